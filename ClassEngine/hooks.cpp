@@ -1,0 +1,36 @@
+#include "ClassEngine/hooks.h"
+
+#include <cstdio>
+
+namespace hooks {
+
+Table& Get() {
+    static Table table;
+    return table;
+}
+
+void ReportAssertion(const char* file, int line, const char* expr) {
+    if (auto fn = Get().reportAssertion) fn(file, line, expr);
+}
+
+void LogV(const char* format, va_list args) {
+    auto fn = Get().log;
+    if (!fn) return;
+    char text[4096];
+    std::vsnprintf(text, sizeof text, format, args);
+    fn(text);
+}
+
+void Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    LogV(format, args);
+    va_end(args);
+}
+
+int MessageBox(const char* caption, const char* text, int kind) {
+    if (auto fn = Get().messageBox) return fn(caption, text, kind);
+    return -1;
+}
+
+}  // namespace hooks

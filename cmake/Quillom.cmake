@@ -1,0 +1,50 @@
+# Shared target helpers.
+
+set(QUIL_WARNINGS -Wall -Wextra)
+
+# quil_library(<target> [DEPS <targets...>] [PUBLIC_DEPS ...] [SOURCES ...])
+# A static library made of every .cpp directly in the calling folder (plus any
+# SOURCES given). Headers are included as "<folder>/<name>.h" from the source root.
+function(quil_library target)
+  cmake_parse_arguments(Q "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(APPEND _src ${Q_SOURCES})
+  if(_src)
+    add_library(${target} STATIC ${_src})
+    target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${Q_DEPS} Threads::Threads)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${Q_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# quil_test(<target> DEPS <libraries...> [LABELS gl])
+# A GoogleTest executable of every .cpp in the calling folder, discovered by CTest.
+function(quil_test target)
+  cmake_parse_arguments(Q "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${_src})
+  target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${Q_DEPS} quil_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  set(_props)
+  if(Q_LABELS)
+    set(_props PROPERTIES LABELS "${Q_LABELS}")
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${_props})
+endfunction()
+
+# quil_bench(<target> DEPS <libraries...>): a Google Benchmark program of every
+# .cpp in the calling folder; built with the rest, run only by scripts/bench.
+function(quil_bench target)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${_src})
+  target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${Q_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
