@@ -33,4 +33,9 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
+int UiFontHasGlyph(int fontIndex, unsigned short code) {
+    if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
+    return -1;
+}
+
 }  // namespace hooks

@@ -20,6 +20,10 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
+    // Glyph lookup in UI font `fontIndex`: 1 when the font has a glyph for the
+    // 16-bit character code, 0 when not, -1 when there is no UI font of that
+    // index.
+    int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
 };
 
 // The one table of the process.
@@ -30,6 +34,8 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
+// With an empty slot there is no font list: answers -1.
+int UiFontHasGlyph(int fontIndex, unsigned short code);
 
 }  // namespace hooks
 
