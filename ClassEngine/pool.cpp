@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ClassEngine/bitarray.h"
+
 namespace {
 
 constexpr int kElementsPerBlock = 256;
@@ -58,18 +60,22 @@ void BlockPool::Compact() {
 
     // Free elements carry the probe; a block with an element that does not is
     // in use. Two probes, so that a used element equal to one is still seen.
-    DynArray<uint8_t> used;
-    used.AddCopies(0, nb);
-    for (uint32_t probe : {pool_marks::Book, pool_marks::Gluk}) {
-        for (uint8_t* e : freeList) SetMark(e, probe);
+    BitArray used[2];
+    const uint32_t probes[2] = {pool_marks::Book, pool_marks::Gluk};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint8_t* e : freeList) SetMark(e, probes[pass]);
         for (int b = 0; b < nb; ++b) {
             const uint8_t* block = blocks[b];
-            for (size_t off = 0; off < blockBytes && !used[b]; off += size_t(elementSize))
-                if (Mark(block + off) != probe) used[b] = 1;
+            for (size_t off = 0; off < blockBytes; off += size_t(elementSize))
+                if (Mark(block + off) != probes[pass]) {
+                    used[pass].Set(b, true);
+                    break;
+                }
         }
     }
+    auto isUsed = [&](int b) { return used[0].Test(b) || used[1].Test(b); };
     for (int b = 0; b < nb; ++b)
-        if (!used[b])
+        if (!isUsed(b))
             for (size_t off = 0; off < blockBytes; off += size_t(elementSize)) SetMark(blocks[b] + off, 0);
 
     int kept = 0;
@@ -80,7 +86,7 @@ void BlockPool::Compact() {
 
     int keptBlocks = 0;
     for (int b = 0; b < nb; ++b) {
-        if (used[b])
+        if (isUsed(b))
             blocks[keptBlocks++] = blocks[b];
         else
             ::operator delete(blocks[b]);
