@@ -92,7 +92,9 @@ TEST(Utf8DecodeStep, Table) {
         bool rejected = false;
         auto got = Decode(c.bytes, &rejected);
         EXPECT_EQ(rejected, c.rejected) << c.bytes.size() << " bytes";
-        if (!c.rejected) EXPECT_EQ(got, c.cps);
+        if (!c.rejected) {
+            EXPECT_EQ(got, c.cps);
+        }
     }
 }
 
