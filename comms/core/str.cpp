@@ -7,6 +7,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/strpool.h"
+#include "comms/core/text_primitives.h"
 
 namespace comms {
 
@@ -98,29 +99,6 @@ float PowerOfTen(int e) {
     }
     return result;
 }
-
-// The table-driven UTF-8 automaton: 256 byte classes, then the transitions
-// indexed by state (a multiple of 12) plus class. State 0 completes a code
-// point, state 12 is the invalid state.
-constexpr int kUtf8Accept = 0;
-constexpr int kUtf8Reject = 12;
-const uint8_t kUtf8Table[] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-    10, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 11, 6, 6, 6, 5, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
-    // transitions: state + class
-    0, 12, 24, 36, 60, 96, 84, 12, 12, 12, 48, 72, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
-    12, 0, 12, 12, 12, 12, 12, 0, 12, 0, 12, 12, 12, 24, 12, 12, 12, 12, 12, 24, 12, 24, 12, 12,
-    12, 12, 12, 12, 12, 12, 12, 24, 12, 12, 12, 12, 12, 24, 12, 12, 12, 12, 12, 12, 12, 24, 12, 12,
-    12, 12, 12, 12, 12, 12, 12, 36, 12, 36, 12, 12, 12, 36, 12, 12, 12, 12, 12, 36, 12, 36, 12, 12,
-    12, 36, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12,
-};
-static_assert(sizeof kUtf8Table == 256 + 108);
 
 }  // namespace
 
@@ -671,12 +649,10 @@ bool cStr::ToUtf16(cList<uint16_t>& list) const {
     list.Reset();
     uint32_t state = kUtf8Accept, point = 0;
     for (int i = 0; i < length; ++i) {
-        const uint8_t byte = uint8_t(text[i]);
-        const uint32_t type = kUtf8Table[byte];
-        point = state != kUtf8Accept ? (byte & 0x3Fu) | (point << 6) : (0xFFu >> type) & byte;
-        state = kUtf8Table[256 + state + type];
-        if (state == kUtf8Reject) return false;
-        if (state != kUtf8Accept) continue;
+        if (!Utf8DecodeStep(&state, &point, uint8_t(text[i]))) {
+            if (state == kUtf8Reject) return false;  // the invalid state is never left
+            continue;
+        }
         if (point <= 0xFFFF) {
             list.Add(uint16_t(point));
         } else {

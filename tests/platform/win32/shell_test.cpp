@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/win32/shell.h"
+
+namespace {
+
+struct SplitCase {
+    const char* text;
+    std::vector<std::string> args;
+};
+
+TEST(ShellArguments, SplitByQuotingRules) {
+    const SplitCase cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"a b\tc", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"x\"y z\"w", {"xy zw"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"a\\\"b", {"a\"b"}},
+        {"C:\\dir\\file.txt", {"C:\\dir\\file.txt"}},
+        {"\"\"", {""}},
+        {"; rm -rf / $(x) `y`", {";", "rm", "-rf", "/", "$(x)", "`y`"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win32::SplitArguments(c.text), c.args) << c.text;
+}
+
+TEST(ShellOpen, WaitIsTrueOnlyForExitCodeZero) {
+    EXPECT_TRUE(win32::ShellOpen("/bin/true", "", true));
+    EXPECT_FALSE(win32::ShellOpen("/bin/false", "", true));
+    int code = 0;
+    ASSERT_TRUE(win32::Spawn({"sh", "-c", "exit 3"}, true, &code));
+    EXPECT_EQ(code, 3);
+}
+
+TEST(ShellOpen, ParametersAreNeverInterpretedByAShell) {
+    char dir[] = "/tmp/quil_shellXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string marker = std::string(dir) + "/marker";
+    // A shell would run the touch; as plain arguments echo only prints them.
+    EXPECT_TRUE(win32::ShellOpen("/bin/echo", ("x; touch " + marker + " $(touch " + marker + ")").c_str(), true));
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+    rmdir(dir);
+}
+
+TEST(ShellOpen, MissingProgramFails) {
+    EXPECT_FALSE(win32::Spawn({"/nonexistent/program"}, true, nullptr));
+    EXPECT_FALSE(win32::ShellOpen("", "", false));
+}
+
+TEST(ProcessList, FindsOwnExecutableByPrefixIgnoringCase) {
+    EXPECT_TRUE(win32::IsProcessRunning("PLATFORM_WIN32"));
+    EXPECT_FALSE(win32::IsProcessRunning("no-such-program-quil"));
+}
+
+}  // namespace
