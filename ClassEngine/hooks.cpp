@@ -33,11 +33,6 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
-double GetTime() {
-    if (auto fn = Get().getTime) return fn();
-    return 0.0;
-}
-
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;

@@ -20,8 +20,6 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
-    // Seconds of the engine clock.
-    double (*getTime)() = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
@@ -42,8 +40,6 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
-// With an empty slot: 0.
-double GetTime();
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
