@@ -33,11 +33,6 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
-double GetTime() {
-    if (auto fn = Get().getTime) return fn();
-    return 0.0;
-}
-
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;
@@ -46,6 +41,11 @@ bool CurrentViewport(int out[4]) {
 bool TextureSize(int texture, int* width, int* height, int* depth) {
     if (auto fn = Get().textureSize) return fn(texture, width, height, depth);
     return false;
+}
+
+int UiFontHasGlyph(int fontIndex, unsigned short code) {
+    if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
+    return -1;
 }
 
 }  // namespace hooks

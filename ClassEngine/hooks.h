@@ -20,14 +20,16 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
-    // Seconds of the engine clock.
-    double (*getTime)() = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Glyph lookup in UI font `fontIndex`: 1 when the font has a glyph for the
+    // 16-bit character code, 0 when not, -1 when there is no UI font of that
+    // index.
+    int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
 };
 
 // The one table of the process.
@@ -38,12 +40,12 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
-// With an empty slot: 0.
-double GetTime();
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// With an empty slot there is no font list: answers -1.
+int UiFontHasGlyph(int fontIndex, unsigned short code);
 
 }  // namespace hooks
 
