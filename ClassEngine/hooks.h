@@ -30,6 +30,36 @@ struct Table {
     // 16-bit character code, 0 when not, -1 when there is no UI font of that
     // index.
     int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
+    // The engine's file dialog of one media kind (0 BSP, 1 camera, 2 model,
+    // 3 animation, 4 sound, 5 image, 6 XML), open or save, starting in folder
+    // with the proposed file name. True when the user chose a file; its full
+    // path is then written, zero-terminated, into out.
+    bool (*mediaFileDialog)(int kind, bool open, const char* folder, const char* fileName, char* out,
+                            int outSize) = nullptr;
+    // Appends the start line of a benchmarking session to "Benchmark.log".
+    void (*benchmarkLogStart)() = nullptr;
+    // Program start-up, frame and shutdown steps of the application, in the
+    // order the program entry calls them.
+    void (*installCrashFilter)() = nullptr;
+    void (*appStartup)() = nullptr;
+    // The saved placement of the main window (left, top, right, bottom; a
+    // negative bottom asks for a maximized window); false when none.
+    bool (*readWindowPlacement)(int* left, int* top, int* right, int* bottom) = nullptr;
+    bool (*createRenderer)(int flags) = nullptr;
+    void (*destroyRenderer)() = nullptr;
+    bool (*hasRenderer)() = nullptr;
+    void (*sceneStartup)() = nullptr;
+    void (*startPenInput)() = nullptr;
+    void (*stopWintab)() = nullptr;
+    void (*stopTabletPC)() = nullptr;
+    void (*appShutdown)() = nullptr;
+    void (*registerDropTarget)(void* window) = nullptr;
+    // Renders one frame into the client rectangle.
+    void (*onRender)(int left, int top, int right, int bottom) = nullptr;
+    // The application's quit flag, and the poll flag of a long render that
+    // runs its own dialog.
+    bool (*appQuitFlag)() = nullptr;
+    bool (*renderPollFlag)() = nullptr;
 };
 
 // The one table of the process.
@@ -46,6 +76,27 @@ bool CurrentViewport(int out[4]);
 bool TextureSize(int texture, int* width, int* height, int* depth);
 // With an empty slot there is no font list: answers -1.
 int UiFontHasGlyph(int fontIndex, unsigned short code);
+// With an empty slot: false (as if cancelled).
+bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize);
+// With an empty slot: nothing.
+void BenchmarkLogStart();
+// Program steps. With an empty slot: nothing; ReadWindowPlacement,
+// CreateRenderer, HasRenderer, AppQuitFlag and RenderPollFlag answer false.
+void InstallCrashFilter();
+void AppStartup();
+bool ReadWindowPlacement(int* left, int* top, int* right, int* bottom);
+bool CreateRenderer(int flags);
+void DestroyRenderer();
+bool HasRenderer();
+void SceneStartup();
+void StartPenInput();
+void StopWintab();
+void StopTabletPC();
+void AppShutdown();
+void RegisterDropTarget(void* window);
+void OnRender(int left, int top, int right, int bottom);
+bool AppQuitFlag();
+bool RenderPollFlag();
 
 }  // namespace hooks
 
