@@ -156,6 +156,7 @@ void BuildKeyTable() {
 }
 
 int KeyIndexFromVirtualKey(int vk) {
+    BuildKeyTable();
     const KeyTable& t = Keys();
     if (vk < 0 || vk >= t.reverse.count) return -1;
     return t.reverse[vk];
