@@ -9,8 +9,11 @@
 // the quiet path its caller documents and never invents a result.
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace hooks {
+
+struct EngineSettings;
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
@@ -30,6 +33,28 @@ struct Table {
     // 16-bit character code, 0 when not, -1 when there is no UI font of that
     // index.
     int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
+    // Engine settings values that the engine library reads (see EngineSettings).
+    void (*engineSettings)(EngineSettings* out) = nullptr;
+    // The pen input's view of every main-window message, before the window
+    // procedure handles it; it never consumes a message.
+    void (*penMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
+    // Pen pressure (0..650), touching and inverted (eraser) of the pen input; an
+    // out pointer may be null.
+    void (*getPenState)(int* pressure, bool* touching, bool* inverted) = nullptr;
+    // Asked on a close request: true when the main window may close.
+    bool (*appCanClose)() = nullptr;
+    // During interactive sizing: moves the dragged edge of rect (left, top,
+    // right, bottom) so that the client area keeps the minimum size.
+    void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
+};
+
+// Engine settings read below the settings subsystem; the defaults are the
+// values without a settings object.
+struct EngineSettings {
+    bool fullScreen = false;
+    bool mute = false;
+    bool homeButtonOnTheRight = false;
+    bool homeButtonOnTheLeft = false;
 };
 
 // The one table of the process.
@@ -46,6 +71,16 @@ bool CurrentViewport(int out[4]);
 bool TextureSize(int texture, int* width, int* height, int* depth);
 // With an empty slot there is no font list: answers -1.
 int UiFontHasGlyph(int fontIndex, unsigned short code);
+// With an empty slot: the defaults of EngineSettings.
+EngineSettings GetEngineSettings();
+// With an empty slot: nothing.
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// With an empty slot: nothing, outputs untouched.
+void GetPenState(int* pressure, bool* touching, bool* inverted);
+// With an empty slot: true.
+bool AppCanClose();
+// With an empty slot: false (the caller applies its own minimum).
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
 
 }  // namespace hooks
 
