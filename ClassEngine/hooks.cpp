@@ -46,6 +46,8 @@ bool TextureSize(int texture, int* width, int* height, int* depth) {
 int UiFontHasGlyph(int fontIndex, unsigned short code) {
     if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
     return -1;
+}
+
 EngineSettings GetEngineSettings() {
     EngineSettings settings;
     if (auto fn = Get().engineSettings) fn(&settings);
