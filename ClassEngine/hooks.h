@@ -28,6 +28,15 @@ struct Table {
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Records a failed file write: code 1 short write (disk full), 2 file could
+    // not be created or moved; name is the file's path.
+    void (*fileWriteError)(int code, const char* name) = nullptr;
+    // Current state of the Ctrl key.
+    bool (*isCtrlPressed)() = nullptr;
+    // File name of a renderer texture handle (empty text when unknown).
+    const char* (*getTextureName)(int handle) = nullptr;
+    // Loads or finds the texture of a file name; answers the renderer handle.
+    int (*loadTextureFile)(const char* name, int flag, int withSampler) = nullptr;
 };
 
 // The one table of the process.
@@ -44,6 +53,12 @@ double GetTime();
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// Absent providers: nothing recorded; Ctrl not pressed; empty texture name;
+// texture load answers -1.
+void FileWriteError(int code, const char* name);
+bool IsCtrlPressed();
+const char* GetTextureName(int handle);
+int LoadTextureFile(const char* name, int flag, int withSampler);
 
 }  // namespace hooks
 
