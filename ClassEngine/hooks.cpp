@@ -74,4 +74,24 @@ bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeigh
     return true;
 }
 
+void FileWriteError(int code, const char* name) {
+    if (auto fn = Get().fileWriteError) fn(code, name ? name : "");
+}
+
+bool IsCtrlPressed() {
+    if (auto fn = Get().isCtrlPressed) return fn();
+    return false;
+}
+
+const char* GetTextureName(int handle) {
+    const char* name = nullptr;
+    if (auto fn = Get().getTextureName) name = fn(handle);
+    return name ? name : "";
+}
+
+int LoadTextureFile(const char* name, int flag, int withSampler) {
+    if (auto fn = Get().loadTextureFile) return fn(name ? name : "", flag, withSampler);
+    return -1;
+}
+
 }  // namespace hooks

@@ -13,7 +13,6 @@
 
 namespace hooks {
 
-struct EngineSettings;
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
@@ -46,15 +45,15 @@ struct Table {
     // During interactive sizing: moves the dragged edge of rect (left, top,
     // right, bottom) so that the client area keeps the minimum size.
     void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
-};
-
-// Engine settings read below the settings subsystem; the defaults are the
-// values without a settings object.
-struct EngineSettings {
-    bool fullScreen = false;
-    bool mute = false;
-    bool homeButtonOnTheRight = false;
-    bool homeButtonOnTheLeft = false;
+    // Records a failed file write: code 1 short write (disk full), 2 file could
+    // not be created or moved; name is the file's path.
+    void (*fileWriteError)(int code, const char* name) = nullptr;
+    // Current state of the Ctrl key.
+    bool (*isCtrlPressed)() = nullptr;
+    // File name of a renderer texture handle (empty text when unknown).
+    const char* (*getTextureName)(int handle) = nullptr;
+    // Loads or finds the texture of a file name; answers the renderer handle.
+    int (*loadTextureFile)(const char* name, int flag, int withSampler) = nullptr;
 };
 
 // The one table of the process.
@@ -81,6 +80,12 @@ void GetPenState(int* pressure, bool* touching, bool* inverted);
 bool AppCanClose();
 // With an empty slot: false (the caller applies its own minimum).
 bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
+// Absent providers: nothing recorded; Ctrl not pressed; empty texture name;
+// texture load answers -1.
+void FileWriteError(int code, const char* name);
+bool IsCtrlPressed();
+const char* GetTextureName(int handle);
+int LoadTextureFile(const char* name, int flag, int withSampler);
 
 }  // namespace hooks
 
