@@ -13,6 +13,14 @@
 
 namespace hooks {
 
+// Engine settings read below the settings subsystem; the defaults are the
+// values without a settings object.
+struct EngineSettings {
+    bool fullScreen = false;
+    bool mute = false;
+    bool homeButtonOnTheRight = false;
+    bool homeButtonOnTheLeft = false;
+};
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
