@@ -48,6 +48,52 @@ int UiFontHasGlyph(int fontIndex, unsigned short code) {
     return -1;
 }
 
+EngineSettings GetEngineSettings() {
+    EngineSettings settings;
+    if (auto fn = Get().engineSettings) fn(&settings);
+    return settings;
+}
+
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (auto fn = Get().penMessage) fn(window, message, wParam, lParam);
+}
+
+void GetPenState(int* pressure, bool* touching, bool* inverted) {
+    if (auto fn = Get().getPenState) fn(pressure, touching, inverted);
+}
+
+bool AppCanClose() {
+    if (auto fn = Get().appCanClose) return fn();
+    return true;
+}
+
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight) {
+    auto fn = Get().limitSizing;
+    if (!fn) return false;
+    fn(window, edge, rect, minWidth, minHeight);
+    return true;
+}
+
+void FileWriteError(int code, const char* name) {
+    if (auto fn = Get().fileWriteError) fn(code, name ? name : "");
+}
+
+bool IsCtrlPressed() {
+    if (auto fn = Get().isCtrlPressed) return fn();
+    return false;
+}
+
+const char* GetTextureName(int handle) {
+    const char* name = nullptr;
+    if (auto fn = Get().getTextureName) name = fn(handle);
+    return name ? name : "";
+}
+
+int LoadTextureFile(const char* name, int flag, int withSampler) {
+    if (auto fn = Get().loadTextureFile) return fn(name ? name : "", flag, withSampler);
+    return -1;
+}
+
 bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize) {
     if (auto fn = Get().mediaFileDialog) return fn(kind, open, folder, fileName, out, outSize);
     return false;

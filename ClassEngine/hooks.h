@@ -9,8 +9,18 @@
 // the quiet path its caller documents and never invents a result.
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace hooks {
+
+// Engine settings read below the settings subsystem; the defaults are the
+// values without a settings object.
+struct EngineSettings {
+    bool fullScreen = false;
+    bool mute = false;
+    bool homeButtonOnTheRight = false;
+    bool homeButtonOnTheLeft = false;
+};
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
@@ -30,6 +40,28 @@ struct Table {
     // 16-bit character code, 0 when not, -1 when there is no UI font of that
     // index.
     int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
+    // Engine settings values that the engine library reads (see EngineSettings).
+    void (*engineSettings)(EngineSettings* out) = nullptr;
+    // The pen input's view of every main-window message, before the window
+    // procedure handles it; it never consumes a message.
+    void (*penMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
+    // Pen pressure (0..650), touching and inverted (eraser) of the pen input; an
+    // out pointer may be null.
+    void (*getPenState)(int* pressure, bool* touching, bool* inverted) = nullptr;
+    // Asked on a close request: true when the main window may close.
+    bool (*appCanClose)() = nullptr;
+    // During interactive sizing: moves the dragged edge of rect (left, top,
+    // right, bottom) so that the client area keeps the minimum size.
+    void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
+    // Records a failed file write: code 1 short write (disk full), 2 file could
+    // not be created or moved; name is the file's path.
+    void (*fileWriteError)(int code, const char* name) = nullptr;
+    // Current state of the Ctrl key.
+    bool (*isCtrlPressed)() = nullptr;
+    // File name of a renderer texture handle (empty text when unknown).
+    const char* (*getTextureName)(int handle) = nullptr;
+    // Loads or finds the texture of a file name; answers the renderer handle.
+    int (*loadTextureFile)(const char* name, int flag, int withSampler) = nullptr;
     // The engine's file dialog of one media kind (0 BSP, 1 camera, 2 model,
     // 3 animation, 4 sound, 5 image, 6 XML), open or save, starting in folder
     // with the proposed file name. True when the user chose a file; its full
@@ -76,6 +108,22 @@ bool CurrentViewport(int out[4]);
 bool TextureSize(int texture, int* width, int* height, int* depth);
 // With an empty slot there is no font list: answers -1.
 int UiFontHasGlyph(int fontIndex, unsigned short code);
+// With an empty slot: the defaults of EngineSettings.
+EngineSettings GetEngineSettings();
+// With an empty slot: nothing.
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// With an empty slot: nothing, outputs untouched.
+void GetPenState(int* pressure, bool* touching, bool* inverted);
+// With an empty slot: true.
+bool AppCanClose();
+// With an empty slot: false (the caller applies its own minimum).
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
+// Absent providers: nothing recorded; Ctrl not pressed; empty texture name;
+// texture load answers -1.
+void FileWriteError(int code, const char* name);
+bool IsCtrlPressed();
+const char* GetTextureName(int handle);
+int LoadTextureFile(const char* name, int flag, int withSampler);
 // With an empty slot: false (as if cancelled).
 bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize);
 // With an empty slot: nothing.

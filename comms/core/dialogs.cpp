@@ -7,6 +7,7 @@
 #include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "comms/core/input.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
 #include "platform/win32/clipboard.h"
@@ -100,6 +101,7 @@ bool InputBox(int x, int y, cStr& text, int widthUnits) {
     std::string out;
     bool ok = win32::ShowInputBox(r, &out);
     if (ok) text.Set(out.c_str());
+    cInput::ClearEvents();
     return ok;
 }
 
@@ -221,6 +223,7 @@ bool ShowFileDialog(bool open, const char* title, const cList<cStr>& extensions,
             path = request.result;
         }
     }
+    cInput::ClearEvents();
     return accepted;
 }
 }  // namespace
