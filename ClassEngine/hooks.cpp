@@ -48,4 +48,24 @@ bool TextureSize(int texture, int* width, int* height, int* depth) {
     return false;
 }
 
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear) {
+    auto fn = Get().resampleImage;
+    return fn && fn(componentBits, src, dst, srcW, srcH, srcD, dstW, dstH, dstD, channels, linear);
+}
+
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba) {
+    auto fn = Get().decodeRgbe;
+    if (!fn) return false;
+    fn(rgbe, rgba);
+    return true;
+}
+
+bool EncodeRgbe(const float* rgb, unsigned* out) {
+    auto fn = Get().encodeRgbe;
+    if (!fn) return false;
+    *out = fn(rgb);
+    return true;
+}
+
 }  // namespace hooks

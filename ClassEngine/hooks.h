@@ -28,6 +28,12 @@ struct Table {
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Image value operations of the widget library. The resampler takes
+    // componentBits 8, 16 (integers, or halves when not linear) or 32 (floats).
+    bool (*resampleImage)(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD,
+                          int dstW, int dstH, int dstD, int channels, bool linear) = nullptr;
+    void (*decodeRgbe)(const unsigned char* rgbe, float* rgba) = nullptr;
+    unsigned (*encodeRgbe)(const float* rgb) = nullptr;
 };
 
 // The one table of the process.
@@ -44,6 +50,11 @@ double GetTime();
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// Image value forwarders: false (and nothing written) when the slot is empty.
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear);
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba);
+bool EncodeRgbe(const float* rgb, unsigned* out);
 
 }  // namespace hooks
 
