@@ -1,0 +1,173 @@
+#pragma once
+// Top-level windows, the message pump, placement, full screen, cursors and mouse
+// capture of the win32 layer, over SDL2.
+//
+// A window has a window procedure that receives Windows-meaning messages (see
+// messages.h). SDL events become such messages in the queue; GetMessage and
+// PeekMessage take them and DispatchMessage hands them to the procedure. Window
+// rectangles equal client rectangles here: the frame belongs to the desktop.
+//
+// A headless window has no SDL window behind it: it keeps its geometry, state
+// and procedure, so that code above can be run and tested without a display.
+
+#include <cstdint>
+
+#include "platform/win32/messages.h"
+
+struct SDL_Window;
+
+namespace win32 {
+
+using WndProc = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+// Window styles (only those the engine switches between).
+constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_VISIBLE = 0x10000000;
+constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000;
+constexpr uint32_t WS_CLIPCHILDREN = 0x02000000;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
+
+constexpr int CW_USEDEFAULT = int(0x80000000u);
+
+// Show commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
+
+// SetWindowPos.
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(intptr_t(-1));
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(intptr_t(-2));
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
+
+// The placement record (length 44): show state and the restored rectangle.
+struct WindowPlacement {
+    uint32_t length = 44;
+    uint32_t flags = 0;
+    uint32_t showCmd = SW_SHOWNORMAL;
+    Point minPosition;
+    Point maxPosition;
+    Rect normalPosition;
+};
+static_assert(sizeof(WindowPlacement) == 44, "placement record is 44 bytes");
+
+// Creation and destruction. The procedure receives WM_CREATE before
+// CreateMainWindow returns. The window starts hidden; ShowWindow shows it.
+// Client size of width x height at (x, y) (CW_USEDEFAULT: centred).
+HWND CreateMainWindow(const char* title, int x, int y, int width, int height, WndProc proc);
+HWND CreateHeadlessWindow(const char* title, int x, int y, int width, int height, WndProc proc);
+// Sends WM_DESTROY and frees the window.
+bool DestroyWindow(HWND window);
+bool IsWindow(HWND window);
+SDL_Window* GetSdlWindow(HWND window);  // null for a headless window
+HWND WindowFromSdl(SDL_Window* sdl);     // null when not one of ours
+
+// Default processing: WM_CLOSE destroys the window, WM_SETCURSOR in the client
+// area sets the arrow; everything else answers 0.
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The message queue of the calling (main) thread.
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+// Blocks until a message arrives: 0 for WM_QUIT, else 1.
+int GetMessage(Msg* msg);
+// Takes (remove) or looks at the next message without waiting.
+bool PeekMessage(Msg* msg, bool remove);
+void TranslateMessage(const Msg* msg);  // characters come as WM_CHAR already
+LRESULT DispatchMessage(const Msg* msg);
+
+// Geometry. Client coordinates have y downwards from the top edge.
+bool GetClientRect(HWND window, Rect* rect);
+bool GetWindowRect(HWND window, Rect* rect);
+bool ClientToScreen(HWND window, Point* point);
+bool ScreenToClient(HWND window, Point* point);
+bool AdjustWindowRect(Rect* rect, uint32_t style, bool menu);  // no frame: unchanged
+
+bool SetWindowText(HWND window, const char* text);
+const char* GetWindowText(HWND window);
+
+bool ShowWindow(HWND window, int showCmd);
+bool UpdateWindow(HWND window);
+bool IsWindowVisible(HWND window);
+bool IsIconic(HWND window);
+bool IsZoomed(HWND window);
+bool GetWindowPlacement(HWND window, WindowPlacement* placement);
+bool SetWindowPlacement(HWND window, const WindowPlacement* placement);
+
+// Styles: a popup window placed over a whole monitor is shown full screen on it.
+uint32_t GetWindowStyle(HWND window);
+uint32_t GetWindowExStyle(HWND window);
+void SetWindowStyle(HWND window, uint32_t style);
+void SetWindowExStyle(HWND window, uint32_t exStyle);
+bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+bool IsFullScreen(HWND window);
+bool IsTopmost(HWND window);
+
+// Monitors: 1-based handles, 0 = none.
+int MonitorFromWindow(HWND window);
+bool GetMonitorRect(int monitor, Rect* rect);
+int GetPrimaryScreenWidth();
+int GetPrimaryScreenHeight();
+// Test hook for headless windows: the monitors a headless window may lie on.
+void SetHeadlessMonitors(const Rect* rects, int count);
+
+// Cursors.
+constexpr int IDC_ARROW = 32512;
+constexpr int IDC_IBEAM = 32513;
+constexpr int IDC_WAIT = 32514;
+constexpr int IDC_CROSS = 32515;
+constexpr int IDC_UPARROW = 32516;
+constexpr int IDC_SIZENWSE = 32642;
+constexpr int IDC_SIZENESW = 32643;
+constexpr int IDC_SIZEWE = 32644;
+constexpr int IDC_SIZENS = 32645;
+constexpr int IDC_SIZEALL = 32646;
+constexpr int IDC_NO = 32648;
+// A standard cursor (never null: a cursor without a display is a token).
+HCURSOR LoadSystemCursor(int id);
+// Sets the pointer shape; returns the previous one.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// Display counter: the pointer shows while it is 0 or more. Returns the new count.
+int ShowCursor(bool show);
+bool SetCursorPos(int screenX, int screenY);
+
+// Mouse capture: mouse messages keep coming while the pointer is outside.
+HWND SetCapture(HWND window);
+bool ReleaseCapture();
+HWND GetCapture();
+
+// Accessibility shortcut records. Linux desktops keep these settings to
+// themselves, so reads fail and writes are ignored.
+struct StickyKeys {
+    uint32_t size = 8;
+    uint32_t flags = 0;
+};
+struct ToggleKeys {
+    uint32_t size = 8;
+    uint32_t flags = 0;
+};
+struct FilterKeys {
+    uint32_t size = 24;
+    uint32_t flags = 0;
+    uint32_t waitMs = 0, delayMs = 0, repeatMs = 0, bounceMs = 0;
+};
+static_assert(sizeof(StickyKeys) == 8 && sizeof(ToggleKeys) == 8 && sizeof(FilterKeys) == 24);
+bool GetStickyKeys(StickyKeys* keys);
+bool SetStickyKeys(const StickyKeys* keys);
+bool GetToggleKeys(ToggleKeys* keys);
+bool SetToggleKeys(const ToggleKeys* keys);
+bool GetFilterKeys(FilterKeys* keys);
+bool SetFilterKeys(const FilterKeys* keys);
+
+}  // namespace win32
