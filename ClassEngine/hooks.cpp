@@ -68,4 +68,37 @@ bool EncodeRgbe(const float* rgb, unsigned* out) {
     return true;
 }
 
+int CreateVertexBuffer(const void* bytes, int byteCount) {
+    if (auto fn = Get().createVertexBuffer) return fn(bytes, byteCount);
+    return -1;
+}
+
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex) {
+    if (auto fn = Get().createIndexBuffer) return fn(indices, indexCount, bytesPerIndex);
+    return -1;
+}
+
+void DeleteVertexBuffer(int handle) {
+    if (auto fn = Get().deleteVertexBuffer) fn(handle);
+}
+
+void DeleteIndexBuffer(int handle) {
+    if (auto fn = Get().deleteIndexBuffer) fn(handle);
+}
+
+void ReloadTexturesNamed(const char* fileName) {
+    if (auto fn = Get().reloadTexturesNamed) fn(fileName);
+}
+
+int LoadTextureWithSampler(const char* fileName, int sampler) {
+    if (auto fn = Get().loadTextureWithSampler) return fn(fileName, sampler);
+    return -1;
+}
+
+float WrapRange(float a, float lo, float hi, int* cycles) {
+    if (auto fn = Get().wrapRange) return fn(a, lo, hi, cycles);
+    if (cycles) *cycles = 0;
+    return lo;
+}
+
 }  // namespace hooks

@@ -34,6 +34,15 @@ struct Table {
                           int dstW, int dstH, int dstD, int channels, bool linear) = nullptr;
     void (*decodeRgbe)(const unsigned char* rgbe, float* rgba) = nullptr;
     unsigned (*encodeRgbe)(const float* rgb) = nullptr;
+    // Renderer buffers and textures. Creation answers a handle, -1 for none.
+    int (*createVertexBuffer)(const void* bytes, int byteCount) = nullptr;
+    int (*createIndexBuffer)(const void* indices, int indexCount, int bytesPerIndex) = nullptr;
+    void (*deleteVertexBuffer)(int handle) = nullptr;
+    void (*deleteIndexBuffer)(int handle) = nullptr;
+    void (*reloadTexturesNamed)(const char* fileName) = nullptr;
+    int (*loadTextureWithSampler)(const char* fileName, int sampler) = nullptr;
+    // a wrapped into [lo, hi); cycles (when not null) gets the whole periods removed.
+    float (*wrapRange)(float a, float lo, float hi, int* cycles) = nullptr;
 };
 
 // The one table of the process.
@@ -55,6 +64,15 @@ bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int 
                    int dstH, int dstD, int channels, bool linear);
 bool DecodeRgbe(const unsigned char* rgbe, float* rgba);
 bool EncodeRgbe(const float* rgb, unsigned* out);
+// Renderer forwarders: creation gives -1 and the others do nothing when empty.
+int CreateVertexBuffer(const void* bytes, int byteCount);
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex);
+void DeleteVertexBuffer(int handle);
+void DeleteIndexBuffer(int handle);
+void ReloadTexturesNamed(const char* fileName);
+int LoadTextureWithSampler(const char* fileName, int sampler);
+// With an empty slot: lo, and 0 cycles.
+float WrapRange(float a, float lo, float hi, int* cycles);
 
 }  // namespace hooks
 

@@ -39,81 +39,72 @@ void ExpandColor(uint16_t c, int out[3]) {
 
 // ---- Encoders ----------------------------------------------------------------
 
-void EncodeColorBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {
-    // One pass gathers the ranges and every sum the line fits may need.
-    int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
-    int sum[3] = {0, 0, 0}, sq[3] = {0, 0, 0}, cross[3][3] = {};
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x) {
-            const uint8_t* t = first + y * rs + x * ts;
-            const int r = t[0], g = t[1], b = t[2];
-            mn[0] = std::min(mn[0], r);
-            mx[0] = std::max(mx[0], r);
-            mn[1] = std::min(mn[1], g);
-            mx[1] = std::max(mx[1], g);
-            mn[2] = std::min(mn[2], b);
-            mx[2] = std::max(mx[2], b);
-            sum[0] += r;
-            sum[1] += g;
-            sum[2] += b;
-            sq[0] += r * r;
-            sq[1] += g * g;
-            sq[2] += b * b;
-            cross[0][1] += r * g;
-            cross[0][2] += r * b;
-            cross[1][2] += g * b;
+namespace {
+
+// The colour fit on texels laid out channel by channel; kN is the texel count
+// when it is known at compile time (full blocks), else 0 and n counts.
+template <int kN>
+void FitColors(const int* r, const int* g, const int* b, const uint8_t* shift, int n, uint8_t out[8]) {
+    if constexpr (kN > 0) n = kN;
+    const int* ch[3] = {r, g, b};
+    int mn[3], mx[3], sum[3], sq[3];
+    for (int c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0, s = 0, q = 0;
+        for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
+            const int v = ch[c][i];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            s += v;
+            q += v * v;
         }
-    cross[1][0] = cross[0][1];
-    cross[2][0] = cross[0][2];
-    cross[2][1] = cross[1][2];
+        mn[c] = lo, mx[c] = hi, sum[c] = s, sq[c] = q;
+    }
     int k = 0;
     for (int c = 1; c < 3; ++c)
         if (mx[c] - mn[c] > mx[k] - mn[k]) k = c;
     int e0[3], e1[3];
     e0[k] = mx[k];
     e1[k] = mn[k];
-    const int64_t n = int64_t(bw) * bh;
     for (int c = 0; c < 3; ++c) {
         if (c == k) continue;
         if (mn[c] == mx[c]) {
             e0[c] = e1[c] = mn[c];
             continue;
         }
-        const int64_t sk = sum[k], qk = sq[k], sc = sum[c], pkc = cross[k][c];
+        int p = 0;
+        for (int i = 0; i < (kN > 0 ? kN : n); ++i) p += ch[k][i] * ch[c][i];
+        const int64_t sk = sum[k], qk = sq[k], sc = sum[c], pkc = p;
         const int64_t d = n * qk - sk * sk;
         const int64_t a = sc * qk - sk * pkc;
-        const int64_t b = n * pkc - sk * sc;
+        const int64_t bb = n * pkc - sk * sc;
         // The numerators stay below 2^53, so the double quotient truncates like
-        // the integer division it stands for (d divides exactly or leaves at
-        // least 1/d, far above the rounding error in the 0..255 range).
-        const double inv = double(d);
-        e0[c] = int(std::clamp(std::trunc(double(mx[k] * b + a) / inv), 0.0, 255.0));
-        e1[c] = int(std::clamp(std::trunc(double(mn[k] * b + a) / inv), 0.0, 255.0));
+        // the integer division it stands for (an inexact quotient lies at least
+        // 1/d from an integer, far above the rounding error in 0..255).
+        const double dd = double(d);
+        e0[c] = int(std::clamp(std::trunc(double(mx[k] * bb + a) / dd), 0.0, 255.0));
+        e1[c] = int(std::clamp(std::trunc(double(mn[k] * bb + a) / dd), 0.0, 255.0));
     }
-    int pal[4][3];
+    int pal[3][4];
     for (int c = 0; c < 3; ++c) {
-        pal[0][c] = e0[c];
-        pal[1][c] = e1[c];
-        pal[2][c] = (2 * e0[c] + e1[c]) / 3;
-        pal[3][c] = (e0[c] + 2 * e1[c]) / 3;
+        pal[c][0] = e0[c];
+        pal[c][1] = e1[c];
+        pal[c][2] = (2 * e0[c] + e1[c]) / 3;
+        pal[c][3] = (e0[c] + 2 * e1[c]) / 3;
     }
     uint32_t indices = 0;
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x) {
-            const uint8_t* t = first + y * rs + x * ts;
-            int dist[4];
-            for (int i = 0; i < 4; ++i) {
-                const int dr = t[0] - pal[i][0], dg = t[1] - pal[i][1], db = t[2] - pal[i][2];
-                dist[i] = dr * dr + dg * dg + db * db;
-            }
-            // Nearest entry, the lower index on ties (selects, no branches).
-            const int b01 = dist[1] < dist[0] ? 1 : 0;
-            const int d01 = dist[1] < dist[0] ? dist[1] : dist[0];
-            const int b23 = dist[3] < dist[2] ? 3 : 2;
-            const int d23 = dist[3] < dist[2] ? dist[3] : dist[2];
-            const int best = d23 < d01 ? b23 : b01;
-            indices |= uint32_t(best) << (8 * y + 2 * x);
+    for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
+        int dist[4];
+        for (int e = 0; e < 4; ++e) {
+            const int dr = r[i] - pal[0][e], dg = g[i] - pal[1][e], db = b[i] - pal[2][e];
+            dist[e] = dr * dr + dg * dg + db * db;
         }
+        // Nearest entry, the lower index on ties.
+        const int b01 = dist[1] < dist[0] ? 1 : 0;
+        const int d01 = dist[1] < dist[0] ? dist[1] : dist[0];
+        const int b23 = dist[3] < dist[2] ? 3 : 2;
+        const int d23 = dist[3] < dist[2] ? dist[3] : dist[2];
+        indices |= uint32_t(d23 < d01 ? b23 : b01) << shift[i];
+    }
     uint16_t c0 = uint16_t((e0[0] & 0xF8) << 8 | (e0[1] & 0xFC) << 3 | e0[2] >> 3);
     uint16_t c1 = uint16_t((e1[0] & 0xF8) << 8 | (e1[1] & 0xFC) << 3 | e1[2] >> 3);
     if (c0 < c1) {
@@ -126,6 +117,26 @@ void EncodeColorBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint
     Store16(out, c0);
     Store16(out + 2, c1);
     Store32(out + 4, indices);
+}
+
+}  // namespace
+
+void EncodeColorBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {
+    int r[16], g[16], b[16];
+    uint8_t shift[16];
+    int n = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x, ++n) {
+            const uint8_t* t = first + y * rs + x * ts;
+            r[n] = t[0];
+            g[n] = t[1];
+            b[n] = t[2];
+            shift[n] = uint8_t(8 * y + 2 * x);
+        }
+    if (n == 16)
+        FitColors<16>(r, g, b, shift, n, out);
+    else
+        FitColors<0>(r, g, b, shift, n, out);
 }
 
 void EncodeGreyBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {

@@ -120,11 +120,23 @@ void ResampleImageFloat(const float* src, float* dst, int sw, int sh, int sd, in
     Resample(src, dst, sw, sh, sd, dw, dh, dd, c, linear);
 }
 
+float WrapRange(float a, float lo, float hi, int* cycles) {
+    const float r = hi - lo;
+    if (r == 0.0f) {
+        if (cycles) *cycles = 0;
+        return lo;
+    }
+    const float w = a - r * std::floor((a - lo) / r);
+    if (cycles) *cycles = int(std::lround((a - w) / r));
+    return w;
+}
+
 void InstallImageValueHooks() {
     hooks::Table& t = hooks::Get();
     t.resampleImage = ResampleHook;
     t.decodeRgbe = [](const unsigned char* rgbe, float* out) { DecodeRgbe(rgbe, out); };
     t.encodeRgbe = [](const float* rgb) -> unsigned { return EncodeRgbe(rgb); };
+    t.wrapRange = WrapRange;
 }
 
 }  // namespace comms

@@ -21,7 +21,11 @@ void ResampleImage16(const uint16_t* src, uint16_t* dst, int sw, int sh, int sd,
 void ResampleImageFloat(const float* src, float* dst, int sw, int sh, int sd, int dw, int dh, int dd, int channels,
                         bool linear);
 
-// Fills the image slots of the hook table with the operations above.
+// a wrapped into [lo, hi); cycles (when not null) = the whole periods between
+// the result and a, rounded. A zero range gives lo and 0 cycles.
+float WrapRange(float a, float lo, float hi, int* cycles);
+
+// Fills the hook slots of the engine core with the operations above.
 void InstallImageValueHooks();
 
 }  // namespace comms
