@@ -113,3 +113,13 @@ TEST_F(ImageValues, NormalMapOfNonPowerOfTwoImage) {
     EXPECT_EQ(img.height, 256);
     EXPECT_EQ(img.data[2], 255);
 }
+
+TEST_F(ImageValues, WrapRangeCountsPeriods) {
+    int cycles = -1;
+    EXPECT_FLOAT_EQ(comms::WrapRange(7.5f, 0.0f, 2.0f, &cycles), 1.5f);
+    EXPECT_EQ(cycles, 3);
+    EXPECT_FLOAT_EQ(comms::WrapRange(-0.5f, 0.0f, 2.0f, &cycles), 1.5f);
+    EXPECT_EQ(cycles, -1);
+    EXPECT_EQ(comms::WrapRange(3.0f, 1.0f, 1.0f, &cycles), 1.0f);
+    EXPECT_EQ(cycles, 0);
+}
