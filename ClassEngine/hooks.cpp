@@ -48,6 +48,11 @@ bool TextureSize(int texture, int* width, int* height, int* depth) {
     return false;
 }
 
+int UiFontHasGlyph(int fontIndex, unsigned short code) {
+    if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
+    return -1;
+}
+
 bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
                    int dstH, int dstD, int channels, bool linear) {
     auto fn = Get().resampleImage;

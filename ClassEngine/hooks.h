@@ -28,6 +28,10 @@ struct Table {
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Glyph lookup in UI font `fontIndex`: 1 when the font has a glyph for the
+    // 16-bit character code, 0 when not, -1 when there is no UI font of that
+    // index.
+    int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
     // Image value operations of the widget library. The resampler takes
     // componentBits 8, 16 (integers, or halves when not linear) or 32 (floats).
     bool (*resampleImage)(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD,
@@ -68,6 +72,8 @@ double GetTime();
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// With an empty slot there is no font list: answers -1.
+int UiFontHasGlyph(int fontIndex, unsigned short code);
 // Image value forwarders: false (and nothing written) when the slot is empty.
 bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
                    int dstH, int dstD, int channels, bool linear);
