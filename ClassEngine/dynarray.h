@@ -1,0 +1,406 @@
+#pragma once
+// Plain growable arrays of the class engine.
+//
+// DynArray    {Values, NValues, MaxValues}: grows to the needed count plus half
+//             the capacity plus Slack (15).
+// PtrDynArray one pointer to a block {count, capacity, elements...}.
+// SmallArray  pointer-sized entries with N entries of inline storage.
+// PagedArray  pages of 1024 elements that never move once added.
+//
+// Elements are plain data: they are copied bytewise and never constructed or
+// destroyed by the arrays. Every growth frees the old block only after the new
+// elements are copied, so an element of an array may be appended to it.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "ClassEngine/hooks.h"
+
+namespace dynarray_detail {
+
+inline void* AllocBytes(size_t n) { return ::operator new(n); }
+inline void FreeBytes(void* p) { ::operator delete(p); }
+
+// Byte copies that also accept element types the compiler does not consider
+// trivially copyable (records holding arrays of their own, released by owners).
+inline void CopyBytes(void* dst, const void* src, size_t n) {
+    if (n) std::memcpy(dst, src, n);
+}
+inline void MoveBytes(void* dst, const void* src, size_t n) {
+    if (n) std::memmove(dst, src, n);
+}
+
+}  // namespace dynarray_detail
+
+template <class T, int Slack = 15>
+class DynArray {
+public:
+    T* Values = nullptr;
+    int NValues = 0;
+    int MaxValues = 0;
+
+    DynArray() = default;
+    ~DynArray() { Free(); }
+    DynArray(const DynArray&) = delete;
+    DynArray& operator=(const DynArray&) = delete;
+    DynArray(DynArray&& o) noexcept : Values(o.Values), NValues(o.NValues), MaxValues(o.MaxValues) {
+        o.Values = nullptr;
+        o.NValues = o.MaxValues = 0;
+    }
+    DynArray& operator=(DynArray&& o) noexcept {
+        if (this != &o) {
+            Free();
+            Values = o.Values;
+            NValues = o.NValues;
+            MaxValues = o.MaxValues;
+            o.Values = nullptr;
+            o.NValues = o.MaxValues = 0;
+        }
+        return *this;
+    }
+
+    int Count() const { return NValues; }
+    T* At(int i) { return Values + i; }
+    const T* At(int i) const { return Values + i; }
+    T& operator[](int i) { return Values[i]; }
+    const T& operator[](int i) const { return Values[i]; }
+    T* begin() { return Values; }
+    T* end() { return Values + NValues; }
+    const T* begin() const { return Values; }
+    const T* end() const { return Values + NValues; }
+
+    // Growth step of the appending operations: when n reaches the capacity, a
+    // larger block receives the elements and the old block is handed back (the
+    // caller frees it with FreeBlock); otherwise null.
+    void* GrowKeepOld(int n) {
+        if (n < MaxValues) return nullptr;
+        int cap = MaxValues ? n + MaxValues / 2 + Slack : n + Slack;
+        return Relocate(cap);
+    }
+
+    // Makes the capacity larger than n; the old block is freed at once.
+    void Reserve(int n) { FreeBlock(GrowKeepOld(n)); }
+
+    // When n is at least the capacity, the capacity becomes exactly n.
+    void ReserveExact(int n) {
+        if (n <= MaxValues) return;
+        FreeBlock(Relocate(n));
+    }
+
+    static void FreeBlock(void* block) {
+        if (block) dynarray_detail::FreeBytes(block);
+    }
+
+    int Add(const T& v) {
+        void* old = GrowKeepOld(NValues + 1);
+        dynarray_detail::CopyBytes(Values + NValues, &v, sizeof(T));
+        FreeBlock(old);
+        return NValues++;
+    }
+
+    // Appends n copies of v; returns the index of the last element (-1 when the
+    // array stays empty).
+    int AddCopies(const T& v, int n) {
+        if (n < 0) n = 0;
+        void* old = GrowKeepOld(NValues + n);
+        for (int i = 0; i < n; ++i) dynarray_detail::CopyBytes(Values + NValues + i, &v, sizeof(T));
+        FreeBlock(old);
+        NValues += n;
+        return NValues - 1;
+    }
+
+    // Inserts at pos (0..NValues); false and no change for any other position.
+    bool Insert(int pos, const T& v) {
+        if (pos < 0 || pos > NValues) return false;
+        void* old = GrowKeepOld(NValues + 1);
+        dynarray_detail::MoveBytes(Values + pos + 1, Values + pos, size_t(NValues - pos) * sizeof(T));
+        dynarray_detail::CopyBytes(Values + pos, &v, sizeof(T));
+        FreeBlock(old);
+        ++NValues;
+        return true;
+    }
+
+    // Removes up to n elements from start; the range is clamped to the array.
+    void RemoveRange(int start, int n) {
+        if (start < 0) {
+            n += start;
+            start = 0;
+        }
+        if (n <= 0 || start >= NValues) return;
+        if (n > NValues - start) n = NValues - start;
+        int tail = NValues - start - n;
+        if (tail > 0) dynarray_detail::MoveBytes(Values + start, Values + start + n, size_t(tail) * sizeof(T));
+        NValues -= n;
+    }
+
+    // Removes and returns the last element. On an empty array the check is
+    // reported and a zeroed element comes back.
+    T Pop() {
+        QUIL_CHECK("ClassEngine/dynarray", NValues!=0);
+        if (NValues < 1) return T{};
+        --NValues;
+        T v;
+        dynarray_detail::CopyBytes(&v, Values + NValues, sizeof(T));
+        return v;
+    }
+
+    // The last element; null (after the report) on an empty array.
+    T* Last() {
+        QUIL_CHECK("ClassEngine/dynarray", NValues!=0);
+        return NValues > 0 ? Values + NValues - 1 : nullptr;
+    }
+    const T* Last() const { return const_cast<DynArray*>(this)->Last(); }
+
+    // First index whose element has the same bytes as v, -1 when absent.
+    int IndexOf(const T& v) const {
+        for (int i = 0; i < NValues; ++i)
+            if (std::memcmp(static_cast<const void*>(Values + i), static_cast<const void*>(&v), sizeof(T)) == 0)
+                return i;
+        return -1;
+    }
+
+    void Free() {
+        FreeBlock(Values);
+        Values = nullptr;
+        NValues = MaxValues = 0;
+    }
+
+    // Reads n raw elements from a byte stream (n comes from the file before).
+    // A negative n, one whose bytes exceed what the stream has left, or a short
+    // read is refused with a log line and leaves the array empty.
+    template <class Stream>
+    bool ReadRaw(Stream& in, int n) {
+        Free();
+        long long bytes = (long long)n * (long long)sizeof(T);
+        long long left = (long long)in.Size() - (long long)in.ReadPos();
+        if (n < 0 || bytes > left) {
+            hooks::Log("DynArray::ReadRaw: refused %d elements of %d bytes, %lld bytes left in the stream", n,
+                       int(sizeof(T)), left < 0 ? 0LL : left);
+            return false;
+        }
+        Reserve(n);
+        int got = bytes ? in.Read(static_cast<void*>(Values), int(bytes)) : 0;
+        if (got != bytes) {
+            hooks::Log("DynArray::ReadRaw: short read, %d of %lld bytes", got, bytes);
+            Free();
+            return false;
+        }
+        NValues = n;
+        return true;
+    }
+
+private:
+    void* Relocate(int cap) {
+        T* block = static_cast<T*>(dynarray_detail::AllocBytes(size_t(cap) * sizeof(T)));
+        dynarray_detail::CopyBytes(block, Values, size_t(NValues) * sizeof(T));
+        T* old = Values;
+        Values = block;
+        MaxValues = cap;
+        return old;
+    }
+};
+
+// One-pointer form: the owner holds a single pointer to a block that starts with
+// the header {count, capacity}, followed by the elements.
+template <class T>
+class PtrDynArray {
+public:
+    struct Header {
+        int32_t count;
+        int32_t capacity;
+    };
+
+    PtrDynArray() = default;
+    ~PtrDynArray() { Free(); }
+    PtrDynArray(const PtrDynArray&) = delete;
+    PtrDynArray& operator=(const PtrDynArray&) = delete;
+
+    int Count() const { return block_ ? block_->count : 0; }
+    int Capacity() const { return block_ ? block_->capacity : 0; }
+    T* At(int i) { return Elements(block_) + i; }
+    T& operator[](int i) { return Elements(block_)[i]; }
+
+    // Makes room for n elements; returns the old block (the caller frees it
+    // with FreeBlock after use) or null.
+    void* Grow(int n) {
+        if (n <= 0) return nullptr;
+        if (!block_) {
+            block_ = NewBlock(n);
+            block_->count = 0;
+            return nullptr;
+        }
+        if (n < block_->capacity) return nullptr;
+        Header* nb = NewBlock(n + block_->capacity / 2 + 15);
+        nb->count = block_->count;
+        dynarray_detail::CopyBytes(Elements(nb), Elements(block_), size_t(block_->count) * sizeof(T));
+        Header* old = block_;
+        block_ = nb;
+        return old;
+    }
+
+    static void FreeBlock(void* block) {
+        if (block) dynarray_detail::FreeBytes(block);
+    }
+
+    // Appends n copies of v (which may be an element of this list); returns
+    // count - 1.
+    int AddValues(const T& v, int n) {
+        if (n < 0) n = 0;
+        void* old = Grow(Count() + n);
+        if (!block_) return -1;
+        T* e = Elements(block_);
+        for (int i = 0; i < n; ++i) dynarray_detail::CopyBytes(e + block_->count + i, &v, sizeof(T));
+        block_->count += n;
+        FreeBlock(old);
+        return block_->count - 1;
+    }
+
+    void Free() {
+        FreeBlock(block_);
+        block_ = nullptr;
+    }
+
+private:
+    static constexpr size_t HeaderBytes() {
+        return (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+    static T* Elements(Header* h) {
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(h) + HeaderBytes());
+    }
+    static Header* NewBlock(int cap) {
+        Header* h = static_cast<Header*>(dynarray_detail::AllocBytes(HeaderBytes() + size_t(cap) * sizeof(T)));
+        h->capacity = cap;
+        return h;
+    }
+
+    Header* block_ = nullptr;
+};
+
+// Array of pointer-sized entries (ints or pointers) with N entries inline. The
+// inline area is left when N entries are needed and only Reset goes back to it.
+// The object points into itself, so it is never copied or moved.
+template <int N>
+class SmallArray {
+public:
+    using Entry = intptr_t;
+
+    SmallArray() = default;
+    ~SmallArray() { Reset(); }
+    SmallArray(const SmallArray&) = delete;
+    SmallArray& operator=(const SmallArray&) = delete;
+
+    int Count() const { return count; }
+    int Capacity() const { return capacity; }
+    bool IsInline() const { return heap == nullptr; }
+    Entry& operator[](int i) { return data[i]; }
+    Entry operator[](int i) const { return data[i]; }
+    Entry* Data() { return data; }
+
+    int Add(Entry v) {
+        Reserve(count + 1);
+        data[count] = v;
+        return count++;
+    }
+    int Add(const void* p) { return Add(reinterpret_cast<Entry>(p)); }
+
+    void Reserve(int n) {
+        if (n < capacity) return;
+        capacity = n + capacity / 2 + N;
+        Entry* block = static_cast<Entry*>(dynarray_detail::AllocBytes(size_t(capacity) * sizeof(Entry)));
+        dynarray_detail::CopyBytes(block, data, size_t(count) * sizeof(Entry));
+        if (heap) dynarray_detail::FreeBytes(heap);
+        data = heap = block;
+    }
+
+    void RemoveRange(int start, int n) {
+        if (start < 0) {
+            n += start;
+            start = 0;
+        }
+        if (n <= 0 || start >= count) return;
+        if (n > count - start) n = count - start;
+        int tail = count - start - n;
+        if (tail > 0) dynarray_detail::MoveBytes(data + start, data + start + n, size_t(tail) * sizeof(Entry));
+        count -= n;
+    }
+
+    void Clear() { count = 0; }
+
+    void Reset() {
+        if (heap) dynarray_detail::FreeBytes(heap);
+        heap = nullptr;
+        data = inlineValues;
+        count = 0;
+        capacity = N;
+    }
+
+private:
+    Entry* data = inlineValues;
+    Entry* heap = nullptr;
+    Entry inlineValues[N];
+    int count = 0;
+    int capacity = N;
+};
+
+using SmallArray64 = SmallArray<64>;
+using SmallArray16 = SmallArray<16>;
+
+// Array kept in pages of 1024 elements; element addresses stay valid while the
+// array grows.
+template <class T>
+class PagedArray {
+public:
+    static constexpr int PageSize = 1024;
+
+    PagedArray() = default;
+    ~PagedArray() { Free(); }
+    PagedArray(const PagedArray&) = delete;
+    PagedArray& operator=(const PagedArray&) = delete;
+
+    int Count() const { return count; }
+    int Capacity() const { return capacity; }
+    int PageSlots() const { return pageSlots; }
+
+    T* At(int i) { return pages[i / PageSize] + i % PageSize; }
+    const T* At(int i) const { return pages[i / PageSize] + i % PageSize; }
+    T& operator[](int i) { return *At(i); }
+
+    int Add(const T& v) {
+        Reserve(count + 1);
+        dynarray_detail::CopyBytes(At(count), &v, sizeof(T));
+        return count++;
+    }
+
+    void Reserve(int n) {
+        if (n < capacity) return;
+        int pagesNeeded = n / PageSize + 1;
+        if (pagesNeeded >= pageSlots) {
+            int slots = pageSlots + 512 > pagesNeeded + 1 ? pageSlots + 512 : pagesNeeded + 1;
+            T** table = static_cast<T**>(dynarray_detail::AllocBytes(size_t(slots) * sizeof(T*)));
+            std::memset(table, 0, size_t(slots) * sizeof(T*));
+            dynarray_detail::CopyBytes(table, pages, size_t(pageSlots) * sizeof(T*));
+            if (pages) dynarray_detail::FreeBytes(pages);
+            pages = table;
+            pageSlots = slots;
+        }
+        for (int p = capacity / PageSize; p < pagesNeeded; ++p)
+            pages[p] = static_cast<T*>(dynarray_detail::AllocBytes(size_t(PageSize) * sizeof(T)));
+        capacity = pagesNeeded * PageSize;
+    }
+
+    void Free() {
+        for (int i = 0; i < pageSlots; ++i)
+            if (pages[i]) dynarray_detail::FreeBytes(pages[i]);
+        if (pages) dynarray_detail::FreeBytes(pages);
+        pages = nullptr;
+        count = capacity = pageSlots = 0;
+    }
+
+private:
+    T** pages = nullptr;
+    int count = 0;
+    int capacity = 0;
+    int pageSlots = 0;
+};

@@ -1,0 +1,160 @@
+#include "ClassEngine/pool.h"
+
+#include <new>
+
+#include "ClassEngine/bitarray.h"
+
+namespace {
+
+constexpr int kElementsPerBlock = 256;
+
+// Cuts the capacity of a pointer list to `cap` when it is larger.
+void ShrinkCapacity(DynArray<uint8_t*>& list, int cap) {
+    if (list.MaxValues <= cap) return;
+    if (cap == 0) {
+        list.Free();
+        return;
+    }
+    DynArray<uint8_t*> smaller;
+    smaller.ReserveExact(cap);
+    std::memcpy(smaller.Values, list.Values, size_t(list.NValues) * sizeof(uint8_t*));
+    smaller.NValues = list.NValues;
+    list = static_cast<DynArray<uint8_t*>&&>(smaller);
+}
+
+}  // namespace
+
+void BlockPool::Init(int size) {
+    Clear();
+    elementSize = size < 4 ? 4 : size;
+    elementsPerBlock = kElementsPerBlock;
+}
+
+void BlockPool::InitIfEmpty(int size) {
+    if (blocks.NValues > 0 || freeList.NValues > 0) return;
+    Init(size);
+}
+
+void* BlockPool::Alloc() {
+    if (freeList.NValues == 0) {
+        uint8_t* block = static_cast<uint8_t*>(::operator new(size_t(elementsPerBlock) * size_t(elementSize)));
+        blocks.Add(block);
+        freeList.Reserve(freeList.NValues + elementsPerBlock);
+        for (int i = 0; i < elementsPerBlock; ++i) freeList.Add(block + size_t(i) * size_t(elementSize));
+    }
+    uint8_t* e = freeList.Pop();
+    SetMark(e, pool_marks::Food);
+    return e;
+}
+
+void BlockPool::Free(void* element) {
+    if (!element) return;
+    SetMark(element, pool_marks::Baad);
+    freeList.Add(static_cast<uint8_t*>(element));
+}
+
+void BlockPool::Compact() {
+    const int nb = blocks.NValues;
+    const size_t blockBytes = size_t(elementsPerBlock) * size_t(elementSize);
+    for (uint8_t* e : freeList) SetMark(e, pool_marks::Baad);
+
+    // Free elements carry the probe; a block with an element that does not is
+    // in use. Two probes, so that a used element equal to one is still seen.
+    BitArray used[2];
+    const uint32_t probes[2] = {pool_marks::Book, pool_marks::Gluk};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint8_t* e : freeList) SetMark(e, probes[pass]);
+        for (int b = 0; b < nb; ++b) {
+            const uint8_t* block = blocks[b];
+            for (size_t off = 0; off < blockBytes; off += size_t(elementSize))
+                if (Mark(block + off) != probes[pass]) {
+                    used[pass].Set(b, true);
+                    break;
+                }
+        }
+    }
+    auto isUsed = [&](int b) { return used[0].Test(b) || used[1].Test(b); };
+    for (int b = 0; b < nb; ++b)
+        if (!isUsed(b))
+            for (size_t off = 0; off < blockBytes; off += size_t(elementSize)) SetMark(blocks[b] + off, 0);
+
+    int kept = 0;
+    for (int i = 0; i < freeList.NValues; ++i)
+        if (Mark(freeList[i]) != 0) freeList[kept++] = freeList[i];
+    freeList.NValues = kept;
+    for (uint8_t* e : freeList) SetMark(e, pool_marks::Baad);
+
+    int keptBlocks = 0;
+    for (int b = 0; b < nb; ++b) {
+        if (isUsed(b))
+            blocks[keptBlocks++] = blocks[b];
+        else
+            ::operator delete(blocks[b]);
+    }
+    blocks.NValues = keptBlocks;
+    if (keptBlocks < nb) ShrinkCapacity(blocks, 2 * keptBlocks);
+    ShrinkCapacity(freeList, 2 * freeList.NValues);
+}
+
+void BlockPool::Clear() {
+    for (uint8_t* b : blocks)
+        if (b) ::operator delete(b);
+    blocks.Free();
+    freeList.Free();
+}
+
+int BlockPool::MemoryUsed() const {
+    return blocks.NValues * elementsPerBlock * elementSize +
+           (blocks.MaxValues + freeList.MaxValues) * int(sizeof(uint8_t*));
+}
+
+int SmallBlockAllocator::SizeClass(int size) {
+    if (size <= 8) return 0;
+    if (size <= 16) return 1;
+    if (size <= 32) return 2;
+    if (size <= 64) return 3;
+    if (size <= 128) return 4;
+    return -1;
+}
+
+void SmallBlockAllocator::EnsureInit() {
+    if (initialised_) return;
+    for (int i = 0; i < NumPools; ++i) pools_[i].Init(8 << i);
+    initialised_ = true;
+}
+
+void* SmallBlockAllocator::Alloc(int size) {
+    EnsureInit();
+    if (size <= 0) return nullptr;
+    int c = SizeClass(size);
+    if (c < 0) return ::operator new(size_t(size));
+    return pools_[c].Alloc();
+}
+
+void SmallBlockAllocator::Free(void* p, int size) {
+    int c = SizeClass(size);
+    if (c < 0) {
+        ::operator delete(p);
+        return;
+    }
+    if (p) pools_[c].Free(p);
+}
+
+void* SmallBlockAllocator::Realloc(void* p, int oldSize, int newSize) {
+    int oldClass = SizeClass(oldSize);
+    int newClass = SizeClass(newSize);
+    if (p && oldClass >= 0 && oldClass == newClass) return p;
+    void* q = Alloc(newSize);
+    if (p && q) std::memcpy(q, p, size_t(oldSize < newSize ? oldSize : newSize));
+    Free(p, oldSize);
+    return q;
+}
+
+void SmallBlockAllocator::Compact() {
+    for (auto& pool : pools_) pool.Compact();
+}
+
+SmallBlockAllocator& GetSmallBlockAllocator() {
+    static SmallBlockAllocator* shared = new SmallBlockAllocator;
+    return *shared;
+}

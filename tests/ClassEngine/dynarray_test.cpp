@@ -1,0 +1,264 @@
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/dynarray.h"
+#include "tests/ClassEngine/byte_stream.h"
+#include "tests/support/recording_hooks.h"
+
+using testing_support::ByteStream;
+using testing_support::RecordingHooks;
+
+namespace {
+
+std::vector<int> Elements(const DynArray<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+
+DynArray<int> Filled(int n) {
+    DynArray<int> a;
+    for (int i = 0; i < n; ++i) a.Add(i * 10);
+    return a;
+}
+
+}  // namespace
+
+TEST(DynArray, GrowthTable) {
+    DynArray<int> a;
+    EXPECT_EQ(a.MaxValues, 0);
+    EXPECT_EQ(a.Values, nullptr);
+    EXPECT_EQ(a.Add(7), 0);
+    EXPECT_EQ(a.MaxValues, 16);
+    for (int i = 1; i < 15; ++i) a.Add(i);
+    EXPECT_EQ(a.MaxValues, 16);
+    a.Add(15);  // the 16th element: needed count reaches the capacity
+    EXPECT_EQ(a.NValues, 16);
+    EXPECT_EQ(a.MaxValues, 39);
+
+    DynArray<int> b;
+    b.Reserve(16);
+    EXPECT_EQ(b.MaxValues, 31);
+    b.Reserve(31);  // equal to the capacity still grows
+    EXPECT_EQ(b.MaxValues, 31 + 15 + 15);
+    b.Reserve(10);
+    EXPECT_EQ(b.MaxValues, 61);
+}
+
+TEST(DynArray, AddCopiesAndReserveExact) {
+    DynArray<int> a;
+    EXPECT_EQ(a.AddCopies(5, 0), -1);
+    EXPECT_EQ(a.MaxValues, 15);
+    EXPECT_NE(a.Values, nullptr);
+    EXPECT_EQ(a.AddCopies(5, 3), 2);
+    EXPECT_EQ(Elements(a), (std::vector<int>{5, 5, 5}));
+
+    a.ReserveExact(100);
+    EXPECT_EQ(a.MaxValues, 100);
+    a.ReserveExact(50);
+    EXPECT_EQ(a.MaxValues, 100);
+    EXPECT_EQ(Elements(a), (std::vector<int>{5, 5, 5}));
+}
+
+TEST(DynArray, SelfAppendWhenFull) {
+    DynArray<int> a = Filled(15);  // next Add grows
+    ASSERT_EQ(a.MaxValues, 16);
+    a.Add(a[0]);
+    a.Add(a[3]);
+    EXPECT_EQ(a[15], 0);
+    EXPECT_EQ(a[16], 30);
+
+    DynArray<int> b = Filled(16);
+    ASSERT_EQ(b.MaxValues, 39);
+    for (int i = 16; i < 38; ++i) b.Add(1);
+    b.AddCopies(b[2], 5);  // grows while copying from the old block
+    for (int i = 38; i < 43; ++i) EXPECT_EQ(b[i], 20);
+    b.Insert(0, b[b.NValues - 1]);
+    EXPECT_EQ(b[0], 20);
+    EXPECT_EQ(b[1], 0);
+}
+
+TEST(DynArray, Insert) {
+    DynArray<int> a = Filled(3);
+    EXPECT_TRUE(a.Insert(3, 99));
+    EXPECT_TRUE(a.Insert(1, 5));
+    EXPECT_EQ(Elements(a), (std::vector<int>{0, 5, 10, 20, 99}));
+    EXPECT_FALSE(a.Insert(-1, 1));
+    EXPECT_FALSE(a.Insert(a.NValues + 1, 1));
+    EXPECT_EQ(a.NValues, 5);
+}
+
+TEST(DynArray, RemoveRangeClamps) {
+    struct Case {
+        int start, n;
+        std::vector<int> left;
+    } cases[] = {
+        {-2, 5, {30, 40}},
+        {3, 100, {0, 10, 20}},
+        {5, 1, {0, 10, 20, 30, 40}},
+        {1, 2, {0, 30, 40}},
+        {0, 0, {0, 10, 20, 30, 40}},
+        {-6, 5, {0, 10, 20, 30, 40}},
+    };
+    for (const auto& c : cases) {
+        DynArray<int> a = Filled(5);
+        int cap = a.MaxValues;
+        a.RemoveRange(c.start, c.n);
+        EXPECT_EQ(Elements(a), c.left) << c.start << "," << c.n;
+        EXPECT_EQ(a.MaxValues, cap);
+    }
+}
+
+TEST(DynArray, PopLastIndexOf) {
+    DynArray<int> a;
+    a.Add(4);
+    a.Add(8);
+    a.Add(4);
+    EXPECT_EQ(a.IndexOf(4), 0);
+    EXPECT_EQ(a.IndexOf(8), 1);
+    EXPECT_EQ(a.IndexOf(5), -1);
+    EXPECT_EQ(*a.Last(), 4);
+    EXPECT_EQ(a.Pop(), 4);
+    EXPECT_EQ(a.Pop(), 8);
+    EXPECT_EQ(a.NValues, 1);
+}
+
+TEST(DynArray, EmptyLastAndPopReportAndStayInside) {
+    RecordingHooks rec;
+    DynArray<int> a;
+    EXPECT_EQ(a.Last(), nullptr);
+    EXPECT_EQ(a.Pop(), 0);
+    a.Add(3);
+    a.Pop();
+    EXPECT_EQ(a.Pop(), 0);
+    EXPECT_EQ(a.NValues, 0);
+    ASSERT_EQ(rec.assertions.size(), 3u);
+    for (const auto& r : rec.assertions) {
+        EXPECT_EQ(r.file, "ClassEngine/dynarray");
+        EXPECT_EQ(r.expr, "NValues!=0");
+    }
+}
+
+TEST(DynArray, PointerListsArePointerSized) {
+    int x = 1, y = 2;
+    DynArray<int*> a;
+    a.Add(&x);
+    a.Add(&y);
+    EXPECT_EQ(a[1], &y);
+    EXPECT_EQ(a.IndexOf(&y), 1);
+    static_assert(sizeof(a.Values[0]) == sizeof(void*));
+}
+
+TEST(DynArray, ReadRaw) {
+    struct Pair {
+        int32_t a, b;
+    };
+    ByteStream s;
+    for (int i = 0; i < 6; ++i) s.WriteDWORD(i + 1);
+
+    DynArray<Pair> a;
+    ASSERT_TRUE(a.ReadRaw(s, 3));
+    ASSERT_EQ(a.NValues, 3);
+    EXPECT_EQ(a[2].a, 5);
+    EXPECT_EQ(a[2].b, 6);
+
+    s.readPos = 0;
+    ASSERT_TRUE(a.ReadRaw(s, 0));
+    EXPECT_EQ(a.NValues, 0);
+    EXPECT_EQ(a.MaxValues, 15);
+}
+
+TEST(DynArray, ReadRawRefusesBadCounts) {
+    struct Case {
+        const char* what;
+        int n;
+        int claimedSize;
+        const char* logged;
+    } cases[] = {
+        {"negative", -1, -1, "refused"},
+        {"more than the stream holds", 4, -1, "refused"},
+        {"huge", 0x7fffffff, -1, "refused"},
+        {"short read", 4, 32, "short read"},
+    };
+    for (const auto& c : cases) {
+        RecordingHooks rec;
+        ByteStream s;
+        for (int i = 0; i < 6; ++i) s.WriteDWORD(i);
+        s.claimedSize = c.claimedSize;
+        DynArray<int64_t> a;
+        a.Add(1);
+        EXPECT_FALSE(a.ReadRaw(s, c.n)) << c.what;
+        EXPECT_EQ(a.NValues, 0) << c.what;
+        EXPECT_EQ(a.Values, nullptr) << c.what;
+        EXPECT_TRUE(rec.Logged(c.logged)) << c.what;
+    }
+}
+
+TEST(PtrDynArray, GrowthAndSelfAppend) {
+    struct Rec {
+        int v[7];
+    };
+    static_assert(sizeof(Rec) == 28);
+    PtrDynArray<Rec> a;
+    EXPECT_EQ(a.Grow(0), nullptr);
+    EXPECT_EQ(a.Count(), 0);
+    Rec r{{1, 2, 3, 4, 5, 6, 7}};
+    EXPECT_EQ(a.AddValues(r, 2), 1);
+    EXPECT_EQ(a.Capacity(), 2);
+    r.v[0] = 9;
+    EXPECT_EQ(a.AddValues(a[0], 3), 4);  // grows; source is in the old block
+    EXPECT_EQ(a.Capacity(), 5 + 1 + 15);
+    EXPECT_EQ(a[4].v[0], 1);
+    EXPECT_EQ(a[4].v[6], 7);
+}
+
+TEST(SmallArray, GrowthTable) {
+    SmallArray64 a;
+    for (int i = 0; i < 63; ++i) a.Add(i);
+    EXPECT_TRUE(a.IsInline());
+    EXPECT_EQ(a.Capacity(), 64);
+    a.Add(a[10]);  // the 64th entry moves to the heap
+    EXPECT_FALSE(a.IsInline());
+    EXPECT_EQ(a.Capacity(), 160);
+    EXPECT_EQ(a[63], 10);
+    EXPECT_EQ(a[0], 0);
+    a.Reset();
+    EXPECT_TRUE(a.IsInline());
+    EXPECT_EQ(a.Capacity(), 64);
+    EXPECT_EQ(a.Count(), 0);
+
+    SmallArray16 b;
+    for (int i = 0; i < 16; ++i) b.Add(i);
+    EXPECT_EQ(b.Capacity(), 40);
+    b.RemoveRange(-1, 3);
+    EXPECT_EQ(b.Count(), 14);
+    EXPECT_EQ(b[0], 2);
+}
+
+TEST(SmallArray, HoldsPointers) {
+    static_assert(sizeof(SmallArray16::Entry) == sizeof(void*));
+    SmallArray16 a;
+    int x = 0;
+    a.Add(&x);
+    EXPECT_EQ(reinterpret_cast<int*>(a[0]), &x);
+}
+
+TEST(PagedArray, StableAddresses) {
+    struct V3 {
+        float x, y, z;
+    };
+    PagedArray<V3> a;
+    a.Add(V3{1, 2, 3});
+    EXPECT_EQ(a.PageSlots(), 512);
+    EXPECT_EQ(a.Capacity(), 1024);
+    V3* first = a.At(0);
+    for (int i = 1; i < 600 * 1024; ++i) a.Add(V3{float(i), 0, 0});
+    EXPECT_EQ(a.At(0), first);
+    EXPECT_EQ(a.PageSlots(), 1024);
+    EXPECT_EQ(a.At(1024)->x, 1024.0f);
+    EXPECT_EQ(a[1].x, 1.0f);
+    EXPECT_EQ(first->z, 3.0f);
+    a.Add(a[5]);
+    EXPECT_EQ(a[a.Count() - 1].x, 5.0f);
+    a.Free();
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.PageSlots(), 0);
+}
