@@ -11,12 +11,6 @@
 #include "comms/core/winmain.h"
 #include "platform/win32/window.h"
 
-// The desktop libraries under SDL keep a few allocations for the life of the
-// process (the session bus connection, the X display's caches).
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\nleak:libX11.so\nleak:libxcb.so\nleak:libSDL2\n";
-}
-
 namespace {
 
 using namespace win32;
