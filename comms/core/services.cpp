@@ -3,12 +3,14 @@
 #include <string>
 
 #include "comms/core/cio.h"
+#include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/diskfile.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/textraster.h"
 
 namespace comms {
 
@@ -103,6 +105,16 @@ bool TakeFontChanged() {
     bool c = Font().changed;
     Font().changed = false;
     return c;
+}
+
+bool RenderTextToImage(const char* text, cImage& image, int& width, int& height) {
+    TextFont& f = Font();
+    win32::TextBitmap bitmap;
+    if (!win32::RenderTextBitmap(f.face.text, -f.height, text, &bitmap)) return false;
+    width = bitmap.textWidth;
+    height = bitmap.textHeight;
+    image.CreateFromData(bitmap.pixels.data(), cImage::Rgba8, bitmap.width, bitmap.height, 1, 1);
+    return true;
 }
 
 bool ChooseTextFont() {

@@ -8,6 +8,10 @@
 #include "comms/core/str.h"
 
 namespace comms {
+class cImage;
+}
+
+namespace comms {
 
 using FileHandle = int;
 constexpr FileHandle kInvalidFileHandle = -1;
@@ -37,6 +41,12 @@ bool IsProcessRunning(const char* name);
 cStr GetDocumentsFolder();
 cStr GetEnvironmentText(const char* name);
 cStr GetScratchRoot();
+
+// Draws one line of text in the text font, white on black, into an Rgba8
+// image of one level whose sides are the powers of two (32 to 4096) that hold
+// the text; rows bottom-up, each pixel blue, green, red and 0. width and height
+// receive the text's extent. False (image untouched) when no font is found.
+bool RenderTextToImage(const char* text, cImage& image, int& width, int& height);
 
 // The font of text bitmaps: "Times New Roman", 96 pixels at first.
 int GetTextFontHeight();

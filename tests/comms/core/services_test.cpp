@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "comms/core/image.h"
 #include "comms/core/services.h"
 #include "temp_tree.h"
 
@@ -57,6 +58,23 @@ TEST(ServicesFont, StartsAsTimesNewRoman96) {
     EXPECT_FALSE(comms::TakeFontChanged());
     comms::SetTextFontHeight(40);
     EXPECT_EQ(comms::GetTextFontHeight(), 40);
+}
+
+TEST(ServicesText, TextImageIsRgba8AndAPowerOfTwo) {
+    comms::SetTextFontHeight(20);
+    comms::cImage image;
+    int w = 0, h = 0;
+    ASSERT_TRUE(comms::RenderTextToImage("Quillom", image, w, h));
+    EXPECT_EQ(image.format, comms::cImage::Rgba8);
+    EXPECT_EQ(image.mipCount, 1);
+    EXPECT_EQ(image.depth, 1);
+    EXPECT_GT(w, 32);
+    EXPECT_GE(image.width, w);
+    EXPECT_LT(image.width, 2 * w);
+    EXPECT_EQ(image.width & (image.width - 1), 0);
+    EXPECT_EQ(image.height, 32);
+    EXPECT_GE(h, 20);
+    comms::SetTextFontHeight(96);
 }
 
 }  // namespace
