@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 #include "comms/core/image.h"
 #include "comms/core/services.h"
@@ -38,6 +40,17 @@ TEST_F(Services, FileCreateMakesTheFoldersInTheWriteFolder) {
     comms::FileClose(h);
     EXPECT_EQ(Get("user/Undo/Scene/00000001.dat"), "data");
     EXPECT_FALSE(Has("prog/Undo"));
+}
+
+TEST_F(Services, FileSizeRefusesTwoGigabytesAndMore) {
+    int fd = open((root + "/big.bin").c_str(), O_CREAT | O_WRONLY, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0x80000000ll), 0);  // sparse
+    close(fd);
+    comms::FileHandle h = comms::FileOpenRead(E("big.bin").c_str());
+    ASSERT_NE(h, comms::kInvalidFileHandle);
+    EXPECT_EQ(comms::FileSize(h), -1);
+    comms::FileClose(h);
 }
 
 TEST(ServicesShell, WaitReportsOnlyExitCodeZero) {
