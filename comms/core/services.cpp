@@ -26,7 +26,12 @@ FileHandle FileOpenRead(const char* path) {
 FileHandle FileCreate(const char* path) {
     cStr full = cIO::FullPath(path);
     cIO::MapToWriteFolder(full);
-    cIO::CreateFolders(full.text);
+    // The folders along the path, whatever the file's own name looks like
+    // (a name without an extension would otherwise be made a folder).
+    cStr folders(full);
+    folders.RemoveFileName();
+    folders.AppendPath("f.f");
+    cIO::CreateFolders(folders.text);
     return win32::FileOpenWrite(full.text, false);
 }
 

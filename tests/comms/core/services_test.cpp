@@ -40,6 +40,10 @@ TEST_F(Services, FileCreateMakesTheFoldersInTheWriteFolder) {
     comms::FileClose(h);
     EXPECT_EQ(Get("user/Undo/Scene/00000001.dat"), "data");
     EXPECT_FALSE(Has("prog/Undo"));
+    h = comms::FileCreate("Store.d/CLIP");  // no extension, a dot in the folder
+    ASSERT_NE(h, comms::kInvalidFileHandle);
+    comms::FileClose(h);
+    EXPECT_TRUE(Has("user/Store.d/CLIP"));
 }
 
 TEST_F(Services, FileSizeRefusesTwoGigabytesAndMore) {
