@@ -1,10 +1,13 @@
 #include "comms/core/services.h"
 
 #include <string>
+#include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
+#include "comms/core/namedbuffer.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/diskfile.h"
@@ -68,6 +71,32 @@ bool GetClipboardText(cStr& out) {
     if (!win32::GetClipboardText(&t)) return false;
     out.Set(t.c_str());
     return true;
+}
+
+namespace {
+constexpr int kBmpFileHeader = 14;
+}
+
+bool CopyImageToClipboard(const cImage& image) {
+    cImage copy(image);
+    if (cImage::IsCompressed(copy.format)) copy.Decompress();
+    copy.DropMips();
+    NamedBuffer file;
+    if (!hooks::BmpEncode(&copy, &file) || file.Size() <= kBmpFileHeader) return false;
+    return win32::SetClipboardBitmap(file.Data() + kBmpFileHeader, static_cast<size_t>(file.Size() - kBmpFileHeader));
+}
+
+bool PasteImageFromClipboard(cImage& image) {
+    image.Free();
+    std::vector<unsigned char> dib;
+    if (!win32::GetClipboardBitmap(&dib) || dib.size() > static_cast<size_t>(kMaxFileSize - kBmpFileHeader))
+        return false;
+    char header[kBmpFileHeader] = {'B', 'M'};
+    NamedBuffer file;
+    file.Write(header, kBmpFileHeader);
+    file.Write(dib.data(), static_cast<int>(dib.size()));
+    file.position = 0;
+    return hooks::BmpDecode(&file, &image);
 }
 
 bool ShellOpen(const char* file, const char* parameters, bool wait) {

@@ -33,6 +33,12 @@ void FileClose(FileHandle h);
 bool SetClipboardText(const char* text);
 bool GetClipboardText(cStr& out);
 
+// Images on the clipboard as device-independent bitmaps, through the engine's
+// BMP codec (false without one). Copying uses the first level of an
+// uncompressed copy; pasting frees the image first.
+bool CopyImageToClipboard(const cImage& image);
+bool PasteImageFromClipboard(cImage& image);
+
 // Opens a document or starts a program; parameters become an argument vector
 // and never pass through a shell. With wait: true only for exit code 0.
 bool ShellOpen(const char* file, const char* parameters, bool wait);

@@ -4,9 +4,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/image.h"
+#include "comms/core/namedbuffer.h"
 #include "comms/core/services.h"
+#include "platform/win32/clipboard.h"
 #include "temp_tree.h"
+#include "tests/support/recording_hooks.h"
 
 namespace {
 
@@ -92,6 +96,44 @@ TEST(ServicesText, TextImageIsRgba8AndAPowerOfTwo) {
     EXPECT_EQ(image.height, 32);
     EXPECT_GE(h, 20);
     comms::SetTextFontHeight(96);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in BMP codec: a 14-byte file header, then the four texels' bytes.
+bool FakeEncode(const void* image, void* buffer) {
+    auto* img = static_cast<const comms::cImage*>(image);
+    auto* buf = static_cast<comms::NamedBuffer*>(buffer);
+    char header[14] = {'B', 'M', 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    buf->Write(header, 14);
+    buf->Write(img->data, 4);
+    return true;
+}
+bool FakeDecode(void* buffer, void* image) {
+    auto* buf = static_cast<comms::NamedBuffer*>(buffer);
+    if (buf->Size() != 18 || buf->Data()[0] != 'B' || buf->Data()[1] != 'M' || buf->Data()[2] != 0) return false;
+    static_cast<comms::cImage*>(image)->CreateFromData(buf->Data() + 14, comms::cImage::Rgba8, 1, 1, 1, 1);
+    return true;
+}
+
+TEST(ServicesClipboard, ImagesTravelAsBitmapsWithoutTheFileHeader) {
+    testing_support::RecordingHooks recorder;
+    comms::cImage image;
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    image.CreateFromData(texel, comms::cImage::Rgba8, 1, 1, 1, 1);
+    EXPECT_FALSE(comms::CopyImageToClipboard(image));  // no codec
+    hooks::Get().bmpEncode = FakeEncode;
+    hooks::Get().bmpDecode = FakeDecode;
+    ASSERT_TRUE(comms::CopyImageToClipboard(image));
+    std::vector<unsigned char> dib;
+    ASSERT_TRUE(win32::GetClipboardBitmap(&dib));
+    EXPECT_EQ(dib, (std::vector<unsigned char>{1, 2, 3, 4}));
+    comms::cImage pasted;
+    ASSERT_TRUE(comms::PasteImageFromClipboard(pasted));  // header "BM" and zeros
+    EXPECT_EQ(pasted.width, 1);
+    EXPECT_EQ(pasted.data[3], 4);
 }
 
 }  // namespace
