@@ -75,16 +75,17 @@ void DString::SetInt(int value) {
     Assign(buf);
 }
 
-void DString::AppendBytes(const char* s, int n) {
+void DString::AppendGrowing(const char* s, int n) {
     if (!s || n < 0) return;
     if (text && s >= text && s < text + capacity) {
-        // Appending part of the own text: copy it out first.
+        // Appending part of the own text while the block moves: copy it out first.
         std::string copy(s, n);
-        AppendBytes(copy.data(), n);
-        return;
+        Reserve(length + n + 1);
+        std::memcpy(text + length, copy.data(), n);
+    } else {
+        Reserve(length + n + 1);
+        std::memcpy(text + length, s, n);
     }
-    Reserve(length + n + 1);
-    std::memcpy(text + length, s, n);
     length += n;
     text[length] = 0;
 }
