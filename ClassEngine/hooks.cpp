@@ -33,11 +33,6 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
-double GetTime() {
-    if (auto fn = Get().getTime) return fn();
-    return 0.0;
-}
-
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;
@@ -46,6 +41,37 @@ bool CurrentViewport(int out[4]) {
 bool TextureSize(int texture, int* width, int* height, int* depth) {
     if (auto fn = Get().textureSize) return fn(texture, width, height, depth);
     return false;
+}
+
+int UiFontHasGlyph(int fontIndex, unsigned short code) {
+    if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
+    return -1;
+}
+
+EngineSettings GetEngineSettings() {
+    EngineSettings settings;
+    if (auto fn = Get().engineSettings) fn(&settings);
+    return settings;
+}
+
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (auto fn = Get().penMessage) fn(window, message, wParam, lParam);
+}
+
+void GetPenState(int* pressure, bool* touching, bool* inverted) {
+    if (auto fn = Get().getPenState) fn(pressure, touching, inverted);
+}
+
+bool AppCanClose() {
+    if (auto fn = Get().appCanClose) return fn();
+    return true;
+}
+
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight) {
+    auto fn = Get().limitSizing;
+    if (!fn) return false;
+    fn(window, edge, rect, minWidth, minHeight);
+    return true;
 }
 
 void FileWriteError(int code, const char* name) {

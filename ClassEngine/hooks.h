@@ -9,8 +9,18 @@
 // the quiet path its caller documents and never invents a result.
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace hooks {
+
+// Engine settings read below the settings subsystem; the defaults are the
+// values without a settings object.
+struct EngineSettings {
+    bool fullScreen = false;
+    bool mute = false;
+    bool homeButtonOnTheRight = false;
+    bool homeButtonOnTheLeft = false;
+};
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
@@ -20,14 +30,29 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
-    // Seconds of the engine clock.
-    double (*getTime)() = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Glyph lookup in UI font `fontIndex`: 1 when the font has a glyph for the
+    // 16-bit character code, 0 when not, -1 when there is no UI font of that
+    // index.
+    int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
+    // Engine settings values that the engine library reads (see EngineSettings).
+    void (*engineSettings)(EngineSettings* out) = nullptr;
+    // The pen input's view of every main-window message, before the window
+    // procedure handles it; it never consumes a message.
+    void (*penMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
+    // Pen pressure (0..650), touching and inverted (eraser) of the pen input; an
+    // out pointer may be null.
+    void (*getPenState)(int* pressure, bool* touching, bool* inverted) = nullptr;
+    // Asked on a close request: true when the main window may close.
+    bool (*appCanClose)() = nullptr;
+    // During interactive sizing: moves the dragged edge of rect (left, top,
+    // right, bottom) so that the client area keeps the minimum size.
+    void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
     // Records a failed file write: code 1 short write (disk full), 2 file could
     // not be created or moved; name is the file's path.
     void (*fileWriteError)(int code, const char* name) = nullptr;
@@ -47,12 +72,22 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
-// With an empty slot: 0.
-double GetTime();
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// With an empty slot there is no font list: answers -1.
+int UiFontHasGlyph(int fontIndex, unsigned short code);
+// With an empty slot: the defaults of EngineSettings.
+EngineSettings GetEngineSettings();
+// With an empty slot: nothing.
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// With an empty slot: nothing, outputs untouched.
+void GetPenState(int* pressure, bool* touching, bool* inverted);
+// With an empty slot: true.
+bool AppCanClose();
+// With an empty slot: false (the caller applies its own minimum).
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
 // Absent providers: nothing recorded; Ctrl not pressed; empty texture name;
 // texture load answers -1.
 void FileWriteError(int code, const char* name);
