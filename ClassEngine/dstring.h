@@ -30,7 +30,7 @@ struct DString {
     void Append(const DString& other);
     // Appends n bytes of s (s need not be terminated).
     void AppendBytes(const char* s, int n) {
-        if (s && n >= 0 && length + n < capacity) {  // fits: no block change
+        if (s && n >= 0 && n < capacity - length) {  // fits: no block change
             __builtin_memmove(text + length, s, static_cast<size_t>(n));
             length += n;
             text[length] = 0;
