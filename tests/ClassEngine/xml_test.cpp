@@ -408,3 +408,19 @@ TEST_F(Xml, LoadingRulesReadTheSourceFileAndEnd) {
     off.ApplyLoadingRules(&off, nullptr);
     EXPECT_EQ(off.value, 0);
 }
+
+TEST_F(Xml, ProblemSourceIsCutAt500Characters) {
+    XmlNode node;
+    node.SetTag("count");
+    node.SetValue(std::string(600, 'z').c_str());
+    ErrorCollector shown;
+    shown.show = 1;
+    int v = 1;
+    GetTypeHandler<_int>()->LoadFromXml(&node, &v, &shown, nullptr);
+    const std::string text = shown.text.TextOr("");
+    const std::string source = "<count>" + std::string(493, 'z') + "...\n";
+    EXPECT_NE(text.find("XML source:\n\n" + source), std::string::npos);
+    rec.boxAnswer = 1;  // OK: loading goes on
+    GetTypeHandler<_int>()->LoadFromXml(&node, &v, &shown, nullptr);
+    EXPECT_EQ(rec.boxes.size(), 2u);
+}
