@@ -94,4 +94,83 @@ int LoadTextureFile(const char* name, int flag, int withSampler) {
     return -1;
 }
 
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear) {
+    auto fn = Get().resampleImage;
+    return fn && fn(componentBits, src, dst, srcW, srcH, srcD, dstW, dstH, dstD, channels, linear);
+}
+
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba) {
+    auto fn = Get().decodeRgbe;
+    if (!fn) return false;
+    fn(rgbe, rgba);
+    return true;
+}
+
+bool EncodeRgbe(const float* rgb, unsigned* out) {
+    auto fn = Get().encodeRgbe;
+    if (!fn) return false;
+    *out = fn(rgb);
+    return true;
+}
+
+int CreateVertexBuffer(const void* bytes, int byteCount) {
+    if (auto fn = Get().createVertexBuffer) return fn(bytes, byteCount);
+    return -1;
+}
+
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex) {
+    if (auto fn = Get().createIndexBuffer) return fn(indices, indexCount, bytesPerIndex);
+    return -1;
+}
+
+void DeleteVertexBuffer(int handle) {
+    if (auto fn = Get().deleteVertexBuffer) fn(handle);
+}
+
+void DeleteIndexBuffer(int handle) {
+    if (auto fn = Get().deleteIndexBuffer) fn(handle);
+}
+
+void ReloadTexturesNamed(const char* fileName) {
+    if (auto fn = Get().reloadTexturesNamed) fn(fileName);
+}
+
+int LoadTextureWithSampler(const char* fileName, int sampler) {
+    if (auto fn = Get().loadTextureWithSampler) return fn(fileName, sampler);
+    return -1;
+}
+
+float WrapRange(float a, float lo, float hi, int* cycles) {
+    if (auto fn = Get().wrapRange) return fn(a, lo, hi, cycles);
+    if (cycles) *cycles = 0;
+    return lo;
+}
+
+void TransformAnim(void* anim, const float* matrix16) {
+    if (auto fn = Get().transformAnim) fn(anim, matrix16);
+}
+
+void* CreateCamera() {
+    if (auto fn = Get().createCamera) return fn();
+    return nullptr;
+}
+
+void DeleteCamera(void* camera) {
+    if (auto fn = Get().deleteCamera) fn(camera);
+}
+
+void CopyCamera(void* dst, const void* src) {
+    if (auto fn = Get().copyCamera) fn(dst, src);
+}
+
+bool DecodeBsp(void* bsp, void* namedBuffer) {
+    if (auto fn = Get().decodeBsp) return fn(bsp, namedBuffer);
+    return false;
+}
+
+void ClearBsp(void* bsp) {
+    if (auto fn = Get().clearBsp) fn(bsp);
+}
+
 }  // namespace hooks

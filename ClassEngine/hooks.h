@@ -62,6 +62,30 @@ struct Table {
     const char* (*getTextureName)(int handle) = nullptr;
     // Loads or finds the texture of a file name; answers the renderer handle.
     int (*loadTextureFile)(const char* name, int flag, int withSampler) = nullptr;
+    // Image value operations of the widget library. The resampler takes
+    // componentBits 8, 16 (integers, or halves when not linear) or 32 (floats).
+    bool (*resampleImage)(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD,
+                          int dstW, int dstH, int dstD, int channels, bool linear) = nullptr;
+    void (*decodeRgbe)(const unsigned char* rgbe, float* rgba) = nullptr;
+    unsigned (*encodeRgbe)(const float* rgb) = nullptr;
+    // Renderer buffers and textures. Creation answers a handle, -1 for none.
+    int (*createVertexBuffer)(const void* bytes, int byteCount) = nullptr;
+    int (*createIndexBuffer)(const void* indices, int indexCount, int bytesPerIndex) = nullptr;
+    void (*deleteVertexBuffer)(int handle) = nullptr;
+    void (*deleteIndexBuffer)(int handle) = nullptr;
+    void (*reloadTexturesNamed)(const char* fileName) = nullptr;
+    int (*loadTextureWithSampler)(const char* fileName, int sampler) = nullptr;
+    // a wrapped into [lo, hi); cycles (when not null) gets the whole periods removed.
+    float (*wrapRange)(float a, float lo, float hi, int* cycles) = nullptr;
+    // Records of the media codecs and the mesh library, seen by the engine core
+    // as opaque pointers: the animation transform by a 4x4 row-major matrix,
+    // camera records, and the BSP record's decoding from an in-memory file.
+    void (*transformAnim)(void* anim, const float* matrix16) = nullptr;
+    void* (*createCamera)() = nullptr;
+    void (*deleteCamera)(void* camera) = nullptr;
+    void (*copyCamera)(void* dst, const void* src) = nullptr;
+    bool (*decodeBsp)(void* bsp, void* namedBuffer) = nullptr;
+    void (*clearBsp)(void* bsp) = nullptr;
 };
 
 // The one table of the process.
@@ -94,6 +118,28 @@ void FileWriteError(int code, const char* name);
 bool IsCtrlPressed();
 const char* GetTextureName(int handle);
 int LoadTextureFile(const char* name, int flag, int withSampler);
+// Image value forwarders: false (and nothing written) when the slot is empty.
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear);
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba);
+bool EncodeRgbe(const float* rgb, unsigned* out);
+// Renderer forwarders: creation gives -1 and the others do nothing when empty.
+int CreateVertexBuffer(const void* bytes, int byteCount);
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex);
+void DeleteVertexBuffer(int handle);
+void DeleteIndexBuffer(int handle);
+void ReloadTexturesNamed(const char* fileName);
+int LoadTextureWithSampler(const char* fileName, int sampler);
+// With an empty slot: lo, and 0 cycles.
+float WrapRange(float a, float lo, float hi, int* cycles);
+// Opaque-record forwarders: with an empty slot nothing happens, creation gives
+// null and decoding false.
+void TransformAnim(void* anim, const float* matrix16);
+void* CreateCamera();
+void DeleteCamera(void* camera);
+void CopyCamera(void* dst, const void* src);
+bool DecodeBsp(void* bsp, void* namedBuffer);
+void ClearBsp(void* bsp);
 
 }  // namespace hooks
 
