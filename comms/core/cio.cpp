@@ -93,6 +93,7 @@ void cIO::Init() {
     s.sources.Add(s.defaultSource);
     s.defaultSource->SetFolder(FullPath(folder.text).text);
     LogMessage("Default file source is folder \"%s\"", s.defaultSource->folder.text);
+    RegisterBuiltinCodecs();
 }
 
 SourceFolder* cIO::DefaultSource() {
