@@ -15,22 +15,15 @@ namespace {
 
 // The tables and their codecs live until the process ends (never destroyed,
 // so the codecs stay reachable and no exit-time destructor runs).
-cIO::ImageCodecTable& ImageTable() {
-    static auto* t = new cIO::ImageCodecTable;
-    return *t;
+template <class Table>
+Table& Forever() {
+    static auto* table = new Table;
+    return *table;
 }
-cIO::ModelCodecTable& ModelTable() {
-    static auto* t = new cIO::ModelCodecTable;
-    return *t;
-}
-cIO::AnimCodecTable& AnimTable() {
-    static auto* t = new cIO::AnimCodecTable;
-    return *t;
-}
-cIO::CameraCodecTable& CameraTable() {
-    static auto* t = new cIO::CameraCodecTable;
-    return *t;
-}
+cIO::ImageCodecTable& ImageTable() { return Forever<cIO::ImageCodecTable>(); }
+cIO::ModelCodecTable& ModelTable() { return Forever<cIO::ModelCodecTable>(); }
+cIO::AnimCodecTable& AnimTable() { return Forever<cIO::AnimCodecTable>(); }
+cIO::CameraCodecTable& CameraTable() { return Forever<cIO::CameraCodecTable>(); }
 
 template <class Codec>
 Codec* FindCodec(cList<cIO::CodecEntry<Codec>>& table, const char* key) {
