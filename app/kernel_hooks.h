@@ -34,7 +34,9 @@ bool ExportLaterItem();
 const char* LocalizedText(const char* key);
 // Empty slot: the platform Yes/No box of the engine library.
 bool AskYesNo(const char* caption, const char* text);
-// Empty slot: the plain 2x2 solve with the same parameter range.
+// Empty slot: PlainSegmentsCross2D.
 bool SegmentsCross2D(float a1x, float a1y, float a2x, float a2y, float b1x, float b1y, float b2x, float b2y);
+// The 2x2 solve with the slot's parameter range.
+bool PlainSegmentsCross2D(float a1x, float a1y, float a2x, float a2y, float b1x, float b1y, float b2x, float b2y);
 
 }  // namespace app::kernel_hooks
