@@ -48,4 +48,19 @@ bool TextureSize(int texture, int* width, int* height, int* depth) {
     return false;
 }
 
+const char* GetUserDataPath(const char* relative) {
+    if (auto fn = Get().getUserDataPath) return fn(relative);
+    return nullptr;
+}
+
+bool UseMulticoreForSaving() {
+    if (auto fn = Get().useMulticoreForSaving) return fn();
+    return true;
+}
+
+bool MapToWriteFolder(const char* path, char* out, int outSize) {
+    if (auto fn = Get().mapToWriteFolder) return fn(path, out, outSize);
+    return false;
+}
+
 }  // namespace hooks

@@ -28,6 +28,19 @@ struct Table {
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+
+    // User data root joined with `relative` (folders along it created). The
+    // result may lie in a shared buffer: callers copy it at once. Absent: the
+    // byte streams keep their temporary files in the working folder.
+    const char* (*getUserDataPath)(const char* relative) = nullptr;
+    // The "use multicore for saving" option. Absent: on.
+    bool (*useMulticoreForSaving)() = nullptr;
+    // Re-roots a path into the write folder: true with the write-folder copy's
+    // disk path in `out`; false when the path does not map. Absent: nothing maps.
+    bool (*mapToWriteFolder)(const char* path, char* out, int outSize) = nullptr;
+    // Moves the file `source` onto `target`, replacing an existing target in one
+    // step; false when it could not. Absent: the ClassEngine's own rename.
+    bool (*moveFileOnto)(const char* source, const char* target) = nullptr;
 };
 
 // The one table of the process.
@@ -44,6 +57,12 @@ double GetTime();
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// Null when the slot is empty.
+const char* GetUserDataPath(const char* relative);
+// True when the slot is empty.
+bool UseMulticoreForSaving();
+// False when the slot is empty.
+bool MapToWriteFolder(const char* path, char* out, int outSize);
 
 }  // namespace hooks
 
