@@ -33,11 +33,6 @@ int MessageBox(const char* caption, const char* text, int kind) {
     return -1;
 }
 
-double GetTime() {
-    if (auto fn = Get().getTime) return fn();
-    return 0.0;
-}
-
 bool CurrentViewport(int out[4]) {
     if (auto fn = Get().currentViewport) return fn(out);
     return false;
@@ -46,6 +41,132 @@ bool CurrentViewport(int out[4]) {
 bool TextureSize(int texture, int* width, int* height, int* depth) {
     if (auto fn = Get().textureSize) return fn(texture, width, height, depth);
     return false;
+}
+
+int UiFontHasGlyph(int fontIndex, unsigned short code) {
+    if (auto fn = Get().uiFontHasGlyph) return fn(fontIndex, code);
+    return -1;
+}
+
+EngineSettings GetEngineSettings() {
+    EngineSettings settings;
+    if (auto fn = Get().engineSettings) fn(&settings);
+    return settings;
+}
+
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (auto fn = Get().penMessage) fn(window, message, wParam, lParam);
+}
+
+void GetPenState(int* pressure, bool* touching, bool* inverted) {
+    if (auto fn = Get().getPenState) fn(pressure, touching, inverted);
+}
+
+bool AppCanClose() {
+    if (auto fn = Get().appCanClose) return fn();
+    return true;
+}
+
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight) {
+    auto fn = Get().limitSizing;
+    if (!fn) return false;
+    fn(window, edge, rect, minWidth, minHeight);
+    return true;
+}
+
+bool IsCtrlPressed() {
+    if (auto fn = Get().isCtrlPressed) return fn();
+    return false;
+}
+
+const char* GetTextureName(int handle) {
+    const char* name = nullptr;
+    if (auto fn = Get().getTextureName) name = fn(handle);
+    return name ? name : "";
+}
+
+int LoadTextureFile(const char* name, int flag, int withSampler) {
+    if (auto fn = Get().loadTextureFile) return fn(name ? name : "", flag, withSampler);
+    return -1;
+}
+
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear) {
+    auto fn = Get().resampleImage;
+    return fn && fn(componentBits, src, dst, srcW, srcH, srcD, dstW, dstH, dstD, channels, linear);
+}
+
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba) {
+    auto fn = Get().decodeRgbe;
+    if (!fn) return false;
+    fn(rgbe, rgba);
+    return true;
+}
+
+bool EncodeRgbe(const float* rgb, unsigned* out) {
+    auto fn = Get().encodeRgbe;
+    if (!fn) return false;
+    *out = fn(rgb);
+    return true;
+}
+
+int CreateVertexBuffer(const void* bytes, int byteCount) {
+    if (auto fn = Get().createVertexBuffer) return fn(bytes, byteCount);
+    return -1;
+}
+
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex) {
+    if (auto fn = Get().createIndexBuffer) return fn(indices, indexCount, bytesPerIndex);
+    return -1;
+}
+
+void DeleteVertexBuffer(int handle) {
+    if (auto fn = Get().deleteVertexBuffer) fn(handle);
+}
+
+void DeleteIndexBuffer(int handle) {
+    if (auto fn = Get().deleteIndexBuffer) fn(handle);
+}
+
+void ReloadTexturesNamed(const char* fileName) {
+    if (auto fn = Get().reloadTexturesNamed) fn(fileName);
+}
+
+int LoadTextureWithSampler(const char* fileName, int sampler) {
+    if (auto fn = Get().loadTextureWithSampler) return fn(fileName, sampler);
+    return -1;
+}
+
+float WrapRange(float a, float lo, float hi, int* cycles) {
+    if (auto fn = Get().wrapRange) return fn(a, lo, hi, cycles);
+    if (cycles) *cycles = 0;
+    return lo;
+}
+
+void TransformAnim(void* anim, const float* matrix16) {
+    if (auto fn = Get().transformAnim) fn(anim, matrix16);
+}
+
+void* CreateCamera() {
+    if (auto fn = Get().createCamera) return fn();
+    return nullptr;
+}
+
+void DeleteCamera(void* camera) {
+    if (auto fn = Get().deleteCamera) fn(camera);
+}
+
+void CopyCamera(void* dst, const void* src) {
+    if (auto fn = Get().copyCamera) fn(dst, src);
+}
+
+bool DecodeBsp(void* bsp, void* namedBuffer) {
+    if (auto fn = Get().decodeBsp) return fn(bsp, namedBuffer);
+    return false;
+}
+
+void ClearBsp(void* bsp) {
+    if (auto fn = Get().clearBsp) fn(bsp);
 }
 
 const char* GetUserDataPath(const char* relative) {

@@ -9,8 +9,18 @@
 // the quiet path its caller documents and never invents a result.
 
 #include <cstdarg>
+#include <cstdint>
 
 namespace hooks {
+
+// Engine settings read below the settings subsystem; the defaults are the
+// values without a settings object.
+struct EngineSettings {
+    bool fullScreen = false;
+    bool mute = false;
+    bool homeButtonOnTheRight = false;
+    bool homeButtonOnTheLeft = false;
+};
 
 struct Table {
     // Reports a failed internal check and returns; the caller goes on.
@@ -20,14 +30,59 @@ struct Table {
     // Shows a message box; kind 0 information, 1 warning, 2 error. Returns the
     // pressed button, or -1 when no box could be shown.
     int (*messageBox)(const char* caption, const char* text, int kind) = nullptr;
-    // Seconds of the engine clock.
-    double (*getTime)() = nullptr;
     // Viewport rectangle (left, top, right, bottom) of the current camera; false
     // when there is none.
     bool (*currentViewport)(int out[4]) = nullptr;
     // Level-0 width, height and depth (0 for a cube map) of a renderer texture;
     // false when the texture is unknown.
     bool (*textureSize)(int texture, int* width, int* height, int* depth) = nullptr;
+    // Glyph lookup in UI font `fontIndex`: 1 when the font has a glyph for the
+    // 16-bit character code, 0 when not, -1 when there is no UI font of that
+    // index.
+    int (*uiFontHasGlyph)(int fontIndex, unsigned short code) = nullptr;
+    // Engine settings values that the engine library reads (see EngineSettings).
+    void (*engineSettings)(EngineSettings* out) = nullptr;
+    // The pen input's view of every main-window message, before the window
+    // procedure handles it; it never consumes a message.
+    void (*penMessage)(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam) = nullptr;
+    // Pen pressure (0..650), touching and inverted (eraser) of the pen input; an
+    // out pointer may be null.
+    void (*getPenState)(int* pressure, bool* touching, bool* inverted) = nullptr;
+    // Asked on a close request: true when the main window may close.
+    bool (*appCanClose)() = nullptr;
+    // During interactive sizing: moves the dragged edge of rect (left, top,
+    // right, bottom) so that the client area keeps the minimum size.
+    void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
+    // Current state of the Ctrl key.
+    bool (*isCtrlPressed)() = nullptr;
+    // File name of a renderer texture handle (empty text when unknown).
+    const char* (*getTextureName)(int handle) = nullptr;
+    // Loads or finds the texture of a file name; answers the renderer handle.
+    int (*loadTextureFile)(const char* name, int flag, int withSampler) = nullptr;
+    // Image value operations of the widget library. The resampler takes
+    // componentBits 8, 16 (integers, or halves when not linear) or 32 (floats).
+    bool (*resampleImage)(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD,
+                          int dstW, int dstH, int dstD, int channels, bool linear) = nullptr;
+    void (*decodeRgbe)(const unsigned char* rgbe, float* rgba) = nullptr;
+    unsigned (*encodeRgbe)(const float* rgb) = nullptr;
+    // Renderer buffers and textures. Creation answers a handle, -1 for none.
+    int (*createVertexBuffer)(const void* bytes, int byteCount) = nullptr;
+    int (*createIndexBuffer)(const void* indices, int indexCount, int bytesPerIndex) = nullptr;
+    void (*deleteVertexBuffer)(int handle) = nullptr;
+    void (*deleteIndexBuffer)(int handle) = nullptr;
+    void (*reloadTexturesNamed)(const char* fileName) = nullptr;
+    int (*loadTextureWithSampler)(const char* fileName, int sampler) = nullptr;
+    // a wrapped into [lo, hi); cycles (when not null) gets the whole periods removed.
+    float (*wrapRange)(float a, float lo, float hi, int* cycles) = nullptr;
+    // Records of the media codecs and the mesh library, seen by the engine core
+    // as opaque pointers: the animation transform by a 4x4 row-major matrix,
+    // camera records, and the BSP record's decoding from an in-memory file.
+    void (*transformAnim)(void* anim, const float* matrix16) = nullptr;
+    void* (*createCamera)() = nullptr;
+    void (*deleteCamera)(void* camera) = nullptr;
+    void (*copyCamera)(void* dst, const void* src) = nullptr;
+    bool (*decodeBsp)(void* bsp, void* namedBuffer) = nullptr;
+    void (*clearBsp)(void* bsp) = nullptr;
 
     // User data root joined with `relative` (folders along it created). The
     // result may lie in a shared buffer: callers copy it at once. Absent: the
@@ -51,12 +106,48 @@ void ReportAssertion(const char* file, int line, const char* expr);
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogV(const char* format, va_list args);
 int MessageBox(const char* caption, const char* text, int kind);
-// With an empty slot: 0.
-double GetTime();
 // With an empty slot: false, out untouched.
 bool CurrentViewport(int out[4]);
 // With an empty slot: false, outputs untouched.
 bool TextureSize(int texture, int* width, int* height, int* depth);
+// With an empty slot there is no font list: answers -1.
+int UiFontHasGlyph(int fontIndex, unsigned short code);
+// With an empty slot: the defaults of EngineSettings.
+EngineSettings GetEngineSettings();
+// With an empty slot: nothing.
+void PenMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// With an empty slot: nothing, outputs untouched.
+void GetPenState(int* pressure, bool* touching, bool* inverted);
+// With an empty slot: true.
+bool AppCanClose();
+// With an empty slot: false (the caller applies its own minimum).
+bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
+// Absent providers: Ctrl not pressed; empty texture name; texture load answers -1.
+bool IsCtrlPressed();
+const char* GetTextureName(int handle);
+int LoadTextureFile(const char* name, int flag, int withSampler);
+// Image value forwarders: false (and nothing written) when the slot is empty.
+bool ResampleImage(int componentBits, const void* src, void* dst, int srcW, int srcH, int srcD, int dstW,
+                   int dstH, int dstD, int channels, bool linear);
+bool DecodeRgbe(const unsigned char* rgbe, float* rgba);
+bool EncodeRgbe(const float* rgb, unsigned* out);
+// Renderer forwarders: creation gives -1 and the others do nothing when empty.
+int CreateVertexBuffer(const void* bytes, int byteCount);
+int CreateIndexBuffer(const void* indices, int indexCount, int bytesPerIndex);
+void DeleteVertexBuffer(int handle);
+void DeleteIndexBuffer(int handle);
+void ReloadTexturesNamed(const char* fileName);
+int LoadTextureWithSampler(const char* fileName, int sampler);
+// With an empty slot: lo, and 0 cycles.
+float WrapRange(float a, float lo, float hi, int* cycles);
+// Opaque-record forwarders: with an empty slot nothing happens, creation gives
+// null and decoding false.
+void TransformAnim(void* anim, const float* matrix16);
+void* CreateCamera();
+void DeleteCamera(void* camera);
+void CopyCamera(void* dst, const void* src);
+bool DecodeBsp(void* bsp, void* namedBuffer);
+void ClearBsp(void* bsp);
 // Null when the slot is empty.
 const char* GetUserDataPath(const char* relative);
 // True when the slot is empty.

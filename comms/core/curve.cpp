@@ -1,5 +1,6 @@
 #include "comms/core/curve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -155,20 +156,8 @@ struct SegmentKey {
     float key;
 };
 
-// Shell sort by key, gaps n/2, n/4, ... 1.
-void ShellSort(cList<SegmentKey>& list) {
-    int n = list.count;
-    for (int gap = n / 2; gap > 0; gap /= 2)
-        for (int i = gap; i < n; ++i) {
-            SegmentKey v = list[i];
-            int j = i;
-            while (j >= gap && v.key < list[j - gap].key) {
-                list[j] = list[j - gap];
-                j -= gap;
-            }
-            list[j] = v;
-        }
-}
+// Heap order on the key: the smallest key at the top.
+bool KeyAbove(const SegmentKey& a, const SegmentKey& b) { return a.key > b.key; }
 
 }  // namespace
 
@@ -241,10 +230,17 @@ CurvePos CurveSpline::Nearest(const cVec3& point, float tolerance) const {
         float d = std::fmax(0.0f, point.Distance(segments[k].sphereCentre) - segments[k].sphereRadius);
         keys.Add({k, d * d});
     }
-    ShellSort(keys);
+    // Segments are visited by ascending key until the key reaches the best
+    // distance found; a heap yields that order without sorting the whole list.
+    SegmentKey* first = keys.items;
+    SegmentKey* last = keys.items + keys.count;
+    std::make_heap(first, last, KeyAbove);
     float best = 3.4028235e38f;
-    for (const SegmentKey& e : keys) {
+    while (first != last) {
+        SegmentKey e = *first;
         if (e.key >= best) break;
+        std::pop_heap(first, last, KeyAbove);
+        --last;
         float d;
         float t = segments[e.index].NearestParam(point, tolerance, &d);
         if (d < best) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ClassEngine/hooks.h"
+#include "comms/core/timer.h"
 
 namespace comms {
 
@@ -76,7 +76,7 @@ uint16_t FloatToHalf(float f) {
 
 void RandomSeed(int32_t value) {
     if (value == -1) {
-        double t = hooks::GetTime();
+        double t = GetTime();
         // Whole seconds, low 32 bits; a clock value that is no number seeds 0.
         g_seed = (t == t && t > -9e18 && t < 9e18) ? uint32_t(int64_t(t)) : 0u;
         return;

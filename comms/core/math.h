@@ -210,11 +210,15 @@ public:
     // step (within about 0.2 percent); returns the squared length.
     float FastNormalize() {
         float r = x * x + y * y + z * z;
-        if (r > 0) {
-            float g = BitsFloat(0x5F3759DF - (FloatBits(r) >> 1));
-            g = g * (1.5f - 0.5f * r * g * g);
-            x *= g, y *= g, z *= g;
-        }
+        float g = BitsFloat(0x5F3759DF - (FloatBits(r) >> 1));
+        g = g * (1.5f - 0.5f * r * g * g);
+        // A squared length that is not positive (or no number) leaves the
+        // vector as it is. The test reads the bit pattern, positive floats
+        // being 1 .. 0x7F800000, so that loops over this vectorise.
+        uint32_t bits = uint32_t(FloatBits(r));
+        int32_t keep = -int32_t(bits - 1u < 0x7F800000u);
+        g = BitsFloat((FloatBits(g) & keep) | (0x3F800000 & ~keep));
+        x *= g, y *= g, z *= g;
         return r;
     }
     float FastLength() const { return ApproxSqrt(LengthSq()); }

@@ -32,7 +32,10 @@ void SetInputBoxScript(InputBoxScript fn) { inputScript = fn; }
 void SetFileDialogScript(FileDialogScript fn) { fileScript = fn; }
 
 int ShowMessageBox(const MessageBoxRequest& request, int closedId) {
-    if (messageScript) return messageScript(request);
+    if (messageScript) {
+        int r = messageScript(request);
+        return r == kMessageBoxClosed ? closedId : r;
+    }
     std::vector<SDL_MessageBoxButtonData> buttons;
     for (const auto& b : request.buttons) buttons.push_back({0, b.id, b.text.c_str()});
     if (!buttons.empty()) {

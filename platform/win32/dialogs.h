@@ -23,6 +23,9 @@ struct MessageBoxRequest {
     std::vector<MessageButton> buttons;
 };
 
+// What a script answers for a box closed without a button.
+constexpr int kMessageBoxClosed = -2;
+
 // Shows the box and returns the id of the pressed button; closing the box
 // without a button gives closedId; -1 when no box could be shown.
 int ShowMessageBox(const MessageBoxRequest& request, int closedId);

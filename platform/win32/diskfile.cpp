@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -131,6 +132,14 @@ int64_t FileSize(FileHandle h) {
 bool FileSync(FileHandle h) { return h >= 0 && ::fsync(h) == 0; }
 
 bool FileClose(FileHandle h) { return h >= 0 && ::close(h) == 0; }
+
+void PrepareLargeBuffer(void* buffer, int64_t size) {
+    constexpr uintptr_t kHuge = 2u << 20;
+    if (!buffer || size < static_cast<int64_t>(8 * kHuge)) return;
+    uintptr_t begin = (reinterpret_cast<uintptr_t>(buffer) + kHuge - 1) & ~(kHuge - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(buffer) + static_cast<uintptr_t>(size)) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 bool IsRegularFile(const char* path) {
     struct stat st;

@@ -33,6 +33,10 @@ int64_t FileSize(FileHandle h);
 bool FileSync(FileHandle h);
 bool FileClose(FileHandle h);
 
+// Asks for large pages behind a big buffer that is about to be filled (fewer
+// page faults on the first touch). Only a hint.
+void PrepareLargeBuffer(void* buffer, int64_t size);
+
 // Status of a path (follows links).
 bool IsRegularFile(const char* path);
 bool IsFolder(const char* path);

@@ -304,10 +304,13 @@ bool IsWindow(HWND w) { return Known(w); }
 
 SDL_Window* GetSdlWindow(HWND w) { return Known(w) ? w->sdl : nullptr; }
 
-LRESULT DefWindowProc(HWND w, UINT message, WPARAM, LPARAM lParam) {
+LRESULT DefWindowProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(w);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(w, WM_CLOSE, 0, 0);
         return 0;
     case WM_SETCURSOR:
         if (LoWord(uintptr_t(lParam)) == HTCLIENT) {
@@ -559,6 +562,7 @@ bool SetWindowPos(HWND w, HWND after, int x, int y, int width, int height, UINT 
         if (w->sdl) SDL_ShowWindow(w->sdl);
     }
     ApplyFullScreen(w);
+    if (!w->sdl && !w->minimized && !w->maximized && !w->fullScreen) w->normal = r;
     if (w->sdl && w->fullScreen) {
         // SDL reports the full-screen geometry itself; keep what was asked for.
         w->rect = r;
@@ -569,6 +573,10 @@ bool SetWindowPos(HWND w, HWND after, int x, int y, int width, int height, UINT 
 }
 
 bool IsFullScreen(HWND w) { return Known(w) && w->fullScreen; }
+
+void SetMinimumClientSize(HWND w, int width, int height) {
+    if (Known(w) && w->sdl) SDL_SetWindowMinimumSize(w->sdl, width, height);
+}
 bool IsTopmost(HWND w) { return Known(w) && w->topmost; }
 
 int MonitorFromWindow(HWND w) {
@@ -651,6 +659,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return S().cursor; }
+
+int GetCursorDisplayCount() { return S().cursorCount; }
 
 int ShowCursor(bool show) {
     int& n = S().cursorCount;

@@ -71,8 +71,9 @@ bool IsWindow(HWND window);
 SDL_Window* GetSdlWindow(HWND window);  // null for a headless window
 HWND WindowFromSdl(SDL_Window* sdl);     // null when not one of ours
 
-// Default processing: WM_CLOSE destroys the window, WM_SETCURSOR in the client
-// area sets the arrow; everything else answers 0.
+// Default processing: WM_CLOSE destroys the window, WM_SYSCOMMAND SC_CLOSE
+// sends WM_CLOSE, WM_SETCURSOR in the client area sets the arrow; everything
+// else answers 0.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The message queue of the calling (main) thread.
@@ -111,6 +112,8 @@ void SetWindowStyle(HWND window, uint32_t style);
 void SetWindowExStyle(HWND window, uint32_t exStyle);
 bool SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 bool IsFullScreen(HWND window);
+// The smallest client size that interactive sizing allows.
+void SetMinimumClientSize(HWND window, int width, int height);
 bool IsTopmost(HWND window);
 
 // Monitors: 1-based handles, 0 = none.
@@ -140,6 +143,7 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // Display counter: the pointer shows while it is 0 or more. Returns the new count.
 int ShowCursor(bool show);
+int GetCursorDisplayCount();
 bool SetCursorPos(int screenX, int screenY);
 
 // Mouse capture: mouse messages keep coming while the pointer is outside.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "ClassEngine/hooks.h"
+#include "comms/core/timer.h"
 #include "comms/core/half.h"
 
 namespace {
@@ -97,18 +97,17 @@ TEST(Random, RangesHold) {
 }
 
 TEST(Random, SeedMinusOneUsesClock) {
-    hooks::Table saved = hooks::Get();
-    hooks::Get().getTime = [] { return 7.9; };
+    comms::SetTimeSource([] { return 7.9; });
     comms::RandomSeed(-1);
     float a = comms::RandomFloat();
     comms::RandomSeed(7);
     EXPECT_EQ(a, comms::RandomFloat());
-    hooks::Get().getTime = [] { return std::nan(""); };
+    comms::SetTimeSource([] { return std::nan(""); });
     comms::RandomSeed(-1);  // a broken clock seeds 0
     float b = comms::RandomFloat();
     comms::RandomSeed(0);
     EXPECT_EQ(b, comms::RandomFloat());
-    hooks::Get() = saved;
+    comms::SetTimeSource(nullptr);
 }
 
 }  // namespace

@@ -179,6 +179,12 @@ TEST(Vec3, NormalizeForms) {
     cVec3 f0 = cVec3::Zero;
     EXPECT_EQ(f0.FastNormalize(), 0);
     EXPECT_EQ(f0, cVec3::Zero);
+    cVec3 fn(std::nanf(""), 1, 1);
+    EXPECT_TRUE(std::isnan(fn.FastNormalize()));
+    EXPECT_EQ(fn.y, 1);  // no number: left as it is
+    cVec3 tiny(1e-30f, 0, 0);  // squared length underflows to 0
+    tiny.FastNormalize();
+    EXPECT_EQ(tiny.x, 1e-30f);
     EXPECT_NEAR(cVec3(3, 4, 12).FastLength(), 13, 13 * 0.06f);
     EXPECT_NEAR(comms::ApproxSqrt(2.0f), 1.41421f, 0.09f);
 }

@@ -1,0 +1,358 @@
+// The default operations of BaseClass: member queries through the member
+// table, parents, and the empty hooks that classes replace.
+
+#include <cstring>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
+
+namespace {
+
+bool Intersects(const MemberEntry* e, int mask) { return mask == -1 || (e->mask & mask) != 0; }
+
+void UndefinedClass(const BaseClass* object) {
+    ClassEngineError("Undefined class found: \"%s\"\n", object->GetClassName());
+}
+
+// Nesting bound of the member pass of ApplyLoadingRules.
+thread_local int g_loadingRulesDepth = 0;
+
+}  // namespace
+
+BaseClass::~BaseClass() = default;
+
+void BaseClass::ResetMembers(void* obj) {
+    if (!HasMembers() || !obj) return;
+    BaseClass* o = static_cast<BaseClass*>(obj);
+    for (int i = 0; i < o->GetMemberCount(); ++i) {
+        BaseClass* h = o->GetMemberHandler(i);
+        void* a = o->GetMemberAddress(i, obj);
+        if (h && a) h->ResetMembers(a);
+    }
+}
+
+const char* BaseClass::GetClassName() const { return kClassName; }
+
+void BaseClass::RegisterMembers() {}
+
+int BaseClass::GetMemberCount() {
+    RegisterMembers();
+    ClassRecord* record = GetClassRecord();
+    if (!record) {
+        UndefinedClass(this);
+        return 0;
+    }
+    int mask = GetMemberMask();
+    if (mask == -1) return record->MemberCount();
+    int n = 0;
+    for (int i = 0; i < record->MemberCount(); ++i)
+        if (Intersects(record->Member(i), mask)) ++n;
+    return n;
+}
+
+int BaseClass::GetRealMemberIndex(int i) {
+    if (i >= kTableIndexBase) return i - kTableIndexBase;
+    ClassRecord* record = GetClassRecord();
+    if (!record) {
+        UndefinedClass(this);
+        return 0;
+    }
+    int mask = GetMemberMask();
+    if (mask == -1) return i;
+    int seen = 0;
+    for (int t = 0; t < record->MemberCount(); ++t) {
+        if (!Intersects(record->Member(t), mask)) continue;
+        if (seen == i) return t;
+        ++seen;
+    }
+    return 0;
+}
+
+MemberEntry* BaseClass::GetMemberEntry(int i) {
+    ClassRecord* record = GetClassRecord();
+    if (!record || record->MemberCount() == 0) return nullptr;
+    return record->Member(GetRealMemberIndex(i));
+}
+
+const char* BaseClass::GetMemberName(int i) {
+    ClassRecord* record = GetClassRecord();
+    if (!record) {
+        UndefinedClass(this);
+        return nullptr;
+    }
+    MemberEntry* e = record->Member(GetRealMemberIndex(i));
+    return e ? e->name : nullptr;
+}
+
+BaseClass* BaseClass::GetMemberHandler(int i) {
+    ClassRecord* record = GetClassRecord();
+    if (!record) {
+        UndefinedClass(this);
+        return nullptr;
+    }
+    MemberEntry* e = record->Member(GetRealMemberIndex(i));
+    return e ? e->handler : nullptr;
+}
+
+void* BaseClass::GetMemberAddress(int i, void* obj) {
+    ClassRecord* record = GetClassRecord();
+    if (!record) {
+        UndefinedClass(this);
+        return nullptr;
+    }
+    MemberEntry* e = record->Member(GetRealMemberIndex(i));
+    if (!e) return nullptr;
+    if (e->getValue) {
+        static int shared;  // the one shared temporary of computed values
+        shared = e->getValue(obj);
+        return &shared;
+    }
+    if (e->getAddress) return e->getAddress(obj);
+    if (e->isStatic) return reinterpret_cast<void*>(e->offset);
+    return obj ? static_cast<char*>(obj) + e->offset : nullptr;
+}
+
+void* BaseClass::GetMemberExtra(int i) {
+    ClassRecord* record = GetClassRecord();
+    if (!record) return nullptr;
+    MemberEntry* e = record->Member(GetRealMemberIndex(i));
+    return e ? e->extra : nullptr;
+}
+
+const char* BaseClass::GetMemberCaption(int i, const char* x) {
+    if (HasMembers() && i < GetMemberCount()) {
+        BaseClass* h = GetMemberHandler(i);
+        if (h && h->HasMembers()) {
+            void* a = GetMemberAddress(i, this);
+            if (a) {
+                try {
+                    if (const char* c = static_cast<BaseClass*>(a)->GetCaption(x)) return c;
+                } catch (...) {
+                    return x;
+                }
+            }
+        }
+    }
+    return GetMemberName(i);
+}
+
+const char* BaseClass::GetCaption(const char*) { return nullptr; }
+
+bool BaseClass::RemoveMember(int) { return false; }
+
+bool BaseClass::FindMember(const char* name, BaseClass*& outHandler, void*& outAddress, void*& outExtra,
+                           void* obj, MemberEntry** outEntry) {
+    if (outEntry) *outEntry = nullptr;
+    if (!name) return false;
+    int created = CreateMemberByClassName(name, obj);
+    if (created >= 0) {
+        outHandler = GetMemberHandler(created);
+        outAddress = GetMemberAddress(created, obj);
+        return true;
+    }
+    int n = GetMemberCount();
+    for (int i = 0; i < n; ++i) {
+        const char* m = GetMemberName(i);
+        if (m && std::strcmp(m, name) == 0) {
+            outHandler = GetMemberHandler(i);
+            outAddress = GetMemberAddress(i, obj);
+            outExtra = GetMemberExtra(i);
+            if (outEntry) *outEntry = GetMemberEntry(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BaseClass::FindMemberByName(const char* name, BaseClass*& outHandler, void*& outAddress, void*& outExtra,
+                                 void* obj) {
+    return FindMember(name, outHandler, outAddress, outExtra, obj, nullptr);
+}
+
+MemberEntry* BaseClass::GetMemberEntryByName(const char* name) {
+    if (!name) return nullptr;
+    int n = GetMemberCount();
+    for (int i = 0; i < n; ++i) {
+        const char* m = GetMemberName(i);
+        if (!m || std::strcmp(m, name) != 0) continue;
+        ClassRecord* record = GetClassRecord();
+        if (!record) {
+            ClassEngineError("class not registered: \"%s\"", GetClassName());
+            continue;
+        }
+        return record->Member(HasMembers() ? GetRealMemberIndex(i) : i);
+    }
+    return nullptr;
+}
+
+void BaseClass::ApplyLoadingRules(void* obj, void* extra) {
+    if (!obj || !HasMembers()) return;
+    BaseClass* o = static_cast<BaseClass*>(obj);
+    BaseClass* h = nullptr;
+    void* a = nullptr;
+    void* x = nullptr;
+    if (o->FindMemberByName("SourceFile", h, a, x, obj) && h && a &&
+        std::strcmp(h->GetClassName(), _str::kClassName) == 0) {
+        const char* path = static_cast<_str*>(static_cast<BaseClass*>(a))->string.TextOr("");
+        BaseClass* rh = nullptr;
+        void* ra = nullptr;
+        void* rx = nullptr;
+        if (o->FindMemberByName("LoadingRules", rh, ra, rx, obj) && ra && *static_cast<uint8_t*>(ra) != 0) {
+            XmlNode tree;
+            if (tree.Load(path)) {
+                ErrorCollector silent;
+                ResetMembers(obj);
+                LoadFromXml(&tree, obj, &silent, extra);
+            }
+        }
+    }
+    // Then each member object gets its own rules, once; value members have none.
+    if (g_loadingRulesDepth >= 32) return;
+    ++g_loadingRulesDepth;
+    for (int i = 0; i < o->GetMemberCount(); ++i) {
+        BaseClass* mh = o->GetMemberHandler(i);
+        void* ma = o->GetMemberAddress(i, obj);
+        if (!mh || !ma || ma == obj || !mh->HasMembers()) continue;
+        void* mx = o->GetMemberExtra(i);
+        mh->ApplyLoadingRules(ma, mx ? mx : extra);
+    }
+    --g_loadingRulesDepth;
+}
+
+bool BaseClass::HasMembers() { return false; }
+int BaseClass::CreateMemberByClassName(const char*, void*) { return -1; }
+int BaseClass::GetContainerKind() { return 0; }
+const char* BaseClass::GetElementClassName() { return nullptr; }
+
+bool BaseClass::IsShownFlat() {
+    if (HasMembers() && parent) return parent->IsShownFlat();
+    return false;
+}
+
+bool BaseClass::SpareQuery1() { return false; }
+bool BaseClass::MoveMember(int, int) { return false; }
+bool BaseClass::AcceptsClass(void*, const char*) { return true; }
+
+// The binary object record is written and read by the binary persistence
+// code; a class without it writes and reads nothing.
+void BaseClass::WriteBinary(void*, void*, BinStream*, Enumerator*, Enumerator*) {}
+void BaseClass::ReadBinary(void*, void*, BinStream*, Enumerator*) {}
+
+void* BaseClass::SparePointer1() { return nullptr; }
+
+// Member lists of the class panels: the listing rule is built with the panels;
+// until then nothing is listed.
+int BaseClass::CountListedMembers(void*, int) { return 0; }
+int BaseClass::GetListedMember(int, void*, int) { return -1; }
+bool BaseClass::ListCreatableClasses(CreatableClassList*, int, void*, int, BaseClass*, void*) { return false; }
+bool BaseClass::IsMemberExpandable(int, void*) { return false; }
+
+BaseClass* BaseClass::GetListedHandler(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? nullptr : GetMemberHandler(m);
+}
+
+void* BaseClass::GetListedAddress(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? nullptr : GetMemberAddress(m, obj);
+}
+
+void* BaseClass::GetListedExtra(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? nullptr : GetMemberExtra(m);
+}
+
+bool BaseClass::IsListedExpandable(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? false : IsMemberExpandable(m, obj);
+}
+
+const char* BaseClass::GetListedName(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? "add..." : GetMemberName(m);
+}
+
+const char* BaseClass::GetListedCaption(int k, void* obj, const char* x, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    return m < 0 ? "add..." : GetMemberCaption(m, x);
+}
+
+void BaseClass::GetLocalizedText(DString* nameOut, DString* hintOut, void*, const char*) {
+    if (nameOut) nameOut->Clear();
+    if (hintOut) hintOut->Clear();
+}
+
+void BaseClass::OnInvoke() {}
+bool BaseClass::IsMethod() { return false; }
+void BaseClass::Invoke(void*, void*) { OnInvoke(); }
+void* BaseClass::SparePointer2() { return nullptr; }
+void BaseClass::SpareAction1(void*) {}
+
+bool BaseClass::GetListedFlag(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    ClassRecord* record = GetClassRecord();
+    if (m < 0 || !record) return false;
+    MemberEntry* e = record->Member(GetRealMemberIndex(m));
+    return e && e->listFlag;
+}
+
+bool BaseClass::IsListedHiddenInPanel(int k, void* obj, int flags) {
+    int m = GetListedMember(k, obj, flags);
+    ClassRecord* record = GetClassRecord();
+    if (m < 0 || !record) return false;
+    MemberEntry* e = record->Member(GetRealMemberIndex(m));
+    return e && e->hiddenInPanel;
+}
+
+int BaseClass::GetMemberMask() { return -1; }
+_str* BaseClass::GetLinkName() { return nullptr; }
+bool BaseClass::SpareQuery2() { return false; }
+int BaseClass::GetLinkHandle() { return -1; }
+void BaseClass::SetLinkHandle(int) {}
+BaseClass* BaseClass::GetParent() { return parent; }
+
+void BaseClass::SetParentRecursive(BaseClass* newParent) {
+    parent = newParent;
+    ClassRecord* record = GetClassRecord();
+    if (!record || !record->prototype) return;
+    for (int i = 0; i < record->MemberCount(); ++i) {
+        MemberEntry* e = record->Member(i);
+        if (!e->handler || !e->handler->HasMembers()) continue;
+        auto* member = static_cast<BaseClass*>(e->AddressIn(this));
+        if (member != this && member != newParent) member->SetParentRecursive(this);
+    }
+}
+
+void BaseClass::SetParent(BaseClass* newParent) { parent = newParent; }
+void BaseClass::InitFromPrototype(BaseClass*) {}
+bool BaseClass::IsCompatibleType(const char*, int) { return true; }
+bool BaseClass::SaveOnlyChangedMembers() { return false; }
+
+bool BaseClass::GetValueText(_str* out, void* obj, void* extra, const char* name, void*) {
+    if (out && name && std::strcmp(name, "value") == 0) {
+        XmlNode tree;
+        SaveToXml(&tree, obj, extra);
+        out->string.Assign(tree.GetValue());
+    }
+    return false;
+}
+
+void BaseClass::SpareAction2(void*) {}
+bool BaseClass::OnMemberChanged(void*, void*, void*, void*) { return false; }
+void BaseClass::SetEnumeratorName(const char*) {}
+int BaseClass::GetMemberState(const char*) { return 0; }
+void BaseClass::OnMemberWidget(void*, void*) {}
+bool BaseClass::IsMemberAction(const char*, int*, int*) { return false; }
+bool BaseClass::IsMemberSpecial(const char*) { return false; }
+bool BaseClass::BeginMemberWidget(void*) { return false; }
+bool BaseClass::EndMemberWidget(void*) { return false; }
+bool BaseClass::DrawMemberWidget(void*, void*, void*, void*, void*, void*, void*) { return false; }
+bool BaseClass::SpareQuery3() { return false; }
+
+BaseClass* BaseClass::CreateInstance() { return new BaseClass(); }
+
+ClassRecord* BaseClass::GetClassRecord() {
+    static ClassRecord* record = ClassRegistry::GetOrCreateRecord(kClassName);
+    return record;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// DString: the ClassEngine's growable, zero-terminated byte string. Its block
+// comes from the small-block allocator, sized by the allocator's classes.
+
+#include <cstdarg>
+
+// Number of bytes before the terminator; 0 for null.
+int SafeStrLen(const char* s);
+
+struct DString {
+    char* text = nullptr;
+    int length = 0;
+    int capacity = 0;
+
+    DString() = default;
+    explicit DString(const char* s);
+    ~DString();
+    DString(const DString&) = delete;
+    DString& operator=(const DString&) = delete;
+
+    void Free();
+    void Clear() { Free(); }
+
+    void Reserve(int n);
+    void Assign(const char* s);
+    void Assign(const DString& other);
+    void SetInt(int value);
+    void Append(const char* s);
+    void Append(const DString& other);
+    // Appends n bytes of s (s need not be terminated).
+    void AppendBytes(const char* s, int n);
+    void AppendInt(int value);
+    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ReplaceAll(const char* find, const char* with);
+    void Replace(const char* find, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    // The whole file as the text; answers the size, or -1 when the file cannot
+    // be opened or is 2 GiB or larger (the string is then empty).
+    int LoadFromFile(const char* path);
+    // Writes the text to a temporary sibling and renames it over path, so the
+    // old file survives any failure. False on failure, which is recorded as a
+    // file-write error (2 could not create or move, 1 short write).
+    bool SaveToFile(const char* path) const;
+
+    const char* TextOr(const char* fallback) const { return text ? text : fallback; }
+};

@@ -1,0 +1,632 @@
+#pragma once
+// UniHash: chained hash multimap on small fixed-size keys.
+//
+// Nodes come from blocks of NodesPerBlock nodes with a free list, so a table
+// allocates nothing per entry. Several nodes may carry the same key; lookups
+// take an occurrence number (0 = first in chain order). Every node has a stable
+// pool index (block * NodesPerBlock + slot) for as long as it is in use; freed
+// nodes are reused last freed first.
+//
+// Keys: one word (any 32-bit integer type or UniKey1), two to four words
+// (UniKey2..UniKey4, hash k1 + k2*123761 + k3*1971 + k4*98641), or a key record
+// with its own `uint32_t Hash() const` and `operator==` (the five records below).
+// The bucket is the hash, unsigned, modulo the bucket count.
+//
+// Serialised form of a word-keyed table (little-endian): count (uint32), then
+// count entries of the key words followed by the value bytes, in bucket order
+// and chain order.
+
+#include <cmath>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/hooks.h"
+
+// ---------------------------------------------------------------------------
+// Keys
+
+struct UniKey1 {
+    uint32_t k1 = 0;
+    static constexpr int Words = 1;
+    UniKey1() = default;
+    UniKey1(uint32_t a) : k1(a) {}
+    uint32_t Hash() const { return k1; }
+    bool operator==(const UniKey1&) const = default;
+};
+
+struct UniKey2 {
+    uint32_t k1 = 0, k2 = 0;
+    static constexpr int Words = 2;
+    UniKey2() = default;
+    UniKey2(uint32_t a, uint32_t b) : k1(a), k2(b) {}
+    uint32_t Hash() const { return k1 + k2 * 123761u; }
+    bool operator==(const UniKey2&) const = default;
+};
+
+struct UniKey3 {
+    uint32_t k1 = 0, k2 = 0, k3 = 0;
+    static constexpr int Words = 3;
+    UniKey3() = default;
+    UniKey3(uint32_t a, uint32_t b, uint32_t c) : k1(a), k2(b), k3(c) {}
+    uint32_t Hash() const { return k1 + k2 * 123761u + k3 * 1971u; }
+    bool operator==(const UniKey3&) const = default;
+};
+
+struct UniKey4 {
+    uint32_t k1 = 0, k2 = 0, k3 = 0, k4 = 0;
+    static constexpr int Words = 4;
+    UniKey4() = default;
+    UniKey4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) : k1(a), k2(b), k3(c), k4(d) {}
+    uint32_t Hash() const { return k1 + k2 * 123761u + k3 * 1971u + k4 * 98641u; }
+    bool operator==(const UniKey4&) const = default;
+};
+
+namespace unihash_detail {
+inline uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+}  // namespace unihash_detail
+
+// {u, v, three words}: hash bits(u) ^ bits(v); u and v compare as floats.
+struct UniFloatPairKey {
+    float u = 0, v = 0;
+    uint32_t w[3] = {0, 0, 0};
+    uint32_t Hash() const { return unihash_detail::Bits(u) ^ unihash_detail::Bits(v); }
+    bool operator==(const UniFloatPairKey& o) const {
+        return u == o.u && v == o.v && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2];
+    }
+};
+
+// {id, x, y, z}: hash id; equal when the ids match and the points lie closer
+// than 1e-3 (squared distance below 1e-6).
+struct UniTolerantPointKey {
+    int32_t id = 0;
+    float x = 0, y = 0, z = 0;
+    uint32_t Hash() const { return uint32_t(id); }
+    bool operator==(const UniTolerantPointKey& o) const {
+        float dx = x - o.x, dy = y - o.y, dz = z - o.z;
+        return id == o.id && dx * dx + dy * dy + dz * dz < 1e-6f;
+    }
+};
+
+// {x, y, z}: hash the sum of the three bit patterns; exact float equality.
+struct UniPointKey {
+    float x = 0, y = 0, z = 0;
+    uint32_t Hash() const {
+        return unihash_detail::Bits(x) + unihash_detail::Bits(y) + unihash_detail::Bits(z);
+    }
+    bool operator==(const UniPointKey& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+// Unordered pair of two records of four signed 16-bit numbers; the smaller
+// record (number by number) is stored first, see Make.
+struct UniRecordPairKey {
+    int16_t a[4] = {0, 0, 0, 0};
+    int16_t b[4] = {0, 0, 0, 0};
+
+    static UniRecordPairKey Make(const int16_t* r1, const int16_t* r2) {
+        UniRecordPairKey k;
+        for (int i = 0; i < 4; ++i)
+            if (r1[i] != r2[i]) {
+                if (r2[i] < r1[i]) std::swap(r1, r2);
+                break;
+            }
+        std::memcpy(k.a, r1, 8);
+        std::memcpy(k.b, r2, 8);
+        return k;
+    }
+    static uint32_t RecordHash(const int16_t* r) {
+        uint32_t first = uint32_t(uint16_t(r[0])) | (uint32_t(uint16_t(r[1])) << 16);
+        return first + uint32_t(int32_t(r[2])) * 1971u + uint32_t(int32_t(r[3]));
+    }
+    uint32_t Hash() const { return RecordHash(a) + RecordHash(b); }
+    bool operator==(const UniRecordPairKey& o) const {
+        return std::memcmp(a, o.a, 8) == 0 && std::memcmp(b, o.b, 8) == 0;
+    }
+};
+
+// {u, v, tag}: hash r(u) + 256 * r(v), r(t) the nearest integer to the single
+// precision value t * 256 - 0.49999999999.
+struct UniGridKey {
+    float u = 0, v = 0;
+    int32_t tag = 0;
+    static int32_t Cell(float t) {
+        float scaled = t * 256.0f;
+        float shifted = float(double(scaled) - 0.49999999999);
+        return int32_t(std::nearbyint(shifted));
+    }
+    uint32_t Hash() const { return uint32_t(Cell(u)) + uint32_t(Cell(v)) * 256u; }
+    bool operator==(const UniGridKey& o) const { return tag == o.tag && u == o.u && v == o.v; }
+};
+
+// Value of the tables used as key sets.
+struct UniNoValue {
+    bool operator==(const UniNoValue&) const { return true; }
+};
+
+template <class K, class = void>
+struct UniHashKeyTraits {
+    static constexpr int Words = 0;  // key record: not serialisable
+    static uint32_t Hash(const K& k) { return k.Hash(); }
+    static bool Equal(const K& a, const K& b) { return a == b; }
+};
+
+template <class K>
+struct UniHashKeyTraits<K, std::enable_if_t<(std::is_integral_v<K> || std::is_enum_v<K>) && sizeof(K) == 4>> {
+    static constexpr int Words = 1;
+    static uint32_t Hash(const K& k) { return uint32_t(k); }
+    static bool Equal(const K& a, const K& b) { return a == b; }
+};
+
+template <class K>
+struct UniHashKeyTraits<K, std::void_t<decltype(K::Words)>> {
+    static constexpr int Words = K::Words;
+    static uint32_t Hash(const K& k) { return k.Hash(); }
+    static bool Equal(const K& a, const K& b) { return a == b; }
+};
+
+// ---------------------------------------------------------------------------
+
+template <class Key, class Value, int NodesPerBlock = 512>
+class UniHash {
+    using Traits = UniHashKeyTraits<Key>;
+
+public:
+    struct Node {
+        Key key;
+        [[no_unique_address]] Value value;
+        Node* next;
+        int index;  // pool index; its complement while the node is free
+    };
+
+    struct Iterator {
+        Node* node = nullptr;
+        bool wholePool = false;
+        int position = 0;
+    };
+
+    // Bytes of a value in the serialised form (0 for key sets).
+    static constexpr int ValueBytes = std::is_empty_v<Value> ? 0 : int(sizeof(Value));
+    static constexpr int EntryBytes = 4 * Traits::Words + ValueBytes;
+
+    // The value a lookup with `insert` gives a new node.
+    Value defaultValue{};
+
+    explicit UniHash(uint32_t buckets = 0) { SetBucketCount(buckets); }
+    ~UniHash() { Free(); }
+    UniHash(const UniHash&) = delete;
+    UniHash& operator=(const UniHash&) = delete;
+
+    uint32_t BucketCount() const { return bucketCount; }
+    bool HasBuckets() const { return buckets != nullptr; }
+    int BlockCount() const { return blocks.NValues; }
+    int FreeCount() const { return freeNodes.NValues; }
+    int NodesInUse() const { return blocks.NValues * NodesPerBlock - freeNodes.NValues; }
+
+    // ---- memory
+
+    void AllocBuckets() {
+        if (buckets) return;
+        if (bucketCount == 0) SetBucketCount(32);
+        buckets = new Node*[bucketCount]();
+    }
+
+    // Frees blocks, lists and buckets; bucket count and default value stay.
+    void Free() {
+        for (Node* b : blocks) delete[] b;
+        blocks.Free();
+        freeNodes.Free();
+        delete[] buckets;
+        buckets = nullptr;
+    }
+
+    // Empties the table, keeping all memory; the next nodes get indices 0, 1, 2...
+    void Clear() {
+        freeNodes.NValues = 0;
+        FreeAllNodes(false);
+        if (buckets) std::memset(static_cast<void*>(buckets), 0, sizeof(Node*) * bucketCount);
+    }
+
+    // Empties the table: frees a large pool, clears a well filled one, and
+    // otherwise empties only the buckets that hold nodes.
+    void Reset() {
+        if (blocks.NValues * NodesPerBlock >= 5120) {
+            Free();
+            return;
+        }
+        if (NodesInUse() > int(bucketCount / 2)) {
+            Clear();
+            return;
+        }
+        freeNodes.NValues = 0;
+        FreeAllNodes(true);
+    }
+
+    // New bucket count (0: half the nodes in use plus 7); nodes and their pool
+    // indices stay.
+    void Rehash(int newCount) {
+        if (newCount <= 0) newCount = NodesInUse() / 2 + 7;
+        if (!buckets) {
+            SetBucketCount(uint32_t(newCount));
+            return;
+        }
+        DynArray<Node*> all;
+        all.Reserve(NodesInUse());
+        for (uint32_t b = 0; b < bucketCount; ++b)
+            for (Node* n = buckets[b]; n; n = n->next) all.Add(n);
+        delete[] buckets;
+        buckets = nullptr;
+        SetBucketCount(uint32_t(newCount));
+        AllocBuckets();
+        for (int i = all.NValues - 1; i >= 0; --i) {
+            Node* n = all[i];
+            Node*& head = buckets[BucketOf(n->key)];
+            n->next = head;
+            head = n;
+        }
+    }
+
+    // Rehash(0) when the table holds more than three nodes per bucket.
+    void GrowIfLoaded() {
+        if (NodesInUse() > 3 * int64_t(bucketCount)) Rehash(0);
+    }
+
+    // ---- node pool
+
+    Node* NewNode() {
+        if (freeNodes.NValues == 0) {
+            Node* block = new Node[NodesPerBlock];
+            int b = blocks.NValues;
+            blocks.Add(block);
+            freeNodes.ReserveExact(freeNodes.NValues + NodesPerBlock);
+            for (int s = NodesPerBlock - 1; s >= 0; --s) {
+                block[s].index = ~(b * NodesPerBlock + s);
+                freeNodes.Values[freeNodes.NValues++] = &block[s];
+            }
+        }
+        Node* fv = freeNodes.Pop();
+        fv->index = ~fv->index;
+        QUIL_CHECK("ClassEngine/unihash", fv->index>=0);
+        return fv;
+    }
+
+    // Node with pool index i; null when it is free or i lies outside the pool.
+    Node* NodeAt(int i) const {
+        if (i < 0 || i / NodesPerBlock >= blocks.NValues) return nullptr;
+        Node* n = &blocks[i / NodesPerBlock][i % NodesPerBlock];
+        return n->index >= 0 ? n : nullptr;
+    }
+    Value* EntryAt(int i) const {
+        Node* n = NodeAt(i);
+        return n ? &n->value : nullptr;
+    }
+
+    // ---- insertion (none of these looks for an equal key)
+
+    // Appends at the end of the key's chain; nodes of a key keep their order.
+    Value* Add(const Key& key, const Value& value) { return &Append(key, value, true)->value; }
+
+    // Puts the node at the head of its chain.
+    Value* PushFront(const Key& key, const Value& value) {
+        Node* node = NewNode();
+        AllocBuckets();
+        node->key = key;
+        node->value = value;
+        Node*& head = buckets[BucketOf(key)];
+        node->next = head;
+        head = node;
+        return &node->value;
+    }
+
+    int AddGetIndex(const Key& key, const Value& value) { return Append(key, value, false)->index; }
+
+    // The node with an equal key and value when there is one, else a new one.
+    Value* AddUnique(const Key& key, const Value& value) {
+        AllocBuckets();
+        for (Node* n = buckets[BucketOf(key)]; n; n = n->next)
+            if (Traits::Equal(n->key, key) && ValueEqual(n->value, value)) {
+                n->key = key;
+                n->value = value;
+                return &n->value;
+            }
+        return &Append(key, value, false)->value;
+    }
+
+    // ---- lookup (n: occurrence number)
+
+    Value* Get(const Key& key, int n = 0, bool insert = false) {
+        Node* node = Find(key, n);
+        if (node) return &node->value;
+        return insert ? Add(key, defaultValue) : nullptr;
+    }
+
+    int GetIndex(const Key& key, int n = 0, bool insert = false) {
+        Node* node = Find(key, n);
+        if (node) return node->index;
+        return insert ? AddGetIndex(key, defaultValue) : -1;
+    }
+
+    int Count(const Key& key) const {
+        if (!buckets) return 0;
+        int c = 0;
+        for (Node* n = buckets[BucketOf(key)]; n; n = n->next)
+            if (Traits::Equal(n->key, key)) ++c;
+        return c;
+    }
+
+    Value* Replace(const Key& key, const Value& value) {
+        if (Node* node = Find(key, 0)) {
+            node->value = value;
+            return &node->value;
+        }
+        return Add(key, value);
+    }
+
+    Value* AddIfMissing(const Key& key, const Value& value) {
+        if (Node* node = Find(key, 0)) return &node->value;
+        return Add(key, value);
+    }
+
+    int ReplaceGetIndex(const Key& key, const Value& value) {
+        if (Node* node = Find(key, 0)) {
+            node->value = value;
+            return node->index;
+        }
+        return AddGetIndex(key, value);
+    }
+
+    // ---- removal
+
+    // Removes the first node with the key and the value.
+    bool Remove(const Key& key, const Value& value) {
+        AllocBuckets();
+        Node** link = &buckets[BucketOf(key)];
+        for (Node* n = *link; n; link = &n->next, n = n->next)
+            if (Traits::Equal(n->key, key) && ValueEqual(n->value, value)) {
+                *link = n->next;
+                Release(n);
+                return true;
+            }
+        return false;
+    }
+
+    // n >= 0: removes the n-th node with the key; n < 0: every node with it.
+    bool RemoveNth(const Key& key, int n) {
+        AllocBuckets();
+        bool removed = false;
+        Node** link = &buckets[BucketOf(key)];
+        while (Node* node = *link) {
+            if (Traits::Equal(node->key, key)) {
+                if (n >= 1) {
+                    --n;
+                } else {
+                    *link = node->next;
+                    Release(node);
+                    if (n == 0) return true;
+                    removed = true;
+                    continue;
+                }
+            }
+            link = &node->next;
+        }
+        return removed;
+    }
+
+    // ---- iteration
+
+    // Every node in use, in pool-index order.
+    void Begin(Iterator& it) const {
+        it.node = nullptr;
+        it.wholePool = true;
+        it.position = 0;
+    }
+
+    // The nodes of one key, in chain order.
+    void BeginKey(const Key& key, Iterator& it) const {
+        it.wholePool = false;
+        it.position = 0;
+        it.node = nullptr;
+        if (!buckets) return;
+        for (Node* n = buckets[BucketOf(key)]; n; n = n->next)
+            if (Traits::Equal(n->key, key)) {
+                it.node = n;
+                return;
+            }
+    }
+
+    // The caller may remove the node just returned before the next step.
+    Value* NextValue(Iterator& it) const {
+        Node* n = Step(it);
+        return n ? &n->value : nullptr;
+    }
+    int NextIndex(Iterator& it) const {
+        Node* n = Step(it);
+        return n ? n->index : -1;
+    }
+
+    // ---- serialised form
+
+    // Builds a block in the serialised form (free it with FreeBlock) and
+    // returns its byte size.
+    int Serialize(void*& block) {
+        static_assert(Traits::Words > 0, "only word-keyed tables are serialised");
+        static_assert(sizeof(Key) == 4 * Traits::Words, "word keys hold their words only");
+        AllocBuckets();
+        uint32_t count = 0;
+        for (uint32_t b = 0; b < bucketCount; ++b)
+            for (Node* n = buckets[b]; n; n = n->next) ++count;
+        size_t size = 4 + size_t(count) * EntryBytes;
+        uint8_t* out = static_cast<uint8_t*>(::operator new(size));
+        std::memcpy(out, &count, 4);
+        uint8_t* p = out + 4;
+        for (uint32_t b = 0; b < bucketCount; ++b)
+            for (Node* n = buckets[b]; n; n = n->next) {
+                std::memcpy(p, &n->key, 4 * Traits::Words);
+                p += 4 * Traits::Words;
+                if constexpr (ValueBytes > 0) {
+                    std::memcpy(p, static_cast<const void*>(&n->value), ValueBytes);
+                    p += ValueBytes;
+                }
+            }
+        block = out;
+        return int(size);
+    }
+
+    static void FreeBlock(void* block) { ::operator delete(block); }
+
+    // Empties the table and adds every entry of a serialised block of `size`
+    // bytes; returns the bytes consumed. A block too short for its count is
+    // refused with a log line, leaving the table empty (result 0).
+    int Deserialize(const void* block, size_t size) {
+        static_assert(Traits::Words > 0, "only word-keyed tables are serialised");
+        Free();
+        uint32_t count = 0;
+        if (!block || size < 4) {
+            hooks::Log("UniHash::Deserialize: block of %zu bytes has no entry count", size);
+            return 0;
+        }
+        std::memcpy(&count, block, 4);
+        uint64_t need = 4 + uint64_t(count) * EntryBytes;
+        if (need > size) {
+            hooks::Log("UniHash::Deserialize: %u entries need %llu bytes, the block holds %zu", count,
+                       (unsigned long long)need, size);
+            return 0;
+        }
+        const uint8_t* p = static_cast<const uint8_t*>(block) + 4;
+        for (uint32_t i = 0; i < count; ++i) {
+            Key key{};
+            Value value{};
+            std::memcpy(static_cast<void*>(&key), p, 4 * Traits::Words);
+            p += 4 * Traits::Words;
+            if constexpr (ValueBytes > 0) {
+                std::memcpy(static_cast<void*>(&value), p, ValueBytes);
+                p += ValueBytes;
+            }
+            Add(key, value);
+        }
+        return int(need);
+    }
+
+    // ---- consistency check: free nodes in chains, chains of 512 nodes or more
+
+    void Check() {
+        AllocBuckets();
+        for (uint32_t b = 0; b < bucketCount; ++b) {
+            int nn = 512;
+            for (Node* ts = buckets[b]; ts; ts = ts->next) {
+                QUIL_CHECK("ClassEngine/unihash", ts->index>=0);
+                --nn;
+                QUIL_CHECK("ClassEngine/unihash", nn>0);
+                if (nn <= 0) break;  // a chain this long may be a loop: stop here
+            }
+        }
+    }
+
+private:
+    // hash % bucketCount through a precomputed reciprocal (exact for every
+    // 32-bit hash and count); the divisor is refreshed whenever the count changes.
+    uint32_t BucketOf(const Key& key) const {
+        uint64_t low = bucketMagic * Traits::Hash(key);
+        return uint32_t((static_cast<unsigned __int128>(low) * bucketCount) >> 64);
+    }
+    void SetBucketCount(uint32_t n) {
+        bucketCount = n;
+        bucketMagic = n ? UINT64_MAX / n + 1 : 0;
+    }
+
+    static bool ValueEqual(const Value& a, const Value& b) {
+        if constexpr (std::equality_comparable<Value>)
+            return a == b;
+        else
+            return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(Value)) == 0;
+    }
+
+    Node* Find(const Key& key, int n) const {
+        if (!buckets) return nullptr;
+        for (Node* node = buckets[BucketOf(key)]; node; node = node->next)
+            if (Traits::Equal(node->key, key)) {
+                if (n <= 0) return node;
+                --n;
+            }
+        return nullptr;
+    }
+
+    // Links a new node behind the last node of its chain. With `checked`, a node
+    // that links to itself is reported; the walk ends there and the new node is
+    // linked behind it, which also ends the loop.
+    Node* Append(const Key& key, const Value& value, bool checked) {
+        Node* node = NewNode();
+        AllocBuckets();
+        node->key = key;
+        node->value = value;
+        node->next = nullptr;
+        Node*& head = buckets[BucketOf(key)];
+        if (!head) {
+            head = node;
+            return node;
+        }
+        Node* el = head;
+        if (checked) {
+            QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+            while (el->next && el != el->next) {
+                el = el->next;
+                QUIL_CHECK("ClassEngine/unihash", el!=el->next);
+            }
+        } else {
+            while (el->next) el = el->next;
+        }
+        el->next = node;
+        return node;
+    }
+
+    void Release(Node* n) {
+        n->index = ~n->index;
+        freeNodes.Add(n);
+    }
+
+    // Pushes every node on the free list, last block and slot first; with
+    // `sparse`, also empties the bucket of every node that was in use.
+    void FreeAllNodes(bool sparse) {
+        freeNodes.Reserve(blocks.NValues * NodesPerBlock);
+        for (int b = blocks.NValues - 1; b >= 0; --b) {
+            Node* block = blocks[b];
+            for (int s = NodesPerBlock - 1; s >= 0; --s) {
+                Node* n = &block[s];
+                if (n->index >= 0) {
+                    if (sparse && buckets) buckets[BucketOf(n->key)] = nullptr;
+                    n->index = ~n->index;
+                }
+                freeNodes.Values[freeNodes.NValues++] = n;
+            }
+        }
+    }
+
+    Node* Step(Iterator& it) const {
+        if (it.wholePool) {
+            for (;;) {
+                int p = it.position++;
+                if (p / NodesPerBlock >= blocks.NValues) return nullptr;
+                Node* n = &blocks[p / NodesPerBlock][p % NodesPerBlock];
+                if (n->index >= 0) return n;
+            }
+        }
+        Node* cur = it.node;
+        if (!cur) return nullptr;
+        Node* next = cur->next;
+        while (next && !Traits::Equal(next->key, cur->key)) next = next->next;
+        it.node = next;
+        return cur;
+    }
+
+    uint32_t bucketCount = 0;
+    Node** buckets = nullptr;
+    DynArray<Node*> blocks;
+    DynArray<Node*> freeNodes;
+    uint64_t bucketMagic = 0;
+};

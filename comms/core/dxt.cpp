@@ -1,0 +1,388 @@
+#include "comms/core/dxt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "comms/core/image.h"
+
+namespace comms {
+
+namespace {
+
+inline uint16_t Load16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline void Store16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline uint32_t Load32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline void Store32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+inline uint64_t Load48(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 6; ++i) v |= uint64_t(p[i]) << (8 * i);
+    return v;
+}
+inline void Store48(uint8_t* p, uint64_t v) {
+    for (int i = 0; i < 6; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+void ExpandColor(uint16_t c, int out[3]) {
+    out[0] = (c >> 11 & 31) << 3;
+    out[1] = (c >> 5 & 63) << 2;
+    out[2] = (c & 31) << 3;
+}
+
+}  // namespace
+
+// ---- Encoders ----------------------------------------------------------------
+
+namespace {
+
+// The colour fit on texels laid out channel by channel; kN is the texel count
+// when it is known at compile time (full blocks), else 0 and n counts.
+template <int kN>
+void FitColors(const int* r, const int* g, const int* b, const uint8_t* shift, int n, uint8_t out[8]) {
+    if constexpr (kN > 0) n = kN;
+    const int* ch[3] = {r, g, b};
+    int mn[3], mx[3], sum[3], sq[3];
+    for (int c = 0; c < 3; ++c) {
+        int lo = 255, hi = 0, s = 0, q = 0;
+        for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
+            const int v = ch[c][i];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            s += v;
+            q += v * v;
+        }
+        mn[c] = lo, mx[c] = hi, sum[c] = s, sq[c] = q;
+    }
+    int k = 0;
+    for (int c = 1; c < 3; ++c)
+        if (mx[c] - mn[c] > mx[k] - mn[k]) k = c;
+    int e0[3], e1[3];
+    e0[k] = mx[k];
+    e1[k] = mn[k];
+    for (int c = 0; c < 3; ++c) {
+        if (c == k) continue;
+        if (mn[c] == mx[c]) {
+            e0[c] = e1[c] = mn[c];
+            continue;
+        }
+        int p = 0;
+        for (int i = 0; i < (kN > 0 ? kN : n); ++i) p += ch[k][i] * ch[c][i];
+        const int64_t sk = sum[k], qk = sq[k], sc = sum[c], pkc = p;
+        const int64_t d = n * qk - sk * sk;
+        const int64_t a = sc * qk - sk * pkc;
+        const int64_t bb = n * pkc - sk * sc;
+        // The numerators stay below 2^53, so the double quotient truncates like
+        // the integer division it stands for (an inexact quotient lies at least
+        // 1/d from an integer, far above the rounding error in 0..255).
+        const double dd = double(d);
+        e0[c] = int(std::clamp(std::trunc(double(mx[k] * bb + a) / dd), 0.0, 255.0));
+        e1[c] = int(std::clamp(std::trunc(double(mn[k] * bb + a) / dd), 0.0, 255.0));
+    }
+    int pal[3][4];
+    for (int c = 0; c < 3; ++c) {
+        pal[c][0] = e0[c];
+        pal[c][1] = e1[c];
+        pal[c][2] = (2 * e0[c] + e1[c]) / 3;
+        pal[c][3] = (e0[c] + 2 * e1[c]) / 3;
+    }
+    uint32_t indices = 0;
+    for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
+        int dist[4];
+        for (int e = 0; e < 4; ++e) {
+            const int dr = r[i] - pal[0][e], dg = g[i] - pal[1][e], db = b[i] - pal[2][e];
+            dist[e] = dr * dr + dg * dg + db * db;
+        }
+        // Nearest entry, the lower index on ties.
+        const int b01 = dist[1] < dist[0] ? 1 : 0;
+        const int d01 = dist[1] < dist[0] ? dist[1] : dist[0];
+        const int b23 = dist[3] < dist[2] ? 3 : 2;
+        const int d23 = dist[3] < dist[2] ? dist[3] : dist[2];
+        indices |= uint32_t(d23 < d01 ? b23 : b01) << shift[i];
+    }
+    uint16_t c0 = uint16_t((e0[0] & 0xF8) << 8 | (e0[1] & 0xFC) << 3 | e0[2] >> 3);
+    uint16_t c1 = uint16_t((e1[0] & 0xF8) << 8 | (e1[1] & 0xFC) << 3 | e1[2] >> 3);
+    if (c0 < c1) {
+        std::swap(c0, c1);
+        indices ^= 0x55555555u;
+    } else if (c0 == c1) {
+        c0 |= 0x20;
+        c1 &= uint16_t(~0x20);
+    }
+    Store16(out, c0);
+    Store16(out + 2, c1);
+    Store32(out + 4, indices);
+}
+
+}  // namespace
+
+void EncodeColorBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {
+    int r[16], g[16], b[16];
+    uint8_t shift[16];
+    int n = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x, ++n) {
+            const uint8_t* t = first + y * rs + x * ts;
+            r[n] = t[0];
+            g[n] = t[1];
+            b[n] = t[2];
+            shift[n] = uint8_t(8 * y + 2 * x);
+        }
+    if (n == 16)
+        FitColors<16>(r, g, b, shift, n, out);
+    else
+        FitColors<0>(r, g, b, shift, n, out);
+}
+
+void EncodeGreyBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {
+    int lo = 255, hi = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            int v = first[y * rs + x * ts];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    auto q = [](int v) { return (62 * v + 31) / 510; };
+    int qhi = q(hi), qlo = q(lo);
+    if (qhi == qlo) {
+        if (qhi < 31) {
+            ++hi;
+            ++qhi;
+        } else {
+            --lo;
+            --qlo;
+        }
+    }
+    const int range = std::max(1, hi - lo);
+    static const uint8_t kMap[4] = {1, 3, 2, 0};
+    uint32_t indices = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            // p = ((v - lo) * 3 + range / 2) / range, counted by thresholds.
+            const int num = (first[y * rs + x * ts] - lo) * 3 + range / 2;
+            const int p = (num >= range) + (num >= 2 * range) + (num >= 3 * range);
+            indices |= uint32_t(kMap[p]) << (8 * y + 2 * x);
+        }
+    Store16(out, uint16_t(qhi | qhi << 6 | qhi << 11));
+    Store16(out + 2, uint16_t(qlo | qlo << 6 | qlo << 11));
+    Store32(out + 4, indices);
+}
+
+void EncodeDxt5AlphaBlock(const uint8_t* first, int ts, int rs, int bw, int bh, uint8_t out[8]) {
+    int lo = 255, hi = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            int v = first[y * rs + x * ts];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    if (lo == hi) {
+        if (hi < 255)
+            ++hi;
+        else
+            --lo;
+    }
+    const int range = hi - lo;
+    static const uint8_t kMap[8] = {1, 7, 6, 5, 4, 3, 2, 0};
+    uint64_t indices = 0;
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            const int num = (first[y * rs + x * ts] - lo) * 7 + range / 2;
+            int p = 0;
+            for (int t = 1; t <= 7; ++t) p += num >= t * range;
+            indices |= uint64_t(kMap[p]) << (12 * y + 3 * x);
+        }
+    out[0] = uint8_t(hi);
+    out[1] = uint8_t(lo);
+    Store48(out + 2, indices);
+}
+
+// ---- Decoders ----------------------------------------------------------------
+
+void DecodeColorBlock(const uint8_t block[8], bool dxt1, uint8_t* first, int ts, int rs, int bw, int bh) {
+    const uint16_t c0 = Load16(block), c1 = Load16(block + 2);
+    int pal[4][3];
+    ExpandColor(c0, pal[0]);
+    ExpandColor(c1, pal[1]);
+    const bool four = c0 > c1 || !dxt1;
+    for (int c = 0; c < 3; ++c) {
+        if (four) {
+            pal[2][c] = (2 * pal[0][c] + pal[1][c] + 1) / 3;
+            pal[3][c] = (pal[0][c] + 2 * pal[1][c] + 1) / 3;
+        } else {
+            pal[2][c] = (pal[0][c] + pal[1][c] + 1) >> 1;
+            pal[3][c] = 0;
+        }
+    }
+    const uint32_t indices = Load32(block + 4);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) {
+            const int i = indices >> (8 * y + 2 * x) & 3;
+            uint8_t* t = first + y * rs + x * ts;
+            t[0] = uint8_t(pal[i][0]);
+            t[1] = uint8_t(pal[i][1]);
+            t[2] = uint8_t(pal[i][2]);
+        }
+}
+
+void DecodeDxt3AlphaBlock(const uint8_t block[8], uint8_t* first, int ts, int rs, int bw, int bh) {
+    for (int y = 0; y < bh; ++y) {
+        const uint16_t row = Load16(block + 2 * y);
+        for (int x = 0; x < bw; ++x) first[y * rs + x * ts] = uint8_t((row >> (4 * x) & 15) * 17);
+    }
+}
+
+void DecodeDxt5AlphaBlock(const uint8_t block[8], uint8_t* first, int ts, int rs, int bw, int bh) {
+    const int a0 = block[0], a1 = block[1];
+    int pal[8] = {a0, a1};
+    if (a0 > a1) {
+        for (int i = 2; i < 8; ++i) pal[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
+    } else {
+        for (int i = 2; i < 6; ++i) pal[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
+        pal[6] = 0;
+        pal[7] = 255;
+    }
+    const uint64_t indices = Load48(block + 2);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x) first[y * rs + x * ts] = uint8_t(pal[indices >> (12 * y + 3 * x) & 7]);
+}
+
+// ---- Flips -------------------------------------------------------------------
+
+void FlipColorBlock(uint8_t block[8], int h) {
+    if (h < 2) return;
+    uint8_t* rows = block + 4;
+    if (h < 4) {
+        std::swap(rows[0], rows[1]);
+    } else {
+        std::swap(rows[0], rows[3]);
+        std::swap(rows[1], rows[2]);
+    }
+}
+
+void FlipDxt3AlphaBlock(uint8_t block[8], int h) {
+    if (h < 2) return;
+    auto swapRows = [block](int a, int b) {
+        std::swap(block[2 * a], block[2 * b]);
+        std::swap(block[2 * a + 1], block[2 * b + 1]);
+    };
+    if (h < 4) {
+        swapRows(0, 1);
+    } else {
+        swapRows(0, 3);
+        swapRows(1, 2);
+    }
+}
+
+void FlipDxt5AlphaBlock(uint8_t block[8], int h) {
+    if (h < 2) return;
+    const uint64_t v = Load48(block + 2);
+    uint64_t row[4];
+    for (int r = 0; r < 4; ++r) row[r] = v >> (12 * r) & 0xFFF;
+    uint64_t flipped;
+    if (h < 4)
+        flipped = row[1] | row[0] << 12;
+    else
+        flipped = row[3] | row[2] << 12 | row[1] << 24 | row[0] << 36;
+    Store48(block + 2, flipped);
+}
+
+// ---- Whole images ------------------------------------------------------------
+
+namespace {
+
+// Copies the block at (bx, by) into a tight 4x4 texel array; reads past the
+// level's last column or row take the last texel, so edge blocks of levels that
+// are not multiples of 4 stay inside the level.
+void GatherBlock(const uint8_t* level, int w, int h, int bpt, int bx, int by, int bw, int bh, uint8_t* out) {
+    for (int y = 0; y < bh; ++y) {
+        const int sy = std::min(by + y, h - 1);
+        for (int x = 0; x < bw; ++x) {
+            const int sx = std::min(bx + x, w - 1);
+            std::memcpy(out + (y * 4 + x) * bpt, level + (size_t(sy) * w + sx) * bpt, size_t(bpt));
+        }
+    }
+}
+
+}  // namespace
+
+void cImage::Compress() {
+    if (format != R8 && format != Rgb8 && format != Rgba8) return;
+    const int target = format == Rgba8 ? Dxt5 : Dxt1;
+    const int bpt = GetBytesPerTexel(format);
+    const int blockBytes = target == Dxt5 ? 16 : 8;
+    uint8_t* out = new uint8_t[size_t(GetLevelsSize(0, mipCount, target))];
+    uint8_t* dst = out;
+    const uint8_t* src = data;
+    uint8_t tile[16 * 4];
+    for (int level = 0; level < mipCount; ++level) {
+        const int w = std::max(1, width >> level), h = std::max(1, height >> level);
+        const int bw = std::min(4, w), bh = std::min(4, h);
+        const int slices = LevelSlices(level);
+        for (int s = 0; s < slices; ++s, src += size_t(w) * h * bpt) {
+            for (int by = 0; by < h; by += 4)
+                for (int bx = 0; bx < w; bx += 4, dst += blockBytes) {
+                    const uint8_t* first = tile;
+                    int rs = 4 * bpt;
+                    if (bx + bw <= w && by + bh <= h) {
+                        first = src + (size_t(by) * w + bx) * bpt;
+                        rs = w * bpt;
+                    } else {
+                        GatherBlock(src, w, h, bpt, bx, by, bw, bh, tile);
+                    }
+                    if (target == Dxt5) {
+                        EncodeDxt5AlphaBlock(first + 3, 4, rs, bw, bh, dst);
+                        EncodeColorBlock(first, 4, rs, bw, bh, dst + 8);
+                    } else if (bpt == 1) {
+                        EncodeGreyBlock(first, 1, rs, bw, bh, dst);
+                    } else {
+                        EncodeColorBlock(first, 3, rs, bw, bh, dst);
+                    }
+                }
+        }
+    }
+    Replace(out);
+    format = target;
+}
+
+void cImage::Decompress() {
+    if (format != Dxt1 && format != Dxt3 && format != Dxt5) return;
+    auto isPow2 = [](int v) { return v > 0 && (v & (v - 1)) == 0; };
+    if (!isPow2(width) || !isPow2(height)) DropMips();
+    const int target = format == Dxt1 ? Rgb8 : Rgba8;
+    const int bpt = format == Dxt1 ? 3 : 4;
+    const int blockBytes = format == Dxt1 ? 8 : 16;
+    uint8_t* out = new uint8_t[size_t(GetLevelsSize(0, mipCount, target))];
+    uint8_t* dst = out;
+    const uint8_t* src = data;
+    for (int level = 0; level < mipCount; ++level) {
+        const int w = std::max(1, width >> level), h = std::max(1, height >> level);
+        const int slices = LevelSlices(level);
+        const int rs = w * bpt;
+        for (int s = 0; s < slices; ++s, dst += size_t(w) * h * bpt) {
+            for (int by = 0; by < h; by += 4)
+                for (int bx = 0; bx < w; bx += 4, src += blockBytes) {
+                    const int bw = std::min(4, w - bx), bh = std::min(4, h - by);
+                    uint8_t* t = dst + size_t(by) * rs + size_t(bx) * bpt;
+                    if (format == Dxt1) {
+                        DecodeColorBlock(src, true, t, bpt, rs, bw, bh);
+                    } else {
+                        if (format == Dxt3)
+                            DecodeDxt3AlphaBlock(src, t + 3, bpt, rs, bw, bh);
+                        else
+                            DecodeDxt5AlphaBlock(src, t + 3, bpt, rs, bw, bh);
+                        DecodeColorBlock(src + 8, false, t, bpt, rs, bw, bh);
+                    }
+                }
+        }
+    }
+    Replace(out);
+    format = target;
+}
+
+}  // namespace comms

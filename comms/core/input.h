@@ -1,0 +1,112 @@
+#pragma once
+// Key indices, key names, input events and the per-frame input snapshot.
+//
+// Every input is one key index: keyboard keys 0-92, mouse keys 93-97
+// ("LeftButton", "RightButton", "MiddleButton", "WheelUp", "WheelDown") and
+// gamepad controls 98-121. The window procedure and cInput::Acquire post event
+// records into one queue, which the widget layer drains with cInput::PopEvent.
+
+#include <cstdint>
+
+#include "comms/core/list.h"
+#include "comms/core/math.h"
+
+namespace comms {
+
+constexpr int kKeyboardKeyCount = 93;
+constexpr int kGamepadKeyCount = 24;
+constexpr int kKeyCount = 122;
+constexpr int kKeyControl = 48;
+constexpr int kKeyAlt = 49;
+constexpr int kKeyCapsLock = 27;
+constexpr int kKeyLeftButton = 93;
+constexpr int kKeyWheelUp = 96;
+constexpr int kKeyWheelDown = 97;
+constexpr int kKeyFirstGamepad = 98;
+
+// Event types.
+constexpr int32_t kEventKeyChange = 1;
+constexpr int32_t kEventMouseMove = 2;
+constexpr int32_t kEventKeyStroke = 3;
+
+// One input event (40 bytes).
+struct cInputEvent {
+    int32_t type = 0;
+    int32_t key = -1;         // key index, -1 when none
+    uint8_t pressed = 0;      // 1 = press
+    uint8_t doubleClick = 0;  // 1 for a mouse double click
+    cVec2 position{0, 0};     // client pixels, y up from the bottom edge
+    cVec2 delta{0, 0};        // motion of a move event, y up
+    float wheel = 0;          // notches of a wheel event, positive away from the user
+    int32_t value = -1;       // key stroke: key index (isKey) or character code
+    uint8_t isKey = 0;
+};
+static_assert(sizeof(cInputEvent) == 40, "input event record is 40 bytes");
+
+// The key table: virtual-key code of each keyboard key, and the reverse map
+// from the 256 virtual-key codes to key indices (-1 for none).
+cList<int32_t>& GetKeyList();
+cList<int32_t>& GetReverseKeyList();
+// Fills both lists (once; later calls keep them).
+void BuildKeyTable();
+// The key index of a virtual-key code, -1 when it has none.
+int KeyIndexFromVirtualKey(int vk);
+
+class cInput {
+public:
+    // Builds the names, repeat classes and state lists once.
+    static void Init();
+    // Empties the queue and forgets all state; the next call builds it again.
+    static void Reset();
+
+    static bool IsKeyboardKey(int key) { return key >= 0 && key <= 92; }
+    static bool IsMouseKey(int key) { return key >= 93 && key <= 97; }
+    static bool IsGamepadKey(int key) { return key >= 98 && key <= 121; }
+    // 0 no key strokes, 1 character key, 2 command key (repeats as key index).
+    static int GetRepeatClass(int key);
+
+    // The oldest event (the caller deletes it) or null. Taking an event makes
+    // the current mouse state describe it; motion, wheel and double click are
+    // reset first, so a frame that takes no event sees none.
+    static cInputEvent* PopEvent();
+    static void ClearEvents();
+    static int GetEventCount();
+    // The queued event at index (oldest first), null when out of range.
+    static const cInputEvent* PeekEvent(int index);
+
+    static const cVec2& GetMousePos();
+    static const cVec2& GetOrientedMousePos();
+    static const cVec2& GetMouseDelta();
+    static float GetWheel();
+    static bool IsDoubleClick();
+    static const cVec2& GetMoveStick();
+    static const cVec2& GetLookStick();
+    static void UpdateOrientedMousePos();
+    // Screen orientation of positions after the engine settings
+    // HomeButtonOnTheRight / HomeButtonOnTheLeft (right wins).
+    static cVec2 OrientPoint(const cVec2& point);
+    static cVec2 OrientVector(const cVec2& vector);
+
+    static void UpdateVibration();
+    static void StopVibration();
+
+    // Once per frame: polls mouse buttons, keyboard and gamepad and posts key
+    // changes and key strokes with auto-repeat.
+    static void Acquire();
+    static uint8_t IsKeyDown(int key);
+    // Takes ownership; a key change outside 0-121 is deleted, not queued.
+    static void PostEvent(cInputEvent* event, bool atFront);
+    // The key's name ("Esc", "F1", ... "RightTrigger"); "" outside 0-121.
+    static const char* GetKeyName(int key);
+};
+
+// Platform polls for cInput::Acquire. Each returns false and leaves its output
+// untouched while the main window is not the foreground window.
+bool PollMouseButtons(uint8_t out[3]);
+// down and chars hold 93 entries each; keys without a character keep theirs.
+bool PollKeyboard(cList<uint8_t>& down, cList<int32_t>& chars);
+bool PollGamepad(uint8_t out[24]);
+// Whether keyboard key `key` (0-92) is down now, with the main window in front.
+bool GetKeyIndexState(int key);
+
+}  // namespace comms

@@ -1,0 +1,181 @@
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/dstring.h"
+#include "tests/support/recording_hooks.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("quil_dstring_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+}  // namespace
+
+TEST(DString, GrowthFollowsTheSizeClasses) {
+    const struct {
+        int request, capacity;
+    } cases[] = {{1, 8},     {7, 8},     {8, 16},    {15, 16},   {16, 32},   {31, 32},  {63, 64},
+                 {64, 128},  {127, 128}, {128, 128}, {129, 144}, {500, 512}, {512, 512}, {513, 912}};
+    for (const auto& c : cases) {
+        DString s;
+        s.Reserve(c.request);
+        EXPECT_EQ(s.capacity, c.capacity) << "request " << c.request;
+        EXPECT_EQ(s.length, 0);
+        EXPECT_EQ(s.text[0], 0);
+    }
+}
+
+TEST(DString, ReserveKeepsTheText) {
+    DString s("hello");
+    s.Reserve(600);
+    EXPECT_STREQ(s.text, "hello");
+    EXPECT_EQ(s.length, 5);
+    s.Reserve(10);  // never shrinks
+    EXPECT_GE(s.capacity, 600);
+}
+
+TEST(DString, AssignFreesOrKeepsBlocks) {
+    DString s;
+    s.Assign("");
+    EXPECT_EQ(s.text, nullptr);  // empty string without storage stays so
+    s.Assign("abc");
+    s.Assign("");
+    EXPECT_EQ(s.text, nullptr);
+    EXPECT_EQ(s.capacity, 0);
+    s.Assign(static_cast<const char*>(nullptr));  // ignored
+    EXPECT_EQ(s.text, nullptr);
+
+    DString longText(std::string(300, 'x').c_str());
+    longText.Assign("0123456789");
+    EXPECT_EQ(longText.capacity, 16);  // a long text's block is not kept
+    EXPECT_STREQ(longText.text, "0123456789");
+
+    DString medium(std::string(200, 'x').c_str());
+    const int before = medium.capacity;
+    const char* block = medium.text;
+    medium.Assign("0123456789");
+    EXPECT_EQ(medium.capacity, before);
+    EXPECT_EQ(medium.text, block);
+
+    DString other;
+    medium.Assign(other);  // empty other clears
+    EXPECT_EQ(medium.text, nullptr);
+}
+
+TEST(DString, AppendAndNumbers) {
+    DString s;
+    s.Append("");
+    EXPECT_EQ(s.capacity, 8);
+    ASSERT_NE(s.text, nullptr);
+    EXPECT_STREQ(s.text, "");
+    s.Append("ab");
+    s.AppendInt(-12);
+    s.AppendFormat("[%s:%d]", "x", 7);
+    EXPECT_STREQ(s.text, "ab-12[x:7]");
+    s.Append(s);  // its own text
+    EXPECT_STREQ(s.text, "ab-12[x:7]ab-12[x:7]");
+    s.Assign(s.text + 2);  // a tail of its own text
+    EXPECT_STREQ(s.text, "-12[x:7]ab-12[x:7]");
+
+    DString n;
+    n.SetInt(INT_MIN);
+    EXPECT_STREQ(n.text, "-2147483648");
+    EXPECT_EQ(n.length, 11);
+
+    DString big;
+    big.AppendFormat("%s", std::string(5000, 'q').c_str());
+    EXPECT_EQ(big.length, 5000);  // long output is kept whole
+}
+
+TEST(DString, ReplaceAllNeverSearchesInsertedText) {
+    DString s("aaa");
+    s.ReplaceAll("a", "aa");
+    EXPECT_STREQ(s.text, "aaaaaa");
+    EXPECT_EQ(s.length, 6);
+
+    DString shrink("x&lty&lt&gtz");
+    shrink.ReplaceAll("&lt", "<");
+    shrink.ReplaceAll("&gt", ">");
+    EXPECT_STREQ(shrink.text, "x<y<>z");
+    EXPECT_EQ(shrink.length, 6);
+
+    DString none("abc");
+    none.ReplaceAll("zz", "y");
+    EXPECT_STREQ(none.text, "abc");
+
+    DString empty;
+    empty.ReplaceAll("a", "b");
+    EXPECT_EQ(empty.text, nullptr);
+
+    DString fmt("value=%");
+    fmt.Replace("%", "%d", 42);
+    EXPECT_STREQ(fmt.text, "value=42");
+}
+
+TEST(DString, FileLoadAndSave) {
+    testing_support::RecordingHooks rec;
+    const std::string path = TempPath("a.txt");
+    DString s("line one\nline two");
+    ASSERT_TRUE(s.SaveToFile(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path + ".savetmp"));
+
+    DString back;
+    EXPECT_EQ(back.LoadFromFile(path.c_str()), 17);
+    EXPECT_STREQ(back.text, "line one\nline two");
+
+    DString fresh;  // no storage: an empty file
+    ASSERT_TRUE(fresh.SaveToFile(path.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    DString loaded("old");
+    EXPECT_EQ(loaded.LoadFromFile(path.c_str()), 0);
+    EXPECT_EQ(loaded.capacity, 8);
+    EXPECT_STREQ(loaded.text, "");
+
+    DString missing("keep?");
+    EXPECT_EQ(missing.LoadFromFile((path + ".none").c_str()), -1);
+    EXPECT_EQ(missing.text, nullptr);
+}
+
+
+TEST(DString, FailedSaveIsReportedAndKeepsTheOldFile) {
+    testing_support::RecordingHooks rec;
+    FileWriteError().Take(nullptr);
+
+    // A folder stands where the file should go: the rename over it fails.
+    const std::string target = TempPath("folder_target");
+    std::filesystem::create_directories(target + "/inside");
+    DString s("data");
+    EXPECT_FALSE(s.SaveToFile(target.c_str()));
+    EXPECT_EQ(FileWriteError().Code(), 2);
+    EXPECT_EQ(FileWriteError().Name(), target);
+    EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
+    EXPECT_FALSE(std::filesystem::exists(target + ".savetmp"));
+
+    // A file stands where a folder should be: the file cannot be created.
+    const std::string blocker = TempPath("blocker");
+    ASSERT_TRUE(DString("x").SaveToFile(blocker.c_str()));
+    FileWriteError().Take(nullptr);
+    EXPECT_FALSE(s.SaveToFile((blocker + "/sub/file.xml").c_str()));
+    EXPECT_EQ(FileWriteError().Code(), 2);
+
+    // Backslashes separate folders too.
+    const std::string dir = TempPath("bs");
+    FileWriteError().Take(nullptr);
+    std::string winPath = dir + "\\nested\\f.txt";
+    EXPECT_TRUE(s.SaveToFile(winPath.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/nested/f.txt"));
+    EXPECT_EQ(FileWriteError().Code(), 0);
+}

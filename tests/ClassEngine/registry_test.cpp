@@ -1,0 +1,232 @@
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/members.h"
+#include "tests/ClassEngine/test_classes.h"
+#include "tests/support/recording_hooks.h"
+
+namespace {
+
+// A class whose type name is spelled as the type information spells it.
+class CurveList : public BaseClass {
+public:
+    const char* GetClassName() const override { return "class ClassArray<class One2DCurve>"; }
+    BaseClass* CreateInstance() override { return new CurveList(); }
+};
+
+// Masks 1, 2, 4, 5, -1, 2 in table order; the class shows mask 5.
+class Masked : public BaseClass {
+    QUIL_REFLECTED(Masked)
+    int GetMemberMask() override { return 5; }
+    int m0 = 0, m1 = 0, m2 = 0, m3 = 0, m4 = 0, m5 = 0;
+};
+QUIL_MEMBERS(Masked)
+QUIL_MEMBER_MASKED(_int, m0, 1);
+QUIL_MEMBER_MASKED(_int, m1, 2);
+QUIL_MEMBER_MASKED(_int, m2, 4);
+QUIL_MEMBER_MASKED(_int, m3, 5);
+QUIL_MEMBER_MASKED(_int, m4, -1);
+QUIL_MEMBER_MASKED(_int, m5, 2);
+QUIL_MEMBERS_END
+
+// The same member name registered twice.
+class Twice : public BaseClass {
+    QUIL_REFLECTED(Twice)
+    int first = 1;
+    int second = 2;
+};
+QUIL_MEMBERS(Twice)
+AddMember<_int>(&first, "value", "int", sizeof first);
+AddMember<_int>(&second, "value", "int", sizeof second);
+QUIL_MEMBERS_END
+
+// Registrations that break the rules: reported, kept.
+int g_staticCounter = 0;
+class Faulty : public BaseClass {
+    QUIL_REFLECTED(Faulty)
+    int plain = 0;
+    int wrongType = 0;
+    bool wrongSize = false;
+};
+QUIL_MEMBERS(Faulty)
+SetPendingStatic();
+RegisterMember(this, GetTypeHandler<_int>(), reinterpret_cast<void*>(uintptr_t{4096}), "lowStatic", nullptr,
+               GetClassName(), 0, -1);
+RegisterMember(this, GetTypeHandler<_int>(), reinterpret_cast<char*>(this) + 2000000, "farPlain", nullptr,
+               GetClassName(), 0, -1);
+SetPendingStatic();
+RegisterMember(this, GetTypeHandler<_int>(), &g_staticCounter, "goodStatic", nullptr, GetClassName(), 0, -1);
+QUIL_MEMBER(_int, plain);
+QUIL_MEMBER(_float, wrongType);
+QUIL_MEMBER(_int, wrongSize);
+QUIL_MEMBERS_END
+
+class LateClass : public BaseClass {
+    QUIL_REFLECTED(LateClass)
+    int v = 0;
+};
+QUIL_MEMBERS(LateClass)
+QUIL_MEMBER(_int, v);
+QUIL_MEMBERS_END
+
+}  // namespace
+
+TEST(ClassRegistry, NormalisesTypeNames) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"class ClassArray<class One2DCurve>", "ClassArray.One2DCurve"},
+        {"struct Pair<int,class A>", "Pair.int.A"},
+        {"Plain", "Plain"},
+    };
+    for (const auto& c : cases) {
+        DString s(c.in);
+        ClassRegistry::NormaliseClassName(s);
+        EXPECT_STREQ(s.TextOr(""), c.out);
+    }
+}
+
+TEST(ClassRegistry, DottedNamesOnlyThroughRegisterPrototype) {
+    CurveList list;
+    ClassRegistry::RegisterWithText(&list, "curves");
+    EXPECT_EQ(ClassRegistry::FindPrototype("ClassArray.One2DCurve"), nullptr);
+    BaseClass::RegisterPrototype(&list, "curves");
+    BaseClass* p = ClassRegistry::FindPrototype("class ClassArray<class One2DCurve>");
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, &list);  // a fresh instance, never the object passed in
+    EXPECT_STREQ(ClassRegistry::GetOrCreateRecord("ClassArray.One2DCurve")->text, "curves");
+}
+
+TEST(ClassRegistry, UnknownLookupLeavesAnEmptyRecordLaterFilled) {
+    EXPECT_EQ(ClassRegistry::FindPrototype("LateClass"), nullptr);
+    ClassRecord* before = ClassRegistry::GetOrCreateRecord("LateClass");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->prototype, nullptr);
+    LateClass late;
+    BaseClass::RegisterPrototype(&late, nullptr);
+    EXPECT_EQ(ClassRegistry::GetOrCreateRecord("LateClass"), before);
+    EXPECT_NE(before->prototype, nullptr);
+    EXPECT_EQ(ClassRegistry::FindPrototype("LateClass"), before->prototype);
+    EXPECT_EQ(before->MemberCount(), 1);  // filled by the prototype's registration
+    EXPECT_EQ(late.GetClassRecord(), before);
+}
+
+TEST(ClassRegistry, MaskSelectsVisibleMembers) {
+    Masked m;
+    EXPECT_EQ(m.GetMemberCount(), 4);  // m0, m2, m3, m4
+    const char* expected[] = {"m0", "m2", "m3", "m4"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(m.GetMemberName(i), expected[i]);
+    EXPECT_STREQ(m.GetMemberName(kTableIndexBase + 3), "m3");
+    EXPECT_STREQ(m.GetMemberName(kTableIndexBase + 1), "m1");  // whatever the mask
+    EXPECT_EQ(m.GetRealMemberIndex(1), 2);
+    EXPECT_EQ(m.GetMemberAddress(1, &m), &m.m2);
+    EXPECT_EQ(m.GetMemberAddress(kTableIndexBase + 5, &m), &m.m5);
+    BaseClass* h;
+    void* a;
+    void* x;
+    EXPECT_FALSE(m.FindMemberByName("m1", h, a, x, &m));  // hidden by the mask
+    EXPECT_TRUE(m.FindMemberByName("m3", h, a, x, &m));
+    EXPECT_EQ(a, &m.m3);
+}
+
+TEST(ClassRegistry, FirstOfDuplicateNamesWins) {
+    Twice t;
+    EXPECT_EQ(t.GetMemberCount(), 2);
+    BaseClass* h = nullptr;
+    void* a = nullptr;
+    void* x = nullptr;
+    ASSERT_TRUE(t.FindMemberByName("value", h, a, x, &t));
+    EXPECT_EQ(a, &t.first);
+    EXPECT_STREQ(h->GetClassName(), "_int");
+    EXPECT_EQ(t.GetMemberEntryByName("value"), t.GetClassRecord()->Member(0));
+    EXPECT_FALSE(t.FindMemberByName(nullptr, h, a, x, &t));
+    EXPECT_FALSE(t.FindMemberByName("Value", h, a, x, &t));  // case-sensitive
+}
+
+TEST(ClassRegistry, BrokenRegistrationsAreReportedAndKept) {
+    testing_support::RecordingHooks rec;
+    Faulty f;
+    EXPECT_EQ(f.GetMemberCount(), 6);
+    std::vector<std::string> texts;
+    for (const auto& b : rec.boxes) {
+        EXPECT_EQ(b.caption, "Class engine error");
+        texts.push_back(b.text);
+    }
+    const std::vector<std::string> expected = {
+        "CRITICAL: Non-static member <_int lowStatic> registered like static",
+        "CRITICAL: Static member <_int farPlain> registered like non-static",
+        "Incompartible type used for int Faulty::wrongType : _float",
+        "Incompartible type used for bool Faulty::wrongSize : _int",
+    };
+    EXPECT_EQ(texts, expected);
+    // The static entry keeps its absolute address, pointer-sized.
+    BaseClass* h;
+    void* a;
+    void* x;
+    ASSERT_TRUE(f.FindMemberByName("goodStatic", h, a, x, &f));
+    EXPECT_EQ(a, &g_staticCounter);
+}
+
+TEST(ClassRegistry, TypeHandlersAreRegisteredPrototypes) {
+    BaseClass* h = GetTypeHandler<_float>();
+    EXPECT_EQ(h, ClassRegistry::FindPrototype("_float"));
+    EXPECT_EQ(GetTypeHandler<_float>(), h);
+    EXPECT_STREQ(RegisterColorMemberType()->GetClassName(), "_color");
+    EXPECT_FALSE(h->HasMembers());
+    EXPECT_TRUE(GetTypeHandler<Delimiter>()->IsShownFlat());
+    EXPECT_TRUE(GetTypeHandler<_float>()->IsCompatibleType("float", 8));
+    EXPECT_FALSE(GetTypeHandler<CtrlFSlider>()->IsCompatibleType("int", 4));
+    EXPECT_TRUE(GetTypeHandler<CtrlISlider>()->IsCompatibleType("int", 4));
+    EXPECT_TRUE(GetTypeHandler<_bool>()->IsCompatibleType("bool", 1));
+    EXPECT_TRUE(GetTypeHandler<_str>()->IsCompatibleType("anything", 99));
+}
+
+TEST(ClassRegistry, InheritedMembersAndParents) {
+    DerivedSample d;
+    EXPECT_EQ(d.GetMemberCount(), Sample().GetMemberCount() + 1);
+    EXPECT_STREQ(d.GetMemberName(d.GetMemberCount() - 1), "extra");
+    ClassRecord* base = Sample().GetClassRecord();
+    ClassRecord* own = d.GetClassRecord();
+    ASSERT_EQ(base->derivedClasses.Count(), 1);
+    EXPECT_STREQ(base->derivedClasses.Values[0], "DerivedSample");
+    ASSERT_EQ(own->baseClasses.Count(), 1);
+    EXPECT_STREQ(own->baseClasses.Values[0], "Sample");
+    BaseClass* h;
+    void* a;
+    void* x;
+    ASSERT_TRUE(d.FindMemberByName("count", h, a, x, &d));
+    EXPECT_EQ(a, &d.count);
+
+    Sample s;
+    s.SetParentRecursive(nullptr);
+    EXPECT_EQ(s.inner.GetParent(), &s);
+    EXPECT_EQ(s.GetParent(), nullptr);
+}
+
+TEST(Enumerator, EntriesAndLookups) {
+    Enumerator* e = EnumeratorRegistry::GetOrCreate("REG_TEST_ENUM");
+    EXPECT_EQ(EnumeratorRegistry::GetOrCreate("REG_TEST_ENUM"), e);
+    EXPECT_STREQ(e->registryName, "REG_TEST_ENUM");
+    EXPECT_EQ(e->Add("Low", 10), 0);
+    EXPECT_EQ(e->Add("High", 20), 1);
+    EXPECT_EQ(e->AddName("Auto"), 2);  // value = entry count
+    EXPECT_EQ(e->Add("Low", 11), 0);   // known name: value replaced
+    EXPECT_EQ(e->GetCount(), 3);
+    EXPECT_EQ(e->GetValueByName("High"), 20);
+    EXPECT_EQ(e->GetValueByName("None"), -1);
+    EXPECT_EQ(e->IndexOfValue(2), 2);
+    EXPECT_STREQ(e->GetNameOfValue(11), "Low");
+    EXPECT_STREQ(e->GetNameOfValue(99), "");
+    EXPECT_STREQ(e->GetName(7), "");
+    EXPECT_EQ(e->GetValue(7), 0);
+    EXPECT_EQ(e->GetHint(1), nullptr);
+    e->SetHint(1, "upper");
+    EXPECT_STREQ(e->GetHint(1), "upper");
+    e->Clear();
+    EXPECT_EQ(e->GetCount(), 0);
+    EXPECT_EQ(e->GetValue(0), 0);
+}

@@ -1,0 +1,173 @@
+// A real main window under a display server (Xvfb in CI): SDL events become
+// Windows messages and reach the engine's input queue.
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ClassEngine/hooks.h"
+#include "comms/core/input.h"
+#include "comms/core/winmain.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+using namespace win32;
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        comms::cInput::Reset();
+        comms::cWinMain_Reset();
+        window = CreateMainWindow("Quillom", CW_USEDEFAULT, CW_USEDEFAULT, 640, 480, comms::cWinMain_WndProc);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        ASSERT_EQ(comms::GetMainWindow(), window);
+        ASSERT_NE(GetSdlWindow(window), nullptr);
+    }
+    void TearDown() override {
+        if (window && IsWindow(window)) DestroyWindow(window);
+        Msg m;
+        while (PeekMessage(&m, true)) {
+        }
+        comms::cInput::Reset();
+        comms::cWinMain_Reset();
+    }
+    // Dispatches whatever is queued; returns the number of messages.
+    int Pump() {
+        int n = 0;
+        Msg m;
+        for (int i = 0; i < 200 && PeekMessage(&m, true); ++i, ++n) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        return n;
+    }
+    void PushToWindow(SDL_Event e) {
+        SDL_PushEvent(&e);
+        Pump();
+    }
+    uint32_t Id() { return SDL_GetWindowID(GetSdlWindow(window)); }
+    HWND window = nullptr;
+};
+
+TEST_F(RealWindow, EventsBecomeMessagesAndInput) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    for (int i = 0; i < 20; ++i) {
+        Pump();
+        SDL_Delay(5);
+    }
+    Rect r;
+    ASSERT_TRUE(GetClientRect(window, &r));
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480);
+    comms::cInput::ClearEvents();
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = Id();
+    key.key.keysym.sym = SDLK_a;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    PushToWindow(key);
+    key.key.repeat = 1;  // an auto-repeat of the held key is ignored
+    PushToWindow(key);
+    key.type = SDL_KEYUP;
+    key.key.repeat = 0;
+    PushToWindow(key);
+
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = Id();
+    move.motion.x = 10;
+    move.motion.y = 30;
+    PushToWindow(move);
+    move.motion.y = 27;
+    PushToWindow(move);
+
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = Id();
+    wheel.wheel.y = 2;
+    PushToWindow(wheel);
+
+    int keyDowns = 0, keyUps = 0, moves = 0, wheels = 0;
+    float lastDeltaY = 0, wheelValue = 0;
+    while (comms::cInputEvent* e = comms::cInput::PopEvent()) {
+        if (e->type == comms::kEventKeyChange && e->key == 52) (e->pressed ? keyDowns : keyUps)++;
+        if (e->type == comms::kEventMouseMove) {
+            ++moves;
+            lastDeltaY = e->delta.y;
+        }
+        if (e->type == comms::kEventKeyChange && e->key == comms::kKeyWheelUp) {
+            ++wheels;
+            wheelValue = e->wheel;
+        }
+        delete e;
+    }
+    EXPECT_EQ(keyDowns, 1);
+    EXPECT_EQ(keyUps, 1);
+    EXPECT_GE(moves, 2);
+    EXPECT_EQ(lastDeltaY, 3);
+    EXPECT_EQ(wheels, 1);
+    EXPECT_EQ(wheelValue, 2.0f);
+}
+
+TEST_F(RealWindow, CursorsFullScreenTitleAndClose) {
+    ShowWindow(window, SW_SHOWNORMAL);
+    Pump();
+    comms::cWinMain_LoadSystemCursors();
+    for (int i = 0; i < comms::kCursorCount; ++i) EXPECT_NE(comms::cWinMain_CursorTable()[i], nullptr);
+    comms::SetCursorIndex(7);
+    comms::SetCursorIndex(11);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    comms::SetCursorIndex(0);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+
+    comms::SetWindowTitle("Quillom - smoke");
+    EXPECT_STREQ(SDL_GetWindowTitle(GetSdlWindow(window)), "Quillom - smoke");
+
+    WindowPlacement before;
+    GetWindowPlacement(window, &before);
+    comms::cWinMain_EnterFullScreen();
+    for (int i = 0; i < 10; ++i) {
+        Pump();
+        SDL_Delay(5);
+    }
+    EXPECT_TRUE(IsFullScreen(window));
+    EXPECT_NE(SDL_GetWindowFlags(GetSdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    comms::cWinMain_LeaveFullScreen();
+    for (int i = 0; i < 10; ++i) {
+        Pump();
+        SDL_Delay(5);
+    }
+    EXPECT_FALSE(IsFullScreen(window));
+    EXPECT_EQ(SDL_GetWindowFlags(GetSdlWindow(window)) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    WindowPlacement after;
+    GetWindowPlacement(window, &after);
+    EXPECT_EQ(after.showCmd, before.showCmd);
+    EXPECT_EQ(after.normalPosition.right - after.normalPosition.left,
+              before.normalPosition.right - before.normalPosition.left);
+
+    hooks::Get().appCanClose = [] { return false; };
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = Id();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    PushToWindow(close);
+    EXPECT_TRUE(IsWindow(window));
+    hooks::Get().appCanClose = nullptr;
+    SDL_PushEvent(&close);
+    Msg m;
+    bool quit = false;
+    for (int i = 0; i < 100 && !quit; ++i) {
+        if (GetMessage(&m) == 0) quit = true;
+        else DispatchMessage(&m);
+    }
+    EXPECT_TRUE(quit);
+    EXPECT_FALSE(IsWindow(window));
+    window = nullptr;
+}
+
+}  // namespace
