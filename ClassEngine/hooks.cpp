@@ -169,6 +169,66 @@ void ClearBsp(void* bsp) {
     if (auto fn = Get().clearBsp) fn(bsp);
 }
 
+bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize) {
+    if (auto fn = Get().mediaFileDialog) return fn(kind, open, folder, fileName, out, outSize);
+    return false;
+}
+
+void BenchmarkLogStart() {
+    if (auto fn = Get().benchmarkLogStart) fn();
+}
+
+void InstallCrashFilter() {
+    if (auto fn = Get().installCrashFilter) fn();
+}
+void AppStartup() {
+    if (auto fn = Get().appStartup) fn();
+}
+bool ReadWindowPlacement(int* left, int* top, int* right, int* bottom) {
+    if (auto fn = Get().readWindowPlacement) return fn(left, top, right, bottom);
+    return false;
+}
+bool CreateRenderer(int flags) {
+    if (auto fn = Get().createRenderer) return fn(flags);
+    return false;
+}
+void DestroyRenderer() {
+    if (auto fn = Get().destroyRenderer) fn();
+}
+bool HasRenderer() {
+    if (auto fn = Get().hasRenderer) return fn();
+    return false;
+}
+void SceneStartup() {
+    if (auto fn = Get().sceneStartup) fn();
+}
+void StartPenInput() {
+    if (auto fn = Get().startPenInput) fn();
+}
+void StopWintab() {
+    if (auto fn = Get().stopWintab) fn();
+}
+void StopTabletPC() {
+    if (auto fn = Get().stopTabletPC) fn();
+}
+void AppShutdown() {
+    if (auto fn = Get().appShutdown) fn();
+}
+void RegisterDropTarget(void* window) {
+    if (auto fn = Get().registerDropTarget) fn(window);
+}
+void OnRender(int left, int top, int right, int bottom) {
+    if (auto fn = Get().onRender) fn(left, top, right, bottom);
+}
+bool AppQuitFlag() {
+    if (auto fn = Get().appQuitFlag) return fn();
+    return false;
+}
+bool RenderPollFlag() {
+    if (auto fn = Get().renderPollFlag) return fn();
+    return false;
+}
+
 const char* GetUserDataPath(const char* relative) {
     if (auto fn = Get().getUserDataPath) return fn(relative);
     return nullptr;

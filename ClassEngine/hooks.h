@@ -83,6 +83,36 @@ struct Table {
     void (*copyCamera)(void* dst, const void* src) = nullptr;
     bool (*decodeBsp)(void* bsp, void* namedBuffer) = nullptr;
     void (*clearBsp)(void* bsp) = nullptr;
+    // The engine's file dialog of one media kind (0 BSP, 1 camera, 2 model,
+    // 3 animation, 4 sound, 5 image, 6 XML), open or save, starting in folder
+    // with the proposed file name. True when the user chose a file; its full
+    // path is then written, zero-terminated, into out.
+    bool (*mediaFileDialog)(int kind, bool open, const char* folder, const char* fileName, char* out,
+                            int outSize) = nullptr;
+    // Appends the start line of a benchmarking session to "Benchmark.log".
+    void (*benchmarkLogStart)() = nullptr;
+    // Program start-up, frame and shutdown steps of the application, in the
+    // order the program entry calls them.
+    void (*installCrashFilter)() = nullptr;
+    void (*appStartup)() = nullptr;
+    // The saved placement of the main window (left, top, right, bottom; a
+    // negative bottom asks for a maximized window); false when none.
+    bool (*readWindowPlacement)(int* left, int* top, int* right, int* bottom) = nullptr;
+    bool (*createRenderer)(int flags) = nullptr;
+    void (*destroyRenderer)() = nullptr;
+    bool (*hasRenderer)() = nullptr;
+    void (*sceneStartup)() = nullptr;
+    void (*startPenInput)() = nullptr;
+    void (*stopWintab)() = nullptr;
+    void (*stopTabletPC)() = nullptr;
+    void (*appShutdown)() = nullptr;
+    void (*registerDropTarget)(void* window) = nullptr;
+    // Renders one frame into the client rectangle.
+    void (*onRender)(int left, int top, int right, int bottom) = nullptr;
+    // The application's quit flag, and the poll flag of a long render that
+    // runs its own dialog.
+    bool (*appQuitFlag)() = nullptr;
+    bool (*renderPollFlag)() = nullptr;
 
     // User data root joined with `relative` (folders along it created). The
     // result may lie in a shared buffer: callers copy it at once. Absent: the
@@ -148,6 +178,27 @@ void DeleteCamera(void* camera);
 void CopyCamera(void* dst, const void* src);
 bool DecodeBsp(void* bsp, void* namedBuffer);
 void ClearBsp(void* bsp);
+// With an empty slot: false (as if cancelled).
+bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize);
+// With an empty slot: nothing.
+void BenchmarkLogStart();
+// Program steps. With an empty slot: nothing; ReadWindowPlacement,
+// CreateRenderer, HasRenderer, AppQuitFlag and RenderPollFlag answer false.
+void InstallCrashFilter();
+void AppStartup();
+bool ReadWindowPlacement(int* left, int* top, int* right, int* bottom);
+bool CreateRenderer(int flags);
+void DestroyRenderer();
+bool HasRenderer();
+void SceneStartup();
+void StartPenInput();
+void StopWintab();
+void StopTabletPC();
+void AppShutdown();
+void RegisterDropTarget(void* window);
+void OnRender(int left, int top, int right, int bottom);
+bool AppQuitFlag();
+bool RenderPollFlag();
 // Null when the slot is empty.
 const char* GetUserDataPath(const char* relative);
 // True when the slot is empty.

@@ -1,0 +1,135 @@
+#pragma once
+// comms::cIO: the engine's file system. It knows the program folder, turns
+// relative paths into full ones, shadows the program folder with a writable
+// write folder (reads take the user's copy first, writes go there), loads and
+// saves whole files through an ordered list of file sources, lists and
+// manages folders, and remembers the folders of the file browsers.
+//
+// Engine paths use backslashes; "/" is accepted everywhere on input. On disk
+// both become "/" (platform/win32/diskfile.h).
+
+#include <cstdint>
+#include <sys/stat.h>
+
+#include "comms/core/list.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/core/str.h"
+#include "comms/core/text_primitives.h"
+
+namespace comms {
+
+// True for "X:..." (a letter and a colon), for two leading separators, and
+// for one leading separator (the root of a POSIX path, "/" or its engine form
+// "\"). Needs at least one character for the last form, two for the others.
+bool IsAbsolutePath(const char* path);
+
+// Readers refuse files of this size or more (sizes and seeks are 32-bit).
+constexpr int64_t kMaxFileSize = 0x7FFFFFFF;
+
+class SourceFolder;
+
+class cIO {
+public:
+    // A file source: relative paths are loaded and saved within it.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual bool Load(const char* path, NamedBuffer& target) = 0;
+        virtual bool Save(const char* path, const void* data, int count, bool append) = 0;
+        virtual const cStr& GetFolder() = 0;
+    };
+
+    struct PlaceEntry {
+        cStr name;
+        cStr folder;
+    };
+
+    // Starts the file system once: program folder, default source.
+    static void Init();
+    // The program folder for an executable's full file name: the file name
+    // cut off, and a last "Debug" or "Release" folder (any letter case) cut
+    // too, with a log line. Separators become backslashes.
+    static cStr ProgramFolderFor(const char* executable);
+    static SourceFolder* DefaultSource();
+
+    // Paths.
+    static bool IsURL(const char* path);
+    static cStr FullPath(const char* path);
+    static const cStr& GetProgramFolder();
+    static void SetWriteFolder(const char* folder);
+    static const cStr& GetWriteFolder();
+    static bool MapToWriteFolder(cStr& path);
+
+    // Whole files.
+    static bool LoadFile(const char* path, NamedBuffer* target, bool report);
+    static bool SaveBytes(const char* path, const void* data, int count, bool append, bool report);
+    static bool SaveFile(const char* path, NamedBuffer& buffer, bool append, bool report);
+    static bool ReadDiskFile(const char* path, NamedBuffer& target);
+    static bool ReadWholeFile(const char* fileName, NamedBuffer& target);
+    static bool WriteDiskFile(const char* path, const void* data, int count, bool append);
+    static void ClearReadOnly(const char* path);
+
+    // Folders.
+    static void ListFolderEntries(const char* fullFolder, const char* prefix, cList<cStr>& out, bool directories);
+    static void ListEntries(const char* path, cList<cStr>& out, bool directories);
+    static void ListFolders(const char* path, cList<cStr>& out);
+    static void ListFiles(const char* path, cList<cStr>& out, bool merge);
+    static void ListFilesRecursive(const char* path, cList<cStr>& out);
+    static void ListAllFiles(const char* path, cList<cStr>& out);
+    static void ListFilesByExtension(const char* folder, cList<cStr>& out, const char* extensions);
+    static bool CreateFolders(const char* path);
+    static bool RemoveFile(const char* path);
+    static bool RemoveFolder(const char* path, bool recursive);
+    static bool IsOlder(const char* first, const char* second);
+    static void GetExistingPrefixStat(const char* path, struct stat* record);
+    static bool OnDifferentVolumes(const char* first, const char* second);
+
+    // Places and the media browsers.
+    static void SetPlace(const char* name, const char* folder);
+    static cStr GetPlace(const char* name);
+    static bool HasPlace(const char* name);
+    static const cList<PlaceEntry>& GetPlaces();
+    static void SetLastMediaFolder(const char* text);
+    static void SetLastBspFile(const char* text);
+    static void SetLastCameraFile(const char* text);
+    static void SetLastModelFile(const char* text);
+    static void SetLastAnimFile(const char* text);
+    static void SetLastSoundFile(const char* text);
+    static void SetLastImageFolder(const char* text);
+    static void SetLastImageFile(const char* text);
+    static void SetLastXmlFolder(const char* text);
+    static void SetLastXmlFile(const char* text);
+    static const cStr& GetLastImageFolder();
+    static const cStr& GetLastImageFile();
+    static const cStr& GetLastXmlFolder();
+    static const cStr& GetLastXmlFile();
+    static bool BrowseBspFile(cStr& out);
+    static bool BrowseCameraFile(cStr& out);
+    static bool BrowseModelFile(cStr& out);
+    static bool BrowseAnimFile(cStr& out);
+    static bool BrowseSoundFile(cStr& out);
+    static bool BrowseImageFile(cStr& out);
+    static bool BrowseImageFileToSave(cStr& out);
+    static bool BrowseXmlFile(cStr& out);
+    static bool BrowseXmlFileToSave(cStr& out);
+};
+
+// The folder source: relative paths resolve against `folder`; saves go to
+// `writeFolder` when one is set.
+class SourceFolder : public cIO::Source {
+public:
+    cStr folder;
+    cStr writeFolder;
+
+    SourceFolder(const char* folderText, const char* writeFolderText);
+    bool Load(const char* path, NamedBuffer& target) override;
+    bool Save(const char* path, const void* data, int count, bool append) override;
+    const cStr& GetFolder() override { return folder; }
+    void SetFolder(const char* text) { folder.Set(text); }
+    void SetWriteFolder(const char* text) { writeFolder.Set(text); }
+};
+
+// Asks the desktop to show a folder; true when the request was made.
+bool ShellExplore(const char* path);
+
+}  // namespace comms

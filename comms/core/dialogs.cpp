@@ -1,0 +1,241 @@
+#include "comms/core/dialogs.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "ClassEngine/hooks.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "comms/core/input.h"
+#include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/diskfile.h"
+#include "platform/win32/dialogs.h"
+
+namespace comms {
+
+namespace {
+std::atomic<bool> dialogOpen{false};
+void* dialogOwner = nullptr;
+
+constexpr int kClosed = -1000;  // our own marker for a box closed without a button
+
+std::string Lower(const char* s) { return cStr(s).ToLowerCopy().text; }
+
+// Drops one leading dot and lower-cases.
+std::string CleanExtension(const char* s) {
+    std::string e = Lower(s);
+    if (!e.empty() && e[0] == '.') e.erase(0, 1);
+    return e;
+}
+}  // namespace
+
+int ShowMessageDialog(int kind) {
+    static const char* suffix[] = {" Log", " Warning", " Error", " Assert"};
+    if (kind < kMessageLog || kind > kMessageAssert) kind = kMessageError;
+    win32::MessageBoxRequest request;
+    request.caption = std::string(GetProgramTitle().text) + suffix[kind];
+    const cStr& text = GetMessageText();
+    int from = text.length > kMessageDialogTail ? text.length - kMessageDialogTail : 0;
+    request.text.assign(text.text + from, static_cast<size_t>(text.length - from));
+    request.kind = kind == kMessageLog ? 0 : kind == kMessageWarning ? 1 : 2;
+    if (kind == kMessageAssert) request.buttons.push_back({kButtonDebug, "&Debug"});
+    if (kind == kMessageWarning || kind == kMessageAssert) request.buttons.push_back({kButtonIgnore, "&Ignore"});
+    if (kind == kMessageAssert) request.buttons.push_back({kButtonIgnoreAlways, "Ignore &Always"});
+    request.buttons.push_back({kButtonCopy, "&Copy"});
+    if (kind != kMessageLog) request.buttons.push_back({kButtonExit, "E&xit"});
+
+    dialogOpen = true;
+    int result;
+    for (;;) {
+        result = win32::ShowMessageBox(request, kClosed);
+        if (result == kButtonCopy) {
+            win32::SetClipboardText(GetMessageText().text);
+            continue;
+        }
+        // Only the Log dialog can be closed without a button.
+        if (result == kClosed) {
+            if (kind == kMessageLog) result = 0;
+            else continue;
+        }
+        break;
+    }
+    dialogOpen = false;
+    if (result == kButtonExit && (kind == kMessageWarning || kind == kMessageAssert)) {
+        FlushLog();
+        std::exit(0);
+    }
+    return result;
+}
+
+bool IsMessageDialogOpen() { return dialogOpen; }
+void SetDialogOwner(void* window) { dialogOwner = window; }
+void* GetDialogOwner() { return dialogOwner; }
+
+void ShowMessage(const char* caption, const char* text) {
+    cWinMain_SetInactive(true);
+    win32::MessageBoxRequest r{caption ? caption : "", text ? text : "", 0, {{1, "OK"}}};
+    win32::ShowMessageBox(r, 1);
+}
+
+bool AskYesNo(const char* caption, const char* text) {
+    cWinMain_SetInactive(true);
+    win32::MessageBoxRequest r{caption ? caption : "", text ? text : "", 0, {{6, "Yes"}, {7, "No"}}};
+    return win32::ShowMessageBox(r, 7) == 6;
+}
+
+bool InputBox(int x, int y, cStr& text, int widthUnits) {
+    int vp[4];
+    if (hooks::CurrentViewport(vp)) {
+        int width = vp[2] - vp[0], height = vp[3] - vp[1];
+        if (x > width - 50) x = width - 50;
+        y = height - y;
+    }
+    win32::InputBoxRequest r;
+    r.text = text.text;
+    r.x = x;
+    r.y = y;
+    r.width = widthUnits * 57 * 3 / 2;  // 8-point dialog units are about 1.5 pixels wide
+    std::string out;
+    bool ok = win32::ShowInputBox(r, &out);
+    if (ok) text.Set(out.c_str());
+    cInput::ClearEvents();
+    return ok;
+}
+
+void PrepareFileDialog(FileDialogRequest& request) {
+    cList<cStr> cleaned;
+    for (const cStr& e : request.extensions) {
+        if (!e.length) continue;
+        cleaned.Add(cStr(CleanExtension(e.text).c_str()));
+    }
+    request.extensions.Copy(cleaned);
+    if (request.defaultExtension.length) {
+        request.defaultExtension.Set(CleanExtension(request.defaultExtension.text).c_str());
+        for (int i = 1; i < request.extensions.count; ++i)
+            if (StrCmp(request.extensions[i].text, request.defaultExtension.text) == 0) {
+                cStr first = request.extensions[0];
+                request.extensions[0] = request.extensions[i];
+                request.extensions[i] = first;
+                break;
+            }
+    }
+    std::string f;
+    if (request.isOpen) {
+        for (int i = 0; i < request.extensions.count; ++i) f += (i ? " " : "") + std::string(request.extensions[i].text);
+        f += "|";
+        for (const cStr& e : request.extensions) f += "*." + std::string(e.text) + ";";
+        f += "|";
+    } else {
+        for (const cStr& e : request.extensions) f += std::string(e.text) + "|*." + e.text + "|";
+    }
+    f += "|";
+    for (char& c : f)
+        if (c == '|') c = 0;
+    request.filter.AssignRange(f.data(), 0, static_cast<int>(f.size()));
+    request.filterIndex = 1;
+}
+
+void RunFileDialog(FileDialogRequest& request) {
+    request.accepted = false;
+    if (request.extensions.count == 0) return;
+    std::string cwd = win32::CurrentFolder();
+    request.result.Set("");
+    win32::FileDialogRequest d;
+    d.open = request.isOpen;
+    d.fileMustExist = request.isOpen;
+    d.overwritePrompt = !request.isOpen;
+    d.title = request.title.text;
+    // The filter text in the platform's form: description, pattern pairs.
+    const char* p = request.filter.text;
+    const char* end = p + request.filter.length;
+    while (p < end && *p) {
+        win32::FileFilter filter;
+        filter.description = p;
+        p += filter.description.size() + 1;
+        std::string patterns = p < end ? p : "";
+        p += patterns.size() + 1;
+        size_t i = 0;
+        while (i < patterns.size()) {
+            size_t j = patterns.find(';', i);
+            if (j == std::string::npos) j = patterns.size();
+            if (j > i) filter.patterns.push_back(patterns.substr(i, j - i));
+            i = j + 1;
+        }
+        d.filters.push_back(filter);
+    }
+    d.filterIndex = request.filterIndex;
+    d.initialFolder = win32::DiskPath(request.initialFolder.text);
+    const cStr& name = request.isOpen ? request.initialOpenName : request.initialSaveName;
+    d.fileName = name.text;
+    win32::FileDialogAnswer a = win32::ShowFileDialog(d);
+    if (a.ok) {
+        request.accepted = true;
+        std::string chosen = a.path;
+        if (!IsAbsolutePath(chosen.c_str())) chosen = d.initialFolder + "/" + chosen;
+        request.result = cIO::FullPath(chosen.c_str());
+        if (request.isOpen && !win32::IsRegularFile(request.result.text)) request.accepted = false;
+        request.filterIndex = a.filterIndex;
+    }
+    win32::SetCurrentFolder(cwd.c_str());
+    if (!request.accepted) return;
+    cStr ext = request.result.GetExtension();
+    bool match = false;
+    if (ext.length) {
+        std::string e = Lower(ext.text);
+        for (const cStr& x : request.extensions)
+            if (Lower(x.text).find(e) != std::string::npos) match = true;
+    }
+    if (match) return;
+    if (request.isOpen) {
+        request.accepted = false;
+        return;
+    }
+    const char* add = request.extensions[0].text;
+    if (request.filterIndex >= 1 && request.filterIndex <= request.extensions.count)
+        add = request.extensions[request.filterIndex - 1].text;
+    else if (request.defaultExtension.length)
+        add = request.defaultExtension.text;
+    request.result.Append(".");
+    request.result.Append(add);
+}
+
+namespace {
+bool ShowFileDialog(bool open, const char* title, const cList<cStr>& extensions, cStr& path, const char* place,
+                    const char* defaultExtension, const char* initialName) {
+    cWinMain_SetInactive(true);
+    bool accepted;
+    {
+        FileDialogRequest request;
+        request.isOpen = open;
+        request.title.Set(title);
+        request.extensions.Copy(extensions);
+        if (!open) request.defaultExtension.Set(defaultExtension);
+        (open ? request.initialOpenName : request.initialSaveName).Set(initialName);
+        request.initialFolder = cIO::GetPlace(place);
+        PrepareFileDialog(request);
+        RunFileDialog(request);
+        accepted = request.accepted;
+        if (accepted) {
+            cIO::SetPlace(place, request.result.GetFolder().text);
+            path = request.result;
+        }
+    }
+    cInput::ClearEvents();
+    return accepted;
+}
+}  // namespace
+
+bool ShowSaveFileDialog(const char* title, const cList<cStr>& extensions, cStr& path, const char* place,
+                        const char* defaultExtension, const char* initialName) {
+    return ShowFileDialog(false, title, extensions, path, place, defaultExtension, initialName);
+}
+
+bool ShowOpenFileDialog(const char* title, const cList<cStr>& extensions, cStr& path, const char* place,
+                        const char* initialName) {
+    return ShowFileDialog(true, title, extensions, path, place, nullptr, initialName);
+}
+
+}  // namespace comms

@@ -1,0 +1,224 @@
+#include "comms/core/mainloop.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cstdlib>
+
+#include "ClassEngine/hooks.h"
+#include "comms/core/automation.h"
+#include "comms/core/cio.h"
+#include "comms/core/dialogs.h"
+#include "comms/core/input.h"
+#include "comms/core/log.h"
+#include "comms/core/sound.h"
+#include "comms/core/winmain.h"
+#include "platform/win32/window.h"
+#include "comms/core/namedbuffer.h"
+#include "platform/win32/diskfile.h"
+
+namespace comms {
+
+namespace {
+
+struct ProgramState {
+    cStr title{"Quillom"};
+    cStr commandLine;
+    void* stackMarker = nullptr;
+    bool haveProcessMask = false;
+    cpu_set_t processMask;
+};
+
+ProgramState& P() {
+    static ProgramState* p = new ProgramState;
+    return *p;
+}
+
+constexpr int kClientWidth = 800, kClientHeight = 600;
+
+}  // namespace
+
+cStr& GetProgramTitle() { return P().title; }
+cStr GetCommandLineText() { return P().commandLine; }
+void SetCommandLineText(const char* text) { P().commandLine.Set(text); }
+void* GetStackMarker() { return P().stackMarker; }
+
+bool CopyToTempFile(const char* file, cStr& path) {
+    std::string folder = win32::TempFolder();
+    if (folder.empty()) return false;
+    std::string temp = win32::MakeTempFile(folder.c_str());
+    if (temp.empty()) return false;
+    NamedBuffer buffer;
+    if (!cIO::LoadFile(file, &buffer, false) || !cIO::SaveFile(temp.c_str(), buffer, false, false)) {
+        win32::DeleteFile(temp.c_str());
+        return false;
+    }
+    path = cIO::FullPath(temp.c_str());
+    return true;
+}
+
+void PinMainThread() {
+    ProgramState& p = P();
+    if (!p.haveProcessMask) {
+        CPU_ZERO(&p.processMask);
+        p.haveProcessMask = sched_getaffinity(0, sizeof p.processMask, &p.processMask) == 0;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(0, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+void UseProcessAffinity() {
+    ProgramState& p = P();
+    if (p.haveProcessMask) pthread_setaffinity_np(pthread_self(), sizeof p.processMask, &p.processMask);
+}
+
+void cWinMain_RenderIfVisible() {
+    if (!hooks::HasRenderer() || IsMessageDialogOpen()) return;
+    bool fullScreen = hooks::GetEngineSettings().fullScreen;
+    if (fullScreen && !cWinMain_IsFullScreen())
+        cWinMain_EnterFullScreen();
+    else if (!fullScreen && cWinMain_IsFullScreen())
+        cWinMain_LeaveFullScreen();
+    win32::Rect r;
+    if (!win32::GetClientRect(GetMainWindow(), &r)) return;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return;
+    hooks::OnRender(0, 0, w, h);
+}
+
+int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll) {
+    int result = 0;
+    cWinMain_FollowMonitor();
+    if (cWinMain_IsInactive()) {
+        cWinMain_YieldFullScreen();
+        bool taken;
+        if (!poll) {
+            result = win32::GetMessage(msg);
+            taken = true;  // WM_QUIT included: the caller sees it in msg
+        } else {
+            taken = win32::PeekMessage(msg, true);
+            result = taken;
+        }
+        if (taken) {
+            win32::TranslateMessage(msg);
+            win32::DispatchMessage(msg);
+            if (cWinMain_RedrawRequested()) {
+                cWinMain_RenderIfVisible();
+                cWinMain_ClearRedrawRequest();
+            }
+        }
+    } else {
+        result = win32::PeekMessage(msg, true);
+        if (result) {
+            win32::TranslateMessage(msg);
+            win32::DispatchMessage(msg);
+        } else {
+            cWinMain_RenderIfVisible();
+        }
+    }
+    return result;
+}
+
+void cWinMain_RunModalLoop(bool (*callback)()) {
+    win32::Msg msg{};
+    while (msg.message != win32::WM_QUIT) {
+        if (callback && callback()) break;
+        if (hooks::AppQuitFlag()) break;
+        cWinMain_OneIterationOfMessageLoop(&msg, hooks::RenderPollFlag());
+    }
+    if (hooks::AppQuitFlag()) {
+        FlushLog();
+        std::exit(0);
+    }
+}
+
+void cWinMain_LoadCursors() {
+    static const int ids[kCursorCount] = {
+        win32::IDC_ARROW,    win32::IDC_UPARROW, win32::IDC_SIZEWE,  win32::IDC_SIZENS,
+        win32::IDC_SIZENESW, win32::IDC_SIZENWSE, win32::IDC_SIZEALL, win32::IDC_IBEAM,
+        win32::IDC_CROSS,    win32::IDC_WAIT,    win32::IDC_NO,
+    };
+    win32::HCURSOR* table = cWinMain_CursorTable();
+    for (int i = 0; i < kCursorCount; ++i) table[i] = win32::LoadSystemCursor(ids[i]);
+    // The desktop has no animated cursors: the system arrow stays in entry 0
+    // (the same as a missing "Cursors/Arrow.ani").
+}
+
+int WinMain(const char* commandLine, bool headless) {
+    ProgramState& p = P();
+    // 1-5: command line, stack marker, crash filter, the main thread's pin.
+    p.commandLine.Set(commandLine);
+    int marker = 0;
+    p.stackMarker = &marker;
+    hooks::InstallCrashFilter();
+    PinMainThread();
+    // 6-8: key table, application start-up, cursors.
+    BuildKeyTable();
+    hooks::AppStartup();
+    cWinMain_LoadCursors();
+    // 9-12: the main window, 800 x 600 or the saved placement.
+    int x = win32::CW_USEDEFAULT, y = win32::CW_USEDEFAULT;
+    win32::Rect outer{0, 0, kClientWidth, kClientHeight};
+    const uint32_t style = win32::WS_OVERLAPPEDWINDOW | win32::WS_CLIPCHILDREN | win32::WS_CLIPSIBLINGS;
+    win32::AdjustWindowRect(&outer, style, false);
+    int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    bool maximized = true;
+    int l = 0, t = 0, r = 0, b = 0;
+    if (hooks::ReadWindowPlacement(&l, &t, &r, &b)) {
+        maximized = b < 0;
+        if (b < 0) b = -b;
+        if (r > l && b > t) {
+            x = l;
+            y = t;
+            width = r - l;
+            height = b - t;
+        } else {
+            maximized = true;  // an invalid placement is ignored
+        }
+    }
+    win32::HWND window = nullptr;
+    if (!headless) window = win32::CreateMainWindow(p.title.text, x, y, width, height, cWinMain_WndProc);
+    if (!window) window = win32::CreateHeadlessWindow(p.title.text, x, y, width, height, cWinMain_WndProc);
+    cWinMain_LoopHooks().renderIfVisible = cWinMain_RenderIfVisible;
+    // 13-14.
+    cWinMain_SaveShortcutKeys();
+    SetDialogOwner(window);
+    // 15: without a renderer the window is never shown.
+    if (hooks::CreateRenderer(0)) {
+        OpenSoundDevice();
+        hooks::SceneStartup();
+        hooks::StartPenInput();
+        win32::WindowPlacement placement;
+        win32::GetWindowPlacement(window, &placement);
+        placement.showCmd = maximized ? win32::SW_SHOWMAXIMIZED : win32::SW_SHOWNORMAL;
+        win32::SetWindowPlacement(window, &placement);
+        win32::ShowWindow(window, static_cast<int>(placement.showCmd));
+        win32::UpdateWindow(window);
+        hooks::RegisterDropTarget(window);
+        cWinMain_RenderIfVisible();
+        cWinMain_StartAutomation(p.commandLine.text);
+        cWinMain_RegisterAutomationOptions();
+        win32::Msg msg{};
+        while (msg.message != win32::WM_QUIT) {
+            AutomationState& a = Automation();
+            if (a.mode && !a.runningBenchmark && !cWinMain_HandleAutomationCommand()) break;
+            cWinMain_OneIterationOfMessageLoop(&msg, false);
+        }
+        hooks::StopWintab();
+        hooks::StopTabletPC();
+        hooks::AppShutdown();
+        CloseSoundDevice();
+        hooks::DestroyRenderer();
+    }
+    // 26: in every case.
+    cInput::ClearEvents();
+    cWinMain_SetShortcutKeys(true);
+    cWinMain_LoopHooks().renderIfVisible = nullptr;
+    if (win32::IsWindow(window)) win32::DestroyWindow(window);
+    FlushLog();
+    return 0;
+}
+
+}  // namespace comms

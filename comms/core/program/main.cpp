@@ -1,0 +1,18 @@
+// The program's entry: the command line (without the program name) goes to
+// WinMain as one text, each argument quoted when it holds a blank.
+#include <string>
+
+#include "comms/core/mainloop.h"
+
+int main(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (!line.empty()) line += ' ';
+        if (a.find_first_of(" \t") != std::string::npos || a.empty())
+            line += '"' + a + '"';
+        else
+            line += a;
+    }
+    return comms::WinMain(line.c_str(), false);
+}

@@ -1,0 +1,128 @@
+#include "comms/core/services.h"
+
+#include <string>
+
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "platform/win32/clipboard.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/diskfile.h"
+#include "platform/win32/folders.h"
+#include "platform/win32/shell.h"
+
+namespace comms {
+
+FileHandle FileOpenRead(const char* path) {
+    cStr full = cIO::FullPath(path);
+    cStr mapped(full);
+    cIO::MapToWriteFolder(mapped);
+    FileHandle h = win32::FileOpenRead(mapped.text);
+    if (h == win32::kInvalidFile) h = win32::FileOpenRead(full.text);
+    return h;
+}
+
+FileHandle FileCreate(const char* path) {
+    cStr full = cIO::FullPath(path);
+    cIO::MapToWriteFolder(full);
+    cIO::CreateFolders(full.text);
+    return win32::FileOpenWrite(full.text, false);
+}
+
+int FileRead(FileHandle h, void* buffer, int count) {
+    return count > 0 ? static_cast<int>(win32::FileRead(h, buffer, count)) : 0;
+}
+
+int FileWrite(FileHandle h, const void* data, int count) {
+    return count > 0 ? static_cast<int>(win32::FileWrite(h, data, count)) : 0;
+}
+
+bool FileSeek(FileHandle h, int offset) { return offset >= 0 && win32::FileSeek(h, offset); }
+
+int FileSize(FileHandle h) {
+    int64_t size = win32::FileSize(h);
+    if (size >= kMaxFileSize) {
+        LogError("File is too large (%lld bytes); files of 2 GiB or more are not read", static_cast<long long>(size));
+        return -1;
+    }
+    return static_cast<int>(size);
+}
+
+void FileClose(FileHandle h) {
+    if (win32::FileClose(h)) return;
+    win32::MessageBoxRequest r{"Strange error", "Failed to close file!", 2, {{1, "OK"}}};
+    win32::ShowMessageBox(r, 1);
+}
+
+bool SetClipboardText(const char* text) { return win32::SetClipboardText(text); }
+
+bool GetClipboardText(cStr& out) {
+    out.Set("");
+    std::string t;
+    if (!win32::GetClipboardText(&t)) return false;
+    out.Set(t.c_str());
+    return true;
+}
+
+bool ShellOpen(const char* file, const char* parameters, bool wait) {
+    if (!file) return false;
+    return win32::ShellOpen(file, parameters, wait);
+}
+
+bool IsProcessRunning(const char* name) { return win32::IsProcessRunning(name); }
+
+cStr GetDocumentsFolder() { return cStr(win32::DocumentsFolder().c_str()); }
+
+cStr GetEnvironmentText(const char* name) { return cStr(win32::EnvironmentText(name).c_str()); }
+
+cStr GetScratchRoot() { return cStr(); }
+
+namespace {
+struct TextFont {
+    bool ready = false;
+    cStr face;
+    int height = 0;  // negative: character height in pixels
+    bool changed = false;
+};
+TextFont& Font() {
+    static TextFont f;
+    if (!f.ready) {
+        f.ready = true;
+        f.face.Set("Times New Roman");
+        f.height = -96;
+        f.changed = true;
+    }
+    return f;
+}
+}  // namespace
+
+int GetTextFontHeight() { return -Font().height; }
+void SetTextFontHeight(int pixels) { Font().height = -pixels; }
+cStr GetTextFontName() { return Font().face; }
+
+bool TakeFontChanged() {
+    bool c = Font().changed;
+    Font().changed = false;
+    return c;
+}
+
+bool ChooseTextFont() {
+    TextFont& f = Font();
+    std::string helper = win32::FindProgram("zenity");
+    if (helper.empty()) return false;
+    std::string out;
+    int code = -1;
+    std::string initial = std::string(f.face.text) + " " + std::to_string(-f.height);
+    if (!win32::RunAndCapture({helper, "--font-selection", "--font=" + initial}, &out, &code) || code != 0) return false;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    // "Family Name Size": the last word is the size.
+    size_t sp = out.rfind(' ');
+    if (sp == std::string::npos) return false;
+    int size = std::atoi(out.c_str() + sp + 1);
+    if (size <= 0) return false;
+    f.face.Set(out.substr(0, sp).c_str());
+    f.height = -size;
+    f.changed = true;
+    return true;
+}
+
+}  // namespace comms

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "comms/core/cio.h"
+#include "comms/core/dialogs.h"
+#include "comms/core/log.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/diskfile.h"
+#include "temp_tree.h"
+
+namespace {
+
+using comms::cList;
+using comms::cStr;
+
+cList<cStr> List(std::initializer_list<const char*> items) {
+    cList<cStr> l;
+    for (const char* i : items) l.Add(cStr(i));
+    return l;
+}
+
+std::string FilterBytes(const comms::FileDialogRequest& r) { return std::string(r.filter.text, r.filter.length); }
+
+TEST(FileDialogFilter, ExactBytes) {
+    comms::FileDialogRequest open;
+    open.isOpen = true;
+    open.extensions = List({"obj", "lwo", "stl"});
+    comms::PrepareFileDialog(open);
+    EXPECT_EQ(FilterBytes(open), std::string("obj lwo stl\0*.obj;*.lwo;*.stl;\0\0", 32));
+
+    comms::FileDialogRequest save;
+    save.extensions = List({"obj", "lwo", "stl"});
+    comms::PrepareFileDialog(save);
+    EXPECT_EQ(FilterBytes(save), std::string("obj\0*.obj\0lwo\0*.lwo\0stl\0*.stl\0\0", 31));
+}
+
+TEST(FileDialogFilter, ExtensionsAreCleanedAndTheDefaultComesFirst) {
+    comms::FileDialogRequest save;
+    save.extensions = List({".OBJ", "", "lwo"});
+    save.defaultExtension.Set("LWO");
+    comms::PrepareFileDialog(save);
+    ASSERT_EQ(save.extensions.count, 2);
+    EXPECT_STREQ(save.extensions[0].text, "lwo");
+    EXPECT_STREQ(save.extensions[1].text, "obj");
+    EXPECT_STREQ(save.defaultExtension.text, "lwo");
+    EXPECT_EQ(FilterBytes(save), std::string("lwo\0*.lwo\0obj\0*.obj\0\0", 21));
+}
+
+// The scripted user: answers with a path and a filter, records the request.
+struct Script {
+    std::string path;
+    int filterIndex = 1;
+    bool ok = true;
+    win32::FileDialogRequest seen;
+    bool changeFolder = false;
+};
+Script* script = nullptr;
+win32::FileDialogAnswer Answer(const win32::FileDialogRequest& r) {
+    script->seen = r;
+    if (script->changeFolder) win32::SetCurrentFolder("/");
+    win32::FileDialogAnswer a;
+    a.ok = script->ok;
+    a.path = script->path;
+    a.filterIndex = script->filterIndex;
+    return a;
+}
+
+class FileDialog : public testing_support::TempTree {
+protected:
+    void SetUp() override {
+        TempTree::SetUp();
+        script = &s;
+        win32::SetFileDialogScript(Answer);
+    }
+    void TearDown() override {
+        win32::SetFileDialogScript(nullptr);
+        script = nullptr;
+        TempTree::TearDown();
+    }
+    Script s;
+};
+
+TEST_F(FileDialog, SaveAppendsTheSelectedFiltersExtension) {
+    s.path = root + "/work/model";
+    s.filterIndex = 2;
+    cStr out("unchanged");
+    ASSERT_TRUE(comms::ShowSaveFileDialog("Save", List({"obj", "lwo"}), out, "SaveFiles", nullptr, "model"));
+    EXPECT_STREQ(out.text, E("work/model.lwo").c_str());
+    EXPECT_EQ(s.seen.fileName, "model");
+    EXPECT_FALSE(s.seen.open);
+    ASSERT_EQ(s.seen.filters.size(), 2u);
+    EXPECT_EQ(s.seen.filters[1].patterns, std::vector<std::string>{"*.lwo"});
+
+    // A matching extension in another letter case is kept as it is.
+    s.path = root + "/work/Head.LWO";
+    ASSERT_TRUE(comms::ShowSaveFileDialog("Save", List({"obj", "lwo"}), out, "SaveFiles", "obj", ""));
+    EXPECT_STREQ(out.text, E("work/Head.LWO").c_str());
+
+    // Out-of-range filter: the default extension.
+    s.path = root + "/work/x";
+    s.filterIndex = 9;
+    ASSERT_TRUE(comms::ShowSaveFileDialog("Save", List({"obj", "lwo"}), out, "SaveFiles", "lwo", ""));
+    EXPECT_STREQ(out.text, E("work/x.lwo").c_str());
+}
+
+TEST_F(FileDialog, OpenRefusesWrongExtensionsFoldersAndMissingFiles) {
+    Put("work/pic.png", "p");
+    Put("work/head.obj", "o");
+    cStr out("unchanged");
+    s.path = root + "/work/pic.png";
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
+    s.path = root + "/work";
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
+    s.path = root + "/work/missing.obj";
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
+    s.ok = false;
+    s.path = root + "/work/head.obj";
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({}), out, "Models", ""));
+    EXPECT_STREQ(out.text, "unchanged");
+}
+
+TEST_F(FileDialog, FolderIsRememberedPerPlaceAndCurrentFolderRestored) {
+    Put("work/head.obj", "o");
+    std::string cwd = win32::CurrentFolder();
+    s.path = root + "/work/head.obj";
+    s.changeFolder = true;
+    cStr out;
+    ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "ModelsPlace", ""));
+    EXPECT_STREQ(out.text, E("work/head.obj").c_str());
+    EXPECT_EQ(win32::CurrentFolder(), cwd);
+    ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "ModelsPlace", ""));
+    EXPECT_EQ(s.seen.initialFolder, root + "/work/");
+    // Another place starts in the program folder.
+    ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Other", ""));
+    EXPECT_EQ(s.seen.initialFolder, prog);
+}
+
+// Scripted message boxes: a queue of answers.
+std::vector<int> answers;
+std::vector<win32::MessageBoxRequest> shown;
+int Press(const win32::MessageBoxRequest& r) {
+    shown.push_back(r);
+    if (answers.empty()) return -1;
+    int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+class MessageDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers.clear();
+        shown.clear();
+        win32::SetMessageBoxScript(Press);
+    }
+    void TearDown() override {
+        win32::SetMessageBoxScript(nullptr);
+        comms::GetMessageText().Set("");
+    }
+    static std::vector<int> Ids(const win32::MessageBoxRequest& r) {
+        std::vector<int> ids;
+        for (const auto& b : r.buttons) ids.push_back(b.id);
+        return ids;
+    }
+};
+
+TEST_F(MessageDialog, ButtonsAndCaptionByKind) {
+    struct Case {
+        int kind;
+        const char* caption;
+        std::vector<int> buttons;
+    } cases[] = {
+        {comms::kMessageLog, "Quillom Log", {104}},
+        {comms::kMessageWarning, "Quillom Warning", {102, 104, 105}},
+        {comms::kMessageError, "Quillom Error", {104, 105}},
+        {comms::kMessageAssert, "Quillom Assert", {101, 102, 103, 104, 105}},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        bool log = c.kind == comms::kMessageLog;
+        int press = c.buttons.front() == 104 ? c.buttons.back() : c.buttons.front();  // never Exit of a Warning
+        answers = {log ? win32::kMessageBoxClosed : press};
+        int r = comms::ShowMessageDialog(c.kind);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0].caption, c.caption);
+        EXPECT_EQ(Ids(shown[0]), c.buttons);
+        EXPECT_EQ(r, log ? 0 : press);
+        EXPECT_FALSE(comms::IsMessageDialogOpen());
+    }
+}
+
+TEST_F(MessageDialog, ShowsTheLastCharactersAndCopyKeepsItOpen) {
+    std::string text(25000, 'a');
+    text.replace(5000, 1, "B");  // the first character shown
+    comms::GetMessageText().Set(text.c_str());
+    answers = {104, 102};
+    EXPECT_EQ(comms::ShowMessageDialog(comms::kMessageWarning), 102);
+    ASSERT_EQ(shown.size(), 2u);  // Copy showed it again
+    EXPECT_EQ(shown[0].text.size(), 20000u);
+    EXPECT_EQ(shown[0].text[0], 'B');
+}
+
+TEST_F(MessageDialog, OnlyTheLogDialogCanBeClosedWithoutAButton) {
+    answers = {win32::kMessageBoxClosed, 102};
+    EXPECT_EQ(comms::ShowMessageDialog(comms::kMessageWarning), 102);
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(MessageDialog, ExitEndsTheProcessOnlyForWarningAndAssert) {
+    answers = {105};
+    EXPECT_EQ(comms::ShowMessageDialog(comms::kMessageError), 105);
+    EXPECT_EXIT(
+        {
+            answers = {105};
+            comms::ShowMessageDialog(comms::kMessageWarning);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            answers = {105};
+            comms::ShowMessageDialog(comms::kMessageAssert);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MessageDialog, WithoutAnyBoxTheFailureValueComesBack) {
+    answers = {};
+    EXPECT_EQ(comms::ShowMessageDialog(comms::kMessageError), -1);
+    answers = {6};
+    EXPECT_TRUE(comms::AskYesNo("c", "t"));
+    answers = {7};
+    EXPECT_FALSE(comms::AskYesNo("c", "t"));
+    answers = {-1};
+    EXPECT_FALSE(comms::AskYesNo("c", "t"));
+}
+
+bool TypeValue(const win32::InputBoxRequest& r, std::string* out) {
+    *out = r.text + "5";
+    return true;
+}
+bool Cancel(const win32::InputBoxRequest&, std::string*) { return false; }
+
+TEST(InputBox, AcceptReplacesTheTextCancelKeepsIt) {
+    cStr t("1");
+    win32::SetInputBoxScript(TypeValue);
+    EXPECT_TRUE(comms::InputBox(10, 10, t, 1));
+    EXPECT_STREQ(t.text, "15");
+    win32::SetInputBoxScript(Cancel);
+    EXPECT_FALSE(comms::InputBox(10, 10, t, 1));
+    EXPECT_STREQ(t.text, "15");
+    win32::SetInputBoxScript(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ClassEngine/hooks.h"
+#include "comms/core/automation.h"
+#include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
+#include "platform/openautomate/openautomate.h"
+#include "platform/win32/window.h"
+#include "window_fixture.h"
+
+namespace {
+
+int frames = 0;
+int steps = 0;
+bool quit = false;
+bool rendererOk = true;
+
+void CountFrame(int, int, int, int) { ++frames; }
+bool Yes() { return true; }
+bool Quit() { return quit; }
+bool MakeRenderer(int) { return rendererOk; }
+void Step() { ++steps; }
+
+class MainLoop : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        frames = steps = 0;
+        quit = false;
+        auto& t = hooks::Get();
+        t.hasRenderer = Yes;
+        t.onRender = CountFrame;
+        t.appQuitFlag = Quit;
+        comms::cWinMain_LoopHooks().renderIfVisible = comms::cWinMain_RenderIfVisible;
+    }
+    void TearDown() override {
+        comms::cWinMain_LoopHooks().renderIfVisible = nullptr;
+        WindowFixture::TearDown();  // restores the hook table
+    }
+    void Post(win32::UINT message) { win32::PostMessage(window, message, 0, 0); }
+    win32::Msg msg{};
+};
+
+TEST_F(MainLoop, ActiveRendersWhenTheQueueIsEmptyAndMessagesGoFirst) {
+    comms::cWinMain_SetInactive(false);
+    Post(win32::WM_NULL);
+    comms::cWinMain_OneIterationOfMessageLoop(&msg, false);
+    EXPECT_EQ(frames, 0);
+    comms::cWinMain_OneIterationOfMessageLoop(&msg, false);
+    EXPECT_EQ(frames, 1);
+}
+
+TEST_F(MainLoop, InactiveDrawsOnlyOnARepaintRequest) {
+    comms::cWinMain_SetInactive(true);
+    Post(win32::WM_NULL);
+    comms::cWinMain_OneIterationOfMessageLoop(&msg, false);
+    EXPECT_EQ(frames, 0);
+    comms::cWinMain_OneIterationOfMessageLoop(&msg, true);  // polling, nothing waiting
+    EXPECT_EQ(frames, 0);
+    Post(win32::WM_ERASEBKGND);
+    comms::cWinMain_OneIterationOfMessageLoop(&msg, false);
+    EXPECT_EQ(frames, 1);
+    EXPECT_FALSE(comms::cWinMain_RedrawRequested());
+}
+
+TEST_F(MainLoop, NoFrameWithoutRendererOrWithAnEmptyClientArea) {
+    hooks::Get().hasRenderer = nullptr;
+    comms::cWinMain_RenderIfVisible();
+    EXPECT_EQ(frames, 0);
+    hooks::Get().hasRenderer = Yes;
+    win32::SetWindowPos(window, nullptr, 0, 0, 0, 0, win32::SWP_NOMOVE);
+    comms::cWinMain_RenderIfVisible();
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(MainLoop, ModalCallbackAnsweringTrueEndsBeforeAnyMessage) {
+    Post(win32::WM_NULL);
+    comms::cWinMain_RunModalLoop(Yes);
+    win32::Msg m;
+    EXPECT_TRUE(win32::PeekMessage(&m, false));  // still waiting
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(MainLoop, ModalLoopEndsTheProcessOnTheQuitFlag) {
+    EXPECT_EXIT(
+        {
+            quit = true;
+            comms::cWinMain_RunModalLoop(nullptr);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {
+    testing_support::RecordingHooks recorder;
+    frames = steps = 0;
+    rendererOk = false;
+    auto& t = hooks::Get();
+    t.createRenderer = MakeRenderer;
+    t.onRender = CountFrame;
+    t.sceneStartup = Step;
+    t.appStartup = Step;
+    EXPECT_EQ(comms::WinMain("", true), 0);
+    comms::UseProcessAffinity();
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(steps, 1);  // the application start-up ran, the scene start-up did not
+    comms::cWinMain_Reset();
+}
+
+TEST(ProgramEntry, AutomationExitEndsTheLoop) {
+    testing_support::RecordingHooks recorder;
+    char dir[] = "/tmp/quil_entryXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string cmds = std::string(dir) + "/cmds.txt";
+    std::ofstream(cmds) << "options\nexit\n";
+    frames = steps = 0;
+    rendererOk = true;
+    auto& t = hooks::Get();
+    t.createRenderer = MakeRenderer;
+    t.hasRenderer = Yes;
+    t.onRender = CountFrame;
+    t.appShutdown = Step;
+    EXPECT_EQ(comms::WinMain(("-openautomate \"" + cmds + "\"").c_str(), true), 0);
+    comms::UseProcessAffinity();
+    EXPECT_EQ(steps, 1);       // shut down after the loop
+    EXPECT_GE(frames, 1);      // the first frame before the loop
+    EXPECT_EQ(comms::Automation().mode, 0);
+    EXPECT_EQ(oa::Transcript().front(), "option CUDA Usage=Enabled");
+    oa::Shutdown();
+    comms::cWinMain_Reset();
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+
+TEST(ProgramEntry, OnlyTheMainThreadIsPinned) {
+    cpu_set_t before;
+    sched_getaffinity(0, sizeof before, &before);
+    comms::PinMainThread();
+    cpu_set_t now;
+    pthread_getaffinity_np(pthread_self(), sizeof now, &now);
+    EXPECT_EQ(CPU_COUNT(&now), 1);
+    EXPECT_TRUE(CPU_ISSET(0, &now));
+    int inThread = 0;
+    std::thread([&] {
+        comms::UseProcessAffinity();
+        cpu_set_t s;
+        pthread_getaffinity_np(pthread_self(), sizeof s, &s);
+        inThread = CPU_COUNT(&s);
+    }).join();
+    EXPECT_EQ(inThread, CPU_COUNT(&before));
+    comms::UseProcessAffinity();
+}
+
+}  // namespace
