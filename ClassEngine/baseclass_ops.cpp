@@ -234,10 +234,7 @@ bool BaseClass::SpareQuery1() { return false; }
 bool BaseClass::MoveMember(int, int) { return false; }
 bool BaseClass::AcceptsClass(void*, const char*) { return true; }
 
-// The binary object record is written and read by the binary persistence
-// code; a class without it writes and reads nothing.
-void BaseClass::WriteBinary(void*, void*, BinStream*, Enumerator*, Enumerator*) {}
-void BaseClass::ReadBinary(void*, void*, BinStream*, Enumerator*) {}
+// WriteBinary and ReadBinary: binrecord.cpp.
 
 void* BaseClass::SparePointer1() { return nullptr; }
 

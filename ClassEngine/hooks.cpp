@@ -244,4 +244,40 @@ bool MapToWriteFolder(const char* path, char* out, int outSize) {
     return false;
 }
 
+bool IsWidgetLive(const void* widget) {
+    if (auto fn = Get().isWidgetLive) return fn(widget);
+    return false;
+}
+
+int CurrentKeyCode() {
+    if (auto fn = Get().currentKeyCode) return fn();
+    return 0;
+}
+
+void RemoveWidget(void* widget, bool deleteIt) {
+    if (auto fn = Get().removeWidget) fn(widget, deleteIt);
+}
+
+bool IsAltPressed() {
+    if (auto fn = Get().isAltPressed) return fn();
+    return false;
+}
+
+bool IsShiftPressed() {
+    if (auto fn = Get().isShiftPressed) return fn();
+    return false;
+}
+
+const char* TranslateTextId(const char* id) {
+    if (auto fn = Get().translateTextId) {
+        if (const char* t = fn(id)) return t;
+    }
+    return id;
+}
+
+bool ReportMissingTextIds() {
+    if (auto fn = Get().reportMissingTextIds) return fn();
+    return false;
+}
+
 }  // namespace hooks

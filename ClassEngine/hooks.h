@@ -126,6 +126,20 @@ struct Table {
     // Moves the file `source` onto `target`, replacing an existing target in one
     // step; false when it could not. Absent: the ClassEngine's own rename.
     bool (*moveFileOnto)(const char* source, const char* target) = nullptr;
+    // Widget kit: whether a widget is still in the list of live widgets (absent:
+    // none is, so callbacks tied to a widget stay silent); the virtual-key code of
+    // the key press being handled (absent: 0); removal of a widget from the
+    // widget table, deleting it when asked (absent: nothing).
+    bool (*isWidgetLive)(const void* widget) = nullptr;
+    int (*currentKeyCode)() = nullptr;
+    void (*removeWidget)(void* widget, bool deleteIt) = nullptr;
+    // Current states of the Alt and Shift keys (absent: up).
+    bool (*isAltPressed)() = nullptr;
+    bool (*isShiftPressed)() = nullptr;
+    // Translation of a text id such as "@ID::Class::member" (absent: the id itself).
+    const char* (*translateTextId)(const char* id) = nullptr;
+    // Whether missing text ids are reported in the hint (absent: off).
+    bool (*reportMissingTextIds)() = nullptr;
 };
 
 // The one table of the process.
@@ -205,6 +219,14 @@ const char* GetUserDataPath(const char* relative);
 bool UseMulticoreForSaving();
 // False when the slot is empty.
 bool MapToWriteFolder(const char* path, char* out, int outSize);
+// Widget kit and key states; see the slots for the absent answers.
+bool IsWidgetLive(const void* widget);
+int CurrentKeyCode();
+void RemoveWidget(void* widget, bool deleteIt);
+bool IsAltPressed();
+bool IsShiftPressed();
+const char* TranslateTextId(const char* id);
+bool ReportMissingTextIds();
 
 }  // namespace hooks
 
