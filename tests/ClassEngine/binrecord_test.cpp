@@ -84,7 +84,11 @@ QUIL_MEMBERS_END
 QUIL_MEMBERS(Wide)
 static std::vector<std::string> names = [] {
     std::vector<std::string> v;
-    for (int i = 0; i < 300; ++i) v.push_back("v" + std::to_string(i));
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "v";
+        name += std::to_string(i);
+        v.push_back(name);
+    }
     return v;
 }();
 for (int i = 0; i < 300; ++i) AddMember<_int>(&v[i], names[static_cast<size_t>(i)].c_str(), "int", 4);
