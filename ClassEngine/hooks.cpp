@@ -229,6 +229,15 @@ bool RenderPollFlag() {
     return false;
 }
 
+bool BmpEncode(const void* image, void* buffer) {
+    if (auto fn = Get().bmpEncode) return fn(image, buffer);
+    return false;
+}
+bool BmpDecode(void* buffer, void* image) {
+    if (auto fn = Get().bmpDecode) return fn(buffer, image);
+    return false;
+}
+
 const char* GetUserDataPath(const char* relative) {
     if (auto fn = Get().getUserDataPath) return fn(relative);
     return nullptr;

@@ -113,6 +113,10 @@ struct Table {
     // runs its own dialog.
     bool (*appQuitFlag)() = nullptr;
     bool (*renderPollFlag)() = nullptr;
+    // The engine's BMP codec: an image (comms::cImage) to a BMP file in a
+    // memory buffer (comms::NamedBuffer), and back.
+    bool (*bmpEncode)(const void* image, void* buffer) = nullptr;
+    bool (*bmpDecode)(void* buffer, void* image) = nullptr;
 
     // User data root joined with `relative` (folders along it created). The
     // result may lie in a shared buffer: callers copy it at once. Absent: the
@@ -213,6 +217,9 @@ void RegisterDropTarget(void* window);
 void OnRender(int left, int top, int right, int bottom);
 bool AppQuitFlag();
 bool RenderPollFlag();
+// With an empty slot: false (no codec).
+bool BmpEncode(const void* image, void* buffer);
+bool BmpDecode(void* buffer, void* image);
 // Null when the slot is empty.
 const char* GetUserDataPath(const char* relative);
 // True when the slot is empty.
