@@ -202,27 +202,26 @@ void _bool::ReadBinary(void* obj, void*, BinStream* stream, Enumerator*) {
     *static_cast<uint8_t*>(obj) = stream->ReadBYTE();
 }
 
-void _int::WriteBinary(void* obj, void*, BinStream* stream, Enumerator*, Enumerator*) {
+namespace {
+
+// Four bytes as they lie in memory (ints, colours, handles, IEEE floats).
+void WriteWord(const void* obj, BinStream* stream) {
     int v;
     std::memcpy(&v, obj, 4);
     stream->WriteDWORD(v);
 }
 
-void _int::ReadBinary(void* obj, void*, BinStream* stream, Enumerator*) {
+void ReadWord(void* obj, BinStream* stream) {
     uint32_t v = stream->ReadDWORD();
     std::memcpy(obj, &v, 4);
 }
 
-void _float::WriteBinary(void* obj, void*, BinStream* stream, Enumerator*, Enumerator*) {
-    int v;
-    std::memcpy(&v, obj, 4);
-    stream->WriteDWORD(v);
-}
+}  // namespace
 
-void _float::ReadBinary(void* obj, void*, BinStream* stream, Enumerator*) {
-    uint32_t v = stream->ReadDWORD();
-    std::memcpy(obj, &v, 4);
-}
+void _int::WriteBinary(void* obj, void*, BinStream* stream, Enumerator*, Enumerator*) { WriteWord(obj, stream); }
+void _int::ReadBinary(void* obj, void*, BinStream* stream, Enumerator*) { ReadWord(obj, stream); }
+void _float::WriteBinary(void* obj, void*, BinStream* stream, Enumerator*, Enumerator*) { WriteWord(obj, stream); }
+void _float::ReadBinary(void* obj, void*, BinStream* stream, Enumerator*) { ReadWord(obj, stream); }
 
 void _str::WriteBinary(void* obj, void*, BinStream* stream, Enumerator* dictionary, Enumerator*) {
     const DString& s = static_cast<_str*>(static_cast<BaseClass*>(obj))->string;

@@ -21,6 +21,17 @@ int SaturatedAdd(int a, int b) {
     return s > INT_MAX ? INT_MAX : static_cast<int>(s);
 }
 
+// Creates the temporary file of a pathless writer under a name of its own; a
+// failure is recorded (code 2), and SaveAs then moves nothing.
+int CreateTempFile(std::string& tempPath, bool& ready, bool& failed) {
+    tempPath = NewTempFilePath();
+    int handle = diskfile::Create(tempPath.c_str());
+    ready = handle != -1;
+    failed = handle == -1;
+    if (failed) FileWriteError().Set(2, tempPath.c_str());
+    return handle;
+}
+
 // Sizes of files are ints in the streams: larger files are read up to INT_MAX bytes.
 int ClampedSize(int64_t size, const char* path) {
     if (size <= INT_MAX) return static_cast<int>(size);
@@ -239,14 +250,15 @@ int FILE_ReadBinStream::Read(void* dst, int n) {
     return available + n;
 }
 
-void FILE_ReadBinStream::Skip(int n) {
+int FILE_ReadBinStream::Skip(int n) {
     int left = fileSize - position;
     if (n < 0 || n > left) n = left;
-    if (n <= 0) return;
+    if (n <= 0) return 0;
+    const int skipped = n;
     if (bufferOffset + static_cast<long long>(n) <= bufferFill) {
         bufferOffset += n;
         position += n;
-        return;
+        return skipped;
     }
     int rest = bufferFill - bufferOffset;
     position += rest;
@@ -259,6 +271,7 @@ void FILE_ReadBinStream::Skip(int n) {
         bufferOffset = n < bufferFill ? n : bufferFill;
     }
     position += n;
+    return skipped;
 }
 
 void FILE_ReadBinStream::Close() {
@@ -315,14 +328,7 @@ FILE_WriteBinStream::FILE_WriteBinStream(const char* p, bool async) : asynchrono
         handle = diskfile::Create(p);
         if (handle == -1) FileWriteError().Set(2, p);
     } else {
-        tempPath = NewTempFilePath();
-        handle = diskfile::Create(tempPath.c_str());
-        if (handle == -1) {
-            FileWriteError().Set(2, tempPath.c_str());
-            tempFailed = true;
-        } else {
-            tempReady = true;
-        }
+        handle = CreateTempFile(tempPath, tempReady, tempFailed);
     }
     if (handle != -1) buffer = AcquireWriteBuffer();
 }
@@ -406,14 +412,7 @@ FileWriteBinStream::FileWriteBinStream(const char* path) {
         if (handle == -1) FileWriteError().Set(2, path);
         return;
     }
-    tempPath = NewTempFilePath();
-    handle = diskfile::Create(tempPath.c_str());
-    if (handle == -1) {
-        FileWriteError().Set(2, tempPath.c_str());
-        tempFailed = true;
-    } else {
-        tempReady = true;
-    }
+    handle = CreateTempFile(tempPath, tempReady, tempFailed);
 }
 
 FileWriteBinStream::~FileWriteBinStream() { Close(); }

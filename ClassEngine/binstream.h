@@ -49,6 +49,37 @@ const char* GetTempFilePath();
 // process id and a counter appended, so that queued saves never share a file.
 std::string NewTempFilePath();
 
+// The two file readers: the writer-side operations do nothing; they add Skip.
+class FileReaderStream : public BinStream {
+public:
+    void Write(const void*, int) override {}
+    void SaveAs(const char*) override {}
+    void SetReadPos(int) override {}
+    void SetWritePos(int) override {}
+    int WritePos() override { return 0; }
+    uint8_t* Data() override { return nullptr; }
+    // Advances without copying; a negative count or one past the end stops at
+    // the end. Answers the bytes skipped.
+    virtual int Skip(int n) = 0;
+
+protected:
+    ~FileReaderStream() = default;
+};
+
+// The two file writers: the reader-side operations do nothing.
+class FileWriterStream : public BinStream {
+public:
+    int Read(void*, int) override { return 0; }
+    void Open(const char*) override {}
+    void SetReadPos(int) override {}
+    void SetWritePos(int) override {}
+    int ReadPos() override { return 0; }
+    uint8_t* Data() override { return nullptr; }
+
+protected:
+    ~FileWriterStream() = default;
+};
+
 class MemoryBinStream : public BinStream {
 public:
     MemoryBinStream() = default;
@@ -85,26 +116,19 @@ private:
 
 // Buffered file reader (8 MiB buffer). Its constructor first waits for the
 // asynchronous writer, so files still being written are complete.
-class FILE_ReadBinStream : public BinStream {
+class FILE_ReadBinStream : public FileReaderStream {
 public:
     explicit FILE_ReadBinStream(const char* path);
     ~FILE_ReadBinStream();
     FILE_ReadBinStream(const FILE_ReadBinStream&) = delete;
     FILE_ReadBinStream& operator=(const FILE_ReadBinStream&) = delete;
 
-    void Write(const void*, int) override {}
     int Read(void* data, int n) override;
-    void SaveAs(const char*) override {}
     void Open(const char* path) override;
     int Size() override { return fileSize; }
-    void SetReadPos(int) override {}
-    void SetWritePos(int) override {}
     int ReadPos() override { return position; }
-    int WritePos() override { return 0; }
-    uint8_t* Data() override { return nullptr; }
     void Close() override;
-    // Advances without copying; a negative count or one past the end stops at the end.
-    virtual void Skip(int n);
+    int Skip(int n) override;
 
     bool IsOpen() const { return handle != -1; }
 
@@ -121,26 +145,19 @@ private:
 };
 
 // Unbuffered file reader.
-class FileReadBinStream : public BinStream {
+class FileReadBinStream : public FileReaderStream {
 public:
     explicit FileReadBinStream(const char* path);
     ~FileReadBinStream();
     FileReadBinStream(const FileReadBinStream&) = delete;
     FileReadBinStream& operator=(const FileReadBinStream&) = delete;
 
-    void Write(const void*, int) override {}
     int Read(void* data, int n) override;
-    void SaveAs(const char*) override {}
     void Open(const char* path) override;
     int Size() override { return fileSize; }
-    void SetReadPos(int) override {}
-    void SetWritePos(int) override {}
     int ReadPos() override { return position; }
-    int WritePos() override { return 0; }
-    uint8_t* Data() override { return nullptr; }
     void Close() override;
-    // Advances the file pointer; returns the bytes actually skipped (clamped to the end).
-    virtual int Skip(int n);
+    int Skip(int n) override;
 
     bool IsOpen() const { return handle != -1; }
 
@@ -153,7 +170,7 @@ private:
 // Buffered file writer (8 MiB buffer), optionally handing its buffers to the
 // asynchronous writer. Without a path it writes a temporary file of its own that
 // SaveAs moves onto the target; the path "none" only counts bytes.
-class FILE_WriteBinStream : public BinStream {
+class FILE_WriteBinStream : public FileWriterStream {
 public:
     FILE_WriteBinStream(const char* path, bool asynchronous);
     ~FILE_WriteBinStream();
@@ -161,18 +178,12 @@ public:
     FILE_WriteBinStream& operator=(const FILE_WriteBinStream&) = delete;
 
     void Write(const void* data, int n) override;
-    int Read(void*, int) override { return 0; }
     // Pathless stream: closes it and moves its temporary file onto `path` after
     // its writes (nothing is moved when the temporary file failed). A stream given
     // a path is finished by Close alone.
     void SaveAs(const char* path) override;
-    void Open(const char*) override {}
     int Size() override { return total; }
-    void SetReadPos(int) override {}
-    void SetWritePos(int) override {}
-    int ReadPos() override { return 0; }
     int WritePos() override { return total; }
-    uint8_t* Data() override { return nullptr; }
     void Close() override;
 
     bool IsOpen() const { return handle != -1; }
@@ -202,7 +213,7 @@ private:
 
 // Unbuffered file writer. Without a path it writes a temporary file of its own,
 // which SaveAs moves onto the target at once.
-class FileWriteBinStream : public BinStream {
+class FileWriteBinStream : public FileWriterStream {
 public:
     explicit FileWriteBinStream(const char* path);
     ~FileWriteBinStream();
@@ -210,15 +221,9 @@ public:
     FileWriteBinStream& operator=(const FileWriteBinStream&) = delete;
 
     void Write(const void* data, int n) override;
-    int Read(void*, int) override { return 0; }
     void SaveAs(const char* path) override;
-    void Open(const char*) override {}
     int Size() override { return total; }
-    void SetReadPos(int) override {}
-    void SetWritePos(int) override {}
-    int ReadPos() override { return 0; }
     int WritePos() override { return total; }
-    uint8_t* Data() override { return nullptr; }
     void Close() override;
 
     bool IsOpen() const { return handle != -1; }
