@@ -10,40 +10,6 @@
 
 namespace comms {
 
-// Name index ------------------------------------------------------------------
-
-int cNameIndex::Find(const char* name) const {
-    if (!name || entries.count == 0) return -1;
-    int lo = 0, hi = entries.count - 1;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (StrCmp(name, entries[mid].name.text) > 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return StrCmp(name, entries[lo].name.text) == 0 ? entries[lo].index : -1;
-}
-
-void cNameIndex::Add(const char* name, int index) {
-    if (!name) return;
-    Entry e;
-    e.name = name;
-    e.index = index;
-    entries.Add(e);
-    // Shell sort, gaps halving from count / 2 down to 1.
-    const int n = entries.count;
-    for (int gap = n / 2; gap > 0; gap /= 2) {
-        for (int i = gap; i < n; ++i) {
-            for (int j = i; j >= gap && StrCmp(entries[j].name.text, entries[j - gap].name.text) < 0; j -= gap) {
-                Entry t = std::move(entries[j]);
-                entries[j] = std::move(entries[j - gap]);
-                entries[j - gap] = std::move(t);
-            }
-        }
-    }
-}
-
 // Registry --------------------------------------------------------------------
 
 cMemberRecord* cClassRecord::AddMemberRecord(const char* name) {

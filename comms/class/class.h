@@ -16,6 +16,7 @@
 #include <typeinfo>
 
 #include "comms/core/list.h"
+#include "comms/core/model.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/str.h"
 
@@ -26,21 +27,12 @@ class cXmlNode;
 struct cXmlErrors;
 struct cClassRecord;
 
-// A list of {name, index} kept sorted by StrCmp order; found by binary search.
-class cNameIndex {
+// A list of {name, index} kept sorted by StrCmp order (case-sensitive) and
+// searched by binary search; the engine's enumeration name table.
+class cNameIndex : public cEnumNameTable {
 public:
-    struct Entry {
-        cStr name;
-        int32_t index = 0;
-    };
-    cList<Entry> entries;
-
-    // The stored index of the name, or -1 (also for a null name).
-    int Find(const char* name) const;
-    // Appends the entry and re-sorts (a null name is ignored).
-    void Add(const char* name, int index);
-    int Count() const { return entries.count; }
-    void Clear() { entries.Reset(); }
+    int Count() const { return items.count; }
+    void Clear() { items.Reset(); }
 };
 
 // One registered member.

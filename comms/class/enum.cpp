@@ -24,8 +24,8 @@ int cEnum::FindValue(const char* name) const {
 }
 
 cStr cEnum::GetNameAt(int position) const {
-    for (const cNameIndex::Entry& e : Items.entries)
-        if (e.index == position) return e.name;
+    for (const cEnumNameTable::Entry& e : Items.items)
+        if (e.value == position) return e.name;
     return cStr();
 }
 

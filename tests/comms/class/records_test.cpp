@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,99 @@ TEST(Records, PlainFunctionButton) {
     copy->Invoke(&color, nullptr);
     EXPECT_EQ(calls, 1);
     delete copy;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace comms;
+
+// Two classes sharing some member names, with agreeing and disagreeing types.
+class CrossA : public cClass {
+public:
+    int32_t X = 0;
+    float Y = 0;
+    cStr Z;
+    CrossA() { ResetToDefaults(this); }
+    COMMS_REFLECTED_CLASS(CrossA, "CrossA")
+    bool IsClass() override { return true; }
+    void RegisterMembers() override {
+        if (!BeginRegistration()) return;
+        RegisterValueMember<_cInt>(this, X, "X", "X");
+        RegisterValueMember<_cFloat>(this, Y, "Y", "Y");
+        RegisterValueMember<_cStr>(this, Z, "Z", "Z");
+    }
+};
+class CrossB : public cClass {
+public:
+    int32_t W = 0;
+    int32_t Y = 0;
+    cStr Z;
+    int32_t X = 0;
+    CrossB() { ResetToDefaults(this); }
+    COMMS_REFLECTED_CLASS(CrossB, "CrossB")
+    bool IsClass() override { return true; }
+    void RegisterMembers() override {
+        if (!BeginRegistration()) return;
+        RegisterValueMember<_cInt>(this, W, "W", "W");
+        RegisterValueMember<_cInt>(this, Y, "Y", "Y");
+        RegisterValueMember<_cStr>(this, Z, "Z", "Z");
+        RegisterValueMember<_cInt>(this, X, "X", "X");
+    }
+};
+
+// A record that loads itself from its source file when its rule is set.
+class Ruled : public cClass {
+public:
+    cStr SourceFile;
+    bool LoadingRules = false;
+    int32_t Value = 0;
+    Ruled() { ResetToDefaults(this); }
+    COMMS_REFLECTED_CLASS(Ruled, "Ruled")
+    bool IsClass() override { return true; }
+    void RegisterMembers() override {
+        if (!BeginRegistration()) return;
+        RegisterValueMember<_cStr>(this, SourceFile, "SourceFile", "SourceFile");
+        RegisterValueMember<_cBool>(this, LoadingRules, "LoadingRules", "LoadingRules");
+        RegisterValueMember<_cInt>(this, Value, "Value", "Value");
+    }
+};
+
+TEST(Records, CrossClassCopyTakesOnlyAgreeingMembers) {
+    CrossA a;
+    a.X = 4;
+    a.Y = 2.5f;
+    a.Z = "zed";
+    CrossB b;
+    b.W = 9;
+    b.Y = 7;
+    EXPECT_TRUE(a.CopyValue(&a, nullptr, &b, &b, nullptr));
+    EXPECT_EQ(b.X, 4);
+    EXPECT_STREQ(b.Z.text, "zed");
+    EXPECT_EQ(b.Y, 7);  // _cFloat against _cInt: skipped
+    EXPECT_EQ(b.W, 9);  // not in the source
+}
+
+TEST(Records, ApplyLoadingRulesReadsTheSourceFile) {
+    char dir[] = "/tmp/quil_rulesXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string file = std::string(dir) + "/ruled.xml";
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("<Ruled><Value>42</Value></Ruled>", f);
+    std::fclose(f);
+    Ruled off;
+    off.SourceFile = file.c_str();
+    off.Value = 1;
+    off.ApplyLoadingRules(&off, nullptr);
+    EXPECT_EQ(off.Value, 1);  // the rule is not set
+    Ruled on;
+    on.SourceFile = file.c_str();
+    on.LoadingRules = true;
+    on.ApplyLoadingRules(&on, nullptr);
+    EXPECT_EQ(on.Value, 42);
+    std::remove(file.c_str());
+    std::remove(dir);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ TEST(NameIndex, SortedCaseSensitiveLookup) {
     EXPECT_EQ(index.Find("SETTINGS"), -1);
     EXPECT_EQ(index.Find(nullptr), -1);
     for (int i = 1; i < index.Count(); ++i)
-        EXPECT_LT(StrCmp(index.entries[i - 1].name.text, index.entries[i].name.text), 0);
+        EXPECT_LT(StrCmp(index.items[i - 1].name.text, index.items[i].name.text), 0);
 }
 
 TEST(Enums, TableOfOperations) {
