@@ -1,5 +1,7 @@
 #include "comms/class/registration.h"
 
+#include <cstring>
+
 #include "comms/class/members.h"
 #include "comms/class/records.h"
 
@@ -7,7 +9,7 @@ namespace comms {
 
 void RegisterClass(cClass* prototype, const char* group, const char* className, bool skipDotted) {
     if (!prototype) return;
-    if (skipDotted && className && StrCmp(className, "") != 0 && cStr(className).FindChar('.') >= 0) return;
+    if (skipDotted && className && std::strchr(className, '.')) return;
     cClassRecord* record = FindOrCreateClassRecord(className);
     if (!record->Prototype) {
         record->Prototype = prototype->CreateInstance();

@@ -252,7 +252,7 @@ bool StartsWith(const char* text, const char* prefix) {
 }  // namespace
 
 void cClass::WriteXml(cXmlNode* node, void* object, void* extra) {
-    if (!object) return;
+    if (!object || !node || !IsClass()) return;  // a handler without a text form writes nothing
     cClass* obj = AsObject(object);
     obj->RegisterMembers();
     const int n = obj->GetMemberCount();
@@ -276,7 +276,7 @@ void cClass::WriteXml(cXmlNode* node, void* object, void* extra) {
 }
 
 bool cClass::ReadXml(cXmlNode* node, void* object, cXmlErrors* errors, void* extra) {
-    if (!object || !node) return true;
+    if (!object || !node || !IsClass()) return true;  // nor does it read anything
     cClass* obj = AsObject(object);
     const char* className = GetClassName();
     if (StartsWith(className, "cClassList.") || StartsWith(className, "cClassPtr.")) {
