@@ -1,6 +1,7 @@
 #include "platform/d3d9/d3d9.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace d3d9 {
@@ -89,9 +90,11 @@ uint32_t Unknown::Release() {
 
 Surface::Surface(const SurfaceDesc& desc, BaseTexture* container) : desc_(desc), container_(container) {
     pitch_ = RowBytes(desc.format, desc.width) + State().pitchPadding;
-    bytes_.assign(size_t(pitch_) * size_t(RowCount(desc.format, desc.height)), 0);
+    // Zeroed memory without a pass over it: large blocks come as fresh pages.
+    bytes_ = static_cast<uint8_t*>(std::calloc(size_t(pitch_) * size_t(RowCount(desc.format, desc.height)) + 1, 1));
 }
 Surface::~Surface() {
+    std::free(bytes_);
     if (counted_) --counted_->defaultPoolLive_;
 }
 int Surface::Rows() const { return RowCount(desc_.format, desc_.height); }
@@ -114,7 +117,7 @@ HRESULT Surface::LockRect(LockedRect* out, const Rect* rect, uint32_t) {
     }
     locked_ = true;
     out->pitch = pitch_;
-    out->bits = bytes_.data() + offset;
+    out->bits = bytes_ + offset;
     return D3D_OK;
 }
 HRESULT Surface::UnlockRect() {
@@ -352,7 +355,7 @@ HRESULT Device::GetRenderTargetData(Surface* rt, Surface* dest) {
         return D3DERR_INVALIDCALL;
     const int row = RowBytes(rt->desc_.format, rt->desc_.width);
     for (int y = 0; y < rt->Rows(); ++y)
-        std::memcpy(dest->bytes_.data() + size_t(y) * dest->pitch_, rt->bytes_.data() + size_t(y) * rt->pitch_, row);
+        std::memcpy(dest->bytes_ + size_t(y) * dest->pitch_, rt->bytes_ + size_t(y) * rt->pitch_, row);
     return D3D_OK;
 }
 HRESULT Device::GetFrontBufferData(uint32_t, Surface* dest) {
@@ -364,7 +367,7 @@ HRESULT Device::GetFrontBufferData(uint32_t, Surface* dest) {
         for (uint32_t x = 0; x < s.screenWidth; ++x) {
             size_t i = size_t(y) * s.screenWidth + x;
             uint32_t v = i < s.screen.size() ? s.screen[i] : 0;
-            std::memcpy(dest->bytes_.data() + size_t(y) * dest->pitch_ + x * 4, &v, 4);
+            std::memcpy(dest->bytes_ + size_t(y) * dest->pitch_ + x * 4, &v, 4);
         }
     return D3D_OK;
 }
@@ -402,7 +405,7 @@ HRESULT Device::Clear(uint32_t, const Rect*, uint32_t flags, uint32_t color, flo
             if (!t || BytesPerElement(t->desc_.format) != 4) continue;
             for (int y = 0; y < t->Rows(); ++y)
                 for (uint32_t x = 0; x < t->desc_.width; ++x)
-                    std::memcpy(t->bytes_.data() + size_t(y) * t->pitch_ + x * 4, &color, 4);
+                    std::memcpy(t->bytes_ + size_t(y) * t->pitch_ + x * 4, &color, 4);
         }
     }
     (void)z;

@@ -144,7 +144,7 @@ public:
     HRESULT UnlockRect();
     bool IsLocked() const { return locked_; }
     // The texel memory: rows of Pitch() bytes (block rows for DXT).
-    uint8_t* Bits() { return bytes_.data(); }
+    uint8_t* Bits() { return bytes_; }
     int Pitch() const { return pitch_; }
     int Rows() const;
     Format GetFormat() const { return desc_.format; }
@@ -153,6 +153,8 @@ public:
     uint32_t AddRefSurface();
     uint32_t ReleaseSurface();
     ~Surface() override;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
 
 private:
     friend class Device;
@@ -162,7 +164,7 @@ private:
     SurfaceDesc desc_;
     BaseTexture* container_;
     int pitch_ = 0;
-    std::vector<uint8_t> bytes_;
+    uint8_t* bytes_ = nullptr;  // zeroed, from calloc
     bool locked_ = false;
     Device* counted_ = nullptr;  // a default-pool surface of its own
 };

@@ -33,9 +33,18 @@ int RowCount(int format, int height) { return IsBlock(format) ? (height + 3) / 4
 void CopyRows(uint8_t* dst, int pitch, const uint8_t* src, int row, int rows, bool swap) {
     for (int y = 0; y < rows; ++y) {
         uint8_t* d = dst + size_t(y) * pitch;
-        std::memcpy(d, src + size_t(y) * row, size_t(row));
-        if (swap)
-            for (int x = 0; x + 3 < row; x += 4) std::swap(d[x], d[x + 2]);
+        const uint8_t* s = src + size_t(y) * row;
+        if (!swap) {
+            std::memcpy(d, s, size_t(row));
+            continue;
+        }
+        const int texels = row / 4;
+        for (int x = 0; x < texels; ++x) {
+            uint32_t v;
+            std::memcpy(&v, s + 4 * x, 4);
+            v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+            std::memcpy(d + 4 * x, &v, 4);
+        }
     }
 }
 
