@@ -1,6 +1,7 @@
 #include "ClassEngine/dstring.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +37,11 @@ void DString::Reserve(int n) {
     else if (n < 32) c = 32;
     else if (n < 64) c = 64;
     else if (n < 128) c = 128;
-    else c = (n + 15) / 16 * 16;
-    if (c > 512) c = (c + c / 2 + 128) / 16 * 16;
+    else c = static_cast<int>((static_cast<long long>(n) + 15) / 16 * 16 > INT_MAX ? n : (n + 15LL) / 16 * 16);
+    if (c > 512) {
+        long long grown = (c + c / 2 + 128LL) / 16 * 16;
+        c = grown > INT_MAX ? (n > 0x7FFFFFF0 ? n : 0x7FFFFFF0) : static_cast<int>(grown);
+    }
     text = static_cast<char*>(GetSmallBlockAllocator().Realloc(text, capacity, c));
     text[length] = 0;
     capacity = c;
@@ -75,16 +79,17 @@ void DString::SetInt(int value) {
     Assign(buf);
 }
 
-void DString::AppendBytes(const char* s, int n) {
-    if (!s || n < 0) return;
+void DString::AppendGrowing(const char* s, int n) {
+    if (!s || n < 0 || static_cast<long long>(length) + n + 1 > INT_MAX) return;
     if (text && s >= text && s < text + capacity) {
-        // Appending part of the own text: copy it out first.
+        // Appending part of the own text while the block moves: copy it out first.
         std::string copy(s, n);
-        AppendBytes(copy.data(), n);
-        return;
+        Reserve(length + n + 1);
+        std::memcpy(text + length, copy.data(), n);
+    } else {
+        Reserve(length + n + 1);
+        std::memcpy(text + length, s, n);
     }
-    Reserve(length + n + 1);
-    std::memcpy(text + length, s, n);
     length += n;
     text[length] = 0;
 }
@@ -152,6 +157,7 @@ void DString::ReplaceAll(const char* find, const char* with) {
     const int oldLen = SafeStrLen(text);  // length is recomputed from the terminator
     const long long grown = static_cast<long long>(oldLen) +
                             static_cast<long long>(hits.size()) * (wl - fl);
+    if (grown >= INT_MAX) return;  // the result would not fit a string
     const int newLen = static_cast<int>(grown);
     if (wl <= fl) {
         // Shrinks or keeps the length: compact in place from the left.

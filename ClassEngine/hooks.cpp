@@ -233,4 +233,13 @@ bool RenderPollFlag() {
     return false;
 }
 
+bool BmpEncode(const void* image, void* buffer) {
+    if (auto fn = Get().bmpEncode) return fn(image, buffer);
+    return false;
+}
+bool BmpDecode(void* buffer, void* image) {
+    if (auto fn = Get().bmpDecode) return fn(buffer, image);
+    return false;
+}
+
 }  // namespace hooks

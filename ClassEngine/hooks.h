@@ -116,6 +116,10 @@ struct Table {
     // runs its own dialog.
     bool (*appQuitFlag)() = nullptr;
     bool (*renderPollFlag)() = nullptr;
+    // The engine's BMP codec: an image (comms::cImage) to a BMP file in a
+    // memory buffer (comms::NamedBuffer), and back.
+    bool (*bmpEncode)(const void* image, void* buffer) = nullptr;
+    bool (*bmpDecode)(void* buffer, void* image) = nullptr;
 };
 
 // The one table of the process.
@@ -191,6 +195,9 @@ void RegisterDropTarget(void* window);
 void OnRender(int left, int top, int right, int bottom);
 bool AppQuitFlag();
 bool RenderPollFlag();
+// With an empty slot: false (no codec).
+bool BmpEncode(const void* image, void* buffer);
+bool BmpDecode(void* buffer, void* image);
 
 }  // namespace hooks
 

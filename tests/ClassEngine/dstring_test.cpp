@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -183,4 +185,47 @@ TEST(DString, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_TRUE(s.SaveToFile(winPath.c_str()));
     EXPECT_TRUE(std::filesystem::exists(dir + "/nested/f.txt"));
     EXPECT_TRUE(g_writeErrors.empty());
+}
+
+TEST(DString, ShortWriteKeepsTheOldFile) {
+    testing_support::RecordingHooks rec;
+    g_writeErrors.clear();
+    hooks::Get().fileWriteError = [](int code, const char* name) { g_writeErrors.emplace_back(code, name); };
+    const std::string path = TempPath("short.txt");
+    ASSERT_TRUE(DString("old contents").SaveToFile(path.c_str()));
+
+    // A file-size limit makes the write come up short, as a full disk does.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = DString(std::string(1000, 'n').c_str()).SaveToFile(path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(g_writeErrors.size(), 1u);
+    EXPECT_EQ(g_writeErrors[0].first, 1);
+    DString back;
+    back.LoadFromFile(path.c_str());
+    EXPECT_STREQ(back.TextOr(""), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(path + ".savetmp"));
+}
+
+TEST(DString, FilesOfTwoGibibytesAreRefused) {
+    testing_support::RecordingHooks rec;
+    const std::string path = TempPath("huge.bin");
+    {
+        std::ofstream f(path, std::ios::binary);
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, 1ull << 31, ec);  // sparse: costs no disk
+    if (ec) GTEST_SKIP() << "cannot make a sparse file here";
+    DString s("x");
+    EXPECT_EQ(s.LoadFromFile(path.c_str()), -1);
+    EXPECT_EQ(s.text, nullptr);
+    EXPECT_TRUE(rec.Logged("too large"));
+    std::filesystem::remove(path);
 }
