@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -105,16 +106,8 @@ TEST_F(PaddingFixture, WideImagesPastSixteenBitCoordinates) {
     EXPECT_EQ(img[0 * w + 35005], kE);
 }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-float FromBits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+float FromBits(uint32_t u) { return std::bit_cast<float>(u); }
 
 TEST_F(PaddingFixture, FloatSpreadsNanBitsAndZeroesTheRest) {
     const int w = 9, h = 7;
