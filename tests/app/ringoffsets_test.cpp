@@ -36,7 +36,7 @@ struct RingFile : ::testing::Test {
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     static void SetWord(std::vector<unsigned char>& b, size_t at, uint32_t v) {
-        for (int k = 0; k < 4; ++k) b[at + k] = static_cast<unsigned char>(v >> (8 * k));
+        for (int k = 0; k < 4; ++k) b.at(at + k) = static_cast<unsigned char>(v >> (8 * k));
     }
     static uint32_t Sum(const std::vector<unsigned char>& b) {
         uint32_t s = 0;
@@ -103,6 +103,7 @@ TEST_F(RingFile, DamagedFilesAreRebuilt) {
     Table good;
     app::LoadOrBuildRingOffsetsFrom(path.c_str(), good);
     const auto original = Bytes();
+    ASSERT_GT(original.size(), 200u);
 
     std::vector<std::vector<unsigned char>> damaged;
     auto flipped = original;
