@@ -81,15 +81,17 @@ bool GetCursorPos2D(float out[2]) {
 
 bool GetRawCursorPos2D(float out[2]) {
     const comms::cVec2& p = comms::cInput::GetMousePos();
-    int viewport[4] = {0, 0, 0, 0};
-    hooks::CurrentViewport(viewport);
-    const float viewHeight = float(int(float(viewport[3] - viewport[1])));
     // The engine keeps the pointer bottom-up in the client area; measure it
     // from the client's top edge first, then from the viewport's bottom.
-    float clientHeight = viewHeight;
+    // Without a camera the viewport is the whole client area.
+    float clientHeight = 0;
     win32::Rect client;
     if (comms::GetMainWindow() && win32::GetClientRect(comms::GetMainWindow(), &client))
         clientHeight = float(client.bottom - client.top);
+    int viewport[4] = {0, 0, 0, int(clientHeight)};
+    hooks::CurrentViewport(viewport);
+    const float viewHeight = float(int(float(viewport[3] - viewport[1])));
+    if (clientHeight == 0) clientHeight = viewHeight;
     out[0] = p.x;
     out[1] = viewHeight - (clientHeight - p.y);
     return true;
