@@ -13,10 +13,12 @@ namespace comms {
 
 namespace {
 
-cIO::ImageCodecTable gImageCodecs;
-cIO::ModelCodecTable gModelCodecs;
-cIO::AnimCodecTable gAnimCodecs;
-cIO::CameraCodecTable gCameraCodecs;
+// The tables and their codecs live until the process ends; they are never
+// destroyed, so no exit-time destructor runs while a codec may still be used.
+cIO::ImageCodecTable& gImageCodecs = *new cIO::ImageCodecTable;
+cIO::ModelCodecTable& gModelCodecs = *new cIO::ModelCodecTable;
+cIO::AnimCodecTable& gAnimCodecs = *new cIO::AnimCodecTable;
+cIO::CameraCodecTable& gCameraCodecs = *new cIO::CameraCodecTable;
 
 template <class Codec>
 Codec* FindCodec(cList<cIO::CodecEntry<Codec>>& table, const char* key) {
