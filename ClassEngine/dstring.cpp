@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/ctext.h"
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
 
@@ -202,31 +204,7 @@ void DString::Replace(const char* find, const char* format, ...) {
 namespace {
 
 // Disk names: both separators become "/".
-std::string DiskPath(const char* path) {
-    std::string p(path ? path : "");
-    for (char& ch : p)
-        if (ch == '\\') ch = '/';
-    return p;
-}
-
-void MakeParentFolders(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] != '/') continue;
-        std::string folder = path.substr(0, i);
-        ::mkdir(folder.c_str(), 0777);
-    }
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+std::string DiskPath(const char* path) { return diskfile::DiskPath(path, false); }
 
 constexpr long long kMaxFileSize = 0x7FFFFFFFLL;  // files of 2 GiB or more are refused
 
@@ -266,27 +244,27 @@ int DString::LoadFromFile(const char* path) {
 bool DString::SaveToFile(const char* path) const {
     std::string target = DiskPath(path);
     if (target.empty()) {
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
-    MakeParentFolders(target);
+    diskfile::MakeParentFolders(target);
     std::string temp = target + ".savetmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
-    bool ok = !text || WriteAll(fd, text, static_cast<size_t>(length));
+    bool ok = !text || diskfile::Write(fd, text, length) == length;
     if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
-        hooks::FileWriteError(1, path);
+        ::FileWriteError().Set(1, path);
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
     return true;

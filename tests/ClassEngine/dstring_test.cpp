@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/dstring.h"
 #include "tests/support/recording_hooks.h"
 
@@ -150,47 +151,40 @@ TEST(DString, FileLoadAndSave) {
     EXPECT_EQ(missing.text, nullptr);
 }
 
-namespace {
-std::vector<std::pair<int, std::string>> g_writeErrors;
-}
 
 TEST(DString, FailedSaveIsReportedAndKeepsTheOldFile) {
     testing_support::RecordingHooks rec;
-    g_writeErrors.clear();
-    hooks::Get().fileWriteError = [](int code, const char* name) { g_writeErrors.emplace_back(code, name); };
+    FileWriteError().Take(nullptr);
 
     // A folder stands where the file should go: the rename over it fails.
     const std::string target = TempPath("folder_target");
     std::filesystem::create_directories(target + "/inside");
     DString s("data");
     EXPECT_FALSE(s.SaveToFile(target.c_str()));
-    ASSERT_EQ(g_writeErrors.size(), 1u);
-    EXPECT_EQ(g_writeErrors[0].first, 2);
-    EXPECT_EQ(g_writeErrors[0].second, target);
+    EXPECT_EQ(FileWriteError().Code(), 2);
+    EXPECT_EQ(FileWriteError().Name(), target);
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
     EXPECT_FALSE(std::filesystem::exists(target + ".savetmp"));
 
     // A file stands where a folder should be: the file cannot be created.
     const std::string blocker = TempPath("blocker");
     ASSERT_TRUE(DString("x").SaveToFile(blocker.c_str()));
-    g_writeErrors.clear();
+    FileWriteError().Take(nullptr);
     EXPECT_FALSE(s.SaveToFile((blocker + "/sub/file.xml").c_str()));
-    ASSERT_EQ(g_writeErrors.size(), 1u);
-    EXPECT_EQ(g_writeErrors[0].first, 2);
+    EXPECT_EQ(FileWriteError().Code(), 2);
 
     // Backslashes separate folders too.
     const std::string dir = TempPath("bs");
-    g_writeErrors.clear();
+    FileWriteError().Take(nullptr);
     std::string winPath = dir + "\\nested\\f.txt";
     EXPECT_TRUE(s.SaveToFile(winPath.c_str()));
     EXPECT_TRUE(std::filesystem::exists(dir + "/nested/f.txt"));
-    EXPECT_TRUE(g_writeErrors.empty());
+    EXPECT_EQ(FileWriteError().Code(), 0);
 }
 
 TEST(DString, ShortWriteKeepsTheOldFile) {
     testing_support::RecordingHooks rec;
-    g_writeErrors.clear();
-    hooks::Get().fileWriteError = [](int code, const char* name) { g_writeErrors.emplace_back(code, name); };
+    FileWriteError().Take(nullptr);
     const std::string path = TempPath("short.txt");
     ASSERT_TRUE(DString("old contents").SaveToFile(path.c_str()));
 
@@ -206,8 +200,7 @@ TEST(DString, ShortWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_FALSE(ok);
-    ASSERT_EQ(g_writeErrors.size(), 1u);
-    EXPECT_EQ(g_writeErrors[0].first, 1);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 1);
     DString back;
     back.LoadFromFile(path.c_str());
     EXPECT_STREQ(back.TextOr(""), "old contents");

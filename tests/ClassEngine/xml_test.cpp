@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
@@ -307,16 +308,14 @@ TEST_F(Xml, FileFailures) {
     EXPECT_FALSE(s.LoadXmlFile(broken.c_str()));
     EXPECT_FALSE(std::filesystem::exists(broken));
 
-    static int lastCode = 0;
-    hooks::Get().fileWriteError = [](int code, const char*) { lastCode = code; };
+    FileWriteError().Take(nullptr);
     ASSERT_TRUE(DString("x").SaveToFile(broken.c_str()));  // a file where a folder should be
     EXPECT_FALSE(s.SaveXmlFile((broken + "/not/a/folder.xml").c_str()));
-    EXPECT_EQ(lastCode, 2);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 2);
     const std::string folder = TempPath("a_folder");  // a folder where the file should be
     std::filesystem::create_directories(folder + "/keep");
-    lastCode = 0;
     EXPECT_FALSE(s.SaveXmlFile(folder.c_str()));
-    EXPECT_EQ(lastCode, 2);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 2);
     EXPECT_TRUE(std::filesystem::exists(folder + "/keep"));
 }
 
