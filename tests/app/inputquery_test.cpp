@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/keytable.h"
 #include "tests/app/input_hooks_scope.h"
 #include "tests/comms/core/window_fixture.h"
@@ -49,27 +51,22 @@ TEST_F(InputQuery, KeysComeFromTheFrameSnapshot) {
 }
 
 TEST_F(InputQuery, ShiftLatchHoldsForTheWholeDrag) {
-    // Shift first, then the button, then Shift released during the drag.
-    Keys(true, false);
-    EXPECT_TRUE(app::IsShiftPressed());
-    Keys(true, true);
-    EXPECT_TRUE(app::IsShiftPressed());
-    Keys(false, true);
-    EXPECT_TRUE(app::IsShiftPressed());
-    Keys(false, false);
-    EXPECT_FALSE(app::IsShiftPressed());
-
-    // Button first, Shift later, Shift released while the button is down.
-    Keys(false, true);
-    EXPECT_FALSE(app::IsShiftPressed());
-    Keys(true, true);
-    EXPECT_TRUE(app::IsShiftPressed());
-    Keys(false, true);
-    EXPECT_TRUE(app::IsShiftPressed());
-    Keys(false, false);
-    EXPECT_FALSE(app::IsShiftPressed());
-    Keys(false, true);  // a new drag without Shift
-    EXPECT_FALSE(app::IsShiftPressed());
+    struct Step {
+        bool shift, left, expected;
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        // Shift first, then the button, then Shift released during the drag.
+        {{true, false, true}, {true, true, true}, {false, true, true}, {false, false, false}},
+        // Button first, Shift later, Shift released while the button is down;
+        // then a new drag without Shift.
+        {{false, true, false}, {true, true, true}, {false, true, true}, {false, false, false}, {false, true, false}},
+    };
+    for (size_t q = 0; q < sequences.size(); ++q)
+        for (size_t i = 0; i < sequences[q].size(); ++i) {
+            const Step& step = sequences[q][i];
+            Keys(step.shift, step.left);
+            EXPECT_EQ(app::IsShiftPressed(), step.expected) << "sequence " << q << " step " << i;
+        }
 }
 
 struct NavState {
