@@ -55,9 +55,15 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
         return false;
     }
     png_set_read_fn(png, &source, ReadFromBuffer);
-    // Ancillary chunks may claim any length; none of ours needs more than this.
+    // Ancillary chunks may claim any length, and libpng allocates what a known
+    // chunk claims before reading it. None of them changes the texels we
+    // deliver, so they are all skipped unread (checked and discarded in small
+    // pieces).
+    static const png_byte kAncillary[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                         "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillary, int(sizeof kAncillary / 5));
     png_set_chunk_malloc_max(png, 16 << 20);
-    png_set_chunk_cache_max(png, 1000);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
 
