@@ -1,21 +1,5 @@
-// Feeds arbitrary bytes to the Jpeg decoder: it must answer true or false and
-// never crash, hang or read outside the buffer.
-
-#include <cstddef>
-#include <cstdint>
-
-#include "comms/core/image.h"
-#include "comms/core/image_codecs.h"
+#include "fuzz/decode_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 24)) return 0;
-    comms::NamedBuffer buffer;
-    buffer.Set(data, int(size), "fuzz");
-    comms::cImage image;
-    comms::cCodecJpeg codec;
-    if (codec.Decode(buffer, image) && image.data) {
-        volatile uint8_t last = image.data[image.GetLevelsSize(0, image.mipCount) - 1];
-        (void)last;
-    }
-    return 0;
+    return FuzzDecode<comms::cCodecJpeg>(data, size);
 }

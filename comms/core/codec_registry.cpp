@@ -13,10 +13,13 @@ namespace comms {
 
 namespace {
 
-cIO::ImageCodecTable gImageCodecs;
-cIO::ModelCodecTable gModelCodecs;
-cIO::AnimCodecTable gAnimCodecs;
-cIO::CameraCodecTable gCameraCodecs;
+// The tables and their codecs live as long as the process (they are never
+// torn down, so codecs stay valid for anything that runs at exit).
+template <class Table>
+Table& Forever() {
+    static Table* table = new Table;
+    return *table;
+}
 
 template <class Codec>
 Codec* FindCodec(cList<cIO::CodecEntry<Codec>>& table, const char* key) {
@@ -102,65 +105,65 @@ void cIO::RegisterBuiltinCodecs() {
 }
 
 bool cIO::AddImageCodec(const char* key, ImageCodec* codec) {
-    if (!AddCodec(gImageCodecs, key, codec)) return false;
+    if (!AddCodec(Forever<cIO::ImageCodecTable>(), key, codec)) return false;
     LogMessage("Added \"%s\" image codec.", key);
     return true;
 }
 
 bool cIO::AddModelCodec(const char* key, ModelCodec* codec) {
-    return AddEncodingCodec(gModelCodecs, key, codec, "model");
+    return AddEncodingCodec(Forever<cIO::ModelCodecTable>(), key, codec, "model");
 }
 
 bool cIO::AddAnimCodec(const char* key, AnimCodec* codec) {
-    return AddEncodingCodec(gAnimCodecs, key, codec, "animation");
+    return AddEncodingCodec(Forever<cIO::AnimCodecTable>(), key, codec, "animation");
 }
 
 bool cIO::AddCameraCodec(const char* key, CameraCodec* codec) {
-    return AddEncodingCodec(gCameraCodecs, key, codec, "camera");
+    return AddEncodingCodec(Forever<cIO::CameraCodecTable>(), key, codec, "camera");
 }
 
 cIO::ImageCodecTable& cIO::GetImageCodecs() {
     Init();
-    return gImageCodecs;
+    return Forever<cIO::ImageCodecTable>();
 }
 cIO::ModelCodecTable& cIO::GetModelCodecs() {
     Init();
-    return gModelCodecs;
+    return Forever<cIO::ModelCodecTable>();
 }
 cIO::AnimCodecTable& cIO::GetAnimCodecs() {
     Init();
-    return gAnimCodecs;
+    return Forever<cIO::AnimCodecTable>();
 }
 cIO::CameraCodecTable& cIO::GetCameraCodecs() {
     Init();
-    return gCameraCodecs;
+    return Forever<cIO::CameraCodecTable>();
 }
 
 bool cIO::LoadImage(const char* path, cImage& target) {
     static const LoadTexts texts = {"Can't load image file \"%s\"", "Loaded image file \"%s\"",
                                     "Can't decode image file \"%s\""};
-    return LoadMedia(path, gImageCodecs, target, texts,
+    return LoadMedia(path, Forever<cIO::ImageCodecTable>(), target, texts,
                      [](ImageCodec* c, NamedBuffer& b, cImage& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadModel(const char* path, cModel& target) {
     static const LoadTexts texts = {"Can't load model file \"%s\"", "Loaded model file \"%s\"",
                                     "Can't decode model file \"%s\""};
-    return LoadMedia(path, gModelCodecs, target, texts,
+    return LoadMedia(path, Forever<cIO::ModelCodecTable>(), target, texts,
                      [](ModelCodec* c, NamedBuffer& b, cModel& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadAnim(const char* path, cAnimData& target) {
     static const LoadTexts texts = {"Can't load animation file \"%s\"", "Loaded animation file \"%s\"",
                                     "Can't decode animation file \"%s\""};
-    return LoadMedia(path, gAnimCodecs, target, texts,
+    return LoadMedia(path, Forever<cIO::AnimCodecTable>(), target, texts,
                      [](AnimCodec* c, NamedBuffer& b, cAnimData& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadCamera(const char* path, cCamera& target) {
     static const LoadTexts texts = {"Can't load camera file \"%s\"", "Loaded camera file \"%s\"",
                                     "Can't decode camera file \"%s\""};
-    return LoadMedia(path, gCameraCodecs, target, texts,
+    return LoadMedia(path, Forever<cIO::CameraCodecTable>(), target, texts,
                      [](CameraCodec* c, NamedBuffer& b, cCamera& t) { return c->Decode(b, t); });
 }
 
@@ -189,7 +192,7 @@ bool cIO::SaveImage(const char* path, const cImage& source) {
     Init();
     if (!path) return false;
     const cStr ext = cStr(path).GetExtension();
-    ImageCodec* codec = FindCodec(gImageCodecs, ext.c_str());
+    ImageCodec* codec = FindCodec(Forever<cIO::ImageCodecTable>(), ext.c_str());
     if (!codec) return false;
     NamedBuffer buffer;
     buffer.name = path;
