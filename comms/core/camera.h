@@ -6,6 +6,7 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
+#include "comms/core/str.h"
 
 namespace comms {
 
@@ -17,6 +18,7 @@ struct cCameraKey {
 static_assert(sizeof(cCameraKey) == 8 * 4);
 
 struct cCameraClip {
+    cStr name;
     float clipValue1 = 0, clipValue2 = 0;  // copied unchanged into the state
     int32_t startFrame = 0;                // first frame on the common time line
     cList<cCameraKey> keys;

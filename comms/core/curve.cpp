@@ -1,6 +1,5 @@
 #include "comms/core/curve.h"
 
-#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -151,14 +150,6 @@ float ClosestOnSegment(const cVec3& a, const cVec3& b, const cVec3& p, cVec3& ou
 
 float BoxDistanceSq(const cVec3 p[4], const cVec3& point) { return cBounds::FromPoints(p, 4).DistanceSq(point); }
 
-struct SegmentKey {
-    int index;
-    float key;
-};
-
-// Heap order on the key: the smallest key at the top.
-bool KeyAbove(const SegmentKey& a, const SegmentKey& b) { return a.key > b.key; }
-
 }  // namespace
 
 float CubicBezier::NearestParam(const cVec3& point, float tolerance, float* distSq) const {
@@ -224,30 +215,41 @@ CurvePos CurveSpline::Nearest(const cVec3& point, float tolerance) const {
     CurvePos result{0, 0};
     int n = segments.count;
     if (n == 0) return result;
-    cList<SegmentKey> keys;
-    keys.SetCapacity(n);
+    // A segment lies no nearer than its bounding sphere: the squared distance
+    // to the sphere, (|p - centre| - radius)^2 and 0 inside, is a lower bound.
+    // Every segment whose bound is below the best distance found must be
+    // searched; the others cannot be nearer, so after a close first bound the
+    // order of the rest does not change the result. The bound test is done on
+    // squared centre distances, |p - c|^2 < (r + sqrt(best))^2, so that only
+    // the segments searched cost a square root.
+    cList<float> centreSq;
+    centreSq.SetCapacity(n);
+    centreSq.count = n;
+    int first = 0;
+    float firstGap = 3.4028235e38f;
     for (int k = 0; k < n; ++k) {
-        float d = std::fmax(0.0f, point.Distance(segments[k].sphereCentre) - segments[k].sphereRadius);
-        keys.Add({k, d * d});
+        const CubicBezier& s = segments[k];
+        float d2 = point.DistanceSq(s.sphereCentre);
+        centreSq[k] = d2;
+        float gap = d2 - s.sphereRadius * s.sphereRadius;  // start where the point is deepest inside
+        if (gap < firstGap) firstGap = gap, first = k;
     }
-    // Segments are visited by ascending key until the key reaches the best
-    // distance found; a heap yields that order without sorting the whole list.
-    SegmentKey* first = keys.items;
-    SegmentKey* last = keys.items + keys.count;
-    std::make_heap(first, last, KeyAbove);
     float best = 3.4028235e38f;
-    while (first != last) {
-        SegmentKey e = *first;
-        if (e.key >= best) break;
-        std::pop_heap(first, last, KeyAbove);
-        --last;
+    float reach = 1.8446744e19f;  // sqrt(best)
+    auto visit = [&](int k) {
+        float limit = segments[k].sphereRadius + reach;
+        if (!(centreSq[k] < limit * limit)) return;
         float d;
-        float t = segments[e.index].NearestParam(point, tolerance, &d);
+        float t = segments[k].NearestParam(point, tolerance, &d);
         if (d < best) {
             best = d;
-            result = {e.index, t};
+            reach = Sqrt(best);
+            result = {k, t};
         }
-    }
+    };
+    visit(first);
+    for (int k = 0; k < n; ++k)
+        if (k != first) visit(k);
     return result;
 }
 

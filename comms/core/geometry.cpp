@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "ClassEngine/hooks.h"
+#include "comms/core/image.h"
 
 namespace comms {
 
@@ -132,7 +133,7 @@ float WrapAngle180(float deg) {
 int GetTextureKind(int texture) {
     int width = 0, height = 0, depth = 0;
     if (!hooks::TextureSize(texture, &width, &height, &depth)) return 0;
-    return GetKind(height, depth);
+    return cImage::GetKind(height, depth);
 }
 
 }  // namespace comms

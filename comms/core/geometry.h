@@ -240,15 +240,8 @@ inline float RoundFloat(float x) { return float(std::floor(double(x) + 0.5)); }
 inline cVec2 RoundPoint2(const cVec2& p) { return {RoundFloat(p.x), RoundFloat(p.y)}; }
 inline void RoundPoint2InPlace(cVec2& p) { p = RoundPoint2(p); }
 
-// Image kind from height and depth: 1 1D, 2 2D, 3 3D, 4 cube (depth 0), 0 none.
-inline int GetKind(int height, int depth) {
-    if (depth == 1) return height == 1 ? 1 : (height > 1 ? 2 : 0);
-    if (depth > 1) return 3;
-    if (depth == 0) return 4;
-    return 0;
-}
-// The kind of a renderer texture from the size the renderer reports; 0 when no
-// renderer answers for it.
+// The kind of a renderer texture (cImage::GetKind of the height and depth the
+// renderer reports); 0 when no renderer answers for it.
 int GetTextureKind(int texture);
 
 }  // namespace comms

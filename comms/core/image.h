@@ -50,6 +50,13 @@ public:
     static bool IsCompressed(int format);     // block formats 24-28
     static const char* GetFormatName(int format);
     static const char* GetKindName(int kind);
+    // Kind from height and depth: 1D when both are 1, 2D for depth 1 and a
+    // taller image, 3D for depth 2 or more, Cube for depth 0, else None.
+    static int GetKind(int height, int depth) {
+        if (depth == 1) return height == 1 ? Kind1D : (height > 1 ? Kind2D : KindNone);
+        if (depth > 1) return Kind3D;
+        return depth == 0 ? KindCube : KindNone;
+    }
 
     // Sizes.
     static int64_t ComputeSize(int format, int width, int height, int depth, int levelCount);

@@ -68,6 +68,7 @@ struct GamepadRecord {
 
 struct InputState {
     bool initialised = false;
+    cList<cStr> names;
     cList<int32_t> repeatClasses;
     cList<float> pressTimes;
     cList<float> keyRepeatTimes;
@@ -167,6 +168,8 @@ void cInput::Init() {
     if (s.initialised) return;
     s.initialised = true;
     BuildKeyTable();
+    s.names.SetCount(kKeyCount);
+    for (int k = 0; k < kKeyCount; ++k) s.names[k] = kKeyNames[k];
     s.repeatClasses.SetCount(kKeyCount, 0);
     for (int k = 0; k < kKeyCount; ++k) s.repeatClasses[k] = RepeatClassOf(k);
     s.pressTimes.SetCount(kKeyCount, 0.0f);
@@ -373,9 +376,10 @@ void cInput::PostEvent(cInputEvent* e, bool atFront) {
     else s.queue.Add(e);
 }
 
-const char* cInput::GetKeyName(int key) {
+cStr cInput::GetKeyName(int key) {
     Init();
-    return key >= 0 && key < kKeyCount ? kKeyNames[key] : "";
+    const cList<cStr>& names = I().names;
+    return key >= 0 && key < names.count ? names[key] : cStr();
 }
 
 bool PollMouseButtons(uint8_t out[3]) {

@@ -10,6 +10,7 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
+#include "comms/core/str.h"
 
 namespace comms {
 
@@ -96,8 +97,8 @@ public:
     static uint8_t IsKeyDown(int key);
     // Takes ownership; a key change outside 0-121 is deleted, not queued.
     static void PostEvent(cInputEvent* event, bool atFront);
-    // The key's name ("Esc", "F1", ... "RightTrigger"); "" outside 0-121.
-    static const char* GetKeyName(int key);
+    // The key's name ("Esc", "F1", ... "RightTrigger"); empty outside 0-121.
+    static cStr GetKeyName(int key);
 };
 
 // Platform polls for cInput::Acquire. Each returns false and leaves its output

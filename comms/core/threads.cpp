@@ -8,19 +8,56 @@
 #include <atomic>
 #include <cerrno>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace comms {
 
 namespace {
 
 struct ThreadRecord {
     pthread_t thread{};
+};
+
+// What the new thread runs; the thread itself frees it, so the handle may be
+// killed and freed before the thread got going.
+struct ThreadStartInfo {
     ThreadFunction function = nullptr;
     void* parameter = nullptr;
 };
 
+// Runs when a thread ends, also when it was killed. The address sanitizer does
+// not see the forced unwinding of a cancelled thread, so the frames that were
+// live stay marked and the thread's own exit code would trip over them: mark
+// everything below this frame free again.
+struct UnwindGuard {
+#if defined(__SANITIZE_ADDRESS__)
+    char* stackLow = nullptr;
+    UnwindGuard() {
+        pthread_attr_t attr;
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            pthread_attr_getstack(&attr, &low, &size);
+            pthread_attr_destroy(&attr);
+        }
+        stackLow = static_cast<char*>(low);
+    }
+    ~UnwindGuard() {
+        char* here = static_cast<char*>(__builtin_frame_address(0));
+        if (stackLow && here > stackLow) __asan_unpoison_memory_region(stackLow, size_t(here - stackLow));
+    }
+#endif
+};
+
 void* ThreadEntry(void* p) {
-    auto* r = static_cast<ThreadRecord*>(p);
-    r->function(r->parameter);
+    auto* info = static_cast<ThreadStartInfo*>(p);
+    const ThreadFunction function = info->function;
+    void* const parameter = info->parameter;
+    delete info;
+    [[maybe_unused]] UnwindGuard guard;
+    function(parameter);
     return nullptr;
 }
 
@@ -29,8 +66,7 @@ void* ThreadEntry(void* p) {
 ThreadHandle ThreadStart(ThreadFunction function, void* parameter, bool timeCritical) {
     if (!function) return nullptr;
     auto* r = new ThreadRecord;
-    r->function = function;
-    r->parameter = parameter;
+    auto* info = new ThreadStartInfo{function, parameter};
     int err = EPERM;
     if (timeCritical) {
         pthread_attr_t attr;
@@ -40,12 +76,13 @@ ThreadHandle ThreadStart(ThreadFunction function, void* parameter, bool timeCrit
         pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
         pthread_attr_setschedpolicy(&attr, SCHED_FIFO);
         pthread_attr_setschedparam(&attr, &sp);
-        err = pthread_create(&r->thread, &attr, ThreadEntry, r);
+        err = pthread_create(&r->thread, &attr, ThreadEntry, info);
         pthread_attr_destroy(&attr);
     }
     // Not asked for, or refused (no real-time rights): normal priority.
-    if (err != 0) err = pthread_create(&r->thread, nullptr, ThreadEntry, r);
+    if (err != 0) err = pthread_create(&r->thread, nullptr, ThreadEntry, info);
     if (err != 0) {
+        delete info;
         delete r;
         return nullptr;
     }

@@ -99,19 +99,19 @@ cStopwatch::cStopwatch(int perAverage) : samplesPerAverage(perAverage > 0 ? perA
 void cStopwatch::Start() {
     if (startTime >= 0) return;
     startTime = GetTime();
-    if (samples.empty()) windowStart = startTime;
+    if (samples.count == 0) windowStart = startTime;
 }
 
 bool cStopwatch::Stop() {
     if (startTime < 0) return false;
-    samples.push_back(GetTime() - startTime);
+    samples.Add(GetTime() - startTime);
     startTime = -1;
-    if (int32_t(samples.size()) < samplesPerAverage) return false;
+    if (samples.count < samplesPerAverage) return false;
     double sum = 0;
     for (double s : samples) sum += s;
-    averageSeconds = float(sum / double(samples.size()));
+    averageSeconds = float(sum / double(samples.count));
     averageMs = averageSeconds * 1000.0f;
-    samples.clear();
+    samples.Reset();
     return true;
 }
 

@@ -2,7 +2,8 @@
 // The engine's time base: the clock, the frame timer and stopwatches.
 
 #include <cstdint>
-#include <vector>
+
+#include "comms/core/list.h"
 
 namespace comms {
 
@@ -43,7 +44,7 @@ public:
 
     float averageMs = 0;
     float averageSeconds = 0;
-    std::vector<double> samples;
+    cList<double> samples;
     double startTime = -1;
     double windowStart = 0;
     int32_t samplesPerAverage = 1;

@@ -1,11 +1,12 @@
 #include "comms/core/winmain.h"
 
 #include <cstdint>
-#include <string>
+#include <cstring>
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/sound.h"
+#include "comms/core/str.h"
 #include "comms/core/timer.h"
 #include "platform/win32/keyboard.h"
 #include "platform/win32/window.h"
@@ -39,7 +40,7 @@ struct WinState {
     StickyKeys stickyKeys;
     ToggleKeys toggleKeys;
     FilterKeys filterKeys;
-    std::string lastCaption;
+    cStr lastCaption;
 };
 
 WinState& W() {
@@ -370,7 +371,7 @@ void SetWindowTitle(const char* text) {
     WinState& s = W();
     if (!s.window) return;
     const char* t = text ? text : "";
-    if (s.lastCaption == t) return;
+    if (std::strcmp(s.lastCaption.c_str(), t) == 0) return;
     SetWindowText(s.window, t);
     s.lastCaption = t;
 }

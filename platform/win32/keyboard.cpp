@@ -94,6 +94,13 @@ public:
         if (b & SDL_BUTTON_LMASK) state[VK_LBUTTON] |= 0x80;
         if (b & SDL_BUTTON_RMASK) state[VK_RBUTTON] |= 0x80;
         if (b & SDL_BUTTON_MMASK) state[VK_MBUTTON] |= 0x80;
+        // Refresh the layout's scan codes once per poll (the layout may change).
+        for (int& sc : scanOf_) sc = 0;
+        for (int sc = SDL_NUM_SCANCODES - 1; sc > 0; --sc) {
+            int vk = VirtualKeyFromSdl(SDL_GetKeyFromScancode(SDL_Scancode(sc)));
+            if (vk > 0 && vk < 256) scanOf_[vk] = sc;
+        }
+        scanKnown_ = true;
         SDL_Keymod mod = SDL_GetModState();
         if (mod & KMOD_CAPS) state[VK_CAPITAL] |= 0x01;
         if (mod & KMOD_NUM) state[VK_NUMLOCK] |= 0x01;
@@ -108,6 +115,7 @@ public:
 
     int ScanCodeOf(int vk) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+        if (scanKnown_) return vk > 0 && vk < 256 ? scanOf_[vk] : 0;
         for (int sc = 1; sc < SDL_NUM_SCANCODES; ++sc)
             if (VirtualKeyFromSdl(SDL_GetKeyFromScancode(SDL_Scancode(sc))) == vk) return sc;
         return 0;
@@ -141,6 +149,10 @@ public:
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return nullptr;
         return WindowFromSdl(SDL_GetKeyboardFocus());
     }
+
+private:
+    int scanOf_[256] = {};
+    bool scanKnown_ = false;
 };
 
 SdlDevices& Sdl() {

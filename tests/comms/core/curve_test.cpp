@@ -140,6 +140,30 @@ TEST(CurveSpline, NearestOnCurveHasZeroDistance) {
         for (float t = 0; t <= 1; t += 0.01f) EXPECT_LE(best, c.segments[seg].Eval(t).DistanceSq(off) + 1e-5f);
 }
 
+TEST(CurveSpline, NearestMatchesEverySegmentSearched) {
+    CurveSpline c;
+    std::vector<CurvePoint> pts;
+    for (int i = 0; i <= 60; ++i) {
+        float a = i * 0.3f;
+        pts.push_back(Pt(std::cos(a) * 5, std::sin(a) * 5, i * 0.1f, i / 60.0f));
+    }
+    c.Build(pts.data(), int(pts.size()), false);
+    for (int q = 0; q < 40; ++q) {
+        cVec3 p(std::sin(q * 1.7f) * 7, std::cos(q * 0.9f) * 6, q * 0.17f);
+        float bestAll = 3.4e38f;
+        for (int k = 0; k < c.segments.count; ++k) {
+            float d;
+            c.segments[k].NearestParam(p, 1e-7f, &d);
+            bestAll = std::fmin(bestAll, d);
+        }
+        CurvePos r = c.Nearest(p, 1e-7f);
+        float d;
+        float t = c.segments[r.segment].NearestParam(p, 1e-7f, &d);
+        EXPECT_FLOAT_EQ(t, r.t);
+        EXPECT_FLOAT_EQ(d, bestAll) << q;
+    }
+}
+
 TEST(CurveSpline, NaNPointStaysSafe) {
     CurveSpline c;
     CurvePoint pts[] = {Pt(0, 0, 0, 0), Pt(1, 1, 0, 1)};

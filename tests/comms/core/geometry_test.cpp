@@ -4,6 +4,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/geometry.h"
+#include "comms/core/image.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(Helpers, ImageKinds) {
     struct Case {
         int height, depth, kind;
     } cases[] = {{1, 1, 1}, {4, 1, 2}, {4, 2, 3}, {4, 0, 4}, {0, 1, 0}, {4, -1, 0}};
-    for (const Case& c : cases) EXPECT_EQ(comms::GetKind(c.height, c.depth), c.kind);
+    for (const Case& c : cases) EXPECT_EQ(comms::cImage::GetKind(c.height, c.depth), c.kind);
     hooks::Table saved = hooks::Get();
     EXPECT_EQ(comms::GetTextureKind(3), 0);  // no renderer
     hooks::Get().textureSize = [](int tex, int* w, int* h, int* d) {

@@ -36,7 +36,7 @@ TEST(KeyTable, NamesAndRepeatClasses) {
                  {92, "Decimal", 0},   {93, "LeftButton", 0}, {97, "WheelDown", 0},  {98, "DpadUp", 0},
                  {116, "(A)", 0},      {121, "RightTrigger", 0}, {122, "", 0},       {-1, "", 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(std::string(cInput::GetKeyName(c.key)), c.name) << c.key;
+        EXPECT_STREQ(cInput::GetKeyName(c.key).c_str(), c.name) << c.key;
         EXPECT_EQ(cInput::GetRepeatClass(c.key), c.repeatClass) << c.key;
     }
 }

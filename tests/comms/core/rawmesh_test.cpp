@@ -20,6 +20,19 @@ struct Mesh {
     cList<RawPolyRecord> polygons;
     comms::RawMeshView View() { return {positions, uvs, normals, tangents, polygons}; }
 
+    // Positions (0,0,0), (1,0,0), (0,1,0) and the UVs (0,0), (1,0), (0,1).
+    void UnitTriangle(bool withUvs) {
+        positions.Add(cVec3(0, 0, 0));
+        positions.Add(cVec3(1, 0, 0));
+        positions.Add(cVec3(0, 1, 0));
+        if (withUvs) UnitUvs();
+    }
+    void UnitUvs() {
+        uvs.Add(cVec2(0, 0));
+        uvs.Add(cVec2(1, 0));
+        uvs.Add(cVec2(0, 1));
+    }
+
     // A polygon over the given position indices (uv index = position index).
     void Poly(std::initializer_list<int> corners, int material = 0) {
         polygons.Add({int(corners.size()), material, 0});
@@ -112,9 +125,7 @@ TEST(RawMesh, LargeFacesDominateSmoothNormals) {
 
 TEST(RawMesh, OutOfRangeCornersAreSkipped) {
     Mesh m;
-    m.positions.Add(cVec3(0, 0, 0));
-    m.positions.Add(cVec3(1, 0, 0));
-    m.positions.Add(cVec3(0, 1, 0));
+    m.UnitTriangle(false);
     m.Poly({0, 1, 2});
     m.Poly({0, 1, 99});
     m.Poly({-5, 1, 2, 1000000});
@@ -124,27 +135,22 @@ TEST(RawMesh, OutOfRangeCornersAreSkipped) {
     m.View().ComputeNormals(true);
     EXPECT_EQ(m.normals.count, 3);
     ExpectNear(m.normals[1], cVec3(0, 0, 1));  // a skipped polygon takes the fallback
-    m.uvs.Add(cVec2(0, 0));
-    m.uvs.Add(cVec2(1, 0));
-    m.uvs.Add(cVec2(0, 1));
+    m.UnitUvs();
     m.View().ComputeTangents();
     EXPECT_EQ(m.tangents.count, 3);
+    ExpectNear(m.tangents[0].tangent, cVec3(1, 0, 0));
 }
 
 TEST(RawMesh, TangentsFollowUvs) {
     Mesh m;
-    m.positions.Add(cVec3(0, 0, 0));
-    m.positions.Add(cVec3(1, 0, 0));
-    m.positions.Add(cVec3(0, 1, 0));
+    m.UnitTriangle(false);
     m.Poly({0, 1, 2});
     m.View().ComputeTangents();  // no normals yet
     EXPECT_EQ(m.tangents.count, 0);
     m.View().ComputeNormals(false);
     m.View().ComputeTangents();  // no UVs
     EXPECT_EQ(m.tangents.count, 0);
-    m.uvs.Add(cVec2(0, 0));
-    m.uvs.Add(cVec2(1, 0));
-    m.uvs.Add(cVec2(0, 1));
+    m.UnitUvs();
     m.View().ComputeTangents();
     ASSERT_EQ(m.tangents.count, 3);
     for (const auto& t : m.tangents) {

@@ -110,7 +110,7 @@ TEST(Stopwatch, AveragesOverItsWindow) {
         EXPECT_EQ(ten.Stop(), i == 10) << i;
     }
     EXPECT_NEAR(ten.averageMs, 5.5, 1e-3);
-    EXPECT_TRUE(ten.samples.empty());
+    EXPECT_EQ(ten.samples.count, 0);
     comms::SetTimeSource(nullptr);
 }
 

@@ -15,6 +15,12 @@ namespace {
 
 using namespace win32;
 
+class SdlShutdown : public ::testing::Environment {
+public:
+    void TearDown() override { SDL_Quit(); }
+};
+const auto* const g_sdlShutdown = ::testing::AddGlobalTestEnvironment(new SdlShutdown);
+
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -92,14 +98,13 @@ TEST_F(RealWindow, EventsBecomeMessagesAndInput) {
     wheel.wheel.y = 2;
     PushToWindow(wheel);
 
+    // The display server may add motion of its own pointer in between, so the
+    // moves are found by position.
     int keyDowns = 0, keyUps = 0, moves = 0, wheels = 0;
-    float lastDeltaY = 0, wheelValue = 0;
+    float wheelValue = 0;
     while (comms::cInputEvent* e = comms::cInput::PopEvent()) {
         if (e->type == comms::kEventKeyChange && e->key == 52) (e->pressed ? keyDowns : keyUps)++;
-        if (e->type == comms::kEventMouseMove) {
-            ++moves;
-            lastDeltaY = e->delta.y;
-        }
+        if (e->type == comms::kEventMouseMove && e->position.x == 10 && e->position.y == float(480 - 27)) ++moves;
         if (e->type == comms::kEventKeyChange && e->key == comms::kKeyWheelUp) {
             ++wheels;
             wheelValue = e->wheel;
@@ -108,8 +113,7 @@ TEST_F(RealWindow, EventsBecomeMessagesAndInput) {
     }
     EXPECT_EQ(keyDowns, 1);
     EXPECT_EQ(keyUps, 1);
-    EXPECT_GE(moves, 2);
-    EXPECT_EQ(lastDeltaY, 3);
+    EXPECT_EQ(moves, 1);
     EXPECT_EQ(wheels, 1);
     EXPECT_EQ(wheelValue, 2.0f);
 }
