@@ -56,6 +56,17 @@ bool g_PendingExpanded = false;
 void SetNotSavedMark() { g_PendingNotSaved = true; }
 void SetExpandedMark() { g_PendingExpanded = true; }
 
+cPendingMarks TakePendingMarks() {
+    cPendingMarks marks{g_PendingNotSaved, g_PendingExpanded};
+    g_PendingNotSaved = g_PendingExpanded = false;
+    return marks;
+}
+
+void RestorePendingMarks(const cPendingMarks& marks) {
+    g_PendingNotSaved = marks.notSaved;
+    g_PendingExpanded = marks.expanded;
+}
+
 void LogClassWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -77,6 +77,14 @@ cClass* FindPrototype(const char* name);
 // The pending marks: each applies to the next AddMember only.
 void SetNotSavedMark();
 void SetExpandedMark();
+// Takes the marks off while a handler is found (finding one may register
+// another class, whose first member must not take them) and puts them back.
+struct cPendingMarks {
+    bool notSaved = false;
+    bool expanded = false;
+};
+cPendingMarks TakePendingMarks();
+void RestorePendingMarks(const cPendingMarks& marks);
 
 // "Class engine warning!" in the log, the formatted message as plain text.
 void LogClassWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

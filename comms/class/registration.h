@@ -39,7 +39,9 @@ cClass* GetOrCreatePrototype(const char* name) {
 // checked against it (sourceName names the field in the source).
 template <class Handler, class V>
 void RegisterValueMember(cClass* owner, V& field, const char* name, const char* sourceName, void* extra = nullptr) {
+    cPendingMarks marks = TakePendingMarks();
     cClass* handler = GetOrCreatePrototype<Handler>(Handler::kName)->CreateInstance();
+    RestorePendingMarks(marks);
     owner->AddMember(handler, &field, name, extra, owner->GetClassName());
     owner->CheckMemberType(handler, typeid(V), int(sizeof(V)), sourceName);
 }
@@ -47,7 +49,9 @@ void RegisterValueMember(cClass* owner, V& field, const char* name, const char* 
 // A member without an address (a separator): never saved.
 template <class Handler>
 void RegisterBareMember(cClass* owner, const char* name) {
+    cPendingMarks marks = TakePendingMarks();
     cClass* handler = GetOrCreatePrototype<Handler>(Handler::kName)->CreateInstance();
+    RestorePendingMarks(marks);
     owner->AddMember(handler, nullptr, name, nullptr, owner->GetClassName());
 }
 
@@ -56,7 +60,9 @@ void RegisterBareMember(cClass* owner, const char* name) {
 template <class T>
 void RegisterObjectMember(cClass* owner, T& field, const char* name, const char* sourceName) {
     cClass* object = &field;
+    cPendingMarks marks = TakePendingMarks();
     cClass* handler = GetOrCreatePrototype<T>(object->GetClassName());
+    RestorePendingMarks(marks);
     owner->AddMember(handler, object, name, nullptr, owner->GetClassName());
     owner->CheckMemberType(handler, typeid(T), int(sizeof(T)), sourceName);
     RegisterMemberClass(object, nullptr);
