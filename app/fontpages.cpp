@@ -100,12 +100,26 @@ int GetGlyphAdvance(uint16_t code) {
 
 int MeasureTextWidth(const char* text) {
     if (!text) return 0;
+    if (!gPagesLoaded) LoadUnicodeFontPages();
+    if (!GlyphTable) return 0;
+    const uint16_t spaceIndex = GlyphTable['c'];
+    auto advance = [&](uint16_t code) -> int {
+        const uint16_t index = code == ' ' ? spaceIndex : GlyphTable[code];
+        return index == kNoGlyph ? 0 : GlyphRecords.Values[index].advance;
+    };
     int width = 0;
     for (int pos = 0; pos < kMeasureLimit;) {
+        const uint8_t byte = uint8_t(text[pos]);
+        if (byte == 0) break;
+        if (byte < 0x80) {  // a byte below 0x80 is its own character in every mode
+            width += advance(byte);
+            ++pos;
+            continue;
+        }
         int used = 1;
         const uint16_t code = DecodeInterfaceChar(text + pos, &used);
         if (code == 0) break;
-        width += GetGlyphAdvance(code);
+        width += advance(code);
         pos += used;
     }
     return width;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 // Exponents are saturated here while they are read, far beyond the range
 // limits, so that any run of digits keeps the range rules.
 constexpr int kExponentClamp = 1000000;
+// whole * 10 + 9 stays below 2^24 for every whole below this.
+constexpr uint32_t kExactLimit = 1677721;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -25,17 +28,34 @@ float ParseFloat(const char* text) {
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
 
+    // Digits accumulate as an integer while every step is exact in single
+    // precision (below 2^24), which gives the same value as float steps.
+    uint32_t whole = 0;
     float value = 0.0f;
+    bool exact = true;
     int digits = 0;
     int exponent = 0;
-    for (; IsDigit(*p); ++p, ++digits) value = float(value * 10.0f + float(*p - '0'));
+    auto step = [&](char c) {
+        const uint32_t d = uint32_t(c - '0');
+        if (exact && whole < kExactLimit) {
+            whole = whole * 10 + d;
+            return;
+        }
+        if (exact) {
+            value = float(whole);
+            exact = false;
+        }
+        value = float(value * 10.0f + float(d));
+    };
+    for (; IsDigit(*p); ++p, ++digits) step(*p);
     if (*p == '.' || *p == ',') {
         ++p;
         for (; IsDigit(*p); ++p, ++digits) {
-            value = float(value * 10.0f + float(*p - '0'));
+            step(*p);
             if (exponent > -kExponentClamp) --exponent;
         }
     }
+    if (exact) value = float(whole);
     if (digits == 0) {
         errno = ERANGE;
         return 0.0f;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "app/chardecode.h"
@@ -154,6 +155,55 @@ TEST(PointWeldGrid, HugeAndNanCornersStayDefined) {
     EXPECT_EQ(grid.FindOrAdd(nan, 0, 0, 0), 2);  // NaN never welds
     grid.Init(0, 0.0f);
     EXPECT_FLOAT_EQ(grid.scale, 1.0f);
+}
+
+// The eight-cell search done the long way: every stored point, in cell and
+// insertion order, against the grid's answer.
+TEST(PointWeldGrid, MatchesTheFullEightCellSearch) {
+    struct Stored {
+        float x, y, z;
+        int32_t cx, cy, cz;
+        int tag;
+    };
+    std::mt19937 rng(11);
+    for (float tolerance : {0.01f, 0.005f, 0.3f}) {
+        PointWeldGrid grid;
+        grid.Init(64, tolerance);
+        std::vector<Stored> stored;
+        const float cell = 8 * tolerance;
+        for (int n = 0; n < 3000; ++n) {
+            // Points near cell edges, some far from the origin.
+            const float base = (n % 3 == 0) ? 1000.0f : 0.0f;
+            auto coord = [&] {
+                const float edge = base + cell * float(int(rng() % 5));
+                return edge + tolerance * (float(int(rng() % 4001)) / 1000.0f - 2.0f);
+            };
+            const float x = coord(), y = coord(), z = coord();
+            const int tag = int(rng() % 2);
+            const int32_t qx = int32_t(std::floor(x * grid.scale)), qy = int32_t(std::floor(y * grid.scale)),
+                          qz = int32_t(std::floor(z * grid.scale));
+            int expect = -1;
+            float limit = tolerance * tolerance;
+            for (int32_t cx = (qx - 1) >> 1; cx <= (qx + 1) >> 1; ++cx)
+                for (int32_t cy = (qy - 1) >> 1; cy <= (qy + 1) >> 1; ++cy)
+                    for (int32_t cz = (qz - 1) >> 1; cz <= (qz + 1) >> 1; ++cz)
+                        for (size_t i = 0; i < stored.size(); ++i) {
+                            const Stored& s = stored[i];
+                            if (s.cx != cx || s.cy != cy || s.cz != cz || s.tag != tag) continue;
+                            const float dx = s.x - x, dy = s.y - y, dz = s.z - z;
+                            const float d = dx * dx + dy * dy + dz * dz;
+                            if (d < limit) {
+                                expect = int(i);
+                                limit = d;
+                            }
+                        }
+            if (expect == -1) {
+                expect = int(stored.size());
+                stored.push_back({x, y, z, qx >> 1, qy >> 1, qz >> 1, tag});
+            }
+            ASSERT_EQ(grid.FindOrAdd(x, y, z, tag), expect) << "tolerance " << tolerance << " point " << n;
+        }
+    }
 }
 
 struct FakeCodec {
