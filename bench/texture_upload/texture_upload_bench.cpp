@@ -1,0 +1,38 @@
+// Uploading a 4096 x 4096 RGBA8 image with its full mip chain through the
+// Direct3D back end (row-by-row copies with the channel swap).
+
+#include <benchmark/benchmark.h>
+
+#include "comms/core/winmain.h"
+#include "comms/render/dx/render_dx.h"
+#include "platform/win32/window.h"
+
+namespace {
+
+void BM_TextureUpload4096Mips(benchmark::State& state) {
+    comms::cWinMain_Reset();
+    win32::HWND window = win32::CreateHeadlessWindow("Quillom", 0, 0, 640, 480, comms::cWinMain_WndProc);
+    comms::cRenderDX renderer;
+    if (!renderer.Init(0)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 4096, 4096, 1, 13);
+    const int64_t bytes = image.GetLevelsSize(0, 13);
+    for (int64_t i = 0; i < bytes; ++i) image.data[i] = uint8_t(i * 31);
+    for (auto _ : state) {
+        const int t = renderer.CreateTextureFromImage(&image);
+        benchmark::DoNotOptimize(t);
+        state.PauseTiming();
+        renderer.DeleteTexture(t);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    renderer.Shutdown();
+    win32::DestroyWindow(window);
+    comms::cWinMain_Reset();
+}
+BENCHMARK(BM_TextureUpload4096Mips)->Unit(benchmark::kMillisecond);
+
+}  // namespace
