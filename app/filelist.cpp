@@ -8,6 +8,8 @@
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 
+namespace app {
+
 using comms::cList;
 using comms::cStr;
 
@@ -54,6 +56,32 @@ void CollectFilesRecursive(const char* folder, const char* mask, cList<cStr>& ou
     CollectRecursive(folder, mask, out, 0);
 }
 
+namespace {
+
+void AddStrs(const cList<cStr>& names, ClassArray<_str>& list) {
+    for (const cStr& n : names) list.Add(new _str(n.text));
+}
+
+}  // namespace
+
+void ListFiles(const char* folder, const char* mask, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectFiles(folder, mask, names);
+    AddStrs(names, list);
+}
+
+void ListSubfolders(const char* folder, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectSubfolders(folder, names);
+    AddStrs(names, list);
+}
+
+void ListFilesRecursive(const char* folder, const char* mask, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectFilesRecursive(folder, mask, names);
+    AddStrs(names, list);
+}
+
 void RemovePathExtension(_str& s) {
     cStr t(s.c_str());
     t.RemoveExtension();
@@ -93,3 +121,5 @@ void CheckWritePermission() {
 }
 
 void ResetWritePermissionCheck() { gWriteCheckPending = true; }
+
+}  // namespace app

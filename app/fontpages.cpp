@@ -10,6 +10,8 @@
 #include "app/text_hooks.h"
 #include "comms/core/services.h"
 
+namespace app {
+
 DynArray<GlyphRecord> GlyphRecords;
 uint16_t* GlyphTable = nullptr;
 int CurrentGlyphPage = -1;
@@ -151,3 +153,5 @@ void DrawGlyph(int x, int y, uint32_t colour, uint16_t code) {
     text_hooks::QueueQuad(float(x + g.xOffset), float(y + 1 + g.yOffset), float(g.width), float(g.height), u, v, uw,
                           vh, colour);
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
 
+namespace app {
+
 using comms::cIO;
 using comms::cStr;
 
@@ -19,17 +21,10 @@ QUIL_MEMBERS_END
 
 namespace {
 
-// The language list: owns its entries for the whole run.
+// The language list and its scanned byte; built once per run.
 struct LanguageList {
-    DynArray<OneLang*> items;
+    ClassArray<OneLang> items;
     bool scanned = false;
-    ~LanguageList() { Clear(); }
-    void Add(OneLang* l) { items.Add(l); }
-    void Clear() {
-        for (OneLang* l : items) delete l;
-        items.Free();
-        scanned = false;
-    }
 };
 
 LanguageList& Languages() {
@@ -52,7 +47,7 @@ void ScanLanguages() {
         for (int i = 0; i < name.length; ++i)
             if (name.text[i] >= 'a' && name.text[i] <= 'z') name.text[i] = char(name.text[i] - 'a' + 'A');
         l->name.Set(name.text);
-        list.Add(l);
+        list.items.Add(l);
     }
 }
 
@@ -71,7 +66,10 @@ const char* GetLanguagePath(int i) {
     return Languages().items.Values[i]->path.c_str();
 }
 
-void ResetLanguageList() { Languages().Clear(); }
+void ResetLanguageList() {
+    Languages().items.ResetMembers(&Languages().items);
+    Languages().scanned = false;
+}
 
 void SelectLanguage(int index) {
     if (index < 0 || index >= GetLanguageCount()) return;
@@ -99,3 +97,5 @@ void SelectLanguage(int index) {
     text_hooks::ReloadTexts("text.xml", "Languages/English.xml");
     EncodingMode = EncodingModeFromText(text_hooks::LanguageText("ENCODING"));
 }
+
+}  // namespace app

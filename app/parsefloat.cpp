@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace app {
+
 namespace {
 
 // Exponents are saturated here while they are read, far beyond the range
@@ -85,3 +87,5 @@ float ParseFloat(const char* text) {
     if (std::isinf(value)) errno = ERANGE;
     return value;
 }
+
+}  // namespace app

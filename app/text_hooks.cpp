@@ -1,6 +1,6 @@
 #include "app/text_hooks.h"
 
-namespace text_hooks {
+namespace app::text_hooks {
 
 Table& Get() {
     static Table table;
@@ -58,4 +58,4 @@ void ShowModalDialog(const char* key, const char* secondKey, int minWidth) {
     if (Get().showModalDialog) Get().showModalDialog(key, secondKey, minWidth);
 }
 
-}  // namespace text_hooks
+}  // namespace app::text_hooks

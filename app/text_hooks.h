@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace text_hooks {
+namespace app::text_hooks {
 
 struct Table {
     // Mesh codec registry: count of registered codecs; the codec's raw reply
@@ -59,4 +59,4 @@ const char* LanguageText(const char* key);
 void ReloadTexts(const char* file, const char* fallback);
 void ShowModalDialog(const char* key, const char* secondKey, int minWidth);
 
-}  // namespace text_hooks
+}  // namespace app::text_hooks

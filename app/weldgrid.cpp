@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace app {
+
 namespace {
 
 // floor(v) as an int, saturated so that the neighbour steps (+-1) and the
@@ -82,3 +84,5 @@ int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
     }
     return best;
 }
+
+}  // namespace app

@@ -13,6 +13,8 @@
 #include "app/text_hooks.h"
 #include "app/weldgrid.h"
 
+using namespace app;
+
 namespace {
 
 // Numbers as OBJ vertex lines hold them.

@@ -10,6 +10,8 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
 
+using namespace app;
+
 namespace {
 
 struct Glyph {
