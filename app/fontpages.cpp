@@ -7,6 +7,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/chardecode.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "comms/core/services.h"
 
@@ -71,7 +72,7 @@ void LoadUnicodeFontPages() {
                 GlyphTable = new uint16_t[65536];
                 std::memset(GlyphTable, 0xFF, 65536 * sizeof(uint16_t));
             }
-            EncodingMode = EncodingModeFromText(text_hooks::LanguageText("ENCODING"));
+            EncodingMode = EncodingModeFromText(kernel_hooks::LocalizedText("ENCODING"));
             ReadPage(file, texture);
         }
         comms::FileClose(file);

@@ -5,6 +5,7 @@
 #include "ClassEngine/hooks.h"
 #include "app/chardecode.h"
 #include "app/filelist.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
@@ -95,7 +96,7 @@ void SelectLanguage(int index) {
             hooks::Log("Cannot write %s", target.text);
     }
     text_hooks::ReloadTexts("text.xml", "Languages/English.xml");
-    EncodingMode = EncodingModeFromText(text_hooks::LanguageText("ENCODING"));
+    EncodingMode = EncodingModeFromText(kernel_hooks::LocalizedText("ENCODING"));
 }
 
 }  // namespace app

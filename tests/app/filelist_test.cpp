@@ -7,6 +7,7 @@
 #include "app/chardecode.h"
 #include "app/filelist.h"
 #include "app/language.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
@@ -131,7 +132,8 @@ protected:
         gTexts = &texts;
         saved = text_hooks::Get();
         text_hooks::Get().reloadTexts = [](const char* f, const char* fb) { gTexts->reloads.emplace_back(f, fb); };
-        text_hooks::Get().languageText = [](const char* key) -> const char* {
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
             return std::string(key) == "ENCODING" && !gTexts->encoding.empty() ? gTexts->encoding.c_str() : nullptr;
         };
         text_hooks::Get().showModalDialog = [](const char* key, const char* second, int width) {
@@ -146,6 +148,7 @@ protected:
         ResetWritePermissionCheck();
         EncodingMode = 0;
         text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
         gTexts = nullptr;
         TempFolders::TearDown();
     }
@@ -155,6 +158,7 @@ protected:
     }
     FakeTexts texts;
     text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
 };
 
 TEST_F(Languages, NamesInUpperCaseBuiltOnce) {

@@ -6,6 +6,7 @@
 
 #include "app/chardecode.h"
 #include "app/fontpages.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
@@ -72,7 +73,8 @@ protected:
         t.queueQuad = [](float x, float y, float w, float h, float u, float v, float uw, float vh, uint32_t c) {
             gFake->quads.push_back({x, y, w, h, u, v, uw, vh, c});
         };
-        t.languageText = [](const char* key) -> const char* {
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
             return std::string(key) == "ENCODING" && gFake->hasEncoding ? gFake->encoding.c_str() : nullptr;
         };
         UnloadUnicodeFontPages();
@@ -82,6 +84,7 @@ protected:
         UnloadUnicodeFontPages();
         EncodingMode = 0;
         text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
         gFake = nullptr;
         TempFolders::TearDown();
     }
@@ -94,6 +97,7 @@ protected:
     }
     Fake fake;
     text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
     testing_support::RecordingHooks log;
 };
 
