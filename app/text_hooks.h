@@ -9,7 +9,8 @@
 namespace app::text_hooks {
 
 struct Table {
-    // Mesh codec registry: count of registered codecs; the codec's raw reply
+    // Mesh codec registry: count of registered codecs (the plug-ins are
+    // loaded first); the codec's raw reply
     // to "can read" / "can write" (only its low byte counts); its extension
     // text without a dot.
     int (*meshCodecCount)() = nullptr;

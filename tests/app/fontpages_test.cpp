@@ -134,6 +134,17 @@ TEST_F(FontPages, WholeRecordsOnlyAndTexturesWithoutSizeAddNothing) {
     EXPECT_EQ(GetGlyphAdvance('b'), 0);
 }
 
+TEST_F(FontPages, StopsAtTheLastGlyphIndex) {
+    std::vector<Glyph> glyphs;
+    for (int i = 0; i < 70000; ++i) glyphs.push_back({uint16_t(i), 0, 0, 1, 1, uint8_t(i == 65534 ? 9 : 1), 0, 0});
+    Page(0, glyphs, 10);
+    LoadUnicodeFontPages();
+    EXPECT_EQ(GlyphRecords.NValues, kMaxGlyphs);
+    EXPECT_EQ(GetGlyphAdvance(65534), 9);
+    EXPECT_EQ(GetGlyphAdvance(65535), 0);  // the 65536th record is not loaded
+    EXPECT_TRUE(log.Logged("more than 65535 glyphs"));
+}
+
 TEST_F(FontPages, EncodingComesFromTheLanguageText) {
     fake.hasEncoding = true;
     fake.encoding = "utf8";  // case matters
