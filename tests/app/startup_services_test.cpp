@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -77,6 +79,30 @@ TEST(ParseFloat, LongFractionsSaturateTheExponent) {
     errno = 0;
     EXPECT_EQ(ParseFloat(zeros.c_str()), 0.0f);
     EXPECT_EQ(errno, ERANGE);
+}
+
+// The scaling written out plainly in double precision, as the rules state
+// it, against the reader on many numbers.
+float PlainScale(float value, int exponent) {
+    double factor = 10.0;
+    for (unsigned m = unsigned(exponent < 0 ? -exponent : exponent); m; m >>= 1, factor *= factor)
+        if (m & 1) value = exponent < 0 ? float(value / factor) : float(value * factor);
+    return value;
+}
+
+TEST(ParseFloat, ScalingMatchesTheDoubleSteps) {
+    std::mt19937 rng(5);
+    for (int n = 0; n < 200000; ++n) {
+        const uint32_t mantissa = rng() % 100000000u;
+        const int exponent = int(rng() % 120) - 60;
+        char text[48];
+        std::snprintf(text, sizeof(text), "%ue%d", mantissa, exponent);
+        float expect = 0.0f;
+        for (const char* p = text; *p != 'e'; ++p) expect = float(expect * 10.0f + float(*p - '0'));
+        expect = PlainScale(expect, exponent);
+        const float got = ParseFloat(text);
+        ASSERT_EQ(std::memcmp(&got, &expect, 4), 0) << text;
+    }
 }
 
 TEST(DecodeUtf8Char, Table) {
