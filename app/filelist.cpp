@@ -7,6 +7,7 @@
 #include "app/text_hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
+#include "platform/win32/diskfile.h"
 
 namespace app {
 
@@ -15,7 +16,7 @@ using comms::cStr;
 
 namespace {
 
-// Folder links may loop; no real tree is this deep.
+// No real tree is this deep.
 constexpr int kMaxListingDepth = 64;
 
 void SortNoCase(cList<cStr>& names) {
@@ -28,7 +29,12 @@ void CollectRecursive(const char* folder, const char* mask, cList<cStr>& out, in
     if (depth >= kMaxListingDepth) return;
     cList<cStr> folders;
     CollectSubfolders(folder, folders);
-    for (const cStr& f : folders) CollectRecursive(f.text, mask, out, depth + 1);
+    for (const cStr& f : folders) {
+        // As in the engine's own recursive listing, a linked folder is listed
+        // but not descended into.
+        if (win32::IsSymbolicLink(comms::cIO::FullPath(f.text).text)) continue;
+        CollectRecursive(f.text, mask, out, depth + 1);
+    }
 }
 
 bool gWriteCheckPending = true;

@@ -74,6 +74,13 @@ TEST_F(Listing, RecursionListsAFolderBeforeItsSubfolders) {
     EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
 }
 
+TEST_F(Listing, LinkedFoldersAreNotDescendedInto) {
+    std::filesystem::create_directory_symlink(program + "/d", program + "/d/sub/loop");
+    ClassArray<_str> list;
+    ListFilesRecursive("d", "*.xml", list);
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+}
+
 TEST_F(Listing, WriteFolderCopiesAreMergedOnce) {
     UseWriteFolder();
     WriteFile(user + "/d/a.xml", "user copy");
