@@ -3,14 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "app/fontpages.h"
 #include "app/kernel_hooks.h"
 
 namespace app {
 
 using comms::cVec2;
 using comms::cVec3;
-
-int CurrentGlyphPage = -1;
 
 const cVec2 kThickLineOffsets[8] = {
     {-0.75f, 0.0f},    {-0.530325f, -0.530325f}, {0.0f, -0.75f},   {0.530325f, -0.530325f},

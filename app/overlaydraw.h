@@ -13,10 +13,6 @@
 
 namespace app {
 
-// The page texture the interface glyphs were last drawn with (-1 none); the
-// next glyph binds its page again when this is -1.
-extern int CurrentGlyphPage;
-
 // The eight offsets of a thick line, 0.75 pixel round the line at 45 degrees.
 extern const comms::cVec2 kThickLineOffsets[8];
 
@@ -25,7 +21,7 @@ constexpr int kMaxCircleSegments = 4096;
 int CircleSegments(float radius);
 
 // Flushes twice, lets the batches bind their own shader again and forgets the
-// glyph page; after code that drew with shaders and textures of its own.
+// glyph page (CurrentGlyphPage of the font pages); after code that drew with shaders and textures of its own.
 void RestoreDefaultRenderState();
 void DrawLine2DNow(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2);
 void DrawCircle2D(float cx, float cy, float radius, uint32_t colour);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fontpages.h"
 #include "app/kernel_hooks.h"
 
 namespace {
