@@ -167,7 +167,6 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
     if (n == 4) {
         float a1 = VertexAngle(0, 3, 1) + VertexAngle(2, 1, 3);
         float a2 = VertexAngle(1, 0, 2) + VertexAngle(3, 2, 0);
-        ring.Reset();
         // Collinear or non-finite corners give no angles and no triangles.
         if (std::isnan(a1) || std::isnan(a2)) return;
         if (a2 * 1.001f >= a1) {
