@@ -13,10 +13,17 @@ namespace comms {
 
 namespace {
 
-cIO::ImageCodecTable gImageCodecs;
-cIO::ModelCodecTable gModelCodecs;
-cIO::AnimCodecTable gAnimCodecs;
-cIO::CameraCodecTable gCameraCodecs;
+// The tables and their codecs live until the process ends (never destroyed,
+// so the codecs stay reachable and no exit-time destructor runs).
+template <class Table>
+Table& Forever() {
+    static auto* table = new Table;
+    return *table;
+}
+cIO::ImageCodecTable& ImageTable() { return Forever<cIO::ImageCodecTable>(); }
+cIO::ModelCodecTable& ModelTable() { return Forever<cIO::ModelCodecTable>(); }
+cIO::AnimCodecTable& AnimTable() { return Forever<cIO::AnimCodecTable>(); }
+cIO::CameraCodecTable& CameraTable() { return Forever<cIO::CameraCodecTable>(); }
 
 template <class Codec>
 Codec* FindCodec(cList<cIO::CodecEntry<Codec>>& table, const char* key) {
@@ -102,65 +109,65 @@ void cIO::RegisterBuiltinCodecs() {
 }
 
 bool cIO::AddImageCodec(const char* key, ImageCodec* codec) {
-    if (!AddCodec(gImageCodecs, key, codec)) return false;
+    if (!AddCodec(ImageTable(), key, codec)) return false;
     LogMessage("Added \"%s\" image codec.", key);
     return true;
 }
 
 bool cIO::AddModelCodec(const char* key, ModelCodec* codec) {
-    return AddEncodingCodec(gModelCodecs, key, codec, "model");
+    return AddEncodingCodec(ModelTable(), key, codec, "model");
 }
 
 bool cIO::AddAnimCodec(const char* key, AnimCodec* codec) {
-    return AddEncodingCodec(gAnimCodecs, key, codec, "animation");
+    return AddEncodingCodec(AnimTable(), key, codec, "animation");
 }
 
 bool cIO::AddCameraCodec(const char* key, CameraCodec* codec) {
-    return AddEncodingCodec(gCameraCodecs, key, codec, "camera");
+    return AddEncodingCodec(CameraTable(), key, codec, "camera");
 }
 
 cIO::ImageCodecTable& cIO::GetImageCodecs() {
     Init();
-    return gImageCodecs;
+    return ImageTable();
 }
 cIO::ModelCodecTable& cIO::GetModelCodecs() {
     Init();
-    return gModelCodecs;
+    return ModelTable();
 }
 cIO::AnimCodecTable& cIO::GetAnimCodecs() {
     Init();
-    return gAnimCodecs;
+    return AnimTable();
 }
 cIO::CameraCodecTable& cIO::GetCameraCodecs() {
     Init();
-    return gCameraCodecs;
+    return CameraTable();
 }
 
 bool cIO::LoadImage(const char* path, cImage& target) {
     static const LoadTexts texts = {"Can't load image file \"%s\"", "Loaded image file \"%s\"",
                                     "Can't decode image file \"%s\""};
-    return LoadMedia(path, gImageCodecs, target, texts,
+    return LoadMedia(path, ImageTable(), target, texts,
                      [](ImageCodec* c, NamedBuffer& b, cImage& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadModel(const char* path, cModel& target) {
     static const LoadTexts texts = {"Can't load model file \"%s\"", "Loaded model file \"%s\"",
                                     "Can't decode model file \"%s\""};
-    return LoadMedia(path, gModelCodecs, target, texts,
+    return LoadMedia(path, ModelTable(), target, texts,
                      [](ModelCodec* c, NamedBuffer& b, cModel& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadAnim(const char* path, cAnimData& target) {
     static const LoadTexts texts = {"Can't load animation file \"%s\"", "Loaded animation file \"%s\"",
                                     "Can't decode animation file \"%s\""};
-    return LoadMedia(path, gAnimCodecs, target, texts,
+    return LoadMedia(path, AnimTable(), target, texts,
                      [](AnimCodec* c, NamedBuffer& b, cAnimData& t) { return c->Decode(b, t); });
 }
 
 bool cIO::LoadCamera(const char* path, cCamera& target) {
     static const LoadTexts texts = {"Can't load camera file \"%s\"", "Loaded camera file \"%s\"",
                                     "Can't decode camera file \"%s\""};
-    return LoadMedia(path, gCameraCodecs, target, texts,
+    return LoadMedia(path, CameraTable(), target, texts,
                      [](CameraCodec* c, NamedBuffer& b, cCamera& t) { return c->Decode(b, t); });
 }
 
@@ -189,7 +196,7 @@ bool cIO::SaveImage(const char* path, const cImage& source) {
     Init();
     if (!path) return false;
     const cStr ext = cStr(path).GetExtension();
-    ImageCodec* codec = FindCodec(gImageCodecs, ext.c_str());
+    ImageCodec* codec = FindCodec(ImageTable(), ext.c_str());
     if (!codec) return false;
     NamedBuffer buffer;
     buffer.name = path;

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/chardecode.h"
+#include "app/filelist.h"
+#include "app/language.h"
+#include "app/text_hooks.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/recording_hooks.h"
+
+namespace {
+
+// Owns the reflected strings a listing appends.
+struct StrList {
+    std::vector<std::unique_ptr<_str>> items;
+    void Add(_str* s) { items.emplace_back(s); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (const auto& s : items) out.push_back(PathFileName(s->c_str()).text);
+        return out;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+class Listing : public app_testing::TempFolders {
+protected:
+    void SetUp() override {
+        TempFolders::SetUp();
+        for (const char* f : {"b.txt", "A.txt", "c.txt", "a.xml", "b.Xml", "noext"}) WriteFile(program + "/d/" + f, "x");
+        WriteFile(program + "/d/sub/z.xml", "x");
+        WriteFile(program + "/d/sub/deeper/y.xml", "x");
+        WriteFile(program + "/d/Sub2/w.xml", "x");
+    }
+};
+
+TEST_F(Listing, MasksAndSortOrder) {
+    struct Case {
+        const char* mask;
+        Names names;
+    } cases[] = {
+        {"*.XML", {"a.xml", "b.Xml"}},
+        {"*.txt", {"A.txt", "b.txt", "c.txt"}},
+        {"*.*", {"A.txt", "a.xml", "b.txt", "b.Xml", "c.txt", "noext"}},
+        {"*", {"A.txt", "a.xml", "b.txt", "b.Xml", "c.txt", "noext"}},
+    };
+    for (const Case& c : cases) {
+        StrList list;
+        ListFiles("d", c.mask, list);
+        EXPECT_EQ(list.Names(), c.names) << c.mask;
+    }
+    StrList none;
+    ListFiles("missing", "*.*", none);
+    EXPECT_TRUE(none.items.empty());
+}
+
+TEST_F(Listing, EntriesCanBeListedAgain) {
+    StrList folders;
+    ListSubfolders("d", folders);
+    ASSERT_EQ(folders.Names(), (Names{"sub", "Sub2"}));
+    StrList files;
+    ListFiles(folders.items[0]->c_str(), "*.xml", files);
+    EXPECT_EQ(files.Names(), (Names{"z.xml"}));
+}
+
+TEST_F(Listing, RecursionListsAFolderBeforeItsSubfolders) {
+    StrList list;
+    ListFilesRecursive("d", "*.xml", list);
+    EXPECT_EQ(list.Names(), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+}
+
+TEST_F(Listing, WriteFolderCopiesAreMergedOnce) {
+    UseWriteFolder();
+    WriteFile(user + "/d/a.xml", "user copy");
+    WriteFile(user + "/d/e.xml", "x");
+    StrList list;
+    ListFiles("d", "*.xml", list);
+    EXPECT_EQ(list.Names(), (Names{"a.xml", "b.Xml", "e.xml"}));
+}
+
+TEST(PathEdits, RemoveExtensionAndStripToFileName) {
+    struct Case {
+        const char* in;
+        const char* noExtension;
+        const char* fileName;
+    } cases[] = {
+        {"a/b.c/d", "a/b.c/d", "d"},
+        {"x.tar.gz", "x.tar", "x.tar.gz"},
+        {"C:\\dir\\File.obj", "C:\\dir\\File", "File.obj"},
+        {"dir\\sub\\", "dir\\sub\\", ""},
+        {"C:name.txt", "C:name", "name.txt"},
+    };
+    for (const Case& c : cases) {
+        _str a(c.in), b(c.in);
+        RemovePathExtension(a);
+        StripPathToFileName(b);
+        EXPECT_STREQ(a.c_str(), c.noExtension) << c.in;
+        EXPECT_STREQ(b.c_str(), c.fileName) << c.in;
+    }
+}
+
+TEST(PathEdits, IsStrMemberOnlyForStrItself) {
+    class DerivedStr : public _str {
+        const char* GetClassName() const override { return "DerivedStr"; }
+    };
+    _str s;
+    DerivedStr d;
+    _int i;
+    EXPECT_TRUE(IsStrMember(&s));
+    EXPECT_FALSE(IsStrMember(&d));
+    EXPECT_FALSE(IsStrMember(&i));
+    EXPECT_FALSE(IsStrMember(nullptr));
+}
+
+// Languages, the language switch and the write check.
+struct FakeTexts {
+    std::vector<std::pair<std::string, std::string>> reloads;
+    std::string encoding;
+    std::vector<std::string> dialogs;
+};
+FakeTexts* gTexts = nullptr;
+
+class Languages : public app_testing::TempFolders {
+protected:
+    void SetUp() override {
+        TempFolders::SetUp();
+        gTexts = &texts;
+        saved = text_hooks::Get();
+        text_hooks::Get().reloadTexts = [](const char* f, const char* fb) { gTexts->reloads.emplace_back(f, fb); };
+        text_hooks::Get().languageText = [](const char* key) -> const char* {
+            return std::string(key) == "ENCODING" && !gTexts->encoding.empty() ? gTexts->encoding.c_str() : nullptr;
+        };
+        text_hooks::Get().showModalDialog = [](const char* key, const char* second, int width) {
+            gTexts->dialogs.push_back(std::string(key) + "|" + second + "|" + std::to_string(width));
+        };
+        ResetLanguageList();
+        ResetWritePermissionCheck();
+        EncodingMode = 0;
+    }
+    void TearDown() override {
+        ResetLanguageList();
+        ResetWritePermissionCheck();
+        EncodingMode = 0;
+        text_hooks::Get() = saved;
+        gTexts = nullptr;
+        TempFolders::TearDown();
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    FakeTexts texts;
+    text_hooks::Table saved;
+};
+
+TEST_F(Languages, NamesInUpperCaseBuiltOnce) {
+    WriteFile(program + "/Languages/Deutsch.xml", "de");
+    WriteFile(program + "/Languages/English.xml", "en");
+    WriteFile(program + "/Languages/readme.txt", "-");
+    ASSERT_EQ(GetLanguageCount(), 2);
+    EXPECT_STREQ(GetLanguageName(0), "DEUTSCH.XML");
+    EXPECT_STREQ(GetLanguageName(1), "ENGLISH.XML");
+    EXPECT_STREQ(GetLanguageName(-1), "");
+    EXPECT_STREQ(GetLanguageName(2), "");
+    WriteFile(program + "/Languages/Polski.xml", "pl");
+    EXPECT_EQ(GetLanguageCount(), 2);  // scanned once per run
+}
+
+TEST_F(Languages, SelectCopiesReloadsAndTakesTheEncoding) {
+    UseWriteFolder();
+    WriteFile(program + "/Languages/Deutsch.xml", "program copy");
+    WriteFile(program + "/Languages/Russian.xml", "ru");
+    WriteFile(user + "/Languages/Deutsch.xml", "user copy");
+    texts.encoding = "RUS";
+    SelectLanguage(0);
+    EXPECT_EQ(Read(user + "/text.xml"), "user copy");
+    ASSERT_EQ(texts.reloads.size(), 1u);
+    EXPECT_EQ(texts.reloads[0], (std::pair<std::string, std::string>{"text.xml", "Languages/English.xml"}));
+    EXPECT_EQ(EncodingMode, kEncodingRus);
+
+    SelectLanguage(1);
+    EXPECT_EQ(Read(user + "/text.xml"), "ru");
+    texts.encoding.clear();  // a missing "ENCODING" is mode 0
+    SelectLanguage(1);
+    EXPECT_EQ(texts.reloads.size(), 3u);
+    EXPECT_EQ(EncodingMode, 0);
+
+    SelectLanguage(2);  // beyond the list
+    EXPECT_EQ(texts.reloads.size(), 3u);
+}
+
+TEST_F(Languages, WriteCheckLeavesNothingBehind) {
+    CheckWritePermission();
+    EXPECT_FALSE(std::filesystem::exists(program + "/testwrite.dat"));
+    EXPECT_TRUE(texts.dialogs.empty());
+}
+
+TEST_F(Languages, WriteCheckReportsOncePerRun) {
+    WriteFile(root + "/blocker", "a file where a folder should be");
+    comms::cIO::DefaultSource()->SetFolder((root + "/blocker/prog").c_str());
+    testing_support::RecordingHooks log;
+    CheckWritePermission();
+    CheckWritePermission();
+    EXPECT_EQ(texts.dialogs, (std::vector<std::string>{"WRITE_PERMISSIONS_PROBLEMS_WIN| |525"}));
+}
+
+}  // namespace
