@@ -1,0 +1,44 @@
+#pragma once
+// The sampling profiler of the main thread and the process information files.
+//
+// On the first frame StartProfiling writes "process.txt" (the profiled
+// thread's id, 0 when profiling is off) and "executable.txt" (the program's
+// path). When "doprofile.txt" exists a thread polls F11 every 10 ms; F11
+// switches sampling on and off, and while it is on the main thread's stack
+// is appended to "suspend.txt" every 10 ms.
+
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Every frame; works on the first call only.
+void StartProfiling();
+bool IsProfilingArmed();
+// The polling thread's body; never returns.
+uint32_t ProfilerThread(void*);
+// One sample of the profiled thread into "suspend.txt".
+void TakeProfileSample();
+// "//////////////////////\n//%02d %02d %04d %02d:%02d:%02d\n%s\n" (local day,
+// month, year, hour, minute, second, then text), appended; nothing when the
+// file cannot be opened.
+void AppendTimeStampedLog(const char* fileName, const char* text);
+
+// The samples of a "suspend.txt" file, each a list of stack lines innermost
+// first. Lines are read at most 256 characters at a time (longer lines
+// continue as further lines); a line beginning with "/" ends a sample and
+// the line after it (the time stamp) is dropped.
+std::vector<std::vector<std::string>> ReadProfileSamples(const std::string& path);
+
+// The first of "ScreenShots\Screen%.4d.bmp" (0 to 9998) that cannot be read,
+// after creating "ScreenShots"; the last name tried when all exist.
+void FindFreeScreenshotName(char* name, int size);
+void ProbeScreenshotName();
+
+// Tests: the thread to sample, and the start-up state cleared.
+void SetProfiledThreadForTesting(pthread_t thread);
+void ResetProfilingForTesting();
+
+}  // namespace app
