@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <semaphore.h>
@@ -162,7 +163,22 @@ void OnSampleSignal(int, siginfo_t*, void* context) {
     uintptr_t ip = 0, fp = 0;
     (void)uc;
 #endif
-    if (s.max > 0) {
+    // The unwinder follows the call-frame records, so frames without a frame
+    // pointer (leaf functions) keep their callers; its list starts in this
+    // handler, and the interrupted frame is the entry that equals ip. Without
+    // that entry the saved frame pointers are followed instead.
+    void* unwound[kMaxSampleFrames + 16];
+    int got = backtrace(unwound, kMaxSampleFrames + 16);
+    int from = -1;
+    for (int i = 0; i < got && i < 16; ++i)
+        if (reinterpret_cast<uintptr_t>(unwound[i]) == ip || reinterpret_cast<uintptr_t>(unwound[i]) == ip + 1) {
+            from = i;
+            break;
+        }
+    if (from >= 0) {
+        for (int i = from; i < got && n < s.max; ++i) s.frames[n++] = reinterpret_cast<uintptr_t>(unwound[i]);
+        if (n > 0) s.frames[0] = ip;
+    } else if (s.max > 0) {
         s.frames[n++] = ip;
         n += WalkFrames(fp, s.frames + n, s.max - n);
     }
@@ -174,6 +190,9 @@ void OnSampleSignal(int, siginfo_t*, void* context) {
 void InstallSampleHandler() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The first unwind loads the unwinder; do it here, not in the handler.
+        void* warm[4];
+        backtrace(warm, 4);
         struct sigaction sa{};
         sa.sa_sigaction = OnSampleSignal;
         sa.sa_flags = SA_SIGINFO | SA_RESTART;
