@@ -23,7 +23,7 @@ char* CopyText(const char* s) {
 Str_for_hash Key(const char* s) {
     Str_for_hash k;
     k.owned = 0;
-    k.text = const_cast<char*>(s);
+    k.text = s;
     return k;
 }
 

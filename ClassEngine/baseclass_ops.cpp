@@ -234,76 +234,18 @@ bool BaseClass::SpareQuery1() { return false; }
 bool BaseClass::MoveMember(int, int) { return false; }
 bool BaseClass::AcceptsClass(void*, const char*) { return true; }
 
-// The binary object record is written and read by the binary persistence
-// code; a class without it writes and reads nothing.
-void BaseClass::WriteBinary(void*, void*, BinStream*, Enumerator*, Enumerator*) {}
-void BaseClass::ReadBinary(void*, void*, BinStream*, Enumerator*) {}
+// WriteBinary and ReadBinary: binrecord.cpp.
 
 void* BaseClass::SparePointer1() { return nullptr; }
 
-// Member lists of the class panels: the listing rule is built with the panels;
-// until then nothing is listed.
-int BaseClass::CountListedMembers(void*, int) { return 0; }
-int BaseClass::GetListedMember(int, void*, int) { return -1; }
-bool BaseClass::ListCreatableClasses(CreatableClassList*, int, void*, int, BaseClass*, void*) { return false; }
-bool BaseClass::IsMemberExpandable(int, void*) { return false; }
-
-BaseClass* BaseClass::GetListedHandler(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? nullptr : GetMemberHandler(m);
-}
-
-void* BaseClass::GetListedAddress(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? nullptr : GetMemberAddress(m, obj);
-}
-
-void* BaseClass::GetListedExtra(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? nullptr : GetMemberExtra(m);
-}
-
-bool BaseClass::IsListedExpandable(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? false : IsMemberExpandable(m, obj);
-}
-
-const char* BaseClass::GetListedName(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? "add..." : GetMemberName(m);
-}
-
-const char* BaseClass::GetListedCaption(int k, void* obj, const char* x, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    return m < 0 ? "add..." : GetMemberCaption(m, x);
-}
-
-void BaseClass::GetLocalizedText(DString* nameOut, DString* hintOut, void*, const char*) {
-    if (nameOut) nameOut->Clear();
-    if (hintOut) hintOut->Clear();
-}
+// CountListedMembers, GetListedMember, ListCreatableClasses, IsMemberExpandable,
+// GetLocalizedText and the per-line operations: memberlists.cpp.
 
 void BaseClass::OnInvoke() {}
 bool BaseClass::IsMethod() { return false; }
 void BaseClass::Invoke(void*, void*) { OnInvoke(); }
 void* BaseClass::SparePointer2() { return nullptr; }
 void BaseClass::SpareAction1(void*) {}
-
-bool BaseClass::GetListedFlag(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    ClassRecord* record = GetClassRecord();
-    if (m < 0 || !record) return false;
-    MemberEntry* e = record->Member(GetRealMemberIndex(m));
-    return e && e->listFlag;
-}
-
-bool BaseClass::IsListedHiddenInPanel(int k, void* obj, int flags) {
-    int m = GetListedMember(k, obj, flags);
-    ClassRecord* record = GetClassRecord();
-    if (m < 0 || !record) return false;
-    MemberEntry* e = record->Member(GetRealMemberIndex(m));
-    return e && e->hiddenInPanel;
-}
 
 int BaseClass::GetMemberMask() { return -1; }
 _str* BaseClass::GetLinkName() { return nullptr; }

@@ -1,6 +1,7 @@
 #include "ClassEngine/dstring.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/ctext.h"
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
 
@@ -36,8 +39,11 @@ void DString::Reserve(int n) {
     else if (n < 32) c = 32;
     else if (n < 64) c = 64;
     else if (n < 128) c = 128;
-    else c = (n + 15) / 16 * 16;
-    if (c > 512) c = (c + c / 2 + 128) / 16 * 16;
+    else c = static_cast<int>((static_cast<long long>(n) + 15) / 16 * 16 > INT_MAX ? n : (n + 15LL) / 16 * 16);
+    if (c > 512) {
+        long long grown = (c + c / 2 + 128LL) / 16 * 16;
+        c = grown > INT_MAX ? (n > 0x7FFFFFF0 ? n : 0x7FFFFFF0) : static_cast<int>(grown);
+    }
     text = static_cast<char*>(GetSmallBlockAllocator().Realloc(text, capacity, c));
     text[length] = 0;
     capacity = c;
@@ -75,16 +81,17 @@ void DString::SetInt(int value) {
     Assign(buf);
 }
 
-void DString::AppendBytes(const char* s, int n) {
-    if (!s || n < 0) return;
+void DString::AppendGrowing(const char* s, int n) {
+    if (!s || n < 0 || static_cast<long long>(length) + n + 1 > INT_MAX) return;
     if (text && s >= text && s < text + capacity) {
-        // Appending part of the own text: copy it out first.
+        // Appending part of the own text while the block moves: copy it out first.
         std::string copy(s, n);
-        AppendBytes(copy.data(), n);
-        return;
+        Reserve(length + n + 1);
+        std::memcpy(text + length, copy.data(), n);
+    } else {
+        Reserve(length + n + 1);
+        std::memcpy(text + length, s, n);
     }
-    Reserve(length + n + 1);
-    std::memcpy(text + length, s, n);
     length += n;
     text[length] = 0;
 }
@@ -152,6 +159,7 @@ void DString::ReplaceAll(const char* find, const char* with) {
     const int oldLen = SafeStrLen(text);  // length is recomputed from the terminator
     const long long grown = static_cast<long long>(oldLen) +
                             static_cast<long long>(hits.size()) * (wl - fl);
+    if (grown >= INT_MAX) return;  // the result would not fit a string
     const int newLen = static_cast<int>(grown);
     if (wl <= fl) {
         // Shrinks or keeps the length: compact in place from the left.
@@ -196,31 +204,7 @@ void DString::Replace(const char* find, const char* format, ...) {
 namespace {
 
 // Disk names: both separators become "/".
-std::string DiskPath(const char* path) {
-    std::string p(path ? path : "");
-    for (char& ch : p)
-        if (ch == '\\') ch = '/';
-    return p;
-}
-
-void MakeParentFolders(const std::string& path) {
-    for (size_t i = 1; i < path.size(); ++i) {
-        if (path[i] != '/') continue;
-        std::string folder = path.substr(0, i);
-        ::mkdir(folder.c_str(), 0777);
-    }
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+std::string DiskPath(const char* path) { return diskfile::DiskPath(path, false); }
 
 constexpr long long kMaxFileSize = 0x7FFFFFFFLL;  // files of 2 GiB or more are refused
 
@@ -260,27 +244,27 @@ int DString::LoadFromFile(const char* path) {
 bool DString::SaveToFile(const char* path) const {
     std::string target = DiskPath(path);
     if (target.empty()) {
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
-    MakeParentFolders(target);
+    diskfile::MakeParentFolders(target);
     std::string temp = target + ".savetmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
-    bool ok = !text || WriteAll(fd, text, static_cast<size_t>(length));
+    bool ok = !text || diskfile::Write(fd, text, length) == length;
     if (ok && ::fsync(fd) != 0 && errno != EINVAL) ok = false;
     if (::close(fd) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());
-        hooks::FileWriteError(1, path);
+        ::FileWriteError().Set(1, path);
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        hooks::FileWriteError(2, path);
+        ::FileWriteError().Set(2, path);
         return false;
     }
     return true;

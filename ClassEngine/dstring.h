@@ -3,6 +3,7 @@
 // comes from the small-block allocator, sized by the allocator's classes.
 
 #include <cstdarg>
+#include <cstddef>
 
 // Number of bytes before the terminator; 0 for null.
 int SafeStrLen(const char* s);
@@ -28,7 +29,15 @@ struct DString {
     void Append(const char* s);
     void Append(const DString& other);
     // Appends n bytes of s (s need not be terminated).
-    void AppendBytes(const char* s, int n);
+    void AppendBytes(const char* s, int n) {
+        if (s && n >= 0 && n < capacity - length) {  // fits: no block change
+            __builtin_memmove(text + length, s, static_cast<size_t>(n));
+            length += n;
+            text[length] = 0;
+            return;
+        }
+        AppendGrowing(s, n);
+    }
     void AppendInt(int value);
     void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void ReplaceAll(const char* find, const char* with);
@@ -43,4 +52,7 @@ struct DString {
     bool SaveToFile(const char* path) const;
 
     const char* TextOr(const char* fallback) const { return text ? text : fallback; }
+
+private:
+    void AppendGrowing(const char* s, int n);
 };

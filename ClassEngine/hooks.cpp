@@ -74,10 +74,6 @@ bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeigh
     return true;
 }
 
-void FileWriteError(int code, const char* name) {
-    if (auto fn = Get().fileWriteError) fn(code, name ? name : "");
-}
-
 bool IsCtrlPressed() {
     if (auto fn = Get().isCtrlPressed) return fn();
     return false;
@@ -230,6 +226,66 @@ bool AppQuitFlag() {
 }
 bool RenderPollFlag() {
     if (auto fn = Get().renderPollFlag) return fn();
+    return false;
+}
+
+bool BmpEncode(const void* image, void* buffer) {
+    if (auto fn = Get().bmpEncode) return fn(image, buffer);
+    return false;
+}
+bool BmpDecode(void* buffer, void* image) {
+    if (auto fn = Get().bmpDecode) return fn(buffer, image);
+    return false;
+}
+
+const char* GetUserDataPath(const char* relative) {
+    if (auto fn = Get().getUserDataPath) return fn(relative);
+    return nullptr;
+}
+
+bool UseMulticoreForSaving() {
+    if (auto fn = Get().useMulticoreForSaving) return fn();
+    return true;
+}
+
+bool MapToWriteFolder(const char* path, char* out, int outSize) {
+    if (auto fn = Get().mapToWriteFolder) return fn(path, out, outSize);
+    return false;
+}
+
+bool IsWidgetLive(const void* widget) {
+    if (auto fn = Get().isWidgetLive) return fn(widget);
+    return false;
+}
+
+int CurrentKeyCode() {
+    if (auto fn = Get().currentKeyCode) return fn();
+    return 0;
+}
+
+void RemoveWidget(void* widget, bool deleteIt) {
+    if (auto fn = Get().removeWidget) fn(widget, deleteIt);
+}
+
+bool IsAltPressed() {
+    if (auto fn = Get().isAltPressed) return fn();
+    return false;
+}
+
+bool IsShiftPressed() {
+    if (auto fn = Get().isShiftPressed) return fn();
+    return false;
+}
+
+const char* TranslateTextId(const char* id) {
+    if (auto fn = Get().translateTextId) {
+        if (const char* t = fn(id)) return t;
+    }
+    return id;
+}
+
+bool ReportMissingTextIds() {
+    if (auto fn = Get().reportMissingTextIds) return fn();
     return false;
 }
 

@@ -53,9 +53,6 @@ struct Table {
     // During interactive sizing: moves the dragged edge of rect (left, top,
     // right, bottom) so that the client area keeps the minimum size.
     void (*limitSizing)(void* window, int edge, int rect[4], int minWidth, int minHeight) = nullptr;
-    // Records a failed file write: code 1 short write (disk full), 2 file could
-    // not be created or moved; name is the file's path.
-    void (*fileWriteError)(int code, const char* name) = nullptr;
     // Current state of the Ctrl key.
     bool (*isCtrlPressed)() = nullptr;
     // File name of a renderer texture handle (empty text when unknown).
@@ -116,6 +113,37 @@ struct Table {
     // runs its own dialog.
     bool (*appQuitFlag)() = nullptr;
     bool (*renderPollFlag)() = nullptr;
+    // The engine's BMP codec: an image (comms::cImage) to a BMP file in a
+    // memory buffer (comms::NamedBuffer), and back.
+    bool (*bmpEncode)(const void* image, void* buffer) = nullptr;
+    bool (*bmpDecode)(void* buffer, void* image) = nullptr;
+
+    // User data root joined with `relative` (folders along it created). The
+    // result may lie in a shared buffer: callers copy it at once. Absent: the
+    // byte streams keep their temporary files in the working folder.
+    const char* (*getUserDataPath)(const char* relative) = nullptr;
+    // The "use multicore for saving" option. Absent: on.
+    bool (*useMulticoreForSaving)() = nullptr;
+    // Re-roots a path into the write folder: true with the write-folder copy's
+    // disk path in `out`; false when the path does not map. Absent: nothing maps.
+    bool (*mapToWriteFolder)(const char* path, char* out, int outSize) = nullptr;
+    // Moves the file `source` onto `target`, replacing an existing target in one
+    // step; false when it could not. Absent: the ClassEngine's own rename.
+    bool (*moveFileOnto)(const char* source, const char* target) = nullptr;
+    // Widget kit: whether a widget is still in the list of live widgets (absent:
+    // none is, so callbacks tied to a widget stay silent); the virtual-key code of
+    // the key press being handled (absent: 0); removal of a widget from the
+    // widget table, deleting it when asked (absent: nothing).
+    bool (*isWidgetLive)(const void* widget) = nullptr;
+    int (*currentKeyCode)() = nullptr;
+    void (*removeWidget)(void* widget, bool deleteIt) = nullptr;
+    // Current states of the Alt and Shift keys (absent: up).
+    bool (*isAltPressed)() = nullptr;
+    bool (*isShiftPressed)() = nullptr;
+    // Translation of a text id such as "@ID::Class::member" (absent: the id itself).
+    const char* (*translateTextId)(const char* id) = nullptr;
+    // Whether missing text ids are reported in the hint (absent: off).
+    bool (*reportMissingTextIds)() = nullptr;
 };
 
 // The one table of the process.
@@ -142,9 +170,7 @@ void GetPenState(int* pressure, bool* touching, bool* inverted);
 bool AppCanClose();
 // With an empty slot: false (the caller applies its own minimum).
 bool LimitSizing(void* window, int edge, int rect[4], int minWidth, int minHeight);
-// Absent providers: nothing recorded; Ctrl not pressed; empty texture name;
-// texture load answers -1.
-void FileWriteError(int code, const char* name);
+// Absent providers: Ctrl not pressed; empty texture name; texture load answers -1.
 bool IsCtrlPressed();
 const char* GetTextureName(int handle);
 int LoadTextureFile(const char* name, int flag, int withSampler);
@@ -191,6 +217,23 @@ void RegisterDropTarget(void* window);
 void OnRender(int left, int top, int right, int bottom);
 bool AppQuitFlag();
 bool RenderPollFlag();
+// With an empty slot: false (no codec).
+bool BmpEncode(const void* image, void* buffer);
+bool BmpDecode(void* buffer, void* image);
+// Null when the slot is empty.
+const char* GetUserDataPath(const char* relative);
+// True when the slot is empty.
+bool UseMulticoreForSaving();
+// False when the slot is empty.
+bool MapToWriteFolder(const char* path, char* out, int outSize);
+// Widget kit and key states; see the slots for the absent answers.
+bool IsWidgetLive(const void* widget);
+int CurrentKeyCode();
+void RemoveWidget(void* widget, bool deleteIt);
+bool IsAltPressed();
+bool IsShiftPressed();
+const char* TranslateTextId(const char* id);
+bool ReportMissingTextIds();
 
 }  // namespace hooks
 

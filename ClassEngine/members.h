@@ -18,6 +18,9 @@ public:                                                                         
 // One byte, 0 false, any other value true.
 class _bool : public BaseClass {
     QUIL_VALUE_TYPE(_bool)
+    void WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                     Enumerator* exclusions) override;
+    void ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) override;
     void ResetMembers(void* obj) override;
     void SaveToXml(XmlNode* node, void* obj, void* extra) override;
     bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
@@ -29,6 +32,9 @@ class _bool : public BaseClass {
 // Signed 32-bit int.
 class _int : public BaseClass {
     QUIL_VALUE_TYPE(_int)
+    void WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                     Enumerator* exclusions) override;
+    void ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) override;
     void ResetMembers(void* obj) override;
     void SaveToXml(XmlNode* node, void* obj, void* extra) override;
     bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
@@ -40,6 +46,9 @@ class _int : public BaseClass {
 // 32-bit float, written with "." whatever the locale.
 class _float : public BaseClass {
     QUIL_VALUE_TYPE(_float)
+    void WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                     Enumerator* exclusions) override;
+    void ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) override;
     void ResetMembers(void* obj) override;
     void SaveToXml(XmlNode* node, void* obj, void* extra) override;
     bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
@@ -94,6 +103,9 @@ class _str : public BaseClass {
     bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
     bool CopyMembers(void* src, void* srcExtra, BaseClass* dstHandler, void* dst, void* dstExtra,
                      LinkHandleList* links) override;
+    void WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                     Enumerator* exclusions) override;
+    void ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) override;
 
     void Set(const char* s) { string.Assign(s ? s : ""); }
     void Set(const _str& other) { string.Assign(other.string.TextOr("")); }

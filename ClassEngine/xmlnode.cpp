@@ -123,7 +123,7 @@ namespace {
 bool IsBlank(char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t'; }
 
 void Unescape(DString& v) {
-    if (v.length == 0) return;
+    if (v.length == 0 || !std::strchr(v.text, '&')) return;
     v.ReplaceAll("&lt", "<");
     v.ReplaceAll("&gt", ">");
 }
@@ -142,7 +142,6 @@ int XmlNode::ParseAt(const char* text, int depth) {
     if (!q || q[1] == '/') return -1;
     const char* r = std::strchr(q + 1, '>');
     if (!r) return -1;
-    tag.Clear();
     tag.AppendBytes(q + 1, static_cast<int>(r - q - 1));
     if (depth >= kMaxDepth) {
         ShowCorruptedXmlBox(text);
@@ -161,7 +160,8 @@ int XmlNode::ParseAt(const char* text, int depth) {
         if (a < p) {
             const char* b = p;
             while (b > a && IsBlank(b[-1])) --b;
-            value.Clear();
+            value.length = 0;  // keeps the block for the new text
+            if (value.text) value.text[0] = 0;
             value.AppendBytes(a, static_cast<int>(b - a));
         }
         if (p[1] == '/') {

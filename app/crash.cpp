@@ -20,7 +20,7 @@
 #include <ctime>
 
 #include "ClassEngine/hooks.h"
-#include "app/app_hooks.h"
+#include "app/report_hooks.h"
 #include "app/callstack.h"
 #include "app/files.h"
 #include "app/memory.h"
@@ -434,7 +434,7 @@ int FilterBody(int sig) {
     std::fclose(dump);
 
     WriteCrashReport("CRASH!!!", r.bp, r.ip);
-    app_hooks::StartProgram({"./Tarvik", "!!crash!!.log"});
+    report_hooks::StartProgram({"./Tarvik", "!!crash!!.log"});
     return 1;
 }
 
@@ -470,7 +470,7 @@ void CrashSignal(int sig, siginfo_t* info, void* context) {
 // fault returns here and the report goes on.
 __attribute__((noinline)) void GuardedOfferSaveWork() {
     if (!g_inGuard) {
-        app_hooks::OfferSaveWork();
+        report_hooks::OfferSaveWork();
         return;
     }
     static sigjmp_buf local;
@@ -478,7 +478,7 @@ __attribute__((noinline)) void GuardedOfferSaveWork() {
     outer = g_currentGuard;
     if (sigsetjmp(local, 1) == 0) {
         g_currentGuard = &local;
-        app_hooks::OfferSaveWork();
+        report_hooks::OfferSaveWork();
     } else {
         LogCrashInCrash("the save offer failed\n");
     }
@@ -667,18 +667,18 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
     add("TotalVirtual: %u -> %u Mb\n", then.totalVirtual / MB, now.totalVirtual / MB);
     add("AvailVirtual: %u -> %u Mb\n\n", then.availVirtual / MB, now.availVirtual / MB);
     add("Video: %s\n", BuildDisplayAdapterText().c_str());
-    add("nproc: %d (%d)", app_hooks::WorkerCount(), app_hooks::UseMultiCore() ? 1 : 0);
-    app_hooks::SceneSummary scene = app_hooks::GetSceneSummary();
+    add("nproc: %d (%d)", report_hooks::WorkerCount(), report_hooks::UseMultiCore() ? 1 : 0);
+    report_hooks::SceneSummary scene = report_hooks::GetSceneSummary();
     add("object: %s (%s)\nvert: %d poly: %d rt:%dx%d\n", scene.name.c_str(), scene.path.c_str(), scene.vertices,
         scene.polygons, scene.textureWidth, scene.textureHeight);
-    add("undo: %s\n", app_hooks::DescribeUndoSteps().c_str());
-    add("tool: %s\n\n", app_hooks::ActiveToolName().c_str());
+    add("undo: %s\n", report_hooks::DescribeUndoSteps().c_str());
+    add("tool: %s\n\n", report_hooks::ActiveToolName().c_str());
     int loads = 0, since = 0;
-    app_hooks::MeshLoads(&loads, &since);
+    report_hooks::MeshLoads(&loads, &since);
     add("NumMeshLoads: %d\n", loads);
     if (loads > 0) add("Time since mesh loading: %d s\n", since);
     int voxel = 0, retopo = 0, uv = 0;
-    app_hooks::ToolModes(&voxel, &retopo, &uv);
+    report_hooks::ToolModes(&voxel, &retopo, &uv);
     add("VoxelTool: %d\n", voxel);
     add("RetopoTool: %d\n", retopo);
     add("UV_Tool: %d\n", uv);
@@ -713,7 +713,7 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
     }
     LogCrashInCrash("fastcrash dump: done\n");
     hooks::MessageBox(caption, report.c_str(), 2);
-    if (app_hooks::IsUnattended()) return true;
+    if (report_hooks::IsUnattended()) return true;
 
     // The bug-report page: the template and its pictures copied into the user
     // data folder, then the report, the crash log, the program log and the
@@ -735,13 +735,13 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
         std::fclose(in);
     };
     auto sourceOf = [](const char* name) {
-        std::string user = app_hooks::UserDataPath(name);
+        std::string user = report_hooks::UserDataPath(name);
         if (access(user.c_str(), R_OK) == 0) return user;
         return ProgramPath(name);
     };
-    std::string page = app_hooks::UserDataPath("Bugreport/bug.html");
+    std::string page = report_hooks::UserDataPath("Bugreport/bug.html");
     copyFile(sourceOf("Bugreport/start.html"), page);
-    for (const char* name : kPageFiles) copyFile(sourceOf(name), app_hooks::UserDataPath(name));
+    for (const char* name : kPageFiles) copyFile(sourceOf(name), report_hooks::UserDataPath(name));
     FILE* out = OpenWrite(page, "a");
     if (out) {
         auto appendFile = [&](const std::string& path, bool escape, size_t limit) {
@@ -765,14 +765,14 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
         std::fwrite(head.data(), 1, head.size(), out);
         appendFile(WritePath("!!crash!!.log"), true, SIZE_MAX);
         comms::FlushLog();
-        std::string logPath = app_hooks::UserDataPath("Log.txt");
+        std::string logPath = report_hooks::UserDataPath("Log.txt");
         if (access(logPath.c_str(), R_OK) != 0) logPath = WritePath("Log.txt");
         if (FILE* probe = std::fopen(logPath.c_str(), "rb")) {
             std::fclose(probe);
             std::fputs("\n\n\nLog.txt:\n\n\n", out);
             appendFile(logPath, true, SIZE_MAX);
         }
-        std::string options = app_hooks::UserDataPath("Options.xml");
+        std::string options = report_hooks::UserDataPath("Options.xml");
         if (FILE* probe = std::fopen(options.c_str(), "rb")) {
             std::fclose(probe);
             std::fputs("\n\n\nOptions.xml:\n\n\n", out);
@@ -781,7 +781,7 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
         appendFile(ProgramPath("Bugreport/end.html"), false, 8192);
         std::fclose(out);
     }
-    app_hooks::OpenDocument(page.c_str());
+    report_hooks::OpenDocument(page.c_str());
     return true;
 }
 

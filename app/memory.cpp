@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "ClassEngine/hooks.h"
-#include "app/app_hooks.h"
+#include "app/kernel_hooks.h"
+#include "app/report_hooks.h"
 #include "app/callstack.h"
 #include "comms/core/log.h"
 
@@ -107,10 +108,10 @@ constinit std::atomic<bool> g_mainSet{false};
 pthread_t g_mainThread;
 
 void ShowOutOfMemoryBox() {
-    std::string text = app_hooks::LocalizedText("OUT_OFMEM");
-    std::string caption = app_hooks::LocalizedText("FATAL_ERROR");
+    std::string text = app::kernel_hooks::LocalizedText("OUT_OFMEM");
+    std::string caption = app::kernel_hooks::LocalizedText("FATAL_ERROR");
     hooks::MessageBox(caption.c_str(), text.c_str(), 2);
-    app_hooks::OfferSaveWork();
+    app::report_hooks::OfferSaveWork();
 }
 
 void OutOfMemoryReport(size_t size) {

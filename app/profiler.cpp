@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
+#include "ClassEngine/profiler.h"
 #include "app/callstack.h"
 #include "app/files.h"
 #include "comms/core/input.h"
@@ -78,8 +80,7 @@ uint32_t ProfilerThread(void*) {
         if (!p.previousKey && f11) {
             if (p.sampling) {
                 p.sampling = false;
-                // The folding of the samples into "profiling.xml" belongs to
-                // the call tree of the profile records (ProfileItem).
+                BuildProfileXml();
             } else {
                 p.sampling = true;
             }
@@ -104,43 +105,8 @@ void AppendTimeStampedLog(const char* fileName, const char* text) {
     std::fclose(f);
 }
 
-std::vector<std::vector<std::string>> ReadProfileSamples(const std::string& path) {
-    std::vector<std::vector<std::string>> samples;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return samples;
-    // Reads one line of at most 256 characters; false at the end of the file
-    // with nothing read.
-    auto readLine = [&](std::string* line) {
-        line->clear();
-        int c;
-        while ((c = std::fgetc(f)) != EOF) {
-            if (c == '\r' || c == '\n') {
-                if (!line->empty()) return true;
-                continue;  // empty lines are skipped
-            }
-            line->push_back(static_cast<char>(c));
-            if (line->size() == 256) return true;
-        }
-        return !line->empty();
-    };
-    std::vector<std::string> sample;
-    std::string line;
-    auto close = [&] {
-        if (!sample.empty()) samples.push_back(std::move(sample));
-        sample.clear();
-    };
-    while (readLine(&line)) {
-        if (line[0] == '/') {
-            close();
-            std::string stamp;
-            readLine(&stamp);
-            continue;
-        }
-        sample.push_back(line);
-    }
-    close();
-    std::fclose(f);
-    return samples;
+int BuildProfileXml() {
+    return BuildProfile(ReadFilePath("suspend.txt").c_str(), WriteFilePath("profiling.xml").c_str());
 }
 
 void FindFreeScreenshotName(char* name, int size) {

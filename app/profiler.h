@@ -9,8 +9,7 @@
 
 #include <pthread.h>
 
-#include <string>
-#include <vector>
+#include <cstdint>
 
 namespace app {
 
@@ -26,11 +25,9 @@ void TakeProfileSample();
 // file cannot be opened.
 void AppendTimeStampedLog(const char* fileName, const char* text);
 
-// The samples of a "suspend.txt" file, each a list of stack lines innermost
-// first. Lines are read at most 256 characters at a time (longer lines
-// continue as further lines); a line beginning with "/" ends a sample and
-// the line after it (the time stamp) is dropped.
-std::vector<std::vector<std::string>> ReadProfileSamples(const std::string& path);
+// Folds "suspend.txt" into the profile tree and writes "profiling.xml" when
+// it held a sample; answers the number of samples.
+int BuildProfileXml();
 
 // The first of "ScreenShots\Screen%.4d.bmp" (0 to 9998) that cannot be read,
 // after creating "ScreenShots"; the last name tried when all exist.

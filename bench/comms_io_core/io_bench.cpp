@@ -20,6 +20,14 @@ std::string TempDir() {
     return dir;
 }
 
+// Logging off: the formatting and line-end work alone (runs first).
+void BM_LogFormatOnly(benchmark::State& state) {
+    int i = 0;
+    for (auto _ : state) comms::LogMessage("Loaded texture \"%s\" of %d x %d", "Textures/stone.png", ++i, 512);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogFormatOnly)->Threads(1)->Threads(8)->UseRealTime();
+
 void BM_LogWrite(benchmark::State& state) {
     static bool enabled = [] {
         comms::SetLogFile(true, (TempDir() + "/Log.txt").c_str());

@@ -1,5 +1,6 @@
 #include "comms/core/cio.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -92,6 +93,7 @@ void cIO::Init() {
     s.sources.Add(s.defaultSource);
     s.defaultSource->SetFolder(FullPath(folder.text).text);
     LogMessage("Default file source is folder \"%s\"", s.defaultSource->folder.text);
+    RegisterBuiltinCodecs();
 }
 
 SourceFolder* cIO::DefaultSource() {
@@ -230,8 +232,9 @@ bool cIO::WriteDiskFile(const char* path, const void* data, int count, bool appe
     }
     // A new file is written beside the target and renamed over it only when
     // complete, so a failed write keeps the old file.
+    static std::atomic<unsigned> serial{0};
     cStr temp(p);
-    temp.Append(".quilsave~");
+    temp.Append(cStr::Format(".quilsave~%u", serial.fetch_add(1)).text);
     win32::FileHandle h = win32::FileOpenWrite(temp.text, false);
     if (h == win32::kInvalidFile) return false;
     bool ok = count == 0 || win32::FileWrite(h, data, count) == count;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "comms/core/list.h"
+#include "comms/core/math.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/str.h"
 #include "comms/core/text_primitives.h"
@@ -27,6 +28,11 @@ bool IsAbsolutePath(const char* path);
 constexpr int64_t kMaxFileSize = 0x7FFFFFFF;
 
 class SourceFolder;
+class cImage;
+class cModel;
+class cAnimData;
+class cCamera;  // camera record of the media codecs
+class cBsp;     // BSP record of the mesh library
 
 class cIO {
 public:
@@ -112,6 +118,108 @@ public:
     static bool BrowseImageFileToSave(cStr& out);
     static bool BrowseXmlFile(cStr& out);
     static bool BrowseXmlFileToSave(cStr& out);
+
+    // ---- Codecs by file extension (codec_registry.cpp) -----------------------
+    class ImageCodec {
+    public:
+        virtual ~ImageCodec() = default;
+        virtual bool Decode(NamedBuffer& source, cImage& target) = 0;
+        virtual bool Encode(const cImage& source, NamedBuffer& target) = 0;
+    };
+    class ModelCodec {
+    public:
+        virtual ~ModelCodec() = default;
+        virtual bool CanEncode() = 0;
+        virtual bool Decode(NamedBuffer& source, cModel& target) = 0;
+        virtual bool Encode(const cModel& source, NamedBuffer& target) = 0;
+    };
+    class AnimCodec {
+    public:
+        virtual ~AnimCodec() = default;
+        virtual bool CanEncode() = 0;
+        virtual bool Decode(NamedBuffer& source, cAnimData& target) = 0;
+        virtual bool Encode(const cAnimData& source, NamedBuffer& target) = 0;
+    };
+    class CameraCodec {
+    public:
+        virtual ~CameraCodec() = default;
+        virtual bool CanEncode() = 0;
+        virtual bool Decode(NamedBuffer& source, cCamera& target) = 0;
+        virtual bool Encode(const cCamera& source, NamedBuffer& target) = 0;
+    };
+    template <class Codec>
+    struct CodecEntry {
+        cStr key;  // extension without the dot, as registered
+        Codec* codec = nullptr;  // owned by the table for the life of the process
+    };
+    using ImageCodecTable = cList<CodecEntry<ImageCodec>>;
+    using ModelCodecTable = cList<CodecEntry<ModelCodec>>;
+    using AnimCodecTable = cList<CodecEntry<AnimCodec>>;
+    using CameraCodecTable = cList<CodecEntry<CameraCodec>>;
+
+    // Makers of the built-in codecs that live in the media codec library. That
+    // library fills them before the file system starts; an empty slot is
+    // skipped when the built-ins are registered.
+    struct BuiltinCodecMakers {
+        ImageCodec* (*dds)() = nullptr;
+        ImageCodec* (*bmp)() = nullptr;
+        ImageCodec* (*tga)() = nullptr;
+        AnimCodec* (*anim)() = nullptr;
+        AnimCodec* (*md5Anim)() = nullptr;
+        AnimCodec* (*fbxAnim)() = nullptr;
+        ModelCodec* (*model)() = nullptr;
+        ModelCodec* (*md5Model)() = nullptr;
+        ModelCodec* (*obj)() = nullptr;
+        ModelCodec* (*fbxModel)() = nullptr;
+        CameraCodec* (*camera)() = nullptr;
+        CameraCodec* (*fbxCamera)() = nullptr;
+    };
+    static BuiltinCodecMakers& GetBuiltinCodecMakers();
+    // Registers the built-in codecs in their fixed order (called by Init).
+    static void RegisterBuiltinCodecs();
+
+    static bool AddImageCodec(const char* key, ImageCodec* codec);
+    static bool AddModelCodec(const char* key, ModelCodec* codec);
+    static bool AddAnimCodec(const char* key, AnimCodec* codec);
+    static bool AddCameraCodec(const char* key, CameraCodec* codec);
+    static ImageCodecTable& GetImageCodecs();
+    static ModelCodecTable& GetModelCodecs();
+    static AnimCodecTable& GetAnimCodecs();
+    static CameraCodecTable& GetCameraCodecs();
+
+    static bool LoadImage(const char* path, cImage& target);
+    static bool LoadModel(const char* path, cModel& target);
+    static bool LoadAnim(const char* path, cAnimData& target);
+    static bool LoadCamera(const char* path, cCamera& target);
+    static bool LoadBsp(const char* path, cBsp& target);
+    static bool SaveImage(const char* path, const cImage& source);
+
+    // ---- Resource tables and reload (resources.cpp) --------------------------
+    struct AnimResource {
+        cAnimData* record = nullptr;  // owned; null until the first good load
+        cStr file;
+        cMat4 transform = cMat4::Identity;
+        int loadedRate = 0;
+        int rateOverride = 0;  // above 0: replaces the record's frame rate
+    };
+    struct CameraResource {
+        cCamera* record = nullptr;  // owned
+        cStr file;
+    };
+    struct ModelResource {
+        cModel* record = nullptr;  // owned
+        cStr file;
+        uint8_t proxy = 0;  // kept as data only: no materials, no render buffers
+    };
+    static cList<AnimResource>& GetAnimResources();
+    static cList<CameraResource>& GetCameraResources();
+    static cList<ModelResource>& GetModelResources();
+    static bool ReloadAnim(int index);
+    static bool ReloadCamera(int index);
+    static bool ReloadModel(int index);
+    static void ReloadAnims();
+    static void ReloadCameras();
+    static void ReloadModels();
 };
 
 // The folder source: relative paths resolve against `folder`; saves go to

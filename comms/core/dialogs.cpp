@@ -13,6 +13,7 @@
 #include "platform/win32/clipboard.h"
 #include "platform/win32/diskfile.h"
 #include "platform/win32/dialogs.h"
+#include "platform/win32/window.h"
 
 namespace comms {
 
@@ -93,10 +94,12 @@ bool InputBox(int x, int y, cStr& text, int widthUnits) {
         if (x > width - 50) x = width - 50;
         y = height - y;
     }
+    win32::Point centre{x, y};
+    win32::ClientToScreen(GetMainWindow(), &centre);
     win32::InputBoxRequest r;
     r.text = text.text;
-    r.x = x;
-    r.y = y;
+    r.x = centre.x;
+    r.y = centre.y;
     r.width = widthUnits * 57 * 3 / 2;  // 8-point dialog units are about 1.5 pixels wide
     std::string out;
     bool ok = win32::ShowInputBox(r, &out);

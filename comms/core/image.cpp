@@ -8,6 +8,7 @@
 #include "ClassEngine/hooks.h"
 #include "comms/core/dxt.h"
 #include "comms/core/half.h"
+#include "comms/core/log.h"
 
 namespace comms {
 
@@ -658,7 +659,7 @@ bool cImage::FlipVertical() {
     if (format == Pvrtc4Rgb || format == Pvrtc4Rgba || format <= None) return false;
     const bool blocks = IsCompressed(format);
     if (blocks && (width % 4 != 0 || height % 4 != 0)) {
-        hooks::Log("Compressed images must have dimensions that are multiples of 4");
+        LogError("Compressed images must have dimensions that are multiples of 4");
         return false;
     }
     if (!data) return true;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ClassEngine/spinlock.h"
 #include "comms/core/cio.h"
@@ -25,7 +26,10 @@ struct LogState {
     std::atomic<bool> enabled{false};
     std::atomic<bool> writerStarted{false};
     std::atomic<uint8_t> lock{0};  // the log lock: guards pending
-    std::string pending;
+    // Entries in queue order. Each is built outside the lock and moved in, so
+    // the lock is held only for a pointer-sized append, never for a copy of
+    // the text queued so far.
+    std::vector<std::string> pending;
     std::mutex writeLock;  // one append at a time, in queue order
     std::mutex wakeLock;
     std::condition_variable wake;
@@ -42,12 +46,17 @@ LogState& L() {
 void WritePending() {
     LogState& s = L();
     std::lock_guard<std::mutex> order(s.writeLock);
-    std::string text;
+    std::vector<std::string> entries;
     {
         SpinLock::Scoped guard(&s.lock);
-        text.swap(s.pending);
+        entries.swap(s.pending);
     }
-    if (text.empty()) return;
+    if (entries.empty()) return;
+    std::string text;
+    size_t total = 0;
+    for (const auto& e : entries) total += e.size();
+    text.reserve(total);
+    for (const auto& e : entries) text += e;
     std::string path;
     {
         std::lock_guard<std::mutex> g(s.pathLock);
@@ -104,8 +113,9 @@ void LogWrite(const char* format, va_list args) {
     if (LogListener fn = s.listener.load()) fn(text);
     if (!s.enabled.load(std::memory_order_acquire)) return;
     StartWriter();
+    std::string entry(text, n);
     SpinLock::Scoped guard(&s.lock);
-    s.pending.append(text, n);
+    s.pending.push_back(std::move(entry));
 }
 
 void LogMessage(const char* format, ...) {

@@ -154,6 +154,9 @@ int WinMain(const char* commandLine, bool headless) {
     p.stackMarker = &marker;
     hooks::InstallCrashFilter();
     PinMainThread();
+    // The lower libraries' log lines go to the engine log (as data, never as
+    // a format).
+    if (!hooks::Get().log) hooks::Get().log = [](const char* text) { LogMessage("%s", text ? text : ""); };
     // 6-8: key table, application start-up, cursors.
     BuildKeyTable();
     hooks::AppStartup();

@@ -51,7 +51,7 @@ int NamedBuffer::Read(void* dst, int n) {
 }
 
 void NamedBuffer::Write(const void* data, int n) {
-    if (n <= 0 || !data) return;
+    if (n <= 0 || !data || n > 0x7FFFFFFF - bytes.count) return;  // the size stays a signed 32-bit count
     if (position > bytes.count) position = bytes.count;
     int at = position;
     int oldCount = bytes.count;

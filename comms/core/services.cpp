@@ -1,14 +1,19 @@
 #include "comms/core/services.h"
 
 #include <string>
+#include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
+#include "comms/core/image.h"
 #include "comms/core/log.h"
+#include "comms/core/namedbuffer.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/diskfile.h"
 #include "platform/win32/folders.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/textraster.h"
 
 namespace comms {
 
@@ -24,7 +29,12 @@ FileHandle FileOpenRead(const char* path) {
 FileHandle FileCreate(const char* path) {
     cStr full = cIO::FullPath(path);
     cIO::MapToWriteFolder(full);
-    cIO::CreateFolders(full.text);
+    // The folders along the path, whatever the file's own name looks like
+    // (a name without an extension would otherwise be made a folder).
+    cStr folders(full);
+    folders.RemoveFileName();
+    folders.AppendPath("f.f");
+    cIO::CreateFolders(folders.text);
     return win32::FileOpenWrite(full.text, false);
 }
 
@@ -61,6 +71,32 @@ bool GetClipboardText(cStr& out) {
     if (!win32::GetClipboardText(&t)) return false;
     out.Set(t.c_str());
     return true;
+}
+
+namespace {
+constexpr int kBmpFileHeader = 14;
+}
+
+bool CopyImageToClipboard(const cImage& image) {
+    cImage copy(image);
+    if (cImage::IsCompressed(copy.format)) copy.Decompress();
+    copy.DropMips();
+    NamedBuffer file;
+    if (!hooks::BmpEncode(&copy, &file) || file.Size() <= kBmpFileHeader) return false;
+    return win32::SetClipboardBitmap(file.Data() + kBmpFileHeader, static_cast<size_t>(file.Size() - kBmpFileHeader));
+}
+
+bool PasteImageFromClipboard(cImage& image) {
+    image.Free();
+    std::vector<unsigned char> dib;
+    if (!win32::GetClipboardBitmap(&dib) || dib.size() > static_cast<size_t>(kMaxFileSize - kBmpFileHeader))
+        return false;
+    char header[kBmpFileHeader] = {'B', 'M'};
+    NamedBuffer file;
+    file.Write(header, kBmpFileHeader);
+    file.Write(dib.data(), static_cast<int>(dib.size()));
+    file.position = 0;
+    return hooks::BmpDecode(&file, &image);
 }
 
 bool ShellOpen(const char* file, const char* parameters, bool wait) {
@@ -103,6 +139,16 @@ bool TakeFontChanged() {
     bool c = Font().changed;
     Font().changed = false;
     return c;
+}
+
+bool RenderTextToImage(const char* text, cImage& image, int& width, int& height) {
+    TextFont& f = Font();
+    win32::TextBitmap bitmap;
+    if (!win32::RenderTextBitmap(f.face.text, -f.height, text, &bitmap)) return false;
+    width = bitmap.textWidth;
+    height = bitmap.textHeight;
+    image.CreateFromData(bitmap.pixels.data(), cImage::Rgba8, bitmap.width, bitmap.height, 1, 1);
+    return true;
 }
 
 bool ChooseTextFont() {

@@ -8,6 +8,10 @@
 #include "comms/core/str.h"
 
 namespace comms {
+class cImage;
+}
+
+namespace comms {
 
 using FileHandle = int;
 constexpr FileHandle kInvalidFileHandle = -1;
@@ -29,6 +33,12 @@ void FileClose(FileHandle h);
 bool SetClipboardText(const char* text);
 bool GetClipboardText(cStr& out);
 
+// Images on the clipboard as device-independent bitmaps, through the engine's
+// BMP codec (false without one). Copying uses the first level of an
+// uncompressed copy; pasting frees the image first.
+bool CopyImageToClipboard(const cImage& image);
+bool PasteImageFromClipboard(cImage& image);
+
 // Opens a document or starts a program; parameters become an argument vector
 // and never pass through a shell. With wait: true only for exit code 0.
 bool ShellOpen(const char* file, const char* parameters, bool wait);
@@ -37,6 +47,12 @@ bool IsProcessRunning(const char* name);
 cStr GetDocumentsFolder();
 cStr GetEnvironmentText(const char* name);
 cStr GetScratchRoot();
+
+// Draws one line of text in the text font, white on black, into an Rgba8
+// image of one level whose sides are the powers of two (32 to 4096) that hold
+// the text; rows bottom-up, each pixel blue, green, red and 0. width and height
+// receive the text's extent. False (image untouched) when no font is found.
+bool RenderTextToImage(const char* text, cImage& image, int& width, int& height);
 
 // The font of text bitmaps: "Times New Roman", 96 pixels at first.
 int GetTextFontHeight();

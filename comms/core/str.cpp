@@ -285,37 +285,35 @@ void cStr::EnsureTrailingSlash() {
 
 // ---- inserting --------------------------------------------------------------
 
-void cStr::InsertChars(int index, char ch, int count) {
-    if (count <= 0) return;
+char* cStr::OpenGap(int index, int count) {
     if (index < 0) index = 0;
     if (index > length) index = length;
     int oldCapacity;
     char* old = Grow(length + count + 1, &oldCapacity);
     std::memmove(text + index + count, text + index, size_t(length - index) + 1);
-    std::memset(text + index, ch, size_t(count));
     length += count;
     Release(old, oldCapacity);
+    return text + index;
+}
+
+void cStr::InsertChars(int index, char ch, int count) {
+    if (count <= 0) return;
+    std::memset(OpenGap(index, count), ch, size_t(count));
 }
 
 void cStr::InsertText(int index, const char* src, int start, int count) {
     if (!src || count <= 0) return;
     const char* from = src + start;
     if (Inside(from, text, text + capacity)) {
-        // The source would move under the shift: insert a copy of it.
+        // A part of the own text would move under the shift, or go with the
+        // old block: insert a copy of it.
         const int available = int(text + length - from);
         cStr copy;
         copy.AssignRange(from, 0, count < available ? count : (available > 0 ? available : 0));
         InsertText(index, copy.text, 0, copy.length);
         return;
     }
-    if (index < 0) index = 0;
-    if (index > length) index = length;
-    int oldCapacity;
-    char* old = Grow(length + count + 1, &oldCapacity);
-    std::memmove(text + index + count, text + index, size_t(length - index) + 1);
-    std::memcpy(text + index, from, size_t(count));
-    length += count;
-    Release(old, oldCapacity);
+    std::memcpy(OpenGap(index, count), from, size_t(count));
 }
 
 void cStr::InsertSub(int index, const cStr& other, int start, int count) {

@@ -155,6 +155,9 @@ private:
     // its source. Takes `oldCapacity` for the release.
     char* Grow(int needed, int* oldCapacity);
     static void Release(char* block, int blockCapacity);
+    // Moves text[index..] up by count (index clamped to 0 .. length) and
+    // returns the gap to fill.
+    char* OpenGap(int index, int count);
     void StealFrom(cStr& other);
 };
 

@@ -2,7 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/win32/shell.h"
+#include "platform/win32/textraster.h"
+
+#include <vector>
 
 namespace win32 {
 
@@ -56,11 +61,166 @@ int ShowMessageBox(const MessageBoxRequest& request, int closedId) {
     return pressed < 0 ? closedId : pressed;
 }
 
+namespace {
+
+// Draws the edit line and the "ok" button.
+void DrawInputBox(SDL_Renderer* r, int w, int h, int editW, const std::string& text, bool selected) {
+    SDL_SetRenderDrawColor(r, 240, 240, 240, 255);
+    SDL_RenderClear(r);
+    SDL_Rect edit{2, 2, editW, h - 4};
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+    SDL_RenderFillRect(r, &edit);
+    SDL_SetRenderDrawColor(r, 120, 120, 120, 255);
+    SDL_RenderDrawRect(r, &edit);
+    SDL_Rect ok{editW + 4, 2, w - editW - 6, h - 4};
+    SDL_SetRenderDrawColor(r, 225, 225, 225, 255);
+    SDL_RenderFillRect(r, &ok);
+    SDL_SetRenderDrawColor(r, 120, 120, 120, 255);
+    SDL_RenderDrawRect(r, &ok);
+    auto drawText = [&](const std::string& t, int x, int clipW, bool inverse) {
+        TextBitmap bm;
+        if (t.empty() || !RenderTextBitmap("MS Shell Dlg", h - 8, t.c_str(), &bm)) return 0;
+        int tw = std::min(bm.textWidth, clipW);
+        int th = std::min(bm.textHeight, h - 4);
+        std::vector<uint8_t> rgba(static_cast<size_t>(tw) * th * 4);
+        for (int y = 0; y < th; ++y)
+            for (int xx = 0; xx < tw; ++xx) {
+                // The bitmap is bottom-up and white on black: coverage in blue.
+                uint8_t c = bm.pixels[(static_cast<size_t>(bm.height - 1 - y) * bm.width + xx) * 4];
+                uint8_t* px = &rgba[(static_cast<size_t>(y) * tw + xx) * 4];
+                px[0] = px[1] = px[2] = inverse ? 255 : 0;
+                px[3] = c;
+            }
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), tw, th, 32, tw * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!surf) return 0;
+        if (SDL_Texture* tex = SDL_CreateTextureFromSurface(r, surf)) {
+            SDL_Rect dst{x, 2 + (h - 4 - th) / 2, tw, th};
+            if (inverse) {
+                SDL_SetRenderDrawColor(r, 0, 90, 200, 255);
+                SDL_RenderFillRect(r, &dst);
+            }
+            SDL_RenderCopy(r, tex, nullptr, &dst);
+            SDL_DestroyTexture(tex);
+        }
+        SDL_FreeSurface(surf);
+        return tw;
+    };
+    int tw = drawText(text, 5, editW - 8, selected);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderDrawLine(r, 5 + tw + 1, 5, 5 + tw + 1, h - 6);
+    drawText("ok", ok.x + (ok.w - 14) / 2, ok.w, false);
+    SDL_RenderPresent(r);
+}
+
+void EraseLastCharacter(std::string* t) {
+    while (!t->empty()) {
+        unsigned char c = static_cast<unsigned char>(t->back());
+        t->pop_back();
+        if ((c & 0xC0) != 0x80) break;  // stop after the lead byte
+    }
+}
+
+// -1: no box could be shown; 0 cancelled; 1 accepted.
+int RunOwnInputBox(const InputBoxRequest& request, std::string* out) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return -1;
+    const int editW = std::max(request.width, 40), okW = 28, w = editW + okW + 6, h = 26;
+    SDL_Window* win = SDL_CreateWindow("", request.x - w / 2, request.y - h / 2, w, h,
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+    if (!win) return -1;
+    SDL_Renderer* r = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    if (!r) {
+        SDL_DestroyWindow(win);
+        return -1;
+    }
+    const Uint32 id = SDL_GetWindowID(win);
+    SDL_RaiseWindow(win);
+    SDL_StartTextInput();
+    std::string text = request.text;
+    bool selected = true;  // all text selected at first: typing replaces it
+    bool heldSinceOpen = true, pressedInside = false;
+    int result = -2;
+    std::vector<SDL_Event> others;  // events of other windows, given back afterwards
+    DrawInputBox(r, w, h, editW, text, selected);
+    while (result == -2) {
+        SDL_Event e;
+        bool redraw = false;
+        if (SDL_WaitEventTimeout(&e, 20)) {
+            switch (e.type) {
+                case SDL_TEXTINPUT:
+                    if (selected) text.clear();
+                    selected = false;
+                    text += e.text.text;
+                    if (text.size() > 4096) text.resize(4096);
+                    redraw = true;
+                    break;
+                case SDL_KEYDOWN:
+                    if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) result = 1;
+                    else if (e.key.keysym.sym == SDLK_ESCAPE) result = 0;
+                    else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                        if (selected) text.clear();
+                        else EraseLastCharacter(&text);
+                        selected = false;
+                        redraw = true;
+                    }
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT && e.button.x > editW + 2)
+                        result = 1;  // the ok button
+                    else if (e.button.windowID != id)
+                        others.push_back(e);
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.windowID == id) {
+                        if (e.window.event == SDL_WINDOWEVENT_CLOSE) result = 0;
+                        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) redraw = true;
+                    } else {
+                        others.push_back(e);
+                    }
+                    break;
+                case SDL_QUIT:
+                    others.push_back(e);
+                    result = 0;
+                    break;
+                default:
+                    if (e.type != SDL_MOUSEMOTION && e.type != SDL_MOUSEBUTTONUP && e.type != SDL_KEYUP &&
+                        e.type != SDL_TEXTEDITING)
+                        others.push_back(e);
+                    break;
+            }
+        }
+        // The click-outside rule, checked every 20 ms.
+        int mx = 0, my = 0, wx = 0, wy = 0;
+        Uint32 buttons = SDL_GetGlobalMouseState(&mx, &my);
+        SDL_GetWindowPosition(win, &wx, &wy);
+        if (!(buttons & SDL_BUTTON_LMASK)) {
+            heldSinceOpen = pressedInside = false;
+        } else if (!heldSinceOpen && result == -2) {
+            bool inside = mx >= wx && mx < wx + w && my >= wy && my < wy + h;
+            if (inside)
+                pressedInside = true;
+            else if (!pressedInside)
+                result = 1;
+        }
+        if (redraw && result == -2) DrawInputBox(r, w, h, editW, text, selected);
+    }
+    SDL_StopTextInput();
+    SDL_DestroyRenderer(r);
+    SDL_DestroyWindow(win);
+    for (SDL_Event& e : others) SDL_PushEvent(&e);
+    if (result == 1 && out) *out = text;
+    return result;
+}
+
+}  // namespace
+
 bool ShowInputBox(const InputBoxRequest& request, std::string* out) {
     std::string text;
     bool ok;
+    int own = -1;
     if (inputScript) {
         ok = inputScript(request, &text);
+    } else if ((own = RunOwnInputBox(request, &text)) >= 0) {
+        ok = own == 1;
     } else {
         std::string helper = DialogHelper();
         if (helper.empty()) return false;

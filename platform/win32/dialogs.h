@@ -32,11 +32,15 @@ int ShowMessageBox(const MessageBoxRequest& request, int closedId);
 
 struct InputBoxRequest {
     std::string text;   // initial text
-    int x = 0, y = 0;   // centre, client pixels of the main window, y downwards
+    int x = 0, y = 0;   // centre in screen pixels, y downwards
     int width = 0;      // edit width in pixels
 };
 
 // True when the user accepted; out receives the text (at most 4096 bytes).
+// With a display the box is a small window of our own: a one-line edit and an
+// "ok" button. Enter or ok accepts, Escape cancels, and a click outside the
+// box accepts unless the press began inside it. Without a display an
+// installed helper is asked; without one the box counts as cancelled.
 bool ShowInputBox(const InputBoxRequest& request, std::string* out);
 
 struct FileFilter {

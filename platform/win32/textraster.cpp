@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <mutex>
 
@@ -47,13 +48,23 @@ int PowerOfTwo(int v) {
 
 std::string MatchFontFile(const char* faceName) {
     std::lock_guard<std::mutex> g(fontLock);
-    if (!FcInit()) return {};
+    static FcConfig* config = [] {
+        FcConfig* c = FcInitLoadConfigAndFonts();
+        // Released at exit, so that the library's own caches go with it.
+        std::atexit([] {
+            std::lock_guard<std::mutex> lock(fontLock);
+            FcConfigDestroy(config);
+            FcFini();
+        });
+        return c;
+    }();
+    if (!config) return {};
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(faceName && *faceName ? faceName : "serif"));
     if (!pat) return {};
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     std::string file;
     FcChar8* f = nullptr;
     if (match && FcPatternGetString(match, FC_FILE, 0, &f) == FcResultMatch && f) file = reinterpret_cast<char*>(f);

@@ -6,10 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/dstring.h"
 #include "tests/support/recording_hooks.h"
 
@@ -148,39 +151,74 @@ TEST(DString, FileLoadAndSave) {
     EXPECT_EQ(missing.text, nullptr);
 }
 
-namespace {
-std::vector<std::pair<int, std::string>> g_writeErrors;
-}
 
 TEST(DString, FailedSaveIsReportedAndKeepsTheOldFile) {
     testing_support::RecordingHooks rec;
-    g_writeErrors.clear();
-    hooks::Get().fileWriteError = [](int code, const char* name) { g_writeErrors.emplace_back(code, name); };
+    FileWriteError().Take(nullptr);
 
     // A folder stands where the file should go: the rename over it fails.
     const std::string target = TempPath("folder_target");
     std::filesystem::create_directories(target + "/inside");
     DString s("data");
     EXPECT_FALSE(s.SaveToFile(target.c_str()));
-    ASSERT_EQ(g_writeErrors.size(), 1u);
-    EXPECT_EQ(g_writeErrors[0].first, 2);
-    EXPECT_EQ(g_writeErrors[0].second, target);
+    EXPECT_EQ(FileWriteError().Code(), 2);
+    EXPECT_EQ(FileWriteError().Name(), target);
     EXPECT_TRUE(std::filesystem::is_directory(target + "/inside"));
     EXPECT_FALSE(std::filesystem::exists(target + ".savetmp"));
 
     // A file stands where a folder should be: the file cannot be created.
     const std::string blocker = TempPath("blocker");
     ASSERT_TRUE(DString("x").SaveToFile(blocker.c_str()));
-    g_writeErrors.clear();
+    FileWriteError().Take(nullptr);
     EXPECT_FALSE(s.SaveToFile((blocker + "/sub/file.xml").c_str()));
-    ASSERT_EQ(g_writeErrors.size(), 1u);
-    EXPECT_EQ(g_writeErrors[0].first, 2);
+    EXPECT_EQ(FileWriteError().Code(), 2);
 
     // Backslashes separate folders too.
     const std::string dir = TempPath("bs");
-    g_writeErrors.clear();
+    FileWriteError().Take(nullptr);
     std::string winPath = dir + "\\nested\\f.txt";
     EXPECT_TRUE(s.SaveToFile(winPath.c_str()));
     EXPECT_TRUE(std::filesystem::exists(dir + "/nested/f.txt"));
-    EXPECT_TRUE(g_writeErrors.empty());
+    EXPECT_EQ(FileWriteError().Code(), 0);
+}
+
+TEST(DString, ShortWriteKeepsTheOldFile) {
+    testing_support::RecordingHooks rec;
+    FileWriteError().Take(nullptr);
+    const std::string path = TempPath("short.txt");
+    ASSERT_TRUE(DString("old contents").SaveToFile(path.c_str()));
+
+    // A file-size limit makes the write come up short, as a full disk does.
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = DString(std::string(1000, 'n').c_str()).SaveToFile(path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 1);
+    DString back;
+    back.LoadFromFile(path.c_str());
+    EXPECT_STREQ(back.TextOr(""), "old contents");
+    EXPECT_FALSE(std::filesystem::exists(path + ".savetmp"));
+}
+
+TEST(DString, FilesOfTwoGibibytesAreRefused) {
+    testing_support::RecordingHooks rec;
+    const std::string path = TempPath("huge.bin");
+    {
+        std::ofstream f(path, std::ios::binary);
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(path, 1ull << 31, ec);  // sparse: costs no disk
+    if (ec) GTEST_SKIP() << "cannot make a sparse file here";
+    DString s("x");
+    EXPECT_EQ(s.LoadFromFile(path.c_str()), -1);
+    EXPECT_EQ(s.text, nullptr);
+    EXPECT_TRUE(rec.Logged("too large"));
+    std::filesystem::remove(path);
 }

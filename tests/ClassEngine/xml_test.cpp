@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
@@ -68,6 +69,21 @@ protected:
     void SetUp() override { CorruptedBoxArmed = 1; }
     testing_support::RecordingHooks rec;
 };
+
+// Loads itself from the file its SourceFile names when LoadingRules is set.
+class RuleSet : public BaseClass {
+    QUIL_REFLECTED(RuleSet)
+    _str SourceFile;
+    bool LoadingRules = false;
+    int value = 0;
+    Inner inner;
+};
+QUIL_MEMBERS(RuleSet)
+QUIL_STR_MEMBER(SourceFile);
+QUIL_MEMBER(_bool, LoadingRules);
+QUIL_MEMBER(_int, value);
+QUIL_OBJECT_MEMBER(inner);
+QUIL_MEMBERS_END
 
 }  // namespace
 
@@ -292,16 +308,14 @@ TEST_F(Xml, FileFailures) {
     EXPECT_FALSE(s.LoadXmlFile(broken.c_str()));
     EXPECT_FALSE(std::filesystem::exists(broken));
 
-    static int lastCode = 0;
-    hooks::Get().fileWriteError = [](int code, const char*) { lastCode = code; };
+    FileWriteError().Take(nullptr);
     ASSERT_TRUE(DString("x").SaveToFile(broken.c_str()));  // a file where a folder should be
     EXPECT_FALSE(s.SaveXmlFile((broken + "/not/a/folder.xml").c_str()));
-    EXPECT_EQ(lastCode, 2);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 2);
     const std::string folder = TempPath("a_folder");  // a folder where the file should be
     std::filesystem::create_directories(folder + "/keep");
-    lastCode = 0;
     EXPECT_FALSE(s.SaveXmlFile(folder.c_str()));
-    EXPECT_EQ(lastCode, 2);
+    EXPECT_EQ(FileWriteError().Take(nullptr), 2);
     EXPECT_TRUE(std::filesystem::exists(folder + "/keep"));
 }
 
@@ -374,4 +388,38 @@ TEST_F(Xml, StreamLengthsAreChecked) {
         EXPECT_EQ(back.count, 0) << length;
     }
     EXPECT_TRUE(rec.Logged("refused"));
+}
+
+TEST_F(Xml, LoadingRulesReadTheSourceFileAndEnd) {
+    const std::string path = TempPath("rules.xml");
+    ASSERT_TRUE(DString("<RuleSet><value>5</value><inner><level>4</level></inner></RuleSet>").SaveToFile(
+        path.c_str()));
+    RuleSet r;
+    r.SourceFile.Set(path.c_str());
+    r.LoadingRules = true;
+    r.ApplyLoadingRules(&r, nullptr);
+    EXPECT_EQ(r.value, 5);
+    EXPECT_EQ(r.inner.level, 4);
+    EXPECT_FALSE(r.LoadingRules);  // reset before the load, absent from the file
+
+    RuleSet off;
+    off.SourceFile.Set(path.c_str());
+    off.ApplyLoadingRules(&off, nullptr);
+    EXPECT_EQ(off.value, 0);
+}
+
+TEST_F(Xml, ProblemSourceIsCutAt500Characters) {
+    XmlNode node;
+    node.SetTag("count");
+    node.SetValue(std::string(600, 'z').c_str());
+    ErrorCollector shown;
+    shown.show = 1;
+    int v = 1;
+    GetTypeHandler<_int>()->LoadFromXml(&node, &v, &shown, nullptr);
+    const std::string text = shown.text.TextOr("");
+    const std::string source = "<count>" + std::string(493, 'z') + "...\n";
+    EXPECT_NE(text.find("XML source:\n\n" + source), std::string::npos);
+    rec.boxAnswer = 1;  // OK: loading goes on
+    GetTypeHandler<_int>()->LoadFromXml(&node, &v, &shown, nullptr);
+    EXPECT_EQ(rec.boxes.size(), 2u);
 }

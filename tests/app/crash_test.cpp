@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "app/app_hooks.h"
+#include "app/report_hooks.h"
 #include "app/callstack.h"
 #include "app/files.h"
 #include "platform/stackwalk/stackwalk.h"
@@ -50,8 +50,8 @@ ChildOptions g_options;
 // Runs in the child: the filter installed, the hooks recording into files.
 [[noreturn]] void ChildBody() {
     hooks::Get() = hooks::Table{};
-    app_hooks::Table& h = app_hooks::Get();
-    h = app_hooks::Table{};
+    app::report_hooks::Table& h = app::report_hooks::Get();
+    h = app::report_hooks::Table{};
     h.isUnattended = [] { return g_options.unattended; };
     h.userDataPath = [](const char* name) { return g_folder + "/user/" + name; };
     h.openDocument = [](const char* path) {

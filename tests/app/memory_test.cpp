@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_hooks.h"
+#include "app/kernel_hooks.h"
+#include "app/report_hooks.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_hooks.h"
 
@@ -23,9 +24,10 @@ protected:
     void SetUp() override {
         app::ResetOutOfMemoryForTesting();
         app::SetMallocForTesting(FailOneSize);
-        saved_ = app_hooks::Get();
-        app_hooks::Get().offerSaveWork = [] { g_saveOffers.fetch_add(1); };
-        app_hooks::Get().localizedText = [](const char* key) -> const char* {
+        saved_ = app::report_hooks::Get();
+        app::report_hooks::Get().offerSaveWork = [] { g_saveOffers.fetch_add(1); };
+        savedKernel_ = app::kernel_hooks::Get();
+        app::kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
             return std::string(key) == "OUT_OFMEM" ? "Out of memory!" : "Error";
         };
         g_saveOffers = 0;
@@ -34,11 +36,13 @@ protected:
     void TearDown() override {
         app::SetMallocForTesting(nullptr);
         app::ResetOutOfMemoryForTesting();
-        app_hooks::Get() = saved_;
+        app::report_hooks::Get() = saved_;
+        app::kernel_hooks::Get() = savedKernel_;
     }
     testing_support::RecordingHooks hooks_;
     app_test::LogRecorder log_;
-    app_hooks::Table saved_;
+    app::report_hooks::Table saved_;
+    app::kernel_hooks::Table savedKernel_;
 };
 
 TEST_F(CountedMemory, CountsRoundTripAcrossThreads) {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "comms/core/cio.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/log.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/diskfile.h"
 #include "temp_tree.h"
@@ -201,6 +205,27 @@ TEST_F(MessageDialog, ShowsTheLastCharactersAndCopyKeepsItOpen) {
     ASSERT_EQ(shown.size(), 2u);  // Copy showed it again
     EXPECT_EQ(shown[0].text.size(), 20000u);
     EXPECT_EQ(shown[0].text[0], 'B');
+}
+
+TEST_F(MessageDialog, CopyPutsTheWholeTextOnTheClipboard) {
+    // SDL's dummy video driver keeps the clipboard inside the process.
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    std::string savedDriver = saved ? saved : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::string text(25000, 'x');
+    text[0] = 'F';
+    comms::GetMessageText().Set(text.c_str());
+    answers = {104, 105};
+    EXPECT_EQ(comms::ShowMessageDialog(comms::kMessageError), 105);
+    std::string copied;
+    EXPECT_TRUE(win32::GetClipboardText(&copied));
+    EXPECT_EQ(copied, text);  // all of it, not the shown tail
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (saved)
+        setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
 }
 
 TEST_F(MessageDialog, OnlyTheLogDialogCanBeClosedWithoutAButton) {

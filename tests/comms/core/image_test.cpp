@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "comms/core/half.h"
-#include "tests/support/recording_hooks.h"
+#include "ClassEngine/hooks.h"
+#include "comms/core/log.h"
 
 using comms::cImage;
 
@@ -23,6 +25,25 @@ cImage Make(int format, int w, int h, std::vector<uint8_t> bytes, int depth = 1)
 std::vector<uint8_t> Bytes(const cImage& img) {
     return std::vector<uint8_t>(img.data, img.data + img.GetLevelsSize(0, img.mipCount));
 }
+
+std::vector<std::string>* gLogged = nullptr;
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture() {
+        gLogged = &lines;
+        comms::SetLogListener([](const char* e) { gLogged->push_back(e); });
+    }
+    ~LogCapture() {
+        comms::SetLogListener(nullptr);
+        gLogged = nullptr;
+    }
+    bool Logged(const std::string& text) const {
+        for (const auto& l : lines)
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -261,7 +282,7 @@ TEST(ImageFlip, ChannelAndBlockFormats) {
     ASSERT_TRUE(oneD.FlipVertical());
     EXPECT_EQ(Bytes(oneD), (std::vector<uint8_t>{1, 2, 3}));
 
-    testing_support::RecordingHooks rec;
+    LogCapture rec;
     cImage dxt;
     dxt.Create(cImage::Dxt1, 6, 8, 1, 1);
     EXPECT_FALSE(dxt.FlipVertical());

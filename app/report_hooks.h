@@ -1,13 +1,13 @@
 #pragma once
-// Services of the higher layers that the application shell calls upward:
-// localized texts, the save offer, the options, the scene and tool summaries
-// of the crash report. The program fills the slots as those services start;
+// Services of the higher layers that the diagnostics call upward: the save
+// offer, the options, the scene and tool summaries of the crash report, the
+// user data folder and the desktop's opener. The program fills the slots as those services start;
 // an empty slot takes the quiet path documented beside its forwarder.
 
 #include <string>
 #include <vector>
 
-namespace app_hooks {
+namespace app::report_hooks {
 
 struct SceneSummary {
     std::string name;      // the paint model's name text
@@ -17,8 +17,6 @@ struct SceneSummary {
 };
 
 struct Table {
-    // Display text of a language key.
-    const char* (*localizedText)(const char* key) = nullptr;
     // Saves settings and offers to save the user's work (main thread only).
     void (*offerSaveWork)() = nullptr;
     // Worker count of the parallel run and the multi-core option.
@@ -44,8 +42,6 @@ struct Table {
 
 Table& Get();
 
-// The key itself.
-std::string LocalizedText(const char* key);
 // Nothing.
 void OfferSaveWork();
 // 1 worker; multi-core on (the option's default).
@@ -69,4 +65,4 @@ std::string UserDataPath(const char* name);
 bool OpenDocument(const char* path);
 bool StartProgram(const std::vector<std::string>& argv);
 
-}  // namespace app_hooks
+}  // namespace app::report_hooks

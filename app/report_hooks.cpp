@@ -1,20 +1,13 @@
-#include "app/app_hooks.h"
+#include "app/report_hooks.h"
 
 #include "comms/core/cio.h"
 #include "platform/win32/shell.h"
 
-namespace app_hooks {
+namespace app::report_hooks {
 
 Table& Get() {
     static Table table;
     return table;
-}
-
-std::string LocalizedText(const char* key) {
-    if (auto fn = Get().localizedText) {
-        if (const char* text = fn(key)) return text;
-    }
-    return key ? key : "";
 }
 
 void OfferSaveWork() {
@@ -84,4 +77,4 @@ bool StartProgram(const std::vector<std::string>& argv) {
     return win32::Spawn(argv, false, nullptr);
 }
 
-}  // namespace app_hooks
+}  // namespace app::report_hooks

@@ -1,0 +1,140 @@
+#include "ClassEngine/containers.h"
+
+#include "ClassEngine/binrecord.h"
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/hooks.h"
+
+// ---------------------------------------------------------------- ClassArray
+
+bool ClassArrayBase::CopyMembers(void* src, void*, BaseClass* dstHandler, void* dst, void*, LinkHandleList* links) {
+    if (src == dst) return true;
+    ClassArrayBase* from = Target(src);
+    ClassArrayBase* to = dynamic_cast<ClassArrayBase*>(dst ? static_cast<BaseClass*>(dst) : dstHandler);
+    if (!to) return false;
+    const int n = from->ElementCount();
+    for (int i = 0; i < n; ++i) {
+        BaseClass* e = from->ElementAt(i);
+        if (!e) continue;
+        BaseClass* copy = e->CreateInstance();
+        if (!copy) continue;
+        if (to->AdoptElement(copy) < 0) {
+            delete copy;  // another element class (arrays that share a class name)
+            continue;
+        }
+        e->CopyMembers(e, nullptr, copy, copy, nullptr, links);
+    }
+    return true;
+}
+
+void ClassArrayBase::WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                                 Enumerator* exclusions) {
+    ClassArrayBase* a = Target(obj);
+    const int n = a->ElementCount();
+    int present = 0;
+    for (int i = 0; i < n; ++i)
+        if (a->ElementAt(i)) ++present;
+    // Null entries have no class to name: they are left out.
+    stream->WriteDWORD(present);
+    for (int i = 0; i < n; ++i) {
+        BaseClass* e = a->ElementAt(i);
+        if (!e) continue;
+        const char* name = e->GetClassName();
+        WriteBinaryString(stream, name, SafeStrLen(name), dictionary);
+        e->WriteBinary(e, extra, stream, dictionary, exclusions);
+    }
+}
+
+void ClassArrayBase::ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) {
+    BinaryReadScope scope;
+    ClassArrayBase* a = Target(obj);
+    a->ResetMembers(obj);
+    if (BinaryReadFailed()) return;
+    uint32_t count = stream->ReadDWORD();
+    if (count > static_cast<uint32_t>(BinaryBytesLeft(stream))) {
+        FailBinaryRead("%u elements of %s with %d bytes left", count, a->GetClassName(), BinaryBytesLeft(stream));
+        return;
+    }
+    DString name;
+    for (uint32_t i = 0; i < count && !BinaryReadFailed(); ++i) {
+        if (!ReadBinaryString(stream, &name, dictionary)) return;
+        int index = a->CreateMemberByClassName(name.TextOr(""), obj);
+        BaseClass* e = a->ElementAt(index);
+        if (index < 0 || !e) {
+            FailBinaryRead("element class \"%s\" of %s cannot be created", name.TextOr(""), a->GetClassName());
+            return;
+        }
+        e->ReadBinary(e, extra, stream, dictionary);
+    }
+}
+
+// ---------------------------------------------------------------- ClassPtr
+
+bool ClassPtrBase::CopyMembers(void* src, void*, BaseClass* dstHandler, void* dst, void*, LinkHandleList* links) {
+    if (src == dst) return true;
+    BaseClass* held = Target(src)->Held();
+    if (!held) return true;
+    ClassPtrBase* to = dynamic_cast<ClassPtrBase*>(dst ? static_cast<BaseClass*>(dst) : dstHandler);
+    if (!to) return true;
+    BaseClass* copy = held->CreateInstance();
+    if (!copy) return true;
+    if (!to->Adopt(copy)) {
+        delete copy;
+        return true;
+    }
+    held->CopyMembers(held, nullptr, copy, copy, nullptr, links);
+    return true;
+}
+
+void ClassPtrBase::WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                               Enumerator* exclusions) {
+    BaseClass* held = Target(obj)->Held();
+    stream->WriteBYTE(held ? 1 : 0);
+    if (!held) return;
+    const char* name = held->GetClassName();
+    WriteBinaryString(stream, name, SafeStrLen(name), dictionary);
+    held->WriteBinary(held, extra, stream, dictionary, exclusions);
+}
+
+void ClassPtrBase::ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) {
+    BinaryReadScope scope;
+    ClassPtrBase* p = Target(obj);
+    p->ResetMembers(obj);
+    if (BinaryReadFailed()) return;
+    int present = stream->ReadBYTE();
+    if (present == 0) return;
+    if (present != 1) {
+        FailBinaryRead("presence byte %d of %s", present, p->GetClassName());
+        return;
+    }
+    DString name;
+    if (!ReadBinaryString(stream, &name, dictionary)) return;
+    if (p->CreateMemberByClassName(name.TextOr(""), obj) < 0 || !p->Held()) {
+        FailBinaryRead("class \"%s\" of %s cannot be created", name.TextOr(""), p->GetClassName());
+        return;
+    }
+    BaseClass* held = p->Held();
+    held->ReadBinary(held, extra, stream, dictionary);
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool KeyFilterAdmits(int keyFilter) {
+    if (keyFilter == 0) return true;
+    if ((keyFilter & 0xFF) != (hooks::CurrentKeyCode() & 0xFF)) return false;
+    return ((keyFilter & 0x100) != 0) == hooks::IsCtrlPressed() && ((keyFilter & 0x200) != 0) == hooks::IsAltPressed() &&
+           ((keyFilter & 0x400) != 0) == hooks::IsShiftPressed();
+}
+
+bool CallbackWidgetLive(WBaseCallback* callback) {
+    if (!callback->widget) return true;
+    if (hooks::IsWidgetLive(callback->widget)) return true;
+    callback->dead = 1;
+    return false;
+}
+
+void OwnedWidget::Release() {
+    if (!widget) return;
+    void* w = widget;
+    widget = nullptr;
+    hooks::RemoveWidget(w, true);
+}

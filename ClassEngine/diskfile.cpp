@@ -1,0 +1,187 @@
+#include "ClassEngine/diskfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ClassEngine/hooks.h"
+
+namespace diskfile {
+
+namespace {
+
+std::string Slashes(const char* path) {
+    std::string s(path ? path : "");
+    for (char& c : s)
+        if (c == '\\') c = '/';
+    return s;
+}
+
+std::string Mapped(const char* path) {
+    char out[4096];
+    if (path && hooks::MapToWriteFolder(path, out, sizeof out)) {
+        out[sizeof out - 1] = 0;
+        return Slashes(out);
+    }
+    return std::string();
+}
+
+std::string ParentOf(const std::string& p) {
+    size_t cut = p.find_last_of('/');
+    if (cut == std::string::npos) return ".";
+    if (cut == 0) return "/";
+    return p.substr(0, cut);
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies `from` to a fresh name beside `to`, flushes it and renames it over `to`.
+bool CopyOver(const std::string& from, const std::string& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::string part = to + ".part" + std::to_string(::getpid());
+    int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (;;) {
+        int got = Read(in, buffer.data(), static_cast<int>(buffer.size()));
+        if (got <= 0) break;
+        if (Write(out, buffer.data(), got) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    if (ok && ::rename(part.c_str(), to.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(part.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::string DiskPath(const char* path, bool preferWriteFolder) {
+    if (preferWriteFolder) {
+        std::string m = Mapped(path);
+        if (!m.empty()) return m;
+    }
+    return Slashes(path);
+}
+
+void MakeParentFolders(const std::string& diskPath) {
+    std::string parent = ParentOf(diskPath);
+    for (size_t i = 1; i <= parent.size(); ++i) {
+        if (i == parent.size() || parent[i] == '/') {
+            std::string part = parent.substr(0, i);
+            if (!part.empty() && part != ".") ::mkdir(part.c_str(), 0777);
+        }
+    }
+}
+
+int OpenRead(const char* path) {
+    if (!path) return -1;
+    std::string m = Mapped(path);
+    if (!m.empty()) {
+        int fd = ::open(m.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) return fd;
+    }
+    return ::open(Slashes(path).c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int Create(const char* path) {
+    if (!path || !*path) return -1;
+    std::string p = DiskPath(path, true);
+    MakeParentFolders(p);
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int Read(int handle, void* buffer, int n) {
+    if (handle < 0 || n <= 0) return 0;
+    char* dst = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < n) {
+        ssize_t got = ::read(handle, dst + done, static_cast<size_t>(n - done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<int>(got);
+    }
+    return done;
+}
+
+int Write(int handle, const void* data, int n) {
+    if (handle < 0 || n <= 0) return 0;
+    const char* src = static_cast<const char*>(data);
+    int done = 0;
+    while (done < n) {
+        ssize_t put = ::write(handle, src + done, static_cast<size_t>(n - done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        done += static_cast<int>(put);
+    }
+    return done;
+}
+
+bool Seek(int handle, int64_t offset) {
+    return handle >= 0 && ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+int64_t Size(int handle) {
+    struct stat st;
+    if (handle < 0 || ::fstat(handle, &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool Sync(int handle) { return handle >= 0 && ::fsync(handle) == 0; }
+
+bool Close(int handle) {
+    if (handle < 0) return true;
+    return ::close(handle) == 0;
+}
+
+bool Exists(const char* path) {
+    if (!path) return false;
+    struct stat st;
+    std::string m = Mapped(path);
+    if (!m.empty() && ::stat(m.c_str(), &st) == 0) return true;
+    return ::stat(Slashes(path).c_str(), &st) == 0;
+}
+
+bool Remove(const char* path) {
+    if (!path) return false;
+    return ::unlink(DiskPath(path, true).c_str()) == 0;
+}
+
+bool MoveOnto(const char* source, const char* target) {
+    if (!source || !target) return false;
+    std::string from = DiskPath(source, true);
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) from = Slashes(source);
+    std::string to = DiskPath(target, true);
+    MakeParentFolders(to);
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        SyncFolder(ParentOf(to));
+        return true;
+    }
+    if (errno != EXDEV) return false;
+    if (!CopyOver(from, to)) return false;
+    ::unlink(from.c_str());
+    SyncFolder(ParentOf(to));
+    return true;
+}
+
+}  // namespace diskfile

@@ -1,0 +1,46 @@
+#pragma once
+// Raw file handles for the byte streams and the asynchronous writer.
+//
+// Paths may use "/" or backslashes; both become "/" on the disk. Reads try the
+// write-folder copy of a path first, writes go to it (see hooks::MapToWriteFolder).
+// A handle is a POSIX descriptor; -1 means none.
+
+#include <cstdint>
+#include <string>
+
+namespace diskfile {
+
+// The path as it is used on the disk: the write-folder copy when `preferWriteFolder`
+// and the path maps, else the path itself; separators turned into "/".
+std::string DiskPath(const char* path, bool preferWriteFolder);
+
+// Opens an existing file read-only (write-folder copy first); -1 on failure.
+int OpenRead(const char* path);
+// Creates or truncates a file for writing, making the folders along it; -1 on failure.
+int Create(const char* path);
+// Transfers up to n bytes; the number transferred (0 on failure or n <= 0).
+int Read(int handle, void* buffer, int n);
+int Write(int handle, const void* data, int n);
+// Absolute position from the beginning.
+bool Seek(int handle, int64_t offset);
+// Size in bytes, 0 on failure.
+int64_t Size(int handle);
+// Flushes the file's data to the disk.
+bool Sync(int handle);
+// Closes the handle; false when the system reports an error (data may be lost).
+bool Close(int handle);
+
+// Both take the path through the write-folder mapping.
+bool Exists(const char* path);
+bool Remove(const char* path);
+
+// Creates every folder along `diskPath` (not its last component).
+void MakeParentFolders(const std::string& diskPath);
+
+// Moves `source` onto `target` in one step: a rename over the target, or across
+// file systems a copy beside the target, flushed, renamed over it, then the source
+// removed. The old target stays whole when this fails. Both names go through the
+// write-folder mapping; the write-folder copy of the source is moved when it exists.
+bool MoveOnto(const char* source, const char* target);
+
+}  // namespace diskfile

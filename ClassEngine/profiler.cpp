@@ -1,0 +1,149 @@
+#include "ClassEngine/profiler.h"
+
+#include <cstring>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/diskfile.h"
+
+namespace {
+
+constexpr int kMaxLine = 256;
+
+// One line of at most kMaxLine characters; carriage returns and line feeds end
+// it. False at the end of the input with nothing read.
+bool ReadLine(FILE_ReadBinStream& in, std::string& line) {
+    line.clear();
+    uint8_t c;
+    bool any = false;
+    while (in.Read(&c, 1) == 1) {
+        any = true;
+        if (c == '\n' || c == '\r') return true;
+        line.push_back(static_cast<char>(c));
+        if (static_cast<int>(line.size()) >= kMaxLine) return true;
+    }
+    return any;
+}
+
+}  // namespace
+
+ProfileItem::~ProfileItem() {
+    std::vector<ProfileItem*> pending;
+    auto detach = [&pending](ProfileItem* item) {
+        for (int i = 0; i < item->children.Count(); ++i)
+            if (item->children[i]) pending.push_back(item->children[i]);
+        item->children.NValues = 0;  // now owned by `pending`
+    };
+    detach(this);
+    while (!pending.empty()) {
+        ProfileItem* item = pending.back();
+        pending.pop_back();
+        detach(item);
+        delete item;
+    }
+}
+
+ClassArray<ProfileItem>& ProfileTree() {
+    static ClassArray<ProfileItem>* tree = new ClassArray<ProfileItem>();
+    return *tree;
+}
+
+void ProfileItem::AddSample(ClassArray<ProfileItem>& stack) {
+    // Iterative: a stack may be as deep as the file is long.
+    ProfileItem* node = this;
+    while (stack.Count() > 0) {
+        ProfileItem* taken = stack[stack.Count() - 1];
+        stack.NValues -= 1;  // taken out without deleting
+        ProfileItem* match = nullptr;
+        for (int i = 0; i < node->children.Count(); ++i) {
+            ProfileItem* c = node->children[i];
+            if (c && std::strcmp(c->code.TextOr(""), taken->code.TextOr("")) == 0) {
+                match = c;
+                break;
+            }
+        }
+        if (match) {
+            match->count += 1;
+            delete taken;
+            node = match;
+        } else {
+            node->children.Add(taken);
+            node = taken;
+        }
+    }
+}
+
+void ProfileItem::WriteXml(DString& out, int indent, int samples) {
+    struct Frame {
+        ProfileItem* item;
+        int indent;
+        int next;  // next child to write
+    };
+    std::vector<Frame> frames{{this, indent, 0}};
+    auto open = [&](ProfileItem* item, int spaces) {
+        item->code.ReplaceAll("&", "&amp;");
+        item->code.ReplaceAll("<", "&lt;");
+        item->code.ReplaceAll(">", "&gt;");
+        if (item->count != 0)
+            out.AppendFormat("%*s<_%d code=\"%s\">\n", spaces, "", item->count, item->code.TextOr(""));
+        else
+            out.AppendFormat("<root samples=\"%d\">\n", samples);
+    };
+    open(this, indent);
+    while (!frames.empty()) {
+        Frame& f = frames.back();
+        if (f.next < f.item->children.Count()) {
+            ProfileItem* child = f.item->children[f.next++];
+            if (!child) continue;
+            int spaces = f.indent + 2;
+            open(child, spaces);
+            frames.push_back({child, spaces, 0});
+            continue;
+        }
+        if (f.item->count != 0)
+            out.AppendFormat("%*s</_%d>\n", f.indent, "", f.item->count);
+        else
+            out.AppendFormat("</root>\n");
+        frames.pop_back();
+    }
+}
+
+int BuildProfile(const char* input, const char* output) {
+    FILE_ReadBinStream in(input);
+    ClassArray<ProfileItem>& tree = ProfileTree();
+    tree.ResetMembers(&tree);
+    if (!in.IsOpen()) return 0;
+    int samples = 0;
+    bool exhausted = false;
+    std::string line;
+    ClassArray<ProfileItem> stack;
+    while (!exhausted) {
+        stack.ResetMembers(&stack);
+        for (;;) {
+            if (!ReadLine(in, line)) {
+                exhausted = true;
+                break;
+            }
+            if (line.empty()) continue;
+            if (line[0] == '/') {
+                std::string header;
+                if (!ReadLine(in, header)) exhausted = true;
+                break;
+            }
+            stack.Add(new ProfileItem(line.c_str(), 1));
+        }
+        if (tree.Count() == 0) tree.Add(new ProfileItem("root", 0));
+        if (stack.Count() > 0) {
+            tree[0]->AddSample(stack);
+            ++samples;
+        }
+    }
+    if (samples == 0) return 0;
+    DString text;
+    tree[0]->WriteXml(text, 0, samples);
+    int h = diskfile::Create(output);
+    if (h < 0) return samples;  // nothing written, nothing reported
+    if (text.text) diskfile::Write(h, text.text, text.length);
+    diskfile::Close(h);
+    return samples;
+}

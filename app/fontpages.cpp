@@ -1,0 +1,158 @@
+#include "app/fontpages.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "app/chardecode.h"
+#include "app/kernel_hooks.h"
+#include "app/text_hooks.h"
+#include "comms/core/services.h"
+
+namespace app {
+
+DynArray<GlyphRecord> GlyphRecords;
+uint16_t* GlyphTable = nullptr;
+int CurrentGlyphPage = -1;
+
+namespace {
+
+bool gPagesLoaded = false;
+constexpr int kMeasureLimit = 10000;
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+void ReadPage(comms::FileHandle file, int texture) {
+    const int size = comms::FileSize(file);
+    if (size <= 0) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const int got = comms::FileRead(file, bytes.data(), size);
+    if (got <= 0) return;
+    const int records = got / kGlyphFileRecordBytes;  // whole records only
+    for (int r = 0; r < records; ++r) {
+        if (GlyphRecords.NValues >= kMaxGlyphs) {
+            hooks::Log("Font pages: more than %d glyphs, the rest is ignored", kMaxGlyphs);
+            return;
+        }
+        const uint8_t* p = bytes.data() + size_t(r) * kGlyphFileRecordBytes;
+        GlyphRecord g;
+        g.texture = int16_t(texture);
+        g.code = U16(p);
+        g.x = U16(p + 2);
+        g.y = U16(p + 4);
+        g.width = p[6];
+        g.height = p[7];
+        g.advance = p[8];
+        g.xOffset = p[9];
+        g.yOffset = p[10];
+        g.spare = 0;
+        GlyphTable[g.code] = uint16_t(GlyphRecords.NValues);
+        GlyphRecords.Add(g);
+    }
+}
+
+}  // namespace
+
+void LoadUnicodeFontPages() {
+    if (gPagesLoaded) return;
+    gPagesLoaded = true;
+    for (int i = 0; i < kFontPageCount; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "Unicode\\Font%02d.bf", i);
+        const comms::FileHandle file = comms::FileOpenRead(name);
+        if (file == comms::kInvalidFileHandle) break;
+        std::snprintf(name, sizeof(name), "Unicode\\Font%02d.dds", i);
+        const int texture = text_hooks::LoadTexture(name);
+        int w = 0, h = 0;
+        if (texture >= 0) text_hooks::TextureSize(texture, &w, &h);
+        if (w > 0 && h > 0) {
+            if (!GlyphTable) {
+                GlyphTable = new uint16_t[65536];
+                std::memset(GlyphTable, 0xFF, 65536 * sizeof(uint16_t));
+            }
+            EncodingMode = EncodingModeFromText(kernel_hooks::LocalizedText("ENCODING"));
+            ReadPage(file, texture);
+        }
+        comms::FileClose(file);
+    }
+    const char* locale = std::setlocale(LC_ALL, "");
+    hooks::Log("Locale: %s", locale ? locale : "C");
+    // Numbers are read and written with "." everywhere (files, settings).
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void UnloadUnicodeFontPages() {
+    delete[] GlyphTable;
+    GlyphTable = nullptr;
+    GlyphRecords.Free();
+    CurrentGlyphPage = -1;
+    gPagesLoaded = false;
+}
+
+bool GlyphTableLoaded() { return GlyphTable != nullptr; }
+
+int GetGlyphAdvance(uint16_t code) {
+    if (!gPagesLoaded) LoadUnicodeFontPages();
+    if (!GlyphTable) return 0;
+    if (code == ' ') code = 'c';
+    const uint16_t index = GlyphTable[code];
+    return index == kNoGlyph ? 0 : GlyphRecords.Values[index].advance;
+}
+
+int MeasureTextWidth(const char* text) {
+    if (!text) return 0;
+    if (!gPagesLoaded) LoadUnicodeFontPages();
+    if (!GlyphTable) return 0;
+    const uint16_t spaceIndex = GlyphTable['c'];
+    auto advance = [&](uint16_t code) -> int {
+        const uint16_t index = code == ' ' ? spaceIndex : GlyphTable[code];
+        return index == kNoGlyph ? 0 : GlyphRecords.Values[index].advance;
+    };
+    int width = 0;
+    for (int pos = 0; pos < kMeasureLimit;) {
+        const uint8_t byte = uint8_t(text[pos]);
+        if (byte == 0) break;
+        if (byte < 0x80) {  // a byte below 0x80 is its own character in every mode
+            width += advance(byte);
+            ++pos;
+            continue;
+        }
+        int used = 1;
+        const uint16_t code = DecodeInterfaceChar(text + pos, &used);
+        if (code == 0) break;
+        width += advance(code);
+        pos += used;
+    }
+    return width;
+}
+
+void DrawGlyph(int x, int y, uint32_t colour, uint16_t code) {
+    if (!gPagesLoaded) LoadUnicodeFontPages();
+    if (!GlyphTable) {
+        if (CurrentGlyphPage != -1) {
+            text_hooks::RestoreDefaultRenderState();
+            CurrentGlyphPage = -1;
+        }
+        return;
+    }
+    const uint16_t index = GlyphTable[code];
+    if (index == kNoGlyph) return;
+    const GlyphRecord& g = GlyphRecords.Values[index];
+    if (g.texture != CurrentGlyphPage) {
+        text_hooks::RestoreDefaultRenderState();
+        CurrentGlyphPage = g.texture;
+        text_hooks::SetScreenShader("text2");
+        text_hooks::BindTexture(0, g.texture);
+    }
+    int w = 0, h = 0;
+    text_hooks::TextureSize(g.texture, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    const float u = (float(g.x) + 0.0005f) / float(w), v = (float(g.y) + 0.0005f) / float(h);
+    const float uw = float(g.width) / float(w), vh = float(g.height) / float(h);
+    text_hooks::QueueQuad(float(x + g.xOffset), float(y + 1 + g.yOffset), float(g.width), float(g.height), u, v, uw,
+                          vh, colour);
+}
+
+}  // namespace app

@@ -1,0 +1,22 @@
+#include "comms/class/class_hooks.h"
+
+namespace comms::class_hooks {
+
+Table& Get() {
+    static Table table;
+    return table;
+}
+
+void RemoveWidgetById(int id, bool deleteWidget) {
+    if (auto fn = Get().removeWidgetById) fn(id, deleteWidget);
+}
+
+void DestroyManipulator(int kind, void* widget) {
+    if (auto fn = Get().destroyManipulator) fn(kind, widget);
+}
+
+void RunSplineCommand(cSpline* spline, int command) {
+    if (auto fn = Get().splineCommand) fn(spline, command);
+}
+
+}  // namespace comms::class_hooks

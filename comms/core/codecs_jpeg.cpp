@@ -1,0 +1,157 @@
+// JPEG over libjpeg. The library's standard error handler ends the process,
+// so its error exit is replaced by a longjmp back into the calling function,
+// which holds only plain data and cleans up by hand.
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "comms/core/image_codecs.h"
+
+namespace comms {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void QuietMessage(j_common_ptr) {}
+
+constexpr int kOutputChunk = 65535;
+
+// The encoder's destination: output goes to the target buffer in chunks of
+// 65,535 bytes and the remainder at the end.
+struct Destination {
+    jpeg_destination_mgr base;
+    NamedBuffer* target;
+    cList<char> chunk;
+};
+
+void InitDestination(j_compress_ptr) {}
+
+boolean EmptyOutput(j_compress_ptr info) {
+    auto* d = reinterpret_cast<Destination*>(info->dest);
+    d->target->Write(d->chunk.items, kOutputChunk);
+    d->base.next_output_byte = reinterpret_cast<JOCTET*>(d->chunk.items);
+    d->base.free_in_buffer = kOutputChunk;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+    auto* d = reinterpret_cast<Destination*>(info->dest);
+    const int used = kOutputChunk - int(d->base.free_in_buffer);
+    if (used > 0) d->target->Write(d->chunk.items, used);
+}
+
+}  // namespace
+
+bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
+    const int remaining = source.Size() - source.position;
+    if (remaining > 4) {
+        const auto* p = reinterpret_cast<const uint8_t*>(source.Data() + source.position);
+        if (p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF) return false;
+    }
+    target.Free();
+    if (remaining <= 0) return false;
+    jpeg_decompress_struct info;
+    ErrorManager err;
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = ErrorExit;
+    err.base.output_message = QuietMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        target.Free();
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    // The library's memory source supplies an end marker when the data stops
+    // early, so a truncated file decodes as far as it goes.
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(source.Data() + source.position),
+                 static_cast<unsigned long>(remaining));
+    // Progressive files keep every coefficient in memory; bound what the
+    // library may take for a hostile header.
+    info.mem->max_memory_to_use = 512L << 20;
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    int format = cImage::None;
+    switch (info.output_components) {
+        case 1: format = cImage::R8; break;
+        case 3: format = cImage::Rgb8; break;
+        case 4: format = cImage::Rgba8; break;
+        default: break;
+    }
+    if (format == cImage::None ||
+        !cImage::IsSizeAcceptable(format, int(info.output_width), int(info.output_height), 1, 1)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    target.Create(format, int(info.output_width), int(info.output_height), 1, 1);
+    const size_t stride = size_t(target.width) * info.output_components;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = target.data + size_t(target.height - 1 - int(info.output_scanline)) * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    source.position += remaining;
+    return true;
+}
+
+namespace {
+
+bool CompressRows(const cImage& source, Destination* dest, J_COLOR_SPACE space, int components) {
+    jpeg_compress_struct info;
+    ErrorManager err;
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = ErrorExit;
+    err.base.output_message = QuietMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    info.dest = &dest->base;
+    info.in_color_space = space;
+    info.input_components = components;
+    jpeg_set_defaults(&info);
+    info.image_width = JDIMENSION(source.width);
+    info.image_height = JDIMENSION(source.height);
+    info.input_components = components;
+    info.data_precision = 8;
+    info.input_gamma = 1.0;
+    jpeg_set_quality(&info, 75, FALSE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = size_t(source.width) * components;
+    for (int y = source.height - 1; y >= 0; --y) {
+        JSAMPROW row = source.data + size_t(y) * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+bool cCodecJpeg::Encode(const cImage& source, NamedBuffer& target) {
+    const bool grey = source.format == cImage::R8;
+    if (!grey && source.format != cImage::Rgb8) return false;
+    if (!source.data || source.width < 1 || source.height < 1) return false;
+    Destination dest;
+    dest.target = &target;
+    dest.chunk.SetCapacity(kOutputChunk);
+    dest.base.init_destination = InitDestination;
+    dest.base.empty_output_buffer = EmptyOutput;
+    dest.base.term_destination = TermDestination;
+    dest.base.next_output_byte = reinterpret_cast<JOCTET*>(dest.chunk.items);
+    dest.base.free_in_buffer = kOutputChunk;
+    return CompressRows(source, &dest, grey ? JCS_GRAYSCALE : JCS_RGB, grey ? 1 : 3);
+}
+
+}  // namespace comms

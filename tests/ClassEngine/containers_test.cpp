@@ -1,0 +1,283 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/containers.h"
+#include "ClassEngine/members.h"
+#include "tests/ClassEngine/test_classes.h"
+#include "tests/support/recording_hooks.h"
+
+namespace {
+
+class Item : public BaseClass {
+    QUIL_REFLECTED(Item)
+    int id = 0;
+    _str label;
+};
+
+// Keeps the class name of BaseClass, as the profiler's items do.
+class Plain : public BaseClass {};
+
+class Target {
+public:
+    virtual ~Target() = default;
+    void Poke() { ++pokes; }
+    bool Check(int a, int b) {
+        got = a * 10 + b;
+        return a > b;
+    }
+    void Store(int a) { got = a; }
+    int pokes = 0;
+    int got = 0;
+};
+
+int g_freeCalls = 0;
+void FreeHit(int v) { g_freeCalls += v; }
+bool FreeAnswer() { return true; }
+
+Item* MakeItem(int id) {
+    Item* i = new Item;
+    i->id = id;
+    return i;
+}
+
+std::vector<int> Ids(ClassArray<Item>& a) {
+    std::vector<int> v;
+    for (int i = 0; i < a.Count(); ++i) v.push_back(a[i] ? a[i]->id : -1);
+    return v;
+}
+
+}  // namespace
+
+QUIL_MEMBERS(Item)
+QUIL_MEMBER(_int, id);
+QUIL_STR_MEMBER(label);
+QUIL_MEMBERS_END
+
+TEST(Containers, NamesAndKinds) {
+    ClassArray<_str> strings;
+    ClonesArray<_str> clones;
+    EXPECT_STREQ(strings.GetClassName(), "ClassArray._str");
+    EXPECT_STREQ(clones.GetClassName(), "ClassArray._str");
+    EXPECT_EQ(strings.GetContainerKind(), 2);
+    EXPECT_EQ(clones.GetContainerKind(), 1);
+    ClassArray<Plain> plain;
+    EXPECT_STREQ(plain.GetClassName(), "ClassArray.BaseClass");
+    ClassPtr<Plain> ptr;
+    EXPECT_STREQ(ptr.GetClassName(), "ClassPtr.BaseClass");
+    EXPECT_EQ(ptr.GetContainerKind(), 14);
+    EXPECT_TRUE(ptr.IsShownFlat());
+    _method<Target> m;
+    EXPECT_STREQ(m.GetClassName(), "_method");
+    EXPECT_TRUE(m.IsMethod());
+    EXPECT_STREQ(strings.GetElementClassName(), "_str");
+}
+
+TEST(Containers, MoveAndRemoveMembers) {
+    struct Case {
+        int index, step;
+        bool result;
+        std::vector<int> after;
+    } cases[] = {
+        {0, 5, true, {2, 3, 1}},  {0, 0, true, {1, 2, 3}},  {0, -1, false, {1, 2, 3}},
+        {2, -2, true, {3, 1, 2}}, {1, 255, true, {2, 1, 3}},  // a step is a signed byte: 255 is -1
+    };
+    for (const Case& c : cases) {
+        ClassArray<Item> a;
+        for (int id : {1, 2, 3}) a.Add(MakeItem(id));
+        EXPECT_EQ(a.MoveMember(c.index, c.step), c.result) << c.index << " by " << c.step;
+        EXPECT_EQ(Ids(a), c.after) << c.index << " by " << c.step;
+    }
+    ClassArray<Item> a;
+    for (int id : {1, 2, 3}) a.Add(MakeItem(id));
+    EXPECT_FALSE(a.RemoveMember(3));
+    EXPECT_FALSE(a.RemoveMember(-1));
+    EXPECT_TRUE(a.RemoveMember(1));
+    EXPECT_EQ(Ids(a), (std::vector<int>{1, 3}));
+    a.Add(nullptr);
+    EXPECT_STREQ(a.GetMemberName(2), "NULL");
+    EXPECT_STREQ(a.GetMemberName(0), "Item");
+    EXPECT_EQ(a.GetMemberCount(), 3);
+    EXPECT_EQ(a[0]->parent, &a);
+}
+
+TEST(Containers, CopyKeepsDestinationElementsInFront) {
+    GetTypeHandler<Item>();
+    ClassArray<Item> src, dst;
+    src.Add(MakeItem(1));
+    src.Add(nullptr);
+    src.Add(MakeItem(2));
+    src[2]->label.Set("b");
+    dst.Add(MakeItem(9));
+    EXPECT_TRUE(src.CopyMembers(&src, nullptr, &dst, &dst, nullptr, nullptr));
+    EXPECT_EQ(Ids(dst), (std::vector<int>{9, 1, 2}));
+    EXPECT_STREQ(dst[2]->label.c_str(), "b");
+    EXPECT_NE(dst[1], src[0]);
+    EXPECT_EQ(dst[1]->parent, &dst);
+
+    // Arrays of other element classes that share the class name take no strangers.
+    ClassArray<Plain> plainSrc;
+    plainSrc.Add(new Plain);
+    ClassArray<Sample> samples;
+    EXPECT_STREQ(ClassArray<Plain>().GetClassName(), "ClassArray.BaseClass");
+    plainSrc.CopyMembers(&plainSrc, nullptr, &samples, &samples, nullptr, nullptr);
+    EXPECT_EQ(samples.Count(), 0);
+
+    ClassPtr<Item> p, q;
+    p.Adopt(MakeItem(5));
+    q.Adopt(MakeItem(6));
+    EXPECT_TRUE(p.CopyMembers(&p, nullptr, &q, &q, nullptr, nullptr));
+    ASSERT_NE(q.Get(), nullptr);
+    EXPECT_EQ(q.Get()->id, 5);
+    EXPECT_NE(q.Get(), p.Get());
+}
+
+TEST(Containers, ClassPtrMembers) {
+    GetTypeHandler<Item>();
+    ClassPtr<Item> p;
+    EXPECT_EQ(p.GetMemberCount(), 0);
+    EXPECT_STREQ(p.GetElementClassName(), "Item");
+    EXPECT_STREQ(p.GetMemberName(0), "NULL");
+    EXPECT_EQ(p.CreateMemberByClassName("Item", &p), 0);
+    EXPECT_EQ(p.GetMemberCount(), 1);
+    EXPECT_EQ(p.GetElementClassName(), nullptr);
+    EXPECT_EQ(p.Get()->parent, &p);
+    EXPECT_EQ(p.CreateMemberByClassName("NoSuchClass", &p), -1);
+    EXPECT_EQ(p.Get(), nullptr);
+    GetTypeHandler<Sample>();
+    EXPECT_EQ(p.CreateMemberByClassName("Sample", &p), -1);  // not an Item
+    EXPECT_TRUE(p.RemoveMember(0));
+}
+
+TEST(Containers, CreatedElementsMustBeOfTheElementClass) {
+    GetTypeHandler<Item>();
+    GetTypeHandler<Sample>();
+    ClassArray<Item> a;
+    EXPECT_EQ(a.CreateMemberByClassName("Item", &a), 0);
+    EXPECT_EQ(a.CreateMemberByClassName("Sample", &a), -1);
+    EXPECT_EQ(a.CreateMemberByClassName("Unregistered", &a), -1);
+    EXPECT_EQ(a.Count(), 1);
+}
+
+TEST(Containers, MethodInvokesOnItsTarget) {
+    _method<Target> m(nullptr, &Target::Poke);
+    Target t;
+    m.Invoke(&t, nullptr);
+    m.Invoke(nullptr, nullptr);
+    EXPECT_EQ(t.pokes, 1);
+    _method<Target> copy;
+    copy.InitFromPrototype(&m);
+    copy.Invoke(&t, nullptr);
+    EXPECT_EQ(t.pokes, 2);
+}
+
+namespace {
+
+struct Keys {
+    static inline int code = 0;
+    static inline bool ctrl = false, alt = false, shift = false;
+    static inline std::vector<const void*> live;
+    static inline std::vector<std::pair<void*, bool>> removed;
+};
+
+struct CallbackHooks : ::testing::Test {
+    void SetUp() override {
+        Keys::code = 0;
+        Keys::ctrl = Keys::alt = Keys::shift = false;
+        Keys::live.clear();
+        Keys::removed.clear();
+        auto& t = hooks::Get();
+        t.currentKeyCode = [] { return Keys::code; };
+        t.isCtrlPressed = [] { return Keys::ctrl; };
+        t.isAltPressed = [] { return Keys::alt; };
+        t.isShiftPressed = [] { return Keys::shift; };
+        t.isWidgetLive = [](const void* w) {
+            for (const void* x : Keys::live)
+                if (x == w) return true;
+            return false;
+        };
+        t.removeWidget = [](void* w, bool del) { Keys::removed.emplace_back(w, del); };
+    }
+    testing_support::RecordingHooks rec;  // restores the table afterwards
+};
+
+}  // namespace
+
+TEST_F(CallbackHooks, KindsArgumentsAndResults) {
+    Target t;
+    wpcallback<Target> poke(&t, &Target::Poke);
+    EXPECT_EQ(poke.kind, 7);
+    EXPECT_FALSE(poke.Call());
+    EXPECT_EQ(t.pokes, 1);
+    wpcallback<Target> store(&t, &Target::Store, 42);
+    EXPECT_EQ(store.kind, 8);
+    store.Call();
+    EXPECT_EQ(t.got, 42);
+    wpcallback<Target> check(&t, &Target::Check);
+    EXPECT_EQ(check.kind, 3);
+    check.args[0] = 5;
+    check.args[1] = 2;
+    EXPECT_TRUE(check.Call());
+    EXPECT_EQ(t.got, 52);
+    wpcallback<Target> freeHit(&t, &FreeHit, 3);
+    EXPECT_EQ(freeHit.kind, 20);
+    freeHit.Call();
+    EXPECT_EQ(g_freeCalls, 3);
+    wpcallback<Target> answer(&t, &FreeAnswer);
+    EXPECT_EQ(answer.kind, 13);
+    EXPECT_TRUE(answer.Call());
+    wpcallback<Target> gated(nullptr, &FreeAnswer);  // a null object gates the call
+    EXPECT_FALSE(gated.Call());
+    answer.kind = 25;
+    EXPECT_FALSE(answer.Call());
+}
+
+TEST_F(CallbackHooks, KeyFilterNeedsTheKeyAndExactModifiers) {
+    Target t;
+    wpcallback<Target> poke(&t, &Target::Poke);
+    poke.keyFilter = 0x141;  // 'A' with Ctrl
+    struct Case {
+        int code;
+        bool ctrl, alt, shift, runs;
+    } cases[] = {
+        {0x41, true, false, false, true},  {0x41, false, false, false, false}, {0x41, true, true, false, false},
+        {0x41, true, false, true, false},  {0x42, true, false, false, false},  {0, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Keys::code = c.code;
+        Keys::ctrl = c.ctrl;
+        Keys::alt = c.alt;
+        Keys::shift = c.shift;
+        int before = t.pokes;
+        poke.Call();
+        EXPECT_EQ(t.pokes - before, c.runs ? 1 : 0) << c.code << c.ctrl << c.alt << c.shift;
+    }
+}
+
+TEST_F(CallbackHooks, ADeadWidgetSilencesTheCallback) {
+    Target t;
+    int widget = 0;
+    wpcallback<Target> poke(&t, &Target::Poke);
+    poke.widget = &widget;
+    Keys::live.push_back(&widget);
+    poke.Call();
+    EXPECT_EQ(t.pokes, 1);
+    EXPECT_EQ(poke.dead, 0);
+    Keys::live.clear();
+    EXPECT_FALSE(poke.Call());
+    EXPECT_EQ(t.pokes, 1);
+    EXPECT_EQ(poke.dead, 1);
+}
+
+TEST_F(CallbackHooks, OwnedWidgetsAreRemovedWithDeletionOnce) {
+    int widget = 0;
+    {
+        OwnedWidget none;
+        OwnedWidget owned(&widget);
+        owned.Release();
+    }
+    ASSERT_EQ(Keys::removed.size(), 1u);
+    EXPECT_EQ(Keys::removed[0].first, &widget);
+    EXPECT_TRUE(Keys::removed[0].second);
+}

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/chardecode.h"
+#include "app/filelist.h"
+#include "app/language.h"
+#include "app/kernel_hooks.h"
+#include "app/text_hooks.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/recording_hooks.h"
+
+using namespace app;
+
+namespace {
+
+// The file names of a listing, checking that the list owns its strings.
+std::vector<std::string> NamesOf(ClassArray<_str>& list) {
+    std::vector<std::string> out;
+    for (_str* s : list) {
+        EXPECT_EQ(s->GetParent(), &list);
+        out.push_back(PathFileName(s->c_str()).text);
+    }
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+class Listing : public app_testing::TempFolders {
+protected:
+    void SetUp() override {
+        TempFolders::SetUp();
+        for (const char* f : {"b.txt", "A.txt", "c.txt", "a.xml", "b.Xml", "noext"}) WriteFile(program + "/d/" + f, "x");
+        WriteFile(program + "/d/sub/z.xml", "x");
+        WriteFile(program + "/d/sub/deeper/y.xml", "x");
+        WriteFile(program + "/d/Sub2/w.xml", "x");
+    }
+};
+
+TEST_F(Listing, MasksAndSortOrder) {
+    struct Case {
+        const char* mask;
+        Names names;
+    } cases[] = {
+        {"*.XML", {"a.xml", "b.Xml"}},
+        {"*.txt", {"A.txt", "b.txt", "c.txt"}},
+        {"*.*", {"A.txt", "a.xml", "b.txt", "b.Xml", "c.txt", "noext"}},
+        {"*", {"A.txt", "a.xml", "b.txt", "b.Xml", "c.txt", "noext"}},
+    };
+    for (const Case& c : cases) {
+        ClassArray<_str> list;
+        ListFiles("d", c.mask, list);
+        EXPECT_EQ(NamesOf(list), c.names) << c.mask;
+    }
+    ClassArray<_str> none;
+    ListFiles("missing", "*.*", none);
+    EXPECT_TRUE(none.NValues == 0);
+}
+
+TEST_F(Listing, EntriesCanBeListedAgain) {
+    ClassArray<_str> folders;
+    ListSubfolders("d", folders);
+    ASSERT_EQ(NamesOf(folders), (Names{"sub", "Sub2"}));
+    ClassArray<_str> files;
+    ListFiles(folders[0]->c_str(), "*.xml", files);
+    EXPECT_EQ(NamesOf(files), (Names{"z.xml"}));
+}
+
+TEST_F(Listing, RecursionListsAFolderBeforeItsSubfolders) {
+    ClassArray<_str> list;
+    ListFilesRecursive("d", "*.xml", list);
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+}
+
+TEST_F(Listing, LinkedFoldersAreNotDescendedInto) {
+    std::filesystem::create_directory_symlink(program + "/d", program + "/d/sub/loop");
+    ClassArray<_str> list;
+    ListFilesRecursive("d", "*.xml", list);
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+}
+
+TEST_F(Listing, WriteFolderCopiesAreMergedOnce) {
+    UseWriteFolder();
+    WriteFile(user + "/d/a.xml", "user copy");
+    WriteFile(user + "/d/e.xml", "x");
+    ClassArray<_str> list;
+    ListFiles("d", "*.xml", list);
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "e.xml"}));
+}
+
+TEST(PathEdits, RemoveExtensionAndStripToFileName) {
+    struct Case {
+        const char* in;
+        const char* noExtension;
+        const char* fileName;
+    } cases[] = {
+        {"a/b.c/d", "a/b.c/d", "d"},
+        {"x.tar.gz", "x.tar", "x.tar.gz"},
+        {"C:\\dir\\File.obj", "C:\\dir\\File", "File.obj"},
+        {"dir\\sub\\", "dir\\sub\\", ""},
+        {"C:name.txt", "C:name", "name.txt"},
+    };
+    for (const Case& c : cases) {
+        _str a(c.in), b(c.in);
+        RemovePathExtension(a);
+        StripPathToFileName(b);
+        EXPECT_STREQ(a.c_str(), c.noExtension) << c.in;
+        EXPECT_STREQ(b.c_str(), c.fileName) << c.in;
+    }
+}
+
+TEST(PathEdits, IsStrMemberOnlyForStrItself) {
+    class DerivedStr : public _str {
+        const char* GetClassName() const override { return "DerivedStr"; }
+    };
+    _str s;
+    DerivedStr d;
+    _int i;
+    EXPECT_TRUE(IsStrMember(&s));
+    EXPECT_FALSE(IsStrMember(&d));
+    EXPECT_FALSE(IsStrMember(&i));
+    EXPECT_FALSE(IsStrMember(nullptr));
+}
+
+// Languages, the language switch and the write check.
+struct FakeTexts {
+    std::vector<std::pair<std::string, std::string>> reloads;
+    std::string encoding;
+    std::vector<std::string> dialogs;
+};
+FakeTexts* gTexts = nullptr;
+
+class Languages : public app_testing::TempFolders {
+protected:
+    void SetUp() override {
+        TempFolders::SetUp();
+        gTexts = &texts;
+        saved = text_hooks::Get();
+        text_hooks::Get().reloadTexts = [](const char* f, const char* fb) { gTexts->reloads.emplace_back(f, fb); };
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
+            return std::string(key) == "ENCODING" && !gTexts->encoding.empty() ? gTexts->encoding.c_str() : nullptr;
+        };
+        text_hooks::Get().showModalDialog = [](const char* key, const char* second, int width) {
+            gTexts->dialogs.push_back(std::string(key) + "|" + second + "|" + std::to_string(width));
+        };
+        ResetLanguageList();
+        ResetWritePermissionCheck();
+        EncodingMode = 0;
+    }
+    void TearDown() override {
+        ResetLanguageList();
+        ResetWritePermissionCheck();
+        EncodingMode = 0;
+        text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
+        gTexts = nullptr;
+        TempFolders::TearDown();
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    FakeTexts texts;
+    text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
+};
+
+TEST_F(Languages, NamesInUpperCaseBuiltOnce) {
+    WriteFile(program + "/Languages/Deutsch.xml", "de");
+    WriteFile(program + "/Languages/English.xml", "en");
+    WriteFile(program + "/Languages/readme.txt", "-");
+    ASSERT_EQ(GetLanguageCount(), 2);
+    EXPECT_STREQ(GetLanguageName(0), "DEUTSCH.XML");
+    EXPECT_STREQ(GetLanguageName(1), "ENGLISH.XML");
+    EXPECT_STREQ(GetLanguageName(-1), "");
+    EXPECT_STREQ(GetLanguageName(2), "");
+    WriteFile(program + "/Languages/Polski.xml", "pl");
+    EXPECT_EQ(GetLanguageCount(), 2);  // scanned once per run
+}
+
+TEST_F(Languages, SelectCopiesReloadsAndTakesTheEncoding) {
+    UseWriteFolder();
+    WriteFile(program + "/Languages/Deutsch.xml", "program copy");
+    WriteFile(program + "/Languages/Russian.xml", "ru");
+    WriteFile(user + "/Languages/Deutsch.xml", "user copy");
+    texts.encoding = "RUS";
+    SelectLanguage(0);
+    EXPECT_EQ(Read(user + "/text.xml"), "user copy");
+    ASSERT_EQ(texts.reloads.size(), 1u);
+    EXPECT_EQ(texts.reloads[0], (std::pair<std::string, std::string>{"text.xml", "Languages/English.xml"}));
+    EXPECT_EQ(EncodingMode, kEncodingRus);
+
+    SelectLanguage(1);
+    EXPECT_EQ(Read(user + "/text.xml"), "ru");
+    texts.encoding.clear();  // a missing "ENCODING" is mode 0
+    SelectLanguage(1);
+    EXPECT_EQ(texts.reloads.size(), 3u);
+    EXPECT_EQ(EncodingMode, 0);
+
+    SelectLanguage(2);  // beyond the list
+    EXPECT_EQ(texts.reloads.size(), 3u);
+}
+
+TEST_F(Languages, WriteCheckLeavesNothingBehind) {
+    CheckWritePermission();
+    EXPECT_FALSE(std::filesystem::exists(program + "/testwrite.dat"));
+    EXPECT_TRUE(texts.dialogs.empty());
+}
+
+TEST_F(Languages, WriteCheckReportsOncePerRun) {
+    WriteFile(root + "/blocker", "a file where a folder should be");
+    comms::cIO::DefaultSource()->SetFolder((root + "/blocker/prog").c_str());
+    testing_support::RecordingHooks log;
+    CheckWritePermission();
+    CheckWritePermission();
+    EXPECT_EQ(texts.dialogs, (std::vector<std::string>{"WRITE_PERMISSIONS_PROBLEMS_WIN| |525"}));
+}
+
+}  // namespace

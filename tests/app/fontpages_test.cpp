@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/chardecode.h"
+#include "app/fontpages.h"
+#include "app/kernel_hooks.h"
+#include "app/text_hooks.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/recording_hooks.h"
+
+using namespace app;
+
+namespace {
+
+struct Glyph {
+    uint16_t code, x, y;
+    uint8_t width, height, advance, xOffset, yOffset;
+};
+
+std::string Records(const std::vector<Glyph>& glyphs) {
+    std::string out;
+    for (const Glyph& g : glyphs) {
+        const uint8_t b[11] = {uint8_t(g.code),  uint8_t(g.code >> 8), uint8_t(g.x),      uint8_t(g.x >> 8),
+                               uint8_t(g.y),     uint8_t(g.y >> 8),    g.width,           g.height,
+                               g.advance,        g.xOffset,            g.yOffset};
+        out.append(reinterpret_cast<const char*>(b), 11);
+    }
+    return out;
+}
+
+struct Quad {
+    float x, y, w, h, u, v, uw, vh;
+    uint32_t colour;
+};
+
+// Fake renderer and language table.
+struct Fake {
+    std::map<std::string, int> textures;  // loadable texture names -> handle
+    std::string encoding;
+    bool hasEncoding = false;
+    int flushes = 0;
+    std::vector<std::string> shaders;
+    std::vector<int> bound;
+    std::vector<Quad> quads;
+};
+Fake* gFake = nullptr;
+
+class FontPages : public app_testing::TempFolders {
+protected:
+    void SetUp() override {
+        TempFolders::SetUp();
+        gFake = &fake;
+        saved = text_hooks::Get();
+        auto& t = text_hooks::Get();
+        t.loadTexture = [](const char* name) {
+            auto it = gFake->textures.find(name);
+            return it == gFake->textures.end() ? -1 : it->second;
+        };
+        t.textureSize = [](int texture, int* w, int* h) {
+            if (texture == 99) return;  // a texture without size
+            *w = 256;
+            *h = 128;
+        };
+        t.restoreDefaultRenderState = [] {
+            ++gFake->flushes;
+            CurrentGlyphPage = -1;
+        };
+        t.setScreenShader = [](const char* name) { gFake->shaders.push_back(name); };
+        t.bindTexture = [](int, int texture) { gFake->bound.push_back(texture); };
+        t.queueQuad = [](float x, float y, float w, float h, float u, float v, float uw, float vh, uint32_t c) {
+            gFake->quads.push_back({x, y, w, h, u, v, uw, vh, c});
+        };
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
+            return std::string(key) == "ENCODING" && gFake->hasEncoding ? gFake->encoding.c_str() : nullptr;
+        };
+        UnloadUnicodeFontPages();
+        EncodingMode = 0;
+    }
+    void TearDown() override {
+        UnloadUnicodeFontPages();
+        EncodingMode = 0;
+        text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
+        gFake = nullptr;
+        TempFolders::TearDown();
+    }
+    void Page(int i, const std::vector<Glyph>& glyphs, int texture) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/Unicode/Font%02d.bf", i);
+        WriteFile(program + name, Records(glyphs));
+        std::snprintf(name, sizeof(name), "Unicode\\Font%02d.dds", i);
+        fake.textures[name] = texture;
+    }
+    Fake fake;
+    text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
+    testing_support::RecordingHooks log;
+};
+
+TEST_F(FontPages, NoFirstPageMeansNoGlyphs) {
+    Page(1, {{'a', 0, 0, 5, 9, 6, 0, 0}}, 11);  // page 01 alone is never reached
+    EXPECT_EQ(GetGlyphAdvance('a'), 0);
+    EXPECT_FALSE(GlyphTableLoaded());
+    DrawGlyph(0, 0, 0xFFFFFFFF, 'a');
+    EXPECT_TRUE(fake.quads.empty());
+    EXPECT_TRUE(log.Logged("Locale: "));
+}
+
+TEST_F(FontPages, LoadsUpToTheFirstMissingPageLastCodeWins) {
+    Page(0, {{'c', 0, 0, 5, 9, 7, 0, 0}, {'a', 10, 0, 5, 9, 6, 0, 0}}, 10);
+    Page(1, {{'a', 20, 0, 5, 9, 8, 0, 0}, {0x4E00, 30, 0, 12, 12, 13, 0, 0}}, 11);
+    Page(3, {{'z', 0, 0, 5, 9, 9, 0, 0}}, 13);  // beyond the missing page 02
+    LoadUnicodeFontPages();
+    ASSERT_TRUE(GlyphTableLoaded());
+    EXPECT_EQ(GlyphRecords.NValues, 4);
+    EXPECT_EQ(GetGlyphAdvance('a'), 8);  // page 01's record came last
+    EXPECT_EQ(GetGlyphAdvance(0x4E00), 13);
+    EXPECT_EQ(GetGlyphAdvance('z'), 0);
+    EXPECT_EQ(GetGlyphAdvance(' '), 7);  // measured as 'c'
+    EXPECT_EQ(GetGlyphAdvance('q'), 0);
+}
+
+TEST_F(FontPages, WholeRecordsOnlyAndTexturesWithoutSizeAddNothing) {
+    std::string bytes = Records({{'a', 0, 0, 5, 9, 6, 0, 0}}) + std::string("\x62\x00\x01", 3);
+    WriteFile(program + "/Unicode/Font00.bf", bytes);
+    fake.textures["Unicode\\Font00.dds"] = 10;
+    Page(1, {{'b', 0, 0, 5, 9, 6, 0, 0}}, 99);
+    LoadUnicodeFontPages();
+    EXPECT_EQ(GlyphRecords.NValues, 1);
+    EXPECT_EQ(GetGlyphAdvance('b'), 0);
+}
+
+TEST_F(FontPages, StopsAtTheLastGlyphIndex) {
+    std::vector<Glyph> glyphs;
+    for (int i = 0; i < 70000; ++i) glyphs.push_back({uint16_t(i), 0, 0, 1, 1, uint8_t(i == 65534 ? 9 : 1), 0, 0});
+    Page(0, glyphs, 10);
+    LoadUnicodeFontPages();
+    EXPECT_EQ(GlyphRecords.NValues, kMaxGlyphs);
+    EXPECT_EQ(GetGlyphAdvance(65534), 9);
+    EXPECT_EQ(GetGlyphAdvance(65535), 0);  // the 65536th record is not loaded
+    EXPECT_TRUE(log.Logged("more than 65535 glyphs"));
+}
+
+TEST_F(FontPages, EncodingComesFromTheLanguageText) {
+    fake.hasEncoding = true;
+    fake.encoding = "utf8";  // case matters
+    Page(0, {{'a', 0, 0, 5, 9, 6, 0, 0}}, 10);
+    LoadUnicodeFontPages();
+    EXPECT_EQ(EncodingMode, 0);
+    UnloadUnicodeFontPages();
+    fake.encoding = "UTF8";
+    LoadUnicodeFontPages();
+    EXPECT_EQ(EncodingMode, kEncodingUtf8);
+    UnloadUnicodeFontPages();
+    fake.hasEncoding = false;
+    LoadUnicodeFontPages();
+    EXPECT_EQ(EncodingMode, 0);
+}
+
+TEST_F(FontPages, LocaleKeepsNumbersInTheCForm) {
+    LoadUnicodeFontPages();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST_F(FontPages, MeasureStopsAtTenThousandBytes) {
+    Page(0, {{'a', 0, 0, 5, 9, 2, 0, 0}, {0x20AC, 0, 0, 5, 9, 5, 0, 0}}, 10);
+    std::string text(12000, 'a');
+    EXPECT_EQ(MeasureTextWidth(text.c_str()), 20000);
+    EXPECT_EQ(MeasureTextWidth("aXa"), 4);  // a missing glyph measures 0
+    // A character that starts before byte 10000 still counts.
+    fake.hasEncoding = true;
+    fake.encoding = "UTF8";
+    UnloadUnicodeFontPages();
+    LoadUnicodeFontPages();
+    std::string mixed(9999, 'a');
+    mixed += "\xE2\x82\xAC";
+    mixed += "aaaa";
+    EXPECT_EQ(MeasureTextWidth(mixed.c_str()), 9999 * 2 + 5);
+}
+
+TEST_F(FontPages, DrawFlushesOnlyWhenThePageChanges) {
+    Page(0, {{'a', 16, 32, 5, 9, 6, 1, 2}, {'b', 0, 0, 5, 9, 6, 0, 0}}, 10);
+    Page(1, {{'c', 0, 0, 4, 4, 6, 0, 0}}, 11);
+    DrawGlyph(100, 50, 0xFF00FF00, 'a');
+    DrawGlyph(110, 50, 0xFF00FF00, 'b');
+    DrawGlyph(120, 50, 0xFF00FF00, 'c');
+    DrawGlyph(130, 50, 0xFF00FF00, 'q');  // no glyph: nothing
+    EXPECT_EQ(fake.flushes, 2);
+    EXPECT_EQ(fake.bound, (std::vector<int>{10, 11}));
+    EXPECT_EQ(fake.shaders, (std::vector<std::string>{"text2", "text2"}));
+    ASSERT_EQ(fake.quads.size(), 3u);
+    const Quad& q = fake.quads[0];
+    EXPECT_FLOAT_EQ(q.x, 101);
+    EXPECT_FLOAT_EQ(q.y, 53);
+    EXPECT_FLOAT_EQ(q.w, 5);
+    EXPECT_FLOAT_EQ(q.h, 9);
+    EXPECT_FLOAT_EQ(q.u, (16 + 0.0005f) / 256);
+    EXPECT_FLOAT_EQ(q.v, (32 + 0.0005f) / 128);
+    EXPECT_FLOAT_EQ(q.uw, 5.0f / 256);
+    EXPECT_FLOAT_EQ(q.vh, 9.0f / 128);
+    EXPECT_EQ(q.colour, 0xFF00FF00u);
+}
+
+// Interface decoding needs loaded pages; a one-glyph page stands in.
+class InterfaceDecoding : public FontPages {
+protected:
+    void SetUp() override {
+        FontPages::SetUp();
+        Page(0, {{'a', 0, 0, 5, 9, 6, 0, 0}}, 10);
+        LoadUnicodeFontPages();
+    }
+    static std::pair<uint16_t, int> Decode(int mode, const char* bytes) {
+        EncodingMode = mode;
+        int used = 0;
+        const uint16_t code = DecodeInterfaceChar(bytes, &used);
+        return {code, used};
+    }
+};
+
+TEST_F(InterfaceDecoding, Table) {
+    struct Case {
+        int mode;
+        const char* bytes;
+        uint16_t code;
+        int used;
+    } cases[] = {
+        {kEncodingPlain, "\xC3\xA9", 0xC3, 1},
+        {kEncodingUtf8, "\xC3\xA9", 0xE9, 2},
+        {kEncodingUtf8, "\xE2\x82\xAC", 0x20AC, 3},
+        {kEncodingUtf8, "\xC3 ", 0xC3, 1},
+        {kEncodingUtf8, "\xC0\x80", 0xC0, 1},
+        {kEncodingUtf8, "\xE2\x82", 0xE2, 1},  // ends at the terminator
+        {kEncodingUtf8, "\xF8\x88\x80\x80\x80", 0xF8, 1},  // five-byte forms are not offered
+        {kEncodingRus, "\xC0", 0x0410, 1},
+        {kEncodingRus, "\xFF", 0x044F, 1},
+        {kEncodingRus, "\xA8", 0x0401, 1},
+        {kEncodingRus, "\xB8", 0x0451, 1},
+        {kEncodingRus, "A", 0x41, 1},
+        {kEncodingPolish, "\xA1", 0x0104, 1},
+        {kEncodingPolish, "\x8A", 0x8A, 1},
+        {kEncodingWin1250, "\x8A", 0x0160, 1},
+        {kEncodingWin1250, "\xFF", 0x02D9, 1},
+        {kEncodingWin1250, "\x81", 0x81, 1},
+        {kEncodingCP949, "\xB0\xA1", 0xAC00, 2},
+        {kEncodingCP949, "\x81\x41", 0xAC02, 2},
+        {kEncodingCP949, "\xFF\xA1", 0xFF, 1},
+        {kEncodingCP949, "\xB0\xFF", 0xB0, 1},
+        {kEncodingGB2312, "\xB0\xA1", 0x554A, 2},
+        {kEncodingGB2312, "AB", 0x41, 1},
+        {kEncodingShiftJis, "\x82\xA0", 0x3042, 2},
+    };
+    for (const Case& c : cases) {
+        auto [code, used] = Decode(c.mode, c.bytes);
+        EXPECT_EQ(code, c.code) << "mode " << c.mode << " byte " << int(uint8_t(c.bytes[0]));
+        EXPECT_EQ(used, c.used) << "mode " << c.mode << " byte " << int(uint8_t(c.bytes[0]));
+    }
+}
+
+TEST_F(InterfaceDecoding, ByteX85NeverCombines) {
+    for (int mode = 0; mode <= 7; ++mode) {
+        auto [code, used] = Decode(mode, "\x85\x41");
+        EXPECT_EQ(code, 0x85) << mode;
+        EXPECT_EQ(used, 1) << mode;
+    }
+}
+
+TEST_F(InterfaceDecoding, WithoutPagesEveryByteIsItself) {
+    UnloadUnicodeFontPages();
+    auto [code, used] = Decode(kEncodingUtf8, "\xC3\xA9");
+    EXPECT_EQ(code, 0xC3);
+    EXPECT_EQ(used, 1);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "comms/core/image_codecs.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "comms/core/image.h"
+
+using comms::cImage;
+using comms::NamedBuffer;
+
+namespace {
+
+void Fill(NamedBuffer& b, const std::vector<uint8_t>& bytes) { b.Set(bytes.data(), int(bytes.size()), "test"); }
+
+std::vector<uint8_t> Pvr(int w, int h, int mips, uint8_t alpha, int dataBytes) {
+    std::vector<uint8_t> f(17 + dataBytes, 0x5A);
+    const int32_t head[4] = {0x20525650, w, h, mips};
+    std::memcpy(f.data(), head, 16);
+    f[16] = alpha;
+    return f;
+}
+
+// A PNG made by libpng itself, rows given top first.
+std::vector<uint8_t> MakePng(int w, int h, int colorType, int bitDepth, const std::vector<std::vector<uint8_t>>& rows,
+                             const std::vector<png_color>& palette = {}) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, png_size_t n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), d, d + n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, w, h, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_write_info(png, info);
+    for (const auto& r : rows) png_write_row(png, r.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+}  // namespace
+
+TEST(CodecPvr, HeaderAndData) {
+    comms::cCodecPvr codec;
+    NamedBuffer b;
+    cImage img;
+    Fill(b, Pvr(8, 8, 1, 0, 32));
+    ASSERT_TRUE(codec.Decode(b, img));
+    EXPECT_EQ(img.format, cImage::Pvrtc4Rgb);
+    EXPECT_EQ(img.GetLevelsSize(0, 1), 32);
+    EXPECT_EQ(img.data[31], 0x5A);
+
+    Fill(b, Pvr(8, 8, 1, 1, 31));  // one byte short
+    EXPECT_FALSE(codec.Decode(b, img));
+    EXPECT_EQ(img.data, nullptr);
+    for (auto bad : {Pvr(-8, 8, 1, 0, 32), Pvr(8, 8, 40, 0, 32), Pvr(0x40000000, 0x40000000, 1, 0, 32)}) {
+        Fill(b, bad);
+        EXPECT_FALSE(codec.Decode(b, img));
+    }
+    std::vector<uint8_t> wrongMagic = Pvr(8, 8, 1, 0, 32);
+    wrongMagic[0] = 'X';
+    Fill(b, wrongMagic);
+    EXPECT_FALSE(codec.Decode(b, img));
+    cImage any;
+    EXPECT_FALSE(codec.Encode(any, b));
+}
+
+TEST(CodecPng, SixteenBitRoundTripAndRowOrder) {
+    // Two rows of one Rgb16 texel: the top row of the picture is (0x0102, 0x0304, 0x0506).
+    std::vector<uint8_t> top = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    std::vector<uint8_t> bottom = {0xA0, 0xA1, 0xB0, 0xB1, 0xC0, 0xC1};
+    comms::cCodecPng codec;
+    NamedBuffer b;
+    Fill(b, MakePng(1, 2, PNG_COLOR_TYPE_RGB, 16, {top, bottom}));
+    cImage img;
+    ASSERT_TRUE(codec.Decode(b, img));
+    EXPECT_EQ(img.format, cImage::Rgb16);
+    uint16_t px[6];
+    std::memcpy(px, img.data, 12);
+    EXPECT_EQ(px[0], 0xA0A1);  // row 0 is the picture's bottom row
+    EXPECT_EQ(px[3], 0x0102);  // little-endian in memory
+
+    NamedBuffer out;
+    ASSERT_TRUE(codec.Encode(img, out));
+    out.position = 0;
+    cImage again;
+    ASSERT_TRUE(codec.Decode(out, again));
+    EXPECT_EQ(std::memcmp(again.data, img.data, 12), 0);
+}
+
+TEST(CodecPng, PaletteAndLowBitDepths) {
+    std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+    comms::cCodecPng codec;
+    NamedBuffer b;
+    cImage img;
+    // 4-bit palette of width 3 (odd: the row ends in a padding nibble).
+    Fill(b, MakePng(3, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x21, 0x00}}, palette));
+    ASSERT_TRUE(codec.Decode(b, img));
+    EXPECT_EQ(img.format, cImage::Rgb8);
+    EXPECT_EQ((std::vector<uint8_t>(img.data, img.data + 9)), (std::vector<uint8_t>{70, 80, 90, 40, 50, 60, 10, 20, 30}));
+
+    // An index beyond the palette fails the decode.
+    Fill(b, MakePng(2, 1, PNG_COLOR_TYPE_PALETTE, 4, {{0x05}}, palette));
+    EXPECT_FALSE(codec.Decode(b, img));
+
+    // 1-bit grey expands to 0 and 255.
+    Fill(b, MakePng(3, 1, PNG_COLOR_TYPE_GRAY, 1, {{0xA0}}));
+    ASSERT_TRUE(codec.Decode(b, img));
+    EXPECT_EQ(img.format, cImage::R8);
+    EXPECT_EQ((std::vector<uint8_t>(img.data, img.data + 3)), (std::vector<uint8_t>{255, 0, 255}));
+}
+
+TEST(CodecPng, EncodeFormatsAndBrokenFiles) {
+    comms::cCodecPng codec;
+    cImage rg;
+    rg.Create(cImage::Rg8, 2, 1, 1, 1);
+    std::memset(rg.data, 7, 4);
+    NamedBuffer out;
+    ASSERT_TRUE(codec.Encode(rg, out));
+    EXPECT_EQ(uint8_t(out.Data()[25]), PNG_COLOR_TYPE_GRAY_ALPHA);  // colour type in the header
+    cImage f;
+    f.Create(cImage::R32f, 1, 1, 1, 1);
+    NamedBuffer none;
+    EXPECT_FALSE(codec.Encode(f, none));
+
+    // Truncated and corrupted files fail without ending the process.
+    std::vector<uint8_t> good(out.Data(), out.Data() + out.Size());
+    cImage img;
+    for (size_t cut : {size_t(5), size_t(20), size_t(40), good.size() - 4}) {
+        NamedBuffer b;
+        Fill(b, std::vector<uint8_t>(good.begin(), good.begin() + cut));
+        EXPECT_FALSE(codec.Decode(b, img)) << cut;
+        EXPECT_EQ(img.data, nullptr);
+    }
+    std::vector<uint8_t> corrupt = good;
+    for (size_t i = 40; i < corrupt.size(); i += 3) corrupt[i] ^= 0x5A;
+    NamedBuffer c;
+    Fill(c, corrupt);
+    EXPECT_FALSE(codec.Decode(c, img));
+}
+
+TEST(CodecJpeg, RoundTripLargeOutputAndRefusals) {
+    comms::cCodecJpeg codec;
+    cImage src;
+    const int w = 512, h = 512;
+    src.Create(cImage::Rgb8, w, h, 1, 1);
+    uint32_t s = 1;
+    for (int i = 0; i < w * h * 3; ++i) {
+        s = s * 1664525u + 1013904223u;
+        src.data[i] = uint8_t(s >> 24);  // noise compresses badly: well over 65,535 bytes
+    }
+    // Top row of the picture is the last image row: mark it white.
+    std::memset(src.data + size_t(h - 1) * w * 3, 255, size_t(w) * 3);
+    std::memset(src.data, 0, size_t(w) * 3);
+    NamedBuffer out;
+    ASSERT_TRUE(codec.Encode(src, out));
+    EXPECT_GT(out.Size(), 65535 * 2);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(out.Data());
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[out.Size() - 2], 0xFF);  // complete: ends with the end marker
+    EXPECT_EQ(bytes[out.Size() - 1], 0xD9);
+
+    out.position = 0;
+    cImage img;
+    ASSERT_TRUE(codec.Decode(out, img));
+    EXPECT_EQ(img.format, cImage::Rgb8);
+    EXPECT_EQ(img.width, w);
+    EXPECT_GT(img.data[size_t(h - 1) * w * 3 + 100], 200);  // the white row is back on top
+    EXPECT_LT(img.data[100], 60);
+
+    // A truncated file still decodes (the missing part is filled); garbage fails.
+    NamedBuffer cut;
+    cut.Set(out.Data(), out.Size() / 2, "cut");
+    EXPECT_TRUE(codec.Decode(cut, img));
+    std::vector<uint8_t> garbage = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x02, 0x13, 0x37, 0x00};
+    NamedBuffer g;
+    Fill(g, garbage);
+    EXPECT_FALSE(codec.Decode(g, img));
+    EXPECT_EQ(img.data, nullptr);
+    NamedBuffer notJpeg;
+    Fill(notJpeg, {1, 2, 3, 4, 5, 6});
+    EXPECT_FALSE(codec.Decode(notJpeg, img));
+
+    cImage rgba;
+    rgba.Create(cImage::Rgba8, 4, 4, 1, 1);
+    NamedBuffer none;
+    EXPECT_FALSE(codec.Encode(rgba, none));
+}

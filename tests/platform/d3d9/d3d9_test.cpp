@@ -1,0 +1,126 @@
+#include "platform/d3d9/d3d9.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace d3d9;
+
+namespace {
+
+class StandIn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetControl();
+        live = Control().liveObjects;
+        d3d = Direct3DCreate9(kSdkVersion);
+        ASSERT_NE(d3d, nullptr);
+        pp.backBufferWidth = 64, pp.backBufferHeight = 32;
+        pp.enableAutoDepthStencil = true;
+        pp.autoDepthStencilFormat = FMT_D24S8;
+        ASSERT_EQ(d3d->CreateDevice(0, DEVTYPE_HAL, this, CREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
+    }
+    void TearDown() override {
+        device->Release();
+        d3d->Release();
+        EXPECT_EQ(Control().liveObjects, live);
+        ResetControl();
+    }
+    int live = 0;
+    Direct3D* d3d = nullptr;
+    Device* device = nullptr;
+    PresentParameters pp;
+};
+
+TEST_F(StandIn, PaddedPitchAndLevelChain) {
+    Control().pitchPadding = 12;
+    Texture* t = nullptr;
+    ASSERT_EQ(device->CreateTexture(10, 6, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), D3D_OK);
+    EXPECT_EQ(t->GetLevelCount(), 4u);  // 10x6, 5x3, 2x1, 1x1
+    LockedRect lr;
+    ASSERT_EQ(t->LockRect(1, &lr, nullptr, 0), D3D_OK);
+    EXPECT_EQ(lr.pitch, 5 * 4 + 12);
+    EXPECT_NE(t->LockRect(1, &lr, nullptr, 0), D3D_OK);  // locked already
+    EXPECT_EQ(t->UnlockRect(1), D3D_OK);
+    EXPECT_NE(t->UnlockRect(1), D3D_OK);
+
+    Texture* dxt = nullptr;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, FMT_DXT1, POOL_MANAGED, &dxt), D3D_OK);
+    EXPECT_EQ(dxt->Level(0)->Pitch(), 2 * 8 + 12);  // one row of two blocks
+    EXPECT_EQ(dxt->Level(0)->Rows(), 2);
+    dxt->Release();
+
+    Surface* s = nullptr;
+    ASSERT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+    EXPECT_EQ(t->RefCount(), 2u);  // the level holds its texture
+    s->ReleaseSurface();
+    t->Release();
+}
+
+TEST_F(StandIn, ResetRefusesWhileDefaultPoolObjectsLive) {
+    Texture* rt = nullptr;
+    ASSERT_EQ(device->CreateTexture(16, 16, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt), D3D_OK);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);
+    rt->Release();
+    Surface* back = nullptr;
+    device->GetRenderTarget(0, &back);
+    EXPECT_EQ(device->Reset(&pp), D3DERR_INVALIDCALL);  // the back buffer is still held
+    back->ReleaseSurface();
+    pp.backBufferWidth = 100;
+    EXPECT_EQ(device->Reset(&pp), D3D_OK);
+    device->GetRenderTarget(0, &back);
+    SurfaceDesc desc;
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.width, 100u);
+    back->ReleaseSurface();
+}
+
+TEST_F(StandIn, FormatTableAndScriptedResults) {
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_L16), D3D_OK);
+    EXPECT_NE(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_D16), D3D_OK);
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, USAGE_DEPTHSTENCIL, RTYPE_SURFACE, FMT_D16), D3D_OK);
+    Control().refusedFormats = {FMT_L16};
+    EXPECT_NE(d3d->CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_L16), D3D_OK);
+    Texture* t = nullptr;
+    EXPECT_NE(device->CreateTexture(4, 4, 1, 0, FMT_L16, POOL_MANAGED, &t), D3D_OK);
+
+    Control().presentResults = {D3DERR_DEVICELOST};
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(CountLogged("Present"), 2);
+}
+
+TEST_F(StandIn, RenderTargetAndFrontBufferReads) {
+    Texture* rt = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 2, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt), D3D_OK);
+    device->SetRenderTarget(0, rt->Level(0));
+    device->Clear(0, nullptr, CLEAR_TARGET, 0x11223344u, 1.0f, 0);
+    Surface* copy = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 2, FMT_A8R8G8B8, POOL_SYSTEMMEM, &copy), D3D_OK);
+    ASSERT_EQ(device->GetRenderTargetData(rt->Level(0), copy), D3D_OK);
+    uint32_t v;
+    std::memcpy(&v, copy->Bits() + copy->Pitch() + 12, 4);
+    EXPECT_EQ(v, 0x11223344u);
+    copy->Release();
+
+    Control().screenWidth = 3, Control().screenHeight = 2;
+    Control().screen = {1, 2, 3, 4, 5, 6};
+    Surface* screen = nullptr;
+    ASSERT_EQ(device->CreateOffscreenPlainSurface(3, 2, FMT_A8R8G8B8, POOL_SCRATCH, &screen), D3D_OK);
+    ASSERT_EQ(device->GetFrontBufferData(0, screen), D3D_OK);
+    std::memcpy(&v, screen->Bits() + screen->Pitch() + 8, 4);
+    EXPECT_EQ(v, 6u);
+    screen->Release();
+    device->SetRenderTarget(0, device->BackBuffer());
+    rt->Release();
+}
+
+TEST(StandInRuntime, AbsentRuntimeAndWrongVersion) {
+    ResetControl();
+    EXPECT_EQ(Direct3DCreate9(31), nullptr);
+    Control().runtimePresent = false;
+    EXPECT_EQ(Direct3DCreate9(kSdkVersion), nullptr);
+    ResetControl();
+}
+
+}  // namespace
