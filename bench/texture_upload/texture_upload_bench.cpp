@@ -3,17 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "comms/core/winmain.h"
-#include "comms/render/dx/render_dx.h"
-#include "platform/win32/window.h"
+#include "bench/render_bench_device.h"
 
 namespace {
 
 void BM_TextureUpload4096Mips(benchmark::State& state) {
-    comms::cWinMain_Reset();
-    win32::HWND window = win32::CreateHeadlessWindow("Quillom", 0, 0, 640, 480, comms::cWinMain_WndProc);
-    comms::cRenderDX renderer;
-    if (!renderer.Init(0)) {
+    render_bench::BenchDevice bench;
+    comms::cRenderDX& renderer = bench.renderer;
+    if (!bench.ok()) {
         state.SkipWithError("no device");
         return;
     }
@@ -29,9 +26,6 @@ void BM_TextureUpload4096Mips(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
-    renderer.Shutdown();
-    win32::DestroyWindow(window);
-    comms::cWinMain_Reset();
 }
 BENCHMARK(BM_TextureUpload4096Mips)->Unit(benchmark::kMillisecond);
 

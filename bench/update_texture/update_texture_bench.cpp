@@ -6,17 +6,14 @@
 
 #include <vector>
 
-#include "comms/core/winmain.h"
-#include "comms/render/dx/render_dx.h"
-#include "platform/win32/window.h"
+#include "bench/render_bench_device.h"
 
 namespace {
 
 void BM_UpdateTexture256Patches(benchmark::State& state) {
-    comms::cWinMain_Reset();
-    win32::HWND window = win32::CreateHeadlessWindow("Quillom", 0, 0, 640, 480, comms::cWinMain_WndProc);
-    comms::cRenderDX renderer;
-    if (!renderer.Init(0)) {
+    render_bench::BenchDevice bench;
+    comms::cRenderDX& renderer = bench.renderer;
+    if (!bench.ok()) {
         state.SkipWithError("no device");
         return;
     }
@@ -36,9 +33,6 @@ void BM_UpdateTexture256Patches(benchmark::State& state) {
     }
     for (auto _ : state) renderer.UpdateTexture(t, images, rects);
     state.SetBytesProcessed(state.iterations() * 256 * 64 * 64 * 4);
-    renderer.Shutdown();
-    win32::DestroyWindow(window);
-    comms::cWinMain_Reset();
 }
 BENCHMARK(BM_UpdateTexture256Patches)->Arg(comms::cImage::Rgba8)->Arg(comms::cImage::R32f)->Unit(benchmark::kMicrosecond);
 

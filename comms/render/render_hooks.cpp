@@ -1,5 +1,7 @@
 #include "comms/render/render_hooks.h"
 
+#include "comms/core/cio.h"
+
 namespace comms::render_hooks {
 
 namespace {
@@ -18,7 +20,9 @@ Table& Get() {
     return t;
 }
 
-bool LoadImage(const char* path, cImage* image) { return Get().loadImage ? Get().loadImage(path, image) : false; }
+bool LoadImage(const char* path, cImage* image) {
+    return Get().loadImage ? Get().loadImage(path, image) : cIO::LoadImage(path, *image);
+}
 void ResetRenderStates() {
     if (Get().resetRenderStates) Get().resetRenderStates();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Upward calls of the renderer library into services that live above it (the
-// renderer lifetime code with its cameras, matrices and fonts) or beside it
-// (the image loader of the engine file system). An empty slot takes the
-// absent path given at each forwarder.
+// renderer lifetime code with its cameras, matrices and fonts), and the image
+// loader, which a test may replace. An empty slot takes the path given at
+// each forwarder.
 
 #include "comms/core/geometry.h"
 #include "comms/core/image.h"
@@ -16,7 +16,7 @@ struct cFont;
 namespace comms::render_hooks {
 
 struct Table {
-    // Loads and decodes an image file; logs its own failures.
+    // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
     // Resets the device's render states and the state cache (after a reset).
     void (*resetRenderStates)() = nullptr;
@@ -30,7 +30,7 @@ struct Table {
 
 Table& Get();
 
-// Absent: the decode fails (false).
+// Absent: comms::cIO::LoadImage (which logs its own failures).
 bool LoadImage(const char* path, cImage* image);
 // Absent: nothing.
 void ResetRenderStates();

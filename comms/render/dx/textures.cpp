@@ -114,6 +114,8 @@ bool UploadImage(const cImage& image, cTextureRecord& record, cImage* scratch) {
     if (deviceFormat == d3d9::FMT_UNKNOWN || !img->data || record.width < 1 || record.height < 1 || record.levels < 1 ||
         !g.device)
         return false;
+    // The faces of a cube texture are square: a taller image would overrun them.
+    if (record.cube && record.width != record.height) return false;
 
     const bool swap = img->format == cImage::Rgba8;
     const uint32_t levels = uint32_t(record.levels);
@@ -325,7 +327,7 @@ void cRenderDX::SetTexture(int shaderSampler, int texture) {
 
 int cRenderDX::CreateTexture(int width, int height, int format, bool cube, int reservedCount) {
     if (IsCompressedTextureFormat(format) || width <= 0 || height <= 0 ||
-        dx::DeviceFormat(format) == d3d9::FMT_UNKNOWN || IsDepthTextureFormat(format))
+        dx::DeviceFormat(format) == d3d9::FMT_UNKNOWN)
         return -1;
     cTextureRecord r;
     r.format = format;

@@ -9,6 +9,7 @@
 #include "comms/core/text_primitives.h"
 #include "comms/render/render.h"
 #include "comms/render/render_hooks.h"
+#include "tests/comms/render/nearest_resample.h"
 
 using namespace comms;
 
@@ -104,7 +105,7 @@ TEST_F(TextureTable, FindMatchesEquivalentPathsLoadAlwaysLoads) {
     EXPECT_EQ(table.records.count, 2);  // the failed load registered nothing
 }
 
-TEST_F(TextureTable, FailedDecodeWithoutLoaderGivesMinusOne) {
+TEST_F(TextureTable, MissingFileThroughTheFileSystemGivesMinusOne) {
     render_hooks::Get().loadImage = nullptr;
     EXPECT_EQ(table.Load("stone.png", device), -1);
     EXPECT_EQ(table.records.count, 0);
@@ -143,19 +144,9 @@ TEST_F(TextureTable, UnloadKeepsRecordsAndSamplerRules) {
     EXPECT_EQ(table.Record(plain)->samplerState, -1);
 }
 
-// Nearest sampling of 8-bit images (the widget library's resampler is not linked here).
-bool NearestResample(int bits, const void* src, void* dst, int sw, int sh, int, int dw, int dh, int, int c, bool) {
-    if (bits != 8) return false;
-    for (int y = 0; y < dh; ++y)
-        for (int x = 0; x < dw; ++x)
-            for (int k = 0; k < c; ++k)
-                static_cast<uint8_t*>(dst)[(y * dw + x) * c + k] =
-                    static_cast<const uint8_t*>(src)[((y * sh / dh) * sw + x * sw / dw) * c + k];
-    return true;
-}
 
 TEST(Pow2Upload, SidesRoundByTheThreeQuarterRule) {
-    hooks::Get().resampleImage = NearestResample;
+    hooks::Get().resampleImage = render_testing::NearestResample;
     struct Case {
         int w, h, ew, eh;
     } cases[] = {{100, 60, 128, 64}, {80, 40, 64, 32}, {64, 64, 64, 64}, {3, 5, 4, 4}};

@@ -16,6 +16,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
+#include "tests/comms/render/nearest_resample.h"
 #include "tests/support/recording_hooks.h"
 
 namespace dx_testing {
@@ -54,16 +55,6 @@ inline int AnswerBox(const win32::MessageBoxRequest& r) {
     return 105;  // "E&xit" closes an error dialog without leaving
 }
 
-inline bool NearestResample(int bits, const void* src, void* dst, int sw, int sh, int, int dw, int dh, int, int c,
-                            bool) {
-    if (bits != 8) return false;
-    for (int y = 0; y < dh; ++y)
-        for (int x = 0; x < dw; ++x)
-            for (int k = 0; k < c; ++k)
-                static_cast<uint8_t*>(dst)[(y * dw + x) * c + k] =
-                    static_cast<const uint8_t*>(src)[((y * sh / dh) * sw + x * sw / dw) * c + k];
-    return true;
-}
 
 class DXFixture : public ::testing::Test {
 protected:
@@ -79,7 +70,7 @@ protected:
         g_files = &files;
         g_loads = 0;
         comms::render_hooks::Get().loadImage = FakeLoad;
-        hooks::Get().resampleImage = NearestResample;
+        hooks::Get().resampleImage = render_testing::NearestResample;
         comms::cWinMain_Reset();
         window = win32::CreateHeadlessWindow("Quillom", 50, 40, kWidth, kHeight, comms::cWinMain_WndProc);
         ASSERT_EQ(comms::GetMainWindow(), window);

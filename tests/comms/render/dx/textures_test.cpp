@@ -92,6 +92,8 @@ TEST_F(Textures, FormatsWithoutDeviceFormatAreRefused) {
         EXPECT_EQ(renderer->CreateTextureFromImage(&img), -1) << f;
     }
     EXPECT_EQ(renderer->CreateTextureFromImage(nullptr), -1);
+    cImage tallCube = MakeImage(cImage::Rgba8, 4, 8, 0, 1);
+    EXPECT_EQ(renderer->CreateTextureFromImage(&tallCube), -1);
     EXPECT_EQ(G().textures.records.count, 0);
 }
 
