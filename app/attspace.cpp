@@ -5,6 +5,8 @@
 
 #include "app/fit_hooks.h"
 
+namespace app {
+
 using comms::cVec3;
 
 AttSpace::AttSpace() {
@@ -140,3 +142,5 @@ void AttSpace::Colour(const FitCellMesh& mesh) {
         mesh.distanceColours[v] = app::fit_hooks::FitDistanceColour(distance / scale);
     }
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include "app/threader.h"
 #include "comms/core/math.h"
 
+namespace app {
+
 // The surface mesh of one cell as the job reads it.
 struct FitCellMesh {
     int vertexCount = 0;
@@ -59,3 +61,5 @@ private:
     void Colour(const FitCellMesh& mesh);
     bool WorldPosition(const FitCellMesh& mesh, int vertex, comms::cVec3& world) const;
 };
+
+}  // namespace app

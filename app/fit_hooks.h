@@ -8,7 +8,9 @@
 
 #include "comms/core/threads.h"
 
+namespace app {
 class FitExt;
+}  // namespace app
 
 namespace app::fit_hooks {
 

@@ -6,6 +6,8 @@
 #include "app/fit_hooks.h"
 #include "app/hooktoken.h"
 
+namespace app {
+
 void FitMarkerPair::Discard() {
     end.Set(0, 0, 0);
     start.Set(0, 0, 0);
@@ -136,3 +138,5 @@ void CreateFitExtension() {
     gFitExtension = new FitExt();
     app::fit_hooks::RegisterFitExtension(gFitExtension);
 }
+
+}  // namespace app

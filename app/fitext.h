@@ -14,6 +14,8 @@
 
 class VolumeObject;
 
+namespace app {
+
 // Marker colours (ARGB) of the four pairs, in pair order blue, green, red, yellow.
 constexpr uint32_t kFitMarkerColours[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFF00u};
 
@@ -144,3 +146,5 @@ FitExt* GetFitExtension();
 // The creator that the start-up hook runs: makes the extension once and
 // enters it into the voxel tool's list.
 void CreateFitExtension();
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include "app/fit_hooks.h"
 
+namespace app {
+
 int WorkerCount = 1;
 
 void Threader::Run(int, int) {}
@@ -41,3 +43,5 @@ void RecomputeWorkerCount(bool testMultiCore) {
     bool multiCore = testMultiCore ? app::fit_hooks::UseMultiCore() : true;
     WorkerCount = ComputeWorkerCount(comms::GetCpuCount(), app::fit_hooks::UsingProcessors(), multiCore);
 }
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include "comms/core/threads.h"
 
+namespace app {
+
 class Threader;
 
 constexpr int kMaxWorkers = 32;
@@ -51,3 +53,5 @@ int ComputeWorkerCount(int cpuCount, int usingProcessors, bool useMultiCore);
 // (when testMultiCore) "UseMultiCore". The options call it when they are built
 // (testMultiCore false), saved or applied (testMultiCore true).
 void RecomputeWorkerCount(bool testMultiCore);
+
+}  // namespace app

@@ -16,6 +16,8 @@
 
 using comms::cVec3;
 
+using namespace app;
+
 namespace {
 
 struct BenchVolume : FitVolumeCells {

@@ -13,6 +13,8 @@
 
 using comms::cVec3;
 
+using namespace app;
+
 namespace {
 
 // A volume of cells with vertex records of four floats (position, one spare).

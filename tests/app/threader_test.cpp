@@ -8,6 +8,8 @@
 #include "app/fit_hooks.h"
 #include "app/threader.h"
 
+using namespace app;
+
 namespace {
 
 // Records every call: which index ran, with which count, on which thread.
