@@ -70,6 +70,19 @@ bool CellRange(const cVec3& c, float lo, float hi, int32_t from[3], int32_t to[3
     return true;
 }
 
+// Every point of the cloud cells from..to (x outermost, z innermost; chain
+// order within a cell).
+template <class Visit>
+void ForEachPoint(const FitPointCloud::Table& points, const int32_t from[3], const int32_t to[3], Visit&& visit) {
+    for (int32_t x = from[0]; x <= to[0]; ++x)
+        for (int32_t y = from[1]; y <= to[1]; ++y)
+            for (int32_t z = from[2]; z <= to[2]; ++z) {
+                FitPointCloud::Table::Iterator it;
+                points.BeginKey(FitPointCloud::Key(x, y, z), it);
+                while (const FitPoint* P = points.NextValue(it)) visit(*P);
+            }
+}
+
 }  // namespace
 
 void AttSpace::Attract(int worker, const FitCellMesh& mesh) {
@@ -85,19 +98,13 @@ void AttSpace::Attract(int worker, const FitCellMesh& mesh) {
         int32_t from[3], to[3];
         if (!CellRange(p / cellSize, -0.5f, 0.5f, from, to)) continue;
         const cVec3 arm = p - centre;
-        for (int32_t x = from[0]; x <= to[0]; ++x)
-            for (int32_t y = from[1]; y <= to[1]; ++y)
-                for (int32_t z = from[2]; z <= to[2]; ++z) {
-                    FitPointCloud::Table::Iterator it;
-                    points.BeginKey(FitPointCloud::Key(x, y, z), it);
-                    while (const FitPoint* P = points.NextValue(it)) {
-                        cVec3 D = (P->position - p) * inverse;
-                        cVec3 f = P->normal * (-(D.Dot(P->normal)) * std::exp(-3.0f * D.LengthSq()) * P->weight);
-                        forceSum += f;
-                        radialSum += arm.Dot(f);
-                        torqueSum += cVec3::Cross(f, arm);
-                    }
-                }
+        ForEachPoint(points, from, to, [&](const FitPoint& P) {
+            cVec3 D = (P.position - p) * inverse;
+            cVec3 f = P.normal * (-(D.Dot(P.normal)) * std::exp(-3.0f * D.LengthSq()) * P.weight);
+            forceSum += f;
+            radialSum += arm.Dot(f);
+            torqueSum += cVec3::Cross(f, arm);
+        });
     }
     force[worker] = forceSum;
     torque[worker] = torqueSum;
@@ -111,25 +118,18 @@ float AttSpace::SignedDistance(const cVec3& v) const {
     if (!CellRange(v / cellSize, -2.5f, 2.5f, from, to)) return 0.0f;
     float best = 10000.0f;
     bool found = false;
-    for (int32_t x = from[0]; x <= to[0]; ++x)
-        for (int32_t y = from[1]; y <= to[1]; ++y)
-            for (int32_t z = from[2]; z <= to[2]; ++z) {
-                FitPointCloud::Table::Iterator it;
-                points.BeginKey(FitPointCloud::Key(x, y, z), it);
-                while (const FitPoint* P = points.NextValue(it)) {
-                    cVec3 d = v - P->position;
-                    float e = d.Dot(P->normal);
-                    cVec3 along = P->normal * e;
-                    float across = (d - along).Length() - P->radius;
-                    if (across < 0) across = 0;
-                    float distance = std::sqrt(across * across + along.LengthSq());
-                    if (P->normal.Dot(d) < 0) distance = -distance;
-                    if (std::fabs(distance) < std::fabs(best)) {
-                        best = distance;
-                        found = true;
-                    }
-                }
-            }
+    ForEachPoint(points, from, to, [&](const FitPoint& P) {
+        cVec3 d = v - P.position;
+        cVec3 along = P.normal * d.Dot(P.normal);
+        float across = (d - along).Length() - P.radius;
+        if (across < 0) across = 0;
+        float distance = std::sqrt(across * across + along.LengthSq());
+        if (P.normal.Dot(d) < 0) distance = -distance;
+        if (std::fabs(distance) < std::fabs(best)) {  // the first of equal magnitudes stays
+            best = distance;
+            found = true;
+        }
+    });
     return found ? best : 0.0f;
 }
 
