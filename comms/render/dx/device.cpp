@@ -186,6 +186,7 @@ void cRenderDX::Shutdown() {
     g.currentVertexBuffer = -1;
     g.vertexBufferOffset = 0;
     g.currentIndexBuffer = -1;
+    dx::ReleaseShaders();
     g.shaders.SetCapacity(0);
     g.shaderFree.SetCapacity(0);
     g.currentShader = -1;
