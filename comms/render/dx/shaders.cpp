@@ -119,6 +119,14 @@ bool CompileShaderRecord(const char* name, int vertexFormat, const char* defines
 
     NamedBuffer vsCode, psCode;
     bool cached = FindCachedShader(path.text, r.defines.text, &vsCode, &psCode);
+    // Byte code read from files is checked before use; a foreign or cut file
+    // is passed over and the source compiled instead.
+    const auto* vs = reinterpret_cast<const uint32_t*>(vsCode.Data());
+    const auto* ps = reinterpret_cast<const uint32_t*>(psCode.Data());
+    if (cached && !(d3d9::IsShaderBlob(vs, size_t(vsCode.Size()), 0) && d3d9::IsShaderBlob(ps, size_t(psCode.Size()), 1))) {
+        LogError("Precompiled shader \"%s\" is not usable; compiling from source", path.text);
+        cached = false;
+    }
     cStr vertexText, pixelText;
     int vertexLine = 1, pixelLine = 1;
     if (!cached) {
@@ -147,16 +155,10 @@ bool CompileShaderRecord(const char* name, int vertexFormat, const char* defines
         }
         if (!r.pixelShader) return false;
     } else {
-        // Byte code read from files is checked before use; a foreign or cut
-        // file leaves the stage missing.
-        const auto* vs = reinterpret_cast<const uint32_t*>(vsCode.Data());
-        const auto* ps = reinterpret_cast<const uint32_t*>(psCode.Data());
-        if (d3d9::IsShaderBlob(vs, size_t(vsCode.Size()), 0) && d3d9::IsShaderBlob(ps, size_t(psCode.Size()), 1)) {
-            g.device->CreateVertexShader(vs, size_t(vsCode.Size()), &r.vertexShader);
-            g.device->CreatePixelShader(ps, size_t(psCode.Size()), &r.pixelShader);
-            d3d9::D3DXGetShaderConstantTableSized(vs, size_t(vsCode.Size()), &r.vertexTable);
-            d3d9::D3DXGetShaderConstantTableSized(ps, size_t(psCode.Size()), &r.pixelTable);
-        }
+        g.device->CreateVertexShader(vs, size_t(vsCode.Size()), &r.vertexShader);
+        g.device->CreatePixelShader(ps, size_t(psCode.Size()), &r.pixelShader);
+        d3d9::D3DXGetShaderConstantTableSized(vs, size_t(vsCode.Size()), &r.vertexTable);
+        d3d9::D3DXGetShaderConstantTableSized(ps, size_t(psCode.Size()), &r.pixelTable);
     }
     if (!r.vertexShader || !r.pixelShader || !r.vertexTable || !r.pixelTable) return false;
 
