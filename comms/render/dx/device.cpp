@@ -187,6 +187,7 @@ void cRenderDX::Shutdown() {
     g.vertexBufferOffset = 0;
     g.currentIndexBuffer = -1;
     dx::ReleaseShaders();
+    dx::ReleaseBuffers();
     g.shaders.SetCapacity(0);
     g.shaderFree.SetCapacity(0);
     g.currentShader = -1;

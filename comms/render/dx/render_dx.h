@@ -36,6 +36,15 @@ struct DepthRecord {
     int compare = 0;
 };
 
+struct VertexBufferRecord {
+    d3d9::VertexBuffer* buffer = nullptr;  // null after deletion
+    int size = 0;                          // bytes
+};
+struct IndexBufferRecord {
+    d3d9::IndexBuffer* buffer = nullptr;
+    int count = 0;  // indices
+};
+
 struct VertexFormatRecord {
     d3d9::VertexDeclaration* declaration = nullptr;
     int stride = 0;
@@ -87,6 +96,10 @@ struct Globals {
     cList<BlendRecord> blends;
     cList<DepthRecord> depths;
     cList<VertexFormatRecord> vertexFormats;
+    cList<VertexBufferRecord> vertexBuffers;
+    cList<int> vertexBufferFree;
+    cList<IndexBufferRecord> indexBuffers;
+    cList<int> indexBufferFree;
     cList<ShaderRecord> shaders;
     cList<int> shaderFree;
 
@@ -115,6 +128,8 @@ SamplerRecord DeriveSampler(int filter, int wrapU, int wrapV, int wrapW);
 // Shader side (shaders.cpp): releases a record's device objects.
 void ReleaseShaderObjects(ShaderRecord& record);
 void ReleaseShaders();
+// Geometry side (geometry.cpp): releases every vertex and index buffer.
+void ReleaseBuffers();
 // Binds a vertex format's declaration unless it is current already.
 void SetVertexDeclarationCached(int vertexFormat);
 // The main window's client size; 0 x 0 while minimised.

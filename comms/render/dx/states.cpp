@@ -82,28 +82,4 @@ int cRenderDX::CreateDepthState(bool test, bool write, int compare) {
     return list.Add(d);
 }
 
-// ---- Parts of the interface this build of the back end does not carry:
-// shader compilation and constants, vertex and index buffers, draws, the
-// fixed-function states and the stencil passes. They answer as for a missing
-// resource, so callers take their failure paths.
-
-int cRenderDX::CreateVertexBuffer(const void*, int) { return -1; }
-int cRenderDX::CreateIndexBuffer(const void*, int, int) { return -1; }
-void cRenderDX::DeleteVertexBuffer(int) {}
-void cRenderDX::DeleteIndexBuffer(int) {}
-void cRenderDX::SetVertexBuffer(int, int) {}
-void cRenderDX::SetIndexBuffer(int) {}
-void cRenderDX::DrawVertices(int, const void*, int) {}
-void cRenderDX::DrawVertexBuffer(int, int, int) {}
-void cRenderDX::DrawIndexed(int, const void*, int, const void*, int, int) {}
-void cRenderDX::DrawIndexedBuffers(int, int, int) {}
-void cRenderDX::SetWireframe(bool) {}
-void cRenderDX::SetBlendState(int) {}
-void cRenderDX::SetDepthState(int) {}
-void cRenderDX::SetCullMode(int) {}
-void cRenderDX::BeginStencilVolume(bool) {}
-void cRenderDX::SetStencilTestZero() {}
-void cRenderDX::SetStencilTestNonZero() {}
-void cRenderDX::DisableStencil() {}
-
 }  // namespace comms
