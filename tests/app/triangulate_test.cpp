@@ -189,19 +189,20 @@ TEST(PointInTriangle2D, StrictlyRightOfEveryEdge) {
     EXPECT_FALSE(app::PointInTriangle2D(a, b, c, {2, 2}));
 }
 
-}  // namespace
-
-namespace {
+// A small deterministic generator of floats in [0, 1).
+struct Lcg {
+    unsigned seed;
+    float operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return float((seed >> 8) & 0xFFFF) / 65536.0f;
+    }
+};
 
 // Convex polygons on an ellipse with uneven spacing: the ears by smallest angle
 // are often not Delaunay, so the flips must fix them.
 TEST(TriangulatedPolygon, FlipsMakeConvexPolygonsLocallyDelaunay) {
     TriangulatedPolygon poly;
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return float((seed >> 8) & 0xFFFF) / 65536.0f;
-    };
+    Lcg next{12345};
     for (int round = 0; round < 50; ++round) {
         const int n = 5 + round % 5;
         std::vector<float> angles;
@@ -225,19 +226,11 @@ TEST(TriangulatedPolygon, FlipsMakeConvexPolygonsLocallyDelaunay) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Star-shaped polygons with random radii (simple, often with reflex corners):
 // the triangles cover the polygon exactly and no edge leaves it.
 TEST(TriangulatedPolygon, RandomStarPolygonsAreCoveredExactly) {
     TriangulatedPolygon poly;
-    unsigned seed = 99;
-    auto next = [&seed] {
-        seed = seed * 1664525u + 1013904223u;
-        return float((seed >> 8) & 0xFFFF) / 65536.0f;
-    };
+    Lcg next{99};
     int full = 0;
     for (int round = 0; round < 200; ++round) {
         const int n = 5 + round % 12;
