@@ -201,6 +201,12 @@ void Translate(const SDL_Event& e) {
         }
         return;
     }
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+        // The drop target reads drops through its own event watch; the pump
+        // only releases the text SDL handed over with the event.
+        SDL_free(e.drop.file);
+        return;
     case SDL_QUIT:
         // A termination request (Ctrl+C, session end) asks every window to close.
         for (Window* w : S().windows) Post(w, WM_CLOSE, 0, 0);

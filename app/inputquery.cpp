@@ -1,0 +1,124 @@
+#include "app/inputquery.h"
+
+#include "ClassEngine/hooks.h"
+#include "app/input_hooks.h"
+#include "app/keytable.h"
+#include "comms/core/input.h"
+#include "comms/core/winmain.h"
+#include "platform/win32/window.h"
+
+namespace app {
+
+namespace {
+
+bool g_heldLeft = false;
+bool g_heldRight = false;
+bool g_override = false;
+float g_overridePos[2] = {0, 0};
+bool g_shiftLatch = false;
+
+bool ActionKindIn(int lo, int hi) {
+    const int index = input_hooks::NavActionIndex();
+    if (index < 0 || index >= input_hooks::NavEventCount()) return false;
+    const int kind = input_hooks::NavEventKind(index);
+    return kind >= lo && kind <= hi;
+}
+
+// The three navigation tests shared by IsNavigatingView and IsUiCapturingInput.
+bool NavigationTests() {
+    if (input_hooks::NavActionIndex() != -1) return true;
+    if (input_hooks::CameraNavigationMode() != 0) return true;
+    return IsAltPressed();
+}
+
+}  // namespace
+
+bool IsKeyPressed(int code) {
+    if (code == 1 && g_heldLeft) return true;
+    if (code == 2 && g_heldRight) return true;
+    const int i = GetKeyIndex(code);
+    if (i == -1) return false;
+    return comms::cInput::IsKeyDown(i) != 0;
+}
+
+bool IsShiftPressed() {
+    const bool left = IsKeyPressed(1);
+    const bool shift = IsKeyPressed(16);
+    if (shift && left) {
+        g_shiftLatch = true;
+        return true;
+    }
+    if (!left) g_shiftLatch = false;
+    return g_shiftLatch ? true : shift;
+}
+
+bool IsCtrlPressed() { return IsKeyPressed(17); }
+bool IsAltPressed() { return IsKeyPressed(18); }
+
+bool IsAdjustingMaterialOrMask() {
+    return input_hooks::LeftHeldInView() && input_hooks::MaterialMaskMode() == 1 &&
+           input_hooks::HasCurrentMaterialOrMask();
+}
+
+bool IsTweakingPenParams() { return ActionKindIn(kNaviStartTweakPenParams, kNaviStartTweakSpecular); }
+bool IsTweakingPenRotation() { return ActionKindIn(kNaviStartTweakRotation, kNaviStartTweakRotation); }
+
+bool IsNavigatingView() { return NavigationTests(); }
+
+bool IsUiCapturingInput() {
+    if (!input_hooks::ModalDialogOpen() && IsAdjustingMaterialOrMask()) return true;
+    return NavigationTests();
+}
+
+bool GetCursorPos2D(float out[2]) {
+    if (g_override) {
+        out[0] = g_overridePos[0];
+        out[1] = g_overridePos[1];
+        return true;
+    }
+    return GetRawCursorPos2D(out);
+}
+
+bool GetRawCursorPos2D(float out[2]) {
+    const comms::cVec2& p = comms::cInput::GetMousePos();
+    // The engine keeps the pointer bottom-up in the client area; measure it
+    // from the client's top edge first, then from the viewport's bottom.
+    // Without a camera the viewport is the whole client area.
+    float clientHeight = 0;
+    win32::Rect client;
+    if (comms::GetMainWindow() && win32::GetClientRect(comms::GetMainWindow(), &client))
+        clientHeight = float(client.bottom - client.top);
+    int viewport[4] = {0, 0, 0, int(clientHeight)};
+    hooks::CurrentViewport(viewport);
+    const float viewHeight = float(int(float(viewport[3] - viewport[1])));
+    if (clientHeight == 0) clientHeight = viewHeight;
+    out[0] = p.x;
+    out[1] = viewHeight - (clientHeight - p.y);
+    return true;
+}
+
+bool GetHeldLeftButton() { return g_heldLeft; }
+bool GetHeldRightButton() { return g_heldRight; }
+void SetHeldLeftButton(bool held) { g_heldLeft = held; }
+void SetHeldRightButton(bool held) { g_heldRight = held; }
+
+void SetCursorOverride(bool on, float x, float y) {
+    g_override = on;
+    g_overridePos[0] = x;
+    g_overridePos[1] = y;
+}
+
+bool GetCursorOverride(float out[2]) {
+    if (out) {
+        out[0] = g_overridePos[0];
+        out[1] = g_overridePos[1];
+    }
+    return g_override;
+}
+
+void ResetInputQueryState() {
+    g_heldLeft = g_heldRight = g_override = g_shiftLatch = false;
+    g_overridePos[0] = g_overridePos[1] = 0;
+}
+
+}  // namespace app

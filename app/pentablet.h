@@ -1,0 +1,92 @@
+#pragma once
+// Pen tablet input: pressure, contact and the eraser end, from the tablet's
+// Wintab driver or, when that cannot be opened, from the Tablet PC ink
+// collector. Exactly one source is used per run; `GetPenState` reads it.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "comms/core/str.h"
+#include "platform/wintab/wintab.h"
+
+namespace app {
+
+constexpr int kFullPressure = 650;
+
+struct PenState {
+    int32_t pressure = 0;  // 0..650
+    uint8_t touching = 0;
+    uint8_t eraser = 0;
+};
+
+// (raw - min) / (max - min) clamped to [0, 1], times 650, truncated. A range
+// without width (max <= min) gives 0.
+int NormalizePressure(int64_t raw, int64_t minimum, int64_t maximum);
+
+class cWinMain_WinTab {
+public:
+    // Loads "Wintab32.dll" and opens a context on the window; false when any
+    // step fails (the caller then closes and deletes the connection).
+    bool Open(void* window);
+    void HandleMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Closes the context and frees the library.
+    void Close();
+
+    PenState pen;
+    int32_t maxPressure = 0;
+    comms::cStr deviceName;
+    wintab::Library* library = nullptr;
+    void* entryPoints[16] = {};
+    wintab::HCTX context = nullptr;
+    int32_t active = 0;
+
+    static const char* const kEntryPointNames[16];
+};
+
+// One event of the ink collector, decoded from its dispatch arguments.
+struct InkEventArgs {
+    bool cursorInverted = false;  // cursor down: the cursor's "inverted" property
+    // New packets: the stroke's packet description (null when absent or not an
+    // array of strings) and the packet data (null when absent or not an array
+    // of 32-bit integers).
+    const std::vector<std::string>* packetDescription = nullptr;
+    const std::vector<int32_t>* packetData = nullptr;
+    // The tablet's metrics of the pressure property; false when not answered.
+    bool pressureMetrics = false;
+    int32_t pressureMin = 0, pressureMax = 0;
+};
+
+class cWinMain_TabletPC {
+public:
+    // Event ids of the collector's event interface.
+    static constexpr int kStroke = 1, kCursorDown = 2, kNewPackets = 3;
+    static constexpr const char* kNormalPressureGuid = "{7307502D-F9F4-4E18-B3F2-2CE1B1A3610C}";
+
+    // Creates the ink collector on the window; when it cannot be created the
+    // object stays with its zero pen state.
+    void Start(void* window);
+    // Always answers success.
+    int32_t Invoke(int dispId, const InkEventArgs& args);
+    void Close();
+    PenState Read();
+
+    PenState pen;
+    std::mutex mutex;
+    void* collector = nullptr;
+};
+
+extern cWinMain_WinTab* g_winTab;
+extern cWinMain_TabletPC* g_tabletPC;
+
+void OpenPenTablet();
+void WinTabHandleMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Each output is optional; with no source nothing is written.
+void GetPenState(int* pressure, bool* touching, bool* eraser);
+void CloseWinTab();
+void CloseTabletPC();
+// Fills the pen slots of the engine's hook table (messages, state, start, stop).
+void InstallPenHooks();
+
+}  // namespace app
