@@ -484,6 +484,8 @@ struct ControlState {
     // Shader and buffer creation fails while these are above 0 (counted down).
     int failShaders = 0;
     int failBuffers = 0;
+    // Shader, buffer and draw calls are not logged while this is set.
+    bool quiet = false;
 };
 
 ControlState& Control();

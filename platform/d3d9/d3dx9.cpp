@@ -9,6 +9,11 @@ namespace {
 
 constexpr uint32_t kMagic = 0x42535851;  // "QXSB"
 
+// The call log, unless a benchmark turned it off.
+void LogCall(const std::string& line) {
+    if (!Control().quiet) Control().log.push_back(line);
+}
+
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -380,7 +385,7 @@ HRESULT D3DXCompileShader(const char* source, uint32_t length, const void*, void
     if (!source || !profile) return Fail(errors, "error: no source");
     std::string src(source, length);
     CompiledSources().push_back(src);
-    Control().log.push_back(std::string("D3DXCompileShader ") + profile);
+    if (!Control().quiet) LogCall(std::string("D3DXCompileShader ") + profile);
     int stage = std::strcmp(profile, "vs_3_0") == 0 ? 0 : std::strcmp(profile, "ps_3_0") == 0 ? 1 : -1;
     if (stage < 0) return Fail(errors, std::string("error: unknown profile ") + profile);
     if (Control().failShaders > 0) {
@@ -521,7 +526,7 @@ HRESULT Device::CreateVertexShader(const uint32_t* code, size_t size, VertexShad
     auto* s = new VertexShader;
     s->code_.assign(reinterpret_cast<const uint8_t*>(code), reinterpret_cast<const uint8_t*>(code) + size);
     *out = s;
-    Control().log.push_back("CreateVertexShader");
+    if (!Control().quiet) LogCall("CreateVertexShader");
     return D3D_OK;
 }
 
@@ -532,19 +537,19 @@ HRESULT Device::CreatePixelShader(const uint32_t* code, size_t size, PixelShader
     auto* s = new PixelShader;
     s->code_.assign(reinterpret_cast<const uint8_t*>(code), reinterpret_cast<const uint8_t*>(code) + size);
     *out = s;
-    Control().log.push_back("CreatePixelShader");
+    if (!Control().quiet) LogCall("CreatePixelShader");
     return D3D_OK;
 }
 
 HRESULT Device::SetVertexShader(VertexShader* shader) {
     Rebind(vertexShader_, shader);
-    Control().log.push_back(shader ? "SetVertexShader" : "SetVertexShader null");
+    if (!Control().quiet) LogCall(shader ? "SetVertexShader" : "SetVertexShader null");
     return D3D_OK;
 }
 
 HRESULT Device::SetPixelShader(PixelShader* shader) {
     Rebind(pixelShader_, shader);
-    Control().log.push_back(shader ? "SetPixelShader" : "SetPixelShader null");
+    if (!Control().quiet) LogCall(shader ? "SetPixelShader" : "SetPixelShader null");
     return D3D_OK;
 }
 
@@ -559,7 +564,7 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, Pool, Ve
     auto* b = new VertexBuffer;
     b->bytes_.assign(length, 0);
     *out = b;
-    Control().log.push_back("CreateVertexBuffer " + std::to_string(length));
+    if (!Control().quiet) LogCall("CreateVertexBuffer " + std::to_string(length));
     return D3D_OK;
 }
 
@@ -575,7 +580,7 @@ HRESULT Device::CreateIndexBuffer(uint32_t length, uint32_t, IndexFormat format,
     b->bytes_.assign(length, 0);
     b->format_ = format;
     *out = b;
-    Control().log.push_back("CreateIndexBuffer " + std::to_string(length) + (format == FMT_INDEX16 ? " 16" : " 32"));
+    if (!Control().quiet) LogCall("CreateIndexBuffer " + std::to_string(length) + (format == FMT_INDEX16 ? " 16" : " 32"));
     return D3D_OK;
 }
 
@@ -584,26 +589,26 @@ HRESULT Device::SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t 
     Rebind(stream_, buffer);
     streamOffset_ = offset;
     streamStride_ = stride;
-    Control().log.push_back(buffer ? "SetStreamSource " + std::to_string(offset) + " " + std::to_string(stride)
+    if (!Control().quiet) LogCall(buffer ? "SetStreamSource " + std::to_string(offset) + " " + std::to_string(stride)
                                    : std::string("SetStreamSource null"));
     return D3D_OK;
 }
 
 HRESULT Device::SetIndices(IndexBuffer* buffer) {
     Rebind(indices_, buffer);
-    Control().log.push_back(buffer ? "SetIndices" : "SetIndices null");
+    if (!Control().quiet) LogCall(buffer ? "SetIndices" : "SetIndices null");
     return D3D_OK;
 }
 
 HRESULT Device::DrawPrimitive(PrimitiveType type, uint32_t start, uint32_t count) {
-    Control().log.push_back("DrawPrimitive " + std::to_string(type) + " " + std::to_string(start) + " " +
+    if (!Control().quiet) LogCall("DrawPrimitive " + std::to_string(type) + " " + std::to_string(start) + " " +
                             std::to_string(count));
     return D3D_OK;
 }
 
 HRESULT Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, uint32_t minIndex, uint32_t vertices,
                                      uint32_t startIndex, uint32_t count) {
-    Control().log.push_back("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(baseVertex) + " " +
+    if (!Control().quiet) LogCall("DrawIndexedPrimitive " + std::to_string(type) + " " + std::to_string(baseVertex) + " " +
                             std::to_string(minIndex) + " " + std::to_string(vertices) + " " +
                             std::to_string(startIndex) + " " + std::to_string(count));
     return D3D_OK;
@@ -611,7 +616,7 @@ HRESULT Device::DrawIndexedPrimitive(PrimitiveType type, int baseVertex, uint32_
 
 HRESULT Device::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* data, uint32_t stride) {
     if (!data) return D3DERR_INVALIDCALL;
-    Control().log.push_back("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
+    if (!Control().quiet) LogCall("DrawPrimitiveUP " + std::to_string(type) + " " + std::to_string(count) + " " +
                             std::to_string(stride));
     return D3D_OK;
 }
@@ -619,7 +624,7 @@ HRESULT Device::DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* 
 HRESULT Device::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertices, uint32_t count,
                                        const void* indices, IndexFormat format, const void* data, uint32_t stride) {
     if (!data || !indices) return D3DERR_INVALIDCALL;
-    Control().log.push_back("DrawIndexedPrimitiveUP " + std::to_string(type) + " " + std::to_string(minIndex) + " " +
+    if (!Control().quiet) LogCall("DrawIndexedPrimitiveUP " + std::to_string(type) + " " + std::to_string(minIndex) + " " +
                             std::to_string(vertices) + " " + std::to_string(count) +
                             (format == FMT_INDEX16 ? " 16 " : " 32 ") + std::to_string(stride));
     return D3D_OK;

@@ -391,7 +391,13 @@ void cRenderDX::SetStandardConstants() {
     dx::ShaderRecord& r = g.shaders[g.currentShader];
     if (r.standards.count == 0) return;
     const d3d9::Viewport& vp = g.device->CurrentViewport();
-    const render_hooks::CameraValues cam = render_hooks::GetCameraValues();
+    // The camera is read once, and only when a constant needs it.
+    render_hooks::CameraValues cam;
+    bool haveCamera = false;
+    auto camera = [&]() -> const render_hooks::CameraValues& {
+        if (!haveCamera) cam = render_hooks::GetCameraValues(), haveCamera = true;
+        return cam;
+    };
     const cMat4& world = render_hooks::GetWorldMatrix();
     for (const dx::ShaderConstant& e : r.standards) {
         float f = 0;
@@ -409,20 +415,20 @@ void cRenderDX::SetStandardConstants() {
         case 4: mat = world.m; break;
         case 5: mat = render_hooks::GetWorldMatrixInverse().m; break;
         case 6:
-            viewer[0] = cam.viewerPos.x, viewer[1] = cam.viewerPos.y, viewer[2] = cam.viewerPos.z, viewer[3] = 1;
+            viewer[0] = camera().viewerPos.x, viewer[1] = cam.viewerPos.y, viewer[2] = cam.viewerPos.z, viewer[3] = 1;
             vec = viewer;
             break;
-        case 7: cMat4::Multiply(product, world, cam.view); mat = product.m; break;
-        case 8: mat = cam.viewProjection.m; break;
-        case 9: cMat4::Multiply(product, world, cam.viewProjection); mat = product.m; break;
-        case 10: mat = cam.projection.m; break;
-        case 11: mat = cam.screen.m; break;
-        case 12: mat = cam.screenInverse.m; break;
+        case 7: cMat4::Multiply(product, world, camera().view); mat = product.m; break;
+        case 8: mat = camera().viewProjection.m; break;
+        case 9: cMat4::Multiply(product, world, camera().viewProjection); mat = product.m; break;
+        case 10: mat = camera().projection.m; break;
+        case 11: mat = camera().screen.m; break;
+        case 12: mat = camera().screenInverse.m; break;
         case 13: nine = render_hooks::GetNormalMatrix().m; break;
         case 14: {
             cMat3 view3;
             for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) view3.m[i * 3 + j] = cam.view.m[i * 4 + j];
+                for (int j = 0; j < 3; ++j) view3.m[i * 3 + j] = camera().view.m[i * 4 + j];
             cMat3::Multiply(normalView, render_hooks::GetNormalMatrix(), view3);
             nine = normalView.m;
             break;
