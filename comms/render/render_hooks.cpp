@@ -1,5 +1,7 @@
 #include "comms/render/render_hooks.h"
 
+#include <cstring>
+
 #include "comms/core/cio.h"
 
 namespace comms::render_hooks {
@@ -37,5 +39,36 @@ const cBounds2& GetScissorRect() {
 }
 cViewer* GetCurrentCamera() { return Get().getCurrentCamera ? Get().getCurrentCamera() : nullptr; }
 cFont* GetFont(int i) { return Get().getFont ? Get().getFont(i) : nullptr; }
+
+int FindStandardConstant(const char* name) {
+    if (Get().findStandardConstant) return Get().findStandardConstant(name);
+    static const char* const kNames[21] = {
+        "g_ViewportWidth",   "g_ViewportHeight",          "g_ViewportInvWidth",     "g_ViewportInvHeight",
+        "g_WorldMatrix",     "g_WorldMatrixInverse",      "g_ViewerPos",            "g_WorldViewMatrix",
+        "g_ViewProjectionMatrix", "g_WorldViewProjectionMatrix", "g_ProjectionMatrix", "g_ScreenMatrix",
+        "g_ScreenMatrixInverse", "g_NormalMatrix",         "g_NormalViewMatrix",     "g_TimeSec",
+        "g_FrameTimeSec",    "g_TextureMatrix0",          "g_TextureMatrix1",       "g_TextureMatrix2",
+        "g_TextureMatrix3"};
+    if (!name) return -1;
+    for (int i = 0; i < 21; ++i)
+        if (std::strcmp(kNames[i], name) == 0) return i;
+    return -1;
+}
+const cMat4& GetWorldMatrixInverse() {
+    return Get().getWorldMatrixInverse ? *Get().getWorldMatrixInverse() : Identity();
+}
+const cMat3& GetNormalMatrix() { return Get().getNormalMatrix ? *Get().getNormalMatrix() : cMat3::Identity; }
+CameraValues GetCameraValues() {
+    CameraValues v;
+    if (Get().getCameraValues) Get().getCameraValues(&v);
+    return v;
+}
+void LogShaderRequest(const char* name, int vertexFormat, const char* defines) {
+    if (Get().logShaderRequest) Get().logShaderRequest(name, vertexFormat, defines);
+}
+bool GetShaderOption(const char* name) { return Get().getShaderOption && Get().getShaderOption(name); }
+int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style) {
+    return Get().showModalDialog ? Get().showModalDialog(text, caption, buttons, buttonCount, style) : 0;
+}
 
 }  // namespace comms::render_hooks
