@@ -228,15 +228,18 @@ void EditUploadRegionStep(UploadRegionState& s, float wx, float wy, float ww, fl
     dialog_hooks::FlushDrawing();
 }
 
+void RefreshUploadViewport(UploadRegionState& s) {
+    dialog_hooks::Rect viewport;
+    if (!dialog_hooks::WorkViewport(&viewport)) return;
+    s.vx = viewport.x;
+    s.vy = viewport.y;
+    s.vw = viewport.w;
+    s.vh = viewport.h;
+}
+
 void EditUploadRegion() {
     UploadRegionState& s = GetUploadRegion();
-    dialog_hooks::Rect viewport;
-    if (dialog_hooks::WorkViewport(&viewport)) {
-        s.vx = viewport.x;
-        s.vy = viewport.y;
-        s.vw = viewport.w;
-        s.vh = viewport.h;
-    }
+    RefreshUploadViewport(s);
     dialog_hooks::Rect r;
     if (!dialog_hooks::WidgetRect(dialog_hooks::CurrentWidget(), &r)) return;
     float mx = 0, my = 0;

@@ -64,6 +64,8 @@ struct UploadRegionState {
     float lastX = 0, lastY = 0;                // last pointer position
 };
 UploadRegionState& GetUploadRegion();
+// Takes the work viewport rectangle of the view into s (kept when unknown).
+void RefreshUploadViewport(UploadRegionState& s);
 // One frame of corner editing on a picture widget at (wx, wy, ww, wh) with
 // the pointer at window position (mx, my) and the left button held or not.
 void EditUploadRegionStep(UploadRegionState& s, float wx, float wy, float ww, float wh, float mx, float my, bool held);

@@ -134,13 +134,7 @@ bool CropImage(const comms::cImage& source, int x, int y, int w, int h, comms::c
 
 UploadRect PickUploadRegion(const char* path) {
     UploadRegionState& s = GetUploadRegion();
-    dialog_hooks::Rect viewport;
-    if (dialog_hooks::WorkViewport(&viewport)) {
-        s.vx = viewport.x;
-        s.vy = viewport.y;
-        s.vw = viewport.w;
-        s.vh = viewport.h;
-    }
+    RefreshUploadViewport(s);
     if (s.w == 0 && s.h == 0) {
         s.x = s.vx;
         s.y = s.vy;
