@@ -47,14 +47,18 @@ int32_t GetClassLayoutHash(BaseClass* obj, void* base) {
     const int mask = obj->GetMemberMask();
     uint32_t h = uint32_t(mask);
     const bool hasMembers = obj->HasMembers();
-    if (hasMembers) obj->RegisterMembers();  // once per class
     ClassRecord* record = obj->GetClassRecord();
+    if (hasMembers && (!record || record->MemberCount() == 0)) {
+        obj->RegisterMembers();  // the first object of its class
+        record = obj->GetClassRecord();
+    }
     int n = record ? record->MemberCount() : 0;
     // Value types (no members, not a container) list nothing: the general
     // path below would give mask + 0 + mask + 100. Taken directly, since
     // every element of a large array reaches it once per member.
     if (n == 0 && !hasMembers && obj->GetContainerKind() == 0) return int32_t(h + uint32_t(mask) + 100u);
-    if (n == 2 && std::strcmp(obj->GetClassName(), FolderRoot::kClassName) == 0) n = 0;
+    static ClassRecord* const folderRecord = ClassRegistry::GetOrCreateRecord(FolderRoot::kClassName);
+    if (n == 2 && record == folderRecord) n = 0;  // a folder node: its listed members count
     for (int i = 0; i < n; ++i) {
         const MemberEntry* m = record->Member(i);
         if (!m || m->hiddenInPanel || (mask & m->mask) == 0 || !m->handler || IsExcludedFromLayout(m->handler))
