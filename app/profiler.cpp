@@ -27,6 +27,7 @@ struct ProfilerState {
     std::atomic<bool> armed{false};
     pthread_t mainThread{};
     long mainThreadId = 0;  // written to "process.txt"
+    comms::ThreadHandle thread = nullptr;  // runs until the process ends
 };
 
 ProfilerState& P() {
@@ -60,7 +61,7 @@ void StartProfiling() {
         p.mainThread = pthread_self();
         p.mainThreadId = static_cast<long>(gettid());
         p.armed = true;
-        comms::ThreadStart(ProfilerThread, nullptr, false);
+        if (!p.thread) p.thread = comms::ThreadStart(ProfilerThread, nullptr, false);
     }
     char exe[257];
     ssize_t n = readlink("/proc/self/exe", exe, 256);
