@@ -234,3 +234,22 @@ TEST_F(ShaderFiles, PrecompileWritesVariantsAndCache) {
 }
 
 }  // namespace
+
+namespace {
+
+class XboxShaderFiles : public ShaderFiles {};
+
+TEST_F(XboxShaderFiles, QuotedTemplatesLoseTheirQuotes) {
+    Put("Libs/PrecompileShaders/Xbox360.exe",
+        "#!/bin/sh\n"
+        "echo \"$#|$2\" >> \"$(dirname \"$0\")/calls.txt\"\n"
+        "cp \"$1\" \"${3#/Fo}\"\n");
+    chmod((root + "/Libs/PrecompileShaders/Xbox360.exe").c_str(), 0755);
+    Put("my prog/Shaders/A.hlsl", "// Precompile\nNULL\n// Vertex shader\nvs\n// Pixel shader\nps\n");
+    comms::PrecompileShaders(1);
+    EXPECT_EQ(Get("Libs/PrecompileShaders/calls.txt"), "3|/Tvs_3_0\n3|/Tps_3_0\n");
+    EXPECT_EQ(Get("my prog/Shaders/Xbox360/00000000.PS"), "ps\n");
+    EXPECT_EQ(Get("my prog/Shaders/Xbox360/Cache.txt"), "Shaders\\A.hlsl\r\nNULL\r\n00000000\r\n\r\n");
+}
+
+}  // namespace
