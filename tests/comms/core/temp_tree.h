@@ -11,15 +11,15 @@
 #include <sys/stat.h>
 
 #include "comms/core/cio.h"
+#include "tests/support/temp_files.h"
 
 namespace testing_support {
 
 class TempTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/quil_treeXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        root = dir;
+        root = testing_support::MakeTempDir("quil_tree");
+        ASSERT_FALSE(root.empty());
         prog = root + "/prog";
         user = root + "/user";
         mkdir(prog.c_str(), 0777);
@@ -32,25 +32,12 @@ protected:
     void TearDown() override {
         comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
         comms::cIO::SetWriteFolder(savedWrite.c_str());
-        std::system(("rm -rf '" + root + "'").c_str());
+        testing_support::RemoveTree(root);
     }
     // Writes a file below the tree, making its folders.
-    void Put(const std::string& rel, const std::string& text) {
-        std::string path = root + "/" + rel;
-        for (size_t i = root.size() + 1; (i = path.find('/', i)) != std::string::npos; ++i)
-            mkdir(path.substr(0, i).c_str(), 0777);
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::string Get(const std::string& rel) {
-        std::ifstream in(root + "/" + rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    bool Has(const std::string& rel) {
-        struct stat st;
-        return lstat((root + "/" + rel).c_str(), &st) == 0;
-    }
+    void Put(const std::string& rel, const std::string& text) { testing_support::PutFile(root, rel, text); }
+    std::string Get(const std::string& rel) { return testing_support::ReadFile(root + "/" + rel); }
+    bool Has(const std::string& rel) { return testing_support::PathExists(root + "/" + rel); }
     // Engine form of a path below the tree.
     std::string E(const std::string& rel) { return comms::cIO::FullPath((root + "/" + rel).c_str()).text; }
 

@@ -10,6 +10,7 @@
 
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ void Capture(const char* entry) { Captured() += entry; }
 class ShaderFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/quil_shadersXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        root = dir;
+        root = testing_support::MakeTempDir("quil_shaders");
+        ASSERT_FALSE(root.empty());
         prog = root + "/my prog";
         mkdir(prog.c_str(), 0777);
         savedFolder = comms::cIO::GetProgramFolder().text;
@@ -45,20 +45,10 @@ protected:
         comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
         comms::cIO::SetWriteFolder(savedWrite.c_str());
         comms::ShaderCacheList().Reset();
-        std::system(("rm -rf '" + root + "'").c_str());
+        testing_support::RemoveTree(root);
     }
-    void Put(const std::string& rel, const std::string& text) {
-        std::string path = root + "/" + rel;
-        for (size_t i = root.size() + 1; (i = path.find('/', i)) != std::string::npos; ++i)
-            mkdir(path.substr(0, i).c_str(), 0777);
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    std::string Get(const std::string& rel) {
-        std::ifstream in(root + "/" + rel, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    void Put(const std::string& rel, const std::string& text) { testing_support::PutFile(root, rel, text); }
+    std::string Get(const std::string& rel) { return testing_support::ReadFile(root + "/" + rel); }
     bool Has(const std::string& rel) {
         struct stat st;
         return stat((root + "/" + rel).c_str(), &st) == 0;

@@ -12,15 +12,15 @@
 #include "comms/render/vertexformat.h"
 #include "platform/d3d9/d3dx9.h"
 #include "tests/comms/render/dx/dx_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace dx_testing {
 
 class ShaderFixture : public DXFixture {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/quil_dxshadersXXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        root = dir;
+        root = testing_support::MakeTempDir("quil_dxshaders");
+        ASSERT_FALSE(root.empty());
         savedFolder = comms::cIO::GetProgramFolder().text;
         savedWrite = comms::cIO::GetWriteFolder().text;
         comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(root.c_str()).text);
@@ -36,14 +36,9 @@ protected:
         comms::ShaderCacheList().Reset();
         comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
         comms::cIO::SetWriteFolder(savedWrite.c_str());
-        std::system(("rm -rf '" + root + "'").c_str());
+        testing_support::RemoveTree(root);
     }
-    void Put(const std::string& rel, const std::string& text) {
-        std::string path = root + "/" + rel;
-        for (size_t i = root.size() + 1; (i = path.find('/', i)) != std::string::npos; ++i)
-            mkdir(path.substr(0, i).c_str(), 0777);
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Put(const std::string& rel, const std::string& text) { testing_support::PutFile(root, rel, text); }
     void PutShader(const std::string& name, const std::string& text) { Put("Shaders/" + name + ".hlsl", text); }
     // A plain shader: position in, one colour out.
     void PutPlain(const std::string& name) {

@@ -1,0 +1,19 @@
+#pragma once
+// Small file helpers for tests that build a temporary folder tree.
+
+#include <string>
+
+namespace testing_support {
+
+// Makes a new empty folder under /tmp whose name starts with prefix.
+std::string MakeTempDir(const char* prefix);
+// Removes a folder and everything below it (links are removed, not followed).
+void RemoveTree(const std::string& path);
+// Writes text to root/rel, making the folders along the way.
+void PutFile(const std::string& root, const std::string& rel, const std::string& text);
+// The whole content of a file, empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+// True when something (a file, folder or link) exists at the path.
+bool PathExists(const std::string& path);
+
+}  // namespace testing_support
