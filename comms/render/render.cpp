@@ -176,14 +176,6 @@ int CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW) {
 void SetPow2Upload(bool on) { G().pow2Upload = on; }
 bool GetPow2Upload() { return G().pow2Upload; }
 
-const cMat4& GetWorldMatrix() { return render_hooks::GetWorldMatrix(); }
-void SetWorldMatrix(const cMat4& m) {
-    render_hooks::SetWorldMatrix(m);
-    if (R()) R()->SetStandardConstants();
-}
-const cMat4& GetTextureMatrix(int i) { return render_hooks::GetTextureMatrix(i >= 0 && i <= 3 ? i : 0); }
-const cBounds2& GetScissorRect() { return render_hooks::GetScissorRect(); }
-cViewer* GetCurrentCamera() { return render_hooks::GetCurrentCamera(); }
 cFont* GetFont(int i) { return render_hooks::GetFont(i); }
 
 }  // namespace cRender
