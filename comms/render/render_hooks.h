@@ -17,6 +17,8 @@ struct Table {
     // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
     cFont* (*getFont)(int i) = nullptr;
+    // Shader loading with the quality fall-backs.
+    int (*loadShader)(const char* name, int vertexFormat, const char* defines) = nullptr;
 };
 
 Table& Get();
@@ -25,5 +27,7 @@ Table& Get();
 bool LoadImage(const char* path, cImage* image);
 // Absent: null.
 cFont* GetFont(int i);
+// Absent: the renderer's own GetShader, without fall-backs.
+int LoadShader(const char* name, int vertexFormat, const char* defines);
 
 }  // namespace comms::render_hooks
