@@ -63,6 +63,15 @@ ColoredVertex MakeColored(float x, float y, float z, uint32_t c) {
     return v;
 }
 
+// Room for n more vertices at the end of the batch, written in place.
+template <class V>
+V* Extend(cList<V>& batch, int n) {
+    batch.GrowIfNeeded(batch.count + n);
+    V* out = batch.items + batch.count;
+    batch.count += n;
+    return out;
+}
+
 cVec3 FlipY(const cVec3& p, float h) { return {p.x, h - p.y, p.z}; }
 
 void AfterScreenTriangles() {
@@ -75,7 +84,8 @@ const float kZeroUV[6] = {0, 0, 0, 0, 0, 0};
 // p0, p2, p3, p0, p3, p1 with the corner coordinates given per corner.
 void AppendQuad(cList<BatchVertex>& batch, const cVec3 p[4], const uint32_t c[4], const float uv[4][4]) {
     static const int kOrder[6] = {0, 2, 3, 0, 3, 1};
-    for (int i : kOrder) batch.Add(MakeBatch(p[i], c[i], uv[i][0], uv[i][1], uv[i][2], uv[i][3]));
+    BatchVertex* v = Extend(batch, 6);
+    for (int i : kOrder) *v++ = MakeBatch(p[i], c[i], uv[i][0], uv[i][1], uv[i][2], uv[i][3]);
 }
 
 void ScreenQuadCoords(const float a[4], const float b[4], float uv[4][4]) {
@@ -123,10 +133,10 @@ cList<BatchVertex>& WorldTriangles() { return G().worldTriangles; }
 // ---- world triangles ----
 void QueueWorldTriangle(const cVec3& p0, const cVec3& p1, const cVec3& p2, const float a[6], const float b[6],
                         uint32_t c0, uint32_t c1, uint32_t c2) {
-    cList<BatchVertex>& t = G().worldTriangles;
-    t.Add(MakeBatch(p0, c0, a[0], a[1], b[0], b[1]));
-    t.Add(MakeBatch(p1, c1, a[2], a[3], b[2], b[3]));
-    t.Add(MakeBatch(p2, c2, a[4], a[5], b[4], b[5]));
+    BatchVertex* v = Extend(G().worldTriangles, 3);
+    v[0] = MakeBatch(p0, c0, a[0], a[1], b[0], b[1]);
+    v[1] = MakeBatch(p1, c1, a[2], a[3], b[2], b[3]);
+    v[2] = MakeBatch(p2, c2, a[4], a[5], b[4], b[5]);
 }
 void QueueWorldTriangleUV(const cVec3& p0, const cVec3& p1, const cVec3& p2, const float a[6], uint32_t c0,
                           uint32_t c1, uint32_t c2) {
@@ -158,10 +168,10 @@ void QueueWorldQuadColors(const cVec3 p[4], const uint32_t c[4]) { QueueWorldQua
 void QueueScreenTriangle(const cVec3& p0, const cVec3& p1, const cVec3& p2, uint32_t c0, uint32_t c1, uint32_t c2,
                          const float a[6], const float b[6]) {
     float h = ViewportHeight();
-    cList<BatchVertex>& t = G().screenTriangles;
-    t.Add(MakeBatch(FlipY(p0, h), c0, a[0], a[1], b[0], b[1]));
-    t.Add(MakeBatch(FlipY(p1, h), c1, a[2], a[3], b[2], b[3]));
-    t.Add(MakeBatch(FlipY(p2, h), c2, a[4], a[5], b[4], b[5]));
+    BatchVertex* v = Extend(G().screenTriangles, 3);
+    v[0] = MakeBatch(FlipY(p0, h), c0, a[0], a[1], b[0], b[1]);
+    v[1] = MakeBatch(FlipY(p1, h), c1, a[2], a[3], b[2], b[3]);
+    v[2] = MakeBatch(FlipY(p2, h), c2, a[4], a[5], b[4], b[5]);
     AfterScreenTriangles();
 }
 void QueueScreenTriangleColors(const cVec3& p0, const cVec3& p1, const cVec3& p2, uint32_t c0, uint32_t c1,
@@ -203,8 +213,9 @@ void QueueScreenPointSquare(float x, float y, float s, uint32_t c) {
 // ---- lines ----
 void QueueWorldLine(const cVec3& p0, const cVec3& p1, uint32_t c0, uint32_t c1) {
     cList<ColoredVertex>& l = G().lines3D;
-    l.Add(MakeColored(p0.x, p0.y, p0.z, c0));
-    l.Add(MakeColored(p1.x, p1.y, p1.z, c1));
+    ColoredVertex* v = Extend(l, 2);
+    v[0] = MakeColored(p0.x, p0.y, p0.z, c0);
+    v[1] = MakeColored(p1.x, p1.y, p1.z, c1);
     if (l.count > kWorldLineFlushAbove) Flush(false, false, false, true);
 }
 void QueueWorldLineColor(const cVec3& p0, const cVec3& p1, uint32_t c) { QueueWorldLine(p0, p1, c, c); }
