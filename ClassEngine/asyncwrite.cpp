@@ -161,6 +161,8 @@ void Enqueue(const AsyncWriteJob& job) {
         SpinLock::Scoped g(&s.lock);
         s.queue.Add(job);
     }
+    // Queued by a job itself: the running thread takes it before it ends.
+    if (s.writerId.load() == std::this_thread::get_id()) return;
     std::lock_guard<std::mutex> tg(s.threadMutex);
     if (s.running) {
         bool finished;

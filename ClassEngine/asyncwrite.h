@@ -23,7 +23,7 @@ struct AsyncWriteJob {
 
 // The buffer size of the buffered writer.
 constexpr int kWriteBufferSize = 8388608;
-// A write buffer of kWriteBufferSize bytes: a recycled block when one is free
+// An 8 MiB stream buffer (writers and the buffered reader): a recycled block when one is free
 // (its pages are already mapped, so filling it costs no page faults).
 uint8_t* AcquireWriteBuffer();
 // Gives a write buffer back (kept for reuse while few are kept, else freed).

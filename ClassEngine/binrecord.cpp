@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
@@ -17,6 +19,20 @@ struct ReadState {
 };
 
 thread_local ReadState g_read;
+
+// One reset object per class, made on the first write and kept: the values that
+// the omission test compares against. It is only ever written from, never changed.
+BaseClass* BaselineOf(BaseClass* handler, BaseClass* obj, ClassRecord* record) {
+    static std::mutex mutex;
+    static auto* baselines = new std::unordered_map<ClassRecord*, BaseClass*>();
+    std::lock_guard<std::mutex> g(mutex);
+    BaseClass*& b = (*baselines)[record];
+    if (!b) {
+        b = obj->CreateInstance();
+        if (b) handler->ResetMembers(b);
+    }
+    return b;
+}
 
 // Storage of a member entry inside obj; computed values land in `temp`.
 void* StorageOf(const MemberEntry* e, void* obj, int* temp) {
@@ -118,8 +134,7 @@ void BaseClass::WriteBinary(void* obj, void*, BinStream* stream, Enumerator* dic
         stream->WriteBYTE(0);
         return;
     }
-    BaseClass* baseline = o->CreateInstance();
-    if (baseline) ResetMembers(baseline);
+    BaseClass* baseline = BaselineOf(this, o, record);
     MemoryBinStream b, out;
     int kept = 0;
     // Indices and the count are single bytes: entries beyond 255 are not written.
@@ -153,7 +168,6 @@ void BaseClass::WriteBinary(void* obj, void*, BinStream* stream, Enumerator* dic
         }
         ++kept;
     }
-    delete baseline;
     stream->WriteBYTE(kept);
     if (out.WritePos() > 0) stream->Write(out.Data(), out.WritePos());
 }

@@ -12,7 +12,8 @@
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
 
-static_assert(FILE_WriteBinStream::kBufferSize == kWriteBufferSize, "the writer recycles stream buffers");
+static_assert(FILE_WriteBinStream::kBufferSize == kWriteBufferSize && FILE_ReadBinStream::kBufferSize == kWriteBufferSize,
+              "the streams share the recycled 8 MiB blocks");
 
 namespace {
 
@@ -199,7 +200,7 @@ int MemoryBinStream::Checksum(int from) const {
 
 FILE_ReadBinStream::FILE_ReadBinStream(const char* path) {
     WaitForAsyncWrites();
-    buffer = new uint8_t[kBufferSize];
+    buffer = AcquireWriteBuffer();
     Open(path);
 }
 
@@ -210,7 +211,7 @@ void FILE_ReadBinStream::Open(const char* path) {
     handle = -1;
     fileSize = position = 0;
     bufferOffset = bufferFill = 0;
-    if (!buffer) buffer = new uint8_t[kBufferSize];
+    if (!buffer) buffer = AcquireWriteBuffer();
     if (!path) return;
     handle = diskfile::OpenRead(path);
     if (handle != -1) fileSize = ClampedSize(diskfile::Size(handle), path);
@@ -275,7 +276,7 @@ int FILE_ReadBinStream::Skip(int n) {
 }
 
 void FILE_ReadBinStream::Close() {
-    delete[] buffer;
+    ReleaseWriteBuffer(buffer);  // the same blocks as the writers use
     buffer = nullptr;
     if (handle != -1) diskfile::Close(handle);
     handle = -1;

@@ -1,5 +1,7 @@
 #include "ClassEngine/containers.h"
 
+#include <string>
+
 #include "ClassEngine/binrecord.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
@@ -55,14 +57,23 @@ void ClassArrayBase::ReadBinary(void* obj, void* extra, BinStream* stream, Enume
         return;
     }
     DString name;
+    std::string lastName;  // elements of one class follow each other: look it up once
+    BaseClass* prototype = nullptr;
     for (uint32_t i = 0; i < count && !BinaryReadFailed(); ++i) {
         if (!ReadBinaryString(stream, &name, dictionary)) return;
-        int index = a->CreateMemberByClassName(name.TextOr(""), obj);
-        BaseClass* e = a->ElementAt(index);
-        if (index < 0 || !e) {
-            FailBinaryRead("element class \"%s\" of %s cannot be created", name.TextOr(""), a->GetClassName());
+        const char* n = name.TextOr("");
+        if (!prototype || lastName != n) {
+            lastName = n;
+            prototype = ClassRegistry::FindPrototype(n);
+        }
+        BaseClass* made = prototype ? prototype->CreateInstance() : nullptr;
+        int index = made ? a->AdoptElement(made) : -1;
+        if (index < 0) {
+            delete made;
+            FailBinaryRead("element class \"%s\" of %s cannot be created", n, a->GetClassName());
             return;
         }
+        BaseClass* e = a->ElementAt(index);
         e->ReadBinary(e, extra, stream, dictionary);
     }
 }

@@ -6,6 +6,8 @@
 
 #include "app/fontpages.h"
 
+namespace app {
+
 int EncodingMode = kEncodingPlain;
 
 int EncodingModeFromText(const char* text) {
@@ -151,3 +153,5 @@ uint16_t DecodeInterfaceChar(const char* p, int* consumed) {
     *consumed = used;
     return unit;
 }
+
+}  // namespace app

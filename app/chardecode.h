@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace app {
+
 // How the bytes of interface texts are decoded, set from the language file's
 // "ENCODING" text.
 enum EncodingModes : int {
@@ -40,3 +42,5 @@ int DecodeCp949Char(uint16_t* out, const uint8_t* bytes, int available = 2);
 // never combined with the next byte; without loaded font pages every byte is
 // its own character. Never reads past the terminating zero.
 uint16_t DecodeInterfaceChar(const char* p, int* consumed);
+
+}  // namespace app

@@ -7,13 +7,13 @@ namespace app {
 int CollapseQueue::KeyOfCost(float cost) {
     if (std::isnan(cost)) return 0;
     if (cost <= 0.0f) return kBucketCount - 1;
-    // log2 of a positive float is finite (at most 128 in magnitude), so the
-    // truncation to int is always defined.
-    double t = std::trunc(200.0 * std::log2(static_cast<double>(cost)));
-    double key = 1000.0 - t;
-    if (key < 0.0) return 0;
+    // log2 of a positive float is at most 150 in magnitude (infinity maps to
+    // bucket 0 below), so the conversion to int is always defined.
+    if (std::isinf(cost)) return 0;
+    int key = 1000 - static_cast<int>(200.0f * std::log2(cost));
+    if (key < 0) return 0;
     if (key >= kBucketCount) return kBucketCount - 1;
-    return static_cast<int>(key);
+    return key;
 }
 
 void CollapseQueue::Push(CollapseQueueNode* node, float cost) {

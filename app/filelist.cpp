@@ -7,13 +7,16 @@
 #include "app/text_hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
+#include "platform/win32/diskfile.h"
+
+namespace app {
 
 using comms::cList;
 using comms::cStr;
 
 namespace {
 
-// Folder links may loop; no real tree is this deep.
+// No real tree is this deep.
 constexpr int kMaxListingDepth = 64;
 
 void SortNoCase(cList<cStr>& names) {
@@ -26,7 +29,12 @@ void CollectRecursive(const char* folder, const char* mask, cList<cStr>& out, in
     if (depth >= kMaxListingDepth) return;
     cList<cStr> folders;
     CollectSubfolders(folder, folders);
-    for (const cStr& f : folders) CollectRecursive(f.text, mask, out, depth + 1);
+    for (const cStr& f : folders) {
+        // As in the engine's own recursive listing, a linked folder is listed
+        // but not descended into.
+        if (win32::IsSymbolicLink(comms::cIO::FullPath(f.text).text)) continue;
+        CollectRecursive(f.text, mask, out, depth + 1);
+    }
 }
 
 bool gWriteCheckPending = true;
@@ -52,6 +60,32 @@ void CollectSubfolders(const char* folder, cList<cStr>& out) {
 
 void CollectFilesRecursive(const char* folder, const char* mask, cList<cStr>& out) {
     CollectRecursive(folder, mask, out, 0);
+}
+
+namespace {
+
+void AddStrs(const cList<cStr>& names, ClassArray<_str>& list) {
+    for (const cStr& n : names) list.Add(new _str(n.text));
+}
+
+}  // namespace
+
+void ListFiles(const char* folder, const char* mask, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectFiles(folder, mask, names);
+    AddStrs(names, list);
+}
+
+void ListSubfolders(const char* folder, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectSubfolders(folder, names);
+    AddStrs(names, list);
+}
+
+void ListFilesRecursive(const char* folder, const char* mask, ClassArray<_str>& list) {
+    cList<cStr> names;
+    CollectFilesRecursive(folder, mask, names);
+    AddStrs(names, list);
 }
 
 void RemovePathExtension(_str& s) {
@@ -93,3 +127,5 @@ void CheckWritePermission() {
 }
 
 void ResetWritePermissionCheck() { gWriteCheckPending = true; }
+
+}  // namespace app

@@ -7,11 +7,12 @@
 // listed again. Listings merge the folder's write-folder copy; a folder that
 // does not exist lists nothing.
 
-#include <type_traits>
-
+#include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 #include "comms/core/list.h"
 #include "comms/core/str.h"
+
+namespace app {
 
 // The names behind the listings, appended to `out`: sorted without ASCII
 // case; the mask "*.*" takes every file, any other mask the names that end,
@@ -21,38 +22,11 @@ void CollectSubfolders(const char* folder, comms::cList<comms::cStr>& out);
 // The folder's files, then depth first those of each subfolder.
 void CollectFilesRecursive(const char* folder, const char* mask, comms::cList<comms::cStr>& out);
 
-// Appends each name as a new _str to a list of reflected strings (anything
-// with Add(_str*) that owns what it holds); a list that is itself a
-// reflected object becomes each string's parent.
-template <class List>
-void AddStrs(const comms::cList<comms::cStr>& names, List& list) {
-    for (const comms::cStr& n : names) {
-        _str* s = new _str(n.text);
-        if constexpr (std::is_base_of_v<BaseClass, List>) s->SetParent(&list);
-        list.Add(s);
-    }
-}
-
-template <class List>
-void ListFiles(const char* folder, const char* mask, List& list) {
-    comms::cList<comms::cStr> names;
-    CollectFiles(folder, mask, names);
-    AddStrs(names, list);
-}
-
-template <class List>
-void ListSubfolders(const char* folder, List& list) {
-    comms::cList<comms::cStr> names;
-    CollectSubfolders(folder, names);
-    AddStrs(names, list);
-}
-
-template <class List>
-void ListFilesRecursive(const char* folder, const char* mask, List& list) {
-    comms::cList<comms::cStr> names;
-    CollectFilesRecursive(folder, mask, names);
-    AddStrs(names, list);
-}
+// Append the names as new reflected strings of the list (which becomes
+// their parent), sorted as above.
+void ListFiles(const char* folder, const char* mask, ClassArray<_str>& list);
+void ListSubfolders(const char* folder, ClassArray<_str>& list);
+void ListFilesRecursive(const char* folder, const char* mask, ClassArray<_str>& list);
 
 // Cuts the extension of the held path (nothing when its last dot lies in a
 // folder part or there is none).
@@ -70,3 +44,5 @@ bool IsStrMember(const BaseClass* o);
 void CheckWritePermission();
 // Lets the next CheckWritePermission test again.
 void ResetWritePermissionCheck();
+
+}  // namespace app

@@ -7,8 +7,11 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/chardecode.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "comms/core/services.h"
+
+namespace app {
 
 DynArray<GlyphRecord> GlyphRecords;
 uint16_t* GlyphTable = nullptr;
@@ -69,7 +72,7 @@ void LoadUnicodeFontPages() {
                 GlyphTable = new uint16_t[65536];
                 std::memset(GlyphTable, 0xFF, 65536 * sizeof(uint16_t));
             }
-            EncodingMode = EncodingModeFromText(text_hooks::LanguageText("ENCODING"));
+            EncodingMode = EncodingModeFromText(kernel_hooks::LocalizedText("ENCODING"));
             ReadPage(file, texture);
         }
         comms::FileClose(file);
@@ -100,12 +103,26 @@ int GetGlyphAdvance(uint16_t code) {
 
 int MeasureTextWidth(const char* text) {
     if (!text) return 0;
+    if (!gPagesLoaded) LoadUnicodeFontPages();
+    if (!GlyphTable) return 0;
+    const uint16_t spaceIndex = GlyphTable['c'];
+    auto advance = [&](uint16_t code) -> int {
+        const uint16_t index = code == ' ' ? spaceIndex : GlyphTable[code];
+        return index == kNoGlyph ? 0 : GlyphRecords.Values[index].advance;
+    };
     int width = 0;
     for (int pos = 0; pos < kMeasureLimit;) {
+        const uint8_t byte = uint8_t(text[pos]);
+        if (byte == 0) break;
+        if (byte < 0x80) {  // a byte below 0x80 is its own character in every mode
+            width += advance(byte);
+            ++pos;
+            continue;
+        }
         int used = 1;
         const uint16_t code = DecodeInterfaceChar(text + pos, &used);
         if (code == 0) break;
-        width += GetGlyphAdvance(code);
+        width += advance(code);
         pos += used;
     }
     return width;
@@ -137,3 +154,5 @@ void DrawGlyph(int x, int y, uint32_t colour, uint16_t code) {
     text_hooks::QueueQuad(float(x + g.xOffset), float(y + 1 + g.yOffset), float(g.width), float(g.height), u, v, uw,
                           vh, colour);
 }
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 #include "ClassEngine/dynarray.h"
 
+namespace app {
+
 // One loaded glyph: the page's texture, then the eleven bytes of its file
 // record, then a spare byte.
 struct GlyphRecord {
@@ -51,3 +53,5 @@ int MeasureTextWidth(const char* text);
 // Queues one glyph at screen pixel (x, y) with the ARGB colour; the batch is
 // flushed only when the glyph's page differs from the current one.
 void DrawGlyph(int x, int y, uint32_t colour, uint16_t code);
+
+}  // namespace app

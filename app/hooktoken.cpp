@@ -1,5 +1,7 @@
 #include "app/hooktoken.h"
 
+namespace app {
+
 namespace {
 
 constexpr uint32_t kGuard0 = 0x123abc76u;
@@ -43,3 +45,5 @@ void RunHooks(int32_t key) {
     for (int i = 0; i < registry.count; ++i)
         if (registry.keys[i] == key && registry.functions[i]) registry.functions[i]();
 }
+
+}  // namespace app

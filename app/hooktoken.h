@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace app {
+
 constexpr int kMaxHooks = 2048;
 constexpr int kHookStartup = 0;
 constexpr int kHookExtensions = 1;
@@ -24,3 +26,5 @@ public:
 
 // Runs every hook registered under key, in registration order.
 void RunHooks(int32_t key);
+
+}  // namespace app

@@ -44,15 +44,7 @@ bool SegmentsCross2D(float a1x, float a1y, float a2x, float a2y, float b1x, floa
         float t = 0, u = 0;
         return fn(a1x, a1y, a2x, a2y, b1x, b1y, b2x, b2y, &t, &u);
     }
-    double rx = a2x - a1x, ry = a2y - a1y;
-    double sx = b2x - b1x, sy = b2y - b1y;
-    double det = rx * sy - ry * sx;
-    if (det == 0.0) return false;
-    double qx = b1x - a1x, qy = b1y - a1y;
-    double tt = (qx * sy - qy * sx) / det;
-    double uu = (qx * ry - qy * rx) / det;
-    const double hi = 0.9999999999;
-    return tt >= 0.0 && tt <= hi && uu >= 0.0 && uu <= hi;
+    return PlainSegmentsCross2D(a1x, a1y, a2x, a2y, b1x, b1y, b2x, b2y);
 }
 
 }  // namespace app::kernel_hooks

@@ -5,9 +5,12 @@
 #include "ClassEngine/hooks.h"
 #include "app/chardecode.h"
 #include "app/filelist.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
+
+namespace app {
 
 using comms::cIO;
 using comms::cStr;
@@ -19,17 +22,10 @@ QUIL_MEMBERS_END
 
 namespace {
 
-// The language list: owns its entries for the whole run.
+// The language list and its scanned byte; built once per run.
 struct LanguageList {
-    DynArray<OneLang*> items;
+    ClassArray<OneLang> items;
     bool scanned = false;
-    ~LanguageList() { Clear(); }
-    void Add(OneLang* l) { items.Add(l); }
-    void Clear() {
-        for (OneLang* l : items) delete l;
-        items.Free();
-        scanned = false;
-    }
 };
 
 LanguageList& Languages() {
@@ -52,7 +48,7 @@ void ScanLanguages() {
         for (int i = 0; i < name.length; ++i)
             if (name.text[i] >= 'a' && name.text[i] <= 'z') name.text[i] = char(name.text[i] - 'a' + 'A');
         l->name.Set(name.text);
-        list.Add(l);
+        list.items.Add(l);
     }
 }
 
@@ -71,7 +67,10 @@ const char* GetLanguagePath(int i) {
     return Languages().items.Values[i]->path.c_str();
 }
 
-void ResetLanguageList() { Languages().Clear(); }
+void ResetLanguageList() {
+    Languages().items.ResetMembers(&Languages().items);
+    Languages().scanned = false;
+}
 
 void SelectLanguage(int index) {
     if (index < 0 || index >= GetLanguageCount()) return;
@@ -97,5 +96,7 @@ void SelectLanguage(int index) {
             hooks::Log("Cannot write %s", target.text);
     }
     text_hooks::ReloadTexts("text.xml", "Languages/English.xml");
-    EncodingMode = EncodingModeFromText(text_hooks::LanguageText("ENCODING"));
+    EncodingMode = EncodingModeFromText(kernel_hooks::LocalizedText("ENCODING"));
 }
+
+}  // namespace app

@@ -2,7 +2,10 @@
 // Interface languages: one entry per XML file in the folder "Languages",
 // built once per run, and the switch to one of them.
 
+#include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+
+namespace app {
 
 // One language file: its path as listed, and its file name with extension
 // in upper case (the key of the language's display name).
@@ -27,3 +30,5 @@ void ResetLanguageList();
 // it with "Languages/English.xml" as the fallback and takes the encoding
 // mode from its "ENCODING" text. An index outside the list does nothing.
 void SelectLanguage(int index);
+
+}  // namespace app

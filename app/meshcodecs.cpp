@@ -4,6 +4,8 @@
 
 #include "app/text_hooks.h"
 
+namespace app {
+
 int GetMeshCodecCount() { return text_hooks::MeshCodecCount(); }
 
 bool MeshCodecCanRead(int index) {
@@ -68,3 +70,5 @@ bool TakeScreenshotUploadRequest() {
     gScreenshotUploadRequested = false;
     return was;
 }
+
+}  // namespace app

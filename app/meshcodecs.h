@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace app {
+
 // Number of registered mesh codecs (0 without a registry).
 int GetMeshCodecCount();
 // Whether the codec at that position can read / write; the codec's reply is
@@ -24,3 +26,5 @@ void AppendWritableMeshExtensions(char* buffer, size_t size, const char* prefix,
 void RequestScreenshotUpload();
 bool IsScreenshotUploadRequested();
 bool TakeScreenshotUploadRequest();
+
+}  // namespace app

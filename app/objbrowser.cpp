@@ -9,12 +9,15 @@
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
 
+namespace app {
+
 using comms::cIO;
 using comms::cList;
 using comms::cStr;
 
 QUIL_MEMBERS(FolderRoot)
 QUIL_STR_MEMBER(Name);
+QUIL_OBJECT_MEMBER(SubItems);
 QUIL_MEMBERS_END
 
 QUIL_MEMBERS(ObjBrowser)
@@ -51,15 +54,10 @@ bool IsReadableModel(const cStr& file) {
 
 }  // namespace
 
-FolderRoot::~FolderRoot() {
-    for (FolderRoot* child : SubItems) delete child;
-}
-
 FolderRoot* FolderRoot::FindOrAddChild(const char* path) {
     for (FolderRoot* child : SubItems)
         if (std::strcmp(child->fullPath.c_str(), path) == 0) return child;
     FolderRoot* child = new FolderRoot();
-    child->SetParent(this);
     SubItems.Add(child);
     return child;
 }
@@ -121,3 +119,5 @@ void ObjBrowser::Rescan() {
     Root.owner = this;
     Root.Refresh();
 }
+
+}  // namespace app

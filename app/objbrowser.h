@@ -5,15 +5,16 @@
 
 #include <cstdint>
 
-#include "ClassEngine/dynarray.h"
+#include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+
+namespace app {
 
 class ObjBrowser;
 
 class FolderRoot : public BaseClass {
     QUIL_REFLECTED(FolderRoot)
     FolderRoot() = default;
-    ~FolderRoot() override;
     FolderRoot(const FolderRoot&) = delete;
     FolderRoot& operator=(const FolderRoot&) = delete;
 
@@ -25,8 +26,8 @@ class FolderRoot : public BaseClass {
     uint8_t spare = 0;
     uint8_t seen = 0;  // used during a rescan
     ObjBrowser* owner = nullptr;
-    // The children in display order; owned.
-    DynArray<FolderRoot*> SubItems;
+    // The children in display order.
+    ClassArray<FolderRoot> SubItems;
 
     // Rebuilds this node and, depth first, its subfolders: children found
     // again keep their place, new ones are appended, vanished ones deleted.
@@ -48,3 +49,5 @@ class ObjBrowser : public BaseClass {
     // Rebuilds the tree for the same root.
     void Rescan();
 };
+
+}  // namespace app

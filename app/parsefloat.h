@@ -1,4 +1,6 @@
 #pragma once
+
+namespace app {
 // The number reader of the text formats (OBJ and STL readers, script
 // functions, option texts). Unlike comms::cStr::ParseFloat it accumulates in
 // single precision, takes "," as well as "." before the fraction and reports
@@ -11,3 +13,5 @@
 // does not belong to the number.
 
 float ParseFloat(const char* text);
+
+}  // namespace app

@@ -1,6 +1,6 @@
 #include "app/text_hooks.h"
 
-namespace text_hooks {
+namespace app::text_hooks {
 
 Table& Get() {
     static Table table;
@@ -48,8 +48,6 @@ void QueueQuad(float x, float y, float w, float h, float u, float v, float uw, f
     if (Get().queueQuad) Get().queueQuad(x, y, w, h, u, v, uw, vh, colour);
 }
 
-const char* LanguageText(const char* key) { return Get().languageText ? Get().languageText(key) : nullptr; }
-
 void ReloadTexts(const char* file, const char* fallback) {
     if (Get().reloadTexts) Get().reloadTexts(file, fallback);
 }
@@ -58,4 +56,4 @@ void ShowModalDialog(const char* key, const char* secondKey, int minWidth) {
     if (Get().showModalDialog) Get().showModalDialog(key, secondKey, minWidth);
 }
 
-}  // namespace text_hooks
+}  // namespace app::text_hooks

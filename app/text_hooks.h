@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
-namespace text_hooks {
+namespace app::text_hooks {
 
 struct Table {
-    // Mesh codec registry: count of registered codecs; the codec's raw reply
+    // Mesh codec registry: count of registered codecs (the plug-ins are
+    // loaded first); the codec's raw reply
     // to "can read" / "can write" (only its low byte counts); its extension
     // text without a dot.
     int (*meshCodecCount)() = nullptr;
@@ -31,9 +32,8 @@ struct Table {
     void (*queueQuad)(float x, float y, float w, float h, float u, float v, float uw, float vh,
                       uint32_t colour) = nullptr;
 
-    // Interface texts: the value of a language key (null when missing), and
-    // a reload of the texts from a file with a fallback file.
-    const char* (*languageText)(const char* key) = nullptr;
+    // Interface texts (looked up through kernel_hooks::LocalizedText): a
+    // reload of the texts from a file with a fallback file.
     void (*reloadTexts)(const char* file, const char* fallback) = nullptr;
 
     // The shared modal dialog: first and second text key, minimum width.
@@ -43,8 +43,7 @@ struct Table {
 Table& Get();
 
 // Forwarders. Absent: no codecs (0 / false / null), no textures (-1, size
-// 0 x 0), rendering calls do nothing, no language text (null), no reload,
-// no dialog.
+// 0 x 0), rendering calls do nothing, no reload, no dialog.
 int MeshCodecCount();
 bool MeshCodecCanReadRaw(int index, int* reply);
 bool MeshCodecCanWriteRaw(int index, int* reply);
@@ -55,8 +54,7 @@ void RestoreDefaultRenderState();
 void SetScreenShader(const char* name);
 void BindTexture(int stage, int texture);
 void QueueQuad(float x, float y, float w, float h, float u, float v, float uw, float vh, uint32_t colour);
-const char* LanguageText(const char* key);
 void ReloadTexts(const char* file, const char* fallback);
 void ShowModalDialog(const char* key, const char* secondKey, int minWidth);
 
-}  // namespace text_hooks
+}  // namespace app::text_hooks

@@ -26,12 +26,18 @@ inline float Length(const V3& v) { return std::sqrt(Dot(v, v)); }
 
 }  // namespace
 
+namespace {
+inline bool RightOf(const Point2f& x, const Point2f& y, const Point2f& p) {
+    float s = (p.x - x.x) * (y.y - x.y) + (p.y - x.y) * -(y.x - x.x);
+    return s > 0.0f;
+}
+inline bool InTriangle(const Point2f& a, const Point2f& b, const Point2f& c, const Point2f& p) {
+    return RightOf(a, b, p) && RightOf(b, c, p) && RightOf(c, a, p);
+}
+}  // namespace
+
 bool PointInTriangle2D(const Point2f& a, const Point2f& b, const Point2f& c, const Point2f& p) {
-    auto rightOf = [&p](const Point2f& x, const Point2f& y) {
-        float s = (p.x - x.x) * (y.y - x.y) + (p.y - x.y) * -(y.x - x.x);
-        return s > 0.0f;
-    };
-    return rightOf(a, b) && rightOf(b, c) && rightOf(c, a);
+    return InTriangle(a, b, c, p);
 }
 
 void TriangulatedPolygon::Clear() {
@@ -43,7 +49,7 @@ void TriangulatedPolygon::Clear() {
 
 void TriangulatedPolygon::AddPoint(float x, float y, float z) { points3D.Add(Point3f{x, y, z}); }
 
-float TriangulatedPolygon::VertexAngle(int a, int b, int c) const {
+void TriangulatedPolygon::AngleParts(int a, int b, int c, float* dot, float* cross) const {
     const Point2f& pa = points2D[a];
     float ux = points2D[c].x - pa.x, uy = points2D[c].y - pa.y;
     float wx = points2D[b].x - pa.x, wy = points2D[b].y - pa.y;
@@ -52,12 +58,43 @@ float TriangulatedPolygon::VertexAngle(int a, int b, int c) const {
     uy /= ul;
     wx /= wl;
     wy /= wl;
-    float dot = wx * ux + wy * uy;
-    float cross = wx * uy - wy * ux;
-    if (counterClockwise) cross = -cross;
+    *dot = wx * ux + wy * uy;
+    float cr = wx * uy - wy * ux;
+    *cross = counterClockwise ? -cr : cr;
+}
+
+namespace {
+inline float AngleOf(float dot, float cross) {
     float angle = std::atan2(cross, dot);
     if (angle > 0.0f) return angle;
     return angle + (kPi + kPi);
+}
+}  // namespace
+
+float TriangulatedPolygon::VertexAngle(int a, int b, int c) const {
+    float dot, cross;
+    AngleParts(a, b, c, &dot, &cross);
+    return AngleOf(dot, cross);
+}
+
+// The angle where it can be an ear (0 < angle < pi), else a value above pi.
+// Only a positive cross gives an angle in (0, pi), so the others skip atan2.
+float TriangulatedPolygon::EarAngle(int a, int b, int c) const {
+    float dot, cross;
+    AngleParts(a, b, c, &dot, &cross);
+    if (!(cross > 0.0f)) return 7.0f;
+    return AngleOf(dot, cross);
+}
+
+// VertexAngle(u, b, a) + VertexAngle(v, a, b) > pi. Two angles of (0, pi/2]
+// (positive cross, dot not negative) add up to at most float pi exactly, so
+// that case needs no atan2.
+bool TriangulatedPolygon::OppositeAnglesExceedPi(int u, int v, int a, int b) const {
+    float d1, c1, d2, c2;
+    AngleParts(u, b, a, &d1, &c1);
+    AngleParts(v, a, b, &d2, &c2);
+    if (c1 > 0.0f && c2 > 0.0f && d1 >= 0.0f && d2 >= 0.0f) return false;
+    return AngleOf(d1, c1) + AngleOf(d2, c2) > kPi;
 }
 
 void TriangulatedPolygon::Project() {
@@ -66,7 +103,7 @@ void TriangulatedPolygon::Project() {
     Point3f centre{0, 0, 0};
     for (int i = 0; i < n; ++i) {
         const Point3f& p = points3D[i];
-        V3 c = Cross(Sub(points3D[(i + n - 1) % n], p), Sub(points3D[(i + 1) % n], p));
+        V3 c = Cross(Sub(points3D[i == 0 ? n - 1 : i - 1], p), Sub(points3D[i + 1 == n ? 0 : i + 1], p));
         normal.x += c.x;
         normal.y += c.y;
         normal.z += c.z;
@@ -122,7 +159,7 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
     for (int s = 0; s < n; ++s) {
         ring.Add(s);
         const Point2f& p = points2D[s];
-        const Point2f& q = points2D[(s + 1) % n];
+        const Point2f& q = points2D[s + 1 == n ? 0 : s + 1];
         sum += (q.x - p.x) * (q.y + p.y);
     }
     counterClockwise = sum < 0.0f;
@@ -147,6 +184,11 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
 }
 
 void TriangulatedPolygon::ClipEars() {
+    const auto crossFn = kernel_hooks::Get().segmentsCross2D;
+    float ct = 0, cu = 0;
+    // Angles per ring position; removing an ear changes only its two neighbours'.
+    angles.SetCount(ring.count);
+    for (int p = 0, m = ring.count; p < m; ++p) angles[p] = EarAngle(ring[p], ring[(p + m - 1) % m], ring[(p + 1) % m]);
     while (ring.count > 0) {
         const int m = ring.count;
         if (m == 3) {
@@ -159,21 +201,23 @@ void TriangulatedPolygon::ClipEars() {
         int best = -1;
         float bestAngle = 1000.0f;
         for (int p = 0; p < m; ++p) {
-            const int cur = ring[p], prev = ring[(p + m - 1) % m], next = ring[(p + 1) % m];
-            const float angle = VertexAngle(cur, prev, next);
+            const float angle = angles[p];
             if (!(angle > 0.0f && angle < kPi && angle < bestAngle)) continue;
+            const int cur = ring[p], prev = ring[p == 0 ? m - 1 : p - 1], next = ring[p + 1 == m ? 0 : p + 1];
             const Point2f& pp = points2D[prev];
             const Point2f& pn = points2D[next];
             bool blocked = false;
             for (int q = 0; q < m && !blocked; ++q) {
-                const int o = ring[q], t = ring[(q + 1) % m];
+                const int o = ring[q], t = ring[q + 1 == m ? 0 : q + 1];
                 if (o == cur || o == prev || o == next) continue;
                 if (t != cur && t != prev && t != next) {
                     const Point2f& po = points2D[o];
                     const Point2f& pt = points2D[t];
-                    if (kernel_hooks::SegmentsCross2D(pp.x, pp.y, pn.x, pn.y, po.x, po.y, pt.x, pt.y)) blocked = true;
+                    if (crossFn ? crossFn(pp.x, pp.y, pn.x, pn.y, po.x, po.y, pt.x, pt.y, &ct, &cu)
+                                : kernel_hooks::PlainSegmentsCross2D(pp.x, pp.y, pn.x, pn.y, po.x, po.y, pt.x, pt.y))
+                        blocked = true;
                 }
-                if (!blocked && PointInTriangle2D(points2D[cur], pn, pp, points2D[o])) blocked = true;
+                if (!blocked && InTriangle(points2D[cur], pn, pp, points2D[o])) blocked = true;
             }
             if (!blocked) {
                 best = p;
@@ -188,6 +232,12 @@ void TriangulatedPolygon::ClipEars() {
         triangles.Add(ring[best]);
         triangles.Add(ring[(best + 1) % m]);
         ring.RemoveRange(best, 1);
+        angles.RemoveRange(best, 1);
+        const int r = m - 1;
+        if (r > 3) {
+            const int before = (best + r - 1) % r, after = best % r;
+            for (int p : {before, after}) angles[p] = EarAngle(ring[p], ring[(p + r - 1) % r], ring[(p + 1) % r]);
+        }
     }
 }
 
@@ -219,12 +269,14 @@ void TriangulatedPolygon::FlipDiagonals(int n) {
         for (int i = 0; i < entries; ++i) {
             const int a = edgeMap[i].a, b = edgeMap[i].b, k = edgeMap[i].opposite;
             if (a < 0) continue;
-            if (b == (a + 1) % n) continue;
+            if (b == (a + 1 == n ? 0 : a + 1)) continue;
             const int reverse = FindEdge(b, a);
-            if (reverse < 0) continue;
+            // A reverse entry earlier in this sweep was tested with the same two
+            // triangles (a flip of either would have removed both entries).
+            if (reverse < 0 || (reverse < i && a != (b + 1 == n ? 0 : b + 1))) continue;
             const int k2 = edgeMap[reverse].opposite;
             const int u = triangles[k], v = triangles[k2];
-            if (!(VertexAngle(u, b, a) + VertexAngle(v, a, b) > kPi)) continue;
+            if (!OppositeAnglesExceedPi(u, v, a, b)) continue;
             const int c1 = k - k % 3, c2 = k2 - k2 % 3;
             for (int j = 0; j < 3; ++j) {
                 RemoveEdge(triangles[c1 + j], triangles[c1 + (j + 1) % 3]);

@@ -32,6 +32,7 @@ struct TriangulatedPolygon {
         int32_t a, b, opposite;  // directed edge a->b and the output position opposite it
     };
     comms::cList<Edge> edgeMap;  // scratch of the flips, kept for reuse
+    comms::cList<float> angles;  // scratch of the ear clipping: angle per ring position
 
     void Clear();
     void AddPoint(float x, float y, float z);
@@ -40,6 +41,9 @@ struct TriangulatedPolygon {
     float VertexAngle(int a, int b, int c) const;
 
 private:
+    void AngleParts(int a, int b, int c, float* dot, float* cross) const;
+    float EarAngle(int a, int b, int c) const;
+    bool OppositeAnglesExceedPi(int u, int v, int a, int b) const;
     void Project();
     void ClipEars();
     void FlipDiagonals(int n);

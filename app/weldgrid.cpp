@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace app {
+
 namespace {
 
 // floor(v) as an int, saturated so that the neighbour steps (+-1) and the
@@ -27,14 +29,42 @@ void PointWeldGrid::Init(int expected, float tol) {
     count = 0;
 }
 
+namespace {
+
+// The cells to visit on one axis: the point's own cell and the neighbour
+// nearer to it. The neighbour is left out when the point lies a full
+// tolerance or more from their shared edge, since nothing in it can then be
+// close enough; the margin covers the rounding of coordinate x scale.
+inline void AxisCells(float v, int32_t q, float scale, float tolerance, int32_t* first, int32_t* last) {
+    *first = (q - 1) >> 1;
+    *last = (q + 1) >> 1;
+    constexpr int32_t kSaturated = (1 << 30) - 4;
+    if (q <= -kSaturated || q >= kSaturated || !(v == v)) return;
+    const int32_t own = q >> 1;
+    const double margin = 1.0 / double(1 << 22);
+    if (*last > own) {  // the neighbour above
+        const double edge = 2.0 * double(own + 1) / double(scale);
+        if (edge - std::fabs(edge) * margin - double(v) >= double(tolerance)) *last = own;
+    } else if (*first < own) {  // the neighbour below
+        const double edge = 2.0 * double(own) / double(scale);
+        if (double(v) - (edge + std::fabs(edge) * margin) >= double(tolerance)) *first = own;
+    }
+}
+
+}  // namespace
+
 int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
     const int32_t qx = Quantise(x * scale), qy = Quantise(y * scale), qz = Quantise(z * scale);
     int best = -1;
     float limit = tolerance * tolerance;
     const uint32_t t = uint32_t(tag);
-    for (int32_t cx = (qx - 1) >> 1; cx <= (qx + 1) >> 1; ++cx)
-        for (int32_t cy = (qy - 1) >> 1; cy <= (qy + 1) >> 1; ++cy)
-            for (int32_t cz = (qz - 1) >> 1; cz <= (qz + 1) >> 1; ++cz) {
+    int32_t x0, x1, y0, y1, z0, z1;
+    AxisCells(x, qx, scale, tolerance, &x0, &x1);
+    AxisCells(y, qy, scale, tolerance, &y0, &y1);
+    AxisCells(z, qz, scale, tolerance, &z0, &z1);
+    for (int32_t cx = x0; cx <= x1; ++cx)
+        for (int32_t cy = y0; cy <= y1; ++cy)
+            for (int32_t cz = z0; cz <= z1; ++cz) {
                 UniHash<UniKey4, int>::Iterator it;
                 cells.BeginKey(UniKey4(uint32_t(cx), uint32_t(cy), uint32_t(cz), t), it);
                 while (const int* index = cells.NextValue(it)) {
@@ -54,3 +84,5 @@ int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
     }
     return best;
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 
+namespace app {
+
 class PointWeldGrid {
 public:
     float scale = 1.0f;
@@ -25,3 +27,5 @@ public:
     // tolerance, else of the newly stored point.
     int FindOrAdd(float x, float y, float z, int tag);
 };
+
+}  // namespace app

@@ -74,6 +74,9 @@ bool cCodecJpeg::Decode(NamedBuffer& source, cImage& target) {
     // early, so a truncated file decodes as far as it goes.
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(source.Data() + source.position),
                  static_cast<unsigned long>(remaining));
+    // Progressive files keep every coefficient in memory; bound what the
+    // library may take for a hostile header.
+    info.mem->max_memory_to_use = 512L << 20;
     jpeg_read_header(&info, TRUE);
     jpeg_start_decompress(&info);
     int format = cImage::None;

@@ -55,6 +55,15 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
         return false;
     }
     png_set_read_fn(png, &source, ReadFromBuffer);
+    // Ancillary chunks may claim any length, and libpng allocates what a known
+    // chunk claims before reading it. None of them changes the texels we
+    // deliver, so they are all skipped unread (checked and discarded in small
+    // pieces).
+    static const png_byte kAncillary[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                         "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0tRNS\0zTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kAncillary, int(sizeof kAncillary / 5));
+    png_set_chunk_malloc_max(png, 16 << 20);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
 
@@ -80,6 +89,10 @@ bool ReadPng(NamedBuffer& source, cImage& target, std::vector<uint8_t>& indices,
         !cImage::IsSizeAcceptable(format, int(width), int(height), 1, 1))
         png_error(png, "unsupported size or layout");
     const size_t rowBytes = png_get_rowbytes(png, info);
+    // Deflate packs at most 1032 bytes into one, so a header that claims far
+    // more texels than the file could hold is refused before anything is made.
+    const double available = double(source.Size() - source.position);
+    if (double(rowBytes + 1) * height > available * 1100.0 + 65536.0) png_error(png, "size beyond the file's data");
     uint8_t* base;
     if (paletted) {
         png_colorp pal = nullptr;

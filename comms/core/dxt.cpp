@@ -46,16 +46,17 @@ namespace {
 template <int kN>
 void FitColors(const int* r, const int* g, const int* b, const uint8_t* shift, int n, uint8_t out[8]) {
     if constexpr (kN > 0) n = kN;
+    const int count = kN > 0 ? kN : n;
     const int* ch[3] = {r, g, b};
     int mn[3], mx[3], sum[3], sq[3];
     for (int c = 0; c < 3; ++c) {
+        const int* v = ch[c];
         int lo = 255, hi = 0, s = 0, q = 0;
-        for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
-            const int v = ch[c][i];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            s += v;
-            q += v * v;
+        for (int i = 0; i < count; ++i) {
+            lo = v[i] < lo ? v[i] : lo;
+            hi = v[i] > hi ? v[i] : hi;
+            s += v[i];
+            q += v[i] * v[i];
         }
         mn[c] = lo, mx[c] = hi, sum[c] = s, sq[c] = q;
     }
@@ -72,7 +73,7 @@ void FitColors(const int* r, const int* g, const int* b, const uint8_t* shift, i
             continue;
         }
         int p = 0;
-        for (int i = 0; i < (kN > 0 ? kN : n); ++i) p += ch[k][i] * ch[c][i];
+        for (int i = 0; i < count; ++i) p += ch[k][i] * ch[c][i];
         const int64_t sk = sum[k], qk = sq[k], sc = sum[c], pkc = p;
         const int64_t d = n * qk - sk * sk;
         const int64_t a = sc * qk - sk * pkc;
@@ -91,20 +92,23 @@ void FitColors(const int* r, const int* g, const int* b, const uint8_t* shift, i
         pal[c][2] = (2 * e0[c] + e1[c]) / 3;
         pal[c][3] = (e0[c] + 2 * e1[c]) / 3;
     }
-    uint32_t indices = 0;
-    for (int i = 0; i < (kN > 0 ? kN : n); ++i) {
+    // Nearest palette entry per texel, the lower index on ties; written as
+    // plain per-texel selects so that full blocks vectorise.
+    int best[16];
+    for (int i = 0; i < count; ++i) {
         int dist[4];
         for (int e = 0; e < 4; ++e) {
             const int dr = r[i] - pal[0][e], dg = g[i] - pal[1][e], db = b[i] - pal[2][e];
             dist[e] = dr * dr + dg * dg + db * db;
         }
-        // Nearest entry, the lower index on ties.
         const int b01 = dist[1] < dist[0] ? 1 : 0;
         const int d01 = dist[1] < dist[0] ? dist[1] : dist[0];
         const int b23 = dist[3] < dist[2] ? 3 : 2;
         const int d23 = dist[3] < dist[2] ? dist[3] : dist[2];
-        indices |= uint32_t(d23 < d01 ? b23 : b01) << shift[i];
+        best[i] = d23 < d01 ? b23 : b01;
     }
+    uint32_t indices = 0;
+    for (int i = 0; i < count; ++i) indices |= uint32_t(best[i]) << shift[i];
     uint16_t c0 = uint16_t((e0[0] & 0xF8) << 8 | (e0[1] & 0xFC) << 3 | e0[2] >> 3);
     uint16_t c1 = uint16_t((e1[0] & 0xF8) << 8 | (e1[1] & 0xFC) << 3 | e1[2] >> 3);
     if (c0 < c1) {

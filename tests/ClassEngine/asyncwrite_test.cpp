@@ -242,3 +242,25 @@ TEST_F(Writer, HandOverAndWaitingFromTwoThreadsLoseNoJob) {
         }
     }
 }
+
+namespace {
+std::string g_secondTemp, g_secondTarget;
+}
+
+TEST_F(Writer, AJobMayQueueFurtherJobs) {
+    // A move that itself queues a move runs on the writer thread without a deadlock.
+    g_secondTemp = Path("second.temp");
+    g_secondTarget = Path("second.bin");
+    WriteAll(g_secondTemp, {2});
+    hooks::Get().moveFileOnto = [](const char* source, const char* target) {
+        if (g_secondTemp != source) AsyncFileWrite(nullptr, 0, -1, g_secondTemp.c_str(), g_secondTarget.c_str());
+        return diskfile::MoveOnto(source, target);
+    };
+    FILE_WriteBinStream w(nullptr, true);
+    w.WriteBYTE(1);
+    w.SaveAs(Path("first.bin").c_str());
+    WaitForAsyncWrites();
+    hooks::Get().moveFileOnto = nullptr;
+    EXPECT_EQ(ReadAll(Path("first.bin")), (std::vector<uint8_t>{1}));
+    EXPECT_EQ(ReadAll(g_secondTarget), (std::vector<uint8_t>{2}));
+}

@@ -5,6 +5,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
 #include "tests/ClassEngine/test_classes.h"
 #include "tests/support/recording_hooks.h"
 
@@ -280,4 +281,36 @@ TEST_F(CallbackHooks, OwnedWidgetsAreRemovedWithDeletionOnce) {
     ASSERT_EQ(Keys::removed.size(), 1u);
     EXPECT_EQ(Keys::removed[0].first, &widget);
     EXPECT_TRUE(Keys::removed[0].second);
+}
+
+namespace {
+
+class Shelf : public BaseClass {
+    QUIL_REFLECTED(Shelf)
+    ClassArray<Item> items;
+    ClassPtr<Item> top;
+};
+
+}  // namespace
+
+QUIL_MEMBERS(Shelf)
+QUIL_OBJECT_MEMBER(items);
+QUIL_OBJECT_MEMBER(top);
+QUIL_MEMBERS_END
+
+TEST(Containers, XmlRoundTripReplacesTheElements) {
+    GetTypeHandler<Item>();
+    Shelf s;
+    s.items.Add(MakeItem(1));
+    s.items.Add(MakeItem(2));
+    s.top.Adopt(MakeItem(3));
+    XmlNode tree;
+    s.SaveToXml(&tree, &s, nullptr);
+    Shelf back;
+    back.items.Add(MakeItem(7));
+    ErrorCollector errors;
+    back.LoadFromXml(&tree, &back, &errors, nullptr);
+    EXPECT_EQ(Ids(back.items), (std::vector<int>{1, 2}));
+    ASSERT_NE(back.top.Get(), nullptr);
+    EXPECT_EQ(back.top.Get()->id, 3);
 }

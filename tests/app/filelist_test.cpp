@@ -1,29 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/chardecode.h"
 #include "app/filelist.h"
 #include "app/language.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
 
+using namespace app;
+
 namespace {
 
-// Owns the reflected strings a listing appends.
-struct StrList {
-    std::vector<std::unique_ptr<_str>> items;
-    void Add(_str* s) { items.emplace_back(s); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        for (const auto& s : items) out.push_back(PathFileName(s->c_str()).text);
-        return out;
+// The file names of a listing, checking that the list owns its strings.
+std::vector<std::string> NamesOf(ClassArray<_str>& list) {
+    std::vector<std::string> out;
+    for (_str* s : list) {
+        EXPECT_EQ(s->GetParent(), &list);
+        out.push_back(PathFileName(s->c_str()).text);
     }
-};
+    return out;
+}
 
 using Names = std::vector<std::string>;
 
@@ -49,37 +50,44 @@ TEST_F(Listing, MasksAndSortOrder) {
         {"*", {"A.txt", "a.xml", "b.txt", "b.Xml", "c.txt", "noext"}},
     };
     for (const Case& c : cases) {
-        StrList list;
+        ClassArray<_str> list;
         ListFiles("d", c.mask, list);
-        EXPECT_EQ(list.Names(), c.names) << c.mask;
+        EXPECT_EQ(NamesOf(list), c.names) << c.mask;
     }
-    StrList none;
+    ClassArray<_str> none;
     ListFiles("missing", "*.*", none);
-    EXPECT_TRUE(none.items.empty());
+    EXPECT_TRUE(none.NValues == 0);
 }
 
 TEST_F(Listing, EntriesCanBeListedAgain) {
-    StrList folders;
+    ClassArray<_str> folders;
     ListSubfolders("d", folders);
-    ASSERT_EQ(folders.Names(), (Names{"sub", "Sub2"}));
-    StrList files;
-    ListFiles(folders.items[0]->c_str(), "*.xml", files);
-    EXPECT_EQ(files.Names(), (Names{"z.xml"}));
+    ASSERT_EQ(NamesOf(folders), (Names{"sub", "Sub2"}));
+    ClassArray<_str> files;
+    ListFiles(folders[0]->c_str(), "*.xml", files);
+    EXPECT_EQ(NamesOf(files), (Names{"z.xml"}));
 }
 
 TEST_F(Listing, RecursionListsAFolderBeforeItsSubfolders) {
-    StrList list;
+    ClassArray<_str> list;
     ListFilesRecursive("d", "*.xml", list);
-    EXPECT_EQ(list.Names(), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
+}
+
+TEST_F(Listing, LinkedFoldersAreNotDescendedInto) {
+    std::filesystem::create_directory_symlink(program + "/d", program + "/d/sub/loop");
+    ClassArray<_str> list;
+    ListFilesRecursive("d", "*.xml", list);
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "z.xml", "y.xml", "w.xml"}));
 }
 
 TEST_F(Listing, WriteFolderCopiesAreMergedOnce) {
     UseWriteFolder();
     WriteFile(user + "/d/a.xml", "user copy");
     WriteFile(user + "/d/e.xml", "x");
-    StrList list;
+    ClassArray<_str> list;
     ListFiles("d", "*.xml", list);
-    EXPECT_EQ(list.Names(), (Names{"a.xml", "b.Xml", "e.xml"}));
+    EXPECT_EQ(NamesOf(list), (Names{"a.xml", "b.Xml", "e.xml"}));
 }
 
 TEST(PathEdits, RemoveExtensionAndStripToFileName) {
@@ -131,7 +139,8 @@ protected:
         gTexts = &texts;
         saved = text_hooks::Get();
         text_hooks::Get().reloadTexts = [](const char* f, const char* fb) { gTexts->reloads.emplace_back(f, fb); };
-        text_hooks::Get().languageText = [](const char* key) -> const char* {
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
             return std::string(key) == "ENCODING" && !gTexts->encoding.empty() ? gTexts->encoding.c_str() : nullptr;
         };
         text_hooks::Get().showModalDialog = [](const char* key, const char* second, int width) {
@@ -146,6 +155,7 @@ protected:
         ResetWritePermissionCheck();
         EncodingMode = 0;
         text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
         gTexts = nullptr;
         TempFolders::TearDown();
     }
@@ -155,6 +165,7 @@ protected:
     }
     FakeTexts texts;
     text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
 };
 
 TEST_F(Languages, NamesInUpperCaseBuiltOnce) {

@@ -6,9 +6,12 @@
 
 #include "app/chardecode.h"
 #include "app/fontpages.h"
+#include "app/kernel_hooks.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
+
+using namespace app;
 
 namespace {
 
@@ -70,7 +73,8 @@ protected:
         t.queueQuad = [](float x, float y, float w, float h, float u, float v, float uw, float vh, uint32_t c) {
             gFake->quads.push_back({x, y, w, h, u, v, uw, vh, c});
         };
-        t.languageText = [](const char* key) -> const char* {
+        savedKernel = kernel_hooks::Get();
+        kernel_hooks::Get().localizedText = [](const char* key) -> const char* {
             return std::string(key) == "ENCODING" && gFake->hasEncoding ? gFake->encoding.c_str() : nullptr;
         };
         UnloadUnicodeFontPages();
@@ -80,6 +84,7 @@ protected:
         UnloadUnicodeFontPages();
         EncodingMode = 0;
         text_hooks::Get() = saved;
+        kernel_hooks::Get() = savedKernel;
         gFake = nullptr;
         TempFolders::TearDown();
     }
@@ -92,6 +97,7 @@ protected:
     }
     Fake fake;
     text_hooks::Table saved;
+    kernel_hooks::Table savedKernel;
     testing_support::RecordingHooks log;
 };
 
@@ -126,6 +132,17 @@ TEST_F(FontPages, WholeRecordsOnlyAndTexturesWithoutSizeAddNothing) {
     LoadUnicodeFontPages();
     EXPECT_EQ(GlyphRecords.NValues, 1);
     EXPECT_EQ(GetGlyphAdvance('b'), 0);
+}
+
+TEST_F(FontPages, StopsAtTheLastGlyphIndex) {
+    std::vector<Glyph> glyphs;
+    for (int i = 0; i < 70000; ++i) glyphs.push_back({uint16_t(i), 0, 0, 1, 1, uint8_t(i == 65534 ? 9 : 1), 0, 0});
+    Page(0, glyphs, 10);
+    LoadUnicodeFontPages();
+    EXPECT_EQ(GlyphRecords.NValues, kMaxGlyphs);
+    EXPECT_EQ(GetGlyphAdvance(65534), 9);
+    EXPECT_EQ(GetGlyphAdvance(65535), 0);  // the 65536th record is not loaded
+    EXPECT_TRUE(log.Logged("more than 65535 glyphs"));
 }
 
 TEST_F(FontPages, EncodingComesFromTheLanguageText) {

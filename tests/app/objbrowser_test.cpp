@@ -10,6 +10,8 @@
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 
+using namespace app;
+
 namespace {
 
 struct Codec {
@@ -43,10 +45,10 @@ protected:
 };
 
 // "name/" for folders, "name" for files, children indented by depth.
-void Describe(const FolderRoot& node, std::vector<std::string>& out) {
-    for (const FolderRoot* c : node.SubItems) {
+void Describe(FolderRoot& node, std::vector<std::string>& out) {
+    for (FolderRoot* c : node.SubItems) {
         out.push_back(std::string(size_t(c->depth - 1) * 2, ' ') + c->Name.c_str() + (c->isFolder ? "/" : ""));
-        EXPECT_EQ(c->parent, &node);
+        EXPECT_EQ(c->GetParent(), &node.SubItems);
         EXPECT_EQ(c->owner, node.owner);
         Describe(*c, out);
     }
@@ -82,13 +84,13 @@ TEST_F(ObjectBrowser, FoldersBeforeReadableFilesInSortedOrder) {
 
 TEST_F(ObjectBrowser, RescanKeepsPlacesAppendsNewAndDropsVanished) {
     browser.SetRootFolder("tree");
-    const FolderRoot* beta = browser.Root.SubItems.Values[1];
+    FolderRoot* beta = browser.Root.SubItems[1];
     std::filesystem::remove_all(program + "/tree/Alpha");
     MakeFolder(program + "/tree/aaa");
     WriteFile(program + "/tree/b.obj", "x");
     browser.Rescan();
     EXPECT_EQ(Tree(), (Lines{"beta/", "  head.obj", "empty/", "a.lwo", "Model.OBJ", "modelobj", "aaa/", "b.obj"}));
-    EXPECT_EQ(browser.Root.SubItems.Values[0], beta);  // found again, same node
+    EXPECT_EQ(browser.Root.SubItems[0], beta);  // found again, same node
 }
 
 TEST_F(ObjectBrowser, FolderInBothRootsIsListedOnce) {
@@ -139,6 +141,26 @@ TEST_F(CodecFixture, OnlyWholeEntriesThatFitAreAppended) {
     AppendReadableMeshExtensions(full, sizeof(full), "*.", ";");
     EXPECT_LT(std::strlen(full), sizeof(full));
     EXPECT_EQ(full[std::strlen(full) - 1], 'f');
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectBrowserRecords, ReflectedMembers) {
+    FolderRoot node;
+    node.RegisterMembers();
+    std::vector<std::string> names;
+    for (int i = 0; i < node.GetMemberCount(); ++i) names.push_back(node.GetMemberName(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"Name", "SubItems"}));
+    EXPECT_STREQ(node.GetClassName(), "FolderRoot");
+    EXPECT_EQ(node.isFolder, 0);
+    EXPECT_EQ(node.isRoot, 0);
+    EXPECT_EQ(node.SubItems.NValues, 0);
+    ObjBrowser browser;
+    browser.RegisterMembers();
+    ASSERT_EQ(browser.GetMemberCount(), 1);
+    EXPECT_STREQ(browser.GetMemberName(0), "Root");
 }
 
 }  // namespace

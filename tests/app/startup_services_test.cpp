@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "app/chardecode.h"
@@ -11,6 +14,8 @@
 #include "app/parsefloat.h"
 #include "app/text_hooks.h"
 #include "app/weldgrid.h"
+
+using namespace app;
 
 namespace {
 
@@ -74,6 +79,30 @@ TEST(ParseFloat, LongFractionsSaturateTheExponent) {
     errno = 0;
     EXPECT_EQ(ParseFloat(zeros.c_str()), 0.0f);
     EXPECT_EQ(errno, ERANGE);
+}
+
+// The scaling written out plainly in double precision, as the rules state
+// it, against the reader on many numbers.
+float PlainScale(float value, int exponent) {
+    double factor = 10.0;
+    for (unsigned m = unsigned(exponent < 0 ? -exponent : exponent); m; m >>= 1, factor *= factor)
+        if (m & 1) value = exponent < 0 ? float(value / factor) : float(value * factor);
+    return value;
+}
+
+TEST(ParseFloat, ScalingMatchesTheDoubleSteps) {
+    std::mt19937 rng(5);
+    for (int n = 0; n < 200000; ++n) {
+        const uint32_t mantissa = rng() % 100000000u;
+        const int exponent = int(rng() % 120) - 60;
+        char text[48];
+        std::snprintf(text, sizeof(text), "%ue%d", mantissa, exponent);
+        float expect = 0.0f;
+        for (const char* p = text; *p != 'e'; ++p) expect = float(expect * 10.0f + float(*p - '0'));
+        expect = PlainScale(expect, exponent);
+        const float got = ParseFloat(text);
+        ASSERT_EQ(std::memcmp(&got, &expect, 4), 0) << text;
+    }
 }
 
 TEST(DecodeUtf8Char, Table) {
@@ -154,6 +183,55 @@ TEST(PointWeldGrid, HugeAndNanCornersStayDefined) {
     EXPECT_EQ(grid.FindOrAdd(nan, 0, 0, 0), 2);  // NaN never welds
     grid.Init(0, 0.0f);
     EXPECT_FLOAT_EQ(grid.scale, 1.0f);
+}
+
+// The eight-cell search done the long way: every stored point, in cell and
+// insertion order, against the grid's answer.
+TEST(PointWeldGrid, MatchesTheFullEightCellSearch) {
+    struct Stored {
+        float x, y, z;
+        int32_t cx, cy, cz;
+        int tag;
+    };
+    std::mt19937 rng(11);
+    for (float tolerance : {0.01f, 0.005f, 0.3f}) {
+        PointWeldGrid grid;
+        grid.Init(64, tolerance);
+        std::vector<Stored> stored;
+        const float cell = 8 * tolerance;
+        for (int n = 0; n < 3000; ++n) {
+            // Points near cell edges, some far from the origin.
+            const float base = (n % 3 == 0) ? 1000.0f : 0.0f;
+            auto coord = [&] {
+                const float edge = base + cell * float(int(rng() % 5));
+                return edge + tolerance * (float(int(rng() % 4001)) / 1000.0f - 2.0f);
+            };
+            const float x = coord(), y = coord(), z = coord();
+            const int tag = int(rng() % 2);
+            const int32_t qx = int32_t(std::floor(x * grid.scale)), qy = int32_t(std::floor(y * grid.scale)),
+                          qz = int32_t(std::floor(z * grid.scale));
+            int expect = -1;
+            float limit = tolerance * tolerance;
+            for (int32_t cx = (qx - 1) >> 1; cx <= (qx + 1) >> 1; ++cx)
+                for (int32_t cy = (qy - 1) >> 1; cy <= (qy + 1) >> 1; ++cy)
+                    for (int32_t cz = (qz - 1) >> 1; cz <= (qz + 1) >> 1; ++cz)
+                        for (size_t i = 0; i < stored.size(); ++i) {
+                            const Stored& s = stored[i];
+                            if (s.cx != cx || s.cy != cy || s.cz != cz || s.tag != tag) continue;
+                            const float dx = s.x - x, dy = s.y - y, dz = s.z - z;
+                            const float d = dx * dx + dy * dy + dz * dz;
+                            if (d < limit) {
+                                expect = int(i);
+                                limit = d;
+                            }
+                        }
+            if (expect == -1) {
+                expect = int(stored.size());
+                stored.push_back({x, y, z, qx >> 1, qy >> 1, qz >> 1, tag});
+            }
+            ASSERT_EQ(grid.FindOrAdd(x, y, z, tag), expect) << "tolerance " << tolerance << " point " << n;
+        }
+    }
 }
 
 struct FakeCodec {

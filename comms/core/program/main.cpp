@@ -2,6 +2,7 @@
 // WinMain as one text, each argument quoted when it holds a blank.
 #include <string>
 
+#include "app/startup.h"
 #include "comms/core/mainloop.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         else
             line += a;
     }
+    app::InstallAppHooks();
     return comms::WinMain(line.c_str(), false);
 }

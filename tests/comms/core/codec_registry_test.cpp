@@ -394,3 +394,48 @@ TEST_F(Import, ParticleModeFiveAndCancelling) {
     EXPECT_STREQ(cIO::GetLastImageFile().c_str(), "C:\\Before\\x.png");
     EXPECT_STREQ(cIO::GetLastImageFolder().c_str(), "C:\\Before\\");
 }
+
+TEST_F(Import, NormalMapModesTwoAndThree) {
+    // A flat height picture gives the flat normal (127, 127, 255).
+    PutPng("prog/Pics/height.png", cImage::R8);
+    cStr normal;
+    comms::TextureImportRequest request;
+    request.mode = 2;
+    request.keepHeightAlpha = 0;
+    request.normalTarget = &normal;
+    script.answers = {root + "/prog/Pics/height.png", root + "/prog/Textures/n.dds"};
+    comms::ImportTexture(request);
+    ASSERT_EQ(request.written, 1);
+    EXPECT_STREQ(normal.c_str(), "Textures\\n.dds");
+    EXPECT_EQ(StubImage::lastEncoded.format, cImage::Dxt1);
+    StubImage::lastEncoded.Decompress();
+    EXPECT_EQ(StubImage::lastEncoded.data[2], 255 & 0xF8);
+
+    // Mode 3 with a base normal map of another size: the generated map is saved
+    // without blending.
+    cImage base;
+    base.Create(cImage::Rgb8, 4, 4, 1, 1);
+    std::memset(base.data, 255, 48);  // would tilt every normal if it were blended
+    NamedBuffer b;
+    ASSERT_TRUE(cIO::GetImageCodecs()[5].codec->Encode(base, b));
+    Put("prog/Pics/base.png", std::string(b.Data(), size_t(b.Size())));
+    request.mode = 3;
+    script.answers = {root + "/prog/Pics/base.png", root + "/prog/Pics/height.png", root + "/prog/Textures/d.dds"};
+    comms::ImportTexture(request);
+    ASSERT_EQ(request.written, 1);
+    StubImage::lastEncoded.Decompress();
+    EXPECT_EQ(StubImage::lastEncoded.data[2], 255 & 0xF8);
+    EXPECT_LT(StubImage::lastEncoded.data[0], 140);
+
+    // Same size: the blend tilts the flat normal towards the base's (1, 1, 1).
+    base.Create(cImage::Rgb8, 8, 8, 1, 1);
+    std::memset(base.data, 255, 192);
+    NamedBuffer b8;
+    ASSERT_TRUE(cIO::GetImageCodecs()[5].codec->Encode(base, b8));
+    Put("prog/Pics/base8.png", std::string(b8.Data(), size_t(b8.Size())));
+    script.answers = {root + "/prog/Pics/base8.png", root + "/prog/Pics/height.png", root + "/prog/Textures/e.dds"};
+    comms::ImportTexture(request);
+    ASSERT_EQ(request.written, 1);
+    StubImage::lastEncoded.Decompress();
+    EXPECT_GT(StubImage::lastEncoded.data[0], 160);
+}

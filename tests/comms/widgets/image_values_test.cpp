@@ -7,6 +7,8 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/image.h"
+#include "comms/core/material.h"
+#include "comms/core/timer.h"
 
 using comms::cImage;
 
@@ -122,4 +124,46 @@ TEST_F(ImageValues, WrapRangeCountsPeriods) {
     EXPECT_EQ(cycles, -1);
     EXPECT_EQ(comms::WrapRange(3.0f, 1.0f, 1.0f, &cycles), 1.0f);
     EXPECT_EQ(cycles, 0);
+}
+
+TEST_F(ImageValues, AnimatedMaterialScrollAndPulse) {
+    comms::cMaterialAnimated m;
+    m.scrollPeriodX = 4.0f;
+    m.scrollPeriodY = -2.0f;
+    m.pulsePeriod = 2.0f;
+    m.colorA.rgba = comms::cVec4(1, 0, 0, 1);
+    m.colorB.rgba = comms::cVec4(0, 0, 1, 1);
+    m.colorB.intensity = 0.5f;
+    m.startTime = comms::cTimer::GetTotalTime() - 5.0f;  // five seconds in
+    const comms::cVec2 offset = m.GetOffset();
+    EXPECT_NEAR(offset.x, 0.25f, 1e-4f);   // 5 mod 4 = 1 of 4
+    EXPECT_NEAR(offset.y, -0.5f, 1e-4f);   // 5 mod 2 = 1 of 2, moving the other way
+    // 5 s into a 2 s pulse: cycle 2 (even), t = 1, f = sin(pi/4): from A towards B.
+    const comms::cVec4 c = m.GetColor();
+    const float f = std::sin(float(M_PI) / 4);
+    EXPECT_NEAR(c.x, 1 - f, 1e-4f);
+    EXPECT_NEAR(c.z, 0.5f * f, 1e-4f);
+    m.startTime = comms::cTimer::GetTotalTime() - 3.0f;  // odd cycle: from B towards A
+    const comms::cVec4 d = m.GetColor();
+    EXPECT_NEAR(d.z, 0.5f + (0 - 0.5f) * f, 1e-4f);
+    m.SwapColors();
+    EXPECT_EQ(m.colorA.intensity, 0.5f);
+    EXPECT_EQ(m.colorB.rgba.x, 1.0f);
+}
+
+TEST_F(ImageValues, MaterialTexturesLoadThroughTheRenderer) {
+    hooks::Get().loadTextureWithSampler = [](const char* name, int sampler) {
+        return sampler == -1 && name[0] == 'T' ? 7 : -1;
+    };
+    comms::cMaterialTexture t;
+    t.EnsureLoaded();
+    EXPECT_EQ(t.texture, -1);  // no name: nothing asked
+    t.file = "Textures\\a.dds";
+    t.EnsureLoaded();
+    EXPECT_EQ(t.texture, 7);
+    comms::cMaterialTexture3 three;
+    three.files[1] = "Textures\\b.dds";
+    three.EnsureLoaded();
+    EXPECT_EQ(three.textures[0], -1);
+    EXPECT_EQ(three.textures[1], 7);
 }

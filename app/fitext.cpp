@@ -1,0 +1,142 @@
+#include "app/fitext.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/fit_hooks.h"
+#include "app/hooktoken.h"
+
+namespace app {
+
+void FitMarkerPair::Discard() {
+    end.Set(0, 0, 0);
+    start.Set(0, 0, 0);
+    endVolume = nullptr;
+    startVolume = nullptr;
+    endSet = 0;
+    startSet = 0;
+}
+
+bool FitPointCloud::CellOf(const comms::cVec3& position, int32_t cell[3]) const {
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    for (int i = 0; i < 3; ++i) {
+        float c = std::floor(position[i] / cellSize);
+        if (!(c >= -kLimit && c <= kLimit)) return false;  // also NaN
+        cell[i] = int32_t(c);
+    }
+    return true;
+}
+
+namespace {
+bool Finite(const comms::cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
+bool FitPointCloud::Add(const FitPoint& point) {
+    if (!Finite(point.position) || !Finite(point.normal) || !std::isfinite(point.weight) ||
+        !std::isfinite(point.radius))
+        return false;
+    int32_t c[3];
+    if (!CellOf(point.position, c)) return false;
+    points.PushFront(Key(c[0], c[1], c[2]), point);
+    points.GrowIfLoaded();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+FitExt::FitExt() {
+    fitMatrix.SetIdentity();
+    for (int i = 0; i < 9; ++i) fitRotation.m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+    Reset();
+}
+
+void FitExt::AddCommand(const char* name, void (FitExt::*function)()) {
+    auto* command = new _method<FitExt>(this, function);
+    SetPendingStatic();
+    RegisterMember(this, command, command, name, nullptr, GetClassName(), 0, -1);
+}
+
+QUIL_MEMBERS(FitExt)
+QUIL_DELIMITER("4");
+QUIL_DELIMITER("Blue");
+AddCommand("{0x0xFF0000FF}{fc0xFFFFFFFF}Start", &FitExt::BeginMarker<1>);
+AddCommand("{0x0xFF0000FF}{fc0xFFFFFFFF}End", &FitExt::BeginMarker<0>);
+AddCommand("Discard", &FitExt::DiscardPair<0>);
+QUIL_DELIMITER("4");
+QUIL_DELIMITER("Green");
+AddCommand("{0xFF00FF00}{fc0xFF000000}Start", &FitExt::BeginMarker<3>);
+AddCommand("{0xFF00FF00}{fc0xFF000000}End", &FitExt::BeginMarker<2>);
+AddCommand("Discard", &FitExt::DiscardPair<1>);
+QUIL_DELIMITER("4");
+QUIL_DELIMITER("Red");
+AddCommand("{0xFFFF0000}{fc0xFFFFFFFF}Start", &FitExt::BeginMarker<5>);
+AddCommand("{0xFFFF0000}{fc0xFFFFFFFF}End", &FitExt::BeginMarker<4>);
+AddCommand("Discard", &FitExt::DiscardPair<2>);
+QUIL_DELIMITER("4");
+QUIL_DELIMITER("Yellow");
+AddCommand("{0xFFFFFF00}{fc0xFF000000}Start", &FitExt::BeginMarker<7>);
+AddCommand("{0xFFFFFF00}{fc0xFF000000}End", &FitExt::BeginMarker<6>);
+AddCommand("Discard", &FitExt::DiscardPair<3>);
+QUIL_DELIMITER("D");
+QUIL_DELIMITER("0x0");
+QUIL_DELIMITER("fc0x0");
+QUIL_MEMBER(_bool, fitAllowScaling);
+AddCommand("FitPoints", &FitExt::FitPoints);
+AddCommand("ExactFit", &FitExt::ExactFit);
+QUIL_DELIMITER("D");
+AddCommand("ClearColors", &FitExt::ClearColors);
+QUIL_DELIMITER("D");
+QUIL_DELIMITER("AfterExactFit");
+QUIL_DELIMITER("D");
+for (int j = -6; j <= 6; ++j) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%08X", unsigned(app::fit_hooks::FitDistanceColour(float(j) / 2.0f)));
+    QUIL_DELIMITER(text);
+    QUIL_DELIMITER("2");
+    AddCommand("", &FitExt::LegendSwatch);
+    std::snprintf(text, sizeof text, "%.02f", double(j) * 0.5);
+    QUIL_DELIMITER(text);
+}
+QUIL_DELIMITER("0x0");
+QUIL_DELIMITER("fc0x0");
+QUIL_MEMBERS_END
+
+uint32_t FitExt::SceneChunkTag(int) const { return uint32_t('F') << 24 | uint32_t('I') << 16 | uint32_t('T') << 8 | 'T'; }
+
+bool FitExt::LoadSceneChunk(void* stream, int size) { return app::fit_hooks::LoadChunk(this, stream, size); }
+bool FitExt::SaveSceneChunk(void* stream) { return app::fit_hooks::SaveChunk(this, stream); }
+bool FitExt::ApplyFitted(void* objectRecord) { return app::fit_hooks::ApplyFitted(this, objectRecord); }
+
+void FitExt::FrameStep() { app::fit_hooks::FitFrameStep(this); }
+void FitExt::PointerPress() { app::fit_hooks::FitPointerPress(this); }
+
+void FitExt::PointerRelease() {
+    if (markerState >= kFitDragBase) markerState = kFitMarkerIdle;
+}
+
+void FitExt::Reset() {
+    for (FitMarkerPair& p : pairs) p.Discard();
+    markerState = kFitMarkerIdle;
+    fitAllowScaling = false;
+}
+
+void FitExt::FitPoints() { app::fit_hooks::FitPoints(this); }
+void FitExt::ExactFit() { app::fit_hooks::ExactFit(this); }
+void FitExt::ClearColors() { app::fit_hooks::ClearColors(this); }
+
+// ---------------------------------------------------------------------------
+
+namespace {
+FitExt* gFitExtension = nullptr;
+HookToken gFitCreator = HookToken().Register(&CreateFitExtension, kHookExtensions);
+}  // namespace
+
+FitExt* GetFitExtension() { return gFitExtension; }
+
+void CreateFitExtension() {
+    if (gFitExtension) return;
+    gFitExtension = new FitExt();
+    app::fit_hooks::RegisterFitExtension(gFitExtension);
+}
+
+}  // namespace app

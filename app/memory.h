@@ -1,0 +1,48 @@
+#pragma once
+// Counted memory. Every block the program takes from the heap passes through
+// TrackedAlloc and TrackedFree (the global operator new and delete forward to
+// them once the program links the app_allocator object, and plug-ins reach
+// them as cExMalloc and cExFree). A block is exactly what malloc returns, so
+// TrackedFree and free are interchangeable.
+//
+// The first failed request of a non-zero size frees a 48,000,000-byte reserve,
+// logs the failure with the call stack and, on the main thread, shows
+// "OUT_OFMEM" and offers to save the work. On another thread the box and the
+// save offer wait for the main thread (ServicePendingOutOfMemory). Later
+// failures are silent. Failures return null; nothing throws.
+
+#include <cstddef>
+#include <cstdint>
+
+void* TrackedAlloc(size_t size);
+void TrackedFree(void* p);
+
+// The plug-in exports.
+void* cExMalloc(int size);
+void cExFree(void* p);
+
+namespace app {
+
+constexpr size_t kMemoryReserveBytes = 48000000;
+
+// Live blocks: raised by every TrackedAlloc (failed ones included), lowered by
+// every TrackedFree of a non-null pointer.
+int32_t LiveBlockCount();
+
+// The thread that may show boxes and save; the first caller of
+// InstallAppHooks. Before it is set every thread counts as the main thread.
+void SetMainThread();
+bool IsMainThread();
+
+// Main thread: shows the out-of-memory box and offers the save when a
+// failure on another thread left them pending. True when it did.
+bool ServicePendingOutOfMemory();
+
+// Test seams: the allocation function behind TrackedAlloc (null: malloc),
+// and the first-failure state re-armed with no reserve.
+using MallocFunction = void* (*)(size_t);
+void SetMallocForTesting(MallocFunction fn);
+void ResetOutOfMemoryForTesting();
+bool HasMemoryReserve();
+
+}  // namespace app

@@ -1,0 +1,110 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/chardecode.h"
+#include "app/fontpages.h"
+#include "app/parsefloat.h"
+#include "app/text_hooks.h"
+#include "app/weldgrid.h"
+
+using namespace app;
+
+namespace {
+
+// Numbers as OBJ vertex lines hold them.
+void BM_ParseFloat(benchmark::State& state) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1000.0f, 1000.0f);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4096; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%.6f", double(dist(rng)));
+        texts.push_back(buf);
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ParseFloat(texts[i++ & 4095].c_str()));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_ParseFloat);
+
+// An STL reader's pass: a height-field surface of 1000 x 1000 vertices
+// 0.01 apart, 1,996,002 triangles = 5,988,006 corners in file order (each
+// vertex repeated by about six triangles, with float noise below the
+// tolerance), welded at 0.005 with 2,000,000 buckets.
+void BM_WeldSixMillionCorners(benchmark::State& state) {
+    const int side = 1000;
+    std::mt19937 rng(3);
+    auto corner = [&](int i, int j, std::vector<float>& out) {
+        const float noise = float(rng() % 100) * 1e-6f;
+        out.push_back(float(i) * 0.01f + noise);
+        out.push_back(float(j) * 0.01f);
+        out.push_back(0.1f * std::sin(float(i) * 0.05f) * std::cos(float(j) * 0.05f));
+    };
+    std::vector<float> corners;
+    corners.reserve(size_t(side - 1) * (side - 1) * 18);
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            corner(i, j, corners), corner(i + 1, j, corners), corner(i + 1, j + 1, corners);
+            corner(i, j, corners), corner(i + 1, j + 1, corners), corner(i, j + 1, corners);
+        }
+    for (auto _ : state) {
+        PointWeldGrid grid;
+        grid.Init(2000000, 0.005f);
+        for (size_t c = 0; c < corners.size(); c += 3)
+            benchmark::DoNotOptimize(grid.FindOrAdd(corners[c], corners[c + 1], corners[c + 2], 0));
+        state.counters["points"] = grid.count;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(corners.size() / 3));
+}
+BENCHMARK(BM_WeldSixMillionCorners)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Measuring UTF-8 interface text with a loaded page of 96 glyphs.
+void BM_MeasureTextWidth(benchmark::State& state) {
+    UnloadUnicodeFontPages();
+    GlyphTable = new uint16_t[65536];
+    for (int i = 0; i < 65536; ++i) GlyphTable[i] = kNoGlyph;
+    for (int c = 32; c < 128; ++c) {
+        GlyphRecord g{};
+        g.code = uint16_t(c);
+        g.advance = uint8_t(c % 9 + 3);
+        GlyphTable[c] = uint16_t(GlyphRecords.NValues);
+        GlyphRecords.Add(g);
+    }
+    EncodingMode = kEncodingUtf8;
+    std::string text;
+    // Mostly ASCII with two- and three-byte characters mixed in.
+    while (text.size() < 9000) text += "The quick brown fox jumps over the lazy dog. Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC 20. ";
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureTextWidth(text.c_str()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    UnloadUnicodeFontPages();
+    EncodingMode = 0;
+}
+BENCHMARK(BM_MeasureTextWidth);
+
+}  // namespace
+
+namespace {
+// The C library's reader over the same numbers, for scale.
+void BM_Strtof(benchmark::State& state) {
+    std::vector<std::string> texts;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> dist(-1000.0f, 1000.0f);
+    for (int i = 0; i < 4096; ++i) {
+        char buf[32];
+        std::snprintf(buf, sizeof(buf), "%.6f", double(dist(rng)));
+        texts.push_back(buf);
+    }
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(std::strtof(texts[i++ & 4095].c_str(), nullptr));
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_Strtof);
+}  // namespace

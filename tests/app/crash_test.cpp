@@ -1,0 +1,289 @@
+// The crash filter, run in forked children that fault; the parent reads what
+// they left behind.
+#include "app/crash.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "app/report_hooks.h"
+#include "app/callstack.h"
+#include "app/files.h"
+#include "platform/stackwalk/stackwalk.h"
+#include "platform/win32/dialogs.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+volatile uintptr_t g_badAddress = 16;
+
+__attribute__((noinline)) void Fault() {
+    *reinterpret_cast<volatile int*>(g_badAddress) = 1;
+}
+
+std::string g_folder;
+
+void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(g_folder + "/" + name, std::ios::binary) << text;
+}
+
+void WriteStackTop() {
+    uintptr_t low = 0, high = 0;
+    stackwalk::CurrentThreadStack(&low, &high);
+    WriteText("top.txt", std::to_string(high));
+}
+
+struct ChildOptions {
+    bool unattended = false;
+    bool onWorker = false;
+    bool faultingSave = false;
+    bool assertionCancel = false;
+};
+ChildOptions g_options;
+
+// Runs in the child: the filter installed, the hooks recording into files.
+[[noreturn]] void ChildBody() {
+    hooks::Get() = hooks::Table{};
+    app::report_hooks::Table& h = app::report_hooks::Get();
+    h = app::report_hooks::Table{};
+    h.isUnattended = [] { return g_options.unattended; };
+    h.userDataPath = [](const char* name) { return g_folder + "/user/" + name; };
+    h.openDocument = [](const char* path) {
+        WriteText("opened.txt", path);
+        return true;
+    };
+    h.startProgram = [](const std::vector<std::string>& argv) {
+        std::string line;
+        for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
+        WriteText("started.txt", line);
+        return true;
+    };
+    h.workerCount = [] { return 3; };
+    h.useMultiCore = [] { return false; };
+    if (g_options.faultingSave) h.offerSaveWork = [] { Fault(); };
+    app::InstallCrashFilter();
+    if (g_options.onWorker) {
+        std::thread([] {
+            WriteStackTop();
+            Fault();
+        }).join();
+    } else if (g_options.assertionCancel) {
+        WriteStackTop();
+        win32::SetMessageBoxScript([](const win32::MessageBoxRequest&) { return 2; });  // Cancel
+        app::ReportAssertion("a.cpp", 1, "false");
+    } else {
+        WriteStackTop();
+        Fault();
+    }
+    _exit(0);
+}
+
+// Forks the child; answers its wait status.
+int RunChild(const ChildOptions& options) {
+    g_options = options;
+    pid_t pid = fork();
+    if (pid == 0) ChildBody();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+struct Record {
+    uint32_t type;
+    std::string payload;
+};
+
+uint32_t Word(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+
+// Splits the dump into records; false when a size runs past the end.
+bool ParseDump(const std::string& dump, std::vector<Record>* out) {
+    if (dump.compare(0, 4, "FEXD") != 0) return false;
+    size_t at = 4;
+    while (at < dump.size()) {
+        if (at + 8 > dump.size()) return false;
+        uint32_t type = Word(dump, at), size = Word(dump, at + 4);
+        if (at + 8 + size > dump.size()) return false;
+        out->push_back({type, dump.substr(at + 8, size)});
+        at += 8 + size;
+    }
+    return true;
+}
+
+class CrashFilter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_folder = scratch_.Path();
+        scratch_.Write("Bugreport/start.html", "<html>START\n");
+        scratch_.Write("Bugreport/end.html", "END</html>\n");
+        scratch_.Write("user/Log.txt", "opened <b>&x.qx\n");
+    }
+    std::vector<Record> Dump() {
+        std::vector<Record> records;
+        EXPECT_TRUE(ParseDump(scratch_.Read("!!crash!!.dmp"), &records));
+        return records;
+    }
+    uintptr_t StackTop() { return static_cast<uintptr_t>(std::stoull(scratch_.Read("top.txt"))); }
+    app_test::ScratchFolders scratch_;
+};
+
+TEST_F(CrashFilter, MainThreadFaultWritesDumpLogReportAndPage) {
+    int status = RunChild({});
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    std::vector<Record> r = Dump();
+    const uint32_t order[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_EQ(r.size(), std::size(order));
+    for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].type, order[i]) << i;
+    EXPECT_EQ(r[0].payload, std::string("QUILLOM 4.00", 13));
+
+    // Modules: the size field covers the count and every entry exactly.
+    const std::string& m = r[1].payload;
+    uint32_t count = Word(m, 0);
+    size_t at = 4;
+    bool sawLibc = false, sawProgram = false;
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_LE(at + 8, m.size());
+        uint32_t length = Word(m, at + 4);
+        ASSERT_GE(length, 5u);
+        std::string name = m.substr(at + 8, length - 4);
+        ASSERT_EQ(name.back(), '\0');
+        name.pop_back();
+        if (name.rfind("*libc.so", 0) == 0) sawLibc = true;
+        if (name.size() >= 9 && name.compare(name.size() - 9, 9, "app_tests") == 0) {
+            sawProgram = true;
+            char cwd[4096];
+            ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+            EXPECT_EQ(name.find(cwd), std::string::npos) << name;
+        }
+        at += 8 + length;  // base, length, name, size
+    }
+    EXPECT_EQ(at, m.size());
+    EXPECT_TRUE(sawLibc);
+    EXPECT_TRUE(sawProgram);
+
+    // Registers, then the stack from the stack pointer to the top.
+    ASSERT_EQ(r[2].payload.size(), 84u);
+    uint32_t esp = Word(r[2].payload, 7 * 4);
+    EXPECT_EQ(r[3].payload.size(), static_cast<uint32_t>(StackTop()) - esp);
+    // Call candidates: three arrays of one count.
+    uint32_t calls = Word(r[4].payload, 0);
+    EXPECT_GT(calls, 0u);
+    EXPECT_LE(calls, 1024u);
+    for (int k = 4; k <= 6; ++k) {
+        EXPECT_EQ(Word(r[k].payload, 0), calls);
+        EXPECT_EQ(r[k].payload.size(), 4u * calls + 4u);
+    }
+    EXPECT_EQ(r[9].payload.size(), 4u);
+    EXPECT_EQ(Word(r[9].payload, 0), app::kCrashFormatNumber);
+    EXPECT_EQ(r[10].payload.size(), 50u);
+    EXPECT_EQ(r[12].payload.size(), 64u);
+    EXPECT_EQ(Word(r[12].payload, 0), 32u);
+    EXPECT_EQ(r[14].payload, std::string(1, '\0'));
+    EXPECT_EQ(r[15].payload, std::string(1, '\0'));
+
+    std::string log = scratch_.Read("!!crash!!.log");
+    EXPECT_EQ(log.rfind("Exception code:B\nQUILLOM 4.00\nMemory status before run:\n\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Function calls: " + std::to_string(calls) + "\n"), std::string::npos);
+    EXPECT_NE(log.find("Call stack due to calls\n\n"), std::string::npos);
+    EXPECT_NE(log.find("\n[EBP_CALLSTACK]\n"), std::string::npos);
+    EXPECT_NE(log.find("Module found "), std::string::npos);
+
+    std::string report = scratch_.Read("crash.txt");
+    EXPECT_NE(report.find(":CRASH!!!\n\nVersion:QUILLOM 4.00\nMemory status: OK\npointers: "), std::string::npos);
+    EXPECT_NE(report.find("nproc: 3 (0)object:  ()\nvert: 0 poly: 0 rt:0x0\n"), std::string::npos);
+    EXPECT_NE(report.find("NumMeshLoads: 0\nVoxelTool: 0\n"), std::string::npos);
+    EXPECT_NE(report.find(".PDB file missed of stack failed\n"), std::string::npos);
+    EXPECT_NE(scratch_.Read("crash_in_crash.log").find("fastcrash dump: done\n"), std::string::npos);
+
+    // The page: the template, the escaped texts, the end.
+    std::string page = scratch_.Read("user/Bugreport/bug.html");
+    EXPECT_EQ(page.rfind("<html>START\n", 0), 0u);
+    EXPECT_NE(page.find("General information:"), std::string::npos);
+    EXPECT_NE(page.find("Exception code:B"), std::string::npos);
+    EXPECT_NE(page.find("\n\n\nLog.txt:\n\n\nopened &lt;b&gt;&amp;x.qx\n"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_EQ(page.substr(page.size() - 11), "END</html>\n");
+    EXPECT_EQ(scratch_.Read("opened.txt"), g_folder + "/user/Bugreport/bug.html");
+    EXPECT_EQ(scratch_.Read("started.txt"), "./Tarvik !!crash!!.log");
+}
+
+TEST_F(CrashFilter, VersionFilesFollowTheBanner) {
+    scratch_.Write("Versions/a.version", std::string("1.2.3\0junk", 10));
+    scratch_.Write("Versions/empty.version", std::string("\0\0", 2));
+    scratch_.Write("Versions/other.txt", "ignored");
+    RunChild({});
+    std::vector<Record> r = Dump();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r[0].type, 1u);
+    EXPECT_EQ(r[1].type, 1u);
+    EXPECT_EQ(r[1].payload, std::string("1.2.3", 6));
+    EXPECT_EQ(r[2].type, 2u);
+}
+
+TEST_F(CrashFilter, UnattendedBuildsNoPageButStartsTheSender) {
+    ChildOptions o;
+    o.unattended = true;
+    RunChild(o);
+    EXPECT_TRUE(scratch_.Exists("crash.txt"));
+    EXPECT_FALSE(scratch_.Exists("user/Bugreport/bug.html"));
+    EXPECT_FALSE(scratch_.Exists("opened.txt"));
+    EXPECT_EQ(scratch_.Read("started.txt"), "./Tarvik !!crash!!.log");
+}
+
+TEST_F(CrashFilter, WorkerFaultCopiesThatThreadsStack) {
+    ChildOptions o;
+    o.onWorker = true;
+    o.unattended = true;
+    int status = RunChild(o);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    std::vector<Record> r = Dump();
+    ASSERT_GE(r.size(), 4u);
+    ASSERT_EQ(r[3].type, 4u);
+    uint32_t esp = Word(r[2].payload, 7 * 4);
+    EXPECT_EQ(r[3].payload.size(), static_cast<uint32_t>(StackTop()) - esp);
+    EXPECT_LT(r[3].payload.size(), 64u << 20);
+}
+
+TEST_F(CrashFilter, AFaultingSaveOfferDoesNotStopTheReport) {
+    ChildOptions o;
+    o.faultingSave = true;
+    o.unattended = true;
+    RunChild(o);
+    EXPECT_NE(scratch_.Read("crash.txt").find(":CRASH!!!"), std::string::npos);
+    EXPECT_NE(scratch_.Read("crash_in_crash.log").find("the save offer failed\n"), std::string::npos);
+}
+
+TEST_F(CrashFilter, AssertionCancelEndsThroughTheCrashReport) {
+    ChildOptions o;
+    o.assertionCancel = true;
+    o.unattended = true;
+    int status = RunChild(o);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTRAP);
+    EXPECT_EQ(scratch_.Read("!!crash!!.log").rfind("Exception code:5\n", 0), 0u);
+    EXPECT_TRUE(scratch_.Exists("crash.txt"));
+}
+
+TEST(CrashTexts, HtmlEscapeAndPrefixes) {
+    EXPECT_EQ(app::HtmlEscape("a<b>&c"), "a&lt;b&gt;&amp;c");
+    EXPECT_EQ(app::HtmlEscape("plain"), "plain");
+    EXPECT_TRUE(app::IsSystemModulePath("/usr/lib/x86_64-linux-gnu/libc.so.6"));
+    EXPECT_FALSE(app::IsSystemModulePath("/home/u/quil/app"));
+    EXPECT_EQ(app::CutCommonPrefix("/Home/U/quil/lib.so", "/home/u/quil"), "/lib.so");
+    EXPECT_EQ(app::CutCommonPrefix("/opt/x.so", "/home/u"), "opt/x.so");
+    EXPECT_FALSE(app::GetOsVersionText().empty());
+}
+
+}  // namespace
