@@ -1,6 +1,7 @@
 #include "comms/render/render.h"
 
 #include "comms/render/render_hooks.h"
+#include "comms/widgets/values.h"
 
 namespace comms {
 
@@ -16,11 +17,7 @@ int PrimitiveCount(int type, int n) {
     }
 }
 
-uint8_t PackColorChannel(float c) {
-    if (c >= 1.0f) return 255;
-    if (c <= 0.0f) return 0;
-    return uint8_t(c * 255.0f + 0.5f);
-}
+uint8_t PackColorChannel(float c) { return ChannelToByte(c); }
 
 namespace cRender {
 
