@@ -348,6 +348,12 @@ cViewer* GetActiveCamera() { return cRender::GetCurrentCamera(); }
 void SetSceneParams(cMat4 m) { G().sceneParams = m; }
 cMat4* GetSceneParams() { return &G().sceneParams; }
 void* GetMainWindow() { return comms::GetMainWindow(); }
+void SetupVPTM() {
+    if (cViewer* cam = cRender::GetCurrentCamera()) G().sceneParams = cam->viewProjection;
+}
+cBounds2 GetTextureRect(int texture) {
+    return {0, 0, float(cRender::GetTextureWidth(texture)), float(cRender::GetTextureHeight(texture))};
+}
 
 int GetSamplerTrilinearClamp() { return MakeSampler(G().samplers[0], 3, 1); }
 int GetSamplerLinearClamp() { return MakeSampler(G().samplers[1], 1, 1); }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "comms/core/geometry.h"
 #include "comms/core/image.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
@@ -109,6 +110,11 @@ cViewer* GetActiveCamera();
 void SetSceneParams(cMat4 m);
 cMat4* GetSceneParams();
 void* GetMainWindow();
+// Copies the current camera's view-projection into the scene parameters
+// (once per frame, before the scene draws); nothing without a camera.
+void SetupVPTM();
+// (0, 0, width, height) of a texture or render target.
+cBounds2 GetTextureRect(int texture);
 
 int GetSamplerTrilinearClamp();
 int GetSamplerLinearClamp();

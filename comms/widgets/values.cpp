@@ -218,6 +218,15 @@ uint8_t ChannelToByte(float v) {
     return uint8_t(v * 255.0f + 0.5f);
 }
 
+void ColorToBytes(const float rgb[3], uint8_t out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = ChannelToByte(rgb[i]);
+}
+
+void BoundingSphere(const cBounds& box, cVec3& centre, float& radius) {
+    centre = (box.min + box.max) * 0.5f;
+    radius = (box.max - centre).Length();
+}
+
 uint32_t ToPacked(const cColor& c) {
     return uint32_t(ChannelToByte(c.r)) | uint32_t(ChannelToByte(c.g)) << 8 | uint32_t(ChannelToByte(c.b)) << 16 |
            uint32_t(ChannelToByte(c.a)) << 24;

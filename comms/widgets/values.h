@@ -68,6 +68,17 @@ void PackRotation(cQuat& q);
 // w := sqrt(clamp(1 - x^2 - y^2 - z^2, 0, 1)).
 void UnpackRotation(cQuat& q);
 bool IsRasterVertexValid(const cVec3& v);
+inline cVec4 FromPoint(const cVec3& p) { return {p.x, p.y, p.z, 1}; }
+inline cVec3 FromHomogeneous(const cVec4& v) { return {v.x / v.w, v.y / v.w, v.z / v.w}; }
+inline cVec3 Midpoint(const cVec3& a, const cVec3& b) { return (a + b) * 0.5f; }
+inline cQuat Negate(const cQuat& q) { return {-q.x, -q.y, -q.z, -q.w}; }
+// Adds other[0] and other[1] to pair[0] and pair[1].
+inline void AddVec3Pair(cVec3 pair[2], const cVec3 other[2]) {
+    pair[0] += other[0];
+    pair[1] += other[1];
+}
+// Centre of the box and the distance from it to the box's max corner.
+void BoundingSphere(const cBounds& box, cVec3& centre, float& radius);
 // a + sign(b - a) min(|b - a|, frame time * speed).
 float MoveTowards(float a, float b, float speed);
 float MoveTowardsBy(float a, float b, float step);
@@ -76,6 +87,7 @@ float MoveTowardsBy(float a, float b, float step);
 // R | G << 8 | B << 16 | A << 24, each channel clamped and rounded.
 uint32_t ToPacked(const cColor& c);
 uint8_t ChannelToByte(float v);
+void ColorToBytes(const float rgb[3], uint8_t out[3]);
 cColor ColorFromBytes(int r, int g, int b, int a);
 cColor ColorFromGrey(uint8_t grey, uint8_t alpha);
 void Saturate(cColor& c);

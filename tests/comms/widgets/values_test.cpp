@@ -176,3 +176,26 @@ TEST(Texts, AppendSlash) {
     EXPECT_STREQ(b.c_str(), "dir\\");
     EXPECT_STREQ(c.c_str(), "");
 }
+
+TEST(Vectors, SmallHelpers) {
+    cVec3 c;
+    float r;
+    BoundingSphere(cBounds(cVec3(0, 0, 0), cVec3(2, 2, 1)), c, r);
+    EXPECT_TRUE(c == cVec3(1, 1, 0.5f));
+    EXPECT_FLOAT_EQ(r, 1.5f);
+    EXPECT_TRUE(FromHomogeneous({2, 4, 6, 2}) == cVec3(1, 2, 3));
+    EXPECT_EQ(FromPoint({1, 2, 3}).w, 1.0f);
+    const float rgb[3] = {1.2f, 0.5f, -1};
+    uint8_t b[3];
+    ColorToBytes(rgb, b);
+    EXPECT_EQ(b[0], 255);
+    EXPECT_EQ(b[1], 128);
+    EXPECT_EQ(b[2], 0);
+}
+
+TEST(Vectors, MoveTowardsNeverOvershoots) {
+    EXPECT_FLOAT_EQ(MoveTowardsBy(0, 10, 3), 3);
+    EXPECT_FLOAT_EQ(MoveTowardsBy(9, 10, 3), 10);
+    EXPECT_FLOAT_EQ(MoveTowardsBy(10, 0, 3), 7);
+    EXPECT_FLOAT_EQ(MoveTowardsBy(1, 1, 3), 1);
+}

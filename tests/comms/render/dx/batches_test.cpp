@@ -214,6 +214,8 @@ TEST_F(Batches, FacadeConveniences) {
     cMat4 m = cMat4::ScalingXYZ(2, 2, 2);
     RenderSystem::SetSceneParams(m);
     EXPECT_FLOAT_EQ(RenderSystem::GetSceneParams()->m[0], 2);
+    RenderSystem::SetupVPTM();
+    EXPECT_TRUE(RenderSystem::GetSceneParams()->ApproxEqual(camera.viewProjection, 0));
 }
 
 TEST(SwapRedBlue, OnlyFourByteTexels) {
