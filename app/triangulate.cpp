@@ -77,24 +77,36 @@ float TriangulatedPolygon::VertexAngle(int a, int b, int c) const {
     return AngleOf(dot, cross);
 }
 
-// The angle where it can be an ear (0 < angle < pi), else a value above pi.
-// Only a positive cross gives an angle in (0, pi), so the others skip atan2.
-float TriangulatedPolygon::EarAngle(int a, int b, int c) const {
-    float dot, cross;
-    AngleParts(a, b, c, &dot, &cross);
-    if (!(cross > 0.0f)) return 7.0f;
-    return AngleOf(dot, cross);
-}
+// Angles are compared through the sines of their differences where these are
+// clearly away from zero; only near ties is atan2 itself consulted, so the
+// decisions are those of the angles.
+constexpr float kTieMargin = 1e-5f;
 
-// VertexAngle(u, b, a) + VertexAngle(v, a, b) > pi. Two angles of (0, pi/2]
-// (positive cross, dot not negative) add up to at most float pi exactly, so
-// that case needs no atan2.
+// VertexAngle(u, b, a) + VertexAngle(v, a, b) > pi. For two angles in (0, pi)
+// the sum is above pi exactly when the sine of the sum is negative.
 bool TriangulatedPolygon::OppositeAnglesExceedPi(int u, int v, int a, int b) const {
     float d1, c1, d2, c2;
     AngleParts(u, b, a, &d1, &c1);
     AngleParts(v, a, b, &d2, &c2);
-    if (c1 > 0.0f && c2 > 0.0f && d1 >= 0.0f && d2 >= 0.0f) return false;
+    if (c1 > 0.0f && c2 > 0.0f) {
+        const float sine = d1 * c2 + c1 * d2;
+        if (sine > kTieMargin) return false;
+        if (sine < -kTieMargin) return true;
+    }
     return AngleOf(d1, c1) + AngleOf(d2, c2) > kPi;
+}
+
+void TriangulatedPolygon::SetEarCorner(int p) {
+    const int m = ring.count;
+    EarCorner& e = earCorners[p];
+    AngleParts(ring[p], ring[p == 0 ? m - 1 : p - 1], ring[p + 1 == m ? 0 : p + 1], &e.dot, &e.cross);
+    e.angle = -1.0f;
+}
+
+float TriangulatedPolygon::EarCornerAngle(int p) {
+    EarCorner& e = earCorners[p];
+    if (e.angle < 0.0f) e.angle = AngleOf(e.dot, e.cross);
+    return e.angle;
 }
 
 void TriangulatedPolygon::Project() {
@@ -167,7 +179,6 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
     if (n == 4) {
         float a1 = VertexAngle(0, 3, 1) + VertexAngle(2, 1, 3);
         float a2 = VertexAngle(1, 0, 2) + VertexAngle(3, 2, 0);
-        ring.Reset();
         // Collinear or non-finite corners give no angles and no triangles.
         if (std::isnan(a1) || std::isnan(a2)) return;
         if (a2 * 1.001f >= a1) {
@@ -186,9 +197,10 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
 void TriangulatedPolygon::ClipEars() {
     const auto crossFn = kernel_hooks::Get().segmentsCross2D;
     float ct = 0, cu = 0;
-    // Angles per ring position; removing an ear changes only its two neighbours'.
-    angles.SetCount(ring.count);
-    for (int p = 0, m = ring.count; p < m; ++p) angles[p] = EarAngle(ring[p], ring[(p + m - 1) % m], ring[(p + 1) % m]);
+    // Angle parts per ring position; removing an ear changes only its two
+    // neighbours'.
+    earCorners.SetCount(ring.count);
+    for (int p = 0; p < ring.count; ++p) SetEarCorner(p);
     while (ring.count > 0) {
         const int m = ring.count;
         if (m == 3) {
@@ -199,10 +211,18 @@ void TriangulatedPolygon::ClipEars() {
             break;
         }
         int best = -1;
-        float bestAngle = 1000.0f;
         for (int p = 0; p < m; ++p) {
-            const float angle = angles[p];
-            if (!(angle > 0.0f && angle < kPi && angle < bestAngle)) continue;
+            const EarCorner& e = earCorners[p];
+            // Only a positive cross gives an angle in (0, pi); close to pi the
+            // angle itself decides.
+            if (!(e.cross > 0.0f)) continue;
+            if (e.cross <= kTieMargin && !(EarCornerAngle(p) < kPi)) continue;
+            if (best >= 0) {
+                const EarCorner& b = earCorners[best];
+                const float sine = b.cross * e.dot - b.dot * e.cross;  // sin(best angle - this angle)
+                if (sine < -kTieMargin) continue;
+                if (sine <= kTieMargin && !(EarCornerAngle(p) < EarCornerAngle(best))) continue;
+            }
             const int cur = ring[p], prev = ring[p == 0 ? m - 1 : p - 1], next = ring[p + 1 == m ? 0 : p + 1];
             const Point2f& pp = points2D[prev];
             const Point2f& pn = points2D[next];
@@ -219,10 +239,7 @@ void TriangulatedPolygon::ClipEars() {
                 }
                 if (!blocked && InTriangle(points2D[cur], pn, pp, points2D[o])) blocked = true;
             }
-            if (!blocked) {
-                best = p;
-                bestAngle = angle;
-            }
+            if (!blocked) best = p;
         }
         if (best < 0) {
             ring.Reset();
@@ -232,11 +249,11 @@ void TriangulatedPolygon::ClipEars() {
         triangles.Add(ring[best]);
         triangles.Add(ring[(best + 1) % m]);
         ring.RemoveRange(best, 1);
-        angles.RemoveRange(best, 1);
+        earCorners.RemoveRange(best, 1);
         const int r = m - 1;
         if (r > 3) {
-            const int before = (best + r - 1) % r, after = best % r;
-            for (int p : {before, after}) angles[p] = EarAngle(ring[p], ring[(p + r - 1) % r], ring[(p + 1) % r]);
+            SetEarCorner((best + r - 1) % r);
+            SetEarCorner(best % r);
         }
     }
 }

@@ -32,7 +32,11 @@ struct TriangulatedPolygon {
         int32_t a, b, opposite;  // directed edge a->b and the output position opposite it
     };
     comms::cList<Edge> edgeMap;  // scratch of the flips, kept for reuse
-    comms::cList<float> angles;  // scratch of the ear clipping: angle per ring position
+    struct EarCorner {
+        float dot, cross;  // of the unit directions to the neighbours
+        float angle;       // -1 until needed
+    };
+    comms::cList<EarCorner> earCorners;  // scratch of the ear clipping, per ring position
 
     void Clear();
     void AddPoint(float x, float y, float z);
@@ -42,7 +46,8 @@ struct TriangulatedPolygon {
 
 private:
     void AngleParts(int a, int b, int c, float* dot, float* cross) const;
-    float EarAngle(int a, int b, int c) const;
+    void SetEarCorner(int p);
+    float EarCornerAngle(int p);
     bool OppositeAnglesExceedPi(int u, int v, int a, int b) const;
     void Project();
     void ClipEars();

@@ -53,7 +53,7 @@ inline void AxisCells(float v, int32_t q, float scale, float tolerance, int32_t*
 
 }  // namespace
 
-int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
+int PointWeldGrid::Search(float x, float y, float z, int tag) const {
     const int32_t qx = Quantise(x * scale), qy = Quantise(y * scale), qz = Quantise(z * scale);
     int best = -1;
     float limit = tolerance * tolerance;
@@ -77,10 +77,18 @@ int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
                     }
                 }
             }
+    return best;
+}
+
+int PointWeldGrid::FindNearest(float x, float y, float z, int tag) const { return Search(x, y, z, tag); }
+
+int PointWeldGrid::FindOrAdd(float x, float y, float z, int tag) {
+    int best = Search(x, y, z, tag);
     if (best == -1) {
         best = count++;
         points.Add(comms::cVec3(x, y, z));
-        cells.Add(UniKey4(uint32_t(qx >> 1), uint32_t(qy >> 1), uint32_t(qz >> 1), t), best);
+        const int32_t qx = Quantise(x * scale), qy = Quantise(y * scale), qz = Quantise(z * scale);
+        cells.Add(UniKey4(uint32_t(qx >> 1), uint32_t(qy >> 1), uint32_t(qz >> 1), uint32_t(tag)), best);
     }
     return best;
 }

@@ -54,14 +54,16 @@ int BitLength(int v) {
     return n;
 }
 
-// Texels of a chain of levels, with the halving rule of the byte sizes.
-int64_t TexelChain(int w, int h, int d, int n) {
-    if (w < 0 || h < 0 || d < 0) return 0;
+// Sum of levelSize(w, h, d) over a chain of at most n levels: each level halves
+// every extent (keeping at least 1) and the chain ends after 1x1x1. A depth of 0
+// marks a cube map, whose six faces each hold the chain.
+template <class LevelSize>
+int64_t SumOverChain(int w, int h, int d, int n, LevelSize levelSize) {
     bool cube = d == 0;
     if (cube) d = 1;
     int64_t total = 0;
     while (n > 0) {
-        total += int64_t(w) * h * d;
+        total += levelSize(w, h, d);
         w >>= 1;
         h >>= 1;
         d >>= 1;
@@ -72,6 +74,12 @@ int64_t TexelChain(int w, int h, int d, int n) {
         --n;
     }
     return cube ? total * 6 : total;
+}
+
+// Texels of a chain of levels, with the halving rule of the byte sizes.
+int64_t TexelChain(int w, int h, int d, int n) {
+    if (w < 0 || h < 0 || d < 0) return 0;
+    return SumOverChain(w, h, d, n, [](int lw, int lh, int ld) { return int64_t(lw) * lh * ld; });
 }
 
 inline float Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
@@ -357,28 +365,11 @@ const char* cImage::GetKindName(int k) { return k >= 0 && k <= KindCube ? kKindN
 
 int64_t cImage::ComputeSize(int f, int w, int h, int d, int n) {
     if (!ValidFormat(f) || w < 0 || h < 0 || d < 0) return 0;
-    bool cube = d == 0;
-    if (cube) d = 1;
-    int64_t total = 0;
-    while (n > 0) {
-        int64_t size;
-        if (IsCompressed(f)) {
-            size = int64_t((w + 3) >> 2) * ((h + 3) >> 2) * d * (f == Dxt3 || f == Dxt5 ? 16 : 8);
-            if (f >= Pvrtc4Rgb && size < 32) size = 32;
-        } else {
-            size = int64_t(w) * h * d * kFormats[f].bytesPerTexel;
-        }
-        total += size;
-        w >>= 1;
-        h >>= 1;
-        d >>= 1;
-        if (!w && !h && !d) break;
-        w = std::max(w, 1);
-        h = std::max(h, 1);
-        d = std::max(d, 1);
-        --n;
-    }
-    return cube ? total * 6 : total;
+    return SumOverChain(w, h, d, n, [f](int lw, int lh, int ld) {
+        if (!IsCompressed(f)) return int64_t(lw) * lh * ld * kFormats[f].bytesPerTexel;
+        int64_t size = int64_t((lw + 3) >> 2) * ((lh + 3) >> 2) * ld * (f == Dxt3 || f == Dxt5 ? 16 : 8);
+        return f >= Pvrtc4Rgb && size < 32 ? int64_t(32) : size;
+    });
 }
 
 bool cImage::IsSizeAcceptable(int f, int w, int h, int d, int n) {

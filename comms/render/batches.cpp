@@ -245,9 +245,6 @@ void QueueScreenRectFrame(const float rect[4], float z, uint32_t c) {
 }
 
 // ---- flushing ----
-int LoadShader(const char* name, int vertexFormat, const char* defines) {
-    return render_hooks::LoadShader(name, vertexFormat, defines);
-}
 int GetWorldShader(const char* name) { return LoadShader(name, VF_PosColorTex2, "#define WORLD_SPACE"); }
 int GetScreenShader(const char* name) {
     int s = LoadShader(name, VF_PosColorTex2, "#define SCREEN_SPACE");

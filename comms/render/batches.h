@@ -82,9 +82,6 @@ void SetShaderOverride(int shader);
 void ResetShaderOverride();
 bool IsShaderOverridden();
 
-// Shader of the batches' vertex format with the given defines (through the
-// quality fall-backs when they are installed).
-int LoadShader(const char* name, int vertexFormat, const char* defines);
 int GetWorldShader(const char* name);
 int GetScreenShader(const char* name);
 

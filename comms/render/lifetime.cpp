@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comms/core/log.h"
+#include "comms/render/shader_source.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
@@ -54,6 +55,7 @@ void PrepareNewRenderer() {
     ResetRenderStates();
     LogMessage("Registering vertex formats...");
     RegisterVertexFormats();
+    LoadShaderCache();
 }
 
 void DestroyRenderer() {

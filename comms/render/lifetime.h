@@ -25,7 +25,8 @@ namespace cRender {
 extern const cBounds2 kNoClipRect;
 
 // Steps after a new renderer's Init succeeded: the in-frame flag cleared,
-// the states reset, the standard vertex formats registered. The renderer
+// the states reset, the standard vertex formats registered, the shader cache
+// loaded. The renderer
 // must already be the global one.
 void PrepareNewRenderer();
 // Shuts down and deletes the renderer and empties the stacks; nothing

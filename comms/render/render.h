@@ -270,6 +270,10 @@ cFont* GetFont(int i);
 namespace RenderSystem {
 // GetTexture, then the sampler state.
 int LoadTextureWithSampler(const char* fileName, int samplerState);
+// A shader of the program's own: with the shader options, the "Low/" and
+// "VeryLow/" variants are tried as fall-backs or preferred, and in the shader
+// debug mode a failed compile asks to retry. -1 when nothing compiled.
+int LoadShader(const char* name, int vertexFormat, const char* defines);
 }
 
 }  // namespace comms

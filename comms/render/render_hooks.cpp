@@ -1,7 +1,11 @@
 #include "comms/render/render_hooks.h"
 
+#include <cstring>
+
 #include "comms/core/cio.h"
+#include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 
 namespace comms::render_hooks {
 
@@ -13,10 +17,36 @@ Table& Get() {
 bool LoadImage(const char* path, cImage* image) {
     return Get().loadImage ? Get().loadImage(path, image) : cIO::LoadImage(path, *image);
 }
-int LoadShader(const char* name, int vertexFormat, const char* defines) {
-    if (Get().loadShader) return Get().loadShader(name, vertexFormat, defines);
-    return cRender::GetShader(name, vertexFormat, defines);
-}
 cFont* GetFont(int i) { return Get().getFont ? Get().getFont(i) : nullptr; }
+
+int FindStandardConstant(const char* name) {
+    if (Get().findStandardConstant) return Get().findStandardConstant(name);
+    return cRender::FindStandardConstant(name);
+}
+const cMat4& GetWorldMatrixInverse() {
+    return Get().getWorldMatrixInverse ? *Get().getWorldMatrixInverse() : cRender::GetWorldMatrixInverse();
+}
+const cMat3& GetNormalMatrix() { return Get().getNormalMatrix ? *Get().getNormalMatrix() : cRender::GetNormalMatrix(); }
+CameraValues GetCameraValues() {
+    CameraValues v;
+    if (Get().getCameraValues) {
+        Get().getCameraValues(&v);
+    } else if (const cViewer* cam = cRender::GetCurrentCamera()) {
+        v.view = cam->view;
+        v.projection = cam->projection;
+        v.viewProjection = cam->viewProjection;
+        v.screen = cam->worldToPixel;
+        v.screenInverse = cam->pixelToWorld;
+        v.viewerPos = cVec4(cam->params.eye, 1);
+    }
+    return v;
+}
+void LogShaderRequest(const char* name, int vertexFormat, const char* defines) {
+    if (Get().logShaderRequest) Get().logShaderRequest(name, vertexFormat, defines);
+}
+bool GetShaderOption(const char* name) { return Get().getShaderOption && Get().getShaderOption(name); }
+int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style) {
+    return Get().showModalDialog ? Get().showModalDialog(text, caption, buttons, buttonCount, style) : 0;
+}
 
 }  // namespace comms::render_hooks

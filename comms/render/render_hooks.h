@@ -1,6 +1,6 @@
 #pragma once
-// Upward calls of the renderer library into services that live above it (the
-// fonts), and the image loader, which a test may replace. An empty slot takes the path given at
+// Calls of the renderer library that a test or a higher service may replace:
+// the image loader, the fonts and the shader service's needs. An empty slot takes the path given at
 // each forwarder.
 
 #include "comms/core/geometry.h"
@@ -8,6 +8,7 @@
 #include "comms/core/math.h"
 
 namespace comms {
+class cViewer;
 struct cFont;
 }  // namespace comms
 
@@ -17,8 +18,28 @@ struct Table {
     // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
     cFont* (*getFont)(int i) = nullptr;
-    // Shader loading with the quality fall-backs.
-    int (*loadShader)(const char* name, int vertexFormat, const char* defines) = nullptr;
+    // Shader service: the standard constant index of a name, the derived
+    // world matrices, the current camera's values, the shader request
+    // recorder, and the two shader options.
+    int (*findStandardConstant)(const char* name) = nullptr;
+    const cMat4* (*getWorldMatrixInverse)() = nullptr;
+    const cMat3* (*getNormalMatrix)() = nullptr;
+    void (*getCameraValues)(struct CameraValues* out) = nullptr;
+    void (*logShaderRequest)(const char* name, int vertexFormat, const char* defines) = nullptr;
+    bool (*getShaderOption)(const char* name) = nullptr;
+    // Shows a modal dialog with buttons; answers the 1-based button pressed.
+    int (*showModalDialog)(const char* text, const char* caption, const char* const* buttons, int buttonCount,
+                           int style) = nullptr;
+};
+
+// What the standard shader constants read of the current camera.
+struct CameraValues {
+    cMat4 view = cMat4::Identity;
+    cMat4 projection = cMat4::Identity;
+    cMat4 viewProjection = cMat4::Identity;
+    cMat4 screen = cMat4::Identity;
+    cMat4 screenInverse = cMat4::Identity;
+    cVec4 viewerPos{0, 0, 0, 1};
 };
 
 Table& Get();
@@ -27,7 +48,20 @@ Table& Get();
 bool LoadImage(const char* path, cImage* image);
 // Absent: null.
 cFont* GetFont(int i);
-// Absent: the renderer's own GetShader, without fall-backs.
-int LoadShader(const char* name, int vertexFormat, const char* defines);
+// Absent: the renderer lifetime code's table of 21 standard constant names
+// (-1 when the name is not one of them).
+int FindStandardConstant(const char* name);
+// Absent: the renderer lifetime code's cached matrices.
+const cMat4& GetWorldMatrixInverse();
+const cMat3& GetNormalMatrix();
+// Absent: the current camera's matrices; identities and the viewer at the
+// origin without a camera.
+CameraValues GetCameraValues();
+// Absent: nothing is recorded.
+void LogShaderRequest(const char* name, int vertexFormat, const char* defines);
+// Absent: false ("DebugShadersMode" and "LowShadersQuality" default off).
+bool GetShaderOption(const char* name);
+// Absent: 0 (no answer).
+int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style);
 
 }  // namespace comms::render_hooks

@@ -237,6 +237,10 @@ Device::~Device() {
     Bind(depth_, nullptr);
     for (auto& t : textures_) Bind(t, nullptr);
     Bind(declaration_, nullptr);
+    Bind(vertexShader_, nullptr);
+    Bind(pixelShader_, nullptr);
+    Bind(stream_, nullptr);
+    Bind(indices_, nullptr);
     DropSwapChain();
 }
 void Device::MakeSwapChain() {

@@ -111,7 +111,21 @@ struct VertexElement {
 inline constexpr VertexElement DeclEnd() { return VertexElement{0xFF, 0, DECLTYPE_UNUSED, 0, 0, 0}; }
 
 // Render states and sampler states the back end sets.
-enum RenderState : uint32_t { RS_SCISSORTESTENABLE = 174, RS_COUNT = 256 };
+enum RenderState : uint32_t {
+    RS_ZENABLE = 7, RS_FILLMODE = 8, RS_ZWRITEENABLE = 14, RS_SRCBLEND = 19, RS_DESTBLEND = 20, RS_CULLMODE = 22,
+    RS_ZFUNC = 23, RS_ALPHABLENDENABLE = 27, RS_STENCILENABLE = 52, RS_STENCILFAIL = 53, RS_STENCILZFAIL = 54,
+    RS_STENCILPASS = 55, RS_STENCILFUNC = 56, RS_STENCILREF = 57, RS_STENCILMASK = 58, RS_STENCILWRITEMASK = 59,
+    RS_COLORWRITEENABLE = 168, RS_BLENDOP = 171, RS_SCISSORTESTENABLE = 174, RS_TWOSIDEDSTENCILMODE = 185,
+    RS_CCW_STENCILFAIL = 186, RS_CCW_STENCILZFAIL = 187, RS_CCW_STENCILPASS = 188, RS_CCW_STENCILFUNC = 189,
+    RS_COUNT = 256
+};
+enum FillMode : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
+enum Cull : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
+enum Cmp : uint32_t { CMP_NEVER = 1, CMP_LESS, CMP_EQUAL, CMP_LESSEQUAL, CMP_GREATER, CMP_NOTEQUAL, CMP_GREATEREQUAL, CMP_ALWAYS };
+enum StencilOp : uint32_t { STENCILOP_KEEP = 1, STENCILOP_ZERO, STENCILOP_REPLACE, STENCILOP_INCRSAT, STENCILOP_DECRSAT,
+    STENCILOP_INVERT, STENCILOP_INCR, STENCILOP_DECR };
+enum PrimitiveType : uint32_t { PT_POINTLIST = 1, PT_LINELIST, PT_LINESTRIP, PT_TRIANGLELIST, PT_TRIANGLESTRIP, PT_TRIANGLEFAN };
+enum IndexFormat : uint32_t { FMT_INDEX16 = 101, FMT_INDEX32 = 102 };
 enum SamplerState : uint32_t {
     SAMP_ADDRESSU = 1, SAMP_ADDRESSV, SAMP_ADDRESSW, SAMP_MAGFILTER = 5, SAMP_MINFILTER, SAMP_MIPFILTER,
     SAMP_MAXANISOTROPY = 10, SAMP_COUNT = 14
@@ -248,8 +262,78 @@ private:
     std::vector<VertexElement> elements_;
 };
 
+// Shader objects keep the byte code they were made from.
+class VertexShader : public Unknown {
+public:
+    const std::vector<uint8_t>& Code() const { return code_; }
+
+private:
+    friend class Device;
+    std::vector<uint8_t> code_;
+};
+class PixelShader : public Unknown {
+public:
+    const std::vector<uint8_t>& Code() const { return code_; }
+
+private:
+    friend class Device;
+    std::vector<uint8_t> code_;
+};
+
+// Vertex and index buffers with real memory behind each lock.
+class VertexBuffer : public Unknown {
+public:
+    HRESULT Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
+    HRESULT Unlock();
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    friend class Device;
+    std::vector<uint8_t> bytes_;
+};
+class IndexBuffer : public Unknown {
+public:
+    HRESULT Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
+    HRESULT Unlock();
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    IndexFormat GetIndexFormat() const { return format_; }
+
+private:
+    friend class Device;
+    std::vector<uint8_t> bytes_;
+    IndexFormat format_ = FMT_INDEX16;
+};
+
+// True when the bytes are a shader blob of the stand-in compiler for the
+// stage (0 vertex, 1 pixel); see d3dx9.h.
+bool IsShaderBlob(const void* code, size_t size, int stage);
+
 class Device : public Unknown {
 public:
+    // Shaders: the byte code must be a blob of the stand-in compiler.
+    HRESULT CreateVertexShader(const uint32_t* code, size_t size, VertexShader** out);
+    HRESULT CreatePixelShader(const uint32_t* code, size_t size, PixelShader** out);
+    HRESULT SetVertexShader(VertexShader* shader);
+    HRESULT SetPixelShader(PixelShader* shader);
+    VertexShader* CurrentVertexShader() const { return vertexShader_; }
+    PixelShader* CurrentPixelShader() const { return pixelShader_; }
+
+    // Buffers and draws. Draws are only logged ("DrawPrimitiveUP 4 1" ...).
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** out);
+    HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, IndexFormat format, Pool pool, IndexBuffer** out);
+    HRESULT SetStreamSource(uint32_t stream, VertexBuffer* buffer, uint32_t offset, uint32_t stride);
+    HRESULT SetIndices(IndexBuffer* buffer);
+    HRESULT DrawPrimitive(PrimitiveType type, uint32_t start, uint32_t count);
+    HRESULT DrawIndexedPrimitive(PrimitiveType type, int baseVertex, uint32_t minIndex, uint32_t vertices,
+                                 uint32_t startIndex, uint32_t count);
+    HRESULT DrawPrimitiveUP(PrimitiveType type, uint32_t count, const void* data, uint32_t stride);
+    HRESULT DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minIndex, uint32_t vertices, uint32_t count,
+                                   const void* indices, IndexFormat format, const void* data, uint32_t stride);
+    VertexBuffer* CurrentStream() const { return stream_; }
+    uint32_t CurrentStreamOffset() const { return streamOffset_; }
+    uint32_t CurrentStreamStride() const { return streamStride_; }
+    IndexBuffer* CurrentIndices() const { return indices_; }
+
     ~Device() override;
 
     HRESULT GetDeviceCaps(Caps* caps) const;
@@ -332,6 +416,11 @@ private:
     Surface* depth_ = nullptr;
     BaseTexture* textures_[16] = {};
     VertexDeclaration* declaration_ = nullptr;
+    VertexShader* vertexShader_ = nullptr;
+    PixelShader* pixelShader_ = nullptr;
+    VertexBuffer* stream_ = nullptr;
+    uint32_t streamOffset_ = 0, streamStride_ = 0;
+    IndexBuffer* indices_ = nullptr;
     Viewport viewport_;
     Rect scissor_;
     uint32_t renderStates_[RS_COUNT] = {};
@@ -392,6 +481,11 @@ struct ControlState {
     // The call log: one line per logged call.
     std::vector<std::string> log;
     int liveObjects = 0;
+    // Shader and buffer creation fails while these are above 0 (counted down).
+    int failShaders = 0;
+    int failBuffers = 0;
+    // Shader, buffer and draw calls are not logged while this is set.
+    bool quiet = false;
 };
 
 ControlState& Control();

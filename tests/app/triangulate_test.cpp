@@ -189,19 +189,20 @@ TEST(PointInTriangle2D, StrictlyRightOfEveryEdge) {
     EXPECT_FALSE(app::PointInTriangle2D(a, b, c, {2, 2}));
 }
 
-}  // namespace
-
-namespace {
+// A small deterministic generator of floats in [0, 1).
+struct Lcg {
+    unsigned seed;
+    float operator()() {
+        seed = seed * 1664525u + 1013904223u;
+        return float((seed >> 8) & 0xFFFF) / 65536.0f;
+    }
+};
 
 // Convex polygons on an ellipse with uneven spacing: the ears by smallest angle
 // are often not Delaunay, so the flips must fix them.
 TEST(TriangulatedPolygon, FlipsMakeConvexPolygonsLocallyDelaunay) {
     TriangulatedPolygon poly;
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return float((seed >> 8) & 0xFFFF) / 65536.0f;
-    };
+    Lcg next{12345};
     for (int round = 0; round < 50; ++round) {
         const int n = 5 + round % 5;
         std::vector<float> angles;
@@ -223,6 +224,43 @@ TEST(TriangulatedPolygon, FlipsMakeConvexPolygonsLocallyDelaunay) {
                 << "round " << round;
         }
     }
+}
+
+// Star-shaped polygons with random radii (simple, often with reflex corners):
+// the triangles cover the polygon exactly and no edge leaves it.
+TEST(TriangulatedPolygon, RandomStarPolygonsAreCoveredExactly) {
+    TriangulatedPolygon poly;
+    Lcg next{99};
+    int full = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int n = 5 + round % 12;
+        std::vector<std::pair<double, double>> pts;
+        poly.Clear();
+        for (int i = 0; i < n; ++i) {
+            const float a = float(i) * 6.2831853f / float(n), r = 0.3f + next();
+            poly.AddPoint(r * std::cos(a), r * std::sin(a), 0);
+            pts.push_back({poly.points3D[i].x, poly.points3D[i].y});
+        }
+        poly.Triangulate(false);
+        double polygonArea = 0;
+        for (int i = 0; i < n; ++i)
+            polygonArea += pts[i].first * pts[(i + 1) % n].second - pts[(i + 1) % n].first * pts[i].second;
+        polygonArea = std::fabs(polygonArea) / 2;
+        double area = 0;
+        for (int t = 0; t < poly.triangles.count; t += 3) {
+            area += std::fabs(SignedArea2(pts, poly.triangles[t], poly.triangles[t + 1], poly.triangles[t + 2])) / 2;
+            for (int j = 0; j < 3; ++j) {
+                auto a = pts[poly.triangles[t + j]], b = pts[poly.triangles[t + (j + 1) % 3]];
+                for (int e = 0; e < n; ++e) ASSERT_FALSE(ProperCross(a, b, pts[e], pts[(e + 1) % n])) << round;
+            }
+        }
+        EXPECT_LE(area, polygonArea * (1 + 1e-5)) << round;
+        if (poly.triangles.count == 3 * (n - 2)) {
+            ++full;
+            EXPECT_NEAR(area, polygonArea, polygonArea * 1e-5) << round;
+        }
+    }
+    EXPECT_GT(full, 190);
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ void cRenderDX::Shutdown() {
     g.currentVertexBuffer = -1;
     g.vertexBufferOffset = 0;
     g.currentIndexBuffer = -1;
+    dx::ReleaseShaders();
+    dx::ReleaseBuffers();
     g.shaders.SetCapacity(0);
     g.shaderFree.SetCapacity(0);
     g.currentShader = -1;

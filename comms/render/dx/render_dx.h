@@ -9,6 +9,7 @@
 #include "comms/render/render.h"
 #include "comms/render/texture_table.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3dx9.h"
 
 namespace comms {
 
@@ -35,20 +36,45 @@ struct DepthRecord {
     int compare = 0;
 };
 
+struct VertexBufferRecord {
+    d3d9::VertexBuffer* buffer = nullptr;  // null after deletion
+    int size = 0;                          // bytes
+};
+struct IndexBufferRecord {
+    d3d9::IndexBuffer* buffer = nullptr;
+    int count = 0;  // indices
+};
+
 struct VertexFormatRecord {
     d3d9::VertexDeclaration* declaration = nullptr;
     int stride = 0;
 };
 
-// What the texture binding needs of a shader: whether both stages exist and
-// its samplers with their texture units (filled by the shader compiler).
+// An ordinary or standard constant of a shader: its registers in the two
+// stages (-1 none) and the constant-table handles (null none).
+struct ShaderConstant {
+    cStr name;
+    int standard = -1;  // standard constant index, standard entries only
+    int vertexRegister = -1, pixelRegister = -1;
+    d3d9::ConstantHandle vertexHandle = nullptr, pixelHandle = nullptr;
+};
+
+// One compiled shader. The table owns the device objects; DeleteShader,
+// ReloadShaders and Shutdown release them.
 struct ShaderRecord {
     cStr name;
-    cStr defines;
     int vertexFormat = -1;
-    bool hasStages = false;
+    cStr defines;
+    cStr sourcePath;
+    d3d9::VertexShader* vertexShader = nullptr;
+    d3d9::PixelShader* pixelShader = nullptr;
+    d3d9::ConstantTable* vertexTable = nullptr;
+    d3d9::ConstantTable* pixelTable = nullptr;
     cList<cStr> samplerNames;
     cList<int> samplerUnits;
+    cList<ShaderConstant> constants;
+    cList<ShaderConstant> standards;
+    bool HasStages() const { return vertexShader && pixelShader; }
 };
 
 constexpr int kTextureStages = 16;
@@ -70,6 +96,10 @@ struct Globals {
     cList<BlendRecord> blends;
     cList<DepthRecord> depths;
     cList<VertexFormatRecord> vertexFormats;
+    cList<VertexBufferRecord> vertexBuffers;
+    cList<int> vertexBufferFree;
+    cList<IndexBufferRecord> indexBuffers;
+    cList<int> indexBufferFree;
     cList<ShaderRecord> shaders;
     cList<int> shaderFree;
 
@@ -95,6 +125,13 @@ bool UploadImage(const cImage& image, cTextureRecord& record, cImage* scratch);
 bool CreateRenderSurfaces(cTextureRecord& record);
 void ReleaseTextureObjects(cTextureRecord& record);
 SamplerRecord DeriveSampler(int filter, int wrapU, int wrapV, int wrapW);
+// Shader side (shaders.cpp): releases a record's device objects.
+void ReleaseShaderObjects(ShaderRecord& record);
+void ReleaseShaders();
+// Geometry side (geometry.cpp): releases every vertex and index buffer.
+void ReleaseBuffers();
+// Binds a vertex format's declaration unless it is current already.
+void SetVertexDeclarationCached(int vertexFormat);
 // The main window's client size; 0 x 0 while minimised.
 void GetClientSize(int* width, int* height);
 

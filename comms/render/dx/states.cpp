@@ -48,6 +48,16 @@ int cRenderDX::GetVertexSize(int vertexFormat) {
     return vertexFormat >= 0 && vertexFormat < list.count ? list[vertexFormat].stride : 0;
 }
 
+namespace dx {
+void SetVertexDeclarationCached(int vertexFormat) {
+    Globals& g = G();
+    if (vertexFormat == g.currentVertexFormat || vertexFormat < 0 || vertexFormat >= g.vertexFormats.count || !g.device)
+        return;
+    g.device->SetVertexDeclaration(g.vertexFormats[vertexFormat].declaration);
+    g.currentVertexFormat = vertexFormat;
+}
+}  // namespace dx
+
 // ---- Blend and depth states
 
 int cRenderDX::CreateBlendState(int source, int destination, int operation, int writeMask) {
@@ -71,78 +81,5 @@ int cRenderDX::CreateDepthState(bool test, bool write, int compare) {
     d.test = test, d.write = write, d.compare = compare;
     return list.Add(d);
 }
-
-// ---- Shader binding
-
-void cRenderDX::SetShader(int shader) {
-    dx::Globals& g = G();
-    bool usable = shader >= 0 && shader < g.shaders.count && g.shaders[shader].hasStages;
-    for (int i = 0; usable && i < g.shaderFree.count; ++i)
-        if (g.shaderFree[i] == shader) usable = false;
-    if (!usable) shader = -1;
-    if (g.currentShader == shader) return;
-    g.currentShader = shader;
-    g.currentVertexFormat = shader >= 0 ? g.shaders[shader].vertexFormat : -1;
-    if (shader >= 0) SetStandardConstants();
-}
-
-void cRenderDX::DeleteShader(int shader) {
-    dx::Globals& g = G();
-    if (shader < 0 || shader >= g.shaders.count) return;
-    if (g.currentShader == shader) g.currentShader = -1;
-    g.shaders[shader] = dx::ShaderRecord{};
-    for (int i = 0; i < g.shaderFree.count; ++i)
-        if (g.shaderFree[i] == shader) return;
-    g.shaderFree.Add(shader);
-}
-
-int cRenderDX::GetShaderSampler(int shader, const char* name) {
-    dx::Globals& g = G();
-    if (shader < 0 || shader >= g.shaders.count || !name) return -1;
-    const auto& names = g.shaders[shader].samplerNames;
-    for (int i = 0; i < names.count; ++i)
-        if (std::strcmp(names[i].c_str(), name) == 0) return i;
-    return -1;
-}
-
-// ---- Parts of the interface this build of the back end does not carry:
-// shader compilation and constants, vertex and index buffers, draws, the
-// fixed-function states and the stencil passes. They answer as for a missing
-// resource, so callers take their failure paths.
-
-int cRenderDX::GetShader(const char*, int, const char*) { return -1; }
-int cRenderDX::CompileShader(const char*, int, const char*) { return -1; }
-int cRenderDX::GetShaderConstant(int, const char*) { return -1; }
-void cRenderDX::ReloadShaders() {}
-int cRenderDX::CreateVertexBuffer(const void*, int) { return -1; }
-int cRenderDX::CreateIndexBuffer(const void*, int, int) { return -1; }
-void cRenderDX::DeleteVertexBuffer(int) {}
-void cRenderDX::DeleteIndexBuffer(int) {}
-void cRenderDX::SetVertexBuffer(int, int) {}
-void cRenderDX::SetIndexBuffer(int) {}
-void cRenderDX::DrawVertices(int, const void*, int) {}
-void cRenderDX::DrawVertexBuffer(int, int, int) {}
-void cRenderDX::DrawIndexed(int, const void*, int, const void*, int, int) {}
-void cRenderDX::DrawIndexedBuffers(int, int, int) {}
-void cRenderDX::SetWireframe(bool) {}
-void cRenderDX::SetConstantFloat4Array(int, const float*, int) {}
-void cRenderDX::SetConstantFloat3Array(int, const cVec3*, int) {}
-void cRenderDX::SetConstantFloat2Array(int, const cVec2*, int) {}
-void cRenderDX::SetConstantFloatArray(int, const float*, int) {}
-void cRenderDX::SetConstantMatrix(int, const cMat4*) {}
-void cRenderDX::SetConstantMatrix3(int, const float*) {}
-void cRenderDX::SetConstantFloat4(int, const float*) {}
-void cRenderDX::SetConstantFloat3(int, const cVec3*) {}
-void cRenderDX::SetConstantFloat2(int, const cVec2*) {}
-void cRenderDX::SetConstantFloat(int, float) {}
-void cRenderDX::SetConstantInt(int, int) {}
-void cRenderDX::SetStandardConstants() {}
-void cRenderDX::SetBlendState(int) {}
-void cRenderDX::SetDepthState(int) {}
-void cRenderDX::SetCullMode(int) {}
-void cRenderDX::BeginStencilVolume(bool) {}
-void cRenderDX::SetStencilTestZero() {}
-void cRenderDX::SetStencilTestNonZero() {}
-void cRenderDX::DisableStencil() {}
 
 }  // namespace comms

@@ -22,7 +22,7 @@ class ScriptedDX : public cRenderDX {
 public:
     int GetShader(const char* name, int, const char* defines) override {
         std::string key = std::string(name) + "|" + defines;
-        if (key == broken) return -1;
+        if (!broken.empty() && key.find(broken) != std::string::npos) return -1;  // with its variants
         for (size_t i = 0; i < shaders.size(); ++i)
             if (shaders[i] == key) return int(i) + 100;
         shaders.push_back(key);
@@ -203,7 +203,7 @@ TEST_F(Batches, FacadeConveniences) {
     int calls = dx->setShaderCalls;
     EXPECT_EQ(RenderSystem::SetShaderFloat(-1, 0, 1.0f), 0);
     EXPECT_EQ(dx->setShaderCalls, calls);
-    dx->broken = "Broken|#define SCREEN_SPACE";
+    dx->broken = "Broken";
     EXPECT_EQ(dx->ShaderName(RenderSystem::GetScreenShader("Broken")), "hud_smooth|#define SCREEN_SPACE");
     EXPECT_EQ(RenderSystem::GetVideoMemorySize(), 268435456);
     EXPECT_EQ(GetScrollerWidth(), 16);

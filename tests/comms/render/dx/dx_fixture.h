@@ -111,7 +111,17 @@ protected:
     // A shader with both stages whose sampler 0 is on texture unit `unit`.
     int AddShader(int unit) {
         comms::dx::ShaderRecord s;
-        s.hasStages = true;
+        const char src[] = "void main() {}";
+        for (const char* profile : {"vs_3_0", "ps_3_0"}) {
+            d3d9::Buffer* code = nullptr;
+            d3d9::D3DXCompileShader(src, sizeof src - 1, nullptr, nullptr, "main", profile, 0, &code, nullptr, nullptr);
+            const auto* words = static_cast<const uint32_t*>(code->GetBufferPointer());
+            if (profile[0] == 'v')
+                Device()->CreateVertexShader(words, code->GetBufferSize(), &s.vertexShader);
+            else
+                Device()->CreatePixelShader(words, code->GetBufferSize(), &s.pixelShader);
+            code->Release();
+        }
         s.samplerNames.Add(comms::cStr("g_Texture"));
         s.samplerUnits.Add(unit);
         return G().shaders.Add(s);

@@ -1,0 +1,28 @@
+#pragma once
+// One bit per pixel mask, as the layer import code uses it.
+
+#include <cstdint>
+
+namespace app {
+
+struct BitMask {
+    uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int fill = 0;
+
+    BitMask() = default;
+    ~BitMask() { delete[] bits; }
+    BitMask(const BitMask&) = delete;
+    BitMask& operator=(const BitMask&) = delete;
+
+    // Frees the old bits, then allocates width * height / 8 + 1 bytes, all
+    // 0xFF when fill is non-zero, else 0. A size that cannot be allocated
+    // (negative, too large, or out of memory) leaves width and height 0 and
+    // no bits.
+    void Init(int width, int height, int fill);
+    // Bytes held: 0 after a failed Init.
+    int64_t ByteCount() const;
+};
+
+}  // namespace app

@@ -1,0 +1,250 @@
+#include "app/dialogutil.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <typeinfo>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/members.h"
+#include "app/dialog_hooks.h"
+#include "app/input_hooks.h"
+#include "app/inputquery.h"
+#include "app/objbrowser.h"
+#include "comms/core/cio.h"
+
+namespace app {
+
+namespace {
+int g_lastButton = 0;
+int g_countdown = 0;
+const char* const kYesNo[2] = {"Yes", "No"};
+}  // namespace
+
+bool AskYesNo(const char* captionKey, const char* textKey) {
+    return dialog_hooks::ShowModalDialog(captionKey, textKey, kYesNo, 2, 2, nullptr, nullptr, nullptr, 525) == 1;
+}
+
+int GetLastButtonIndex() { return g_lastButton; }
+void StoreLastButtonIndex(int index) { g_lastButton = index; }
+
+void RegisterDialogScriptFunctions() {
+    dialog_hooks::RegisterScriptFunction("int GetLastButtonIndex()", reinterpret_cast<void*>(&GetLastButtonIndex));
+}
+
+DialogPlacement& GetDialogPlacement() {
+    static DialogPlacement placement;
+    return placement;
+}
+void ResetDialogPlacement() { GetDialogPlacement() = DialogPlacement(); }
+
+bool IsExcludedFromLayout(BaseClass* obj) { return obj->SpareQuery1(); }
+bool IsContainerHandler(BaseClass* handler) { return handler->GetContainerKind() != 0; }
+
+int32_t GetClassLayoutHash(BaseClass* obj, void* base) {
+    if (!obj) return 0;
+    if (IsExcludedFromLayout(obj)) return 12345;
+    const int mask = obj->GetMemberMask();
+    uint32_t h = uint32_t(mask);
+    const bool hasMembers = obj->HasMembers();
+    if (hasMembers) obj->RegisterMembers();  // once per class
+    ClassRecord* record = obj->GetClassRecord();
+    int n = record ? record->MemberCount() : 0;
+    // Value types (no members, not a container) list nothing: the general
+    // path below would give mask + 0 + mask + 100. Taken directly, since
+    // every element of a large array reaches it once per member.
+    if (n == 0 && !hasMembers && obj->GetContainerKind() == 0) return int32_t(h + uint32_t(mask) + 100u);
+    if (n == 2 && std::strcmp(obj->GetClassName(), FolderRoot::kClassName) == 0) n = 0;
+    for (int i = 0; i < n; ++i) {
+        const MemberEntry* m = record->Member(i);
+        if (!m || m->hiddenInPanel || (mask & m->mask) == 0 || !m->handler || IsExcludedFromLayout(m->handler))
+            continue;
+        h += uint32_t(i + 1);
+        void* address = m->isStatic ? reinterpret_cast<void*>(m->offset) : static_cast<char*>(base) + m->offset;
+        if (address) {
+            BaseClass* sub = IsContainerHandler(m->handler) ? static_cast<BaseClass*>(address) : m->handler;
+            h += uint32_t(uintptr_t(address)) * uint32_t(i) + uint32_t(GetClassLayoutHash(sub, address));
+        }
+    }
+    if (n == 0) {
+        const int count = obj->CountListedMembers(base, 7);
+        h += uint32_t(count);
+        // Filter 7 lists every member (plus a container's "add" line, which
+        // has no object), so visible member j is member j of the listed object.
+        BaseClass* listed = hasMembers && base ? static_cast<BaseClass*>(base) : obj;
+        const int members = listed->GetMemberCount();
+        for (int j = 0; j < count; ++j) {
+            BaseClass* sub = j < members ? listed->GetMemberHandler(j) : nullptr;
+            void* address = j < members ? listed->GetMemberAddress(j, base) : nullptr;
+            if (sub && address && !IsExcludedFromLayout(sub)) {
+                if (IsContainerHandler(sub)) sub = static_cast<BaseClass*>(address);
+                h += uint32_t(j) * uint32_t(uintptr_t(address)) + uint32_t(GetClassLayoutHash(sub, address));
+            }
+            h += uint32_t(j);
+        }
+        h += uint32_t(mask) + 100u;
+    }
+    return int32_t(h);
+}
+
+namespace {
+bool CountdownGoOn() {
+    if (g_countdown > 0) {
+        --g_countdown;
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+void RunFramesOfCountdown(int frames) {
+    g_countdown = frames;
+    dialog_hooks::RunNestedLoop(&CountdownGoOn);
+    g_countdown = 0;
+}
+
+void RefreshScreen() {
+    dialog_hooks::EndFrame();
+    RunFramesOfCountdown(1);
+    dialog_hooks::BeginFrame();
+}
+
+bool PromptText(const char* labelKey, const char* captionKey, char* buffer, size_t size) {
+    if (!buffer || size == 0) return false;
+    const char* label = input_hooks::LocalizedText(labelKey ? labelKey : "");
+    const char* caption = input_hooks::LocalizedText(captionKey ? captionKey : "");
+    comms::cStr text(buffer);
+    const bool ok = dialog_hooks::PromptDialog(label, caption, text);
+    dialog_hooks::BeginFrame();
+    if (!ok) return false;
+    const size_t n = std::min(size - 1, std::strlen(text.c_str()));
+    std::memcpy(buffer, text.c_str(), n);
+    buffer[n] = 0;
+    return true;
+}
+
+void GreyLabelIfInactive() {
+    void* label = dialog_hooks::CurrentWidget();
+    if (!label) return;
+    void* row = dialog_hooks::WidgetParent(dialog_hooks::WidgetParent(label));
+    uint32_t colour = 0;
+    if (row && (dialog_hooks::WidgetStateFlags(row) & 8u))
+        colour = uint32_t(input_hooks::OptionInt("FontColor1", int(0xFFADADADu)));
+    dialog_hooks::SetWidgetTextColour(label, colour);
+}
+
+bool IsBindingTargetValid(BaseClass* member, const BaseClass* expected) {
+    if (!expected || !member) return false;
+    const bool isString = std::strcmp(member->GetClassName(), "_str") == 0;
+    if (!IsContainerHandler(member) && !isString) return true;
+    return typeid(*member) == typeid(*expected);
+}
+
+void ResolvePathMember(_str* member) {
+    if (!member) return;
+    const comms::cStr full = comms::cIO::FullPath(member->c_str());
+    member->Set(full.c_str());
+}
+
+UploadRegionState& GetUploadRegion() {
+    static UploadRegionState state;
+    return state;
+}
+
+void EditUploadRegionStep(UploadRegionState& s, float wx, float wy, float ww, float wh, float mx, float my, bool held) {
+    const float W = s.vw, H = s.vh;
+    if (ww <= 0 || wh <= 0 || W <= 0 || H <= 0) {
+        if (!held) s.grabbed = -1;
+        return;
+    }
+    const float rx = wx + s.x * ww / W, ry = wy + s.y * wh / H;
+    const float rw = s.w * ww / W, rh = s.h * wh / H;
+    dialog_hooks::DrawRectOutline(rx, ry, rw, rh, 0xFFFFFF00u);
+    const float corners[4][2] = {{rx, ry}, {rx + rw, ry}, {rx, ry + rh}, {rx + rw, ry + rh}};
+    const float px = (mx - wx) * W / ww, py = (my - wy) * H / wh;
+    int chosen = -1;
+    float best = 24.0f;
+    for (int c = 0; c < 4; ++c) {
+        dialog_hooks::DrawHandle(corners[c][0], corners[c][1], 6.0f, 0xFFFFFF00u);
+        if (s.grabbed == -1 && held) {
+            // Grabbing is judged in screen pixels, where the handles are drawn.
+            const float dx = mx - corners[c][0], dy = my - corners[c][1];
+            const float d = dx * dx + dy * dy;
+            if (d < best) {
+                best = d;
+                chosen = c;
+            }
+        }
+    }
+    if (chosen != -1) {
+        s.grabbed = chosen;
+        s.lastX = px;
+        s.lastY = py;
+    }
+    if (s.grabbed != -1) {
+        s.lastX = px;
+        s.lastY = py;
+        switch (s.grabbed) {
+            case 0:
+                s.w = s.x + s.w - px;
+                s.h = s.y + s.h - py;
+                s.x = px;
+                s.y = py;
+                break;
+            case 1:
+                s.h = s.y + s.h - py;
+                s.w = px - s.x;
+                s.y = py;
+                break;
+            case 2:
+                s.w = s.x + s.w - px;
+                s.x = px;
+                s.h = py - s.y;
+                break;
+            default:
+                s.w = px - s.x;
+                s.h = py - s.y;
+                break;
+        }
+        if (s.w < 0) s.w = 1;
+        if (s.h < 0) s.h = 1;
+        // Clip to the work viewport.
+        const float left = std::trunc(s.vx), top = std::trunc(s.vy);
+        const float right = std::trunc(s.vx + s.vw), bottom = std::trunc(s.vy + s.vh);
+        if (s.x < left) {
+            s.w -= left - s.x;
+            s.x = left;
+        }
+        if (s.y < top) {
+            s.h -= top - s.y;
+            s.y = top;
+        }
+        if (s.x + s.w > right) s.w = right - s.x;
+        if (s.y + s.h > bottom) s.h = bottom - s.y;
+        if (s.w < 0) s.w = 0;
+        if (s.h < 0) s.h = 0;
+    }
+    if (!held) s.grabbed = -1;
+    dialog_hooks::FlushDrawing();
+}
+
+void RefreshUploadViewport(UploadRegionState& s) {
+    dialog_hooks::Rect viewport;
+    if (!dialog_hooks::WorkViewport(&viewport)) return;
+    s.vx = viewport.x;
+    s.vy = viewport.y;
+    s.vw = viewport.w;
+    s.vh = viewport.h;
+}
+
+void EditUploadRegion() {
+    UploadRegionState& s = GetUploadRegion();
+    RefreshUploadViewport(s);
+    dialog_hooks::Rect r;
+    if (!dialog_hooks::WidgetRect(dialog_hooks::CurrentWidget(), &r)) return;
+    float mx = 0, my = 0;
+    dialog_hooks::PointerPos(&mx, &my);
+    EditUploadRegionStep(s, r.x, r.y, r.w, r.h, mx, my, IsKeyPressed(1));
+}
+
+}  // namespace app

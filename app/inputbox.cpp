@@ -1,0 +1,98 @@
+#include "app/inputbox.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/dstring.h"
+#include "ClassEngine/xmlnode.h"
+#include "app/dialog_hooks.h"
+#include "app/dialogutil.h"
+#include "app/inputquery.h"
+#include "app/parsefloat.h"
+#include "comms/core/str.h"
+
+namespace app {
+
+bool InputTextBox(int x, int y, char* buf) {
+    comms::cStr text(buf);
+    const float h = dialog_hooks::ViewHeight();
+    if (!dialog_hooks::InputTextDialog(x, int(h) - y, text, 1)) return false;
+    const char* src = text.c_str();
+    size_t n = std::strlen(src);
+    if (n > kInputTextBoxSize - 1) n = kInputTextBoxSize - 1;
+    std::memcpy(buf, src, n);
+    buf[n] = 0;
+    bool numeric = true;
+    for (size_t i = 0; i < n && numeric; ++i) {
+        const char c = buf[i];
+        numeric = (c >= '0' && c <= '9') || c == ' ' || c == ',' || c == '-' || c == '.';
+    }
+    if (numeric)
+        for (size_t i = 0; i < n; ++i)
+            if (buf[i] == ',') buf[i] = '.';
+    return true;
+}
+
+bool InputFloatBox(int x, int y, float* value) {
+    char buf[kInputTextBoxSize];
+    std::snprintf(buf, sizeof(buf), "%f", double(*value));
+    if (!InputTextBox(x, y, buf)) return false;
+    *value = ParseFloat(buf);
+    return true;
+}
+
+ModalDialogState& GetModalDialogState() {
+    static ModalDialogState state;
+    return state;
+}
+
+bool ModalDialogPassStep() {
+    ModalDialogState& s = GetModalDialogState();
+    if (s.passCallback) s.passCallback(0);
+    if (s.tool) {
+        const int32_t h = GetClassLayoutHash(s.tool, s.tool);
+        if (h != s.toolHash) {
+            s.toolHash = h;
+            return true;
+        }
+    }
+    if (s.pending != -1) {
+        s.result = s.pending;
+        s.pending = -1;
+    }
+    dialog_hooks::RunScriptPassHooks();
+    return s.result != 0;
+}
+
+void OnModelessDialogButton() {
+    ModalDialogState& s = GetModalDialogState();
+    if (s.result == -2) {
+        s.result = 0;
+        dialog_hooks::MarkWidgetRedraw(s.redrawWidget);
+    }
+}
+
+bool GetSnappedCursorPos2D(float out[2]) {
+    float p[2] = {0, 0};
+    const bool result = GetCursorPos2D(p);
+    if (dialog_hooks::ViewOption("SNAP_TO_GRID") && dialog_hooks::ViewOption("SHOW_GRID")) dialog_hooks::SnapToGrid(p);
+    if (dialog_hooks::ViewOption("SNAP_TO_ORIG_VERTS")) dialog_hooks::SnapToOriginalVertex(p);
+    out[0] = p[0];
+    out[1] = p[1];
+    return result;
+}
+
+int32_t LayerOpSignature(BaseClass* op) {
+    if (!op) return 0;
+    XmlNode node;
+    op->SaveToXml(&node, op, nullptr);
+    DString text;
+    node.Write(text, 0);
+    uint32_t sig = 0;
+    const char* t = text.TextOr("");
+    for (size_t i = 0; t[i]; ++i) sig += uint32_t(i + 1) * uint32_t(int32_t(int8_t(t[i])));
+    return int32_t(sig);
+}
+
+}  // namespace app
