@@ -1,6 +1,7 @@
 #include "comms/render/render.h"
 
 #include "comms/render/render_hooks.h"
+#include "comms/widgets/values.h"
 
 namespace comms {
 
@@ -16,11 +17,7 @@ int PrimitiveCount(int type, int n) {
     }
 }
 
-uint8_t PackColorChannel(float c) {
-    if (c >= 1.0f) return 255;
-    if (c <= 0.0f) return 0;
-    return uint8_t(c * 255.0f + 0.5f);
-}
+uint8_t PackColorChannel(float c) { return ChannelToByte(c); }
 
 namespace cRender {
 
@@ -176,14 +173,6 @@ int CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW) {
 void SetPow2Upload(bool on) { G().pow2Upload = on; }
 bool GetPow2Upload() { return G().pow2Upload; }
 
-const cMat4& GetWorldMatrix() { return render_hooks::GetWorldMatrix(); }
-void SetWorldMatrix(const cMat4& m) {
-    render_hooks::SetWorldMatrix(m);
-    if (R()) R()->SetStandardConstants();
-}
-const cMat4& GetTextureMatrix(int i) { return render_hooks::GetTextureMatrix(i >= 0 && i <= 3 ? i : 0); }
-const cBounds2& GetScissorRect() { return render_hooks::GetScissorRect(); }
-cViewer* GetCurrentCamera() { return render_hooks::GetCurrentCamera(); }
 cFont* GetFont(int i) { return render_hooks::GetFont(i); }
 
 }  // namespace cRender

@@ -256,7 +256,8 @@ int CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW);
 void SetPow2Upload(bool on);
 bool GetPow2Upload();
 
-// State kept by the renderer lifetime code, reached through its hooks.
+// State kept by the renderer lifetime code (lifetime.h); fonts through the
+// render hooks.
 const cMat4& GetWorldMatrix();
 void SetWorldMatrix(const cMat4& m);
 const cMat4& GetTextureMatrix(int i);

@@ -3,19 +3,11 @@
 #include <cstring>
 
 #include "comms/core/cio.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 
 namespace comms::render_hooks {
-
-namespace {
-const cMat4& Identity() {
-    static const cMat4 m = [] {
-        cMat4 r;
-        r.SetIdentity();
-        return r;
-    }();
-    return m;
-}
-}  // namespace
 
 Table& Get() {
     static Table t;
@@ -25,42 +17,28 @@ Table& Get() {
 bool LoadImage(const char* path, cImage* image) {
     return Get().loadImage ? Get().loadImage(path, image) : cIO::LoadImage(path, *image);
 }
-void ResetRenderStates() {
-    if (Get().resetRenderStates) Get().resetRenderStates();
-}
-const cMat4& GetWorldMatrix() { return Get().getWorldMatrix ? *Get().getWorldMatrix() : Identity(); }
-void SetWorldMatrix(const cMat4& m) {
-    if (Get().setWorldMatrix) Get().setWorldMatrix(m);
-}
-const cMat4& GetTextureMatrix(int i) { return Get().getTextureMatrix ? *Get().getTextureMatrix(i) : Identity(); }
-const cBounds2& GetScissorRect() {
-    static cBounds2 empty(1e30f, 1e30f, -1e30f, -1e30f);
-    return Get().getScissorRect ? *Get().getScissorRect() : empty;
-}
-cViewer* GetCurrentCamera() { return Get().getCurrentCamera ? Get().getCurrentCamera() : nullptr; }
 cFont* GetFont(int i) { return Get().getFont ? Get().getFont(i) : nullptr; }
 
 int FindStandardConstant(const char* name) {
     if (Get().findStandardConstant) return Get().findStandardConstant(name);
-    static const char* const kNames[21] = {
-        "g_ViewportWidth",   "g_ViewportHeight",          "g_ViewportInvWidth",     "g_ViewportInvHeight",
-        "g_WorldMatrix",     "g_WorldMatrixInverse",      "g_ViewerPos",            "g_WorldViewMatrix",
-        "g_ViewProjectionMatrix", "g_WorldViewProjectionMatrix", "g_ProjectionMatrix", "g_ScreenMatrix",
-        "g_ScreenMatrixInverse", "g_NormalMatrix",         "g_NormalViewMatrix",     "g_TimeSec",
-        "g_FrameTimeSec",    "g_TextureMatrix0",          "g_TextureMatrix1",       "g_TextureMatrix2",
-        "g_TextureMatrix3"};
-    if (!name) return -1;
-    for (int i = 0; i < 21; ++i)
-        if (std::strcmp(kNames[i], name) == 0) return i;
-    return -1;
+    return cRender::FindStandardConstant(name);
 }
 const cMat4& GetWorldMatrixInverse() {
-    return Get().getWorldMatrixInverse ? *Get().getWorldMatrixInverse() : Identity();
+    return Get().getWorldMatrixInverse ? *Get().getWorldMatrixInverse() : cRender::GetWorldMatrixInverse();
 }
-const cMat3& GetNormalMatrix() { return Get().getNormalMatrix ? *Get().getNormalMatrix() : cMat3::Identity; }
+const cMat3& GetNormalMatrix() { return Get().getNormalMatrix ? *Get().getNormalMatrix() : cRender::GetNormalMatrix(); }
 CameraValues GetCameraValues() {
     CameraValues v;
-    if (Get().getCameraValues) Get().getCameraValues(&v);
+    if (Get().getCameraValues) {
+        Get().getCameraValues(&v);
+    } else if (const cViewer* cam = cRender::GetCurrentCamera()) {
+        v.view = cam->view;
+        v.projection = cam->projection;
+        v.viewProjection = cam->viewProjection;
+        v.screen = cam->worldToPixel;
+        v.screenInverse = cam->pixelToWorld;
+        v.viewerPos = cVec4(cam->params.eye, 1);
+    }
     return v;
 }
 void LogShaderRequest(const char* name, int vertexFormat, const char* defines) {

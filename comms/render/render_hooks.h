@@ -1,7 +1,6 @@
 #pragma once
-// Upward calls of the renderer library into services that live above it (the
-// renderer lifetime code with its cameras, matrices and fonts), and the image
-// loader, which a test may replace. An empty slot takes the path given at
+// Calls of the renderer library that a test or a higher service may replace:
+// the image loader, the fonts and the shader service's needs. An empty slot takes the path given at
 // each forwarder.
 
 #include "comms/core/geometry.h"
@@ -18,13 +17,6 @@ namespace comms::render_hooks {
 struct Table {
     // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
-    // Resets the device's render states and the state cache (after a reset).
-    void (*resetRenderStates)() = nullptr;
-    const cMat4* (*getWorldMatrix)() = nullptr;
-    void (*setWorldMatrix)(const cMat4& m) = nullptr;
-    const cMat4* (*getTextureMatrix)(int i) = nullptr;
-    const cBounds2* (*getScissorRect)() = nullptr;
-    cViewer* (*getCurrentCamera)() = nullptr;
     cFont* (*getFont)(int i) = nullptr;
     // Shader service: the standard constant index of a name, the derived
     // world matrices, the current camera's values, the shader request
@@ -54,27 +46,16 @@ Table& Get();
 
 // Absent: comms::cIO::LoadImage (which logs its own failures).
 bool LoadImage(const char* path, cImage* image);
-// Absent: nothing.
-void ResetRenderStates();
-// Absent: the identity.
-const cMat4& GetWorldMatrix();
-// Absent: nothing is kept (the standard constants are still refreshed by the
-// wrapper).
-void SetWorldMatrix(const cMat4& m);
-// Absent: the identity.
-const cMat4& GetTextureMatrix(int i);
-// Absent: the empty rectangle (no scissor).
-const cBounds2& GetScissorRect();
 // Absent: null.
-cViewer* GetCurrentCamera();
 cFont* GetFont(int i);
-// Absent: the index in the table of 21 standard constant names, -1 when the
-// name is not one of them.
+// Absent: the renderer lifetime code's table of 21 standard constant names
+// (-1 when the name is not one of them).
 int FindStandardConstant(const char* name);
-// Absent: the identity.
+// Absent: the renderer lifetime code's cached matrices.
 const cMat4& GetWorldMatrixInverse();
 const cMat3& GetNormalMatrix();
-// Absent: identities and the viewer at the origin.
+// Absent: the current camera's matrices; identities and the viewer at the
+// origin without a camera.
 CameraValues GetCameraValues();
 // Absent: nothing is recorded.
 void LogShaderRequest(const char* name, int vertexFormat, const char* defines);

@@ -4,6 +4,8 @@
 
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
+#include "comms/render/dx/render_dx.h"
+#include "comms/widgets/image_values.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    comms::InstallImageValueHooks();
+    comms::cRender::InstallRendererHooks();
     return comms::WinMain(line.c_str(), false);
 }

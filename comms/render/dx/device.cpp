@@ -6,6 +6,7 @@
 #include "comms/core/log.h"
 #include "comms/core/winmain.h"
 #include "comms/render/dx/render_dx.h"
+#include "comms/render/lifetime.h"
 #include "comms/render/render_hooks.h"
 #include "platform/win32/window.h"
 
@@ -63,7 +64,7 @@ void ResetDevice() {
     TakeBackBuffer();
     for (int i = 0; i < t.records.count; ++i)
         if (isRenderSurface(t.records[i])) CreateRenderSurfaces(t.records[i]);
-    render_hooks::ResetRenderStates();
+    cRender::ResetRenderStates();
     g.currentVertexFormat = -1;
     g.currentVertexBuffer = -1;
     g.vertexBufferOffset = 0;

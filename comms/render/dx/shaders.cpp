@@ -398,7 +398,7 @@ void cRenderDX::SetStandardConstants() {
         if (!haveCamera) cam = render_hooks::GetCameraValues(), haveCamera = true;
         return cam;
     };
-    const cMat4& world = render_hooks::GetWorldMatrix();
+    const cMat4& world = cRender::GetWorldMatrix();
     for (const dx::ShaderConstant& e : r.standards) {
         float f = 0;
         const float* vec = nullptr;
@@ -435,7 +435,7 @@ void cRenderDX::SetStandardConstants() {
         }
         case 15: f = cTimer::GetTotalTime(); break;
         case 16: f = cTimer::GetFrameTime(); break;
-        case 17: case 18: case 19: case 20: mat = render_hooks::GetTextureMatrix(e.standard - 17).m; break;
+        case 17: case 18: case 19: case 20: mat = cRender::GetTextureMatrix(e.standard - 17).m; break;
         default: continue;
         }
         auto apply = [&](d3d9::ConstantTable* t, d3d9::ConstantHandle h) {
