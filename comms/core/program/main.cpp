@@ -4,7 +4,9 @@
 
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
+#if QUIL_RENDERER_DX
 #include "comms/render/dx/render_dx.h"
+#endif
 #include "comms/widgets/image_values.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     }
     app::InstallAppHooks();
     comms::InstallImageValueHooks();
+#if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
+#endif
     return comms::WinMain(line.c_str(), false);
 }
