@@ -27,11 +27,9 @@ cVec2 ClosestOnTrack(const cVec2& a, const cVec2& b, const cVec2& p) {
     return {a.x + t * dx, a.y + t * dy};
 }
 
-void StepFade(cWnd::Fade& f, float target, float dt, float rate) {
+void StepFade(cWnd::Fade& f, float target, float rate) {
     f.target = target;
-    const float step = dt * rate;
-    if (f.value < target) f.value = std::min(target, f.value + step);
-    else if (f.value > target) f.value = std::max(target, f.value - step);
+    f.value = StepTowards(f.value, target, rate);
 }
 
 // Part cursors: -1 when the part has none.
@@ -49,6 +47,25 @@ int PartCursor(int part) {
 enum { kFadeVThumb, kFadeVBar, kFadeHThumb, kFadeHBar, kFadeUp, kFadeDown, kFadeLeft, kFadeRight };
 
 }  // namespace
+
+float StepTowards(float current, float target, float rate) {
+    const float step = cTimer::GetFrameTime() * rate;
+    const float gap = target - current;
+    if (gap > 0) return current + std::min(gap, step);
+    if (gap < 0) return current - std::min(-gap, step);
+    return current;
+}
+
+void HighlightMatrices(const cBounds2& rect, float margin, float themeMargin, cMat4* outA, cMat4* outB) {
+    const float e = std::max(rect.x1 - rect.x0, rect.y1 - rect.y0);
+    const cVec3 centre((rect.x0 + rect.x1) / 2, (rect.y0 + rect.y1) / 2, 0);
+    auto build = [&](float m) {
+        const float s = e != 0 ? (2 * m + e) / e : 1;
+        return cMat4::ScalingAroundXYZ(centre, s, s, 1);
+    };
+    if (outA) *outA = build(margin);
+    if (outB) *outB = build(themeMargin);
+}
 
 cWnd::cWnd() {
     highlight[kFadeVBar] = {1, 1};
@@ -463,23 +480,22 @@ void cWnd::StepScrollRepeat() {
 
 void cWnd::UpdateFades() {
     using namespace widget_hooks;
-    const float dt = cTimer::GetFrameTime();
     const float hl = Metric(kMetricHighlightRate), en = Metric(kMetricEnableRate);
-    StepFade(show, IsVisible() ? 1.f : 0.f, dt, Metric(kMetricShowRate));
-    StepFade(enable, IsEnabled() ? 1.f : 0.f, dt, en);
-    StepFade(active, IsActive() ? 1.f : 0.f, dt, Metric(kMetricActiveRate));
+    StepFade(show, IsVisible() ? 1.f : 0.f, Metric(kMetricShowRate));
+    StepFade(enable, IsEnabled() ? 1.f : 0.f, en);
+    StepFade(active, IsActive() ? 1.f : 0.f, Metric(kMetricActiveRate));
     auto on = [&](int part) { return (hoverPart == part || pressedPart == part) ? 1.f : 0.f; };
     if (vScroll) {
-        StepFade(highlight[kFadeVThumb], on(kPartVThumb), dt, hl);
-        StepFade(highlight[kFadeUp], on(kPartUpArrow), dt, hl);
-        StepFade(highlight[kFadeDown], on(kPartDownArrow), dt, hl);
-        StepFade(highlight[kFadeVBar], vBarShown ? 1.f : 0.f, dt, en);
+        StepFade(highlight[kFadeVThumb], on(kPartVThumb), hl);
+        StepFade(highlight[kFadeUp], on(kPartUpArrow), hl);
+        StepFade(highlight[kFadeDown], on(kPartDownArrow), hl);
+        StepFade(highlight[kFadeVBar], vBarShown ? 1.f : 0.f, en);
     }
     if (hScroll) {
-        StepFade(highlight[kFadeHThumb], on(kPartHThumb), dt, hl);
-        StepFade(highlight[kFadeLeft], on(kPartLeftArrow), dt, hl);
-        StepFade(highlight[kFadeRight], on(kPartRightArrow), dt, hl);
-        StepFade(highlight[kFadeHBar], hBarShown ? 1.f : 0.f, dt, en);
+        StepFade(highlight[kFadeHThumb], on(kPartHThumb), hl);
+        StepFade(highlight[kFadeLeft], on(kPartLeftArrow), hl);
+        StepFade(highlight[kFadeRight], on(kPartRightArrow), hl);
+        StepFade(highlight[kFadeHBar], hBarShown ? 1.f : 0.f, en);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "comms/core/geometry.h"
 #include "comms/core/list.h"
+#include "comms/core/math.h"
 #include "comms/widgets/widget.h"
 
 namespace comms {
@@ -22,6 +23,29 @@ enum WndPart {
     kPartLeftEdge = 24, kPartTopEdge = 25, kPartRightEdge = 26, kPartBottomEdge = 27,
     kPartBottomRight = 28, kPartTopLeft = 29, kPartBottomLeft = 30, kPartTopRight = 31,
 };
+
+// Kind numbers the controls answer through GetKind (no control answers 19).
+enum WndKind {
+    kKindWnd = 0, kKindButton = 1, kKindBindButton = 2, kKindCheckBox = 3, kKindComboBox = 4,
+    kKindEdit = 5, kKindEditSlider = 6, kKindForm = 7, kKindPanel = 8, kKindSeparator = 9,
+    kKindSlider = 10, kKindSliderRanged = 11, kKindToolBar = 12,
+    kKindEditVec2 = 13, kKindEditVec3 = 14, kKindEditVec4 = 15,
+    kKindFilePn = 16, kKindImageSwatch = 17, kKindColorSwatch = 18, kKindLabel = 20,
+};
+
+// The kind of a vector edit of `components` components.
+inline int EditVecKind(int components) {
+    return components <= 2 ? kKindEditVec2 : components == 3 ? kKindEditVec3 : kKindEditVec4;
+}
+
+// One step of an animated value toward its target at `rate` units per second
+// over the frame time; never overshoots (a rate of 1e30 jumps at once).
+float StepTowards(float current, float target, float rate);
+
+// Matrices that grow the larger side of `rect` by `margin` (outA) and by
+// `themeMargin` (outB) on each side, scaling x and y about its centre. Either
+// output may be null.
+void HighlightMatrices(const cBounds2& rect, float margin, float themeMargin, cMat4* outA, cMat4* outB);
 
 inline cBounds2 EmptyRect() { return {1e30f, 1e30f, -1e30f, -1e30f}; }
 

@@ -303,3 +303,52 @@ TEST_F(Wnd, TreeChainsAndTeardown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WndSteps, StepTowardsNeverOvershoots) {
+    using namespace comms;
+    g_now = 1;
+    SetTimeSource(FakeClock);
+    cTimer::Reset();
+    cTimer::Acquire();
+    g_now += 0.1;
+    cTimer::Acquire();
+    EXPECT_NEAR(StepTowards(0, 1, 5), 0.5f, 1e-5);
+    EXPECT_NEAR(StepTowards(1, 0, 5), 0.5f, 1e-5);
+    EXPECT_FLOAT_EQ(StepTowards(0, 1, 1e30f), 1);
+    g_now += 0.5;
+    cTimer::Acquire();
+    EXPECT_FLOAT_EQ(StepTowards(0, 1, 5), 1);
+    SetTimeSource(nullptr);
+    cTimer::Reset();
+}
+
+TEST(WndSteps, HighlightMatricesScaleAboutTheCentre) {
+    using namespace comms;
+    cMat4 a, b;
+    HighlightMatrices({0, 0, 100, 50}, 10, 0, &a, &b);
+    const cVec2 corner = a.TransformPoint2(cVec2(100, 50));
+    EXPECT_NEAR(corner.x, 110, 1e-3);  // 50 + 1.2 * 50
+    EXPECT_NEAR(corner.y, 55, 1e-3);   // 25 + 1.2 * 25
+    const cVec2 same = b.TransformPoint2(cVec2(100, 50));
+    EXPECT_NEAR(same.x, 100, 1e-3);
+    HighlightMatrices({0, 0, 100, 50}, 10, 0, nullptr, nullptr);
+}
+
+TEST(WndSteps, KindsOfVectorEdits) {
+    using namespace comms;
+    EXPECT_EQ(EditVecKind(1), 13);
+    EXPECT_EQ(EditVecKind(2), 13);
+    EXPECT_EQ(EditVecKind(3), 14);
+    EXPECT_EQ(EditVecKind(4), 15);
+    EXPECT_EQ(EditVecKind(6), 15);
+    cWnd plain;
+    EXPECT_EQ(plain.GetKind(), 0);
+    EXPECT_TRUE(plain.GetControlRect().IsEmpty());
+    EXPECT_FLOAT_EQ(plain.GetControlWidth(), 0);
+    EXPECT_FALSE(plain.IsTabStop());
+    EXPECT_FALSE(plain.IsActive());
+}
+
+}  // namespace
