@@ -42,3 +42,29 @@ void BM_WidgetFrame(benchmark::State& state) {
 BENCHMARK(BM_WidgetFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The same frame with bare widgets: the cost of the table walk alone.
+void BM_BareWidgetFrame(benchmark::State& state) {
+    using namespace comms;
+    ClearWidgets();
+    for (int i = 0; i < 2000; ++i) AddWidget(new cWidget, i % 5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 50; ++i) {
+            auto* e = new cInputEvent;
+            e->type = i % 2 ? kEventMouseMove : kEventKeyChange;
+            e->key = 12;
+            e->pressed = 1;
+            cInput::PostEvent(e, false);
+        }
+        state.ResumeTiming();
+        cWidgets::HandleInputEvents();
+        DrawWidgets(-1);
+    }
+    ClearWidgets();
+}
+BENCHMARK(BM_BareWidgetFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

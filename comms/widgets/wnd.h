@@ -106,8 +106,15 @@ public:
         float value = 0, target = 0;
     };
 
+    // The fields every event and hit test reads come first, so that walking
+    // the table touches one cache line of most windows.
     cTheme* theme = nullptr;
     cWnd* parent = nullptr;
+    bool visible = false;
+    bool enabled = false;
+    int pressedPart = 0;
+    int hoverPart = 0;
+    cBounds2 visibleRect = EmptyRect();
     int reserved = 0;
     cList<cWnd*> children;
     cWidget* popup = nullptr;
@@ -119,15 +126,10 @@ public:
     cBounds2 clientRect = EmptyRect();
     cBounds2 contentRect = EmptyRect();
     cBounds2 childrenClip = EmptyRect();
-    cBounds2 visibleRect = EmptyRect();
     cBounds2 clientClip = EmptyRect();
-    bool visible = false;
     Fade show;
-    bool enabled = false;
     Fade enable;
     Fade active;
-    int pressedPart = 0;
-    int hoverPart = 0;
     float pressX = 0, pressY = 0;
     float dragX = 0, dragY = 0;
     cBounds2 panStart = EmptyRect();

@@ -9,6 +9,7 @@
 #include "comms/class/class_hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
+#include "comms/widgets/widget_hooks.h"
 
 namespace {
 
@@ -59,9 +60,10 @@ struct Probe : cWidget {
         c = cursor;
         return true;
     }
-    bool GetHint(cStr& text, cTheme*&) override {
+    bool GetHint(cStr& text, cTheme*& theme) override {
         if (!hint) return false;
         text = cStr(name.c_str());
+        theme = reinterpret_cast<cTheme*>(this);
         return true;
     }
     void OnRaise() override { Note("raise"); }
@@ -319,6 +321,31 @@ TEST_F(WidgetTable, HintTimerFrames) {
         EXPECT_EQ(GetHintText().IsEmpty(), r.timer > 1e-4f) << "row " << i;
         ++i;
     }
+}
+
+std::vector<ThemeElement>* g_drawn = nullptr;
+void RecordElement(cTheme*, const ThemeElement& e) { g_drawn->push_back(e); }
+
+TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
+    auto* w = new Probe("tip");
+    w->hint = w->hit = true;
+    AddWidget(w, 2);
+    std::vector<ThemeElement> drawn;
+    g_drawn = &drawn;
+    widget_hooks::Get().drawThemeElement = &RecordElement;
+    Frame(0.6);
+    ASSERT_FALSE(GetHintText().IsEmpty());
+    DrawWidgets(2);
+    DrawWidgets(-1);
+    EXPECT_TRUE(drawn.empty());
+    DrawWidgets(4);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].kind, 38);
+    EXPECT_EQ(drawn[0].anchor, 8);
+    EXPECT_STREQ(drawn[0].text.c_str(), "tip");
+    EXPECT_FLOAT_EQ(drawn[0].opacity, 1.0f);
+    widget_hooks::Get().drawThemeElement = nullptr;
+    g_drawn = nullptr;
 }
 
 TEST_F(WidgetTable, HintTimerRisesToHalfASecondWithNoWidgets) {
