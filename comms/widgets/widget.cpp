@@ -347,11 +347,16 @@ void GetHintPosition(float& x, float& y) {
 void ClearWidgets() {
     Table& t = T();
     ReleaseWidgetCapture();
+    t.dispatching = false;
+    // One at a time through the table, so a window deleting its children
+    // finds them still registered.
+    for (int layer = 0; layer < kWidgetLayers; ++layer)
+        for (int i = 0; i < t.widgets[layer].count; ++i)
+            if (t.widgets[layer][i]) RemoveWidgetById(layer << 16 | i, true);
     for (int layer = 0; layer < kWidgetLayers; ++layer) {
-        cList<cWidget*> widgets(std::move(t.widgets[layer]));
+        t.widgets[layer].Free();
         t.order[layer].Free();
         t.freed[layer].Free();
-        for (cWidget* w : widgets) delete w;
     }
     t.deferredDeletes.Free();
     t.deferredRaises.Free();
