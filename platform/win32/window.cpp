@@ -251,6 +251,16 @@ HWND Create(const char* title, int x, int y, int width, int height, WndProc proc
         int px = x == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : x;
         int py = y == CW_USEDEFAULT ? int(SDL_WINDOWPOS_CENTERED) : y;
         uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        // The GL visual is fixed when the window is made: the pixel format the
+        // OpenGL renderer asks for (RGBA 8888, depth 24, stencil 8, double
+        // buffered, no samples).
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         w->sdl = SDL_CreateWindow(w->title.c_str(), px, py, width, height, flags | SDL_WINDOW_OPENGL);
         if (!w->sdl) w->sdl = SDL_CreateWindow(w->title.c_str(), px, py, width, height, flags);
         if (!w->sdl) {

@@ -7,6 +7,9 @@
 #if QUIL_RENDERER_DX
 #include "comms/render/dx/render_dx.h"
 #endif
+#if QUIL_RENDERER_GL
+#include "comms/render/gl/render_gl.h"
+#endif
 #include "comms/widgets/image_values.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +25,9 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     comms::InstallImageValueHooks();
 #if QUIL_RENDERER_DX
+    comms::cRender::InstallRendererHooks();
+#endif
+#if QUIL_RENDERER_GL
     comms::cRender::InstallRendererHooks();
 #endif
     return comms::WinMain(line.c_str(), false);

@@ -1,0 +1,167 @@
+// The entry points, the extension test, the capability report, context
+// creation and its failures, clear, scissor and screen read-back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/comms/render/gl/gl_fixture.h"
+
+namespace {
+
+using namespace comms;
+using gl_testing::GLWindow;
+using gl_testing::LogText;
+
+TEST(GLExtensions, NameCountsOnlyWhenFollowedByBlankTabOrEnd) {
+    struct Case {
+        const char* list;
+        bool present;
+    } cases[] = {
+        {"GL_ARB_multisample", true},
+        {"GL_A GL_ARB_multisample GL_B", true},
+        {"GL_A\tGL_ARB_multisample\tGL_B", true},
+        {"GL_ARB_multisample_x", false},
+        {"GL_ARB_multisamplex GL_C", false},
+        {"GL_ARB_multisample_x GL_ARB_multisample", true},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gl::ExtensionListHas(c.list, "GL_ARB_multisample"), c.present) << c.list;
+}
+
+TEST(GLEntryPoints, FiftyNamesInFetchOrderSpelledAsTheDriverKnowsThem) {
+    EXPECT_STREQ(gl::GetEntryPointName(0), "glBlendEquation");
+    EXPECT_STREQ(gl::GetEntryPointName(6), "glTexImage3D");
+    EXPECT_STREQ(gl::GetEntryPointName(49), "glCheckFramebufferStatusEXT");
+    EXPECT_EQ(gl::GetEntryPointName(50), nullptr);
+}
+
+TEST(GLPixelFormats, NearestSampleCountWinsTheEarlierOnATie) {
+    const int samples[] = {0, 2, 4, 8};
+    EXPECT_EQ(gl::PickNearestSamples(samples, 4, 3), 1);
+    EXPECT_EQ(gl::PickNearestSamples(samples, 4, 0), 0);
+    EXPECT_EQ(gl::PickNearestSamples(samples, 4, 16), 3);
+    EXPECT_EQ(gl::PickNearestSamples(samples, 0, 4), -1);
+}
+
+TEST_F(GLWindow, PixelFormatTableAnswersTheArbCalls) {
+    const int samples[] = {0, 2, 4, 8};
+    wgl::SetPixelFormatSamplesForTest(samples, 4);
+    wgl::HDC dc = wgl::GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    auto choose = reinterpret_cast<wgl::PFNWGLCHOOSEPIXELFORMATARBPROC>(wgl::wglGetProcAddress("wglChoosePixelFormatARB"));
+    auto attrib =
+        reinterpret_cast<wgl::PFNWGLGETPIXELFORMATATTRIBIVARBPROC>(wgl::wglGetProcAddress("wglGetPixelFormatAttribivARB"));
+    const int want[] = {wgl::WGL_DEPTH_BITS_ARB, 24, wgl::WGL_STENCIL_BITS_ARB, 8, 0, 0};
+    int formats[8];
+    unsigned n = 0;
+    ASSERT_TRUE(choose(dc, want, nullptr, 8, formats, &n));
+    ASSERT_EQ(n, 4u);
+    int counts[4];
+    const int name = wgl::WGL_SAMPLES_ARB;
+    for (unsigned i = 0; i < n; ++i) ASSERT_TRUE(attrib(dc, formats[i], 0, 1, &name, &counts[i]));
+    EXPECT_EQ(counts[gl::PickNearestSamples(counts, 4, 3)], 2);
+    const int tooDeep[] = {wgl::WGL_DEPTH_BITS_ARB, 32, 0, 0};
+    ASSERT_TRUE(choose(dc, tooDeep, nullptr, 8, formats, &n));
+    EXPECT_EQ(n, 0u);
+    wgl::ReleaseDC(window, dc);
+}
+
+TEST_F(GLWindow, InitWritesTheCapabilityReportAndKeepsTheVendor) {
+    Start();
+    const std::string& log = LogText();
+    EXPECT_NE(log.find(std::string(60, '-') + "\r\n               Graphics card and driver info\r\n"), std::string::npos);
+    EXPECT_NE(log.find("OpenGL Renderer\r\n\r\nVendor: "), std::string::npos);
+    EXPECT_NE(log.find("OpenGL Version: "), std::string::npos);
+    EXPECT_NE(log.find("Supported:\r\nPixel format\r\nMultisample\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unsupported:"), std::string::npos) << log;
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_STREQ(Renderer()->GetAdapterName()->text, reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    EXPECT_EQ(Renderer()->GetKind(), 1);
+    EXPECT_FALSE(Renderer()->WasDeviceReset());
+    int maxTargets = Renderer()->GetMaxRenderTargets();
+    EXPECT_GE(maxTargets, 1);
+    EXPECT_LE(maxTargets, 8);
+}
+
+TEST_F(GLWindow, MissingWglMultisampleFailsInitWithTheReport) {
+    wgl::SetExtensionStringsForTest(nullptr, "WGL_ARB_pixel_format");
+    cRenderGL r;
+    EXPECT_FALSE(r.Init(0));
+    EXPECT_NE(LogText().find("Unsupported:\r\nMultisample\r\n"), std::string::npos) << LogText();
+    EXPECT_EQ(wgl::wglGetCurrentContext(), nullptr);
+    r.Shutdown();
+}
+
+TEST_F(GLWindow, OptionalExtensionsOnlyChangeTheirValues) {
+    wgl::SetExtensionStringsForTest(
+        "GL_ARB_multisample GL_ARB_multitexture GL_ARB_texture_compression GL_ARB_vertex_buffer_object "
+        "GL_ARB_vertex_program GL_ARB_shading_language_100 GL_ARB_shader_objects GL_ARB_vertex_shader "
+        "GL_ARB_fragment_shader GL_EXT_framebuffer_object GL_ATI_separate_stencil",
+        nullptr);
+    cRenderGL r;
+    ASSERT_TRUE(r.Init(0)) << LogText();
+    EXPECT_EQ(r.GetMaxRenderTargets(), 1);
+    EXPECT_FALSE(r.IsNonPow2Supported());
+    EXPECT_EQ(gl::G().stencilMode, 1);
+    EXPECT_NE(LogText().find("Stencil two side (ATI)"), std::string::npos);
+    EXPECT_EQ(LogText().find("MRT"), std::string::npos);
+    r.Shutdown();
+    gl::G().stencilMode = 0;
+}
+
+TEST_F(GLWindow, FailuresOnTheMainWindowFailInit) {
+    for (const char* call : {"SetPixelFormat", "wglCreateContext", "wglMakeCurrent"}) {
+        LogText().clear();
+        wgl::FailCallForTest(call, window);
+        cRenderGL r;
+        EXPECT_FALSE(r.Init(0)) << call;
+        EXPECT_NE(LogText().find(std::string("OpenGL: ") + call + " failed on the main window."), std::string::npos)
+            << call << LogText();
+        EXPECT_EQ(wgl::wglGetCurrentContext(), nullptr);
+        r.Shutdown();
+    }
+}
+
+TEST_F(GLWindow, ClearGivesTheExactColourAndTheScissorLimitsIt) {
+    Start();
+    cRenderGL* r = Renderer();
+    const cColor red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    r->Clear(true, true, &red, 1.0f);
+    GLboolean mask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0], GL_FALSE) << "the write mask is put back";
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const cBounds2 box{8, 16, 24, 40};
+    r->SetScissor(&box);
+    r->Clear(true, false, &blue, 1.0f);
+    const cBounds2 off{1, 0, 0, 1};
+    r->SetScissor(&off);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    r->Clear(false, false, &blue, 1.0f);  // clears nothing
+    cImage img;
+    ASSERT_TRUE(r->ReadScreen(&img));
+    EXPECT_EQ(img.format, int(cImage::Rgb8));
+    EXPECT_EQ(img.width, kSize);
+    EXPECT_EQ(img.height, kSize);
+    int p[3];
+    Pixel(img, 2, 2, p);
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[2], 0);
+    Pixel(img, 10, 20, p);  // inside: y counts from the bottom row
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[2], 255);
+    Pixel(img, 10, 45, p);
+    EXPECT_EQ(p[0], 255);
+}
+
+TEST_F(GLWindow, ReadScreenOfAMinimisedWindowFails) {
+    Start();
+    win32::ShowWindow(window, win32::SW_MINIMIZE);
+    if (!win32::IsIconic(window)) GTEST_SKIP() << "the window manager did not minimise";
+    cImage img;
+    EXPECT_FALSE(Renderer()->ReadScreen(&img));
+    EXPECT_EQ(img.data, nullptr);
+}
+
+}  // namespace
