@@ -58,8 +58,9 @@ Table& T() {
 bool ValidLayer(int layer) { return layer >= 0 && layer < kWidgetLayers; }
 
 // Takes an index out of a layer's order list; false when it is not there.
+// Searches from the top, where removed and raised widgets usually are.
 bool TakeFromOrder(cList<int>& order, int index) {
-    for (int i = 0; i < order.count; ++i) {
+    for (int i = order.count - 1; i >= 0; --i) {
         if (order[i] == index) {
             order.RemoveRange(i, 1);
             return true;

@@ -160,6 +160,8 @@ TEST_F(WidgetTable, LayerRefusesIndicesPastTheIdRange) {
     EXPECT_EQ(AddWidget(&extra, 7), -1);
     EXPECT_EQ(AddWidget(&extra, 8), 8 << 16);
     RemoveWidgetById(8 << 16, false);
+    for (int i = 65535; i >= 0; --i) RemoveWidgetById(7 << 16 | i, true);
+    EXPECT_EQ(GetWidgetById(7 << 16), nullptr);
 }
 
 TEST_F(WidgetTable, RaiseMovesToTopAndDrawOrderIsBottomFirst) {
