@@ -127,9 +127,16 @@ void PrepareFileDialog(FileDialogRequest& request) {
     }
     std::string f;
     if (request.isOpen) {
-        for (int i = 0; i < request.extensions.count; ++i) f += (i ? " " : "") + std::string(request.extensions[i].text);
+        for (int i = 0; i < request.extensions.count; ++i) {
+            if (i) f += ' ';
+            f += request.extensions[i].text;
+        }
         f += "|";
-        for (const cStr& e : request.extensions) f += "*." + std::string(e.text) + ";";
+        for (const cStr& e : request.extensions) {
+            f += "*.";
+            f += e.text;
+            f += ';';
+        }
         f += "|";
     } else {
         for (const cStr& e : request.extensions) f += std::string(e.text) + "|*." + e.text + "|";
