@@ -3,7 +3,9 @@
 #include "ClassEngine/hooks.h"
 #include "app/callstack.h"
 #include "app/crash.h"
+#include "app/droptarget.h"
 #include "app/memory.h"
+#include "app/pentablet.h"
 
 namespace app {
 
@@ -16,6 +18,8 @@ void InstallAppHooks() {
     hooks::Table& t = hooks::Get();
     t.reportAssertion = ReportAssertionSlot;
     t.installCrashFilter = InstallCrashFilter;
+    InstallPenHooks();
+    InstallDropTargetHooks();
 }
 
 }  // namespace app

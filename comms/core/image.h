@@ -52,6 +52,7 @@ public:
     static const char* GetKindName(int kind);
     // Kind from height and depth: 1D when both are 1, 2D for depth 1 and a
     // taller image, 3D for depth 2 or more, Cube for depth 0, else None.
+    int GetDimension() const { return GetKind(height, depth); }
     static int GetKind(int height, int depth) {
         if (depth == 1) return height == 1 ? Kind1D : (height > 1 ? Kind2D : KindNone);
         if (depth > 1) return Kind3D;

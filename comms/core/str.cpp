@@ -370,6 +370,14 @@ int cStr::FindChar(char ch, int start, int count) const {
     return -1;
 }
 
+int cStr::FindFirstOf(const char* set, int start, int count) const {
+    int lo, hi;
+    if (!set || !*set || !ClampRange(start, count, length - 1, &lo, &hi)) return -1;
+    for (int j = lo; j <= hi; ++j)
+        if (text[j] && std::strchr(set, text[j])) return j;
+    return -1;
+}
+
 int cStr::FindCharReverse(char ch, int from, int count) const {
     if (length == 0) return -1;
     int lo, hi;

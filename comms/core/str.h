@@ -84,6 +84,8 @@ public:
     int FindChar(char ch) const { return FindChar(ch, 0, length); }
     int FindCharReverse(char ch, int from, int count) const;
     int FindCharReverse(char ch) const { return FindCharReverse(ch, length - 1, length); }
+    // First position in start .. start + count - 1 whose byte is in `set`.
+    int FindFirstOf(const char* set, int start, int count) const;
     bool StartsWith(const char* sub, bool ignoreCase = false) const;
     bool EndsWith(const char* sub, bool ignoreCase = false) const;
 

@@ -92,6 +92,8 @@ double cTimer::GetTotalTimeD() { return T().total; }
 float cTimer::GetRealFrameTime() { return float(T().realFrame); }
 float cTimer::GetRealTime() { return T().realTotalF; }
 float cTimer::GetFps() { return T().fps; }
+bool cTimer::GetPause() { return cWinMain_IsInactive(); }
+bool cTimer::IsPaused() { return cWinMain_IsPaused(); }
 void cTimer::Reset() { T() = TimerState{}; }
 
 cStopwatch::cStopwatch(int perAverage) : samplesPerAverage(perAverage > 0 ? perAverage : 1) {}

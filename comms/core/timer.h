@@ -28,6 +28,10 @@ public:
     static float GetRealFrameTime();
     static float GetRealTime();      // the real total, seconds
     static float GetFps();           // 0 until 100 frames were measured
+    // The first pause flag: set while the application is inactive.
+    static bool GetPause();
+    // True while either pause flag is set (nothing sets the second one yet).
+    static bool IsPaused();
     // Back to the state before the first Acquire (time scale 1).
     static void Reset();
 };

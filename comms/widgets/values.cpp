@@ -204,6 +204,32 @@ bool IsRasterVertexValid(const cVec3& v) {
     return true;
 }
 
+cMat4 FromTransform(const Transform& t) {
+    cMat3 r = QuatToMat3(t.rotation);
+    for (int c = 0; c < 3; ++c) {
+        r.m[c] *= t.scale.x;
+        r.m[3 + c] *= t.scale.y;
+        r.m[6 + c] *= t.scale.z;
+    }
+    return cMat4::FromMat3(r, t.translation);
+}
+
+Transform TransformFromMatrix(const cMat4& m) {
+    Transform t;
+    t.translation = cVec3(m.m[12], m.m[13], m.m[14]);
+    t.rotation = m.GetRotationQuat();
+    PackRotation(t.rotation);
+    UnpackRotation(t.rotation);
+    t.scale = m.GetAxisLengths();
+    return t;
+}
+
+cVec3 RotateAboutCentre(const cVec3& p, PivotRotation& rotation) {
+    cVec3 r = p;
+    rotation.Apply(r);
+    return r;
+}
+
 float MoveTowardsBy(float a, float b, float step) {
     float d = b - a;
     float s = d > 0 ? 1.0f : (d < 0 ? -1.0f : 0.0f);

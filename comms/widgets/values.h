@@ -5,6 +5,7 @@
 // a Shell sort and the fixed-size reads and writes of NamedBuffer.
 
 #include <cstdint>
+#include <utility>
 
 #include "comms/core/curve.h"
 #include "comms/core/geometry.h"
@@ -82,6 +83,24 @@ void BoundingSphere(const cBounds& box, cVec3& centre, float& radius);
 // a + sign(b - a) min(|b - a|, frame time * speed).
 float MoveTowards(float a, float b, float speed);
 float MoveTowardsBy(float a, float b, float step);
+
+// ---- transforms ----
+struct Transform {
+    cVec3 translation;
+    cQuat rotation;  // unit length
+    cVec3 scale;
+};
+// Scale, then rotation, then translation: p' = p S R T (row vectors).
+cMat4 FromTransform(const Transform& t);
+// Translation from elements 12..14, the rotation with w >= 0, the scale as the
+// lengths of the three axis rows.
+Transform TransformFromMatrix(const cMat4& m);
+// centre + rotate(p - centre); a stale rotation matrix is rebuilt first.
+cVec3 RotateAboutCentre(const cVec3& p, PivotRotation& rotation);
+
+inline void SwapFloats(float& a, float& b) { std::swap(a, b); }
+inline void SwapVec3(cVec3& a, cVec3& b) { std::swap(a, b); }
+inline void CopyInts3(int dst[3], const int src[3]) { dst[0] = src[0], dst[1] = src[1], dst[2] = src[2]; }
 
 // ---- colours ----
 // R | G << 8 | B << 16 | A << 24, each channel clamped and rounded.

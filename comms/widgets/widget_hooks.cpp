@@ -10,3 +10,32 @@ Table& Get() {
 int GetRendererKind() { return Get().getRendererKind ? Get().getRendererKind() : 0; }
 
 }  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+void DrawThemeElement(cTheme* theme, const ThemeElement& element) {
+    if (auto fn = Get().drawThemeElement) fn(theme, element);
+}
+
+}  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+float GetThemeMetric(cTheme* theme, int metric) {
+    if (auto fn = Get().getThemeMetric) return fn(theme, metric);
+    switch (metric) {
+    case kMetricBarWidth: case kMetricArrowLength: case kMetricMinThumb: case kMetricLineStep:
+    case kMetricGripSize:
+        return 16;
+    case kMetricRepeatDelay: return 0.5f;
+    case kMetricRepeatInterval: return 0.05f;
+    case kMetricWheelStep: return 40;
+    case kMetricBarsInside: return 1;
+    case kMetricBorderWidth: return 4;
+    case kMetricHighlightRate: case kMetricShowRate: case kMetricEnableRate: case kMetricActiveRate:
+        return 1e30f;
+    default: return 0;
+    }
+}
+
+}  // namespace comms::widget_hooks
