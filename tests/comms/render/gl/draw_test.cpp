@@ -220,6 +220,29 @@ TEST_F(GLDraw, RepeatedVertexBufferSetsThePointersOnce) {
     EXPECT_EQ(Renderer()->CreateVertexBuffer(quad, sizeof quad), vb) << "freed handle first";
 }
 
+TEST_F(GLDraw, IndexedBufferDrawKeepsTheSetIndexBufferAcrossACreate) {
+    Vertex quad[4] = {V(-1, -1, 0, 0, 255, 0), V(1, -1, 0, 0, 255, 0), V(1, 1, 0, 0, 255, 0), V(-1, 1, 0, 0, 255, 0)};
+    // Six junk indices in front: the draw starts at index 6, byte offset 12.
+    const uint16_t idx[12] = {3, 3, 3, 3, 3, 3, 0, 1, 2, 0, 2, 3};
+    int vb = Renderer()->CreateVertexBuffer(quad, sizeof quad);
+    int ib = Renderer()->CreateIndexBuffer(idx, 12, 2);
+    Renderer()->SetVertexBuffer(vb, 0);
+    Renderer()->SetIndexBuffer(ib);
+    int other = Renderer()->CreateIndexBuffer(idx, 3, 4);
+    EXPECT_NE(other, ib);
+    GLint bound = 0;
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &bound);
+    EXPECT_EQ(GLuint(bound), gl::G().indexBuffers[ib].object);
+    Renderer()->DrawIndexedBuffers(PrimTriangles, 6, -1);
+    Read();
+    EXPECT_EQ(At(200, 200, 1), 255);
+    EXPECT_EQ(At(20, 380, 1), 255);
+    Renderer()->DeleteIndexBuffer(ib);
+    EXPECT_EQ(gl::G().currentIndexBuffer, -1);
+    Renderer()->DrawIndexedBuffers(PrimTriangles, 0, -1);  // no index buffer: nothing
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Vertices the last draw sent, counted by the driver.
 using GenQueries = void(APIENTRY*)(GLsizei, GLuint*);
 using QueryOp = void(APIENTRY*)(GLenum, GLuint);
