@@ -70,6 +70,14 @@ Scene& Setup() {
     return s;
 }
 
+// The scene, or null after marking the benchmark skipped.
+const Scene* Ready(benchmark::State& state) {
+    Scene& s = Setup();
+    if (s.ok) return &s;
+    state.SkipWithError("no display or no context");
+    return nullptr;
+}
+
 void Frame(const Scene& s, cRender::Stub* r) {
     r->SetShader(s.shader);
     for (int i = 0; i < 10000; ++i) {
@@ -81,11 +89,9 @@ void Frame(const Scene& s, cRender::Stub* r) {
 }
 
 void BM_TenThousandQuads(benchmark::State& state) {
-    Scene& s = Setup();
-    if (!s.ok) {
-        state.SkipWithError("no display or no context");
-        return;
-    }
+    const Scene* scene = Ready(state);
+    if (!scene) return;
+    const Scene& s = *scene;
     cRender::Stub* r = cRender::GetRenderer();
     for (auto _ : state) {
         Frame(s, r);
@@ -98,11 +104,9 @@ BENCHMARK(BM_TenThousandQuads)->Unit(benchmark::kMillisecond);
 // The same calls with the current shader switched off: every draw returns
 // before reaching the driver, so what is left is our own bookkeeping.
 void BM_NullDrawOverhead(benchmark::State& state) {
-    Scene& s = Setup();
-    if (!s.ok) {
-        state.SkipWithError("no display or no context");
-        return;
-    }
+    const Scene* scene = Ready(state);
+    if (!scene) return;
+    const Scene& s = *scene;
     cRender::Stub* r = cRender::GetRenderer();
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i) {
@@ -125,11 +129,9 @@ void APIENTRY CountPointer(GLuint i, GLint n, GLenum t, GLboolean b, GLsizei s, 
 }
 
 void BM_RedundantBinds(benchmark::State& state) {
-    Scene& s = Setup();
-    if (!s.ok) {
-        state.SkipWithError("no display or no context");
-        return;
-    }
+    const Scene* scene = Ready(state);
+    if (!scene) return;
+    const Scene& s = *scene;
     cRender::Stub* r = cRender::GetRenderer();
     r->SetShader(s.shader);
     r->SetVertexBuffer(s.buffer, 0);
