@@ -4,11 +4,11 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "comms/core/cio.h"
 #include "comms/core/input.h"
 #include "comms/core/log.h"
 #include "comms/core/winmain.h"
@@ -53,7 +53,8 @@ protected:
         comms::cWinMain_Reset();
         comms::SetLogListener(nullptr);
         if (!folder.empty()) {
-            if (chdir(previous.c_str()) != 0) ADD_FAILURE() << "chdir back";
+            comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+            comms::cIO::SetWriteFolder(savedWrite.c_str());
             testing_support::RemoveTree(folder);
         }
     }
@@ -66,13 +67,14 @@ protected:
         r->SetViewport(&full);
     }
     static comms::cRenderGL* Renderer() { return static_cast<comms::cRenderGL*>(comms::cRender::GetRenderer()); }
-    // Runs the test in a fresh folder holding "Shaders/<name>.glsl".
+    // Makes a fresh program folder holding "Shaders/<name>.glsl".
     void PutShader(const std::string& name, const std::string& text) {
         if (folder.empty()) {
             folder = testing_support::MakeTempDir("quil_gl");
-            char buf[4096];
-            previous = getcwd(buf, sizeof buf) ? buf : ".";
-            ASSERT_EQ(chdir(folder.c_str()), 0);
+            savedFolder = comms::cIO::GetProgramFolder().text;
+            savedWrite = comms::cIO::GetWriteFolder().text;
+            comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(folder.c_str()).text);
+            comms::cIO::SetWriteFolder("");
         }
         testing_support::PutFile(folder, "Shaders/" + name + ".glsl", text);
     }
@@ -84,7 +86,7 @@ protected:
 
     win32::HWND window = nullptr;
     bool started = false;
-    std::string folder, previous;
+    std::string folder, savedFolder, savedWrite;
     testing_support::RecordingHooks recorder;
 };
 
