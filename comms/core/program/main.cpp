@@ -11,6 +11,7 @@
 #include "comms/render/gl/render_gl.h"
 #endif
 #include "comms/widgets/image_values.h"
+#include "comms/widgets/widget.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
     app::InstallAppHooks();
     comms::InstallImageValueHooks();
+    comms::InstallWidgetHooks();
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif
