@@ -1,5 +1,7 @@
 #include "comms/render/lifetime.h"
 
+#include "ClassEngine/hooks.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -56,6 +58,22 @@ void PrepareNewRenderer() {
     LogMessage("Registering vertex formats...");
     RegisterVertexFormats();
     LoadShaderCache();
+}
+
+bool CreateRendererWith(Stub* (*make)(), int init) {
+    if (GetRenderer()) return false;
+    Stub* r = make();
+    SetRenderer(r);
+    if (!r->Init(init)) return false;
+    PrepareNewRenderer();
+    return true;
+}
+
+void InstallRendererHooksFor(bool (*create)(int)) {
+    hooks::Table& t = hooks::Get();
+    t.createRenderer = create;
+    t.destroyRenderer = DestroyRenderer;
+    t.hasRenderer = [] { return GetRenderer() != nullptr; };
 }
 
 void DestroyRenderer() {

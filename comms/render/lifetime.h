@@ -32,6 +32,14 @@ void PrepareNewRenderer();
 // Shuts down and deletes the renderer and empties the stacks; nothing
 // without a renderer.
 void DestroyRenderer();
+// The body of each back end's CreateRenderer: false when a renderer exists;
+// otherwise makes one with make and runs its Init. A failed Init leaves the
+// renderer in place (the caller goes straight to its shutdown without a main
+// loop); a good one is prepared with PrepareNewRenderer.
+bool CreateRendererWith(Stub* (*make)(), int init);
+// Puts a back end's CreateRenderer, DestroyRenderer and the renderer query into
+// the engine's hook table.
+void InstallRendererHooksFor(bool (*create)(int));
 void ResetRenderStates();
 bool IsDirect3DRenderer();
 

@@ -1,25 +1,12 @@
-#include "ClassEngine/hooks.h"
 #include "comms/render/dx/render_dx.h"
 #include "comms/render/lifetime.h"
 
 namespace comms::cRender {
 
 bool CreateRenderer(int init) {
-    if (GetRenderer()) return false;
-    Stub* r = new cRenderDX();
-    SetRenderer(r);
-    // A failed Init leaves the renderer in place: the caller goes straight to
-    // its shutdown without a main loop.
-    if (!r->Init(init)) return false;
-    PrepareNewRenderer();
-    return true;
+    return CreateRendererWith([]() -> Stub* { return new cRenderDX(); }, init);
 }
 
-void InstallRendererHooks() {
-    hooks::Table& t = hooks::Get();
-    t.createRenderer = CreateRenderer;
-    t.destroyRenderer = DestroyRenderer;
-    t.hasRenderer = [] { return GetRenderer() != nullptr; };
-}
+void InstallRendererHooks() { InstallRendererHooksFor(CreateRenderer); }
 
 }  // namespace comms::cRender
