@@ -1,4 +1,5 @@
 #include "comms/render/texture_table.h"
+#include "comms/render/handles.h"
 
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
@@ -11,20 +12,10 @@ namespace {
 const char kRule[] = "------------------------------------------------------------";
 }
 
-bool cTextureTable::IsFree(int h) const {
-    for (int i = 0; i < freeList.count; ++i)
-        if (freeList[i] == h) return true;
-    return false;
-}
+bool cTextureTable::IsFree(int h) const { return IsFreeHandle(freeList, h); }
 
 int cTextureTable::Insert(const cTextureRecord& record) {
-    if (freeList.count > 0) {
-        int h = freeList[freeList.count - 1];
-        --freeList.count;
-        records[h] = record;
-        return h;
-    }
-    return records.Add(record);
+    return TakeHandle(records, freeList, record);
 }
 
 int cTextureTable::CreateFromImage(const cImage* image, cTextureDevice& device) {

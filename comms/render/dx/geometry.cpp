@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "comms/render/dx/render_dx.h"
+#include "comms/render/handles.h"
 
 namespace comms {
 
@@ -12,16 +13,6 @@ using dx::G;
 namespace dx {
 
 namespace {
-
-template <class Record>
-int TakeHandle(cList<Record>& list, cList<int>& free, const Record& r) {
-    if (free.count > 0) {
-        int h = free[--free.count];
-        list[h] = r;
-        return h;
-    }
-    return list.Add(r);
-}
 
 // Primitives drawn from n vertices or indices; 0 for an unknown type.
 int PrimitiveCount(int type, int n) {
@@ -89,7 +80,7 @@ int cRenderDX::CreateVertexBuffer(const void* data, int size) {
         r.buffer->Unlock();
     }
     r.size = size;
-    return dx::TakeHandle(g.vertexBuffers, g.vertexBufferFree, r);
+    return TakeHandle(g.vertexBuffers, g.vertexBufferFree, r);
 }
 
 int cRenderDX::CreateIndexBuffer(const void* data, int count, int indexSize) {
@@ -106,7 +97,7 @@ int cRenderDX::CreateIndexBuffer(const void* data, int count, int indexSize) {
         r.buffer->Unlock();
     }
     r.count = count;
-    return dx::TakeHandle(g.indexBuffers, g.indexBufferFree, r);
+    return TakeHandle(g.indexBuffers, g.indexBufferFree, r);
 }
 
 void cRenderDX::DeleteVertexBuffer(int buffer) {

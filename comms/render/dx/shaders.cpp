@@ -7,6 +7,7 @@
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
 #include "comms/render/dx/render_dx.h"
+#include "comms/render/handles.h"
 #include "comms/render/render_hooks.h"
 #include "comms/render/shader_source.h"
 
@@ -38,11 +39,7 @@ void ResetRecord(ShaderRecord& r) {
 
 bool IsSampler(d3d9::ParameterType t) { return t >= d3d9::PT_SAMPLER && t <= d3d9::PT_SAMPLERCUBE; }
 
-bool IsFree(int handle) {
-    for (int f : G().shaderFree)
-        if (f == handle) return true;
-    return false;
-}
+bool IsFree(int handle) { return IsFreeHandle(G().shaderFree, handle); }
 
 // Compiles one stage from its text; null on failure (the error is logged).
 d3d9::Buffer* CompileStage(const cStr& defines, int firstLine, const cStr& text, bool vertex,
@@ -199,12 +196,7 @@ int cRenderDX::CompileShader(const char* name, int vertexFormat, const char* def
         dx::ReleaseShaderObjects(r);
         return -1;
     }
-    if (g.shaderFree.count > 0) {
-        int h = g.shaderFree[--g.shaderFree.count];
-        g.shaders[h] = r;
-        return h;
-    }
-    return g.shaders.Add(r);
+    return TakeHandle(g.shaders, g.shaderFree, r);
 }
 
 int cRenderDX::GetShader(const char* name, int vertexFormat, const char* defines) {

@@ -1,6 +1,7 @@
 // Vertex formats, buffers, draws, blend, depth and cull states and the
 // stencil volume.
 #include "comms/render/gl/render_gl.h"
+#include "comms/render/handles.h"
 
 namespace comms {
 namespace gl {
@@ -22,23 +23,6 @@ GLenum Map(const T (&table)[N], int i, GLenum fallback) {
 const VertexFormatRecord* Format(int h) {
     const Globals& g = G();
     return h >= 0 && h < g.vertexFormats.count ? &g.vertexFormats[h] : nullptr;
-}
-
-bool InFreeList(const cList<int>& list, int h) {
-    for (int i = 0; i < list.count; ++i)
-        if (list[i] == h) return true;
-    return false;
-}
-
-template <class R>
-int TakeHandle(cList<R>& table, cList<int>& freeList, const R& record) {
-    if (freeList.count > 0) {
-        int h = freeList[freeList.count - 1];
-        freeList.RemoveRange(freeList.count - 1, 1);
-        table[h] = record;
-        return h;
-    }
-    return table.Add(record);
 }
 
 bool ValidVertexBuffer(int h) {
@@ -184,7 +168,7 @@ void cRenderGL::DeleteVertexBuffer(int buffer) {
     if (!ValidVertexBuffer(buffer)) return;
     GL().glDeleteBuffersARB(1, &g.vertexBuffers[buffer].object);
     g.vertexBuffers[buffer] = VertexBufferRecord{};
-    if (!InFreeList(g.vertexBufferFree, buffer)) g.vertexBufferFree.Add(buffer);
+    if (!IsFreeHandle(g.vertexBufferFree, buffer)) g.vertexBufferFree.Add(buffer);
     if (g.currentVertexBuffer == buffer) BindVertexSource(-1, 0);
     if (g.pointerBuffer == buffer) g.pointersSet = false;
 }
@@ -194,7 +178,7 @@ void cRenderGL::DeleteIndexBuffer(int buffer) {
     if (!ValidIndexBuffer(buffer)) return;
     GL().glDeleteBuffersARB(1, &g.indexBuffers[buffer].object);
     g.indexBuffers[buffer] = IndexBufferRecord{};
-    if (!InFreeList(g.indexBufferFree, buffer)) g.indexBufferFree.Add(buffer);
+    if (!IsFreeHandle(g.indexBufferFree, buffer)) g.indexBufferFree.Add(buffer);
     if (g.currentIndexBuffer == buffer) {
         g.currentIndexBuffer = -2;  // forces the unbind
         BindIndexBuffer(-1);

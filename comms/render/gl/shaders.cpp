@@ -7,6 +7,7 @@
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
 #include "comms/render/gl/render_gl.h"
+#include "comms/render/handles.h"
 #include "comms/render/render_hooks.h"
 #include "comms/render/shader_source.h"
 
@@ -20,11 +21,7 @@ ShaderTable& Shaders() {
 
 namespace {
 
-bool IsFree(int h) {
-    for (int f : Shaders().freeList)
-        if (f == h) return true;
-    return false;
-}
+bool IsFree(int h) { return IsFreeHandle(Shaders().freeList, h); }
 
 ShaderRecord* Current() {
     int h = G().currentShader;
@@ -169,12 +166,7 @@ int cRenderGL::CompileShader(const char* name, int vertexFormat, const char* def
         ReleaseShaderObjects(r);
         return -1;
     }
-    if (t.freeList.count > 0) {
-        int h = t.freeList[--t.freeList.count];
-        t.records[h] = r;
-        return h;
-    }
-    return t.records.Add(r);
+    return TakeHandle(t.records, t.freeList, r);
 }
 
 int cRenderGL::GetShader(const char* name, int vertexFormat, const char* defines) {
