@@ -157,6 +157,23 @@ class cTheme_WindowsStandard : public cTheme {
 public:
     cTheme_WindowsStandard();
     void DrawElement(const ThemeDrawRequest& request) override;
+
+    // Fills the rectangle and draws its two-pixel classic bevel.
+    static void DrawBevelLines(const cBounds2& rect, const cColor& outerTopLeft, const cColor& innerTopLeft,
+                               const cColor& fill, const cColor& innerBottomRight, const cColor& outerBottomRight);
+    // A classic frame by style 0..8 (2 dithered from ditherOrigin, 6 with a
+    // caption); the palette takes alpha. Other styles draw nothing.
+    static void DrawClassicFrame(const cBounds2& rect, unsigned style, const cVec2& ditherOrigin = {0, 0},
+                                 bool inverted = false, const char* caption = nullptr, float alpha = 1);
+    // One of the glyphs 9..16 placed by the transform; greyed selects the grey
+    // check mark. Other ids draw nothing.
+    static void DrawGlyph(int glyph, const cMat4& transform, bool greyed);
+    // Point count of a glyph (0 for an unknown id).
+    static int GetGlyphPointCount(int glyph);
+
+    // Forgets the facts kept for the run (adapter tests, fonts, glyph lists),
+    // so that a changed renderer is asked again.
+    static void ForgetRunFacts();
 };
 
 class cTheme_Fragile : public cTheme {
