@@ -84,7 +84,8 @@ public:
 
     RecordingRenderer() {
         comms::cRender::SetRenderer(this);
-        comms::cRender::GetStateCache() = comms::cRender::StateCache{};
+        // Unknown states, so the first set of each reaches the renderer.
+        comms::cRender::GetStateCache() = comms::cRender::StateCache{-2, -2, -2, false};
         comms::RegisterVertexFormats();
     }
     ~RecordingRenderer() override {
