@@ -342,9 +342,9 @@ TEST_F(Draw, StandardImageSwatchWithoutTextureDrawsTheCross) {
     standard->DrawElement(q);
     auto img = Of("Image");
     ASSERT_EQ(img.size(), 2u);
-    EXPECT_EQ(img[0]->rect.x0, 100);
-    EXPECT_EQ(img[0]->rect.y0, 105);
-    EXPECT_EQ(img[1]->rect.x0, 206);
+    EXPECT_EQ(img[0]->rect.x0, 120);  // 60 x 30 centred in 100 x 30
+    EXPECT_EQ(img[0]->rect.y0, 100);
+    EXPECT_EQ(img[1]->rect.x0, 186);
     EXPECT_EQ(img[1]->flags, 1);
 }
 
