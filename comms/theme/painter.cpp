@@ -44,7 +44,7 @@ public:
     }
     cBounds2 GetViewportRect() override {
         const cViewer* cam = cRender::GetCurrentCamera();
-        if (!cam) return {0, 0, 0, 0};
+        if (!cam) return EmptyBounds();
         const float* v = cam->params.viewport;
         return {v[0], v[1], v[2], v[3]};
     }

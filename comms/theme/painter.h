@@ -35,7 +35,7 @@ public:
     // Renderer facts: kind (1 OpenGL, 2 Direct3D, 0 none) and adapter name.
     virtual int GetRendererKind() = 0;
     virtual cStr GetRendererAdapterName() = 0;
-    // The current camera's viewport rectangle.
+    // The current camera's viewport rectangle; empty without a camera.
     virtual cBounds2 GetViewportRect() = 0;
     // Frame clock (seconds) and the input pointer position.
     virtual float Now() = 0;

@@ -202,9 +202,11 @@ void StandardPainter::Hint() const {
     box.MoveTo(q.hintAnchor, q.hintPoint.x, q.hintPoint.y);
     box = {Round(box.x0), Round(box.y0), Round(box.x1), Round(box.y1)};
     const cBounds2 view = p.GetViewportRect();
-    if (box.x1 > view.x1) box.Offset(view.x1 - box.x1, 0);
-    if (box.x0 < view.x0) box.Offset(view.x0 - box.x0, 0);
-    if (box.y1 > view.y1) box.Offset(0, view.y1 - box.y1);
+    if (!view.IsEmpty()) {  // without a camera there is nothing to keep it inside
+        if (box.x1 > view.x1) box.Offset(view.x1 - box.x1, 0);
+        if (box.x0 < view.x0) box.Offset(view.x0 - box.x0, 0);
+        if (box.y1 > view.y1) box.Offset(0, view.y1 - box.y1);
+    }
     p.UiDrawRoundFrame(Inset(box, -4), 4, 0, 1, Bytes(0, 0, 0, 128), colors::Zero);
     p.UiFillRect(box, Bytes(255, 255, 225, 255));
     p.UiDrawRectOutline(box, colors::Black);
