@@ -57,6 +57,7 @@ struct FragilePainter {
     }
     // Sets the element's transform and its clip; false when nothing shows.
     bool Transform() const {
+        if (q.rect.IsEmpty()) return false;
         const cBounds2 c = cBounds2::Intersect(TransformedBox(q.rect, q.transform), q.clipRect);
         if (c.IsEmpty()) return false;
         p.SetWorldMatrix(q.transform);

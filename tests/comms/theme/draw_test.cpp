@@ -109,6 +109,36 @@ TEST_F(Draw, FragileTransformedElementOutsideTheClipDrawsNothing) {
     EXPECT_EQ(p.DrawCount(), 0);
 }
 
+TEST_F(Draw, InvertedElementRectanglesDrawNoBox) {
+    for (cTheme* t : {static_cast<cTheme*>(standard.get()), static_cast<cTheme*>(fragile.get())})
+        for (int kind : {32, 40, 41}) {
+            ThemeDrawRequest q = Request(kind);
+            q.rect = {200, 100, 100, 130};
+            p.calls.clear();
+            t->DrawElement(q);
+            EXPECT_TRUE(Of("Capsule").empty()) << kind;
+            EXPECT_TRUE(Of("Line").empty()) << kind;
+            EXPECT_TRUE(Of("Text").empty() || kind == 40) << kind;
+            EXPECT_TRUE(p.scissor.IsEmpty());
+        }
+}
+
+TEST_F(Draw, EditSelectionAndCaretIndicesOutsideTheTextAreClamped) {
+    for (cTheme* t : {static_cast<cTheme*>(standard.get()), static_cast<cTheme*>(fragile.get())}) {
+        ThemeDrawRequest q = Request(ElementKind::Edit);
+        q.down = true;
+        q.selStart = 3;
+        q.selLength = 1000;
+        q.caretIndex = -5;
+        q.caretTime = p.now = 1;
+        p.calls.clear();
+        t->DrawElement(q);
+        std::string all;
+        for (const auto* c : Of("Text")) all += c->text + "|";
+        EXPECT_NE(all.find("Tex|t|"), std::string::npos) << all;
+    }
+}
+
 // ---- Fragile ----
 
 TEST_F(Draw, FragileDisabledButtonAtAThirdAndThumbInvisible) {
