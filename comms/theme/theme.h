@@ -153,7 +153,7 @@ public:
     static float StepTowards(float current, float target, float rate, float frameTime);
 };
 
-class cTheme_WindowsStandard : public cTheme {
+class cTheme_WindowsStandard final : public cTheme {
 public:
     cTheme_WindowsStandard();
     void DrawElement(const ThemeDrawRequest& request) override;
@@ -176,7 +176,7 @@ public:
     static void ForgetRunFacts();
 };
 
-class cTheme_Fragile : public cTheme {
+class cTheme_Fragile final : public cTheme {
 public:
     cTheme_Fragile();
     void DrawElement(const ThemeDrawRequest& request) override;

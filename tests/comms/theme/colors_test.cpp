@@ -45,7 +45,9 @@ TEST(NamedColours, OrderAndCount) {
         if (!std::strcmp(colors::kNames[i], "PureGreen")) pure = i;
         if (!std::strcmp(colors::kNames[i], "Green")) green = i;
         // Every keyword colour is opaque; only the first two are not.
-        if (i >= 2) EXPECT_EQ(colors::kAll[i]->a, 1.0f) << colors::kNames[i];
+        if (i >= 2) {
+            EXPECT_EQ(colors::kAll[i]->a, 1.0f) << colors::kNames[i];
+        }
     }
     EXPECT_EQ(pure, gray + 1);
     EXPECT_EQ(green, pure + 1);

@@ -80,7 +80,9 @@ TEST_F(Draw, EveryKindEndsUnclippedWithTheIdentityTransform) {
                 EXPECT_EQ(p.world[0], 1.0f) << "kind " << kind;
                 EXPECT_EQ(p.world[12], 0.0f) << "kind " << kind;
                 const bool none = kind == 0 || (kind >= 23 && kind <= 31) || kind > 44;
-                if (none) EXPECT_EQ(p.DrawCount(), 0) << "kind " << kind;
+                if (none) {
+                    EXPECT_EQ(p.DrawCount(), 0) << "kind " << kind;
+                }
             }
 }
 
