@@ -24,26 +24,33 @@ VsOut main(float3 position : POSITION0, float2 uv : TEXCOORD0) {
 // Pixel shader
 #if defined(SRC_1D)
 sampler1D s_Src;
-#elif defined(SRC_3D)
-sampler3D s_Src;
-#elif defined(SRC_CUBE)
-samplerCUBE s_Src;
-#else
+#endif
+#if defined(SRC_2D)
 sampler2D s_Src;
+#endif
+#if defined(SRC_3D)
+sampler3D s_Src;
+#endif
+#if defined(SRC_CUBE)
+samplerCUBE s_Src;
 #endif
 #if defined(OVERRIDE_ALPHA)
 float c_Alpha;
 #endif
 
 float4 main(float2 uv : TEXCOORD0) : COLOR {
+    float4 c = float4(0, 0, 0, 1);
 #if defined(SRC_1D)
-    float4 c = tex1D(s_Src, uv.x);
-#elif defined(SRC_3D)
-    float4 c = tex3D(s_Src, float3(uv, 0.5));
-#elif defined(SRC_CUBE)
-    float4 c = texCUBE(s_Src, float3(uv.x * 2 - 1, uv.y * 2 - 1, 1));
-#else
-    float4 c = tex2D(s_Src, uv);
+    c = tex1D(s_Src, uv.x);
+#endif
+#if defined(SRC_2D)
+    c = tex2D(s_Src, uv);
+#endif
+#if defined(SRC_3D)
+    c = tex3D(s_Src, float3(uv, 0.5));
+#endif
+#if defined(SRC_CUBE)
+    c = texCUBE(s_Src, float3(uv.x * 2 - 1, uv.y * 2 - 1, 1));
 #endif
 #if defined(ALPHA_CHANNEL_AS_COLOR)
     c = float4(c.a, c.a, c.a, 1);
