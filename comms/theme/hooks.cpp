@@ -9,14 +9,6 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
 }
 
 float GetThemeMetric(cTheme* theme, int metric) {
-    if (!theme) {
-        // No theme: the library's own answers.
-        auto saved = widget_hooks::Get().getThemeMetric;
-        widget_hooks::Get().getThemeMetric = nullptr;
-        const float v = widget_hooks::GetThemeMetric(nullptr, metric);
-        widget_hooks::Get().getThemeMetric = saved;
-        return v;
-    }
     const cTheme& t = *theme;
     switch (metric) {
     case kMetricBarWidth: return t.ScrollBarWidth;
