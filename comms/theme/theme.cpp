@@ -11,14 +11,6 @@ cTheme_Fragile* FragileTheme = nullptr;
 
 cTheme::cTheme() {}
 
-float cTheme::StepTowards(float current, float target, float rate, float frameTime) {
-    const float step = frameTime * rate;
-    const float d = target - current;
-    if (d == 0) return current;
-    const float move = std::fabs(d) < step ? std::fabs(d) : step;
-    return current + (d > 0 ? move : -move);
-}
-
 cTheme_WindowsStandard::cTheme_WindowsStandard() {
     ThemePainter& p = GetThemePainter();
     auto tahoma = [&] { return p.LoadUiFont("Tahoma 8"); };

@@ -148,9 +148,6 @@ public:
     cVec2 ImageSwatchSizeRGBA{0, 0};
     int ColorSwatchFont = -1;
     cVec2 ColorSwatchSize{0, 0};
-
-    // Moves current toward target by at most rate x frame time, never past it.
-    static float StepTowards(float current, float target, float rate, float frameTime);
 };
 
 class cTheme_WindowsStandard final : public cTheme {

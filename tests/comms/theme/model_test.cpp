@@ -110,13 +110,6 @@ TEST(ThemeModel, CreateThemesMakesEachOnce) {
     FragileTheme = nullptr;
 }
 
-TEST(ThemeModel, StepTowardsNeverOvershoots) {
-    EXPECT_FLOAT_EQ(cTheme::StepTowards(0, 1, 5, 0.1f), 0.5f);
-    EXPECT_FLOAT_EQ(cTheme::StepTowards(0.9f, 1, 5, 0.1f), 1.0f);
-    EXPECT_FLOAT_EQ(cTheme::StepTowards(1, 0, 1e30f, 0.016f), 0.0f);
-    EXPECT_FLOAT_EQ(cTheme::StepTowards(0.3f, 0.3f, 5, 0.1f), 0.3f);
-}
-
 TEST(ThemeHooks, WindowsReadTheirThemesMetrics) {
     Fonts f;
     cTheme_Fragile fragile;
