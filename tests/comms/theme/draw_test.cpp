@@ -313,6 +313,33 @@ TEST_F(Draw, StandardHintStaysInsideTheViewport) {
     EXPECT_EQ(p.scissor.x0, 1e30f);
 }
 
+TEST_F(Draw, StandardHeldSliderShowsItsValueHintBesideTheThumb) {
+    ThemeDrawRequest q = Request(ElementKind::Slider);
+    q.auxRect = {100, 100, 150, 130};  // filled part: the thumb's left edge at 145
+    standard->DrawElement(q);
+    EXPECT_TRUE(Of("Outline").empty()) << "no hint box while the slider is not held";
+    EXPECT_TRUE(Of("Dither").empty());
+    p.calls.clear();
+    q.down = true;
+    standard->DrawElement(q);
+    // Groove 2 px around the parts' centre, thumb 11 x 21 with its top 8 above it.
+    auto fills = Of("FillRect");
+    ASSERT_GE(fills.size(), 3u);
+    EXPECT_EQ(fills[0]->rect.y0, 113);
+    EXPECT_EQ(fills[0]->rect.y1, 117);
+    EXPECT_EQ(fills[1]->rect.x0, 145);
+    EXPECT_EQ(fills[1]->rect.x1, 156);
+    EXPECT_EQ(fills[1]->rect.y1, 125);
+    ASSERT_EQ(Of("Dither").size(), 1u);  // the held thumb's inner pattern
+    // The hint's left-top corner at (thumb.x1 + 3, thumb.y1 + 12), unclipped.
+    const auto* hint = fills.back();
+    EXPECT_EQ(hint->rect.x0, 159);
+    EXPECT_EQ(hint->rect.y1, 137);
+    EXPECT_EQ(hint->rect.x1 - hint->rect.x0, 5 * 6 + 8);  // "Label"
+    EXPECT_EQ(Of("Outline").size(), 1u);
+    EXPECT_EQ(p.scissor.x0, 1e30f);
+}
+
 TEST_F(Draw, StandardIconButtonHotOnlyAtFullHoverWithThePointerInside) {
     ThemeDrawRequest q = Request(ElementKind::Button);
     q.icon = 3;
