@@ -168,6 +168,12 @@ int LoadFont(const char* name) {
     return fonts.Add(entry);
 }
 
+int FontHasGlyph(int font, unsigned short code) {
+    cList<FontEntry>& fonts = GetFontRegistry();
+    if (font < 0 || font >= fonts.count) return -1;
+    return FindGlyph(fonts[font].data.glyphs, code) ? 1 : 0;
+}
+
 cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y, int flags, const cColor* colour) {
     cList<FontEntry>& fonts = GetFontRegistry();
     if (font < 0 || font >= fonts.count || !text || !*text) return *box = cBounds2(0, 0, 0, 0);

@@ -173,6 +173,9 @@ TEST_F(Fonts, LoadsOncePerNameInAnyCase) {
     EXPECT_EQ(cRender::GetFont(-1), nullptr);
     EXPECT_EQ(LoadFont(""), -1);
     EXPECT_EQ(LoadFont(nullptr), -1);
+    EXPECT_EQ(FontHasGlyph(a, 40), 1);
+    EXPECT_EQ(FontHasGlyph(a, 41), 0);
+    EXPECT_EQ(FontHasGlyph(GetFontRegistry().count, 40), -1);
 }
 
 TEST_F(Fonts, FailuresRegisterNothing) {

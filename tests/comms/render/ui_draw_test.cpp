@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "comms/render/lifetime.h"
-#include "comms/render/render_hooks.h"
+#include "ClassEngine/hooks.h"
 #include "comms/render/vertexformat.h"
 #include "tests/comms/render/recording_renderer.h"
 
@@ -168,18 +168,18 @@ TEST_F(UiDraw, TexturedQuadRotatesOnlyWithTheHomeButtonSetting) {
     cRender::SetShader(cRender::GetShader("TexturedUI", VF_PosTex, "#define SRC_2D"));
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 0);  // no setting: no rotation
-    render_hooks::Get().getHomeButtonSide = [] { return 1; };
+    hooks::Get().engineSettings = [](hooks::EngineSettings* s) { s->homeButtonOnTheRight = s->homeButtonOnTheLeft = true; };
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 1);  // vertex 0 takes vertex 1's (1, 0)
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(3).u, 0);
-    render_hooks::Get().getHomeButtonSide = [] { return -1; };
+    hooks::Get().engineSettings = [](hooks::EngineSettings* s) { s->homeButtonOnTheLeft = true; };
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 0);  // vertex 0 takes vertex 3's (0, 1)
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 1);
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, false);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0);
-    render_hooks::Get().getHomeButtonSide = nullptr;
+    hooks::Get().engineSettings = nullptr;
 }
 
 TEST_F(UiDraw, IconCellsAndStates) {
