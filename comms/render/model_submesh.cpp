@@ -48,6 +48,7 @@ int FindOrAdd(ModelGeometry& g, int material, cList<Vertex>& vertices, const Ver
         // Grown by half again at least, so rising position indices do not
         // copy the array for every new position.
         int64_t want = int64_t(b.bucketCount) + b.bucketCount / 2 + 32;
+        if (want > INT32_MAX) want = INT32_MAX;
         if (want < int64_t(p) + 1) want = int64_t(p) + 1;
         auto** grown = new ModelVertexNode*[size_t(want)];
         if (b.bucketCount > 0) std::memcpy(grown, b.buckets, sizeof(ModelVertexNode*) * size_t(b.bucketCount));
@@ -158,13 +159,13 @@ void Build(ModelGeometry& g, cList<ModelSubmeshOf<Vertex>>& out) {
 
 int FindOrAddModelVertex(ModelGeometry& g, int material, cList<ModelTangentVertex>& vertices,
                          const ModelTangentVertex& vertex, int position) {
-    if (!InRange(material, g.vertexBuckets.count) || position < 0) return -1;
+    if (!InRange(material, g.vertexBuckets.count) || position < 0 || position == INT32_MAX) return -1;
     return FindOrAdd(g, material, vertices, vertex, position);
 }
 
 int FindOrAddModelVertex(ModelGeometry& g, int material, cList<ModelSkinnedTangentVertex>& vertices,
                          const ModelSkinnedTangentVertex& vertex, int position) {
-    if (!InRange(material, g.vertexBuckets.count) || position < 0) return -1;
+    if (!InRange(material, g.vertexBuckets.count) || position < 0 || position == INT32_MAX) return -1;
     return FindOrAdd(g, material, vertices, vertex, position);
 }
 

@@ -30,7 +30,7 @@ struct ModelVertexNode {
 // entries up to the highest position seen.
 struct ModelVertexBuckets {
     int bucketCount = 0;
-    int count = 0;  // chains in use (non-null entries)
+    int count = 0;  // nodes in the chains
     ModelVertexNode** buckets = nullptr;
 };
 
