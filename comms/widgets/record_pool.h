@@ -1,26 +1,10 @@
 #pragma once
-// Engine constants that exist before the program entry runs: the angle
-// factors, the vector constants and the paged pool of 32-byte records that the
-// surface engine keeps its per-vertex records in. The named colours and the
-// preview materials live with the themes.
+// The paged pool of 32-byte records that the surface engine keeps its
+// per-vertex records in; empty at program start, freed at exit.
 
 #include <cstdint>
 
-#include "comms/core/math.h"
-
 namespace comms {
-
-// Single precision, with pi taken as the float 3.1415927.
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 0.5f * kPi;          // 1.5707964
-constexpr float kDegreesToRadians = kPi / 180.0f;  // 0.0174533
-constexpr float kRadiansToDegrees = 180.0f / kPi;  // 57.295776
-
-extern const cVec2 kVec2Zero;
-extern const cVec2 kVec2One;
-extern const cVec2 kVec2UnitY;
-extern const cVec2 kVec2UnitX;
-extern const cVec3 kVec3Zero;
 
 // A paged array of 32-byte records: record i lives in page i / 1024 at byte
 // (i mod 1024) x 32. Records never move once made; pages are kept until

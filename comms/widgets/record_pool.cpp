@@ -1,15 +1,9 @@
-#include "comms/widgets/constants.h"
+#include "comms/widgets/record_pool.h"
 
 #include <cstring>
 #include <new>
 
 namespace comms {
-
-const cVec2 kVec2Zero(0, 0);
-const cVec2 kVec2One(1, 1);
-const cVec2 kVec2UnitY(0, 1);
-const cVec2 kVec2UnitX(1, 0);
-const cVec3 kVec3Zero(0, 0, 0);
 
 bool RecordPool32::Reserve(int n) {
     if (n < capacity) return true;
