@@ -533,3 +533,37 @@ TEST_F(Controls, CommonAnswersOfTheControls) {
 
 }  // namespace
 }  // namespace control_test
+
+namespace control_test {
+namespace {
+
+TEST_F(Controls, AReleaseCountsWithinTheHotGrowth) {
+    Overrides()[kMetricHotGrow] = 8;  // 75 x 23 grows by 91 / 75 about its centre
+    auto* b = Add(form, new cButton(form, "OK", 0, 0, 0, true, true));
+    Frame();
+    const ThemeDrawRequest* r = Find(ElementKind::Button);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->rect.x0, 106);
+    EXPECT_FLOAT_EQ(r->rect.y0, 452);
+    EXPECT_FLOAT_EQ(r->rect.x1, 181);
+    EXPECT_NEAR(b->releaseRect.x1, 143.5f + 37.5f * 91 / 75, 1e-3);
+    EXPECT_FLOAT_EQ(b->releaseRect.y1, 475);  // clipped to the form's client
+    struct Row {
+        float releaseX;
+        bool fires;
+    };
+    for (const Row row : {Row{185, true}, Row{192, false}}) {
+        form->changes.clear();
+        PointerAt(150, 470);
+        Frame();  // hovered: the button grows to the hot growth
+        EXPECT_GT(b->windowRect.x1, 181);
+        PostKey(kKeyLeftButton, true);
+        PostMove(row.releaseX, 465);
+        PostKey(kKeyLeftButton, false);
+        Frame();
+        EXPECT_EQ(form->changes.size(), row.fires ? 1u : 0u) << row.releaseX;
+    }
+}
+
+}  // namespace
+}  // namespace control_test
