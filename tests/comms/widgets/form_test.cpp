@@ -295,3 +295,46 @@ TEST_F(FocusOrder, TheFocusedChildIsScrolledIntoView) {
 
 }  // namespace
 }  // namespace control_test
+
+namespace control_test {
+namespace {
+
+TEST_F(Form, FocusFollowsThePointerWhenTheThemeSaysSo) {
+    bool value = false;
+    auto* box = Add(form, new cCheckBox(form, &value, "Check", 0, 0, 0, true, true));
+    auto* icon = Add(form, new cButton(form, "tip", 0, -40, 0, true, true));
+    icon->image = 1;
+    Frame();
+    PointerAt(120, 470);
+    Frame();
+    EXPECT_EQ(form->focusedChild, nullptr);
+    Overrides()[kMetricFocusFollowsPointer] = 1;
+    Frame();
+    EXPECT_EQ(form->focusedChild, box);
+    EXPECT_FLOAT_EQ(box->hoverFade.target, 1);
+    PointerAt(120, 420);  // the image button takes no focus
+    Frame();
+    EXPECT_EQ(form->focusedChild, box);
+    EXPECT_FLOAT_EQ(box->hoverFade.target, 1);  // focused: still lit
+}
+
+TEST_F(Form, ChildFormsLiveInTheirParentsChildList) {
+    auto* a = Add(form, new cForm(form, "A", {120, 150, 320, 350}, nullptr));
+    auto* b = Add(form, new cForm(form, "B", {200, 200, 420, 420}, nullptr));
+    EXPECT_EQ(OpenForms().count, 1);
+    Frame();
+    EXPECT_TRUE(b->IsActive());
+    EXPECT_FALSE(a->IsActive());
+    a->Activate();
+    EXPECT_TRUE(a->IsActive());
+    EXPECT_EQ(form->children[form->children.count - 1], a);
+    a->Close();
+    EXPECT_EQ(form->children.count, 1);
+    EXPECT_FALSE(a->IsActive());
+    Frame();
+    EXPECT_EQ(FindWidgetId(a), -1);  // deleted by the table
+    EXPECT_EQ(form->children[0], b);
+}
+
+}  // namespace
+}  // namespace control_test
