@@ -22,8 +22,11 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
 namespace comms::widget_hooks {
 
 float GetThemeMetric(cTheme* theme, int metric) {
-    auto fn = Get().getThemeMetric;
-    if (fn && theme) return fn(theme, metric);
+    if (auto fn = Get().getThemeMetric) return fn(theme, metric);
+    return DefaultThemeMetric(metric);
+}
+
+float DefaultThemeMetric(int metric) {
     switch (metric) {
     case kMetricBarWidth: case kMetricArrowLength: case kMetricMinThumb: case kMetricLineStep:
     case kMetricGripSize:

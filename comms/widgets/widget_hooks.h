@@ -80,10 +80,12 @@ Table& Get();
 int GetRendererKind();
 // Absent: nothing is drawn.
 void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
-// Absent, or no theme: the standard theme's value (sizes 16, wheel step 40, repeat delay
-// 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
-// fades at once).
+// Absent: DefaultThemeMetric. A filled slot is asked with a null theme too.
 float GetThemeMetric(cTheme* theme, int metric);
+// The library's own values, used when no theme answers: the standard look
+// (sizes 16, wheel step 40, repeat delay 0.5 s and interval 0.05 s, bars
+// inside, no offsets, border 4, grip 16, fades at once).
+float DefaultThemeMetric(int metric);
 // Absent, or a font of -1: 0 (no font system, no text).
 float MeasureText(int font, const char* text);
 // Absent: the main window's default client area, 800 x 600 from the origin.
