@@ -17,8 +17,8 @@ namespace comms {
 namespace {
 
 constexpr float kArcStep = 0.01f;
-// Subdivision depth at which a span is taken as it is (non-finite or wildly
-// curved control points never become flat).
+// Subdivision depth at which a span is taken as it is; spans with
+// non-finite control points are never split (they would never become flat).
 constexpr int kMaxSubdivisionDepth = 20;
 // Most dots the curve is drawn with in one frame.
 constexpr int kMaxCurveDots = 100000;
@@ -73,7 +73,8 @@ struct Span {
 };
 
 void Subdivide(const cVec3 p[4], float maxErrSq, int depth, cList<Span>& out) {
-    if (curve_detail::Flatness(p) <= maxErrSq || depth >= kMaxSubdivisionDepth) {
+    const float flatness = curve_detail::Flatness(p);
+    if (flatness <= maxErrSq || !std::isfinite(flatness) || depth >= kMaxSubdivisionDepth) {
         Span s;
         for (int i = 0; i < 4; ++i) s.p[i] = p[i];
         out.Add(s);
