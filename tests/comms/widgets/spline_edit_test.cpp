@@ -304,3 +304,36 @@ TEST_F(RecordEditors, CenterTransformKeepsTheCurveInPlace) {
     none.CenterTransform();
     EXPECT_FLOAT_EQ(none.Transform.Translate.x, 0);
 }
+
+TEST_F(RecordEditors, HostileSplineFilesStaySafe) {
+    cSpline s;
+    ASSERT_TRUE(s.LoadFromStr(cStr("<cSpline><Nodes>"
+                                   "<cSpline_Node><EP>nan 0 0</EP><CV1>1e38 1e38 -1e38</CV1></cSpline_Node>"
+                                   "<cSpline_Node><EP>3 inf 0</EP></cSpline_Node></Nodes>"
+                                   "<SetUniformSampledNodeCount>2000000000</SetUniformSampledNodeCount>"
+                                   "<SetAdaptiveSampledMaxErrSq>-5</SetAdaptiveSampledMaxErrSq></cSpline>")));
+    ASSERT_EQ(s.Nodes.Count(), 2);
+    s.TotalLength();
+    s.PointAtParam(0.5f);
+    s.LocateByLength(2);
+    cSplineEditor editor(&s);
+    editor.OnRender();
+    g_answer = 7;  // the huge count is shown, the user says No
+    s.SetUniformSampled();
+    EXPECT_NE(asked.back().text.find("2000000000 nodes"), std::string::npos);
+    EXPECT_EQ(s.Nodes.Count(), 2);
+    g_answer = 6;
+    s.SetAdaptiveSampled();  // error floor 0.001; non-finite spans are not split
+    EXPECT_NE(asked.back().text.find("error 0.00 ?"), std::string::npos);
+    EXPECT_LE(s.Nodes.Count(), 1 << 21);
+
+    cSpline empty;
+    EXPECT_EQ(empty.TotalLength(), 0);
+    EXPECT_EQ(empty.PointAtParam(0.3f).x, 0);
+    EXPECT_EQ(empty.TangentAt({5, 0.5f}).x, 0);
+    empty.SetUniformSampled();
+    empty.SetAdaptiveSampled();
+    EXPECT_EQ(empty.Nodes.Count(), 0);
+    cSplineEditor none(&empty);
+    none.OnRender();
+}
