@@ -337,3 +337,19 @@ TEST_F(RecordEditors, HostileSplineFilesStaySafe) {
     cSplineEditor none(&empty);
     none.OnRender();
 }
+
+TEST_F(RecordEditors, ClearedTableIsNotFollowed) {
+    cTransform t;
+    t.ShowManipulator = 4;
+    t.Update();
+    cSpline s;
+    StraightOpen(s);
+    s.Transform.ShowManipulator = 1;
+    s.Update();
+    ClearWidgets();  // deletes every manipulator behind the records' backs
+    t.Update();
+    s.Update();
+    EXPECT_EQ(WidgetsInTable(), 3 + 1 + 6);
+    EXPECT_NE(FindWidgetId(t.MoveManipulator), -1);
+    EXPECT_NE(GetWidgetById(s.Nodes[1]->HandleCV0), nullptr);
+}
