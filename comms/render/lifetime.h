@@ -49,6 +49,9 @@ const char* GetStandardConstantName(int index);  // null outside 0..20
 constexpr int kStandardConstantCount = 21;
 
 void SetCurrentCamera(cViewer* camera);
+// Fills the widget library's camera and drawing slots (manipulators, spline
+// editor) with the renderer's.
+void InstallWidgetDrawingHooks();
 const cMat4& GetWorldMatrixInverse();
 const cMat3& GetNormalMatrix();
 // The texture matrix i (0..3) for writing; the wrappers read it back.

@@ -3,11 +3,13 @@
 // it. An empty slot takes the path given at each forwarder.
 
 #include "comms/core/geometry.h"
+#include "comms/core/math.h"
 #include "comms/core/str.h"
 #include "comms/widgets/theme_request.h"
 
 namespace comms {
 class cTheme;
+class cViewer;
 
 // Theme metrics the windows read.
 enum ThemeMetric {
@@ -72,6 +74,27 @@ struct Table {
     // The main viewport rectangle (client pixels, y up) that top-level forms
     // live in.
     void (*getViewportRect)(cBounds2& out) = nullptr;
+
+    // The camera the viewport draws with.
+    cViewer* (*getCurrentCamera)() = nullptr;
+    // World-space handle shapes of the manipulators and the spline editor.
+    void (*drawColoredLine3D)(const cVec3& a, const cVec3& b, const cColor& color) = nullptr;
+    void (*drawMarkers3D)(const cVec3* points, int count, float size, const cColor& color) = nullptr;
+    void (*drawArcFan3D)(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                         const cColor& fill, float stepDegrees) = nullptr;
+    void (*drawCone3D)(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color,
+                       int segments) = nullptr;
+    void (*drawFacingCircle3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color,
+                               int segments) = nullptr;
+    void (*drawArc3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+                      float endDegrees) = nullptr;
+    void (*drawBox3D)(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation) = nullptr;
+    // Text centred on the screen point of a world point, in a font named like "Calibri 11".
+    void (*drawText3D)(const char* font, const cVec3& point, const cColor& color, const char* text) = nullptr;
+    // The renderer's depth state (-1 off).
+    void (*setDepthState)(int state) = nullptr;
+    // A blend state made once from two renderer blend codes and a write mask, then set.
+    void (*setBlendState)(int sourceBlend, int destBlend, int writeMask) = nullptr;
 };
 
 Table& Get();
@@ -90,5 +113,20 @@ float DefaultThemeMetric(int metric);
 float MeasureText(int font, const char* text);
 // Absent: the main window's default client area, 800 x 600 from the origin.
 cBounds2 GetViewportRect();
+// Absent: null (no camera: the manipulators neither pick nor draw).
+cViewer* GetCurrentCamera();
+// The drawing forwarders; absent slots draw nothing.
+void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color);
+void DrawMarkers3D(const cVec3* points, int count, float size, const cColor& color);
+void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                  const cColor& fill, float stepDegrees);
+void DrawCone3D(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color, int segments);
+void DrawFacingCircle3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, int segments);
+void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+               float endDegrees);
+void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation);
+void DrawText3D(const char* font, const cVec3& point, const cColor& color, const char* text);
+void SetDepthState(int state);
+void SetBlendState(int sourceBlend, int destBlend, int writeMask);
 
 }  // namespace comms::widget_hooks
