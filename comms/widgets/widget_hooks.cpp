@@ -112,6 +112,8 @@ cBounds2 GetViewportRect() {
     cBounds2 r{0, 0, 800, 600};
     if (auto fn = Get().getViewportRect) fn(r);
     return r;
+}
+
 cViewer* GetCurrentCamera() { return Get().getCurrentCamera ? Get().getCurrentCamera() : nullptr; }
 
 void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color) {
