@@ -7,6 +7,7 @@
 
 namespace comms {
 class cTheme;
+class cViewer;
 
 // What a widget hands its theme to have one element drawn. Only the fields the
 // widget library fills so far are here.
@@ -48,6 +49,31 @@ struct Table {
     void (*drawThemeElement)(cTheme* theme, const ThemeElement& element) = nullptr;
     // One metric of a theme.
     float (*getThemeMetric)(cTheme* theme, int metric) = nullptr;
+    // The renderer's current camera.
+    cViewer* (*getCurrentCamera)() = nullptr;
+    // Whether the viewer may fly by gamepad: the engine setting
+    // "ControlViewerWithGamepad" is on and the class explorer is not active.
+    bool (*isGamepadFlightOn)() = nullptr;
+    // 3D lines, markers and gizmo shapes of the renderer, in world space.
+    void (*drawColoredLine3D)(const cVec3& a, const cVec3& b, const cColor& color) = nullptr;
+    void (*drawMarkers3D)(const cVec3* points, int count, float size, const cColor& color) = nullptr;
+    void (*drawArcFan3D)(const cVec3& centre, float radius, const cVec3& from, const cVec3& to,
+                         const cColor& outline, const cColor& fill, float stepDegrees) = nullptr;
+    void (*drawCone3D)(const cVec3& apex, const cVec3& axis, float baseRadius, float length, const cColor& color,
+                       int segments) = nullptr;
+    void (*drawFacingCircle3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color,
+                               int segments) = nullptr;
+    void (*drawArc3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDeg,
+                      float endDeg) = nullptr;
+    void (*drawBox3D)(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation) = nullptr;
+    // A font by name ("Calibri 11"): its index, -1 when it cannot be loaded.
+    int (*loadFont)(const char* name) = nullptr;
+    // Text at a world point (flags 5: centred both ways).
+    void (*renderText3D)(int font, const char* text, const cVec3& point, int flags, const cColor& color) = nullptr;
+    // Render states: depth (-1 turns test and writes off) and blend states.
+    void (*setDepthState)(int state) = nullptr;
+    int (*createBlendState)(int source, int destination, int operation, int writeMask) = nullptr;
+    void (*setBlendState)(int state) = nullptr;
 };
 
 Table& Get();
@@ -60,5 +86,25 @@ void DrawThemeElement(cTheme* theme, const ThemeElement& element);
 // 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
 // fades at once).
 float GetThemeMetric(cTheme* theme, int metric);
+// Absent: no camera.
+cViewer* GetCurrentCamera();
+// Absent: false (no gamepad flight).
+bool IsGamepadFlightOn();
+// Absent: nothing is drawn; LoadFont answers -1 and CreateBlendState -1.
+void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color);
+void DrawMarkers3D(const cVec3* points, int count, float size, const cColor& color);
+void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                  const cColor& fill, float stepDegrees);
+void DrawCone3D(const cVec3& apex, const cVec3& axis, float baseRadius, float length, const cColor& color,
+                int segments);
+void DrawFacingCircle3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, int segments);
+void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDeg,
+               float endDeg);
+void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation);
+int LoadFont(const char* name);
+void RenderText3D(int font, const char* text, const cVec3& point, int flags, const cColor& color);
+void SetDepthState(int state);
+int CreateBlendState(int source, int destination, int operation, int writeMask);
+void SetBlendState(int state);
 
 }  // namespace comms::widget_hooks
