@@ -6,15 +6,10 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
+#include "comms/widgets/picking.h"
 #include "comms/widgets/widget.h"
 
 namespace comms {
-
-// A ray: origin and (not necessarily unit) direction.
-struct cSeg {
-    cVec3 origin, direction;
-    void SetRay(const cVec3& o, const cVec3& d) { origin = o, direction = d; }
-};
 
 struct cFrustumPlane {
     cVec3 normal{0, 0, 0};
