@@ -48,7 +48,7 @@ cFreeViewer::cFreeViewer(const cFreeViewerDesc& desc) : cViewer(cViewerDesc()) {
 }
 
 void cFreeViewer::UpdateFromOrbit() {
-    cMat3 m = QuatToMat3(params.orientation);
+    cMat3 m = params.orientation.ToMat3();
     cVec3 f = -m.GetRow(2), r = m.GetRow(0), u = m.GetRow(1);
     params.eye = orthographic ? centre : centre - f * distance;
     if (offsetMode) params.eye += r * panOffset.x + u * panOffset.y;
@@ -179,7 +179,7 @@ void cFreeViewer::SetPivot(const cVec3& p) {
 }
 
 void cFreeViewer::SnapToAxes() {
-    cMat3 m = QuatToMat3(params.orientation);
+    cMat3 m = params.orientation.ToMat3();
     for (int r = 0; r < 3; ++r) m.SetRow(r, SnapToMajorAxis(m.GetRow(r)));
     params.orientation = QuatOf(m);
     UpdateFromOrbit();
@@ -206,8 +206,7 @@ void cFreeViewer::FitBox(const cBounds& box, const cMat4& m, const cBounds2& rec
         c = p.ToVec3();
         if (p.w != 1.0f && p.w != 0) c = c * (1.0f / p.w);
     }
-    float radius = 0;
-    BoundingSphere(cBounds::FromPoints(corners, 8), centre, radius);
+    centre = cSphere::FromPoints(corners, 8).Centre();
     params.orientation = orientation;
 
     if (ortho) {
