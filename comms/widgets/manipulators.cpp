@@ -28,9 +28,13 @@ cVec3 TransformPointW(const cMat4& m, const cVec3& p) {
 
 cVec3 TransformDir(const cMat4& m, const cVec3& v) { return v * m.GetMat3(); }
 
+// The ray under the pointer with a unit direction, so that the closest-point
+// queries see the same scale whatever the camera's near distance.
 cSeg PickRay(const cViewer& cam) {
     cSeg ray;
     cam.GetRay(ray, cInput::GetMousePos());
+    cVec3 dir = ray.end - ray.start;
+    if (dir.Normalize() > 0) ray.SetRay(ray.start, dir);
     return ray;
 }
 
