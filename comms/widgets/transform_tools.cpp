@@ -1,4 +1,4 @@
-#include "comms/widgets/manipulators.h"
+#include "comms/widgets/transform_tools.h"
 
 #include <cstdio>
 

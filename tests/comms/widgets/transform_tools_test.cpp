@@ -1,4 +1,4 @@
-#include "comms/widgets/manipulators.h"
+#include "comms/widgets/transform_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ void ExpectVecNear(const cVec3& a, const cVec3& b, float tol) {
 
 // The widget table with one manipulator and a camera behind the hooks; input
 // arrives as events through the dispatcher.
-class Manipulators : public ::testing::Test {
+class TransformTools : public ::testing::Test {
 protected:
     void SetUp() override {
         cInput::Reset();
@@ -89,14 +89,14 @@ protected:
 
 }  // namespace
 
-TEST_F(Manipulators, WorldLengthOfPixelsMatchesTheCamera) {
+TEST_F(TransformTools, WorldLengthOfPixelsMatchesTheCamera) {
     EXPECT_NEAR(WorldLengthOfPixels(camera, {3, 1, 0}, 150), 3.0f, 1e-4f);
     UsePerspective({0, 0, 0});
     // 300 pixels span tan(30 deg) * 10 units at the origin.
     EXPECT_NEAR(WorldLengthOfPixels(camera, {0, 0, 0}, 300), 10 * std::tan(3.14159265f / 6), 1e-3f);
 }
 
-TEST_F(Manipulators, MoveToolHidesAxesFacingTheViewer) {
+TEST_F(TransformTools, MoveToolHidesAxesFacingTheViewer) {
     auto* tool = new CMoveTool;
     AddWidget(tool, 1);
     cVec3 position(0, 0, 0);
@@ -134,7 +134,7 @@ TEST_F(Manipulators, MoveToolHidesAxesFacingTheViewer) {
     EXPECT_NE(tool->activeHandle, 3);
 }
 
-TEST_F(Manipulators, MoveToolCentrePicksAndTies) {
+TEST_F(TransformTools, MoveToolCentrePicksAndTies) {
     auto* tool = new CMoveTool;
     AddWidget(tool, 1);
     cVec3 position(0, 0, 0);
@@ -169,7 +169,7 @@ TEST_F(Manipulators, MoveToolCentrePicksAndTies) {
     }
 }
 
-TEST_F(Manipulators, MoveToolAxisDragIsUnboundedAndLabelled) {
+TEST_F(TransformTools, MoveToolAxisDragIsUnboundedAndLabelled) {
     auto* tool = new CMoveTool;
     AddWidget(tool, 1);
     cVec3 position(1, 1, 0);
@@ -205,7 +205,7 @@ TEST_F(Manipulators, MoveToolAxisDragIsUnboundedAndLabelled) {
     EXPECT_FALSE(tool->UpdateHandles());
 }
 
-TEST_F(Manipulators, RotateToolPicking) {
+TEST_F(TransformTools, RotateToolPicking) {
     auto* tool = new CRotateTool;
     AddWidget(tool, 1);
     cAngles angles(0, 0, 0);
@@ -242,7 +242,7 @@ TEST_F(Manipulators, RotateToolPicking) {
     EXPECT_FALSE(IsWidgetCaptured(tool));
 }
 
-TEST_F(Manipulators, RotateToolRingDragPastHalfATurn) {
+TEST_F(TransformTools, RotateToolRingDragPastHalfATurn) {
     auto* tool = new CRotateTool;
     AddWidget(tool, 1);
     cAngles angles(0, 0, 0);
@@ -284,7 +284,7 @@ TEST_F(Manipulators, RotateToolRingDragPastHalfATurn) {
     Release();
 }
 
-TEST_F(Manipulators, ScaleToolFactorsAndFlips) {
+TEST_F(TransformTools, ScaleToolFactorsAndFlips) {
     auto* tool = new CScaleTool;
     AddWidget(tool, 1);
     cVec3 scale(2, 1, 1), position(0, 0, 0);
@@ -325,7 +325,7 @@ TEST_F(Manipulators, ScaleToolFactorsAndFlips) {
     Release();
 }
 
-TEST_F(Manipulators, ScaleToolUniformDragLeavesHiddenAxes) {
+TEST_F(TransformTools, ScaleToolUniformDragLeavesHiddenAxes) {
     auto* tool = new CScaleTool;
     AddWidget(tool, 1);
     cVec3 scale(1, 2, 3), position(1, 0, 0);
