@@ -1,6 +1,8 @@
 // Fills the widget library's drawing and camera slots with the renderer's
 // gizmo shapes, 3D text and render states.
 
+#include "comms/core/list.h"
+#include "comms/core/str.h"
 #include "comms/render/fonts.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
@@ -11,12 +13,33 @@ namespace comms::cRender {
 
 namespace {
 
-void Text3D(int font, const char* text, const cVec3& point, int flags, const cColor& colour) {
+// Centred both ways, in the font of that name (LoadFont keeps its registry,
+// so each name is loaded once).
+void Text3D(const char* font, const cVec3& point, const cColor& colour, const char* text) {
+    const int index = LoadFont(font);
+    if (index < 0) return;
     cBounds2 box;
-    RenderText3D(&box, font, text, point, flags, &colour);
+    RenderText3D(&box, index, text, point, TextCentreX | TextCentreY, &colour);
 }
+
 void DepthState(int state) { SetDepthState(state); }
-void BlendState(int state) { SetBlendState(state); }
+
+// Blend states by (source, destination, write mask), adding; made once each.
+void BlendState(int source, int destination, int writeMask) {
+    struct Made {
+        int source, destination, writeMask, state;
+    };
+    static cList<Made> made;
+    for (const Made& m : made)
+        if (m.source == source && m.destination == destination && m.writeMask == writeMask) {
+            SetBlendState(m.state);
+            return;
+        }
+    const int state = CreateBlendState(source, destination, 0, writeMask);
+    if (state < 0) return;
+    made.Add({source, destination, writeMask, state});
+    SetBlendState(state);
+}
 
 }  // namespace
 
@@ -30,10 +53,8 @@ void InstallWidgetDrawHooks() {
     t.drawFacingCircle3D = &DrawFacingCircle3D;
     t.drawArc3D = &DrawArc3D;
     t.drawBox3D = &DrawBox3D;
-    t.loadFont = &LoadFont;
-    t.renderText3D = &Text3D;
+    t.drawText3D = &Text3D;
     t.setDepthState = &DepthState;
-    t.createBlendState = &CreateBlendState;
     t.setBlendState = &BlendState;
 }
 

@@ -4,6 +4,7 @@
 
 #include "comms/core/input.h"
 #include "comms/widgets/free_viewer.h"
+#include "comms/widgets/manipulators.h"
 #include "comms/widgets/values.h"
 #include "comms/widgets/widget_hooks.h"
 
@@ -17,7 +18,6 @@ const cColor kGray(128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1);
 const cColor kWhite(1, 1, 1, 1);
 const cColor kBlack(0, 0, 0, 1);
 const cColor kDimGray(105 / 255.0f, 105 / 255.0f, 105 / 255.0f, 1);
-constexpr int kLabelFlags = 5;  // centred both ways
 const char* const kLabelFont = "Calibri 11";
 
 cVec3 TransformPointW(const cMat4& m, const cVec3& p) {
@@ -38,20 +38,12 @@ cSeg PickRay(const cViewer& cam) {
     return ray;
 }
 
-// A font that loaded stays; a failed lookup is tried again next time.
-int LabelFont(int& cached) {
-    if (cached < 0) cached = widget_hooks::LoadFont(kLabelFont);
-    return cached;
-}
+void Label(const cVec3& at, const char* text) { widget_hooks::DrawText3D(kLabelFont, at, kHighlight, text); }
 
-void Label(int& font, const cVec3& at, const char* text) {
-    widget_hooks::RenderText3D(LabelFont(font), text, at, kLabelFlags, kHighlight);
-}
-
-void NumberLabel(int& font, const cVec3& at, float value) {
+void NumberLabel(const cVec3& at, float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
-    Label(font, at, text);
+    Label(at, text);
 }
 
 // The nearer point where the line start + t dir meets the sphere. The test
@@ -69,19 +61,7 @@ bool NearSphereHit(const cVec3& start, const cVec3& dir, const cVec3& centre, fl
     return true;
 }
 
-cVec3 ViewDirection(const cViewer& cam, const cVec3& centre, bool negateInOrtho) {
-    if (cam.params.orthographic) return negateInOrtho ? -cam.forward : cam.forward;
-    return (cam.params.eye - centre).Normalized();
-}
-
 }  // namespace
-
-float WorldLengthOfPixels(const cViewer& camera, const cVec3& c, float pixels) {
-    cVec3 p = TransformPointW(camera.worldToPixel, c);
-    p.x += pixels;
-    cVec3 q = TransformPointW(camera.pixelToWorld, p);
-    return (q - c).Length();
-}
 
 // ---- move ----
 
@@ -100,7 +80,7 @@ bool CMoveTool::UpdateHandles() {
     cViewer* cam = widget_hooks::GetCurrentCamera();
     if (!cam || !targetPosition) return false;
     const cVec3 c = TransformPointW(objectMatrix, *targetPosition);
-    const float L = WorldLengthOfPixels(*cam, c, arrowScreenSize);
+    const float L = manipulator::ScreenConstantLength(*cam, c, arrowScreenSize);
     cMat3 rotation = cMat3::Identity;
     if (currentSpace == 1 && targetAngles)
         rotation = cMat3::RotationEuler(targetAngles->x, targetAngles->y, targetAngles->z);
@@ -114,7 +94,7 @@ bool CMoveTool::UpdateHandles() {
     for (int i = 0; i < 3; ++i) axes[i] = next[i];
     centreRadius = centreRatio * L;
     if (activeHandle == 0) {
-        const cVec3 view = ViewDirection(*cam, centre, true);
+        const cVec3 view = manipulator::ViewDirection(*cam, centre);
         for (int i = 0; i < 3; ++i) axisVisible[i] = Abs(view.Dot(axes[i].dir)) <= hideThreshold;
     }
     return true;
@@ -192,7 +172,6 @@ bool CMoveTool::OnMouseMove() {
 
 void CMoveTool::OnRender() {
     if (!UpdateHandles()) return;
-    static int font = -1;
     cViewer* cam = widget_hooks::GetCurrentCamera();
     const float L = axes[0].length;
     bool drawn[3];
@@ -222,7 +201,7 @@ void CMoveTool::OnRender() {
     if (activeHandle != 0) {
         const cVec3 moved = centre - startPosition;
         for (int i = 0; i < 3; ++i)
-            if (drawn[i]) NumberLabel(font, axes[i].end + cam->up * (0.2f * L), moved[i]);
+            if (drawn[i]) NumberLabel(axes[i].end + cam->up * (0.2f * L), moved[i]);
     }
 }
 
@@ -267,7 +246,7 @@ bool CRotateTool::UpdateHandles() {
         for (int i = 0; i < 3; ++i) axes[i] = objectMatrix.GetRow(i).ToVec3().Normalized();
     }
     viewAxis = cam->forward;
-    ringRadius = WorldLengthOfPixels(*cam, centre, ringScreenSize);
+    ringRadius = manipulator::ScreenConstantLength(*cam, centre, ringScreenSize);
     innerRadius = innerRatio * ringRadius;
     tolerance = toleranceRatio * ringRadius;
     return true;
@@ -362,7 +341,6 @@ bool CRotateTool::OnMouseMove() {
 
 void CRotateTool::OnRender() {
     if (!UpdateHandles()) return;
-    static int font = -1;
     cViewer* cam = widget_hooks::GetCurrentCamera();
     widget_hooks::SetDepthState(-1);
     const float r = ringRadius;
@@ -371,14 +349,13 @@ void CRotateTool::OnRender() {
         shown[activeHandle - 2] = dragAngle;
         char text[128];
         std::snprintf(text, sizeof text, "[%.2f %.2f %.2f]", shown[0], shown[1], shown[2]);
-        Label(font, centre + cam->up * (1.2f * r), text);
+        Label(centre + cam->up * (1.2f * r), text);
     }
     if (activeHandle >= 2) {
         const float g = activeHandle == 5 ? r : innerRadius;
         const cVec3 points[3] = {centre, centre + startVector * g, centre + currentVector * g};
         widget_hooks::DrawMarkers3D(points, 3, 0.08f * r, kGray);
-        if (blendState < 0) blendState = widget_hooks::CreateBlendState(4, 5, 0, 15);
-        widget_hooks::SetBlendState(blendState);
+        widget_hooks::SetBlendState(4, 5, 15);  // source alpha, inverse source alpha, add
         cColor fill = kGray;
         fill.a = 0.5f;
         widget_hooks::DrawArcFan3D(centre, g, startVector, currentVector, kGray, fill, 5);
@@ -414,7 +391,7 @@ bool CScaleTool::UpdateHandles() {
     cViewer* cam = widget_hooks::GetCurrentCamera();
     if (!cam || !targetScale || !targetAngles || !targetPosition) return false;
     centre = TransformPointW(objectMatrix, *targetPosition);
-    length = WorldLengthOfPixels(*cam, centre, handleScreenSize);
+    length = manipulator::ScreenConstantLength(*cam, centre, handleScreenSize);
     const cMat3 m = cMat3::RotationEuler(targetAngles->x, targetAngles->y, targetAngles->z);
     for (int i = 0; i < 3; ++i) {
         cVec3 row = m.GetRow(i);
@@ -425,7 +402,7 @@ bool CScaleTool::UpdateHandles() {
     cameraRight = cam->right;
     pickRadius = pickRatio * length;
     pickRay = PickRay(*cam);
-    const cVec3 view = ViewDirection(*cam, centre, false);
+    const cVec3 view = manipulator::ViewDirection(*cam, centre);
     for (int i = 0; i < 3; ++i) handleVisible[i] = Abs(view.Dot(axes[i])) <= hideThreshold;
     handleVisible[3] = true;
     return true;
@@ -495,7 +472,6 @@ void CScaleTool::OnRender() {
     if (activeHandle == 0 && !UpdateHandles()) return;
     cViewer* cam = widget_hooks::GetCurrentCamera();
     if (!cam) return;
-    static int font = -1;
     const float L = length;
     const cQuat orientation = QuatFromAngles(*targetAngles);
     cVec3 ends[3];
@@ -515,7 +491,7 @@ void CScaleTool::OnRender() {
         const int axis = (activeHandle - 1) % 3;
         const cVec3 at = activeHandle == 4 ? centre + (cam->right + cam->up) * (0.2f * L)
                                            : ends[axis] + cam->up * (0.2f * L);
-        NumberLabel(font, at, factors[axis]);
+        NumberLabel(at, factors[axis]);
     }
 }
 

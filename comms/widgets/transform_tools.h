@@ -4,7 +4,9 @@
 // handle, and write the result through pointers into the owner's variables
 // (position, Euler angles in degrees, scale). Sizes are kept constant on
 // screen: each is a length in pixels measured at the manipulator's centre.
-// They work with the current camera (widget_hooks::GetCurrentCamera) and hold
+// They are distinct from the lower-case cMoveTool family
+// (manipulators.h) and share only its pure geometry helpers. They work with
+// the current camera (widget_hooks::GetCurrentCamera) and hold
 // the widget capture for the length of a drag.
 
 #include "comms/core/geometry.h"
@@ -13,9 +15,6 @@
 #include "comms/widgets/widget.h"
 
 namespace comms {
-
-// World length, at point c, of a horizontal run of `pixels` screen pixels.
-float WorldLengthOfPixels(const cViewer& camera, const cVec3& c, float pixels);
 
 class CMoveTool : public cWidget {
 public:
@@ -82,9 +81,6 @@ public:
     float dragAngle = 0;
     cMat4 objectMatrix, inverseObjectMatrix;
     bool noFreeRotation = false;
-
-private:
-    int blendState = -1;
 };
 
 class CScaleTool : public cWidget {

@@ -43,7 +43,6 @@ float GetThemeMetric(cTheme* theme, int metric) {
 namespace comms::widget_hooks {
 
 cViewer* GetCurrentCamera() { return Get().getCurrentCamera ? Get().getCurrentCamera() : nullptr; }
-bool IsGamepadFlightOn() { return Get().isGamepadFlightOn && Get().isGamepadFlightOn(); }
 
 void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color) {
     if (auto fn = Get().drawColoredLine3D) fn(a, b, color);
@@ -55,32 +54,33 @@ void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cV
                   const cColor& fill, float stepDegrees) {
     if (auto fn = Get().drawArcFan3D) fn(centre, radius, from, to, outline, fill, stepDegrees);
 }
-void DrawCone3D(const cVec3& apex, const cVec3& axis, float baseRadius, float length, const cColor& color,
-                int segments) {
-    if (auto fn = Get().drawCone3D) fn(apex, axis, baseRadius, length, color, segments);
+void DrawCone3D(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color, int segments) {
+    if (auto fn = Get().drawCone3D) fn(apex, axis, radius, length, color, segments);
 }
 void DrawFacingCircle3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, int segments) {
     if (auto fn = Get().drawFacingCircle3D) fn(centre, radius, normal, color, segments);
 }
-void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDeg,
-               float endDeg) {
-    if (auto fn = Get().drawArc3D) fn(centre, radius, normal, color, startDeg, endDeg);
+void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+               float endDegrees) {
+    if (auto fn = Get().drawArc3D) fn(centre, radius, normal, color, startDegrees, endDegrees);
 }
 void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation) {
     if (auto fn = Get().drawBox3D) fn(centre, edge, color, orientation);
 }
-int LoadFont(const char* name) { return Get().loadFont ? Get().loadFont(name) : -1; }
-void RenderText3D(int font, const char* text, const cVec3& point, int flags, const cColor& color) {
-    if (auto fn = Get().renderText3D) fn(font, text, point, flags, color);
+void DrawText3D(const char* font, const cVec3& point, const cColor& color, const char* text) {
+    if (auto fn = Get().drawText3D) fn(font, point, color, text);
 }
 void SetDepthState(int state) {
     if (auto fn = Get().setDepthState) fn(state);
 }
-int CreateBlendState(int source, int destination, int operation, int writeMask) {
-    return Get().createBlendState ? Get().createBlendState(source, destination, operation, writeMask) : -1;
+void SetBlendState(int sourceBlend, int destBlend, int writeMask) {
+    if (auto fn = Get().setBlendState) fn(sourceBlend, destBlend, writeMask);
 }
-void SetBlendState(int state) {
-    if (auto fn = Get().setBlendState) fn(state);
-}
+
+}  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+bool IsGamepadFlightOn() { return Get().isGamepadFlightOn && Get().isGamepadFlightOn(); }
 
 }  // namespace comms::widget_hooks

@@ -35,10 +35,11 @@ protected:
         g_lines = 0;
         widget_hooks::Table& t = widget_hooks::Get();
         t.getCurrentCamera = [] { return g_camera; };
-        t.loadFont = [](const char* name) { return std::string(name) == "Calibri 11" ? 3 : -1; };
-        t.renderText3D = [](int font, const char* text, const cVec3&, int flags, const cColor&) {
-            EXPECT_EQ(font, 3);
-            EXPECT_EQ(flags, 5);
+        t.drawText3D = [](const char* font, const cVec3&, const cColor& c, const char* text) {
+            EXPECT_STREQ(font, "Calibri 11");
+            EXPECT_EQ(c.r, 1);
+            EXPECT_EQ(c.g, 1);
+            EXPECT_EQ(c.b, 0);
             g_labels->push_back(text);
         };
         t.drawColoredLine3D = [](const cVec3&, const cVec3&, const cColor&) { ++g_lines; };
@@ -88,13 +89,6 @@ protected:
 };
 
 }  // namespace
-
-TEST_F(TransformTools, WorldLengthOfPixelsMatchesTheCamera) {
-    EXPECT_NEAR(WorldLengthOfPixels(camera, {3, 1, 0}, 150), 3.0f, 1e-4f);
-    UsePerspective({0, 0, 0});
-    // 300 pixels span tan(30 deg) * 10 units at the origin.
-    EXPECT_NEAR(WorldLengthOfPixels(camera, {0, 0, 0}, 300), 10 * std::tan(3.14159265f / 6), 1e-3f);
-}
 
 TEST_F(TransformTools, MoveToolHidesAxesFacingTheViewer) {
     auto* tool = new CMoveTool;
