@@ -126,6 +126,7 @@ TEST_F(TransformTools, MoveToolHidesAxesFacingTheViewer) {
     const float L = tool->axes[0].length;
     Press(Pixel({0, 0, 0.5f * L}));
     EXPECT_NE(tool->activeHandle, 3);
+    Release();
 }
 
 TEST_F(TransformTools, MoveToolCentrePicksAndTies) {
