@@ -62,7 +62,7 @@ float MeasureWidgetText(int font, const char* text) {
 void PrepareNewRenderer() {
     widget_hooks::Get().getRendererKind = GetRendererKind;
     widget_hooks::Get().measureText = MeasureWidgetText;
-    InstallWidgetDrawingHooks();
+    InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();
     LogMessage("Registering vertex formats...");

@@ -29,6 +29,9 @@ extern const cBounds2 kNoClipRect;
 // loaded. The renderer
 // must already be the global one.
 void PrepareNewRenderer();
+// Fills the widget library's camera and gizmo drawing slots (done by
+// PrepareNewRenderer).
+void InstallWidgetDrawHooks();
 // Shuts down and deletes the renderer and empties the stacks; nothing
 // without a renderer.
 void DestroyRenderer();
@@ -49,9 +52,6 @@ const char* GetStandardConstantName(int index);  // null outside 0..20
 constexpr int kStandardConstantCount = 21;
 
 void SetCurrentCamera(cViewer* camera);
-// Fills the widget library's camera and drawing slots (manipulators, spline
-// editor) with the renderer's.
-void InstallWidgetDrawingHooks();
 const cMat4& GetWorldMatrixInverse();
 const cMat3& GetNormalMatrix();
 // The texture matrix i (0..3) for writing; the wrappers read it back.

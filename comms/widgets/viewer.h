@@ -7,6 +7,7 @@
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "comms/widgets/picking.h"
+#include "comms/widgets/widget.h"
 
 namespace comms {
 
@@ -52,10 +53,11 @@ struct cViewParams {
     float orthoDepth = 2000.0f;
 };
 
-class cViewer {
+// A camera is a widget; a plain one takes no input and draws nothing.
+class cViewer : public cWidget {
 public:
     explicit cViewer(const cViewerDesc& desc = cViewerDesc());
-    virtual ~cViewer() = default;
+    ~cViewer() override = default;
 
     void UpdateCamera();
     void SetLookAt(const cVec3& eye, const cVec3& target, float fov, const float viewport[4], float nearZ,

@@ -150,3 +150,9 @@ void SetBlendState(int sourceBlend, int destBlend, int writeMask) {
 }
 
 }  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+bool IsGamepadFlightOn() { return Get().isGamepadFlightOn && Get().isGamepadFlightOn(); }
+
+}  // namespace comms::widget_hooks

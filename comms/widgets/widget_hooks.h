@@ -95,6 +95,9 @@ struct Table {
     void (*setDepthState)(int state) = nullptr;
     // A blend state made once from two renderer blend codes and a write mask, then set.
     void (*setBlendState)(int sourceBlend, int destBlend, int writeMask) = nullptr;
+    // Whether the orbit viewer may fly by gamepad: the engine setting
+    // "ControlViewerWithGamepad" is on and the class explorer is not active.
+    bool (*isGamepadFlightOn)() = nullptr;
 };
 
 Table& Get();
@@ -128,5 +131,7 @@ void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat
 void DrawText3D(const char* font, const cVec3& point, const cColor& color, const char* text);
 void SetDepthState(int state);
 void SetBlendState(int sourceBlend, int destBlend, int writeMask);
+// Absent: false (no gamepad flight).
+bool IsGamepadFlightOn();
 
 }  // namespace comms::widget_hooks
