@@ -1,7 +1,8 @@
 // Bitmap-font glyphs (vertex format Pos, Color, TexCoord): 2D drawing-space
 // pixels placed by the world matrix; the vertex colour with its alpha
-// multiplied by the glyph coverage of the page s_Glyphs (grey pages carry it
-// in their grey value, pages with alpha in both).
+// multiplied by the glyph coverage of the page s_Glyphs: the smaller of its
+// red and alpha channels, so grey, intensity and white-with-alpha pages all
+// work.
 
 // Vertex shader
 attribute vec3 Pos;
@@ -33,5 +34,5 @@ varying vec2 v_Uv;
 
 void main() {
     vec4 page = texture2D(s_Glyphs, v_Uv);
-    gl_FragColor = vec4(v_Color.rgb, v_Color.a * page.r * page.a);
+    gl_FragColor = vec4(v_Color.rgb, v_Color.a * min(page.r, page.a));
 }
