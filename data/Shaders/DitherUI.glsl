@@ -1,6 +1,6 @@
 // A two-colour checker pattern of single pixels (vertex format Pos): the
-// pixel at the pattern origin c_Orig (whole pixels of the drawing space) and
-// every pixel an even number of steps away from it take c_Color0, the
+// pixel at the pattern origin c_Orig (whole pixels, after the world matrix)
+// and every pixel an even number of steps away from it take c_Color0, the
 // others c_Color1.
 
 // Vertex shader
@@ -15,21 +15,22 @@ vec4 ScreenPosition(vec3 p) {
     w.xyz /= w.w;
     return vec4(w.x * 2.0 * g_ViewportInvWidth - 1.0, w.y * 2.0 * g_ViewportInvHeight - 1.0, w.z, 1.0);
 }
-varying vec2 v_Pos;
+varying vec2 v_Pixel;
 
 void main() {
     gl_Position = ScreenPosition(Pos);
-    v_Pos = Pos.xy;
+    vec4 w = vec4(Pos, 1.0) * g_WorldMatrix;
+    v_Pixel = w.xy / w.w;
 }
 
 // Fragment shader
 uniform vec2 c_Orig;
 uniform vec4 c_Color0;
 uniform vec4 c_Color1;
-varying vec2 v_Pos;
+varying vec2 v_Pixel;
 
 void main() {
-    vec2 cell = floor(v_Pos - c_Orig);
-    float odd = mod(cell.x + cell.y, 2.0);
+    vec2 cell = floor(v_Pixel - c_Orig);
+    float odd = mod(abs(cell.x + cell.y), 2.0);
     gl_FragColor = odd < 0.5 ? c_Color0 : c_Color1;
 }

@@ -1,8 +1,7 @@
 // Bitmap-font glyphs (vertex format Pos, Color, TexCoord): 2D drawing-space
 // pixels placed by the world matrix; the vertex colour with its alpha
-// multiplied by the glyph coverage of the page s_Glyphs: the smaller of its
-// red and alpha channels, so grey, intensity and white-with-alpha pages all
-// work.
+// multiplied by the glyph coverage of the page s_Glyphs (its grey level,
+// read from the red channel).
 
 // Vertex shader
 attribute vec3 Pos;
@@ -34,5 +33,5 @@ varying vec2 v_Uv;
 
 void main() {
     vec4 page = texture2D(s_Glyphs, v_Uv);
-    gl_FragColor = vec4(v_Color.rgb, v_Color.a * min(page.r, page.a));
+    gl_FragColor = vec4(v_Color.rgb, v_Color.a * page.r);
 }

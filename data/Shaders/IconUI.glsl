@@ -1,6 +1,6 @@
 // One cell of an icon sheet (vertex format Pos, TexCoord) sampled from
-// s_Decal: c_Disabled 1 turns it pale grey and half transparent, c_Hot 1
-// brightens it, and c_Alpha multiplies its alpha.
+// s_Decal: c_Disabled 1 turns it grey and more transparent, c_Hot 1
+// brightens it by 30 %, and c_Alpha multiplies its alpha.
 
 // Vertex shader
 attribute vec3 Pos;
@@ -32,9 +32,9 @@ varying vec2 v_Uv;
 void main() {
     vec4 c = texture2D(s_Decal, v_Uv);
     float grey = dot(c.rgb, vec3(0.299, 0.587, 0.114));
-    c.rgb = mix(c.rgb, vec3(grey * 0.6 + 0.3), c_Disabled);
-    c.a *= 1.0 - 0.5 * c_Disabled;
-    c.rgb = mix(c.rgb, min(c.rgb * 1.25 + 0.08, 1.0), c_Hot);
+    c.rgb = mix(c.rgb, vec3(grey), c_Disabled);
+    c.a *= mix(1.0, 0.45, c_Disabled);
+    c.rgb = clamp(c.rgb * (1.0 + 0.3 * c_Hot), 0.0, 1.0);
     c.a *= c_Alpha;
     gl_FragColor = c;
 }

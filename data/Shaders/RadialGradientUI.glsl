@@ -1,12 +1,13 @@
 // Soft shapes around a segment (vertex format Pos; HORIZONTAL when the
 // segment runs along +x). A pixel at distance d from the segment
-// c_SegFrom-c_SegTo is inside when d < c_SegRadius; over the last
+// c_SegFrom-c_SegTo is inside when d <= c_SegRadius; over the last
 // c_GradRadius pixels its colour runs from c_CenterColor to c_BoundColor
 // with the exponent c_Power; outside it is transparent, with one pixel of
-// soft edge. c_FlatFrom/c_FlatTo cut an end square at the segment's end;
-// c_CaveFrom/c_CaveTo hollow it (a disc of the radius around the end is
-// taken out). With c_HalfFlat only the segment's side of the line
-// c_HalfFrom-c_HalfTo is kept.
+// soft edge. Beyond an end the distance is the round cap's, or with
+// c_FlatFrom/c_FlatTo the distance across the segment (a square end that the
+// caller's scissor box cuts); c_CaveFrom/c_CaveTo turn the end's distance
+// inside out, hollowing it. With c_HalfFlat only the side of the line
+// c_HalfFrom-c_HalfTo that holds the segment is kept.
 
 // Vertex shader
 attribute vec3 Pos;
@@ -44,40 +45,41 @@ uniform vec2 c_HalfTo;
 uniform float c_HalfFlat;
 varying vec2 v_Pos;
 
-// Which side of the line a-b the point p lies on (sign of the cross product).
-float Side(vec2 a, vec2 b, vec2 p) {
-    vec2 e = b - a;
-    return e.x * (p.y - a.y) - e.y * (p.x - a.x);
-}
-
 void main() {
     vec2 p = v_Pos;
 #if defined(HORIZONTAL)
-    float len = max(c_SegTo.x - c_SegFrom.x, 0.0001);
     vec2 dir = vec2(1.0, 0.0);
-    float along = p.x - c_SegFrom.x;
+    float len = c_SegTo.x - c_SegFrom.x;
 #else
     vec2 seg = c_SegTo - c_SegFrom;
-    float len = max(length(seg), 0.0001);
-    vec2 dir = seg / len;
-    float along = dot(p - c_SegFrom, dir);
+    float len = length(seg);
+    vec2 dir = len > 0.0 ? seg / len : vec2(1.0, 0.0);
 #endif
-    float d = length(p - (c_SegFrom + dir * clamp(along, 0.0, len)));
-    float r = c_SegRadius;
-    float keep = clamp(r - d + 0.5, 0.0, 1.0);
-    // Square ends: nothing beyond the end point.
-    if (along < 0.0 && (c_FlatFrom > 0.5 || c_CaveFrom > 0.5)) keep = 0.0;
-    if (along > len && (c_FlatTo > 0.5 || c_CaveTo > 0.5)) keep = 0.0;
-    // Hollow ends: the disc of the radius around the end point is taken out.
-    if (c_CaveFrom > 0.5) keep *= clamp(length(p - c_SegFrom) - r + 0.5, 0.0, 1.0);
-    if (c_CaveTo > 0.5) keep *= clamp(length(p - c_SegTo) - r + 0.5, 0.0, 1.0);
-    if (c_HalfFlat > 0.5) {
-        vec2 mid = (c_SegFrom + c_SegTo) * 0.5;
-        if (Side(c_HalfFrom, c_HalfTo, p) * Side(c_HalfFrom, c_HalfTo, mid) < 0.0) keep = 0.0;
+    vec2 rel = p - c_SegFrom;
+    float t = dot(rel, dir);
+    float across = dot(rel, vec2(dir.y, -dir.x));
+    float d;
+    if (t < 0.0) {
+        d = c_FlatFrom > 0.5 ? abs(across) : length(vec2(t, across));
+        if (c_CaveFrom > 0.5) d = c_SegRadius - min(d, c_SegRadius);
+    } else if (t > len) {
+        d = c_FlatTo > 0.5 ? abs(across) : length(vec2(t - len, across));
+        if (c_CaveTo > 0.5) d = c_SegRadius - min(d, c_SegRadius);
+    } else {
+        d = abs(across);
     }
-    if (keep <= 0.0) discard;
+    if (d > c_SegRadius) discard;
+    if (c_HalfFlat > 0.5) {
+        vec2 h = c_HalfTo - c_HalfFrom;
+        vec2 mid = (c_SegFrom + c_SegTo) * 0.5;
+        float side = h.x * (p.y - c_HalfFrom.y) - h.y * (p.x - c_HalfFrom.x);
+        float keep = h.x * (mid.y - c_HalfFrom.y) - h.y * (mid.x - c_HalfFrom.x);
+        if (side * keep < 0.0) discard;
+    }
     float g = max(c_GradRadius, 0.0001);
-    float t = clamp((d - (r - g)) / g, 0.0, 1.0);
-    vec4 c = mix(c_CenterColor, c_BoundColor, pow(t, max(c_Power, 0.0001)));
-    gl_FragColor = vec4(c.rgb, c.a * keep);
+    float k = clamp((d - (c_SegRadius - g)) / g, 0.0, 1.0);
+    vec4 c = mix(c_CenterColor, c_BoundColor, pow(k, max(c_Power, 0.0001)));
+    // A one-pixel soft edge.
+    c.a *= clamp(c_SegRadius - d + 0.5, 0.0, 1.0);
+    gl_FragColor = c;
 }

@@ -1,7 +1,7 @@
 // A whole texture over a user-interface rectangle (vertex format Pos,
 // TexCoord), sampled from s_Src by kind: SRC_1D along u, SRC_2D at (u, v),
-// SRC_3D on the middle slice, SRC_CUBE as a panorama (u around the vertical
-// axis, v from the bottom pole to the top). OVERRIDE_ALPHA replaces the
+// SRC_3D on the middle slice, SRC_CUBE on the +Z face (the rectangle spans
+// it from -1 to 1 in x and y). OVERRIDE_ALPHA replaces the
 // texture's alpha by c_Alpha; ALPHA_CHANNEL_AS_COLOR shows the alpha channel
 // as grey.
 
@@ -34,11 +34,7 @@ uniform sampler3D s_Src;
 vec4 Sample(vec2 uv) { return texture3D(s_Src, vec3(uv, 0.5)); }
 #elif defined(SRC_CUBE)
 uniform samplerCube s_Src;
-vec4 Sample(vec2 uv) {
-    float around = (uv.x - 0.5) * 6.2831853;
-    float up = (uv.y - 0.5) * 3.1415927;
-    return textureCube(s_Src, vec3(sin(around) * cos(up), sin(up), cos(around) * cos(up)));
-}
+vec4 Sample(vec2 uv) { return textureCube(s_Src, vec3(uv.x * 2.0 - 1.0, uv.y * 2.0 - 1.0, 1.0)); }
 #else
 uniform sampler2D s_Src;
 vec4 Sample(vec2 uv) { return texture2D(s_Src, uv); }

@@ -277,20 +277,23 @@ TEST_F(GLShippedShaders, GradientSegmentsShadeByDistance) {
         Quad(Pos{fx - 20, fy - 20, 0}, Pos{tx + 20, fy - 20, 0}, Pos{tx + 20, ty + 20, 0}, Pos{fx - 20, ty + 20, 0});
     }
     Read();
-    // Horizontal: centre line white, 7 pixels off part-way, 20 off untouched;
-    // the round start cap is drawn, the flat end cut at the end point.
+    // Centre line white, 7 pixels off part-way, 20 off untouched.
     EXPECT_EQ(At(320, 100), (std::vector<int>{255, 255, 255}));
     const int mid = At(320, 107)[0];
     EXPECT_GT(mid, 60);
     EXPECT_LT(mid, 200);
     EXPECT_EQ(At(320, 120), (std::vector<int>{64, 64, 64}));
-    EXPECT_EQ(At(295, 100), (std::vector<int>{255, 255, 255}));
-    EXPECT_EQ(At(345, 100), (std::vector<int>{64, 64, 64}));
+    // The round start cap darkens with the distance to the end point; the
+    // flat end keeps the distance across the segment.
+    const int cap = At(293, 103)[0];
+    EXPECT_GT(cap, 90);
+    EXPECT_LT(cap, 180);
+    EXPECT_EQ(At(347, 103), (std::vector<int>{255, 255, 255}));
     // Vertical.
     EXPECT_EQ(At(100, 320), (std::vector<int>{255, 255, 255}));
     EXPECT_EQ(At(120, 320), (std::vector<int>{64, 64, 64}));
-    EXPECT_EQ(At(100, 295), (std::vector<int>{255, 255, 255}));
-    EXPECT_EQ(At(100, 345), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(103, 293)[0], cap);
+    EXPECT_EQ(At(103, 347), (std::vector<int>{255, 255, 255}));
 }
 
 TEST_F(GLShippedShaders, SkinShaderTintsTheSkinByTheOverlayAndLightMod) {
