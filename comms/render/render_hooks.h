@@ -9,7 +9,7 @@
 
 namespace comms {
 class cViewer;
-struct cFont;
+struct FontData;
 }  // namespace comms
 
 namespace comms::render_hooks {
@@ -17,7 +17,7 @@ namespace comms::render_hooks {
 struct Table {
     // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
-    cFont* (*getFont)(int i) = nullptr;
+    FontData* (*getFont)(int i) = nullptr;
     // Shader service: the standard constant index of a name, the derived
     // world matrices, the current camera's values, the shader request
     // recorder, and the two shader options.
@@ -30,6 +30,9 @@ struct Table {
     // Shows a modal dialog with buttons; answers the 1-based button pressed.
     int (*showModalDialog)(const char* text, const char* caption, const char* const* buttons, int buttonCount,
                            int style) = nullptr;
+    // The engine settings' home-button side: 1 on the right, -1 on the left
+    // (HomeButtonOnTheRight / HomeButtonOnTheLeft), 0 neither.
+    int (*getHomeButtonSide)() = nullptr;
 };
 
 // What the standard shader constants read of the current camera.
@@ -46,8 +49,8 @@ Table& Get();
 
 // Absent: comms::cIO::LoadImage (which logs its own failures).
 bool LoadImage(const char* path, cImage* image);
-// Absent: null.
-cFont* GetFont(int i);
+// Absent: the font registry (null outside it).
+FontData* GetFont(int i);
 // Absent: the renderer lifetime code's table of 21 standard constant names
 // (-1 when the name is not one of them).
 int FindStandardConstant(const char* name);
@@ -61,6 +64,8 @@ CameraValues GetCameraValues();
 void LogShaderRequest(const char* name, int vertexFormat, const char* defines);
 // Absent: false ("DebugShadersMode" and "LowShadersQuality" default off).
 bool GetShaderOption(const char* name);
+// Absent: 0 (neither side: textured quads are not turned).
+int GetHomeButtonSide();
 // Absent: 0 (no answer).
 int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style);
 
