@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "comms/core/cio.h"
+#include "comms/render/fonts.h"
+#include "comms/render/gradients.h"
+#include "comms/render/ui_draw.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
 #include "tests/comms/render/gl/gl_fixture.h"
@@ -316,6 +319,57 @@ TEST_F(GLShippedShaders, SkinShaderTintsTheSkinByTheOverlayAndLightMod) {
     EXPECT_NEAR(p[0], 100, 2);
     EXPECT_NEAR(p[1], 50, 2);
     EXPECT_NEAR(p[2], 25, 2);
+}
+
+// One pixel check per interface shader, drawn through the drawing primitives
+// in window pixels (y up).
+TEST_F(GLShippedShaders, DrawingPrimitivesPutTheirPixels) {
+    const cColor red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1), black(0, 0, 0, 1);
+    FillRect(cBounds2{10, 10, 30, 30}, red);                        // SolidUI
+    DrawUILine2DXY(40, 50, 60, 50, green);                           // LinesPointsUI
+    DrawDitherRect(cBounds2{200, 200, 204, 204}, cVec2(200, 200), red, blue);  // DitherUI
+    // TexturedUI: bottom row red, green; top row blue, white.
+    int t = Texture(cImage::Rgba8, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    DrawTexture(cBounds2{100, 100, 120, 120}, t, -1, false, point, false);
+    // IconUI: a sheet of two 16 x 16 cells, red then green; cell 1 drawn.
+    std::vector<uint8_t> sheet(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &sheet[size_t(y * 32 + x) * 4];
+            p[0] = x < 16 ? 255 : 0, p[1] = x < 16 ? 0 : 255, p[2] = 0, p[3] = 255;
+        }
+    int icons = Texture(cImage::Rgba8, 32, 16, sheet);
+    DrawIcon(cBounds2{160, 100, 176, 116}, icons, 1, 0, 1.0f, 16, 16);
+    DrawGradientDot(cVec2(300, 300), 10, 5, 1, white, black);      // RadialGradientUI
+    // Font: one glyph "A" covering a fully covered page.
+    FontEntry entry;
+    entry.name = "GLTestFont";
+    entry.data.ascent = entry.data.lineHeight = 8;
+    FontGlyph a;
+    a.code = 'A';
+    a.uLeft = 0, a.vBottom = 0, a.uRight = 1, a.vTop = 1;
+    a.width = a.height = a.xAdvance = 8;
+    entry.data.glyphs.Add(a);
+    entry.texture = Texture(cImage::R8, 2, 2, {255, 255, 255, 255});
+    const int font = GetFontRegistry().Add(entry);
+    cBounds2 box;
+    const cColor yellow(1, 1, 0, 1);
+    RenderText(&box, font, "A", 250, 200, 0, &yellow);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    Read();
+    EXPECT_EQ(At(20, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(30, 30), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(45, 50), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(200, 200), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(201, 200), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(105, 105), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(115, 105), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(105, 115), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(168, 108), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(300, 300), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(At(320, 300), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(254, 196), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(At(254, 203), (std::vector<int>{64, 64, 64}));
 }
 
 }  // namespace
