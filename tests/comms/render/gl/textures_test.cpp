@@ -365,6 +365,30 @@ TEST_F(GLTextures, BindingNeedsASamplerStateAndWritesParametersOnce) {
     Renderer()->SetTextureSampler(t, point);
     Renderer()->SetTexture(0, t);
     EXPECT_EQ(G().counters.samplerApplies - before, 2);
+
+    // A partial mip chain samples complete: the top level is the last one held.
+    cImage mipped;
+    mipped.Create(cImage::Rgba8, 8, 8, 1, 2);
+    std::memset(mipped.data, 0xFF, size_t(cImage::ComputeSize(cImage::Rgba8, 8, 8, 1, 2)));
+    int m = Renderer()->CreateTextureFromImage(&mipped);
+    ASSERT_GE(m, 0);
+    GLint maxLevel = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    EXPECT_EQ(maxLevel, 1);
+    if (G().maxAnisotropy > 1) {
+        // An anisotropic state sets the maximum; a later plain one takes it back.
+        Renderer()->SetTextureSampler(m, Renderer()->CreateSamplerState(FilterTrilinearAniso, 0, 0, 0));
+        Renderer()->SetTexture(0, m);
+        GLfloat aniso = 0;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+        EXPECT_EQ(aniso, float(G().maxAnisotropy));
+        Renderer()->SetTextureSampler(m, trilinear);
+        Renderer()->SetTexture(0, m);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+        EXPECT_EQ(aniso, 1.0f);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR_MIPMAP_LINEAR);
+    }
     // Bad sampler indices and handles do nothing.
     Renderer()->SetTexture(5, t);
     Renderer()->SetTexture(0, 99);
