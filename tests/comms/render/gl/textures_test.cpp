@@ -474,6 +474,28 @@ TEST_F(GLTextures, RenderTargetReadsBackExactBytesAndStaysBoundAfterTheRead) {
     EXPECT_FALSE(Renderer()->ReadRenderTarget(-1, &out));
 }
 
+TEST_F(GLTextures, FloatRenderTargetReadsBackItsFloats) {
+    if (!Renderer()->IsFormatSupported(cImage::Rgba32f)) GTEST_SKIP() << "no float targets on this driver";
+    int target = Renderer()->CreateTexture(8, 8, cImage::Rgba32f, false, 1);
+    ASSERT_GE(target, 0);
+    Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
+    const cBounds2 small{0, 0, 8, 8};
+    Renderer()->SetViewport(&small);
+    const cColor c(0.25f, 0.5f, 0.75f, 1.0f);
+    Renderer()->Clear(true, false, &c, 1.0f);
+    cImage out;
+    ASSERT_TRUE(Renderer()->ReadRenderTarget(target, &out));
+    ASSERT_EQ(out.format, int(cImage::Rgba32f));
+    float last[4];
+    std::memcpy(last, out.data + (8 * 8 - 1) * 16, 16);
+    EXPECT_EQ(last[0], 0.25f);
+    EXPECT_EQ(last[1], 0.5f);
+    EXPECT_EQ(last[2], 0.75f);
+    EXPECT_EQ(last[3], 1.0f);
+    Renderer()->SetRenderTargets(nullptr, 0, -1, nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(GLTextures, RenderTargetShapesLimitsAndDepthAttachments) {
     EXPECT_EQ(Renderer()->CreateTexture(32, 32, cImage::Dxt5, false, 1), -1);
     EXPECT_EQ(Renderer()->CreateTexture(0, 32, cImage::Rgba8, false, 1), -1);
