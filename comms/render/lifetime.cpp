@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "comms/core/log.h"
+#include "comms/render/fonts.h"
 #include "comms/render/shader_source.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
@@ -74,6 +75,7 @@ void InstallRendererHooksFor(bool (*create)(int)) {
     t.createRenderer = create;
     t.destroyRenderer = DestroyRenderer;
     t.hasRenderer = [] { return GetRenderer() != nullptr; };
+    t.uiFontHasGlyph = FontHasGlyph;
 }
 
 void DestroyRenderer() {

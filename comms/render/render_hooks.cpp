@@ -50,7 +50,6 @@ void LogShaderRequest(const char* name, int vertexFormat, const char* defines) {
     if (Get().logShaderRequest) Get().logShaderRequest(name, vertexFormat, defines);
 }
 bool GetShaderOption(const char* name) { return Get().getShaderOption && Get().getShaderOption(name); }
-int GetHomeButtonSide() { return Get().getHomeButtonSide ? Get().getHomeButtonSide() : 0; }
 int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style) {
     return Get().showModalDialog ? Get().showModalDialog(text, caption, buttons, buttonCount, style) : 0;
 }

@@ -30,9 +30,6 @@ struct Table {
     // Shows a modal dialog with buttons; answers the 1-based button pressed.
     int (*showModalDialog)(const char* text, const char* caption, const char* const* buttons, int buttonCount,
                            int style) = nullptr;
-    // The engine settings' home-button side: 1 on the right, -1 on the left
-    // (HomeButtonOnTheRight / HomeButtonOnTheLeft), 0 neither.
-    int (*getHomeButtonSide)() = nullptr;
 };
 
 // What the standard shader constants read of the current camera.
@@ -64,8 +61,6 @@ CameraValues GetCameraValues();
 void LogShaderRequest(const char* name, int vertexFormat, const char* defines);
 // Absent: false ("DebugShadersMode" and "LowShadersQuality" default off).
 bool GetShaderOption(const char* name);
-// Absent: 0 (neither side: textured quads are not turned).
-int GetHomeButtonSide();
 // Absent: 0 (no answer).
 int ShowModalDialog(const char* text, const char* caption, const char* const* buttons, int buttonCount, int style);
 

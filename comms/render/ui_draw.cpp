@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/list.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
-#include "comms/render/render_hooks.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/values.h"
 
@@ -236,9 +236,9 @@ void DrawTexturedQuad(const cBounds2& r, bool flip, bool rotate) {
     const float(*uv)[2] = flip ? kFlipped : kPlain;
     int shift = 0;  // vertex i takes the coordinates of vertex i + shift
     if (rotate) {
-        const int side = render_hooks::GetHomeButtonSide();
-        if (side > 0) shift = 1;
-        else if (side < 0) shift = 3;
+        const hooks::EngineSettings settings = hooks::GetEngineSettings();
+        if (settings.homeButtonOnTheRight) shift = 1;
+        else if (settings.homeButtonOnTheLeft) shift = 3;
     }
     const float px[4] = {r.x0, r.x1, r.x1, r.x0}, py[4] = {r.y0, r.y0, r.y1, r.y1};
     TexVertex v[4];

@@ -32,8 +32,8 @@ void DrawCrossMark(const cBounds2& rect, const cColor& colour);
 // samplerState -1 takes the shared sampler state.
 void DrawTexture(const cBounds2& rect, int texture, float alpha, bool alphaAsColour, int samplerState, bool rotate);
 // The quad of DrawTexture with the current shader. With rotate, the engine
-// settings' home-button side turns the texture coordinates a quarter
-// (render_hooks: getHomeButtonSide; absent: no turn).
+// settings' home-button side (hooks::GetEngineSettings; absent: neither)
+// turns the texture coordinates a quarter.
 void DrawTexturedQuad(const cBounds2& rect, bool flip, bool rotate);
 // One cell of an icon sheet; state 1 disabled, 2 hot, else normal.
 void DrawIcon(const cBounds2& rect, int texture, int index, int state, float alpha, int cellWidth, int cellHeight);

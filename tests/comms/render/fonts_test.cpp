@@ -173,6 +173,9 @@ TEST_F(Fonts, LoadsOncePerNameInAnyCase) {
     EXPECT_EQ(cRender::GetFont(-1), nullptr);
     EXPECT_EQ(LoadFont(""), -1);
     EXPECT_EQ(LoadFont(nullptr), -1);
+    EXPECT_EQ(FontHasGlyph(a, 40), 1);
+    EXPECT_EQ(FontHasGlyph(a, 41), 0);
+    EXPECT_EQ(FontHasGlyph(GetFontRegistry().count, 40), -1);
 }
 
 TEST_F(Fonts, FailuresRegisterNothing) {
@@ -246,6 +249,8 @@ TEST_F(Fonts, DrawsOneQuadPerGlyphInOneDraw) {
     // The font's page on "s_Glyphs".
     ASSERT_FALSE(r.textureBinds.empty());
     EXPECT_EQ(r.textureBinds.back().second, GetFontRegistry()[f].texture);
+    EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Glyphs");
+    EXPECT_EQ(r.samplerStates.back().second, GetUISamplerState());
     // No colour: opaque black.
     RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
     const TextVertex& k = Last().Vertex<TextVertex>(0);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "comms/render/lifetime.h"
-#include "comms/render/render_hooks.h"
+#include "ClassEngine/hooks.h"
 #include "comms/render/vertexformat.h"
 #include "tests/comms/render/recording_renderer.h"
 
@@ -145,6 +145,7 @@ TEST_F(UiDraw, TextureVariantsAndFlip) {
             EXPECT_FLOAT_EQ(r.Constant("c_Alpha")[0], c.alpha);
         }
         ASSERT_FALSE(r.samplerStates.empty());
+        EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Src");
         EXPECT_EQ(r.samplerStates.back().second, GetUISamplerState());
     }
     EXPECT_TRUE(r.wireframe);
@@ -168,18 +169,18 @@ TEST_F(UiDraw, TexturedQuadRotatesOnlyWithTheHomeButtonSetting) {
     cRender::SetShader(cRender::GetShader("TexturedUI", VF_PosTex, "#define SRC_2D"));
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 0);  // no setting: no rotation
-    render_hooks::Get().getHomeButtonSide = [] { return 1; };
+    hooks::Get().engineSettings = [](hooks::EngineSettings* s) { s->homeButtonOnTheRight = s->homeButtonOnTheLeft = true; };
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 1);  // vertex 0 takes vertex 1's (1, 0)
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(3).u, 0);
-    render_hooks::Get().getHomeButtonSide = [] { return -1; };
+    hooks::Get().engineSettings = [](hooks::EngineSettings* s) { s->homeButtonOnTheLeft = true; };
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, true);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).u, 0);  // vertex 0 takes vertex 3's (0, 1)
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 1);
     DrawTexturedQuad(cBounds2(0, 0, 10, 10), false, false);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0);
-    render_hooks::Get().getHomeButtonSide = nullptr;
+    hooks::Get().engineSettings = nullptr;
 }
 
 TEST_F(UiDraw, IconCellsAndStates) {
@@ -192,6 +193,8 @@ TEST_F(UiDraw, IconCellsAndStates) {
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(2).u, 1.0f);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0.5f);  // top
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(1).v, 0.0f);  // bottom
+    EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Decal");
+    EXPECT_EQ(r.textureBinds.back().second, sheet);
     EXPECT_FLOAT_EQ(r.Constant("c_Hot")[0], 1);
     EXPECT_FLOAT_EQ(r.Constant("c_Disabled")[0], 0);
     EXPECT_FLOAT_EQ(r.Constant("c_Alpha")[0], 0.5f);
