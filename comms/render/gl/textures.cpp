@@ -84,7 +84,8 @@ GLuint Framebuffer() {
 
 int ClampSampler(cRenderGL& renderer) {
     Globals& g = G();
-    if (g.clampSampler < 0) g.clampSampler = renderer.CreateSamplerState(FilterNearest, WrapClamp, WrapClamp, WrapClamp);
+    if (g.clampSampler < 0)
+        g.clampSampler = renderer.CreateSamplerState(FilterNearest, WrapClamp, WrapClamp, WrapClamp);
     return g.clampSampler;
 }
 
@@ -206,8 +207,8 @@ bool UploadImage(const cImage& image, cTextureRecord& record, cImage* scratch) {
         target = GL_TEXTURE_1D;
     // Cube faces are square; volumes need the 3D entry points.
     if (target == GL_TEXTURE_CUBE_MAP && w != h) return false;
-    if (target == GL_TEXTURE_3D && !(compressed ? GL().glCompressedTexImage3DARB != nullptr : GL().glTexImage3D != nullptr))
-        return false;
+    const bool have3D = compressed ? GL().glCompressedTexImage3DARB != nullptr : GL().glTexImage3D != nullptr;
+    if (target == GL_TEXTURE_3D && !have3D) return false;
     if (compressed && target != GL_TEXTURE_3D && !GL().glCompressedTexImage2DARB) return false;
 
     record.width = w;
@@ -328,7 +329,9 @@ int cRenderGL::CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW) {
     static const GLenum kMin[6] = {GL_NEAREST, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR,
                                    GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
     auto wrap = [](int w) {
-        return w == WrapClamp ? GLenum(GL_CLAMP_TO_EDGE) : w == WrapMirror ? GLenum(GL_MIRRORED_REPEAT) : GLenum(GL_REPEAT);
+        return w == WrapClamp    ? GLenum(GL_CLAMP_TO_EDGE)
+               : w == WrapMirror ? GLenum(GL_MIRRORED_REPEAT)
+                                 : GLenum(GL_REPEAT);
     };
     if (filter < 0 || filter > 5) filter = FilterNearest;
     gl::SamplerStateRecord s;
@@ -424,7 +427,10 @@ void cRenderGL::ResizeTexture(int texture, int width, int height) {
     // Only render textures and depth buffers have storage without data.
     const bool renderbuffer = r.glTarget == GL_RENDERBUFFER_EXT;
     if (!r.glObject || (!renderbuffer && !r.renderTexture) || width < 0 || height < 0) return;
-    if (g.maxRenderTargetSize > 0) width = std::min(width, g.maxRenderTargetSize), height = std::min(height, g.maxRenderTargetSize);
+    if (g.maxRenderTargetSize > 0) {
+        width = std::min(width, g.maxRenderTargetSize);
+        height = std::min(height, g.maxRenderTargetSize);
+    }
     if (r.cube && width != height) return;
     if (width == r.width && height == r.height) return;
     GLenum internalFormat, clientFormat, pixelType;
@@ -498,7 +504,8 @@ bool cRenderGL::ReadRenderTarget(int texture, cImage* out) {
     gl::Globals& g = G();
     if (!out || !g.textures.IsValid(texture) || !GL().glBindFramebufferEXT) return false;
     const cTextureRecord& r = g.textures.records[texture];
-    if (!r.renderTexture || r.glTarget == GL_RENDERBUFFER_EXT || !r.glObject || r.width < 1 || r.height < 1) return false;
+    if (!r.renderTexture || r.glTarget == GL_RENDERBUFFER_EXT || !r.glObject || r.width < 1 || r.height < 1)
+        return false;
     GLenum internalFormat, clientFormat, pixelType;
     if (!gl::GetFormatGL(r.format, false, &internalFormat, &clientFormat, &pixelType) || !pixelType) return false;
     out->Create(r.format, r.width, r.height, 1, 1);

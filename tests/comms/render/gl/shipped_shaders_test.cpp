@@ -275,7 +275,8 @@ TEST_F(GLShippedShaders, GradientSegmentsShadeByDistance) {
         Constant(h, "c_SegRadius", 10);
         Constant(h, "c_GradRadius", 5);
         Constant(h, "c_Power", 1);
-        for (const char* name : {"c_CaveFrom", "c_CaveTo", "c_FlatFrom", "c_FlatTo", "c_HalfFlat"}) Constant(h, name, 0);
+        for (const char* name : {"c_CaveFrom", "c_CaveTo", "c_FlatFrom", "c_FlatTo", "c_HalfFlat"})
+            Constant(h, name, 0);
         Constant(h, "c_FlatTo", 1);
         Quad(Pos{fx - 20, fy - 20, 0}, Pos{tx + 20, fy - 20, 0}, Pos{tx + 20, ty + 20, 0}, Pos{fx - 20, ty + 20, 0});
     }
