@@ -13,8 +13,8 @@ int GetRendererKind() { return Get().getRendererKind ? Get().getRendererKind() :
 
 namespace comms::widget_hooks {
 
-void DrawThemeElement(cTheme* theme, const ThemeElement& element) {
-    if (auto fn = Get().drawThemeElement) fn(theme, element);
+void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
+    if (auto fn = Get().drawThemeElement) fn(theme, request);
 }
 
 }  // namespace comms::widget_hooks
@@ -22,7 +22,8 @@ void DrawThemeElement(cTheme* theme, const ThemeElement& element) {
 namespace comms::widget_hooks {
 
 float GetThemeMetric(cTheme* theme, int metric) {
-    if (auto fn = Get().getThemeMetric) return fn(theme, metric);
+    auto fn = Get().getThemeMetric;
+    if (fn && theme) return fn(theme, metric);
     switch (metric) {
     case kMetricBarWidth: case kMetricArrowLength: case kMetricMinThumb: case kMetricLineStep:
     case kMetricGripSize:
