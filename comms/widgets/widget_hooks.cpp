@@ -39,3 +39,29 @@ float GetThemeMetric(cTheme* theme, int metric) {
 }
 
 }  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+float MeasureText(int font, const char* text, int count) {
+    if (!text || count <= 0) return 0;
+    if (auto fn = Get().measureText) return fn(font, text, count);
+    return 0;
+}
+float FontHeight(int font) { return Get().fontHeight ? Get().fontHeight(font) : 0; }
+int FindFont(const char* name) { return Get().findFont ? Get().findFont(name) : -1; }
+bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
+    if (auto fn = Get().textureInfo) return fn(texture, width, height, depth, format, levels);
+    return false;
+}
+void FillRect(const cBounds2& rect, const cColor& colour, bool turned) {
+    if (auto fn = Get().fillRect) fn(rect, colour, turned);
+}
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+                 const cColor& rimColour, bool turned) {
+    if (auto fn = Get().drawSoftBox) fn(rect, corner, softness, segments, colour, rimColour, turned);
+}
+void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned) {
+    if (auto fn = Get().drawText) fn(font, text ? text : "", x, y, colour, flags, turned);
+}
+
+}  // namespace comms::widget_hooks

@@ -48,6 +48,22 @@ struct Table {
     void (*drawThemeElement)(cTheme* theme, const ThemeElement& element) = nullptr;
     // One metric of a theme.
     float (*getThemeMetric)(cTheme* theme, int metric) = nullptr;
+    // Width in pixels of the first `count` bytes of a text in a UI font.
+    float (*measureText)(int font, const char* text, int count) = nullptr;
+    // Height in pixels of a UI font's line.
+    float (*fontHeight)(int font) = nullptr;
+    // The UI font of a name such as "Tahoma 8", -1 for none.
+    int (*findFont)(const char* name) = nullptr;
+    // Facts of a renderer texture: level-0 width, height and depth (0 for a
+    // cube), pixel format (cImage::Format) and level count. False when unknown.
+    bool (*textureInfo)(int texture, int* width, int* height, int* depth, int* format, int* levels) = nullptr;
+    // 2D overlay drawing in client pixels (y up); `turned` draws in the
+    // quarter-turned view.
+    void (*fillRect)(const cBounds2& rect, const cColor& colour, bool turned) = nullptr;
+    void (*drawSoftBox)(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+                        const cColor& rimColour, bool turned) = nullptr;
+    void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
+                     bool turned) = nullptr;
 };
 
 Table& Get();
@@ -60,5 +76,15 @@ void DrawThemeElement(cTheme* theme, const ThemeElement& element);
 // 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
 // fades at once).
 float GetThemeMetric(cTheme* theme, int metric);
+// Absent: 0 (no text width), 0 (no height), -1 (no font), false (unknown
+// texture); the drawing slots draw nothing.
+float MeasureText(int font, const char* text, int count);
+float FontHeight(int font);
+int FindFont(const char* name);
+bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels);
+void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+                 const cColor& rimColour, bool turned);
+void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
 
 }  // namespace comms::widget_hooks

@@ -1,0 +1,83 @@
+#pragma once
+// Shared helpers of the edit, combo box, panel, composite, swatch and
+// frame-rate widgets: key indices, theme values, text measuring and the
+// placement of measured rectangles.
+
+#include "comms/core/geometry.h"
+#include "comms/core/str.h"
+#include "comms/widgets/wnd.h"
+
+namespace comms {
+
+// Key indices of the engine key table that the controls react to.
+namespace keys {
+constexpr int kEsc = 0, kBackSpace = 25, kTab = 26, kDelete = 29, kHome = 30, kEnd = 31;
+constexpr int kUp = 34, kDown = 35, kLeft = 36, kRight = 37, kEnter = 39;
+constexpr int kShift = 47, kControl = 48, kSpace = 50;
+constexpr int kA = 52, kC = 54, kV = 73, kX = 75, kZ = 77;
+constexpr int kLeftButton = 93, kRightButton = 94, kMiddleButton = 95, kWheelUp = 96, kWheelDown = 97;
+constexpr int kStart = 102;
+constexpr int kLeftThumbUp = 105, kLeftThumbDown = 106, kLeftThumbLeft = 107, kLeftThumbRight = 108;
+constexpr int kRightThumbUp = 110, kRightThumbDown = 111, kRightThumbLeft = 112, kRightThumbRight = 113;
+constexpr int kPadA = 116, kPadB = 117;
+}  // namespace keys
+
+// Theme values of these controls, read through GetThemeMetric; the numbers
+// follow the window metrics. Absent theme: the standard theme's values.
+enum ControlMetric {
+    kThemeFocusFollowsPointer = 1000,
+    kThemeHoverRate, kThemeGrowSpeed, kThemeIdleGrow, kThemeHotGrow, kThemePressedGrow,
+    kThemeRowSpacing, kThemeContentPadding, kThemeFieldGap, kThemeFileButtonGap, kThemeCaptionPadding,
+    kThemeScrollBarWidth, kThemeScrollBarsInside,
+    kThemeEditFont, kThemeEditPadding, kThemeEditHeight, kThemeEditNarrowWidth, kThemeEditWidth,
+    kThemeCaretWidth, kThemeCaptionsLeftOfFields,
+    kThemeComboBoxFont, kThemeComboBoxTextIndent, kThemeComboBoxArrowWidth, kThemeComboBoxMinTextWidth,
+    kThemeComboBoxHeight, kThemeComboBoxHoldsPress, kThemeComboListBorder, kThemeComboListRowHeight,
+    kThemeComboListKeepsHover, kThemeComboListMaxRows, kThemeComboListMinRows,
+    kThemePanelFont, kThemePanelMarginLeft, kThemePanelMarginRight, kThemePanelTopAdjust,
+    kThemePanelMarginBottom, kThemePanelHeaderHeight, kThemePanelCaptionColumnWidth,
+    kThemePanelFieldColumnWidth, kThemePanelHeaderToggles, kThemePanelHotGrow, kThemePanelGrowSpeed,
+    kThemePanelToggleOffsetX, kThemePanelToggleOffsetY, kThemePanelHeadersFocusable,
+    kThemeSliderWidth, kThemeToolButtonHeight,
+    kThemeImageSwatchFont, kThemeImageSwatchWidth, kThemeImageSwatchHeight, kThemeImageSwatchRgbaWidth,
+    kThemeImageSwatchRgbaHeight, kThemeColorSwatchFont, kThemeColorSwatchWidth, kThemeColorSwatchHeight,
+    kThemeControlMetricEnd
+};
+
+// The standard theme's value of a control metric.
+float StandardControlMetric(int metric);
+
+// A theme value of the window's theme.
+float ThemeValue(const cWnd* w, int metric);
+inline bool ThemeFlag(const cWnd* w, int metric) { return ThemeValue(w, metric) != 0; }
+inline int ThemeFont(const cWnd* w, int metric) { return static_cast<int>(ThemeValue(w, metric)); }
+
+// Width of a text in a UI font (0 without a measurer).
+float TextWidth(int font, const char* text);
+float TextWidth(int font, const char* text, int count);
+
+inline bool PointIn(const cBounds2& r, const cVec2& p) { return r.x0 <= p.x && p.x <= r.x1 && r.y0 <= p.y && p.y <= r.y1; }
+float Whole(float v);
+cBounds2 WholeRect(const cBounds2& r);
+
+// `r`, measured at the origin, moved so that its point for the anchor code
+// `align` lies on (x, y); other codes leave it where it is.
+cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y);
+
+// The origin of a parent's child layout (its client area's top-left corner
+// moved by the scroll position), and whether it has a child area at all.
+cVec2 ChildOrigin(const cWnd* parent);
+bool ChildAreaEmpty(const cWnd* parent);
+cBounds2 ParentClip(const cWnd* w);
+
+// The main viewport as a rectangle from (0, 0), y up; turned by a quarter
+// when the 2D view is rotated.
+cBounds2 MainViewportArea(bool turned);
+
+// Fades of the controls: (current, target).
+struct FadePair {
+    float value = 0, target = 0;
+    void Step(float rate) { value = StepTowards(value, target, rate); }
+};
+
+}  // namespace comms
