@@ -13,8 +13,8 @@ int GetRendererKind() { return Get().getRendererKind ? Get().getRendererKind() :
 
 namespace comms::widget_hooks {
 
-void DrawThemeElement(cTheme* theme, const ThemeElement& element) {
-    if (auto fn = Get().drawThemeElement) fn(theme, element);
+void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
+    if (auto fn = Get().drawThemeElement) fn(theme, request);
 }
 
 }  // namespace comms::widget_hooks
