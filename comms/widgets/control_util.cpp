@@ -61,23 +61,6 @@ float Whole(float v) { return std::floor(v + 0.5f); }
 
 cBounds2 WholeRect(const cBounds2& r) { return {Whole(r.x0), Whole(r.y0), Whole(r.x1), Whole(r.y1)}; }
 
-cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y) {
-    cBounds2 out = r;
-    const int column = align & 3, row = align >> 2;
-    if (align < 0 || align > 10 || column == 3) return out;
-    const float ax = column == 0 ? r.x0 : column == 1 ? (r.x0 + r.x1) / 2 : r.x1;
-    const float ay = row == 0 ? r.y1 : row == 1 ? (r.y0 + r.y1) / 2 : r.y0;
-    out.Offset(x - ax, y - ay);
-    return out;
-}
-
-cVec2 ChildOrigin(const cWnd* parent) {
-    if (!parent) return {0, 0};
-    return {parent->clientRect.x0 + parent->scrollRect.x0, parent->clientRect.y1 + parent->scrollRect.y1};
-}
-
-bool ChildAreaEmpty(const cWnd* parent) { return !parent || parent->clientRect.IsEmpty(); }
-
 cBounds2 ParentClip(const cWnd* w) { return w && w->parent ? w->parent->childrenClip : EmptyRect(); }
 
 cBounds2 MainViewportArea(bool turned) {

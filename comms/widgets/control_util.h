@@ -5,7 +5,8 @@
 
 #include "comms/core/geometry.h"
 #include "comms/core/str.h"
-#include "comms/widgets/wnd.h"
+#include "comms/widgets/anchors.h"
+#include "comms/widgets/controls.h"
 
 namespace comms {
 
@@ -62,22 +63,18 @@ cBounds2 WholeRect(const cBounds2& r);
 
 // `r`, measured at the origin, moved so that its point for the anchor code
 // `align` lies on (x, y); other codes leave it where it is.
-cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y);
+inline cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y) {
+    cBounds2 out = r;
+    PlaceAtAnchor(out, align, x, y);
+    return out;
+}
 
-// The origin of a parent's child layout (its client area's top-left corner
-// moved by the scroll position), and whether it has a child area at all.
-cVec2 ChildOrigin(const cWnd* parent);
-bool ChildAreaEmpty(const cWnd* parent);
+inline bool ChildAreaEmpty(const cWnd* parent) { return ChildArea(parent).IsEmpty(); }
+// The parent's clip rectangle for its children (empty without a parent).
 cBounds2 ParentClip(const cWnd* w);
 
 // The main viewport as a rectangle from (0, 0), y up; turned by a quarter
 // when the 2D view is rotated.
 cBounds2 MainViewportArea(bool turned);
-
-// Fades of the controls: (current, target).
-struct FadePair {
-    float value = 0, target = 0;
-    void Step(float rate) { value = StepTowards(value, target, rate); }
-};
 
 }  // namespace comms
