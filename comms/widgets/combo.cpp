@@ -40,8 +40,8 @@ cComboBox::cComboBox(cWnd* p, int* bound, const char* cap, const cList<cStr>& li
     visible = vis;
     enabled = en;
     SetItems(list);
-    openOnPress = ThemeFlag(this, kThemeComboBoxHoldsPress);
-    growth.Set(ThemeValue(this, kThemeIdleGrow));
+    openOnPress = ThemeFlag(this, kMetricComboBoxHoldsPress);
+    growth.Set(ThemeValue(this, kMetricIdleGrow));
 }
 
 cComboBox::~cComboBox() {
@@ -55,7 +55,7 @@ cComboBoxDropDown* cComboBox::GetList() const { return list; }
 void cComboBox::SetItems(const cList<cStr>& list) {
     items.count = 0;
     for (const cStr& s : list) items.Add(s);
-    itemWidth = WidestText(ThemeFont(this, kThemeComboBoxFont), items);
+    itemWidth = WidestText(ThemeFont(this, kMetricComboBoxFont), items);
 }
 
 void cComboBox::Step(int key) {
@@ -86,10 +86,10 @@ bool cComboBox::OverBox() const { return RectContains(visibleRect, cInput::GetMo
 bool cComboBox::OverLabel() const { return RectContains(labelClipRect, cInput::GetMousePos()); }
 
 void cComboBox::Open(int key) {
-    openOnPress = ThemeFlag(this, kThemeComboBoxHoldsPress) || key != keys::kLeftButton;
+    openOnPress = ThemeFlag(this, kMetricComboBoxHoldsPress) || key != keys::kLeftButton;
     if (openOnPress) CaptureWidget(this);
     if (parent && !parent->IsActive()) parent->Activate();
-    growth.Set(ThemeValue(this, openOnPress ? kThemePressedGrow : kThemeIdleGrow));
+    growth.Set(ThemeValue(this, openOnPress ? kMetricPressedGrow : kMetricIdleGrow));
     if (list) list->owner = nullptr;  // an older list still fading out
     list = new cComboBoxDropDown(this);
     list->hoverHighlight = key == keys::kLeftButton;
@@ -162,24 +162,24 @@ bool cComboBox::HitTest(bool covered) {
     const bool focused = HasKeyboardFocus(this);
     hoverFade.target = hovered || focused ? 1.f : 0.f;
     focusFade.target = hovered || (focused && !open) ? 1.f : 0.f;
-    if (captured) growth.target = ThemeValue(this, kThemePressedGrow);
-    else if (hovered || (focused && !open)) growth.target = ThemeValue(this, kThemeHotGrow);
-    else growth.target = ThemeValue(this, kThemeIdleGrow);
-    if (ThemeFlag(this, kThemeFocusFollowsPointer) && hovered && !focused && parent && parent->IsActive() &&
+    if (captured) growth.target = ThemeValue(this, kMetricPressedGrow);
+    else if (hovered || (focused && !open)) growth.target = ThemeValue(this, kMetricHotGrow);
+    else growth.target = ThemeValue(this, kMetricIdleGrow);
+    if (ThemeFlag(this, kMetricFocusFollowsPointer) && hovered && !focused && parent && parent->IsActive() &&
         !IsAnyWidgetCaptured())
         SetFocusChild(this);
     return hovered;
 }
 
 void cComboBox::Measure() {
-    const int font = ThemeFont(this, kThemeComboBoxFont);
-    const float row = ThemeValue(this, kThemeComboBoxHeight);
-    const float w = ThemeValue(this, kThemeComboBoxTextIndent) +
-                    std::max(itemWidth, ThemeValue(this, kThemeComboBoxMinTextWidth)) +
-                    ThemeValue(this, kThemeComboBoxArrowWidth);
+    const int font = ThemeFont(this, kMetricComboBoxFont);
+    const float row = ThemeValue(this, kMetricComboBoxHeight);
+    const float w = ThemeValue(this, kMetricComboBoxTextIndent) +
+                    std::max(itemWidth, ThemeValue(this, kMetricComboBoxMinTextWidth)) +
+                    ThemeValue(this, kMetricComboBoxArrowWidth);
     const float captionW =
-        caption.IsEmpty() ? 0 : TextWidth(font, caption.text) + 2 * ThemeValue(this, kThemeCaptionPadding);
-    if ((flag || ThemeFlag(this, kThemeCaptionsLeftOfFields)) && !caption.IsEmpty()) {
+        caption.IsEmpty() ? 0 : TextWidth(font, caption.text) + 2 * ThemeValue(this, kMetricCaptionPadding);
+    if ((flag || ThemeFlag(this, kMetricCaptionsLeftOfFields)) && !caption.IsEmpty()) {
         wholeRect = PlaceByAlign({0, -row, captionW + w, 0}, anchorCode, anchorX, anchorY);
         labelRect = {wholeRect.x0, wholeRect.y0, wholeRect.x0 + captionW, wholeRect.y1};
         boxRect = {labelRect.x1, wholeRect.y0, wholeRect.x1, wholeRect.y1};
@@ -196,7 +196,7 @@ void cComboBox::UpdateLayout() {
     const cVec2 o = ChildOrigin(parent);
     rowRect = boxRect;
     rowRect.Offset(o);
-    const float hot = ThemeValue(this, kThemeHotGrow);
+    const float hot = ThemeValue(this, kMetricHotGrow);
     HighlightMatrices(rowRect, growth.value, hot, &growthTransform, nullptr);
     windowRect = RoundRect(rowRect.Transformed(growthTransform));
     listAnchorRect = {rowRect.x0, rowRect.y0 - hot, rowRect.x1, rowRect.y1 + hot};
@@ -208,9 +208,9 @@ void cComboBox::UpdateLayout() {
 }
 
 void cComboBox::OnRender() {
-    hoverFade.Step(ThemeValue(this, kThemeHoverRate));
-    focusFade.Step(ThemeValue(this, kThemeHoverRate));
-    growth.Step(ThemeValue(this, kThemeGrowSpeed));
+    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
+    focusFade.Step(ThemeValue(this, kMetricHoverRate));
+    growth.Step(ThemeValue(this, kMetricGrowSpeed));
     UpdateFades();
     if (ChildAreaEmpty(parent)) return;
     UpdateLayout();
@@ -280,16 +280,16 @@ cComboBoxDropDown::~cComboBoxDropDown() {
     itemRects.Free();
 }
 
-float cComboBoxDropDown::RowHeight() const { return ThemeValue(this, kThemeComboListRowHeight); }
+float cComboBoxDropDown::RowHeight() const { return ThemeValue(this, kMetricComboListRowHeight); }
 float cComboBoxDropDown::GetLineStep() { return RowHeight(); }
 float cComboBoxDropDown::GetWheelStep() { return RowHeight(); }
 
 void cComboBoxDropDown::PlaceList() {
     const cBounds2 area = MainViewportArea(false);
     const float rowH = RowHeight();
-    const float border = ThemeValue(this, kThemeComboListBorder);
-    const int maxRows = int(ThemeValue(this, kThemeComboListMaxRows));
-    const int minRows = int(ThemeValue(this, kThemeComboListMinRows));
+    const float border = ThemeValue(this, kMetricComboListBorder);
+    const int maxRows = int(ThemeValue(this, kMetricComboListMaxRows));
+    const int minRows = int(ThemeValue(this, kMetricComboListMinRows));
     cBounds2 anchor;
     float width;
     if (owner) {
@@ -299,10 +299,10 @@ void cComboBoxDropDown::PlaceList() {
     } else {
         const cVec2 p = cInput::GetMousePos();
         anchor = {p.x, p.y, p.x, p.y};
-        width = ThemeValue(this, kThemeComboBoxTextIndent) +
-                std::max(ThemeValue(this, kThemeComboBoxMinTextWidth),
-                         WidestText(ThemeFont(this, kThemeComboBoxFont), items)) +
-                ThemeValue(this, kThemeComboBoxArrowWidth);
+        width = ThemeValue(this, kMetricComboBoxTextIndent) +
+                std::max(ThemeValue(this, kMetricComboBoxMinTextWidth),
+                         WidestText(ThemeFont(this, kMetricComboBoxFont), items)) +
+                ThemeValue(this, kMetricComboBoxArrowWidth);
         rows = items.count;
     }
     if (anchor.IsEmpty()) anchor = {0, 0, 0, 0};
@@ -330,7 +330,7 @@ void cComboBoxDropDown::PlaceList() {
     const bool scrolls = Scrolls();
     vScroll = scrolls;
     wheelScroll = true;
-    const float bar = scrolls ? ThemeValue(this, kThemeScrollBarWidth) : 0;
+    const float bar = scrolls ? ThemeValue(this, kMetricBarWidth) : 0;
     rowWidth = width - 2 * border - bar;
     innerRect = {r.x0 + border, r.y0 + border, r.x1 - border, r.y1 - border};
     scrollRect = {0, -innerRect.Height(), innerRect.Width(), 0};
@@ -414,7 +414,7 @@ int cComboBoxDropDown::HitTestPart() {
 }
 
 bool cComboBoxDropDown::OwnerHoldsPress() const {
-    return owner ? owner->openOnPress : ThemeFlag(this, kThemeComboBoxHoldsPress);
+    return owner ? owner->openOnPress : ThemeFlag(this, kMetricComboBoxHoldsPress);
 }
 
 bool cComboBoxDropDown::PointerInOwnerRoot() const {
@@ -444,7 +444,7 @@ void cComboBoxDropDown::StartPress(int key) {
 
 bool cComboBoxDropDown::OnKeyDown(int key) {
     if (!visible) return false;
-    const bool claim = !owner || (ThemeFlag(this, kThemeComboListKeepsHover) && PointerInOwnerRoot());
+    const bool claim = !owner || (ThemeFlag(this, kMetricComboListKeepsHover) && PointerInOwnerRoot());
     const bool wasBusy = IsFrameBusy();
     const bool handled = cWnd::OnKeyDown(key);
     if (handled || claim) {
@@ -522,7 +522,7 @@ bool cComboBoxDropDown::OnChar(int code, bool) {
 bool cComboBoxDropDown::HitTest(bool covered) {
     const bool base = cWnd::HitTest(covered);
     if (!owner) return true;
-    if (ThemeFlag(this, kThemeComboListKeepsHover) && PointerInOwnerRoot()) return true;
+    if (ThemeFlag(this, kMetricComboListKeepsHover) && PointerInOwnerRoot()) return true;
     return base;
 }
 
@@ -532,7 +532,7 @@ void cComboBoxDropDown::OnRender() {
     const bool pressing = pressKey != -1;
     const bool otherCaptured = IsAnyWidgetCaptured() && !IsWidgetCaptured(this);
     highlightFade.target = (hoverHighlight ? (PointerOnEntry() || pressing) : (!otherCaptured || pressing)) ? 1.f : 0.f;
-    highlightFade.Step(ThemeValue(this, kThemeHoverRate));
+    highlightFade.Step(ThemeValue(this, kMetricHoverRate));
     ThemeDrawRequest r;
     r.kind = ElementKind::ComboDropDown;
     r.rect = windowRect;

@@ -7,6 +7,7 @@
 #include "comms/core/str.h"
 #include "comms/widgets/anchors.h"
 #include "comms/widgets/controls.h"
+#include "comms/widgets/widget_hooks.h"
 
 namespace comms {
 
@@ -23,43 +24,17 @@ constexpr int kRightThumbUp = 110, kRightThumbDown = 111, kRightThumbLeft = 112,
 constexpr int kPadA = 116, kPadB = 117;
 }  // namespace keys
 
-// Theme values of these controls, read through GetThemeMetric; the numbers
-// follow the window metrics. Absent theme: the standard theme's values.
-enum ControlMetric {
-    kThemeFocusFollowsPointer = 1000,
-    kThemeHoverRate, kThemeGrowSpeed, kThemeIdleGrow, kThemeHotGrow, kThemePressedGrow,
-    kThemeRowSpacing, kThemeContentPadding, kThemeFieldGap, kThemeFileButtonGap, kThemeCaptionPadding,
-    kThemeScrollBarWidth, kThemeScrollBarsInside,
-    kThemeEditFont, kThemeEditPadding, kThemeEditHeight, kThemeEditNarrowWidth, kThemeEditWidth,
-    kThemeCaretWidth, kThemeCaptionsLeftOfFields,
-    kThemeComboBoxFont, kThemeComboBoxTextIndent, kThemeComboBoxArrowWidth, kThemeComboBoxMinTextWidth,
-    kThemeComboBoxHeight, kThemeComboBoxHoldsPress, kThemeComboListBorder, kThemeComboListRowHeight,
-    kThemeComboListKeepsHover, kThemeComboListMaxRows, kThemeComboListMinRows,
-    kThemePanelFont, kThemePanelMarginLeft, kThemePanelMarginRight, kThemePanelTopAdjust,
-    kThemePanelMarginBottom, kThemePanelHeaderHeight, kThemePanelCaptionColumnWidth,
-    kThemePanelFieldColumnWidth, kThemePanelHeaderToggles, kThemePanelHotGrow, kThemePanelGrowSpeed,
-    kThemePanelToggleOffsetX, kThemePanelToggleOffsetY, kThemePanelHeadersFocusable,
-    kThemeSliderWidth, kThemeToolButtonHeight,
-    kThemeImageSwatchFont, kThemeImageSwatchWidth, kThemeImageSwatchHeight, kThemeImageSwatchRgbaWidth,
-    kThemeImageSwatchRgbaHeight, kThemeColorSwatchFont, kThemeColorSwatchWidth, kThemeColorSwatchHeight,
-    kThemeControlMetricEnd
-};
-
-// The standard theme's value of a control metric.
-float StandardControlMetric(int metric);
-
 // A theme value of the window's theme.
 float ThemeValue(const cWnd* w, int metric);
 inline bool ThemeFlag(const cWnd* w, int metric) { return ThemeValue(w, metric) != 0; }
 inline int ThemeFont(const cWnd* w, int metric) { return static_cast<int>(ThemeValue(w, metric)); }
 
-// Width of a text in a UI font (0 without a measurer).
+// Width of a text (its first `count` bytes) in a UI font; 0 without a
+// measurer.
 float TextWidth(int font, const char* text);
 float TextWidth(int font, const char* text, int count);
 
-inline bool PointIn(const cBounds2& r, const cVec2& p) { return r.x0 <= p.x && p.x <= r.x1 && r.y0 <= p.y && p.y <= r.y1; }
 float Whole(float v);
-cBounds2 WholeRect(const cBounds2& r);
 
 // `r`, measured at the origin, moved so that its point for the anchor code
 // `align` lies on (x, y); other codes leave it where it is.

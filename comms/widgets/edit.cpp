@@ -77,7 +77,7 @@ void cEdit::Init(cWnd* p, const char* cap, float x, float y, int align, bool vis
     anchorCode = align;
     visible = vis;
     enabled = en;
-    growth.Set(ThemeValue(this, kThemeIdleGrow));
+    growth.Set(ThemeValue(this, kMetricIdleGrow));
 }
 
 cEdit::~cEdit() {
@@ -247,22 +247,22 @@ void cEdit::Paste() {
 // ---- layout -----------------------------------------------------------------
 
 void cEdit::Measure() {
-    const float inset = ThemeValue(this, kThemeEditPadding);
-    const float row = ThemeValue(this, kThemeEditHeight);
-    const float boxWidth = ThemeValue(this, IsNumeric() ? kThemeEditNarrowWidth : kThemeEditWidth);
+    const float inset = ThemeValue(this, kMetricEditPadding);
+    const float row = ThemeValue(this, kMetricEditHeight);
+    const float boxWidth = ThemeValue(this, IsNumeric() ? kMetricEditNarrowWidth : kMetricEditWidth);
     boxRect = PlaceByAlign({0, -row, 2 * inset + boxWidth, 0}, anchorCode, anchorX, anchorY);
     auto hangLabel = [&] {
         if (caption.IsEmpty()) {
             labelRect = EmptyRect();
             return;
         }
-        const float w = TextWidth(ThemeFont(this, kThemeEditFont), caption.text) +
-                        2 * ThemeValue(this, kThemeCaptionPadding);
+        const float w = TextWidth(ThemeFont(this, kMetricEditFont), caption.text) +
+                        2 * ThemeValue(this, kMetricCaptionPadding);
         labelRect = {boxRect.x0 - w, boxRect.y1 - row, boxRect.x0, boxRect.y1};
     };
     hangLabel();
     wholeRect = labelRect.IsEmpty() ? boxRect : cBounds2::Union(boxRect, labelRect);
-    if ((flag || ThemeFlag(this, kThemeCaptionsLeftOfFields)) && !caption.IsEmpty()) {
+    if ((flag || ThemeFlag(this, kMetricCaptionsLeftOfFields)) && !caption.IsEmpty()) {
         cBounds2 whole = wholeRect;
         whole.x0 -= inset;
         whole = PlaceByAlign({0, -whole.Height(), whole.Width(), 0}, anchorCode, anchorX, anchorY);
@@ -279,7 +279,7 @@ void cEdit::UpdateLayout() {
     const cVec2 o = ChildOrigin(parent);
     rowRect = boxRect;
     rowRect.Offset(o);
-    HighlightMatrices(rowRect, growth.value, ThemeValue(this, kThemeHotGrow), &growthTransform, nullptr);
+    HighlightMatrices(rowRect, growth.value, ThemeValue(this, kMetricHotGrow), &growthTransform, nullptr);
     windowRect = RoundRect(rowRect.Transformed(growthTransform));
     cWnd::UpdateLayout();
     labelScreenRect = labelRect;
@@ -288,8 +288,8 @@ void cEdit::UpdateLayout() {
 }
 
 int cEdit::CaretFromX(float x) {
-    const int font = ThemeFont(this, kThemeEditFont);
-    float bx = rowRect.x0 + ThemeValue(this, kThemeEditPadding) + scroll;
+    const int font = ThemeFont(this, kMetricEditFont);
+    float bx = rowRect.x0 + ThemeValue(this, kMetricEditPadding) + scroll;
     int best = 0;
     float bestDistance = x > bx ? x - bx : bx - x;
     for (int i = 0; i < text.length; ++i) {
@@ -310,10 +310,10 @@ void cEdit::ScrollToCaret() {
         scroll = 0;
         return;
     }
-    const int font = ThemeFont(this, kThemeEditFont);
-    const float inset = ThemeValue(this, kThemeEditPadding);
+    const int font = ThemeFont(this, kMetricEditFont);
+    const float inset = ThemeValue(this, kMetricEditPadding);
     const float left = rowRect.x0 + inset;
-    const float right = rowRect.x1 - inset - ThemeValue(this, kThemeCaretWidth);
+    const float right = rowRect.x1 - inset - ThemeValue(this, kMetricCaretWidth);
     const float inner = right - left;
     const float p = TextWidth(font, text.text, caret);
     const float w = TextWidth(font, text.text, text.length);
@@ -496,8 +496,8 @@ bool cEdit::HitTest(bool covered) {
     const bool focused = HasKeyboardFocus(this);
     const bool on = hovered || editing || focused;
     hoverFade.target = on ? 1.f : 0.f;
-    growth.target = ThemeValue(this, on ? kThemeHotGrow : kThemeIdleGrow);
-    if (ThemeFlag(this, kThemeFocusFollowsPointer) && hovered && !focused && parent && parent->IsActive() &&
+    growth.target = ThemeValue(this, on ? kMetricHotGrow : kMetricIdleGrow);
+    if (ThemeFlag(this, kMetricFocusFollowsPointer) && hovered && !focused && parent && parent->IsActive() &&
         !IsAnyWidgetCaptured())
         SetFocusChild(this);
     return hovered;
@@ -513,8 +513,8 @@ bool cEdit::GetCursor(int& cursor) {
 
 void cEdit::OnRender() {
     SyncFromValue();
-    hoverFade.Step(ThemeValue(this, kThemeHoverRate));
-    growth.Step(ThemeValue(this, kThemeGrowSpeed));
+    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
+    growth.Step(ThemeValue(this, kMetricGrowSpeed));
     UpdateFades();
     if (ChildAreaEmpty(parent)) return;
     UpdateLayout();

@@ -17,6 +17,45 @@ enum ThemeMetric {
     kMetricHBarOffsetX, kMetricHBarOffsetY, kMetricHBarRightMargin,
     kMetricBorderWidth, kMetricGripSize,
     kMetricHighlightRate, kMetricShowRate, kMetricEnableRate, kMetricActiveRate,
+    // Controls and forms. Flags answer 0 or 1, fonts a font handle (-1 none),
+    // vectors one metric per component.
+    kMetricFocusFollowsPointer, kMetricHoverRate, kMetricPressedGrow, kMetricIdleGrow, kMetricHotGrow,
+    kMetricGrowSpeed, kMetricCaptionPadding, kMetricFocusScrollMargin, kMetricFocusWraps, kMetricFieldGap,
+    kMetricDragOpacity, kMetricResizeCornerMargin,
+    kMetricFormAnchorBoxX, kMetricFormAnchorBoxY, kMetricCollapsedFormX, kMetricCollapsedFormY,
+    kMetricCloseButtonX, kMetricCloseButtonY, kMetricCloseOffsetX, kMetricCloseOffsetY,
+    kMetricMinimizeButtonX, kMetricMinimizeButtonY, kMetricMinimizeOffsetX, kMetricMinimizeOffsetY,
+    kMetricMaximizeButtonX, kMetricMaximizeButtonY, kMetricMaximizeOffsetX, kMetricMaximizeOffsetY,
+    kMetricCaptionTopLeftX, kMetricCaptionTopLeftY, kMetricCaptionBottomRightX, kMetricCaptionBottomRightY,
+    kMetricClientTopLeftX, kMetricClientTopLeftY, kMetricClientBottomRightX, kMetricClientBottomRightY,
+    kMetricSizeGripX, kMetricSizeGripY, kMetricSizeGripOffsetX, kMetricSizeGripOffsetY,
+    kMetricPopupMargin, kMetricPopupHeight, kMetricPanelHeaderHeight,
+    kMetricButtonFont, kMetricButtonPadding, kMetricButtonMinTextWidth, kMetricButtonHeight,
+    kMetricIconButtonX, kMetricIconButtonY, kMetricToolButtonX, kMetricToolButtonY,
+    kMetricBindButtonFont, kMetricBindButtonPadding, kMetricBindButtonMinCaptionWidth,
+    kMetricBindButtonMinKeyWidth, kMetricBindButtonHeight, kMetricBindButtonSideCaption,
+    kMetricSliderFont, kMetricSliderMinValueWidth, kMetricSliderMaxValueWidth, kMetricSliderWidth,
+    kMetricSliderHeight, kMetricSliderValuePadding, kMetricSliderDecimals, kMetricSliderLeftFit,
+    kMetricSliderTrackFit, kMetricSliderRightFit, kMetricSliderSideCaption,
+    kMetricSliderValueSeparatorWidth,  // width of the value separator text in the slider font
+    kMetricSliderFloatSteps, kMetricSliderIntSteps,
+    kMetricCheckBoxFont, kMetricCheckBoxPadding, kMetricCheckBoxMinTextWidth, kMetricCheckBoxBoxSize,
+    kMetricEditPadding, kMetricEditNarrowWidth,
+    kMetricLabelFont, kMetricLabelPadding, kMetricLabelHeight, kMetricLabelWidth,
+    kMetricSeparatorThickness, kMetricToolBarSeparatorWidth, kMetricToolBarHeight,
+    kMetricToolBarOffsetLeft, kMetricToolBarOffsetRight, kMetricToolBarOffsetTop,
+    // Edits, combo boxes, panels, file panels and swatches.
+    kMetricRowSpacing, kMetricContentPadding, kMetricFileButtonGap,
+    kMetricEditFont, kMetricEditHeight, kMetricEditWidth, kMetricCaretWidth, kMetricCaptionsLeftOfFields,
+    kMetricComboBoxFont, kMetricComboBoxTextIndent, kMetricComboBoxArrowWidth, kMetricComboBoxMinTextWidth,
+    kMetricComboBoxHeight, kMetricComboBoxHoldsPress, kMetricComboListBorder, kMetricComboListRowHeight,
+    kMetricComboListKeepsHover, kMetricComboListMaxRows, kMetricComboListMinRows,
+    kMetricPanelFont, kMetricPanelMarginLeft, kMetricPanelMarginRight, kMetricPanelTopAdjust,
+    kMetricPanelMarginBottom, kMetricPanelCaptionColumnWidth, kMetricPanelFieldColumnWidth,
+    kMetricPanelHeaderToggles, kMetricPanelHotGrow, kMetricPanelGrowSpeed, kMetricPanelToggleOffsetX,
+    kMetricPanelToggleOffsetY, kMetricPanelHeadersFocusable,
+    kMetricImageSwatchFont, kMetricImageSwatchX, kMetricImageSwatchY, kMetricImageSwatchRgbaX,
+    kMetricImageSwatchRgbaY, kMetricColorSwatchFont, kMetricColorSwatchX, kMetricColorSwatchY,
     kMetricCount
 };
 }  // namespace comms
@@ -30,8 +69,11 @@ struct Table {
     void (*drawThemeElement)(cTheme* theme, const ThemeDrawRequest& request) = nullptr;
     // One metric of a theme.
     float (*getThemeMetric)(cTheme* theme, int metric) = nullptr;
-    // Width in pixels of the first `count` bytes of a text in a UI font.
-    float (*measureText)(int font, const char* text, int count) = nullptr;
+    // Width in pixels of text in a font (a font handle of the font table).
+    float (*measureText)(int font, const char* text) = nullptr;
+    // The main viewport rectangle (client pixels, y up) that top-level forms
+    // live in.
+    void (*getViewportRect)(cBounds2& out) = nullptr;
     // Height in pixels of a UI font's line.
     float (*fontHeight)(int font) = nullptr;
     // The UI font of a name such as "Tahoma 8", -1 for none.
@@ -58,9 +100,12 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
 // 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
 // fades at once).
 float GetThemeMetric(cTheme* theme, int metric);
-// Absent: 0 (no text width), 0 (no height), -1 (no font), false (unknown
-// texture); the drawing slots draw nothing.
-float MeasureText(int font, const char* text, int count);
+// Absent, or a font of -1: 0 (no font system, no text).
+float MeasureText(int font, const char* text);
+// Absent: the main window's default client area, 800 x 600 from the origin.
+cBounds2 GetViewportRect();
+// Absent: 0 (no height), -1 (no font), false (unknown texture); the drawing
+// slots draw nothing.
 float FontHeight(int font);
 int FindFont(const char* name);
 bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels);
