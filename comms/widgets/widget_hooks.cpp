@@ -141,10 +141,6 @@ namespace comms::widget_hooks {
 
 float FontHeight(int font) { return Get().fontHeight ? Get().fontHeight(font) : 0; }
 int FindFont(const char* name) { return Get().findFont ? Get().findFont(name) : -1; }
-bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
-    if (auto fn = Get().textureInfo) return fn(texture, width, height, depth, format, levels);
-    return false;
-}
 void FillRect(const cBounds2& rect, const cColor& colour, bool turned) {
     if (auto fn = Get().fillRect) fn(rect, colour, turned);
 }

@@ -78,9 +78,6 @@ struct Table {
     float (*fontHeight)(int font) = nullptr;
     // The UI font of a name such as "Tahoma 8", -1 for none.
     int (*findFont)(const char* name) = nullptr;
-    // Facts of a renderer texture: level-0 width, height and depth (0 for a
-    // cube), pixel format (cImage::Format) and level count. False when unknown.
-    bool (*textureInfo)(int texture, int* width, int* height, int* depth, int* format, int* levels) = nullptr;
     // 2D overlay drawing in client pixels (y up); `turned` draws in the
     // quarter-turned view.
     void (*fillRect)(const cBounds2& rect, const cColor& colour, bool turned) = nullptr;
@@ -104,11 +101,9 @@ float GetThemeMetric(cTheme* theme, int metric);
 float MeasureText(int font, const char* text);
 // Absent: the main window's default client area, 800 x 600 from the origin.
 cBounds2 GetViewportRect();
-// Absent: 0 (no height), -1 (no font), false (unknown texture); the drawing
-// slots draw nothing.
+// Absent: 0 (no height), -1 (no font); the drawing slots draw nothing.
 float FontHeight(int font);
 int FindFont(const char* name);
-bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels);
 void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
 void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
                  const cColor& rimColour, bool turned);
