@@ -137,3 +137,46 @@ int GetTextureKind(int texture) {
 }
 
 }  // namespace comms
+
+namespace comms {
+namespace {
+bool IsValidAnchorMode(int mode) { return (mode & 3) != 3 && ((mode >> 2) & 3) != 3 && mode >= 0 && mode <= 10; }
+}  // namespace
+
+void cBounds2::SetWidth(int mode, float width) {
+    if (!IsValidAnchorMode(mode)) return;
+    switch (mode & 3) {
+        case 0: x1 = x0 + width; break;
+        case 1: {
+            float c = (x0 + x1) / 2;
+            x0 = c - width / 2;
+            x1 = c + width / 2;
+            break;
+        }
+        default: x0 = x1 - width; break;
+    }
+}
+
+void cBounds2::SetHeight(int mode, float height) {
+    if (!IsValidAnchorMode(mode)) return;
+    switch ((mode >> 2) & 3) {
+        case 0: y0 = y1 - height; break;
+        case 1: {
+            float c = (y0 + y1) / 2;
+            y0 = c - height / 2;
+            y1 = c + height / 2;
+            break;
+        }
+        default: y1 = y0 + height; break;
+    }
+}
+
+void cBounds2::MoveTo(int mode, float x, float y) {
+    if (!IsValidAnchorMode(mode)) return;
+    float ax = (mode & 3) == 0 ? x0 : (mode & 3) == 1 ? (x0 + x1) / 2 : x1;
+    int v = (mode >> 2) & 3;
+    float ay = v == 0 ? y1 : v == 1 ? (y0 + y1) / 2 : y0;
+    Offset(x - ax, y - ay);
+}
+
+}  // namespace comms

@@ -136,6 +136,13 @@ struct cBounds2 {
         r.Round();
         return r;
     }
+    // Anchor modes: bits 0-1 horizontal (0 left, 1 centre, 2 right), bits
+    // 2-3 vertical (0 top, 1 centre, 2 bottom). Other modes change nothing.
+    // One dimension set with the mode's anchor kept in place.
+    void SetWidth(int mode, float width);
+    void SetHeight(int mode, float height);
+    // Moves the box, size kept, so that the mode's anchor lands on (x, y).
+    void MoveTo(int mode, float x, float y);
     static bool NearlyEqual(const cBounds2& a, const cBounds2& b, float tol) {
         return std::fabs(a.x0 - b.x0) <= tol && std::fabs(a.y0 - b.y0) <= tol && std::fabs(a.x1 - b.x1) <= tol &&
                std::fabs(a.y1 - b.y1) <= tol;

@@ -173,7 +173,7 @@ int CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW) {
 void SetPow2Upload(bool on) { G().pow2Upload = on; }
 bool GetPow2Upload() { return G().pow2Upload; }
 
-cFont* GetFont(int i) { return render_hooks::GetFont(i); }
+FontData* GetFont(int i) { return render_hooks::GetFont(i); }
 
 }  // namespace cRender
 

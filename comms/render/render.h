@@ -14,7 +14,7 @@
 namespace comms {
 
 class cViewer;
-struct cFont;
+struct FontData;
 struct VertexFormatDesc;
 
 // Texture formats share the image numbering (comms::cImage::Format).
@@ -70,6 +70,9 @@ struct GridParams {
     float majorSpacing = 5.0f;
     int subdivisions = 5;
     bool showAxes = true, showMajor = true, showMinor = true;
+
+    // Out-of-range values back to their defaults (subdivisions at least 1).
+    void Validate();
 };
 
 namespace cRender {
@@ -256,14 +259,17 @@ int CreateSamplerState(int filter, int wrapU, int wrapV, int wrapW);
 void SetPow2Upload(bool on);
 bool GetPow2Upload();
 
-// State kept by the renderer lifetime code (lifetime.h); fonts through the
-// render hooks.
+// State kept by the renderer lifetime code (lifetime.h) and the font registry.
 const cMat4& GetWorldMatrix();
 void SetWorldMatrix(const cMat4& m);
 const cMat4& GetTextureMatrix(int i);
 const cBounds2& GetScissorRect();
 cViewer* GetCurrentCamera();
-cFont* GetFont(int i);
+// The data of registered font i; null outside the registry.
+FontData* GetFont(int i);
+// The reference grid on the ground plane with coloured axes, one line list
+// through "Colored" with the current camera and states.
+void DrawGrid(GridParams params);
 
 }  // namespace cRender
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "comms/core/cio.h"
+#include "comms/render/fonts.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
@@ -17,7 +18,11 @@ Table& Get() {
 bool LoadImage(const char* path, cImage* image) {
     return Get().loadImage ? Get().loadImage(path, image) : cIO::LoadImage(path, *image);
 }
-cFont* GetFont(int i) { return Get().getFont ? Get().getFont(i) : nullptr; }
+FontData* GetFont(int i) {
+    if (Get().getFont) return Get().getFont(i);
+    cList<FontEntry>& fonts = GetFontRegistry();
+    return i >= 0 && i < fonts.count ? &fonts.items[i].data : nullptr;
+}
 
 int FindStandardConstant(const char* name) {
     if (Get().findStandardConstant) return Get().findStandardConstant(name);

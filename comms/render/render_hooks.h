@@ -9,7 +9,7 @@
 
 namespace comms {
 class cViewer;
-struct cFont;
+struct FontData;
 }  // namespace comms
 
 namespace comms::render_hooks {
@@ -17,7 +17,7 @@ namespace comms::render_hooks {
 struct Table {
     // Loads and decodes an image file in place of the engine file system.
     bool (*loadImage)(const char* path, cImage* image) = nullptr;
-    cFont* (*getFont)(int i) = nullptr;
+    FontData* (*getFont)(int i) = nullptr;
     // Shader service: the standard constant index of a name, the derived
     // world matrices, the current camera's values, the shader request
     // recorder, and the two shader options.
@@ -46,8 +46,8 @@ Table& Get();
 
 // Absent: comms::cIO::LoadImage (which logs its own failures).
 bool LoadImage(const char* path, cImage* image);
-// Absent: null.
-cFont* GetFont(int i);
+// Absent: the font registry (null outside it).
+FontData* GetFont(int i);
 // Absent: the renderer lifetime code's table of 21 standard constant names
 // (-1 when the name is not one of them).
 int FindStandardConstant(const char* name);

@@ -19,16 +19,10 @@ cVec2 AnchorPoint(const cBounds2& r, int code) {
     return {x, y};
 }
 
-void PlaceAtAnchor(cBounds2& rect, int code, float x, float y) {
-    if (!IsAnchorCode(code)) return;
-    const cVec2 p = AnchorPoint(rect, code);
-    rect.Offset(x - p.x, y - p.y);
-}
-
 void AlignToAnchor(cBounds2& rect, int code, const cBounds2& reference) {
     if (!IsAnchorCode(code)) return;
     const cVec2 to = AnchorPoint(reference, code);
-    PlaceAtAnchor(rect, code, to.x, to.y);
+    rect.MoveTo(code, to.x, to.y);
 }
 
 cBounds2 AnchorZone(const cBounds2& a, const cBounds2& b, int code) {

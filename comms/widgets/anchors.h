@@ -18,11 +18,6 @@ cVec2 AnchorPoint(const cBounds2& rect, int code);
 // anchor point of reference; other codes leave rect unchanged.
 void AlignToAnchor(cBounds2& rect, int code, const cBounds2& reference);
 
-// Moves rect (size kept) so that its anchor point for code lies on (x, y);
-// other codes leave rect unchanged. Widgets measure at the origin and are
-// placed with this.
-void PlaceAtAnchor(cBounds2& rect, int code, float x, float y);
-
 // The region of area in which box counts as snapped to the anchor code.
 cBounds2 AnchorZone(const cBounds2& area, const cBounds2& box, int code);
 

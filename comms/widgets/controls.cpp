@@ -82,6 +82,14 @@ void FillCommon(cWnd* w, ThemeDrawRequest& r, int kind) {
     r.visibility = w->show.value;
 }
 
+// A control whose parent has no child area is not laid out; it also stops
+// answering the pointer where it last was.
+bool NoArea(cWnd* w) {
+    if (!ChildArea(w->parent).IsEmpty()) return false;
+    w->visibleRect = EmptyRect();
+    return true;
+}
+
 cBounds2 Moved(const cBounds2& r, const cVec2& by) {
     if (r.IsEmpty()) return r;
     cBounds2 m = r;
@@ -92,7 +100,7 @@ cBounds2 Moved(const cBounds2& r, const cVec2& by) {
 // A w x h rectangle measured at the origin, placed by the control's anchor.
 cBounds2 Measured(const cWnd* w, float width, float height) {
     cBounds2 r{0, 0, width, height};
-    PlaceAtAnchor(r, w->anchorCode, w->anchorX, w->anchorY);
+    r.MoveTo(w->anchorCode, w->anchorX, w->anchorY);
     return r;
 }
 
@@ -211,7 +219,7 @@ void cButton::Measure() {
 }
 
 void cButton::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     placedRect = Moved(layoutRect, ChildOrigin(parent));
     PlaceGrown(this, placedRect, growth.value, growthTransform, releaseRect);
@@ -222,7 +230,7 @@ void cButton::OnRender() {
     hoverFade.Step(ThemeValue(this, kMetricHoverRate));
     growth.Step(ThemeValue(this, kMetricGrowSpeed));
     UpdateFades();
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     ThemeDrawRequest r;
     FillCommon(this, r, ElementKind::Button);
@@ -298,7 +306,7 @@ void cCheckBox::Measure() {
 }
 
 void cCheckBox::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     placedRect = Moved(layoutRect, ChildOrigin(parent));
     PlaceGrown(this, placedRect, growth.value, growthTransform, releaseRect);
@@ -312,7 +320,7 @@ void cCheckBox::OnRender() {
     checkFade.target = value && *value ? 1.f : 0.f;
     checkFade.Step(hoverRate);
     UpdateFades();
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     ThemeDrawRequest r;
     FillCommon(this, r, ElementKind::CheckBox);
@@ -354,7 +362,7 @@ bool cBindButton::HitTest(bool covered) {
 }
 
 bool cBindButton::OnKeyDown(int k) {
-    if (!IsVisible() || !IsEnabled()) return false;
+    if (RefusesKeys(this)) return false;
     if (state == 2) {
         const int bound = key ? *key : -1;
         if (k != kKeyEsc && k != bound) {
@@ -441,7 +449,7 @@ void cBindButton::Measure() {
 }
 
 void cBindButton::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     const cVec2 origin = ChildOrigin(parent);
     placedRect = Moved(outerRect, origin);
@@ -457,7 +465,7 @@ void cBindButton::OnRender() {
     hoverFade.Step(ThemeValue(this, kMetricHoverRate));
     growth.Step(ThemeValue(this, kMetricGrowSpeed));
     UpdateFades();
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     ThemeDrawRequest r;
     FillCommon(this, r, ElementKind::BindButton);
@@ -668,7 +676,7 @@ void cSlider::Measure() {
 }
 
 void cSlider::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     const cVec2 origin = ChildOrigin(parent);
     placedRect = Moved(layoutRect, origin);
@@ -713,7 +721,7 @@ void cSlider::OnRender() {
     growth.Step(ThemeValue(this, kMetricGrowSpeed));
     maxEndFade.Step(hoverRate);
     UpdateFades();
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     ThemeDrawRequest r;
     FillCommon(this, r, ElementKind::Slider);
@@ -808,7 +816,7 @@ bool cToolBar::GetCursor(int& cursor) {
 }
 
 void cToolBar::OnRender() {
-    if (!ChildArea(parent).IsEmpty()) UpdateLayout();
+    if (!NoArea(this)) UpdateLayout();
 }
 
 // ---- cLabel ----
@@ -834,7 +842,7 @@ void cLabel::Measure() {
 }
 
 void cLabel::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     const cVec2 origin = ChildOrigin(parent);
     windowRect = RoundRect(Moved(layoutRect, origin));
@@ -843,7 +851,7 @@ void cLabel::UpdateLayout() {
 }
 
 void cLabel::OnRender() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     UpdateFades();
     ThemeDrawRequest r;
@@ -869,11 +877,11 @@ float cSeparator::GetControlWidth() { return ThemeValue(this, kMetricToolBarSepa
 void cSeparator::Measure() {
     if (InToolBar()) {
         layoutRect = {0, -parent->clientRect.Height(), ThemeValue(this, kMetricToolBarSeparatorWidth), 0};
-        PlaceAtAnchor(layoutRect, anchorCode, anchorX, anchorY);
+        layoutRect.MoveTo(anchorCode, anchorX, anchorY);
         return;
     }
     if (layoutRect.IsEmpty()) layoutRect = {0, 0, 0, 0};
-    PlaceAtAnchor(layoutRect, anchorCode, anchorX, anchorY);
+    layoutRect.MoveTo(anchorCode, anchorX, anchorY);
     const float width = parent ? ChildArea(parent).Width() : 0;
     layoutRect.x0 = 0;
     layoutRect.x1 = width;
@@ -881,14 +889,14 @@ void cSeparator::Measure() {
 }
 
 void cSeparator::UpdateLayout() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     Measure();
     windowRect = RoundRect(Moved(layoutRect, ChildOrigin(parent)));
     cWnd::UpdateLayout();
 }
 
 void cSeparator::OnRender() {
-    if (ChildArea(parent).IsEmpty()) return;
+    if (NoArea(this)) return;
     UpdateLayout();
     UpdateFades();
     ThemeDrawRequest r;

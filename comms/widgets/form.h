@@ -83,8 +83,4 @@ public:
 // The open top-level forms; the last one is active.
 cList<cForm*>& OpenForms();
 
-// The area of top-level forms (the main viewport); tests and the program may
-// set it. An empty rectangle (the default) means the main window's client area.
-void SetFormArea(const cBounds2& area);
-
 }  // namespace comms
