@@ -11,7 +11,7 @@ namespace comms {
 
 namespace {
 
-bool Held(int key) { return key >= 0 && cInput::IsKeyDown(key) != 0; }
+bool Held(int key) { return KeyHeld(key); }
 bool RightStickFree() { return !Held(keys::kLeftThumbUp) && !Held(keys::kLeftThumbDown); }
 
 bool IsStepLeft(int k) { return k == keys::kLeft || k == keys::kLeftThumbLeft || k == keys::kRightThumbLeft; }

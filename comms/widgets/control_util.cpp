@@ -4,9 +4,19 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
+#include "comms/core/input.h"
 #include "comms/widgets/widget_hooks.h"
 
 namespace comms {
+
+namespace {
+bool InputKeyHeld(int key) { return cInput::IsKeyDown(key) != 0; }
+}  // namespace
+
+KeyHeldFn& KeyHeldSource() {
+    static KeyHeldFn source = &InputKeyHeld;
+    return source;
+}
 
 float ThemeValue(const cWnd* w, int metric) { return widget_hooks::GetThemeMetric(w ? w->GetTheme() : nullptr, metric); }
 

@@ -24,6 +24,12 @@ constexpr int kRightThumbUp = 110, kRightThumbDown = 111, kRightThumbLeft = 112,
 constexpr int kPadA = 116, kPadB = 117;
 }  // namespace keys
 
+// Whether a key is held: the input state's answer; tests may replace the
+// source.
+using KeyHeldFn = bool (*)(int key);
+KeyHeldFn& KeyHeldSource();
+inline bool KeyHeld(int key) { return key >= 0 && KeyHeldSource()(key); }
+
 // A theme value of the window's theme.
 float ThemeValue(const cWnd* w, int metric);
 inline bool ThemeFlag(const cWnd* w, int metric) { return ThemeValue(w, metric) != 0; }
@@ -40,7 +46,7 @@ float Whole(float v);
 // `align` lies on (x, y); other codes leave it where it is.
 inline cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y) {
     cBounds2 out = r;
-    PlaceAtAnchor(out, align, x, y);
+    AlignToAnchor(out, align, cBounds2(x, y, x, y));
     return out;
 }
 

@@ -13,7 +13,7 @@ namespace comms {
 
 namespace {
 
-bool Held(int key) { return cInput::IsKeyDown(key) != 0; }
+bool Held(int key) { return KeyHeld(key); }
 
 // The right-stick pad keys count only while the left stick is not pushed
 // up or down.
