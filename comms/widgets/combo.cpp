@@ -487,6 +487,7 @@ bool cComboBoxDropDown::OnKeyUp(int key) {
     if (!visible) return false;
     if (pressKey == -1) return cWnd::OnKeyUp(key);
     if (key != pressKey) return true;
+    HitTestPart();  // the entry under the pointer is the hot one
     const bool inClient = RectContains(clientClip, cInput::GetMousePos());
     if (pressKey == keys::kLeftButton) {
         if (!OwnerHoldsPress() && !inClient && !releasedOnce) {
@@ -502,6 +503,11 @@ bool cComboBoxDropDown::OnKeyUp(int key) {
     }
     Hide();
     return true;
+}
+
+bool cComboBoxDropDown::OnMouseMove() {
+    if (pressKey != -1) HitTestPart();
+    return cWnd::OnMouseMove();
 }
 
 bool cComboBoxDropDown::OnChar(int code, bool) {

@@ -78,6 +78,7 @@ public:
 
     bool OnKeyDown(int key) override;
     bool OnKeyUp(int key) override;
+    bool OnMouseMove() override;
     bool OnChar(int code, bool isKey) override;
     void OnRender() override;
     bool IsDead() override { return !visible && show.value == 0; }
