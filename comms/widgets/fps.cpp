@@ -116,11 +116,11 @@ void cFpsDisplay::OnRender() {
         }
         zone = AnchorZone(area, box, anchor);
     } else {
-        const cVec2 base = AnchorPoint(area, anchor);
-        const cVec2 at = base + offset;
-        const cVec2 clamped(std::clamp(at.x, zone.x0, std::max(zone.x0, zone.x1)),
-                            std::clamp(at.y, zone.y0, std::max(zone.y0, zone.y1)));
-        offset = clamped - base;
+        // The zone as offsets from its own anchor point, so that it holds
+        // for any size of the area.
+        const cVec2 z = AnchorPoint(zone, anchor);
+        offset.x = std::clamp(offset.x, zone.x0 - z.x, std::max(zone.x0, zone.x1) - z.x);
+        offset.y = std::clamp(offset.y, zone.y0 - z.y, std::max(zone.y0, zone.y1) - z.y);
         box = place();
     }
     rect = box;
