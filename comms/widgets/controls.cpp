@@ -816,7 +816,9 @@ bool cToolBar::GetCursor(int& cursor) {
 }
 
 void cToolBar::OnRender() {
-    if (!NoArea(this)) UpdateLayout();
+    // Also with a parent that has no child area: the bar then empties itself,
+    // so that neither it nor its children answer the pointer.
+    UpdateLayout();
 }
 
 // ---- cLabel ----

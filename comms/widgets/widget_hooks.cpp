@@ -33,7 +33,7 @@ float GetThemeMetric(cTheme* theme, int metric) {
     case kMetricBarsInside: return 1;
     case kMetricBorderWidth: return 4;
     case kMetricHighlightRate: case kMetricShowRate: case kMetricEnableRate: case kMetricActiveRate:
-    case kMetricHoverRate: case kMetricGrowSpeed:
+    case kMetricGrowSpeed:
         return 1e30f;
     // The controls and forms: the standard look's values.
     case kMetricCaptionPadding: return 6;
@@ -41,7 +41,6 @@ float GetThemeMetric(cTheme* theme, int metric) {
     case kMetricFocusWraps: return 1;
     case kMetricFieldGap: return 5;
     case kMetricDragOpacity: return 0.5f;
-    case kMetricResizeCornerMargin: return 4;
     case kMetricFormAnchorBoxX: return 200;
     case kMetricFormAnchorBoxY: return 180;
     case kMetricCollapsedFormX: return 160;

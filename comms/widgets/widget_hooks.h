@@ -17,11 +17,15 @@ enum ThemeMetric {
     kMetricHBarOffsetX, kMetricHBarOffsetY, kMetricHBarRightMargin,
     kMetricBorderWidth, kMetricGripSize,
     kMetricHighlightRate, kMetricShowRate, kMetricEnableRate, kMetricActiveRate,
-    // Controls and forms. Flags answer 0 or 1, fonts a font handle (-1 none),
-    // vectors one metric per component.
-    kMetricFocusFollowsPointer, kMetricHoverRate, kMetricPressedGrow, kMetricIdleGrow, kMetricHotGrow,
+    // Controls and forms, named after the theme's fields. Flags answer 0 or
+    // 1, fonts a font handle (-1 none), vectors one metric per component.
+    // Beyond the theme's own fields: the slider's value separator is asked
+    // for as its width in the slider font; the tool bar's left, right and top
+    // offsets place it from its form's rectangle; the pop-up margin and height
+    // lower a form's client area while its pop-up shows (0 when none).
+    kMetricFocusFollowsPointer, kMetricPressedGrow, kMetricIdleGrow, kMetricHotGrow,
     kMetricGrowSpeed, kMetricCaptionPadding, kMetricFocusScrollMargin, kMetricFocusWraps, kMetricFieldGap,
-    kMetricDragOpacity, kMetricResizeCornerMargin,
+    kMetricDragOpacity,
     kMetricFormAnchorBoxX, kMetricFormAnchorBoxY, kMetricCollapsedFormX, kMetricCollapsedFormY,
     kMetricCloseButtonX, kMetricCloseButtonY, kMetricCloseOffsetX, kMetricCloseOffsetY,
     kMetricMinimizeButtonX, kMetricMinimizeButtonY, kMetricMinimizeOffsetX, kMetricMinimizeOffsetY,
@@ -58,6 +62,12 @@ enum ThemeMetric {
     kMetricImageSwatchRgbaY, kMetricColorSwatchFont, kMetricColorSwatchX, kMetricColorSwatchY,
     kMetricCount
 };
+
+// The same theme values under the names the controls use: the hover rate is
+// the highlight rate, and a maximised form's frame lies the resize border
+// width outside its area.
+constexpr int kMetricHoverRate = kMetricHighlightRate;
+constexpr int kMetricResizeCornerMargin = kMetricBorderWidth;
 }  // namespace comms
 
 namespace comms::widget_hooks {
