@@ -34,9 +34,81 @@ float GetThemeMetric(cTheme* theme, int metric) {
     case kMetricBarsInside: return 1;
     case kMetricBorderWidth: return 4;
     case kMetricHighlightRate: case kMetricShowRate: case kMetricEnableRate: case kMetricActiveRate:
+    case kMetricGrowSpeed:
         return 1e30f;
+    // The controls and forms: the standard look's values.
+    case kMetricCaptionPadding: return 6;
+    case kMetricFocusScrollMargin: return 10;
+    case kMetricFocusWraps: return 1;
+    case kMetricFieldGap: return 5;
+    case kMetricDragOpacity: return 0.5f;
+    case kMetricFormAnchorBoxX: return 200;
+    case kMetricFormAnchorBoxY: return 180;
+    case kMetricCollapsedFormX: return 160;
+    case kMetricCollapsedFormY: return 26;
+    case kMetricCloseButtonX: case kMetricMinimizeButtonX: case kMetricMaximizeButtonX: return 16;
+    case kMetricCloseButtonY: case kMetricMinimizeButtonY: case kMetricMaximizeButtonY: return 14;
+    case kMetricCloseOffsetX: return -6;
+    case kMetricMinimizeOffsetX: return -40;
+    case kMetricMaximizeOffsetX: return -24;
+    case kMetricCloseOffsetY: case kMetricMinimizeOffsetY: case kMetricMaximizeOffsetY: return -6;
+    case kMetricCaptionTopLeftX: return 4;
+    case kMetricCaptionTopLeftY: return -4;
+    case kMetricCaptionBottomRightX: return -4;
+    case kMetricCaptionBottomRightY: return -22;
+    case kMetricClientTopLeftX: return 6;
+    case kMetricClientTopLeftY: return -25;
+    case kMetricClientBottomRightX: return -6;
+    case kMetricClientBottomRightY: return 26;
+    case kMetricSizeGripX: case kMetricSizeGripY: return 20;
+    case kMetricSizeGripOffsetX: return -4;
+    case kMetricSizeGripOffsetY: return 4;
+    case kMetricPanelHeaderHeight: return 20;
+    case kMetricButtonFont: case kMetricBindButtonFont: case kMetricSliderFont: case kMetricCheckBoxFont:
+    case kMetricLabelFont:
+        return -1;
+    case kMetricButtonPadding: case kMetricBindButtonPadding: case kMetricCheckBoxPadding:
+    case kMetricEditPadding: case kMetricLabelPadding:
+        return 5;
+    case kMetricButtonMinTextWidth: case kMetricBindButtonMinKeyWidth: case kMetricEditNarrowWidth: return 65;
+    case kMetricButtonHeight: case kMetricBindButtonHeight: return 23;
+    case kMetricIconButtonX: return 32;
+    case kMetricIconButtonY: return 30;
+    case kMetricToolButtonX: return 29;
+    case kMetricToolButtonY: return 23;
+    case kMetricBindButtonSideCaption: case kMetricSliderSideCaption: return 1;
+    case kMetricSliderMinValueWidth: return 10;
+    case kMetricSliderMaxValueWidth: return 11;
+    case kMetricSliderWidth: return 261;
+    case kMetricSliderHeight: case kMetricLabelHeight: return 21;
+    case kMetricSliderDecimals: return 3;
+    case kMetricSliderFloatSteps: case kMetricSliderIntSteps: return 20;
+    case kMetricCheckBoxBoxSize: return 13;
+    case kMetricLabelWidth: return 240;
+    case kMetricSeparatorThickness: return 2;
+    case kMetricToolBarSeparatorWidth: return 8;
+    case kMetricToolBarHeight: return 30;
+    case kMetricToolBarOffsetLeft: return 6;
+    case kMetricToolBarOffsetRight: return -6;
+    case kMetricToolBarOffsetTop: return -27;
     default: return 0;
     }
+}
+
+}  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+float MeasureText(int font, const char* text) {
+    if (font < 0 || !text) return 0;
+    if (auto fn = Get().measureText) return fn(font, text);
+    return 0;
+}
+
+cBounds2 GetViewportRect() {
+    cBounds2 r{0, 0, 800, 600};
+    if (auto fn = Get().getViewportRect) fn(r);
+    return r;
 }
 
 }  // namespace comms::widget_hooks

@@ -17,8 +17,45 @@ enum ThemeMetric {
     kMetricHBarOffsetX, kMetricHBarOffsetY, kMetricHBarRightMargin,
     kMetricBorderWidth, kMetricGripSize,
     kMetricHighlightRate, kMetricShowRate, kMetricEnableRate, kMetricActiveRate,
+    // Controls and forms, named after the theme's fields. Flags answer 0 or
+    // 1, fonts a font handle (-1 none), vectors one metric per component.
+    // Beyond the theme's own fields: the slider's value separator is asked
+    // for as its width in the slider font; the tool bar's left, right and top
+    // offsets place it from its form's rectangle; the pop-up margin and height
+    // lower a form's client area while its pop-up shows (0 when none).
+    kMetricFocusFollowsPointer, kMetricPressedGrow, kMetricIdleGrow, kMetricHotGrow,
+    kMetricGrowSpeed, kMetricCaptionPadding, kMetricFocusScrollMargin, kMetricFocusWraps, kMetricFieldGap,
+    kMetricDragOpacity,
+    kMetricFormAnchorBoxX, kMetricFormAnchorBoxY, kMetricCollapsedFormX, kMetricCollapsedFormY,
+    kMetricCloseButtonX, kMetricCloseButtonY, kMetricCloseOffsetX, kMetricCloseOffsetY,
+    kMetricMinimizeButtonX, kMetricMinimizeButtonY, kMetricMinimizeOffsetX, kMetricMinimizeOffsetY,
+    kMetricMaximizeButtonX, kMetricMaximizeButtonY, kMetricMaximizeOffsetX, kMetricMaximizeOffsetY,
+    kMetricCaptionTopLeftX, kMetricCaptionTopLeftY, kMetricCaptionBottomRightX, kMetricCaptionBottomRightY,
+    kMetricClientTopLeftX, kMetricClientTopLeftY, kMetricClientBottomRightX, kMetricClientBottomRightY,
+    kMetricSizeGripX, kMetricSizeGripY, kMetricSizeGripOffsetX, kMetricSizeGripOffsetY,
+    kMetricPopupMargin, kMetricPopupHeight, kMetricPanelHeaderHeight,
+    kMetricButtonFont, kMetricButtonPadding, kMetricButtonMinTextWidth, kMetricButtonHeight,
+    kMetricIconButtonX, kMetricIconButtonY, kMetricToolButtonX, kMetricToolButtonY,
+    kMetricBindButtonFont, kMetricBindButtonPadding, kMetricBindButtonMinCaptionWidth,
+    kMetricBindButtonMinKeyWidth, kMetricBindButtonHeight, kMetricBindButtonSideCaption,
+    kMetricSliderFont, kMetricSliderMinValueWidth, kMetricSliderMaxValueWidth, kMetricSliderWidth,
+    kMetricSliderHeight, kMetricSliderValuePadding, kMetricSliderDecimals, kMetricSliderLeftFit,
+    kMetricSliderTrackFit, kMetricSliderRightFit, kMetricSliderSideCaption,
+    kMetricSliderValueSeparatorWidth,  // width of the value separator text in the slider font
+    kMetricSliderFloatSteps, kMetricSliderIntSteps,
+    kMetricCheckBoxFont, kMetricCheckBoxPadding, kMetricCheckBoxMinTextWidth, kMetricCheckBoxBoxSize,
+    kMetricEditPadding, kMetricEditNarrowWidth,
+    kMetricLabelFont, kMetricLabelPadding, kMetricLabelHeight, kMetricLabelWidth,
+    kMetricSeparatorThickness, kMetricToolBarSeparatorWidth, kMetricToolBarHeight,
+    kMetricToolBarOffsetLeft, kMetricToolBarOffsetRight, kMetricToolBarOffsetTop,
     kMetricCount
 };
+
+// The same theme values under the names the controls use: the hover rate is
+// the highlight rate, and a maximised form's frame lies the resize border
+// width outside its area.
+constexpr int kMetricHoverRate = kMetricHighlightRate;
+constexpr int kMetricResizeCornerMargin = kMetricBorderWidth;
 }  // namespace comms
 
 namespace comms::widget_hooks {
@@ -30,6 +67,11 @@ struct Table {
     void (*drawThemeElement)(cTheme* theme, const ThemeDrawRequest& request) = nullptr;
     // One metric of a theme.
     float (*getThemeMetric)(cTheme* theme, int metric) = nullptr;
+    // Width in pixels of text in a font (a font handle of the font table).
+    float (*measureText)(int font, const char* text) = nullptr;
+    // The main viewport rectangle (client pixels, y up) that top-level forms
+    // live in.
+    void (*getViewportRect)(cBounds2& out) = nullptr;
 };
 
 Table& Get();
@@ -42,5 +84,9 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
 // 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
 // fades at once).
 float GetThemeMetric(cTheme* theme, int metric);
+// Absent, or a font of -1: 0 (no font system, no text).
+float MeasureText(int font, const char* text);
+// Absent: the main window's default client area, 800 x 600 from the origin.
+cBounds2 GetViewportRect();
 
 }  // namespace comms::widget_hooks

@@ -83,7 +83,7 @@ float cWnd::Metric(int metric) const { return widget_hooks::GetThemeMetric(GetTh
 
 // Defaults of the window operations: most pass up the tree.
 int cWnd::GetKind() { return 0; }
-void cWnd::OnChildChanged(int childId, int change, int oldValue, int newValue) {
+void cWnd::OnChildChanged(int childId, int change, const void* oldValue, const void* newValue) {
     if (parent) parent->OnChildChanged(childId, change, oldValue, newValue);
 }
 void cWnd::Activate() {

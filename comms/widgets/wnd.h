@@ -63,7 +63,7 @@ public:
     void OnRaise() override;
 
     virtual int GetKind();
-    virtual void OnChildChanged(int childId, int change, int oldValue, int newValue);
+    virtual void OnChildChanged(int childId, int change, const void* oldValue, const void* newValue);
     virtual void Activate();
     virtual bool IsActive();
     virtual int GetWindowState();
