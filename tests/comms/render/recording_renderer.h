@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
 
@@ -30,6 +32,11 @@ struct RecordedDraw {
 
     template <class V>
     const V& Vertex(int i) const {
+        if (size_t(i + 1) * sizeof(V) > vertices.size()) {
+            ADD_FAILURE() << "vertex " << i << " outside the recorded draw";
+            static V none{};
+            return none;
+        }
         return *reinterpret_cast<const V*>(vertices.data() + size_t(i) * sizeof(V));
     }
 };
@@ -84,7 +91,8 @@ public:
 
     RecordingRenderer() {
         comms::cRender::SetRenderer(this);
-        comms::cRender::GetStateCache() = comms::cRender::StateCache{};
+        // Unknown states, so the first set of each reaches the renderer.
+        comms::cRender::GetStateCache() = comms::cRender::StateCache{-2, -2, -2, false};
         comms::RegisterVertexFormats();
     }
     ~RecordingRenderer() override {
@@ -98,6 +106,12 @@ public:
     }
     std::string ShaderKey(int h) const {
         return h >= 0 && size_t(h) < ShaderKeys().size() ? ShaderKeys()[size_t(h)] : "none";
+    }
+    // The name a sampler or constant handle was asked for by.
+    static std::string HandleName(int h) {
+        if (h < 0 || size_t(h) >= ConstantKeys().size()) return "none";
+        const std::string& k = ConstantKeys()[size_t(h)];
+        return k.substr(k.find('|') + 1);
     }
     // The last value written to a named constant of the shader; empty when none.
     std::vector<float> Constant(const std::string& name) const {
