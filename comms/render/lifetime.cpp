@@ -8,7 +8,9 @@
 #include "comms/class/class_hooks.h"
 #include "comms/core/log.h"
 #include "comms/render/fonts.h"
+#include "comms/render/gradients.h"
 #include "comms/render/shader_source.h"
+#include "comms/render/ui_draw.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
@@ -68,6 +70,14 @@ void DrawWidgetText(int font, const char* text, float x, float y, const cColor& 
     RenderTextXY(&box, font, text, x, y, flags, &colour);
 }
 
+// The frame-rate display's overlay: plain fills and soft rounded boxes.
+void FillWidgetRect(const cBounds2& rect, const cColor& colour, bool) { FillRects(&rect, 1, colour); }
+
+void DrawWidgetSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                       const cColor& rimColour, bool) {
+    DrawGradientRoundRect(rect, corner, softness, power, colour, rimColour);
+}
+
 bool WidgetTextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
     Stub* r = GetRenderer();
     if (!r || texture < 0 || !r->GetTextureRecord(texture)) return false;
@@ -87,6 +97,8 @@ void PrepareNewRenderer() {
     widget_hooks::Get().findFont = LoadFont;
     widget_hooks::Get().fontHeight = WidgetFontHeight;
     widget_hooks::Get().drawText = DrawWidgetText;
+    widget_hooks::Get().fillRect = FillWidgetRect;
+    widget_hooks::Get().drawSoftBox = DrawWidgetSoftBox;
     class_hooks::Get().textureInfo = WidgetTextureInfo;
     InstallWidgetDrawHooks();
     SetInFrame(false);
