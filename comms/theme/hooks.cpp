@@ -131,6 +131,48 @@ float GetThemeMetric(cTheme* theme, int metric) {
     case kMetricToolBarOffsetRight: return t.ClientBottomRight.x;
     case kMetricToolBarOffsetTop: return t.ClientTopLeft.y - t.ToolBarMargin;
 
+    // Edits, combo boxes, panels, file panels and swatches.
+    case kMetricRowSpacing: return t.RowSpacing;
+    case kMetricContentPadding: return t.ContentPadding;
+    case kMetricFileButtonGap: return t.FileButtonGap;
+    case kMetricEditFont: return float(t.EditFont);
+    case kMetricEditHeight: return t.EditHeight;
+    case kMetricEditWidth: return t.EditWidth;
+    case kMetricCaretWidth: return t.CaretWidth;
+    case kMetricCaptionsLeftOfFields: return Flag(t.CaptionsLeftOfFields);
+    case kMetricComboBoxFont: return float(t.ComboBoxFont);
+    case kMetricComboBoxTextIndent: return t.ComboBoxTextIndent;
+    case kMetricComboBoxArrowWidth: return t.ComboBoxArrowWidth;
+    case kMetricComboBoxMinTextWidth: return t.ComboBoxMinTextWidth;
+    case kMetricComboBoxHeight: return t.ComboBoxHeight;
+    case kMetricComboBoxHoldsPress: return Flag(t.ComboBoxHoldsPress);
+    case kMetricComboListBorder: return t.ComboListBorder;
+    case kMetricComboListRowHeight: return t.ComboListRowHeight;
+    case kMetricComboListKeepsHover: return Flag(t.ComboListKeepsHover);
+    case kMetricComboListMaxRows: return float(t.ComboListMaxRows);
+    case kMetricComboListMinRows: return float(t.ComboListMinRows);
+    case kMetricPanelFont: return float(t.PanelFont);
+    case kMetricPanelMarginLeft: return t.PanelMarginLeft;
+    case kMetricPanelMarginRight: return t.PanelMarginRight;
+    case kMetricPanelTopAdjust: return t.PanelTopAdjust;
+    case kMetricPanelMarginBottom: return t.PanelMarginBottom;
+    case kMetricPanelCaptionColumnWidth: return t.PanelCaptionColumnWidth;
+    case kMetricPanelFieldColumnWidth: return t.PanelFieldColumnWidth;
+    case kMetricPanelHeaderToggles: return Flag(t.PanelHeaderToggles);
+    case kMetricPanelHotGrow: return t.PanelHotGrow;
+    case kMetricPanelGrowSpeed: return t.PanelGrowSpeed;
+    case kMetricPanelToggleOffsetX: return t.PanelToggleOffset.x;
+    case kMetricPanelToggleOffsetY: return t.PanelToggleOffset.y;
+    case kMetricPanelHeadersFocusable: return Flag(t.PanelHeadersFocusable);
+    case kMetricImageSwatchFont: return float(t.ImageSwatchFont);
+    case kMetricImageSwatchX: return t.ImageSwatchSize.x;
+    case kMetricImageSwatchY: return t.ImageSwatchSize.y;
+    case kMetricImageSwatchRgbaX: return t.ImageSwatchSizeRGBA.x;
+    case kMetricImageSwatchRgbaY: return t.ImageSwatchSizeRGBA.y;
+    case kMetricColorSwatchFont: return float(t.ColorSwatchFont);
+    case kMetricColorSwatchX: return t.ColorSwatchSize.x;
+    case kMetricColorSwatchY: return t.ColorSwatchSize.y;
+
     // A metric no theme field answers yet takes the library's own value.
     default: return widget_hooks::DefaultThemeMetric(metric);
     }

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "comms/theme/theme.h"
+#include "comms/widgets/combo.h"
 #include "comms/widgets/controls.h"
+#include "comms/widgets/edit.h"
 #include "comms/widgets/form.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/comms/theme/recording_painter.h"
@@ -127,6 +129,46 @@ const std::vector<Row>& FieldRows() {
         F(kMetricSeparatorThickness, &cTheme::SeparatorThickness),
         F(kMetricToolBarSeparatorWidth, &cTheme::ToolBarSeparatorWidth),
         F(kMetricToolBarHeight, &cTheme::ToolBarHeight),
+        F(kMetricRowSpacing, &cTheme::RowSpacing),
+        F(kMetricContentPadding, &cTheme::ContentPadding),
+        F(kMetricFileButtonGap, &cTheme::FileButtonGap),
+        I(kMetricEditFont, &cTheme::EditFont),
+        F(kMetricEditHeight, &cTheme::EditHeight),
+        F(kMetricEditWidth, &cTheme::EditWidth),
+        F(kMetricCaretWidth, &cTheme::CaretWidth),
+        B(kMetricCaptionsLeftOfFields, &cTheme::CaptionsLeftOfFields),
+        I(kMetricComboBoxFont, &cTheme::ComboBoxFont),
+        F(kMetricComboBoxTextIndent, &cTheme::ComboBoxTextIndent),
+        F(kMetricComboBoxArrowWidth, &cTheme::ComboBoxArrowWidth),
+        F(kMetricComboBoxMinTextWidth, &cTheme::ComboBoxMinTextWidth),
+        F(kMetricComboBoxHeight, &cTheme::ComboBoxHeight),
+        B(kMetricComboBoxHoldsPress, &cTheme::ComboBoxHoldsPress),
+        F(kMetricComboListBorder, &cTheme::ComboListBorder),
+        F(kMetricComboListRowHeight, &cTheme::ComboListRowHeight),
+        B(kMetricComboListKeepsHover, &cTheme::ComboListKeepsHover),
+        I(kMetricComboListMaxRows, &cTheme::ComboListMaxRows),
+        I(kMetricComboListMinRows, &cTheme::ComboListMinRows),
+        I(kMetricPanelFont, &cTheme::PanelFont),
+        F(kMetricPanelMarginLeft, &cTheme::PanelMarginLeft),
+        F(kMetricPanelMarginRight, &cTheme::PanelMarginRight),
+        F(kMetricPanelTopAdjust, &cTheme::PanelTopAdjust),
+        F(kMetricPanelMarginBottom, &cTheme::PanelMarginBottom),
+        F(kMetricPanelCaptionColumnWidth, &cTheme::PanelCaptionColumnWidth),
+        F(kMetricPanelFieldColumnWidth, &cTheme::PanelFieldColumnWidth),
+        B(kMetricPanelHeaderToggles, &cTheme::PanelHeaderToggles),
+        F(kMetricPanelHotGrow, &cTheme::PanelHotGrow),
+        F(kMetricPanelGrowSpeed, &cTheme::PanelGrowSpeed),
+        X(kMetricPanelToggleOffsetX, &cTheme::PanelToggleOffset),
+        Y(kMetricPanelToggleOffsetY, &cTheme::PanelToggleOffset),
+        B(kMetricPanelHeadersFocusable, &cTheme::PanelHeadersFocusable),
+        I(kMetricImageSwatchFont, &cTheme::ImageSwatchFont),
+        X(kMetricImageSwatchX, &cTheme::ImageSwatchSize),
+        Y(kMetricImageSwatchY, &cTheme::ImageSwatchSize),
+        X(kMetricImageSwatchRgbaX, &cTheme::ImageSwatchSizeRGBA),
+        Y(kMetricImageSwatchRgbaY, &cTheme::ImageSwatchSizeRGBA),
+        I(kMetricColorSwatchFont, &cTheme::ColorSwatchFont),
+        X(kMetricColorSwatchX, &cTheme::ColorSwatchSize),
+        Y(kMetricColorSwatchY, &cTheme::ColorSwatchSize),
     };
     return rows;
 }
@@ -235,9 +277,18 @@ TEST_F(ThemeMetrics, ControlsLaidOutUnderTheStandardThemeTakeItsSizes) {
     float value = 0.5f, lo = 0, hi = 1;
     auto* slider = new cSlider(form, &value, &lo, &hi, "Amount", 0, -40, 0, true, true);
     form->AddChild(slider);
+    cStr text("name");
+    auto* edit = new cEdit(form, &text, "", 0, -80, 0, true, true);
+    form->AddChild(edit);
+    int choice = 0;
+    cList<cStr> items;
+    items.Add(cStr("one"));
+    auto* combo = new cComboBox(form, &choice, "", items, 0, -120, 0, true, true);
+    form->AddChild(combo);
     form->UpdateLayout();
-    button->UpdateLayout();
-    slider->UpdateLayout();
+    for (cWnd* w : {static_cast<cWnd*>(button), static_cast<cWnd*>(slider), static_cast<cWnd*>(edit),
+                    static_cast<cWnd*>(combo)})
+        w->UpdateLayout();
 
     // The client area loses the standard frame: 25 at the top, 26 at the bottom.
     EXPECT_EQ(form->innerRect.y1, 500 - 25);
@@ -251,6 +302,10 @@ TEST_F(ThemeMetrics, ControlsLaidOutUnderTheStandardThemeTakeItsSizes) {
     EXPECT_EQ(s.y1 - s.y0, standard.SliderHeight);
     EXPECT_GT(slider->windowRect.x1 - slider->windowRect.x0, 0);
     EXPECT_EQ(slider->windowRect.y1 - slider->windowRect.y0, standard.SliderHeight);
+    EXPECT_EQ(edit->windowRect.y1 - edit->windowRect.y0, standard.EditHeight);
+    EXPECT_EQ(edit->windowRect.x1 - edit->windowRect.x0, 2 * standard.EditPadding + standard.EditWidth);
+    EXPECT_EQ(combo->windowRect.y1 - combo->windowRect.y0, standard.ComboBoxHeight);
+    EXPECT_GT(combo->windowRect.x1 - combo->windowRect.x0, standard.ComboBoxArrowWidth);
     ClearWidgets();
 }
 
