@@ -53,8 +53,19 @@ TextState& T() {
     return t;
 }
 
-int CompareGlyph(const void* key, const void* element) {
-    return CompareGlyphCode(*static_cast<const uint16_t*>(key), static_cast<const FontGlyph*>(element)->code);
+// The glyph of a code by binary search over the list sorted by code: the
+// same steps as BinarySearch with the glyph-code comparison, inlined because
+// it runs for every character of every text. An unsorted list gives a wrong
+// glyph or none, never a read outside the list.
+const FontGlyph* FindGlyph(const cList<FontGlyph>& glyphs, uint16_t code) {
+    if (glyphs.count <= 0) return nullptr;
+    int lo = 0, hi = glyphs.count - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (glyphs.items[mid].code < code) lo = mid + 1;
+        else hi = mid;
+    }
+    return glyphs.items[lo].code == code ? &glyphs.items[lo] : nullptr;
 }
 
 // UTF-8 to UTF-16 code units; invalid input keeps what was decoded before the
@@ -63,6 +74,10 @@ void DecodeText(const char* text, cList<uint16_t>& out) {
     out.Reset();
     uint32_t state = kUtf8Accept, point = 0;
     for (const char* p = text; *p; ++p) {
+        if (state == kUtf8Accept && uint8_t(*p) < 0x80) {
+            out.Add(uint16_t(uint8_t(*p)));
+            continue;
+        }
         if (!Utf8DecodeStep(&state, &point, uint8_t(*p))) {
             if (state == kUtf8Reject) return;
             continue;
@@ -153,6 +168,12 @@ int LoadFont(const char* name) {
     return fonts.Add(entry);
 }
 
+int FontHasGlyph(int font, unsigned short code) {
+    cList<FontEntry>& fonts = GetFontRegistry();
+    if (font < 0 || font >= fonts.count) return -1;
+    return FindGlyph(fonts[font].data.glyphs, code) ? 1 : 0;
+}
+
 cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y, int flags, const cColor* colour) {
     cList<FontEntry>& fonts = GetFontRegistry();
     if (font < 0 || font >= fonts.count || !text || !*text) return *box = cBounds2(0, 0, 0, 0);
@@ -166,18 +187,18 @@ cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y
     const bool measureOnly = (flags & TextMeasureOnly) != 0;
     const bool ink = (flags & TextInkBounds) != 0;
 
+    if (!measureOnly) {
+        s.vertices.GrowIfNeeded(s.units.count * 4);
+        s.indices.GrowIfNeeded(s.units.count * 6);
+    }
     const float startX = std::floor(x + 0.5f), startY = std::floor(y + 0.5f);
     float penX = startX, penY = startY;
     cBounds2 inkBox;
     inkBox.SetEmpty();
     for (int k = 0; k < s.units.count; ++k) {
         const uint16_t c = s.units[k];
-        const int found = BinarySearch(data.glyphs.items, data.glyphs.count, sizeof(FontGlyph), &c, CompareGlyph);
-        const FontGlyph* g = nullptr;
-        if (found >= 0 && found < data.glyphs.count && data.glyphs[found].code == c)
-            g = &data.glyphs[found];
-        else if (data.glyphs.count > 31)
-            g = &data.glyphs[31];
+        const FontGlyph* g = FindGlyph(data.glyphs, c);
+        if (!g && data.glyphs.count > 31) g = &data.glyphs[31];
         if (!g) continue;
         if (c == 32 || (measureOnly && !ink)) {
             penX += float(g->xAdvance);
@@ -191,13 +212,17 @@ cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y
             bounds::Include(inkBox, cBounds2(x0 + b, y0 + b, x1 - b, y1 - b));
         }
         if (!measureOnly) {
+            // Room for every glyph was made before the loop.
             const uint32_t n = uint32_t(s.vertices.count);
-            s.vertices.Add({x0, y1, 0, packed, g->uLeft, g->vTop});
-            s.vertices.Add({x0, y0, 0, packed, g->uLeft, g->vBottom});
-            s.vertices.Add({x1, y0, 0, packed, g->uRight, g->vBottom});
-            s.vertices.Add({x1, y1, 0, packed, g->uRight, g->vTop});
-            const uint32_t idx[6] = {n, n + 1, n + 2, n, n + 2, n + 3};
-            s.indices.AddArray(idx, 6);
+            TextVertex* v = s.vertices.items + n;
+            v[0] = {x0, y1, 0, packed, g->uLeft, g->vTop};
+            v[1] = {x0, y0, 0, packed, g->uLeft, g->vBottom};
+            v[2] = {x1, y0, 0, packed, g->uRight, g->vBottom};
+            v[3] = {x1, y1, 0, packed, g->uRight, g->vTop};
+            s.vertices.count += 4;
+            uint32_t* idx = s.indices.items + s.indices.count;
+            idx[0] = n, idx[1] = n + 1, idx[2] = n + 2, idx[3] = n, idx[4] = n + 2, idx[5] = n + 3;
+            s.indices.count += 6;
         }
         penX += float(g->xAdvance);
         penY += float(g->yAdvance);

@@ -58,6 +58,11 @@ cList<FontEntry>& GetFontRegistry();
 // request; -1 on failure (nothing is registered then).
 int LoadFont(const char* name);
 
+// 1 when registered font `font` has a glyph for the code, 0 when not, -1 when
+// no font has that index (the engine's text filter asks this through its
+// hook table).
+int FontHasGlyph(int font, unsigned short code);
+
 // Text flags.
 enum TextFlags : int {
     TextCentreX = 0x01,

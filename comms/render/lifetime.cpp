@@ -109,6 +109,7 @@ void InstallRendererHooksFor(bool (*create)(int)) {
     t.createRenderer = create;
     t.destroyRenderer = DestroyRenderer;
     t.hasRenderer = [] { return GetRenderer() != nullptr; };
+    t.uiFontHasGlyph = FontHasGlyph;
 }
 
 void DestroyRenderer() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/list.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
@@ -56,11 +57,6 @@ cColor LerpColour(const cColor& a, const cColor& b, float t) {
     return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
-HomeButtonQuery& HomeButtons() {
-    static HomeButtonQuery query = nullptr;
-    return query;
-}
-
 void SetColour4(int constant, const cColor& c) {
     const float v[4] = {c.r, c.g, c.b, c.a};
     cRender::SetConstantFloat4(constant, v);
@@ -89,8 +85,6 @@ int GetUISamplerState() {
     }
     return state;
 }
-
-void SetHomeButtonQuery(HomeButtonQuery query) { HomeButtons() = query; }
 
 void FillRects(const cBounds2* rects, int count, const cColor& colour) {
     static LazyShader shader;
@@ -241,10 +235,10 @@ void DrawTexturedQuad(const cBounds2& r, bool flip, bool rotate) {
     static const float kFlipped[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     const float(*uv)[2] = flip ? kFlipped : kPlain;
     int shift = 0;  // vertex i takes the coordinates of vertex i + shift
-    if (rotate && HomeButtons()) {
-        const HomeButtonSides sides = HomeButtons()();
-        if (sides.onTheRight) shift = 1;
-        else if (sides.onTheLeft) shift = 3;
+    if (rotate) {
+        const hooks::EngineSettings settings = hooks::GetEngineSettings();
+        if (settings.homeButtonOnTheRight) shift = 1;
+        else if (settings.homeButtonOnTheLeft) shift = 3;
     }
     const float px[4] = {r.x0, r.x1, r.x1, r.x0}, py[4] = {r.y0, r.y0, r.y1, r.y1};
     TexVertex v[4];

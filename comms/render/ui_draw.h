@@ -31,7 +31,9 @@ void DrawCrossMark(const cBounds2& rect, const cColor& colour);
 // The whole texture over the rectangle. alpha -1 keeps the texture's alpha;
 // samplerState -1 takes the shared sampler state.
 void DrawTexture(const cBounds2& rect, int texture, float alpha, bool alphaAsColour, int samplerState, bool rotate);
-// The quad of DrawTexture with the current shader.
+// The quad of DrawTexture with the current shader. With rotate, the engine
+// settings' home-button side (hooks::GetEngineSettings; absent: neither)
+// turns the texture coordinates a quarter.
 void DrawTexturedQuad(const cBounds2& rect, bool flip, bool rotate);
 // One cell of an icon sheet; state 1 disabled, 2 hot, else normal.
 void DrawIcon(const cBounds2& rect, int texture, int index, int state, float alpha, int cellWidth, int cellHeight);
@@ -41,14 +43,5 @@ void DrawUILine2DXY(float x0, float y0, float x1, float y1, const cColor& colour
 void DrawBoundsFrame(const cBounds2& rect, const cColor& colour);
 void DrawDottedFrames(const cBounds2* rects, int count, const cColor& colour);
 void DrawDottedFrame(const cBounds2& rect, const cColor& colour);
-
-// Home-button placement that rotates DrawTexturedQuad's texture coordinates.
-// Absent (null) until the engine settings record supplies it: no rotation.
-struct HomeButtonSides {
-    bool onTheLeft = false;
-    bool onTheRight = false;
-};
-using HomeButtonQuery = HomeButtonSides (*)();
-void SetHomeButtonQuery(HomeButtonQuery query);
 
 }  // namespace comms

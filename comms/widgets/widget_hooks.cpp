@@ -22,7 +22,8 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
 namespace comms::widget_hooks {
 
 float GetThemeMetric(cTheme* theme, int metric) {
-    if (auto fn = Get().getThemeMetric) return fn(theme, metric);
+    auto fn = Get().getThemeMetric;
+    if (fn && theme) return fn(theme, metric);
     switch (metric) {
     case kMetricBarWidth: case kMetricArrowLength: case kMetricMinThumb: case kMetricLineStep:
     case kMetricGripSize:

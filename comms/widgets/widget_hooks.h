@@ -103,7 +103,7 @@ Table& Get();
 int GetRendererKind();
 // Absent: nothing is drawn.
 void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
-// Absent: the standard theme's value (sizes 16, wheel step 40, repeat delay
+// Absent, or no theme: the standard theme's value (sizes 16, wheel step 40, repeat delay
 // 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
 // fades at once).
 float GetThemeMetric(cTheme* theme, int metric);

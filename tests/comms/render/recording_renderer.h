@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
 
@@ -30,6 +32,11 @@ struct RecordedDraw {
 
     template <class V>
     const V& Vertex(int i) const {
+        if (size_t(i + 1) * sizeof(V) > vertices.size()) {
+            ADD_FAILURE() << "vertex " << i << " outside the recorded draw";
+            static V none{};
+            return none;
+        }
         return *reinterpret_cast<const V*>(vertices.data() + size_t(i) * sizeof(V));
     }
 };
@@ -84,7 +91,8 @@ public:
 
     RecordingRenderer() {
         comms::cRender::SetRenderer(this);
-        comms::cRender::GetStateCache() = comms::cRender::StateCache{};
+        // Unknown states, so the first set of each reaches the renderer.
+        comms::cRender::GetStateCache() = comms::cRender::StateCache{-2, -2, -2, false};
         comms::RegisterVertexFormats();
     }
     ~RecordingRenderer() override {

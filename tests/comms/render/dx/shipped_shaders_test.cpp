@@ -103,3 +103,42 @@ TEST_F(ShippedShaders, FirstFlushLoadsAllBatchShadersWithoutErrors) {
     ASSERT_GE(fallback, 0);
     EXPECT_STREQ(G().shaders[fallback].name.text, "hud_smooth");
 }
+
+TEST_F(ShippedShaders, InterfaceShadersDeclareWhatTheirCallersSet) {
+    struct UiCase {
+        const char* name;
+        int* format;
+        const char* defines;
+        std::vector<std::string> samplers, constants;
+    };
+    const std::vector<std::string> gradient = {"c_SegFrom", "c_SegTo", "c_CenterColor", "c_BoundColor", "c_SegRadius",
+                                               "c_GradRadius", "c_Power", "c_CaveFrom", "c_CaveTo", "c_FlatFrom",
+                                               "c_FlatTo", "c_HalfFrom", "c_HalfTo", "c_HalfFlat"};
+    const UiCase cases[] = {
+        {"SolidUI", &VF_PosColor, "", {}, {}},
+        {"Font", &VF_PosColorTex, "", {"s_Glyphs"}, {}},
+        {"IconUI", &VF_PosTex, "", {"s_Decal"}, {"c_Disabled", "c_Hot", "c_Alpha"}},
+        {"DitherUI", &VF_Pos, "", {}, {"c_Orig", "c_Color0", "c_Color1"}},
+        {"RadialGradientUI", &VF_Pos, "", {}, gradient},
+        {"RadialGradientUI", &VF_Pos, "#define HORIZONTAL", {}, gradient},
+        {"TexturedUI", &VF_PosTex, "#define SRC_1D", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_2D\n#define ALPHA_CHANNEL_AS_COLOR", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_3D\n#define OVERRIDE_ALPHA\n#define ALPHA_CHANNEL_AS_COLOR", {"s_Src"},
+         {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_CUBE\n#define OVERRIDE_ALPHA\n", {"s_Src"}, {"c_Alpha"}},
+    };
+    for (const UiCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.defines);
+        const int h = renderer->GetShader(c.name, *c.format, c.defines);
+        ASSERT_GE(h, 0);
+        EXPECT_TRUE(G().shaders[h].HasStages());
+        EXPECT_EQ(G().shaders[h].samplerNames.count, int(c.samplers.size()));
+        for (const std::string& s : c.samplers) EXPECT_GE(renderer->GetShaderSampler(h, s.c_str()), 0) << s;
+        EXPECT_EQ(G().shaders[h].constants.count, int(c.constants.size()));
+        for (const std::string& k : c.constants) EXPECT_GE(renderer->GetShaderConstant(h, k.c_str()), 0) << k;
+        std::vector<std::string> standards = Standards(h);
+        EXPECT_NE(std::find(standards.begin(), standards.end(), "g_WorldMatrix"), standards.end());
+        EXPECT_NE(std::find(standards.begin(), standards.end(), "g_ViewportInvHeight"), standards.end());
+    }
+    EXPECT_TRUE(dx_testing::g_boxes.empty());
+}
