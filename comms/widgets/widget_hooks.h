@@ -95,6 +95,24 @@ struct Table {
                         const cColor& rimColour, bool turned) = nullptr;
     void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
                      bool turned) = nullptr;
+    // The settings record's commands that reach code above the widgets: the
+    // renderer's texture and shader reloads, the font generator, the particle
+    // texture import, the unused-resource report of a resource kind, the
+    // shader precompilation for a platform index and the tablet texture
+    // compression. Absent: the command does nothing.
+    void (*reloadTextures)() = nullptr;
+    void (*reloadShaders)() = nullptr;
+    void (*generateFont)() = nullptr;
+    void (*importParticle)() = nullptr;
+    void (*listUnused)(int resourceKind) = nullptr;
+    void (*precompileShaders)(int platform) = nullptr;
+    void (*compressTexturesIPAD)(bool ignoreNormalMaps) = nullptr;
+    // The theme that engine forms such as the Class Explorer are drawn with.
+    // Absent: no theme (the standard values).
+    cTheme* (*getFormTheme)() = nullptr;
+    // The manipulators' process-wide snap step that the Class Explorer's
+    // "Snap" field edits in place. Absent: the explorer shows no "Snap" field.
+    float* (*getSnapStep)() = nullptr;
 };
 
 Table& Get();
@@ -118,5 +136,16 @@ void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
 void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
                  const cColor& rimColour, bool turned);
 void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
+
+// The settings commands; absent slots do nothing.
+void ReloadTextures();
+void ReloadShaders();
+void GenerateFont();
+void ImportParticle();
+void ListUnused(int resourceKind);
+void PrecompileShaders(int platform);
+void CompressTexturesIPAD(bool ignoreNormalMaps);
+cTheme* GetFormTheme();
+float* GetSnapStep();
 
 }  // namespace comms::widget_hooks

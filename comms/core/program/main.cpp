@@ -2,6 +2,8 @@
 // WinMain as one text, each argument quoted when it holds a blank.
 #include <string>
 
+#include "ClassEngine/hooks.h"
+
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -12,7 +14,9 @@
 #endif
 #include "comms/theme/theme.h"
 #include "comms/widgets/image_values.h"
+#include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
+#include "comms/widgets/widget_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -28,6 +32,12 @@ int main(int argc, char** argv) {
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
+    comms::InstallSettingsHooks();
+    // Engine forms take the standard theme once it exists.
+    comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
+    // The application start-up binds the engine settings ("Settings" to
+    // "Xmls/Settings.xml", widget layer 4).
+    if (!hooks::Get().appStartup) hooks::Get().appStartup = comms::StartEngineSettings;
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif
