@@ -288,9 +288,11 @@ void Stub::RebuildRows() {
     // The row widgets directly under the form go, with everything below them.
     for (cWnd* w : RowWidget)
         if (auto* edit = dynamic_cast<cEdit*>(w)) edit->Unbind();
-    for (int i = 0; i < RowWidget.count; ++i) {
-        cWnd* w = RowWidget[i];
-        if (!w || w->parent != this) continue;
+    // Collected first: deleting one takes every row below it along.
+    cList<cWnd*> top;
+    for (cWnd* w : RowWidget)
+        if (w && w->parent == this && w != objectBox) top.Add(w);
+    for (cWnd* w : top) {
         for (int c = 0; c < children.count; ++c)
             if (children[c] == w) {
                 children.RemoveRange(c, 1);
