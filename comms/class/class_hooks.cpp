@@ -25,3 +25,15 @@ bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, 
 }
 
 }  // namespace comms::class_hooks
+
+namespace comms::class_hooks {
+
+void UpdateTransform(cTransform* transform) {
+    if (auto fn = Get().updateTransform) fn(transform);
+}
+
+void UpdateSpline(cSpline* spline) {
+    if (auto fn = Get().updateSpline) fn(spline);
+}
+
+}  // namespace comms::class_hooks

@@ -4,6 +4,7 @@
 
 namespace comms {
 class cSpline;
+class cTransform;
 }
 
 namespace comms::class_hooks {
@@ -27,6 +28,10 @@ struct Table {
     // cube), pixel format (cImage::Format) and level count; false when the
     // handle names no texture.
     bool (*textureInfo)(int texture, int* width, int* height, int* depth, int* format, int* levels) = nullptr;
+    // The per-frame update of a transform's manipulators.
+    void (*updateTransform)(cTransform* transform) = nullptr;
+    // The per-frame update of a spline's editor.
+    void (*updateSpline)(cSpline* spline) = nullptr;
 };
 
 Table& Get();
@@ -36,5 +41,7 @@ void DestroyManipulator(int kind, void* widget);
 void RunSplineCommand(cSpline* spline, int command);
 // Absent: false, outputs untouched.
 bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels);
+void UpdateTransform(cTransform* transform);
+void UpdateSpline(cSpline* spline);
 
 }  // namespace comms::class_hooks

@@ -42,7 +42,9 @@ public:
         virtual ~Source() = default;
         virtual bool Load(const char* path, NamedBuffer& target) = 0;
         virtual bool Save(const char* path, const void* data, int count, bool append) = 0;
-        virtual const cStr& GetFolder() = 0;
+        // The source's path: a folder's folder, an archive's file.
+        virtual const cStr& GetPath() = 0;
+        const cStr& GetFolder() { return GetPath(); }
     };
 
     struct PlaceEntry {
@@ -232,7 +234,7 @@ public:
     SourceFolder(const char* folderText, const char* writeFolderText);
     bool Load(const char* path, NamedBuffer& target) override;
     bool Save(const char* path, const void* data, int count, bool append) override;
-    const cStr& GetFolder() override { return folder; }
+    const cStr& GetPath() override { return folder; }
     void SetFolder(const char* text) { folder.Set(text); }
     void SetWriteFolder(const char* text) { writeFolder.Set(text); }
 };

@@ -88,6 +88,7 @@ void PrepareNewRenderer() {
     widget_hooks::Get().fontHeight = WidgetFontHeight;
     widget_hooks::Get().drawText = DrawWidgetText;
     class_hooks::Get().textureInfo = WidgetTextureInfo;
+    InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();
     LogMessage("Registering vertex formats...");

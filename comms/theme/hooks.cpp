@@ -9,6 +9,7 @@ void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request) {
 }
 
 float GetThemeMetric(cTheme* theme, int metric) {
+    if (!theme) return widget_hooks::DefaultThemeMetric(metric);
     const cTheme& t = *theme;
     switch (metric) {
     case kMetricBarWidth: return t.ScrollBarWidth;

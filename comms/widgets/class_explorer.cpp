@@ -11,6 +11,7 @@
 #include "comms/widgets/composites.h"
 #include "comms/widgets/controls.h"
 #include "comms/widgets/edit.h"
+#include "comms/widgets/manipulators.h"
 #include "comms/widgets/panel.h"
 #include "comms/widgets/swatch.h"
 #include "comms/widgets/widget_hooks.h"
@@ -136,10 +137,8 @@ Stub::Stub() : cForm(nullptr, "Class Explorer", InitialRect(), FormTheme()) {
     LoadButton = button("Load...");
     SaveButton = button("Save...");
     separator();
-    if (float* snap = widget_hooks::GetSnapStep()) {
-        toolBar->AddChild(new cEdit(toolBar, snap, "Snap", 0, 0, -1, true, true));
-        separator();
-    }
+    toolBar->AddChild(new cEdit(toolBar, &ManipulatorSnap, "Snap", 0, 0, -1, true, true));
+    separator();
     BackButton = button("Back");
     ForwardButton = button("Forward");
     separator();

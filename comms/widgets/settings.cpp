@@ -235,6 +235,9 @@ void StartEngineSettings() {
 }
 
 void InstallSettingsHooks() {
+    widget_hooks::Get().isGamepadFlightOn = [] {
+        return g_Settings && g_Settings->ControlViewerWithGamepad && !IsClassExplorerActive();
+    };
     hooks::Get().engineSettings = [](hooks::EngineSettings* out) {
         if (!g_Settings || !out) return;
         out->fullScreen = g_Settings->FullScreen;

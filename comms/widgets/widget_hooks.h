@@ -3,11 +3,13 @@
 // it. An empty slot takes the path given at each forwarder.
 
 #include "comms/core/geometry.h"
+#include "comms/core/math.h"
 #include "comms/core/str.h"
 #include "comms/widgets/theme_request.h"
 
 namespace comms {
 class cTheme;
+class cViewer;
 
 // Theme metrics the windows read.
 enum ThemeMetric {
@@ -95,6 +97,30 @@ struct Table {
                         const cColor& rimColour, bool turned) = nullptr;
     void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
                      bool turned) = nullptr;
+
+    // The camera the viewport draws with.
+    cViewer* (*getCurrentCamera)() = nullptr;
+    // World-space handle shapes of the manipulators and the spline editor.
+    void (*drawColoredLine3D)(const cVec3& a, const cVec3& b, const cColor& color) = nullptr;
+    void (*drawMarkers3D)(const cVec3* points, int count, float size, const cColor& color) = nullptr;
+    void (*drawArcFan3D)(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                         const cColor& fill, float stepDegrees) = nullptr;
+    void (*drawCone3D)(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color,
+                       int segments) = nullptr;
+    void (*drawFacingCircle3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color,
+                               int segments) = nullptr;
+    void (*drawArc3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+                      float endDegrees) = nullptr;
+    void (*drawBox3D)(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation) = nullptr;
+    // Text centred on the screen point of a world point, in a font named like "Calibri 11".
+    void (*drawText3D)(const char* font, const cVec3& point, const cColor& color, const char* text) = nullptr;
+    // The renderer's depth state (-1 off).
+    void (*setDepthState)(int state) = nullptr;
+    // A blend state made once from two renderer blend codes and a write mask, then set.
+    void (*setBlendState)(int sourceBlend, int destBlend, int writeMask) = nullptr;
+    // Whether the orbit viewer may fly by gamepad: the engine setting
+    // "ControlViewerWithGamepad" is on and the class explorer is not active.
+    bool (*isGamepadFlightOn)() = nullptr;
     // The settings record's commands that reach code above the widgets: the
     // renderer's texture and shader reloads, the font generator, the particle
     // texture import, the unused-resource report of a resource kind, the
@@ -110,9 +136,6 @@ struct Table {
     // The theme that engine forms such as the Class Explorer are drawn with.
     // Absent: no theme (the standard values).
     cTheme* (*getFormTheme)() = nullptr;
-    // The manipulators' process-wide snap step that the Class Explorer's
-    // "Snap" field edits in place. Absent: the explorer shows no "Snap" field.
-    float* (*getSnapStep)() = nullptr;
 };
 
 Table& Get();
@@ -121,10 +144,12 @@ Table& Get();
 int GetRendererKind();
 // Absent: nothing is drawn.
 void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
-// Absent, or no theme: the standard theme's value (sizes 16, wheel step 40, repeat delay
-// 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
-// fades at once).
+// Absent: DefaultThemeMetric. A filled slot is asked with a null theme too.
 float GetThemeMetric(cTheme* theme, int metric);
+// The library's own values, used when no theme answers: the standard look
+// (sizes 16, wheel step 40, repeat delay 0.5 s and interval 0.05 s, bars
+// inside, no offsets, border 4, grip 16, fades at once).
+float DefaultThemeMetric(int metric);
 // Absent, or a font of -1: 0 (no font system, no text).
 float MeasureText(int font, const char* text);
 // Absent: the main window's default client area, 800 x 600 from the origin.
@@ -136,6 +161,23 @@ void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
 void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
                  const cColor& rimColour, bool turned);
 void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
+// Absent: null (no camera: the manipulators neither pick nor draw).
+cViewer* GetCurrentCamera();
+// The drawing forwarders; absent slots draw nothing.
+void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color);
+void DrawMarkers3D(const cVec3* points, int count, float size, const cColor& color);
+void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                  const cColor& fill, float stepDegrees);
+void DrawCone3D(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color, int segments);
+void DrawFacingCircle3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, int segments);
+void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+               float endDegrees);
+void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation);
+void DrawText3D(const char* font, const cVec3& point, const cColor& color, const char* text);
+void SetDepthState(int state);
+void SetBlendState(int sourceBlend, int destBlend, int writeMask);
+// Absent: false (no gamepad flight).
+bool IsGamepadFlightOn();
 
 // The settings commands; absent slots do nothing.
 void ReloadTextures();
@@ -146,6 +188,5 @@ void ListUnused(int resourceKind);
 void PrecompileShaders(int platform);
 void CompressTexturesIPAD(bool ignoreNormalMaps);
 cTheme* GetFormTheme();
-float* GetSnapStep();
 
 }  // namespace comms::widget_hooks

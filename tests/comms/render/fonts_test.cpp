@@ -249,6 +249,8 @@ TEST_F(Fonts, DrawsOneQuadPerGlyphInOneDraw) {
     // The font's page on "s_Glyphs".
     ASSERT_FALSE(r.textureBinds.empty());
     EXPECT_EQ(r.textureBinds.back().second, GetFontRegistry()[f].texture);
+    EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Glyphs");
+    EXPECT_EQ(r.samplerStates.back().second, GetUISamplerState());
     // No colour: opaque black.
     RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
     const TextVertex& k = Last().Vertex<TextVertex>(0);

@@ -107,6 +107,12 @@ public:
     std::string ShaderKey(int h) const {
         return h >= 0 && size_t(h) < ShaderKeys().size() ? ShaderKeys()[size_t(h)] : "none";
     }
+    // The name a sampler or constant handle was asked for by.
+    static std::string HandleName(int h) {
+        if (h < 0 || size_t(h) >= ConstantKeys().size()) return "none";
+        const std::string& k = ConstantKeys()[size_t(h)];
+        return k.substr(k.find('|') + 1);
+    }
     // The last value written to a named constant of the shader; empty when none.
     std::vector<float> Constant(const std::string& name) const {
         for (size_t i = constants.size(); i-- > 0;)

@@ -145,6 +145,7 @@ TEST_F(UiDraw, TextureVariantsAndFlip) {
             EXPECT_FLOAT_EQ(r.Constant("c_Alpha")[0], c.alpha);
         }
         ASSERT_FALSE(r.samplerStates.empty());
+        EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Src");
         EXPECT_EQ(r.samplerStates.back().second, GetUISamplerState());
     }
     EXPECT_TRUE(r.wireframe);
@@ -192,6 +193,8 @@ TEST_F(UiDraw, IconCellsAndStates) {
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(2).u, 1.0f);
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(0).v, 0.5f);  // top
     EXPECT_FLOAT_EQ(Last().Vertex<TV>(1).v, 0.0f);  // bottom
+    EXPECT_EQ(RecordingRenderer::HandleName(r.textureBinds.back().first), "s_Decal");
+    EXPECT_EQ(r.textureBinds.back().second, sheet);
     EXPECT_FLOAT_EQ(r.Constant("c_Hot")[0], 1);
     EXPECT_FLOAT_EQ(r.Constant("c_Disabled")[0], 0);
     EXPECT_FLOAT_EQ(r.Constant("c_Alpha")[0], 0.5f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "comms/widgets/combo.h"
 #include "field_fixture.h"
 
@@ -208,6 +210,36 @@ TEST_F(Combo, AnOutsideIndexShowsEmptyTextAndTeardownUnlinks) {
     EXPECT_FALSE(l->IsDead());
     l->show.value = 0;
     EXPECT_TRUE(l->IsDead());
+}
+
+std::vector<int>& Chosen() {
+    static std::vector<int> c;
+    return c;
+}
+void Remember(int index) { Chosen().push_back(index); }
+
+TEST_F(Combo, AListOfItsOwnTellsItsCallback) {
+    Chosen().clear();
+    PointerAt(300, 300);
+    auto* l = new cComboBoxDropDown(Items(3), Remember, form->theme);
+    AddWidget(l, 4);
+    // At the pointer, as wide as its widest entry, every entry shown.
+    EXPECT_FLOAT_EQ(l->windowRect.x0, 300);
+    EXPECT_FLOAT_EQ(l->windowRect.y1, 300);
+    EXPECT_FLOAT_EQ(l->windowRect.Width(), 5 + 35 + 23);
+    EXPECT_EQ(l->rows, 3);
+    Frame();
+    PointerAt(320, 300 - 1 - 16 - 8);  // the second entry
+    Click();
+    ASSERT_EQ(Chosen().size(), 1u);
+    EXPECT_EQ(Chosen()[0], 1);
+    EXPECT_FALSE(l->visible);
+    auto* k = new cComboBoxDropDown(Items(3), Remember, form->theme);
+    AddWidget(k, 4);
+    Frame();
+    Press(keys::kEsc);
+    ASSERT_EQ(Chosen().size(), 2u);
+    EXPECT_EQ(Chosen()[1], -1);
 }
 
 }  // namespace

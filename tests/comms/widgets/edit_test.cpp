@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "comms/core/services.h"
 #include "comms/widgets/edit.h"
@@ -324,6 +326,31 @@ TEST_F(EditField, CopyReachesTheDesktopAsUtf8) {
     char* t = SDL_GetClipboardText();
     EXPECT_STREQ(t, "\xC3\xA9\xE2\x82\xAC");
     SDL_free(t);
+}
+
+// Keeps the texts of string reports, which live only during the call.
+struct TextForm : cForm {
+    using cForm::cForm;
+    std::vector<std::pair<std::string, std::string>> texts;
+    void OnChildChanged(int, int code, const void* oldValue, const void* newValue) override {
+        if (code == kChangeText)
+            texts.emplace_back(static_cast<const char*>(oldValue), static_cast<const char*>(newValue));
+    }
+};
+
+TEST_F(EditField, StringReportsCarryOldAndNewText) {
+    auto* f = new TextForm(nullptr, "Texts", {100, 100, 500, 500}, form->theme);
+    AddWidget(f, 3);
+    cStr s("old");
+    auto* e = new cEdit(f, &s, nullptr, 0, 0, 0, true, true);
+    f->AddChild(e);
+    e->text = "new";
+    EXPECT_TRUE(e->Commit());
+    ASSERT_EQ(f->texts.size(), 1u);
+    EXPECT_EQ(f->texts[0].first, "old");
+    EXPECT_EQ(f->texts[0].second, "new");
+    EXPECT_FALSE(e->Commit());  // the same text again is silent
+    EXPECT_EQ(f->texts.size(), 1u);
 }
 
 TEST_F(EditField, UnboundShowsAndCommitsNothing) {

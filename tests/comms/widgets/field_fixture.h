@@ -36,6 +36,10 @@ class Fields : public Controls {
 public:
     void SetUp() override {
         Controls::SetUp();
+        // A window without a theme reads the library's own metrics: give the
+        // form one, so that the recording metrics answer.
+        static int themeStandIn = 0;
+        form->theme = reinterpret_cast<cTheme*>(&themeStandIn);
         for (int m : {kMetricEditFont, kMetricComboBoxFont, kMetricPanelFont, kMetricImageSwatchFont,
                       kMetricColorSwatchFont})
             Overrides()[m] = 0;
