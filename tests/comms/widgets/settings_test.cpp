@@ -2,6 +2,7 @@
 // its widget side over frames.
 #include <string>
 
+#include "ClassEngine/hooks.h"
 #include "comms/class/enum.h"
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
@@ -315,4 +316,36 @@ TEST_F(SettingsFrames, TimeScaleReachesTheTimer) {
     Frame(0.1);
     EXPECT_FLOAT_EQ(cTimer::GetTimeScale(), 0.5f);
     EXPECT_NEAR(cTimer::GetFrameTime(), 0.05, 1e-4);
+}
+
+TEST_F(SettingsFrames, StartUpBindsTheRecordInLayerFourAndFillsTheHooks) {
+    GetClassBindings().Free();
+    StartEngineSettings();
+    ASSERT_NE(g_Settings, nullptr);
+    EXPECT_EQ(WidgetIdLayer(FindWidgetId(g_Settings)), 4);
+    ASSERT_EQ(GetClassBindings().count, 1);
+    EXPECT_STREQ(GetClassBindings()[0].Name.text, "Settings");
+    EXPECT_STREQ(GetClassBindings()[0].File.text, "Xmls/Settings.xml");
+    EXPECT_EQ(GetClassBindings()[0].Object, g_Settings);
+    EXPECT_NE(FindPrototype("cSettings"), nullptr);
+
+    InstallSettingsHooks();
+    g_Settings->Mute = true;
+    g_Settings->HomeButtonOnTheLeft = true;
+    const hooks::EngineSettings read = hooks::GetEngineSettings();
+    EXPECT_TRUE(read.mute);
+    EXPECT_TRUE(read.homeButtonOnTheLeft);
+    EXPECT_FALSE(read.fullScreen);
+    EXPECT_FALSE(widget_hooks::IsGamepadFlightOn());
+    g_Settings->ControlViewerWithGamepad = true;
+    EXPECT_TRUE(widget_hooks::IsGamepadFlightOn());
+    ToggleClassExplorer();
+    EXPECT_FALSE(widget_hooks::IsGamepadFlightOn());  // the explorer is active
+    ToggleClassExplorer();
+
+    ClearWidgets();  // the table deletes the record
+    EXPECT_EQ(g_Settings, nullptr);
+    hooks::Get().engineSettings = nullptr;
+    widget_hooks::Get().isGamepadFlightOn = nullptr;
+    GetClassBindings().Free();
 }
