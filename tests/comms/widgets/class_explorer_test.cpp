@@ -41,17 +41,22 @@ public:
     float F = 0;
     int32_t I = 0;
     float Slide = 0;
+    cVec3 Pos{0, 0, 0};
+    bool On = false;
     cClassList<XElem> Items;
     XDoc() { ResetToDefaults(this); }
     COMMS_REFLECTED_CLASS(XDoc, "XDoc")
     bool IsClass() override { return true; }
     void SetDefaults() override { F = 1; }
+    bool IsMemberEnabled(const char* name) override { return std::string(name) != "I"; }
     void RegisterMembers() override {
         if (!BeginRegistration()) return;
         RegisterValueMember<_cFloat>(this, F, "F", "F");
         RegisterValueMember<_cInt>(this, I, "I", "I");
         static cRangeF range{0, 10};
         RegisterValueMember<_cEditSliderF>(this, Slide, "Slide", "Slide", &range);
+        RegisterValueMember<_cFloat3>(this, Pos, "Pos", "Pos");
+        RegisterValueMember<_cBool>(this, On, "On", "On");
         RegisterObjectMember(this, Items, "Items", "Items");
     }
 };
@@ -498,4 +503,36 @@ TEST_F(Explorer, EmptyBindingListAndClearCommand) {
     Select(Row(&doc.F, kKindEdit));
     e->RunCommand(kCmdClear);
     EXPECT_FLOAT_EQ(doc.F, 0);  // the member type's own reset
+}
+
+TEST_F(Explorer, VectorRowsEditComponentsAndCheckBoxUndo) {
+    BindObject("Doc", &doc, "");
+    Open();
+    // The vector edit and one row per component at address + 4 per component.
+    const int whole = Row(&doc.Pos, kKindEditVec3);
+    ASSERT_GE(whole, 0);
+    EXPECT_GE(Row(&doc.Pos.x, kKindEdit), 0);
+    EXPECT_GE(Row(&doc.Pos.y, kKindEdit), 0);
+    const int z = Row(&doc.Pos.z, kKindEdit);
+    ASSERT_GE(z, 0);
+    EXPECT_EQ(e->RowAddress[z], &doc.Pos);
+    // A component edit records a float edit of that component.
+    EditFloat(&doc.Pos.z, 4);
+    e->RunCommand(kCmdUndo);
+    EXPECT_FLOAT_EQ(doc.Pos.z, 0);
+
+    // The check box reports its bound value, already the new state.
+    const int box = Row(&doc.On, kKindCheckBox);
+    ASSERT_GE(box, 0);
+    doc.On = true;
+    e->OnChildChanged(e->RowWidgetId[box], kChangeBool, &doc.On, nullptr);
+    e->RunCommand(kCmdUndo);
+    EXPECT_FALSE(doc.On);
+    e->RunCommand(kCmdRedo);
+    EXPECT_TRUE(doc.On);
+    // Rows whose member the object refuses are disabled; the rest enabled.
+    EXPECT_TRUE(e->RowWidget[box]->enabled);
+    EXPECT_FALSE(e->RowWidget[Row(&doc.I, kKindEdit)]->enabled);
+    Frame();
+    EXPECT_FALSE(e->RowWidget[Row(&doc.I, kKindEdit)]->enabled);
 }
