@@ -536,3 +536,20 @@ TEST_F(Explorer, VectorRowsEditComponentsAndCheckBoxUndo) {
     Frame();
     EXPECT_FALSE(e->RowWidget[Row(&doc.I, kKindEdit)]->enabled);
 }
+
+TEST_F(Explorer, AClickOnTheToolBarsUndoButtonUndoes) {
+    BindObject("Doc", &doc, "");
+    Open();
+    EditFloat(&doc.F, 2);
+    Frame();
+    Frame();
+    auto* undo = dynamic_cast<cButton*>(GetWidgetById(e->UndoButton));
+    ASSERT_NE(undo, nullptr);
+    const cBounds2 r = undo->visibleRect;
+    ASSERT_FALSE(r.IsEmpty());
+    PointerAt((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+    Frame();
+    Click();
+    Frame();
+    EXPECT_FLOAT_EQ(doc.F, 1);
+}
