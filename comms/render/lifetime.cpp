@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "comms/class/class_hooks.h"
 #include "comms/core/log.h"
 #include "comms/render/fonts.h"
 #include "comms/render/shader_source.h"
@@ -51,43 +50,9 @@ const char* const kStandardConstants[kStandardConstantCount] = {
 
 bool IsEmptyRect(const cBounds2& r) { return r.x0 > r.x1 || r.y0 > r.y1; }
 
-// The widgets' text measuring: the advance width in the font.
-float MeasureWidgetText(int font, const char* text) {
-    cBounds2 box;
-    MeasureText(&box, font, text);
-    return box.x1 - box.x0;
-}
-
-float WidgetFontHeight(int font) {
-    const cList<FontEntry>& fonts = GetFontRegistry();
-    return font >= 0 && font < fonts.count ? float(fonts[font].data.lineHeight) : 0.f;
-}
-
-void DrawWidgetText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool) {
-    cBounds2 box;
-    RenderTextXY(&box, font, text, x, y, flags, &colour);
-}
-
-bool WidgetTextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
-    Stub* r = GetRenderer();
-    if (!r || texture < 0 || !r->GetTextureRecord(texture)) return false;
-    *width = r->GetTextureWidth(texture);
-    *height = r->GetTextureHeight(texture);
-    *depth = r->GetTextureDepth(texture);
-    *format = r->GetTextureFormat(texture);
-    *levels = r->GetTextureLevels(texture);
-    return true;
-}
-
 }  // namespace
 
 void PrepareNewRenderer() {
-    widget_hooks::Get().getRendererKind = GetRendererKind;
-    widget_hooks::Get().measureText = MeasureWidgetText;
-    widget_hooks::Get().findFont = LoadFont;
-    widget_hooks::Get().fontHeight = WidgetFontHeight;
-    widget_hooks::Get().drawText = DrawWidgetText;
-    class_hooks::Get().textureInfo = WidgetTextureInfo;
     InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();

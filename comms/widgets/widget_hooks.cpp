@@ -188,9 +188,9 @@ int FindFont(const char* name) { return Get().findFont ? Get().findFont(name) : 
 void FillRect(const cBounds2& rect, const cColor& colour, bool turned) {
     if (auto fn = Get().fillRect) fn(rect, colour, turned);
 }
-void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
                  const cColor& rimColour, bool turned) {
-    if (auto fn = Get().drawSoftBox) fn(rect, corner, softness, segments, colour, rimColour, turned);
+    if (auto fn = Get().drawSoftBox) fn(rect, corner, softness, power, colour, rimColour, turned);
 }
 void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned) {
     if (auto fn = Get().drawText) fn(font, text ? text : "", x, y, colour, flags, turned);

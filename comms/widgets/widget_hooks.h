@@ -93,7 +93,7 @@ struct Table {
     // 2D overlay drawing in client pixels (y up); `turned` draws in the
     // quarter-turned view.
     void (*fillRect)(const cBounds2& rect, const cColor& colour, bool turned) = nullptr;
-    void (*drawSoftBox)(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+    void (*drawSoftBox)(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
                         const cColor& rimColour, bool turned) = nullptr;
     void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
                      bool turned) = nullptr;
@@ -158,7 +158,7 @@ cBounds2 GetViewportRect();
 float FontHeight(int font);
 int FindFont(const char* name);
 void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
-void DrawSoftBox(const cBounds2& rect, float corner, float softness, float segments, const cColor& colour,
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
                  const cColor& rimColour, bool turned);
 void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
 // Absent: null (no camera: the manipulators neither pick nor draw).
