@@ -2,6 +2,8 @@
 // WinMain as one text, each argument quoted when it holds a blank.
 #include <string>
 
+#include "ClassEngine/hooks.h"
+
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -10,9 +12,13 @@
 #if QUIL_RENDERER_GL
 #include "comms/render/gl/render_gl.h"
 #endif
+#include "comms/render/render.h"
+#include "comms/render/shader_source.h"
 #include "comms/theme/theme.h"
 #include "comms/widgets/image_values.h"
+#include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
+#include "comms/widgets/widget_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -28,6 +34,20 @@ int main(int argc, char** argv) {
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
+    comms::InstallSettingsHooks();
+    // Engine forms take the standard theme once it exists.
+    comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
+    // The settings commands that reach the renderer (nothing without one).
+    comms::widget_hooks::Get().reloadTextures = [] {
+        if (comms::cRender::GetRenderer()) comms::cRender::ReloadTextures();
+    };
+    comms::widget_hooks::Get().reloadShaders = [] {
+        if (comms::cRender::GetRenderer()) comms::cRender::ReloadShaders();
+    };
+    comms::widget_hooks::Get().precompileShaders = comms::PrecompileShaders;
+    // The application start-up binds the engine settings ("Settings" to
+    // "Xmls/Settings.xml", widget layer 4).
+    if (!hooks::Get().appStartup) hooks::Get().appStartup = comms::StartEngineSettings;
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif
