@@ -20,3 +20,15 @@ void RunSplineCommand(cSpline* spline, int command) {
 }
 
 }  // namespace comms::class_hooks
+
+namespace comms::class_hooks {
+
+void UpdateTransform(cTransform* transform) {
+    if (auto fn = Get().updateTransform) fn(transform);
+}
+
+void UpdateSpline(cSpline* spline) {
+    if (auto fn = Get().updateSpline) fn(spline);
+}
+
+}  // namespace comms::class_hooks

@@ -4,6 +4,7 @@
 
 namespace comms {
 class cSpline;
+class cTransform;
 }
 
 namespace comms::class_hooks {
@@ -23,6 +24,10 @@ struct Table {
     void (*destroyManipulator)(int kind, void* widget) = nullptr;
     // Runs a button command of a spline.
     void (*splineCommand)(cSpline* spline, int command) = nullptr;
+    // The per-frame update of a transform's manipulators.
+    void (*updateTransform)(cTransform* transform) = nullptr;
+    // The per-frame update of a spline's editor.
+    void (*updateSpline)(cSpline* spline) = nullptr;
 };
 
 Table& Get();
@@ -30,5 +35,7 @@ Table& Get();
 void RemoveWidgetById(int id, bool deleteWidget);
 void DestroyManipulator(int kind, void* widget);
 void RunSplineCommand(cSpline* spline, int command);
+void UpdateTransform(cTransform* transform);
+void UpdateSpline(cSpline* spline);
 
 }  // namespace comms::class_hooks

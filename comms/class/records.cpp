@@ -1,5 +1,8 @@
 #include "comms/class/records.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "comms/class/class_hooks.h"
 #include "comms/class/enum.h"
 #include "comms/class/members.h"
@@ -91,6 +94,14 @@ void cTransform::ResetToDefaults(void* object) {
     cClass::ResetToDefaults(object);
 }
 
+void cTransform::Update() { class_hooks::UpdateTransform(this); }
+
+bool cTransform::IsMemberEnabled(const char* memberName) {
+    if (memberName && std::strcmp(memberName, "ObjectSpace") == 0)
+        return ShowManipulator == 1 || ShowManipulator == 2 || ShowManipulator == 4;
+    return true;
+}
+
 // cSpline_Node --------------------------------------------------------------------
 
 cSpline_Node::cSpline_Node() { ResetToDefaults(this); }
@@ -120,6 +131,20 @@ void cSpline_Node::FreeResources() {
 void cSpline_Node::ResetToDefaults(void* object) {
     if (object) AsObject(object)->FreeResources();
     cClass::ResetToDefaults(object);
+}
+
+namespace {
+// "<index + 1>. <name>" for an element of its parent list, -1 when not in one.
+int IndexInParent(cClass* self) {
+    cClass* parent = self->GetParent();
+    return parent ? parent->FindMemberIndex(self) : -1;
+}
+}  // namespace
+
+cStr cSpline_Node::GetCaption() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d. Node", IndexInParent(this) + 1);
+    return cStr(text);
 }
 
 // cSpline -------------------------------------------------------------------------
@@ -160,8 +185,9 @@ void cSpline::SetDefaults() {
 }
 
 void cSpline::FreeResources() {
-    // The editing widget is part of the spline: removed, never deleted.
-    if (EditingWidget != -1) class_hooks::RemoveWidgetById(EditingWidget, false);
+    // The editing widget is the spline's own drawing side, a separate widget
+    // made for this spline alone: it goes with the spline.
+    if (EditingWidget != -1) class_hooks::RemoveWidgetById(EditingWidget, true);
     EditingWidget = -1;
 }
 
@@ -169,6 +195,19 @@ void cSpline::ResetToDefaults(void* object) {
     if (object) AsObject(object)->FreeResources();
     cClass::ResetToDefaults(object);
 }
+
+cStr cSpline::GetCaption() {
+    cClass* parent = GetParent();
+    const char* parentName = parent ? parent->GetClassName() : nullptr;
+    if (parentName && std::strcmp(parentName, "cClassList.cSpline") == 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d. Spline", IndexInParent(this) + 1);
+        return cStr(text);
+    }
+    return cStr("Spline");
+}
+
+void cSpline::Update() { class_hooks::UpdateSpline(this); }
 
 void cSpline::CenterTransform() { class_hooks::RunSplineCommand(this, class_hooks::kCenterTransform); }
 

@@ -5,6 +5,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/class/class_hooks.h"
+#include "comms/widgets/spline_edit.h"
 #include "comms/core/input.h"
 #include "comms/core/list.h"
 #include "comms/core/timer.h"
@@ -373,6 +374,7 @@ void InstallWidgetHooks() {
     hooks::Get().isWidgetLive = &HookIsLive;
     hooks::Get().removeWidget = &HookRemove;
     class_hooks::Get().removeWidgetById = &RemoveWidgetById;
+    InstallRecordEditorHooks();
 }
 
 namespace cWidgets {
