@@ -2,6 +2,7 @@
 // WinMain as one text, each argument quoted when it holds a blank.
 #include <string>
 
+#include "app/appmain.h"
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    app::InstallMainHooks();
+    app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
 #if QUIL_RENDERER_DX
