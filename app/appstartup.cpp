@@ -1,21 +1,26 @@
 // The program's start-up, renderer-ready, close and shutdown hooks, and the
 // shader warm-up before the first frame.
 #include <ctime>
+#include <string>
 
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
 #include "app/filelist.h"
 #include "app/frame_hooks.h"
+#include "app/kernel_hooks.h"
 #include "app/keytable.h"
 #include "comms/core/cio.h"
 #include "comms/core/half.h"
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
+#include "comms/core/winmain.h"
+#include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/free_viewer.h"
 #include "comms/widgets/widget.h"
+#include "platform/win32/window.h"
 
 namespace app {
 
@@ -164,6 +169,18 @@ void cMain_OnShutdown() {
 
 namespace {
 bool ReadPlacementSlot(int* l, int* t, int* r, int* b) { return cMain_ReadWindowPlacement(*l, *t, *r, *b); }
+void SetTitleSlot(const char* text) {
+    static std::string last;
+    if (last == text) return;
+    last = text;
+    win32::SetWindowText(comms::GetMainWindow(), text);
+}
+bool ViewDirectionSlot(float out[3]) {
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return false;
+    out[0] = camera->forward.x, out[1] = camera->forward.y, out[2] = camera->forward.z;
+    return true;
+}
 void OnRenderSlot(int left, int top, int right, int bottom) {
     const float v[4] = {float(left), float(top), float(right), float(bottom)};
     cMain_OnRender(v);
@@ -178,6 +195,11 @@ void InstallMainHooks() {
     t.appCanClose = cMain_OnCloseRequest;
     t.appShutdown = cMain_OnShutdown;
     t.onRender = OnRenderSlot;
+    frame_hooks::Table& h = frame_hooks::Get();
+    if (!h.setWindowTitle) h.setWindowTitle = SetTitleSlot;
+    if (!h.viewDirection) h.viewDirection = ViewDirectionSlot;
+    if (!h.localizedText) h.localizedText = kernel_hooks::LocalizedText;
+    if (!h.flush) h.flush = comms::RenderSystem::FlushAll;
 }
 
 }  // namespace app

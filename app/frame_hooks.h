@@ -131,6 +131,14 @@ struct Table {
     // Localized text of a key; interface text encoding mode.
     const char* (*localizedText)(const char* key) = nullptr;
     int (*textEncodingMode)() = nullptr;
+
+    // --- idle throttle ---
+    // A drag of the widget kit in progress; a camera transition running or
+    // ended within the last 500 ms. Absent: none.
+    bool (*isDragging)() = nullptr;
+    bool (*cameraTransitionRecent)() = nullptr;
+    // The 20 ms pause of an idle frame. Absent: the thread sleeps.
+    void (*idleSleep)() = nullptr;
 };
 
 Table& Get();

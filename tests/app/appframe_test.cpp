@@ -759,3 +759,67 @@ TEST(Globals, RegistriesStartEmpty) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- whole step
+
+#include "app/profiler.h"
+
+namespace {
+
+class WholeStep : public app_testing::TempFolders {
+protected:
+    static std::vector<std::string> calls;
+    static bool dock;
+    void SetUp() override {
+        app_testing::TempFolders::SetUp();
+        app::ResetFrameStateForTesting();
+        calls.clear();
+        dock = false;
+        app::frame_hooks::Table& h = app::frame_hooks::Get();
+        h = {};
+        h.firstFrameSetup = [] { calls.push_back("first"); };
+        h.hasMainDockSpace = [] { return dock; };
+        h.sceneWork = [] { calls.push_back("scene"); };
+        h.strokeWork = [] { calls.push_back("stroke"); };
+        h.endOfStep = [] { calls.push_back("end"); };
+        h.idleSleep = [] { calls.push_back("sleep"); };
+        h.deliverDrop = [](const char* file, float, float, int kind) {
+            calls.push_back(std::string("drop:") + file + ":" + std::to_string(kind));
+            return true;
+        };
+        h.undoStep = [] { calls.push_back("undo"); };
+        h.rebuildInterface = [] { calls.push_back("rebuild"); };
+        h.setWindowTitle = [](const char* t) { calls.push_back(std::string("title:") + t); };
+        Frame().bannerRead = true;
+        Frame().clientRect[2] = 800, Frame().clientRect[3] = 600;
+    }
+    void TearDown() override {
+        app::frame_hooks::Get() = {};
+        app::ResetFrameStateForTesting();
+        app::ResetProfilingForTesting();
+        app_testing::TempFolders::TearDown();
+    }
+};
+std::vector<std::string> WholeStep::calls;
+bool WholeStep::dock = false;
+
+TEST_F(WholeStep, FirstFrameOnceAndStretchOrder) {
+    app::TestObj();
+    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "first"}));
+    calls.clear();
+    dock = true;
+    Frame().dropPending = true;
+    Frame().dropFile = "a.png";
+    Frame().undoRequest = true;
+    FileWriteError().Set(2, "x.qx");
+    testing_support::RecordingHooks rec;
+    app::TestObj();
+    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "scene", "stroke", "end",
+                                               "drop:a.png:305397769", "undo"}));
+    EXPECT_FALSE(Frame().dropPending);
+    EXPECT_FALSE(Frame().undoRequest);
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(Frame().trailCount, 2);
+}
+
+}  // namespace
