@@ -8,6 +8,7 @@
 #include "app/filelist.h"
 #include "app/frame_hooks.h"
 #include "app/kernel_hooks.h"
+#include "app/input_hooks.h"
 #include "app/keytable.h"
 #include "comms/core/cio.h"
 #include "comms/core/half.h"
@@ -181,6 +182,14 @@ bool ViewDirectionSlot(float out[3]) {
     out[0] = camera->forward.x, out[1] = camera->forward.y, out[2] = camera->forward.z;
     return true;
 }
+// The drop target's open request waits for the frame step, which offers it
+// to the widgets under the drop point.
+void RequestDroppedOpen(const char* path, float x, float y) {
+    FrameState& f = Frame();
+    f.dropPending = true;
+    f.dropFile = path ? path : "";
+    f.dropPos[0] = x, f.dropPos[1] = y;
+}
 void OnRenderSlot(int left, int top, int right, int bottom) {
     const float v[4] = {float(left), float(top), float(right), float(bottom)};
     cMain_OnRender(v);
@@ -200,6 +209,7 @@ void InstallMainHooks() {
     if (!h.viewDirection) h.viewDirection = ViewDirectionSlot;
     if (!h.localizedText) h.localizedText = kernel_hooks::LocalizedText;
     if (!h.flush) h.flush = comms::RenderSystem::FlushAll;
+    if (!input_hooks::Get().requestFileOpen) input_hooks::Get().requestFileOpen = RequestDroppedOpen;
 }
 
 }  // namespace app

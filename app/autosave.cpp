@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
+#include "app/input_hooks.h"
 #include "comms/core/cio.h"
 
 namespace app {
@@ -77,8 +79,13 @@ void AutosaveStep() {
     const bool modified = H().sceneModified && H().sceneModified();
     const bool vertices = H().paintModelHasVertices && H().paintModelHasVertices();
     if (!vertices && !modified) return;
+    f.autosave = input_hooks::OptionBool("Autosave", f.autosave);
+    f.autosaveMinutes = input_hooks::OptionFloat("AutosaveTime", f.autosaveMinutes);
+    f.numAutosaves = input_hooks::OptionInt("NumAutosaves", f.numAutosaves);
     int remaining = -1;
-    const float minutes = f.autosaveMinutes > 0 ? f.autosaveMinutes : 0.0f;
+    // A non-positive or non-finite interval would save every frame: it
+    // counts as the option's default.
+    const float minutes = f.autosaveMinutes > 0 && std::isfinite(f.autosaveMinutes) ? f.autosaveMinutes : 15.0f;
     bool due = AutosaveDue(f.autosave, modified, minutes, Ticks(), &remaining);
     if (remaining >= 0 && H().drawText) {
         char text[64];

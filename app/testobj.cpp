@@ -11,6 +11,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
+#include "app/input_hooks.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
@@ -196,6 +197,7 @@ namespace {
 void PivotStep() {
     FrameState& f = Frame();
     PivotInput in;
+    f.pivotType = input_hooks::OptionInt("PivotType", f.pivotType);
     in.type = f.pivotType;
     in.left = f.buttons[0];
     in.right = f.buttons[1];

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
+#include "app/input_hooks.h"
 #include "app/kernel_hooks.h"
 #include "app/overlaydraw.h"
 #include "app/text_hooks.h"
@@ -736,6 +737,23 @@ TEST(Wiring, MainAndRenderHooks) {
     EXPECT_NE(app::kernel_hooks::Get().overlay.flush, nullptr);
     app::text_hooks::Get() = savedText;
     app::kernel_hooks::Get() = savedKernel;
+}
+
+TEST(Wiring, DropRequestReachesTheFrameStep) {
+    app::ResetFrameStateForTesting();
+    hooks::Table saved = hooks::Get();
+    auto savedInput = app::input_hooks::Get();
+    auto savedFrame = app::frame_hooks::Get();
+    app::input_hooks::Get().requestFileOpen = nullptr;
+    app::InstallMainHooks();
+    app::input_hooks::RequestFileOpen("/tmp/x.png", 12, 34);
+    EXPECT_TRUE(Frame().dropPending);
+    EXPECT_EQ(Frame().dropFile, "/tmp/x.png");
+    EXPECT_EQ(Frame().dropPos[1], 34.0f);
+    hooks::Get() = saved;
+    app::input_hooks::Get() = savedInput;
+    app::frame_hooks::Get() = savedFrame;
+    app::ResetFrameStateForTesting();
 }
 
 TEST(Wiring, CloseAsksTheExitQuery) {
