@@ -21,6 +21,7 @@
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/free_viewer.h"
 #include "comms/widgets/widget.h"
+#include "platform/win32/splash.h"
 #include "platform/win32/window.h"
 
 namespace app {
@@ -190,6 +191,17 @@ void RequestDroppedOpen(const char* path, float x, float y) {
     f.dropFile = path ? path : "";
     f.dropPos[0] = x, f.dropPos[1] = y;
 }
+// The splash of dialog 168 (333 x 126 units); the program ships no picture
+// for it, so it shows plain.
+void* g_splash = nullptr;
+bool CreateSplashSlot() {
+    g_splash = win32::CreateSplashWindow(333, 126, nullptr, 0, 0);
+    return g_splash != nullptr;
+}
+void DestroySplashSlot() {
+    win32::DestroySplashWindow(g_splash);
+    g_splash = nullptr;
+}
 void OnRenderSlot(int left, int top, int right, int bottom) {
     const float v[4] = {float(left), float(top), float(right), float(bottom)};
     cMain_OnRender(v);
@@ -206,6 +218,8 @@ void InstallMainHooks() {
     t.onRender = OnRenderSlot;
     frame_hooks::Table& h = frame_hooks::Get();
     if (!h.setWindowTitle) h.setWindowTitle = SetTitleSlot;
+    if (!h.createSplash) h.createSplash = CreateSplashSlot;
+    if (!h.destroySplash) h.destroySplash = DestroySplashSlot;
     if (!h.viewDirection) h.viewDirection = ViewDirectionSlot;
     if (!h.localizedText) h.localizedText = kernel_hooks::LocalizedText;
     if (!h.flush) h.flush = comms::RenderSystem::FlushAll;

@@ -725,11 +725,17 @@ TEST_F(WarmUpFiles, PurgesCacheLogsBannerAndSetsReady) {
 
 TEST(Wiring, MainAndRenderHooks) {
     hooks::Table saved = hooks::Get();
+    auto savedInput = app::input_hooks::Get();
+    auto savedFrame = app::frame_hooks::Get();
     app::InstallMainHooks();
     EXPECT_NE(hooks::Get().appStartup, nullptr);
     EXPECT_NE(hooks::Get().onRender, nullptr);
     EXPECT_NE(hooks::Get().appCanClose, nullptr);
+    EXPECT_NE(hooks::Get().sceneStartup, nullptr);
+    EXPECT_NE(hooks::Get().readWindowPlacement, nullptr);
     hooks::Get() = saved;
+    app::input_hooks::Get() = savedInput;
+    app::frame_hooks::Get() = savedFrame;
     auto savedText = app::text_hooks::Get();
     auto savedKernel = app::kernel_hooks::Get();
     app::InstallRenderFacadeHooks();
