@@ -17,8 +17,8 @@ namespace comms {
 namespace {
 
 constexpr float kArcStep = 0.01f;
-// Subdivision depth at which a span is taken as it is (non-finite or wildly
-// curved control points never become flat).
+// Subdivision depth at which a span is taken as it is; spans with
+// non-finite control points are never split (they would never become flat).
 constexpr int kMaxSubdivisionDepth = 20;
 // Most dots the curve is drawn with in one frame.
 constexpr int kMaxCurveDots = 100000;
@@ -73,7 +73,8 @@ struct Span {
 };
 
 void Subdivide(const cVec3 p[4], float maxErrSq, int depth, cList<Span>& out) {
-    if (curve_detail::Flatness(p) <= maxErrSq || depth >= kMaxSubdivisionDepth) {
+    const float flatness = curve_detail::Flatness(p);
+    if (flatness <= maxErrSq || !std::isfinite(flatness) || depth >= kMaxSubdivisionDepth) {
         Span s;
         for (int i = 0; i < 4; ++i) s.p[i] = p[i];
         out.Add(s);
@@ -99,7 +100,19 @@ cMat4 TransformMatrix(const cTransform& t) {
     return cMat4::FromMat3(r, t.Translate);
 }
 
+namespace {
+// Forgets a manipulator that the widget table no longer holds (it was
+// cleared): the pointer is compared, never followed.
+template <class T>
+void ForgetIfGone(T*& widget) {
+    if (widget && FindWidgetId(widget) == -1) widget = nullptr;
+}
+}  // namespace
+
 void UpdateTransformManipulators(cTransform& t) {
+    ForgetIfGone(t.MoveManipulator);
+    ForgetIfGone(t.ScaleManipulator);
+    ForgetIfGone(t.RotateManipulator);
     const int mode = t.ShowManipulator;
     const bool wantMove = mode == 1 || mode == 4, wantScale = mode == 3 || mode == 4,
                wantRotate = mode == 2 || mode == 4;
@@ -304,6 +317,20 @@ void cSplineEditor::OnRender() {
 }
 
 void UpdateSplineEditor(cSpline& spline) {
+    // Ids whose widget is no longer this spline's (the table was cleared) are forgotten.
+    if (spline.EditingWidget != -1) {
+        auto* editor = dynamic_cast<cSplineEditor*>(GetWidgetById(spline.EditingWidget));
+        if (!editor || editor->spline != &spline) spline.EditingWidget = -1;
+    }
+    for (cSpline_Node* node : spline.Nodes.elements) {
+        if (!node) continue;
+        int* ids[3] = {&node->HandleCV0, &node->HandleEP, &node->HandleCV1};
+        const cVec3* values[3] = {&node->CV0, &node->SavedEP, &node->CV1};
+        for (int k = 0; k < 3; ++k) {
+            cMoveTool* tool = NodeTool(*ids[k]);
+            if (*ids[k] != -1 && (!tool || tool->position != values[k])) *ids[k] = -1;
+        }
+    }
     const bool editing = spline.Transform.ShowManipulator != 0;
     if (editing && spline.EditingWidget == -1) {
         auto* editor = new cSplineEditor(&spline);

@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kMaxIndex = 65535;
 constexpr float kHintDelaySeconds = 0.5f;
-constexpr int kHintElement = 38;
+constexpr int kHintElement = ElementKind::Hint;
 constexpr int kHintAnchor = 8;
 
 struct Table {
@@ -300,14 +300,13 @@ void DrawWidgets(int layer) {
     t.dispatching = false;
     FlushDeferredWidgetOps();
     if (layer == 4 && !t.hintText.IsEmpty() && t.hintTheme) {
-        ThemeElement element;
-        element.kind = kHintElement;
-        element.text = t.hintText;
-        element.x = t.hintX;
-        element.y = t.hintY;
-        element.anchor = kHintAnchor;
-        element.opacity = 1.0f;
-        widget_hooks::DrawThemeElement(t.hintTheme, element);
+        ThemeDrawRequest request;
+        request.kind = kHintElement;
+        request.text = t.hintText;
+        request.hintPoint = cVec2(t.hintX, t.hintY);
+        request.hintAnchor = kHintAnchor;
+        request.visibility = 1.0f;
+        widget_hooks::DrawThemeElement(t.hintTheme, request);
     }
 }
 

@@ -11,6 +11,7 @@
 #if QUIL_RENDERER_GL
 #include "comms/render/gl/render_gl.h"
 #endif
+#include "comms/theme/theme.h"
 #include "comms/widgets/image_values.h"
 #include "comms/widgets/widget.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
+    comms::InstallThemeHooks();
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif

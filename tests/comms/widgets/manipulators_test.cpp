@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "comms/core/input.h"
 #include "comms/widgets/viewer.h"
@@ -371,4 +373,132 @@ TEST_F(Manipulators, HitTestFollowsTheCaptureAndUnboundToolsDoNothing) {
     cRotateTool rotateTool(&rot, nullptr, 0);
     EXPECT_EQ(rotateTool.orientation, nullptr);
     EXPECT_FALSE(rotateTool.OnKeyDown(manipulator::kLeftButton));
+}
+
+namespace {
+struct Drawn {
+    int lines = 0, cones = 0, arcs = 0, boxes = 0, circles = 0, fans = 0;
+    std::vector<std::string> texts;
+    std::vector<std::string> fonts;
+    std::vector<cVec3> coneAxes;
+    int depth = 0;
+};
+Drawn* g_drawn = nullptr;
+void Line(const cVec3&, const cVec3&, const cColor&) { ++g_drawn->lines; }
+void Cone(const cVec3&, const cVec3& axis, float, float, const cColor&, int segments) {
+    ++g_drawn->cones;
+    g_drawn->coneAxes.push_back(axis);
+    EXPECT_EQ(segments, 12);
+}
+void Arc(const cVec3&, float, const cVec3&, const cColor&, float, float) { ++g_drawn->arcs; }
+void Box(const cVec3&, float, const cColor&, const cQuat&) { ++g_drawn->boxes; }
+void Circle(const cVec3&, float, const cVec3&, const cColor&, int segments) {
+    ++g_drawn->circles;
+    EXPECT_EQ(segments, 48);
+}
+void Fan(const cVec3&, float, const cVec3&, const cVec3&, const cColor&, const cColor& fill, float step) {
+    ++g_drawn->fans;
+    EXPECT_FLOAT_EQ(fill.a, 0.5f);
+    EXPECT_FLOAT_EQ(step, 5);
+}
+void Text(const char* font, const cVec3&, const cColor&, const char* text) {
+    g_drawn->fonts.push_back(font);
+    g_drawn->texts.push_back(text);
+}
+void Depth(int state) { g_drawn->depth = state; }
+
+struct RecordDrawing {
+    Drawn drawn;
+    RecordDrawing() {
+        g_drawn = &drawn;
+        auto& t = widget_hooks::Get();
+        t.drawColoredLine3D = Line, t.drawCone3D = Cone, t.drawArc3D = Arc, t.drawBox3D = Box;
+        t.drawFacingCircle3D = Circle, t.drawArcFan3D = Fan, t.drawText3D = Text, t.setDepthState = Depth;
+    }
+    ~RecordDrawing() {
+        widget_hooks::Table fresh;
+        fresh.getCurrentCamera = widget_hooks::Get().getCurrentCamera;
+        widget_hooks::Get() = fresh;
+        g_drawn = nullptr;
+    }
+};
+}  // namespace
+
+TEST_F(Manipulators, MoveDrawsVisibleAxesAndLabelsWhileDragging) {
+    RecordDrawing rec;
+    cVec3 pos(0, 0, -10);
+    cAngles rot(0, 0, 0);
+    auto* tool = new cMoveTool(&rot, &pos, 0);
+    AddWidget(tool, 1);
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.cones, 2);  // Z points at the viewer: hidden
+    EXPECT_EQ(rec.drawn.lines, 2);
+    EXPECT_EQ(rec.drawn.arcs, 1);
+    EXPECT_TRUE(rec.drawn.texts.empty());
+
+    float L = Length(pos, 78);
+    PointAt(pos + cVec3(0.7f * L, 0, 0));
+    ASSERT_TRUE(tool->OnKeyDown(manipulator::kLeftButton));
+    rec.drawn = Drawn();
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.cones, 1);  // only the dragged axis
+    ASSERT_EQ(rec.drawn.texts.size(), 1u);
+    EXPECT_EQ(rec.drawn.texts[0], "0.00");
+    EXPECT_EQ(rec.drawn.fonts[0], "Calibri 11");
+    tool->OnKeyUp(manipulator::kLeftButton);
+
+    // Without a camera nothing is drawn.
+    widget_hooks::Get().getCurrentCamera = nullptr;
+    rec.drawn = Drawn();
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.lines + rec.drawn.cones + rec.drawn.arcs, 0);
+}
+
+TEST_F(Manipulators, RotateLabelMarksTheDraggedRing) {
+    RecordDrawing rec;
+    cVec3 pos(0, 0, -10);
+    cAngles rot(0, 0, 0);
+    auto* tool = new cRotateTool(&rot, &pos, 0);
+    AddWidget(tool, 1);
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.depth, -1);
+    EXPECT_EQ(rec.drawn.circles, 3);
+    EXPECT_EQ(rec.drawn.arcs, 2);
+    float R = Length(pos, 120);
+    PointAt(pos + cVec3(0, 0.5f * R, 0));
+    ASSERT_TRUE(tool->OnKeyDown(manipulator::kLeftButton));
+    ASSERT_EQ(tool->active, 2);
+    rec.drawn = Drawn();
+    tool->OnRender();
+    ASSERT_EQ(rec.drawn.texts.size(), 1u);
+    EXPECT_EQ(rec.drawn.texts[0], "[0.00] 0.00 0.00");
+    EXPECT_EQ(rec.drawn.fans, 1);
+    tool->OnKeyUp(manipulator::kLeftButton);
+
+    PointAt(pos + cVec3(R, 0, 0));
+    ASSERT_TRUE(tool->OnKeyDown(manipulator::kLeftButton));
+    ASSERT_EQ(tool->active, 5);
+    rec.drawn = Drawn();
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.texts[0], "[0.00 0.00 0.00]");
+    tool->OnKeyUp(manipulator::kLeftButton);
+}
+
+TEST_F(Manipulators, ScaleDrawsCubesAndHidesTheControlLabel) {
+    RecordDrawing rec;
+    cVec3 pos(0, 0, -10), scale(2, 3, 4);
+    cAngles rot(0, 0, 0);
+    auto* tool = new cScaleTool(&scale, &rot, &pos);
+    AddWidget(tool, 1);
+    tool->OnRender();
+    EXPECT_EQ(rec.drawn.boxes, 3);  // X, Y and the centre (Z hidden)
+    float L = Length(pos, 90);
+    g_control = true;
+    PointAt(pos + cVec3(L, 0, 0));
+    ASSERT_TRUE(tool->OnKeyDown(manipulator::kLeftButton));
+    rec.drawn = Drawn();
+    tool->OnRender();
+    ASSERT_EQ(rec.drawn.texts.size(), 1u);  // Y only: X is under Control, Z hidden
+    EXPECT_EQ(rec.drawn.texts[0], "3.00");
+    tool->OnKeyUp(manipulator::kLeftButton);
 }
