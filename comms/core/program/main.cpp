@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/appmain.h"
+#include "app/frame_hooks.h"
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
+    // The renderer-ready step creates the two widget themes.
+    app::frame_hooks::Get().createThemes = comms::CreateThemes;
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif
