@@ -44,7 +44,11 @@ void DrawGrid() {
     comms::GridParams grid;
     comms::cRender::DrawGrid(grid);
 }
-void ClearDepth() { comms::cRender::ClearBuffers(false, true, nullptr, 1.0f); }
+// Depth only; a colour is passed as well because a back end may read it.
+void ClearDepth() {
+    const comms::cColor none(0, 0, 0, 0);
+    comms::cRender::ClearBuffers(false, true, &none, 1.0f);
+}
 
 FrameSteps DefaultSteps() {
     FrameSteps s;
