@@ -847,3 +847,84 @@ TEST_F(WholeStep, FirstFrameOnceAndStretchOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct StepOptions {
+    static float minutes;
+    static std::vector<std::string> texts;
+    static int saves;
+};
+float StepOptions::minutes = 1.0f;
+std::vector<std::string> StepOptions::texts;
+int StepOptions::saves = 0;
+
+uint32_t g_stepNow = 0;
+uint32_t StepNow() { return g_stepNow; }
+
+class AutosaveStepTest : public app_testing::TempFolders {
+protected:
+    app::input_hooks::Table savedInput;
+    void SetUp() override {
+        app_testing::TempFolders::SetUp();
+        app::SetUserDataFolderForTesting(user.c_str());
+        app::ResetFrameStateForTesting();
+        savedInput = app::input_hooks::Get();
+        app::input_hooks::Table& in = app::input_hooks::Get();
+        in.optionBool = [](const char* name, bool* out) {
+            if (std::string(name) != "Autosave") return false;
+            *out = true;
+            return true;
+        };
+        in.optionFloat = [](const char* name, float* out) {
+            if (std::string(name) != "AutosaveTime") return false;
+            *out = StepOptions::minutes;
+            return true;
+        };
+        app::frame_hooks::Table& h = app::frame_hooks::Get();
+        h = {};
+        h.sceneModified = [] { return true; };
+        h.drawText = [](float, float, uint32_t colour, const char* t) {
+            EXPECT_EQ(colour, 0x80FF0000u);
+            StepOptions::texts.push_back(t);
+        };
+        h.saveSceneFile = [](const char*) {
+            ++StepOptions::saves;
+            return true;
+        };
+        StepOptions::texts.clear();
+        StepOptions::saves = 0;
+        app::SetTickSource(StepNow);
+    }
+    void TearDown() override {
+        app::SetTickSource(nullptr);
+        app::input_hooks::Get() = savedInput;
+        app::frame_hooks::Get() = {};
+        app::SetUserDataFolderForTesting("");
+        app::ResetFrameStateForTesting();
+        app_testing::TempFolders::TearDown();
+    }
+};
+
+TEST_F(AutosaveStepTest, CountdownTextAndSave) {
+    StepOptions::minutes = 1.0f;
+    g_stepNow = 0;
+    app::AutosaveStep();  // starts the clock
+    g_stepNow = 29000;
+    app::AutosaveStep();
+    EXPECT_TRUE(StepOptions::texts.empty());
+    g_stepNow = 31000;
+    app::AutosaveStep();
+    EXPECT_EQ(StepOptions::texts, std::vector<std::string>{"Autosave: 29 s"});
+    g_stepNow = 60001;
+    app::AutosaveStep();
+    EXPECT_EQ(StepOptions::saves, 1);
+}
+
+TEST_F(AutosaveStepTest, NonPositiveIntervalDoesNotSaveEveryFrame) {
+    StepOptions::minutes = -1.0f;
+    for (g_stepNow = 0; g_stepNow < 5000; g_stepNow += 16) app::AutosaveStep();
+    EXPECT_EQ(StepOptions::saves, 0);
+}
+
+}  // namespace
