@@ -7,6 +7,10 @@
 
 #include "app/pentablet.h"
 
+namespace comms {
+class cFreeViewer;
+}
+
 namespace app {
 
 // ---- user data folder and window placement ----
@@ -57,6 +61,8 @@ bool ShadersReady();
 
 // Vertex layout handles (-1 for none).
 extern int LayoutUvColors, LayoutPosUvColor, LayoutPosColor, LayoutShadowTbn, LayoutVoxelSurface;
+// The viewer camera in widget layer 2, made the renderer's current camera.
+comms::cFreeViewer* CreateMainViewer();
 // The widget id of the viewer camera (-1 before start-up).
 int ViewerWidgetId();
 

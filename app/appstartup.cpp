@@ -62,7 +62,9 @@ void RegisterLayouts() {
         RegisterLayout({Pos, {"Normal", comms::VEK_Normal, comms::VCT_Float, 3}, U4("Color"), U4("Color2")});
 }
 
-void BuildViewer() {
+}  // namespace
+
+comms::cFreeViewer* CreateMainViewer() {
     comms::cFreeViewerDesc desc;
     desc.nearZ = desc.nearZ * 10.0f;
     desc.homeDistance = 1000.0f;
@@ -78,7 +80,10 @@ void BuildViewer() {
     viewer->UpdateCamera();
     viewer->dollySpeed = 2.4f;
     comms::cRender::SetCurrentCamera(viewer);
+    return viewer;
 }
+
+namespace {
 
 }  // namespace
 
@@ -153,7 +158,7 @@ void cMain_OnRendererReady() {
     comms::cTimer::Acquire();
     comms::RandomSeed(-1);
     if (auto fn = H().registerTools) fn();
-    BuildViewer();
+    CreateMainViewer();
     if (auto fn = H().createThemes) fn();
     if (auto fn = H().createViewportBridges) fn();
     RegisterLayouts();

@@ -928,3 +928,26 @@ TEST_F(AutosaveStepTest, NonPositiveIntervalDoesNotSaveEveryFrame) {
 }
 
 }  // namespace
+
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
+#include "comms/widgets/widget.h"
+
+TEST(StartUp, MainViewerSettings) {
+    comms::cFreeViewer* v = app::CreateMainViewer();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(comms::GetWidgetLayer(v), 2);
+    EXPECT_EQ(app::ViewerWidgetId(), comms::FindWidgetId(v));
+    EXPECT_FLOAT_EQ(v->params.nearZ, 1.0f);
+    EXPECT_FLOAT_EQ(v->distance, 1000.0f);
+    EXPECT_FLOAT_EQ(v->homeOrthoScale, 1.0f);
+    EXPECT_FLOAT_EQ(v->orthoScale, 1.0f);
+    EXPECT_TRUE(v->params.infiniteFar);
+    EXPECT_FALSE(v->orthographic);
+    EXPECT_FLOAT_EQ(v->params.fov, 50.0f);
+    EXPECT_FLOAT_EQ(v->dollySpeed, 2.4f);
+    EXPECT_EQ(comms::cRender::GetCurrentCamera(), v);
+    comms::cRender::SetCurrentCamera(nullptr);
+    comms::RemoveWidget(v, true);
+}
