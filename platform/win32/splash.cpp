@@ -10,10 +10,10 @@ void DialogUnitsToPixels(int widthUnits, int heightUnits, int* width, int* heigh
 }
 
 void* CreateSplashWindow(int widthUnits, int heightUnits, const uint32_t* pixels, int pixelW, int pixelH) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     int w = 0, h = 0;
     DialogUnitsToPixels(widthUnits, heightUnits, &w, &h);
     if (w <= 0 || h <= 0) return nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR);
     if (!window) return nullptr;
