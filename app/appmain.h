@@ -119,6 +119,8 @@ struct FrameState {
     int patternPreviewCounter = 0;
     float workViewport[4] = {0, 0, 0, 0};
     float clientRect[4] = {0, 0, 0, 0};
+    // The default curve parameter of new curves (Up and Down arrows).
+    float curveParameter = 3.0f;
     // Pen.
     int pressure = kFullPressure;
     bool penDown = false, tabletInput = false, eraser = false;

@@ -12,6 +12,7 @@
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
 #include "app/input_hooks.h"
+#include "app/inputquery.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
@@ -26,6 +27,9 @@ namespace app {
 namespace {
 
 frame_hooks::Table& H() { return frame_hooks::Get(); }
+
+// Virtual-key codes.
+constexpr int kKeyLeftButton = 1, kKeyRightButton = 2, kKeyMiddleButton = 4, kKeyUp = 0x26, kKeyDown = 0x28;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -250,10 +254,12 @@ void FirstFrame() {
 void TestObj() {
     FrameState& f = Frame();
     if (auto fn = H().housekeeping) fn();
+    if (IsKeyPressed(kKeyUp)) f.curveParameter += 0.01f;
+    if (IsKeyPressed(kKeyDown)) f.curveParameter -= 0.01f;
     UpdatePenState();
-    f.buttons[0] = comms::cInput::IsKeyDown(93) != 0;
-    f.buttons[1] = comms::cInput::IsKeyDown(94) != 0;
-    f.buttons[2] = comms::cInput::IsKeyDown(95) != 0;
+    f.buttons[0] = IsKeyPressed(kKeyLeftButton);
+    f.buttons[1] = IsKeyPressed(kKeyRightButton);
+    f.buttons[2] = IsKeyPressed(kKeyMiddleButton);
     const comms::cVec2& m = comms::cInput::GetMousePos();
     f.pointer[0] = m.x;
     f.pointer[1] = m.y;
