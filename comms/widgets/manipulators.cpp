@@ -43,8 +43,6 @@ cVec3 Unit(const cVec3& v) {
 
 bool IsUnit(const cVec3& v) { return std::fabs(v.LengthSq() - 1) <= 0.001f; }
 
-float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-
 void Label(const cVec3& at, float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -129,6 +127,8 @@ namespace manipulator {
 void SetKeyDownQuery(KeyDownQuery query) { g_keyQuery = query; }
 
 bool IsKeyDown(int key) { return g_keyQuery ? g_keyQuery(key) : cInput::IsKeyDown(key) != 0; }
+
+float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
 float SnapValue(float v) {
     if (!(ManipulatorSnap > 0)) return v;
