@@ -167,6 +167,25 @@ bool HeldDown(const C& c) {
     return IsWidgetCaptured(&c) && (RectContains(c.releaseRect, Pointer()) || c.pressKey != kKeyLeftButton);
 }
 
+// A pressable control's frame up to its draw request: the hover and growth
+// fades stepped (then `more`, given the hover rate), the layout, and the
+// request's common fields. False when its parent has no child area.
+template <class C, class More>
+bool BeginPressableFrame(C& c, ThemeDrawRequest& r, int kind, More more) {
+    const float hoverRate = ThemeValue(&c, kMetricHoverRate);
+    c.hoverFade.Step(hoverRate);
+    c.growth.Step(ThemeValue(&c, kMetricGrowSpeed));
+    more(hoverRate);
+    c.UpdateFades();
+    if (NoArea(&c)) return false;
+    c.UpdateLayout();
+    FillCommon(&c, r, kind);
+    r.rect = c.placedRect;
+    r.transform = c.growthTransform;
+    r.hover = c.hoverFade.value;
+    return true;
+}
+
 // Lays out a control that grows about its centre: measured, placed at the
 // child origin, grown, and its children after it.
 template <class C>
@@ -275,17 +294,9 @@ void cButton::Measure() {
 void cButton::UpdateLayout() { LayOutGrown(*this); }
 
 void cButton::OnRender() {
-    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Button);
-    r.rect = placedRect;
-    r.transform = growthTransform;
+    if (!BeginPressableFrame(*this, r, ElementKind::Button, [](float) {})) return;
     r.down = HeldDown(*this);
-    r.hover = hoverFade.value;
     r.text = caption;
     r.focused = Focused(this);
     r.icon = image;
@@ -332,20 +343,13 @@ void cCheckBox::Measure() {
 void cCheckBox::UpdateLayout() { LayOutGrown(*this); }
 
 void cCheckBox::OnRender() {
-    const float hoverRate = ThemeValue(this, kMetricHoverRate);
-    hoverFade.Step(hoverRate);
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    checkFade.target = value && *value ? 1.f : 0.f;
-    checkFade.Step(hoverRate);
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::CheckBox);
-    r.rect = placedRect;
-    r.transform = growthTransform;
+    const bool laidOut = BeginPressableFrame(*this, r, ElementKind::CheckBox, [this](float hoverRate) {
+        checkFade.target = value && *value ? 1.f : 0.f;
+        checkFade.Step(hoverRate);
+    });
+    if (!laidOut) return;
     r.down = HeldDown(*this);
-    r.hover = hoverFade.value;
     r.text = caption;
     r.amount = checkFade.value;
     r.checked = value && *value;
@@ -471,17 +475,9 @@ void cBindButton::UpdateLayout() {
 }
 
 void cBindButton::OnRender() {
-    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::BindButton);
-    r.rect = placedRect;
-    r.transform = growthTransform;
+    if (!BeginPressableFrame(*this, r, ElementKind::BindButton, [](float) {})) return;
     r.down = state == 2 || (state == 1 && HeldDown(*this));
-    r.hover = hoverFade.value;
     r.text = caption;
     r.text2 = KeyText();
     r.partRects[0] = placedLabel;
@@ -718,19 +714,10 @@ void cSlider::UpdateLayout() {
 }
 
 void cSlider::OnRender() {
-    const float hoverRate = ThemeValue(this, kMetricHoverRate);
-    hoverFade.Step(hoverRate);
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    maxEndFade.Step(hoverRate);
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Slider);
-    r.rect = placedRect;
-    r.transform = growthTransform;
+    if (!BeginPressableFrame(*this, r, ElementKind::Slider, [this](float hoverRate) { maxEndFade.Step(hoverRate); }))
+        return;
     r.down = IsWidgetCaptured(this);
-    r.hover = hoverFade.value;
     r.amount = maxEndFade.value;
     r.text = caption;
     r.text2 = ValueText(Value());
