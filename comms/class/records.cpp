@@ -1,9 +1,13 @@
 #include "comms/class/records.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "ClassEngine/hooks.h"
 #include "comms/class/class_hooks.h"
+#include "comms/core/image.h"
 #include "comms/class/enum.h"
 #include "comms/class/members.h"
 #include "comms/class/registration.h"
@@ -47,6 +51,56 @@ void cImageSwatchFile::RegisterMembers() {
 }
 
 void cImageSwatchFile::SetDefaults() { Image = -1; }
+
+cStr cImageSwatchFile::GetTreeCaption(bool* append) {
+    if (append) *append = true;
+    return File.IsEmpty() ? cStr() : cStr::Concat(" - ", File.text);
+}
+
+void cImageSwatchFile::DescribeImage() {
+    Info.Clear();
+    int width = 0, height = 0, depth = 0, format = 0, levels = 0;
+    if (Image == -1 || !class_hooks::TextureInfo(Image, &width, &height, &depth, &format, &levels)) return;
+    const int kind = cImage::GetKind(height, depth);
+    if (kind == cImage::KindNone) return;
+    Info.AppendInt(width);
+    if (kind != cImage::Kind1D) {
+        Info.Append(" x ");
+        Info.AppendInt(height);
+    }
+    if (kind == cImage::Kind3D) {
+        Info.Append(" x ");
+        Info.AppendInt(depth);
+    }
+    Info.Append(", ");
+    Info.Append(cImage::GetFormatName(format));
+    Info.Append(", ");
+    Info.Append(cImage::GetKindName(kind));
+    Info.Append(", ");
+    if (levels <= 1) Info.Append("No");
+    else Info.AppendInt(levels);
+    Info.Append(" mipmaps");
+}
+
+void cImageSwatchFile::Update() {
+    if (Image == -1 && !File.IsEmpty()) {
+        Image = hooks::LoadTextureWithSampler(File.text, -1);
+        if (Image == -1) {
+            LoadedFile.Clear();
+            File.Clear();
+            Info.Clear();
+            return;
+        }
+        DescribeImage();
+        LoadedFile = File;
+    } else if (Image != -1 && File.IsEmpty()) {
+        Info.Clear();
+        LoadedFile.Clear();
+    } else if (Image != -1) {
+        if (LoadedFile.IsEmpty()) LoadedFile = File;
+        else if (strcasecmp(LoadedFile.text, File.text) != 0) Image = -1;
+    }
+}
 
 // cTransform ----------------------------------------------------------------------
 

@@ -46,6 +46,13 @@ public:
     bool IsClass() override { return true; }
     void RegisterMembers() override;
     void SetDefaults() override;
+    // " - " and the file name, appended to the row caption; empty without one.
+    cStr GetTreeCaption(bool* append) override;
+    // Per shown frame: loads File into Image when needed, follows a change of
+    // File and describes the texture in Info.
+    void Update() override;
+    // Rebuilds Info from Image ("256 x 128, Rgba8, 2D, 9 mipmaps").
+    void DescribeImage();
 };
 
 class cTransform : public cClass {

@@ -50,18 +50,9 @@ const char* const kStandardConstants[kStandardConstantCount] = {
 
 bool IsEmptyRect(const cBounds2& r) { return r.x0 > r.x1 || r.y0 > r.y1; }
 
-// The widgets' text measuring: the advance width in the font.
-float MeasureWidgetText(int font, const char* text) {
-    cBounds2 box;
-    MeasureText(&box, font, text);
-    return box.x1 - box.x0;
-}
-
 }  // namespace
 
 void PrepareNewRenderer() {
-    widget_hooks::Get().getRendererKind = GetRendererKind;
-    widget_hooks::Get().measureText = MeasureWidgetText;
     InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();

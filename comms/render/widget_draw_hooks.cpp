@@ -1,12 +1,15 @@
-// Fills the widget library's drawing and camera slots with the renderer's
-// gizmo shapes, 3D text and render states.
+// Fills the widget library's slots that the renderer answers: text, fills,
+// gizmo shapes, the camera, render states and texture sizes.
 
+#include "comms/class/class_hooks.h"
 #include "comms/core/list.h"
 #include "comms/core/str.h"
 #include "comms/render/fonts.h"
+#include "comms/render/gradients.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/render/shapes3d.h"
+#include "comms/render/ui_draw.h"
 #include "comms/widgets/widget_hooks.h"
 
 namespace comms::cRender {
@@ -41,10 +44,54 @@ void BlendState(int source, int destination, int writeMask) {
     SetBlendState(state);
 }
 
+// The widgets' text measuring: the advance width in the font.
+float MeasureWidgetText(int font, const char* text) {
+    cBounds2 box;
+    MeasureText(&box, font, text);
+    return box.x1 - box.x0;
+}
+
+float WidgetFontHeight(int font) {
+    const cList<FontEntry>& fonts = GetFontRegistry();
+    return font >= 0 && font < fonts.count ? float(fonts[font].data.lineHeight) : 0.f;
+}
+
+void DrawWidgetText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool) {
+    cBounds2 box;
+    RenderTextXY(&box, font, text, x, y, flags, &colour);
+}
+
+// The frame-rate display's overlay: plain fills and soft rounded boxes.
+void FillWidgetRect(const cBounds2& rect, const cColor& colour, bool) { FillRects(&rect, 1, colour); }
+
+void DrawWidgetSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                       const cColor& rimColour, bool) {
+    DrawGradientRoundRect(rect, corner, softness, power, colour, rimColour);
+}
+
+bool WidgetTextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
+    Stub* r = GetRenderer();
+    if (!r || texture < 0 || !r->GetTextureRecord(texture)) return false;
+    *width = r->GetTextureWidth(texture);
+    *height = r->GetTextureHeight(texture);
+    *depth = r->GetTextureDepth(texture);
+    *format = r->GetTextureFormat(texture);
+    *levels = r->GetTextureLevels(texture);
+    return true;
+}
+
 }  // namespace
 
 void InstallWidgetDrawHooks() {
     widget_hooks::Table& t = widget_hooks::Get();
+    t.getRendererKind = &GetRendererKind;
+    t.measureText = &MeasureWidgetText;
+    t.findFont = &LoadFont;
+    t.fontHeight = &WidgetFontHeight;
+    t.drawText = &DrawWidgetText;
+    t.fillRect = &FillWidgetRect;
+    t.drawSoftBox = &DrawWidgetSoftBox;
+    class_hooks::Get().textureInfo = &WidgetTextureInfo;
     t.getCurrentCamera = &GetCurrentCamera;
     t.drawColoredLine3D = &DrawColoredLine3D;
     t.drawMarkers3D = &DrawMarkers3D;

@@ -94,6 +94,30 @@ float DefaultThemeMetric(int metric) {
     case kMetricToolBarOffsetLeft: return 6;
     case kMetricToolBarOffsetRight: return -6;
     case kMetricToolBarOffsetTop: return -27;
+    case kMetricRowSpacing: case kMetricContentPadding: return 10;
+    case kMetricFileButtonGap: return 5;
+    case kMetricEditFont: case kMetricComboBoxFont: case kMetricPanelFont: case kMetricImageSwatchFont:
+    case kMetricColorSwatchFont:
+        return -1;
+    case kMetricEditHeight: case kMetricComboBoxHeight: return 21;
+    case kMetricEditWidth: return 240;
+    case kMetricCaretWidth: return 1;
+    case kMetricComboBoxTextIndent: return 5;
+    case kMetricComboBoxArrowWidth: return 23;
+    case kMetricComboBoxHoldsPress: case kMetricComboListKeepsHover: case kMetricPanelHeadersFocusable: return 1;
+    case kMetricComboListBorder: return 1;
+    case kMetricComboListRowHeight: return 16;
+    case kMetricComboListMaxRows: return 8;
+    case kMetricComboListMinRows: return 3;
+    case kMetricPanelMarginLeft: case kMetricPanelMarginRight: case kMetricPanelTopAdjust:
+    case kMetricPanelMarginBottom: case kMetricPanelToggleOffsetX:
+        return 2;
+    case kMetricPanelToggleOffsetY: return -2;
+    case kMetricPanelCaptionColumnWidth: return 185;
+    case kMetricPanelFieldColumnWidth: return 306;
+    case kMetricImageSwatchX: case kMetricImageSwatchY: return 165;
+    case kMetricImageSwatchRgbaX: case kMetricImageSwatchRgbaY: return 135;
+    case kMetricColorSwatchX: case kMetricColorSwatchY: return 64;
     default: return 0;
     }
 }
@@ -154,5 +178,22 @@ void SetBlendState(int sourceBlend, int destBlend, int writeMask) {
 namespace comms::widget_hooks {
 
 bool IsGamepadFlightOn() { return Get().isGamepadFlightOn && Get().isGamepadFlightOn(); }
+
+}  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+float FontHeight(int font) { return Get().fontHeight ? Get().fontHeight(font) : 0; }
+int FindFont(const char* name) { return Get().findFont ? Get().findFont(name) : -1; }
+void FillRect(const cBounds2& rect, const cColor& colour, bool turned) {
+    if (auto fn = Get().fillRect) fn(rect, colour, turned);
+}
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                 const cColor& rimColour, bool turned) {
+    if (auto fn = Get().drawSoftBox) fn(rect, corner, softness, power, colour, rimColour, turned);
+}
+void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned) {
+    if (auto fn = Get().drawText) fn(font, text ? text : "", x, y, colour, flags, turned);
+}
 
 }  // namespace comms::widget_hooks

@@ -50,6 +50,18 @@ enum ThemeMetric {
     kMetricLabelFont, kMetricLabelPadding, kMetricLabelHeight, kMetricLabelWidth,
     kMetricSeparatorThickness, kMetricToolBarSeparatorWidth, kMetricToolBarHeight,
     kMetricToolBarOffsetLeft, kMetricToolBarOffsetRight, kMetricToolBarOffsetTop,
+    // Edits, combo boxes, panels, file panels and swatches.
+    kMetricRowSpacing, kMetricContentPadding, kMetricFileButtonGap,
+    kMetricEditFont, kMetricEditHeight, kMetricEditWidth, kMetricCaretWidth, kMetricCaptionsLeftOfFields,
+    kMetricComboBoxFont, kMetricComboBoxTextIndent, kMetricComboBoxArrowWidth, kMetricComboBoxMinTextWidth,
+    kMetricComboBoxHeight, kMetricComboBoxHoldsPress, kMetricComboListBorder, kMetricComboListRowHeight,
+    kMetricComboListKeepsHover, kMetricComboListMaxRows, kMetricComboListMinRows,
+    kMetricPanelFont, kMetricPanelMarginLeft, kMetricPanelMarginRight, kMetricPanelTopAdjust,
+    kMetricPanelMarginBottom, kMetricPanelCaptionColumnWidth, kMetricPanelFieldColumnWidth,
+    kMetricPanelHeaderToggles, kMetricPanelHotGrow, kMetricPanelGrowSpeed, kMetricPanelToggleOffsetX,
+    kMetricPanelToggleOffsetY, kMetricPanelHeadersFocusable,
+    kMetricImageSwatchFont, kMetricImageSwatchX, kMetricImageSwatchY, kMetricImageSwatchRgbaX,
+    kMetricImageSwatchRgbaY, kMetricColorSwatchFont, kMetricColorSwatchX, kMetricColorSwatchY,
     kMetricCount
 };
 
@@ -74,6 +86,17 @@ struct Table {
     // The main viewport rectangle (client pixels, y up) that top-level forms
     // live in.
     void (*getViewportRect)(cBounds2& out) = nullptr;
+    // Height in pixels of a UI font's line.
+    float (*fontHeight)(int font) = nullptr;
+    // The UI font of a name such as "Tahoma 8", -1 for none.
+    int (*findFont)(const char* name) = nullptr;
+    // 2D overlay drawing in client pixels (y up); `turned` draws in the
+    // quarter-turned view.
+    void (*fillRect)(const cBounds2& rect, const cColor& colour, bool turned) = nullptr;
+    void (*drawSoftBox)(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                        const cColor& rimColour, bool turned) = nullptr;
+    void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
+                     bool turned) = nullptr;
 
     // The camera the viewport draws with.
     cViewer* (*getCurrentCamera)() = nullptr;
@@ -116,6 +139,13 @@ float DefaultThemeMetric(int metric);
 float MeasureText(int font, const char* text);
 // Absent: the main window's default client area, 800 x 600 from the origin.
 cBounds2 GetViewportRect();
+// Absent: 0 (no height), -1 (no font); the drawing slots draw nothing.
+float FontHeight(int font);
+int FindFont(const char* name);
+void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                 const cColor& rimColour, bool turned);
+void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
 // Absent: null (no camera: the manipulators neither pick nor draw).
 cViewer* GetCurrentCamera();
 // The drawing forwarders; absent slots draw nothing.
