@@ -329,6 +329,10 @@ void cWnd::ScrollStep(int part) {
 }
 
 bool cWnd::OnKeyDown(int key) {
+    // Every window in the table hears every unconsumed key: a keyboard key
+    // only matters to a visible, enabled window that holds the capture, and
+    // the capture is the cheapest of the three to ask.
+    if (!cInput::IsMouseKey(key)) return IsWidgetCaptured(this) && IsVisible() && IsEnabled();
     if (!IsVisible() || !IsEnabled()) return false;
     const cVec2 p = cInput::GetMousePos();
     const bool captured = IsWidgetCaptured(this);
@@ -437,6 +441,8 @@ bool cWnd::OnMouseMove() {
 }
 
 void cWnd::StepScrollRepeat() {
+    // With nothing pressed and no auto-scroll part nothing below can happen.
+    if (pressedPart == 0 && autoScrollPart == 0) return;
     const float now = cTimer::GetTotalTime();
     const float interval = Metric(kMetricRepeatInterval);
     for (int part = 5; part <= 12; ++part) {
