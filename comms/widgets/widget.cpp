@@ -375,7 +375,6 @@ void DrawWidgets(int layer) {
 }
 
 void CaptureWidgetId(int id) {
-    Table& t = T();
     if (widget_capture::id != -1) return;
     widget_capture::id = id;
     CaptureMouse();
@@ -389,7 +388,6 @@ void CaptureWidget(cWidget* widget) {
 void CaptureCurrentWidget() { CaptureWidgetId(T().current); }
 
 void ReleaseWidgetCapture() {
-    Table& t = T();
     if (widget_capture::id == -1) return;
     widget_capture::id = -1;
     ReleaseMouse();

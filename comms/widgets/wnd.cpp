@@ -333,60 +333,62 @@ bool cWnd::OnKeyDown(int key) {
     // only matters to a visible, enabled window that holds the capture, and
     // the capture is the cheapest of the three to ask.
     if (!cInput::IsMouseKey(key)) return IsWidgetCaptured(this) && IsVisible() && IsEnabled();
-    if (!IsVisible() || !IsEnabled()) return false;
-    const cVec2 p = cInput::GetMousePos();
-    const bool captured = IsWidgetCaptured(this);
-    if (key == kKeyWheelUp || key == kKeyWheelDown) {
-        if (captured && (!wheelWhileCaptured || IsFrameBusy() || autoScrollPart != 0)) return true;
-        if (!IsActive() || !wheelScroll || (!wheelAnywhere && !Inside(visibleRect, p))) return captured;
-        const float amount = cInput::GetWheel() * GetWheelStep();
-        if (hBarShown && Inside(hBar, p)) {
-            scrollRect.Offset(amount, 0);
+    return [this, key]() __attribute__((noinline)) {
+        if (!IsVisible() || !IsEnabled()) return false;
+        const cVec2 p = cInput::GetMousePos();
+        const bool captured = IsWidgetCaptured(this);
+        if (key == kKeyWheelUp || key == kKeyWheelDown) {
+            if (captured && (!wheelWhileCaptured || IsFrameBusy() || autoScrollPart != 0)) return true;
+            if (!IsActive() || !wheelScroll || (!wheelAnywhere && !Inside(visibleRect, p))) return captured;
+            const float amount = cInput::GetWheel() * GetWheelStep();
+            if (hBarShown && Inside(hBar, p)) {
+                scrollRect.Offset(amount, 0);
+                return true;
+            }
+            if (vBarShown) {
+                scrollRect.Offset(0, -amount);
+                return true;
+            }
+            return false;
+        }
+        if (captured) return true;
+        if (!cInput::IsMouseKey(key) || !Inside(visibleRect, p)) return false;
+        if (!IsActive()) Activate();
+        if (key == 95 && middlePan && Inside(clientRect, p) && (vScroll || hScroll)) {
+            pressedPart = kPartPan;
+            dragX = p.x;
+            dragY = p.y;
+            panStart = scrollRect;
+            CaptureCurrentWidget();
             return true;
         }
-        if (vBarShown) {
-            scrollRect.Offset(0, -amount);
+        if (key != 93) return true;
+        const int part = HitTestPart();
+        if (part == kPartVThumb) {
+            trackStart = {p.x, p.y + (upArrow.y0 - vThumbExact.y1)};
+            trackEnd = {p.x, p.y - (vThumbExact.y0 - downArrow.y1)};
+        } else if (part == kPartHThumb) {
+            trackStart = {p.x - (hThumbExact.x0 - leftArrow.x1), p.y};
+            trackEnd = {p.x + (rightArrow.x0 - hThumbExact.x1), p.y};
+        } else if (part >= 5 && part <= 12) {
+            ScrollStep(part);
+            UpdateLayout();
+            repeatTime = cTimer::GetTotalTime() + Metric(kMetricRepeatDelay);
+        } else if (part >= 24 && part <= 31) {
+            const cBounds2& w = windowRect;
+            const bool left = part == 24 || part == 25 || part == 29 || part == 30;
+            const bool top = part == 24 || part == 25 || part == 29 || part == 31;
+            dragX = (left ? w.x0 : w.x1) - p.x;
+            dragY = (top ? w.y1 : w.y0) - p.y;
+        } else {
             return true;
         }
-        return false;
-    }
-    if (captured) return true;
-    if (!cInput::IsMouseKey(key) || !Inside(visibleRect, p)) return false;
-    if (!IsActive()) Activate();
-    if (key == 95 && middlePan && Inside(clientRect, p) && (vScroll || hScroll)) {
-        pressedPart = kPartPan;
-        dragX = p.x;
-        dragY = p.y;
-        panStart = scrollRect;
+        pressedPart = part;
+        pressX = p.x;
+        pressY = p.y;
         CaptureCurrentWidget();
         return true;
-    }
-    if (key != 93) return true;
-    const int part = HitTestPart();
-    if (part == kPartVThumb) {
-        trackStart = {p.x, p.y + (upArrow.y0 - vThumbExact.y1)};
-        trackEnd = {p.x, p.y - (vThumbExact.y0 - downArrow.y1)};
-    } else if (part == kPartHThumb) {
-        trackStart = {p.x - (hThumbExact.x0 - leftArrow.x1), p.y};
-        trackEnd = {p.x + (rightArrow.x0 - hThumbExact.x1), p.y};
-    } else if (part >= 5 && part <= 12) {
-        ScrollStep(part);
-        UpdateLayout();
-        repeatTime = cTimer::GetTotalTime() + Metric(kMetricRepeatDelay);
-    } else if (part >= 24 && part <= 31) {
-        const cBounds2& w = windowRect;
-        const bool left = part == 24 || part == 25 || part == 29 || part == 30;
-        const bool top = part == 24 || part == 25 || part == 29 || part == 31;
-        dragX = (left ? w.x0 : w.x1) - p.x;
-        dragY = (top ? w.y1 : w.y0) - p.y;
-    } else {
-        return true;
-    }
-    pressedPart = part;
-    pressX = p.x;
-    pressY = p.y;
-    CaptureCurrentWidget();
-    return true;
+    }();
 }
 
 bool cWnd::OnKeyUp(int key) {
@@ -405,39 +407,43 @@ bool cWnd::OnKeyUp(int key) {
 
 bool cWnd::OnMouseMove() {
     if (!IsWidgetCaptured(this)) return false;
-    const cVec2 p = cInput::GetMousePos();
-    if (pressedPart == kPartPan) {
-        scrollRect = panStart;
-        scrollRect.Offset(p.x - dragX, p.y - dragY);
+    // The rest lies out of line, so that the answer every other window gives
+    // costs no stack frame.
+    return [this]() __attribute__((noinline)) {
+        const cVec2 p = cInput::GetMousePos();
+        if (pressedPart == kPartPan) {
+            scrollRect = panStart;
+            scrollRect.Offset(p.x - dragX, p.y - dragY);
+            return true;
+        }
+        if (pressedPart == kPartVThumb || pressedPart == kPartHThumb) {
+            const cVec2 before = ClosestOnTrack(trackStart, trackEnd, {pressX, pressY});
+            const cVec2 now = ClosestOnTrack(trackStart, trackEnd, p);
+            // A track shorter than the minimum thumb has scale 0: nothing moves.
+            if (pressedPart == kPartVThumb) {
+                if (vThumbScale != 0) scrollRect.Offset(0, (before.y - now.y) / vThumbScale);
+            } else if (hThumbScale != 0) {
+                scrollRect.Offset((before.x - now.x) / hThumbScale, 0);
+            }
+        } else if (IsResizing()) {
+            const float x = p.x + dragX, y = p.y + dragY;
+            switch (pressedPart) {
+            case kPartLeftEdge: windowRect.x0 = x; break;
+            case kPartTopEdge: windowRect.y1 = y; break;
+            case kPartRightEdge: windowRect.x1 = x; break;
+            case kPartBottomEdge: windowRect.y0 = y; break;
+            case kPartBottomRight: windowRect.x1 = x, windowRect.y0 = y; break;
+            case kPartTopLeft: windowRect.x0 = x, windowRect.y1 = y; break;
+            case kPartBottomLeft: windowRect.x0 = x, windowRect.y0 = y; break;
+            case kPartTopRight: windowRect.x1 = x, windowRect.y1 = y; break;
+            default: break;
+            }
+            UpdateLayout();
+        }
+        pressX = p.x;
+        pressY = p.y;
         return true;
-    }
-    if (pressedPart == kPartVThumb || pressedPart == kPartHThumb) {
-        const cVec2 before = ClosestOnTrack(trackStart, trackEnd, {pressX, pressY});
-        const cVec2 now = ClosestOnTrack(trackStart, trackEnd, p);
-        // A track shorter than the minimum thumb has scale 0: nothing moves.
-        if (pressedPart == kPartVThumb) {
-            if (vThumbScale != 0) scrollRect.Offset(0, (before.y - now.y) / vThumbScale);
-        } else if (hThumbScale != 0) {
-            scrollRect.Offset((before.x - now.x) / hThumbScale, 0);
-        }
-    } else if (IsResizing()) {
-        const float x = p.x + dragX, y = p.y + dragY;
-        switch (pressedPart) {
-        case kPartLeftEdge: windowRect.x0 = x; break;
-        case kPartTopEdge: windowRect.y1 = y; break;
-        case kPartRightEdge: windowRect.x1 = x; break;
-        case kPartBottomEdge: windowRect.y0 = y; break;
-        case kPartBottomRight: windowRect.x1 = x, windowRect.y0 = y; break;
-        case kPartTopLeft: windowRect.x0 = x, windowRect.y1 = y; break;
-        case kPartBottomLeft: windowRect.x0 = x, windowRect.y0 = y; break;
-        case kPartTopRight: windowRect.x1 = x, windowRect.y1 = y; break;
-        default: break;
-        }
-        UpdateLayout();
-    }
-    pressX = p.x;
-    pressY = p.y;
-    return true;
+    }();
 }
 
 void cWnd::StepScrollRepeat() {
