@@ -166,8 +166,11 @@ void WalkFromTop(Visit visit) {
     Table& t = T();
     if (t.walkVersion != t.version) BuildWalk();
     const unsigned version = t.version;
-    for (int i = 0; i < t.walk.count; ++i) {
-        const Table::WalkEntry e = t.walk[i];
+    // Only a change of version rebuilds the copy, and a change ends this loop.
+    const Table::WalkEntry* const entries = t.walk.items;
+    const int n = t.walk.count;
+    for (int i = 0; i < n; ++i) {
+        const Table::WalkEntry e = entries[i];
         if (visit(e.widget, e.id)) return;
         if (t.version != version) {
             // The lists changed under the handler: go on from the next
@@ -242,16 +245,19 @@ void Dispatch(const cInputEvent& e) {
     Table& t = T();
     cWidget* captured = GetWidgetById(widget_capture::id);
     switch (e.type) {
-    case 1:
-        DispatchConsumable(captured, [&](cWidget* w) {
-            return e.pressed ? w->OnKeyDown(e.key) : w->OnKeyUp(e.key);
-        });
+    case 1: {
+        // Copies: a handler's writes could reach the event for all the
+        // compiler knows, and it would read them again for every widget.
+        const int key = e.key;
+        if (e.pressed) DispatchConsumable(captured, [key](cWidget* w) { return w->OnKeyDown(key); });
+        else DispatchConsumable(captured, [key](cWidget* w) { return w->OnKeyUp(key); });
         break;
+    }
     case 2:
         DispatchConsumable(captured, [&](cWidget* w) { return w->OnMouseMove(); });
         break;
     case 3:
-        DispatchConsumable(captured, [&](cWidget* w) { return w->OnChar(e.value, e.isKey != 0); });
+        DispatchConsumable(captured, [code = e.value, isKey = e.isKey != 0](cWidget* w) { return w->OnChar(code, isKey); });
         break;
     case 4: {
         const bool still = std::fabs(e.delta.x) <= 0.001f && std::fabs(e.delta.y) <= 0.001f;

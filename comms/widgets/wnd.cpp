@@ -122,8 +122,9 @@ cWnd* cWnd::GetRoot() const {
 }
 
 cTheme* cWnd::GetTheme() const {
-    const cWnd* root = GetRoot();
-    return root ? root->theme : theme;
+    const cWnd* w = this;
+    while (w->parent) w = w->parent;
+    return w->theme;
 }
 
 int cWnd::GetDepth() const {
