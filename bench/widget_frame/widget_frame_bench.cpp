@@ -11,7 +11,7 @@ namespace {
 using namespace comms;
 
 // A theme that is asked for every element and draws nothing.
-void DrawNothing(cTheme*, const ThemeElement&) {}
+void DrawNothing(cTheme*, const ThemeDrawRequest&) {}
 
 void BM_WidgetFrame(benchmark::State& state) {
     auto* const savedDraw = widget_hooks::Get().drawThemeElement;

@@ -19,4 +19,21 @@ void RunSplineCommand(cSpline* spline, int command) {
     if (auto fn = Get().splineCommand) fn(spline, command);
 }
 
+bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
+    if (auto fn = Get().textureInfo) return fn(texture, width, height, depth, format, levels);
+    return false;
+}
+
+}  // namespace comms::class_hooks
+
+namespace comms::class_hooks {
+
+void UpdateTransform(cTransform* transform) {
+    if (auto fn = Get().updateTransform) fn(transform);
+}
+
+void UpdateSpline(cSpline* spline) {
+    if (auto fn = Get().updateSpline) fn(spline);
+}
+
 }  // namespace comms::class_hooks

@@ -4,6 +4,7 @@
 
 namespace comms {
 class cSpline;
+class cTransform;
 }
 
 namespace comms::class_hooks {
@@ -23,6 +24,14 @@ struct Table {
     void (*destroyManipulator)(int kind, void* widget) = nullptr;
     // Runs a button command of a spline.
     void (*splineCommand)(cSpline* spline, int command) = nullptr;
+    // Facts of a renderer texture: level-0 width, height and depth (0 for a
+    // cube), pixel format (cImage::Format) and level count; false when the
+    // handle names no texture.
+    bool (*textureInfo)(int texture, int* width, int* height, int* depth, int* format, int* levels) = nullptr;
+    // The per-frame update of a transform's manipulators.
+    void (*updateTransform)(cTransform* transform) = nullptr;
+    // The per-frame update of a spline's editor.
+    void (*updateSpline)(cSpline* spline) = nullptr;
 };
 
 Table& Get();
@@ -30,5 +39,9 @@ Table& Get();
 void RemoveWidgetById(int id, bool deleteWidget);
 void DestroyManipulator(int kind, void* widget);
 void RunSplineCommand(cSpline* spline, int command);
+// Absent: false, outputs untouched.
+bool TextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels);
+void UpdateTransform(cTransform* transform);
+void UpdateSpline(cSpline* spline);
 
 }  // namespace comms::class_hooks

@@ -1,6 +1,13 @@
 #include "comms/class/records.h"
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "ClassEngine/hooks.h"
 #include "comms/class/class_hooks.h"
+#include "comms/core/image.h"
 #include "comms/class/enum.h"
 #include "comms/class/members.h"
 #include "comms/class/registration.h"
@@ -44,6 +51,56 @@ void cImageSwatchFile::RegisterMembers() {
 }
 
 void cImageSwatchFile::SetDefaults() { Image = -1; }
+
+cStr cImageSwatchFile::GetTreeCaption(bool* append) {
+    if (append) *append = true;
+    return File.IsEmpty() ? cStr() : cStr::Concat(" - ", File.text);
+}
+
+void cImageSwatchFile::DescribeImage() {
+    Info.Clear();
+    int width = 0, height = 0, depth = 0, format = 0, levels = 0;
+    if (Image == -1 || !class_hooks::TextureInfo(Image, &width, &height, &depth, &format, &levels)) return;
+    const int kind = cImage::GetKind(height, depth);
+    if (kind == cImage::KindNone) return;
+    Info.AppendInt(width);
+    if (kind != cImage::Kind1D) {
+        Info.Append(" x ");
+        Info.AppendInt(height);
+    }
+    if (kind == cImage::Kind3D) {
+        Info.Append(" x ");
+        Info.AppendInt(depth);
+    }
+    Info.Append(", ");
+    Info.Append(cImage::GetFormatName(format));
+    Info.Append(", ");
+    Info.Append(cImage::GetKindName(kind));
+    Info.Append(", ");
+    if (levels <= 1) Info.Append("No");
+    else Info.AppendInt(levels);
+    Info.Append(" mipmaps");
+}
+
+void cImageSwatchFile::Update() {
+    if (Image == -1 && !File.IsEmpty()) {
+        Image = hooks::LoadTextureWithSampler(File.text, -1);
+        if (Image == -1) {
+            LoadedFile.Clear();
+            File.Clear();
+            Info.Clear();
+            return;
+        }
+        DescribeImage();
+        LoadedFile = File;
+    } else if (Image != -1 && File.IsEmpty()) {
+        Info.Clear();
+        LoadedFile.Clear();
+    } else if (Image != -1) {
+        if (LoadedFile.IsEmpty()) LoadedFile = File;
+        else if (strcasecmp(LoadedFile.text, File.text) != 0) Image = -1;
+    }
+}
 
 // cTransform ----------------------------------------------------------------------
 
@@ -91,6 +148,14 @@ void cTransform::ResetToDefaults(void* object) {
     cClass::ResetToDefaults(object);
 }
 
+void cTransform::Update() { class_hooks::UpdateTransform(this); }
+
+bool cTransform::IsMemberEnabled(const char* memberName) {
+    if (memberName && std::strcmp(memberName, "ObjectSpace") == 0)
+        return ShowManipulator == 1 || ShowManipulator == 2 || ShowManipulator == 4;
+    return true;
+}
+
 // cSpline_Node --------------------------------------------------------------------
 
 cSpline_Node::cSpline_Node() { ResetToDefaults(this); }
@@ -120,6 +185,20 @@ void cSpline_Node::FreeResources() {
 void cSpline_Node::ResetToDefaults(void* object) {
     if (object) AsObject(object)->FreeResources();
     cClass::ResetToDefaults(object);
+}
+
+namespace {
+// "<index + 1>. <name>" for an element of its parent list, -1 when not in one.
+int IndexInParent(cClass* self) {
+    cClass* parent = self->GetParent();
+    return parent ? parent->FindMemberIndex(self) : -1;
+}
+}  // namespace
+
+cStr cSpline_Node::GetCaption() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d. Node", IndexInParent(this) + 1);
+    return cStr(text);
 }
 
 // cSpline -------------------------------------------------------------------------
@@ -160,8 +239,9 @@ void cSpline::SetDefaults() {
 }
 
 void cSpline::FreeResources() {
-    // The editing widget is part of the spline: removed, never deleted.
-    if (EditingWidget != -1) class_hooks::RemoveWidgetById(EditingWidget, false);
+    // The editing widget is the spline's own drawing side, a separate widget
+    // made for this spline alone: it goes with the spline.
+    if (EditingWidget != -1) class_hooks::RemoveWidgetById(EditingWidget, true);
     EditingWidget = -1;
 }
 
@@ -169,6 +249,19 @@ void cSpline::ResetToDefaults(void* object) {
     if (object) AsObject(object)->FreeResources();
     cClass::ResetToDefaults(object);
 }
+
+cStr cSpline::GetCaption() {
+    cClass* parent = GetParent();
+    const char* parentName = parent ? parent->GetClassName() : nullptr;
+    if (parentName && std::strcmp(parentName, "cClassList.cSpline") == 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d. Spline", IndexInParent(this) + 1);
+        return cStr(text);
+    }
+    return cStr("Spline");
+}
+
+void cSpline::Update() { class_hooks::UpdateSpline(this); }
 
 void cSpline::CenterTransform() { class_hooks::RunSplineCommand(this, class_hooks::kCenterTransform); }
 

@@ -11,6 +11,7 @@
 
 #include "comms/class/class.h"
 #include "comms/class/class_list.h"
+#include "comms/core/curve.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
 
@@ -45,12 +46,19 @@ public:
     bool IsClass() override { return true; }
     void RegisterMembers() override;
     void SetDefaults() override;
+    // " - " and the file name, appended to the row caption; empty without one.
+    cStr GetTreeCaption(bool* append) override;
+    // Per shown frame: loads File into Image when needed, follows a change of
+    // File and describes the texture in Info.
+    void Update() override;
+    // Rebuilds Info from Image ("256 x 128, Rgba8, 2D, 9 mipmaps").
+    void DescribeImage();
 };
 
 class cTransform : public cClass {
 public:
     cVec3 Scale;
-    cVec3 Rotate;
+    cAngles Rotate;  // Euler angles in degrees
     cVec3 Translate;
     int32_t ShowManipulator = 0;  // position in "cTransform_Manipulator"
     bool ObjectSpace = false;
@@ -69,6 +77,11 @@ public:
     void FreeResources() override;
     // Takes the manipulators out of the widget table first.
     void ResetToDefaults(void* object) override;
+    // Creates, feeds and removes the manipulators after ShowManipulator
+    // (through class_hooks; nothing without a widget table).
+    void Update() override;
+    // "ObjectSpace" applies only to "Move", "Rotate" and "Universal".
+    bool IsMemberEnabled(const char* memberName) override;
 };
 
 class cSpline_Node : public cClass {
@@ -88,6 +101,8 @@ public:
     void FreeResources() override;
     // Takes the handle widgets out of the widget table first.
     void ResetToDefaults(void* object) override;
+    // "<index + 1>. Node".
+    cStr GetCaption() override;
 };
 
 class cSpline : public cClass {
@@ -98,8 +113,11 @@ public:
     int32_t SetUniformSampledNodeCount = 10;
     float SetAdaptiveSampledMaxErrSq = 100.0f;
     int32_t EditingWidget = -1;  // widget id of the spline's own widget side
-    cList<cVec3> SampledCurve;
-    cBounds SampleBounds;
+    // Segment cache, one per pair of consecutive nodes (count 0: stale):
+    // control points, normalised arc length at the end (param), bounding
+    // sphere and the arc length from the curve's start (length).
+    cList<CubicBezier> SampledCurve;
+    cBounds SampleBounds;  // box of all segment control points
 
     cSpline();
     ~cSpline() override;
@@ -108,13 +126,38 @@ public:
     void RegisterMembers() override;
     void SetDefaults() override;
     void FreeResources() override;
-    // Takes the editing widget out of the widget table first.
+    // Takes the editing widget out of the widget table (deleting it) first.
     void ResetToDefaults(void* object) override;
+
+    // "Spline", or "<index + 1>. Spline" inside a list of splines.
+    cStr GetCaption() override;
+    // Shows or hides the editor after the placement's manipulator choice
+    // (through class_hooks).
+    void Update() override;
 
     // The button commands (run by the spline editor through class_hooks).
     void CenterTransform();
     void SetUniformSampled();
     void SetAdaptiveSampled();
+
+    // Curve queries. They belong to the spline editor and are defined by the
+    // widget library (comms/widgets/spline_edit.cpp): link it to call them.
+    // Each but the two range reads first rebuilds a stale cache.
+    struct Location {
+        int32_t segment = 0;
+        float t = 0;
+    };
+    int SegmentCount() const;  // from the nodes: n, or n - 1 when open
+    void RebuildSegments();
+    float TotalLength();
+    void LengthRange(int segment, float& start, float& end) const;
+    void ParamRange(int segment, float& start, float& end) const;
+    Location LocateByLength(float s);
+    Location LocateByLengthExact(float s);
+    Location LocateByParam(float u);
+    cVec3 PointAt(const Location& at);
+    cVec3 TangentAt(const Location& at);
+    cVec3 PointAtParam(float u);
 };
 
 }  // namespace comms

@@ -92,6 +92,46 @@ cMat3 cMat3::RotationAxisAngle(const cVec3& axis, float deg) {
                     2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y));
 }
 
+cQuat cQuat::Slerp(const cQuat& q0, const cQuat& q1In, float t) {
+    cQuat q1 = q1In;
+    float dot = q0.Dot(q1);
+    if (dot < 0) {
+        q1 = {-q1.x, -q1.y, -q1.z, -q1.w};
+        dot = -dot;
+    }
+    float w0, w1;
+    if (1 - dot > 1e-6f) {
+        float theta = dot <= -1 ? 3.1415927f : (dot >= 1 ? 0.0f : std::acos(dot));
+        float sinTheta = std::sin(theta);
+        w0 = std::sin((1 - t) * theta) / sinTheta;
+        w1 = std::sin(t * theta) / sinTheta;
+    } else {
+        w0 = 1 - t;
+        w1 = t;
+    }
+    return {w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+}
+
+cMat3 cQuat::ToMat3() const {
+    float n = Dot(*this);
+    float s = n > 0 ? 2.0f / n : 0.0f;
+    float xs = x * s, ys = y * s, zs = z * s;
+    float wx = w * xs, wy = w * ys, wz = w * zs;
+    float xx = x * xs, xy = x * ys, xz = x * zs;
+    float yy = y * ys, yz = y * zs, zz = z * zs;
+    // Row-vector convention: p' = p M.
+    cMat3 m;
+    m.m[0] = 1 - (yy + zz), m.m[1] = xy + wz, m.m[2] = xz - wy;
+    m.m[3] = xy - wz, m.m[4] = 1 - (xx + zz), m.m[5] = yz + wx;
+    m.m[6] = xz + wy, m.m[7] = yz - wx, m.m[8] = 1 - (xx + yy);
+    return m;
+}
+
+cAngles& cQuat::ToAngles(cAngles& out) const {
+    out = ToMat3().ToEuler();
+    return out;
+}
+
 cAngles cMat3::ToEuler() const {
     float a = -m[2];
     float y = a <= -1 ? -HalfPi : (a >= 1 ? HalfPi : ASin(a));

@@ -294,6 +294,8 @@ struct cColor {
     cColor(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
 };
 
+struct cMat3;
+
 // Vector part first, scalar last.
 struct cQuat {
     float x, y, z, w;
@@ -306,6 +308,14 @@ struct cQuat {
         return {a.x * b.w + a.w * b.x + a.z * b.y - a.y * b.z, a.y * b.w + a.w * b.y + a.x * b.z - a.z * b.x,
                 a.z * b.w + a.w * b.z + a.y * b.x - a.x * b.y, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     }
+    // Spherical interpolation along the shorter arc (q1 is flipped when the
+    // dot product is negative); the result is not normalised.
+    static cQuat Slerp(const cQuat& q0, const cQuat& q1, float t);
+    // Rotation matrix with the factor 2/|q|^2, so any non-zero length gives a
+    // pure rotation; the zero quaternion gives the identity.
+    cMat3 ToMat3() const;
+    // Euler angles in degrees of ToMat3 (the inverse of cMat3::RotationEuler).
+    cAngles& ToAngles(cAngles& out) const;
 };
 
 struct cMat3 {

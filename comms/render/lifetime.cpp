@@ -53,7 +53,7 @@ bool IsEmptyRect(const cBounds2& r) { return r.x0 > r.x1 || r.y0 > r.y1; }
 }  // namespace
 
 void PrepareNewRenderer() {
-    widget_hooks::Get().getRendererKind = GetRendererKind;
+    InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();
     LogMessage("Registering vertex formats...");

@@ -29,6 +29,9 @@ extern const cBounds2 kNoClipRect;
 // loaded. The renderer
 // must already be the global one.
 void PrepareNewRenderer();
+// Fills the widget library's camera and gizmo drawing slots (done by
+// PrepareNewRenderer).
+void InstallWidgetDrawHooks();
 // Shuts down and deletes the renderer and empties the stacks; nothing
 // without a renderer.
 void DestroyRenderer();

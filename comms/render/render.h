@@ -39,6 +39,12 @@ struct cTextureRecord {
     int reservedCount = 1;
     void* device = nullptr;
     void** surfaces = nullptr;
+    // The OpenGL back end's slots: the sampler state last written into the
+    // GL object's parameters (-1 none), the GL texture or renderbuffer name
+    // and its target (both 0 while there is no GL object).
+    int appliedSamplerState = -1;
+    uint32_t glObject = 0;
+    uint32_t glTarget = 0;
 
     int SurfaceCount() const { return cube ? 6 : 1; }
     bool HasSurfaces() const { return surfaces != nullptr; }

@@ -204,7 +204,7 @@ void DrawBox3D(const cVec3& centre, float edge, const cColor& colour, const cQua
     const float h = edge / 2;
     const cVec3 corners[8] = {{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h},
                               {-h, h, -h},  {h, h, -h},  {h, h, h},  {-h, h, h}};
-    const cMat3 m = QuatToMat3(orientation);
+    const cMat3 m = orientation.ToMat3();
     const uint32_t c = PackVertexColor(colour);
     ShapeVertex v[8];
     for (int i = 0; i < 8; ++i) v[i] = V(corners[i] * m + centre, c);

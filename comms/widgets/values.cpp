@@ -83,21 +83,6 @@ void OrthonormalizeRows(cVec3& x, cVec3& y, cVec3& z) {
     y.Normalize();
 }
 
-cMat3 QuatToMat3(const cQuat& q) {
-    float n = q.Dot(q);
-    float s = n > 0 ? 2.0f / n : 0.0f;
-    float xs = q.x * s, ys = q.y * s, zs = q.z * s;
-    float wx = q.w * xs, wy = q.w * ys, wz = q.w * zs;
-    float xx = q.x * xs, xy = q.x * ys, xz = q.x * zs;
-    float yy = q.y * ys, yz = q.y * zs, zz = q.z * zs;
-    // Row-vector convention: p' = p M.
-    cMat3 m;
-    m.m[0] = 1 - (yy + zz), m.m[1] = xy + wz, m.m[2] = xz - wy;
-    m.m[3] = xy - wz, m.m[4] = 1 - (xx + zz), m.m[5] = yz + wx;
-    m.m[6] = xz + wy, m.m[7] = yz - wx, m.m[8] = 1 - (xx + yy);
-    return m;
-}
-
 cVec3 Slerp(const cVec3& a, const cVec3& b, float t) {
     if (t <= 0) return a;
     if (t >= 1) return b;
@@ -205,7 +190,7 @@ bool IsRasterVertexValid(const cVec3& v) {
 }
 
 cMat4 FromTransform(const Transform& t) {
-    cMat3 r = QuatToMat3(t.rotation);
+    cMat3 r = t.rotation.ToMat3();
     for (int c = 0; c < 3; ++c) {
         r.m[c] *= t.scale.x;
         r.m[3 + c] *= t.scale.y;

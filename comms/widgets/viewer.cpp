@@ -72,7 +72,7 @@ float cViewer::ViewportHeight() const { return std::max(params.viewport[3] - par
 
 void cViewer::UpdateCamera() {
     const cViewParams& p = params;
-    cMat3 axes = QuatToMat3(p.orientation);
+    cMat3 axes = p.orientation.ToMat3();
     axes.GetAxes(&forward, &right, &up);
 
     view.SetIdentity();

@@ -6,14 +6,10 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
+#include "comms/widgets/picking.h"
+#include "comms/widgets/widget.h"
 
 namespace comms {
-
-// A ray: origin and (not necessarily unit) direction.
-struct cSeg {
-    cVec3 origin, direction;
-    void SetRay(const cVec3& o, const cVec3& d) { origin = o, direction = d; }
-};
 
 struct cFrustumPlane {
     cVec3 normal{0, 0, 0};
@@ -57,10 +53,11 @@ struct cViewParams {
     float orthoDepth = 2000.0f;
 };
 
-class cViewer {
+// A camera is a widget; a plain one takes no input and draws nothing.
+class cViewer : public cWidget {
 public:
     explicit cViewer(const cViewerDesc& desc = cViewerDesc());
-    virtual ~cViewer() = default;
+    ~cViewer() override = default;
 
     void UpdateCamera();
     void SetLookAt(const cVec3& eye, const cVec3& target, float fov, const float viewport[4], float nearZ,

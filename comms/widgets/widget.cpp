@@ -5,6 +5,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/class/class_hooks.h"
+#include "comms/widgets/spline_edit.h"
 #include "comms/core/input.h"
 #include "comms/core/list.h"
 #include "comms/core/timer.h"
@@ -31,7 +32,7 @@ namespace {
 
 constexpr int kMaxIndex = 65535;
 constexpr float kHintDelaySeconds = 0.5f;
-constexpr int kHintElement = 38;
+constexpr int kHintElement = ElementKind::Hint;
 constexpr int kHintAnchor = 8;
 
 // Built by constant initialisation, so widgets that other static initialisers
@@ -369,14 +370,13 @@ void DrawWidgets(int layer) {
     t.dispatching = false;
     FlushDeferredWidgetOps();
     if (layer == 4 && !HintText().IsEmpty() && t.hintTheme) {
-        ThemeElement element;
-        element.kind = kHintElement;
-        element.text = HintText();
-        element.x = t.hintX;
-        element.y = t.hintY;
-        element.anchor = kHintAnchor;
-        element.opacity = 1.0f;
-        widget_hooks::DrawThemeElement(t.hintTheme, element);
+        ThemeDrawRequest request;
+        request.kind = kHintElement;
+        request.text = HintText();
+        request.hintPoint = cVec2(t.hintX, t.hintY);
+        request.hintAnchor = kHintAnchor;
+        request.visibility = 1.0f;
+        widget_hooks::DrawThemeElement(t.hintTheme, request);
     }
 }
 
@@ -441,6 +441,7 @@ void InstallWidgetHooks() {
     hooks::Get().isWidgetLive = &HookIsLive;
     hooks::Get().removeWidget = &HookRemove;
     class_hooks::Get().removeWidgetById = &RemoveWidgetById;
+    InstallRecordEditorHooks();
 }
 
 namespace cWidgets {

@@ -3,29 +3,13 @@
 // it. An empty slot takes the path given at each forwarder.
 
 #include "comms/core/geometry.h"
+#include "comms/core/math.h"
 #include "comms/core/str.h"
+#include "comms/widgets/theme_request.h"
 
 namespace comms {
 class cTheme;
-
-// What a widget hands its theme to have one element drawn. Only the fields the
-// widget library fills so far are here.
-struct ThemeElement {
-    int kind = 0;            // element kind (38: the pointer hint)
-    cStr text;
-    float x = 0, y = 0;      // anchor point, client pixels, y up
-    int anchor = 0;          // anchor code (8: the hint's corner)
-    float opacity = 1.0f;    // opacity factor
-    cBounds2 rect{1e30f, 1e30f, -1e30f, -1e30f};
-    bool active = false;
-    float activeFade = 0;
-    bool visible = false;
-    float showFade = 0;
-    bool pressed = false;
-    float highlight = 0;     // highlight fade of a thumb or arrow
-    bool barShown = false;
-    float barFade = 0;
-};
+class cViewer;
 
 // Theme metrics the windows read.
 enum ThemeMetric {
@@ -35,8 +19,57 @@ enum ThemeMetric {
     kMetricHBarOffsetX, kMetricHBarOffsetY, kMetricHBarRightMargin,
     kMetricBorderWidth, kMetricGripSize,
     kMetricHighlightRate, kMetricShowRate, kMetricEnableRate, kMetricActiveRate,
+    // Controls and forms, named after the theme's fields. Flags answer 0 or
+    // 1, fonts a font handle (-1 none), vectors one metric per component.
+    // Beyond the theme's own fields: the slider's value separator is asked
+    // for as its width in the slider font; the tool bar's left, right and top
+    // offsets place it from its form's rectangle; the pop-up margin and height
+    // lower a form's client area while its pop-up shows (0 when none).
+    kMetricFocusFollowsPointer, kMetricPressedGrow, kMetricIdleGrow, kMetricHotGrow,
+    kMetricGrowSpeed, kMetricCaptionPadding, kMetricFocusScrollMargin, kMetricFocusWraps, kMetricFieldGap,
+    kMetricDragOpacity,
+    kMetricFormAnchorBoxX, kMetricFormAnchorBoxY, kMetricCollapsedFormX, kMetricCollapsedFormY,
+    kMetricCloseButtonX, kMetricCloseButtonY, kMetricCloseOffsetX, kMetricCloseOffsetY,
+    kMetricMinimizeButtonX, kMetricMinimizeButtonY, kMetricMinimizeOffsetX, kMetricMinimizeOffsetY,
+    kMetricMaximizeButtonX, kMetricMaximizeButtonY, kMetricMaximizeOffsetX, kMetricMaximizeOffsetY,
+    kMetricCaptionTopLeftX, kMetricCaptionTopLeftY, kMetricCaptionBottomRightX, kMetricCaptionBottomRightY,
+    kMetricClientTopLeftX, kMetricClientTopLeftY, kMetricClientBottomRightX, kMetricClientBottomRightY,
+    kMetricSizeGripX, kMetricSizeGripY, kMetricSizeGripOffsetX, kMetricSizeGripOffsetY,
+    kMetricPopupMargin, kMetricPopupHeight, kMetricPanelHeaderHeight,
+    kMetricButtonFont, kMetricButtonPadding, kMetricButtonMinTextWidth, kMetricButtonHeight,
+    kMetricIconButtonX, kMetricIconButtonY, kMetricToolButtonX, kMetricToolButtonY,
+    kMetricBindButtonFont, kMetricBindButtonPadding, kMetricBindButtonMinCaptionWidth,
+    kMetricBindButtonMinKeyWidth, kMetricBindButtonHeight, kMetricBindButtonSideCaption,
+    kMetricSliderFont, kMetricSliderMinValueWidth, kMetricSliderMaxValueWidth, kMetricSliderWidth,
+    kMetricSliderHeight, kMetricSliderValuePadding, kMetricSliderDecimals, kMetricSliderLeftFit,
+    kMetricSliderTrackFit, kMetricSliderRightFit, kMetricSliderSideCaption,
+    kMetricSliderValueSeparatorWidth,  // width of the value separator text in the slider font
+    kMetricSliderFloatSteps, kMetricSliderIntSteps,
+    kMetricCheckBoxFont, kMetricCheckBoxPadding, kMetricCheckBoxMinTextWidth, kMetricCheckBoxBoxSize,
+    kMetricEditPadding, kMetricEditNarrowWidth,
+    kMetricLabelFont, kMetricLabelPadding, kMetricLabelHeight, kMetricLabelWidth,
+    kMetricSeparatorThickness, kMetricToolBarSeparatorWidth, kMetricToolBarHeight,
+    kMetricToolBarOffsetLeft, kMetricToolBarOffsetRight, kMetricToolBarOffsetTop,
+    // Edits, combo boxes, panels, file panels and swatches.
+    kMetricRowSpacing, kMetricContentPadding, kMetricFileButtonGap,
+    kMetricEditFont, kMetricEditHeight, kMetricEditWidth, kMetricCaretWidth, kMetricCaptionsLeftOfFields,
+    kMetricComboBoxFont, kMetricComboBoxTextIndent, kMetricComboBoxArrowWidth, kMetricComboBoxMinTextWidth,
+    kMetricComboBoxHeight, kMetricComboBoxHoldsPress, kMetricComboListBorder, kMetricComboListRowHeight,
+    kMetricComboListKeepsHover, kMetricComboListMaxRows, kMetricComboListMinRows,
+    kMetricPanelFont, kMetricPanelMarginLeft, kMetricPanelMarginRight, kMetricPanelTopAdjust,
+    kMetricPanelMarginBottom, kMetricPanelCaptionColumnWidth, kMetricPanelFieldColumnWidth,
+    kMetricPanelHeaderToggles, kMetricPanelHotGrow, kMetricPanelGrowSpeed, kMetricPanelToggleOffsetX,
+    kMetricPanelToggleOffsetY, kMetricPanelHeadersFocusable,
+    kMetricImageSwatchFont, kMetricImageSwatchX, kMetricImageSwatchY, kMetricImageSwatchRgbaX,
+    kMetricImageSwatchRgbaY, kMetricColorSwatchFont, kMetricColorSwatchX, kMetricColorSwatchY,
     kMetricCount
 };
+
+// The same theme values under the names the controls use: the hover rate is
+// the highlight rate, and a maximised form's frame lies the resize border
+// width outside its area.
+constexpr int kMetricHoverRate = kMetricHighlightRate;
+constexpr int kMetricResizeCornerMargin = kMetricBorderWidth;
 }  // namespace comms
 
 namespace comms::widget_hooks {
@@ -45,9 +78,49 @@ struct Table {
     // The renderer's kind (1 OpenGL, 2 Direct3D 9).
     int (*getRendererKind)() = nullptr;
     // Has the theme draw one element.
-    void (*drawThemeElement)(cTheme* theme, const ThemeElement& element) = nullptr;
+    void (*drawThemeElement)(cTheme* theme, const ThemeDrawRequest& request) = nullptr;
     // One metric of a theme.
     float (*getThemeMetric)(cTheme* theme, int metric) = nullptr;
+    // Width in pixels of text in a font (a font handle of the font table).
+    float (*measureText)(int font, const char* text) = nullptr;
+    // The main viewport rectangle (client pixels, y up) that top-level forms
+    // live in.
+    void (*getViewportRect)(cBounds2& out) = nullptr;
+    // Height in pixels of a UI font's line.
+    float (*fontHeight)(int font) = nullptr;
+    // The UI font of a name such as "Tahoma 8", -1 for none.
+    int (*findFont)(const char* name) = nullptr;
+    // 2D overlay drawing in client pixels (y up); `turned` draws in the
+    // quarter-turned view.
+    void (*fillRect)(const cBounds2& rect, const cColor& colour, bool turned) = nullptr;
+    void (*drawSoftBox)(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                        const cColor& rimColour, bool turned) = nullptr;
+    void (*drawText)(int font, const char* text, float x, float y, const cColor& colour, int flags,
+                     bool turned) = nullptr;
+
+    // The camera the viewport draws with.
+    cViewer* (*getCurrentCamera)() = nullptr;
+    // World-space handle shapes of the manipulators and the spline editor.
+    void (*drawColoredLine3D)(const cVec3& a, const cVec3& b, const cColor& color) = nullptr;
+    void (*drawMarkers3D)(const cVec3* points, int count, float size, const cColor& color) = nullptr;
+    void (*drawArcFan3D)(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                         const cColor& fill, float stepDegrees) = nullptr;
+    void (*drawCone3D)(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color,
+                       int segments) = nullptr;
+    void (*drawFacingCircle3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color,
+                               int segments) = nullptr;
+    void (*drawArc3D)(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+                      float endDegrees) = nullptr;
+    void (*drawBox3D)(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation) = nullptr;
+    // Text centred on the screen point of a world point, in a font named like "Calibri 11".
+    void (*drawText3D)(const char* font, const cVec3& point, const cColor& color, const char* text) = nullptr;
+    // The renderer's depth state (-1 off).
+    void (*setDepthState)(int state) = nullptr;
+    // A blend state made once from two renderer blend codes and a write mask, then set.
+    void (*setBlendState)(int sourceBlend, int destBlend, int writeMask) = nullptr;
+    // Whether the orbit viewer may fly by gamepad: the engine setting
+    // "ControlViewerWithGamepad" is on and the class explorer is not active.
+    bool (*isGamepadFlightOn)() = nullptr;
 };
 
 Table& Get();
@@ -55,10 +128,40 @@ Table& Get();
 // Absent: 0 (no renderer).
 int GetRendererKind();
 // Absent: nothing is drawn.
-void DrawThemeElement(cTheme* theme, const ThemeElement& element);
-// Absent: the standard theme's value (sizes 16, wheel step 40, repeat delay
-// 0.5 s and interval 0.05 s, bars inside, no offsets, border 4, grip 16,
-// fades at once).
+void DrawThemeElement(cTheme* theme, const ThemeDrawRequest& request);
+// Absent: DefaultThemeMetric. A filled slot is asked with a null theme too.
 float GetThemeMetric(cTheme* theme, int metric);
+// The library's own values, used when no theme answers: the standard look
+// (sizes 16, wheel step 40, repeat delay 0.5 s and interval 0.05 s, bars
+// inside, no offsets, border 4, grip 16, fades at once).
+float DefaultThemeMetric(int metric);
+// Absent, or a font of -1: 0 (no font system, no text).
+float MeasureText(int font, const char* text);
+// Absent: the main window's default client area, 800 x 600 from the origin.
+cBounds2 GetViewportRect();
+// Absent: 0 (no height), -1 (no font); the drawing slots draw nothing.
+float FontHeight(int font);
+int FindFont(const char* name);
+void FillRect(const cBounds2& rect, const cColor& colour, bool turned);
+void DrawSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                 const cColor& rimColour, bool turned);
+void DrawText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned);
+// Absent: null (no camera: the manipulators neither pick nor draw).
+cViewer* GetCurrentCamera();
+// The drawing forwarders; absent slots draw nothing.
+void DrawColoredLine3D(const cVec3& a, const cVec3& b, const cColor& color);
+void DrawMarkers3D(const cVec3* points, int count, float size, const cColor& color);
+void DrawArcFan3D(const cVec3& centre, float radius, const cVec3& from, const cVec3& to, const cColor& outline,
+                  const cColor& fill, float stepDegrees);
+void DrawCone3D(const cVec3& apex, const cVec3& axis, float radius, float length, const cColor& color, int segments);
+void DrawFacingCircle3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, int segments);
+void DrawArc3D(const cVec3& centre, float radius, const cVec3& normal, const cColor& color, float startDegrees,
+               float endDegrees);
+void DrawBox3D(const cVec3& centre, float edge, const cColor& color, const cQuat& orientation);
+void DrawText3D(const char* font, const cVec3& point, const cColor& color, const char* text);
+void SetDepthState(int state);
+void SetBlendState(int sourceBlend, int destBlend, int writeMask);
+// Absent: false (no gamepad flight).
+bool IsGamepadFlightOn();
 
 }  // namespace comms::widget_hooks

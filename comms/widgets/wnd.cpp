@@ -83,7 +83,7 @@ float cWnd::Metric(int metric) const { return widget_hooks::GetThemeMetric(GetTh
 
 // Defaults of the window operations: most pass up the tree.
 int cWnd::GetKind() { return 0; }
-void cWnd::OnChildChanged(int childId, int change, int oldValue, int newValue) {
+void cWnd::OnChildChanged(int childId, int change, const void* oldValue, const void* newValue) {
     if (parent) parent->OnChildChanged(childId, change, oldValue, newValue);
 }
 void cWnd::Activate() {
@@ -512,26 +512,27 @@ void cWnd::UpdateFades() {
     }
 }
 
-void cWnd::DrawElement(ThemeElement& e, int kind, const cBounds2& rect, bool pressed, int fade, bool shown,
+void cWnd::DrawElement(ThemeDrawRequest& e, int kind, const cBounds2& rect, bool pressed, int fade, bool shown,
                        int barFade) {
     e.kind = kind;
     e.rect = rect;
-    e.pressed = pressed;
-    e.highlight = fade >= 0 ? highlight[fade].value : 0;
-    e.barShown = shown;
-    e.barFade = barFade >= 0 ? highlight[barFade].value : 0;
+    e.down = pressed;
+    e.hover = fade >= 0 ? highlight[fade].value : 0;
+    // A scroll-bar part is enabled while its bar is shown, at the bar's fade.
+    e.enabled = shown;
+    e.enableAmount = barFade >= 0 ? highlight[barFade].value : 0;
     widget_hooks::DrawThemeElement(GetTheme(), e);
 }
 
 void cWnd::OnRender() {
-    ThemeElement e;
-    e.active = IsActive();
-    e.activeFade = active.value;
+    ThemeDrawRequest e;
+    e.clipRect = visibleRect;
+    e.windowActive = IsActive();
+    e.activity = active.value;
     e.opacity = GetOpacity();
     e.visible = IsVisible();
-    e.showFade = show.value;
+    e.visibility = show.value;
     StepScrollRepeat();
-    e.rect = visibleRect;
     auto both = [&](int part) { return pressedPart == part && hoverPart == part; };
     if (vScroll) {
         DrawElement(e, 1, vBar, false, -1, false, -1);

@@ -11,7 +11,7 @@
 
 namespace comms {
 
-struct ThemeElement;
+struct ThemeDrawRequest;
 
 // Window parts (pressed part, hover part, HitTestPart).
 enum WndPart {
@@ -63,7 +63,7 @@ public:
     void OnRaise() override;
 
     virtual int GetKind();
-    virtual void OnChildChanged(int childId, int change, int oldValue, int newValue);
+    virtual void OnChildChanged(int childId, int change, const void* oldValue, const void* newValue);
     virtual void Activate();
     virtual bool IsActive();
     virtual int GetWindowState();
@@ -167,7 +167,7 @@ protected:
     float Metric(int metric) const;
     // Moves the content by one step of a scroll part (5..12).
     void ScrollStep(int part);
-    void DrawElement(ThemeElement& element, int kind, const cBounds2& rect, bool pressed, int fade, bool shown,
+    void DrawElement(ThemeDrawRequest& element, int kind, const cBounds2& rect, bool pressed, int fade, bool shown,
                      int barFade);
 };
 

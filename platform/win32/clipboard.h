@@ -8,6 +8,11 @@
 
 namespace win32 {
 
+// Clipboard texts are plain ANSI text (code page 1252) on our side and UTF-8
+// on the desktop's; characters without an ANSI code arrive as '?'.
+std::string AnsiToUtf8(const char* text);
+std::string Utf8ToAnsi(const char* text);
+
 // False when the clipboard cannot be opened (no video subsystem).
 bool SetClipboardText(const char* text);
 // False when the clipboard holds no text or cannot be opened.

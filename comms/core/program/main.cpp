@@ -10,6 +10,7 @@
 #if QUIL_RENDERER_GL
 #include "comms/render/gl/render_gl.h"
 #endif
+#include "comms/theme/theme.h"
 #include "comms/widgets/image_values.h"
 #include "comms/widgets/widget.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
+    comms::InstallThemeHooks();
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif

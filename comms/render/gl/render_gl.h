@@ -112,6 +112,37 @@ struct IndexBufferRecord {
     int indexSize = 4;
 };
 
+// One sampler state: the GL parameters written when a texture is bound.
+struct SamplerStateRecord {
+    GLenum minFilter = GL_NEAREST, magFilter = GL_NEAREST;
+    GLenum wrapS = GL_REPEAT, wrapT = GL_REPEAT, wrapR = GL_REPEAT;
+    bool anisotropic = false;
+    bool mipmapped = false;
+    bool SameAs(const SamplerStateRecord& o) const {
+        return minFilter == o.minFilter && magFilter == o.magFilter && wrapS == o.wrapS && wrapT == o.wrapT &&
+               wrapR == o.wrapR && anisotropic == o.anisotropic;
+    }
+};
+
+// Counts of the texture calls that cost the driver work, for tests and
+// benchmarks: image uploads (one per glTexImage*/glCompressedTexImage* call)
+// and sampler parameter writes (one per ApplySamplerState).
+struct TextureCounters {
+    int imageUploads = 0;
+    int samplerApplies = 0;
+};
+
+// The targets last set through SetRenderTargets, put back after operations
+// that borrow the framebuffer object.
+struct BoundTargets {
+    bool active = false;
+    int count = 0;
+    int textures[8] = {};
+    int faces[8] = {};
+    bool hasFaces = false;
+    int depthBuffer = -1;
+};
+
 struct Globals {
     bool loaded = false;
     win32::HWND window = nullptr;
@@ -141,6 +172,12 @@ struct Globals {
     cList<BlendRecord> blends;
     cList<DepthRecord> depths;
     int currentShader = -1;
+
+    cTextureTable textures;
+    cList<SamplerStateRecord> samplers;
+    int clampSampler = -1;  // nearest, clamped to the edge on all axes
+    TextureCounters counters;
+    BoundTargets targets;
 };
 
 Globals& G();
@@ -207,6 +244,16 @@ void BindVertexSource(int buffer, intptr_t offset);
 void ReleaseGeometry();
 void ReleaseShaders();
 void ReleaseTextures();
+
+// Texture side (textures.cpp).
+// The GL forms of an image format: false for formats without one (0, 17, 19,
+// 27, 28 and anything outside the table). `dataless` asks for the pixel type
+// of an allocation without data (GL_FLOAT for the float formats).
+bool GetFormatGL(int format, bool dataless, GLenum* internalFormat, GLenum* clientFormat, GLenum* pixelType);
+bool UploadImage(const cImage& image, cTextureRecord& record, cImage* scratch);
+void ReleaseTextureObject(cTextureRecord& record);
+void ApplySamplerState(GLenum target, const SamplerStateRecord& state);
+cTextureDevice& TextureDevice();
 
 }  // namespace gl
 

@@ -207,10 +207,10 @@ TEST(Records, ResetAndReleaseTakeWidgetsOut) {
     EXPECT_EQ(spline.Nodes.Count(), 0);
     ASSERT_EQ(widgets.kinds.size(), 1u);
     EXPECT_EQ(widgets.kinds[0], class_hooks::kMoveManipulator);
-    // The editing widget is removed without deletion, the node handle with it.
+    // The editing widget and the node handle are removed and deleted.
     bool editing = false, handle = false;
     for (auto& r : widgets.byId) {
-        if (r.first == 7 && !r.second) editing = true;
+        if (r.first == 7 && r.second) editing = true;
         if (r.first == 0x10005 && r.second) handle = true;
     }
     EXPECT_TRUE(editing);

@@ -26,7 +26,7 @@ TEST(Viewer, DefaultCameraMapsCentreAndRaysAlongMinusZ) {
     EXPECT_NEAR(px.y, 240, 1e-3f);
     cSeg ray;
     v.GetRay(ray, {320, 240});
-    cVec3 d = ray.direction.Normalized();
+    cVec3 d = ray.dir;
     EXPECT_NEAR(d.z, -1, 1e-5f);
     EXPECT_NEAR(d.x, 0, 1e-5f);
     // A point to the right lands right of centre and up lands above.
@@ -46,7 +46,7 @@ TEST(Viewer, OrthoDepthAndInfiniteFar) {
     EXPECT_NEAR(Project(v.projection, {0, 0, 100}).z, 0, 1e-5f);
     cSeg ray;
     v.GetRay(ray, {10, 10});
-    EXPECT_TRUE(ray.direction == v.forward);
+    EXPECT_TRUE(ray.end - ray.start == v.forward);
 
     cViewer inf;
     inf.params.infiniteFar = true;

@@ -359,14 +359,14 @@ TEST_F(WidgetTable, HintTimerFrames) {
     }
 }
 
-std::vector<ThemeElement>* g_drawn = nullptr;
-void RecordElement(cTheme*, const ThemeElement& e) { g_drawn->push_back(e); }
+std::vector<ThemeDrawRequest>* g_drawn = nullptr;
+void RecordElement(cTheme*, const ThemeDrawRequest& e) { g_drawn->push_back(e); }
 
 TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
     auto* w = new Probe("tip");
     w->hint = w->hit = true;
     AddWidget(w, 2);
-    std::vector<ThemeElement> drawn;
+    std::vector<ThemeDrawRequest> drawn;
     g_drawn = &drawn;
     widget_hooks::Get().drawThemeElement = &RecordElement;
     Frame(0.6);
@@ -377,8 +377,12 @@ TEST_F(WidgetTable, OnlyLayerFourDrawsTheHint) {
     DrawWidgets(4);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].kind, 38);
-    EXPECT_EQ(drawn[0].anchor, 8);
+    EXPECT_EQ(drawn[0].hintAnchor, 8);
     EXPECT_STREQ(drawn[0].text.c_str(), "tip");
+    EXPECT_FLOAT_EQ(drawn[0].visibility, 1.0f);
+    EXPECT_EQ(drawn[0].selectedItem, -1);
+    EXPECT_EQ(drawn[0].icon, -1);
+    EXPECT_EQ(drawn[0].texture, -1);
     EXPECT_FLOAT_EQ(drawn[0].opacity, 1.0f);
     widget_hooks::Get().drawThemeElement = nullptr;
     g_drawn = nullptr;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
+#include "comms/widgets/widget_hooks.h"
 
 namespace {
 
@@ -103,6 +105,34 @@ TEST_F(Wnd, VerticalThumbFollowsTheContent) {
         EXPECT_FLOAT_EQ(w->pageUp.y1, w->upArrow.y0);
         EXPECT_FLOAT_EQ(w->pageDown.y0, w->downArrow.y1);
     }
+}
+
+std::vector<ThemeDrawRequest>* g_requests = nullptr;
+void Record(cTheme*, const ThemeDrawRequest& q) { g_requests->push_back(q); }
+
+TEST_F(Wnd, ScrollPartsFillTheirDrawRequests) {
+    std::vector<ThemeDrawRequest> requests;
+    g_requests = &requests;
+    widget_hooks::Get().drawThemeElement = &Record;
+    Content(200, 0);
+    w->OnRender();
+    widget_hooks::Get().drawThemeElement = nullptr;
+    g_requests = nullptr;
+    const int kinds[] = {1, 5, 6, 3, 9, 10};
+    ASSERT_EQ(requests.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const ThemeDrawRequest& q = requests[i];
+        EXPECT_EQ(q.kind, kinds[i]);
+        EXPECT_TRUE(cBounds2::NearlyEqual(q.clipRect, w->visibleRect, 0)) << q.kind;
+        EXPECT_TRUE(q.windowActive);
+        EXPECT_TRUE(q.visible);
+        EXPECT_FALSE(q.down);
+        EXPECT_EQ(q.opacity, 1.0f);
+        EXPECT_EQ(q.icon, -1);
+    }
+    EXPECT_TRUE(cBounds2::NearlyEqual(requests[3].rect, w->vThumb, 0));
+    EXPECT_TRUE(requests[3].enabled);  // the thumb of a shown bar
+    EXPECT_FALSE(requests[0].enabled);
 }
 
 TEST_F(Wnd, ClampScrollKeepsSmallContentTopLeft) {

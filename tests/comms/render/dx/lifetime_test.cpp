@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comms/widgets/viewer.h"
+#include "comms/widgets/widget_hooks.h"
 #include "tests/comms/render/dx/dx_fixture.h"
 
 using namespace comms;
@@ -91,6 +92,22 @@ TEST_F(Lifetime, BlendStackRestoresTheCachedState) {
     EXPECT_EQ(cRender::GetStateCache().blendState, -1);
     cRender::PopBlendState();
     EXPECT_EQ(cRender::GetBlendStackDepth(), 0);
+}
+
+TEST_F(Lifetime, WidgetDrawSlotsReachTheRenderer) {
+    const widget_hooks::Table saved = widget_hooks::Get();
+    cRender::InstallWidgetDrawHooks();
+    cViewer camera;
+    cRender::SetCurrentCamera(&camera);
+    EXPECT_EQ(widget_hooks::GetCurrentCamera(), &camera);
+    // The manipulators' blend state is made once and then only set.
+    widget_hooks::SetBlendState(4, 5, 15);
+    const int first = cRender::GetStateCache().blendState;
+    EXPECT_GE(first, 0);
+    cRender::SetBlendState(-1);
+    widget_hooks::SetBlendState(4, 5, 15);
+    EXPECT_EQ(cRender::GetStateCache().blendState, first);
+    widget_hooks::Get() = saved;
 }
 
 TEST_F(Lifetime, RenderTargetsRestoreViewportScissorAndBackBuffer) {

@@ -1,0 +1,108 @@
+// Fills the widget library's slots that the renderer answers: text, fills,
+// gizmo shapes, the camera, render states and texture sizes.
+
+#include "comms/class/class_hooks.h"
+#include "comms/core/list.h"
+#include "comms/core/str.h"
+#include "comms/render/fonts.h"
+#include "comms/render/gradients.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/render/shapes3d.h"
+#include "comms/render/ui_draw.h"
+#include "comms/widgets/widget_hooks.h"
+
+namespace comms::cRender {
+
+namespace {
+
+// Centred both ways, in the font of that name (LoadFont keeps its registry,
+// so each name is loaded once).
+void Text3D(const char* font, const cVec3& point, const cColor& colour, const char* text) {
+    const int index = LoadFont(font);
+    if (index < 0) return;
+    cBounds2 box;
+    RenderText3D(&box, index, text, point, TextCentreX | TextCentreY, &colour);
+}
+
+void DepthState(int state) { SetDepthState(state); }
+
+// Blend states by (source, destination, write mask), adding; made once each.
+void BlendState(int source, int destination, int writeMask) {
+    struct Made {
+        int source, destination, writeMask, state;
+    };
+    static cList<Made> made;
+    for (const Made& m : made)
+        if (m.source == source && m.destination == destination && m.writeMask == writeMask) {
+            SetBlendState(m.state);
+            return;
+        }
+    const int state = CreateBlendState(source, destination, 0, writeMask);
+    if (state < 0) return;
+    made.Add({source, destination, writeMask, state});
+    SetBlendState(state);
+}
+
+// The widgets' text measuring: the advance width in the font.
+float MeasureWidgetText(int font, const char* text) {
+    cBounds2 box;
+    MeasureText(&box, font, text);
+    return box.x1 - box.x0;
+}
+
+float WidgetFontHeight(int font) {
+    const cList<FontEntry>& fonts = GetFontRegistry();
+    return font >= 0 && font < fonts.count ? float(fonts[font].data.lineHeight) : 0.f;
+}
+
+void DrawWidgetText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool) {
+    cBounds2 box;
+    RenderTextXY(&box, font, text, x, y, flags, &colour);
+}
+
+// The frame-rate display's overlay: plain fills and soft rounded boxes.
+void FillWidgetRect(const cBounds2& rect, const cColor& colour, bool) { FillRects(&rect, 1, colour); }
+
+void DrawWidgetSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
+                       const cColor& rimColour, bool) {
+    DrawGradientRoundRect(rect, corner, softness, power, colour, rimColour);
+}
+
+bool WidgetTextureInfo(int texture, int* width, int* height, int* depth, int* format, int* levels) {
+    Stub* r = GetRenderer();
+    if (!r || texture < 0 || !r->GetTextureRecord(texture)) return false;
+    *width = r->GetTextureWidth(texture);
+    *height = r->GetTextureHeight(texture);
+    *depth = r->GetTextureDepth(texture);
+    *format = r->GetTextureFormat(texture);
+    *levels = r->GetTextureLevels(texture);
+    return true;
+}
+
+}  // namespace
+
+void InstallWidgetDrawHooks() {
+    widget_hooks::Table& t = widget_hooks::Get();
+    t.getRendererKind = &GetRendererKind;
+    t.measureText = &MeasureWidgetText;
+    t.findFont = &LoadFont;
+    t.fontHeight = &WidgetFontHeight;
+    t.drawText = &DrawWidgetText;
+    t.fillRect = &FillWidgetRect;
+    t.drawSoftBox = &DrawWidgetSoftBox;
+    class_hooks::Get().textureInfo = &WidgetTextureInfo;
+    t.getCurrentCamera = &GetCurrentCamera;
+    t.drawColoredLine3D = &DrawColoredLine3D;
+    t.drawMarkers3D = &DrawMarkers3D;
+    t.drawArcFan3D = &DrawArcFan3D;
+    t.drawCone3D = &DrawCone3D;
+    t.drawFacingCircle3D = &DrawFacingCircle3D;
+    t.drawArc3D = &DrawArc3D;
+    t.drawBox3D = &DrawBox3D;
+    t.drawText3D = &Text3D;
+    t.setDepthState = &DepthState;
+    t.setBlendState = &BlendState;
+}
+
+}  // namespace comms::cRender

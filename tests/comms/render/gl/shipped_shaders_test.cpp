@@ -1,0 +1,376 @@
+// The GLSL files the program ships (data/Shaders, copied beside the programs
+// by the build) compile and link for every request the start-up and the
+// drawing code make, declare the names their callers set, and put the
+// expected pixels on the window.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "comms/core/cio.h"
+#include "comms/render/fonts.h"
+#include "comms/render/gradients.h"
+#include "comms/render/ui_draw.h"
+#include "comms/render/render.h"
+#include "comms/render/vertexformat.h"
+#include "tests/comms/render/gl/gl_fixture.h"
+
+namespace {
+
+using namespace comms;
+using gl_testing::GLWindow;
+using gl_testing::LogText;
+
+struct Request {
+    const char* name;
+    int* format;
+    const char* defines;
+    std::vector<const char*> samplers;
+    std::vector<const char*> constants;
+};
+
+const std::vector<Request>& Requests() {
+    static const std::vector<Request> list = {
+        // The start-up warm-up rows whose shader ships.
+        {"hud2t", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {"LightMod"}},
+        {"hud_smooth", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
+        {"LinesPointsUI", &VF_PosColor, "", {}, {}},
+        {"Colored", &VF_PosColor, "", {}, {}},
+        {"RenderSystem", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
+        {"RenderSystem", &VF_PosColorTex2, "#define WORLD_SPACE", {"s_Sampler0"}, {}},
+        {"Font", &VF_PosColorTex, "", {"s_Glyphs"}, {}},
+        // The drawing primitives' requests.
+        {"SolidUI", &VF_PosColor, "", {}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_1D", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_1D\n#define OVERRIDE_ALPHA", {"s_Src"}, {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_2D", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_2D\n#define ALPHA_CHANNEL_AS_COLOR", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_2D\n#define OVERRIDE_ALPHA", {"s_Src"}, {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_2D\n#define OVERRIDE_ALPHA\n#define ALPHA_CHANNEL_AS_COLOR", {"s_Src"},
+         {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_3D", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_3D\n#define OVERRIDE_ALPHA", {"s_Src"}, {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_3D\n#define OVERRIDE_ALPHA\n#define ALPHA_CHANNEL_AS_COLOR", {"s_Src"},
+         {"c_Alpha"}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_CUBE", {"s_Src"}, {}},
+        {"TexturedUI", &VF_PosTex, "#define SRC_CUBE\n#define OVERRIDE_ALPHA\n", {"s_Src"}, {"c_Alpha"}},
+        {"IconUI", &VF_PosTex, "", {"s_Decal"}, {"c_Disabled", "c_Hot", "c_Alpha"}},
+        {"DitherUI", &VF_Pos, "", {}, {"c_Orig", "c_Color0", "c_Color1"}},
+        {"RadialGradientUI", &VF_Pos, "#define HORIZONTAL", {},
+         {"c_SegFrom", "c_SegTo", "c_CenterColor", "c_BoundColor", "c_SegRadius", "c_GradRadius", "c_Power",
+          "c_CaveFrom", "c_CaveTo", "c_FlatFrom", "c_FlatTo", "c_HalfFrom", "c_HalfTo", "c_HalfFlat"}},
+        {"RadialGradientUI", &VF_Pos, "", {},
+         {"c_SegFrom", "c_SegTo", "c_CenterColor", "c_BoundColor", "c_SegRadius", "c_GradRadius", "c_Power",
+          "c_CaveFrom", "c_CaveTo", "c_FlatFrom", "c_FlatTo", "c_HalfFrom", "c_HalfTo", "c_HalfFlat"}},
+    };
+    return list;
+}
+
+struct PosColor {
+    float x, y, z;
+    uint8_t rgba[4];
+};
+struct PosTex {
+    float x, y, z, u, v;
+};
+struct Pos {
+    float x, y, z;
+};
+struct PosColorTex {
+    float x, y, z;
+    uint8_t rgba[4];
+    float u, v;
+};
+struct PosColorTex2 {
+    float x, y, z;
+    uint8_t rgba[4];
+    float u0, v0, u1, v1;
+};
+
+class GLShippedShaders : public GLWindow {
+protected:
+    void SetUp() override {
+        GLWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        savedFolder = cIO::GetProgramFolder().text;
+        savedWrite = cIO::GetWriteFolder().text;
+        cIO::DefaultSource()->SetFolder(cIO::FullPath(QUIL_APP_DIR).text);
+        cIO::SetWriteFolder("");
+        Start();
+        cRender::SetCullMode(CullNone);
+        cRender::SetDepthState(-1);
+        point = cRender::CreateSamplerState(FilterNearest, WrapClamp, WrapClamp, WrapClamp);
+        const cColor grey(0.25f, 0.25f, 0.25f, 1);
+        Renderer()->Clear(true, true, &grey, 1.0f);
+    }
+    void TearDown() override {
+        if (!savedFolder.empty()) {
+            cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+            cIO::SetWriteFolder(savedWrite.c_str());
+        }
+        GLWindow::TearDown();
+    }
+    int Use(const char* name, int format, const char* defines = "") {
+        int h = cRender::GetShader(name, format, defines);
+        EXPECT_GE(h, 0) << name << " " << defines << "\n" << LogText();
+        cRender::SetShader(h);
+        return h;
+    }
+    void Constant(int shader, const char* name, float v) {
+        Renderer()->SetConstantFloat(Renderer()->GetShaderConstant(shader, name), v);
+    }
+    void Constant2(int shader, const char* name, float x, float y) {
+        const cVec2 v(x, y);
+        Renderer()->SetConstantFloat2(Renderer()->GetShaderConstant(shader, name), &v);
+    }
+    void Constant4(int shader, const char* name, float r, float g, float b, float a) {
+        const float v[4] = {r, g, b, a};
+        Renderer()->SetConstantFloat4(Renderer()->GetShaderConstant(shader, name), v);
+    }
+    int Texture(int format, int w, int h, const std::vector<uint8_t>& bytes) {
+        cImage img;
+        img.Create(format, w, h, 1, 1);
+        std::memcpy(img.data, bytes.data(), bytes.size());
+        int t = Renderer()->CreateTextureFromImage(&img);
+        EXPECT_GE(t, 0);
+        Renderer()->SetTextureSampler(t, point);
+        return t;
+    }
+    void Read() { ASSERT_TRUE(Renderer()->ReadScreen(&screen)); }
+    std::vector<int> At(int x, int y) {
+        int p[3];
+        Pixel(screen, x, y, p);
+        return {p[0], p[1], p[2]};
+    }
+    template <class V>
+    void Quad(V a, V b, V c, V d) {
+        V q[6] = {a, b, c, a, c, d};
+        cRender::DrawVertices(PrimTriangles, q, 6);
+    }
+
+    std::string savedFolder, savedWrite;
+    int point = -1;
+    cImage screen;
+};
+
+TEST_F(GLShippedShaders, EveryShippedFileCompilesForEveryRequest) {
+    std::set<std::string> requested;
+    for (const Request& r : Requests()) {
+        SCOPED_TRACE(std::string(r.name) + " " + r.defines);
+        requested.insert(r.name);
+        int h = Renderer()->GetShader(r.name, *r.format, r.defines);
+        ASSERT_GE(h, 0) << LogText();
+        EXPECT_TRUE(gl::Shaders().records[h].HasStages());
+        EXPECT_EQ(gl::Shaders().records[h].samplers.count, int(r.samplers.size()));
+        for (const char* s : r.samplers) EXPECT_GE(Renderer()->GetShaderSampler(h, s), 0) << s;
+        for (const char* c : r.constants) EXPECT_GE(Renderer()->GetShaderConstant(h, c), 0) << c;
+        EXPECT_EQ(gl::Shaders().records[h].constants.count, int(r.constants.size()));
+    }
+    EXPECT_EQ(LogText().find("rror"), std::string::npos) << LogText();
+    // Every shipped GLSL file is one of the requests.
+    const std::string folder = std::string(QUIL_APP_DIR) + "/Shaders";
+    DIR* dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    int files = 0;
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n.size() < 5 || n.compare(n.size() - 5, 5, ".glsl") != 0) continue;
+        ++files;
+        EXPECT_TRUE(requested.count(n.substr(0, n.size() - 5))) << n << " is requested by nobody";
+    }
+    closedir(dir);
+    EXPECT_GE(files, 11);
+}
+
+TEST_F(GLShippedShaders, SolidLinesAndDitherPutTheirPixels) {
+    Use("SolidUI", VF_PosColor);
+    const PosColor red[4] = {{10, 30, 0, {255, 0, 0, 255}}, {10, 10, 0, {255, 0, 0, 255}},
+                             {30, 10, 0, {255, 0, 0, 255}}, {30, 30, 0, {255, 0, 0, 255}}};
+    Quad(red[0], red[1], red[2], red[3]);
+    Use("LinesPointsUI", VF_PosColor);
+    const PosColor dot[1] = {{50, 60, 0, {0, 255, 0, 255}}};
+    cRender::DrawVertices(PrimPoints, dot, 1);
+    int dither = Use("DitherUI", VF_Pos);
+    Constant2(dither, "c_Orig", 200, 200);
+    Constant4(dither, "c_Color0", 1, 0, 0, 1);
+    Constant4(dither, "c_Color1", 0, 0, 1, 1);
+    Quad(Pos{200, 204, 0}, Pos{200, 200, 0}, Pos{204, 200, 0}, Pos{204, 204, 0});
+    Read();
+    EXPECT_EQ(At(10, 10), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(29, 29), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(30, 30), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(50, 60), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(51, 60), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(200, 200), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(201, 200), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(201, 201), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(203, 202), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(204, 204), (std::vector<int>{64, 64, 64}));
+}
+
+TEST_F(GLShippedShaders, TexturedIconAndFontSampleTheirTextures) {
+    // 2 x 2: bottom row red (alpha 255), green (alpha 128); top row blue, white (alpha 0).
+    int t = Texture(cImage::Rgba8, 2, 2, {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0});
+    Use("TexturedUI", VF_PosTex, "#define SRC_2D");
+    Renderer()->SetTexture(0, t);
+    Quad(PosTex{100, 120, 0, 0, 1}, PosTex{100, 100, 0, 0, 0}, PosTex{120, 100, 0, 1, 0}, PosTex{120, 120, 0, 1, 1});
+    int grey = Use("TexturedUI", VF_PosTex, "#define SRC_2D\n#define OVERRIDE_ALPHA\n#define ALPHA_CHANNEL_AS_COLOR");
+    Constant(grey, "c_Alpha", 1.0f);
+    Renderer()->SetTexture(0, t);
+    Quad(PosTex{130, 120, 0, 0, 1}, PosTex{130, 100, 0, 0, 0}, PosTex{150, 100, 0, 1, 0}, PosTex{150, 120, 0, 1, 1});
+
+    int icon = Use("IconUI", VF_PosTex);
+    Constant(icon, "c_Disabled", 0);
+    Constant(icon, "c_Hot", 0);
+    Constant(icon, "c_Alpha", 1);
+    Renderer()->SetTexture(0, t);
+    Quad(PosTex{160, 120, 0, 0, 1}, PosTex{160, 100, 0, 0, 0}, PosTex{180, 100, 0, 1, 0}, PosTex{180, 120, 0, 1, 1});
+    Constant(icon, "c_Disabled", 1);
+    Quad(PosTex{190, 120, 0, 0, 1}, PosTex{190, 100, 0, 0, 0}, PosTex{210, 100, 0, 1, 0}, PosTex{210, 120, 0, 1, 1});
+
+    // A glyph page of one channel: covered left column, empty right one.
+    int page = Texture(cImage::R8, 2, 2, {255, 0, 255, 0});
+    Use("Font", VF_PosColorTex);
+    Renderer()->SetTexture(0, page);
+    cRender::SetBlendState(cRender::CreateBlendState(BlendSrcAlpha, BlendInvSrcAlpha, BlendAdd, 15));
+    const PosColorTex g[4] = {{220, 120, 0, {255, 255, 0, 255}, 0, 1}, {220, 100, 0, {255, 255, 0, 255}, 0, 0},
+                              {240, 100, 0, {255, 255, 0, 255}, 1, 0}, {240, 120, 0, {255, 255, 0, 255}, 1, 1}};
+    Quad(g[0], g[1], g[2], g[3]);
+    cRender::SetBlendState(-1);
+    Read();
+    EXPECT_EQ(At(105, 105), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(115, 105), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(105, 115), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(115, 115), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(At(135, 105), (std::vector<int>{255, 255, 255}));  // alpha as grey
+    EXPECT_EQ(At(145, 105), (std::vector<int>{128, 128, 128}));
+    EXPECT_EQ(At(145, 115), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(At(165, 105), (std::vector<int>{255, 0, 0}));  // plain icon
+    const std::vector<int> pale = At(195, 105);             // disabled: greyed
+    EXPECT_EQ(pale[1], pale[2]);
+    EXPECT_LT(pale[0] - pale[1], 80);
+    EXPECT_EQ(At(225, 105), (std::vector<int>{255, 255, 0}));  // covered glyph texel
+    EXPECT_EQ(At(235, 105), (std::vector<int>{64, 64, 64}));   // empty one
+}
+
+TEST_F(GLShippedShaders, GradientSegmentsShadeByDistance) {
+    for (int variant = 0; variant < 2; ++variant) {
+        SCOPED_TRACE(variant);
+        int h = Use("RadialGradientUI", VF_Pos, variant == 0 ? "#define HORIZONTAL" : "");
+        // Variant 0: horizontal segment (300, 100)-(340, 100); variant 1:
+        // vertical segment (100, 300)-(100, 340). Radius 10, the last 5
+        // pixels fade from white to black.
+        const float fx = variant == 0 ? 300.0f : 100.0f, fy = variant == 0 ? 100.0f : 300.0f;
+        const float tx = variant == 0 ? 340.0f : 100.0f, ty = variant == 0 ? 100.0f : 340.0f;
+        Constant2(h, "c_SegFrom", fx, fy);
+        Constant2(h, "c_SegTo", tx, ty);
+        Constant4(h, "c_CenterColor", 1, 1, 1, 1);
+        Constant4(h, "c_BoundColor", 0, 0, 0, 1);
+        Constant(h, "c_SegRadius", 10);
+        Constant(h, "c_GradRadius", 5);
+        Constant(h, "c_Power", 1);
+        for (const char* name : {"c_CaveFrom", "c_CaveTo", "c_FlatFrom", "c_FlatTo", "c_HalfFlat"})
+            Constant(h, name, 0);
+        Constant(h, "c_FlatTo", 1);
+        Quad(Pos{fx - 20, fy - 20, 0}, Pos{tx + 20, fy - 20, 0}, Pos{tx + 20, ty + 20, 0}, Pos{fx - 20, ty + 20, 0});
+    }
+    Read();
+    // Centre line white, 7 pixels off part-way, 20 off untouched.
+    EXPECT_EQ(At(320, 100), (std::vector<int>{255, 255, 255}));
+    const int mid = At(320, 107)[0];
+    EXPECT_GT(mid, 60);
+    EXPECT_LT(mid, 200);
+    EXPECT_EQ(At(320, 120), (std::vector<int>{64, 64, 64}));
+    // The round start cap darkens with the distance to the end point; the
+    // flat end keeps the distance across the segment.
+    const int cap = At(293, 103)[0];
+    EXPECT_GT(cap, 90);
+    EXPECT_LT(cap, 180);
+    EXPECT_EQ(At(347, 103), (std::vector<int>{255, 255, 255}));
+    // Vertical.
+    EXPECT_EQ(At(100, 320), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(At(120, 320), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(103, 293)[0], cap);
+    EXPECT_EQ(At(103, 347), (std::vector<int>{255, 255, 255}));
+}
+
+TEST_F(GLShippedShaders, SkinShaderTintsTheSkinByTheOverlayAndLightMod) {
+    const std::vector<uint8_t> brown = {200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255, 200, 100, 50, 255};
+    int skin = Texture(cImage::Rgba8, 2, 2, brown);
+    int overlay = Texture(cImage::Rgba8, 2, 2, std::vector<uint8_t>(16, 255));
+    int h = Use("hud2t", VF_PosColorTex2, "#define SCREEN_SPACE");
+    Renderer()->SetTexture(Renderer()->GetShaderSampler(h, "s_Sampler0"), skin);
+    Renderer()->SetTexture(Renderer()->GetShaderSampler(h, "s_Sampler1"), overlay);
+    EXPECT_EQ(Renderer()->GetShaderSampler(h, "s_Sampler0"), 0);  // stage 0 is the skin
+    Constant(h, "LightMod", 0.5f);
+    const uint8_t w[4] = {255, 255, 255, 255};
+    auto v = [&](float x, float y, float u, float vv) {
+        PosColorTex2 p{x, y, 0, {w[0], w[1], w[2], w[3]}, u, vv, u, vv};
+        return p;
+    };
+    Quad(v(10, 60, 0, 1), v(10, 40, 0, 0), v(30, 40, 1, 0), v(30, 60, 1, 1));
+    Read();
+    const std::vector<int> p = At(20, 50);
+    EXPECT_NEAR(p[0], 100, 2);
+    EXPECT_NEAR(p[1], 50, 2);
+    EXPECT_NEAR(p[2], 25, 2);
+}
+
+// One pixel check per interface shader, drawn through the drawing primitives
+// in window pixels (y up).
+TEST_F(GLShippedShaders, DrawingPrimitivesPutTheirPixels) {
+    const cColor red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1), white(1, 1, 1, 1), black(0, 0, 0, 1);
+    FillRect(cBounds2{10, 10, 30, 30}, red);                        // SolidUI
+    DrawUILine2DXY(40, 50, 60, 50, green);                           // LinesPointsUI
+    DrawDitherRect(cBounds2{200, 200, 204, 204}, cVec2(200, 200), red, blue);  // DitherUI
+    // TexturedUI: bottom row red, green; top row blue, white.
+    int t = Texture(cImage::Rgba8, 2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    DrawTexture(cBounds2{100, 100, 120, 120}, t, -1, false, point, false);
+    // IconUI: a sheet of two 16 x 16 cells, red then green; cell 1 drawn.
+    std::vector<uint8_t> sheet(32 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &sheet[size_t(y * 32 + x) * 4];
+            p[0] = x < 16 ? 255 : 0, p[1] = x < 16 ? 0 : 255, p[2] = 0, p[3] = 255;
+        }
+    int icons = Texture(cImage::Rgba8, 32, 16, sheet);
+    DrawIcon(cBounds2{160, 100, 176, 116}, icons, 1, 0, 1.0f, 16, 16);
+    DrawGradientDot(cVec2(300, 300), 10, 5, 1, white, black);      // RadialGradientUI
+    // Font: one glyph "A" covering a fully covered page.
+    FontEntry entry;
+    entry.name = "GLTestFont";
+    entry.data.ascent = entry.data.lineHeight = 8;
+    FontGlyph a;
+    a.code = 'A';
+    a.uLeft = 0, a.vBottom = 0, a.uRight = 1, a.vTop = 1;
+    a.width = a.height = a.xAdvance = 8;
+    entry.data.glyphs.Add(a);
+    entry.texture = Texture(cImage::R8, 2, 2, {255, 255, 255, 255});
+    const int font = GetFontRegistry().Add(entry);
+    cBounds2 box;
+    const cColor yellow(1, 1, 0, 1);
+    RenderText(&box, font, "A", 250, 200, 0, &yellow);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    Read();
+    EXPECT_EQ(At(20, 20), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(30, 30), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(45, 50), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(200, 200), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(201, 200), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(105, 105), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(115, 105), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(105, 115), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(At(168, 108), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(At(300, 300), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(At(320, 300), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(254, 196), (std::vector<int>{255, 255, 0}));
+    EXPECT_EQ(At(254, 203), (std::vector<int>{64, 64, 64}));
+}
+
+}  // namespace
