@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
@@ -525,7 +526,16 @@ void cWnd::DrawElement(ThemeDrawRequest& e, int kind, const cBounds2& rect, bool
 }
 
 void cWnd::OnRender() {
-    ThemeDrawRequest e;
+    // One request serves every window: each call sets every field that the
+    // window's elements carry and the rest keep their defaults, so drawing
+    // builds none of the request's strings and lists. A window drawn from
+    // inside another's drawing takes a request of its own.
+    static ThemeDrawRequest shared;
+    static bool sharedInUse = false;
+    std::optional<ThemeDrawRequest> own;
+    const bool useShared = !sharedInUse;
+    ThemeDrawRequest& e = useShared ? shared : own.emplace();
+    if (useShared) sharedInUse = true;
     e.clipRect = visibleRect;
     e.windowActive = IsActive();
     e.activity = active.value;
@@ -550,6 +560,7 @@ void cWnd::OnRender() {
         DrawElement(e, 11, leftArrow, both(11), kFadeLeft, hBarShown, kFadeHBar);
         DrawElement(e, 12, rightArrow, both(12), kFadeRight, hBarShown, kFadeHBar);
     }
+    if (useShared) sharedInUse = false;
 }
 
 bool cWnd::HitTest(bool covered) {
