@@ -3,7 +3,8 @@
 #include <string>
 
 #include "ClassEngine/hooks.h"
-
+#include "app/appmain.h"
+#include "app/frame_hooks.h"
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    app::InstallMainHooks();
+    app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
@@ -46,8 +49,13 @@ int main(int argc, char** argv) {
     };
     comms::widget_hooks::Get().precompileShaders = comms::PrecompileShaders;
     // The application start-up binds the engine settings ("Settings" to
-    // "Xmls/Settings.xml", widget layer 4).
-    if (!hooks::Get().appStartup) hooks::Get().appStartup = comms::StartEngineSettings;
+    // "Xmls/Settings.xml", widget layer 4); the frame reads two of them. The
+    // renderer-ready step creates the two widget themes.
+    app::frame_hooks::Table& frame = app::frame_hooks::Get();
+    frame.createEngineSettings = comms::StartEngineSettings;
+    frame.showGrid = [] { return comms::g_Settings && comms::g_Settings->ShowGrid; };
+    frame.wireframe = [] { return comms::g_Settings && comms::g_Settings->Wireframe; };
+    frame.createThemes = comms::CreateThemes;
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif
