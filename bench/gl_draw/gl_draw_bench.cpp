@@ -7,17 +7,12 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstdio>
-#include <string>
 
-#include "comms/core/cio.h"
-#include "comms/core/winmain.h"
+#include "bench/gl_bench_context.h"
 #include "comms/render/gl/render_gl.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
-#include "platform/win32/window.h"
 
 namespace {
 
@@ -38,24 +33,12 @@ Scene& Setup() {
     static bool done = false;
     if (done) return s;
     done = true;
-    if (!std::getenv("DISPLAY")) return s;
-    std::string dir = "/tmp/quil_gl_bench";
-    std::string shaders = dir + "/Shaders";
-    std::system(("mkdir -p '" + shaders + "'").c_str());
-    if (FILE* f = std::fopen((shaders + "/color.glsl").c_str(), "w")) {
-        std::fputs("// Vertex shader\nattribute vec3 Pos;\nattribute vec4 Color;\nvarying vec4 vColor;\n"
-                   "uniform mat4 g_WorldMatrix;\n"
-                   "void main() { vColor = Color; gl_Position = vec4(Pos, 1.0) * g_WorldMatrix; }\n"
-                   "// Fragment shader\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n",
-                   f);
-        std::fclose(f);
-    }
-    cIO::DefaultSource()->SetFolder(dir.c_str());
-    cIO::SetWriteFolder("");
-    if (!win32::CreateMainWindow("Quillom", win32::CW_USEDEFAULT, win32::CW_USEDEFAULT, 400, 400,
-                                 cWinMain_WndProc))
+    if (!gl_bench::OpenContext("/tmp/quil_gl_bench", "color",
+                               "// Vertex shader\nattribute vec3 Pos;\nattribute vec4 Color;\nvarying vec4 vColor;\n"
+                               "uniform mat4 g_WorldMatrix;\n"
+                               "void main() { vColor = Color; gl_Position = vec4(Pos, 1.0) * g_WorldMatrix; }\n"
+                               "// Fragment shader\nvarying vec4 vColor;\nvoid main() { gl_FragColor = vColor; }\n"))
         return s;
-    if (!cRender::CreateRenderer(0)) return s;
     const cBounds2 vp{0, 0, 256, 256};
     cRender::GetRenderer()->SetViewport(&vp);
     s.shader = cRender::GetShader("color", VF_PosColor, "");
@@ -72,10 +55,7 @@ Scene& Setup() {
 
 // The scene, or null after marking the benchmark skipped.
 const Scene* Ready(benchmark::State& state) {
-    Scene& s = Setup();
-    if (s.ok) return &s;
-    state.SkipWithError("no display or no context");
-    return nullptr;
+    return gl_bench::Ready(Setup(), state);
 }
 
 void Frame(const Scene& s, cRender::Stub* r) {

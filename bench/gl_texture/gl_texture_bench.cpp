@@ -6,18 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "comms/core/cio.h"
-#include "comms/core/winmain.h"
+#include "bench/gl_bench_context.h"
 #include "comms/render/gl/render_gl.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
-#include "platform/win32/window.h"
 
 namespace {
 
@@ -38,24 +33,12 @@ Scene& Setup() {
     static bool done = false;
     if (done) return s;
     done = true;
-    if (!std::getenv("DISPLAY")) return s;
-    std::string dir = "/tmp/quil_gl_texture_bench";
-    std::string shaders = dir + "/Shaders";
-    std::system(("mkdir -p '" + shaders + "'").c_str());
-    if (FILE* f = std::fopen((shaders + "/tex.glsl").c_str(), "w")) {
-        std::fputs("// Vertex shader\nattribute vec3 Pos;\nattribute vec2 TexCoord;\nvarying vec2 vUv;\n"
-                   "void main() { vUv = TexCoord; gl_Position = vec4(Pos, 1.0); }\n"
-                   "// Fragment shader\nuniform sampler2D s_Tex;\nvarying vec2 vUv;\n"
-                   "void main() { gl_FragColor = texture2D(s_Tex, vUv); }\n",
-                   f);
-        std::fclose(f);
-    }
-    cIO::DefaultSource()->SetFolder(dir.c_str());
-    cIO::SetWriteFolder("");
-    if (!win32::CreateMainWindow("Quillom", win32::CW_USEDEFAULT, win32::CW_USEDEFAULT, 400, 400,
-                                 cWinMain_WndProc))
+    if (!gl_bench::OpenContext("/tmp/quil_gl_texture_bench", "tex",
+                               "// Vertex shader\nattribute vec3 Pos;\nattribute vec2 TexCoord;\nvarying vec2 vUv;\n"
+                               "void main() { vUv = TexCoord; gl_Position = vec4(Pos, 1.0); }\n"
+                               "// Fragment shader\nuniform sampler2D s_Tex;\nvarying vec2 vUv;\n"
+                               "void main() { gl_FragColor = texture2D(s_Tex, vUv); }\n"))
         return s;
-    if (!cRender::CreateRenderer(0)) return s;
     cRender::Stub* r = cRender::GetRenderer();
     s.shader = cRender::GetShader("tex", VF_PosTex, "");
     s.big.Create(cImage::Rgba8, kSide, kSide, 1, 12);
@@ -74,10 +57,7 @@ Scene& Setup() {
 }
 
 Scene* Ready(benchmark::State& state) {
-    Scene& s = Setup();
-    if (s.ok) return &s;
-    state.SkipWithError("no display or no context");
-    return nullptr;
+    return gl_bench::Ready(Setup(), state);
 }
 
 void BM_UploadWithMips(benchmark::State& state) {

@@ -3,13 +3,19 @@
 #include <benchmark/benchmark.h>
 
 #include "comms/core/input.h"
+#include "comms/widgets/widget_hooks.h"
 #include "comms/widgets/wnd.h"
 
 namespace {
 
 using namespace comms;
 
+// A theme that is asked for every element and draws nothing.
+void DrawNothing(cTheme*, const ThemeDrawRequest&) {}
+
 void BM_WidgetFrame(benchmark::State& state) {
+    auto* const savedDraw = widget_hooks::Get().drawThemeElement;
+    widget_hooks::Get().drawThemeElement = &DrawNothing;
     ClearWidgets();
     for (int i = 0; i < 2000; ++i) {
         auto* w = new cWnd;
@@ -38,6 +44,7 @@ void BM_WidgetFrame(benchmark::State& state) {
     }
     ReleaseWidgetCapture();
     ClearWidgets();
+    widget_hooks::Get().drawThemeElement = savedDraw;
 }
 BENCHMARK(BM_WidgetFrame)->Unit(benchmark::kMillisecond);
 

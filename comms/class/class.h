@@ -137,7 +137,24 @@ public:
     virtual bool SaveFile(const char* path);
     virtual bool SaveToStr(cStr& out);
     virtual bool LoadFromStr(const cStr& in);
-    // (The Class Explorer's row queries take their places here.)
+    // Row queries of the Class Explorer, asked of the listed object's type
+    // (for an object member, the member object itself). flags: 1 leaf rows,
+    // 2 branch rows, 4 the "add..." row of a container (mapped to index -1).
+    virtual int GetVisibleMemberCount(void* object, int flags);
+    virtual int GetVisibleMemberIndex(int row, void* object, int flags);
+    virtual cClass* GetVisibleMemberType(int row, void* object, int flags);
+    virtual void* GetVisibleMemberAddress(int row, void* object, int flags);
+    virtual void* GetVisibleMemberExtra(int row, void* object, int flags);
+    virtual bool HasVisibleMembers(int index, void* object);
+    virtual bool VisibleHasMembers(int row, void* object, int flags);
+    virtual const char* GetVisibleMemberName(int row, void* object, int flags);
+    virtual const char* GetVisibleMemberLabel(int row, void* object, void* context, int flags);
+    virtual bool IsVisibleMemberExpanded(int row, void* object, int flags);
+    virtual const char* GetMemberLabel(int index, void* context);
+    // Classes the "add..." row offers: names, group texts and one group
+    // position per name (-1 none). False when none is offered.
+    virtual bool GetAddableClasses(cList<cStr>& classNames, cList<cStr>& groups, cList<int>& groupOfClass, int row,
+                                   void* object, int flags, cClass* filter, void* filterContext);
     virtual void Invoke(void* /*object*/, void* /*context*/) {}
     virtual cClass* GetParent() { return Parent; }
     virtual void SetParent(cClass* parent);
@@ -157,6 +174,8 @@ public:
     cMemberRecord* GetMemberRecordByName(const char* name);
     bool FindMember(const char* name, cClass** type, void** address, void** extra, void* object);
     cClass* GetAncestor(int level);
+    // ExplorerFlags &= mask through the object and every object below it.
+    void MaskExplorerFlags(void* object, uint8_t mask);
 
     // Registration body helpers (see RegisterMembers of the records).
     // Sets the parent of every class member and answers whether the members

@@ -102,7 +102,9 @@ void DrawGradientSegment(const cVec2& p, const cVec2& q, float radius, float gra
         if (clipEnd) box.x1 = T.x;
     }
     const cVec2 c0 = ThroughWorld(box.x0, box.y0), c1 = ThroughWorld(box.x1, box.y1);
-    box = cBounds2(std::floor(c0.x + 0.5f), std::floor(c0.y + 0.5f), std::floor(c1.x + 0.5f), std::floor(c1.y + 0.5f));
+    // A turning world matrix may swap the corners.
+    box = cBounds2(std::floor(std::fmin(c0.x, c1.x) + 0.5f), std::floor(std::fmin(c0.y, c1.y) + 0.5f),
+                   std::floor(std::fmax(c0.x, c1.x) + 0.5f), std::floor(std::fmax(c0.y, c1.y) + 0.5f));
     const cBounds2& scissor = cRender::GetScissorRect();
     if (!scissor.IsEmpty()) {
         box = cBounds2::Intersect(box, scissor);

@@ -48,9 +48,25 @@ void DepthOffCullNone() {
     cRender::SetCullMode(0);
 }
 
-void AddQuadIndices(cList<uint32_t>& indices, uint32_t n) {
+// One coloured quad of `r`, corners top-left, bottom-left, bottom-right,
+// top-right with the colours in that order.
+void AddColourQuad(cList<ColorVertex>& vertices, cList<uint32_t>& indices, const cBounds2& r, uint32_t cA,
+                   uint32_t cB, uint32_t cC, uint32_t cD) {
+    const uint32_t n = uint32_t(vertices.count);
     const uint32_t q[6] = {n, n + 1, n + 2, n, n + 2, n + 3};
     indices.AddArray(q, 6);
+    vertices.Add({r.x0, r.y1, 0, cA});
+    vertices.Add({r.x0, r.y0, 0, cB});
+    vertices.Add({r.x1, r.y0, 0, cC});
+    vertices.Add({r.x1, r.y1, 0, cD});
+}
+
+// Draws gathered coloured quads with the solid UI shader, without depth test
+// or culling; nothing when there are none.
+void DrawColourQuads(LazyShader& shader, const cList<ColorVertex>& vertices, const cList<uint32_t>& indices) {
+    DepthOffCullNone();
+    cRender::SetShader(shader.Get("SolidUI", VF_PosColor, ""));
+    cRender::DrawIndexed(PrimTriangles, vertices.items, vertices.count, indices.items, indices.count, 4);
 }
 
 cColor LerpColour(const cColor& a, const cColor& b, float t) {
@@ -97,16 +113,10 @@ void FillRects(const cBounds2* rects, int count, const cColor& colour) {
     for (int i = 0; i < count; ++i) {
         const cBounds2& r = rects[i];
         if (r.IsEmpty()) continue;
-        AddQuadIndices(indices, uint32_t(vertices.count));
-        vertices.Add({r.x0, r.y1, 0, c});
-        vertices.Add({r.x0, r.y0, 0, c});
-        vertices.Add({r.x1, r.y0, 0, c});
-        vertices.Add({r.x1, r.y1, 0, c});
+        AddColourQuad(vertices, indices, r, c, c, c, c);
     }
     if (indices.count == 0) return;
-    DepthOffCullNone();
-    cRender::SetShader(shader.Get("SolidUI", VF_PosColor, ""));
-    cRender::DrawIndexed(PrimTriangles, vertices.items, vertices.count, indices.items, indices.count, 4);
+    DrawColourQuads(shader, vertices, indices);
 }
 
 void FillRect(const cBounds2& rect, const cColor& colour) { FillRects(&rect, 1, colour); }
@@ -147,17 +157,11 @@ void FillGradientRects(const cBounds2* rects, int count, const cColor& first, co
                 break;
             }
         }
-        AddQuadIndices(indices, uint32_t(vertices.count));
-        vertices.Add({A.x, A.y, 0, cA});
-        vertices.Add({B.x, B.y, 0, cB});
-        vertices.Add({C.x, C.y, 0, cC});
-        vertices.Add({D.x, D.y, 0, cD});
+        AddColourQuad(vertices, indices, r, cA, cB, cC, cD);
     }
     if (indices.count == 0) return;
     cRender::SetBlendState(GetUIBlendState());
-    DepthOffCullNone();
-    cRender::SetShader(shader.Get("SolidUI", VF_PosColor, ""));
-    cRender::DrawIndexed(PrimTriangles, vertices.items, vertices.count, indices.items, indices.count, 4);
+    DrawColourQuads(shader, vertices, indices);
 }
 
 void FillGradientRect(const cBounds2& rect, const cColor& first, const cColor& second, int type) {

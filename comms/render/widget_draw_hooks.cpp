@@ -10,6 +10,7 @@
 #include "comms/render/render.h"
 #include "comms/render/shapes3d.h"
 #include "comms/render/ui_draw.h"
+#include "comms/widgets/settings.h"
 #include "comms/widgets/widget_hooks.h"
 
 namespace comms::cRender {
@@ -56,16 +57,47 @@ float WidgetFontHeight(int font) {
     return font >= 0 && font < fonts.count ? float(fonts[font].data.lineHeight) : 0.f;
 }
 
-void DrawWidgetText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool) {
+// While it lives, 2D drawing happens in the quarter-turned view when asked
+// to: a point of the turned view is turned by the settings' screen rotation
+// about the origin and moved by the turned screen's origin offset, so that it
+// lands where the oriented pointer reads it. The world matrix it found is put
+// back when it goes.
+class TurnedView {
+public:
+    explicit TurnedView(bool turned) {
+        if (!turned || !g_Settings) return;
+        saved_ = GetWorldMatrix();
+        active_ = true;
+        const cVec2 origin = g_Settings->ScreenExtentVector();
+        SetWorldMatrix(g_Settings->ScreenRotationMatrix(cVec2(0, 0)) * cMat4::TranslationXYZ(origin.x, origin.y, 0) *
+                       saved_);
+    }
+    ~TurnedView() {
+        if (active_) SetWorldMatrix(saved_);
+    }
+    TurnedView(const TurnedView&) = delete;
+    TurnedView& operator=(const TurnedView&) = delete;
+
+private:
+    cMat4 saved_ = cMat4::Identity;
+    bool active_ = false;
+};
+
+void DrawWidgetText(int font, const char* text, float x, float y, const cColor& colour, int flags, bool turned) {
+    const TurnedView view(turned);
     cBounds2 box;
     RenderTextXY(&box, font, text, x, y, flags, &colour);
 }
 
 // The frame-rate display's overlay: plain fills and soft rounded boxes.
-void FillWidgetRect(const cBounds2& rect, const cColor& colour, bool) { FillRects(&rect, 1, colour); }
+void FillWidgetRect(const cBounds2& rect, const cColor& colour, bool turned) {
+    const TurnedView view(turned);
+    FillRects(&rect, 1, colour);
+}
 
 void DrawWidgetSoftBox(const cBounds2& rect, float corner, float softness, float power, const cColor& colour,
-                       const cColor& rimColour, bool) {
+                       const cColor& rimColour, bool turned) {
+    const TurnedView view(turned);
     DrawGradientRoundRect(rect, corner, softness, power, colour, rimColour);
 }
 

@@ -119,6 +119,103 @@ void PlaceGrown(cWnd* w, cBounds2& placed, float growth, cMat4& growthTransform,
     placed = RoundRect(placed);
 }
 
+// The hover of a push button or check box: its hover fade follows the pointer
+// or the focus, and it grows while hot and not held. A control that
+// `takesFocus` also takes the focus from a following pointer.
+template <class C>
+bool PressableHitTest(C& c, bool covered, bool takesFocus) {
+    const bool over = PointerOver(&c, covered);
+    const bool focused = Focused(&c);
+    c.hoverFade.target = over || focused ? 1.f : 0.f;
+    c.growth.target = IsWidgetCaptured(&c) || !(over || focused) ? ThemeValue(&c, kMetricIdleGrow)
+                                                                  : ThemeValue(&c, kMetricHotGrow);
+    if (takesFocus) FollowPointer(&c, over, focused);
+    return over;
+}
+
+// The start of a press: the capture, an active parent, the idle size and,
+// for a control that `takesFocus`, the focus.
+template <class C>
+void BeginPress(C& c, int key, bool takesFocus) {
+    CaptureWidget(&c);
+    ActivateParent(&c);
+    c.growth.Set(ThemeValue(&c, kMetricIdleGrow));
+    if (takesFocus) c.SetFocusChild(&c);
+    c.pressKey = key;
+}
+
+// A push button's or check box's press: the left button inside it, or an
+// activation key while focused. A right click inside only focuses it.
+template <class C>
+bool PressableKeyDown(C& c, int key, bool takesFocus) {
+    if (RefusesKeys(&c)) return false;
+    if (IsWidgetCaptured(&c)) return true;
+    const bool inside = RectContains(c.visibleRect, Pointer());
+    if (key == kKeyRightButton) {
+        if (inside && takesFocus) c.SetFocusChild(&c);
+        return false;
+    }
+    const bool activates = IsActivationKey(key) ? Focused(&c) : key == kKeyLeftButton && inside;
+    if (!activates) return false;
+    BeginPress(c, key, takesFocus);
+    return true;
+}
+
+// Shown pressed: held, and a left press still over the release rectangle.
+template <class C>
+bool HeldDown(const C& c) {
+    return IsWidgetCaptured(&c) && (RectContains(c.releaseRect, Pointer()) || c.pressKey != kKeyLeftButton);
+}
+
+// A pressable control's frame up to its draw request: the hover and growth
+// fades stepped (then `more`, given the hover rate), the layout, and the
+// request's common fields. False when its parent has no child area.
+template <class C, class More>
+bool BeginPressableFrame(C& c, ThemeDrawRequest& r, int kind, More more) {
+    const float hoverRate = ThemeValue(&c, kMetricHoverRate);
+    c.hoverFade.Step(hoverRate);
+    c.growth.Step(ThemeValue(&c, kMetricGrowSpeed));
+    more(hoverRate);
+    c.UpdateFades();
+    if (NoArea(&c)) return false;
+    c.UpdateLayout();
+    FillCommon(&c, r, kind);
+    r.rect = c.placedRect;
+    r.transform = c.growthTransform;
+    r.hover = c.hoverFade.value;
+    return true;
+}
+
+// Lays out a control that grows about its centre: measured, placed at the
+// child origin, grown, and its children after it.
+template <class C>
+void LayOutGrown(C& c) {
+    if (NoArea(&c)) return;
+    c.Measure();
+    c.placedRect = Moved(c.layoutRect, ChildOrigin(c.parent));
+    PlaceGrown(&c, c.placedRect, c.growth.value, c.growthTransform, c.releaseRect);
+    c.cWnd::UpdateLayout();
+}
+
+// An optional caption left of `box` when `outside` (padded on both sides),
+// and the rectangle that holds both.
+template <class C>
+void MeasureSideCaption(C& c, const cBounds2& box, bool outside, float captionWidth) {
+    if (outside && !c.caption.IsEmpty())
+        c.captionRect = SideCaption(box, captionWidth + 2 * ThemeValue(&c, kMetricCaptionPadding));
+    else
+        c.captionRect = EmptyRect();
+    c.fullRect = cBounds2::Union(box, c.captionRect);
+}
+
+// Places the side caption by the child origin, and where it answers the
+// pointer.
+template <class C>
+void PlaceSideCaption(C& c, const cVec2& origin) {
+    c.captionPlacedRect = c.captionRect.IsEmpty() ? EmptyRect() : RoundRect(Moved(c.captionRect, origin));
+    c.captionScreenRect = cBounds2::Intersect(c.captionPlacedRect, c.parent->childrenClip);
+}
+
 }  // namespace
 
 cBounds2 RoundRect(const cBounds2& r) { return {Whole(r.x0), Whole(r.y0), Whole(r.x1), Whole(r.y1)}; }
@@ -152,34 +249,10 @@ cButton::~cButton() { caption.Free(); }
 
 float cButton::GetControlWidth() { return ThemeValue(this, kMetricIconButtonX); }
 
-bool cButton::HitTest(bool covered) {
-    const bool over = PointerOver(this, covered);
-    const bool focused = Focused(this);
-    hoverFade.target = over || focused ? 1.f : 0.f;
-    growth.target = IsWidgetCaptured(this) || !(over || focused) ? ThemeValue(this, kMetricIdleGrow)
-                                                                  : ThemeValue(this, kMetricHotGrow);
-    // An image button never takes the focus.
-    if (image == -1) FollowPointer(this, over, focused);
-    return over;
-}
+// An image button never takes the focus.
+bool cButton::HitTest(bool covered) { return PressableHitTest(*this, covered, image == -1); }
 
-bool cButton::OnKeyDown(int key) {
-    if (RefusesKeys(this)) return false;
-    if (IsWidgetCaptured(this)) return true;
-    const bool inside = RectContains(visibleRect, Pointer());
-    if (key == kKeyRightButton) {
-        if (inside && image == -1) SetFocusChild(this);
-        return false;
-    }
-    const bool activates = IsActivationKey(key) ? Focused(this) : key == kKeyLeftButton && inside;
-    if (!activates) return false;
-    CaptureWidget(this);
-    ActivateParent(this);
-    growth.Set(ThemeValue(this, kMetricIdleGrow));
-    if (image == -1) SetFocusChild(this);
-    pressKey = key;
-    return true;
-}
+bool cButton::OnKeyDown(int key) { return PressableKeyDown(*this, key, image == -1); }
 
 bool cButton::OnKeyUp(int key) {
     if (!IsWidgetCaptured(this)) return false;
@@ -218,26 +291,12 @@ void cButton::Measure() {
     layoutRect = Measured(this, w, h);
 }
 
-void cButton::UpdateLayout() {
-    if (NoArea(this)) return;
-    Measure();
-    placedRect = Moved(layoutRect, ChildOrigin(parent));
-    PlaceGrown(this, placedRect, growth.value, growthTransform, releaseRect);
-    cWnd::UpdateLayout();
-}
+void cButton::UpdateLayout() { LayOutGrown(*this); }
 
 void cButton::OnRender() {
-    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Button);
-    r.rect = placedRect;
-    r.transform = growthTransform;
-    r.down = IsWidgetCaptured(this) && (RectContains(releaseRect, Pointer()) || pressKey != kKeyLeftButton);
-    r.hover = hoverFade.value;
+    if (!BeginPressableFrame(*this, r, ElementKind::Button, [](float) {})) return;
+    r.down = HeldDown(*this);
     r.text = caption;
     r.focused = Focused(this);
     r.icon = image;
@@ -256,33 +315,9 @@ cCheckBox::cCheckBox(cWnd* parent, bool* bound, const char* text, float x, float
 
 cCheckBox::~cCheckBox() { caption.Free(); }
 
-bool cCheckBox::HitTest(bool covered) {
-    const bool over = PointerOver(this, covered);
-    const bool focused = Focused(this);
-    hoverFade.target = over || focused ? 1.f : 0.f;
-    growth.target = IsWidgetCaptured(this) || !(over || focused) ? ThemeValue(this, kMetricIdleGrow)
-                                                                  : ThemeValue(this, kMetricHotGrow);
-    FollowPointer(this, over, focused);
-    return over;
-}
+bool cCheckBox::HitTest(bool covered) { return PressableHitTest(*this, covered, true); }
 
-bool cCheckBox::OnKeyDown(int key) {
-    if (RefusesKeys(this)) return false;
-    if (IsWidgetCaptured(this)) return true;
-    const bool inside = RectContains(visibleRect, Pointer());
-    if (key == kKeyRightButton) {
-        if (inside) SetFocusChild(this);
-        return false;
-    }
-    const bool activates = IsActivationKey(key) ? Focused(this) : key == kKeyLeftButton && inside;
-    if (!activates) return false;
-    CaptureWidget(this);
-    ActivateParent(this);
-    growth.Set(ThemeValue(this, kMetricIdleGrow));
-    SetFocusChild(this);
-    pressKey = key;
-    return true;
-}
+bool cCheckBox::OnKeyDown(int key) { return PressableKeyDown(*this, key, true); }
 
 bool cCheckBox::OnKeyUp(int key) {
     if (!IsWidgetCaptured(this)) return false;
@@ -305,29 +340,16 @@ void cCheckBox::Measure() {
     layoutRect = Measured(this, w, box);
 }
 
-void cCheckBox::UpdateLayout() {
-    if (NoArea(this)) return;
-    Measure();
-    placedRect = Moved(layoutRect, ChildOrigin(parent));
-    PlaceGrown(this, placedRect, growth.value, growthTransform, releaseRect);
-    cWnd::UpdateLayout();
-}
+void cCheckBox::UpdateLayout() { LayOutGrown(*this); }
 
 void cCheckBox::OnRender() {
-    const float hoverRate = ThemeValue(this, kMetricHoverRate);
-    hoverFade.Step(hoverRate);
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    checkFade.target = value && *value ? 1.f : 0.f;
-    checkFade.Step(hoverRate);
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::CheckBox);
-    r.rect = placedRect;
-    r.transform = growthTransform;
-    r.down = IsWidgetCaptured(this) && (RectContains(releaseRect, Pointer()) || pressKey != kKeyLeftButton);
-    r.hover = hoverFade.value;
+    const bool laidOut = BeginPressableFrame(*this, r, ElementKind::CheckBox, [this](float hoverRate) {
+        checkFade.target = value && *value ? 1.f : 0.f;
+        checkFade.Step(hoverRate);
+    });
+    if (!laidOut) return;
+    r.down = HeldDown(*this);
     r.text = caption;
     r.amount = checkFade.value;
     r.checked = value && *value;
@@ -398,12 +420,8 @@ bool cBindButton::OnKeyDown(int k) {
         activates = inside;
     }
     if (!activates) return false;
-    CaptureWidget(this);
     state = 1;
-    ActivateParent(this);
-    growth.Set(ThemeValue(this, kMetricIdleGrow));
-    SetFocusChild(this);
-    pressKey = k;
+    BeginPress(*this, k, true);
     return true;
 }
 
@@ -441,11 +459,7 @@ void cBindButton::Measure() {
     outerRect = Measured(this, labelW + keyW, h);
     labelPart = {outerRect.x0, outerRect.y0, outerRect.x0 + labelW, outerRect.y1};
     keyPart = {labelPart.x1, outerRect.y0, labelPart.x1 + keyW, outerRect.y1};
-    if (outside && !caption.IsEmpty())
-        captionRect = SideCaption(outerRect, captionW + 2 * ThemeValue(this, kMetricCaptionPadding));
-    else
-        captionRect = EmptyRect();
-    fullRect = cBounds2::Union(outerRect, captionRect);
+    MeasureSideCaption(*this, outerRect, outside, captionW);
 }
 
 void cBindButton::UpdateLayout() {
@@ -457,24 +471,13 @@ void cBindButton::UpdateLayout() {
     placedKey = RoundRect(Moved(keyPart, origin));
     PlaceGrown(this, placedRect, growth.value, growthTransform, releaseRect);
     cWnd::UpdateLayout();
-    captionPlacedRect = captionRect.IsEmpty() ? EmptyRect() : RoundRect(Moved(captionRect, origin));
-    captionScreenRect = cBounds2::Intersect(captionPlacedRect, parent->childrenClip);
+    PlaceSideCaption(*this, origin);
 }
 
 void cBindButton::OnRender() {
-    hoverFade.Step(ThemeValue(this, kMetricHoverRate));
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::BindButton);
-    r.rect = placedRect;
-    r.transform = growthTransform;
-    const bool captured = IsWidgetCaptured(this);
-    r.down = state == 2 || (state == 1 && captured &&
-                            (RectContains(releaseRect, Pointer()) || pressKey != kKeyLeftButton));
-    r.hover = hoverFade.value;
+    if (!BeginPressableFrame(*this, r, ElementKind::BindButton, [](float) {})) return;
+    r.down = state == 2 || (state == 1 && HeldDown(*this));
     r.text = caption;
     r.text2 = KeyText();
     r.partRects[0] = placedLabel;
@@ -668,11 +671,7 @@ void cSlider::Measure() {
     else if (trackFit == 5) middle = 2 * pad + labelWidth;
     const float h = ThemeValue(this, kMetricSliderHeight);
     layoutRect = Measured(this, std::max(w, leftEndWidth + middle + rightEndWidth), h);
-    if (ThemeValue(this, kMetricSliderSideCaption) != 0 && !caption.IsEmpty())
-        captionRect = SideCaption(layoutRect, captionW + 2 * ThemeValue(this, kMetricCaptionPadding));
-    else
-        captionRect = EmptyRect();
-    fullRect = cBounds2::Union(layoutRect, captionRect);
+    MeasureSideCaption(*this, layoutRect, ThemeValue(this, kMetricSliderSideCaption) != 0, captionW);
 }
 
 void cSlider::UpdateLayout() {
@@ -711,24 +710,14 @@ void cSlider::UpdateLayout() {
     const float f = ranged ? std::clamp((Value() - lo) / (hi - lo), 0.f, 1.f) : 0.f;
     fillRect = {r.x0, r.y0, r.x0 + f * trackLength + leftEndWidth, r.y1};
     cWnd::UpdateLayout();
-    captionPlacedRect = captionRect.IsEmpty() ? EmptyRect() : RoundRect(Moved(captionRect, origin));
-    captionScreenRect = cBounds2::Intersect(captionPlacedRect, parent->childrenClip);
+    PlaceSideCaption(*this, origin);
 }
 
 void cSlider::OnRender() {
-    const float hoverRate = ThemeValue(this, kMetricHoverRate);
-    hoverFade.Step(hoverRate);
-    growth.Step(ThemeValue(this, kMetricGrowSpeed));
-    maxEndFade.Step(hoverRate);
-    UpdateFades();
-    if (NoArea(this)) return;
-    UpdateLayout();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Slider);
-    r.rect = placedRect;
-    r.transform = growthTransform;
+    if (!BeginPressableFrame(*this, r, ElementKind::Slider, [this](float hoverRate) { maxEndFade.Step(hoverRate); }))
+        return;
     r.down = IsWidgetCaptured(this);
-    r.hover = hoverFade.value;
     r.amount = maxEndFade.value;
     r.text = caption;
     r.text2 = ValueText(Value());

@@ -43,8 +43,6 @@ cVec3 Unit(const cVec3& v) {
 
 bool IsUnit(const cVec3& v) { return std::fabs(v.LengthSq() - 1) <= 0.001f; }
 
-float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
-
 void Label(const cVec3& at, float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
@@ -61,6 +59,53 @@ void TakeGrab(cWidget* self, ManipulatorGrabPair ManipulatorGrabRecord::*pair, i
 
 void ForgetGrab(const cWidget* self, ManipulatorGrabPair ManipulatorGrabRecord::*pair) {
     if ((ManipulatorGrab.*pair).widget == self) ManipulatorGrab = ManipulatorGrabRecord();
+}
+
+// A press on a handle: the middle button grabs again the handle of the last
+// drag when that was this tool's, the left button picks the handle under the
+// pointer. On a grab the tool takes the capture; else false.
+template <class Tool, class Pick>
+bool BeginDrag(Tool& tool, ManipulatorGrabPair ManipulatorGrabRecord::*pair, int key, Pick pick) {
+    if (key == manipulator::kMiddleButton) {
+        if ((ManipulatorGrab.*pair).widget == &tool) {
+            tool.active = tool.GrabHandle((ManipulatorGrab.*pair).handle);
+            tool.captureKey = manipulator::kMiddleButton;
+        }
+    } else if (key == manipulator::kLeftButton) {
+        tool.active = pick();
+        tool.captureKey = manipulator::kLeftButton;
+    }
+    if (!tool.active) {
+        tool.captureKey = -1;
+        return false;
+    }
+    TakeGrab(&tool, pair, tool.active);
+    return true;
+}
+
+// A release of the key that began the drag ends it (`end` runs before the
+// capture goes); true while the tool holds the capture.
+template <class Tool, class End>
+bool EndDrag(Tool& tool, int key, End end) {
+    if (!IsWidgetCaptured(&tool)) return false;
+    if (key == tool.captureKey) {
+        tool.active = 0;
+        end();
+        ReleaseWidgetCapture();
+        tool.captureKey = -1;
+    }
+    return true;
+}
+
+// The hover test: the handle under the pointer, while no widget is captured.
+template <class Tool, class Pick>
+bool HoverHandle(Tool& tool, bool covered, Pick pick) {
+    tool.hover = 0;
+    if (covered) return false;
+    if (IsWidgetCaptured(&tool)) return true;
+    if (IsAnyWidgetCaptured()) return false;
+    tool.hover = pick();
+    return tool.hover != 0;
 }
 
 // The distance from a point to the pick ray (clamped at its start).
@@ -82,6 +127,8 @@ namespace manipulator {
 void SetKeyDownQuery(KeyDownQuery query) { g_keyQuery = query; }
 
 bool IsKeyDown(int key) { return g_keyQuery ? g_keyQuery(key) : cInput::IsKeyDown(key) != 0; }
+
+float Sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
 float SnapValue(float v) {
     if (!(ManipulatorSnap > 0)) return v;
@@ -285,41 +332,15 @@ int cMoveTool::GrabHandle(int handle) {
 
 bool cMoveTool::OnKeyDown(int key) {
     if (IsWidgetCaptured(this)) return true;
-    if (key == kMiddleButton) {
-        if (ManipulatorGrab.move.widget == this) {
-            active = GrabHandle(ManipulatorGrab.move.handle);
-            captureKey = kMiddleButton;
-        }
-    } else if (key == kLeftButton) {
-        active = PickHandle(true);
-        captureKey = kLeftButton;
-    }
-    if (!active) {
-        captureKey = -1;
-        return false;
-    }
-    TakeGrab(this, &ManipulatorGrabRecord::move, active);
-    return true;
+    return BeginDrag(*this, &ManipulatorGrabRecord::move, key, [this] { return PickHandle(true); });
 }
 
 bool cMoveTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == captureKey) {
-        active = 0;
-        spaceInUse = spaceRequested;
-        ReleaseWidgetCapture();
-        captureKey = -1;
-    }
-    return true;
+    return EndDrag(*this, key, [this] { spaceInUse = spaceRequested; });
 }
 
 bool cMoveTool::HitTest(bool covered) {
-    hover = 0;
-    if (covered) return false;
-    if (IsWidgetCaptured(this)) return true;
-    if (IsAnyWidgetCaptured()) return false;
-    hover = PickHandle(false);
-    return hover != 0;
+    return HoverHandle(*this, covered, [this] { return PickHandle(false); });
 }
 
 // During a plane drag the axis that is the plane's normal neither moves nor
@@ -498,20 +519,7 @@ int cRotateTool::GrabHandle(int handle) {
 
 bool cRotateTool::OnKeyDown(int key) {
     if (IsWidgetCaptured(this)) return true;
-    if (key == kMiddleButton) {
-        if (ManipulatorGrab.rotate.widget == this) {
-            active = GrabHandle(ManipulatorGrab.rotate.handle);
-            captureKey = kMiddleButton;
-        }
-    } else if (key == kLeftButton) {
-        active = PickHandle();
-        captureKey = kLeftButton;
-    }
-    if (!active) {
-        captureKey = -1;
-        return false;
-    }
-    TakeGrab(this, &ManipulatorGrabRecord::rotate, active);
+    if (!BeginDrag(*this, &ManipulatorGrabRecord::rotate, key, [this] { return PickHandle(); })) return false;
     startAngles = *orientation;
     curDir = startDir;
     angle = 0;
@@ -519,23 +527,11 @@ bool cRotateTool::OnKeyDown(int key) {
 }
 
 bool cRotateTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == captureKey) {
-        active = 0;
-        spaceInUse = spaceRequested;
-        ReleaseWidgetCapture();
-        captureKey = -1;
-    }
-    return true;
+    return EndDrag(*this, key, [this] { spaceInUse = spaceRequested; });
 }
 
 bool cRotateTool::HitTest(bool covered) {
-    hover = 0;
-    if (covered) return false;
-    if (IsWidgetCaptured(this)) return true;
-    if (IsAnyWidgetCaptured()) return false;
-    hover = PickHandle();
-    return hover != 0;
+    return HoverHandle(*this, covered, [this] { return PickHandle(); });
 }
 
 namespace {
@@ -702,42 +698,17 @@ int cScaleTool::GrabHandle(int handle) {
 
 bool cScaleTool::OnKeyDown(int key) {
     if (IsWidgetCaptured(this)) return true;
-    if (key == kMiddleButton) {
-        if (ManipulatorGrab.scale.widget == this) {
-            active = GrabHandle(ManipulatorGrab.scale.handle);
-            captureKey = kMiddleButton;
-        }
-    } else if (key == kLeftButton) {
-        active = PickHandle();
-        captureKey = kLeftButton;
-    }
-    if (!active) {
-        captureKey = -1;
-        return false;
-    }
+    if (!BeginDrag(*this, &ManipulatorGrabRecord::scale, key, [this] { return PickHandle(); })) return false;
     controlAtGrab = active >= 1 && active <= 3 && IsKeyDown(kControlKey);
-    TakeGrab(this, &ManipulatorGrabRecord::scale, active);
     return true;
 }
 
 bool cScaleTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == captureKey) {
-        active = 0;
-        controlAtGrab = false;
-        ReleaseWidgetCapture();
-        captureKey = -1;
-    }
-    return true;
+    return EndDrag(*this, key, [this] { controlAtGrab = false; });
 }
 
 bool cScaleTool::HitTest(bool covered) {
-    hover = 0;
-    if (covered) return false;
-    if (IsWidgetCaptured(this)) return true;
-    if (IsAnyWidgetCaptured()) return false;
-    hover = PickHandle();
-    return hover != 0;
+    return HoverHandle(*this, covered, [this] { return PickHandle(); });
 }
 
 bool cScaleTool::OnMouseMove() {

@@ -41,6 +41,8 @@ using KeyDownQuery = bool (*)(int key);
 void SetKeyDownQuery(KeyDownQuery query);
 bool IsKeyDown(int key);
 
+// 1, -1 or 0 by the sign of v.
+float Sign(float v);
 // floor(v / Snap + 0.5) * Snap when Snap > 0, else v.
 float SnapValue(float v);
 // World length of `pixels` screen pixels at a world point; 0 when it cannot

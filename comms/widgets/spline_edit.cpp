@@ -215,26 +215,33 @@ int FirstAtLeast(const cList<CubicBezier>& segs, const float* field, float x) {
     return std::min(i, segs.count - 1);
 }
 float Clamp01(float v) { return v >= 0 ? (v <= 1 ? v : 1.0f) : 0.0f; }  // NaN gives 0
+
+// The segment holding arc length s (clamped into the curve) and its length
+// range; false without segments.
+struct LengthSpan {
+    int segment = 0;
+    float s = 0, start = 0, end = 0;
+};
+bool SpanAtLength(cSpline& curve, float s, LengthSpan& at) {
+    const float total = curve.TotalLength();
+    if (!curve.SampledCurve.count) return false;
+    at.s = s >= 0 ? (s <= total ? s : total) : 0.0f;
+    at.segment = FirstAtLeast(curve.SampledCurve, &curve.SampledCurve[0].length, at.s);
+    curve.LengthRange(at.segment, at.start, at.end);
+    return true;
+}
 }  // namespace
 
 cSpline::Location cSpline::LocateByLength(float s) {
-    float total = TotalLength();
-    if (!SampledCurve.count) return {};
-    s = s >= 0 ? (s <= total ? s : total) : 0.0f;
-    int i = FirstAtLeast(SampledCurve, &SampledCurve[0].length, s);
-    float a, b;
-    LengthRange(i, a, b);
-    return {i, b > a ? Clamp01((s - a) / (b - a)) : 0.0f};
+    LengthSpan at;
+    if (!SpanAtLength(*this, s, at)) return {};
+    return {at.segment, at.end > at.start ? Clamp01((at.s - at.start) / (at.end - at.start)) : 0.0f};
 }
 
 cSpline::Location cSpline::LocateByLengthExact(float s) {
-    float total = TotalLength();
-    if (!SampledCurve.count) return {};
-    s = s >= 0 ? (s <= total ? s : total) : 0.0f;
-    int i = FirstAtLeast(SampledCurve, &SampledCurve[0].length, s);
-    float a, b;
-    LengthRange(i, a, b);
-    return {i, ParameterAtLength(SampledCurve[i].P(), s - a, kArcStep)};
+    LengthSpan at;
+    if (!SpanAtLength(*this, s, at)) return {};
+    return {at.segment, ParameterAtLength(SampledCurve[at.segment].P(), at.s - at.start, kArcStep)};
 }
 
 cSpline::Location cSpline::LocateByParam(float u) {

@@ -61,6 +61,18 @@ bool NearSphereHit(const cVec3& start, const cVec3& dir, const cVec3& centre, fl
     return true;
 }
 
+// A left-button release ends the drag (`end` runs before the capture goes);
+// true while the tool holds the capture.
+template <class End>
+bool EndLeftDrag(cWidget* tool, int key, End end) {
+    if (!IsWidgetCaptured(tool)) return false;
+    if (key == keys::kLeftButton) {
+        end();
+        ReleaseWidgetCapture();
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- move ----
@@ -144,13 +156,10 @@ bool CMoveTool::OnKeyDown(int key) {
 }
 
 bool CMoveTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == keys::kLeftButton) {
+    return EndLeftDrag(this, key, [this] {
         activeHandle = 0;
         currentSpace = requestedSpace;
-        ReleaseWidgetCapture();
-    }
-    return true;
+    });
 }
 
 bool CMoveTool::OnMouseMove() {
@@ -292,13 +301,10 @@ bool CRotateTool::OnKeyDown(int key) {
 }
 
 bool CRotateTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == keys::kLeftButton) {
+    return EndLeftDrag(this, key, [this] {
         activeHandle = 0;
         currentSpace = requestedSpace;
-        ReleaseWidgetCapture();
-    }
-    return true;
+    });
 }
 
 bool CRotateTool::OnMouseMove() {
@@ -327,7 +333,7 @@ bool CRotateTool::OnMouseMove() {
     // A zero rotation axis (no turn, or exactly half a turn) changes nothing.
     if (!IsUnitLength(axis, 0.001f)) return true;
     if (activeHandle >= 2) {
-        const float s = dragAxis.Dot(axis) > 0 ? 1.0f : (dragAxis.Dot(axis) < 0 ? -1.0f : 0.0f);
+        const float s = manipulator::Sign(dragAxis.Dot(axis));
         axis = s > 0 ? dragAxis : -dragAxis;
         dragAngle = s * angle;
         if (!IsUnitLength(axis, 0.001f)) return true;
@@ -436,12 +442,7 @@ bool CScaleTool::OnKeyDown(int key) {
 }
 
 bool CScaleTool::OnKeyUp(int key) {
-    if (!IsWidgetCaptured(this)) return false;
-    if (key == keys::kLeftButton) {
-        activeHandle = 0;
-        ReleaseWidgetCapture();
-    }
-    return true;
+    return EndLeftDrag(this, key, [this] { activeHandle = 0; });
 }
 
 bool CScaleTool::OnMouseMove() {
@@ -455,7 +456,7 @@ bool CScaleTool::OnMouseMove() {
     ClosestPointsBetweenSegments(SegClampStart2, line, ray, p, onRay);
     const cVec3 v = p - dragStartPoint;
     const float along = v.Dot(line.end - line.start);
-    const float s = along > 0 ? 1.0f : (along < 0 ? -1.0f : 0.0f);
+    const float s = manipulator::Sign(along);
     const float factor = length > 0 ? s * v.Length() / length + 1 : 1.0f;
     if (activeHandle == 4) {
         for (int i = 0; i < 3; ++i)

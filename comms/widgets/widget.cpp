@@ -35,6 +35,8 @@ constexpr float kHintDelaySeconds = 0.5f;
 constexpr int kHintElement = ElementKind::Hint;
 constexpr int kHintAnchor = 8;
 
+// Built by constant initialisation, so widgets that other static initialisers
+// register find it ready, and reached without a guard check on every call.
 struct Table {
     cList<cWidget*> widgets[kWidgetLayers];
     cList<int> order[kWidgetLayers];
@@ -42,18 +44,39 @@ struct Table {
     cList<int> deferredDeletes;
     cList<int> deferredRaises;
     bool dispatching = false;
-    int capture = -1;
     int current = -1;
     float hintTimer = kHintDelaySeconds;  // no hint until the pointer rests
     cWidget* hintSuppressed = nullptr;
     cTheme* hintTheme = nullptr;
-    cStr hintText;
     float hintX = 0, hintY = 0;
+    // Every change of a widget or order list bumps the version. The walk from
+    // the top runs over a flat copy of the order lists made at one version,
+    // rebuilt only after a change; a change during a walk sends that walk
+    // back to the lists themselves.
+    struct WalkEntry {
+        cWidget* widget;
+        int id;
+        int pos;  // position in the layer's order list
+    };
+    cList<WalkEntry> walk;
+    unsigned version = 0;
+    unsigned walkVersion = ~0u;
 };
 
-Table& T() {
-    static Table table;
-    return table;
+constinit Table g_table;
+
+}  // namespace
+
+constinit int widget_capture::id = -1;
+
+namespace {
+
+Table& T() { return g_table; }
+
+// The hint text lives apart: a string is not built by constant initialisation.
+cStr& HintText() {
+    static cStr text;
+    return text;
 }
 
 bool ValidLayer(int layer) { return layer >= 0 && layer < kWidgetLayers; }
@@ -74,9 +97,10 @@ bool TakeFromOrder(cList<int>& order, int index) {
 void FreeSlot(int layer, int index, bool deleteIt) {
     Table& t = T();
     cWidget* w = t.widgets[layer][index];
-    if (t.capture != -1 && t.capture == (layer << 16 | index)) ReleaseWidgetCapture();
+    if (widget_capture::id != -1 && widget_capture::id == (layer << 16 | index)) ReleaseWidgetCapture();
     t.widgets[layer][index] = nullptr;
     TakeFromOrder(t.order[layer], index);
+    ++t.version;
     t.freed[layer].Add(index);
     if (w == t.hintSuppressed) t.hintSuppressed = nullptr;
     if (deleteIt) delete w;
@@ -102,19 +126,58 @@ void FlushDeferredWidgetOps() {
     for (int id : raises) RaiseWidgetById(id);
 }
 
-// Calls `visit` for every widget from the top until it answers true. The
-// position counter of a layer only goes down, so widgets added to a layer
-// during the walk are not visited.
+// The walk from the top over the lists themselves, from position `pos` of
+// `layer` on. The position counter of a layer starts at the list's count when
+// the layer is reached and only goes down, so widgets added to a layer during
+// the walk are not visited.
 template <typename Visit>
-void WalkFromTop(Visit visit) {
+void WalkListsFromTop(int layer, int pos, Visit& visit) {
     Table& t = T();
-    for (int layer = kWidgetLayers - 1; layer >= 0; --layer) {
-        for (int pos = t.order[layer].count - 1; pos >= 0; --pos) {
+    for (; layer >= 0; --layer, pos = layer >= 0 ? t.order[layer].count - 1 : 0) {
+        for (; pos >= 0; --pos) {
             if (pos >= t.order[layer].count) continue;  // removals shrank the list
             const int index = t.order[layer][pos];
             cWidget* w = t.widgets[layer][index];
             if (!w) continue;
             if (visit(w, layer << 16 | index)) return;
+        }
+    }
+}
+
+void BuildWalk() {
+    Table& t = T();
+    int n = 0;
+    for (int layer = 0; layer < kWidgetLayers; ++layer) n += t.order[layer].count;
+    t.walk.count = 0;
+    t.walk.GrowIfNeeded(n);
+    for (int layer = kWidgetLayers - 1; layer >= 0; --layer) {
+        const cList<int>& order = t.order[layer];
+        for (int pos = order.count - 1; pos >= 0; --pos) {
+            const int index = order[pos];
+            if (cWidget* w = t.widgets[layer][index]) t.walk.Add({w, layer << 16 | index, pos});
+        }
+    }
+    t.walkVersion = t.version;
+}
+
+// Calls `visit` for every widget from the top until it answers true, in the
+// order of WalkListsFromTop.
+template <typename Visit>
+void WalkFromTop(Visit visit) {
+    Table& t = T();
+    if (t.walkVersion != t.version) BuildWalk();
+    const unsigned version = t.version;
+    // Only a change of version rebuilds the copy, and a change ends this loop.
+    const Table::WalkEntry* const entries = t.walk.items;
+    const int n = t.walk.count;
+    for (int i = 0; i < n; ++i) {
+        const Table::WalkEntry e = entries[i];
+        if (visit(e.widget, e.id)) return;
+        if (t.version != version) {
+            // The lists changed under the handler: go on from the next
+            // position as the plain walk would.
+            WalkListsFromTop(WidgetIdLayer(e.id), e.pos - 1, visit);
+            return;
         }
     }
 }
@@ -160,9 +223,9 @@ void StepHint(cWidget* hover, cWidget* captured) {
             t.hintX = p.x;
             t.hintY = p.y;
         }
-        t.hintText = text;
+        HintText() = text;
     } else {
-        t.hintText = cStr();
+        HintText() = cStr();
     }
 }
 
@@ -181,18 +244,21 @@ void DispatchConsumable(cWidget* captured, Call call) {
 
 void Dispatch(const cInputEvent& e) {
     Table& t = T();
-    cWidget* captured = GetWidgetById(t.capture);
+    cWidget* captured = GetWidgetById(widget_capture::id);
     switch (e.type) {
-    case 1:
-        DispatchConsumable(captured, [&](cWidget* w) {
-            return e.pressed ? w->OnKeyDown(e.key) : w->OnKeyUp(e.key);
-        });
+    case 1: {
+        // Copies: a handler's writes could reach the event for all the
+        // compiler knows, and it would read them again for every widget.
+        const int key = e.key;
+        if (e.pressed) DispatchConsumable(captured, [key](cWidget* w) { return w->OnKeyDown(key); });
+        else DispatchConsumable(captured, [key](cWidget* w) { return w->OnKeyUp(key); });
         break;
+    }
     case 2:
         DispatchConsumable(captured, [&](cWidget* w) { return w->OnMouseMove(); });
         break;
     case 3:
-        DispatchConsumable(captured, [&](cWidget* w) { return w->OnChar(e.value, e.isKey != 0); });
+        DispatchConsumable(captured, [code = e.value, isKey = e.isKey != 0](cWidget* w) { return w->OnChar(code, isKey); });
         break;
     case 4: {
         const bool still = std::fabs(e.delta.x) <= 0.001f && std::fabs(e.delta.y) <= 0.001f;
@@ -232,6 +298,7 @@ int AddWidget(cWidget* widget, int layer) {
         index = t.widgets[layer].Add(widget);
     }
     t.order[layer].Add(index);
+    ++t.version;
     return layer << 16 | index;
 }
 
@@ -262,7 +329,10 @@ void RaiseWidgetById(int id) {
     }
     const int layer = WidgetIdLayer(id), index = WidgetIdIndex(id);
     if (!ValidLayer(layer) || index >= t.widgets[layer].count) return;
-    if (TakeFromOrder(t.order[layer], index)) t.order[layer].Add(index);
+    if (TakeFromOrder(t.order[layer], index)) {
+        t.order[layer].Add(index);
+        ++t.version;
+    }
     if (cWidget* w = GetWidgetById(id)) w->OnRaise();
 }
 
@@ -299,10 +369,10 @@ void DrawWidgets(int layer) {
     }
     t.dispatching = false;
     FlushDeferredWidgetOps();
-    if (layer == 4 && !t.hintText.IsEmpty() && t.hintTheme) {
+    if (layer == 4 && !HintText().IsEmpty() && t.hintTheme) {
         ThemeDrawRequest request;
         request.kind = kHintElement;
-        request.text = t.hintText;
+        request.text = HintText();
         request.hintPoint = cVec2(t.hintX, t.hintY);
         request.hintAnchor = kHintAnchor;
         request.visibility = 1.0f;
@@ -311,9 +381,8 @@ void DrawWidgets(int layer) {
 }
 
 void CaptureWidgetId(int id) {
-    Table& t = T();
-    if (t.capture != -1) return;
-    t.capture = id;
+    if (widget_capture::id != -1) return;
+    widget_capture::id = id;
     CaptureMouse();
 }
 
@@ -325,21 +394,18 @@ void CaptureWidget(cWidget* widget) {
 void CaptureCurrentWidget() { CaptureWidgetId(T().current); }
 
 void ReleaseWidgetCapture() {
-    Table& t = T();
-    if (t.capture == -1) return;
-    t.capture = -1;
+    if (widget_capture::id == -1) return;
+    widget_capture::id = -1;
     ReleaseMouse();
 }
 
-bool IsAnyWidgetCaptured() { return T().capture != -1; }
-bool IsCaptureId(int id) { return T().capture != -1 && T().capture == id; }
-bool IsWidgetCaptured(const cWidget* widget) {
-    return T().capture != -1 && GetWidgetById(T().capture) == widget;
+bool widget_capture::IsWidgetCapturedById(const cWidget* widget) {
+    return widget_capture::id != -1 && GetWidgetById(widget_capture::id) == widget;
 }
 int GetCurrentWidgetId() { return T().current; }
 
 float GetHintTimer() { return T().hintTimer; }
-const cStr& GetHintText() { return T().hintText; }
+const cStr& GetHintText() { return HintText(); }
 void GetHintPosition(float& x, float& y) {
     x = T().hintX;
     y = T().hintY;
@@ -361,12 +427,14 @@ void ClearWidgets() {
     }
     t.deferredDeletes.Free();
     t.deferredRaises.Free();
+    t.walk.Free();
+    ++t.version;
     t.dispatching = false;
     t.current = -1;
     t.hintTimer = kHintDelaySeconds;
     t.hintSuppressed = nullptr;
     t.hintTheme = nullptr;
-    t.hintText = cStr();
+    HintText() = cStr();
 }
 
 void InstallWidgetHooks() {
@@ -381,7 +449,7 @@ namespace cWidgets {
 void HandleInputEvents() {
     Table& t = T();
     SweepDeadWidgets();
-    cWidget* captured = GetWidgetById(t.capture);
+    cWidget* captured = GetWidgetById(widget_capture::id);
     cWidget* hover = FindHover(captured);
     int cursor = 0;
     if (hover && hover->GetCursor(cursor)) SetCursorIndex(cursor);

@@ -54,9 +54,17 @@ void CaptureWidgetId(int id);
 void CaptureWidget(cWidget* widget);
 void CaptureCurrentWidget();
 void ReleaseWidgetCapture();
-bool IsAnyWidgetCaptured();
-bool IsCaptureId(int id);
-bool IsWidgetCaptured(const cWidget* widget);
+namespace widget_capture {
+// The capture's widget id, -1 when none; read inline because every handler
+// of every widget asks whether it holds the capture.
+extern int id;
+bool IsWidgetCapturedById(const cWidget* widget);
+}  // namespace widget_capture
+inline bool IsAnyWidgetCaptured() { return widget_capture::id != -1; }
+inline bool IsCaptureId(int id) { return widget_capture::id != -1 && widget_capture::id == id; }
+inline bool IsWidgetCaptured(const cWidget* widget) {
+    return widget_capture::id != -1 && widget_capture::IsWidgetCapturedById(widget);
+}
 // The id of the widget whose handler the dispatcher called last.
 int GetCurrentWidgetId();
 

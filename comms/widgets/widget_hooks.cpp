@@ -197,3 +197,30 @@ void DrawText(int font, const char* text, float x, float y, const cColor& colour
 }
 
 }  // namespace comms::widget_hooks
+
+namespace comms::widget_hooks {
+
+void ReloadTextures() {
+    if (auto fn = Get().reloadTextures) fn();
+}
+void ReloadShaders() {
+    if (auto fn = Get().reloadShaders) fn();
+}
+void GenerateFont() {
+    if (auto fn = Get().generateFont) fn();
+}
+void ImportParticle() {
+    if (auto fn = Get().importParticle) fn();
+}
+void ListUnused(int resourceKind) {
+    if (auto fn = Get().listUnused) fn(resourceKind);
+}
+void PrecompileShaders(int platform) {
+    if (auto fn = Get().precompileShaders) fn(platform);
+}
+void CompressTexturesIPAD(bool ignoreNormalMaps) {
+    if (auto fn = Get().compressTexturesIPAD) fn(ignoreNormalMaps);
+}
+cTheme* GetFormTheme() { return Get().getFormTheme ? Get().getFormTheme() : nullptr; }
+
+}  // namespace comms::widget_hooks

@@ -121,6 +121,21 @@ struct Table {
     // Whether the orbit viewer may fly by gamepad: the engine setting
     // "ControlViewerWithGamepad" is on and the class explorer is not active.
     bool (*isGamepadFlightOn)() = nullptr;
+    // The settings record's commands that reach code above the widgets: the
+    // renderer's texture and shader reloads, the font generator, the particle
+    // texture import, the unused-resource report of a resource kind, the
+    // shader precompilation for a platform index and the tablet texture
+    // compression. Absent: the command does nothing.
+    void (*reloadTextures)() = nullptr;
+    void (*reloadShaders)() = nullptr;
+    void (*generateFont)() = nullptr;
+    void (*importParticle)() = nullptr;
+    void (*listUnused)(int resourceKind) = nullptr;
+    void (*precompileShaders)(int platform) = nullptr;
+    void (*compressTexturesIPAD)(bool ignoreNormalMaps) = nullptr;
+    // The theme that engine forms such as the Class Explorer are drawn with.
+    // Absent: no theme (the standard values).
+    cTheme* (*getFormTheme)() = nullptr;
 };
 
 Table& Get();
@@ -163,5 +178,15 @@ void SetDepthState(int state);
 void SetBlendState(int sourceBlend, int destBlend, int writeMask);
 // Absent: false (no gamepad flight).
 bool IsGamepadFlightOn();
+
+// The settings commands; absent slots do nothing.
+void ReloadTextures();
+void ReloadShaders();
+void GenerateFont();
+void ImportParticle();
+void ListUnused(int resourceKind);
+void PrecompileShaders(int platform);
+void CompressTexturesIPAD(bool ignoreNormalMaps);
+cTheme* GetFormTheme();
 
 }  // namespace comms::widget_hooks

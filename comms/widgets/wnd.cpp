@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "comms/core/input.h"
 #include "comms/core/timer.h"
@@ -122,8 +123,9 @@ cWnd* cWnd::GetRoot() const {
 }
 
 cTheme* cWnd::GetTheme() const {
-    const cWnd* root = GetRoot();
-    return root ? root->theme : theme;
+    const cWnd* w = this;
+    while (w->parent) w = w->parent;
+    return w->theme;
 }
 
 int cWnd::GetDepth() const {
@@ -329,60 +331,66 @@ void cWnd::ScrollStep(int part) {
 }
 
 bool cWnd::OnKeyDown(int key) {
-    if (!IsVisible() || !IsEnabled()) return false;
-    const cVec2 p = cInput::GetMousePos();
-    const bool captured = IsWidgetCaptured(this);
-    if (key == kKeyWheelUp || key == kKeyWheelDown) {
-        if (captured && (!wheelWhileCaptured || IsFrameBusy() || autoScrollPart != 0)) return true;
-        if (!IsActive() || !wheelScroll || (!wheelAnywhere && !Inside(visibleRect, p))) return captured;
-        const float amount = cInput::GetWheel() * GetWheelStep();
-        if (hBarShown && Inside(hBar, p)) {
-            scrollRect.Offset(amount, 0);
+    // Every window in the table hears every unconsumed key: a keyboard key
+    // only matters to a visible, enabled window that holds the capture, and
+    // the capture is the cheapest of the three to ask.
+    if (!cInput::IsMouseKey(key)) return IsWidgetCaptured(this) && IsVisible() && IsEnabled();
+    return [this, key]() __attribute__((noinline)) {
+        if (!IsVisible() || !IsEnabled()) return false;
+        const cVec2 p = cInput::GetMousePos();
+        const bool captured = IsWidgetCaptured(this);
+        if (key == kKeyWheelUp || key == kKeyWheelDown) {
+            if (captured && (!wheelWhileCaptured || IsFrameBusy() || autoScrollPart != 0)) return true;
+            if (!IsActive() || !wheelScroll || (!wheelAnywhere && !Inside(visibleRect, p))) return captured;
+            const float amount = cInput::GetWheel() * GetWheelStep();
+            if (hBarShown && Inside(hBar, p)) {
+                scrollRect.Offset(amount, 0);
+                return true;
+            }
+            if (vBarShown) {
+                scrollRect.Offset(0, -amount);
+                return true;
+            }
+            return false;
+        }
+        if (captured) return true;
+        if (!cInput::IsMouseKey(key) || !Inside(visibleRect, p)) return false;
+        if (!IsActive()) Activate();
+        if (key == 95 && middlePan && Inside(clientRect, p) && (vScroll || hScroll)) {
+            pressedPart = kPartPan;
+            dragX = p.x;
+            dragY = p.y;
+            panStart = scrollRect;
+            CaptureCurrentWidget();
             return true;
         }
-        if (vBarShown) {
-            scrollRect.Offset(0, -amount);
+        if (key != 93) return true;
+        const int part = HitTestPart();
+        if (part == kPartVThumb) {
+            trackStart = {p.x, p.y + (upArrow.y0 - vThumbExact.y1)};
+            trackEnd = {p.x, p.y - (vThumbExact.y0 - downArrow.y1)};
+        } else if (part == kPartHThumb) {
+            trackStart = {p.x - (hThumbExact.x0 - leftArrow.x1), p.y};
+            trackEnd = {p.x + (rightArrow.x0 - hThumbExact.x1), p.y};
+        } else if (part >= 5 && part <= 12) {
+            ScrollStep(part);
+            UpdateLayout();
+            repeatTime = cTimer::GetTotalTime() + Metric(kMetricRepeatDelay);
+        } else if (part >= 24 && part <= 31) {
+            const cBounds2& w = windowRect;
+            const bool left = part == 24 || part == 25 || part == 29 || part == 30;
+            const bool top = part == 24 || part == 25 || part == 29 || part == 31;
+            dragX = (left ? w.x0 : w.x1) - p.x;
+            dragY = (top ? w.y1 : w.y0) - p.y;
+        } else {
             return true;
         }
-        return false;
-    }
-    if (captured) return true;
-    if (!cInput::IsMouseKey(key) || !Inside(visibleRect, p)) return false;
-    if (!IsActive()) Activate();
-    if (key == 95 && middlePan && Inside(clientRect, p) && (vScroll || hScroll)) {
-        pressedPart = kPartPan;
-        dragX = p.x;
-        dragY = p.y;
-        panStart = scrollRect;
+        pressedPart = part;
+        pressX = p.x;
+        pressY = p.y;
         CaptureCurrentWidget();
         return true;
-    }
-    if (key != 93) return true;
-    const int part = HitTestPart();
-    if (part == kPartVThumb) {
-        trackStart = {p.x, p.y + (upArrow.y0 - vThumbExact.y1)};
-        trackEnd = {p.x, p.y - (vThumbExact.y0 - downArrow.y1)};
-    } else if (part == kPartHThumb) {
-        trackStart = {p.x - (hThumbExact.x0 - leftArrow.x1), p.y};
-        trackEnd = {p.x + (rightArrow.x0 - hThumbExact.x1), p.y};
-    } else if (part >= 5 && part <= 12) {
-        ScrollStep(part);
-        UpdateLayout();
-        repeatTime = cTimer::GetTotalTime() + Metric(kMetricRepeatDelay);
-    } else if (part >= 24 && part <= 31) {
-        const cBounds2& w = windowRect;
-        const bool left = part == 24 || part == 25 || part == 29 || part == 30;
-        const bool top = part == 24 || part == 25 || part == 29 || part == 31;
-        dragX = (left ? w.x0 : w.x1) - p.x;
-        dragY = (top ? w.y1 : w.y0) - p.y;
-    } else {
-        return true;
-    }
-    pressedPart = part;
-    pressX = p.x;
-    pressY = p.y;
-    CaptureCurrentWidget();
-    return true;
+    }();
 }
 
 bool cWnd::OnKeyUp(int key) {
@@ -401,42 +409,48 @@ bool cWnd::OnKeyUp(int key) {
 
 bool cWnd::OnMouseMove() {
     if (!IsWidgetCaptured(this)) return false;
-    const cVec2 p = cInput::GetMousePos();
-    if (pressedPart == kPartPan) {
-        scrollRect = panStart;
-        scrollRect.Offset(p.x - dragX, p.y - dragY);
+    // The rest lies out of line, so that the answer every other window gives
+    // costs no stack frame.
+    return [this]() __attribute__((noinline)) {
+        const cVec2 p = cInput::GetMousePos();
+        if (pressedPart == kPartPan) {
+            scrollRect = panStart;
+            scrollRect.Offset(p.x - dragX, p.y - dragY);
+            return true;
+        }
+        if (pressedPart == kPartVThumb || pressedPart == kPartHThumb) {
+            const cVec2 before = ClosestOnTrack(trackStart, trackEnd, {pressX, pressY});
+            const cVec2 now = ClosestOnTrack(trackStart, trackEnd, p);
+            // A track shorter than the minimum thumb has scale 0: nothing moves.
+            if (pressedPart == kPartVThumb) {
+                if (vThumbScale != 0) scrollRect.Offset(0, (before.y - now.y) / vThumbScale);
+            } else if (hThumbScale != 0) {
+                scrollRect.Offset((before.x - now.x) / hThumbScale, 0);
+            }
+        } else if (IsResizing()) {
+            const float x = p.x + dragX, y = p.y + dragY;
+            switch (pressedPart) {
+            case kPartLeftEdge: windowRect.x0 = x; break;
+            case kPartTopEdge: windowRect.y1 = y; break;
+            case kPartRightEdge: windowRect.x1 = x; break;
+            case kPartBottomEdge: windowRect.y0 = y; break;
+            case kPartBottomRight: windowRect.x1 = x, windowRect.y0 = y; break;
+            case kPartTopLeft: windowRect.x0 = x, windowRect.y1 = y; break;
+            case kPartBottomLeft: windowRect.x0 = x, windowRect.y0 = y; break;
+            case kPartTopRight: windowRect.x1 = x, windowRect.y1 = y; break;
+            default: break;
+            }
+            UpdateLayout();
+        }
+        pressX = p.x;
+        pressY = p.y;
         return true;
-    }
-    if (pressedPart == kPartVThumb || pressedPart == kPartHThumb) {
-        const cVec2 before = ClosestOnTrack(trackStart, trackEnd, {pressX, pressY});
-        const cVec2 now = ClosestOnTrack(trackStart, trackEnd, p);
-        // A track shorter than the minimum thumb has scale 0: nothing moves.
-        if (pressedPart == kPartVThumb) {
-            if (vThumbScale != 0) scrollRect.Offset(0, (before.y - now.y) / vThumbScale);
-        } else if (hThumbScale != 0) {
-            scrollRect.Offset((before.x - now.x) / hThumbScale, 0);
-        }
-    } else if (IsResizing()) {
-        const float x = p.x + dragX, y = p.y + dragY;
-        switch (pressedPart) {
-        case kPartLeftEdge: windowRect.x0 = x; break;
-        case kPartTopEdge: windowRect.y1 = y; break;
-        case kPartRightEdge: windowRect.x1 = x; break;
-        case kPartBottomEdge: windowRect.y0 = y; break;
-        case kPartBottomRight: windowRect.x1 = x, windowRect.y0 = y; break;
-        case kPartTopLeft: windowRect.x0 = x, windowRect.y1 = y; break;
-        case kPartBottomLeft: windowRect.x0 = x, windowRect.y0 = y; break;
-        case kPartTopRight: windowRect.x1 = x, windowRect.y1 = y; break;
-        default: break;
-        }
-        UpdateLayout();
-    }
-    pressX = p.x;
-    pressY = p.y;
-    return true;
+    }();
 }
 
 void cWnd::StepScrollRepeat() {
+    // With nothing pressed and no auto-scroll part nothing below can happen.
+    if (pressedPart == 0 && autoScrollPart == 0) return;
     const float now = cTimer::GetTotalTime();
     const float interval = Metric(kMetricRepeatInterval);
     for (int part = 5; part <= 12; ++part) {
@@ -512,7 +526,16 @@ void cWnd::DrawElement(ThemeDrawRequest& e, int kind, const cBounds2& rect, bool
 }
 
 void cWnd::OnRender() {
-    ThemeDrawRequest e;
+    // One request serves every window: each call sets every field that the
+    // window's elements carry and the rest keep their defaults, so drawing
+    // builds none of the request's strings and lists. A window drawn from
+    // inside another's drawing takes a request of its own.
+    static ThemeDrawRequest shared;
+    static bool sharedInUse = false;
+    std::optional<ThemeDrawRequest> own;
+    const bool useShared = !sharedInUse;
+    ThemeDrawRequest& e = useShared ? shared : own.emplace();
+    if (useShared) sharedInUse = true;
     e.clipRect = visibleRect;
     e.windowActive = IsActive();
     e.activity = active.value;
@@ -537,6 +560,7 @@ void cWnd::OnRender() {
         DrawElement(e, 11, leftArrow, both(11), kFadeLeft, hBarShown, kFadeHBar);
         DrawElement(e, 12, rightArrow, both(12), kFadeRight, hBarShown, kFadeHBar);
     }
+    if (useShared) sharedInUse = false;
 }
 
 bool cWnd::HitTest(bool covered) {

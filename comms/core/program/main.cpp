@@ -2,6 +2,9 @@
 // WinMain as one text, each argument quoted when it holds a blank.
 #include <string>
 
+#include "ClassEngine/hooks.h"
+#include "app/appmain.h"
+#include "app/frame_hooks.h"
 #include "app/startup.h"
 #include "comms/core/mainloop.h"
 #if QUIL_RENDERER_DX
@@ -10,9 +13,13 @@
 #if QUIL_RENDERER_GL
 #include "comms/render/gl/render_gl.h"
 #endif
+#include "comms/render/render.h"
+#include "comms/render/shader_source.h"
 #include "comms/theme/theme.h"
 #include "comms/widgets/image_values.h"
+#include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
+#include "comms/widgets/widget_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -25,9 +32,30 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    app::InstallMainHooks();
+    app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
+    comms::InstallSettingsHooks();
+    // Engine forms take the standard theme once it exists.
+    comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
+    // The settings commands that reach the renderer (nothing without one).
+    comms::widget_hooks::Get().reloadTextures = [] {
+        if (comms::cRender::GetRenderer()) comms::cRender::ReloadTextures();
+    };
+    comms::widget_hooks::Get().reloadShaders = [] {
+        if (comms::cRender::GetRenderer()) comms::cRender::ReloadShaders();
+    };
+    comms::widget_hooks::Get().precompileShaders = comms::PrecompileShaders;
+    // The application start-up binds the engine settings ("Settings" to
+    // "Xmls/Settings.xml", widget layer 4); the frame reads two of them. The
+    // renderer-ready step creates the two widget themes.
+    app::frame_hooks::Table& frame = app::frame_hooks::Get();
+    frame.createEngineSettings = comms::StartEngineSettings;
+    frame.showGrid = [] { return comms::g_Settings && comms::g_Settings->ShowGrid; };
+    frame.wireframe = [] { return comms::g_Settings && comms::g_Settings->Wireframe; };
+    frame.createThemes = comms::CreateThemes;
 #if QUIL_RENDERER_DX
     comms::cRender::InstallRendererHooks();
 #endif

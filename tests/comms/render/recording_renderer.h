@@ -29,6 +29,7 @@ struct RecordedDraw {
     bool wireframe = false;
     comms::cBounds2 scissor{1e30f, 1e30f, -1e30f, -1e30f};
     int blendState = -1, depthState = -2, cullMode = -1;
+    comms::cMat4 world = comms::cMat4::Identity;  // the world matrix at the draw
 
     template <class V>
     const V& Vertex(int i) const {
@@ -201,6 +202,7 @@ public:
         d.wireframe = wireframe;
         d.scissor = comms::cRender::GetScissorRect();
         d.blendState = blend, d.depthState = depth, d.cullMode = cull;
+        d.world = comms::cRender::GetWorldMatrix();
         draws.push_back(std::move(d));
         return draws.back();
     }

@@ -218,6 +218,40 @@ TEST_F(WidgetTable, RemovalWithoutDeletionTakesEffectAtOnce) {
     delete low;
 }
 
+TEST_F(WidgetTable, ChangesDuringTheWalkShowInTheSameEventAndTheNext) {
+    // On its first key the top widget adds one widget on top of its own layer
+    // (not visited in this walk), one to a layer not reached yet (visited),
+    // and takes the one below it out of the table.
+    struct Changer : Probe {
+        cWidget* victim = nullptr;
+        bool done = false;
+        using Probe::Probe;
+        bool OnKeyDown(int key) override {
+            const bool r = Probe::OnKeyDown(key);
+            if (!done) {
+                done = true;
+                AddWidget(new Probe("above"), 3);
+                AddWidget(new Probe("lower"), 1);
+                RemoveWidget(victim, false);
+            }
+            return r;
+        }
+    };
+    auto* bottom = new Probe("bottom");
+    auto* victim = new Probe("victim");
+    auto* top = new Changer("top");
+    top->victim = victim;
+    AddWidget(bottom, 0);
+    AddWidget(victim, 2);
+    AddWidget(top, 3);
+    PostKey(1, true);
+    PostKey(2, true);
+    Frame(0.01);
+    EXPECT_EQ(Only("down"), (std::vector<std::string>{"top:down1", "lower:down1", "bottom:down1", "above:down2",
+                                                      "top:down2", "lower:down2", "bottom:down2"}));
+    delete victim;
+}
+
 TEST_F(WidgetTable, CapturedWidgetFirstThenTheRestFromTheTopSkippingIt) {
     auto* low = new Probe("low");
     auto* mid = new Probe("mid");

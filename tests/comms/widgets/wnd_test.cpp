@@ -135,6 +135,44 @@ TEST_F(Wnd, ScrollPartsFillTheirDrawRequests) {
     EXPECT_FALSE(requests[0].enabled);
 }
 
+cWnd* g_nested = nullptr;
+void RecordAndDrawNested(cTheme*, const ThemeDrawRequest& q) {
+    g_requests->push_back(q);
+    if (cWnd* n = g_nested) {
+        g_nested = nullptr;
+        n->OnRender();
+    }
+}
+
+TEST_F(Wnd, AWindowDrawnWhileAnotherDrawsKeepsBothRequestsApart) {
+    cWnd other;
+    other.hScroll = true;
+    other.windowRect = {500, 500, 520, 520};
+    other.UpdateLayout();
+    std::vector<ThemeDrawRequest> requests;
+    g_requests = &requests;
+    g_nested = &other;
+    widget_hooks::Get().drawThemeElement = &RecordAndDrawNested;
+    Content(200, 0);
+    w->OnRender();
+    other.OnRender();
+    widget_hooks::Get().drawThemeElement = nullptr;
+    g_requests = nullptr;
+    // w's first element, the nested window's six, w's other five, the nested
+    // window's six again.
+    ASSERT_EQ(requests.size(), 18u);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const bool mine = i == 0 || (i >= 7 && i < 12);
+        const ThemeDrawRequest& q = requests[i];
+        EXPECT_TRUE(cBounds2::NearlyEqual(q.clipRect, mine ? w->visibleRect : other.visibleRect, 0)) << i;
+        EXPECT_EQ(q.windowActive, mine) << i;
+        EXPECT_EQ(q.visible, mine) << i;
+        static const int vertical[] = {1, 5, 6, 3, 9, 10}, horizontal[] = {2, 7, 8, 4, 11, 12};
+        const int kind = mine ? vertical[i == 0 ? 0 : i - 6] : horizontal[i < 7 ? i - 1 : i - 12];
+        EXPECT_EQ(q.kind, kind) << i;
+    }
+}
+
 TEST_F(Wnd, ClampScrollKeepsSmallContentTopLeft) {
     w->clientRect = {0, 0, 184, 100};
     w->scrollRect = {10, -50, 60, 20};

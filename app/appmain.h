@@ -1,0 +1,245 @@
+#pragma once
+// The application's start-up, frame and shutdown hooks that the program entry
+// calls, the user data folder, the frame order and the per-frame step.
+
+#include <cstdint>
+#include <string>
+
+#include "app/pentablet.h"
+
+namespace comms {
+class cFreeViewer;
+}
+
+namespace app {
+
+// ---- user data folder and window placement ----
+constexpr int kDataFolderNameCapacity = 64;
+constexpr int kPathFileBytes = 511;
+
+// The folder from its sources, in order: the environment value, the content
+// of "quil_data_path.txt", the documents folder with the data folder name
+// (from the first word of "ToolsPresets/title.txt" when given). A null source
+// is absent. Trailing separators removed.
+std::string ResolveUserDataFolder(const char* environment, const std::string* pathFile,
+                                  const std::string* titleFile, const std::string& documents);
+// Sets the folder, the engine's write folder, and creates it.
+void cMain_FindUserDataFolder();
+const char* GetUserDataFolder();
+void SetUserDataFolderForTesting(const char* folder);
+const char* GetDataFolderName();
+// "left top right bottom [maximized]": true when usable; a maximized flag
+// negates bottom.
+bool ParseWindowPlacement(const char* text, int& left, int& top, int& right, int& bottom);
+bool cMain_ReadWindowPlacement(int& left, int& top, int& right, int& bottom);
+// A name under the user data folder (separators "/").
+std::string UserDataFile(const char* relative);
+
+// ---- program hooks ----
+void cMain_OnStartup();
+void cMain_OnRendererReady();
+bool cMain_OnCloseRequest();
+void cMain_OnShutdown();
+void cMain_OnRender(const float viewport[4]);
+void cMain_CloseSplashWhenDue();
+// Puts the hooks above into the engine's hook table.
+void InstallMainHooks();
+// Fills the overlay drawing's and the text services' render slots from the
+// render facade, and the diagnostics' user data path.
+void InstallRenderFacadeHooks();
+
+// ---- shader warm-up ----
+struct WarmUpRequest {
+    const char* shader;
+    int vertexFormat;
+    const char* defines;
+};
+constexpr int kWarmUpCount = 42;
+extern const WarmUpRequest kWarmUpList[kWarmUpCount];
+void WarmUpShaders();
+bool ShadersReady();
+
+// Vertex layout handles (-1 for none).
+extern int LayoutUvColors, LayoutPosUvColor, LayoutPosColor, LayoutShadowTbn, LayoutVoxelSurface;
+// The viewer camera in widget layer 2, made the renderer's current camera.
+comms::cFreeViewer* CreateMainViewer();
+// The widget id of the viewer camera (-1 before start-up).
+int ViewerWidgetId();
+
+// ---- frame ----
+// The steps of the frame, each replaceable (tests record them). Filled with
+// the engine's calls by default.
+struct FrameSteps {
+    void (*debugTrace)(const char* name);
+    void (*timerAcquire)();
+    void (*inputAcquire)();
+    void (*handleInputEvents)();
+    void (*beginFrame)();
+    void (*updateCamera)(const float viewport[4]);
+    int (*createDepthState)(bool test, bool write, int compare);
+    int (*createBlendState)(int source, int destination, int operation, int writeMask);
+    void (*setDepthState)(int state);
+    void (*setBlendState)(int state);
+    void (*setCullNone)();
+    void (*drawGrid)();
+    void (*setWireframe)(bool on);
+    void (*drawWidgetLayer)(int layer);
+    void (*testObj)();
+    void (*clearDepth)();
+    void (*endFrame)();
+    // The shader requests of the warm-up.
+    int (*loadShader)(const char* name, int vertexFormat, const char* defines);
+};
+FrameSteps& GetFrameSteps();
+void ResetFrameSteps();
+void DebugTrace(const char* name);
+
+// Millisecond tick source (replaceable for tests; null restores the clock).
+uint32_t Ticks();
+void SetTickSource(uint32_t (*source)());
+
+// ---- frame state ----
+constexpr int kTrailSamples = 32;
+constexpr int kBannerCapacity = 256;
+constexpr int kClipboardIntervalMs = 331;
+
+struct TrailSample {
+    float x, y;
+    uint32_t tick;
+};
+
+struct FrameState {
+    // Frame.
+    bool suspend = false;
+    bool splashOpen = false;
+    bool splashTimeTaken = false;
+    uint32_t splashTime = 0;
+    int depthState = -1, blendState = -1;
+    bool depthMade = false, blendMade = false;
+    int patternPreviewCounter = 0;
+    float workViewport[4] = {0, 0, 0, 0};
+    float clientRect[4] = {0, 0, 0, 0};
+    // The default curve parameter of new curves (Up and Down arrows).
+    float curveParameter = 3.0f;
+    // Pen.
+    int pressure = kFullPressure;
+    bool penDown = false, tabletInput = false, eraser = false;
+    int grace = 0;
+    bool syntheticStroke = false;
+    bool buttons[3] = {false, false, false};
+    float pointer[2] = {0, 0};
+    TrailSample trail[kTrailSamples] = {};
+    int trailCount = 0;
+    // Banner, title, first frame, rebuild.
+    char banner[kBannerCapacity] = "QUILLOM 4.00.BETA12(CUDA)(DX)";
+    bool bannerRead = false;
+    std::string title;
+    bool firstFrame = true;
+    float rebuildRect[4] = {0, 0, 1.0f, 0};
+    int rebuildOption = 0;
+    bool rebuildOptionTaken = false;
+    bool rebuildRequest = false;
+    bool deviceReset = false;
+    bool deviceResetKnown = false;
+    bool interfaceHidden = false;
+    uint32_t onceFlags = 0;
+    int rebuilds = 0, gpuRebuilds = 0;
+    // Clipboard.
+    bool clipboardTried = false;
+    uint32_t clipboardTick = 0;
+    std::string clipboardText;
+    // Colours.
+    float primary[4] = {1, 1, 1, 1};
+    float secondary[4] = {0, 0, 0, 1};
+    // Pivot.
+    int pivotType = 0;
+    float pivot[3] = {0, 0, 0};
+    // Autosave.
+    bool autosave = false;
+    float autosaveMinutes = 15.0f;
+    int numAutosaves = 3;
+    uint32_t autosaveClock = 0;
+    bool autosaveClockSet = false;
+    int strokeSeed = 0;
+    // Drop and undo requests.
+    bool dropPending = false;
+    std::string dropFile;
+    float dropPos[2] = {0, 0};
+    bool undoRequest = false;
+    int idleSleeps = 0;
+};
+FrameState& Frame();
+void ResetFrameStateForTesting();
+
+// ---- the frame step ----
+void TestObj();
+// The stretches of the step, in their order.
+void UpdatePenState();
+void AddTrailSample(float x, float y, uint32_t tick);
+// True when the text set the colour.
+bool ApplyClipboardColor(const std::string& text);
+void PollClipboardColor();
+void UpdateBannerAndTitle();
+// Copies text into the banner, cut to its capacity.
+void SetBanner(const char* text, size_t length);
+// True when the interface was rebuilt.
+bool CheckRebuild(const float clientRect[4]);
+
+// ---- paint controls ----
+// p = pressure / 650, and for p < 1 p^(2 / (sensitivity + 0.25)).
+float PressureFactor(int pressure, float sensitivity);
+// Candidate of the pivot type, the remembered pivot kept finite.
+struct PivotInput {
+    int type = 0;
+    bool left = false, right = false, uiCaptures = false, voxelMiss = false, aWithShift = false;
+    bool hasHit = false;
+    float hit[3] = {0, 0, 0};
+    bool hasToolCentre = false;
+    float toolCentre[3] = {0, 0, 0};
+};
+// True when the orbit centre moves to the new pivot.
+bool UpdatePivot(const PivotInput& in, float pivot[3]);
+// Colour mode 0..3; random values in 0..32767 (r1 for modes 1 and 2);
+// distances d1, d2 of the stroke engine and the pen radius for mode 3.
+void PickPaintColors(int mode, const float primary[4], const float secondary[4], int random, float d1, float d2,
+                     float radius, float current1[4], float current2[4]);
+// Symmetry mask of a mode (-1..4); mode 4 keeps the mask.
+int SymmetryMask(int mode, int currentMask);
+// Idle throttle: true when the frame should sleep 20 ms.
+struct IdleClock {
+    bool started = false;
+    uint32_t lastActivity = 0;
+    float lastPointer[2] = {0, 0};
+    float lastCamera[3] = {0, 0, 0};
+};
+bool IdleShouldSleep(IdleClock& clock, uint32_t now, const float pointer[2], const float camera[3], bool hitValid,
+                     bool dragging, bool cameraTransitionRecent);
+// Straight-line lock: 0 off, 1 armed, 2..5 locked to (1,0), (0,1), (s,s),
+// (-s,s). Answers false when the armed lock is still in its 5-pixel dead
+// zone (no pick this frame); else moves (x, y) onto the locked direction.
+bool ApplyStraightLineLock(int& lock, const float anchor[2], float& x, float& y);
+// Pointer jitter: a point in the unit disc from the random source, times
+// the screen radius and the jitter amount.
+void JitterOffset(int (*random)(), float screenRadius, float amount, float& x, float& y);
+// Radius jitter factor: 1 + j (r - 16384) / 1639000.
+float RadiusJitterFactor(float jitter, int random);
+
+// ---- autosave ----
+// Rotates "UserData\autosave.qx" and "UserData\autosave%d.qx" for n backups
+// (at least 1) and writes the scene to "UserData\autosave.qx".
+void RotateAutosaves(int numAutosaves);
+// The autosave clock: true when an autosave is due; remaining seconds out
+// (-1 when no countdown).
+bool AutosaveDue(bool enabled, bool modified, float minutes, uint32_t now, int* remainingSeconds);
+void AutosaveStep();
+void EndOfStep();
+
+// ---- status line ----
+std::string FormatGroupedCount(int64_t n);
+std::string FormatFreeLine(int64_t freeBytes, int64_t liveBlocks);
+// Index of the axis view (0..5) whose dot with dir is largest above 0.92, or -1.
+int AxisViewIndex(const float dir[3]);
+int64_t AvailableVirtualBytes();
+void ShowStats();
+
+}  // namespace app

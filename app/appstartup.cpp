@@ -1,0 +1,234 @@
+// The program's start-up, renderer-ready, close and shutdown hooks, and the
+// shader warm-up before the first frame.
+#include <ctime>
+#include <string>
+
+#include "ClassEngine/hooks.h"
+#include "app/appmain.h"
+#include "app/filelist.h"
+#include "app/frame_hooks.h"
+#include "app/kernel_hooks.h"
+#include "app/input_hooks.h"
+#include "app/keytable.h"
+#include "comms/core/cio.h"
+#include "comms/core/half.h"
+#include "comms/core/log.h"
+#include "comms/core/timer.h"
+#include "comms/core/winmain.h"
+#include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/render/vertexformat.h"
+#include "comms/widgets/free_viewer.h"
+#include "comms/widgets/widget.h"
+#include "platform/win32/splash.h"
+#include "platform/win32/window.h"
+
+namespace app {
+
+int LayoutUvColors = -1, LayoutPosUvColor = -1, LayoutPosColor = -1, LayoutShadowTbn = -1,
+    LayoutVoxelSurface = -1;
+
+namespace {
+
+int g_viewerId = -1;
+bool g_shadersReady = false;
+
+frame_hooks::Table& H() { return frame_hooks::Get(); }
+
+struct Element {
+    const char* name;
+    int kind;
+    int type;
+    int count;
+};
+
+int RegisterLayout(std::initializer_list<Element> elements) {
+    comms::VertexFormatDesc desc;
+    for (const Element& e : elements) desc.AddElement(e.name, e.kind, e.type, e.count);
+    return comms::cRender::RegisterVertexFormat(&desc);
+}
+
+constexpr Element Pos{"Pos", comms::VEK_Position, comms::VCT_Float, 3};
+constexpr Element Uv{"TexCoord", comms::VEK_TexCoord, comms::VCT_Float, 2};
+Element U4(const char* name) { return {name, comms::VEK_Generic, comms::VCT_UByte, 4}; }
+
+void RegisterLayouts() {
+    LayoutUvColors = RegisterLayout({Uv, U4("Color"), U4("Specular"), U4("Color2")});
+    LayoutPosUvColor = RegisterLayout({Pos, Uv, U4("Color"), U4("Specular")});
+    LayoutPosColor = RegisterLayout({Pos, U4("Color")});
+    LayoutShadowTbn = RegisterLayout({Pos, Uv, U4("N"), U4("T"), U4("B")});
+    LayoutVoxelSurface =
+        RegisterLayout({Pos, {"Normal", comms::VEK_Normal, comms::VCT_Float, 3}, U4("Color"), U4("Color2")});
+}
+
+}  // namespace
+
+comms::cFreeViewer* CreateMainViewer() {
+    comms::cFreeViewerDesc desc;
+    desc.nearZ = desc.nearZ * 10.0f;
+    desc.homeDistance = 1000.0f;
+    desc.homeOrthoScale = 1.0f;
+    auto* viewer = new comms::cFreeViewer(desc);
+    g_viewerId = comms::AddWidget(viewer, 2);
+    viewer->params.infiniteFar = true;
+    viewer->SetPerspective();
+    viewer->UpdateCamera();
+    viewer->Reset();
+    viewer->orthoScale = viewer->homeOrthoScale;
+    viewer->params.fov = 50.0f;
+    viewer->UpdateCamera();
+    viewer->dollySpeed = 2.4f;
+    comms::cRender::SetCurrentCamera(viewer);
+    return viewer;
+}
+
+namespace {
+
+}  // namespace
+
+const WarmUpRequest kWarmUpList[kWarmUpCount] = {
+    {"hud2t", 2, "#define SCREEN_SPACE"},
+    {"hud_smooth", 2, "#define SCREEN_SPACE"},
+    {"hud", 2, "#define SCREEN_SPACE"},
+    {"LinesPointsUI", 0, nullptr},
+    {"Colored", 0, nullptr},
+    {"RenderSystem", 2, "#define SCREEN_SPACE"},
+    {"RenderSystem", 2, "#define WORLD_SPACE"},
+    {"text2", 2, "#define SCREEN_SPACE"},
+    {"obj_sel", 5, "#define VIEW_ALL"},
+    {"obj_sel", 5, "#define VIEW_ALL\n#define VERT_NORMAL"},
+    {"obj_sel", 5, "#define VIEW_ENV"},
+    {"obj_sel", 5, "#define VIEW_ENV\n#define VERT_NORMAL"},
+    {"obj_sel", 5, "#define VIEW_COLOR"},
+    {"obj_sel", 5, "#define VIEW_RELIEF"},
+    {"obj_sel", 5, "#define VIEW_RELIEF\n#define VERT_NORMAL"},
+    {"obj_sel", 5, "#define VIEW_SPECULAR"},
+    {"obj_sel", 5, "#define VIEW_SPECULAR\n#define VERT_NORMAL"},
+    {"obj_render_color", 12, nullptr},
+    {"obj_render_normals", 12, nullptr},
+    {"obj_render_mrt", 12, nullptr},
+    {"tex_preview", 2, "#define SCREEN_SPACE"},
+    {"tex_preview_nrm", 2, "#define SCREEN_SPACE"},
+    {"tex_preview_alpha", 2, "#define SCREEN_SPACE"},
+    {"tex_preview_all", 2, "#define SCREEN_SPACE"},
+    {"obj_preview_pen2", 2, "#define WORLD_SPACE"},
+    {"inrect", 2, "#define SCREEN_SPACE"},
+    {"obj_preview_pen2", 2, "#define SCREEN_SPACE"},
+    {"preview_rect", 2, "#define SCREEN_SPACE"},
+    {"draw_pic_over_curve", 2, "#define SCREEN_SPACE"},
+    {"draw_pic_over_curve", 2, "#define WORLD_SPACE"},
+    {"preview_fill", 2, "#define SCREEN_SPACE"},
+    {"uv", 13, "#define WORLD_SPACE"},
+    {"wires", 0, "#define WORLD_SPACE"},
+    {"wires", 14, "#define WORLD_SPACE"},
+    {"sphere", 5, nullptr},
+    {"obj_preview_pen", 2, "#define SCREEN_SPACE"},
+    {"mcubes", 3, nullptr},
+    {"sphere", 5, nullptr},
+    {"mpreview", 5, nullptr},
+    {"Font", 1, nullptr},
+    {"mcubes_rt", 3, nullptr},
+    {"mcubes_nrm", 2, "#define SCREEN_SPACE"},
+};
+
+bool ShadersReady() { return g_shadersReady; }
+int ViewerWidgetId() { return g_viewerId; }
+
+void WarmUpShaders() {
+    comms::cList<comms::cStr> cache;
+    CollectFiles("Cache/", "*.volume", cache);
+    for (const comms::cStr& f : cache) comms::cIO::RemoveFile(f.text);
+    comms::LogMessage("Version : %s", Frame().banner);
+    if (auto fn = H().upgradeCustomShaders) fn();
+    for (const WarmUpRequest& r : kWarmUpList) GetFrameSteps().loadShader(r.shader, r.vertexFormat, r.defines);
+    comms::cIO::RemoveFile("UnknownShaders.txt");
+    g_shadersReady = true;
+}
+
+void cMain_OnStartup() {
+    cMain_FindUserDataFolder();
+    comms::SetLogFile(true, "Log.txt");
+    Frame().splashOpen = H().createSplash ? H().createSplash() : false;
+    if (auto fn = H().createEngineSettings) fn();
+    BuildKeyTable();
+}
+
+void cMain_OnRendererReady() {
+    comms::cTimer::Acquire();
+    comms::RandomSeed(-1);
+    if (auto fn = H().registerTools) fn();
+    CreateMainViewer();
+    if (auto fn = H().createThemes) fn();
+    if (auto fn = H().createViewportBridges) fn();
+    RegisterLayouts();
+    WarmUpShaders();
+}
+
+bool cMain_OnCloseRequest() {
+    bool cancelled = H().queryExit ? H().queryExit() : false;
+    return !cancelled;
+}
+
+void cMain_OnShutdown() {
+    if (auto fn = H().saveAllOptions) fn(true, true, true);
+}
+
+namespace {
+bool ReadPlacementSlot(int* l, int* t, int* r, int* b) { return cMain_ReadWindowPlacement(*l, *t, *r, *b); }
+void SetTitleSlot(const char* text) {
+    static std::string last;
+    if (last == text) return;
+    last = text;
+    win32::SetWindowText(comms::GetMainWindow(), text);
+}
+bool ViewDirectionSlot(float out[3]) {
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return false;
+    out[0] = camera->forward.x, out[1] = camera->forward.y, out[2] = camera->forward.z;
+    return true;
+}
+// The drop target's open request waits for the frame step, which offers it
+// to the widgets under the drop point.
+void RequestDroppedOpen(const char* path, float x, float y) {
+    FrameState& f = Frame();
+    f.dropPending = true;
+    f.dropFile = path ? path : "";
+    f.dropPos[0] = x, f.dropPos[1] = y;
+}
+// The splash of dialog 168 (333 x 126 units); the program ships no picture
+// for it, so it shows plain.
+void* g_splash = nullptr;
+bool CreateSplashSlot() {
+    g_splash = win32::CreateSplashWindow(333, 126, nullptr, 0, 0);
+    return g_splash != nullptr;
+}
+void DestroySplashSlot() {
+    win32::DestroySplashWindow(g_splash);
+    g_splash = nullptr;
+}
+void OnRenderSlot(int left, int top, int right, int bottom) {
+    const float v[4] = {float(left), float(top), float(right), float(bottom)};
+    cMain_OnRender(v);
+}
+}  // namespace
+
+void InstallMainHooks() {
+    hooks::Table& t = hooks::Get();
+    t.appStartup = cMain_OnStartup;
+    t.readWindowPlacement = ReadPlacementSlot;
+    t.sceneStartup = cMain_OnRendererReady;
+    t.appCanClose = cMain_OnCloseRequest;
+    t.appShutdown = cMain_OnShutdown;
+    t.onRender = OnRenderSlot;
+    frame_hooks::Table& h = frame_hooks::Get();
+    if (!h.setWindowTitle) h.setWindowTitle = SetTitleSlot;
+    if (!h.createSplash) h.createSplash = CreateSplashSlot;
+    if (!h.destroySplash) h.destroySplash = DestroySplashSlot;
+    if (!h.viewDirection) h.viewDirection = ViewDirectionSlot;
+    if (!h.localizedText) h.localizedText = kernel_hooks::LocalizedText;
+    if (!h.flush) h.flush = comms::RenderSystem::FlushAll;
+    if (!input_hooks::Get().requestFileOpen) input_hooks::Get().requestFileOpen = RequestDroppedOpen;
+}
+
+}  // namespace app

@@ -1,0 +1,284 @@
+// The application's per-frame step: pen pressure, the pointer trail, the
+// file-write error box, the clipboard colour, the window title, the first
+// frame, the rebuild after a size change or device reset, the pivot, the
+// autosave and the end of the step.
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <cstdio>
+#include <cstring>
+
+#include "ClassEngine/asyncwrite.h"
+#include "app/appmain.h"
+#include "app/frame_hooks.h"
+#include "app/input_hooks.h"
+#include "app/inputquery.h"
+#include "app/memory.h"
+#include "app/pentablet.h"
+#include "app/profiler.h"
+#include "comms/core/cio.h"
+#include "comms/core/input.h"
+#include "comms/core/services.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
+
+namespace app {
+
+namespace {
+
+frame_hooks::Table& H() { return frame_hooks::Get(); }
+
+// Virtual-key codes.
+constexpr int kKeyLeftButton = 1, kKeyRightButton = 2, kKeyMiddleButton = 4, kKeyUp = 0x26, kKeyDown = 0x28;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool AllFinite(const float p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+}  // namespace
+
+void UpdatePenState() {
+    FrameState& f = Frame();
+    if (f.syntheticStroke) {
+        f.penDown = true;
+        if (f.pressure < 1) f.pressure = 1;
+        f.tabletInput = true;
+        f.grace = 2;
+        return;
+    }
+    int pressure = f.pressure;
+    bool down = false, eraser = false;
+    GetPenState(&pressure, &down, &eraser);
+    f.pressure = pressure;
+    f.penDown = down;
+    f.eraser = eraser;
+    f.tabletInput = false;
+    if (down) {
+        if (f.pressure < 1) f.pressure = 1;
+        f.tabletInput = true;
+        f.grace = 2;
+    } else if (f.grace != 0) {
+        f.penDown = true;
+        f.pressure = 1;
+        --f.grace;
+    } else {
+        f.pressure = kFullPressure;
+    }
+}
+
+void AddTrailSample(float x, float y, uint32_t tick) {
+    FrameState& f = Frame();
+    int n = f.trailCount < kTrailSamples ? f.trailCount + 1 : kTrailSamples;
+    for (int i = n - 1; i > 0; --i) f.trail[i] = f.trail[i - 1];
+    f.trail[0] = {x, y, tick};
+    f.trailCount = n;
+}
+
+bool ApplyClipboardColor(const std::string& text) {
+    FrameState& f = Frame();
+    if (text.size() >= 1000 || text == f.clipboardText) return false;
+    f.clipboardText = text;
+    if (text.size() != 6) return false;
+    for (char c : text)
+        if (!IsHexDigit(c)) return false;
+    unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
+    float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
+                     1.0f};
+    std::memcpy(f.primary, rgba, sizeof rgba);
+    if (auto fn = H().setPrimaryColor) fn(rgba);
+    return true;
+}
+
+void PollClipboardColor() {
+    FrameState& f = Frame();
+    uint32_t now = Ticks();
+    if (f.clipboardTried && now - f.clipboardTick < uint32_t(kClipboardIntervalMs)) return;
+    f.clipboardTried = true;
+    f.clipboardTick = now;
+    comms::cStr text;
+    if (!comms::GetClipboardText(text)) return;
+    ApplyClipboardColor(text.text ? std::string(text.text) : std::string());
+}
+
+void SetBanner(const char* text, size_t length) {
+    FrameState& f = Frame();
+    if (length > size_t(kBannerCapacity - 1)) length = kBannerCapacity - 1;
+    std::memcpy(f.banner, text, length);
+    f.banner[length] = 0;
+}
+
+void UpdateBannerAndTitle() {
+    FrameState& f = Frame();
+    if (!f.bannerRead) {
+        f.bannerRead = true;
+        comms::FileHandle h = comms::FileOpenRead("ToolsPresets/title.txt");
+        if (h != comms::kInvalidFileHandle) {
+            char buffer[kBannerCapacity];
+            int n = comms::FileRead(h, buffer, kBannerCapacity - 1);
+            comms::FileClose(h);
+            if (n < 0) n = 0;
+            buffer[n] = 0;
+            SetBanner(buffer, std::strlen(buffer));
+        }
+    }
+    std::string name = H().sceneFilePath ? H().sceneFilePath() : std::string();
+    if (name.empty() && H().paintModelName) name = H().paintModelName();
+    std::string title;
+    if (!name.empty()) {
+        if (H().sceneModified && H().sceneModified()) name += "*";
+        size_t cut = name.find_last_of("/\\");
+        if (cut != std::string::npos) name = name.substr(cut + 1);
+        title = name + " - ";
+    }
+    title += f.banner;
+    f.title = title;
+    if (!f.syntheticStroke && H().setWindowTitle) H().setWindowTitle(title.c_str());
+}
+
+bool CheckRebuild(const float rect[4]) {
+    FrameState& f = Frame();
+    if (f.rebuildRect[2] == 1.0f)
+        for (int i = 0; i < 4; ++i) f.rebuildRect[i] = rect[i];
+    int option = H().interfaceOption ? H().interfaceOption() : 0;
+    if (!f.rebuildOptionTaken) {
+        f.rebuildOptionTaken = true;
+        f.rebuildOption = option;
+    }
+    if (!f.deviceResetKnown) {
+        f.deviceReset = comms::cRender::GetRenderer() ? comms::cRender::WasDeviceReset() : false;
+        f.deviceResetKnown = f.deviceReset;
+    }
+    const float w = rect[2] - rect[0], h = rect[3] - rect[1];
+    const float ow = f.rebuildRect[2] - f.rebuildRect[0], oh = f.rebuildRect[3] - f.rebuildRect[1];
+    const bool sizeChanged = w != ow || h != oh;
+    const bool due = f.deviceReset || sizeChanged || f.rebuildRequest || option != f.rebuildOption;
+    bool rebuilt = false;
+    if (due && !f.syntheticStroke) {
+        f.interfaceHidden = false;
+        f.rebuildOption = option;
+        f.rebuildRequest = false;
+        if (auto fn = H().saveAllOptions) fn(false, true, true);
+        if (auto fn = H().rebuildInterface) fn();
+        ++f.rebuilds;
+        if (sizeChanged || f.deviceReset) {
+            f.deviceReset = false;
+            f.deviceResetKnown = false;
+            if (auto fn = H().rebuildGpuSide) fn();
+            ++f.gpuRebuilds;
+        }
+        rebuilt = true;
+    }
+    for (int i = 0; i < 4; ++i) f.rebuildRect[i] = rect[i];
+    return rebuilt;
+}
+
+bool UpdatePivot(const PivotInput& in, float pivot[3]) {
+    bool have = false;
+    float c[3] = {0, 0, 0};
+    switch (in.type) {
+    case 0: have = !in.left && !in.right && !in.voxelMiss && in.hasHit; break;
+    case 1: have = true; break;
+    case 2: have = in.left && !in.uiCaptures && !in.voxelMiss && in.hasHit; break;
+    case 3: have = in.hasToolCentre; break;
+    case 4: have = !in.voxelMiss && in.aWithShift && in.hasHit; break;
+    default: break;
+    }
+    if (have) {
+        const float* src = in.type == 3 ? in.toolCentre : (in.type == 1 ? c : in.hit);
+        for (int i = 0; i < 3; ++i) c[i] = src[i];
+    }
+    bool moved = false;
+    if (have && AllFinite(c)) {
+        for (int i = 0; i < 3; ++i) pivot[i] = c[i];
+        moved = true;
+    }
+    if (!AllFinite(pivot)) pivot[0] = pivot[1] = pivot[2] = 0.0f;
+    return moved;
+}
+
+namespace {
+
+void PivotStep() {
+    FrameState& f = Frame();
+    PivotInput in;
+    f.pivotType = input_hooks::OptionInt("PivotType", f.pivotType);
+    in.type = f.pivotType;
+    in.left = f.buttons[0];
+    in.right = f.buttons[1];
+    in.hasHit = H().cursorHitPoint && H().cursorHitPoint(in.hit);
+    in.hasToolCentre = H().toolBoxCentre && H().toolBoxCentre(in.toolCentre);
+    if (UpdatePivot(in, f.pivot) && H().setOrbitCentre) H().setOrbitCentre(f.pivot);
+}
+
+// The projection centred on the work area inside the docked panels.
+void CentreProjection() {
+    FrameState& f = Frame();
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return;
+    const float* w = f.workViewport;
+    const float* c = f.clientRect;
+    float dx = (w[0] + w[2] * 0.5f) - (c[0] + c[2]) * 0.5f;
+    float dy = (w[1] + w[3] * 0.5f) - (c[1] + c[3]) * 0.5f;
+    if (w[2] <= 0 || w[3] <= 0) dx = dy = 0;
+    camera->SetProjectionOffset(2.0f * dx, -2.0f * dy);
+    camera->UpdateCamera();
+}
+
+void IdleThrottle() {
+    static IdleClock clock;
+    FrameState& f = Frame();
+    float camera[3] = {0, 0, 0};
+    if (comms::cViewer* c = comms::cRender::GetCurrentCamera())
+        camera[0] = c->params.eye.x, camera[1] = c->params.eye.y, camera[2] = c->params.eye.z;
+    float hit[3];
+    const bool hitValid = H().cursorHitPoint && H().cursorHitPoint(hit);
+    const bool dragging = H().isDragging && H().isDragging();
+    const bool transition = H().cameraTransitionRecent && H().cameraTransitionRecent();
+    if (!IdleShouldSleep(clock, Ticks(), f.pointer, camera, hitValid, dragging, transition)) return;
+    ++f.idleSleeps;
+    if (auto fn = H().idleSleep)
+        fn();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void FirstFrame() {
+    FrameState& f = Frame();
+    if (!f.firstFrame) return;
+    f.firstFrame = false;
+    if (auto fn = H().firstFrameSetup) fn();
+}
+
+}  // namespace
+
+void TestObj() {
+    FrameState& f = Frame();
+    if (auto fn = H().housekeeping) fn();
+    if (IsKeyPressed(kKeyUp)) f.curveParameter += 0.01f;
+    if (IsKeyPressed(kKeyDown)) f.curveParameter -= 0.01f;
+    UpdatePenState();
+    f.buttons[0] = IsKeyPressed(kKeyLeftButton);
+    f.buttons[1] = IsKeyPressed(kKeyRightButton);
+    f.buttons[2] = IsKeyPressed(kKeyMiddleButton);
+    const comms::cVec2& m = comms::cInput::GetMousePos();
+    f.pointer[0] = m.x;
+    f.pointer[1] = m.y;
+    AddTrailSample(m.x, m.y, Ticks());
+    StartProfiling();
+    ServicePendingOutOfMemory();
+    CentreProjection();
+    PresentFileWriteError();
+    PollClipboardColor();
+    UpdateBannerAndTitle();
+    FirstFrame();
+    if (!(H().hasMainDockSpace && H().hasMainDockSpace())) return;
+    if (auto fn = H().afterDockCheck) fn();
+    CheckRebuild(f.clientRect);
+    if (auto fn = H().sceneWork) fn();
+    IdleThrottle();
+    PivotStep();
+    if (auto fn = H().strokeWork) fn();
+    EndOfStep();
+}
+
+}  // namespace app
