@@ -216,9 +216,8 @@ void cComboBox::OnRender() {
     UpdateLayout();
     const bool captured = IsWidgetCaptured(this);
     ThemeDrawRequest r;
-    r.kind = ElementKind::ComboField;
+    FillControlRequest(this, r, ElementKind::ComboField);
     r.rect = rowRect;
-    r.clipRect = ParentClip(this);
     r.down = openOnPress ? captured : open;
     r.hover = hoverFade.value;
     r.amount = focusFade.value;
@@ -226,13 +225,6 @@ void cComboBox::OnRender() {
     r.text2 = caption;
     r.auxRect = labelScreenRect;
     r.transform = growthTransform;
-    r.enabled = IsEnabled();
-    r.enableAmount = enable.value;
-    r.visible = IsVisible();
-    r.visibility = show.value;
-    r.windowActive = parent && parent->IsActive();
-    r.activity = parent ? parent->GetActiveFade() : active.value;
-    r.opacity = parent ? parent->GetOpacity() : 1.f;
     r.focused = HasKeyboardFocus(this) && !open && !captured;
     widget_hooks::DrawThemeElement(GetTheme(), r);
 }

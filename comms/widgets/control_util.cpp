@@ -39,6 +39,18 @@ float Whole(float v) { return std::floor(v + 0.5f); }
 
 cBounds2 ParentClip(const cWnd* w) { return w && w->parent ? w->parent->childrenClip : EmptyRect(); }
 
+void FillControlRequest(const cWnd* w, ThemeDrawRequest& r, int kind) {
+    r.kind = kind;
+    r.clipRect = ParentClip(w);
+    r.windowActive = w->parent && w->parent->IsActive();
+    r.activity = w->parent ? w->parent->GetActiveFade() : w->active.value;
+    r.opacity = w->parent ? w->parent->GetOpacity() : 1.f;
+    r.enabled = w->IsEnabled();
+    r.enableAmount = w->enable.value;
+    r.visible = w->IsVisible();
+    r.visibility = w->show.value;
+}
+
 cBounds2 MainViewportArea(bool turned) {
     const cBounds2 v = widget_hooks::GetViewportRect();
     return turned ? cBounds2(0, 0, v.Height(), v.Width()) : v;

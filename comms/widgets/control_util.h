@@ -53,6 +53,10 @@ inline cBounds2 PlaceByAlign(const cBounds2& r, int align, float x, float y) {
 inline bool ChildAreaEmpty(const cWnd* parent) { return ChildArea(parent).IsEmpty(); }
 // The parent's clip rectangle for its children (empty without a parent).
 cBounds2 ParentClip(const cWnd* w);
+// The fields every control's draw request carries: kind, the parent's clip,
+// the parent's activity and opacity (the control's own activity without a
+// parent), and the control's enabled and visible states with their fades.
+void FillControlRequest(const cWnd* w, ThemeDrawRequest& r, int kind);
 
 // The main viewport as a rectangle from (0, 0), y up; turned by a quarter
 // when the 2D view is rotated.

@@ -5,6 +5,7 @@
 
 #include "comms/core/input.h"
 #include "comms/widgets/anchors.h"
+#include "comms/widgets/control_util.h"
 #include "comms/widgets/theme_request.h"
 #include "comms/widgets/widget_hooks.h"
 
@@ -12,13 +13,7 @@ namespace comms {
 
 namespace {
 
-float Whole(float v) { return std::floor(v + 0.5f); }
-
-float ThemeValue(const cWnd* w, int metric) { return widget_hooks::GetThemeMetric(w->GetTheme(), metric); }
-
-float TextWidth(const cWnd* w, int fontMetric, const char* text) {
-    return widget_hooks::MeasureText(static_cast<int>(ThemeValue(w, fontMetric)), text);
-}
+float TextWidth(const cWnd* w, int fontMetric, const char* text) { return comms::TextWidth(ThemeFont(w, fontMetric), text); }
 
 const cVec2& Pointer() { return cInput::GetMousePos(); }
 
@@ -67,19 +62,6 @@ void ActivateParent(cWnd* w) {
 
 void Notify(cWnd* w, int change, const void* oldValue, const void* newValue) {
     if (w->parent) w->parent->OnChildChanged(WidgetId(w), change, oldValue, newValue);
-}
-
-// The fields every control's request carries.
-void FillCommon(cWnd* w, ThemeDrawRequest& r, int kind) {
-    r.kind = kind;
-    r.clipRect = w->parent ? w->parent->childrenClip : EmptyRect();
-    r.windowActive = w->parent ? w->parent->IsActive() : false;
-    r.activity = w->parent ? w->parent->GetActiveFade() : 0;
-    r.opacity = w->parent ? w->parent->GetOpacity() : 1;
-    r.enabled = w->IsEnabled();
-    r.enableAmount = w->enable.value;
-    r.visible = w->IsVisible();
-    r.visibility = w->show.value;
 }
 
 // A control whose parent has no child area is not laid out; it also stops
@@ -179,7 +161,7 @@ bool BeginPressableFrame(C& c, ThemeDrawRequest& r, int kind, More more) {
     c.UpdateFades();
     if (NoArea(&c)) return false;
     c.UpdateLayout();
-    FillCommon(&c, r, kind);
+    FillControlRequest(&c, r, kind);
     r.rect = c.placedRect;
     r.transform = c.growthTransform;
     r.hover = c.hoverFade.value;
@@ -846,7 +828,7 @@ void cLabel::OnRender() {
     UpdateLayout();
     UpdateFades();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Label);
+    FillControlRequest(this, r, ElementKind::Label);
     r.rect = windowRect;
     r.auxRect = captionPlacedRect;
     if (text) r.text = *text;
@@ -891,7 +873,7 @@ void cSeparator::OnRender() {
     UpdateLayout();
     UpdateFades();
     ThemeDrawRequest r;
-    FillCommon(this, r, ElementKind::Separator);
+    FillControlRequest(this, r, ElementKind::Separator);
     r.rect = windowRect;
     r.vertical = InToolBar();
     widget_hooks::DrawThemeElement(GetTheme(), r);

@@ -196,24 +196,16 @@ void cPanel::OnRender() {
     UpdateFades();
     if (headerless) return;
     ThemeDrawRequest r;
-    r.kind = ElementKind::Panel;
+    FillControlRequest(this, r, ElementKind::Panel);
     r.rect = windowRect;
     r.auxRect = headerBoxScreen;
-    r.clipRect = ParentClip(this);
-    r.visible = IsVisible();
-    r.visibility = show.value;
     r.expanded = expanded;
     r.text = caption;
     r.focused = IsFocusChild(this);
     r.transform = growthTransform;
     r.hover = hoverFade.value;
-    r.windowActive = parent && parent->IsActive();
-    r.activity = parent ? parent->GetActiveFade() : active.value;
-    r.opacity = parent ? parent->GetOpacity() : 1.f;
     r.down = IsWidgetCaptured(this);
     r.fixedPanel = locked;
-    r.enabled = IsEnabled();
-    r.enableAmount = enable.value;
     widget_hooks::DrawThemeElement(GetTheme(), r);
 }
 

@@ -52,18 +52,10 @@ void PlaceSwatch(cWnd* w, const cBounds2& layoutRect, const cBounds2& captionRec
 }
 
 void FillSwatch(cWnd* w, ThemeDrawRequest& r, int kind, const cStr& caption, const cBounds2& captionPlaced) {
-    r.kind = kind;
+    FillControlRequest(w, r, kind);
     r.rect = w->windowRect;
-    r.clipRect = ParentClip(w);
     r.text = caption;
     r.auxRect = captionPlaced;
-    r.enabled = w->IsEnabled();
-    r.enableAmount = w->enable.value;
-    r.visible = w->IsVisible();
-    r.visibility = w->show.value;
-    r.windowActive = w->parent->IsActive();
-    r.activity = w->parent->GetActiveFade();
-    r.opacity = w->parent->GetOpacity();
 }
 
 bool ClientEmpty(const cWnd* w) { return !w->parent || w->parent->clientRect.IsEmpty(); }
