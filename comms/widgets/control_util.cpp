@@ -51,6 +51,20 @@ void FillControlRequest(const cWnd* w, ThemeDrawRequest& r, int kind) {
     r.visibility = w->show.value;
 }
 
+// Stores what every control's constructor takes and starts the fades at their
+// targets, so that nothing fades in at creation.
+void InitControl(cWnd* w, cWnd* parent, float x, float y, int align, bool visible, bool enabled) {
+    w->parent = parent;
+    w->theme = parent ? parent->GetTheme() : nullptr;
+    w->anchorX = x;
+    w->anchorY = y;
+    w->anchorCode = align;
+    w->visible = visible;
+    w->enabled = enabled;
+    w->show = {w->IsVisible() ? 1.f : 0.f, w->IsVisible() ? 1.f : 0.f};
+    w->enable = {w->IsEnabled() ? 1.f : 0.f, w->IsEnabled() ? 1.f : 0.f};
+}
+
 cBounds2 MainViewportArea(bool turned) {
     const cBounds2 v = widget_hooks::GetViewportRect();
     return turned ? cBounds2(0, 0, v.Height(), v.Width()) : v;

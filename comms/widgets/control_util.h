@@ -57,6 +57,9 @@ cBounds2 ParentClip(const cWnd* w);
 // the parent's activity and opacity (the control's own activity without a
 // parent), and the control's enabled and visible states with their fades.
 void FillControlRequest(const cWnd* w, ThemeDrawRequest& r, int kind);
+// Stores what every control's constructor takes and starts the fades at their
+// targets, so that nothing fades in at creation.
+void InitControl(cWnd* w, cWnd* parent, float x, float y, int align, bool visible, bool enabled);
 
 // The main viewport as a rectangle from (0, 0), y up; turned by a quarter
 // when the 2D view is rotated.

@@ -19,20 +19,6 @@ const cVec2& Pointer() { return cInput::GetMousePos(); }
 
 bool IsActivationKey(int key) { return key == kKeyEnter || key == kKeySpace || key == kKeyPadA; }
 
-// Stores what every control's constructor takes and starts the fades at their
-// targets, so that nothing fades in at creation.
-void InitControl(cWnd* w, cWnd* parent, float x, float y, int align, bool visible, bool enabled) {
-    w->parent = parent;
-    w->theme = parent ? parent->GetTheme() : nullptr;
-    w->anchorX = x;
-    w->anchorY = y;
-    w->anchorCode = align;
-    w->visible = visible;
-    w->enabled = enabled;
-    w->show = {w->IsVisible() ? 1.f : 0.f, w->IsVisible() ? 1.f : 0.f};
-    w->enable = {w->IsEnabled() ? 1.f : 0.f, w->IsEnabled() ? 1.f : 0.f};
-}
-
 // The press behaviour's pointer test: not covered, shown and enabled along
 // the tree, and either holding the capture or under the pointer.
 bool PointerOver(cWnd* w, bool covered) {

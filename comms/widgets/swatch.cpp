@@ -10,18 +10,6 @@ namespace comms {
 
 namespace {
 
-void InitSwatch(cWnd* w, cWnd* p, float x, float y, int align, bool vis, bool en) {
-    w->parent = p;
-    w->theme = p ? p->GetTheme() : nullptr;
-    w->anchorX = x;
-    w->anchorY = y;
-    w->anchorCode = align;
-    w->visible = vis;
-    w->enabled = en;
-    w->show = {w->IsVisible() ? 1.f : 0.f, w->IsVisible() ? 1.f : 0.f};
-    w->enable = {w->IsEnabled() ? 1.f : 0.f, w->IsEnabled() ? 1.f : 0.f};
-}
-
 // The caption box left of `box`, as high as it, or empty without a caption.
 cBounds2 CaptionBox(const cWnd* w, const cStr& caption, int fontMetric, const cBounds2& box) {
     if (caption.IsEmpty()) return EmptyRect();
@@ -66,7 +54,7 @@ bool ClientEmpty(const cWnd* w) { return !w->parent || w->parent->clientRect.IsE
 
 cImageSwatch::cImageSwatch(cWnd* p, int* tex, const char* cap, float x, float y, int align, bool vis, bool en)
     : caption(cap), texture(tex) {
-    InitSwatch(this, p, x, y, align, vis, en);
+    InitControl(this, p, x, y, align, vis, en);
 }
 
 cImageSwatch::~cImageSwatch() { caption.Free(); }
@@ -113,7 +101,7 @@ void cImageSwatch::OnRender() {
 
 cColorSwatch::cColorSwatch(cWnd* p, cColor* c, const char* cap, float x, float y, int align, bool vis, bool en)
     : caption(cap), color(c) {
-    InitSwatch(this, p, x, y, align, vis, en);
+    InitControl(this, p, x, y, align, vis, en);
 }
 
 cColorSwatch::~cColorSwatch() { caption.Free(); }
