@@ -1,6 +1,11 @@
 #include "comms/render/mesh.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 #include "comms/render/render.h"
 
@@ -10,14 +15,32 @@ namespace {
 
 int Clamp(int n, int limit) { return n < 0 ? 0 : n > limit ? limit : n; }
 
+// Blocks from 2 MB up start on a 2 MB boundary with huge pages asked for,
+// so filling, uploading and freeing a large mesh walks a few dozen pages
+// rather than one per 4 KB.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void* AllocateBytes(size_t bytes) {
+    void* p = nullptr;
+    if (bytes >= kHugePage) {
+        p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+        if (p) madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 template <class T>
 T* Allocate(int64_t n) {
-    return n > 0 ? new T[size_t(n)] : nullptr;
+    static_assert(std::is_trivial_v<T>);
+    return n > 0 ? static_cast<T*>(AllocateBytes(size_t(n) * sizeof(T))) : nullptr;
 }
 
 template <class T>
 void Free(T*& p) {
-    delete[] p;
+    std::free(p);
     p = nullptr;
 }
 

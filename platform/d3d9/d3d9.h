@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -280,27 +281,48 @@ private:
     std::vector<uint8_t> code_;
 };
 
+// Zeroed buffer memory. It comes from the kernel lazily zeroed (large
+// blocks mapped on their own, small ones from calloc), so a buffer filled
+// once is touched only by that fill.
+class BufferBytes {
+public:
+    BufferBytes() = default;
+    BufferBytes(const BufferBytes&) = delete;
+    BufferBytes& operator=(const BufferBytes&) = delete;
+    ~BufferBytes();
+    bool Allocate(size_t size);  // false (and empty) when out of memory
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void Free();
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    size_t mapped_ = 0;  // length of its own mapping, or 0 from calloc
+};
+
 // Vertex and index buffers with real memory behind each lock.
 class VertexBuffer : public Unknown {
 public:
     HRESULT Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
     HRESULT Unlock();
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::span<const uint8_t> Bytes() const { return {bytes_.data(), bytes_.size()}; }
 
 private:
     friend class Device;
-    std::vector<uint8_t> bytes_;
+    BufferBytes bytes_;
 };
 class IndexBuffer : public Unknown {
 public:
     HRESULT Lock(uint32_t offset, uint32_t size, void** out, uint32_t flags);
     HRESULT Unlock();
-    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::span<const uint8_t> Bytes() const { return {bytes_.data(), bytes_.size()}; }
     IndexFormat GetIndexFormat() const { return format_; }
 
 private:
     friend class Device;
-    std::vector<uint8_t> bytes_;
+    BufferBytes bytes_;
     IndexFormat format_ = FMT_INDEX16;
 };
 

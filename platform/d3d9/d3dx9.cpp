@@ -1,7 +1,10 @@
 #include "platform/d3d9/d3dx9.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+
+#include <sys/mman.h>
 
 namespace d3d9 {
 
@@ -501,7 +504,7 @@ void Rebind(T*& slot, T* object) {
     if (slot) slot->Release();
     slot = object;
 }
-HRESULT LockBytes(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size, void** out) {
+HRESULT LockBytes(BufferBytes& bytes, uint32_t offset, uint32_t size, void** out) {
     if (!out || offset > bytes.size()) return D3DERR_INVALIDCALL;
     if (Control().failLocks > 0) {
         --Control().failLocks;
@@ -513,6 +516,47 @@ HRESULT LockBytes(std::vector<uint8_t>& bytes, uint32_t offset, uint32_t size, v
     return D3D_OK;
 }
 }  // namespace
+
+// Blocks from this size up are mapped on their own, on 2 MB boundaries and
+// with huge pages asked for: filling a large buffer then costs a few dozen
+// page faults rather than one per 4 KB, and freeing it unmaps as few.
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kMappedFrom = kHugePage;
+
+BufferBytes::~BufferBytes() { Free(); }
+
+void BufferBytes::Free() {
+    if (mapped_ != 0)
+        munmap(data_, mapped_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = mapped_ = 0;
+}
+
+bool BufferBytes::Allocate(size_t size) {
+    Free();
+    if (size >= kMappedFrom && size <= SIZE_MAX - 2 * kHugePage) {
+        const size_t length = (size + kHugePage - 1) & ~(kHugePage - 1);
+        void* p = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            // Trim the mapping to an aligned run of whole huge pages.
+            auto* base = static_cast<uint8_t*>(p);
+            const uintptr_t at = reinterpret_cast<uintptr_t>(base);
+            const size_t lead = ((at + kHugePage - 1) & ~uintptr_t(kHugePage - 1)) - at;
+            if (lead != 0) munmap(base, lead);
+            if (kHugePage - lead != 0) munmap(base + lead + length, kHugePage - lead);
+            data_ = base + lead;
+            madvise(data_, length, MADV_HUGEPAGE);
+            mapped_ = length;
+            size_ = size;
+            return true;
+        }
+    }
+    data_ = static_cast<uint8_t*>(std::calloc(size, 1));
+    size_ = data_ ? size : 0;
+    return data_ != nullptr;
+}
 
 HRESULT VertexBuffer::Lock(uint32_t offset, uint32_t size, void** out, uint32_t) { return LockBytes(bytes_, offset, size, out); }
 HRESULT VertexBuffer::Unlock() { return D3D_OK; }
@@ -562,7 +606,10 @@ HRESULT Device::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t, Pool, Ve
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     auto* b = new VertexBuffer;
-    b->bytes_.assign(length, 0);
+    if (!b->bytes_.Allocate(length)) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     *out = b;
     if (!Control().quiet) LogCall("CreateVertexBuffer " + std::to_string(length));
     return D3D_OK;
@@ -577,7 +624,10 @@ HRESULT Device::CreateIndexBuffer(uint32_t length, uint32_t, IndexFormat format,
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     auto* b = new IndexBuffer;
-    b->bytes_.assign(length, 0);
+    if (!b->bytes_.Allocate(length)) {
+        b->Release();
+        return D3DERR_OUTOFVIDEOMEMORY;
+    }
     b->format_ = format;
     *out = b;
     if (!Control().quiet) LogCall("CreateIndexBuffer " + std::to_string(length) + (format == FMT_INDEX16 ? " 16" : " 32"));

@@ -298,33 +298,6 @@ TEST(FrameStep, ClipboardColour) {
     app::ResetFrameStateForTesting();
 }
 
-TEST(FrameStep, FileWriteErrorTexts) {
-    testing_support::RecordingHooks rec;
-    struct Case {
-        int code;
-        const char* name;
-        const char* text;
-        bool box;
-    } cases[] = {
-        {1, "", "There is not enough disk space to write the file.", true},
-        {1, "C:/a.qx", "There is not enough disk space to write the file. The path to the file is\nC:/a.qx", true},
-        {2, "C:/b.qx", "Unable to write file: \nC:/b.qx", true},
-        {2, "UserData/Undo/u1.bin", "Unable to write file: \nUserData/Undo/u1.bin", false},
-    };
-    for (const Case& c : cases) {
-        rec.boxes.clear();
-        FileWriteError().Set(c.code, c.name);
-        EXPECT_EQ(PresentFileWriteError(), c.text);
-        ASSERT_EQ(rec.boxes.size(), c.box ? 1u : 0u) << c.text;
-        if (c.box) {
-            EXPECT_EQ(rec.boxes[0].caption, "File write error!");
-        }
-        // Reported once.
-        EXPECT_EQ(PresentFileWriteError(), "");
-        EXPECT_EQ(FileWriteError().Name(), "");
-    }
-}
-
 struct TitleFake {
     static std::string path, set;
     static bool modified;

@@ -115,6 +115,41 @@ TEST_F(StandIn, RenderTargetAndFrontBufferReads) {
     rt->Release();
 }
 
+// Small buffers and large ones (mapped on their own) start zeroed, hold
+// exactly their length, refuse locks past the end and keep what was written.
+TEST_F(StandIn, BuffersKeepTheirBytes) {
+    const uint32_t lengths[] = {4, 4099, (2u << 20) - 1, 2u << 20, (5u << 20) + 12};
+    for (uint32_t length : lengths) {
+        VertexBuffer* vb = nullptr;
+        IndexBuffer* ib = nullptr;
+        ASSERT_EQ(device->CreateVertexBuffer(length, 0, 0, POOL_MANAGED, &vb), D3D_OK) << length;
+        ASSERT_EQ(device->CreateIndexBuffer(length, 0, FMT_INDEX16, POOL_MANAGED, &ib), D3D_OK) << length;
+        ASSERT_EQ(vb->Bytes().size(), length);
+        ASSERT_EQ(ib->Bytes().size(), length);
+        size_t nonZero = 0;
+        for (uint8_t b : vb->Bytes()) nonZero += b != 0;
+        for (uint8_t b : ib->Bytes()) nonZero += b != 0;
+        EXPECT_EQ(nonZero, 0u) << length;
+
+        void* bits = nullptr;
+        EXPECT_NE(vb->Lock(length - 1, 2, &bits, 0), D3D_OK);
+        ASSERT_EQ(vb->Lock(0, 0, &bits, 0), D3D_OK);
+        for (uint32_t i = 0; i < length; ++i) static_cast<uint8_t*>(bits)[i] = uint8_t(i * 7 + 1);
+        vb->Unlock();
+        ASSERT_EQ(ib->Lock(length - 1, 1, &bits, 0), D3D_OK);
+        *static_cast<uint8_t*>(bits) = 0x5A;
+        ib->Unlock();
+
+        size_t wrong = 0;
+        for (uint32_t i = 0; i < length; ++i) wrong += vb->Bytes()[i] != uint8_t(i * 7 + 1);
+        EXPECT_EQ(wrong, 0u) << length;
+        EXPECT_EQ(ib->Bytes()[length - 1], 0x5A);
+        EXPECT_EQ(ib->Bytes()[0], 0);
+        vb->Release();
+        ib->Release();
+    }
+}
+
 TEST(StandInRuntime, AbsentRuntimeAndWrongVersion) {
     ResetControl();
     EXPECT_EQ(Direct3DCreate9(31), nullptr);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -221,6 +222,35 @@ TEST_F(Meshes, StaticMeshUploadsOnceAndDrawsFromBuffers) {
     plain.Draw();
     EXPECT_EQ(Take(), (V{"new vb " + N(plain.vertexBuffer) + " 36", "set vb " + N(plain.vertexBuffer) + " 0",
                          "vb draw 3 0 -1"}));
+}
+
+// Meshes of several megabytes (memory on huge-page boundaries) reach the
+// device byte for byte, vertices and 32-bit indices alike.
+TEST_F(Meshes, LargeMeshUploadsItsBytesExactly) {
+    constexpr int kVertices = 300001, kIndices = 600001;
+    StaticMesh m;
+    m.Create(kVertices, kIndices, 0);
+    auto* v = static_cast<uint8_t*>(m.GetVertices());
+    for (int i = 0; i < kVertices * 12; ++i) v[i] = uint8_t(i * 13 + (i >> 11));
+    uint32_t* idx = m.GetIndices32();
+    for (int i = 0; i < kIndices; ++i) idx[i] = uint32_t(i % kVertices) * 2654435761u;
+    m.SetNumVertices(kVertices);
+    m.SetNumIndices(kIndices);
+    m.UploadBuffers();
+    ASSERT_GE(m.vertexBuffer, 0);
+    ASSERT_GE(m.indexBuffer32, 0);
+    const auto vb = dx::G().vertexBuffers[m.vertexBuffer].buffer->Bytes();
+    const auto ib = dx::G().indexBuffers[m.indexBuffer32].buffer->Bytes();
+    ASSERT_EQ(vb.size(), size_t(kVertices) * 12);
+    ASSERT_EQ(ib.size(), size_t(kIndices) * 4);
+    int wrong = 0;
+    for (int i = 0; i < kVertices * 12; ++i) wrong += vb[i] != uint8_t(i * 13 + (i >> 11));
+    for (int i = 0; i < kIndices; ++i) {
+        uint32_t x;
+        std::memcpy(&x, ib.data() + size_t(i) * 4, 4);
+        wrong += x != uint32_t(i % kVertices) * 2654435761u;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Meshes, ZeroVertexUploadReleasesTheOldBuffer) {
