@@ -7,6 +7,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/render/render_hooks.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "platform/win32/dialogs.h"
@@ -20,6 +21,15 @@ struct Globals {
     cList<ColoredVertex> lines2D, lines3D;
     cList<BatchVertex> screenTriangles, worldTriangles;
     bool overridden = false;
+    cMat4 sceneParams = cMat4::Identity;
+};
+Globals& G() {
+    static Globals g;
+    return g;
+}
+
+// What the batches keep of the current renderer, each made on first use.
+struct Handles {
     bool resourcesMade = false;
     int linesShader = -1, coloredShader = -1, screenShader = -1, screenSampler = -1;
     int worldShader = -1, worldSampler = -1, flushSampler = -1, flushTexture = -1;
@@ -28,12 +38,12 @@ struct Globals {
     int samplers[7] = {-1, -1, -1, -1, -1, -1, -1};
     int textureSampler = -1, clampedTextureSampler = -1;
     int adapterIsRadeon = -1;  // -1 not asked yet
-    cMat4 sceneParams = cMat4::Identity;
 };
-Globals& G() {
-    static Globals g;
-    return g;
+cRender::RendererCached<Handles>& HandleCache() {
+    static cRender::RendererCached<Handles> h;
+    return h;
 }
+Handles& H() { return HandleCache().Current(); }
 
 void StoreColor(uint8_t* dst, uint32_t argb) {
     dst[0] = uint8_t(argb >> 16);
@@ -115,12 +125,12 @@ int MakeSampler(int& slot, int filter, int wrap) {
 }
 
 bool IsRadeon() {
-    Globals& g = G();
-    if (g.adapterIsRadeon < 0) {
+    Handles& h = H();
+    if (h.adapterIsRadeon < 0) {
         const cStr* name = cRender::GetAdapterName();
-        g.adapterIsRadeon = name && std::strstr(name->c_str(), "RADEON") ? 1 : 0;
+        h.adapterIsRadeon = name && std::strstr(name->c_str(), "RADEON") ? 1 : 0;
     }
-    return g.adapterIsRadeon == 1;
+    return h.adapterIsRadeon == 1;
 }
 
 }  // namespace
@@ -254,17 +264,17 @@ int GetScreenShader(const char* name) {
 
 namespace {
 void MakeFlushResources() {
-    Globals& g = G();
-    if (g.resourcesMade) return;
-    g.resourcesMade = true;
-    g.linesShader = LoadShader("LinesPointsUI", VF_PosColor, "");
-    g.coloredShader = LoadShader("Colored", VF_PosColor, "");
-    g.screenShader = LoadShader("RenderSystem", VF_PosColorTex2, "#define SCREEN_SPACE");
-    g.screenSampler = cRender::GetShaderSampler(g.screenShader, "s_Sampler0");
-    g.worldShader = LoadShader("RenderSystem", VF_PosColorTex2, "#define WORLD_SPACE");
-    g.worldSampler = cRender::GetShaderSampler(g.worldShader, "s_Sampler0");
-    g.flushSampler = cRender::CreateSamplerState(5, 0, 0, 0);
-    g.flushTexture = LoadTextureWithSampler("Levels/Uv/Uv_d", g.flushSampler);
+    Handles& h = H();
+    if (h.resourcesMade) return;
+    h.resourcesMade = true;
+    h.linesShader = LoadShader("LinesPointsUI", VF_PosColor, "");
+    h.coloredShader = LoadShader("Colored", VF_PosColor, "");
+    h.screenShader = LoadShader("RenderSystem", VF_PosColorTex2, "#define SCREEN_SPACE");
+    h.screenSampler = cRender::GetShaderSampler(h.screenShader, "s_Sampler0");
+    h.worldShader = LoadShader("RenderSystem", VF_PosColorTex2, "#define WORLD_SPACE");
+    h.worldSampler = cRender::GetShaderSampler(h.worldShader, "s_Sampler0");
+    h.flushSampler = cRender::CreateSamplerState(5, 0, 0, 0);
+    h.flushTexture = LoadTextureWithSampler("Levels/Uv/Uv_d", h.flushSampler);
 }
 
 template <class V>
@@ -273,7 +283,7 @@ void DrawBatch(cList<V>& batch, int primitive, int shader, int sampler, bool tex
     Globals& g = G();
     if (!g.overridden) {
         cRender::SetShader(shader);
-        if (textured) SetTexture(sampler, g.flushTexture);
+        if (textured) SetTexture(sampler, H().flushTexture);
     }
     cRender::DrawVertices(primitive, batch.items, batch.count);
     batch.count = 0;
@@ -283,10 +293,11 @@ void DrawBatch(cList<V>& batch, int primitive, int shader, int sampler, bool tex
 void Flush(bool screenTriangles, bool worldTriangles, bool lines2D, bool lines3D) {
     MakeFlushResources();
     Globals& g = G();
-    if (screenTriangles) DrawBatch(g.screenTriangles, PrimTriangles, g.screenShader, g.screenSampler, true);
-    if (worldTriangles) DrawBatch(g.worldTriangles, PrimTriangles, g.worldShader, g.worldSampler, true);
-    if (lines2D) DrawBatch(g.lines2D, PrimLines, g.linesShader, -1, false);
-    if (lines3D) DrawBatch(g.lines3D, PrimLines, g.coloredShader, -1, false);
+    Handles& h = H();
+    if (screenTriangles) DrawBatch(g.screenTriangles, PrimTriangles, h.screenShader, h.screenSampler, true);
+    if (worldTriangles) DrawBatch(g.worldTriangles, PrimTriangles, h.worldShader, h.worldSampler, true);
+    if (lines2D) DrawBatch(g.lines2D, PrimLines, h.linesShader, -1, false);
+    if (lines3D) DrawBatch(g.lines3D, PrimLines, h.coloredShader, -1, false);
 }
 void FlushAll() { Flush(true, true, true, true); }
 
@@ -300,12 +311,12 @@ bool IsShaderOverridden() { return G().overridden; }
 
 // ---- state conveniences ----
 void SetDepthTest(bool on) {
-    Globals& g = G();
-    if (!g.depthStateMade) {
-        g.depthState = cRender::CreateDepthState(true, true, 3);
-        g.depthStateMade = true;
+    Handles& h = H();
+    if (!h.depthStateMade) {
+        h.depthState = cRender::CreateDepthState(true, true, 3);
+        h.depthStateMade = true;
     }
-    cRender::SetDepthState(on ? g.depthState : -1);
+    cRender::SetDepthState(on ? h.depthState : -1);
 }
 void SetTexture(int sampler, int texture) { cRender::SetTextureWithSampler(sampler, texture, -1); }
 void SetShader(int shader) { cRender::SetShader(shader); }
@@ -330,10 +341,10 @@ int GetTextureWidth(int texture) { return cRender::GetTextureWidth(texture); }
 int GetTextureHeight(int texture) { return cRender::GetTextureHeight(texture); }
 void DeleteTexture(int texture) { cRender::DeleteTexture(texture); }
 int CreateTexture(const cImage& image) {
-    return cRender::CreateTextureFromImageWithSampler(&image, MakeSampler(G().textureSampler, 2, 0));
+    return cRender::CreateTextureFromImageWithSampler(&image, MakeSampler(H().textureSampler, 2, 0));
 }
 int CreateTextureClamped(const cImage& image) {
-    return cRender::CreateTextureFromImageWithSampler(&image, MakeSampler(G().clampedTextureSampler, 2, 1));
+    return cRender::CreateTextureFromImageWithSampler(&image, MakeSampler(H().clampedTextureSampler, 2, 1));
 }
 void ClearColorBuffer() {
     cColor black(0, 0, 0, 0);
@@ -352,15 +363,18 @@ cBounds2 GetTextureRect(int texture) {
     return {0, 0, float(cRender::GetTextureWidth(texture)), float(cRender::GetTextureHeight(texture))};
 }
 
-int GetSamplerTrilinearClamp() { return MakeSampler(G().samplers[0], 3, 1); }
-int GetSamplerLinearClamp() { return MakeSampler(G().samplers[1], 1, 1); }
-int GetSamplerTrilinearWrap() { return MakeSampler(G().samplers[2], 3, 0); }
-int GetSamplerLinearWrap() { return MakeSampler(G().samplers[3], 1, 0); }
-int GetSamplerNearestWrap() { return MakeSampler(G().samplers[4], 0, 0); }
-int GetSamplerBilinearClamp() { return MakeSampler(G().samplers[5], 2, 1); }
-int GetSamplerBilinearWrap() { return MakeSampler(G().samplers[6], 2, 0); }
+int GetSamplerTrilinearClamp() { return MakeSampler(H().samplers[0], 3, 1); }
+int GetSamplerLinearClamp() { return MakeSampler(H().samplers[1], 1, 1); }
+int GetSamplerTrilinearWrap() { return MakeSampler(H().samplers[2], 3, 0); }
+int GetSamplerLinearWrap() { return MakeSampler(H().samplers[3], 1, 0); }
+int GetSamplerNearestWrap() { return MakeSampler(H().samplers[4], 0, 0); }
+int GetSamplerBilinearClamp() { return MakeSampler(H().samplers[5], 2, 1); }
+int GetSamplerBilinearWrap() { return MakeSampler(H().samplers[6], 2, 0); }
 
-void ResetForNewRenderer() { G() = Globals(); }
+void ResetForNewRenderer() {
+    G() = Globals();
+    HandleCache() = cRender::RendererCached<Handles>();
+}
 
 }  // namespace RenderSystem
 

@@ -11,6 +11,7 @@
 #include "comms/core/text_primitives.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/ui_draw.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/values.h"
@@ -43,10 +44,12 @@ struct TextState {
     cList<TextVertex> vertices;
     cList<uint32_t> indices;
     cList<uint16_t> units;
-    int shader = -1;
-    int sampler = -1;
-    int samplerState = -1;
-    bool made = false;
+    struct Handles {
+        int shader = -1;
+        int sampler = -1;
+        int samplerState = -1;
+    };
+    cRender::RendererCached<Handles> handles;
 };
 TextState& T() {
     static TextState t;
@@ -164,8 +167,19 @@ int LoadFont(const char* name) {
     LogMessage("Loaded font format file \"%s\"", tablePath.text);
     entry.texture = RenderSystem::LoadTextureWithSampler(pagePath.text, -1);
     if (entry.texture == -1) return -1;
+    entry.page = pagePath;
+    entry.textureGeneration = cRender::RendererGeneration();
     entry.name = cStr(name);
     return fonts.Add(entry);
+}
+
+int FontPageTexture(FontEntry& entry) {
+    const uint32_t generation = cRender::RendererGeneration();
+    if (entry.textureGeneration == generation || !entry.page.text || !*entry.page.text) return entry.texture;
+    entry.textureGeneration = generation;
+    entry.texture = RenderSystem::LoadTextureWithSampler(entry.page.text, -1);
+    if (entry.texture == -1) LogError("Font page \"%s\" could not be loaded again.", entry.page.text);
+    return entry.texture;
 }
 
 int FontHasGlyph(int font, unsigned short code) {
@@ -177,7 +191,7 @@ int FontHasGlyph(int font, unsigned short code) {
 cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y, int flags, const cColor* colour) {
     cList<FontEntry>& fonts = GetFontRegistry();
     if (font < 0 || font >= fonts.count || !text || !*text) return *box = cBounds2(0, 0, 0, 0);
-    const FontEntry& entry = fonts[font];
+    FontEntry& entry = fonts[font];
     const FontData& data = entry.data;
     TextState& s = T();
     DecodeText(text, s.units);
@@ -263,14 +277,15 @@ cBounds2& RenderText(cBounds2* box, int font, const char* text, float x, float y
         cRender::SetBlendState(GetUIBlendState());
         cRender::SetDepthState(-1);
         cRender::SetCullMode(0);
-        if (!s.made) {
-            s.made = true;
-            s.shader = cRender::GetShader("Font", VF_PosColorTex, "");
-            s.sampler = cRender::GetShaderSampler(s.shader, "s_Glyphs");
-            s.samplerState = cRender::CreateSamplerState(1, 1, 1, 1);
-        }
-        cRender::SetShader(s.shader);
-        cRender::SetTextureWithSampler(s.sampler, entry.texture, s.samplerState);
+        const TextState::Handles& h = s.handles.Get([] {
+            TextState::Handles made;
+            made.shader = cRender::GetShader("Font", VF_PosColorTex, "");
+            made.sampler = cRender::GetShaderSampler(made.shader, "s_Glyphs");
+            made.samplerState = cRender::CreateSamplerState(1, 1, 1, 1);
+            return made;
+        });
+        cRender::SetShader(h.shader);
+        cRender::SetTextureWithSampler(h.sampler, FontPageTexture(entry), h.samplerState);
         cRender::DrawIndexed(PrimTriangles, s.vertices.items, s.vertices.count, s.indices.items, s.indices.count, 4);
         cRender::SetWireframe(wire);
     }

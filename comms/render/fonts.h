@@ -49,8 +49,15 @@ struct FontData {
 struct FontEntry {
     cStr name;
     FontData data;
+    // The page image's texture, loaded again from `page` when the renderer
+    // changed since it was loaded (an entry without `page` keeps its texture).
     int texture = -1;
+    cStr page;
+    uint32_t textureGeneration = 0;
 };
+
+// The entry's page texture under the current renderer.
+int FontPageTexture(FontEntry& entry);
 
 // The registry of loaded fonts (never shrinks).
 cList<FontEntry>& GetFontRegistry();

@@ -9,6 +9,7 @@
 
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/ui_draw.h"
 #include "comms/render/vertexformat.h"
 
@@ -30,12 +31,14 @@ struct Variant {
 
 // Variant 0 runs along +x ("#define HORIZONTAL"), variant 1 takes any direction.
 Variant& GetVariant(int i) {
-    static bool made = false;
-    static Variant variants[2];
-    if (!made) {
-        made = true;
+    struct Both {
+        Variant v[2];
+    };
+    static cRender::RendererCached<Both> variants;
+    return variants.Get([] {
+        Both both;
         for (int k = 0; k < 2; ++k) {
-            Variant& v = variants[k];
+            Variant& v = both.v[k];
             v.shader = cRender::GetShader("RadialGradientUI", VF_Pos, k == 0 ? "#define HORIZONTAL" : "");
             v.segFrom = cRender::GetShaderConstant(v.shader, "c_SegFrom");
             v.segTo = cRender::GetShaderConstant(v.shader, "c_SegTo");
@@ -52,8 +55,8 @@ Variant& GetVariant(int i) {
             v.halfTo = cRender::GetShaderConstant(v.shader, "c_HalfTo");
             v.halfFlat = cRender::GetShaderConstant(v.shader, "c_HalfFlat");
         }
-    }
-    return variants[i];
+        return both;
+    }).v[i];
 }
 
 void SetColour4(int constant, const cColor& c) {

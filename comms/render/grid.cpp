@@ -5,6 +5,7 @@
 
 #include "comms/core/list.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/vertexformat.h"
 
 namespace comms {
@@ -47,8 +48,7 @@ void GridParams::Validate() {
 
 void cRender::DrawGrid(GridParams p) {
     static cList<GridVertex> vertices;
-    static bool made = false;
-    static int shader = -1;
+    static RendererCached<int> shader;
     p.Validate();
     vertices.Reset();
     const float e = p.extent;
@@ -72,11 +72,7 @@ void cRender::DrawGrid(GridParams p) {
         for (int i = 1; i <= n; ++i) FourLines(vertices, float(i) * p.majorSpacing, e, kMajor);
     }
     if (vertices.count == 0) return;
-    if (!made) {
-        made = true;
-        shader = GetShader("Colored", VF_PosColor, "");
-    }
-    SetShader(shader);
+    SetShader(shader.Get([] { return GetShader("Colored", VF_PosColor, ""); }));
     DrawVertices(PrimLines, vertices.items, vertices.count);
 }
 

@@ -7,6 +7,7 @@
 
 #include "comms/core/log.h"
 #include "comms/render/fonts.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/shader_source.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
@@ -53,6 +54,7 @@ bool IsEmptyRect(const cBounds2& r) { return r.x0 > r.x1 || r.y0 > r.y1; }
 }  // namespace
 
 void PrepareNewRenderer() {
+    NewRendererGeneration();
     InstallWidgetDrawHooks();
     SetInFrame(false);
     ResetRenderStates();

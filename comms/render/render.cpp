@@ -1,6 +1,7 @@
 #include "comms/render/render.h"
 
 #include "comms/render/render_hooks.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/widgets/values.h"
 
 namespace comms {
@@ -27,6 +28,7 @@ struct Globals {
     StateCache cache;
     bool inFrame = false;
     bool pow2Upload = false;
+    uint32_t generation = 1;
 };
 Globals& G() {
     static Globals g;
@@ -36,7 +38,12 @@ Stub* R() { return G().renderer; }
 }  // namespace
 
 Stub* GetRenderer() { return G().renderer; }
-void SetRenderer(Stub* renderer) { G().renderer = renderer; }
+void SetRenderer(Stub* renderer) {
+    if (G().renderer != renderer) ++G().generation;
+    G().renderer = renderer;
+}
+uint32_t RendererGeneration() { return G().generation; }
+void NewRendererGeneration() { ++G().generation; }
 StateCache& GetStateCache() { return G().cache; }
 bool IsInFrame() { return G().inFrame; }
 void SetInFrame(bool inFrame) { G().inFrame = inFrame; }

@@ -9,6 +9,7 @@
 #include "comms/core/geometry.h"
 #include "comms/core/list.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/ui_draw.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/values.h"
@@ -28,17 +29,10 @@ static_assert(sizeof(ShapeVertex) == 16);
 
 ShapeVertex V(const cVec3& p, uint32_t c) { return {p.x, p.y, p.z, c}; }
 
-// "Colored" for one routine, obtained on its first call.
+// "Colored" for one routine, obtained on its first call under each renderer.
 struct Colored {
-    bool made = false;
-    int handle = -1;
-    void Use() {
-        if (!made) {
-            made = true;
-            handle = cRender::GetShader("Colored", VF_PosColor, "");
-        }
-        cRender::SetShader(handle);
-    }
+    cRender::RendererCached<int> handle;
+    void Use() { cRender::SetShader(handle.Get([] { return cRender::GetShader("Colored", VF_PosColor, ""); })); }
 };
 
 // p rotated by angle degrees about the line through centre along axis.

@@ -9,6 +9,7 @@
 #include "comms/core/list.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/values.h"
 
@@ -30,16 +31,11 @@ struct PosVertex {
 #pragma pack(pop)
 static_assert(sizeof(ColorVertex) == 16 && sizeof(TexVertex) == 20 && sizeof(PosVertex) == 12);
 
-// A shader obtained on first use and kept for the run.
+// A shader obtained on first use under each renderer.
 struct LazyShader {
-    bool made = false;
-    int handle = -1;
+    cRender::RendererCached<int> handle;
     int Get(const char* name, int format, const char* defines) {
-        if (!made) {
-            made = true;
-            handle = cRender::GetShader(name, format, defines);
-        }
-        return handle;
+        return handle.Get([&] { return cRender::GetShader(name, format, defines); });
     }
 };
 
@@ -83,23 +79,13 @@ void SetColour4(int constant, const cColor& c) {
 uint32_t PackVertexColor(const cColor& c) { return ToPacked(c); }
 
 int GetUIBlendState() {
-    static bool made = false;
-    static int state = -1;
-    if (!made) {
-        made = true;
-        state = cRender::CreateBlendState(BlendSrcAlpha, BlendInvSrcAlpha, BlendAdd, 15);
-    }
-    return state;
+    static cRender::RendererCached<int> state;
+    return state.Get([] { return cRender::CreateBlendState(BlendSrcAlpha, BlendInvSrcAlpha, BlendAdd, 15); });
 }
 
 int GetUISamplerState() {
-    static bool made = false;
-    static int state = -1;
-    if (!made) {
-        made = true;
-        state = cRender::CreateSamplerState(1, 1, 1, 1);
-    }
-    return state;
+    static cRender::RendererCached<int> state;
+    return state.Get([] { return cRender::CreateSamplerState(1, 1, 1, 1); });
 }
 
 void FillRects(const cBounds2* rects, int count, const cColor& colour) {
@@ -204,10 +190,9 @@ void DrawTexture(const cBounds2& rect, int texture, float alpha, bool alphaAsCol
          {"#define SRC_CUBE\n#define OVERRIDE_ALPHA\n", "#define SRC_CUBE\n#define OVERRIDE_ALPHA\n"}},
     };
     struct Variant {
-        bool made = false;
         int shader = -1, sampler = -1, alpha = -1;
     };
-    static Variant variants[4][2][2];
+    static cRender::RendererCached<Variant> variants[4][2][2];
 
     DepthOffCullNone();
     const int depth = cRender::GetTextureDepth(texture), height = cRender::GetTextureHeight(texture);
@@ -219,13 +204,13 @@ void DrawTexture(const cBounds2& rect, int texture, float alpha, bool alphaAsCol
     else return;
     if (samplerState == -1) samplerState = GetUISamplerState();
     const bool overridden = alpha != -1.0f;
-    Variant& v = variants[kind][overridden][alphaAsColour];
-    if (!v.made) {
-        v.made = true;
-        v.shader = cRender::GetShader("TexturedUI", VF_PosTex, kDefines[kind][overridden][alphaAsColour]);
-        v.sampler = cRender::GetShaderSampler(v.shader, "s_Src");
-        v.alpha = cRender::GetShaderConstant(v.shader, "c_Alpha");
-    }
+    const Variant& v = variants[kind][overridden][alphaAsColour].Get([&] {
+        Variant made;
+        made.shader = cRender::GetShader("TexturedUI", VF_PosTex, kDefines[kind][overridden][alphaAsColour]);
+        made.sampler = cRender::GetShaderSampler(made.shader, "s_Src");
+        made.alpha = cRender::GetShaderConstant(made.shader, "c_Alpha");
+        return made;
+    });
     cRender::SetShader(v.shader);
     cRender::SetTextureWithSampler(v.sampler, texture, samplerState);
     if (overridden) cRender::SetConstantFloat(v.alpha, alpha);
@@ -271,46 +256,52 @@ void DrawIcon(const cBounds2& r, int texture, int index, int state, float alpha,
     const TexVertex v[4] = {
         {r.x0, r.y1, 0, u0, vTop}, {r.x0, r.y0, 0, u0, vBottom}, {r.x1, r.y0, 0, u1, vBottom}, {r.x1, r.y1, 0, u1, vTop}};
     static const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-    static bool made = false;
-    static int shader = -1, sampler = -1, cDisabled = -1, cHot = -1, cAlpha = -1;
-    if (!made) {
-        made = true;
-        shader = cRender::GetShader("IconUI", VF_PosTex, "");
-        sampler = cRender::GetShaderSampler(shader, "s_Decal");
-        cDisabled = cRender::GetShaderConstant(shader, "c_Disabled");
-        cHot = cRender::GetShaderConstant(shader, "c_Hot");
-        cAlpha = cRender::GetShaderConstant(shader, "c_Alpha");
-    }
+    struct Icon {
+        int shader = -1, sampler = -1, cDisabled = -1, cHot = -1, cAlpha = -1;
+    };
+    static cRender::RendererCached<Icon> icon;
+    const Icon& h = icon.Get([] {
+        Icon made;
+        made.shader = cRender::GetShader("IconUI", VF_PosTex, "");
+        made.sampler = cRender::GetShaderSampler(made.shader, "s_Decal");
+        made.cDisabled = cRender::GetShaderConstant(made.shader, "c_Disabled");
+        made.cHot = cRender::GetShaderConstant(made.shader, "c_Hot");
+        made.cAlpha = cRender::GetShaderConstant(made.shader, "c_Alpha");
+        return made;
+    });
     cRender::SetBlendState(GetUIBlendState());
     DepthOffCullNone();
-    cRender::SetShader(shader);
-    cRender::SetTextureWithSampler(sampler, texture, GetUISamplerState());
-    cRender::SetConstantFloat(cDisabled, state == 1 ? 1.0f : 0.0f);
-    cRender::SetConstantFloat(cHot, state == 2 ? 1.0f : 0.0f);
-    cRender::SetConstantFloat(cAlpha, alpha);
+    cRender::SetShader(h.shader);
+    cRender::SetTextureWithSampler(h.sampler, texture, GetUISamplerState());
+    cRender::SetConstantFloat(h.cDisabled, state == 1 ? 1.0f : 0.0f);
+    cRender::SetConstantFloat(h.cHot, state == 2 ? 1.0f : 0.0f);
+    cRender::SetConstantFloat(h.cAlpha, alpha);
     cRender::DrawIndexed(PrimTriangles, v, 4, idx, 6, 4);
 }
 
 void DrawDitherRect(const cBounds2& r, const cVec2& origin, const cColor& colour0, const cColor& colour1) {
     if (r.IsEmpty()) return;
-    static bool made = false;
-    static int shader = -1, cOrig = -1, cColor0 = -1, cColor1 = -1;
-    if (!made) {
-        made = true;
-        shader = cRender::GetShader("DitherUI", VF_Pos, "");
-        cOrig = cRender::GetShaderConstant(shader, "c_Orig");
-        cColor0 = cRender::GetShaderConstant(shader, "c_Color0");
-        cColor1 = cRender::GetShaderConstant(shader, "c_Color1");
-    }
+    struct Dither {
+        int shader = -1, cOrig = -1, cColor0 = -1, cColor1 = -1;
+    };
+    static cRender::RendererCached<Dither> dither;
+    const Dither& h = dither.Get([] {
+        Dither made;
+        made.shader = cRender::GetShader("DitherUI", VF_Pos, "");
+        made.cOrig = cRender::GetShaderConstant(made.shader, "c_Orig");
+        made.cColor0 = cRender::GetShaderConstant(made.shader, "c_Color0");
+        made.cColor1 = cRender::GetShaderConstant(made.shader, "c_Color1");
+        return made;
+    });
     const PosVertex v[4] = {{r.x0, r.y1, 0}, {r.x0, r.y0, 0}, {r.x1, r.y0, 0}, {r.x1, r.y1, 0}};
     static const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
     cRender::SetBlendState(GetUIBlendState());
     DepthOffCullNone();
-    cRender::SetShader(shader);
+    cRender::SetShader(h.shader);
     const cVec2 o(std::floor(origin.x + 0.5f), std::floor(origin.y + 0.5f));
-    cRender::SetConstantFloat2(cOrig, &o);
-    SetColour4(cColor0, colour0);
-    SetColour4(cColor1, colour1);
+    cRender::SetConstantFloat2(h.cOrig, &o);
+    SetColour4(h.cColor0, colour0);
+    SetColour4(h.cColor1, colour1);
     cRender::DrawIndexed(PrimTriangles, v, 4, idx, 6, 4);
 }
 
@@ -335,13 +326,11 @@ void DrawUILine2DXY(float x0, float y0, float x1, float y1, const cColor& colour
 void DrawBoundsFrame(const cBounds2& r, const cColor& colour) {
     // Whether the adapter's name asks for the shorter right edge, decided once
     // for each renderer.
-    static const cRender::Stub* tested = nullptr;
-    static bool radeon = false;
-    if (cRender::GetRenderer() != tested) {
-        tested = cRender::GetRenderer();
-        const cStr* name = tested ? cRender::GetAdapterName() : nullptr;
-        radeon = name && name->text && std::strstr(name->text, "RADEON") != nullptr;
-    }
+    static cRender::RendererCached<bool> isRadeon;
+    const bool radeon = isRadeon.Get([] {
+        const cStr* name = cRender::GetRenderer() ? cRender::GetAdapterName() : nullptr;
+        return name && name->text && std::strstr(name->text, "RADEON") != nullptr;
+    });
     const float k = (cRender::GetRendererKind() == 1 || radeon) ? 1.0f : 0.0f;
     const uint32_t c = PackVertexColor(colour);
     const ColorVertex v[8] = {

@@ -8,6 +8,7 @@
 #include "comms/render/gradients.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/shapes3d.h"
 #include "comms/render/ui_draw.h"
 #include "comms/widgets/settings.h"
@@ -28,12 +29,14 @@ void Text3D(const char* font, const cVec3& point, const cColor& colour, const ch
 
 void DepthState(int state) { SetDepthState(state); }
 
-// Blend states by (source, destination, write mask), adding; made once each.
+// Blend states by (source, destination, write mask), adding; made once each
+// under each renderer.
 void BlendState(int source, int destination, int writeMask) {
     struct Made {
         int source, destination, writeMask, state;
     };
-    static cList<Made> made;
+    static RendererCached<cList<Made>> cache;
+    cList<Made>& made = cache.Current();
     for (const Made& m : made)
         if (m.source == source && m.destination == destination && m.writeMask == writeMask) {
             SetBlendState(m.state);

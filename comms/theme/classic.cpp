@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "comms/render/renderer_cached.h"
 #include "comms/theme/colors.h"
 #include "comms/theme/painter.h"
 #include "comms/theme/theme.h"
@@ -15,16 +16,21 @@ cColor Bytes(int r, int g, int b, float alpha) {
 
 uint32_t Pack(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFF000000u; }
 
+// What the adapter's name tells, asked once under each renderer.
+struct AdapterFacts {
+    int radeon = -1;  // -1 not asked yet, else 0 / 1
+    int caretRadeon = -1;
+};
+
 // Facts kept for the run.
 struct RunFacts {
-    int radeon = -1;  // -1 not asked yet, else 0 / 1
+    cRender::RendererCached<AdapterFacts> adapter;
     bool frameFontLooked = false;
     int frameFont = -1;
     bool glyphsBuilt = false;
     GlyphPoint glyphs[7][88];
     int glyphCounts[7] = {};
     int captionFont = -2;  // -2: not loaded yet
-    int caretRadeon = -1;
 };
 RunFacts& Facts() {
     static RunFacts facts;
@@ -32,7 +38,7 @@ RunFacts& Facts() {
 }
 
 bool AdapterIsRadeon() {
-    RunFacts& f = Facts();
+    AdapterFacts& f = Facts().adapter.Current();
     if (f.radeon < 0) {
         const cStr name = GetThemePainter().GetRendererAdapterName();
         f.radeon = std::strstr(name.c_str(), "RADEON") ? 1 : 0;
@@ -129,7 +135,7 @@ int StandardCaptionFont() {
 }
 
 bool StandardCaretShort() {
-    RunFacts& f = Facts();
+    AdapterFacts& f = Facts().adapter.Current();
     if (f.caretRadeon < 0) {
         const cStr name = GetThemePainter().GetRendererAdapterName();
         f.caretRadeon = std::strstr(name.c_str(), "RADEON") ? 1 : 0;

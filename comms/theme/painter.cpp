@@ -7,6 +7,7 @@
 #include "comms/render/gradients.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "comms/render/renderer_cached.h"
 #include "comms/render/ui_draw.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
@@ -102,9 +103,9 @@ public:
     }
     void DrawPoints(const GlyphPoint* points, int count) override {
         if (!cRender::GetRenderer() || count <= 0) return;
-        static int shader = cRender::GetShader("LinesPointsUI", VF_PosColor, "");
+        static cRender::RendererCached<int> shader;
         cRender::SetDepthState(-1);
-        cRender::SetShader(shader);
+        cRender::SetShader(shader.Get([] { return cRender::GetShader("LinesPointsUI", VF_PosColor, ""); }));
         cRender::DrawVertices(0, points, count);
     }
 };

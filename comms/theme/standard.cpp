@@ -129,7 +129,7 @@ void StandardPainter::Button() const {
         Frame(r, 8);
         state = 2;
     }
-    p.UiDrawIcon(box, t.ToolBarTexture, q.icon, state, q.opacity, 24, 24);
+    p.UiDrawIcon(box, t.CurrentToolBarTexture(), q.icon, state, q.opacity, 24, 24);
 }
 
 void StandardPainter::Slider() const {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "comms/render/renderer_cached.h"
 #include "comms/theme/painter.h"
 
 namespace comms {
@@ -10,6 +11,15 @@ cTheme_WindowsStandard* StandardTheme = nullptr;
 cTheme_Fragile* FragileTheme = nullptr;
 
 cTheme::cTheme() {}
+
+int cTheme::CurrentToolBarTexture() const {
+    const uint32_t generation = cRender::RendererGeneration();
+    if (ToolBarTextureGeneration == generation || !ToolBarTextureFile.text || !*ToolBarTextureFile.text)
+        return ToolBarTexture;
+    ToolBarTextureGeneration = generation;
+    ToolBarTexture = GetThemePainter().LoadTextureWithSampler(ToolBarTextureFile.text, -1);
+    return ToolBarTexture;
+}
 
 cTheme_WindowsStandard::cTheme_WindowsStandard() {
     ThemePainter& p = GetThemePainter();
@@ -128,7 +138,9 @@ cTheme_WindowsStandard::cTheme_WindowsStandard() {
     ToolBarSeparatorWidth = 8;
     ToolBarHeight = 30;
     ToolBarMargin = 2;
-    ToolBarTexture = p.LoadTextureWithSampler("Textures/WindowsStandard/ToolBar.bmp", -1);
+    ToolBarTextureFile = "Textures/WindowsStandard/ToolBar.bmp";
+    ToolBarTexture = p.LoadTextureWithSampler(ToolBarTextureFile.text, -1);
+    ToolBarTextureGeneration = cRender::RendererGeneration();
     ImageSwatchFont = tahoma();
     ImageSwatchSize = {165, 165};
     ImageSwatchSizeRGBA = {135, 135};

@@ -142,7 +142,14 @@ public:
     float ToolBarSeparatorWidth = 0;
     float ToolBarHeight = 0;
     float ToolBarMargin = 0;
-    int ToolBarTexture = -1;
+    mutable int ToolBarTexture = -1;
+    // Where ToolBarTexture came from and the renderer generation it was
+    // loaded under; empty when it was set by hand.
+    cStr ToolBarTextureFile;
+    mutable uint32_t ToolBarTextureGeneration = 0;
+    // ToolBarTexture under the current renderer, loaded again from its file
+    // when the renderer changed since.
+    int CurrentToolBarTexture() const;
     int ImageSwatchFont = -1;
     cVec2 ImageSwatchSize{0, 0};
     cVec2 ImageSwatchSizeRGBA{0, 0};

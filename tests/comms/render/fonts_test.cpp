@@ -408,3 +408,38 @@ TEST(Placement, AnchorsMoveAndFit) {
     FitBounds(&out, cBounds2(0, 0, 0, 2), cBounds2(0, 0, 100, 100));
     EXPECT_TRUE(cBounds2::NearlyEqual(out, cBounds2(0, 0, 0, 0), 0));
 }
+
+TEST_F(Fonts, PageTextureAndShaderAreFetchedAgainForANewRenderer) {
+    const int f = Register("Pages", MakeFont(40));
+    cBounds2 box;
+    RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
+    ASSERT_EQ(r.textureLoads.size(), 1u);
+    {
+        RecordingRenderer second;
+        second.AddTexture(1, 1), second.AddTexture(1, 1), second.AddTexture(1, 1);
+        RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
+        RenderText(&box, f, "\x02", 0, 0, 0, nullptr);
+        ASSERT_EQ(second.draws.size(), 2u);
+        EXPECT_EQ(second.textureLoads, std::vector<std::string>{"Fonts/Pages.bmp"});  // once per renderer
+        EXPECT_EQ(GetFontRegistry()[f].texture, 3);
+        EXPECT_EQ(second.textureBinds.back().second, 3);
+        EXPECT_EQ(second.requests, std::vector<std::string>{"Font|"});
+        EXPECT_EQ(second.samplerStatesMade, 1);
+    }
+    {
+        // A page that cannot be loaded again binds no texture and is not
+        // retried under the same renderer.
+        RecordingRenderer third;
+        third.failTextureLoads = 1;
+        RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
+        RenderText(&box, f, "\x01", 0, 0, 0, nullptr);
+        EXPECT_EQ(third.textureLoads.size(), 1u);
+        ASSERT_FALSE(third.textureBinds.empty());
+        EXPECT_EQ(third.textureBinds.back().second, -1);
+        EXPECT_EQ(Count("Font page \"Fonts/Pages.bmp\" could not be loaded again."), 1);
+    }
+    cRender::SetRenderer(&r);
+    // Glyph metrics stay: measuring needs no renderer resource.
+    MeasureText(&box, f, "\x01\x02");
+    EXPECT_FLOAT_EQ(box.x1, 13);
+}

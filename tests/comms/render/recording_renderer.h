@@ -2,8 +2,9 @@
 // A renderer that draws nothing and records what the drawing code asks of it:
 // shader requests, constants by name, texture bindings, scissor rectangles,
 // states and a copy of every draw from memory (vertices and indices).
-// Handles of shaders, constants and states are stable across instances (the
-// drawing code keeps them for the run), keyed by name and defines.
+// Handles of shaders, constants and states are keyed by name and defines and
+// the same in every instance, so expectations can name them; each instance
+// still records the requests it receives.
 
 #include <cstdint>
 #include <cstring>
@@ -86,6 +87,7 @@ public:
     bool wireframe = false;
     int blend = -1, depth = -2, cull = -1, bound = -1;
     int failTextureLoads = 0;
+    int blendStatesMade = 0, samplerStatesMade = 0;
     std::vector<std::string> textureLoads;
     struct Tex { int width = 0, height = 0, depth = 1; bool renderTexture = false; };
     std::vector<Tex> textures;
@@ -225,6 +227,7 @@ public:
     void DrawIndexedBuffers(int, int, int) override {}
     void SetWireframe(bool on) override { wireframe = on; }
     int CreateSamplerState(int filter, int u, int v, int w) override {
+        ++samplerStatesMade;
         return kSamplerBase + filter * 27 + u * 9 + v * 3 + w;
     }
     void SetTextureSampler(int texture, int state) override { samplerStates.push_back({texture, state}); }
@@ -256,7 +259,10 @@ public:
         Write(c, &f, 1);
     }
     void SetStandardConstants() override {}
-    int CreateBlendState(int s, int d, int op, int mask) override { return kBlendBase + s * 1000 + d * 100 + op * 16 + mask; }
+    int CreateBlendState(int s, int d, int op, int mask) override {
+        ++blendStatesMade;
+        return kBlendBase + s * 1000 + d * 100 + op * 16 + mask;
+    }
     void SetBlendState(int s) override { blend = s; }
     int CreateDepthState(bool, bool, int) override { return 1; }
     void SetDepthState(int s) override { depth = s; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comms/render/renderer_cached.h"
 #include "comms/theme/theme.h"
 #include "tests/comms/theme/recording_painter.h"
 
@@ -37,9 +38,18 @@ TEST_F(Classic, ShortLinesOnlyOnDirect3DWithTheUpperCaseAdapterWord) {
     }
 }
 
-TEST_F(Classic, AdapterIsAskedOncePerRun) {
+TEST_F(Classic, AdapterIsAskedOncePerRenderer) {
     for (int i = 0; i < 3; ++i) Std::DrawBevelLines({0, 0, 20, 10}, {}, {}, {}, {}, {});
     EXPECT_EQ(p.adapterAsked, 1);
+    // Another renderer may sit on another adapter.
+    p.kind = 2;
+    p.adapter = "ATI RADEON X1600";
+    cRender::NewRendererGeneration();
+    p.calls.clear();
+    Std::DrawBevelLines({0, 0, 20, 10}, {}, {}, {}, {}, {});
+    Std::DrawBevelLines({0, 0, 20, 10}, {}, {}, {}, {}, {});
+    EXPECT_EQ(p.adapterAsked, 2);
+    EXPECT_EQ(p.Of("Line")[1]->b.y, 9);
 }
 
 TEST_F(Classic, FrameStylesAndTheirFills) {

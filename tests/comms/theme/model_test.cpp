@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comms/render/renderer_cached.h"
 #include "comms/theme/theme.h"
 #include "comms/widgets/widget_hooks.h"
 #include "tests/comms/theme/recording_painter.h"
@@ -77,6 +78,22 @@ TEST(ThemeModel, StandardFixedValuesFontsAndToolBar) {
     EXPECT_TRUE(t.SliderValueSeparator.IsEmpty());
     // A form of height 180 keeps a client area 129 high.
     EXPECT_EQ(180 + t.ClientTopLeft.y - t.ClientBottomRight.y, 129);
+}
+
+TEST(ThemeModel, ToolBarSheetIsLoadedAgainForANewRenderer) {
+    Fonts f;
+    cTheme_WindowsStandard t;
+    f.painter.textures["Textures/WindowsStandard/ToolBar.bmp"] = 9;
+    EXPECT_EQ(t.CurrentToolBarTexture(), 7);  // same renderer: kept
+    cRender::NewRendererGeneration();
+    EXPECT_EQ(t.CurrentToolBarTexture(), 9);
+    EXPECT_EQ(t.ToolBarTexture, 9);
+    // A sheet set by hand is kept across renderers.
+    cTheme_WindowsStandard own;
+    own.ToolBarTextureFile = cStr();
+    own.ToolBarTexture = 3;
+    cRender::NewRendererGeneration();
+    EXPECT_EQ(own.CurrentToolBarTexture(), 3);
 }
 
 TEST(ThemeModel, StandardWithoutFontsOrToolBar) {
