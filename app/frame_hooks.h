@@ -139,6 +139,12 @@ struct Table {
     bool (*cameraTransitionRecent)() = nullptr;
     // The 20 ms pause of an idle frame. Absent: the thread sleeps.
     void (*idleSleep)() = nullptr;
+
+    // --- paint model cursor pick ---
+    // Runs the paint model's pick of the point under the pointer for this
+    // frame; its result is then read through cursorHitPoint and pickInfo.
+    // Absent: no paint model, no hit.
+    void (*pickAtCursor)() = nullptr;
 };
 
 Table& Get();
