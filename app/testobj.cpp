@@ -13,6 +13,7 @@
 #include "app/frame_hooks.h"
 #include "app/input_hooks.h"
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
@@ -84,7 +85,7 @@ bool ApplyClipboardColor(const std::string& text) {
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
     float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
                      1.0f};
-    std::memcpy(f.primary, rgba, sizeof rgba);
+    std::memcpy(PaintRoom().primary, rgba, sizeof rgba);
     if (auto fn = H().setPrimaryColor) fn(rgba);
     return true;
 }
