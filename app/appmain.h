@@ -163,7 +163,6 @@ struct FrameState {
     std::string dropFile;
     float dropPos[2] = {0, 0};
     bool undoRequest = false;
-    int idleSleeps = 0;
 };
 FrameState& Frame();
 void ResetFrameStateForTesting();

@@ -42,14 +42,6 @@ constexpr int kPickRequests = 3;
 // Sampler state choices of the viewport textures.
 constexpr int kSamplerPoint = 0, kSamplerLinear = 1;
 
-// Keep-alive of the tablet context: reopened every 11 s (at most once per
-// 10 s); without packets for more than 400 ms (and less than 5001 ms) the
-// pressure drops to 0.
-constexpr uint32_t kTabletReopenMs = 11000;
-constexpr uint32_t kTabletReopenGuardMs = 10000;
-constexpr uint32_t kTabletSilentMs = 400;
-constexpr uint32_t kTabletSilentLimitMs = 5001;
-
 // Alt and Tab: the plane follows the pointer only 1500 ms after Alt.
 constexpr uint32_t kAltQuietMs = 1500;
 
@@ -113,12 +105,6 @@ struct PaintRoomState {
 
     // Camera axes copied for the stroke code (right, up, forward).
     float cameraAxes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-
-    // Tablet keep-alive clock.
-    uint32_t tabletReopenTick = 0;
-    uint32_t tabletOpenedTick = 0;
-    bool tabletClockStarted = false;
-    int tabletReopens = 0;
 };
 
 PaintRoomState& PaintRoom();
@@ -127,5 +113,8 @@ void ResetPaintRoomStateForTesting();
 // The paint-room stretch of the frame step (tools, cursor, colours, hints,
 // symmetry, idle throttle, tablet keep-alive), run after the rebuild check.
 void RunPaintRoomStep();
+// Source of the random integers 0..32767 of the colour modes (null restores
+// the default).
+void SetPaintRoomRandomSource(int (*source)());
 
 }  // namespace app

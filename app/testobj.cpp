@@ -4,7 +4,6 @@
 // autosave and the end of the step.
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -225,24 +224,6 @@ void CentreProjection() {
     camera->UpdateCamera();
 }
 
-void IdleThrottle() {
-    static IdleClock clock;
-    FrameState& f = Frame();
-    float camera[3] = {0, 0, 0};
-    if (comms::cViewer* c = comms::cRender::GetCurrentCamera())
-        camera[0] = c->params.eye.x, camera[1] = c->params.eye.y, camera[2] = c->params.eye.z;
-    float hit[3];
-    const bool hitValid = H().cursorHitPoint && H().cursorHitPoint(hit);
-    const bool dragging = H().isDragging && H().isDragging();
-    const bool transition = H().cameraTransitionRecent && H().cameraTransitionRecent();
-    if (!IdleShouldSleep(clock, Ticks(), f.pointer, camera, hitValid, dragging, transition)) return;
-    ++f.idleSleeps;
-    if (auto fn = H().idleSleep)
-        fn();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 void FirstFrame() {
     FrameState& f = Frame();
     if (!f.firstFrame) return;
@@ -275,8 +256,7 @@ void TestObj() {
     if (!(H().hasMainDockSpace && H().hasMainDockSpace())) return;
     if (auto fn = H().afterDockCheck) fn();
     CheckRebuild(f.clientRect);
-    if (auto fn = H().sceneWork) fn();
-    IdleThrottle();
+    RunPaintRoomStep();
     PivotStep();
     if (auto fn = H().strokeWork) fn();
     EndOfStep();

@@ -19,6 +19,7 @@
 #include "app/input_hooks.h"
 #include "app/kernel_hooks.h"
 #include "app/overlaydraw.h"
+#include "app/paintroom_hooks.h"
 #include "app/paintroom_state.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
@@ -771,13 +772,15 @@ protected:
     void SetUp() override {
         app_testing::TempFolders::SetUp();
         app::ResetFrameStateForTesting();
+        app::ResetPaintRoomStateForTesting();
+        app::paintroom_hooks::Get() = {};
         calls.clear();
         dock = false;
         app::frame_hooks::Table& h = app::frame_hooks::Get();
         h = {};
         h.firstFrameSetup = [] { calls.push_back("first"); };
         h.hasMainDockSpace = [] { return dock; };
-        h.sceneWork = [] { calls.push_back("scene"); };
+        h.pickAtCursor = [] { calls.push_back("pick"); };
         h.strokeWork = [] { calls.push_back("stroke"); };
         h.endOfStep = [] { calls.push_back("end"); };
         h.idleSleep = [] { calls.push_back("sleep"); };
@@ -812,7 +815,7 @@ TEST_F(WholeStep, FirstFrameOnceAndStretchOrder) {
     FileWriteError().Set(2, "x.qx");
     testing_support::RecordingHooks rec;
     app::TestObj();
-    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "scene", "stroke", "end",
+    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "pick", "stroke", "end",
                                                "drop:a.png:305397769", "undo"}));
     EXPECT_FALSE(Frame().dropPending);
     EXPECT_FALSE(Frame().undoRequest);
