@@ -1,7 +1,7 @@
 // The application's per-frame step: pen pressure, the pointer trail, the
 // file-write error box, the clipboard colour, the window title, the first
-// frame, the rebuild after a size change or device reset, the pivot, the
-// autosave and the end of the step.
+// frame, the rebuild after a size change or device reset, the pivot
+// candidates, and the order of the stretches.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
+#include "app/stroke_state.h"
 #include "comms/core/cio.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"
@@ -198,18 +199,6 @@ bool UpdatePivot(const PivotInput& in, float pivot[3]) {
 
 namespace {
 
-void PivotStep() {
-    FrameState& f = Frame();
-    PivotInput in;
-    f.pivotType = input_hooks::OptionInt("PivotType", f.pivotType);
-    in.type = f.pivotType;
-    in.left = f.buttons[0];
-    in.right = f.buttons[1];
-    in.hasHit = H().cursorHitPoint && H().cursorHitPoint(in.hit);
-    in.hasToolCentre = H().toolBoxCentre && H().toolBoxCentre(in.toolCentre);
-    if (UpdatePivot(in, f.pivot) && H().setOrbitCentre) H().setOrbitCentre(f.pivot);
-}
-
 // The projection centred on the work area inside the docked panels.
 void CentreProjection() {
     FrameState& f = Frame();
@@ -257,8 +246,7 @@ void TestObj() {
     if (auto fn = H().afterDockCheck) fn();
     CheckRebuild(f.clientRect);
     RunPaintRoomStep();
-    PivotStep();
-    if (auto fn = H().strokeWork) fn();
+    RunStrokeStep();
     EndOfStep();
 }
 
