@@ -251,6 +251,20 @@ void SymmetryPlaneFollow(bool hit, const float point[3]) {
     }
 }
 
+void PublishPen() {
+    auto fn = S().publishPen;
+    if (!fn) return;
+    const StrokeStepState& t = StrokeStep();
+    stroke_hooks::PenFrame pen;
+    pen.penDown = Frame().penDown;
+    pen.pressureFactor = t.pressureFactor;
+    pen.previousFactors[0] = t.previousFactors[0];
+    pen.previousFactors[1] = t.previousFactors[1];
+    pen.pressureRatio = t.pressureRatio;
+    pen.effectiveRadius = t.effectiveRadius;
+    fn(pen);
+}
+
 void PressureAndRadius() {
     FrameState& f = Frame();
     PaintRoomState& s = PaintRoom();
@@ -263,6 +277,7 @@ void PressureAndRadius() {
     if (!hit && !pending) {
         if (!f.tabletInput && !s.strokeActive) f.penDown = false;
         RestoreDragRadiusWhenEnded();
+        PublishPen();
         return;
     }
     const int mode = AskInt(P().strokeMode);
@@ -329,7 +344,9 @@ void PressureAndRadius() {
     t.pressureRatio = ratio;
     t.effectiveRadius = effective;
 
-    // 9. Modificator and pattern transforms; 10. stroke preview.
+    // 9. Modificator and pattern transforms; 10. stroke preview, hidden
+    // while the interface takes the input, except during a pen-parameter
+    // tweak.
     if (auto fn = S().chooseModificator) fn(s.shiftSmoothing);
     const bool previewBlocked = s.uiCaptures && !IsTweakingPenParams();
     if (!previewBlocked && !(mode == kStrokeModeDragRadius && s.strokeActive) && hit && S().strokePreview) {
@@ -361,16 +378,7 @@ void PressureAndRadius() {
         }
     }
 
-    if (auto fn = S().publishPen) {
-        stroke_hooks::PenFrame pen;
-        pen.penDown = f.penDown;
-        pen.pressureFactor = t.pressureFactor;
-        pen.previousFactors[0] = t.previousFactors[0];
-        pen.previousFactors[1] = t.previousFactors[1];
-        pen.pressureRatio = t.pressureRatio;
-        pen.effectiveRadius = t.effectiveRadius;
-        fn(pen);
-    }
+    PublishPen();
     t.previousFactors[1] = t.previousFactors[0];
     t.previousFactors[0] = factor;
     t.previousRatio = ratio;
