@@ -10,8 +10,10 @@
 
 namespace app {
 
-// Frames kept by the stroke-active, pen-down and right-button histories;
-// entry 0 is the previous frame.
+// Frames kept by the stroke-active, pen-down and right-button histories. The
+// paint-room stretch shifts them at its end, so from then on (in the stroke
+// stretch and the next frame's paint-room stretch) entry 0 is this frame's
+// value and entry 1 the frame before.
 constexpr int kStrokeHistoryFrames = 4;
 
 // Pen radius and depth that the pen starts with.
@@ -46,7 +48,9 @@ constexpr int kSamplerPoint = 0, kSamplerLinear = 1;
 constexpr uint32_t kAltQuietMs = 1500;
 
 struct PaintRoomState {
-    // Stroke-active flag: set while the left button is held on the scene.
+    // Stroke-active flag: set by the scene input while the left button is held
+    // on the scene; cleared at the end of the paint-room stretch when neither
+    // a synthetic stroke runs nor the left button is down.
     bool strokeActive = false;
     bool strokeActiveHistory[kStrokeHistoryFrames] = {};
     bool penDownHistory[kStrokeHistoryFrames] = {};
@@ -76,7 +80,8 @@ struct PaintRoomState {
     bool showSymmetryPlane = false;  // "SHOW_SYMM_PLANE"
 
     // One-shot pick requests raised by the pick commands and the countdown
-    // the voxel pick reads.
+    // the voxel pick reads; the input snapshot moves the requests into pickNow
+    // (dropped with Ctrl) and clears them.
     bool pickRequest[kPickRequests] = {};
     int pickCountdown = 0;
 

@@ -67,8 +67,13 @@ void SceneRefreshAndToolDrawing() {
     Call(P().refreshPaintModel);
     if (Ask(P().penShapeCurrent)) Call(P().penShapeFrame);
 
+    // The work viewport counts y from the top of the client area; the
+    // renderer's clip rectangle counts it from the bottom.
     const float* w = f.workViewport;
-    if (w[2] > 0 && w[3] > 0) comms::cRender::SetScissorRect(comms::cBounds2(w[0], w[1], w[0] + w[2], w[1] + w[3]));
+    if (w[2] > 0 && w[3] > 0) {
+        const float height = f.clientRect[3] - f.clientRect[1];
+        comms::cRender::SetScissorRect(comms::cBounds2(w[0], height - (w[1] + w[3]), w[0] + w[2], height - w[1]));
+    }
 
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!Ask(P().modalPreviewOpen) && !Ask(P().drawAdjustPreview)) Call(P().activeToolDrawStep);
@@ -118,8 +123,10 @@ void TextureFiltering() {
     if (!comms::cRender::GetRenderer()) return;
     if (!s.samplersMade) {
         s.samplersMade = true;
-        s.samplers[kSamplerPoint] = comms::cRender::CreateSamplerState(kSamplerPoint, 1, 1, 1);
-        s.samplers[kSamplerLinear] = comms::cRender::CreateSamplerState(kSamplerLinear, 1, 1, 1);
+        s.samplers[kSamplerPoint] = comms::cRender::CreateSamplerState(comms::FilterNearest, comms::WrapClamp,
+                                                                      comms::WrapClamp, comms::WrapClamp);
+        s.samplers[kSamplerLinear] = comms::cRender::CreateSamplerState(comms::FilterLinear, comms::WrapClamp,
+                                                                       comms::WrapClamp, comms::WrapClamp);
     }
     const int count = AskInt(P().renderTargetCount);
     if (count <= 0 || !P().renderTargetTextures) return;
@@ -213,7 +220,7 @@ void InputSnapshot() {
     }
     const bool alt = IsAltPressed();
     if (alt) s.lastAltPress = now;
-    s.symmetryPlaneFollows = !input_hooks::OptionBool("LockSymmetry", false) && IsKeyPressed(kKeyTab) && !alt &&
+    s.symmetryPlaneFollows = !input_hooks::OptionBool("LockSymmetry", true) && IsKeyPressed(kKeyTab) && !alt &&
                              now - s.lastAltPress > kAltQuietMs && s.symmetryMask != 0 && s.showSymmetryPlane;
 
     Call(P().syncTexelStoreLayers);

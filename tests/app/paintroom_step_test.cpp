@@ -16,6 +16,7 @@
 #include "app/paintroom_state.h"
 #include "tests/app/input_hooks_scope.h"
 #include "tests/comms/core/window_fixture.h"
+#include "tests/comms/render/recording_renderer.h"
 
 namespace {
 
@@ -375,6 +376,7 @@ TEST_F(PaintRoomStep, TabMovesThePlaneOnlyWhenUnlockedAndAltIsQuiet) {
     auto& s = PaintRoom();
     s.symmetryMode = app::kSymmetryX;
     s.showSymmetryPlane = true;
+    world.options["LockSymmetry"] = false;  // on by default
     Step();  // the mask follows the menu
     devices.Press(0x09, true);
     Step();
@@ -535,6 +537,42 @@ TEST_F(PaintRoomStep, HistoriesShiftAndTheStrokeFlagClears) {
     s.strokeActive = true;
     Step();
     EXPECT_TRUE(s.strokeActive);
+}
+
+TEST_F(PaintRoomStep, TextureFilteringAndWorkAreaClip) {
+    render_testing::RecordingRenderer renderer;
+    app::Frame().clientRect[2] = 800, app::Frame().clientRect[3] = 600;
+    app::Frame().workViewport[0] = 100, app::Frame().workViewport[1] = 40;
+    app::Frame().workViewport[2] = 600, app::Frame().workViewport[3] = 500;
+    auto& p = app::paintroom_hooks::Get();
+    p.renderTargetCount = [] { return 2; };
+    p.renderTargetTextures = [](int i, int out[3]) {
+        out[0] = 10 * i + 1;
+        out[1] = 10 * i + 2;
+        out[2] = i == 0 ? 10 * i + 3 : -1;
+    };
+    Step();
+    EXPECT_EQ(renderer.samplerStatesMade, 2);
+    EXPECT_EQ(PaintRoom().samplers[app::kSamplerPoint],
+              comms::cRender::CreateSamplerState(comms::FilterNearest, comms::WrapClamp, comms::WrapClamp,
+                                                 comms::WrapClamp));
+    const int point = PaintRoom().samplers[app::kSamplerPoint], linear = PaintRoom().samplers[app::kSamplerLinear];
+    EXPECT_NE(point, linear);
+    const std::vector<std::pair<int, int>> pointAll = {{1, point}, {2, point}, {3, point}, {11, point}, {12, point}};
+    EXPECT_EQ(renderer.samplerStates, pointAll);
+    // The clip rectangle counts y from the bottom of the client area.
+    ASSERT_FALSE(renderer.scissors.empty());
+    EXPECT_FLOAT_EQ(renderer.scissors.back().x0, 100);
+    EXPECT_FLOAT_EQ(renderer.scissors.back().y0, 60);
+    EXPECT_FLOAT_EQ(renderer.scissors.back().x1, 700);
+    EXPECT_FLOAT_EQ(renderer.scissors.back().y1, 560);
+
+    renderer.samplerStates.clear();
+    world.options["VIEW_TEXTURE_FILTERING"] = true;
+    Step();
+    EXPECT_EQ(renderer.samplerStatesMade, 3);  // only the check above made another
+    ASSERT_EQ(renderer.samplerStates.size(), 5u);
+    for (const auto& [texture, state] : renderer.samplerStates) EXPECT_EQ(state, linear) << texture;
 }
 
 }  // namespace
