@@ -39,7 +39,7 @@ void PaintScene::Clear(bool keepApplicationState) {
         if (!rt) continue;
         if (!rt->UseExternalTexture) {
             for (int t = 0; t < 2; ++t) {
-                scene_hooks::DeleteTexture(rt->Textures[t]);
+                ReleaseTexture(rt->Textures[t]);
                 rt->Textures[t] = -1;
             }
         }

@@ -21,10 +21,6 @@ struct Table {
     // its type). Absent: the record is not deleted (no codec made one).
     void (*deleteMeshMaterial)(comms::cMeshMaterial* material) = nullptr;
 
-    // Releases a renderer texture. Absent: the handle is forgotten without a
-    // release (no renderer is running).
-    void (*deleteTexture)(int handle) = nullptr;
-
     // The part of emptying a scene that reaches outside it: exchange answer
     // files, tools, widgets, undo store, measuring scales and the scene-file
     // globals, run by PaintScene::Clear at its points (step is the position
@@ -44,7 +40,6 @@ Table& Get();
 
 // Forwarders: each calls its slot or takes the absent path.
 void DeleteMeshMaterial(comms::cMeshMaterial* material);
-void DeleteTexture(int handle);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
 
