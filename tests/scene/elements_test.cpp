@@ -10,6 +10,7 @@
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
+#include "tests/support/recording_hooks.h"
 
 namespace scene {
 namespace {
@@ -76,6 +77,7 @@ TEST(ElementRecords, ClassNamesAndDefaults) {
 }
 
 TEST(ElementRecords, MembersRegisterInOrderWithTheirFlags) {
+    testing_support::RecordingHooks hooks;
     OneMaterial m;
     EXPECT_EQ(MemberNames(m), (std::vector<std::string>{"Name", "4", "Visible", "Locked", "&OneMaterial::DeleteElm",
                                                         "", "TexName", "UseLimitAngle", "LimitAngle", "RTIndex"}));
@@ -106,6 +108,8 @@ TEST(ElementRecords, MembersRegisterInOrderWithTheirFlags) {
     OneLayerInfo layer;
     EXPECT_EQ(MemberNames(layer).size(), 18u);
     EXPECT_EQ(MemberNames(layer)[15], "LinkedLayer");
+    // Every member's storage matched its handler.
+    EXPECT_TRUE(hooks.boxes.empty()) << hooks.boxes[0].text;
 }
 
 TEST(ElementRecords, XmlRoundTrip) {
