@@ -284,7 +284,7 @@ TEST(PaintSceneClear, EmptiesEveryMemberAndSetsTheClearedValues) {
     // Keeping the application state keeps the undo data too.
     EXPECT_EQ(s.BackupItems.Count(), 2);
     EXPECT_EQ(s.FaceLayerData.NodesInUse(), 4);
-    EXPECT_EQ(outside.calls, (std::vector<std::string>{"8tk"}));
+    EXPECT_EQ(outside.calls, (std::vector<std::string>{"1tk", "6tk", "8tk", "10tk"}));
 }
 
 TEST(PaintSceneClear, ReachesOutsideOnlyWithoutKeepingTheApplicationState) {
@@ -296,11 +296,12 @@ TEST(PaintSceneClear, ReachesOutsideOnlyWithoutKeepingTheApplicationState) {
         EXPECT_EQ(temporary.BackupItems.Count(), 0);
         EXPECT_EQ(temporary.FaceLayerData.NodesInUse(), 0);
     }
-    EXPECT_EQ(outside.calls, (std::vector<std::string>{"4t", "8t", "9t", "14t", "8tk"}));
+    EXPECT_EQ(outside.calls, (std::vector<std::string>{"1t", "4t", "6t", "8t", "9t", "10t", "14t",  // Clear(false)
+                                                       "1tk", "6tk", "8tk", "10tk"}));  // destruction
 
     outside.calls.clear();
     AppScene.Clear(false);
-    EXPECT_EQ(outside.calls, (std::vector<std::string>{"2g", "4g", "8g", "9g", "14g"}));
+    EXPECT_EQ(outside.calls, (std::vector<std::string>{"1g", "2g", "4g", "6g", "8g", "9g", "10g", "14g"}));
     EXPECT_TRUE(AppScene.MeshesDirty);
 }
 
