@@ -67,6 +67,8 @@ bool PressureMode(int mode) { return mode == 0 || mode == 1 || mode == 7 || mode
 
 float Clamp01(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
 
+bool AllFinite(const float p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
 // ---- pivot ----
 
 void Pivot() {
@@ -502,6 +504,30 @@ void ToolInputAndPanels() {
 }
 
 }  // namespace
+
+bool UpdatePivot(const PivotInput& in, float pivot[3]) {
+    bool have = false;
+    float c[3] = {0, 0, 0};
+    switch (in.type) {
+    case 0: have = !in.left && !in.right && !in.voxelMiss && in.hasHit; break;
+    case 1: have = true; break;
+    case 2: have = in.left && !in.uiCaptures && !in.voxelMiss && in.hasHit; break;
+    case 3: have = in.hasToolCentre; break;
+    case 4: have = !in.voxelMiss && in.aWithShift && in.hasHit; break;
+    default: break;
+    }
+    if (have) {
+        const float* src = in.type == 3 ? in.toolCentre : (in.type == 1 ? c : in.hit);
+        for (int i = 0; i < 3; ++i) c[i] = src[i];
+    }
+    bool moved = false;
+    if (have && AllFinite(c)) {
+        for (int i = 0; i < 3; ++i) pivot[i] = c[i];
+        moved = true;
+    }
+    if (!AllFinite(pivot)) pivot[0] = pivot[1] = pivot[2] = 0.0f;
+    return moved;
+}
 
 StrokeStepState& StrokeStep() {
     static StrokeStepState state;
