@@ -89,7 +89,8 @@ void Pivot() {
 
 // ---- pressure and radius ----
 
-// Item 2: the pick requests taken by this frame's input snapshot.
+// The pick requests taken by this frame's input snapshot; each one that runs
+// ends the stroke.
 void PickRequests() {
     PaintRoomState& s = PaintRoom();
     if (s.pickNow[kPickColor]) {
@@ -116,7 +117,8 @@ void TakeReference(StrokeStepState& t, const float point[3], const comms::cMat4&
     t.referenceMatrix = m;
 }
 
-// Item 4: the radius lock keeps the pen's size on screen.
+// The radius lock keeps the pen's size on screen: the radius follows the
+// screen scale at the hit point from the last reference to now.
 float LockRadius(float radius, bool hit, const float point[3]) {
     StrokeStepState& t = StrokeStep();
     const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
@@ -161,7 +163,8 @@ void RestoreDragRadiusWhenEnded() {
     input_hooks::SetPenParam(kPenAngleParam, t.savedAngle);
 }
 
-// Item 13, stroke mode 6 during a stroke.
+// A drag-radius stroke (mode 6): the radius and angle follow the drag from
+// the stroke's anchor, and the dab lands once on the stroke start.
 void DragRadiusDab(float radiusScale) {
     StrokeStepState& t = StrokeStep();
     const float radius = PenParam(kPenRadiusParam, 0);
@@ -185,7 +188,7 @@ void DragRadiusDab(float radiusScale) {
     Call(S().applyDab);
 }
 
-// Item 12: the smooth-stroke records; true when a released record became the
+// The smooth-stroke records; true when a released record became the
 // hit of this frame.
 bool SmoothStroke(int mode, bool hit, float point[3]) {
     StrokeStepState& t = StrokeStep();
@@ -219,7 +222,8 @@ bool SmoothStroke(int mode, bool hit, float point[3]) {
     return true;
 }
 
-// Item 14: clicks of the segment modes.
+// Clicks of the segment modes: the first places three dabs, every later one
+// completes a segment.
 void SegmentClicks(int mode) {
     StrokeStepState& t = StrokeStep();
     PaintRoomState& s = PaintRoom();
@@ -237,7 +241,8 @@ void SegmentClicks(int mode) {
     t.segmentCompleted = true;
 }
 
-// Item 15: Tab moves the symmetry plane to the point under the cursor.
+// Tab moves the symmetry plane to the point under the cursor, in the active
+// tool's space.
 void SymmetryPlaneFollow(bool hit, const float point[3]) {
     PaintRoomState& s = PaintRoom();
     if (!s.symmetryPlaneFollows || s.uiCaptures || !hit) return;
