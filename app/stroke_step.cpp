@@ -362,8 +362,8 @@ void PressureAndRadius() {
         S().strokePreview(point, effective, switches);
     }
 
-    // 11. Pen-up timeout.
-    if (f.tabletInput || s.strokeActive)
+    // 11. Pen-up timeout (the test mode's pen counts as down).
+    if (f.tabletInput || s.strokeActive || test)
         t.lastPenActivity = now;
     else if (now - t.lastPenActivity > kPenUpTimeoutMs)
         f.penDown = false;

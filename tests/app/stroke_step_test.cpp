@@ -493,6 +493,41 @@ TEST_F(StrokeStepTest, PenUpAfter400msWithoutPressureOrStroke) {
     EXPECT_FALSE(app::Frame().penDown);
 }
 
+TEST_F(StrokeStepTest, PreviewModificatorAndPressureTestMode) {
+    Step();
+    EXPECT_TRUE(Called("preview"));
+    EXPECT_TRUE(Called("drawModificator"));
+    world.calls.clear();
+    PaintRoom().uiCaptures = true;
+    PaintRoom().shiftSmoothing = true;
+    Step();
+    EXPECT_FALSE(Called("preview"));
+    EXPECT_TRUE(Called("smoothModificator"));
+    // A pen-parameter tweak shows the preview although the interface captures.
+    static int kind = 18;
+    auto& in = app::input_hooks::Get();
+    in.navActionIndex = [] { return 0; };
+    in.navEventCount = [] { return 1; };
+    in.navEventKind = [](int) { return kind; };
+    world.calls.clear();
+    Step();
+    EXPECT_TRUE(Called("preview"));
+    kind = 5;
+    world.calls.clear();
+    Step();
+    EXPECT_FALSE(Called("preview"));
+
+    // The test mode drives the pressure from the clock with the pen down.
+    PaintRoom().uiCaptures = false;
+    app::stroke_hooks::Get().pressureTestMode = [] { return true; };
+    world.options["PenSensivity"] = 1.75f;  // p^1
+    Step();
+    EXPECT_TRUE(LastPen().penDown);
+    EXPECT_NEAR(LastPen().pressureFactor, 0.5f, 0.002f);  // |cos 0| 0.4 + 0.1
+    Step(1571);  // about pi / 2 s later: the lowest pressure
+    EXPECT_NEAR(LastPen().pressureFactor, 0.1f, 0.002f);
+}
+
 TEST(StrokeScreenScale, PerspectiveAndOrthographic) {
     comms::cMat4 persp = comms::cMat4::Identity;
     persp[11] = -1;  // w = -z
