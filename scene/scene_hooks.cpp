@@ -20,4 +20,11 @@ void DeleteElementFaces(int kind, int index) {
     if (auto f = Get().deleteElementFaces) f(kind, index);
 }
 
+bool BuildSubdividedFaceMap(PaintScene& scene) {
+    auto f = Get().buildSubdividedFaceMap;
+    if (!f) return false;
+    f(scene);
+    return true;
+}
+
 }  // namespace scene::scene_hooks
