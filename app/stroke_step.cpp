@@ -63,7 +63,10 @@ float PenParam(const char* name, float fallback) {
 
 bool IsSegmentMode(int mode) { return mode == kStrokeModeSegment || mode == kStrokeModeSegmentChain; }
 
-bool PressureMode(int mode) { return mode == 0 || mode == 1 || mode == 7 || mode == kStrokeModeInversePressure || mode == 20; }
+// Stroke modes in which the pen pressure shapes the dabs.
+bool PressureMode(int mode) {
+    return mode == 0 || mode == 1 || mode == 7 || mode == kStrokeModeInversePressure || mode == 20;
+}
 
 float Clamp01(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
 

@@ -325,7 +325,8 @@ TEST_F(StrokeStepTest, PivotTypes) {
         devices.Press(16, c.shiftA);
         devices.Press('A', c.shiftA);
         Step();
-        ASSERT_EQ(world.orbit.size(), c.moves ? 1u : 0u) << "type " << c.type << " left " << c.left << c.right << c.miss;
+        ASSERT_EQ(world.orbit.size(), c.moves ? 1u : 0u)
+            << "type " << c.type << " buttons " << c.left << c.right << " miss " << c.miss;
         if (c.moves)
             for (int k = 0; k < 3; ++k) EXPECT_EQ(world.orbit[0][k], c.expected[k]) << "type " << c.type;
         EXPECT_FALSE(world.voxelMiss) << "the miss flag is cleared";
