@@ -118,6 +118,8 @@ void AppOptions::RegisterMembers() {
     FillWhenEmpty("NORMMETHOD", {"Quil_normals", "Maya_normals"});
     FillWhenEmpty("PENMSG", {"NOTHING", "ShowDepth", "ShowRadius", "ShowOpacity", "ShowSpecularity",
                              "ShowFocalShift", "ShowFalloff", "ShowPenPressure"});
+    RegisterAuxMembers();
+    RegisterThemeMembers();
     RegisterMainMembers();
     RegistryLock::Unlock();
 }

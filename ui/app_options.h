@@ -64,6 +64,8 @@ private:
     void Object(T* object, const char* name, int section, bool isStatic = true);
     void CheckVariable(BaseClass* handler, const char* typeName, int size, const char* name);
 
+    void RegisterAuxMembers();
+    void RegisterThemeMembers();
     void RegisterMainMembers();
 };
 

@@ -114,3 +114,72 @@ extern int PickVertMode2;
 ClassArray<_str>& RecentFiles();
 
 }  // namespace ui::opt
+
+namespace ui::opt {
+
+// ---- Auxiliary section ----
+
+// The voxel tool's surface-mode modifier actions.
+struct VoxelSculptToolOptions {
+    int SurfShiftAction = 0;
+    int SurfCtrlShiftAction = 1;
+};
+extern VoxelSculptToolOptions m_VoxelSculptTool;
+
+extern bool ExtrudeMaskBothSides;
+extern bool ShowAllPresets;
+extern bool AutoUpdateRetopoPounts;
+extern bool BackfaceCulling;
+extern int ProjScaleFactor;
+extern bool ShowBetaTools;
+extern bool AllowInertia;
+extern bool ShowMirrored;
+extern bool AutoUnwrapAttachedFaces;
+extern bool ShowHints;
+extern bool ShowBottomHints;
+extern bool NarrowLeftPanel;
+extern bool HideScrollers;
+extern int IconicUI;
+extern bool ShowCurrentPointPos;
+extern bool DebugShadersMode;
+extern bool DontShowSurfaceHint;
+extern bool ShowGrid;
+extern bool ShowAxis;
+extern bool Autosave;
+extern bool SharpVoxExtrude;
+extern bool LockSymmetry;
+extern float BakeScanDepthIn;
+extern float BakeScanDepthOut;
+extern bool BakeOutmostSurface;
+extern float OutmostBakingLimit;
+extern float AutosaveTime;  // minutes between automatic saves
+extern int NumAutosaves;
+extern int Grid2DSize;
+extern int Grid2DSub;
+extern int UseBackgrImage;
+extern int BackgrImage;
+extern int SkyBoxImage;
+extern bool BakeWithNamesCorrespondence;
+_str& ItemtestPath();
+
+// ---- Theme section ----
+
+extern Argb TopBackgroundColor1, BottomBackgroundColor1, GridColor1, InterfaceColor1, HeadersColor1,
+    ToolsHeadersColor1, FontColor1, EditAreaColor1, EditAreaBorderColor1, EditAreaBorderHighlightColor1,
+    ActiveTabFontColor1, PassiveTabColor1, ActiveTabColor1, BackgroundTabColor1, HeadersFontColor1,
+    ButtonsColor1, ButtonDownColor, ButtonMOverColor, HighlightColor1, FontHighlightColor1, HintsColor,
+    HintsTextColor, Grid2DColor, WireframeColor;
+
+// The twenty size adjustments of interface elements.
+extern float ComboDropdownAdjustment, ComboInnerAdjustment, ComboArrowAdjustment, DialogsHeaderAdjustment,
+    DialogsAdjustment, DockDelimiterAdjustment, InputFieldAdjustment, LayersAdjustment, MenuAdjustment,
+    MenuHighlightAdjustment, MenuDelimiterAdjustment, QuickpanelButtonAdjustment, QuickpanelAdjustment,
+    ToolButtonsAdjustment, ToolsetButtonsAdjustment, ToolSelectButtonAdjustment, DockedAdjustment,
+    UndockedAdjustment, VoxtreeItemAdjustment, VoxtreePlusAdjustment;
+// Puts the twenty adjustments back to their built-in values.
+void SetBuiltInAdjustments();
+
+extern bool ControlsIn3D;
+extern bool ControlsWithGradient;
+
+}  // namespace ui::opt

@@ -68,6 +68,34 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     EXPECT_TRUE(hooks.boxes.empty()) << hooks.boxes[0].text;
 }
 
+TEST(AppOptionsTable, SectionCountsAndRuns) {
+    ClassRecord* r = Record();
+    EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
+    EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 120);
+    // Runs: Auxiliary, then Theme, then Main.
+    EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
+    EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
+    EXPECT_STREQ(r->Member(37)->name, "Points[0]");
+    EXPECT_STREQ(r->Member(44)->name, "Points[7]");
+    EXPECT_STREQ(r->Member(45)->name, "TopBackgroundColor1");
+    EXPECT_STREQ(r->Member(90)->name, "ControlsWithGradient");
+    EXPECT_STREQ(r->Member(91)->name, "PenInterface::DisplaceObject");
+    for (int i = 0; i < r->MemberCount(); ++i) {
+        const int expected = i < 45 ? ui::kSectionAux : i < 91 ? ui::kSectionTheme : ui::kSectionMain;
+        EXPECT_EQ(r->Member(i)->mask, expected) << r->Member(i)->name;
+    }
+    // The saved points are record fields; the second eight are no members.
+    MemberEntry* p7 = Entry("Points[7]");
+    EXPECT_FALSE(p7->isStatic);
+    AppOptions o;
+    EXPECT_EQ(p7->AddressIn(&o), &o.points[7]);
+    EXPECT_EQ(IndexOf("Points[8]"), -1);
+    EXPECT_STREQ(Entry("UseBackgrImage")->handler->GetClassName(), "_index");
+    EXPECT_STREQ(Entry("SkyBoxImage")->handler->GetClassName(), "_TextureID");
+    EXPECT_STREQ(Entry("HintsColor")->handler->GetClassName(), "_color");
+}
+
 TEST(AppOptionsTable, ValueTypesStaticBindingAndExtras) {
     struct Case {
         const char* name;
@@ -193,7 +221,22 @@ TEST(AppOptionsValues, StartValuesAndLookupsByName) {
         ASSERT_TRUE(ui::OptionIntByName(i.name, &v)) << i.name;
         EXPECT_EQ(v, i.value) << i.name;
     }
+    float autosave = 0;
+    ASSERT_TRUE(ui::OptionFloatByName("AutosaveTime", &autosave));
+    EXPECT_FLOAT_EQ(autosave, 15.0f);
+    int n = 0;
+    ASSERT_TRUE(ui::OptionIntByName("NumAutosaves", &n));
+    EXPECT_EQ(n, 3);
+    ASSERT_TRUE(ui::OptionIntByName("InterfaceColor1", &n));
+    EXPECT_EQ(uint32_t(n), 0xFF373737u);
+    float adjust = 0;
+    ASSERT_TRUE(ui::OptionFloatByName("QuickpanelAdjustment", &adjust));
+    EXPECT_FLOAT_EQ(adjust, 1.38f);
     bool b = false;
+    ASSERT_TRUE(ui::OptionBoolByName("ShowHints", &b));
+    EXPECT_TRUE(b);
+    ASSERT_TRUE(ui::OptionBoolByName("Autosave", &b));
+    EXPECT_FALSE(b);
     ASSERT_TRUE(ui::OptionBoolByName("UseMultiCore", &b));
     EXPECT_TRUE(b);
     ASSERT_TRUE(ui::OptionBoolByName("SwapYZ", &b));
