@@ -3,6 +3,7 @@
 
 #include "ClassEngine/slider_range.h"
 #include "app/threader.h"
+#include "comms/core/threads.h"
 #include "ui/option_values.h"
 
 QUIL_MEMBERS(ui::SavedPoint)
@@ -40,7 +41,7 @@ AppOptions::AppOptions() {
     opt::LightDirY = -0.013461f;
     opt::LightDirZ = 0.602237f;
     opt::LightAmbient = 0.0f;
-    app::RecomputeWorkerCount(false);
+    app::WorkerCount = app::ComputeWorkerCount(comms::GetCpuCount(), opt::UsingProcessors, true);
 }
 
 int AppOptions::GetMemberMask() { return g_sectionMask; }

@@ -49,6 +49,16 @@ public:
     BaseClass* CreateInstance() override;
     ClassRecord* GetClassRecord() override;
 
+    // Reads the option files into the option variables and repairs what was
+    // read (start-up and every interface rebuild).
+    void InitOptions();
+    // Writes the option files, one section per file; the dock page, the
+    // presets file and the hot keys file only when asked. Does nothing
+    // before the first InitOptions of the run.
+    void SaveAllOptions(bool saveDockPage, bool writePresets, bool writeHotKeys);
+    // Copies live state into option members just before writing.
+    void PrepareOptionsForSave();
+
     SavedPoint points[kSavedPointCount];
 
 private:
@@ -98,6 +108,25 @@ inline void AppOptions::Object(T* object, const char* name, int section, bool is
 // are written one section at a time.
 int OptionsSectionMask();
 void SetOptionsSectionMask(int mask);
+
+// InitOptions has run in this run (SaveAllOptions writes from then on).
+bool OptionsLoaded();
+void SetOptionsLoadedForTesting(bool loaded);
+
+// Puts the out-of-range option values (and floats that are not numbers) to
+// their repair values.
+void RepairOptionRanges();
+
+// Sets value to fallback when it is below 0.001 or above 1000; a value that
+// is not a number stays.
+void ClampOrReset(float& value, float fallback);
+
+// The option files by section bit, in the order they are written.
+struct OptionFile {
+    int section;
+    const char* name;
+};
+extern const OptionFile kOptionFiles[7];
 
 // The one options object of the program (made on first use, never freed).
 AppOptions& Options();
