@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
 #include "app/fontpages.h"
 #include "app/keytable.h"
 #include "app/threader.h"
-#include "comms/core/services.h"
 #include "comms/core/threads.h"
 #include "ui/app_options.h"
 #include "ui/hidden_items.h"
@@ -36,11 +39,12 @@ constexpr const char* kThemeResetMarker = "Temp/resettheme6.dat";
 constexpr const char* kDefaultOptionsPreset = "OptionsPresets/DefaultDark.Options.xml";
 constexpr int kImgPathLimit = 20;
 
+// A regular file that can be read. Nothing is opened: a name from an options
+// file may point at a device or a pipe.
 bool Readable(const std::string& path) {
-    comms::FileHandle h = comms::FileOpenRead(path.c_str());
-    if (h == comms::kInvalidFileHandle) return false;
-    comms::FileClose(h);
-    return true;
+    const std::string disk = diskfile::DiskPath(path.c_str(), false);
+    struct stat st;
+    return ::stat(disk.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(disk.c_str(), R_OK) == 0;
 }
 
 // The user's copy of a relative name when it exists, else the installed one.

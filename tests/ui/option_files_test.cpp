@@ -1,6 +1,8 @@
 // Reading, repairing and writing the option files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -325,6 +327,11 @@ TEST_F(OptionFiles, StartUpRepairsAndTheOneTimeThemeReset) {
 
 TEST_F(OptionFiles, ImagePathsKeepTheFirstTwentyExistingFiles) {
     std::string body = " <ImgPath>\n";
+    // A pipe and a folder are no image files (and are not opened).
+    const std::string fifo = dir + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    body += "  <_str>" + fifo + "</_str>\n";
+    body += "  <_str>" + dir + "</_str>\n";
     for (int i = 0; i < 27; ++i) {
         std::string file = dir + "/img" + std::to_string(i) + ".png";
         if (i != 1 && i != 4) PutFile(dir, "img" + std::to_string(i) + ".png", "x");
@@ -378,6 +385,25 @@ TEST_F(OptionFiles, InstalledSlotsAnswerFromTheOptions) {
     EXPECT_TRUE(PathExists(Path("Options.xml")));
     app::input_hooks::Get() = savedInput;
     app::frame_hooks::Get() = savedFrame;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClampOrReset, OutsideTheWideRangeTakesTheFallback) {
+    struct Case {
+        float value, expected;
+    };
+    for (const Case& c : {Case{0.0005f, 2.0f}, Case{1001.0f, 2.0f}, Case{-1.0f, 2.0f}, Case{0.001f, 0.001f},
+                          Case{1000.0f, 1000.0f}, Case{5.0f, 5.0f}}) {
+        float v = c.value;
+        ui::ClampOrReset(v, 2.0f);
+        EXPECT_FLOAT_EQ(v, c.expected) << c.value;
+    }
+    float n = std::nanf("");
+    ui::ClampOrReset(n, 2.0f);
+    EXPECT_TRUE(std::isnan(n));
 }
 
 }  // namespace
