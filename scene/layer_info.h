@@ -1,0 +1,36 @@
+#pragma once
+// The record of one paint layer. The paint model owns the ordered list of
+// layers; what a layer holds per face and per texel lives elsewhere. The
+// layer operations themselves belong to the layer code.
+
+#include "ClassEngine/members.h"
+
+namespace scene {
+
+class OneLayerInfo : public BaseClass {
+    QUIL_REFLECTED(OneLayerInfo)
+    OneLayerInfo() = default;
+    OneLayerInfo(const OneLayerInfo&) = delete;
+    OneLayerInfo& operator=(const OneLayerInfo&) = delete;
+
+    _str Name;
+    int LayerID = 0;  // set by whoever adds the layer
+    bool Visible = true;
+    bool LockTransparency = false;
+    int UseAsWeightmap = 0;  // "WMapType": wmNone, wmUnsignedWeightmap, wmSignedWeightmap
+    int ColorOp = 0;
+    int DepthOp = 0;
+    float DepthTransparency = 1.0f;
+    float ColorTransparency = 1.0f;
+    float EmbossPower = 0.0f;
+    float Contrast = 0.0f;
+    float Brightness = 0.0f;
+    float SpecContrast = 0.0f;
+    float SpecularMod = 1.0f;
+    float SpecBrightness = 0.0f;
+    int LinkedLayer = -1;      // "$LRLINKAGELIST"
+    bool InverseLinkage = false;
+    int HiddenMaskOwner = -1;  // "$LRLINKAGELIST"
+};
+
+}  // namespace scene

@@ -1,0 +1,224 @@
+#pragma once
+// PaintScene: the paint model, the polygon object the user paints on, with its
+// element records, geometry, per-face patches and layer data and the hash
+// tables that index them. A plain class; its reflected parts are the element
+// records held in ClassArray members.
+//
+// One long-lived instance, AppScene, lives from before the program entry to
+// after the main loop. Importers, scripts, the voxel merge and the bake paths
+// build further, temporary scenes, fill them, merge them into AppScene or read
+// from them, and destroy them.
+
+#include <cstdint>
+
+#include "ClassEngine/bitarray.h"
+#include "ClassEngine/containers.h"
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/members.h"
+#include "ClassEngine/unihash.h"
+#include "comms/core/geometry.h"
+#include "comms/core/math.h"
+#include "comms/core/str.h"
+#include "scene/aux_mesh_cache.h"
+#include "scene/elements.h"
+#include "scene/layer_info.h"
+#include "scene/surface_pick.h"
+
+namespace comms {
+class StaticMesh;
+}
+
+namespace scene {
+
+struct CellDrawEntry;
+struct FaceLayerSnapshot;
+struct FaceTexelList;
+struct LayerMicroVertex;
+struct PatchMicroVertex;
+class OneBackupItem;
+
+// One vertex; stored verbatim by the scene file.
+struct SceneVertex {
+    comms::cVec3 Position;  // vertex units
+    float Weight;           // 1 for a new vertex
+    uint8_t Carried;        // kept with the vertex
+    uint8_t Level;          // subdivision level, 0 for imported vertices
+    uint8_t Mark;           // work byte of the geometry operations
+    uint8_t Carried2;       // kept with the vertex
+};
+static_assert(sizeof(SceneVertex) == 20);
+
+// One corner of a face. The fields up to SourceU, SourceV are stored verbatim
+// by the scene file; Direction is derived and rebuilt after loading.
+struct FaceCorner {
+    uint32_t VertexIndex;     // into Vertices and SourcePositions
+    uint32_t NormalIndex;     // into Normals, SmoothNormals and LockedNormals
+    float U, V;               // texture coordinate in the corner's texture set
+    comms::cVec3 Tangent;
+    comms::cVec3 Bitangent;
+    float SourceU, SourceV;   // texture coordinate as imported
+    float Direction[2];       // unit texture-space direction out of the face
+};
+static_assert(sizeof(FaceCorner) == 56);
+// The bytes of a corner that the scene file stores.
+inline constexpr int kStoredCornerBytes = 48;
+
+// Stencil entry that moves a subdivided vertex with its sources.
+struct SubdivisionWeight {
+    int TargetCorner;
+    int SourceCorner;
+    float Weight;
+};
+static_assert(sizeof(SubdivisionWeight) == 12);
+
+// One layer's paint on one face: owned data of width x height layer texels
+// (a block of ::operator new), the layer's id and its record (relinked by id
+// when layers are reloaded or merged).
+struct FaceLayerBlock {
+    LayerMicroVertex* Data;
+    int LayerID;
+    OneLayerInfo* Layer;
+};
+
+// One face with its patch of micro-vertices. Buffers are blocks of
+// ::operator new, owned by the face.
+struct FacePatch {
+    uint8_t Level = 0;         // subdivision level; 255 for adaptive subdivision
+    uint8_t SeamMask = 0;      // bit k: edge k on a texture seam or open border
+    uint8_t FreezeState = 0;   // 0 none, 1 some, 2 all micro-vertices frozen
+    int NeighbourBelow = -1;   // across v < 0
+    int NeighbourAbove = -1;   // across v >= height
+    int NeighbourLeft = -1;    // across u < 0
+    int NeighbourRight = -1;   // across u >= width
+    uint16_t Material = 0;
+    uint16_t SubObject = 0;
+    uint8_t Flags = 0;         // pen marks (0x40)
+    int16_t RenderTarget = 0;  // negative: none
+    int16_t TextureSet = 0;
+    int16_t Width = 0;         // micro-vertices in u
+    int16_t Height = 0;        // micro-vertices in v
+    float Value = 0.0f;        // saved with the face
+    uint8_t Visible = 1;
+    uint8_t Paintable = 1;
+    uint8_t DrawFlag = 0;
+    uint8_t MarkerU = 128;     // sampled micro-vertex; not below Width means none
+    uint8_t MarkerV = 128;
+    int Cell[3] = {0, 0, 0};   // fine cell of the face's centroid
+    PatchMicroVertex* MicroVertices = nullptr;  // Width x Height records
+    FaceTexelList* TexelList = nullptr;         // texels of the render target's grid
+    FaceLayerSnapshot* CachedSnapshot = nullptr;  // not owned
+    DynArray<FaceLayerBlock> LayerBlocks;
+
+    // Frees the micro-vertices, the texel list, every layer block's data and
+    // the block list; the face keeps its other fields.
+    void FreeBuffers();
+};
+
+// Grid cell → box of its faces (display units) and whether it is up to date.
+struct CellBoundsRecord {
+    comms::cBounds Box;
+    uint8_t Valid;
+};
+
+// 24-byte per-vertex value of a source vertex map, kept for the export.
+struct VertexMapValue {
+    uint32_t Words[6];
+};
+static_assert(sizeof(VertexMapValue) == 24);
+
+// Index triple of a source polygon corner.
+struct SourceCornerRef {
+    int Index[3];
+};
+
+class PaintScene {
+public:
+    PaintScene();
+    // Empties the scene (keeping the application's state) and releases every
+    // member.
+    ~PaintScene();
+    PaintScene(const PaintScene&) = delete;
+    PaintScene& operator=(const PaintScene&) = delete;
+
+    // Returns the scene to the empty state a load or import fills. With
+    // keepApplicationState false, the paint state outside the scene (tools,
+    // undo store, exchange answer files) is reset as well.
+    void Clear(bool keepApplicationState);
+
+    // Deletes the backup items and the face layer snapshots with their
+    // buffers, and empties both lists.
+    void DiscardFaceLayerData();
+
+    bool NormalsDirty;
+    ClassArray<OneMaterial> Materials;
+    ClassArray<RTUVSet> UVSets;
+    ClassArray<OneSubObject> SubObjects;
+    ClassArray<MRenderTarget> RenderTargets;
+    DynArray<comms::StaticMesh*> RenderTargetMeshes;  // owned, null entries allowed
+    ClassArray<SubFaceList> SubFaceLists;
+    bool MeshesDirty;
+    comms::cStr ExchangeReturnPath;
+    comms::cStr ExchangeTextureFolder;
+    bool ExchangeSkipImport;
+    bool ExchangeSkipExport;
+    bool ExchangeImportActive;
+    DynArray<int> FaceSourceMaterials;
+    int WhiteTexture;
+    int DrawVariant;
+    _str ObjectName;
+    int ActiveMaterial;
+    int ActiveTextureSet;
+    int TextureWidth;
+    int TextureHeight;
+    int PreviewImageIndex;
+    int PreviewTexture;
+    int PolygonCount;
+    comms::cVec3 ModelShift;
+    DynArray<comms::cVec3> SourcePositions;
+    DynArray<SceneVertex> Vertices;
+    DynArray<comms::cVec3> Normals;
+    DynArray<comms::cVec3> SmoothNormals;
+    DynArray<FaceCorner> Corners;
+    DynArray<FacePatch> Faces;
+    BitArray LockedNormals;
+    DynArray<SubdivisionWeight> SubdivisionWeights;
+    UniHash<uint32_t, VertexMapValue> VertexMapValues;
+    ClassArray<VMapType> VMapTypes;
+    UniHash<int, int> LinkedCorners;
+    DynArray<int> FaceIndexMap;
+    DynArray<int> FaceIndexUnmap;
+    UniHash<UniKey2, UniNoValue> CornerEdges;
+    UniHash<int, int> FaceCorners;
+    UniHash<int, int> PolygonCorners;
+    UniHash<int, int> DirtyFaces;
+    UniHash<UniKey2, int> EdgeFaces;
+    UniHash<UniKey3, int> CellFaces;
+    UniHash<UniKey3, CellBoundsRecord> CellBounds;
+    UniHash<UniKey3, CellBoundsRecord> CoarseCellBounds;
+    UniHash<UniKey3, int> CoarseCellFaces;
+    UniHash<UniKey3, int> CoarseCellFlags;
+    UniHash<UniKey3, UniKey3> CoarseCellRecords;
+    UniHash<UniKey3, CellDrawEntry*> CellDrawEntries;  // owned entries
+    UniHash<UniKey2, int> UVGridFaces;
+    comms::cBounds Bounds;
+    float CellSize;
+    float DisplayScale;
+    SurfacePick PenHit;
+    DynArray<OneBackupItem*> BackupItems;  // owned
+    UniHash<UniKey2, FaceLayerSnapshot*> FaceLayerData;  // (face, LayerID) → owned snapshot
+    _str LayerListXml;
+    ClassArray<OneLayerInfo> Layers;
+    DynArray<int> LayerIndex;
+    int CurrentLayerId;
+    AuxMeshCache AuxMeshes;
+    DynArray<comms::cVec2> SourceUVs;
+    DynArray<SourceCornerRef> SourceCornerRefs;
+};
+
+// The application's scene.
+extern PaintScene AppScene;
+// The scene being processed: AppScene, except while a parallel face pass runs
+// over another scene. The paint tools and per-face functions work on it.
+extern PaintScene* CurrentPaintScene;
+
+}  // namespace scene

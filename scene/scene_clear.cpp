@@ -1,0 +1,116 @@
+#include <cfloat>
+#include <new>
+
+#include "comms/render/mesh.h"
+#include "scene/backup_item.h"
+#include "scene/cell_draw_entry.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+
+namespace scene {
+
+// Emptying the scene's own members happens here; what lives outside the scene
+// (exchange answer files, tools, widgets, the undo store, scene-file names) is
+// reset through the clearGlobalState slot at the points of the clearing order.
+void PaintScene::Clear(bool keepApplicationState) {
+    const bool isGlobal = this == &AppScene;
+    auto outside = [&](int step) { scene_hooks::ClearGlobalState(*this, step, isGlobal, keepApplicationState); };
+
+    // Scene caches.
+    AuxMeshes.Clear();
+    DirtyFaces.Reset();
+    LinkedCorners.Reset();
+    UVGridFaces.Reset();
+    SourceUVs.Free();
+    SourceCornerRefs.Free();
+    UVSets.ResetMembers(&UVSets);
+    SubFaceLists.ResetMembers(&SubFaceLists);
+    LockedNormals.Free();
+    NormalsDirty = false;
+    PenHit.Face = -1;
+    PenHit.Hit = 0;
+
+    if (isGlobal && !keepApplicationState) outside(2);
+
+    // Render targets: GPU textures (unless external), then the texel stores.
+    for (int i = 0; i < RenderTargets.Count(); ++i) {
+        MRenderTarget* rt = RenderTargets[i];
+        if (!rt) continue;
+        if (!rt->UseExternalTexture) {
+            for (int t = 0; t < 2; ++t) {
+                scene_hooks::DeleteTexture(rt->Textures[t]);
+                rt->Textures[t] = -1;
+            }
+        }
+        rt->DeleteGrid();
+    }
+    RenderTargets.ResetMembers(&RenderTargets);
+
+    if (!keepApplicationState) outside(4);
+
+    // Drawable meshes of the cells and of the render targets.
+    {
+        decltype(CellDrawEntries)::Iterator it;
+        CellDrawEntries.Begin(it);
+        while (CellDrawEntry** entry = CellDrawEntries.NextValue(it)) delete *entry;
+        CellDrawEntries.Reset();
+    }
+    for (comms::StaticMesh* mesh : RenderTargetMeshes) delete mesh;
+    RenderTargetMeshes.Free();
+    MeshesDirty = true;
+
+    FaceSourceMaterials.Free();
+    FaceIndexMap.Free();
+    FaceIndexUnmap.Free();
+
+    SubdivisionWeights.Free();
+    VertexMapValues.Reset();
+    VMapTypes.ResetMembers(&VMapTypes);
+    PolygonCount = 0;
+
+    outside(8);
+    ObjectName.Set("");
+    if (!keepApplicationState) outside(9);
+
+    // Geometry and topology.
+    SourcePositions.Free();
+    Vertices.Free();
+    Corners.Free();
+    Normals.Free();
+    SmoothNormals.Free();
+    FaceCorners.Reset();
+    PolygonCorners.Reset();
+    CornerEdges.Reset();
+    EdgeFaces.Reset();
+    CellFaces.Reset();
+    CellBounds.Reset();
+    CoarseCellBounds.Reset();
+    CoarseCellFaces.Reset();
+    CoarseCellFlags.Reset();
+    CoarseCellRecords.Reset();
+    Bounds.min.Set(FLT_MAX, FLT_MAX, FLT_MAX);
+    Bounds.max.Set(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+
+    // Layers and elements.
+    Layers.ResetMembers(&Layers);
+    CurrentLayerId = 0;
+    LayerIndex.Free();
+    Materials.ResetMembers(&Materials);
+    SubObjects.ResetMembers(&SubObjects);
+
+    // Faces with their patches and layer blocks.
+    for (FacePatch& f : Faces) f.FreeBuffers();
+    Faces.Free();
+    LayerListXml.Set("");
+
+    if (!keepApplicationState) {
+        DiscardFaceLayerData();
+        outside(14);
+    }
+
+    DisplayScale = 1.0f;
+    ModelShift.Set(0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace scene

@@ -1,0 +1,51 @@
+#pragma once
+// Calls of the paint model into the subsystems above it (tools, pens, stroke
+// engine, layers, interface, options, undo store) and into services that are
+// wired in later. The programs fill the slots at start-up; tests fill them
+// with their own. Every slot is optional: its comment names what an empty slot
+// does (the path taken when the service has nothing to do). New slots are
+// appended at the end of the table.
+
+namespace comms {
+class cMeshMaterial;
+}
+
+namespace scene {
+class PaintScene;
+}
+
+namespace scene::scene_hooks {
+
+struct Table {
+    // Deletes the source material record of a material (the mesh codecs own
+    // its type). Absent: the record is not deleted (no codec made one).
+    void (*deleteMeshMaterial)(comms::cMeshMaterial* material) = nullptr;
+
+    // Releases a renderer texture. Absent: the handle is forgotten without a
+    // release (no renderer is running).
+    void (*deleteTexture)(int handle) = nullptr;
+
+    // The part of emptying a scene that reaches outside it: exchange answer
+    // files, tools, widgets, undo store, measuring scales and the scene-file
+    // globals, run by PaintScene::Clear at its points (step is the position
+    // in the clearing order: 2 exchange files, 4 tools and widgets, 8 scene
+    // names, 9 tool record and face buffer cache, 14 undo store and panels).
+    // isGlobal tells whether scene is the application's scene. Absent: no
+    // state outside the scene is touched.
+    void (*clearGlobalState)(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) = nullptr;
+
+    // Deletes every face of the application's scene whose material (kind 0)
+    // or sub-object (kind 1) is index, then refreshes the lists that show the
+    // scene's elements. Absent: nothing is deleted.
+    void (*deleteElementFaces)(int kind, int index) = nullptr;
+};
+
+Table& Get();
+
+// Forwarders: each calls its slot or takes the absent path.
+void DeleteMeshMaterial(comms::cMeshMaterial* material);
+void DeleteTexture(int handle);
+void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
+void DeleteElementFaces(int kind, int index);
+
+}  // namespace scene::scene_hooks
