@@ -6,6 +6,8 @@
 // does (the path taken when the service has nothing to do). New slots are
 // appended at the end of the table.
 
+#include "scene/tool_input.h"
+
 namespace comms {
 class cMeshMaterial;
 }
@@ -38,6 +40,34 @@ struct Table {
     // or sub-object (kind 1) is index, then refreshes the lists that show the
     // scene's elements. Absent: nothing is deleted.
     void (*deleteElementFaces)(int kind, int index) = nullptr;
+
+    // --- tool framework, for the scene input widget ---
+    // A query of the active tool. Absent: no tool, false.
+    bool (*activeToolQuery)(ToolQuery query) = nullptr;
+    // Hands an event to the active tool's hook; true when consumed. Absent:
+    // no tool, nothing consumed.
+    bool (*activeToolInput)(ToolInput event) = nullptr;
+    // Offers an event to a pending point pick (left press only) and then to
+    // the tools that take input in the background, in registry order; true at
+    // the first that takes it. Absent: nothing takes it.
+    bool (*offerInputToBackground)(ToolInput event) = nullptr;
+    // The framework's shared handling before the tool's hook (left double
+    // click, right press, left release, pointer move). Absent: nothing.
+    void (*prepareToolInput)(ToolInput event) = nullptr;
+    // The framework's handling of a left press the active tool did not take.
+    // Absent: not consumed.
+    bool (*leftDownFallback)() = nullptr;
+    // The F11 screenshot action. Absent: nothing.
+    void (*screenshotKey)() = nullptr;
+
+    // --- pens and stroke engine, for the pen texel density ---
+    // The faces of the stroke engine's list under the current dab. Absent:
+    // no dab, no faces.
+    int (*dabFaceCount)() = nullptr;
+    int (*dabFace)(int i) = nullptr;
+    // The current pen shape's radius and pattern size ((0, 0) for shapes
+    // without a pattern); false when no pen shape is set. Absent: false.
+    bool (*penPattern)(float* radius, float* sizeS, float* sizeT) = nullptr;
 };
 
 Table& Get();
@@ -47,5 +77,14 @@ void DeleteMeshMaterial(comms::cMeshMaterial* material);
 void DeleteTexture(int handle);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
+bool ActiveToolQuery(ToolQuery query);
+bool ActiveToolInput(ToolInput event);
+bool OfferInputToBackground(ToolInput event);
+void PrepareToolInput(ToolInput event);
+bool LeftDownFallback();
+void ScreenshotKey();
+int DabFaceCount();
+int DabFace(int i);  // -1 outside the list
+bool PenPattern(float* radius, float* sizeS, float* sizeT);
 
 }  // namespace scene::scene_hooks
