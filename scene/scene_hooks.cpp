@@ -70,4 +70,11 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT) {
     return f ? f(radius, sizeS, sizeT) : false;
 }
 
+bool BuildSubdividedFaceMap(PaintScene& scene) {
+    auto f = Get().buildSubdividedFaceMap;
+    if (!f) return false;
+    f(scene);
+    return true;
+}
+
 }  // namespace scene::scene_hooks

@@ -125,6 +125,11 @@ struct Table {
     // The pick record that the navigation stored when the pen-parameter
     // tweak in progress began. Absent: false, the new record stays.
     bool (*tweakStartPick)(SurfacePick& out) = nullptr;
+
+    // Fills FaceIndexMap of a scene with subdivision weights: for each face
+    // the polygon of the imported model it was made from (-1 none). Absent:
+    // the maps are left as they are.
+    void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
 };
 
 Table& Get();
@@ -143,5 +148,8 @@ void ScreenshotKey();
 int DabFaceCount();
 int DabFace(int i);  // -1 outside the list
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
+
+// True when a builder ran.
+bool BuildSubdividedFaceMap(PaintScene& scene);
 
 }  // namespace scene::scene_hooks
