@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/triangulate.h"
+#include "scene/cell_grid.h"
 #include "scene/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
@@ -64,6 +65,93 @@ TEST(FaceTriangles, QuadsTrianglesAndLongerPolygons) {
     // A face without corners gives nothing.
     s.AppendFaceTriangles(p, 999, false);
     EXPECT_EQ(p.triangles.count, 0);
+}
+
+}  // namespace
+}  // namespace scene
+
+namespace scene {
+namespace {
+
+TEST(FaceIndexMaps, OutsideTheMapsIsMinusOne) {
+    PaintScene s;
+    scene_testing::BuildQuadGrid(s, 2);
+    UniHash<int, int>::Iterator it;
+    for (int f = 0; f < 4; ++f) {
+        s.FaceCorners.BeginKey(f, it);
+        while (const int* c = s.FaceCorners.NextValue(it)) s.PolygonCorners.Add(f, *c);
+    }
+    EXPECT_EQ(s.MapFaceIndex(3), 3);  // identity maps made on first use
+    EXPECT_EQ(s.UnmapFaceIndex(2), 2);
+    for (int i : {-1, 4, 1000}) {
+        EXPECT_EQ(s.MapFaceIndex(i), -1);
+        EXPECT_EQ(s.UnmapFaceIndex(i), -1);
+    }
+}
+
+TEST(PolygonGrids, OneCellPerPolygonWithoutSubdivision) {
+    PaintScene s;
+    scene_testing::BuildQuadGrid(s, 2);
+    UniHash<int, int>::Iterator it;
+    for (int f = 0; f < 4; ++f) {
+        s.FaceCorners.BeginKey(f, it);
+        while (const int* c = s.FaceCorners.NextValue(it)) s.PolygonCorners.Add(f, *c);
+    }
+    s.BuildPolygonGrids(s.SubFaceLists);
+    ASSERT_EQ(s.SubFaceLists.NValues, 4);
+    SubFaceList& l = *s.SubFaceLists[3];  // face 3: vertices 4, 5, 8, 7 of the 3 x 3 lattice
+    EXPECT_EQ(l.GridWidth, 1);
+    EXPECT_EQ(l.GridHeight, 1);
+    EXPECT_EQ(std::vector<int>(l.Faces.begin(), l.Faces.end()), std::vector<int>{3});
+    EXPECT_EQ(std::vector<int>(l.Vertices.begin(), l.Vertices.end()), (std::vector<int>{4, 5, 7, 8}));
+    EXPECT_EQ(std::vector<int>(l.CornerIndices.begin(), l.CornerIndices.end()), (std::vector<int>{12, 13, 15, 14}));
+    EXPECT_EQ(l.GetParent(), static_cast<BaseClass*>(&s.SubFaceLists));
+}
+
+TEST(PolygonGrids, TwoSubdivisionPassesGiveFourByFourGrids) {
+    // One imported quad cut twice: faces numbered as uniform subdivision
+    // numbers them, laid out on a 5 x 5 vertex lattice.
+    PaintScene s;
+    DynArray<int> layout;
+    layout.Add(0);
+    ExpandFaceGrid(layout, 1);
+    ExpandFaceGrid(layout, 4);
+    ASSERT_EQ(layout.NValues, 16);
+    EXPECT_EQ((std::vector<int>{layout[0], layout[1], layout[2], layout[3]}), (std::vector<int>{0, 4, 1, 7}));
+    for (int y = 0; y <= 4; ++y)
+        for (int x = 0; x <= 4; ++x) {
+            SceneVertex v{};
+            v.Position = comms::cVec3(float(x), float(y), 0);
+            s.Vertices.Add(v);
+        }
+    std::vector<int> cellOf(16);
+    for (int i = 0; i < 16; ++i) cellOf[layout[i]] = i;
+    for (int f = 0; f < 16; ++f) {
+        const int r = cellOf[f] / 4, q = cellOf[f] % 4;
+        const int vs[4] = {r * 5 + q, r * 5 + q + 1, (r + 1) * 5 + q + 1, (r + 1) * 5 + q};
+        int first = -1;
+        for (int v : vs) {
+            FaceCorner c{};
+            c.VertexIndex = uint32_t(v);
+            c.NormalIndex = uint32_t(f);
+            const int ci = s.Corners.Add(c);
+            if (first < 0) first = ci;
+            s.FaceCorners.Add(f, ci);
+        }
+        s.FaceCorners.Add(f, first);
+        s.Faces.Add(FacePatch());
+        s.FaceIndexMap.Add(0);
+    }
+    for (int k = 0; k < 5; ++k) s.PolygonCorners.Add(0, k);
+    s.FaceIndexUnmap.Add(15);
+    s.BuildPolygonGrids(s.SubFaceLists);
+    ASSERT_EQ(s.SubFaceLists.NValues, 1);
+    const SubFaceList& l = *s.SubFaceLists[0];
+    EXPECT_EQ(l.GridWidth, 4);
+    ASSERT_EQ(l.Vertices.count, 25);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(l.Vertices[i], i) << i;  // no gaps
+    EXPECT_EQ(l.NormalIndices[24], layout[15]);
+    EXPECT_EQ(l.Faces.count, 16);
 }
 
 }  // namespace
