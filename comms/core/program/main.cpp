@@ -20,6 +20,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
+#include "scene/cursor_pick.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    // The frame step's pick of the paint model under the pointer.
+    scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
