@@ -68,6 +68,11 @@ struct Table {
     // The current pen shape's radius and pattern size ((0, 0) for shapes
     // without a pattern); false when no pen shape is set. Absent: false.
     bool (*penPattern)(float* radius, float* sizeS, float* sizeT) = nullptr;
+
+    // Fills FaceIndexMap of a scene with subdivision weights: for each face
+    // the polygon of the imported model it was made from (-1 none). Absent:
+    // the maps are left as they are.
+    void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
 };
 
 Table& Get();
@@ -86,5 +91,8 @@ void ScreenshotKey();
 int DabFaceCount();
 int DabFace(int i);  // -1 outside the list
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
+
+// True when a builder ran.
+bool BuildSubdividedFaceMap(PaintScene& scene);
 
 }  // namespace scene::scene_hooks
