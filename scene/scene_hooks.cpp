@@ -68,6 +68,7 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT) {
     *radius = 0.0f, *sizeS = 0.0f, *sizeT = 0.0f;
     auto f = Get().penPattern;
     return f ? f(radius, sizeS, sizeT) : false;
+}
 
 bool BuildSubdividedFaceMap(PaintScene& scene) {
     auto f = Get().buildSubdividedFaceMap;
