@@ -77,4 +77,10 @@ bool BuildSubdividedFaceMap(PaintScene& scene) {
     return true;
 }
 
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
+    *uvSets = nullptr, *remembered = nullptr;
+    auto f = Get().importTextureSizeRecords;
+    return f ? f(uvSets, remembered) : false;
+}
+
 }  // namespace scene::scene_hooks

@@ -8,6 +8,8 @@
 
 #include "scene/tool_input.h"
 
+class BaseClass;
+
 namespace comms {
 class cMeshMaterial;
 }
@@ -73,6 +75,11 @@ struct Table {
     // the polygon of the imported model it was made from (-1 none). Absent:
     // the maps are left as they are.
     void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
+
+    // The model import dialog's list of texture-set size records (a
+    // ClassArray) and the remembered copy of its first entry; false while no
+    // import dialog is open. Absent: no dialog.
+    bool (*importTextureSizeRecords)(BaseClass** uvSets, BaseClass** remembered) = nullptr;
 };
 
 Table& Get();
@@ -94,5 +101,6 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT);
 
 // True when a builder ran.
 bool BuildSubdividedFaceMap(PaintScene& scene);
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
 
 }  // namespace scene::scene_hooks
