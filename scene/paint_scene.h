@@ -169,6 +169,13 @@ public:
     // ActiveMaterial = the first material with a texture name (0 when none);
     // ActiveTextureSet = -2.
     void SelectFirstTexturedMaterial();
+    // The face and texture point under a pointer position (view pixels, y
+    // from the bottom) inside the 2D texture view (x, y, width, height) on
+    // the current texture set (ActiveTextureSet): fills out's point (display
+    // units), texture coordinate, face and the hit and texture-hit flags;
+    // without a face under the pointer the hit flags are cleared. Answers
+    // whether a face was hit.
+    bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
 
     bool NormalsDirty;
     ClassArray<OneMaterial> Materials;

@@ -83,4 +83,10 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
     return f ? f(uvSets, remembered) : false;
 }
 
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v) {
+    if (auto f = Get().textureViewToUV; f && f(x, y, view, u, v)) return;
+    *u = view[2] != 0.0f ? (x - view[0]) / view[2] : 0.0f;
+    *v = view[3] != 0.0f ? (y - view[1]) / view[3] : 0.0f;
+}
+
 }  // namespace scene::scene_hooks

@@ -80,6 +80,11 @@ struct Table {
     // ClassArray) and the remembered copy of its first entry; false while no
     // import dialog is open. Absent: no dialog.
     bool (*importTextureSizeRecords)(BaseClass** uvSets, BaseClass** remembered) = nullptr;
+
+    // Maps a pointer position of the 2D texture view (view pixels, y from the
+    // bottom) to texture space through the view's pan and zoom. Absent: the
+    // view rectangle shows the unit square, u to the right and v upwards.
+    bool (*textureViewToUV)(float x, float y, const float view[4], float* u, float* v) = nullptr;
 };
 
 Table& Get();
@@ -102,5 +107,6 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT);
 // True when a builder ran.
 bool BuildSubdividedFaceMap(PaintScene& scene);
 bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
 
 }  // namespace scene::scene_hooks
