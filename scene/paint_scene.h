@@ -176,6 +176,10 @@ public:
     // without a face under the pointer the hit flags are cleared. Answers
     // whether a face was hit.
     bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
+    // Gives back the Ptex rectangle of a quad face (with its one-texel
+    // border) in its render target's occupancy before the face gets a new
+    // one; nothing for other faces or targets without occupancy.
+    void FreePtexTile(int face);
 
     bool NormalsDirty;
     ClassArray<OneMaterial> Materials;

@@ -1,5 +1,6 @@
 #include "scene/uv_sets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include "app/dialog_hooks.h"
 #include "scene/face_loop.h"
 #include "scene/paint_scene.h"
+#include "scene/ptex_occupancy.h"
 #include "scene/scene_hooks.h"
 #include "scene/uv_overlap.h"
 
@@ -315,6 +317,46 @@ void UpdatePenTexelDensity() {
     float radius, s, t;
     if (!scene_hooks::PenPattern(&radius, &s, &t) || !(radius > 0.0f)) return;
     if (s > 0.0f) PenPatternLod = float(-std::log2(4.0 * radius / s / PenTexelSize)) - 0.25f;
+}
+
+// ---------------------------------------------------------------------------
+// Ptex rectangles
+
+namespace {
+
+// The integer cell of a texture position: x - 0.49999999999 in single
+// precision, rounded to the nearest integer with ties to even.
+int TexelCell(float size, float t) {
+    const float product = size * t;
+    const float biased = float(double(product) - 0.49999999999);
+    const float r = std::nearbyint(biased);
+    if (!(r > -1e9f && r < 1e9f)) return 0;
+    return int(r);
+}
+
+}  // namespace
+
+void PaintScene::FreePtexTile(int f) {
+    if (f < 0 || f >= Faces.Count()) return;
+    const FacePatch& face = Faces[f];
+    const int rt = face.RenderTarget;
+    if (rt < 0 || rt >= RenderTargets.Count() || !RenderTargets[rt]) return;
+    MRenderTarget& target = *RenderTargets[rt];
+    PtexPlaneOccupancy* occupancy = target.PtexOccupancy;
+    if (!occupancy) return;
+    int entries = 0, firstCorner = -1;
+    ForEachLoopEntry(*this, f, [&](int c) {
+        if (entries++ == 0) firstCorner = c;
+    });
+    if (entries != 5 || firstCorner < 0 || firstCorner >= Corners.Count()) return;
+    const int b = TexelCell(float(target.rtSizeX), Corners[firstCorner].U);
+    const int c = TexelCell(float(target.rtSizeY), Corners[firstCorner].V);
+    // Only the part of the bordered rectangle that lies on the plane.
+    const int x0 = std::max(b - 1, 0), x1 = std::min(b + int(face.Width), target.rtSizeX - 1);
+    const int y0 = std::max(c - 1, 0), y1 = std::min(c + int(face.Height), target.rtSizeY - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) occupancy->Cells.Set(x + y * target.rtSizeX, false);
+    occupancy->StartRowHint = std::min(occupancy->StartRowHint, std::max(c, 0));
 }
 
 }  // namespace scene

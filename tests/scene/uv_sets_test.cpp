@@ -7,6 +7,7 @@
 
 #include "app/dialog_hooks.h"
 #include "scene/paint_scene.h"
+#include "scene/ptex_occupancy.h"
 #include "scene/scene_hooks.h"
 
 namespace {
@@ -333,6 +334,56 @@ TEST_F(UVScene, PenTexelDensity) {
     scene::CurrentPaintScene = savedCurrent;
     scene::scene_hooks::Get() = saved;
     dab.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UVScene, FreePtexTileClearsTheBorderedRectangle) {
+    auto* rt = new scene::MRenderTarget();
+    rt->rtSizeX = rt->rtSizeY = 64;
+    rt->PtexOccupancy = new scene::PtexPlaneOccupancy(64, 64);
+    s.RenderTargets.Add(rt);
+    BitArray& cells = rt->PtexOccupancy->Cells;
+    for (int i = 0; i < 64 * 64; ++i) cells.Set(i, true);
+    rt->PtexOccupancy->FreeCount = 0;
+    rt->PtexOccupancy->StartRowHint = 40;
+    // An 8 x 8 quad placed at cell (10, 20): its first texel (11, 21), the
+    // first corner at that texel's centre.
+    const int q = UVQuad(11.5f / 64, 21.5f / 64, 19.5f / 64, 29.5f / 64, 0);
+    s.Faces[q].Width = s.Faces[q].Height = 8;
+    s.FreePtexTile(q);
+    int cleared = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x <= 19 && y >= 20 && y <= 29;
+            EXPECT_EQ(cells.Test(x + y * 64), !inside) << x << "," << y;
+            cleared += !cells.Test(x + y * 64);
+        }
+    EXPECT_EQ(cleared, 100);
+    EXPECT_EQ(rt->PtexOccupancy->FreeCount, 0);  // not raised
+    EXPECT_LE(rt->PtexOccupancy->StartRowHint, 21);
+
+    // Triangles, targets without occupancy and rectangles reaching past the
+    // plane: nothing outside the plane is touched.
+    for (int i = 0; i < 64 * 64; ++i) cells.Set(i, true);
+    const int tri = Face({0, 1, 2});
+    s.FreePtexTile(tri);
+    s.FreePtexTile(-1);
+    s.FreePtexTile(99);
+    const int edge = UVQuad(60.5f / 64, 0.5f / 64, 1.0f, 0.2f, 0);
+    s.Faces[edge].Width = s.Faces[edge].Height = 8;
+    s.FreePtexTile(edge);
+    EXPECT_EQ(cells.count, 64 * 64 / 32);  // no bit beyond the plane was made
+    EXPECT_FALSE(cells.Test(63));
+    EXPECT_FALSE(cells.Test(59));
+    EXPECT_TRUE(cells.Test(58));
+    auto* plain = new scene::MRenderTarget();
+    s.RenderTargets.Add(plain);
+    s.Faces[q].RenderTarget = 1;
+    s.FreePtexTile(q);
+    EXPECT_TRUE(cells.Test(10 + 20 * 64));
 }
 
 }  // namespace
