@@ -80,9 +80,6 @@ struct Table {
     void (*setPrimaryColor)(const float rgba[4]) = nullptr;
 
     // --- frame step, paint scene work ---
-    // The scene refresh, tool drawing, cursor pick, cursor, tool switching,
-    // input snapshot, hints and panels of the paint room.
-    void (*sceneWork)() = nullptr;
     // Pivot candidate under the cursor and the tool-box centre; false when none.
     bool (*cursorHitPoint)(float out[3]) = nullptr;
     bool (*toolBoxCentre)(float out[3]) = nullptr;

@@ -4,7 +4,6 @@
 // autosave and the end of the step.
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +12,7 @@
 #include "app/frame_hooks.h"
 #include "app/input_hooks.h"
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
@@ -84,7 +84,7 @@ bool ApplyClipboardColor(const std::string& text) {
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
     float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
                      1.0f};
-    std::memcpy(f.primary, rgba, sizeof rgba);
+    std::memcpy(PaintRoom().primary, rgba, sizeof rgba);
     if (auto fn = H().setPrimaryColor) fn(rgba);
     return true;
 }
@@ -224,24 +224,6 @@ void CentreProjection() {
     camera->UpdateCamera();
 }
 
-void IdleThrottle() {
-    static IdleClock clock;
-    FrameState& f = Frame();
-    float camera[3] = {0, 0, 0};
-    if (comms::cViewer* c = comms::cRender::GetCurrentCamera())
-        camera[0] = c->params.eye.x, camera[1] = c->params.eye.y, camera[2] = c->params.eye.z;
-    float hit[3];
-    const bool hitValid = H().cursorHitPoint && H().cursorHitPoint(hit);
-    const bool dragging = H().isDragging && H().isDragging();
-    const bool transition = H().cameraTransitionRecent && H().cameraTransitionRecent();
-    if (!IdleShouldSleep(clock, Ticks(), f.pointer, camera, hitValid, dragging, transition)) return;
-    ++f.idleSleeps;
-    if (auto fn = H().idleSleep)
-        fn();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 void FirstFrame() {
     FrameState& f = Frame();
     if (!f.firstFrame) return;
@@ -274,8 +256,7 @@ void TestObj() {
     if (!(H().hasMainDockSpace && H().hasMainDockSpace())) return;
     if (auto fn = H().afterDockCheck) fn();
     CheckRebuild(f.clientRect);
-    if (auto fn = H().sceneWork) fn();
-    IdleThrottle();
+    RunPaintRoomStep();
     PivotStep();
     if (auto fn = H().strokeWork) fn();
     EndOfStep();

@@ -12,11 +12,6 @@ void DeleteMeshMaterial(comms::cMeshMaterial* material) {
     if (auto f = Get().deleteMeshMaterial) f(material);
 }
 
-void DeleteTexture(int handle) {
-    if (handle == -1) return;
-    if (auto f = Get().deleteTexture) f(handle);
-}
-
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) {
     if (auto f = Get().clearGlobalState) f(scene, step, isGlobal, keepGlobalState);
 }

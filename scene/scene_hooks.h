@@ -25,17 +25,16 @@ struct Table {
     // its type). Absent: the record is not deleted (no codec made one).
     void (*deleteMeshMaterial)(comms::cMeshMaterial* material) = nullptr;
 
-    // Releases a renderer texture. Absent: the handle is forgotten without a
-    // release (no renderer is running).
-    void (*deleteTexture)(int handle) = nullptr;
-
-    // The part of emptying a scene that reaches outside it: exchange answer
-    // files, tools, widgets, undo store, measuring scales and the scene-file
-    // globals, run by PaintScene::Clear at its points (step is the position
-    // in the clearing order: 2 exchange files, 4 tools and widgets, 8 scene
-    // names, 9 tool record and face buffer cache, 14 undo store and panels).
-    // isGlobal tells whether scene is the application's scene. Absent: no
-    // state outside the scene is touched.
+    // The part of emptying a scene that reaches outside it, run by
+    // PaintScene::Clear at its points of the clearing order. step names the
+    // point: 1 module caches, widget pointers and the selection list (always);
+    // 2 exchange answer files (application's scene, state not kept); 4 tools,
+    // dead widgets, measuring scales (state not kept); 6 the face-record
+    // counter (always); 8 the scene-file names (always; the handler looks at
+    // isGlobal); 9 the tool record and the face buffer cache (state not kept);
+    // 10 the change counter (always); 14 the undo store and the element panels
+    // (state not kept). The application's scene is also cleared while it is
+    // destroyed at exit. Absent: no state outside the scene is touched.
     void (*clearGlobalState)(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) = nullptr;
 
     // Deletes every face of the application's scene whose material (kind 0)
@@ -91,7 +90,6 @@ Table& Get();
 
 // Forwarders: each calls its slot or takes the absent path.
 void DeleteMeshMaterial(comms::cMeshMaterial* material);
-void DeleteTexture(int handle);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
 bool ActiveToolQuery(ToolQuery query);
