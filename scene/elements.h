@@ -129,6 +129,9 @@ public:
     BaseClass* CreateInstance() override;
     ClassRecord* GetClassRecord() override;
 
+    // Cells per side of the polygon's grid (both c; see BuildPolygonGrids).
+    int GridWidth = 0;
+    int GridHeight = 0;
     comms::cList<int> Faces;
     comms::cList<int> Vertices;
     comms::cList<int> NormalIndices;

@@ -28,6 +28,9 @@
 namespace comms {
 class StaticMesh;
 }
+namespace app {
+struct TriangulatedPolygon;
+}
 
 namespace scene {
 
@@ -245,6 +248,40 @@ public:
     AuxMeshCache AuxMeshes;
     DynArray<comms::cVec2> SourceUVs;
     DynArray<SourceCornerRef> SourceCornerRefs;
+
+    // --- ray and point tests against faces (ray_tests.cpp) ---
+    // The ray against the fan triangles of one face (positions times the
+    // DisplayScale of the scene being processed, hits with t inside the bake
+    // depth window): 1 front-facing hit, -1 back-facing hit (only with
+    // acceptBack), 0 none. On a hit writes hitOut and, where given, the patch
+    // parameter st, the interpolated texture coordinate and the interpolated
+    // (not normalised) corner normal.
+    int IntersectFace(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& hitOut, int face,
+                      float* stOut, float* uvOut, comms::cVec3* normalOut, bool acceptBack) const;
+    // The bake ray against a list of faces: the nearest front hit closer than
+    // maxDistance, or (outermost) the last front surface entered before the
+    // ray first leaves the surface.
+    bool CastBakeRay(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& hitOut, int& faceOut,
+                     float* stOut, const DynArray<int>& faces, bool outermost, float* uvOut,
+                     comms::cVec3* normalOut, float maxDistance) const;
+
+    // --- face triangles, face index maps and polygon grids (face_triangles.cpp) ---
+    // The triangles of a face as corner indices: with quickQuads a quad's two
+    // triangles are appended to what the list holds; otherwise the polygon is
+    // refilled with this face alone and triangulated.
+    void AppendFaceTriangles(app::TriangulatedPolygon& polygon, int face, bool quickQuads) const;
+    // Face to imported polygon and polygon to its highest face; -1 outside
+    // the maps. Both bring the maps up to date first.
+    int MapFaceIndex(int face);
+    int UnmapFaceIndex(int polygon);
+    // Appends one record per imported polygon: the grid of faces, vertices,
+    // normals and corners that its uniformly subdivided faces form.
+    void BuildPolygonGrids(ClassArray<SubFaceList>& lists);
+
+    // --- cursor pick (cursor_pick.cpp) ---
+    // Picks the point under the pointer for this frame into PenHit and
+    // copies it to record.
+    SurfacePick& PickAtCursor(SurfacePick& record);
 
     // ---- Cell grid, topology tables and cross-face texel addressing
 
