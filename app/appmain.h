@@ -148,9 +148,6 @@ struct FrameState {
     bool clipboardTried = false;
     uint32_t clipboardTick = 0;
     std::string clipboardText;
-    // Colours.
-    float primary[4] = {1, 1, 1, 1};
-    float secondary[4] = {0, 0, 0, 1};
     // Pivot.
     int pivotType = 0;
     float pivot[3] = {0, 0, 0};
@@ -166,7 +163,6 @@ struct FrameState {
     std::string dropFile;
     float dropPos[2] = {0, 0};
     bool undoRequest = false;
-    int idleSleeps = 0;
 };
 FrameState& Frame();
 void ResetFrameStateForTesting();

@@ -80,15 +80,10 @@ struct Table {
     void (*setPrimaryColor)(const float rgba[4]) = nullptr;
 
     // --- frame step, paint scene work ---
-    // The scene refresh, tool drawing, cursor pick, cursor, tool switching,
-    // input snapshot, hints and panels of the paint room.
-    void (*sceneWork)() = nullptr;
     // Pivot candidate under the cursor and the tool-box centre; false when none.
     bool (*cursorHitPoint)(float out[3]) = nullptr;
     bool (*toolBoxCentre)(float out[3]) = nullptr;
     void (*setOrbitCentre)(const float p[3]) = nullptr;
-    // Strokes, tool input, grids (everything after the pivot).
-    void (*strokeWork)() = nullptr;
 
     // --- end of the step ---
     // Vertices in the paint model.

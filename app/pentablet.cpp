@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
+#include "app/appmain.h"
 #include "comms/core/winmain.h"
 #include "platform/ole/ole.h"
 #include "platform/win32/messages.h"
@@ -80,6 +81,16 @@ bool cWinMain_WinTab::Open(void* window) {
     ctx.lcOutOrgY = 0;
     ctx.lcOutExtX = 10000;
     ctx.lcOutExtY = 10000;
+    request = ctx;
+    this->window = window;
+    context = Entry<wintab::WTOpenAFn>(*this, kOpen)(window, &ctx, 1);
+    return context != nullptr;
+}
+
+bool cWinMain_WinTab::Reopen() {
+    if (!entryPoints[kOpen] || !entryPoints[kClose]) return false;
+    if (context) Entry<wintab::WTCloseFn>(*this, kClose)(context);
+    wintab::LOGCONTEXTA ctx = request;
     context = Entry<wintab::WTOpenAFn>(*this, kOpen)(window, &ctx, 1);
     return context != nullptr;
 }
@@ -94,6 +105,8 @@ void cWinMain_WinTab::HandleMessage(void*, uint32_t message, uintptr_t wParam, i
         pen.touching = packet.pkNormalPressure != 0;
         pen.eraser = (packet.pkStatus & wintab::TPS_INVERT) != 0;
         pen.pressure = NormalizePressure(packet.pkNormalPressure, 0, maxPressure);
+        lastPacketTick = Ticks();
+        packetSeen = true;
         return;
     }
     if (message == win32::WM_ACTIVATE) {
@@ -212,6 +225,41 @@ void CloseTabletPC() {
     g_tabletPC->Close();
     delete g_tabletPC;
     g_tabletPC = nullptr;
+}
+
+int TabletKeepAliveStep(TabletKeepAliveClock& c, uint32_t now, bool packetSeen, uint32_t lastPacket) {
+    int actions = 0;
+    if (!c.started) {
+        c.started = true;
+        c.lastTry = now;
+        c.lastOpen = now;
+    }
+    if (now - c.lastTry >= kTabletReopenMs) {
+        c.lastTry = now;
+        if (now - c.lastOpen >= kTabletReopenGuardMs) {
+            c.lastOpen = now;
+            ++c.reopens;
+            actions |= 1;
+        }
+    }
+    if (packetSeen) {
+        const uint32_t silent = now - lastPacket;
+        if (silent > kTabletSilentMs && silent < kTabletSilentLimitMs) actions |= 2;
+    }
+    return actions;
+}
+
+TabletKeepAliveClock& GetTabletKeepAliveClock() {
+    static TabletKeepAliveClock clock;
+    return clock;
+}
+
+void TabletKeepAlive(uint32_t now) {
+    if (!g_winTab) return;
+    const int actions =
+        TabletKeepAliveStep(GetTabletKeepAliveClock(), now, g_winTab->packetSeen, g_winTab->lastPacketTick);
+    if (actions & 1) g_winTab->Reopen();
+    if (actions & 2) g_winTab->pen.pressure = 0;
 }
 
 void InstallPenHooks() {

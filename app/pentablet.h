@@ -33,6 +33,9 @@ public:
     void HandleMessage(void* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Closes the context and frees the library.
     void Close();
+    // Closes the context and opens it again with the same request; false when
+    // the new context could not be opened.
+    bool Reopen();
 
     PenState pen;
     int32_t maxPressure = 0;
@@ -41,6 +44,12 @@ public:
     void* entryPoints[16] = {};
     wintab::HCTX context = nullptr;
     int32_t active = 0;
+    // The context request of the last open, its window, and the tick of the
+    // last packet (valid once one arrived).
+    wintab::LOGCONTEXTA request{};
+    void* window = nullptr;
+    uint32_t lastPacketTick = 0;
+    bool packetSeen = false;
 
     static const char* const kEntryPointNames[16];
 };
@@ -86,6 +95,26 @@ void WinTabHandleMessage(void* window, uint32_t message, uintptr_t wParam, intpt
 void GetPenState(int* pressure, bool* touching, bool* eraser);
 void CloseWinTab();
 void CloseTabletPC();
+// Keep-alive of the tablet context, stepped every frame: every 11 s the
+// context is opened again (at most once per 10 s), and when no packet arrived
+// for more than 400 ms (and less than 5001 ms) the pressure becomes 0.
+struct TabletKeepAliveClock {
+    bool started = false;
+    uint32_t lastTry = 0;   // tick of the last 11 s period
+    uint32_t lastOpen = 0;  // tick of the last reopen
+    int reopens = 0;
+};
+constexpr uint32_t kTabletReopenMs = 11000;
+constexpr uint32_t kTabletReopenGuardMs = 10000;
+constexpr uint32_t kTabletSilentMs = 400;
+constexpr uint32_t kTabletSilentLimitMs = 5001;
+// What the keep-alive does at now: bit 0 reopen the context, bit 1 drop the
+// pressure. lastPacket is the tick of the last packet when one arrived.
+int TabletKeepAliveStep(TabletKeepAliveClock& clock, uint32_t now, bool packetSeen, uint32_t lastPacket);
+// Applies the step to the Wintab connection, when there is one.
+void TabletKeepAlive(uint32_t now);
+TabletKeepAliveClock& GetTabletKeepAliveClock();
+
 // Fills the pen slots of the engine's hook table (messages, state, start, stop).
 void InstallPenHooks();
 

@@ -1,10 +1,9 @@
 // The application's per-frame step: pen pressure, the pointer trail, the
 // file-write error box, the clipboard colour, the window title, the first
-// frame, the rebuild after a size change or device reset, the pivot, the
-// autosave and the end of the step.
+// frame, the rebuild after a size change or device reset, and the order of
+// the stretches.
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -13,9 +12,11 @@
 #include "app/frame_hooks.h"
 #include "app/input_hooks.h"
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
+#include "app/stroke_state.h"
 #include "comms/core/cio.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"
@@ -32,8 +33,6 @@ frame_hooks::Table& H() { return frame_hooks::Get(); }
 constexpr int kKeyLeftButton = 1, kKeyRightButton = 2, kKeyMiddleButton = 4, kKeyUp = 0x26, kKeyDown = 0x28;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool AllFinite(const float p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 }  // namespace
 
@@ -84,7 +83,7 @@ bool ApplyClipboardColor(const std::string& text) {
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
     float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
                      1.0f};
-    std::memcpy(f.primary, rgba, sizeof rgba);
+    std::memcpy(PaintRoom().primary, rgba, sizeof rgba);
     if (auto fn = H().setPrimaryColor) fn(rgba);
     return true;
 }
@@ -172,43 +171,7 @@ bool CheckRebuild(const float rect[4]) {
     return rebuilt;
 }
 
-bool UpdatePivot(const PivotInput& in, float pivot[3]) {
-    bool have = false;
-    float c[3] = {0, 0, 0};
-    switch (in.type) {
-    case 0: have = !in.left && !in.right && !in.voxelMiss && in.hasHit; break;
-    case 1: have = true; break;
-    case 2: have = in.left && !in.uiCaptures && !in.voxelMiss && in.hasHit; break;
-    case 3: have = in.hasToolCentre; break;
-    case 4: have = !in.voxelMiss && in.aWithShift && in.hasHit; break;
-    default: break;
-    }
-    if (have) {
-        const float* src = in.type == 3 ? in.toolCentre : (in.type == 1 ? c : in.hit);
-        for (int i = 0; i < 3; ++i) c[i] = src[i];
-    }
-    bool moved = false;
-    if (have && AllFinite(c)) {
-        for (int i = 0; i < 3; ++i) pivot[i] = c[i];
-        moved = true;
-    }
-    if (!AllFinite(pivot)) pivot[0] = pivot[1] = pivot[2] = 0.0f;
-    return moved;
-}
-
 namespace {
-
-void PivotStep() {
-    FrameState& f = Frame();
-    PivotInput in;
-    f.pivotType = input_hooks::OptionInt("PivotType", f.pivotType);
-    in.type = f.pivotType;
-    in.left = f.buttons[0];
-    in.right = f.buttons[1];
-    in.hasHit = H().cursorHitPoint && H().cursorHitPoint(in.hit);
-    in.hasToolCentre = H().toolBoxCentre && H().toolBoxCentre(in.toolCentre);
-    if (UpdatePivot(in, f.pivot) && H().setOrbitCentre) H().setOrbitCentre(f.pivot);
-}
 
 // The projection centred on the work area inside the docked panels.
 void CentreProjection() {
@@ -222,24 +185,6 @@ void CentreProjection() {
     if (w[2] <= 0 || w[3] <= 0) dx = dy = 0;
     camera->SetProjectionOffset(2.0f * dx, -2.0f * dy);
     camera->UpdateCamera();
-}
-
-void IdleThrottle() {
-    static IdleClock clock;
-    FrameState& f = Frame();
-    float camera[3] = {0, 0, 0};
-    if (comms::cViewer* c = comms::cRender::GetCurrentCamera())
-        camera[0] = c->params.eye.x, camera[1] = c->params.eye.y, camera[2] = c->params.eye.z;
-    float hit[3];
-    const bool hitValid = H().cursorHitPoint && H().cursorHitPoint(hit);
-    const bool dragging = H().isDragging && H().isDragging();
-    const bool transition = H().cameraTransitionRecent && H().cameraTransitionRecent();
-    if (!IdleShouldSleep(clock, Ticks(), f.pointer, camera, hitValid, dragging, transition)) return;
-    ++f.idleSleeps;
-    if (auto fn = H().idleSleep)
-        fn();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void FirstFrame() {
@@ -274,10 +219,8 @@ void TestObj() {
     if (!(H().hasMainDockSpace && H().hasMainDockSpace())) return;
     if (auto fn = H().afterDockCheck) fn();
     CheckRebuild(f.clientRect);
-    if (auto fn = H().sceneWork) fn();
-    IdleThrottle();
-    PivotStep();
-    if (auto fn = H().strokeWork) fn();
+    RunPaintRoomStep();
+    RunStrokeStep();
     EndOfStep();
 }
 

@@ -44,6 +44,11 @@ bool UnionCellBox(UniHash<UniKey3, CellBoundsRecord>& table, const UniKey3& key,
     return true;
 }
 
+// Texture cells a face covers, u0..u1 by v0..v1; empty when u0 > u1.
+struct UVRect {
+    int u0 = 0, u1 = -1, v0 = 0, v1 = -1;
+};
+
 int NonNegativeMod(int64_t a, int m) {
     int r = int(a % m);
     return r < 0 ? r + m : r;
@@ -142,8 +147,18 @@ void PaintScene::PutFacesInCells() {
         if (!CoarseCellBounds.HasBuckets()) CoarseCellBounds.Rehash(int(buckets));
     }
 
+    // Boxes, coarse-cell records and the faces' cell fields, in face order.
+    DynArray<UniKey3> cells;
+    DynArray<UVRect> rects;
+    cells.ReserveExact(lastFace + 1);
+    rects.ReserveExact(lastFace + 1);
     for (int k = 0; k <= lastFace; ++k) {
-        if (!filed[k]) continue;
+        UVRect rect;
+        if (!filed[k]) {
+            cells.Add(UniKey3());
+            rects.Add(rect);
+            continue;
+        }
         comms::cBounds box = comms::cBounds::Empty();
         float umin = 0, umax = 0, vmin = 0, vmax = 0;
         bool firstCorner = true;
@@ -164,11 +179,10 @@ void PaintScene::PutFacesInCells() {
 
         const UniKey3 cell = FineCellOf(refs[k], CellSize);
         const UniKey3 coarse = CoarseCellOf(cell);
-        CellFaces.Add(cell, k);
+        cells.Add(cell);
         // The coarse cell is a function of the fine cell, so a fine cell is
         // new to its coarse cell's list exactly when it is new to CellBounds.
         bool newCell = UnionCellBox(CellBounds, cell, box);
-        CoarseCellFaces.Add(coarse, k);
         CoarseCellFlags.Replace(coarse, 1);
         if (newCell) CoarseCellRecords.Add(coarse, cell);
         UnionCellBox(CoarseCellBounds, coarse, box);
@@ -179,18 +193,29 @@ void PaintScene::PutFacesInCells() {
         face.Cell[2] = int(cell.k3);
 
         if (face.MicroVertices || face.TexelList) {
-            int64_t ulo = CellCoordinate(umin * float(kUVGridSize), 1.0f);
-            int64_t vlo = CellCoordinate(vmin * float(kUVGridSize), 1.0f);
-            int64_t uhi = CellCoordinate(umax * float(kUVGridSize), 1.0f);
-            int64_t vhi = CellCoordinate(vmax * float(kUVGridSize), 1.0f);
-            if (uhi - ulo < kUVGridMaxSpan && vhi - vlo < kUVGridMaxSpan) {
-                for (int64_t j = vlo; j <= vhi; ++j)
-                    for (int64_t i = ulo; i <= uhi; ++i)
-                        UVGridFaces.Add(UniKey2(uint32_t(NonNegativeMod(i, kUVGridSize)),
-                                                uint32_t(NonNegativeMod(j, kUVGridSize))),
-                                        k);
-            }
+            int ulo = CellCoordinate(umin * float(kUVGridSize), 1.0f);
+            int vlo = CellCoordinate(vmin * float(kUVGridSize), 1.0f);
+            int uhi = CellCoordinate(umax * float(kUVGridSize), 1.0f);
+            int vhi = CellCoordinate(vmax * float(kUVGridSize), 1.0f);
+            if (int64_t(uhi) - ulo < kUVGridMaxSpan && int64_t(vhi) - vlo < kUVGridMaxSpan)
+                rect = UVRect{ulo, uhi, vlo, vhi};
         }
+        rects.Add(rect);
+    }
+
+    // The face lists. A coarse cell holds thousands of faces, so appending
+    // at the end of its chain would cost a walk per face; pushing at the
+    // front in reverse order gives the same lists, in face order.
+    for (int k = lastFace; k >= 0; --k) {
+        if (!filed[k]) continue;
+        CellFaces.PushFront(cells[k], k);
+        CoarseCellFaces.PushFront(CoarseCellOf(cells[k]), k);
+        const UVRect& rect = rects[k];
+        for (int j = rect.v1; j >= rect.v0; --j)
+            for (int i = rect.u1; i >= rect.u0; --i)
+                UVGridFaces.PushFront(UniKey2(uint32_t(NonNegativeMod(i, kUVGridSize)),
+                                              uint32_t(NonNegativeMod(j, kUVGridSize))),
+                                      k);
     }
 
     for (SceneVertex& v : Vertices) v.Mark = 1;

@@ -123,9 +123,9 @@ void LocalCoordinate(int i, float out[2]) {
 }
 
 // The texture-space pick of the 2D texture view.
-void PickInTextureView(PaintScene&, float, float, SurfacePick& rec) {
-    rec.Hit = 0;
-    rec.TextureHit = 0;
+void PickInTextureView(PaintScene& scene, float x, float y, SurfacePick& rec) {
+    const float view[4] = {rec.TextureView[0], rec.TextureView[1], rec.TextureView[2], rec.TextureView[3]};
+    scene.PickTexture(x, y, view, rec);
     rec.Counter = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "comms/render/render.h"
 #include "scene/scene_hooks.h"
 
 namespace scene {
@@ -12,11 +13,15 @@ void FaceTexelList::Free(FaceTexelList* list) {
     ::operator delete(list);
 }
 
+void ReleaseTexture(int handle) {
+    if (handle != -1) comms::cRender::DeleteTexture(handle);
+}
+
 MicroVertexGrid::MicroVertexGrid() = default;
 
 MicroVertexGrid::~MicroVertexGrid() {
-    scene_hooks::DeleteTexture(ColourTexture);
-    scene_hooks::DeleteTexture(NormalTexture);
+    ReleaseTexture(ColourTexture);
+    ReleaseTexture(NormalTexture);
     ColourTexture = NormalTexture = -1;
     Tiles.Free();
     ChangedTiles.Free();

@@ -42,4 +42,7 @@ public:
     bool Rebuilt = false;
 };
 
+// Deletes a renderer texture unless the handle is -1.
+void ReleaseTexture(int handle);
+
 }  // namespace scene

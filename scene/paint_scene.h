@@ -153,6 +153,37 @@ public:
     // buffers, and empties both lists.
     void DiscardFaceLayerData();
 
+    // --- texture sets and texture-space operations ---
+    // Maps every face to a texture set through its material: the set that
+    // lists the material, else the face's render target (material in no set
+    // or in several), -1 for a material index outside Materials. True when
+    // some material is listed in more than one set.
+    bool SetupUVIds();
+    // For uvSet -1: whether any set has a problem. Otherwise true when a
+    // corner of a face of that set lies outside the unit square or the set's
+    // faces cover texels of a 512 x 512 grid more than once more than 10 times.
+    bool HasUVProblems(int uvSet);
+    // Moves the corner texture coordinates (and the source coordinates when
+    // alsoSourceUVs) of a model after one subdivision step by the
+    // Catmull-Clark rules in corner space; markers holds one byte per vertex
+    // (vertices beyond markerCount are left alone); mode is a "UV_SMOOTHING"
+    // value other than 0.
+    void SmoothSubdividedUVs(const uint8_t* markers, int markerCount, int mode, bool alsoSourceUVs);
+    // ActiveMaterial = the first material with a texture name (0 when none);
+    // ActiveTextureSet = -2.
+    void SelectFirstTexturedMaterial();
+    // The face and texture point under a pointer position (view pixels, y
+    // from the bottom) inside the 2D texture view (x, y, width, height) on
+    // the current texture set (ActiveTextureSet): fills out's point (display
+    // units), texture coordinate, face and the hit and texture-hit flags;
+    // without a face under the pointer the hit flags are cleared. Answers
+    // whether a face was hit.
+    bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
+    // Gives back the Ptex rectangle of a quad face (with its one-texel
+    // border) in its render target's occupancy before the face gets a new
+    // one; nothing for other faces or targets without occupancy.
+    void FreePtexTile(int face);
+
     bool NormalsDirty;
     ClassArray<OneMaterial> Materials;
     ClassArray<RTUVSet> UVSets;

@@ -18,6 +18,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     auto outside = [&](int step) { scene_hooks::ClearGlobalState(*this, step, isGlobal, keepApplicationState); };
 
     // Scene caches.
+    outside(1);
     AuxMeshes.Clear();
     DirtyFaces.Reset();
     LinkedCorners.Reset();
@@ -39,7 +40,7 @@ void PaintScene::Clear(bool keepApplicationState) {
         if (!rt) continue;
         if (!rt->UseExternalTexture) {
             for (int t = 0; t < 2; ++t) {
-                scene_hooks::DeleteTexture(rt->Textures[t]);
+                ReleaseTexture(rt->Textures[t]);
                 rt->Textures[t] = -1;
             }
         }
@@ -60,6 +61,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     RenderTargetMeshes.Free();
     MeshesDirty = true;
 
+    outside(6);
     FaceSourceMaterials.Free();
     FaceIndexMap.Free();
     FaceIndexUnmap.Free();
@@ -72,6 +74,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     outside(8);
     ObjectName.Set("");
     if (!keepApplicationState) outside(9);
+    outside(10);
 
     // Geometry and topology.
     SourcePositions.Free();

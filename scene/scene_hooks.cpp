@@ -12,11 +12,6 @@ void DeleteMeshMaterial(comms::cMeshMaterial* material) {
     if (auto f = Get().deleteMeshMaterial) f(material);
 }
 
-void DeleteTexture(int handle) {
-    if (handle == -1) return;
-    if (auto f = Get().deleteTexture) f(handle);
-}
-
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) {
     if (auto f = Get().clearGlobalState) f(scene, step, isGlobal, keepGlobalState);
 }
@@ -75,6 +70,18 @@ bool BuildSubdividedFaceMap(PaintScene& scene) {
     if (!f) return false;
     f(scene);
     return true;
+}
+
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
+    *uvSets = nullptr, *remembered = nullptr;
+    auto f = Get().importTextureSizeRecords;
+    return f ? f(uvSets, remembered) : false;
+}
+
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v) {
+    if (auto f = Get().textureViewToUV; f && f(x, y, view, u, v)) return;
+    *u = view[2] != 0.0f ? (x - view[0]) / view[2] : 0.0f;
+    *v = view[3] != 0.0f ? (y - view[1]) / view[3] : 0.0f;
 }
 
 }  // namespace scene::scene_hooks

@@ -10,6 +10,8 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 
+class BaseClass;
+
 namespace comms {
 class cMeshMaterial;
 }
@@ -27,17 +29,16 @@ struct Table {
     // its type). Absent: the record is not deleted (no codec made one).
     void (*deleteMeshMaterial)(comms::cMeshMaterial* material) = nullptr;
 
-    // Releases a renderer texture. Absent: the handle is forgotten without a
-    // release (no renderer is running).
-    void (*deleteTexture)(int handle) = nullptr;
-
-    // The part of emptying a scene that reaches outside it: exchange answer
-    // files, tools, widgets, undo store, measuring scales and the scene-file
-    // globals, run by PaintScene::Clear at its points (step is the position
-    // in the clearing order: 2 exchange files, 4 tools and widgets, 8 scene
-    // names, 9 tool record and face buffer cache, 14 undo store and panels).
-    // isGlobal tells whether scene is the application's scene. Absent: no
-    // state outside the scene is touched.
+    // The part of emptying a scene that reaches outside it, run by
+    // PaintScene::Clear at its points of the clearing order. step names the
+    // point: 1 module caches, widget pointers and the selection list (always);
+    // 2 exchange answer files (application's scene, state not kept); 4 tools,
+    // dead widgets, measuring scales (state not kept); 6 the face-record
+    // counter (always); 8 the scene-file names (always; the handler looks at
+    // isGlobal); 9 the tool record and the face buffer cache (state not kept);
+    // 10 the change counter (always); 14 the undo store and the element panels
+    // (state not kept). The application's scene is also cleared while it is
+    // destroyed at exit. Absent: no state outside the scene is touched.
     void (*clearGlobalState)(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) = nullptr;
 
     // Deletes every face of the application's scene whose material (kind 0)
@@ -130,13 +131,22 @@ struct Table {
     // the polygon of the imported model it was made from (-1 none). Absent:
     // the maps are left as they are.
     void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
+
+    // The model import dialog's list of texture-set size records (a
+    // ClassArray) and the remembered copy of its first entry; false while no
+    // import dialog is open. Absent: no dialog.
+    bool (*importTextureSizeRecords)(BaseClass** uvSets, BaseClass** remembered) = nullptr;
+
+    // Maps a pointer position of the 2D texture view (view pixels, y from the
+    // bottom) to texture space through the view's pan and zoom. Absent: the
+    // view rectangle shows the unit square, u to the right and v upwards.
+    bool (*textureViewToUV)(float x, float y, const float view[4], float* u, float* v) = nullptr;
 };
 
 Table& Get();
 
 // Forwarders: each calls its slot or takes the absent path.
 void DeleteMeshMaterial(comms::cMeshMaterial* material);
-void DeleteTexture(int handle);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
 bool ActiveToolQuery(ToolQuery query);
@@ -151,5 +161,7 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT);
 
 // True when a builder ran.
 bool BuildSubdividedFaceMap(PaintScene& scene);
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
 
 }  // namespace scene::scene_hooks

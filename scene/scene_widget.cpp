@@ -91,4 +91,12 @@ bool SceneWidget::OnPointerMove() {
     return ActiveToolInput(ToolInput::PointerMove);
 }
 
+SceneWidget* CreateSceneWidget() {
+    static SceneWidget* widget = nullptr;
+    if (widget && comms::FindWidgetId(widget) != -1) return widget;
+    widget = new SceneWidget();
+    comms::AddWidget(widget, 0);
+    return widget;
+}
+
 }  // namespace scene

@@ -31,4 +31,8 @@ public:
     bool OnMouseMove() override { return OnPointerMove(); }
 };
 
+// The first frame's scene widget: created and put into widget layer 0 by the
+// first call; later calls return the same widget while the table holds it.
+SceneWidget* CreateSceneWidget();
+
 }  // namespace scene

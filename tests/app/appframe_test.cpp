@@ -19,6 +19,10 @@
 #include "app/input_hooks.h"
 #include "app/kernel_hooks.h"
 #include "app/overlaydraw.h"
+#include "app/paintroom_hooks.h"
+#include "app/paintroom_state.h"
+#include "app/stroke_hooks.h"
+#include "app/stroke_state.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
@@ -282,19 +286,19 @@ TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
 TEST(FrameStep, ClipboardColour) {
     app::ResetFrameStateForTesting();
     EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));
-    EXPECT_FLOAT_EQ(Frame().primary[0], 0.0f);
-    EXPECT_NEAR(Frame().primary[1], 0.502f, 0.001f);
-    EXPECT_FLOAT_EQ(Frame().primary[2], 1.0f);
-    EXPECT_FLOAT_EQ(Frame().primary[3], 1.0f);
-    Frame().primary[0] = 0.25f;
+    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 0.0f);
+    EXPECT_NEAR(app::PaintRoom().primary[1], 0.502f, 0.001f);
+    EXPECT_FLOAT_EQ(app::PaintRoom().primary[2], 1.0f);
+    EXPECT_FLOAT_EQ(app::PaintRoom().primary[3], 1.0f);
+    app::PaintRoom().primary[0] = 0.25f;
     EXPECT_FALSE(app::ApplyClipboardColor("FF8000"));  // same text again
     EXPECT_FALSE(app::ApplyClipboardColor("ff8000x"));
     EXPECT_FALSE(app::ApplyClipboardColor("FF80"));
     EXPECT_FALSE(app::ApplyClipboardColor(std::string(1000, 'A')));
     EXPECT_FALSE(app::ApplyClipboardColor("12 456"));
-    EXPECT_FLOAT_EQ(Frame().primary[0], 0.25f);
+    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 0.25f);
     EXPECT_TRUE(app::ApplyClipboardColor("0000ff"));
-    EXPECT_FLOAT_EQ(Frame().primary[0], 1.0f);
+    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 1.0f);
     app::ResetFrameStateForTesting();
 }
 
@@ -770,14 +774,18 @@ protected:
     void SetUp() override {
         app_testing::TempFolders::SetUp();
         app::ResetFrameStateForTesting();
+        app::ResetPaintRoomStateForTesting();
+        app::paintroom_hooks::Get() = {};
         calls.clear();
         dock = false;
         app::frame_hooks::Table& h = app::frame_hooks::Get();
         h = {};
         h.firstFrameSetup = [] { calls.push_back("first"); };
         h.hasMainDockSpace = [] { return dock; };
-        h.sceneWork = [] { calls.push_back("scene"); };
-        h.strokeWork = [] { calls.push_back("stroke"); };
+        h.pickAtCursor = [] { calls.push_back("pick"); };
+        app::ResetStrokeStepForTesting();
+        app::stroke_hooks::Get() = {};
+        app::stroke_hooks::Get().activeToolInput = [] { calls.push_back("stroke"); };
         h.endOfStep = [] { calls.push_back("end"); };
         h.idleSleep = [] { calls.push_back("sleep"); };
         h.deliverDrop = [](const char* file, float, float, int kind) {
@@ -792,6 +800,8 @@ protected:
     }
     void TearDown() override {
         app::frame_hooks::Get() = {};
+        app::stroke_hooks::Get() = {};
+        app::ResetStrokeStepForTesting();
         app::ResetFrameStateForTesting();
         app::ResetProfilingForTesting();
         app_testing::TempFolders::TearDown();
@@ -811,7 +821,7 @@ TEST_F(WholeStep, FirstFrameOnceAndStretchOrder) {
     FileWriteError().Set(2, "x.qx");
     testing_support::RecordingHooks rec;
     app::TestObj();
-    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "scene", "stroke", "end",
+    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "pick", "stroke", "end",
                                                "drop:a.png:305397769", "undo"}));
     EXPECT_FALSE(Frame().dropPending);
     EXPECT_FALSE(Frame().undoRequest);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ClassEngine/hooks.h"
+#include "app/appmain.h"
 #include "platform/win32/messages.h"
 #include "tests/support/recording_hooks.h"
 
@@ -212,6 +213,59 @@ TEST(TabletPCEvents, StrokeCursorAndPackets) {
     EXPECT_EQ(s.pressure, 0);
     EXPECT_FALSE(s.touching);
     EXPECT_FALSE(s.eraser);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t FakeTick() { return g_tick; }
+
+TEST(TabletKeepAlive, ClockReopensEvery11sAndDropsSilentPressure) {
+    app::TabletKeepAliveClock c;
+    EXPECT_EQ(app::TabletKeepAliveStep(c, 1000, false, 0), 0);  // the clock starts
+    EXPECT_EQ(app::TabletKeepAliveStep(c, 11999, false, 0), 0);
+    EXPECT_EQ(app::TabletKeepAliveStep(c, 12000, false, 0), 1);
+    EXPECT_EQ(app::TabletKeepAliveStep(c, 22999, false, 0), 0);
+    EXPECT_EQ(app::TabletKeepAliveStep(c, 23000, false, 0), 1);
+    EXPECT_EQ(c.reopens, 2);
+    // Packets: silent for 400 ms is still fine, 401..5000 ms drops, 5001 not.
+    struct {
+        uint32_t silent;
+        int drop;
+    } cases[] = {{0, 0}, {400, 0}, {401, 2}, {5000, 2}, {5001, 0}, {20000, 0}};
+    for (const auto& k : cases) {
+        app::TabletKeepAliveClock fresh;
+        app::TabletKeepAliveStep(fresh, 50000, false, 0);
+        EXPECT_EQ(app::TabletKeepAliveStep(fresh, 50000 + k.silent, true, 50000) & 2, k.drop) << k.silent;
+    }
+}
+
+TEST_F(PenTablet, KeepAliveReopensTheContextAndZeroesAStalePressure) {
+    app::SetTickSource(FakeTick);
+    app::GetTabletKeepAliveClock() = {};
+    g_tick = 1000;
+    OpenActive();
+    Packet(1, 1023);
+    EXPECT_EQ(State().pressure, 650);
+    app::TabletKeepAlive(1000);
+    app::TabletKeepAlive(1400);
+    EXPECT_EQ(State().pressure, 650);
+    app::TabletKeepAlive(1401);
+    EXPECT_EQ(State().pressure, 0);
+    EXPECT_EQ(fake.openCount, 1);
+    app::TabletKeepAlive(12000);
+    EXPECT_EQ(fake.openCount, 2);
+    EXPECT_EQ(fake.closeCount, 1);
+    EXPECT_EQ(std::string(fake.opened.lcName).rfind("cWinMain_WinTab ", 0), 0u);
+    // Packets keep flowing to the new context.
+    g_tick = 12100;
+    Packet(2, 1023);
+    app::TabletKeepAlive(12200);
+    EXPECT_EQ(State().pressure, 650);
+    app::GetTabletKeepAliveClock() = {};
+    app::SetTickSource(nullptr);
 }
 
 }  // namespace

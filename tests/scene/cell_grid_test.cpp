@@ -119,6 +119,7 @@ TEST(CellGrid, PlaneOfQuadsKeepsTablesConsistent) {
     ASSERT_GT(size, 0.0f);
     std::map<Cell, std::vector<int>> fine;
     std::map<Cell, std::set<Cell>> coarseToFine;
+    std::map<Cell, std::vector<int>> coarseFaces;
     for (int f = 0; f < s.Faces.Count(); ++f) {
         DynArray<int> corners;
         s.GetFaceCorners(f, corners);
@@ -130,6 +131,7 @@ TEST(CellGrid, PlaneOfQuadsKeepsTablesConsistent) {
         Cell k{FloorDiv(std::get<0>(c), 8), FloorDiv(std::get<1>(c), 8), FloorDiv(std::get<2>(c), 8)};
         fine[c].push_back(f);
         coarseToFine[k].insert(c);
+        coarseFaces[k].push_back(f);
         EXPECT_EQ(Cell(s.Faces[f].Cell[0], s.Faces[f].Cell[1], s.Faces[f].Cell[2]), c);
     }
     // Faces per occupied cell are driven towards 25.
@@ -150,6 +152,7 @@ TEST(CellGrid, PlaneOfQuadsKeepsTablesConsistent) {
         for (const UniKey3& k : listed) got.insert(ToCell(k));
         EXPECT_EQ(got, std::multiset<Cell>(cells.begin(), cells.end())) << "each fine cell once";
         EXPECT_EQ(ValuesOf(s.CoarseCellFlags, Key(x, y, z)).size(), 1u);
+        EXPECT_EQ(ValuesOf(s.CoarseCellFaces, Key(x, y, z)), coarseFaces[coarse]) << "in face order";
         recordCount += int(listed.size());
 
         // The coarse box is the union of its fine boxes.

@@ -216,6 +216,23 @@ TEST_F(CursorPick, TextureViewInteriorOnly) {
     EXPECT_EQ(s.PenHit.TextureHit, 0);
 }
 
+TEST_F(CursorPick, TextureViewPicksTheFaceUnderThePointerInTextureSpace) {
+    s.PenHit.TextureView[0] = 0, s.PenHit.TextureView[1] = 0;
+    s.PenHit.TextureView[2] = 50, s.PenHit.TextureView[3] = 50;
+    s.RenderTargets.Add(new scene::MRenderTarget());
+    s.ActiveTextureSet = 0;
+    s.UVGridFaces.Add(UniKey2(33, 33), 55);  // uv (0.52, 0.52) lies on face 55
+    const SurfacePick p = Pick(26, 26);
+    EXPECT_EQ(fakes.cursorCalls, 0);
+    EXPECT_EQ(p.Face, 55);
+    EXPECT_EQ(p.Hit, 1);
+    EXPECT_EQ(p.TextureHit, 1);
+    EXPECT_EQ(p.Counter, 0);
+    EXPECT_NEAR(p.Point.x, 5.2f, 1e-4f);
+    EXPECT_NEAR(p.Point.y, 5.2f, 1e-4f);
+    EXPECT_EQ(s.PenHit.Face, 55);
+}
+
 TEST_F(CursorPick, HiddenFacesOnlyWhenTheToolIncludesThem) {
     const int f = 3 * 10 + 2;
     s.Faces[f].Visible = 0;

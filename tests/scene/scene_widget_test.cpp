@@ -224,6 +224,19 @@ TEST_F(SceneWidgetTest, KeysSetLastKeyAndF11TakesAScreenshot) {
     EXPECT_EQ(scene::LastKey, -1);
 }
 
+TEST(SceneWidgetTable, OneWidgetInLayerZero) {
+    comms::ClearWidgets();
+    scene::SceneWidget* w = scene::CreateSceneWidget();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(comms::GetWidgetLayer(w), 0);
+    EXPECT_FALSE(w->disabled);
+    EXPECT_EQ(scene::CreateSceneWidget(), w);
+    comms::ClearWidgets();  // deletes it; the next call makes a new one
+    scene::SceneWidget* again = scene::CreateSceneWidget();
+    EXPECT_EQ(comms::GetWidgetLayer(again), 0);
+    comms::ClearWidgets();
+}
+
 TEST(SceneWidgetAbsent, NoToolFrameworkConsumesNothing) {
     const scene::scene_hooks::Table saved = scene::scene_hooks::Get();
     scene::scene_hooks::Get() = scene::scene_hooks::Table();
