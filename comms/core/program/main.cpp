@@ -21,6 +21,7 @@
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/tool_hooks_install.h"
+#include "scene/cursor_pick.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    // The frame step's pick of the paint model under the pointer.
+    scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
