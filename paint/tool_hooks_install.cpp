@@ -4,6 +4,7 @@
 
 #include "app/frame_hooks.h"
 #include "app/paintroom_hooks.h"
+#include "app/report_hooks.h"
 #include "app/stroke_hooks.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
@@ -138,6 +139,7 @@ void InstallToolHooks() {
     frame.registerTools = RegisterAllTools;
     frame.toolBoxCentre = ToolBoxCentre;
     frame.toolStatusText = ToolStatusText;
+    app::report_hooks::Get().activeToolName = [] { return std::string(GetActiveTool()->name.c_str()); };
 
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
     room.activeToolDrawStep = [] { GetActiveTool()->RenderScene(); };
