@@ -20,6 +20,8 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/tool_hooks_install.h"
+#include "scene/cursor_pick.h"
 #include "ui/option_hooks.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    // The frame step's pick of the paint model under the pointer.
+    scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
@@ -40,6 +44,7 @@ int main(int argc, char** argv) {
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
     comms::InstallSettingsHooks();
+    paint::InstallToolHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).
