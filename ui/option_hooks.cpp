@@ -17,6 +17,11 @@ void SaveAllOptionsSlot(bool dockLayout, bool presets, bool hotKeys) {
     Options().SaveAllOptions(dockLayout, presets, hotKeys);
 }
 
+// The options step of the interface build: on the first frame and at every
+// rebuild the option files are read again (a rebuild has just saved them).
+// The menus and panels join this step when they are built.
+void ReadOptionsForInterface() { Options().InitOptions(); }
+
 template <class Slot, class Fn>
 void FillEmpty(Slot& slot, Fn fn) {
     if (!slot) slot = fn;
@@ -32,6 +37,8 @@ void InstallOptionHooks() {
 
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     FillEmpty(frame.saveAllOptions, SaveAllOptionsSlot);
+    FillEmpty(frame.firstFrameSetup, ReadOptionsForInterface);
+    FillEmpty(frame.rebuildInterface, ReadOptionsForInterface);
     FillEmpty(frame.showCurrentPointPos, [] { return opt::ShowCurrentPointPos; });
     FillEmpty(frame.interfaceColor1, [] { return uint32_t(opt::InterfaceColor1); });
     FillEmpty(frame.fontColor1, [] { return uint32_t(opt::FontColor1); });

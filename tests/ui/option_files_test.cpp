@@ -379,7 +379,13 @@ TEST_F(OptionFiles, InstalledSlotsAnswerFromTheOptions) {
     EXPECT_EQ(app::input_hooks::OptionInt("NumAutosaves", -1), 5);
     EXPECT_TRUE(app::input_hooks::OptionBool("Autosave", false));
     EXPECT_EQ(app::input_hooks::OptionInt("SHOW_GRID", -1), -1);
-    ui::SetOptionsLoadedForTesting(true);
+    // The first frame reads the option files; from then on saves write.
+    ui::SetOptionsLoadedForTesting(false);
+    PutFile(dir, "Options_Aux.xml", Wrap(" <NumAutosaves>6</NumAutosaves>\n"));
+    ASSERT_NE(app::frame_hooks::Get().firstFrameSetup, nullptr);
+    app::frame_hooks::Get().firstFrameSetup();
+    EXPECT_TRUE(ui::OptionsLoaded());
+    EXPECT_EQ(app::input_hooks::OptionInt("NumAutosaves", -1), 6);
     ASSERT_NE(app::frame_hooks::Get().saveAllOptions, nullptr);
     app::frame_hooks::Get().saveAllOptions(false, false, false);
     EXPECT_TRUE(PathExists(Path("Options.xml")));
