@@ -3,6 +3,7 @@
 #include "app/input_hooks.h"
 #include "app/paintroom_hooks.h"
 #include "app/stroke_hooks.h"
+#include "paint/paint_hooks.h"
 #include "paint/pen_shape.h"
 #include "scene/scene_hooks.h"
 
@@ -11,6 +12,12 @@ namespace paint {
 namespace {
 
 bool PenShapeCurrent() { return CurrentPen != nullptr; }
+
+bool ZeroPressureRadius(float* out) {
+    if (!CurrentPen) return false;
+    if (out) *out = CurrentPen->ZeroPressureRadius;
+    return true;
+}
 
 bool PenShapeRadius(app::stroke_hooks::PenShapeRadius* out) {
     if (!CurrentPen) return false;
@@ -46,6 +53,7 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT) {
 }  // namespace
 
 void InstallPenHooks() {
+    paint_hooks::Get().zeroPressureRadius = ZeroPressureRadius;
     app::paintroom_hooks::Get().penShapeCurrent = PenShapeCurrent;
     app::stroke_hooks::Get().penShapeRadius = PenShapeRadius;
     scene::scene_hooks::Table& scene = scene::scene_hooks::Get();
