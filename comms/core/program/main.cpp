@@ -22,6 +22,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
+#include "scene/cursor_pick.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    // The frame step's pick of the paint model under the pointer.
+    scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
