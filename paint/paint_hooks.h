@@ -133,6 +133,11 @@ struct Table {
     // --- start-up ---
     // Creates the TIFF image codec. Absent: null, no TIFF codec registered.
     comms::cIO::ImageCodec* (*createTiffCodec)() = nullptr;
+
+    // --- stroke options ---
+    // The pen bar's radius variation switch ("ALLOW_RADIUS_VAR"). Absent:
+    // off.
+    bool (*radiusVariationOn)() = nullptr;
 };
 
 Table& Get();

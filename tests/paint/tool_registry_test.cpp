@@ -142,6 +142,17 @@ TEST_F(Registry, ActivationByNameLeavesTheOldToolBeforeEnteringTheNew) {
     EXPECT_FALSE(air->active);
 }
 
+TEST_F(Registry, ActivationByNameActivatesEveryToolOfThatName) {
+    FakeTool* first = Add("Twin", 1.0f);
+    Add("Between", 2.0f);
+    FakeTool* second = Add("twin", 3.0f);
+    paint::ActivateToolByName("TWIN");
+    EXPECT_TRUE(first->active);
+    EXPECT_TRUE(second->active);
+    EXPECT_EQ(paint::SelectedListPosition(), 2);  // the last one found
+    EXPECT_EQ(paint::GetActiveTool(), first);
+}
+
 TEST_F(Registry, ActivationOfAnUnknownNameLeavesNoToolActive) {
     FakeTool* pen = Add("StdPen", 0.0f);
     FakeTool* still = Add("StillImageTool", 1.0f, true);
