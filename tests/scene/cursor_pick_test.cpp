@@ -419,13 +419,14 @@ namespace {
 TEST(CellBoxes, EveryRebuildPathGivesTheBoxOfTheCellsFaces) {
     const int saved = app::WorkerCount;
     PaintScene s;
-    const int n = 80;  // 6400 cells of one face each
-    scene_testing::BuildQuadGrid(s, n, 1.0f);
+    // 6400 cells of one face each, 1600 coarse cells of four faces.
+    const int n = 80;
+    scene_testing::BuildQuadGrid(s, n, 0.25f);
     s.DisplayScale = 0.5f;
     auto check = [&](const char* pass) {
         for (int r = 0; r < n; ++r)
             for (int q = 0; q < n; ++q) {
-                const scene::CellBoundsRecord* c = s.CellBounds.Get(UniKey3(uint32_t(q), uint32_t(r), 0));
+                const scene::CellBoundsRecord* c = s.CellBounds.Get(UniKey3(uint32_t(4 * q + 1), uint32_t(4 * r + 1), 0));
                 ASSERT_TRUE(c) << pass;
                 ASSERT_EQ(c->Valid, 1) << pass;
                 ASSERT_EQ(c->Box.min, cVec3(q * 0.5f, r * 0.5f, 0)) << pass << " " << q << "," << r;
@@ -435,7 +436,8 @@ TEST(CellBoxes, EveryRebuildPathGivesTheBoxOfTheCellsFaces) {
         s.CoarseCellBounds.Begin(it);
         while (const scene::CellBoundsRecord* c = s.CoarseCellBounds.NextValue(it)) {
             ASSERT_EQ(c->Valid, 1);
-            ASSERT_EQ(c->Box.max.x - c->Box.min.x, 4.0f) << pass;  // 8 cells of 0.5
+            ASSERT_EQ(c->Box.max.x - c->Box.min.x, 1.0f) << pass;  // two faces of 0.5
+            ASSERT_EQ(c->Box.max.y - c->Box.min.y, 1.0f) << pass;
         }
     };
     auto invalidate = [&](int count) {
