@@ -5,6 +5,7 @@
 
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
 #include "app/inputquery.h"
 #include "app/threader.h"
 #include "app/triangulate.h"
@@ -622,6 +623,13 @@ void InstallSceneFrameHooks() {
     t.pickAtCursor = FramePick;
     t.cursorHitPoint = FrameCursorHitPoint;
     t.pickInfo = FramePickInfo;
+    auto& p = app::paintroom_hooks::Get();
+    p.straightLineLockArmed = [] { return ShiftDragState >= 1; };
+    p.cursorFaceHidden = [] {
+        const SurfacePick& hit = AppScene.PenHit;
+        return hit.Hit && hit.Face >= 0 && hit.Face < AppScene.Faces.NValues && !AppScene.Faces[hit.Face].Visible;
+    };
+    p.paintModelFaceCount = [] { return AppScene.Faces.NValues; };
 }
 
 }  // namespace scene

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
 #include "app/inputquery.h"
 #include "app/keytable.h"
 #include "app/threader.h"
@@ -388,6 +389,7 @@ TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
 
 TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
     const app::frame_hooks::Table saved = app::frame_hooks::Get();
+    const app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
     scene::InstallSceneFrameHooks();
     auto& t = app::frame_hooks::Get();
     ASSERT_TRUE(t.pickAtCursor && t.cursorHitPoint && t.pickInfo);
@@ -403,10 +405,23 @@ TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
     EXPECT_EQ(face, 4);
     EXPECT_EQ(mapped, 0);  // no number
     EXPECT_EQ(p[2], 3);
+    auto& room = app::paintroom_hooks::Get();
+    ASSERT_TRUE(room.straightLineLockArmed && room.cursorFaceHidden && room.paintModelFaceCount);
+    EXPECT_FALSE(room.cursorFaceHidden());  // face 4 does not exist
+    scene::AppScene.Faces.AddCopies(scene::FacePatch(), 5);
+    scene::AppScene.Faces[4].Visible = 0;
+    EXPECT_TRUE(room.cursorFaceHidden());
+    EXPECT_EQ(room.paintModelFaceCount(), 5);
+    scene::ShiftDragState = 1;
+    EXPECT_TRUE(room.straightLineLockArmed());
+    scene::ShiftDragState = -1;
+    EXPECT_FALSE(room.straightLineLockArmed());
+    scene::AppScene.Faces.NValues = 0;
     scene::AppScene.PenHit = SurfacePick();
     scene::AppScene.DisplayScale = 1;
     EXPECT_FALSE(t.cursorHitPoint(p));
     app::frame_hooks::Get() = saved;
+    room = savedRoom;
 }
 
 }  // namespace
