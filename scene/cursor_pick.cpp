@@ -14,7 +14,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "scene/cell_bounds.h"
-#include "scene/corner_walk.h"
+#include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
 #include "scene/scene_hooks.h"
