@@ -20,6 +20,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
+#include "scene/exit_confirm.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
+    scene::InstallSceneAppHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
