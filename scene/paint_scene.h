@@ -22,6 +22,7 @@
 #include "scene/aux_mesh_cache.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
+#include "scene/patch_texel.h"
 #include "scene/surface_pick.h"
 
 namespace comms {
@@ -213,6 +214,45 @@ public:
     AuxMeshCache AuxMeshes;
     DynArray<comms::cVec2> SourceUVs;
     DynArray<SourceCornerRef> SourceCornerRefs;
+
+    // ---- Cell grid, topology tables and cross-face texel addressing
+
+    // Rebuilds the fine and coarse cell tables, the texture-space grid and
+    // CornerEdges from the current faces, adapting CellSize so that occupied
+    // cells hold about 25 faces. Sets every vertex mark to 1.
+    void PutFacesInCells();
+    // Rebuilds CornerEdges from the corner loops of all faces.
+    void BuildCornerEdges();
+    // Appends a vertex (weight 1), grows Bounds; returns its index.
+    int AddVertex(float x, float y, float z);
+    // Appends the normalised vector to Normals; returns its index.
+    int AddNormal(float x, float y, float z);
+    // Appends a copy to Corners; returns its index.
+    int AddCorner(const FaceCorner& corner);
+    // Adds the corner to the face's loop; face == face count starts a new
+    // face. Other face indices are refused with a log line.
+    void AddFaceCorner(int face, int corner);
+    // Appends the face's corners (without the closing repeat) to list;
+    // returns their number, 0 when the face has none.
+    int GetFaceCorners(int face, DynArray<int>& list) const;
+    // Files the face under each of its edges (vertex pairs) in EdgeFaces.
+    void AddFaceEdges(int face);
+    // Takes the face out of EdgeFaces and drops its corner loop; the face
+    // record stays for the caller to rebuild.
+    void RemoveFaceTopology(int face);
+    // Brings FaceIndexMap and FaceIndexUnmap up to date.
+    void RefreshFaceIndexMaps();
+    // One more than the largest polygon index of PolygonCorners, 0 when empty.
+    int CountPolygons() const;
+    // The micro-vertex at (column, row) of face f's patch, following the
+    // neighbour links when the position lies outside it. See patch_texel.cpp.
+    PatchTexelRef ResolvePatchTexel(int f, int column, int row, PatchMicroVertex* substitute = nullptr,
+                                    bool noSubstitute = false);
+    // ResolvePatchTexel without substitute; when nothing is found, the
+    // position clamped into face f.
+    PatchTexelRef ResolvePatchTexelClamped(int f, int column, int row);
+    // Recomputes ref's normal from its four neighbours when all four exist.
+    void ComputeMicroVertexNormal(const PatchTexelRef& ref);
 
     // ---- Scene rendering: render-target textures, dirty faces, cell meshes
 

@@ -20,6 +20,13 @@ void DeleteElementFaces(int kind, int index) {
     if (auto f = Get().deleteElementFaces) f(kind, index);
 }
 
+bool BuildSubdividedFaceMap(PaintScene& scene) {
+    auto f = Get().buildSubdividedFaceMap;
+    if (!f) return false;
+    f(scene);
+    return true;
+}
+
 void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys) {
     if (auto f = Get().saveAllOptions) f(dockLayout, presets, hotKeys);
 }

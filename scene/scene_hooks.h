@@ -41,6 +41,12 @@ struct Table {
     // or sub-object (kind 1) is index, then refreshes the lists that show the
     // scene's elements. Absent: nothing is deleted.
     void (*deleteElementFaces)(int kind, int index) = nullptr;
+
+    // Fills FaceIndexMap of a scene with subdivision weights: for each face
+    // the polygon of the imported model it was made from (-1 none). Absent:
+    // the maps are left as they are.
+    void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
+
     // --- exit, undo command and option files ---
     // Writes the option files with the three optional sections (dock
     // layout, presets, hot keys). Absent: no option files are written.
@@ -100,6 +106,9 @@ Table& Get();
 void DeleteMeshMaterial(comms::cMeshMaterial* material);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
+// True when a builder ran.
+bool BuildSubdividedFaceMap(PaintScene& scene);
+
 void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys);
 void ToolsOnAppExit();
 void SavePenSettings();

@@ -1,0 +1,34 @@
+#pragma once
+// Walking the closed corner loop of a face as FaceCorners stores it.
+
+#include "scene/paint_scene.h"
+
+namespace scene {
+
+// Calls fn(corner) for every entry of the face's corner loop, in order (the
+// first corner comes again at the end); returns the number of entries.
+template <class Fn>
+int ForEachLoopEntry(const PaintScene& scene, int face, Fn&& fn) {
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    int n = 0;
+    while (const int* corner = scene.FaceCorners.NextValue(it)) {
+        fn(*corner);
+        ++n;
+    }
+    return n;
+}
+
+// Calls fn(a, b) for every two consecutive entries of the face's corner loop.
+template <class Fn>
+void ForEachLoopPair(const PaintScene& scene, int face, Fn&& fn) {
+    bool first = true;
+    int previous = 0;
+    ForEachLoopEntry(scene, face, [&](int corner) {
+        if (!first) fn(previous, corner);
+        first = false;
+        previous = corner;
+    });
+}
+
+}  // namespace scene
