@@ -14,12 +14,21 @@ void SaveAllOptionsSlot(bool dockLayout, bool presets, bool hotKeys) {
     else scene_hooks::SaveAllOptions(dockLayout, presets, hotKeys);
 }
 
+// The frame step's refresh of the paint model: dirty faces of every render
+// target, then the cell meshes.
+void RefreshPaintModelSlot() {
+    AppScene.UpdateDirtyFaces(false, -1);
+    AppScene.RefreshCellMeshes();
+}
+
 }  // namespace
 
 void InstallSceneAppHooks() {
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     if (!frame.queryExit) frame.queryExit = ConfirmExit;
     if (!frame.saveAllOptions) frame.saveAllOptions = SaveAllOptionsSlot;
+    app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
+    if (!room.refreshPaintModel) room.refreshPaintModel = RefreshPaintModelSlot;
 }
 
 }  // namespace scene

@@ -7,6 +7,7 @@
 
 #include "app/app_flags.h"
 #include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
 #include "comms/core/automation.h"
 #include "comms/core/log.h"
 #include "scene/scene_hooks.h"
@@ -159,6 +160,11 @@ TEST_F(ExitFixture, OptionsSaveAndFrameSlots) {
     EXPECT_EQ(calls, (std::vector<std::string>{"options 011", "options 111"}));
     EXPECT_FALSE(frame.queryExit());  // unmodified scene
     app::frame_hooks::Get() = saved;
+    app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
+    app::paintroom_hooks::Get() = app::paintroom_hooks::Table{};
+    InstallSceneAppHooks();
+    EXPECT_TRUE(app::paintroom_hooks::Get().refreshPaintModel);
+    app::paintroom_hooks::Get() = savedRoom;
 }
 
 }  // namespace
