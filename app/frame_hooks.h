@@ -84,8 +84,6 @@ struct Table {
     bool (*cursorHitPoint)(float out[3]) = nullptr;
     bool (*toolBoxCentre)(float out[3]) = nullptr;
     void (*setOrbitCentre)(const float p[3]) = nullptr;
-    // Strokes, tool input, grids (everything after the pivot).
-    void (*strokeWork)() = nullptr;
 
     // --- end of the step ---
     // Vertices in the paint model.

@@ -1,7 +1,7 @@
 // The application's per-frame step: pen pressure, the pointer trail, the
 // file-write error box, the clipboard colour, the window title, the first
-// frame, the rebuild after a size change or device reset, the pivot, the
-// autosave and the end of the step.
+// frame, the rebuild after a size change or device reset, and the order of
+// the stretches.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "app/memory.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
+#include "app/stroke_state.h"
 #include "comms/core/cio.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"
@@ -32,8 +33,6 @@ frame_hooks::Table& H() { return frame_hooks::Get(); }
 constexpr int kKeyLeftButton = 1, kKeyRightButton = 2, kKeyMiddleButton = 4, kKeyUp = 0x26, kKeyDown = 0x28;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool AllFinite(const float p[3]) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
 
 }  // namespace
 
@@ -172,43 +171,7 @@ bool CheckRebuild(const float rect[4]) {
     return rebuilt;
 }
 
-bool UpdatePivot(const PivotInput& in, float pivot[3]) {
-    bool have = false;
-    float c[3] = {0, 0, 0};
-    switch (in.type) {
-    case 0: have = !in.left && !in.right && !in.voxelMiss && in.hasHit; break;
-    case 1: have = true; break;
-    case 2: have = in.left && !in.uiCaptures && !in.voxelMiss && in.hasHit; break;
-    case 3: have = in.hasToolCentre; break;
-    case 4: have = !in.voxelMiss && in.aWithShift && in.hasHit; break;
-    default: break;
-    }
-    if (have) {
-        const float* src = in.type == 3 ? in.toolCentre : (in.type == 1 ? c : in.hit);
-        for (int i = 0; i < 3; ++i) c[i] = src[i];
-    }
-    bool moved = false;
-    if (have && AllFinite(c)) {
-        for (int i = 0; i < 3; ++i) pivot[i] = c[i];
-        moved = true;
-    }
-    if (!AllFinite(pivot)) pivot[0] = pivot[1] = pivot[2] = 0.0f;
-    return moved;
-}
-
 namespace {
-
-void PivotStep() {
-    FrameState& f = Frame();
-    PivotInput in;
-    f.pivotType = input_hooks::OptionInt("PivotType", f.pivotType);
-    in.type = f.pivotType;
-    in.left = f.buttons[0];
-    in.right = f.buttons[1];
-    in.hasHit = H().cursorHitPoint && H().cursorHitPoint(in.hit);
-    in.hasToolCentre = H().toolBoxCentre && H().toolBoxCentre(in.toolCentre);
-    if (UpdatePivot(in, f.pivot) && H().setOrbitCentre) H().setOrbitCentre(f.pivot);
-}
 
 // The projection centred on the work area inside the docked panels.
 void CentreProjection() {
@@ -257,8 +220,7 @@ void TestObj() {
     if (auto fn = H().afterDockCheck) fn();
     CheckRebuild(f.clientRect);
     RunPaintRoomStep();
-    PivotStep();
-    if (auto fn = H().strokeWork) fn();
+    RunStrokeStep();
     EndOfStep();
 }
 

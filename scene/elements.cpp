@@ -5,6 +5,7 @@
 #include "app/dialog_hooks.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
+#include "scene/ptex_occupancy.h"
 #include "scene/scene_hooks.h"
 
 namespace scene {
@@ -157,7 +158,10 @@ void OneSubObject::DeleteElm() {
 // ---------------------------------------------------------------------------
 // MRenderTarget
 
-MRenderTarget::~MRenderTarget() { DeleteGrid(); }
+MRenderTarget::~MRenderTarget() {
+    DeleteGrid();
+    delete PtexOccupancy;
+}
 
 void MRenderTarget::DeleteGrid() {
     delete Grid;

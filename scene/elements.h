@@ -17,6 +17,7 @@ class cMeshMaterial;
 namespace scene {
 
 class MicroVertexGrid;
+struct PtexPlaneOccupancy;
 
 // One material.
 class OneMaterial : public BaseClass {
@@ -105,6 +106,9 @@ class MRenderTarget : public BaseClass {
     void* GridCompanion = nullptr;    // cleared with the grid
     _str ExtTextureName;
     _str ExtraText1, ExtraText2, ExtraText3;  // carried with the target
+    // Occupancy of the texels of a Ptex plane (owned); null for every render
+    // target that is not a Ptex plane.
+    PtexPlaneOccupancy* PtexOccupancy = nullptr;
 
     // Deletes the texel store and clears its companion pointer.
     void DeleteGrid();
@@ -125,6 +129,9 @@ public:
     BaseClass* CreateInstance() override;
     ClassRecord* GetClassRecord() override;
 
+    // Cells per side of the polygon's grid (both c; see BuildPolygonGrids).
+    int GridWidth = 0;
+    int GridHeight = 0;
     comms::cList<int> Faces;
     comms::cList<int> Vertices;
     comms::cList<int> NormalIndices;

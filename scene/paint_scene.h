@@ -28,6 +28,9 @@
 namespace comms {
 class StaticMesh;
 }
+namespace app {
+struct TriangulatedPolygon;
+}
 
 namespace scene {
 
@@ -150,6 +153,37 @@ public:
     // buffers, and empties both lists.
     void DiscardFaceLayerData();
 
+    // --- texture sets and texture-space operations ---
+    // Maps every face to a texture set through its material: the set that
+    // lists the material, else the face's render target (material in no set
+    // or in several), -1 for a material index outside Materials. True when
+    // some material is listed in more than one set.
+    bool SetupUVIds();
+    // For uvSet -1: whether any set has a problem. Otherwise true when a
+    // corner of a face of that set lies outside the unit square or the set's
+    // faces cover texels of a 512 x 512 grid more than once more than 10 times.
+    bool HasUVProblems(int uvSet);
+    // Moves the corner texture coordinates (and the source coordinates when
+    // alsoSourceUVs) of a model after one subdivision step by the
+    // Catmull-Clark rules in corner space; markers holds one byte per vertex
+    // (vertices beyond markerCount are left alone); mode is a "UV_SMOOTHING"
+    // value other than 0.
+    void SmoothSubdividedUVs(const uint8_t* markers, int markerCount, int mode, bool alsoSourceUVs);
+    // ActiveMaterial = the first material with a texture name (0 when none);
+    // ActiveTextureSet = -2.
+    void SelectFirstTexturedMaterial();
+    // The face and texture point under a pointer position (view pixels, y
+    // from the bottom) inside the 2D texture view (x, y, width, height) on
+    // the current texture set (ActiveTextureSet): fills out's point (display
+    // units), texture coordinate, face and the hit and texture-hit flags;
+    // without a face under the pointer the hit flags are cleared. Answers
+    // whether a face was hit.
+    bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
+    // Gives back the Ptex rectangle of a quad face (with its one-texel
+    // border) in its render target's occupancy before the face gets a new
+    // one; nothing for other faces or targets without occupancy.
+    void FreePtexTile(int face);
+
     bool NormalsDirty;
     ClassArray<OneMaterial> Materials;
     ClassArray<RTUVSet> UVSets;
@@ -214,6 +248,40 @@ public:
     AuxMeshCache AuxMeshes;
     DynArray<comms::cVec2> SourceUVs;
     DynArray<SourceCornerRef> SourceCornerRefs;
+
+    // --- ray and point tests against faces (ray_tests.cpp) ---
+    // The ray against the fan triangles of one face (positions times the
+    // DisplayScale of the scene being processed, hits with t inside the bake
+    // depth window): 1 front-facing hit, -1 back-facing hit (only with
+    // acceptBack), 0 none. On a hit writes hitOut and, where given, the patch
+    // parameter st, the interpolated texture coordinate and the interpolated
+    // (not normalised) corner normal.
+    int IntersectFace(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& hitOut, int face,
+                      float* stOut, float* uvOut, comms::cVec3* normalOut, bool acceptBack) const;
+    // The bake ray against a list of faces: the nearest front hit closer than
+    // maxDistance, or (outermost) the last front surface entered before the
+    // ray first leaves the surface.
+    bool CastBakeRay(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& hitOut, int& faceOut,
+                     float* stOut, const DynArray<int>& faces, bool outermost, float* uvOut,
+                     comms::cVec3* normalOut, float maxDistance) const;
+
+    // --- face triangles, face index maps and polygon grids (face_triangles.cpp) ---
+    // The triangles of a face as corner indices: with quickQuads a quad's two
+    // triangles are appended to what the list holds; otherwise the polygon is
+    // refilled with this face alone and triangulated.
+    void AppendFaceTriangles(app::TriangulatedPolygon& polygon, int face, bool quickQuads) const;
+    // Face to imported polygon and polygon to its highest face; -1 outside
+    // the maps. Both bring the maps up to date first.
+    int MapFaceIndex(int face);
+    int UnmapFaceIndex(int polygon);
+    // Appends one record per imported polygon: the grid of faces, vertices,
+    // normals and corners that its uniformly subdivided faces form.
+    void BuildPolygonGrids(ClassArray<SubFaceList>& lists);
+
+    // --- cursor pick (cursor_pick.cpp) ---
+    // Picks the point under the pointer for this frame into PenHit and
+    // copies it to record.
+    SurfacePick& PickAtCursor(SurfacePick& record);
 
     // ---- Cell grid, topology tables and cross-face texel addressing
 

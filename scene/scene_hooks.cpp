@@ -20,11 +20,68 @@ void DeleteElementFaces(int kind, int index) {
     if (auto f = Get().deleteElementFaces) f(kind, index);
 }
 
+bool ActiveToolQuery(ToolQuery query) {
+    auto f = Get().activeToolQuery;
+    return f ? f(query) : false;
+}
+
+bool ActiveToolInput(ToolInput event) {
+    auto f = Get().activeToolInput;
+    return f ? f(event) : false;
+}
+
+bool OfferInputToBackground(ToolInput event) {
+    auto f = Get().offerInputToBackground;
+    return f ? f(event) : false;
+}
+
+void PrepareToolInput(ToolInput event) {
+    if (auto f = Get().prepareToolInput) f(event);
+}
+
+bool LeftDownFallback() {
+    auto f = Get().leftDownFallback;
+    return f ? f() : false;
+}
+
+void ScreenshotKey() {
+    if (auto f = Get().screenshotKey) f();
+}
+
+int DabFaceCount() {
+    auto f = Get().dabFaceCount;
+    return f ? f() : 0;
+}
+
+int DabFace(int i) {
+    auto f = Get().dabFace;
+    if (!f || i < 0 || i >= DabFaceCount()) return -1;
+    return f(i);
+}
+
+bool PenPattern(float* radius, float* sizeS, float* sizeT) {
+    *radius = 0.0f, *sizeS = 0.0f, *sizeT = 0.0f;
+    auto f = Get().penPattern;
+    return f ? f(radius, sizeS, sizeT) : false;
+}
+
 bool BuildSubdividedFaceMap(PaintScene& scene) {
     auto f = Get().buildSubdividedFaceMap;
     if (!f) return false;
     f(scene);
     return true;
+}
+
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
+    *uvSets = nullptr, *remembered = nullptr;
+    auto f = Get().importTextureSizeRecords;
+    return f ? f(uvSets, remembered) : false;
+}
+
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v) {
+    if (auto f = Get().textureViewToUV; f && f(x, y, view, u, v)) return;
+    *u = view[2] != 0.0f ? (x - view[0]) / view[2] : 0.0f;
+    *v = view[3] != 0.0f ? (y - view[1]) / view[3] : 0.0f;
 }
 
 void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys) {

@@ -6,7 +6,11 @@
 // does (the path taken when the service has nothing to do). New slots are
 // appended at the end of the table.
 
+#include "scene/tool_input.h"
 #include "ClassEngine/unihash.h"
+#include "comms/core/math.h"
+
+class BaseClass;
 
 namespace comms {
 class cMeshMaterial;
@@ -14,6 +18,8 @@ class cMeshMaterial;
 
 namespace scene {
 class PaintScene;
+struct PickStrokeState;
+struct SurfacePick;
 class MicroVertexGrid;
 struct CellDrawEntry;
 }
@@ -42,10 +48,101 @@ struct Table {
     // scene's elements. Absent: nothing is deleted.
     void (*deleteElementFaces)(int kind, int index) = nullptr;
 
+    // --- tool framework, for the scene input widget ---
+    // A query of the active tool. Absent: no tool, false.
+    bool (*activeToolQuery)(ToolQuery query) = nullptr;
+    // Hands an event to the active tool's hook; true when consumed. Absent:
+    // no tool, nothing consumed.
+    bool (*activeToolInput)(ToolInput event) = nullptr;
+    // Offers an event to a pending point pick (left press only) and then to
+    // the tools that take input in the background, in registry order; true at
+    // the first that takes it. Absent: nothing takes it.
+    bool (*offerInputToBackground)(ToolInput event) = nullptr;
+    // The framework's shared handling before the tool's hook (left double
+    // click, right press, left release, pointer move). Absent: nothing.
+    void (*prepareToolInput)(ToolInput event) = nullptr;
+    // The framework's handling of a left press the active tool did not take.
+    // Absent: not consumed.
+    bool (*leftDownFallback)() = nullptr;
+    // The F11 screenshot action. Absent: nothing.
+    void (*screenshotKey)() = nullptr;
+
+    // --- pens and stroke engine, for the pen texel density ---
+    // The faces of the stroke engine's list under the current dab. Absent:
+    // no dab, no faces.
+    int (*dabFaceCount)() = nullptr;
+    int (*dabFace)(int i) = nullptr;
+    // The current pen shape's radius and pattern size ((0, 0) for shapes
+    // without a pattern); false when no pen shape is set. Absent: false.
+    bool (*penPattern)(float* radius, float* sizeS, float* sizeT) = nullptr;
+
+    // --- cursor pick of the paint room (PaintScene::PickAtCursor) ---
+    // The active tool wants a surface pick. Absent: true (no tool: pick).
+    bool (*toolWantsSurfacePick)() = nullptr;
+    // The active tool suppresses pen jitter. Absent: false.
+    bool (*toolSuppressesJitter)() = nullptr;
+    // Hidden faces are pickable: one of the overlay tools is active and the
+    // active tool includes hidden faces. Absent: false.
+    bool (*toolIncludesHiddenFaces)() = nullptr;
+    // The active tool's cursor notification with the final pointer position
+    // (view pixels) after every pick. Absent: nothing.
+    void (*toolCursorMoved)(float x, float y) = nullptr;
+    // The stroke state the pick reads (pen, pressure, projection and stroke
+    // modes, stroke anchor, brush radius). Absent: the defaults of
+    // PickStrokeState (pen up, modes 0, radius 0).
+    void (*pickStrokeState)(PickStrokeState& out) = nullptr;
+    // True when a pen shape is current, with its jitter amount and whether
+    // the jitter follows pen pressure. Absent: no pen shape, no jitter.
+    bool (*penJitter)(float* amount, bool* followsPressure) = nullptr;
+    // The pick ray through the view point (x, y) (view pixels, y from the
+    // bottom). Absent: the current camera's ray; no ray without a camera.
+    bool (*pickRay)(float x, float y, comms::cVec3& origin, comms::cVec3& direction) = nullptr;
+    // The unit viewing direction. Absent: the current camera's forward
+    // axis, (0, 0, -1) without a camera.
+    bool (*viewDirection)(comms::cVec3& out) = nullptr;
+    // World point to window pixels, the depth as third component (-1000
+    // behind the camera). Absent: through the current camera's matrices; the
+    // point stays as it is without a camera.
+    void (*worldToScreenClipped)(comms::cVec3& point) = nullptr;
+    // The stroke engine's start of a stroke on the stroke plane. Absent:
+    // nothing.
+    void (*startPlaneStroke)() = nullptr;
+    // Pointer snaps, each applied only while its options are on: the 2D grid
+    // snap, the point snap, and the 3D grid snap of the picked point.
+    // Absent: no snap.
+    void (*snapPointer2D)(float& x, float& y) = nullptr;
+    void (*snapPointerToPoints)(float& x, float& y) = nullptr;
+    void (*snapPoint3D)(comms::cVec3& point) = nullptr;
+    // The stroke engine's table of moved vertices (vertex index -> position in
+    // vertex units) while a deforming stroke is under way. Absent: none.
+    UniHash<int, comms::cVec3>* (*movedVertices)() = nullptr;
+    // The displaced surface point (vertex units) of a face with a texel
+    // patch at patch parameter (s, t). Absent: false, the triangle point is
+    // kept.
+    bool (*displacedPointAt)(PaintScene& scene, int face, float s, float t, comms::cVec3& out) = nullptr;
+    // The current room is the Tweak room. Absent: false.
+    bool (*inTweakRoom)() = nullptr;
+    // The pick query of the object that answers the pick instead of the
+    // model (SurfacePick::Object). Absent: answers false.
+    bool (*objectPick)(void* object, SurfacePick& record) = nullptr;
+    // The pick record that the navigation stored when the pen-parameter
+    // tweak in progress began. Absent: false, the new record stays.
+    bool (*tweakStartPick)(SurfacePick& out) = nullptr;
+
     // Fills FaceIndexMap of a scene with subdivision weights: for each face
     // the polygon of the imported model it was made from (-1 none). Absent:
     // the maps are left as they are.
     void (*buildSubdividedFaceMap)(PaintScene& scene) = nullptr;
+
+    // The model import dialog's list of texture-set size records (a
+    // ClassArray) and the remembered copy of its first entry; false while no
+    // import dialog is open. Absent: no dialog.
+    bool (*importTextureSizeRecords)(BaseClass** uvSets, BaseClass** remembered) = nullptr;
+
+    // Maps a pointer position of the 2D texture view (view pixels, y from the
+    // bottom) to texture space through the view's pan and zoom. Absent: the
+    // view rectangle shows the unit square, u to the right and v upwards.
+    bool (*textureViewToUV)(float x, float y, const float view[4], float* u, float* v) = nullptr;
 
     // --- exit, undo command and option files ---
     // Writes the option files with the three optional sections (dock
@@ -106,8 +203,20 @@ Table& Get();
 void DeleteMeshMaterial(comms::cMeshMaterial* material);
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 void DeleteElementFaces(int kind, int index);
+bool ActiveToolQuery(ToolQuery query);
+bool ActiveToolInput(ToolInput event);
+bool OfferInputToBackground(ToolInput event);
+void PrepareToolInput(ToolInput event);
+bool LeftDownFallback();
+void ScreenshotKey();
+int DabFaceCount();
+int DabFace(int i);  // -1 outside the list
+bool PenPattern(float* radius, float* sizeS, float* sizeT);
+
 // True when a builder ran.
 bool BuildSubdividedFaceMap(PaintScene& scene);
+bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
+void TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
 
 void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys);
 void ToolsOnAppExit();

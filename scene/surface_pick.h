@@ -1,5 +1,7 @@
 #pragma once
-// The record of a pick on the surface of the paint model.
+// The record of a pick on the surface of the paint model. The scene keeps the
+// current one (PaintScene::PenHit), which the cursor pick of every frame
+// updates and the paint tools, the stroke engine and the cursor drawing read.
 
 #include <cstdint>
 
@@ -8,13 +10,18 @@
 namespace scene {
 
 struct SurfacePick {
-    comms::cVec3 Point;     // hit position (display units)
-    float U = 0.0f;         // texture coordinate of the hit
+    comms::cVec3 Point;         // hit position (display units: model coordinates times DisplayScale)
+    float Cursor[2] = {0, 0};   // pointer position of the pick, view pixels, y from the bottom
+    float U = 0.0f;             // texture coordinate of the hit (not written by the cursor pick)
     float V = 0.0f;
-    int Face = -1;          // hit face, -1 none
-    uint8_t Hit = 0;        // something was hit
-    uint8_t TextureHit = 0; // the hit was found in texture space
-    void* Object = nullptr; // picked object, null for the paint model
+    int Face = -1;              // hit face, -1 none
+    uint8_t Hit = 0;            // the point is valid
+    uint8_t TextureHit = 0;     // the hit was found in texture space
+    uint8_t Hold = 0;           // set by tools, cleared by a surface hit: no stroke-plane point while set
+    uint8_t OnPlane = 0;        // the point lies on the stroke plane, not on the surface
+    float TextureView[4] = {0, 0, 0, 0};  // x, y, width, height of the 2D texture view (view pixels)
+    int Counter = 0;            // reset by every pick
+    void* Object = nullptr;     // when set, an object that answers the pick instead of the model
 
     SurfacePick() : Point(0.0f, 0.0f, 0.0f) {}
 };

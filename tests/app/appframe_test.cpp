@@ -21,6 +21,8 @@
 #include "app/overlaydraw.h"
 #include "app/paintroom_hooks.h"
 #include "app/paintroom_state.h"
+#include "app/stroke_hooks.h"
+#include "app/stroke_state.h"
 #include "app/text_hooks.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
@@ -781,7 +783,9 @@ protected:
         h.firstFrameSetup = [] { calls.push_back("first"); };
         h.hasMainDockSpace = [] { return dock; };
         h.pickAtCursor = [] { calls.push_back("pick"); };
-        h.strokeWork = [] { calls.push_back("stroke"); };
+        app::ResetStrokeStepForTesting();
+        app::stroke_hooks::Get() = {};
+        app::stroke_hooks::Get().activeToolInput = [] { calls.push_back("stroke"); };
         h.endOfStep = [] { calls.push_back("end"); };
         h.idleSleep = [] { calls.push_back("sleep"); };
         h.deliverDrop = [](const char* file, float, float, int kind) {
@@ -796,6 +800,8 @@ protected:
     }
     void TearDown() override {
         app::frame_hooks::Get() = {};
+        app::stroke_hooks::Get() = {};
+        app::ResetStrokeStepForTesting();
         app::ResetFrameStateForTesting();
         app::ResetProfilingForTesting();
         app_testing::TempFolders::TearDown();

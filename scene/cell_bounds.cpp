@@ -1,0 +1,7 @@
+#include "scene/cell_bounds.h"
+
+namespace scene {
+
+bool CellBoundsStale = false;
+
+}  // namespace scene

@@ -1,0 +1,458 @@
+#include "scene/cursor_pick.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/appmain.h"
+#include "app/frame_hooks.h"
+#include "app/inputquery.h"
+#include "app/triangulate.h"
+#include "comms/core/input.h"
+#include "comms/widgets/picking.h"
+#include "comms/widgets/viewer.h"
+#include "comms/widgets/widget_hooks.h"
+#include "scene/cell_bounds.h"
+#include "scene/corner_walk.h"
+#include "scene/paint_scene.h"
+#include "scene/ray_tests.h"
+#include "scene/scene_hooks.h"
+#include "scene/scene_widget.h"
+
+namespace scene {
+
+using comms::cBounds;
+using comms::cVec3;
+
+cVec3 PickNormal(0, 0, 1);
+cVec3 StrokePlaneStart(0, 0, 0);
+cVec3 StrokePlaneCurrent(0, 0, 0);
+cVec3 StrokePlaneNormal(0, 0, 1);
+
+namespace {
+
+scene_hooks::Table& H() { return scene_hooks::Get(); }
+
+constexpr float kFar = 1e11f;
+constexpr uint8_t kVisitedMark = 0x40;
+constexpr uint16_t kNoMaterial = 0xFFFF;
+
+bool IsFinite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// Offset from the view coordinates of the pointer queries (y from the
+// viewport's bottom) to the engine's pointer coordinates that the camera's
+// pixel matrices use.
+void ViewToEngineOffset(float& dx, float& dy) {
+    dx = dy = 0;
+    float view[2];
+    if (!app::GetRawCursorPos2D(view)) return;
+    const comms::cVec2& engine = comms::cInput::GetMousePos();
+    dx = engine.x - view[0];
+    dy = engine.y - view[1];
+}
+
+bool PickRay(float x, float y, cVec3& origin, cVec3& direction) {
+    if (auto f = H().pickRay) {
+        if (!f(x, y, origin, direction)) return false;
+    } else {
+        comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+        if (!camera) return false;
+        float dx, dy;
+        ViewToEngineOffset(dx, dy);
+        comms::cSeg ray;
+        camera->GetRay(ray, comms::cVec2(x + dx, y + dy));
+        if (ray.IsDegenerate()) return false;
+        origin = ray.start;
+        direction = ray.dir;
+    }
+    if (!(direction.Normalize() > 0) || !IsFinite(direction) || !IsFinite(origin)) return false;
+    return true;
+}
+
+cVec3 ViewDirection() {
+    cVec3 d(0, 0, -1);
+    if (auto f = H().viewDirection) {
+        if (!f(d)) d = cVec3(0, 0, -1);
+    } else if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera()) {
+        d = camera->forward;
+    }
+    if (!(d.Normalize() > 0)) d = cVec3(0, 0, -1);
+    return d;
+}
+
+void WorldToScreenClipped(cVec3& p) {
+    if (auto f = H().worldToScreenClipped) {
+        f(p);
+        return;
+    }
+    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    if (!camera) return;
+    const comms::cVec4 c = camera->viewProjection.TransformPoint(p);
+    if (c.w <= 0) {
+        p.z = -1000.0f;
+        return;
+    }
+    const float w = camera->ViewportWidth(), h = camera->ViewportHeight();
+    p = cVec3((c.x / c.w + 1) * w / 2, (1 - c.y / c.w) * h / 2, c.z / c.w);
+}
+
+int JitterRandom() { return std::rand() % 32769; }
+
+// Corner position in display units: the stroke engine's moved position when
+// it has one, else the stored one.
+struct CornerPositions {
+    const PaintScene& scene;
+    UniHash<int, cVec3>* moved;
+    float scale;
+    cVec3 operator()(int corner) const {
+        if (corner < 0 || corner >= scene.Corners.NValues) return cVec3(0, 0, 0);
+        const uint32_t vi = scene.Corners[corner].VertexIndex;
+        if (vi >= uint32_t(scene.Vertices.NValues)) return cVec3(0, 0, 0);
+        if (moved)
+            if (const cVec3* p = moved->Get(int(vi))) return *p * scale;
+        return scene.Vertices[int(vi)].Position * scale;
+    }
+};
+
+// Face-local coordinate of the corner at loop position i.
+void LocalCoordinate(int i, float out[2]) {
+    static const float k[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const float* c = k[i < 4 ? i : 3];
+    out[0] = c[0];
+    out[1] = c[1];
+}
+
+// The texture-space pick of the 2D texture view.
+void PickInTextureView(PaintScene& scene, float x, float y, SurfacePick& rec) {
+    const float view[4] = {rec.TextureView[0], rec.TextureView[1], rec.TextureView[2], rec.TextureView[3]};
+    scene.PickTexture(x, y, view, rec);
+    rec.Counter = 0;
+}
+
+}  // namespace
+
+void RefreshInvalidCellBoxes(PaintScene& scene) {
+    UniHash<int, cVec3>* moved = H().movedVertices ? H().movedVertices() : nullptr;
+    const CornerPositions position{scene, moved, scene.DisplayScale};
+    UniHash<UniKey3, CellBoundsRecord>::Iterator it;
+    scene.CellBounds.Begin(it);
+    for (int index; (index = scene.CellBounds.NextIndex(it)) >= 0;) {
+        auto* node = scene.CellBounds.NodeAt(index);
+        CellBoundsRecord& cell = node->value;
+        if (cell.Valid) continue;
+        cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
+        UniHash<UniKey3, int>::Iterator faces;
+        scene.CellFaces.BeginKey(node->key, faces);
+        while (const int* face = scene.CellFaces.NextValue(faces)) {
+            UniHash<int, int>::Iterator corners;
+            scene.FaceCorners.BeginKey(*face, corners);
+            while (const int* corner = scene.FaceCorners.NextValue(corners)) box.Extend(position(*corner));
+        }
+        cell.Box = box;
+        cell.Valid = 1;
+    }
+    scene.CoarseCellBounds.Begin(it);
+    for (int index; (index = scene.CoarseCellBounds.NextIndex(it)) >= 0;) {
+        auto* node = scene.CoarseCellBounds.NodeAt(index);
+        CellBoundsRecord& coarse = node->value;
+        if (coarse.Valid) continue;
+        cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
+        UniHash<UniKey3, UniKey3>::Iterator fine;
+        scene.CoarseCellRecords.BeginKey(node->key, fine);
+        while (const UniKey3* cell = scene.CoarseCellRecords.NextValue(fine))
+            if (const CellBoundsRecord* r = scene.CellBounds.Get(*cell)) box.Union(r->Box);
+        coarse.Box = box;
+        coarse.Valid = 1;
+    }
+}
+
+SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
+    SurfacePick& rec = PenHit;
+    const SurfacePick previous = rec;
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    float x = pointer[0], y = pointer[1];
+
+    PickStrokeState stroke;
+    if (auto f = H().pickStrokeState) f(stroke);
+
+    // Straight-line lock: it ends with Shift (and the Shift-with-button latch).
+    int& lock = ShiftDragState;
+    if (lock != 0 && !app::IsShiftPressed()) lock = 0;
+    if (lock >= 1 && stroke.projectionMode == 0) {
+        if (!app::ApplyStraightLineLock(lock, stroke.anchor, x, y)) {
+            // Still inside the dead zone around the anchor: no pick yet.
+            rec.Hit = 0;
+            rec.Counter = 0;
+            record = rec;
+            return record;
+        }
+    } else {
+        if (auto f = H().snapPointer2D) f(x, y);
+        if (auto f = H().snapPointerToPoints) f(x, y);
+    }
+
+    // An object that answers the pick in place of the model.
+    if (rec.Object) {
+        rec.Point = cVec3(x, y, 0);
+        rec.Face = -1;
+        rec.Counter = 0;
+        const bool answer = H().objectPick ? H().objectPick(rec.Object, rec) : false;
+        rec.Hit = answer ? 0 : 1;
+        PickNormal = cVec3(0, 0, 1);
+        record = rec;
+        return record;
+    }
+
+    // Strictly inside the 2D texture view: the texture-space pick.
+    const float* tv = rec.TextureView;
+    if (x > tv[0] && x < tv[0] + tv[2] && y > tv[1] && y < tv[1] + tv[3]) {
+        PickInTextureView(*this, x, y, rec);
+        record = rec;
+        return record;
+    }
+
+    const cVec3 viewDir = ViewDirection();
+
+    // Pen jitter around the pointer, scaled to the brush's size on screen.
+    float jitter = 0;
+    bool followsPressure = false;
+    if (H().penJitter && H().penJitter(&jitter, &followsPressure) && jitter > 0 && stroke.penDown &&
+        !(H().toolSuppressesJitter && H().toolSuppressesJitter()) && previous.Hit) {
+        cVec3 v = cVec3::Cross(viewDir, cVec3(1, 0, 0));
+        if (v.Length() < 0.0001f) v = cVec3::Cross(viewDir, cVec3(0, 1, 0));
+        v.Normalize();
+        v *= stroke.brushRadius;
+        cVec3 a = previous.Point, b = previous.Point + v;
+        WorldToScreenClipped(a);
+        WorldToScreenClipped(b);
+        float length = (a - b).Length();
+        if (followsPressure) length *= stroke.pressure;
+        if (std::isfinite(length)) app::JitterOffset(JitterRandom, length, jitter, x, y);
+    }
+
+    cVec3 origin(0, 0, 0), direction(0, 0, -1);
+    const bool haveRay = PickRay(x, y, origin, direction);
+    float nearest = kFar;
+    int face = -1;
+    cVec3 point(0, 0, 0);
+    rec.Hit = 0;
+    rec.Counter = 0;
+
+    const bool wantsSurface = H().toolWantsSurfacePick ? H().toolWantsSurfacePick() : true;
+    UniHash<int, cVec3>* moved = H().movedVertices ? H().movedVertices() : nullptr;
+    const CornerPositions position{*this, moved, DisplayScale};
+    if (wantsSurface && haveRay) {
+        const bool displaced = !(H().inTweakRoom && H().inTweakRoom());
+        if (CellBoundsStale) RefreshInvalidCellBoxes(*this);
+        const bool includeHidden = H().toolIncludesHiddenFaces && H().toolIncludesHiddenFaces();
+        const int faceCount = Faces.NValues;
+        static app::TriangulatedPolygon polygon;
+        static DynArray<int> loop;
+
+        UniHash<UniKey3, CellBoundsRecord>::Iterator coarseIt;
+        CoarseCellBounds.Begin(coarseIt);
+        for (int ci; (ci = CoarseCellBounds.NextIndex(coarseIt)) >= 0;) {
+            const auto* coarse = CoarseCellBounds.NodeAt(ci);
+            float t = 0;
+            if (!coarse->value.Box.IntersectRay(origin, direction, t) || t < 0 || t >= nearest) continue;
+            UniHash<UniKey3, UniKey3>::Iterator fineIt;
+            CoarseCellRecords.BeginKey(coarse->key, fineIt);
+            while (const UniKey3* cell = CoarseCellRecords.NextValue(fineIt)) {
+                const CellBoundsRecord* fine = CellBounds.Get(*cell);
+                if (!fine || !fine->Box.IntersectRay(origin, direction, t) || t < 0 || t >= nearest) continue;
+                UniHash<UniKey3, int>::Iterator faceIt;
+                CellFaces.BeginKey(*cell, faceIt);
+                while (const int* fp = CellFaces.NextValue(faceIt)) {
+                    const int f = *fp;
+                    if (f < 0 || f >= faceCount) continue;
+                    const FacePatch& fr = Faces[f];
+                    if (!fr.Visible) {
+                        if (!includeHidden) continue;
+                        if (fr.Material != kNoMaterial &&
+                            !(fr.Material < Materials.NValues && Materials[fr.Material]->Visible))
+                            continue;
+                    }
+                    loop.NValues = 0;
+                    ForEachFaceCorner(*this, f, [&](int, int corner) {
+                        loop.Add(corner);
+                        return true;
+                    });
+                    if (loop.NValues < 3) continue;
+                    polygon.triangles.count = 0;
+                    AppendFaceTriangles(polygon, f, true);
+                    const int n = polygon.triangles.count - polygon.triangles.count % 3;
+                    for (int k = 0; k < n; k += 3) {
+                        const int c[3] = {polygon.triangles[k], polygon.triangles[k + 1], polygon.triangles[k + 2]};
+                        const cVec3 p0 = position(c[0]), p1 = position(c[1]), p2 = position(c[2]);
+                        float b1 = 0, b2 = 0;
+                        const float hitT = RayTriangleIntersect(origin, direction, p0, p1, p2, b1, b2);
+                        if (!(hitT > 0 && hitT < nearest)) continue;
+                        nearest = hitT;
+                        point = p0 + (p1 - p0) * b1 + (p2 - p0) * b2;
+                        face = f;
+                        if (fr.MicroVertices && displaced && H().displacedPointAt) {
+                            float l[3][2];
+                            for (int j = 0; j < 3; ++j) {
+                                int at = 0;
+                                while (at < loop.NValues && loop[at] != c[j]) ++at;
+                                LocalCoordinate(at, l[j]);
+                            }
+                            const float s = l[0][0] + (l[1][0] - l[0][0]) * b1 + (l[2][0] - l[0][0]) * b2;
+                            const float tt = l[0][1] + (l[1][1] - l[0][1]) * b1 + (l[2][1] - l[0][1]) * b2;
+                            cVec3 displacedPoint;
+                            if (H().displacedPointAt(*this, f, s, tt, displacedPoint))
+                                point = displacedPoint * DisplayScale;
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    if (nearest < kFar) {
+        rec.Point = point;
+        rec.Hit = 1;
+        rec.Counter = 0;
+        rec.Hold = 0;
+        rec.Face = face;
+
+        // The normal averaged over the brush area around the hit, faces
+        // collected outwards from the picked one across their edges; normals
+        // facing away from the viewer count very little.
+        const cVec3 toViewer = -viewDir;
+        PickNormal = toViewer;
+        static DynArray<int> collected;
+        collected.NValues = 0;
+        const int faceCount = Faces.NValues;
+        cVec3 sum(0, 0, 0);
+        collected.Add(face);
+        Faces[face].Flags |= kVisitedMark;
+        for (int next = 0; next < collected.NValues; ++next) {
+            const int f = collected[next];
+            bool contributed = false;
+            UniHash<int, int>::Iterator it;
+            FaceCorners.BeginKey(f, it);
+            bool firstEntry = true;
+            while (const int* corner = FaceCorners.NextValue(it)) {
+                if (firstEntry) {
+                    firstEntry = false;
+                    continue;
+                }
+                const int c = *corner;
+                if (c < 0 || c >= Corners.NValues) continue;
+                if (f != face && !((position(c) - point).Length() <= stroke.brushRadius)) continue;
+                const uint32_t ni = Corners[c].NormalIndex;
+                cVec3 n = ni < uint32_t(Normals.NValues) ? Normals[int(ni)] : cVec3(0, 0, 0);
+                if (n.Dot(toViewer) <= 0) n *= 0.0001f;
+                sum += n;
+                contributed = true;
+            }
+            if (!contributed) continue;
+            const FacePatch& fr = Faces[f];
+            const int neighbours[4] = {fr.NeighbourBelow, fr.NeighbourAbove, fr.NeighbourLeft, fr.NeighbourRight};
+            for (int nb : neighbours) {
+                if (nb < 0 || nb >= faceCount || (Faces[nb].Flags & kVisitedMark)) continue;
+                Faces[nb].Flags |= kVisitedMark;
+                collected.Add(nb);
+            }
+        }
+        for (int f : collected) Faces[f].Flags &= uint8_t(~kVisitedMark);
+        if (sum.Normalize() > 0 && IsFinite(sum)) PickNormal = sum;
+    }
+
+    if (auto f = H().toolCursorMoved) f(x, y);
+
+    if (rec.Hit && !IsFinite(rec.Point)) {
+        rec.Hit = 0;
+        rec.Point = cVec3(0, 0, 0);
+        rec.Counter = 0;
+    }
+    rec.OnPlane = 0;
+    rec.Cursor[0] = x;
+    rec.Cursor[1] = y;
+
+    // The stroke plane starts where a stroke first meets the surface ...
+    if (stroke.strokeMode != 6 && rec.Hit && (previous.OnPlane || !previous.Hit) && rec.Hold == 0) {
+        cVec3 o, d, hit;
+        comms::cPlane plane;
+        plane.Set(rec.Point, viewDir);
+        if (PickRay(previous.Cursor[0], previous.Cursor[1], o, d) && plane.RayIntersect(o, d, nullptr, &hit) &&
+            IsFinite(hit) && stroke.strokeMode != 4 && stroke.strokeMode != 5) {
+            StrokePlaneStart = StrokePlaneCurrent = hit;
+            StrokePlaneNormal = PickNormal;
+            if (auto f = H().startPlaneStroke) f();
+        }
+    }
+    // ... and carries a stroke on beyond the surface's silhouette.
+    if (stroke.strokeMode != 6 && !rec.Hit && rec.Hold == 0 && stroke.penDown && previous.Hit &&
+        previous.Hold == 0 && haveRay) {
+        cVec3 n = viewDir;
+        if (StrokePlaneCurrent != StrokePlaneStart) {
+            cVec3 e = StrokePlaneCurrent - StrokePlaneStart;
+            e.Normalize();
+            n = cVec3::Cross(cVec3::Cross(n, e), e);
+            n.Normalize();
+            n = n - viewDir * 0.2f;
+            n.Normalize();
+        }
+        comms::cPlane plane;
+        plane.Set(previous.Point, n);
+        cVec3 hit;
+        if (plane.RayIntersect(origin, direction, nullptr, &hit) && IsFinite(hit)) {
+            rec.Point = hit;
+            rec.Face = previous.Face;
+            rec.Hit = 1;
+            rec.OnPlane = 1;
+            rec.Cursor[0] = x;
+            rec.Cursor[1] = y;
+            rec.Counter = 0;
+        }
+    }
+
+    if (auto f = H().snapPoint3D) f(rec.Point);
+
+    if (app::IsTweakingPenParams()) {
+        SurfacePick stored;
+        if (H().tweakStartPick && H().tweakStartPick(stored)) rec = stored;
+    }
+    record = rec;
+    return record;
+}
+
+namespace {
+
+void FramePick() {
+    SurfacePick record;
+    AppScene.PickAtCursor(record);
+}
+
+bool FrameCursorHitPoint(float out[3]) {
+    const SurfacePick& p = AppScene.PenHit;
+    if (!p.Hit) return false;
+    out[0] = p.Point.x, out[1] = p.Point.y, out[2] = p.Point.z;
+    return true;
+}
+
+bool FramePickInfo(int* face, int* mappedFace, float point[3]) {
+    const SurfacePick& p = AppScene.PenHit;
+    if (!p.Hit) return false;
+    const float scale = AppScene.DisplayScale != 0 ? AppScene.DisplayScale : 1.0f;
+    if (face) *face = p.Face;
+    if (mappedFace) {
+        const int m = p.Face >= 0 ? AppScene.MapFaceIndex(p.Face) : -1;
+        *mappedFace = m < 0 ? 0 : m;
+    }
+    if (point) point[0] = p.Point.x / scale, point[1] = p.Point.y / scale, point[2] = p.Point.z / scale;
+    return true;
+}
+
+}  // namespace
+
+void InstallSceneFrameHooks() {
+    auto& t = app::frame_hooks::Get();
+    t.pickAtCursor = FramePick;
+    t.cursorHitPoint = FrameCursorHitPoint;
+    t.pickInfo = FramePickInfo;
+}
+
+}  // namespace scene

@@ -1,0 +1,383 @@
+#include "scene/cursor_pick.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/frame_hooks.h"
+#include "app/inputquery.h"
+#include "app/keytable.h"
+#include "scene/cell_bounds.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+#include "scene/scene_widget.h"
+#include "tests/comms/core/window_fixture.h"
+#include "tests/scene/quad_grid_fixture.h"
+
+namespace {
+
+using comms::cVec3;
+using scene::PaintScene;
+using scene::SurfacePick;
+
+// What the fake tool framework and stroke engine answer and saw.
+struct Fakes {
+    scene::PickStrokeState stroke;
+    bool wantsSurface = true;
+    bool includesHidden = false;
+    bool tweakRoom = false;
+    int planeStarts = 0;
+    int cursorCalls = 0;
+    float cursor[2] = {0, 0};
+    bool displacedGiven = false;
+    cVec3 displaced{0, 0, 0};
+    float displacedAt[2] = {-1, -1};
+};
+Fakes* g = nullptr;
+
+// The view: 10 pixels per unit, an orthographic camera looking down -z.
+bool Ray(float x, float y, cVec3& origin, cVec3& dir) {
+    origin = cVec3(x * 0.1f, y * 0.1f, 10);
+    dir = cVec3(0, 0, -1);
+    return true;
+}
+
+class CursorPick : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        app::BuildKeyTable();
+        app::ResetInputQueryState();
+        saved = scene::scene_hooks::Get();
+        g = &fakes;
+        auto& h = scene::scene_hooks::Get();
+        h = {};
+        h.pickRay = Ray;
+        h.viewDirection = [](cVec3& d) { return d = cVec3(0, 0, -1), true; };
+        h.pickStrokeState = [](scene::PickStrokeState& s) { s = g->stroke; };
+        h.toolWantsSurfacePick = [] { return g->wantsSurface; };
+        h.toolIncludesHiddenFaces = [] { return g->includesHidden; };
+        h.inTweakRoom = [] { return g->tweakRoom; };
+        h.startPlaneStroke = [] { ++g->planeStarts; };
+        h.toolCursorMoved = [](float x, float y) { ++g->cursorCalls, g->cursor[0] = x, g->cursor[1] = y; };
+        h.displacedPointAt = [](PaintScene&, int, float s, float t, cVec3& out) {
+            if (!g->displacedGiven) return false;
+            g->displacedAt[0] = s, g->displacedAt[1] = t;
+            out = g->displaced;
+            return true;
+        };
+        scene_testing::BuildQuadGrid(s, 10);  // pixels 0..100 cover the grid
+        scene::ShiftDragState = 0;
+        scene::CellBoundsStale = true;
+    }
+    void TearDown() override {
+        scene::scene_hooks::Get() = saved;
+        scene::ShiftDragState = 0;
+        app::SetCursorOverride(false, 0, 0);
+        app::ResetInputQueryState();
+        g = nullptr;
+        WindowFixture::TearDown();
+    }
+    SurfacePick Pick(float x, float y) {
+        app::SetCursorOverride(true, x, y);
+        SurfacePick out;
+        s.PickAtCursor(out);
+        return out;
+    }
+    void Keys(bool shift, bool left) {
+        devices.Press(16, shift);
+        devices.Press(1, left);
+        Frame(0.01);
+    }
+
+    scene::scene_hooks::Table saved;
+    Fakes fakes;
+    PaintScene s;
+};
+
+TEST_F(CursorPick, HitsTheFaceUnderThePointerAndBuildsTheBoxesOnce) {
+    const SurfacePick p = Pick(25, 35);
+    ASSERT_EQ(p.Hit, 1);
+    EXPECT_EQ(p.Face, 3 * 10 + 2);
+    EXPECT_NEAR(p.Point.x, 2.5f, 1e-5f);
+    EXPECT_NEAR(p.Point.y, 3.5f, 1e-5f);
+    EXPECT_EQ(p.Cursor[0], 25);
+    EXPECT_EQ(p.Cursor[1], 35);
+    EXPECT_EQ(p.OnPlane, 0);
+    EXPECT_EQ(s.PenHit.Face, p.Face);
+    EXPECT_EQ(fakes.cursorCalls, 1);
+    EXPECT_NEAR(scene::PickNormal.z, 1, 1e-6f);
+    // Boxes were rebuilt and marked valid; the staleness flag stays.
+    UniHash<UniKey3, scene::CellBoundsRecord>::Iterator it;
+    s.CellBounds.Begin(it);
+    int cells = 0;
+    while (const scene::CellBoundsRecord* r = s.CellBounds.NextValue(it)) {
+        EXPECT_EQ(r->Valid, 1);
+        ++cells;
+    }
+    EXPECT_EQ(cells, 25);
+    EXPECT_TRUE(scene::CellBoundsStale);
+    // Display units: positions times DisplayScale.
+    s.DisplayScale = 2;
+    s.CellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CellBounds.NextValue(it)) r->Valid = 0;
+    s.CoarseCellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CoarseCellBounds.NextValue(it)) r->Valid = 0;
+    const SurfacePick q = Pick(150, 150);
+    ASSERT_EQ(q.Hit, 1);
+    EXPECT_EQ(q.Face, 7 * 10 + 7);
+    EXPECT_NEAR(q.Point.x, 15, 1e-4f);
+}
+
+TEST_F(CursorPick, TrustsTheBoxes) {
+    Pick(25, 35);  // boxes built
+    // Valid boxes that no longer match the faces are not rebuilt: a ray that
+    // misses every coarse box tests no face, though it would hit one.
+    UniHash<UniKey3, scene::CellBoundsRecord>::Iterator it;
+    s.CoarseCellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CoarseCellBounds.NextValue(it))
+        r->Box = comms::cBounds(cVec3(100, 100, 100), cVec3(101, 101, 101));
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+    // The same for the fine boxes once the coarse ones are right again.
+    s.CoarseCellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CoarseCellBounds.NextValue(it))
+        r->Box = comms::cBounds(cVec3(-50, -50, -50), cVec3(50, 50, 50));
+    s.CellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CellBounds.NextValue(it))
+        r->Box = comms::cBounds(cVec3(-5, -5, 3), cVec3(-4, -4, 4));
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+    // Invalid boxes are rebuilt from the faces.
+    s.CellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CellBounds.NextValue(it)) r->Valid = 0;
+    s.CoarseCellBounds.Begin(it);
+    while (scene::CellBoundsRecord* r = s.CoarseCellBounds.NextValue(it)) r->Valid = 0;
+    EXPECT_EQ(Pick(25, 35).Hit, 1);
+    // A miss keeps the previous point.
+    const SurfacePick miss = Pick(500, 500);
+    EXPECT_EQ(miss.Hit, 0);
+    EXPECT_NEAR(miss.Point.x, 2.5f, 1e-5f);
+    // A tool that wants no surface pick gets none.
+    fakes.wantsSurface = false;
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+}
+
+TEST_F(CursorPick, StraightLineLockDeadZoneDirectionsAndRelease) {
+    fakes.stroke.anchor[0] = 10, fakes.stroke.anchor[1] = 10;
+    const SurfacePick before = Pick(10, 10);
+    ASSERT_EQ(before.Hit, 1);
+    Keys(true, true);
+    scene::ShiftDragState = 1;  // armed by the view
+    s.PenHit.Counter = 7;
+    const SurfacePick dead = Pick(13, 14);  // 5 px from the anchor
+    EXPECT_EQ(dead.Hit, 0);
+    EXPECT_EQ(dead.Counter, 0);
+    EXPECT_EQ(dead.Face, before.Face);
+    EXPECT_EQ(dead.Point, before.Point);
+    EXPECT_EQ(dead.Cursor[0], before.Cursor[0]);
+    EXPECT_EQ(fakes.cursorCalls, 1);  // the pick stopped early
+    EXPECT_EQ(scene::ShiftDragState, 1);
+    // 20 px mostly right: horizontal lock, the pointer moved onto it.
+    const SurfacePick locked = Pick(30, 13);
+    EXPECT_EQ(scene::ShiftDragState, 2);
+    ASSERT_EQ(locked.Hit, 1);
+    EXPECT_EQ(locked.Cursor[1], 10);
+    EXPECT_NEAR(locked.Point.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(locked.Point.x, 3.0f, 1e-5f);
+    // Equal projections on (1, 0) and (s, s): the earlier direction wins.
+    scene::ShiftDragState = 1;
+    Pick(10 + 74.3125f, 10 + 30.78125f);
+    EXPECT_EQ(scene::ShiftDragState, 2);
+    // Other projection modes leave the pointer alone.
+    scene::ShiftDragState = 1;
+    fakes.stroke.projectionMode = 1;
+    EXPECT_EQ(Pick(13, 14).Cursor[1], 14);
+    fakes.stroke.projectionMode = 0;
+    // Releasing Shift and the button ends the lock.
+    Keys(false, false);
+    EXPECT_EQ(Pick(13, 14).Cursor[1], 14);
+    EXPECT_EQ(scene::ShiftDragState, 0);
+}
+
+TEST_F(CursorPick, TextureViewInteriorOnly) {
+    s.PenHit.TextureView[0] = 0, s.PenHit.TextureView[1] = 0;
+    s.PenHit.TextureView[2] = 50, s.PenHit.TextureView[3] = 50;
+    // Exactly on the border: the 3D pick.
+    for (auto [x, y] : {std::pair{50.0f, 25.0f}, {25.0f, 50.0f}, {0.0f, 25.0f}}) {
+        const SurfacePick p = Pick(x, y);
+        EXPECT_EQ(p.Hit, 1) << x << "," << y;
+        EXPECT_EQ(fakes.cursorCalls, 1);
+        fakes.cursorCalls = 0;
+    }
+    // Strictly inside: the texture-space pick, no 3D pick.
+    Pick(25, 25);
+    EXPECT_EQ(fakes.cursorCalls, 0);
+    EXPECT_EQ(s.PenHit.TextureHit, 0);
+}
+
+TEST_F(CursorPick, TextureViewPicksTheFaceUnderThePointerInTextureSpace) {
+    s.PenHit.TextureView[0] = 0, s.PenHit.TextureView[1] = 0;
+    s.PenHit.TextureView[2] = 50, s.PenHit.TextureView[3] = 50;
+    s.RenderTargets.Add(new scene::MRenderTarget());
+    s.ActiveTextureSet = 0;
+    s.UVGridFaces.Add(UniKey2(33, 33), 55);  // uv (0.52, 0.52) lies on face 55
+    const SurfacePick p = Pick(26, 26);
+    EXPECT_EQ(fakes.cursorCalls, 0);
+    EXPECT_EQ(p.Face, 55);
+    EXPECT_EQ(p.Hit, 1);
+    EXPECT_EQ(p.TextureHit, 1);
+    EXPECT_EQ(p.Counter, 0);
+    EXPECT_NEAR(p.Point.x, 5.2f, 1e-4f);
+    EXPECT_NEAR(p.Point.y, 5.2f, 1e-4f);
+    EXPECT_EQ(s.PenHit.Face, 55);
+}
+
+TEST_F(CursorPick, HiddenFacesOnlyWhenTheToolIncludesThem) {
+    const int f = 3 * 10 + 2;
+    s.Faces[f].Visible = 0;
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+    fakes.includesHidden = true;
+    EXPECT_EQ(Pick(25, 35).Face, f);  // no material
+    s.Materials.Add(new scene::OneMaterial());
+    s.Faces[f].Material = 0;
+    EXPECT_EQ(Pick(25, 35).Face, f);  // a shown material lets it be picked
+    s.Materials[0]->Visible = false;
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+    s.Faces[f].Material = 7;  // a material that does not exist
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+}
+
+TEST_F(CursorPick, DisplacedPointExceptInTheTweakRoom) {
+    const int f = 3 * 10 + 2;
+    s.Faces[f].MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(64));
+    fakes.displacedGiven = true;
+    fakes.displaced = cVec3(1, 2, 3);
+    s.DisplayScale = 1;
+    // Pointer at (2.75, 3.25): patch parameter (0.75, 0.25).
+    SurfacePick p = Pick(27.5f, 32.5f);
+    ASSERT_EQ(p.Hit, 1);
+    EXPECT_EQ(p.Point, cVec3(1, 2, 3));
+    EXPECT_NEAR(fakes.displacedAt[0], 0.75f, 1e-5f);
+    EXPECT_NEAR(fakes.displacedAt[1], 0.25f, 1e-5f);
+    // Second triangle: (2.25, 3.75) -> (0.25, 0.75).
+    Pick(22.5f, 37.5f);
+    EXPECT_NEAR(fakes.displacedAt[0], 0.25f, 1e-5f);
+    EXPECT_NEAR(fakes.displacedAt[1], 0.75f, 1e-5f);
+    fakes.tweakRoom = true;
+    p = Pick(27.5f, 32.5f);
+    EXPECT_NEAR(p.Point.x, 2.75f, 1e-5f);
+    EXPECT_NEAR(p.Point.z, 0, 1e-5f);
+    // A face without a patch is never displaced.
+    fakes.tweakRoom = false;
+    p = Pick(55, 55);
+    EXPECT_NEAR(p.Point.x, 5.5f, 1e-5f);
+}
+
+TEST_F(CursorPick, NonFiniteHitIsDiscarded) {
+    const int f = 3 * 10 + 2;
+    s.Faces[f].MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(64));
+    fakes.displacedGiven = true;
+    fakes.displaced = cVec3(std::numeric_limits<float>::infinity(), 0, 0);
+    const SurfacePick p = Pick(25, 35);
+    EXPECT_EQ(p.Hit, 0);
+    EXPECT_EQ(p.Point, cVec3(0, 0, 0));
+    EXPECT_EQ(p.Counter, 0);
+    fakes.displaced = cVec3(std::nanf(""), 0, 0);
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+}
+
+TEST_F(CursorPick, BrushAreaNormalWeighsBackFacesLightly) {
+    // The picked face's corners face away from the viewer; every other face
+    // faces it. Within a radius of 0.75 around the face's centre the four
+    // edge neighbours add two corners each and the four diagonal ones one.
+    const int f = 3 * 10 + 2;
+    const int away = s.Normals.Add(cVec3(0.70710678f, 0, -0.70710678f));
+    for (int c = f * 4; c < f * 4 + 4; ++c) s.Corners[c].NormalIndex = uint32_t(away);
+    fakes.stroke.brushRadius = 0.75f;
+    Pick(25, 35);
+    const float sx = 4 * 0.0001f * 0.70710678f, sz = 12 - 4 * 0.0001f * 0.70710678f;
+    const float len = std::sqrt(sx * sx + sz * sz);
+    EXPECT_NEAR(scene::PickNormal.x, sx / len, 1e-6f);
+    EXPECT_NEAR(scene::PickNormal.z, sz / len, 1e-6f);
+    for (const scene::FacePatch& face : s.Faces) EXPECT_EQ(face.Flags & 0x40, 0);
+    // Radius 0: the picked face alone, whose normals all face away.
+    fakes.stroke.brushRadius = 0;
+    Pick(25, 35);
+    EXPECT_NEAR(scene::PickNormal.x, 0.70710678f, 1e-5f);
+    // Nothing to add: the normal faces the viewer.
+    for (int c = f * 4; c < f * 4 + 4; ++c) s.Corners[c].NormalIndex = uint32_t(s.Normals.Add(cVec3(0, 0, 0)));
+    Pick(25, 35);
+    EXPECT_EQ(scene::PickNormal, cVec3(0, 0, 1));
+}
+
+TEST_F(CursorPick, StrokePlaneStartAndContinuation) {
+    fakes.stroke.penDown = true;
+    SurfacePick p = Pick(25, 35);  // first hit after a miss: the plane starts
+    ASSERT_EQ(p.Hit, 1);
+    EXPECT_EQ(fakes.planeStarts, 1);
+    // Beyond the model's edge the stroke goes on in the plane through the
+    // last point, facing the view.
+    p = Pick(150, 35);
+    ASSERT_EQ(p.Hit, 1);
+    EXPECT_EQ(p.OnPlane, 1);
+    EXPECT_EQ(p.Face, 3 * 10 + 2);
+    EXPECT_NEAR(p.Point.x, 15, 1e-4f);
+    EXPECT_NEAR(p.Point.z, 0, 1e-4f);
+    // Back on the surface after the plane: the plane starts again.
+    p = Pick(45, 35);
+    EXPECT_EQ(p.OnPlane, 0);
+    EXPECT_EQ(fakes.planeStarts, 2);
+    // Segment strokes (modes 4 and 5) do not restart it; mode 6 makes no plane.
+    fakes.stroke.strokeMode = 4;
+    Pick(150, 35);
+    Pick(45, 35);
+    EXPECT_EQ(fakes.planeStarts, 2);
+    fakes.stroke.strokeMode = 6;
+    EXPECT_EQ(Pick(150, 35).Hit, 0);
+    // Pen up or hold set: no continuation.
+    fakes.stroke.strokeMode = 0;
+    Pick(45, 35);
+    fakes.stroke.penDown = false;
+    EXPECT_EQ(Pick(150, 35).Hit, 0);
+    fakes.stroke.penDown = true;
+    Pick(45, 35);
+    s.PenHit.Hold = 1;
+    EXPECT_EQ(Pick(150, 35).Hit, 0);
+}
+
+TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
+    int object = 0;
+    s.PenHit.Object = &object;
+    SurfacePick p = Pick(25, 35);
+    EXPECT_EQ(p.Hit, 1);  // no pick query: answers false
+    EXPECT_EQ(p.Face, -1);
+    EXPECT_EQ(p.Point, cVec3(25, 35, 0));
+    scene::scene_hooks::Get().objectPick = [](void*, SurfacePick&) { return true; };
+    EXPECT_EQ(Pick(25, 35).Hit, 0);
+    EXPECT_EQ(scene::PickNormal, cVec3(0, 0, 1));
+}
+
+TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
+    const app::frame_hooks::Table saved = app::frame_hooks::Get();
+    scene::InstallSceneFrameHooks();
+    auto& t = app::frame_hooks::Get();
+    ASSERT_TRUE(t.pickAtCursor && t.cursorHitPoint && t.pickInfo);
+    scene::AppScene.PenHit.Hit = 1;
+    scene::AppScene.PenHit.Face = 4;
+    scene::AppScene.PenHit.Point = cVec3(2, 4, 6);
+    scene::AppScene.DisplayScale = 2;
+    float p[3];
+    EXPECT_TRUE(t.cursorHitPoint(p));
+    EXPECT_EQ(p[1], 4);
+    int face = 0, mapped = 9;
+    EXPECT_TRUE(t.pickInfo(&face, &mapped, p));
+    EXPECT_EQ(face, 4);
+    EXPECT_EQ(mapped, 0);  // no number
+    EXPECT_EQ(p[2], 3);
+    scene::AppScene.PenHit = SurfacePick();
+    scene::AppScene.DisplayScale = 1;
+    EXPECT_FALSE(t.cursorHitPoint(p));
+    app::frame_hooks::Get() = saved;
+}
+
+}  // namespace
