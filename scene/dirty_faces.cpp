@@ -150,10 +150,10 @@ void TargetPass::Run() {
     points = rt.GridCompanion != nullptr;
     batch = Batch(points);
     LoadShaders();
+    // Only a single-target device renders the normals alone.
+    if (st.deviceTargets > 1) normalsOnly = false;
     mrt = !normalsOnly && st.mrtShader >= 0 && scene_hooks::UseMultipleRenderTargets() &&
           rt.Textures[kSpecularTexture] != -1;
-    if (st.deviceTargets > 1) normalsOnly = false;
-    if (normalsOnly) mrt = false;
 
     if (normalsOnly) {
         PushTarget(rt.Textures[kNormalTexture]);

@@ -225,6 +225,15 @@ TEST_F(DirtyFacesTest, NormalsOnlyHonouredOnSingleTargetDevices) {
     scene.DirtyFaces.Add(0, 0);
     scene.UpdateDirtyFaces(true, -1);
     EXPECT_EQ(renderer.events, SeparatePasses(specular));
+
+    // A device with three targets draws all three at once instead.
+    ResetDirtyFaceRenderer();
+    renderer.maxTargets = 3;
+    renderer.events.clear();
+    scene.DirtyFaces.Add(0, 0);
+    scene.UpdateDirtyFaces(true, -1);
+    EXPECT_EQ(renderer.events, (std::vector<std::string>{"targets " + T(colour) + " " + T(normal) + " " + T(specular),
+                                                         "draw obj_render_mrt|", "back buffer"}));
 }
 
 TEST_F(DirtyFacesTest, FacesThatAreNotDrawn) {
