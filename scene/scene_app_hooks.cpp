@@ -21,6 +21,16 @@ void RefreshPaintModelSlot() {
     AppScene.RefreshCellMeshes();
 }
 
+int RenderTargetCountSlot() { return AppScene.RenderTargets.NValues; }
+
+void RenderTargetTexturesSlot(int index, int out[3]) {
+    out[0] = out[1] = out[2] = -1;
+    if (index < 0 || index >= AppScene.RenderTargets.NValues) return;
+    const MRenderTarget* rt = AppScene.RenderTargets[index];
+    if (!rt || rt->UseExternalTexture) return;
+    for (int i = 0; i < 3; ++i) out[i] = rt->Textures[i];
+}
+
 }  // namespace
 
 void InstallSceneAppHooks() {
@@ -29,6 +39,8 @@ void InstallSceneAppHooks() {
     if (!frame.saveAllOptions) frame.saveAllOptions = SaveAllOptionsSlot;
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
     if (!room.refreshPaintModel) room.refreshPaintModel = RefreshPaintModelSlot;
+    if (!room.renderTargetCount) room.renderTargetCount = RenderTargetCountSlot;
+    if (!room.renderTargetTextures) room.renderTargetTextures = RenderTargetTexturesSlot;
 }
 
 }  // namespace scene

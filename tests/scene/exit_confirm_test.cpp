@@ -10,6 +10,7 @@
 #include "app/paintroom_hooks.h"
 #include "comms/core/automation.h"
 #include "comms/core/log.h"
+#include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
 
 namespace scene {
@@ -163,7 +164,28 @@ TEST_F(ExitFixture, OptionsSaveAndFrameSlots) {
     app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
     app::paintroom_hooks::Get() = app::paintroom_hooks::Table{};
     InstallSceneAppHooks();
-    EXPECT_TRUE(app::paintroom_hooks::Get().refreshPaintModel);
+    app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
+    EXPECT_TRUE(room.refreshPaintModel);
+    ASSERT_TRUE(room.renderTargetCount && room.renderTargetTextures);
+    // The application's scene's textures; an external picture's are not its own.
+    auto* rt = new MRenderTarget;
+    rt->Textures[0] = 4, rt->Textures[1] = 5, rt->Textures[2] = 6;
+    auto* ext = new MRenderTarget;
+    ext->UseExternalTexture = true;
+    ext->Textures[0] = 9;
+    AppScene.RenderTargets.Add(rt);
+    AppScene.RenderTargets.Add(ext);
+    EXPECT_EQ(room.renderTargetCount(), 2);
+    int out[3];
+    room.renderTargetTextures(0, out);
+    EXPECT_EQ((std::vector<int>{out[0], out[1], out[2]}), (std::vector<int>{4, 5, 6}));
+    room.renderTargetTextures(1, out);
+    EXPECT_EQ(out[0], -1);
+    room.renderTargetTextures(2, out);
+    EXPECT_EQ(out[2], -1);
+    rt->Textures[0] = rt->Textures[1] = rt->Textures[2] = -1;
+    ext->Textures[0] = -1;
+    AppScene.Clear(true);
     app::paintroom_hooks::Get() = savedRoom;
 }
 
