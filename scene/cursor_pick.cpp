@@ -13,6 +13,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "scene/cell_bounds.h"
 #include "scene/corner_walk.h"
+#include "scene/exit_confirm.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
 #include "scene/scene_hooks.h"
@@ -453,6 +454,8 @@ void InstallSceneFrameHooks() {
     t.pickAtCursor = FramePick;
     t.cursorHitPoint = FrameCursorHitPoint;
     t.pickInfo = FramePickInfo;
+    // The exit query, the option save and the paint-model refresh.
+    InstallSceneAppHooks();
 }
 
 }  // namespace scene

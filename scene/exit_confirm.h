@@ -17,7 +17,8 @@ void UndoCommand();
 void SaveOptionsOnExit();
 
 // Fills the application's frame-hook slots that the scene serves (the exit
-// query, the option save, the paint-model refresh of the frame step). Slots
+// query, the option save, the paint-model refresh of the frame step and its
+// render-target texture queries); part of InstallSceneFrameHooks. Slots
 // already filled are kept.
 void InstallSceneAppHooks();
 

@@ -10,6 +10,7 @@
 #include "app/paintroom_hooks.h"
 #include "comms/core/automation.h"
 #include "comms/core/log.h"
+#include "scene/cursor_pick.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
 
@@ -160,6 +161,10 @@ TEST_F(ExitFixture, OptionsSaveAndFrameSlots) {
     frame.saveAllOptions(true, true, true);
     EXPECT_EQ(calls, (std::vector<std::string>{"options 011", "options 111"}));
     EXPECT_FALSE(frame.queryExit());  // unmodified scene
+    // The programs' scene installer includes these slots.
+    app::frame_hooks::Get() = app::frame_hooks::Table{};
+    InstallSceneFrameHooks();
+    EXPECT_EQ(app::frame_hooks::Get().queryExit, &ConfirmExit);
     app::frame_hooks::Get() = saved;
     app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
     app::paintroom_hooks::Get() = app::paintroom_hooks::Table{};

@@ -20,7 +20,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
-#include "scene/exit_confirm.h"
+#include "scene/cursor_pick.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -33,9 +33,10 @@ int main(int argc, char** argv) {
             line += a;
     }
     app::InstallAppHooks();
+    // The frame step's pick of the paint model under the pointer.
+    scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
-    scene::InstallSceneAppHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
