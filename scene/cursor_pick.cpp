@@ -450,12 +450,12 @@ bool FramePickInfo(int* face, int* mappedFace, float point[3]) {
 }  // namespace
 
 void InstallSceneFrameHooks() {
+    // The exit query, the option save and the paint-model refresh.
+    InstallSceneAppHooks();
     auto& t = app::frame_hooks::Get();
     t.pickAtCursor = FramePick;
     t.cursorHitPoint = FrameCursorHitPoint;
     t.pickInfo = FramePickInfo;
-    // The exit query, the option save and the paint-model refresh.
-    InstallSceneAppHooks();
 }
 
 }  // namespace scene
