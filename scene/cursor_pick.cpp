@@ -6,6 +6,7 @@
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
 #include "app/inputquery.h"
+#include "app/threader.h"
 #include "app/triangulate.h"
 #include "comms/core/input.h"
 #include "comms/widgets/picking.h"
@@ -131,25 +132,170 @@ void PickInTextureView(PaintScene& scene, float x, float y, SurfacePick& rec) {
 
 }  // namespace
 
+namespace {
+
+using FineCellNode = UniHash<UniKey3, CellBoundsRecord>::Node;
+
+// The box of one fine cell from the corners of its faces.
+void RebuildFineBox(const PaintScene& scene, const CornerPositions& position, FineCellNode& node) {
+    cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
+    UniHash<UniKey3, int>::Iterator faces;
+    scene.CellFaces.BeginKey(node.key, faces);
+    while (const int* face = scene.CellFaces.NextValue(faces)) {
+        UniHash<int, int>::Iterator corners;
+        scene.FaceCorners.BeginKey(*face, corners);
+        while (const int* corner = scene.FaceCorners.NextValue(corners)) box.Extend(position(*corner));
+    }
+    node.value.Box = box;
+    node.value.Valid = 1;
+}
+
+// Many invalid cells (after a load or a change of the whole model) are
+// rebuilt by the workers; each writes only the records of its own cells.
+class FineBoxJob : public app::Threader {
+public:
+    FineBoxJob(const PaintScene& s, const CornerPositions& p, DynArray<FineCellNode*>& c)
+        : scene(s), position(p), cells(c) {}
+    void Run(int worker, int count) override {
+        for (int k = worker; k < cells.NValues; k += count) RebuildFineBox(scene, position, *cells[k]);
+    }
+
+private:
+    const PaintScene& scene;
+    const CornerPositions& position;
+    DynArray<FineCellNode*>& cells;
+};
+
+constexpr int kParallelCells = 256;
+constexpr int kBulkCells = 4096;
+constexpr uint8_t kRebuilding = 2;
+constexpr int kNodesPerBlock = 512;  // UniHash's default block of nodes
+
+// Most of the grid at once: the faces in the order they were filed in the
+// cell lists (the tables and arrays are then read front to back), each face
+// growing the box of its cell. Each worker takes one stretch of the lists
+// and keeps, per run of faces in the same cell, the run's box; the runs are
+// merged afterwards.
+class BulkBoxJob : public app::Threader {
+public:
+    BulkBoxJob(PaintScene& s, UniHash<int, cVec3>* m) : scene(s), moved(m) {}
+
+    void Run(int worker, int count) override {
+        DynArray<BoxRun>& out = runs[worker];
+        out.NValues = 0;
+        // The cell lists in their pool order, which is the order the faces
+        // were filed in.
+        const int pool = scene.CellFaces.BlockCount() * kNodesPerBlock;
+        const int begin = int(int64_t(pool) * worker / count);
+        const int end = int(int64_t(pool) * (worker + 1) / count);
+        const FaceCorner* corners = scene.Corners.Values;
+        const SceneVertex* vertices = scene.Vertices.Values;
+        const uint32_t nc = uint32_t(scene.Corners.NValues), nv = uint32_t(scene.Vertices.NValues);
+        const float scale = scene.DisplayScale;
+        BoxRun run{nullptr, {kFar, kFar, kFar}, {-kFar, -kFar, -kFar}};
+        UniKey3 last(0, 0, 0);
+        bool haveLast = false;
+        for (int i = begin; i < end; ++i) {
+            const auto* node = scene.CellFaces.NodeAt(i);
+            if (!node || node->index < 0) continue;  // a free node
+            const int f = node->value;
+            if (!haveLast || !(node->key == last)) {
+                if (run.cell) out.Add(run);
+                run.cell = scene.CellBounds.Get(node->key);
+                if (run.cell && run.cell->Valid != kRebuilding) run.cell = nullptr;
+                for (int a = 0; a < 3; ++a) run.mn[a] = kFar, run.mx[a] = -kFar;
+                last = node->key;
+                haveLast = true;
+            }
+            if (!run.cell) continue;
+            UniHash<int, int>::Iterator it;
+            scene.FaceCorners.BeginKey(f, it);
+            const int* firstEntry = scene.FaceCorners.NextValue(it);
+            if (!firstEntry) continue;
+            const int first = *firstEntry;
+            for (const int* e = firstEntry; e; e = scene.FaceCorners.NextValue(it)) {
+                if (e != firstEntry && *e == first) continue;  // the closing repeat adds nothing
+                const uint32_t ci = uint32_t(*e);
+                if (ci >= nc) {
+                    Extend(run, cVec3(0, 0, 0));
+                    continue;
+                }
+                const uint32_t vi = corners[ci].VertexIndex;
+                cVec3 p(0, 0, 0);
+                if (vi < nv) {
+                    const cVec3* m = moved ? moved->Get(int(vi)) : nullptr;
+                    p = (m ? *m : vertices[vi].Position) * scale;
+                }
+                Extend(run, p);
+            }
+        }
+        if (run.cell) out.Add(run);
+    }
+
+    void Merge() {
+        for (DynArray<BoxRun>& list : runs) {
+            for (const BoxRun& r : list) {
+                comms::cBounds& box = r.cell->Box;
+                for (int a = 0; a < 3; ++a) {
+                    if (r.mn[a] < box.min[a]) box.min[a] = r.mn[a];
+                    if (r.mx[a] > box.max[a]) box.max[a] = r.mx[a];
+                }
+            }
+            list.Free();
+        }
+    }
+
+private:
+    struct BoxRun {
+        CellBoundsRecord* cell;
+        float mn[3], mx[3];
+    };
+    static void Extend(BoxRun& r, const cVec3& p) {
+        if (p.x < r.mn[0]) r.mn[0] = p.x;
+        if (p.x > r.mx[0]) r.mx[0] = p.x;
+        if (p.y < r.mn[1]) r.mn[1] = p.y;
+        if (p.y > r.mx[1]) r.mx[1] = p.y;
+        if (p.z < r.mn[2]) r.mn[2] = p.z;
+        if (p.z > r.mx[2]) r.mx[2] = p.z;
+    }
+
+    PaintScene& scene;
+    UniHash<int, cVec3>* moved;
+    DynArray<BoxRun> runs[app::kMaxWorkers];
+};
+
+
+
+}  // namespace
+
 void RefreshInvalidCellBoxes(PaintScene& scene) {
     UniHash<int, cVec3>* moved = H().movedVertices ? H().movedVertices() : nullptr;
     const CornerPositions position{scene, moved, scene.DisplayScale};
+    static DynArray<FineCellNode*> invalid;
+    invalid.NValues = 0;
     UniHash<UniKey3, CellBoundsRecord>::Iterator it;
     scene.CellBounds.Begin(it);
     for (int index; (index = scene.CellBounds.NextIndex(it)) >= 0;) {
-        auto* node = scene.CellBounds.NodeAt(index);
-        CellBoundsRecord& cell = node->value;
-        if (cell.Valid) continue;
-        cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
-        UniHash<UniKey3, int>::Iterator faces;
-        scene.CellFaces.BeginKey(node->key, faces);
-        while (const int* face = scene.CellFaces.NextValue(faces)) {
-            UniHash<int, int>::Iterator corners;
-            scene.FaceCorners.BeginKey(*face, corners);
-            while (const int* corner = scene.FaceCorners.NextValue(corners)) box.Extend(position(*corner));
+        FineCellNode* node = scene.CellBounds.NodeAt(index);
+        if (!node->value.Valid) invalid.Add(node);
+    }
+    if (invalid.NValues >= kBulkCells) {
+        for (FineCellNode* node : invalid) {
+            node->value.Box = cBounds(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
+            node->value.Valid = kRebuilding;
         }
-        cell.Box = box;
-        cell.Valid = 1;
+        BulkBoxJob job(scene, moved);
+        if (app::WorkerCount > 1)
+            job.RunParallel();
+        else
+            job.Run(0, 1);
+        job.Merge();
+        for (FineCellNode* node : invalid) node->value.Valid = 1;
+    } else if (invalid.NValues >= kParallelCells && app::WorkerCount > 1) {
+        FineBoxJob job(scene, position, invalid);
+        job.RunParallel();
+    } else {
+        for (FineCellNode* node : invalid) RebuildFineBox(scene, position, *node);
     }
     scene.CoarseCellBounds.Begin(it);
     for (int index; (index = scene.CoarseCellBounds.NextIndex(it)) >= 0;) {

@@ -8,6 +8,7 @@
 #include "app/frame_hooks.h"
 #include "app/inputquery.h"
 #include "app/keytable.h"
+#include "app/threader.h"
 #include "scene/cell_bounds.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
@@ -378,6 +379,58 @@ TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
     scene::AppScene.DisplayScale = 1;
     EXPECT_FALSE(t.cursorHitPoint(p));
     app::frame_hooks::Get() = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Every way of rebuilding the boxes (one pass over the faces for most of the
+// grid, workers per cell for a few hundred cells, inline for a few) gives
+// each cell the box of its faces.
+TEST(CellBoxes, EveryRebuildPathGivesTheBoxOfTheCellsFaces) {
+    const int saved = app::WorkerCount;
+    PaintScene s;
+    const int n = 80;  // 6400 cells of one face each
+    scene_testing::BuildQuadGrid(s, n, 1.0f);
+    s.DisplayScale = 0.5f;
+    auto check = [&](const char* pass) {
+        for (int r = 0; r < n; ++r)
+            for (int q = 0; q < n; ++q) {
+                const scene::CellBoundsRecord* c = s.CellBounds.Get(UniKey3(uint32_t(q), uint32_t(r), 0));
+                ASSERT_TRUE(c) << pass;
+                ASSERT_EQ(c->Valid, 1) << pass;
+                ASSERT_EQ(c->Box.min, cVec3(q * 0.5f, r * 0.5f, 0)) << pass << " " << q << "," << r;
+                ASSERT_EQ(c->Box.max, cVec3((q + 1) * 0.5f, (r + 1) * 0.5f, 0)) << pass << " " << q << "," << r;
+            }
+        UniHash<UniKey3, scene::CellBoundsRecord>::Iterator it;
+        s.CoarseCellBounds.Begin(it);
+        while (const scene::CellBoundsRecord* c = s.CoarseCellBounds.NextValue(it)) {
+            ASSERT_EQ(c->Valid, 1);
+            ASSERT_EQ(c->Box.max.x - c->Box.min.x, 4.0f) << pass;  // 8 cells of 0.5
+        }
+    };
+    auto invalidate = [&](int count) {
+        UniHash<UniKey3, scene::CellBoundsRecord>::Iterator it;
+        s.CellBounds.Begin(it);
+        for (int k = 0; k < count; ++k)
+            if (scene::CellBoundsRecord* c = s.CellBounds.NextValue(it)) c->Valid = 0, c->Box = comms::cBounds::Empty();
+        s.CoarseCellBounds.Begin(it);
+        while (scene::CellBoundsRecord* c = s.CoarseCellBounds.NextValue(it)) c->Valid = 0;
+    };
+    for (int workers : {1, 4}) {
+        app::WorkerCount = workers;
+        invalidate(n * n);
+        scene::RefreshInvalidCellBoxes(s);
+        check("all cells");
+        invalidate(500);
+        scene::RefreshInvalidCellBoxes(s);
+        check("500 cells");
+        invalidate(3);
+        scene::RefreshInvalidCellBoxes(s);
+        check("3 cells");
+    }
+    app::WorkerCount = saved;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
     comms::InstallSettingsHooks();
+    paint::InstallToolHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).

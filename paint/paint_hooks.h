@@ -1,0 +1,145 @@
+#pragma once
+// Calls of the tool framework into the parts above it or beside it that are
+// wired in later: the pens and pen shapes, the options and tool presets, the
+// top bar and the panels of the interface, the theme, the voxel tool's
+// volumes and pick, the scene rendering, the scene file and the image codecs.
+// The programs fill the slots at start-up; tests fill them with their own.
+// Every slot is optional: its comment names the path an empty slot takes (the
+// same path as when that part has nothing to do). New slots are appended at
+// the end of the table.
+
+#include <cstdint>
+
+#include "comms/core/cio.h"
+#include "comms/core/geometry.h"
+#include "comms/core/math.h"
+
+namespace comms {
+class cWidget;
+}
+
+namespace scene {
+class PaintScene;
+}
+
+namespace paint {
+
+// One widget of the pen panel as the pen panel layout sees it.
+struct PenPanelItem {
+    bool visible = true;
+    bool stretchable = false;  // a combo box or a slider of the widget kit
+    bool selfSizing = false;   // a slider that sizes itself
+    float x = 0;               // left edge
+    float width = 0;
+    float sizeChange = 0;      // a self-sizing slider's own width change
+};
+
+}  // namespace paint
+
+namespace paint::paint_hooks {
+
+struct Table {
+    // --- pens and presets ---
+    // The current pen shape's "ZeroPressureRadius"; false without a pen
+    // shape. Absent: 0.15, the value of a new pen shape.
+    bool (*zeroPressureRadius)(float* out) = nullptr;
+    // Stores the current pen settings under a tool's name; restores the pen
+    // settings stored under a name. Absent: nothing.
+    void (*saveToolPreset)(const char* name) = nullptr;
+    void (*loadToolPreset)(const char* name) = nullptr;
+
+    // --- top bar and rooms ---
+    // The current room index. Absent: 0.
+    int (*currentRoom)() = nullptr;
+    // Switches the top bar to a room. Absent: nothing.
+    void (*switchToRoom)(int room) = nullptr;
+    // Marks the tool's widgets on the top bar for the dead-widget sweep (from
+    // the first child that is not a plain text item on). Absent: nothing.
+    void (*markTopBarToolWidgets)() = nullptr;
+    // Clears the selected menu entry and rebuilds the top menu bar. Absent:
+    // nothing.
+    void (*rebuildTopMenu)() = nullptr;
+
+    // --- panels ---
+    // The options panel and the pen panel; null while they do not exist.
+    // Absent: no panels.
+    comms::cWidget* (*optionsPanel)() = nullptr;
+    comms::cWidget* (*penPanel)() = nullptr;
+    // Clears a panel (its children go to the dead-widget sweep). Absent:
+    // nothing.
+    void (*clearPanel)(comms::cWidget* panel) = nullptr;
+    // Refreshes the pen preview panel when it exists. Absent: nothing.
+    void (*refreshPenPreview)() = nullptr;
+    // Selects the entry of that name in the presets list (when it has a
+    // valid position) and shows the presets of that name. Absent: nothing.
+    void (*showPresetsOf)(const char* name) = nullptr;
+    // Shows the standard pen sections in the pen panel. Absent: nothing.
+    void (*showStandardPenSections)() = nullptr;
+    // The pen panel's widgets in order, the viewport width and the width the
+    // panel already uses; false when there is no pen panel. The items are
+    // written into out (at most capacity), their number into count. Absent:
+    // no pen panel.
+    bool (*penPanelItems)(PenPanelItem* out, int capacity, int* count, float* viewportWidth,
+                          float* usedWidth) = nullptr;
+    // Moves and sizes the pen panel's widgets as laid out. Absent: nothing.
+    void (*applyPenPanelItems)(const PenPanelItem* items, int count) = nullptr;
+    // Stores the pen panel's positions for the layout of room 0. Absent:
+    // nothing.
+    void (*storeRoomPenPanelLayout)() = nullptr;
+    // Enables or disables part 0, 1, 3, 4 or 5 of the pen panel. Absent:
+    // nothing.
+    void (*setPenPanelPart)(int part, bool enabled) = nullptr;
+
+    // --- theme and dialogs ---
+    // The theme's text colour (0xAARRGGBB). Absent: 0 (the dark icon sheet).
+    uint32_t (*themeTextColor)() = nullptr;
+    // Gives a file dialog a filter (caption, pattern). Absent: nothing.
+    void (*setFileFilter)(void* dialog, const char* caption, const char* pattern) = nullptr;
+
+    // --- voxels ---
+    // "ShowVoxelsInPaintRoom" is on. Absent: off.
+    bool (*voxelsShownInPaintRoom)() = nullptr;
+    // The voxel tool has a current volume. Absent: none.
+    bool (*voxelVolumeCurrent)() = nullptr;
+    // Unites the box with the bounds of every volume of the layer tree.
+    // Absent: nothing.
+    void (*uniteVoxelBounds)(comms::cBounds* box) = nullptr;
+    // A pick is suspended. Absent: false.
+    bool (*pickSuspended)() = nullptr;
+    // The voxel pick's include-hidden switch. Absent: off, setting does
+    // nothing.
+    bool (*voxelPickIncludesHidden)() = nullptr;
+    void (*setVoxelPickIncludesHidden)(bool on) = nullptr;
+    // Refreshes the voxel layer-tree widget. Absent: nothing.
+    void (*refreshVoxelLayerTree)() = nullptr;
+
+    // --- scene rendering and the paint object ---
+    // The View menu's display choice. Absent: 0.
+    int (*displayChoice)() = nullptr;
+    // The scene's standard drawing of the paint model, and the alternative
+    // display path told whether the choice is 1. Absent: nothing drawn.
+    void (*drawPaintModel)() = nullptr;
+    void (*drawPaintModelAlternative)(bool choiceIsOne) = nullptr;
+    // The paint object's 4x4 world matrix. Absent: identity.
+    void (*paintObjectMatrix)(comms::cMat4* out) = nullptr;
+    // The global selection box (model units). Absent: an empty box.
+    void (*selectionBox)(comms::cBounds* out) = nullptr;
+
+    // --- scene file ---
+    // Publishes the scene being written or read as the scene file's current
+    // scene (null clears it). Absent: nothing.
+    void (*setSceneFileScene)(scene::PaintScene* scene) = nullptr;
+
+    // --- start-up ---
+    // Creates the TIFF image codec. Absent: null, no TIFF codec registered.
+    comms::cIO::ImageCodec* (*createTiffCodec)() = nullptr;
+
+    // --- stroke options ---
+    // The pen bar's radius variation switch ("ALLOW_RADIUS_VAR"). Absent:
+    // off.
+    bool (*radiusVariationOn)() = nullptr;
+};
+
+Table& Get();
+
+}  // namespace paint::paint_hooks

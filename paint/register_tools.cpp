@@ -1,0 +1,44 @@
+#include "paint/register_tools.h"
+
+#include "app/hooktoken.h"
+#include "app/ringoffsets.h"
+#include "comms/core/cio.h"
+#include "paint/paint_hooks.h"
+#include "paint/tool_registry.h"
+
+namespace paint {
+
+namespace {
+
+void RegisterTiffCodec() {
+    paint_hooks::Table& h = paint_hooks::Get();
+    comms::cIO::ImageCodec* codec = h.createTiffCodec ? h.createTiffCodec() : nullptr;
+    if (!codec) return;
+    bool kept = false;
+    for (const char* key : {"tif", "TIFF", "tiff"}) kept = comms::cIO::AddImageCodec(key, codec) || kept;
+    if (!kept) delete codec;
+}
+
+}  // namespace
+
+void RegisterAllTools() {
+    app::RunHooks(app::kHookStartup);
+    app::LoadOrBuildRingOffsets();
+    RegisterTiffCodec();
+
+    // Each tool source registers its tools here, in this order: "Airbrush",
+    // "BakeTexture", "ChangeColor", "ChangeHeight", "CloneTool", "CopyPaste",
+    // "PictTool", "CurveTool", "CutFace", "EraserTool", "FillTool" and
+    // "MagicWand", "FreezeTool", the eight layer adjustments, "MeasureTool",
+    // "OcclusionTool", "WrapTool" and "ResizeTool", "PickTool", "PlaneTool",
+    // "SculptTool", "SmudgeTool", "StdPen", "TextTool", "TopoSymmTool",
+    // "RectTransformTool", "uv_mapper_tool", "RetopoTool", "StillImageTool",
+    // "VOX_SCULPT_TOOL", "RenderTool", "PTEX_SAVER" and "PTEX_RES", then the
+    // built-in voxel extensions. The registry sorts them by order key; this
+    // order only breaks ties. None of these sources is part of the program
+    // yet, so the registry starts empty and the default tool stands in.
+
+    app::RunHooks(kHookToolsRegistered);
+}
+
+}  // namespace paint

@@ -1,0 +1,60 @@
+#include "paint/register_tools.h"
+
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/hooktoken.h"
+#include "comms/core/cio.h"
+#include "tests/paint/fake_tool.h"
+#include "tests/support/temp_files.h"
+
+namespace {
+
+std::vector<std::string> g_phases;
+app::HookToken g_phase0 = app::HookToken().Register([] { g_phases.push_back("phase 0"); }, 0);
+app::HookToken g_phase2 = app::HookToken().Register([] { g_phases.push_back("phase 2"); }, 2);
+
+class NullTiff : public comms::cIO::ImageCodec {
+public:
+    bool Decode(comms::NamedBuffer&, comms::cImage&) override { return false; }
+    bool Encode(const comms::cImage&, comms::NamedBuffer&) override { return false; }
+};
+
+class RegisterTools : public paint_testing::ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        dir = testing_support::MakeTempDir("paint_register");
+        ASSERT_EQ(getcwd(oldDir, sizeof oldDir), oldDir);
+        ASSERT_EQ(chdir(dir.c_str()), 0);  // the ring offset cache goes to "Temp/"
+        g_phases.clear();
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(oldDir), 0);
+        testing_support::RemoveTree(dir);
+        ToolTest::TearDown();
+    }
+    std::string dir;
+    char oldDir[4096] = {0};
+};
+
+TEST_F(RegisterTools, RunsThePhasesAroundTheRegistrationAndAddsTheTiffCodec) {
+    static NullTiff* made = nullptr;
+    paint::paint_hooks::Get().createTiffCodec = []() -> comms::cIO::ImageCodec* { return made = new NullTiff; };
+    paint::RegisterAllTools();
+    EXPECT_EQ(g_phases, (std::vector<std::string>{"phase 0", "phase 2"}));
+    // The codec table matches keys without case, so "tiff" finds "TIFF".
+    for (const char* key : {"tif", "TIFF", "tiff"}) {
+        bool found = false;
+        for (const auto& entry : comms::cIO::GetImageCodecs())
+            found = found || (entry.codec == made && strcasecmp(entry.key.c_str(), key) == 0);
+        EXPECT_TRUE(found) << key;
+    }
+    EXPECT_EQ(paint::GetActiveTool(), paint::GetDefaultTool());
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "paint/tool_hooks_install.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
+#include "app/report_hooks.h"
+#include "app/stroke_hooks.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+#include "scene/scene_widget.h"
+#include "tests/paint/fake_tool.h"
+
+namespace {
+
+using paint_testing::FakeTool;
+using paint_testing::Log;
+
+class ToolHooks : public paint_testing::ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        savedRoom = app::paintroom_hooks::Get();
+        savedFrame = app::frame_hooks::Get();
+        savedStroke = app::stroke_hooks::Get();
+        savedReport = app::report_hooks::Get();
+        savedScene = scene::scene_hooks::Get();
+        paint::InstallToolHooks();
+    }
+    void TearDown() override {
+        app::paintroom_hooks::Get() = savedRoom;
+        app::frame_hooks::Get() = savedFrame;
+        app::stroke_hooks::Get() = savedStroke;
+        app::report_hooks::Get() = savedReport;
+        scene::scene_hooks::Get() = savedScene;
+        ToolTest::TearDown();
+    }
+    // The frame step's tool switch as the paint-room stretch makes it.
+    static void FrameSwitch() {
+        auto& p = app::paintroom_hooks::Get();
+        const char* requested = p.requestedTool();
+        if (!requested || !*requested) return;
+        const std::string next = requested, previous = p.activeToolName();
+        if (next == previous) return;
+        p.leaveActiveTool();
+        p.enterTool(next.c_str());
+        p.takeToolBoundingBox();
+    }
+    app::paintroom_hooks::Table savedRoom;
+    app::frame_hooks::Table savedFrame;
+    app::stroke_hooks::Table savedStroke;
+    app::report_hooks::Table savedReport;
+    scene::scene_hooks::Table savedScene;
+};
+
+TEST_F(ToolHooks, TheFrameSwitchLeavesTheOldToolBeforeEnteringAndCountsIt) {
+    FakeTool pen(0.0f), air(1.0f);
+    paint::RegisterTool(&pen, "StdPen");
+    paint::RegisterTool(&air, "Airbrush");
+    auto& p = app::paintroom_hooks::Get();
+    EXPECT_FALSE(p.anyToolActive());
+    EXPECT_STREQ(p.activeToolName(), "");  // the stand-in tool
+
+    FrameSwitch();  // selected position 0: the pen
+    EXPECT_EQ(Log(), (std::vector<std::string>{"StdPen.enter"}));
+    EXPECT_EQ(pen.activationCount, 1);
+    EXPECT_TRUE(p.anyToolActive());
+
+    Log().clear();
+    FrameSwitch();  // nothing to do: the pen is current
+    EXPECT_TRUE(Log().empty());
+
+    paint::SetSelectedListPosition(1);
+    FrameSwitch();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"StdPen.leave", "Airbrush.enter"}));
+    EXPECT_EQ(air.activationCount, 1);
+    EXPECT_EQ(pen.activationCount, 1);
+    EXPECT_STREQ(p.activeToolName(), "Airbrush");
+    EXPECT_EQ(app::report_hooks::ActiveToolName(), "Airbrush");
+
+    float centre[3] = {1, 1, 1};
+    ASSERT_TRUE(app::frame_hooks::Get().toolBoxCentre(centre));
+    EXPECT_FLOAT_EQ(centre[0], 0.0f);  // the box around the origin of an empty model
+}
+
+TEST_F(ToolHooks, BackgroundToolsDrawTheirOverlayAndTheCurrentToolDrawsTheScene) {
+    struct Drawing : FakeTool {
+        using FakeTool::FakeTool;
+        void RenderScene() override { Note("render"); }
+    } pen(0.0f), still(1.0f, true), other(2.0f);
+    paint::RegisterTool(&pen, "StdPen");
+    paint::RegisterTool(&still, "StillImageTool");
+    paint::RegisterTool(&other, "Other");
+    pen.active = true;
+    auto& p = app::paintroom_hooks::Get();
+    p.activeToolDrawStep();
+    p.backgroundToolsDrawOverlay();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"StdPen.render", "StillImageTool.overlay"}));
+}
+
+TEST_F(ToolHooks, PenPanelPartsFollowTheToolOrAreAllEnabled) {
+    static std::vector<std::string>* log = &Log();
+    paint::paint_hooks::Get().setPenPanelPart = [](int part, bool on) {
+        log->push_back(std::to_string(part) + (on ? "+" : "-"));
+    };
+    struct NoStrips : FakeTool {
+        using FakeTool::FakeTool;
+        bool UsesStripsRow() override { return false; }
+        bool UsesPenChannel(int row) override { return row != 1; }
+    } tool(0.0f);
+    paint::RegisterTool(&tool, "NoStrips");
+    tool.active = true;
+    auto& p = app::paintroom_hooks::Get();
+    p.toolSetsPenPanelParts();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"0+", "1-", "3+", "4-", "5+"}));
+    Log().clear();
+    p.enableAllPenPanelParts();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"0+", "1+", "3+", "4+", "5+"}));
+}
+
+TEST_F(ToolHooks, RegistrationAndHintsComeFromTheToolFramework) {
+    EXPECT_NE(app::frame_hooks::Get().registerTools, nullptr);
+    struct Hinting : FakeTool {
+        using FakeTool::FakeTool;
+        const char* GetWorkHintKey() override { return "FILL_HINT"; }
+    } tool(0.0f);
+    paint::RegisterTool(&tool, "FillTool");
+    auto& p = app::paintroom_hooks::Get();
+    EXPECT_STREQ(p.toolHintKey(), "");
+    tool.active = true;
+    EXPECT_STREQ(p.toolHintKey(), "FILL_HINT");
+    EXPECT_TRUE(p.toolTakesPenShapes());
+    EXPECT_EQ(app::frame_hooks::Get().toolStatusText(), "");
+}
+
+TEST_F(ToolHooks, APressTakenByAStaysActiveToolNeverReachesTheCurrentTool) {
+    FakeTool current(0.0f), still(1.0f, true);
+    paint::RegisterTool(&current, "StdPen");
+    paint::RegisterTool(&still, "StillImageTool");
+    current.active = true;
+    scene::SceneWidget widget;
+    EXPECT_FALSE(widget.OnKeyDown(scene::kKeyLeftButton));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"StillImageTool.leftDown", "StdPen.leftDown"}));
+
+    Log().clear();
+    still.takesInput = true;
+    EXPECT_TRUE(widget.OnKeyDown(scene::kKeyLeftButton));
+    EXPECT_TRUE(widget.OnMouseMove());
+    EXPECT_TRUE(widget.OnKeyUp(scene::kKeyLeftButton));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"StillImageTool.leftDown", "StillImageTool.move",
+                                               "StillImageTool.leftUp"}));
+}
+
+TEST_F(ToolHooks, APendingPointPickTakesTheLeftPressBeforeAnyTool) {
+    FakeTool current(0.0f), still(1.0f, true);
+    paint::RegisterTool(&current, "StdPen");
+    paint::RegisterTool(&still, "StillImageTool");
+    current.active = still.takesInput = true;
+    scene::AppScene.PenHit.Point = comms::cVec3(4, 5, 6);
+    paint::PendingPointPick pick;
+    paint::SetPendingPointPick(&pick);
+    scene::SceneWidget widget;
+    EXPECT_TRUE(widget.OnKeyDown(scene::kKeyLeftButton));
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(pick.done);
+    EXPECT_FLOAT_EQ(pick.point[1], 5.0f);
+    scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+}
+
+TEST_F(ToolHooks, CursorPickAndStrokeQueriesAskTheCurrentTool) {
+    struct Picky : FakeTool {
+        using FakeTool::FakeTool;
+        bool SnapsCursorToSurface() override { return false; }
+        bool WorksOnHiddenFaces() override { return true; }
+        bool ShowsPenPreview() override { return true; }
+        bool IsRadiusFixed() override { return true; }
+        int GetMenuState() override { return 7; }
+    } tool(0.0f);
+    FakeTool overlay(5.0f);
+    paint::RegisterTool(&tool, "Picky");
+    paint::RegisterTool(&overlay, "HideTool");
+    paint::AddOverlayTool(&overlay);
+    auto& sc = scene::scene_hooks::Get();
+    auto& st = app::stroke_hooks::Get();
+    EXPECT_TRUE(sc.toolWantsSurfacePick());  // the stand-in tool
+    tool.active = true;
+    EXPECT_FALSE(sc.toolWantsSurfacePick());
+    EXPECT_FALSE(st.toolWantsRayCast());
+    EXPECT_FALSE(sc.toolIncludesHiddenFaces());  // no overlay tool active
+    overlay.active = true;
+    EXPECT_TRUE(sc.toolIncludesHiddenFaces());
+    bool switches[4];
+    st.toolStrokeSwitches(switches);
+    EXPECT_FALSE(switches[0]);
+    EXPECT_TRUE(switches[1]);
+    int shapes[3];
+    st.toolPanelShapes(shapes);
+    EXPECT_EQ(shapes[1], 7);
+    paint::paint_hooks::Get().radiusVariationOn = [] { return true; };
+    EXPECT_FALSE(st.pressureChangesRadius());  // the tool's radius is fixed
+    tool.active = false;
+    overlay.active = false;
+    EXPECT_TRUE(st.pressureChangesRadius());
+}
+
+}  // namespace
