@@ -6,6 +6,7 @@
 #include "app/input_hooks.h"
 #include "app/kernel_hooks.h"
 #include "app/report_hooks.h"
+#include "scene/scene_hooks.h"
 #include "ui/app_options.h"
 #include "ui/option_values.h"
 
@@ -35,6 +36,12 @@ void InstallOptionHooks() {
     FillEmpty(input.optionInt, OptionIntByName);
     FillEmpty(input.optionBool, OptionBoolByName);
 
+    // The scene's exit and rebuild paths save the options through its own
+    // slot; the frame slot takes the save directly when the scene left it.
+    scene::scene_hooks::Table& scene = scene::scene_hooks::Get();
+    FillEmpty(scene.saveAllOptions, SaveAllOptionsSlot);
+    FillEmpty(scene.displaceObject, [] { return opt::PenInterface.DisplaceObject; });
+    FillEmpty(scene.useMultipleRenderTargets, [] { return opt::UseMRT; });
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     FillEmpty(frame.saveAllOptions, SaveAllOptionsSlot);
     FillEmpty(frame.firstFrameSetup, ReadOptionsForInterface);
