@@ -633,6 +633,14 @@ void InstallSceneFrameHooks() {
         return hit.Hit && hit.Face >= 0 && hit.Face < AppScene.Faces.NValues && !AppScene.Faces[hit.Face].Visible;
     };
     p.paintModelFaceCount = [] { return AppScene.Faces.NValues; };
+    // First frame: an empty paint model of the stored render size, and the
+    // widget through which the view hands input to the tools.
+    t.clearPaintModel = [](int width, int height) {
+        AppScene.Clear(false);
+        AppScene.TextureWidth = width;
+        AppScene.TextureHeight = height;
+    };
+    t.createSceneWidget = [] { CreateSceneWidget(); };
 }
 
 }  // namespace scene
