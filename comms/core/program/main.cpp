@@ -24,6 +24,7 @@
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 #include "ui/option_hooks.h"
+#include "ui/widget_kit_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
+    ui::InstallWidgetKitHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
