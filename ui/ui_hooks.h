@@ -73,6 +73,8 @@ struct Table {
     bool (*mainWindowOnly)() = nullptr;
     // The left mouse button is down. Absent: the engine's key state.
     bool (*leftButtonDown)() = nullptr;
+    // Pixel width of an interface text. Absent: 0 (no font: every text fits).
+    float (*interfaceTextWidth)(const char* text) = nullptr;
 };
 
 Table& Get();

@@ -460,6 +460,8 @@ void BaseWidget::AutoClosePopup(bool popupPass) {
 }
 
 void BaseWidget::PaintSelf() {
+    for (BaseWidget* c : Children)
+        if (c) c->parent_ = this;
     if (!IsHovered()) State &= uint8_t(~kStatePressed);
     if (State2 & kState2OutsideClip) {
         const WidgetRect saved = K().clip;
@@ -523,6 +525,56 @@ void LayoutAndDrawWidgets() {
     }
     for (BaseWidget* t : roots) t->DrawTree();
     for (BaseWidget* t : roots) t->DrawPopupLayer();
+}
+
+// ---- fitting texts ----
+
+namespace {
+float TextWidth(const std::string& text) {
+    auto f = ui_hooks::Get().interfaceTextWidth;
+    return f ? f(text.c_str()) : 0.0f;
+}
+
+std::string BoundedCopy(const char* text, size_t outSize) {
+    if (!text || outSize <= 5) return std::string();
+    const size_t limit = outSize - 5;
+    size_t n = 0;
+    while (n < limit && text[n]) ++n;
+    return std::string(text, n);
+}
+
+void Store(const std::string& s, char* out, size_t outSize) {
+    if (!out || outSize == 0) return;
+    const size_t n = std::min(s.size(), outSize - 1);
+    s.copy(out, n);
+    out[n] = 0;
+}
+}  // namespace
+
+bool FitTextStart(const char* text, char* out, size_t outSize, float maxWidth) {
+    std::string copy = BoundedCopy(text, outSize);
+    bool shortened = false;
+    if (maxWidth >= 0 && copy.size() >= 7 && TextWidth(copy) > maxWidth) {
+        const float dots = TextWidth("...");
+        size_t start = 0;
+        while (start < copy.size() && TextWidth(copy.substr(start)) + dots > maxWidth) ++start;
+        copy = "..." + copy.substr(start);
+        shortened = true;
+    }
+    Store(copy, out, outSize);
+    return shortened;
+}
+
+void FitTextEnd(const char* text, char* out, size_t outSize, float maxWidth) {
+    std::string copy = BoundedCopy(text, outSize);
+    if (maxWidth >= 0 && copy.size() > 3 && TextWidth(copy) > maxWidth) {
+        const std::string ellipsis(1, char(0x85));
+        const float e = TextWidth(ellipsis);
+        size_t cut = 0;
+        while (cut < copy.size() && TextWidth(copy.substr(0, cut + 1)) + e <= maxWidth) ++cut;
+        copy = copy.substr(0, cut) + ellipsis;
+    }
+    Store(copy, out, outSize);
 }
 
 // ---- kit state ----

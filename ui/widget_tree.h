@@ -4,6 +4,7 @@
 // next frame. Layout and the two drawing passes run every frame over the
 // top-level trees. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -215,6 +216,14 @@ BaseWidget* FindDockableHeader(BaseWidget* widget);
 // The first vertical scroller among the children of the current widget's
 // parent; null when none.
 BaseWidget* FindSiblingScroller();
+
+// Copies at most outSize - 5 characters of text into out. When maxWidth is
+// not negative and the copy (7 characters or more) is too wide, leading
+// characters give way to "..."; true when shortened.
+bool FitTextStart(const char* text, char* out, size_t outSize, float maxWidth);
+// The same copy; a copy of more than 3 characters that is too wide is cut and
+// ends in the ellipsis character (0x85 of the interface character set).
+void FitTextEnd(const char* text, char* out, size_t outSize, float maxWidth);
 
 // ---- kit state ----
 // The roots of all widget trees, in drawing order (owned).

@@ -403,3 +403,36 @@ TEST_F(WidgetTree, ApplicationRootsHintFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten pixels per character.
+float TenPerChar(const char* t) { return 10.0f * float(std::string(t).size()); }
+
+TEST(FitText, StartAndEndCutToTheWidth) {
+    ui::ui_hooks::Get().interfaceTextWidth = TenPerChar;
+    char out[64];
+    EXPECT_TRUE(ui::FitTextStart("C:/folder/file.txt", out, sizeof out, 100));
+    EXPECT_STREQ(out, "...ile.txt");
+    EXPECT_FALSE(ui::FitTextStart("short", out, sizeof out, 10));  // under 7 characters
+    EXPECT_STREQ(out, "short");
+    EXPECT_FALSE(ui::FitTextStart("C:/folder/file.txt", out, sizeof out, -1));
+    EXPECT_STREQ(out, "C:/folder/file.txt");
+
+    ui::FitTextEnd("Brush radius", out, sizeof out, 60);
+    EXPECT_EQ(std::string(out), std::string("Brush") + char(0x85));
+    ui::FitTextEnd("Brush radius", out, sizeof out, -5);  // negative: only copies
+    EXPECT_STREQ(out, "Brush radius");
+
+    // The copy is bounded by the output size.
+    char small[8];
+    ui::FitTextEnd("abcdefghijkl", small, sizeof small, -1);
+    EXPECT_STREQ(small, "abc");
+    const std::string longText(1000, 'x');
+    char buf[16];
+    EXPECT_TRUE(ui::FitTextStart(longText.c_str(), buf, sizeof buf, 50));
+    EXPECT_STREQ(buf, "...xx");
+    ui::ui_hooks::Get().interfaceTextWidth = nullptr;
+}
+
+}  // namespace
