@@ -14,6 +14,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "scene/cell_bounds.h"
+#include "scene/exit_confirm.h"
 #include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
@@ -619,6 +620,8 @@ bool FramePickInfo(int* face, int* mappedFace, float point[3]) {
 }  // namespace
 
 void InstallSceneFrameHooks() {
+    // The exit query, the option save and the paint-model refresh.
+    InstallSceneAppHooks();
     auto& t = app::frame_hooks::Get();
     t.pickAtCursor = FramePick;
     t.cursorHitPoint = FrameCursorHitPoint;
