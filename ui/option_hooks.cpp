@@ -44,7 +44,7 @@ void InstallOptionHooks() {
     FillEmpty(scene.useMultipleRenderTargets, [] { return opt::UseMRT; });
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     FillEmpty(frame.saveAllOptions, SaveAllOptionsSlot);
-    FillEmpty(frame.firstFrameSetup, ReadOptionsForInterface);
+    FillEmpty(frame.buildInterface, ReadOptionsForInterface);
     FillEmpty(frame.rebuildInterface, ReadOptionsForInterface);
     FillEmpty(frame.showCurrentPointPos, [] { return opt::ShowCurrentPointPos; });
     FillEmpty(frame.interfaceColor1, [] { return uint32_t(opt::InterfaceColor1); });

@@ -1,6 +1,7 @@
 // The options record's member table and the Main section's start values.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,24 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     EXPECT_STREQ(Entry("UseBackgrImage")->handler->GetClassName(), "_index");
     EXPECT_STREQ(Entry("SkyBoxImage")->handler->GetClassName(), "_TextureID");
     EXPECT_STREQ(Entry("HintsColor")->handler->GetClassName(), "_color");
+}
+
+TEST(AppOptionsTable, ValueTypeCounts) {
+    ClassRecord* r = Record();
+    std::map<std::string, int> counts;
+    for (int i = 0; i < r->MemberCount(); ++i) ++counts[r->Member(i)->handler->GetClassName()];
+    EXPECT_EQ(counts["_bool"], 65);
+    EXPECT_EQ(counts["_int"], 26);
+    EXPECT_EQ(counts["_index"], 10);
+    EXPECT_EQ(counts["CtrlISlider"], 1);
+    EXPECT_EQ(counts["_float"], 60);
+    EXPECT_EQ(counts["CtrlFSlider"], 3);
+    EXPECT_EQ(counts["_color"], 31);
+    EXPECT_EQ(counts["_TextureID"], 3);
+    EXPECT_EQ(counts["_str"], 2);
+    EXPECT_EQ(counts["SavedPoint"], 8);
+    // "ImgPath" and "RecentFiles" share the handler of string arrays.
+    EXPECT_EQ(counts["ClassArray._str"], 2);
 }
 
 TEST(AppOptionsTable, ValueTypesStaticBindingAndExtras) {

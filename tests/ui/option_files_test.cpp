@@ -385,8 +385,8 @@ TEST_F(OptionFiles, InstalledSlotsAnswerFromTheOptions) {
     // The first frame reads the option files; from then on saves write.
     ui::SetOptionsLoadedForTesting(false);
     PutFile(dir, "Options_Aux.xml", Wrap(" <NumAutosaves>6</NumAutosaves>\n"));
-    ASSERT_NE(app::frame_hooks::Get().firstFrameSetup, nullptr);
-    app::frame_hooks::Get().firstFrameSetup();
+    ASSERT_NE(app::frame_hooks::Get().buildInterface, nullptr);
+    app::frame_hooks::Get().buildInterface();
     EXPECT_TRUE(ui::OptionsLoaded());
     EXPECT_EQ(app::input_hooks::OptionInt("NumAutosaves", -1), 6);
     ASSERT_NE(app::frame_hooks::Get().saveAllOptions, nullptr);
