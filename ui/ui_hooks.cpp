@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "comms/core/winmain.h"
+#include "platform/win32/keystore.h"
 #include "platform/win32/window.h"
 
 namespace ui::ui_hooks {
@@ -90,6 +91,10 @@ void EndProcess(int code) {
         return;
     }
     std::exit(code);
+}
+bool UserRegistryText(const char* key, const char* value, std::string* out) {
+    if (auto f = Get().userRegistryText) return f(key, value, out);
+    return win32::KeyStore::User().Get(std::string("HKEY_CURRENT_USER\\") + key + "\\" + value, out);
 }
 
 }  // namespace ui::ui_hooks

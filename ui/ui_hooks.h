@@ -5,6 +5,8 @@
 // the slots as those parts exist; tests fill them with their own. Each
 // forwarder names what an empty slot does. New slots are appended at the end.
 
+#include <string>
+
 namespace ui::ui_hooks {
 
 struct Table {
@@ -50,6 +52,10 @@ struct Table {
     // Ends the process with the code (a filled slot may return). Absent:
     // std::exit.
     void (*endProcess)(int code) = nullptr;
+    // A text value of the user's registry key; false when absent. Absent:
+    // read from the platform's user key store under "HKEY_CURRENT_USER\\"
+    // followed by the key, a backslash and the value name.
+    bool (*userRegistryText)(const char* key, const char* value, std::string* out) = nullptr;
 };
 
 Table& Get();
@@ -74,5 +80,6 @@ void SaveSceneAs();
 void SetRememberedFolder(const char* key, const char* folder);
 void SetNamedFolder(const char* name, const char* folder);
 void EndProcess(int code);
+bool UserRegistryText(const char* key, const char* value, std::string* out);
 
 }  // namespace ui::ui_hooks

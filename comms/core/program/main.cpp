@@ -23,6 +23,7 @@
 #include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "ui/exit_commands.h"
 #include "ui/grid2d.h"
 #include "ui/option_hooks.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
     ui::InstallGridHooks();
+    ui::InstallExitCommandHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
