@@ -108,6 +108,18 @@ bool ViewOptionSlot(const char* name) {
     return false;
 }
 
+// The option reader that answers the three view switches by name and hands
+// every other name to the reader that was installed before.
+bool (*g_previousOptionBool)(const char*, bool*) = nullptr;
+bool OptionBoolSlot(const char* name, bool* out) {
+    if (name && (!std::strcmp(name, "SHOW_GRID") || !std::strcmp(name, "SNAP_TO_GRID") ||
+                 !std::strcmp(name, "SNAP_TO_ORIG_VERTS"))) {
+        if (out) *out = ViewOptionSlot(name);
+        return true;
+    }
+    return g_previousOptionBool ? g_previousOptionBool(name, out) : false;
+}
+
 template <class F>
 void FillEmpty(F& slot, F value) {
     if (!slot) slot = value;
@@ -301,6 +313,11 @@ void InstallGridHooks() {
     FillEmpty(d.snapToGrid, &SnapPointerToGrid);
     FillEmpty(d.snapToOriginalVertex, &SnapPointerToVertex);
     FillEmpty(d.viewOption, &ViewOptionSlot);
+    auto& in = app::input_hooks::Get();
+    if (in.optionBool != &OptionBoolSlot) {
+        g_previousOptionBool = in.optionBool;
+        in.optionBool = &OptionBoolSlot;
+    }
 }
 
 }  // namespace ui

@@ -68,7 +68,9 @@ bool SetGridFieldValue(int index, float value);
 bool CustomizeGrid();
 
 // Fills the grid slots of the scene, stroke and dialog tables (slots already
-// filled are kept).
+// filled are kept) and lets the option reader of the input table answer the
+// view switches "SHOW_GRID", "SNAP_TO_GRID" and "SNAP_TO_ORIG_VERTS" (other
+// names go to the reader installed before).
 void InstallGridHooks();
 
 }  // namespace ui
