@@ -321,3 +321,44 @@ TEST_F(Grid2DTest, CustomizeGridEditsTheThreeOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string typed;
+bool confirm = true;
+std::string shown;
+int boxX = 0, boxY = 0;
+
+TEST_F(Grid2DTest, EditCallbacksAskBesideTheFieldAndStoreOnConfirm) {
+    app::dialog_hooks::Get().viewHeight = [] { return 600.0f; };
+    app::dialog_hooks::Get().inputTextDialog = [](int x, int y, comms::cStr& text, int) {
+        shown = text.c_str(), boxX = x, boxY = y;
+        if (!confirm) return false;
+        text = typed.c_str();
+        return true;
+    };
+    typed = "90", confirm = true;
+    EXPECT_TRUE(ui::EditGridRotation(100, 200));
+    EXPECT_EQ(shown, "0.0");
+    EXPECT_EQ(boxX, 164);
+    EXPECT_EQ(boxY, 600 - 208);
+    EXPECT_NEAR(ui::Grid2D().rotation, 1.5707964f, 1e-6f);
+
+    typed = "12,5";  // a comma counts as the decimal point
+    EXPECT_TRUE(ui::EditGridOriginX(0, 0));
+    EXPECT_FLOAT_EQ(ui::Grid2D().originX, 12.5f);
+
+    opt::Grid2DSize = 20;
+    typed = "10";
+    EXPECT_TRUE(ui::EditGridStep(0, 0));
+    EXPECT_EQ(shown, "20.0");
+    EXPECT_FLOAT_EQ(ui::Grid2D().scale, 0.5f);
+
+    // A cancelled box changes nothing.
+    confirm = false;
+    typed = "77";
+    EXPECT_TRUE(ui::EditGridOriginY(0, 0));
+    EXPECT_FLOAT_EQ(ui::Grid2D().originY, 0);
+}
+
+}  // namespace
