@@ -23,6 +23,7 @@
 #include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "ui/option_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
+    ui::InstallOptionHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
