@@ -214,6 +214,11 @@ struct Table {
     bool (*orthographicView)() = nullptr;
     // The current camera's eye position. Absent: false (distance 0).
     bool (*cameraEye)(float out[3]) = nullptr;
+
+    // --- panels of reflected records ---
+    // Fills a tool's options panel with the members of an object under a
+    // caption key; the answer is passed on. Absent: false, no panel.
+    bool (*buildToolParamsPanel)(comms::cWidget* panel, const char* captionKey, BaseClass* object) = nullptr;
 };
 
 Table& Get();

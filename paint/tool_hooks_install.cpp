@@ -9,6 +9,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
 #include "scene/tool_input.h"
+#include "paint/length_units.h"
 #include "paint/paint_hooks.h"
 #include "paint/pressure_curves.h"
 #include "paint/register_tools.h"
@@ -140,6 +141,7 @@ void InstallToolHooks() {
     frame.registerTools = RegisterAllTools;
     frame.toolBoxCentre = ToolBoxCentre;
     frame.toolStatusText = ToolStatusText;
+    frame.formatLength = [](float value, int slot) { return std::string(FormatLength(value, slot)); };
     app::report_hooks::Get().activeToolName = [] { return std::string(GetActiveTool()->name.c_str()); };
 
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
