@@ -1,7 +1,8 @@
 // Pressure curves (validity, reset to the tool's ranges, evaluation) and the
-// progress box (layout, title, redraw clock).
+// progress box (layout, title, redraw clock) and the stroke-shape helpers.
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "paint/paint_hooks.h"
 #include "paint/pressure_curves.h"
 #include "paint/progress_box.h"
+#include "paint/length_units.h"
+#include "paint/stroke_helpers.h"
+#include "scene/paint_scene.h"
 #include "paint/tool_hooks_install.h"
 
 namespace {
@@ -195,6 +199,74 @@ TEST_F(ProgressBoxTest, RedrawsAtMostEvery500Ms) {
     g_now += 499;
     paint::ShowProgress(6, 10, nullptr);
     EXPECT_EQ(g_draws, 2);
+}
+
+}  // namespace
+
+// ---- stroke helpers ----
+
+namespace {
+
+std::vector<std::string> g_texts;
+
+class StrokeHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_texts.clear();
+        auto& h = paint::paint_hooks::Get();
+        h = {};
+        h.drawText12 = [](float x, float y, uint32_t colour, const char* text) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%g,%g %08X %s", double(x), double(y), colour, text);
+            g_texts.push_back(line);
+        };
+        savedScale = scene::AppScene.DisplayScale;
+        scene::AppScene.DisplayScale = 2.0f;
+        scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 0);
+    }
+    void TearDown() override {
+        paint::paint_hooks::Get() = {};
+        scene::AppScene.DisplayScale = savedScale;
+        paint::GeneralPen::MeasureScale = 1.0f;
+    }
+    float savedScale = 1;
+};
+
+TEST_F(StrokeHelpersTest, UnitsPerPixelFollowsTheEyeDistance) {
+    EXPECT_FLOAT_EQ(paint::GetUnitsPerPixel(), 1.0f);  // no camera
+    paint::paint_hooks::Get().cameraEye = [](float out[3]) {
+        out[0] = 0, out[1] = 0, out[2] = 4;
+        return true;
+    };
+    paint::GeneralPen::MeasureScale = 8.0f;
+    EXPECT_FLOAT_EQ(paint::GetUnitsPerPixel(), 1.0f);  // 8 / 2 / 4
+    scene::AppScene.PenHit.Point = comms::cVec3(0, 0, 4);
+    EXPECT_FLOAT_EQ(paint::GetUnitsPerPixel(), 1.0f);  // distance 0
+}
+
+TEST_F(StrokeHelpersTest, SizeLabelIsOutlinedAndAddsUnitsInTheOrthographicView) {
+    paint::DrawSizeLabel(10, 20, 120.7f, 30.2f);
+    ASSERT_EQ(g_texts.size(), 5u);
+    EXPECT_EQ(g_texts[0], "9,20 FF000000 120 x 30 pix");
+    EXPECT_EQ(g_texts[3], "10,21 FF000000 120 x 30 pix");
+    EXPECT_EQ(g_texts[4], "10,20 FFFFFFFF 120 x 30 pix");
+
+    g_texts.clear();
+    paint::paint_hooks::Get().orthographicView = [] { return true; };
+    paint::paint_hooks::Get().cameraEye = [](float out[3]) {
+        out[0] = 0, out[1] = 0, out[2] = 0.25f;
+        return true;
+    };
+    paint::DrawSizeLabel(10, 20, 100, 50);  // 1 / 2 / 0.25 = 2 units a pixel
+    ASSERT_EQ(g_texts.size(), 10u);
+    EXPECT_EQ(g_texts[9], "10,38 FFFFFFFF 200 x 100 mm");
+}
+
+TEST_F(StrokeHelpersTest, BrightColoursArePackedBlueFirst) {
+    EXPECT_EQ(paint::PackPaintColour(0x11, 0x22, 0x33, 0x44), 0x44112233u);
+    EXPECT_EQ(paint::BrightColourOf(1, 0, 0), 0xFFFF8080u);
+    EXPECT_EQ(paint::BrightColourOf(0, 0, -1), 0xFF808001u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(paint::RandomBrightColour() >> 24, 0xFFu);
 }
 
 }  // namespace
