@@ -219,6 +219,15 @@ struct Table {
     // Fills a tool's options panel with the members of an object under a
     // caption key; the answer is passed on. Absent: false, no panel.
     bool (*buildToolParamsPanel)(comms::cWidget* panel, const char* captionKey, BaseClass* object) = nullptr;
+
+    // --- 2D lines and the curve tool ---
+    // Queues a 2D line in one colour at depth 0. Absent: the line is drawn
+    // at once through the overlay drawing of the application services.
+    void (*drawLineZ1)(float x0, float y0, float x1, float y1, uint32_t colour) = nullptr;
+    // The curve tool's current curve points: their number and the direction
+    // vector of point i. Absent: no points.
+    int (*curvePointCount)() = nullptr;
+    bool (*curvePointDirection)(int i, float out[3]) = nullptr;
 };
 
 Table& Get();

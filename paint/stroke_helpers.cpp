@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "app/overlaydraw.h"
 #include "paint/length_units.h"
 #include "paint/paint_hooks.h"
 #include "scene/paint_scene.h"
@@ -75,6 +76,31 @@ uint32_t RandomBrightColour() {
         length = std::sqrt(x * x + y * y + z * z);
     }
     return BrightColourOf(x / length, y / length, z / length);
+}
+
+void CurveDirectionAverage(float out[3]) {
+    paint_hooks::Table& h = paint_hooks::Get();
+    float sum[3] = {0, 0, 0};
+    const int count = h.curvePointCount ? h.curvePointCount() : 0;
+    for (int i = 0; i < count && h.curvePointDirection; ++i) {
+        float d[3] = {0, 0, 0};
+        if (!h.curvePointDirection(i, d)) continue;
+        for (int a = 0; a < 3; ++a) sum[a] += d[a];
+    }
+    const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    for (int a = 0; a < 3; ++a) out[a] = length > 0.0f ? sum[a] / length : 0.0f;
+}
+
+void DrawStrokeLine(PointTransform transform, const float from[2], const float to[2], uint32_t colour) {
+    float x0 = from[0], y0 = from[1], x1 = to[0], y1 = to[1];
+    if (transform) {
+        transform(&x0, &y0);
+        transform(&x1, &y1);
+    }
+    if (auto fn = paint_hooks::Get().drawLineZ1)
+        fn(x0, y0, x1, y1, colour);
+    else
+        app::DrawLine2DNow(x0, y0, x1, y1, colour, colour);
 }
 
 }  // namespace paint

@@ -2,6 +2,7 @@
 // progress box (layout, title, redraw clock) and the stroke-shape helpers.
 
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -267,6 +268,33 @@ TEST_F(StrokeHelpersTest, BrightColoursArePackedBlueFirst) {
     EXPECT_EQ(paint::BrightColourOf(1, 0, 0), 0xFFFF8080u);
     EXPECT_EQ(paint::BrightColourOf(0, 0, -1), 0xFF808001u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(paint::RandomBrightColour() >> 24, 0xFFu);
+}
+
+TEST_F(StrokeHelpersTest, CurveDirectionsAverageAndStrokeLinesAreMapped) {
+    float out[3] = {9, 9, 9};
+    paint::CurveDirectionAverage(out);  // no curve tool
+    EXPECT_EQ(out[0], 0.0f);
+    auto& h = paint::paint_hooks::Get();
+    h.curvePointCount = [] { return 3; };
+    h.curvePointDirection = [](int i, float d[3]) {
+        const float dirs[3][3] = {{1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        for (int a = 0; a < 3; ++a) d[a] = dirs[i][a];
+        return true;
+    };
+    paint::CurveDirectionAverage(out);
+    EXPECT_FLOAT_EQ(out[0], std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(out[1], std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(out[2], 0.0f);
+
+    static std::vector<float> line;
+    h.drawLineZ1 = [](float x0, float y0, float x1, float y1, uint32_t colour) {
+        line = {x0, y0, x1, y1, float(colour >> 24)};
+    };
+    const float a[2] = {1, 2}, b[2] = {3, 4};
+    paint::DrawStrokeLine(nullptr, a, b, 0x80000000);
+    EXPECT_EQ(line, (std::vector<float>{1, 2, 3, 4, 128}));
+    paint::DrawStrokeLine([](float* x, float* y) { *x = -*x, *y += 10; }, a, b, 0x80000000);
+    EXPECT_EQ(line, (std::vector<float>{-1, 12, -3, 14, 128}));
 }
 
 }  // namespace
