@@ -185,7 +185,7 @@ struct Table {
 
     // --- progress box and 2D text ---
     // The window layer's drawing is suspended; a frame is being drawn right
-    // now. Absent: false.
+    // now. Absent: not suspended; the renderer's in-frame flag.
     bool (*drawingSuspended)() = nullptr;
     bool (*frameBeingDrawn)() = nullptr;
     // Width of a text and the line height in the 12-pixel font. Absent: 7
@@ -198,7 +198,8 @@ struct Table {
     // of the window. Absent: nothing drawn.
     void (*drawProgressBox)(const ProgressBoxLayout& layout, const char* caption) = nullptr;
     // Presents the frame, runs one iteration of the message loop and begins
-    // a new frame. Absent: nothing.
+    // a new frame. Absent: the renderer's end of frame, one turn of the
+    // window's modal loop, the renderer's begin of frame.
     void (*presentProgressFrame)() = nullptr;
     // Draws a text in the 12-pixel font (colour 0xAARRGGBB). Absent:
     // nothing.

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "app/kernel_hooks.h"
+#include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
+#include "comms/render/render.h"
 
 namespace paint {
 
@@ -29,6 +31,18 @@ uint32_t Now() {
     if (S().clock) return S().clock();
     using namespace std::chrono;
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Stops the progress box's message loop at its second call: one iteration.
+int g_loopCalls = 0;
+bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
+
+// Presents the frame, lets the message loop turn once, begins a new frame.
+void PresentAndPump() {
+    comms::cRender::EndFrame();
+    g_loopCalls = 0;
+    comms::cWinMain_RunModalLoop(StopAtSecondCall);
+    comms::cRender::BeginFrame();
 }
 
 }  // namespace
@@ -84,7 +98,7 @@ void ShowProgress(int done, int total, const char* caption) {
     paint_hooks::Table& h = paint_hooks::Get();
     if (h.drawingSuspended && h.drawingSuspended()) return;
     s.lastDraw = now;
-    if (h.frameBeingDrawn && h.frameBeingDrawn()) return;
+    if (h.frameBeingDrawn ? h.frameBeingDrawn() : comms::cRender::IsInFrame()) return;
     if (s.running) return;  // no second box inside the box's own loop
 
     float w = 800, hgt = 600;
@@ -96,7 +110,10 @@ void ShowProgress(int done, int total, const char* caption) {
     const ProgressBoxLayout layout = LayoutProgressBox(done, total, hasCaption, captionWidth, lineHeight, w, hgt);
     if (h.drawProgressBox) h.drawProgressBox(layout, caption);
     s.running = true;
-    if (h.presentProgressFrame) h.presentProgressFrame();
+    if (h.presentProgressFrame)
+        h.presentProgressFrame();
+    else
+        PresentAndPump();
     s.running = false;
 }
 
