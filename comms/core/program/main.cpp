@@ -26,6 +26,7 @@
 #include "ui/exit_commands.h"
 #include "ui/grid2d.h"
 #include "ui/option_hooks.h"
+#include "ui/widget_kit_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     ui::InstallOptionHooks();
     ui::InstallGridHooks();
     ui::InstallExitCommandHooks();
+    ui::InstallWidgetKitHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
