@@ -23,7 +23,10 @@
 #include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "ui/exit_commands.h"
+#include "ui/grid2d.h"
 #include "ui/option_hooks.h"
+#include "ui/widget_kit_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -41,6 +44,9 @@ int main(int argc, char** argv) {
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
+    ui::InstallGridHooks();
+    ui::InstallExitCommandHooks();
+    ui::InstallWidgetKitHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
