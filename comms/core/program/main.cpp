@@ -27,6 +27,7 @@
 #include "ui/grid2d.h"
 #include "ui/option_hooks.h"
 #include "ui/widget_kit_hooks.h"
+#include "voxel/custom_shaders.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
     paint::InstallPenHooks();
+    voxel::InstallVoxelHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).
