@@ -6,6 +6,7 @@
 // forwarder names what an empty slot does. New slots are appended at the end.
 
 #include <cstdint>
+#include <string>
 
 class BaseClass;
 
@@ -42,6 +43,22 @@ struct Table {
     // state; false when it cannot be read. Absent: read from the engine's
     // main window.
     bool (*mainWindowRect)(int* left, int* top, int* right, int* bottom, bool* maximized) = nullptr;
+    // The faces that the active tool lists for the vertex snap; count gets
+    // their number. Absent: none (no vertex snap).
+    const int* (*vertexSnapFaces)(int* count) = nullptr;
+    // The scene's save-as command. Absent: nothing saved.
+    void (*saveSceneAs)() = nullptr;
+    // Remembers a folder under a dialog key. Absent: nothing remembered.
+    void (*setRememberedFolder)(const char* key, const char* folder) = nullptr;
+    // Sets one of the engine's named folders. Absent: nothing.
+    void (*setNamedFolder)(const char* name, const char* folder) = nullptr;
+    // Ends the process with the code (a filled slot may return). Absent:
+    // std::exit.
+    void (*endProcess)(int code) = nullptr;
+    // A text value of the user's registry key; false when absent. Absent:
+    // read from the platform's user key store under "HKEY_CURRENT_USER\\"
+    // followed by the key, a backslash and the value name.
+    bool (*userRegistryText)(const char* key, const char* value, std::string* out) = nullptr;
 
     // --- viewport widget kit ---
     // Routes one kit message (Windows message number, 32-bit parameter) to
@@ -112,5 +129,12 @@ bool GetPenChannels(bool out[4]);
 void SaveDockPage();
 void SaveCurrentCustomToolPreset();
 bool MainWindowRect(int* left, int* top, int* right, int* bottom, bool* maximized);
+
+const int* VertexSnapFaces(int* count);
+void SaveSceneAs();
+void SetRememberedFolder(const char* key, const char* folder);
+void SetNamedFolder(const char* name, const char* folder);
+void EndProcess(int code);
+bool UserRegistryText(const char* key, const char* value, std::string* out);
 
 }  // namespace ui::ui_hooks

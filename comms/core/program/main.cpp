@@ -23,8 +23,11 @@
 #include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "ui/exit_commands.h"
+#include "ui/grid2d.h"
 #include "ui/option_hooks.h"
 #include "ui/widget_kit_hooks.h"
+#include "voxel/custom_shaders.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -42,6 +45,8 @@ int main(int argc, char** argv) {
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
+    ui::InstallGridHooks();
+    ui::InstallExitCommandHooks();
     ui::InstallWidgetKitHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
     paint::InstallPenHooks();
+    voxel::InstallVoxelHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).
