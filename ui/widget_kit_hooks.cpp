@@ -4,6 +4,7 @@
 #include "app/frame_hooks.h"
 #include "app/kernel_hooks.h"
 #include "app/paintroom_hooks.h"
+#include "scene/scene_hooks.h"
 #include "ui/input_bridge.h"
 #include "ui/modal_dialog.h"
 #include "ui/widget_tree.h"
@@ -33,9 +34,15 @@ int ShowAppDialog(const char* caption, const char* text, const char* const* butt
     g_plainCycle = callback;
     const int r = ShowModalDialog(text, caption, set, style, record, static_cast<BaseWidget*>(extra),
                                   callback ? RunPlainCycle : nullptr, nullptr, 0,
-                                  float(width));
+                                  width > 0 ? float(width) : 525.0f);
     g_plainCycle = savedCycle;
     return r;
+}
+
+// The scene's save question on exit: Save, Exit, Cancel.
+int AskSaveOnExit(const char* textKey, const char* captionKey) {
+    if (DialogButtonsSaveExitCancel.empty()) InitDialogButtonSets();
+    return ShowModalDialog(textKey, captionKey, DialogButtonsSaveExitCancel, 2);
 }
 
 }  // namespace
@@ -48,6 +55,7 @@ void InstallWidgetKitHooks() {
     f.isDragging = [] { return DraggedWidget() != nullptr; };
     app::paintroom_hooks::Get().setInterfaceRootRect = SetInterfaceRootRect;
     if (!app::dialog_hooks::Get().showModalDialog) app::dialog_hooks::Get().showModalDialog = ShowAppDialog;
+    if (!scene::scene_hooks::Get().showModalDialog) scene::scene_hooks::Get().showModalDialog = AskSaveOnExit;
 }
 
 }  // namespace ui
