@@ -88,7 +88,7 @@ struct Built {
     BaseWidget* extra;
     float contentHeight, width;
 };
-Built g_built;
+Built g_built{};
 
 BaseWidget* BuildAndShow() {
     DialogState& d = Dialog();
@@ -354,6 +354,9 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogCycleCallback = cycleCallback;
     d.LastDialogRect = DialogRectF{};
 
+    // A dialog opened from inside this one's loop takes the state over; what
+    // this one builds from is put back when it returns.
+    const Built savedBuilt = g_built;
     g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
     BaseWidget* frame = BuildAndShow();
     p.endFrame();
@@ -388,6 +391,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     p.beginFrame();
     d.CurrentDialogFrame = nullptr;
     d.DialogOpen = false;
+    g_built = savedBuilt;
     return result;
 }
 
