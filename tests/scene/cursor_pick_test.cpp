@@ -346,6 +346,34 @@ TEST_F(CursorPick, StrokePlaneStartAndContinuation) {
     EXPECT_EQ(Pick(150, 35).Hit, 0);
 }
 
+TEST_F(CursorPick, JitterWithinTheBrushsScreenRadius) {
+    auto& h = scene::scene_hooks::Get();
+    h.penJitter = [](float* amount, bool* follows) { return *amount = 1, *follows = false, true; };
+    h.worldToScreenClipped = [](cVec3& p) { p = p * 10.0f; };  // 10 px per unit
+    fakes.stroke.brushRadius = 1;
+    fakes.stroke.penDown = true;
+    ASSERT_EQ(Pick(50, 50).Hit, 1);  // the previous pick must hit
+    std::srand(7);
+    bool moved = false;
+    for (int i = 0; i < 20; ++i) {
+        const SurfacePick p = Pick(50, 50);
+        const float dx = p.Cursor[0] - 50, dy = p.Cursor[1] - 50;
+        EXPECT_LT(dx * dx + dy * dy, 100.0f);
+        moved = moved || dx != 0 || dy != 0;
+    }
+    EXPECT_TRUE(moved);
+    // Pen up, a tool that suppresses jitter, or a pick after a miss: none.
+    fakes.stroke.penDown = false;
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+    fakes.stroke.penDown = true;
+    h.toolSuppressesJitter = [] { return true; };
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+    h.toolSuppressesJitter = nullptr;
+    Pick(500, 500);
+    s.PenHit.Hit = 0;
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+}
+
 TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
     int object = 0;
     s.PenHit.Object = &object;
