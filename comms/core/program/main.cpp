@@ -21,6 +21,7 @@
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/pen_shape_hooks.h"
+#include "paint/stroke_hooks_install.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
     paint::InstallPenHooks();
+    paint::InstallStrokeHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).
