@@ -8,6 +8,8 @@
 #include "paint/paint_hooks.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_geometry.h"
+#include "paint/tool_registry.h"
+#include "tests/paint/fake_tool.h"
 #include "scene/paint_scene.h"
 
 namespace {
@@ -206,6 +208,28 @@ TEST_F(StrokeStateTest, StraightSegments) {
         paint::SetupStrokeCurve();
         EXPECT_FALSE(Stroke.CurveMode);
     }
+}
+
+// A tool whose dab segments stay straight (like the plane and sculpt tools).
+class StraightTool : public paint_testing::FakeTool {
+public:
+    bool ToolAllowsCurves() override { return false; }
+};
+
+TEST_F(StrokeStateTest, ToolThatRefusesCurvesKeepsSegmentsStraight) {
+    static StraightTool tool;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&tool, "StraightTestTool");
+    paint::ActivateToolByName("StraightTestTool");
+    ASSERT_EQ(paint::GetActiveTool(), &tool);
+    Dab(cVec3(0, 0, 0), 1);
+    Dab(cVec3(10, 0, 0), 1);
+    Dab(cVec3(20, 5, 0), 1);
+    paint::SetupStrokeCurve();
+    EXPECT_FALSE(Stroke.CurveMode);
+    paint::ResetToolRegistryForTests();
+    paint::SetupStrokeCurve();
+    EXPECT_TRUE(Stroke.CurveMode);
 }
 
 TEST_F(StrokeStateTest, SmoothingFollowsTheTurn) {
