@@ -1,5 +1,7 @@
 #include "paint/stroke_hooks_install.h"
 
+#include <cmath>
+
 #include "app/appmain.h"
 #include "app/kernel_hooks.h"
 #include "app/paintroom_hooks.h"
@@ -27,6 +29,25 @@ void ApplyFrameDab() {
     ApplyPenDab(scene::AppScene, app::StrokeStep().effectiveRadius);
 }
 
+// The cursor hit for the stroke: the pen axis becomes the mean corner normal
+// of the face under the pen (kept when the face or its normals are unknown).
+void StoreStrokeHit() {
+    const scene::PaintScene& sc = scene::AppScene;
+    const scene::SurfacePick& hit = sc.PenHit;
+    if (!hit.Hit || hit.Face < 0 || hit.Face >= sc.Faces.NValues) return;
+    comms::cVec3 sum(0, 0, 0);
+    DynArray<int> corners;
+    sc.GetFaceCorners(hit.Face, corners);
+    for (int i = 0; i < corners.NValues; ++i) {
+        const int corner = corners[i];
+        if (corner < 0 || corner >= sc.Corners.NValues) continue;
+        const uint32_t n = sc.Corners[corner].NormalIndex;
+        if (n < uint32_t(sc.Normals.NValues)) sum += sc.Normals[int(n)];
+    }
+    if (sum.Normalize() > 0 && std::isfinite(sum.x) && std::isfinite(sum.y) && std::isfinite(sum.z))
+        Stroke.PenNormal = sum;
+}
+
 bool LastDabPoint(float out[3]) {
     if (!Stroke.Scene) return false;
     out[0] = Stroke.CurPoint.x, out[1] = Stroke.CurPoint.y, out[2] = Stroke.CurPoint.z;
@@ -40,6 +61,7 @@ void InstallStrokeHooks() {
     stroke.applyDab = ApplyFrameDab;
     stroke.publishPen = [](const app::stroke_hooks::PenFrame& pen) { PenPressure = pen.pressureFactor; };
     stroke.lastDabPoint = LastDabPoint;
+    stroke.storeStrokeHit = StoreStrokeHit;
 
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
     room.strokeMode = [] { return StrokeMode; };

@@ -86,3 +86,35 @@ TEST_F(StrokeHooks, StrokeModeAndProjectionSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StrokeHooks, StoredHitGivesThePenAxisOfTheFaceUnderThePen) {
+    scene::PaintScene& sc = scene::AppScene;
+    const int firstCorner = sc.Corners.NValues, face = sc.Faces.NValues;
+    const int normals[3] = {sc.AddNormal(0, 0, 1), sc.AddNormal(0, 1, 1), sc.AddNormal(0, -1, 1)};
+    for (int i = 0; i < 3; ++i) {
+        scene::FaceCorner c{};
+        c.VertexIndex = uint32_t(sc.AddVertex(float(i), float(i == 2), 0));
+        c.NormalIndex = uint32_t(normals[i]);
+        sc.AddFaceCorner(face, sc.AddCorner(c));
+    }
+    sc.AddFaceCorner(face, firstCorner);  // the loop is stored closed
+    ASSERT_GT(sc.Faces.NValues, face);
+    ASSERT_EQ(sc.Corners.NValues, firstCorner + 3);
+    sc.PenHit.Hit = 1;
+    sc.PenHit.Face = face;
+    app::stroke_hooks::Get().storeStrokeHit();
+    EXPECT_NEAR(paint::Stroke.PenNormal.x, 0, 1e-5f);
+    EXPECT_NEAR(paint::Stroke.PenNormal.y, 0, 1e-5f);
+    EXPECT_NEAR(paint::Stroke.PenNormal.z, 1, 1e-5f);
+
+    // A face outside the scene leaves the axis alone.
+    paint::Stroke.PenNormal = cVec3(1, 0, 0);
+    sc.PenHit.Face = sc.Faces.NValues + 5;
+    app::stroke_hooks::Get().storeStrokeHit();
+    EXPECT_FLOAT_EQ(paint::Stroke.PenNormal.x, 1);
+    sc.Clear(false);
+}
+
+}  // namespace
