@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "ClassEngine/hooks.h"
+#include "app/app_flags.h"
 #include "app/callstack.h"
 #include "app/crash.h"
 #include "app/droptarget.h"
@@ -20,6 +21,8 @@ void InstallAppHooks() {
     t.installCrashFilter = InstallCrashFilter;
     InstallPenHooks();
     InstallDropTargetHooks();
+    // The modal loop ends the process once the exit is confirmed.
+    if (!t.appQuitFlag) t.appQuitFlag = [] { return Flags().quitRequest; };
 }
 
 }  // namespace app

@@ -321,7 +321,35 @@ public:
     PatchTexelRef ResolvePatchTexelClamped(int f, int column, int row);
     // Recomputes ref's normal from its four neighbours when all four exist.
     void ComputeMicroVertexNormal(const PatchTexelRef& ref);
+
+    // ---- Scene rendering: render-target textures, dirty faces, cell meshes
+
+    // Creates the colour, normal and specular textures of the render targets.
+    // start -1: those still missing, existing ones kept; an index: deletes and
+    // recreates the textures of that render target and every one after it.
+    // Render targets with UseExternalTexture get none.
+    void CreateRenderTargets(int start);
+    // Renders the dirty faces' texels into the textures of their render
+    // targets. renderTarget -1 updates every render target and empties
+    // DirtyFaces; an index updates that one only and keeps the set.
+    // normalsOnly renders the normal texture only, on devices with a single
+    // render target.
+    void UpdateDirtyFaces(bool normalsOnly, int renderTarget);
+    // Drops the meshes of cells with an out-of-date mesh and builds those of
+    // cells that have faces but no mesh.
+    void CreateMeshes();
+    // The per-frame upkeep of the cell meshes: out-of-date meshes are
+    // refilled in place while a button is held, stale ones replaced after.
+    void RefreshCellMeshes();
+    // Recomputes each face's visible flag from its sub-object and material
+    // and rebuilds every mesh (on the current scene).
+    void RefreshFaceVisibility();
 };
+
+// Slots of MRenderTarget::Textures.
+inline constexpr int kColourTexture = 0;
+inline constexpr int kNormalTexture = 1;
+inline constexpr int kSpecularTexture = 2;
 
 // The application's scene.
 extern PaintScene AppScene;

@@ -84,4 +84,67 @@ void TextureViewToUV(float x, float y, const float view[4], float* u, float* v) 
     *v = view[3] != 0.0f ? (y - view[1]) / view[3] : 0.0f;
 }
 
+void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys) {
+    if (auto f = Get().saveAllOptions) f(dockLayout, presets, hotKeys);
+}
+void ToolsOnAppExit() {
+    if (auto f = Get().toolsOnAppExit) f();
+}
+void SavePenSettings() {
+    if (auto f = Get().savePenSettings) f();
+}
+bool IsSceneModified() {
+    auto f = Get().isSceneModified;
+    return f ? f() : false;
+}
+int ShowModalDialog(const char* textKey, const char* captionKey) {
+    auto f = Get().showModalDialog;
+    return f ? f(textKey, captionKey) : 0;
+}
+void ClearUndoStore() {
+    if (auto f = Get().clearUndoStore) f();
+}
+bool SaveSceneCommand() {
+    auto f = Get().saveSceneCommand;
+    return f ? f() : false;
+}
+void FreeFaceBufferCache() {
+    if (auto f = Get().freeFaceBufferCache) f();
+}
+void UndoStep() {
+    if (auto f = Get().undoStep) f();
+}
+void ToolsOnSceneMeshesChanged() {
+    if (auto f = Get().toolsOnSceneMeshesChanged) f();
+}
+void RequestLowPolyRebuild(PaintScene& scene) {
+    if (auto f = Get().requestLowPolyRebuild) f(scene);
+}
+bool BuildCellMeshes(PaintScene& scene, const UniKey3& cell, int renderTarget) {
+    auto f = Get().buildCellMeshes;
+    if (!f) return false;
+    f(scene, cell, renderTarget);
+    return true;
+}
+void RefreshCellMesh(PaintScene& scene, CellDrawEntry& mesh) {
+    if (auto f = Get().refreshCellMesh) f(scene, mesh);
+}
+bool DisplaceObject() {
+    auto f = Get().displaceObject;
+    return f ? f() : false;
+}
+bool UseMultipleRenderTargets() {
+    auto f = Get().useMultipleRenderTargets;
+    return f ? f() : true;
+}
+void UploadChangedTiles(MicroVertexGrid& grid) {
+    if (auto f = Get().uploadChangedTiles) f(grid);
+}
+void InvalidateFaceCells(PaintScene& scene, int face) {
+    if (auto f = Get().invalidateFaceCells) f(scene, face);
+}
+void RefreshTexelNormals(PaintScene& scene) {
+    if (auto f = Get().refreshTexelNormals) f(scene);
+}
+
 }  // namespace scene::scene_hooks

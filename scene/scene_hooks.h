@@ -20,6 +20,8 @@ namespace scene {
 class PaintScene;
 struct PickStrokeState;
 struct SurfacePick;
+class MicroVertexGrid;
+struct CellDrawEntry;
 }
 
 namespace scene::scene_hooks {
@@ -141,6 +143,59 @@ struct Table {
     // bottom) to texture space through the view's pan and zoom. Absent: the
     // view rectangle shows the unit square, u to the right and v upwards.
     bool (*textureViewToUV)(float x, float y, const float view[4], float* u, float* v) = nullptr;
+
+    // --- exit, undo command and option files ---
+    // Writes the option files with the three optional sections (dock
+    // layout, presets, hot keys). Absent: no option files are written.
+    void (*saveAllOptions)(bool dockLayout, bool presets, bool hotKeys) = nullptr;
+    // Lets every registered tool prepare for the exit. Absent: no tools.
+    void (*toolsOnAppExit)() = nullptr;
+    // Saves the pen library settings. Absent: nothing saved.
+    void (*savePenSettings)() = nullptr;
+    // The scene has changes not saved (undo store). Absent: false.
+    bool (*isSceneModified)() = nullptr;
+    // Modal question with a text and a caption key; returns the answer (1
+    // save, 2 do not save, anything else cancel). Absent: 0, cancelled.
+    int (*showModalDialog)(const char* textKey, const char* captionKey) = nullptr;
+    // Empties the undo store and deletes its step files. Absent: nothing.
+    void (*clearUndoStore)() = nullptr;
+    // The Save command; true when the scene was written. Absent: false.
+    bool (*saveSceneCommand)() = nullptr;
+    // Frees the stroke engine's face buffer cache. Absent: nothing.
+    void (*freeFaceBufferCache)() = nullptr;
+    // Undoes one step of the undo store. Absent: nothing.
+    void (*undoStep)() = nullptr;
+
+    // --- render meshes of the cells ---
+    // Tells every registered tool that the scene's meshes changed. Absent:
+    // no tools.
+    void (*toolsOnSceneMeshesChanged)() = nullptr;
+    // Asks the low-poly view to rebuild its meshes. Absent: no low-poly view.
+    void (*requestLowPolyRebuild)(PaintScene& scene) = nullptr;
+    // Builds the render meshes of a cell for one render target (-1: all)
+    // and adds them to the scene's CellDrawEntries under the cell's key, each
+    // up to date (Built 1) and not stale (Changed 0). Absent: no mesh is
+    // built and the cell stays without entries.
+    void (*buildCellMeshes)(PaintScene& scene, const UniKey3& cell, int renderTarget) = nullptr;
+    // Recomputes the vertices of an existing cell mesh in place and uploads
+    // them. Absent: the mesh keeps its vertices.
+    void (*refreshCellMesh)(PaintScene& scene, CellDrawEntry& mesh) = nullptr;
+
+    // --- dirty-face update ---
+    // The pen option that displaces the object. Absent: off.
+    bool (*displaceObject)() = nullptr;
+    // The option that allows drawing into three render targets at once.
+    // Absent: on (the device decides).
+    bool (*useMultipleRenderTargets)() = nullptr;
+    // Uploads the changed tiles of a texel store to its textures. Absent:
+    // nothing uploaded.
+    void (*uploadChangedTiles)(MicroVertexGrid& grid) = nullptr;
+    // Marks the cells around a face (and their render meshes) out of date.
+    // Absent: nothing marked.
+    void (*invalidateFaceCells)(PaintScene& scene, int face) = nullptr;
+    // Recomputes the vertex normals and the normals of the patches' texels.
+    // Absent: the normals stay as they are.
+    void (*refreshTexelNormals)(PaintScene& scene) = nullptr;
 };
 
 Table& Get();
@@ -163,5 +218,25 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT);
 bool BuildSubdividedFaceMap(PaintScene& scene);
 bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
 void TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
+
+void SaveAllOptions(bool dockLayout, bool presets, bool hotKeys);
+void ToolsOnAppExit();
+void SavePenSettings();
+bool IsSceneModified();
+int ShowModalDialog(const char* textKey, const char* captionKey);
+void ClearUndoStore();
+bool SaveSceneCommand();
+void FreeFaceBufferCache();
+void UndoStep();
+void ToolsOnSceneMeshesChanged();
+void RequestLowPolyRebuild(PaintScene& scene);
+// True when a builder ran.
+bool BuildCellMeshes(PaintScene& scene, const UniKey3& cell, int renderTarget);
+void RefreshCellMesh(PaintScene& scene, CellDrawEntry& mesh);
+bool DisplaceObject();
+bool UseMultipleRenderTargets();
+void UploadChangedTiles(MicroVertexGrid& grid);
+void InvalidateFaceCells(PaintScene& scene, int face);
+void RefreshTexelNormals(PaintScene& scene);
 
 }  // namespace scene::scene_hooks

@@ -1,0 +1,143 @@
+// Upkeep of the scene's cell meshes (CellDrawEntries): one render mesh per
+// cell of the face grid and render target. Invalidation only sets flags;
+// the meshes are refilled in place or rebuilt here.
+#include <vector>
+
+#include "app/app_flags.h"
+#include "app/inputquery.h"
+#include "scene/cell_draw_entry.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+
+namespace scene {
+
+namespace {
+
+using MeshTable = UniHash<UniKey3, CellDrawEntry*>;
+
+// Appends key to keys unless it is there already.
+void AddKey(std::vector<UniKey3>& keys, const UniKey3& key) {
+    for (const UniKey3& k : keys)
+        if (k == key) return;
+    keys.push_back(key);
+}
+
+// Every distinct key of a table, in pool order of its first node.
+template <class Table>
+std::vector<UniKey3> DistinctKeys(const Table& table) {
+    std::vector<UniKey3> keys;
+    typename Table::Iterator it;
+    table.Begin(it);
+    for (int i = table.NextIndex(it); i >= 0; i = table.NextIndex(it)) AddKey(keys, table.NodeAt(i)->key);
+    return keys;
+}
+
+// Destroys every mesh under the key and removes its entries.
+void DropCell(MeshTable& table, const UniKey3& key) {
+    MeshTable::Iterator it;
+    table.BeginKey(key, it);
+    while (CellDrawEntry** mesh = table.NextValue(it)) {
+        delete *mesh;
+        *mesh = nullptr;
+    }
+    table.RemoveNth(key, -1);
+}
+
+// Builds the meshes of every cell of the face grid that has none.
+void BuildMissingCells(PaintScene& scene) {
+    for (const UniKey3& cell : DistinctKeys(scene.CoarseCellFaces))
+        if (scene.CellDrawEntries.Count(cell) == 0) scene_hooks::BuildCellMeshes(scene, cell, -1);
+}
+
+// A render target whose meshes depend on tessellation or per-texel vertices.
+bool NeedsImmediateRebuild(const MRenderTarget& rt) {
+    return (rt.SkipNormalmap && rt.DrawMicrovertices) || (rt.Grid && rt.SubPatchLevel != 0);
+}
+
+}  // namespace
+
+void PaintScene::CreateMeshes() {
+    scene_hooks::RequestLowPolyRebuild(AppScene);
+    scene_hooks::ToolsOnSceneMeshesChanged();
+
+    std::vector<UniKey3> invalid;
+    {
+        MeshTable::Iterator it;
+        CellDrawEntries.Begin(it);
+        for (int i = CellDrawEntries.NextIndex(it); i >= 0; i = CellDrawEntries.NextIndex(it)) {
+            const MeshTable::Node* node = CellDrawEntries.NodeAt(i);
+            if (!node->value || !node->value->Built) AddKey(invalid, node->key);
+        }
+    }
+    for (const UniKey3& cell : invalid) DropCell(CellDrawEntries, cell);
+    BuildMissingCells(*this);
+}
+
+void PaintScene::RefreshCellMeshes() {
+    const bool busy = app::IsViewButtonHeld() || app::IsUiCapturingInput();
+    bool replace = !busy;
+    for (int i = 0; i < RenderTargets.NValues && !replace; ++i)
+        if (RenderTargets[i] && NeedsImmediateRebuild(*RenderTargets[i])) replace = true;
+
+    if (replace) {
+        // Stale meshes go; their cells then lose every entry and are built
+        // anew from the face grid.
+        std::vector<UniKey3> emptied;
+        MeshTable::Iterator it;
+        CellDrawEntries.Begin(it);
+        for (int i = CellDrawEntries.NextIndex(it); i >= 0; i = CellDrawEntries.NextIndex(it)) {
+            MeshTable::Node* node = CellDrawEntries.NodeAt(i);
+            if (node->value && node->value->Changed) {
+                delete node->value;
+                node->value = nullptr;
+            }
+            if (!node->value) AddKey(emptied, node->key);
+        }
+        for (const UniKey3& cell : emptied) DropCell(CellDrawEntries, cell);
+        BuildMissingCells(*this);
+    }
+
+    // Cells left with an empty entry are built; out-of-date meshes are
+    // refilled in place.
+    std::vector<UniKey3> unbuilt;
+    std::vector<CellDrawEntry*> refill;
+    MeshTable::Iterator it;
+    CellDrawEntries.Begin(it);
+    for (int i = CellDrawEntries.NextIndex(it); i >= 0; i = CellDrawEntries.NextIndex(it)) {
+        MeshTable::Node* node = CellDrawEntries.NodeAt(i);
+        if (!node->value) AddKey(unbuilt, node->key);
+        else if (!node->value->Built) refill.push_back(node->value);
+    }
+    for (const UniKey3& cell : unbuilt) {
+        // The empty entries make way for what the builder adds.
+        while (CellDrawEntries.Remove(cell, nullptr)) {
+        }
+        scene_hooks::BuildCellMeshes(*this, cell, -1);
+    }
+    for (CellDrawEntry* mesh : refill) {
+        scene_hooks::RefreshCellMesh(*this, *mesh);
+        mesh->Built = 1;
+    }
+}
+
+void PaintScene::RefreshFaceVisibility() {
+    PaintScene& scene = CurrentPaintScene ? *CurrentPaintScene : *this;
+    for (int f = 0; f < scene.Faces.NValues; ++f) {
+        FacePatch& face = scene.Faces[f];
+        // A face whose sub-object or material record is missing stays shown.
+        bool visible = true;
+        if (face.SubObject < scene.SubObjects.NValues && scene.SubObjects[face.SubObject])
+            visible = visible && scene.SubObjects[face.SubObject]->Visible;
+        if (face.Material < scene.Materials.NValues && scene.Materials[face.Material])
+            visible = visible && scene.Materials[face.Material]->Visible;
+        face.Visible = visible ? 1 : 0;
+    }
+    MeshTable::Iterator it;
+    scene.CellDrawEntries.Begin(it);
+    while (CellDrawEntry** mesh = scene.CellDrawEntries.NextValue(it))
+        if (*mesh) (*mesh)->Built = 0;
+    app::Flags().sceneChanged = true;
+    scene.CreateMeshes();
+}
+
+}  // namespace scene

@@ -1,0 +1,46 @@
+// The application's frame-hook slots that the scene serves.
+#include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
+#include "scene/exit_confirm.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+
+namespace scene {
+
+namespace {
+
+void SaveAllOptionsSlot(bool dockLayout, bool presets, bool hotKeys) {
+    if (dockLayout && presets && hotKeys) SaveOptionsOnExit();
+    else scene_hooks::SaveAllOptions(dockLayout, presets, hotKeys);
+}
+
+// The frame step's refresh of the paint model: dirty faces of every render
+// target, then the cell meshes.
+void RefreshPaintModelSlot() {
+    AppScene.UpdateDirtyFaces(false, -1);
+    AppScene.RefreshCellMeshes();
+}
+
+int RenderTargetCountSlot() { return AppScene.RenderTargets.NValues; }
+
+void RenderTargetTexturesSlot(int index, int out[3]) {
+    out[0] = out[1] = out[2] = -1;
+    if (index < 0 || index >= AppScene.RenderTargets.NValues) return;
+    const MRenderTarget* rt = AppScene.RenderTargets[index];
+    if (!rt || rt->UseExternalTexture) return;
+    for (int i = 0; i < 3; ++i) out[i] = rt->Textures[i];
+}
+
+}  // namespace
+
+void InstallSceneAppHooks() {
+    app::frame_hooks::Table& frame = app::frame_hooks::Get();
+    if (!frame.queryExit) frame.queryExit = ConfirmExit;
+    if (!frame.saveAllOptions) frame.saveAllOptions = SaveAllOptionsSlot;
+    app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
+    if (!room.refreshPaintModel) room.refreshPaintModel = RefreshPaintModelSlot;
+    if (!room.renderTargetCount) room.renderTargetCount = RenderTargetCountSlot;
+    if (!room.renderTargetTextures) room.renderTargetTextures = RenderTargetTexturesSlot;
+}
+
+}  // namespace scene
