@@ -43,6 +43,14 @@ cVec3 CurveOffset(const cVec3& d, float t) { return d - (Stroke.CurveA * t + Str
 
 const ScreenProjection* g_override = nullptr;
 
+// The up vector of a pen axis that the view's up does not give.
+cVec3 FallbackUp(const cVec3& n) {
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    if (az > ax && az > ay) return cVec3(1, 0, 0);
+    if (ay > ax && ay > az) return cVec3(0, 0, -1);
+    return cVec3(0, -1, 0);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- cubic
@@ -230,19 +238,16 @@ void PenLocalFrame(cVec3& x, cVec3& n, cVec3& y, bool useStroke) {
         if (!(n.LengthSq() > 0)) n = cVec3(1, 0, 0);
         n.Normalize();
         up = s.ViewUp - n * s.ViewUp.Dot(n);
-        if (up.Length() < 0.1f) {
-            const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-            if (az > ax && az > ay)
-                up = cVec3(1, 0, 0);
-            else if (ay > ax && ay > az)
-                up = cVec3(0, 0, -1);
-            else
-                up = cVec3(0, -1, 0);
-        }
+        if (up.Length() < 0.1f) up = FallbackUp(n);
     }
     if (useStroke && pen && pen->RotateAlongMotion) up = s.Direction.Normalized();
     up -= n * up.Dot(n);
-    up.Normalize();
+    if (!(up.Normalize() > 1e-6f)) {
+        // Motion along the pen axis (or none): the fixed up of the axis.
+        up = FallbackUp(n);
+        up -= n * up.Dot(n);
+        up.Normalize();
+    }
     cVec3 x0 = cVec3::Cross(n, up).Normalized();
     x0 *= s.MirrorSigns.x * s.MirrorSigns.y * s.MirrorSigns.z;
     float angle = 4.712389f - PenRotation;

@@ -321,6 +321,14 @@ TEST_F(StrokeGeometryTest, PenFrameRandomDrawsRepeatWithTheStrokeSeed) {
     paint::PenLocalFrame(x3, n3, y3, true);
     EXPECT_NEAR(std::fabs(y3.Dot(Stroke.Direction)), 1, 1e-4f);
     EXPECT_NEAR(x3.Dot(Stroke.Direction), 0, 1e-4f);
+    // No motion, or motion along the pen axis: still a full frame.
+    for (const cVec3& d : {cVec3(0, 0, 0), cVec3(0, 0, 2)}) {
+        Stroke.Direction = d;
+        paint::PenLocalFrame(x3, n3, y3, true);
+        EXPECT_NEAR(x3.Length(), 1, 1e-4f);
+        EXPECT_NEAR(y3.Length(), 1, 1e-4f);
+        EXPECT_NEAR(x3.Dot(y3), 0, 1e-4f);
+    }
     pen.RotateAlongMotion = false;
     paint::PenLocalFrame(x3, n3, y3, true);
     EXPECT_NEAR(std::fabs(y3.Dot(Stroke.ViewUp)), 1, 1e-4f);
