@@ -24,6 +24,7 @@
 #include "paint/stroke_hooks_install.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "ui/option_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     scene::InstallSceneFrameHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
+    ui::InstallOptionHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
