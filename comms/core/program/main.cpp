@@ -21,6 +21,7 @@
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/pen_shape_hooks.h"
+#include "paint/stroke_hooks_install.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 #include "ui/exit_commands.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
     paint::InstallPenHooks();
+    paint::InstallStrokeHooks();
     voxel::InstallVoxelHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
