@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class BaseClass;
+
 namespace ui::ui_hooks {
 
 struct Table {
@@ -92,6 +94,23 @@ struct Table {
     bool (*leftButtonDown)() = nullptr;
     // Pixel width of an interface text. Absent: 0 (no font: every text fits).
     float (*interfaceTextWidth)(const char* text) = nullptr;
+    // The key code of the current key event and the states of Ctrl, Alt and
+    // Shift; false when none. Absent: none (key-filtered callbacks never run).
+    bool (*currentKeyState)(int* key, bool* ctrl, bool* alt, bool* shift) = nullptr;
+    // Height of a text wrapped at width in a font size (measuring only).
+    // Absent: 0 (no font system).
+    float (*wrappedTextHeight)(const char* text, float width, int fontSize) = nullptr;
+    // Fills container with the editable panel of record inside width; the
+    // height used. Absent: 0 (no panel).
+    float (*buildClassPanel)(void* container, float width, BaseClass* record) = nullptr;
+    // Gives a widget the standard vertical scroller. Absent: none.
+    void (*addScroller)(void* widget) = nullptr;
+    // Escape is held or was the last key seen. Absent: false.
+    bool (*escapeJustUsed)() = nullptr;
+    // The script command step of a dialog cycle. Absent: nothing.
+    void (*runScriptCommandStep)() = nullptr;
+    // The application's quit flag. Absent: clear.
+    bool (*quitRequested)() = nullptr;
 };
 
 Table& Get();

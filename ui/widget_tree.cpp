@@ -72,6 +72,15 @@ void DeleteSwept(BaseWidget* widget) {
 
 const int kHoverColoursTag = 0;
 
+bool KeyFilterMatches(int filter) {
+    auto f = ui_hooks::Get().currentKeyState;
+    int key = 0;
+    bool ctrl = false, alt = false, shift = false;
+    if (!f || !f(&key, &ctrl, &alt, &shift)) return false;
+    return (filter & 0xFF) == (key & 0xFF) && ctrl == ((filter & 0x100) != 0) &&
+           alt == ((filter & 0x200) != 0) && shift == ((filter & 0x400) != 0);
+}
+
 }  // namespace
 
 uint32_t (*g_widgetTicks)() = DefaultTicks;
@@ -193,6 +202,8 @@ bool BaseWidget::SendEvent(int event) {
         bool handled = false;
         if (r->Owner && std::find(Children.begin(), Children.end(), r->Owner) == Children.end()) {
             r->Expired = true;
+        } else if (r->KeyFilter && !KeyFilterMatches(r->KeyFilter)) {
+            handled = false;
         } else if (r->Call) {
             handled = r->Call();
         }

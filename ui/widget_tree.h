@@ -98,6 +98,9 @@ struct WBaseCallback {
     // the widget that sends the event; otherwise it expires.
     BaseWidget* Owner = nullptr;
     const void* Tag = nullptr;
+    // 0 for none; else the low byte is the key code the current key event
+    // must carry, bits 8, 9 and 10 the states Ctrl, Alt and Shift must have.
+    int KeyFilter = 0;
     std::function<bool()> Call;
 };
 

@@ -1,0 +1,421 @@
+#include "ui/modal_dialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/dialogutil.h"
+#include "app/inputquery.h"
+#include "app/kernel_hooks.h"
+#include "comms/core/mainloop.h"
+#include "comms/render/render.h"
+#include "comms/widgets/widget_hooks.h"
+#include "ui/ui_hooks.h"
+#include "ui/widget_tree.h"
+
+namespace ui {
+
+DialogButtonSet DialogButtonsOkCancel;
+DialogButtonSet DialogButtonsSaveExitCancel;
+DialogButtonSet DialogButtonsSaveContinueCancel;
+DialogButtonSet DialogButtonsOkApplyCancel;
+DialogButtonSet DialogButtonsOkApplyUndoCancel;
+DialogButtonSet DialogButtonsOptions;
+DialogButtonSet DialogButtonsOkDontShowAgain;
+DialogButtonSet DialogButtonsOk;
+DialogButtonSet DialogButtonsYesNo;
+DialogButtonSet DialogButtonsCancelHideNext;
+DialogButtonSet DialogButtonsCancelShowNext;
+DialogButtonSet DialogButtonsNextCancel;
+
+namespace {
+
+constexpr float kMargin = 4;
+constexpr float kScrollerWidth = 16;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+
+std::string Localize(const char* key) {
+    if (!key) return std::string();
+    if (key[0] == '#') return key + 1;
+    const char* t = app::kernel_hooks::LocalizedText(key);
+    return t ? t : key;
+}
+
+float TextWidth(const std::string& t) {
+    auto f = ui_hooks::Get().interfaceTextWidth;
+    return f ? f(t.c_str()) : 0.0f;
+}
+
+void DefaultLoop(bool (*check)()) { comms::cWinMain_RunModalLoop(check); }
+void DefaultEndFrame() {
+    if (comms::cRender::IsInFrame()) comms::cRender::EndFrame();
+}
+void DefaultBeginFrame() {
+    if (comms::cRender::GetRenderer()) comms::cRender::BeginFrame();
+}
+bool DefaultViewport(DialogRectF* out) {
+    const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
+    *out = {v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
+    return true;
+}
+bool DefaultWindowSize(float* w, float* h) {
+    const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
+    *w = v.x1;
+    *h = v.y1;
+    return true;
+}
+
+void Fill(DialogButtonSet& set, std::initializer_list<const char*> keys) {
+    set.clear();
+    for (const char* k : keys) set.push_back(Localize(k));
+}
+
+int Identity(const std::string& text, const std::string& caption, const DialogButtonSet& buttons) {
+    uint32_t id = 0;
+    for (size_t i = 0; i < text.size(); ++i) id += uint32_t(int(static_cast<signed char>(text[i])) * int(i + 1));
+    for (size_t i = 0; i < caption.size(); ++i)
+        id += uint32_t(int(static_cast<signed char>(caption[i])) * int(i + 1));
+    id += uint32_t(uintptr_t(&buttons));
+    return int(id);
+}
+
+struct Built {
+    std::string text, caption;
+    const DialogButtonSet* buttons;
+    int kind;
+    BaseClass* record;
+    BaseWidget* extra;
+    float contentHeight, width;
+};
+Built g_built{};
+
+BaseWidget* BuildAndShow() {
+    DialogState& d = Dialog();
+    BaseWidget* frame = BuildDialogFrame(g_built.text, g_built.caption, *g_built.buttons, g_built.kind,
+                                         g_built.record, g_built.extra, 0, nullptr, g_built.contentHeight,
+                                         g_built.width);
+    frame->Flags |= kFlagModal;
+    AddTopLevelWidget(frame);
+    frame->ScreenX = frame->X + frame->MarginLeft;
+    frame->ScreenY = frame->Y + frame->MarginTop;
+    frame->ArrangeChildren();
+    d.CurrentDialogFrame = frame;
+    return frame;
+}
+
+bool CycleCheck() {
+    DialogState& d = Dialog();
+    if (d.DialogCycleCallback) d.DialogCycleCallback(0);
+    if (d.DialogRecord) {
+        const int hash = app::GetClassLayoutHash(d.DialogRecord, d.DialogRecord);
+        if (hash != d.DialogRecordHash) {
+            d.DialogRecordHash = hash;
+            return true;
+        }
+    }
+    if (d.PendingDialogResult != -1) {
+        d.DialogResult = d.PendingDialogResult;
+        d.PendingDialogResult = -1;
+    }
+    if (auto f = ui_hooks::Get().runScriptCommandStep) f();
+    // A value forced from outside ends the cycle too (it is taken below).
+    return d.DialogResult != 0 || d.ForcedDialogResult != -1;
+}
+
+bool CloseCountdown() {
+    DialogState& d = Dialog();
+    if (d.CloseFramesLeft <= 0) return true;
+    --d.CloseFramesLeft;
+    return false;
+}
+
+void ClearHeldButtons() {
+    app::SetHeldLeftButton(false);
+    app::SetHeldRightButton(false);
+}
+
+bool QuitRequested() { return ui_hooks::Get().quitRequested && ui_hooks::Get().quitRequested(); }
+
+}  // namespace
+
+DialogState& Dialog() {
+    static DialogState state;
+    return state;
+}
+
+DialogPlatform& GetDialogPlatform() {
+    static DialogPlatform p{DefaultLoop, DefaultEndFrame, DefaultBeginFrame, DefaultViewport, DefaultWindowSize};
+    return p;
+}
+
+void InitDialogButtonSets() {
+    Fill(DialogButtonsOkCancel, {"Ok", "Cancel"});
+    Fill(DialogButtonsSaveExitCancel, {"Save", "Exit", "Cancel"});
+    Fill(DialogButtonsSaveContinueCancel, {"Save", "Continue", "Cancel"});
+    Fill(DialogButtonsOkApplyCancel, {"Ok", "Apply", "Cancel"});
+    Fill(DialogButtonsOkApplyUndoCancel, {"Ok", "Apply", "Undo", "Cancel"});
+    Fill(DialogButtonsOptions, {"Ok", "Apply", "Save", "SaveTheme", "Load", "Cancel"});
+    Fill(DialogButtonsOkDontShowAgain, {"Ok", "DontShowAgain"});
+    Fill(DialogButtonsOk, {"Ok"});
+    Fill(DialogButtonsYesNo, {"Yes", "No"});
+    Fill(DialogButtonsCancelHideNext, {"Cancel", "Hide", "Next"});
+    Fill(DialogButtonsCancelShowNext, {"Cancel", "Show", "Next"});
+    Fill(DialogButtonsNextCancel, {"Next", "Cancel"});
+}
+
+BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
+                             int kind, BaseClass* record, BaseWidget* extraWidget, int buttonBase,
+                             void (*buttonCallback)(int), float contentHeight, float width) {
+    DialogState& d = Dialog();
+    const float m = kMargin;
+    const int identity = Identity(text, caption, buttons);
+    if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
+
+    auto* frame = new BaseWidget;
+    frame->Name = "DialogFrame";
+
+    const int icon = kind & 0xFF;
+    const float I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
+
+    float widest = 0;
+    for (const std::string& b : buttons) widest = std::max(widest, TextWidth(b));
+    const float B = std::max(widest + 8, 64.0f);
+    const float R = (B + 8) * float(buttons.size());
+    const float C = TextWidth(caption) + 32;
+
+    float T = std::max({width, R, C}) - 2 * m;
+    if (extraWidget) T = (!text.empty() || record) ? std::max(T, extraWidget->Width) : extraWidget->Width;
+    float D = T + I + 4 * m;
+
+    float H0 = 0;
+    if (auto f = ui_hooks::Get().wrappedTextHeight) H0 = f(text.c_str(), T, 12);
+    if (H0 != 0) H0 += 16;
+    float Hb = text.empty() ? 0.0f : std::max(H0, 64 - 2 * m);
+
+    BaseWidget* container = nullptr;
+    if (record) {
+        container = new BaseWidget;
+        container->X = m;
+        container->Width = D - 6 * m - I;
+        float used = 0;
+        if (auto f = ui_hooks::Get().buildClassPanel) used = f(container, container->Width, record);
+        Hb += 2 * m + used;
+        container->Y = H0 + 2 * m;
+    }
+    if (contentHeight != 0) Hb = contentHeight;
+
+    BaseWidget* captionBar = nullptr;
+    if (!caption.empty()) {
+        captionBar = frame->AddChild(new BaseWidget);
+        captionBar->Name = "DialogCaption";
+        captionBar->AuxText = caption;
+        captionBar->X = 0;
+        captionBar->Y = -(kScrollerWidth + 2);
+        captionBar->Width = D;
+        captionBar->Height = kScrollerWidth + 2;
+    }
+
+    auto* body = new BaseWidget;
+    body->Name = "DialogBody";
+    body->X = I + m;
+    body->Y = m;
+    body->Width = D - 2 * m - I;
+    body->Height = Hb + 2 * m;
+    if (!text.empty()) {
+        BaseWidget* t = body->AddChild(new BaseWidget);
+        t->Name = "DialogText";
+        t->AuxText = text;
+        t->X = m;
+        t->Y = m;
+        t->Width = T;
+        t->Height = H0;
+        t->Colour = 0xFFDDDDDDu;
+    }
+    float Y = Hb;
+    if (extraWidget) {
+        extraWidget->Y = Hb + 2 * m;
+        extraWidget->X = std::trunc((body->Width - extraWidget->Width) / 2);
+        body->AddChild(extraWidget);
+        body->Height += extraWidget->Height;
+        Y += extraWidget->Height;
+    }
+    Y += 4 * m;
+
+    DialogRectF view{0, 0, 800, 600};
+    GetDialogPlatform().workViewport(&view);
+    bool scroller = false, widened = false;
+    if (H0 > 450 && !record) {
+        const float cut = H0 - 450;
+        widened = scroller = true;
+        body->Width += 20;
+        if (captionBar) captionBar->Width += 20;
+        D += 20;
+        body->Height -= cut;
+        Hb -= cut;
+        Y -= cut;
+    } else if (Y > view.h - 200) {
+        const float cut = Y - (view.h - 200);
+        widened = scroller = true;
+        body->Width += 20;
+        if (captionBar) captionBar->Width += 20;
+        D += 20;
+        body->Height -= cut;
+        Hb -= cut;
+        Y = view.h - 200;
+    } else if (contentHeight != 0) {
+        scroller = true;
+    }
+    if (widened) body->MarginRight = body->MarginTop = body->MarginBottom = 3;
+    if (scroller) {
+        if (auto f = ui_hooks::Get().addScroller) f(body);
+    }
+
+    if (icon != 0) {
+        BaseWidget* pic = frame->AddChild(new BaseWidget);
+        pic->Name = "DialogIcon";
+        pic->HotKey = 0;
+        pic->X = std::trunc((I - 32) / 2);
+        pic->Y = std::trunc((Hb - 32) / 2);
+        pic->Width = pic->Height = 32;
+        pic->Colour = 0xFFFFFFFFu;
+        pic->MinWidth = icon == 1 ? 53 : icon == 2 ? 54 : 0;  // icon cell
+    }
+
+    const bool shortcuts = !(kind & kDialogNoShortcuts);
+    const bool escapeUsed = ui_hooks::Get().escapeJustUsed && ui_hooks::Get().escapeJustUsed();
+    const int n = int(buttons.size());
+    for (int i = 0; i < n; ++i) {
+        auto* b = frame->AddChild(new BaseWidget);
+        b->Name = "$DialogButton#" + std::to_string(i + 1);
+        b->AuxText = buttons[size_t(i)];
+        b->Colour = 0xFFDDDDDDu;
+        b->SetHoverColours(0xFF909090u, 0xFFDDDDDDu);
+        float w = std::max(TextWidth(buttons[size_t(i)]) + 20, 64.0f);
+        if (B - w < 64) w = B;
+        b->Width = w;
+        b->X = float(((2 * i + 1) * int(D)) / n / 2 - int(w) / 2);
+        b->Y = Y;
+        b->Height = 20;
+        const int value = i + buttonBase + 1;
+        auto press = [value, frame, buttonCallback] {
+            Dialog().DialogResult = value;
+            frame->State &= uint8_t(~kStateVisible);
+            frame->MarkDead();
+            if (buttonCallback) buttonCallback(value);
+            return true;
+        };
+        b->SetCallback(kEventLeftDown, press, nullptr, true);
+        if (shortcuts && i == 0) b->SetCallback(kEventKeyDown, press, nullptr, true)->KeyFilter = kKeyEnter;
+        if (shortcuts && i == n - 1 && !escapeUsed)
+            b->SetCallback(kEventKeyDown, press, nullptr, true)->KeyFilter = kKeyEscape;
+    }
+    if (n > 0) Y += kScrollerWidth + 8;
+
+    if (container) body->AddChild(container);
+    frame->AddChild(body);
+
+    float x = std::trunc((view.w - D) / 2 + view.x);
+    float y = std::trunc((view.h - Y) / 2) + view.y;
+    x = std::max(x, 10.0f);
+    y = std::max(y, 10.0f);
+    float winW = 800, winH = 600;
+    GetDialogPlatform().windowSize(&winW, &winH);
+    if (x + D - 10 > winW) x = winW - D - 10;
+    if (y + Y - 10 > winH) y = winH - Y - 10;
+    const DialogRectF& last = d.LastDialogRect;
+    if (last.w != 0) {
+        x -= std::trunc(x - last.x - (last.w - D) / 2);
+        y -= std::trunc(y - last.y - (last.h - Y) / 2);
+    }
+    frame->X = x;
+    frame->Y = y;
+    frame->Width = D;
+    frame->Height = Y;
+
+    d.LastDialogIdentity = identity;
+    d.LastDialogRect = {x, y, D, Y};
+    frame->ScreenX = x;
+    frame->ScreenY = y;
+    frame->ArrangeChildren();
+    return frame;
+}
+
+int ShowModalDialog(const char* textKey, const char* captionKey, const DialogButtonSet& buttons, int kind,
+                    BaseClass* record, BaseWidget* extraWidget, void (*cycleCallback)(int), void*,
+                    float contentHeight, float width) {
+    DialogState& d = Dialog();
+    DialogPlatform& p = GetDialogPlatform();
+    d.OpenDialogText = textKey ? textKey : "";
+    d.OpenDialogCaption = captionKey ? captionKey : "";
+    d.DialogOpen = true;
+    ClearHeldButtons();
+    d.DialogResult = 0;
+    d.DialogCycleCallback = cycleCallback;
+    d.LastDialogRect = DialogRectF{};
+
+    // A dialog opened from inside this one's loop takes the state over; what
+    // this one builds from is put back when it returns.
+    const Built savedBuilt = g_built;
+    g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
+    BaseWidget* frame = BuildAndShow();
+    p.endFrame();
+
+    BaseClass* savedRecord = d.DialogRecord;
+    d.DialogRecord = record;
+    if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
+
+    for (;;) {
+        p.runModalLoop(CycleCheck);
+        if (d.DialogResult == 0 && d.ForcedDialogResult == -1) {
+            // The record's members changed: the dialog is built again in
+            // the same place. The caller's widget moves to the new frame.
+            d.LastDialogRect = {frame->X, frame->Y, frame->Width, frame->Height};
+            if (extraWidget) extraWidget->RemoveFromParent();
+            frame->MarkDead();
+            frame = BuildAndShow();
+        }
+        if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
+        if (d.DialogResult != 0 || QuitRequested()) break;
+    }
+
+    const int result = d.DialogResult;
+    d.DialogRecord = savedRecord;
+    d.LastDialogResult = result;
+    d.DialogResult = 0;
+    // The caller's widget stays the caller's.
+    if (extraWidget) extraWidget->RemoveFromParent();
+    frame->MarkDead();
+    d.CloseFramesLeft = 2;
+    p.runModalLoop(CloseCountdown);
+    p.beginFrame();
+    d.CurrentDialogFrame = nullptr;
+    d.DialogOpen = false;
+    g_built = savedBuilt;
+    return result;
+}
+
+int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* record, BaseWidget* extraWidget,
+                        void (*buttonCallback)(int), float contentHeight) {
+    DialogState& d = Dialog();
+    ClearHeldButtons();
+    d.LastDialogRect = DialogRectF{};
+    BaseWidget* frame = BuildDialogFrame(Localize(textKey), Localize(captionKey), DialogButtonsNextCancel, 0,
+                                         record, extraWidget, 0, buttonCallback, contentHeight, 525);
+    frame->Y = 85;
+    AddTopLevelWidget(frame);
+    frame->SetCallback(kEventPaint, [frame] {
+        if (Dialog().DialogResult == -2) {
+            Dialog().DialogResult = 0;
+            frame->MarkDead();
+        }
+        return false;
+    });
+    frame->ScreenX = frame->X + frame->MarginLeft;
+    frame->ScreenY = frame->Y + frame->MarginTop;
+    frame->ArrangeChildren();
+    d.DialogResult = 0;
+    return &d.DialogResult;
+}
+
+}  // namespace ui

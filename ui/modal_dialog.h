@@ -1,0 +1,90 @@
+#pragma once
+// The modal dialog of the whole program, drawn with the kit's own widgets in
+// the viewport: a message, an optional record edited in place, an optional
+// widget of the caller, a row of buttons; a nested message loop runs until a
+// button is pressed. The result is the pressed button's 1-based position in
+// its set. Main thread only; one dialog state.
+
+#include <string>
+#include <vector>
+
+class BaseClass;
+
+namespace ui {
+
+class BaseWidget;
+
+using DialogButtonSet = std::vector<std::string>;
+
+extern DialogButtonSet DialogButtonsOkCancel;
+extern DialogButtonSet DialogButtonsSaveExitCancel;
+extern DialogButtonSet DialogButtonsSaveContinueCancel;
+extern DialogButtonSet DialogButtonsOkApplyCancel;
+extern DialogButtonSet DialogButtonsOkApplyUndoCancel;
+extern DialogButtonSet DialogButtonsOptions;
+extern DialogButtonSet DialogButtonsOkDontShowAgain;
+extern DialogButtonSet DialogButtonsOk;
+extern DialogButtonSet DialogButtonsYesNo;
+extern DialogButtonSet DialogButtonsCancelHideNext;
+extern DialogButtonSet DialogButtonsCancelShowNext;
+extern DialogButtonSet DialogButtonsNextCancel;
+
+// Refills the twelve sets with the localised captions (after the top menu
+// is built, so after a change of language too).
+void InitDialogButtonSets();
+
+constexpr int kDialogNoShortcuts = 0x100;
+
+struct DialogRectF {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+struct DialogState {
+    std::string OpenDialogText, OpenDialogCaption;
+    bool DialogOpen = false;
+    int DialogResult = 0;
+    int ForcedDialogResult = -1;
+    int PendingDialogResult = -1;
+    int LastDialogResult = 0;
+    BaseClass* DialogRecord = nullptr;
+    int DialogRecordHash = 0;
+    void (*DialogCycleCallback)(int) = nullptr;
+    BaseWidget* CurrentDialogFrame = nullptr;
+    int LastDialogIdentity = 0;
+    DialogRectF LastDialogRect;  // w = 0: none
+    int CloseFramesLeft = 0;
+};
+DialogState& Dialog();
+
+// Builds the dialog's widget tree from localised texts; buttonBase is added
+// to every button value.
+BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
+                             int kind, BaseClass* record, BaseWidget* extraWidget, int buttonBase,
+                             void (*buttonCallback)(int), float contentHeight, float width);
+
+int ShowModalDialog(const char* textKey, const char* captionKey, const DialogButtonSet& buttons, int kind,
+                    BaseClass* record = nullptr, BaseWidget* extraWidget = nullptr,
+                    void (*cycleCallback)(int) = nullptr, void* reserved = nullptr, float contentHeight = 0,
+                    float width = 525);
+
+// The extra widget stays the caller's: it is taken out of the dialog when the
+// dialog closes or is built again.
+
+// Builds a Next / Cancel dialog and returns at once; buttonCallback gets the
+// pressed button. Storing -2 into the result closes it.
+int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* record, BaseWidget* extraWidget,
+                        void (*buttonCallback)(int), float contentHeight);
+
+// What the dialog uses of the program's frame (replaceable by tests): the
+// nested loop (turns until check answers true), the end and begin of a
+// rendered frame, the viewport (x, y, w, h) and the window size.
+struct DialogPlatform {
+    void (*runModalLoop)(bool (*check)());
+    void (*endFrame)();
+    void (*beginFrame)();
+    bool (*workViewport)(DialogRectF* out);
+    bool (*windowSize)(float* width, float* height);
+};
+DialogPlatform& GetDialogPlatform();
+
+}  // namespace ui
