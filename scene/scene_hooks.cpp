@@ -147,4 +147,44 @@ void RefreshTexelNormals(PaintScene& scene) {
     if (auto f = Get().refreshTexelNormals) f(scene);
 }
 
+bool ToolAllowsUndo() {
+    auto f = Get().toolAllowsUndo;
+    return f ? f() : true;
+}
+void WaitForSurfaceJob() {
+    if (auto f = Get().waitForSurfaceJob) f();
+}
+void FlushPendingStroke() {
+    if (auto f = Get().flushPendingStroke) f();
+}
+void RegisterUndoMakers() {
+    if (auto f = Get().registerUndoMakers) f();
+}
+bool LoadSceneFile(PaintScene& scene, const char* path) {
+    auto f = Get().loadSceneFile;
+    if (!f) return false;
+    f(scene, path);
+    return true;
+}
+void ImportModel(int kind, const char* path) {
+    if (auto f = Get().importModel) f(kind, path);
+}
+int ShowChoiceDialog(const char* captionKey, const char* textKey, const char* const* buttons, int count) {
+    auto f = Get().showChoiceDialog;
+    return f ? f(captionKey, textKey, buttons, count) : 0;
+}
+bool NewestRecentFile(std::string* out) {
+    auto f = Get().newestRecentFile;
+    return f ? f(out) : false;
+}
+void CloseContentPanels() {
+    if (auto f = Get().closeContentPanels) f();
+}
+void FirstFrameStep(int step) {
+    if (auto f = Get().firstFrameStep) f(step);
+}
+void EndOfFrameStep(int step) {
+    if (auto f = Get().endOfFrameStep) f(step);
+}
+
 }  // namespace scene::scene_hooks

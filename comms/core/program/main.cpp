@@ -22,6 +22,8 @@
 #include "comms/widgets/widget_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "scene/scene_files.h"
+#include "scene/undo_store.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     // The frame step's pick of the paint model under the pointer.
     scene::InstallSceneFrameHooks();
+    // The undo store's slots, the first frame's set-up, the end of the step
+    // (command line) and the open scene's path.
+    scene::InstallUndoHooks();
+    scene::InstallSceneFileHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     comms::InstallImageValueHooks();
