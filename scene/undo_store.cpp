@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
@@ -29,7 +30,10 @@ namespace {
 
 int (*g_freeDiskQuery)() = nullptr;
 
+// Step files may still be completed by the asynchronous writer: every look
+// at the folder waits for it first.
 int64_t FileSizeOf(const std::string& path) {
+    WaitForAsyncWrites();
     win32::FileHandle h = win32::FileOpenRead(path.c_str());
     if (h == win32::kInvalidFile) return 0;
     const int64_t size = win32::FileSize(h);
@@ -109,6 +113,7 @@ void TrimUndoStore(int minFreeMegabytes) {
     if (!(FreeDiskMegabytes() < minFreeMegabytes || s.byteTotal > kUndoHistoryLimit)) return;
     const std::string folder = UndoFolderPath();
     std::vector<std::string> names;
+    WaitForAsyncWrites();
     win32::ListFolder(folder.c_str(), false, names);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
@@ -196,6 +201,7 @@ void ClearUndoStore() {
     s.modified = 0;
     const std::string folder = UndoFolderPath();
     std::vector<std::string> names;
+    WaitForAsyncWrites();
     win32::ListFolder(folder.c_str(), false, names);
     for (const std::string& name : names) RemoveStepFile(folder + "\\" + name);
     s.byteTotal = 0;
@@ -235,6 +241,7 @@ std::string DescribeUndoHistory() {
     char head[32];
     std::snprintf(head, sizeof head, "(%d) ", s.cursor);
     std::string text = head;
+    WaitForAsyncWrites();
     for (int number = s.cursor - 1; number >= 1; --number) {
         if (text.size() > 50) break;
         win32::FileHandle h = win32::FileOpenRead(UndoStepFileName(number).c_str());
