@@ -84,6 +84,8 @@ void CheckCrashBackup() {
     }
 }
 
+void ResetCrashBackupCheckForTesting() { g_crashBackupChecked = false; }
+
 int& CommandLineCountdown() {
     static int countdown = 4;
     return countdown;

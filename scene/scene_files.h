@@ -22,6 +22,8 @@ comms::cStr CrashBackupPath();
 // Once per run: offers to load ("Load"), delete ("Delete") or keep ("Skip")
 // the crash backup when it exists.
 void CheckCrashBackup();
+// Lets the next CheckCrashBackup ask again.
+void ResetCrashBackupCheckForTesting();
 
 // Called every frame; on the fourth call opens what the command line names:
 // a scene, a model to paint on ("-ref" as a reference, "-mv" with
