@@ -54,10 +54,27 @@ struct Table {
     void (*housekeeping)() = nullptr;
     // Centre of the work viewport for the projection offset; false when none.
     bool (*workViewport)(float out[4]) = nullptr;
-    // First-frame set-up of the subsystems above (3D mouse, slider types,
-    // swatches, undo makers, paint model clear at 256 x 256, pen pattern,
-    // widget kit roots, scene widget, interface build, crash backup offer).
-    void (*firstFrameSetup)() = nullptr;
+    // First-frame set-up of the subsystems above, in this order after the 3D
+    // mouse is connected. Each absent step is skipped (its subsystem has
+    // nothing to set up).
+    void (*registerSliderMemberTypes)() = nullptr;
+    // Loads the colour swatches of the named swatch file.
+    void (*loadColorSwatches)(const char* file) = nullptr;
+    void (*registerUndoMakers)() = nullptr;
+    // Empties the paint model and sets its render size.
+    void (*clearPaintModel)(int width, int height) = nullptr;
+    // Loads the default pen pattern image and resets both pattern transforms
+    // to its size.
+    void (*loadPenPattern)(const char* file) = nullptr;
+    // Creates the interface root and the hint root of the viewport widget kit
+    // at the client rectangle (x, y, width, height of 1e8).
+    void (*createWidgetRoots)(const float rect[4]) = nullptr;
+    // Creates the scene input widget in widget layer 0.
+    void (*createSceneWidget)() = nullptr;
+    // Builds the whole interface and adds the interface root to the roots.
+    void (*buildInterface)() = nullptr;
+    // Offers to load or delete the backup left by a crash.
+    void (*offerCrashBackup)() = nullptr;
     // True when the main dock space of the interface exists. Absent: no
     // interface, the step ends after the first frame set-up.
     bool (*hasMainDockSpace)() = nullptr;

@@ -14,6 +14,7 @@
 #include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "app/memory.h"
+#include "app/mouse3dnav.h"
 #include "app/pentablet.h"
 #include "app/profiler.h"
 #include "app/stroke_state.h"
@@ -191,7 +192,18 @@ void FirstFrame() {
     FrameState& f = Frame();
     if (!f.firstFrame) return;
     f.firstFrame = false;
-    if (auto fn = H().firstFrameSetup) fn();
+    const frame_hooks::Table& h = H();
+    Init3DMouse();
+    if (h.registerSliderMemberTypes) h.registerSliderMemberTypes();
+    if (h.loadColorSwatches) h.loadColorSwatches("default.aco");
+    if (h.registerUndoMakers) h.registerUndoMakers();
+    if (h.clearPaintModel) h.clearPaintModel(256, 256);
+    if (h.loadPenPattern) h.loadPenPattern("textures\\pens\\rock.tga");
+    const float roots[4] = {f.clientRect[0], f.clientRect[1], 100000000.0f, 100000000.0f};
+    if (h.createWidgetRoots) h.createWidgetRoots(roots);
+    if (h.createSceneWidget) h.createSceneWidget();
+    if (h.buildInterface) h.buildInterface();
+    if (h.offerCrashBackup) h.offerCrashBackup();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/appmain.h"
 #include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
 #include "app/inputquery.h"
 #include "app/threader.h"
 #include "app/triangulate.h"
@@ -13,8 +14,8 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "scene/cell_bounds.h"
-#include "scene/corner_walk.h"
 #include "scene/exit_confirm.h"
+#include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
 #include "scene/scene_hooks.h"
@@ -166,6 +167,29 @@ private:
     DynArray<FineCellNode*>& cells;
 };
 
+// The box of one coarse cell: the union of the boxes of its fine cells.
+void RebuildCoarseBox(const PaintScene& scene, FineCellNode& node) {
+    cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
+    UniHash<UniKey3, UniKey3>::Iterator fine;
+    scene.CoarseCellRecords.BeginKey(node.key, fine);
+    while (const UniKey3* cell = scene.CoarseCellRecords.NextValue(fine))
+        if (const CellBoundsRecord* r = const_cast<PaintScene&>(scene).CellBounds.Get(*cell)) box.Union(r->Box);
+    node.value.Box = box;
+    node.value.Valid = 1;
+}
+
+class CoarseBoxJob : public app::Threader {
+public:
+    CoarseBoxJob(const PaintScene& s, DynArray<FineCellNode*>& c) : scene(s), cells(c) {}
+    void Run(int worker, int count) override {
+        for (int k = worker; k < cells.NValues; k += count) RebuildCoarseBox(scene, *cells[k]);
+    }
+
+private:
+    const PaintScene& scene;
+    DynArray<FineCellNode*>& cells;
+};
+
 constexpr int kParallelCells = 256;
 constexpr int kBulkCells = 4096;
 constexpr uint8_t kRebuilding = 2;
@@ -297,18 +321,18 @@ void RefreshInvalidCellBoxes(PaintScene& scene) {
     } else {
         for (FineCellNode* node : invalid) RebuildFineBox(scene, position, *node);
     }
+    static DynArray<FineCellNode*> invalidCoarse;
+    invalidCoarse.NValues = 0;
     scene.CoarseCellBounds.Begin(it);
     for (int index; (index = scene.CoarseCellBounds.NextIndex(it)) >= 0;) {
-        auto* node = scene.CoarseCellBounds.NodeAt(index);
-        CellBoundsRecord& coarse = node->value;
-        if (coarse.Valid) continue;
-        cBounds box(cVec3(kFar, kFar, kFar), cVec3(-kFar, -kFar, -kFar));
-        UniHash<UniKey3, UniKey3>::Iterator fine;
-        scene.CoarseCellRecords.BeginKey(node->key, fine);
-        while (const UniKey3* cell = scene.CoarseCellRecords.NextValue(fine))
-            if (const CellBoundsRecord* r = scene.CellBounds.Get(*cell)) box.Union(r->Box);
-        coarse.Box = box;
-        coarse.Valid = 1;
+        FineCellNode* node = scene.CoarseCellBounds.NodeAt(index);
+        if (!node->value.Valid) invalidCoarse.Add(node);
+    }
+    if (invalidCoarse.NValues >= kParallelCells && app::WorkerCount > 1) {
+        CoarseBoxJob job(scene, invalidCoarse);
+        job.RunParallel();
+    } else {
+        for (FineCellNode* node : invalidCoarse) RebuildCoarseBox(scene, *node);
     }
 }
 
@@ -602,6 +626,21 @@ void InstallSceneFrameHooks() {
     t.pickAtCursor = FramePick;
     t.cursorHitPoint = FrameCursorHitPoint;
     t.pickInfo = FramePickInfo;
+    auto& p = app::paintroom_hooks::Get();
+    p.straightLineLockArmed = [] { return ShiftDragState >= 1; };
+    p.cursorFaceHidden = [] {
+        const SurfacePick& hit = AppScene.PenHit;
+        return hit.Hit && hit.Face >= 0 && hit.Face < AppScene.Faces.NValues && !AppScene.Faces[hit.Face].Visible;
+    };
+    p.paintModelFaceCount = [] { return AppScene.Faces.NValues; };
+    // First frame: an empty paint model of the stored render size, and the
+    // widget through which the view hands input to the tools.
+    t.clearPaintModel = [](int width, int height) {
+        AppScene.Clear(false);
+        AppScene.TextureWidth = width;
+        AppScene.TextureHeight = height;
+    };
+    t.createSceneWidget = [] { CreateSceneWidget(); };
 }
 
 }  // namespace scene

@@ -33,8 +33,9 @@ extern comms::cVec3 StrokePlaneNormal;
 void RefreshInvalidCellBoxes(PaintScene& scene);
 
 // Fills the frame step's pick slots (app/frame_hooks.h: the per-frame pick,
-// the cursor hit point and the status line's pick) with the application
-// scene's pick.
+// the cursor hit point and the status line's pick; app/paintroom_hooks.h:
+// the straight-line lock, the hidden face under the cursor and the face
+// count) from the application scene and its pick.
 void InstallSceneFrameHooks();
 
 }  // namespace scene

@@ -31,4 +31,24 @@ void ForEachLoopPair(const PaintScene& scene, int face, Fn&& fn) {
     });
 }
 
+// Calls fn(position, corner) for every corner of the face once: every entry
+// equal to the first corner after the first entry (the closing repeat) is
+// passed over. Positions count from 0; fn returns false to stop the walk.
+// Returns the corners given.
+template <class Fn>
+int ForEachFaceCorner(const PaintScene& scene, int face, Fn&& fn) {
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    const int* first = scene.FaceCorners.NextValue(it);
+    if (!first) return 0;
+    const int c0 = *first;
+    int n = 0;
+    if (!fn(n++, c0)) return n;
+    while (const int* c = scene.FaceCorners.NextValue(it)) {
+        if (*c == c0) continue;
+        if (!fn(n++, *c)) return n;
+    }
+    return n;
+}
+
 }  // namespace scene

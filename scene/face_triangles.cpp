@@ -1,5 +1,5 @@
 #include "app/triangulate.h"
-#include "scene/corner_walk.h"
+#include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 
 namespace scene {

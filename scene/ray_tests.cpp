@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/corner_walk.h"
+#include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 
 namespace scene {

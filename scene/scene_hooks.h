@@ -177,8 +177,9 @@ struct Table {
     // Asks the low-poly view to rebuild its meshes. Absent: no low-poly view.
     void (*requestLowPolyRebuild)(PaintScene& scene) = nullptr;
     // Builds the render meshes of a cell for one render target (-1: all)
-    // and adds them to the scene's CellDrawEntries under the cell's key.
-    // Absent: no mesh is built and the cell stays without entries.
+    // and adds them to the scene's CellDrawEntries under the cell's key, each
+    // up to date (Built 1) and not stale (Changed 0). Absent: no mesh is
+    // built and the cell stays without entries.
     void (*buildCellMeshes)(PaintScene& scene, const UniKey3& cell, int renderTarget) = nullptr;
     // Recomputes the vertices of an existing cell mesh in place and uploads
     // them. Absent: the mesh keeps its vertices.

@@ -780,7 +780,20 @@ protected:
         dock = false;
         app::frame_hooks::Table& h = app::frame_hooks::Get();
         h = {};
-        h.firstFrameSetup = [] { calls.push_back("first"); };
+        h.registerSliderMemberTypes = [] { calls.push_back("sliders"); };
+        h.loadColorSwatches = [](const char* f) { calls.push_back(std::string("swatches:") + f); };
+        h.registerUndoMakers = [] { calls.push_back("undo makers"); };
+        h.clearPaintModel = [](int w, int ht) {
+            calls.push_back("clear:" + std::to_string(w) + "x" + std::to_string(ht));
+        };
+        h.loadPenPattern = [](const char* f) { calls.push_back(std::string("pattern:") + f); };
+        h.createWidgetRoots = [](const float r[4]) {
+            calls.push_back("roots:" + std::to_string(int(r[0])) + "," + std::to_string(int(r[1])) + "," +
+                            std::to_string(r[2] == 1e8f && r[3] == 1e8f));
+        };
+        h.createSceneWidget = [] { calls.push_back("scene widget"); };
+        h.buildInterface = [] { calls.push_back("interface"); };
+        h.offerCrashBackup = [] { calls.push_back("backup"); };
         h.hasMainDockSpace = [] { return dock; };
         h.pickAtCursor = [] { calls.push_back("pick"); };
         app::ResetStrokeStepForTesting();
@@ -812,7 +825,10 @@ bool WholeStep::dock = false;
 
 TEST_F(WholeStep, FirstFrameOnceAndStretchOrder) {
     app::TestObj();
-    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "first"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"title:QUILLOM 4.00.BETA12(CUDA)(DX)", "sliders",
+                                               "swatches:default.aco", "undo makers", "clear:256x256",
+                                               "pattern:textures\\pens\\rock.tga", "roots:0,0,1",
+                                               "scene widget", "interface", "backup"}));
     calls.clear();
     dock = true;
     Frame().dropPending = true;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
 #include "app/inputquery.h"
 #include "app/keytable.h"
 #include "app/threader.h"
@@ -346,6 +347,34 @@ TEST_F(CursorPick, StrokePlaneStartAndContinuation) {
     EXPECT_EQ(Pick(150, 35).Hit, 0);
 }
 
+TEST_F(CursorPick, JitterWithinTheBrushsScreenRadius) {
+    auto& h = scene::scene_hooks::Get();
+    h.penJitter = [](float* amount, bool* follows) { return *amount = 1, *follows = false, true; };
+    h.worldToScreenClipped = [](cVec3& p) { p = p * 10.0f; };  // 10 px per unit
+    fakes.stroke.brushRadius = 1;
+    fakes.stroke.penDown = true;
+    ASSERT_EQ(Pick(50, 50).Hit, 1);  // the previous pick must hit
+    std::srand(7);
+    bool moved = false;
+    for (int i = 0; i < 20; ++i) {
+        const SurfacePick p = Pick(50, 50);
+        const float dx = p.Cursor[0] - 50, dy = p.Cursor[1] - 50;
+        EXPECT_LT(dx * dx + dy * dy, 100.0f);
+        moved = moved || dx != 0 || dy != 0;
+    }
+    EXPECT_TRUE(moved);
+    // Pen up, a tool that suppresses jitter, or a pick after a miss: none.
+    fakes.stroke.penDown = false;
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+    fakes.stroke.penDown = true;
+    h.toolSuppressesJitter = [] { return true; };
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+    h.toolSuppressesJitter = nullptr;
+    Pick(500, 500);
+    s.PenHit.Hit = 0;
+    EXPECT_EQ(Pick(50, 50).Cursor[0], 50);
+}
+
 TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
     int object = 0;
     s.PenHit.Object = &object;
@@ -360,6 +389,7 @@ TEST_F(CursorPick, ObjectAnswersInsteadOfTheModel) {
 
 TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
     const app::frame_hooks::Table saved = app::frame_hooks::Get();
+    const app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
     scene::InstallSceneFrameHooks();
     auto& t = app::frame_hooks::Get();
     ASSERT_TRUE(t.pickAtCursor && t.cursorHitPoint && t.pickInfo);
@@ -375,10 +405,23 @@ TEST_F(CursorPick, FrameHooksReadTheApplicationScene) {
     EXPECT_EQ(face, 4);
     EXPECT_EQ(mapped, 0);  // no number
     EXPECT_EQ(p[2], 3);
+    auto& room = app::paintroom_hooks::Get();
+    ASSERT_TRUE(room.straightLineLockArmed && room.cursorFaceHidden && room.paintModelFaceCount);
+    EXPECT_FALSE(room.cursorFaceHidden());  // face 4 does not exist
+    scene::AppScene.Faces.AddCopies(scene::FacePatch(), 5);
+    scene::AppScene.Faces[4].Visible = 0;
+    EXPECT_TRUE(room.cursorFaceHidden());
+    EXPECT_EQ(room.paintModelFaceCount(), 5);
+    scene::ShiftDragState = 1;
+    EXPECT_TRUE(room.straightLineLockArmed());
+    scene::ShiftDragState = -1;
+    EXPECT_FALSE(room.straightLineLockArmed());
+    scene::AppScene.Faces.NValues = 0;
     scene::AppScene.PenHit = SurfacePick();
     scene::AppScene.DisplayScale = 1;
     EXPECT_FALSE(t.cursorHitPoint(p));
     app::frame_hooks::Get() = saved;
+    room = savedRoom;
 }
 
 }  // namespace
@@ -391,13 +434,14 @@ namespace {
 TEST(CellBoxes, EveryRebuildPathGivesTheBoxOfTheCellsFaces) {
     const int saved = app::WorkerCount;
     PaintScene s;
-    const int n = 80;  // 6400 cells of one face each
-    scene_testing::BuildQuadGrid(s, n, 1.0f);
+    // 6400 cells of one face each, 1600 coarse cells of four faces.
+    const int n = 80;
+    scene_testing::BuildQuadGrid(s, n, 0.25f);
     s.DisplayScale = 0.5f;
     auto check = [&](const char* pass) {
         for (int r = 0; r < n; ++r)
             for (int q = 0; q < n; ++q) {
-                const scene::CellBoundsRecord* c = s.CellBounds.Get(UniKey3(uint32_t(q), uint32_t(r), 0));
+                const scene::CellBoundsRecord* c = s.CellBounds.Get(UniKey3(uint32_t(4 * q + 1), uint32_t(4 * r + 1), 0));
                 ASSERT_TRUE(c) << pass;
                 ASSERT_EQ(c->Valid, 1) << pass;
                 ASSERT_EQ(c->Box.min, cVec3(q * 0.5f, r * 0.5f, 0)) << pass << " " << q << "," << r;
@@ -407,7 +451,8 @@ TEST(CellBoxes, EveryRebuildPathGivesTheBoxOfTheCellsFaces) {
         s.CoarseCellBounds.Begin(it);
         while (const scene::CellBoundsRecord* c = s.CoarseCellBounds.NextValue(it)) {
             ASSERT_EQ(c->Valid, 1);
-            ASSERT_EQ(c->Box.max.x - c->Box.min.x, 4.0f) << pass;  // 8 cells of 0.5
+            ASSERT_EQ(c->Box.max.x - c->Box.min.x, 1.0f) << pass;  // two faces of 0.5
+            ASSERT_EQ(c->Box.max.y - c->Box.min.y, 1.0f) << pass;
         }
     };
     auto invalidate = [&](int count) {

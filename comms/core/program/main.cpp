@@ -20,6 +20,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/pen_shape_hooks.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 #include "scene/scene_files.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     comms::InstallThemeHooks();
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
+    paint::InstallPenHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).

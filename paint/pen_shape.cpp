@@ -1,0 +1,223 @@
+#include "paint/pen_shape.h"
+
+#include <cmath>
+
+#include "app/input_hooks.h"
+
+namespace paint {
+
+float PenRotation = 0.0f;
+bool SharpShapeForAll = false;
+bool FadeOnEdge = false;
+
+BasicPenShape* CurrentPen = nullptr;
+BasicPenShape* CurrentStrip = nullptr;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+// Slider records of the slider members, one each, living with the member
+// table for the life of the program.
+FSliderRange g_rotationRange;
+FSliderRange g_zeroPressureRange;
+FSliderRange g_depthModulatorRange;
+FSliderRange g_rotationAmplitudeRange;
+FSliderRange g_radiusVariationRange;
+FSliderRange g_depthVariationRange;
+FSliderRange g_opacityVariationRange;
+FSliderRange g_jitterRange;
+FSliderRange g_hueJitterRange;
+FSliderRange g_brightJitterRange;
+FSliderRange g_saturationJitterRange;
+FSliderRange g_spacingRange;
+
+FSliderRange* Range(FSliderRange& r, float minimum, float maximum, float factor = 1.0f, bool reciprocal = false) {
+    r = FSliderRange{};
+    r.minimum = minimum;
+    r.maximum = maximum;
+    r.factor = factor;
+    r.reciprocal = reciprocal ? 1 : 0;
+    return &r;
+}
+
+// Looks the value handlers up before any flag is pending: a first lookup
+// registers the handler's prototype, which clears pending flags.
+void PrepareHandlers() {
+    GetTypeHandler<_bool>();
+    GetTypeHandler<CtrlFSlider>();
+    GetTypeHandler<Delimiter>();
+}
+
+// A row directive for the class panels: the next two members side by side.
+void AddRowOfTwo(BaseClass* owner) {
+    SetPendingStatic();
+    SetPendingNoSave();
+    ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), "2");
+}
+
+}  // namespace
+
+BasicPenShape::BasicPenShape() { ResetMembers(this); }
+
+void BasicPenShape::ResetMembers(void* obj) {
+    FadeOnEdge = false;
+    if (!obj) return;
+    BasicPenShape& s = *static_cast<BasicPenShape*>(obj);
+    s.DepthPreviewTexture = -1;
+    s.ColorPreviewTexture = -1;
+    s.ZeroPressureRadius = 0.15f;
+    s.RotationAmplitude = 0.0f;
+    s.DepthModulator = 1.0f;
+    s.RadiusVariation = 0.0f;
+    s.DepthVariation = 0.0f;
+    s.OpacityVariation = 0.0f;
+    s.HueJitter = 0.0f;
+    s.BrightJitter = 0.0f;
+    s.SaturationJitter = 0.0f;
+    s.Jitter = 0.0f;
+    s.JitterDependsOnPressure = false;
+    s.OpacityVariationDependsOnPressure = false;
+    s.DepthVariationDependsOnPressure = false;
+    s.RadiusVariationDependsOnPressure = false;
+    s.RotationAmplitudeDependsOnPressure = false;
+    s.RandomFlipX = false;
+    s.RandomFlipY = false;
+    s.DrawBySpots = false;
+    s.RotateAlongMotion = false;
+    s.SkipEraser = false;
+    s.SharpShape = false;
+    s.KeepColorAlongStroke = false;
+    s.UseSpacing = false;
+    s.Spacing = 1.0f;
+}
+
+#define PEN_SLIDER(f, range) AddMember<CtrlFSlider>(&(f), #f, "float", sizeof(float), (range))
+#define PEN_BOOL(f) AddMember<_bool>(&(f), #f, "bool", sizeof(bool))
+
+QUIL_MEMBERS(BasicPenShape)
+PrepareHandlers();
+SetPendingStatic();
+AddMember<CtrlFSlider>(&PenRotation, "GeneralPen::PenRotation", "float", sizeof(float),
+                       Range(g_rotationRange, -kPi, kPi, 180.0f / kPi));
+PEN_SLIDER(ZeroPressureRadius, Range(g_zeroPressureRange, 0.0f, 2.0f));
+PEN_SLIDER(DepthModulator, Range(g_depthModulatorRange, 0.0f, 2.0f));
+AddRowOfTwo(this);
+PEN_BOOL(RotationAmplitudeDependsOnPressure);
+PEN_SLIDER(RotationAmplitude, Range(g_rotationAmplitudeRange, 0.0f, 360.0f));
+AddRowOfTwo(this);
+PEN_BOOL(RadiusVariationDependsOnPressure);
+PEN_SLIDER(RadiusVariation, Range(g_radiusVariationRange, 0.0f, 100.0f));
+AddRowOfTwo(this);
+PEN_BOOL(DepthVariationDependsOnPressure);
+PEN_SLIDER(DepthVariation, Range(g_depthVariationRange, 0.0f, 100.0f));
+AddRowOfTwo(this);
+PEN_BOOL(OpacityVariationDependsOnPressure);
+PEN_SLIDER(OpacityVariation, Range(g_opacityVariationRange, 0.0f, 100.0f));
+AddRowOfTwo(this);
+PEN_BOOL(JitterDependsOnPressure);
+PEN_SLIDER(Jitter, Range(g_jitterRange, 0.0f, 2.0f));
+PEN_SLIDER(HueJitter, Range(g_hueJitterRange, 0.0f, 360.0f));
+PEN_SLIDER(BrightJitter, Range(g_brightJitterRange, 0.0f, 100.0f));
+PEN_SLIDER(SaturationJitter, Range(g_saturationJitterRange, 0.0f, 100.0f));
+PEN_BOOL(KeepColorAlongStroke);
+PEN_BOOL(RandomFlipX);
+PEN_BOOL(RandomFlipY);
+PEN_BOOL(DrawBySpots);
+PEN_BOOL(RotateAlongMotion);
+PEN_BOOL(SkipEraser);
+PEN_BOOL(SharpShape);
+SetPendingStatic();
+AddMember<_bool>(&SharpShapeForAll, "SharpShapeForAll", "bool", sizeof(bool));
+SetPendingStatic();
+AddMember<_bool>(&FadeOnEdge, "FadeOnEdge", "bool", sizeof(bool));
+PEN_BOOL(UseSpacing);
+PEN_SLIDER(Spacing, Range(g_spacingRange, 0.25f, 100.0f, 100.0f, true));
+QUIL_MEMBERS_END
+
+#undef PEN_SLIDER
+#undef PEN_BOOL
+
+// --- default operations ---
+
+float BasicPenShape::Depth(float, float, float) { return 1.0f; }
+
+float* BasicPenShape::Color(float* out, float x, float y) {
+    out[0] = out[1] = out[2] = 1.0f;
+    out[3] = Depth(x, y, 0.0f);
+    return out;
+}
+
+void BasicPenShape::ColorAndSpecular(float x, float y, float* colour, float* factors, float) {
+    const float d = Depth(x, y, 0.0f);
+    colour[0] = colour[1] = colour[2] = 1.0f;
+    colour[3] = d;
+    factors[0] = d;     // depth
+    factors[1] = 1.0f;  // specular
+    factors[2] = 0.0f;  // erase
+    factors[3] = 0.0f;
+}
+
+float BasicPenShape::ClippedDepth(float x, float y) {
+    // Written so that a NaN coordinate counts as outside.
+    if (!(x >= -1.0f && x <= 1.0f && y >= -1.0f && y <= 1.0f)) return 0.0f;
+    return Depth(x, y, 0.0f);
+}
+
+float* BasicPenShape::ClippedColor(float* out, float x, float y) {
+    if (!(x >= -1.0f && x <= 1.0f && y >= -1.0f && y <= 1.0f)) {
+        out[0] = out[1] = out[2] = 1.0f;
+        out[3] = 0.0f;
+        return out;
+    }
+    return Color(out, x, y);
+}
+
+// The preview pictures are made by the preview code; until then the handles
+// stay -1 (no preview), which the panels show as an empty slot.
+int BasicPenShape::GetDepthPreview() { return DepthPreviewTexture; }
+int BasicPenShape::GetColorPreview() { return ColorPreviewTexture; }
+
+float BasicPenShape::GetAspect() { return 1.0f; }
+void BasicPenShape::DeleteItemFiles() {}
+float BasicPenShape::EdgeDistance(float, float) { return 1000.0f; }
+void BasicPenShape::LoadItemData() {}
+void BasicPenShape::FreeItemData() {}
+
+void BasicPenShape::GetPictureSize(float* width, float* height) {
+    if (width) *width = 0.0f;
+    if (height) *height = 0.0f;
+}
+
+// --- focal shift ---
+
+float FocalShift() {
+    float shift = 0.0f;
+    if (!app::input_hooks::GetPenParam("GeneralPen::FocalShift", &shift)) return 0.0f;
+    // The option runs over -1..1; a value beyond that (a hand-edited options
+    // file) would turn the warp into a pole at the centre, and NaN would
+    // poison every depth.
+    if (shift != shift) return 0.0f;
+    if (shift < -1.0f) return -1.0f;
+    if (shift > 1.0f) return 1.0f;
+    return shift;
+}
+
+void ApplyFocalShift(float& r) {
+    const float shift = FocalShift();
+    // A negative radius has no real power; it is left as it came.
+    if (shift == 0.0f || r < 0.0f) return;
+    r = std::pow(r, 1.0f + shift);
+}
+
+void ApplyFocalShiftXY(float& x, float& y) {
+    const float shift = FocalShift();
+    if (shift == 0.0f) return;
+    const float r = std::sqrt(x * x + y * y);
+    if (!(r > 0.0f)) return;
+    const float p = std::pow(r, 1.0f + shift);
+    x = x / r * p;
+    y = y / r * p;
+}
+
+}  // namespace paint

@@ -1,0 +1,113 @@
+#pragma once
+// The pen shape: the stamp of a pen over pen-local coordinates x, y in -1..1
+// (the dab's unit disc; x along the pen's first in-plane axis, y along the
+// second), giving a depth, a colour with coverage and per-texel factors
+// (depth, specular, erase). A shape also carries the pen's stroke settings
+// (rotation, variations, jitter, flips, spacing) that the brush code reads for
+// every dab.
+//
+// BasicPenShape is the base of the family and a usable shape by itself: depth
+// 1 everywhere, white. Its descendants (radial profiles, pattern and strip
+// pens) keep its class name, member table and factory, so their settings are
+// saved and loaded as a plain "BasicPenShape" record.
+//
+// Evaluation (Depth, Color, ColorAndSpecular and the clipped forms) runs from
+// parallel passes: it only reads the shape and the shared settings, allocates
+// nothing and takes no lock. Everything else runs on the main thread.
+
+#include <cstdint>
+
+#include "ClassEngine/members.h"
+
+namespace paint {
+
+// Settings shared by all pens, saved with every pen's members and stored
+// once. The options' "GeneralPen::PenRotation" is PenRotation.
+extern float PenRotation;        // radians; the pen's in-plane rotation
+extern bool SharpShapeForAll;    // dense dab spacing for every pen
+extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared by every pen reset
+
+class BasicPenShape : public BaseClass {
+    QUIL_REFLECTED(BasicPenShape)
+    BasicPenShape();
+    BasicPenShape(const BasicPenShape&) = delete;
+    BasicPenShape& operator=(const BasicPenShape&) = delete;
+
+    // Writes the reset values into obj (a BasicPenShape) and clears the shared
+    // FadeOnEdge; PenRotation and SharpShapeForAll keep their values.
+    void ResetMembers(void* obj) override;
+
+    // --- the shape's own operations, in table order ---
+    // Depth at (x, y); lod is a fractional picture level (0 = full
+    // resolution) that only picture-based shapes use.
+    virtual float Depth(float x, float y, float lod);
+    // RGBA 0..1 at (x, y); returns out.
+    virtual float* Color(float* out, float x, float y);
+    // Colour RGBA and the factors (depth, specular, erase, fourth) at (x, y).
+    virtual void ColorAndSpecular(float x, float y, float* colour, float* factors, float lod);
+    // Depth inside the square -1..1 on both axes, 0 outside it.
+    virtual float ClippedDepth(float x, float y);
+    // Colour inside that square, (1, 1, 1, 0) outside it; returns out.
+    virtual float* ClippedColor(float* out, float x, float y);
+    // Preview textures (-1 while none is made).
+    virtual int GetDepthPreview();
+    virtual int GetColorPreview();
+    // Width over height of the shape's picture.
+    virtual float GetAspect();
+    // Removes the files of the item (before the library deletes a pen).
+    virtual void DeleteItemFiles();
+    // Distance from (x, y) to the nearest edge of the shape's picture.
+    virtual float EdgeDistance(float x, float y);
+    // Loads and frees the picture data (main thread, before evaluation).
+    virtual void LoadItemData();
+    virtual void FreeItemData();
+    // Picture size in texels, (0, 0) without a picture.
+    virtual void GetPictureSize(float* width, float* height);
+
+    // Preview handles, owned by the shape; not reflected.
+    int32_t DepthPreviewTexture = -1;
+    int32_t ColorPreviewTexture = -1;
+    // Reflected settings (reset values in ResetMembers).
+    float ZeroPressureRadius = 0.15f;  // radius at zero pressure, fraction of the full radius
+    float RotationAmplitude = 0.0f;    // degrees
+    float DepthModulator = 1.0f;
+    float RadiusVariation = 0.0f;      // percent
+    float DepthVariation = 0.0f;       // percent
+    float OpacityVariation = 0.0f;     // percent
+    float HueJitter = 0.0f;            // degrees
+    float BrightJitter = 0.0f;         // percent
+    float SaturationJitter = 0.0f;     // percent
+    float Jitter = 0.0f;               // pen radii
+    bool JitterDependsOnPressure = false;
+    bool OpacityVariationDependsOnPressure = false;
+    bool DepthVariationDependsOnPressure = false;
+    bool RadiusVariationDependsOnPressure = false;
+    bool RotationAmplitudeDependsOnPressure = false;
+    bool RandomFlipX = false;
+    bool RandomFlipY = false;
+    bool DrawBySpots = false;
+    bool RotateAlongMotion = false;
+    bool SkipEraser = false;
+    bool SharpShape = false;
+    bool KeepColorAlongStroke = false;
+    bool UseSpacing = false;
+    float Spacing = 1.0f;
+};
+
+// The selected pen and strip (owned by their libraries); null until a
+// library makes one current.
+extern BasicPenShape* CurrentPen;
+extern BasicPenShape* CurrentStrip;
+
+// The focal-shift warp of the radial and pattern pens, from the pen option
+// "GeneralPen::FocalShift" read at every call: r becomes r^(1 + shift);
+// (x, y) keeps its direction and gets that radius. Unchanged while the shift
+// is 0 (and (x, y) at the centre). The option is read through the pen
+// parameter slot of app/input_hooks.h from parallel passes, so its filler
+// must answer without locks or allocation. A shift beyond -1..1 is taken as
+// the nearer end, NaN as 0; a negative radius is left as it is.
+float FocalShift();
+void ApplyFocalShift(float& r);
+void ApplyFocalShiftXY(float& x, float& y);
+
+}  // namespace paint
