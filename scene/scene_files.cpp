@@ -11,7 +11,6 @@
 #include "platform/win32/diskfile.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
-#include "scene/scene_widget.h"
 #include "scene/undo_store.h"
 
 namespace scene {
@@ -145,19 +144,6 @@ void OpenFromCommandLine(const char* commandLine) {
     }
 }
 
-void FirstFrameSetup() {
-    scene_hooks::FirstFrameStep(1);
-    RegisterUndoMakers();
-    AppScene.Clear(false);
-    AppScene.TextureWidth = 256;
-    AppScene.TextureHeight = 256;
-    scene_hooks::FirstFrameStep(3);
-    scene_hooks::FirstFrameStep(4);
-    CreateSceneWidget();
-    scene_hooks::FirstFrameStep(6);
-    CheckCrashBackup();
-}
-
 void EndOfFrameStep() {
     scene_hooks::EndOfFrameStep(1);
     ProcessCommandLine();
@@ -172,7 +158,7 @@ std::string SceneFilePathSlot() { return CurrentSceneName.text ? CurrentSceneNam
 
 void InstallSceneFileHooks() {
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
-    frame.firstFrameSetup = FirstFrameSetup;
+    frame.offerCrashBackup = CheckCrashBackup;
     frame.endOfStep = EndOfFrameStep;
     frame.sceneFilePath = SceneFilePathSlot;
 }

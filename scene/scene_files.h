@@ -35,12 +35,11 @@ int& CommandLineCountdown();
 // Handles `text` as a command line at once (the countdown is not touched).
 void OpenFromCommandLine(const char* text);
 
-// The first frame's set-up (the scene's steps, the others through the
-// firstFrameStep slot) and the end of the frame step around the command line.
-void FirstFrameSetup();
+// The end of the frame step around the command line (the rest of it through
+// the endOfFrameStep slot).
 void EndOfFrameStep();
 
-// Fills the frame step's first-frame, end-of-step and scene-path slots.
+// Fills the frame step's crash backup, end-of-step and scene-path slots.
 void InstallSceneFileHooks();
 
 }  // namespace scene

@@ -180,9 +180,6 @@ bool NewestRecentFile(std::string* out) {
 void CloseContentPanels() {
     if (auto f = Get().closeContentPanels) f();
 }
-void FirstFrameStep(int step) {
-    if (auto f = Get().firstFrameStep) f(step);
-}
 void EndOfFrameStep(int step) {
     if (auto f = Get().endOfFrameStep) f(step);
 }

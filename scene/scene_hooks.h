@@ -234,11 +234,6 @@ struct Table {
     // Closes the panels that list the scene's contents and releases their
     // preview textures. Absent: no panels.
     void (*closeContentPanels)() = nullptr;
-    // The first frame's steps of the layers above, by number: 1 the 3D mouse,
-    // slider member types and colour swatches (before the undo makers); 3 the
-    // default pen pattern; 4 the widget kit's root widgets; 6 the interface
-    // build. Absent: nothing (no interface).
-    void (*firstFrameStep)(int step) = nullptr;
     // The end of the frame step around the command line: 1 before it (3D
     // mouse, panels, projection mode, area operation, overlays), 2 after it
     // (scissor, pressure graph, room page, radius scale). Absent: nothing.
@@ -295,7 +290,6 @@ void ImportModel(int kind, const char* path);
 int ShowChoiceDialog(const char* captionKey, const char* textKey, const char* const* buttons, int count);
 bool NewestRecentFile(std::string* out);
 void CloseContentPanels();
-void FirstFrameStep(int step);
 void EndOfFrameStep(int step);
 
 }  // namespace scene::scene_hooks

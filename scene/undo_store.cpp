@@ -263,6 +263,7 @@ void RedoCommand() {
 void InstallUndoHooks() {
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     frame.undoStep = UndoStep;
+    frame.registerUndoMakers = RegisterUndoMakers;
     frame.sceneModified = IsSceneModified;
     app::report_hooks::Get().describeUndoSteps = DescribeUndoHistory;
     scene_hooks::Table& t = scene_hooks::Get();

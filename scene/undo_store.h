@@ -91,8 +91,10 @@ void SetFreeDiskQueryForTesting(int (*query)());
 // Redo command: frees the stroke engine's face buffer cache, then redoes.
 void RedoCommand();
 
-// Fills the undo slots of the frame step and of the scene's own callers (the
-// exit confirmation and the Undo command) with the store.
+// Fills the undo slots of the frame step (the first frame's maker
+// registration, the requested undo, the modified flag of the title, the crash
+// report's history line) and of the scene's own callers (the exit
+// confirmation and the Undo command) with the store.
 void InstallUndoHooks();
 
 }  // namespace scene

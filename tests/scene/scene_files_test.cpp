@@ -165,24 +165,20 @@ TEST_F(SceneFilesTest, CrashBackupAnswers) {
     EXPECT_FALSE(BackupExists());
 }
 
-TEST_F(SceneFilesTest, FirstFrameRunsTheScenesStepsBetweenThoseAbove) {
+TEST_F(SceneFilesTest, FirstFrameSlotsRegisterTheMakersAndOfferTheBackup) {
+    app::frame_hooks::Table before = app::frame_hooks::Get();
+    InstallUndoHooks();
+    InstallSceneFileHooks();
     static std::vector<std::string>* calls;
     calls = &Opened::calls;
-    scene_hooks::Table& t = scene_hooks::Get();
-    t.firstFrameStep = [](int step) { calls->push_back("step " + std::to_string(step)); };
-    t.registerUndoMakers = [] { calls->push_back("makers"); };
-    t.clearGlobalState = [](PaintScene&, int step, bool, bool) {
-        if (step == 14) calls->push_back("clear");
-    };
+    scene_hooks::Get().registerUndoMakers = [] { calls->push_back("makers"); };
     PutBackup();
     Opened::answer = 3;
-    AppScene.TextureWidth = AppScene.TextureHeight = 0;
-    FirstFrameSetup();
-    const std::string dialog = "dialog PrevBackupFound AutoBackup Load Delete Skip";
+    app::frame_hooks::Get().registerUndoMakers();
+    app::frame_hooks::Get().offerCrashBackup();
     EXPECT_EQ(Opened::calls,
-              (std::vector<std::string>{"step 1", "makers", "clear", "step 3", "step 4", "step 6", dialog}));
-    EXPECT_EQ(AppScene.TextureWidth, 256);
-    EXPECT_EQ(AppScene.TextureHeight, 256);
+              (std::vector<std::string>{"makers", "dialog PrevBackupFound AutoBackup Load Delete Skip"}));
+    app::frame_hooks::Get() = before;
 }
 
 TEST_F(SceneFilesTest, ClearingTheApplicationSceneForgetsItsFileNames) {
