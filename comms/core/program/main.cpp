@@ -25,6 +25,7 @@
 #include "scene/cursor_pick.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "ui/option_hooks.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -39,12 +40,13 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     // The frame step's pick of the paint model under the pointer.
     scene::InstallSceneFrameHooks();
-    // The undo store's slots, the first frame's set-up, the end of the step
-    // (command line) and the open scene's path.
+    // The undo store's slots, the first frame's undo makers and crash backup
+    // offer, the end of the step (command line) and the open scene's path.
     scene::InstallUndoHooks();
     scene::InstallSceneFileHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
+    ui::InstallOptionHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();

@@ -1,0 +1,427 @@
+// Reading, repairing and writing the option files.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
+#include "app/appmain.h"
+#include "app/input_hooks.h"
+#include "app/frame_hooks.h"
+#include "app/threader.h"
+#include "scene/scene_hooks.h"
+#include "tests/support/recording_hooks.h"
+#include "tests/support/temp_files.h"
+#include "ui/app_options.h"
+#include "ui/hidden_items.h"
+#include "ui/option_hooks.h"
+#include "ui/option_values.h"
+#include "ui/ui_hooks.h"
+
+namespace {
+
+using testing_support::PathExists;
+using testing_support::PutFile;
+using testing_support::ReadFile;
+
+std::string Wrap(const std::string& body) { return "<AppOptions>\n" + body + "</AppOptions>\n"; }
+
+std::vector<std::string> ChildNames(const std::string& path) {
+    XmlNode tree;
+    std::vector<std::string> names;
+    if (!tree.Load(path.c_str())) return names;
+    for (int i = 0; i < tree.ChildCount(); ++i) names.push_back(tree.Child(i)->GetTag());
+    return names;
+}
+
+XmlNode* FindIn(XmlNode& tree, const char* name) { return tree.FindChild(name); }
+
+class OptionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testing_support::MakeTempDir("quil_options_");
+        app::SetUserDataFolderForTesting(dir.c_str());
+        ui::Options().RegisterMembers();
+        // Enumerated members are written by name: fill the enumerators before
+        // taking the snapshot that TearDown puts back.
+        static bool primed = false;
+        if (!primed) {
+            primed = true;
+            ui::Options().InitOptions();
+        }
+        ui::Options().SaveXmlToString(&saved);
+        savedHooks = ui::ui_hooks::Get();
+        // The theme reset has been done in this folder unless a test says not.
+        PutFile(dir, "Temp/resettheme6.dat", "done");
+    }
+    void TearDown() override {
+        ui::ui_hooks::Get() = savedHooks;
+        ui::SetOptionsSectionMask(-1);
+        ui::Options().LoadXmlFromString(&saved);
+        ui::opt::RecentFiles().ResetMembers(&ui::opt::RecentFiles());
+        ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+        ui::HiddenItems().ResetMembers(&ui::HiddenItems());
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(dir);
+    }
+    std::string Path(const char* name) const { return dir + "/" + name; }
+
+    std::string dir;
+    _str saved;
+    ui::ui_hooks::Table savedHooks;
+};
+
+TEST_F(OptionFiles, SaveBeforeTheFirstInitWritesNothing) {
+    ui::SetOptionsLoadedForTesting(false);
+    ui::Options().SaveAllOptions(true, true, true);
+    EXPECT_FALSE(PathExists(Path("Options.xml")));
+    EXPECT_FALSE(PathExists(Path("Options_Aux.xml")));
+}
+
+TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
+    ui::Options().InitOptions();
+    ui::Options().SaveAllOptions(false, true, true);
+
+    std::vector<std::string> main = ChildNames(Path("Options.xml"));
+    ASSERT_EQ(main.size(), 120u);
+    EXPECT_EQ(main.front(), "PenInterface::DisplaceObject");
+    EXPECT_EQ(main.back(), "RecentFiles");
+    std::vector<std::string> theme = ChildNames(Path("Options_Theme.xml"));
+    ASSERT_EQ(theme.size(), 46u);
+    EXPECT_EQ(theme.front(), "TopBackgroundColor1");
+    EXPECT_EQ(theme.back(), "ControlsWithGradient");
+    std::vector<std::string> aux = ChildNames(Path("Options_Aux.xml"));
+    ASSERT_EQ(aux.size(), 45u);
+    EXPECT_EQ(aux.back(), "Points[7]");
+    // The sections whose members are not registered yet still get their file.
+    for (const char* f : {"Options_Windows.xml", "Options_Hotkeys.xml", "Options_Presets.xml",
+                          "Options_Navigation.xml"}) {
+        EXPECT_TRUE(PathExists(Path(f))) << f;
+        EXPECT_TRUE(ChildNames(Path(f)).empty()) << f;
+    }
+    for (const std::string& n : main) EXPECT_NE(n, "ControlsIn3D");
+
+    XmlNode tree;
+    ASSERT_TRUE(tree.Load(Path("Options_Aux.xml").c_str()));
+    EXPECT_STREQ(FindIn(tree, "UseBackgrImage")->GetValue(), "GradientBackground");
+    XmlNode* point = FindIn(tree, "Points[0]");
+    ASSERT_NE(point, nullptr);
+    EXPECT_NE(point->FindChild("x"), nullptr);
+    EXPECT_NE(point->FindChild("z"), nullptr);
+    XmlNode mainTree;
+    ASSERT_TRUE(mainTree.Load(Path("Options.xml").c_str()));
+    EXPECT_STREQ(FindIn(mainTree, "MessageAbovePen")->GetValue(), "0");
+    EXPECT_STREQ(FindIn(mainTree, "WHEEL_ACTION")->GetValue(), "WHEEL_CHANGE_RADIUS");
+    EXPECT_STREQ(FindIn(mainTree, "MainColor")->GetValue(), "FF40CC40");
+    EXPECT_EQ(ui::OptionsSectionMask(), -1);
+}
+
+TEST_F(OptionFiles, PresetsAndHotKeysFilesOnlyWhenAsked) {
+    ui::SetOptionsLoadedForTesting(true);
+    PutFile(dir, "Options_Presets.xml", "old presets");
+    PutFile(dir, "Options_Hotkeys.xml", "old keys");
+    ui::Options().SaveAllOptions(false, false, false);
+    EXPECT_EQ(ReadFile(Path("Options_Presets.xml")), "old presets");
+    EXPECT_EQ(ReadFile(Path("Options_Hotkeys.xml")), "old keys");
+    EXPECT_TRUE(PathExists(Path("Options.xml")));
+    EXPECT_TRUE(PathExists(Path("Options_Hidden.xml")));
+    ui::Options().SaveAllOptions(false, true, false);
+    EXPECT_NE(ReadFile(Path("Options_Presets.xml")), "old presets");
+    EXPECT_EQ(ReadFile(Path("Options_Hotkeys.xml")), "old keys");
+}
+
+TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
+    using namespace ui::opt;
+    ui::Options().InitOptions();
+    PenSensivity = 1.75f;
+    PivotType = 3;
+    WHEEL_ACTION = 7;
+    AutosaveTime = 4.5f;
+    NumAutosaves = 9;
+    ShowHints = false;
+    InterfaceColor1 = 0xFF112233;
+    GeneralPen.Color[0] = 1.0f;  // packed into "MainColor" at the save
+    GeneralPen.PenRadius = 42.0f;
+    EditorPath().Set("gimp");
+    RecentFiles().Add(new _str("a.qx"));
+    RecentFiles().Add(new _str("b.qx"));
+    ui::Options().points[2].y = 7.0f;
+    ui::HideItem("$SAVETEX");
+    ui::Options().SaveAllOptions(true, true, true);
+    EXPECT_EQ(MainColor, 0xFFFFCC40u);
+
+    PenSensivity = 1.0f;
+    PivotType = 0;
+    WHEEL_ACTION = 0;
+    AutosaveTime = 15.0f;
+    NumAutosaves = 3;
+    ShowHints = true;
+    InterfaceColor1 = 0xFF373737;
+    GeneralPen.PenRadius = 5.0f;
+    ui::Options().points[2].y = 0.0f;
+    ui::HiddenItems().ResetMembers(&ui::HiddenItems());
+    ui::Options().InitOptions();
+
+    EXPECT_FLOAT_EQ(PenSensivity, 1.75f);
+    EXPECT_EQ(PivotType, 3);
+    EXPECT_EQ(WHEEL_ACTION, 7);
+    EXPECT_FLOAT_EQ(AutosaveTime, 4.5f);
+    EXPECT_EQ(NumAutosaves, 9);
+    EXPECT_FALSE(ShowHints);
+    EXPECT_EQ(InterfaceColor1, 0xFF112233u);
+    EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 42.0f);
+    // The pen colours are put back before reading; only the members x, y, z
+    // are read over them.
+    EXPECT_FLOAT_EQ(GeneralPen.Color[0], 1.0f);
+    EXPECT_FLOAT_EQ(GeneralPen.Color[3], 1.0f);
+    EXPECT_STREQ(EditorPath().c_str(), "gimp");
+    ASSERT_EQ(RecentFiles().Count(), 2);
+    EXPECT_STREQ(RecentFiles()[1]->c_str(), "b.qx");
+    EXPECT_FLOAT_EQ(ui::Options().points[2].y, 7.0f);
+    EXPECT_TRUE(ui::IsItemHidden("$SAVETEX"));
+    EXPECT_FALSE(ui::IsItemHidden("$OTHER"));
+    EXPECT_EQ(MeshViewQuality, 0);
+}
+
+TEST_F(OptionFiles, MemberInTheWrongFileIsReadAndMovesAtTheNextSave) {
+    ui::SetOptionsLoadedForTesting(true);
+    PutFile(dir, "Options.xml", Wrap(" <HintsColor>FF010203</HintsColor>\n <PivotType>4</PivotType>\n"));
+    ui::Options().InitOptions();
+    EXPECT_EQ(ui::opt::HintsColor, 0xFF010203u);
+    EXPECT_EQ(ui::opt::PivotType, 4);
+    ui::Options().SaveAllOptions(false, true, true);
+    XmlNode theme;
+    ASSERT_TRUE(theme.Load(Path("Options_Theme.xml").c_str()));
+    EXPECT_STREQ(theme.FindChild("HintsColor")->GetValue(), "FF010203");
+    XmlNode main;
+    ASSERT_TRUE(main.Load(Path("Options.xml").c_str()));
+    EXPECT_EQ(main.FindChild("HintsColor"), nullptr);
+}
+
+TEST_F(OptionFiles, OutOfRangeValuesAreRepaired) {
+    using namespace ui::opt;
+    struct Case {
+        const char* element;
+        const char* stored;
+        const char* member;
+        float expected;
+    };
+    const Case cases[] = {
+        {"PenSensivity", "-0.25", "PenSensivity", 1.0f},
+        {"PenSensivity", "0.005", "PenSensivity", 1.0f},
+        {"PenSensivity", "nan", "PenSensivity", 1.0f},
+        {"PenSensivity", "100", "PenSensivity", 100.0f},
+        {"NearPlane", "5000", "NearPlane", 1.0f},
+        {"SymmSnapValue", "-1", "SymmSnapValue", 0.4f},
+        {"CamRotSpeed", "101", "CamRotSpeed", 1.0f},
+        {"RollModulator", "0", "RollModulator", 1.0f},
+        {"GeneralPen::PenRadius", "0", "GeneralPen::PenRadius", 20.0f},
+        {"GeneralPen::PenRadius", "500", "GeneralPen::PenRadius", 20.0f},
+        {"GeneralPen::PenRotation", "-150", "GeneralPen::PenRotation", 0.0f},
+        {"GeneralPen::DeepDegree", "3.5", "GeneralPen::DeepDegree", 0.5f},
+        {"GeneralPen::Falloff", "1", "GeneralPen::Falloff", 1.0f},
+        {"AutosaveTime", "0", "AutosaveTime", 15.0f},
+        {"AutosaveTime", "-3", "AutosaveTime", 15.0f},
+        {"AutosaveTime", "inf", "AutosaveTime", 15.0f},
+        {"AutosaveTime", "0.5", "AutosaveTime", 0.5f},
+    };
+    for (const Case& c : cases) {
+        PutFile(dir, "Options.xml",
+                Wrap(std::string(" <") + c.element + ">" + c.stored + "</" + c.element + ">\n"));
+        ui::Options().InitOptions();
+        float v = -99;
+        ASSERT_TRUE(ui::OptionFloatByName(c.member, &v)) << c.member;
+        EXPECT_FLOAT_EQ(v, c.expected) << c.element << " = " << c.stored;
+    }
+    struct IntCase {
+        const char* element;
+        const char* stored;
+        int* variable;
+        int expected;
+    };
+    const IntCase ints[] = {
+        {"UsingProcessors", "0", &UsingProcessors, 32},  {"UsingProcessors", "64", &UsingProcessors, 32},
+        {"UsingProcessors", "1", &UsingProcessors, 1},   {"PivotType", "101", &PivotType, 0},
+        {"PivotType", "-1", &PivotType, 0},              {"ModelsIconSize", "7", &ModelsIconSize, 1},
+        {"PenIconSize", "3", &PenIconSize, 3},           {"PickVertMode2", "2", &PickVertMode2, 0},
+        {"MeshViewQuality", "1", &MeshViewQuality, 0},
+    };
+    for (const IntCase& c : ints) {
+        PutFile(dir, "Options.xml",
+                Wrap(std::string(" <") + c.element + ">" + c.stored + "</" + c.element + ">\n"));
+        ui::Options().InitOptions();
+        EXPECT_EQ(*c.variable, c.expected) << c.element << " = " << c.stored;
+    }
+}
+
+TEST_F(OptionFiles, BrokenOrHostileFileIsRefusedWithALogLine) {
+    testing_support::RecordingHooks hooks;
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += "<a>";
+    const std::string bad[] = {
+        "<AppOptions>\n <PenSensivity>1.5</PenSensivity>\n <NearPlane>2",  // cut off
+        std::string("\x7f\x45\x4c\x46\x02\x01\x01\x00\xff\xfe<<<>>>", 16),  // binary
+        "<AppOptions>" + deep,                                             // nested too deep
+    };
+    for (const std::string& text : bad) {
+        ui::opt::PenSensivity = 1.0f;
+        ui::opt::NearPlane = 1.0f;
+        hooks.logLines.clear();
+        PutFile(dir, "Options.xml", text);
+        ui::Options().InitOptions();
+        EXPECT_TRUE(hooks.Logged("XML Load Error! XML: " + Path("Options.xml")));
+        EXPECT_FLOAT_EQ(ui::opt::PenSensivity, 1.0f);
+        EXPECT_FLOAT_EQ(ui::opt::NearPlane, 1.0f);
+    }
+    // Unknown elements and unreadable values are skipped; the rest is read.
+    PutFile(dir, "Options.xml",
+            Wrap(" <NoSuchMember>1</NoSuchMember>\n <WHEEL_ACTION>NOT_A_NAME</WHEEL_ACTION>\n"
+                 " <PivotType>x</PivotType>\n <GridStepsCount>12</GridStepsCount>\n"));
+    ui::Options().InitOptions();
+    EXPECT_EQ(ui::opt::GridStepsCount, 12);
+    EXPECT_EQ(ui::opt::WHEEL_ACTION, 0);
+    EXPECT_EQ(ui::opt::PivotType, 0);
+}
+
+TEST_F(OptionFiles, StartUpRepairsAndTheOneTimeThemeReset) {
+    std::vector<std::string> presets;
+    static std::vector<std::string>* applied;
+    applied = &presets;
+    static int restores;
+    restores = 0;
+    static float light[3];
+    ui::ui_hooks::Get().loadOptionsPreset = [](const char* p) {
+        applied->push_back(p);
+        return true;
+    };
+    ui::ui_hooks::Get().restoreDefaultOptions = [] { ++restores; };
+    ui::ui_hooks::Get().setLightDirection = [](const float d[3]) {
+        for (int i = 0; i < 3; ++i) light[i] = d[i];
+    };
+    testing_support::RemoveTree(dir + "/Temp");
+    PutFile(dir, "Options.xml",
+            Wrap(" <NearPlane>0</NearPlane>\n <LightDirX>0</LightDirX>\n <LightDirY>0</LightDirY>\n"
+                 " <LightDirZ>0</LightDirZ>\n"));
+    ui::Options().InitOptions();
+    EXPECT_EQ(ReadFile(Path("Temp/resettheme6.dat")), "done");
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0], "OptionsPresets/DefaultDark.Options.xml");
+    EXPECT_EQ(restores, 1);
+    EXPECT_FLOAT_EQ(ui::opt::NearPlane, 1.0f);
+    EXPECT_FLOAT_EQ(light[0], -0.866f);
+    EXPECT_FLOAT_EQ(light[1], 0.43f);
+    EXPECT_FLOAT_EQ(light[2], 0.43f);
+
+    // Second start: marker present, no preset; a zero interface colour resets.
+    PutFile(dir, "Options.xml", Wrap(""));
+    PutFile(dir, "Options_Theme.xml", Wrap(" <InterfaceColor1>00000000</InterfaceColor1>\n"));
+    ui::Options().InitOptions();
+    EXPECT_EQ(presets.size(), 1u);
+    EXPECT_EQ(restores, 2);
+    // The light set by the record's construction is used as it is.
+    EXPECT_FLOAT_EQ(light[0], -0.450733f);
+}
+
+TEST_F(OptionFiles, ImagePathsKeepTheFirstTwentyExistingFiles) {
+    std::string body = " <ImgPath>\n";
+    // A pipe and a folder are no image files (and are not opened).
+    const std::string fifo = dir + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    body += "  <_str>" + fifo + "</_str>\n";
+    body += "  <_str>" + dir + "</_str>\n";
+    for (int i = 0; i < 27; ++i) {
+        std::string file = dir + "/img" + std::to_string(i) + ".png";
+        if (i != 1 && i != 4) PutFile(dir, "img" + std::to_string(i) + ".png", "x");
+        body += "  <_str>" + file + "</_str>\n";
+    }
+    body += " </ImgPath>\n";
+    PutFile(dir, "Options.xml", Wrap(body));
+    ui::Options().InitOptions();
+    ClonesArray<_str>& list = ui::opt::ImgPath();
+    ASSERT_EQ(list.Count(), 20);
+    EXPECT_EQ(std::string(list[0]->c_str()), dir + "/img0.png");
+    EXPECT_EQ(std::string(list[1]->c_str()), dir + "/img2.png");
+    EXPECT_EQ(std::string(list[19]->c_str()), dir + "/img21.png");
+}
+
+TEST_F(OptionFiles, WindowFileAndWorkerCountAfterTheSave) {
+    ui::SetOptionsLoadedForTesting(true);
+    ui::ui_hooks::Get().mainWindowRect = [](int* l, int* t, int* r, int* b, bool* m) {
+        *l = 10, *t = 20, *r = 810, *b = 620, *m = true;
+        return true;
+    };
+    ui::opt::UseMultiCore = false;
+    ui::Options().SaveAllOptions(false, true, true);
+    EXPECT_EQ(ReadFile(Path("window.txt")), "10 20 810 620 1");
+    EXPECT_EQ(app::WorkerCount, 1);
+    ui::opt::UseMultiCore = true;
+    ui::opt::UsingProcessors = 1;
+    ui::ui_hooks::Get().mainWindowRect = [](int*, int*, int*, int*, bool*) { return false; };
+    PutFile(dir, "window.txt", "keep");
+    ui::Options().SaveAllOptions(false, true, true);
+    EXPECT_EQ(ReadFile(Path("window.txt")), "keep");
+    EXPECT_GE(app::WorkerCount, 1);  // the processor count
+}
+
+TEST_F(OptionFiles, InstalledSlotsAnswerFromTheOptions) {
+    app::input_hooks::Table savedInput = app::input_hooks::Get();
+    app::frame_hooks::Table savedFrame = app::frame_hooks::Get();
+    scene::scene_hooks::Table savedScene = scene::scene_hooks::Get();
+    scene::scene_hooks::Get() = {};
+    app::input_hooks::Get() = {};
+    app::frame_hooks::Get() = {};
+    ui::InstallOptionHooks();
+    ui::opt::PenSensivity = 0.6f;
+    ui::opt::NumAutosaves = 5;
+    ui::opt::Autosave = true;
+    EXPECT_FLOAT_EQ(app::input_hooks::OptionFloat("PenSensivity", -1.0f), 0.6f);
+    EXPECT_EQ(app::input_hooks::OptionInt("NumAutosaves", -1), 5);
+    EXPECT_TRUE(app::input_hooks::OptionBool("Autosave", false));
+    EXPECT_EQ(app::input_hooks::OptionInt("SHOW_GRID", -1), -1);
+    // The first frame reads the option files; from then on saves write.
+    ui::SetOptionsLoadedForTesting(false);
+    PutFile(dir, "Options_Aux.xml", Wrap(" <NumAutosaves>6</NumAutosaves>\n"));
+    ASSERT_NE(app::frame_hooks::Get().buildInterface, nullptr);
+    app::frame_hooks::Get().buildInterface();
+    EXPECT_TRUE(ui::OptionsLoaded());
+    EXPECT_EQ(app::input_hooks::OptionInt("NumAutosaves", -1), 6);
+    ASSERT_NE(app::frame_hooks::Get().saveAllOptions, nullptr);
+    app::frame_hooks::Get().saveAllOptions(false, false, false);
+    EXPECT_TRUE(PathExists(Path("Options.xml")));
+    ui::opt::UseMRT = false;
+    EXPECT_FALSE(scene::scene_hooks::Get().useMultipleRenderTargets());
+    ui::opt::UseMRT = true;
+    // Through the scene's slot as well.
+    testing_support::RemoveTree(Path("Options.xml"));
+    ASSERT_NE(scene::scene_hooks::Get().saveAllOptions, nullptr);
+    scene::scene_hooks::SaveAllOptions(false, false, false);
+    EXPECT_TRUE(PathExists(Path("Options.xml")));
+    scene::scene_hooks::Get() = savedScene;
+    app::input_hooks::Get() = savedInput;
+    app::frame_hooks::Get() = savedFrame;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClampOrReset, OutsideTheWideRangeTakesTheFallback) {
+    struct Case {
+        float value, expected;
+    };
+    for (const Case& c : {Case{0.0005f, 2.0f}, Case{1001.0f, 2.0f}, Case{-1.0f, 2.0f}, Case{0.001f, 0.001f},
+                          Case{1000.0f, 1000.0f}, Case{5.0f, 5.0f}}) {
+        float v = c.value;
+        ui::ClampOrReset(v, 2.0f);
+        EXPECT_FLOAT_EQ(v, c.expected) << c.value;
+    }
+    float n = std::nanf("");
+    ui::ClampOrReset(n, 2.0f);
+    EXPECT_TRUE(std::isnan(n));
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// Reading the option files at start-up (and at every interface rebuild),
+// repairing what was read, and writing them back one section per file.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ClassEngine/diskfile.h"
+#include "ClassEngine/dstring.h"
+#include "ClassEngine/hooks.h"
+#include "app/appmain.h"
+#include "app/fontpages.h"
+#include "app/keytable.h"
+#include "app/threader.h"
+#include "comms/core/threads.h"
+#include "ui/app_options.h"
+#include "ui/hidden_items.h"
+#include "ui/option_values.h"
+#include "ui/ui_hooks.h"
+
+namespace ui {
+
+const OptionFile kOptionFiles[7] = {
+    {kSectionTheme, "Options_Theme.xml"},           {kSectionMain, "Options.xml"},
+    {kSectionWindows, "Options_Windows.xml"},       {kSectionHotKeys, "Options_Hotkeys.xml"},
+    {kSectionPresets, "Options_Presets.xml"},       {kSectionNavigation, "Options_Navigation.xml"},
+    {kSectionAux, "Options_Aux.xml"},
+};
+
+namespace {
+
+bool g_loaded = false;
+bool g_firstInit = true;
+
+constexpr const char* kHiddenItemsFile = "Options_Hidden.xml";
+constexpr const char* kThemeResetMarker = "Temp/resettheme6.dat";
+constexpr const char* kDefaultOptionsPreset = "OptionsPresets/DefaultDark.Options.xml";
+constexpr int kImgPathLimit = 20;
+
+// A regular file that can be read. Nothing is opened: a name from an options
+// file may point at a device or a pipe.
+bool Readable(const std::string& path) {
+    const std::string disk = diskfile::DiskPath(path.c_str(), false);
+    struct stat st;
+    return ::stat(disk.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(disk.c_str(), R_OK) == 0;
+}
+
+// The user's copy of a relative name when it exists, else the installed one.
+std::string ReadPath(const char* name) {
+    std::string user = app::UserDataFile(name);
+    return Readable(user) ? user : std::string(name);
+}
+
+void FillWhenEmpty(const char* name, std::initializer_list<const char*> entries) {
+    Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
+    if (e->GetCount() > 0) return;
+    for (const char* entry : entries) e->AddName(entry);
+}
+
+// A float fails when it is below lo (a value that is not a number fails this
+// test too) or above hi.
+void Repair(float& v, float lo, float hi, float to) {
+    if (!(v >= lo) || v > hi) v = to;
+}
+void Repair(int& v, int lo, int hi, int to) {
+    if (v < lo || v > hi) v = to;
+}
+
+void ClearImgPathOfMissingFiles() {
+    ClonesArray<_str>& list = opt::ImgPath();
+    for (int i = list.Count() - 1; i >= 0; --i) {
+        _str* entry = list[i];
+        if (!entry || !Readable(entry->c_str())) list.DeleteAt(i);
+    }
+    while (list.Count() > kImgPathLimit) list.DeleteAt(list.Count() - 1);
+}
+
+void RecomputeWorkers() {
+    app::WorkerCount = app::ComputeWorkerCount(comms::GetCpuCount(), opt::UsingProcessors, opt::UseMultiCore);
+}
+
+uint32_t PackColour(const float c[4]) {
+    auto byte = [](float v) -> uint32_t {
+        float s = v * 255.0f + 0.5f;  // nearest: 0.25 packs as 0x40
+        if (!(s >= 0.0f)) s = 0.0f;
+        if (s > 255.0f) s = 255.0f;
+        return static_cast<uint32_t>(s);
+    };
+    return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
+}
+
+void WriteWindowFile() {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool maximized = false;
+    if (!ui_hooks::MainWindowRect(&left, &top, &right, &bottom, &maximized)) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%d %d %d %d %d", left, top, right, bottom, maximized ? 1 : 0);
+    DString text(line);
+    text.SaveToFile(app::UserDataFile("window.txt").c_str());
+}
+
+}  // namespace
+
+bool OptionsLoaded() { return g_loaded; }
+void SetOptionsLoadedForTesting(bool loaded) { g_loaded = loaded; }
+
+void ClampOrReset(float& value, float fallback) {
+    if (value < 0.001f || value > 1000.0f) value = fallback;
+}
+
+void RepairOptionRanges() {
+    using namespace opt;
+    Repair(NearPlane, 0.0001f, 1000.0f, 1.0f);
+    Repair(PivotType, 0, 100, 0);
+    Repair(SymmSnapValue, 0.0f, 10.0f, 0.4f);
+    Repair(UsingProcessors, 1, 32, 32);
+    Repair(PenSensivity, 0.01f, 100.0f, 1.0f);
+    for (float* v : {&CamZoomSpeed, &CamRotSpeed, &MovementSensitivity, &ZoomModulator, &PanUDModulator,
+                     &PanRLModulator, &RotationSensitivity, &SpinModulator, &TiltModulator, &RollModulator})
+        Repair(*v, 0.01f, 100.0f, 1.0f);
+    for (int* v : {&PenIconSize, &StripIconSize, &MaskIconSize, &MtlIconSize, &ModelsIconSize})
+        Repair(*v, 0, 3, 1);
+    Repair(GeneralPen.PenRadius, 0.001f, 200.0f, 20.0f);
+    Repair(GeneralPen.PenRotation, -100.0f, 100.0f, 0.0f);
+    Repair(GeneralPen.DeepDegree, 0.0f, 3.0f, 0.5f);
+    Repair(GeneralPen.ColorOpacity, 0.0f, 2.0f, 1.0f);
+    Repair(GeneralPen.SpecularDegree, 0.0f, 2.0f, 1.0f);
+    Repair(GeneralPen.Falloff, 0.0f, 1.0f, 0.0f);
+    Repair(GeneralPen.FocalShift, 0.0f, 1.0f, 0.0f);
+    Repair(PickVertMode2, 0, 1, 0);
+    // The autosave interval divides time: none or a negative one would save
+    // on every frame.
+    if (!(AutosaveTime > 0.0f) || !std::isfinite(AutosaveTime)) AutosaveTime = 15.0f;
+}
+
+void AppOptions::InitOptions() {
+    using namespace opt;
+    if (g_firstInit) {
+        g_firstInit = false;
+        ui_hooks::ReloadCustomToolPresets();
+    }
+    IconicUI = 1;
+    HideScrollers = true;
+    g_loaded = true;
+    SetBuiltInAdjustments();
+    ui_hooks::ResetMeasurementScales();
+    RecentFiles().ResetMembers(&RecentFiles());
+    ImgPath().ResetMembers(&ImgPath());
+
+    app::LoadUnicodeFontPages();
+    EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
+    EditorPath().Set("photoshop.exe");
+
+    {
+        // Constructing the temporary resets the light and the worker count.
+        AppOptions* temporary = new AppOptions();
+        BaseClass::RegisterPrototype(temporary, nullptr);
+        delete temporary;
+    }
+    MillionsOfPolygons = app::GlyphTableLoaded() ? 1.0f : 4.0f;
+
+    FillWhenEmpty("WHEEL_ACTION_ENUM",
+                  {"WHEEL_CHANGE_RADIUS", "WHEEL_CHANGE_PRESSURE", "WHEEL_CHANGE_OPACITY", "WHEEL_CHANGE_SMOOTH",
+                   "WHEEL_CHANGE_SPECULAR", "WHEEL_CHANGE_SPECULAR_OPACITY", "WHEEL_CHANGE_ANGLE",
+                   "WHEEL_CHANGE_FOCAL", "WHEEL_CHANGE_FALLOFF"});
+    app::RegisterKeyCodeNames();
+    FillWhenEmpty("NMAPEXPORT_ENUM", {"NM_3DMAX", "NM_MAYA"});
+    FillWhenEmpty("FILLBORDER_ENUM", {"FILLB_ASK", "FILLB_FILL", "FILLB_NOFILL"});
+    FillWhenEmpty("MESH_VIEW_QUALITY", {"LOW_QUALITY_MESH", "HIGH_QUALITY_MESH"});
+
+    const float colour[4] = {0.25f, 0.8f, 0.25f, 1.0f};
+    const float colour2[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        GeneralPen.Color[i] = colour[i];
+        GeneralPen.Color2[i] = colour2[i];
+    }
+
+    LoadHiddenItems(ReadPath(kHiddenItemsFile).c_str());
+
+    // Every member may come from any file; a later file wins.
+    SetOptionsSectionMask(-1);
+    for (const char* name : {"Options.xml", "Options_Windows.xml", "Options_Theme.xml", "Options_Hotkeys.xml",
+                             "Options_Presets.xml", "Options_Navigation.xml", "Options_Aux.xml"})
+        LoadXmlFile(ReadPath(name).c_str());
+
+    if (SkyBoxImage == -1) SkyBoxImage = hooks::LoadTextureFile("Textures/skybox.dds", 0, 0);
+    if (BackgrImage == -1) BackgrImage = hooks::LoadTextureFile("Textures/stdimage.dds", 0, 0);
+
+    // One-time theme reset per user data folder.
+    const std::string marker = app::UserDataFile(kThemeResetMarker);
+    if (!Readable(marker)) {
+        DString done("done");
+        done.SaveToFile(marker.c_str());
+        ui_hooks::LoadOptionsPreset(kDefaultOptionsPreset);
+    }
+
+    if (InterfaceColor1 == 0 || NearPlane == 0.0f) {
+        ui_hooks::RestoreDefaultOptions();
+        if (NearPlane == 0.0f) NearPlane = 1.0f;
+    }
+    ui_hooks::ApplyStartupPreset();
+
+    float light[3] = {LightDirX, LightDirY, LightDirZ};
+    const float length = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+    if (!(length >= 0.0001f)) {
+        light[0] = -0.866f;
+        light[1] = 0.43f;
+        light[2] = 0.43f;
+        LightDirX = light[0];
+        LightDirY = light[1];
+        LightDirZ = light[2];
+    }
+    ui_hooks::SetLightDirection(light);
+
+    MeshViewQuality = 0;
+    ClearImgPathOfMissingFiles();
+    RepairOptionRanges();
+    ui_hooks::SetPickerState(PickerType, PickColorMode);
+    ui_hooks::SetPanelScrollerWidth(HideScrollers ? -3 : 16);
+}
+
+void AppOptions::PrepareOptionsForSave() {
+    using namespace opt;
+    MainColor = PackColour(GeneralPen.Color);
+    BackColor = PackColour(GeneralPen.Color2);
+    bool channels[4];
+    if (ui_hooks::GetPenChannels(channels))
+        for (int i = 0; i < 4; ++i) EnableChannels[i] = channels[i];
+}
+
+void AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool writeHotKeys) {
+    using namespace opt;
+    if (!g_loaded) return;
+    int pickerType = PickerType, pickColorMode = PickColorMode;
+    if (ui_hooks::GetPickerState(&pickerType, &pickColorMode)) {
+        PickerType = pickerType;
+        PickColorMode = pickColorMode;
+    }
+    float light[3];
+    if (ui_hooks::GetLightDirection(light)) {
+        LightDirX = light[0];
+        LightDirY = light[1];
+        LightDirZ = light[2];
+    }
+    PrepareOptionsForSave();
+    if (saveDockPage) ui_hooks::SaveDockPage();
+    SaveHiddenItems(app::UserDataFile(kHiddenItemsFile).c_str());
+    // Each file is written under a temporary name and renamed over the old
+    // one, so a failed write keeps the previous file.
+    RegisterMembers();
+    for (const OptionFile& f : kOptionFiles) {
+        if (f.section == kSectionHotKeys && !writeHotKeys) continue;
+        if (f.section == kSectionPresets && !writePresets) continue;
+        SetOptionsSectionMask(f.section);
+        SaveXmlFile(app::UserDataFile(f.name).c_str());
+    }
+    SetOptionsSectionMask(-1);
+    WriteWindowFile();
+    RecomputeWorkers();
+    ui_hooks::SaveCurrentCustomToolPreset();
+}
+
+}  // namespace ui

@@ -1,0 +1,185 @@
+#pragma once
+// The process-wide option variables (the object members are reached through
+// functions: made on first use, never freed) bound to AppOptions. Each holds its start
+// value at process start; the subsystems that use an option read and write
+// the variable directly (from below the interface through the option slots of
+// app/input_hooks.h and the typed option slots of the lower hook tables).
+// Types are fixed: bool one byte; int, float and ARGB colour four bytes.
+
+#include <cstdint>
+
+#include "ClassEngine/containers.h"
+#include "ClassEngine/members.h"
+
+namespace ui::opt {
+
+// ARGB colour, registered as _color (the record's "unsigned long" of four bytes).
+using Argb = uint32_t;
+
+// ---- Main section ----
+
+// Switches of the command object's exports and display.
+struct PenInterfaceOptions {
+    bool DisplaceObject = false;
+    bool SaveSpecInNM = false;
+    bool SaveDispInNM = false;
+    bool DontUseAnphaInNM = false;
+    bool DontUseAnphaAtAll = false;
+};
+extern PenInterfaceOptions PenInterface;
+
+// The values of the general pen that survive a run. Color and Color2 are
+// RGBA; only their first three components are members.
+struct GeneralPenOptions {
+    float Color[4] = {0.25f, 0.8f, 0.25f, 1.0f};
+    float Color2[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float PenRadius = 5.0f;
+    float PenRotation = 0.0f;
+    float DeepDegree = 0.5f;
+    float ColorOpacity = 1.0f;
+    float SpecularDegree = 1.0f;
+    float Falloff = 0.0f;
+    float FocalShift = 0.0f;
+};
+extern GeneralPenOptions GeneralPen;
+
+extern int TBN_Normalisation;
+extern int NormalsCalculationMethod;
+extern bool FlipPtexQuads;
+extern bool ShowFocalShift;
+extern bool ShowFalloff;
+extern bool StorePenShapeForTools;
+extern bool StorePenRadiusForTools;
+extern int WHEEL_ACTION;
+extern int CTRL_WHEEL_ACTION;
+extern int SHIFT_WHEEL_ACTION;
+extern int ALT_WHEEL_ACTION;
+extern Argb MainColor;
+extern Argb BackColor;
+extern bool EnableChannels[4];  // entry 2 is no member
+extern float NearPlane;
+extern int PivotType;
+extern float SymmSnapValue;
+extern int SnappingMethod2;
+extern bool Global_DontSnapSubdVertices;
+extern bool ProjectionThrough;
+extern int FreezeViewMode;
+extern float FreezePScrollSpeed;
+extern int UsingProcessors;
+extern bool UseMultiCore;
+extern bool UseMulticoreForSaving;
+extern bool UseMRT;
+extern bool PickFromAllLayers;
+extern bool PickDepthToo;
+extern bool PickFromCentralPoint;
+extern bool SwapYZ;
+_str& EditorPath();
+extern int MeshViewQuality;
+extern int EnvMap;
+extern int NMAP_EXPORT_TYPE;
+extern int FILL_BORDERS_MODE;
+extern int BorderEdgesWidth;
+extern float LightDirX, LightDirY, LightDirZ;
+extern float MillionsOfPolygons;
+extern int TexSizeX, TexSizeY;
+extern float LightAmbient;
+extern bool LowShadersQuality;
+extern bool ShowThumbs, ShowIThumbs;
+ClonesArray<_str>& ImgPath();
+extern int PickerType;
+extern int PickColorMode;
+extern float PenSensivity;
+extern float CamZoomSpeed, CamRotSpeed;
+extern bool RareGrid, NormalGrid, DenseGrid, CustomGrid;
+extern float GridStep3D;
+extern int GridSubSections;
+extern int GridStepsCount;
+extern bool ShowAxisX, ShowAxisY, ShowAxisZ;
+extern float MovementSensitivity, ZoomModulator, PanUDModulator, PanRLModulator, RotationSensitivity,
+    SpinModulator, TiltModulator, RollModulator;
+extern int M3D_ActivationKey;
+extern int PenIconSize, StripIconSize, MaskIconSize, MtlIconSize, ModelsIconSize;
+extern bool RotateAroundYAxis;
+extern bool DisableRoll;
+extern bool RealtimeUVPreview;
+extern float ZoomToVaryRadiusSensitivity, UpDonToVaryDepthSensitivity, RLToVaryTransparencySensitivity,
+    SpinToVaryRotationSensitivity, TiltToVaryFocalShiftSensitivity, RollToVarySpecularSensitivity;
+extern bool HidePenConstantlyInCapsMode, HidePenConstantly;
+extern bool ShowPenShape, ShowPenAlpha;
+extern Argb PenCircleColor, PenShapeColor, PenShapeColorWithCTRL, PenShapeColorWithSHIFT;
+extern bool ShowCentralSpotInCapsMode, EdgeLoopFriendlyQuadrangulation;
+extern int MessageAbovePen, MessageBelowPen;
+extern Argb MessagesColor;
+extern int PickVertMode2;
+ClassArray<_str>& RecentFiles();
+
+}  // namespace ui::opt
+
+namespace ui::opt {
+
+// ---- Auxiliary section ----
+
+// The voxel tool's surface-mode modifier actions.
+struct VoxelSculptToolOptions {
+    int SurfShiftAction = 0;
+    int SurfCtrlShiftAction = 1;
+};
+extern VoxelSculptToolOptions m_VoxelSculptTool;
+
+extern bool ExtrudeMaskBothSides;
+extern bool ShowAllPresets;
+extern bool AutoUpdateRetopoPounts;
+extern bool BackfaceCulling;
+extern int ProjScaleFactor;
+extern bool ShowBetaTools;
+extern bool AllowInertia;
+extern bool ShowMirrored;
+extern bool AutoUnwrapAttachedFaces;
+extern bool ShowHints;
+extern bool ShowBottomHints;
+extern bool NarrowLeftPanel;
+extern bool HideScrollers;
+extern int IconicUI;
+extern bool ShowCurrentPointPos;
+extern bool DebugShadersMode;
+extern bool DontShowSurfaceHint;
+extern bool ShowGrid;
+extern bool ShowAxis;
+extern bool Autosave;
+extern bool SharpVoxExtrude;
+extern bool LockSymmetry;
+extern float BakeScanDepthIn;
+extern float BakeScanDepthOut;
+extern bool BakeOutmostSurface;
+extern float OutmostBakingLimit;
+extern float AutosaveTime;  // minutes between automatic saves
+extern int NumAutosaves;
+extern int Grid2DSize;
+extern int Grid2DSub;
+extern int UseBackgrImage;
+extern int BackgrImage;
+extern int SkyBoxImage;
+extern bool BakeWithNamesCorrespondence;
+_str& ItemtestPath();
+
+// ---- Theme section ----
+
+extern Argb TopBackgroundColor1, BottomBackgroundColor1, GridColor1, InterfaceColor1, HeadersColor1,
+    ToolsHeadersColor1, FontColor1, EditAreaColor1, EditAreaBorderColor1, EditAreaBorderHighlightColor1,
+    ActiveTabFontColor1, PassiveTabColor1, ActiveTabColor1, BackgroundTabColor1, HeadersFontColor1,
+    ButtonsColor1, ButtonDownColor, ButtonMOverColor, HighlightColor1, FontHighlightColor1, HintsColor,
+    HintsTextColor, Grid2DColor, WireframeColor;
+
+// The twenty size adjustments of interface elements.
+extern float ComboDropdownAdjustment, ComboInnerAdjustment, ComboArrowAdjustment, DialogsHeaderAdjustment,
+    DialogsAdjustment, DockDelimiterAdjustment, InputFieldAdjustment, LayersAdjustment, MenuAdjustment,
+    MenuHighlightAdjustment, MenuDelimiterAdjustment, QuickpanelButtonAdjustment, QuickpanelAdjustment,
+    ToolButtonsAdjustment, ToolsetButtonsAdjustment, ToolSelectButtonAdjustment, DockedAdjustment,
+    UndockedAdjustment, VoxtreeItemAdjustment, VoxtreePlusAdjustment;
+// Puts the twenty adjustments back to their built-in values.
+void SetBuiltInAdjustments();
+
+extern bool ControlsIn3D;
+extern bool ControlsWithGradient;
+
+}  // namespace ui::opt
