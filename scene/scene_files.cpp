@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/appmain.h"
+#include "app/dialog_hooks.h"
 #include "app/frame_hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
@@ -74,7 +75,8 @@ void CheckCrashBackup() {
     if (h == win32::kInvalidFile) return;
     win32::FileClose(h);
     static const char* const kButtons[] = {"Load", "Delete", "Skip"};
-    const int answer = scene_hooks::ShowChoiceDialog("PrevBackupFound", "AutoBackup", kButtons, 3);
+    const int answer =
+        app::dialog_hooks::ShowModalDialog("PrevBackupFound", "AutoBackup", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
     if (answer == 1) {
         LoadScene(path.text);
         comms::cIO::RemoveFile(path.text);

@@ -169,10 +169,6 @@ bool LoadSceneFile(PaintScene& scene, const char* path) {
 void ImportModel(int kind, const char* path) {
     if (auto f = Get().importModel) f(kind, path);
 }
-int ShowChoiceDialog(const char* captionKey, const char* textKey, const char* const* buttons, int count) {
-    auto f = Get().showChoiceDialog;
-    return f ? f(captionKey, textKey, buttons, count) : 0;
-}
 bool NewestRecentFile(std::string* out) {
     auto f = Get().newestRecentFile;
     return f ? f(out) : false;

@@ -224,10 +224,6 @@ struct Table {
     // painting, 1 as a reference model, 2 for painting with micro-vertices
     // (no Ptex). Absent: nothing is imported.
     void (*importModel)(int kind, const char* path) = nullptr;
-    // Modal dialog with a caption key, a text key and buttons; the number
-    // (from 1) of the pressed button. Absent: 0, no button pressed.
-    int (*showChoiceDialog)(const char* captionKey, const char* textKey, const char* const* buttons,
-                            int count) = nullptr;
     // The newest entry of the recent-files list; false when the list is empty.
     // Absent: false.
     bool (*newestRecentFile)(std::string* out) = nullptr;
@@ -287,7 +283,6 @@ void RegisterUndoMakers();
 // True when a loader ran.
 bool LoadSceneFile(PaintScene& scene, const char* path);
 void ImportModel(int kind, const char* path);
-int ShowChoiceDialog(const char* captionKey, const char* textKey, const char* const* buttons, int count);
 bool NewestRecentFile(std::string* out);
 void CloseContentPanels();
 void EndOfFrameStep(int step);

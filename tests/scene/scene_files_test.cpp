@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appmain.h"
+#include "app/dialog_hooks.h"
 #include "app/frame_hooks.h"
 #include "comms/core/mainloop.h"
 #include "scene/paint_scene.h"
@@ -34,7 +35,8 @@ struct Opened {
         *out = recent;
         return true;
     }
-    static int Dialog(const char* caption, const char* text, const char* const* buttons, int count) {
+    static int Dialog(const char* caption, const char* text, const char* const* buttons, int count, int, BaseClass*,
+                      void*, void (*)(), int) {
         std::string line = std::string("dialog ") + caption + " " + text;
         for (int i = 0; i < count; ++i) line += std::string(" ") + buttons[i];
         calls.push_back(line);
@@ -46,6 +48,8 @@ class SceneFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = scene_hooks::Get();
+        savedDialogs = app::dialog_hooks::Get();
+        app::dialog_hooks::Get().showModalDialog = Opened::Dialog;
         folder = testing_support::MakeTempDir("quil_scene_files_");
         app::SetUserDataFolderForTesting(folder.c_str());
         Opened::calls.clear();
@@ -55,13 +59,13 @@ protected:
         t.loadSceneFile = Opened::Load;
         t.importModel = Opened::Import;
         t.newestRecentFile = Opened::Recent;
-        t.showChoiceDialog = Opened::Dialog;
         t.closeContentPanels = [] { Opened::calls.push_back("close panels"); };
         CurrentSceneName.Set("");
         ResetCrashBackupCheckForTesting();
     }
     void TearDown() override {
         scene_hooks::Get() = saved;
+        app::dialog_hooks::Get() = savedDialogs;
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);
     }
@@ -69,6 +73,7 @@ protected:
     bool BackupExists() const { return testing_support::PathExists(folder + "/AutoBackupOnCrash.qx"); }
 
     scene_hooks::Table saved;
+    app::dialog_hooks::Table savedDialogs;
     std::string folder;
 };
 
