@@ -9,10 +9,13 @@
 // the end of the table.
 
 #include <cstdint>
+#include <string>
 
 #include "comms/core/cio.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
+
+class BaseClass;
 
 namespace comms {
 class cWidget;
@@ -32,6 +35,25 @@ struct PenPanelItem {
     float x = 0;               // left edge
     float width = 0;
     float sizeChange = 0;      // a self-sizing slider's own width change
+};
+
+// An open or save file dialog as the store-file commands ask for it.
+struct FileDialogRequest {
+    bool save = false;
+    std::string filterCaption;     // "hide - files"
+    std::string filterPattern;     // "*.hide"
+    std::string defaultExtension;  // "hide"
+    std::string folder;            // absolute starting folder
+    std::string fileName;          // preset file name (save dialogs)
+};
+
+// The progress box as laid out in window pixels.
+struct ProgressBoxLayout {
+    float box[4] = {0, 0, 0, 0};  // x, y, width, height
+    float captionX = 0, captionY = 0;
+    bool hasBar = false;
+    float bar[4] = {0, 0, 0, 0};  // x, y, length, height
+    uint32_t barColour = 0xFF00FF00;
 };
 
 }  // namespace paint
@@ -138,6 +160,75 @@ struct Table {
     // The pen bar's radius variation switch ("ALLOW_RADIUS_VAR"). Absent:
     // off.
     bool (*radiusVariationOn)() = nullptr;
+
+    // --- voxel extensions (custom presets) ---
+    // The voxel tool's current extension; null without one. Absent: none.
+    BaseClass* (*currentVoxelExtension)() = nullptr;
+    // An extension's name string ("" when it has none) and its change.
+    // Absent: "" and nothing.
+    const char* (*voxelExtensionNameString)(BaseClass* extension) = nullptr;
+    void (*setVoxelExtensionNameString)(BaseClass* extension, const char* text) = nullptr;
+    // The extension's built-in name. Absent: its class name.
+    const char* (*voxelExtensionBuiltInName)(BaseClass* extension) = nullptr;
+    // The registered extensions in list order. Absent: none.
+    int (*voxelExtensionCount)() = nullptr;
+    BaseClass* (*voxelExtensionAt)(int i) = nullptr;
+    // Registers a newly created extension; the extension list owns it from
+    // then on. Absent: no extension list, so extension presets that would
+    // create one are skipped.
+    void (*registerVoxelExtension)(BaseClass* extension) = nullptr;
+
+    // --- file dialogs ---
+    // Shows an open or save file dialog; true with the chosen path on OK.
+    // Absent: cancelled.
+    bool (*runFileDialog)(const FileDialogRequest& request, std::string* path) = nullptr;
+
+    // --- progress box and 2D text ---
+    // The window layer's drawing is suspended; a frame is being drawn right
+    // now. Absent: not suspended; the renderer's in-frame flag.
+    bool (*drawingSuspended)() = nullptr;
+    bool (*frameBeingDrawn)() = nullptr;
+    // Width of a text and the line height in the 12-pixel font. Absent: 7
+    // pixels a character, 16.
+    int (*textWidth12)(const char* text) = nullptr;
+    int (*lineHeight12)() = nullptr;
+    // The window's client size. Absent: 800 x 600.
+    void (*windowSize)(float* width, float* height) = nullptr;
+    // Draws the progress box (themed panel, caption, bar) into the 2D view
+    // of the window. Absent: nothing drawn.
+    void (*drawProgressBox)(const ProgressBoxLayout& layout, const char* caption) = nullptr;
+    // Presents the frame, runs one iteration of the message loop and begins
+    // a new frame. Absent: the renderer's end of frame, one turn of the
+    // window's modal loop, the renderer's begin of frame.
+    void (*presentProgressFrame)() = nullptr;
+    // Draws a text in the 12-pixel font (colour 0xAARRGGBB). Absent:
+    // nothing.
+    void (*drawText12)(float x, float y, uint32_t colour, const char* text) = nullptr;
+
+    // --- pressure curves ---
+    // Refreshes the curve widget of pressure curve i (0 radius .. 4
+    // smoothing). Absent: nothing.
+    void (*refreshPressureCurve)(int curve) = nullptr;
+
+    // --- view ---
+    // The View menu's orthographic view ("VIEW_ORTHO"). Absent: off.
+    bool (*orthographicView)() = nullptr;
+    // The current camera's eye position. Absent: false (distance 0).
+    bool (*cameraEye)(float out[3]) = nullptr;
+
+    // --- panels of reflected records ---
+    // Fills a tool's options panel with the members of an object under a
+    // caption key; the answer is passed on. Absent: false, no panel.
+    bool (*buildToolParamsPanel)(comms::cWidget* panel, const char* captionKey, BaseClass* object) = nullptr;
+
+    // --- 2D lines and the curve tool ---
+    // Queues a 2D line in one colour at depth 0. Absent: the line is drawn
+    // at once through the overlay drawing of the application services.
+    void (*drawLineZ1)(float x0, float y0, float x1, float y1, uint32_t colour) = nullptr;
+    // The curve tool's current curve points: their number and the direction
+    // vector of point i. Absent: no points.
+    int (*curvePointCount)() = nullptr;
+    bool (*curvePointDirection)(int i, float out[3]) = nullptr;
 };
 
 Table& Get();

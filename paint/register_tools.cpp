@@ -3,6 +3,7 @@
 #include "app/hooktoken.h"
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
+#include "paint/measure_tool.h"
 #include "paint/paint_hooks.h"
 #include "paint/tool_registry.h"
 
@@ -35,8 +36,9 @@ void RegisterAllTools() {
     // "RectTransformTool", "uv_mapper_tool", "RetopoTool", "StillImageTool",
     // "VOX_SCULPT_TOOL", "RenderTool", "PTEX_SAVER" and "PTEX_RES", then the
     // built-in voxel extensions. The registry sorts them by order key; this
-    // order only breaks ties. None of these sources is part of the program
-    // yet, so the registry starts empty and the default tool stands in.
+    // order only breaks ties. Sources not yet part of the program register
+    // nothing.
+    RegisterTool(&GetMeasureTool(), "MeasureTool");
 
     app::RunHooks(kHookToolsRegistered);
 }

@@ -9,7 +9,9 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_hooks.h"
 #include "scene/tool_input.h"
+#include "paint/length_units.h"
 #include "paint/paint_hooks.h"
+#include "paint/pressure_curves.h"
 #include "paint/register_tools.h"
 #include "paint/tool_registry.h"
 
@@ -139,6 +141,7 @@ void InstallToolHooks() {
     frame.registerTools = RegisterAllTools;
     frame.toolBoxCentre = ToolBoxCentre;
     frame.toolStatusText = ToolStatusText;
+    frame.formatLength = [](float value, int slot) { return std::string(FormatLength(value, slot)); };
     app::report_hooks::Get().activeToolName = [] { return std::string(GetActiveTool()->name.c_str()); };
 
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
@@ -159,6 +162,13 @@ void InstallToolHooks() {
     room.toolTakesPenShapes = [] { return GetActiveTool()->KeepsSpecialPen(); };
     room.toolSetsPenPanelParts = [] { SetPenPanelParts(false); };
     room.enableAllPenPanelParts = [] { SetPenPanelParts(true); };
+    room.storeToolPreset = [](const char* tool) {
+        if (auto fn = paint_hooks::Get().saveToolPreset) fn(tool ? tool : "");
+    };
+    room.applyToolPreset = [](const char* tool) {
+        if (auto fn = paint_hooks::Get().loadToolPreset) fn(tool ? tool : "");
+    };
+    room.clearPressureCurveSwitches = ClearPressureCurveEdits;
 
     app::stroke_hooks::Table& stroke = app::stroke_hooks::Get();
     stroke.pressureChangesRadius = PressureChangesRadius;
@@ -175,6 +185,7 @@ void InstallToolHooks() {
     stroke.rebuildToolOptionsPanel = [] { RebuildToolPanel(); };
     stroke.activeToolsBackgroundStep = RunActiveToolOperations;
     stroke.activeToolDrawOverlay = [] { GetActiveTool()->DrawOverlay(); };
+    stroke.customPressureCurve = CustomRadiusCurve;
 
     scene::scene_hooks::Table& sc = scene::scene_hooks::Get();
     sc.activeToolQuery = ActiveToolQuery;

@@ -1,0 +1,106 @@
+#include "paint/stroke_helpers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "app/overlaydraw.h"
+#include "paint/length_units.h"
+#include "paint/paint_hooks.h"
+#include "scene/paint_scene.h"
+
+namespace paint {
+
+namespace {
+
+constexpr float kSecondLineOffset = 18.0f;
+
+void OutlinedText(float x, float y, const std::string& text) {
+    auto draw = paint_hooks::Get().drawText12;
+    if (!draw || text.empty()) return;
+    const float offsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& o : offsets) draw(x + o[0], y + o[1], 0xFF000000, text.c_str());
+    draw(x, y, 0xFFFFFFFF, text.c_str());
+}
+
+}  // namespace
+
+float GetUnitsPerPixel() {
+    float eye[3];
+    auto fn = paint_hooks::Get().cameraEye;
+    if (!fn || !fn(eye)) return 1.0f;
+    const comms::cVec3& p = scene::AppScene.PenHit.Point;
+    const float dx = eye[0] - p.x, dy = eye[1] - p.y, dz = eye[2] - p.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float scale = scene::AppScene.DisplayScale;
+    if (distance == 0.0f || scale == 0.0f) return 1.0f;
+    return GeneralPen::MeasureScale / scale / distance;
+}
+
+std::string SizeLabelPixels(float width, float height) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d x %d pix", int(width), int(height));
+    return text;
+}
+
+std::string SizeLabelUnits(float width, float height) {
+    auto ortho = paint_hooks::Get().orthographicView;
+    if (!ortho || !ortho()) return {};
+    const float upp = GetUnitsPerPixel();
+    if (!(upp > 0.0f)) return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "%.04g x %.04g %s", double(width * upp), double(height * upp), UnitName());
+    return text;
+}
+
+void DrawSizeLabel(float x, float y, float width, float height) {
+    OutlinedText(x, y, SizeLabelPixels(width, height));
+    OutlinedText(x, y + kSecondLineOffset, SizeLabelUnits(width, height));
+}
+
+uint32_t PackPaintColour(int red, int green, int blue, int alpha) {
+    auto byte = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+    return byte(blue) | byte(green) << 8 | byte(red) << 16 | byte(alpha) << 24;
+}
+
+uint32_t BrightColourOf(float x, float y, float z) {
+    return PackPaintColour(int(127 * x + 128), int(127 * y + 128), int(127 * z + 128), 255);
+}
+
+uint32_t RandomBrightColour() {
+    static std::mt19937 random(0x5eed);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    float x = 0, y = 0, z = 0, length = 0;
+    while (length < 1e-6f) {
+        x = normal(random), y = normal(random), z = normal(random);
+        length = std::sqrt(x * x + y * y + z * z);
+    }
+    return BrightColourOf(x / length, y / length, z / length);
+}
+
+void CurveDirectionAverage(float out[3]) {
+    paint_hooks::Table& h = paint_hooks::Get();
+    float sum[3] = {0, 0, 0};
+    const int count = h.curvePointCount ? h.curvePointCount() : 0;
+    for (int i = 0; i < count && h.curvePointDirection; ++i) {
+        float d[3] = {0, 0, 0};
+        if (!h.curvePointDirection(i, d)) continue;
+        for (int a = 0; a < 3; ++a) sum[a] += d[a];
+    }
+    const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    for (int a = 0; a < 3; ++a) out[a] = length > 0.0f ? sum[a] / length : 0.0f;
+}
+
+void DrawStrokeLine(PointTransform transform, const float from[2], const float to[2], uint32_t colour) {
+    float x0 = from[0], y0 = from[1], x1 = to[0], y1 = to[1];
+    if (transform) {
+        transform(&x0, &y0);
+        transform(&x1, &y1);
+    }
+    if (auto fn = paint_hooks::Get().drawLineZ1)
+        fn(x0, y0, x1, y1, colour);
+    else
+        app::DrawLine2DNow(x0, y0, x1, y1, colour, colour);
+}
+
+}  // namespace paint

@@ -1,0 +1,157 @@
+#include "paint/tool_presets.h"
+
+#include <cstring>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/containers.h"
+#include "ClassEngine/members.h"
+#include "ClassEngine/xmlnode.h"
+#include "app/filelist.h"
+#include "comms/core/cio.h"
+#include "paint/paint_hooks.h"
+#include "paint/tool_registry.h"
+
+namespace paint {
+
+namespace {
+
+// Readers look only at the root's children; this is merely the name written.
+constexpr const char* kPresetRootTag = "CustomPreset";
+
+paint_hooks::Table& H() { return paint_hooks::Get(); }
+
+const char* NameString(BaseClass* extension) {
+    const char* s = H().voxelExtensionNameString ? H().voxelExtensionNameString(extension) : nullptr;
+    return s ? s : "";
+}
+
+void SetNameString(BaseClass* extension, const char* text) {
+    if (H().setVoxelExtensionNameString) H().setVoxelExtensionNameString(extension, text ? text : "");
+}
+
+XmlNode* AddElement(XmlNode& parent, const char* tag) {
+    XmlNode* node = XmlNode::Alloc();
+    node->SetTag(tag);
+    parent.AddChild(node);
+    return node;
+}
+
+// The first child of a document element, null when there is none.
+XmlNode* FirstChild(XmlNode* node) { return node && node->ChildCount() > 0 ? node->Child(0) : nullptr; }
+
+// Preset files lie below the program's folder.
+std::string PresetFile(const char* folder, const std::string& name) {
+    return comms::cIO::FullPath((std::string(folder) + name + ".txt").c_str()).text;
+}
+
+bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+
+bool LoadToolPreset(XmlNode& doc) {
+    XmlNode* toolNode = doc.FindChild("BasicTool");
+    if (!toolNode) return false;
+    const char* className = toolNode->GetValue();
+    BasicTool* found = nullptr;
+    for (int i = 0; i < ToolCount() && !found; ++i) {
+        BasicTool* t = ToolAt(i);
+        if (t && SameText(t->GetClassName(), className)) found = t;
+    }
+    if (!found) return false;
+    BaseClass* made = found->CreateInstance();
+    auto* tool = dynamic_cast<BasicTool*>(made);
+    if (!tool) {
+        delete made;
+        return false;
+    }
+    AppendTool(tool);
+    if (XmlNode* params = FirstChild(doc.FindChild("BasicToolParam"))) {
+        ErrorCollector errors;  // problems are dropped
+        tool->LoadFromXml(params, tool, &errors, nullptr);
+    }
+    return true;
+}
+
+bool LoadExtensionPreset(XmlNode& doc) {
+    XmlNode* nameNode = doc.FindChild("VoxelExtension");
+    XmlNode* params = FirstChild(doc.FindChild("VoxelExtensionParams"));
+    if (!nameNode || !params || !*nameNode->GetValue()) return false;
+    const int count = H().voxelExtensionCount ? H().voxelExtensionCount() : 0;
+    BaseClass* ofClass = nullptr;
+    BaseClass* named = nullptr;
+    for (int i = 0; i < count; ++i) {
+        BaseClass* e = H().voxelExtensionAt ? H().voxelExtensionAt(i) : nullptr;
+        if (!e) continue;
+        if (!ofClass && SameText(e->GetClassName(), params->GetTag())) ofClass = e;
+        if (!named && SameText(NameString(e), nameNode->GetValue())) named = e;
+    }
+    if (!ofClass) return false;
+    BaseClass* target = named;
+    if (!target) {
+        if (!H().registerVoxelExtension) return false;
+        target = ofClass->CreateInstance();
+        if (!target) return false;
+    }
+    ErrorCollector errors;
+    target->LoadFromXml(params, target, &errors, nullptr);
+    SetNameString(target, nameNode->GetValue());
+    if (!named) H().registerVoxelExtension(target);
+    return true;
+}
+
+}  // namespace
+
+std::string ExtensionPresetName(BaseClass* extension) {
+    const char* own = NameString(extension);
+    if (*own) return own;
+    const char* builtIn = H().voxelExtensionBuiltInName ? H().voxelExtensionBuiltInName(extension) : nullptr;
+    return builtIn ? builtIn : extension->GetClassName();
+}
+
+bool SaveExtensionPreset(BaseClass* extension) {
+    if (!extension) return false;
+    XmlNode doc;
+    doc.SetTag(kPresetRootTag);
+    XmlNode* nameNode = AddElement(doc, "VoxelExtension");
+    nameNode->SetValue(NameString(extension));
+    XmlNode* params = AddElement(doc, "VoxelExtensionParams");
+    XmlNode* child = XmlNode::Alloc();
+    params->AddChild(child);
+    extension->SaveToXml(child, extension, nullptr);
+    const std::string name = ExtensionPresetName(extension);
+    const bool custom = doc.SaveFile(PresetFile(kCustomPresetFolder, name).c_str());
+    const bool backup = doc.SaveFile(PresetFile(kBackupPresetFolder, name).c_str());
+    return custom && backup;
+}
+
+void SaveCurrentExtensionPreset() {
+    BaseClass* e = H().currentVoxelExtension ? H().currentVoxelExtension() : nullptr;
+    if (e && *NameString(e)) SaveExtensionPreset(e);
+}
+
+bool LoadExtensionBackup(BaseClass* extension) {
+    if (!extension) return false;
+    XmlNode doc;
+    if (!doc.Load(PresetFile(kBackupPresetFolder, ExtensionPresetName(extension)).c_str()))
+        return false;
+    XmlNode* nameNode = doc.FindChild("VoxelExtension");
+    XmlNode* params = FirstChild(doc.FindChild("VoxelExtensionParams"));
+    if (!nameNode || !params) return false;
+    ErrorCollector errors;
+    extension->LoadFromXml(params, extension, &errors, nullptr);
+    SetNameString(extension, nameNode->GetValue());
+    return true;
+}
+
+int LoadCustomPresets() {
+    comms::cList<comms::cStr> files;
+    app::CollectFiles(kCustomPresetFolder, "*.txt", files);
+    int taken = 0;
+    for (const comms::cStr& file : files) {
+        XmlNode doc;
+        if (!doc.Load(comms::cIO::FullPath(file.text).text)) continue;
+        if (LoadToolPreset(doc)) ++taken;
+        if (LoadExtensionPreset(doc)) ++taken;
+    }
+    return taken;
+}
+
+}  // namespace paint
