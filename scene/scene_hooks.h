@@ -43,8 +43,9 @@ struct Table {
     // the application's scene); 9 the tool record and the face buffer cache
     // (state not kept); 10 the change counter (always); 14 the element panels,
     // their redraw bit and dead widgets (state not kept; the scene has deleted
-    // its backup items and emptied the undo store). The application's scene is also cleared while it is
-    // destroyed at exit. Absent: no state outside the scene is touched.
+    // its backup items and emptied the undo store). The application's scene is
+    // also cleared while it is destroyed at exit. Absent: no state outside the
+    // scene is touched.
     void (*clearGlobalState)(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) = nullptr;
 
     // Deletes every face of the application's scene whose material (kind 0)
