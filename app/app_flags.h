@@ -22,6 +22,9 @@ struct AppFlags {
     // Asks the per-frame scene step to recompute the bounding boxes of the
     // scene's cells.
     bool cellBoundsRefresh = false;
+    // Set while the work is saved after an allocation failure or a crash:
+    // the scene writer reads it and progress displays draw nothing.
+    bool savingAfterCrash = false;
 };
 
 AppFlags& Flags();

@@ -274,6 +274,7 @@ bool BasicTool::SpareFlagB() { return false; }
 bool BasicTool::VoxelFrameQueryB() { return true; }
 float BasicTool::GetDabSpacing() { return kBaseDabSpacing; }
 int BasicTool::GetStrokeFlags() { return 1; }
+bool BasicTool::ToolAllowsCurves() { return true; }
 
 // ---- stroke-mode selector ----
 

@@ -233,6 +233,8 @@ public:
     virtual bool VoxelFrameQueryB();
     virtual float GetDabSpacing();
     virtual int GetStrokeFlags();
+    // Dab segments may be bent into curves (true unless a tool refuses).
+    virtual bool ToolAllowsCurves();
 };
 
 // The base of tools that stay active in the view beside the current tool.

@@ -229,6 +229,38 @@ struct Table {
     // vector of point i. Absent: no points.
     int (*curvePointCount)() = nullptr;
     bool (*curvePointDirection)(int i, float out[3]) = nullptr;
+
+    // --- stroke engine ---
+    // The pens' mirror pass e (1..7) begins and ends: the pen and stroke state
+    // are mirrored for that combination and restored. Absent: only the stroke
+    // points, strip offsets and mirror signs of the pass are swapped in and
+    // back by the stroke engine itself.
+    void (*beginSymmetryPass)(int pass) = nullptr;
+    void (*endSymmetryPass)(int pass) = nullptr;
+    // The nearest surface point of the scene on the line through point along
+    // direction; face is updated. Absent: point and face stay.
+    void (*rayCastAlong)(scene::PaintScene& scene, comms::cVec3& point, const comms::cVec3& direction,
+                         int& face) = nullptr;
+    // The custom symmetry transform of the current sub-object (row vectors);
+    // false when it cannot be built. Absent: false (no custom copy).
+    bool (*customSymmetryTransform)(comms::cMat4* out) = nullptr;
+    // Clears the cached flags of the cells of the vertices displaced during
+    // the stroke and empties that table. Absent: nothing (no vertex moved).
+    void (*clearDisplacedVertices)(scene::PaintScene& scene) = nullptr;
+    // Records the surface undo step of a stroke. Absent: nothing recorded.
+    void (*pushSurfaceUndo)(bool flag) = nullptr;
+    // Empties the scene's pending layer-list text. Absent: nothing.
+    void (*clearPendingLayerList)(scene::PaintScene& scene) = nullptr;
+    // A point of the 2D texture view (view pixels) to texture coordinates.
+    // Absent: the point is taken as texture coordinates already.
+    void (*screenToUV)(float& u, float& v) = nullptr;
+    // The pen is over the 2D texture view. Absent: the texture-hit flag of
+    // the stroke's pick, false without one.
+    bool (*penOverTextureView)() = nullptr;
+    // Draws a polyline of texel-coordinate points over the 2D texture view
+    // (width 3, ARGB colour, depth test off) and flushes the batches. Absent:
+    // nothing drawn.
+    void (*drawTexturePolyline)(const comms::cVec3* points, int count, uint32_t argb) = nullptr;
 };
 
 Table& Get();

@@ -1,6 +1,9 @@
 #include "ui/ui_hooks.h"
 
+#include <cstdlib>
+
 #include "comms/core/winmain.h"
+#include "platform/win32/keystore.h"
 #include "platform/win32/window.h"
 
 namespace ui::ui_hooks {
@@ -66,6 +69,32 @@ bool MainWindowRect(int* left, int* top, int* right, int* bottom, bool* maximize
     *bottom = r.bottom;
     *maximized = win32::IsZoomed(window);
     return true;
+}
+
+const int* VertexSnapFaces(int* count) {
+    if (count) *count = 0;
+    auto f = Get().vertexSnapFaces;
+    return f ? f(count) : nullptr;
+}
+void SaveSceneAs() {
+    if (auto f = Get().saveSceneAs) f();
+}
+void SetRememberedFolder(const char* key, const char* folder) {
+    if (auto f = Get().setRememberedFolder) f(key, folder);
+}
+void SetNamedFolder(const char* name, const char* folder) {
+    if (auto f = Get().setNamedFolder) f(name, folder);
+}
+void EndProcess(int code) {
+    if (auto f = Get().endProcess) {
+        f(code);
+        return;
+    }
+    std::exit(code);
+}
+bool UserRegistryText(const char* key, const char* value, std::string* out) {
+    if (auto f = Get().userRegistryText) return f(key, value, out);
+    return win32::KeyStore::User().Get(std::string("HKEY_CURRENT_USER\\") + key + "\\" + value, out);
 }
 
 }  // namespace ui::ui_hooks

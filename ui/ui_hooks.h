@@ -5,6 +5,9 @@
 // the slots as those parts exist; tests fill them with their own. Each
 // forwarder names what an empty slot does. New slots are appended at the end.
 
+#include <cstdint>
+#include <string>
+
 namespace ui::ui_hooks {
 
 struct Table {
@@ -38,6 +41,57 @@ struct Table {
     // state; false when it cannot be read. Absent: read from the engine's
     // main window.
     bool (*mainWindowRect)(int* left, int* top, int* right, int* bottom, bool* maximized) = nullptr;
+    // The faces that the active tool lists for the vertex snap; count gets
+    // their number. Absent: none (no vertex snap).
+    const int* (*vertexSnapFaces)(int* count) = nullptr;
+    // The scene's save-as command. Absent: nothing saved.
+    void (*saveSceneAs)() = nullptr;
+    // Remembers a folder under a dialog key. Absent: nothing remembered.
+    void (*setRememberedFolder)(const char* key, const char* folder) = nullptr;
+    // Sets one of the engine's named folders. Absent: nothing.
+    void (*setNamedFolder)(const char* name, const char* folder) = nullptr;
+    // Ends the process with the code (a filled slot may return). Absent:
+    // std::exit.
+    void (*endProcess)(int code) = nullptr;
+    // A text value of the user's registry key; false when absent. Absent:
+    // read from the platform's user key store under "HKEY_CURRENT_USER\\"
+    // followed by the key, a backslash and the value name.
+    bool (*userRegistryText)(const char* key, const char* value, std::string* out) = nullptr;
+
+    // --- viewport widget kit ---
+    // Routes one kit message (Windows message number, 32-bit parameter) to
+    // hot keys, the active tool and the widgets; true when handled. Absent:
+    // no routing, nothing handled.
+    bool (*handleWidgetInput)(int message, uint32_t param) = nullptr;
+    // Takes the one-shot request of a callback that a left press stay with
+    // the view (the request is reset). Absent: no request.
+    bool (*takeKeepViewPress)() = nullptr;
+    // Clears the 3D view's left press. Absent: nothing.
+    void (*clearViewPress)() = nullptr;
+    // Offers a dragged widget to the widgets under the pointer. Absent:
+    // nobody takes it.
+    void (*dropOnWidgetsUnderPointer)(void* widget) = nullptr;
+    // The kit's current pointer shape. Absent: -1 (none).
+    int (*currentCursor)() = nullptr;
+    // Extra passes a splitter drag asked for; reset clears the count.
+    // Absent: none.
+    int (*splitterExtraPasses)() = nullptr;
+    void (*resetSplitterExtraPasses)() = nullptr;
+    // The kit's paint step: layout and painting of all top-level widgets,
+    // then the hint. Absent: layout and painting without a hint.
+    void (*drawWidgetsAndHint)() = nullptr;
+    // Draws the script engine's timed highlight rectangles. Absent: none.
+    void (*drawScriptHighlights)() = nullptr;
+    // Stores a dying scroller's position and range under its name. Absent:
+    // nothing kept.
+    void (*storeScrollerPosition)(void* widget) = nullptr;
+    // Only the main window widget is laid out and drawn this frame. Absent:
+    // every top-level widget.
+    bool (*mainWindowOnly)() = nullptr;
+    // The left mouse button is down. Absent: the engine's key state.
+    bool (*leftButtonDown)() = nullptr;
+    // Pixel width of an interface text. Absent: 0 (no font: every text fits).
+    float (*interfaceTextWidth)(const char* text) = nullptr;
 };
 
 Table& Get();
@@ -56,5 +110,12 @@ bool GetPenChannels(bool out[4]);
 void SaveDockPage();
 void SaveCurrentCustomToolPreset();
 bool MainWindowRect(int* left, int* top, int* right, int* bottom, bool* maximized);
+
+const int* VertexSnapFaces(int* count);
+void SaveSceneAs();
+void SetRememberedFolder(const char* key, const char* folder);
+void SetNamedFolder(const char* name, const char* folder);
+void EndProcess(int code);
+bool UserRegistryText(const char* key, const char* value, std::string* out);
 
 }  // namespace ui::ui_hooks

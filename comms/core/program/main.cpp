@@ -21,11 +21,16 @@
 #include "comms/widgets/widget.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/pen_shape_hooks.h"
+#include "paint/stroke_hooks_install.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "ui/exit_commands.h"
+#include "ui/grid2d.h"
 #include "ui/option_hooks.h"
+#include "ui/widget_kit_hooks.h"
+#include "voxel/custom_shaders.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -47,12 +52,17 @@ int main(int argc, char** argv) {
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();
+    ui::InstallGridHooks();
+    ui::InstallExitCommandHooks();
+    ui::InstallWidgetKitHooks();
     comms::InstallImageValueHooks();
     comms::InstallWidgetHooks();
     comms::InstallThemeHooks();
     comms::InstallSettingsHooks();
     paint::InstallToolHooks();
     paint::InstallPenHooks();
+    paint::InstallStrokeHooks();
+    voxel::InstallVoxelHooks();
     // Engine forms take the standard theme once it exists.
     comms::widget_hooks::Get().getFormTheme = []() -> comms::cTheme* { return comms::StandardTheme; };
     // The settings commands that reach the renderer (nothing without one).

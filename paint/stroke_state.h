@@ -1,0 +1,130 @@
+#pragma once
+// The state of the current paint stroke and the placement of its dabs.
+//
+// A stroke is a sequence of dabs. Every frame in which the pen is over the
+// paint model the frame step picks the surface under the pen and calls
+// ApplyPenDab, which only advances StrokeState: the previous and current dab
+// centres, the radii, the segment centre and direction, the quadratic curve
+// that continues the previous segment smoothly, and the mirrored centres of
+// every symmetric copy. The gatherers, the surface operations and the pens'
+// per-point operations read the result. EndStroke closes a stroke when the
+// pen is released.
+//
+// Positions are model positions times the scene's DisplayScale; radii are in
+// the same units. Everything here is process-wide and main-thread only.
+
+#include <vector>
+
+#include "comms/core/math.h"
+
+namespace scene {
+class PaintScene;
+struct SurfacePick;
+}  // namespace scene
+
+namespace paint {
+
+struct StrokeState {
+    scene::PaintScene* Scene = nullptr;  // scene of the current dab
+    scene::SurfacePick* Pick = nullptr;  // null until the stroke has a placed dab, or after a miss
+    float Radius = 0;
+    float PrevRadius = 0;
+    float MaxRadius = 0;
+    float MinRadius = 0.000001f;  // world size of one texel of the faces gathered last
+    float PressureScale = 1;
+    float PrevPressureScale = 1;
+    comms::cVec3 CurPoint{0, 0, 0};
+    comms::cVec3 PrevPoint{0, 0, 0};
+    comms::cVec3 RefPoint{0, 0, 0};   // tangent reference before PrevPoint
+    comms::cVec3 History1{0, 0, 0};   // the two centres before PrevPoint
+    comms::cVec3 History2{0, 0, 0};
+    comms::cVec3 Direction{0, 0, 0};  // unit PrevPoint -> CurPoint
+    comms::cVec3 PenNormal{0, 1, 0};
+    comms::cVec3 DabNormal{0, 0, 0};
+    comms::cVec3 ViewDir{0, 0, 0};
+    comms::cVec3 ViewUp{0, 0, 0};
+    comms::cVec3 Centre{0, 0, 0};
+    bool SpotMode = false;
+    bool CurveMode = false;
+    // C(t) = PrevPoint + t * CurveA + t^2 * CurveC, t in 0..1.
+    comms::cVec3 CurveA{0, 0, 0};
+    comms::cVec3 CurveB{0, 0, 0};
+    comms::cVec3 CurveC{0, 0, 0};
+    float CurveASq = 0;
+    float CurveDen = 0;
+    float CurveLin = 0;
+    float Smoothing = 0.85f;
+    // Per symmetric copy 1..7 (entry 0 unused).
+    int CopyFace[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float CopyStripOffset[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    float CopyPrevStripOffset[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    comms::cVec3 CopyPrev[8], CopyCur[8], CopyCentre[8], CopyNormal[8], CopyRef[8];
+
+    // Mirror factors of the symmetry pass in progress, (1, 1, 1) outside one.
+    comms::cVec3 MirrorSigns{1, 1, 1};
+    // Set by the voxel brushes around their mirrored passes.
+    bool FlipFrame = false;
+    // Strip coordinate along the stroke now and at the previous dab.
+    float StripOffset = 0;
+    float PrevStripOffset = 0;
+    // A surface operation runs in direct-points mode (the brush path).
+    bool DirectPoints = false;
+    bool CullBackfaces = false;
+
+    StrokeState();
+};
+
+extern StrokeState Stroke;
+
+// Stroke modes (StrokeMode values) with a meaning in the engine.
+constexpr int kStrokeSpots = 3, kStrokeLines = 4, kStrokeCurves = 5, kStrokePreview = 6;
+
+// The pen-pressure selector's 19 entries: hint key, stroke mode, shape mode.
+struct StrokeModeEntry {
+    const char* hintKey;
+    int strokeMode;
+    int shapeMode;
+};
+extern const StrokeModeEntry kStrokeModeEntries[19];
+// Sets StrokeMode and ShapeMode from entry i (0..18); other values are ignored.
+void SelectStrokeModeEntry(int i);
+
+extern int StrokeMode;
+extern int ShapeMode;              // 0 while painting with the pen
+extern int SymmetryFlags;          // bit 0 X, bit 1 Y, bit 2 Z
+extern int SymmetryMode;           // 0..3 mirror planes, -1 custom transform
+extern comms::cVec3 SymmetryCentre;
+extern int StrokeSeed;
+extern float PenPressure;
+extern bool FixedStrokeSmoothing;
+extern float PenRadius;            // "GeneralPen::PenRadius"
+
+struct BrushPathPoint {
+    float Radius = 0;
+    comms::cVec3 Position{0, 0, 0};
+};
+extern std::vector<BrushPathPoint> BrushPath;
+
+// Places the next dab from the scene's PenHit.
+void ApplyPenDab(scene::PaintScene& scene, float radius);
+// Recomputes MaxRadius, Smoothing, CurveMode and the curve coefficients.
+void SetupStrokeCurve();
+// The point C(t) of the current curve (only meaningful in curve mode).
+comms::cVec3 StrokeCurvePoint(float t);
+// Dab radius at parameter t of the current segment.
+float RadiusAt(float t, bool clamp);
+// The smoothing profile at turning-angle fraction f (clamped to 0..1).
+float CurveSmoothingProfile(float f);
+// Closes the stroke at pen release.
+void EndStroke();
+// Draws the pending line or curve of stroke modes 4 and 5 over the 2D texture
+// view from CurPoint to (x, y, z) (texel coordinates); fixedPoints is the
+// number of points the segment stroke holds.
+void DrawLinePreview(float x, float y, float z, int fixedPoints);
+// Frees every buffer of the per-face buffer cache (which nothing fills).
+void FreeFaceBufferCache();
+
+// Back to the start-up state (tests and scene reset).
+void ResetStrokeState();
+
+}  // namespace paint

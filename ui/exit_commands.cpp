@@ -1,0 +1,88 @@
+#include "ui/exit_commands.h"
+
+#include <cstring>
+
+#include "ClassEngine/asyncwrite.h"
+#include "app/app_flags.h"
+#include "app/input_hooks.h"
+#include "app/report_hooks.h"
+#include "comms/core/services.h"
+#include "comms/render/batches.h"
+#include "scene/exit_confirm.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+#include "ui/ui_hooks.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kWorthSavingPolygons = 1000;
+constexpr unsigned kOkCancelError = 0x01 | 0x10;
+constexpr int kIdOk = 1;
+// Registry texts longer than this count as absent.
+constexpr size_t kRegistryValueBytes = 256;
+
+const scene::PaintScene& Model() {
+    return scene::CurrentPaintScene ? *scene::CurrentPaintScene : scene::AppScene;
+}
+
+}  // namespace
+
+bool ExitCommand() {
+    if (!scene::ConfirmExit()) ui_hooks::EndProcess(1);
+    return true;
+}
+
+void OfferSaveAfterCrash() {
+    // Settings first, so that they survive whatever follows.
+    scene::scene_hooks::SavePenSettings();
+    scene::SaveOptionsOnExit();
+
+    if (Model().PolygonCount <= kWorthSavingPolygons && !scene::scene_hooks::IsSceneModified()) return;
+    app::AppFlags& flags = app::Flags();
+    if (flags.exitConfirmed) return;
+
+    const std::string text = app::input_hooks::LocalizedText("SAVE_WORK_CRASH");
+    const std::string caption = app::input_hooks::LocalizedText("SAVE_WORK_CRASH_HDR");
+    if (comms::ShowMessageBox(text.c_str(), caption.c_str(), kOkCancelError) != kIdOk) return;
+
+    flags.savingAfterCrash = true;
+    ui_hooks::SaveSceneAs();
+    WaitForAsyncWrites();
+}
+
+std::string CloudSaveFolder(const std::string& documents, const char* registryValue) {
+    std::string folder = documents + "\\Steam Cloud\\";
+    if (!registryValue) return folder;
+    const char* mark = std::strstr(registryValue, "steamapps");
+    if (!mark) return folder;
+    const char* start = mark + std::strlen("steamapps");
+    if (!*start) return folder;
+    ++start;  // the separator after "steamapps"
+    const char* end = std::strchr(start, '\\');
+    if (!end) end = std::strchr(start, '/');
+    if (!end) return folder;
+    folder.append(start, end);
+    folder += "\\Quillom\\";
+    return folder;
+}
+
+bool SaveToCloudFolder() {
+    std::string value;
+    const bool read = ui_hooks::UserRegistryText("Environment", "sourcesdk", &value) &&
+                      value.size() < kRegistryValueBytes;
+    const std::string folder = CloudSaveFolder(comms::GetDocumentsFolder().c_str(), read ? value.c_str() : nullptr);
+    ui_hooks::SetRememberedFolder("qx", folder.c_str());
+    ui_hooks::SetRememberedFolder("SaveFiles", folder.c_str());
+    ui_hooks::SetNamedFolder("SaveFiles", folder.c_str());
+    ui_hooks::SaveSceneAs();
+    return true;
+}
+
+void InstallExitCommandHooks() {
+    auto& r = app::report_hooks::Get();
+    if (!r.offerSaveWork) r.offerSaveWork = &OfferSaveAfterCrash;
+}
+
+}  // namespace ui

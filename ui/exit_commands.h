@@ -1,0 +1,30 @@
+#pragma once
+// The commands that end in the scene's save-as: leaving the program, the save
+// offered after an allocation failure or a crash, and the save into the
+// folder that the game store's client keeps in step with its cloud.
+
+#include <string>
+
+namespace ui {
+
+// "EXIT": runs the exit confirmation and ends the process with code 1 unless
+// the user cancelled. Gives true.
+bool ExitCommand();
+
+// Saves the user state at once, then (when there is work worth saving and no
+// exit is under way) asks whether to save the scene and saves it.
+void OfferSaveAfterCrash();
+
+// The cloud folder for the scene save: the documents folder, "\\Steam Cloud\\",
+// then the store account named in the registry value (text after
+// "steamapps" up to the next separator) and "\\Quillom\\" when there is one.
+std::string CloudSaveFolder(const std::string& documents, const char* registryValue);
+
+// "Save_to_Steam_cloud": points the scene dialog at the cloud folder and runs
+// the save-as command. Gives true.
+bool SaveToCloudFolder();
+
+// Fills the save offer slot of the diagnostics (kept when filled).
+void InstallExitCommandHooks();
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+#include "ui/widget_kit_hooks.h"
+
+#include "app/frame_hooks.h"
+#include "app/paintroom_hooks.h"
+#include "ui/input_bridge.h"
+#include "ui/widget_tree.h"
+
+namespace ui {
+
+void InstallWidgetKitHooks() {
+    app::frame_hooks::Table& f = app::frame_hooks::Get();
+    f.createViewportBridges = CreateViewportBridges;
+    f.globalProcessWidgets = GlobalProcessWidgets;
+    f.createWidgetRoots = CreateWidgetRoots;
+    f.isDragging = [] { return DraggedWidget() != nullptr; };
+    app::paintroom_hooks::Get().setInterfaceRootRect = SetInterfaceRootRect;
+}
+
+}  // namespace ui
