@@ -195,6 +195,7 @@ void InstallToolHooks() {
     sc.toolSuppressesJitter = [] { return GetActiveTool()->SpotPenFlag(); };
     sc.toolIncludesHiddenFaces = [] { return AnyOverlayToolActive() && GetActiveTool()->WorksOnHiddenFaces(); };
     sc.toolCursorMoved = [](float x, float y) { GetActiveTool()->PickAt(x, y); };
+    sc.toolAllowsUndo = [] { return GetActiveTool()->AllowsUndo(); };
 }
 
 }  // namespace paint

@@ -239,6 +239,9 @@ public:
     float CellSize;
     float DisplayScale;
     SurfacePick PenHit;
+    // Set to 1 by every undo push and redo; read and cleared by the layers
+    // that follow the model's changes.
+    uint8_t ChangeMark = 0;
     DynArray<OneBackupItem*> BackupItems;  // owned
     UniHash<UniKey2, FaceLayerSnapshot*> FaceLayerData;  // (face, LayerID) → owned snapshot
     _str LayerListXml;

@@ -6,13 +6,16 @@
 #include "scene/cell_draw_entry.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
+#include "scene/scene_files.h"
 #include "scene/scene_hooks.h"
+#include "scene/undo_store.h"
 
 namespace scene {
 
-// Emptying the scene's own members happens here; what lives outside the scene
-// (exchange answer files, tools, widgets, the undo store, scene-file names) is
-// reset through the clearGlobalState slot at the points of the clearing order.
+// Emptying the scene's own members, the scene-file names and the undo store
+// happens here; what lives in the layers above (exchange answer files, tools,
+// widgets, panels) is reset through the clearGlobalState slot at the points of
+// the clearing order.
 void PaintScene::Clear(bool keepApplicationState) {
     const bool isGlobal = this == &AppScene;
     auto outside = [&](int step) { scene_hooks::ClearGlobalState(*this, step, isGlobal, keepApplicationState); };
@@ -32,7 +35,10 @@ void PaintScene::Clear(bool keepApplicationState) {
     PenHit.Face = -1;
     PenHit.Hit = 0;
 
-    if (isGlobal && !keepApplicationState) outside(2);
+    if (isGlobal && !keepApplicationState) {
+        LastSceneFilePath.Set("");
+        outside(2);
+    }
 
     // Render targets: GPU textures (unless external), then the texel stores.
     for (int i = 0; i < RenderTargets.Count(); ++i) {
@@ -71,6 +77,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     VMapTypes.ResetMembers(&VMapTypes);
     PolygonCount = 0;
 
+    if (isGlobal) CurrentSceneName.Set("");
     outside(8);
     ObjectName.Set("");
     if (!keepApplicationState) outside(9);
@@ -109,6 +116,8 @@ void PaintScene::Clear(bool keepApplicationState) {
 
     if (!keepApplicationState) {
         DiscardFaceLayerData();
+        // Also clears the modified flag: no undo reaches across a load.
+        ClearUndoStore();
         outside(14);
     }
 

@@ -147,4 +147,37 @@ void RefreshTexelNormals(PaintScene& scene) {
     if (auto f = Get().refreshTexelNormals) f(scene);
 }
 
+bool ToolAllowsUndo() {
+    auto f = Get().toolAllowsUndo;
+    return f ? f() : true;
+}
+void WaitForSurfaceJob() {
+    if (auto f = Get().waitForSurfaceJob) f();
+}
+void FlushPendingStroke() {
+    if (auto f = Get().flushPendingStroke) f();
+}
+void RegisterUndoMakers() {
+    if (auto f = Get().registerUndoMakers) f();
+}
+bool LoadSceneFile(PaintScene& scene, const char* path) {
+    auto f = Get().loadSceneFile;
+    if (!f) return false;
+    f(scene, path);
+    return true;
+}
+void ImportModel(int kind, const char* path) {
+    if (auto f = Get().importModel) f(kind, path);
+}
+bool NewestRecentFile(std::string* out) {
+    auto f = Get().newestRecentFile;
+    return f ? f(out) : false;
+}
+void CloseContentPanels() {
+    if (auto f = Get().closeContentPanels) f();
+}
+void EndOfFrameStep(int step) {
+    if (auto f = Get().endOfFrameStep) f(step);
+}
+
 }  // namespace scene::scene_hooks

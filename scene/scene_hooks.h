@@ -6,6 +6,8 @@
 // does (the path taken when the service has nothing to do). New slots are
 // appended at the end of the table.
 
+#include <string>
+
 #include "scene/tool_input.h"
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
@@ -34,13 +36,16 @@ struct Table {
     // The part of emptying a scene that reaches outside it, run by
     // PaintScene::Clear at its points of the clearing order. step names the
     // point: 1 module caches, widget pointers and the selection list (always);
-    // 2 exchange answer files (application's scene, state not kept); 4 tools,
-    // dead widgets, measuring scales (state not kept); 6 the face-record
-    // counter (always); 8 the scene-file names (always; the handler looks at
-    // isGlobal); 9 the tool record and the face buffer cache (state not kept);
-    // 10 the change counter (always); 14 the undo store and the element panels
-    // (state not kept). The application's scene is also cleared while it is
-    // destroyed at exit. Absent: no state outside the scene is touched.
+    // 2 exchange answer files (application's scene, state not kept; the scene
+    // has emptied LastSceneFilePath); 4 tools, dead widgets, measuring scales
+    // (state not kept); 6 the face-record counter (always); 8 further
+    // scene-file state (always, after the scene emptied CurrentSceneName of
+    // the application's scene); 9 the tool record and the face buffer cache
+    // (state not kept); 10 the change counter (always); 14 the element panels,
+    // their redraw bit and dead widgets (state not kept; the scene has deleted
+    // its backup items and emptied the undo store). The application's scene is
+    // also cleared while it is destroyed at exit. Absent: no state outside the
+    // scene is touched.
     void (*clearGlobalState)(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState) = nullptr;
 
     // Deletes every face of the application's scene whose material (kind 0)
@@ -196,6 +201,40 @@ struct Table {
     // Recomputes the vertex normals and the normals of the patches' texels.
     // Absent: the normals stay as they are.
     void (*refreshTexelNormals)(PaintScene& scene) = nullptr;
+
+    // --- undo store ---
+    // The active tool allows an undo now (BasicTool::AllowsUndo). Absent:
+    // true (no tool).
+    bool (*toolAllowsUndo)() = nullptr;
+    // Waits (at most 30 s) for the voxel background surface job and applies
+    // or cancels it. Absent: no job, nothing to wait for.
+    void (*waitForSurfaceJob)() = nullptr;
+    // The stroke engine's flush: pending paint changes become a "MESH" step.
+    // Absent: nothing pending.
+    void (*flushPendingStroke)() = nullptr;
+    // Creates and adds (AddUndoMaker) the undo makers, one per tag, in their
+    // registration order. Absent: no maker; every step is consumed without
+    // effect.
+    void (*registerUndoMakers)() = nullptr;
+
+    // --- scene files, crash backup and command line ---
+    // Loads a scene file into the scene (emptying it first). Absent: the scene
+    // is emptied and stays empty, as for a file that cannot be read.
+    void (*loadSceneFile)(PaintScene& scene, const char* path) = nullptr;
+    // The model imports into the application's scene: kind 0 for per-pixel
+    // painting, 1 as a reference model, 2 for painting with micro-vertices
+    // (no Ptex). Absent: nothing is imported.
+    void (*importModel)(int kind, const char* path) = nullptr;
+    // The newest entry of the recent-files list; false when the list is empty.
+    // Absent: false.
+    bool (*newestRecentFile)(std::string* out) = nullptr;
+    // Closes the panels that list the scene's contents and releases their
+    // preview textures. Absent: no panels.
+    void (*closeContentPanels)() = nullptr;
+    // The end of the frame step around the command line: 1 before it (3D
+    // mouse, panels, projection mode, area operation, overlays), 2 after it
+    // (scissor, pressure graph, room page, radius scale). Absent: nothing.
+    void (*endOfFrameStep)(int step) = nullptr;
 };
 
 Table& Get();
@@ -238,5 +277,15 @@ bool UseMultipleRenderTargets();
 void UploadChangedTiles(MicroVertexGrid& grid);
 void InvalidateFaceCells(PaintScene& scene, int face);
 void RefreshTexelNormals(PaintScene& scene);
+bool ToolAllowsUndo();
+void WaitForSurfaceJob();
+void FlushPendingStroke();
+void RegisterUndoMakers();
+// True when a loader ran.
+bool LoadSceneFile(PaintScene& scene, const char* path);
+void ImportModel(int kind, const char* path);
+bool NewestRecentFile(std::string* out);
+void CloseContentPanels();
+void EndOfFrameStep(int step);
 
 }  // namespace scene::scene_hooks

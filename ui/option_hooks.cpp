@@ -1,5 +1,7 @@
 #include "ui/option_hooks.h"
 
+#include <string>
+
 #include "ClassEngine/hooks.h"
 #include "app/fit_hooks.h"
 #include "app/frame_hooks.h"
@@ -42,6 +44,13 @@ void InstallOptionHooks() {
     FillEmpty(scene.saveAllOptions, SaveAllOptionsSlot);
     FillEmpty(scene.displaceObject, [] { return opt::PenInterface.DisplaceObject; });
     FillEmpty(scene.useMultipleRenderTargets, [] { return opt::UseMRT; });
+    // The newest entry of the recent-files list (newest last).
+    FillEmpty(scene.newestRecentFile, [](std::string* out) {
+        ClassArray<_str>& recent = opt::RecentFiles();
+        if (recent.NValues <= 0 || !recent[recent.NValues - 1]) return false;
+        *out = recent[recent.NValues - 1]->c_str();
+        return true;
+    });
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     FillEmpty(frame.saveAllOptions, SaveAllOptionsSlot);
     FillEmpty(frame.buildInterface, ReadOptionsForInterface);

@@ -206,4 +206,16 @@ TEST_F(ToolHooks, CursorPickAndStrokeQueriesAskTheCurrentTool) {
     EXPECT_TRUE(st.pressureChangesRadius());
 }
 
+TEST_F(ToolHooks, UndoWaitsWhileTheCurrentToolRefusesIt) {
+    struct Busy : FakeTool {
+        using FakeTool::FakeTool;
+        bool AllowsUndo() override { return false; }
+    } tool(0.0f);
+    paint::RegisterTool(&tool, "Busy");
+    EXPECT_TRUE(scene::scene_hooks::ToolAllowsUndo());  // the stand-in tool
+    tool.active = true;
+    EXPECT_FALSE(scene::scene_hooks::ToolAllowsUndo());
+    tool.active = false;
+}
+
 }  // namespace

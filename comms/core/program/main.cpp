@@ -24,6 +24,8 @@
 #include "paint/stroke_hooks_install.h"
 #include "paint/tool_hooks_install.h"
 #include "scene/cursor_pick.h"
+#include "scene/scene_files.h"
+#include "scene/undo_store.h"
 #include "ui/exit_commands.h"
 #include "ui/grid2d.h"
 #include "ui/option_hooks.h"
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
     app::InstallAppHooks();
     // The frame step's pick of the paint model under the pointer.
     scene::InstallSceneFrameHooks();
+    // The undo store's slots, the first frame's undo makers and crash backup
+    // offer, the end of the step (command line) and the open scene's path.
+    scene::InstallUndoHooks();
+    scene::InstallSceneFileHooks();
     app::InstallMainHooks();
     app::InstallRenderFacadeHooks();
     ui::InstallOptionHooks();

@@ -1,0 +1,168 @@
+#include "scene/scene_files.h"
+
+#include <cctype>
+#include <string>
+
+#include "app/appmain.h"
+#include "app/dialog_hooks.h"
+#include "app/frame_hooks.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "comms/core/mainloop.h"
+#include "platform/win32/diskfile.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_hooks.h"
+#include "scene/undo_store.h"
+
+namespace scene {
+
+comms::cStr LastSceneFilePath;
+comms::cStr PendingPreviewImagePath;
+comms::cStr CurrentSceneName;
+
+namespace {
+
+bool g_crashBackupChecked = false;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::string RemoveAll(std::string s, const std::string& what) {
+    for (size_t at; (at = s.find(what)) != std::string::npos;) s.erase(at, what.size());
+    return s;
+}
+
+// The extension after the last dot of the file name part.
+std::string Extension(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return path.substr(dot + 1);
+}
+
+void LoadScene(const std::string& path) {
+    if (!scene_hooks::LoadSceneFile(AppScene, path.c_str())) {
+        comms::LogMessage("No scene reader: %s not loaded\n", path.c_str());
+        AppScene.Clear(false);
+    }
+}
+
+}  // namespace
+
+comms::cStr CrashBackupPath() {
+    std::string folder = app::GetUserDataFolder();
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    const std::string name = std::string(kCrashBackupName).substr(sizeof("UserData") - 1);
+    return comms::cIO::FullPath((folder + name).c_str());
+}
+
+void CheckCrashBackup() {
+    if (g_crashBackupChecked) return;
+    g_crashBackupChecked = true;
+    const comms::cStr path = CrashBackupPath();
+    win32::FileHandle h = win32::FileOpenRead(path.text);
+    if (h == win32::kInvalidFile) return;
+    win32::FileClose(h);
+    static const char* const kButtons[] = {"Load", "Delete", "Skip"};
+    const int answer =
+        app::dialog_hooks::ShowModalDialog("PrevBackupFound", "AutoBackup", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
+    if (answer == 1) {
+        LoadScene(path.text);
+        comms::cIO::RemoveFile(path.text);
+    } else if (answer == 2) {
+        comms::cIO::RemoveFile(path.text);
+    }
+}
+
+void ResetCrashBackupCheckForTesting() { g_crashBackupChecked = false; }
+
+int& CommandLineCountdown() {
+    static int countdown = 4;
+    return countdown;
+}
+
+void ProcessCommandLine() {
+    int& countdown = CommandLineCountdown();
+    if (countdown == 0) return;
+    if (countdown > 1) {
+        --countdown;
+        return;
+    }
+    countdown = 0;
+    const comms::cStr line = comms::GetCommandLineText();
+    OpenFromCommandLine(line.text);
+}
+
+void OpenFromCommandLine(const char* commandLine) {
+    std::string text = Trim(RemoveAll(commandLine ? commandLine : "", "\""));
+    bool mv = false, recent = false, ref = false;
+    while (!text.empty() && text[0] == '-') {
+        size_t end = 0;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        const std::string word = text.substr(0, end);
+        text = Trim(text.substr(end));
+        if (word == "-mv") mv = true;
+        else if (word == "-recent") recent = true;
+        else if (word == "-ref") ref = true;
+    }
+    if (text.empty()) return;
+    scene_hooks::CloseContentPanels();
+
+    if (recent) {
+        std::string entry;
+        if (!scene_hooks::NewestRecentFile(&entry) || entry.empty()) return;
+        if (Lower(Extension(entry)) == "qx") {
+            LoadScene(entry);
+            CurrentSceneName.Set(entry.c_str());
+        } else if (entry.find("(ref)") != std::string::npos) {
+            scene_hooks::ImportModel(1, RemoveAll(entry, "(ref)").c_str());
+        } else if (entry.find("(dp)") != std::string::npos) {
+            scene_hooks::ImportModel(0, RemoveAll(entry, "(dp)").c_str());
+        } else {
+            scene_hooks::ImportModel(2, entry.c_str());
+        }
+        return;
+    }
+    if (Lower(text).find(".qx") != std::string::npos) {
+        LoadScene(text);
+        CurrentSceneName.Set(text.c_str());
+    } else if (ref) {
+        scene_hooks::ImportModel(1, text.c_str());
+    } else if (mv) {
+        scene_hooks::ImportModel(2, text.c_str());
+    } else {
+        scene_hooks::ImportModel(0, text.c_str());
+    }
+}
+
+void EndOfFrameStep() {
+    scene_hooks::EndOfFrameStep(1);
+    ProcessCommandLine();
+    scene_hooks::EndOfFrameStep(2);
+}
+
+namespace {
+
+std::string SceneFilePathSlot() { return CurrentSceneName.text ? CurrentSceneName.text : ""; }
+
+}  // namespace
+
+void InstallSceneFileHooks() {
+    app::frame_hooks::Table& frame = app::frame_hooks::Get();
+    frame.offerCrashBackup = CheckCrashBackup;
+    frame.endOfStep = EndOfFrameStep;
+    frame.sceneFilePath = SceneFilePathSlot;
+}
+
+}  // namespace scene

@@ -1,0 +1,45 @@
+#pragma once
+// Globals of the scene-file code and the two start-up services that open a
+// scene without a file dialog: the crash backup offer of the first frame and
+// the command line, handled once on the fourth frame step.
+
+#include "comms/core/str.h"
+
+namespace scene {
+
+// The full path of the scene file last written, mapped to the write folder.
+extern comms::cStr LastSceneFilePath;
+// The preview picture waiting to be written beside the next saved scene.
+extern comms::cStr PendingPreviewImagePath;
+// The file name of the scene open in the application's scene.
+extern comms::cStr CurrentSceneName;
+
+// The crash backup that an earlier run may have left in the user data folder.
+constexpr const char* kCrashBackupName = "UserData\\AutoBackupOnCrash.qx";
+// Its full path (the "UserData" prefix standing for the user data folder).
+comms::cStr CrashBackupPath();
+
+// Once per run: offers to load ("Load"), delete ("Delete") or keep ("Skip")
+// the crash backup when it exists.
+void CheckCrashBackup();
+// Lets the next CheckCrashBackup ask again.
+void ResetCrashBackupCheckForTesting();
+
+// Called every frame; on the fourth call opens what the command line names:
+// a scene, a model to paint on ("-ref" as a reference, "-mv" with
+// micro-vertices, otherwise per-pixel) or, with "-recent", the newest entry of
+// the recent-files list.
+void ProcessCommandLine();
+// The frames left before the command line is handled (4 at start, 0 after).
+int& CommandLineCountdown();
+// Handles `text` as a command line at once (the countdown is not touched).
+void OpenFromCommandLine(const char* text);
+
+// The end of the frame step around the command line (the rest of it through
+// the endOfFrameStep slot).
+void EndOfFrameStep();
+
+// Fills the frame step's crash backup, end-of-step and scene-path slots.
+void InstallSceneFileHooks();
+
+}  // namespace scene

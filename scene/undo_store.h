@@ -1,0 +1,100 @@
+#pragma once
+// The undo store: the edit history of the running program on disk, one file
+// per step ("%08d.dat" in the "Undo" folder of the user data folder). A step
+// file holds a u32 four-character tag followed by the payload of the maker
+// registered for that tag; the store adds no header. Before an edit, the code
+// that performs it pushes a record of the state it is about to change; undo
+// hands the newest record to its maker, which first pushes a record of the
+// present state (kept as the reverse record for redo) and then restores.
+//
+// Undo records may hold identities of live objects and are valid only inside
+// the process that wrote them: the folder is emptied at start-up, on scene
+// load and clear, and at exit. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BinStream;
+
+namespace scene {
+
+// Base of the undo makers: one stateless instance per tag.
+class BasicUndoMaker {
+public:
+    virtual ~BasicUndoMaker() = default;
+    // The maker's tag (the base answers 0).
+    virtual uint32_t GetTag();
+    // Applies a step; the stream is positioned just after the tag. Makers treat
+    // the payload as untrusted: a short or inconsistent record is refused with
+    // a log line and changes nothing. The base does nothing.
+    virtual void Apply(BinStream& stream);
+};
+
+struct UndoStoreState {
+    int cursor = 0;          // steps below the cursor
+    int64_t byteTotal = 0;   // bytes of the step files written, less those consumed or deleted
+    uint8_t undoing = 0;     // 1 while an undo step is applied
+    uint8_t redoing = 0;     // 1 while a redo step is applied
+    int groupOffset = 0;     // 0 or 1: added to reverse-record numbers during a group undo
+    uint8_t modified = 0;    // the scene's modified flag
+    std::vector<BasicUndoMaker*> makers;  // owned; registration order is dispatch order
+};
+
+UndoStoreState& UndoStore();
+
+// The history is trimmed while it holds more than this many bytes.
+constexpr int64_t kUndoHistoryLimit = 300000000;
+// Every caller of TrimUndoStore passes this minimum free space (MB).
+constexpr int kUndoMinFreeMegabytes = 200;
+
+// The undo folder (created when missing), without a trailing separator.
+std::string UndoFolderPath();
+// The full name of step file `number`.
+std::string UndoStepFileName(int number);
+
+// Stores one record whose bytes begin with the tag. The caller keeps the
+// stream. While a step is applied the record becomes the reverse record.
+void PushUndoChunk(BinStream& stream);
+// Trims the store and names the file that the next push occupies (a static
+// buffer overwritten by the next call). The caller opens a
+// FILE_WriteBinStream on it, writes the record and pushes that stream.
+const char* NextUndoFileName();
+void UndoStep();
+void RedoStep();
+void ClearUndoStore();
+void DropRedoSteps();
+// Deletes the oldest step files while the free space (MB) is at most
+// minFreeMegabytes or the history exceeds kUndoHistoryLimit.
+void TrimUndoStore(int minFreeMegabytes);
+
+// Takes ownership; a maker whose tag is already registered is destroyed.
+void AddUndoMaker(BasicUndoMaker* maker);
+// First frame step: empties the folder left by a previous run, then creates
+// the makers (those of the layers above through their slot).
+void RegisterUndoMakers();
+// Destroys every maker (at exit and in tests).
+void FreeUndoMakers();
+
+bool IsSceneModified();
+void ClearSceneModified();
+
+// "(%d) " with the cursor, then the first four bytes of the step files from
+// cursor - 1 down to 1, each followed by a blank; stops once past 50 characters.
+std::string DescribeUndoHistory();
+
+// Free space (MB, as a signed 32-bit value) on the file system of the
+// process's current folder. Tests may replace the query (null restores it).
+int FreeDiskMegabytes();
+void SetFreeDiskQueryForTesting(int (*query)());
+
+// Redo command: frees the stroke engine's face buffer cache, then redoes.
+void RedoCommand();
+
+// Fills the undo slots of the frame step (the first frame's maker
+// registration, the requested undo, the modified flag of the title, the crash
+// report's history line) and of the scene's own callers (the exit
+// confirmation and the Undo command) with the store.
+void InstallUndoHooks();
+
+}  // namespace scene
