@@ -31,9 +31,13 @@ void RenderTargetTexturesSlot(int index, int out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = rt->Textures[i];
 }
 
+void InvalidateFaceCellsSlot(PaintScene& scene, int face) { scene.InvalidateFaceCells(face); }
+
 }  // namespace
 
 void InstallSceneAppHooks() {
+    scene_hooks::Table& own = scene_hooks::Get();
+    if (!own.invalidateFaceCells) own.invalidateFaceCells = InvalidateFaceCellsSlot;
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     if (!frame.queryExit) frame.queryExit = ConfirmExit;
     if (!frame.saveAllOptions) frame.saveAllOptions = SaveAllOptionsSlot;
