@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <tbb/parallel_for.h>
 
+#include "app/frame_hooks.h"
 #include "scene/cell_bounds.h"
+#include "scene/exit_confirm.h"
 #include "scene/cell_draw_entry.h"
 #include "scene/face_layer_snapshot.h"
 #include "scene/paint_scene.h"
@@ -218,6 +220,34 @@ TEST_F(DirtyFaceSetTest, FreezeStateFromWeights) {
         EXPECT_EQ(s.Faces[0].FreezeState, c.state);
     }
     CurrentPaintScene = savedCurrent;
+}
+
+TEST_F(DirtyFaceSetTest, InstalledSlotsReachTheScene) {
+    app::frame_hooks::Table savedFrame = app::frame_hooks::Get();
+    app::frame_hooks::Get() = app::frame_hooks::Table{};
+    scene_hooks::Get().invalidateFaceCells = nullptr;
+    InstallSceneAppHooks();
+    ASSERT_TRUE(scene_hooks::Get().invalidateFaceCells);
+    ASSERT_TRUE(app::frame_hooks::Get().rebuildGpuSide);
+
+    FacePatch p;
+    p.Cell[0] = -3;
+    AppScene.Faces.Add(p);
+    CellBoundsRecord valid{};
+    valid.Valid = 1;
+    AppScene.CoarseCellBounds.Add(UniKey3(uint32_t(-1), 0, 0), valid);
+    scene_hooks::InvalidateFaceCells(AppScene, 0);
+    EXPECT_EQ(AppScene.CoarseCellBounds.Get(UniKey3(uint32_t(-1), 0, 0))->Valid, 0);
+
+    // The GPU rebuild marks every patched face dirty (no device here: no targets).
+    AppScene.Faces[0].Width = AppScene.Faces[0].Height = 1;
+    AppScene.Faces[0].MicroVertices = static_cast<PatchMicroVertex*>(::operator new(sizeof(PatchMicroVertex)));
+    app::frame_hooks::Get().rebuildGpuSide();
+    EXPECT_EQ(AppScene.DirtyFaces.Count(0), 1);
+    AppScene.Clear(true);
+    AppScene.DirtyFaces.Reset();
+    AppScene.CoarseCellBounds.Reset();
+    app::frame_hooks::Get() = savedFrame;
 }
 
 }  // namespace
