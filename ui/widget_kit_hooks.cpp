@@ -7,6 +7,7 @@
 #include "scene/scene_hooks.h"
 #include "ui/input_bridge.h"
 #include "ui/modal_dialog.h"
+#include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
 
 namespace ui {
@@ -54,6 +55,7 @@ void InstallWidgetKitHooks() {
     f.createWidgetRoots = CreateWidgetRoots;
     f.isDragging = [] { return DraggedWidget() != nullptr; };
     app::paintroom_hooks::Get().setInterfaceRootRect = SetInterfaceRootRect;
+    app::paintroom_hooks::Get().setHint = SetHintRootText;
     if (!app::dialog_hooks::Get().showModalDialog) app::dialog_hooks::Get().showModalDialog = ShowAppDialog;
     if (!scene::scene_hooks::Get().showModalDialog) scene::scene_hooks::Get().showModalDialog = AskSaveOnExit;
 }
