@@ -227,14 +227,20 @@ bool RouteKey(int number, uint32_t param) {
     return OfferTopDown(list, number);
 }
 
+// Whether the main window has existed: once it has, its absence means the
+// user closed it.
+bool g_seenMainWindow = false;
+
+bool NoteMainWindow() {
+    const bool window = comms::GetMainWindow() != nullptr;
+    if (window) g_seenMainWindow = true;
+    return window;
+}
+
 bool QuitRequested() {
     if (app::Flags().quitRequest || ::hooks::AppQuitFlag()) return true;
-    // A main window that existed and is gone was closed: nothing can answer
-    // a dialog any more.
-    static bool seenWindow = false;
-    const bool window = comms::GetMainWindow() != nullptr;
-    if (window) seenWindow = true;
-    return seenWindow && !window;
+    // A closed main window: nothing can answer a dialog any more.
+    return !NoteMainWindow() && g_seenMainWindow;
 }
 
 }  // namespace
@@ -253,6 +259,7 @@ void SetDragMode(int mode) { Input().DragMode = mode; }
 
 bool HandleWidgetInput(int number, uint32_t param) {
     InputState& in = Input();
+    NoteMainWindow();
     const uint32_t now = g_widgetTicks();
     in.LastInputTick = now;
     if (in.ViewPress) in.LastPressTick = now;
@@ -442,7 +449,11 @@ void InstallInputRoutingHooks() {
         *shift = app::IsKeyDownNow(0x10);
         return *key != 0;
     };
-    t.escapeJustUsed = [] { return Input().CurrentKey == kKeyEscape || app::IsKeyDownNow(kKeyEscape); };
+    NoteMainWindow();
+    t.escapeJustUsed = [] {
+        NoteMainWindow();  // asked whenever a dialog is built
+        return Input().CurrentKey == kKeyEscape || app::IsKeyDownNow(kKeyEscape);
+    };
     t.quitRequested = QuitRequested;
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "app/app_flags.h"
+#include "tests/comms/core/window_fixture.h"
 #include "ui/input_bridge.h"
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
@@ -317,6 +319,7 @@ TEST_F(InputRouting, ClickInsideAndDrop) {
 // ---- the modal dialog answered through the routing ----
 
 std::function<void()> g_turn;
+int g_quitsPassedOn = 0;
 
 void Loop(bool (*check)()) {
     for (int turn = 0; turn < 50; ++turn) {
@@ -342,6 +345,8 @@ protected:
         p.beginFrame = [] {};
         p.workViewport = [](ui::DialogRectF* r) { return *r = {0, 0, 1000, 800}, true; };
         p.windowSize = [](float* w, float* h) { return *w = 1000, *h = 800, true; };
+        p.passQuitOn = [] { ++g_quitsPassedOn; };
+        g_quitsPassedOn = 0;
         ui::ui_hooks::Get().interfaceTextWidth = [](const char* t) { return 8.0f * float(std::string(t).size()); };
         ui::ui_hooks::Get().wrappedTextHeight = [](const char*, float, int) { return 14.0f; };
         ui::InitDialogButtonSets();
@@ -389,6 +394,52 @@ TEST_F(DialogInput, QuitEndsTheDialog) {
     g_turn = [] { app::Flags().quitRequest = true; };
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 0);
     EXPECT_FALSE(ui::Dialog().DialogOpen);
+    EXPECT_EQ(g_quitsPassedOn, 1);  // the loops outside the dialog end too
+
+    app::Flags().quitRequest = false;
+    g_turn = [] { ClickButton(1); };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 1);
+    EXPECT_EQ(g_quitsPassedOn, 1);
+}
+
+}  // namespace
+
+// ---- closing the real (headless) main window while a dialog waits ----
+
+namespace {
+
+class DialogWindowClose : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        saved_ = ui::GetDialogPlatform();
+        auto& p = ui::GetDialogPlatform();  // the program's own loop
+        p.endFrame = [] {};
+        p.beginFrame = [] {};
+        p.workViewport = [](ui::DialogRectF* r) { return *r = {0, 0, 800, 600}, true; };
+        p.windowSize = [](float* w, float* h) { return *w = 800, *h = 600, true; };
+        ::hooks::Get().appCanClose = [] { return true; };
+        ui::InstallInputRoutingHooks();
+        ui::InitDialogButtonSets();
+    }
+    void TearDown() override {
+        ui::GetDialogPlatform() = saved_;
+        ui::ui_hooks::Get() = ui::ui_hooks::Table{};
+        ui::Dialog() = ui::DialogState{};
+        ::hooks::Get().appCanClose = nullptr;
+        ui::ClearTopLevelWidgets();
+        WindowFixture::TearDown();
+    }
+    ui::DialogPlatform saved_{};
+};
+
+TEST_F(DialogWindowClose, ClosingTheWindowEndsTheDialogAndPassesTheQuitOn) {
+    win32::PostMessage(window, win32::WM_CLOSE, 0, 0);
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 0);
+    EXPECT_EQ(comms::GetMainWindow(), nullptr);
+    win32::Msg m{};
+    ASSERT_TRUE(win32::PeekMessage(&m, true));  // for the program's own loop
+    EXPECT_EQ(m.message, win32::WM_QUIT);
 }
 
 }  // namespace
