@@ -6,11 +6,14 @@
 #include "app/app_flags.h"
 #include "app/kernel_hooks.h"
 #include "app/keytable.h"
+#include "app/meshcodecs.h"
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/services.h"
 #include "comms/core/winmain.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/stroke_state.h"
+#include "paint/tool_registry.h"
 #include "ui/input_bridge.h"
 #include "ui/option_values.h"
 #include "ui/ui_hooks.h"
@@ -95,6 +98,14 @@ void CollectAt(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int 
     CollectChildren(w, x, y, list, pass, order, now);
 }
 
+int CommandHotKey(const char* command, bool* ctrl, bool* alt, bool* shift) {
+    int key = 0;
+    *ctrl = *alt = *shift = false;
+    auto f = ui_hooks::Get().commandHotKey;
+    if (!f || !f(command, &key, ctrl, alt, shift)) return 0;
+    return key;
+}
+
 void ComposeHint(std::vector<BaseWidget*>& list) {
     InputState& in = Input();
     in.Hint.clear();
@@ -119,7 +130,8 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
     if (!h->Name.empty() && h->Name[0] == '$') {
-        const int code = ui_hooks::Get().commandHotKey ? ui_hooks::Get().commandHotKey(h->Name.c_str() + 1) : 0;
+        bool ctrl = false, alt = false, shift = false;  // the widget's own bits are shown
+        const int code = CommandHotKey(h->Name.c_str() + 1, &ctrl, &alt, &shift);
         in.Hint += "\n";
         if (code == 0) {
             in.Hint += Text("DEF_HOTKEY");
@@ -212,13 +224,23 @@ bool RoutePointer(int number) {
     return false;
 }
 
+bool ScreenshotKeysHeld() {
+    bool ctrl = false, alt = false, shift = false;
+    const int key = CommandHotKey("UPLOAD_SCREENSHOT", &ctrl, &alt, &shift);
+    if (key == 0 || !app::IsKeyDownNow(key)) return false;
+    return (!ctrl || app::IsKeyDownNow(0x11)) && (!alt || app::IsKeyDownNow(0x12)) &&
+           (!shift || app::IsKeyDownNow(0x10));
+}
+
 bool RouteKey(int number, uint32_t param) {
     InputState& in = Input();
     in.CurrentKey = int(param);
     if (number == kEventKeyDown) {
-        const ui_hooks::Table& h = ui_hooks::Get();
-        if (h.runScreenshotShortcut && h.runScreenshotShortcut()) return true;
-        if (h.toolsTakeKey && h.toolsTakeKey(int(param))) return true;
+        if (ScreenshotKeysHeld()) {
+            app::RequestScreenshotUpload();  // the frame step runs the upload
+            return true;
+        }
+        if (paint::DispatchToolKey(int(param))) return true;
     }
     std::vector<BaseWidget*> list;
     CollectVisibleWidgets(nullptr, list);
@@ -402,8 +424,7 @@ void DropOnWidgetsUnderPointer(void* payload) {
 bool ClickInside() {
     InputState& in = Input();
     in.ViewPress = false;
-    const int mode = ui_hooks::Get().toolShapeMode ? ui_hooks::Get().toolShapeMode() : 0;
-    if (mode != 2 && mode != 5) {
+    if (paint::ShapeMode != 2 && paint::ShapeMode != 5) {
         if (auto f = ui_hooks::Get().clearToolPointerDown) f();
     }
     const BaseWidget* w = GetCurrentWidget();

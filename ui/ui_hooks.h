@@ -122,20 +122,11 @@ struct Table {
     bool (*hotKeysTakeButton)(int buttonCode) = nullptr;
     // The application claims left-button-ups. Absent: it does not.
     bool (*claimsLeftButtonUps)() = nullptr;
-    // Runs the screenshot upload when its hot key exists and is held; true
-    // when it ran. Absent: never runs.
-    bool (*runScreenshotShortcut)() = nullptr;
-    // Offers a key-down to the tools: the active tool's key handler, its
-    // virtual key hooks 90 and 91, then hook 91 of every other tool; true
-    // when one took it. Absent: no tools, not taken.
-    bool (*toolsTakeKey)(int key) = nullptr;
-    // The tool layer's shape mode. Absent: 0.
-    int (*toolShapeMode)() = nullptr;
     // Clears the tool layer's pointer-down flag. Absent: nothing.
     void (*clearToolPointerDown)() = nullptr;
-    // The key code of the hot key of a command (text key without "$"); 0
-    // when it has none. Absent: none.
-    int (*commandHotKey)(const char* command) = nullptr;
+    // The hot key of a command (text key without "$"): key code and the
+    // Ctrl, Alt and Shift it needs; false when it has none. Absent: none.
+    bool (*commandHotKey)(const char* command, int* key, bool* ctrl, bool* alt, bool* shift) = nullptr;
 };
 
 Table& Get();

@@ -8,6 +8,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/app_flags.h"
+#include "paint/tool_registry.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/input_bridge.h"
 #include "ui/modal_dialog.h"
@@ -184,7 +185,24 @@ TEST_F(InputRouting, PressAndReleaseReachOnlyThePressedWidgetUnderThePointer) {
     EXPECT_EQ(log.size(), 3u);  // B did not see it
 }
 
+// A tool that logs the keys it is offered while a test listens and takes "F".
+std::vector<std::string>*& ToolLog() {
+    static std::vector<std::string>* log = nullptr;
+    return log;
+}
+class KeyTool : public paint::BasicTool {
+public:
+    bool OnShortcutKey(int key) override {
+        if (!ToolLog()) return false;
+        ToolLog()->push_back("tool " + std::to_string(key));
+        return key == 70;
+    }
+};
+
 TEST_F(InputRouting, WheelAndKeysFollowTheirOrder) {
+    static KeyTool tool;
+    paint::RegisterTool(&tool, "ROUTING_KEY_TEST_TOOL");
+
     std::vector<std::string> log;
     BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
     BaseWidget* b = Make(nullptr, "B", 200, 0, 100, 100);
@@ -207,7 +225,7 @@ TEST_F(InputRouting, WheelAndKeysFollowTheirOrder) {
     // Hot keys, then the tools, come before every widget.
     static std::vector<std::string>* s_log = &log;
     s_log = &log;
-    ui::ui_hooks::Get().toolsTakeKey = [](int key) { s_log->push_back("tool " + std::to_string(key)); return key == 70; };
+    ToolLog() = &log;
     ui::ui_hooks::Get().hotKeysTakeKey = [](int key) { s_log->push_back("hot"); return key == 72; };
     EXPECT_TRUE(Send(ui::kEventKeyDown, 72));
     EXPECT_TRUE(Send(ui::kEventKeyDown, 70));
@@ -220,6 +238,7 @@ TEST_F(InputRouting, WheelAndKeysFollowTheirOrder) {
     EXPECT_TRUE(Send(ui::kEventKeyDown, 72));
     EXPECT_EQ(log, (std::vector<std::string>{"tool 72", "A key"}));
     ui::MainWindowWidget() = nullptr;
+    ToolLog() = nullptr;
 }
 
 TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
@@ -253,7 +272,10 @@ TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
 
 TEST_F(InputRouting, HintTextAndPointerShape) {
     static int s_code = 0;
-    ui::ui_hooks::Get().commandHotKey = [](const char* name) { return std::string(name) == "SAVE" ? s_code : 0; };
+    ui::ui_hooks::Get().commandHotKey = [](const char* name, int* key, bool*, bool*, bool*) {
+        *key = s_code;
+        return std::string(name) == "SAVE" && s_code != 0;
+    };
     BaseWidget* a = Make(nullptr, "$SAVE", 0, 0, 100, 100);
     a->Hint = "Saves the scene";
     BaseWidget* shortHint = Make(nullptr, "Plain", 200, 0, 100, 100);
