@@ -76,7 +76,8 @@ void CollectAt(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int 
     }
     if (!w->IsVisible()) return;
     const float fx = float(x), fy = float(y);
-    const bool under = w->ScreenX <= fx && fx < w->ScreenX + w->Width && w->ScreenY <= fy && fy < w->ScreenY + w->Height;
+    const bool under =
+        w->ScreenX <= fx && fx < w->ScreenX + w->Width && w->ScreenY <= fy && fy < w->ScreenY + w->Height;
     if (!under && !(w->State & kStateCaptured)) {
         w->LeaveTime = now;
         const bool all = pass != kPassNormal || !(w->State & kStateClips);

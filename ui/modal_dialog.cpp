@@ -150,7 +150,8 @@ DialogState& Dialog() {
 }
 
 DialogPlatform& GetDialogPlatform() {
-    static DialogPlatform p{DefaultLoop, DefaultEndFrame, DefaultBeginFrame, DefaultViewport, DefaultWindowSize, DefaultPassQuitOn};
+    static DialogPlatform p{DefaultLoop,     DefaultEndFrame,   DefaultBeginFrame,
+                            DefaultViewport, DefaultWindowSize, DefaultPassQuitOn};
     return p;
 }
 

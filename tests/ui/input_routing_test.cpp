@@ -206,7 +206,10 @@ TEST_F(InputRouting, WheelAndKeysFollowTheirOrder) {
     std::vector<std::string> log;
     BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
     BaseWidget* b = Make(nullptr, "B", 200, 0, 100, 100);
-    a->SetCallback(ui::kEventWheel, [&] { log.push_back("A wheel " + std::to_string(ui::Input().WheelStep)); return true; });
+    a->SetCallback(ui::kEventWheel, [&] {
+        log.push_back("A wheel " + std::to_string(ui::Input().WheelStep));
+        return true;
+    });
     for (BaseWidget* w : {a, b})
         w->SetCallback(ui::kEventKeyDown, [&log, w] { log.push_back(w->Name + " key"); return true; });
     g_px = 500;
