@@ -8,6 +8,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/app_flags.h"
+#include "app/inputquery.h"
+#include "app/keytable.h"
+#include "app/meshcodecs.h"
 #include "paint/tool_registry.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/input_bridge.h"
@@ -465,6 +468,29 @@ TEST_F(DialogWindowClose, ClosingTheWindowEndsTheDialogAndPassesTheQuitOn) {
     win32::Msg m{};
     ASSERT_TRUE(win32::PeekMessage(&m, true));  // for the program's own loop
     EXPECT_EQ(m.message, win32::WM_QUIT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogWindowClose, HeldScreenshotKeysAskForTheUploadFirst) {
+    ui::ui_hooks::Get().commandHotKey = [](const char* name, int* key, bool*, bool*, bool*) {
+        *key = 'U';
+        return std::string(name) == "UPLOAD_SCREENSHOT";
+    };
+    static bool s_hot = false;
+    ui::ui_hooks::Get().hotKeysTakeKey = [](int) { return s_hot = true, false; };
+    app::BuildKeyTable();
+    (void)app::TakeScreenshotUploadRequest();
+    EXPECT_FALSE(ui::HandleWidgetInput(ui::kEventKeyDown, 'U'));  // not held
+    EXPECT_FALSE(app::IsScreenshotUploadRequested());
+    devices.Press('U', true);
+    s_hot = false;
+    EXPECT_TRUE(ui::HandleWidgetInput(ui::kEventKeyDown, 'U'));
+    EXPECT_TRUE(s_hot);  // the hot keys come before it
+    EXPECT_TRUE(app::TakeScreenshotUploadRequest());
+    app::ResetInputQueryState();
 }
 
 }  // namespace
