@@ -87,17 +87,7 @@ class CtrlISlider : public _int {
     QUIL_VALUE_TYPE(CtrlISlider)
 };
 
-// The extra record of a CtrlFSlider member: the slider runs over minimum ..
-// maximum; start is kept but no panel reads it; the panel shows the value
-// times factor, or factor / value when reciprocal is set.
-struct FSliderRange {
-    float minimum = 0.0f;
-    float maximum = 1.0f;
-    float start = 1.0f;
-    float factor = 1.0f;
-    uint8_t reciprocal = 0;
-};
-static_assert(sizeof(FSliderRange) == 20);
+// The extra record of a CtrlISlider / CtrlFSlider member: ClassEngine/slider_range.h.
 
 // A string member: a whole _str object inside the registering class.
 class _str : public BaseClass {

@@ -12,6 +12,8 @@ struct IntSliderRange {
 };
 static_assert(sizeof(IntSliderRange) == 12);
 
+// The panel shows the value times scale, or scale / value when flag is set;
+// defaultValue is kept but no panel reads it.
 struct FloatSliderRange {
     float minimum = 0.0f;
     float maximum = 1.0f;

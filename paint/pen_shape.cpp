@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ClassEngine/slider_range.h"
 #include "app/input_hooks.h"
 
 namespace paint {
@@ -19,25 +20,25 @@ constexpr float kPi = 3.14159265358979f;
 
 // Slider records of the slider members, one each, living with the member
 // table for the life of the program.
-FSliderRange g_rotationRange;
-FSliderRange g_zeroPressureRange;
-FSliderRange g_depthModulatorRange;
-FSliderRange g_rotationAmplitudeRange;
-FSliderRange g_radiusVariationRange;
-FSliderRange g_depthVariationRange;
-FSliderRange g_opacityVariationRange;
-FSliderRange g_jitterRange;
-FSliderRange g_hueJitterRange;
-FSliderRange g_brightJitterRange;
-FSliderRange g_saturationJitterRange;
-FSliderRange g_spacingRange;
+FloatSliderRange g_rotationRange;
+FloatSliderRange g_zeroPressureRange;
+FloatSliderRange g_depthModulatorRange;
+FloatSliderRange g_rotationAmplitudeRange;
+FloatSliderRange g_radiusVariationRange;
+FloatSliderRange g_depthVariationRange;
+FloatSliderRange g_opacityVariationRange;
+FloatSliderRange g_jitterRange;
+FloatSliderRange g_hueJitterRange;
+FloatSliderRange g_brightJitterRange;
+FloatSliderRange g_saturationJitterRange;
+FloatSliderRange g_spacingRange;
 
-FSliderRange* Range(FSliderRange& r, float minimum, float maximum, float factor = 1.0f, bool reciprocal = false) {
-    r = FSliderRange{};
+FloatSliderRange* Range(FloatSliderRange& r, float minimum, float maximum, float factor = 1.0f, bool reciprocal = false) {
+    r = FloatSliderRange{};
     r.minimum = minimum;
     r.maximum = maximum;
-    r.factor = factor;
-    r.reciprocal = reciprocal ? 1 : 0;
+    r.scale = factor;
+    r.flag = reciprocal ? 1 : 0;
     return &r;
 }
 

@@ -144,26 +144,6 @@ cVec3 StrokeDirectionAt(float t) {
 
 // ---------------------------------------------------------------- segments
 
-cVec3 SegmentOffset(const cVec3& p, const cVec3& a, const cVec3& b, float& t) {
-    const cVec3 d = p - a, s = b - a;
-    const float lsq = s.LengthSq();
-    if (!(lsq > 0)) {
-        t = 0.5f;
-        return d;
-    }
-    const float u = d.Dot(s) / lsq;
-    if (u < 0) {
-        t = 0;
-        return d;
-    }
-    if (u > 1) {
-        t = 1;
-        return d - s;
-    }
-    t = u;
-    return d - s * u;
-}
-
 cVec3 SegmentOffsetFree(const cVec3& p, const cVec3& a, const cVec3& b, float& t) {
     const cVec3 d = p - a, s = b - a;
     const float lsq = s.LengthSq();
@@ -176,6 +156,12 @@ cVec3 SegmentOffsetFree(const cVec3& p, const cVec3& a, const cVec3& b, float& t
     if (u < 0) return d;
     if (u > 1) return d - s;
     return d - s * u;
+}
+
+cVec3 SegmentOffset(const cVec3& p, const cVec3& a, const cVec3& b, float& t) {
+    const cVec3 offset = SegmentOffsetFree(p, a, b, t);
+    t = t < 0 ? 0.0f : (t > 1 ? 1.0f : t);
+    return offset;
 }
 
 float PointSegmentDistance3D(const cVec3& p, const cVec3& a, const cVec3& b, float& t) {

@@ -1,18 +1,20 @@
 #include "scene/layer_info.h"
 
+#include "ClassEngine/slider_range.h"
+
 namespace scene {
 
 namespace {
 
-// Slider records {minimum, maximum, third value} of the slider members.
-float kDepthTransparencyRange[3] = {0.0f, 1.0f, 1.0f};
-float kColorTransparencyRange[3] = {0.0f, 1.0f, 1.0f};
-float kEmbossPowerRange[3] = {0.0f, 5.0f, 0.0f};
-float kContrastRange[3] = {0.0f, 1.0f, 1.0f};
-float kBrightnessRange[3] = {-255.0f, 255.0f, 1.0f};
-float kSpecContrastRange[3] = {-1.0f, 1.0f, 1.0f};
-float kSpecularModRange[3] = {0.0f, 2.0f, 1.0f};
-float kSpecBrightnessRange[3] = {-255.0f, 255.0f, 0.0f};
+// Slider records (minimum, maximum, default) of the slider members.
+FloatSliderRange kDepthTransparencyRange{0.0f, 1.0f, 1.0f};
+FloatSliderRange kColorTransparencyRange{0.0f, 1.0f, 1.0f};
+FloatSliderRange kEmbossPowerRange{0.0f, 5.0f, 0.0f};
+FloatSliderRange kContrastRange{0.0f, 1.0f, 1.0f};
+FloatSliderRange kBrightnessRange{-255.0f, 255.0f, 1.0f};
+FloatSliderRange kSpecContrastRange{-1.0f, 1.0f, 1.0f};
+FloatSliderRange kSpecularModRange{0.0f, 2.0f, 1.0f};
+FloatSliderRange kSpecBrightnessRange{-255.0f, 255.0f, 0.0f};
 
 Enumerator* WeightMapKinds() {
     Enumerator* e = EnumeratorRegistry::GetOrCreate("WMapType");
@@ -26,7 +28,7 @@ Enumerator* WeightMapKinds() {
 
 }  // namespace
 
-#define QUIL_SLIDER(f, range) AddMember<CtrlFSlider>(&(f), #f, "float", sizeof(float), (range))
+#define QUIL_SLIDER(f, range) AddMember<CtrlFSlider>(&(f), #f, "float", sizeof(float), &(range))
 
 QUIL_MEMBERS(OneLayerInfo)
 WeightMapKinds();

@@ -10,8 +10,10 @@
 #include "app/inputquery.h"
 #include "app/kernel_hooks.h"
 #include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
+#include "platform/win32/window.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget_tree.h"
 
@@ -60,6 +62,9 @@ bool DefaultViewport(DialogRectF* out) {
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     *out = {v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
     return true;
+}
+void DefaultPassQuitOn() {
+    if (!comms::GetMainWindow()) win32::PostQuitMessage(0);
 }
 bool DefaultWindowSize(float* w, float* h) {
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
@@ -147,7 +152,8 @@ DialogState& Dialog() {
 }
 
 DialogPlatform& GetDialogPlatform() {
-    static DialogPlatform p{DefaultLoop, DefaultEndFrame, DefaultBeginFrame, DefaultViewport, DefaultWindowSize};
+    static DialogPlatform p{DefaultLoop,     DefaultEndFrame,   DefaultBeginFrame,
+                            DefaultViewport, DefaultWindowSize, DefaultPassQuitOn};
     return p;
 }
 
@@ -387,6 +393,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogRecord = record;
     if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
 
+    bool endedByQuit = false;
     for (;;) {
         p.runModalLoop(CycleCheck);
         if (d.DialogResult == 0 && d.ForcedDialogResult == -1) {
@@ -398,7 +405,11 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
             frame = BuildAndShow();
         }
         if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
-        if (d.DialogResult != 0 || QuitRequested()) break;
+        if (d.DialogResult != 0) break;
+        if (QuitRequested()) {
+            endedByQuit = true;
+            break;
+        }
     }
 
     const int result = d.DialogResult;
@@ -414,6 +425,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.CurrentDialogFrame = nullptr;
     d.DialogOpen = false;
     g_built = savedBuilt;
+    if (endedByQuit && p.passQuitOn) p.passQuitOn();
     return result;
 }
 

@@ -112,6 +112,22 @@ struct Table {
     // The application's quit flag. Absent: clear.
     bool (*quitRequested)() = nullptr;
 
+    // --- input routing ---
+    // The application's hot keys offered a key-down; true when one took it.
+    // Absent: no hot keys.
+    bool (*hotKeysTakeKey)(int key) = nullptr;
+    // The application's hot keys offered a button press nobody took (code 1
+    // left, 2 right, 4 middle, 0 pointer move); true when one took it.
+    // Absent: not taken.
+    bool (*hotKeysTakeButton)(int buttonCode) = nullptr;
+    // The application claims left-button-ups. Absent: it does not.
+    bool (*claimsLeftButtonUps)() = nullptr;
+    // Clears the tool layer's pointer-down flag. Absent: nothing.
+    void (*clearToolPointerDown)() = nullptr;
+    // The hot key of a command (text key without "$"): key code and the
+    // Ctrl, Alt and Shift it needs; false when it has none. Absent: none.
+    bool (*commandHotKey)(const char* command, int* key, bool* ctrl, bool* alt, bool* shift) = nullptr;
+
     // --- text, frame and picture widgets ---
     // Draws an interface text at (x, y), wrapped at wrapWidth, with the
     // alignment, font size and ARGB colour. Absent: nothing drawn.

@@ -14,6 +14,7 @@
 #include "app/keytable.h"
 #include "app/paintroom_hooks.h"
 #include "app/paintroom_state.h"
+#include "tests/app/option_fakes.h"
 #include "tests/app/input_hooks_scope.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/comms/render/recording_renderer.h"
@@ -25,7 +26,7 @@ using app::PaintRoom;
 // What the fakes answer and what they saw.
 struct World {
     std::vector<std::string> calls;
-    std::map<std::string, bool> options;
+    std::map<std::string, float> options;
     std::map<std::string, float> pen;
     bool hit = false;
     bool layerHidden = false, faceHidden = false;
@@ -78,20 +79,7 @@ protected:
     static void Rec(const std::string& s) { W().calls.push_back(s); }
 
     void InstallFakes() {
-        auto& i = app::input_hooks::Get();
-        i.optionBool = [](const char* name, bool* out) {
-            auto it = W().options.find(name);
-            if (it == W().options.end()) return false;
-            *out = it->second;
-            return true;
-        };
-        i.getPenParam = [](const char* name, float* out) {
-            auto it = W().pen.find(name);
-            if (it == W().pen.end()) return false;
-            *out = it->second;
-            return true;
-        };
-        i.setPenParam = [](const char* name, float v) { W().pen[name] = v; };
+        app_testing::InstallOptionFakes(&W().options, &W().pen);
 
         auto& f = app::frame_hooks::Get();
         f.cursorHitPoint = [](float out[3]) {

@@ -20,6 +20,7 @@
 #include "app/stroke_state.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
+#include "tests/app/option_fakes.h"
 #include "tests/app/input_hooks_scope.h"
 #include "tests/comms/core/window_fixture.h"
 
@@ -126,32 +127,7 @@ protected:
     }
 
     static void InstallFakes() {
-        auto& i = app::input_hooks::Get();
-        i.optionFloat = [](const char* name, float* out) {
-            auto it = W().options.find(name);
-            if (it == W().options.end()) return false;
-            *out = it->second;
-            return true;
-        };
-        i.optionInt = [](const char* name, int* out) {
-            auto it = W().options.find(name);
-            if (it == W().options.end()) return false;
-            *out = int(it->second);
-            return true;
-        };
-        i.optionBool = [](const char* name, bool* out) {
-            auto it = W().options.find(name);
-            if (it == W().options.end()) return false;
-            *out = it->second != 0;
-            return true;
-        };
-        i.getPenParam = [](const char* name, float* out) {
-            auto it = W().pen.find(name);
-            if (it == W().pen.end()) return false;
-            *out = it->second;
-            return true;
-        };
-        i.setPenParam = [](const char* name, float v) { W().pen[name] = v; };
+        app_testing::InstallOptionFakes(&W().options, &W().pen);
 
         auto& f = app::frame_hooks::Get();
         f.cursorHitPoint = [](float out[3]) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/input_hooks.h"
 #include "app/paintroom_hooks.h"
@@ -258,12 +259,12 @@ TEST_F(PenShapeTest, MemberTableOrderKindsRangesAndFlags) {
         EXPECT_EQ(e->isStatic != 0, shared || delimiter);
         EXPECT_EQ(e->noSave != 0, delimiter);
         if (std::string(rows[i].handler) == "CtrlFSlider") {
-            auto* range = static_cast<FSliderRange*>(e->extra);
+            auto* range = static_cast<FloatSliderRange*>(e->extra);
             ASSERT_NE(range, nullptr);
             EXPECT_FLOAT_EQ(range->minimum, rows[i].minimum);
             EXPECT_FLOAT_EQ(range->maximum, rows[i].maximum);
-            EXPECT_FLOAT_EQ(range->factor, rows[i].factor);
-            EXPECT_EQ(range->reciprocal != 0, rows[i].reciprocal);
+            EXPECT_FLOAT_EQ(range->scale, rows[i].factor);
+            EXPECT_EQ(range->flag != 0, rows[i].reciprocal);
         }
     }
     // Static entries point at the shared storage, the others into the shape.
@@ -273,11 +274,11 @@ TEST_F(PenShapeTest, MemberTableOrderKindsRangesAndFlags) {
     EXPECT_EQ(record->Member(1)->AddressIn(&s), &s.ZeroPressureRadius);
 
     // Display of the two special sliders: degrees, and the inverted spacing.
-    auto* rotation = static_cast<FSliderRange*>(record->Member(0)->extra);
-    EXPECT_FLOAT_EQ(90.0f / rotation->factor, 1.5707964f);
-    auto* spacing = static_cast<FSliderRange*>(record->Member(31)->extra);
-    EXPECT_FLOAT_EQ(spacing->factor / 0.25f, 400.0f);
-    EXPECT_FLOAT_EQ(spacing->factor / 100.0f, 1.0f);
+    auto* rotation = static_cast<FloatSliderRange*>(record->Member(0)->extra);
+    EXPECT_FLOAT_EQ(90.0f / rotation->scale, 1.5707964f);
+    auto* spacing = static_cast<FloatSliderRange*>(record->Member(31)->extra);
+    EXPECT_FLOAT_EQ(spacing->scale / 0.25f, 400.0f);
+    EXPECT_FLOAT_EQ(spacing->scale / 100.0f, 1.0f);
 
     for (const auto& box : hooks.boxes) EXPECT_EQ(box.text.find("Incompartible"), std::string::npos) << box.text;
 }
