@@ -5,6 +5,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/kernel_hooks.h"
+#include "app/keytable.h"
 #include "ui/option_values.h"
 #include "ui/ui_hooks.h"
 
@@ -200,6 +201,16 @@ bool TextWidget::PaintText() {
     if (ShadowColour != 0) DrawText(shown, x - 1, y + 1, WrapWidth, Align, FontSize, ShadowColour);
     const uint32_t colour = (OwnColour || OwnColour2) ? TextColour : TextColourWithAlpha(TextColour);
     DrawText(shown, x, y, WrapWidth, Align, FontSize, colour);
+
+    if (Align == 0 && !Text.empty() && IconTexture == -1 && Width - textWidth > 30 && HotKey != 0) {
+        const std::string key = app::FormatHotKeyBracketed(HotKey, (Flags2 & kFlag2HotKeyCtrl) != 0,
+                                                           (Flags & kFlagHotKeyAlt) != 0,
+                                                           (Flags & kFlagHotKeyShift) != 0);
+        if (!key.empty()) {
+            const float kx = ScreenX + TextInset + (Width - IconInset - TextInset) - TextWidthOf(key) - 1;
+            DrawText(key, kx, dy + ScreenY, WrapWidth, Align, 12, TextColourWithAlpha(TextColour));
+        }
+    }
 
     if (auto f = ui_hooks::Get().restoreDefaultRenderState) f();
     return false;

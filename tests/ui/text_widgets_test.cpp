@@ -157,6 +157,28 @@ TEST_F(TextWidgets, ShadowAndColourChoice) {
     EXPECT_EQ(L().texts[0].colour, 0x40123456u);
 }
 
+TEST_F(TextWidgets, LeftLabelShowsItsHotKeyRightAligned) {
+    ui::TextWidget w;
+    w.Text = "Save";
+    w.ScreenX = 0;
+    w.Align = 0;
+    w.Width = 200;
+    w.Height = 20;
+    w.HotKey = 'S';
+    w.Flags2 |= ui::kFlag2HotKeyCtrl;
+    w.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().texts.size(), 2u);
+    const TextCall& k = L().texts[1];
+    EXPECT_EQ(k.text.front(), '[');
+    EXPECT_NE(k.text.find("CTRL+"), std::string::npos);
+    EXPECT_FLOAT_EQ(k.x, 200 - 8.0f * float(k.text.size()) - 1) << k.text;
+    // Too narrow (not 30 pixels to spare): no key text.
+    L().texts.clear();
+    w.Width = 60;
+    w.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(L().texts.size(), 1u);
+}
+
 TEST_F(TextWidgets, TextWidthCountsCheckSquareAndIcon) {
     ui::TextWidget w;
     w.Text = "abc";
