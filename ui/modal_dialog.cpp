@@ -1,5 +1,7 @@
 #include "ui/modal_dialog.h"
 
+#include "ui/text_widgets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -178,8 +180,10 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     const int identity = Identity(text, caption, buttons);
     if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
 
-    auto* frame = new BaseWidget;
+    auto* frame = new FrameWidget;
     frame->Name = "DialogFrame";
+    frame->FrameTexture = -11;
+    frame->Surface = -3;
 
     const int icon = kind & 0xFF;
     const float I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
@@ -213,25 +217,36 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
 
     BaseWidget* captionBar = nullptr;
     if (!caption.empty()) {
-        captionBar = frame->AddChild(new BaseWidget);
+        auto* bar = new FrameWidget;
+        captionBar = frame->AddChild(bar);
         captionBar->Name = "DialogCaption";
         captionBar->AuxText = caption;
+        bar->Text = caption;
+        bar->FrameTexture = -17;
+        bar->FontSize = 12;
+        bar->Align = 1;
+        bar->OwnColour = bar->OwnColour2 = true;
         captionBar->X = 0;
         captionBar->Y = -(kScrollerWidth + 2);
         captionBar->Width = D;
         captionBar->Height = kScrollerWidth + 2;
     }
 
-    auto* body = new BaseWidget;
+    auto* body = new FrameWidget;
     body->Name = "DialogBody";
     body->X = I + m;
     body->Y = m;
     body->Width = D - 2 * m - I;
     body->Height = Hb + 2 * m;
     if (!text.empty()) {
-        BaseWidget* t = body->AddChild(new BaseWidget);
+        auto* label = new TextWidget;
+        BaseWidget* t = body->AddChild(label);
         t->Name = "DialogText";
         t->AuxText = text;
+        label->Text = text;
+        label->TextColour = 0xFFDDDDDDu;
+        label->FontSize = 12;
+        label->WrapWidth = int(T);
         t->X = m;
         t->Y = m;
         t->Width = T;
@@ -292,9 +307,16 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     const bool escapeUsed = ui_hooks::Get().escapeJustUsed && ui_hooks::Get().escapeJustUsed();
     const int n = int(buttons.size());
     for (int i = 0; i < n; ++i) {
-        auto* b = frame->AddChild(new BaseWidget);
+        auto* fb = new FrameWidget;
+        auto* b = frame->AddChild(fb);
         b->Name = "$DialogButton#" + std::to_string(i + 1);
         b->AuxText = buttons[size_t(i)];
+        fb->Text = buttons[size_t(i)];
+        fb->FrameTexture = -10;
+        fb->FontSize = 12;
+        fb->TextColour = 0xFFDDDDDDu;
+        fb->HoverColour = 0xFF909090u;
+        fb->Align = 1;
         b->Colour = 0xFFDDDDDDu;
         b->SetHoverColours(0xFF909090u, 0xFFDDDDDDu);
         float w = std::max(TextWidth(buttons[size_t(i)]) + 20, 64.0f);
