@@ -56,6 +56,10 @@ struct ProgressBoxLayout {
     uint32_t barColour = 0xFF00FF00;
 };
 
+// The pens' per-point operations that the surface modificators hand to the
+// surface operation runner.
+enum class PenOperation : int { Drawing = 0, Additive = 1 };
+
 }  // namespace paint
 
 namespace paint::paint_hooks {
@@ -261,6 +265,19 @@ struct Table {
     // (width 3, ARGB colour, depth test off) and flushes the batches. Absent:
     // nothing drawn.
     void (*drawTexturePolyline)(const comms::cVec3* points, int count, uint32_t argb) = nullptr;
+
+    // --- surface modificators ---
+    // The surface operation runner for the current dab with the pens'
+    // drawing or additive per-point operation; createLayerData makes the
+    // layer blocks of the gathered faces first, directPoints picks the direct
+    // mode (false: pen-local footprint coordinates and weights). Absent:
+    // nothing is painted.
+    void (*runPenOperation)(PenOperation op, bool createLayerData, bool directPoints) = nullptr;
+    // Smooths depth, colour and specular of the current layer under the dab.
+    // Absent: nothing is smoothed.
+    void (*smoothUnderDab)() = nullptr;
+    // Updates both pen pattern transforms for the frame. Absent: nothing.
+    void (*updatePatternTransforms)() = nullptr;
 };
 
 Table& Get();

@@ -9,6 +9,7 @@
 #include "app/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/modificators.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
@@ -62,6 +63,11 @@ void InstallStrokeHooks() {
     stroke.publishPen = [](const app::stroke_hooks::PenFrame& pen) { PenPressure = pen.pressureFactor; };
     stroke.lastDabPoint = LastDabPoint;
     stroke.storeStrokeHit = StoreStrokeHit;
+    stroke.chooseModificator = ChooseFrameModificator;
+    // The modificators exist from start-up on.
+    TheDrawingModificator();
+    TheAdditiveModificator();
+    TheSmoothModificator();
 
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
     room.strokeMode = [] { return StrokeMode; };

@@ -69,7 +69,9 @@ struct StrokeState {
     float PrevStripOffset = 0;
     // A surface operation runs in direct-points mode (the brush path).
     bool DirectPoints = false;
-    bool CullBackfaces = false;
+    // The per-point operations skip micro-vertices facing away from the view.
+    // True outside the surface operations, which restore it before returning.
+    bool CullBackfaces = true;
 
     StrokeState();
 };

@@ -1,5 +1,7 @@
 #include "ui/modal_dialog.h"
 
+#include "ui/text_widgets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,8 +10,10 @@
 #include "app/inputquery.h"
 #include "app/kernel_hooks.h"
 #include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
+#include "platform/win32/window.h"
 #include "ui/ui_hooks.h"
 #include "ui/widget_tree.h"
 
@@ -58,6 +62,9 @@ bool DefaultViewport(DialogRectF* out) {
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     *out = {v.x0, v.y0, v.x1 - v.x0, v.y1 - v.y0};
     return true;
+}
+void DefaultPassQuitOn() {
+    if (!comms::GetMainWindow()) win32::PostQuitMessage(0);
 }
 bool DefaultWindowSize(float* w, float* h) {
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
@@ -145,7 +152,8 @@ DialogState& Dialog() {
 }
 
 DialogPlatform& GetDialogPlatform() {
-    static DialogPlatform p{DefaultLoop, DefaultEndFrame, DefaultBeginFrame, DefaultViewport, DefaultWindowSize};
+    static DialogPlatform p{DefaultLoop,     DefaultEndFrame,   DefaultBeginFrame,
+                            DefaultViewport, DefaultWindowSize, DefaultPassQuitOn};
     return p;
 }
 
@@ -172,8 +180,10 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     const int identity = Identity(text, caption, buttons);
     if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
 
-    auto* frame = new BaseWidget;
+    auto* frame = new FrameWidget;
     frame->Name = "DialogFrame";
+    frame->FrameTexture = -11;
+    frame->Surface = -3;
 
     const int icon = kind & 0xFF;
     const float I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
@@ -207,25 +217,36 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
 
     BaseWidget* captionBar = nullptr;
     if (!caption.empty()) {
-        captionBar = frame->AddChild(new BaseWidget);
+        auto* bar = new FrameWidget;
+        captionBar = frame->AddChild(bar);
         captionBar->Name = "DialogCaption";
         captionBar->AuxText = caption;
+        bar->Text = caption;
+        bar->FrameTexture = -17;
+        bar->FontSize = 12;
+        bar->Align = 1;
+        bar->OwnColour = bar->OwnColour2 = true;
         captionBar->X = 0;
         captionBar->Y = -(kScrollerWidth + 2);
         captionBar->Width = D;
         captionBar->Height = kScrollerWidth + 2;
     }
 
-    auto* body = new BaseWidget;
+    auto* body = new FrameWidget;
     body->Name = "DialogBody";
     body->X = I + m;
     body->Y = m;
     body->Width = D - 2 * m - I;
     body->Height = Hb + 2 * m;
     if (!text.empty()) {
-        BaseWidget* t = body->AddChild(new BaseWidget);
+        auto* label = new TextWidget;
+        BaseWidget* t = body->AddChild(label);
         t->Name = "DialogText";
         t->AuxText = text;
+        label->Text = text;
+        label->TextColour = 0xFFDDDDDDu;
+        label->FontSize = 12;
+        label->WrapWidth = int(T);
         t->X = m;
         t->Y = m;
         t->Width = T;
@@ -286,9 +307,16 @@ BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption
     const bool escapeUsed = ui_hooks::Get().escapeJustUsed && ui_hooks::Get().escapeJustUsed();
     const int n = int(buttons.size());
     for (int i = 0; i < n; ++i) {
-        auto* b = frame->AddChild(new BaseWidget);
+        auto* fb = new FrameWidget;
+        auto* b = frame->AddChild(fb);
         b->Name = "$DialogButton#" + std::to_string(i + 1);
         b->AuxText = buttons[size_t(i)];
+        fb->Text = buttons[size_t(i)];
+        fb->FrameTexture = -10;
+        fb->FontSize = 12;
+        fb->TextColour = 0xFFDDDDDDu;
+        fb->HoverColour = 0xFF909090u;
+        fb->Align = 1;
         b->Colour = 0xFFDDDDDDu;
         b->SetHoverColours(0xFF909090u, 0xFFDDDDDDu);
         float w = std::max(TextWidth(buttons[size_t(i)]) + 20, 64.0f);
@@ -365,6 +393,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogRecord = record;
     if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
 
+    bool endedByQuit = false;
     for (;;) {
         p.runModalLoop(CycleCheck);
         if (d.DialogResult == 0 && d.ForcedDialogResult == -1) {
@@ -376,7 +405,11 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
             frame = BuildAndShow();
         }
         if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
-        if (d.DialogResult != 0 || QuitRequested()) break;
+        if (d.DialogResult != 0) break;
+        if (QuitRequested()) {
+            endedByQuit = true;
+            break;
+        }
     }
 
     const int result = d.DialogResult;
@@ -392,6 +425,7 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.CurrentDialogFrame = nullptr;
     d.DialogOpen = false;
     g_built = savedBuilt;
+    if (endedByQuit && p.passQuitOn) p.passQuitOn();
     return result;
 }
 

@@ -84,6 +84,10 @@ struct DialogPlatform {
     void (*beginFrame)();
     bool (*workViewport)(DialogRectF* out);
     bool (*windowSize)(float* width, float* height);
+    // Called after a dialog that a quit ended has closed, so that the loops
+    // outside it end too. Default: posts the quit again when the main
+    // window is gone (its own quit message was taken by the dialog's loop).
+    void (*passQuitOn)();
 };
 DialogPlatform& GetDialogPlatform();
 

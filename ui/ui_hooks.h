@@ -111,6 +111,47 @@ struct Table {
     void (*runScriptCommandStep)() = nullptr;
     // The application's quit flag. Absent: clear.
     bool (*quitRequested)() = nullptr;
+
+    // --- input routing ---
+    // The application's hot keys offered a key-down; true when one took it.
+    // Absent: no hot keys.
+    bool (*hotKeysTakeKey)(int key) = nullptr;
+    // The application's hot keys offered a button press nobody took (code 1
+    // left, 2 right, 4 middle, 0 pointer move); true when one took it.
+    // Absent: not taken.
+    bool (*hotKeysTakeButton)(int buttonCode) = nullptr;
+    // The application claims left-button-ups. Absent: it does not.
+    bool (*claimsLeftButtonUps)() = nullptr;
+    // Clears the tool layer's pointer-down flag. Absent: nothing.
+    void (*clearToolPointerDown)() = nullptr;
+    // The hot key of a command (text key without "$"): key code and the
+    // Ctrl, Alt and Shift it needs; false when it has none. Absent: none.
+    bool (*commandHotKey)(const char* command, int* key, bool* ctrl, bool* alt, bool* shift) = nullptr;
+
+    // --- text, frame and picture widgets ---
+    // Draws an interface text at (x, y), wrapped at wrapWidth, with the
+    // alignment, font size and ARGB colour. Absent: nothing drawn.
+    void (*drawInterfaceText)(const char* text, float x, float y, int wrapWidth, int align, int fontSize,
+                              uint32_t colour) = nullptr;
+    // Paints a skin element (negative) or a texture (0 or above) over rect
+    // (x, y, width, height) with the texture rectangle uv (x, y, w, h), the
+    // tint, the surface finish and the two size factors. Absent: nothing.
+    void (*drawSkinElement)(const float rect[4], int element, const float uv[4], uint32_t colour, int surface,
+                            float scaleX, float scaleY) = nullptr;
+    // Draws one quad through shader with textures[0..2] on samplers 0-2 (-1
+    // = unbound), rect (x, y, width, height), uv (x, y, w, h) and the four
+    // corner colours; batches flushed, shader released. Absent: nothing.
+    void (*drawShaderQuad)(int shader, const int textures[3], const float rect[4], const float uv[4],
+                           const uint32_t colours[4]) = nullptr;
+    // Handle of a named screen shader. Absent: -1.
+    int (*screenShader)(const char* name) = nullptr;
+    // Loads an interface texture by file name. Absent: -1 (missing).
+    int (*loadInterfaceTexture)(const char* name) = nullptr;
+    // Adds a rectangle (x, y, width, height) the hint keeps clear of.
+    // Absent: nothing kept.
+    void (*addHintOccluder)(const float rect[4]) = nullptr;
+    // The renderer's default state after a widget drew. Absent: nothing.
+    void (*restoreDefaultRenderState)() = nullptr;
 };
 
 Table& Get();

@@ -6,7 +6,9 @@
 #include "app/paintroom_hooks.h"
 #include "scene/scene_hooks.h"
 #include "ui/input_bridge.h"
+#include "ui/input_routing.h"
 #include "ui/modal_dialog.h"
+#include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
 
 namespace ui {
@@ -53,7 +55,9 @@ void InstallWidgetKitHooks() {
     f.globalProcessWidgets = GlobalProcessWidgets;
     f.createWidgetRoots = CreateWidgetRoots;
     f.isDragging = [] { return DraggedWidget() != nullptr; };
+    InstallInputRoutingHooks();
     app::paintroom_hooks::Get().setInterfaceRootRect = SetInterfaceRootRect;
+    app::paintroom_hooks::Get().setHint = SetHintRootText;
     if (!app::dialog_hooks::Get().showModalDialog) app::dialog_hooks::Get().showModalDialog = ShowAppDialog;
     if (!scene::scene_hooks::Get().showModalDialog) scene::scene_hooks::Get().showModalDialog = AskSaveOnExit;
 }

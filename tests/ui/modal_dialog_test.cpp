@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/text_widgets.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -155,6 +157,12 @@ TEST_F(ModalDialog, FrameGeometryButtonsAndPlacement) {
     BaseWidget* cancel = f->FindChild("$DialogButton#2", false);
     ASSERT_TRUE(ok && cancel);
     EXPECT_EQ(ok->AuxText, "Ok");
+    ASSERT_EQ(ok->GetWidgetTypeId(), ui::kTypeFrameWidget);
+    EXPECT_EQ(static_cast<ui::FrameWidget*>(ok)->Text, "Ok");
+    EXPECT_EQ(static_cast<ui::FrameWidget*>(ok)->FrameTexture, -10);
+    BaseWidget* text = f->FindChild("DialogText", true);
+    ASSERT_TRUE(text && text->GetWidgetTypeId() == ui::kTypeTextWidget);
+    EXPECT_EQ(static_cast<ui::TextWidget*>(text)->Text, "Hello");
     // B = 64 for both: x = (2i + 1) * D / n / 2 - 32.
     EXPECT_FLOAT_EQ(ok->Width, 64);
     EXPECT_FLOAT_EQ(ok->X, float(565 / 2 / 2 - 32));

@@ -7,6 +7,7 @@
 #include "app/paintroom_hooks.h"
 #include "scene/scene_hooks.h"
 #include "ui/modal_dialog.h"
+#include "ui/ui_hooks.h"
 #include "ui/widget_tree.h"
 
 namespace {
@@ -29,9 +30,13 @@ TEST(WidgetKitHooks, InstallerFillsTheFrameAndDialogSlots) {
     const app::dialog_hooks::Table savedDialog = app::dialog_hooks::Get();
     const scene::scene_hooks::Table savedScene = scene::scene_hooks::Get();
     const ui::DialogPlatform savedPlatform = ui::GetDialogPlatform();
+    const ui::ui_hooks::Table savedUi = ui::ui_hooks::Get();
     app::dialog_hooks::Get().showModalDialog = nullptr;
     scene::scene_hooks::Get().showModalDialog = nullptr;
     ui::InstallWidgetKitHooks();
+    const ui::ui_hooks::Table& u = ui::ui_hooks::Get();
+    EXPECT_TRUE(u.handleWidgetInput && u.takeKeepViewPress && u.clearViewPress && u.dropOnWidgetsUnderPointer &&
+                u.currentCursor && u.currentKeyState && u.escapeJustUsed && u.quitRequested);
 
     const app::frame_hooks::Table& f = app::frame_hooks::Get();
     ASSERT_TRUE(f.createViewportBridges && f.globalProcessWidgets && f.createWidgetRoots && f.isDragging);
@@ -64,6 +69,7 @@ TEST(WidgetKitHooks, InstallerFillsTheFrameAndDialogSlots) {
     app::paintroom_hooks::Get() = savedRoom;
     app::dialog_hooks::Get() = savedDialog;
     scene::scene_hooks::Get() = savedScene;
+    ui::ui_hooks::Get() = savedUi;
     ui::Dialog() = ui::DialogState{};
 }
 

@@ -1,0 +1,496 @@
+#include "ui/input_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "app/app_flags.h"
+#include "app/inputquery.h"
+#include "app/keytable.h"
+#include "app/meshcodecs.h"
+#include "paint/tool_registry.h"
+#include "tests/comms/core/window_fixture.h"
+#include "ui/input_bridge.h"
+#include "ui/modal_dialog.h"
+#include "ui/option_values.h"
+#include "ui/ui_hooks.h"
+#include "ui/widget_tree.h"
+
+namespace {
+
+using ui::BaseWidget;
+
+float g_px = 0, g_py = 0;
+bool g_left = false;
+uint32_t g_now = 50000;
+
+BaseWidget* Make(BaseWidget* parent, const char* name, float x, float y, float w, float h) {
+    auto* b = new BaseWidget;
+    b->Name = name;
+    b->State |= ui::kStateVisible;
+    if (parent)
+        parent->AddChild(b);
+    else
+        ui::AddTopLevelWidget(b);
+    b->ScreenX = x;  // screen positions as the layout would leave them
+    b->ScreenY = y;
+    b->Width = w;
+    b->Height = h;
+    return b;
+}
+
+std::vector<std::string> Names(const std::vector<BaseWidget*>& list) {
+    std::vector<std::string> n;
+    for (auto* w : list) n.push_back(w->Name);
+    return n;
+}
+
+class InputRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedInputs_ = ui::GetBridgeInputs();
+        savedTicks_ = ui::g_widgetTicks;
+        ui::GetBridgeInputs().pointerInClient = [](float* x, float* y, float* w, float* h) {
+            *x = g_px;
+            *y = g_py;
+            *w = 1000;
+            *h = 800;
+            return true;
+        };
+        ui::g_widgetTicks = [] { return g_now; };
+        ui::InstallInputRoutingHooks();
+        ui::ui_hooks::Get().leftButtonDown = [] { return g_left; };
+        ui::Input() = ui::InputState{};
+        g_px = g_py = 0;
+        g_left = false;
+        g_now = 50000;
+    }
+    void TearDown() override {
+        ui::GetBridgeInputs() = savedInputs_;
+        ui::g_widgetTicks = savedTicks_;
+        ui::ui_hooks::Get() = ui::ui_hooks::Table{};
+        ui::Input() = ui::InputState{};
+        ui::Dialog() = ui::DialogState{};
+        app::Flags().quitRequest = false;
+        ui::opt::ShowHints = true;
+        ui::ClearTopLevelWidgets();
+    }
+    static bool Send(int message, uint32_t param = 0) { return ui::HandleWidgetInput(message, param); }
+    static void MoveTo(float x, float y) {
+        g_px = x;
+        g_py = y;
+        Send(ui::kEventMouseMove);
+    }
+
+    ui::BridgeInputs savedInputs_{};
+    uint32_t (*savedTicks_)() = nullptr;
+};
+
+TEST_F(InputRouting, HitTestStacksTopMostLastAndSkipsHiddenAndClipped) {
+    BaseWidget* a = Make(nullptr, "A", 0, 0, 200, 200);
+    Make(a, "A1", 10, 10, 100, 100);
+    BaseWidget* hidden = Make(a, "Hidden", 10, 10, 100, 100);
+    hidden->State &= uint8_t(~ui::kStateVisible);
+    Make(hidden, "UnderHidden", 10, 10, 100, 100);
+    BaseWidget* clip = Make(a, "Clip", 150, 150, 40, 40);
+    clip->State |= ui::kStateClips;
+    Make(clip, "ClippedOut", 30, 30, 10, 10);  // outside its clipping parent
+    BaseWidget* outside = Make(clip, "DrawnOutside", 30, 30, 10, 10);
+    outside->State2 |= ui::kState2OutsideClip;
+    BaseWidget* popup = Make(a, "Popup", 0, 0, 60, 60);  // an earlier tree's pop-up
+    popup->Flags |= ui::kFlagPopupLayer;
+    Make(nullptr, "B", 15, 15, 30, 30);  // a later top-level tree
+    Make(nullptr, "Far", 500, 500, 10, 10);
+
+    std::vector<BaseWidget*> list;
+    ui::HitTestWidgets(20, 20, list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"A", "A1", "B", "Popup"}));
+    EXPECT_EQ(list.back()->HitOrder, 10000000 + 10000 + 3);
+
+    ui::HitTestWidgets(32, 32, list);  // outside "Clip": only the child drawn outside clipping
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"A", "A1", "DrawnOutside", "B", "Popup"}));
+
+    // A captured widget is hit wherever the pointer is.
+    ui::TopLevelWidgets().back()->State |= ui::kStateCaptured;
+    ui::HitTestWidgets(900, 900, list);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Far"}));
+}
+
+TEST_F(InputRouting, HoverFollowsThePointerAndOpaqueWidgetsHideWhatIsBelow) {
+    BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
+    BaseWidget* b = Make(nullptr, "B", 200, 0, 100, 100);
+    BaseWidget* over = Make(nullptr, "Over", 250, 0, 50, 50);
+    over->State |= ui::kStateOpaque;
+    MoveTo(10, 10);
+    EXPECT_TRUE(a->IsHovered());
+    EXPECT_FALSE(b->IsHovered());
+    EXPECT_EQ(a->HoverTime, g_now);
+    EXPECT_EQ(b->LeaveTime, g_now);
+    EXPECT_TRUE(ui::HasHoveredDescendant(a));
+
+    g_now += 100;
+    MoveTo(210, 60);  // enter B, leave A
+    EXPECT_FALSE(a->IsHovered());
+    EXPECT_EQ(a->LeaveTime, g_now);
+    EXPECT_TRUE(b->IsHovered());
+    EXPECT_EQ(b->HoverTime, g_now);
+    EXPECT_EQ(ui::Input().PrevMouseX, 10);
+    EXPECT_EQ(ui::Input().MouseX, 210);
+
+    MoveTo(260, 10);  // the opaque widget takes the hover from B
+    EXPECT_TRUE(over->IsHovered());
+    EXPECT_FALSE(b->IsHovered());
+    EXPECT_EQ(b->HoverTime, g_now - 10000);
+}
+
+TEST_F(InputRouting, PressAndReleaseReachOnlyThePressedWidgetUnderThePointer) {
+    std::vector<std::string> log;
+    BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
+    BaseWidget* b = Make(nullptr, "B", 200, 0, 100, 100);
+    for (BaseWidget* w : {a, b}) {
+        w->SetCallback(ui::kEventLeftDown, [&log, w] { log.push_back(w->Name + " down"); return true; });
+        w->SetCallback(ui::kEventLeftUp, [&log, w] { log.push_back(w->Name + " up"); return true; });
+    }
+    g_px = 10, g_py = 10, g_left = true;
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    EXPECT_TRUE(a->State & ui::kStatePressed);
+    EXPECT_TRUE(ui::Input().ViewPress);  // the bridge clears it for a handled press
+    MoveTo(210, 10);
+    g_left = false;
+    EXPECT_FALSE(Send(ui::kEventLeftUp));  // B was never pressed, A is not under the pointer
+    EXPECT_FALSE(ui::Input().ViewPress);
+
+    g_left = true;
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    g_left = false;
+    EXPECT_TRUE(Send(ui::kEventLeftUp));
+    EXPECT_EQ(log, (std::vector<std::string>{"A down", "B down", "B up"}));
+
+    // A press on no widget goes to the hot keys, then to the view.
+    ui::ui_hooks::Get().hotKeysTakeButton = [](int code) { return code == 1; };
+    g_px = 600, g_left = true;
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    EXPECT_FALSE(ui::Input().ViewPress);
+    ui::ui_hooks::Get().hotKeysTakeButton = nullptr;
+    EXPECT_FALSE(Send(ui::kEventLeftDown));
+    EXPECT_TRUE(ui::Input().ViewPress);
+
+    // The swallowed release and the application's claim on releases.
+    ui::Input().SwallowNextLeftUp = true;
+    EXPECT_TRUE(Send(ui::kEventLeftUp));
+    EXPECT_FALSE(ui::Input().SwallowNextLeftUp);
+    ui::ui_hooks::Get().claimsLeftButtonUps = [] { return true; };
+    g_px = 210;
+    EXPECT_TRUE(Send(ui::kEventLeftUp));
+    EXPECT_EQ(log.size(), 3u);  // B did not see it
+}
+
+// A tool that logs the keys it is offered while a test listens and takes "F".
+std::vector<std::string>*& ToolLog() {
+    static std::vector<std::string>* log = nullptr;
+    return log;
+}
+class KeyTool : public paint::BasicTool {
+public:
+    bool OnShortcutKey(int key) override {
+        if (!ToolLog()) return false;
+        ToolLog()->push_back("tool " + std::to_string(key));
+        return key == 70;
+    }
+};
+
+TEST_F(InputRouting, WheelAndKeysFollowTheirOrder) {
+    static KeyTool tool;
+    paint::RegisterTool(&tool, "ROUTING_KEY_TEST_TOOL");
+
+    std::vector<std::string> log;
+    BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
+    BaseWidget* b = Make(nullptr, "B", 200, 0, 100, 100);
+    a->SetCallback(ui::kEventWheel, [&] {
+        log.push_back("A wheel " + std::to_string(ui::Input().WheelStep));
+        return true;
+    });
+    for (BaseWidget* w : {a, b})
+        w->SetCallback(ui::kEventKeyDown, [&log, w] { log.push_back(w->Name + " key"); return true; });
+    g_px = 500;
+    Send(ui::kEventMouseMove);
+    EXPECT_TRUE(Send(ui::kEventWheel, ui::kWheelDownParam));  // over nothing, still consumed
+    EXPECT_EQ(ui::Input().WheelStep, -120);
+    g_px = 10;
+    Send(ui::kEventMouseMove);
+    EXPECT_TRUE(Send(ui::kEventWheel, ui::kWheelUpParam));
+
+    // Widgets: the active ones first, then all from the top down.
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 65));
+    a->State |= ui::kStateActive;
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 65));
+    EXPECT_EQ(ui::Input().CurrentKey, 65);
+    // Hot keys, then the tools, come before every widget.
+    static std::vector<std::string>* s_log = &log;
+    s_log = &log;
+    ToolLog() = &log;
+    ui::ui_hooks::Get().hotKeysTakeKey = [](int key) { s_log->push_back("hot"); return key == 72; };
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 72));
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 70));
+    EXPECT_EQ(log, (std::vector<std::string>{"A wheel 120", "B key", "A key", "hot", "hot", "tool 70"}));
+
+    // An open pop-up of the main window keeps the hot keys out.
+    ui::MainWindowWidget() = a;
+    Make(a, "Menu", 0, 0, 10, 10)->Flags |= ui::kFlagPopupLayer;
+    log.clear();
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 72));
+    EXPECT_EQ(log, (std::vector<std::string>{"tool 72", "A key"}));
+    ui::MainWindowWidget() = nullptr;
+    ToolLog() = nullptr;
+}
+
+TEST_F(InputRouting, ModalWidgetShutsOtherTreesOut) {
+    int plainEvents = 0;
+    BaseWidget* plain = Make(nullptr, "Plain", 0, 0, 500, 500);
+    plain->SetCallback(ui::kEventLeftDown, [&] { return ++plainEvents, true; });
+    plain->SetCallback(ui::kEventKeyDown, [&] { return ++plainEvents, true; });
+    BaseWidget* host = Make(nullptr, "Host", 0, 0, 1, 1);
+    BaseWidget* modal = Make(host, "Modal", 100, 100, 50, 50);
+    modal->Flags |= ui::kFlagModal;
+    EXPECT_EQ(ui::FindModalTopWidget(), modal);
+    EXPECT_EQ(ui::FindOpenPopupChild(nullptr), modal);
+
+    MoveTo(10, 10);
+    EXPECT_FALSE(plain->IsHovered());
+    g_left = true;
+    EXPECT_FALSE(Send(ui::kEventLeftDown));
+    bool hot = false;
+    static bool* s_hot = &hot;
+    s_hot = &hot;
+    ui::ui_hooks::Get().hotKeysTakeKey = [](int) { return *s_hot = true, false; };
+    EXPECT_FALSE(Send(ui::kEventKeyDown, 65));
+    EXPECT_TRUE(hot);
+    EXPECT_EQ(plainEvents, 0);
+
+    modal->State &= uint8_t(~ui::kStateVisible);
+    EXPECT_EQ(ui::FindModalTopWidget(), nullptr);
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    EXPECT_EQ(plainEvents, 1);
+}
+
+TEST_F(InputRouting, HintTextAndPointerShape) {
+    static int s_code = 0;
+    ui::ui_hooks::Get().commandHotKey = [](const char* name, int* key, bool*, bool*, bool*) {
+        *key = s_code;
+        return std::string(name) == "SAVE" && s_code != 0;
+    };
+    BaseWidget* a = Make(nullptr, "$SAVE", 0, 0, 100, 100);
+    a->Hint = "Saves the scene";
+    BaseWidget* shortHint = Make(nullptr, "Plain", 200, 0, 100, 100);
+    shortHint->Hint = "ab";
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().Hint, "Saves the scene\nDEF_HOTKEY");
+    EXPECT_TRUE(ui::Input().TooltipMode);
+    s_code = 'S';
+    a->Flags2 |= ui::kFlag2HotKeyCtrl;
+    MoveTo(11, 10);
+    EXPECT_EQ(ui::Input().Hint.rfind("Saves the scene\nHOTKEY: [CTRL+", 0), 0u) << ui::Input().Hint;
+    EXPECT_NE(ui::Input().Hint.find("]  DEL_HOTKEY"), std::string::npos) << ui::Input().Hint;
+    MoveTo(210, 10);
+    EXPECT_EQ(ui::Input().Hint, "");
+    ui::opt::ShowHints = false;
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().Hint, "");
+
+    // Pointer shape: the top-most widget with a cursor, within its band.
+    a->Cursor = 2;
+    shortHint->Cursor = 4;
+    shortHint->CursorBand = 10;
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().CursorShape, 2);
+    EXPECT_EQ(ui::ui_hooks::Get().currentCursor(), 2);
+    MoveTo(210, 50);
+    EXPECT_EQ(ui::Input().CursorShape, -1);
+    MoveTo(210, 5);
+    EXPECT_EQ(ui::Input().CursorShape, 4);
+    ui::SetDragMode(4);  // forces kind 3 while the button is held
+    g_left = true;
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().CursorShape, 3);
+    g_left = false;
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().DragMode, 0);
+    MoveTo(10, 10);
+    EXPECT_EQ(ui::Input().CursorShape, 2);
+}
+
+TEST_F(InputRouting, ClickInsideAndDrop) {
+    BaseWidget* a = Make(nullptr, "A", 0, 0, 100, 100);
+    a->SetCallback(ui::kEventLeftDown, ui::ClickInside);
+    static int s_cleared = 0;
+    ui::ui_hooks::Get().clearToolPointerDown = [] { ++s_cleared; };
+    g_px = 10, g_left = true;
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    EXPECT_FALSE(ui::Input().ViewPress);
+    EXPECT_EQ(s_cleared, 1);
+
+    void* seen = nullptr;
+    int payload = 0;
+    a->SetCallback(ui::kEventDrop, [&] { return seen = ui::Input().DropPayload, true; });
+    ui::ui_hooks::Get().dropOnWidgetsUnderPointer(&payload);
+    EXPECT_EQ(seen, &payload);
+    EXPECT_EQ(ui::Input().DropPayload, nullptr);
+
+    ui::Input().KeepViewPress = true;
+    EXPECT_TRUE(ui::ui_hooks::Get().takeKeepViewPress());
+    EXPECT_FALSE(ui::ui_hooks::Get().takeKeepViewPress());
+}
+
+// ---- the modal dialog answered through the routing ----
+
+std::function<void()> g_turn;
+int g_quitsPassedOn = 0;
+
+void Loop(bool (*check)()) {
+    for (int turn = 0; turn < 50; ++turn) {
+        if (check()) return;
+        if (turn == 0 && g_turn) {
+            auto f = g_turn;
+            g_turn = nullptr;
+            f();
+        }
+        if (app::Flags().quitRequest) return;  // the loop ends on a quit
+    }
+    ADD_FAILURE() << "loop never ended";
+}
+
+class DialogInput : public InputRouting {
+protected:
+    void SetUp() override {
+        InputRouting::SetUp();
+        savedPlatform_ = ui::GetDialogPlatform();
+        auto& p = ui::GetDialogPlatform();
+        p.runModalLoop = Loop;
+        p.endFrame = [] {};
+        p.beginFrame = [] {};
+        p.workViewport = [](ui::DialogRectF* r) { return *r = {0, 0, 1000, 800}, true; };
+        p.windowSize = [](float* w, float* h) { return *w = 1000, *h = 800, true; };
+        p.passQuitOn = [] { ++g_quitsPassedOn; };
+        g_quitsPassedOn = 0;
+        ui::ui_hooks::Get().interfaceTextWidth = [](const char* t) { return 8.0f * float(std::string(t).size()); };
+        ui::ui_hooks::Get().wrappedTextHeight = [](const char*, float, int) { return 14.0f; };
+        ui::InitDialogButtonSets();
+        Make(nullptr, "Behind", 0, 0, 1000, 800)->SetCallback(ui::kEventLeftDown, [] { return true; });
+    }
+    void TearDown() override {
+        ui::GetDialogPlatform() = savedPlatform_;
+        InputRouting::TearDown();
+    }
+    static void ClickButton(int i) {
+        BaseWidget* b = ui::Dialog().CurrentDialogFrame->FindChild("$DialogButton#" + std::to_string(i), false);
+        ASSERT_TRUE(b);
+        g_px = b->ScreenX + b->Width / 2;
+        g_py = b->ScreenY + b->Height / 2;
+        g_left = true;
+        EXPECT_TRUE(Send(ui::kEventLeftDown));
+        g_left = false;
+        Send(ui::kEventLeftUp);
+    }
+    ui::DialogPlatform savedPlatform_{};
+};
+
+TEST_F(DialogInput, AnsweredByClickEnterAndEscape) {
+    g_turn = [] { ClickButton(2); };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 0), 2);
+    ui::GlobalProcessWidgets();
+
+    // A click beside the buttons answers nothing; the widgets behind stay out.
+    g_turn = [] {
+        g_px = 2, g_py = 2;
+        g_left = true;
+        EXPECT_FALSE(Send(ui::kEventLeftDown));
+        EXPECT_TRUE(Send(ui::kEventKeyDown, 13));  // Enter: the first button
+        Send(ui::kEventKeyUp, 13);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 0), 1);
+    ui::GlobalProcessWidgets();
+
+    g_turn = [] { EXPECT_TRUE(Send(ui::kEventKeyDown, 27)); };  // Escape: the last button
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 2);
+    ui::GlobalProcessWidgets();
+}
+
+TEST_F(DialogInput, QuitEndsTheDialog) {
+    g_turn = [] { app::Flags().quitRequest = true; };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 0);
+    EXPECT_FALSE(ui::Dialog().DialogOpen);
+    EXPECT_EQ(g_quitsPassedOn, 1);  // the loops outside the dialog end too
+
+    app::Flags().quitRequest = false;
+    g_turn = [] { ClickButton(1); };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 1);
+    EXPECT_EQ(g_quitsPassedOn, 1);
+}
+
+}  // namespace
+
+// ---- closing the real (headless) main window while a dialog waits ----
+
+namespace {
+
+class DialogWindowClose : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        saved_ = ui::GetDialogPlatform();
+        auto& p = ui::GetDialogPlatform();  // the program's own loop
+        p.endFrame = [] {};
+        p.beginFrame = [] {};
+        p.workViewport = [](ui::DialogRectF* r) { return *r = {0, 0, 800, 600}, true; };
+        p.windowSize = [](float* w, float* h) { return *w = 800, *h = 600, true; };
+        ::hooks::Get().appCanClose = [] { return true; };
+        ui::InstallInputRoutingHooks();
+        ui::InitDialogButtonSets();
+    }
+    void TearDown() override {
+        ui::GetDialogPlatform() = saved_;
+        ui::ui_hooks::Get() = ui::ui_hooks::Table{};
+        ui::Dialog() = ui::DialogState{};
+        ::hooks::Get().appCanClose = nullptr;
+        ui::ClearTopLevelWidgets();
+        WindowFixture::TearDown();
+    }
+    ui::DialogPlatform saved_{};
+};
+
+TEST_F(DialogWindowClose, ClosingTheWindowEndsTheDialogAndPassesTheQuitOn) {
+    win32::PostMessage(window, win32::WM_CLOSE, 0, 0);
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, 0), 0);
+    EXPECT_EQ(comms::GetMainWindow(), nullptr);
+    win32::Msg m{};
+    ASSERT_TRUE(win32::PeekMessage(&m, true));  // for the program's own loop
+    EXPECT_EQ(m.message, win32::WM_QUIT);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogWindowClose, HeldScreenshotKeysAskForTheUploadFirst) {
+    ui::ui_hooks::Get().commandHotKey = [](const char* name, int* key, bool*, bool*, bool*) {
+        *key = 'U';
+        return std::string(name) == "UPLOAD_SCREENSHOT";
+    };
+    static bool s_hot = false;
+    ui::ui_hooks::Get().hotKeysTakeKey = [](int) { return s_hot = true, false; };
+    app::BuildKeyTable();
+    (void)app::TakeScreenshotUploadRequest();
+    EXPECT_FALSE(ui::HandleWidgetInput(ui::kEventKeyDown, 'U'));  // not held
+    EXPECT_FALSE(app::IsScreenshotUploadRequested());
+    devices.Press('U', true);
+    s_hot = false;
+    EXPECT_TRUE(ui::HandleWidgetInput(ui::kEventKeyDown, 'U'));
+    EXPECT_TRUE(s_hot);  // the hot keys come before it
+    EXPECT_TRUE(app::TakeScreenshotUploadRequest());
+    app::ResetInputQueryState();
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+#include "ui/text_widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "app/kernel_hooks.h"
+#include "app/paintroom_hooks.h"
+#include "ui/option_values.h"
+#include "ui/ui_hooks.h"
+#include "ui/widget_kit_hooks.h"
+
+namespace {
+
+struct TextCall {
+    std::string text;
+    float x, y;
+    int wrap, align, size;
+    uint32_t colour;
+};
+struct SkinCall {
+    float rect[4];
+    int element;
+    float uv[4];
+    uint32_t colour;
+    int surface;
+};
+struct QuadCall {
+    int shader;
+    int tex[3];
+    float rect[4];
+    float uv[4];
+    uint32_t colours[4];
+};
+
+struct Log {
+    std::vector<TextCall> texts;
+    std::vector<SkinCall> skins;
+    std::vector<QuadCall> quads;
+    int occluders = 0;
+    bool leftDown = false;
+};
+Log& L() {
+    static Log log;
+    return log;
+}
+
+// Every character is 8 pixels wide and lines are 14 pixels high.
+class TextWidgets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ui::ui_hooks::Get();
+        savedKernel_ = app::kernel_hooks::Get();
+        savedEngine_ = ::hooks::Get();
+        L() = Log{};
+        auto& h = ui::ui_hooks::Get();
+        h.interfaceTextWidth = [](const char* t) { return 8.0f * float(std::strlen(t)); };
+        h.wrappedTextHeight = [](const char*, float, int) { return 14.0f; };
+        h.drawInterfaceText = [](const char* t, float x, float y, int w, int a, int s, uint32_t c) {
+            L().texts.push_back({t, x, y, w, a, s, c});
+        };
+        h.drawSkinElement = [](const float r[4], int e, const float uv[4], uint32_t c, int surface, float, float) {
+            SkinCall s{{r[0], r[1], r[2], r[3]}, e, {uv[0], uv[1], uv[2], uv[3]}, c, surface};
+            L().skins.push_back(s);
+        };
+        h.drawShaderQuad = [](int shader, const int t[3], const float r[4], const float uv[4], const uint32_t c[4]) {
+            QuadCall q{shader, {t[0], t[1], t[2]}, {r[0], r[1], r[2], r[3]}, {uv[0], uv[1], uv[2], uv[3]},
+                       {c[0], c[1], c[2], c[3]}};
+            L().quads.push_back(q);
+        };
+        h.screenShader = [](const char* name) { return std::strcmp(name, "hud_smooth") == 0 ? 77 : -1; };
+        h.loadInterfaceTexture = [](const char* name) { return std::strstr(name, "checkers") ? 5 : -1; };
+        h.addHintOccluder = [](const float*) { ++L().occluders; };
+        h.leftButtonDown = [] { return L().leftDown; };
+    }
+    void TearDown() override {
+        ui::ClearTopLevelWidgets();
+        ui::ui_hooks::Get() = saved_;
+        app::kernel_hooks::Get() = savedKernel_;
+        ::hooks::Get() = savedEngine_;
+    }
+    ui::ui_hooks::Table saved_;
+    app::kernel_hooks::Table savedKernel_;
+    ::hooks::Table savedEngine_;
+};
+
+TEST_F(TextWidgets, EmptyLabelDrawsNothingAndDropsPressWhenNotHovered) {
+    ui::TextWidget w;
+    w.Pressed = true;
+    w.SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(L().texts.empty() && L().quads.empty() && L().skins.empty());
+    EXPECT_FALSE(w.Pressed);
+}
+
+TEST_F(TextWidgets, TextPlacementByAlignment) {
+    struct Case {
+        int align, valign;
+        float x, y;
+    } cases[] = {
+        {1, 1, 100 + 42, 0},  // centred: (100 - 16) / 2; y below
+        {0, 0, 100 + 4, 50 - 1},         // left with the 4-pixel gap, top
+        {0, 2, 100 + 4, 50 + 16 - 1},    // bottom: 30 - 14
+    };
+    cases[0].y = 50 + 7.5f - 1;
+    for (const Case& c : cases) {
+        L().texts.clear();
+        ui::TextWidget w;
+        w.Text = "ab";
+        w.Align = c.align;
+        w.VAlign = c.valign;
+        w.ScreenX = 100;
+        w.ScreenY = 50;
+        w.Width = 100;
+        w.Height = 30;
+        w.SendEvent(ui::kEventPaint);
+        ASSERT_EQ(L().texts.size(), 1u) << c.align << c.valign;
+        EXPECT_FLOAT_EQ(L().texts[0].x, c.x) << c.align << c.valign;
+        EXPECT_FLOAT_EQ(L().texts[0].y, c.y) << c.align << c.valign;
+        EXPECT_EQ(L().texts[0].align, c.align);
+    }
+}
+
+TEST_F(TextWidgets, SingleLineTextIsCutWithAnEllipsis) {
+    ui::TextWidget w;
+    w.Width = 42;  // 40 available: four characters and the ellipsis
+    w.Text = "abcdefgh";
+    EXPECT_EQ(w.ShownText(), std::string("abcd") + char(0x85));
+    w.Text = "abc";  // three characters are never cut
+    EXPECT_EQ(w.ShownText(), "abc");
+    w.Text = "abcdefgh";
+    w.WrapWidth = 200;  // wrapped texts are not cut
+    EXPECT_EQ(w.ShownText(), "abcdefgh");
+}
+
+TEST_F(TextWidgets, ShadowAndColourChoice) {
+    ui::TextWidget w;
+    w.Text = "x";
+    w.Width = 50;
+    w.Height = 20;
+    w.ShadowColour = 0xFF000000u;
+    w.TextColour = 0x40123456u;
+    w.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().texts.size(), 2u);
+    EXPECT_EQ(L().texts[0].colour, 0xFF000000u);
+    EXPECT_FLOAT_EQ(L().texts[0].x + 1, L().texts[1].x);
+    EXPECT_FLOAT_EQ(L().texts[0].y - 1, L().texts[1].y);
+    // Without an own-colour flag only the alpha of the field is used.
+    EXPECT_EQ(L().texts[1].colour >> 24, 0x40u);
+    L().texts.clear();
+    w.ShadowColour = 0;
+    w.OwnColour = true;
+    w.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().texts.size(), 1u);
+    EXPECT_EQ(L().texts[0].colour, 0x40123456u);
+}
+
+TEST_F(TextWidgets, LeftLabelShowsItsHotKeyRightAligned) {
+    ui::TextWidget w;
+    w.Text = "Save";
+    w.ScreenX = 0;
+    w.Align = 0;
+    w.Width = 200;
+    w.Height = 20;
+    w.HotKey = 'S';
+    w.Flags2 |= ui::kFlag2HotKeyCtrl;
+    w.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().texts.size(), 2u);
+    const TextCall& k = L().texts[1];
+    EXPECT_EQ(k.text.front(), '[');
+    EXPECT_NE(k.text.find("CTRL+"), std::string::npos);
+    EXPECT_FLOAT_EQ(k.x, 200 - 8.0f * float(k.text.size()) - 1) << k.text;
+    // Too narrow (not 30 pixels to spare): no key text.
+    L().texts.clear();
+    w.Width = 60;
+    w.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(L().texts.size(), 1u);
+}
+
+TEST_F(TextWidgets, TextWidthCountsCheckSquareAndIcon) {
+    ui::TextWidget w;
+    w.Text = "abc";
+    EXPECT_EQ(w.GetTextWidth(), 24);
+    bool b = false;
+    w.CheckTarget = &b;
+    EXPECT_EQ(w.GetTextWidth(), 24 + 18);
+    w.SetIcon(3, 20, 24);
+    EXPECT_EQ(w.GetTextWidth(), 24 + 26 + 22);
+    EXPECT_EQ(w.GetCheckSize(), 24);
+    EXPECT_EQ(w.GetTextHeight(), 14);
+}
+
+TEST_F(TextWidgets, OptionTextMakesACheckBoxOnItsOwnState) {
+    ui::TextWidget w;
+    w.OptionText = "opt";
+    w.RadioGroup = 3;
+    w.Text = "label";
+    w.Width = 100;
+    w.Height = 20;
+    w.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(w.CheckTarget, &w.OwnCheckState);
+    EXPECT_EQ(w.RadioGroup, 0);
+    ASSERT_EQ(L().quads.size(), 1u);  // the check cell
+    EXPECT_EQ(L().quads[0].tex[0], 5);
+    EXPECT_FLOAT_EQ(L().quads[0].uv[0], 0.25f);  // state 1
+    EXPECT_FLOAT_EQ(L().quads[0].rect[2], 16);
+    w.State |= ui::kStateHovered;
+    w.SendEvent(ui::kEventLeftDown);
+    EXPECT_FALSE(w.OwnCheckState);
+}
+
+TEST_F(TextWidgets, GroupedCheckBoxClearsTheOthersOfItsGroup) {
+    auto* parent = new ui::BaseWidget;
+    ui::AddTopLevelWidget(parent);
+    bool a = false, b = true, c = true, other = true;
+    auto make = [&](bool* target, int group) {
+        auto* t = new ui::TextWidget;
+        t->CheckTarget = target;
+        t->RadioGroup = group;
+        parent->AddChild(t);
+        return t;
+    };
+    ui::TextWidget* first = make(&a, 1);
+    make(&b, 1);
+    make(&c, 1);
+    make(&other, 2);
+    int changed = 0;
+    first->SetCallback(ui::kEventValueChanged, [&] { ++changed; return false; });
+    EXPECT_TRUE(first->SendEvent(ui::kEventLeftDown));
+    EXPECT_TRUE(a);
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(c);
+    EXPECT_TRUE(other);
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_F(TextWidgets, RadioButtonTakesItsValueAndClickWithoutTargetIsNotConsumed) {
+    int choice = 0;
+    ui::TextWidget r;
+    r.RadioTarget = &choice;
+    r.RadioValue = 4;
+    EXPECT_TRUE(r.SendEvent(ui::kEventLeftDown));
+    EXPECT_EQ(choice, 4);
+    ui::TextWidget plain;
+    EXPECT_FALSE(plain.SendEvent(ui::kEventLeftDown));
+}
+
+TEST_F(TextWidgets, FrameDrawsUnderItsTextWithStateColours) {
+    ui::FrameWidget f;
+    f.Text = "OK";
+    f.ScreenX = 10;
+    f.ScreenY = 20;
+    f.Width = 80;
+    f.Height = 24;
+    f.AutoColours = true;
+    f.State = ui::kStateVisible | ui::kStateEnabled;
+    struct Case {
+        uint8_t state;
+        bool selected, leftDown;
+        uint32_t frame;
+    } cases[] = {
+        {ui::kStateVisible | ui::kStateEnabled | ui::kStateHovered, false, false, ui::opt::ButtonMOverColor},
+        {ui::kStateVisible | ui::kStateEnabled | ui::kStateHovered, false, true, ui::opt::ButtonDownColor},
+        {ui::kStateVisible | ui::kStateEnabled, true, false, ui::opt::HighlightColor1},
+    };
+    for (const Case& c : cases) {
+        L().skins.clear();
+        L().texts.clear();
+        f.State = c.state;
+        f.Selected = c.selected;
+        L().leftDown = c.leftDown;
+        f.SendEvent(ui::kEventPaint);
+        ASSERT_EQ(L().skins.size(), 1u);
+        EXPECT_EQ(L().skins[0].colour, c.frame);
+        EXPECT_EQ(L().skins[0].element, -1);
+        EXPECT_EQ(L().skins[0].surface, -2);  // a text frame on the standard element is glossy
+        EXPECT_FLOAT_EQ(L().skins[0].rect[0], 10);
+        EXPECT_FLOAT_EQ(L().skins[0].rect[3], 24);
+        EXPECT_EQ(L().texts.size(), 1u);
+    }
+    EXPECT_EQ(L().occluders, 2);  // the two hovered paints
+    // Plain button: the second button element, no occluder, right button free.
+    L().skins.clear();
+    f.PlainButton = true;
+    f.State |= ui::kStateHovered;
+    f.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().skins.size(), 1u);
+    EXPECT_EQ(L().skins[0].element, -2);
+    EXPECT_EQ(L().occluders, 2);
+    f.Colour |= 1;
+    EXPECT_FALSE(f.SendEvent(ui::kEventRightDown));
+    f.PlainButton = false;
+    EXPECT_TRUE(f.SendEvent(ui::kEventRightDown));
+    EXPECT_TRUE(f.SendEvent(ui::kEventLeftDown));
+}
+
+TEST_F(TextWidgets, TransparentFrameColourDrawsNoFrame) {
+    ui::FrameWidget f;
+    f.Colour = 0x00FFFFFFu;
+    f.SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(L().skins.empty());
+}
+
+TEST_F(TextWidgets, TexRectIconCellsAndCap) {
+    ui::DrawTexRect r;
+    float* uv = r.SetIcon(9, 5, 4, 2);
+    ASSERT_NE(uv, nullptr);
+    EXPECT_FLOAT_EQ(uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(uv[1], 0.5f);
+    EXPECT_FLOAT_EQ(uv[2], 0.25f);
+    EXPECT_FLOAT_EQ(uv[3], 0.5f);
+
+    r.ScreenX = 100;
+    r.ScreenY = 200;
+    r.Width = r.Height = 64;
+    r.SizeCap = 32;
+    r.Colour = 0x80FF8000u;
+    r.CornerColours[1] = 0xFF808080u;
+    r.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().quads.size(), 1u);
+    const QuadCall& q = L().quads[0];
+    EXPECT_EQ(q.shader, 77);
+    EXPECT_EQ(q.tex[0], 9);
+    EXPECT_FLOAT_EQ(q.rect[0], 116);
+    EXPECT_FLOAT_EQ(q.rect[1], 216);
+    EXPECT_FLOAT_EQ(q.rect[2], 32);
+    EXPECT_FLOAT_EQ(q.rect[3], 32);
+    EXPECT_EQ(q.colours[0], ui::ModulateColour(0x80FF8000u, 0xFFFFFFFFu));
+    EXPECT_EQ(q.colours[1], 0x7F7F4000u);
+
+    // A missing texture draws nothing and keeps the rectangle.
+    L().quads.clear();
+    EXPECT_EQ(r.SetIcon(-1, 0, 2, 2), nullptr);
+    EXPECT_FLOAT_EQ(r.Uv[0], 0.25f);
+    r.SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(L().quads.empty());
+}
+
+TEST_F(TextWidgets, TexRectSquareAndCellSize) {
+    ::hooks::Get().textureSize = [](int t, int* w, int* h, int*) {
+        *w = t == 1 ? 128 : 0;
+        *h = 64;
+        return true;
+    };
+    ui::DrawTexRect r;
+    r.SetIconByCellSize(2, 3, 32, 32);  // width 0: nothing changes
+    EXPECT_EQ(r.Textures[0], -1);
+    r.SetIconByCellSize(1, 5, 32, 32);  // 4 x 2 cells
+    EXPECT_EQ(r.Textures[0], 1);
+    EXPECT_FLOAT_EQ(r.Uv[0], 0.25f);
+    EXPECT_FLOAT_EQ(r.Uv[1], 0.5f);
+    r.Width = 10;
+    r.Height = 30;
+    r.Square = true;
+    r.SendEvent(ui::kEventPaint);
+    ASSERT_EQ(L().quads.size(), 1u);
+    EXPECT_FLOAT_EQ(L().quads[0].rect[2], 30);
+    EXPECT_FLOAT_EQ(L().quads[0].rect[3], 30);
+}
+
+TEST_F(TextWidgets, HintSlotShowsTheTextOnTheHintRoot) {
+    const app::paintroom_hooks::Table savedRoom = app::paintroom_hooks::Get();
+    app::kernel_hooks::Get().localizedText = [](const char* k) {
+        return std::strcmp(k, "WELCOME") == 0 ? "Welcome to the room" : k;
+    };
+    ui::InstallWidgetKitHooks();
+    ASSERT_NE(app::paintroom_hooks::Get().setHint, nullptr);
+    app::paintroom_hooks::Get().setHint("WELCOME");  // no hint root yet: nothing happens
+    const float rect[4] = {0, 0, 1e8f, 1e8f};
+    ui::CreateWidgetRoots(rect);
+    app::paintroom_hooks::Get().setHint("WELCOME");
+    EXPECT_EQ(ui::HintRoot()->Hint, "Welcome to the room");
+    app::paintroom_hooks::Get().setHint("#as is");
+    EXPECT_EQ(ui::HintRoot()->Hint, "as is");
+    app::paintroom_hooks::Get().setHint("");
+    EXPECT_TRUE(ui::HintRoot()->Hint.empty());
+    ui::ResetWidgetTargets();
+    app::paintroom_hooks::Get() = savedRoom;
+}
+
+}  // namespace

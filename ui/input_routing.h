@@ -1,0 +1,71 @@
+#pragma once
+// Routing of the main window's mouse and key events through the viewport
+// widget kit before they reach the 3D view: the pointer and button state the
+// kit keeps, the hit test that stacks the widgets under the pointer, hover,
+// the pointer shape, the key order (hot keys, tools, widgets) and the hint
+// text. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class BaseWidget;
+
+// Input state kept for the whole program.
+struct InputState {
+    int MouseX = 0, MouseY = 0;
+    int PrevMouseX = 0, PrevMouseY = 0;
+    int RightPressX = 0, RightPressY = 0;
+    bool ViewPress = false;
+    // One-shot request of a callback that a handled left press stay with the
+    // view.
+    bool KeepViewPress = false;
+    bool RightHeld = false;
+    bool MiddleHeld = false;
+    int WheelStep = 0;
+    int CurrentKey = 0;
+    uint32_t LastInputTick = 0;
+    uint32_t LastPressTick = 0;
+    bool SwallowNextLeftUp = false;
+    void* DropPayload = nullptr;
+    std::string Hint;
+    bool TooltipMode = false;
+    int CursorShape = -1;
+    int DragMode = 0;
+    std::string DroppedFile;
+    bool FileDropped = false;
+};
+InputState& Input();
+
+constexpr uint32_t kHoverOpenDelayMs = 150;
+constexpr uint32_t kHoverCloseDelayMs = 220;
+
+// Engine cursor of each widget cursor kind 0..10 (filled at language start-up).
+int (&CursorShapeTable())[11];
+constexpr int kCursorKindWait = -2;
+constexpr int kEngineCursorWait = 11;
+
+bool HandleWidgetInput(int message, uint32_t param);
+void HitTestWidgets(int x, int y, std::vector<BaseWidget*>& list);
+void CollectVisibleWidgets(BaseWidget* root, std::vector<BaseWidget*>& list);
+BaseWidget* FindModalTopWidget();
+BaseWidget* FindOpenPopupChild(BaseWidget* widget);
+void ClearHover(BaseWidget* root);
+bool HasHoveredDescendant(const BaseWidget* widget);
+void ClickHoveredChildren(BaseWidget* widget);
+void DropOnWidgetsUnderPointer(void* payload);
+// Ready-made callbacks (the current widget is the sender).
+bool ClickInside();
+bool ReleaseRightButton();
+void OnFileDropped(const char* path);
+
+// Sets the drag mode that forces a pointer shape while the left button is
+// down (0 none).
+void SetDragMode(int mode);
+
+// Fills the kit's input slots of the interface hooks.
+void InstallInputRoutingHooks();
+
+}  // namespace ui
