@@ -9,6 +9,7 @@
 // build further, temporary scenes, fill them, merge them into AppScene or read
 // from them, and destroy them.
 
+#include <atomic>
 #include <cstdint>
 
 #include "ClassEngine/bitarray.h"
@@ -152,6 +153,28 @@ public:
     // Deletes the backup items and the face layer snapshots with their
     // buffers, and empties both lists.
     void DiscardFaceLayerData();
+
+    // ---- Dirty faces and per-face layer data
+    // Puts a face with a micro-vertex patch into DirtyFaces (once).
+    void SetFaceDirty(int face);
+    void SetAllDirty();
+    // The texel grid of render target i; null when i is out of range.
+    MicroVertexGrid* GetRenderTargetGrid(int i) const;
+    // Marks the fine and coarse cell of a face and the coarse cell's render
+    // meshes out of date.
+    void InvalidateFaceCells(int face);
+    // Takes the face's snapshot of the current layer once per edit.
+    // Thread-safe (FaceLayerDataLock).
+    void EnsureFaceLayerData(int face);
+    // The face's texels of the current layer as they were before the edit,
+    // or null; *scratchOut gets the snapshot's work area when found.
+    void* FindFaceLayerData(int face, float** scratchOut = nullptr) const;
+    // As FindFaceLayerData, remembering the snapshot in the face.
+    void* GetCachedFaceLayerData(int face);
+    void RemoveFaceLayerBlock(int face, int layerId);
+    void RebuildLayerIndex();
+    void UpdateFreezeState(int face);
+    void NotifyVertexMoved(int vertex);
 
     // --- texture sets and texture-space operations ---
     // Maps every face to a texture set through its material: the set that
@@ -359,5 +382,7 @@ extern PaintScene AppScene;
 // The scene being processed: AppScene, except while a parallel face pass runs
 // over another scene. The paint tools and per-face functions work on it.
 extern PaintScene* CurrentPaintScene;
+// Held by PaintScene::EnsureFaceLayerData for its whole run.
+extern std::atomic<uint8_t> FaceLayerDataLock;
 
 }  // namespace scene

@@ -31,12 +31,25 @@ void RenderTargetTexturesSlot(int index, int out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = rt->Textures[i];
 }
 
+// After a size change or a device reset: new render targets, every face
+// redrawn, new cell meshes.
+void RebuildGpuSideSlot() {
+    AppScene.CreateRenderTargets(0);
+    AppScene.SetAllDirty();
+    AppScene.CreateMeshes();
+}
+
+void InvalidateFaceCellsSlot(PaintScene& scene, int face) { scene.InvalidateFaceCells(face); }
+
 }  // namespace
 
 void InstallSceneAppHooks() {
+    scene_hooks::Table& own = scene_hooks::Get();
+    if (!own.invalidateFaceCells) own.invalidateFaceCells = InvalidateFaceCellsSlot;
     app::frame_hooks::Table& frame = app::frame_hooks::Get();
     if (!frame.queryExit) frame.queryExit = ConfirmExit;
     if (!frame.saveAllOptions) frame.saveAllOptions = SaveAllOptionsSlot;
+    if (!frame.rebuildGpuSide) frame.rebuildGpuSide = RebuildGpuSideSlot;
     app::paintroom_hooks::Table& room = app::paintroom_hooks::Get();
     if (!room.refreshPaintModel) room.refreshPaintModel = RefreshPaintModelSlot;
     if (!room.renderTargetCount) room.renderTargetCount = RenderTargetCountSlot;

@@ -179,5 +179,11 @@ void CloseContentPanels() {
 void EndOfFrameStep(int step) {
     if (auto f = Get().endOfFrameStep) f(step);
 }
+void CaptureFaceLayerSnapshot(PaintScene& scene, int face, FaceLayerSnapshot& snapshot, bool skipWhenNoData) {
+    if (auto f = Get().captureFaceLayerSnapshot) f(scene, face, snapshot, skipWhenNoData);
+}
+void SaveLayerListXml(PaintScene& scene, _str& out) {
+    if (auto f = Get().saveLayerListXml) f(scene, out);
+}
 
 }  // namespace scene::scene_hooks

@@ -13,6 +13,7 @@
 #include "comms/core/math.h"
 
 class BaseClass;
+class _str;
 
 namespace comms {
 class cMeshMaterial;
@@ -24,6 +25,7 @@ struct PickStrokeState;
 struct SurfacePick;
 class MicroVertexGrid;
 struct CellDrawEntry;
+struct FaceLayerSnapshot;
 }
 
 namespace scene::scene_hooks {
@@ -235,6 +237,16 @@ struct Table {
     // mouse, panels, projection mode, area operation, overlays), 2 after it
     // (scissor, pressure graph, room page, radius scale). Absent: nothing.
     void (*endOfFrameStep)(int step) = nullptr;
+
+    // --- per-face layer snapshots ---
+    // Fills a snapshot of a face's texels of the snapshot's layer (creating
+    // the face's texels of that layer when missing unless skipWhenNoData).
+    // Absent: the snapshot keeps only its face and layer id, no buffers.
+    void (*captureFaceLayerSnapshot)(PaintScene& scene, int face, FaceLayerSnapshot& snapshot,
+                                     bool skipWhenNoData) = nullptr;
+    // Writes the layer list and the current layer as XML text into out.
+    // Absent: out is left as it is.
+    void (*saveLayerListXml)(PaintScene& scene, _str& out) = nullptr;
 };
 
 Table& Get();
@@ -287,5 +299,7 @@ void ImportModel(int kind, const char* path);
 bool NewestRecentFile(std::string* out);
 void CloseContentPanels();
 void EndOfFrameStep(int step);
+void CaptureFaceLayerSnapshot(PaintScene& scene, int face, FaceLayerSnapshot& snapshot, bool skipWhenNoData);
+void SaveLayerListXml(PaintScene& scene, _str& out);
 
 }  // namespace scene::scene_hooks
