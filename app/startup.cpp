@@ -16,6 +16,7 @@
 #include "comms/io/io_hooks.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
+#include "comms/render/render_hooks.h"
 #include "comms/render/render.h"
 #include "comms/render/shader_source.h"
 #include "comms/theme/theme.h"
@@ -30,6 +31,7 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
 #include "scene/bsp_tree.h"
+#include "ui/draw2d.h"
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/texture_files.h"
@@ -108,6 +110,11 @@ comms::cRender::Stub* Renderer() { return comms::cRender::GetRenderer(); }
 int LoadTextureFileSlot(const char* name, int flag, int withSampler) {
     return ui::LoadTextureFile(name, flag != 0, withSampler != 0);
 }
+const char* TextureNameSlot(int handle) {
+    static std::string name;
+    name = ui::GetTextureName(handle);
+    return name.c_str();
+}
 int CreateVertexBuffer(const void* bytes, int byteCount) {
     return Renderer() ? comms::cRender::CreateVertexBuffer(bytes, byteCount) : -1;
 }
@@ -176,6 +183,7 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.useMulticoreForSaving = UseMulticoreForSaving;
 
     t.loadTextureFile = LoadTextureFileSlot;
+    t.getTextureName = TextureNameSlot;
     t.createVertexBuffer = CreateVertexBuffer;
     t.createIndexBuffer = CreateIndexBuffer;
     t.deleteVertexBuffer = DeleteVertexBuffer;
@@ -194,6 +202,10 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     io.needFullTexturePath = [] { return io::NeedFullTexturePath; };
     io.makeFbxCodec = io::MakeFbxMeshCodec;
     io.makeColladaCodec = io::MakeColladaMeshCodec;
+
+    // Shaders asked for after the start-up warm-up are logged for the next
+    // warm-up list.
+    comms::render_hooks::Get().logShaderRequest = ui::RecordShaderRequest;
 
     comms::widget_hooks::Table& w = comms::widget_hooks::Get();
     // Engine forms take the standard theme once it exists.
