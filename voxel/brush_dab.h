@@ -179,6 +179,12 @@ VoxelCell* ApplyFieldToCell(VolumeObject* volume, int32_t x, int32_t y, int32_t 
 // block left as it was.
 VoxelCell* ApplyFieldToEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
 
+// The flood of VolumeObject::ApplyDabCpu by itself, from the (adjusted)
+// box: fills the dab's touched-cell list and changes nothing. Returns the
+// number of touched cells. For stage timings.
+int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box, int32_t type, bool compare,
+                  bool pending);
+
 // The end of a pass that wrote pending blocks, over its cell list in
 // order: each pending block becomes the current one, a block left all equal
 // is given back (the cell uniform at its value), flag 0x80 is set on every
