@@ -350,27 +350,6 @@ void VolumeObject::ApplyDabFromSeeds(DabFunction function, const DynArray<CellKe
 
 namespace {
 
-// The sample rule of the fill bodies: m is the clamped brush value in
-// 0..65535, s the old sample. Types other than subtract and intersect unite.
-inline uint16_t Combine(uint16_t s, int32_t m, int32_t type, bool relative) {
-    if (relative) return type == kDabUnion ? (s > m ? s : uint16_t(m)) : uint16_t(s > m ? s - m : 0);
-    switch (type) {
-        case kDabSubtract:
-            return s < 65535 - m ? s : uint16_t(65535 - m);
-        case kDabIntersect:
-            return s < m ? s : uint16_t(m);
-        default:
-            return s > m ? s : uint16_t(m);
-    }
-}
-
-inline int32_t BrushSample(float f) {
-    // Clamped first, so NaN becomes 0 and nothing overflows.
-    if (!(f > 0.0f)) return 0;
-    if (f > 1.0f) return 65535;
-    return int32_t(f * 65535.0f);
-}
-
 // Fills `out` from the old samples (a block, or the uniform value) at the
 // cell's lattice points; true when any value changed.
 bool FillCell(int32_t cx, int32_t cy, int32_t cz, const uint16_t* old, uint16_t uniform, uint16_t* out) {
@@ -384,7 +363,7 @@ bool FillCell(int32_t cx, int32_t cy, int32_t cz, const uint16_t* old, uint16_t 
         for (int j = 0; j < kSamplesPerEdge; ++j)
             for (int l = 0; l < kSamplesPerEdge; ++l, ++i) {
                 const uint16_t s = old ? old[i] : uniform;
-                const uint16_t r = Combine(s, BrushSample(f(ox + float(l), oy + float(j), oz + float(k))), type, relative);
+                const uint16_t r = CombineDabSample(s, f(ox + float(l), oy + float(j), oz + float(k)), type, relative);
                 changed |= r != s;
                 out[i] = r;
             }
@@ -399,27 +378,6 @@ VoxelCell* ApplyFieldToCell(VolumeObject* volume, int32_t x, int32_t y, int32_t 
     cell->EnsureSamples(cell->samples ? kFillSamples : kAllocateSamples | kFillSamples, false);
     const bool changed = FillCell(x, y, z, cell->samples, cell->uniform, cell->samples);
     cell->CompactIfUniform(false, false);
-    if (changed) cell->flags |= kCellChanged;
-    return cell;
-}
-
-VoxelCell* ApplyFieldToEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
-    VoxelCell* cell = volume->GetCell(x, y, z, true, true, false);
-    if (!cell || !cell->editBlock) return cell;
-    VoxelCell scratch{};
-    scratch.Init(volume);
-    scratch.samples = cell->editBlock;
-    scratch.uniform = cell->uniform;
-    scratch.samplesPerEdge = cell->samplesPerEdge;
-    // A block still waiting for its uniform fill reads as the uniform value.
-    const uint16_t* old = (cell->flags & kCellFillPending) ? nullptr : cell->samples;
-    const bool changed = FillCell(x, y, z, old, cell->uniform, scratch.samples);
-    scratch.CompactIfUniform(false, false);
-    cell->editBlock = scratch.samples;
-    constexpr uint8_t kCopied = kCellOutside | kCellInside | kCellEqualKept;
-    cell->flags = uint8_t((cell->flags & ~kCopied) | (scratch.flags & kCopied));
-    scratch.samples = nullptr;
-    scratch.ReleaseContents();
     if (changed) cell->flags |= kCellChanged;
     return cell;
 }
