@@ -60,11 +60,8 @@ void FeedStroke() {}
 // Will give the current stroke's start and cast it again onto the model.
 bool StrokeStart(float*, float*) { return false; }
 void RecastStrokeStart() {}
-// Will complete a segment, update the stroke geometry, apply the stroke
-// operation, clear the touched cells and finish a plain stroke.
+// Will complete a segment, clear the touched cells and finish a plain stroke.
 void CompleteSegment() {}
-void UpdateStrokeGeometry() {}
-void ApplyStrokeOperation() {}
 void ClearTouchedCells() {}
 void FinishPlainStroke() {}
 // Will clear the segment stroke's pending points.
@@ -109,9 +106,6 @@ const int* VertexSnapFaces(int* count) {
     return nullptr;
 }
 
-// Will list the faces under the current dab (the slots dabFaceCount, dabFace).
-int DabFaceCount() { return 0; }
-int DabFace(int) { return -1; }
 // Will prepare the stroke engine's projection for a stroke on the stroke plane.
 void StartPlaneStroke() {}
 // Will give the moved vertices of a deforming stroke.

@@ -3,6 +3,7 @@
 #include "voxel/box_tree.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
+#include "voxel/curve_set.h"
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
@@ -89,6 +90,12 @@ void VoxTreeBranch::MakeRootCurrent() {}
 // Will add a child branch with a new empty volume under this branch (the
 // layer panel's "+", through the sculpt tool's AddNewVolume).
 void VoxTreeBranch::AddChildVolume() {}
+
+// Will write a volume-space polygon mesh into the volume by the three-axis
+// rasterisation and the cell merge.
+void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
+// Will draw the curve meshes once per symmetry copy.
+void CurveSet::DrawMeshes(int) {}
 
 // Will re-polygonise the changed cells and refresh bounds and octree.
 int VolumeObject::RefreshSurface(bool) { return 0; }

@@ -32,11 +32,13 @@
 #include "voxel/surface_dab.h"
 
 namespace comms {
+class PolyMesh;
 class StaticMesh;
 }
 
 namespace voxel {
 
+class CsgMesh;
 struct ExtractedMesh;
 class SurfaceCache;
 class VolumeObject;
@@ -105,6 +107,10 @@ struct VoxelCell {
     // Resets the mesh bounds and grows them over the given vertices (callers
     // pass the mesh's own); subtracts 10012 from the stamp in any case.
     void UpdateMeshBounds(const PtrDynArray<CellVertex>& vertices);
+    // Unless the stamp is the cell's already (or the cell has no mesh): the
+    // stamp is stored and the mesh's screen rectangle recomputed from its
+    // projected bounds, widened by 2; a flat box gives 0, 0, 0, 0.
+    void UpdateScreenRect(uint16_t stamp);
 };
 
 // A pool of recycled ids: a new id is the last one given back, else the last
@@ -422,6 +428,63 @@ public:
     // ---- used by CommitVolumeBackups
     void CommitBackups(bool keepSnapshots);
 
+    // ---- polygon meshes in and out
+
+    // Writes a world-space polygon mesh into the volume (through the volume
+    // placement, then p); the caller's positions come back bit-identical.
+    void MergeWorldPolyMesh(comms::PolyMesh& mesh, const comms::cMat4& p, int mode, int group, bool welded);
+    // Writes a volume-space polygon mesh into the volume by mode (0 add,
+    // 1 subtract), the polygons of one group or all (-1).
+    void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);
+    // Hands the welded surface to the boolean engine: vertex k of the
+    // (empty) csg mesh is vertex id k, positions through m times 2048 plus
+    // offset; flip exchanges the last two corners. False, with a log line,
+    // when the vertex array cannot be had.
+    bool ExportToCsgMesh(const comms::cMat4& m, CsgMesh& csg, bool flip, int32_t offset);
+
+    // ---- whole-volume cell mesh passes (main thread, table order)
+
+    // Gives every vertex an id by position (1/4000 of a voxel): vertices
+    // within one step on every axis share one; triangles whose corners weld
+    // together go.
+    void WeldVerticesByPosition();
+    // The stroke-start copies put back over the vertices where they match,
+    // then dropped; also for the volumes of the owner branch's children.
+    static void RevertWorkingVertices(VolumeObject* volume);
+    // The whole surface, welded, in world space.
+    void ExtractSurfaceMesh(ExtractedMesh& out);
+    // World box around the centres of the meshes, grown by 4 x scale.
+    VolumeBox GetMeshWorldBounds();
+    // The scene bounds (VoxelSceneBounds) from the cell meshes; a cell
+    // without vertices counts by its centre. Nothing found: unchanged.
+    void UpdateSceneBounds();
+
+    // ---- coarse blocks of 6 x 6 x 6 cells
+
+    // The merged render mesh of a block (owned by the caller), null when the
+    // block has no triangles; rect restarts empty, box only grows.
+    comms::StaticMesh* BuildBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect, VolumeBox& box);
+    // The block's screen rectangle for the current VoxelChangeCounter.
+    void UpdateBlockScreenRect(int32_t bx, int32_t by, int32_t bz, BlockMeshEntry& entry);
+    // Builds the entry of every block that has triangles, replacing (and
+    // freeing) the block's old entry.
+    void BuildAllBlockMeshes();
+    // Frees the cells without samples, mesh or matter, and compacts the pools.
+    void DropEmptyCells();
+
+    // ---- whole-volume cell operations
+
+    // Puts every cell changed by the current edit back from its backup copy.
+    void RevertEdit();
+    // Empties every cell, keeping backup copies for undo.
+    void ClearAllCells();
+    // Empties the samples and meshes of every cell, keeping backup copies.
+    void ClearSurfaceAndSamples();
+    // The pairs of cells whose meshes share a vertex id.
+    void BuildCellLinks();
+    // Sets or clears mark 0x40 of the cells whose centre lies within r + 6.
+    void MarkCellsInSphere(const float centre[3], float radius, bool mark);
+
     // ---- upkeep
 
     // Deletes the surface-shading record and the linked volume (both may be
@@ -467,6 +530,13 @@ inline float ReadAxisLine(const VoxelCell* cell, const float t[3]) {
     const float fa = f[axis];
     return (1 - fa) * float(s[base]) + fa * float(s[base + step]);
 }
+
+// Point transform p * m (row vectors, divided by w unless it is 1).
+void TransformPoint(const comms::cMat4& m, comms::cVec3& p);
+
+// Exchanges the contents of two cells (of one volume or two), both created
+// and backed up; the caller marks them changed.
+void SwapCellContents(VolumeObject* a, const CellKey& keyA, VolumeObject* b, const CellKey& keyB);
 
 // Ends an edit for all volumes: drops every backup copy, frees the live
 // meshes' snapshots (unless KeepSnapshots is set, which it clears) and
