@@ -11,7 +11,6 @@
 #include "app/appmain.h"
 #include "app/inputbox.h"
 #include "app/inputquery.h"
-#include "comms/core/dialogs.h"
 #include "io/foreign_codecs.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
@@ -20,6 +19,7 @@
 #include "scene/paint_scene.h"
 #include "ui/curve.h"
 #include "ui/draw2d.h"
+#include "ui/file_dialogs.h"
 #include "ui/modal_dialog.h"
 #include "ui/widget_tree.h"
 
@@ -249,30 +249,24 @@ void MirrorSplinePoints(float sx, float sy) {
 }
 
 void SaveSplineFile() {
-    comms::FileDialogRequest dialog;
-    dialog.isOpen = false;
-    dialog.title = "Spline";
-    dialog.extensions.Add(comms::cStr("spline"));
-    dialog.defaultExtension = "spline";
-    comms::PrepareFileDialog(dialog);
-    comms::RunFileDialog(dialog);
-    if (!dialog.accepted) return;
+    ui::SaveFileDialog dialog;
+    dialog.SetFilter("Spline", "*.spline");
+    dialog.SetDefaultExtension("spline");
+    if (!dialog.Show()) return;
     FILE_WriteBinStream out(nullptr, false);
     WriteSplineText(out);
-    out.SaveAs(dialog.result.c_str());
+    out.SaveAs(dialog.GetFileName());
 }
 
 void LoadSplineFile() {
-    comms::FileDialogRequest dialog;
-    dialog.isOpen = true;
-    dialog.title = "Spline";
-    for (const char* e : {"spline", "svg", "eps"}) dialog.extensions.Add(comms::cStr(e));
+    ui::OpenFileDialog dialog;
+    dialog.SetFilter("Spline", "*.spline");
+    dialog.SetFilter("svg", "*.svg");
+    dialog.SetFilter("eps", "*.eps");
     SetTextureFileFilter(dialog);
-    dialog.defaultExtension = "spline";
-    comms::PrepareFileDialog(dialog);
-    comms::RunFileDialog(dialog);
-    if (!dialog.accepted) return;
-    LoadSplinePath(dialog.result.c_str());
+    dialog.SetDefaultExtension("spline");
+    if (!dialog.Show()) return;
+    LoadSplinePath(dialog.GetFileName());
 }
 
 void ImportTargetRect(float out[4]) {
