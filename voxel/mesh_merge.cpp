@@ -76,27 +76,30 @@ float Combine(float a0, float a1, float a2) {
     if (SingleLayerCrossings) return std::min({a0, a1, a2}) - 1.0f;
     float v[3];
     int n = 0;
-    for (float a : {a0, a1, a2})
-        if (a > -10.0f) v[n++] = a;
-    std::sort(v, v + n, [](float x, float y) { return std::fabs(x) > std::fabs(y); });
-    double h;
+    if (a0 > -10.0f) v[n++] = a0;
+    if (a1 > -10.0f) v[n++] = a1;
+    if (a2 > -10.0f) v[n++] = a2;
+    if (n == 0) return -100000.0f;
+    // Largest magnitude first.
+    auto order = [&](int i, int j) {
+        if (std::fabs(v[j]) > std::fabs(v[i])) std::swap(v[i], v[j]);
+    };
+    float h;
     if (n == 3) {
-        const double a = v[0], b = v[1], c = v[2];
-        const double q = a * a * b * b + a * a * c * c + b * b * c * c;
+        order(0, 1), order(0, 2), order(1, 2);
+        const float aa = v[0] * v[0], bb = v[1] * v[1], cc = v[2] * v[2];
+        const float q = aa * bb + aa * cc + bb * cc;
         // Two or three values of 0 would be 0 / 0: the sample is on the surface.
-        h = q > 0 ? a * b * c / std::sqrt(q) : 0.0;
+        h = q > 0 ? v[0] * v[1] * v[2] / std::sqrt(q) : 0.0f;
     } else if (n == 2) {
-        const double a = v[0], b = v[1];
-        const double q = a * a + b * b;
-        h = q > 0 ? a * b / std::sqrt(q) : 0.0;
-    } else if (n == 1) {
-        h = v[0];
+        order(0, 1);
+        const float q = v[0] * v[0] + v[1] * v[1];
+        h = q > 0 ? v[0] * v[1] / std::sqrt(q) : 0.0f;
     } else {
-        return -100000.0f;
+        h = v[0];
     }
     h = std::fabs(h);
-    if (v[0] < 0) h = -h;
-    return float(h);
+    return v[0] < 0 ? -h : h;
 }
 
 uint16_t ToSample(float h) {
