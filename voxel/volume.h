@@ -27,6 +27,7 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
+#include "voxel/brush_dab.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/shader_params.h"
 #include "voxel/surface_dab.h"
@@ -80,6 +81,12 @@ struct VoxelCell {
     uint8_t samplesPerEdge;  // 9
 
     uint16_t SampleAt(int index) const { return samples ? samples[index] : uniform; }
+
+    // A stand-alone record owned by nobody's table: no mesh, backup or
+    // blocks, uniform 0, no samples per edge, flags: changed set, 0x01,
+    // 0x02, 0x10, 0x20, 0x40 and 0x80 clear (0x08 kept). Scratch of the
+    // per-cell passes, given back with ReleaseContents.
+    void Init(VolumeObject* ownerVolume);
 
     // Blocks back to the owner's pool, the backup copy freed, the mesh freed;
     // all pointers null.
@@ -424,6 +431,82 @@ public:
     // Brings the volume's surface representation up to date after surface
     // edits.
     void FinishSurfaceEdit(int surface);
+
+    // ---- field dabs and sample rewrite passes (voxel/dab_*.cpp)
+
+    // One dab on the CPU: the cells the function reaches from the box are
+    // found by a flood over cell faces, rewritten in parallel (into pending
+    // blocks with pending, else in place), swapped, compacted and marked.
+    // Every changed cell is backed up first. An intersect dab empties every
+    // cell it did not reach. A centre or box that is not finite changes
+    // nothing.
+    void ApplyDabCpu(DabFunction function, const comms::cVec3& centre, const DabBox& box, int32_t type,
+                     bool relative, bool compare, bool pending);
+    // The same, the flood starting from the given cells (a seed named twice
+    // counts once).
+    void ApplyDabFromSeeds(DabFunction function, const DynArray<CellKey>& seeds, int32_t type, bool relative,
+                           bool compare, bool pending);
+    // Runs the body on every listed cell in parallel (one cell per task at
+    // the finest) and returns when all are done. The cells must exist: the
+    // bodies may not insert into the cell table.
+    void RunCellPass(const DynArray<CellKey>& cells, CellPassFunction body);
+    // Lengths between world and volume units (through the scale), in place.
+    void WorldLengthToVolume(float& length) const;
+    void VolumeLengthToWorld(float& length) const;
+
+    // Dispatch variants: each publishes its parameters in BrushDab and sends
+    // the dab to the GPU when "UseCUDA" is on and its own conditions hold
+    // (and the GPU takes it), else to ApplyDabCpu. Points and radii in
+    // volume space.
+    // A sphere; a radius not above 0 or a point that is not finite changes
+    // nothing.
+    void applyBrushDab(float x, float y, float z, float r, bool subtract, bool relative);
+    void ApplyPenCapsuleDab(PenCapsuleDabRecord dab);
+    void ApplyCarveCapsuleDab(CarveCapsuleDabRecord dab);
+    void ApplySegmentDab(SegmentDabRecord dab);
+    // The move (drag) brush: the volume inside r0 around c0 is pulled along
+    // v3 and squeezed towards c0 by the strength.
+    void ApplyMoveDab(const comms::cVec3& c0, float r0, const comms::cVec3& v1, const comms::cVec3& q, float r1,
+                      const comms::cVec3& v2, float strength, const comms::cVec3& v3);
+    // A dab of radius r (volume units) is small enough for the GPU.
+    bool IsGpuDabSize(float r) const;
+    // The dab on the CUDA device; false when the device did not take it (the
+    // caller then runs it on the CPU).
+    bool ApplyDabGpu(DabFunction function, const comms::cVec3& centre, const DabBox& box, int32_t type,
+                     bool relative, bool compare, bool pending, int32_t kind);
+    // The pen's local frame for the current dab in this volume's space (the
+    // two axes across the pen in first and third, the pen axis in second).
+    void GetPenFrame(comms::cVec3& first, comms::cVec3& second, comms::cVec3& third, bool mirrored);
+
+    // Per-cell rewrite bodies reading CurrentDab.centre and CellPass; all
+    // but the erosion write the cell's pending block.
+    static VoxelCell* MoveCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* AverageCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* RaiseCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* SmoothCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* ErodeCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+
+    // Operation wrappers of the tool modes: points and directions in world
+    // space, radii and depths in this volume's units; each dab runs once per
+    // symmetry copy of this volume.
+    void PenCapsuleDabAllCopies(comms::cVec3 p0, comms::cVec3 n0, float s0, comms::cVec3 p1, comms::cVec3 n1,
+                                float s1, float r0, float r1, int32_t type, bool usePen, bool sampling);
+    void CarveCapsuleDabAllCopies(comms::cVec3 p0, comms::cVec3 n0, float s0, comms::cVec3 p1, comms::cVec3 n1,
+                                  float s1, float r0, float r1, int32_t modeValue, int32_t type, bool carveVariant,
+                                  bool forceCpu);
+    void SegmentDabAllCopies(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1, int32_t kind);
+    // Its own loop over the mirror instances (identity first, then x outer,
+    // y, z inner).
+    void MoveDabAllInstances(const comms::cVec3& c0, float r0, const comms::cVec3& v1, const comms::cVec3& q,
+                             float r1, const comms::cVec3& v2, float strength, const comms::cVec3& v3);
+    void PinchSurfaceAllCopies(const comms::cVec3& centre, float radius);
+    // Pulls the surface vertices within the radius towards the centre by the
+    // pen pressure (pushes them away when the action is inverted).
+    void PinchSurfaceDab(const comms::cVec3& centre, float radius);
+    // Calls fn(reference position, position in/out, freeze) for the surface
+    // vertices of the cells within the radius (volume space).
+    void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
+                                 void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
 
     // ---- used by CommitVolumeBackups
     void CommitBackups(bool keepSnapshots);
