@@ -32,6 +32,8 @@ DynArray<CellKey> FloodQueue;
 CellMask FloodMask;
 
 void StartFlood() {
+    // A runaway flood's queue is not kept for the next dab.
+    if (FloodQueue.NValues > 65536) FloodQueue.Free();
     FloodQueue.NValues = 0;
     FloodMask.words.Reset();
 }
