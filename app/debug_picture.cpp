@@ -1,9 +1,14 @@
 #include "app/debug_picture.h"
 
+#include <strings.h>
+
 #include <cstdint>
 
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/core/str.h"
+#include "comms/io/image_codecs.h"
 
 namespace app {
 
@@ -20,6 +25,14 @@ bool WriteDebugPicture(const char* name, const float* values, int width, int hei
         uint8_t* p = image.data + i * 4;
         p[0] = p[1] = p[2] = uint8_t(g);
         p[3] = 255;
+    }
+    // Bitmaps are written by their own codec, registered or not; other
+    // names go through the codec of their extension.
+    if (strcasecmp(comms::cStr(name).GetExtension().c_str(), "bmp") == 0) {
+        comms::cCodecBmp codec;
+        comms::NamedBuffer buffer;
+        buffer.name = name;
+        return codec.Encode(image, buffer) && comms::cIO::SaveFile(name, buffer, false, true);
     }
     return comms::cIO::SaveImage(name, image);
 }

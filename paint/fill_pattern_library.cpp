@@ -27,6 +27,11 @@ void FillNames(const char* enumName, std::initializer_list<const char*> names) {
     for (const char* name : names) e->AddName(name);
 }
 
+bool& ListBuilt() {
+    static bool built = false;
+    return built;
+}
+
 }  // namespace
 
 ClassArray<BasicDistortion>& FillPatternList() {
@@ -45,9 +50,8 @@ int& PreviousPatternIndex() {
 }
 
 void InitPatternsAndLists() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (ListBuilt()) return;
+    ListBuilt() = true;
     ClassArray<BasicDistortion>& list = FillPatternList();
     AddBuiltIn<SimpleNoise>(list);
     AddBuiltIn<GaussianNoise>(list);
@@ -98,6 +102,9 @@ void BuildDistortionList() {
 }
 
 void SavePatternLibrary() {
+    // Before the list is built it holds none of the folder's patterns:
+    // rewriting the folder then would lose them.
+    if (!ListBuilt()) return;
     comms::cIO::CreateFolders(kFolder);
     comms::cList<comms::cStr> files;
     app::CollectFiles(kFolder, "*.xml", files);
@@ -108,7 +115,8 @@ void SavePatternLibrary() {
         if (!custom) continue;
         char path[64];
         std::snprintf(path, sizeof path, kFileName, j);
-        if (!custom->SaveXmlFile(path)) comms::LogMessage("Fill pattern %d not saved to %s", j, path);
+        if (!custom->SaveXmlFile(comms::cIO::FullPath(path).text))
+            comms::LogMessage("Fill pattern %d not saved to %s", j, path);
     }
 }
 
@@ -120,10 +128,15 @@ void LoadPatternLibrary() {
         const char* path = files[i].c_str();
         auto* pattern = new CustomPattern();
         XmlNode tree;
-        if (tree.Load(path)) {
-            ErrorCollector errors;
+        if (tree.Load(comms::cIO::FullPath(path).text)) {
+            pattern->RegisterMembers();
+            for (int c = 0; c < tree.ChildCount(); ++c) {
+                const char* tag = tree.Child(c)->GetTag();
+                if (!pattern->GetMemberEntryByName(tag))
+                    comms::LogMessage("Fill pattern %s: unknown member \"%s\" skipped", path, tag);
+            }
+            ErrorCollector errors;  // quiet: what cannot be read keeps its default
             pattern->LoadFromXml(&tree, pattern, &errors, nullptr);
-            if (errors.text.TextOr("")[0]) comms::LogMessage("Fill pattern %s: %s", path, errors.text.TextOr(""));
         } else {
             comms::LogMessage("Fill pattern %s could not be read; kept with its defaults", path);
         }
