@@ -21,8 +21,7 @@ void AddBuiltIn(ClassArray<BasicDistortion>& list) {
     list.Add(new T());
 }
 
-void FillNames(const char* enumName, std::initializer_list<const char*> names) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(enumName);
+void FillNames(Enumerator* e, std::initializer_list<const char*> names) {
     e->Clear();
     for (const char* name : names) e->AddName(name);
 }
@@ -73,9 +72,11 @@ void InitPatternsAndLists() {
         CustomPattern probe;
         BaseClass::RegisterPrototype(&probe, nullptr);
     }
+    // The mapping names first: the library files name their mapping by them.
+    FillNames(EnumeratorRegistry::GetOrCreate("MTL_MAPTYPE"), {"CUBE_MAPPING", "UV-MAPPING"});
     LoadPatternLibrary();
-    FillNames("FGRTYPE", {"FG_BG_GRADIENT", "NO_CLR_GRADIENT", "FADE_GRADIENT"});
-    FillNames("FGRSHAPE", {"GR_LINEAR", "GR_SPHERICAL"});
+    FillNames(EnumeratorRegistry::GetOrCreate("FGRTYPE"), {"FG_BG_GRADIENT", "NO_CLR_GRADIENT", "FADE_GRADIENT"});
+    FillNames(EnumeratorRegistry::GetOrCreate("FGRSHAPE"), {"GR_LINEAR", "GR_SPHERICAL"});
 }
 
 void BuildDistortionList() {
@@ -93,12 +94,12 @@ void BuildDistortionList() {
             else
                 std::snprintf(label, sizeof label, "#Custom #%d", unnamed++);
         } else {
-            std::snprintf(label, sizeof label, "%s", p ? p->GetClassName() : "NULL");
+            std::snprintf(label, sizeof label, "%s", p ? p->GetClassName() : "");
         }
         e->Add(label, i + 1);
     }
     e->Add("CUSTOM_DISTORTION", e->GetCount());
-    FillNames("MTL_MAPTYPE", {"CUBE_MAPPING", "UV-MAPPING"});
+    FillNames(EnumeratorRegistry::GetOrCreate("MTL_MAPTYPE"), {"CUBE_MAPPING", "UV-MAPPING"});
 }
 
 void SavePatternLibrary() {

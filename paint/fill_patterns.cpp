@@ -105,7 +105,8 @@ AddMember<_TextureID>(&ColorTexture, "ColorTexture", "int", sizeof(int));
 fillreg::NextFlags(false);
 AddMember<_TextureID>(&BumpTexture, "BumpTexture", "int", sizeof(int));
 fillreg::NextFlags(false);
-AddIndexMember(&MappingType, "MappingType", "MTL_MAPTYPE");
+RegisterMember(this, GetTypeHandler<_index>(), &MappingType, "MappingType", EnumeratorRegistry::GetOrCreate("MTL_MAPTYPE"),
+               GetClassName(), 0, -1);
 fillreg::NextFlags(false);
 AddMember<CtrlFSlider>(&EdgeContrast, "EdgeContrast", "float", sizeof(float), fillreg::Range(0.0f, 1.0f, 0.5f), 2);
 fillreg::NextFlags(false);

@@ -35,7 +35,8 @@ void GlobalModificator::ModifyFreeze(float&, const comms::cVec4&) {}
 QUIL_MEMBERS(SelMtl2)
 fillreg::PrepareHandlers();
 fillreg::NextFlags(false);
-AddIndexMember(&MATERIAL, "MATERIAL", "MTLLIST");
+RegisterMember(this, GetTypeHandler<_index>(), &MATERIAL, "MATERIAL", EnumeratorRegistry::GetOrCreate("MTLLIST"),
+               GetClassName(), 0, -1);
 fillreg::NextFlags(false);
 AddMember<_bool>(&UsePreview, "UsePreview", "bool", sizeof(bool));
 QUIL_MEMBERS_END
@@ -43,7 +44,8 @@ QUIL_MEMBERS_END
 QUIL_MEMBERS(SelObj2)
 fillreg::PrepareHandlers();
 fillreg::NextFlags(false);
-AddIndexMember(&OBJECT, "OBJECT", "OBJSLIST");
+RegisterMember(this, GetTypeHandler<_index>(), &OBJECT, "OBJECT", EnumeratorRegistry::GetOrCreate("OBJSLIST"),
+               GetClassName(), 0, -1);
 fillreg::NextFlags(false);
 AddMember<_bool>(&UsePreview, "UsePreview", "bool", sizeof(bool));
 QUIL_MEMBERS_END
@@ -107,10 +109,10 @@ void FillTool::RegisterMembers() {
         fillreg::NextFlags(true);
         AddMember<_color>(&v, name, "int", sizeof(int), nullptr, mask);
     };
-    const auto Index = [&](int& v, const char* name, const char* enumName) {
+    const auto Index = [&](int& v, const char* name, Enumerator* values) {
         BaseClass* handler = GetTypeHandler<_index>();
         fillreg::NextFlags(true);
-        RegisterMember(this, handler, &v, name, EnumeratorRegistry::GetOrCreate(enumName), GetClassName(), 0, mask);
+        RegisterMember(this, handler, &v, name, values, GetClassName(), 0, mask);
     };
     const auto HiddenFloat = [&](float& v, const char* name) {
         fillreg::NextFlags(true, true);
@@ -150,15 +152,15 @@ void FillTool::RegisterMembers() {
     Bool(LinesMode, "LinesMode");
     mask = 0x4800;
     UnsavedSeparator("2");
-    Index(GradientType, "$GradientType", "FGRTYPE");
-    Index(GradientShape, "$GradientShape", "FGRSHAPE");
+    Index(GradientType, "$GradientType", EnumeratorRegistry::GetOrCreate("FGRTYPE"));
+    Index(GradientShape, "$GradientShape", EnumeratorRegistry::GetOrCreate("FGRSHAPE"));
     UnsavedSeparator("2");
     Command("PickPoint1", &FillTool::PickPoint1);
     Command("PickPoint2", &FillTool::PickPoint2);
     mask = 2;
     Bool(UseInOtherTools, "UseInOtherTools");
     mask = -1;
-    Index(DistortionType, "DistortionType", "DISTORTION_TYPE");
+    Index(DistortionType, "DistortionType", EnumeratorRegistry::GetOrCreate("DISTORTION_TYPE"));
     fillreg::NextFlags(true);
     ::RegisterMember<ClassPtr<BasicDistortion>>(this, &FillPatternPtr(), "Ptr", nullptr, 0x1002);
     mask = 0x400;
@@ -191,7 +193,7 @@ void FillTool::RegisterMembers() {
     Separator("2");
     Command("STORE_FILL", &FillTool::StoreFill);
     Command("RESTORE_FILL", &FillTool::RestoreFill);
-    Index(RecentStoreFilePick(), "", "Filler");
+    Index(RecentStoreFilePick(), "", EnumeratorRegistry::GetOrCreate("Filler"));
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     HiddenFloat(pen.Color[0], "GeneralPen::Color.x");
     HiddenFloat(pen.Color[1], "GeneralPen::Color.y");
