@@ -1,5 +1,7 @@
 // Services of the paint folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
+#include "paint/fill_patterns.h"
+#include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
 #include "paint/frame_tools.h"
 #include "paint/layers.h"
@@ -9,6 +11,8 @@
 #include "paint/picture_sampling.h"
 #include "paint/progress_box.h"
 #include "paint/stroke_helpers.h"
+#include "paint/stroke_shapes.h"
+#include "paint/spline_panel.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
@@ -18,10 +22,6 @@ namespace paint {
 
 // Will register the texel-space counterparts of the pens' per-point routines.
 void RegisterPenSubstitutes() {}
-// Will run the framework's shared handling before the tool's input hook.
-void PrepareToolInput(scene::ToolInput) {}
-// Will handle a left press that the active tool did not take.
-bool LeftDownFallback() { return false; }
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
@@ -155,7 +155,60 @@ void SampleTextureBilinear(const PatternImage&, float, float, bool, bool, const 
     out[0] = out[1] = out[2] = out[3] = 0.0f;
 }
 
+// Will set the stroke centre and the reference depth of a finished shape,
+// hand the area to the active reference-picture painter, give the pen's
+// shape margin and clear the line-stroke state.
+void SetStrokeCentre(float, float) {}
+void SetReferenceDepthFromPick() {}
+bool ReferencePainterTakesArea(const float*) { return false; }
+float ShapeMargin() { return 0.0f; }
+void ClearLineStrokeState() {}
+// Will give the stroke engine's first-point flag, take the replay's segment
+// breaks and its per-dab radius factor.
+bool StrokeFirstPointFlag() { return false; }
+void SetStrokeSegmentBreak(bool) {}
+void ResetPreviousDab(bool) {}
+float& DabRadiusFactor() {
+    static float factor = 1.0f;
+    return factor;
+}
+// Will trace the outline of an image into spline points.
+bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
+
 // Will reload the layer list from its XML text.
 void RestoreLayerListXml(scene::PaintScene&, const char*) {}
+
+// Will give the values of the built-in fill patterns; until then they read 0.
+float SimpleNoise::Value(comms::cVec3) const { return 0.0f; }
+float GaussianNoise::Value(comms::cVec3) const { return 0.0f; }
+float FractalNoise::Value(comms::cVec3) const { return 0.0f; }
+float FractalNoise2::Value(comms::cVec3) const { return 0.0f; }
+float FractalNoise3::Value(comms::cVec3) const { return 0.0f; }
+float FractalNoise4::Value(comms::cVec3) const { return 0.0f; }
+float SinualShape::Value(comms::cVec3) const { return 0.0f; }
+float StepsShape::Value(comms::cVec3) const { return 0.0f; }
+float SawShape::Value(comms::cVec3) const { return 0.0f; }
+float HexShape::Value(comms::cVec3) const { return 0.0f; }
+float RandSpheresShape::Value(comms::cVec3) const { return 0.0f; }
+float FractalPores::Value(comms::cVec3) const { return 0.0f; }
+float FractalPimples::Value(comms::cVec3) const { return 0.0f; }
+float FractalWood1::Value(comms::cVec3) const { return 0.0f; }
+float FractalWood2::Value(comms::cVec3) const { return 0.0f; }
+float FractalWood3::Value(comms::cVec3) const { return 0.0f; }
+// Will load, map and sample the custom pattern's pictures; until then it
+// samples as the base pattern.
+void CustomPattern::RefreshPictures() {}
+bool CustomPattern::PrepareMapping() { return false; }
+comms::cVec4 CustomPattern::Color(const comms::cVec3& position, const comms::cVec3& normal,
+                                  const float texturePosition[2]) const {
+    return BasicDistortion::Color(position, normal, texturePosition);
+}
+void CustomPattern::ReloadPictures() {}
+// Will ask and fill the whole layer, a chosen material or a chosen object.
+void FillTool::ApplyToAll() {}
+void FillTool::ApplyToMaterial() {}
+void FillTool::ApplyToObject() {}
+// Will invert the freeze mask of the whole paint model.
+void InvertFreeze() {}
 
 }  // namespace paint
