@@ -14,6 +14,7 @@
 #include "comms/render/render.h"
 #include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
+#include "ui/texture_files.h"
 
 namespace app {
 
@@ -39,11 +40,7 @@ comms::cStr UserFilePath(const char* name) {
 
 bool SaveImageFile(const char* path, const comms::cImage& image) {
     comms::cImage copy(image);
-    if (!copy.FlipVertical()) return false;
-    if (comms::cIO::SaveImage(path, copy)) return true;
-    if (!copy.ConvertTo(comms::cImage::Rgb8)) return false;
-    comms::cIO::CreateFolders(path);
-    return comms::cIO::SaveImage(path, copy);
+    return ui::SaveImageFile(copy, path);
 }
 
 uint8_t GreyOfFloat(float v) {

@@ -16,6 +16,7 @@
 #include "comms/io/io_hooks.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
+#include "comms/render/render_hooks.h"
 #include "comms/render/render.h"
 #include "comms/render/shader_source.h"
 #include "comms/theme/theme.h"
@@ -30,9 +31,11 @@
 #include "platform/win32/dialogs.h"
 #include "platform/win32/window.h"
 #include "scene/bsp_tree.h"
+#include "ui/draw2d.h"
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/texture_files.h"
+#include "ui/user_folders.h"
 #include "ui/option_values.h"
 
 namespace app {
@@ -95,7 +98,7 @@ bool MapToWriteFolder(const char* path, char* out, int outSize) {
 // One buffer per thread: the byte streams ask from their writer threads.
 const char* UserDataPathSlot(const char* relative) {
     thread_local std::string path;
-    path = UserDataPath(relative);
+    path = ui::GetUserDataPath(relative);
     return path.c_str();
 }
 
@@ -106,6 +109,11 @@ comms::cRender::Stub* Renderer() { return comms::cRender::GetRenderer(); }
 // through an image with its mip chain.
 int LoadTextureFileSlot(const char* name, int flag, int withSampler) {
     return ui::LoadTextureFile(name, flag != 0, withSampler != 0);
+}
+const char* TextureNameSlot(int handle) {
+    static std::string name;
+    name = ui::GetTextureName(handle);
+    return name.c_str();
 }
 int CreateVertexBuffer(const void* bytes, int byteCount) {
     return Renderer() ? comms::cRender::CreateVertexBuffer(bytes, byteCount) : -1;
@@ -175,6 +183,7 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.useMulticoreForSaving = UseMulticoreForSaving;
 
     t.loadTextureFile = LoadTextureFileSlot;
+    t.getTextureName = TextureNameSlot;
     t.createVertexBuffer = CreateVertexBuffer;
     t.createIndexBuffer = CreateIndexBuffer;
     t.deleteVertexBuffer = DeleteVertexBuffer;
@@ -193,6 +202,10 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     io.needFullTexturePath = [] { return io::NeedFullTexturePath; };
     io.makeFbxCodec = io::MakeFbxMeshCodec;
     io.makeColladaCodec = io::MakeColladaMeshCodec;
+
+    // Shaders asked for after the start-up warm-up are logged for the next
+    // warm-up list.
+    comms::render_hooks::Get().logShaderRequest = ui::RecordShaderRequest;
 
     comms::widget_hooks::Table& w = comms::widget_hooks::Get();
     // Engine forms take the standard theme once it exists.

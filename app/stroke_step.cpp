@@ -373,7 +373,7 @@ void PressureAndRadius() {
     // 14. Segment clicks and the stroke geometry.
     if (!s.symmetryPlaneFollows) SegmentClicks(mode);
     paint::UpdateStrokeGeometry();
-    if (!s.uiCaptures && paint::GetActiveTool()->UsesGenericStroke()) paint::ApplyStrokeOperation();
+    if (!s.uiCaptures && paint::GetActiveTool()->UsesGenericStroke()) paint::RefreshPenNormal();
 
     // 15. The symmetry plane follows the cursor.
     SymmetryPlaneFollow(hit, point);

@@ -1,5 +1,6 @@
 // Services of the io folder that are declared but not built yet: each gives
 // the answer its callers take while the service is absent.
+#include "io/brush_import.h"
 #include "io/foreign_codecs.h"
 #include "io/model_import.h"
 #include "scene/paint_scene.h"
@@ -22,6 +23,9 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
+
+// Will write the brush tips of an ABR file as pictures.
+int ReadAbrBrushes(const uint8_t*, size_t, const char*, const char*) { return 0; }
 
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }

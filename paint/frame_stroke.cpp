@@ -6,13 +6,13 @@
 #include "app/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/dab_faces.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
 
 namespace paint {
 
-int AreaOperationMode = 0;
 int SegmentClicks = 0;
 
 namespace {
@@ -73,6 +73,13 @@ bool LastDabPoint(float out[3]) {
     if (!Stroke.Scene) return false;
     out[0] = Stroke.CurPoint.x, out[1] = Stroke.CurPoint.y, out[2] = Stroke.CurPoint.z;
     return true;
+}
+
+void UpdateStrokeGeometry() { SetupStrokeCurve(); }
+
+void RefreshPenNormal() {
+    const comms::cVec3 n = ApplyStrokeOperation();
+    if (n.LengthSq() > 0 && std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) Stroke.PenNormal = n;
 }
 
 }  // namespace paint

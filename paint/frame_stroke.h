@@ -5,6 +5,8 @@
 // mode. Those not built yet are answered in paint/pending.cpp, each with the
 // answer written beside it.
 
+#include "paint/stroke_state.h"
+
 namespace paint {
 
 // The pen shape's radius controls.
@@ -33,9 +35,10 @@ struct SmoothStrokeRecord {
     bool strokeActiveCopy = false;  // the stroke code's copy of the flag
 };
 
-// The chosen area operation mode (0 none) and the click counter of the
-// segment stroke modes 4 and 5.
-extern int AreaOperationMode;
+// The chosen area operation mode (0 none): the screen-shape mode of the
+// pen-pressure selector. And the click counter of the segment stroke modes
+// 4 and 5.
+inline int& AreaOperationMode = ShapeMode;
 extern int SegmentClicks;
 
 // The current pen shape's radius controls; false when no pen shape is
@@ -52,6 +55,12 @@ void ApplyFrameDab();
 void StoreStrokeHit();
 // The stroke engine's last dab point; false before the first dab.
 bool LastDabPoint(float out[3]);
+// The frame's stroke geometry: the curve of the current segment.
+void UpdateStrokeGeometry();
+// The frame's pen-normal refresh for tools that average the pen normal: the
+// faces under the dab are gathered and their normal becomes the pen normal
+// (a zero normal keeps the previous one).
+void RefreshPenNormal();
 
 // Not built yet:
 // The stroke code holds pending points: false.
@@ -87,12 +96,9 @@ void FeedStroke();
 // model: nothing.
 bool StrokeStart(float point[3], float anchor[2]);
 void RecastStrokeStart();
-// Completes the segment that the latest click closed; the stroke geometry
-// update; the stroke operation that gives the stroke's current point; the set
-// of cells the stroke touched cleared; the plain stroke finish: nothing.
+// Completes the segment that the latest click closed; the set of cells the
+// stroke touched cleared; the plain stroke finish: nothing.
 void CompleteSegment();
-void UpdateStrokeGeometry();
-void ApplyStrokeOperation();
 void ClearTouchedCells();
 void FinishPlainStroke();
 // Clears the segment stroke's pending points and its carried dab value:

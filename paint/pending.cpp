@@ -62,11 +62,8 @@ void FeedStroke() {}
 // Will give the current stroke's start and cast it again onto the model.
 bool StrokeStart(float*, float*) { return false; }
 void RecastStrokeStart() {}
-// Will complete a segment, update the stroke geometry, apply the stroke
-// operation, clear the touched cells and finish a plain stroke.
+// Will complete a segment, clear the touched cells and finish a plain stroke.
 void CompleteSegment() {}
-void UpdateStrokeGeometry() {}
-void ApplyStrokeOperation() {}
 void ClearTouchedCells() {}
 void FinishPlainStroke() {}
 // Will clear the segment stroke's pending points.
@@ -102,6 +99,8 @@ void LoadColourSwatches(const char*) {}
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
 bool GetPenChannels(bool*) { return false; }
+// Will give the current pen's profile mode: the plain profile meanwhile.
+int PenProfileMode() { return 0; }
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot
@@ -111,9 +110,6 @@ const int* VertexSnapFaces(int* count) {
     return nullptr;
 }
 
-// Will list the faces under the current dab (the slots dabFaceCount, dabFace).
-int DabFaceCount() { return 0; }
-int DabFace(int) { return -1; }
 // Will prepare the stroke engine's projection for a stroke on the stroke plane.
 void StartPlaneStroke() {}
 // Will give the moved vertices of a deforming stroke.

@@ -149,10 +149,11 @@ void FreeFaceBufferCache();
 // Back to the start-up state (tests and scene reset).
 void ResetStrokeState();
 
-// ---- Not built yet (paint/pending.cpp); each says what it answers meanwhile.
-// The faces of the stroke engine's list under the current dab: none.
+// The faces gathered under the current dab (paint/dab_faces.h).
 int DabFaceCount();
 int DabFace(int i);  // -1 outside the list
+
+// ---- Not built yet (paint/pending.cpp); each says what it answers meanwhile.
 // The stroke engine's start of a stroke on the stroke plane: nothing.
 void StartPlaneStroke();
 // The table of moved vertices (vertex index -> position in vertex units)

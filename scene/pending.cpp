@@ -33,8 +33,6 @@ void DrawPaintModelAlternative(bool) {}
 void PaintObjectMatrix(comms::cMat4*) {}
 // Will give the global selection box.
 void SelectionBox(comms::cBounds*) {}
-// Will clear the cells' cached flags of the displaced vertices and empty that table.
-void ClearDisplacedVertices(PaintScene&) {}
 
 // Will reset the state outside the scene at each point of the clearing order
 // (module caches, exchange answer files, tools, widgets, panels, counters).

@@ -47,7 +47,7 @@ bool RayCastVoxelSurface(comms::cVec3& point, const comms::cVec3& direction, flo
 void BuildSurfaceBoxTree();
 void FreeSurfaceBoxTree();
 // Clears the cached flags of the cells of the vertices displaced during the
-// stroke and empties that table. Not built yet: nothing (no vertex moves).
+// stroke (paint::DabFaceSet.DisplacedVertices) and empties that table.
 void ClearDisplacedVertices(PaintScene& scene);
 
 }  // namespace scene

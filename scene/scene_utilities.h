@@ -24,6 +24,12 @@ void UpdateSymmetryClipPlane();
 int CountScenePolygons();
 // qsort order of records by their second 32-bit field, ascending.
 int CompareSecondInt(const void* a, const void* b);
+class PaintScene;
+// After a gather: the stroke's smallest dab radius (paint::Stroke.MinRadius)
+// becomes the world size of one texel of the gathered faces, the square root
+// of scale^2 x their area over their texel count; 1 over the 2D texture view.
+// Unchanged when the faces have no area or no texels.
+void MinRadiusFromTexelSize(PaintScene& scene);
 // The dab face callback on the i-th face under the current dab (0 without a
 // callback or outside the list).
 int RunFaceCallbackOnDabFace(int i);

@@ -1,12 +1,20 @@
 #include "ui/draw2d.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
 
 #include "comms/core/geometry.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
+#include "app/appmain.h"
+#include "app/files.h"
+#include "app/overlaydraw.h"
+#include "comms/widgets/transform_tools.h"
 #include "comms/widgets/viewer.h"
+#include "comms/widgets/widget.h"
 #include "ui/interface.h"
 #include "ui/widget_tree.h"
 
@@ -43,15 +51,63 @@ bool CameraRect(float out[4]) {
 
 float ScreenHeight() { return R().screen[3]; }
 
+// A texture rectangle (x, y, width, height) in corner form.
+void Corners(const float r[4], float out[4]) {
+    out[0] = r[0];
+    out[1] = r[1];
+    out[2] = r[0] + r[2];
+    out[3] = r[1] + r[3];
+}
+
 }  // namespace
+
+void DrawTriangle2D(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2, uint32_t c0, uint32_t c1,
+                    uint32_t c2) {
+    comms::RenderSystem::QueueScreenTriangleColors(p0, p1, p2, c0, c1, c2);
+}
+
+void FillTriangle2D(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2, uint32_t colour) {
+    comms::RenderSystem::QueueWorldTriangleColor(p0, p1, p2, colour);
+}
+
+void DrawTriangle2DColors(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2, uint32_t c0,
+                          uint32_t c1, uint32_t c2) {
+    comms::RenderSystem::QueueWorldTriangleColors(p0, p1, p2, c0, c1, c2);
+}
+
+void DrawTriangle2DUV(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2, const float uv[6],
+                      uint32_t c0, uint32_t c1, uint32_t c2) {
+    const float flipped[6] = {uv[0], 1 - uv[1], uv[2], 1 - uv[3], uv[4], 1 - uv[5]};
+    comms::RenderSystem::QueueWorldTriangleUV(p0, p1, p2, flipped, c0, c1, c2);
+}
 
 void DrawQuad2UV(const comms::cVec3& topLeft, const comms::cVec3& topRight, const comms::cVec3& bottomLeft,
                  const comms::cVec3& bottomRight, const uint32_t colours[4], const float region0[4],
                  const float region1[4]) {
     const comms::cVec3 p[4] = {topLeft, topRight, bottomLeft, bottomRight};
-    const float a[4] = {region0[0], region0[1], region0[0] + region0[2], region0[1] + region0[3]};
-    const float b[4] = {region1[0], region1[1], region1[0] + region1[2], region1[1] + region1[3]};
+    float a[4], b[4];
+    Corners(region0, a);
+    Corners(region1, b);
     comms::RenderSystem::QueueScreenQuad(p, colours, a, b);
+}
+
+void DrawQuadUV(const comms::cVec3& topLeft, const comms::cVec3& topRight, const comms::cVec3& bottomLeft,
+                const comms::cVec3& bottomRight, const uint32_t colours[4], const float region[4]) {
+    DrawQuad2UV(topLeft, topRight, bottomLeft, bottomRight, colours, region, region);
+}
+
+void FillQuad(const comms::cVec3 corners[4], uint32_t colour) {
+    comms::RenderSystem::QueueWorldQuadColor(corners, colour);
+}
+
+void FillQuadUV(const comms::cVec3 corners[4], const float region[4], uint32_t colour) {
+    float r[4];
+    Corners(region, r);
+    comms::RenderSystem::QueueWorldQuadUV(corners, r, colour);
+}
+
+void DrawQuadColors(const comms::cVec3 corners[4], const uint32_t colours[4]) {
+    comms::RenderSystem::QueueWorldQuadColors(corners, colours);
 }
 
 void FillRect(const float rect[4], float depth, uint32_t colour) {
@@ -65,14 +121,25 @@ void FillRect(float x, float y, float width, float height, uint32_t colour) {
 }
 
 void FillRectColors(const float rect[4], float depth, const uint32_t colours[4]) {
-    const float corners[4] = {rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]};
+    float corners[4];
+    Corners(rect, corners);
     comms::RenderSystem::QueueScreenRect(corners, depth, colours);
 }
 
 void FillRectWithUV(const float rect[4], const float uv[4], float depth, uint32_t colour) {
-    const float corners[4] = {rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]};
-    const float texture[4] = {uv[0], uv[1], uv[0] + uv[2], uv[1] + uv[3]};
-    comms::RenderSystem::QueueScreenRectUVColor(corners, texture, depth, colour);
+    const uint32_t c[4] = {colour, colour, colour, colour};
+    FillRectWithUVColors(rect, uv, depth, c);
+}
+
+void FillRectWithUVColors(const float rect[4], const float uv[4], float depth, const uint32_t colours[4]) {
+    float corners[4], texture[4];
+    Corners(rect, corners);
+    Corners(uv, texture);
+    comms::RenderSystem::QueueScreenRectUV(corners, texture, depth, colours);
+}
+
+void DrawPointSquare(float x, float y, float side, uint32_t colour) {
+    comms::RenderSystem::QueueScreenPointSquare(x, y, side, colour);
 }
 
 void DrawLineZ(float x0, float y0, float x1, float y1, float depth, uint32_t colour0, uint32_t colour1) {
@@ -87,9 +154,20 @@ void DrawLineZ1(float x0, float y0, float x1, float y1, float depth, uint32_t co
     DrawLineZ(x0, y0, x1, y1, depth, colour, colour);
 }
 
+void DrawLine2D(const comms::cVec3& p0, const comms::cVec3& p1, uint32_t colour) {
+    comms::RenderSystem::QueueWorldLineColor(p0, p1, colour);
+}
+
+void DrawLine2DColors(const comms::cVec3& p0, const comms::cVec3& p1, uint32_t c0, uint32_t c1) {
+    comms::RenderSystem::QueueWorldLine(p0, p1, c0, c1);
+}
+
+void DrawCircle(float x, float y, float radius, float, uint32_t colour) { app::DrawCircle2D(x, y, radius, colour); }
+
 void DrawRectFrame(const float rect[4], float depth, uint32_t colour) {
     if (!OpenGL()) {
-        const float corners[4] = {rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]};
+        float corners[4];
+        Corners(rect, corners);
         comms::RenderSystem::QueueScreenRectFrame(corners, depth, colour);
         return;
     }
@@ -127,6 +205,66 @@ void SetScissorRect(float x, float y, float width, float height) {
     comms::cBounds2 r{x, h - y - height, x + width, h - y};
     if (r.x1 < 0 || r.y1 < 0) r = comms::cBounds2{0, 0, 1, 1};
     comms::cRender::SetScissorRect(r);
+}
+
+comms::cSeg GetPickRay(float x, float y) {
+    comms::cSeg ray;
+    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return ray;
+    const comms::cVec4 p = camera->pixelToWorld.TransformPoint(comms::cVec3(x, ScreenHeight() - y, 0));
+    comms::cVec3 point(p.x, p.y, p.z);
+    if (p.w != 0 && p.w != 1) point = point / p.w;
+    comms::cVec3 direction = camera->params.orthographic ? camera->forward : point - camera->params.eye;
+    const float length = direction.Length();
+    if (length > 0) direction = direction / length;
+    ray.SetRay(point, direction);
+    return ray;
+}
+
+void PushRenderState(int renderTarget) { comms::cRender::PushRenderTargets(&renderTarget, 1, -1, nullptr, false); }
+
+void PopRenderState() { comms::cRender::PopRenderTargets(); }
+
+void RefreshCamera() {
+    if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) camera->UpdateCamera();
+}
+
+int CreateRenderTexture(int width, int height, bool smooth) {
+    if (!comms::cRender::GetRenderer()) return -1;
+    const int sampler = smooth ? comms::RenderSystem::GetSamplerLinearClamp()
+                               : comms::cRender::CreateSamplerState(comms::FilterNearest, comms::WrapClamp,
+                                                                    comms::WrapClamp, comms::WrapClamp);
+    return comms::cRender::CreateRenderTexture(width, height, comms::cImage::Rgba8, sampler, false, 1);
+}
+
+namespace {
+template <class Gizmo>
+Gizmo* AddGizmo() {
+    auto* gizmo = new Gizmo();
+    comms::AddWidget(gizmo, 1);
+    return gizmo;
+}
+}  // namespace
+
+comms::CRotateTool* CreateRotateGizmo() { return AddGizmo<comms::CRotateTool>(); }
+comms::CScaleTool* CreateScaleGizmo() { return AddGizmo<comms::CScaleTool>(); }
+comms::CMoveTool* CreateMoveGizmo() { return AddGizmo<comms::CMoveTool>(); }
+
+void RecordShaderRequest(const char* name, int vertexFormat, const char* defines) {
+    if (!app::ShadersReady()) return;
+    static std::set<std::string> written;
+    std::string line = "    IRS->GetShaderID(\"";
+    line += name ? name : "";
+    line += "\",";
+    line += std::to_string(vertexFormat);
+    line += ",\"";
+    line += defines ? defines : "";
+    line += "\");\n";
+    if (!written.insert(line).second) return;
+    FILE* f = app::OpenFileForWriting(app::WriteFilePath("UnknownShaders.txt"), "a");
+    if (!f) return;
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
 }
 
 bool SetupVPTM(float workViewport[4]) {

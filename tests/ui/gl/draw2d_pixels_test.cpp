@@ -1,0 +1,112 @@
+// The immediate 2D drawing functions on the OpenGL back end, read back from a
+// render target: which whole pixels (y down from the top) a filled rectangle,
+// a point square and a rectangle outline cover.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
+#include "comms/widgets/viewer.h"
+#include "tests/comms/render/gl/gl_fixture.h"
+#include "ui/draw2d.h"
+#include "ui/interface.h"
+
+namespace {
+
+using gl_testing::GLWindow;
+
+class Draw2DPixels : public GLWindow {
+protected:
+    static constexpr int kW = 96, kH = 80;
+    void SetUp() override {
+        GLWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ReadFromProgramFolder(QUIL_APP_DIR);
+        Start();
+        comms::RenderSystem::ResetForNewRenderer();
+        target = Renderer()->CreateTexture(kW, kH, comms::cImage::Rgba8, false, 1);
+        ASSERT_GE(target, 0);
+        Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
+        const float v[4] = {0, 0, float(kW), float(kH)};
+        std::copy(v, v + 4, camera.params.viewport);
+        camera.UpdateCamera();
+        comms::cRender::SetCurrentCamera(&camera);
+        float work[4];
+        ASSERT_TRUE(ui::SetupVPTM(work));
+        comms::cRender::SetDepthState(-1);
+    }
+    void TearDown() override {
+        if (started) {
+            comms::cRender::SetCurrentCamera(nullptr);
+            Renderer()->SetRenderTargets(nullptr, 0, -1, nullptr);
+            comms::RenderSystem::ResetForNewRenderer();
+        }
+        GLWindow::TearDown();
+    }
+    // Clears, runs the drawing, flushes and answers the lit pixels (x, y down).
+    template <class Draw>
+    std::set<std::pair<int, int>> Lit(Draw draw) {
+        const comms::cColor black(0, 0, 0, 1);
+        Renderer()->Clear(true, true, &black, 1.0f);
+        draw();
+        comms::RenderSystem::FlushAll();
+        comms::cImage pixels;
+        std::set<std::pair<int, int>> lit;
+        EXPECT_TRUE(Renderer()->ReadRenderTarget(target, &pixels));
+        for (int row = 0; row < pixels.height; ++row)
+            for (int x = 0; x < pixels.width; ++x) {
+                const uint8_t* p = pixels.data + (size_t(row) * size_t(pixels.width) + size_t(x)) * 4;
+                if (p[0] + p[1] + p[2] > 3 * 128) lit.insert({x, pixels.height - 1 - row});
+            }
+        return lit;
+    }
+    static std::set<std::pair<int, int>> Block(int x0, int y0, int x1, int y1) {
+        std::set<std::pair<int, int>> s;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) s.insert({x, y});
+        return s;
+    }
+
+    int target = -1;
+    comms::cViewer camera;
+};
+
+TEST_F(Draw2DPixels, FilledRectangleAndPointSquare) {
+    // (10, 20, 30, 40): columns 10 to 39, rows 20 to 59 from the top.
+    EXPECT_EQ(Lit([] { ui::FillRect(10, 20, 30, 40, 0xFFFFFFFFu); }), Block(10, 20, 40, 60));
+    // Centre (10.2, 10.2), side 3: the corner at ceil(8.7) = 9, three pixels.
+    EXPECT_EQ(Lit([] { ui::DrawPointSquare(10.2f, 10.2f, 3, 0xFFFFFFFFu); }), Block(9, 9, 12, 12));
+}
+
+TEST_F(Draw2DPixels, RectangleOutlineRows) {
+    // The outline of (20, 10, 30, 20) on OpenGL: the rectangle one pixel
+    // lower and one shorter, lines one pixel up, so its edges run along the
+    // pixel boundaries of rows 10 and 29. Which of the two rows at a boundary
+    // a line lights is the rasteriser's choice (Mesa: the upper one); the
+    // outline is 20 rows tall either way.
+    const std::set<std::pair<int, int>> lit = Lit([] {
+        const float r[4] = {20, 10, 30, 20};
+        ui::DrawRectFrame(r, 0, 0xFFFFFFFFu);
+    });
+    ASSERT_FALSE(lit.empty());
+    int top = kH, bottom = -1, left = kW, right = -1;
+    for (const auto& [x, y] : lit) {
+        top = std::min(top, y), bottom = std::max(bottom, y);
+        left = std::min(left, x), right = std::max(right, x);
+    }
+    EXPECT_TRUE(top == 9 || top == 10) << top;
+    EXPECT_EQ(bottom, top + 19);
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, 50);
+    // Hollow: nothing inside.
+    for (const auto& [x, y] : lit) EXPECT_TRUE(y == top || y == bottom || x <= 22 || x >= 48) << x << "," << y;
+    // Both long edges are drawn across the width.
+    int topRow = 0, bottomRow = 0;
+    for (const auto& [x, y] : lit) topRow += y == top, bottomRow += y == bottom;
+    EXPECT_GE(topRow, 28);
+    EXPECT_GE(bottomRow, 28);
+}
+
+}  // namespace
