@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
@@ -208,8 +209,19 @@ void WriteTexelStore(BinStream& s, int index, const MicroVertexGrid& grid) {
     s.WriteDWORD(index);
     s.WriteWORD(grid.Width);
     s.WriteWORD(grid.Height);
-    s.WriteDWORD(grid.Tiles.NodesInUse());
-    grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
+    // Tiles in row order, whatever order they were made in.
+    struct Placed {
+        int tx, ty;
+        MicroVertexTile* tile;
+    };
+    std::vector<Placed> tiles;
+    grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) { tiles.push_back({tx, ty, tile}); });
+    std::sort(tiles.begin(), tiles.end(),
+              [](const Placed& a, const Placed& b) { return a.ty != b.ty ? a.ty < b.ty : a.tx < b.tx; });
+    s.WriteDWORD(int(tiles.size()));
+    for (const Placed& placed : tiles) {
+        const int tx = placed.tx, ty = placed.ty;
+        MicroVertexTile* tile = placed.tile;
         s.WriteWORD(tx);
         s.WriteWORD(ty);
         uint16_t coverage[kTileTexels];
@@ -238,7 +250,7 @@ void WriteTexelStore(BinStream& s, int index, const MicroVertexGrid& grid) {
                 s.Write(v, int(sizeof v));
             }
         }
-    });
+    }
 }
 
 void WritePreview(const char* path) {

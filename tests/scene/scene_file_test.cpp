@@ -266,7 +266,9 @@ TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameChunks) {
         tags.push_back(TagName(x[i].tag));
         EXPECT_EQ(y[i].tag, z[i].tag) << i;
         EXPECT_EQ(y[i].payload, z[i].payload) << TagName(y[i].tag);
-        if (tags.back() != "SAR7" && tags.back() != "MSSK") EXPECT_EQ(x[i].payload, y[i].payload) << tags.back();
+        if (tags.back() != "SAR7" && tags.back() != "MSSK") {
+            EXPECT_EQ(x[i].payload, y[i].payload) << tags.back();
+        }
     }
     const std::vector<std::string> expected = {"RNDR", "NSYZ", "NBLN", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM",
                                                "SYPL", "SSPC", "LR01", "MTLS", "MTEX", "OBJS", "RNTS", "UVST",
