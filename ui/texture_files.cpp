@@ -37,18 +37,15 @@ constexpr long kMaxAbrBytes = 1L << 30;
 }  // namespace
 
 int LoadTextureFile(const char* path, bool clamp, bool throughImage) {
-    comms::cRender::Stub* renderer = comms::cRender::GetRenderer();
-    if (!renderer || !path || !*path) return -1;
-    const int wrap = clamp ? comms::WrapClamp : comms::WrapRepeat;
-    if (!throughImage) {
-        const int sampler = comms::cRender::CreateSamplerState(comms::FilterLinear, wrap, wrap, wrap);
-        return comms::RenderSystem::LoadTextureWithSampler(path, sampler);
-    }
+    if (!comms::cRender::GetRenderer() || !path || !*path) return -1;
+    namespace R = comms::RenderSystem;
+    if (!throughImage)
+        return R::LoadTextureWithSampler(path, clamp ? R::GetSamplerLinearClamp() : R::GetSamplerLinearWrap());
     comms::cImage image;
     if (!comms::cIO::LoadImage(path, image)) return -1;
     if (!comms::IsCompressedTextureFormat(image.format)) image.GenerateMips(127);
-    const int sampler = comms::cRender::CreateSamplerState(comms::FilterTrilinear, wrap, wrap, wrap);
-    return comms::cRender::CreateTextureFromImageWithSampler(&image, sampler);
+    return comms::cRender::CreateTextureFromImageWithSampler(
+        &image, clamp ? R::GetSamplerTrilinearClamp() : R::GetSamplerTrilinearWrap());
 }
 
 void InitImageRGBA8(comms::cImage& image, int width, int height) {

@@ -153,8 +153,6 @@ void ShowSplinesPanel() {}
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
-// Will give the background conversion's progress.
-float SurfaceConversionProgress() { return 0; }
 // Will reset the transform gizmo.
 void ResetGizmo() {}
 // Will double a volume's resolution.
@@ -164,9 +162,8 @@ void OpenResample(VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
-// Will load the custom surface shaders and free the engine's buffers.
+// Will load the custom surface shaders and free the staging buffers.
 void LoadCustomSurfaceShaders() {}
-void FreeEngineScratch() {}
 void FreeGpuStaging() {}
 // Will remove and test the tool's manipulator widgets.
 void RemoveToolManipulators() {}
@@ -283,5 +280,10 @@ void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
 void NotifyVolumeLayerChanged(int) {}
 // Will bake a layer's blending into the volumes' colour layers.
 void BakeVolumeLayerBlending(int) {}
+
+// Will answer the spline replay's surface queries.
+bool ViewDirectionBrushActive() { return false; }
+void RefreshVoxelAfterStroke() {}
+bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return false; }
 
 }  // namespace voxel

@@ -1,8 +1,16 @@
 #pragma once
+#include "comms/core/math.h"
 // Services of the voxel tool that its mode switch, activation and release of
 // work call on. Not built yet: voxel/pending.cpp gives the absent answers.
 
 namespace voxel {
+
+// Surface queries of the spline replay. Absent: the voxel tool is not
+// current with a view-direction brush; no refresh; no voxel surface near the
+// point (false, sum untouched).
+bool ViewDirectionBrushActive();
+void RefreshVoxelAfterStroke();
+bool VoxelSurfaceNormalSum(const comms::cVec3& position, float radius, comms::cVec3* sum);
 
 class VolumeObject;
 class VoxTreeBranch;
@@ -52,9 +60,6 @@ bool RetopoWizardSwitchesModes();
 // Copies the current vertex positions of every cell mesh of the volume into
 // its initial-position store. Absent: nothing.
 void StoreInitialPositions(VolumeObject* volume);
-// The progress of the background surface-to-voxel conversion in percent, 0
-// when none runs. Absent: 0.
-float SurfaceConversionProgress();
 // Resets the transform gizmo. Absent: nothing.
 void ResetGizmo();
 // Doubles the volume's resolution. Absent: nothing.
@@ -65,10 +70,9 @@ void OpenResample(VoxTreeBranch* branch);
 // nothing.
 void ClearCurrentVolume();
 void SmoothAllVolumes();
-// Loads the custom surface shaders and frees the engine's scratch buffers;
-// frees the host-side staging buffers of the GPU path. Absent: nothing.
+// Loads the custom surface shaders; frees the host-side staging buffers of
+// the GPU path. Absent: nothing.
 void LoadCustomSurfaceShaders();
-void FreeEngineScratch();
 void FreeGpuStaging();
 // Removes the tool's three manipulator widgets from the viewport. Absent:
 // nothing.

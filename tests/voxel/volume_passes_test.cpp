@@ -8,6 +8,7 @@
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "voxel/block_meshes.h"
+#include "voxel/csg_mesh.h"
 #include "voxel/extracted_mesh.h"
 #include "voxel/mesh_convert.h"
 #include "voxel/vox_tree.h"
@@ -121,6 +122,17 @@ TEST_F(VolumePasses, ExtractSurfaceSizesItsWeldTableAndWorksInWorldSpace) {
     ASSERT_EQ(out.positions.count, 3);
     EXPECT_EQ(out.positions[0].x, 11.0f);
     EXPECT_EQ(out.colours.count, 3);
+}
+
+TEST_F(VolumePasses, CsgExportRaisesTheIdCounterToTheIdsPresent) {
+    VolumeObject* v = NewVolume();
+    CellMesh* m = MeshedCell(*v, 0, 0, 0, {At(1, 1, 1), At(2, 1, 1), At(1, 2, 1)}, {0, 1, 2});
+    for (uint32_t id : {3u, 9u | kLatticeEdgeIdBit, 4u}) m->vertexIds.Add(id);
+    v->vertexIdPool.lastIssued = 5;  // ids were handed out: kept
+    CsgMesh csg;
+    EXPECT_TRUE(v->ExportToCsgMesh(comms::cMat4::Identity, csg, true, 0));
+    EXPECT_EQ(v->vertexIdPool.lastIssued, 9);  // the top bit is ignored
+    EXPECT_EQ(m->vertexIds[1], 9u | kLatticeEdgeIdBit);
 }
 
 // ---------------------------------------------------------------------------
