@@ -93,6 +93,8 @@ void RebuildTopMenu() {}
 void ClearPanel(comms::cWidget*) {}
 // Will refresh the pen preview panel.
 void RefreshPenPreview() {}
+// Will open a popup command menu.
+void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.
@@ -109,6 +111,11 @@ void SetPenPanelPart(int, bool) {}
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(comms::cWidget*, const char*, BaseClass*) { return false; }
+// Will create a floating panel window under the root widget.
+BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
+                              bool, bool) {
+    return nullptr;
+}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 // Will tell whether the pen is over the 2D texture view.
