@@ -1,5 +1,6 @@
 // Services of the paint folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
+#include "paint/stroke_geometry.h"
 #include "paint/fill_patterns.h"
 #include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
@@ -210,5 +211,8 @@ void FillTool::ApplyToMaterial() {}
 void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
+
+// Will measure against the current screen mask shape.
+float ScreenShapeDistance(float, float, float) { return 10000.0f; }
 
 }  // namespace paint

@@ -61,6 +61,10 @@ void SetScreenProjectionOverride(const ScreenProjection* projection);
 void WorldToScreenPoint(comms::cVec3& p);
 void WorldToScreen(comms::cVec3& p);
 void WorldToScreenClipped(comms::cVec3& p);
+// How far inside the current screen mask shape the window point lies, in
+// steps of the given size (negative outside). Absent: no mask shape, every
+// point lies far inside (10000).
+float ScreenShapeDistance(float x, float y, float step);
 comms::cVec3 WorldToScreenCopy(const comms::cVec3& p);
 comms::cVec3 WorldToScreenDepth(const comms::cVec3& p);
 void WorldToScreenRaw(comms::cVec3& p);
