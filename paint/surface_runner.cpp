@@ -12,6 +12,7 @@
 #include "app/overlaydraw.h"
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "io/value_limits.h"
 #include "paint/dab_faces.h"
 #include "paint/layers.h"
@@ -22,6 +23,8 @@
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/symmetry_clip.h"
+#include "scene/cell_bounds.h"
+#include "scene/cursor_pick.h"
 #include "scene/face_loop.h"
 #include "scene/layer_info.h"
 #include "scene/micro_vertex_grid.h"
@@ -66,6 +69,12 @@ void NormaliseVertex(scene::SceneVertex& v) {
         v.Position = v.Position / v.Weight;
         v.Weight = 1.0f;
     }
+}
+
+// The renderer's batches and states, only while a renderer exists.
+bool HaveRenderer() { return comms::cRender::GetRenderer() != nullptr; }
+void FlushBatches() {
+    if (HaveRenderer()) RS::Flush(true, true, true, true);
 }
 
 bool ValidVertex(const PaintScene& s, int v) { return v >= 0 && v < s.Vertices.NValues; }
@@ -182,6 +191,7 @@ void PaintSegment(PaintScene& s, PointOperation op, bool createLayerData) {
     static DynArray<Sample> samples;
     samples.NValues = 0;
     const cVec3 n = normal.Normalized();
+    if (!view && scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(s);
     for (int i = 0; i <= 40; ++i) {
         const float t = float(i) / 40.0f;
         const cVec3 p = st.PrevPoint - StrokePointOffset(cVec3(0, 0, 0), t);
@@ -243,7 +253,7 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
     const float deep = ui::opt::GeneralPen.DeepDegree;
     if (createLayerData)
         for (int f : DabFaceSet.Faces) s.EnsureFaceLayerData(f);
-    if (!view) {
+    if (!view && HaveRenderer()) {
         RS::ResetShaderOverride();
         RS::SetDepthTest(false);
     }
@@ -252,7 +262,7 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
             if (f < 0 || f >= s.Faces.NValues || !s.Faces[f].TexelList) continue;
             if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(s.Faces[f].RenderTarget)) grid->TouchFaceTiles(f);
         }
-    if (!view) RS::Flush(true, true, true, true);
+    if (!view) FlushBatches();
     SurfacePassRunning = true;
     s.ForEachFaceParallel(2, view ? ModifyFaceTexelsSerial : ModifyFaceTexels, 0, 0);
     SurfacePassRunning = false;
@@ -472,7 +482,7 @@ void DrawLineModePreview(float x, float y, float z) {
     const cVec3 target(x, y, z);
     if (StrokeMode == 4) {
         app::DrawThickLine3D(st.Pick->Point, target, kPreviewYellow, kPreviewYellow);
-        RS::Flush(true, true, true, true);
+        FlushBatches();
         return;
     }
     if (StrokeMode != 5) return;
@@ -497,7 +507,7 @@ void DrawLineModePreview(float x, float y, float z) {
         app::DrawThickLine3D(st.PrevPoint, target, kPreviewYellow, kPreviewYellow);
     }
     st = saved;
-    RS::Flush(true, true, true, true);
+    FlushBatches();
 }
 
 void RevertPreviewStroke() {
