@@ -33,9 +33,9 @@ const char* GetDataFolderName();
 // negates bottom.
 bool ParseWindowPlacement(const char* text, int& left, int& top, int& right, int& bottom);
 bool cMain_ReadWindowPlacement(int& left, int& top, int& right, int& bottom);
-// A name under the user data folder (separators "/").
+// A name under the user data folder: ui::GetUserDataPath (separators "/",
+// the folders along it created, empty when too long).
 std::string UserDataFile(const char* relative);
-// The same, with the folders along it created.
 std::string UserDataPath(const char* relative);
 
 // ---- program hooks ----

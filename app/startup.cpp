@@ -35,6 +35,7 @@
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/texture_files.h"
+#include "ui/user_folders.h"
 #include "ui/option_values.h"
 
 namespace app {
@@ -97,7 +98,7 @@ bool MapToWriteFolder(const char* path, char* out, int outSize) {
 // One buffer per thread: the byte streams ask from their writer threads.
 const char* UserDataPathSlot(const char* relative) {
     thread_local std::string path;
-    path = UserDataPath(relative);
+    path = ui::GetUserDataPath(relative);
     return path.c_str();
 }
 

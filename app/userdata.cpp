@@ -9,6 +9,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 #include "comms/core/str.h"
+#include "ui/user_folders.h"
 
 namespace app {
 
@@ -98,6 +99,8 @@ void cMain_FindUserDataFolder() {
     }
     std::string folder = ResolveUserDataFolder(env.text, p, t, documents);
     U().folder.Set(folder.c_str());
+    // Paths asked for before this point took the fallback root.
+    ui::ForgetUserDataRoot();
     comms::cIO::Init();
     comms::cIO::SetWriteFolder(folder.c_str());
     comms::cIO::CreateFolders(folder.c_str());
@@ -108,25 +111,14 @@ void cMain_FindUserDataFolder() {
 const char* GetUserDataFolder() { return U().folder.text ? U().folder.text : ""; }
 void SetUserDataFolderForTesting(const char* folder) {
     U().folder.Set(folder ? folder : "");
+    ui::ForgetUserDataRoot();
     std::strcpy(U().dataFolderName, "QuillomV4");
 }
 const char* GetDataFolderName() { return U().dataFolderName; }
 
-std::string UserDataFile(const char* relative) {
-    std::string r = relative ? relative : "";
-    for (char& c : r)
-        if (c == '\\') c = '/';
-    std::string base = GetUserDataFolder();
-    if (base.empty()) return r;
-    return base + "/" + r;
-}
+std::string UserDataFile(const char* relative) { return ui::GetUserDataPath(relative); }
 
-std::string UserDataPath(const char* relative) {
-    std::string path = UserDataFile(relative);
-    size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos && cut > 0) comms::cIO::CreateFolders(path.substr(0, cut).c_str());
-    return path;
-}
+std::string UserDataPath(const char* relative) { return ui::GetUserDataPath(relative); }
 
 bool ParseWindowPlacement(const char* text, int& left, int& top, int& right, int& bottom) {
     if (!text) return false;

@@ -126,6 +126,9 @@ void ResetPenShape();
 // The pen's four channel switches (depth, colour, unused, specular); false
 // while they do not exist. Not built yet (paint/pending.cpp): false.
 bool GetPenChannels(bool out[4]);
+// The current pen's profile mode (its radial profile kind); not built yet
+// (paint/pending.cpp): 0, the plain profile.
+int PenProfileMode();
 
 // The focal-shift warp of the radial and pattern pens, from the pen option
 // "GeneralPen::FocalShift" read at every call: r becomes r^(1 + shift);

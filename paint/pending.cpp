@@ -100,6 +100,8 @@ void LoadColourSwatches(const char*) {}
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
 bool GetPenChannels(bool*) { return false; }
+// Will give the current pen's profile mode: the plain profile meanwhile.
+int PenProfileMode() { return 0; }
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot

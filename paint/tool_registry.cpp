@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/inputquery.h"
-#include "comms/core/dialogs.h"
 #include "comms/render/render.h"
 #include "paint/tool_presets.h"
+#include "ui/file_dialogs.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
 
@@ -320,16 +320,8 @@ ToolIcon GetDefaultToolIcon() {
     return icon;
 }
 
-void SetTextureFileFilter(comms::FileDialogRequest& dialog) {
-    std::string filter = kTextureFilterCaption;
-    filter += '\0';
-    filter += kTextureFilterPattern;
-    filter += '\0';
-    filter += '\0';
-    dialog.filter.AssignRange(filter.data(), 0, int(filter.size()));
-    dialog.filterIndex = 1;
-    dialog.extensions.Free();
-    for (const char* e : {"tga", "bmp", "png", "jpg", "dds", "tif", "tiff", "exr"}) dialog.extensions.Add(comms::cStr(e));
+void SetTextureFileFilter(ui::BasicFileDialog& dialog) {
+    dialog.SetFilter(kTextureFilterCaption, kTextureFilterPattern);
 }
 
 // ---- tools that stay active ----

@@ -9,8 +9,8 @@
 
 #include "paint/basic_tool.h"
 
-namespace comms {
-struct FileDialogRequest;
+namespace ui {
+class BasicFileDialog;
 }
 
 namespace paint {
@@ -103,9 +103,9 @@ bool InvertStateFor(BasicTool& tool, bool invertKey);
 const char* GetIconSheetName();
 int GetIconSheetTexture();
 ToolIcon GetDefaultToolIcon();
-// Gives an engine file dialog request the image file filter (one entry of
-// the caption and the pattern) and the eight extensions.
-void SetTextureFileFilter(comms::FileDialogRequest& dialog);
+// Gives a file dialog the image file filter: the caption and the pattern of
+// the eight extensions.
+void SetTextureFileFilter(ui::BasicFileDialog& dialog);
 constexpr const char* kTextureFilterCaption = "tga,bmp,png,jpg,dds,tif,tiff,exr - files";
 constexpr const char* kTextureFilterPattern = "*.tga;*.bmp;*.png;*.jpg;*.dds,*.tif,*.tiff,*.exr";
 

@@ -8,6 +8,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "ui/file_dialogs.h"
 
 namespace scene {
 
@@ -37,6 +38,8 @@ void PaintScene::Clear(bool keepApplicationState) {
 
     if (isGlobal && !keepApplicationState) {
         LastSceneFilePath.Set("");
+        // A script's answer for the file dialogs does not outlive its scene.
+        ui::PendingDialogFileName().Set("");
         outside(2);
     }
 

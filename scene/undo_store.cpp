@@ -14,6 +14,7 @@
 #include "scene/paint_scene.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
+#include "ui/user_folders.h"
 #include "voxel/surface_jobs.h"
 
 namespace scene {
@@ -112,17 +113,11 @@ void Dispatch(FILE_ReadBinStream& in, int number) {
 
 }  // namespace
 
-std::string UndoFolderPath() {
-    std::string folder = app::GetUserDataFolder();
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-    folder += folder.empty() ? "Undo" : "\\Undo";
-    win32::MakeFolder(folder.c_str(), nullptr);
-    return folder;
-}
+std::string UndoFolderPath() { return ui::GetUndoFolder(); }
 
 std::string UndoStepFileName(int number) {
     char name[32];
-    std::snprintf(name, sizeof name, "\\%08d.dat", number);
+    std::snprintf(name, sizeof name, "/%08d.dat", number);
     return UndoFolderPath() + name;
 }
 
@@ -149,7 +144,7 @@ void TrimUndoStore(int minFreeMegabytes) {
     bool redoSideReached = false;
     for (const std::string& name : names) {
         const int number = StepNumberOf(name);
-        RemoveStepFile(folder + "\\" + name);
+        RemoveStepFile(folder + "/" + name);
         if (number >= 0) {
             ForgetStep(number);
             // The trimmed steps leave the history: undo stops above them.
@@ -165,7 +160,7 @@ void TrimUndoStore(int minFreeMegabytes) {
     for (const std::string& name : names) {
         const int number = StepNumberOf(name);
         if (number <= s.cursor) continue;
-        RemoveStepFile(folder + "\\" + name);
+        RemoveStepFile(folder + "/" + name);
         ForgetStep(number);
     }
 }
@@ -249,7 +244,7 @@ void ClearUndoStore() {
     std::vector<std::string> names;
     WaitForAsyncWrites();
     win32::ListFolder(folder.c_str(), false, names);
-    for (const std::string& name : names) RemoveStepFile(folder + "\\" + name);
+    for (const std::string& name : names) RemoveStepFile(folder + "/" + name);
     s.byteTotal = 0;
     s.stepBytes.clear();
     s.cursor = 0;

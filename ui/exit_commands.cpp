@@ -86,7 +86,7 @@ bool SaveToCloudFolder() {
     const std::string folder = CloudSaveFolder(comms::GetDocumentsFolder().c_str(), read ? value.c_str() : nullptr);
     SetRememberedFolder("qx", folder.c_str());
     SetRememberedFolder("SaveFiles", folder.c_str());
-    comms::cIO::SetNamedFolder("SaveFiles", folder.c_str());
+    comms::cIO::SetPlace("SaveFiles", folder.c_str());
     return SaveSceneAs();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/hidden_items.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -25,6 +26,14 @@ void HideItem(const char* name) {
     if (!name || IsItemHidden(name)) return;
     HiddenItems().Add(new _str(name));
     HiddenSet().insert(name);
+}
+
+void UnhideItem(const char* name) {
+    if (!IsItemHidden(name)) return;
+    HiddenSet().erase(name);
+    ClassArray<_str>& list = HiddenItems();
+    for (int i = list.Count() - 1; i >= 0; --i)
+        if (list[i] && std::strcmp(list[i]->c_str(), name) == 0) list.DeleteAt(i);
 }
 
 bool LoadHiddenItems(const char* path) {

@@ -10,6 +10,8 @@ namespace ui {
 ClassArray<_str>& HiddenItems();
 bool IsItemHidden(const char* name);
 void HideItem(const char* name);
+// Takes the name out of the list and the set; nothing when it is not hidden.
+void UnhideItem(const char* name);
 
 // Empties the list and its set, then reads the list from the file (a missing
 // or broken file leaves it empty) and fills the set; true when a file was read.

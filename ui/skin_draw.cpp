@@ -114,8 +114,8 @@ int OverlayTexture(int overlay, uint32_t& colour) {
     }
     if (overlay == -4) return Load(s.vista2, "textures\\vista2.dds", true);
     if (overlay == -5) return Load(s.vista3, "textures\\vista3.dds", true);
-    // Tried again while the renderer knows no size for it.
-    if (s.grey == kUntried || comms::RenderSystem::GetTextureWidth(s.grey) <= 0)
+    // Tried again whenever the renderer reports no width for it.
+    if (s.grey == kUntried || comms::RenderSystem::GetTextureWidth(s.grey) == 0)
         s.grey = LoadTextureFile("textures\\grey3.dds", false, false);
     return s.grey;
 }
@@ -199,14 +199,7 @@ void TileVertical(int texW, int texH, TexFrame piece, int top, int length, int x
 
 }  // namespace
 
-uint32_t ModulateColor(uint32_t colour, int factor) {
-    uint32_t r = 0;
-    for (int s = 0; s < 32; s += 8) {
-        const int64_t v = int64_t(colour >> s & 0xFF) * factor / 256;
-        r |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << s;
-    }
-    return r;
-}
+float* SkinOverlayRect() { return gOverlayRect; }
 
 TexFrame MakeTexFrame(float rw, float rh, int a, int b, int c, int d, int e, int f) {
     TexFrame t;

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+#include "ClassEngine/baseclass.h"
+#include "app/smallservices.h"
+
 namespace ui {
 
 // Skin kinds (negative element codes); 0 or more is a texture handle.
@@ -18,8 +21,10 @@ constexpr int kSkinMenuSeparator = -257;
 constexpr int kSkinFramedBox = -258;
 
 // One piece of the nine-slice, in texels: origin, size and the anchor that
-// lands on the point the piece is drawn at.
-struct TexFrame {
+// lands on the point the piece is drawn at. A reflected record without
+// members of its own.
+class TexFrame : public BaseClass {
+public:
     int originX = 0, originY = 0, width = 0, height = 0, anchorX = 0, anchorY = 0;
 };
 
@@ -38,8 +43,11 @@ bool DrawSkinPiece(int texWidth, int texHeight, const TexFrame& piece, int x, in
                    uint32_t colour);
 // A dark line with a light one beside it.
 void DrawEtchedLine(float x0, float y0, float x1, float y1, uint32_t colour);
+// The element rectangle the overlay texture is stretched over (x, y and the
+// width and height times the overlay scales), set by every nine-slice draw.
+float* SkinOverlayRect();
 
 // Each byte times factor / 256, clamped to 255.
-uint32_t ModulateColor(uint32_t colour, int factor);
+inline uint32_t ModulateColor(uint32_t colour, int factor) { return app::ScaleColour(colour, factor); }
 
 }  // namespace ui

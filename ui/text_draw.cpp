@@ -9,6 +9,7 @@
 #include "app/overlaydraw.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/stroke_geometry.h"
 #include "ui/rich_text.h"
 
 namespace ui {
@@ -138,14 +139,12 @@ void DrawText8(float x, float y, const char* text, uint32_t colour) {
 }
 
 void DrawText3D(float x, float y, float z, uint32_t colour, const char* text) {
-    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
-    const comms::cVec3 point(x, y, z);
-    if (!camera || camera->IsOutsideFrustum(point)) return;
-    const comms::cVec4 p = camera->worldToPixel.TransformPoint(point);
-    float px = p.x, py = p.y;
-    if (p.w != 0 && p.w != 1.0f) px /= p.w, py /= p.w;
-    const float height = camera->params.viewport[3] - camera->params.viewport[1];
-    DrawText12(px, height - py, text, colour);
+    if (!comms::cRender::GetCurrentCamera()) return;
+    comms::cVec3 p(x, y, z);
+    paint::WorldToScreenClipped(p);
+    // Behind the camera: nothing (the projection marks it with depth -1000).
+    if (p.z <= -1000.0f) return;
+    DrawText12(p.x, p.y, text, colour);
 }
 
 int DrawTextCentered(int x, int y, const char* text, int widthLimit, int font, uint32_t colour) {
@@ -180,6 +179,8 @@ int GetCharAdvance(const char* text, int* length) {
     if (length) *length = used;
     return code == 0 ? app::GetGlyphAdvance(0) + 1 : app::GetGlyphAdvance(code);
 }
+
+int GetGlyphAdvance(int code) { return app::GetGlyphAdvance(code); }
 
 int GetTextWidth(const char* text) { return app::MeasureTextWidth(text); }
 

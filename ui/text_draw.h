@@ -33,6 +33,8 @@ int DrawTextAbove(int x, int y, const char* text, int widthLimit, int font, uint
 void DrawTextGlyph(int x, int y, const char* text, uint32_t colour);
 // The advance of the first character and its length in bytes.
 int GetCharAdvance(const char* text, int* length);
+// The advance of one glyph.
+int GetGlyphAdvance(int code);
 // The width of a plain text (no markup), over its first 9999 bytes.
 int GetTextWidth(const char* text);
 

@@ -22,11 +22,8 @@ void ScaleNormal(CellVertex& v, float s) {
 void ZeroNormal(CellVertex& v) { std::memset(v.normal, 0, sizeof v.normal); }
 
 template <WalkKind Kind>
-void RunBody(int i) {
+void RunOnMesh(CellMesh* mesh) {
     const CellVertexWalk& walk = CurrentCellWalk;
-    if (!walk.cells || i < 0 || i >= walk.cells->Count()) return;
-    VoxelCell* cell = walk.cells->cells[i].cell;
-    CellMesh* mesh = cell ? cell->mesh : nullptr;
     if (!mesh) return;
     const int n = mesh->vertices.Count();
     CellVertex* current = mesh->vertices.Data();
@@ -66,9 +63,19 @@ void RunBody(int i) {
     FinishUnsharedNormals(*mesh);
 }
 
+template <WalkKind Kind>
+void RunBody(int i) {
+    const CellVertexWalk& walk = CurrentCellWalk;
+    if (!walk.cells || i < 0 || i >= walk.cells->Count()) return;
+    VoxelCell* cell = walk.cells->cells[i].cell;
+    RunOnMesh<Kind>(cell ? cell->mesh : nullptr);
+}
+
 }  // namespace
 
 void CellVertexWalkBodyB(int i) { RunBody<WalkKind::B>(i); }
 void CellVertexWalkBodyC(int i) { RunBody<WalkKind::C>(i); }
+void CellVertexWalkMeshB(CellMesh* mesh) { RunOnMesh<WalkKind::B>(mesh); }
+void CellVertexWalkMeshC(CellMesh* mesh) { RunOnMesh<WalkKind::C>(mesh); }
 
 }  // namespace voxel

@@ -45,5 +45,8 @@ void CellVertexWalkBodyB(int i);
 // C: a processed vertex that moved by more than 0.00001 (squared) gets its
 // normal recomputed; every other vertex keeps its direction.
 void CellVertexWalkBodyC(int i);
+// The same bodies on one mesh (null is skipped), for walks over mesh slots.
+void CellVertexWalkMeshB(CellMesh* mesh);
+void CellVertexWalkMeshC(CellMesh* mesh);
 
 }  // namespace voxel

@@ -25,6 +25,10 @@ public:
     // The point under the cursor, -1 none (the tool's per-frame pick).
     int hoverPoint = -1;
 
+    // Draws every curve's mesh with the shader once per symmetry copy of
+    // the current volume, then restores the identity world matrix.
+    void DrawMeshes(int shader);
+
     // Drops every curve and the selection.
     void Clear() {
         curveCount = 0;

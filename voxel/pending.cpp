@@ -1,8 +1,12 @@
 // Services of the voxel folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
+#include <cfloat>
+
+#include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
+#include "voxel/curve_set.h"
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
@@ -90,6 +94,12 @@ void VoxTreeBranch::MakeRootCurrent() {}
 // layer panel's "+", through the sculpt tool's AddNewVolume).
 void VoxTreeBranch::AddChildVolume() {}
 
+// Will write a volume-space polygon mesh into the volume by the three-axis
+// rasterisation and the cell merge.
+void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
+// Will draw the curve meshes once per symmetry copy.
+void CurveSet::DrawMeshes(int) {}
+
 // Will re-polygonise the changed cells and refresh bounds and octree.
 int VolumeObject::RefreshSurface(bool) { return 0; }
 // Will bring the surface representation up to date after surface edits.
@@ -152,8 +162,6 @@ void ShowSplinesPanel() {}
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
-// Will give the background conversion's progress.
-float SurfaceConversionProgress() { return 0; }
 // Will reset the transform gizmo.
 void ResetGizmo() {}
 // Will double a volume's resolution.
@@ -163,9 +171,8 @@ void OpenResample(VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
-// Will load the custom surface shaders and free the engine's buffers.
+// Will load the custom surface shaders and free the staging buffers.
 void LoadCustomSurfaceShaders() {}
-void FreeEngineScratch() {}
 void FreeGpuStaging() {}
 // Will remove and test the tool's manipulator widgets.
 void RemoveToolManipulators() {}
@@ -231,6 +238,52 @@ void VoxelSculptTool::SmoothPoseSelection() {}
 void VoxelSculptTool::MorePrimitives() {}
 void VoxelSculptTool::PrimitiveUsage() {}
 void VoxelSculptTool::RefreshPrimitives() {}
+
+// ---- brush dabs
+
+// Will mirror the operation over the enabled symmetry axes (jitter reseeded
+// per copy); until then the plain copy alone runs, with the stroke's pen
+// points in the volume's space for the call.
+void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject* volume) {
+    if (!volume || !operation) return;
+    paint::StrokeState& s = paint::Stroke;
+    const comms::cVec3 cur = s.CurPoint, prev = s.PrevPoint, ref = s.RefPoint;
+    volume->WorldToVolume(s.CurPoint);
+    volume->WorldToVolume(s.PrevPoint);
+    volume->WorldToVolume(s.RefPoint);
+    comms::cMat4 identity;
+    identity.SetIdentity();
+    operation(identity);
+    s.CurPoint = cur, s.PrevPoint = prev, s.RefPoint = ref;
+}
+// Will weigh the active texture patterns; none is active yet.
+float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*) { return 1.0f; }
+// Will measure the distance to the cutting tools' reference surface; with
+// none the carve is bounded by its own planes alone.
+float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }
+// Will shape the pen capsule dabs and the alternative segment dab: until
+// then they reach nothing.
+float PlainCapsuleField(float, float, float) { return 0; }
+float PenTextureField(float, float, float) { return 0; }
+float PenTextureFieldAlt(float, float, float) { return 0; }
+float PenTextureSampledField(float, float, float) { return 0; }
+float PenTextureSampledFieldAlt(float, float, float) { return 0; }
+float AltSegmentField(float, float, float) { return 0; }
+bool PenTextureOptionOn() { return false; }
+// Will run the dab on the CUDA device: until then the device takes no dab.
+bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
+    return false;
+}
+// Will build the pen's local frame in the volume; until then the volume's
+// own axes.
+void VolumeObject::GetPenFrame(comms::cVec3& first, comms::cVec3& second, comms::cVec3& third, bool) {
+    first.Set(1, 0, 0);
+    second.Set(0, 1, 0);
+    third.Set(0, 0, 1);
+}
+// Will walk the surface vertices near a point: no vertex is visited yet.
+void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
+                                           void (*)(const comms::cVec3&, comms::cVec3&, float)) {}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}

@@ -1,8 +1,46 @@
 #pragma once
-// The voxel room's background surface job, as the undo store waits for it.
-// Not built yet: voxel/pending.cpp gives the absent answer.
+// The voxel room's background surface job: after surface-mode edits it
+// rebuilds the samples of the edited region in a separate target volume on
+// a thread of its own, while the user goes on working. This holds the job
+// record and its first stages; the later stages, the start and the wait
+// belong to the surface-to-voxel conversion.
+
+#include <atomic>
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/threads.h"
 
 namespace voxel {
+
+class VolumeObject;
+struct CellKey;
+
+struct SurfaceVoxelJob {
+    std::atomic<uint8_t> cancel{0};   // set by the main thread; every stage checks it
+    std::atomic<uint8_t> running{0};  // from the start until the result is taken or dropped
+    std::atomic<uint8_t> done{0};     // set by the thread when all stages returned
+    comms::ThreadHandle worker = nullptr;
+    int32_t mode = 0;  // 1: a shell job from an empty target (tool mode 55)
+    DynArray<CellKey> cells;
+    VolumeObject* target = nullptr;  // made by the first stage, owned by the job's consumer
+    VolumeObject* source = nullptr;
+
+    // First stage of a shell job: unless cancelled, records the source and
+    // makes an empty target volume.
+    void CreateTargetVolume(VolumeObject* source);
+    // First stage of the other jobs: unless cancelled, copies into a new
+    // target volume every source cell that a moved vertex swept (mark 0x40)
+    // with the cells around them, and a second ring around those (mark 0x80,
+    // the protected border of the merge). Source cells are only read: a
+    // missing one is copied as an empty cell.
+    void ExtractRegion(VolumeObject* source);
+};
+
+// The one job.
+extern SurfaceVoxelJob SurfaceJob;
+// Its progress in percent, shown while above 0.
+extern std::atomic<float> SurfaceJobProgress;
 
 // Waits (at most 30 s) for the background surface job and applies or cancels
 // it. Absent: no job, nothing to wait for.

@@ -18,6 +18,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
 #include "voxel/cloth.h"
+#include "voxel/screen_overlays.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -489,7 +490,7 @@ void VoxelSculptTool::OnActivate() {
     Active = 1;
     ++VoxelChangeCounter;
     LoadCustomSurfaceShaders();
-    FreeEngineScratch();
+    FreeVoxelTempBuffers();
     EnsureDockedPanels();
 }
 

@@ -11,6 +11,7 @@
 #include "paint/tool_registry.h"
 #include "ui/panels.h"
 #include "voxel/cloth.h"
+#include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
@@ -168,7 +169,7 @@ bool VoxelSculptTool::AllowsModeSwitch() { return CurrentVoxMode != 44 && Curren
 
 const char* VoxelSculptTool::GetWorkHintKey() {
     static char text[64];
-    const float progress = SurfaceConversionProgress();
+    const float progress = SurfaceJobProgress;
     if (progress > 0) {
         std::snprintf(text, sizeof text, "#Surface->voxels: %d%%", int(progress));
         return text;

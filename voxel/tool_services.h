@@ -54,9 +54,6 @@ bool RetopoWizardSwitchesModes();
 // Copies the current vertex positions of every cell mesh of the volume into
 // its initial-position store. Absent: nothing.
 void StoreInitialPositions(VolumeObject* volume);
-// The progress of the background surface-to-voxel conversion in percent, 0
-// when none runs. Absent: 0.
-float SurfaceConversionProgress();
 // Resets the transform gizmo. Absent: nothing.
 void ResetGizmo();
 // Doubles the volume's resolution. Absent: nothing.
@@ -67,10 +64,9 @@ void OpenResample(VoxTreeBranch* branch);
 // nothing.
 void ClearCurrentVolume();
 void SmoothAllVolumes();
-// Loads the custom surface shaders and frees the engine's scratch buffers;
-// frees the host-side staging buffers of the GPU path. Absent: nothing.
+// Loads the custom surface shaders; frees the host-side staging buffers of
+// the GPU path. Absent: nothing.
 void LoadCustomSurfaceShaders();
-void FreeEngineScratch();
 void FreeGpuStaging();
 // Removes the tool's three manipulator widgets from the viewport. Absent:
 // nothing.

@@ -78,8 +78,6 @@ void VolumeObject::CompactTables() {
 // ---------------------------------------------------------------------------
 // Transforms
 
-namespace {
-
 void TransformPoint(const comms::cMat4& m, comms::cVec3& p) {
     float x = p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12];
     float y = p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13];
@@ -92,6 +90,8 @@ void TransformPoint(const comms::cMat4& m, comms::cVec3& p) {
     }
     p.Set(x, y, z);
 }
+
+namespace {
 
 void TransformVector(const comms::cMat4& m, comms::cVec3& v) {
     float x = v.x * m[0] + v.y * m[4] + v.z * m[8];

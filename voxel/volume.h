@@ -27,16 +27,19 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
+#include "voxel/brush_dab.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/shader_params.h"
 #include "voxel/surface_dab.h"
 
 namespace comms {
+class PolyMesh;
 class StaticMesh;
 }
 
 namespace voxel {
 
+class CsgMesh;
 struct ExtractedMesh;
 class SurfaceCache;
 class VolumeObject;
@@ -79,6 +82,12 @@ struct VoxelCell {
 
     uint16_t SampleAt(int index) const { return samples ? samples[index] : uniform; }
 
+    // A stand-alone record owned by nobody's table: no mesh, backup or
+    // blocks, uniform 0, no samples per edge, flags: changed set, 0x01,
+    // 0x02, 0x10, 0x20, 0x40 and 0x80 clear (0x08 kept). Scratch of the
+    // per-cell passes, given back with ReleaseContents.
+    void Init(VolumeObject* ownerVolume);
+
     // Blocks back to the owner's pool, the backup copy freed, the mesh freed;
     // all pointers null.
     void ReleaseContents();
@@ -105,6 +114,10 @@ struct VoxelCell {
     // Resets the mesh bounds and grows them over the given vertices (callers
     // pass the mesh's own); subtracts 10012 from the stamp in any case.
     void UpdateMeshBounds(const PtrDynArray<CellVertex>& vertices);
+    // Unless the stamp is the cell's already (or the cell has no mesh): the
+    // stamp is stored and the mesh's screen rectangle recomputed from its
+    // projected bounds, widened by 2; a flat box gives 0, 0, 0, 0.
+    void UpdateScreenRect(uint16_t stamp);
 };
 
 // A pool of recycled ids: a new id is the last one given back, else the last
@@ -419,8 +432,141 @@ public:
     // edits.
     void FinishSurfaceEdit(int surface);
 
+    // ---- field dabs and sample rewrite passes (voxel/dab_*.cpp)
+
+    // One dab on the CPU: the cells the function reaches from the box are
+    // found by a flood over cell faces, rewritten in parallel (into pending
+    // blocks with pending, else in place), swapped, compacted and marked.
+    // Every changed cell is backed up first. An intersect dab empties every
+    // cell it did not reach. A centre or box that is not finite changes
+    // nothing.
+    void ApplyDabCpu(DabFunction function, const comms::cVec3& centre, const DabBox& box, int32_t type,
+                     bool relative, bool compare, bool pending);
+    // The same, the flood starting from the given cells (a seed named twice
+    // counts once).
+    void ApplyDabFromSeeds(DabFunction function, const DynArray<CellKey>& seeds, int32_t type, bool relative,
+                           bool compare, bool pending);
+    // Runs the body on every listed cell in parallel (one cell per task at
+    // the finest) and returns when all are done. The cells must exist: the
+    // bodies may not insert into the cell table.
+    void RunCellPass(const DynArray<CellKey>& cells, CellPassFunction body);
+    // Lengths between world and volume units (through the scale), in place.
+    void WorldLengthToVolume(float& length) const;
+    void VolumeLengthToWorld(float& length) const;
+
+    // Dispatch variants: each publishes its parameters in BrushDab and sends
+    // the dab to the GPU when "UseCUDA" is on and its own conditions hold
+    // (and the GPU takes it), else to ApplyDabCpu. Points and radii in
+    // volume space.
+    // A sphere; a radius not above 0 or a point that is not finite changes
+    // nothing.
+    void applyBrushDab(float x, float y, float z, float r, bool subtract, bool relative);
+    void ApplyPenCapsuleDab(PenCapsuleDabRecord dab);
+    void ApplyCarveCapsuleDab(CarveCapsuleDabRecord dab);
+    void ApplySegmentDab(SegmentDabRecord dab);
+    // The move (drag) brush: the volume inside r0 around c0 is pulled along
+    // v3 and squeezed towards c0 by the strength.
+    void ApplyMoveDab(const comms::cVec3& c0, float r0, const comms::cVec3& v1, const comms::cVec3& q, float r1,
+                      const comms::cVec3& v2, float strength, const comms::cVec3& v3);
+    // A dab of radius r (volume units) is small enough for the GPU.
+    bool IsGpuDabSize(float r) const;
+    // The dab on the CUDA device; false when the device did not take it (the
+    // caller then runs it on the CPU).
+    bool ApplyDabGpu(DabFunction function, const comms::cVec3& centre, const DabBox& box, int32_t type,
+                     bool relative, bool compare, bool pending, int32_t kind);
+    // The pen's local frame for the current dab in this volume's space (the
+    // two axes across the pen in first and third, the pen axis in second).
+    void GetPenFrame(comms::cVec3& first, comms::cVec3& second, comms::cVec3& third, bool mirrored);
+
+    // Per-cell rewrite bodies reading CurrentDab.centre and CellPass; all
+    // but the erosion write the cell's pending block.
+    static VoxelCell* MoveCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* AverageCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* RaiseCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* SmoothCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* ErodeCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+
+    // Operation wrappers of the tool modes: points and directions in world
+    // space, radii and depths in this volume's units; each dab runs once per
+    // symmetry copy of this volume.
+    void PenCapsuleDabAllCopies(comms::cVec3 p0, comms::cVec3 n0, float s0, comms::cVec3 p1, comms::cVec3 n1,
+                                float s1, float r0, float r1, int32_t type, bool usePen, bool sampling);
+    void CarveCapsuleDabAllCopies(comms::cVec3 p0, comms::cVec3 n0, float s0, comms::cVec3 p1, comms::cVec3 n1,
+                                  float s1, float r0, float r1, int32_t modeValue, int32_t type, bool carveVariant,
+                                  bool forceCpu);
+    void SegmentDabAllCopies(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1, int32_t kind);
+    // Its own loop over the mirror instances (identity first, then x outer,
+    // y, z inner).
+    void MoveDabAllInstances(const comms::cVec3& c0, float r0, const comms::cVec3& v1, const comms::cVec3& q,
+                             float r1, const comms::cVec3& v2, float strength, const comms::cVec3& v3);
+    void PinchSurfaceAllCopies(const comms::cVec3& centre, float radius);
+    // Pulls the surface vertices within the radius towards the centre by the
+    // pen pressure (pushes them away when the action is inverted).
+    void PinchSurfaceDab(const comms::cVec3& centre, float radius);
+    // Calls fn(reference position, position in/out, freeze) for the surface
+    // vertices of the cells within the radius (volume space).
+    void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
+                                 void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
+
     // ---- used by CommitVolumeBackups
     void CommitBackups(bool keepSnapshots);
+
+    // ---- polygon meshes in and out
+
+    // Writes a world-space polygon mesh into the volume (through the volume
+    // placement, then p); the caller's positions come back bit-identical.
+    void MergeWorldPolyMesh(comms::PolyMesh& mesh, const comms::cMat4& p, int mode, int group, bool welded);
+    // Writes a volume-space polygon mesh into the volume by mode (0 add,
+    // 1 subtract), the polygons of one group or all (-1).
+    void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);
+    // Hands the welded surface to the boolean engine: vertex k of the
+    // (empty) csg mesh is vertex id k, positions through m times 2048 plus
+    // offset; flip exchanges the last two corners. False, with a log line,
+    // when the vertex array cannot be had.
+    bool ExportToCsgMesh(const comms::cMat4& m, CsgMesh& csg, bool flip, int32_t offset);
+
+    // ---- whole-volume cell mesh passes (main thread, table order)
+
+    // Gives every vertex an id by position (1/4000 of a voxel): vertices
+    // within one step on every axis share one; triangles whose corners weld
+    // together go.
+    void WeldVerticesByPosition();
+    // The stroke-start copies put back over the vertices where they match,
+    // then dropped; also for the volumes of the owner branch's children.
+    static void RevertWorkingVertices(VolumeObject* volume);
+    // The whole surface, welded, in world space.
+    void ExtractSurfaceMesh(ExtractedMesh& out);
+    // World box around the centres of the meshes, grown by 4 x scale.
+    VolumeBox GetMeshWorldBounds();
+    // The scene bounds (VoxelSceneBounds) from the cell meshes; a cell
+    // without vertices counts by its centre. Nothing found: unchanged.
+    void UpdateSceneBounds();
+
+    // ---- coarse blocks of 6 x 6 x 6 cells
+
+    // The merged render mesh of a block (owned by the caller), null when the
+    // block has no triangles; rect restarts empty, box only grows.
+    comms::StaticMesh* BuildBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect, VolumeBox& box);
+    // The block's screen rectangle for the current VoxelChangeCounter.
+    void UpdateBlockScreenRect(int32_t bx, int32_t by, int32_t bz, BlockMeshEntry& entry);
+    // Builds the entry of every block that has triangles, replacing (and
+    // freeing) the block's old entry.
+    void BuildAllBlockMeshes();
+    // Frees the cells without samples, mesh or matter, and compacts the pools.
+    void DropEmptyCells();
+
+    // ---- whole-volume cell operations
+
+    // Puts every cell changed by the current edit back from its backup copy.
+    void RevertEdit();
+    // Empties every cell, keeping backup copies for undo.
+    void ClearAllCells();
+    // Empties the samples and meshes of every cell, keeping backup copies.
+    void ClearSurfaceAndSamples();
+    // The pairs of cells whose meshes share a vertex id.
+    void BuildCellLinks();
+    // Sets or clears mark 0x40 of the cells whose centre lies within r + 6.
+    void MarkCellsInSphere(const float centre[3], float radius, bool mark);
 
     // ---- upkeep
 
@@ -467,6 +613,13 @@ inline float ReadAxisLine(const VoxelCell* cell, const float t[3]) {
     const float fa = f[axis];
     return (1 - fa) * float(s[base]) + fa * float(s[base + step]);
 }
+
+// Point transform p * m (row vectors, divided by w unless it is 1).
+void TransformPoint(const comms::cMat4& m, comms::cVec3& p);
+
+// Exchanges the contents of two cells (of one volume or two), both created
+// and backed up; the caller marks them changed.
+void SwapCellContents(VolumeObject* a, const CellKey& keyA, VolumeObject* b, const CellKey& keyB);
 
 // Ends an edit for all volumes: drops every backup copy, frees the live
 // meshes' snapshots (unless KeepSnapshots is set, which it clears) and

@@ -67,8 +67,6 @@ public:
     static void SetWriteFolder(const char* folder);
     static const cStr& GetWriteFolder();
     static bool MapToWriteFolder(cStr& path);
-    // Sets one of the named folders that file dialogs start in ("SaveFiles").
-    static void SetNamedFolder(const char* name, const char* folder);
 
     // Whole files.
     static bool LoadFile(const char* path, NamedBuffer* target, bool report);

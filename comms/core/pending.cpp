@@ -1,13 +1,8 @@
 // Services of the core library that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
-#include "comms/core/cio.h"
 #include "comms/core/winmain.h"
 
 namespace comms {
-
-// Will set the named folder that the file dialogs of that name start in
-// (slot `setNamedFolder`).
-void cIO::SetNamedFolder(const char*, const char*) {}
 
 // Will tell whether the window layer's drawing is suspended.
 bool IsDrawingSuspended() { return false; }

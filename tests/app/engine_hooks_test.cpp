@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
@@ -137,6 +138,9 @@ TEST_F(EngineHooks, ViewportFoldersAndTheUserData) {
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(std::string(path), dir + "/Presets/Tools/pen.xml");
     EXPECT_TRUE(testing_support::PathExists(dir + "/Presets/Tools"));
+    // The byte streams' temporary files and the program's own names lie there too.
+    EXPECT_EQ(std::string(GetTempFilePath()), dir + "/tempfile.temp");
+    EXPECT_EQ(app::UserDataFile("Options.xml"), dir + "/Options.xml");
 
     // A file of the program folder maps into the write folder.
     const comms::cStr program = comms::cIO::GetProgramFolder();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/user_data_folder.h"
 #include "app/appmain.h"
 #include "app/stroke_state.h"
 #include "paint/stroke_geometry.h"
@@ -29,6 +30,7 @@ protected:
     }
     paint::ScreenProjection projection;
     scene::SurfacePick savedHit;
+    testing_support::TempUserDataFolder userData;
 };
 
 TEST_F(FrameStroke, FrameDabUsesTheCursorHitSeedAndEffectiveRadius) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/user_data_folder.h"
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
@@ -42,6 +43,7 @@ protected:
         scene::AppScene.PenHit.Point = comms::cVec3(x, y, z);
     }
     float savedScale = scene::AppScene.DisplayScale;
+    testing_support::TempUserDataFolder userData;  // the ring offset cache goes to its "Temp/"
 };
 
 TEST_F(MeasureTest, UnitListAndMeasureScale) {

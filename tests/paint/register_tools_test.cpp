@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/user_data_folder.h"
 #include "app/hooktoken.h"
 #include "comms/core/cio.h"
 #include "tests/paint/fake_tool.h"
@@ -26,11 +27,12 @@ public:
 
 class RegisterTools : public paint_testing::ToolTest {
 protected:
+    testing_support::TempUserDataFolder userData;  // the ring offset cache goes to its "Temp/"
     void SetUp() override {
         ToolTest::SetUp();
         dir = testing_support::MakeTempDir("paint_register");
         ASSERT_EQ(getcwd(oldDir, sizeof oldDir), oldDir);
-        ASSERT_EQ(chdir(dir.c_str()), 0);  // the ring offset cache goes to "Temp/"
+        ASSERT_EQ(chdir(dir.c_str()), 0);
         g_phases.clear();
     }
     void TearDown() override {

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "comms/core/dialogs.h"
 #include "comms/widgets/widget.h"
 #include "tests/paint/fake_tool.h"
+#include "ui/file_dialogs.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
 
@@ -322,17 +322,12 @@ TEST_F(Registry, IconSheetFollowsTheThemeTextColour) {
 }
 
 TEST_F(Registry, TextureFilterNamesTheEightExtensions) {
-    comms::FileDialogRequest dialog;
-    dialog.extensions.Add(comms::cStr("old"));
+    ui::OpenFileDialog dialog;
     paint::SetTextureFileFilter(dialog);
-    const std::string filter(dialog.filter.text, size_t(dialog.filter.length));
-    EXPECT_EQ(filter, std::string("tga,bmp,png,jpg,dds,tif,tiff,exr - files\0"
-                                  "*.tga;*.bmp;*.png;*.jpg;*.dds,*.tif,*.tiff,*.exr\0\0",
-                                  40 + 1 + 48 + 2));
     std::vector<std::string> extensions;
-    for (const comms::cStr& e : dialog.extensions) extensions.push_back(e.text);
+    for (const comms::cStr& e : dialog.Extensions()) extensions.push_back(e.text);
     EXPECT_EQ(extensions, (std::vector<std::string>{"tga", "bmp", "png", "jpg", "dds", "tif", "tiff", "exr"}));
-    EXPECT_EQ(dialog.filterIndex, 1);
+    EXPECT_STREQ(ui::FileDialogFolderKey(dialog.Extensions()), "Images");
 }
 
 // ---- pen panel layout ----

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/user_data_folder.h"
 #include "scene/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
@@ -7,6 +8,7 @@ namespace scene {
 namespace {
 
 TEST(FaceBoxIndex, VisibleFacesQueueTheirScaledBoxes) {
+    testing_support::TempUserDataFolder userData;  // the scene's clear empties the undo folder
     PaintScene s;
     scene_testing::BuildQuadGrid(s, 2);
     s.DisplayScale = 2;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/user_data_folder.h"
+#include "ui/file_dialogs.h"
 #include "scene/backup_item.h"
 #include "scene/cell_draw_entry.h"
 #include "scene/face_layer_snapshot.h"
@@ -217,6 +219,7 @@ TEST(PaintSceneLifetime, GlobalsNameTheApplicationScene) {
 }
 
 TEST(PaintSceneClear, EmptiesEveryMemberAndSetsTheClearedValues) {
+    testing_support::TempUserDataFolder userData;
     TextureRecorder renderer;
     PaintScene s;
     Fill(s);
@@ -276,6 +279,7 @@ TEST(PaintSceneClear, EmptiesEveryMemberAndSetsTheClearedValues) {
 // The state outside the scene (ClearGlobalState) is not built yet; what the
 // scene itself resets without keeping the application state is its undo data.
 TEST(PaintSceneClear, WithoutKeepingTheApplicationStateTheUndoDataGoes) {
+    testing_support::TempUserDataFolder userData;
     {
         PaintScene temporary;
         AddUndoData(temporary);
@@ -283,8 +287,10 @@ TEST(PaintSceneClear, WithoutKeepingTheApplicationStateTheUndoDataGoes) {
         EXPECT_EQ(temporary.BackupItems.Count(), 0);
         EXPECT_EQ(temporary.FaceLayerData.NodesInUse(), 0);
     }
+    ui::PendingDialogFileName().Set("/scenes/answered.qx");  // a script's answer for the dialogs
     AppScene.Clear(false);
     EXPECT_TRUE(AppScene.MeshesDirty);
+    EXPECT_EQ(ui::PendingDialogFileName().length, 0);
 }
 
 TEST(PaintSceneLifetime, DestroyingAFilledSceneFreesEverything) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "tests/support/user_data_folder.h"
 #include "scene/layer_info.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
@@ -18,6 +19,7 @@ namespace {
 using comms::cVec3;
 
 struct ResizeTest : ::testing::Test {
+    testing_support::TempUserDataFolder userData;  // the scene's clear empties the undo folder
     scene::PaintScene scene;
 
     void SetUp() override {

@@ -372,7 +372,7 @@ TEST_F(UndoStoreTest, ReverseRecordsDuringAGroupUndoLandOneHigher) {
 TEST_F(UndoStoreTest, NextFileNameFollowsTheApplyDirection) {
     Edit(1);
     Edit(2);
-    const std::string folder = std::string(app::GetUserDataFolder()) + "\\Undo\\";
+    const std::string folder = std::string(app::GetUserDataFolder()) + "/Undo/";
     EXPECT_EQ(NextUndoFileName(), folder + "00000002.dat");
     UndoStore().undoing = 1;
     EXPECT_EQ(NextUndoFileName(), folder + "00000003.dat");

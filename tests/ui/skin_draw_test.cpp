@@ -143,6 +143,44 @@ TEST_F(SkinDraw, SkinFilesByKindAndBrightness) {
     EXPECT_EQ(renderer.textureLoads.size(), loads);
 }
 
+TEST_F(SkinDraw, MissingSkinsFallBackOnceAndForAll) {
+    const float rect[4] = {0, 0, 64, 32};
+    // The first element loads the overlay and the standard button.
+    ui::DrawSkinElement(rect, ui::kSkinStandardButton, full, 0xFFFFFFFFu, -1, 1, 1);
+    Quads();
+    const size_t loads = renderer.textureLoads.size();
+    // A missing quick panel skin: the standard button at half alpha, the
+    // colour's other bytes kept; the file is not asked for again.
+    for (int round = 0; round < 2; ++round) {
+        renderer.failTextureLoads = 1;
+        ui::DrawSkinElement(rect, -33, full, 0xFF102030u, -1, 1, 1);
+        renderer.failTextureLoads = 0;
+        bool drew = false;
+        for (const auto& d : renderer.draws) {
+            if (d.stride != int(sizeof(comms::BatchVertex))) continue;
+            for (int i = 0; i < d.vertexCount; ++i) {
+                const auto& v = d.Vertex<comms::BatchVertex>(i);
+                EXPECT_EQ((std::vector<int>{v.color[0], v.color[1], v.color[2], v.color[3]}),
+                          (std::vector<int>{0x10, 0x20, 0x30, 0x80}));
+                drew = true;
+            }
+        }
+        renderer.draws.clear();
+        EXPECT_TRUE(drew);
+    }
+    EXPECT_EQ(renderer.textureLoads.size(), loads + 1);
+    EXPECT_EQ(renderer.textureLoads.back(), "textures/borders/quickpanel.tga");
+    // The hint frame falls back to the undocked frame first.
+    renderer.failTextureLoads = 1;
+    ui::DrawSkinElement(rect, -37, full, 0xFFFFFFFFu, -1, 1, 1);
+    EXPECT_EQ(renderer.textureLoads.back(), "textures/borders/undocked.tga");
+    EXPECT_FALSE(Quads().empty());
+    // A missing viewport border draws nothing at all.
+    renderer.failTextureLoads = 1;
+    ui::DrawSkinElement(rect, ui::kSkinViewportBorder, full, 0xFFFFFFFFu, -1, 1, 1);
+    EXPECT_TRUE(Quads().empty());
+}
+
 TEST_F(SkinDraw, ColourScaling) {
     EXPECT_EQ(ui::ModulateColor(0x80FF4020u, 256), 0x80FF4020u);
     EXPECT_EQ(ui::ModulateColor(0x80FF4020u, 128), 0x407F2010u);
