@@ -75,6 +75,7 @@ protected:
         s.PenHit.Point = p;
         s.PenHit.Face = face;
         s.PenHit.Hit = 1;
+        paint::Stroke.Scene = &s;
         paint::Stroke.Pick = &s.PenHit;
         paint::Stroke.PrevPoint = paint::Stroke.CurPoint = p;
         paint::Stroke.Radius = paint::Stroke.PrevRadius = radius;
@@ -214,9 +215,12 @@ TEST_F(SurfaceOps, BlockedPassEqualsThePlainPass) {
 }
 
 TEST_F(SurfaceOps, DrawingDabReachesTheRunner) {
+    // The instance clears the stroke's pick when it is made: made first.
+    paint::SurfaceModificator& drawing = paint::TheDrawingModificator();
+    PenAt(cVec3(1.5f, 1.5f, 0), 5, 0.6f);
     const int dabs = paint::DabCounter;
     paint::StrokeMode = 0;
-    paint::TheDrawingModificator().Apply();
+    drawing.Apply();
     EXPECT_EQ(paint::DabCounter, dabs + 1);
     EXPECT_GT(paint::DabFaceCount(), 0);
     EXPECT_GT(s.DirtyFaces.NodesInUse(), 0);
