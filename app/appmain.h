@@ -83,6 +83,16 @@ void DestroySplash();
 // The main window's title; the platform passes it on only when it changed.
 void SetWindowTitle(const char* text);
 
+// Input that a replay injects in place of the pointer and the pen for the
+// frame steps it runs: the pointer in the engine's coordinates (y up), the
+// pen-down flag and the raw pressure. Null ends the injection.
+struct InjectedFrameInput {
+    float pointer[2] = {0, 0};
+    bool penDown = false;
+    int pressure = 0;
+};
+void SetInjectedFrameInput(const InjectedFrameInput* input);
+
 // ---- frame state ----
 constexpr int kTrailSamples = 32;
 constexpr int kBannerCapacity = 256;

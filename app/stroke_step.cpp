@@ -22,6 +22,7 @@
 #include "paint/pen_libraries.h"
 #include "paint/pressure_curves.h"
 #include "paint/stroke_geometry.h"
+#include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "scene/app_frame.h"
@@ -483,6 +484,7 @@ void ToolInputAndPanels() {
         ui::DrawGrid();
         ui::ShowGridNavy(true);
     }
+    paint::ToolFrameHooks();
 }
 
 }  // namespace

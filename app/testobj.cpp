@@ -45,8 +45,24 @@ bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 
 }  // namespace
 
+namespace {
+bool g_injected = false;
+InjectedFrameInput g_injection;
+}  // namespace
+
+void SetInjectedFrameInput(const InjectedFrameInput* input) {
+    g_injected = input != nullptr;
+    if (input) g_injection = *input;
+}
+
 void UpdatePenState() {
     FrameState& f = Frame();
+    if (g_injected) {
+        f.penDown = g_injection.penDown;
+        f.pressure = g_injection.pressure;
+        f.tabletInput = true;
+        return;
+    }
     if (f.syntheticStroke) {
         f.penDown = true;
         if (f.pressure < 1) f.pressure = 1;
@@ -248,9 +264,9 @@ void RunHousekeeping() {
     f.buttons[1] = IsKeyPressed(kKeyRightButton);
     f.buttons[2] = IsKeyPressed(kKeyMiddleButton);
     const comms::cVec2& m = comms::cInput::GetMousePos();
-    f.pointer[0] = m.x;
-    f.pointer[1] = m.y;
-    AddTrailSample(m.x, m.y, Ticks());
+    f.pointer[0] = g_injected ? g_injection.pointer[0] : m.x;
+    f.pointer[1] = g_injected ? g_injection.pointer[1] : m.y;
+    AddTrailSample(f.pointer[0], f.pointer[1], Ticks());
     StartProfiling();
     ServicePendingOutOfMemory();
     CentreProjection();

@@ -7,6 +7,10 @@
 
 namespace io {
 
+// Will import the outlines of SVG and EPS files.
+bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
+bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
+
 // Will make the FBX mesh codec over the scene kit.
 comms::cMeshCodec* MakeFbxMeshCodec() { return nullptr; }
 // Will make the Collada mesh codec over the Collada kit.

@@ -49,13 +49,14 @@ void ToolPanelShapes(int out[3]);
 // neither of the active tool's opt-outs refuses.
 bool PressureChangesRadius();
 
-// Not built yet (paint/pending.cpp), each with its absent answer:
-// The framework's shared handling before the tool's hook (left double click,
-// right press, left release, pointer move): nothing.
-void PrepareToolInput(scene::ToolInput event);
-// The framework's handling of a left press the active tool did not take: not
-// consumed.
+// The stroke shapes' handling before the tool's hook (left double click,
+// right press, left release, pointer move); true when a right press was
+// taken by the spline.
+bool PrepareToolInput(scene::ToolInput event);
+// The stroke shapes' handling of a left press the active tool did not take.
 bool LeftDownFallback();
+
+// Not built yet (paint/pending.cpp), each with its absent answer:
 // Lets every registered tool prepare for the exit: nothing.
 void ToolsOnAppExit();
 // The tool framework's stroke end: nothing.

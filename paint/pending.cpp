@@ -9,6 +9,8 @@
 #include "paint/picture_sampling.h"
 #include "paint/progress_box.h"
 #include "paint/stroke_helpers.h"
+#include "paint/stroke_shapes.h"
+#include "paint/spline_panel.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
@@ -19,10 +21,6 @@ namespace paint {
 
 // Will register the texel-space counterparts of the pens' per-point routines.
 void RegisterPenSubstitutes() {}
-// Will run the framework's shared handling before the tool's input hook.
-void PrepareToolInput(scene::ToolInput) {}
-// Will handle a left press that the active tool did not take.
-bool LeftDownFallback() { return false; }
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
@@ -160,6 +158,26 @@ bool PatternImage::LoadFromFile(const char*, bool) {
 void SampleTextureBilinear(const PatternImage&, float, float, bool, bool, const float*, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
 }
+
+// Will set the stroke centre and the reference depth of a finished shape,
+// hand the area to the active reference-picture painter, give the pen's
+// shape margin and clear the line-stroke state.
+void SetStrokeCentre(float, float) {}
+void SetReferenceDepthFromPick() {}
+bool ReferencePainterTakesArea(const float*) { return false; }
+float ShapeMargin() { return 0.0f; }
+void ClearLineStrokeState() {}
+// Will give the stroke engine's first-point flag, take the replay's segment
+// breaks and its per-dab radius factor.
+bool StrokeFirstPointFlag() { return false; }
+void SetStrokeSegmentBreak(bool) {}
+void ResetPreviousDab(bool) {}
+float& DabRadiusFactor() {
+    static float factor = 1.0f;
+    return factor;
+}
+// Will trace the outline of an image into spline points.
+bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
 // Will reload the layer list from its XML text.
 void RestoreLayerListXml(scene::PaintScene&, const char*) {}

@@ -41,7 +41,7 @@ XmlNode* FirstChild(XmlNode* node) { return node && node->ChildCount() > 0 ? nod
 
 // Preset files lie below the program's folder.
 std::string PresetFile(const char* folder, const std::string& name) {
-    return comms::cIO::FullPath((std::string(folder) + name + ".txt").c_str()).text;
+    return comms::cIO::FullPath((std::string(folder) + SafePresetFileStem(name) + ".txt").c_str()).text;
 }
 
 bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
@@ -106,6 +106,26 @@ BasicTool* MakeToolFromPreset(XmlNode& doc) {
         tool->LoadFromXml(params, tool, &errors, nullptr);
     }
     return tool;
+}
+
+std::string SafePresetFileStem(const std::string& name) {
+    // The name is typed by the user or read from preset and package files:
+    // path separators, drive colons and parent steps must not leave the
+    // preset folder. Plain names pass unchanged.
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '.' && i + 1 < name.size() && name[i + 1] == '.') {
+            out += "__";
+            ++i;
+        } else if (c == '/' || c == '\\' || c == ':') {
+            out += '_';
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string ExtensionPresetName(VoxelExtension* extension) {

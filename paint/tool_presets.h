@@ -29,6 +29,9 @@ constexpr const char* kBackupPresetFolder = "ToolsPresets/Backup/";
 // The file stem of an extension's presets: its name string, else its
 // built-in name.
 std::string ExtensionPresetName(voxel::VoxelExtension* extension);
+// A preset name made safe as a file stem inside the preset folders: "/",
+// "\\" and ":" become "_", and ".." becomes "__".
+std::string SafePresetFileStem(const std::string& name);
 
 // Writes the extension's preset to the custom file, then to the backup file
 // of the same name. False when a file could not be written (the common file

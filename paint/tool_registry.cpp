@@ -1,5 +1,7 @@
 #include "paint/tool_registry.h"
 
+#include "paint/stroke_shapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -350,6 +352,7 @@ void RunActiveToolOperations() {
 }
 
 bool DispatchToolKey(int key) {
+    if (StrokeShapeKey(key)) return true;
     BasicTool* current = GetActiveTool();
     if (current->OnKeyDown(key) || current->OnShortcutKey(key)) return true;
     for (size_t i = 0; i < R().tools.size(); ++i) {

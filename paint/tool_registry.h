@@ -128,8 +128,9 @@ void NotifySceneMeshesCreated();
 // RunOperation on every registered tool that is active.
 void RunActiveToolOperations();
 
-// Keys: the current tool's OnKeyDown, then its OnShortcutKey, then
-// OnShortcutKey of every other registered tool; true when one took it.
+// Keys: the stroke shapes' keys, the current tool's OnKeyDown, then its
+// OnShortcutKey, then OnShortcutKey of every other registered tool; true
+// when one took it.
 bool DispatchToolKey(int key);
 
 // A pending point pick: the next left press in the viewport stores the 3D

@@ -41,7 +41,7 @@ bool SceneWidget::OnKeyDown(int key) {
     case kKeyRightButton:
         if (disabled) return false;
         if (comms::cInput::IsDoubleClick()) return ActiveToolInput(ToolInput::RightDoubleClick);
-        PrepareToolInput(ToolInput::RightDown);
+        if (PrepareToolInput(ToolInput::RightDown)) return true;
         if (OfferInputToBackground(ToolInput::RightDown)) return true;
         return ActiveToolInput(ToolInput::RightDown);
     case kKeyMiddleButton:

@@ -10,6 +10,7 @@
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
 #include "comms/core/log.h"
+#include "paint/stroke_shapes.h"
 #include "platform/win32/diskfile.h"
 #include "scene/paint_scene.h"
 #include "paint/stroke_state.h"
@@ -268,6 +269,7 @@ void RegisterUndoMakers() {
     ClearUndoStore();
     // A maker registered again under its tag is destroyed by AddUndoMaker.
     CreateUndoMakers();
+    paint::AddToolUndoMakers();
 }
 
 void FreeUndoMakers() {

@@ -5,17 +5,17 @@
 #include <set>
 #include <string>
 
+#include "app/appmain.h"
+#include "app/overlaydraw.h"
 #include "comms/core/geometry.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
-#include "app/appmain.h"
-#include "app/files.h"
-#include "app/overlaydraw.h"
 #include "comms/widgets/transform_tools.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
 #include "ui/interface.h"
+#include "ui/user_folders.h"
 #include "ui/widget_tree.h"
 
 namespace ui {
@@ -261,10 +261,10 @@ void RecordShaderRequest(const char* name, int vertexFormat, const char* defines
     line += defines ? defines : "";
     line += "\");\n";
     if (!written.insert(line).second) return;
-    FILE* f = app::OpenFileForWriting(app::WriteFilePath("UnknownShaders.txt"), "a");
+    FILE* f = OpenFile("UnknownShaders.txt", "a");
     if (!f) return;
     std::fwrite(line.data(), 1, line.size(), f);
-    std::fclose(f);
+    CloseFile(f);
 }
 
 bool SetupVPTM(float workViewport[4]) {

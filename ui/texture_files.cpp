@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/files.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
@@ -15,6 +14,7 @@
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
 #include "io/brush_import.h"
+#include "ui/user_folders.h"
 
 namespace ui {
 
@@ -37,18 +37,15 @@ constexpr long kMaxAbrBytes = 1L << 30;
 }  // namespace
 
 int LoadTextureFile(const char* path, bool clamp, bool throughImage) {
-    comms::cRender::Stub* renderer = comms::cRender::GetRenderer();
-    if (!renderer || !path || !*path) return -1;
-    const int wrap = clamp ? comms::WrapClamp : comms::WrapRepeat;
-    if (!throughImage) {
-        const int sampler = comms::cRender::CreateSamplerState(comms::FilterLinear, wrap, wrap, wrap);
-        return comms::RenderSystem::LoadTextureWithSampler(path, sampler);
-    }
+    if (!comms::cRender::GetRenderer() || !path || !*path) return -1;
+    namespace R = comms::RenderSystem;
+    if (!throughImage)
+        return R::LoadTextureWithSampler(path, clamp ? R::GetSamplerLinearClamp() : R::GetSamplerLinearWrap());
     comms::cImage image;
     if (!comms::cIO::LoadImage(path, image)) return -1;
     if (!comms::IsCompressedTextureFormat(image.format)) image.GenerateMips(127);
-    const int sampler = comms::cRender::CreateSamplerState(comms::FilterTrilinear, wrap, wrap, wrap);
-    return comms::cRender::CreateTextureFromImageWithSampler(&image, sampler);
+    return comms::cRender::CreateTextureFromImageWithSampler(
+        &image, clamp ? R::GetSamplerTrilinearClamp() : R::GetSamplerTrilinearWrap());
 }
 
 void InitImageRGBA8(comms::cImage& image, int width, int height) {
@@ -113,7 +110,7 @@ std::string GetTextureName(int texture) {
 
 int ExtractAbrBrushes(const char* path, const char* folder) {
     if (!path || !*path) return 0;
-    FILE* f = std::fopen(path[0] == '/' ? path : app::ReadFilePath(path).c_str(), "rb");
+    FILE* f = OpenFile(path, "rb");
     if (!f) return 0;
     std::vector<uint8_t> data;
     long size = -1;
@@ -123,7 +120,7 @@ int ExtractAbrBrushes(const char* path, const char* folder) {
         data.resize(size_t(size));
         ok = std::fread(data.data(), 1, data.size(), f) == data.size();
     }
-    std::fclose(f);
+    CloseFile(f);
     if (!ok) {
         comms::LogMessage("Can't read brush file \"%s\"", path);
         return 0;

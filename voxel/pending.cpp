@@ -290,4 +290,9 @@ void NotifyVolumeLayerChanged(int) {}
 // Will bake a layer's blending into the volumes' colour layers.
 void BakeVolumeLayerBlending(int) {}
 
+// Will answer the spline replay's surface queries.
+bool ViewDirectionBrushActive() { return false; }
+void RefreshVoxelAfterStroke() {}
+bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return false; }
+
 }  // namespace voxel

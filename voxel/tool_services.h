@@ -1,10 +1,18 @@
 #pragma once
+#include "comms/core/math.h"
 // Services of the voxel tool that its mode switch, activation and release of
 // work call on. Not built yet: voxel/pending.cpp gives the absent answers.
 
 #include "scene/surface_frames.h"
 
 namespace voxel {
+
+// Surface queries of the spline replay. Absent: the voxel tool is not
+// current with a view-direction brush; no refresh; no voxel surface near the
+// point (false, sum untouched).
+bool ViewDirectionBrushActive();
+void RefreshVoxelAfterStroke();
+bool VoxelSurfaceNormalSum(const comms::cVec3& position, float radius, comms::cVec3* sum);
 
 class VolumeObject;
 class VoxTreeBranch;

@@ -117,6 +117,28 @@ protected:
     std::vector<BasicToolPtr> owned;
 };
 
+TEST_F(PresetsTest, PresetNamesStayInsideThePresetFolder) {
+    struct Case {
+        const char* name;
+        const char* file;  // below ToolsPresets/Custom/
+    };
+    const Case cases[] = {
+        {"a/../b", "a____b.txt"},
+        {"C:x", "C_x.txt"},
+        {"..\\up", "___up.txt"},
+        {"Plain name.v2", "Plain name.v2.txt"},
+    };
+    for (const Case& c : cases) {
+        TestExtension e;
+        voxel::SetVoxelExtensionNameString(&e, c.name);
+        ASSERT_TRUE(paint::SaveExtensionPreset(&e)) << c.name;
+        EXPECT_TRUE(testing_support::PathExists(dir + "/ToolsPresets/Custom/" + c.file)) << c.name;
+        EXPECT_TRUE(testing_support::PathExists(dir + "/ToolsPresets/Backup/" + c.file)) << c.name;
+    }
+    EXPECT_FALSE(testing_support::PathExists(dir + "/ToolsPresets/b.txt"));
+    EXPECT_FALSE(testing_support::PathExists(dir + "/ToolsPresets/up.txt"));
+}
+
 TEST_F(PresetsTest, ExtensionPresetRoundTripsThroughItsBackup) {
     TestExtension e;
     e.strength = 0.25f;

@@ -1,3 +1,6 @@
+#include "paint/spline_points.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 
 #include <memory>
@@ -251,6 +254,24 @@ TEST_F(Registry, OperationsRunOnEveryActiveToolAndMeshNoticeOnEveryTool) {
     paint::RunActiveToolOperations();
     paint::NotifySceneMeshesCreated();
     EXPECT_EQ(Log(), (std::vector<std::string>{"A.operation", "C.operation", "A.meshes", "B.meshes", "C.meshes"}));
+}
+
+TEST_F(Registry, StrokeShapeKeysComeBeforeTheToolsKeys) {
+    FakeTool* a = Add("A", 1.0f);
+    a->active = true;
+    a->takesKeyDown = true;
+    paint::ResetStrokeShapes();
+    paint::ShapeMode = paint::kShapeSpline;
+    paint::StrokePointList.Add(paint::MakeStrokePoint(1, 1));
+    paint::ShapeState().present = true;
+    // Escape in add mode ends the segment: the shapes take the key.
+    EXPECT_TRUE(paint::DispatchToolKey(paint::kKeyEscape));
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(paint::ShapeState().editMode);
+    paint::ShapeMode = 0;
+    EXPECT_TRUE(paint::DispatchToolKey(paint::kKeyEscape));  // no shape: the tool's
+    EXPECT_EQ(Log(), (std::vector<std::string>{"A.keyDown"}));
+    paint::ResetStrokeShapes();
 }
 
 TEST_F(Registry, KeysGoToTheCurrentToolThenToEveryOtherTool) {

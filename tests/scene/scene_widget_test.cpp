@@ -10,6 +10,9 @@
 #include "scene/exit_confirm.h"
 #include "scene/press_position.h"
 #include "comms/core/cio.h"
+#include "paint/spline_points.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "tests/support/temp_files.h"
 #include "tests/comms/core/window_fixture.h"
@@ -17,9 +20,8 @@
 namespace {
 
 // The real tool registry with two recording tools: the active one, and one
-// that takes input in the background (registered first, never active). The
-// framework's shared handling before the tool's hook and its fallback for an
-// untaken left press are not built yet.
+// that takes input in the background (registered first, never active). With
+// no stroke shape chosen the stroke shapes take nothing.
 std::vector<std::string>* g_calls = nullptr;
 
 class RecordingTool : public paint::BasicTool {
@@ -134,6 +136,23 @@ TEST_F(SceneWidgetTest, LeftPressGoesToAPendingPickThenBackgroundThenTool) {
     EXPECT_TRUE(widget.OnKeyDown(scene::kKeyLeftButton));
     EXPECT_TRUE(picked);
     EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(SceneWidgetTest, ALeftPressTheToolRefusesReachesTheStrokeShapes) {
+    paint::ResetStrokeShapes();
+    const float at[2] = {40, 50};
+    paint::SetShapePointerForTests(at);
+    paint::ShapeMode = paint::kShapeLasso;
+    tool.takes = true;  // taken by the tool: no lasso point
+    EXPECT_TRUE(widget.OnKeyDown(scene::kKeyLeftButton));
+    EXPECT_EQ(paint::StrokePointList.Count(), 0);
+    tool.takes = false;
+    EXPECT_FALSE(widget.OnKeyDown(scene::kKeyLeftButton));
+    ASSERT_EQ(paint::StrokePointList.Count(), 1);
+    EXPECT_EQ(paint::StrokePointList[0].pt2D[0], 40.0f);
+    EXPECT_EQ(calls, (Calls{"background LeftDown", "tool LeftDown", "background LeftDown", "tool LeftDown"}));
+    paint::ShapeMode = 0;
+    paint::ResetStrokeShapes();
 }
 
 TEST_F(SceneWidgetTest, OtherButtonsAndMoves) {

@@ -15,6 +15,7 @@
 #include "app/appmain.h"
 #include "comms/core/log.h"
 #include "scene/paint_scene.h"
+#include "paint/stroke_shapes.h"
 #include "paint/tool_registry.h"
 #include "tests/support/temp_files.h"
 
@@ -433,8 +434,9 @@ TEST_F(UndoStoreTest, RegisteringTheMakersEmptiesAPreviousRunsFolder) {
     RegisterUndoMakers();
     EXPECT_FALSE(StepExists(0));
     EXPECT_EQ(UndoStore().cursor, 0);
-    // The makers of the layers are not built yet; those registered stay.
-    EXPECT_EQ(UndoStore().makers.size(), 2u);
+    // Those registered stay; the tool framework adds its spline points'.
+    EXPECT_EQ(UndoStore().makers.size(), 3u);
+    EXPECT_EQ(UndoStore().makers.back()->GetTag(), paint::kSplineUndoTag);
 }
 
 // A tool that answers whether an undo is allowed now.

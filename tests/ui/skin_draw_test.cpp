@@ -96,6 +96,7 @@ TEST_F(SkinDraw, PiecesOfEighthsCopiedTexelForTexel) {
 
 TEST_F(SkinDraw, SizesAndKindsThatDrawNothing) {
     const int skin = renderer.AddTexture(32, 32);
+    const int dot = renderer.AddTexture(1, 1), tiny = renderer.AddTexture(3, 3), odd = renderer.AddTexture(9, 5);
     struct Case {
         float w, h;
         int code;
@@ -108,6 +109,11 @@ TEST_F(SkinDraw, SizesAndKindsThatDrawNothing) {
         {40, 20, -31, {0, 0, 1, 1}, false},
         {40, 20, -100, {0, 0, 1, 1}, false},
         {40, 20, skin, {0, 1, 1, -1}, false},  // mirrored: pieces of negative size
+        {40, 20, 999, {0, 0, 1, 1}, false},    // a handle naming no texture
+        {40, 20, dot, {0, 0, 1, 1}, false},    // pieces of no texel
+        {40, 20, tiny, {0, 0, 1, 1}, true},    // the centre's one texel, tiled
+        {40, 20, odd, {0, 0, 1, 1}, true},
+        {0, 0, skin, {0, 0, 1, 1}, true},      // the corners still show round a point
     };
     for (const Case& c : cases) {
         const float rect[4] = {5, 5, c.w, c.h};

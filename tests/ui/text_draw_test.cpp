@@ -161,6 +161,31 @@ TEST_F(TextDraw, MarkupColoursAlignmentAndQuotes) {
     }
 }
 
+TEST_F(TextDraw, HostileTextsAreLaidOutWithinBounds) {
+    const std::string longTag = "{C " + std::string(5000, 'F') + "}x";
+    const std::string texts[] = {
+        "\xC3",                         // a sequence cut at the end
+        "a\xE2\x82 b\xF0\x9F\x98",      // cut sequences inside the text
+        "\xFF\xFE\xC0\x80",              // bytes no encoding starts with
+        "{C",                            // an unclosed tag
+        "{{{{{{{{{{",                    // braces opened and never closed
+        "}}}} {C}{C}{C} {F}{A}{R}",      // closers and empty tags
+        "{dy-100000}a{dy100000}",        // vertical offsets out of any range
+        "{ico99999}{pic}{tex 1 2}{img}", // pictures without their arguments
+        longTag,
+    };
+    for (const int mode : {app::kEncodingPlain, app::kEncodingUtf8, app::kEncodingShiftJis}) {
+        app::EncodingMode = mode;
+        for (const std::string& t : texts) {
+            int width = 300;
+            const int height = ui::DrawTextEx(0, 10, t.c_str(), 12, 0xFFFFFFFFu, &width, 0, 1, true);
+            EXPECT_GE(height, 0) << mode << " " << t;
+            EXPECT_LE(width, 300) << mode << " " << t;
+            Glyphs();
+        }
+    }
+}
+
 TEST_F(TextDraw, ThinFunctions) {
     EXPECT_EQ(ui::GetTextWidth("abc"), 24);
     int length = 0;

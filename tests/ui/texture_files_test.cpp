@@ -127,6 +127,27 @@ TEST_F(TextureFiles, PreviewSizesAndTheirCache) {
     EXPECT_EQ(ui::GetImagePreviewTexture(later.c_str(), 64, 64).width, 8);
 }
 
+TEST_F(TextureFiles, TexturesByNameOrThroughAnImage) {
+    render_testing::RecordingRenderer renderer;
+    const std::string picture = Put("p.tfx", "8 8");
+    // filter, address mode of all three axes
+    const struct {
+        bool clamp, throughImage;
+        int filter, wrap;
+    } cases[] = {{false, false, 1, 0}, {true, false, 1, 1}, {false, true, 3, 0}, {true, true, 3, 1}};
+    for (const auto& c : cases) {
+        renderer.samplerStates.clear();
+        const int texture = ui::LoadTextureFile(picture.c_str(), c.clamp, c.throughImage);
+        ASSERT_GE(texture, 0);
+        ASSERT_FALSE(renderer.samplerStates.empty());
+        EXPECT_EQ(renderer.samplerStates.back(),
+                  std::make_pair(texture, render_testing::RecordingRenderer::kSamplerBase + c.filter * 27 + c.wrap * 13))
+            << c.clamp << c.throughImage;
+    }
+    // Through an image, a file that cannot be read gives no texture.
+    EXPECT_EQ(ui::LoadTextureFile((root + "/missing.tfx").c_str(), false, true), -1);
+}
+
 TEST_F(TextureFiles, NamesAndBrushFiles) {
     // Without a renderer or for a handle it does not know: no name.
     EXPECT_EQ(ui::GetTextureName(3), "");

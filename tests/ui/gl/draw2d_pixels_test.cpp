@@ -7,60 +7,27 @@
 #include <utility>
 
 #include "comms/render/batches.h"
-#include "comms/render/lifetime.h"
-#include "comms/widgets/viewer.h"
-#include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/ui/gl/ui_target_fixture.h"
 #include "ui/draw2d.h"
 #include "ui/interface.h"
 
 namespace {
 
-using gl_testing::GLWindow;
-
-class Draw2DPixels : public GLWindow {
+class Draw2DPixels : public ui_gl_testing::UiTarget {
 protected:
-    static constexpr int kW = 96, kH = 80;
     void SetUp() override {
-        GLWindow::SetUp();
+        UiTarget::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ReadFromProgramFolder(QUIL_APP_DIR);
-        Start();
-        comms::RenderSystem::ResetForNewRenderer();
-        target = Renderer()->CreateTexture(kW, kH, comms::cImage::Rgba8, false, 1);
-        ASSERT_GE(target, 0);
-        Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
-        const float v[4] = {0, 0, float(kW), float(kH)};
-        std::copy(v, v + 4, camera.params.viewport);
-        camera.UpdateCamera();
-        comms::cRender::SetCurrentCamera(&camera);
         float work[4];
         ASSERT_TRUE(ui::SetupVPTM(work));
-        comms::cRender::SetDepthState(-1);
     }
-    void TearDown() override {
-        if (started) {
-            comms::cRender::SetCurrentCamera(nullptr);
-            Renderer()->SetRenderTargets(nullptr, 0, -1, nullptr);
-            comms::RenderSystem::ResetForNewRenderer();
-        }
-        GLWindow::TearDown();
-    }
-    // Clears, runs the drawing, flushes and answers the lit pixels (x, y down).
+    // Clears, runs the drawing, flushes and answers the lit pixels.
     template <class Draw>
     std::set<std::pair<int, int>> Lit(Draw draw) {
-        const comms::cColor black(0, 0, 0, 1);
-        Renderer()->Clear(true, true, &black, 1.0f);
+        Clear();
         draw();
         comms::RenderSystem::FlushAll();
-        comms::cImage pixels;
-        std::set<std::pair<int, int>> lit;
-        EXPECT_TRUE(Renderer()->ReadRenderTarget(target, &pixels));
-        for (int row = 0; row < pixels.height; ++row)
-            for (int x = 0; x < pixels.width; ++x) {
-                const uint8_t* p = pixels.data + (size_t(row) * size_t(pixels.width) + size_t(x)) * 4;
-                if (p[0] + p[1] + p[2] > 3 * 128) lit.insert({x, pixels.height - 1 - row});
-            }
-        return lit;
+        return UiTarget::Lit(3 * 128);
     }
     static std::set<std::pair<int, int>> Block(int x0, int y0, int x1, int y1) {
         std::set<std::pair<int, int>> s;
@@ -68,9 +35,6 @@ protected:
             for (int x = x0; x < x1; ++x) s.insert({x, y});
         return s;
     }
-
-    int target = -1;
-    comms::cViewer camera;
 };
 
 TEST_F(Draw2DPixels, FilledRectangleAndPointSquare) {

@@ -1,0 +1,367 @@
+// Stroke shapes and spline strokes: the handlers that edit the points, the
+// "SCUN" undo step, the replay plan and its equal-arc redistribution, and the
+// per-frame stroke-shape step.
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/asyncwrite.h"
+#include "app/appmain.h"
+#include "app/inputquery.h"
+#include "paint/basic_tool.h"
+#include "paint/store_files.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
+#include "paint/tool_registry.h"
+#include "scene/undo_store.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/temp_files.h"
+#include "ui/curve.h"
+#include "ui/option_values.h"
+
+namespace {
+
+using paint::StrokePoint;
+using paint::StrokePointList;
+
+class ShapeTool : public paint::BasicTool {
+public:
+    bool IsActive() override { return true; }
+    void DoDab(float x, float y, float w, float h) override { dabs.push_back({x, y, w, h}); }
+    void GetStoreKind(_str* kind, _str* extension) override {
+        if (kind) kind->string.Assign("Clip");
+        if (extension) extension->string.Assign("clip");
+    }
+    bool LoadStoreFile(const char* path) override {
+        loaded.push_back(path);
+        return true;
+    }
+    struct Dab {
+        float x, y, w, h;
+    };
+    std::vector<Dab> dabs;
+    std::vector<std::string> loaded;
+};
+
+class StrokeShapes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = std::filesystem::current_path().string() + "/shapes_test_" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        app::SetUserDataFolderForTesting(folder.c_str());
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        scene::ClearUndoStore();
+        paint::AddToolUndoMakers();
+        app::ResetInputQueryState();
+        paint::ResetStrokeShapes();
+        paint::ResetToolRegistryForTests();
+        paint::RegisterTool(&tool, "Shapes");
+        paint::StrokeMode = paint::ShapeMode = 0;
+        ui::opt::GeneralPen.PenRadius = 5.0f;
+        At(0, 0);
+    }
+    void TearDown() override {
+        paint::ResetStrokeShapes();
+        paint::ResetToolRegistryForTests();
+        paint::StrokeMode = paint::ShapeMode = 0;
+        app::ResetInputQueryState();
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        paint::ResetRecentStoreFilesForTests();
+        WaitForAsyncWrites();
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+    }
+    void At(float x, float y) {
+        pointer[0] = x, pointer[1] = y;
+        paint::SetShapePointerForTests(pointer);
+    }
+    void Click(float x, float y) {
+        At(x, y);
+        paint::StrokeShapePress();
+    }
+    static void SetList(const std::vector<StrokePoint>& points) {
+        StrokePointList.NValues = 0;
+        for (const StrokePoint& p : points) StrokePointList.Add(p);
+    }
+    static std::vector<float> Xs() {
+        std::vector<float> xs;
+        for (const StrokePoint& p : StrokePointList) xs.push_back(p.pt2D[0]);
+        return xs;
+    }
+
+    render_testing::RecordingRenderer renderer;
+    std::string folder;
+    float pointer[2] = {0, 0};
+    ShapeTool tool;
+};
+
+TEST_F(StrokeShapes, ClicksAndContourPointsKeepTheirDistance) {
+    struct Case {
+        int shape;
+        bool drag;      // points come from moves with the button held
+        float step;     // pixels between the attempts
+        int expected;   // points after four attempts, measured from the last point
+    };
+    const Case cases[] = {
+        {paint::kShapeLasso, false, 2.0f, 2},   // 2 px from the last: only every other
+        {paint::kShapeLasso, false, 2.1f, 4},
+        {paint::kShapeContour, true, 2.4f, 2},  // within sqrt(6)
+        {paint::kShapeContour, true, 2.5f, 4},
+    };
+    for (const Case& c : cases) {
+        paint::ResetStrokeShapes();
+        paint::ShapeMode = c.shape;
+        Click(0, 0);
+        app::SetHeldLeftButton(c.drag);
+        for (int i = 1; i < 4; ++i) {
+            At(c.step * float(i), 0);
+            if (c.drag)
+                paint::StrokeShapeMove();
+            else
+                paint::StrokeShapePress();
+        }
+        app::SetHeldLeftButton(false);
+        EXPECT_EQ(StrokePointList.Count(), c.expected) << c.shape << " " << c.step;
+    }
+}
+
+TEST_F(StrokeShapes, SquareTakesTheSmallerSideAndCircleTheLargerRadius) {
+    paint::ShapeMode = paint::kShapeSquare;
+    paint::StrokeShapeState& s = paint::ShapeState();
+    s.present = true;
+    s.rect[0] = 100, s.rect[1] = 100;
+    app::SetHeldLeftButton(true);
+    At(130, 90);
+    paint::StrokeShapeMove();
+    EXPECT_EQ(s.rect[2], 10.0f);
+    EXPECT_EQ(s.rect[3], -10.0f);
+
+    paint::ShapeMode = paint::kShapeCircle;
+    s.centre[0] = s.centre[1] = 50;
+    At(53, 40);
+    paint::StrokeShapeMove();
+    EXPECT_EQ(s.radii[0], 10.0f);
+    EXPECT_EQ(s.radii[1], 10.0f);
+
+    // Release finishes the circle into the tool's dab.
+    app::SetHeldLeftButton(false);
+    paint::StrokeShapeRelease();
+    ASSERT_EQ(tool.dabs.size(), 1u);
+    EXPECT_EQ(tool.dabs[0].x, 40.0f);
+    EXPECT_EQ(tool.dabs[0].w, 20.0f);
+    EXPECT_FALSE(s.present);
+}
+
+TEST_F(StrokeShapes, RightClickCyclesTheNearestPointTiesToTheLowerIndex) {
+    paint::ShapeMode = paint::kShapeSpline;
+    SetList({paint::MakeStrokePoint(0, 0), paint::MakeStrokePoint(20, 0)});
+    for (StrokePoint& p : StrokePointList) p.BSpline = 0;
+    At(10, 0);  // as far from both
+    struct Kind {
+        int sharp, bspline;
+    };
+    const Kind cycle[] = {{1, 0}, {0, 1}, {0, 0}, {1, 0}};
+    for (const Kind& k : cycle) {
+        EXPECT_TRUE(paint::SplinePointRightClick());
+        EXPECT_EQ(StrokePointList[0].Sharp, k.sharp);
+        EXPECT_EQ(StrokePointList[0].BSpline, k.bspline);
+        EXPECT_EQ(StrokePointList[1].Sharp, 0);
+    }
+    At(200, 200);  // beyond 60 px
+    EXPECT_FALSE(paint::SplinePointRightClick());
+    paint::ShapeMode = paint::kShapeLasso;  // not a spline
+    At(10, 0);
+    EXPECT_FALSE(paint::SplinePointRightClick());
+}
+
+TEST_F(StrokeShapes, EscapeEndsTheSegmentThenClearsWithAnUndoStep) {
+    paint::ShapeMode = paint::kShapeSpline;
+    Click(0, 0);
+    Click(30, 0);
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    paint::StrokeShapeState& s = paint::ShapeState();
+    ASSERT_TRUE(s.present && s.addMode);
+
+    EXPECT_TRUE(paint::StrokeShapeKey(paint::kKeyEscape));
+    EXPECT_FALSE(s.addMode);
+    EXPECT_TRUE(s.editMode);
+    EXPECT_EQ(StrokePointList[1].LastPoint, 1);
+
+    const int before = scene::UndoStore().cursor;
+    EXPECT_TRUE(paint::StrokeShapeKey(paint::kKeyEscape));
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+
+    // The step gives the points back.
+    scene::UndoStep();
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    EXPECT_EQ(StrokePointList[1].pt2D[0], 30.0f);
+    EXPECT_EQ(StrokePointList[1].LastPoint, 1);
+}
+
+TEST_F(StrokeShapes, ClickOnASegmentsFirstPointContinuesItReversed) {
+    paint::StrokeMode = paint::kStrokeModeSplineEx;
+    StrokePoint a = paint::MakeStrokePoint(0, 0), b = paint::MakeStrokePoint(50, 0),
+                c = paint::MakeStrokePoint(100, 0), d = paint::MakeStrokePoint(0, 80),
+                e = paint::MakeStrokePoint(50, 80);
+    b.LastPoint = 0;
+    c.LastPoint = 1;
+    SetList({a, b, c, d, e});
+    paint::StrokeShapeState& s = paint::ShapeState();
+    s.present = true;
+    s.addMode = false;
+    s.editMode = true;
+
+    At(1, 1);  // on the first point, released without moving
+    EXPECT_TRUE(paint::StrokeShapePress());
+    paint::StrokeShapeRelease();
+    EXPECT_EQ(Xs(), (std::vector<float>{0, 50, 100, 50, 0}));
+    EXPECT_EQ(StrokePointList[1].LastPoint, 1);  // the other segment ends
+    EXPECT_EQ(StrokePointList[4].LastPoint, 0);
+    EXPECT_EQ(StrokePointList[4].pt2D[1], 0.0f);  // the clicked point is last
+    EXPECT_EQ(StrokePointList[4].Radius, 5.0f);
+    EXPECT_TRUE(s.addMode);
+    EXPECT_FALSE(s.editMode);
+
+    // Adding continues from it.
+    Click(-40, 0);
+    EXPECT_EQ(StrokePointList.Count(), 6);
+    EXPECT_EQ(StrokePointList[5].pt2D[0], -40.0f);
+}
+
+TEST_F(StrokeShapes, RedistributionKeepsTheCountOnEqualSteps) {
+    std::vector<StrokePoint> samples;
+    for (float x : {0.0f, 4.0f, 20.0f}) {
+        StrokePoint p = paint::MakeStrokePoint(x, 0);
+        p.Radius = x;
+        samples.push_back(p);
+    }
+    paint::RedistributeEqualArc(samples, false, 0, false, 5.0f);
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_FLOAT_EQ(samples[0].pt2D[0], 0.0f);
+    EXPECT_NEAR(samples[1].pt2D[0], 9.999f, 1e-3f);
+    EXPECT_NEAR(samples[2].pt2D[0], 19.998f, 1e-3f);
+    EXPECT_NEAR(samples[2].Radius, 19.998f, 1e-3f);
+    // Under the constant radius every point takes the pen's.
+    paint::RedistributeEqualArc(samples, false, 0, true, 5.0f);
+    EXPECT_EQ(samples[1].Radius, 5.0f);
+}
+
+TEST_F(StrokeShapes, ReplaySendsTheFirstPointThreeTimesAndPressureFromTheProfile) {
+    std::vector<StrokePoint> samples;
+    for (int i = 0; i < 3; ++i) {
+        StrokePoint p = paint::MakeStrokePoint(float(10 * i), 5);
+        p.StrokeParam = 0.5f * float(i);
+        p.Radius = 2.0f + float(i);
+        samples.push_back(p);
+    }
+    samples[1].LastPoint = 1;  // point 2 starts a new segment
+    const std::vector<paint::ReplayDab> plan = paint::PlanSplineReplay(samples, false, true, false, 4.0f);
+    ASSERT_EQ(plan.size(), 5u);
+    const bool down[] = {false, false, true, true, false};
+    for (size_t j = 0; j < plan.size(); ++j) EXPECT_EQ(plan[j].penDown, down[j]) << j;
+    EXPECT_EQ(plan[0].point, 0);
+    EXPECT_EQ(plan[1].point, 0);
+    EXPECT_EQ(plan[2].point, 0);
+    EXPECT_EQ(plan[4].extraRuns, 2);
+    EXPECT_TRUE(plan[4].liftBefore);
+    EXPECT_FLOAT_EQ(plan[4].radiusFactor, 1.0f);
+    EXPECT_EQ(plan[2].pressure, paint::kMaxPenPressure);  // the flat profile
+
+    // A single point gets the maximum pressure whatever the profile says.
+    paint::PressureFlowGraph().AddPoint(0, 0.2f, 0);
+    paint::PressureFlowGraph().AddPoint(1, 0.2f, 0);
+    EXPECT_EQ(paint::PlanSplineReplay(samples, false, true, false, 4).back().pressure, 130);
+    samples.resize(1);
+    const std::vector<paint::ReplayDab> one = paint::PlanSplineReplay(samples, false, false, false, 0);
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[2].pressure, paint::kMaxPenPressure);
+    EXPECT_TRUE(one[2].penDown);
+}
+
+TEST_F(StrokeShapes, LassoClosesOnItsFirstPointOnlyWithTwoRealPoints) {
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokeShapeState& s = paint::ShapeState();
+    Click(100, 100);
+    At(101, 101);
+    app::SetHeldLeftButton(true);
+    paint::StrokeShapeStep();
+    EXPECT_TRUE(tool.dabs.empty());
+    EXPECT_TRUE(s.present);
+
+    Click(160, 100);
+    Click(130, 150);
+    ASSERT_EQ(StrokePointList.Count(), 3);
+    At(101, 101);
+    paint::StrokeShapeStep();
+    app::SetHeldLeftButton(false);
+    ASSERT_EQ(tool.dabs.size(), 1u);
+    EXPECT_EQ(tool.dabs[0].x, 100.0f);
+    EXPECT_EQ(tool.dabs[0].y, 100.0f);
+    EXPECT_EQ(tool.dabs[0].w, 60.0f);
+    EXPECT_EQ(tool.dabs[0].h, 50.0f);
+    EXPECT_FALSE(s.present);
+    EXPECT_EQ(StrokePointList.Count(), 0);
+}
+
+TEST_F(StrokeShapes, SpaceTapOffersTheCircleDiameter) {
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<std::string> offered;
+    dialogs.input = [&](const win32::InputBoxRequest& r, std::string* out) {
+        offered.push_back(r.text);
+        *out = "30";
+        return true;
+    };
+    // Without a shape Space does nothing.
+    EXPECT_FALSE(paint::StrokeShapeKey(paint::kKeySpace));
+    paint::StrokeShapeStep();
+    EXPECT_TRUE(offered.empty());
+
+    paint::ShapeMode = paint::kShapeCircle;
+    paint::StrokeShapeState& s = paint::ShapeState();
+    s.centre[0] = s.centre[1] = 100;
+    s.radii[0] = s.radii[1] = 12.5f;
+    At(100, 100);
+    EXPECT_TRUE(paint::StrokeShapeKey(paint::kKeySpace));
+    EXPECT_TRUE(s.moveDrag);
+    paint::StrokeShapeStep();  // Space is up again: a tap
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], "25.0000");
+    EXPECT_EQ(s.radii[0], 15.0f);
+    ASSERT_EQ(tool.dabs.size(), 1u);
+    EXPECT_EQ(tool.dabs[0].x, 85.0f);
+    EXPECT_EQ(tool.dabs[0].w, 30.0f);
+}
+
+TEST_F(StrokeShapes, TheStepLoadsAPickedRecentFileIntoTheTool) {
+    paint::AddRecentStoreFile("Clip", "/x/one.clip");
+    paint::RecentStoreFilePick() = 1;
+    paint::StrokeShapeStep();
+    ASSERT_EQ(tool.loaded.size(), 1u);
+    EXPECT_EQ(tool.loaded[0], "/x/one.clip");
+    EXPECT_EQ(paint::RecentStoreFilePick(), 0);
+}
+
+TEST_F(StrokeShapes, StrokeModeCheckMovesToAnAllowedEntry) {
+    class NoAreas : public ShapeTool {
+    public:
+        bool AllowsAreaStrokes() override { return false; }
+    } other;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&other, "NoAreas");
+    paint::SelectStrokeModeEntry(13);  // the lasso
+    paint::CheckStrokeMode();
+    EXPECT_EQ(paint::ShapeMode, 0);
+    EXPECT_EQ(paint::StrokeMode, 1);  // entry 1
+}
+
+}  // namespace
