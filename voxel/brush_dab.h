@@ -173,11 +173,35 @@ bool PenProfileIsMonotone();
 
 // ---- cell fill bodies of the CPU dab (per-cell functions of RunCellPass)
 
+// The new sample from the old one s and the brush value f (clamped to 0..1,
+// NaN as 0, then scaled to 0..65535 and truncated, M): relative: max(s, M)
+// for a union, else s - M but not below 0; otherwise union max(s, M),
+// subtract min(s, 65535 - M), intersect min(s, M). Types other than
+// subtract and intersect unite.
+inline uint16_t CombineDabSample(uint16_t s, float f, int32_t type, bool relative) {
+    const int32_t m = !(f > 0.0f) ? 0 : f > 1.0f ? 65535 : int32_t(f * 65535.0f);
+    if (relative) return type == kDabUnion ? (s > m ? s : uint16_t(m)) : uint16_t(s > m ? s - m : 0);
+    switch (type) {
+        case kDabSubtract:
+            return s < 65535 - m ? s : uint16_t(65535 - m);
+        case kDabIntersect:
+            return s < m ? s : uint16_t(m);
+        default:
+            return s > m ? s : uint16_t(m);
+    }
+}
+
 // Combines CurrentDab's function with the cell's own block (in place).
 VoxelCell* ApplyFieldToCell(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
 // The same combination written into the cell's pending block, the current
 // block left as it was.
 VoxelCell* ApplyFieldToEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+
+// The flood of VolumeObject::ApplyDabCpu by itself, from the (adjusted)
+// box: fills the dab's touched-cell list and changes nothing. Returns the
+// number of touched cells. For stage timings.
+int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box, int32_t type, bool compare,
+                  bool pending);
 
 // The end of a pass that wrote pending blocks, over its cell list in
 // order: each pending block becomes the current one, a block left all equal

@@ -26,6 +26,16 @@ namespace {
 DynArray<CellKey> TouchedCells;
 DynArray<CellKey> SeededTouchedCells;
 
+// The flood's queue and cell mask, emptied at the start of every flood and
+// kept allocated between dabs (a fresh mask costs more than a small dab).
+DynArray<CellKey> FloodQueue;
+CellMask FloodMask;
+
+void StartFlood() {
+    FloodQueue.NValues = 0;
+    FloodMask.words.Reset();
+}
+
 // The pass in progress: one at a time.
 const DynArray<CellKey>* PassCells = nullptr;
 CellPassFunction PassBody = nullptr;
@@ -37,6 +47,8 @@ struct ProbeTable {
     int count = 0;
     uint8_t offset[386][3];
     uint8_t faces[386];  // 1 x = 0, 2 x = 8, 4 y = 0, 8 y = 8, 0x10 z = 0, 0x20 z = 8
+    // The faces of this probe and of every later one.
+    uint8_t facesFrom[386];
 };
 
 ProbeTable MakeProbeTable(int step) {
@@ -58,6 +70,8 @@ ProbeTable MakeProbeTable(int step) {
                 t.faces[t.count] = f;
                 ++t.count;
             }
+    uint8_t later = 0;
+    for (int i = t.count - 1; i >= 0; --i) t.facesFrom[i] = later |= t.faces[i];
     return t;
 }
 
@@ -88,12 +102,13 @@ struct FloodRules {
     int step;
 };
 
-// The best probe value of the cell and the faces marked on the way.
-int32_t ProbeCell(VolumeObject& volume, const CellKey& q, const FloodRules& rules, SampleCache& cache,
-                  uint8_t& faces) {
+// Whether the brush would change the cell: a probe value above 0. Once one
+// probe has found that, every later probe marks the faces it lies on, so the
+// faces marked are those of the first such probe and all after it, and the
+// rest need no evaluation.
+bool ProbeCell(VolumeObject& volume, const CellKey& q, const FloodRules& rules, SampleCache& cache, uint8_t& faces) {
     const ProbeTable& probes = ProbesForStep(rules.step);
     const int32_t ox = q.x * 8, oy = q.y * 8, oz = q.z * 8;
-    int32_t best = 0;
     faces = 0;
     for (int i = 0; i < probes.count; ++i) {
         const int32_t px = ox + probes.offset[i][0], py = oy + probes.offset[i][1], pz = oz + probes.offset[i][2];
@@ -104,10 +119,12 @@ int32_t ProbeCell(VolumeObject& volume, const CellKey& q, const FloodRules& rule
             v = rules.seeded ? std::abs(v - s) : v - s;
             if (v < 2) v = 0;
         }
-        if (v > best) best = v;
-        if (best > 0) faces |= probes.faces[i];
+        if (v > 0) {
+            faces = probes.facesFrom[i];
+            return true;
+        }
     }
-    return best;
+    return false;
 }
 
 // Probes the queue in order up to the cap, appending touched cells and
@@ -118,7 +135,7 @@ void Flood(VolumeObject& volume, DynArray<CellKey>& queue, CellMask& mask, DynAr
     for (int i = 0; i < queue.Count() && i < rules.cap; ++i) {
         const CellKey q = queue[i];
         uint8_t faces = 0;
-        if (ProbeCell(volume, q, rules, cache, faces) <= 0) continue;
+        if (!ProbeCell(volume, q, rules, cache, faces)) continue;
         touched.Add(q);
         for (int b = 0; b < 6; ++b) {
             if (!(faces & (1u << b))) continue;
@@ -188,7 +205,46 @@ bool Usable(const comms::cVec3& v) {
 
 int32_t CellOf(float v) { return int32_t(std::floor(v / 8.0f)); }
 
+// Probes every 4 lattice units, finer for small brushes: the smaller of the
+// stroke's current and previous radius decides.
+int ProbeStep(const VolumeObject& volume) {
+    float reach = std::fmin(paint::Stroke.Radius, paint::Stroke.PrevRadius);
+    volume.WorldLengthToVolume(reach);
+    return reach < 1.0f ? 1 : reach < 4.0f ? 2 : 4;
+}
+
 }  // namespace
+
+int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box, int32_t type, bool compare,
+                  bool pending) {
+    TouchedCells.NValues = 0;
+    if (!function || !Usable(box.min) || !Usable(box.max)) return 0;
+    const CellKey start{(CellOf(box.min.x) + CellOf(box.max.x)) / 2, (CellOf(box.min.y) + CellOf(box.max.y)) / 2,
+                        (CellOf(box.min.z) + CellOf(box.max.z)) / 2};
+    StartFlood();
+    DynArray<CellKey>& queue = FloodQueue;
+    CellMask& mask = FloodMask;
+    const CellKey first[7] = {start,
+                              {start.x - 1, start.y, start.z},
+                              {start.x + 1, start.y, start.z},
+                              {start.x, start.y - 1, start.z},
+                              {start.x, start.y + 1, start.z},
+                              {start.x, start.y, start.z - 1},
+                              {start.x, start.y, start.z + 1}};
+    for (const CellKey& k : first) {
+        queue.Add(k);
+        mask.Set(k.x, k.y, k.z, true);
+    }
+    const FloodRules rules{function,
+                           type,
+                           compare,
+                           !pending,
+                           false,
+                           function == SegmentField ? kSegmentDabCellCap : kDabCellCap,
+                           ProbeStep(volume)};
+    Flood(volume, queue, mask, TouchedCells, rules);
+    return TouchedCells.Count();
+}
 
 void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect) {
     for (int i = 0; i < cells.Count(); ++i) {
@@ -262,34 +318,7 @@ void VolumeObject::ApplyDabCpu(DabFunction function, const comms::cVec3& centre,
     }
     CurrentDab.box = b;
 
-    const CellKey start{(CellOf(b.min.x) + CellOf(b.max.x)) / 2, (CellOf(b.min.y) + CellOf(b.max.y)) / 2,
-                        (CellOf(b.min.z) + CellOf(b.max.z)) / 2};
-    TouchedCells.NValues = 0;
-    DynArray<CellKey> queue;
-    CellMask mask;
-    const CellKey first[7] = {start,
-                              {start.x - 1, start.y, start.z},
-                              {start.x + 1, start.y, start.z},
-                              {start.x, start.y - 1, start.z},
-                              {start.x, start.y + 1, start.z},
-                              {start.x, start.y, start.z - 1},
-                              {start.x, start.y, start.z + 1}};
-    for (const CellKey& k : first) {
-        queue.Add(k);
-        mask.Set(k.x, k.y, k.z, true);
-    }
-
-    float reach = std::fmin(paint::Stroke.Radius, paint::Stroke.PrevRadius);
-    WorldLengthToVolume(reach);
-    const int step = reach < 1.0f ? 1 : reach < 4.0f ? 2 : 4;
-    const FloodRules rules{function,
-                           type,
-                           compare,
-                           !pending,
-                           false,
-                           function == SegmentField ? kSegmentDabCellCap : kDabCellCap,
-                           step};
-    Flood(*this, queue, mask, TouchedCells, rules);
+    FloodDabCells(*this, function, b, type, compare, pending);
     RewriteTouchedCells(*this, TouchedCells, type, pending);
 }
 
@@ -301,8 +330,9 @@ void VolumeObject::ApplyDabFromSeeds(DabFunction function, const DynArray<CellKe
     CurrentDab.relative = relative ? 1 : 0;
 
     SeededTouchedCells.NValues = 0;
-    DynArray<CellKey> queue;
-    CellMask mask;
+    StartFlood();
+    DynArray<CellKey>& queue = FloodQueue;
+    CellMask& mask = FloodMask;
     for (int i = 0; i < seeds.Count(); ++i) {
         const CellKey k = seeds[i];
         // A cell named twice would be rewritten by two workers at once.
@@ -310,10 +340,7 @@ void VolumeObject::ApplyDabFromSeeds(DabFunction function, const DynArray<CellKe
         mask.Set(k.x, k.y, k.z, true);
         queue.Add(k);
     }
-    float reach = std::fmin(paint::Stroke.Radius, paint::Stroke.PrevRadius);
-    WorldLengthToVolume(reach);
-    const int step = reach < 1.0f ? 1 : reach < 4.0f ? 2 : 4;
-    const FloodRules rules{function, type, compare, !pending, true, kSeededDabCellCap, step};
+    const FloodRules rules{function, type, compare, !pending, true, kSeededDabCellCap, ProbeStep(*this)};
     Flood(*this, queue, mask, SeededTouchedCells, rules);
     RewriteTouchedCells(*this, SeededTouchedCells, type, pending);
 }
@@ -322,27 +349,6 @@ void VolumeObject::ApplyDabFromSeeds(DabFunction function, const DynArray<CellKe
 // Cell fill bodies
 
 namespace {
-
-// The sample rule of the fill bodies: m is the clamped brush value in
-// 0..65535, s the old sample. Types other than subtract and intersect unite.
-inline uint16_t Combine(uint16_t s, int32_t m, int32_t type, bool relative) {
-    if (relative) return type == kDabUnion ? (s > m ? s : uint16_t(m)) : uint16_t(s > m ? s - m : 0);
-    switch (type) {
-        case kDabSubtract:
-            return s < 65535 - m ? s : uint16_t(65535 - m);
-        case kDabIntersect:
-            return s < m ? s : uint16_t(m);
-        default:
-            return s > m ? s : uint16_t(m);
-    }
-}
-
-inline int32_t BrushSample(float f) {
-    // Clamped first, so NaN becomes 0 and nothing overflows.
-    if (!(f > 0.0f)) return 0;
-    if (f > 1.0f) return 65535;
-    return int32_t(f * 65535.0f);
-}
 
 // Fills `out` from the old samples (a block, or the uniform value) at the
 // cell's lattice points; true when any value changed.
@@ -357,7 +363,7 @@ bool FillCell(int32_t cx, int32_t cy, int32_t cz, const uint16_t* old, uint16_t 
         for (int j = 0; j < kSamplesPerEdge; ++j)
             for (int l = 0; l < kSamplesPerEdge; ++l, ++i) {
                 const uint16_t s = old ? old[i] : uniform;
-                const uint16_t r = Combine(s, BrushSample(f(ox + float(l), oy + float(j), oz + float(k))), type, relative);
+                const uint16_t r = CombineDabSample(s, f(ox + float(l), oy + float(j), oz + float(k)), type, relative);
                 changed |= r != s;
                 out[i] = r;
             }
@@ -372,27 +378,6 @@ VoxelCell* ApplyFieldToCell(VolumeObject* volume, int32_t x, int32_t y, int32_t 
     cell->EnsureSamples(cell->samples ? kFillSamples : kAllocateSamples | kFillSamples, false);
     const bool changed = FillCell(x, y, z, cell->samples, cell->uniform, cell->samples);
     cell->CompactIfUniform(false, false);
-    if (changed) cell->flags |= kCellChanged;
-    return cell;
-}
-
-VoxelCell* ApplyFieldToEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
-    VoxelCell* cell = volume->GetCell(x, y, z, true, true, false);
-    if (!cell || !cell->editBlock) return cell;
-    VoxelCell scratch{};
-    scratch.Init(volume);
-    scratch.samples = cell->editBlock;
-    scratch.uniform = cell->uniform;
-    scratch.samplesPerEdge = cell->samplesPerEdge;
-    // A block still waiting for its uniform fill reads as the uniform value.
-    const uint16_t* old = (cell->flags & kCellFillPending) ? nullptr : cell->samples;
-    const bool changed = FillCell(x, y, z, old, cell->uniform, scratch.samples);
-    scratch.CompactIfUniform(false, false);
-    cell->editBlock = scratch.samples;
-    constexpr uint8_t kCopied = kCellOutside | kCellInside | kCellEqualKept;
-    cell->flags = uint8_t((cell->flags & ~kCopied) | (scratch.flags & kCopied));
-    scratch.samples = nullptr;
-    scratch.ReleaseContents();
     if (changed) cell->flags |= kCellChanged;
     return cell;
 }

@@ -186,13 +186,7 @@ void VolumeObject::ApplyMoveDab(const comms::cVec3& c0, float r0, const comms::c
         if (even && IsGpuDabSize(r0 / 2 + r1 / 2 + d)) {
             if (d == 0) d = 1e-10f;
             const DabBox box = UnionBox(c0, r0, q, r1);
-            BrushDab.shapeStart = c0;
-            comms::cVec3 axis = q - c0;
-            axis.Normalize();
-            BrushDab.shapeAxis = axis;
-            BrushDab.shapeLength = d;
-            BrushDab.startRadius = r0;
-            BrushDab.radiusChange = r1 - r0;
+            PublishShape(*this, c0, q, d, r0, r1);
             BrushDab.startDirection = v1;
             BrushDab.directionChange = v2 - v1;
             BrushDab.moveOffset = v3;

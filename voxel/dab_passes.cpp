@@ -90,6 +90,16 @@ inline float RadialWeight(const comms::cVec3& p, float radius) {
 
 }  // namespace
 
+VoxelCell* ApplyFieldToEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
+    const DabFunction f = CurrentDab.function;
+    const int32_t type = CurrentDab.type;
+    const bool relative = CurrentDab.relative != 0;
+    return RewriteIntoPending(volume, x, y, z, true,
+                              [&](const comms::cVec3& p, int32_t, int32_t, int32_t, int, int, int, uint16_t s) -> int32_t {
+                                  return CombineDabSample(s, f(p.x, p.y, p.z), type, relative);
+                              });
+}
+
 VoxelCell* VolumeObject::MoveCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
     const comms::cVec3 c = CurrentDab.centre;
     const float radius = CellPass.radius, strength = CellPass.strength;

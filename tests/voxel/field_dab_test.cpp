@@ -406,3 +406,38 @@ TEST_F(FieldDab, PenProfileAndWrapperRestoreState) {
 
 }  // namespace
 }  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// A pen stamping spots makes a capsule from A to B a single dab at B.
+TEST_F(FieldDab, SpotPenDabsSitAtTheEndPoint) {
+    paint::BasicPenShape* saved = paint::CurrentPen;
+    paint::BasicPenShape pen;
+    paint::CurrentPen = &pen;
+    const comms::cVec3 a(0, 0, 0), b(16, 0, 0), n(0, 0, 1);
+    struct Case {
+        bool spots, carve, usePen;
+        comms::cVec3 start;
+        float length;
+    };
+    const Case cases[] = {
+        {false, true, false, a, 16}, {true, true, false, b, 1e-10f},   // the carve collapses in every call
+        {false, false, true, a, 16}, {true, false, true, b, 1e-20f},   // the pen capsule with use-pen only
+        {true, false, false, a, 16},
+    };
+    for (const Case& c : cases) {
+        pen.DrawBySpots = c.spots;
+        if (c.carve)
+            volume.CarveCapsuleDabAllCopies(a, n, 2, b, n, 2, 3, 3, 0, 0, false, false);
+        else
+            volume.PenCapsuleDabAllCopies(a, n, 2, b, n, 2, 3, 3, 0, c.usePen, false);
+        EXPECT_EQ(BrushDab.shapeStart, c.start) << c.spots << c.carve << c.usePen;
+        EXPECT_FLOAT_EQ(BrushDab.shapeLength, c.length) << c.spots << c.carve << c.usePen;
+        EXPECT_EQ(volume.falloffFlag, 1);
+    }
+    paint::CurrentPen = saved;
+}
+
+}  // namespace
+}  // namespace voxel
