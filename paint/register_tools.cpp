@@ -4,6 +4,7 @@
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
+#include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/tool_registry.h"
@@ -34,6 +35,8 @@ void RegisterAllTools() {
     // built-in voxel extensions. The registry sorts them by order key; this
     // order only breaks ties. Sources not yet part of the program register
     // nothing.
+    RegisterTool(&GetFillTool(), "FillTool");
+    RegisterTool(&GetMagicWand(), "MagicWand");
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterTool(&GetStdPenTool(), "StdPen");
 

@@ -165,6 +165,16 @@ void MicroVertexGrid::SampleDepthNormal(float u, float v, float out[2]) {
     out[1] = SampleTexelValue(*this, u, v, [](const GridTexel& t) { return (float(t.DepthNormalY) - 128.0f) / 127.0f; });
 }
 
+void MicroVertexGrid::SampleNormal(float out[2], float u, float v) {
+    // The depth normal and the normal-map layers together, as drawn.
+    out[0] = SampleTexelValue(*this, u, v, [](const GridTexel& t) {
+        return (float(t.DepthNormalX) + float(t.MapNormalX) - 256.0f) / 127.0f;
+    });
+    out[1] = SampleTexelValue(*this, u, v, [](const GridTexel& t) {
+        return (float(t.DepthNormalY) + float(t.MapNormalY) - 256.0f) / 127.0f;
+    });
+}
+
 void MicroVertexGrid::SampleUV(float u, float v, int layerId, TileLayerTexel* out, bool fromSnapshot) {
     Cell c;
     if (Width <= 0 || Height <= 0 || !HalfTexelCell(Width, Height, u, v, c)) return ZeroSample(out);

@@ -418,6 +418,9 @@ public:
     float SampleDepth(float u, float v);
     int SampleFreeze(float u, float v);
     void SampleDepthNormal(float u, float v, float out[2]);
+    // The stored detail normal (the depth normal with the normal-map layers),
+    // x and y each (byte - 128) / 127.
+    void SampleNormal(float out[2], float u, float v);
     // A layer's sample (colour interpolated premultiplied by alpha); with
     // fromSnapshot from the stroke snapshots (taking them where missing).
     void SampleUV(float u, float v, int layerId, TileLayerTexel* out, bool fromSnapshot);

@@ -541,6 +541,11 @@ public:
     // four nearest micro-vertices; returns position. Needs the four points:
     // nothing is written when one is missing. Not built yet: nothing written.
     comms::cVec3* SamplePatchPosition(comms::cVec3* position, int face, float u, float v, comms::cVec3* normal);
+    // Bilinear sample of a face's patch at face parameters (s, t) in 0..1:
+    // position, normal, packed colour and alpha byte; any output may be null.
+    // Not built yet: nothing written.
+    void SampleFacePatch(int face, float s, float t, comms::cVec3* position, comms::cVec3* normal, uint32_t* colour,
+                         uint8_t* alpha);
 
     // ---- The model into the scene: build, Ptex planes, welding, merge
 

@@ -24,6 +24,8 @@ struct SurfacePick;
 
 namespace ui {
 
+class BaseWidget;
+
 // The vertical scroller width of the panels: -3 for the thin scrollers of the
 // theme that hides them, else 16.
 extern int PanelScrollerWidth;
@@ -131,6 +133,12 @@ void RefreshPressureCurve(int curve);
 // key (the panel builder of reflected records); its answer is passed on.
 // Absent: false, no panel.
 bool BuildToolParamsPanel(comms::cWidget* panel, const char* captionKey, BaseClass* object);
+// Creates a floating panel window named `name` with the header text of
+// headerKey under the root widget, at (x, y) and of the given size, resizable
+// within the bounds when asked; null when it cannot be made. Absent: null.
+BaseWidget* CreatePanelWindow(const char* name, const char* headerKey, float x, float y, float width, float height,
+                              bool resizable, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                              bool flagA = false, bool flagB = false, bool flagC = false);
 
 // ---- the View menu's switches that the tools read (the menu items that
 // flip them are not built yet): "ShowVoxelsInPaintRoom" (off at start), the

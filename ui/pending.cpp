@@ -109,6 +109,11 @@ void SetPenPanelPart(int, bool) {}
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(comms::cWidget*, const char*, BaseClass*) { return false; }
+// Will create a floating panel window under the root widget.
+BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
+                              bool, bool) {
+    return nullptr;
+}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 // Will tell whether the pen is over the 2D texture view.
