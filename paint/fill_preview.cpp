@@ -52,6 +52,9 @@ void FillPreviewGrid::BeginCapture(float x, float y, float w, float h) {
         width = cw;
         height = ch;
         pixelTable.AddCopies(-1, cw * ch);
+        // A pixel holds at most one sample: with the whole block in place no
+        // append moves the samples while the workers wait on the lock.
+        samples.ReserveExact(cw * ch);
     }
     originX = int(x);
     originY = int(y);
@@ -93,20 +96,9 @@ void RastFPreview::OnPixel(int x, int y, float depth, float d, float e) {
     if (x < 0 || x >= width || y < 0 || y >= height || !target) return;
     const int p = x + y * width;
 
-    SpinLock::Scoped lock(&FillPreviewLock());
-    FillPreviewGrid& grid = *target;
-    if (p >= grid.pixelTable.Count()) return;
-    int32_t index = grid.pixelTable[p];
-    if (index < 0 || index >= grid.samples.Count()) {
-        FillPreviewSample fresh{};
-        fresh.depth = kPreviewEmptyDepth;
-        fresh.face = -1;
-        index = grid.samples.Add(fresh);
-        grid.pixelTable[p] = index;
-    }
-    FillPreviewSample& r = grid.samples[index];
-    if (r.depth < depth) return;
-
+    // The record is made first, from this operation's own data; only the
+    // update of the shared grid runs under the lock.
+    FillPreviewSample r{};
     const float s = flip ? 1.0f - d : d;
     const float t = flip ? 1.0f - e : e;
     const float g = 1.0f - d - e;
@@ -155,7 +147,8 @@ void RastFPreview::OnPixel(int x, int y, float depth, float d, float e) {
     r.row = int16_t(row);
     r.face = face;
 
-    if (grid.layerFlag) {
+    const bool withMask = target->layerFlag != 0;
+    if (withMask) {
         uint8_t extra = 0;
         if (texelStore) {
             scene::TileLayerTexel layer{};
@@ -177,10 +170,25 @@ void RastFPreview::OnPixel(int x, int y, float depth, float d, float e) {
     r.position = position;
     r.position2 = position;
     r.coverage = alpha;
-
     const int sx = x + offsetX, sy = y + offsetY;
     r.x = int16_t(sx);
     r.y = int16_t(sy);
+
+    SpinLock::Scoped lock(&FillPreviewLock());
+    FillPreviewGrid& grid = *target;
+    if (p >= grid.pixelTable.Count()) return;
+    int32_t index = grid.pixelTable[p];
+    if (index < 0 || index >= grid.samples.Count()) {
+        FillPreviewSample fresh{};
+        fresh.depth = kPreviewEmptyDepth;
+        fresh.face = -1;
+        index = grid.samples.Add(fresh);
+        grid.pixelTable[p] = index;
+    }
+    FillPreviewSample& stored = grid.samples[index];
+    if (stored.depth < depth) return;  // the nearer sample stays; an equal depth replaces
+    if (!withMask) r.mask = stored.mask;
+    stored = r;
     if (sx < grid.minX) grid.minX = sx;
     if (sy < grid.minY) grid.minY = sy;
     if (sx > grid.maxX) grid.maxX = sx;

@@ -8,6 +8,7 @@
 #include "paint/fill_preview.h"
 #include "paint/noise_tables.h"
 #include "paint/store_files.h"
+#include "paint/stroke_state.h"
 #include "ui/draw2d.h"
 #include "ui/localized_text.h"
 #include "ui/option_values.h"
@@ -232,6 +233,7 @@ int FillTool::GetMemberMask() {
 }
 
 void FillTool::OnActivate() {
+    SavedPenPressMode = StrokeMode;
     active = true;
     pickState = 0;
     FillPreviewHighlighted = false;
@@ -242,6 +244,7 @@ void FillTool::OnActivate() {
 
 void FillTool::OnDeactivate() {
     SavePatternLibrary();
+    StrokeMode = SavedPenPressMode;
     active = false;
     if (ui::BaseWidget* root = ui::InterfaceRoot())
         if (ui::BaseWidget* window = root->FindChild("MTL_PREVIEW", true)) window->MarkDead();

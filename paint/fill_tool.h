@@ -102,7 +102,7 @@ public:
     static bool DistortSpecular;
     static float Specular2;
     static float Specular1;
-    // The pen press mode remembered by the activation.
+    // The pen stroke mode (StrokeMode) remembered by the activation.
     static int SavedPenPressMode;
 
     // The pattern that "DistortionType" names in the pattern list, or null.

@@ -13,6 +13,7 @@
 #include "paint/fill_preview.h"
 #include "paint/noise_tables.h"
 #include "paint/register_tools.h"
+#include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "tests/paint/program_folder.h"
 #include "ui/widget_tree.h"
@@ -202,7 +203,10 @@ TEST_F(FillToolTest, ActivationLifecycle) {
 
     fill.pickState = 2;
     paint::FillPreviewHighlighted = true;
+    const int strokeMode = paint::StrokeMode;
+    paint::StrokeMode = 7;
     fill.OnActivate();
+    paint::StrokeMode = 3;  // the pen bar changes it while the fill is current
     EXPECT_TRUE(fill.IsActive());
     EXPECT_EQ(fill.pickState, 0);
     EXPECT_FALSE(paint::FillPreviewHighlighted);
@@ -210,6 +214,8 @@ TEST_F(FillToolTest, ActivationLifecycle) {
 
     fill.previewWindow = window;
     fill.OnDeactivate();
+    EXPECT_EQ(paint::StrokeMode, 7);  // the stroke mode of the activation is back
+    paint::StrokeMode = strokeMode;
     EXPECT_FALSE(fill.IsActive());
     EXPECT_EQ(window->Dead, 1);
     EXPECT_EQ(fill.previewWindow, nullptr);
