@@ -21,6 +21,9 @@
 #include "ui/draw2d.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_dialog.h"
+#include "ui/option_values.h"
+#include "ui/text_widgets.h"
+#include "ui/widget_callbacks.h"
 #include "ui/widget_tree.h"
 
 namespace paint {
@@ -33,6 +36,8 @@ struct PanelState {
     int key = -1;
     bool shown = false;
     float position[2] = {0, 0};
+    std::vector<ui::PopupMenuItem> items;
+    ui::BaseWidget* frame = nullptr;
 };
 PanelState& Panel() {
     static PanelState state;
@@ -70,6 +75,44 @@ int SplinePanelKey() {
     return (ShapeMode == kShapeSpline ? 2 : 0) | (StrokeMode == kStrokeModeSplineEx ? 4 : 0);
 }
 
+std::vector<ui::PopupMenuItem> SplinePanelItems(int key) {
+    StrokeShapeState& s = ShapeState();
+    const bool mode20 = (key & 4) != 0;
+    std::vector<ui::PopupMenuItem> items;
+    auto add = [&](const char* caption, const char* hint, void (*command)(), bool* check) {
+        ui::PopupMenuItem item;
+        item.captionKey = caption;
+        item.hintKey = hint;
+        item.command = command;
+        item.check = check;
+        items.push_back(item);
+    };
+    add("ApplySpl", "ApplySpline_HINT", ApplySplineStroke, nullptr);
+    add("ClearSpl", "ClearSpline_HINT", ClearSpline, nullptr);
+    if (mode20) add("EditPressuerProfile", "EditPressureProfile_HINT", EditPressureProfile, nullptr);
+    add("DetouchSpl", "DetouchSpline_HINT", DetachSpline, nullptr);
+    add("AttachSpline", "AttachSpline_HINT", AttachSpline, nullptr);
+    add("AddSplPoints", "AddSplPoints_HINT", nullptr, &s.addMode);
+    add("EditSpline", "EditSpline_HINT", nullptr, &s.editMode);
+    add("TransformSpline", "TransformSpline_HINT", nullptr, &s.transformMode);
+    add("", "", nullptr, nullptr);
+    add("BSplines", "BSplines_HINT", ApplyBSplineFlag, &GeneralPen::BSpilnes);
+    if (mode20) {
+        add("Closed_spline", "", nullptr, &s.closedSpline);
+        add("Hide_radius_preview", "", nullptr, &s.constantRadius);
+    }
+    add("Hide_lines_helper", "Hide_lines_helper_HINT", nullptr, &s.hideLines);
+    add("EditSplinePoints", "EditSplinePoints_HINT", EditSplinePoints, nullptr);
+    add("ScaleSplPoints", "ScaleSplPoints_HINT", ScaleSplinePoints, nullptr);
+    add("RotateSplPoints", "RotateSplPoints_HINT", RotateSplinePoints, nullptr);
+    add("FlipSplX", "FlipSplX_HINT", [] { MirrorSplinePoints(-1, 1); }, nullptr);
+    add("FlipSplY", "FlipSplY_HINT", [] { MirrorSplinePoints(1, -1); }, nullptr);
+    add("SaveSpl", "SplSpline_HINT", SaveSplineFile, nullptr);
+    add("LoadSpl", "LoadSpline_HINT", LoadSplineFile, nullptr);
+    if (mode20) add("HowToUseSplineStroke", "", ShowSplineHelp, nullptr);
+    return items;
+}
+
 bool SplinePanelPlace(const float viewport[4], float out[2]) {
     int c = 0, d = 10000;
     for (const StrokePoint& q : StrokePointList) {
@@ -85,18 +128,69 @@ bool SplinePanelPlace(const float viewport[4], float out[2]) {
     return true;
 }
 
+namespace {
+
+// A click on the icon opens the menu at the pointer.
+bool OpenPanelMenu() {
+    PanelState& p = Panel();
+    float at[2];
+    ShapePointer(at);
+    ui::OpenPopupMenu(p.items.data(), int(p.items.size()), at[0], at[1]);
+    return true;
+}
+
+// The icon: dark or light after bit 7 of the theme's text colour, tinted
+// with it; each picture loaded once.
+void MakePanelFrame(PanelState& p) {
+    if (p.frame) p.frame->MarkDead();
+    p.frame = nullptr;
+    ui::BaseWidget* root = ui::InterfaceRoot();
+    if (!root) return;
+    auto* frame = new ui::FrameWidget;
+    frame->Width = frame->Height = 18;
+    const uint32_t text = ui::opt::FontColor1;
+    auto* icon = new ui::DrawTexRect((text & 0x80) == 0 ? "textures/dark/property.tga" : "textures/light/property.tga",
+                                     0, 1, 1);
+    icon->X = 0, icon->Y = 2, icon->Width = icon->Height = 16;
+    for (uint32_t& c : icon->CornerColours) c = text | 0xFF000000u;
+    frame->AddChild(icon);
+    frame->SetCallback(ui::kEventLeftDown, new ui::wpcallback<ui::BaseWidget>(frame, &OpenPanelMenu));
+    frame->State &= uint8_t(~ui::kStateVisible);
+    root->AddChild(frame);
+    p.frame = frame;
+    ui::WatchWidgetPointer(&p.frame);
+}
+
+}  // namespace
+
+bool SplinePanelShown(float out[2]) {
+    const PanelState& p = Panel();
+    if (out) out[0] = p.position[0], out[1] = p.position[1];
+    return p.shown;
+}
+
 void BuildSplinePanel(bool show) {
     PanelState& p = Panel();
     const int key = SplinePanelKey();
-    if (p.key != key) {
+    if (p.key != key || (!p.frame && ui::InterfaceRoot())) {
         p.key = key;
-        p.shown = false;
+        p.items = SplinePanelItems(key);
+        MakePanelFrame(p);
     }
     p.shown = show;
-    if (!show) return;
-    const float* w = app::Frame().workViewport;
-    const float viewport[4] = {w[0], w[1], w[2], w[3]};
-    if (!SplinePanelPlace(viewport, p.position)) p.shown = false;
+    if (show) {
+        const float* w = app::Frame().workViewport;
+        const float viewport[4] = {w[0], w[1], w[2], w[3]};
+        if (!SplinePanelPlace(viewport, p.position)) p.shown = false;
+    }
+    if (p.frame) {
+        if (p.shown) {
+            p.frame->State |= ui::kStateVisible;
+            p.frame->X = p.position[0], p.frame->Y = p.position[1];
+        } else {
+            p.frame->State &= uint8_t(~ui::kStateVisible);
+        }
+    }
 }
 
 void ClearSpline() {

@@ -243,6 +243,27 @@ float WalkLength(const StrokePoint* p, const Walk& w, Dist dist) {
 
 bool Finite(float v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 
+// The segment and local parameter at x for parameters that only grow from
+// call to call: the search goes on from the last segment found, so a whole
+// sampling pass walks the segments once (the same answer as Locate).
+template <class Seg>
+comms::CurvePos LocateForward(const comms::cList<Seg>& segments, float x, int& cursor) {
+    const int n = segments.count;
+    if (n == 0) return {0, 0};
+    if (cursor < 0 || cursor >= n) cursor = 0;
+    while (cursor < n && segments[cursor].param < x) ++cursor;
+    if (cursor >= n) {
+        cursor = n - 1;
+        return {n - 1, 1.0f};
+    }
+    const float start = cursor > 0 ? segments[cursor - 1].param : 0.0f;
+    const float span = segments[cursor].param - start;
+    float t = span > 0 ? (x - start) / span : 1.0f;
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    return {cursor, t};
+}
+
 void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, bool closed, float step,
                      bool clearOut) {
     std::vector<StrokePoint> pts;
@@ -285,16 +306,18 @@ void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, 
     }
     if (clearOut) out.NValues = 0;
     if (keys.size() < 2) return;
+    // Sampling only locates and evaluates: no segment lengths are needed.
     comms::CurveSpline curve;
-    curve.Build(keys.data(), int(keys.size()), closed);
+    curve.Build(keys.data(), int(keys.size()), closed, false);
     comms::CurveSpline2 radius;
-    radius.Build(radii.data(), int(radii.size()), closed);
+    radius.Build(radii.data(), int(radii.size()), closed, false);
+    int cursor = 0, radiusCursor = 0;
     for (int k = 0; k <= samples; ++k) {
         float h = float(k) / float(samples);
         if (h > 1) h = 1;
-        const comms::CurvePos at = curve.Locate(h);
+        const comms::CurvePos at = LocateForward(curve.segments, h, cursor);
         const comms::cVec3 P = curve.segments[at.segment].Eval(at.t);
-        const comms::CurvePos rat = radius.Locate(h);
+        const comms::CurvePos rat = LocateForward(radius.segments, h, radiusCursor);
         const float r = radius.segments[rat.segment].Eval(rat.t).y;
         if (!Finite(P.x)) continue;
         StrokePoint s = MakeStrokePoint(0, 0);
@@ -348,14 +371,15 @@ void SampleOnScreen(StrokePointList_t& out, const StrokePoint* p, int count, boo
     if (clearOut) out.NValues = 0;
     if (keys.size() < 2) return;
     comms::CurveSpline2 curve, radius;
-    curve.Build(keys.data(), int(keys.size()), closed);
-    radius.Build(radii.data(), int(radii.size()), closed);
+    curve.Build(keys.data(), int(keys.size()), closed, false);
+    radius.Build(radii.data(), int(radii.size()), closed, false);
+    int cursor = 0, radiusCursor = 0;
     for (int k = 0; k <= samples; ++k) {
         float h = samples > 0 ? float(k) / float(samples) : 0.0f;
         if (h > 0.999999f) h = 0.999999f;
-        const comms::CurvePos at = curve.Locate(h);
+        const comms::CurvePos at = LocateForward(curve.segments, h, cursor);
         const comms::cVec2 P = curve.segments[at.segment].Eval(at.t);
-        const comms::CurvePos rat = radius.Locate(h);
+        const comms::CurvePos rat = LocateForward(radius.segments, h, radiusCursor);
         StrokePoint q = MakeStrokePoint(P.x, P.y);
         q.OnSurface = 0;
         q.Sharp = 0;

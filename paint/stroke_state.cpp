@@ -5,6 +5,7 @@
 
 #include "comms/core/half.h"
 #include "paint/pen_shape.h"
+#include "paint/spline_points.h"
 #include "paint/stroke_geometry.h"
 #include "paint/tool_registry.h"
 #include "scene/cursor_pick.h"
@@ -54,6 +55,8 @@ void SelectStrokeModeEntry(int i) {
     if (i < 0 || i >= 19) return;
     StrokeMode = kStrokeModeEntries[i].strokeMode;
     ShapeMode = kStrokeModeEntries[i].shapeMode;
+    // A new area shape starts from no points.
+    if (ShapeMode != 0) StrokePointList.NValues = 0;
 }
 
 void ResetStrokeState() {

@@ -162,4 +162,16 @@ bool PenOverTextureView(bool* over);
 // nothing drawn.
 void DrawTexturePolyline(const comms::cVec3* points, int count, uint32_t argb);
 
+// One entry of a popup command menu: caption and hint keys (empty caption: a
+// separator); a check entry shows and flips *check before its command runs.
+struct PopupMenuItem {
+    const char* captionKey = "";
+    const char* hintKey = "";
+    void (*command)() = nullptr;
+    bool* check = nullptr;
+};
+// Opens a popup menu of the entries at (x, y), centred there and kept on
+// screen. Absent: nothing.
+void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
+
 }  // namespace ui

@@ -93,6 +93,8 @@ void RebuildTopMenu() {}
 void ClearPanel(comms::cWidget*) {}
 // Will refresh the pen preview panel.
 void RefreshPenPreview() {}
+// Will open a popup command menu.
+void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.

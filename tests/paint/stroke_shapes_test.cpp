@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "app/appmain.h"
 #include "app/inputquery.h"
 #include "paint/basic_tool.h"
+#include "paint/spline_panel.h"
 #include "paint/store_files.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
@@ -362,6 +365,95 @@ TEST_F(StrokeShapes, StrokeModeCheckMovesToAnAllowedEntry) {
     paint::CheckStrokeMode();
     EXPECT_EQ(paint::ShapeMode, 0);
     EXPECT_EQ(paint::StrokeMode, 1);  // entry 1
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, PanelMenuFollowsThePressureMode) {
+    auto captions = [](int key) {
+        std::vector<std::string> out;
+        for (const ui::PopupMenuItem& item : paint::SplinePanelItems(key)) out.push_back(item.captionKey);
+        return out;
+    };
+    const std::vector<std::string> shape = captions(2), mode20 = captions(4);
+    EXPECT_EQ(shape.size() + 4, mode20.size());
+    for (const char* only20 : {"EditPressuerProfile", "Closed_spline", "Hide_radius_preview", "HowToUseSplineStroke"}) {
+        EXPECT_EQ(std::count(shape.begin(), shape.end(), only20), 0) << only20;
+        EXPECT_EQ(std::count(mode20.begin(), mode20.end(), only20), 1) << only20;
+    }
+    EXPECT_EQ(shape.front(), "ApplySpl");
+    EXPECT_EQ(shape.back(), "LoadSpl");
+    EXPECT_EQ(mode20.back(), "HowToUseSplineStroke");
+}
+
+TEST_F(StrokeShapes, PanelIconStaysBesideTheSplineInsideTheViewport) {
+    const float viewport[4] = {10, 20, 800, 600};
+    float at[2];
+    EXPECT_FALSE(paint::SplinePanelPlace(viewport, at));  // no points: hidden
+    SetList({paint::MakeStrokePoint(100, 300), paint::MakeStrokePoint(200, 250)});
+    ASSERT_TRUE(paint::SplinePanelPlace(viewport, at));
+    EXPECT_EQ(at[0], 230.0f);
+    EXPECT_EQ(at[1], 210.0f);
+    SetList({paint::MakeStrokePoint(5000, 0)});  // near the right edge and the top
+    ASSERT_TRUE(paint::SplinePanelPlace(viewport, at));
+    EXPECT_EQ(at[0], 10.0f + 800 - 57);
+    EXPECT_EQ(at[1], 20.0f + 89 - 40);
+}
+
+TEST_F(StrokeShapes, ScaleTakesTheIntegerPrefixAndMirrorTwiceRestores) {
+    testing_support::ScriptedDialogs dialogs;
+    std::string typed;
+    dialogs.input = [&](const win32::InputBoxRequest&, std::string* out) {
+        *out = typed;
+        return true;
+    };
+    StrokePoint a = paint::MakeStrokePoint(0, 0), b = paint::MakeStrokePoint(20, 10);
+    a.OnSurface = b.OnSurface = 1;
+    SetList({a, b});
+    typed = "150.7";
+    paint::ScaleSplinePoints();  // by 1.5 about the centroid (10, 5)
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], -5.0f);
+    EXPECT_FLOAT_EQ(StrokePointList[1].pt2D[1], 12.5f);
+    EXPECT_EQ(StrokePointList[0].OnSurface, 0);
+
+    paint::MirrorSplinePoints(-1, 1);
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], 25.0f);
+    paint::MirrorSplinePoints(-1, 1);
+    EXPECT_NEAR(StrokePointList[0].pt2D[0], -5.0f, 1e-4f);
+    EXPECT_NEAR(StrokePointList[1].pt2D[0], 25.0f, 1e-4f);
+
+    typed = "abc";  // no leading integer: 0 collapses onto the centroid
+    paint::ScaleSplinePoints();
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], 10.0f);
+    EXPECT_FLOAT_EQ(StrokePointList[1].pt2D[0], 10.0f);
+}
+
+TEST_F(StrokeShapes, SplineFilesRoundTripAndABadFileEmptiesTheList) {
+    SetList({paint::MakeStrokePoint(1, 2), paint::MakeStrokePoint(3, 4)});
+    const std::string file = folder + "/a.spline";
+    {
+        FILE_WriteBinStream out(nullptr, false);
+        paint::WriteSplineText(out);
+        out.SaveAs(file.c_str());
+    }
+    StrokePointList.NValues = 0;
+    paint::LoadSplinePath(file);
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    EXPECT_EQ(StrokePointList[1].pt2D[1], 4.0f);
+    EXPECT_TRUE(paint::ShapeState().editMode);
+
+    testing_support::PutFile(folder, "b.SPLINE", "<SplineGrabber><pts><Spline");
+    paint::LoadSplinePath(folder + "/b.SPLINE");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    paint::LoadSplinePath(folder + "/missing.spline");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    // A failed import leaves the list empty and chooses the spline shape.
+    SetList({paint::MakeStrokePoint(1, 2)});
+    paint::LoadSplinePath(folder + "/missing.svg");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    EXPECT_EQ(paint::ShapeMode, paint::kShapeSpline);
 }
 
 }  // namespace
