@@ -15,6 +15,7 @@
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "ui/presets.h"
+#include "ui/recent_files.h"
 
 namespace ui {
 
@@ -192,5 +193,8 @@ bool ClaimsLeftButtonUps() { return false; }
 // Will bring the curve's spline up to date with its points and empty its
 // value table and polylines, so that they are rebuilt on their next use.
 void One2DCurve::Rebuild() {}
+
+// Will put the path at the end of the recent-files list.
+void AddRecentFile(const char*) {}
 
 }  // namespace ui
