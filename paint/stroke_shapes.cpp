@@ -557,7 +557,8 @@ bool StrokeShapeKey(int key) {
     if (key == kKeySpace && NoModifierKeysDown() && chosen) {
         // Every chosen shape may be moved or given a typed size; only a
         // contour waits for the button.
-        if (app::IsKeyPressed(1) || ShapeMode != kShapeContour) {
+        // The key repeats while held: the drag starts once.
+        if (!s.moveDrag && (app::IsKeyPressed(1) || ShapeMode != kShapeContour)) {
             s.moveDrag = true;
             s.movedDuringDrag = false;
             WriteSplineUndo();
