@@ -178,4 +178,10 @@ struct PopupMenuItem {
 // screen. Absent: nothing.
 void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
 
+// Draws the picture a hint text beginning with "@@@" asks for, its top-left
+// at (x, y): the card of a pen ("@@@PEN" + index) or of a strip ("@@@STR" +
+// index); other texts are offered to the tools in registry order. Absent: the
+// cards are not drawn, the tools are still offered their texts.
+void DrawSpecialHint(int x, int y, const char* text);
+
 }  // namespace ui

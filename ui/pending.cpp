@@ -1,8 +1,11 @@
 // Services of the interface folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include <cstdio>
+#include <cstring>
 
 #include "comms/core/log.h"
+#include "paint/basic_tool.h"
+#include "paint/tool_registry.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -81,8 +84,6 @@ bool HotKeysTakeButton(int) { return false; }
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
-// Will keep the hint clear of a rectangle.
-void AddHintOccluder(const float*) {}
 // Will switch the application's room (the slot switchToRoom).
 void SwitchRoom(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
@@ -184,14 +185,10 @@ void AddScroller(BaseWidget*) {}
 // Will keep the scroller's position and range under its name (slot
 // `storeScrollerPosition`).
 void StoreScrollerPosition(BaseWidget*) {}
-// Will answer true while only the main window is drawn (slot `mainWindowOnly`).
-bool MainWindowOnly() { return false; }
 // Will count the extra passes a splitter drag asks for (slots
 // `splitterExtraPasses`, `resetSplitterExtraPasses`).
 int SplitterExtraPasses() { return 0; }
 void ResetSplitterExtraPasses() {}
-// Will draw the hint after the widgets (slot `drawWidgetsAndHint`).
-void DrawHint() {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
@@ -199,5 +196,13 @@ bool ClaimsLeftButtonUps() { return false; }
 // Will bring the curve's spline up to date with its points and empty its
 // value table and polylines, so that they are rebuilt on their next use.
 void One2DCurve::Rebuild() {}
+
+// Will draw the pen and strip cards of the item library; until then only the
+// tools' own previews.
+void DrawSpecialHint(int x, int y, const char* text) {
+    if (!text || std::strncmp(text, "@@@PEN", 6) == 0 || std::strncmp(text, "@@@STR", 6) == 0) return;
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
+}
 
 }  // namespace ui
