@@ -149,8 +149,10 @@ void MakePanelFrame(PanelState& p) {
     auto* frame = new ui::FrameWidget;
     frame->Width = frame->Height = 18;
     const uint32_t text = ui::opt::FontColor1;
-    auto* icon = new ui::DrawTexRect((text & 0x80) == 0 ? "textures/dark/property.tga" : "textures/light/property.tga",
-                                     0, 1, 1);
+    // Widgets come from the kit's allocator, which their delete returns to.
+    void* memory = ui::WidgetPool::Allocate(sizeof(ui::DrawTexRect), 0);
+    auto* icon = new (memory) ui::DrawTexRect(
+        (text & 0x80) == 0 ? "textures/dark/property.tga" : "textures/light/property.tga", 0, 1, 1);
     icon->X = 0, icon->Y = 2, icon->Width = icon->Height = 16;
     for (uint32_t& c : icon->CornerColours) c = text | 0xFF000000u;
     frame->AddChild(icon);
@@ -251,59 +253,45 @@ void EditPressureProfile() {
     curve.Rebuild();
 }
 
+namespace {
+
+// The point table of one kind in the modal dialog; on OK the undo step and,
+// with rows, the list rebuilt from them.
+template <class Table, class Row>
+void RunPointTable(int width) {
+    Table table;
+    for (int i = 0; i < StrokePointList.Count(); ++i) {
+        Row* row = new Row();
+        row->FromStrokePoint(StrokePointList[i]);
+        row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
+        table.pts.Add(row);
+    }
+    const char* const buttons[] = {"OK", "Cancel"};
+    if (ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, width) != kDialogOk) return;
+    WriteSplineUndo();
+    if (table.pts.Count() == 0) return;
+    StrokePointList.NValues = 0;
+    for (int i = 0; i < table.pts.Count(); ++i) {
+        StrokePoint q = MakeStrokePoint(0, 0);
+        if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
+        StrokePointList.Add(q);
+    }
+    ShapeState().present = true;
+}
+
+}  // namespace
+
 void EditSplinePoints() {
     if (StrokePointList.Count() == 0) return;
-    StrokeShapeState& s = ShapeState();
     bool allOnSurface = true;
     for (const StrokePoint& q : StrokePointList)
         if (!q.OnSurface) allOnSurface = false;
-    const bool surface = StrokeMode == kStrokeModeSplineEx && allOnSurface;
-    const char* const buttons[] = {"OK", "Cancel"};
+    StrokeShapeState& s = ShapeState();
     s.pointsDialogOpen = true;
-    int answer = 0;
-    if (surface) {
-        pts3dwrapper table;
-        for (int i = 0; i < StrokePointList.Count(); ++i) {
-            SplinePoint3* row = new SplinePoint3();
-            row->FromStrokePoint(StrokePointList[i]);
-            row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
-            table.pts.Add(row);
-        }
-        answer = ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, 660);
-        if (answer == kDialogOk) {
-            WriteSplineUndo();
-            if (table.pts.Count() > 0) {
-                StrokePointList.NValues = 0;
-                for (int i = 0; i < table.pts.Count(); ++i) {
-                    StrokePoint q = MakeStrokePoint(0, 0);
-                    if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
-                    StrokePointList.Add(q);
-                }
-                s.present = true;
-            }
-        }
-    } else {
-        pts2dwrapper table;
-        for (int i = 0; i < StrokePointList.Count(); ++i) {
-            SplinePoint2* row = new SplinePoint2();
-            row->FromStrokePoint(StrokePointList[i]);
-            row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
-            table.pts.Add(row);
-        }
-        answer = ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, 525);
-        if (answer == kDialogOk) {
-            WriteSplineUndo();
-            if (table.pts.Count() > 0) {
-                StrokePointList.NValues = 0;
-                for (int i = 0; i < table.pts.Count(); ++i) {
-                    StrokePoint q = MakeStrokePoint(0, 0);
-                    if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
-                    StrokePointList.Add(q);
-                }
-                s.present = true;
-            }
-        }
-    }
+    if (StrokeMode == kStrokeModeSplineEx && allOnSurface)
+        RunPointTable<pts3dwrapper, SplinePoint3>(660);
+    else
+        RunPointTable<pts2dwrapper, SplinePoint2>(525);
     s.pointsDialogOpen = false;
 }
 

@@ -37,6 +37,16 @@ StrokePoint MakeStrokePoint(float x, float y) {
 
 namespace {
 
+// The kind, the segment end and the radius, between the working record and
+// a stored or table record.
+template <class To, class From>
+void CopyKind(To& to, const From& from) {
+    to.Sharp = from.Sharp;
+    to.BSpline = from.BSpline;
+    to.LastPoint = from.LastPoint;
+    to.Radius = from.Radius;
+}
+
 // Members 8-10 of a point exist only on the surface (mask 1); the others
 // always (mask -1).
 constexpr int kSurfaceMask = 1;
@@ -74,11 +84,8 @@ void SplinePoint::FromStrokePoint(const StrokePoint& p) {
     pt2D[0] = p.pt2D[0];
     pt2D[1] = p.pt2D[1];
     for (int a = 0; a < 3; ++a) SpacePos[a] = p.SpacePos[a];
-    Radius = p.Radius;
     OnSurface = p.OnSurface != 0;
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
+    CopyKind(*this, p);
 }
 
 SplineGrabber::SplineGrabber() { RegisterMembers(); }
@@ -115,10 +122,7 @@ void SplinePoint2::FromStrokePoint(StrokePoint& p) {
     pt2D[0] = p.pt2D[0];
     pt2D[1] = p.pt2D[1];
     for (int a = 0; a < 3; ++a) SpacePos[a] = p.SpacePos[a];
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
-    Radius = p.Radius;
+    CopyKind(*this, p);
     OnSurface = p.OnSurface != 0;
 }
 
@@ -126,10 +130,7 @@ void SplinePoint2::ToStrokePoint(StrokePoint& p) const {
     p.pt2D[0] = pt2D[0];
     p.pt2D[1] = pt2D[1];
     for (int a = 0; a < 3; ++a) p.SpacePos[a] = SpacePos[a];
-    p.Sharp = Sharp;
-    p.BSpline = BSpline;
-    p.LastPoint = LastPoint;
-    p.Radius = Radius;
+    CopyKind(p, *this);
     p.OnSurface = OnSurface;
 }
 
@@ -149,10 +150,7 @@ QUIL_MEMBERS_END
 void SplinePoint3::FromStrokePoint(StrokePoint& p) {
     if (p.Sharp) p.BSpline = 0;
     for (int a = 0; a < 3; ++a) Pos[a] = p.SpacePos[a];
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
-    Radius = p.Radius;
+    CopyKind(*this, p);
 }
 
 void SplinePoint3::ToStrokePoint(StrokePoint& p) const {
@@ -162,10 +160,7 @@ void SplinePoint3::ToStrokePoint(StrokePoint& p) const {
     p.pt2D[0] = w.x;
     p.pt2D[1] = w.y;
     p.OnSurface = 1;
-    p.Sharp = Sharp;
-    p.BSpline = BSpline;
-    p.LastPoint = LastPoint;
-    p.Radius = Radius;
+    CopyKind(p, *this);
 }
 
 pts2dwrapper::pts2dwrapper() { RegisterMembers(); }

@@ -131,6 +131,13 @@ void ApplySplineStroke();
 void RedistributeEqualArc(std::vector<StrokePoint>& samples, bool threeD, int maxIntervals, bool constantRadius,
                           float penRadius);
 
+// The samples a "PENPRESS_CURVES_EX" replay lays its dabs on (the control
+// points gain radii and normals): in screen mode every dab spacing pixels
+// (4 for a spacing below 1) at equal arc length, on the surface every
+// spacing x pen radius with normals. screenMode and maxRadius (at least
+// 0.01) are optional outputs.
+std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius);
+
 // One call of the frame step in the replay of a spline.
 struct ReplayDab {
     int point = 0;           // the sample replayed

@@ -457,3 +457,37 @@ TEST_F(StrokeShapes, SplineFilesRoundTripAndABadFileEmptiesTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, ScreenReplayTakesFourPixelsForASpacingBelowOne) {
+    class Spaced : public ShapeTool {
+    public:
+        float spacing = 0.333f;
+        float GetDabSpacing() override { return spacing; }
+    } spaced;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&spaced, "Spaced");
+    paint::StrokeMode = paint::kStrokeModeSplineEx;
+    struct Case {
+        float spacing;
+        size_t samples;  // a 100-pixel line: trunc(100 / step + 2) + 1
+    };
+    const Case cases[] = {{0.333f, 28}, {0.0f, 28}, {4.0f, 28}, {10.0f, 13}};
+    for (const Case& c : cases) {
+        spaced.spacing = c.spacing;
+        SetList({paint::MakeStrokePoint(0, 0), paint::MakeStrokePoint(100, 0)});
+        bool screen = false;
+        float maxRadius = 0;
+        const std::vector<StrokePoint> samples = paint::ReplaySamples(&screen, &maxRadius);
+        EXPECT_TRUE(screen);
+        EXPECT_EQ(samples.size(), c.samples) << c.spacing;
+        EXPECT_NEAR(maxRadius, 5.0f, 1e-4f);  // the control points took the pen radius
+        // Equal steps after the redistribution.
+        const float step = samples[1].pt2D[0] - samples[0].pt2D[0];
+        for (size_t i = 2; i < samples.size(); ++i)
+            EXPECT_NEAR(samples[i].pt2D[0] - samples[i - 1].pt2D[0], step, 1e-3f);
+    }
+}
+
+}  // namespace
