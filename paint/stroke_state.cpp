@@ -147,7 +147,9 @@ struct SavedPassState {
 SavedPassState g_saved;
 int g_passDepth = 0;
 
-void BeginPass(int h) {
+}  // namespace
+
+void BeginStrokeSymmetryPass(int h) {
     if (BeginSymmetryPass(h)) return;
     StrokeState& s = Stroke;
     g_saved = {s.PrevPoint, s.CurPoint, s.RefPoint, s.Centre, s.PenNormal, s.MirrorSigns, s.StripOffset,
@@ -163,7 +165,7 @@ void BeginPass(int h) {
     s.MirrorSigns = cVec3(h & 1 ? -1.0f : 1.0f, h & 2 ? -1.0f : 1.0f, h & 4 ? -1.0f : 1.0f);
 }
 
-void EndPass(int h) {
+void EndStrokeSymmetryPass(int h) {
     if (EndSymmetryPass(h)) return;
     if (g_passDepth == 0) return;
     --g_passDepth;
@@ -179,18 +181,20 @@ void EndPass(int h) {
     s.PrevStripOffset = g_saved.prevStrip;
 }
 
+namespace {
+
 // Steps of one symmetric copy h with its new mirrored centre m and normal n.
 void UpdateCopy(scene::PaintScene& scene, int h, cVec3 m, const cVec3& n, bool writeNormal) {
     StrokeState& s = Stroke;
     int face = s.Pick ? s.Pick->Face : scene.PenHit.Face;
     m = scene.RayCast(m, n, &face);
-    BeginPass(h);
+    BeginStrokeSymmetryPass(h);
     SetupStrokeCurve();
     // The tangent reference of the copy's next segment: the point just before
     // the end of the copy's finished segment, as for the main path.
     const cVec3 r = s.CurveMode ? StrokeCurvePoint(0.99f) : s.PrevPoint;
     s.CopyFace[h] = face;
-    EndPass(h);
+    EndStrokeSymmetryPass(h);
     s.CopyRef[h] = r;
     s.CopyPrevStripOffset[h] = s.CopyStripOffset[h];
     s.CopyPrev[h] = s.CopyCur[h];

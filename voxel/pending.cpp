@@ -119,6 +119,15 @@ void DeleteSurfaceCache(SurfaceCache*) {}
 
 // Will empty a volume's per-stroke scratch list.
 void ClearStrokeScratch(VolumeObject*) {}
+// Will paint, smooth and accumulate on the voxel surfaces for the paint
+// room's surface operations.
+void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
+void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
+void SmoothVoxelSurfaceUnderPen() {}
+float VoxelStrokeAccumulator() { return 0.0f; }
+void SetVoxelStrokeAccumulator(float) {}
+void UpdateBrushPathForSurfaceRun() {}
+void RevertVoxelPreview() {}
 // Will renormalise and mark the touched cells of a volume.
 void FlushTouchedCells(VolumeObject*) {}
 // Will tell of and write back an unwritten surface edit.
