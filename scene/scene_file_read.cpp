@@ -33,6 +33,7 @@
 #include "scene/scene_files.h"
 #include "ui/localized_text.h"
 #include "ui/recent_files.h"
+#include "ui/small_routines.h"
 #include "ui/texture_files.h"
 #include "voxel/surface_dab.h"
 
@@ -736,6 +737,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     g_lastLoadTicks = app::Ticks();
     ui::AddRecentFile(path.c_str());
     comms::LogMessage("Loading file: %s\n", path.c_str());
+    ui::RestartAutosaveTimer();
     const bool global = &scene == &AppScene;
     scene.ObjectName.Set(path.c_str());
     if (global) CurrentSceneName.Set(path.c_str());
