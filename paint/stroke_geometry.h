@@ -9,6 +9,7 @@
 // All are plain functions on floats and the stroke state
 // (paint/stroke_state.h); none allocates. Only SetUVWrapOrigin keeps state.
 
+#include "comms/core/geometry.h"
 #include "comms/core/math.h"
 
 namespace scene {
@@ -61,10 +62,6 @@ void SetScreenProjectionOverride(const ScreenProjection* projection);
 void WorldToScreenPoint(comms::cVec3& p);
 void WorldToScreen(comms::cVec3& p);
 void WorldToScreenClipped(comms::cVec3& p);
-// How far inside the current screen mask shape the window point lies, in
-// steps of the given size (negative outside). Absent: no mask shape, every
-// point lies far inside (10000).
-float ScreenShapeDistance(float x, float y, float step);
 comms::cVec3 WorldToScreenCopy(const comms::cVec3& p);
 comms::cVec3 WorldToScreenDepth(const comms::cVec3& p);
 void WorldToScreenRaw(comms::cVec3& p);
@@ -94,5 +91,11 @@ struct Rect {
 extern bool ShapeRoundProfile;  // set by the voxel tool
 float RectCoverage(const Rect& rect, float px, float py, float border);
 float RectInsideDistance(const Rect& rect, float px, float py);
+
+// Whether the screen projection (WorldToScreen) of the box's eight corners,
+// the box scaled by scale about its centre, meets the rectangle. Corners
+// behind the camera do not count.
+bool BoxTouchesScreenRect(const comms::cRect& rect, const comms::cVec3& boxMin, const comms::cVec3& boxMax,
+                          float scale);
 
 }  // namespace paint

@@ -6,6 +6,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/stroke_geometry.h"
+#include "paint/stroke_shapes.h"
 #include "ui/draw2d.h"
 #include "voxel/brush_dab.h"
 #include "voxel/volume.h"
@@ -229,8 +230,7 @@ float PickSurfaceFillDistance(const cVec3& p) {
 float PickSurfacePatternDistance(const cVec3& p) {
     cVec3 q = p;
     paint::WorldToScreen(q);
-    float e = paint::ScreenShapeDistance(q.x, q.y, 0.01f);
-    if (DepthLevelLimit) e = std::fmin(e, (DepthLevel - q.z) / 0.01f);
+    float e = paint::ScreenShapeField(q.x, q.y, q.z, 0.01f);
     if (PickSurfaceInUse) e = std::fmin(e, PickSurfaceSignedDistance(p) / 4);
     return PickSurfaceInverse ? -e : e;
 }
