@@ -244,7 +244,7 @@ void EditPressureProfile() {
     }
     XmlNode saved;
     curve.SaveToXml(&saved, &curve, nullptr);
-    const char* const buttons[] = {"OK", "Cancel"};
+    const char* const buttons[] = {"Ok", "Cancel"};
     const int answer = ui::ShowModalDialogKeys("PressureFlowGraph", " ", buttons, 2, 0, &curve, nullptr, nullptr, 525);
     if (answer == 2) {
         ErrorCollector silent;
@@ -266,7 +266,7 @@ void RunPointTable(int width) {
         row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
         table.pts.Add(row);
     }
-    const char* const buttons[] = {"OK", "Cancel"};
+    const char* const buttons[] = {"Ok", "Cancel"};
     if (ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, width) != kDialogOk) return;
     WriteSplineUndo();
     if (table.pts.Count() == 0) return;
@@ -391,7 +391,7 @@ void LoadSplinePath(const std::string& path) {
 }
 
 void ShowSplineHelp() {
-    const char* const buttons[] = {"OK"};
+    const char* const buttons[] = {"Ok"};
     ui::ShowModalDialogKeys("PENPRESS_CURVES_EX", " ", buttons, 1, 0, nullptr, nullptr, nullptr, 525);
 }
 

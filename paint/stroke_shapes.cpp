@@ -101,10 +101,14 @@ float WindowHeight() {
     return 0.0f;
 }
 
+}  // namespace
+
 bool PointerOverViewport(const float p[2]) {
     const float* w = ui::WorkRect();
     return p[0] >= w[0] && p[1] >= w[1] && p[0] < w[0] + w[2] && p[1] < w[1] + w[3];
 }
+
+namespace {
 
 void GrowByMargin(float rect[4]) {
     const float m = ShapeMargin();
@@ -553,7 +557,8 @@ bool StrokeShapeKey(int key) {
     if (key == kKeySpace && NoModifierKeysDown() && chosen) {
         // Every chosen shape may be moved or given a typed size; only a
         // contour waits for the button.
-        if (app::IsKeyPressed(1) || ShapeMode != kShapeContour) {
+        // The key repeats while held: the drag starts once.
+        if (!s.moveDrag && (app::IsKeyPressed(1) || ShapeMode != kShapeContour)) {
             s.moveDrag = true;
             s.movedDuringDrag = false;
             WriteSplineUndo();

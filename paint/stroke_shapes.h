@@ -105,6 +105,8 @@ bool InSplineMode();
 // pointer), standing in for the person at the mouse.
 void ShapePointer(float out[2]);
 void SetShapePointerForTests(const float* pointer);
+// The pointer lies over the free area of the 3D view.
+bool PointerOverViewport(const float p[2]);
 
 // ---- input handlers (true: handled, the frame starts no stroke for it) ----
 bool StrokeShapePress();

@@ -257,7 +257,7 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
     s.CurPoint = cur, s.PrevPoint = prev, s.RefPoint = ref;
 }
 // Will weigh the active texture patterns; none is active yet.
-float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*) { return 1.0f; }
+float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*, bool) { return 1.0f; }
 // Will measure the distance to the cutting tools' reference surface; with
 // none the carve is bounded by its own planes alone.
 float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }

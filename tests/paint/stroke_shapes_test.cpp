@@ -25,6 +25,7 @@
 #include "scene/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/curve.h"
 #include "ui/option_values.h"
@@ -488,6 +489,46 @@ TEST_F(StrokeShapes, ScreenReplayTakesFourPixelsForASpacingBelowOne) {
         for (size_t i = 2; i < samples.size(); ++i)
             EXPECT_NEAR(samples[i].pt2D[0] - samples[i - 1].pt2D[0], step, 1e-3f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, PointTableEditsSurfacePointsInModeTwenty) {
+    testing_support::ModalAnswers answers({1});
+    paint::StrokeMode = paint::kStrokeModeSplineEx;
+    StrokePoint a = paint::MakeStrokePoint(300, 300), b = paint::MakeStrokePoint(400, 300);
+    a.OnSurface = b.OnSurface = 1;
+    a.Sharp = a.BSpline = 1;
+    a.SpacePos[0] = 1, b.SpacePos[0] = 2;
+    SetList({a, b});
+    const int before = scene::UndoStore().cursor;
+    paint::EditSplinePoints();
+    ASSERT_EQ(answers.widths.size(), 1u);
+    EXPECT_GE(answers.widths[0], 660.0f);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    EXPECT_EQ(StrokePointList[0].OnSurface, 1);
+    EXPECT_EQ(StrokePointList[0].Sharp, 1);
+    EXPECT_EQ(StrokePointList[0].BSpline, 0);  // a sharp point keeps no B-spline flag
+    EXPECT_EQ(StrokePointList[1].SpacePos[0], 2.0f);
+    EXPECT_FALSE(paint::ShapeState().pointsDialogOpen);
+
+    // One point off the surface: the screen table.
+    StrokePointList[1].OnSurface = 0;
+    paint::EditSplinePoints();
+    ASSERT_EQ(answers.widths.size(), 2u);
+    EXPECT_EQ(answers.widths[0] - answers.widths[1], 660.0f - 525.0f);  // the frame adds the same to both
+}
+
+TEST_F(StrokeShapes, CancelledProfileEditKeepsTheOldProfile) {
+    testing_support::ModalAnswers answers({2});
+    paint::EditPressureProfile();  // an empty profile becomes flat first
+    ASSERT_EQ(paint::PressureFlowGraph().PointCount(), 2);
+    EXPECT_FLOAT_EQ(paint::PressureProfileAt(0.5f), 1.0f);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].find("PressureFlowGraph"), std::string::npos);
 }
 
 }  // namespace
