@@ -217,4 +217,10 @@ void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
 
+// Will give the material list and its folder, and read material descriptions.
+const char* CurrentMaterialFolder() { return ""; }
+int MaterialCount() { return 0; }
+bool SaveMaterialXml(int, const char*) { return false; }
+bool MaterialTexturePaths(const char*, std::string*) { return false; }
+
 }  // namespace paint
