@@ -143,6 +143,8 @@ TEST_F(Hints, HotKeyPlaceholders) {
         {"50# off ## x", "50[???] off [???][???] x"},       // "#" before no letter: every "#"
         {"#SAVEX #SAVE", "[???] " + save},                  // names end where the letters end
         {"#", "[???]"},
+        {"a #### b", "a b"},                                // even runs: tails without keys
+        {"a ### b", "a [???][???][???] b"},                 // odd runs end in an empty name
     };
     for (const Case& c : cases) {
         std::string text = c.text;
