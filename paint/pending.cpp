@@ -1,6 +1,7 @@
 // Services of the paint folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include "paint/fill_patterns.h"
+#include "paint/general_pen.h"
 #include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
 #include "paint/frame_tools.h"
@@ -17,6 +18,7 @@
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
+#include "paint/tool_undo_data.h"
 #include "scene/paint_scene.h"
 
 namespace paint {
@@ -181,9 +183,6 @@ float& DabRadiusFactor() {
 // Will trace the outline of an image into spline points.
 bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
-// Will reload the layer list from its XML text.
-void RestoreLayerListXml(scene::PaintScene&, const char*) {}
-
 // Will give the values of the built-in fill patterns; until then they read 0.
 float SimpleNoise::Value(comms::cVec3) const { return 0.0f; }
 float GaussianNoise::Value(comms::cVec3) const { return 0.0f; }
@@ -216,5 +215,30 @@ void FillTool::ApplyToMaterial() {}
 void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
+
+// Will project and read the pen's mask and material pictures; none is active yet.
+bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
+bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
+bool PenMaskUsesFirstBaseLevel() { return false; }
+bool PenMaskInverted() { return false; }
+// Will evaluate the selection shapes; until then there is no shape.
+float SelectionShapeValue(float, float) { return 1.0f; }
+float ScreenShapeField(float, float, float, float) { return -1000.0f; }
+// Will weigh the pen over the stroke: until then it pushes nothing.
+comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
+comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
+// Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
+float PenShapeValue2D(float, float) { return 1.0e6f; }
+// Will give the curve tool's registry id while it is the active tool.
+int ActiveCurveToolId() { return -1; }
+// Will copy and set the curve tool's point arrays.
+bool GetCurveArrays(int, CurveArrays&) { return false; }
+bool SetCurveArrays(int, const CurveArrays&) { return false; }
+// Will give the sculpt tool's selection values and refresh its data.
+float* SculptSelectionValues(int* count) {
+    if (count) *count = 0;
+    return nullptr;
+}
+void RefreshSculptSelection() {}
 
 }  // namespace paint

@@ -96,6 +96,10 @@ void MarkTopBarToolWidgets();
 // Clears the selected menu entry and rebuilds the top menu bar. Absent:
 // nothing.
 void RebuildTopMenu();
+// Rebuilds the File menu, which lists the recent files. Absent: nothing.
+void BuildFileMenu();
+// The path the file-open dispatcher is opening; empty when none. Absent: "".
+const char* FileToOpen();
 // The options panel and the pen panel; null while they do not exist (the
 // panel builders that make them are not built yet).
 extern comms::cWidget* OptionsPanel;
@@ -173,5 +177,11 @@ struct PopupMenuItem {
 // Opens a popup menu of the entries at (x, y), centred there and kept on
 // screen. Absent: nothing.
 void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
+
+// Draws the picture a hint text beginning with "@@@" asks for, its top-left
+// at (x, y): the card of a pen ("@@@PEN" + index) or of a strip ("@@@STR" +
+// index); other texts are offered to the tools in registry order. Absent: the
+// cards are not drawn, the tools are still offered their texts.
+void DrawSpecialHint(int x, int y, const char* text);
 
 }  // namespace ui

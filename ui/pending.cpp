@@ -1,8 +1,11 @@
 // Services of the interface folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include <cstdio>
+#include <cstring>
 
 #include "comms/core/log.h"
+#include "paint/basic_tool.h"
+#include "paint/tool_registry.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -15,7 +18,6 @@
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "ui/presets.h"
-#include "ui/recent_files.h"
 
 namespace ui {
 
@@ -82,8 +84,6 @@ bool HotKeysTakeButton(int) { return false; }
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
-// Will keep the hint clear of a rectangle.
-void AddHintOccluder(const float*) {}
 // Will switch the application's room (the slot switchToRoom).
 void SwitchRoom(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
@@ -128,20 +128,27 @@ void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 bool SaveSceneAs() { return false; }
 // Will answer true once the scene file writer exists.
 bool CanSaveScene() { return false; }
-// Will remember the folder under the dialog's key (slot `setRememberedFolder`).
-void SetRememberedFolder(const char*, const char*) {}
 // Will store the current dock page (slot `saveDockPage`).
 void SaveDockPage() {}
 
-// Will apply an options preset file (slot `loadOptionsPreset`).
-bool LoadOptionsPreset(const char* path) {
-    comms::LogMessage("No options presets: %s not applied", path ? path : "");
-    return false;
-}
-// Will put every option back to its default (slot `restoreDefaultOptions`).
-void RestoreDefaultOptions() { comms::LogMessage("No default options to restore"); }
 // Will apply the preset chosen for the start (slot `applyStartupPreset`).
 void ApplyStartupPreset() {}
+// Will read the file through the preferences form.
+bool LoadOptionsForm(const char* path) {
+    const int mask = OptionsSectionMask();
+    SetOptionsSectionMask(-1);
+    const bool read = Options().LoadXmlFile(path);
+    SetOptionsSectionMask(mask);
+    return read;
+}
+// Will empty the hot-key list.
+void ClearHotKeys() {}
+// Will empty the event list of the navigation bindings.
+void ClearNavigationEvents() {}
+// Will rebuild the File menu.
+void BuildFileMenu() {}
+// Will give the path the file-open dispatcher is opening.
+const char* FileToOpen() { return ""; }
 
 // Will move the first preset of the presets list into the record.
 bool TakeFirstPreset(OnePreset&) { return false; }
@@ -178,14 +185,10 @@ void AddScroller(BaseWidget*) {}
 // Will keep the scroller's position and range under its name (slot
 // `storeScrollerPosition`).
 void StoreScrollerPosition(BaseWidget*) {}
-// Will answer true while only the main window is drawn (slot `mainWindowOnly`).
-bool MainWindowOnly() { return false; }
 // Will count the extra passes a splitter drag asks for (slots
 // `splitterExtraPasses`, `resetSplitterExtraPasses`).
 int SplitterExtraPasses() { return 0; }
 void ResetSplitterExtraPasses() {}
-// Will draw the hint after the widgets (slot `drawWidgetsAndHint`).
-void DrawHint() {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
@@ -194,7 +197,12 @@ bool ClaimsLeftButtonUps() { return false; }
 // value table and polylines, so that they are rebuilt on their next use.
 void One2DCurve::Rebuild() {}
 
-// Will put the path at the end of the recent-files list.
-void AddRecentFile(const char*) {}
+// Will draw the pen and strip cards of the item library; until then only the
+// tools' own previews.
+void DrawSpecialHint(int x, int y, const char* text) {
+    if (!text || std::strncmp(text, "@@@PEN", 6) == 0 || std::strncmp(text, "@@@STR", 6) == 0) return;
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
+}
 
 }  // namespace ui
