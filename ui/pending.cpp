@@ -45,9 +45,6 @@ bool SaveSceneCommand() { return false; }
 void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
-// Will resolve both names into the user data folder and report a failed move
-// through the file-write error; until then a plain rename.
-bool MoveFileResolved(const char* source, const char* target) { return std::rename(source, target) == 0; }
 
 // Will give the interface option of the options dialog.
 int InterfaceOption() { return 0; }

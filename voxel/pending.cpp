@@ -283,4 +283,7 @@ comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
+// Will give the current mode's sub-mode; no mode has one yet.
+int VoxelToolSubMode() { return 0; }
+
 }  // namespace voxel
