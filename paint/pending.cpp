@@ -120,9 +120,6 @@ void FlushPendingStroke() {}
 void LoadPenPattern(const char*) {}
 // Will give the start of the segment of a segment stroke.
 bool SegmentStart(float*) { return false; }
-// Will mirror the pen and stroke state for a symmetry pass and restore it.
-bool BeginSymmetryPass(int) { return false; }
-bool EndSymmetryPass(int) { return false; }
 // Will build the custom symmetry transform of the current sub-object.
 bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 
