@@ -40,6 +40,7 @@ bool GetPenShapeRadius(PenShapeRadius* out) {
 void PublishPen(const PenFrame& pen) {
     PenDown = pen.penDown;
     PenPressure = pen.pressureFactor;
+    Stroke.PrevPressure = pen.previousFactors[0];
     BrushRadius = pen.effectiveRadius;
 }
 

@@ -76,11 +76,15 @@ enum class PenOperation : int { Drawing = 0, Additive = 1 };
 // The surface operation runner for the current dab with the pens' drawing or
 // additive per-point operation; createLayerData makes the layer blocks of the
 // gathered faces first, directPoints picks the direct mode (false: pen-local
-// footprint coordinates and weights). Not built yet: nothing is painted.
+// footprint coordinates and weights).
 void RunPenOperation(PenOperation op, bool createLayerData, bool directPoints);
-// Smooths depth, colour and specular of the current layer under the dab. Not
-// built yet: nothing is smoothed.
+// Smooths depth, colour and specular of the current layer under the dab, each
+// while its paint channel is on (surface_smoothing.cpp).
 void SmoothUnderDab();
+// The smoothing strength ("SMOOTH_DEG", 0..1, 1 at start) and whether it
+// follows the pen pressure ("ALLOW_SMOOTH_VAR_HINT", on at start).
+extern float SmoothDegree;
+extern bool SmoothFollowsPressure;
 // Updates both pen pattern transforms for the frame. Not built yet: nothing.
 void UpdatePatternTransforms();
 

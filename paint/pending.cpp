@@ -14,6 +14,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/stroke_state.h"
+#include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
@@ -122,11 +123,16 @@ void LoadPenPattern(const char*) {}
 bool SegmentStart(float*) { return false; }
 // Will build the custom symmetry transform of the current sub-object.
 bool CustomSymmetryTransform(comms::cMat4*) { return false; }
+// Will mirror the brush path points for a symmetry pass.
+void MirrorBrushPath() {}
 
-// Will run the surface operation runner with the pens' per-point operation.
-void RunPenOperation(PenOperation, bool, bool) {}
-// Will smooth depth, colour and specular of the current layer under the dab.
-void SmoothUnderDab() {}
+// Will give the screen shape's coverage and the shape depth buffer's factor.
+float MaskShapeValue(float, float) { return 1.0f; }
+float MaskShapeValueDepth(float, float, float) { return 1.0f; }
+float ShapeDepthSample(const comms::cVec3&) { return 1.0f; }
+// Will be the pens' drawing and additive per-point operations.
+float DrawingTexel(float, void*, float, float) { return 0.0f; }
+float AdditiveTexel(float, void*, float, float) { return 0.0f; }
 // Will update both pen pattern transforms for the frame.
 void UpdatePatternTransforms() {}
 

@@ -141,7 +141,8 @@ void StrokeShapeStep() {
         BuildSplinePanel(false);
     } else {
         // 4. The shape step.
-        const bool down = app::IsKeyPressed(1);
+        // Outside the free view area only a press the program holds counts.
+        const bool down = PointerOverViewport(p) ? app::IsKeyPressed(1) : app::GetHeldLeftButton();
         if (down) s.lastLeftTime = app::Ticks();
         DrawStrokeHelpers(nullptr, kShapeLineColour);
         if (!app::IsNavigatingView()) {

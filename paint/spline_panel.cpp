@@ -21,6 +21,9 @@
 #include "ui/draw2d.h"
 #include "ui/file_dialogs.h"
 #include "ui/modal_dialog.h"
+#include "ui/option_values.h"
+#include "ui/text_widgets.h"
+#include "ui/widget_callbacks.h"
 #include "ui/widget_tree.h"
 
 namespace paint {
@@ -33,6 +36,8 @@ struct PanelState {
     int key = -1;
     bool shown = false;
     float position[2] = {0, 0};
+    std::vector<ui::PopupMenuItem> items;
+    ui::BaseWidget* frame = nullptr;
 };
 PanelState& Panel() {
     static PanelState state;
@@ -70,6 +75,44 @@ int SplinePanelKey() {
     return (ShapeMode == kShapeSpline ? 2 : 0) | (StrokeMode == kStrokeModeSplineEx ? 4 : 0);
 }
 
+std::vector<ui::PopupMenuItem> SplinePanelItems(int key) {
+    StrokeShapeState& s = ShapeState();
+    const bool mode20 = (key & 4) != 0;
+    std::vector<ui::PopupMenuItem> items;
+    auto add = [&](const char* caption, const char* hint, void (*command)(), bool* check) {
+        ui::PopupMenuItem item;
+        item.captionKey = caption;
+        item.hintKey = hint;
+        item.command = command;
+        item.check = check;
+        items.push_back(item);
+    };
+    add("ApplySpl", "ApplySpline_HINT", ApplySplineStroke, nullptr);
+    add("ClearSpl", "ClearSpline_HINT", ClearSpline, nullptr);
+    if (mode20) add("EditPressuerProfile", "EditPressureProfile_HINT", EditPressureProfile, nullptr);
+    add("DetouchSpl", "DetouchSpline_HINT", DetachSpline, nullptr);
+    add("AttachSpline", "AttachSpline_HINT", AttachSpline, nullptr);
+    add("AddSplPoints", "AddSplPoints_HINT", nullptr, &s.addMode);
+    add("EditSpline", "EditSpline_HINT", nullptr, &s.editMode);
+    add("TransformSpline", "TransformSpline_HINT", nullptr, &s.transformMode);
+    add("", "", nullptr, nullptr);
+    add("BSplines", "BSplines_HINT", ApplyBSplineFlag, &GeneralPen::BSpilnes);
+    if (mode20) {
+        add("Closed_spline", "", nullptr, &s.closedSpline);
+        add("Hide_radius_preview", "", nullptr, &s.constantRadius);
+    }
+    add("Hide_lines_helper", "Hide_lines_helper_HINT", nullptr, &s.hideLines);
+    add("EditSplinePoints", "EditSplinePoints_HINT", EditSplinePoints, nullptr);
+    add("ScaleSplPoints", "ScaleSplPoints_HINT", ScaleSplinePoints, nullptr);
+    add("RotateSplPoints", "RotateSplPoints_HINT", RotateSplinePoints, nullptr);
+    add("FlipSplX", "FlipSplX_HINT", [] { MirrorSplinePoints(-1, 1); }, nullptr);
+    add("FlipSplY", "FlipSplY_HINT", [] { MirrorSplinePoints(1, -1); }, nullptr);
+    add("SaveSpl", "SplSpline_HINT", SaveSplineFile, nullptr);
+    add("LoadSpl", "LoadSpline_HINT", LoadSplineFile, nullptr);
+    if (mode20) add("HowToUseSplineStroke", "", ShowSplineHelp, nullptr);
+    return items;
+}
+
 bool SplinePanelPlace(const float viewport[4], float out[2]) {
     int c = 0, d = 10000;
     for (const StrokePoint& q : StrokePointList) {
@@ -85,18 +128,71 @@ bool SplinePanelPlace(const float viewport[4], float out[2]) {
     return true;
 }
 
+namespace {
+
+// A click on the icon opens the menu at the pointer.
+bool OpenPanelMenu() {
+    PanelState& p = Panel();
+    float at[2];
+    ShapePointer(at);
+    ui::OpenPopupMenu(p.items.data(), int(p.items.size()), at[0], at[1]);
+    return true;
+}
+
+// The icon: dark or light after bit 7 of the theme's text colour, tinted
+// with it; each picture loaded once.
+void MakePanelFrame(PanelState& p) {
+    if (p.frame) p.frame->MarkDead();
+    p.frame = nullptr;
+    ui::BaseWidget* root = ui::InterfaceRoot();
+    if (!root) return;
+    auto* frame = new ui::FrameWidget;
+    frame->Width = frame->Height = 18;
+    const uint32_t text = ui::opt::FontColor1;
+    // Widgets come from the kit's allocator, which their delete returns to.
+    void* memory = ui::WidgetPool::Allocate(sizeof(ui::DrawTexRect), 0);
+    auto* icon = new (memory) ui::DrawTexRect(
+        (text & 0x80) == 0 ? "textures/dark/property.tga" : "textures/light/property.tga", 0, 1, 1);
+    icon->X = 0, icon->Y = 2, icon->Width = icon->Height = 16;
+    for (uint32_t& c : icon->CornerColours) c = text | 0xFF000000u;
+    frame->AddChild(icon);
+    frame->SetCallback(ui::kEventLeftDown, new ui::wpcallback<ui::BaseWidget>(frame, &OpenPanelMenu));
+    frame->State &= uint8_t(~ui::kStateVisible);
+    root->AddChild(frame);
+    p.frame = frame;
+    ui::WatchWidgetPointer(&p.frame);
+}
+
+}  // namespace
+
+bool SplinePanelShown(float out[2]) {
+    const PanelState& p = Panel();
+    if (out) out[0] = p.position[0], out[1] = p.position[1];
+    return p.shown;
+}
+
 void BuildSplinePanel(bool show) {
     PanelState& p = Panel();
     const int key = SplinePanelKey();
-    if (p.key != key) {
+    if (p.key != key || (!p.frame && ui::InterfaceRoot())) {
         p.key = key;
-        p.shown = false;
+        p.items = SplinePanelItems(key);
+        MakePanelFrame(p);
     }
     p.shown = show;
-    if (!show) return;
-    const float* w = app::Frame().workViewport;
-    const float viewport[4] = {w[0], w[1], w[2], w[3]};
-    if (!SplinePanelPlace(viewport, p.position)) p.shown = false;
+    if (show) {
+        const float* w = app::Frame().workViewport;
+        const float viewport[4] = {w[0], w[1], w[2], w[3]};
+        if (!SplinePanelPlace(viewport, p.position)) p.shown = false;
+    }
+    if (p.frame) {
+        if (p.shown) {
+            p.frame->State |= ui::kStateVisible;
+            p.frame->X = p.position[0], p.frame->Y = p.position[1];
+        } else {
+            p.frame->State &= uint8_t(~ui::kStateVisible);
+        }
+    }
 }
 
 void ClearSpline() {
@@ -148,7 +244,7 @@ void EditPressureProfile() {
     }
     XmlNode saved;
     curve.SaveToXml(&saved, &curve, nullptr);
-    const char* const buttons[] = {"OK", "Cancel"};
+    const char* const buttons[] = {"Ok", "Cancel"};
     const int answer = ui::ShowModalDialogKeys("PressureFlowGraph", " ", buttons, 2, 0, &curve, nullptr, nullptr, 525);
     if (answer == 2) {
         ErrorCollector silent;
@@ -157,59 +253,45 @@ void EditPressureProfile() {
     curve.Rebuild();
 }
 
+namespace {
+
+// The point table of one kind in the modal dialog; on OK the undo step and,
+// with rows, the list rebuilt from them.
+template <class Table, class Row>
+void RunPointTable(int width) {
+    Table table;
+    for (int i = 0; i < StrokePointList.Count(); ++i) {
+        Row* row = new Row();
+        row->FromStrokePoint(StrokePointList[i]);
+        row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
+        table.pts.Add(row);
+    }
+    const char* const buttons[] = {"Ok", "Cancel"};
+    if (ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, width) != kDialogOk) return;
+    WriteSplineUndo();
+    if (table.pts.Count() == 0) return;
+    StrokePointList.NValues = 0;
+    for (int i = 0; i < table.pts.Count(); ++i) {
+        StrokePoint q = MakeStrokePoint(0, 0);
+        if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
+        StrokePointList.Add(q);
+    }
+    ShapeState().present = true;
+}
+
+}  // namespace
+
 void EditSplinePoints() {
     if (StrokePointList.Count() == 0) return;
-    StrokeShapeState& s = ShapeState();
     bool allOnSurface = true;
     for (const StrokePoint& q : StrokePointList)
         if (!q.OnSurface) allOnSurface = false;
-    const bool surface = StrokeMode == kStrokeModeSplineEx && allOnSurface;
-    const char* const buttons[] = {"OK", "Cancel"};
+    StrokeShapeState& s = ShapeState();
     s.pointsDialogOpen = true;
-    int answer = 0;
-    if (surface) {
-        pts3dwrapper table;
-        for (int i = 0; i < StrokePointList.Count(); ++i) {
-            SplinePoint3* row = new SplinePoint3();
-            row->FromStrokePoint(StrokePointList[i]);
-            row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
-            table.pts.Add(row);
-        }
-        answer = ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, 660);
-        if (answer == kDialogOk) {
-            WriteSplineUndo();
-            if (table.pts.Count() > 0) {
-                StrokePointList.NValues = 0;
-                for (int i = 0; i < table.pts.Count(); ++i) {
-                    StrokePoint q = MakeStrokePoint(0, 0);
-                    if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
-                    StrokePointList.Add(q);
-                }
-                s.present = true;
-            }
-        }
-    } else {
-        pts2dwrapper table;
-        for (int i = 0; i < StrokePointList.Count(); ++i) {
-            SplinePoint2* row = new SplinePoint2();
-            row->FromStrokePoint(StrokePointList[i]);
-            row->Label.string.Assign(("#" + std::to_string(i + 1)).c_str());
-            table.pts.Add(row);
-        }
-        answer = ui::ShowModalDialogKeys("", " ", buttons, 2, 0, &table, nullptr, nullptr, 525);
-        if (answer == kDialogOk) {
-            WriteSplineUndo();
-            if (table.pts.Count() > 0) {
-                StrokePointList.NValues = 0;
-                for (int i = 0; i < table.pts.Count(); ++i) {
-                    StrokePoint q = MakeStrokePoint(0, 0);
-                    if (table.pts[i]) table.pts[i]->ToStrokePoint(q);
-                    StrokePointList.Add(q);
-                }
-                s.present = true;
-            }
-        }
-    }
+    if (StrokeMode == kStrokeModeSplineEx && allOnSurface)
+        RunPointTable<pts3dwrapper, SplinePoint3>(660);
+    else
+        RunPointTable<pts2dwrapper, SplinePoint2>(525);
     s.pointsDialogOpen = false;
 }
 
@@ -309,7 +391,7 @@ void LoadSplinePath(const std::string& path) {
 }
 
 void ShowSplineHelp() {
-    const char* const buttons[] = {"OK"};
+    const char* const buttons[] = {"Ok"};
     ui::ShowModalDialogKeys("PENPRESS_CURVES_EX", " ", buttons, 1, 0, nullptr, nullptr, nullptr, 525);
 }
 

@@ -37,6 +37,16 @@ StrokePoint MakeStrokePoint(float x, float y) {
 
 namespace {
 
+// The kind, the segment end and the radius, between the working record and
+// a stored or table record.
+template <class To, class From>
+void CopyKind(To& to, const From& from) {
+    to.Sharp = from.Sharp;
+    to.BSpline = from.BSpline;
+    to.LastPoint = from.LastPoint;
+    to.Radius = from.Radius;
+}
+
 // Members 8-10 of a point exist only on the surface (mask 1); the others
 // always (mask -1).
 constexpr int kSurfaceMask = 1;
@@ -74,11 +84,8 @@ void SplinePoint::FromStrokePoint(const StrokePoint& p) {
     pt2D[0] = p.pt2D[0];
     pt2D[1] = p.pt2D[1];
     for (int a = 0; a < 3; ++a) SpacePos[a] = p.SpacePos[a];
-    Radius = p.Radius;
     OnSurface = p.OnSurface != 0;
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
+    CopyKind(*this, p);
 }
 
 SplineGrabber::SplineGrabber() { RegisterMembers(); }
@@ -115,10 +122,7 @@ void SplinePoint2::FromStrokePoint(StrokePoint& p) {
     pt2D[0] = p.pt2D[0];
     pt2D[1] = p.pt2D[1];
     for (int a = 0; a < 3; ++a) SpacePos[a] = p.SpacePos[a];
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
-    Radius = p.Radius;
+    CopyKind(*this, p);
     OnSurface = p.OnSurface != 0;
 }
 
@@ -126,10 +130,7 @@ void SplinePoint2::ToStrokePoint(StrokePoint& p) const {
     p.pt2D[0] = pt2D[0];
     p.pt2D[1] = pt2D[1];
     for (int a = 0; a < 3; ++a) p.SpacePos[a] = SpacePos[a];
-    p.Sharp = Sharp;
-    p.BSpline = BSpline;
-    p.LastPoint = LastPoint;
-    p.Radius = Radius;
+    CopyKind(p, *this);
     p.OnSurface = OnSurface;
 }
 
@@ -149,10 +150,7 @@ QUIL_MEMBERS_END
 void SplinePoint3::FromStrokePoint(StrokePoint& p) {
     if (p.Sharp) p.BSpline = 0;
     for (int a = 0; a < 3; ++a) Pos[a] = p.SpacePos[a];
-    Sharp = p.Sharp != 0;
-    BSpline = p.BSpline != 0;
-    LastPoint = p.LastPoint != 0;
-    Radius = p.Radius;
+    CopyKind(*this, p);
 }
 
 void SplinePoint3::ToStrokePoint(StrokePoint& p) const {
@@ -162,10 +160,7 @@ void SplinePoint3::ToStrokePoint(StrokePoint& p) const {
     p.pt2D[0] = w.x;
     p.pt2D[1] = w.y;
     p.OnSurface = 1;
-    p.Sharp = Sharp;
-    p.BSpline = BSpline;
-    p.LastPoint = LastPoint;
-    p.Radius = Radius;
+    CopyKind(p, *this);
 }
 
 pts2dwrapper::pts2dwrapper() { RegisterMembers(); }
@@ -243,6 +238,27 @@ float WalkLength(const StrokePoint* p, const Walk& w, Dist dist) {
 
 bool Finite(float v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 
+// The segment and local parameter at x for parameters that only grow from
+// call to call: the search goes on from the last segment found, so a whole
+// sampling pass walks the segments once (the same answer as Locate).
+template <class Seg>
+comms::CurvePos LocateForward(const comms::cList<Seg>& segments, float x, int& cursor) {
+    const int n = segments.count;
+    if (n == 0) return {0, 0};
+    if (cursor < 0 || cursor >= n) cursor = 0;
+    while (cursor < n && segments[cursor].param < x) ++cursor;
+    if (cursor >= n) {
+        cursor = n - 1;
+        return {n - 1, 1.0f};
+    }
+    const float start = cursor > 0 ? segments[cursor - 1].param : 0.0f;
+    const float span = segments[cursor].param - start;
+    float t = span > 0 ? (x - start) / span : 1.0f;
+    if (t < 0) t = 0;
+    if (t > 1) t = 1;
+    return {cursor, t};
+}
+
 void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, bool closed, float step,
                      bool clearOut) {
     std::vector<StrokePoint> pts;
@@ -285,16 +301,18 @@ void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, 
     }
     if (clearOut) out.NValues = 0;
     if (keys.size() < 2) return;
+    // Sampling only locates and evaluates: no segment lengths are needed.
     comms::CurveSpline curve;
-    curve.Build(keys.data(), int(keys.size()), closed);
+    curve.Build(keys.data(), int(keys.size()), closed, false);
     comms::CurveSpline2 radius;
-    radius.Build(radii.data(), int(radii.size()), closed);
+    radius.Build(radii.data(), int(radii.size()), closed, false);
+    int cursor = 0, radiusCursor = 0;
     for (int k = 0; k <= samples; ++k) {
         float h = float(k) / float(samples);
         if (h > 1) h = 1;
-        const comms::CurvePos at = curve.Locate(h);
+        const comms::CurvePos at = LocateForward(curve.segments, h, cursor);
         const comms::cVec3 P = curve.segments[at.segment].Eval(at.t);
-        const comms::CurvePos rat = radius.Locate(h);
+        const comms::CurvePos rat = LocateForward(radius.segments, h, radiusCursor);
         const float r = radius.segments[rat.segment].Eval(rat.t).y;
         if (!Finite(P.x)) continue;
         StrokePoint s = MakeStrokePoint(0, 0);
@@ -348,14 +366,15 @@ void SampleOnScreen(StrokePointList_t& out, const StrokePoint* p, int count, boo
     if (clearOut) out.NValues = 0;
     if (keys.size() < 2) return;
     comms::CurveSpline2 curve, radius;
-    curve.Build(keys.data(), int(keys.size()), closed);
-    radius.Build(radii.data(), int(radii.size()), closed);
+    curve.Build(keys.data(), int(keys.size()), closed, false);
+    radius.Build(radii.data(), int(radii.size()), closed, false);
+    int cursor = 0, radiusCursor = 0;
     for (int k = 0; k <= samples; ++k) {
         float h = samples > 0 ? float(k) / float(samples) : 0.0f;
         if (h > 0.999999f) h = 0.999999f;
-        const comms::CurvePos at = curve.Locate(h);
+        const comms::CurvePos at = LocateForward(curve.segments, h, cursor);
         const comms::cVec2 P = curve.segments[at.segment].Eval(at.t);
-        const comms::CurvePos rat = radius.Locate(h);
+        const comms::CurvePos rat = LocateForward(radius.segments, h, radiusCursor);
         StrokePoint q = MakeStrokePoint(P.x, P.y);
         q.OnSurface = 0;
         q.Sharp = 0;

@@ -101,10 +101,14 @@ float WindowHeight() {
     return 0.0f;
 }
 
+}  // namespace
+
 bool PointerOverViewport(const float p[2]) {
     const float* w = ui::WorkRect();
     return p[0] >= w[0] && p[1] >= w[1] && p[0] < w[0] + w[2] && p[1] < w[1] + w[3];
 }
+
+namespace {
 
 void GrowByMargin(float rect[4]) {
     const float m = ShapeMargin();
@@ -198,12 +202,19 @@ comms::cVec3 CornerPosition(const scene::PaintScene& sc, int corner) {
                                                : comms::cVec3(0, 0, 0);
 }
 
-// Calls fn(a, b, c, face) for the fan triangles of every visible face.
+bool BoxesMeet(const comms::cBounds& box, const comms::cVec3& lo, const comms::cVec3& hi) {
+    for (int i = 0; i < 3; ++i)
+        if (box.max[i] < lo[i] || box.min[i] > hi[i]) return false;
+    return true;
+}
+
+// Calls fn(a, b, c, face) for the fan triangles of the visible faces whose
+// cells meet the box lo..hi (display units).
 template <class Fn>
-void ForEachSceneTriangle(const scene::PaintScene& sc, Fn&& fn) {
+void ForEachTriangleNear(const scene::PaintScene& sc, const comms::cVec3& lo, const comms::cVec3& hi, Fn&& fn) {
     const int nc = sc.Corners.NValues;
-    for (int f = 0; f < sc.Faces.NValues; ++f) {
-        if (!sc.Faces[f].Visible) continue;
+    auto visit = [&](int f) {
+        if (f < 0 || f >= sc.Faces.NValues || !sc.Faces[f].Visible) return;
         int first = -1, previous = -1;
         scene::ForEachFaceCorner(sc, f, [&](int i, int corner) {
             if (corner < 0 || corner >= nc) return false;
@@ -215,6 +226,21 @@ void ForEachSceneTriangle(const scene::PaintScene& sc, Fn&& fn) {
             previous = corner;
             return true;
         });
+    };
+    UniHash<UniKey3, scene::CellBoundsRecord>::Iterator coarseIt;
+    sc.CoarseCellBounds.Begin(coarseIt);
+    for (int ci; (ci = sc.CoarseCellBounds.NextIndex(coarseIt)) >= 0;) {
+        const auto* coarse = sc.CoarseCellBounds.NodeAt(ci);
+        if (!BoxesMeet(coarse->value.Box, lo, hi)) continue;
+        UniHash<UniKey3, UniKey3>::Iterator fineIt;
+        sc.CoarseCellRecords.BeginKey(coarse->key, fineIt);
+        while (const UniKey3* cell = sc.CoarseCellRecords.NextValue(fineIt)) {
+            const scene::CellBoundsRecord* fine = sc.CellBounds.Get(*cell);
+            if (!fine || !BoxesMeet(fine->Box, lo, hi)) continue;
+            UniHash<UniKey3, int>::Iterator faceIt;
+            sc.CellFaces.BeginKey(*cell, faceIt);
+            while (const int* f = sc.CellFaces.NextValue(faceIt)) visit(*f);
+        }
     }
 }
 
@@ -223,14 +249,8 @@ void ForEachSceneTriangle(const scene::PaintScene& sc, Fn&& fn) {
 comms::cVec3 SnapToSurface(const comms::cVec3& p, const comms::cVec3& direction) {
     comms::cVec3 d = direction;
     if (!(d.Normalize() > 0)) return p;
-    float best = scene::kRayMiss;
-    ForEachSceneTriangle(scene::AppScene, [&](const comms::cVec3& a, const comms::cVec3& b, const comms::cVec3& c, int) {
-        float u = 0, v = 0;
-        const float t = scene::RayTriangleIntersect(p, d, a, b, c, u, v);
-        if (std::fabs(t) < std::fabs(best)) best = t;
-    });
-    if (!(std::fabs(best) < scene::kRayMiss)) return p;
-    return p + d * best;
+    int face = -1;
+    return scene::AppScene.RayCast(p, d, &face);
 }
 
 void ShowProgressTitle(int k, int n) {
@@ -537,7 +557,8 @@ bool StrokeShapeKey(int key) {
     if (key == kKeySpace && NoModifierKeysDown() && chosen) {
         // Every chosen shape may be moved or given a typed size; only a
         // contour waits for the button.
-        if (app::IsKeyPressed(1) || ShapeMode != kShapeContour) {
+        // The key repeats while held: the drag starts once.
+        if (!s.moveDrag && (app::IsKeyPressed(1) || ShapeMode != kShapeContour)) {
             s.moveDrag = true;
             s.movedDuringDrag = false;
             WriteSplineUndo();
@@ -858,7 +879,9 @@ void ApplyShapeSpline() {
     for (const StrokePoint& q : saved) StrokePointList.Add(q);
 }
 
-void ReplayMode20() {
+}  // namespace
+
+std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius) {
     StrokeShapeState& st = ShapeState();
     ui::One2DCurve& profile = PressureFlowGraph();
     if (profile.PointCount() == 0) {
@@ -869,7 +892,6 @@ void ReplayMode20() {
     BasicTool* tool = GetActiveTool();
     const int flags = tool->GetStrokeFlags();
     const bool screen = (flags & 7) == 2 || !AllOnSurface();
-    const bool liftBetween = (flags & 8) != 0;
     const float penRadius = PenRadiusNow();
     for (StrokePoint& q : StrokePointList)
         if (q.Radius < 0.00001f) q.Radius = penRadius;
@@ -887,7 +909,6 @@ void ReplayMode20() {
             if (samples[i].LastPoint) cut = true;
         if (!cut) RedistributeEqualArc(samples, false, 0, st.constantRadius, penRadius);
     } else {
-        if (camera) camera->PushState();
         const bool viewDirection = voxel::ViewDirectionBrushActive();
         comms::cVec3 back(0, 0, 1);
         if (camera) back = camera->forward * -1.0f;
@@ -920,6 +941,22 @@ void ReplayMode20() {
     float R = 0.01f;
     for (const StrokePoint& q : samples) R = std::max(R, q.Radius);
     if (!screen && !st.constantRadius) ui::opt::GeneralPen.PenRadius = R;
+    if (screenMode) *screenMode = screen;
+    if (maxRadius) *maxRadius = R;
+    return samples;
+}
+
+namespace {
+
+void ReplayMode20() {
+    bool screen = true;
+    float R = 0.01f;
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    // The camera state goes aside before the normals are taken from it.
+    const bool threeD = !((GetActiveTool()->GetStrokeFlags() & 7) == 2 || !AllOnSurface());
+    if (threeD && camera) camera->PushState();
+    const std::vector<StrokePoint> samples = ReplaySamples(&screen, &R);
+    const bool liftBetween = (GetActiveTool()->GetStrokeFlags() & 8) != 0;
 
     const std::vector<ReplayDab> plan = PlanSplineReplay(samples, !screen, liftBetween, StrokeFirstPointFlag(), R);
     const int n = int(samples.size());
@@ -1006,7 +1043,7 @@ comms::cVec3 EstimateSurfaceNormal(const comms::cVec3& position, float radius, i
     const scene::PaintScene& sc = scene::AppScene;
     const comms::cVec3 lo = position - comms::cVec3(radius, radius, radius);
     const comms::cVec3 hi = position + comms::cVec3(radius, radius, radius);
-    ForEachSceneTriangle(sc, [&](const comms::cVec3& a, const comms::cVec3& b, const comms::cVec3& c, int face) {
+    ForEachTriangleNear(sc, lo, hi, [&](const comms::cVec3& a, const comms::cVec3& b, const comms::cVec3& c, int face) {
         const comms::cVec3 tmin(std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z}));
         const comms::cVec3 tmax(std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z}));
         if (tmax.x < lo.x || tmax.y < lo.y || tmax.z < lo.z || tmin.x > hi.x || tmin.y > hi.y || tmin.z > hi.z)

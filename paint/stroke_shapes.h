@@ -105,6 +105,8 @@ bool InSplineMode();
 // pointer), standing in for the person at the mouse.
 void ShapePointer(float out[2]);
 void SetShapePointerForTests(const float* pointer);
+// The pointer lies over the free area of the 3D view.
+bool PointerOverViewport(const float p[2]);
 
 // ---- input handlers (true: handled, the frame starts no stroke for it) ----
 bool StrokeShapePress();
@@ -130,6 +132,13 @@ void ApplySplineStroke();
 // maxIntervals caps the intervals the step is computed from (0: none).
 void RedistributeEqualArc(std::vector<StrokePoint>& samples, bool threeD, int maxIntervals, bool constantRadius,
                           float penRadius);
+
+// The samples a "PENPRESS_CURVES_EX" replay lays its dabs on (the control
+// points gain radii and normals): in screen mode every dab spacing pixels
+// (4 for a spacing below 1) at equal arc length, on the surface every
+// spacing x pen radius with normals. screenMode and maxRadius (at least
+// 0.01) are optional outputs.
+std::vector<StrokePoint> ReplaySamples(bool* screenMode, float* maxRadius);
 
 // One call of the frame step in the replay of a spline.
 struct ReplayDab {

@@ -5,6 +5,7 @@
 
 #include "comms/core/half.h"
 #include "paint/pen_shape.h"
+#include "paint/spline_points.h"
 #include "paint/stroke_geometry.h"
 #include "paint/tool_registry.h"
 #include "scene/cursor_pick.h"
@@ -63,6 +64,8 @@ void SelectStrokeModeEntry(int i) {
     if (i < 0 || i >= 19) return;
     StrokeMode = kStrokeModeEntries[i].strokeMode;
     ShapeMode = kStrokeModeEntries[i].shapeMode;
+    // A new area shape starts from no points.
+    if (ShapeMode != 0) StrokePointList.NValues = 0;
 }
 
 void ResetStrokeState() {
@@ -142,6 +145,13 @@ private:
     ProfilePoint p_[kCount];
     float slope_[kCount];
 };
+
+}  // namespace
+
+void BeginStrokeSymmetryPass(int h) { BeginSymmetryPass(h); }
+void EndStrokeSymmetryPass(int h) { EndSymmetryPass(h); }
+
+namespace {
 
 // Steps of one symmetric copy h with its new mirrored centre m and normal n.
 void UpdateCopy(scene::PaintScene& scene, int h, cVec3 m, const cVec3& n, bool writeNormal) {

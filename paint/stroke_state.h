@@ -18,6 +18,7 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 #include "paint/brush_dabs.h"
+#include "scene/surface_frames.h"
 
 namespace scene {
 class PaintScene;
@@ -75,6 +76,20 @@ struct StrokeState {
     // The per-point operations skip micro-vertices facing away from the view.
     // True outside the surface operations, which restore it before returning.
     bool CullBackfaces = true;
+    // The surface operation runner's values of the dab being painted: the
+    // per-point operation of the micro-vertex or texel pass, whether the
+    // stroke mode shapes pressure, the segment's length, the selected strip's
+    // length factor (1 without a strip), the product of the mirror factors
+    // (flips the across-stroke strip coordinate), and the pen frame.
+    scene::SurfaceOperation PointOp = nullptr;
+    scene::SurfaceOperation TexelOp = nullptr;
+    bool PressureModulated = false;
+    float SegmentLength = 0;
+    float StripAspect = 1;
+    float AcrossScale = 1;
+    comms::cVec3 FrameX{1, 0, 0}, FrameY{0, 1, 0}, FrameAxis{0, 0, 1};
+    // The pen pressure of the previous dab (the frame step's previous factor).
+    float PrevPressure = 1;
 
     StrokeState();
 };
@@ -92,6 +107,7 @@ struct StrokeModeEntry {
 };
 extern const StrokeModeEntry kStrokeModeEntries[19];
 // Sets StrokeMode and ShapeMode from entry i (0..18); other values are ignored.
+// Choosing an area shape empties the shape points.
 void SelectStrokeModeEntry(int i);
 
 extern int StrokeMode;
@@ -168,6 +184,10 @@ void EndStroke();
 void DrawLinePreview(float x, float y, float z, int fixedPoints);
 // Frees every buffer of the per-face buffer cache (which nothing fills).
 void FreeFaceBufferCache();
+// A symmetry pass of the stroke engine for copy h (1..7; bit 0 X, bit 1 Y,
+// bit 2 Z): the mirror pass below (BeginSymmetryPass, EndSymmetryPass).
+void BeginStrokeSymmetryPass(int h);
+void EndStrokeSymmetryPass(int h);
 
 // Back to the start-up state (tests and scene reset).
 void ResetStrokeState();
@@ -209,5 +229,8 @@ void MirrorPoint(comms::cVec3& p, float sx, float sy, float sz);
 // The custom symmetry transform of the current sub-object (row vectors);
 // false when it cannot be built: false (no custom copy).
 bool CustomSymmetryTransform(comms::cMat4* out);
+// Mirrors every brush path point about the symmetry centre by the mirror
+// factors of the pass in progress (BrushPath::Mirror): nothing.
+void MirrorBrushPath();
 
 }  // namespace paint

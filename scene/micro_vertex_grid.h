@@ -35,7 +35,14 @@ namespace scene {
 class PaintScene;
 class OneLayerInfo;
 struct FrameRecord;        // per-texel tangent frame, 72 bytes
-struct StrokeAccumulator;  // the stroke engine's per-texel record, 12 bytes
+// The stroke's per-texel work record: one per texel of a tile, or one per
+// micro-vertex of a face's stroke work area, zeroed when made.
+struct StrokeAccumulator {
+    float Depth;
+    float Weight;
+    uint32_t Colour;
+};
+static_assert(sizeof(StrokeAccumulator) == 12);
 
 constexpr int kTileSide = 16;
 constexpr int kTileTexels = 256;

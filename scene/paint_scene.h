@@ -509,6 +509,10 @@ public:
     // the pass. A span above 0 shows the progress box from progressStart to
     // progressStart + progressSpan percent about 30 times (kind 0).
     void ForEachFaceParallel(int kind, void (*fn)(int face), float progressStart, float progressSpan);
+    // Composites every face of the set of ForEachFaceParallel from its layers
+    // (CompositeFaceLayers), and rebuilds the faces' patches (BuildFacePatch).
+    void CompositeAllFaces(int kind, float progressStart, float progressSpan);
+    void BuildAllFacePatches(int kind, float progressStart, float progressSpan);
 
     // ---- Surface sampling on faces (surface_sampling.cpp)
     // The point of the surface along the edge between vertices a and b that

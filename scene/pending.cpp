@@ -47,17 +47,6 @@ std::string PaintModelFileName() { return ""; }
 // application's scene and refresh the element lists.
 void DeleteElementFaces(int, int) {}
 
-// Will read a native scene file into the scene; true when it was read.
-bool LoadSceneFile(PaintScene& scene, const char* path) {
-    comms::LogMessage("No scene reader: %s not loaded\n", path ? path : "");
-    scene.Clear(false);
-    return false;
-}
-// Will write the scene and every tool's chunks to a native scene file.
-bool SaveSceneFile(PaintScene&, const char* path) {
-    comms::LogMessage("No scene writer: %s not saved\n", path ? path : "");
-    return false;
-}
 // Will import a model into the application's scene: kind 0 for per-pixel
 // painting, 1 as a reference model, 2 with micro-vertices.
 void ImportModel(int kind, const char* path) {
@@ -73,11 +62,5 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 // Will create and add the undo makers, one per tag, in their registration
 // order (the slot registerUndoMakers).
 void CreateUndoMakers() {}
-// Will count the scene loads of this run and time the last one (slot
-// `meshLoads`): no scene is loaded yet.
-void MeshLoads(int* count, int* secondsSince) {
-    *count = 0;
-    *secondsSince = 0;
-}
 
 }  // namespace scene

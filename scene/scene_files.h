@@ -5,6 +5,8 @@
 
 #include "comms/core/str.h"
 
+class BinStream;
+
 namespace scene {
 
 // The full path of the scene file last written, mapped to the write folder.
@@ -44,14 +46,22 @@ class PaintScene;
 // the chunk code; null otherwise.
 extern PaintScene* SceneFileScene;
 
-// Empties the scene and fills it from a native scene file; true when the file
-// was read. Not built yet: the scene is emptied and stays empty, as for a file
-// that cannot be read, and the answer is false.
+// Empties the scene and fills it from a native scene file (a path ending in
+// ".jpg" opens the scene of that preview picture), then rebuilds what the
+// file does not store. True when the file opened, began with "MESH" and its
+// chunk list ended at the file's end. A file that cannot be read leaves the
+// scene empty; a truncated one keeps the chunks before the cut.
 bool LoadSceneFile(PaintScene& scene, const char* path);
-// Writes the scene to a native scene file; false when the write failed (the
-// failure also reaches the file-write error). Not built yet: nothing is
-// written, the log names the file, the answer is false.
+// Writes the preview picture "<path>.jpg", then the scene and every tool's
+// chunks into a temporary file that replaces `path` once complete. False when
+// the write failed (the failure also reaches the file-write error); the old
+// file then stays as it was.
 bool SaveSceneFile(PaintScene& scene, const char* path);
+// The header and every chunk of a scene file, as SaveSceneFile writes them.
+void WriteSceneChunks(BinStream& file, PaintScene& scene);
+
+// Old colour blend code -> current code, for files without "NBLN".
+extern const int OldBlendCodeMap[8];
 // Imports a model into the application's scene: kind 0 for per-pixel
 // painting, 1 as a reference model, 2 for painting with micro-vertices (no
 // Ptex). Not built yet: nothing is imported (a log line says so).

@@ -124,8 +124,8 @@ std::string UndoStepFileName(int number) {
 
 int FreeDiskMegabytes() {
     if (g_freeDiskQuery) return g_freeDiskQuery();
-    // The drive of the current folder decides, as the history's bound does.
-    const std::string folder = win32::CurrentFolder();
+    // The file system that holds the step files decides.
+    const std::string folder = win32::DiskPath(UndoFolderPath().c_str());
     struct statvfs info {};
     if (::statvfs(folder.empty() ? "/" : folder.c_str(), &info) != 0) return INT_MAX;
     const uint64_t megabytes = uint64_t(info.f_bavail) * uint64_t(info.f_frsize) / 1000000u;

@@ -98,8 +98,8 @@ void ClearSceneModified();
 // cursor - 1 down to 1, each followed by a blank; stops once past 50 characters.
 std::string DescribeUndoHistory();
 
-// Free space (MB, as a signed 32-bit value) on the file system of the
-// process's current folder. Tests may replace the query (null restores it).
+// Free space (MB, as a signed 32-bit value) on the file system of the undo
+// folder. Tests may replace the query (null restores it).
 int FreeDiskMegabytes();
 void SetFreeDiskQueryForTesting(int (*query)());
 

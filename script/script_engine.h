@@ -1,6 +1,8 @@
 #pragma once
 // What other folders ask of the script engine.
 
+#include <string>
+
 namespace script {
 
 // Registers an application function with the script engine by its
@@ -12,5 +14,8 @@ void RunScriptPassHooks();
 void RunScriptCommandStep();
 // Draws the script engine's timed highlight rectangles.
 void DrawScriptHighlights();
+// The active tool's name, then "::" and its current mode's name when it has
+// one: how scripts name the tool.
+std::string GetActiveToolCommandName();
 
 }  // namespace script

@@ -18,6 +18,10 @@ void SnapPointer2D(float& x, float& y);
 // The snap of a pointer position onto the nearest original vertex.
 void SnapPointerToPoints(float& x, float& y);
 
+// The hint "PAINT_INVIS_LAYER" for 2000 ms: the current layer is hidden, so
+// painting changes nothing.
+void WarnInvisibleLayer();
+
 // Not built yet:
 // The 3D grid snap of a picked point, applied while its options are on.
 // Absent: no snap.

@@ -1,8 +1,10 @@
 #pragma once
-// The application's immediate 2D drawing over the render facade's batches
-// and the rectangles of the per-frame viewport step (SetupVPTM, ui/interface.h). Positions are window pixels, y down from
-// the top; rectangles are x, y, width, height; colours ARGB. The batches flip
-// y against the screen height that SetupVPTM keeps. Main thread only.
+// The application's immediate drawing over the render facade's batches, the
+// rectangles of the per-frame viewport step (SetupVPTM, ui/interface.h), the
+// pick ray, render-target pushes, gizmos and the log of late shader requests.
+// Positions are window pixels, y down from the top; rectangles are x, y,
+// width, height; colours ARGB. The batches flip y against the screen height.
+// Main thread only.
 
 #include <cstdint>
 
@@ -56,6 +58,7 @@ void DrawPointSquare(float x, float y, float side, uint32_t colour);
 // OpenGL builds: the outline as four lines of the rectangle one pixel lower
 // and one pixel shorter, at depth 0.
 void DrawRectFrame(const float rect[4], float depth, uint32_t colour);
+// OpenGL builds lift both ends by one pixel.
 void DrawLineZ(float x0, float y0, float x1, float y1, float depth, uint32_t colour0, uint32_t colour1);
 void DrawLineZ1(float x0, float y0, float x1, float y1, float depth, uint32_t colour);
 // Lines of the world batch (current camera).

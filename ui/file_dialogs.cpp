@@ -31,10 +31,9 @@ bool AnyContains(const comms::cList<comms::cStr>& extensions, std::initializer_l
     return false;
 }
 
-std::string ForDisplay(const char* path) {
-    std::string s = path ? path : "";
-    for (char& c : s)
-        if (c == '\\') c = '/';
+comms::cStr ForDisplay(const comms::cStr& path) {
+    comms::cStr s = path;
+    s.ToForwardSlashes();
     return s;
 }
 
@@ -109,10 +108,15 @@ bool SaveFileDialog::Show() {
     }
     comms::cStr written = fileName_;
     if (comms::cIO::MapToWriteFolder(written)) {
-        std::string text = GetLocalizedText("ATTEMPT_TO_WRITE");
-        text += "\n" + ForDisplay(fileName_.text) + "\n";
+        // Shown as it stands ("#"): the paths are no language key.
+        std::string text = "#";
+        text += GetLocalizedText("ATTEMPT_TO_WRITE");
+        text += "\n";
+        text += ForDisplay(fileName_).text;
+        text += "\n";
         text += GetLocalizedText("WILL_BE_ACTUALLY_WRITTEN_TO");
-        text += "\n" + ForDisplay(written.text);
+        text += "\n";
+        text += ForDisplay(written).text;
         ShowModalDialog(text.c_str(), " ", DialogButtonsOk, 0);
     }
     return true;

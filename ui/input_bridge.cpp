@@ -8,6 +8,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "platform/win32/window.h"
 #include "script/script_engine.h"
+#include "ui/hints.h"
 #include "ui/input_routing.h"
 #include "ui/kit_services.h"
 #include "ui/widget_tree.h"
@@ -117,10 +118,7 @@ bool IntfWidget1::GetCursor(int& cursor) {
 
 void IntfWidget2::OnRender() {
     if (!g_hidden) {
-        auto pass = [] {
-            LayoutAndDrawWidgets();
-            DrawHint();
-        };
+        auto pass = [] { DrawWidgetsAndHint(); };
         const int extra = SplitterExtraPasses();
         if (extra > 0) {
             SetClipRect({0, 0, 1, 1});

@@ -20,17 +20,15 @@ void AddScroller(BaseWidget* widget);
 // Stores a dying scroller's position and range under its name. Absent:
 // nothing kept.
 void StoreScrollerPosition(BaseWidget* scroller);
-// Only the main window widget is laid out and drawn this frame. Absent: every
-// top-level widget.
+// Only the main window widget is laid out and drawn this frame: the pointer
+// pressed the view and lies over it (ui/hints.cpp).
 bool MainWindowOnly();
 // Extra drawing passes a splitter drag asked for, and their reset. Absent:
 // none.
 int SplitterExtraPasses();
 void ResetSplitterExtraPasses();
-// Draws the hint over the widgets. Absent: no hint is drawn.
-void DrawHint();
-// Adds a rectangle (x, y, width, height) the hint keeps clear of. Absent:
-// nothing kept.
+// Adds a rectangle (x, y, width, height) the tooltip keeps clear of this
+// frame (ui/hints.h).
 void AddHintOccluder(const float rect[4]);
 // Shows a text as a centred hint at the top of the viewport for a time.
 // Absent: nothing shown.

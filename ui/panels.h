@@ -162,4 +162,22 @@ bool PenOverTextureView(bool* over);
 // nothing drawn.
 void DrawTexturePolyline(const comms::cVec3* points, int count, uint32_t argb);
 
+// One entry of a popup command menu: caption and hint keys (empty caption: a
+// separator); a check entry shows and flips *check before its command runs.
+struct PopupMenuItem {
+    const char* captionKey = "";
+    const char* hintKey = "";
+    void (*command)() = nullptr;
+    bool* check = nullptr;
+};
+// Opens a popup menu of the entries at (x, y), centred there and kept on
+// screen. Absent: nothing.
+void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
+
+// Draws the picture a hint text beginning with "@@@" asks for, its top-left
+// at (x, y): the card of a pen ("@@@PEN" + index) or of a strip ("@@@STR" +
+// index); other texts are offered to the tools in registry order. Absent: the
+// cards are not drawn, the tools are still offered their texts.
+void DrawSpecialHint(int x, int y, const char* text);
+
 }  // namespace ui

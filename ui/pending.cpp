@@ -1,8 +1,11 @@
 // Services of the interface folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include <cstdio>
+#include <cstring>
 
 #include "comms/core/log.h"
+#include "paint/basic_tool.h"
+#include "paint/tool_registry.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -15,6 +18,7 @@
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "ui/presets.h"
+#include "ui/recent_files.h"
 
 namespace ui {
 
@@ -81,8 +85,6 @@ bool HotKeysTakeButton(int) { return false; }
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
-// Will keep the hint clear of a rectangle.
-void AddHintOccluder(const float*) {}
 // Will switch the application's room (the slot switchToRoom).
 void SwitchRoom(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
@@ -93,6 +95,8 @@ void RebuildTopMenu() {}
 void ClearPanel(comms::cWidget*) {}
 // Will refresh the pen preview panel.
 void RefreshPenPreview() {}
+// Will open a popup command menu.
+void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.
@@ -175,14 +179,10 @@ void AddScroller(BaseWidget*) {}
 // Will keep the scroller's position and range under its name (slot
 // `storeScrollerPosition`).
 void StoreScrollerPosition(BaseWidget*) {}
-// Will answer true while only the main window is drawn (slot `mainWindowOnly`).
-bool MainWindowOnly() { return false; }
 // Will count the extra passes a splitter drag asks for (slots
 // `splitterExtraPasses`, `resetSplitterExtraPasses`).
 int SplitterExtraPasses() { return 0; }
 void ResetSplitterExtraPasses() {}
-// Will draw the hint after the widgets (slot `drawWidgetsAndHint`).
-void DrawHint() {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
@@ -190,5 +190,16 @@ bool ClaimsLeftButtonUps() { return false; }
 // Will bring the curve's spline up to date with its points and empty its
 // value table and polylines, so that they are rebuilt on their next use.
 void One2DCurve::Rebuild() {}
+
+// Will draw the pen and strip cards of the item library; until then only the
+// tools' own previews.
+void DrawSpecialHint(int x, int y, const char* text) {
+    if (!text || std::strncmp(text, "@@@PEN", 6) == 0 || std::strncmp(text, "@@@STR", 6) == 0) return;
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
+}
+
+// Will put the path at the end of the recent-files list.
+void AddRecentFile(const char*) {}
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
+#include "ui/icons.h"
 #include "ui/input_routing.h"
 #include "ui/option_values.h"
 #include "ui/text_draw.h"
@@ -43,37 +44,24 @@ std::string Word(const std::string& s, size_t* from) {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-bool DarkInterfaceText() { return (uint32_t(opt::FontColor1) & 0xFFu) < 128; }
-
-int HudShader() {
-    static comms::cRender::RendererCached<int> shader;
-    if (!comms::cRender::GetRenderer()) return -1;
-    return shader.Get([] { return comms::RenderSystem::GetScreenShader("hud_smooth"); });
-}
-
 int LoadTexture(const std::string& name) { return LoadTextureFile(name.c_str(), true, false); }
 
 // Chosen by the text colour on first use.
 int IconAtlas() {
     static comms::cRender::RendererCached<int> atlas;
     return atlas.Get([] {
-        return LoadTexture(DarkInterfaceText() ? "textures/dark/Icons16.tga" : "textures/light/Icons16.tga");
+        return LoadTexture(IsUiStateBit7Clear() ? "textures/dark/Icons16.tga" : "textures/light/Icons16.tga");
     });
 }
 
-// A texture drawn over (x, top, w, h) with the texture rectangle uv (u0, v0,
-// u1, v1) through the screen shader, flushed at once.
+// A texture drawn over (x, top, w, h) with the texture rectangle uv (u, v,
+// width, height) through the screen shader, flushed at once.
 void DrawPicture(int texture, float x, float top, float w, float h, const float uv[4], uint32_t colour) {
-    const int shader = HudShader();
-    if (texture < 0 || shader < 0) return;
-    comms::RenderSystem::FlushAll();
-    comms::RenderSystem::SetShaderOverride(shader);
-    comms::RenderSystem::SetTexture(comms::cRender::GetShaderSampler(shader, "s_Sampler0"), texture);
-    const float rect[4] = {x, top, x + w, top + h};
-    comms::RenderSystem::QueueScreenRectUVColor(rect, uv, 0.0f, colour);
-    comms::RenderSystem::FlushAll();
-    comms::RenderSystem::ResetShaderOverride();
-    app::CurrentGlyphPage = -1;
+    if (texture < 0) return;
+    const int tex[3] = {texture, -1, -1};
+    const float rect[4] = {x, top, w, h};
+    const uint32_t c[4] = {colour, colour, colour, colour};
+    DrawShaderQuad(HudSmoothShader(), tex, rect, uv, c);
 }
 
 // Characters that may hang over the wrap width.
@@ -325,15 +313,8 @@ private:
     void Icon(int cell) {
         const int atlas = IconAtlas();
         if (pass_ == 1 && atlas >= 0) {
-            const int w = comms::cRender::GetTextureWidth(atlas), h = comms::cRender::GetTextureHeight(atlas);
-            const int columns = w / 16, rows = h / 16;
-            if (columns > 0 && rows > 0 && cell >= 0) {
-                const float uv[4] = {float(cell % columns) / float(columns), float(cell / columns) / float(rows),
-                                     float(cell % columns + 1) / float(columns),
-                                     float(cell / columns + 1) / float(rows)};
-                const int top = s_.y - s_.tallest - (16 - s_.tallest) / 2;
-                DrawPicture(atlas, float(s_.x + s_.advance), float(top), 16, 16, uv, s_.colour);
-            }
+            const int top = s_.y - s_.tallest - (16 - s_.tallest) / 2;
+            DrawIconCellAt(float(s_.x + s_.advance), float(top), atlas, 16, cell, s_.colour);
         }
         s_.advance += 16;
     }

@@ -11,6 +11,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
+#include "ui/icons.h"
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/kit_services.h"
@@ -36,53 +37,25 @@ void DrawSkin(const float rect[4], int element, const float uv[4], uint32_t c, i
     DrawSkinElement(rect, element, uv, c, surface, sx, sy);
 }
 
-// One quad through the shader with up to three textures on samplers 0-2 (-1
-// unbound), the batches flushed and the shader released afterwards.
-void DrawQuad(int shader, const int tex[3], const float rect[4], const float uv[4], const uint32_t c[4]) {
-    if (!comms::cRender::GetRenderer() || shader < 0) return;
-    comms::RenderSystem::FlushAll();
-    comms::RenderSystem::SetShaderOverride(shader);
-    static const char* const kSamplers[3] = {"s_Sampler0", "s_Sampler1", "s_Sampler2"};
-    for (int i = 0; i < 3; ++i)
-        if (tex[i] >= 0) comms::RenderSystem::SetTexture(comms::cRender::GetShaderSampler(shader, kSamplers[i]), tex[i]);
-    const float corners[4] = {rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]};
-    const float texture[4] = {uv[0], uv[1], uv[0] + uv[2], uv[1] + uv[3]};
-    comms::RenderSystem::QueueScreenRectUV(corners, texture, 0.0f, c);
-    comms::RenderSystem::FlushAll();
-    comms::RenderSystem::ResetShaderOverride();
-}
-
-// Handles belong to the renderer that made them.
-int HudShader() {
-    static comms::cRender::RendererCached<int> shader;
-    if (!comms::cRender::GetRenderer()) return -1;
-    const int s = shader.Get([] { return comms::RenderSystem::GetScreenShader("hud_smooth"); });
-    return s < 0 ? -1 : s;
-}
-
 int LoadTex(const char* name) { return LoadTextureFile(name, true, false); }
 
-bool IsDarkFont() {
-    const uint32_t c = opt::FontColor1;
-    return ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) < 3 * 128;
-}
-
+// The check box states, light and dark, each loaded once.
 int CheckersTexture() {
     struct Sheets {
         int dark = -2, light = -2;
     };
     static comms::cRender::RendererCached<Sheets> sheets;
+    if (!comms::cRender::GetRenderer()) return -1;
     Sheets& k = sheets.Current();
-    int& t = IsDarkFont() ? k.dark : k.light;
-    if (t == -2) t = LoadTex(IsDarkFont() ? "textures/dark/checkers.tga" : "textures/light/checkers.tga");
+    const bool dark = IsUiStateBit7Clear();
+    int& t = dark ? k.dark : k.light;
+    if (t == -2) t = LoadTex(dark ? "textures/dark/checkers.tga" : "textures/light/checkers.tga");
     return t;
 }
 
 bool LeftDown() { return LeftButtonDown(); }
 
 uint32_t WithAlpha(uint32_t rgbFrom, uint32_t alphaFrom) { return (rgbFrom & 0xFFFFFFu) | (alphaFrom & 0xFF000000u); }
-
-uint32_t TextColourWithAlpha(uint32_t c) { return WithAlpha(opt::FontColor1, c); }
 
 bool Enabled(const BaseWidget& w) { return (w.State & kStateEnabled) != 0; }
 
@@ -182,15 +155,8 @@ bool TextWidget::PaintText() {
     if (CheckTarget || RadioTarget) {
         int cell = CheckTarget ? (*CheckTarget ? 1 : 0) : (*RadioTarget == RadioValue ? 1 : 0);
         if (RadioGroup != 0 || RadioTarget) cell += 2;
-        const int sheet = CheckersTexture();
-        if (sheet != -1) {
-            const int tex[3] = {sheet, -1, -1};
-            const float rect[4] = {ScreenX, dy + ScreenY + textHeight / 2 - 8, 16, 16};
-            // The sheet holds the four states side by side.
-            const float uv[4] = {cell / 4.0f, 0, 0.25f, 1};
-            const uint32_t c[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-            DrawQuad(HudShader(), tex, rect, uv, c);
-        }
+        DrawIconCellAt(ScreenX, dy + ScreenY + textHeight / 2 - 8, CheckersTexture(), 16, cell, 0xFFFFFFFFu);
+        Cursor = IsHovered() && float(Input().MouseX) < ScreenX + 16 ? 0 : -1;
         offset = 16;
     }
 
@@ -207,7 +173,7 @@ bool TextWidget::PaintText() {
         const float rect[4] = {x, ScreenY + IconOffsetY, float(IconWidth), float(IconHeight)};
         const float uv[4] = {0, 0, 1, 1};
         const uint32_t c[4] = {IconColour, IconColour, IconColour, IconColour};
-        DrawQuad(HudShader(), tex, rect, uv, c);
+        DrawShaderQuad(HudSmoothShader(), tex, rect, uv, c);
         if (VAlign != 2) offset += IconWidth;
     }
 
@@ -344,7 +310,11 @@ DrawTexRect::DrawTexRect(int texture, int cell, int columns, int rows) : DrawTex
 
 DrawTexRect::DrawTexRect(const char* fileName, int cell, int columns, int rows) : DrawTexRect() {
     Colour = 0xFFFFFFFFu;
-    SetIcon(LoadTex(fileName ? fileName : ""), cell, columns, rows);
+    const char* name = fileName ? fileName : "";
+    // The loaded handle as it is: a file that failed to load shows nothing
+    // rather than a cell of a built-in sheet.
+    PointAt(LoadTex(name), cell, columns, rows);
+    if (!InterfaceIconSheetName().empty() && InterfaceIconSheetName() == name) SizeCap = 32;
 }
 
 void DrawTexRect::Reset() {
@@ -352,7 +322,8 @@ void DrawTexRect::Reset() {
     Uv[0] = Uv[1] = 0;
     Uv[2] = Uv[3] = 1;
     for (int& t : Textures) t = -1;
-    Shader = HudShader();
+    Shader = HudSmoothShader();
+    DefaultInterfaceTexture();
     for (uint32_t& c : CornerColours) c = 0xFFFFFFFFu;
     Flag = Square = false;
     SizeCap = 0;
@@ -360,15 +331,25 @@ void DrawTexRect::Reset() {
 }
 
 float* DrawTexRect::SetIcon(int texture, int cell, int columns, int rows) {
-    Textures[0] = texture;
-    if (texture < 0 || columns <= 0 || rows <= 0) {
-        if (texture < 0) Textures[0] = -1;
-        return texture < 0 ? nullptr : Uv;
+    if (texture == 0 || texture == -1) {
+        const IconSheet sheet = texture == 0 ? GetBaseIconSheetGrid() : GetDefaultIconSheet();
+        if (texture == 0) SizeCap = 32;
+        texture = sheet.texture;
+        columns = sheet.columns;
+        rows = sheet.rows;
     }
-    Uv[0] = float(cell % columns) / float(columns);
-    Uv[1] = float(cell / columns) / float(rows);
-    Uv[2] = 1.0f / float(columns);
-    Uv[3] = 1.0f / float(rows);
+    return PointAt(texture, cell, columns, rows);
+}
+
+float* DrawTexRect::PointAt(int texture, int cell, int columns, int rows) {
+    Textures[0] = texture < 0 ? -1 : texture;
+    if (texture < 0) return nullptr;
+    if (columns <= 0 || rows <= 0) return Uv;
+    const IconRect r = IconCellRect(cell, columns, rows);
+    Uv[0] = r.u;
+    Uv[1] = r.v;
+    Uv[2] = r.w;
+    Uv[3] = r.h;
     return Uv;
 }
 
@@ -392,7 +373,7 @@ bool DrawTexRect::Paint() {
     const float rect[4] = {x, y, w, h};
     uint32_t c[4];
     for (int i = 0; i < 4; ++i) c[i] = ModulateColour(Colour, CornerColours[i]);
-    DrawQuad(Shader, tex, rect, Uv, c);
+    DrawShaderQuad(Shader, tex, rect, Uv, c);
     return false;
 }
 

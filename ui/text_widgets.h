@@ -92,13 +92,16 @@ class DrawTexRect : public BaseWidget {
 public:
     DrawTexRect();
     DrawTexRect(int texture, int cell, int columns, int rows);
+    // Cells of the picture file; at most 32 pixels big for the interface
+    // icon sheet.
     DrawTexRect(const char* fileName, int cell, int columns, int rows);
     void Reset() override;
     std::string GetWidgetClassName() const override { return "DrawTexRect"; }
     uint32_t GetWidgetTypeId() const override { return kTypeDrawTexRect; }
 
     // Points the widget at one cell of an icon sheet; the texture rectangle,
-    // or null when the texture is missing (-1).
+    // or null when the texture is missing. Texture 0 takes the base icon
+    // sheet and its grid (drawn at most 32 pixels big), -1 the default sheet.
     float* SetIcon(int texture, int cell, int columns, int rows);
     void SetIconByCellSize(int texture, int cell, int cellWidth, int cellHeight);
 
@@ -111,6 +114,9 @@ public:
     int SizeCap = 0;
 
     bool Paint();
+
+private:
+    float* PointAt(int texture, int cell, int columns, int rows);
 };
 
 // Per-channel product a x b / 256 of two ARGB colours.

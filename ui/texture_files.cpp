@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,8 +50,7 @@ int LoadTextureFile(const char* path, bool clamp, bool throughImage) {
 }
 
 void InitImageRGBA8(comms::cImage& image, int width, int height) {
-    image.Free();
-    image.Create(comms::cImage::Rgba8, width, height, 1, 1);
+    image.Create(comms::cImage::Rgba8, std::max(width, 0), std::max(height, 0), 1, 1);
 }
 
 bool SaveImageFile(comms::cImage& image, const char* path) {
@@ -80,6 +80,9 @@ PreviewTexture GetImagePreviewTexture(const char* path, int maxWidth, int maxHei
         if (strcasecmp(e.path.c_str(), path) == 0) return e.preview;
     comms::cImage image;
     if (!LoadImageRGBA(image, path) || image.width <= 0 || image.height <= 0) return {};
+    // Maxima below one pixel would divide by a zero width below.
+    maxWidth = std::max(maxWidth, 1);
+    maxHeight = std::max(maxHeight, 1);
     int64_t w = image.width, h = image.height;
     if (h > maxHeight) {
         w = int64_t(maxHeight) * w / h;

@@ -718,7 +718,8 @@ void LayoutAndDrawWidgets() {
         t->ScreenY = t->Y + t->MarginTop;
         t->ArrangeChildren();
     }
-    for (BaseWidget* t : roots) t->DrawTree();
+    for (BaseWidget* t : roots)
+        if (!mainOnly || t == k.mainWindow) t->DrawTree();
     for (BaseWidget* t : roots) t->DrawPopupLayer();
 }
 

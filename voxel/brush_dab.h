@@ -230,9 +230,10 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
 // Returns their count.
 int MoveDabInstances(comms::cMat4 out[8]);
 
-// The factor in [0, 1] of the active texture patterns at a volume point
-// (with a direction or normal, or none); 1 while none is active.
-float EvalBrushPatterns(const comms::cVec3& point, const comms::cVec3* direction);
+// The factor of the active pen pictures at a volume point (with a direction
+// or normal, or none); 1 while none is active. With clamp the factor F
+// becomes clamp(4F - 2, 0, 1).
+float EvalBrushPatterns(const comms::cVec3& point, const comms::cVec3* direction, bool clamp = false);
 // The signed distance of a volume point to the current reference surface or
 // plane of the cutting tools.
 float ReferenceSurfaceDistance(float x, float y, float z);

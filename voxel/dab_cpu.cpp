@@ -32,6 +32,8 @@ DynArray<CellKey> FloodQueue;
 CellMask FloodMask;
 
 void StartFlood() {
+    // A runaway flood's queue is not kept for the next dab.
+    if (FloodQueue.NValues > 65536) FloodQueue.Free();
     FloodQueue.NValues = 0;
     FloodMask.words.Reset();
 }
@@ -373,7 +375,9 @@ bool FillCell(int32_t cx, int32_t cy, int32_t cz, const uint16_t* old, uint16_t 
 }  // namespace
 
 VoxelCell* ApplyFieldToCell(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
-    VoxelCell* cell = volume->GetCell(x, y, z, true, true, false);
+    // The operation created and backed up every listed cell before the pass;
+    // a worker never inserts into the cell table (a missing cell is skipped).
+    VoxelCell* cell = volume->GetCell(x, y, z, false, true, false);
     if (!cell) return nullptr;
     cell->EnsureSamples(cell->samples ? kFillSamples : kAllocateSamples | kFillSamples, false);
     const bool changed = FillCell(x, y, z, cell->samples, cell->uniform, cell->samples);

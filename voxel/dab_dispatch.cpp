@@ -166,7 +166,11 @@ void VolumeObject::ApplySegmentDab(SegmentDabRecord dab) {
 
 void VolumeObject::ApplyMoveDab(const comms::cVec3& c0, float r0, const comms::cVec3& v1, const comms::cVec3& q,
                                 float r1, const comms::cVec3& v2, float strength, const comms::cVec3& v3) {
-    if (!Finite(c0) || !Finite(q) || !Finite(v3) || !(r0 > 0) || !std::isfinite(r0)) return;
+    // Values that name no cell range change nothing.
+    constexpr float kLimit = 1.0e9f;
+    if (!Finite(c0) || !Finite(q) || !Finite(v3) || !(r0 > 0) || !(r0 < kLimit) || !(std::fabs(c0.x) < kLimit) ||
+        !(std::fabs(c0.y) < kLimit) || !(std::fabs(c0.z) < kLimit))
+        return;
     if (UseCUDA) {
         // The device path assumes the camera axes keep their lengths in
         // volume space.

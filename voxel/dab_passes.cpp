@@ -24,7 +24,9 @@ inline uint16_t Truncated(float v) {
 // the new sample or -1 to keep the old one.
 template <class Rule>
 VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rule rule) {
-    VoxelCell* cell = volume->GetCell(x, y, z, true, true, false);
+    // The operation created and backed up every listed cell before the pass;
+    // a worker never inserts into the cell table (a missing cell is skipped).
+    VoxelCell* cell = volume->GetCell(x, y, z, false, true, false);
     if (!cell || !cell->editBlock) return cell;
     VoxelCell scratch{};
     scratch.Init(volume);

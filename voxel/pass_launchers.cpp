@@ -1,9 +1,8 @@
 // Launchers of the surface-mode vertex passes.
 #include "voxel/pass_launchers.h"
 
-#include <tbb/parallel_for.h>
-
 #include "paint/modificators.h"
+#include "voxel/parallel.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -16,16 +15,10 @@ template <void (*Body)(CellMesh*)>
 void RunOverSlots(const SurfaceMeshPass& pass) {
     if (pass.count <= 0 || !pass.meshes) return;
     CurrentPass = &pass;
-    tbb::task_group_context context;
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, pass.count),
-        [](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i != r.end(); ++i) {
-                CellMesh** slot = CurrentPass->meshes[i];
-                if (slot && *slot) Body(*slot);
-            }
-        },
-        context);
+    ParallelForRange(0, pass.count, [](int i) {
+        CellMesh** slot = CurrentPass->meshes[i];
+        if (slot && *slot) Body(*slot);
+    });
     CurrentPass = nullptr;
 }
 

@@ -114,6 +114,15 @@ void DeleteSurfaceCache(SurfaceCache*) {}
 
 // Will empty a volume's per-stroke scratch list.
 void ClearStrokeScratch(VolumeObject*) {}
+// Will paint, smooth and accumulate on the voxel surfaces for the paint
+// room's surface operations.
+void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
+void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
+void SmoothVoxelSurfaceUnderPen() {}
+float VoxelStrokeAccumulator() { return 0.0f; }
+void SetVoxelStrokeAccumulator(float) {}
+void UpdateBrushPathForSurfaceRun() {}
+void RevertVoxelPreview() {}
 // Will renormalise and mark the touched cells of a volume.
 void FlushTouchedCells(VolumeObject*) {}
 // Will tell of and write back an unwritten surface edit.
@@ -243,7 +252,7 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
     s.CurPoint = cur, s.PrevPoint = prev, s.RefPoint = ref;
 }
 // Will weigh the active texture patterns; none is active yet.
-float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*) { return 1.0f; }
+float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*, bool) { return 1.0f; }
 // Will measure the distance to the cutting tools' reference surface; with
 // none the carve is bounded by its own planes alone.
 float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }

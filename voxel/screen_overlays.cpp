@@ -2,8 +2,6 @@
 // plane marker, the capture frame, the centred crop and the scratch lists.
 #include "voxel/screen_overlays.h"
 
-#include <tbb/parallel_for.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +15,7 @@
 #include "paint/length_units.h"
 #include "paint/stroke_geometry.h"
 #include "scene/paint_scene.h"
+#include "voxel/parallel.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -105,13 +104,7 @@ void CollectCellsInSelection(DynArray<CellSetEntry>& collector, VolumeObject* vo
     Pass.transform = transform;
     Pass.collector = &collector;
     const int slots = volume->cells.BlockCount() * 512;
-    tbb::task_group_context context;
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, slots),
-        [](const tbb::blocked_range<int>& r) {
-            for (int i = r.begin(); i != r.end(); ++i) CollectVisibleCell(i);
-        },
-        context);
+    ParallelForRange(0, slots, [](int i) { CollectVisibleCell(i); });
     Pass = CollectPass{};
 }
 

@@ -11,6 +11,8 @@
 #include "paint/tool_registry.h"
 #include "ui/panels.h"
 #include "voxel/cloth.h"
+#include "voxel/region_passes.h"
+#include "voxel/scene_probes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -43,6 +45,8 @@ VoxelSculptTool::VoxelSculptTool() {
     WrapParams.SetParent(this);
     PickPlParams.SetParent(this);
     CHandler.enabled = 1;
+    FillProbeDirections();
+    BuildUpsampleKernel();
 }
 
 VoxelSculptTool::~VoxelSculptTool() = default;

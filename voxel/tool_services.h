@@ -3,6 +3,8 @@
 // Services of the voxel tool that its mode switch, activation and release of
 // work call on. Not built yet: voxel/pending.cpp gives the absent answers.
 
+#include "scene/surface_frames.h"
+
 namespace voxel {
 
 // Surface queries of the spline replay. Absent: the voxel tool is not
@@ -93,5 +95,25 @@ void ClearRulerPoints();
 // The "SURF_TOOLS_HINT" notice, once per run unless hints are off. Absent:
 // not shown.
 void ShowSurfaceToolsNotice();
+
+// The voxel surface painter: applies the texel operation to the voxel
+// surface under the pen (the paint room's dabs that miss the paint model).
+// Absent: nothing painted.
+void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
+// The same on every voxel object shown in the paint room (the volume filter
+// -1 lets all through), each switched to surface mode. Absent: nothing.
+void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
+// Smooths the voxel surface under the pen. Absent: nothing.
+void SmoothVoxelSurfaceUnderPen();
+// The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
+float VoxelStrokeAccumulator();
+void SetVoxelStrokeAccumulator(float value);
+// Brings the brush path object up to date for an unmirrored direct-points
+// run of a surface operation (its frame step with 1, 1, 0.25, 0). Absent:
+// nothing.
+void UpdateBrushPathForSurfaceRun();
+// Reverts the preview stroke of the active voxel object and re-polygonises
+// its changed cells. Absent: nothing.
+void RevertVoxelPreview();
 
 }  // namespace voxel

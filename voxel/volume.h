@@ -45,6 +45,9 @@ class SurfaceCache;
 class VolumeObject;
 class VoxTreeBranch;
 struct VolumeShadingRecord;
+struct FieldWeight;
+// A weighted field at a lattice point (volume space): value and weight.
+using WeightedFieldFunction = FieldWeight (*)(float x, float y, float z);
 
 constexpr int kSamplesPerEdge = 9;
 constexpr int kSamplesPerCell = 729;
@@ -450,6 +453,30 @@ public:
     // the finest) and returns when all are done. The cells must exist: the
     // bodies may not insert into the cell table.
     void RunCellPass(const DynArray<CellKey>& cells, CellPassFunction body);
+    // ---- region passes
+
+    // Moves the material inside the capsule a..b (radii at both ends) from
+    // this volume into the destination, cell by cell; uniform results are
+    // compacted in both volumes.
+    void TransferCapsule(VolumeObject* destination, const comms::cVec3& a, const comms::cVec3& b, float radiusA,
+                         float radiusB);
+    // Blends the weighted field into the cells of the box (widened by the
+    // ramp width) where a coarse probe every 4 lattice units finds it
+    // positive. A box of 100 or more cells on an axis is refused.
+    void ApplyWeightedField(WeightedFieldFunction field, float cx, float cy, float cz, const DabBox& box,
+                            bool subtract, int mode);
+    // Per-cell bodies of a resolution doubling (the old samples in the
+    // backup copies, the eight children created) and of the picture fill.
+    static VoxelCell* UpsampleCell(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    static VoxelCell* FillCellFromPictures(VolumeObject* volume, int32_t x, int32_t y, int32_t z);
+    // Local occlusion at a volume point over ProbeDirections at the distance:
+    // 0.5 for equally solid surroundings, towards 0 more solid, towards 1
+    // emptier.
+    float ProbeOcclusion(float x, float y, float z, float distance);
+    // Surface mode: removes the part of the surface inside the field (values
+    // above 0.5 inside) and closes the cut.
+    void SubtractShapeFromSurface(DabFunction field);
+
     // Lengths between world and volume units (through the scale), in place.
     void WorldLengthToVolume(float& length) const;
     void VolumeLengthToWorld(float& length) const;

@@ -200,10 +200,10 @@ float CubicBezier::NearestParam(const cVec3& point, float tolerance, float* dist
     return bestT;
 }
 
-void CurveSpline::Build(const CurvePoint* points, int count, bool isClosed) {
+void CurveSpline::Build(const CurvePoint* points, int count, bool isClosed, bool finish) {
     closed = isClosed ? 1 : 0;
     BuildSegments(segments, weight, points, count, isClosed);
-    Finish();
+    if (finish) Finish();
 }
 
 void CurveSpline::Finish() { FinishSegments(segments, bounds); }
@@ -253,10 +253,10 @@ CurvePos CurveSpline::Nearest(const cVec3& point, float tolerance) const {
     return result;
 }
 
-void CurveSpline2::Build(const CurvePoint2* points, int count, bool isClosed) {
+void CurveSpline2::Build(const CurvePoint2* points, int count, bool isClosed, bool finish) {
     closed = isClosed ? 1 : 0;
     BuildSegments(segments, weight, points, count, isClosed);
-    Finish();
+    if (finish) Finish();
 }
 
 void CurveSpline2::Finish() { FinishSegments(segments, bounds); }

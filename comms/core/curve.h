@@ -139,8 +139,10 @@ public:
     int32_t closed = 0;
 
     // count - 1 segments through the points; a closed curve repeats its first
-    // point at the end. Fewer than two points leave the curve empty.
-    void Build(const CurvePoint* points, int count, bool closed);
+    // point at the end. Fewer than two points leave the curve empty. Without
+    // finish the segments get no lengths, spheres or bounds (enough for
+    // Locate and evaluation, not for Nearest).
+    void Build(const CurvePoint* points, int count, bool closed, bool finish = true);
     void Finish();
     CurvePos Locate(float x) const;
     float ParamAt(const CurvePos& pos) const;
@@ -155,7 +157,7 @@ public:
     cBounds bounds = cBounds::Empty();  // z = 0
     int32_t closed = 0;
 
-    void Build(const CurvePoint2* points, int count, bool closed);
+    void Build(const CurvePoint2* points, int count, bool closed, bool finish = true);
     void Finish();
     CurvePos Locate(float x) const;
     float ParamAt(const CurvePos& pos) const;

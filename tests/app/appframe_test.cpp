@@ -661,8 +661,10 @@ TEST_F(Autosave, RotationKeepsNBackups) {
     EXPECT_EQ(Read("autosave1.qx"), "scene3");
     EXPECT_EQ(Read("autosave2.qx"), "scene2");
     EXPECT_FALSE(std::filesystem::exists(user + "/UserData/autosave3.qx"));
-    // The save asked for the newest backup.
-    EXPECT_EQ(app_test::LogRecorder::Count("No scene writer: " + user + "/UserData/autosave.qx not saved"), 4);
+    // The newest backup is written by the scene writer.
+    app::RotateAutosaves(3);
+    EXPECT_EQ(Read("autosave1.qx"), "scene4");
+    EXPECT_EQ(Read("autosave.qx").substr(0, 4), "HSEM");
 }
 
 TEST_F(Autosave, AHugeCountKeepsAtMostTheLargestNumberOfBackups) {

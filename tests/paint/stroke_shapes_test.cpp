@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "app/appmain.h"
 #include "app/inputquery.h"
 #include "paint/basic_tool.h"
+#include "paint/spline_panel.h"
 #include "paint/store_files.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
@@ -22,6 +25,7 @@
 #include "scene/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/dialogs.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/curve.h"
 #include "ui/option_values.h"
@@ -362,6 +366,169 @@ TEST_F(StrokeShapes, StrokeModeCheckMovesToAnAllowedEntry) {
     paint::CheckStrokeMode();
     EXPECT_EQ(paint::ShapeMode, 0);
     EXPECT_EQ(paint::StrokeMode, 1);  // entry 1
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, PanelMenuFollowsThePressureMode) {
+    auto captions = [](int key) {
+        std::vector<std::string> out;
+        for (const ui::PopupMenuItem& item : paint::SplinePanelItems(key)) out.push_back(item.captionKey);
+        return out;
+    };
+    const std::vector<std::string> shape = captions(2), mode20 = captions(4);
+    EXPECT_EQ(shape.size() + 4, mode20.size());
+    for (const char* only20 : {"EditPressuerProfile", "Closed_spline", "Hide_radius_preview", "HowToUseSplineStroke"}) {
+        EXPECT_EQ(std::count(shape.begin(), shape.end(), only20), 0) << only20;
+        EXPECT_EQ(std::count(mode20.begin(), mode20.end(), only20), 1) << only20;
+    }
+    EXPECT_EQ(shape.front(), "ApplySpl");
+    EXPECT_EQ(shape.back(), "LoadSpl");
+    EXPECT_EQ(mode20.back(), "HowToUseSplineStroke");
+}
+
+TEST_F(StrokeShapes, PanelIconStaysBesideTheSplineInsideTheViewport) {
+    const float viewport[4] = {10, 20, 800, 600};
+    float at[2];
+    EXPECT_FALSE(paint::SplinePanelPlace(viewport, at));  // no points: hidden
+    SetList({paint::MakeStrokePoint(100, 300), paint::MakeStrokePoint(200, 250)});
+    ASSERT_TRUE(paint::SplinePanelPlace(viewport, at));
+    EXPECT_EQ(at[0], 230.0f);
+    EXPECT_EQ(at[1], 210.0f);
+    SetList({paint::MakeStrokePoint(5000, 0)});  // near the right edge and the top
+    ASSERT_TRUE(paint::SplinePanelPlace(viewport, at));
+    EXPECT_EQ(at[0], 10.0f + 800 - 57);
+    EXPECT_EQ(at[1], 20.0f + 89 - 40);
+}
+
+TEST_F(StrokeShapes, ScaleTakesTheIntegerPrefixAndMirrorTwiceRestores) {
+    testing_support::ScriptedDialogs dialogs;
+    std::string typed;
+    dialogs.input = [&](const win32::InputBoxRequest&, std::string* out) {
+        *out = typed;
+        return true;
+    };
+    StrokePoint a = paint::MakeStrokePoint(0, 0), b = paint::MakeStrokePoint(20, 10);
+    a.OnSurface = b.OnSurface = 1;
+    SetList({a, b});
+    typed = "150.7";
+    paint::ScaleSplinePoints();  // by 1.5 about the centroid (10, 5)
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], -5.0f);
+    EXPECT_FLOAT_EQ(StrokePointList[1].pt2D[1], 12.5f);
+    EXPECT_EQ(StrokePointList[0].OnSurface, 0);
+
+    paint::MirrorSplinePoints(-1, 1);
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], 25.0f);
+    paint::MirrorSplinePoints(-1, 1);
+    EXPECT_NEAR(StrokePointList[0].pt2D[0], -5.0f, 1e-4f);
+    EXPECT_NEAR(StrokePointList[1].pt2D[0], 25.0f, 1e-4f);
+
+    typed = "abc";  // no leading integer: 0 collapses onto the centroid
+    paint::ScaleSplinePoints();
+    EXPECT_FLOAT_EQ(StrokePointList[0].pt2D[0], 10.0f);
+    EXPECT_FLOAT_EQ(StrokePointList[1].pt2D[0], 10.0f);
+}
+
+TEST_F(StrokeShapes, SplineFilesRoundTripAndABadFileEmptiesTheList) {
+    SetList({paint::MakeStrokePoint(1, 2), paint::MakeStrokePoint(3, 4)});
+    const std::string file = folder + "/a.spline";
+    {
+        FILE_WriteBinStream out(nullptr, false);
+        paint::WriteSplineText(out);
+        out.SaveAs(file.c_str());
+    }
+    StrokePointList.NValues = 0;
+    paint::LoadSplinePath(file);
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    EXPECT_EQ(StrokePointList[1].pt2D[1], 4.0f);
+    EXPECT_TRUE(paint::ShapeState().editMode);
+
+    testing_support::PutFile(folder, "b.SPLINE", "<SplineGrabber><pts><Spline");
+    paint::LoadSplinePath(folder + "/b.SPLINE");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    paint::LoadSplinePath(folder + "/missing.spline");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    // A failed import leaves the list empty and chooses the spline shape.
+    SetList({paint::MakeStrokePoint(1, 2)});
+    paint::LoadSplinePath(folder + "/missing.svg");
+    EXPECT_EQ(StrokePointList.Count(), 0);
+    EXPECT_EQ(paint::ShapeMode, paint::kShapeSpline);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, ScreenReplayTakesFourPixelsForASpacingBelowOne) {
+    class Spaced : public ShapeTool {
+    public:
+        float spacing = 0.333f;
+        float GetDabSpacing() override { return spacing; }
+    } spaced;
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&spaced, "Spaced");
+    paint::StrokeMode = paint::kStrokeModeSplineEx;
+    struct Case {
+        float spacing;
+        size_t samples;  // a 100-pixel line: trunc(100 / step + 2) + 1
+    };
+    const Case cases[] = {{0.333f, 28}, {0.0f, 28}, {4.0f, 28}, {10.0f, 13}};
+    for (const Case& c : cases) {
+        spaced.spacing = c.spacing;
+        SetList({paint::MakeStrokePoint(0, 0), paint::MakeStrokePoint(100, 0)});
+        bool screen = false;
+        float maxRadius = 0;
+        const std::vector<StrokePoint> samples = paint::ReplaySamples(&screen, &maxRadius);
+        EXPECT_TRUE(screen);
+        EXPECT_EQ(samples.size(), c.samples) << c.spacing;
+        EXPECT_NEAR(maxRadius, 5.0f, 1e-4f);  // the control points took the pen radius
+        // Equal steps after the redistribution.
+        const float step = samples[1].pt2D[0] - samples[0].pt2D[0];
+        for (size_t i = 2; i < samples.size(); ++i)
+            EXPECT_NEAR(samples[i].pt2D[0] - samples[i - 1].pt2D[0], step, 1e-3f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StrokeShapes, PointTableEditsSurfacePointsInModeTwenty) {
+    testing_support::ModalAnswers answers({1});
+    paint::StrokeMode = paint::kStrokeModeSplineEx;
+    StrokePoint a = paint::MakeStrokePoint(300, 300), b = paint::MakeStrokePoint(400, 300);
+    a.OnSurface = b.OnSurface = 1;
+    a.Sharp = a.BSpline = 1;
+    a.SpacePos[0] = 1, b.SpacePos[0] = 2;
+    SetList({a, b});
+    const int before = scene::UndoStore().cursor;
+    paint::EditSplinePoints();
+    ASSERT_EQ(answers.widths.size(), 1u);
+    EXPECT_GE(answers.widths[0], 660.0f);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+    ASSERT_EQ(StrokePointList.Count(), 2);
+    EXPECT_EQ(StrokePointList[0].OnSurface, 1);
+    EXPECT_EQ(StrokePointList[0].Sharp, 1);
+    EXPECT_EQ(StrokePointList[0].BSpline, 0);  // a sharp point keeps no B-spline flag
+    EXPECT_EQ(StrokePointList[1].SpacePos[0], 2.0f);
+    EXPECT_FALSE(paint::ShapeState().pointsDialogOpen);
+
+    // One point off the surface: the screen table.
+    StrokePointList[1].OnSurface = 0;
+    paint::EditSplinePoints();
+    ASSERT_EQ(answers.widths.size(), 2u);
+    EXPECT_EQ(answers.widths[0] - answers.widths[1], 660.0f - 525.0f);  // the frame adds the same to both
+}
+
+TEST_F(StrokeShapes, CancelledProfileEditKeepsTheOldProfile) {
+    testing_support::ModalAnswers answers({2});
+    paint::EditPressureProfile();  // an empty profile becomes flat first
+    ASSERT_EQ(paint::PressureFlowGraph().PointCount(), 2);
+    EXPECT_FLOAT_EQ(paint::PressureProfileAt(0.5f), 1.0f);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_NE(answers.asked[0].find("PressureFlowGraph"), std::string::npos);
 }
 
 }  // namespace

@@ -18,16 +18,16 @@
 namespace scene {
 namespace {
 
-// The scene reader and the model imports are not built yet: each logs what
-// it was asked to open, and the fixture collects those lines with the
-// dialogs asked. The recent-files list is the options' own.
+// The scene reader logs the file it opens and the model imports (not built
+// yet) what they were asked to import; the fixture collects those lines with
+// the dialogs asked. The recent-files list is the options' own.
 struct Opened {
     static inline std::vector<std::string> calls;
     static void Listen(const char* entry) {
         std::string line = entry;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const std::string load = "No scene reader: ", import = "No model import: ";
-        if (line.rfind(load, 0) == 0) calls.push_back("load " + line.substr(load.size(), line.size() - load.size() - 11));
+        const std::string load = "Loading file: ", import = "No model import: ";
+        if (line.rfind(load, 0) == 0) calls.push_back("load " + line.substr(load.size()));
         if (line.rfind(import, 0) == 0) {
             const size_t cut = line.rfind(" not imported (");
             const std::string kind = line.substr(cut + 15, line.size() - cut - 16);

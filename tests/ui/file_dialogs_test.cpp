@@ -163,6 +163,7 @@ TEST_F(FileDialogs, ASaveIntoTheProgramFolderTellsWhereItGoes) {
     ASSERT_EQ(boxes.asked.size(), 1u);
     const std::string& shown = boxes.asked[0];
     EXPECT_EQ(shown.substr(shown.size() - 2), "| ");  // the blank caption
+    EXPECT_EQ(shown[0], '#');                          // the text as it stands
     EXPECT_NE(shown.find("\n" + program + "/Scenes/scene.qx\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\n" + user + "/Scenes/scene.qx|"), std::string::npos) << shown;
 

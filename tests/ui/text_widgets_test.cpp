@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "paint/tool_registry.h"
+#include "ui/icons.h"
+#include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/option_values.h"
 #include "ui/skin_draw.h"
@@ -288,9 +291,22 @@ TEST_F(TextWidgets, OptionTextMakesACheckBoxOnItsOwnState) {
     EXPECT_EQ(w.RadioGroup, 0);
     ASSERT_EQ(L().quads.size(), 1u);  // the check cell
     EXPECT_GE(L().quads[0].tex[0], 0);  // the checkers sheet
-    EXPECT_FLOAT_EQ(L().quads[0].uv[0], 0.25f);  // state 1
+    // State 1: the second 16-pixel cell of the (256 pixels wide) sheet.
+    EXPECT_FLOAT_EQ(L().quads[0].uv[0], 1.0f / 16);
+    EXPECT_FLOAT_EQ(L().quads[0].uv[2], 1.0f / 16);
     EXPECT_FLOAT_EQ(L().quads[0].rect[2], 16);
+    EXPECT_EQ(L().quads[0].colours[0], 0xFFFFFFFFu);
+    // The light sheet under the default light text colour.
+    EXPECT_NE(std::find(renderer.textureLoads.begin(), renderer.textureLoads.end(), "textures/light/checkers.tga"),
+              renderer.textureLoads.end());
+    // Over the square the pointer is the widget's own (0), right of it the
+    // default one.
     w.State |= ui::kStateHovered;
+    for (const auto& [x, cursor] : {std::pair{5, 0}, std::pair{20, -1}}) {
+        ui::Input().MouseX = int(w.ScreenX) + x;
+        w.SendEvent(ui::kEventPaint);
+        EXPECT_EQ(w.Cursor, cursor) << x;
+    }
     w.SendEvent(ui::kEventLeftDown);
     EXPECT_FALSE(w.OwnCheckState);
 }
@@ -417,8 +433,10 @@ TEST_F(TextWidgets, TexRectIconCellsAndCap) {
     EXPECT_EQ(q.colours[0], ui::ModulateColour(0x80FF8000u, 0xFFFFFFFFu));
     EXPECT_EQ(q.colours[1], 0x7F7F4000u);
 
-    // A missing texture draws nothing and keeps the rectangle.
+    // A missing texture (here the default sheet, which fails to load) draws
+    // nothing and keeps the rectangle.
     L().quads.clear();
+    renderer.failTextureLoads = 1;
     EXPECT_EQ(r.SetIcon(-1, 0, 2, 2), nullptr);
     EXPECT_FLOAT_EQ(r.Uv[0], 0.25f);
     r.SendEvent(ui::kEventPaint);
@@ -445,6 +463,74 @@ TEST_F(TextWidgets, TexRectSquareAndCellSize) {
     ASSERT_EQ(L().quads.size(), 1u);
     EXPECT_FLOAT_EQ(L().quads[0].rect[2], 30);
     EXPECT_FLOAT_EQ(L().quads[0].rect[3], 30);
+}
+
+TEST_F(TextWidgets, IconsFromTheBuiltInSheetsAndTheirVariants) {
+    const uint32_t savedFont = ui::opt::FontColor1;
+    // Texture 0 takes the base icon sheet (every texture here is 256 x 256:
+    // 8 x 8 cells of 32 pixels) and caps the drawn size at 32.
+    ui::DrawTexRect base;
+    ASSERT_NE(base.SetIcon(0, 3, 99, 99), nullptr);
+    EXPECT_EQ(base.Textures[0], paint::GetIconSheetTexture());
+    EXPECT_GE(base.Textures[0], 0);
+    EXPECT_EQ(base.SizeCap, 32);
+    EXPECT_FLOAT_EQ(base.Uv[0], 3.0f / 8);
+    EXPECT_FLOAT_EQ(base.Uv[2], 1.0f / 8);
+    // The base sheet is the one taken at the first call, whatever the colours
+    // say later.
+    const ui::IconSheet first = ui::GetBaseIconSheetGrid();
+    ui::opt::FontColor1 = 0xFF000070u;
+    EXPECT_EQ(ui::GetBaseIconSheetGrid().texture, first.texture);
+    EXPECT_EQ(ui::GetBaseIconSheetGrid().columns, 8);
+
+    // Texture -1 takes the default sheet.
+    ui::DrawTexRect byDefault;
+    byDefault.SetIcon(-1, 9, 1, 1);
+    EXPECT_EQ(byDefault.Textures[0], ui::GetDefaultIconSheet().texture);
+    EXPECT_EQ(renderer.textureLoads.back(), "textures\\icons\\smallicons.dds");
+    EXPECT_FLOAT_EQ(byDefault.Uv[0], 1.0f / 8);
+    EXPECT_FLOAT_EQ(byDefault.Uv[1], 1.0f / 8);
+    EXPECT_EQ(byDefault.SizeCap, 0);
+
+    // Pictures of the interface icon sheet's file are capped at 32.
+    ui::InterfaceIconSheetName() = "textures/menuicons.tga";
+    EXPECT_EQ(ui::DrawTexRect("textures/menuicons.tga", 0, 2, 2).SizeCap, 32);
+    EXPECT_EQ(ui::DrawTexRect("textures/other.tga", 0, 2, 2).SizeCap, 0);
+    ui::InterfaceIconSheetName().clear();
+
+    // A cell larger than the texture draws nothing; cell 17 of 16-pixel cells
+    // lies in row 1, column 1.
+    L().quads.clear();
+    const int sheet = renderer.AddTexture(256, 256);
+    ui::DrawIconCellAt(5, 6, sheet, 512, 0, 0xFFFFFFFFu);
+    EXPECT_TRUE(L().quads.empty());
+    ui::DrawIconCellAt(5, 6, sheet, 16, 17, 0xFF112233u);
+    ASSERT_EQ(L().quads.size(), 1u);
+    const QuadCall q = L().quads[0];
+    EXPECT_EQ(q.tex[0], sheet);
+    EXPECT_EQ(q.tex[1], sheet);
+    EXPECT_FLOAT_EQ(q.uv[0], 1.0f / 16);
+    EXPECT_FLOAT_EQ(q.uv[1], 1.0f / 16);
+    EXPECT_FLOAT_EQ(q.rect[0], 5);
+    EXPECT_FLOAT_EQ(q.rect[2], 16);
+    EXPECT_EQ(q.colours[0], 0xFF112233u);
+
+    // Under the dark text colour FF000070 the dark arrow is used, drawn 16 x
+    // 16 centred in its rectangle.
+    EXPECT_TRUE(ui::IsUiStateBit7Clear());
+    L().quads.clear();
+    ui::DrawArrowIcon(10, 20, 40, 30, true, 0xFFFFFFFFu);
+    EXPECT_EQ(renderer.textureLoads.back(), "Textures/dark/DownArrow.tga");
+    ASSERT_EQ(L().quads.size(), 1u);
+    EXPECT_EQ(L().quads[0].tex[0], ui::GetDownArrowTexture());
+    EXPECT_FLOAT_EQ(L().quads[0].rect[0], 22);
+    EXPECT_FLOAT_EQ(L().quads[0].rect[1], 27);
+    EXPECT_FLOAT_EQ(L().quads[0].rect[2], 16);
+    ui::opt::FontColor1 = savedFont;
+    EXPECT_FALSE(ui::IsUiStateBit7Clear());
+    ui::GetDownArrowTexture();
+    EXPECT_EQ(renderer.textureLoads.back(), "Textures/light/DownArrow.tga");
+    EXPECT_EQ(ui::TextColourWithAlpha(0x40000000u), 0x40000000u | (savedFont & 0xFFFFFFu));
 }
 
 TEST_F(TextWidgets, HintTextShowsOnTheHintRoot) {

@@ -107,6 +107,7 @@ TEST_F(TextureFiles, PreviewSizesAndTheirCache) {
         {"tall.tfx", "500 1000", 100, 100, 50, 100},
         {"thin.tfx", "1 1000", 64, 64, 1, 64},
         {"small.tfx", "20 10", 64, 64, 20, 10},
+        {"none.tfx", "30 20", 0, -5, 1, 1},  // maxima below a pixel
     };
     for (const auto& c : cases) {
         const ui::PreviewTexture p = ui::GetImagePreviewTexture(Put(c.name, c.size).c_str(), c.maxW, c.maxH);

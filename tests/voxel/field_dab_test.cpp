@@ -441,3 +441,35 @@ TEST_F(FieldDab, SpotPenDabsSitAtTheEndPoint) {
 
 }  // namespace
 }  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// Segment dabs by kind: 0 and 3 unite, 1 subtracts, 2 intersects (and
+// empties every cell it does not reach).
+TEST_F(FieldDab, SegmentDabKinds) {
+    const struct {
+        int kind;
+        uint16_t onAxis, farAway;
+    } cases[] = {{0, 65535, 30000}, {1, 0, 30000}, {2, 30000, 0}, {3, 65535, 30000}};
+    for (const auto& c : cases) {
+        volume.Clear();
+        for (int x = -1; x <= 4; ++x) {
+            VoxelCell* cell = volume.GetCell(x, 0, 0, true);
+            cell->uniform = 30000;
+        }
+        volume.GetCell(9, 0, 0, true)->uniform = 30000;
+        SegmentDabRecord dab;
+        dab.p0.Set(4, 4, 4);
+        dab.p1.Set(28, 4, 4);
+        dab.r0 = dab.r1 = 3;
+        dab.kind = c.kind;
+        volume.ApplySegmentDab(dab);
+        EXPECT_EQ(At(16, 4, 4), c.onAxis) << c.kind;
+        EXPECT_EQ(At(76, 4, 4), c.farAway) << c.kind;
+        ExpectNoDabLeftovers();
+    }
+}
+
+}  // namespace
+}  // namespace voxel

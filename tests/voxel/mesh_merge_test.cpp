@@ -9,6 +9,7 @@
 #include "comms/core/image.h"
 #include "paint/modificators.h"
 #include "paint/stroke_geometry.h"
+#include "scene/paint_scene.h"
 #include "voxel/mesh_merge.h"
 #include "voxel/mesh_raster.h"
 #include "voxel/pass_launchers.h"
@@ -362,6 +363,17 @@ TEST_F(ScreenHelpers, BoxRectanglesAndRulerTicks) {
         EXPECT_EQ(RulerTicks(r, step), c.ticks) << c.length << " " << c.pixelsPerUnit;
         EXPECT_FLOAT_EQ(step, c.step);
     }
+}
+
+TEST_F(ScreenHelpers, RulerStopsWithoutASceneScale) {
+    View(100);
+    const float saved = scene::CurrentPaintScene->DisplayScale;
+    float step = 0;
+    for (float scale : {0.0f, -1.0f, 1e-40f}) {
+        scene::CurrentPaintScene->DisplayScale = scale;
+        EXPECT_EQ(RulerTicks(RulerRecord{{0, 0, 0}, {0.5f, 0, 0}, 0, 0, 0}, step), 0) << scale;
+    }
+    scene::CurrentPaintScene->DisplayScale = saved;
 }
 
 TEST_F(ScreenHelpers, CellsMeetingTheSelection) {

@@ -384,6 +384,25 @@ TEST_F(VolumePasses, BlockMeshesFollowCellOrderSkipMarkedCellsAndReplaceOldEntri
     EXPECT_EQ(v->blockMeshes.Get(KeyOf(-1, 0, 0))->mesh->GetNumVertices(), 3);
 }
 
+TEST_F(VolumePasses, LargeBlocksGetWideIndices) {
+    VolumeObject* v = NewVolume();
+    // Three cells of 25,000 vertices: 75,000 in the block, past 16-bit indices.
+    for (int x = 0; x < 3; ++x) {
+        VoxelCell* c = v->GetCell(x, 0, 0, true);
+        c->EnsureMesh();
+        for (int i = 0; i < 25000; ++i) c->mesh->vertices.Add(At(float(x * 8), 1, 1));
+        for (uint16_t i : {0, 1, 24999}) c->mesh->indices.Add(i);
+    }
+    comms::cRect rect;
+    VolumeBox box = VolumeBox::Empty();
+    std::unique_ptr<comms::StaticMesh> mesh(v->BuildBlockMesh(0, 0, 0, rect, box));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetNumVertices(), 75000);
+    ASSERT_EQ(mesh->GetNumIndices(), 9);
+    ASSERT_NE(mesh->indexData32, nullptr);
+    EXPECT_EQ(mesh->indexData32[8], 74999u);
+}
+
 TEST_F(VolumePasses, BlockRectanglesOfUndrawnBlocksAndTheRefreshBody) {
     VolumeObject* v = NewVolume();
     v->GetCell(0, 0, 0, true);
