@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "paint/frame_stroke.h"
 #include "paint/stroke_state.h"
+#include "voxel/tool_services.h"
 
 namespace paint {
 
@@ -87,6 +89,11 @@ void BrushDabList::Clear() {
     Dabs.Clear();
     Pending.Clear();
     HasDabs = 0;
+}
+
+void ClearSegmentPending() {
+    DabList.Clear();
+    voxel::SetVoxelStrokeAccumulator(0);
 }
 
 void BrushDabList::AddDab(const BrushDab& dab) {

@@ -67,8 +67,6 @@ void RecastStrokeStart() {}
 void CompleteSegment() {}
 void ClearTouchedCells() {}
 void FinishPlainStroke() {}
-// Will clear the segment stroke's pending points.
-void ClearSegmentPending() {}
 // Will give the stroke engine's two distances.
 bool StrokeDistances(float*, float*) { return false; }
 // Will make the paint model the stroke code's current paint model.
