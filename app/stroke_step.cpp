@@ -28,6 +28,7 @@
 #include "scene/app_frame.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_render.h"
+#include "scene/paint_undo.h"
 #include "scene/undo_store.h"
 #include "ui/text_draw.h"
 #include "ui/grid2d.h"
@@ -388,7 +389,7 @@ void StrokeEndAndLabels() {
     if (!s.strokeActiveSnapshot) {
         paint::ClearTouchedCells();
         if (IsSegmentMode(paint::StrokeMode))
-            scene::BackupSegmentStrokeCells();
+            scene::SnapshotSurfaceUndo();
         else
             paint::FinishPlainStroke();
     }

@@ -39,9 +39,15 @@ bool HasVisibleContent(const scene::PaintScene& scene);
 void RefillLayerLinkList(const scene::PaintScene& scene);
 // out = the current layer id in decimal, "\n", the XML text of the list.
 void SaveLayerListXml(scene::PaintScene& scene, _str& out);
-// Reloads the layer list from such a text when it differs from the current
-// one. Absent: the list is unchanged.
+// Makes the layer list, the current layer id, the faces' blocks and the
+// texel stores agree with such a text (nothing when it is empty or equals the
+// present text): blocks beyond a face's first of layers the text lacks are
+// freed, the others relinked and put in layer order. Does not recomposite.
+// layer_undo.cpp.
 void RestoreLayerListXml(scene::PaintScene& scene, const char* text);
+// Pushes the "LR01" undo step of the pending layer-list text (LayerListXml,
+// the empty text when none) with layerId, then empties the pending text.
+void WriteLayersUndo(scene::PaintScene& scene, int layerId);
 // The application's current layer is hidden (IsLayerVisible: a missing
 // layer is made).
 bool CurrentLayerHidden();

@@ -17,6 +17,7 @@
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
+#include "paint/tool_undo_data.h"
 #include "scene/paint_scene.h"
 
 namespace paint {
@@ -176,9 +177,6 @@ float& DabRadiusFactor() {
 // Will trace the outline of an image into spline points.
 bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
-// Will reload the layer list from its XML text.
-void RestoreLayerListXml(scene::PaintScene&, const char*) {}
-
 // Will give the values of the built-in fill patterns; until then they read 0.
 float SimpleNoise::Value(comms::cVec3) const { return 0.0f; }
 float GaussianNoise::Value(comms::cVec3) const { return 0.0f; }
@@ -211,5 +209,17 @@ void FillTool::ApplyToMaterial() {}
 void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
+
+// Will give the curve tool's registry id while it is the active tool.
+int ActiveCurveToolId() { return -1; }
+// Will copy and set the curve tool's point arrays.
+bool GetCurveArrays(int, CurveArrays&) { return false; }
+bool SetCurveArrays(int, const CurveArrays&) { return false; }
+// Will give the sculpt tool's selection values and refresh its data.
+float* SculptSelectionValues(int* count) {
+    if (count) *count = 0;
+    return nullptr;
+}
+void RefreshSculptSelection() {}
 
 }  // namespace paint

@@ -11,6 +11,7 @@
 #include "scene/cursor_pick.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
+#include "scene/paint_undo.h"
 #include "scene/undo_store.h"
 #include "ui/panels.h"
 

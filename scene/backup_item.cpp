@@ -82,8 +82,7 @@ size_t FaceTexels(const FacePatch& face) {
 
 OneBackupItem::~OneBackupItem() { Snapshots.Free(); }
 
-void OneBackupItem::Write(BinStream& stream) const {
-    PaintScene& scene = Scene ? *Scene : *CurrentPaintScene;
+void OneBackupItem::WritePenState(BinStream& stream) const {
     const paint::StrokeState& pen = paint::Stroke;
     const bool replay = UndoStore().undoing || UndoStore().redoing;
 
@@ -101,7 +100,11 @@ void OneBackupItem::Write(BinStream& stream) const {
     w.Words(pen.CopyStripOffset);
     w.Vector(pen.PenNormal);
     w.Mirrored(pen.CopyNormal);
+}
 
+void OneBackupItem::Write(BinStream& stream) const {
+    PaintScene& scene = Scene ? *Scene : *CurrentPaintScene;
+    WritePenState(stream);
     stream.WriteDWORD(scene.CurrentLayerId);
     const char* text = scene.LayerListXml.c_str();
     const int n = int(std::strlen(text)) + 1;
@@ -131,22 +134,7 @@ void OneBackupItem::Read(BinStream& stream) {
     if (!ReadExact(stream, &flag, 4)) return refuse("no flag word");
     Flag = flag != 0 ? 1 : 0;
 
-    uint8_t pen[kBackupPenStateBytes];
-    if (!ReadExact(stream, pen, kBackupPenStateBytes)) return refuse("short pen state");
-    const uint8_t* at = pen;
-    Take(at, Radius);
-    Take(at, V1);
-    Take(at, V2);
-    Take(at, V3);
-    Take(at, V4);
-    Take(at, M1);
-    Take(at, M2);
-    Take(at, M3);
-    Take(at, M4);
-    Take(at, I1);
-    Take(at, N1);
-    Take(at, V5);
-    Take(at, M5);
+    if (!ReadPenState(stream)) return refuse("short pen state");
 
     uint32_t words[2];  // the writer's current layer (not used), the text length
     if (!ReadExact(stream, words, 8)) return refuse("short header");
@@ -183,6 +171,26 @@ void OneBackupItem::Read(BinStream& stream) {
         }
         Snapshots.Add(r);
     }
+}
+
+bool OneBackupItem::ReadPenState(BinStream& stream) {
+    uint8_t pen[kBackupPenStateBytes];
+    if (!ReadExact(stream, pen, kBackupPenStateBytes)) return false;
+    const uint8_t* at = pen;
+    Take(at, Radius);
+    Take(at, V1);
+    Take(at, V2);
+    Take(at, V3);
+    Take(at, V4);
+    Take(at, M1);
+    Take(at, M2);
+    Take(at, M3);
+    Take(at, M4);
+    Take(at, I1);
+    Take(at, N1);
+    Take(at, V5);
+    Take(at, M5);
+    return true;
 }
 
 void OneBackupItem::DropUnwrittenSnapshots() {

@@ -42,6 +42,10 @@ public:
     // line; what was read before stays in the item. A snapshot naming no
     // face of the scene ends the read as well.
     void Read(BinStream& stream);
+    // The 580-byte pen state alone, as Write and Read carry it (the texel
+    // tile steps carry it too); false on a short read.
+    void WritePenState(BinStream& stream) const;
+    bool ReadPenState(BinStream& stream);
     // Frees the buffers of the snapshots not yet written into a step and
     // removes those entries, keeping the order of the others.
     void DropUnwrittenSnapshots();

@@ -512,6 +512,10 @@ public:
     // Composites every face of the set of ForEachFaceParallel from its layers
     // (CompositeFaceLayers), and rebuilds the faces' patches (BuildFacePatch).
     void CompositeAllFaces(int kind, float progressStart, float progressSpan);
+    // Moves every texel of a layer (-1: the second layer of the list; none
+    // with fewer than two) distance along its micro-vertex's direction, and
+    // the micro-vertex with it, then rebuilds the patches.
+    void OffsetTexelsAlongDirection(float distance, int layerId);
     void BuildAllFacePatches(int kind, float progressStart, float progressSpan);
 
     // ---- Surface sampling on faces (surface_sampling.cpp)
@@ -634,8 +638,9 @@ extern std::atomic<uint8_t> FaceLayerDataLock;
 // scene); 9 the tool record and the face buffer cache (state not kept); 10
 // the change counter (always); 14 the element panels, their redraw bit and
 // dead widgets (state not kept; the scene has deleted its backup items and
-// emptied the undo store). Not built yet: no state outside the scene is
-// touched.
+// emptied the undo store). Of these, the exchange answer files (2), the
+// tools' reset to "StdPen" with the measuring scales (4), the face buffer
+// cache (9) and the element panels (14) are reset (scene_clear.cpp).
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 // Fills FaceIndexMap of a scene with subdivision weights: for each face the
 // polygon of the imported model it was made from (-1 none). True when a

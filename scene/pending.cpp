@@ -25,10 +25,6 @@ void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*
 void RefreshTexelNormals(PaintScene&) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
-// Will store the undo backup of a segment stroke's cells.
-void BackupSegmentStrokeCells() {}
-// Will record the surface undo step of a stroke.
-void PushSurfaceUndo(bool) {}
 // Will draw the paint model on the alternative display path.
 void DrawPaintModelAlternative(bool) {}
 // Will give the paint object's world matrix.
@@ -36,9 +32,6 @@ void PaintObjectMatrix(comms::cMat4*) {}
 // Will give the global selection box.
 void SelectionBox(comms::cBounds*) {}
 
-// Will reset the state outside the scene at each point of the clearing order
-// (module caches, exchange answer files, tools, widgets, panels, counters).
-void ClearGlobalState(PaintScene&, int, bool, bool) {}
 // Will fill FaceIndexMap from the subdivision weights (true when it ran).
 bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 // Will give the paint model's file name.
@@ -59,8 +52,5 @@ void ImportModel(int kind, const char* path) {
 // Will ask the object that answers the pick in place of the model.
 bool ObjectPick(void*, SurfacePick&) { return false; }
 
-// Will create and add the undo makers, one per tag, in their registration
-// order (the slot registerUndoMakers).
-void CreateUndoMakers() {}
 
 }  // namespace scene

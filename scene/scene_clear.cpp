@@ -8,9 +8,39 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "comms/core/cio.h"
+#include "paint/basic_tool.h"
+#include "paint/length_units.h"
+#include "paint/stroke_state.h"
+#include "paint/tool_registry.h"
+#include "ui/commands.h"
 #include "ui/file_dialogs.h"
+#include "ui/user_folders.h"
 
 namespace scene {
+
+void ClearGlobalState(PaintScene&, int step, bool, bool) {
+    switch (step) {
+    case 2:
+        // The bridge applications see no answer of the scene that is gone.
+        for (int i = 0;; ++i) {
+            const std::optional<std::string> path = ui::GetExchangePath("last_saved_qx_file.txt", i);
+            if (!path) break;
+            comms::cIO::RemoveFile(path->c_str());
+        }
+        break;
+    case 4:
+        paint::ActivateToolByName("StdPen");
+        for (int t = 0; t < paint::ToolCount(); ++t)
+            if (paint::BasicTool* tool = paint::ToolAt(t)) tool->ResetState();
+        paint::GeneralPen::MeasureScale = 1.0f;
+        paint::GeneralPen::UnitsScale = 1.0f;
+        break;
+    case 9: paint::FreeFaceBufferCache(); break;
+    case 14: ui::CloseContentPanels(); break;
+    default: break;
+    }
+}
 
 // Emptying the scene's own members, the scene-file names and the undo store
 // happens here; what lives in the other subsystems (exchange answer files,

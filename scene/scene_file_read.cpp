@@ -33,6 +33,7 @@
 #include "scene/scene_files.h"
 #include "ui/localized_text.h"
 #include "ui/recent_files.h"
+#include "ui/small_routines.h"
 #include "ui/texture_files.h"
 #include "voxel/surface_dab.h"
 
@@ -526,6 +527,15 @@ void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags
     (void)flags;
 }
 
+// The render target shows the store's textures at the store's size.
+void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene) {
+    grid.TakeTextures(rt.Textures);
+    rt.rtSizeX = grid.Width;
+    rt.rtSizeY = grid.Height;
+    rt.UseExternalTexture = true;
+    grid.SetCurrentLayer(scene.CurrentLayerId);
+}
+
 void ReadTexelStore(ChunkView& v, PaintScene& scene) {
     const uint32_t index = v.ReadDWORD();
     const int width = v.ReadWORD(), height = v.ReadWORD();
@@ -585,11 +595,72 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
         }
         if (tile) grid->MarkTileChanged(tx, ty, *tile);
     }
-    grid->TakeTextures(rt->Textures);
-    rt->rtSizeX = width;
-    rt->rtSizeY = height;
-    rt->UseExternalTexture = true;
-    grid->SetCurrentLayer(scene.CurrentLayerId);
+    FinishTexelStore(*rt, *grid, scene);
+}
+
+// The texel store as the oldest files kept it: every texel's coverage, sizes
+// and state, the margin links, and each layer's 256 samples whole.
+void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
+    const uint32_t index = v.ReadDWORD();
+    const int width = v.ReadWORD(), height = v.ReadWORD();
+    uint32_t tiles = v.ReadDWORD();
+    MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
+    if (!rt || width <= 0 || height <= 0) {
+        comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
+        v.SkipRest();
+        return;
+    }
+    rt->DeleteGrid();
+    auto* grid = new MicroVertexGrid();
+    rt->Grid = grid;
+    grid->Init(width, height);
+    grid->Scene = &scene;
+    constexpr int kTexelRecord = 15;
+    tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / (4 + kTileTexels * kTexelRecord)));
+    for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {
+        const int tx = v.ReadWORD(), ty = v.ReadWORD();
+        MicroVertexTile* tile = nullptr;
+        if (grid->HoldsTile(tx, ty)) {
+            TileCursor cursor;
+            grid->GetTile(cursor, tx * kTileSide, ty * kTileSide, true, false, false);
+            tile = grid->TileAt(tx, ty);
+        }
+        for (int k = 0; k < kTileTexels; ++k) {
+            uint8_t r[kTexelRecord];
+            v.Exact(r, kTexelRecord);
+            if (!tile) continue;
+            GridTexel& t = tile->Texels[k];
+            uint16_t coverage, a, b;
+            std::memcpy(&coverage, r, 2);
+            std::memcpy(&t.LengthU, r + 2, 4);
+            std::memcpy(&t.LengthV, r + 6, 4);
+            std::memcpy(&a, r + 10, 2);
+            std::memcpy(&b, r + 12, 2);
+            t.Freeze = coverage;
+            t.State = uint32_t(a & 0x3FFF) | uint32_t(b & 0x3FFF) << 14 | uint32_t(r[14] & 0xF) << 28;
+        }
+        for (int list = 0; list < 3; ++list) {
+            const int count = v.ReadWORD();
+            for (int k = 0; k < count && v.Left() >= int(sizeof(GridLink)); ++k) {
+                GridLink link;
+                v.Exact(&link, int(sizeof link));
+                if (tile && list == 0) tile->SourceLinks.Add(link);
+                if (tile && list == 1) tile->NearLinks.Add(link);
+            }
+        }
+        const int layers = v.ReadWORD();
+        for (int l = 0; l < layers && v.Left() >= 4 + 3072; ++l) {
+            const int id = std::clamp<int>(int(v.ReadDWORD()), 0, kMaxLayerId);
+            TileLayerTexel samples[kTileTexels];
+            static_assert(sizeof samples == 3072);
+            v.Exact(samples, int(sizeof samples));
+            if (TileLayerEntry* entry = tile ? tile->FindLayer(scene, scene.GetLayerById(id), true) : nullptr)
+                std::memcpy(entry->Texels, samples, sizeof samples);
+        }
+        if (tile) grid->MarkTileChanged(tx, ty, *tile);
+    }
+    io::RebuildFromFaceMap(scene, 0, 0);
+    FinishTexelStore(*rt, *grid, scene);
 }
 
 bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, FILE_ReadBinStream& file,
@@ -658,9 +729,10 @@ bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, 
     case kSar5:
     case kSar6:
     case kSar7: ReadGeometry(v, scene, tag, flags, path); return true;
-    case kMaq1:
+    case kMaq1: ReadOldTexelStore(v, scene); return true;
     case kPbf1:
-        comms::LogMessage("Scene chunk of an old program version not read (%d bytes)\n", v.Size());
+        // The old per-face data has no place in the paint model any more.
+        comms::LogMessage("Old per-face data of %d bytes skipped\n", v.Size());
         return true;
     default: break;
     }
@@ -736,6 +808,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     g_lastLoadTicks = app::Ticks();
     ui::AddRecentFile(path.c_str());
     comms::LogMessage("Loading file: %s\n", path.c_str());
+    ui::RestartAutosaveTimer();
     const bool global = &scene == &AppScene;
     scene.ObjectName.Set(path.c_str());
     if (global) CurrentSceneName.Set(path.c_str());

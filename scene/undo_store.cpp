@@ -206,37 +206,46 @@ void UndoStep() {
     voxel::WaitForSurfaceJob();
     paint::FlushPendingStroke();
     UndoStoreState& s = UndoStore();
-    if (s.cursor <= 0 || s.cursor <= s.first) return;
-    --s.cursor;
-    const int number = s.cursor;
-    // The file stays on disk (it is overwritten by the next push or redo), so
-    // its bytes stay counted.
-    FILE_ReadBinStream in(UndoStepFileName(number).c_str());
-    s.undoing = 1;
-    Dispatch(in, number);
-    s.undoing = 0;
-    in.Close();
+    // A step its maker passes over takes the step below with it, in a loop.
+    do {
+        s.passOver = 0;
+        if (s.cursor <= 0 || s.cursor <= s.first) return;
+        --s.cursor;
+        const int number = s.cursor;
+        // The file stays on disk (it is overwritten by the next push or
+        // redo), so its bytes stay counted.
+        FILE_ReadBinStream in(UndoStepFileName(number).c_str());
+        s.undoing = 1;
+        Dispatch(in, number);
+        s.undoing = 0;
+        in.Close();
+    } while (s.passOver);
 }
 
 void RedoStep() {
     UndoStoreState& s = UndoStore();
     AppScene.ChangeMark = 1;
     paint::FlushPendingStroke();
-    const int number = s.cursor + 1;
-    ++s.cursor;
-    const std::string path = UndoStepFileName(number);
-    FILE_ReadBinStream in(path.c_str());
-    if (in.Size() == 0) {
-        --s.cursor;
-        return;
-    }
-    ForgetStep(number);
-    // The open reader keeps the data (buffered, or held open by the system).
-    RemoveStepFile(path);
-    s.redoing = 1;
-    Dispatch(in, number);
-    s.redoing = 0;
+    do {
+        s.passOver = 0;
+        const int number = s.cursor + 1;
+        ++s.cursor;
+        const std::string path = UndoStepFileName(number);
+        FILE_ReadBinStream in(path.c_str());
+        if (in.Size() == 0) {
+            --s.cursor;
+            return;
+        }
+        ForgetStep(number);
+        // The open reader keeps the data (buffered, or held open by the system).
+        RemoveStepFile(path);
+        s.redoing = 1;
+        Dispatch(in, number);
+        s.redoing = 0;
+    } while (s.passOver);
 }
+
+void PassOverUndoStep() { UndoStore().passOver = 1; }
 
 void ClearUndoStore() {
     UndoStoreState& s = UndoStore();
@@ -269,7 +278,6 @@ void RegisterUndoMakers() {
     ClearUndoStore();
     // A maker registered again under its tag is destroyed by AddUndoMaker.
     CreateUndoMakers();
-    paint::AddToolUndoMakers();
 }
 
 void FreeUndoMakers() {

@@ -40,6 +40,7 @@ struct UndoStoreState {
     uint8_t undoing = 0;     // 1 while an undo step is applied
     uint8_t redoing = 0;     // 1 while a redo step is applied
     int groupOffset = 0;     // 0 or 1: added to reverse-record numbers during a group undo
+    uint8_t passOver = 0;    // set by a maker: the step is passed over, the next one follows
     uint8_t modified = 0;    // the scene's modified flag
     std::vector<BasicUndoMaker*> makers;  // owned; registration order is dispatch order
 };
@@ -65,6 +66,9 @@ void PushUndoChunk(BinStream& stream);
 const char* NextUndoFileName();
 void UndoStep();
 void RedoStep();
+// Called by a maker while it applies a step that does not concern the
+// present state: the same command goes on to the next step.
+void PassOverUndoStep();
 void ClearUndoStore();
 void DropRedoSteps();
 // Deletes the oldest step files while the free space (MB) is at most
@@ -79,15 +83,8 @@ void AddUndoMaker(BasicUndoMaker* maker);
 // the makers.
 void RegisterUndoMakers();
 // Creates and adds (AddUndoMaker) the undo makers, one per tag, in their
-// registration order. Not built yet: no maker; every step is consumed without
-// effect.
+// registration order (undo_makers.cpp).
 void CreateUndoMakers();
-// Pushes an undo backup of the cells a segment stroke (stroke modes 4 and 5)
-// touched, when the stroke ends. Not built yet: nothing is stored.
-void BackupSegmentStrokeCells();
-// Records the surface undo step of a stroke. Not built yet: nothing is
-// recorded.
-void PushSurfaceUndo(bool flag);
 // Destroys every maker (at exit and in tests).
 void FreeUndoMakers();
 

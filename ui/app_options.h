@@ -112,6 +112,10 @@ inline void AppOptions::Object(T* object, const char* name, int section, bool is
 int OptionsSectionMask();
 void SetOptionsSectionMask(int mask);
 
+// The file to read for an option file name: an absolute name as it stands;
+// a relative one the user's copy when it exists, else the installed one.
+std::string OptionFileReadPath(const char* name);
+
 // InitOptions has run in this run (SaveAllOptions writes from then on).
 bool OptionsLoaded();
 void SetOptionsLoadedForTesting(bool loaded);
@@ -120,8 +124,8 @@ void SetOptionsLoadedForTesting(bool loaded);
 // their repair values.
 void RepairOptionRanges();
 
-// Sets value to fallback when it is below 0.001 or above 1000; a value that
-// is not a number stays.
+// Sets value to fallback when it is below 0.001 or above 1000 or not a
+// number.
 void ClampOrReset(float& value, float fallback);
 
 // The option files by section bit, in the order they are written.
@@ -151,11 +155,21 @@ bool OptionBool(const char* name, bool fallback);
 // is empty.
 bool NewestRecentFile(std::string* out);
 
-// Not built yet (ui/pending.cpp): the options presets. Applies an options
-// preset file, true when applied; restores the default options; applies the
-// preset chosen for the start.
+// Applies an options preset file (relative names: the user's copy first,
+// then the installed one). Headers take the font colour and active tabs black
+// text unless the file sets them; the editor path stays; the options are
+// saved and the interface rebuild requested. True when the file was read.
 bool LoadOptionsPreset(const char* path);
+// Puts the options back to their built-in values and applies the shipped
+// dark theme.
 void RestoreDefaultOptions();
+
+// Not built yet (ui/pending.cpp):
+// Applies the preset chosen for the start. Absent: nothing.
 void ApplyStartupPreset();
+// Reads an options preset file through the preferences form with every page
+// selected; true when the file was read. Absent: the file is read by the
+// options record's own element names.
+bool LoadOptionsForm(const char* path);
 
 }  // namespace ui

@@ -43,7 +43,5 @@ bool SaveSceneAs();
 // Whether SaveSceneAs can write a scene at all. Absent: false (no scene
 // writer yet), so no save of the scene is offered.
 bool CanSaveScene();
-// Remembers a folder under a file dialog's folder key. Absent: nothing.
-void SetRememberedFolder(const char* key, const char* folder);
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include "ui/modal_dialog.h"
 #include "platform/win32/keystore.h"
 #include "ui/commands.h"
+#include "ui/folder_states.h"
 #include "ui/localized_text.h"
 
 namespace ui {

@@ -30,10 +30,20 @@ void HideItem(const char* name) {
 
 void UnhideItem(const char* name) {
     if (!IsItemHidden(name)) return;
-    HiddenSet().erase(name);
+    // One entry per call; a name a hand-edited file lists twice stays hidden
+    // until its last entry goes.
     ClassArray<_str>& list = HiddenItems();
-    for (int i = list.Count() - 1; i >= 0; --i)
-        if (list[i] && std::strcmp(list[i]->c_str(), name) == 0) list.DeleteAt(i);
+    bool removed = false, another = false;
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list[i] || std::strcmp(list[i]->c_str(), name) != 0) continue;
+        if (removed) {
+            another = true;
+            break;
+        }
+        list.DeleteAt(i--);
+        removed = true;
+    }
+    if (!another) HiddenSet().erase(name);
 }
 
 bool LoadHiddenItems(const char* path) {

@@ -10,7 +10,8 @@ namespace ui {
 ClassArray<_str>& HiddenItems();
 bool IsItemHidden(const char* name);
 void HideItem(const char* name);
-// Takes the name out of the list and the set; nothing when it is not hidden.
+// Takes the first entry of the name out of the list (and the name out of the
+// set once no entry is left); nothing when it is not hidden.
 void UnhideItem(const char* name);
 
 // Empties the list and its set, then reads the list from the file (a missing

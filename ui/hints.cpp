@@ -185,7 +185,9 @@ void DrawHint() {
     if (BaseWidget* space = CentralDockSpace()) {
         area = {space->ScreenX + LeftBorderWidth(), space->ScreenY, space->Width - LeftBorderWidth(), space->Height};
     } else {
-        area = {view.x + LeftBorderWidth(), view.y, view.w, view.h - 16};
+        // Narrowed by the border as well, so that the strip's close button
+        // stays inside the viewport.
+        area = {view.x + LeftBorderWidth(), view.y, view.w - LeftBorderWidth(), view.h - 16};
     }
     const int fontSize = view.h < 700 ? 8 : 12;
 

@@ -94,7 +94,7 @@ void DrawShaderQuad(int shader, const int textures[3], const float rect[4], cons
 }
 
 void DrawIconCellAt(float x, float y, int texture, int cellSize, int cell, uint32_t colour) {
-    if (texture < 0 || cellSize <= 0 || cell < 0) return;
+    if (texture < 0 || cellSize <= 0 || cell < 0 || !comms::cRender::GetRenderer()) return;
     const int columns = comms::cRender::GetTextureWidth(texture) / cellSize;
     const int rows = comms::cRender::GetTextureHeight(texture) / cellSize;
     if (columns <= 0 || rows <= 0) return;

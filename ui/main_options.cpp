@@ -3,6 +3,7 @@
 #include "ClassEngine/slider_range.h"
 #include "comms/io/meshio.h"
 #include "ui/app_options.h"
+#include "ui/folder_states.h"
 #include "ui/option_values.h"
 
 namespace ui::opt {
@@ -161,8 +162,10 @@ void AppOptions::RegisterMainMembers() {
     FloatSlider(&PenSensivity, "PenSensivity", M, 0.0f, 2.0f, 1.0f);
     FloatSlider(&CamZoomSpeed, "CamZoomSpeed", M, 0.1f, 5.0f, 1.0f);
     FloatSlider(&CamRotSpeed, "CamRotSpeed", M, 0.1f, 5.0f, 1.0f);
-    // Positions 152 and 153, "SlidersStates" and "FoldersStates": not members
-    // until the remembered panel states exist.
+    GetTypeHandler<SliderState>();  // the reader creates the records by class name
+    GetTypeHandler<FolderState>();
+    Object(&SliderStates(), "SlidersStates", M);
+    Object(&FolderStates(), "FoldersStates", M);
     Plain<_bool>(&RareGrid, "RareGrid", M);
     Plain<_bool>(&NormalGrid, "NormalGrid", M);
     Plain<_bool>(&DenseGrid, "DenseGrid", M);

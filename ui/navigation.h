@@ -45,5 +45,9 @@ bool HotKeysTakeButton(int buttonCode);
 // The hot key of a command (text key without "$"): key code and the Ctrl,
 // Alt and Shift it needs; false when it has none. Absent: none.
 bool CommandHotKey(const char* command, int* key, bool* ctrl, bool* alt, bool* shift);
+// Empties the hot-key list (the option "HotKeys"). Absent: nothing.
+void ClearHotKeys();
+// Empties the event list of the navigation bindings. Absent: nothing.
+void ClearNavigationEvents();
 
 }  // namespace ui

@@ -2,6 +2,8 @@
 // repairing what was read, and writing them back one section per file.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include "ClassEngine/diskfile.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/hooks.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "app/appmain.h"
 #include "app/fontpages.h"
 #include "app/keytable.h"
@@ -20,6 +24,7 @@
 #include "paint/pen_shape.h"
 #include "platform/win32/window.h"
 #include "ui/app_options.h"
+#include "ui/folder_states.h"
 #include "ui/hidden_items.h"
 #include "ui/option_values.h"
 #include "ui/commands.h"
@@ -40,6 +45,13 @@ namespace {
 bool g_loaded = false;
 bool g_firstInit = true;
 
+// The user's option files that were there but did not parse; each is kept as
+// "<name>.corrupt" before the first save writes over it.
+std::set<std::string>& Unparsed() {
+    static auto* files = new std::set<std::string>();
+    return *files;
+}
+
 constexpr const char* kHiddenItemsFile = "Options_Hidden.xml";
 constexpr const char* kThemeResetMarker = "Temp/resettheme6.dat";
 constexpr const char* kDefaultOptionsPreset = "OptionsPresets/DefaultDark.Options.xml";
@@ -51,12 +63,6 @@ bool Readable(const std::string& path) {
     const std::string disk = diskfile::DiskPath(path.c_str(), false);
     struct stat st;
     return ::stat(disk.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(disk.c_str(), R_OK) == 0;
-}
-
-// The user's copy of a relative name when it exists, else the installed one.
-std::string ReadPath(const char* name) {
-    std::string user = app::UserDataFile(name);
-    return Readable(user) ? user : std::string(name);
 }
 
 void FillWhenEmpty(const char* name, std::initializer_list<const char*> entries) {
@@ -72,6 +78,22 @@ void Repair(float& v, float lo, float hi, float to) {
 }
 void Repair(int& v, int lo, int hi, int to) {
     if (v < lo || v > hi) v = to;
+}
+
+// Notes a user file that exists but could not be read.
+void NoteUnparsed(const std::string& path, bool read) {
+    if (!read && Readable(path)) Unparsed().insert(path);
+}
+
+// Keeps the unreadable file that is about to be written over, replacing an
+// older kept copy.
+void KeepUnparsed(const std::string& path) {
+    if (!Unparsed().erase(path)) return;
+    const std::string disk = diskfile::DiskPath(path.c_str(), false);
+    std::error_code error;
+    std::filesystem::copy_file(disk, disk + ".corrupt", std::filesystem::copy_options::overwrite_existing, error);
+    if (error) comms::LogMessage("Could not keep the unreadable %s: %s", path.c_str(), error.message().c_str());
+    else comms::LogMessage("The unreadable %s is kept as %s.corrupt", path.c_str(), path.c_str());
 }
 
 void ClearImgPathOfMissingFiles() {
@@ -111,11 +133,18 @@ bool WriteWindowFile() {
 
 }  // namespace
 
+std::string OptionFileReadPath(const char* name) {
+    if (!name) return std::string();
+    if (comms::IsAbsolutePath(name)) return name;
+    std::string user = app::UserDataFile(name);
+    return Readable(user) ? user : std::string(name);
+}
+
 bool OptionsLoaded() { return g_loaded; }
 void SetOptionsLoadedForTesting(bool loaded) { g_loaded = loaded; }
 
 void ClampOrReset(float& value, float fallback) {
-    if (value < 0.001f || value > 1000.0f) value = fallback;
+    if (!(value >= 0.001f) || value > 1000.0f) value = fallback;
 }
 
 void RepairOptionRanges() {
@@ -195,13 +224,21 @@ void AppOptions::InitOptions() {
         GeneralPen.Color2[i] = colour2[i];
     }
 
-    LoadHiddenItems(ReadPath(kHiddenItemsFile).c_str());
+    {
+        const std::string hidden = OptionFileReadPath(kHiddenItemsFile);
+        const bool read = LoadHiddenItems(hidden.c_str());
+        if (hidden == app::UserDataFile(kHiddenItemsFile)) NoteUnparsed(hidden, read);
+    }
 
     // Every member may come from any file; a later file wins.
     SetOptionsSectionMask(-1);
     for (const char* name : {"Options.xml", "Options_Windows.xml", "Options_Theme.xml", "Options_Hotkeys.xml",
-                             "Options_Presets.xml", "Options_Navigation.xml", "Options_Aux.xml"})
-        LoadXmlFile(ReadPath(name).c_str());
+                             "Options_Presets.xml", "Options_Navigation.xml", "Options_Aux.xml"}) {
+        const std::string path = OptionFileReadPath(name);
+        const bool read = LoadXmlFile(path.c_str());
+        if (path == app::UserDataFile(name)) NoteUnparsed(path, read);
+    }
+    TrimRememberedStates();
 
     if (SkyBoxImage == -1) SkyBoxImage = hooks::LoadTextureFile("Textures/skybox.dds", 0, 0);
     if (BackgrImage == -1) BackgrImage = hooks::LoadTextureFile("Textures/stdimage.dds", 0, 0);
@@ -267,6 +304,7 @@ bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool write
         if (!written && failed.empty()) failed = path;
     };
     const std::string hidden = app::UserDataFile(kHiddenItemsFile);
+    KeepUnparsed(hidden);
     note(SaveHiddenItems(hidden.c_str()), hidden);
     RegisterMembers();
     for (const OptionFile& f : kOptionFiles) {
@@ -274,6 +312,7 @@ bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool write
         if (f.section == kSectionPresets && !writePresets) continue;
         SetOptionsSectionMask(f.section);
         const std::string path = app::UserDataFile(f.name);
+        KeepUnparsed(path);
         note(SaveXmlFile(path.c_str()), path);
     }
     SetOptionsSectionMask(-1);

@@ -96,6 +96,10 @@ void MarkTopBarToolWidgets();
 // Clears the selected menu entry and rebuilds the top menu bar. Absent:
 // nothing.
 void RebuildTopMenu();
+// Rebuilds the File menu, which lists the recent files. Absent: nothing.
+void BuildFileMenu();
+// The path the file-open dispatcher is opening; empty when none. Absent: "".
+const char* FileToOpen();
 // The options panel and the pen panel; null while they do not exist (the
 // panel builders that make them are not built yet).
 extern comms::cWidget* OptionsPanel;

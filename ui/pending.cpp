@@ -18,7 +18,6 @@
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "ui/presets.h"
-#include "ui/recent_files.h"
 
 namespace ui {
 
@@ -129,20 +128,27 @@ void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 bool SaveSceneAs() { return false; }
 // Will answer true once the scene file writer exists.
 bool CanSaveScene() { return false; }
-// Will remember the folder under the dialog's key (slot `setRememberedFolder`).
-void SetRememberedFolder(const char*, const char*) {}
 // Will store the current dock page (slot `saveDockPage`).
 void SaveDockPage() {}
 
-// Will apply an options preset file (slot `loadOptionsPreset`).
-bool LoadOptionsPreset(const char* path) {
-    comms::LogMessage("No options presets: %s not applied", path ? path : "");
-    return false;
-}
-// Will put every option back to its default (slot `restoreDefaultOptions`).
-void RestoreDefaultOptions() { comms::LogMessage("No default options to restore"); }
 // Will apply the preset chosen for the start (slot `applyStartupPreset`).
 void ApplyStartupPreset() {}
+// Will read the file through the preferences form.
+bool LoadOptionsForm(const char* path) {
+    const int mask = OptionsSectionMask();
+    SetOptionsSectionMask(-1);
+    const bool read = Options().LoadXmlFile(path);
+    SetOptionsSectionMask(mask);
+    return read;
+}
+// Will empty the hot-key list.
+void ClearHotKeys() {}
+// Will empty the event list of the navigation bindings.
+void ClearNavigationEvents() {}
+// Will rebuild the File menu.
+void BuildFileMenu() {}
+// Will give the path the file-open dispatcher is opening.
+const char* FileToOpen() { return ""; }
 
 // Will move the first preset of the presets list into the record.
 bool TakeFirstPreset(OnePreset&) { return false; }
@@ -198,8 +204,5 @@ void DrawSpecialHint(int x, int y, const char* text) {
     for (int i = 0; i < paint::ToolCount(); ++i)
         if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
 }
-
-// Will put the path at the end of the recent-files list.
-void AddRecentFile(const char*) {}
 
 }  // namespace ui

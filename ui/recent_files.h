@@ -4,9 +4,12 @@
 
 namespace ui {
 
-// Moves an equal entry to the end of the list or appends the path, keeps at
-// most 24 entries and rebuilds the File menu. Not built yet: the list is
-// unchanged.
+// The most entries the list keeps after an addition.
+constexpr int kMaxRecentFiles = 24;
+
+// Moves an equal entry (compared case-sensitively) to the end of the list;
+// otherwise appends the path, drops the oldest entries beyond
+// kMaxRecentFiles and rebuilds the File menu.
 void AddRecentFile(const char* path);
 
 }  // namespace ui

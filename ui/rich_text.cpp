@@ -1,6 +1,8 @@
 #include "ui/rich_text.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -30,7 +32,12 @@ void CopyName(char* out, const std::string& s) {
 }
 
 uint32_t Hex(const std::string& s) { return uint32_t(std::strtoul(s.c_str(), nullptr, 16)); }
-int Number(const std::string& s) { return int(std::strtol(s.c_str(), nullptr, 10)); }
+int Number(const std::string& s) {
+    const long n = std::strtol(s.c_str(), nullptr, 10);
+    return int(std::clamp(n, long(INT32_MIN), long(INT32_MAX)));
+}
+
+constexpr int kMaxLineShift = 100000;
 
 // The words of a tag after its keyword, split at blanks.
 std::string Word(const std::string& s, size_t* from) {
@@ -235,7 +242,8 @@ private:
     void Apply(const std::string& tag) {
         if (StartsWith(tag, "dy")) {
             if (pass_ == 0) {
-                const int n = Number(tag.substr(2));
+                // Bounded, so that the heights of many lines still add up.
+                const int n = std::clamp(Number(tag.substr(2)), -kMaxLineShift, kMaxLineShift);
                 s_.addedHeight += n;
                 s_.extraHeight += n;
             }
@@ -321,7 +329,7 @@ private:
 
     // w 0: the texture's own size; w -1: scaled to height h.
     void Picture(int texture, int w, int h) {
-        if (texture < 0) return;
+        if (texture < 0 || !comms::cRender::GetRenderer()) return;
         const int tw = comms::cRender::GetTextureWidth(texture), th = comms::cRender::GetTextureHeight(texture);
         if (tw <= 0 || th <= 0) return;
         if (w == 0) {

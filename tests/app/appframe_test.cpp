@@ -427,6 +427,8 @@ protected:
         app::SetUserDataFolderForTesting(user.c_str());
         app::ResetFrameStateForTesting();
         ui::SetOptionsLoadedForTesting(true);
+        // The one-time theme reset is done: it would ask for one more rebuild.
+        WriteFile(user + "/Temp/resettheme6.dat", "done");
     }
     void TearDown() override {
         ui::SetOptionsLoadedForTesting(false);

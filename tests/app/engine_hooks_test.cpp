@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -76,6 +78,7 @@ TEST_F(EngineHooks, AFailedOptionsWriteShowsTheFileWriteBox) {
     };
     ui::Options().InitOptions();
     FileWriteError().Take(nullptr);
+    std::remove((dir + "/Options.xml").c_str());  // written by the first start's theme reset
     ASSERT_EQ(mkdir((dir + "/Options.xml").c_str(), 0777), 0);  // a folder in the way
     EXPECT_FALSE(ui::Options().SaveAllOptions(false, true, true));
     const std::string text = PresentFileWriteError();  // the frame step's presentation

@@ -1,6 +1,10 @@
 #include "scene/paint_scene.h"
 
 #include <cfloat>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +14,12 @@
 
 #include "tests/support/user_data_folder.h"
 #include "ui/file_dialogs.h"
+#include "ui/user_folders.h"
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "paint/length_units.h"
+#include "scene/undo_store.h"
+#include "tests/support/temp_files.h"
 #include "scene/backup_item.h"
 #include "scene/cell_draw_entry.h"
 #include "scene/face_layer_snapshot.h"
@@ -276,8 +286,8 @@ TEST(PaintSceneClear, EmptiesEveryMemberAndSetsTheClearedValues) {
     EXPECT_EQ(s.FaceLayerData.NodesInUse(), 4);
 }
 
-// The state outside the scene (ClearGlobalState) is not built yet; what the
-// scene itself resets without keeping the application state is its undo data.
+// What the scene itself resets without keeping the application state is its
+// undo data.
 TEST(PaintSceneClear, WithoutKeepingTheApplicationStateTheUndoDataGoes) {
     testing_support::TempUserDataFolder userData;
     {
@@ -291,6 +301,42 @@ TEST(PaintSceneClear, WithoutKeepingTheApplicationStateTheUndoDataGoes) {
     AppScene.Clear(false);
     EXPECT_TRUE(AppScene.MeshesDirty);
     EXPECT_EQ(ui::PendingDialogFileName().length, 0);
+}
+
+// Clearing the application's scene without keeping the application state
+// deletes the bridge's answer file from both exchange folders, empties the
+// undo folder and resets the measuring scales.
+TEST(PaintSceneClear, TheApplicationSceneTakesTheStateOutsideItWithIt) {
+    testing_support::TempUserDataFolder userData;
+    const std::string home = testing_support::MakeTempDir("quil_clear_home_");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    const std::optional<std::string> first = ui::GetExchangePath("last_saved_qx_file.txt", 0);
+    const bool ours = first && first->rfind(home, 0) == 0;
+    if (ours) {
+        for (int i = 0; i < 2; ++i) {
+            const std::string answer = *ui::GetExchangePath("last_saved_qx_file.txt", i);
+            std::filesystem::create_directories(std::filesystem::path(answer).parent_path());
+            std::ofstream(answer) << "/scenes/a.qx";
+        }
+    }
+    MemoryBinStream step;
+    step.WriteDWORD(int(MakeFourCC("NONE")));
+    PushUndoChunk(step);
+    paint::GeneralPen::MeasureScale = 3.0f;
+    AppScene.Clear(false);
+    EXPECT_EQ(UndoStore().cursor, 0);
+    EXPECT_FALSE(std::filesystem::exists(UndoStepFileName(0)));
+    EXPECT_EQ(paint::GeneralPen::MeasureScale, 1.0f);
+    if (ours) {
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(std::filesystem::exists(*ui::GetExchangePath("last_saved_qx_file.txt", i)));
+    }
+    if (oldHome) ::setenv("HOME", savedHome.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    testing_support::RemoveTree(home);
+    if (!ours) GTEST_SKIP() << "the exchange folders were fixed earlier in this process";
 }
 
 TEST(PaintSceneLifetime, DestroyingAFilledSceneFreesEverything) {

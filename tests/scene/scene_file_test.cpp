@@ -17,6 +17,7 @@
 #include "comms/core/log.h"
 #include "paint/layers.h"
 #include "paint/length_units.h"
+#include "retopo/uv_rect.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
 #include "scene/micro_vertex_grid.h"
@@ -440,6 +441,26 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f);
     EXPECT_EQ(LogLines::Count("Unknown block found in Vrk file: DCBA!"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
+TEST_F(SceneFileTest, HostilePayloadsOfEveryBuiltInTagAreRefusedSafely) {
+    // Counts and sizes of all ones, and payloads cut short: every reader
+    // stays inside its chunk and the next chunk still loads.
+    const char* tags[] = {"RNDR", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM", "EPTH", "SYPL", "LR01",
+                          "MTLS", "MTEX", "OBJS", "RNTS", "UVST", "SUBD", "VMAP", "VMTP", "POS0",
+                          "UVS0", "SAR7", "SAR6", "SAR5", "SUR2", "SURF", "SUR1", "MAQ2", "MAQ1", "PBF1"};
+    const Bytes payloads[] = {Bytes(3, 0x41), Bytes(64, 0xFF), Le({1, 0x00400040u, 1, 0, 0, 0xFFFFFFFFu})};
+    for (const char* tag : tags)
+        for (const Bytes& payload : payloads) {
+            const std::string path = WriteFile("hostile.qx", {{MakeFourCC(tag), payload}, {MakeFourCC("MEAS"), Le({0x40000000u, 0x40000000u})}});
+            PaintScene s;
+            EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << tag;
+            EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f) << tag;
+            paint::GeneralPen::MeasureScale = 1.0f;
+        }
+    paint::GeneralPen::UnitsScale = 1.0f;
+    retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
+    retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
 }
 
 TEST_F(SceneFileTest, ChunkLinesAreLoggedForTheFirst500Chunks) {

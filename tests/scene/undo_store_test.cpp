@@ -434,9 +434,14 @@ TEST_F(UndoStoreTest, RegisteringTheMakersEmptiesAPreviousRunsFolder) {
     RegisterUndoMakers();
     EXPECT_FALSE(StepExists(0));
     EXPECT_EQ(UndoStore().cursor, 0);
-    // Those registered stay; the tool framework adds its spline points'.
-    EXPECT_EQ(UndoStore().makers.size(), 3u);
-    EXPECT_EQ(UndoStore().makers.back()->GetTag(), paint::kSplineUndoTag);
+    // Those registered stay first; the maker table follows, with the tool
+    // framework's spline points' maker among its rows.
+    ASSERT_GT(UndoStore().makers.size(), 3u);
+    EXPECT_EQ(UndoStore().makers[0]->GetTag(), kValueTag);
+    EXPECT_EQ(UndoStore().makers[1]->GetTag(), MakeFourCC("ONEW"));
+    int splines = 0;
+    for (BasicUndoMaker* m : UndoStore().makers) splines += m->GetTag() == paint::kSplineUndoTag;
+    EXPECT_EQ(splines, 1);
 }
 
 // A tool that answers whether an undo is allowed now.

@@ -45,9 +45,7 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     testing_support::RecordingHooks hooks;  // a type mismatch would show a box
     ClassRecord* r = Record();
     ASSERT_NE(r, nullptr);
-    // The Main section without the object members whose classes are not built
-    // ("SlidersStates", "FoldersStates").
-    EXPECT_EQ(CountInSection(ui::kSectionMain), 120);
+    EXPECT_EQ(CountInSection(ui::kSectionMain), 122);
     for (int i = 0; i < r->MemberCount(); ++i) {
         const int m = r->Member(i)->mask;
         EXPECT_TRUE(m > 0 && (m & (m - 1)) == 0) << r->Member(i)->name;
@@ -61,6 +59,9 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     EXPECT_LT(IndexOf("PenInterface::DontUseAnphaAtAll"), IndexOf("SymmSnapValue"));
     EXPECT_EQ(IndexOf("GeneralPen::Color.z") + 1, IndexOf("GeneralPen::Color2.x"));
     EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("RecentFiles"));
+    EXPECT_EQ(IndexOf("CamRotSpeed") + 1, IndexOf("SlidersStates"));
+    EXPECT_EQ(IndexOf("SlidersStates") + 1, IndexOf("FoldersStates"));
+    EXPECT_EQ(IndexOf("FoldersStates") + 1, IndexOf("RareGrid"));
     EXPECT_EQ(IndexOf("RecentFiles"), r->MemberCount() - 1);
     // Entry 2 of the channel switches is no member.
     EXPECT_GE(IndexOf("EnableChannels[1]"), 0);
@@ -73,7 +74,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 120);
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 122);
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -207,7 +208,7 @@ TEST(AppOptionsTable, MemberMaskFollowsTheSection) {
     EXPECT_EQ(o.GetMemberMask(), -1);
     const int all = o.GetMemberCount();
     ui::SetOptionsSectionMask(ui::kSectionMain);
-    EXPECT_EQ(o.GetMemberCount(), 120);
+    EXPECT_EQ(o.GetMemberCount(), 122);
     ui::SetOptionsSectionMask(ui::kSectionHotKeys);
     EXPECT_EQ(o.GetMemberCount(), 0);
     ui::SetOptionsSectionMask(-1);

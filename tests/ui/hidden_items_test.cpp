@@ -30,4 +30,25 @@ TEST(HiddenItems, AddingTwiceKeepsOneAndRemovingTakesItFromBoth) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{"$EXPORT", "$SAVETEX"}));
 }
 
+TEST(HiddenItems, NamesAreComparedExactly) {
+    ui::HiddenItems().ResetMembers(&ui::HiddenItems());
+    ui::LoadHiddenItems("/nonexistent/Options_Hidden.xml");
+    ui::HideItem("ab");  // the same weighted character sum as "_c"
+    EXPECT_TRUE(ui::IsItemHidden("ab"));
+    EXPECT_FALSE(ui::IsItemHidden("_c"));
+    EXPECT_FALSE(ui::IsItemHidden("AB"));
+    ui::HideItem("_c");
+    ui::UnhideItem("ab");
+    EXPECT_FALSE(ui::IsItemHidden("ab"));
+    EXPECT_TRUE(ui::IsItemHidden("_c"));
+    // A name listed twice (a hand-edited file) loses one entry per call.
+    ui::HiddenItems().Add(new _str("_c"));
+    ui::UnhideItem("_c");
+    EXPECT_TRUE(ui::IsItemHidden("_c"));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"_c"}));
+    ui::UnhideItem("_c");
+    EXPECT_FALSE(ui::IsItemHidden("_c"));
+    EXPECT_TRUE(Listed().empty());
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "tests/support/recording_hooks.h"
 #include "tests/support/temp_files.h"
 #include "ui/app_options.h"
+#include "ui/folder_states.h"
+#include "ui/grid2d.h"
 #include "ui/hidden_items.h"
 #include "ui/interface.h"
 #include "ui/option_values.h"
@@ -48,6 +52,8 @@ protected:
         dir = testing_support::MakeTempDir("quil_options_");
         app::SetUserDataFolderForTesting(dir.c_str());
         ui::Options().RegisterMembers();
+        // The theme reset has been done in this folder unless a test says not.
+        PutFile(dir, "Temp/resettheme6.dat", "done");
         // Enumerated members are written by name: fill the enumerators before
         // taking the snapshot that TearDown puts back.
         static bool primed = false;
@@ -56,8 +62,6 @@ protected:
             ui::Options().InitOptions();
         }
         ui::Options().SaveXmlToString(&saved);
-        // The theme reset has been done in this folder unless a test says not.
-        PutFile(dir, "Temp/resettheme6.dat", "done");
     }
     void TearDown() override {
         ui::SetOptionsSectionMask(-1);
@@ -65,6 +69,8 @@ protected:
         ui::opt::RecentFiles().ResetMembers(&ui::opt::RecentFiles());
         ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
         ui::HiddenItems().ResetMembers(&ui::HiddenItems());
+        ui::FolderStates().ResetMembers(&ui::FolderStates());
+        ui::SliderStates().ResetMembers(&ui::SliderStates());
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(dir);
     }
@@ -86,9 +92,14 @@ TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
     ui::Options().SaveAllOptions(false, true, true);
 
     std::vector<std::string> main = ChildNames(Path("Options.xml"));
-    ASSERT_EQ(main.size(), 120u);
+    ASSERT_EQ(main.size(), 122u);
     EXPECT_EQ(main.front(), "PenInterface::DisplaceObject");
     EXPECT_EQ(main.back(), "RecentFiles");
+    // The remembered panel and folder states follow the camera speeds.
+    const auto at = std::find(main.begin(), main.end(), "CamRotSpeed");
+    ASSERT_LT(at + 2, main.end());
+    EXPECT_EQ(at[1], "SlidersStates");
+    EXPECT_EQ(at[2], "FoldersStates");
     std::vector<std::string> theme = ChildNames(Path("Options_Theme.xml"));
     ASSERT_EQ(theme.size(), 46u);
     EXPECT_EQ(theme.front(), "TopBackgroundColor1");
@@ -315,40 +326,47 @@ TEST_F(OptionFiles, BrokenOrHostileFileIsRefusedWithALogLine) {
 }
 
 TEST_F(OptionFiles, StartUpRepairsAndTheOneTimeThemeReset) {
-    // The options presets are not built yet: their calls show in the log.
-    static std::vector<std::string> lines;
-    lines.clear();
-    comms::SetLogListener([](const char* entry) { lines.push_back(entry); });
-    auto count = [](const char* text) {
-        int n = 0;
-        for (const std::string& l : lines) n += l.find(text) != std::string::npos;
-        return n;
-    };
-    auto presets = [&] { return count("No options presets: OptionsPresets/DefaultDark.Options.xml"); };
-    auto restores = [&] { return count("No default options to restore"); };
+    using namespace ui::opt;
+    // The dark theme of this user folder marks each application with its grid
+    // colour; the defaults' restore shows in the grid step count.
+    PutFile(dir, "OptionsPresets/DefaultDark.Options.xml", Wrap(" <GridColor1>FF123456</GridColor1>\n"));
     const float* light = voxel::LightDirection;
     testing_support::RemoveTree(dir + "/Temp");
     PutFile(dir, "Options.xml",
             Wrap(" <NearPlane>0</NearPlane>\n <LightDirX>0</LightDirX>\n <LightDirY>0</LightDirY>\n"
-                 " <LightDirZ>0</LightDirZ>\n"));
+                 " <LightDirZ>0</LightDirZ>\n <GridStepsCount>12</GridStepsCount>\n"));
+    app::Frame().rebuildRequest = false;
     ui::Options().InitOptions();
     EXPECT_EQ(ReadFile(Path("Temp/resettheme6.dat")), "done");
-    EXPECT_EQ(presets(), 1);
-    EXPECT_EQ(restores(), 1);
-    EXPECT_FLOAT_EQ(ui::opt::NearPlane, 1.0f);
+    EXPECT_EQ(GridColor1, 0xFF123456u);
+    EXPECT_EQ(GridStepsCount, 10);  // restored
+    EXPECT_TRUE(app::Frame().rebuildRequest);
+    EXPECT_FLOAT_EQ(NearPlane, 1.0f);
+
+    // Second start: marker present, no preset; a zero interface colour resets.
+    GridColor1 = 0xFF000001;
+    PutFile(dir, "Options.xml", Wrap(" <GridStepsCount>12</GridStepsCount>\n"));
+    PutFile(dir, "Options_Theme.xml", Wrap(" <InterfaceColor1>00000000</InterfaceColor1>\n"));
+    ui::Options().InitOptions();
+    EXPECT_EQ(GridStepsCount, 10);
+    EXPECT_EQ(GridColor1, 0xFF123456u);  // the restore ends with the dark theme
+    EXPECT_EQ(InterfaceColor1, 0xFF373737u);
+    // The light set by the record's construction is used as it is.
+    EXPECT_FLOAT_EQ(light[0], -0.450733f);
+    // Third start: nothing to reset; a light without direction is repaired.
+    GridColor1 = 0xFF000001;
+    PutFile(dir, "Options.xml",
+            Wrap(" <GridStepsCount>12</GridStepsCount>\n <LightDirX>0</LightDirX>\n <LightDirY>0</LightDirY>\n"
+                 " <LightDirZ>0</LightDirZ>\n"));
+    PutFile(dir, "Options_Theme.xml", Wrap(" <GridColor1>FF000001</GridColor1>\n"));
+    app::Frame().rebuildRequest = false;
+    ui::Options().InitOptions();
+    EXPECT_EQ(GridStepsCount, 12);
+    EXPECT_EQ(GridColor1, 0xFF000001u);
+    EXPECT_FALSE(app::Frame().rebuildRequest);
     EXPECT_FLOAT_EQ(light[0], -0.866f);
     EXPECT_FLOAT_EQ(light[1], 0.43f);
     EXPECT_FLOAT_EQ(light[2], 0.43f);
-
-    // Second start: marker present, no preset; a zero interface colour resets.
-    PutFile(dir, "Options.xml", Wrap(""));
-    PutFile(dir, "Options_Theme.xml", Wrap(" <InterfaceColor1>00000000</InterfaceColor1>\n"));
-    ui::Options().InitOptions();
-    EXPECT_EQ(presets(), 1);
-    EXPECT_EQ(restores(), 2);
-    // The light set by the record's construction is used as it is.
-    EXPECT_FLOAT_EQ(light[0], -0.450733f);
-    comms::SetLogListener(nullptr);
 }
 
 TEST_F(OptionFiles, ImagePathsKeepTheFirstTwentyExistingFiles) {
@@ -419,23 +437,180 @@ TEST_F(OptionFiles, TheReadersAnswerFromTheOptionsAndTheFirstFrameLoadsThem) {
     EXPECT_TRUE(PathExists(Path("Options.xml")));
 }
 
+TEST_F(OptionFiles, RememberedFoldersAndGroupStatesLiveInTheMainFile) {
+    ui::Options().InitOptions();
+    char buffer[ui::kFolderBufferSize] = "/art/start/";
+    ui::GetRememberedFolder("LOADTEX", buffer);  // first use: kept and recorded
+    EXPECT_STREQ(buffer, "/art/start/");
+    ui::SetRememberedFolder("LOADTEX", "/art/chosen/");
+    ui::SetRememberedFolder("loadtex", "/other/");  // another key
+    ui::GetRememberedFolder("LOADTEX", buffer);
+    EXPECT_STREQ(buffer, "/art/chosen/");
+    ASSERT_EQ(ui::FolderStates().Count(), 2);
+    // A folder longer than the buffer is cut to fit.
+    ui::SetRememberedFolder("LONG", std::string(700, 'f').c_str());
+    ui::GetRememberedFolder("LONG", buffer);
+    EXPECT_EQ(std::string(buffer), std::string(ui::kFolderBufferSize - 1, 'f'));
+
+    // Groups start open; the per-page key ends in the room number.
+    ui::SliderState& shared = ui::GetSliderState("*Brush", false);
+    EXPECT_TRUE(shared.State);
+    shared.State = false;
+    EXPECT_FALSE(ui::GetSliderState("*Brush", false).State);
+    ui::SliderState& paged = ui::GetSliderState("*Brush", true);
+    EXPECT_STREQ(paged.ID.c_str(), "*Brush0");
+    EXPECT_TRUE(paged.State);
+    EXPECT_EQ(ui::SliderStates().Count(), 2);
+
+    ui::Options().SaveAllOptions(true, true, true);
+    for (const ui::OptionFile& f : ui::kOptionFiles) {
+        const std::vector<std::string> names = ChildNames(Path(f.name));
+        const bool main = f.section == ui::kSectionMain;
+        for (const char* member : {"SlidersStates", "FoldersStates"})
+            EXPECT_EQ(std::count(names.begin(), names.end(), member), main ? 1 : 0) << f.name << " " << member;
+    }
+    ui::FolderStates().ResetMembers(&ui::FolderStates());
+    ui::SliderStates().ResetMembers(&ui::SliderStates());
+    ui::Options().InitOptions();
+    ASSERT_EQ(ui::FolderStates().Count(), 3);
+    std::strcpy(buffer, "ignored");
+    ui::GetRememberedFolder("loadtex", buffer);
+    EXPECT_STREQ(buffer, "/other/");
+    EXPECT_FALSE(ui::GetSliderState("*Brush", false).State);
+    EXPECT_TRUE(ui::GetSliderState("*Brush", true).State);
+    EXPECT_EQ(ui::SliderStates().Count(), 2);
+}
+
+TEST_F(OptionFiles, AnUnreadableFileIsKeptOnceBeforeItIsWrittenOver) {
+    ui::Options().InitOptions();
+    const std::string broken = "<AppOptions>\n <PenSensivity>1.5</PenSens";
+    PutFile(dir, "Options.xml", broken);
+    PutFile(dir, "Options_Theme.xml", Wrap(""));
+    ui::Options().InitOptions();
+    ui::Options().SaveAllOptions(true, true, true);
+    EXPECT_EQ(ReadFile(Path("Options.xml.corrupt")), broken);
+    EXPECT_FALSE(PathExists(Path("Options_Theme.xml.corrupt")));
+    XmlNode rewritten;
+    EXPECT_TRUE(rewritten.Load(Path("Options.xml").c_str()));
+    // Kept once: the next saves leave the copy alone.
+    PutFile(dir, "Options.xml.corrupt", "kept");
+    ui::Options().SaveAllOptions(true, true, true);
+    EXPECT_EQ(ReadFile(Path("Options.xml.corrupt")), "kept");
+    // A file broken again replaces the old copy.
+    PutFile(dir, "Options.xml", "<<<");
+    ui::Options().InitOptions();
+    ui::Options().SaveAllOptions(false, true, true);
+    EXPECT_EQ(ReadFile(Path("Options.xml.corrupt")), "<<<");
+}
+
+TEST_F(OptionFiles, AHugeListOfRememberedStatesIsCut) {
+    std::string body = " <FoldersStates>\n";
+    for (int i = 0; i < 5000; ++i)
+        body += "  <FolderState>\n   <ID>k" + std::to_string(i) + "</ID>\n   <Folder>/f/</Folder>\n  </FolderState>\n";
+    body += " </FoldersStates>\n";
+    PutFile(dir, "Options.xml", Wrap(body));
+    ui::Options().InitOptions();
+    ASSERT_GT(ui::FolderStates().Count(), 0);
+    EXPECT_LE(ui::FolderStates().Count(), 4096);
+    EXPECT_STREQ(ui::FolderStates()[0]->ID.c_str(), "k0");  // the first ones win and stay
+}
+
+TEST_F(OptionFiles, APresetKeepsTheEditorAndFillsTheTwoFallbackColours) {
+    using namespace ui::opt;
+    ui::Options().InitOptions();
+    EditorPath().Set("gimp");
+    FontColor1 = 0xFF111111;
+    PutFile(dir, "OptionsPresets/Mine.Options.xml",
+            "<OptForm>\n <FontColor1>FF445566</FontColor1>\n <EditorPath>evil.exe</EditorPath>\n</OptForm>\n");
+    PutFile(dir, "OptionsPresets/Headers.Options.xml",
+            Wrap(" <HeadersFontColor1>FF0000AA</HeadersFontColor1>\n <ActiveTabFontColor1>FF00AA00</ActiveTabFontColor1>\n"));
+    PutFile(dir, "OptionsPresets/Broken.Options.xml", "<OptForm><FontColor1>FF99");
+    struct Case {
+        const char* file;
+        bool read;
+        uint32_t font, headers, activeTabFont;
+    } cases[] = {
+        {"OptionsPresets/Mine.Options.xml", true, 0xFF445566, 0xFF445566, 0xFF000000},
+        {"OptionsPresets/Headers.Options.xml", true, 0xFF445566, 0xFF0000AA, 0xFF00AA00},
+        {"OptionsPresets/Missing.Options.xml", false, 0xFF445566, 0xFF445566, 0xFF000000},
+        {"OptionsPresets/Broken.Options.xml", false, 0xFF445566, 0xFF445566, 0xFF000000},
+    };
+    for (const Case& c : cases) {
+        HeadersFontColor1 = 0xFFFFFFFF;
+        ActiveTabFontColor1 = 0xFFFFFFFF;
+        app::Frame().rebuildRequest = false;
+        std::remove(Path("Options_Theme.xml").c_str());
+        EXPECT_EQ(ui::LoadOptionsPreset(c.file), c.read) << c.file;
+        EXPECT_EQ(FontColor1, c.font) << c.file;
+        EXPECT_EQ(HeadersFontColor1, c.headers) << c.file;
+        EXPECT_EQ(ActiveTabFontColor1, c.activeTabFont) << c.file;
+        EXPECT_STREQ(EditorPath().c_str(), "gimp") << c.file;
+        EXPECT_TRUE(app::Frame().rebuildRequest) << c.file;
+        EXPECT_TRUE(PathExists(Path("Options_Theme.xml"))) << c.file;  // saved all the same
+    }
+}
+
+TEST_F(OptionFiles, DefaultOptionsWithoutTheDarkTheme) {
+    using namespace ui::opt;
+    ui::Options().InitOptions();
+    ShowHints = false;
+    NarrowLeftPanel = true;
+    GridStepsCount = 3;
+    Autosave = true;
+    AutosaveTime = 40.0f;
+    WHEEL_ACTION = 5;
+    SHIFT_WHEEL_ACTION = 0;
+    BorderEdgesWidth = 9;
+    FontColor1 = 0xFF010101;
+    InterfaceColor1 = 0;
+    UsingProcessors = 2;
+    EnableChannels[2] = true;
+    GeneralPen.PenRadius = 80.0f;
+    ZoomModulator = 3.0f;
+    IconicUI = 0;
+    ui::Grid2D().snap = false;
+    ui::SetRememberedFolder("LOADTEX", "/art/");
+    ui::GetSliderState("*Brush", false);
+    ui::RestoreDefaultOptions();
+    EXPECT_TRUE(ShowHints);
+    EXPECT_FALSE(NarrowLeftPanel);
+    EXPECT_EQ(GridStepsCount, 10);
+    EXPECT_FALSE(Autosave);
+    EXPECT_FLOAT_EQ(AutosaveTime, 15.0f);
+    EXPECT_EQ(WHEEL_ACTION, 0);
+    EXPECT_EQ(SHIFT_WHEEL_ACTION, 3);
+    EXPECT_EQ(BorderEdgesWidth, 64);
+    EXPECT_EQ(FontColor1, 0xFFADADADu);
+    EXPECT_EQ(HeadersFontColor1, 0xFFADADADu);
+    EXPECT_EQ(InterfaceColor1, 0xFF373737u);
+    EXPECT_EQ(UsingProcessors, 32);
+    EXPECT_FALSE(EnableChannels[2]);
+    EXPECT_TRUE(EnableChannels[3]);
+    EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 5.0f);
+    EXPECT_FLOAT_EQ(ZoomModulator, 1.0f);
+    EXPECT_EQ(IconicUI, 1);
+    EXPECT_TRUE(ui::Grid2D().snap);
+    EXPECT_EQ(ui::FolderStates().Count(), 0);
+    EXPECT_EQ(ui::SliderStates().Count(), 0);
+    EXPECT_EQ(app::Frame().pressure, 650);
+    EXPECT_TRUE(app::Frame().rebuildRequest);
+}
+
 }  // namespace
 
 namespace {
 
-TEST(ClampOrReset, OutsideTheWideRangeTakesTheFallback) {
+TEST(ClampOrReset, OutsideTheWideRangeOrNotANumberTakesTheFallback) {
     struct Case {
         float value, expected;
     };
-    for (const Case& c : {Case{0.0005f, 2.0f}, Case{1001.0f, 2.0f}, Case{-1.0f, 2.0f}, Case{0.001f, 0.001f},
-                          Case{1000.0f, 1000.0f}, Case{5.0f, 5.0f}}) {
+    for (const Case& c : {Case{0.0f, 2.0f}, Case{0.0005f, 2.0f}, Case{1001.0f, 2.0f}, Case{-1.0f, 2.0f},
+                          Case{0.001f, 0.001f}, Case{1000.0f, 1000.0f}, Case{5.0f, 5.0f},
+                          Case{std::nanf(""), 2.0f}, Case{INFINITY, 2.0f}}) {
         float v = c.value;
         ui::ClampOrReset(v, 2.0f);
         EXPECT_FLOAT_EQ(v, c.expected) << c.value;
     }
-    float n = std::nanf("");
-    ui::ClampOrReset(n, 2.0f);
-    EXPECT_TRUE(std::isnan(n));
 }
 
 }  // namespace

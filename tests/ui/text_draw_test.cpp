@@ -13,6 +13,7 @@
 #include "app/chardecode.h"
 #include "comms/render/batches.h"
 #include "tests/support/interface_font.h"
+#include "ui/input_routing.h"
 #include "ui/rich_text.h"
 
 namespace {
@@ -67,6 +68,7 @@ TEST_F(TextDraw, LinesBreakAtBlanksAndInsideLongWords) {
         {"ab cd", 10000, 16, 40},             // the blank as wide as c
         {"aaaa bbbb cccc", 80, 32, 72},       // cut at the last blank that fits
         {"aaaaaaaaaaaa", 40, 48, 40},         // no break: cut before what does not fit
+        {"ab", 4, 32, 8},                     // narrower than a character: one a line
         {"ab\ncd", 10000, 32, 16},            // a line feed ends the line
         {"ab\r\ncd", 10000, 32, 16},          // carriage return and line feed count once
         {"wordA.", 40, 16, 48},               // "." may hang over the edge
@@ -159,6 +161,74 @@ TEST_F(TextDraw, MarkupColoursAlignmentAndQuotes) {
         EXPECT_FLOAT_EQ(g[0].left, align == 1 ? 100 + 92 : 100 + 184) << int(align);
         EXPECT_EQ(limit, 200);
     }
+}
+
+TEST_F(TextDraw, IconsSideBoxesLinksAndJustificationLimits) {
+    // Icon 17 of the 256 x 256 atlas: row 1, column 1, 16 pixels at the pen,
+    // taking 16 pixels of the line.
+    int limit = 10000;
+    ui::DrawTextEx(10, 20, "a{ico17}b", 12, 0xFFFFFFFFu, &limit, 0, 0, true);
+    EXPECT_EQ(limit, 32);
+    bool icon = false;
+    for (const auto& d : font.draws) {
+        if (font.ShaderKey(d.shader).find("hud_smooth") == std::string::npos) continue;
+        float u0 = 1e30f, v0 = 1e30f, u1 = -1e30f, left = 1e30f;
+        for (int i = 0; i < d.vertexCount; ++i) {
+            const auto& v = d.Vertex<comms::BatchVertex>(i);
+            u0 = std::min(u0, v.u0), u1 = std::max(u1, v.u0), v0 = std::min(v0, v.v0), left = std::min(left, v.x);
+        }
+        EXPECT_FLOAT_EQ(u0, 1.0f / 16);
+        EXPECT_FLOAT_EQ(u1, 2.0f / 16);
+        EXPECT_FLOAT_EQ(left, 18);
+        icon = true;
+    }
+    EXPECT_TRUE(icon);
+    font.draws.clear();
+
+    // An L side box keeps every following line indented by its width.
+    limit = 80;
+    ui::DrawTextEx(0, 0, "{Lframe xx}aaaa bbbb cccc", 12, 0xFFFFFFFFu, &limit, 0, 0, true);
+    std::vector<Glyph> g = Glyphs();
+    ASSERT_EQ(g.size(), 14u);  // the box's two glyphs, then the three words
+    std::vector<float> lineStarts;
+    for (size_t i = 2; i < g.size(); i += 4) lineStarts.push_back(g[i].left);
+    EXPECT_EQ(lineStarts, (std::vector<float>{16, 16, 16}));
+    EXPECT_GT(g[10].top, g[6].top);
+
+    // Justification: short by at most 5 pixels a blank is stretched; more
+    // than 5 is not; a text with a link never is.
+    struct Case {
+        const char* text;
+        int limit, secondWord;
+    } cases[] = {
+        {"aa bb cc dd", 74, 24 + 5},             // 10 short over 2 blanks
+        {"aa bb cc dd", 77, 24},                 // 13 short: 6 a blank, not stretched
+        {"aa {R FF00FF00 l}bb{C} cc dd", 74, 24},  // a link
+    };
+    for (const Case& c : cases) {
+        limit = c.limit;
+        ui::DrawTextEx(0, 0, c.text, 12, 0xFFFFFFFFu, &limit, 0, 0, true);
+        g = Glyphs();
+        ASSERT_GE(g.size(), 3u) << c.text;
+        EXPECT_FLOAT_EQ(g[2].left, float(c.secondWord)) << c.text;
+    }
+
+    // The pointer over a link word draws it in the link colour; a held button
+    // makes it the clicked link.
+    ui::Input().MouseX = 20;
+    ui::Input().MouseY = 8;
+    ui::Input().RightHeld = true;
+    ui::ClickedLinkName()[0] = 0;
+    limit = 10000;
+    ui::DrawTextEx(0, 0, "a {R FF00FF00 home}link{C} b", 12, 0xFFFFFFFFu, &limit, 0, 0, true);
+    limit = 10000;
+    ui::DrawTextEx(0, 0, "a {R FF00FF00 home}link{C} b", 12, 0xFFFFFFFFu, &limit, 0, 0, true);
+    ui::Input() = ui::InputState{};
+    g = Glyphs();
+    ASSERT_EQ(g.size(), 12u);
+    EXPECT_EQ(g[6 + 1].colour, 0xFF00FF00u);  // the second drawing knows the hovered link
+    EXPECT_EQ(g[6].colour, 0xFFFFFFFFu);
+    EXPECT_STREQ(ui::ClickedLinkName(), "home");
 }
 
 TEST_F(TextDraw, HostileTextsAreLaidOutWithinBounds) {

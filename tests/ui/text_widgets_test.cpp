@@ -307,6 +307,7 @@ TEST_F(TextWidgets, OptionTextMakesACheckBoxOnItsOwnState) {
         w.SendEvent(ui::kEventPaint);
         EXPECT_EQ(w.Cursor, cursor) << x;
     }
+    ui::Input().MouseX = 0;
     w.SendEvent(ui::kEventLeftDown);
     EXPECT_FALSE(w.OwnCheckState);
 }

@@ -1,0 +1,164 @@
+// The native scene file and the surface undo step on a large scene:
+// 1,000,000 quads with two layers and a 4096 x 4096 texel store (a quarter of
+// its tiles painted, each with entries of both layers). Save and load report
+// the stream throughput of the file; the raw read of the same file with the
+// buffered reader is the reference for the load's rebuild. The undo step is
+// a "MESH" step of 10 MB of face snapshots.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
+#include "app/appmain.h"
+#include "paint/layers.h"
+#include "scene/face_layer_snapshot.h"
+#include "scene/layer_info.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/paint_undo.h"
+#include "scene/scene_files.h"
+#include "scene/undo_store.h"
+#include "tests/scene/quad_grid_fixture.h"
+
+namespace {
+
+using scene::PaintScene;
+
+std::string Folder() {
+    static const std::string folder = [] {
+        std::string f = std::filesystem::temp_directory_path().string() + "/quil_scene_io_" + std::to_string(::getpid());
+        std::filesystem::create_directories(f);
+        app::SetUserDataFolderForTesting(f.c_str());
+        return f;
+    }();
+    return folder;
+}
+
+std::string ScenePath() { return Folder() + "/large.qx"; }
+
+PaintScene& Large() {
+    static PaintScene* s = [] {
+        Folder();
+        scene::RegisterPaintSceneClasses();
+        auto* p = new PaintScene();
+        scene_testing::BuildQuadGrid(*p, 1000);
+        for (const scene::SceneVertex& v : p->Vertices) p->Bounds.Extend(v.Position);
+        paint::AddLayer(*p, true, -1, 0);
+        paint::AddLayer(*p, false, -1, 1);
+        for (int i = 0; i < 2; ++i) {
+            auto* rt = new scene::MRenderTarget();
+            rt->rtSizeX = rt->rtSizeY = 4096;
+            p->RenderTargets.Add(rt);
+        }
+        for (scene::FacePatch& f : p->Faces) f.RenderTarget = f.TextureSet = 1, f.Material = 0;
+        auto* m = new scene::OneMaterial();
+        m->Name.Set("Large");
+        p->Materials.Add(m);
+        scene::MRenderTarget& rt = *p->RenderTargets[0];
+        rt.Grid = new scene::MicroVertexGrid();
+        rt.Grid->Init(4096, 4096);
+        rt.Grid->Scene = p;
+        rt.UseExternalTexture = true;
+        scene::OneLayerInfo* layers[2] = {p->GetLayerById(0), p->GetLayerById(1)};
+        for (int ty = 0; ty < 128; ++ty)
+            for (int tx = 0; tx < 128; ++tx) {
+                scene::TileCursor cursor;
+                rt.Grid->GetTile(cursor, tx * 16, ty * 16, true, false, false);
+                scene::MicroVertexTile* tile = rt.Grid->TileAt(tx, ty);
+                for (int l = 0; l < 2; ++l) {
+                    scene::TileLayerEntry* e = tile->FindLayer(*p, layers[l], true);
+                    for (int k = 0; k < 256; ++k) {
+                        e->Texels[k].Depth = 0.01f * float(k + l);
+                        e->Texels[k].Colour = 0xFF000000u | uint32_t(k * 977 + tx);
+                    }
+                }
+            }
+        return p;
+    }();
+    return *s;
+}
+
+int64_t FileBytes(const std::string& path) { return int64_t(std::filesystem::file_size(path)); }
+
+void BM_SaveScene(benchmark::State& state) {
+    PaintScene& s = Large();
+    for (auto _ : state) benchmark::DoNotOptimize(scene::SaveSceneFile(s, ScenePath().c_str()));
+    state.SetBytesProcessed(state.iterations() * FileBytes(ScenePath()));
+}
+BENCHMARK(BM_SaveScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void EnsureFile() {
+    if (!std::filesystem::exists(ScenePath())) scene::SaveSceneFile(Large(), ScenePath().c_str());
+}
+
+void BM_LoadScene(benchmark::State& state) {
+    EnsureFile();
+    for (auto _ : state) {
+        PaintScene loaded;
+        benchmark::DoNotOptimize(scene::LoadSceneFile(loaded, ScenePath().c_str()));
+        state.PauseTiming();
+        loaded.Clear(true);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * FileBytes(ScenePath()));
+}
+BENCHMARK(BM_LoadScene)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The bytes of the file through the buffered reader alone.
+void BM_RawRead(benchmark::State& state) {
+    EnsureFile();
+    static uint8_t block[1 << 20];
+    for (auto _ : state) {
+        FILE_ReadBinStream in(ScenePath().c_str());
+        while (in.Read(block, int(sizeof block)) > 0) benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * FileBytes(ScenePath()));
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A "MESH" step of 10 MB: faces of 32 x 32 micro-vertices, each snapshot
+// 24 KB of layer texels and 4 KB of freeze values.
+void BM_PushMeshStep(benchmark::State& state) {
+    Folder();
+    PaintScene& s = scene::AppScene;
+    if (s.Faces.NValues == 0) {
+        scene_testing::BuildQuadGrid(s, 20);
+        paint::AddLayer(s, true, -1, 0);
+        for (scene::FacePatch& f : s.Faces) f.Width = f.Height = 32;
+    }
+    scene::ClearUndoStore();
+    constexpr int kTexels = 32 * 32;
+    constexpr int kFaces = 10000000 / (kTexels * 28);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int f = 0; f < kFaces; ++f) {
+            auto* snap = new scene::FaceLayerSnapshot();
+            snap->face = f;
+            snap->layerTexels = ::operator new(kTexels * sizeof(scene::LayerMicroVertex));
+            std::memset(snap->layerTexels, 1, kTexels * sizeof(scene::LayerMicroVertex));
+            snap->coverage = ::operator new(kTexels * 4);
+            std::memset(snap->coverage, 0, kTexels * 4);
+            s.FaceLayerData.Add(UniKey2(uint32_t(f), 0), snap);
+        }
+        state.ResumeTiming();
+        scene::PushSurfaceUndo(true);
+        WaitForAsyncWrites();
+        state.PauseTiming();
+        bytes += FileBytes(scene::UndoStepFileName(scene::UndoStore().cursor - 1));
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(bytes);
+    scene::ClearUndoStore();
+}
+BENCHMARK(BM_PushMeshStep)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+

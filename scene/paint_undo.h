@@ -1,0 +1,80 @@
+#pragma once
+// The undo records of the paint model, each stored through the undo store
+// (undo_store.h) and applied by the maker of its tag:
+//   "MESH"  face texels of the layers a stroke or layer operation touched
+//   "FFUN"  whole faces with their texel grid size (never redoable)
+//   "SUPL"  tiles of the render targets' texel stores
+//   "FRIZ"  the freeze values of every face
+//   "PHID"  which faces are hidden
+//   "VERT"  vertex positions, "VSEL" the sculpt selection values
+//   "CURV"  the curve tool's points
+//   "LR01"  the layer list (written by paint::WriteLayersUndo)
+//   "LOCL"  a restore routine of the running program with its payload
+//   "SFUN"  the local-resolution tool's face selection
+// Every apply stores the present state as the reverse record first.
+
+#include <cstdint>
+
+#include "ClassEngine/unihash.h"
+#include "comms/core/math.h"
+
+class BinStream;
+
+namespace scene {
+
+class BasicUndoMaker;
+class PaintScene;
+
+// The makers of these records, for the maker table (undo_makers.cpp).
+BasicUndoMaker* NewSurfaceUndo();
+BasicUndoMaker* NewFullFaceUndo();
+BasicUndoMaker* NewPlanePicUndo();
+BasicUndoMaker* NewFreezeUndo();
+BasicUndoMaker* NewPolyHideUndo();
+BasicUndoMaker* NewVertUndo();
+BasicUndoMaker* NewVertSelUndo();
+BasicUndoMaker* NewCurvesUndo();
+BasicUndoMaker* NewLayersUndo();
+BasicUndoMaker* NewLocalUndo();
+
+// Stores the backup table as one "MESH" step (after a "SUPL" step of the
+// changed tiles when there are any; with both, the two undo as one).
+// redoable 0 makes a one-way step.
+void PushSurfaceUndo(bool redoable);
+// In the segment stroke modes, with no button held: stores what the present
+// edit changed so far, keeping the entries for the rest of it.
+void SnapshotSurfaceUndo();
+// Records whole faces before an operation that changes their texel grids,
+// and drops the redo side.
+void PushFullFaceUndo(const int* faces, int count);
+
+// Any render target's texel store has tiles changed since the last step.
+bool AnyGridChanged();
+// A "SUPL" step of the changed tiles, consuming their saved entries; true
+// when one was stored (the backup table is then empty).
+bool PushPlaneUndo();
+// The same keeping fresh copies of the current entries for the next step.
+void PushPlaneUndoAll();
+// "FRIZ" of the present freeze state, "PHID" of the hidden faces.
+void PushFreezeUndo();
+void PushHideUndo();
+
+// "VERT" from a table of vertex index -> position before the change, "VSEL"
+// from one of vertex index -> selection value before the change.
+void PushVertexUndo(UniHash<int, comms::cVec3>& changes);
+void PushVertexSelectionUndo(UniHash<int, float>& changes);
+// "CURV" of the curve tool's points when the curve tool is active.
+void PushCurveUndo();
+
+// A routine that restores from its payload and pushes its own reverse
+// record (PushLocalUndo) while the store applies the step.
+using LocalUndoRoutine = void (*)(BinStream& payload);
+// "LOCL": the routine's 32-bit registry id, then the whole content of
+// payload (may be null: no payload).
+void PushLocalUndo(LocalUndoRoutine routine, BinStream* payload);
+// The id a routine is stored under (registered on first use).
+uint32_t LocalUndoRoutineId(LocalUndoRoutine routine);
+// "SFUN": the count and the face indices.
+void PushFaceSelectionUndo(const int* faces, int count);
+
+}  // namespace scene

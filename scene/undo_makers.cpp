@@ -1,0 +1,28 @@
+// The table of undo makers: one per tag, added in their dispatch order. Rows
+// whose records belong to tools not built here join at their places.
+#include "paint/stroke_shapes.h"
+#include "scene/paint_undo.h"
+#include "scene/undo_store.h"
+
+namespace scene {
+
+void CreateUndoMakers() {
+    AddUndoMaker(NewSurfaceUndo());   // "MESH"
+    AddUndoMaker(NewFreezeUndo());    // "FRIZ"
+    AddUndoMaker(NewLayersUndo());    // "LR01"
+    AddUndoMaker(NewCurvesUndo());    // "CURV"
+    AddUndoMaker(NewVertUndo());      // "VERT"
+    AddUndoMaker(NewVertSelUndo());   // "VSEL"
+    // "CLMS", "OFST", "UVTW", "VOL3" follow here.
+    AddUndoMaker(NewPlanePicUndo());  // "SUPL"
+    // "SIMG", "VFLI", "DSTR" follow here.
+    AddUndoMaker(NewPolyHideUndo());  // "PHID"
+    // "VPRM" follows here.
+    paint::AddToolUndoMakers();       // "SCUN"
+    AddUndoMaker(NewFullFaceUndo());  // "FFUN"
+    // "SFUN", "TRUN" follow here.
+    AddUndoMaker(NewLocalUndo());     // "LOCL"
+    // "CHNK" follows here.
+}
+
+}  // namespace scene

@@ -1,0 +1,54 @@
+#pragma once
+// The command object and the shared shape of the open and save commands.
+//
+// Each open or save command owns a static folder buffer of kFolderBufferSize
+// bytes, as a rule set once to "UserData\\", and runs:
+//   ExpandUserDataPath(buffer);
+//   GetRememberedFolder(commandKey, buffer);
+//   if (!RunFileDialogRemembered(dialog, buffer)) return false;
+//   SetRememberedFolder(commandKey, buffer);
+// then works on dialog.GetFileName(). The command key gives the start folder
+// the first time an extension list is used; after that the key made of the
+// dialog's extensions decides. Main thread only.
+
+#include <string>
+
+#include "ui/file_dialogs.h"
+#include "ui/folder_states.h"
+
+namespace ui {
+
+// The object whose member functions are the command bodies bound to menu
+// items and panel widgets. It holds no data; one instance, made on first use
+// and never freed.
+class PenInterface {};
+PenInterface* GetPenInterface();
+
+// The start text of most command folder buffers.
+constexpr const char* kUserDataFolderText = "UserData\\";
+
+// A buffer that holds exactly "UserData\\" becomes the absolute path of the
+// user data folder's "UserData/" folder; anything else stays.
+void ExpandUserDataPath(char* buffer);
+
+// The key that remembers the folder of a dialog: its extensions run together
+// in the order they were added, with every "Fbx" taken out.
+std::string FileDialogKey(const BasicFileDialog& dialog);
+
+// Runs the dialog from the folder in the buffer (kFolderBufferSize bytes).
+// With remember, the folder kept under the dialog's key is used and, after a
+// choice, replaced. On a choice the buffer holds the chosen file's folder
+// (with "/" separators) and every option file is saved; true. False when
+// cancelled.
+bool RunFileDialog(BasicFileDialog& dialog, char* folderBuffer, bool remember);
+bool RunFileDialogRemembered(BasicFileDialog& dialog, char* folderBuffer);
+
+// The folder keys of the commands, and what each serves.
+struct FolderKey {
+    const char* key;
+    const char* serves;
+};
+extern const FolderKey kFolderKeys[];
+extern const int kFolderKeyCount;
+
+}  // namespace ui
