@@ -11,18 +11,14 @@
 #include "paint/stroke_state.h"
 #include "ui/option_values.h"
 #include "voxel/tool_settings.h"
+#include "tests/support/vec_expect.h"
 
 namespace paint {
 namespace {
 
 using comms::cVec3;
+using testing_support::ExpectNear;
 using comms::cVec4;
-
-void ExpectNear(const cVec3& a, const cVec3& b, float tol = 1e-5f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
-}
 
 class DabQueries : public ::testing::Test {
 protected:
@@ -98,18 +94,18 @@ TEST_F(DabQueries, TipSumsAndBlends) {
     // P = (1, 0, 0): k = 1, a = 0.5, the cone gives 0.5; times DepthAmp 0.5
     // and the spacing factor 0.25.
     const cVec3 p(1, 0, 0);
-    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.0625f));
+    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.0625f), 1e-5f);
     EXPECT_FLOAT_EQ(BlendTipDepth(p, 1), 0.75f);  // 1 * 0.5 + 0.5 * 0.5
-    ExpectNear(BlendTipVector(p, cVec3(1, 0, 0)), cVec3(0.5f, 0, 0.25f));
+    ExpectNear(BlendTipVector(p, cVec3(1, 0, 0)), cVec3(0.5f, 0, 0.25f), 1e-5f);
     // On the normal axis at full radius k = 0: the dab does not act.
     EXPECT_EQ(SumTipDisplacement(cVec3(0, 0, 2)), cVec3(0, 0, 0));
     // Column sum: n = 1 / (2 * 1.15), k = 1 - n^2, the cone at a = 0.5.
     const float n = 1.0f / 2.3f, k = 1 - n * n;
-    ExpectNear(SumColumnDisplacement(cVec3(1, 0, 1)), cVec3(0, 0, 0.5f * k * 0.5f * 0.25f));
+    ExpectNear(SumColumnDisplacement(cVec3(1, 0, 1)), cVec3(0, 0, 0.5f * k * 0.5f * 0.25f), 1e-5f);
 
     // A second dab at (2, 0, 0) adds the same again; the blend takes it next.
     Add(cVec3(2, 0, 0), 2);
-    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.125f));
+    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.125f), 1e-5f);
     EXPECT_FLOAT_EQ(BlendTipDepth(p, 1), 0.625f);  // 0.75 * 0.5 + 0.25
 
     // Spacing 2 scales the sums by 0.5 instead of 0.25.
@@ -117,7 +113,7 @@ TEST_F(DabQueries, TipSumsAndBlends) {
     pen.UseSpacing = true;
     pen.Spacing = 2;
     CurrentPen = &pen;
-    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.25f));
+    ExpectNear(SumTipDisplacement(p), cVec3(0, 0, 0.25f), 1e-5f);
 }
 
 TEST_F(DabQueries, StripCrossFalloffAndLeanFactors) {
@@ -179,13 +175,13 @@ TEST_F(DabQueries, WarpQueries) {
     // pulled onto its plane (h = 1, pull 1) and pushed by 2 along its normal.
     WarpByTip(p, target, dir, 2);
     const float w = 1.0f / 3.0f;
-    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(1, 0, 2) * w);
+    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(1, 0, 2) * w, 1e-5f);
     EXPECT_EQ(target.w, 7.0f);
-    ExpectNear(dir, cVec3(0, 0, 1));
+    ExpectNear(dir, cVec3(0, 0, 1), 1e-5f);
     // Flatten: no push, pulled by DepthByPressure * strength = 0.5.
     target = cVec4(0, 0, 0, 7);
     FlattenByTip(p, target, dir, 0.5f);
-    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(1, 0, 0.5f) * w);
+    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(1, 0, 0.5f) * w, 1e-5f);
 
     // A moving dab: m = o = 0.25, the envelope is (1 - 0.125)^2.
     DabList.Clear();
@@ -196,7 +192,7 @@ TEST_F(DabQueries, WarpQueries) {
     target = cVec4(0, 0, 0, 0);
     dir = cVec3(0, 0, 0);
     WarpCrease(q, target, dir, 1);
-    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(0.5f, 0.5f, 1) * b);
+    ExpectNear(cVec3(target.x, target.y, target.z), cVec3(0.5f, 0.5f, 1) * b, 1e-5f);
     // The noisy ridge with the noise phase of P: 3 * frac(1345.77).
     const float phase = 3.0f * 0.77f;
     const float ridge = (1 - 0.125f * 0.125f) * (1 - 0.125f * 0.125f);
@@ -220,13 +216,13 @@ TEST_F(DabQueries, SweptQueries) {
     Add(cVec3(4, 0, 0), 1);
     const cVec3 p(2, 0.5f, 0);
     EXPECT_FLOAT_EQ(SweptTipDepth(p), 0.25f);  // cone(0.5) * DepthAmp 0.5
-    ExpectNear(SweptTipNormal(p), cVec3(0, 0, 0.25f));
-    ExpectNear(SweptTipVector(p, cVec3(0, 0, 0)), cVec3(0, 0, 0.25f));
-    ExpectNear(SweptTipVector(p, cVec3(0, 0, 1)), cVec3(0, 0, 1));  // already longer
-    ExpectNear(SweptColumnNormal(cVec3(2, 0.5f, 1)), cVec3(0, 0, 0.25f * 0.75f));  // k = 1 - (1/2)^2
+    ExpectNear(SweptTipNormal(p), cVec3(0, 0, 0.25f), 1e-5f);
+    ExpectNear(SweptTipVector(p, cVec3(0, 0, 0)), cVec3(0, 0, 0.25f), 1e-5f);
+    ExpectNear(SweptTipVector(p, cVec3(0, 0, 1)), cVec3(0, 0, 1), 1e-5f);  // already longer
+    ExpectNear(SweptColumnNormal(cVec3(2, 0.5f, 1)), cVec3(0, 0, 0.25f * 0.75f), 1e-5f);  // k = 1 - (1/2)^2
     // SweptTipVector ignores a segment whose dab has no tangent.
     DabList.Dabs[1].Tangent.Set(0, 0, 0);
-    ExpectNear(SweptTipVector(p, cVec3(0, 0, 0)), cVec3(0, 0, 0));
+    ExpectNear(SweptTipVector(p, cVec3(0, 0, 0)), cVec3(0, 0, 0), 1e-5f);
 
     // Two segments with the same L: the first one found stays.
     DabList.Clear();
@@ -236,7 +232,7 @@ TEST_F(DabQueries, SweptQueries) {
     const cVec3 tie(1.5f, 0.5f, 0);
     // Segment 1 at t = 0.25 with normal (0, 0, 1); segment 2 at t = 0.75 with
     // 0.25 (0, 0, -1) + 0.75 (0, 0, 1); both with L = 0.25.
-    ExpectNear(SweptTipNormal(tie), cVec3(0, 0, 0.25f));
+    ExpectNear(SweptTipNormal(tie), cVec3(0, 0, 0.25f), 1e-5f);
     EXPECT_FLOAT_EQ(SweptTipDepth(tie), 0.25f);
 }
 
@@ -274,7 +270,7 @@ TEST_F(DabQueries, ClayVertexOutsideEveryFootprintStays) {
     EXPECT_EQ(ClayExtrude(p, a, v, 1, 0), p);
     ClayBlendFactors f;
     f.clay = 0.5f, f.grow = -1, f.wave = 2, f.extrude = -0.25f;
-    ExpectNear(ClayGeneralBlend(p, a, v, 1, true, false, f, 0.5f, false), p * (0.5f + 1 + 2 - 0.25f));
+    ExpectNear(ClayGeneralBlend(p, a, v, 1, true, false, f, 0.5f, false), p * (0.5f + 1 + 2 - 0.25f), 1e-5f);
     EXPECT_EQ(ClayGeneralBlend(cVec3(0.1f, 0, 0), a, v, 1, true, false, ClayBlendFactors(), 0.5f, false),
               cVec3(0, 0, 0));
 }
@@ -284,18 +280,18 @@ TEST_F(DabQueries, ClayLiveOneAndTwoDabs) {
     // by 0.5 * DepthAmp 0.5.
     Add(cVec3(0, 0, 0), 2);
     const cVec3 p(1, 0, 0), v(0, 0, -1);
-    ExpectNear(ClayLive(p, p, v, 1), cVec3(1, 0, 0.25f));
+    ExpectNear(ClayLive(p, p, v, 1), cVec3(1, 0, 0.25f), 1e-5f);
     // A vertex facing away gets nothing (phi = 0).
     EXPECT_EQ(ClayLive(p, p, cVec3(0, 0, 1), 1), p);
     // The second dab sees the moved vertex: h = 0.25, k from n = 0.25 / 2.3.
     Add(cVec3(2, 0, 0), 2);
     const float n = 0.25f / 2.3f, k = 1 - n * n, w = k * k * 0.5f;
-    ExpectNear(ClayLive(p, p, v, 1), cVec3(1, 0, 0.25f + w * 0.5f - 0.25f * w));
+    ExpectNear(ClayLive(p, p, v, 1), cVec3(1, 0, 0.25f + w * 0.5f - 0.25f * w), 1e-5f);
     // Inflate without falloff: the same move whatever the tip.
     DabList.Clear();
     Add(cVec3(0, 0, 0), 2);
     for (const cVec3& q : {cVec3(1, 0, 0), cVec3(0, 1.9f, 0), cVec3(0.3f, 0.2f, 0)})
-        ExpectNear(ClayInflate(q, q, v, 2, false), q + cVec3(0, 0, 1));
+        ExpectNear(ClayInflate(q, q, v, 2, false), q + cVec3(0, 0, 1), 1e-5f);
 }
 
 TEST_F(DabQueries, ClayFlattenPullFacesAndRipple) {
@@ -327,14 +323,14 @@ TEST_F(DabQueries, ClaySnakeUsesTheFirstAndLastDab) {
     Add(cVec3(50, 50, 50), 4);  // a middle dab far away changes nothing
     Add(cVec3(1, 2, 0), 4);
     const cVec3 chord(1, 2, 0), v(0, 0, 1);
-    ExpectNear(ClaySnake(cVec3(1, 0, 0), v, v, 1, 0.5f), cVec3(1, 0, 0) + chord);  // a quarter radius
+    ExpectNear(ClaySnake(cVec3(1, 0, 0), v, v, 1, 0.5f), cVec3(1, 0, 0) + chord, 1e-5f);  // a quarter radius
     EXPECT_EQ(ClaySnake(cVec3(0, 3.996f, 0), v, v, 1, 0.5f), cVec3(0, 3.996f, 0));  // 0.999 radius
     EXPECT_EQ(ClaySnake(cVec3(0, 4.1f, 0), v, v, 1, 0.5f), cVec3(0, 4.1f, 0));     // outside
     // Between: the chord times the smooth step of the fast length.
     const cVec3 q(3, 0, 0);
     const float rho = q.FastLength() / 4, t = (rho - 0.15f) / 0.85f;
     const float w = 3 * t * t * t * t - 4 * t * t * t + 1;
-    ExpectNear(ClaySnake(q, v, v, 1, 0.5f), q + chord * (w * w));
+    ExpectNear(ClaySnake(q, v, v, 1, 0.5f), q + chord * (w * w), 1e-5f);
 }
 
 TEST_F(DabQueries, ClayExtrudeReachesItsTargetAndNeverOvershoots) {
@@ -347,13 +343,13 @@ TEST_F(DabQueries, ClayExtrudeReachesItsTargetAndNeverOvershoots) {
     // b = 0.25 and the cone gives 0.75; the target is DepthAmp * x * W.
     const float target = 0.5f * 1 * 0.75f;
     const cVec3 moved = ClayExtrude(a, a, v, 1, 4);
-    ExpectNear(moved, a + cVec3(0, 0, target));
+    ExpectNear(moved, a + cVec3(0, 0, target), 1e-5f);
     // Already at or beyond the target: stays.
     const cVec3 beyond = a + cVec3(0, 0, 0.5f);
     EXPECT_EQ(ClayExtrude(beyond, a, v, 1, 4), beyond);
     EXPECT_EQ(ClayExtrude(moved, a, v, 1, 4), moved);
     // Direction 0 goes along -V: the same height here.
-    ExpectNear(ClayExtrude(a, a, v, 1, 0), moved);
+    ExpectNear(ClayExtrude(a, a, v, 1, 0), moved, 1e-5f);
 }
 
 TEST_F(DabQueries, ClayGeneralBlendMixesByTheFactors) {
@@ -365,7 +361,7 @@ TEST_F(DabQueries, ClayGeneralBlendMixesByTheFactors) {
     f.clayPositive = false;
     // n is divided by 1.15 twice; here n = 0, k = 1, the cone gives 0.5:
     // W = 0.5, F = 0.25, the candidate is P + N * (0.5 * 0.5 * -1).
-    ExpectNear(ClayGeneralBlend(p, p, v, 1, true, false, f, 0.5f, false), (p + cVec3(0, 0, -0.25f)) * 0.5f);
+    ExpectNear(ClayGeneralBlend(p, p, v, 1, true, false, f, 0.5f, false), (p + cVec3(0, 0, -0.25f)) * 0.5f, 1e-5f);
     // Inflating without falloff: W' = 1 for the later effects of the dab.
     ClayBlendFactors g;
     g.inflate = 1;
@@ -373,7 +369,7 @@ TEST_F(DabQueries, ClayGeneralBlendMixesByTheFactors) {
     const cVec3 r = ClayGeneralBlend(p, p, v, 1, false, false, g, 0.5f, false);
     const cVec3 inflate = p - v * (0.1f * 1 * 0.5f);
     const cVec3 build = cVec3(0, 0, 0) + p + cVec3(0, 0, 0.05f);  // h = 0, W' = 1
-    ExpectNear(r, inflate + build);
+    ExpectNear(r, inflate + build, 1e-5f);
 }
 
 }  // namespace

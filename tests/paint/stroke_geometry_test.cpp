@@ -9,17 +9,13 @@
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
+#include "tests/support/vec_expect.h"
 
 namespace {
 
 using comms::cVec3;
+using testing_support::ExpectNear;
 using paint::Stroke;
-
-void ExpectNear(const cVec3& a, const cVec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 class StrokeGeometryTest : public ::testing::Test {
 protected:

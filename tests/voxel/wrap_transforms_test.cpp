@@ -5,22 +5,18 @@
 
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
+#include "tests/support/vec_expect.h"
 
 namespace voxel {
 namespace {
 
 using comms::cMat4;
 using comms::cVec3;
+using testing_support::ExpectNear;
 
 cVec3 Apply(const cMat4& m, const cVec3& p) {
     const comms::cVec4 r = m.TransformPoint(p);
     return cVec3(r.x, r.y, r.z);
-}
-
-void ExpectNear(const cVec3& a, const cVec3& b, float tol = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tol);
-    EXPECT_NEAR(a.y, b.y, tol);
-    EXPECT_NEAR(a.z, b.z, tol);
 }
 
 class Wrap : public ::testing::Test {
