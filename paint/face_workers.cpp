@@ -5,8 +5,7 @@
 // running operation. A worker writes only its own face's records, totals and
 // the texels of its tiles.
 #include <tbb/blocked_range.h>
-#include <tbb/combinable.h>
-#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include <algorithm>
 #include <atomic>
@@ -154,7 +153,8 @@ struct MicroVertexPass {
         info = scene.GetLayerById(scene.CurrentLayerId);
         depthFactor = info->DepthTransparency * (info->DepthOp == 1 ? -1.0f : 1.0f);
         scale = scene.DisplayScale;
-        return true;
+        // Radii are divided by the scale: a scene without one paints nothing.
+        return scale > 0 && std::isfinite(scale);
     }
 
     // The view position of micro-vertex (c, r): the corners' bilinear blend.
@@ -224,17 +224,19 @@ Partial RunBlocked(const MicroVertexPass& pass) {
     const int w = pass.f->Width, h = pass.f->Height;
     const int perRow = (w + kBlockSide - 1) / kBlockSide;
     const int blocks = perRow * ((h + kBlockSide - 1) / kBlockSide);
-    tbb::combinable<Partial> parts;
-    tbb::parallel_for(tbb::blocked_range<int>(0, blocks), [&](const tbb::blocked_range<int>& range) {
-        Partial& mine = parts.local();
-        for (int b = range.begin(); b != range.end(); ++b) {
-            const int c0 = kBlockSide * (b % perRow), r0 = kBlockSide * (b / perRow);
-            mine.Add(pass.Run(c0, std::min(c0 + kBlockSide, w), r0, std::min(r0 + kBlockSide, h)));
-        }
-    });
-    Partial total;
-    parts.combine_each([&](const Partial& p) { total.Add(p); });
-    return total;
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, blocks), Partial(),
+        [&](const tbb::blocked_range<int>& range, Partial mine) {
+            for (int b = range.begin(); b != range.end(); ++b) {
+                const int c0 = kBlockSide * (b % perRow), r0 = kBlockSide * (b / perRow);
+                mine.Add(pass.Run(c0, std::min(c0 + kBlockSide, w), r0, std::min(r0 + kBlockSide, h)));
+            }
+            return mine;
+        },
+        [](Partial a, const Partial& b) {
+            a.Add(b);
+            return a;
+        });
 }
 
 void RunMicroVertexFace(int face, bool uv, bool blocked) {
@@ -369,7 +371,7 @@ void RunTexelFace(int face, bool view) {
     pass.scale = s.DisplayScale;
     pass.op = Stroke.TexelOp;
     pass.view = view;
-    if (!pass.op) return;
+    if (!pass.op || !(pass.scale > 0) || !std::isfinite(pass.scale)) return;
     const int count = f.TexelList->Count;
     const float reach = std::max(Stroke.Radius, Stroke.PrevRadius);
     const scene::TexelClusterList* clusters = f.TexelList->Clusters();
@@ -391,13 +393,17 @@ void RunTexelFace(int face, bool view) {
             for (int k = 0; k < n; ++k)
                 if (!culled(items[k])) total.Add(pass.Run(items[k].First, items[k].Count));
         } else {
-            tbb::combinable<Partial> parts;
-            tbb::parallel_for(tbb::blocked_range<int>(0, n), [&](const tbb::blocked_range<int>& range) {
-                Partial& mine = parts.local();
-                for (int k = range.begin(); k != range.end(); ++k)
-                    if (!culled(items[k])) mine.Add(pass.Run(items[k].First, items[k].Count));
-            });
-            parts.combine_each([&](const Partial& p) { total.Add(p); });
+            total = tbb::parallel_reduce(
+                tbb::blocked_range<int>(0, n), Partial(),
+                [&](const tbb::blocked_range<int>& range, Partial mine) {
+                    for (int k = range.begin(); k != range.end(); ++k)
+                        if (!culled(items[k])) mine.Add(pass.Run(items[k].First, items[k].Count));
+                    return mine;
+                },
+                [](Partial a, const Partial& b) {
+                    a.Add(b);
+                    return a;
+                });
         }
     } else {
         total = pass.Run(0, count);

@@ -6,6 +6,8 @@
 // that they survive a run. Reading takes no lock and allocates nothing, so
 // parallel passes may read.
 
+#include "comms/core/math.h"
+
 namespace paint {
 
 // False for a name that is not one of the general pen's values.
@@ -16,5 +18,13 @@ void SetPenParam(const char* name, float value);
 // Ring radius of the surface curvature estimate that a pen colour shader
 // asks for (4 at start); taken truncated and limited to 2..10.
 extern float CurvatureRingRadius;
+
+// The pen's push vector at a point: the pen axis times the strongest pen
+// influence over the stroke's segments, or over its points.
+comms::cVec3 PenPushVectorOnSegments(const comms::cVec3& p);
+comms::cVec3 PenPushVectorAtPoints(const comms::cVec3& p);
+// The pen's 2-D shape at plane coordinates (units of the radius): positive
+// inside, in radius units.
+float PenShapeValue2D(float x, float y);
 
 }  // namespace paint

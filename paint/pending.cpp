@@ -1,6 +1,7 @@
 // Services of the paint folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include "paint/fill_patterns.h"
+#include "paint/general_pen.h"
 #include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
 #include "paint/frame_tools.h"
@@ -210,6 +211,25 @@ void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
 
+// Will give the material list and its folder, and read material descriptions.
+const char* CurrentMaterialFolder() { return ""; }
+int MaterialCount() { return 0; }
+bool SaveMaterialXml(int, const char*) { return false; }
+bool MaterialTexturePaths(const char*, std::string*) { return false; }
+
+// Will project and read the pen's mask and material pictures; none is active yet.
+bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
+bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
+bool PenMaskUsesFirstBaseLevel() { return false; }
+bool PenMaskInverted() { return false; }
+// Will evaluate the selection shapes; until then there is no shape.
+float SelectionShapeValue(float, float) { return 1.0f; }
+float ScreenShapeField(float, float, float, float) { return -1000.0f; }
+// Will weigh the pen over the stroke: until then it pushes nothing.
+comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
+comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
+// Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
+float PenShapeValue2D(float, float) { return 1.0e6f; }
 // Will give the curve tool's registry id while it is the active tool.
 int ActiveCurveToolId() { return -1; }
 // Will copy and set the curve tool's point arrays.

@@ -2,6 +2,7 @@
 // Reading pattern pictures at texture coordinates. Not built yet:
 // paint/pending.cpp gives the absent answer.
 
+#include "comms/core/math.h"
 #include "paint/pattern_image.h"
 
 namespace paint {
@@ -12,5 +13,22 @@ namespace paint {
 // from pulling the colour of their neighbours. Absent: (0, 0, 0, 0).
 void SampleTextureBilinear(const PatternImage& picture, float u, float v, bool alphaWeighted, bool defaultOutside,
                            const float defaultColour[4], float out[4]);
+
+
+// One read of a pen picture at a world point: its four channels (0..255)
+// and its base levels (the material picture has only the first).
+struct PenPictureRead {
+    float channel[4] = {0, 0, 0, 0};
+    float baseLevel[2] = {0, 0};
+};
+// The picture of the pen's mask receiver and of its material receiver,
+// projected through their patterns (along the direction when one is given);
+// false while the receiver's picture is not active.
+bool ReadPenMaskPicture(const comms::cVec3& world, const comms::cVec3* direction, PenPictureRead& out);
+bool ReadPenMaterialPicture(const comms::cVec3& world, const comms::cVec3* direction, PenPictureRead& out);
+// The paint settings take the mask picture's first base level (else the second).
+bool PenMaskUsesFirstBaseLevel();
+// The pen inverts its mask.
+bool PenMaskInverted();
 
 }  // namespace paint

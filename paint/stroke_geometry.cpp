@@ -428,4 +428,22 @@ float RectInsideDistance(const Rect& rect, float px, float py) {
     return m;
 }
 
+bool BoxTouchesScreenRect(const comms::cRect& rect, const cVec3& boxMin, const cVec3& boxMax, float scale) {
+    const cVec3 c = (boxMin + boxMax) * 0.5f, h = (boxMax - boxMin) * (0.5f * scale);
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (int i = 0; i < 8; ++i) {
+        cVec3 p(c.x + (i & 1 ? h.x : -h.x), c.y + (i & 2 ? h.y : -h.y), c.z + (i & 4 ? h.z : -h.z));
+        WorldToScreen(p);
+        if (!(p.z > 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        if (!any) {
+            x0 = x1 = p.x, y0 = y1 = p.y, any = true;
+        } else {
+            x0 = std::fmin(x0, p.x), x1 = std::fmax(x1, p.x);
+            y0 = std::fmin(y0, p.y), y1 = std::fmax(y1, p.y);
+        }
+    }
+    return any && x1 >= rect.x && x0 <= rect.x + rect.width && y1 >= rect.y && y0 <= rect.y + rect.height;
+}
+
 }  // namespace paint

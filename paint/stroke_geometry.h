@@ -9,6 +9,7 @@
 // All are plain functions on floats and the stroke state
 // (paint/stroke_state.h); none allocates. Only SetUVWrapOrigin keeps state.
 
+#include "comms/core/geometry.h"
 #include "comms/core/math.h"
 
 namespace scene {
@@ -90,5 +91,11 @@ struct Rect {
 extern bool ShapeRoundProfile;  // set by the voxel tool
 float RectCoverage(const Rect& rect, float px, float py, float border);
 float RectInsideDistance(const Rect& rect, float px, float py);
+
+// Whether the screen projection (WorldToScreen) of the box's eight corners,
+// the box scaled by scale about its centre, meets the rectangle. Corners
+// behind the camera do not count.
+bool BoxTouchesScreenRect(const comms::cRect& rect, const comms::cVec3& boxMin, const comms::cVec3& boxMax,
+                          float scale);
 
 }  // namespace paint

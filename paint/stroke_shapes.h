@@ -205,4 +205,12 @@ void ResetPreviousDab(bool clearDistance);
 // The per-dab radius factor of the stroke engine: 1.
 float& DabRadiusFactor();
 
+// The current selection shape at a window point: positive inside, 1
+// everywhere without a shape, -100000 for a shape kind without a field.
+float SelectionShapeValue(float x, float y);
+// The selection shape's signed field at a screen point and depth (scale
+// converts lengths into the field's units), limited by the far plane when
+// that is on; -1000 (far outside) where there is no shape.
+float ScreenShapeField(float x, float y, float depth, float scale);
+
 }  // namespace paint

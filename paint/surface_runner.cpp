@@ -155,6 +155,9 @@ void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, voi
         return;
     }
     PrepareDab();
+    // The workers look the current layer up: it is made here, on the main
+    // thread, when missing.
+    s.GetLayerById(s.CurrentLayerId);
     MarkVerticesBusy(s);
     const float deep = ui::opt::GeneralPen.DeepDegree;
     if (createLayerData)
@@ -250,6 +253,7 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
         return;
     }
     PrepareDab();
+    s.GetLayerById(s.CurrentLayerId);
     const float deep = ui::opt::GeneralPen.DeepDegree;
     if (createLayerData)
         for (int f : DabFaceSet.Faces) s.EnsureFaceLayerData(f);
@@ -407,7 +411,8 @@ void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry) {
             const scene::FaceTexel* texels = f.TexelList->Texels();
             for (int k = 0; k < f.TexelList->Count; ++k) {
                 const scene::FaceTexel& x = texels[k];
-                if (!grid->GetTile(cursor, x.X, x.Y, true, true, false)) continue;
+                // The tile with its stroke-start copy, the undo step's data.
+                if (!grid->GetTile(cursor, x.X, x.Y, true, true, true)) continue;
                 scene::MicroVertexTile* tile = cursor.Tile;
                 if (!tile->Current || !tile->StrokeSnapshot) continue;
                 const int i = (x.Y & 15) * scene::kTileSide + (x.X & 15);

@@ -536,23 +536,36 @@ void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scen
     grid.SetCurrentLayer(scene.CurrentLayerId);
 }
 
-void ReadTexelStore(ChunkView& v, PaintScene& scene) {
+// The header of a texel store chunk: a new, empty store of the named render
+// target at the stored size, and the tile count (the rest of the chunk is
+// skipped and null answered when the target does not exist).
+MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget** target, uint32_t* tiles) {
     const uint32_t index = v.ReadDWORD();
     const int width = v.ReadWORD(), height = v.ReadWORD();
-    uint32_t tiles = v.ReadDWORD();
+    *tiles = v.ReadDWORD();
     MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
     if (!rt || width <= 0 || height <= 0) {
         comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
         v.SkipRest();
-        return;
+        return nullptr;
     }
     rt->DeleteGrid();
     auto* grid = new MicroVertexGrid();
     rt->Grid = grid;
     grid->Init(width, height);
     grid->Scene = &scene;
+    *target = rt;
+    return grid;
+}
+
+void ReadTexelStore(ChunkView& v, PaintScene& scene) {
+    MRenderTarget* rt = nullptr;
+    uint32_t tiles = 0;
+    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    if (!grid) return;
+    const int index = scene.RenderTargets.IndexOf(rt);
     io::RebuildFromFaceMap(scene, 0, 0);
-    grid->Build(scene, int(index), false);
+    grid->Build(scene, index, false);
     tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / 8));
     for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {
         const int tx = v.ReadWORD(), ty = v.ReadWORD();
@@ -601,20 +614,10 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
 // The texel store as the oldest files kept it: every texel's coverage, sizes
 // and state, the margin links, and each layer's 256 samples whole.
 void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
-    const uint32_t index = v.ReadDWORD();
-    const int width = v.ReadWORD(), height = v.ReadWORD();
-    uint32_t tiles = v.ReadDWORD();
-    MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
-    if (!rt || width <= 0 || height <= 0) {
-        comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
-        v.SkipRest();
-        return;
-    }
-    rt->DeleteGrid();
-    auto* grid = new MicroVertexGrid();
-    rt->Grid = grid;
-    grid->Init(width, height);
-    grid->Scene = &scene;
+    MRenderTarget* rt = nullptr;
+    uint32_t tiles = 0;
+    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    if (!grid) return;
     constexpr int kTexelRecord = 15;
     tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / (4 + kTileTexels * kTexelRecord)));
     for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {

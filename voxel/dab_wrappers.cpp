@@ -198,8 +198,7 @@ void VolumeObject::MoveDabAllInstances(const comms::cVec3& c0, float r0, const c
         WorldVectorToVolume(d2);
         WorldVectorToVolume(d3);
         comms::cVec3* f = BrushDab.penFrame;
-        GetPenFrame(f[0], f[1], f[2], false);
-        for (int k = 0; k < 3; ++k) WorldDirToVolume(f[k]);
+        GetPenFrame(f[0], f[1], f[2], false);  // already in the volume's space
         f[0] = ThroughDirection(m, f[0]);
         f[2] = ThroughDirection(m, f[2]);
         if (scene) comms::RenderSystem::SetSceneParams(m * view);

@@ -4,6 +4,7 @@
 
 #include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
+#include "voxel/brush_callbacks.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -104,6 +105,9 @@ void SurfaceEditMesh::Clear() {}
 void SurfaceEditMesh::Destroy() {}
 void SurfaceEditMesh::BuildWholeVolume(VolumeObject&) {}
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
+void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
+void SurfaceEditMesh::WriteBack(CellTriSet&) {}
+void RunParallelTrianglePass(CellTriSet&) {}
 void RecomputeVolumeNormals(VolumeObject&) {}
 void CompactVolumeTriangles(VolumeObject&) {}
 
@@ -236,23 +240,6 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
-// Will mirror the operation over the enabled symmetry axes (jitter reseeded
-// per copy); until then the plain copy alone runs, with the stroke's pen
-// points in the volume's space for the call.
-void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject* volume) {
-    if (!volume || !operation) return;
-    paint::StrokeState& s = paint::Stroke;
-    const comms::cVec3 cur = s.CurPoint, prev = s.PrevPoint, ref = s.RefPoint;
-    volume->WorldToVolume(s.CurPoint);
-    volume->WorldToVolume(s.PrevPoint);
-    volume->WorldToVolume(s.RefPoint);
-    comms::cMat4 identity;
-    identity.SetIdentity();
-    operation(identity);
-    s.CurPoint = cur, s.PrevPoint = prev, s.RefPoint = ref;
-}
-// Will weigh the active texture patterns; none is active yet.
-float EvalBrushPatterns(const comms::cVec3&, const comms::cVec3*, bool) { return 1.0f; }
 // Will measure the distance to the cutting tools' reference surface; with
 // none the carve is bounded by its own planes alone.
 float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }
@@ -269,13 +256,6 @@ bool PenTextureOptionOn() { return false; }
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
     return false;
 }
-// Will build the pen's local frame in the volume; until then the volume's
-// own axes.
-void VolumeObject::GetPenFrame(comms::cVec3& first, comms::cVec3& second, comms::cVec3& third, bool) {
-    first.Set(1, 0, 0);
-    second.Set(0, 1, 0);
-    third.Set(0, 0, 1);
-}
 // Will walk the surface vertices near a point: no vertex is visited yet.
 void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
                                            void (*)(const comms::cVec3&, comms::cVec3&, float)) {}
@@ -289,5 +269,16 @@ void BakeVolumeLayerBlending(int) {}
 bool ViewDirectionBrushActive() { return false; }
 void RefreshVoxelAfterStroke() {}
 bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return false; }
+
+// Will express the cutting tools' reference shape in a volume's space; no
+// shape is picked yet.
+void CutReference::SetVolumeFrame(const comms::cMat4&) {}
+// Will move a point with a posed piece: until then no piece moves.
+comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
+// Will evaluate the sculpt tool's primitive: until then there is none.
+float PrimitiveFieldAt(float, float, float) { return 0; }
+
+// Will give the current mode's sub-mode; no mode has one yet.
+int VoxelToolSubMode() { return 0; }
 
 }  // namespace voxel

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "comms/core/geometry.h"
 #include "comms/core/math.h"
 #include "voxel/brush_dab.h"
 #include "voxel/volume.h"
@@ -82,5 +83,34 @@ extern PictureSet ProjectedPictures;
 float SampleFloatImageBilinear(const float* image, int32_t width, int32_t height, float u, float v);
 // 0 below, 1 above, a sine ramp between, over t in 0.5 +- pi / 4.
 float SineStep(float t);
+
+// ---- the screen-shape cut
+
+// One cell of the cut volume.
+struct ScreenCutCell {
+    VoxelCell* cell = nullptr;
+    int32_t x = 0, y = 0, z = 0;
+};
+struct ScreenCutParams {
+    VolumeObject* volume = nullptr;    // V, the volume being cut
+    VolumeObject* receiver = nullptr;  // W, receives the cut part, or null
+    bool markCells = false;            // only mark the covered cells (0x40)
+    bool markValue = false;
+    bool applyToVolume = false;        // V loses the cut part
+    float bias = 0;                    // 0 or 1
+    float slope = 1;                   // S
+    float fieldScale = 1;              // k
+    bool referenceLimit = false;       // keep what the reference shape covers
+    bool transfer = false;             // W gains what V loses
+    int32_t transferDirection = 0;     // 0: W's gain taken from V; else V's loss given to W
+    comms::cVec3 cellExtent{8, 8, 8};
+    comms::cRect screenRect{0, 0, 0, 0};
+    bool invert = false;               // cut outside the shape
+    const ScreenCutCell* cells = nullptr;
+    int32_t count = 0;
+};
+extern ScreenCutParams ScreenCut;
+// The body of the cut's parallel loop for cell i of ScreenCut.cells.
+void ScreenShapeCellPass(int i);
 
 }  // namespace voxel

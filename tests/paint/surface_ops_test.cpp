@@ -295,6 +295,17 @@ TEST_F(SurfaceOps, MirroredPassesRunInTheirOrder) {
     EXPECT_TRUE(paint::Stroke.CullBackfaces);
 }
 
+TEST_F(SurfaceOps, WholeFacesGetEveryMicroVertex) {
+    s.Faces[3].Visible = 0;
+    paint::GatherObjectFaces(-1, -1);
+    paint::RunModificatorOnWholeFaces(Record, true);
+    EXPECT_EQ(g_calls.size(), 15u * 16u);
+    for (const Call& k : g_calls) EXPECT_NE(k.face, 3);
+    EXPECT_FLOAT_EQ(s.Faces[0].Value, 16.0f);
+    EXPECT_GT(s.DirtyFaces.NodesInUse(), 0);
+    for (const scene::SceneVertex& v : s.Vertices) EXPECT_EQ(v.Mark, 0);
+}
+
 // ---- texels
 
 // A texel list of 16 x 16 texels on face 0 in a 32 x 32 grid of render

@@ -7,6 +7,7 @@
 namespace voxel {
 
 class VolumeObject;
+struct CellTriSet;
 
 class SurfaceEditMesh {
 public:
@@ -22,7 +23,15 @@ public:
     // with protectPinned an edge between two pinned boundary vertices is no
     // hole edge.
     void CloseHoles(bool protectPinned, float fairing, int maxLoop);
+    // Takes in the volume's cell meshes cut along the field (values above
+    // 0.5 inside are cut away); the cells involved are added to the set.
+    void BuildFromVolumeWithField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
+    // Writes the working mesh back into the cells of the set.
+    void WriteBack(CellTriSet& cells);
 };
+
+// The final per-triangle pass over the cells of the set after a write-back.
+void RunParallelTrianglePass(CellTriSet& cells);
 
 // Numbers the unnumbered vertices of the cell meshes that have ids and gives
 // their vertices new normals, summed per vertex id across cells.
