@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/frame_stroke.h"
 #include "paint/stroke_state.h"
 
 namespace paint {
@@ -176,6 +177,17 @@ TEST_F(BrushDabListTest, MirrorAndClear) {
     EXPECT_TRUE(list.Pending.Empty());
     EXPECT_EQ(list.HasDabs, 0);
     EXPECT_EQ(list.Dabs.Capacity(), capacity);  // the arrays stay
+}
+
+// The frame step's clear between steps empties the program's list.
+TEST_F(BrushDabListTest, FrameClearEmptiesTheProgramList) {
+    DabList.AddDab(Dab(cVec3(1, 1, 1), 1));
+    DabList.HasDabs = 1;
+    ASSERT_EQ(BrushPath.size(), 1u);
+    ClearSegmentPending();
+    EXPECT_TRUE(DabList.Dabs.Empty());
+    EXPECT_EQ(DabList.HasDabs, 0);
+    EXPECT_TRUE(BrushPath.empty());
 }
 
 TEST_F(BrushDabListTest, ArraysGrowKeepOrderAndShrink) {
