@@ -131,15 +131,6 @@ bool FileHolds(const std::string& path, const char* text, int length) {
     return in.read(bytes.data(), length) && (length == 0 || std::memcmp(bytes.data(), text, size_t(length)) == 0);
 }
 
-// Writes the object's XML form unless the file holds it already: the options
-// are saved after every confirmed dialog, and most files rarely change.
-bool SaveXmlIfChanged(BaseClass& object, const std::string& path) {
-    _str text;
-    object.SaveXmlToString(&text);
-    if (FileHolds(path, text.string.TextOr(""), text.string.length)) return true;
-    return object.SaveXmlFile(path.c_str());
-}
-
 // True when written or when there is no window to describe.
 bool WriteWindowFile() {
     win32::HWND window = comms::GetMainWindow();
@@ -155,6 +146,13 @@ bool WriteWindowFile() {
 }
 
 }  // namespace
+
+bool SaveXmlIfChanged(BaseClass& object, const std::string& path) {
+    _str text;
+    object.SaveXmlToString(&text);
+    if (FileHolds(path, text.string.TextOr(""), text.string.length)) return true;
+    return object.SaveXmlFile(path.c_str());
+}
 
 std::string OptionFileReadPath(const char* name) {
     if (!name) return std::string();
@@ -328,7 +326,7 @@ bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool write
     };
     const std::string hidden = app::UserDataFile(kHiddenItemsFile);
     KeepUnparsed(hidden);
-    note(SaveXmlIfChanged(HiddenItems(), hidden), hidden);
+    note(SaveHiddenItems(hidden.c_str()), hidden);
     RegisterMembers();
     for (const OptionFile& f : kOptionFiles) {
         if (f.section == kSectionHotKeys && !writeHotKeys) continue;

@@ -40,10 +40,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will wait for the background surface job and apply or cancel it.
 void WaitForSurfaceJob() {}
-// Will pick the shown volumes' surfaces along a ray.
-bool PickVolumeSurfaces(comms::cVec3&, const comms::cVec3&, bool, float, VolumeObject**, bool, VolumeInstance*) {
-    return false;
-}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}
@@ -121,6 +117,7 @@ void ClearStrokeScratch(VolumeObject*) {}
 // Will paint, smooth and accumulate on the voxel surfaces for the paint
 // room's surface operations.
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
+void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }
@@ -240,9 +237,6 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
-// Will measure the distance to the cutting tools' reference surface; with
-// none the carve is bounded by its own planes alone.
-float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }
 // Will shape the pen capsule dabs and the alternative segment dab: until
 // then they reach nothing.
 float PlainCapsuleField(float, float, float) { return 0; }

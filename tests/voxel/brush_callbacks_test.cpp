@@ -116,6 +116,9 @@ TEST(BrushCallbacks, FindPointInsideSelectionTakesTheFirstCandidateWithoutShape)
     EXPECT_EQ(p.x, 10.0f);  // across the direction only
     EXPECT_LE(std::fabs(p.y - 20), 3.0f);
     EXPECT_LE(std::fabs(p.z - 30), 3.0f);
+    comms::cVec3 q(1, 2, 3);
+    FindPointInsideSelection(q, comms::cVec3(NAN, 0, 0));  // a bad direction moves nothing
+    EXPECT_EQ(q, comms::cVec3(1, 2, 3));
 }
 
 class DragCopy_ : public testing::VoxelScene {
