@@ -51,6 +51,7 @@ protected:
     }
     void TearDown() override {
         comms::SetLogListener(nullptr);
+        FreeUndoMakers();
         SetRecent("");
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);
