@@ -25,6 +25,7 @@
 #include "paint/register_tools.h"
 #include "scene/exit_confirm.h"
 #include "scene/paint_scene.h"
+#include "scene/undo_store.h"
 #include "ui/input_bridge.h"
 #include "voxel/custom_shaders.h"
 #include "ui/localized_text.h"
@@ -177,7 +178,10 @@ void cMain_OnRendererReady() {
 
 bool cMain_OnCloseRequest() { return !scene::ConfirmExit(); }
 
-void cMain_OnShutdown() { scene::SaveOptionsOnExit(); }
+void cMain_OnShutdown() {
+    scene::SaveOptionsOnExit();
+    scene::FreeUndoMakers();
+}
 
 void SetWindowTitle(const char* text) {
     static std::string last;

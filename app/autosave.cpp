@@ -15,6 +15,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "ui/command_files.h"
 #include "ui/commands.h"
 #include "ui/text_draw.h"
 #include "ui/input_routing.h"
@@ -39,7 +40,7 @@ std::string BackupName(int m) {
 }
 
 bool MoveFile(const std::string& source, const std::string& target) {
-    return ui::MoveFileResolved(source.c_str(), target.c_str());
+    return ui::MoveFileReplacing(source.c_str(), target.c_str());
 }
 
 }  // namespace

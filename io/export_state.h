@@ -14,4 +14,8 @@ extern bool UseLwoSubpatch;
 // full texture paths; off, exported models name their textures by file name.
 extern bool NeedFullTexturePath;
 
+// The file name of the displacement export in progress (empty when none).
+// Not built yet: io/pending.cpp answers "".
+const char* DisplacementExportFileName();
+
 }  // namespace io

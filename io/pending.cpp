@@ -1,6 +1,7 @@
 // Services of the io folder that are declared but not built yet: each gives
 // the answer its callers take while the service is absent.
 #include "io/brush_import.h"
+#include "io/export_state.h"
 #include "io/foreign_codecs.h"
 #include "io/model_import.h"
 #include "scene/paint_scene.h"
@@ -33,4 +34,7 @@ int ReadAbrBrushes(const uint8_t*, size_t, const char*, const char*) { return 0;
 
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }
+// Will give the file name of the displacement export in progress.
+const char* DisplacementExportFileName() { return ""; }
+
 }  // namespace io

@@ -2,6 +2,8 @@
 // What the input queries and the frame step read of the pen's material and
 // mask libraries. Not built yet: paint/pending.cpp gives the absent answers.
 
+#include <string>
+
 namespace paint {
 
 // The adjustment mode of the material and mask libraries (0 none; 1 to 5
@@ -28,5 +30,16 @@ bool PenMaterialSlotActive();
 // adjust mode back to 0. Absent: nothing.
 void UpdateMaterialMaskAdjust();
 void ResetMaterialMaskMode();
+
+// The material list and its folder: the current material folder (with its
+// trailing separator; empty when none), the number of materials (material 0
+// is the fixed first one), writing material i as XML to a file. Absent: no
+// folder, no materials, nothing written.
+const char* CurrentMaterialFolder();
+int MaterialCount();
+bool SaveMaterialXml(int index, const char* path);
+// The four texture paths that a material description file names; false when
+// it is no material description. Absent: false.
+bool MaterialTexturePaths(const char* file, std::string paths[4]);
 
 }  // namespace paint

@@ -216,6 +216,12 @@ void FillTool::ApplyToObject() {}
 // Will invert the freeze mask of the whole paint model.
 void InvertFreeze() {}
 
+// Will give the material list and its folder, and read material descriptions.
+const char* CurrentMaterialFolder() { return ""; }
+int MaterialCount() { return 0; }
+bool SaveMaterialXml(int, const char*) { return false; }
+bool MaterialTexturePaths(const char*, std::string*) { return false; }
+
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
 bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }

@@ -238,6 +238,15 @@ float WalkLength(const StrokePoint* p, const Walk& w, Dist dist) {
 
 bool Finite(float v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 
+// A curve key's flags from its point: a corner where the point is sharp (or
+// where the caller forces one), else averaged where it is a B-spline point.
+template <class Key>
+void SetKeyFlags(Key& k, const StrokePoint& p, bool forceCorner) {
+    k.corner = p.Sharp;
+    k.averaged = p.Sharp ? 0 : p.BSpline;
+    if (forceCorner) k.corner = 1, k.averaged = 0;
+}
+
 // The segment and local parameter at x for parameters that only grow from
 // call to call: the search goes on from the last segment found, so a whole
 // sampling pass walks the segments once (the same answer as Locate).
@@ -288,9 +297,7 @@ void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, 
             comms::CurvePoint k;
             k.x = p[c].SpacePos[0], k.y = p[c].SpacePos[1], k.z = p[c].SpacePos[2];
             k.param = t;
-            k.corner = p[c].Sharp;
-            k.averaged = p[c].Sharp ? 0 : p[c].BSpline;
-            if (!closed && (first || last)) k.corner = 1, k.averaged = 0;
+            SetKeyFlags(k, p[c], !closed && (first || last));
             keys.push_back(k);
             comms::CurvePoint2 r;
             r.x = float(i), r.y = p[c].Radius, r.param = t;
@@ -353,9 +360,7 @@ void SampleOnScreen(StrokePointList_t& out, const StrokePoint* p, int count, boo
             comms::CurvePoint2 k;
             k.x = p[c].pt2D[0], k.y = p[c].pt2D[1];
             k.param = t;
-            k.corner = p[c].Sharp;
-            k.averaged = p[c].Sharp ? 0 : p[c].BSpline;
-            if (!closed && (first || last)) k.corner = 1, k.averaged = 0;
+            SetKeyFlags(k, p[c], !closed && (first || last));
             keys.push_back(k);
             comms::CurvePoint2 r;
             r.x = float(i), r.y = p[c].Radius, r.param = t;
@@ -442,10 +447,8 @@ int FindSplineSegment(const float point[2], float maxDistance, bool closed, floa
             comms::CurvePoint k;
             k.x = p[c].pt2D[0], k.y = p[c].pt2D[1], k.z = 0;
             k.param = last ? 1.0f : cumulative / length;
-            k.corner = p[c].Sharp;
-            k.averaged = p[c].Sharp ? 0 : p[c].BSpline;
             const bool cutHere = p[c].LastPoint || (c > 0 && p[c - 1].LastPoint);
-            if (!closed && (first || last || cutHere)) k.corner = 1, k.averaged = 0;
+            SetKeyFlags(k, p[c], !closed && (first || last || cutHere));
             keys.push_back(k);
         }
         cumulative = std::trunc(cumulative + segment);

@@ -43,6 +43,7 @@ struct StrokeState {
     comms::cVec3 History2{0, 0, 0};
     comms::cVec3 Direction{0, 0, 0};  // unit PrevPoint -> CurPoint
     comms::cVec3 PenNormal{0, 1, 0};
+    comms::cVec3 PrevPenNormal{0, 1, 0};  // PenNormal before the last surface pick set it
     comms::cVec3 DabNormal{0, 0, 0};
     comms::cVec3 ViewDir{0, 0, 0};
     comms::cVec3 ViewUp{0, 0, 0};

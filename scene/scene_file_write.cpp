@@ -32,6 +32,7 @@
 #include "scene/scene_chunks.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "ui/command_files.h"
 #include "ui/commands.h"
 #include "ui/localized_text.h"
 #include "ui/recent_files.h"
@@ -256,7 +257,7 @@ void WriteTexelStore(BinStream& s, int index, const MicroVertexGrid& grid) {
 void WritePreview(const char* path) {
     const std::string preview = std::string(path) + ".jpg";
     if (!PendingPreviewImagePath.IsEmpty()) {
-        ui::MoveFileResolved(PendingPreviewImagePath.c_str(), preview.c_str());
+        ui::MoveFileReplacing(PendingPreviewImagePath.c_str(), preview.c_str());
         return;
     }
     comms::cImage screen;

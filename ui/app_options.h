@@ -112,6 +112,11 @@ inline void AppOptions::Object(T* object, const char* name, int section, bool is
 int OptionsSectionMask();
 void SetOptionsSectionMask(int mask);
 
+// Writes the object's XML form to the file unless the file holds it already:
+// the options are saved after every confirmed dialog, and most files rarely
+// change. False when it could not be written.
+bool SaveXmlIfChanged(BaseClass& object, const std::string& path);
+
 // The file to read for an option file name: an absolute name as it stands;
 // a relative one the user's copy when it exists, else the installed one.
 std::string OptionFileReadPath(const char* name);

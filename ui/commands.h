@@ -34,9 +34,6 @@ void CloseContentPanels();
 // The navigation step of the frame (navigation devices and camera moves).
 // Absent: nothing.
 void ProcessNavy();
-// Moves a file onto another; false when the move failed. Absent: a plain
-// rename of the two names.
-bool MoveFileResolved(const char* source, const char* target);
 // The Save As command: asks for a file name and saves the scene there; true
 // only when the scene was saved. Absent: false, nothing saved.
 bool SaveSceneAs();

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "ui/app_options.h"
+
 namespace ui {
 
 namespace {
@@ -56,6 +58,6 @@ bool LoadHiddenItems(const char* path) {
     return read;
 }
 
-bool SaveHiddenItems(const char* path) { return HiddenItems().SaveXmlFile(path); }
+bool SaveHiddenItems(const char* path) { return path && SaveXmlIfChanged(HiddenItems(), path); }
 
 }  // namespace ui

@@ -2,7 +2,9 @@
 // repairing what was read, and writing them back one section per file.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -119,6 +121,16 @@ uint32_t PackColour(const float c[4]) {
     return byte(c[3]) << 24 | byte(c[0]) << 16 | byte(c[1]) << 8 | byte(c[2]);
 }
 
+// The file is a regular one that holds exactly these bytes.
+bool FileHolds(const std::string& path, const char* text, int length) {
+    const std::string disk = diskfile::DiskPath(path.c_str(), false);
+    struct stat st;
+    if (length < 0 || ::stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != length) return false;
+    std::ifstream in(disk, std::ios::binary);
+    std::string bytes(size_t(length), '\0');
+    return in.read(bytes.data(), length) && (length == 0 || std::memcmp(bytes.data(), text, size_t(length)) == 0);
+}
+
 // True when written or when there is no window to describe.
 bool WriteWindowFile() {
     win32::HWND window = comms::GetMainWindow();
@@ -127,11 +139,20 @@ bool WriteWindowFile() {
     char line[96];
     std::snprintf(line, sizeof line, "%d %d %d %d %d", r.left, r.top, r.right, r.bottom,
                   win32::IsZoomed(window) ? 1 : 0);
+    const std::string path = app::UserDataFile("window.txt");
+    if (FileHolds(path, line, int(std::strlen(line)))) return true;
     DString text(line);
-    return text.SaveToFile(app::UserDataFile("window.txt").c_str());
+    return text.SaveToFile(path.c_str());
 }
 
 }  // namespace
+
+bool SaveXmlIfChanged(BaseClass& object, const std::string& path) {
+    _str text;
+    object.SaveXmlToString(&text);
+    if (FileHolds(path, text.string.TextOr(""), text.string.length)) return true;
+    return object.SaveXmlFile(path.c_str());
+}
 
 std::string OptionFileReadPath(const char* name) {
     if (!name) return std::string();
@@ -313,7 +334,7 @@ bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool write
         SetOptionsSectionMask(f.section);
         const std::string path = app::UserDataFile(f.name);
         KeepUnparsed(path);
-        note(SaveXmlFile(path.c_str()), path);
+        note(SaveXmlIfChanged(*this, path), path);
     }
     SetOptionsSectionMask(-1);
     note(WriteWindowFile(), app::UserDataFile("window.txt"));

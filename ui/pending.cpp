@@ -44,9 +44,6 @@ bool SaveSceneCommand() { return false; }
 void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
-// Will resolve both names into the user data folder and report a failed move
-// through the file-write error; until then a plain rename.
-bool MoveFileResolved(const char* source, const char* target) { return std::rename(source, target) == 0; }
 
 // Will tell whether the interface's main dock space exists.
 bool HasMainDockSpace() { return false; }

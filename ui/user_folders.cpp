@@ -218,6 +218,11 @@ void CopyFileResolved(const char* source, const char* destination, bool failIfEx
     CopyDiskFile(from.text, target.text, failIfExists);
 }
 
+bool CopyFileReplacing(const char* source, const char* target) {
+    if (!source || !target) return false;
+    return CopyDiskFile(source, target, false);
+}
+
 bool ShellExecuteCommand(const char* verb, const char* target, const char* parameters) {
     comms::LogMessage("Execute (%s) : %s\nParams:%s", verb ? verb : "", target ? target : "",
                       parameters ? parameters : "");

@@ -65,6 +65,9 @@ void CloseFile(FILE* stream);
 // failIfExists an existing destination stays. A failed copy leaves the
 // destination as it was.
 void CopyFileResolved(const char* source, const char* destination, bool failIfExists);
+// Copies the bytes of source over target, both taken as they are (no write
+// folder); the target is replaced only by a complete copy. True when done.
+bool CopyFileReplacing(const char* source, const char* target);
 
 // Hands a file or folder to the desktop: verb "open" (target and parameters
 // as separate arguments, no shell) or "explore"; any other verb does nothing.

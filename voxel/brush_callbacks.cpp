@@ -236,6 +236,10 @@ void PaintSurfaceMaskCallback(CellVertex* vertex, CellVertex*, CellVertex*) {
 // ---- selection search
 
 void FindPointInsideSelection(comms::cVec3& p, const comms::cVec3& d) {
+    const auto finite = [](const comms::cVec3& a) {
+        return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z);
+    };
+    if (!finite(p) || !finite(d)) return;
     comms::cVec3 f(0, 0, -1);
     if (const comms::cViewer* camera = comms::RenderSystem::GetCamera()) f = camera->forward;
     if (CurrentVolume) CurrentVolume->WorldDirToVolume(f);

@@ -12,6 +12,7 @@
 #include "scene/scene_render.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/cell_set.h"
+#include "voxel/octree_descent.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -27,48 +28,6 @@ namespace {
 constexpr float kKeepDirection = 1048576.0f;
 
 inline comms::cVec3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
-
-// Collects the level-0 nodes whose boxes pass `test` on every level above.
-template <class Test>
-void DescendOctree(VolumeObject& volume, Test&& test, bool nonEmptyOnly, int debugLevel, DynArray<CellKey>& out) {
-    out.NValues = 0;
-    VolumeOctree& tree = volume.octree;
-    int levels = tree.levelCount < tree.levels.Count() ? tree.levelCount : tree.levels.Count();
-    if (levels <= 0) return;
-    DynArray<CellKey> next;
-    {
-        ABOcTreeLevel* top = tree.levels[levels - 1];
-        UniHash<UniKey3, VolumeBox>::Iterator it;
-        top->nodes.Begin(it);
-        while (auto* node = top->nodes.NextNode(it))
-            if (test(node->value))
-                out.Add(CellKey{int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3)});
-    }
-    for (int level = levels - 2; level >= 0; --level) {
-        ABOcTreeLevel* table = tree.levels[level];
-        next.NValues = 0;
-        const bool draw = level == debugLevel;
-        for (int n = 0; n < out.Count(); ++n) {
-            const CellKey parent = out[n];
-            for (int i = 0; i < 2; ++i)
-                for (int j = 0; j < 2; ++j)
-                    for (int k = 0; k < 2; ++k) {
-                        const CellKey child{WrapAdd(WrapAdd(parent.x, parent.x), i),
-                                            WrapAdd(WrapAdd(parent.y, parent.y), j),
-                                            WrapAdd(WrapAdd(parent.z, parent.z), k)};
-                        const VolumeBox* box = table->nodes.Get(KeyOf(child.x, child.y, child.z));
-                        if (!box || (nonEmptyOnly && !box->NonEmpty()) || !test(*box)) continue;
-                        next.Add(child);
-                        if (draw)
-                            scene::DrawBoundingBox(comms::cBounds(Vec(box->min), Vec(box->max)));
-                    }
-        }
-        if (draw) comms::RenderSystem::FlushAll();
-        std::swap(out.Values, next.Values);
-        std::swap(out.NValues, next.NValues);
-        std::swap(out.MaxValues, next.MaxValues);
-    }
-}
 
 // The reached cell's mesh made ready for a stroke: its snapshot and its
 // accumulators.

@@ -111,6 +111,10 @@ public:
     virtual bool GetForcedSmoothing(float&) { return false; }
     virtual void FinishStroke(VolumeObject*) {}
     virtual bool SnapsMidPoints() { return false; }
+    // The voxel pick moves its hit onto the brush plane; with the live
+    // surface picked, onto the plane of the nearest depth.
+    virtual bool SnapsPickToPlane() { return false; }
+    virtual bool PicksLiveSurface() { return true; }
     // A mode whose built-in dab runs for the extension, -1 none.
     virtual int EmulatedMode() { return -1; }
     virtual bool SuppressesSurfaceNotice() { return true; }

@@ -12,6 +12,9 @@ namespace voxel {
 class VolumeObject;
 struct CellMesh;
 
+// A vertex and its 16-bit mask.
+using MaskedVertexFunction = void (*)(CellVertex* vertex, uint16_t mask);
+
 struct SurfaceMeshPass {
     VolumeObject* volume = nullptr;
     CellMesh** const* meshes = nullptr;  // one mesh slot per cell of the dab; a slot may be empty
@@ -24,6 +27,11 @@ struct SurfaceMeshPass {
     void RunWithReference(CellWalkFunctionC callback);
     // The same with (current, snapshot, working copy).
     void Run(CellWalkFunctionB callback);
+    // Every vertex facing the direction as given (world or volume space, as
+    // the caller's normals are) goes through the callback with its mask;
+    // the facing test uses the saved (pre-edit) normals in the voxel tool's
+    // modes 50 to 52 with sub-mode 6. Nothing else is changed.
+    void RunWithMask(MaskedVertexFunction callback);
 };
 
 }  // namespace voxel

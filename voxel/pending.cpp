@@ -40,10 +40,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will wait for the background surface job and apply or cancel it.
 void WaitForSurfaceJob() {}
-// Will pick the shown volumes' surfaces along a ray.
-bool PickVolumeSurfaces(comms::cVec3&, const comms::cVec3&, bool, float, VolumeObject**, bool, VolumeInstance*) {
-    return false;
-}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}
@@ -245,9 +241,6 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
-// Will measure the distance to the cutting tools' reference surface; with
-// none the carve is bounded by its own planes alone.
-float ReferenceSurfaceDistance(float, float, float) { return FLT_MAX; }
 // Will shape the pen capsule dabs and the alternative segment dab: until
 // then they reach nothing.
 float PlainCapsuleField(float, float, float) { return 0; }
@@ -282,5 +275,8 @@ void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
+
+// Will give the current mode's sub-mode; no mode has one yet.
+int VoxelToolSubMode() { return 0; }
 
 }  // namespace voxel

@@ -1,7 +1,6 @@
 // Scene-wide probes over the instance list and the local occlusion probe.
 #include "voxel/scene_probes.h"
 
-#include <vector>
 
 #include "comms/widgets/values.h"
 #include "voxel/volume.h"
@@ -60,32 +59,25 @@ float ProbeInstancesMax(float x, float y, float z, bool fromBackup) {
 float ProbeInstancesBlurred(float x, float y, float z) {
     const int n = VisibleInstances.Count();
     if (n == 0) return 0;
-    // Each instance's point is transformed once; the offsets are added in
-    // its lattice units.
-    constexpr int kInline = 16;
-    comms::cVec3 local[kInline];
-    std::vector<comms::cVec3> spill;
-    comms::cVec3* points = local;
-    if (n > kInline) {
-        spill.resize(size_t(n));
-        points = spill.data();
-    }
+    // Instance by instance, keeping the largest read per offset: the point is
+    // transformed once per instance, the offsets are added in its lattice
+    // units, and its 16 reads mostly fall into one cell, which the cache keeps.
+    float best[16] = {};
     for (int i = 0; i < n; ++i) {
-        points[i].Set(x, y, z);
-        VisibleInstances[i].WorldToInstance(points[i]);
+        const VolumeInstance& entry = VisibleInstances[i];
+        VolumeObject* v = entry.volume;
+        if (!v) continue;
+        comms::cVec3 base(x, y, z);
+        entry.WorldToInstance(base);
+        SampleCache cache;
+        for (int k = 0; k < 16; ++k) {
+            const comms::cVec3 p = base + BlurProbeOffsets[k];
+            const float f = v->SampleTrilinearCached(p.x, p.y, p.z, true, cache);
+            if (f > best[k]) best[k] = f;
+        }
     }
     float sum = 0;
-    for (const comms::cVec3& o : BlurProbeOffsets) {
-        float m = 0;
-        for (int i = 0; i < n; ++i) {
-            VolumeObject* v = VisibleInstances[i].volume;
-            if (!v) continue;
-            const comms::cVec3 p = points[i] + o;
-            const float f = v->SampleTrilinear(p.x, p.y, p.z, true);
-            if (f > m) m = f;
-        }
-        sum += m;
-    }
+    for (float m : best) sum += m;
     return sum / 16.0f * 1.025f;
 }
 

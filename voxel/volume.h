@@ -294,6 +294,18 @@ public:
     UniHash<UniKey3, BlockMeshEntry> blockMeshes{3517};
     CellTable cells{126213};
     UniHash<UniKey3, CellKey> cellLinks{3517};  // cells whose meshes share a vertex id
+    // The brush plane of the last surface pick: world-space offsets of the
+    // planes n . x + offset = 0, n the stroke normal set with them.
+    float planeMax = 0, planeMin = 0, planeMean = 0, planeHit = 0;
+    // The stroke normal in this volume's space, set by PickSurface.
+    comms::cVec3 strokeNormal{0, 0, 0};
+
+    // The nearest cell-mesh hit of the ray from point along direction (both
+    // in volume space); hits behind the origin count too. point becomes the
+    // hit, (0, 0, 0) after a miss. Unless pickOnly, a hit also estimates the
+    // brush plane around it (stroke normal and plane offsets) and point is
+    // then given in world space.
+    bool PickSurface(comms::cVec3& point, const comms::cVec3& direction, bool pickOnly);
 
     // ---- cell access
 

@@ -26,6 +26,8 @@ class VoxTreeBranch;
 
 // The voxel tool's current mode word.
 int VoxelToolMode();
+// The sub-mode of the current mode (its option list's choice).
+int VoxelToolSubMode();
 
 // The scene's two measurement scale factors, used when scene sizes are shown
 // in units; the options set them to 1.

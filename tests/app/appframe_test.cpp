@@ -898,6 +898,7 @@ protected:
         app::Frame().clientRect[2] = 800, app::Frame().clientRect[3] = 600;
     }
     void TearDown() override {
+        scene::FreeUndoMakers();  // those the first frame registered
         if (scene::SceneWidget* w = scene::CreateSceneWidget()) comms::RemoveWidget(w, true);
         ui::ResetWidgetTargets();
         ui::ClearTopLevelWidgets();

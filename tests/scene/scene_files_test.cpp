@@ -51,7 +51,7 @@ protected:
     }
     void TearDown() override {
         comms::SetLogListener(nullptr);
-        FreeUndoMakers();
+        FreeUndoMakers();  // those the first frame registered
         SetRecent("");
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);

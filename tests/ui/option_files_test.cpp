@@ -481,6 +481,24 @@ TEST_F(OptionFiles, RememberedFoldersAndGroupStatesLiveInTheMainFile) {
     EXPECT_EQ(ui::SliderStates().Count(), 2);
 }
 
+TEST_F(OptionFiles, AFileThatWouldNotChangeIsLeftAsItIs) {
+    ui::Options().InitOptions();
+    ui::Options().SaveAllOptions(true, true, true);
+    auto inode = [this](const char* name) {
+        struct stat st {};
+        ::stat(Path(name).c_str(), &st);
+        return st.st_ino;
+    };
+    const auto theme = inode("Options_Theme.xml"), main = inode("Options.xml");
+    ui::SetRememberedFolder("LOADTEX", "/art/");
+    ui::Options().SaveAllOptions(true, true, true);
+    EXPECT_EQ(inode("Options_Theme.xml"), theme);  // a rewrite renames a new file over it
+    EXPECT_NE(inode("Options.xml"), main);
+    XmlNode tree;
+    ASSERT_TRUE(tree.Load(Path("Options.xml").c_str()));
+    EXPECT_NE(tree.FindChild("FoldersStates"), nullptr);
+}
+
 TEST_F(OptionFiles, AnUnreadableFileIsKeptOnceBeforeItIsWrittenOver) {
     ui::Options().InitOptions();
     const std::string broken = "<AppOptions>\n <PenSensivity>1.5</PenSens";

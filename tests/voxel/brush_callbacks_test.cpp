@@ -2,10 +2,12 @@
 // its collector, and the screen-shape cut.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
+#include "paint/modificators.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
@@ -13,6 +15,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/brush_dab.h"
+#include "voxel/pass_launchers.h"
 #include "voxel/region_passes.h"
 #include "voxel/surface_dab.h"
 #include "voxel/volume.h"
@@ -113,6 +116,9 @@ TEST(BrushCallbacks, FindPointInsideSelectionTakesTheFirstCandidateWithoutShape)
     EXPECT_EQ(p.x, 10.0f);  // across the direction only
     EXPECT_LE(std::fabs(p.y - 20), 3.0f);
     EXPECT_LE(std::fabs(p.z - 30), 3.0f);
+    comms::cVec3 q(1, 2, 3);
+    FindPointInsideSelection(q, comms::cVec3(NAN, 0, 0));  // a bad direction moves nothing
+    EXPECT_EQ(q, comms::cVec3(1, 2, 3));
 }
 
 class DragCopy_ : public testing::VoxelScene {
@@ -340,6 +346,45 @@ TEST_F(ScreenCutPass, OutsideTheShapeAndMarkingWithZeroChangeNothing) {
     ScreenCut.markValue = false;
     Run(v);
     EXPECT_FALSE(c->flags & kCellMark);
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+std::atomic<int> MaskedVisits{0};
+std::atomic<int> MaskedMaskSum{0};
+void CountMasked(CellVertex*, uint16_t mask) {
+    ++MaskedVisits;
+    MaskedMaskSum += mask;
+}
+
+TEST(SurfaceMeshPassMasked, FacingVerticesGetTheirMask) {
+    const bool savedCull = paint::IgnoreBackfaces;
+    VolumeObject v;
+    VoxelCell* c = v.GetCell(0, 0, 0, true);
+    c->EnsureMesh();
+    CellVertex facing{}, away{};
+    facing.normal[2] = -1, facing.freeze = 7;
+    away.normal[2] = 1, away.freeze = 100;
+    c->mesh->vertices.Add(facing);
+    c->mesh->vertices.Add(away);
+    CellMesh** slots[2] = {&c->mesh, nullptr};
+    SurfaceMeshPass pass;
+    pass.volume = &v;
+    pass.meshes = slots;
+    pass.count = 2;
+    pass.direction[2] = 1;
+    for (bool cull : {true, false}) {
+        paint::IgnoreBackfaces = cull;
+        MaskedVisits = 0, MaskedMaskSum = 0;
+        pass.RunWithMask(CountMasked);
+        EXPECT_EQ(MaskedVisits, cull ? 1 : 2);
+        EXPECT_EQ(MaskedMaskSum, cull ? 7 : 107);
+    }
+    paint::IgnoreBackfaces = savedCull;
 }
 
 }  // namespace
