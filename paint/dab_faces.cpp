@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "paint/basic_tool.h"
+#include "paint/modificators.h"
+#include "paint/screen_area.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
@@ -12,6 +15,7 @@
 #include "scene/face_loop.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_utilities.h"
+#include "ui/panels.h"
 #include "ui/option_values.h"
 
 namespace paint {
@@ -540,6 +544,199 @@ void GatherObjectFaces(int material, int subObject) {
         });
     }
     for (scene::SceneVertex& v : s.Vertices) v.Mark = 0;
+}
+
+
+// ---------------------------------------------------------------- screen rectangles
+
+bool RectsMeet(const Rect& a, const Rect& b) {
+    return !(a.x > b.x + b.width || b.x > a.x + a.width || a.y > b.y + b.height || b.y > a.y + a.height);
+}
+
+bool RectMeetsWrapped(const Rect& a, const Rect& b, float periodX, float periodY) {
+    if (RectsMeet(a, b)) return true;
+    float ax = a.x + a.width * 0.5f, ay = a.y + a.height * 0.5f;
+    const float bx = b.x + b.width * 0.5f, by = b.y + b.height * 0.5f;
+    if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return false;
+    float dx = 0, dy = 0;
+    // Each loop brings the centres closer; a period too small to move the
+    // float stops it.
+    auto towards = [](float& c, float target, float period, float& d) {
+        if (!(period > 0) || !std::isfinite(period)) return;
+        for (int n = 0; n < 1 << 20 && std::fabs(c - target) > std::fabs(c + period - target); ++n) {
+            c += period;
+            d += period;
+        }
+        for (int n = 0; n < 1 << 20 && std::fabs(c - target) > std::fabs(c - period - target); ++n) {
+            c -= period;
+            d -= period;
+        }
+    };
+    towards(ax, bx, periodX, dx);
+    towards(ay, by, periodY, dy);
+    return RectsMeet(Rect{a.x + dx, a.y + dy, a.width, a.height}, b);
+}
+
+bool CellBoxMeetsRect(const Rect& rect, const cVec3& boxMin, const cVec3& boxMax, float scale) {
+    const cVec3 lo = boxMin * scale, extent = (boxMax - boxMin) * scale;
+    float x0 = 100000, y0 = 100000, x1 = -100000, y1 = -100000;
+    for (int k = 0; k < 8; ++k) {
+        cVec3 p(lo.x + ((k & 1) ? extent.x : 0), lo.y + ((k & 2) ? extent.y : 0), lo.z + ((k & 4) ? extent.z : 0));
+        WorldToScreenClipped(p);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return RectsMeet(Rect{x0, y0, x1 - x0, y1 - y0}, rect);
+}
+
+namespace {
+
+bool UsableRect(const Rect& r) {
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height) &&
+           r.width >= 0 && r.height >= 0;
+}
+
+// The working tables of one collection.
+UniHash<int, int> g_rectSeen{32}, g_rectInner{32};
+
+void ResetRectTables(uint32_t buckets) {
+    DabFaceSet.ClearLists();
+    g_rectSeen.Clear();
+    g_rectSeen.Rehash(int(buckets));
+    g_rectInner.Clear();
+    g_rectInner.Rehash(int(buckets));
+    g_edges.Reset(buckets);
+}
+
+// The face's corners into the lists: each new vertex once, every loop edge
+// counted for the border rule. False when the face gave no corner.
+bool AddRectFace(const PaintScene& s, int face) {
+    int corners = 0;
+    scene::ForEachFaceCorner(s, face, [&](int, int corner) {
+        if (!ValidCorner(s, corner)) return true;
+        ++corners;
+        const int v = int(s.Corners[corner].VertexIndex);
+        if (!g_rectSeen.Get(v)) {
+            g_rectSeen.Add(v, 1);
+            DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
+            g_rectInner.Add(v, 1);
+        }
+        return true;
+    });
+    scene::ForEachLoopPair(s, face, [&](int a, int b) {
+        if (ValidCorner(s, a) && ValidCorner(s, b))
+            g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
+    });
+    return corners > 0;
+}
+
+void FinishRectCollection(bool depth) {
+    CollectInner([](int v) { const int* m = g_rectInner.Get(v); return m && *m != 0; },
+                 [](int v) {
+                     if (int* m = g_rectInner.Get(v)) *m = 0;
+                 });
+    g_rectSeen.Clear();
+    g_rectInner.Clear();
+    FreeShapeBuffers();
+    if (ShapeMode == 5 || ShapeMode == 2 || ShapeMode == 3) BuildShapeMaskBuffer();
+    if (depth && ShapeMode != 0 && IgnoreBackfaces) BuildShapeDepthBuffer();
+}
+
+}  // namespace
+
+void CollectFacesInRect(Rect rect) {
+    PaintScene& s = StrokeScene();
+    if (Stroke.Pick && Stroke.Pick->TextureHit) {
+        CollectFacesInUVRect(rect);
+        return;
+    }
+    ResetRectTables(uint32_t(s.Faces.NValues / 2 + 100));
+    if (s.Faces.NValues == 0) {
+        if (ShapeMode != 0 && IgnoreBackfaces) BuildShapeDepthBuffer();
+        return;
+    }
+    if (UsableRect(rect)) {
+        if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(s);
+        const float scale = s.DisplayScale;
+        UniHash<UniKey3, scene::CellBoundsRecord>::Iterator cells;
+        s.CellBounds.Begin(cells);
+        while (const auto* cell = s.CellBounds.NextNode(cells)) {
+            if (!CellBoxMeetsRect(rect, cell->value.Box.min, cell->value.Box.max, 1.0f)) continue;
+            UniHash<UniKey3, int>::Iterator faces;
+            s.CellFaces.BeginKey(cell->key, faces);
+            while (const int* fp = s.CellFaces.NextValue(faces)) {
+                const int face = *fp;
+                if (face < 0 || face >= s.Faces.NValues || !s.Faces[face].Visible) continue;
+                // A face is filed under one cell: it cannot come twice.
+                float x0 = 10000, y0 = 10000, x1 = -10000, y1 = -10000;
+                scene::ForEachFaceCorner(s, face, [&](int, int corner) {
+                    if (!ValidCorner(s, corner)) return true;
+                    const cVec3 p = WorldToScreenCopy(s.Vertices[int(s.Corners[corner].VertexIndex)].Position * scale);
+                    x0 = std::min(x0, p.x);
+                    y0 = std::min(y0, p.y);
+                    x1 = std::max(x1, p.x);
+                    y1 = std::max(y1, p.y);
+                    return true;
+                });
+                if (!RectsMeet(Rect{x0, y0, x1 - x0, y1 - y0}, rect)) continue;
+                if (AddRectFace(s, face)) DabFaceSet.Faces.Add(face);
+            }
+        }
+    }
+    FinishRectCollection(true);
+}
+
+void CollectFacesInUVRect(Rect rect) {
+    PaintScene& s = StrokeScene();
+    float ua = rect.x, va = rect.y, ub = rect.x + rect.width, vb = rect.y + rect.height;
+    ui::ScreenToUV(ua, va);
+    ui::ScreenToUV(ub, vb);
+    if (va > vb) std::swap(va, vb);
+    const Rect uvRect{ua, va, ub - ua, vb - va};
+    ResetRectTables(uint32_t(std::min(s.Faces.NValues / 2 + 100, 20000)));
+    if (UsableRect(rect) && UsableRect(uvRect) && s.Faces.NValues > 0) {
+        const double cx0 = std::floor(double(ua) * 64.0), cy0 = std::floor(double(va) * 64.0);
+        // The cell grid repeats every 64 cells: more visits nothing new.
+        const int spanX = int(std::min(63.0, std::floor(double(ub) * 64.0) - cx0));
+        const int spanY = int(std::min(63.0, std::floor(double(vb) * 64.0) - cy0));
+        const int ix0 = int(std::fmod(cx0, 64.0)) & 63, iy0 = int(std::fmod(cy0, 64.0)) & 63;
+        const int set = s.ActiveTextureSet;
+        for (int j = 0; j <= spanY; ++j)
+            for (int i = 0; i <= spanX; ++i) {
+                const UniKey2 key{uint32_t((ix0 + i) & 63), uint32_t((iy0 + j) & 63)};
+                UniHash<UniKey2, int>::Iterator it;
+                s.UVGridFaces.BeginKey(key, it);
+                while (const int* fp = s.UVGridFaces.NextValue(it)) {
+                    const int face = *fp;
+                    if (face < 0 || face >= s.Faces.NValues) continue;
+                    FacePatch& f = s.Faces[face];
+                    if (f.TextureSet != set || (f.Flags & kGatherVisited)) continue;
+                    float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+                    float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+                    scene::ForEachLoopEntry(s, face, [&](int corner) {
+                        if (corner < 0 || corner >= s.Corners.NValues) return;
+                        const scene::FaceCorner& c = s.Corners[corner];
+                        lo[0] = std::min(lo[0], c.U);
+                        lo[1] = std::min(lo[1], c.V);
+                        hi[0] = std::max(hi[0], c.U);
+                        hi[1] = std::max(hi[1], c.V);
+                    });
+                    if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1])) continue;
+                    float wrapped[2] = {lo[0], lo[1]};
+                    WrapUVToTile(wrapped);
+                    if (!RectMeetsWrapped(Rect{wrapped[0], wrapped[1], hi[0] - lo[0], hi[1] - lo[1]}, uvRect, 1.0f,
+                                          1.0f))
+                        continue;
+                    f.Flags |= kGatherVisited;
+                    DabFaceSet.Faces.Add(face);
+                    AddRectFace(s, face);
+                }
+            }
+        for (int f : DabFaceSet.Faces) s.Faces[f].Flags &= uint8_t(~kGatherVisited);
+    }
+    FinishRectCollection(false);
 }
 
 }  // namespace paint

@@ -95,7 +95,6 @@ void FillTool::RegisterMembers() {
     InitPatternsAndLists();
     BuildDistortionList();
     fillreg::PrepareHandlers();
-    GetTypeHandler<ClassPtr<BasicDistortion>>();
 
     int mask = -1;
     const auto Bool = [&](bool& v, const char* name) {

@@ -11,6 +11,7 @@
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/progress_box.h"
+#include "paint/screen_area.h"
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
@@ -135,6 +136,10 @@ void MirrorBrushPath() {}
 float MaskShapeValue(float, float) { return 1.0f; }
 float MaskShapeValueDepth(float, float, float) { return 1.0f; }
 float ShapeDepthSample(const comms::cVec3&) { return 1.0f; }
+// Will build and free the screen shape's outline field and depth buffer.
+void FreeShapeBuffers() {}
+void BuildShapeMaskBuffer() {}
+void BuildShapeDepthBuffer() {}
 // Will be the pens' drawing and additive per-point operations.
 float DrawingTexel(float, void*, float, float) { return 0.0f; }
 float AdditiveTexel(float, void*, float, float) { return 0.0f; }

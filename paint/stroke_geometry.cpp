@@ -271,6 +271,7 @@ ScreenProjection CurrentScreenProjection() {
         out.width = camera->ViewportWidth();
         out.height = camera->ViewportHeight();
         out.orthoScale = camera->params.orthoScale;
+        out.up = camera->up;
     }
     return out;
 }

@@ -52,6 +52,7 @@ struct ScreenProjection {
     comms::cMat4 viewProjection = comms::cMat4::Identity;
     float width = 1, height = 1;
     float orthoScale = 1;
+    comms::cVec3 up{0, 1, 0};  // the camera's up direction
 };
 // The current camera's values; identity and a 1 x 1 viewport without one.
 ScreenProjection CurrentScreenProjection();

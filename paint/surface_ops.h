@@ -113,6 +113,17 @@ void DrawLineModePreview(float x, float y, float z);
 void RevertPreviewStroke();
 // The symmetry-active flag and the mirror plane turned away from the pen.
 void PrepareSymmetryCopies();
+// The current layer exists and is hidden.
+bool CurrentLayerIsHidden(const scene::PaintScene& s);
+// The stroke's pick (the scene's pen hit without one) lies in the 2D texture view.
+bool StrokeOverTextureView(scene::PaintScene& s);
+// After a pass over the gathered faces: their layers composited (and, with
+// rebuild, their patches rebuilt) in parallel, the faces marked for redraw,
+// the busy marks of the inner vertices cleared and, with rebuild, the
+// gathered vertices brought back to weight 1 with unit normals.
+void FinishGatheredFaces(scene::PaintScene& s, bool rebuild);
+// The vertex part of FinishGatheredFaces.
+void FinishVertices(scene::PaintScene& s, bool rebuild);
 
 // ---- smoothing (surface_smoothing.cpp): the per-face workers of the
 // smoothing modificator in the 3D view and over the 2D texture view.

@@ -49,18 +49,11 @@ namespace {
 constexpr uint32_t kPreviewYellow = 0xFFFFFF00u;
 constexpr uint32_t kPreviewRed = 0xFFFF0000u;
 
-// The current layer exists and is hidden.
-bool CurrentLayerIsHidden(const PaintScene& s) {
-    for (int i = 0; i < s.Layers.NValues; ++i)
-        if (s.Layers[i] && s.Layers[i]->LayerID == s.CurrentLayerId) return !s.Layers[i]->Visible;
-    return false;
-}
-
 bool DepthChannelOn() { return ui::opt::EnableChannels[0]; }
 
 scene::SurfacePick& StrokePick(PaintScene& s) { return Stroke.Pick ? *Stroke.Pick : s.PenHit; }
 
-bool OverTextureView(PaintScene& s) { return StrokePick(s).TextureHit != 0; }
+bool OverTextureView(PaintScene& s) { return StrokeOverTextureView(s); }
 
 // x, y, z divided by w, then w = 1; left alone unless w is positive.
 void NormaliseVertex(scene::SceneVertex& v) {
@@ -120,7 +113,8 @@ void MarkVerticesBusy(PaintScene& s) {
         if (!set.DisplacedVertices.Get(d.Vertex)) set.DisplacedVertices.Add(d.Vertex, {d.Position / scale, d.Normal});
 }
 
-// After a pass: the geometry of the touched faces and their vertices.
+}  // namespace
+
 void FinishVertices(PaintScene& s, bool depth) {
     GatheredFaces& set = DabFaceSet;
     if (depth) {
@@ -139,6 +133,8 @@ void FinishVertices(PaintScene& s, bool depth) {
             if (ValidVertex(s, d.Vertex)) s.Vertices[d.Vertex].Mark = 0;
     }
 }
+
+namespace {
 
 // Steps 8.1 to 8.16 with the given per-face worker.
 void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, void (*worker)(int)) {
@@ -166,11 +162,7 @@ void MicroVertexPass(PaintScene& s, PointOperation op, bool createLayerData, voi
     s.ForEachFaceParallel(2, worker, 0, 0);
     SurfacePassRunning = false;
     ui::opt::GeneralPen.DeepDegree = deep;
-    const bool depth = DepthChannelOn();
-    s.ForEachFaceParallel(2, CompositeJob, 0, 0);
-    if (depth) s.ForEachFaceParallel(2, RebuildJob, 0, 0);
-    for (int f : DabFaceSet.Faces) s.SetFaceDirty(f);
-    FinishVertices(s, depth);
+    FinishGatheredFaces(s, DepthChannelOn());
     AdvanceStripOffset();
     st.DirectPoints = false;
 }
@@ -277,6 +269,21 @@ void TexelPass(PaintScene& s, TexelOperation op, bool createLayerData, bool view
 }
 
 }  // namespace
+
+bool CurrentLayerIsHidden(const PaintScene& s) {
+    for (int i = 0; i < s.Layers.NValues; ++i)
+        if (s.Layers[i] && s.Layers[i]->LayerID == s.CurrentLayerId) return !s.Layers[i]->Visible;
+    return false;
+}
+
+bool StrokeOverTextureView(PaintScene& s) { return StrokePick(s).TextureHit != 0; }
+
+void FinishGatheredFaces(PaintScene& s, bool rebuild) {
+    s.ForEachFaceParallel(2, CompositeJob, 0, 0);
+    if (rebuild) s.ForEachFaceParallel(2, RebuildJob, 0, 0);
+    for (int f : DabFaceSet.Faces) s.SetFaceDirty(f);
+    FinishVertices(s, rebuild);
+}
 
 void PrepareSymmetryCopies() { scene::UpdateSymmetryClipPlane(); }
 

@@ -157,6 +157,9 @@ extern int DisplayChoice;
 // place (the slot screenToUV). Absent: the point stays, taken as texture
 // coordinates already.
 void ScreenToUV(float& u, float& v);
+// Texture coordinates to a point of the 2D texture view, in place (the
+// inverse of ScreenToUV). Absent: the point stays.
+void UVToScreen(float& u, float& v);
 // Whether the pen is over the 2D texture view, into over; false when the view
 // does not answer (the stroke engine then takes its pick's texture-hit flag).
 // Absent: false.

@@ -116,6 +116,7 @@ BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, flo
 }
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
+void UVToScreen(float&, float&) {}
 // Will tell whether the pen is over the 2D texture view.
 bool PenOverTextureView(bool*) { return false; }
 // Will draw a polyline over the 2D texture view and flush the batches.

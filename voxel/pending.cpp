@@ -122,6 +122,7 @@ void ClearStrokeScratch(VolumeObject*) {}
 // Will paint, smooth and accumulate on the voxel surfaces for the paint
 // room's surface operations.
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
+void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }

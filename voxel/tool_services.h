@@ -103,6 +103,11 @@ void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
 // The same on every voxel object shown in the paint room (the volume filter
 // -1 lets all through), each switched to surface mode. Absent: nothing.
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
+// The texel operation on the voxel surfaces shown in the paint room under
+// the screen shape whose bounds are the window rectangle {x, y, width,
+// height}. Absent: nothing painted.
+void PaintVisibleVoxelSurfaces(scene::SurfaceOperation op, float x, float y, float width, float height,
+                               float areaParam);
 // Smooths the voxel surface under the pen. Absent: nothing.
 void SmoothVoxelSurfaceUnderPen();
 // The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
