@@ -9,6 +9,7 @@
 #include "platform/win32/window.h"
 #include "script/script_engine.h"
 #include "ui/hints.h"
+#include "ui/frames.h"
 #include "ui/input_routing.h"
 #include "ui/kit_services.h"
 #include "ui/widget_tree.h"
@@ -95,13 +96,7 @@ bool IntfWidget1::OnMouseMove() {
     Route({kEventMouseMove, 0});
     const bool leftDown = LeftButtonDown();
     if (!leftDown && DraggedWidget()) {
-        BaseWidget* w = DraggedWidget();
-        // Cleared first: what runs below may start a new drag or delete w.
-        DraggedWidget() = nullptr;
-        ResizedFrame() = nullptr;
-        w->SendEvent(kEventDragEnded);
-        DropOnWidgetsUnderPointer(w);
-        w->OnDropped();
+        EndWidgetDrag();
     } else if (!leftDown) {
         ResizedFrame() = nullptr;
     }

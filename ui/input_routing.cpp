@@ -154,7 +154,7 @@ void SetPointerShape(const std::vector<BaseWidget*>& list, int x, int y) {
     InputState& in = Input();
     if (in.DragMode != 0) {
         const int m = in.DragMode;
-        in.CursorShape = m > 0 && m < int(std::size(kDragModeKinds)) ? EngineCursorOf(kDragModeKinds[m]) : -1;
+        in.CursorShape = m > 0 ? EngineCursorOf(DragModeCursorKind(m)) : -1;
         if (!LeftDown()) in.DragMode = 0;
         return;
     }
@@ -299,6 +299,12 @@ int (&CursorShapeTable())[11] {
 }
 
 void SetDragMode(int mode) { Input().DragMode = mode; }
+
+bool ReadPointerPosition(int* x, int* y) { return ReadPointer(x, y); }
+
+int DragModeCursorKind(int mode) {
+    return mode >= 0 && mode < int(std::size(kDragModeKinds)) ? kDragModeKinds[mode] : -1;
+}
 
 bool HandleWidgetInput(int number, uint32_t param) {
     InputState& in = Input();

@@ -50,6 +50,8 @@ constexpr int kCursorKindWait = -2;
 constexpr int kEngineCursorWait = 11;
 
 bool HandleWidgetInput(int message, uint32_t param);
+// The pointer in client pixels; false when it cannot be read.
+bool ReadPointerPosition(int* x, int* y);
 // Takes the one-shot request of a callback that a left press stay with the
 // view (the request is reset).
 bool TakeKeepViewPress();
@@ -85,6 +87,9 @@ bool DeliverDrop(const char* file, float x, float y, int eventKind);
 // The left button went down over the 3D view and no widget took the press.
 bool LeftHeldInView();
 
+// The pointer kind of a drag mode, which is also the edge-bit set of a frame
+// resize (1 left, 2 right, 4 bottom): -1, 2, 2, 2, 3, 4, 5, 3; -1 outside.
+int DragModeCursorKind(int mode);
 // Sets the drag mode that forces a pointer shape while the left button is
 // down (0 none).
 void SetDragMode(int mode);

@@ -1,9 +1,13 @@
 #include "ui/interface.h"
 
 #include "ui/app_options.h"
+#include "ui/ui_basics.h"
 
 namespace ui {
 
-void BuildInterface() { Options().InitOptions(); }
+void BuildInterface() {
+    Options().InitOptions();
+    LoadInterfaceIcons();
+}
 
 }  // namespace ui

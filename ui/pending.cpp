@@ -17,6 +17,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
+#include "ui/placements.h"
 #include "ui/presets.h"
 
 namespace ui {
@@ -45,8 +46,6 @@ void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
 
-// Will tell whether the interface's main dock space exists.
-bool HasMainDockSpace() { return false; }
 // Will give the interface option of the options dialog.
 int InterfaceOption() { return 0; }
 // Will give the work area rectangle.
@@ -61,8 +60,6 @@ void HeldKeyPenAdjust() {}
 // Will answer the lock toggles beside the depth and radius sliders.
 bool DepthLinkOn() { return false; }
 bool RadiusLockOn() { return false; }
-// Will hide and remove an interface widget by name.
-void HideAndRemoveWidget(const char*) {}
 // Will show or hide the "CONDITIONS" widget.
 void ShowConditions(bool) {}
 // Will give the named point waiting to be placed.
@@ -97,6 +94,10 @@ void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.
 void ShowStandardPenSections() {}
+// Will find the placement record of a window name.
+PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
+// Will create the placement record of a named widget.
+void StorePlacementOf(BaseWidget*) {}
 // Will give the pen panel's widgets, the viewport width and the used width.
 bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return false; }
 // Will move and size the pen panel's widgets.
@@ -183,10 +184,6 @@ void AddScroller(BaseWidget*) {}
 // Will keep the scroller's position and range under its name (slot
 // `storeScrollerPosition`).
 void StoreScrollerPosition(BaseWidget*) {}
-// Will count the extra passes a splitter drag asks for (slots
-// `splitterExtraPasses`, `resetSplitterExtraPasses`).
-int SplitterExtraPasses() { return 0; }
-void ResetSplitterExtraPasses() {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }

@@ -80,6 +80,13 @@ public:
     float ScaleX = 1, ScaleY = 1;
     uint32_t HoverColour = 0;
 
+    // Resizable by the left, right and bottom edges within the limits
+    // (ui/frames.cpp).
+    void MakeResizable(int minWidth, int maxWidth, int minHeight, int maxHeight);
+    // A handle that drags owner; clickThrough drops the frame's own press
+    // callbacks first.
+    void MakeMovable(BaseWidget* owner, bool clickThrough);
+
     bool PaintFrame();
     bool TakePress();
     bool ConsumeEvent() { return true; }

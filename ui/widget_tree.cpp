@@ -29,6 +29,7 @@ struct Kit {
     BaseWidget* current = nullptr;
     BaseWidget* savedCurrent = nullptr;
     BaseWidget* mainWindow = nullptr;
+    BaseWidget* dockRoot = nullptr;
     BaseWidget* dragged = nullptr;
     BaseWidget* resized = nullptr;
     BaseWidget* interfaceRoot = nullptr;
@@ -234,6 +235,7 @@ BaseWidget::~BaseWidget() {
     if (K().interfaceRoot == this) K().interfaceRoot = nullptr;
     if (K().hintRoot == this) K().hintRoot = nullptr;
     if (K().mainWindow == this) K().mainWindow = nullptr;
+    if (K().dockRoot == this) K().dockRoot = nullptr;
     if (K().current == this) K().current = nullptr;
     if (K().savedCurrent == this) K().savedCurrent = nullptr;
     Attachment.reset();
@@ -797,6 +799,7 @@ void SetCurrentWidget(BaseWidget* widget) {
 void RestoreCurrentWidget() { K().current = K().savedCurrent; }
 BaseWidget* GetCurrentWidget() { return K().current; }
 BaseWidget*& MainWindowWidget() { return K().mainWindow; }
+BaseWidget*& DockRoot() { return K().dockRoot; }
 BaseWidget*& DraggedWidget() { return K().dragged; }
 BaseWidget*& ResizedFrame() { return K().resized; }
 void ResetWidgetTargets() {

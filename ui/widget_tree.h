@@ -223,6 +223,37 @@ public:
     void DrawPopupLayer();
     void SetHoverColours(uint32_t hoverColour, uint32_t normalColour);
 
+    // ---- floating panels and pop-ups (ui/floating.cpp) ----
+    // Opens child (one of this widget's children) centred on the pointer,
+    // kept inside the view, in the pop-up and modal layers. True also when
+    // the opening was refused (no pointer, or this widget handled
+    // kEventPopupRequested); false when child is not this widget's.
+    bool ShowPopupAtPointer(BaseWidget* child, float yOffset);
+    // The key combination, pressed while target receives key events, opens
+    // this widget at the pointer. A new binding on target replaces the old.
+    virtual void BindPopupHotKey(BaseWidget* target, int key, bool shift, bool ctrl, bool alt);
+    // Moves this widget before the last named sibling; nothing inside a dock
+    // space or without a parent.
+    void BringForward();
+    // The keep-open (and close) buttons at the top right of a panel.
+    void AddHeaderButtons(float offsetFromRight, float y, bool collapsible, bool interactive);
+    // One close button of size x size at the top right (an older one of the
+    // same size goes to the sweep).
+    void AddCloseButton(float size);
+    // Writes position, state and size into the placement record of the name.
+    void StorePlacement();
+    // Takes position, state (and size when asked or keepSize) from the
+    // placement record of the name; false without one.
+    bool RestorePlacement(bool withSize);
+
+    // Ready-made callbacks of floating panels (this = the bound widget).
+    bool CollapseOnPaint(int first);
+    bool PopupHotKeyPressed(BaseWidget* popup, int key, int shift, int ctrl, int alt);
+    bool ClosePopupUnlessExpanded();
+    bool AutoCloseOnLeave(BaseWidget* opener);
+    bool OpenAfterHoverDelay(BaseWidget* popup);
+    bool DrawHoverFrame();
+
 private:
     friend void AddTopLevelWidget(BaseWidget* widget);
     friend class TextWidget;
@@ -285,6 +316,9 @@ void SetCurrentWidget(BaseWidget* widget);
 void RestoreCurrentWidget();
 BaseWidget* GetCurrentWidget();
 BaseWidget*& MainWindowWidget();
+// The dock space that holds every docked window (a top-level widget; null
+// until the interface builds it).
+BaseWidget*& DockRoot();
 BaseWidget*& DraggedWidget();
 BaseWidget*& ResizedFrame();
 void ResetWidgetTargets();
