@@ -5,6 +5,7 @@
 #include "ui/app_options.h"
 #include "ui/folder_states.h"
 #include "ui/option_values.h"
+#include "ui/presets.h"
 
 namespace ui::opt {
 
@@ -226,8 +227,9 @@ void AppOptions::RegisterMainMembers() {
     Plain<_int>(&MessageBelowPen, "MessageBelowPen", M);
     Plain<_color>(&MessagesColor, "MessagesColor", M);
     Plain<_int>(&PickVertMode2, "PickVertMode2", M);
-    // Positions 214 to 216 ("CurPreset", "PresSets", "ToolPresets"): not
-    // members until the pen and tool presets exist.
+    Object(&CurPreset(), "CurPreset", kSectionPresets);
+    Object(&PresSets(), "PresSets", kSectionPresets);
+    Object(&ToolPresets(), "ToolPresets", kSectionToolPresets);
     Object(&RecentFiles(), "RecentFiles", M);
     // Positions 218 and 219 ("WPos", "HotKeys"): not members until the window
     // positions and the hot keys exist.

@@ -149,8 +149,6 @@ void BuildFileMenu() {}
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 
-// Will move the first preset of the presets list into the record.
-bool TakeFirstPreset(OnePreset&) { return false; }
 // Will tell whether the current room is the Tweak room.
 bool InTweakRoom() { return false; }
 // Will map a pointer position of the 2D texture view into texture space.

@@ -58,7 +58,10 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     for (size_t k = 0; k < order.size(); ++k) EXPECT_STREQ(r->Member(first + int(k))->name, order[k]);
     EXPECT_LT(IndexOf("PenInterface::DontUseAnphaAtAll"), IndexOf("SymmSnapValue"));
     EXPECT_EQ(IndexOf("GeneralPen::Color.z") + 1, IndexOf("GeneralPen::Color2.x"));
-    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("RecentFiles"));
+    EXPECT_EQ(IndexOf("PickVertMode2") + 1, IndexOf("CurPreset"));
+    EXPECT_EQ(IndexOf("CurPreset") + 1, IndexOf("PresSets"));
+    EXPECT_EQ(IndexOf("PresSets") + 1, IndexOf("ToolPresets"));
+    EXPECT_EQ(IndexOf("ToolPresets") + 1, IndexOf("RecentFiles"));
     EXPECT_EQ(IndexOf("CamRotSpeed") + 1, IndexOf("SlidersStates"));
     EXPECT_EQ(IndexOf("SlidersStates") + 1, IndexOf("FoldersStates"));
     EXPECT_EQ(IndexOf("FoldersStates") + 1, IndexOf("RareGrid"));
@@ -74,7 +77,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 122);
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 125);
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -84,7 +87,10 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     EXPECT_STREQ(r->Member(90)->name, "ControlsWithGradient");
     EXPECT_STREQ(r->Member(91)->name, "PenInterface::DisplaceObject");
     for (int i = 0; i < r->MemberCount(); ++i) {
-        const int expected = i < 45 ? ui::kSectionAux : i < 91 ? ui::kSectionTheme : ui::kSectionMain;
+        const std::string name = r->Member(i)->name;
+        int expected = i < 45 ? ui::kSectionAux : i < 91 ? ui::kSectionTheme : ui::kSectionMain;
+        if (name == "CurPreset" || name == "PresSets") expected = ui::kSectionPresets;
+        if (name == "ToolPresets") expected = ui::kSectionToolPresets;
         EXPECT_EQ(r->Member(i)->mask, expected) << r->Member(i)->name;
     }
     // The saved points are record fields; the second eight are no members.
