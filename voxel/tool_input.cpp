@@ -9,6 +9,7 @@
 #include "comms/core/input.h"
 #include "ui/option_values.h"
 #include "paint/stroke_state.h"
+#include "scene/paint_scene.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/extension.h"
 #include "voxel/volume.h"
@@ -185,6 +186,19 @@ bool HasVoxelContent() {
         if ((cell->flags & kCellInside) || (cell->mesh && cell->mesh->vertices.Count() > 0)) return true;
     }
     return false;
+}
+
+bool IsSceneEmpty() {
+    if (scene::AppScene.Faces.Count() != 0 || scene::AppScene.Vertices.Count() != 0) return false;
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        VolumeObject* v = VolumeList[i];
+        if (!v) continue;
+        VolumeObject::CellTable::Iterator it;
+        v->cells.Begin(it);
+        while (auto* node = v->cells.NextNode(it))
+            if (node->value && node->value->mesh && node->value->mesh->indices.Count() > 0) return false;
+    }
+    return true;
 }
 
 }  // namespace voxel

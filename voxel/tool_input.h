@@ -64,5 +64,8 @@ void SaveVoxelToolSets();
 // The current volume has something to keep: a second volume, a cell with
 // matter inside or a meshed cell.
 bool HasVoxelContent();
+// No paint geometry and no volume with a cell-mesh triangle: the file-open
+// command may replace the scene without asking.
+bool IsSceneEmpty();
 
 }  // namespace voxel

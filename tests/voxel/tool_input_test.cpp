@@ -142,6 +142,10 @@ TEST_F(ToolInput, ContentTestsAndStrokeStateClearing) {
     EXPECT_FALSE(HasVoxelContent());
     NewVolume();
     EXPECT_TRUE(HasVoxelContent());  // two volumes, however empty
+    EXPECT_TRUE(IsSceneEmpty());
+    CellMesh& m = MeshAt(*a, 1, 0, 0);
+    Triangle(m, Vertex(m, 8, 0, 0), Vertex(m, 9, 0, 0), Vertex(m, 8, 1, 0));
+    EXPECT_FALSE(IsSceneEmpty());
 
     LockedBrushPlane[2] = 4;
     MirroredPassCount = 3;
