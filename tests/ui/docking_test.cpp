@@ -206,12 +206,17 @@ TEST_F(Kit, MovableFrameWaitsForEightPixelsAndHonoursItsBand) {
     // Kept inside the view.
     MoveTo(-500, 130);
     EXPECT_FLOAT_EQ(f->ScreenX, 0);
-    Release();
+    // Released as the engine bridge sees it: the drag ends exactly once.
+    int drops = 0;
+    f->SetCallback(ui::kEventDrop, testing_support::OnEvent([&] { ++drops; }));
+    Hold(win32::VK_LBUTTON, false);
+    g_px = 50;  // over the frame: it is offered its own drop
+    ui::IntfWidget1 bridge;
+    bridge.OnMouseMove();
+    bridge.OnMouseMove();
     EXPECT_EQ(events, (std::vector<std::string>{"started", "ended"}));
+    EXPECT_EQ(drops, 1);
     EXPECT_EQ(ui::DraggedWidget(), nullptr);
-    // The bridge finds nothing left to end.
-    ui::InputBridge() ? void(ui::InputBridge()->OnMouseMove()) : void();
-    EXPECT_EQ(events.size(), 2u);
 }
 
 // ---- floating panels and pop-ups ----
