@@ -642,9 +642,24 @@ bool AddRectFace(const PaintScene& s) {
             DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
         }
     }
-    for (int k = 1; k < n; ++k)
-        if (ValidCorner(s, g_ring[k - 1]) && ValidCorner(s, g_ring[k]))
-            g_edges.Count(int(s.Corners[g_ring[k - 1]].VertexIndex), int(s.Corners[g_ring[k]].VertexIndex));
+    // An edge counts once per face, even where a degenerate loop runs it twice.
+    auto edge = [&](int k, uint32_t& a, uint32_t& b) {
+        if (!ValidCorner(s, g_ring[k - 1]) || !ValidCorner(s, g_ring[k])) return false;
+        a = s.Corners[g_ring[k - 1]].VertexIndex;
+        b = s.Corners[g_ring[k]].VertexIndex;
+        if (a > b) std::swap(a, b);
+        return true;
+    };
+    for (int k = 1; k < n; ++k) {
+        uint32_t a, b;
+        if (!edge(k, a, b)) continue;
+        bool repeated = false;
+        for (int j = 1; j < k && !repeated; ++j) {
+            uint32_t c, d;
+            repeated = edge(j, c, d) && c == a && d == b;
+        }
+        if (!repeated) g_edges.Count(int(a), int(b));
+    }
     return corners > 0;
 }
 
