@@ -418,10 +418,9 @@ bool DestroyWindow(HWND w) {
     std::erase_if(s.queue, [w](const Msg& m) { return m.hwnd == w; });
     if (s.capture == w) ReleaseCapture();
     if (w->sdl) {
-        // Over a lost display connection, or for an X window another client
-        // destroyed, SDL would wait forever for an unmap that never comes;
-        // the window is already gone on the server.
-        if (!x11::ConnectionLost() && !x11::IsGone(w->sdl)) SDL_DestroyWindow(w->sdl);
+        // Over a lost display connection SDL would wait for the unmap
+        // forever; the window goes with the connection.
+        if (!x11::ConnectionLost()) SDL_DestroyWindow(w->sdl);
         x11::Forget(w->sdl);
     }
     delete w;
