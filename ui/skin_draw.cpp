@@ -289,6 +289,8 @@ void DrawSkinElement(const float rect[4], int code, const float region[4], uint3
     TexFrame centre = MakeTexFrame(rw, rh, 2, 2, 4, 4, 2, 2);
 
     const int shader = SkinShader();
+    // What is queued already draws with its own shader, not the skin's.
+    comms::RenderSystem::FlushAll();
     comms::RenderSystem::SetShaderOverride(shader);
     if (shader >= 0) {
         comms::RenderSystem::SetTexture(comms::cRender::GetShaderSampler(shader, "s_Sampler0"), skin);
