@@ -3,8 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "ui/app_options.h"
 #include "ui/option_values.h"
 
 namespace ui {
@@ -178,7 +182,18 @@ PresetsManager& Presets() {
     return *manager;
 }
 
-bool PresetsManager::Save(const char* fileName) { return SaveXmlFile(fileName ? fileName : kPresetsFile); }
+std::string PresetWritePath(const char* name) {
+    if (!name) return std::string();
+    if (comms::IsAbsolutePath(name)) return name;
+    const std::string path = app::UserDataFile(name);
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return path;
+}
+
+bool PresetsManager::Save(const char* fileName) {
+    return SaveXmlFile(PresetWritePath(fileName ? fileName : kPresetsFile).c_str());
+}
 
 OneQAItem* PresetsManager::FindQAItem(int pageID, int key, const char* itemName) {
     for (int i = 0; i < QA.Count(); ++i) {

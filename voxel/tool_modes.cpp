@@ -26,6 +26,7 @@
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/voxel_tool.h"
+#include "ui/presets.h"
 
 namespace voxel {
 
@@ -263,7 +264,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     VoxelExtension* oldExtension = CurrentVoxExtension;
 
     // 4: the settings of the mode being left.
-    paint::SaveToolPreset(ModePresetKey(old, oldExtension).c_str());
+    ui::SaveToolPreset(ModePresetKey(old, oldExtension).c_str());
     // 5
     if (oldExtension) {
         paint::SaveExtensionBackup(oldExtension);
@@ -326,7 +327,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         paint::RefreshMenusAndPenPanel();
     }
     // 16
-    paint::LoadToolPreset(ModePresetKey(mode, CurrentVoxExtension).c_str());
+    ui::ApplyToolPreset(ModePresetKey(mode, CurrentVoxExtension).c_str());
     // 17
     if (mode == 32) {
         ShowSketchReferences(true);
