@@ -60,6 +60,14 @@ bool SwitchRepresentation(bool wanted) {
     return voxel::InSurfaceMode(voxel::CurrentVolume) == wanted;
 }
 
+void ClampStartupPenValues() {
+    using namespace opt;
+    ClampOrReset(GeneralPen.PenRadius, 5.0f);
+    ClampOrReset(GeneralPen.DeepDegree, 0.5f);
+    ClampOrReset(GeneralPen.ColorOpacity, 1.0f);
+    ClampOrReset(GeneralPen.SpecularDegree, 1.0f);
+}
+
 }  // namespace
 
 void CapturePreset(OnePreset& preset) {
@@ -278,6 +286,12 @@ void ApplyStartupPreset() {
     using namespace opt;
     OnePreset& p = CurPreset();
     PresetsSettings& s = p.Sets;
+    // A state that was never captured (no presets options file yet) would
+    // put zeros over the pen values just read.
+    if (!p.HasExtraEOptions) {
+        ClampStartupPenValues();
+        return;
+    }
     const bool material = s.StoreMaterial, tool = s.StoreCurrentTool, emode = s.StoreEMode;
     s.StoreMaterial = s.StoreCurrentTool = s.StoreEMode = false;
     p.FlatternCurveChanged = false;
@@ -285,13 +299,7 @@ void ApplyStartupPreset() {
     s.StoreMaterial = material;
     s.StoreCurrentTool = tool;
     s.StoreEMode = emode;
-    auto clamp = [](float& v, float fallback) {
-        if (!(v >= 0.001f && v <= 1000.0f)) v = fallback;
-    };
-    clamp(GeneralPen.PenRadius, 5.0f);
-    clamp(GeneralPen.DeepDegree, 0.5f);
-    clamp(GeneralPen.ColorOpacity, 1.0f);
-    clamp(GeneralPen.SpecularDegree, 1.0f);
+    ClampStartupPenValues();
 }
 
 bool PresetsManager::LoadPresets(const char* path, bool replace) {

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "app/appmain.h"
@@ -185,10 +184,7 @@ PresetsManager& Presets() {
 std::string PresetWritePath(const char* name) {
     if (!name) return std::string();
     if (comms::IsAbsolutePath(name)) return name;
-    const std::string path = app::UserDataFile(name);
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return path;
+    return app::UserDataFile(name);  // makes the folders on the way
 }
 
 bool PresetsManager::Save(const char* fileName) {
