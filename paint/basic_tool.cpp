@@ -180,7 +180,7 @@ bool BasicTool::AllowsPenGestures() { return true; }
 bool BasicTool::AllowsRightDragGesture() { return true; }
 bool BasicTool::AllowsKind4Gesture() { return true; }
 bool BasicTool::PicksVoxelSurface() { return VoxelsShownInPaintRoom(); }
-void BasicTool::VoxelStateHook(int) {}
+void BasicTool::VoxelStateHook(comms::cVec3*) {}
 
 // ---- modes and command lists ----
 Enumerator* BasicTool::GetModeList() { return nullptr; }

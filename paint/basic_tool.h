@@ -187,7 +187,7 @@ public:
     virtual bool AllowsRightDragGesture();
     virtual bool AllowsKind4Gesture();
     virtual bool PicksVoxelSurface();
-    virtual void VoxelStateHook(int x);
+    virtual void VoxelStateHook(comms::cVec3* point);
 
     // ---- modes and command lists ----
     // Entries whose text begins with "*" are headings, not modes.

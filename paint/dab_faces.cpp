@@ -93,9 +93,11 @@ cVec3 Normalised(cVec3 n) {
 // its vertices on the border.
 class EdgeCounter {
 public:
+    // Sized once for a bucket count; the same count again keeps the table.
     void Reset(uint32_t buckets) {
         edges_.Clear();
-        edges_.Rehash(int(buckets));
+        if (buckets != buckets_) edges_.Rehash(int(buckets));
+        buckets_ = buckets;
     }
     void Count(int a, int b) {
         if (a > b) std::swap(a, b);
@@ -116,6 +118,7 @@ public:
 
 private:
     UniHash<UniKey2, int> edges_{64};
+    uint32_t buckets_ = 0;
 };
 
 // Vertex -> mark of the box gatherer, sized from the previous pass.
@@ -598,47 +601,73 @@ bool UsableRect(const Rect& r) {
            r.width >= 0 && r.height >= 0;
 }
 
-// The working tables of one collection.
-UniHash<int, int> g_rectSeen{32}, g_rectInner{32};
+// The working tables of one collection: the vertices met (1 while they may
+// be inner vertices) and the edge counts.
+UniHash<int, int> g_rectVertices{32};
+
+uint32_t g_rectBuckets = 0;
 
 void ResetRectTables(uint32_t buckets) {
     DabFaceSet.ClearLists();
-    g_rectSeen.Clear();
-    g_rectSeen.Rehash(int(buckets));
-    g_rectInner.Clear();
-    g_rectInner.Rehash(int(buckets));
+    g_rectVertices.Clear();
+    if (buckets != g_rectBuckets) {
+        g_rectVertices.Rehash(int(buckets));
+        g_rectBuckets = buckets;
+    }
     g_edges.Reset(buckets);
 }
 
-// The face's corners into the lists: each new vertex once, every loop edge
+// The face's corner loop as FaceCorners stores it (the first corner again
+// at the end), read once per face.
+DynArray<int> g_ring;
+
+void ReadRing(const PaintScene& s, int face) {
+    g_ring.NValues = 0;
+    scene::ForEachLoopEntry(s, face, [](int corner) { g_ring.Add(corner); });
+}
+
+// The ring's corners into the lists: each new vertex once, every loop edge
 // counted for the border rule. False when the face gave no corner.
-bool AddRectFace(const PaintScene& s, int face) {
+bool AddRectFace(const PaintScene& s) {
     int corners = 0;
-    scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-        if (!ValidCorner(s, corner)) return true;
+    const int n = g_ring.NValues;
+    for (int k = 0; k < n; ++k) {
+        const int corner = g_ring[k];
+        if (k > 0 && corner == g_ring[0]) continue;
+        if (!ValidCorner(s, corner)) continue;
         ++corners;
         const int v = int(s.Corners[corner].VertexIndex);
-        if (!g_rectSeen.Get(v)) {
-            g_rectSeen.Add(v, 1);
+        if (!g_rectVertices.Get(v)) {
+            g_rectVertices.Add(v, 1);
             DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
-            g_rectInner.Add(v, 1);
         }
+    }
+    // An edge counts once per face, even where a degenerate loop runs it twice.
+    auto edge = [&](int k, uint32_t& a, uint32_t& b) {
+        if (!ValidCorner(s, g_ring[k - 1]) || !ValidCorner(s, g_ring[k])) return false;
+        a = s.Corners[g_ring[k - 1]].VertexIndex;
+        b = s.Corners[g_ring[k]].VertexIndex;
+        if (a > b) std::swap(a, b);
         return true;
-    });
-    scene::ForEachLoopPair(s, face, [&](int a, int b) {
-        if (ValidCorner(s, a) && ValidCorner(s, b))
-            g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
-    });
+    };
+    for (int k = 1; k < n; ++k) {
+        uint32_t a, b;
+        if (!edge(k, a, b)) continue;
+        bool repeated = false;
+        for (int j = 1; j < k && !repeated; ++j) {
+            uint32_t c, d;
+            repeated = edge(j, c, d) && c == a && d == b;
+        }
+        if (!repeated) g_edges.Count(int(a), int(b));
+    }
     return corners > 0;
 }
 
 void FinishRectCollection(bool depth) {
-    CollectInner([](int v) { const int* m = g_rectInner.Get(v); return m && *m != 0; },
+    CollectInner([](int v) { const int* m = g_rectVertices.Get(v); return m && *m != 0; },
                  [](int v) {
-                     if (int* m = g_rectInner.Get(v)) *m = 0;
+                     if (int* m = g_rectVertices.Get(v)) *m = 0;
                  });
-    g_rectSeen.Clear();
-    g_rectInner.Clear();
     FreeShapeBuffers();
     if (ShapeMode == 5 || ShapeMode == 2 || ShapeMode == 3) BuildShapeMaskBuffer();
     if (depth && ShapeMode != 0 && IgnoreBackfaces) BuildShapeDepthBuffer();
@@ -670,18 +699,19 @@ void CollectFacesInRect(Rect rect) {
                 const int face = *fp;
                 if (face < 0 || face >= s.Faces.NValues || !s.Faces[face].Visible) continue;
                 // A face is filed under one cell: it cannot come twice.
+                ReadRing(s, face);
                 float x0 = 10000, y0 = 10000, x1 = -10000, y1 = -10000;
-                scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-                    if (!ValidCorner(s, corner)) return true;
+                for (int k = 1; k < g_ring.NValues; ++k) {
+                    const int corner = g_ring[k];
+                    if (!ValidCorner(s, corner)) continue;
                     const cVec3 p = WorldToScreenCopy(s.Vertices[int(s.Corners[corner].VertexIndex)].Position * scale);
                     x0 = std::min(x0, p.x);
                     y0 = std::min(y0, p.y);
                     x1 = std::max(x1, p.x);
                     y1 = std::max(y1, p.y);
-                    return true;
-                });
+                }
                 if (!RectsMeet(Rect{x0, y0, x1 - x0, y1 - y0}, rect)) continue;
-                if (AddRectFace(s, face)) DabFaceSet.Faces.Add(face);
+                if (AddRectFace(s)) DabFaceSet.Faces.Add(face);
             }
         }
     }
@@ -715,14 +745,15 @@ void CollectFacesInUVRect(Rect rect) {
                     if (f.TextureSet != set || (f.Flags & kGatherVisited)) continue;
                     float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
                     float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-                    scene::ForEachLoopEntry(s, face, [&](int corner) {
-                        if (corner < 0 || corner >= s.Corners.NValues) return;
+                    ReadRing(s, face);
+                    for (int corner : g_ring) {
+                        if (corner < 0 || corner >= s.Corners.NValues) continue;
                         const scene::FaceCorner& c = s.Corners[corner];
                         lo[0] = std::min(lo[0], c.U);
                         lo[1] = std::min(lo[1], c.V);
                         hi[0] = std::max(hi[0], c.U);
                         hi[1] = std::max(hi[1], c.V);
-                    });
+                    }
                     if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1])) continue;
                     float wrapped[2] = {lo[0], lo[1]};
                     WrapUVToTile(wrapped);
@@ -731,7 +762,7 @@ void CollectFacesInUVRect(Rect rect) {
                         continue;
                     f.Flags |= kGatherVisited;
                     DabFaceSet.Faces.Add(face);
-                    AddRectFace(s, face);
+                    AddRectFace(s);
                 }
             }
         for (int f : DabFaceSet.Faces) s.Faces[f].Flags &= uint8_t(~kGatherVisited);

@@ -352,6 +352,10 @@ void ApplyDabTexelPass(TexelOperation op, Rect rect, float areaParam, bool snaps
         f.Value += io::ClampNonNegative(sum);
     }
     st.CullBackfaces = true;
+    // The inner vertices are busy only while the pass runs: a mark left set
+    // would stay on the vertices for the next geometry operation.
+    for (int v : DabFaceSet.InnerVertices)
+        if (v >= 0 && v < s.Vertices.NValues) s.Vertices[v].Mark = 0;
     InvalidateDisplacedFaces(s);
 }
 

@@ -67,6 +67,9 @@ PaintScene::PaintScene()
       CurrentLayerId(0) {}
 
 PaintScene::~PaintScene() {
+    // At exit the application's scene goes after globals it would otherwise
+    // empty: a scene being destroyed touches only its own members.
+    Destroying = true;
     Clear(true);
     DiscardFaceLayerData();
     // The members go in reverse declaration order; each table frees its own

@@ -324,6 +324,8 @@ public:
     // Set to 1 by every undo push and redo; read and cleared by the layers
     // that follow the model's changes.
     uint8_t ChangeMark = 0;
+    // Set by the destructor: Clear then treats the scene as any other.
+    bool Destroying = false;
     DynArray<OneBackupItem*> BackupItems;  // owned
     UniHash<UniKey2, FaceLayerSnapshot*> FaceLayerData;  // (face, LayerID) → owned snapshot
     _str LayerListXml;

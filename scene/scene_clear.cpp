@@ -47,7 +47,7 @@ void ClearGlobalState(PaintScene&, int step, bool, bool) {
 // tools, widgets, panels) is reset by ClearGlobalState at the points of the
 // clearing order.
 void PaintScene::Clear(bool keepApplicationState) {
-    const bool isGlobal = this == &AppScene;
+    const bool isGlobal = this == &AppScene && !Destroying;
     auto outside = [&](int step) { ClearGlobalState(*this, step, isGlobal, keepApplicationState); };
 
     // Scene caches.

@@ -18,9 +18,34 @@ namespace {
 
 constexpr int kDefaultDockSpaceDist = 5;
 
-std::unordered_map<std::string, IconicText*>& Lookup() {
-    static std::unordered_map<std::string, IconicText*> table;
+// Identifier -> position in the icon list. The list may be reloaded behind
+// the table's back, so every answer is checked against the list and the
+// table is rebuilt when it no longer matches.
+std::unordered_map<std::string, int>& Lookup() {
+    static std::unordered_map<std::string, int> table;
     return table;
+}
+
+void RebuildLookup() {
+    Lookup().clear();
+    ClassArray<IconicText>& icons = InterfaceIcons();
+    for (int i = 0; i < icons.Count(); ++i)
+        if (IconicText* t = icons.Values[i]) Lookup().emplace(t->ID.c_str(), i);
+}
+
+IconicText* FindIcon(const std::string& key) {
+    ClassArray<IconicText>& icons = InterfaceIcons();
+    for (int pass = 0; pass < 2; ++pass) {
+        auto it = Lookup().find(key);
+        if (it != Lookup().end() && it->second < icons.Count()) {
+            IconicText* t = icons.Values[it->second];
+            if (t && key == t->ID.c_str()) return t;
+        } else if (it == Lookup().end() && pass == 0 && int(Lookup().size()) == icons.Count()) {
+            return nullptr;
+        }
+        RebuildLookup();
+    }
+    return nullptr;
 }
 
 void CheckMember(BaseClass* handler, const char* typeName, int size, const char* name) {
@@ -87,10 +112,10 @@ void LoadInterfaceIcons() {
     basics.LoadXmlFile("ui2.xml");
     if (icons.Count() == 0) basics.LoadXmlFile("ui.xml");
     if (DockSpaceDist < 1 || DockSpaceDist > 10) DockSpaceDist = kDefaultDockSpaceDist;
+    RebuildLookup();
     for (int i = 0; i < icons.Count(); ++i) {
         IconicText* t = icons.Values[i];
         if (!t) continue;
-        Lookup().emplace(t->ID.c_str(), t);
         t->IconTexture = t->TooltipTexture = -1;
         const std::string file = t->Texture.c_str();
         if (file.empty() || file == "-1") continue;
@@ -102,15 +127,14 @@ void LoadInterfaceIcons() {
 
 IconicText* GetIconicText(const char* id) {
     const std::string key = id ? id : "";
-    auto it = Lookup().find(key);
-    IconicText* t = it != Lookup().end() ? it->second : nullptr;
+    IconicText* t = FindIcon(key);
     if (!t) {
         t = new IconicText;
         t->ID.Set(key.c_str());
         ClassArray<IconicText>& icons = InterfaceIcons();
         icons.Add(t);
         t->parent = &icons;
-        Lookup().emplace(key, t);
+        Lookup()[key] = icons.Count() - 1;
     }
     if (!*t->ToolName.c_str()) t->ToolName.Set(GetLocalizedText(key.c_str()));
     return t;

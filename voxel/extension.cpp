@@ -13,6 +13,7 @@
 #include "ui/option_values.h"
 #include "ui/panels.h"
 #include "voxel/fit_tool.h"
+#include "voxel/tool_input.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
 
@@ -76,36 +77,8 @@ VoxelExtension* GetActiveExtension() {
 }
 
 void AddExtensionsToModeList(Enumerator& list, ModeListKind kind) {
-    std::vector<std::pair<std::string, int>> entries;
-    const int n = list.OwnCount();
-    entries.reserve(size_t(n) + size_t(VoxelExtensionList.Count()));
-    for (int i = 0; i < n; ++i) entries.emplace_back(list.GetName(i) ? list.GetName(i) : "", list.GetValue(i));
-    bool added = false;
-    const bool wantUncached = kind != ModeListKind::CachedSurface;
-    for (int i = 0; i < VoxelExtensionList.Count(); ++i) {
-        VoxelExtension* e = VoxelExtensionList[i];
-        if (!e) continue;
-        if (e->NeedsUncachedSurface() != wantUncached) continue;
-        if (!ui::opt::ShowBetaTools && e->IsBetaTool()) continue;
-        if (e->IsAttachedToMode(CurrentVoxMode)) continue;
-        int anchor = -1;
-        if (kind == ModeListKind::Voxel) {
-            if (e->InVoxelList()) anchor = e->VoxelListAnchor();
-        } else if (e->InSurfaceList()) {
-            anchor = e->SurfaceListAnchor();
-        }
-        if (anchor == -1) continue;
-        for (size_t k = 0; k < entries.size(); ++k) {
-            if (entries[k].second != anchor) continue;
-            const char* text = *e->Caption.c_str() ? e->Caption.c_str() : e->GetName();
-            entries.insert(entries.begin() + long(k) + 1, {text ? text : "", e->ModeId});
-            added = true;
-            break;
-        }
-    }
-    if (!added) return;
-    list.Clear();
-    for (const auto& entry : entries) list.Add(entry.first.c_str(), entry.second);
+    MergeExtensionsIntoList(list, kind == ModeListKind::Voxel, kind != ModeListKind::Voxel,
+                            kind == ModeListKind::CachedSurface);
 }
 
 // ---------------------------------------------------------------------------

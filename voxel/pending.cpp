@@ -47,8 +47,6 @@ void ClearVoxelPickMiss() {}
 bool ModalPreviewOpen() { return false; }
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
-// Will clear the voxel brushes' locked plane and prepared symmetry.
-void ClearVoxelStrokeState() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.

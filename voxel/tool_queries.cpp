@@ -232,15 +232,17 @@ bool VoxelSculptTool::AllowsLineStrokes() {
     return AllowsPreviewStrokes();
 }
 
-void VoxelSculptTool::GetDepthCurveRange(float out[2]) {
-    BasicTool::GetDepthCurveRange(out);
+// The first pressure curve starts at 0.85 in the flattening modes, the
+// second at 3/13 in three of the plane modes.
+void VoxelSculptTool::GetRadiusCurveRange(float out[2]) {
+    BasicTool::GetRadiusCurveRange(out);
     const int m = CurrentVoxMode;
     if (m == 46 || m == 47 || (m >= 55 && m <= 60)) out[0] = 0.85f;
     out[1] = 1;
 }
 
-void VoxelSculptTool::GetOpacityCurveRange(float out[2]) {
-    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 0.3f : 0.0f;
+void VoxelSculptTool::GetDepthCurveRange(float out[2]) {
+    out[0] = In(CurrentVoxMode, {55, 57, 59}) ? 3.0f / 13.0f : 0.0f;
     out[1] = 1;
 }
 

@@ -15,7 +15,7 @@ bool VoxelOperationFlag();
 // One step of the voxel benchmark when one runs: nothing.
 void VoxelBenchmarkStep();
 // Zeroes the voxel brushes' locked plane and clears the prepared symmetry
-// state of the voxel strokes: nothing.
+// state of the voxel strokes.
 void ClearVoxelStrokeState();
 
 }  // namespace voxel

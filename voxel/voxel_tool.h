@@ -269,8 +269,8 @@ class VoxelSculptTool : public paint::BasicTool {
     bool OnlyAreaStrokes() override { return RequiresAreaStroke(); }
     bool TracksStrokeDirection() override { return false; }
     bool UsesGenericStroke() override { return true; }
+    void GetRadiusCurveRange(float out[2]) override;
     void GetDepthCurveRange(float out[2]) override;
-    void GetOpacityCurveRange(float out[2]) override;
     uint32_t GetSceneChunkTag() override;
     int GetSceneChunkCount() override;
     void OnExit() override { SaveToolSets(); }
@@ -284,6 +284,11 @@ class VoxelSculptTool : public paint::BasicTool {
     bool AllowsRightDragGesture() override;
     bool AllowsKind4Gesture() override;
     bool PicksVoxelSurface() override { return true; }
+    void VoxelStateHook(comms::cVec3* point) override { ProjectToBrushPlane(point); }
+    // Mode 4: moves the world point onto the brush plane picked along the
+    // stroke normal (the nearest plane, the farthest with the action
+    // inverted); other modes leave it alone.
+    void ProjectToBrushPlane(comms::cVec3* point);
     Enumerator* GetModeList() override { return CurrentModeList(); }
     int SetMode(int i) override;
     int GetModeIndex() override;

@@ -387,6 +387,7 @@ TEST_F(ScreenAreaTexels, OneClusterPerFaceWithoutATableAndTheFreezeClass) {
     ASSERT_NE(Tile(), nullptr);
     EXPECT_NE(Tile()->StrokeSnapshot, nullptr);
     EXPECT_EQ(Tile()->Changed, 1);
+    for (const scene::SceneVertex& v : s.Vertices) EXPECT_EQ(v.Mark, 0);
 
     for (scene::GridTexel& t : Tile()->Texels) t.Freeze = 65535;
     paint::ApplyDabPass(RecordPoint, {0, 0, 30, 30}, 0, true);

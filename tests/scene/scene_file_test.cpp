@@ -195,12 +195,12 @@ protected:
         FileWriteError().Take(nullptr);
     }
     void TearDown() override {
+        ToolTest::TearDown();  // no test's tool outlives its test in the registry
         comms::SetLogListener(nullptr);
         FileWriteError().Take(nullptr);
         AppScene.Clear(false);
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);
-        ToolTest::TearDown();
     }
     std::string Path(const char* name) const { return folder + "/" + name; }
 
@@ -221,7 +221,8 @@ protected:
 };
 
 TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameChunks) {
-    auto* tool = new DirectTool();
+    DirectTool direct;
+    DirectTool* tool = &direct;
     paint::RegisterTool(tool, "DirectTool");
     PaintScene a;
     BuildPaintedScene(a);

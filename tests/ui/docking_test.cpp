@@ -15,6 +15,7 @@
 #include "ui/frames.h"
 #include "ui/input_bridge.h"
 #include "ui/input_routing.h"
+#include "ui/kit_services.h"
 #include "ui/interface.h"
 #include "ui/panels.h"
 #include "ui/ui_basics.h"
@@ -60,6 +61,7 @@ protected:
         ui::CentralDockSpace() = nullptr;
         ui::ClearTopLevelWidgets();
         ui::DockSpaceDist = 5;
+        ui::SimpleButtons = false;
         WindowFixture::TearDown();
     }
     static Kit*& current() {
@@ -204,12 +206,17 @@ TEST_F(Kit, MovableFrameWaitsForEightPixelsAndHonoursItsBand) {
     // Kept inside the view.
     MoveTo(-500, 130);
     EXPECT_FLOAT_EQ(f->ScreenX, 0);
-    Release();
+    // Released as the engine bridge sees it: the drag ends exactly once.
+    int drops = 0;
+    f->SetCallback(ui::kEventDrop, testing_support::OnEvent([&] { ++drops; }));
+    Hold(win32::VK_LBUTTON, false);
+    g_px = 50;  // over the frame: it is offered its own drop
+    ui::IntfWidget1 bridge;
+    bridge.OnMouseMove();
+    bridge.OnMouseMove();
     EXPECT_EQ(events, (std::vector<std::string>{"started", "ended"}));
+    EXPECT_EQ(drops, 1);
     EXPECT_EQ(ui::DraggedWidget(), nullptr);
-    // The bridge finds nothing left to end.
-    ui::InputBridge() ? void(ui::InputBridge()->OnMouseMove()) : void();
-    EXPECT_EQ(events.size(), 2u);
 }
 
 // ---- floating panels and pop-ups ----
@@ -649,10 +656,13 @@ TEST_F(Docking, InterfaceBasicsKeepTheDockGapInRange) {
         ui::InterfaceIcons().ResetMembers(&ui::InterfaceIcons());
         ui::GetIconicText("TOOL_X");
         ui::DockSpaceDist = c.stored;
+        ui::SimpleButtons = true;
         ASSERT_TRUE(ui::InterfaceBasics().SaveXmlFile("ui2.xml"));
         ui::DockSpaceDist = 3;
+        ui::SimpleButtons = false;
         ui::LoadInterfaceIcons();
         EXPECT_EQ(ui::DockSpaceDist, c.loaded) << c.stored;
+        EXPECT_TRUE(ui::SimpleButtons);  // written and read with the record
     }
     ui::IconicText* t = ui::GetIconicText("TOOL_X");
     EXPECT_EQ(t->IconTexture, -1);
@@ -662,6 +672,93 @@ TEST_F(Docking, InterfaceBasicsKeepTheDockGapInRange) {
     EXPECT_EQ(ui::InterfaceIcons().Count(), 2);
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
     testing_support::RemoveTree(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Docking, SpacesFitTheirChildrenAndSplittersAskForExtraPasses) {
+    auto* row = new DockSpace;
+    row->Orientation = 1;
+    row->Width = 600;
+    row->Height = 300;
+    ui::AddTopLevelWidget(row);
+    std::vector<BaseWidget*> kids;
+    for (float w : {100.0f, 300.0f}) {
+        auto* k = new BaseWidget;
+        k->Width = w;
+        k->Height = 10;
+        row->AddChild(k);
+        kids.push_back(k);
+    }
+    DrawFrame();
+    // 600 - 5 shared 1:3; the last takes the rest and the full height.
+    EXPECT_FLOAT_EQ(kids[0]->Width, 148);
+    EXPECT_FLOAT_EQ(kids[1]->X, 153);
+    EXPECT_FLOAT_EQ(kids[1]->Width, 447);
+    EXPECT_FLOAT_EQ(kids[1]->Height, 300);
+    ASSERT_EQ(row->SplitterCount, 1);
+
+    ui::ResetSplitterExtraPasses();
+    const ui::WidgetRect s = row->Splitters[0];
+    PressAt(s.x + s.width / 2, 150);
+    EXPECT_EQ(row->ActiveSplitter, 1);
+    MoveTo(s.x + s.width / 2 + 40, 150);
+    DrawFrame();
+    EXPECT_EQ(row->Cursor, 2);
+    EXPECT_GE(ui::SplitterExtraPasses(), 1);
+    EXPECT_NEAR(kids[0]->Width, 188, 1);
+    EXPECT_NEAR(kids[1]->Width, 407, 1);
+    Release();
+    DrawFrame();
+    EXPECT_EQ(row->ActiveSplitter, 0);
+}
+
+TEST_F(Docking, SplittingAWindowGivesEveryShownPanelItsOwnWindow) {
+    DockableHeader* w = Window({"PANEL_A", "PANEL_B"}, 100, 100);
+    for (FrameWidget* p : ui::TabPanels(w)) p->State |= ui::kStateVisible;
+    ui::SplitIntoSingleWindows(w);
+    EXPECT_TRUE(w->Dead);
+    std::vector<std::string> names;
+    for (BaseWidget* c : main_->Children)
+        if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeDockableHeader) {
+            names.push_back(c->Name);
+            EXPECT_FLOAT_EQ(c->Width, 200);
+            EXPECT_FLOAT_EQ(c->Height, 360);
+            EXPECT_TRUE(c->Floating);
+        }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"PANEL_A_SINGLE", "PANEL_B_SINGLE"}));
+}
+
+TEST_F(Kit, HoverOpenedPopupsOpenAfter150AndCloseAfter220Milliseconds) {
+    auto* root = new BaseWidget;
+    ui::AddTopLevelWidget(root);
+    BaseWidget* opener = root->AddChild(new BaseWidget);
+    BaseWidget* popup = root->AddChild(new BaseWidget);
+    popup->State &= uint8_t(~ui::kStateVisible);
+    opener->SetCallback(ui::kEventPaint, ui::NewCallback(opener, &BaseWidget::OpenAfterHoverDelay, popup));
+    popup->SetCallback(ui::kEventPaint, ui::NewCallback(popup, &BaseWidget::AutoCloseOnLeave, opener));
+    opener->LeaveTime = g_now;
+    g_now += 150;
+    opener->SendEvent(ui::kEventPaint);
+    EXPECT_FALSE(popup->IsVisible());
+    g_now += 1;
+    opener->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(popup->IsVisible());
+
+    opener->HoverTime = popup->HoverTime = g_now;
+    g_now += 220;
+    popup->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(popup->IsVisible());
+    g_now += 1;
+    popup->Flags |= ui::kFlagExpanded;  // kept open
+    popup->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(popup->IsVisible());
+    popup->Flags &= uint8_t(~ui::kFlagExpanded);
+    popup->SendEvent(ui::kEventPaint);
+    EXPECT_FALSE(popup->IsVisible());
 }
 
 }  // namespace

@@ -582,13 +582,19 @@ TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     EXPECT_TRUE(paint::ToolAllowsStrokeMode(Tool(), 11));
     float range[2];
     CurrentVoxMode = 57;
-    Tool().GetDepthCurveRange(range);
+    // The first pressure curve (radius) starts at 0.85, the second (depth)
+    // at 3/13.
+    Tool().GetRadiusCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0.85f);
-    Tool().GetOpacityCurveRange(range);
-    EXPECT_FLOAT_EQ(range[0], 0.3f);
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 3.0f / 13.0f);
     CurrentVoxMode = 3;
-    Tool().GetOpacityCurveRange(range);
+    Tool().GetDepthCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0);
+    CurrentVoxMode = 46;
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0);
+    EXPECT_FLOAT_EQ(range[1], 1);
 }
 
 }  // namespace
