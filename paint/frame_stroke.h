@@ -101,8 +101,9 @@ void RecastStrokeStart();
 void CompleteSegment();
 void ClearTouchedCells();
 void FinishPlainStroke();
-// Clears the segment stroke's pending points and its carried dab value:
-// nothing.
+// Clears the segment stroke's pending points (the brush dab list) and its
+// carried dab value (the voxel brush's stroke accumulator); the frame step
+// calls it outside strokes and the segment stroke modes.
 void ClearSegmentPending();
 // The stroke engine's first and second distance: false (colour mode 3 keeps
 // the colours).

@@ -190,6 +190,39 @@ void BasicPenShape::GetPictureSize(float* width, float* height) {
     if (height) *height = 0.0f;
 }
 
+// --- radial profiles ---
+
+float RadialPenShape::Depth(float x, float y, float) {
+    float r = std::sqrt(x * x + y * y);
+    ApplyFocalShift(r);
+    return Profile(r);
+}
+
+float RadialPenShape::Profile(float) { return 1.0f; }
+
+namespace {
+// The smooth bell shared by the simple pen and the plane pen's rim.
+inline float Bell(float r) {
+    const float b = 1.0f - r;
+    return b * b * (2.0f - b) * (2.0f - b);
+}
+}  // namespace
+
+// Each profile is written so that a NaN radius counts as outside (0).
+float SimplePen::Profile(float r) { return r < 1.0f ? Bell(r) : 0.0f; }
+float ConePen::Profile(float r) { return r < 1.0f ? 1.0f - r : 0.0f; }
+float SharpPen::Profile(float r) { return r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f; }
+float SpherePen::Profile(float r) { return r < 1.0f ? std::sqrt(std::fmax(0.0f, 1.0f - r * r)) : 0.0f; }
+float VolcanoPen::Profile(float r) { return r < 1.0f ? 16.0f * r * r * (1.0f - r) * (1.0f - r) : 0.0f; }
+
+float PlanePen::Profile(float r) {
+    if (!(r < 1.0f)) return 0.0f;
+    // The rim distance is formed in double and stored as a float.
+    float t = float((double(r) - 0.75) * 4.0);
+    if (t < 0.0f) t = 0.0f;
+    return t < 1.0f ? Bell(t) : 0.0f;
+}
+
 // --- focal shift ---
 
 float FocalShift() {

@@ -100,6 +100,42 @@ class BasicPenShape : public BaseClass {
     float Spacing = 1.0f;
 };
 
+// A pen whose depth depends only on the distance r of the pen-local point
+// from the centre: r (after the focal shift) goes through Profile. The
+// family keeps the base's class name and member table. RadialPenShape itself
+// answers 1 everywhere, also beyond the unit disc.
+class RadialPenShape : public BasicPenShape {
+public:
+    float Depth(float x, float y, float lod) override;
+    virtual float Profile(float r);
+};
+
+// The six built-in profiles; every one is 0 from r = 1 on.
+class SimplePen : public RadialPenShape {  // smooth bell b^2 (2 - b)^2, b = 1 - r
+public:
+    float Profile(float r) override;
+};
+class ConePen : public RadialPenShape {  // 1 - r
+public:
+    float Profile(float r) override;
+};
+class SharpPen : public RadialPenShape {  // (1 - r)^2
+public:
+    float Profile(float r) override;
+};
+class SpherePen : public RadialPenShape {  // sqrt(1 - r^2)
+public:
+    float Profile(float r) override;
+};
+class VolcanoPen : public RadialPenShape {  // ring 16 r^2 (1 - r)^2
+public:
+    float Profile(float r) override;
+};
+class PlanePen : public RadialPenShape {  // flat to r = 0.75, bell rim to r = 1
+public:
+    float Profile(float r) override;
+};
+
 // The selected pen and strip (owned by their libraries); null until a
 // library makes one current.
 extern BasicPenShape* CurrentPen;

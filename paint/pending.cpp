@@ -70,8 +70,6 @@ void RecastStrokeStart() {}
 void CompleteSegment() {}
 void ClearTouchedCells() {}
 void FinishPlainStroke() {}
-// Will clear the segment stroke's pending points.
-void ClearSegmentPending() {}
 // Will give the stroke engine's two distances.
 bool StrokeDistances(float*, float*) { return false; }
 // Will make the paint model the stroke code's current paint model.
@@ -139,9 +137,6 @@ void FlushPendingStroke() {}
 void LoadPenPattern(const char*) {}
 // Will give the start of the segment of a segment stroke.
 bool SegmentStart(float*) { return false; }
-// Will mirror the pen and stroke state for a symmetry pass and restore it.
-bool BeginSymmetryPass(int) { return false; }
-bool EndSymmetryPass(int) { return false; }
 // Will build the custom symmetry transform of the current sub-object.
 bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.

@@ -2,6 +2,8 @@
 // spheres of the stroke's points reach.
 #include "paint/stroke_state.h"
 
+#include "paint/brush_dabs.h"
+
 namespace paint {
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 // its bounding sphere.
 constexpr int kRefineLevels = 2;
 
-bool Touches(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& mn, const comms::cVec3& mx, int level) {
+bool Touches(const BrushPathView& stroke, const comms::cVec3& mn, const comms::cVec3& mx, int level) {
     const comms::cVec3 centre = (mn + mx) * 0.5f;
     const float half = (mx - mn).Length() * 0.5f;
     bool partly = false;
@@ -37,21 +39,14 @@ bool Touches(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& mn, 
 
 }  // namespace
 
-bool StrokeTouchesBox(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& boxMin,
-                      const comms::cVec3& boxMax) {
+bool StrokeTouchesBox(const BrushPathView& stroke, const comms::cVec3& boxMin, const comms::cVec3& boxMax) {
     return Touches(stroke, boxMin, boxMax, kRefineLevels);
 }
 
-bool StrokeTouchesBoxTransformed(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& boxMin,
-                                 const comms::cVec3& boxMax, const comms::cMat4& m, float scale) {
-    const comms::cVec3 c = (boxMin + boxMax) * 0.5f;
-    const comms::cVec3 centre(c.x * m[0] + c.y * m[4] + c.z * m[8] + m[12],
-                              c.x * m[1] + c.y * m[5] + c.z * m[9] + m[13],
-                              c.x * m[2] + c.y * m[6] + c.z * m[10] + m[14]);
-    const float half = (boxMax - boxMin).Length() * 0.5f * scale;
-    for (const BrushPathPoint& p : stroke)
-        if (p.Position.Distance(centre) < half + p.Radius) return true;
-    return false;
+bool StrokeTouchesBoxTransformed(const BrushPathView&, const comms::cVec3& boxMin, const comms::cVec3& boxMax,
+                                 const comms::cMat4& m, float scale) {
+    // The path is the dab list's own: its test answers.
+    return DabList.TransformedBoxNearDabs(boxMin, boxMax, m, scale);
 }
 
 }  // namespace paint

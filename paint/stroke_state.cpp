@@ -40,7 +40,16 @@ bool PenDown = false;
 float BrushRadius = 0;
 int ProjectionMode = 0;
 float StrokeAnchor[2] = {0, 0};
-std::vector<BrushPathPoint> BrushPath;
+const BrushPathView BrushPath;
+
+BrushPathPoint BrushPathView::iterator::operator*() const { return {d_->Radius, d_->Center}; }
+size_t BrushPathView::size() const { return size_t(DabList.Dabs.Count()); }
+BrushPathPoint BrushPathView::operator[](size_t i) const {
+    const BrushDab& d = DabList.Dabs[int(i)];
+    return {d.Radius, d.Center};
+}
+BrushPathView::iterator BrushPathView::begin() const { return iterator(DabList.Dabs.begin()); }
+BrushPathView::iterator BrushPathView::end() const { return iterator(DabList.Dabs.end()); }
 
 const StrokeModeEntry kStrokeModeEntries[19] = {
     {"PENPRESS_DEFAULT", 0, 0},      {"PENPRESS_SOFT", 1, 0},          {"PENPRESS_DOUBLESOFT", 7, 0},
@@ -66,7 +75,7 @@ void ResetStrokeState() {
     SymmetryCentre = cVec3(0, 0, 0);
     PenPressure = 1;
     FixedStrokeSmoothing = false;
-    BrushPath.clear();
+    DabList.Clear();
     PenDown = false;
     BrushRadius = 0;
     ProjectionMode = 0;
@@ -138,48 +147,10 @@ private:
     float slope_[kCount];
 };
 
-// The stroke part of a mirror pass when no pen handles the pass: the
-// copy's points, normal and strip offsets in, and back out afterwards.
-struct SavedPassState {
-    cVec3 prev, cur, ref, centre, normal, signs;
-    float strip, prevStrip;
-};
-SavedPassState g_saved;
-int g_passDepth = 0;
-
 }  // namespace
 
-void BeginStrokeSymmetryPass(int h) {
-    if (BeginSymmetryPass(h)) return;
-    StrokeState& s = Stroke;
-    g_saved = {s.PrevPoint, s.CurPoint, s.RefPoint, s.Centre, s.PenNormal, s.MirrorSigns, s.StripOffset,
-               s.PrevStripOffset};
-    ++g_passDepth;
-    s.PrevPoint = s.CopyPrev[h];
-    s.CurPoint = s.CopyCur[h];
-    s.RefPoint = s.CopyRef[h];
-    s.Centre = s.CopyCentre[h];
-    s.PenNormal = s.CopyNormal[h];
-    s.StripOffset = s.CopyStripOffset[h];
-    s.PrevStripOffset = s.CopyPrevStripOffset[h];
-    s.MirrorSigns = cVec3(h & 1 ? -1.0f : 1.0f, h & 2 ? -1.0f : 1.0f, h & 4 ? -1.0f : 1.0f);
-}
-
-void EndStrokeSymmetryPass(int h) {
-    if (EndSymmetryPass(h)) return;
-    if (g_passDepth == 0) return;
-    --g_passDepth;
-    StrokeState& s = Stroke;
-    s.CopyStripOffset[h] = s.StripOffset;
-    s.PrevPoint = g_saved.prev;
-    s.CurPoint = g_saved.cur;
-    s.RefPoint = g_saved.ref;
-    s.Centre = g_saved.centre;
-    s.PenNormal = g_saved.normal;
-    s.MirrorSigns = g_saved.signs;
-    s.StripOffset = g_saved.strip;
-    s.PrevStripOffset = g_saved.prevStrip;
-}
+void BeginStrokeSymmetryPass(int h) { BeginSymmetryPass(h); }
+void EndStrokeSymmetryPass(int h) { EndSymmetryPass(h); }
 
 namespace {
 
@@ -188,13 +159,13 @@ void UpdateCopy(scene::PaintScene& scene, int h, cVec3 m, const cVec3& n, bool w
     StrokeState& s = Stroke;
     int face = s.Pick ? s.Pick->Face : scene.PenHit.Face;
     m = scene.RayCast(m, n, &face);
-    BeginStrokeSymmetryPass(h);
+    BeginSymmetryPass(h);
     SetupStrokeCurve();
     // The tangent reference of the copy's next segment: the point just before
     // the end of the copy's finished segment, as for the main path.
     const cVec3 r = s.CurveMode ? StrokeCurvePoint(0.99f) : s.PrevPoint;
     s.CopyFace[h] = face;
-    EndStrokeSymmetryPass(h);
+    EndSymmetryPass(h);
     s.CopyRef[h] = r;
     s.CopyPrevStripOffset[h] = s.CopyStripOffset[h];
     s.CopyPrev[h] = s.CopyCur[h];
@@ -319,20 +290,18 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
     if (s.CurPoint != s.PrevPoint) s.Direction = (s.CurPoint - s.PrevPoint).Normalized();
 
     if (SymmetryFlags != 0 && SymmetryMode != -1) {
-        const int bi = SymmetryFlags & 1, bj = (SymmetryFlags >> 1) & 1, bk = (SymmetryFlags >> 2) & 1;
-        for (int i = 0; i <= bi; ++i)
-            for (int j = 0; j <= bj; ++j)
-                for (int k = 0; k <= bk; ++k) {
-                    if (!i && !j && !k) continue;
-                    const int h = i + 2 * j + 4 * k;
-                    const cVec3 sign(i ? -1.0f : 1.0f, j ? -1.0f : 1.0f, k ? -1.0f : 1.0f);
-                    cVec3 m = hit - SymmetryCentre;
-                    m.MulComponents(sign);
-                    m += SymmetryCentre;
-                    cVec3 n = s.PenNormal;
-                    n.MulComponents(sign);
-                    UpdateCopy(scene, h, m, n, true);
-                }
+        int passes[7];
+        const int count = SymmetryPassOrder(SymmetryFlags, SymmetryMode, passes);
+        for (int c = 0; c < count; ++c) {
+            const int h = passes[c];
+            const cVec3 sign(h & 1 ? -1.0f : 1.0f, h & 2 ? -1.0f : 1.0f, h & 4 ? -1.0f : 1.0f);
+            cVec3 m = hit - SymmetryCentre;
+            m.MulComponents(sign);
+            m += SymmetryCentre;
+            cVec3 n = s.PenNormal;
+            n.MulComponents(sign);
+            UpdateCopy(scene, h, m, n, true);
+        }
     } else if (SymmetryMode == -1) {
         comms::cMat4 transform;
         if (CustomSymmetryTransform(&transform)) {

@@ -17,6 +17,7 @@
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
+#include "paint/brush_dabs.h"
 #include "scene/surface_frames.h"
 
 namespace scene {
@@ -130,18 +131,40 @@ extern float StrokeAnchor[2];
 // The stroke state as the cursor pick reads it.
 void ReadPickStrokeState(scene::PickStrokeState& out);
 
+// The brush path: the position and radius of every dab of the current brush
+// step, read straight from the dab list (paint/brush_dabs.h).
 struct BrushPathPoint {
     float Radius = 0;
     comms::cVec3 Position{0, 0, 0};
 };
-extern std::vector<BrushPathPoint> BrushPath;
+class BrushPathView {
+public:
+    class iterator {
+    public:
+        explicit iterator(const BrushDab* d) : d_(d) {}
+        BrushPathPoint operator*() const;
+        iterator& operator++() {
+            ++d_;
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return d_ != o.d_; }
+
+    private:
+        const BrushDab* d_;
+    };
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    BrushPathPoint operator[](size_t i) const;
+    iterator begin() const;
+    iterator end() const;
+};
+extern const BrushPathView BrushPath;
 // Whether the stroke's spheres (a point with its radius) reach the box: the
 // box's half diagonal against each point, refined on its eighths.
-bool StrokeTouchesBox(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& boxMin,
-                      const comms::cVec3& boxMax);
+bool StrokeTouchesBox(const BrushPathView& stroke, const comms::cVec3& boxMin, const comms::cVec3& boxMax);
 // Some stroke point lies closer to the box centre taken through m (row
 // vectors) than half the box diagonal times scale plus the point's radius.
-bool StrokeTouchesBoxTransformed(const std::vector<BrushPathPoint>& stroke, const comms::cVec3& boxMin,
+bool StrokeTouchesBoxTransformed(const BrushPathView& stroke, const comms::cVec3& boxMin,
                                  const comms::cVec3& boxMax, const comms::cMat4& m, float scale);
 
 // Places the next dab from the scene's PenHit.
@@ -163,9 +186,7 @@ void DrawLinePreview(float x, float y, float z, int fixedPoints);
 // Frees every buffer of the per-face buffer cache (which nothing fills).
 void FreeFaceBufferCache();
 // A symmetry pass of the stroke engine for copy h (1..7; bit 0 X, bit 1 Y,
-// bit 2 Z): the pens' pass (BeginSymmetryPass), or, while the pens do not
-// handle it, the copy's points, normal, strip offsets and mirror signs
-// swapped into the stroke state; EndStrokeSymmetryPass swaps them back.
+// bit 2 Z): the mirror pass below (BeginSymmetryPass, EndSymmetryPass).
 void BeginStrokeSymmetryPass(int h);
 void EndStrokeSymmetryPass(int h);
 
@@ -190,13 +211,22 @@ void FlushPendingStroke();
 void LoadPenPattern(const char* file);
 // The start of the segment when a segment stroke mode is on: false.
 bool SegmentStart(float out[3]);
-// The pens' mirror pass (combination 1..7: bit 0 X, bit 1 Y, bit 2 Z) begins
-// and ends: the pen and stroke state are mirrored for it and restored
-// (BeginSymmetryPass, EndSymmetryPass). True when the pens handled the pass;
-// false now, and the stroke engine swaps in and back only the stroke points,
-// strip offsets and mirror signs of the pass itself.
-bool BeginSymmetryPass(int pass);
-bool EndSymmetryPass(int pass);
+// The mirror pass for combination h (1..7: bit 0 X, bit 1 Y, bit 2 Z)
+// begins and ends: the dab state (the stroke points, directions, view axes,
+// phases and pressures, the pick face when a pick is current), the mirror
+// signs and the view-projection transform are switched to the mirrored copy
+// and back, bit for bit. Passes do not nest: every begin is followed by its
+// end before the next begins (an end without a begin does nothing). With
+// SymmetryMode -1 and h = 1 the retopology mesh's symmetry maps the
+// directions and the transform (positions always come from the copy tables).
+void BeginSymmetryPass(int h);
+void EndSymmetryPass(int h);
+// The mirror combinations a stroke walks after the pass as drawn, in order
+// (X bit outermost, Z innermost: 4, 2, 6, 1, 5, 3, 7 with all three bits);
+// with mode -1 only combination 1. Returns how many were written.
+int SymmetryPassOrder(int flags, int mode, int out[7]);
+// p = C + (p - C) * (sx, sy, sz) about the symmetry centre C, in place.
+void MirrorPoint(comms::cVec3& p, float sx, float sy, float sz);
 // The custom symmetry transform of the current sub-object (row vectors);
 // false when it cannot be built: false (no custom copy).
 bool CustomSymmetryTransform(comms::cMat4* out);

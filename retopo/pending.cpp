@@ -13,4 +13,9 @@ int UvToolMode() { return 0; }
 // Will drop the symmetry tool's per-vertex cache.
 void DiscardSymmetryCache() {}
 
+// Will fill the frame with the retopology mesh's symmetry mapping.
+bool TopoSymmFrame::Prepare() { return false; }
+// Will map the unit axes through the mapping at the point.
+comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return comms::cMat3::Identity; }
+
 }  // namespace retopo

@@ -9,3 +9,20 @@ namespace retopo {
 void DiscardSymmetryCache();
 
 }  // namespace retopo
+
+#include "comms/core/math.h"
+
+namespace retopo {
+
+// The symmetry of the retopology mesh as a local mapping: the pens' mirror
+// pass asks it for the linear map at the mirrored dab.
+struct TopoSymmFrame {
+    float rows[4][4] = {};
+    // Fills the record with the current mapping; false when no mapping is
+    // available (then nothing is mirrored). Absent: false.
+    bool Prepare();
+    // Rows: the images of the unit X, Y and Z axes at p. Absent: identity.
+    comms::cMat3 LocalLinearMap(const comms::cVec3& p) const;
+};
+
+}  // namespace retopo

@@ -69,11 +69,6 @@ bool SaveChunk(app::FitExt*, void*) { return false; }
 QUIL_MEMBERS(ExShaderParam)
 QUIL_MEMBERS_END
 
-// Will append the wrap settings' copies of the volume (bend or twist steps);
-// until then the volume itself is the one copy.
-void WrapToolParams::BuildInstances(VolumeObject* volume, DynArray<comms::cMat4>& out) {
-    if (volume) out.Add(volume->volumeToWorld);
-}
 // Will build the drawable preview of the placement mesh.
 comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh&) { return nullptr; }
 // Will measure the mesh's projected areas along the three axes.

@@ -19,6 +19,8 @@
 namespace voxel {
 
 int CurrentVoxMode = 0;
+int CurrentVoxSubMode = 0;
+bool DrawOnPlane = false;
 int NumAxialClones = 4;
 comms::cVec3 AxialAxisStart{0, 0, 0}, AxialAxisEnd{0, 1, 0};
 bool ClickToPickObject = true;

@@ -61,6 +61,11 @@ void SaveCurrentCustomToolPreset();
 // The tool mode: 0-60 built-in modes (21 and 22 transform, 23 array, 24
 // axial clones), 189 and above a registered extension.
 extern int CurrentVoxMode;
+// The tool's secondary mode number (the ruler's kind in mode 14, 0 at start).
+extern int CurrentVoxSubMode;
+// "DrawOnPlane": the screen-area strokes of the modes that allow it draw on
+// the picked plane instead of the surface.
+extern bool DrawOnPlane;
 // Copies of the axial-clone mode ("NumAxialClones", 2..16 in the panel).
 extern int NumAxialClones;
 // The tool's two axis points (world space): the axis of the axial clones.
@@ -92,9 +97,31 @@ public:
     static constexpr const char* kClassName = "WrapToolParams";
     const char* GetClassName() const override { return kClassName; }
 
-    // Appends one volume-to-world transform per copy of the volume, the
-    // volume's own transform first.
+    // Appends one volume-to-world transform per copy (WrapSegments of them,
+    // raised to 1 when not positive): the volume's transform followed by the
+    // copy's bend or twist. Without a usable step length (ExtentMax -
+    // ExtentMin not positive) every copy is the volume's own transform.
     void BuildInstances(VolumeObject* volume, DynArray<comms::cMat4>& out);
+    // The wrapped position of a point (the point itself without a usable
+    // step length).
+    comms::cVec3 WrapPoint(float x, float y, float z) const;
+
+    int WrapType = 0;  // 0 "WRAP_BEND", 1 "WRAP_TWIST"
+    bool MergeToSeparateInstances = false;
+    bool PreviewImmediately = false;
+    int WrapSegments = 1;
+    float StartAngle = -180.0f;  // degrees, bend
+    float EndAngle = 180.0f;     // degrees, bend: reached after WrapSegments steps
+    float TwistAngle = 0.0f;     // degrees per step, twist
+    float ForwardStep = 0.0f;    // bend: advance along the axis per step
+    float StepScale = 1.0f;      // scale per step (a floor of 0.001 applies)
+    // Measured by the tool: the extent along the measuring axis (shrunk by
+    // SelfOverlap / 200 of its length at each end), the frame (AxisW the wrap
+    // axis) and the pivot.
+    float ExtentMin = 0.0f, ExtentMax = 0.0f;
+    float SelfOverlap = 0.0f;
+    comms::cVec3 AxisU{1, 0, 0}, AxisV{0, 1, 0}, AxisW{0, 0, 1};
+    comms::cVec3 Origin{0, 0, 0};
 };
 
 // The voxel tool's mode lists: "VOXMODES" (voxel mode or no volume),

@@ -56,6 +56,8 @@ struct cBounds {
         return min.x <= p.x && p.x <= max.x && min.y <= p.y && p.y <= max.y && min.z <= p.z && p.z <= max.z;
     }
     cVec3 GetCenter() const { return (min + max) * 0.5f; }
+    // Empty in x or y (z is not looked at).
+    bool IsEmptyXY() const { return min.x > max.x || min.y > max.y; }
     cVec3 GetSize() const { return max - min; }
     BoxExtent GetCentreExtent() const { return {GetCenter(), GetSize() * 0.5f}; }
     float DistanceSq(const cVec3& p) const {

@@ -223,6 +223,10 @@ public:
     }
     float FastLength() const { return ApproxSqrt(LengthSq()); }
     float FastDistance(const cVec3& o) const { return ApproxSqrt(DistanceSq(o)); }
+    // Every component differs by at most tol.
+    static bool NearlyEqual(const cVec3& a, const cVec3& b, float tol) {
+        return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol;
+    }
     bool IsNearZero() const {
         return std::fabs(x) < 0.00001 && std::fabs(y) < 0.00001 && std::fabs(z) < 0.00001;
     }
@@ -386,6 +390,14 @@ struct cMat3 {
     }
     // False, with dst untouched, when |det| <= 1e-14; src and dst may be the same.
     static bool Invert(const cMat3& src, cMat3& dst);
+    // Replaces the matrix by its inverse; false, unchanged, when singular.
+    bool InvertInPlace() { return Invert(*this, *this); }
+    // Every entry of a and b differs by at most 0.001.
+    static bool NearlyEqual(const cMat3& a, const cMat3& b) {
+        for (int r = 0; r < 3; ++r)
+            if (!cVec3::NearlyEqual(a.GetRow(r), b.GetRow(r), 0.001f)) return false;
+        return true;
+    }
 
     static cMat3 ScalingXYZ(float x, float y, float z);
     static cMat3 RotationX(float deg);

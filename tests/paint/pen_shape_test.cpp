@@ -454,5 +454,84 @@ TEST_F(PenShapeTest, TheFrameReadsAnswerFromTheCurrentPen) {
     EXPECT_EQ(t, 0.0f);
 }
 
+// The six profiles at the table radii, with the focal shift 0, 1 and -1. The
+// expected values are the profiles worked by hand at r (shift 0) and at r^2
+// (shift 1); shift -1 maps every point to r = 1, where every profile is 0.
+TEST_F(PenShapeTest, RadialProfiles) {
+    SimplePen simple;
+    ConePen cone;
+    SharpPen sharp;
+    SpherePen sphere;
+    VolcanoPen volcano;
+    PlanePen plane;
+    struct Row {
+        const char* name;
+        RadialPenShape* pen;
+        float at[6];  // r = 0, 0.5, 0.75, 0.875, 0.999, 1
+    };
+    const float radii[6] = {0.0f, 0.5f, 0.75f, 0.875f, 0.999f, 1.0f};
+    const Row rows[] = {
+        {"simple", &simple, {1, 0.5625f, 0.19140625f, 0.054931640625f, 3.996001e-6f, 0}},
+        {"cone", &cone, {1, 0.5f, 0.25f, 0.125f, 0.001f, 0}},
+        {"sharp", &sharp, {1, 0.25f, 0.0625f, 0.015625f, 1e-6f, 0}},
+        {"sphere", &sphere, {1, 0.8660254f, 0.6614378f, 0.4841229f, 0.04471018f, 0}},
+        {"volcano", &volcano, {0, 1, 0.5625f, 0.19140625f, 1.5968e-5f, 0}},
+        {"plane", &plane, {1, 1, 1, 0.5625f, 6.3872e-5f, 0}},
+    };
+    for (const Row& row : rows) {
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(testing::Message() << row.name << " r " << radii[i]);
+            const float r = radii[i];
+            g_focalShift = 0;
+            EXPECT_NEAR(row.pen->Depth(r, 0, 0), row.at[i], 2e-6f + row.at[i] * 2e-3f);
+            EXPECT_NEAR(row.pen->Depth(0, -r, 3.0f), row.at[i], 2e-6f + row.at[i] * 2e-3f);  // lod ignored
+            g_focalShift = 1;
+            EXPECT_FLOAT_EQ(row.pen->Depth(r, 0, 0), row.pen->Profile(r * r));
+            g_focalShift = -1;
+            EXPECT_EQ(row.pen->Depth(r, 0, 0), 0.0f);
+        }
+    }
+    g_focalShift = 1;
+    EXPECT_FLOAT_EQ(cone.Depth(0.3f, 0.4f, 0), 0.75f);
+    g_focalShift = 0;
+    EXPECT_EQ(cone.Depth(0.6f, 0.8f, 0), 0.0f);  // exactly on the rim
+    EXPECT_EQ(cone.Profile(NAN), 0.0f);
+
+    // The plain radial shape is 1 everywhere; clipping is the base's.
+    RadialPenShape radial;
+    EXPECT_EQ(radial.Depth(5, 0, 0), 1.0f);
+    EXPECT_EQ(radial.ClippedDepth(1, 1), 1.0f);
+    EXPECT_EQ(radial.ClippedDepth(1.0001f, 0), 0.0f);
+    float c[4];
+    sharp.Color(c, 0.5f, 0);
+    EXPECT_FLOAT_EQ(c[3], 0.25f);  // white with the profile as coverage
+    EXPECT_EQ(c[0], 1.0f);
+}
+
+// A radial pen saves as a plain base record and reads back as one.
+TEST_F(PenShapeTest, RadialPenSettingsReadBackAsBaseShape) {
+    VolcanoPen volcano;
+    volcano.Spacing = 3.5f;
+    volcano.RandomFlipY = true;
+    EXPECT_STREQ(volcano.GetClassName(), "BasicPenShape");
+    const std::string xml = Xml(volcano);
+    EXPECT_EQ(xml.find("<BasicPenShape>"), 0u);
+    GetTypeHandler<BasicPenShape>();
+    BaseClass* made = ClassRegistry::FindPrototype("BasicPenShape")->CreateInstance();
+    auto* plain = dynamic_cast<BasicPenShape*>(made);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(typeid(*made), typeid(BasicPenShape));
+    LoadXml(*plain, xml);
+    EXPECT_FLOAT_EQ(plain->Spacing, 3.5f);
+    EXPECT_TRUE(plain->RandomFlipY);
+    EXPECT_EQ(Xml(*plain), xml);
+    delete made;
+
+    // Unknown members are skipped, missing ones keep their values.
+    LoadXml(volcano, "<BasicPenShape>\n <NoSuchMember>4</NoSuchMember>\n <Jitter>0.25</Jitter>\n</BasicPenShape>\n");
+    EXPECT_FLOAT_EQ(volcano.Jitter, 0.25f);
+    EXPECT_FLOAT_EQ(volcano.Spacing, 3.5f);
+}
+
 }  // namespace
 }  // namespace paint

@@ -5,20 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "comms/core/half.h"
+#include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
+#include "tests/support/vec_expect.h"
 
 namespace {
 
 using comms::cVec3;
+using testing_support::ExpectNear;
 using paint::Stroke;
-
-void ExpectNear(const cVec3& a, const cVec3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 class StrokeGeometryTest : public ::testing::Test {
 protected:
@@ -103,16 +100,28 @@ TEST_F(StrokeGeometryTest, StrokeReferenceCases) {
 
     // Brush path in direct-points mode.
     Stroke.DirectPoints = true;
-    paint::BrushPath = {{1, cVec3(0, 0, 0)}, {1, cVec3(0, 10, 0)}, {1, cVec3(0, 20, 0)}};
+    // The path is a view of the dab list.
+    auto path = [](std::initializer_list<cVec3> centres) {
+        paint::DabList.Clear();
+        for (const cVec3& c : centres) {
+            paint::BrushDab d;
+            d.Center = c;
+            d.Radius = 1;
+            paint::DabList.AddDab(d);
+        }
+    };
+    path({cVec3(0, 0, 0), cVec3(0, 10, 0), cVec3(0, 20, 0)});
+    ASSERT_EQ(paint::BrushPath.size(), 3u);
+    EXPECT_EQ(paint::BrushPath[1].Position, cVec3(0, 10, 0));
     ExpectNear(paint::GetStrokeOffset(cVec3(1, 11, 0), t), cVec3(1, 1, 0));
     EXPECT_FLOAT_EQ(t, 0.5f);
     ExpectNear(paint::GetStrokeOffset(cVec3(0, 19, 0), t), cVec3(0, -1, 0));
     EXPECT_FLOAT_EQ(t, 1);
-    paint::BrushPath.resize(1);
+    path({cVec3(0, 0, 0)});
     paint::GetStrokeOffset(cVec3(7, 7, 7), t);
     EXPECT_FLOAT_EQ(t, 0.5f);
     EXPECT_FLOAT_EQ(paint::GetStrokeDistance(cVec3(0, 3, 4)), 5);
-    paint::BrushPath.clear();  // an empty path: the segment again
+    paint::DabList.Clear();  // an empty path: the segment again
     EXPECT_FLOAT_EQ(paint::GetStrokeDistance(cVec3(5, 3, 0)), 3);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "paint/modificators.h"
+#include "paint/brush_dabs.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
 #include "voxel/cell_set.h"
@@ -23,12 +24,12 @@ protected:
         UseCUDA = CudaSmoothBoost = SmoothBackFaces = false;
         paint::Stroke.ViewDir.Set(0, 0, -1);
         paint::IgnoreBackfaces = true;
-        paint::BrushPath.clear();
+        paint::DabList.Clear();
     }
     void TearDown() override {
         UseCUDA = CudaSmoothBoost = SmoothBackFaces = false;
         paint::IgnoreBackfaces = true;
-        paint::BrushPath.clear();
+        paint::DabList.Clear();
         SurfaceScene::TearDown();
     }
 
@@ -254,7 +255,10 @@ TEST_F(SurfaceDab, StrokeGatherTakesTouchedCellsAndMarksMissingOnes) {
     VolumeObject* v = NewSurfaceVolume();
     for (int x : {0, 3}) Vertex(MeshAt(*v, x, 0, 0), float(x * 8 + 4), 4, 4);
     BuildOctree(*v);
-    paint::BrushPath.push_back({3.0f, comms::cVec3(4, 4, 4)});
+    paint::BrushDab dab;
+    dab.Center.Set(4, 4, 4);
+    dab.Radius = 3;
+    paint::DabList.AddDab(dab);
     CellTriSet set;
     set.GatherStrokeCells(*v);
     ASSERT_EQ(set.Count(), 1);

@@ -181,4 +181,12 @@ TEST(DirtyRect, MarkIgnoresOutside) {
     EXPECT_EQ(d.y1, 4);
 }
 
+TEST(Bounds, IsEmptyXYLooksAtXAndYOnly) {
+    EXPECT_TRUE(cBounds::Empty().IsEmptyXY());
+    EXPECT_FALSE(cBounds(cVec3(0, 0, 5), cVec3(1, 1, 4)).IsEmptyXY());  // z inverted
+    EXPECT_TRUE(cBounds(cVec3(2, 0, 0), cVec3(1, 1, 1)).IsEmptyXY());
+    EXPECT_TRUE(cBounds(cVec3(0, 2, 0), cVec3(1, 1, 1)).IsEmptyXY());
+    EXPECT_FALSE(cBounds(cVec3(1, 1, 1), cVec3(1, 1, 1)).IsEmptyXY());
+}
+
 }  // namespace

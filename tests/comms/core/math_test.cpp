@@ -71,6 +71,24 @@ TEST(Mat3, InvertThreshold) {
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(p[i], cMat3::Identity[i], 1e-5f);
 }
 
+TEST(Mat3, InvertInPlaceAndNearlyEqual) {
+    cMat3 r = cMat3::RotationEuler(10, 20, 30) * cMat3::ScalingXYZ(2, 1, 4);
+    cMat3 inv = r;
+    ASSERT_TRUE(inv.InvertInPlace());
+    EXPECT_TRUE(cMat3::NearlyEqual(r * inv, cMat3::Identity));
+    cMat3 singular = cMat3::Zero;
+    EXPECT_FALSE(singular.InvertInPlace());
+    EXPECT_TRUE(cMat3::NearlyEqual(singular, cMat3::Zero));  // left as it was
+    // Entries differing by 0.001 are nearly equal, by 0.0011 not.
+    cMat3 a = cMat3::Zero, b = cMat3::Zero;
+    b[7] = 0.001f;
+    EXPECT_TRUE(cMat3::NearlyEqual(a, b));
+    b[7] = 0.0011f;
+    EXPECT_FALSE(cMat3::NearlyEqual(a, b));
+    b[7] = NAN;
+    EXPECT_FALSE(cMat3::NearlyEqual(a, b));
+}
+
 TEST(Mat3, AxisAngleAndQuat) {
     cMat3 m = cMat3::RotationAxisAngle(cVec3(0, 0, 1), 90);
     ExpectVec3(m.GetRow(0), 0, 1, 0);
