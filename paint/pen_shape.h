@@ -170,10 +170,9 @@ int PenProfileMode();
 
 // The pen and strip libraries, as the presets read and choose them. Not
 // built yet (paint/pending.cpp), with the answers meanwhile: no pens, no
-// strips, no current index (-1), an empty random-pen set, and choosing
-// changes nothing.
+// strips, an empty random-pen set, and choosing changes nothing. The
+// current indices are CurrentPenIndex and CurrentStripIndex.
 int PenShapeCount();
-int CurrentPenIndex();
 // The file name of a picture or curve pen, empty for other pens.
 std::string PenFileName(int index);
 // A pen's reference name: its file name, else with allowIndex "#" and its
@@ -185,7 +184,6 @@ void SelectPenShape(int index, bool addToRandomSet);
 std::vector<int> RandomPenSet();
 void SetRandomPenSet(const std::vector<int>& indices);
 int StripCount();
-int CurrentStripIndex();
 std::string StripFileName(int index);
 // A strip's file name; empty for the no-strip entry (index 0) and others.
 std::string StripReferenceName(int index);

@@ -105,7 +105,6 @@ bool GetPenChannels(bool*) { return false; }
 int PenProfileMode() { return 0; }
 // Will be the pen and strip libraries.
 int PenShapeCount() { return 0; }
-int CurrentPenIndex() { return -1; }
 std::string PenFileName(int) { return {}; }
 std::string PenReferenceName(int index, bool allowIndex) {
     return allowIndex && index >= 0 ? "#" + std::to_string(index) : std::string();
@@ -114,7 +113,6 @@ void SelectPenShape(int, bool) {}
 std::vector<int> RandomPenSet() { return {}; }
 void SetRandomPenSet(const std::vector<int>&) {}
 int StripCount() { return 0; }
-int CurrentStripIndex() { return -1; }
 std::string StripFileName(int) { return {}; }
 std::string StripReferenceName(int) { return {}; }
 void SelectStrip(int) {}

@@ -7,6 +7,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "paint/basic_tool.h"
+#include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
 #include "paint/tool_registry.h"
 #include "ui/app_options.h"
@@ -84,9 +85,9 @@ void CapturePreset(OnePreset& preset) {
     }
     preset.InvertToolAction = false;
     preset.EModeHash = EditModeHash(preset);
-    preset.ShapeName.Set(paint::PenReferenceName(paint::CurrentPenIndex(), true).c_str());
-    preset.StripName.Set(paint::StripReferenceName(paint::CurrentStripIndex()).c_str());
-    if (paint::CurrentStripIndex() <= 0) preset.StripPreview = -1;
+    preset.ShapeName.Set(paint::PenReferenceName(paint::CurrentPenIndex, true).c_str());
+    preset.StripName.Set(paint::StripReferenceName(paint::CurrentStripIndex).c_str());
+    if (paint::CurrentStripIndex <= 0) preset.StripPreview = -1;
 
     preset.Radius = GeneralPen.PenRadius;
     preset.Depth = GeneralPen.DeepDegree;
@@ -229,7 +230,7 @@ int ResolvePenIndex(const char* name, int count, std::string (*nameOf)(int)) {
 void SelectPenShapeByName(const char* name, bool addToRandomSet) {
     if (!paint::CurrentPen || !name || !name[0]) return;
     const int index = ResolvePenIndex(name, paint::PenShapeCount(), &paint::PenFileName);
-    if (index < 0 || index == paint::CurrentPenIndex()) return;
+    if (index < 0 || index == paint::CurrentPenIndex) return;
     paint::SelectPenShape(index, addToRandomSet);
 }
 
@@ -239,7 +240,7 @@ void SelectStripByName(const char* name) {
     if (name && name[0])
         for (int i = 0; i < paint::StripCount(); ++i)
             if (paint::StripFileName(i) == name) index = i;
-    if (index >= 0 && index == paint::CurrentStripIndex()) return;
+    if (index >= 0 && index == paint::CurrentStripIndex) return;
     paint::SelectStrip(index >= 0 ? index : 0);
 }
 
