@@ -5,6 +5,7 @@
 #include "app/inputquery.h"
 #include "comms/core/half.h"
 #include "comms/render/batches.h"
+#include "paint/brush_dabs.h"
 #include "paint/stroke_state.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/brush_dab.h"
@@ -62,6 +63,10 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
         // The placement is put back as it was, bit for bit.
         const comms::cMat4 placement = v.volumeToWorld, inverse = v.worldToVolume;
         const float scale = v.scale;
+        // Each copy sees the dab list mirrored by its own signs only, and the
+        // list ends as it was built.
+        paint::DabArray built;
+        built.CopyFrom(paint::DabList.Dabs);
         const int fx = flags & 1, fy = (flags >> 1) & 1, fz = (flags >> 2) & 1;
         for (int x = 0; x <= fx; ++x)
             for (int y = 0; y <= fy; ++y)
@@ -69,6 +74,11 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
                     if (!x && !y && !z) continue;
                     const comms::cVec3 m(x ? -1.0f : 1.0f, y ? -1.0f : 1.0f, z ? -1.0f : 1.0f);
                     const comms::cMat4 c = comms::cMat4::ScalingAround(paint::SymmetryCentre, m);
+                    paint::DabList.Dabs.CopyFrom(built);
+                    paint::Stroke.MirrorSigns = m;
+                    paint::DabList.Mirror();
+                    // The mirrored placement already mirrors the pen frame.
+                    paint::Stroke.MirrorSigns.Set(1, 1, 1);
                     comms::RandomSeed(seed);
                     v.SetTransform(c * placement);
                     paint::Stroke.FlipFrame = true;
@@ -79,6 +89,7 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
                     shape.Restore();
                     paint::Stroke.MirrorSigns.Set(1, 1, 1);
                 }
+        paint::DabList.Dabs.CopyFrom(built);
     }
     CutReference::SetVolumeFrame(comms::cMat4::Identity);
 }

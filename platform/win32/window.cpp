@@ -420,7 +420,12 @@ bool DestroyWindow(HWND w) {
     if (w->sdl) {
         // Over a lost display connection SDL would wait for the unmap
         // forever; the window goes with the connection.
-        if (!x11::ConnectionLost()) SDL_DestroyWindow(w->sdl);
+        if (!x11::ConnectionLost()) {
+            // Likewise for a window another client destroyed: SDL hides it
+            // first and waits for its unmap.
+            x11::QueueLostUnmap(w->sdl);
+            SDL_DestroyWindow(w->sdl);
+        }
         x11::Forget(w->sdl);
     }
     delete w;

@@ -145,6 +145,19 @@ void MarkGone(unsigned long xid) {
 
 bool ConnectionLost() { return g_lost; }
 
+void QueueLostUnmap(SDL_Window* window) {
+    if (!IsGone(window) || g_lost) return;
+    Display* display = nullptr;
+    const unsigned long xid = IdOf(window, &display);
+    if (!xid || !display) return;
+    XEvent event{};
+    event.type = UnmapNotify;
+    event.xunmap.display = display;
+    event.xunmap.event = xid;
+    event.xunmap.window = xid;
+    XPutBackEvent(display, &event);
+}
+
 void Adopt(_XDisplay* display) {
     if (!display) return;
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -31,6 +31,10 @@ unsigned long WindowId(SDL_Window* window);
 bool IsGone(SDL_Window* window);
 void MarkGone(unsigned long xid);
 bool ConnectionLost();
+// For a window the server destroyed: puts the unmap the server can no longer
+// send into the event queue, so that SDL's hide-before-destroy, which waits
+// for it, returns. Nothing for a window that still exists.
+void QueueLostUnmap(SDL_Window* window);
 // A connection of the process's own (the pen tablet's): its errors are
 // swallowed (counted), and its loss neither exits nor closes the windows.
 void Adopt(_XDisplay* display);

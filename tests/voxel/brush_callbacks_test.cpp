@@ -9,6 +9,7 @@
 #include "comms/render/batches.h"
 #include "paint/modificators.h"
 #include "paint/stroke_geometry.h"
+#include "paint/brush_dabs.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "tests/voxel/field_fixture.h"
@@ -198,6 +199,35 @@ protected:
     comms::cVec3 savedCentre{0, 0, 0};
     paint::StrokeState savedStroke;
 };
+
+// Each copy reads the dab list mirrored by its own signs only, and the list
+// is as built once the copies are done.
+TEST_F(Symmetry, EachCopySeesTheDabListMirroredByItsOwnSigns) {
+    VolumeObject v;
+    paint::DabList.Clear();
+    paint::BrushDab dab{};
+    dab.Center.Set(2, 3, 4);
+    dab.Normal.Set(0, 0, 1);
+    dab.Radius = 1;
+    paint::DabList.AddDab(dab);
+    paint::SymmetryFlags = 5, paint::SymmetryMode = 0;
+    std::vector<comms::cVec3> centres, normals;
+    ApplyWithVolumeSymmetry(
+        [&](const comms::cMat4&) {
+            centres.push_back(paint::DabList.Dabs[0].Center);
+            normals.push_back(paint::DabList.Dabs[0].Normal);
+        },
+        &v);
+    const std::vector<comms::cVec3> signs = {{1, 1, 1}, {1, 1, -1}, {-1, 1, 1}, {-1, 1, -1}};
+    ASSERT_EQ(centres.size(), signs.size());
+    for (size_t i = 0; i < signs.size(); ++i) {
+        EXPECT_EQ(centres[i], comms::cVec3(2 * signs[i].x, 3 * signs[i].y, 4 * signs[i].z)) << i;
+        EXPECT_EQ(normals[i], comms::cVec3(0, 0, signs[i].z)) << i;
+    }
+    EXPECT_EQ(paint::DabList.Dabs[0].Center, comms::cVec3(2, 3, 4));
+    EXPECT_EQ(paint::DabList.Dabs[0].Normal, comms::cVec3(0, 0, 1));
+    paint::DabList.Clear();
+}
 
 TEST_F(Symmetry, PassesMirrorsJitterAndRestore) {
     VolumeObject v;
