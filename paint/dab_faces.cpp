@@ -208,6 +208,34 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     return n.LengthSq() > 0 ? n : cVec3(0, 1, 0);
 }
 
+// Counts each edge of the face once for the border test.
+void CountFaceEdges(const PaintScene& s, int face) {
+    scene::ForEachLoopPair(s, face, [&](int a, int b) {
+        if (ValidCorner(s, a) && ValidCorner(s, b))
+            g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
+    });
+}
+
+// Lists the face's vertices not listed yet (at their scaled positions, each
+// also a candidate inner vertex) and counts its edges; answers how many valid
+// corners the face has.
+int ListFaceVertices(const PaintScene& s, int face, UniHash<int, int>& seen, UniHash<int, int>& inner) {
+    int corners = 0;
+    scene::ForEachFaceCorner(s, face, [&](int, int corner) {
+        if (!ValidCorner(s, corner)) return true;
+        ++corners;
+        const int v = int(s.Corners[corner].VertexIndex);
+        if (!seen.Get(v)) {
+            seen.Add(v, 1);
+            DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
+            inner.Add(v, 1);
+        }
+        return true;
+    });
+    CountFaceEdges(s, face);
+    return corners;
+}
+
 // Fills the inner list from the vertices in order, leaving out those on an
 // edge that is not shared by exactly two gathered faces.
 template <class IsMarked, class Unmark>
@@ -349,10 +377,7 @@ cVec3 GatherFacesInBox() {
             DabFaceSet.Vertices.Add(MakeVertex(s, c, StrokeVertexPosition(s, v) * scale, 0.0f));
             return true;
         });
-        scene::ForEachLoopPair(s, face, [&](int a, int b) {
-            if (ValidCorner(s, a) && ValidCorner(s, b))
-                g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
-        });
+        CountFaceEdges(s, face);
         DabFaceSet.Faces.Add(face);
     };
 
@@ -451,20 +476,7 @@ cVec3 GatherFacesInUV() {
                 if (!(GetStrokeOffset(cVec3(p[0], p[1], 0), t).Length() < G + r)) continue;
                 f.Flags |= kGatherVisited;
                 DabFaceSet.Faces.Add(face);
-                scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-                    if (!ValidCorner(s, corner)) return true;
-                    const int v = int(s.Corners[corner].VertexIndex);
-                    if (!seen.Get(v)) {
-                        seen.Add(v, 1);
-                        DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
-                        inner.Add(v, 1);
-                    }
-                    return true;
-                });
-                scene::ForEachLoopPair(s, face, [&](int a, int b) {
-                    if (ValidCorner(s, a) && ValidCorner(s, b))
-                        g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
-                });
+                ListFaceVertices(s, face, seen, inner);
             }
         }
     for (int f : DabFaceSet.Faces) s.Faces[f].Flags &= uint8_t(~kGatherVisited);
@@ -499,23 +511,7 @@ void GatherFacesInWorldBox(float minX, float minY, float minZ, float maxX, float
             if (face < 0 || face >= s.Faces.NValues) continue;
             const FacePatch& f = s.Faces[face];
             if (!f.Paintable || !f.Visible) continue;
-            int corners = 0;
-            scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-                if (!ValidCorner(s, corner)) return true;
-                ++corners;
-                const int v = int(s.Corners[corner].VertexIndex);
-                if (!seen.Get(v)) {
-                    seen.Add(v, 1);
-                    DabFaceSet.Vertices.Add(MakeVertex(s, corner, s.Vertices[v].Position * s.DisplayScale, 0));
-                    inner.Add(v, 1);
-                }
-                return true;
-            });
-            scene::ForEachLoopPair(s, face, [&](int a, int b) {
-                if (ValidCorner(s, a) && ValidCorner(s, b))
-                    g_edges.Count(int(s.Corners[a].VertexIndex), int(s.Corners[b].VertexIndex));
-            });
-            if (corners > 0) DabFaceSet.Faces.Add(face);
+            if (ListFaceVertices(s, face, seen, inner) > 0) DabFaceSet.Faces.Add(face);
         }
     }
     CollectInner([](int v) { const int* m = inner.Get(v); return m && *m != 0; },
