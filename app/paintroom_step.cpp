@@ -43,6 +43,7 @@
 #include "ui/widget_tree.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume.h"
+#include "ui/presets.h"
 
 namespace app {
 
@@ -186,7 +187,7 @@ void SwitchTool() {
         }
     }
 
-    paint::SaveToolPreset(previous.c_str());
+    ui::SaveToolPreset(previous.c_str());
     ui::MarkTopBarToolWidgets();
     paint::ClearPressureCurveEdits();
     paint::GetActiveTool()->OnDeactivate();
@@ -194,7 +195,7 @@ void SwitchTool() {
     // The area and stroke modes survive a preset that uses no area operation
     // when the old settings used none either.
     const int oldArea = paint::AreaOperationMode, oldStroke = paint::StrokeMode;
-    paint::LoadToolPreset(next.c_str());
+    ui::ApplyToolPreset(next.c_str());
     const int newArea = paint::AreaOperationMode;
     if (oldArea == 0 && newArea == 0) {
         paint::AreaOperationMode = oldArea;

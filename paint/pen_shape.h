@@ -16,6 +16,8 @@
 // nothing and takes no lock. Everything else runs on the main thread.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ClassEngine/members.h"
 
@@ -165,6 +167,27 @@ bool GetPenChannels(bool out[4]);
 // The current pen's profile mode (its radial profile kind); not built yet
 // (paint/pending.cpp): 0, the plain profile.
 int PenProfileMode();
+
+// The pen and strip libraries, as the presets read and choose them. Not
+// built yet (paint/pending.cpp), with the answers meanwhile: no pens, no
+// strips, an empty random-pen set, and choosing changes nothing. The
+// current indices are CurrentPenIndex and CurrentStripIndex.
+int PenShapeCount();
+// The file name of a picture or curve pen, empty for other pens.
+std::string PenFileName(int index);
+// A pen's reference name: its file name, else with allowIndex "#" and its
+// index, else empty.
+std::string PenReferenceName(int index, bool allowIndex);
+// Makes pen index current (deactivating the current one), or with
+// addToRandomSet appends it to the random-pen set.
+void SelectPenShape(int index, bool addToRandomSet);
+std::vector<int> RandomPenSet();
+void SetRandomPenSet(const std::vector<int>& indices);
+int StripCount();
+std::string StripFileName(int index);
+// A strip's file name; empty for the no-strip entry (index 0) and others.
+std::string StripReferenceName(int index);
+void SelectStrip(int index);
 
 // The focal-shift warp of the radial and pattern pens, from the pen option
 // "GeneralPen::FocalShift" read at every call: r becomes r^(1 + shift);

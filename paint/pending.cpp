@@ -103,6 +103,19 @@ void SetPrimaryColor(const float*) {}
 bool GetPenChannels(bool*) { return false; }
 // Will give the current pen's profile mode: the plain profile meanwhile.
 int PenProfileMode() { return 0; }
+// Will be the pen and strip libraries.
+int PenShapeCount() { return 0; }
+std::string PenFileName(int) { return {}; }
+std::string PenReferenceName(int index, bool allowIndex) {
+    return allowIndex && index >= 0 ? "#" + std::to_string(index) : std::string();
+}
+void SelectPenShape(int, bool) {}
+std::vector<int> RandomPenSet() { return {}; }
+void SetRandomPenSet(const std::vector<int>&) {}
+int StripCount() { return 0; }
+std::string StripFileName(int) { return {}; }
+std::string StripReferenceName(int) { return {}; }
+void SelectStrip(int) {}
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot
@@ -141,9 +154,6 @@ float AdditiveTexel(float, void*, float, float) { return 0.0f; }
 // Will update both pen pattern transforms for the frame.
 void UpdatePatternTransforms() {}
 
-// Will store and restore the pen settings under a tool's name.
-void SaveToolPreset(const char*) {}
-void LoadToolPreset(const char*) {}
 // Will give the curve tool's current curve points and their directions.
 int CurvePointCount() { return 0; }
 bool CurvePointDirection(int, float*) { return false; }

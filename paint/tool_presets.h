@@ -3,7 +3,7 @@
 // "ToolsPresets/Backup/") that keep the parameters of a voxel tool extension
 // under its name string, or the parameters of a tool of a given class. The
 // voxel extensions come from the voxel extension registry; while it is empty
-// only the tool presets load. Also the pen settings kept per tool.
+// only the tool presets load.
 //
 // Document: the root's children, by tag, any of
 //   "VoxelExtension"        the extension's name string
@@ -56,10 +56,5 @@ BasicTool* MakeToolFromPreset(XmlNode& doc);
 // that cannot be read or match nothing are skipped. Returns the number of
 // presets taken.
 int LoadCustomPresets();
-
-// Stores the current pen settings under a tool's name; restores the pen
-// settings stored under a name. Not built yet (paint/pending.cpp): nothing.
-void SaveToolPreset(const char* name);
-void LoadToolPreset(const char* name);
 
 }  // namespace paint

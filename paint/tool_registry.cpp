@@ -15,6 +15,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
+#include "ui/presets.h"
 
 namespace paint {
 
@@ -39,9 +40,9 @@ bool NameIs(BasicTool* tool, const char* name) { return strcasecmp(tool->name.c_
 
 int CurrentRoom() { return ui::CurrentRoom(); }
 
-void SavePreset(const char* name) { SaveToolPreset(name ? name : ""); }
+void SavePreset(const char* name) { ui::SaveToolPreset(name ? name : ""); }
 
-void LoadPreset(const char* name) { LoadToolPreset(name ? name : ""); }
+void LoadPreset(const char* name) { ui::ApplyToolPreset(name ? name : ""); }
 
 // Clears the pen panel when it exists.
 void ClearPenPanel() {

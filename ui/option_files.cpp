@@ -29,6 +29,7 @@
 #include "ui/folder_states.h"
 #include "ui/hidden_items.h"
 #include "ui/option_values.h"
+#include "ui/presets.h"
 #include "ui/commands.h"
 #include "ui/panels.h"
 #include "voxel/voxel_tool.h"
@@ -305,6 +306,14 @@ void AppOptions::PrepareOptionsForSave() {
     bool channels[4];
     if (paint::GetPenChannels(channels))
         for (int i = 0; i < 4; ++i) EnableChannels[i] = channels[i];
+    // The pen state travels in "CurPreset", captured with the pen switches on.
+    PresetsSettings& sets = PresSets();
+    const PresetsSettings kept = sets;
+    sets.StorePenShape = sets.StoreStrip = sets.StoreRadius = sets.StoreDepth = sets.StoreFocal = true;
+    sets.StoreSmooth = sets.StoreColors = sets.StoreOpacity = sets.StoreSpecular = sets.StoreSpeclOpacity = true;
+    sets.StoreMaterial = sets.StoreFillPattern = false;
+    CapturePreset(CurPreset());
+    sets = kept;
 }
 
 bool AppOptions::SaveAllOptions(bool saveDockPage, bool writePresets, bool writeHotKeys) {

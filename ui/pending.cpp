@@ -130,8 +130,6 @@ bool CanSaveScene() { return false; }
 // Will store the current dock page (slot `saveDockPage`).
 void SaveDockPage() {}
 
-// Will apply the preset chosen for the start (slot `applyStartupPreset`).
-void ApplyStartupPreset() {}
 // Will read the file through the preferences form.
 bool LoadOptionsForm(const char* path) {
     const int mask = OptionsSectionMask();

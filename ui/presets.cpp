@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "ui/app_options.h"
 #include "ui/option_values.h"
 
 namespace ui {
@@ -178,7 +181,15 @@ PresetsManager& Presets() {
     return *manager;
 }
 
-bool PresetsManager::Save(const char* fileName) { return SaveXmlFile(fileName ? fileName : kPresetsFile); }
+std::string PresetWritePath(const char* name) {
+    if (!name) return std::string();
+    if (comms::IsAbsolutePath(name)) return name;
+    return app::UserDataFile(name);  // makes the folders on the way
+}
+
+bool PresetsManager::Save(const char* fileName) {
+    return SaveXmlFile(PresetWritePath(fileName ? fileName : kPresetsFile).c_str());
+}
 
 OneQAItem* PresetsManager::FindQAItem(int pageID, int key, const char* itemName) {
     for (int i = 0; i < QA.Count(); ++i) {

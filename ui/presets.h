@@ -174,6 +174,8 @@ class PresetsManager : public BaseClass {
     // Reads a presets file: replacing the list, or putting the file's
     // presets in front of the current ones. False when it cannot be read.
     bool LoadPresets(const char* path, bool replace);
+    // Applies the preset at index and rebuilds the tool panel.
+    void ApplyPresetAt(int index);
 };
 
 // The global presets manager.
@@ -191,6 +193,10 @@ OnePreset& CurPreset();
 PresetsSettings& PresSets();
 ClassArray<OneToolPreset>& ToolPresets();
 
+// Where a presets file of that name is written: relative names go to the
+// user data folder (its folders are made); absolute ones stay.
+std::string PresetWritePath(const char* name);
+
 // The file of a tool preset key: path and other unsafe characters become
 // "_", in "ToolsPresets/Tools/%s.xml".
 std::string ToolPresetPath(const char* key);
@@ -202,6 +208,21 @@ OneToolPreset* GetToolPreset(const char* key);
 // Captures the live state into the key's preset and writes its file;
 // nothing while no pen shape is current.
 void SaveToolPreset(const char* key);
+
+// Applies a preset to the live tool and pen state; stops after the tool
+// step when the user declines the voxel/surface switch or it does not
+// happen.
+void ApplyPreset(OnePreset& preset);
+// Applies the tool preset of a tool or voxel mode key (tool switches).
+void ApplyToolPreset(const char* toolName);
+// Selects a pen by reference name ("#n" or a file name; the last match
+// wins); negative or out-of-range indices change nothing.
+void SelectPenShapeByName(const char* name, bool addToRandomSet);
+// Selects the strip of that file name; no match or no name selects the
+// no-strip entry.
+void SelectStripByName(const char* name);
+// The index a pen name resolves to among count pens, -1 for none.
+int ResolvePenIndex(const char* name, int count, std::string (*nameOf)(int));
 
 // Moves the first preset of the presets manager's list into `into` and
 // removes it from the list; false when the list is empty.

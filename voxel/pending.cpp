@@ -273,4 +273,7 @@ float PrimitiveFieldAt(float, float, float) { return 0; }
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 
+// Will switch a branch's volume between voxels and surface.
+void SyncSurfaceMode(VoxTreeBranch*) {}
+
 }  // namespace voxel

@@ -26,6 +26,7 @@
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/voxel_tool.h"
+#include "ui/presets.h"
 
 namespace voxel {
 
@@ -116,11 +117,17 @@ Enumerator* FillSurfaceList(bool cached) {
     Enumerator* e = cached ? EnumeratorRegistry::GetOrCreate("VOXSURFMODES2")
                            : EnumeratorRegistry::GetOrCreate("VOXSURFMODES");
     if (e->GetCount() > 0) return e;
-    for (const ModeEntry& m : kSurfaceModes) {
-        if (m.beta && !ui::opt::ShowBetaTools) continue;
-        const bool uncachedOnly = m.key[0] == '~';
-        if (uncachedOnly && cached) continue;
-        e->Add(uncachedOnly ? m.key + 1 : m.key, m.value);
+    // The source list keeps the "~" of the entries that need a volume that
+    // can go back to voxels.
+    Enumerator* source = EnumeratorRegistry::GetOrCreate("VOXSURFMODES0");
+    if (source->GetCount() == 0)
+        for (const ModeEntry& m : kSurfaceModes)
+            if (!m.beta || ui::opt::ShowBetaTools) source->Add(m.key, m.value);
+    for (int i = 0; i < source->GetCount(); ++i) {
+        const char* key = source->GetName(i);
+        const bool uncachedOnly = key && key[0] == '~';
+        if (!key || (uncachedOnly && cached)) continue;
+        e->Add(uncachedOnly ? key + 1 : key, source->GetValue(i));
     }
     AddExtensionsToModeList(*e, cached ? ModeListKind::CachedSurface : ModeListKind::Surface);
     return e;
@@ -144,8 +151,21 @@ Enumerator* CurrentModeList() {
 }
 
 void InvalidateModeLists() {
-    for (const char* name : {"VOXMODES", "VOXSURFMODES", "VOXSURFMODES2"})
+    for (const char* name : {"VOXMODES", "VOXSURFMODES0", "VOXSURFMODES", "VOXSURFMODES2"})
         EnumeratorRegistry::GetOrCreate(name)->Clear();
+    // Extensions are numbered by their place in the list; the current mode
+    // follows its extension.
+    bool moved = false;
+    for (int i = 0; i < VoxelExtensionCount(); ++i) {
+        VoxelExtension* e = VoxelExtensionAt(i);
+        if (!e) continue;
+        const int mode = kFirstExtensionMode + i;
+        if (!moved && e->ModeId == CurrentVoxMode && mode != CurrentVoxMode) {
+            CurrentVoxMode = mode;
+            moved = true;
+        }
+        e->ModeId = mode;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -263,7 +283,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     VoxelExtension* oldExtension = CurrentVoxExtension;
 
     // 4: the settings of the mode being left.
-    paint::SaveToolPreset(ModePresetKey(old, oldExtension).c_str());
+    ui::SaveToolPreset(ModePresetKey(old, oldExtension).c_str());
     // 5
     if (oldExtension) {
         paint::SaveExtensionBackup(oldExtension);
@@ -326,7 +346,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         paint::RefreshMenusAndPenPanel();
     }
     // 16
-    paint::LoadToolPreset(ModePresetKey(mode, CurrentVoxExtension).c_str());
+    ui::ApplyToolPreset(ModePresetKey(mode, CurrentVoxExtension).c_str());
     // 17
     if (mode == 32) {
         ShowSketchReferences(true);

@@ -139,6 +139,10 @@ extern VoxVisualTree VoxLayerTree;
 VoxTreeBranch* FindBranchOfVolume(VoxTreeBranch* tree, const VolumeObject* volume);
 // The owner branch of the current volume in the layer tree, or null.
 VoxTreeBranch* CurrentVoxTreeBranch();
+// Turns the branch's volume into the representation its VoxSurf asks for
+// (surface or voxels), refusing what cannot be done. Not built yet
+// (voxel/pending.cpp): the volume stays as it is.
+void SyncSurfaceMode(VoxTreeBranch* branch);
 // The branch of the subtree whose children hold `child` (and its index
 // there), or null.
 VoxTreeBranch* FindParentBranch(VoxTreeBranch* tree, const VoxTreeBranch* child);

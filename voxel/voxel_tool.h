@@ -127,7 +127,9 @@ public:
 // The voxel tool's mode lists: "VOXMODES" (voxel mode or no volume),
 // "VOXSURFMODES" (surface mode) and "VOXSURFMODES2" (surface mode, cached).
 // Each is filled on first use and completed with the extensions' entries;
-// InvalidateModeLists empties them so that they are built again.
+// the surface lists come from the source list "VOXSURFMODES0".
+// InvalidateModeLists empties the four so that they are built again and
+// renumbers the extensions from 189 in list order.
 Enumerator* VoxelModeList();
 Enumerator* SurfaceModeList();
 Enumerator* CachedSurfaceModeList();

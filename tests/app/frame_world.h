@@ -18,6 +18,7 @@
 #include "app/stroke_state.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/widget_hooks.h"
+#include "tests/support/user_data_folder.h"
 #include "paint/modificators.h"
 #include "paint/pen_shape.h"
 #include "paint/pressure_curves.h"
@@ -66,6 +67,9 @@ public:
 class FrameWorld : public testing_support::WindowFixture {
 protected:
     static constexpr int kQuads = 4;
+    // Tool switches write the pen state of the tool left into the user data
+    // folder: keep it out of the documents folder.
+    testing_support::TempUserDataFolder userData;
 
     void SetUp() override {
         WindowFixture::SetUp();

@@ -17,6 +17,7 @@
 #include "tests/support/recording_hooks.h"
 #include "tests/support/temp_files.h"
 #include "ui/app_options.h"
+#include "ui/presets.h"
 #include "ui/folder_states.h"
 #include "ui/grid2d.h"
 #include "ui/hidden_items.h"
@@ -52,6 +53,8 @@ protected:
         dir = testing_support::MakeTempDir("quil_options_");
         app::SetUserDataFolderForTesting(dir.c_str());
         ui::Options().RegisterMembers();
+        // No pen state remembered from an earlier test.
+        ui::CurPreset().ResetMembers(&ui::CurPreset());
         // The theme reset has been done in this folder unless a test says not.
         PutFile(dir, "Temp/resettheme6.dat", "done");
         // Enumerated members are written by name: fill the enumerators before
@@ -248,7 +251,7 @@ TEST_F(OptionFiles, OutOfRangeValuesAreRepaired) {
         {"SymmSnapValue", "-1", "SymmSnapValue", 0.4f},
         {"CamRotSpeed", "101", "CamRotSpeed", 1.0f},
         {"RollModulator", "0", "RollModulator", 1.0f},
-        {"GeneralPen::PenRadius", "0", "GeneralPen::PenRadius", 20.0f},
+        {"GeneralPen::PenRadius", "0", "GeneralPen::PenRadius", 5.0f},  // the start-up pen default
         {"GeneralPen::PenRadius", "500", "GeneralPen::PenRadius", 20.0f},
         {"GeneralPen::PenRotation", "-150", "GeneralPen::PenRotation", 0.0f},
         {"GeneralPen::DeepDegree", "3.5", "GeneralPen::DeepDegree", 0.5f},
@@ -261,6 +264,7 @@ TEST_F(OptionFiles, OutOfRangeValuesAreRepaired) {
     for (const Case& c : cases) {
         PutFile(dir, "Options.xml",
                 Wrap(std::string(" <") + c.element + ">" + c.stored + "</" + c.element + ">\n"));
+        ui::CurPreset().ResetMembers(&ui::CurPreset());  // no remembered pen state over the file's
         ui::Options().InitOptions();
         float v = -99;
         ASSERT_TRUE(ui::OptionFloatByName(c.member, &v)) << c.member;

@@ -306,6 +306,25 @@ TEST_F(VoxelTool, BetaToolsOffListsOnlyNonBetaExtensions) {
     EXPECT_GE(IndexOf(SurfaceModeList(), "SCULPT_BARELIEF"), 0);
     EXPECT_EQ(IndexOf(CachedSurfaceModeList(), "SCULPT_BARELIEF"), -1);
     EXPECT_EQ(IndexOf(CachedSurfaceModeList(), "SCULP_MERGE"), -1);
+    // The source list keeps the marks of the entries that need voxels back.
+    Enumerator* source = EnumeratorRegistry::GetOrCreate("VOXSURFMODES0");
+    EXPECT_GE(IndexOf(source, "~SCULPT_BARELIEF"), 0);
+    EXPECT_EQ(IndexOf(source, "SCULPT_BARELIEF"), -1);
+}
+
+TEST_F(VoxelTool, InvalidatingRenumbersExtensionsAndTheCurrentModeFollows) {
+    auto* a = new TestExtension("R1", 0, -4, false);
+    auto* b = new TestExtension("R2", 0, -4, false);
+    auto* c = new TestExtension("R3", 0, -4, false);
+    for (auto* e : {a, b, c}) RegisterVoxelExtension(e);
+    ASSERT_EQ(c->ModeId, 191);
+    VoxelExtensionList.DeleteAt(0);  // the first custom tool is deleted
+    CurrentVoxMode = 191;
+    InvalidateModeLists();
+    EXPECT_EQ(b->ModeId, 189);
+    EXPECT_EQ(c->ModeId, 190);
+    EXPECT_EQ(CurrentVoxMode, 190);
+    CurrentVoxMode = 0;
 }
 
 TEST_F(VoxelTool, ActiveExtensionIsTheAttachedOneWhileNoneIsCurrent) {
