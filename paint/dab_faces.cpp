@@ -208,6 +208,26 @@ cVec3 FloodFill(PaintScene& s, int start, int polygon, float R, const cVec3& sta
     return n.LengthSq() > 0 ? n : cVec3(0, 1, 0);
 }
 
+// Visits the faces of texture set `set` listed in the UV grid cells from
+// (ix0, iy0) over spanX x spanY more (the grid repeats every 64 cells),
+// leaving out faces already marked visited; the visitor marks what it takes.
+template <class Visit>
+void ForEachUVGridFace(PaintScene& s, int ix0, int iy0, int spanX, int spanY, int set, Visit&& visit) {
+    for (int j = 0; j <= spanY; ++j)
+        for (int i = 0; i <= spanX; ++i) {
+            const UniKey2 key{uint32_t((ix0 + i) & 63), uint32_t((iy0 + j) & 63)};
+            UniHash<UniKey2, int>::Iterator it;
+            s.UVGridFaces.BeginKey(key, it);
+            while (const int* fp = s.UVGridFaces.NextValue(it)) {
+                const int face = *fp;
+                if (face < 0 || face >= s.Faces.NValues) continue;
+                FacePatch& f = s.Faces[face];
+                if (f.TextureSet != set || (f.Flags & kGatherVisited)) continue;
+                visit(face, f);
+            }
+        }
+}
+
 // Counts each edge of the face once for the border test.
 void CountFaceEdges(const PaintScene& s, int face) {
     scene::ForEachLoopPair(s, face, [&](int a, int b) {
@@ -441,44 +461,34 @@ cVec3 GatherFacesInUV() {
     const float ux0 = x0 / W, vy0 = y0 / H;
     auto frac = [](float v) { return v - std::floor(v); };
 
-    for (int j = 0; j <= spanY; ++j)
-        for (int i = 0; i <= spanX; ++i) {
-            const UniKey2 key{uint32_t((ix0 + i) & 63), uint32_t((iy0 + j) & 63)};
-            UniHash<UniKey2, int>::Iterator it;
-            s.UVGridFaces.BeginKey(key, it);
-            while (const int* fp = s.UVGridFaces.NextValue(it)) {
-                const int face = *fp;
-                if (face < 0 || face >= s.Faces.NValues) continue;
-                FacePatch& f = s.Faces[face];
-                if (f.TextureSet != set || (f.Flags & kGatherVisited)) continue;
-                cVec3 c(0, 0, 0);
-                int inside = 0;
-                scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-                    if (!ValidCorner(s, corner)) return true;
-                    const scene::FaceCorner& fc = s.Corners[corner];
-                    if (frac(fc.U - ux0) < fracW && frac(fc.V - vy0) < fracH) {
-                        c += cVec3(fc.U * W, fc.V * H, 0);
-                        ++inside;
-                    }
-                    return true;
-                });
-                if (inside == 0) continue;
-                c = c / float(inside);
-                float r = 0;
-                scene::ForEachFaceCorner(s, face, [&](int, int corner) {
-                    if (ValidCorner(s, corner))
-                        r = std::max(r, cVec3(s.Corners[corner].U * W, s.Corners[corner].V * H, 0).Distance(c));
-                    return true;
-                });
-                float p[2] = {c.x, c.y};
-                WrapTexelCoordsToTile(p);
-                float t = 0;
-                if (!(GetStrokeOffset(cVec3(p[0], p[1], 0), t).Length() < G + r)) continue;
-                f.Flags |= kGatherVisited;
-                DabFaceSet.Faces.Add(face);
-                ListFaceVertices(s, face, seen, inner);
+    ForEachUVGridFace(s, ix0, iy0, spanX, spanY, set, [&](int face, FacePatch& f) {
+        cVec3 c(0, 0, 0);
+        int inside = 0;
+        scene::ForEachFaceCorner(s, face, [&](int, int corner) {
+            if (!ValidCorner(s, corner)) return true;
+            const scene::FaceCorner& fc = s.Corners[corner];
+            if (frac(fc.U - ux0) < fracW && frac(fc.V - vy0) < fracH) {
+                c += cVec3(fc.U * W, fc.V * H, 0);
+                ++inside;
             }
-        }
+            return true;
+        });
+        if (inside == 0) return;
+        c = c / float(inside);
+        float r = 0;
+        scene::ForEachFaceCorner(s, face, [&](int, int corner) {
+            if (ValidCorner(s, corner))
+                r = std::max(r, cVec3(s.Corners[corner].U * W, s.Corners[corner].V * H, 0).Distance(c));
+            return true;
+        });
+        float p[2] = {c.x, c.y};
+        WrapTexelCoordsToTile(p);
+        float t = 0;
+        if (!(GetStrokeOffset(cVec3(p[0], p[1], 0), t).Length() < G + r)) return;
+        f.Flags |= kGatherVisited;
+        DabFaceSet.Faces.Add(face);
+        ListFaceVertices(s, face, seen, inner);
+    });
     for (int f : DabFaceSet.Faces) s.Faces[f].Flags &= uint8_t(~kGatherVisited);
     CollectInner([](int v) { const int* m = inner.Get(v); return m && *m != 0; },
                  [](int v) {
@@ -729,38 +739,28 @@ void CollectFacesInUVRect(Rect rect) {
         const int spanY = int(std::min(63.0, std::floor(double(vb) * 64.0) - cy0));
         const int ix0 = int(std::fmod(cx0, 64.0)) & 63, iy0 = int(std::fmod(cy0, 64.0)) & 63;
         const int set = s.ActiveTextureSet;
-        for (int j = 0; j <= spanY; ++j)
-            for (int i = 0; i <= spanX; ++i) {
-                const UniKey2 key{uint32_t((ix0 + i) & 63), uint32_t((iy0 + j) & 63)};
-                UniHash<UniKey2, int>::Iterator it;
-                s.UVGridFaces.BeginKey(key, it);
-                while (const int* fp = s.UVGridFaces.NextValue(it)) {
-                    const int face = *fp;
-                    if (face < 0 || face >= s.Faces.NValues) continue;
-                    FacePatch& f = s.Faces[face];
-                    if (f.TextureSet != set || (f.Flags & kGatherVisited)) continue;
-                    float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
-                    float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-                    ReadRing(s, face);
-                    for (int corner : g_ring) {
-                        if (corner < 0 || corner >= s.Corners.NValues) continue;
-                        const scene::FaceCorner& c = s.Corners[corner];
-                        lo[0] = std::min(lo[0], c.U);
-                        lo[1] = std::min(lo[1], c.V);
-                        hi[0] = std::max(hi[0], c.U);
-                        hi[1] = std::max(hi[1], c.V);
-                    }
-                    if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1])) continue;
-                    float wrapped[2] = {lo[0], lo[1]};
-                    WrapUVToTile(wrapped);
-                    if (!RectMeetsWrapped(Rect{wrapped[0], wrapped[1], hi[0] - lo[0], hi[1] - lo[1]}, uvRect, 1.0f,
-                                          1.0f))
-                        continue;
-                    f.Flags |= kGatherVisited;
-                    DabFaceSet.Faces.Add(face);
-                    AddRectFace(s);
-                }
+        ForEachUVGridFace(s, ix0, iy0, spanX, spanY, set, [&](int face, FacePatch& f) {
+            float lo[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+            float hi[2] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+            ReadRing(s, face);
+            for (int corner : g_ring) {
+                if (corner < 0 || corner >= s.Corners.NValues) continue;
+                const scene::FaceCorner& c = s.Corners[corner];
+                lo[0] = std::min(lo[0], c.U);
+                lo[1] = std::min(lo[1], c.V);
+                hi[0] = std::max(hi[0], c.U);
+                hi[1] = std::max(hi[1], c.V);
             }
+            if (!(hi[0] >= lo[0]) || !(hi[1] >= lo[1])) return;
+            float wrapped[2] = {lo[0], lo[1]};
+            WrapUVToTile(wrapped);
+            if (!RectMeetsWrapped(Rect{wrapped[0], wrapped[1], hi[0] - lo[0], hi[1] - lo[1]}, uvRect, 1.0f,
+                                  1.0f))
+                return;
+            f.Flags |= kGatherVisited;
+            DabFaceSet.Faces.Add(face);
+            AddRectFace(s);
+        });
         for (int f : DabFaceSet.Faces) s.Faces[f].Flags &= uint8_t(~kGatherVisited);
     }
     FinishRectCollection(false);
