@@ -32,6 +32,8 @@ extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared 
 // Registers the texel-space counterparts of the pens' per-point routines
 // with the stroke engine (each pair once). Not built yet: nothing registered.
 void RegisterPenSubstitutes();
+// The key that lets the brush cursor show is held. Not built yet: no.
+bool IsNavigationKeyPressed();
 
 class BasicPenShape : public BaseClass {
     QUIL_REFLECTED(BasicPenShape)

@@ -26,6 +26,8 @@ namespace paint {
 
 // Will register the texel-space counterparts of the pens' per-point routines.
 void RegisterPenSubstitutes() {}
+// Will tell that the key that lets the brush cursor show is held.
+bool IsNavigationKeyPressed() { return false; }
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
