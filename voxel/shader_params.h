@@ -47,6 +47,8 @@ class VoxShaderParams : public BaseClass {
     // Numbers the texture variables (type 7) 0, 1, 2 ... in order; every
     // other variable carries the number the next texture variable gets.
     void NumberTextureVariables();
+    // Selects the surface shader of that name.
+    void SetShaderByName(const char* name);
 };
 
 // Opens the editor of a volume's shader parameters. Absent: nothing opens.
