@@ -175,11 +175,6 @@ void FlushHud() {}
 // Will build the rows of a class panel from the record's members (slot
 // `buildClassPanel`).
 float BuildClassPanel(BaseWidget*, float, BaseClass*) { return 0.0f; }
-// Will give the widget the standard vertical scroller (slot `addScroller`).
-void AddScroller(BaseWidget*) {}
-// Will keep the scroller's position and range under its name (slot
-// `storeScrollerPosition`).
-void StoreScrollerPosition(BaseWidget*) {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
