@@ -76,6 +76,8 @@ bool HotKeysTakeKey(int) { return false; }
 bool HotKeysTakeButton(int) { return false; }
 // Will give the hot key of a command.
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
+// Will make the layer current and copy its settings into the layer panel.
+void SelectLayer(int) {}
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
 // Will switch the application's room (the slot switchToRoom).

@@ -258,6 +258,13 @@ void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
 void NotifyVolumeLayerChanged(int) {}
 // Will bake a layer's blending into the volumes' colour layers.
 void BakeVolumeLayerBlending(int) {}
+// Will carry the paint layer commands into the volumes' colour layers.
+void DuplicateLayerOnVolumes(int, int) {}
+void ApplyLayerMaskOnVolumes(int) {}
+void MergeLayerDownOnVolumes(int) {}
+void FlattenLayersOnVolumes() {}
+bool DeleteLayerOnVolumes(int, bool) { return false; }
+void FreezeVolumesByLayerOpacity(int, bool) {}
 
 // Will answer the spline replay's surface queries.
 bool ViewDirectionBrushActive() { return false; }
