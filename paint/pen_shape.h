@@ -176,6 +176,8 @@ int PenProfileMode();
 // strips, an empty random-pen set, and choosing changes nothing. The
 // current indices are CurrentPenIndex and CurrentStripIndex.
 int PenShapeCount();
+// The pen of the library at index; null outside it.
+BasicPenShape* PenShapeAt(int index);
 // The file name of a picture or curve pen, empty for other pens.
 std::string PenFileName(int index);
 // A pen's reference name: its file name, else with allowIndex "#" and its

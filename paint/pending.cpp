@@ -107,6 +107,7 @@ bool GetPenChannels(bool*) { return false; }
 int PenProfileMode() { return 0; }
 // Will be the pen and strip libraries.
 int PenShapeCount() { return 0; }
+BasicPenShape* PenShapeAt(int) { return nullptr; }
 std::string PenFileName(int) { return {}; }
 std::string PenReferenceName(int index, bool allowIndex) {
     return allowIndex && index >= 0 ? "#" + std::to_string(index) : std::string();
