@@ -251,7 +251,8 @@ PresetsSettings& PresSets() {
 }
 
 ClassArray<OneToolPreset>& ToolPresets() {
-    static auto* list = new ClassArray<OneToolPreset>();
+    // The options loader makes the entries by class name.
+    static auto* list = (GetTypeHandler<OneToolPreset>(), new ClassArray<OneToolPreset>());
     return *list;
 }
 
