@@ -87,15 +87,6 @@ bool FileExists(const std::string& path) {
     return std::filesystem::exists(path, error);
 }
 
-// A typed name as a file stem: the characters a tool preset path replaces.
-std::string SafeStem(const char* name) {
-    static const char kReplaced[] = "#!.,%$@*:\\/<>|\"'?&()";
-    std::string stem = name ? name : "";
-    for (char& c : stem)
-        if (std::strchr(kReplaced, c)) c = '_';
-    return stem;
-}
-
 // Removes entry i of the pen (strip) list the way both delete commands do.
 bool DeleteLibraryEntry(int i, bool strips) {
     const int count = strips ? paint::StripCount() : paint::PenShapeCount();
@@ -361,7 +352,7 @@ bool RenameCustomToolPreset(int tool, bool secondList, int entry) {
     char buffer[app::kInputTextBoxSize];
     CopyText(buffer, stored.empty() ? std::string(extension->GetName()) : stored);
     if (!AskText(nullptr, buffer)) return true;
-    const std::string name = SafeStem(buffer);
+    const std::string name = ToolPresetFileStem(buffer);
     if (name.empty()) return true;
     if (!stored.empty())
         RemoveFile(app::UserDataFile((std::string(paint::kCustomPresetFolder) + paint::SafePresetFileStem(stored) +

@@ -200,6 +200,8 @@ std::string PresetWritePath(const char* name);
 // The file of a tool preset key: path and other unsafe characters become
 // "_", in "ToolsPresets/Tools/%s.xml".
 std::string ToolPresetPath(const char* key);
+// The key with those characters replaced: a name safe as a file stem.
+std::string ToolPresetFileStem(const char* key);
 // The switches a tool preset is captured with.
 void SetToolPresetSwitches(OnePreset& preset);
 // The tool preset of a key, made from the live state and its file on first
