@@ -47,8 +47,9 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 
 // Other upper-case literals that are not text keys: a tag written as bytes, a
 // codec key, an environment variable, the names the widget kit gives its own
-// widgets.
-const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH", "HOLDER", "PROPPANEL", "PAGES"};
+// widgets, the links menu that only some language files define.
+const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
+                                        "PROPPANEL", "PAGES", "@ADV_MENU1"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code
