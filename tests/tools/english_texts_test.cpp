@@ -149,9 +149,11 @@ std::map<std::string, std::string> KeysOfSources(const fs::path& root) {
             if (skipped) continue;
             std::vector<Literal> literals;
             const std::string code = Tokenize(testing_support::ReadFile(entry.path().string()), literals);
-            auto add = [&](const std::string& key) { keys.emplace(key, rel); };
+            auto add = [&](const std::string& key) {
+                if (!kNotKeys.count(key)) keys.emplace(key, rel);
+            };
             for (const Literal& l : literals)
-                if (IsKeyShape(l.text) && !kNotKeys.count(l.text)) add(l.text);
+                if (IsKeyShape(l.text)) add(l.text);
             for (size_t i : LiteralsAfter(code, "FillWhenEmpty(", true))
                 if (i < literals.size()) add(literals[i].text);
             for (size_t i : LiteralsAfter(code, "GetLocalizedText(", false))
