@@ -4,6 +4,7 @@
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
+#include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
@@ -38,6 +39,7 @@ void RegisterAllTools() {
     // order only breaks ties. Sources not yet part of the program register
     // nothing.
     RegisterTool(&GetAirbrushTool(), "Airbrush");
+    RegisterChangeColorTool();
     RegisterChangeHeightTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
