@@ -252,4 +252,8 @@ void StrokeListSample(const comms::cVec3&, float*, float*) {}
 void ShadeColor(int, float*, bool, void*) {}
 float HueShift = 64.0f;
 
+// Will be the pens library's folder and its material clip pens.
+const char* CurrentPenFolder() { return ""; }
+bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
+
 }  // namespace paint

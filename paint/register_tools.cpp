@@ -6,6 +6,7 @@
 #include "comms/io/image_codecs.h"
 #include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
+#include "paint/copy_paste_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
@@ -41,6 +42,7 @@ void RegisterAllTools() {
     RegisterTool(&GetAirbrushTool(), "Airbrush");
     RegisterChangeColorTool();
     RegisterChangeHeightTool();
+    RegisterCopyPasteTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
