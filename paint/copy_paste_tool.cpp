@@ -313,7 +313,9 @@ bool CopyPaste::CaptureClip(int& side, std::vector<ClipTexel>& out) {
     SetClipboardImageRGBA(image.data(), n, n);
 
     if (CopyWithShift) {
-        const std::string path = NextClipPenFileName(CurrentPenFolder());
+        std::string folder = LibraryCurrentFolder(kPenLibrary);
+        if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+        const std::string path = NextClipPenFileName(folder.c_str());
         if (path.empty()) {
             ui::ShowTimedHint("All 10000 clip pen names of the pens folder are taken", 2000);
         } else {
