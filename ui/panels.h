@@ -64,7 +64,8 @@ int CurrentRoom();
 // Hands the cursor kind to the widget kit's cursor widget. Absent: the kind
 // is only kept by the frame step.
 void SetCursorKind(int kind);
-// One step of the held-key pen adjustment. Absent: nothing.
+// The frame's pen adjustment: the held step button and the waiting wheel
+// delta (ui/pen_modes.cpp).
 void HeldKeyPenAdjust();
 // The lock toggles beside the pen depth and pen radius sliders. Absent: off.
 bool DepthLinkOn();
@@ -126,6 +127,13 @@ void StoreRoomPenPanelLayout();
 // Enables or disables part 0, 1, 3, 4 or 5 of the pen panel. Absent:
 // nothing.
 void SetPenPanelPart(int part, bool enabled);
+// The quick-access panel's page byte; false while the panel does not exist.
+// Absent: false.
+bool QuickAccessPanelPage(int* pageByte);
+// The active tool's page number in the panel builders' numbering. Absent: 0.
+int ActiveToolPage();
+// Scrolls a list back to its top. Absent: nothing.
+void ResetScrollPosition(BaseWidget* list);
 // The pen bar's live radius-variation switch ("ALLOW_RADIUS_VAR"): the pen
 // pressure may change the radius. Off at start (the toggle that flips it is
 // not built yet).
