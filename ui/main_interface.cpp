@@ -293,6 +293,10 @@ void BuildMainInterface() {
     InitDialogButtonSets();
     app::CheckWritePermission();
     const bool empty = !SceneHasContent();
+    // The window's client area is the view the floating widgets are kept in.
+    const float* client = app::Frame().clientRect;
+    if (client[2] - client[0] > 0 && client[3] - client[1] > 0)
+        SetViewRect({0, 0, client[2] - client[0], client[3] - client[1]});
     const float W = ViewWidth(), H = ViewHeight();
     const float S = CompactLayout ? 40 : 72, B = CompactLayout ? 40 : 56;
     if (BaseWidget* main = MainPanelRoot()) main->MarkChildrenDead();
