@@ -4,6 +4,7 @@
 
 #include "ClassEngine/members.h"
 #include "app/objbrowser.h"
+#include "io/import_settings.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
@@ -31,6 +32,8 @@ void RegisterPaintSceneClasses() {
     Register<OneMtlInUVSet>();  // makes the "MTLTYPE" list
     Register<RTUVSet>();
     Register<app::ObjBrowser>();
+    Register<io::ImpUV2>();
+    Register<io::DPSettings>();
 }
 
 }  // namespace scene
