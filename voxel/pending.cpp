@@ -11,9 +11,11 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
@@ -80,15 +82,23 @@ void ResetTransformState() {}
 // Will clear the current mark of the whole tree, mark this branch and make
 // its volume the voxel tool's current one (the layer panel's "Root").
 void VoxTreeBranch::MakeRootCurrent() {}
-// Will add a child branch with a new empty volume under this branch (the
-// layer panel's "+", through the sculpt tool's AddNewVolume).
-void VoxTreeBranch::AddChildVolume() {}
 
 // Will write a volume-space polygon mesh into the volume by the three-axis
 // rasterisation and the cell merge.
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
+// Will write and read the curve set's record: nothing is written or read.
+void CurveSet::Write(BinStream&) {}
+bool CurveSet::Read(BinStream&, bool) { return false; }
+
+// Will finalise a volume whose cells were read from a file.
+void VolumeObject::FinishLoad() {}
+// Will rebuild the samples from the cell meshes.
+void VolumeObject::RebuildSamplesFromSurface() {}
+// Will select the surface shader from the shader list; until then only the
+// name is kept.
+void VoxShaderParams::SetShaderByName(const char* name) { ShaderName.Set(name); }
 
 // Will re-polygonise the changed cells and refresh bounds and octree.
 int VolumeObject::RefreshSurface(bool) { return 0; }
@@ -256,6 +266,13 @@ void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
 void NotifyVolumeLayerChanged(int) {}
 // Will bake a layer's blending into the volumes' colour layers.
 void BakeVolumeLayerBlending(int) {}
+// Will carry the paint layer commands into the volumes' colour layers.
+void DuplicateLayerOnVolumes(int, int) {}
+void ApplyLayerMaskOnVolumes(int) {}
+void MergeLayerDownOnVolumes(int) {}
+void FlattenLayersOnVolumes() {}
+bool DeleteLayerOnVolumes(int, bool) { return false; }
+void FreezeVolumesByLayerOpacity(int, bool) {}
 
 // Will answer the spline replay's surface queries.
 bool ViewDirectionBrushActive() { return false; }
@@ -269,6 +286,18 @@ void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
+
+// Will stamp the render settings; until then every setting gives 0.
+uint32_t RenderParams::ComputeStateStamp() { return 0; }
+
+// Will run one symmetry copy of the pose selection stroke, of the two-point
+// segment operation and of the point operation; until then none changes the
+// volume.
+void PoseSelectionPass(const comms::cMat4&) {}
+void TwoPointOpCopy(const comms::cMat4&) {}
+void PointOpCopy(const comms::cMat4&) {}
+// Will draw the point operation's marker.
+void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
