@@ -19,6 +19,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
+#include "scene/uv_layout_import.h"
 #include "ui/app_options.h"
 #include "ui/option_values.h"
 #include "tests/support/modal_answers.h"
@@ -230,6 +231,35 @@ TEST_F(ModelImport, PtexTexelSizes) {
     EXPECT_EQ(PtexSideTexels(4, 1), 4);
     EXPECT_EQ(PtexSideTexels(3, 2), 4);
     EXPECT_EQ(PtexSideTexels(1e9, 1), 256);  // 256 texels, then the power of two
+}
+
+TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
+    int count = 0;
+    EXPECT_EQ(UVImportLevels(1000, 4000, 16000, &count), 2);  // 4,000 then 16,000
+    EXPECT_EQ(count, 16000);
+    EXPECT_EQ(UVImportLevels(1000, 3000, 3000, &count), 1);  // triangles: three quads each
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(UVImportLevels(1000, 4000, 1000, &count), 0);
+    EXPECT_EQ(count, 1000);
+
+    const std::string path = Write("grid.obj", GridObj(2, 0));
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    std::vector<float> before;
+    for (const FaceCorner& c : AppScene.Corners) before.push_back(c.U), before.push_back(c.V);
+
+    // The same file: the UVs are taken over as they are.
+    EXPECT_TRUE(AppScene.ImportUVLayout(path.c_str()));
+    std::vector<float> after;
+    for (const FaceCorner& c : AppScene.Corners) after.push_back(c.U), after.push_back(c.V);
+    EXPECT_EQ(after, before);
+
+    // One vertex more than the scene has: refused.
+    const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
+    EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
+    EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "SELECT_SMOOTHING|IMPORTUV",
+                                                       "INCORRECT_UV_INPUT|IMPORTUV"}));
 }
 
 TEST_F(ModelImport, CommandLineTakesTheRealImports) {
