@@ -26,6 +26,8 @@ namespace paint {
 
 // Will register the texel-space counterparts of the pens' per-point routines.
 void RegisterPenSubstitutes() {}
+// Will tell that the key that lets the brush cursor show is held.
+bool IsNavigationKeyPressed() { return false; }
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
@@ -244,5 +246,12 @@ float* SculptSelectionValues(int* count) {
     return nullptr;
 }
 void RefreshSculptSelection() {}
+
+// Will weigh a micro-vertex sample by the colour dependence, sample the
+// stroke's dab list and run the colour shaders.
+void PaintModulation(float*, PaintTarget&) {}
+void StrokeListSample(const comms::cVec3&, float*, float*) {}
+void ShadeColor(int, float*, bool, void*) {}
+float HueShift = 64.0f;
 
 }  // namespace paint

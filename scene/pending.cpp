@@ -58,4 +58,7 @@ void PaintScene::FinishFaceMicroVertices(int) {}
 bool ObjectPick(void*, SurfacePick&) { return false; }
 
 
+// Will measure the surface cavity of a texel.
+float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
+
 }  // namespace scene
