@@ -8,12 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "app/appmain.h"
 #include "app/inputquery.h"
 #include "app/triangulate.h"
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "io/import_settings.h"
 #include "io/model_import.h"
 #include "paint/progress_box.h"
@@ -491,6 +494,22 @@ std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";
 }
 
+// The camera fitted to the application's scene inside the work area.
+void FrameApplicationScene() {
+    comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera || AppScene.Faces.Count() == 0) return;
+    const float s = AppScene.DisplayScale;
+    const comms::cBounds box(AppScene.Bounds.min * s, AppScene.Bounds.max * s);
+    const float* work = app::Frame().workViewport;
+    float rect[4] = {work[0], work[1], work[2], work[3]};
+    if (rect[2] < 1 || rect[3] < 1) {
+        rect[0] = rect[1] = 0;
+        rect[2] = camera->ViewportWidth();
+        rect[3] = camera->ViewportHeight();
+    }
+    comms::FitCameraToBox(*camera, box, rect);
+}
+
 void ImportModel(int kind, const char* path) {
     switch (kind) {
         case 0: AppScene.ImportModel(nullptr, path); break;
@@ -498,6 +517,7 @@ void ImportModel(int kind, const char* path) {
         case 2: AppScene.ImportModelForMicroVertices(path, nullptr, false); break;
         default: break;
     }
+    FrameApplicationScene();
 }
 
 }  // namespace scene
