@@ -5,6 +5,7 @@
 #include "ClassEngine/members.h"
 #include "app/objbrowser.h"
 #include "io/import_settings.h"
+#include "paint/layer_utilities.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
@@ -34,6 +35,9 @@ void RegisterPaintSceneClasses() {
     Register<app::ObjBrowser>();
     Register<io::ImpUV2>();
     Register<io::DPSettings>();
+    Register<paint::DepthClamper>();
+    Register<paint::RemoveSpikes>();
+    Register<paint::ChannelsCopier>();
 }
 
 }  // namespace scene
