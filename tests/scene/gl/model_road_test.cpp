@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/appmain.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "scene/dirty_faces.h"
@@ -56,10 +57,12 @@ protected:
     }
     // Draws the application's scene over grey; the share of pixels it
     // covered.
-    double DrawnShare(comms::cImage& screen) {
+    double DrawnShare(comms::cImage& screen, int viewMode = 0) {
         const comms::cColor grey(0.25f, 0.25f, 0.25f, 1);
         Renderer()->Clear(true, true, &grey, 1.0f);
+        SceneViewMode = viewMode;
         AppScene.DrawScene();
+        SceneViewMode = 0;
         EXPECT_TRUE(Renderer()->ReadScreen(&screen));
         int covered = 0;
         for (int y = 0; y < kSize; ++y)
@@ -100,9 +103,10 @@ TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
     ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
     ASSERT_NE(AppScene.RenderTargets[0]->Grid, nullptr);
 
-    // The fitted camera looks at the model's middle, the model well inside.
+    // The fitted camera looks at the model's middle, the model well inside
+    // (its colour, unlit).
     comms::cImage screen;
-    const double share = DrawnShare(screen);
+    const double share = DrawnShare(screen, 3);
     EXPECT_GT(share, 0.15) << gl_testing::LogText();
     EXPECT_LT(share, 0.9);
     int centre[3], corner[3];
@@ -116,7 +120,7 @@ TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
     ASSERT_TRUE(LoadSceneFile(AppScene, saved.c_str())) << gl_testing::LogText();
     EXPECT_EQ(AppScene.Faces.Count(), n * n);
     comms::cImage again;
-    const double shareAgain = DrawnShare(again);
+    const double shareAgain = DrawnShare(again, 3);
     EXPECT_NEAR(shareAgain, share, 0.01);
 }
 
