@@ -254,8 +254,6 @@ void CustomPattern::ReloadPictures() {}
 void FillTool::ApplyToAll() {}
 void FillTool::ApplyToMaterial() {}
 void FillTool::ApplyToObject() {}
-// Will invert the freeze mask of the whole paint model.
-void InvertFreeze() {}
 
 // Will give the material list and its folder, and read material descriptions.
 const char* CurrentMaterialFolder() { return ""; }

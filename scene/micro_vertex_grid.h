@@ -439,6 +439,8 @@ public:
     void SampleCompositeRaw(float u, float v, GridTexel* out);
     float SampleDepth(float u, float v);
     int SampleFreeze(float u, float v);
+    // Blurs (amount 1) or sharpens (-0.5) the freeze values of every tile.
+    void BlurFreeze(float amount);
     void SampleDepthNormal(float u, float v, float out[2]);
     // The stored detail normal (the depth normal with the normal-map layers),
     // x and y each (byte - 128) / 127.

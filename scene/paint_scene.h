@@ -678,6 +678,8 @@ public:
     void DeleteFaces(DynArray<int>& faces);
     void DeleteSubObjectFaces(int subObject);
     void DeleteMaterialFaces(int material);
+    // Scales the layer's paint at each point by its freeze value.
+    void DeleteUnfrozenParts(int layerId);
     // Drops the texture sets, materials, sub-objects and render targets that
     // no face uses, and renumbers.
     void RemoveUnusedElements();

@@ -60,5 +60,9 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
+// Will blur the texel stores' freeze values.
+void MicroVertexGrid::BlurFreeze(float) {}
+// Will take the unfrozen paint off a layer.
+void PaintScene::DeleteUnfrozenParts(int) {}
 
 }  // namespace scene

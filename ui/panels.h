@@ -161,6 +161,11 @@ BaseWidget* CreatePanelWindow(const char* name, const char* headerKey, float x, 
 // flip them are not built yet): "ShowVoxelsInPaintRoom" (off at start), the
 // orthographic view "VIEW_ORTHO" (off), the display choice (0).
 extern bool ShowVoxelsInPaintRoom;
+
+// The object and material pickers of the freeze and hide commands: the
+// chosen sub-object or material, -1 when cancelled.
+int PickObjectDialog(const char* caption);
+int PickMaterialDialog(const char* caption);
 extern bool OrthographicView;
 extern int DisplayChoice;
 

@@ -236,4 +236,8 @@ void DrawSpecialHint(int x, int y, const char* text) {
         if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
 }
 
+// Will ask for a sub-object or a material of the paint model; none is chosen yet.
+int PickObjectDialog(const char*) { return -1; }
+int PickMaterialDialog(const char*) { return -1; }
+
 }  // namespace ui

@@ -307,5 +307,9 @@ int VoxelToolSubMode() { return 0; }
 
 // Will switch a branch's volume between voxels and surface.
 void SyncSurfaceMode(VoxTreeBranch*) {}
+// Will smooth, blur and grow the surface freeze of the shown volumes.
+void VoxelSculptTool::SmoothFreezeDab() {}
+void VoxelSculptTool::BlurFreeze(float) {}
+void VoxelSculptTool::GrowFreeze(bool) {}
 
 }  // namespace voxel

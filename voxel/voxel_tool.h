@@ -240,6 +240,12 @@ class VoxelSculptTool : public paint::BasicTool {
     void FreezeSurfaceFromLayer(int layer, bool invert);
     // Hidden vertices become free, all others hidden.
     void InvertHiddenSurfaceVertices(bool backup);
+    // Smooths the surface freeze under the pen at the cursor point.
+    void SmoothFreezeDab();
+    // Blurs (1) or sharpens (-0.5) the surface freeze of the shown volumes.
+    void BlurFreeze(float amount);
+    // Grows or shrinks the frozen surface of the shown volumes by one vertex.
+    void GrowFreeze(bool shrink);
 
     // Appends NumAxialClones transforms of the current volume turned by
     // 360 / n degrees about the axis; relative gives each relative to the
