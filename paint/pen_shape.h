@@ -29,10 +29,6 @@ extern float PenRotation;        // radians; the pen's in-plane rotation
 extern bool SharpShapeForAll;    // dense dab spacing for every pen
 extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared by every pen reset
 
-// Registers the texel-space counterparts of the pens' per-point routines
-// with the stroke engine (each pair once). Not built yet: nothing registered.
-void RegisterPenSubstitutes();
-
 class BasicPenShape : public BaseClass {
     QUIL_REFLECTED(BasicPenShape)
     BasicPenShape();

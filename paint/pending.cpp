@@ -7,6 +7,7 @@
 #include "paint/frame_tools.h"
 #include "paint/layers.h"
 #include "paint/modificators.h"
+#include "paint/paint_modulation.h"
 #include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
@@ -24,8 +25,6 @@
 
 namespace paint {
 
-// Will register the texel-space counterparts of the pens' per-point routines.
-void RegisterPenSubstitutes() {}
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
@@ -43,8 +42,6 @@ void DropToolOperation() {}
 bool ToolWantsMeasureGrid() { return false; }
 bool ToolPlacement(comms::cMat4*) { return false; }
 
-// Will tell whether the stroke code holds pending points.
-bool StrokeHasPendingPoints() { return false; }
 // Will run the pick commands (colour, depth, layer).
 void PickColor() {}
 bool PickDepth(float*) { return false; }
@@ -61,8 +58,6 @@ void StrokePreview(const float*, float, const bool*) {}
 bool SmoothStrokeReleases(const SmoothStrokeRecord*, int, int) { return true; }
 // Will make a point the paint model's cursor hit (cast again when asked).
 void SetCursorHit(const float*, bool) {}
-// Will replay the pending points through the ray cast (the slot feedStroke).
-void FeedStroke() {}
 // Will give the current stroke's start and cast it again onto the model.
 bool StrokeStart(float*, float*) { return false; }
 void RecastStrokeStart() {}
@@ -95,8 +90,6 @@ void ResetMaterialMaskMode() {}
 int MaterialMaskMode() { return 0; }
 bool HasCurrentMaterialOrMask() { return false; }
 int MaterialLibraryFolder() { return 0; }
-// Will load a colour swatch file into the swatch library.
-void LoadColourSwatches(const char*) {}
 // Will set the primary colour of the colour libraries.
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
@@ -148,9 +141,10 @@ float ShapeDepthSample(const comms::cVec3&) { return 1.0f; }
 void FreeShapeBuffers() {}
 void BuildShapeMaskBuffer() {}
 void BuildShapeDepthBuffer() {}
-// Will be the pens' drawing and additive per-point operations.
-float DrawingTexel(float, void*, float, float) { return 0.0f; }
-float AdditiveTexel(float, void*, float, float) { return 0.0f; }
+// Will modulate the opacity of a texel-grid texel by the dependence mode.
+void PaintModulationUV(float*, const TexelTarget&) {}
+// Will count the pens of the mixed-pen list.
+int MixedPenCount() { return 0; }
 // Will update both pen pattern transforms for the frame.
 void UpdatePatternTransforms() {}
 
@@ -172,6 +166,11 @@ bool PatternImage::LoadFromFile(const char*, bool) {
 void SampleTextureBilinear(const PatternImage&, float, float, bool, bool, const float*, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
 }
+
+// Will project points onto the material and mask patterns.
+void ProjectToPatternUV(PatternSlot, const comms::cVec3&, const comms::cVec3&, PatternCoords& out) { out = {}; }
+void ProjectPointToPattern(PatternSlot, const comms::cVec3&, const comms::cVec3*, float uv[2]) { uv[0] = uv[1] = 0; }
+void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
 // Will set the stroke centre and the reference depth of a finished shape,
 // hand the area to the active reference-picture painter, give the pen's

@@ -7,6 +7,7 @@
 #include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
 namespace paint {
@@ -39,6 +40,7 @@ void RegisterAllTools() {
     RegisterTool(&GetMagicWand(), "MagicWand");
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);
 }

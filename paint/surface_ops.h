@@ -138,9 +138,7 @@ float MaskShapeValue(float x, float y);
 float MaskShapeValueDepth(float x, float y, float depth);
 float ShapeDepthSample(const comms::cVec3& point);
 
-// The pens' per-point operations (with their texel forms registered). Not
-// built yet (paint/pending.cpp): they change nothing and answer 0.
-float DrawingTexel(float scale, void* target, float radius, float weightedRadius);
-float AdditiveTexel(float scale, void* target, float radius, float weightedRadius);
+// The pens' per-point operations (DrawingTexel, StdPenTexel, AdditiveTexel
+// and their texel forms) are declared in paint/texel_paint.h.
 
 }  // namespace paint
