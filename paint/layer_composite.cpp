@@ -246,28 +246,21 @@ void CompositeFaceLayers(PaintScene& s, int face) {
     }
 }
 
-void RecompositeLayer(PaintScene& s, int layerId) {
-    for (int i = 0; i < s.RenderTargets.NValues; ++i)
-        if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(i)) grid->MarkLayerChanged(layerId);
-    DynArray<int> touched;
-    for (int face = 0; face < s.Faces.NValues; ++face) {
-        bool holds = false;
-        for (const FaceLayerBlock& b : s.Faces[face].LayerBlocks) {
-            if (b.LayerID != layerId) continue;
-            holds = true;
-            scene::ForEachLoopEntry(s, face, [&s](int corner) {
-                if (corner >= 0 && corner < s.Corners.NValues) {
-                    const uint32_t v = s.Corners[corner].VertexIndex;
-                    if (v < uint32_t(s.Vertices.NValues)) s.Vertices[int(v)].Mark = 1;
-                }
-            });
-            s.SetFaceDirty(face);
-            CompositeFaceLayers(s, face);
-            s.InvalidateFaceCells(face);
-        }
-        if (holds) touched.Add(face);
+void RecompositeFaces(PaintScene& s, const DynArray<int>& faces) {
+    for (int face : faces) {
+        if (face < 0 || face >= s.Faces.NValues) continue;
+        scene::ForEachLoopEntry(s, face, [&s](int corner) {
+            if (corner >= 0 && corner < s.Corners.NValues) {
+                const uint32_t v = s.Corners[corner].VertexIndex;
+                if (v < uint32_t(s.Vertices.NValues)) s.Vertices[int(v)].Mark = 1;
+            }
+        });
+        s.SetFaceDirty(face);
+        CompositeFaceLayers(s, face);
+        s.InvalidateFaceCells(face);
     }
-    for (int face : touched) s.BuildFacePatch(face, false);
+    for (int face : faces)
+        if (face >= 0 && face < s.Faces.NValues) s.BuildFacePatch(face, false);
     for (scene::SceneVertex& v : s.Vertices) {
         v.Mark = 0;
         if (v.Weight > 0.0f) v.Position = v.Position / v.Weight;
@@ -275,6 +268,15 @@ void RecompositeLayer(PaintScene& s, int layerId) {
     }
     for (cVec3& normal : s.Normals)
         if (normal.LengthSq() > 0.0f) normal.Normalize();
+}
+
+void RecompositeLayer(PaintScene& s, int layerId) {
+    for (int i = 0; i < s.RenderTargets.NValues; ++i)
+        if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(i)) grid->MarkLayerChanged(layerId);
+    DynArray<int> touched;
+    for (int face = 0; face < s.Faces.NValues; ++face)
+        if (s.Faces[face].FindLayerBlock(layerId)) touched.Add(face);
+    RecompositeFaces(s, touched);
     voxel::NotifyVolumeLayerChanged(layerId);
 }
 

@@ -11,6 +11,7 @@
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/undo_store.h"
+#include "ui/commands.h"
 
 namespace paint {
 
@@ -28,6 +29,46 @@ void WriteLayersUndo(PaintScene& s, int layerId) {
     s.LayerListXml.Set("");
 }
 
+void ReconcileFaceBlocks(PaintScene& s) {
+    // Read live: relinking may re-create a layer, which grows the index.
+    auto position = [&](int id) { return id >= 0 && id < s.LayerIndex.NValues ? s.LayerIndex[id] : -1; };
+    // Every face is pruned before any block is relinked: relinking re-creates
+    // a layer that only first blocks still name, and the blocks of that
+    // layer elsewhere must go all the same.
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        scene::FacePatch& face = s.Faces[f];
+        if (!face.MicroVertices) continue;
+        DynArray<scene::FaceLayerBlock>& blocks = face.LayerBlocks;
+        // The first block stays whatever it names.
+        for (int i = blocks.NValues - 1; i >= 1; --i) {
+            if (position(blocks[i].LayerID) > 0) continue;
+            if (blocks[i].Data) ::operator delete(blocks[i].Data);
+            blocks.RemoveRange(i, 1);
+        }
+    }
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        scene::FacePatch& face = s.Faces[f];
+        if (!face.MicroVertices) continue;
+        DynArray<scene::FaceLayerBlock>& blocks = face.LayerBlocks;
+        for (scene::FaceLayerBlock& b : blocks) b.Layer = s.GetLayerById(b.LayerID);
+        OrderFaceBlocks(s, f);
+    }
+}
+
+void OrderFaceBlocks(PaintScene& s, int face) {
+    if (face < 0 || face >= s.Faces.NValues) return;
+    auto position = [&](int id) { return id >= 0 && id < s.LayerIndex.NValues ? s.LayerIndex[id] : -1; };
+    DynArray<scene::FaceLayerBlock>& blocks = s.Faces[face].LayerBlocks;
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (int i = 0; i + 1 < blocks.NValues; ++i) {
+            if (position(blocks[i].LayerID) <= position(blocks[i + 1].LayerID)) continue;
+            std::swap(blocks[i], blocks[i + 1]);
+            swapped = true;
+        }
+    }
+}
+
 void RestoreLayerListXml(PaintScene& s, const char* text) {
     if (!text || !*text) return;
     _str present;
@@ -42,34 +83,14 @@ void RestoreLayerListXml(PaintScene& s, const char* text) {
     ErrorCollector silent;
     s.Layers.LoadFromXml(&tree, &s.Layers, &silent, nullptr);
     s.RebuildLayerIndex();
-    const int largest = s.LayerIndex.NValues - 1;
-    auto position = [&](int id) { return id >= 0 && id <= largest ? s.LayerIndex[id] : -1; };
-    for (int f = 0; f < s.Faces.NValues; ++f) {
-        scene::FacePatch& face = s.Faces[f];
-        if (!face.MicroVertices) continue;
-        DynArray<scene::FaceLayerBlock>& blocks = face.LayerBlocks;
-        // The first block stays whatever it names.
-        for (int i = blocks.NValues - 1; i >= 1; --i) {
-            if (position(blocks[i].LayerID) != -1) continue;
-            if (blocks[i].Data) ::operator delete(blocks[i].Data);
-            blocks.RemoveRange(i, 1);
-        }
-        for (scene::FaceLayerBlock& b : blocks) b.Layer = s.GetLayerById(b.LayerID);
-        for (bool swapped = true; swapped;) {
-            swapped = false;
-            for (int i = 0; i + 1 < blocks.NValues; ++i) {
-                if (position(blocks[i].LayerID) <= position(blocks[i + 1].LayerID)) continue;
-                std::swap(blocks[i], blocks[i + 1]);
-                swapped = true;
-            }
-        }
-    }
+    ReconcileFaceBlocks(s);
     // The texel stores follow the list and show the current layer.
     for (int i = 0; i < s.RenderTargets.Count(); ++i)
         if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(i)) {
             grid->SyncLayerEntries();
             grid->SetCurrentLayer(s.CurrentLayerId);
         }
+    ui::SelectLayer(s.CurrentLayerId);
 }
 
 }  // namespace paint

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ClassEngine/dynarray.h"
+
 class _str;
 
 namespace scene {
@@ -48,6 +50,68 @@ void RestoreLayerListXml(scene::PaintScene& scene, const char* text);
 // Pushes the "LR01" undo step of the pending layer-list text (LayerListXml,
 // the empty text when none) with layerId, then empties the pending text.
 void WriteLayersUndo(scene::PaintScene& scene, int layerId);
+// In every face with micro-vertices: frees the blocks from block 1 on whose
+// layer is not in the list, points every block at its layer and orders the
+// blocks by layer position. layer_undo.cpp.
+void ReconcileFaceBlocks(scene::PaintScene& scene);
+// Orders one face's blocks by layer position (repeated neighbour swaps).
+void OrderFaceBlocks(scene::PaintScene& scene, int face);
+
+// ---- Layer stack commands (layer_commands.cpp). Each keeps the list, the
+// index, the face blocks, the texel-store entries and the volumes in step
+// and leaves the current layer as it is.
+// Records the layer's data of every face that holds it and of every tile
+// into the pending surface undo step, and captures the list text.
+void BackupLayerForUndo(scene::PaintScene& scene, int layerId);
+void SetLayerVisible(scene::PaintScene& scene, int layerId, bool visible);
+// A copy named "<name> copy" directly above the layer, with its settings and
+// paint; an "LR01" step. Answers the copy's id.
+int DuplicateLayer(scene::PaintScene& scene, int layerId);
+// Exchange the layer with its lower (upper) neighbour; an "LR01" step. The
+// bottom (top) layer and an id not in the list change nothing, no step.
+void MoveLayerDown(scene::PaintScene& scene, int layerId);
+void MoveLayerUp(scene::PaintScene& scene, int layerId);
+// Puts the layer directly above (or below) targetId, at the bottom for
+// targetId -1; an unknown target puts it back where it was. An "LR01" step.
+void MoveLayerTo(scene::PaintScene& scene, int layerId, int targetId, bool above);
+// Deletes the layer with its paint; withUndo records it first and writes a
+// surface undo step.
+void DeleteLayer(scene::PaintScene& scene, int layerId, bool withUndo);
+
+// ---- Merging (layer_merge.cpp)
+// Merges a visible layer into the nearest visible layer below it (a surface
+// undo step first) and deletes it; a hidden layer, or one with no visible
+// layer below, is only deleted; layer 0 is kept. Answers the layer that took
+// the merge, or layerId.
+int MergeLayerDown(scene::PaintScene& scene, int layerId);
+// After a Yes to "NOT_UNDOABLE": the composite into the first visible layer
+// above the bottom one, the other visible layers deleted, the undo store
+// cleared. Answers that layer, -1 when there is none, the current layer when
+// declined.
+int MergeVisibleLayers(scene::PaintScene& scene);
+// Bakes the layer's mask link into its opacity and depth and unlinks it.
+void ApplyLayerMask(scene::PaintScene& scene, int layerId);
+// Bakes the layer's mask and blending into its paint so that it composites
+// plainly to the same look; one surface undo step.
+void ApplyLayerBlending(scene::PaintScene& scene, int layerId);
+
+// ---- Content commands (layer_content.cpp); each is one surface undo step
+// of the layer's faces and tiles (pushed by the caller's next stroke end, or
+// PushSurfaceUndo).
+void ClearLayerDepth(scene::PaintScene& scene, int layerId);
+void ClearLayerColor(scene::PaintScene& scene, int layerId);
+void ClearLayerSpecular(scene::PaintScene& scene, int layerId);
+void InvertLayerColor(scene::PaintScene& scene, int layerId);
+void InvertLayerSpecular(scene::PaintScene& scene, int layerId);
+void ColorToSpecular(scene::PaintScene& scene, int layerId);
+// Fills the visible faces that are not fully frozen with the paint colour
+// (by the channel switches); keepCoverage fills only where the layer has
+// paint and keeps its opacity.
+void FillLayer(scene::PaintScene& scene, int layerId, bool keepCoverage);
+// The freeze weights become the layer's opacity (1 - it with inverse); a
+// "FRIZ" step first.
+void FreezeByLayerOpacity(scene::PaintScene& scene, int layerId, bool inverse);
+
 // The application's current layer is hidden (IsLayerVisible: a missing
 // layer is made).
 bool CurrentLayerHidden();
@@ -84,6 +148,9 @@ void CompositeFaceLayers(scene::PaintScene& scene, int face);
 // it, every face holding it (composite, dirty mark, cells, patch), the
 // vertices and normals of the scene, and the volumes painted with it.
 void RecompositeLayer(scene::PaintScene& scene, int layerId);
+// The face part of it for a list of faces: composite, dirty mark, cells,
+// patch, then the vertices and normals of the scene.
+void RecompositeFaces(scene::PaintScene& scene, const DynArray<int>& faces);
 // Rewrites the layer's data in the volumes, every texel store and (when the
 // layer is visible and has a blend effect, or with force) every face holding
 // it so that it composites plainly to the same look, then resets its

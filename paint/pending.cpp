@@ -133,14 +133,6 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will give the screen shape's coverage and the shape depth buffer's factor.
-float MaskShapeValue(float, float) { return 1.0f; }
-float MaskShapeValueDepth(float, float, float) { return 1.0f; }
-float ShapeDepthSample(const comms::cVec3&) { return 1.0f; }
-// Will build and free the screen shape's outline field and depth buffer.
-void FreeShapeBuffers() {}
-void BuildShapeMaskBuffer() {}
-void BuildShapeDepthBuffer() {}
 // Will modulate the opacity of a texel-grid texel by the dependence mode.
 void PaintModulationUV(float*, const TexelTarget&) {}
 // Will count the pens of the mixed-pen list.
@@ -173,12 +165,11 @@ void ProjectPointToPattern(PatternSlot, const comms::cVec3&, const comms::cVec3*
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
 // Will set the stroke centre and the reference depth of a finished shape,
-// hand the area to the active reference-picture painter, give the pen's
-// shape margin and clear the line-stroke state.
+// hand the area to the active reference-picture painter and clear the
+// line-stroke state.
 void SetStrokeCentre(float, float) {}
 void SetReferenceDepthFromPick() {}
 bool ReferencePainterTakesArea(const float*) { return false; }
-float ShapeMargin() { return 0.0f; }
 void ClearLineStrokeState() {}
 // Will give the stroke engine's first-point flag, take the replay's segment
 // breaks and its per-dab radius factor.
@@ -236,9 +227,6 @@ bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead
 bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
 bool PenMaskUsesFirstBaseLevel() { return false; }
 bool PenMaskInverted() { return false; }
-// Will evaluate the selection shapes; until then there is no shape.
-float SelectionShapeValue(float, float) { return 1.0f; }
-float ScreenShapeField(float, float, float, float) { return -1000.0f; }
 // Will weigh the pen over the stroke: until then it pushes nothing.
 comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }

@@ -14,6 +14,7 @@
 #include "paint/layers.h"
 #include "paint/modificators.h"
 #include "paint/pen_shape.h"
+#include "paint/selection_shapes.h"
 #include "paint/stroke_state.h"
 #include "scene/face_loop.h"
 #include "scene/layer_info.h"
@@ -154,7 +155,8 @@ void MicroVertexAreaPass(PointOperation op, const Rect& rect, float areaParam, b
                             t.PixelY = p[1];
                             v = MaskAtUV(rect, p[0], p[1], areaParam);
                         } else {
-                            w *= ShapeDepthSample(m.Position * scale);
+                            const comms::cVec3 q = m.Position * scale;
+                            w *= ViewDepthBuffer.SampleSmoothed(q.x, q.y, q.z, true);
                             v = MaskAtWorldPoint(rect, startPos * scale, areaParam);
                         }
                         t.PenX = 1 - v;
@@ -333,7 +335,8 @@ void ApplyDabTexelPass(TexelOperation op, Rect rect, float areaParam, bool snaps
                                      float amount = 0;
                                      float w = st.CullBackfaces ? FacingWeight(t.Normal, st.ViewDir) : 1.0f;
                                      if (w > 0) {
-                                         w *= ShapeDepthSample(p * scale);
+                                         const comms::cVec3 q = p * scale;
+                                         w *= ViewDepthBuffer.SampleSmoothed(q.x, q.y, q.z, true);
                                          const float v = MaskAtWorldPoint(rect, p * scale, areaParam);
                                          t.PenX = 1 - v;
                                          if (v > 0 && w > 0) {

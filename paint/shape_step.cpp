@@ -13,6 +13,7 @@
 #include "app/inputquery.h"
 #include "comms/render/batches.h"
 #include "paint/basic_tool.h"
+#include "paint/selection_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/store_files.h"
 #include "paint/stroke_shapes.h"
@@ -171,7 +172,7 @@ void StrokeShapeStep() {
                 for (const StrokePoint& q : StrokePointList)
                     for (int a = 0; a < 2; ++a)
                         lo[a] = std::fmin(lo[a], q.pt2D[a]), hi[a] = std::fmax(hi[a], q.pt2D[a]);
-                const float m = ShapeMargin();
+                const float m = MaskBorderMargin();
                 s.applyArea[0] = lo[0] - m, s.applyArea[1] = lo[1] - m;
                 s.applyArea[2] = hi[0] - lo[0] + 2 * m, s.applyArea[3] = hi[1] - lo[1] + 2 * m;
                 StrokePointList.Pop();

@@ -238,6 +238,8 @@ float WalkLength(const StrokePoint* p, const Walk& w, Dist dist) {
 
 bool Finite(float v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 
+constexpr int kMaxWindowSamples = 1 << 20;
+
 // A curve key's flags from its point: a corner where the point is sharp (or
 // where the caller forces one), else averaged where it is a B-spline point.
 template <class Key>
@@ -279,10 +281,13 @@ void SampleOnSurface(StrokePointList_t& out, const StrokePoint* all, int count, 
     if (w.n < 2) return;
     const float length3 = WalkLength(p, w, Distance3);
     const float length2 = WalkLength(p, w, Distance2);
-    if (!(length3 > 0)) return;
-    int samples = step != 0 ? int(length3 / step + 3) : int(length2 / 2 + 3);
-    if (samples < 10) samples = 10;
-    if (samples > 2048) samples = 2048;
+    if (!(length3 > 0) || !Finite(length3)) return;
+    // Counted in double and clamped before the conversion: a huge or
+    // infinite length must not overflow the count.
+    double wanted = step != 0 ? double(length3) / double(step) + 3 : double(length2) / 2 + 3;
+    if (!(wanted >= 10)) wanted = 10;
+    if (wanted > 2048) wanted = 2048;
+    const int samples = int(wanted);
 
     std::vector<comms::CurvePoint> keys;
     std::vector<comms::CurvePoint2> radii;
@@ -343,9 +348,12 @@ void SampleOnScreen(StrokePointList_t& out, const StrokePoint* p, int count, boo
     const Walk w = MakeWalk(p, count, closed, Distance2);
     if (w.n < 2) return;
     const float length = WalkLength(p, w, Distance2);
-    if (!(length > 0)) return;
+    if (!(length > 0) || !Finite(length)) return;
     const float s = step > 0 ? step : 2.0f;
-    const int samples = int(length / s + 2);
+    // A coordinate typed in or read from a file can be huge: the count stops
+    // at about a million samples.
+    const double wanted = double(length) / double(s) + 2;
+    const int samples = wanted < double(kMaxWindowSamples) ? int(wanted) : kMaxWindowSamples;
 
     std::vector<comms::CurvePoint2> keys, radii;
     float cumulative = 0, run = 0;
@@ -434,7 +442,7 @@ int FindSplineSegment(const float point[2], float maxDistance, bool closed, floa
     const Walk w = MakeWalk(p, count, closed, Distance2);
     if (w.n < 1) return -1;
     const float length = WalkLength(p, w, Distance2);
-    if (!(length > 0)) return -1;
+    if (!(length > 0) || !Finite(length)) return -1;
     float threshold = length / 20;
     if (threshold > 5) threshold = 5;
     std::vector<comms::CurvePoint> keys;

@@ -20,6 +20,7 @@
 #include "comms/widgets/viewer.h"
 #include "paint/basic_tool.h"
 #include "paint/frame_tools.h"
+#include "paint/selection_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
@@ -111,7 +112,7 @@ bool PointerOverViewport(const float p[2]) {
 namespace {
 
 void GrowByMargin(float rect[4]) {
-    const float m = ShapeMargin();
+    const float m = MaskBorderMargin();
     rect[0] -= m;
     rect[1] -= m;
     rect[2] += 2 * m;
@@ -865,7 +866,7 @@ void ApplyShapeSpline() {
     for (const StrokePoint& q : StrokePointList)
         for (int a = 0; a < 2; ++a) lo[a] = std::min(lo[a], q.pt2D[a]), hi[a] = std::max(hi[a], q.pt2D[a]);
     if (hi[0] >= lo[0]) {
-        const float m = ShapeMargin();
+        const float m = MaskBorderMargin();
         s.rect[0] = lo[0] - m - 2, s.rect[1] = lo[1] - m - 2;
         s.rect[2] = hi[0] - lo[0] + 4 + 2 * m, s.rect[3] = hi[1] - lo[1] + 4 + 2 * m;
     }

@@ -191,8 +191,6 @@ void SetStrokeCentre(float x, float y);
 void SetReferenceDepthFromPick();
 // The active reference-picture painter takes the area: none is active.
 bool ReferencePainterTakesArea(const float rect[4]);
-// Half the border width when the pen's border option is on: 0.
-float ShapeMargin();
 // Clears the line-stroke state of stroke modes 4 and 5: nothing.
 void ClearLineStrokeState();
 // The stroke engine's first-point flag: clear.
@@ -205,12 +203,5 @@ void ResetPreviousDab(bool clearDistance);
 // The per-dab radius factor of the stroke engine: 1.
 float& DabRadiusFactor();
 
-// The current selection shape at a window point: positive inside, 1
-// everywhere without a shape, -100000 for a shape kind without a field.
-float SelectionShapeValue(float x, float y);
-// The selection shape's signed field at a screen point and depth (scale
-// converts lengths into the field's units), limited by the far plane when
-// that is on; -1000 (far outside) where there is no shape.
-float ScreenShapeField(float x, float y, float depth, float scale);
 
 }  // namespace paint

@@ -130,13 +130,6 @@ void FinishVertices(scene::PaintScene& s, bool rebuild);
 void SmoothFaceTexels(int face);
 void SmoothFaceTexelsUV(int face);
 
-// The screen shape's coverage of a window point (ShapeMode), limited by the
-// depth range; the shape depth buffer's occlusion factor at a world point
-// (display units). Not built yet (paint/pending.cpp): 1 (no shape, empty
-// buffer).
-float MaskShapeValue(float x, float y);
-float MaskShapeValueDepth(float x, float y, float depth);
-float ShapeDepthSample(const comms::cVec3& point);
 
 // The pens' per-point operations (DrawingTexel, StdPenTexel, AdditiveTexel
 // and their texel forms) are declared in paint/texel_paint.h.

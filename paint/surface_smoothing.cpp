@@ -17,6 +17,7 @@
 #include "paint/layers.h"
 #include "paint/modificators.h"
 #include "paint/packed_colour.h"
+#include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
@@ -80,7 +81,8 @@ float WeightAt(float d, float freeze) {
 float DistanceRatio(const cVec3& world, float radius) {
     if (ShapeMode != 0) {
         const cVec3 w = WorldToScreenCopy(world);
-        return 1 - MaskShapeValueDepth(w.x, w.y, w.z) * ShapeDepthSample(world);
+        return 1 - MaskShapeValueDepth(w.x, w.y, w.z) *
+                   ViewDepthBuffer.SampleSmoothed(world.x, world.y, world.z, true);
     }
     return 1.3f * GetStrokeDistance(world) / radius;
 }

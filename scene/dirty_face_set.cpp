@@ -77,6 +77,39 @@ void PaintScene::EnsureFaceLayerData(int face) {
     if (LayerListXml.c_str()[0] == '\0') paint::SaveLayerListXml(*this, LayerListXml);
 }
 
+void PaintScene::EnsureFaceLayerDataIfPainted(int face) {
+    const UniKey2 key(static_cast<uint32_t>(face), static_cast<uint32_t>(CurrentLayerId));
+    FaceLayerSnapshot** first = FaceLayerData.Get(key);
+    if (first && !*first) return;
+    if (!first || (*first)->written) {
+        decltype(FaceLayerData)::Iterator it;
+        FaceLayerData.BeginKey(key, it);
+        while (FaceLayerSnapshot** v = FaceLayerData.NextValue(it))
+            if (*v && !(*v)->written) return;
+        if (face >= 0 && face < Faces.NValues && Faces[face].MicroVertices) {
+            auto* snapshot = new FaceLayerSnapshot();
+            CaptureFaceLayerSnapshot(face, *snapshot, true);
+            FaceLayerData.Add(key, snapshot);
+        } else {
+            FaceLayerData.Add(key, nullptr);
+        }
+    }
+    if (LayerListXml.c_str()[0] == '\0') paint::SaveLayerListXml(*this, LayerListXml);
+}
+
+void PaintScene::EnsureFaceLayerDataOfLayer(int layerId, int face, bool withNeighbours) {
+    if (face < 0 || face >= Faces.NValues) return;
+    const int current = CurrentLayerId;
+    CurrentLayerId = layerId;
+    EnsureFaceLayerData(face);
+    if (withNeighbours) {
+        const FacePatch& f = Faces[face];
+        for (int n : {f.NeighbourBelow, f.NeighbourAbove, f.NeighbourLeft, f.NeighbourRight})
+            if (n >= 0 && n < Faces.NValues) EnsureFaceLayerData(n);
+    }
+    CurrentLayerId = current;
+}
+
 void* PaintScene::FindFaceLayerData(int face, float** scratchOut) const {
     const UniKey2 key(static_cast<uint32_t>(face), static_cast<uint32_t>(CurrentLayerId));
     decltype(FaceLayerData)::Iterator it;

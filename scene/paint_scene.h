@@ -183,6 +183,14 @@ public:
     // Takes the face's snapshot of the current layer once per edit.
     // Thread-safe (FaceLayerDataLock).
     void EnsureFaceLayerData(int face);
+    // The same without the lock and without creating the layer's texels: a
+    // face without paint of the current layer is recorded as having none
+    // (undo then removes what the edit creates there). Main thread only.
+    void EnsureFaceLayerDataIfPainted(int face);
+    // EnsureFaceLayerData of the face (and its four neighbours with
+    // withNeighbours) for a layer that need not be current; CurrentLayerId
+    // is left as it was.
+    void EnsureFaceLayerDataOfLayer(int layerId, int face, bool withNeighbours);
     // The face's texels of the current layer as they were before the edit,
     // or null; *scratchOut gets the snapshot's work area when found.
     void* FindFaceLayerData(int face, float** scratchOut = nullptr) const;

@@ -31,6 +31,7 @@
 #include "scene/patch_micro_vertex.h"
 #include "scene/scene_chunks.h"
 #include "scene/scene_files.h"
+#include "ui/commands.h"
 #include "ui/localized_text.h"
 #include "ui/recent_files.h"
 #include "ui/small_routines.h"
@@ -141,38 +142,87 @@ void MapBlendCodes(PaintScene& scene, LoadFlags& flags) {
     flags.mapOldBlendCodes = false;
 }
 
-// Layers with a negative id get the largest id + 1, and the face blocks
-// that named them follow.
+// Layers with an id outside 0..kMaxLayerId get the largest id + 1, and the
+// face blocks and tile entries that named them follow; when an id occurs
+// twice, the first layer of it is deleted and the scan starts over.
 void GiveFreshLayerIds(PaintScene& scene) {
-    int largest = 0;
-    for (int i = 0; i < scene.Layers.Count(); ++i)
-        if (scene.Layers[i]) largest = std::max(largest, scene.Layers[i]->LayerID);
+    auto inRange = [](int id) { return id >= 0 && id <= kMaxLayerId; };
     bool changed = false;
-    for (int i = 0; i < scene.Layers.Count(); ++i) {
-        OneLayerInfo* layer = scene.Layers[i];
-        if (!layer || layer->LayerID >= 0 || largest >= kMaxLayerId) continue;
-        const int old = layer->LayerID;
-        layer->LayerID = ++largest;
-        for (FacePatch& f : scene.Faces)
-            for (FaceLayerBlock& b : f.LayerBlocks)
-                if (b.LayerID == old) b.LayerID = layer->LayerID;
-        changed = true;
+    for (bool again = true; again;) {
+        again = false;
+        int largest = 0;
+        for (int i = 0; i < scene.Layers.Count(); ++i)
+            if (scene.Layers[i] && inRange(scene.Layers[i]->LayerID))
+                largest = std::max(largest, scene.Layers[i]->LayerID);
+        for (int i = 0; i < scene.Layers.Count() && !again; ++i) {
+            OneLayerInfo* layer = scene.Layers[i];
+            if (!layer) continue;
+            if (!inRange(layer->LayerID)) {
+                if (largest >= kMaxLayerId) {
+                    comms::LogMessage("Layer %d: no free id for id %d; layer deleted\n", i, layer->LayerID);
+                    scene.Layers.RemoveMember(i);
+                    again = changed = true;
+                    continue;
+                }
+                const int old = layer->LayerID;
+                layer->LayerID = ++largest;
+                for (FacePatch& f : scene.Faces)
+                    for (FaceLayerBlock& b : f.LayerBlocks)
+                        if (b.LayerID == old) b.LayerID = layer->LayerID, b.Layer = layer;
+                for (int t = 0; t < scene.RenderTargets.Count(); ++t)
+                    if (MicroVertexGrid* grid = scene.GetRenderTargetGrid(t))
+                        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+                            for (TileLayerEntry* e : tile->Entries)
+                                if (e->LayerID == old) e->LayerID = layer->LayerID, e->Layer = layer;
+                        });
+                changed = true;
+                continue;
+            }
+            for (int j = i + 1; j < scene.Layers.Count(); ++j)
+                if (scene.Layers[j] && scene.Layers[j]->LayerID == layer->LayerID) {
+                    comms::LogMessage("Layer id %d occurs twice; the first layer of it is deleted\n", layer->LayerID);
+                    paint::DeleteLayer(scene, layer->LayerID, false);
+                    again = changed = true;
+                    break;
+                }
+        }
     }
     if (changed) scene.RebuildLayerIndex();
 }
 
 void ReadLayers(ChunkView& v, PaintScene& scene) {
     const int current = int(v.ReadDWORD());
-    const std::string xml = ReadCountedText(v);
-    LoadArrayXml(scene.Layers, xml);
-    // Links between layers are stored by name: the second load resolves them
-    // against the refilled list.
-    paint::RefillLayerLinkList(scene);
-    LoadArrayXml(scene.Layers, xml);
-    scene.CurrentLayerId = current;
+    const uint32_t n = v.ReadDWORD();
+    std::string xml;
+    if (n == 0 || n > uint32_t(v.Left())) {
+        comms::LogMessage("Layer list of %u bytes does not fit its chunk; not read\n", n);
+    } else {
+        xml.assign(n, '\0');
+        v.Exact(xml.data(), int(n));
+        const size_t end = xml.find('\0');
+        if (end == std::string::npos) {
+            comms::LogMessage("Layer list without its end; not read\n");
+            xml.clear();
+        } else {
+            xml.resize(end);
+        }
+    }
+    if (!xml.empty()) {
+        LoadArrayXml(scene.Layers, xml);
+        // Links between layers are stored by name: the second load resolves
+        // them against the refilled list.
+        paint::RefillLayerLinkList(scene);
+        LoadArrayXml(scene.Layers, xml);
+        scene.CurrentLayerId = current;
+    }
     scene.RebuildLayerIndex();
     GiveFreshLayerIds(scene);
-    if (&scene == &AppScene) paint::SetCurrentLayer(scene, scene.CurrentLayerId);
+    // A refused list keeps layer 0.
+    if (scene.Layers.Count() == 0) scene.GetLayerById(0);
+    if (&scene == &AppScene) {
+        paint::SetCurrentLayer(scene, scene.CurrentLayerId);
+        ui::SelectLayer(scene.CurrentLayerId);
+    }
 }
 
 void ReadCamera(ChunkView& v) {

@@ -18,6 +18,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
+#include "paint/layers.h"
 #include "paint/basic_tool.h"
 #include "paint/length_units.h"
 #include "paint/progress_box.h"
@@ -299,7 +300,8 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene) {
     });
     EmptyChunk(file, chunk::kSspc);
     {
-        const std::string xml = ArrayXml(scene.Layers);
+        paint::RefillLayerLinkList(scene);  // links are written by name
+    const std::string xml = ArrayXml(scene.Layers);
         Chunk(file, chunk::kLr01, [&](BinStream& s, bool) {
             s.WriteDWORD(scene.CurrentLayerId);
             WriteCountedText(s, xml.c_str());

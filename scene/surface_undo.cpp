@@ -97,8 +97,12 @@ void RestoreEntry(PaintScene& s, const FaceLayerSnapshot& e) {
     }
     const size_t n = TexelsOf(f);
     if (n) {
+        const bool existed = f.FindLayerBlock(e.layerId) != nullptr;
         if (FaceLayerBlock* block = paint::GetFaceLayerData(s, e.face, e.layerId, true))
             std::memcpy(block->Data, e.layerTexels, n * sizeof(LayerMicroVertex));
+        // A block brought back below the face's first block takes its place
+        // in layer order again.
+        if (!existed) paint::OrderFaceBlocks(s, e.face);
         if (e.coverage) {
             const float* freeze = static_cast<const float*>(e.coverage);
             size_t low = 0, high = 0;

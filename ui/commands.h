@@ -23,6 +23,9 @@ void SnapPointerToPoints(float& x, float& y);
 void WarnInvisibleLayer();
 
 // Not built yet:
+// Makes the layer current and shows its settings in the layer panel.
+// Absent: the panel is not refreshed.
+void SelectLayer(int layerId);
 // The 3D grid snap of a picked point, applied while its options are on.
 // Absent: no snap.
 void SnapPoint3D(comms::cVec3& point);

@@ -28,15 +28,6 @@ IconSheet Measure(int texture, int cellSize) {
 
 int Load(const char* name) { return LoadTextureFile(name, true, false); }
 
-// A texture loaded once per renderer.
-struct OnceTexture {
-    comms::cRender::RendererCached<int> handle;
-    int Get(const char* name) {
-        if (!comms::cRender::GetRenderer()) return -1;
-        return handle.Get([name] { return Load(name); });
-    }
-};
-
 }  // namespace
 
 IconRect IconCellRect(int cell, int columns, int rows) {
@@ -114,6 +105,11 @@ void DrawArrowIcon(float x, float y, float width, float height, bool up, uint32_
     const float down[4] = {0, 0, 1, 1}, mirrored[4] = {0, 1, 1, -1};
     const uint32_t c[4] = {colour, colour, colour, colour};
     DrawShaderQuad(HudSmoothShader(), tex, rect, up ? mirrored : down, c);
+}
+
+int OnceTexture::Get(const char* name) {
+    if (!comms::cRender::GetRenderer()) return -1;
+    return handle.Get([name] { return Load(name); });
 }
 
 std::string& InterfaceIconSheetName() {

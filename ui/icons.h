@@ -8,7 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "comms/render/renderer_cached.h"
+
 namespace ui {
+
+// A texture of the interface loaded on first use and kept for the renderer's
+// life (-1 when it is missing).
+struct OnceTexture {
+    comms::cRender::RendererCached<int> handle;
+    int Get(const char* name);
+};
 
 struct IconSheet {
     int texture = -1;

@@ -15,10 +15,10 @@ class BaseWidget;
 // Fills container with the editable panel of record inside width; the
 // height used. Absent: 0 (no panel).
 float BuildClassPanel(BaseWidget* container, float width, BaseClass* record);
-// Gives a widget the standard vertical scroller. Absent: none.
+// Gives a widget the standard vertical scroller (ui/scroller.cpp).
 void AddScroller(BaseWidget* widget);
-// Stores a dying scroller's position and range under its name. Absent:
-// nothing kept.
+// Stores a dying scroller's position and range under its name
+// (ui/scroller.cpp).
 void StoreScrollerPosition(BaseWidget* scroller);
 // Only the main window widget is laid out and drawn this frame: the pointer
 // pressed the view and lies over it (ui/hints.cpp).

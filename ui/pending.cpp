@@ -76,6 +76,8 @@ bool HotKeysTakeKey(int) { return false; }
 bool HotKeysTakeButton(int) { return false; }
 // Will give the hot key of a command.
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
+// Will make the layer current and copy its settings into the layer panel.
+void SelectLayer(int) {}
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
 // Will switch the application's room (the slot switchToRoom).
@@ -175,11 +177,6 @@ void FlushHud() {}
 // Will build the rows of a class panel from the record's members (slot
 // `buildClassPanel`).
 float BuildClassPanel(BaseWidget*, float, BaseClass*) { return 0.0f; }
-// Will give the widget the standard vertical scroller (slot `addScroller`).
-void AddScroller(BaseWidget*) {}
-// Will keep the scroller's position and range under its name (slot
-// `storeScrollerPosition`).
-void StoreScrollerPosition(BaseWidget*) {}
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }

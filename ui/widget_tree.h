@@ -92,6 +92,10 @@ constexpr uint32_t kSweptHoverTime = 123456;
 constexpr uint32_t kSweptLeaveTime = 654321;
 
 class BaseWidget;
+class VScroller;
+class TextWidget;
+class FrameWidget;
+class TextMenu;
 
 // An object a widget owns and deletes when it dies.
 class WidgetAttachment {
@@ -253,6 +257,31 @@ public:
     bool AutoCloseOnLeave(BaseWidget* opener);
     bool OpenAfterHoverDelay(BaseWidget* popup);
     bool DrawHoverFrame();
+
+    // ---- scrollers, menu items, captions and property panels ----
+    // (ui/scroller.cpp) Gives this panel its vertical scroller and drag
+    // catcher; a non-empty name keeps the scroll state under
+    // "#SCROLLER_" + name.
+    VScroller* AddVScroller(const std::string& name, bool edgeMode);
+    // (ui/menus.cpp) On a TextMenu: a command item "$" + key; group is an
+    // optional container; checkHidden asks for the hidden-command test.
+    TextWidget* AddTextItem(const char* key, const char* hintKey, BaseWidget* group = nullptr,
+                            bool checkHidden = false);
+    // On a ComboBox: an item that chooses its position.
+    TextWidget* AddListItem(const char* key, const char* hintKey);
+    // On a TextMenu: a line after the last listed item.
+    void AddSeparator();
+    // On a TextMenu: a side menu opened by hovering the item.
+    TextMenu* AttachSubMenu(BaseWidget* item, const char* name);
+    // A new unnamed side menu of the item, added to owner.
+    static TextMenu* AttachPopupMenu(BaseWidget* owner, BaseWidget* item);
+    // On any panel: a caption row below the visible children.
+    BaseWidget* AddCaption(const char* key, const char* hintKey, bool named);
+    BaseWidget* AddLocalizedCaption(const char* key, const char* hintKey, bool named);
+    // (ui/folders.cpp) The "PROPPANEL" pop-up opened by a right click on this
+    // widget, or by the property icon in its corner.
+    FrameWidget* AddPropertyPanel(bool fitWidth, float yOffset);
+    FrameWidget* AddPropertyButton();
 
 private:
     friend void AddTopLevelWidget(BaseWidget* widget);

@@ -11,6 +11,7 @@
 #include "paint/general_pen.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
+#include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
@@ -83,7 +84,7 @@ CutTerms CutAt(float x, float y, float z) {
     t.d = ReferenceSurfaceDistance(x, y, z);
     comms::cVec3 p(x, y, z);
     paint::WorldToScreen(p);
-    t.s = paint::SelectionShapeValue(p.x, p.y) * SelectionCut.scale;
+    t.s = paint::MaskShapeDistance(p.x, p.y) * SelectionCut.scale;
     return t;
 }
 
@@ -255,7 +256,7 @@ void FindPointInsideSelection(comms::cVec3& p, const comms::cVec3& d) {
         comms::cVec3 screen = candidate;
         if (CurrentVolume) CurrentVolume->VolumeToWorld(screen);
         paint::WorldToScreenClipped(screen);
-        if (paint::SelectionShapeValue(screen.x, screen.y) > 0) {
+        if (paint::MaskShapeDistance(screen.x, screen.y) > 0) {
             p = candidate;
             return;
         }

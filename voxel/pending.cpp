@@ -11,9 +11,11 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
@@ -256,6 +258,13 @@ void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
 void NotifyVolumeLayerChanged(int) {}
 // Will bake a layer's blending into the volumes' colour layers.
 void BakeVolumeLayerBlending(int) {}
+// Will carry the paint layer commands into the volumes' colour layers.
+void DuplicateLayerOnVolumes(int, int) {}
+void ApplyLayerMaskOnVolumes(int) {}
+void MergeLayerDownOnVolumes(int) {}
+void FlattenLayersOnVolumes() {}
+bool DeleteLayerOnVolumes(int, bool) { return false; }
+void FreezeVolumesByLayerOpacity(int, bool) {}
 
 // Will answer the spline replay's surface queries.
 bool ViewDirectionBrushActive() { return false; }
@@ -269,6 +278,18 @@ void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
+
+// Will stamp the render settings; until then every setting gives 0.
+uint32_t RenderParams::ComputeStateStamp() { return 0; }
+
+// Will run one symmetry copy of the pose selection stroke, of the two-point
+// segment operation and of the point operation; until then none changes the
+// volume.
+void PoseSelectionPass(const comms::cMat4&) {}
+void TwoPointOpCopy(const comms::cMat4&) {}
+void PointOpCopy(const comms::cMat4&) {}
+// Will draw the point operation's marker.
+void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }

@@ -10,6 +10,7 @@
 #include "ui/draw2d.h"
 #include "voxel/brush_dab.h"
 #include "voxel/volume.h"
+#include "paint/selection_shapes.h"
 
 namespace voxel {
 
@@ -230,7 +231,7 @@ float PickSurfaceFillDistance(const cVec3& p) {
 float PickSurfacePatternDistance(const cVec3& p) {
     cVec3 q = p;
     paint::WorldToScreen(q);
-    float e = paint::ScreenShapeField(q.x, q.y, q.z, 0.01f);
+    float e = paint::MaskShapeDistanceDepth(q.x, q.y, q.z, 0.01f);
     if (PickSurfaceInUse) e = std::fmin(e, PickSurfaceSignedDistance(p) / 4);
     return PickSurfaceInverse ? -e : e;
 }

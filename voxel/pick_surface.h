@@ -28,6 +28,7 @@ struct PickSurfaceRecord {
     // with the last one.
     DynArray<comms::cVec3> points;
     comms::cVec3 lastDirection{0, 0, 1};
+    bool pointsMoved = false;  // a picked point was dragged since the last fit
 };
 
 extern PickSurfaceRecord PickSurface;

@@ -9,6 +9,7 @@
 #include "voxel/brush_callbacks.h"
 #include "voxel/region_passes.h"
 #include "voxel/volume.h"
+#include "paint/selection_shapes.h"
 
 namespace voxel {
 
@@ -43,7 +44,7 @@ void ScreenShapeCellPass(int i) {
         if (marked) return;
         comms::cVec3 centre = (lo + hi) * 0.5f;
         paint::WorldToScreen(centre);
-        float f = paint::ScreenShapeField(centre.x, centre.y, centre.z, 0.01f);
+        float f = paint::MaskShapeDistanceDepth(centre.x, centre.y, centre.z, 0.01f);
         if (k.invert) f = -f;
         if (f > 0) {
             v.BackupCell(cx, cy, cz);
@@ -72,7 +73,7 @@ void ScreenShapeCellPass(int i) {
                     comms::cVec3 p = l;
                     paint::WorldToScreen(p);
                     if (p.z > 0) {
-                        u = paint::ScreenShapeField(p.x, p.y, p.z, k.fieldScale);
+                        u = paint::MaskShapeDistanceDepth(p.x, p.y, p.z, k.fieldScale);
                         if (k.invert) u = -u;
                     }
                     if (PenPatternFactorWorld(l, &penDirection, true) < 0.5f) u -= 1000;

@@ -1,15 +1,26 @@
 #include "voxel/tool_input.h"
 
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 
 #include "app/inputquery.h"
+#include "app/keytable.h"
 #include "ClassEngine/baseclass.h"
 #include "comms/core/input.h"
+#include "comms/render/batches.h"
+#include "comms/widgets/viewer.h"
+#include "comms/render/render.h"
+#include "paint/brush_dabs.h"
+#include "ui/draw2d.h"
 #include "ui/option_values.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
+#include "voxel/render_params.h"
+#include "voxel/surface_dab.h"
+#include "voxel/tool_settings.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/extension.h"
 #include "voxel/volume.h"
@@ -24,9 +35,28 @@ float LockedBrushPlane[4] = {0, 0, 0, 0};
 SphereStencilEntry SphereStencils[8][512];
 int SphereStencilCounts[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
+paint::DabArray* PublishedSnapDabs = nullptr;
+
 namespace {
 constexpr int kEnterKey = 13;
 constexpr int kStopKeyA = 0, kStopKeyB = 50;
+constexpr int kDebugTrianglesKey = 81;
+constexpr int kKeyIndexShift = 47, kKeyIndexCtrl = 48, kKeyIndexAlt = 49;
+// The marker the paint scene's ray cast leaves in place on a miss.
+constexpr int kNoHitMarker = -100;
+
+bool In(int mode, std::initializer_list<int> modes) {
+    for (int m : modes)
+        if (m == mode) return true;
+    return false;
+}
+
+// The hit of the paint scene's ray from origin along direction.
+bool CastIntoScene(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& hit) {
+    int marker = kNoHitMarker;
+    hit = scene::AppScene.RayCast(origin, direction, &marker);
+    return marker != kNoHitMarker;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -69,6 +99,172 @@ void VoxelSculptTool::ProjectToBrushPlane(comms::cVec3* point) {
     const float offset = IsActionInverted() ? CurrentVolume->planeMin : CurrentVolume->planeMax;
     *point = *point - n * (point->Dot(n) + offset);
     s.PenNormal = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Dabs of a stroke
+
+void SnapDabToSurface(int i) {
+    paint::DabArray* list = PublishedSnapDabs;
+    if (!list || i < 0 || i >= list->Count()) return;
+    paint::BrushDab& dab = (*list)[i];
+    auto disable = [&] { dab.RadiusSq = 0, dab.Radius = 0; };
+    comms::cVec3 hit;
+    if (!CastIntoScene(dab.Center, -paint::Stroke.ViewDir, hit)) return disable();
+    if ((hit - dab.Center).Length() <= dab.Radius / 5) {
+        dab.Center = hit;
+        return;
+    }
+    if (!CastIntoScene(dab.Center, dab.Normal, hit)) return disable();
+    dab.Center = hit;
+}
+
+void DrawDebugTriangles(const comms::cVec3* points, int triangleCount) {
+    if (!points || triangleCount <= 0 || !app::IsKeyPressed(kDebugTrianglesKey)) return;
+    namespace rs = comms::RenderSystem;
+    rs::ResetShaderOverride();
+    rs::SetDepthTest(false);
+    constexpr uint32_t kColour = 0xff0000ff;
+    for (int t = 0; t < triangleCount; ++t) {
+        const comms::cVec3* p = points + 3 * t;
+        ui::DrawLine2D(p[0], p[1], kColour);
+        ui::DrawLine2D(p[1], p[2], kColour);
+        ui::DrawLine2D(p[2], p[0], kColour);
+    }
+    rs::Flush(true, true, true, true);
+}
+
+void EnsureDefaultExtraLight() {
+    RenderParams& r = RenderParamsInstance();
+    if (!r.LightEdited) r.LightEditIndex = -1;
+    if (!app::GetHeldLeftButton()) r.LightEdited = 0;
+    if (r.Lights.Count() > 0) return;
+    auto* light = new ExtraLight();
+    light->SetParent(&r.Lights);
+    r.Lights.Add(light);
+}
+
+// ---------------------------------------------------------------------------
+// Predicates of the tool's large operations
+
+namespace {
+// Modes 5 and 6 (secondary) and 7 (primary) dab on the CPU only where the
+// GPU path does not take the dab.
+bool CpuTakesDab() {
+    if (!UseCUDA) return true;
+    if (!CurrentVolume) return false;
+    float r = paint::PenRadius;
+    CurrentVolume->WorldLengthToVolume(r);
+    return !CurrentVolume->IsGpuDabSize(r);
+}
+}  // namespace
+
+bool IsSecondaryDabActive() {
+    if (CurrentVoxExtension && CurrentVoxExtension->StrokeKind() == 2) return true;
+    return (CurrentVoxMode == 5 || CurrentVoxMode == 6) && CpuTakesDab();
+}
+
+bool IsPrimaryDabActive() {
+    if (CurrentVoxExtension && CurrentVoxExtension->StrokeKind() == 1) return true;
+    return CurrentVoxMode == 7 && CpuTakesDab();
+}
+
+bool IsSurfaceOrDabModeActive() {
+    if (CurrentVoxExtension) return CurrentVoxExtension->AvailableInSurfaceMode();
+    return IsSurfaceToolActive() || In(CurrentVoxMode, {5, 6, 7});
+}
+
+bool IsMode34To37() { return CurrentVoxMode >= 34 && CurrentVoxMode <= 37; }
+bool IsMode33To35() { return CurrentVoxMode >= 33 && CurrentVoxMode <= 35; }
+
+void ClearTransformModes() { cmExtrudeMode = cmMoveMode = cmRotateMode = cmScaleMode = false; }
+
+void ClearVolumeSideTables() {
+    for (int i = 0; i < VolumeList.Count(); ++i)
+        if (VolumeObject* v = VolumeList[i]) v->cellLinks.Clear();
+}
+
+void UpdateSceneBoxFromVolume(VolumeObject* volume) {
+    if (!volume) return;
+    comms::cBounds meshes = comms::cBounds::Empty(), centres = comms::cBounds::Empty();
+    VolumeObject::CellTable::Iterator it;
+    volume->cells.Begin(it);
+    while (auto* node = volume->cells.NextNode(it)) {
+        const VoxelCell* cell = node->value;
+        if (!cell || !cell->mesh) continue;
+        if (cell->mesh->vertices.Count() > 0) {
+            const VolumeBox& b = cell->mesh->bounds;
+            meshes.Extend(comms::cVec3(b.min[0], b.min[1], b.min[2]));
+            meshes.Extend(comms::cVec3(b.max[0], b.max[1], b.max[2]));
+        } else if (int32_t(node->key.k2) < 65536) {
+            centres.Extend(comms::cVec3(8.0f * float(int32_t(node->key.k1)) + 4, 8.0f * float(int32_t(node->key.k2)) + 4,
+                                        8.0f * float(int32_t(node->key.k3)) + 4));
+        }
+    }
+    auto empty = [](const comms::cBounds& b) { return b.min.x > b.max.x || b.min.y > b.max.y; };
+    if (!empty(meshes)) scene::AppScene.Bounds = meshes;
+    else if (!empty(centres)) scene::AppScene.Bounds = centres;
+}
+
+// ---------------------------------------------------------------------------
+// The axis-constrained drag
+
+namespace {
+// Where the ray meets the plane through origin with normal n.
+bool RayOnPlane(const comms::cSeg& ray, const comms::cVec3& origin, const comms::cVec3& n, comms::cVec3& hit) {
+    const comms::cVec3 d = ray.end - ray.start;
+    const float den = d.Dot(n);
+    if (den == 0 || !std::isfinite(den)) return false;
+    const float t = (origin - ray.start).Dot(n) / den;
+    if (!std::isfinite(t)) return false;
+    hit = ray.start + d * t;
+    return true;
+}
+
+bool DragOnPlane(const comms::cVec3& origin, const comms::cVec3& n, const float a[2], const float b[2],
+                 comms::cVec3& h1, comms::cVec3& h2) {
+    return RayOnPlane(ui::GetPickRay(a[0], a[1]), origin, n, h1) && RayOnPlane(ui::GetPickRay(b[0], b[1]), origin, n, h2);
+}
+}  // namespace
+
+comms::cVec3 AxisConstrainedDrag(const comms::cVec3& origin, const float previousMouse[2], const float currentMouse[2]) {
+    const int keys = (app::IsKeyPressed('X') ? 1 : 0) | (app::IsKeyPressed('Y') ? 2 : 0) | (app::IsKeyPressed('Z') ? 4 : 0);
+    return AxisConstrainedDragFor(keys, origin, previousMouse, currentMouse);
+}
+
+comms::cVec3 AxisConstrainedDragFor(int keys, const comms::cVec3& origin, const float previousMouse[2],
+                                    const float currentMouse[2]) {
+    const comms::cVec3 zero(0, 0, 0);
+    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return zero;
+    const comms::cVec3 view = camera->forward;
+    static const comms::cVec3 kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    comms::cVec3 h1, h2;
+    if (keys == 1 || keys == 2 || keys == 4) {
+        const comms::cVec3& a = kAxes[keys == 1 ? 0 : keys == 2 ? 1 : 2];
+        comms::cVec3 n = comms::cVec3::Cross(a, view);
+        if (n.LengthSq() == 0) return zero;
+        n.Normalize();
+        n = comms::cVec3::Cross(n, a);
+        n.Normalize();
+        if (!DragOnPlane(origin, n, previousMouse, currentMouse, h1, h2)) return zero;
+        return a * (h2 - h1).Dot(a);
+    }
+    comms::cVec3 m = view;
+    if (keys == 3) m = kAxes[2];
+    else if (keys == 5) m = kAxes[1];
+    else if (keys == 6) m = kAxes[0];
+    if (m.Dot(view) == 0) return zero;
+    if (!DragOnPlane(origin, m, previousMouse, currentMouse, h1, h2)) return zero;
+    return h2 - h1;
+}
+
+bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt) {
+    if (code < 0 || code > 254) return false;
+    const int index = app::GetKeyIndex(code);
+    if (index < 0 || !comms::GetKeyIndexState(index)) return false;
+    return comms::GetKeyIndexState(kKeyIndexCtrl) == ctrl && comms::GetKeyIndexState(kKeyIndexShift) == shift &&
+           comms::GetKeyIndexState(kKeyIndexAlt) == alt;
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,10 @@
 
 class Enumerator;
 
+namespace paint {
+class DabArray;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -58,6 +62,58 @@ void BuildSphereStencils();
 void PixelRectAround(float x, float y, int out[4]);
 // A 16-bit hash of a position at the resolution d.
 int32_t PositionHash16(float x, float y, float z, float d);
+
+// ---- dabs of a stroke
+
+// The dab list that SnapDabToSurface works on, published by the stroke dab
+// sampler for the duration of its snapping pass.
+extern paint::DabArray* PublishedSnapDabs;
+// Moves dab i of the published list onto the surface seen along the view:
+// a hit within a fifth of the radius of the centre takes the centre there,
+// a farther one is checked again along the dab's own normal; a dab that
+// finds no surface gets radius 0 (the sampler drops it). Each call touches
+// only its own record, so the sampler runs them on workers.
+void SnapDabToSurface(int i);
+
+// While the key with code 81 is held: the edges of every triangle of the
+// list (three points each) as red lines over everything.
+void DrawDebugTriangles(const comms::cVec3* points, int triangleCount);
+// The render lights' drag state is reset and, while the list of extra lights
+// is empty, one light with its defaults is added.
+void EnsureDefaultExtraLight();
+
+// ---- predicates of the tool's large operations
+
+// An extension answering 2 (secondary) or 1 (primary) to its dab question,
+// else modes 5 and 6 (secondary) or 7 (primary) where the GPU path will not
+// take the dab.
+bool IsSecondaryDabActive();
+bool IsPrimaryDabActive();
+// The extension's surface answer, else a surface tool or modes 5 to 7.
+bool IsSurfaceOrDabModeActive();
+bool IsMode34To37();
+bool IsMode33To35();
+// "cmExtrudeMode", "cmMoveMode", "cmRotateMode" and "cmScaleMode" off.
+void ClearTransformModes();
+// Empties the linked-cell table of every volume of the volume list.
+void ClearVolumeSideTables();
+// The volume's box in volume units (its cell meshes' boxes, else the centres
+// of its cells with empty meshes) becomes the paint scene's box; a volume
+// without meshed cells leaves it as it was.
+void UpdateSceneBoxFromVolume(VolumeObject* volume);
+
+// The drag from the previous to the current mouse position (window pixels)
+// held to the axis or plane the held keys X, Y and Z choose, through origin;
+// the zero vector where the constraint cannot be met.
+comms::cVec3 AxisConstrainedDrag(const comms::cVec3& origin, const float previousMouse[2],
+                                 const float currentMouse[2]);
+// The same with the held keys given as bits (X 1, Y 2, Z 4).
+comms::cVec3 AxisConstrainedDragFor(int keys, const comms::cVec3& origin, const float previousMouse[2],
+                                    const float currentMouse[2]);
+
+// A hot key (a key code with its Ctrl, Shift and Alt flags) is down: its key
+// and exactly those modifiers. A code outside 0..254 is never down.
+bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt);
 
 // Writes the tool's settings to "ToolsPresets/VoxelToolSets.xml".
 void SaveVoxelToolSets();

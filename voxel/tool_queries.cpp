@@ -9,9 +9,11 @@
 #include "paint/register_tools.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
+#include "scene/paint_scene.h"
 #include "ui/panels.h"
 #include "voxel/cloth.h"
 #include "voxel/region_passes.h"
+#include "voxel/room_services.h"
 #include "voxel/scene_probes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
@@ -307,7 +309,7 @@ bool VoxelSculptTool::AllowsKind4Gesture() {
 }
 
 void VoxelSculptTool::GetSelectionBox(comms::cBounds* out) {
-    if (out) *out = VoxelSceneBounds;
+    if (out) *out = scene::AppScene.Bounds;
 }
 
 void VoxelSculptTool::GetFocusBounds(float out[6]) {
@@ -379,6 +381,7 @@ namespace {
 
 void RegisterVoxelTool() {
     paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+    RegisterVoxelSavers();
     app::RunHooks(app::kHookExtensions);
     InvalidateModeLists();
 }

@@ -580,6 +580,9 @@ public:
     // The scene bounds (VoxelSceneBounds) from the cell meshes; a cell
     // without vertices counts by its centre. Nothing found: unchanged.
     void UpdateSceneBounds();
+    // Draws the marker of the point operation at a point with its direction.
+    // Absent: nothing drawn.
+    void DrawPointMarker(const comms::cVec3& point, const comms::cVec3& direction);
 
     // ---- coarse blocks of 6 x 6 x 6 cells
 

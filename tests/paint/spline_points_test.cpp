@@ -3,6 +3,7 @@
 // test.
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,19 @@ TEST_F(SplinePoints, SamplingNeedsTwoDistinctPointsAndLeavesOutAlone) {
     SetList({Point(10, 10), Point(10, 10)});
     paint::SampleSplineStroke(out, false, true, 0, true);
     EXPECT_EQ(out.Count(), 1);
+
+    // A huge typed-in coordinate caps the window-space count; an infinite
+    // one gives nothing, and the hit test answers no segment.
+    SetList({Point(0, 0), Point(1e15f, 0)});
+    paint::SampleSplineStroke(out, false, false, 0, true);
+    EXPECT_EQ(out.Count(), (1 << 20) + 1);
+    out.NValues = 0;
+    out.Add(Point(99, 99));
+    SetList({Point(0, 0), Point(std::numeric_limits<float>::infinity(), 0)});
+    paint::SampleSplineStroke(out, false, false, 0, true);
+    EXPECT_EQ(out.Count(), 1);
+    const float click[2] = {5, 0};
+    EXPECT_EQ(paint::FindSplineSegment(click, 7.0f, false, nullptr), -1);
 }
 
 TEST_F(SplinePoints, WindowSamplesFollowTheCurveAndEndBeforeItsEnd) {

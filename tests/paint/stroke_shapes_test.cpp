@@ -19,6 +19,7 @@
 #include "paint/basic_tool.h"
 #include "paint/spline_panel.h"
 #include "paint/store_files.h"
+#include "paint/selection_shapes.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
@@ -73,6 +74,7 @@ protected:
         At(0, 0);
     }
     void TearDown() override {
+        paint::ToolUsesBorderMargin = true;
         paint::ResetStrokeShapes();
         paint::ResetToolRegistryForTests();
         paint::StrokeMode = paint::ShapeMode = 0;
@@ -160,8 +162,9 @@ TEST_F(StrokeShapes, SquareTakesTheSmallerSideAndCircleTheLargerRadius) {
     app::SetHeldLeftButton(false);
     paint::StrokeShapeRelease();
     ASSERT_EQ(tool.dabs.size(), 1u);
-    EXPECT_EQ(tool.dabs[0].x, 40.0f);
-    EXPECT_EQ(tool.dabs[0].w, 20.0f);
+    // The circle's box grows by the border margin, half the border width.
+    EXPECT_EQ(tool.dabs[0].x, 40.0f - paint::BorderWidth / 2);
+    EXPECT_EQ(tool.dabs[0].w, 20.0f + paint::BorderWidth);
     EXPECT_FALSE(s.present);
 }
 
@@ -293,6 +296,7 @@ TEST_F(StrokeShapes, ReplaySendsTheFirstPointThreeTimesAndPressureFromTheProfile
 }
 
 TEST_F(StrokeShapes, LassoClosesOnItsFirstPointOnlyWithTwoRealPoints) {
+    paint::ToolUsesBorderMargin = false;  // the box is the points' own
     paint::ShapeMode = paint::kShapeLasso;
     paint::StrokeShapeState& s = paint::ShapeState();
     Click(100, 100);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -442,6 +443,58 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f);
     EXPECT_EQ(LogLines::Count("Unknown block found in Vrk file: DCBA!"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
+// The "LR01" payload of a layer list text's XML (the text after its first
+// line) with the given current layer.
+Bytes LayerChunk(int current, const std::string& xml) {
+    Bytes b = Le({uint32_t(current), uint32_t(xml.size() + 1)});
+    b.insert(b.end(), xml.begin(), xml.end());
+    b.push_back(0);
+    return b;
+}
+
+// The XML of a list of layers (id, name, linked layer id).
+std::string LayerXml(const std::vector<std::tuple<int, const char*, int>>& layers) {
+    PaintScene s;
+    for (const auto& [id, name, link] : layers) {
+        OneLayerInfo* l = AddLayer(s, id);
+        l->Name.Set(name);
+        l->LinkedLayer = link;
+    }
+    _str text;
+    paint::SaveLayerListXml(s, text);
+    return std::strchr(text.c_str(), '\n') + 1;
+}
+
+TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
+    struct Case {
+        const char* what;
+        Bytes payload;
+        std::vector<int> ids;  // in list order
+        int link;              // LinkedLayer of the last layer
+    };
+    const std::string linked = LayerXml({{0, "Base", -1}, {1, "Mask", -1}, {2, "Paint", 1}});
+    Bytes noEnd = Le({0, 5});
+    Append(noEnd, Bytes{'<', 'a', '>', 'b', 'c'});
+    const Case cases[] = {
+        {"links", LayerChunk(2, linked), {0, 1, 2}, 1},
+        {"duplicate id", LayerChunk(0, LayerXml({{0, "Base", -1}, {3, "Old", -1}, {3, "New", -1}})), {0, 3}, -1},
+        {"id out of range", LayerChunk(0, LayerXml({{0, "Base", -1}, {9000, "Far", -1}, {4, "Near", -1}})), {0, 5, 4}, -1},
+        {"text longer than the chunk", Le({0, 4000, 0x41414141}), {0}, -1},
+        {"no end", noEnd, {0}, -1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile("layers.qx", {{MakeFourCC("LR01"), c.payload}});
+        PaintScene s;
+        EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << c.what;
+        std::vector<int> ids;
+        for (int i = 0; i < s.Layers.Count(); ++i) ids.push_back(s.Layers[i]->LayerID);
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(s.Layers[s.Layers.Count() - 1]->LinkedLayer, c.link) << c.what;
+        if (std::string(c.what) == "duplicate id") EXPECT_STREQ(s.Layers[1]->Name.c_str(), "New");
+        if (std::string(c.what) == "links") EXPECT_EQ(s.CurrentLayerId, 2);
+    }
 }
 
 TEST_F(SceneFileTest, HostilePayloadsOfEveryBuiltInTagAreRefusedSafely) {

@@ -46,8 +46,9 @@ const char* const kSkippedFiles[] = {"app/keynames.cpp", "app/chardecode.cpp", "
 const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpty(", "FindOrCreateEnum("};
 
 // Other upper-case literals that are not text keys: a tag written as bytes, a
-// codec key, an environment variable.
-const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH"};
+// codec key, an environment variable, the names the widget kit gives its own
+// widgets.
+const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH", "HOLDER", "PROPPANEL"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

@@ -1,6 +1,7 @@
 #include "ui/docking.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -648,6 +649,9 @@ TEST_F(Docking, InterfaceBasicsKeepTheDockGapInRange) {
     const std::string folder = testing_support::MakeTempDir("quil_uibasics_");
     const std::string saved = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(folder.c_str());
+    // The basics file is read from the working folder: work in the scratch one.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
     const struct {
         int stored;
         int loaded;
@@ -670,6 +674,7 @@ TEST_F(Docking, InterfaceBasicsKeepTheDockGapInRange) {
     EXPECT_EQ(ui::InterfaceIcons().Count(), 1);
     EXPECT_EQ(ui::GetIconicText("TOOL_NEW"), ui::GetIconicText("TOOL_NEW"));
     EXPECT_EQ(ui::InterfaceIcons().Count(), 2);
+    std::filesystem::current_path(cwd);
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
     testing_support::RemoveTree(folder);
 }

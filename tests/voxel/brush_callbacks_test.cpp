@@ -11,6 +11,7 @@
 #include "paint/stroke_geometry.h"
 #include "paint/brush_dabs.h"
 #include "paint/stroke_state.h"
+#include "paint/stroke_shapes.h"
 #include "paint/tool_registry.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -327,6 +328,8 @@ protected:
     void TearDown() override {
         paint::SetScreenProjectionOverride(nullptr);
         ScreenCut = ScreenCutParams{};
+        paint::ShapeMode = 0;
+        paint::ResetStrokeShapes();
     }
     void Run(VolumeObject& v) {
         cells.clear();
@@ -368,7 +371,11 @@ TEST_F(ScreenCutPass, OutsideTheShapeAndMarkingWithZeroChangeNothing) {
     const std::vector<uint16_t> before(v.FindCell(0, 0, 0)->samples, v.FindCell(0, 0, 0)->samples + 729);
     ScreenCut.applyToVolume = true;
     ScreenCut.screenRect.Set(-1e6f, -1e6f, 2e6f, 2e6f);
-    Run(v);  // no shape: the field is far outside everywhere
+    // A rectangle far from the cells: every cell lies outside the shape.
+    paint::ShapeMode = paint::kShapeRectangle;
+    float* rect = paint::ShapeState().rect;
+    rect[0] = rect[1] = 5000, rect[2] = rect[3] = 10;
+    Run(v);
     VoxelCell* c = v.FindCell(0, 0, 0);
     ASSERT_NE(c->samples, nullptr);
     EXPECT_EQ(std::vector<uint16_t>(c->samples, c->samples + 729), before);

@@ -1,0 +1,88 @@
+#pragma once
+// The voxel tool's small operation entry points: each publishes its
+// parameters and runs its operation once per symmetry copy of the current
+// volume, and the drawing of the picked points with their fitted surface.
+
+#include "comms/core/math.h"
+
+namespace voxel {
+
+class VolumeObject;
+class MergedSurfaceMesh;
+
+// ---- the pose selection stroke (published for PoseSelectionPass)
+
+struct PoseStrokeParams {
+    comms::cVec3 pointP{0, 0, 0};    // the current pen point (volume space)
+    comms::cVec3 pointQ{0, 0, 0};    // the stroke's anchor (volume space)
+    comms::cVec3 direction{0, 0, 1};  // unit, volume space
+    MergedSurfaceMesh* mesh = nullptr;
+    comms::cMat4* frame = nullptr;   // receives the gizmo frame
+    int shape = 0;                   // "TRN_MODE"
+    int mode = 0;                    // value mode 0..3
+    VolumeObject* volume = nullptr;  // the operation's volume
+    int passes = 0;                  // passes run so far
+    comms::cVec3 result{0, 0, 0};    // the weighted centre of the first pass
+};
+extern PoseStrokeParams PoseStroke;
+// One symmetry copy of the pose selection stroke (the copy's matrix T).
+// Absent: no pass, nothing selected.
+void PoseSelectionPass(const comms::cMat4& copy);
+
+// Converts both points and the direction to the volume's space, publishes
+// them with the mesh, frame, shape and mode, runs the pose selection once per
+// symmetry copy and gives back (in result) the weighted centre it found.
+comms::cVec3 RunSurfaceRegionOp(VolumeObject* volume, comms::cVec3& result, const comms::cVec3& pointA,
+                                const comms::cVec3& pointB, const comms::cVec3& direction, MergedSurfaceMesh* mesh,
+                                comms::cMat4* frame, int shape, int mode);
+
+// ---- the two-point operation
+
+struct TwoPointOpParams {
+    comms::cVec3 pointA{0, 0, 0}, pointB{0, 0, 0};  // world space
+    float size = 0;
+    void* extra = nullptr;
+    bool carveSide = false;  // the subtracting side of the segment
+    VolumeObject* volume = nullptr;
+};
+extern TwoPointOpParams TwoPointOp;
+// One symmetry copy of the two-point operation: both points through the
+// copy's matrix, the pen state reset, the segment operation applied.
+// Absent: nothing changes.
+void TwoPointOpCopy(const comms::cMat4& copy);
+// Publishes the segment and runs the two-point operation per symmetry copy.
+void RunTwoPointOp(VolumeObject* volume, const comms::cVec3& pointA, const comms::cVec3& pointB, float size,
+                   void* extra, bool carveSide);
+
+// ---- the point operation
+
+struct PointOpParams {
+    comms::cVec3 point{0, 0, 0}, direction{0, 0, 1};  // world space
+    VolumeObject* volume = nullptr;
+};
+extern PointOpParams PointOp;
+// The tool's point-selection mode: non-zero adds each copy of the point
+// operation's point to the picked points of the pick surface.
+extern int PointSelectionMode;
+// One symmetry copy of the point operation. Absent: nothing changes.
+void PointOpCopy(const comms::cMat4& copy);
+// Draws the point's marker on the volume, publishes the point and runs the
+// point operation for every symmetry copy (adding the copies to the picked
+// points while the point-selection mode is on).
+void RunPointOp(VolumeObject* volume, const comms::cVec3& point, const comms::cVec3& direction);
+
+// ---- the picked points
+
+// The voxel tool's pick under the pointer (world space), kept by its
+// per-frame pick.
+extern comms::cVec3 VoxelPickPoint;
+// The fitted surface is drawn with the points.
+extern bool PickSurfaceShown;
+// The picked point under the pointer (within 8 pixels), -1 none.
+int PickedPointUnderCursor();
+// Draws the picked points (a selected one follows the pick while the right
+// button is held) and, while one is dragged or the surface is shown, the
+// fitted surface.
+void DrawPickedPoints();
+
+}  // namespace voxel
