@@ -40,6 +40,9 @@ class VoxShaderParams : public BaseClass {
     uint8_t Flag = 0;
     // The shader's variables; the one reflected member.
     ClassArray<ExShaderParam> ExParams;
+
+    // Selects the surface shader of that name.
+    void SetShaderByName(const char* name);
 };
 
 // One entry of the surface-shader picker's previews; keeps the class name of
