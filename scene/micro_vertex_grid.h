@@ -541,4 +541,8 @@ void ClampToDisc126(float& x, float& y);
 // Deletes a renderer texture unless the handle is -1.
 void ReleaseTexture(int handle);
 
+// The surface cavity at texel (x, y) of a grid (positive in hollows). Not
+// built yet (scene/pending.cpp): 0.
+float GridCavity(const MicroVertexGrid* grid, int x, int y);
+
 }  // namespace scene
