@@ -8,6 +8,7 @@
 #include "paint/layers.h"
 #include "paint/modificators.h"
 #include "paint/paint_modulation.h"
+#include "paint/pattern_pens.h"
 #include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
@@ -170,6 +171,11 @@ void MirrorBrushPath() {}
 
 // Will modulate the opacity of a texel-grid texel by the dependence mode.
 void PaintModulationUV(float*, const TexelTarget&) {}
+// Will write and read a material clip as a layered PSD document.
+bool MaterialClip::ExportPsd(const char*) { return false; }
+void MaterialClip::ImportPsd(const char*) {}
+// Will trace the outlines of a grey picture.
+bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
 // Will count the pens of the mixed-pen list.
 int MixedPenCount() { return 0; }
 // Will update both pen pattern transforms for the frame.
