@@ -67,7 +67,7 @@ bool LayeredTiffImage::Read(const char* path) {
     }
     const tmsize_t lineBytes = TIFFScanlineSize(h.t);
     if (lineBytes < tmsize_t(w) * spp * (bps / 8)) return false;
-    std::vector<uint8_t> line(size_t(lineBytes));
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     for (uint32_t y = 0; y < ht; ++y) {
         if (TIFFReadScanline(h.t, line.data(), y, 0) < 0) {
             comms::LogMessage("TIFF %s: row %u cannot be read\n", path, y);

@@ -2,6 +2,7 @@
 // Multi-channel TIFF pictures as floats 0..1: any number of channels of 8 or
 // 16 bits, interleaved, rows from the top. Written with 16 bits a channel.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

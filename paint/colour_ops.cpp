@@ -339,6 +339,20 @@ void GridNeighbourBlend(const TexelTarget& t, float w, float c[4]) {
     for (int i = 0; i < 4; ++i) c[i] += w * (avg[i] - c[i]);
 }
 
+void ShadeColor(int index, float colour[4], bool invert, PaintTarget* faceTexel) {
+    if (index < 0 || index >= kColorShaderCount) return;
+    ColorShader context;
+    context.FaceTexel = faceTexel;
+    ColorShaderList[index]->Shade(colour, invert, &context);
+}
+
+void ShadeColor(int index, float colour[4], bool invert, TexelTarget* gridTexel) {
+    if (index < 0 || index >= kColorShaderCount) return;
+    ColorShader context;
+    context.GridTexel = gridTexel;
+    ColorShaderList[index]->Shade(colour, invert, &context);
+}
+
 void SetPenColor(int code, float r, float g, float b, float a) {
     if (code < 255) ui::SetColorPickerSwatch(code, r, g, b);
     float* slot = nullptr;

@@ -55,6 +55,11 @@ void ClampRgb255(float colour[3]);
 void FaceNeighbourBlend(const PaintTarget& texel, float weight, float colour[4]);
 void GridNeighbourBlend(const TexelTarget& texel, float weight, float colour[4]);
 
+// Colour shader index of the list applied to colour with the texel as its
+// context (the smoothing shaders read its neighbours; null: none).
+void ShadeColor(int index, float colour[4], bool invert, PaintTarget* faceTexel);
+void ShadeColor(int index, float colour[4], bool invert, TexelTarget* gridTexel);
+
 // Sets pen colour slot code mod 256 (0 the first, 1 the second) to
 // (r, g, b, a); codes below 255 also set the colour picker's swatch.
 void SetPenColor(int code, float r, float g, float b, float a);

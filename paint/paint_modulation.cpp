@@ -12,22 +12,27 @@
 
 namespace paint {
 
-const char* const kDependenceModeKeys[kDependenceModeCount] = {
-    "NO_DEPENDENCE",          "DEPENDENCE_ON_R_DIRECT",    "DEPENDENCE_ON_R_INVERSE",   "DEPENDENCE_ON_G_DIRECT",
-    "DEPENDENCE_ON_G_INVERSE", "DEPENDENCE_ON_B_DIRECT",   "DEPENDENCE_ON_B_INVERSE",   "DEPENDENCE_ON_RGB_DIRECT",
-    "DEPENDENCE_ON_RGB_INVERSE", "DEPENDENCE_ON_CURR_DIRECT", "DEPENDENCE_ON_CURR_INVERSE", "DEPENDENCE_ON_COLOR_MASK",
-    "DEPENDENCE_ON_HEIGHT",   "DEPENDENCE_ON_HEIGHT_INV",  "DEPENDENCE_ON_CAVITY",      "DEPENDENCE_ON_CAVITY_INV"};
-
-int DependenceMode = 0;
-float AverageColor = 128;
-float ColorDistance = 128;
-float HeightScale = 3;
-float CavityScale = 1;
-float CavityRadius = 4;
-
 ModulationCacheTable ModulationCache;
 
 namespace {
+
+enum Mode : int {
+    kDependenceOnRDirect = 1,
+    kDependenceOnRInverse,
+    kDependenceOnGDirect,
+    kDependenceOnGInverse,
+    kDependenceOnBDirect,
+    kDependenceOnBInverse,
+    kDependenceOnRgbDirect,
+    kDependenceOnRgbInverse,
+    kDependenceOnCurrDirect,
+    kDependenceOnCurrInverse,
+    kDependenceOnColorMask,
+    kDependenceOnHeight,
+    kDependenceOnHeightInv,
+    kDependenceOnCavity,
+    kDependenceOnCavityInv,
+};
 
 UniKey2 KeyOf(int face, int column, int row) { return UniKey2(uint32_t(face), uint32_t(column + 65536 * row)); }
 

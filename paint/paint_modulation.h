@@ -14,43 +14,14 @@
 #include <cstdint>
 
 #include "ClassEngine/unihash.h"
+#include "paint/colour_dependence.h"
 
 namespace paint {
 
 struct PaintTarget;
 
-// The modes, in the order of the panel's list "NO_DEPENDENCE" ..
-// "DEPENDENCE_ON_CAVITY_INV".
-enum DependenceModes : int {
-    kNoDependence = 0,
-    kDependenceOnRDirect,
-    kDependenceOnRInverse,
-    kDependenceOnGDirect,
-    kDependenceOnGInverse,
-    kDependenceOnBDirect,
-    kDependenceOnBInverse,
-    kDependenceOnRgbDirect,
-    kDependenceOnRgbInverse,
-    kDependenceOnCurrDirect,
-    kDependenceOnCurrInverse,
-    kDependenceOnColorMask,
-    kDependenceOnHeight,
-    kDependenceOnHeightInv,
-    kDependenceOnCavity,
-    kDependenceOnCavityInv,
-    kDependenceModeCount
-};
-extern const char* const kDependenceModeKeys[kDependenceModeCount];
-
-// Settings ("AVERAGE_COLOR", "COLOR_DISTANCE", "HEIGHT_SCALE",
-// "CAVITY_SCALE", "CAVITY_RADIUS"; the hint keys add "_HINT").
-extern int DependenceMode;
-extern float AverageColor;   // reference level of modes 1-8
-extern float ColorDistance;  // distance scale of modes 9-10
-extern float HeightScale;    // height range of modes 12-13
-extern float CavityScale;    // gain of modes 14-15
-extern float CavityRadius;   // neighbourhood of the cavity measure, texels
-
+// The modes and settings are the pen colour dependence's
+// (paint/colour_dependence.h).
 // The cache of modulated opacities, keyed by (Face, Column + 65536 Row).
 class ModulationCacheTable {
 public:
@@ -71,11 +42,6 @@ extern ModulationCacheTable ModulationCache;
 // Scales *opacity by the current mode for the texel of t. Callers call it
 // only when DependenceMode is not 0.
 void PaintModulation(float* opacity, const PaintTarget& t);
-
-// The same modes for a texel of a texel grid (no cache). Not built yet
-// (paint/pending.cpp): the opacity is left as it is.
-struct TexelTarget;
-void PaintModulationUV(float* opacity, const TexelTarget& t);
 
 // Marks a modificator run for the cache while it lives.
 class ModulationRun {

@@ -172,8 +172,6 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will modulate the opacity of a texel-grid texel by the dependence mode.
-void PaintModulationUV(float*, const TexelTarget&) {}
 // Will write and read a material clip as a layered PSD document.
 bool MaterialClip::ExportPsd(const char*) { return false; }
 void MaterialClip::ImportPsd(const char*) {}
@@ -288,11 +286,5 @@ float* SculptSelectionValues(int* count) {
 }
 void RefreshSculptSelection() {}
 
-// Will weigh a micro-vertex sample by the colour dependence, sample the
-// stroke's dab list and run the colour shaders.
-void PaintModulation(float*, PaintTarget&) {}
-void StrokeListSample(const comms::cVec3&, float*, float*) {}
-void ShadeColor(int, float*, bool, void*) {}
-float HueShift = 64.0f;
 
 }  // namespace paint

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "comms/core/math.h"
+#include "paint/texel_paint.h"  // the pens' per-point operations
 #include "scene/surface_frames.h"
 
 namespace scene {
@@ -131,7 +132,5 @@ void SmoothFaceTexels(int face);
 void SmoothFaceTexelsUV(int face);
 
 
-// The pens' per-point operations (DrawingTexel, StdPenTexel, AdditiveTexel
-// and their texel forms) are declared in paint/texel_paint.h.
 
 }  // namespace paint

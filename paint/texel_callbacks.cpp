@@ -10,6 +10,7 @@
 #include "paint/fill_tool.h"
 #include "paint/packed_colour.h"
 #include "paint/paint_modulation.h"
+#include "paint/pen_edit_state.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/stroke_state.h"
@@ -32,7 +33,6 @@ using comms::cVec4;
 float CurrentColor[4] = {0.25f, 0.8f, 0.25f, 1.0f};
 bool UseCurrentColor = true;
 int ColorChoice = 0;
-float SpecularOpacity = 1.0f;
 bool AdditivePenUsage = false;
 bool InvMask = false;
 float PenPictureLevel = 0.0f;
@@ -573,7 +573,7 @@ float PenPixel(Member member, float scale, TexelTarget& t, float radius, float w
             factors[2] *= f2[2];
         }
     }
-    if (DependenceMode != 0) PaintModulationUV(&opacity, t);
+    if (DependenceMode != 0) ApplyColorDependence(opacity, t);
 
     const float erase = factors[2];
     const bool erases = ErasesLayer(t.Layer);
@@ -793,7 +793,7 @@ float AdditivePixel(float scale, void* target, float radius, float weightedRadiu
         TexturePixelToPattern(PatternSlot::Mask, px, py, uv);
         ApplyMask(MaskValue(uv, true), opacity, coverage);
     }
-    if (DependenceMode != 0) PaintModulationUV(&opacity, t);
+    if (DependenceMode != 0) ApplyColorDependence(opacity, t);
 
     const auto& pen = ui::opt::GeneralPen;
     if (Channel(kDepth)) {

@@ -35,8 +35,8 @@ extern bool UseCurrentColor;
 // 0: the pen's first colour (blend over the stroke start); other values (the
 // other colour, a random colour) blend over the current colour.
 extern int ColorChoice;
-// Opacity of the specular channel, 0..1.
-extern float SpecularOpacity;
+// The specular channel's opacity is the pen's SpecularOpacity
+// (paint/pen_edit_state.h).
 // Depth is measured from the stroke start instead of kept at the larger magnitude.
 extern bool AdditivePenUsage;
 // Two-sided masks (ui::opt::ExtrudeMaskBothSides) inverted.

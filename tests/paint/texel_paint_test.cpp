@@ -10,6 +10,7 @@
 #include "paint/brush_dabs.h"
 #include "paint/paint_modulation.h"
 #include "paint/pattern_image.h"
+#include "paint/pen_edit_state.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
