@@ -287,4 +287,7 @@ float* SculptSelectionValues(int* count) {
 void RefreshSculptSelection() {}
 
 
+// Will make pens of material clips.
+bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
+
 }  // namespace paint
