@@ -32,5 +32,9 @@ int CountVolumeTriangles();
 // from the largest indices, adjacency refilled, normals renormalised); the
 // two flags as the import passes them. Absent: the arrays stay as they are.
 bool RebuildFromFaceMap(scene::PaintScene& scene, int flagA, int flagB);
+// Appends a record to the import options' list of texture sets, named
+// uvSetName, with the texture sizes of the record at copyFrom. Absent: the
+// list stays as it is.
+void AppendImportUVSetRecord(const char* uvSetName, int copyFrom);
 
 }  // namespace io

@@ -25,6 +25,8 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
     *uvSets = nullptr, *remembered = nullptr;
     return false;
 }
+// Will append a texture-set record to the import options.
+void AppendImportUVSetRecord(const char*, int) {}
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}

@@ -21,8 +21,6 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 }
 // Will sample a face's patch at face parameters; until then nothing is written.
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
-// Will recompute the vertex normals and the normals of the patches' texels.
-void RefreshTexelNormals(PaintScene&) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
 // Will draw the paint model on the alternative display path.
