@@ -131,6 +131,7 @@ void PaintScene::AdaptiveSubdivide(float targetLength, bool smooth) {
     // 3. Faces.
     EdgeFaces.Clear();
     std::unordered_map<PointKey, int, PointKeyHash> pointVertex, pointNormal, pointCorner;
+    for (auto* table : {&pointVertex, &pointNormal, &pointCorner}) table->reserve(edges.size() * 2);
     std::vector<int> gridCorner, gridNormal, gridVertex;
     for (int f = 0; f < faceCount; ++f) {
         const std::vector<int> loop = loopOf(f);
@@ -265,7 +266,7 @@ void PaintScene::AdaptiveSubdivide(float targetLength, bool smooth) {
                     p.Material = source.Material, p.SubObject = source.SubObject;
                     p.RenderTarget = source.RenderTarget, p.TextureSet = source.TextureSet;
                 }
-                AddFaceEdges(face);
+                // The cells' edges are filed from scratch below: no filing here.
             }
     }
 

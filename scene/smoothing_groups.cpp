@@ -2,8 +2,9 @@
 // follow subdivision records: moved base vertices, spread vertex-map
 // values, longest edges and the cyclic exchange of the axes.
 #include <cmath>
+#include <cstring>
 #include <map>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "comms/io/meshio.h"
@@ -97,7 +98,25 @@ void PaintScene::SplitBySmoothingAngle(float angle) {
     }
     Normals.NValues = 0;
     Corners.NValues = 0;
-    std::map<std::tuple<float, float, int, int, bool>, int> cornerOf;
+    struct CornerKey {
+        float u, v;
+        int normal, vertex;
+        bool front;
+        bool operator==(const CornerKey& o) const {
+            return u == o.u && v == o.v && normal == o.normal && vertex == o.vertex && front == o.front;
+        }
+    };
+    struct CornerKeyHash {
+        size_t operator()(const CornerKey& k) const {
+            uint32_t a, b;
+            std::memcpy(&a, &k.u, 4);
+            std::memcpy(&b, &k.v, 4);
+            return size_t(a) * 73856093u ^ size_t(b) * 19349663u ^ size_t(uint32_t(k.normal)) * 83492791u ^
+                   size_t(uint32_t(k.vertex)) * 2654435761u ^ size_t(k.front);
+        }
+    };
+    std::unordered_map<CornerKey, int, CornerKeyHash> cornerOf;
+    cornerOf.reserve(size_t(group));
     for (int v = 0; v < vertexCount; ++v) {
         std::vector<Entry>& list = entries[size_t(v)];
         for (bool changed = true; changed;) {
@@ -128,7 +147,7 @@ void PaintScene::SplitBySmoothingAngle(float angle) {
         }
         for (Entry& e : list) {
             e.newNormal = groupNormal[e.group];
-            const auto key = std::make_tuple(e.u, e.v, e.newNormal, v, e.front);
+            const CornerKey key{e.u, e.v, e.newNormal, v, e.front};
             auto it = cornerOf.find(key);
             if (it != cornerOf.end()) {
                 e.newCorner = it->second;

@@ -24,10 +24,18 @@ uint64_t EdgeKey(uint32_t a, uint32_t b) {
     return (uint64_t(a) << 32) | b;
 }
 
+// The different normal indices at the edge's ends (only whether there are
+// more than two matters, so three are kept) and the face sides using it.
 struct EdgeInfo {
-    std::vector<uint32_t> normals;  // different normal indices at the edge's ends
+    uint32_t normals[3];
+    int normalCount = 0;
     int uses = 0;
-    bool Crease() const { return normals.size() > 2 || uses == 1; }
+    void AddNormal(uint32_t n) {
+        for (int i = 0; i < normalCount; ++i)
+            if (normals[i] == n) return;
+        if (normalCount < 3) normals[normalCount++] = n;
+    }
+    bool Crease() const { return normalCount > 2 || uses == 1; }
 };
 
 // The corners of every face without the closing repeat; faces with a corner
@@ -48,14 +56,17 @@ std::vector<std::vector<int>> FaceLoops(const PaintScene& s) {
 
 std::unordered_map<uint64_t, EdgeInfo> EdgeTable(const PaintScene& s, const std::vector<std::vector<int>>& loops) {
     std::unordered_map<uint64_t, EdgeInfo> edges;
+    size_t sides = 0;
+    for (const std::vector<int>& loop : loops) sides += loop.size();
+    edges.reserve(sides);
     for (const std::vector<int>& loop : loops) {
         const int m = int(loop.size());
         for (int j = 0; j < m; ++j) {
             const FaceCorner& p = s.Corners[loop[size_t((j + m - 1) % m)]];
             const FaceCorner& c = s.Corners[loop[size_t(j)]];
             EdgeInfo& e = edges[EdgeKey(p.VertexIndex, c.VertexIndex)];
-            for (uint32_t n : {p.NormalIndex, c.NormalIndex})
-                if (std::find(e.normals.begin(), e.normals.end(), n) == e.normals.end()) e.normals.push_back(n);
+            e.AddNormal(p.NormalIndex);
+            e.AddNormal(c.NormalIndex);
             ++e.uses;
         }
     }
