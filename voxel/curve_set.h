@@ -8,6 +8,8 @@
 
 #include "ClassEngine/baseclass.h"
 
+class BinStream;
+
 namespace voxel {
 
 class CurveSet : public BaseClass {
@@ -28,6 +30,12 @@ public:
     // Draws every curve's mesh with the shader once per symmetry copy of
     // the current volume, then restores the identity world matrix.
     void DrawMeshes(int shader);
+
+    // The set's record (version word 0xC00D0003 first), and its reader
+    // (probe: the stroke points may be 52 bytes); false leaves the set as
+    // it was.
+    void Write(BinStream& stream);
+    bool Read(BinStream& stream, bool probe);
 
     // Drops every curve and the selection.
     void Clear() {

@@ -82,15 +82,23 @@ void ResetTransformState() {}
 // Will clear the current mark of the whole tree, mark this branch and make
 // its volume the voxel tool's current one (the layer panel's "Root").
 void VoxTreeBranch::MakeRootCurrent() {}
-// Will add a child branch with a new empty volume under this branch (the
-// layer panel's "+", through the sculpt tool's AddNewVolume).
-void VoxTreeBranch::AddChildVolume() {}
 
 // Will write a volume-space polygon mesh into the volume by the three-axis
 // rasterisation and the cell merge.
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
+// Will write and read the curve set's record: nothing is written or read.
+void CurveSet::Write(BinStream&) {}
+bool CurveSet::Read(BinStream&, bool) { return false; }
+
+// Will finalise a volume whose cells were read from a file.
+void VolumeObject::FinishLoad() {}
+// Will rebuild the samples from the cell meshes.
+void VolumeObject::RebuildSamplesFromSurface() {}
+// Will select the surface shader from the shader list; until then only the
+// name is kept.
+void VoxShaderParams::SetShaderByName(const char* name) { ShaderName.Set(name); }
 
 // Will re-polygonise the changed cells and refresh bounds and octree.
 int VolumeObject::RefreshSurface(bool) { return 0; }
@@ -290,6 +298,10 @@ void TwoPointOpCopy(const comms::cMat4&) {}
 void PointOpCopy(const comms::cMat4&) {}
 // Will draw the point operation's marker.
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
+// Will draw the brush ring at a surface point.
+int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
+// Will open the editor of a volume's shader parameters.
+void OpenShaderParamsEditor(VoxShaderParams&) {}
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }

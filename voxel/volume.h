@@ -233,6 +233,12 @@ struct VolumeInstance {
     void InstanceDirToWorld(comms::cVec3& v) const;
 };
 
+// An entry of a volume's pending-region table.
+struct PendingRegionEntry {
+    int32_t x, y, z;
+    uint32_t value;
+};
+
 class VolumeObject : public BaseClass {
 public:
     using CellTable = UniHash<UniKey3, VoxelCell*, 512>;
@@ -288,6 +294,12 @@ public:
     uint8_t falloffFlag = 1;
     uint8_t markMode = 0;
     uint8_t surfaceMode = 0;
+    // ---- the volume files and the frame step
+    uint8_t inCache = 0;         // the data lives in the cache file cachePath
+    uint8_t rebuildPending = 0;  // the samples await a rebuild from the surface
+    uint8_t changedMark = 0;     // set by dabs and stroke ends; cleared by the undo writer
+    // Cells whose mesh normals await normalisation, with a value each.
+    DynArray<PendingRegionEntry> pendingRegion;
     DirtyGrid coarseDirty{65536};  // coarse blocks whose merged mesh must be rebuilt
     DirtyGrid cellDirty{65536};    // 1 re-extract from the samples, 2 the mesh was edited
     DirtyGrid redrawGrid{65536};   // cells changed since the last screen refresh
@@ -547,6 +559,15 @@ public:
     void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
                                  void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
 
+    // Finalises the volume after its cells were read from a file.
+    void FinishLoad();
+    // Rebuilds the samples from the cell meshes (a surface-mode volume
+    // going back to voxels).
+    void RebuildSamplesFromSurface();
+    // Starts the background job that rebuilds the samples from the surface,
+    // unless one runs; the pending-rebuild mark is cleared.
+    void StartBackgroundRebuild();
+
     // ---- used by CommitVolumeBackups
     void CommitBackups(bool keepSnapshots);
 
@@ -583,6 +604,9 @@ public:
     // Draws the marker of the point operation at a point with its direction.
     // Absent: nothing drawn.
     void DrawPointMarker(const comms::cVec3& point, const comms::cVec3& direction);
+    // Draws the brush ring at a surface point; its answer. Absent: nothing
+    // drawn, 0.
+    int DrawBrushCursor(const comms::cVec3& point, const comms::cVec3& normal, float radius, int flag);
 
     // ---- coarse blocks of 6 x 6 x 6 cells
 

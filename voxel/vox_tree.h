@@ -81,6 +81,10 @@ class VoxTreeBranch : public BaseClass {
     void MakeRootCurrent();
     // "+": adds a child branch with a new empty volume.
     void AddChildVolume();
+    // Writes a voxel undo step, then appends a child branch (one level
+    // down, the transform, the name or the branch's default name) showing a
+    // new empty volume of the same name, which becomes current.
+    VoxTreeBranch* AddChildVolume(const comms::cMat4& transform, const char* name);
 
     // The branch whose children hold this one, null for the root or a
     // branch outside any tree.
@@ -208,6 +212,12 @@ struct VolumeMenuAction {
 // Scale the action's volume by 2 or 0.5 in its own space; false always.
 bool DoubleVolumeScale(VolumeMenuAction* action);
 bool HalveVolumeScale(VolumeMenuAction* action);
+
+// A new empty volume at the end of VolumeList: the name, shader "mcubes",
+// a fresh id, the transform; it becomes current. Its id.
+int32_t AddVolume(const comms::cMat4& transform, const char* name);
+// Makes the volume the voxel tool's current one (null: none).
+void MakeVolumeCurrent(VolumeObject* volume);
 
 // Deletes the volumes that no branch shows any more (never the current or
 // the backed-up volume) after unlinking the marked branches; a current

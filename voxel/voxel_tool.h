@@ -136,6 +136,9 @@ Enumerator* CachedSurfaceModeList();
 // The list of the current volume's state.
 Enumerator* CurrentModeList();
 void InvalidateModeLists();
+// Counts the calls of InvalidateModeLists: the tool's panels rebuild when it
+// changes.
+extern int ExtensionChangeCount;
 
 // Mode classes.
 bool InSurfaceMode(const VolumeObject* volume);
@@ -159,6 +162,8 @@ extern int LastVoxelMode, LastSurfaceMode;
 // 0: merge objects by pen strokes ("MRG_PEN"); 1: with a transform
 // ("MRG_TRANSFORM", at start).
 extern int MergeMode;
+// How often the merge asked "KEEP_SCALE_QUESTION" since the last ReleaseWork.
+extern int MergeScaleAsked;
 // The companion of CurrentVolume that every loop over volumes saves and
 // restores with it.
 extern VolumeObject* CurrentVolumeAlt;
@@ -240,6 +245,10 @@ class VoxelSculptTool : public paint::BasicTool {
     // 360 / n degrees about the axis; relative gives each relative to the
     // volume (the first then is the identity).
     void GetAxialCloneTransforms(DynArray<comms::cMat4>& out, bool relative);
+
+    // A new empty volume layer under the branch (the root when null), made
+    // current; the new volume.
+    VolumeObject* AddNewVolume(VoxTreeBranch* branch = nullptr);
 
     // ---- modes
     // Switches to the mode; notify lets the switch finish the pending work

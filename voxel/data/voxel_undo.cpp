@@ -1,0 +1,306 @@
+#include "voxel/data/voxel_undo.h"
+
+#include <cstring>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "app/paintroom_state.h"
+#include "paint/layers.h"
+#include "scene/paint_scene.h"
+#include "scene/undo_store.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/extension.h"
+#include "voxel/sample_runs.h"
+#include "voxel/surface_jobs.h"
+#include "voxel/tool_settings.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+bool VoxelUndoSuspended = false;
+bool VoxelUndoFlagsOnly = false;
+bool VoxelStrokePending = false;
+int MergeScaleAsked = 0;
+DynArray<VoxelPointEntry> VoxelPointList;
+DynArray<VoxelPointEntry> VoxelPointSnapshot;
+VoxelGizmoState VoxelGizmo;
+VoxelTransformState VoxelTransforms;
+
+namespace {
+
+constexpr uint32_t kVol3 = MakeFourCC("VOL3");
+constexpr uint32_t kVolh = MakeFourCC("VOLH");
+
+bool KeepsPointList(int mode) { return mode == 16 || mode == 17 || mode == 21; }
+
+void WriteFloat(BinStream& s, float v) { s.Write(&v, 4); }
+void WriteVec(BinStream& s, const comms::cVec3& v) {
+    WriteFloat(s, v.x);
+    WriteFloat(s, v.y);
+    WriteFloat(s, v.z);
+}
+void WriteText(BinStream& s, const char* text) {
+    const int n = int(std::strlen(text));
+    s.WriteDWORD(n + 1);
+    s.Write(text, n + 1);
+}
+void WriteVertices(BinStream& s, const PtrDynArray<CellVertex>& v) {
+    s.WriteDWORD(v.Count());
+    if (v.Count()) s.Write(v.Data(), v.Count() * int(sizeof(CellVertex)));
+}
+
+// The extension that finishes a stroke: the current one, else the one
+// attached to the mode.
+VoxelExtension* StrokeExtension() {
+    if (CurrentVoxExtension) return CurrentVoxExtension;
+    for (int i = 0; i < VoxelExtensionCount(); ++i)
+        if (VoxelExtension* e = VoxelExtensionAt(i); e && e->IsAttachedToMode(CurrentVoxMode)) return e;
+    return nullptr;
+}
+
+// The cells of the volume the step carries: from the changed-cell list, or
+// the whole table when the list ran full.
+std::vector<CellKey> CellsToWrite(VolumeObject& v) {
+    std::vector<CellKey> keys;
+    auto take = [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        if (c && (c->backup || (c->mesh && c->mesh->referenceVertices.Count() > 0))) keys.push_back({x, y, z});
+    };
+    if (v.backedUpCells.Count() > kUndoCellListLimit) {
+        VolumeObject::CellTable::Iterator it;
+        v.cells.Begin(it);
+        for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it))
+            if (VolumeObject::CellTable::Node* n = v.cells.NodeAt(i))
+                take(n->value, int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3));
+    } else {
+        for (const CellKey& k : v.backedUpCells) {
+            bool seen = false;
+            for (const CellKey& o : keys) seen |= o.x == k.x && o.y == k.y && o.z == k.z;
+            if (!seen) take(v.FindCell(k.x, k.y, k.z), k.x, k.y, k.z);
+        }
+    }
+    return keys;
+}
+
+void WriteFullCell(BinStream& s, VoxelCell* c) {
+    const VoxelCell* b = c->backup;
+    s.WriteBYTE(b ? 1 : 0);
+    if (b) {
+        const bool samples = b->samples && !(b->flags & kCellFillPending);
+        s.WriteDWORD(b->mesh ? 1 : 0);
+        s.WriteDWORD(b->owner ? 1 : 0);
+        s.WriteDWORD(b->backup ? 1 : 0);
+        s.WriteDWORD(b->editBlock ? 1 : 0);
+        s.WriteDWORD(samples ? 1 : 0);
+        s.WriteWORD(b->uniform);
+        s.WriteWORD(b->stamp);
+        s.WriteBYTE(b->flags);
+        s.WriteBYTE(kSamplesPerEdge);
+        s.WriteWORD(0);
+        if (samples) WriteSampleRuns(s, b->samples, kSamplesPerCell);
+    }
+    const uint8_t flags = b ? b->flags : c->flags;
+    s.WriteBYTE((flags & kCellMark) ? 1 : 0);
+    const CellMesh* bm = b ? b->mesh : nullptr;
+    const CellMesh* m = c->mesh;
+    const bool ids = bm && bm->vertexIds.Count() > 0;
+    s.WriteBYTE(ids ? 1 : 0);
+    if (ids) {
+        s.WriteDWORD(bm->vertexIds.Count());
+        s.Write(bm->vertexIds.Data(), bm->vertexIds.Count() * 4);
+    }
+    const int layers = bm ? bm->layers.Count() : 0;
+    s.WriteWORD(layers);
+    for (int i = 0; i < layers; ++i) {
+        const CellMeshLayer& e = bm->layers[i];
+        s.WriteDWORD(e.Key);
+        s.WriteDWORD(e.Colors.Count());
+        s.Write(e.Colors.Data(), e.Colors.Count() * 4);
+        s.WriteDWORD(e.Specular.Count());
+        s.Write(e.Specular.Data(), e.Specular.Count() * 4);
+    }
+    const PtrDynArray<uint16_t>* indices = bm && bm->indices.Count() ? &bm->indices : m ? &m->referenceIndices : nullptr;
+    s.WriteDWORD(indices ? indices->Count() : 0);
+    if (indices && indices->Count()) s.Write(indices->Data(), indices->Count() * 2);
+    if (m) WriteVertices(s, m->baseVertices);
+    else s.WriteDWORD(0);
+    const PtrDynArray<CellVertex>* vertices =
+        bm && bm->vertices.Count() ? &bm->vertices : m ? &m->referenceVertices : nullptr;
+    if (vertices) WriteVertices(s, *vertices);
+    else s.WriteDWORD(0);
+}
+
+// The cell's undo state is in the step: backup and snapshots go.
+void ReleaseCellUndoState(VolumeObject& v, VoxelCell* c, int32_t x, int32_t y, int32_t z, bool full) {
+    if (c->backup) {
+        VoxelCell* b = c->backup;
+        c->backup = nullptr;
+        (b->owner ? b->owner : &v)->FreeCell(b);
+    }
+    if (c->mesh) {
+        c->mesh->FreeSnapshots();
+        if (full) {
+            c->UpdateMeshBounds(c->mesh->vertices);
+            v.octree.SetNode(0, x, y, z, c->mesh->bounds);
+        }
+    }
+}
+
+void WriteTail(BinStream& s, VolumeObject& v, const std::vector<CellKey>& written, uint8_t capture,
+               const std::vector<MemoryBinStream*>* tails) {
+    if (tails) {
+        for (MemoryBinStream* t : *tails) {
+            if (!t || t->Size() < 4) continue;
+            int32_t id;
+            std::memcpy(&id, t->Data(), 4);
+            if (id != v.volumeId) continue;
+            s.Write(t->Data() + 4, t->Size() - 4);
+            return;
+        }
+        s.WriteDWORD(0);
+        return;
+    }
+    if (!capture || written.empty()) {
+        s.WriteDWORD(0);
+        return;
+    }
+    std::vector<std::pair<CellKey, const CellMesh*>> withIds;
+    for (const CellKey& k : written)
+        if (const VoxelCell* c = v.FindCell(k.x, k.y, k.z); c && c->mesh && c->mesh->vertexIds.Count() > 0)
+            withIds.push_back({k, c->mesh});
+    s.WriteDWORD(int(withIds.size()));
+    if (withIds.empty()) return;
+    s.WriteDWORD(v.vertexIdPool.lastIssued);
+    for (auto& [k, m] : withIds) {
+        s.WriteDWORD(k.x);
+        s.WriteDWORD(k.y);
+        s.WriteDWORD(k.z);
+        s.WriteDWORD(m->vertexIds.Count());
+        s.Write(m->vertexIds.Data(), m->vertexIds.Count() * 4);
+    }
+}
+
+void WriteVolumeBlock(BinStream& s, VolumeObject& v, bool flagsOnly, uint8_t capture,
+                      const std::vector<MemoryBinStream*>* tails) {
+    s.WriteDWORD(v.volumeId);
+    WriteText(s, v.name.c_str());
+    s.Write(v.volumeToWorld.m, 64);
+    s.WriteBYTE(v.surfaceMode ? 1 : 0);
+    s.WriteBYTE(v.allBackedUp ? 1 : 0);
+    v.allBackedUp = 0;
+    WritePendingRegion(v, s);
+    const std::vector<CellKey> keys = CellsToWrite(v);
+    s.WriteDWORD(int(keys.size()));
+    for (const CellKey& k : keys) {
+        VoxelCell* c = v.FindCell(k.x, k.y, k.z);
+        s.WriteDWORD(k.x);
+        s.WriteDWORD(k.y);
+        s.WriteDWORD(k.z);
+        if (flagsOnly) {
+            const uint8_t flags = c->backup ? c->backup->flags : c->flags;
+            s.WriteBYTE((flags & kCellMark) ? 1 : 0);
+        } else {
+            WriteFullCell(s, c);
+        }
+        ReleaseCellUndoState(v, c, k.x, k.y, k.z, !flagsOnly);
+    }
+    v.backedUpCells.NValues = 0;
+    v.backedUpCount = 0;
+    WriteTail(s, v, keys, capture, tails);
+}
+
+}  // namespace
+
+void TakePointListSnapshot() {
+    VoxelPointSnapshot.NValues = 0;
+    if (KeepsPointList(CurrentVoxMode)) VoxelPointSnapshot.AddMany(VoxelPointList.begin(), VoxelPointList.Count());
+}
+
+void WriteVoxelUndoRecord(BinStream& s, const DynArray<VolumeObject*>* whole, MemoryBinStream* tree, uint8_t capture,
+                          const std::vector<MemoryBinStream*>* tails) {
+    if (whole)
+        for (VolumeObject* v : *whole) {
+            if (!v) continue;
+            VolumeObject::CellTable::Iterator it;
+            v->cells.Begin(it);
+            for (int i = v->cells.NextIndex(it); i >= 0; i = v->cells.NextIndex(it))
+                if (VolumeObject::CellTable::Node* n = v->cells.NodeAt(i))
+                    v->GetCell(int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3), false, true, false);
+            v->allBackedUp = 1;
+        }
+    const bool flagsOnly = VoxelUndoFlagsOnly;
+    VoxelUndoFlagsOnly = false;
+    s.WriteDWORD(int(kVol3));
+    s.WriteDWORD(flagsOnly ? int(kVolh) : 0);
+    const int points = KeepsPointList(CurrentVoxMode) ? VoxelPointSnapshot.Count() : 0;
+    s.WriteDWORD(points);
+    if (points) s.Write(VoxelPointSnapshot.begin(), points * int(sizeof(VoxelPointEntry)));
+    VoxelPointSnapshot.NValues = 0;
+    s.WriteDWORD(CurrentVoxMode);
+    scene::PaintScene* scene = scene::CurrentPaintScene;
+    WriteFloat(s, scene ? scene->DisplayScale : 1.0f);
+    if (scene) {
+        _str text;
+        if (scene->LayerListXml.c_str()[0]) text.Set(scene->LayerListXml);
+        else paint::SaveLayerListXml(*scene, text);
+        WriteText(s, text.c_str());
+        scene->LayerListXml.Set("");
+    } else {
+        WriteText(s, "");
+    }
+    s.WriteDWORD(ProfileType);
+    s.WriteDWORD(MergeScaleAsked);
+    // The volumes travel in their cell entries; no whole record is embedded.
+    s.WriteDWORD(0);
+    if (tree && tree->Size() > 0) s.Write(tree->Data(), tree->Size());
+    else WriteLayerTreeText(VoxLayerTree, s);
+    s.WriteDWORD(CurrentVolume ? CurrentVolume->volumeId : 0);
+    WriteText(s, CurrentVolume ? CurrentVolume->name.c_str() : "");
+    s.WriteDWORD(capture);
+    s.WriteDWORD(VolumeList.Count());
+    for (int i = 0; i < VolumeList.Count(); ++i)
+        if (VolumeList[i]) WriteVolumeBlock(s, *VolumeList[i], flagsOnly, capture, tails);
+    WriteVec(s, VoxelGizmo.previousPosition);
+    WriteVec(s, VoxelGizmo.previousRotation);
+    WriteVec(s, VoxelGizmo.previousScale);
+    VoxelTransformState& t = VoxelTransforms;
+    s.Write(t.first.m, 64);
+    s.Write(t.second.m, 64);
+    WriteVec(s, t.keptPick[0]);
+    WriteVec(s, t.keptPick[1]);
+    WriteVec(s, t.pairA[0]);
+    WriteVec(s, t.pairA[1]);
+    WriteVec(s, t.pairB[0]);
+    WriteVec(s, t.pairB[1]);
+    s.Write(t.third.m, 64);
+    t.keptPick[0] = t.pick[0];
+    t.keptPick[1] = t.pick[1];
+    s.WriteDWORD(t.toolSwitch);
+    // No free-form primitive is being placed.
+    s.WriteDWORD(0);
+    VoxelSculptTool& tool = GetVoxelTool();
+    tool.ModeCurves().Write(s);
+    tool.TextCurves.Write(s);
+}
+
+bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* tree, uint8_t capture,
+                        const std::vector<MemoryBinStream*>* tails) {
+    if (VoxelUndoSuspended || VolumeList.Count() == 0) return false;
+    WaitForSurfaceJob();
+    const scene::UndoStoreState& store = scene::UndoStore();
+    if (!store.undoing && !store.redoing && capture == 0 && VoxelStrokePending) {
+        VoxelStrokePending = false;
+        if (VoxelExtension* e = StrokeExtension())
+            for (int i = 0; i < VolumeList.Count(); ++i)
+                if (VolumeList[i] && VolumeList[i]->backedUpCells.Count() > 0) e->FinishStroke(VolumeList[i]);
+    }
+    FILE_WriteBinStream file(scene::NextUndoFileName(), false);
+    WriteVoxelUndoRecord(file, whole, tree, capture, tails);
+    const bool ok = file.IsOpen();
+    scene::PushUndoChunk(file);
+    file.Close();
+    return ok;
+}
+
+}  // namespace voxel

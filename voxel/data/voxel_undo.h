@@ -1,0 +1,80 @@
+#pragma once
+// The voxel undo step: one file of the undo store with the tag "VOL3" and
+// the backed-up cells of every volume (the state before the edit), the
+// volumes' transforms, the layer tree and the voxel tool's state. The full
+// form carries each cell's content; the flag-only form ("VOLH") carries only
+// the cells' mark bit 0x40. The writer releases the backups as it goes.
+
+#include <cstdint>
+#include <vector>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+
+class BinStream;
+class MemoryBinStream;
+
+namespace voxel {
+
+class VolumeObject;
+
+// A changed-cell list longer than this makes the writer walk the whole cell
+// table.
+constexpr int kUndoCellListLimit = 18191;
+
+// No voxel undo step is written while set.
+extern bool VoxelUndoSuspended;
+// One-shot: the next step is the flag-only form; the writer clears it.
+extern bool VoxelUndoFlagsOnly;
+// A stroke was drawn since the last step: the writer lets the current
+// extension finish it first.
+extern bool VoxelStrokePending;
+
+// One entry of the point list of tool modes 16, 17 and 21.
+struct VoxelPointEntry {
+    uint32_t v[3];
+};
+static_assert(sizeof(VoxelPointEntry) == 12);
+// The live list and the snapshot taken when the edit began.
+extern DynArray<VoxelPointEntry> VoxelPointList;
+extern DynArray<VoxelPointEntry> VoxelPointSnapshot;
+// The snapshot is taken at the start of each edit in modes 16, 17 and 21.
+void TakePointListSnapshot();
+
+// The voxel transform gizmo: current and previous-frame position, rotation
+// and scale.
+struct VoxelGizmoState {
+    comms::cVec3 position{0, 0, 0}, rotation{0, 0, 0}, scale{1, 1, 1};
+    comms::cVec3 previousPosition{0, 0, 0}, previousRotation{0, 0, 0}, previousScale{1, 1, 1};
+};
+extern VoxelGizmoState VoxelGizmo;
+
+// The voxel tool's transform state carried by the step, in its order: two
+// matrices, the copy of the two current pick vectors taken at the previous
+// step, two further pairs of vectors and a matrix; then a byte switch. The
+// current pick vectors themselves are not stored.
+struct VoxelTransformState {
+    comms::cMat4 first = comms::cMat4::Identity, second = comms::cMat4::Identity;
+    comms::cVec3 keptPick[2] = {{0, 0, 0}, {0, 0, 0}};
+    comms::cVec3 pairA[2] = {{0, 0, 0}, {0, 0, 0}};
+    comms::cVec3 pairB[2] = {{0, 0, 0}, {0, 0, 0}};
+    comms::cMat4 third = comms::cMat4::Identity;
+    comms::cVec3 pick[2] = {{0, 0, 0}, {0, 0, 0}};
+    uint8_t toolSwitch = 0;
+};
+extern VoxelTransformState VoxelTransforms;
+
+// Writes a step into the next undo file and hands it to the undo store.
+// whole: volumes whose every cell is backed up first, so that the step
+// carries them whole (the embedded volume record is never written); tree: a prepared
+// layer-tree trailer (else the tree as it is now); capture: the vertex-id
+// capture switch; tails: per-volume records for the volume tails, each
+// beginning with its volume id. Nothing happens while undo writing is
+// suspended or without a volume. The result of closing the file.
+bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* tree, uint8_t capture,
+                        const std::vector<MemoryBinStream*>* tails);
+// The step's bytes, tag first, into any stream (the steps above 1-23).
+void WriteVoxelUndoRecord(BinStream& stream, const DynArray<VolumeObject*>* whole, MemoryBinStream* tree,
+                          uint8_t capture, const std::vector<MemoryBinStream*>* tails);
+
+}  // namespace voxel
