@@ -1,7 +1,6 @@
 #include "paint/pen_shape.h"
 
 #include <cmath>
-#include <vector>
 
 #include "ClassEngine/slider_range.h"
 #include "paint/brush_dabs.h"
@@ -274,7 +273,6 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT) {
 }
 
 void SelectPenShape(int index, bool addToRandomSet) {
-    if (!CurrentPen || index < 0 || index == CurrentPenIndex) return;
     BasicPenShape* pen = PenShapeAt(index);
     if (!pen) return;
     if (!addToRandomSet) DeactivatePenShape(CurrentPen);

@@ -472,7 +472,9 @@ int ResolvePenIndex(const char* name, int count, std::string (*nameOf)(int)) {
 
 void SelectPenShapeByName(const char* name, bool addToRandomSet) {
     if (!paint::CurrentPen || !name || !name[0]) return;
-    paint::SelectPenShape(ResolvePenIndex(name, paint::PenShapeCount(), &paint::PenFileName), addToRandomSet);
+    const int index = ResolvePenIndex(name, paint::PenShapeCount(), &paint::PenFileName);
+    if (index < 0 || index == paint::CurrentPenIndex) return;
+    paint::SelectPenShape(index, addToRandomSet);
 }
 
 void SelectStripByName(const char* name) {
