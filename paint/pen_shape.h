@@ -182,10 +182,6 @@ int PenProfileMode();
 int PenShapeCount();
 // Entry index of the pen list; null outside it.
 BasicPenShape* PenShapeAt(int index);
-// Makes pen index current (the current one released first), or with
-// addToRandomSet also adds it to the random-pen set; an index outside the
-// list, the current one, or no current pen change nothing.
-void SelectPenShape(int index, bool addToRandomSet);
 int StripCount();
 // Entry index of the strip list (entry 0 is the no-strip entry); null
 // outside it.
