@@ -283,6 +283,10 @@ bool MakeIcons(const std::string& root) {
         }
         save(light ? "textures/light/baseicons.tga" : "textures/dark/baseicons.tga", sheet, comms::cImage::Rgba8);
         save(light ? "textures/light/checkers.tga" : "textures/dark/checkers.tga", Checkers(light), comms::cImage::Rgba8);
+        // The property button: three dots, tinted by the interface colour.
+        Canvas property(16, 16);
+        for (int i = 0; i < 3; ++i) Disc(property, Cell{0, 0, 16}, 0.5f, 0.22f + 0.28f * float(i), 0.1f, Grey(light ? 0.95f : 0.2f));
+        save(light ? "textures/light/property.tga" : "textures/dark/property.tga", property, comms::cImage::Rgba8);
     }
     Canvas toolbar(384, 24);
     for (int i = 0; i < 16; ++i) {
