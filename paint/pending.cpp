@@ -290,4 +290,7 @@ void StrokeListSample(const comms::cVec3&, float*, float*) {}
 void ShadeColor(int, float*, bool, void*) {}
 float HueShift = 64.0f;
 
+// Will make pens of material clips.
+bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
+
 }  // namespace paint
