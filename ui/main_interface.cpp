@@ -21,6 +21,7 @@
 #include "ui/menu_bar.h"
 #include "ui/menus.h"
 #include "ui/modal_dialog.h"
+#include "ui/navigation_bar.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
 #include "ui/room_commands.h"
@@ -196,6 +197,7 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
         if (c && c->Name == "PAGES") c->MarkDead();
     auto* pages = new BaseWidget;
     pages->Name = "PAGES";
+    pages->Colour = opt::BackColor;
     root->AddChild(pages);
     CollectRooms();
     if (g_currentRoom < 0 || size_t(g_currentRoom) >= g_rooms.size()) g_currentRoom = g_rooms.empty() ? -1 : 0;
@@ -226,6 +228,8 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
         tab->OwnColour = true;
         tab->FrameTexture = -3;
     }
+    BuildNavigationBar(pages);
+    ApplyHotKeysToWidgets(pages);
     BuildMenuBar();
     paint::RebuildPenPanel();
     root->ArrangeChildren();
@@ -313,6 +317,7 @@ void BuildMainInterface() {
     DockRoot() = dock;
 
     BuildQuickPanel(main, S);
+    BuildNavigatorPanel();
     g_messageBox = Frame(main, 0, std::max(H / 8, 100.0f), 60, 36, opt::InterfaceColor1);
     g_messageBox->Name = "MessageBox";
     g_messageBox->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(g_messageBox), &FadeMessageBox));

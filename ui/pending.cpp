@@ -160,6 +160,20 @@ void AddHelpMenu() {}
 void AddPressureByColourMenu() {}
 // Will make sure the "Layers" and "Blending" panels exist.
 void EnsureLayerPanels() {}
+// Will run the navigation drags and commands of the navigation bar.
+bool NavigationButton(int) { return false; }
+const char* NavigationLabelText(int) { return ""; }
+// Will move the camera to a standard view or a camera preset.
+void SetStandardView(int) {}
+void CameraPresetCommand(int) {}
+// Will set the rotation centre mode.
+void SetRotationCentreMode(int) {}
+// Will show the navigation settings and load navigation schemes.
+void ShowNavigationSettings() {}
+void LoadNavigationScheme(const char*) {}
+// Will run the background and reference image commands.
+void BackgroundCommand(int) {}
+bool UseDroppedPictureAsReference() { return false; }
 // Will open the colour wheel or the quick-access panel.
 void ShowQuickMenuCommand() {}
 // Will show the UV-set manager.

@@ -49,7 +49,7 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 // codec key, an environment variable, the names the widget kit gives its own
 // widgets, the links menu that only some language files define.
 const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
-                                        "PROPPANEL", "PAGES", "@ADV_MENU1"};
+                                        "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

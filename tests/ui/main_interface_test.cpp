@@ -16,6 +16,7 @@
 #include "ui/localized_text.h"
 #include "ui/menu_bar.h"
 #include "ui/menus.h"
+#include "ui/navigation_bar.h"
 #include "ui/room_commands.h"
 #include "ui/text_widgets.h"
 #include "ui/panels.h"
@@ -187,6 +188,32 @@ TEST_F(MainInterface, LayerSymmetryAsksForTheSymmetryFirst) {
     answers.asked.clear();
     EXPECT_FALSE(ui::LayerSymmetryCommand(0, 1));
     EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    BaseWidget* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    int icons = 0;
+    ui::ComboBox* views = nullptr;
+    for (BaseWidget* c : pages->Children) {
+        if (c->GetWidgetTypeId() == ui::kTypeDrawTexRect && c->Width == 22) ++icons;
+        if (c->GetWidgetTypeId() == ui::kTypeComboBox) views = static_cast<ui::ComboBox*>(c);
+    }
+    EXPECT_EQ(icons, 11);
+    ASSERT_NE(views, nullptr);
+    EXPECT_FLOAT_EQ(views->X + views->Width, pages->Width - 1);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME"), nullptr);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME2"), nullptr);
+    // A view item runs its command and closes the list.
+    BaseWidget* front = views->DropDown->FindChild("$VIEW_FRONT", false);
+    ASSERT_NE(front, nullptr);
+    views->Open(ui::TextMenu::kOpenByClick);
+    EXPECT_TRUE(views->IsOpen());
+    front->SendEvent(ui::kEventLeftDown);
+    EXPECT_FALSE(views->IsOpen());
 }
 
 }  // namespace
