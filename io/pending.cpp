@@ -27,6 +27,9 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
 }
 // Will append a texture-set record to the import options.
 void AppendImportUVSetRecord(const char*, int) {}
+// Will import normal and displacement maps into the paint model.
+void ImportNormalMap(scene::PaintScene&, const char*, bool, bool) {}
+void ImportDisplacementMap(scene::PaintScene&, const char*, float, bool, bool) {}
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
