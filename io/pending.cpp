@@ -25,8 +25,6 @@ bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
     *uvSets = nullptr, *remembered = nullptr;
     return false;
 }
-// Will append a texture-set record to the import options.
-void AppendImportUVSetRecord(const char*, int) {}
 // Will import normal and displacement maps into the paint model.
 void ImportNormalMap(scene::PaintScene&, const char*, bool, bool) {}
 void ImportDisplacementMap(scene::PaintScene&, const char*, float, bool, bool) {}

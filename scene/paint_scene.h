@@ -736,18 +736,12 @@ public:
     // no face uses, and renumbers.
     void RemoveUnusedElements();
 
-    // ---- Geometry passes of the imports, not built yet (pending.cpp)
-    // One subdivision level: SubdivideFace for every face present at the
-    // level's start (markers: a byte per vertex), then FinishSubdivisionLevel.
-    void SubdivideFace(int face, DynArray<uint8_t>& markers);
-    void FinishSubdivisionLevel(bool preserve, DynArray<uint8_t>& markers, bool smooth);
+    // ---- Geometry passes of the imports
+    // The completion of one subdivision level: with smooth the Catmull-Clark
+    // positions (open edges pinned with pin), else nothing.
+    void FinishSubdivisionLevel(bool pin, DynArray<uint8_t>& markers, bool smooth);
+    // Not built yet (pending.cpp): snaps the new vertices onto the scene.
     void SnapSubdivisionVertices();
-    // Subdivides where faces are large against their neighbours (factor),
-    // the micro-vertex import's adaptive mode.
-    void SubdivideAdaptively(float factor, bool smooth);
-    void SplitUVTilesIntoSets();
-    void ApplySwapYZ();
-    void ComputeSmoothingGroups(float limitDegrees);
     // Writes an RGBA image into the current layer (restricted to the current
     // texture set).
     void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);

@@ -35,16 +35,8 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 
 
-// Will run the geometry passes of the imports: one subdivision level face by
-// face and its completion, the snapping of subdivided vertices, UV tiles into
-// texture sets, the Y/Z swap and the smoothing groups.
-void PaintScene::SubdivideFace(int, DynArray<uint8_t>&) {}
-void PaintScene::FinishSubdivisionLevel(bool, DynArray<uint8_t>&, bool) {}
+// Will snap the subdivided vertices onto the scene.
 void PaintScene::SnapSubdivisionVertices() {}
-void PaintScene::SubdivideAdaptively(float, bool) {}
-void PaintScene::SplitUVTilesIntoSets() {}
-void PaintScene::ApplySwapYZ() {}
-void PaintScene::ComputeSmoothingGroups(float) {}
 // Will write an image or a texture into the current layer.
 void PaintScene::WriteImageToCurrentLayer(comms::cImage&, bool) {}
 void PaintScene::ImportTextureToLayer(int, bool) {}

@@ -197,4 +197,8 @@ void PaintScene::RelaxAlongNormals() {
     ComputeVertexNormals(true);
 }
 
+void PaintScene::FinishSubdivisionLevel(bool pin, DynArray<uint8_t>& markers, bool smooth) {
+    if (smooth) SmoothSubdivision(markers, pin);
+}
+
 }  // namespace scene
