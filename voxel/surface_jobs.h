@@ -35,6 +35,16 @@ struct SurfaceVoxelJob {
     // the protected border of the merge). Source cells are only read: a
     // missing one is copied as an empty cell.
     void ExtractRegion(VolumeObject* source);
+
+    // Starts the worker on the job body: running 1, done 0, cancel 0, the
+    // progress at 1.
+    void Start();
+    // The job body: the first stage of the mode on the source, the later
+    // stages, then done (stored with release once the result is complete).
+    void Run();
+    // The stages after the first: the target's samples rebuilt from the
+    // source's surface.
+    void RunLaterStages();
 };
 
 // The one job.

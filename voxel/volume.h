@@ -455,6 +455,10 @@ public:
     // Re-polygonises the changed cells and brings bounds and octree up to
     // date; the result means nothing to callers.
     int RefreshSurface(bool forceCpu = false);
+    // Draws the surface with its shader, and the cursor marker at the
+    // picked point with the radius (world units).
+    void DrawSurface();
+    void DrawPickMarker(float radius);
     // Brings the volume's surface representation up to date after surface
     // edits.
     void FinishSurfaceEdit(int surface);
