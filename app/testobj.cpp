@@ -31,6 +31,7 @@
 #include "scene/app_frame.h"
 #include "ui/app_options.h"
 #include "ui/interface.h"
+#include "ui/main_interface.h"
 #include "ui/panels.h"
 #include "ui/widget_tree.h"
 
@@ -278,6 +279,7 @@ void RunHousekeeping() {
 
 void RunSceneWork() {
     AfterDockCheck();
+    ui::CreateTopMenu();
     StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ClassEngine/members.h"
+#include "comms/core/math.h"
 
 namespace paint {
 
@@ -198,5 +199,22 @@ void SelectStrip(int index);
 float FocalShift();
 void ApplyFocalShift(float& r);
 void ApplyFocalShiftXY(float& x, float& y);
+
+// ---- Pen services of the paint tools' per-sample operations. Not built yet
+// (paint/pending.cpp); each says what it answers meanwhile.
+struct PaintTarget;
+// The dependence factor of a micro-vertex sample (callers call it only while
+// DependenceMode is not 0): the opacity is left as it is.
+void PaintModulation(float* opacity, PaintTarget& context);
+// The whole stroke's dab list sampled at a world point: colour (component 3
+// the weight) and the depth, specular and erase factors. Nothing is sampled:
+// the colour and factors keep their values.
+void StrokeListSample(const comms::cVec3& p, float colour[4], float factors[4]);
+// Colour shader `index` (0 the plain painting, 1..10 the colour operations)
+// applied to a colour of four floats 0..255 in stored order; context is the
+// sample (the smoothing shaders read its neighbours): unchanged.
+void ShadeColor(int index, float colour[4], bool invert, void* context);
+// The colour operations' hue shift in degrees (64 at start).
+extern float HueShift;
 
 }  // namespace paint

@@ -245,4 +245,11 @@ float* SculptSelectionValues(int* count) {
 }
 void RefreshSculptSelection() {}
 
+// Will weigh a micro-vertex sample by the colour dependence, sample the
+// stroke's dab list and run the colour shaders.
+void PaintModulation(float*, PaintTarget&) {}
+void StrokeListSample(const comms::cVec3&, float*, float*) {}
+void ShadeColor(int, float*, bool, void*) {}
+float HueShift = 64.0f;
+
 }  // namespace paint

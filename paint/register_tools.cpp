@@ -4,6 +4,8 @@
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
+#include "paint/change_height_tool.h"
+#include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
 #include "paint/std_pen_tool.h"
@@ -35,6 +37,9 @@ void RegisterAllTools() {
     // built-in voxel extensions. The registry sorts them by order key; this
     // order only breaks ties. Sources not yet part of the program register
     // nothing.
+    RegisterTool(&GetAirbrushTool(), "Airbrush");
+    RegisterChangeHeightTool();
+    RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
     RegisterTool(&GetMeasureTool(), "MeasureTool");

@@ -99,6 +99,8 @@ void PaintScene::EnsureFaceLayerDataIfPainted(int face) {
 
 void PaintScene::EnsureFaceLayerDataOfLayer(int layerId, int face, bool withNeighbours) {
     if (face < 0 || face >= Faces.NValues) return;
+    // The list is captured with the current layer it has, not the one lent.
+    if (LayerListXml.c_str()[0] == '\0') paint::SaveLayerListXml(*this, LayerListXml);
     const int current = CurrentLayerId;
     CurrentLayerId = layerId;
     EnsureFaceLayerData(face);

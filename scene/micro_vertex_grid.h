@@ -409,6 +409,27 @@ public:
     // layer's id, or layerId when there is nothing to merge into.
     int MergeLayerDown(int layerId);
 
+    // ---- whole-layer operations (grid_layer_ops.cpp). Each works on the
+    // tiles that hold the layer, backs up the layer's entry of every tile it
+    // writes for the next surface undo step (SnapshotTaken) and marks the
+    // tile changed.
+    // Depth 0; alpha 0 (colour bytes kept); specular 0. Entries left empty
+    // are dropped.
+    void ClearLayerDepth(int layerId);
+    void ClearLayerColour(int layerId);
+    void ClearLayerSpecular(int layerId);
+    // Specular s becomes 255 - s in every tile, the entry made where missing.
+    void InvertLayerSpecular(int layerId);
+    // The three colour bytes inverted, alpha kept.
+    void InvertLayerColour(int layerId);
+    // Specular = alpha x ((red + green + blue) / 3) / 255, in integers.
+    void SpecularFromColour(int layerId);
+    // The paint colour into every tile with a texel frozen below 65500:
+    // free texels take it fully (alpha 255, or their own with paintedOnly),
+    // partly frozen ones by their free share; with the specular switch the
+    // specular amount too. paintedOnly makes no entries.
+    void FillLayer(int layerId, bool paintedOnly);
+
     // ---- sampling at texture positions (0..1 covers the texture)
     // Composited depth, colour and specular, following margin texels to their
     // sources and filling missing corners. out may be null.
@@ -519,5 +540,9 @@ void ClampToDisc126(float& x, float& y);
 
 // Deletes a renderer texture unless the handle is -1.
 void ReleaseTexture(int handle);
+
+// The surface cavity at texel (x, y) of a grid (positive in hollows). Not
+// built yet (scene/pending.cpp): 0.
+float GridCavity(const MicroVertexGrid* grid, int x, int y);
 
 }  // namespace scene

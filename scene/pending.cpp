@@ -53,4 +53,7 @@ void ImportModel(int kind, const char* path) {
 bool ObjectPick(void*, SurfacePick&) { return false; }
 
 
+// Will measure the surface cavity of a texel.
+float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
+
 }  // namespace scene

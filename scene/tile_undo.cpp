@@ -157,6 +157,8 @@ public:
             ReadEntryImage(*live, image);
             live->LayerID = id;
             live->Layer = layer;
+            // An entry that comes back empty stood for no paint: it goes.
+            if (live->IsEmpty()) tile->DropLayerIfEmpty(id);
             if (hasFreeze)
                 for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = freeze[k];
             grid->MarkTileChanged(tx, ty, *tile);

@@ -5,9 +5,5 @@
 
 namespace ui {
 
-void BuildInterface() {
-    Options().InitOptions();
-    LoadInterfaceIcons();
-}
 
 }  // namespace ui

@@ -8,8 +8,7 @@
 namespace ui {
 
 // Builds the whole interface (menus, docks and panels); also used to rebuild
-// it after a size change. The options are read again first (a rebuild has
-// just saved them); the menus and panels join when they are built.
+// it after a size change: BuildMainInterface (ui/main_interface.h).
 void BuildInterface();
 
 // The frame's viewport step: the camera's view-projection into the render
@@ -23,7 +22,8 @@ bool SetupVPTM(float workViewport[4]);
 // The main dock space of the interface exists. Absent: false (the frame
 // step ends after the first-frame set-up).
 bool HasMainDockSpace();
-// The interface option that the options dialog may change. Absent: 0.
+// The interface option that the options dialog may change: the compact
+// layout switch (ui/main_interface.cpp).
 int InterfaceOption();
 // The work area rectangle (x, y, width, height). Absent: false.
 bool WorkArea(float out[4]);

@@ -46,13 +46,9 @@ void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
 
-// Will give the interface option of the options dialog.
-int InterfaceOption() { return 0; }
 // Will give the work area rectangle.
 bool WorkArea(float*) { return false; }
 
-// Will give the current room (workspace page).
-int CurrentRoom() { return 0; }
 // Will hand the cursor kind to the cursor widget.
 void SetCursorKind(int) {}
 // Will step the held-key pen adjustment.
@@ -60,8 +56,6 @@ void HeldKeyPenAdjust() {}
 // Will answer the lock toggles beside the depth and radius sliders.
 bool DepthLinkOn() { return false; }
 bool RadiusLockOn() { return false; }
-// Will show or hide the "CONDITIONS" widget.
-void ShowConditions(bool) {}
 // Will give the named point waiting to be placed.
 bool PendingNamedPoint(const char**, uint32_t*) { return false; }
 // Will answer and clear the 2D texture view's overlay flag.
@@ -80,12 +74,8 @@ bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 void SelectLayer(int) {}
 // Will show a text as a hint for a time.
 void ShowTimedHint(const char*, int) {}
-// Will switch the application's room (the slot switchToRoom).
-void SwitchRoom(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
-// Will clear the selected menu entry and rebuild the top menu bar.
-void RebuildTopMenu() {}
 // Will clear a panel, its children going to the dead-widget sweep.
 void ClearPanel(comms::cWidget*) {}
 // Will refresh the pen preview panel.
@@ -149,8 +139,6 @@ void BuildFileMenu() {}
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 
-// Will tell whether the current room is the Tweak room.
-bool InTweakRoom() { return false; }
 // Will map a pointer position of the 2D texture view into texture space.
 bool TextureViewToUV(float, float, const float*, float*, float*) { return false; }
 // Will put the pick kept with the current pen mode in place of the pick.

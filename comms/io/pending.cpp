@@ -1,6 +1,7 @@
 // Services of the media library that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include "comms/io/image_codecs.h"
+#include "comms/io/paint_caches.h"
 #include "comms/io/sample_image.h"
 
 namespace comms {
@@ -10,5 +11,9 @@ float SampleImage::SampleBilinear(float, float, int) const { return 0.0f; }
 
 // Will make the TIFF codec.
 cIO::ImageCodec* CreateTiffCodec() { return nullptr; }
+
+// Will keep the first colour seen per paint record.
+uint32_t GetRecordColor(const uint32_t* colourWord) { return colourWord ? *colourWord : 0u; }
+void ClearRecordColorCache() {}
 
 }  // namespace comms

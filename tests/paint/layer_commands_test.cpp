@@ -19,8 +19,10 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "scene/undo_store.h"
+#include "ui/option_values.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 
 namespace paint {
@@ -97,6 +99,10 @@ protected:
         }
         grid->SetCurrentLayer(s.CurrentLayerId);
         grid->ChangedTiles.Reset();
+        grid->ForEachTile([](int, int, MicroVertexTile* tile) {
+            tile->DropEmptyEntries();  // the current layer's, made with the tile
+            tile->Changed = 0;
+        });
         s.LayerListXml.Set("");
     }
     void TearDown() override {
@@ -173,6 +179,11 @@ protected:
         for (const FaceLayerBlock& b : AppScene.Faces[face].LayerBlocks) ids.push_back(b.LayerID);
         return ids;
     }
+    // Undoes until `steps` steps are left (the face and tile steps of one
+    // command go together).
+    static void UndoAll(int steps = 0) {
+        while (scene::UndoStore().cursor > steps) scene::UndoStep();
+    }
     static std::string Step(int n) {
         WaitForAsyncWrites();
         return testing_support::ReadFile(scene::UndoStepFileName(n));
@@ -247,6 +258,7 @@ struct CommandCase {
     const char* name;
     std::function<void(PaintScene&)> run;
     bool undoable;
+    std::function<void(PaintScene&)> prepare = nullptr;  // before the state is taken
 };
 
 TEST_F(LayerCommandsTest, EveryCommandKeepsTheStoresInStepAndUndoes) {
@@ -263,9 +275,32 @@ TEST_F(LayerCommandsTest, EveryCommandKeepsTheStoresInStepAndUndoes) {
              WriteLayersUndo(s, 2);
          }, true},
         {"delete", [](PaintScene& s) { DeleteLayer(s, 1, true); }, true},
+        {"merge down", [](PaintScene& s) { MergeLayerDown(s, 2); }, true},
+        {"merge a hidden layer", [](PaintScene& s) { MergeLayerDown(s, 3); }, true,
+         [](PaintScene& s) { s.GetLayerById(3)->Visible = false; }},
+        {"apply blending", [](PaintScene& s) { ApplyLayerBlending(s, 3); }, true,
+         [](PaintScene& s) {
+             s.GetLayerById(3)->Visible = true;
+             s.GetLayerById(3)->LinkedLayer = 1;
+             s.GetLayerById(3)->ColorTransparency = 0.5f;
+         }},
+        {"fill", [](PaintScene& s) { FillLayer(s, 2, false); }, true},
+        {"fill painted", [](PaintScene& s) { FillLayer(s, 1, true); }, true},
+        {"clear depth", [](PaintScene& s) { ClearLayerDepth(s, 3); }, true},
+        {"clear colour", [](PaintScene& s) { ClearLayerColor(s, 3); }, true},
+        {"clear specular", [](PaintScene& s) { ClearLayerSpecular(s, 0); }, true},
+        {"invert colour", [](PaintScene& s) { InvertLayerColor(s, 2); }, true},
+        {"invert specular", [](PaintScene& s) { InvertLayerSpecular(s, 1); }, true},
+        {"colour to specular", [](PaintScene& s) { ColorToSpecular(s, 3); }, true},
+        {"freeze", [](PaintScene& s) { FreezeByLayerOpacity(s, 1, false); }, true},
+        {"merge visible", [](PaintScene& s) {
+             testing_support::ModalAnswers yes({1});
+             MergeVisibleLayers(s);
+         }, false},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.prepare) c.prepare(AppScene);
         const std::string before = State();
         const int steps = scene::UndoStore().cursor;
         c.run(AppScene);
@@ -311,6 +346,158 @@ TEST_F(LayerCommandsTest, MovingDownAtTheBottomOrAnUnknownLayerWritesNoStep) {
     EXPECT_EQ(Blocks(1), (std::vector<int>{0, 2}));
     EXPECT_EQ(Blocks(2), (std::vector<int>{2, 1, 3}));
     EXPECT_EQ(scene::UndoStore().cursor, 1);
+}
+
+
+TEST_F(LayerCommandsTest, MergingDownFollowsTheLayerSettings) {
+    PaintScene& s = AppScene;
+    // Face 1 holds [L0, L2]; L2 at half depth opacity with depth (0, 0, 2)
+    // and specular 64 over L0's specular 0x10.
+    OneLayerInfo* y = s.GetLayerById(2);
+    y->DepthTransparency = 0.5f;
+    LayerMicroVertex& u = GetFaceLayerData(s, 1, 2, false)->Data[0];
+    u.Displacement = comms::cVec3(0, 0, 2);
+    u.Color = 0x40000000u;
+    u.Opacity = 0.0f;
+    const LayerMicroVertex below = GetFaceLayerData(s, 1, 0, false)->Data[0];
+    EXPECT_EQ(MergeLayerDown(s, 2), 1);  // face 2's L2 goes into L1 ...
+    const LayerMicroVertex& b = GetFaceLayerData(s, 1, 1, false)->Data[0];  // ... and face 1's into a new L1 block
+    (void)below;
+    EXPECT_FLOAT_EQ(b.Displacement.z, 1.0f);
+    EXPECT_EQ(b.Color >> 24, 64u);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 3}));
+    // Merging into layer 0 from a layer without a visible one below deletes
+    // it only; layer 0 itself stays.
+    s.GetLayerById(0)->Visible = false;
+    EXPECT_EQ(MergeLayerDown(s, 1), 1);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 3}));
+    EXPECT_EQ(MergeLayerDown(s, 0), 0);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 3}));
+}
+
+TEST_F(LayerCommandsTest, MergingAllVisibleLayers) {
+    PaintScene& s = AppScene;
+    {
+        testing_support::ModalAnswers no({2});
+        EXPECT_EQ(MergeVisibleLayers(s), 2);
+        EXPECT_EQ(no.asked, (std::vector<std::string>{"NOT_UNDOABLE|DELETE_MATERIAL"}));
+    }
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+    for (int id = 1; id < kLayers; ++id) s.GetLayerById(id)->Visible = false;
+    {
+        testing_support::ModalAnswers yes({1});
+        EXPECT_EQ(MergeVisibleLayers(s), -1);
+    }
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(Blocks(0), (std::vector<int>{0, 1, 3}));
+    for (int id = 1; id < kLayers; ++id) s.GetLayerById(id)->Visible = true;
+    // Composite colours equal to layer 0's give opacity 0; 8 apart in one
+    // channel the full composite opacity.
+    FacePatch& f = s.Faces[1];
+    const uint32_t base = GetFaceLayerData(s, 1, 0, false)->Data[0].Color;
+    CompositeFaceLayers(s, 1);
+    f.MicroVertices[0].Color = base;
+    f.MicroVertices[1].Color = GetFaceLayerData(s, 1, 0, false)->Data[1].Color + 8;
+    f.MicroVertices[1].Weight = 0.75f;
+    testing_support::ModalAnswers yes({1});
+    // The composite is read as it stands: the merge does not recomposite first.
+    EXPECT_EQ(MergeVisibleLayers(s), 1);
+    EXPECT_EQ(Order(), (std::vector<int>{0, 1}));
+    const LayerMicroVertex* t = GetFaceLayerData(s, 1, 1, false)->Data;
+    EXPECT_EQ(t[0].Opacity, 0.0f);
+    EXPECT_FLOAT_EQ(t[1].Opacity, 0.75f);
+    EXPECT_EQ(scene::UndoStore().cursor, 0);
+}
+
+TEST_F(LayerCommandsTest, FillingByChannelSwitchesAndFreeze) {
+    PaintScene& s = AppScene;
+    ui::opt::GeneralPen.Color[0] = 1.0f;  // red
+    ui::opt::GeneralPen.Color[1] = 0.0f;
+    ui::opt::GeneralPen.Color[2] = 0.0f;
+    ui::opt::GeneralPen.SpecularDegree = 0.5f;
+    struct Case {
+        bool colour, specular;
+        uint32_t expected;  // face 1, layer 2, record 0 (colour 0x10203058 before)
+    };
+    const Case cases[] = {
+        {false, true, 0x80203058u},  // the specular byte only (0.5 x 255 rounded)
+        {true, true, 0x80FF0000u},   // the whole word
+        {true, false, 0x10FF0000u},  // colour bytes only, whatever the colour switch
+        {false, false, 0x10FF0000u},
+    };
+    for (const Case& c : cases) {
+        ui::opt::EnableChannels[1] = c.colour;
+        ui::opt::EnableChannels[3] = c.specular;
+        FillLayer(s, 2, false);
+        const LayerMicroVertex& t = GetFaceLayerData(s, 1, 2, false)->Data[0];
+        EXPECT_EQ(t.Color, c.expected) << c.colour << c.specular;
+        EXPECT_EQ(t.Opacity, 1.0f);
+        UndoAll();
+    }
+    ui::opt::EnableChannels[1] = ui::opt::EnableChannels[3] = true;
+    // "FILLLAYERTR" makes no blocks; "FILLLAYER" makes them, and its undo
+    // takes them away again.
+    FillLayer(s, 3, true);
+    EXPECT_EQ(GetFaceLayerData(s, 1, 3, false), nullptr);
+    FillLayer(s, 3, false);
+    EXPECT_NE(GetFaceLayerData(s, 1, 3, false), nullptr);
+    UndoAll(1);
+    EXPECT_EQ(GetFaceLayerData(s, 1, 3, false), nullptr);
+    // Partly frozen: weight 1 keeps its record, 0.5 over an empty record
+    // takes the fill colour at opacity 0.5. A fully frozen face is skipped.
+    FacePatch& f = s.Faces[1];
+    f.MicroVertices[0].Freeze = 1.0f;
+    f.MicroVertices[1].Freeze = 0.5f;
+    f.FreezeState = 1;
+    LayerMicroVertex* t = GetFaceLayerData(s, 1, 2, false)->Data;
+    const LayerMicroVertex kept = t[0];
+    t[1].Opacity = 0.0f;
+    s.Faces[0].FreezeState = 2;
+    FillLayer(s, 2, false);
+    EXPECT_EQ(std::memcmp(&t[0], &kept, sizeof kept), 0);
+    EXPECT_EQ(t[1].Color & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_FLOAT_EQ(t[1].Opacity, 0.5f);
+    EXPECT_EQ(GetFaceLayerData(s, 0, 2, false), nullptr);
+}
+
+TEST_F(LayerCommandsTest, ChannelCommands) {
+    PaintScene& s = AppScene;
+    LayerMicroVertex* t = GetFaceLayerData(s, 1, 2, false)->Data;
+    t[0].Color = 0x7F5A3C1Eu;  // red 90, green 60, blue 30
+    t[0].Opacity = 0.5f;
+    const std::string before = State();
+    InvertLayerSpecular(s, 2);
+    EXPECT_EQ(t[0].Color, 0x805A3C1Eu);
+    InvertLayerSpecular(s, 2);
+    EXPECT_EQ(State(), before);
+    ColorToSpecular(s, 2);
+    EXPECT_EQ(t[0].Color >> 24, 30u);
+    ClearLayerColor(s, 2);
+    EXPECT_EQ(t[0].Color & 0x00FFFFFFu, 0x5A3C1Eu);
+    EXPECT_EQ(t[0].Opacity, 0.0f);
+    // The texel store's counterparts.
+    const scene::TileLayerEntry* e = grid->TileAt(0, 0)->EntryOf(2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Texels[4].Colour >> 24, 0u);
+    EXPECT_EQ(e->Texels[4].Specular, 0x80u * ((0x0E + 0 + 0) / 3) / 255);
+}
+
+TEST_F(LayerCommandsTest, FreezingByOpacity) {
+    PaintScene& s = AppScene;
+    FreezeByLayerOpacity(s, 3, false);
+    EXPECT_FLOAT_EQ(s.Faces[0].MicroVertices[1].Freeze, 0.6f);
+    EXPECT_EQ(s.Faces[1].MicroVertices[1].Freeze, 0.0f);
+    EXPECT_EQ(s.Faces[1].FreezeState, 0);
+    // A tile without the layer keeps its weights; one with it takes them.
+    EXPECT_EQ(grid->TileAt(0, 0)->Texels[5].Freeze, 0);
+    EXPECT_EQ(grid->TileAt(1, 0)->Texels[5].Freeze, 0x80u * 65535u / 255u);
+    EXPECT_EQ(grid->TileAt(1, 0)->Changed, 2);
+    FreezeByLayerOpacity(s, 7, true);  // a layer without paint: all frozen
+    EXPECT_EQ(s.Faces[1].MicroVertices[1].Freeze, 1.0f);
+    EXPECT_EQ(s.Faces[1].FreezeState, 2);
+    EXPECT_EQ(grid->TileAt(0, 0)->Texels[5].Freeze, 65535);
+    scene::UndoStep();
+    EXPECT_EQ(s.Faces[1].MicroVertices[1].Freeze, 0.0f);
 }
 
 }  // namespace

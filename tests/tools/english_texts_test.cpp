@@ -48,7 +48,7 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 // Other upper-case literals that are not text keys: a tag written as bytes, a
 // codec key, an environment variable, the names the widget kit gives its own
 // widgets.
-const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH", "HOLDER", "PROPPANEL"};
+const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH", "HOLDER", "PROPPANEL", "PAGES"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

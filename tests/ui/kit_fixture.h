@@ -79,6 +79,7 @@ protected:
         ui::GlobalProcessWidgets();
         ui::LayoutAndDrawWidgets();
     }
+public:
     // A plain top-level panel.
     static ui::BaseWidget* Panel(float x, float y, float w, float h) {
         auto* p = new ui::BaseWidget;
@@ -100,6 +101,7 @@ protected:
         return c;
     }
 
+protected:
     testing_support::InterfaceFont font{8};
     ui::BridgeInputs saved_{};
 };

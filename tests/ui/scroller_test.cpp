@@ -7,6 +7,7 @@
 #include "tests/support/widget_lambdas.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/option_values.h"
+#include "ui/slider.h"
 
 namespace {
 
@@ -224,6 +225,32 @@ TEST_F(Scroller, AFlickGlidesOnlyWithInertia) {
         EXPECT_FLOAT_EQ(s->Position, 27);
         ui::ClearTopLevelWidgets();
     }
+}
+
+TEST_F(Scroller, AHorizontalDragOnASliderGoesToTheSlider) {
+    BaseWidget* panel = Panel(100, 100, 200, 200);
+    FillRows(panel);
+    auto* slider = new ui::SimpleSlider;
+    slider->Y = 50;
+    slider->Width = 150;
+    slider->Height = 20;
+    int value = 0;
+    slider->IntTarget = &value;
+    slider->Maximum = 100;
+    panel->AddChild(slider);
+    VScroller* s = panel->AddVScroller("SLIDE", false);
+    DrawFrame();
+    PressAt(160, 160);
+    EXPECT_TRUE(ui::DragScrollingActive());
+    MoveTo(180, 162);
+    DrawFrame();
+    EXPECT_FALSE(ui::DragScrollingActive());
+    EXPECT_TRUE(slider->State & ui::kStateActive);
+    MoveTo(200, 162);
+    DrawFrame();
+    EXPECT_GT(value, 0);
+    EXPECT_FLOAT_EQ(s->Position, 0);
+    Release();
 }
 
 TEST_F(Scroller, PointerVelocityNeedsMoreThanSixteenSamples) {

@@ -1,0 +1,58 @@
+#pragma once
+// The skeleton of the interface outside the viewport: the main panel root
+// and the main dock space (both made once), the quick panel, the message
+// box, the "CONDITIONS" panel, the tool options column, the pen bar and the
+// menu bar; the room tabs of the top bar, rebuilt when their layout hash
+// changes. Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class BaseWidget;
+class FrameWidget;
+
+// Builds the interface (first frame, size change, rebuild request, compact
+// layout change).
+void BuildMainInterface();
+// Rebuilds the room tabs and the menu bar when the layout hash changed.
+void CreateTopMenu();
+// Fills the menu bar in the fixed order of its builders.
+void BuildMenuBar();
+
+BaseWidget*& MainPanelRoot();
+BaseWidget*& MainDockSpace();
+FrameWidget*& MenuBarWidget();
+FrameWidget*& PenBarWidget();
+BaseWidget*& ToolOptionsColumn();
+// The hash of the last room-tab build; -1 forces the next one.
+int& TopBarHash();
+// The tick of the message the message box shows (2000 ms full, then a fade
+// until 3000 ms).
+uint32_t& MessageTime();
+// The compact layout of the strip (40-pixel buttons): a switch of the build.
+extern bool CompactLayout;
+
+// Rooms in registry order (distinct room keys of the tools).
+struct RoomEntry {
+    std::string key;
+    std::string caption;
+};
+const std::vector<RoomEntry>& Rooms();
+// Rebuilds the room list from the tool registry, telling every tool its room.
+void CollectRooms();
+// The index of a room key; -1 when no tool names it.
+int FindRoomIndex(const char* key);
+
+// Menu bar layout: titles start at MenuTitlePad and advance by their width
+// plus 4.
+constexpr float kMenuTitlePad = 8;
+constexpr float kMenuBarHeight = 24;
+float& MenuBarX();
+// A title of the menu bar with its drop-down menu; MenuBarX advances.
+class TextMenu;
+TextMenu* AddMenuBarTitle(const char* key);
+
+}  // namespace ui
