@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace ui {
+class BaseWidget;
+}
+
 namespace paint {
 
 // The adjustment mode of the material and mask libraries (0 none; 1 to 5
@@ -41,5 +45,51 @@ bool SaveMaterialXml(int index, const char* path);
 // The four texture paths that a material description file names; false when
 // it is no material description. Absent: false.
 bool MaterialTexturePaths(const char* file, std::string paths[4]);
+
+// The current material: its index in the material list (-1 without one), a
+// material's preview texture (-1 none), and the switch to another material
+// (the current one is deactivated, the new one becomes current and is
+// activated). Absent: no material, nothing switched.
+int CurrentMaterialIndex();
+int MaterialPreview(int index);
+void SetCurrentMaterial(int index);
+// The material pattern's placement (a 4 x 4 matrix in memory order) and its
+// mapping type. Absent: the identity and 0; nothing kept.
+void GetPatternTransform(float m[16]);
+void SetPatternTransform(const float m[16]);
+int PatternMappingType();
+void SetPatternMappingType(int type);
+
+// The item libraries by kind.
+constexpr int kPenLibrary = 0, kStripLibrary = 1, kMaterialLibrary = 2, kMaskLibrary = 3;
+constexpr int kModelStampLibrary = 4, kSplineModelLibrary = 5, kRetopoModelLibrary = 6;
+// The item libraries by kind: 0 pens, 1 strips, 2 materials, 3 masks, 4 model
+// stamps, 5 spline models, 6 retopology models. Folder 0 is "default" (the
+// base folder), folders 1 onward its sub-folders. Absent: no folders, no
+// items; the operations change nothing.
+// The path of the current sub-folder.
+std::string LibraryCurrentFolder(int kind);
+// Makes the sub-folder of that name current (a trailing backslash matches
+// too) and loads its items.
+void SelectLibrarySubfolder(int kind, const char* name);
+void SelectLibraryFolder(int kind, int index);
+// Creates a sub-folder under the base folder; its index.
+int AddLibraryFolder(int kind, const char* name);
+// Renames a folder (folder 0 keeps its name); its new index.
+int RenameLibraryFolder(int kind, int index, const char* name);
+// Deletes a folder after asking.
+void DeleteLibraryFolder(int kind, int index);
+// Moves the item of a library widget, with its companion files, into a folder.
+void MoveLibraryItemToFolder(int kind, ui::BaseWidget* item, int index);
+std::string LibraryFolderName(int kind, int index);
+// The folder's copy in the installation folder (not the user's copy); empty
+// when there is none.
+std::string LibraryInstallFolder(int kind, int index);
+// The model libraries (kinds 4 to 6): items, their file paths, and the
+// change count their panels rebuild on.
+int ModelItemCount(int kind);
+std::string ModelItemPath(int kind, int index);
+void SetModelItemPath(int kind, int index, const char* path);
+void CountModelLibraryChange();
 
 }  // namespace paint

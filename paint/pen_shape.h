@@ -33,6 +33,8 @@ extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared 
 // Registers the texel-space counterparts of the pens' per-point routines
 // with the stroke engine (each pair once). Not built yet: nothing registered.
 void RegisterPenSubstitutes();
+// The key that lets the brush cursor show is held. Not built yet: no.
+bool IsNavigationKeyPressed();
 
 class BasicPenShape : public BaseClass {
     QUIL_REFLECTED(BasicPenShape)
@@ -165,30 +167,57 @@ void ResetPenShape();
 // The pen's four channel switches (depth, colour, unused, specular); false
 // while they do not exist. Not built yet (paint/pending.cpp): false.
 bool GetPenChannels(bool out[4]);
+// Sets the pen's four channel switches. Not built yet (paint/pending.cpp):
+// nothing.
+void SetPenChannels(const bool channels[4]);
 // The current pen's profile mode (its radial profile kind); not built yet
 // (paint/pending.cpp): 0, the plain profile.
 int PenProfileMode();
 
-// The pen and strip libraries, as the presets read and choose them. Not
-// built yet (paint/pending.cpp), with the answers meanwhile: no pens, no
-// strips, an empty random-pen set, and choosing changes nothing. The
-// current indices are CurrentPenIndex and CurrentStripIndex.
+// The pen and strip libraries, as the presets and the library commands read
+// and change them. Not built yet (paint/pending.cpp), with the answers
+// meanwhile: no pens, no strips, an empty random-pen set, and the operations
+// change nothing. The current items are CurrentPen and CurrentStrip, their
+// indices CurrentPenIndex and CurrentStripIndex (brush_dabs.h).
 int PenShapeCount();
-// The file name of a picture or curve pen, empty for other pens.
+// Entry index of the pen list; null outside it.
+BasicPenShape* PenShapeAt(int index);
+int StripCount();
+// Entry index of the strip list (entry 0 is the no-strip entry); null
+// outside it.
+BasicPenShape* StripAt(int index);
+// The pattern name of a picture pen or the curve name of a curve pen; empty
+// for other pens and outside the list.
 std::string PenFileName(int index);
-// A pen's reference name: its file name, else with allowIndex "#" and its
-// index, else empty.
-std::string PenReferenceName(int index, bool allowIndex);
-// Makes pen index current (deactivating the current one), or with
-// addToRandomSet appends it to the random-pen set.
-void SelectPenShape(int index, bool addToRandomSet);
+// The pattern name of a strip; empty for the no-strip entry.
+std::string StripFileName(int index);
+// The random-pen set: pen indices a stroke picks its pens from.
 std::vector<int> RandomPenSet();
 void SetRandomPenSet(const std::vector<int>& indices);
-int StripCount();
-std::string StripFileName(int index);
-// A strip's file name; empty for the no-strip entry (index 0) and others.
-std::string StripReferenceName(int index);
-void SelectStrip(int index);
+// Loads what a pen shape (or strip) needs when it becomes current, and
+// releases it afterwards; null does nothing.
+void ActivatePenShape(BasicPenShape* shape);
+void DeactivatePenShape(BasicPenShape* shape);
+void DeactivateAllPenShapes();
+// Destroys entry index of the pen (strip) list and takes it out of the list.
+void ErasePenShape(int index);
+void EraseStrip(int index);
+// The preview of a picture file made through a temporary picture pen (strip
+// pen with strip), which is deleted again; -1 when it made no picture.
+int PictureFilePreview(const char* file, bool strip);
+// The library's own selection of a pen: marks it and makes its preview.
+void MarkPenInLibrary(int index);
+// Frees the edit buffer of the current pen.
+void FreePenEditBuffer();
+// Curve pens: whether a pen is one, its editing mark, and the rebuild of its
+// picture after an edit.
+bool IsCurvePen(BasicPenShape* shape);
+void SetCurvePenEditing(BasicPenShape* shape, bool editing);
+void RebuildCurvePen(BasicPenShape* shape);
+// Picture pens: the texture of the pen's picture (-1 none), which a release
+// sets.
+int PatternPenTexture(BasicPenShape* shape);
+void SetPatternPenTexture(BasicPenShape* shape, int texture);
 
 // The focal-shift warp of the radial and pattern pens, from the pen option
 // "GeneralPen::FocalShift" read at every call: r becomes r^(1 + shift);

@@ -26,6 +26,8 @@ namespace paint {
 
 // Will register the texel-space counterparts of the pens' per-point routines.
 void RegisterPenSubstitutes() {}
+// Will tell that the key that lets the brush cursor show is held.
+bool IsNavigationKeyPressed() { return false; }
 // Will let every registered tool prepare for the exit.
 void ToolsOnAppExit() {}
 // Will end the running stroke of the tool framework.
@@ -101,21 +103,54 @@ void LoadColourSwatches(const char*) {}
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
 bool GetPenChannels(bool*) { return false; }
+void SetPenChannels(const bool*) {}
 // Will give the current pen's profile mode: the plain profile meanwhile.
 int PenProfileMode() { return 0; }
 // Will be the pen and strip libraries.
 int PenShapeCount() { return 0; }
+BasicPenShape* PenShapeAt(int) { return nullptr; }
+int StripCount() { return 0; }
+BasicPenShape* StripAt(int) { return nullptr; }
 std::string PenFileName(int) { return {}; }
-std::string PenReferenceName(int index, bool allowIndex) {
-    return allowIndex && index >= 0 ? "#" + std::to_string(index) : std::string();
-}
-void SelectPenShape(int, bool) {}
+std::string StripFileName(int) { return {}; }
 std::vector<int> RandomPenSet() { return {}; }
 void SetRandomPenSet(const std::vector<int>&) {}
-int StripCount() { return 0; }
-std::string StripFileName(int) { return {}; }
-std::string StripReferenceName(int) { return {}; }
-void SelectStrip(int) {}
+void ActivatePenShape(BasicPenShape*) {}
+void DeactivatePenShape(BasicPenShape*) {}
+void DeactivateAllPenShapes() {}
+void ErasePenShape(int) {}
+void EraseStrip(int) {}
+int PictureFilePreview(const char*, bool) { return -1; }
+void MarkPenInLibrary(int) {}
+void FreePenEditBuffer() {}
+bool IsCurvePen(BasicPenShape*) { return false; }
+void SetCurvePenEditing(BasicPenShape*, bool) {}
+void RebuildCurvePen(BasicPenShape*) {}
+int PatternPenTexture(BasicPenShape*) { return -1; }
+void SetPatternPenTexture(BasicPenShape*, int) {}
+// Will be the material list and the item libraries' folders.
+int CurrentMaterialIndex() { return -1; }
+int MaterialPreview(int) { return -1; }
+void SetCurrentMaterial(int) {}
+void GetPatternTransform(float m[16]) {
+    for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+void SetPatternTransform(const float*) {}
+int PatternMappingType() { return 0; }
+void SetPatternMappingType(int) {}
+std::string LibraryCurrentFolder(int) { return {}; }
+void SelectLibrarySubfolder(int, const char*) {}
+void SelectLibraryFolder(int, int) {}
+int AddLibraryFolder(int, const char*) { return 0; }
+int RenameLibraryFolder(int, int index, const char*) { return index; }
+void DeleteLibraryFolder(int, int) {}
+void MoveLibraryItemToFolder(int, ui::BaseWidget*, int) {}
+std::string LibraryFolderName(int, int) { return {}; }
+std::string LibraryInstallFolder(int, int) { return {}; }
+int ModelItemCount(int) { return 0; }
+std::string ModelItemPath(int, int) { return {}; }
+void SetModelItemPath(int, int, const char*) {}
+void CountModelLibraryChange() {}
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot

@@ -204,6 +204,17 @@ void RepairOptionRanges() {
     if (!(AutosaveTime > 0.0f) || !std::isfinite(AutosaveTime)) AutosaveTime = 15.0f;
 }
 
+static void ConvertOldToolPresets() {
+    // Older versions kept the tool presets in "Options_Presets.xml"; each
+    // becomes its own file, and the old file goes so that the next save
+    // writes it without them.
+    ClassArray<OneToolPreset>& list = ToolPresets();
+    if (list.Count() == 0) return;
+    for (int i = 0; i < list.Count(); ++i)
+        if (OneToolPreset* p = list[i]) p->SaveXmlFile(PresetWritePath(ToolPresetPath(p->Name.c_str()).c_str()).c_str());
+    std::remove(app::UserDataFile("Options_Presets.xml").c_str());
+}
+
 void AppOptions::InitOptions() {
     using namespace opt;
     if (g_firstInit) {
@@ -217,6 +228,7 @@ void AppOptions::InitOptions() {
     voxel::MeasurementScales[0] = voxel::MeasurementScales[1] = 1.0f;
     RecentFiles().ResetMembers(&RecentFiles());
     ImgPath().ResetMembers(&ImgPath());
+    ToolPresets().ResetMembers(&ToolPresets());
 
     app::LoadUnicodeFontPages();
     EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
@@ -261,6 +273,7 @@ void AppOptions::InitOptions() {
         if (path == app::UserDataFile(name)) NoteUnparsed(path, read);
     }
     TrimRememberedStates();
+    ConvertOldToolPresets();
 
     if (SkyBoxImage == -1) SkyBoxImage = hooks::LoadTextureFile("Textures/skybox.dds", 0, 0);
     if (BackgrImage == -1) BackgrImage = hooks::LoadTextureFile("Textures/stdimage.dds", 0, 0);

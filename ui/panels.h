@@ -126,6 +126,13 @@ void StoreRoomPenPanelLayout();
 // Enables or disables part 0, 1, 3, 4 or 5 of the pen panel. Absent:
 // nothing.
 void SetPenPanelPart(int part, bool enabled);
+// The quick-access panel's page byte; false while the panel does not exist.
+// Absent: false.
+bool QuickAccessPanelPage(int* pageByte);
+// The active tool's page number in the panel builders' numbering. Absent: 0.
+int ActiveToolPage();
+// Scrolls a list back to its top. Absent: nothing.
+void ResetScrollPosition(BaseWidget* list);
 // The pen bar's live radius-variation switch ("ALLOW_RADIUS_VAR"): the pen
 // pressure may change the radius. Off at start (the toggle that flips it is
 // not built yet).

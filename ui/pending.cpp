@@ -82,6 +82,11 @@ void ClearPanel(comms::cWidget*) {}
 void RefreshPenPreview() {}
 // Will open a popup command menu.
 void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
+// Will give the quick-access panel's page byte, the active tool's page and
+// scroll a list to its top.
+bool QuickAccessPanelPage(int*) { return false; }
+int ActiveToolPage() { return 0; }
+void ResetScrollPosition(BaseWidget*) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.

@@ -8,14 +8,27 @@
 #include "ClassEngine/hooks.h"
 #include "paint/basic_tool.h"
 #include "paint/brush_dabs.h"
+#include "paint/fill_tool.h"
+#include "paint/modificators.h"
+#include "paint/pen_edit_state.h"
+#include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
+#include "paint/pressure_curves.h"
+#include "paint/spline_points.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "ui/app_options.h"
+#include "ui/curve.h"
 #include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
+#include "ui/panels.h"
 #include "ui/presets.h"
+#include "ui/texture_files.h"
+#include "ui/widget_tree.h"
 #include "voxel/extension.h"
+#include "voxel/primitives.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -48,6 +61,35 @@ void LoadFromText(BaseClass* target, _str& text) {
     if (target && !Empty(text)) target->LoadXmlFromString(&text);
 }
 
+// The five pressure curves as presets keep them: the curve of the editor's
+// own record, as XML text.
+struct CurveSlot {
+    bool OnePreset::*changed;
+    _str OnePreset::*text;
+};
+constexpr CurveSlot kCurveSlots[paint::kPressureCurveCount] = {
+    {&OnePreset::RadiusCurveChanged, &OnePreset::RadiusCurve},
+    {&OnePreset::DepthCurveChanged, &OnePreset::DepthCurve},
+    {&OnePreset::OpacityCurveChanged, &OnePreset::OpacityCurve},
+    {&OnePreset::SpecCurveChanged, &OnePreset::SpecCurve},
+    {&OnePreset::SmoothCurveChanged, &OnePreset::SmoothCurve},
+};
+
+void SaveCurveText(const paint::PressureCurve& curve, _str& out) {
+    One2DCurve record;
+    for (const paint::CurvePoint& p : curve.points) record.AddPoint(p.x, p.y, p.kind);
+    record.SaveXmlToString(&out);
+}
+
+void LoadCurveText(_str& text, paint::PressureCurve& curve) {
+    One2DCurve record;
+    record.LoadXmlFromString(&text);
+    record.Rebuild();
+    curve.points.clear();
+    for (int i = 0; i < record.Points.Count(); ++i)
+        if (const wCurvePoint* p = record.Points[i]) curve.points.push_back({p->x, p->y, p->State});
+}
+
 // The voxel/surface switch of a preset that wants the other representation.
 // False when the user declines it or the volume stays as it is.
 bool SwitchRepresentation(bool wanted) {
@@ -57,6 +99,7 @@ bool SwitchRepresentation(bool wanted) {
     const char* key = wanted ? "TurnToSurfaceMode" : "TurnToVoxelMode";
     if (ShowModalDialog(key, " ", DialogButtonsOkCancel, 525) == 2) return false;
     branch->VoxSurf = wanted;
+    SetCurrentWidget(nullptr);
     voxel::SyncSurfaceMode(branch);
     return voxel::InSurfaceMode(voxel::CurrentVolume) == wanted;
 }
@@ -65,55 +108,259 @@ void ClampStartupPenValues() {
     using namespace opt;
     ClampOrReset(GeneralPen.PenRadius, 5.0f);
     ClampOrReset(GeneralPen.DeepDegree, 0.5f);
+    ClampOrReset(paint::SmoothDegree, 1.0f);
     ClampOrReset(GeneralPen.ColorOpacity, 1.0f);
+    ClampOrReset(paint::SpecularOpacity, 1.0f);
     ClampOrReset(GeneralPen.SpecularDegree, 1.0f);
+}
+
+// The tool step of ApplyPreset; false when the voxel/surface switch was
+// declined or did not happen.
+bool ApplyToolGroup(OnePreset& p) {
+    paint::ActivateToolByName(Text(p.ToolName));
+    paint::BasicTool* tool = paint::GetActiveTool();
+    if (IsVoxelTool(Text(p.ToolName)) && voxel::CurrentVolume) {
+        if (Enumerator* list = voxel::CurrentModeList(); list && !Empty(p.SubTool)) {
+            const int index = list->IndexOfName(Text(p.SubTool));
+            if (index >= 0) p.VoxelToolID = list->GetValue(index);
+        }
+        if (voxel::CurrentVoxMode != p.VoxelToolID) {
+            if (!SwitchRepresentation(p.VoxSurfMode)) return false;
+            voxel::GetVoxelTool().SelectMode(p.VoxelToolID, true);
+        }
+        if (voxel::CurrentVoxExtension) LoadFromText(voxel::CurrentVoxExtension, p.ToolParam2);
+        voxel::SetInvertActionOfMode(p.VoxelToolID, p.InvertToolAction);
+    } else if (!Empty(p.SubTool) && tool) {
+        tool->SelectModeByName(Text(p.SubTool));
+    }
+    if (voxel::CurrentVoxMode == 38 &&
+        ((p.PrimIndex >= 0 && p.PrimIndex < voxel::PrimitiveList.Count()) || !Empty(p.CustomPrimModel))) {
+        if (!Empty(p.CustomPrimModel))
+            voxel::CustomPrimitiveModel = Text(p.CustomPrimModel);
+        else
+            voxel::CurrentPrimitiveIndex = p.PrimIndex;
+        voxel::GetVoxelTool().RefreshPrimitives();
+    }
+    LoadFromText(tool, p.ToolParam);
+    paint::StrokeInterpolation = p.Interpolation;
+    if (p.Interpolation) paint::StrokeInterpValue = p.InterpValue;
+    return true;
+}
+
+// The edit-mode step of ApplyPreset, only for a block whose check value
+// matches.
+void ApplyEditModeGroup(OnePreset& p) {
+    if (EditModeHash(p) != p.EModeHash) return;
+    paint::ShapeMode = p.SelectionMode;
+    paint::StrokeMode = p.PenPressureType;
+    AllowRadiusVariation = p.AllowRadiusVariation;
+    paint::AllowDepthVariation = p.AllowDepthVariation;
+    paint::AllowOpacityVariation = p.AllowOpacityVariation;
+    paint::AllowSpecularVariation = p.AllowSpecVariation;
+    paint::AllowSmoothVariation = p.AllowSmoothVariation;
+    for (int i = 0; i < paint::kPressureCurveCount; ++i) {
+        paint::PressureCurve& curve = paint::GetPressureCurve(i);
+        curve.edited = p.*kCurveSlots[i].changed;
+        if (curve.edited) LoadCurveText(p.*kCurveSlots[i].text, curve);
+    }
+    voxel::FlattenFlowCurve.changed = p.FlatternCurveChanged ? 1 : 0;
+    if (p.FlatternCurveChanged) {
+        voxel::FlattenFlowCurve.ResetMembers(&voxel::FlattenFlowCurve);
+        LoadFromText(&voxel::FlattenFlowCurve, p.FlatternCurve);
+        voxel::FlattenFlowCurve.changed = 1;
+        voxel::FlattenFlowCurve.Rebuild();
+    }
+    paint::StrokeShapeState& shape = paint::ShapeState();
+    if (p.HasExtraEOptions) {
+        paint::IgnoreBackfaces = p.IgnoreBackFaces;
+        paint::EditBorderWidth = p.EBorderWidth;
+        paint::EditDepthLimitOn = p.EAllowDepthLimit;
+        paint::EditDepthLimit = p.EDepthLimit;
+        shape.transformMode = p.splTrnMode;
+        shape.editMode = p.splEditMode;
+        shape.addMode = p.splAddMode;
+        if (p.SelPoints.Count() > 0) {
+            paint::StrokePointList.NValues = 0;
+            for (int i = 0; i < p.SelPoints.Count(); ++i) {
+                if (!p.SelPoints[i]) continue;
+                paint::StrokePoint point{};
+                point.Init();
+                p.SelPoints[i]->ToStrokePoint(point);
+                paint::StrokePointList.Add(point);
+            }
+        }
+    }
+    if (p.StorePressureFlow) {
+        One2DCurve& flow = paint::PressureFlowGraph();
+        flow.ResetMembers(&flow);
+        LoadFromText(&flow, p.PressureFlow);
+        paint::GeneralPen::BSpilnes = p.coBSplines;
+        shape.closedSpline = p.coClosedSpline;
+        shape.constantRadius = p.coSameRadius;
+        shape.hideLines = p.coHideHelpers;
+    }
+}
+
+void ApplyPenShapeGroup(OnePreset& p) {
+    paint::DeactivateAllPenShapes();
+    paint::SetRandomPenSet({});
+    paint::SelectLibrarySubfolder(paint::kPenLibrary, Text(p.PensFolder));
+    if (p.RPens.Count() > 0) {
+        for (int i = 0; i < p.RPens.Count(); ++i)
+            if (p.RPens[i]) SelectPenShapeByName(Text(p.RPens[i]->Name), true);
+    } else {
+        paint::CurrentPenIndex = -1;
+        SelectPenShapeByName(Text(p.ShapeName), false);
+    }
+    if (paint::CurrentPen && !Empty(p.BrushSettings)) {
+        paint::CurrentPen->ResetMembers(paint::CurrentPen);
+        LoadFromText(paint::CurrentPen, p.BrushSettings);
+        paint::ActivatePenShape(paint::CurrentPen);
+    }
+}
+
+void ApplyMaterialGroup(OnePreset& p) {
+    paint::SelectLibrarySubfolder(paint::kMaterialLibrary, Text(p.MtlsFolder));
+    const int count = paint::MaterialCount();
+    if (!Empty(p.MtlPreviewTexture)) {
+        for (int i = 0; i < count; ++i) {
+            const int preview = paint::MaterialPreview(i);
+            if (preview != -1 && GetTextureName(preview) == Text(p.MtlPreviewTexture)) {
+                p.MtlIndex = i;
+                break;
+            }
+        }
+    }
+    // A stored index of -1 (no material) or one beyond the list keeps the
+    // current material.
+    if (p.MtlIndex >= 0 && p.MtlIndex < count && p.MtlIndex != paint::CurrentMaterialIndex())
+        paint::SetCurrentMaterial(p.MtlIndex);
+    paint::SetPatternTransform(p.PatternTransform);
+    paint::SetPatternMappingType(p.MappingType);
 }
 
 }  // namespace
 
+std::string PenReferenceName(int index, bool allowIndex) {
+    std::string name = paint::PenFileName(index);
+    if (name.empty() && allowIndex && index >= 0) name = "#" + std::to_string(index);
+    return name;
+}
+
 void CapturePreset(OnePreset& preset) {
     using namespace opt;
-    // Random pens, shape and strip: the pen library's reference names.
+    // 1. Random pens by reference name.
     preset.RPens.ResetMembers(&preset.RPens);
     const int penCount = paint::PenShapeCount();
     for (int index : paint::RandomPenSet()) {
         if (index < 0 || index >= penCount) continue;
         auto* r = new OneRandomPen();
-        r->Name.Set(paint::PenReferenceName(index, true).c_str());
+        r->Name.Set(PenReferenceName(index, true).c_str());
+        paint::BasicPenShape* pen = paint::PenShapeAt(index);
+        r->PreviewTexture = pen ? pen->GetDepthPreview() : -1;
         r->SetParent(&preset.RPens);
         preset.RPens.Add(r);
     }
+    // 2-5. The edit-mode fields and their check value, interpolation.
     preset.InvertToolAction = false;
+    preset.SelectionMode = paint::ShapeMode;
+    preset.PenPressureType = paint::StrokeMode;
+    preset.AllowRadiusVariation = AllowRadiusVariation;
+    preset.AllowDepthVariation = paint::AllowDepthVariation;
+    preset.AllowOpacityVariation = paint::AllowOpacityVariation;
+    preset.AllowSpecVariation = paint::AllowSpecularVariation;
+    preset.AllowSmoothVariation = paint::AllowSmoothVariation;
     preset.EModeHash = EditModeHash(preset);
-    preset.ShapeName.Set(paint::PenReferenceName(paint::CurrentPenIndex, true).c_str());
-    preset.StripName.Set(paint::StripReferenceName(paint::CurrentStripIndex).c_str());
-    if (paint::CurrentStripIndex <= 0) preset.StripPreview = -1;
-
+    preset.Interpolation = paint::StrokeInterpolation;
+    preset.InterpValue = paint::StrokeInterpValue;
+    // 6-7. Library folders, pen and strip.
+    preset.PensFolder.Set(paint::LibraryCurrentFolder(paint::kPenLibrary).c_str());
+    preset.StripsFolder.Set(paint::LibraryCurrentFolder(paint::kStripLibrary).c_str());
+    preset.MtlsFolder.Set(paint::LibraryCurrentFolder(paint::kMaterialLibrary).c_str());
+    preset.ShapeName.Set(PenReferenceName(paint::CurrentPenIndex, true).c_str());
+    preset.StripName.Set(paint::StripFileName(paint::CurrentStripIndex).c_str());
+    preset.PenPreview = paint::CurrentPen ? paint::CurrentPen->GetDepthPreview() : -1;
+    preset.StripPreview =
+        paint::CurrentStripIndex <= 0 || !paint::CurrentStrip ? -1 : paint::CurrentStrip->GetDepthPreview();
+    // 8. Pen values.
     preset.Radius = GeneralPen.PenRadius;
     preset.Depth = GeneralPen.DeepDegree;
     preset.Focal = GeneralPen.FocalShift;
     preset.Falloff = GeneralPen.Falloff;
+    preset.Smooth = paint::SmoothDegree;
     preset.Color = PackColor(GeneralPen.Color);
     preset.Color2 = PackColor(GeneralPen.Color2);
     preset.Opacity = GeneralPen.ColorOpacity;
     preset.Specular = GeneralPen.SpecularDegree;
-
+    preset.SpecOpacity = paint::SpecularOpacity;
+    // 9. The store switches.
     PresSets().CopyTo(&preset.Sets, false);
+    // 10-11. Material, mapping and the pattern transform.
+    preset.MtlIndex = paint::CurrentMaterialIndex();
+    preset.MtlPreview = preset.MtlIndex >= 0 ? paint::MaterialPreview(preset.MtlIndex) : -1;
+    preset.MtlPreviewTexture.Set(preset.MtlPreview != -1 ? GetTextureName(preset.MtlPreview).c_str() : "");
+    preset.MappingType = paint::PatternMappingType();
+    preset.IgnoreColor = !paint::UseColor;
+    paint::GetPatternTransform(preset.PatternTransform);
+    // 12. Fill pattern.
     preset.Filler.Set("");
-
+    if (preset.Sets.StoreFillPattern) paint::GetFillTool().SaveXmlToString(&preset.Filler);
+    // 13-15. The active tool.
     paint::BasicTool* tool = paint::GetActiveTool();
     preset.ToolName.Set(tool && tool->GetNameKey() ? tool->GetNameKey() : "");
     const char* mode = tool ? tool->GetCurrentModeName() : nullptr;
     preset.SubTool.Set(mode ? mode : "");
     preset.VoxelToolID = voxel::CurrentVoxMode;
     const bool voxelTool = IsVoxelTool(Text(preset.ToolName));
-    if (voxelTool && voxel::CanInvertAction()) preset.InvertToolAction = voxel::InvertActionOfMode(voxel::CurrentVoxMode);
+    if (voxelTool && voxel::CanInvertAction())
+        preset.InvertToolAction = voxel::InvertActionOfMode(voxel::CurrentVoxMode);
     preset.VoxSurfMode = voxel::CurrentVolume ? voxel::InSurfaceMode(voxel::CurrentVolume) : false;
     if (tool) tool->SaveXmlToString(&preset.ToolParam);
     if (voxelTool && voxel::CurrentVoxExtension) voxel::CurrentVoxExtension->SaveXmlToString(&preset.ToolParam2);
+    // 16. Primitive.
+    preset.PrimIndex = voxel::CurrentPrimitiveIndex;
+    preset.CustomPrimModel.Set(voxel::CustomPrimitiveModel.c_str());
+    // 17. Pen shape settings.
     if (paint::CurrentPen) paint::CurrentPen->SaveXmlToString(&preset.BrushSettings);
+    // 18. Curves the user changed; the others keep what an earlier capture
+    // stored.
+    for (int i = 0; i < paint::kPressureCurveCount; ++i) {
+        const paint::PressureCurve& curve = paint::GetPressureCurve(i);
+        if (!curve.edited) continue;
+        preset.*kCurveSlots[i].changed = true;
+        SaveCurveText(curve, preset.*kCurveSlots[i].text);
+    }
+    if (voxel::FlattenFlowCurve.changed) {
+        preset.FlatternCurveChanged = true;
+        voxel::FlattenFlowCurve.SaveXmlToString(&preset.FlatternCurve);
+    }
+    // 19. Edit options and spline modes.
+    const paint::StrokeShapeState& shape = paint::ShapeState();
     preset.HasExtraEOptions = true;
+    preset.IgnoreBackFaces = paint::IgnoreBackfaces;
+    preset.EBorderWidth = paint::EditBorderWidth;
+    preset.EAllowDepthLimit = paint::EditDepthLimitOn;
+    preset.EDepthLimit = paint::EditDepthLimit;
+    preset.splTrnMode = shape.transformMode;
+    preset.splEditMode = shape.editMode;
+    preset.splAddMode = shape.addMode;
+    // 20. The selection points (rectangle and ellipse keep theirs).
+    if (preset.SelectionMode != 2 && preset.SelectionMode != 3) {
+        preset.SelPoints.ResetMembers(&preset.SelPoints);
+        for (int i = 0; i < paint::StrokePointList.Count(); ++i) {
+            auto* point = new paint::SplinePoint2();
+            point->FromStrokePoint(paint::StrokePointList[i]);
+            point->SetParent(&preset.SelPoints);
+            preset.SelPoints.Add(point);
+        }
+    }
+    // 21. Pressure flow and spline options.
     preset.StorePressureFlow = true;
+    paint::PressureFlowGraph().SaveXmlToString(&preset.PressureFlow);
+    preset.coBSplines = paint::GeneralPen::BSpilnes;
+    preset.coClosedSpline = shape.closedSpline;
+    preset.coSameRadius = shape.constantRadius;
+    preset.coHideHelpers = shape.hideLines;
 }
 
 bool PresetsManager::AddPreset() {
@@ -152,30 +399,19 @@ bool PresetsManager::AddPreset() {
 void ApplyPreset(OnePreset& p) {
     using namespace opt;
     PresetsSettings& s = p.Sets;
+    voxel::FlattenFlowCurve.changed = 0;
     if (s.StoreCurrentTool && !Empty(p.ToolName)) {
-        paint::ActivateToolByName(Text(p.ToolName));
-        paint::BasicTool* tool = paint::GetActiveTool();
-        if (IsVoxelTool(Text(p.ToolName)) && voxel::CurrentVolume) {
-            if (Enumerator* list = voxel::CurrentModeList(); list && !Empty(p.SubTool)) {
-                const int value = list->GetValueByName(Text(p.SubTool));
-                if (value != -1 || list->IndexOfName(Text(p.SubTool)) >= 0) p.VoxelToolID = value;
-            }
-            if (voxel::CurrentVoxMode != p.VoxelToolID) {
-                if (!SwitchRepresentation(p.VoxSurfMode)) return;
-                voxel::GetVoxelTool().SelectMode(p.VoxelToolID, true);
-            }
-            if (voxel::CurrentVoxExtension) LoadFromText(voxel::CurrentVoxExtension, p.ToolParam2);
-            voxel::SetInvertActionOfMode(p.VoxelToolID, p.InvertToolAction);
-        } else if (!Empty(p.SubTool) && tool) {
-            tool->SelectModeByName(Text(p.SubTool));
-        }
-        LoadFromText(tool, p.ToolParam);
+        if (!ApplyToolGroup(p)) return;
     } else if (!Empty(p.ToolParam)) {
         if (paint::BasicTool* tool = paint::GetActiveTool()) {
             tool->ResetMembers(tool);
             LoadFromText(tool, p.ToolParam);
         }
     }
+    for (int i = 0; i < paint::kPressureCurveCount; ++i) paint::GetPressureCurve(i).edited = false;
+    if (s.StoreEMode) ApplyEditModeGroup(p);
+    if (paint::BasicTool* tool = paint::GetActiveTool()) paint::ResetPressureCurves(*tool);
+
     if (s.StoreRadius) GeneralPen.PenRadius = p.Radius;
     if (s.StoreDepth) GeneralPen.DeepDegree = p.Depth;
     if (s.StoreFocal) {
@@ -187,24 +423,31 @@ void ApplyPreset(OnePreset& p) {
     if (s.StoreColors) {
         UnpackColor(p.Color, GeneralPen.Color);
         UnpackColor(p.Color2, GeneralPen.Color2);
+        paint::UseColor = !p.IgnoreColor;
     }
     if (s.StoreOpacity) GeneralPen.ColorOpacity = p.Opacity;
     if (s.StoreSpecular) GeneralPen.SpecularDegree = p.Specular;
-    if (s.StorePenShape) {
-        const std::vector<int> none;
-        paint::SetRandomPenSet(none);
-        if (p.RPens.Count() > 0) {
-            for (int i = 0; i < p.RPens.Count(); ++i)
-                if (p.RPens[i]) SelectPenShapeByName(Text(p.RPens[i]->Name), true);
-        } else {
-            SelectPenShapeByName(Text(p.ShapeName), false);
-        }
-        if (paint::CurrentPen && !Empty(p.BrushSettings)) {
-            paint::CurrentPen->ResetMembers(paint::CurrentPen);
-            LoadFromText(paint::CurrentPen, p.BrushSettings);
-        }
+    if (s.StoreSpeclOpacity) paint::SpecularOpacity = p.SpecOpacity;
+    if (s.StorePenShape) ApplyPenShapeGroup(p);
+    if (s.StoreStrip) {
+        paint::SelectLibrarySubfolder(paint::kStripLibrary, Text(p.StripsFolder));
+        SelectStripByName(Text(p.StripName));
     }
-    if (s.StoreStrip) SelectStripByName(Text(p.StripName));
+    if (s.StoreSmooth) paint::SmoothDegree = p.Smooth;
+    if (s.StoreMaterial) ApplyMaterialGroup(p);
+    if (s.StoreFillPattern && !Empty(p.Filler)) {
+        paint::FillTool& fill = paint::GetFillTool();
+        fill.ResetMembers(&fill);
+        LoadFromText(&fill, p.Filler);
+    }
+    One2DCurve& flatten = voxel::FlattenFlowCurve;
+    if (flatten.PointCount() > 16) {
+        flatten.Points.ResetMembers(&flatten.Points);
+        flatten.AddPoint(0, 0, kCurvePointFixedX);
+        flatten.AddPoint(1, 1, kCurvePointFixedX);
+        flatten.Rebuild();
+    }
+    if (paint::ShapeMode == 2 || paint::ShapeMode == 3) paint::StrokePointList.NValues = 0;
 }
 
 void PresetsManager::ApplyPresetAt(int index) {
@@ -231,17 +474,33 @@ void SelectPenShapeByName(const char* name, bool addToRandomSet) {
     if (!paint::CurrentPen || !name || !name[0]) return;
     const int index = ResolvePenIndex(name, paint::PenShapeCount(), &paint::PenFileName);
     if (index < 0 || index == paint::CurrentPenIndex) return;
-    paint::SelectPenShape(index, addToRandomSet);
+    paint::BasicPenShape* pen = paint::PenShapeAt(index);
+    if (!pen) return;
+    if (!addToRandomSet) paint::DeactivatePenShape(paint::CurrentPen);
+    paint::CurrentPen = pen;
+    paint::CurrentPenIndex = index;
+    paint::ActivatePenShape(pen);
+    if (addToRandomSet) {
+        std::vector<int> set = paint::RandomPenSet();
+        set.push_back(index);
+        paint::SetRandomPenSet(set);
+    }
 }
 
 void SelectStripByName(const char* name) {
     if (!paint::CurrentStrip) return;
     int index = -1;
     if (name && name[0])
-        for (int i = 0; i < paint::StripCount(); ++i)
+        for (int i = 1; i < paint::StripCount(); ++i)
             if (paint::StripFileName(i) == name) index = i;
     if (index >= 0 && index == paint::CurrentStripIndex) return;
-    paint::SelectStrip(index >= 0 ? index : 0);
+    if (index < 0) index = 0;
+    paint::BasicPenShape* strip = paint::StripAt(index);
+    if (!strip) return;
+    paint::DeactivatePenShape(paint::CurrentStrip);
+    paint::CurrentStrip = strip;
+    paint::CurrentStripIndex = index;
+    paint::ActivatePenShape(strip);
 }
 
 OneToolPreset* GetToolPreset(const char* key) {
@@ -280,7 +539,10 @@ void ApplyToolPreset(const char* toolName) {
     s.StoreEMode = true;
     preset->StorePressureFlow = false;
     preset->SelPoints.ResetMembers(&preset->SelPoints);
+    const int selectionBefore = paint::ShapeMode;
+    const int pressureBefore = paint::StrokeMode;
     ApplyPreset(*preset);
+    if (selectionBefore == 0 && paint::ShapeMode == 0) paint::StrokeMode = pressureBefore;
 }
 
 void ApplyStartupPreset() {
@@ -300,7 +562,52 @@ void ApplyStartupPreset() {
     s.StoreMaterial = material;
     s.StoreCurrentTool = tool;
     s.StoreEMode = emode;
+    paint::SetPenChannels(EnableChannels);
     ClampStartupPenValues();
+}
+
+std::string RepairShapeName(const char* name, int count, std::string (*nameOf)(int)) {
+    const std::string kept = name ? name : "";
+    if (kept.empty() || kept[0] != '#') return kept;
+    char* end = nullptr;
+    const long n = std::strtol(kept.c_str() + 1, &end, 10);
+    if (end == kept.c_str() + 1 || (n >= 0 && n < 6)) return kept;
+    if (n >= 6 && n < count) {
+        std::string file = nameOf(int(n));
+        return file.empty() ? "#" + std::to_string(n) : file;
+    }
+    return "#0";
+}
+
+int GetPenPreviewByName(const char* name) {
+    if (!name || !name[0]) return -1;
+    const int count = paint::PenShapeCount();
+    int index = -1;
+    if (name[0] == '#') {
+        const long n = std::strtol(name + 1, nullptr, 10);
+        // An index outside the list (also a negative one) shows shape 0.
+        index = n >= 0 && n < count ? int(n) : 0;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            paint::BasicPenShape* pen = paint::PenShapeAt(i);
+            if (pen && !paint::IsCurvePen(pen) && paint::PenFileName(i) == name) index = i;
+        }
+    }
+    if (index >= 0) {
+        paint::BasicPenShape* pen = paint::PenShapeAt(index);
+        if (pen || name[0] == '#') return pen ? pen->GetDepthPreview() : -1;
+    }
+    return paint::PictureFilePreview(name, false);
+}
+
+int GetStripPreviewByName(const char* name) {
+    if (!name || !name[0]) return -1;
+    int index = -1;
+    for (int i = 1; i < paint::StripCount(); ++i)
+        if (paint::StripFileName(i) == name) index = i;
+    if (index >= 0)
+        if (paint::BasicPenShape* strip = paint::StripAt(index)) return strip->GetDepthPreview();
+    return paint::PictureFilePreview(name, true);
 }
 
 bool PresetsManager::LoadPresets(const char* path, bool replace) {
@@ -320,20 +627,20 @@ bool PresetsManager::LoadPresets(const char* path, bool replace) {
     if (!replace) {
         QA.ResetMembers(&QA);
         for (int i = 0; i < keptQA.Count(); ++i) QA.Add(keptQA[i]);
-        keptQA.NValues = 0;  // now held by keptQA
+        keptQA.NValues = 0;  // now held by QA
     }
     const int penCount = paint::PenShapeCount();
+    const int materialCount = paint::MaterialCount();
     for (int i = 0; i < Presets.Count(); ++i) {
         OnePreset* p = Presets[i];
         if (!p) continue;
-        const char* shape = Text(p->ShapeName);
-        if (shape[0] == '#') {
-            const long n = std::strtol(shape + 1, nullptr, 10);
-            if (n >= 6 || n < 0) {
-                const std::string name = n >= 0 && n < penCount ? paint::PenReferenceName(int(n), true) : "#0";
-                p->ShapeName.Set(name.c_str());
-            }
-        }
+        p->ShapeName.Set(RepairShapeName(Text(p->ShapeName), penCount, &paint::PenFileName).c_str());
+        p->PenPreview = GetPenPreviewByName(Text(p->ShapeName));
+        p->StripPreview = GetStripPreviewByName(Text(p->StripName));
+        p->MtlPreview = p->MtlIndex >= 0 && p->MtlIndex < materialCount ? paint::MaterialPreview(p->MtlIndex) : -1;
+        if (!Empty(p->MtlPreviewTexture)) p->MtlPreview = LoadTextureFile(Text(p->MtlPreviewTexture), false, false);
+        for (int k = 0; k < p->RPens.Count(); ++k)
+            if (OneRandomPen* r = p->RPens[k]) r->PreviewTexture = GetPenPreviewByName(Text(r->Name));
     }
     for (int i = 0; i < kept.Count(); ++i) {
         kept[i]->SetParent(&Presets);

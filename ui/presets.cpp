@@ -251,17 +251,20 @@ PresetsSettings& PresSets() {
 }
 
 ClassArray<OneToolPreset>& ToolPresets() {
-    static auto* list = new ClassArray<OneToolPreset>();
+    // The options loader makes the entries by class name.
+    static auto* list = (GetTypeHandler<OneToolPreset>(), new ClassArray<OneToolPreset>());
     return *list;
 }
 
-std::string ToolPresetPath(const char* key) {
+std::string ToolPresetFileStem(const char* key) {
     static const char kReplaced[] = "#!.,%$@*:\\/<>|\"'?&()";
     std::string name = key ? key : "";
     for (char& c : name)
         if (c && std::strchr(kReplaced, c)) c = '_';
-    return "ToolsPresets/Tools/" + name + ".xml";
+    return name;
 }
+
+std::string ToolPresetPath(const char* key) { return "ToolsPresets/Tools/" + ToolPresetFileStem(key) + ".xml"; }
 
 void SetToolPresetSwitches(OnePreset& preset) {
     PresetsSettings& s = preset.Sets;

@@ -200,6 +200,8 @@ std::string PresetWritePath(const char* name);
 // The file of a tool preset key: path and other unsafe characters become
 // "_", in "ToolsPresets/Tools/%s.xml".
 std::string ToolPresetPath(const char* key);
+// The key with those characters replaced: a name safe as a file stem.
+std::string ToolPresetFileStem(const char* key);
 // The switches a tool preset is captured with.
 void SetToolPresetSwitches(OnePreset& preset);
 // The tool preset of a key, made from the live state and its file on first
@@ -223,6 +225,18 @@ void SelectPenShapeByName(const char* name, bool addToRandomSet);
 void SelectStripByName(const char* name);
 // The index a pen name resolves to among count pens, -1 for none.
 int ResolvePenIndex(const char* name, int count, std::string (*nameOf)(int));
+// A pen's reference name: its picture or curve name, else with allowIndex
+// "#" and its index, else empty.
+std::string PenReferenceName(int index, bool allowIndex);
+// A stored pen name as a presets file is read: "#n" for n of 6 or more names
+// pen n of count pens by its reference name, or "#0" beyond the list (also
+// for a negative n); the built-in shapes "#0".."#5" and file names stay.
+std::string RepairShapeName(const char* name, int count, std::string (*nameOf)(int));
+// The preview of the pen (strip) of a name, -1 for none: "#n" outside the
+// list shows pen 0; the last picture pen of that file name, else a picture
+// pen made from the file for the preview alone.
+int GetPenPreviewByName(const char* name);
+int GetStripPreviewByName(const char* name);
 
 // Moves the first preset of the presets manager's list into `into` and
 // removes it from the list; false when the list is empty.

@@ -313,6 +313,10 @@ void TwoPointOpCopy(const comms::cMat4&) {}
 void PointOpCopy(const comms::cMat4&) {}
 // Will draw the point operation's marker.
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
+// Will draw the brush ring at a surface point.
+int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
+// Will open the editor of a volume's shader parameters.
+void OpenShaderParamsEditor(VoxShaderParams&) {}
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }

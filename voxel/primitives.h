@@ -5,6 +5,7 @@
 // placers and the preset folders join it with the primitives.
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
@@ -63,6 +64,8 @@ using SubdWeights = scene::SubdWeights;
 // The primitives of the options panel, in button order.
 extern ClassArray<BasePrim> PrimitiveList;
 extern int CurrentPrimitiveIndex;
+// The model file of the custom primitive; empty while a built-in one is used.
+extern std::string CustomPrimitiveModel;
 // The copy of a primitive that the placing gizmo and its undo record work on.
 extern ClassPtr<BasePrim> CurrentPrimitive;
 

@@ -41,9 +41,18 @@ class VoxShaderParams : public BaseClass {
     // The shader's variables; the one reflected member.
     ClassArray<ExShaderParam> ExParams;
 
+    // Deletes the first four textures that are set and the shader resource,
+    // each handle becoming -1.
+    void ReleaseTextures();
+    // Numbers the texture variables (type 7) 0, 1, 2 ... in order; every
+    // other variable carries the number the next texture variable gets.
+    void NumberTextureVariables();
     // Selects the surface shader of that name.
     void SetShaderByName(const char* name);
 };
+
+// Opens the editor of a volume's shader parameters. Absent: nothing opens.
+void OpenShaderParamsEditor(VoxShaderParams& params);
 
 // One entry of the surface-shader picker's previews; keeps the class name of
 // BaseClass.

@@ -150,6 +150,8 @@ Enumerator* CurrentModeList() {
     return IsCachedVolume(CurrentVolume) ? CachedSurfaceModeList() : SurfaceModeList();
 }
 
+int ExtensionChangeCount = 0;
+
 void InvalidateModeLists() {
     for (const char* name : {"VOXMODES", "VOXSURFMODES0", "VOXSURFMODES", "VOXSURFMODES2"})
         EnumeratorRegistry::GetOrCreate(name)->Clear();
@@ -166,6 +168,7 @@ void InvalidateModeLists() {
         }
         e->ModeId = mode;
     }
+    ++ExtensionChangeCount;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include "app/inputquery.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "paint/pen_shape.h"
 #include "paint/stroke_geometry.h"
+#include "paint/stroke_state.h"
 #include "voxel/brush_dab.h"
 #include "voxel/pick_surface.h"
 #include "voxel/volume.h"
@@ -19,6 +21,7 @@ TwoPointOpParams TwoPointOp;
 PointOpParams PointOp;
 int PointSelectionMode = 0;
 cVec3 VoxelPickPoint{0, 0, 0};
+cVec3 VoxelPickNormal{0, 0, 1};
 bool PickSurfaceShown = false;
 
 namespace {
@@ -73,6 +76,18 @@ void RunPointOp(VolumeObject* volume, const cVec3& point, const cVec3& direction
         }
         PointOpCopy(copies[i]);
     }
+}
+
+int DrawBrushCursorIfAllowed(int flag) {
+    if (!paint::IsNavigationKeyPressed()) return 0;
+    if (app::IsShiftPressed()) return 1;
+    if (!CurrentVolume) return 0;
+    return CurrentVolume->DrawBrushCursor(VoxelPickPoint, VoxelPickNormal, 1.5f * paint::PenRadius, flag);
+}
+
+bool EditCurrentVolumeShader() {
+    if (CurrentVolume) OpenShaderParamsEditor(CurrentVolume->shaderParams);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

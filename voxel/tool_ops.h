@@ -76,6 +76,14 @@ void RunPointOp(VolumeObject* volume, const comms::cVec3& point, const comms::cV
 // The voxel tool's pick under the pointer (world space), kept by its
 // per-frame pick.
 extern comms::cVec3 VoxelPickPoint;
+extern comms::cVec3 VoxelPickNormal;
+// The brush cursor at the pick (radius 1.5 x the brush radius) while the
+// cursor key lets it show; with Shift held (latched while the left button is
+// held) the Shift state, nothing drawn; else the cursor's answer. 0 without
+// the key.
+int DrawBrushCursorIfAllowed(int flag);
+// Opens the shader parameter editor of the current volume. Always false.
+bool EditCurrentVolumeShader();
 // The fitted surface is drawn with the points.
 extern bool PickSurfaceShown;
 // The picked point under the pointer (within 8 pixels), -1 none.

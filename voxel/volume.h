@@ -608,6 +608,9 @@ public:
     // Draws the marker of the point operation at a point with its direction.
     // Absent: nothing drawn.
     void DrawPointMarker(const comms::cVec3& point, const comms::cVec3& direction);
+    // Draws the brush ring at a surface point; its answer. Absent: nothing
+    // drawn, 0.
+    int DrawBrushCursor(const comms::cVec3& point, const comms::cVec3& normal, float radius, int flag);
 
     // ---- coarse blocks of 6 x 6 x 6 cells
 

@@ -31,6 +31,7 @@ ui::One2DCurve FlattenFlowCurve;
 
 ClassArray<BasePrim> PrimitiveList;
 int CurrentPrimitiveIndex = 0;
+std::string CustomPrimitiveModel;
 ClassPtr<BasePrim> CurrentPrimitive;
 
 ClothRecord ClothState;

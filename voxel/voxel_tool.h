@@ -136,6 +136,9 @@ Enumerator* CachedSurfaceModeList();
 // The list of the current volume's state.
 Enumerator* CurrentModeList();
 void InvalidateModeLists();
+// Counts the calls of InvalidateModeLists: the tool's panels rebuild when it
+// changes.
+extern int ExtensionChangeCount;
 
 // Mode classes.
 bool InSurfaceMode(const VolumeObject* volume);

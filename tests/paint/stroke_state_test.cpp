@@ -9,6 +9,7 @@
 #include "paint/stroke_geometry.h"
 #include "paint/tool_registry.h"
 #include "tests/paint/fake_tool.h"
+#include "tests/support/user_data_folder.h"
 #include "scene/paint_scene.h"
 
 namespace {
@@ -22,6 +23,8 @@ paint::ScreenProjection kFlat;
 
 class StrokeStateTest : public ::testing::Test {
 protected:
+    // Tool switches read and write tool presets under the user data folder.
+    testing_support::TempUserDataFolder userData;
     void SetUp() override {
         paint::ResetStrokeState();
         kFlat = {comms::cMat4::Identity, 2, 2, 1};

@@ -636,4 +636,25 @@ TEST(ClampOrReset, OutsideTheWideRangeOrNotANumberTakesTheFallback) {
     }
 }
 
+// An older presets file that holds the tool presets: each becomes its own
+// file and the old file goes; the next save writes it without them.
+TEST_F(OptionFiles, OldToolPresetsBecomeFiles) {
+    auto* old = new ui::OneToolPreset();
+    old->Name.Set("VOXTOOL_#12");
+    old->Radius = 21.0f;
+    ui::ToolPresets().Add(old);
+    ui::SetOptionsSectionMask(-1);
+    ASSERT_TRUE(ui::Options().SaveXmlFile(Path("Options_Presets.xml").c_str()));
+    ui::ToolPresets().ResetMembers(&ui::ToolPresets());
+
+    ui::Options().InitOptions();
+    ui::OneToolPreset back;
+    ASSERT_TRUE(back.LoadXmlFile(Path("ToolsPresets/Tools/VOXTOOL__12.xml").c_str()));
+    EXPECT_FLOAT_EQ(back.Radius, 21.0f);
+    EXPECT_FALSE(PathExists(Path("Options_Presets.xml")));
+    ui::Options().SaveAllOptions(false, true, true);
+    EXPECT_EQ(ReadFile(Path("Options_Presets.xml")).find("ToolPresets"), std::string::npos);
+    ui::ToolPresets().ResetMembers(&ui::ToolPresets());
+}
+
 }  // namespace

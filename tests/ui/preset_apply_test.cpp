@@ -2,13 +2,23 @@
 
 #include <string>
 
+#include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
+#include "paint/pressure_curves.h"
+#include "paint/spline_points.h"
+#include "paint/stroke_state.h"
+#include "tests/support/modal_answers.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/localized_text.h"
 #include "ui/option_values.h"
+#include "ui/panels.h"
+#include "ui/preset_commands.h"
 #include "ui/presets.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 
 namespace {
 
@@ -32,6 +42,10 @@ protected:
     void TearDown() override {
         Presets().ResetMembers(&Presets());
         ToolPresets().ResetMembers(&ToolPresets());
+        paint::ShapeMode = paint::StrokeMode = 0;
+        paint::AllowDepthVariation = false;
+        paint::StrokePointList.NValues = 0;
+        paint::ClearPressureCurveEdits();
         opt::GeneralPen = savedPen;
         opt::ShowFalloff = savedFalloff;
         opt::ShowFocalShift = savedFocal;
@@ -188,6 +202,177 @@ TEST_F(PresetApply, ToolPresetFileIsReadOnFirstUseAndWrittenOnLeave) {
     EXPECT_FALSE(back.Sets.StoreColors);
     EXPECT_FALSE(back.Sets.StoreMaterial);
     EXPECT_TRUE(back.Sets.StoreEMode);
+}
+
+// The edit-mode block travels through the presets file and comes back only
+// while its check value matches; curves and selection points follow the
+// live switches at every capture.
+TEST_F(PresetApply, EditModeBlockNeedsItsCheckValue) {
+    paint::ShapeMode = 1;
+    paint::StrokeMode = 4;
+    paint::AllowDepthVariation = true;
+    paint::PressureCurve& radius = paint::GetPressureCurve(paint::kRadiusCurve);
+    radius.edited = true;
+    radius.points = {{0, 0.2f, 4}, {0.5f, 0.9f, 0}, {1, 1, 4}};
+    paint::StrokePointList.NValues = 0;
+    for (float x : {1.0f, 2.0f}) {
+        paint::StrokePoint point = paint::MakeStrokePoint(x, 0);
+        point.SpacePos[0] = x;  // the stored position
+        paint::StrokePointList.Add(point);
+    }
+    auto* p = new OnePreset();
+    p->Name.Set("Edit");
+    CapturePreset(*p);
+    CapturePreset(*p);  // twice: still the two live points
+    EXPECT_EQ(p->SelPoints.Count(), 2);
+    EXPECT_TRUE(p->RadiusCurveChanged);
+    EXPECT_FALSE(p->OpacityCurveChanged);
+    // A curve switched off later keeps the earlier curve in the preset.
+    radius.edited = false;
+    CapturePreset(*p);
+    EXPECT_TRUE(p->RadiusCurveChanged);
+    EXPECT_NE(std::string(p->RadiusCurve.c_str()).find("0.9"), std::string::npos);
+    Presets().Presets.Add(p);
+    ASSERT_TRUE(Presets().Save(kPresetsFile));
+    ASSERT_TRUE(Presets().LoadPresets(kPresetsFile, true));
+
+    paint::ShapeMode = paint::StrokeMode = 0;
+    paint::AllowDepthVariation = false;
+    paint::StrokePointList.NValues = 0;
+    radius.points.clear();
+    OnePreset& q = *Presets().Presets[0];
+    q.Sets.StoreCurrentTool = false;
+    q.EModeHash += 1;  // changed after the capture
+    opt::GeneralPen.PenRadius = 2.0f;
+    ApplyPreset(q);
+    EXPECT_EQ(paint::ShapeMode, 0);
+    EXPECT_FALSE(paint::AllowDepthVariation);
+    EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, q.Radius);  // the rest applies
+
+    q.EModeHash -= 1;
+    ApplyPreset(q);
+    EXPECT_EQ(paint::ShapeMode, 1);
+    EXPECT_EQ(paint::StrokeMode, 4);
+    EXPECT_TRUE(paint::AllowDepthVariation);
+    EXPECT_TRUE(radius.edited);
+    ASSERT_EQ(radius.points.size(), 3u);
+    EXPECT_FLOAT_EQ(radius.points[1].y, 0.9f);
+    ASSERT_EQ(paint::StrokePointList.Count(), 2);
+    EXPECT_FLOAT_EQ(paint::StrokePointList[1].SpacePos[0], 2.0f);
+}
+
+TEST(PenNames, RepairOfStoredIndices) {
+    auto nameOf = [](int i) { return i == 7 ? std::string("seven.png") : std::string(); };
+    const struct {
+        const char* name;
+        int count;
+        const char* repaired;
+    } cases[] = {
+        {"#7", 10, "seven.png"}, {"#7", 5, "#0"}, {"#3", 5, "#3"},  {"#3", 0, "#3"},
+        {"#8", 10, "#8"},        {"#-3", 10, "#0"}, {"a.png", 0, "a.png"}, {"", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RepairShapeName(c.name, c.count, +nameOf), c.repaired) << c.name << " of " << c.count;
+    // Without a pen list nothing has a preview, also for "#" beyond it.
+    EXPECT_EQ(GetPenPreviewByName("#-3"), -1);
+    EXPECT_EQ(GetPenPreviewByName(""), -1);
+    EXPECT_EQ(GetStripPreviewByName("none.png"), -1);
+}
+
+TEST_F(PresetApply, DropMovesPresetsAndDeletesAsk) {
+    for (const char* n : {"A", "B", "C"}) {
+        auto* p = new OnePreset();
+        p->Name.Set(n);
+        Presets().Presets.Add(p);
+    }
+    auto order = [] {
+        std::string s;
+        for (int i = 0; i < Presets().Presets.Count(); ++i) s += Presets().Presets[i]->Name.c_str();
+        return s;
+    };
+    EXPECT_TRUE(MovePreset(2, 0, true));  // the lower half of the first row
+    EXPECT_EQ(order(), "ACB");
+    EXPECT_TRUE(MovePreset(2, 0, false));
+    EXPECT_EQ(order(), "BAC");
+    const int changes = PresetsChangeCount;
+    EXPECT_FALSE(MovePreset(1, 1, false));  // onto itself
+    EXPECT_FALSE(MovePreset(0, 0, true));   // just below itself
+    EXPECT_FALSE(MovePreset(5, 0, false));
+    EXPECT_EQ(changes, PresetsChangeCount);
+    EXPECT_EQ(order(), "BAC");
+
+    testing_support::ModalAnswers answers({2, 1});  // no, then yes
+    DeletePreset(1);
+    EXPECT_EQ(order(), "BAC");
+    DeletePreset(1);
+    EXPECT_EQ(order(), "BC");
+    answers.answers = {1};
+    DeletePreset(9);  // out of range: nothing
+    EXPECT_EQ(order(), "BC");
+    ClearPresets();
+    EXPECT_EQ(Presets().Presets.Count(), 0);
+    ASSERT_EQ(answers.asked.size(), 4u);
+    EXPECT_EQ(answers.asked[0].substr(0, answers.asked[0].find('|')), "SURE_DELETE_PRESET");
+    EXPECT_EQ(answers.asked[3].substr(0, answers.asked[3].find('|')), "SURE_CLEAR_PRESET");
+}
+
+TEST_F(PresetApply, RoomGroupOfAPreset) {
+    KeyedTool tool;
+    tool.roomIndex = 4;
+    paint::RegisterTool(&tool, "PRESET_TEST_TOOL");
+    OnePreset p;
+    p.ToolName.Set("NO_SUCH_TOOL");
+    EXPECT_EQ(PresetRoomKind(p), 6);
+    p.ToolName.Set("PRESET_TEST_TOOL");
+    EXPECT_EQ(PresetRoomKind(p), 4);
+    p.VoxSurfMode = true;
+    EXPECT_EQ(PresetRoomKind(p), 5);
+    tool.roomIndex = 2;
+    EXPECT_EQ(PresetRoomKind(p), 2);
+}
+
+TEST_F(PresetApply, ModelRenameOnlyForModelLibraries) {
+    // The pen library is no model library: no text box is asked for.
+    EXPECT_TRUE(RenameModelItem(0, 0));
+    EXPECT_TRUE(RenameModelItem(-1, 4));
+    // An emptied list has nothing to delete or make current.
+    EXPECT_TRUE(DeleteStrip(0));
+    EXPECT_TRUE(DeletePen(-3));
+}
+
+// A voxel preset that wants the surface while the volume is in voxels asks
+// first; Cancel, and a switch that does not happen, leave mode and pen.
+TEST_F(PresetApply, VoxelSurfaceQuestionGuardsTheRest) {
+    voxel::VoxelSculptTool& vox = voxel::GetVoxelTool();
+    paint::RegisterTool(&vox, paint::kVoxelToolName);
+    auto* volume = new voxel::VolumeObject();
+    voxel::VolumeList.Add(volume);
+    auto* branch = new voxel::VoxTreeBranch();
+    branch->volume = volume;
+    voxel::VoxLayerTree.ChildObjects.Add(branch);
+    voxel::CurrentVolume = volume;
+    voxel::CurrentVoxMode = 0;
+
+    OnePreset p;
+    p.ToolName.Set(paint::kVoxelToolName);
+    p.SubTool.Set("SCULPT_DRAW");
+    p.VoxSurfMode = true;
+    p.Radius = 40.0f;
+    opt::GeneralPen.PenRadius = 3.0f;
+    for (int answer : {2, 1}) {
+        testing_support::ModalAnswers answers({answer});
+        ApplyPreset(p);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].substr(0, answers.asked[0].find('|')), "TurnToSurfaceMode");
+        EXPECT_EQ(voxel::CurrentVoxMode, 0) << answer;
+        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 3.0f) << answer;
+    }
+    EXPECT_EQ(p.VoxelToolID, 41);  // looked up by name
+
+    paint::DeactivateAllTools();
+    voxel::CurrentVolume = nullptr;
+    voxel::VoxLayerTree.ChildObjects.ResetMembers(&voxel::VoxLayerTree.ChildObjects);
+    voxel::VolumeList.ResetMembers(&voxel::VolumeList);
 }
 
 }  // namespace

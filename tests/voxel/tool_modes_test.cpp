@@ -522,6 +522,34 @@ TEST_F(VoxelTool, InvertFlagsGuardBothBounds) {
     SetInvertActionOfMode(7, false);
 }
 
+// Which modes count as surface tools (some only on a volume in surface mode)
+// and which have an action the invert switch turns round.
+TEST_F(VoxelTool, SurfaceToolAndInvertibleModes) {
+    EXPECT_FALSE(IsSurfaceToolActive());  // no volume
+    VolumeObject* volume = NewVolume();
+    CurrentVolume = volume;
+    const struct {
+        int mode;
+        bool surfaceOnVoxels, surfaceOnSurface, invertible;
+    } cases[] = {
+        {0, false, false, true},   {1, false, true, false},  {2, false, false, true},  {12, false, false, true},
+        {13, false, false, false}, {16, true, true, false},  {17, true, true, false},  {18, false, false, true},
+        {21, false, true, false},  {25, false, true, false}, {28, false, false, false}, {31, false, true, true},
+        {36, false, true, true},   {38, false, true, false}, {41, true, true, true},   {43, true, true, false},
+        {45, true, true, true},    {60, true, true, true},   {61, false, false, false}, {4096, false, false, false},
+    };
+    for (const auto& c : cases) {
+        CurrentVoxMode = c.mode;
+        volume->surfaceMode = 0;
+        EXPECT_EQ(IsSurfaceToolActive(), c.surfaceOnVoxels) << c.mode;
+        volume->surfaceMode = 1;
+        EXPECT_EQ(IsSurfaceToolActive(), c.surfaceOnSurface) << c.mode;
+        EXPECT_EQ(CanInvertAction(), c.invertible) << c.mode;
+    }
+    CurrentVoxMode = 0;
+    CurrentVolume = nullptr;
+}
+
 TEST_F(VoxelTool, CurveAndGizmoQueries) {
     CurrentVoxMode = 39;
     Tool().TextCurves.currentCurve = 0;

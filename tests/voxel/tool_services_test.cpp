@@ -10,6 +10,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "paint/brush_dabs.h"
+#include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
@@ -22,6 +23,7 @@
 #include "voxel/pick_surface.h"
 #include "voxel/render_params.h"
 #include "voxel/room_services.h"
+#include "voxel/shader_params.h"
 #include "scene/cursor_pick.h"
 #include "voxel/surface_dab.h"
 #include "voxel/tool_settings.h"
@@ -197,6 +199,57 @@ TEST_F(AxisDrag, HeldKeysChooseTheConstraint) {
         if (c.keys == 0) facing = d;
         if (c.keys == 7) EXPECT_NEAR((d - facing).Length(), 0, 1e-5f);
     }
+}
+
+TEST_F(AxisDrag, PointOperationCopiesBecomePickedPointsDrawnAsMarkers) {
+    PickSurface.points.Free();
+    PickPlaneKind = 0;
+    VolumeObject volume;
+    PointSelectionMode = 1;
+    RunPointOp(&volume, cVec3(1, 2, 0), cVec3(0, 0, 1));
+    RunPointOp(&volume, cVec3(-1, 0, 0), cVec3(0, 0, 1));
+    PointSelectionMode = 0;
+    RunPointOp(&volume, cVec3(5, 5, 0), cVec3(0, 0, 1));  // not a picked point
+    ASSERT_EQ(PickSurface.points.Count(), 2);
+    EXPECT_EQ(PointOp.point.x, 5);
+    comms::RenderSystem::ScreenTriangles().count = 0;
+    app::SetCursorOverride(true, 390, 5);  // over no point
+    DrawPickedPoints();
+    app::SetCursorOverride(false, 0, 0);
+    // One square of two triangles a point: red, then green.
+    const auto& t = comms::RenderSystem::ScreenTriangles();
+    ASSERT_EQ(t.count, 12);
+    EXPECT_EQ(t[0].color[0], 255);
+    EXPECT_EQ(t[0].color[1], 0);
+    EXPECT_EQ(t[6].color[1], 255);
+    EXPECT_EQ(t[6].color[0], 0);
+    // The point under the cursor is white.
+    cVec3 s(1, 2, 0);
+    paint::WorldToScreen(s);
+    app::SetCursorOverride(true, s.x, s.y);
+    EXPECT_EQ(PickedPointUnderCursor(), 0);
+    comms::RenderSystem::ScreenTriangles().count = 0;
+    DrawPickedPoints();
+    app::SetCursorOverride(false, 0, 0);
+    EXPECT_EQ(t[0].color[1], 255);
+    EXPECT_EQ(t[0].color[2], 255);
+    comms::RenderSystem::ScreenTriangles().count = 0;
+    PickSurface.points.Free();
+}
+
+TEST(ShaderParams, TextureVariablesNumberedInOrder) {
+    VoxShaderParams params;
+    for (int type : {7, 3, 7, 1}) {
+        auto* p = new ExShaderParam();
+        p->Type = type;
+        params.ExParams.Add(p);
+    }
+    params.NumberTextureVariables();
+    const int expected[4] = {0, 1, 1, 2};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(params.ExParams[i]->SamplerNumber, expected[i]) << i;
+    params.Textures[0] = 3;
+    params.ReleaseTextures();  // without a renderer the handles are dropped
+    EXPECT_EQ(params.Textures[0], -1);
 }
 
 TEST(ReductionDialog, AcceptGivesTheFractionCancelKeepsTheValue) {
