@@ -43,8 +43,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will wait for the background surface job and apply or cancel it.
-void WaitForSurfaceJob() {}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}

@@ -216,8 +216,17 @@ bool HalveVolumeScale(VolumeMenuAction* action);
 // A new empty volume at the end of VolumeList: the name, shader "mcubes",
 // a fresh id, the transform; it becomes current. Its id.
 int32_t AddVolume(const comms::cMat4& transform, const char* name);
-// Makes the volume the voxel tool's current one (null: none).
+// Makes the volume the voxel tool's current one (null: none): the job is
+// waited for, the bounds recomputed, the paint colour follows the volume's
+// colour, the gizmo of modes 21 and 22 is kept per branch. No transform is
+// applied and no ownership moves.
 void MakeVolumeCurrent(VolumeObject* volume);
+// Makes the branch's volume current: a shared volume's ownership moves to
+// the branch and the volume takes the branch's transform; keepBounds leaves
+// the bounds alone.
+void SetCurrentBranch(VoxTreeBranch* branch, bool keepBounds);
+// Pushes the "VFLI" step of a flip of the current volume along the set axes.
+void PushVoxelFlipUndo(bool flipX, bool flipY, bool flipZ);
 
 // Deletes the volumes that no branch shows any more (never the current or
 // the backed-up volume) after unlinking the marked branches; a current

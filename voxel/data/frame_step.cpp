@@ -125,6 +125,7 @@ void VoxelFrameStep() {
 }
 
 void VoxelSculptTool::DrawFrame() {
+    PollSurfaceJob(CurrentVolume);
     if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
     VoxelFrameStep();
 }
