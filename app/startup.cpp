@@ -11,6 +11,7 @@
 #include "app/inputquery.h"
 #include "app/memory.h"
 #include "app/pentablet.h"
+#include "comms/io/image_codecs.h"
 #include "comms/core/cio.h"
 #include "comms/core/winmain.h"
 #include "comms/io/io_hooks.h"
@@ -139,6 +140,17 @@ void ReloadShaders() {
     if (Renderer()) comms::cRender::ReloadShaders();
 }
 
+// Clipboard pictures travel as device-independent bitmaps through the BMP
+// codec.
+bool BmpEncodeSlot(const void* image, void* buffer) {
+    comms::cCodecBmp codec;
+    return codec.Encode(*static_cast<const comms::cImage*>(image), *static_cast<comms::NamedBuffer*>(buffer));
+}
+bool BmpDecodeSlot(void* buffer, void* image) {
+    comms::cCodecBmp codec;
+    return codec.Decode(*static_cast<comms::NamedBuffer*>(buffer), *static_cast<comms::cImage*>(image));
+}
+
 }  // namespace
 
 void FillEngineHooks(bool (*createRenderer)(int flags)) {
@@ -182,6 +194,8 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.getUserDataPath = UserDataPathSlot;
     t.useMulticoreForSaving = UseMulticoreForSaving;
 
+    t.bmpEncode = BmpEncodeSlot;
+    t.bmpDecode = BmpDecodeSlot;
     t.loadTextureFile = LoadTextureFileSlot;
     t.getTextureName = TextureNameSlot;
     t.createVertexBuffer = CreateVertexBuffer;

@@ -18,4 +18,9 @@ extern bool NeedFullTexturePath;
 // Not built yet: io/pending.cpp answers "".
 const char* DisplacementExportFileName();
 
+// The copy tool's four external-editor commands: 0 the current layer, 1 all
+// layers, 2 all specular layers, 3 the projection. Not built yet
+// (io/pending.cpp): nothing.
+void EditInExternalEditor(int command);
+
 }  // namespace io

@@ -37,4 +37,7 @@ int CountVolumeTriangles() { return 0; }
 // Will give the file name of the displacement export in progress.
 const char* DisplacementExportFileName() { return ""; }
 
+// Will send layers to the external image editor.
+void EditInExternalEditor(int) {}
+
 }  // namespace io

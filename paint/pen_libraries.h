@@ -2,6 +2,7 @@
 // What the input queries and the frame step read of the pen's material and
 // mask libraries. Not built yet: paint/pending.cpp gives the absent answers.
 
+#include <cstdint>
 #include <string>
 
 namespace ui {
@@ -45,6 +46,19 @@ bool SaveMaterialXml(int index, const char* path);
 // The four texture paths that a material description file names; false when
 // it is no material description. Absent: false.
 bool MaterialTexturePaths(const char* file, std::string paths[4]);
+
+// One texel of a material clip: packed colour, height (pen radii), specular
+// 0..1 and erase mask.
+struct MaterialClipTexel {
+    uint32_t Colour;
+    float Height;
+    float Specular;
+    float EraseMask;
+};
+static_assert(sizeof(MaterialClipTexel) == 16);
+// Saves a side x side material clip as a ".mclp" file at path and appends a
+// pattern pen made from it to the pen list. Absent: false, nothing written.
+bool AddMaterialClipPen(const char* path, int side, const MaterialClipTexel* texels);
 
 // The current material: its index in the material list (-1 without one), a
 // material's preview texture (-1 none), and the switch to another material

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ClassEngine/slider_range.h"
+#include "paint/brush_dabs.h"
 #include "paint/general_pen.h"
 
 namespace paint {
@@ -269,6 +270,20 @@ bool PenPattern(float* radius, float* sizeS, float* sizeT) {
     CurrentPen->GetPictureSize(sizeS, sizeT);
     *radius = r;
     return true;
+}
+
+void SelectPenShape(int index, bool addToRandomSet) {
+    BasicPenShape* pen = PenShapeAt(index);
+    if (!pen) return;
+    if (!addToRandomSet) DeactivatePenShape(CurrentPen);
+    CurrentPen = pen;
+    CurrentPenIndex = index;
+    ActivatePenShape(pen);
+    if (addToRandomSet) {
+        std::vector<int> set = RandomPenSet();
+        set.push_back(index);
+        SetRandomPenSet(set);
+    }
 }
 
 }  // namespace paint

@@ -202,6 +202,10 @@ void SetRandomPenSet(const std::vector<int>& indices);
 void ActivatePenShape(BasicPenShape* shape);
 void DeactivatePenShape(BasicPenShape* shape);
 void DeactivateAllPenShapes();
+// Makes pen index current and activates it; without addToRandomSet the
+// current pen is deactivated first, with it the index joins the random-pen
+// set. Nothing for an index outside the pen list.
+void SelectPenShape(int index, bool addToRandomSet);
 // Destroys entry index of the pen (strip) list and takes it out of the list.
 void ErasePenShape(int index);
 void EraseStrip(int index);

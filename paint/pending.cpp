@@ -1,5 +1,6 @@
 // Services of the paint folder that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
+#include "paint/basic_tool.h"
 #include "paint/fill_patterns.h"
 #include "paint/general_pen.h"
 #include "paint/fill_tool.h"
@@ -106,6 +107,8 @@ bool GetPenChannels(bool*) { return false; }
 void SetPenChannels(const bool*) {}
 // Will give the current pen's profile mode: the plain profile meanwhile.
 int PenProfileMode() { return 0; }
+// Will select a tool's secondary option.
+void SelectToolSecondaryOption(BasicTool&, int) {}
 // Will be the pen and strip libraries.
 int PenShapeCount() { return 0; }
 BasicPenShape* PenShapeAt(int) { return nullptr; }
@@ -287,5 +290,8 @@ void PaintModulation(float*, PaintTarget&) {}
 void StrokeListSample(const comms::cVec3&, float*, float*) {}
 void ShadeColor(int, float*, bool, void*) {}
 float HueShift = 64.0f;
+
+// Will make pens of material clips.
+bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
 
 }  // namespace paint

@@ -4,7 +4,9 @@
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
+#include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
+#include "paint/copy_paste_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
@@ -38,7 +40,9 @@ void RegisterAllTools() {
     // order only breaks ties. Sources not yet part of the program register
     // nothing.
     RegisterTool(&GetAirbrushTool(), "Airbrush");
+    RegisterChangeColorTool();
     RegisterChangeHeightTool();
+    RegisterCopyPasteTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");

@@ -17,6 +17,7 @@
 #include "paint/spline_panel.h"
 #include "paint/store_files.h"
 #include "paint/stroke_shapes.h"
+#include "ui/pen_modes.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "retopo/transform_control.h"
@@ -232,18 +233,7 @@ void StrokeShapeStep() {
     LoadPickedStoreFile();
 }
 
-void CheckStrokeMode() {
-    int selected = -1;
-    for (int i = 0; i < kStrokeModeCount; ++i) {
-        if (kStrokeModeEntries[i].strokeMode == StrokeMode && kStrokeModeEntries[i].shapeMode == ShapeMode) {
-            selected = i;
-            break;
-        }
-    }
-    if (selected < 0) return;
-    const int allowed = AllowedStrokeMode(*GetActiveTool(), selected);
-    if (allowed != selected) SelectStrokeModeEntry(allowed);
-}
+void CheckStrokeMode() { ui::EnsurePenModeAvailable(); }
 
 void ToolFrameHooks() {
     BasicTool* tool = GetActiveTool();

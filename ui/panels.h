@@ -64,7 +64,8 @@ int CurrentRoom();
 // Hands the cursor kind to the widget kit's cursor widget. Absent: the kind
 // is only kept by the frame step.
 void SetCursorKind(int kind);
-// One step of the held-key pen adjustment. Absent: nothing.
+// The frame's pen adjustment: the held step button and the waiting wheel
+// delta (ui/pen_modes.cpp).
 void HeldKeyPenAdjust();
 // The lock toggles beside the pen depth and pen radius sliders. Absent: off.
 bool DepthLinkOn();

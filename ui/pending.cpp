@@ -51,8 +51,6 @@ bool WorkArea(float*) { return false; }
 
 // Will hand the cursor kind to the cursor widget.
 void SetCursorKind(int) {}
-// Will step the held-key pen adjustment.
-void HeldKeyPenAdjust() {}
 // Will answer the lock toggles beside the depth and radius sliders.
 bool DepthLinkOn() { return false; }
 bool RadiusLockOn() { return false; }

@@ -474,17 +474,7 @@ void SelectPenShapeByName(const char* name, bool addToRandomSet) {
     if (!paint::CurrentPen || !name || !name[0]) return;
     const int index = ResolvePenIndex(name, paint::PenShapeCount(), &paint::PenFileName);
     if (index < 0 || index == paint::CurrentPenIndex) return;
-    paint::BasicPenShape* pen = paint::PenShapeAt(index);
-    if (!pen) return;
-    if (!addToRandomSet) paint::DeactivatePenShape(paint::CurrentPen);
-    paint::CurrentPen = pen;
-    paint::CurrentPenIndex = index;
-    paint::ActivatePenShape(pen);
-    if (addToRandomSet) {
-        std::vector<int> set = paint::RandomPenSet();
-        set.push_back(index);
-        paint::SetRandomPenSet(set);
-    }
+    paint::SelectPenShape(index, addToRandomSet);
 }
 
 void SelectStripByName(const char* name) {

@@ -121,7 +121,8 @@ bool DeleteLibraryEntry(int i, bool strips) {
     return true;
 }
 
-int gLibrarySelection[3] = {-1, -1, -1};
+// Pens, strips, materials, masks and models.
+int gLibrarySelection[5] = {-1, -1, -1, -1, -1};
 
 }  // namespace
 
@@ -260,10 +261,10 @@ void ResetLibrarySelection(int kind) {
     if (kind >= 0 && kind < 3) gLibrarySelection[kind] = -1;
 }
 
-int LibrarySelection(int kind) { return kind >= 0 && kind < 3 ? gLibrarySelection[kind] : -1; }
+int LibrarySelection(int kind) { return kind >= 0 && kind < 5 ? gLibrarySelection[kind] : -1; }
 
 void SetLibrarySelection(int kind, int item) {
-    if (kind >= 0 && kind < 3) gLibrarySelection[kind] = item;
+    if (kind >= 0 && kind < 5) gLibrarySelection[kind] = item;
 }
 
 bool SelectLibraryFolder(int kind, int folder) {

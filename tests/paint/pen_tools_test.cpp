@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
 #include "paint/colour_dependence.h"
 #include "paint/eraser_tool.h"
@@ -228,6 +229,40 @@ TEST(StdPenToolSteps, SymmetryPassesSpacingAndShortcutSteps) {
     paint::DeleteCameraShortcut(7);  // outside: nothing
     EXPECT_EQ(paint::CameraShortcuts.NValues, 2);
     pen.ResetState();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChangeColorBlend, NeverPassesTheTargetWithinAStroke) {
+    const float start[4] = {200, 100, 50, 255};
+    const float target[4] = {0, 0, 0, 255};
+    float first[4], second[4];
+    // A strong first pass over a fully covered point.
+    paint::BlendTowardTarget(start, start, target, 0.8f, 1.0f, first);
+    EXPECT_NEAR(first[0], 40.0f, 1e-4f);
+    EXPECT_EQ(first[3], 255.0f);
+    // A weaker second pass starts from the stroke start again and keeps the
+    // nearer current colour.
+    paint::BlendTowardTarget(start, first, target, 0.5f, 1.0f, second);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(second[k], first[k]);
+    // No weight over an empty point: the stroke-start colour.
+    paint::BlendTowardTarget(start, target, target, 0.0f, 0.0f, second);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(second[k], start[k]);
+}
+
+TEST(ChangeColorTool, OperationsAndRecord) {
+    paint::ChangeColorTool& tool = paint::GetChangeColorTool();
+    EXPECT_EQ(tool.GetOrderKey(), 2.0f);
+    EXPECT_STREQ(tool.GetClassName(), "ChangeColorTool");
+    EXPECT_EQ(tool.GetIcon().index, 30);
+    EXPECT_TRUE(tool.UsesPenChannel(1));
+    EXPECT_FALSE(tool.UsesPenChannel(0));
+    tool.Select<6>();
+    EXPECT_EQ(tool.operation, 6);
+    tool.operation = 0;
+    EXPECT_STREQ(paint::kColorOperationKeys[9], "COLOROP_SUBST_HUESAT");
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+// Draw and action callbacks of the general panels and menus, and the small
+// computations the commands share.
+#include "ui/widget_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/appmain.h"
+#include "paint/basic_tool.h"
+#include "paint/brush_dabs.h"
+#include "paint/pen_edit_state.h"
+#include "paint/pen_libraries.h"
+#include "paint/pen_shape.h"
+#include "paint/tool_registry.h"
+#include "ui/input_routing.h"
+#include "ui/modal_dialog.h"
+#include "ui/option_values.h"
+#include "ui/panels.h"
+#include "ui/preset_commands.h"
+#include "ui/text_widgets.h"
+#include "ui/widget_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace ui {
+
+int PanelLayoutChangeCount = 0;
+int LockScaleState = 0;
+int64_t NotificationTime = -1;
+
+namespace {
+
+TextWidget* CurrentText() { return dynamic_cast<TextWidget*>(GetCurrentWidget()); }
+
+uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (alpha & 0xFFu) << 24 | (colour & 0x00FFFFFFu); }
+
+void SetCheck(bool on) {
+    if (TextWidget* w = CurrentText()) w->Pressed = on;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Choosers
+
+int& ChooserChoice() {
+    static int choice = -2;
+    return choice;
+}
+
+bool ChooserRowDraw() {
+    TextWidget* row = CurrentText();
+    if (!row) return false;
+    if (row->IsHovered()) {
+        row->Colour = opt::HighlightColor1;
+        row->TextColour = opt::FontHighlightColor1;
+    } else {
+        row->Colour = WithAlpha(opt::ButtonsColor1, 0);
+        row->TextColour = opt::FontColor1;
+    }
+    row->OwnColour = row->OwnColour2 = true;
+    return false;
+}
+
+bool ChooserPick(int index) {
+    ChooserChoice() = index;
+    return false;
+}
+
+bool ChooserDone() { return ChooserChoice() != -2; }
+
+bool PopupRowClose() {
+    DialogState& d = Dialog();
+    if (d.DialogOpen) d.PendingDialogResult = 1;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The value panel
+
+bool GridNavyHeight() {
+    if (BaseWidget* w = GetCurrentWidget()) w->Height = w->IsHovered() ? 48.0f : 32.0f;
+    return false;
+}
+
+bool GridNavyPlace(BaseWidget* anchor) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w || !anchor) return false;
+    const BaseWidget* parent = w->GetParentWidget();
+    w->X = anchor->X + anchor->Width - w->Width - (parent ? parent->X : 0.0f);
+    w->Y = anchor->Y + 20;
+    return false;
+}
+
+bool FieldIconHotAt(const BaseWidget& field, int offset, float px, float py) {
+    const float left = field.ScreenX + float(offset);
+    return field.IsHovered() && py - field.ScreenY < 32 && px > left && px < left + 32;
+}
+
+bool FieldIconHot(int offset) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    const InputState& in = Input();
+    SetCheck(FieldIconHotAt(*w, offset, float(in.MouseX), float(in.MouseY)));
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+bool FitWidthToWidget(BaseWidget* other, int extra) {
+    if (BaseWidget* w = GetCurrentWidget(); w && other) w->Width = other->Width + float(extra);
+    return false;
+}
+
+bool PushWidthToWidget(BaseWidget* other, int extra) {
+    if (BaseWidget* w = GetCurrentWidget(); w && other) other->Width = w->Width + float(extra);
+    return false;
+}
+
+bool PushHeightToWidget(BaseWidget* other, int a) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w || !other) return false;
+    other->Height = a < 16385 ? w->Height + float(a) : w->Height + float(a - 32768) - other->Y;
+    return false;
+}
+
+bool SectionHeaderWidth() {
+    BaseWidget* w = GetCurrentWidget();
+    BaseWidget* parent = w ? w->GetParentWidget() : nullptr;
+    BaseWidget* grand = parent ? parent->GetParentWidget() : nullptr;
+    if (grand) w->Width = grand->Width - 2;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Menus and option bars
+
+bool CycleFreezeView() {
+    opt::FreezeViewMode = ((opt::FreezeViewMode + 1) % 6 + 6) % 6;
+    return false;
+}
+
+bool CycleIconicUI() {
+    opt::IconicUI = ((opt::IconicUI + 1) % 5 + 5) % 5;
+    ++PanelLayoutChangeCount;
+    return false;
+}
+
+bool SetIconSize(int kind, int size) {
+    int* sizes[] = {&opt::PenIconSize, &opt::StripIconSize, &opt::MaskIconSize, &opt::MtlIconSize,
+                    &opt::ModelsIconSize};
+    if (kind >= 0 && kind < 5) *sizes[kind] = size;
+    return false;
+}
+
+bool FarPlaneDraw() {
+    if (BaseWidget* w = GetCurrentWidget()) w->Colour = WithAlpha(w->Colour, paint::EditDepthLimitOn ? 255 : 128);
+    return false;
+}
+
+bool ToggleRadiusVariation() {
+    AllowRadiusVariation = !AllowRadiusVariation;
+    return false;
+}
+
+bool ToggleDepthVariation() {
+    paint::AllowDepthVariation = !paint::AllowDepthVariation;
+    return false;
+}
+
+bool ToggleByteFlag(bool* flag) {
+    if (flag) *flag = !*flag;
+    return false;
+}
+
+bool ToggleChannel(int channel) {
+    bool channels[4];
+    if (channel < 0 || channel > 3 || !paint::GetPenChannels(channels)) return false;
+    channels[channel] = !channels[channel];
+    paint::SetPenChannels(channels);
+    return false;
+}
+
+bool TwoColourHover(uint32_t hoverColour, uint32_t normalColour) {
+    if (BaseWidget* w = GetCurrentWidget()) w->Colour = w->IsHovered() ? hoverColour : normalColour;
+    return false;
+}
+
+bool SwapColors() {
+    SwapColors16(opt::GeneralPen.Color, opt::GeneralPen.Color2);
+    return false;
+}
+
+bool NoColourCheck() {
+    SetCheck(!paint::UseColor);
+    return false;
+}
+
+bool ToggleUseColour() {
+    paint::UseColor = !paint::UseColor;
+    return false;
+}
+
+bool CycleLockScale() {
+    LockScaleState = ((LockScaleState + 1) % 2 + 2) % 2;
+    return false;
+}
+
+bool MaterialSelectedCheck() {
+    SetCheck(paint::CurrentMaterialIndex() > 0);
+    return false;
+}
+
+bool ToggleShowVoxelsInPaintRoom() {
+    ShowVoxelsInPaintRoom = !ShowVoxelsInPaintRoom;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The notification line
+
+int NotificationAlpha(int64_t postedAt, int64_t now) {
+    const int64_t dt = now - postedAt;
+    if (postedAt == -1 || dt >= 3000 || dt < -99999) return -1;
+    if (dt < 2000) return 255;
+    return int(std::max<int64_t>(0, 255 - (dt - 2000) * 255 / 1000));
+}
+
+bool NotificationFade() {
+    TextWidget* w = CurrentText();
+    if (!w) return false;
+    const int alpha = NotificationAlpha(NotificationTime, int64_t(app::Ticks()));
+    if (alpha < 0) {
+        w->State &= uint8_t(~kStateVisible);
+        return false;
+    }
+    w->Colour = WithAlpha(opt::InterfaceColor1, uint32_t(alpha));
+    w->TextColour = WithAlpha(opt::FontColor1, uint32_t(alpha));
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Shared computations
+
+void SwapFloats(float& a, float& b) { std::swap(a, b); }
+
+void SwapColors16(float a[4], float b[4]) {
+    for (int i = 0; i < 4; ++i) std::swap(a[i], b[i]);
+}
+
+int NameHash(const char* text) {
+    if (!text) return 0;
+    unsigned sum = 0;
+    for (unsigned i = 0; text[i]; ++i) sum += unsigned(static_cast<unsigned char>(text[i])) * (i + 1);
+    return int(sum);
+}
+
+bool IsNearZero(float x) { return x > -0.0001f && x < 0.0001f; }
+
+void Clamp01(float& x) { x = std::clamp(x, 0.0f, 1.0f); }
+
+void AdjustLightAmbient(float delta) { opt::LightAmbient = std::clamp(opt::LightAmbient + delta / 256, 0.0f, 1.0f); }
+
+void ResetAllLibrarySelections() {
+    for (int kind = 0; kind < 5; ++kind) SetLibrarySelection(kind, -1);
+}
+
+int RoomKind() {
+    const int room = CurrentRoom();
+    return room == 4 && voxel::CurrentVolume && voxel::InSurfaceMode(voxel::CurrentVolume) ? 5 : room;
+}
+
+BaseWidget* FindHoveredCommandWidget(BaseWidget* root) {
+    if (!root || !root->IsVisible() || root->Dead) return nullptr;
+    BaseWidget* found = root->IsHovered() && root->Name.size() > 1 && root->Name[0] == '$' ? root : nullptr;
+    for (BaseWidget* c : root->Children)
+        if (BaseWidget* below = FindHoveredCommandWidget(c)) found = below;
+    return found;
+}
+
+bool IsWidgetShown(const BaseWidget* widget) {
+    for (const BaseWidget* w = widget; w; w = w->GetParentWidget())
+        if (!w->IsVisible()) return false;
+    return widget != nullptr;
+}
+
+void GetHintImageSize(const char* hint, int* width, int* height) {
+    int w = 390, h = 96;
+    for (int i = 0; i < paint::ToolCount(); ++i) {
+        paint::BasicTool* tool = paint::ToolAt(i);
+        int tw = 0, th = 0;
+        if (tool && tool->GetItemPreviewSize(hint, &tw, &th)) {
+            w = tw;
+            h = th;
+            break;
+        }
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+void NoOperation() {}
+
+void DebugTrace(const char*) {}
+
+}  // namespace ui
