@@ -191,9 +191,6 @@ BasicPenShape* StripAt(int index);
 std::string PenFileName(int index);
 // The pattern name of a strip; empty for the no-strip entry.
 std::string StripFileName(int index);
-// Makes pen index current (deactivating the current one), or with
-// addToRandomSet appends it to the random-pen set.
-void SelectPenShape(int index, bool addToRandomSet);
 // The random-pen set: pen indices a stroke picks its pens from.
 std::vector<int> RandomPenSet();
 void SetRandomPenSet(const std::vector<int>& indices);

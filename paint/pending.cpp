@@ -116,7 +116,6 @@ int StripCount() { return 0; }
 BasicPenShape* StripAt(int) { return nullptr; }
 std::string PenFileName(int) { return {}; }
 std::string StripFileName(int) { return {}; }
-void SelectPenShape(int, bool) {}
 std::vector<int> RandomPenSet() { return {}; }
 void SetRandomPenSet(const std::vector<int>&) {}
 void ActivatePenShape(BasicPenShape*) {}
