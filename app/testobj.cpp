@@ -183,7 +183,7 @@ bool CheckRebuild(const float rect[4]) {
         f.rebuildOption = option;
         f.rebuildRequest = false;
         ui::Options().SaveAllOptions(false, true, true);
-        ui::BuildInterface();
+        ui::RebuildInterface();
         ++f.rebuilds;
         if (sizeChanged || f.deviceReset) {
             f.deviceReset = false;

@@ -54,7 +54,7 @@ const char* BasicTool::GetWorkHintKey() { return ""; }
 const char* BasicTool::GetNameKey() { return ""; }
 ToolIcon BasicTool::GetIcon() { return GetDefaultToolIcon(); }
 int BasicTool::GetCategory() { return 0; }
-bool BasicTool::BuildOptionsPanel(comms::cWidget*) { return false; }
+bool BasicTool::BuildOptionsPanel(ui::BaseWidget*) { return false; }
 int BasicTool::GetPenPanelState() { return 0; }
 int BasicTool::GetMenuState() { return 0; }
 int BasicTool::GetOptionsPanelState() { return 0; }
@@ -233,15 +233,15 @@ bool BasicTool::ShowsTexturesMenu() { return true; }
 bool BasicTool::ShowsLayersMenu() { return true; }
 bool BasicTool::ShowsFreezeMenu() { return true; }
 bool BasicTool::ShowsHideMenu() { return true; }
-int BasicTool::AddRoomMenus(comms::cWidget*, int) { return -1; }
+int BasicTool::AddRoomMenus(ui::BaseWidget*, int) { return -1; }
 bool BasicTool::IsPointerOverHandle() { return false; }
 void BasicTool::DrawWorldOverlay() {}
 void BasicTool::GetStatisticsLine(char*, int) {}
 bool BasicTool::VetoesVoxelView() { return false; }
 int BasicTool::GetModeTypeCount() { return 10; }
 Enumerator* BasicTool::GetModeListAgain() { return GetModeList(); }
-void BasicTool::AddActiveMenuItems(comms::cWidget*, const char*) {}
-void BasicTool::AddMenuItems(comms::cWidget*, const char*) {}
+void BasicTool::AddActiveMenuItems(ui::BaseWidget*, const char*) {}
+void BasicTool::AddMenuItems(ui::BaseWidget*, const char*) {}
 bool BasicTool::DrawItemPreview(const char*, float, float) { return false; }
 bool BasicTool::GetItemPreviewSize(const char*, int*, int*) { return false; }
 bool BasicTool::CanAutoFocus() { return true; }

@@ -18,8 +18,8 @@
 class BinStream;
 class Enumerator;
 
-namespace comms {
-class cWidget;
+namespace ui {
+class BaseWidget;
 }
 
 namespace paint {
@@ -94,7 +94,7 @@ public:
     virtual ToolIcon GetIcon();
     virtual int GetCategory();
     // Fills the options panel; the answer is passed on by RebuildToolPanel.
-    virtual bool BuildOptionsPanel(comms::cWidget* panel);
+    virtual bool BuildOptionsPanel(ui::BaseWidget* panel);
     virtual int GetPenPanelState();
     virtual int GetMenuState();
     virtual int GetOptionsPanelState();
@@ -205,7 +205,7 @@ public:
     virtual bool ShowsLayersMenu();
     virtual bool ShowsFreezeMenu();
     virtual bool ShowsHideMenu();
-    virtual int AddRoomMenus(comms::cWidget* bar, int count);
+    virtual int AddRoomMenus(ui::BaseWidget* bar, int count);
     virtual bool IsPointerOverHandle();
     virtual void DrawWorldOverlay();
     // Writes at most capacity bytes, the terminating zero included.
@@ -213,8 +213,8 @@ public:
     virtual bool VetoesVoxelView();
     virtual int GetModeTypeCount();
     virtual Enumerator* GetModeListAgain();
-    virtual void AddActiveMenuItems(comms::cWidget* menu, const char* menuName);
-    virtual void AddMenuItems(comms::cWidget* menu, const char* menuName);
+    virtual void AddActiveMenuItems(ui::BaseWidget* menu, const char* menuName);
+    virtual void AddMenuItems(ui::BaseWidget* menu, const char* menuName);
     virtual bool DrawItemPreview(const char* identifier, float x, float y);
     virtual bool GetItemPreviewSize(const char* identifier, int* width, int* height);
     virtual bool CanAutoFocus();

@@ -133,7 +133,7 @@ ToolIcon ChangeColorTool::GetIcon() {
     return icon;
 }
 
-bool ChangeColorTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool ChangeColorTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "COLOROPERATION", this);
 }
 

@@ -28,7 +28,7 @@ public:
     const char* GetNameKey() override { return "PENOP_CHANGECOLOR"; }
     const char* GetWorkHintKey() override { return "CHANGECOLOR_WORKHINT"; }
     ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool UsesPenChannel(int row) override { return row == 1; }
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;

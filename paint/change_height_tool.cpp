@@ -119,7 +119,7 @@ ToolIcon ChangeHeightTool::GetIcon() {
 
 bool ChangeHeightTool::SpotPenFlag() { return GetStdPenTool().SpotPenFlag(); }
 
-bool ChangeHeightTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool ChangeHeightTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "HEIGHTOPERATION", this);
 }
 

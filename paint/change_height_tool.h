@@ -31,7 +31,7 @@ public:
     bool UsesPenChannel(int row) override { return row == 0; }
     bool UsesGenericStroke() override { return false; }
     bool SpotPenFlag() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;
 };

@@ -161,7 +161,7 @@ ToolIcon CopyPaste::GetIcon() {
     return icon;
 }
 
-bool CopyPaste::BuildOptionsPanel(comms::cWidget* panel) {
+bool CopyPaste::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "COPY_PASTE_TOOL", this);
 }
 

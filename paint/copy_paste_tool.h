@@ -60,7 +60,7 @@ public:
     const char* GetWorkHintKey() override { return "COPYPASTE_TOOL_WORK_HINT"; }
     const char* GetNameKey() override { return "COPYPASTE_TOOL"; }
     ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     int GetMenuCommandCount() override { return 4; }
     void RunMenuCommand(int i) override;
     const char* GetMenuCommandCaption(int i) override;

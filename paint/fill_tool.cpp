@@ -256,7 +256,7 @@ void FillTool::ResetState() {
     FillToolPreview().Clear();
 }
 
-bool FillTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool FillTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     const bool built = ui::BuildToolParamsPanel(panel, "FILL_TOOL", this);
     if (!showsPreview) return built;
     float view[4] = {0, 0, 0, 0};

@@ -118,7 +118,7 @@ public:
     void OnActivate() override;
     void OnDeactivate() override;
     void ResetState() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool ShowsPatternInCursor() override { return true; }
     bool ShowsPenPreview() override { return true; }
     bool ShowsDepthProfileInCursor() override { return true; }

@@ -28,7 +28,7 @@ void EnterToolByName(const char* name) {
 }
 
 void FillPenPanel() {
-    if (comms::cWidget* panel = ui::PenPanel) ui::ClearPanel(panel);
+    if (ui::BaseWidget* panel = ui::PenPanel) ui::ClearPanel(panel);
     GetActiveTool()->BuildPenPanel();
 }
 

@@ -91,7 +91,7 @@ ToolIcon MeasureTool::GetIcon() {
     return icon;
 }
 
-bool MeasureTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool MeasureTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "MEASURE_TOOL", this);
 }
 

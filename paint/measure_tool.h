@@ -35,7 +35,7 @@ public:
     const char* GetWorkHintKey() override { return "MEASURE_TOOL_WORK_HINT"; }
     const char* GetNameKey() override { return "MEASURE_TOOL"; }
     ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool KeepsSpecialPen() override { return false; }
     bool UsesStripsRow() override { return false; }
     bool UsesMaterialsRow() override { return false; }

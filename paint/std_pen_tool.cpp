@@ -134,7 +134,7 @@ void StdPenTool::DoDab(float x, float y, float width, float height) {
     pen.DeepDegree = depth;
 }
 
-bool StdPenTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool StdPenTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     if (!FillTool::UseInOtherTools) return false;
     return ui::BuildToolParamsPanel(panel, "ADD_PARAMS", this);
 }

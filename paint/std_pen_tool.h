@@ -43,7 +43,7 @@ public:
     // One dab of a finished stroke shape over the screen rectangle.
     void DoDab(float x, float y, float width, float height) override;
     // With "UseFillParams" on, the fill tool's parameters ("ADD_PARAMS").
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool AllowsInvert() override { return true; }
     bool ShowsPatternInCursor() override { return true; }
     bool ShowsPenPreview() override { return true; }

@@ -46,7 +46,7 @@ void LoadPreset(const char* name) { ui::ApplyToolPreset(name ? name : ""); }
 
 // Clears the pen panel when it exists.
 void ClearPenPanel() {
-    if (comms::cWidget* panel = ui::PenPanel) ui::ClearPanel(panel);
+    if (ui::BaseWidget* panel = ui::PenPanel) ui::ClearPanel(panel);
 }
 
 // Clears the pen panel and lets the current tool fill it, then lays it out.
@@ -168,7 +168,7 @@ int ActivateToolByName(const char* name) {
             float box[6];
             tool->GetFocusBounds(box);
             R().selectedPosition = listed;
-            if (comms::cWidget* panel = ui::OptionsPanel) {
+            if (ui::BaseWidget* panel = ui::OptionsPanel) {
                 ui::MarkTopBarToolWidgets();
                 ui::ClearPanel(panel);
                 tool->BuildOptionsPanel(panel);
@@ -208,7 +208,7 @@ bool SceneFocusBox(float out[6]) {
 
 bool RebuildToolPanel() {
     ui::RefreshPenPreview();
-    comms::cWidget* panel = ui::OptionsPanel;
+    ui::BaseWidget* panel = ui::OptionsPanel;
     if (!panel) return false;
     ui::ClearPanel(panel);
     return GetActiveTool()->BuildOptionsPanel(panel);

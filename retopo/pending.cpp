@@ -12,6 +12,10 @@ int UvToolMode() { return 0; }
 
 // Will drop the symmetry tool's per-vertex cache.
 void DiscardSymmetryCache() {}
+// Will answer whether the symmetry tool's pair lists are filled.
+bool TopoSymmetryReady() { return false; }
+// Will mirror the current layer's paint through a pair list.
+void MirrorCurrentLayer(int, bool) {}
 
 // Will fill the frame with the retopology mesh's symmetry mapping.
 bool TopoSymmFrame::Prepare() { return false; }

@@ -7,6 +7,11 @@ namespace retopo {
 // Drops the cache, so that it is rebuilt for the scene's new vertex count.
 // Absent: there is no cache.
 void DiscardSymmetryCache();
+// The topological symmetry has paired the model's two halves.
+bool TopoSymmetryReady();
+// Mirrors the current layer's paint through pair list 0 or 1: the halves
+// swap (exchange) or one is copied onto the other.
+void MirrorCurrentLayer(int pairList, bool exchange);
 
 }  // namespace retopo
 

@@ -13,4 +13,9 @@ void RunScriptCommandStep() {}
 // Will draw the timed highlight rectangles (slot `drawScriptHighlights`).
 void DrawScriptHighlights() {}
 
+// Will open the start menu.
+void ShowStartMenu() {}
+// Will reopen the start-menu page a start-menu file asked for.
+void ReopenStartMenuPage() {}
+
 }  // namespace script

@@ -17,5 +17,9 @@ void DrawScriptHighlights();
 // The active tool's name, then "::" and its current mode's name when it has
 // one: how scripts name the tool.
 std::string GetActiveToolCommandName();
+// Opens the start menu (the first page of the start dialog).
+void ShowStartMenu();
+// Opens the start-menu page a start-menu file asked for, when one waits.
+void ReopenStartMenuPage();
 
 }  // namespace script

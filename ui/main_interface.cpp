@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/appmain.h"
 #include "app/filelist.h"
@@ -10,15 +11,20 @@
 #include "comms/core/log.h"
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
+#include "script/script_engine.h"
 #include "ui/app_options.h"
 #include "ui/docking.h"
+#include "ui/hot_keys.h"
 #include "ui/draw2d.h"
 #include "ui/interface.h"
 #include "ui/localized_text.h"
+#include "ui/menu_bar.h"
 #include "ui/menus.h"
 #include "ui/modal_dialog.h"
+#include "ui/navigation_bar.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
+#include "ui/room_commands.h"
 #include "ui/slider.h"
 #include "ui/ui_basics.h"
 
@@ -68,6 +74,7 @@ void BuildQuickPanel(BaseWidget* root, float S) {
     }
     g_quickPanel = q;
     WatchWidgetPointer(&g_quickPanel);
+    SetPanelByNumber(21, q);
 }
 
 bool FadeMessageBox() {
@@ -120,11 +127,6 @@ int& TopBarHash() {
     static int h = -1;
     return h;
 }
-float& MenuBarX() {
-    static float x = kMenuTitlePad;
-    return x;
-}
-
 const std::vector<RoomEntry>& Rooms() { return g_rooms; }
 
 void CollectRooms() {
@@ -157,19 +159,7 @@ bool InTweakRoom() {
     return g_currentRoom >= 0 && size_t(g_currentRoom) < g_rooms.size() && g_rooms[size_t(g_currentRoom)].key == "Sculpt";
 }
 
-void SwitchRoom(int room) {
-    if (g_rooms.empty()) CollectRooms();
-    // Scripts and commands may ask for any number: only a listed room and
-    // one of the ten page slots is taken.
-    if (room < 0 || size_t(room) >= g_rooms.size() || room >= 10) {
-        comms::LogMessage("SwitchRoom: no room %d", room);
-        return;
-    }
-    if (room == g_currentRoom) return;
-    SaveDockPage();
-    g_currentRoom = room;
-    Options().SaveAllOptions(false, true, true);
-}
+void SetCurrentRoomIndex(int room) { g_currentRoom = room; }
 
 void RebuildTopMenu() {
     TopBarHash() = -1;
@@ -186,41 +176,8 @@ void ShowConditions(bool visible) {
         g_conditions->State &= uint8_t(~kStateVisible);
 }
 
-TextMenu* AddMenuBarTitle(const char* key) {
-    FrameWidget* bar = MenuBarWidget();
-    if (!bar) return nullptr;
-    auto* title = new TextWidget;
-    title->Text = MenuCaption(key, false);
-    title->Name = std::string("#") + (key ? key : "");
-    title->FontSize = 12;
-    title->Align = 1;
-    const float w = float(app::MeasureTextWidth(title->Text.c_str())) + 2 * kMenuTitlePad;
-    title->X = MenuBarX();
-    title->Y = 0;
-    title->Width = w;
-    title->Height = kMenuBarHeight;
-    bar->AddChild(title);
-    auto* menu = new TextMenu(3, 0, key);
-    menu->MenuBarMember = true;
-    title->AddChild(menu);
-    MenuBarX() += w + 4;
-    return menu;
-}
-
-void BuildMenuBar() {
-    FrameWidget* bar = MenuBarWidget();
-    if (!bar) return;
-    bar->MarkChildrenDead();
-    MenuBarX() = kMenuTitlePad;
-    static const char* const kTitles[] = {"FILE", "EDIT", "VIEW"};
-    for (const char* key : kTitles) AddMenuBarTitle(key);
-    if (paint::BasicTool* t = paint::GetActiveTool()) {
-        const int added = t->AddRoomMenus(nullptr, int(MenuBarX()));
-        if (added > 0) MenuBarX() += float(added);
-    }
-    static const char* const kTail[] = {"WINDOWS", "HELP"};
-    for (const char* key : kTail) AddMenuBarTitle(key);
-    bar->Width = std::max(bar->Width, 1.1f * MenuBarX());
+void ClearPanel(BaseWidget* panel) {
+    if (panel) panel->MarkChildrenDead();
 }
 
 void BuildRoomTabs(BaseWidget* root, BaseWidget* dock);
@@ -240,6 +197,7 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
         if (c && c->Name == "PAGES") c->MarkDead();
     auto* pages = new BaseWidget;
     pages->Name = "PAGES";
+    pages->Colour = opt::BackColor;
     root->AddChild(pages);
     CollectRooms();
     if (g_currentRoom < 0 || size_t(g_currentRoom) >= g_rooms.size()) g_currentRoom = g_rooms.empty() ? -1 : 0;
@@ -270,31 +228,68 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
         tab->OwnColour = true;
         tab->FrameTexture = -3;
     }
+    BuildNavigationBar(pages);
+    ApplyHotKeysToWidgets(pages);
     BuildMenuBar();
     paint::RebuildPenPanel();
     root->ArrangeChildren();
 }
 
+// The program's editing keys: added for a command only while it has none.
+struct DefaultHotKey {
+    const char* command;
+    int key;
+    bool shift, ctrl;
+};
+constexpr DefaultHotKey kDefaultHotKeys[] = {
+    {"UNDO", 'Z', false, true},          {"REDO", 'Y', false, true},         {"COPY", 'C', false, true},
+    {"PASTE", 'V', false, true},         {"DEC_OPACITY", 'O', false, false}, {"INC_OPACITY", 'P', false, false},
+    {"DEC_ANGLE", '9', false, false},    {"INC_ANGLE", '0', false, false},   {"DEC_RADIUS", 219, false, false},
+    {"INC_RADIUS", 221, false, false},   {"DEC_DEGREE", 189, false, false},  {"INC_DEGREE", 187, false, false},
+    {"DEC_SM_DEGREE", 189, true, false}, {"INC_SM_DEGREE", 187, true, false}, {"DEC_SPEC_OPACITY", 186, false, false},
+    {"INC_SPEC_OPACITY", 222, false, false}, {"DEC_SPEC_DEGREE", 188, false, false},
+    {"INC_SPEC_DEGREE", 190, false, false},  {"SWAP_COLORS", 'X', false, false},
+    {"QuickPanel", 192, false, false},       {"Execute", 13, false, false},  {"Escape", 27, false, false},
+    {"NAVIFRAME", 'A', true, false},
+};
+
+void AddDefaultHotKeys() {
+    // Records saved under the display text of a command instead of its key.
+    for (const char* key : {"UNDO", "REDO"}) {
+        const char* shown = GetLocalizedText(key);
+        if (shown && std::strcmp(shown, key) != 0) RemoveHotKeysByName(shown);
+    }
+    for (const DefaultHotKey& d : kDefaultHotKeys)
+        if (!FindHotKey(d.command)) AddHotKey(d.command, d.key, d.shift, d.ctrl, false, true, false, false);
+}
+
+bool PanelsInterfaceRootDrop() { return ChooseDroppedFileAction(); }
+
 void BuildMainInterface() {
     // Options and interface basics first: everything below reads them.
-    Options().InitOptions();
     LoadInterfaceIcons();
     CompactWidgetPools();
+    Options().InitOptions();
+    AddDefaultHotKeys();
     InitDialogButtonSets();
     app::CheckWritePermission();
+    const bool empty = !SceneHasContent();
     const float W = ViewWidth(), H = ViewHeight();
     const float S = CompactLayout ? 40 : 72, B = CompactLayout ? 40 : 56;
     if (BaseWidget* main = MainPanelRoot()) main->MarkChildrenDead();
 
+    // The roots are made once; the kit forgets them if they are ever deleted.
     if (!MainDockSpace()) {
         auto* dock = new DockSpace;
         MainDockSpace() = dock;
         AddTopLevelWidget(dock);
+        WatchWidgetPointer(&MainDockSpace());
     }
     if (!MainPanelRoot()) {
         MainPanelRoot() = new BaseWidget;
         MainPanelRoot()->Name = "MainPanelRoot";
         AddTopLevelWidget(MainPanelRoot());
+        WatchWidgetPointer(&MainPanelRoot());
     }
     BaseWidget* dock = MainDockSpace();
     dock->X = 0;
@@ -306,6 +301,7 @@ void BuildMainInterface() {
         view->Name = "ViewportDock";
         dock->AddChild(view);
         CentralDockSpace() = view;
+        WatchWidgetPointer(&CentralDockSpace());
     }
     BaseWidget* central = CentralDockSpace();
     central->X = central->Y = 0;
@@ -321,6 +317,7 @@ void BuildMainInterface() {
     DockRoot() = dock;
 
     BuildQuickPanel(main, S);
+    BuildNavigatorPanel();
     g_messageBox = Frame(main, 0, std::max(H / 8, 100.0f), 60, 36, opt::InterfaceColor1);
     g_messageBox->Name = "MessageBox";
     g_messageBox->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(g_messageBox), &FadeMessageBox));
@@ -343,17 +340,35 @@ void BuildMainInterface() {
     main->AddChild(column);
     ToolOptionsColumn() = column;
     WatchWidgetPointer(&ToolOptionsColumn());
+    OptionsPanel = column;
+    WatchWidgetPointer(&OptionsPanel);
 
     PenBarWidget() = Frame(main, S - W, 24, W, 24, opt::InterfaceColor1);
     WatchWidgetPointer(reinterpret_cast<BaseWidget**>(&PenBarWidget()));
+    PenPanel = PenBarWidget();
+    WatchWidgetPointer(&PenPanel);
     MenuBarWidget() = Frame(main, S - W, 0, W, kMenuBarHeight, opt::InterfaceColor1);
     MenuBarWidget()->Name = "MenuBarWidget";
     WatchWidgetPointer(reinterpret_cast<BaseWidget**>(&MenuBarWidget()));
     BuildMenuBar();
     paint::RebuildPenPanel();
+    if (empty && opt::ShowThumbs && CurrentRoom() == 0) script::ShowStartMenu();
 
+    ApplyHotKeysToWidgets(main);
+    if (BaseWidget* root = InterfaceRoot())
+        root->SetCallback(kEventFilesDropped, NewCallback(root, &PanelsInterfaceRootDrop));
     TopBarHash() -= 1;
+    LoadDockPage();
     main->ArrangeChildren();
+    script::ReopenStartMenuPage();
+    if (paint::BasicTool* tool = paint::GetActiveTool()) tool->BuildOptionsPanel(column);
+}
+
+void RebuildInterface() {
+    paint::BasicTool* tool = paint::GetActiveTool();
+    const std::string name = tool ? tool->name.c_str() : "";
+    BuildMainInterface();
+    if (!name.empty()) paint::ActivateToolByName(name.c_str());
 }
 
 void BuildInterface() { BuildMainInterface(); }

@@ -17,10 +17,10 @@ class FrameWidget;
 // Builds the interface (first frame, size change, rebuild request, compact
 // layout change).
 void BuildMainInterface();
+// The same, the active tool made current again by its name afterwards.
+void RebuildInterface();
 // Rebuilds the room tabs and the menu bar when the layout hash changed.
 void CreateTopMenu();
-// Fills the menu bar in the fixed order of its builders.
-void BuildMenuBar();
 
 BaseWidget*& MainPanelRoot();
 BaseWidget*& MainDockSpace();
@@ -43,16 +43,9 @@ struct RoomEntry {
 const std::vector<RoomEntry>& Rooms();
 // Rebuilds the room list from the tool registry, telling every tool its room.
 void CollectRooms();
+// Sets the current room without the layout and option work of SwitchRoom.
+void SetCurrentRoomIndex(int room);
 // The index of a room key; -1 when no tool names it.
 int FindRoomIndex(const char* key);
-
-// Menu bar layout: titles start at MenuTitlePad and advance by their width
-// plus 4.
-constexpr float kMenuTitlePad = 8;
-constexpr float kMenuBarHeight = 24;
-float& MenuBarX();
-// A title of the menu bar with its drop-down menu; MenuBarX advances.
-class TextMenu;
-TextMenu* AddMenuBarTitle(const char* key);
 
 }  // namespace ui

@@ -501,6 +501,8 @@ TextWidget* BaseWidget::AddTextItem(const char* key, const char* hintKey, BaseWi
     item->Height = kItemHeight;
     item->PrependCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(item), &PaintItemHighlight, menu));
     bool listed = true;
+    // The way out of the customizing mode is never hidden.
+    if (std::strcmp(k, "CustomizeUI") == 0) checkHidden = false;
     if (checkHidden && CustomizingUi()) {
         MakeCheckItem(item, k);
     } else if (checkHidden && IsItemHidden(k)) {

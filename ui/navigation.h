@@ -35,6 +35,41 @@ void DrawHudImage(const char* texture, float x, float y, float w, float h, float
 void DrawHudText(const char* text, float x, float y, float size, uint32_t colour);
 void FlushHud();
 
+// ---- the commands of the navigation bar
+// Starts the navigation drag or runs the navigation command of the code
+// (0 rotate, 1 move, 2 zoom, 3 home view, 4 light direction, 5 brightness,
+// 6 ambient, 7 field of view, 32 field of view back to 50 degrees, 34 and 35
+// frame the focus box or the pen area; +256 from the navigator). Absent:
+// nothing.
+bool NavigationButton(int code);
+// The text of the brightness, ambient and field-of-view labels (codes 105,
+// 106, 107) while their drag runs. Absent: "".
+const char* NavigationLabelText(int code);
+// The camera to a standard view: 1 front, 2 back, 3 left, 4 right, 5 top,
+// 6 bottom. Absent: nothing.
+void SetStandardView(int view);
+// Camera presets: 0 add the camera, 1 delete the current, 2 previous,
+// 3 next. Absent: nothing.
+void CameraPresetCommand(int operation);
+// The rotation centre mode (0 pick point, 1 world centre, 2 last drawn
+// point, 3 bounding box centre, 4 custom point). Absent: nothing.
+void SetRotationCentreMode(int mode);
+// The navigation settings dialog over the navigation scheme. Absent:
+// nothing.
+void ShowNavigationSettings();
+// Loads "NavigationPresets/" + name + ".navigation" into the navigation
+// scheme (its events emptied first, the SPACE events of action 23 dropped
+// after). Absent: nothing.
+void LoadNavigationScheme(const char* name);
+// The background and reference image commands: 257-259 background mode
+// 0-2, 260-261 pick the gradient top or bottom colour, 262-263 choose the
+// background or panorama picture, 300-302 the X, Y, Z reference picture,
+// 303 their placement editor. Absent: nothing.
+void BackgroundCommand(int code);
+// The dropped picture becomes the reference image of the axis the camera
+// looks along. Absent: false.
+bool UseDroppedPictureAsReference();
+
 // ---- the application's hot keys (the bindings of the options and scripts)
 // The hot keys offered a key-down; true when one took it (the slot
 // hotKeysTakeKey). Absent: no hot keys, not taken.

@@ -3,8 +3,8 @@
 namespace ui {
 
 int PanelScrollerWidth = 16;
-comms::cWidget* OptionsPanel = nullptr;
-comms::cWidget* PenPanel = nullptr;
+ui::BaseWidget* OptionsPanel = nullptr;
+ui::BaseWidget* PenPanel = nullptr;
 bool AllowRadiusVariation = false;
 bool ShowVoxelsInPaintRoom = false;
 bool TextureViewKeepsLastFace = false;

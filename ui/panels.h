@@ -40,6 +40,11 @@ ColorPickerState& ColorPicker();
 
 // Stores the current dock page (Part of the layout presets). Absent: nothing.
 void SaveDockPage();
+// Restores the current dock page (the room's layout). Absent: nothing.
+void LoadDockPage();
+// Offers the file dropped on the interface root to the open handlers
+// (Input().DroppedFile). Absent: false.
+bool ChooseDroppedFileAction();
 
 // The current room is the Tweak room. Absent: false.
 bool InTweakRoom();
@@ -103,11 +108,11 @@ void BuildFileMenu();
 const char* FileToOpen();
 // The options panel and the pen panel; null while they do not exist (the
 // panel builders that make them are not built yet).
-extern comms::cWidget* OptionsPanel;
-extern comms::cWidget* PenPanel;
+extern BaseWidget* OptionsPanel;
+extern BaseWidget* PenPanel;
 // Clears a panel (its children go to the dead-widget sweep). Absent:
 // nothing.
-void ClearPanel(comms::cWidget* panel);
+void ClearPanel(BaseWidget* panel);
 // Refreshes the pen preview panel when it exists. Absent: nothing.
 void RefreshPenPreview();
 // Selects the entry of that name in the presets list (when it has a valid
@@ -144,7 +149,7 @@ void RefreshPressureCurve(int curve);
 // Fills a tool's options panel with the members of an object under a caption
 // key (the panel builder of reflected records); its answer is passed on.
 // Absent: false, no panel.
-bool BuildToolParamsPanel(comms::cWidget* panel, const char* captionKey, BaseClass* object);
+bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
 // Creates a floating panel window named `name` with the header text of
 // headerKey under the root widget, at (x, y) and of the given size, resizable
 // within the bounds when asked; null when it cannot be made. Absent: null.

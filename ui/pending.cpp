@@ -12,12 +12,15 @@
 #include "ui/interface.h"
 #include "ui/curve.h"
 #include "ui/drag_metadata.h"
+#include "ui/hot_keys.h"
 #include "ui/kit_services.h"
 #include "ui/localized_text.h"
+#include "ui/menu_bar.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "ui/placements.h"
+#include "ui/room_commands.h"
 #include "ui/presets.h"
 
 namespace ui {
@@ -74,8 +77,6 @@ void SelectLayer(int) {}
 void ShowTimedHint(const char*, int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
-// Will clear a panel, its children going to the dead-widget sweep.
-void ClearPanel(comms::cWidget*) {}
 // Will refresh the pen preview panel.
 void RefreshPenPreview() {}
 // Will open a popup command menu.
@@ -104,7 +105,7 @@ void SetPenPanelPart(int, bool) {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
-bool BuildToolParamsPanel(comms::cWidget*, const char*, BaseClass*) { return false; }
+bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
 // Will create a floating panel window under the root widget.
 BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
                               bool, bool) {
@@ -124,6 +125,10 @@ bool SaveSceneAs() { return false; }
 bool CanSaveScene() { return false; }
 // Will store the current dock page (slot `saveDockPage`).
 void SaveDockPage() {}
+// Will restore the current dock page.
+void LoadDockPage() {}
+// Will offer a dropped file to the open handlers.
+bool ChooseDroppedFileAction() { return false; }
 
 // Will read the file through the preferences form.
 bool LoadOptionsForm(const char* path) {
@@ -133,6 +138,46 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
+// Will look a command up in the hot-key list.
+OneHotKey* FindHotKey(const char*) { return nullptr; }
+// Will append a record to the hot-key list.
+OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
+// Will remove the records of a command from the hot-key list.
+void RemoveHotKeysByName(const char*) {}
+// Will copy the hot keys into the widgets of a tree.
+void ApplyHotKeysToWidgets(BaseWidget*) {}
+// Will add the menus of the bar, each with its title.
+void AddCommandsMenu() {}
+void AddViewMenu() {}
+void AddTexturesMenu() {}
+void AddSymmetryMenu() {}
+void AddLayersMenu() {}
+void AddFreezeMenu() {}
+void AddHideMenu() {}
+void AddWindowsMenu() {}
+void AddScriptsMenu() {}
+void AddHelpMenu() {}
+void AddPressureByColourMenu() {}
+// Will make sure the "Layers" and "Blending" panels exist.
+void EnsureLayerPanels() {}
+// Will run the navigation drags and commands of the navigation bar.
+bool NavigationButton(int) { return false; }
+const char* NavigationLabelText(int) { return ""; }
+// Will move the camera to a standard view or a camera preset.
+void SetStandardView(int) {}
+void CameraPresetCommand(int) {}
+// Will set the rotation centre mode.
+void SetRotationCentreMode(int) {}
+// Will show the navigation settings and load navigation schemes.
+void ShowNavigationSettings() {}
+void LoadNavigationScheme(const char*) {}
+// Will run the background and reference image commands.
+void BackgroundCommand(int) {}
+bool UseDroppedPictureAsReference() { return false; }
+// Will open the colour wheel or the quick-access panel.
+void ShowQuickMenuCommand() {}
+// Will show the UV-set manager.
+void OpenUVSetManager() {}
 // Will empty the hot-key list.
 void ClearHotKeys() {}
 // Will empty the event list of the navigation bindings.

@@ -22,7 +22,7 @@ namespace voxel {
 VoxelExtension* CurrentVoxExtension = nullptr;
 ClassArray<VoxelExtension> VoxelExtensionList;
 
-bool VoxelExtension::ShowParams(comms::cWidget* panel) {
+bool VoxelExtension::ShowParams(ui::BaseWidget* panel) {
     if (GetMemberCount() == 0) return false;
     ui::BuildToolParamsPanel(panel, "VOX_SCULPT_TOOL", this);
     return true;
@@ -96,7 +96,7 @@ public:
     const char* GetHintKey() override { return fit_->HintKey(); }
     int VoxelListAnchor() override { return fit_->IntegerQuery1(); }
     int SurfaceListAnchor() override { return fit_->IntegerQuery2(); }
-    bool ShowParams(comms::cWidget* panel) override {
+    bool ShowParams(ui::BaseWidget* panel) override {
         if (fit_->GetMemberCount() == 0) return false;
         ui::BuildToolParamsPanel(panel, "VOX_SCULPT_TOOL", fit_);
         return true;

@@ -14,8 +14,8 @@
 class BinStream;
 class Enumerator;
 
-namespace comms {
-class cWidget;
+namespace ui {
+class BaseWidget;
 }
 
 namespace voxel {
@@ -55,7 +55,7 @@ public:
     virtual bool HidesPenOptions() { return false; }
     // Builds the options panel from the extension's members; false (the tool
     // builds its own) when it has none.
-    virtual bool ShowParams(comms::cWidget* panel);
+    virtual bool ShowParams(ui::BaseWidget* panel);
 
     // ---- input; true: handled, the tool does nothing more
     virtual void OnFrame() {}

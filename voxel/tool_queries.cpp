@@ -190,7 +190,7 @@ paint::ToolIcon VoxelSculptTool::GetIcon() {
     return icon;
 }
 
-bool VoxelSculptTool::BuildOptionsPanel(comms::cWidget* panel) {
+bool VoxelSculptTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     if (CurrentVoxExtension && CurrentVoxExtension->ShowParams(panel)) return true;
     // Only a mode with a member that has a control gets a panel.
     const int n = GetMemberCount();

@@ -293,7 +293,7 @@ class VoxelSculptTool : public paint::BasicTool {
     const char* GetWorkHintKey() override;
     const char* GetNameKey() override { return "VOX_SCULPT_TOOL"; }
     paint::ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     // The area shape; the key of the pen panel's shape: surface mode, the
     // extension count, cached.
     int GetPenPanelState() override;

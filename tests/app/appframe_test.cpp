@@ -3,6 +3,8 @@
 // the status line.
 #include <gtest/gtest.h>
 
+#include "ui/interface.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -930,6 +932,19 @@ protected:
     }
     std::string user;
 };
+
+TEST_F(WholeStep, TheFirstFrameBuildsTheInterfaceAndRunsPastTheDockCheck) {
+    testing_support::ModalAnswers answers({3});
+    EXPECT_FALSE(ui::HasMainDockSpace());
+    app::TestObj();
+    ASSERT_TRUE(ui::HasMainDockSpace());
+    ASSERT_NE(ui::InterfaceRoot(), nullptr);
+    // The scene work ran: the frame step built the room tabs.
+    ui::BaseWidget* pages = ui::InterfaceRoot()->FindChild("PAGES", false);
+    ASSERT_NE(pages, nullptr);
+    app::TestObj();
+    EXPECT_NE(ui::InterfaceRoot()->FindChild("PAGES", false), nullptr);
+}
 
 TEST_F(WholeStep, TheFirstFrameSetsUpOnceInItsOrder) {
     // What the set-up meets: a stale undo step, an open scene's name, a

@@ -508,14 +508,14 @@ TEST_F(StrokeStepTest, ToolInputOrder) {
 TEST_F(StrokeStepTest, PanelShapeChangesRebuildTheirPanel) {
     struct Panels : FrameTool {
         using FrameTool::FrameTool;
-        bool BuildOptionsPanel(comms::cWidget*) override {
+        bool BuildOptionsPanel(ui::BaseWidget*) override {
             Note("optionsPanel");
             return true;
         }
     } tool(0.5f);
     paint::RegisterTool(&tool, "Panels");
     MakeCurrent(tool);
-    comms::cWidget panel;
+    ui::BaseWidget panel;
     ui::OptionsPanel = &panel;
     Step();  // takes the answers
     EXPECT_FALSE(Called("Panels.penPanel"));

@@ -2,6 +2,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
+#include "ui/widget_tree.h"
 
 #include <memory>
 #include <string>
@@ -168,8 +169,8 @@ TEST_F(Registry, ActivationOfAnUnknownNameLeavesNoToolActive) {
 TEST_F(Registry, ActivationFillsTheOptionsPanelOnlyWhenItExists) {
     struct PanelTool : FakeTool {
         using FakeTool::FakeTool;
-        comms::cWidget* built = nullptr;
-        bool BuildOptionsPanel(comms::cWidget* panel) override {
+        ui::BaseWidget* built = nullptr;
+        bool BuildOptionsPanel(ui::BaseWidget* panel) override {
             built = panel;
             Note("optionsPanel");
             return true;
@@ -182,7 +183,7 @@ TEST_F(Registry, ActivationFillsTheOptionsPanelOnlyWhenItExists) {
     EXPECT_EQ(Log(), (std::vector<std::string>{"SculptTool.enter"}));
 
     Log().clear();
-    comms::cWidget options;
+    ui::BaseWidget options;
     ui::OptionsPanel = &options;
     sculpt.active = false;
     paint::ActivateToolByName("SculptTool");

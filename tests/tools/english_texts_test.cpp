@@ -47,8 +47,9 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 
 // Other upper-case literals that are not text keys: a tag written as bytes, a
 // codec key, an environment variable, the names the widget kit gives its own
-// widgets.
-const std::set<std::string> kNotKeys = {"FEXD", "TIFF", "QUIL_FILES_PATH", "HOLDER", "PROPPANEL", "PAGES"};
+// widgets, the links menu that only some language files define.
+const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
+                                        "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code
@@ -148,9 +149,11 @@ std::map<std::string, std::string> KeysOfSources(const fs::path& root) {
             if (skipped) continue;
             std::vector<Literal> literals;
             const std::string code = Tokenize(testing_support::ReadFile(entry.path().string()), literals);
-            auto add = [&](const std::string& key) { keys.emplace(key, rel); };
+            auto add = [&](const std::string& key) {
+                if (!kNotKeys.count(key)) keys.emplace(key, rel);
+            };
             for (const Literal& l : literals)
-                if (IsKeyShape(l.text) && !kNotKeys.count(l.text)) add(l.text);
+                if (IsKeyShape(l.text)) add(l.text);
             for (size_t i : LiteralsAfter(code, "FillWhenEmpty(", true))
                 if (i < literals.size()) add(literals[i].text);
             for (size_t i : LiteralsAfter(code, "GetLocalizedText(", false))

@@ -10,6 +10,7 @@
 #include "tests/support/interface_font.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/widget_lambdas.h"
+#include "tests/ui/kit_fixture.h"
 #include "app/keytable.h"
 #include "comms/core/cio.h"
 #include "ui/draw2d.h"
@@ -28,77 +29,32 @@ using ui::DockableHeader;
 using ui::DockSpace;
 using ui::FrameWidget;
 
-float g_px = 0, g_py = 0;
-uint32_t g_now = 50000;
+using kit_testing::g_now;
+using kit_testing::g_px;
+using kit_testing::g_py;
 
-// The kit over a headless window: the pointer and the clock are the test's,
-// the left button and the modifiers go through the fake devices.
-class Kit : public testing_support::WindowFixture {
+// The kit over a headless window (tests/ui/kit_fixture.h) with the docking
+// settings put back after each test.
+class Kit : public kit_testing::KitFixture {
 protected:
     void SetUp() override {
-        WindowFixture::SetUp();
+        KitFixture::SetUp();
         current() = this;
-        savedInputs_ = ui::GetBridgeInputs();
-        ui::GetBridgeInputs().pointerInClient = [](float* x, float* y, float* w, float* h) {
-            *x = g_px;
-            *y = g_py;
-            *w = 1000;
-            *h = 800;
-            return true;
-        };
-        ui::g_widgetTicks = [] { return g_now; };
-        ui::Input() = ui::InputState{};
-        ui::SetViewRect({0, 0, 1000, 800});
-        app::BuildKeyTable();
-        g_px = g_py = 0;
-        g_now = 50000;
     }
     void TearDown() override {
-        ui::GetBridgeInputs() = savedInputs_;
-        ui::Input() = ui::InputState{};
-        ui::ResetWidgetTargets();
-        ui::MainWindowWidget() = nullptr;
-        ui::DockRoot() = nullptr;
-        ui::CentralDockSpace() = nullptr;
-        ui::ClearTopLevelWidgets();
+        KitFixture::TearDown();
         ui::DockSpaceDist = 5;
         ui::SimpleButtons = false;
-        WindowFixture::TearDown();
     }
     static Kit*& current() {
         static Kit* k = nullptr;
         return k;
     }
-    static bool Send(int message, uint32_t param = 0) { return ui::HandleWidgetInput(message, param); }
-    static void MoveTo(float x, float y) {
-        g_px = x;
-        g_py = y;
-        Send(ui::kEventMouseMove);
-    }
-    void Hold(int vk, bool down) {
-        devices.Press(vk, down);
-        Frame(0.01);
-    }
-    // Presses the left button at (x, y).
-    void PressAt(float x, float y) {
-        MoveTo(x, y);
-        Hold(win32::VK_LBUTTON, true);
-        Send(ui::kEventLeftDown);
-    }
     // Releases the left button; the next pointer move ends a drag.
     void Release() {
-        Hold(win32::VK_LBUTTON, false);
-        Send(ui::kEventLeftUp);
+        KitFixture::Release();
         MoveTo(g_px, g_py);
     }
-    // Layout and both drawing passes, after the sweep of the frame start.
-    void DrawFrame() {
-        ui::GlobalProcessWidgets();
-        ui::LayoutAndDrawWidgets();
-    }
-
-    testing_support::InterfaceFont font{8};
-    ui::BridgeInputs savedInputs_{};
 };
 
 FrameWidget* TopFrame(float x, float y, float w, float h) {

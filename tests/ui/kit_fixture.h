@@ -50,6 +50,7 @@ protected:
         ui::ResetWidgetTargets();
         ui::MainWindowWidget() = nullptr;
         ui::DockRoot() = nullptr;
+        ui::CentralDockSpace() = nullptr;
         ui::ClearTopLevelWidgets();
         app::Frame().trailCount = 0;
         WindowFixture::TearDown();

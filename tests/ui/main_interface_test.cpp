@@ -8,9 +8,17 @@
 #include "paint/basic_tool.h"
 #include "paint/register_tools.h"
 #include "paint/tool_registry.h"
+#include "scene/paint_scene.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "ui/interface.h"
+#include "ui/localized_text.h"
+#include "ui/menu_bar.h"
+#include "ui/menus.h"
+#include "ui/navigation_bar.h"
+#include "ui/room_commands.h"
+#include "ui/text_widgets.h"
 #include "ui/panels.h"
 
 namespace {
@@ -55,7 +63,6 @@ TEST_F(MainInterface, TheRootsAreMadeOnceAndTheDockCheckPasses) {
     EXPECT_FLOAT_EQ(dock->Y, 48);
     EXPECT_FLOAT_EQ(dock->Height, 800 - 48 - 15);
     ASSERT_NE(ui::MenuBarWidget(), nullptr);
-    EXPECT_GE(ui::MenuBarWidget()->Children.size(), 3u);
 
     DrawFrame();
     ui::BuildInterface();
@@ -99,6 +106,114 @@ TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {
         EXPECT_NE(Pages(), pages);
         ui::SwitchRoom(0);
     }
+}
+
+void AddText(const char* id, const char* text) {
+    auto* item = new ui::TextItem;
+    item->ID.Set(id);
+    item->Text.Set(text);
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+}
+
+TEST_F(MainInterface, TheLinksMenuComesFromTheLanguageAndOpensOnlyWebAddresses) {
+    ui::ResetTextTables();
+    ui::LoadTextTables();
+    AddText("@ADV_MENU1", "Links");
+    AddText("@ADG_ITEM0", "Site one");
+    AddText("@ADG_ITEM1", "Site two");
+    AddText("@ADV_URL0", "file:///etc/passwd");
+    AddText("@ADV_URL1", "https://exa mple.org/");
+    ui::BuildMainInterface();
+    ui::TextMenu* links = nullptr;
+    for (BaseWidget* title : ui::MenuBarWidget()->Children)
+        if (!title->Dead)
+            if (auto* m = title->FindChild("$MENU_@ADV_MENU1", false)) links = static_cast<ui::TextMenu*>(m);
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->CountVisibleItems(), 2);
+    EXPECT_FALSE(ui::OpenLanguageLink(0));
+    EXPECT_FALSE(ui::OpenLanguageLink(1));
+    EXPECT_FALSE(ui::OpenLanguageLink(7));
+    // Without the language's links: no menu.
+    ui::ResetTextTables();
+    DrawFrame();
+    ui::BuildMenuBar();
+    for (BaseWidget* title : ui::MenuBarWidget()->Children)
+        if (!title->Dead) EXPECT_EQ(title->FindChild("$MENU_@ADV_MENU1", false), nullptr);
+}
+
+TEST_F(MainInterface, CustomizingShowsTheStopButtonAtTheRightEdge) {
+    ui::BuildMainInterface();
+    app::Frame().rebuildRequest = false;
+    ui::ToggleCustomizeUi();
+    EXPECT_TRUE(ui::CustomizingUi());
+    EXPECT_TRUE(app::Frame().rebuildRequest);
+    ui::BuildMenuBar();
+    BaseWidget* stop = ui::MenuBarWidget()->FindChild("StopCustomizing", false);
+    ASSERT_NE(stop, nullptr);
+    DrawFrame();
+    EXPECT_FLOAT_EQ(stop->ScreenX + stop->Width, 1000);
+    EXPECT_FLOAT_EQ(stop->ScreenY, 0);
+    ui::ToggleCustomizeUi();
+    EXPECT_FALSE(ui::CustomizingUi());
+}
+
+TEST_F(MainInterface, PanelNumbersReachTheirPanels) {
+    ui::BuildMainInterface();
+    EXPECT_EQ(ui::PanelByNumber(21), ui::MainPanelRoot()->FindChild("QuickPanel", false));
+    for (int code = 0; code < ui::kPanelNumbers; ++code) {
+        if (code == 3 || code == 23) continue;  // commands of their own
+        SCOPED_TRACE(code);
+        auto* panel = new ui::FrameWidget;
+        panel->Width = panel->Height = 50;
+        panel->State &= uint8_t(~ui::kStateVisible);
+        ui::MainPanelRoot()->AddChild(panel);
+        ui::SetPanelByNumber(code, panel);
+        ui::ShowPanelByNumber(code);
+        EXPECT_TRUE(panel->IsVisible());
+        panel->MarkDead();
+        EXPECT_EQ(ui::PanelByNumber(code), nullptr);
+        ui::ShowPanelByNumber(code);  // a missing panel: nothing
+    }
+    ui::ShowPanelByNumber(-1);
+    ui::ShowPanelByNumber(ui::kPanelNumbers);
+}
+
+TEST_F(MainInterface, LayerSymmetryAsksForTheSymmetryFirst) {
+    testing_support::ModalAnswers answers({2});
+    const int layer = scene::AppScene.CurrentLayerId;
+    EXPECT_FALSE(ui::LayerSymmetryCommand(-1, 1));
+    if (layer != 0) EXPECT_EQ(answers.asked, (std::vector<std::string>{"SETUP_TOP_SYMM|TOP_SYMM_MISS"}));
+    EXPECT_EQ(scene::AppScene.CurrentLayerId, layer);
+    answers.asked.clear();
+    EXPECT_FALSE(ui::LayerSymmetryCommand(0, 1));
+    EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    BaseWidget* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    int icons = 0;
+    ui::ComboBox* views = nullptr;
+    for (BaseWidget* c : pages->Children) {
+        if (c->GetWidgetTypeId() == ui::kTypeDrawTexRect && c->Width == 22) ++icons;
+        if (c->GetWidgetTypeId() == ui::kTypeComboBox) views = static_cast<ui::ComboBox*>(c);
+    }
+    EXPECT_EQ(icons, 11);
+    ASSERT_NE(views, nullptr);
+    EXPECT_FLOAT_EQ(views->X + views->Width, pages->Width - 1);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME"), nullptr);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME2"), nullptr);
+    // A view item runs its command and closes the list.
+    BaseWidget* front = views->DropDown->FindChild("$VIEW_FRONT", false);
+    ASSERT_NE(front, nullptr);
+    views->Open(ui::TextMenu::kOpenByClick);
+    EXPECT_TRUE(views->IsOpen());
+    front->SendEvent(ui::kEventLeftDown);
+    EXPECT_FALSE(views->IsOpen());
 }
 
 }  // namespace

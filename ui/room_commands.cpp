@@ -1,0 +1,142 @@
+// Panel numbers, the room switch and the layer symmetry commands.
+#include "ui/room_commands.h"
+
+#include "comms/core/log.h"
+#include "paint/layers.h"
+#include "paint/tool_registry.h"
+#include "retopo/symmetry_cache.h"
+#include "scene/paint_scene.h"
+#include "ui/app_options.h"
+#include "ui/docking.h"
+#include "ui/input_routing.h"
+#include "ui/main_interface.h"
+#include "ui/modal_dialog.h"
+#include "ui/panels.h"
+#include "ui/widget_tree.h"
+
+namespace ui {
+
+namespace {
+
+constexpr uint32_t kPopUpHoldMs = 200;
+
+enum class PanelAction { Open, HeaderClick, PopUp, QuickMenu, UvSets };
+
+constexpr PanelAction kActions[kPanelNumbers] = {
+    PanelAction::Open,        PanelAction::HeaderClick, PanelAction::HeaderClick, PanelAction::QuickMenu,
+    PanelAction::HeaderClick, PanelAction::HeaderClick, PanelAction::HeaderClick, PanelAction::HeaderClick,
+    PanelAction::HeaderClick, PanelAction::HeaderClick, PanelAction::HeaderClick, PanelAction::HeaderClick,
+    PanelAction::HeaderClick, PanelAction::PopUp,       PanelAction::PopUp,       PanelAction::PopUp,
+    PanelAction::PopUp,       PanelAction::PopUp,       PanelAction::PopUp,       PanelAction::PopUp,
+    PanelAction::PopUp,       PanelAction::PopUp,       PanelAction::PopUp,       PanelAction::UvSets,
+    PanelAction::HeaderClick, PanelAction::HeaderClick,
+};
+
+}  // namespace
+
+namespace {
+BaseWidget* g_panels[kPanelNumbers] = {};
+}  // namespace
+
+BaseWidget* PanelByNumber(int code) { return code >= 0 && code < kPanelNumbers ? g_panels[code] : nullptr; }
+
+void SetPanelByNumber(int code, BaseWidget* panel) {
+    if (code < 0 || code >= kPanelNumbers) return;
+    g_panels[code] = panel;
+    if (panel) WatchWidgetPointer(&g_panels[code]);
+}
+
+void OpenDockPanel(BaseWidget* panel) {
+    if (!panel) return;
+    panel->State |= kStateVisible;
+    BaseWidget* parent = panel->GetParentWidget();
+    if (auto* header = static_cast<DockableHeader*>(FindDockableHeader(parent))) {
+        header->ActiveTab = panel->Name;
+        header->State |= kStateVisible;
+        if (header->Floating) header->BringForward();
+        return;
+    }
+    if (panel->Floating) panel->BringForward();
+}
+
+void PopUpPanelAtPointer(BaseWidget* panel) {
+    if (!panel) return;
+    BaseWidget* target = panel;
+    if (BaseWidget* header = FindDockableHeader(panel->GetParentWidget())) target = header;
+    target->State |= kStateVisible;
+    if (BaseWidget* parent = target->GetParentWidget())
+        parent->ShowPopupAtPointer(target, 0);
+}
+
+void DockHeaderClicked(BaseWidget* panel) {
+    if (!panel) return;
+    if (LeftButtonDown() && g_widgetTicks() - Input().LastPressTick >= kPopUpHoldMs)
+        PopUpPanelAtPointer(panel);
+    else
+        OpenDockPanel(panel);
+}
+
+bool ShowPanelByNumber(int code) {
+    if (code < 0 || code >= kPanelNumbers) return false;
+    BaseWidget* panel = PanelByNumber(code);
+    switch (kActions[code]) {
+        case PanelAction::QuickMenu: ShowQuickMenuCommand(); break;
+        case PanelAction::UvSets: OpenUVSetManager(); break;
+        case PanelAction::Open: OpenDockPanel(panel); break;
+        case PanelAction::HeaderClick: DockHeaderClicked(panel); break;
+        case PanelAction::PopUp: PopUpPanelAtPointer(panel); break;
+    }
+    return false;
+}
+
+void SwitchRoom(int room) {
+    if (Rooms().empty()) CollectRooms();
+    // Scripts and commands may ask for any number: only a listed room within
+    // the ten page slots is taken.
+    if (room < 0 || size_t(room) >= Rooms().size() || room >= 10) {
+        comms::LogMessage("SwitchRoom: there is no room %d", room);
+        return;
+    }
+    SaveDockPage();
+    SetCurrentRoomIndex(room);
+    LoadDockPage();
+    Options().SaveAllOptions(false, true, true);
+}
+
+bool LayerSymmetryCommand(int layer, int operation) {
+    scene::PaintScene& s = scene::AppScene;
+    if (layer == -1) layer = s.CurrentLayerId;
+    if (layer == 0) return false;
+    if (!retopo::TopoSymmetryReady()) {
+        if (ShowModalDialog("SETUP_TOP_SYMM", "TOP_SYMM_MISS", DialogButtonsOkCancel, 0) == 1)
+            paint::ActivateToolByName("TopoSymmTool");
+        return false;
+    }
+    const int saved = s.CurrentLayerId;
+    switch (operation) {
+        case 0: {
+            const int copy = paint::DuplicateLayer(s, layer);
+            if (copy < 0) break;
+            s.CurrentLayerId = copy;
+            retopo::MirrorCurrentLayer(0, true);
+            break;
+        }
+        case 1:
+            s.CurrentLayerId = layer;
+            retopo::MirrorCurrentLayer(0, true);
+            break;
+        case 2:
+            s.CurrentLayerId = layer;
+            retopo::MirrorCurrentLayer(1, false);
+            break;
+        case 3:
+            s.CurrentLayerId = layer;
+            retopo::MirrorCurrentLayer(0, false);
+            break;
+        default: break;
+    }
+    s.CurrentLayerId = saved;
+    return false;
+}
+
+}  // namespace ui
