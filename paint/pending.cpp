@@ -293,4 +293,16 @@ float HueShift = 64.0f;
 // Will make pens of material clips.
 bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
 
+// Will capture the view's texels and triangles for smudging and cloning.
+void CaptureViewRegion(float) {}
+void PrepareViewCapture(int) {}
+bool LookupViewCapture(float, float, CapturedTexel&) { return false; }
+bool ViewCaptureStale() { return false; }
+bool ViewCaptureInTextureSpace() { return false; }
+void ClearViewCapture() {}
+void UpdateTriangleCapture() {}
+bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
+void DestroyTriangleCapture() {}
+void ResetTriangleCaptureCounter() {}
+
 }  // namespace paint

@@ -6,10 +6,12 @@
 #include "comms/io/image_codecs.h"
 #include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
+#include "paint/clone_tool.h"
 #include "paint/copy_paste_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/measure_tool.h"
+#include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/tool_registry.h"
 
@@ -42,11 +44,13 @@ void RegisterAllTools() {
     RegisterTool(&GetAirbrushTool(), "Airbrush");
     RegisterChangeColorTool();
     RegisterChangeHeightTool();
+    RegisterCloneTool();
     RegisterCopyPasteTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
     RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
 
     app::RunHooks(kHookToolsRegistered);

@@ -234,4 +234,33 @@ bool CustomSymmetryTransform(comms::cMat4* out);
 // factors of the pass in progress (BrushPath::Mirror): nothing.
 void MirrorBrushPath();
 
+// ---- Screen captures of the current view for the smudge and clone tools.
+// Not built yet (paint/pending.cpp): nothing is captured and a look-up
+// leaves the record empty (false).
+// One captured texel: height, best distance, colour in stored order (blue,
+// green, red), specular 0..255 and opacity 0..1.
+struct CapturedTexel {
+    float Height = 0;
+    float Depth = 1000000;
+    float Colour[3] = {0, 0, 0};
+    float Specular = 0;
+    float Opacity = 0;
+};
+// The region capture of the view (smudge): taken for the current view with
+// a margin factor, readied for reading (0) or for a stroke pass (1), read at
+// a window point; whether it went stale, whether it is in texture space.
+void CaptureViewRegion(float margin);
+void PrepareViewCapture(int flag);
+bool LookupViewCapture(float x, float y, CapturedTexel& out);
+bool ViewCaptureStale();
+bool ViewCaptureInTextureSpace();
+void ClearViewCapture();
+// The captured triangles of the view (clone): refreshed every frame, read at
+// a window point (in texture space with the flag), freed; the look-up counter
+// is reset before each pass.
+void UpdateTriangleCapture();
+bool LookupTriangleCapture(float x, float y, CapturedTexel& out, bool textureSpace);
+void DestroyTriangleCapture();
+void ResetTriangleCaptureCounter();
+
 }  // namespace paint

@@ -4,6 +4,7 @@
 
 #include "ClassEngine/members.h"
 #include "app/objbrowser.h"
+#include "paint/layer_utilities.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
@@ -31,6 +32,9 @@ void RegisterPaintSceneClasses() {
     Register<OneMtlInUVSet>();  // makes the "MTLTYPE" list
     Register<RTUVSet>();
     Register<app::ObjBrowser>();
+    Register<paint::DepthClamper>();
+    Register<paint::RemoveSpikes>();
+    Register<paint::ChannelsCopier>();
 }
 
 }  // namespace scene

@@ -203,6 +203,23 @@ public:
     void UpdateFreezeState(int face);
     void NotifyVertexMoved(int vertex);
 
+    // ---- Layer utilities (layer_utility_ops.cpp); depths in display
+    // units. Each records the faces and tiles it changes and writes one
+    // surface undo step.
+    // Copies channel srcChannel of layer srcLayerId into dstChannel of
+    // dstLayerId by the copy method (layer_channels.h) and factor, on the
+    // faces and in the texel stores; replace and move clear the destination
+    // channel first, move clears the source after. The destination becomes
+    // the current layer.
+    void CopyChannels(int srcLayerId, int srcChannel, int dstLayerId, int dstChannel, int method, float factor);
+    // Limits the depth of the layer (-1: every layer, on faces every layer
+    // but layer 0) to [minDepth, maxDepth], frozen parts keeping their share.
+    void ClampLayerDepth(float minDepth, float maxDepth, int layerId);
+    // Three passes replacing a face texel whose displacement is more than ten
+    // times its neighbourhood's (above minDepth) by the neighbours' mean;
+    // layer 0 is never touched (-1: every other layer).
+    void RemoveDepthSpikes(float minDepth, int layerId, bool takeSnapshots);
+
     // ---- Face patches (face_patch.cpp)
     // Refreshes what is derived from the positions of a face's micro-vertices:
     // their normals (and, with copyBaseNormals, their base normals), the

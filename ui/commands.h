@@ -23,6 +23,9 @@ void SnapPointerToPoints(float& x, float& y);
 void WarnInvisibleLayer();
 
 // Not built yet:
+// A UV set of the paint model is marked (the layer lists then show layer 0
+// too). Absent: false.
+bool AnyUVSetMarked();
 // Makes the layer current and shows its settings in the layer panel.
 // Absent: the panel is not refreshed.
 void SelectLayer(int layerId);

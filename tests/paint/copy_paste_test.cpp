@@ -1,6 +1,7 @@
 // The copy tool's clip: its store file, the per-point paste with its mirror
 // and outer ring, the clip pen names and the clipboard size rule.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,8 @@ protected:
         saved = tool.clip;
         savedSide = CopyPaste::ClipSide;
         savedScale = scene::AppScene.DisplayScale;
+        std::copy(ui::opt::EnableChannels, ui::opt::EnableChannels + 4, savedChannels);
+        savedPen = paint::CurrentPen;
         for (bool& c : ui::opt::EnableChannels) c = true;
         paint::CurrentPen = nullptr;
     }
@@ -38,8 +41,12 @@ protected:
         CopyPaste::Mirror = false;
         paint::Stroke.MirrorSigns = comms::cVec3(1, 1, 1);
         scene::AppScene.DisplayScale = savedScale;
+        std::copy(savedChannels, savedChannels + 4, ui::opt::EnableChannels);
+        paint::CurrentPen = savedPen;
         testing_support::RemoveTree(dir);
     }
+    bool savedChannels[4] = {};
+    paint::BasicPenShape* savedPen = nullptr;
     // A clip of side n whose texel (i, j) has opacity 1, depth i and the
     // colour i in its blue byte.
     void MakeClip(int n) {

@@ -2,6 +2,7 @@
 // dependence factor, the standard pen's symmetry passes, dab spacing and
 // camera-shortcut stepping.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "ui/option_values.h"
+#include "ui/presets.h"
 
 namespace {
 
@@ -29,6 +31,12 @@ using comms::cVec3;
 class PenSamples : public ::testing::Test {
 protected:
     void SetUp() override {
+        savedDirect = paint::Stroke.DirectPoints;
+        savedCull = paint::Stroke.CullBackfaces;
+        savedPen = paint::CurrentPen;
+        savedScale = scene::AppScene.DisplayScale;
+        std::copy(ui::opt::EnableChannels, ui::opt::EnableChannels + 4, savedChannels);
+        std::copy(ui::opt::GeneralPen.Color, ui::opt::GeneralPen.Color + 4, savedColour);
         paint::Stroke.DirectPoints = false;
         paint::Stroke.CullBackfaces = false;
         paint::CurrentPen = nullptr;
@@ -53,8 +61,20 @@ protected:
         paint::HeightOperation = 0;
         paint::HeightModDegree = 0.5f;
         paint::DependenceMode = 0;
-        paint::Stroke.CullBackfaces = true;
+        paint::HeightScale = 3;
+        paint::Stroke.DirectPoints = savedDirect;
+        paint::Stroke.CullBackfaces = savedCull;
+        paint::CurrentPen = savedPen;
+        scene::AppScene.DisplayScale = savedScale;
+        std::copy(savedChannels, savedChannels + 4, ui::opt::EnableChannels);
+        std::copy(savedColour, savedColour + 4, ui::opt::GeneralPen.Color);
     }
+
+    bool savedDirect = false, savedCull = true;
+    paint::BasicPenShape* savedPen = nullptr;
+    float savedScale = 1;
+    bool savedChannels[4] = {};
+    float savedColour[4] = {};
 
     scene::OneLayerInfo layer;
     scene::PatchMicroVertex micro{};
@@ -218,7 +238,12 @@ TEST(StdPenToolSteps, SymmetryPassesSpacingAndShortcutSteps) {
     // shortcut makes the new last one current.
     pen.ResetState();
     EXPECT_EQ(paint::GoToCameraShortcut(1, true), 0);  // empty list
-    for (int i = 0; i < 3; ++i) paint::CameraShortcuts.Add(new scene::CameraShortcut());
+    // Each shortcut carries the live pen state, so that stepping keeps it.
+    for (int i = 0; i < 3; ++i) {
+        auto* s = new scene::CameraShortcut();
+        ui::CapturePreset(s->MtlPreset);
+        paint::CameraShortcuts.Add(s);
+    }
     paint::CurrentCameraShortcut = 0;
     EXPECT_EQ(paint::GoToCameraShortcut(-1, true), 2);
     EXPECT_EQ(paint::GoToCameraShortcut(1, true), 0);
