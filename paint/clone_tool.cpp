@@ -165,7 +165,7 @@ ToolIcon CloneTool::GetIcon() {
     return icon;
 }
 
-bool CloneTool::BuildOptionsPanel(comms::cWidget* panel) { return ui::BuildToolParamsPanel(panel, "CLONE_TOOL", this); }
+bool CloneTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "CLONE_TOOL", this); }
 
 void CloneTool::ResetState() { DestroyTriangleCapture(); }
 

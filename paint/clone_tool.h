@@ -36,7 +36,7 @@ public:
     const char* GetNameKey() override { return "CLONE_TOOL"; }
     const char* GetWorkHintKey() override;
     ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool OnKeyDown(int) override { return false; }
     void ResetState() override;
     bool ShowsPenPreview() override { return true; }

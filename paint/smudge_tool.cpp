@@ -208,7 +208,7 @@ ToolIcon SmudgeTool::GetIcon() {
     return icon;
 }
 
-bool SmudgeTool::BuildOptionsPanel(comms::cWidget* panel) { return ui::BuildToolParamsPanel(panel, "SMUDGE_TOOL", this); }
+bool SmudgeTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "SMUDGE_TOOL", this); }
 
 namespace {
 void SmoothOnce(void*) {

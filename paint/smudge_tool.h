@@ -36,7 +36,7 @@ public:
     const char* GetNameKey() override { return "SMUDGE_TOOL"; }
     const char* GetWorkHintKey() override { return "SMUDGE_TOOL_WORK_HINT"; }
     ToolIcon GetIcon() override;
-    bool BuildOptionsPanel(comms::cWidget* panel) override;
+    bool BuildOptionsPanel(ui::BaseWidget* panel) override;
     bool ShowsPenPreview() override { return true; }
     bool ShowsMaskOpacityInCursor() override { return true; }
     bool UsesStripsRow() override { return false; }
