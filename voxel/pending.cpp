@@ -207,15 +207,6 @@ void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::NewInstance() {}
-void VoxelSculptTool::NewMirrorInstance() {}
-void VoxelSculptTool::NewMirrorX() {}
-void VoxelSculptTool::NewMirrorY() {}
-void VoxelSculptTool::NewMirrorZ() {}
-void VoxelSculptTool::NewInverse() {}
-void VoxelSculptTool::UnInstanceAll() {}
-void VoxelSculptTool::UnInstanceThis() {}
-void VoxelSculptTool::UnInstanceLikeThis() {}
 void VoxelSculptTool::AutoScale() {}
 void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}

@@ -564,6 +564,9 @@ public:
     void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
                                  void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
 
+    // Copies every cell (samples, flags, mesh, ids, colour layers) into the
+    // other volume; with backup its cells are backed up first.
+    void CopyCellsTo(VolumeObject* other, bool backup);
     // Finalises the volume after its cells were read from a file.
     void FinishLoad();
     // Rebuilds the samples from the cell meshes (a surface-mode volume
