@@ -470,7 +470,12 @@ void ToolInputAndPanels() {
     ToolInput();
     voxel::VoxelBenchmarkStep();
     if (!paint::HasCurrentMaterialOrMask()) paint::ResetMaterialMaskMode();
-    if (!s.strokeActive) voxel::ClearVoxelStrokeState();
+    if (!s.strokeActive) {
+        voxel::ClearVoxelStrokeState();
+        // The dab sampler starts the next stroke afresh.
+        paint::Stroke.DabPhase = 0;
+        paint::Stroke.StartColor[3] = 0;
+    }
 
     if (!voxel::ModalPreviewOpen() && !ui::TextureViewDrewOverlay()) paint::GetActiveTool()->DrawOverlay();
     RunFrameCallbacks();

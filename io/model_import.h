@@ -18,7 +18,7 @@ namespace io {
 bool DisplacedPointAt(scene::PaintScene& scene, int face, float s, float t, comms::cVec3& out);
 // The model import dialog's list of texture-set size records (a ClassArray)
 // and the remembered copy of its first entry; false while no import dialog
-// is open. Absent: no dialog.
+// is open (io/import_settings.cpp).
 bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered);
 // The global box tree of the surface: a box around every visible face of
 // the application's scene and every triangle of the shown volumes' cell
@@ -32,5 +32,11 @@ int CountVolumeTriangles();
 // from the largest indices, adjacency refilled, normals renormalised); the
 // two flags as the import passes them. Absent: the arrays stay as they are.
 bool RebuildFromFaceMap(scene::PaintScene& scene, int flagA, int flagB);
+// A normal map file into the scene's normal layer; dontAsk skips the
+// question, restrict keeps to the current texture set. Absent: nothing read.
+void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict);
+// A displacement map file: values times scale (absolute: taken as they are,
+// else relative to mid grey). Absent: nothing read.
+void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute);
 
 }  // namespace io

@@ -20,11 +20,9 @@ comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
 bool DisplacedPointAt(scene::PaintScene&, int, float, float, comms::cVec3&) { return false; }
 // Will rebuild the paint model's mesh arrays from its face corner table.
 bool RebuildFromFaceMap(scene::PaintScene&, int, int) { return false; }
-// Will give the import dialog's texture-set size records.
-bool ImportTextureSizeRecords(BaseClass** uvSets, BaseClass** remembered) {
-    *uvSets = nullptr, *remembered = nullptr;
-    return false;
-}
+// Will import normal and displacement maps into the paint model.
+void ImportNormalMap(scene::PaintScene&, const char*, bool, bool) {}
+void ImportDisplacementMap(scene::PaintScene&, const char*, float, bool, bool) {}
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}

@@ -49,4 +49,35 @@ inline void ClampColor255(float c[4]) {
     for (int i = 0; i < 4; ++i) c[i] = c[i] < 0.0f ? 0.0f : (c[i] > 255.0f ? 255.0f : c[i]);
 }
 
+// A colour of three components 0..1, blue first (blue, green, red), turned
+// in place into hue (degrees 0..360), saturation and value (0..1), and back
+// (any hue, wrapped).
+inline void RgbToHsv(float c[3]) {
+    const float b = c[0], g = c[1], r = c[2];
+    const float mx = std::fmax(r, std::fmax(g, b)), mn = std::fmin(r, std::fmin(g, b)), d = mx - mn;
+    float h = 0;
+    if (d > 0) {
+        if (mx == r) h = 60 * std::fmod((g - b) / d, 6.0f);
+        else if (mx == g) h = 60 * ((b - r) / d + 2);
+        else h = 60 * ((r - g) / d + 4);
+        if (h < 0) h += 360;
+    }
+    c[0] = h, c[1] = mx > 0 ? d / mx : 0, c[2] = mx;
+}
+inline void HsvToRgb(float c[3]) {
+    float h = std::fmod(c[0], 360.0f);
+    if (h < 0) h += 360;
+    const float s = c[1], v = c[2], k = v * s, x = k * (1 - std::fabs(std::fmod(h / 60, 2.0f) - 1)), m = v - k;
+    float r = 0, g = 0, b = 0;
+    switch (int(h / 60) % 6) {
+        case 0: r = k, g = x; break;
+        case 1: r = x, g = k; break;
+        case 2: g = k, b = x; break;
+        case 3: g = x, b = k; break;
+        case 4: r = x, b = k; break;
+        default: r = k, b = x; break;
+    }
+    c[0] = b + m, c[1] = g + m, c[2] = r + m;
+}
+
 }  // namespace paint

@@ -91,6 +91,10 @@ struct StrokeState {
     comms::cVec3 FrameX{1, 0, 0}, FrameY{0, 1, 0}, FrameAxis{0, 0, 1};
     // The pen pressure of the previous dab (the frame step's previous factor).
     float PrevPressure = 1;
+    // The dab sampler's phase, carried from segment to segment while the
+    // stroke is held, and the colour the stroke started with (alpha 0 unset).
+    float DabPhase = 0;
+    float StartColor[4] = {0, 0, 0, 0};
 
     StrokeState();
 };

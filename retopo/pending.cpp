@@ -2,6 +2,7 @@
 // each gives the answer its callers take while the service is absent.
 #include "retopo/symmetry_cache.h"
 #include "retopo/tool_modes.h"
+#include "retopo/uv_mapping.h"
 
 namespace retopo {
 
@@ -21,5 +22,14 @@ void MirrorCurrentLayer(int, bool) {}
 bool TopoSymmFrame::Prepare() { return false; }
 // Will map the unit axes through the mapping at the point.
 comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return comms::cMat3::Identity; }
+
+// Will unwrap and re-lay the paint model's UVs, and keep the UV tool's
+// clustered mesh.
+void UnwrapPaintSceneUVs(scene::PaintScene&, bool, float) {}
+void RepackOverlappingUVClusters(scene::PaintScene&) {}
+void ClusteredMesh::BuildFromPaintScene(scene::PaintScene&, int) {}
+void ClusteredMesh::DropDrawMeshes() {}
+bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
+ClusteredMesh* UVToolMesh() { return nullptr; }
 
 }  // namespace retopo

@@ -4,6 +4,7 @@
 
 #include "ClassEngine/members.h"
 #include "app/objbrowser.h"
+#include "io/import_settings.h"
 #include "paint/layer_utilities.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
@@ -32,6 +33,8 @@ void RegisterPaintSceneClasses() {
     Register<OneMtlInUVSet>();  // makes the "MTLTYPE" list
     Register<RTUVSet>();
     Register<app::ObjBrowser>();
+    Register<io::ImpUV2>();
+    Register<io::DPSettings>();
     Register<paint::DepthClamper>();
     Register<paint::RemoveSpikes>();
     Register<paint::ChannelsCopier>();

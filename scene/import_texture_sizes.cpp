@@ -1,5 +1,7 @@
 #include "scene/import_texture_sizes.h"
 
+#include <cstring>
+
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 #include "io/model_import.h"
@@ -8,13 +10,21 @@ namespace scene {
 
 namespace {
 
-// The int storage of a reflected int member, null when there is none.
+// The int storage of a reflected int member, null when there is none. The
+// whole member table is searched: a custom size is hidden by the record's
+// member mask while its axis is not "CustomSize", and still follows.
 int* IntMember(BaseClass* record, const char* name) {
-    BaseClass* handler = nullptr;
-    void* address = nullptr;
-    void* extra = nullptr;
-    if (!record || !record->FindMemberByName(name, handler, address, extra, record)) return nullptr;
-    return dynamic_cast<_int*>(handler) ? static_cast<int*>(address) : nullptr;
+    if (!record) return nullptr;
+    record->RegisterMembers();
+    ClassRecord* table = record->GetClassRecord();
+    const int count = table ? table->MemberCount() : 0;
+    for (int t = 0; t < count; ++t) {
+        const char* member = record->GetMemberName(kTableIndexBase + t);
+        if (!member || std::strcmp(member, name) != 0) continue;
+        if (!dynamic_cast<_int*>(record->GetMemberHandler(kTableIndexBase + t))) return nullptr;
+        return static_cast<int*>(record->GetMemberAddress(kTableIndexBase + t, record));
+    }
+    return nullptr;
 }
 
 struct Sizes {

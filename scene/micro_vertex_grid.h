@@ -34,6 +34,7 @@ namespace scene {
 
 class PaintScene;
 class OneLayerInfo;
+class MRenderTarget;
 struct FrameRecord;        // per-texel tangent frame, 72 bytes
 // The stroke's per-texel work record: one per texel of a tile, or one per
 // micro-vertex of a face's stroke work area, zeroed when made.
@@ -541,6 +542,9 @@ void ClampToDisc126(float& x, float& y);
 // Deletes a renderer texture unless the handle is -1.
 void ReleaseTexture(int handle);
 
+// The render target shows the store's textures at the store's size, and the
+// store the scene's current layer.
+void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene);
 // The surface cavity at texel (x, y) of a grid (positive in hollows). Not
 // built yet (scene/pending.cpp): 0.
 float GridCavity(const MicroVertexGrid* grid, int x, int y);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "ClassEngine/bitarray.h"
 #include "ClassEngine/containers.h"
@@ -34,6 +35,7 @@ class BinStream;
 namespace comms {
 class StaticMesh;
 class PolyMesh;
+class cImage;
 }
 namespace app {
 struct TriangulatedPolygon;
@@ -627,6 +629,79 @@ public:
     // Hooks of the loader that take no action.
     void CreatePointsCorrespondence();
     void AfterLoadHook();
+
+    // ---- Model imports (model_import.cpp, micro_vertex_import.cpp,
+    // uv_layout_import.cpp). source, when given, is a scene already loaded
+    // whose shift and scale values the new model takes over.
+
+    // Mode flags of an import: the geometry is complete; subdivided vertices
+    // snap onto the sculpted surface; the model is placed to merge into
+    // another scene (the last two are set by callers and kept by Clear).
+    bool GeometryReady = false;
+    bool SnapSubdivision = false;
+    bool PlacementMerge = false;
+    // The model file the scene was imported from.
+    comms::cStr SourceFileName;
+
+    // The model for painting per pixel: the "ImportForDP" question, then one
+    // texture (texel store) per texture set. False when the file cannot be
+    // read, has no faces, or the question is cancelled.
+    bool ImportModel(PaintScene* source, const char* path);
+    // The model as a reference object with its colour texture (or grey), no
+    // question; a file that cannot be read leaves the scene empty.
+    void ImportReferenceModel(PaintScene* source, const char* path);
+    // The model for painting on micro-vertices (ptex: one texel rectangle per
+    // quad face). False when the file cannot be read, has no faces, or the
+    // question is cancelled.
+    bool ImportModelForMicroVertices(const char* path, PaintScene* source, bool ptex);
+    // Micro-vertices for a budget in polygons, spread by texture area.
+    void BuildMicroVertices(double budget, bool smooth);
+    // Micro-vertices of the Ptex groups: a power-of-two texel rectangle per
+    // quad, packed into texture atlases; overrides (width, height per group)
+    // replace the computed sizes where given and valid.
+    void BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& overrides, double budget, bool smooth);
+    // Replaces the corner texture coordinates with those of another file of
+    // the same model (optionally subdivided to match). False when the file
+    // cannot be read or does not match.
+    bool ImportUVLayout(const char* path);
+    // Resets the four neighbour links, grid counts and flags of every face and
+    // links faces across their first four edges.
+    void LinkFaceNeighbours();
+    // The shift that centres the bounds axis by axis (an axis whose minimum is
+    // exactly 0 keeps 0); keeps the unshifted positions and moves every
+    // position by minus the shift.
+    void PlaceModel(const PaintScene* source, bool centre);
+
+    // ---- Face deletion (face_deletion.cpp)
+    // Deletes the listed faces (a Ptex sub-face takes its whole group) and
+    // renumbers every array densely.
+    void DeleteFaces(DynArray<int>& faces);
+    void DeleteSubObjectFaces(int subObject);
+    void DeleteMaterialFaces(int material);
+    // Drops the texture sets, materials, sub-objects and render targets that
+    // no face uses, and renumbers.
+    void RemoveUnusedElements();
+
+    // ---- Geometry passes of the imports, not built yet (pending.cpp)
+    // One subdivision level: SubdivideFace for every face present at the
+    // level's start (markers: a byte per vertex), then FinishSubdivisionLevel.
+    void SubdivideFace(int face, DynArray<uint8_t>& markers);
+    void FinishSubdivisionLevel(bool preserve, DynArray<uint8_t>& markers, bool smooth);
+    void SnapSubdivisionVertices();
+    // Subdivides where faces are large against their neighbours (factor),
+    // the micro-vertex import's adaptive mode.
+    void SubdivideAdaptively(float factor, bool smooth);
+    void SplitUVTilesIntoSets();
+    void ApplySwapYZ();
+    void ComputeSmoothingGroups(float limitDegrees);
+    // Writes an RGBA image into the current layer (restricted to the current
+    // texture set).
+    void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);
+    void ImportTextureToLayer(int texture, bool restrict);
+    // The per-face micro-vertex build and its finishing pass (callbacks of
+    // the micro-vertex imports).
+    void BuildFaceMicroVertices(int face);
+    void FinishFaceMicroVertices(int face);
 };
 
 // While set, BuildFromPolyMesh keeps polygons with a repeated vertex (the
@@ -674,7 +749,7 @@ void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGloba
 // builder ran; not built yet, the maps are left as they are.
 bool BuildSubdividedFaceMap(PaintScene& scene);
 // The file name of the application's paint model (for the window title when
-// no scene file is open). Not built yet: empty.
+// no scene file is open): the file it was imported from, empty without faces.
 std::string PaintModelFileName();
 // Enters the slider value types and the element classes of the paint model
 // in the class registry (first frame, before "default.aco").

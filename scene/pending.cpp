@@ -34,20 +34,25 @@ void SelectionBox(comms::cBounds*) {}
 
 // Will fill FaceIndexMap from the subdivision weights (true when it ran).
 bool BuildSubdividedFaceMap(PaintScene&) { return false; }
-// Will give the paint model's file name.
-std::string PaintModelFileName() { return ""; }
-// Will delete the faces of a material (kind 0) or sub-object (kind 1) of the
-// application's scene and refresh the element lists.
-void DeleteElementFaces(int, int) {}
 
-// Will import a model into the application's scene: kind 0 for per-pixel
-// painting, 1 as a reference model, 2 with micro-vertices.
-void ImportModel(int kind, const char* path) {
-    static const char* const kKinds[] = {"per-pixel", "reference", "micro-vertex"};
-    comms::LogMessage("No model import: %s not imported (%s)\n", path ? path : "",
-                      kind >= 0 && kind <= 2 ? kKinds[kind] : "?");
-}
 
+
+// Will run the geometry passes of the imports: one subdivision level face by
+// face and its completion, the snapping of subdivided vertices, UV tiles into
+// texture sets, the Y/Z swap and the smoothing groups.
+void PaintScene::SubdivideFace(int, DynArray<uint8_t>&) {}
+void PaintScene::FinishSubdivisionLevel(bool, DynArray<uint8_t>&, bool) {}
+void PaintScene::SnapSubdivisionVertices() {}
+void PaintScene::SubdivideAdaptively(float, bool) {}
+void PaintScene::SplitUVTilesIntoSets() {}
+void PaintScene::ApplySwapYZ() {}
+void PaintScene::ComputeSmoothingGroups(float) {}
+// Will write an image or a texture into the current layer.
+void PaintScene::WriteImageToCurrentLayer(comms::cImage&, bool) {}
+void PaintScene::ImportTextureToLayer(int, bool) {}
+// Will build a face's micro-vertices and finish them.
+void PaintScene::BuildFaceMicroVertices(int) {}
+void PaintScene::FinishFaceMicroVertices(int) {}
 
 // Will ask the object that answers the pick in place of the model.
 bool ObjectPick(void*, SurfacePick&) { return false; }

@@ -577,7 +577,8 @@ void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags
     (void)flags;
 }
 
-// The render target shows the store's textures at the store's size.
+}  // namespace
+
 void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene) {
     grid.TakeTextures(rt.Textures);
     rt.rtSizeX = grid.Width;
@@ -585,6 +586,8 @@ void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scen
     rt.UseExternalTexture = true;
     grid.SetCurrentLayer(scene.CurrentLayerId);
 }
+
+namespace {
 
 // The header of a texel store chunk: a new, empty store of the named render
 // target at the stored size, and the tile count (the rest of the chunk is

@@ -64,7 +64,7 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene);
 extern const int OldBlendCodeMap[8];
 // Imports a model into the application's scene: kind 0 for per-pixel
 // painting, 1 as a reference model, 2 for painting with micro-vertices (no
-// Ptex). Not built yet: nothing is imported (a log line says so).
+// Ptex).
 void ImportModel(int kind, const char* path);
 
 }  // namespace scene

@@ -13,6 +13,7 @@
 #include "paint/tool_registry.h"
 #include "script/script_engine.h"
 #include "ui/app_options.h"
+#include "ui/command_files.h"
 #include "ui/docking.h"
 #include "ui/hot_keys.h"
 #include "ui/draw2d.h"
@@ -200,7 +201,19 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     pages->Colour = opt::BackColor;
     root->AddChild(pages);
     CollectRooms();
-    if (g_currentRoom < 0 || size_t(g_currentRoom) >= g_rooms.size()) g_currentRoom = g_rooms.empty() ? -1 : 0;
+    // "Pages.txt" may hide rooms; one that hides every room is taken as no
+    // filter, so that a room always shows.
+    std::vector<bool> shown(g_rooms.size());
+    bool any = false;
+    for (size_t i = 0; i < g_rooms.size(); ++i) any |= (shown[i] = IsPageAllowed(g_rooms[i].key.c_str()));
+    if (!any) {
+        if (!g_rooms.empty()) comms::LogMessage("Pages.txt names no room: every room is shown");
+        shown.assign(g_rooms.size(), true);
+    }
+    if (g_currentRoom < 0 || size_t(g_currentRoom) >= g_rooms.size() || !shown[size_t(g_currentRoom)]) {
+        const auto first = std::find(shown.begin(), shown.end(), true);
+        g_currentRoom = first == shown.end() ? -1 : int(first - shown.begin());
+    }
     // The hash of the room the tabs show, so that a corrected room does not
     // rebuild them again.
     TopBarHash() = int(dock->Height * 17 + dock->Width + dock->ScreenX * 100 + dock->ScreenY * 12 +
@@ -212,17 +225,23 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     Frame(pages, 0, 10, dock->Width, 9, opt::InterfaceColor1);
     float widest = 0;
     for (const RoomEntry& r : g_rooms) widest = std::max(widest, float(app::MeasureTextWidth(r.caption.c_str())));
-    float x = 0;
-    for (size_t i = 0; i < g_rooms.size(); ++i, x += widest + 16) {
-        if (int(i) == g_currentRoom) continue;
-        FrameWidget* tab = Frame(pages, x, 0, widest + 15, kTabHeight, opt::PassiveTabColor1);
+    float x = 0, currentX = 0;
+    for (size_t i = 0; i < g_rooms.size(); ++i) {
+        if (!shown[i]) continue;
+        const float tabX = x;
+        x += widest + 16;
+        if (int(i) == g_currentRoom) {
+            currentX = tabX;
+            continue;
+        }
+        FrameWidget* tab = Frame(pages, tabX, 0, widest + 15, kTabHeight, opt::PassiveTabColor1);
         tab->Text = g_rooms[i].caption;
         tab->FrameTexture = -4;
         tab->SetCallback(kEventLeftDown, NewCallback(tab, &SwitchRoomCommand, int(i)));
     }
     if (g_currentRoom >= 0) {
         FrameWidget* tab =
-            Frame(pages, float(g_currentRoom) * (widest + 16), 0, widest + 15, kTabHeight, opt::ActiveTabColor1);
+            Frame(pages, currentX, 0, widest + 15, kTabHeight, opt::ActiveTabColor1);
         tab->Text = g_rooms[size_t(g_currentRoom)].caption;
         tab->TextColour = opt::ActiveTabFontColor1;
         tab->OwnColour = true;
@@ -274,6 +293,10 @@ void BuildMainInterface() {
     InitDialogButtonSets();
     app::CheckWritePermission();
     const bool empty = !SceneHasContent();
+    // The window's client area is the view the floating widgets are kept in.
+    const float* client = app::Frame().clientRect;
+    if (client[2] - client[0] > 0 && client[3] - client[1] > 0)
+        SetViewRect({0, 0, client[2] - client[0], client[3] - client[1]});
     const float W = ViewWidth(), H = ViewHeight();
     const float S = CompactLayout ? 40 : 72, B = CompactLayout ? 40 : 56;
     if (BaseWidget* main = MainPanelRoot()) main->MarkChildrenDead();

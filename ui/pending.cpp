@@ -10,6 +10,7 @@
 #include "ui/background.h"
 #include "ui/commands.h"
 #include "ui/interface.h"
+#include "ui/import_dialogs.h"
 #include "ui/curve.h"
 #include "ui/drag_metadata.h"
 #include "ui/hot_keys.h"
@@ -24,6 +25,10 @@
 #include "ui/presets.h"
 
 namespace ui {
+
+// Will ask the micro-vertex and Ptex import questions; until then the import
+// is cancelled.
+int AskMicroVertexImport(bool, MicroVertexImportValues&) { return -1; }
 
 // Will answer the DragMetadata of the class panel row being dragged.
 BaseClass* DragSourceObject() { return nullptr; }

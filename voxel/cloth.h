@@ -15,13 +15,40 @@ class StaticMesh;
 
 namespace voxel {
 
+// A distance constraint of the cloth: two vertices kept at a rest length.
+struct ClothConstraint {
+    float restLength;
+    int32_t a, b;
+};
+static_assert(sizeof(ClothConstraint) == 12);
+
 struct ClothRecord {
     comms::PolyMesh* mesh = nullptr;  // null while no cloth run is open; not owned
     // The mesh's positions (world space) when the run started.
     comms::cList<comms::cVec3> startPositions;
     uint8_t paused = 0;
+    comms::cList<ClothConstraint> constraints;
+    // One byte a vertex: non-zero for a vertex the constraints must not move.
+    comms::cList<uint8_t> fixed;
+    // Starts of the runs of constraints that share no vertex (the last entry
+    // the constraint count), made by BatchClothConstraints.
+    comms::cList<int32_t> batchStarts;
 };
 extern ClothRecord ClothState;
+
+// Relaxes constraints begin .. end - 1 in order, each moving its free ends
+// half the stretch towards (or away from) each other; returns end.
+int RelaxClothConstraints(ClothRecord& cloth, comms::cVec3* positions, int begin, int end);
+// Orders the constraints into runs in which no two share a vertex (each
+// run keeps the constraints' order) and notes where the runs start.
+void BatchClothConstraints(ClothRecord& cloth);
+// One relaxation of every constraint: the runs one after the other, the
+// constraints of a run on the workers at once.
+void RelaxClothConstraintsParallel(ClothRecord& cloth, comms::cVec3* positions);
+// "PAUSE_CLOTH": flips the paused flag; its new value.
+bool ToggleClothPause();
+// A cloth run is open.
+bool HasCloth();
 
 // The mesh the tool is about to place (the merge object) with its preview.
 struct PlacementMesh {

@@ -215,7 +215,6 @@ void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::StartCloth() {}
 void VoxelSculptTool::DropToRetopo() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::PauseCloth() {}
 void VoxelSculptTool::EndCloth() {}
 void VoxelSculptTool::DropProfileMesh() {}
 void VoxelSculptTool::NewCurve() {}

@@ -372,6 +372,7 @@ void VoxelSculptTool::Apply() { OnKeyDown(13); }
 void VoxelSculptTool::MergeByPen() { MergeMode = 0; }
 void VoxelSculptTool::MergeByTransform() { MergeMode = 1; }
 void VoxelSculptTool::ResetClothRun() { ResetCloth(); }
+void VoxelSculptTool::PauseCloth() { ToggleClothPause(); }
 
 // ---------------------------------------------------------------------------
 // Start-up: the tool joins the registry after the paint tools, then the

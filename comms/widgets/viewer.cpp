@@ -226,4 +226,27 @@ bool cViewer::IsOutsideFrustum(const cVec3& point) const {
     return false;
 }
 
+void FitCameraToBox(cViewer& camera, const cBounds& box, const float rect[4]) {
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z)) return;
+    if (!rect || !(rect[2] >= 1.0f) || !(rect[3] >= 1.0f)) return;
+    camera.UpdateCamera();
+    const cVec3 centre = (box.min + box.max) * 0.5f;
+    const cVec3 half = (box.max - box.min) * 0.5f;
+    const float radius = std::max(Sqrt(half.x * half.x + half.y * half.y + half.z * half.z), 1e-6f);
+    // The half angles the rectangle spans, vertically and across.
+    const float t = Tan(camera.params.fov * kPi / 180.0f / 2);
+    const float vertical = t * rect[3] / camera.ViewportHeight();
+    const float across = t * camera.aspectUsed * rect[2] / camera.ViewportWidth();
+    const float tangent = std::max(std::min(vertical, across), 1e-4f);
+    const float distance = radius * Sqrt(1.0f + 1.0f / (tangent * tangent));
+    if (!(distance < 1e30f)) return;
+    cVec3 forward = camera.forward;
+    const float length = Sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+    forward = length > 0 ? forward * (1.0f / length) : cVec3(0, 0, -1);
+    camera.params.eye = centre - forward * distance;
+    camera.params.nearZ = std::max(distance - radius * 1.5f, distance * 0.01f);
+    camera.params.farZ = std::max(camera.params.farZ, distance + radius * 2.0f);
+    camera.UpdateCamera();
+}
+
 }  // namespace comms

@@ -4,6 +4,7 @@
 // pick rays. Row vectors: p' = p M, translation in elements 12 to 14; view
 // space is right-handed and looks along -z.
 
+#include "comms/core/geometry.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "comms/widgets/picking.h"
@@ -85,6 +86,11 @@ public:
     cMat4 viewToPixel, pixelToView;
     cFrustumPlane frustumPlanes[6];
 };
+
+// Moves the camera along its view direction so that the world box fills the
+// screen rectangle (x, y, width, height, pixels); its orientation stays.
+// Nothing for an empty box or a rectangle under one pixel wide.
+void FitCameraToBox(cViewer& camera, const cBounds& box, const float rect[4]);
 
 // Rotation Rx(x) Ry(y) Rz(z) of angles in degrees as a quaternion.
 cQuat QuatFromAngles(const cAngles& a);

@@ -271,12 +271,17 @@ TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnTheSecondButton) {
     AppScene.Materials.Add(new OneMaterial());
     AppScene.Materials.Add(new OneMaterial());
     AppScene.SubObjects.Add(new OneSubObject());
-    // The face deletion itself (DeleteElementFaces) is not built yet.
     rec.answers.answers = {1};
     AppScene.Materials[1]->DeleteElm();
+    EXPECT_EQ(AppScene.Materials.Count(), 2);
     rec.answers.answers = {2};
     AppScene.Materials[1]->DeleteElm();
+    // No face uses any element: the clean-up after the deletion drops them.
+    EXPECT_EQ(AppScene.Materials.Count(), 0);
+    EXPECT_EQ(AppScene.SubObjects.Count(), 0);
+    AppScene.SubObjects.Add(new OneSubObject());
     AppScene.SubObjects[0]->DeleteElm();
+    EXPECT_EQ(AppScene.SubObjects.Count(), 0);
     // Text key, then caption key.
     EXPECT_EQ(rec.answers.asked, (std::vector<std::string>{"DELETE_MATERIAL|NOT_UNDOABLE",
                                                            "DELETE_MATERIAL|NOT_UNDOABLE",

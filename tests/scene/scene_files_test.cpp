@@ -10,6 +10,7 @@
 #include "comms/core/mainloop.h"
 #include "scene/paint_scene.h"
 #include "comms/core/log.h"
+#include "ui/app_options.h"
 #include "ui/option_values.h"
 #include "scene/undo_store.h"
 #include "tests/support/modal_answers.h"
@@ -18,21 +19,26 @@
 namespace scene {
 namespace {
 
-// The scene reader logs the file it opens and the model imports (not built
-// yet) what they were asked to import; the fixture collects those lines with
-// the dialogs asked. The recent-files list is the options' own.
+// The scene reader logs the file it opens and the mesh reader the model it
+// could not open; the import that asked for it is told by the entry it put
+// at the top of the recent-files list ("(dp)" per pixel, "(ref)" reference,
+// no prefix micro-vertices). The fixture collects those lines with the
+// dialogs asked. The recent-files list is the options' own.
 struct Opened {
     static inline std::vector<std::string> calls;
     static void Listen(const char* entry) {
         std::string line = entry;
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        const std::string load = "Loading file: ", import = "No model import: ";
+        const std::string load = "Loading file: ", import = "cMeshIO::LoadMesh(): Can't open file \"";
         if (line.rfind(load, 0) == 0) calls.push_back("load " + line.substr(load.size()));
         if (line.rfind(import, 0) == 0) {
-            const size_t cut = line.rfind(" not imported (");
-            const std::string kind = line.substr(cut + 15, line.size() - cut - 16);
-            const std::string name = kind == "per-pixel" ? "pixel " : kind == "reference" ? "ref " : "mv ";
-            calls.push_back(name + line.substr(import.size(), cut - import.size()));
+            std::string path = line.substr(import.size());
+            path = path.substr(0, path.rfind('"'));
+            for (char& c : path) c = c == '\\' ? '/' : c;
+            std::string newest;
+            ui::NewestRecentFile(&newest);
+            const std::string name = newest.rfind("(dp)", 0) == 0 ? "pixel " : newest.rfind("(ref)", 0) == 0 ? "ref " : "mv ";
+            calls.push_back(name + path);
         }
     }
 };
@@ -112,8 +118,9 @@ TEST_F(SceneFilesTest, AnOpenedSceneBecomesTheCurrentScene) {
     SetRecent("/s/last.qx");
     OpenFromCommandLine("-recent x");
     EXPECT_STREQ(CurrentSceneName.text, "/s/last.qx");
+    // A model import empties the scene: the scene's name goes with it.
     OpenFromCommandLine("/m/head.obj");
-    EXPECT_STREQ(CurrentSceneName.text, "/s/last.qx");
+    EXPECT_STREQ(CurrentSceneName.text, "");
 }
 
 TEST_F(SceneFilesTest, TheCommandLineIsHandledOnceOnTheFourthFrame) {

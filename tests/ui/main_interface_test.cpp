@@ -9,7 +9,10 @@
 #include "paint/register_tools.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
+#include "comms/core/cio.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
+#include "ui/command_files.h"
 #include "tests/ui/kit_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "ui/interface.h"
@@ -188,6 +191,45 @@ TEST_F(MainInterface, LayerSymmetryAsksForTheSymmetryFirst) {
     answers.asked.clear();
     EXPECT_FALSE(ui::LayerSymmetryCommand(0, 1));
     EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(MainInterface, ThePagesFileFiltersTheTabsWithoutGaps) {
+    paint::RegisterAllTools();
+    const std::string saved = comms::cIO::GetProgramFolder().text;
+    const std::string program = testing_support::MakeTempDir("quil_pages_");
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CollectRooms();
+    const int voxels = ui::FindRoomIndex("Voxels");
+    ASSERT_GT(voxels, 0);
+    auto tabs = [] {
+        std::vector<std::pair<float, std::string>> out;
+        for (BaseWidget* c : Pages()->Children)
+            if (c->Y == 0 && c->Height == 18) out.emplace_back(c->X, static_cast<ui::TextWidget*>(c)->Text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    testing_support::PutFile(program, "Pages.txt", "Voxels");
+    ui::ForgetAllowedPages();
+    ui::TopBarHash() = -1;
+    ui::CreateTopMenu();
+    auto shown = tabs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].first, 0);
+    EXPECT_EQ(ui::CurrentRoom(), voxels);
+
+    // A file that names no room shows them all.
+    testing_support::PutFile(program, "Pages.txt", "Nothing, here");
+    ui::ForgetAllowedPages();
+    ui::TopBarHash() = -1;
+    ui::CreateTopMenu();
+    EXPECT_EQ(tabs().size(), ui::Rooms().size());
+    EXPECT_EQ(ui::CurrentRoom(), voxels);
+    ui::SetCurrentRoomIndex(0);
+    ui::ForgetAllowedPages();
+    comms::cIO::DefaultSource()->SetFolder(saved.c_str());
+    testing_support::RemoveTree(program);
 }
 
 TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
