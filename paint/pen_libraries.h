@@ -72,6 +72,11 @@ void SetCurrentMaterial(int index);
 void GetPatternTransform(float m[16]);
 void SetPatternTransform(const float m[16]);
 int PatternMappingType();
+// The pen's two pattern transforms (0 the material's, 1 the second): back to
+// scale 1 without rotation or offset, and a scale (-1 mirrors). Absent:
+// nothing.
+void ResetPenPatternTransform(int which);
+void ScalePenPatternTransform(int which, float sx, float sy);
 void SetPatternMappingType(int type);
 
 // The item libraries by kind.

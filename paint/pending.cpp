@@ -140,6 +140,8 @@ void GetPatternTransform(float m[16]) {
 }
 void SetPatternTransform(const float*) {}
 int PatternMappingType() { return 0; }
+void ResetPenPatternTransform(int) {}
+void ScalePenPatternTransform(int, float, float) {}
 void SetPatternMappingType(int) {}
 std::string LibraryCurrentFolder(int) { return {}; }
 void SelectLibrarySubfolder(int, const char*) {}

@@ -32,6 +32,8 @@ int ShapeMode = 0;
 int SymmetryFlags = 0;
 int SymmetryMode = 0;
 cVec3 SymmetryCentre{0, 0, 0};
+cVec3 SymmetryDefaultCentre{0, 0, 0};
+float SymmetryBox[6] = {0, 0, 0, 0, 0, 0};
 int StrokeSeed = 0;
 float PenPressure = 1;
 bool FixedStrokeSmoothing = false;

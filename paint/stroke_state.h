@@ -120,6 +120,10 @@ extern int ShapeMode;              // 0 while painting with the pen
 extern int SymmetryFlags;          // bit 0 X, bit 1 Y, bit 2 Z
 extern int SymmetryMode;           // 0..3 mirror planes, -1 custom transform
 extern comms::cVec3 SymmetryCentre;
+// The point the symmetry plane goes back to, and the box the symmetry planes
+// are drawn in (minimum x, y, z, maximum x, y, z).
+extern comms::cVec3 SymmetryDefaultCentre;
+extern float SymmetryBox[6];
 extern int StrokeSeed;
 extern float PenPressure;
 extern bool FixedStrokeSmoothing;
