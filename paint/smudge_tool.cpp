@@ -43,7 +43,7 @@ namespace {
 struct Displacement {
     float dx = 0, dy = 0, stamp = 0;
 };
-UniHash<UniKey3, Displacement> g_displacements{4096};
+UniHash<UniKey3, Displacement> g_displacements{262144};
 std::atomic<uint8_t> g_displacementLock{0};
 
 // The stamp of the frame: the pointer's integer coordinates a + 32 b.

@@ -51,6 +51,9 @@ void PaintScene::CreateRenderTargets(int start) {
         MRenderTarget* rt = RenderTargets[i];
         if (!rt || rt->UseExternalTexture) continue;
         if (start == -1 && rt->Textures[kColourTexture] != -1) continue;
+        // A target without a size yet (a texel store read later gives it
+        // one) has nothing to make.
+        if (rt->rtSizeX <= 0 || rt->rtSizeY <= 0) continue;
         // Creation order: normal, colour, specular.
         const int order[3] = {kNormalTexture, kColourTexture, kSpecularTexture};
         int made[3] = {-1, -1, -1};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,49 @@ TEST_F(ModelImport, CommandLineTakesTheRealImports) {
     EXPECT_EQ(AppScene.Faces.Count(), 0);
     EXPECT_NE(Log().find("Can't open file"), std::string::npos);
     EXPECT_EQ(answers.asked.size(), 1u);
+}
+
+TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
+    testing_support::ModalAnswers answers({1});
+    // A sound scene to cut in half.
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("sound.obj", GridObj(2, 0)).c_str()));
+    const std::string scene = folder + "/half.qx";
+    ASSERT_TRUE(SaveSceneFile(AppScene, scene.c_str()));
+    std::string bytes;
+    {
+        std::ifstream in(scene, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(scene, std::ios::binary | std::ios::trunc) << bytes;
+
+    struct Case {
+        std::string path;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {folder + "/missing.obj", "Can't open file"},
+        {Write("cut.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2"), "has no faces"},
+        {Write("range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"), "Bad mesh"},
+        {scene, "Loading"},
+    };
+    for (const Case& c : cases) {
+        std::string before;
+        {
+            std::ifstream in(c.path, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        Log().clear();
+        OpenFromCommandLine(("\"" + c.path + "\"").c_str());
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.path << "\n" << Log();
+        std::string after;
+        {
+            std::ifstream in(c.path, std::ios::binary);
+            after.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(after, before) << c.path;
+    }
+    EXPECT_EQ(answers.asked.size(), 1u);  // only the sound model's question
 }
 
 TEST_F(ModelImport, DeletingFacesRenumbersEverything) {

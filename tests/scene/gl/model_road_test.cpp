@@ -1,0 +1,128 @@
+// A model opened as the command line opens it, on the OpenGL renderer: it is
+// imported per pixel into the application's scene, the camera is fitted to
+// it, it fills a plausible share of the view, and it looks the same after a
+// save and a reload of the scene file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/appmain.h"
+#include "comms/render/batches.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
+#include "scene/dirty_faces.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_draw.h"
+#include "scene/scene_files.h"
+#include "scene/undo_store.h"
+#include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+
+namespace scene {
+namespace {
+
+using gl_testing::GLWindow;
+
+class ModelRoad : public GLWindow {
+protected:
+    void SetUp() override {
+        GLWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ReadFromProgramFolder(QUIL_APP_DIR);
+        Start();
+        comms::RenderSystem::ResetForNewRenderer();
+        ResetSceneDrawState();
+        ResetDirtyFaceRenderer();
+        files = testing_support::MakeTempDir("quil_model_road_");
+        app::SetUserDataFolderForTesting(files.c_str());
+        const float viewport[4] = {0, 0, float(kSize), float(kSize)};
+        camera.SetLookAt(comms::cVec3(0, 0, 10), comms::cVec3(0, 0, 0), 40.0f, viewport, 0.1f, 100.0f);
+        comms::cRender::SetCurrentCamera(&camera);
+    }
+    void TearDown() override {
+        if (started) {
+            AppScene.Clear(true);
+            FreeUndoMakers();
+            comms::cRender::SetCurrentCamera(nullptr);
+            ResetSceneDrawState();
+            ResetDirtyFaceRenderer();
+            comms::RenderSystem::ResetForNewRenderer();
+            app::SetUserDataFolderForTesting("");
+            testing_support::RemoveTree(files);
+        }
+        GLWindow::TearDown();
+    }
+    // Draws the application's scene over grey; the share of pixels it
+    // covered.
+    double DrawnShare(comms::cImage& screen, int viewMode = 0) {
+        const comms::cColor grey(0.25f, 0.25f, 0.25f, 1);
+        Renderer()->Clear(true, true, &grey, 1.0f);
+        SceneViewMode = viewMode;
+        AppScene.DrawScene();
+        SceneViewMode = 0;
+        EXPECT_TRUE(Renderer()->ReadScreen(&screen));
+        int covered = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                int p[3];
+                Pixel(screen, x, y, p);
+                if (std::abs(p[0] - 64) + std::abs(p[1] - 64) + std::abs(p[2] - 64) > 12) ++covered;
+            }
+        return double(covered) / double(kSize * kSize);
+    }
+
+    comms::cViewer camera;
+    std::string files;
+};
+
+TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
+    // 10 x 10 quads over a square of side 4 around (7, 7, 1), facing +z.
+    std::string obj;
+    const int n = 10;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj += "v " + std::to_string(5 + 0.4 * i) + " " + std::to_string(5 + 0.4 * j) + " 1\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) obj += "vt " + std::to_string(0.1 * i) + " " + std::to_string(0.1 * j) + "\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
+                   std::to_string(b) + " " + std::to_string(c) + "/" + std::to_string(c) + " " + std::to_string(d) +
+                   "/" + std::to_string(d) + "\n";
+        }
+    const std::string path = files + "/plate.obj";
+    std::ofstream(path) << obj;
+
+    testing_support::ModalAnswers answers({1});
+    OpenFromCommandLine(path.c_str());
+    ASSERT_EQ(AppScene.Faces.Count(), n * n) << gl_testing::LogText();
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
+    ASSERT_NE(AppScene.RenderTargets[0]->Grid, nullptr);
+
+    // The fitted camera looks at the model's middle, the model well inside
+    // (its colour, unlit).
+    comms::cImage screen;
+    const double share = DrawnShare(screen, 3);
+    EXPECT_GT(share, 0.15) << gl_testing::LogText();
+    EXPECT_LT(share, 0.9);
+    int centre[3], corner[3];
+    Pixel(screen, kSize / 2, kSize / 2, centre);
+    Pixel(screen, 2, 2, corner);
+    EXPECT_GT(std::abs(centre[0] - 64) + std::abs(centre[1] - 64) + std::abs(centre[2] - 64), 12);
+    EXPECT_NEAR(corner[0], 64, 4);
+
+    const std::string saved = files + "/plate.qx";
+    ASSERT_TRUE(SaveSceneFile(AppScene, saved.c_str()));
+    ASSERT_TRUE(LoadSceneFile(AppScene, saved.c_str())) << gl_testing::LogText();
+    EXPECT_EQ(AppScene.Faces.Count(), n * n);
+    comms::cImage again;
+    const double shareAgain = DrawnShare(again, 3);
+    EXPECT_NEAR(shareAgain, share, 0.01);
+}
+
+}  // namespace
+}  // namespace scene
