@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "voxel/cell_set.h"
+#include "voxel/extracted_mesh.h"
+#include "voxel/merged_mesh.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -13,7 +15,7 @@ CellVertexWalk CurrentCellWalk;
 
 namespace {
 
-enum class WalkKind { B, C };
+enum class WalkKind { A, B, C };
 
 void ScaleNormal(CellVertex& v, float s) {
     for (float& c : v.normal) c *= s;
@@ -42,7 +44,26 @@ void RunOnMesh(CellMesh* mesh) {
         }
         float before[3];
         std::memcpy(before, v.position, sizeof before);
-        if constexpr (Kind == WalkKind::B) {
+        if constexpr (Kind == WalkKind::A) {
+            SurfaceBrushVertex rec;
+            const CellVertex& s = strokeStart[k];
+            rec.restPos.Set(r.position[0], r.position[1], r.position[2]);
+            rec.pos.Set(v.position[0], v.position[1], v.position[2]);
+            const float* n0 = walk.strokeStartNormals ? s.normal : r.normal;
+            rec.restNormal.Set(n0[0], n0[1], n0[2]);
+            rec.normal = rec.restNormal;
+            rec.accum = k < mesh->accumulators.Count() ? mesh->accumulators[k].value : nullptr;
+            rec.startPos.Set(s.position[0], s.position[1], s.position[2]);
+            if (walk.function) walk.function(rec, r.freeze);
+            v.position[0] = rec.pos.x, v.position[1] = rec.pos.y, v.position[2] = rec.pos.z;
+            const bool moved = std::memcmp(before, v.position, sizeof before) != 0;
+            const bool cleared = std::fabs(rec.normal.x) <= 0.001f && std::fabs(rec.normal.y) <= 0.001f &&
+                                 std::fabs(rec.normal.z) <= 0.001f;
+            if (moved || cleared)
+                ZeroNormal(v);
+            else
+                ScaleNormal(v, kKeptNormalScale);
+        } else if constexpr (Kind == WalkKind::B) {
             if (walk.functionB) walk.functionB(&v, &r, &strokeStart[k]);
             const bool moved = std::memcmp(before, v.position, sizeof before) != 0;
             if (moved)
@@ -73,9 +94,61 @@ void RunBody(int i) {
 
 }  // namespace
 
+void CellVertexWalkBody(int i) { RunBody<WalkKind::A>(i); }
+void CellVertexWalkMesh(CellMesh* mesh) { RunOnMesh<WalkKind::A>(mesh); }
 void CellVertexWalkBodyB(int i) { RunBody<WalkKind::B>(i); }
 void CellVertexWalkBodyC(int i) { RunBody<WalkKind::C>(i); }
 void CellVertexWalkMeshB(CellMesh* mesh) { RunOnMesh<WalkKind::B>(mesh); }
 void CellVertexWalkMeshC(CellMesh* mesh) { RunOnMesh<WalkKind::C>(mesh); }
+
+// ---------------------------------------------------------------------------
+// The border weld
+
+namespace {
+void FinishWithFreeze(CellVertex& v) {
+    comms::cVec3 n(v.normal[0], v.normal[1], v.normal[2]);
+    n.FastNormalize();
+    n *= 1.0f + float(v.freeze) / 65535.0f;
+    v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+}
+float LengthSq(const float* n) { return n[0] * n[0] + n[1] * n[1] + n[2] * n[2]; }
+constexpr float kFrozenNormalSq = 10000.0f;
+}  // namespace
+
+void WeldCellBorders(CellTriSet& set) {
+    UniHash<UniKey2, CellVertex*>& table = set.weldTable;
+    table.Clear();
+    for (int c = 0; c < set.Count(); ++c) {
+        const CellSetEntry& e = set.cells[c];
+        CellMesh* mesh = e.cell ? e.cell->mesh : nullptr;
+        if (!mesh) continue;
+        const bool ids = mesh->vertexIds.Count() > 0;
+        for (int k = 0; k < mesh->vertices.Count(); ++k) {
+            CellVertex& v = mesh->vertices[k];
+            UniKey2 key;
+            if (ids) {
+                if (k >= mesh->vertexIds.Count() || !(mesh->vertexIds[k] & kLatticeEdgeIdBit)) continue;
+                key = UniKey2(mesh->vertexIds[k] & ~kLatticeEdgeIdBit, 0);
+            } else {
+                const uint16_t code = v.edgeCode;
+                if (!OnLatticeEdge(code)) continue;
+                key = LatticeEdgeKey(e.x * 8 + code % 9, e.y * 8 + code / 9 % 9, e.z * 8 + code / 81 % 9, code / 729);
+            }
+            float n[3] = {v.normal[0], v.normal[1], v.normal[2]};
+            UniHash<UniKey2, CellVertex*>::Iterator it;
+            table.BeginKey(key, it);
+            while (CellVertex** slot = table.NextValue(it)) {
+                CellVertex& w = **slot;
+                if (LengthSq(n) < kFrozenNormalSq && LengthSq(w.normal) < kFrozenNormalSq)
+                    for (int j = 0; j < 3; ++j) v.normal[j] += w.normal[j], w.normal[j] += n[j];
+                std::memcpy(w.position, v.position, sizeof w.position);
+            }
+            table.Add(key, &v);
+        }
+    }
+    UniHash<UniKey2, CellVertex*>::Iterator it;
+    table.Begin(it);
+    while (CellVertex** slot = table.NextValue(it)) FinishWithFreeze(**slot);
+}
 
 }  // namespace voxel

@@ -21,6 +21,10 @@ struct CellTriSet;
 using CellWalkFunctionB = void (*)(CellVertex* current, CellVertex* reference, CellVertex* strokeStart);
 // Walk C's vertex function: (reference, current record, the reference's freeze).
 using CellWalkFunctionC = void (*)(CellVertex* reference, CellVertex* current, uint16_t freeze);
+// The main walk's vertex function: the brush record and the reference's
+// freeze value.
+struct SurfaceBrushVertex;
+using CellWalkFunction = void (*)(SurfaceBrushVertex& vertex, uint16_t freeze);
 
 // The factor that marks a kept normal.
 constexpr float kKeptNormalScale = 1048576.0f;
@@ -33,6 +37,9 @@ struct CellVertexWalk {
     bool frontFacesOnly = true;
     CellWalkFunctionB functionB = nullptr;
     CellWalkFunctionC functionC = nullptr;
+    CellWalkFunction function = nullptr;
+    // The record's reference normal is the stroke-start vertex's.
+    bool strokeStartNormals = false;
 };
 extern CellVertexWalk CurrentCellWalk;
 
@@ -48,5 +55,17 @@ void CellVertexWalkBodyC(int i);
 // The same bodies on one mesh (null is skipped), for walks over mesh slots.
 void CellVertexWalkMeshB(CellMesh* mesh);
 void CellVertexWalkMeshC(CellMesh* mesh);
+// The main body: the function gets each processed vertex as a brush record
+// (rest position and normal from the reference, the current position, the
+// accumulator, the stroke-start position); a vertex it moved, or whose
+// record normal it zeroed, gets its normal recomputed from the faces, every
+// other one keeps its direction.
+void CellVertexWalkBody(int i);
+void CellVertexWalkMesh(CellMesh* mesh);
+
+// After a walk: the copies of each border vertex in the listed cells take
+// the position of the copy met last and the sum of the copies' normals
+// (frozen normals are not summed), normalised with their freeze lengths.
+void WeldCellBorders(CellTriSet& cells);
 
 }  // namespace voxel

@@ -8,6 +8,7 @@
 #include "comms/render/mesh.h"
 #include "voxel/cell_set.h"
 #include "voxel/cell_walk.h"
+#include "voxel/merged_mesh.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -434,6 +435,50 @@ TEST_F(CellWalks, BodyCHasAThresholdAndFrontFacesOnlySkipsVertices) {
         EXPECT_NEAR(cell->mesh->vertices[i].normal[2], -1.0f, 3e-3f) << i;
         EXPECT_TRUE(std::isfinite(cell->mesh->vertices[i].normal[0])) << i;
     }
+}
+
+TEST_F(CellWalks, MainBodyGivesRecordsAndRecomputesClearedNormals) {
+    for (int i = 0; i < 4; ++i) cell->mesh->accumulators.AddValues(CellVertexAccumulator{{0, 0, 0, 0}}, 1);
+    CurrentCellWalk.function = [](SurfaceBrushVertex& v, uint16_t) {
+        ++calls;
+        EXPECT_NE(v.accum, nullptr);
+        EXPECT_FLOAT_EQ(v.restNormal.z, -2);
+        if (v.restPos.x == 1 && v.restPos.y == 0) v.normal.Set(0, 0, 0);  // recompute, not moved
+        if (v.restPos.x == 0 && v.restPos.y == 1) v.pos.z = 0.5f;         // moved
+    };
+    CellVertexWalkBody(0);
+    EXPECT_EQ(calls, 4);
+    const CellMesh& m = *cell->mesh;
+    EXPECT_FLOAT_EQ(m.vertices[2].position[2], 0.5f);
+    // Vertex 1 takes its faces' normal, tilted by the moved vertex 2; vertex
+    // 3, unmoved and kept, keeps -z.
+    const comms::cVec3 n1(m.vertices[1].normal[0], m.vertices[1].normal[1], m.vertices[1].normal[2]);
+    EXPECT_NEAR(n1.Length(), 1.0f, 3e-3f);
+    EXPECT_GT(std::fabs(n1.x) + std::fabs(n1.y), 0.1f);
+    EXPECT_NEAR(m.vertices[3].normal[2], -1.0f, 3e-3f);
+    EXPECT_GT(std::fabs(m.vertices[2].normal[0]) + std::fabs(m.vertices[2].normal[1]), 0.1f);
+}
+
+TEST_F(CellWalks, WeldTakesTheLastCopysPositionAndTheSummedNormal) {
+    // One lattice edge (x = 8 along y) in cells 0 and 1, seen by both.
+    VoxelCell* other = volume.GetCell(1, 0, 0, true);
+    other->EnsureMesh();
+    CellVertex a = Vertex(8, 0.5f, 0), b = Vertex(8, 0.6f, 0);
+    a.edgeCode = uint16_t(8 + 729), b.edgeCode = uint16_t(0 + 729);
+    a.normal[0] = 1, a.normal[1] = a.normal[2] = 0;
+    b.normal[1] = 1, b.normal[0] = b.normal[2] = 0;
+    const int ia = cell->mesh->vertices.AddValues(a, 1);
+    other->mesh->vertices.AddValues(b, 1);
+    set.AddCell(&volume, 1, 0, 0, other);
+    WeldCellBorders(set);
+    const CellVertex& wa = cell->mesh->vertices[ia];
+    const CellVertex& wb = other->mesh->vertices[0];
+    EXPECT_FLOAT_EQ(wa.position[1], 0.6f);  // the copy met last
+    EXPECT_NEAR(wa.normal[0], std::sqrt(0.5f), 2e-3f);
+    EXPECT_NEAR(wa.normal[1], std::sqrt(0.5f), 2e-3f);
+    EXPECT_NEAR(wb.normal[0], wa.normal[0], 1e-6f);
+    // Interior vertices are left alone.
+    EXPECT_FLOAT_EQ(cell->mesh->vertices[0].normal[2], -2);
 }
 
 }  // namespace
