@@ -11,9 +11,11 @@
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/freeze_tool.h"
+#include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
 namespace paint {
@@ -51,9 +53,11 @@ void RegisterAllTools() {
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
     RegisterFreezeTool();
+    RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);
 }
