@@ -10,6 +10,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
+#include "ClassEngine/pool.h"
 #include "comms/core/weldgrid.h"
 #include "paint/freeze_tool.h"
 #include "paint/layers.h"
@@ -28,13 +29,9 @@ using scene::PaintScene;
 
 namespace {
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
-           uint32_t(uint8_t(t[3])) << 24;
-}
-constexpr uint32_t kFaceTag = Tag("FRI2");
-constexpr uint32_t kTileTag = Tag("FRIP");
-constexpr uint32_t kVolumeTag = Tag("FRIV");
+constexpr uint32_t kFaceTag = MakeFourCC("FRI2");
+constexpr uint32_t kTileTag = MakeFourCC("FRIP");
+constexpr uint32_t kVolumeTag = MakeFourCC("FRIV");
 // The grid sides a face entry can hold.
 constexpr int kMaxStoredSide = 255;
 constexpr int kTileBytes = 4 + 512;

@@ -43,19 +43,17 @@ float FreezeTool::ColourThreshold = 51.2f;
 
 namespace {
 
-Enumerator* RegisterEnumItems(const char* name, std::initializer_list<const char*> items) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
+void FillEnumerator(Enumerator* e, std::initializer_list<const char*> items) {
     if (e && e->OwnCount() == 0)
         for (const char* item : items) e->AddName(item);
-    return e;
 }
 
 }  // namespace
 
 QUIL_MEMBERS(FreezeTool)
-    RegisterEnumItems("FREEZE_MODE_ENUM", {"FREEZE_BY_PEN_MSG", "FREEZE_TOP_POINTS_MSG", "FREEZE_BOTTOM_POINTS_MSG",
+    FillEnumerator(EnumeratorRegistry::GetOrCreate("FREEZE_MODE_ENUM"), {"FREEZE_BY_PEN_MSG", "FREEZE_TOP_POINTS_MSG", "FREEZE_BOTTOM_POINTS_MSG",
                                            "FREEZE_BY_COLOR_MSG", "FREEZE_BY_INVERSE_COLOR_MSG"});
-    RegisterEnumItems("FREEZE_COMMAND_ENUM",
+    FillEnumerator(EnumeratorRegistry::GetOrCreate("FREEZE_COMMAND_ENUM"),
                       {"MENU_FREEZE_SELECT", "MENU_FREEZE_CURRENT_CONDITION", "MENU_UNFREEZE_ALL", "MENU_INVERT_FREEZE",
                        "MENU_TOGGLE_FREEZE_VIEW", "MENU_BLUR_FREEZE", "MENU_SHARPEN_FREEZE"});
     fillreg::PrepareHandlers();

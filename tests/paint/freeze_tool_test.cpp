@@ -313,9 +313,9 @@ TEST_F(Freeze, HostileStoreFilesAreRefused) {
     EXPECT_EQ(At(0, 0), 0.5f);
     write("XXXX" + bytes.substr(4));
     EXPECT_FALSE(tool.LoadStoreFile(path.c_str()));
-    const size_t frip = bytes.find("FRIP");
+    const size_t frip = bytes.find("PIRF");  // the tag as it lies in the file
     ASSERT_NE(frip, std::string::npos);
-    std::string huge = bytes.substr(0, frip) + std::string("FRIP\x01\x00\x00\x00\xff\xff\xff\x7f", 12);
+    std::string huge = bytes.substr(0, frip) + std::string("PIRF\x01\x00\x00\x00\xff\xff\xff\x7f", 12);
     write(huge);
     EXPECT_TRUE(tool.LoadStoreFile(path.c_str()));
     EXPECT_EQ(At(0, 0), 0.25f);
