@@ -96,6 +96,18 @@ DPSettings& ImportSettings() {
     return *settings;
 }
 
+void AppendImportUVSetRecord(const char* uvSetName, int copyFrom) {
+    DPSettings& settings = ImportSettings();
+    auto* row = new ImpUV2();
+    row->UVSetName.Set(uvSetName ? uvSetName : "");
+    if (copyFrom >= 0 && copyFrom < settings.UVSets.Count() && settings.UVSets[copyFrom]) {
+        row->TEXTURE_SIZE_X = settings.UVSets[copyFrom]->TEXTURE_SIZE_X;
+        row->TEXTURE_SIZE_Y = settings.UVSets[copyFrom]->TEXTURE_SIZE_Y;
+    }
+    row->SetParent(&settings.UVSets);
+    settings.UVSets.Add(row);
+}
+
 // ---------------------------------------------------------------------------
 
 int TextureSizeOfIndex(int index, int custom) {

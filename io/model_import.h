@@ -32,6 +32,10 @@ int CountVolumeTriangles();
 // from the largest indices, adjacency refilled, normals renormalised); the
 // two flags as the import passes them. Absent: the arrays stay as they are.
 bool RebuildFromFaceMap(scene::PaintScene& scene, int flagA, int flagB);
+// Appends a record to the import options' list of texture sets, named
+// uvSetName, with the texture sizes of the record at copyFrom (built in
+// import_settings.cpp).
+void AppendImportUVSetRecord(const char* uvSetName, int copyFrom);
 // A normal map file into the scene's normal layer; dontAsk skips the
 // question, restrict keeps to the current texture set. Absent: nothing read.
 void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, bool restrict);

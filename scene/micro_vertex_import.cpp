@@ -133,7 +133,7 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
     const int mapping = mode & 7;
     const bool smooth = (mode & 8) != 0, adaptive = (mode & 32) != 0;
     const double budgetMillions = values.mappingOrBudget;
-    if (values.autoSmooth) ComputeSmoothingGroups(values.smoothAngle);
+    if (values.autoSmooth) SplitBySmoothingAngle(values.smoothAngle);
     if (mapping == 2) retopo::RepackOverlappingUVClusters(*this);
     if (mapping == 3) {
         float aspect = 1.0f;
@@ -173,14 +173,14 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
     for (int level = 0; level < levels; ++level) {
         if (adaptive && level == 1) {
             ComputeVertexNormals(true);
-            SubdivideAdaptively(4.0f, smooth);
+            AdaptiveSubdivide(4.0f, smooth);
             break;
         }
         DynArray<uint8_t> markers;
         markers.AddCopies(uint8_t(0), Vertices.Count());
         const int present = Faces.Count();
         for (int f = 0; f < present; ++f) {
-            SubdivideFace(f, markers);
+            SubdivideFace(f, false, markers, false);
             if ((++counter & 0xFFF) == 0xFFF && !adaptive)
                 paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
         }

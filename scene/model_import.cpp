@@ -262,7 +262,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
                                          &SyncRowsEachPass, 525);
         io::ImportDialogOpen = false;
     }
-    if (settings.ImportTilesAsUVSets) SplitUVTilesIntoSets();
+    if (settings.ImportTilesAsUVSets) SplitUVTiles();
     if (answer == 2) {
         delete mesh;
         Clear(true);
@@ -279,7 +279,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     if (settings.WeldVertices) WeldVertices();
     for (int u = 0; u < UVSets.Count() && u < settings.UVSets.Count(); ++u)
         UVSets[u]->Name.Set(settings.UVSets[u]->UVSetName.c_str());
-    if (comms::cMeshIO::m_SwapYZ != swapYZBefore) ApplySwapYZ();
+    if (comms::cMeshIO::m_SwapYZ != swapYZBefore) CycleAxes();
 
     PlaceModel(source, !io::Global_DontCentrify);
     GetLayerById(0);
@@ -311,7 +311,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         for (FaceCorner& c : Corners) c.SourceU = c.U, c.SourceV = c.V;
     }
 
-    if (settings.AUTO_SMOOTH_GROUPS) ComputeSmoothingGroups(settings.AUTO_SMOOTH_LIMIT_ANGLE);
+    if (settings.AUTO_SMOOTH_GROUPS) SplitBySmoothingAngle(settings.AUTO_SMOOTH_LIMIT_ANGLE);
     if (PlacementMerge && source) {
         CellSize = source->CellSize;
         DisplayScale = source->DisplayScale;
@@ -331,7 +331,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
             markers.AddCopies(uint8_t(0), Vertices.Count());
             const int present = Faces.Count();
             for (int f = 0; f < present; ++f) {
-                SubdivideFace(f, markers);
+                SubdivideFace(f, false, markers, false);
                 if ((++counter & 0xFFF) == 0xFFE) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
             }
             FinishSubdivisionLevel(false, markers, true);

@@ -270,6 +270,60 @@ public:
     // (vertices beyond markerCount are left alone); mode is a "UV_SMOOTHING"
     // value other than 0.
     void SmoothSubdividedUVs(const uint8_t* markers, int markerCount, int mode, bool alsoSourceUVs);
+
+    // ---- Geometry preparation of an imported model (subdivision.cpp,
+    // adaptive_subdivision.cpp, seams.cpp, smoothing_groups.cpp,
+    // vertex_smoothing.cpp, uv_tiles.cpp, ptex_patches.cpp)
+
+    // Inserts the middle vertex of edge (a, b) (level one above the higher
+    // end, marker 1) into the corner loop of every face filed under the
+    // edge, and takes the edge out of EdgeFaces.
+    void SplitEdge(int a, int b, DynArray<uint8_t>& markers);
+    // Splits face f linearly into quads around a new centre vertex (marker
+    // 2), splitting its edges of its own level first. The first sub-face
+    // keeps index f; the others are appended. smooth is ignored.
+    void SubdivideFace(int f, bool smooth, DynArray<uint8_t>& markers, bool keepVisible);
+    // Replaces every quad by a grid whose density follows the edge lengths
+    // of its edge rings (about targetLength display units a cell); smooth
+    // puts the grid points on cubic curves shaped by the corner normals.
+    void AdaptiveSubdivide(float targetLength, bool smooth);
+    // The seam masks of the quad faces with patch data, then the corner
+    // directions.
+    void FindSeamEdges();
+    // Every corner's unit texture-space direction out of the quads using it.
+    void ComputeCornerDirections();
+    // SmoothNormals: one averaged normal per position.
+    void RebuildSmoothNormals();
+    // Normals shared only across edges whose faces meet at less than angle
+    // degrees (0: each material's own limit); rebuilds Normals, Corners,
+    // FaceCorners and PolygonCorners and empties SubdivisionWeights.
+    void SplitBySmoothingAngle(float angle);
+    // Moves vertices 0..n-1 to positions and carries the movement to the
+    // vertices subdivision made from them.
+    void MoveBaseVertices(const DynArray<comms::cVec3>& positions);
+    // One value per vertex of the vertex map type, spread to subdivided
+    // vertices.
+    void GetVertexMapValues(DynArray<VertexMapValue>& out, uint32_t mapType) const;
+    // The length (display units) of every vertex's longest edge.
+    void MaxEdgeLengthPerVertex(DynArray<float>& out) const;
+    // Turns the model by the cyclic exchange of the axes ("SwapYZ").
+    void CycleAxes();
+    // Moves edge middle and cage vertices of a freshly split mesh to their
+    // Catmull-Clark positions (hard and open edges as creases);
+    // pinOpenEdges keeps vertices on open edges in place.
+    void SmoothSubdivision(const DynArray<uint8_t>& markers, bool pinOpenEdges);
+    // Three rounds of moving every free vertex along its normal towards the
+    // mean of its neighbours.
+    void RelaxAlongNormals();
+    // Faces outside UV tile (0, 0) moved back into the unit square; UV sets
+    // spanning several tiles split into one set (and material) per tile.
+    void SplitUVTiles();
+    // The Ptex patch of one quad face with the run parameters of
+    // PtexBuildRun; safe for different faces at the same time.
+    void BuildPtexQuadPatch(int face);
+    // Vertex normals, then every quad patch's base normals blended from
+    // its corner normals.
+    void RefreshQuadPatchBaseNormals();
     // ActiveMaterial = the first material with a texture name (0 when none);
     // ActiveTextureSet = -2.
     void SelectFirstTexturedMaterial();
@@ -682,18 +736,12 @@ public:
     // no face uses, and renumbers.
     void RemoveUnusedElements();
 
-    // ---- Geometry passes of the imports, not built yet (pending.cpp)
-    // One subdivision level: SubdivideFace for every face present at the
-    // level's start (markers: a byte per vertex), then FinishSubdivisionLevel.
-    void SubdivideFace(int face, DynArray<uint8_t>& markers);
-    void FinishSubdivisionLevel(bool preserve, DynArray<uint8_t>& markers, bool smooth);
+    // ---- Geometry passes of the imports
+    // The completion of one subdivision level: with smooth the Catmull-Clark
+    // positions (open edges pinned with pin), else nothing.
+    void FinishSubdivisionLevel(bool pin, DynArray<uint8_t>& markers, bool smooth);
+    // Not built yet (pending.cpp): snaps the new vertices onto the scene.
     void SnapSubdivisionVertices();
-    // Subdivides where faces are large against their neighbours (factor),
-    // the micro-vertex import's adaptive mode.
-    void SubdivideAdaptively(float factor, bool smooth);
-    void SplitUVTilesIntoSets();
-    void ApplySwapYZ();
-    void ComputeSmoothingGroups(float limitDegrees);
     // Writes an RGBA image into the current layer (restricted to the current
     // texture set).
     void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);

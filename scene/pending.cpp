@@ -21,8 +21,6 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 }
 // Will sample a face's patch at face parameters; until then nothing is written.
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
-// Will recompute the vertex normals and the normals of the patches' texels.
-void RefreshTexelNormals(PaintScene&) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
 // Will draw the paint model on the alternative display path.
@@ -37,16 +35,8 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 
 
-// Will run the geometry passes of the imports: one subdivision level face by
-// face and its completion, the snapping of subdivided vertices, UV tiles into
-// texture sets, the Y/Z swap and the smoothing groups.
-void PaintScene::SubdivideFace(int, DynArray<uint8_t>&) {}
-void PaintScene::FinishSubdivisionLevel(bool, DynArray<uint8_t>&, bool) {}
+// Will snap the subdivided vertices onto the scene.
 void PaintScene::SnapSubdivisionVertices() {}
-void PaintScene::SubdivideAdaptively(float, bool) {}
-void PaintScene::SplitUVTilesIntoSets() {}
-void PaintScene::ApplySwapYZ() {}
-void PaintScene::ComputeSmoothingGroups(float) {}
 // Will write an image or a texture into the current layer.
 void PaintScene::WriteImageToCurrentLayer(comms::cImage&, bool) {}
 void PaintScene::ImportTextureToLayer(int, bool) {}

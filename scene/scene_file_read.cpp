@@ -820,6 +820,9 @@ void FinishLoad(PaintScene& scene, LoadFlags& flags) {
         if (rt->Textures[0] == -1) rt->Textures[0] = ui::LoadTextureFile("Textures\\grey.dds", false, false);
         rt->Textures[2] = -1;
     }
+    // The texture seams and corner directions of the patches, before the
+    // first render of the faces so that their gutters are right at once.
+    scene.FindSeamEdges();
     scene.PutFacesInCells();
     comms::LogMessage("PutFacesInCells: done\n");
     scene.UpdateDirtyFaces(false, -1);

@@ -139,7 +139,7 @@ bool PaintScene::ImportUVLayout(const char* path) {
                     DynArray<uint8_t> markers;
                     markers.AddCopies(uint8_t(0), imported->Vertices.Count());
                     const int present = imported->Faces.Count();
-                    for (int f = 0; f < present; ++f) imported->SubdivideFace(f, markers);
+                    for (int f = 0; f < present; ++f) imported->SubdivideFace(f, false, markers, false);
                     imported->SmoothSubdividedUVs(markers.Values, markers.Count(), smoothing.Mode(), false);
                 }
                 TransferNearestUVs(*this, *imported);

@@ -3,6 +3,8 @@
 
 namespace ui {
 
+const char* const kSaveMeshFolderKey = "SAVEMESH";
+
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},
     {"SAVETEX", "texture exports"},

@@ -49,6 +49,8 @@ struct FolderKey {
     const char* serves;
 };
 extern const FolderKey kFolderKeys[];
+// The key of the native scene and voxel mesh files.
+extern const char* const kSaveMeshFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "paint/general_pen.h"
+#include "paint/pen_shape.h"
 #include "voxel/cell_set.h"
 #include "voxel/extracted_mesh.h"
 #include "voxel/merged_mesh.h"
@@ -149,6 +151,61 @@ void WeldCellBorders(CellTriSet& set) {
     UniHash<UniKey2, CellVertex*>::Iterator it;
     table.Begin(it);
     while (CellVertex** slot = table.NextValue(it)) FinishWithFreeze(**slot);
+}
+
+// ---------------------------------------------------------------------------
+// Sample functions
+
+SurfaceStampTable SurfaceStamps;
+SphereShade SphereShading;
+
+float SurfaceBrushFalloff(float q) {
+    float falloff = 0;
+    paint::GetPenParam("GeneralPen::Falloff", &falloff);
+    const float base = 1 - q;
+    if (base <= 0) return 0;
+    return std::pow(base, 8 * falloff * falloff);
+}
+
+void StampDisplacement(const comms::cVec3& rest, comms::cVec3& position, uint16_t freeze) {
+    float falloff = 0;
+    paint::GetPenParam("GeneralPen::Falloff", &falloff);
+    comms::cVec3 sum(0, 0, 0);
+    const SurfaceStampTable& t = SurfaceStamps;
+    const float r = t.radius != 0 ? t.radius : 1;
+    for (int k = 0; k < t.count && k < kMaxSurfaceStamps; ++k) {
+        const SurfaceStamp& s = t.stamps[k];
+        const comms::cVec3 d = rest - s.centre;
+        const float a = d.Dot(s.axis1), b = -d.Dot(s.axis3), w = d.Dot(s.axis2);
+        float c = a * a + b * b;
+        if (c == 0) c = 1e-10f;
+        const float e = std::sqrt((w * w + c) / c);
+        auto clamp = [](float v) { return v < -1 ? -1.0f : v > 1 ? 1.0f : v; };
+        const float u = clamp(a * e / r), v = clamp(b * e / r);
+        float g = paint::CurrentPen ? paint::CurrentPen->Depth(u, -v, 0) : 0;
+        g *= float(65535 - freeze) / 65535.0f;
+        if (falloff > 0) g *= SurfaceBrushFalloff(u * u + v * v);
+        sum += s.offset * g;
+    }
+    position = t.additive ? position + sum : rest + sum;
+}
+
+void SphereShadeSample(float out[2], float x, float y, float z) {
+    const SphereShade& s = SphereShading;
+    const comms::cVec3 d = comms::cVec3(x, y, z) - s.centre;
+    const float d2 = d.LengthSq();
+    float q = d2 / s.radiusSq;
+    if (q < 0) q = 0;
+    const float outer = (d2 + 8) / s.radiusSq;
+    float falloff = 0;
+    paint::GetPenParam("GeneralPen::Falloff", &falloff);
+    float m = 1 - q;
+    if (falloff > 0) m *= SurfaceBrushFalloff(q);
+    if (m < 0) m = 0;
+    float t = 0.5f - s.direction.Dot(d) / 4;
+    if (t < 0) t = 0;
+    out[0] = outer > 1 ? 0 : (t < 1 ? t : 1);
+    out[1] = m * m;
 }
 
 }  // namespace voxel

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "comms/core/math.h"
 #include "voxel/cell_mesh.h"
 
 namespace voxel {
@@ -62,6 +63,41 @@ void CellVertexWalkMeshC(CellMesh* mesh);
 // other one keeps its direction.
 void CellVertexWalkBody(int i);
 void CellVertexWalkMesh(CellMesh* mesh);
+
+// ---- sample functions of the surface walks
+
+// The falloff of the surface brushes at q (squared distance over squared
+// radius): max(0, 1 - q) ^ (8 Falloff^2), Falloff the pen's "Falloff".
+float SurfaceBrushFalloff(float q);
+
+// The stamps of a pen-shape surface dab, one per symmetry copy: the copy's
+// dab centre, its pen frame and its offset vector.
+constexpr int kMaxSurfaceStamps = 8;
+struct SurfaceStamp {
+    comms::cVec3 centre, axis1, axis2, axis3, offset;
+};
+struct SurfaceStampTable {
+    int count = 0;
+    SurfaceStamp stamps[kMaxSurfaceStamps];
+    float radius = 1;       // the operation's radius
+    bool additive = false;  // the displacement adds to the position
+};
+extern SurfaceStampTable SurfaceStamps;
+// The stamp displacement of a rest point: each stamp's offset times the pen
+// depth under the point laid radially onto the pen disc, freeze and falloff
+// applied; added to the position or placed from the rest point.
+void StampDisplacement(const comms::cVec3& rest, comms::cVec3& position, uint16_t freeze);
+
+// The sphere shading of a sample point: the first output the light term
+// t = 0.5 - L.d / 4 (0 outside the sphere grown by 8), the second the
+// squared falloff inside.
+struct SphereShade {
+    comms::cVec3 centre{0, 0, 0};
+    float radiusSq = 1;
+    comms::cVec3 direction{0, 0, 1};
+};
+extern SphereShade SphereShading;
+void SphereShadeSample(float out[2], float x, float y, float z);
 
 // After a walk: the copies of each border vertex in the listed cells take
 // the position of the copy met last and the sum of the copies' normals

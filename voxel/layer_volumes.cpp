@@ -9,8 +9,6 @@
 
 namespace voxel {
 
-void MakeVolumeCurrent(VolumeObject* volume) { CurrentVolume = volume; }
-
 int32_t AddVolume(const comms::cMat4& transform, const char* name) {
     auto* v = new VolumeObject();
     v->name.Set(name ? name : "");

@@ -20,6 +20,7 @@
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume_layers.h"
+#include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
@@ -40,8 +41,8 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 
 // Will refresh the voxel layer-tree widget.
 void RefreshVoxelLayerTree() {}
-// Will wait for the background surface job and apply or cancel it.
-void WaitForSurfaceJob() {}
+// Will rebuild the job target's samples from the source's surface.
+void SurfaceVoxelJob::RunLaterStages() {}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}
@@ -99,6 +100,18 @@ void VolumeObject::RebuildSamplesFromSurface() {}
 // Will select the surface shader from the shader list; until then only the
 // name is kept.
 void VoxShaderParams::SetShaderByName(const char* name) { ShaderName.Set(name); }
+
+// Will write the savers' payloads for a list of volumes.
+void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
+void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
+void WriteOldColorPayload(BinStream&, const DynArray<VolumeObject*>&) {}
+
+// Will draw the surface and the cursor marker.
+void VolumeObject::DrawSurface() {}
+void VolumeObject::DrawPickMarker(float) {}
+// Will run the surface colour cache's work and sync the volumes' shading.
+void RunSurfaceCacheSteps(int) {}
+void SyncVolumeShading() {}
 
 // Will re-polygonise the changed cells and refresh bounds and octree.
 int VolumeObject::RefreshSurface(bool) { return 0; }
@@ -194,15 +207,6 @@ void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::NewInstance() {}
-void VoxelSculptTool::NewMirrorInstance() {}
-void VoxelSculptTool::NewMirrorX() {}
-void VoxelSculptTool::NewMirrorY() {}
-void VoxelSculptTool::NewMirrorZ() {}
-void VoxelSculptTool::NewInverse() {}
-void VoxelSculptTool::UnInstanceAll() {}
-void VoxelSculptTool::UnInstanceThis() {}
-void VoxelSculptTool::UnInstanceLikeThis() {}
 void VoxelSculptTool::AutoScale() {}
 void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}

@@ -153,4 +153,30 @@ void SurfaceVoxelJob::ExtractRegion(VolumeObject* from) {
     SurfaceJobProgress = 20;
 }
 
+namespace {
+uint32_t RunSurfaceJob(void* job) {
+    static_cast<SurfaceVoxelJob*>(job)->Run();
+    return 0;
+}
+}  // namespace
+
+void SurfaceVoxelJob::Start() {
+    running.store(1);
+    done.store(0);
+    cancel.store(0);
+    SurfaceJobProgress.store(1.0f);
+    worker = comms::ThreadStart(RunSurfaceJob, this, false);
+    if (!worker) {
+        // No thread: the job runs here.
+        Run();
+    }
+}
+
+void SurfaceVoxelJob::Run() {
+    if (mode == 1) CreateTargetVolume(source);
+    else ExtractRegion(source);
+    if (!cancel) RunLaterStages();
+    done.store(1, std::memory_order_release);
+}
+
 }  // namespace voxel

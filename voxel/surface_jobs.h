@@ -35,6 +35,29 @@ struct SurfaceVoxelJob {
     // the protected border of the merge). Source cells are only read: a
     // missing one is copied as an empty cell.
     void ExtractRegion(VolumeObject* source);
+
+    // Starts the worker on the job body: running 1, done 0, cancel 0, the
+    // progress at 1.
+    void Start();
+    // The job body: the first stage of the mode on the source, the later
+    // stages, then done (stored with release once the result is complete).
+    void Run();
+    // The stages after the first: the target's samples rebuilt from the
+    // source's surface.
+    void RunLaterStages();
+
+    // On the main thread once the job is done: unless cancelled, the target
+    // cells marked 0x40 are copied into the source (missing source cells
+    // created, every visited one backed up and marked changed), and a voxel
+    // undo step is written when the target had cells. The target is deleted
+    // on a clean-up thread, the job reset and the source made current.
+    void ApplyResult();
+
+    // The clean-up thread that deletes an applied target.
+    comms::ThreadHandle cleanup = nullptr;
+    std::atomic<uint8_t> cleanupOpen{0};  // the handle is held
+    std::atomic<uint8_t> cleanupDone{0};  // the thread has deleted its volume
+    VolumeObject* deleting = nullptr;
 };
 
 // The one job.
@@ -42,8 +65,23 @@ extern SurfaceVoxelJob SurfaceJob;
 // Its progress in percent, shown while above 0.
 extern std::atomic<float> SurfaceJobProgress;
 
-// Waits (at most 30 s) for the background surface job and applies or cancels
-// it. Absent: no job, nothing to wait for.
+// With a current volume: waits for a running job (5 ms sleeps, at most 30 s)
+// and applies its result; a job still running then, or none, is told to
+// cancel.
 void WaitForSurfaceJob();
+// The per-frame check on the current volume: the finished clean-up thread
+// closed; a volume with surface edits since the start cancels the job; a
+// done job is applied, or dropped when cancelled.
+void PollSurfaceJob(VolumeObject* volume);
+// The clock of the wait (milliseconds) and its sleep; null restores the
+// real ones.
+void SetSurfaceJobClockForTesting(uint32_t (*tick)(), void (*sleep)(int));
+
+// The stage-time log of the long voxel operations: "%s : %.02f\n" lines
+// appended while the text is shorter than 10,000 characters; the flush
+// logs the text as one entry and empties it.
+void AppendStageTime(const char* stage, float milliseconds);
+const char* StageTimesText();
+void FlushStageTimes();
 
 }  // namespace voxel

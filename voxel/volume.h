@@ -298,6 +298,7 @@ public:
     uint8_t inCache = 0;         // the data lives in the cache file cachePath
     uint8_t rebuildPending = 0;  // the samples await a rebuild from the surface
     uint8_t changedMark = 0;     // set by dabs and stroke ends; cleared by the undo writer
+    uint8_t surfaceEditPending = 0;  // surface edits since the background job started
     // Cells whose mesh normals await normalisation, with a value each.
     DynArray<PendingRegionEntry> pendingRegion;
     DirtyGrid coarseDirty{65536};  // coarse blocks whose merged mesh must be rebuilt
@@ -455,6 +456,10 @@ public:
     // Re-polygonises the changed cells and brings bounds and octree up to
     // date; the result means nothing to callers.
     int RefreshSurface(bool forceCpu = false);
+    // Draws the surface with its shader, and the cursor marker at the
+    // picked point with the radius (world units).
+    void DrawSurface();
+    void DrawPickMarker(float radius);
     // Brings the volume's surface representation up to date after surface
     // edits.
     void FinishSurfaceEdit(int surface);
@@ -559,6 +564,9 @@ public:
     void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
                                  void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
 
+    // Copies every cell (samples, flags, mesh, ids, colour layers) into the
+    // other volume; with backup its cells are backed up first.
+    void CopyCellsTo(VolumeObject* other, bool backup);
     // Finalises the volume after its cells were read from a file.
     void FinishLoad();
     // Rebuilds the samples from the cell meshes (a surface-mode volume

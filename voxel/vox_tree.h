@@ -11,6 +11,7 @@
 // own its volume. A branch owns its children.
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dynarray.h"
@@ -85,6 +86,21 @@ class VoxTreeBranch : public BaseClass {
     // down, the transform, the name or the branch's default name) showing a
     // new empty volume of the same name, which becomes current.
     VoxTreeBranch* AddChildVolume(const comms::cMat4& transform, const char* name);
+    // A copy (a new volume, "_copy000" names; its cells with copyCells) or
+    // an instance ("_inst000") of the branch, placed by p (the new transform
+    // is this one times p): after this branch among its siblings, under
+    // newParent, or with inSubtree below it; recurse copies the children
+    // too. Null without a parent.
+    VoxTreeBranch* Duplicate(bool recurse, VoxTreeBranch* newParent, bool asInstance, bool inSubtree,
+                             const comms::cMat4& p, bool writeUndo, bool copyCells, bool makeCurrent);
+    // Gives an instance (or the owner) a volume of its own, "_inst" leaving
+    // its name; an owner hands the old volume to its first instance.
+    void UnInstance(bool copyCells);
+    // Removes the branch and its subtree, never the last volume of the
+    // scene; another branch becomes current and unshown volumes go.
+    void Delete();
+    // The same after an undo step of every cell of the subtree.
+    void DeleteWithUndo();
 
     // The branch whose children hold this one, null for the root or a
     // branch outside any tree.
@@ -216,8 +232,21 @@ bool HalveVolumeScale(VolumeMenuAction* action);
 // A new empty volume at the end of VolumeList: the name, shader "mcubes",
 // a fresh id, the transform; it becomes current. Its id.
 int32_t AddVolume(const comms::cMat4& transform, const char* name);
-// Makes the volume the voxel tool's current one (null: none).
+// The name with everything from the suffix on replaced by the suffix and
+// the first free number of three digits ("Volume3_copy000").
+std::string DuplicateName(const char* name, const char* suffix);
+
+// Makes the volume the voxel tool's current one (null: none): the job is
+// waited for, the bounds recomputed, the paint colour follows the volume's
+// colour, the gizmo of modes 21 and 22 is kept per branch. No transform is
+// applied and no ownership moves.
 void MakeVolumeCurrent(VolumeObject* volume);
+// Makes the branch's volume current: a shared volume's ownership moves to
+// the branch and the volume takes the branch's transform; keepBounds leaves
+// the bounds alone.
+void SetCurrentBranch(VoxTreeBranch* branch, bool keepBounds);
+// Pushes the "VFLI" step of a flip of the current volume along the set axes.
+void PushVoxelFlipUndo(bool flipX, bool flipY, bool flipZ);
 
 // Deletes the volumes that no branch shows any more (never the current or
 // the backed-up volume) after unlinking the marked branches; a current

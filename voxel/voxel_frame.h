@@ -14,6 +14,12 @@ bool ModalPreviewOpen();
 bool VoxelOperationFlag();
 // One step of the voxel benchmark when one runs: nothing.
 void VoxelBenchmarkStep();
+// Up to n steps of the surface colour cache's work at the picked point:
+// nothing.
+void RunSurfaceCacheSteps(int n);
+// Brings the surface shader state of the visible volumes in line with the
+// shading switches: nothing.
+void SyncVolumeShading();
 // Zeroes the voxel brushes' locked plane and clears the prepared symmetry
 // state of the voxel strokes.
 void ClearVoxelStrokeState();

@@ -314,6 +314,10 @@ class VoxelSculptTool : public paint::BasicTool {
     void OnExit() override { SaveToolSets(); }
     bool WritesChunkDirectly() override { return true; }
     bool DrawsSceneNow() override { return false; }
+    // The tool's drawing of the voxel room: a pending rebuild started, then
+    // the voxel frame step.
+    void RenderScene() override { DrawFrame(); }
+    void DrawFrame();
     void GetObjectTransform(comms::cMat4* out) override;
     bool SnapsCursorToSurface() override;
     bool TracksCursorPoint() override;

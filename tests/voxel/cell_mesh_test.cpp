@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "comms/render/mesh.h"
+#include "paint/pen_shape.h"
 #include "voxel/cell_set.h"
 #include "voxel/cell_walk.h"
 #include "voxel/merged_mesh.h"
@@ -479,6 +480,33 @@ TEST_F(CellWalks, WeldTakesTheLastCopysPositionAndTheSummedNormal) {
     EXPECT_NEAR(wb.normal[0], wa.normal[0], 1e-6f);
     // Interior vertices are left alone.
     EXPECT_FLOAT_EQ(cell->mesh->vertices[0].normal[2], -2);
+}
+
+TEST(SurfaceSamples, StampFreezeAndSphereShading) {
+    paint::SimplePen pen;
+    paint::BasicPenShape* saved = paint::CurrentPen;
+    paint::CurrentPen = &pen;
+    SurfaceStamps.count = 1;
+    SurfaceStamps.radius = 2;
+    SurfaceStamps.additive = false;
+    SurfaceStamps.stamps[0] = SurfaceStamp{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 3}};
+    comms::cVec3 out(9, 9, 9);
+    StampDisplacement(comms::cVec3(0, 0, 0), out, 0);  // the pen's centre: the full offset
+    EXPECT_NEAR(out.z, 3 * pen.Depth(0, 0, 0), 1e-5f);
+    EXPECT_GT(out.z, 0);
+    StampDisplacement(comms::cVec3(0, 0, 0), out, 65535);  // frozen: the rest point
+    EXPECT_EQ(out.z, 0);
+    paint::CurrentPen = saved;
+    SurfaceStamps = SurfaceStampTable{};
+
+    SphereShading = SphereShade{{0, 0, 0}, 16, {0, 0, 1}};
+    float o[2];
+    SphereShadeSample(o, 0, 0, 0);
+    EXPECT_FLOAT_EQ(o[0], 0.5f);
+    EXPECT_FLOAT_EQ(o[1], 1);
+    SphereShadeSample(o, 0, 0, 3);  // (9 + 8) / 16 > 1: no light term
+    EXPECT_EQ(o[0], 0);
+    SphereShading = SphereShade{};
 }
 
 }  // namespace

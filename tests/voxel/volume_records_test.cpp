@@ -13,6 +13,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/data/volume_file.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/sample_runs.h"
 
@@ -520,6 +521,82 @@ TEST_F(VolumeRecords, PendingRegionSerialForm) {
     ASSERT_EQ(v->pendingRegion.Count(), 1);
     EXPECT_EQ(v->pendingRegion[0].y, -2);
     EXPECT_EQ(s.ReadDWORD(), 0x1234u);
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// The chunks of a ".qx" file: tag and payload.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> Chunks(const std::string& path) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+    FILE_ReadBinStream f(path.c_str());
+    if (!f.IsOpen()) return out;
+    f.ReadDWORD();
+    f.ReadDWORD();
+    while (f.ReadPos() + 8 <= f.Size()) {
+        const uint32_t tag = f.ReadDWORD();
+        const int size = int(f.ReadDWORD());
+        std::string name{char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+        std::vector<uint8_t> bytes(size_t(std::max(size, 0)));
+        if (size > 0) f.Read(bytes.data(), size);
+        out.push_back({name, bytes});
+    }
+    return out;
+}
+
+TEST_F(VolumeRecords, LayerFileCutsTheTreeAndPutsItBack) {
+    VolumeObject* a = SampleVolume("A");
+    VolumeObject* b = SampleVolume("B");
+    VolumeObject* c = SampleVolume("C");
+    VolumeObject* d = SampleVolume("D");
+    VoxTreeBranch* top = AddBranch(&VoxLayerTree, a);
+    VoxTreeBranch* mid = AddBranch(top, b);
+    VoxTreeBranch* saved = AddBranch(mid, c);  // level 3
+    AddBranch(saved, d);
+    AddBranch(&VoxLayerTree, nullptr);
+    const std::string path = folder + "/layer.qx";
+
+    for (bool subtree : {true, false}) {
+        ASSERT_TRUE(SaveVolumeLayerFile(saved, subtree, path.c_str()));
+        // The scene's tree is as it was.
+        ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
+        EXPECT_EQ(VoxLayerTree.ChildObjects[0], top);
+        EXPECT_EQ(mid->ChildObjects[0], saved);
+        EXPECT_EQ(saved->ParentBranch(), mid);
+        EXPECT_EQ(saved->Level, 3);
+        ASSERT_EQ(saved->ChildObjects.Count(), 1);
+        EXPECT_EQ(saved->ChildObjects[0]->Level, 4);
+
+        const auto chunks = Chunks(path);
+        ASSERT_EQ(chunks.size(), 6u);
+        const char* tags[] = {"MSSK", "VCSH", "VOL3", "MVSV", "CVSV", "OLCO"};
+        for (size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].first, tags[i]);
+        EXPECT_EQ(chunks[0].second.size(), 20u);
+        EXPECT_EQ(chunks[1].second, (std::vector<uint8_t>{0, 0, 0, 0}));
+        // The payload's tree: the saved branch alone at level 1.
+        MemoryBinStream vol3;
+        vol3.Write(chunks[2].second.data(), int(chunks[2].second.size()));
+        vol3.SetReadPos(0);
+        VoxVisualTree loaded;
+        const int before = VolumeList.Count();
+        ASSERT_TRUE(ReadVolumeRecords(nullptr, vol3, true, nullptr));  // merge: the trailer stays
+        EXPECT_EQ(VolumeList.Count(), before);
+        ASSERT_TRUE(ReadLayerTreeText(loaded, vol3, false));
+        ASSERT_EQ(loaded.ChildObjects.Count(), 1);
+        VoxTreeBranch* b1 = loaded.ChildObjects[0];
+        EXPECT_EQ(b1->Level, 1);
+        EXPECT_EQ(b1->volume, c);
+        ASSERT_EQ(b1->ChildObjects.Count(), subtree ? 1 : 0);
+        if (subtree) EXPECT_EQ(b1->ChildObjects[0]->Level, 2);
+    }
+    // A file that cannot be written leaves the tree alone too.
+    EXPECT_FALSE(SaveVolumeLayerFile(saved, true, "/proc/no/such/layer.qx"));
+    EXPECT_EQ(mid->ChildObjects[0], saved);
+    EXPECT_EQ(saved->Level, 3);
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
 }
 
 }  // namespace

@@ -283,6 +283,21 @@ bool MakeIcons(const std::string& root) {
         }
         save(light ? "textures/light/baseicons.tga" : "textures/dark/baseicons.tga", sheet, comms::cImage::Rgba8);
         save(light ? "textures/light/checkers.tga" : "textures/dark/checkers.tga", Checkers(light), comms::cImage::Rgba8);
+        // The property button: three dots, tinted by the interface colour.
+        Canvas property(16, 16);
+        for (int i = 0; i < 3; ++i) Disc(property, Cell{0, 0, 16}, 0.5f, 0.22f + 0.28f * float(i), 0.1f, Grey(light ? 0.95f : 0.2f));
+        save(light ? "textures/light/property.tga" : "textures/dark/property.tga", property, comms::cImage::Rgba8);
+        // The navigation bar's icons, 4 x 4 cells of 32.
+        Canvas navigation(128, 128);
+        for (int i = 0; i < 16; ++i) {
+            Canvas cell(32, 32);
+            ToolGlyph(cell, Cell{3, 3, 26}, 64 + i, ink);
+            navigation.Blit(cell, (i % 4) * 32, (i / 4) * 32);
+        }
+        save(light ? "textures/light/Navigation.tga" : "textures/dark/Navigation.tga", navigation, comms::cImage::Rgba8);
+        Canvas down(16, 16);
+        Arrow(down, Cell{1, 1, 14}, 0.5f, 0.15f, 0.5f, 0.85f, 0.2f, ink);
+        save(light ? "textures/light/DownArrow.tga" : "textures/dark/DownArrow.tga", down, comms::cImage::Rgba8);
     }
     Canvas toolbar(384, 24);
     for (int i = 0; i < 16; ++i) {
@@ -294,6 +309,27 @@ bool MakeIcons(const std::string& root) {
     save("textures/SpaceMouse.dds", SpaceMouse(), comms::cImage::Rgba8);
     save("textures/3D-Mouse-icons.dds", MouseAxes(), comms::cImage::Rgba8);
 
+    // The small icon sheet of the interface widgets, cells of 32.
+    Canvas small(512, 256);
+    for (int i = 0; i < 128; ++i) {
+        Canvas cell(32, 32);
+        ToolGlyph(cell, Cell{2, 2, 28}, i, Grey(0.9f));
+        small.Blit(cell, (i % 16) * 32, (i / 16) * 32);
+    }
+    save("textures/icons/smallicons.dds", small, comms::cImage::Rgba8);
+    // The scroll bar's arrows: up in the left half, down in the right.
+    Canvas arrows(32, 16);
+    {
+        Canvas up(16, 16), downArrow(16, 16);
+        Arrow(up, Cell{1, 1, 14}, 0.5f, 0.85f, 0.5f, 0.15f, 0.2f, Grey(0.92f));
+        Arrow(downArrow, Cell{1, 1, 14}, 0.5f, 0.15f, 0.5f, 0.85f, 0.2f, Grey(0.92f));
+        arrows.Blit(up, 0, 0);
+        arrows.Blit(downArrow, 16, 0);
+    }
+    save("textures/smallicons.dds", arrows, comms::cImage::Rgba8);
+    Canvas right(16, 16);
+    Arrow(right, Cell{1, 1, 14}, 0.15f, 0.5f, 0.85f, 0.5f, 0.2f, Grey(0.92f));
+    save("textures/RightArrow.dds", right, comms::cImage::Rgba8);
     Canvas back(16, 16);
     Arrow(back, Cell{1, 1, 14}, 0.9f, 0.5f, 0.08f, 0.5f, 0.2f, Grey(0.92f));
     save("textures/arrowback.tga", back, comms::cImage::Rgba8);

@@ -106,6 +106,26 @@ Canvas Banner() {
     return c;
 }
 
+// The freeze overlay patterns, 64 x 64 and tiled over the frozen areas.
+Canvas FreezePattern(int kind) {
+    const int n = 64;
+    Canvas c(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float v = 0;
+            switch (kind) {
+            case 0: v = ((x / 8) + (y / 8)) % 2 ? 0.85f : 0.35f; break;      // chess
+            case 1: v = 0; break;                                            // black
+            case 2: v = 1; break;                                            // white
+            case 3: v = ((x + y) / 6) % 2 ? 0.9f : 0.3f; break;              // dashes
+            case 4: v = ((x - y + n) / 6) % 2 ? 0.9f : 0.3f; break;          // dashes the other way
+            default: v = TiledNoise(float(x), float(y), 16, 7) > 0.72f ? 1.0f : 0.4f; break;  // snow
+            }
+            c.At(x, y) = Grey(v);
+        }
+    return c;
+}
+
 Canvas TablePart(int height, float topValue, float bottomValue, bool roundTop, bool roundBottom) {
     Canvas c(640, height, Hex(0xFFFFFF));
     for (int y = 0; y < height; ++y)
@@ -136,6 +156,9 @@ bool MakePictures(const std::string& root) {
     save("textures/Blue_n.dds", Flat(8, 8, Rgba{128.0f / 255, 128.0f / 255, 1.0f, 1}), cImage::Rgb8);
     save("textures/DiffuseWarp.dds", DiffuseWarp(), cImage::Rgb8);
     save("textures/pens/rock.tga", Rock(), cImage::R8);
+    const char* const freeze[6] = {"chess", "black", "white", "dashes", "dashes2", "snow"};
+    for (int i = 0; i < 6; ++i) save(std::string("textures/") + freeze[i] + ".dds", FreezePattern(i), cImage::Rgb8);
+    save("textures/default.dds", Flat(8, 8, Grey(1.0f)), cImage::Rgba8);
     save("Bugreport/images/cap_quillom.jpg", Banner(), cImage::Rgb8);
     save("Bugreport/images/big_table_bkg_top.jpg", TablePart(24, 0.86f, 0.95f, true, false), cImage::Rgb8);
     save("Bugreport/images/big_table_bkg_middle.jpg", TablePart(8, 0.95f, 0.95f, false, false), cImage::Rgb8);

@@ -613,6 +613,13 @@ void RelinkBranches(const DynArray<VoxTreeBranch*>& branches, int first, bool fr
         } else if (b->Name.c_str()[0]) {
             v = FindFrom(first, 0, b->Name.c_str());
         }
+        if (!v && b->VobID != 0) {
+            // The branch names a volume that is not there: it gets an empty one.
+            const int32_t id = b->VobID;
+            AddVolume(b->transform, b->Name.c_str());
+            v = VolumeList[VolumeList.Count() - 1];
+            v->volumeId = id;
+        }
         b->volume = v;
         if (v && !b->Instance) {
             v->inCache = b->InCache ? 1 : 0;

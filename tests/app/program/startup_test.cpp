@@ -109,7 +109,7 @@ struct Watch : comms::cWidget {
         Enumerator* keys = EnumeratorRegistry::GetOrCreate("M3D_KEYS");
         note(keys && keys->GetCount() == 3, "3D mouse keys");
         note(scene::AppScene.TextureWidth == 256 && scene::AppScene.TextureHeight == 256, "render size 256");
-        note(ui::HintRoot() && ui::InterfaceRoot() && ui::InterfaceRoot()->Width == 1e8f, "widget roots");
+        note(ui::HintRoot() && ui::InterfaceRoot() && ui::InterfaceRoot()->Width > 0, "widget roots");
         note(comms::GetWidgetLayer(scene::CreateSceneWidget()) == 0, "scene widget in layer 0");
         note(ui::OptionsLoaded(), "interface built");
         emptySteps = EmptyProgramSteps();

@@ -187,21 +187,15 @@ bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* 
     return taken;
 }
 
-// The default theme: the background's two colours, the grid's lines, the
-// status line's text and the frame-rate box.
-constexpr uint32_t kBackground = 0x556271, kGridMinor = 0x808080, kGridMajor = 0x696969, kText = 0xADADAD,
-                   kRateBox = 0x373737;
+// The default theme: the background's colour, the status line's text and
+// the frame-rate box.
+constexpr uint32_t kBackground = 0x556271, kText = 0xADADAD, kRateBox = 0x373737;
 
-TEST(ProgramStart, TheWindowShowsTheBackgroundTheGridAndTheStatusLine) {
+TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    // The shipped engine settings with the ground grid shown.
-    std::string settings = testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Xmls/Settings.xml");
-    const size_t at = settings.find("<ShowGrid>false</ShowGrid>");
-    ASSERT_NE(at, std::string::npos) << settings;
-    settings.replace(at, 26, "<ShowGrid>true</ShowGrid>");
     Screenshot shot;
     std::string log;
-    ASSERT_TRUE(ShotOfAStart("QuillomGLS", settings, &shot, &log)) << log;
+    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log)) << log;
 
     // The background fills the window's client area (at least 400 x 400).
     const Area back = Find(shot, kBackground);
@@ -211,11 +205,11 @@ TEST(ProgramStart, TheWindowShowsTheBackgroundTheGridAndTheStatusLine) {
     EXPECT_GE(h, 400);
     EXPECT_GT(back.count, w * h * 9 / 10);
 
-    // The ground grid, seen from far away, round the middle of the view.
+    // The middle of the view is free: nothing but the background there.
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
-    const int grid = CountIn(shot, cx - w / 8, cy - h / 8, cx + w / 8, cy + h / 8,
-                             [](uint32_t c) { return c == kGridMinor || c == kGridMajor; });
-    EXPECT_GT(grid, 50) << "no grid lines in the middle of the view";
+    const int middle = CountIn(shot, cx - w / 8, cy - h / 8, cx + w / 8, cy + h / 8,
+                               [](uint32_t c) { return c != kBackground; });
+    EXPECT_EQ(middle, 0) << "something covers the middle of the view";
     // The status line at the bottom: its frame-rate box and text.
     const int box = CountIn(shot, back.x0, back.y1 - 15, back.x0 + 70, back.y1,
                             [](uint32_t c) { return c == kRateBox; });
@@ -223,10 +217,11 @@ TEST(ProgramStart, TheWindowShowsTheBackgroundTheGridAndTheStatusLine) {
     const int text = CountIn(shot, back.x0, back.y1 - 16, back.x0 + w / 2, back.y1,
                              [](uint32_t c) { return c == kText; });
     EXPECT_GT(text, 20) << "no status text";
-    // Nothing else draws over the top part of the view.
-    const int top = CountIn(shot, back.x0, back.y0, back.x1, back.y0 + h / 4,
+    // The menu bar and the room tabs lie above the view, across its width.
+    ASSERT_GE(back.y0, 20) << "no interface above the view";
+    const int bar = CountIn(shot, back.x0, back.y0 - 20, back.x1, back.y0 - 1,
                             [](uint32_t c) { return c != kBackground; });
-    EXPECT_EQ(top, 0);
+    EXPECT_GT(bar, w * 20 * 9 / 10) << "no interface above the view";
 }
 
 TEST(ProgramStart, TheDirect3DWindowShowsItsClearColour) {

@@ -1,0 +1,141 @@
+#include "voxel/data/frame_step.h"
+
+#include <chrono>
+#include <type_traits>
+
+#include "app/overlaydraw.h"
+#include "app/paintroom_state.h"
+#include "comms/core/input.h"
+#include "comms/render/render.h"
+#include "paint/stroke_state.h"
+#include "paint/tool_registry.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/surface_jobs.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_frame.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+bool AutoFirstVolume = true;
+bool RedrawOnStart = true;
+bool ViewFramingRequested = false;
+comms::cBounds VoxelFramingBox = comms::cBounds::Empty();
+float LastSlowRefreshMs = 0;
+bool VoxelRedrawRequested = false;
+
+namespace {
+
+constexpr int kKeyF4 = 0x73;
+constexpr int kKeyControl = 0x11;
+constexpr int kSurfaceCacheStepsPerFrame = 5;
+
+bool VoxelToolIsActive() { return paint::GetActiveTool() == &GetVoxelTool(); }
+
+// The box of the octree nodes of level n - 3 (n at most 3: the top level).
+comms::cBounds FramingBoxOf(VolumeObject& v) {
+    comms::cBounds box = comms::cBounds::Empty();
+    const int n = v.octree.levelCount;
+    if (n <= 0 || v.octree.levels.Count() < n) return box;
+    const int level = n <= 3 ? n - 1 : n - 3;
+    VolumeBox all = VolumeBox::Empty();
+    auto& nodes = v.octree.levels[level]->nodes;
+    typename std::remove_reference_t<decltype(nodes)>::Iterator it;
+    nodes.Begin(it);
+    for (int i = nodes.NextIndex(it); i >= 0; i = nodes.NextIndex(it))
+        if (auto* node = nodes.NodeAt(i); node && node->value.NonEmpty()) all.Grow(node->value);
+    if (!all.NonEmpty()) return box;
+    box.Extend(comms::cVec3(all.min[0], all.min[1], all.min[2]));
+    box.Extend(comms::cVec3(all.max[0], all.max[1], all.max[2]));
+    return box;
+}
+
+bool AnyVisibleBackup() {
+    InstanceList visible;
+    VoxLayerTree.CollectInstances(visible, true, true);
+    for (const VolumeInstance& e : visible)
+        if (e.volume && (e.volume->backedUpCount > 0 || e.volume->backedUpCells.Count() > 0)) return true;
+    return false;
+}
+
+// An edit is in progress: the tool's operation runs, or the background job.
+bool EditInProgress() { return VoxelToolOperation || SurfaceJob.running.load() != 0; }
+
+}  // namespace
+
+void SetVolumeRenderState() {
+    static int depthState = -1, blendState = -1;
+    if (depthState < 0) depthState = comms::cRender::CreateDepthState(true, true, comms::CmpLessEqual);
+    if (blendState < 0)
+        blendState = comms::cRender::CreateBlendState(comms::BlendOne, comms::BlendZero, comms::BlendAdd, 0xF);
+    comms::cRender::SetDepthState(depthState);
+    comms::cRender::SetBlendState(blendState);
+    comms::cRender::SetCullMode(comms::CullBack);
+}
+
+void VoxelFrameStep() {
+    static bool firstCall = true;
+    if (VoxelToolIsActive()) RunSurfaceCacheSteps(kSurfaceCacheStepsPerFrame);
+    if (firstCall) {
+        firstCall = false;
+        VoxelRedrawRequested = true;
+    }
+    if (VolumeList.Count() == 0 && VoxLayerTree.ChildObjects.Count() == 0 && AutoFirstVolume) {
+        VoxelTransforms.first.SetIdentity();
+        VoxelTransforms.second.SetIdentity();
+        VoxelTransforms.third.SetIdentity();
+        GetVoxelTool().AddNewVolume();
+        if (CurrentVolume) CurrentVolume->BuildAllBlockMeshes();
+        if (RedrawOnStart) VoxelRedrawRequested = true;
+    }
+    if (!CurrentVolume) return;
+    SetVolumeRenderState();
+    VolumeObject* const current = CurrentVolume;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        VolumeObject* v = VolumeList[i];
+        if (!v) continue;
+        CurrentVolume = v;
+        if (v == current && ViewFramingRequested && v->octree.levelCount > 0) {
+            ViewFramingRequested = false;
+            const comms::cBounds box = FramingBoxOf(*v);
+            if (box.min.x <= box.max.x && AutoFirstVolume) VoxelFramingBox = box;
+        }
+        v->RefreshSurface(false);
+    }
+    const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (ms > 5) LastSlowRefreshMs = ms;
+    CurrentVolume = current;
+    if (!comms::cInput::IsKeyDown(kKeyF4)) {
+        SyncVolumeShading();
+        CurrentVolume->DrawSurface();
+    }
+    if (VoxelToolIsActive() && !comms::cInput::IsKeyDown(kKeyControl))
+        CurrentVolume->DrawPickMarker(1.5f * paint::BrushRadius);
+    app::RestoreDefaultRenderState();
+    const bool stroke = app::PaintRoom().strokeActive;
+    if (!VoxelUndoSuspended && AnyVisibleBackup() && !EditInProgress() && !stroke)
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    if (!stroke) {
+        VoxelGizmo.previousPosition = VoxelGizmo.position;
+        VoxelGizmo.previousRotation = VoxelGizmo.rotation;
+        VoxelGizmo.previousScale = VoxelGizmo.scale;
+    }
+}
+
+void VoxelSculptTool::DrawFrame() {
+    PollSurfaceJob(CurrentVolume);
+    if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
+    VoxelFrameStep();
+}
+
+void VolumeObject::StartBackgroundRebuild() {
+    if (SurfaceJob.running.load()) return;
+    rebuildPending = 0;
+    SurfaceJob.mode = CurrentVoxMode == 55 ? 1 : 0;
+    SurfaceJob.source = this;
+    SurfaceJob.Start();
+}
+
+}  // namespace voxel

@@ -1,0 +1,31 @@
+#pragma once
+// The voxel room's per-frame step: surfaces refreshed, the current volume
+// drawn with its cursor marker, and an undo step committed for edits that
+// have finished.
+
+#include "comms/core/geometry.h"
+
+namespace voxel {
+
+// With no volume the frame step adds an empty first volume (on at start:
+// the voxel room always has a current volume), and requests a redraw then.
+extern bool AutoFirstVolume;
+extern bool RedrawOnStart;
+// Set when the view should frame the current volume; the frame step fills
+// VoxelFramingBox (when the box is not empty) and clears it.
+extern bool ViewFramingRequested;
+extern comms::cBounds VoxelFramingBox;
+// Milliseconds of the last surface refresh that took longer than 5.
+extern float LastSlowRefreshMs;
+// A redraw of the view was asked for.
+extern bool VoxelRedrawRequested;
+
+// The twelve steps, once per frame while the voxel room is drawn, and on
+// demand before operations that need up-to-date surfaces.
+void VoxelFrameStep();
+
+// The render state of the volume passes: depth test and write (less or
+// equal), opaque blending, back faces culled. Made on first use.
+void SetVolumeRenderState();
+
+}  // namespace voxel

@@ -1,0 +1,296 @@
+// Copies and instances of layers, un-instancing and removal.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "paint/stroke_state.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/surface_jobs.h"
+#include "voxel/tool_settings.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+namespace {
+
+template <class F>
+void ForEachCell(VolumeObject& v, F&& f) {
+    VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it))
+        if (VolumeObject::CellTable::Node* n = v.cells.NodeAt(i); n && n->value)
+            f(n->value, int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3));
+}
+
+comms::cMat4 Identity() {
+    comms::cMat4 m;
+    m.SetIdentity();
+    return m;
+}
+
+void DirectionThrough(const comms::cMat4& p, comms::cVec3& v) {
+    comms::cVec3 r(v.x * p.m[0] + v.y * p.m[4] + v.z * p.m[8], v.x * p.m[1] + v.y * p.m[5] + v.z * p.m[9],
+                   v.x * p.m[2] + v.y * p.m[6] + v.z * p.m[10]);
+    const float l = r.Length();
+    v = l > 0 ? r * (1.0f / l) : r;
+}
+
+void PointThrough(const comms::cMat4& p, comms::cVec3& v) { TransformPoint(p, v); }
+
+// Every instance-list entry of the whole tree.
+InstanceList AllInstances() {
+    InstanceList list;
+    VoxLayerTree.CollectInstances(list, false, true);
+    return list;
+}
+
+void InstanceCommand(const comms::cMat4& p) {
+    if (VoxTreeBranch* b = CurrentVoxTreeBranch()) b->Duplicate(true, nullptr, true, InstInSubtree, p, true, true, true);
+}
+
+}  // namespace
+
+std::string DuplicateName(const char* name, const char* suffix) {
+    std::string base = name ? name : "";
+    const size_t at = base.find(suffix);
+    if (at != std::string::npos) base.resize(at);
+    for (int n = 0; n < 1000000; ++n) {
+        char tail[32];
+        std::snprintf(tail, sizeof tail, "%s%03d", suffix, n);
+        const std::string candidate = base + tail;
+        if (IsNameFree(&VoxLayerTree, candidate.c_str())) return candidate;
+    }
+    return base + suffix;
+}
+
+void VolumeObject::CopyCellsTo(VolumeObject* dst, bool backup) {
+    if (!dst || dst == this) return;
+    constexpr uint8_t kept = kCellOutside | kCellInside | kCellMark;
+    ForEachCell(*this, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        VoxelCell* d = dst->GetCell(x, y, z, true, backup, false);
+        d->uniform = c->uniform;
+        d->flags = uint8_t((d->flags & ~kept) | (c->flags & kept));
+        if (c->samples && !(c->flags & kCellFillPending)) {
+            if (!d->samples) d->samples = dst->AllocSampleBlock();
+            std::memcpy(d->samples, c->samples, kSampleBlockBytes);
+            d->flags &= uint8_t(~kCellFillPending);
+        } else if (d->samples) {
+            dst->FreeSampleBlock(d->samples);
+            d->samples = nullptr;
+        }
+        if (c->mesh) {
+            d->EnsureMesh();
+            CellMesh& to = *d->mesh;
+            const CellMesh& from = *c->mesh;
+            from.vertices.CopyTo(to.vertices);
+            from.baseVertices.CopyTo(to.baseVertices);
+            from.indices.CopyTo(to.indices);
+            from.vertexIds.CopyTo(to.vertexIds);
+            to.FreeLayers();
+            if (from.layers.Count() > 0) {
+                CellMeshLayer blank{};
+                to.layers.AddValues(blank, from.layers.Count());
+                for (int i = 0; i < from.layers.Count(); ++i) {
+                    to.layers[i].Key = from.layers[i].Key;
+                    from.layers[i].Colors.CopyTo(to.layers[i].Colors);
+                    from.layers[i].Specular.CopyTo(to.layers[i].Specular);
+                    from.layers[i].Emissive.CopyTo(to.layers[i].Emissive);
+                }
+            }
+            to.bounds = from.bounds;
+            dst->octree.SetNode(0, x, y, z, to.bounds);
+        } else {
+            d->FreeMesh();
+        }
+        dst->MarkCellChanged(x, y, z, surfaceMode != 0, false);
+    });
+    if (vertexIdPool.lastIssued > dst->vertexIdPool.lastIssued) dst->vertexIdPool.lastIssued = vertexIdPool.lastIssued;
+    dst->surfaceMode = surfaceMode;
+}
+
+VoxTreeBranch* VoxTreeBranch::Duplicate(bool recurse, VoxTreeBranch* newParent, bool asInstance, bool inSubtree,
+                                        const comms::cMat4& p, bool writeUndo, bool copyCells, bool makeCurrent) {
+    if (writeUndo && !newParent) WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    int index = -1;
+    VoxTreeBranch* parentBranch = FindParentBranch(&VoxLayerTree, this, index);
+    if (!parentBranch || index < 0) return nullptr;
+    auto* n = new VoxTreeBranch();
+    n->Name.Set(DuplicateName(Name.c_str(), asInstance ? "_inst" : "_copy").c_str());
+    n->GizmoCenrtified = GizmoCenrtified;
+    n->GizmoDirected = GizmoDirected;
+    n->GizmoCenter = GizmoCenter;
+    n->GizmoX = GizmoX, n->GizmoY = GizmoY, n->GizmoZ = GizmoZ;
+    comms::cMat4 m = transform;
+    m.MulAssign(p);
+    n->SetBranchTransform(m);
+    if (volume && !asInstance) {
+        n->VobID = AddVolume(volume->volumeToWorld, n->Name.c_str());
+        n->volume = VolumeList[VolumeList.Count() - 1];
+        if (copyCells) volume->CopyCellsTo(n->volume, false);
+    } else {
+        n->VobID = VobID;
+        n->volume = volume;
+    }
+    n->Level = Level;
+    n->Instance = asInstance;
+    n->ProxyScale = ProxyScale;
+    std::vector<VoxTreeBranch*> children;
+    for (int i = 0; i < ChildObjects.Count(); ++i) children.push_back(ChildObjects[i]);
+    if (!inSubtree) {
+        if (newParent) {
+            n->Level = newParent->Level + 1;
+            newParent->ChildObjects.AdoptElement(n);
+        } else {
+            parentBranch->ChildObjects.AdoptElement(n);
+            parentBranch->ChildObjects.MoveMember(parentBranch->ChildObjects.Count() - 1,
+                                                  index + 1 - (parentBranch->ChildObjects.Count() - 1));
+        }
+    } else if (parentBranch->volume == volume) {
+        parentBranch->ChildObjects.AdoptElement(n);
+        parentBranch->ChildObjects.MoveMember(parentBranch->ChildObjects.Count() - 1,
+                                              index + 1 - (parentBranch->ChildObjects.Count() - 1));
+    } else {
+        n->Level = Level + 1;
+        ChildObjects.AdoptElement(n);
+    }
+    if (recurse)
+        for (VoxTreeBranch* c : children)
+            if (c) c->Duplicate(true, n, asInstance, false, p, writeUndo, true, true);
+    if (makeCurrent && n->volume) SetCurrentBranch(n, false);
+    n->GizmoCenter = GizmoCenter;
+    n->GizmoX = GizmoX, n->GizmoY = GizmoY, n->GizmoZ = GizmoZ;
+    DirectionThrough(p, n->GizmoX);
+    DirectionThrough(p, n->GizmoY);
+    DirectionThrough(p, n->GizmoZ);
+    PointThrough(p, n->GizmoCenter);
+    if (makeCurrent) UpdateGizmoFrame();
+    if (writeUndo) GetVoxelTool().SelectMode(asInstance ? 22 : 21, true);
+    return n;
+}
+
+void VoxTreeBranch::UnInstance(bool copyCells) {
+    VolumeObject* old = volume;
+    if (!old) return;
+    const InstanceList all = AllInstances();
+    std::vector<VoxTreeBranch*> showing;
+    for (const VolumeInstance& e : all)
+        if (e.volume == old && e.branch) showing.push_back(e.branch);
+    if (showing.empty()) return;
+    std::string name = Name.c_str();
+    if (const size_t at = name.find("_inst"); at != std::string::npos) name.erase(at + 1, 4);
+    Name.Set(name.c_str());
+    const int32_t id = AddVolume(transform, name.c_str());
+    VolumeObject* fresh = VolumeList[VolumeList.Count() - 1];
+    if (copyCells) old->CopyCellsTo(fresh, false);
+    fresh->SetTransform(transform);
+    if (!Instance)
+        for (VoxTreeBranch* b : showing)
+            if (b != this && b->Instance) {
+                old->SetTransform(b->transform);
+                b->Instance = false;
+                break;
+            }
+    volume = fresh;
+    VobID = id;
+    Instance = false;
+}
+
+void VoxTreeBranch::Delete() {
+    WaitForSurfaceJob();
+    int index = -1;
+    VoxTreeBranch* parentBranch = FindParentBranch(&VoxLayerTree, this, index);
+    if (!parentBranch || index < 0) return;
+    bool madeCurrent = false;
+    if (AllInstances().Count() > 1) {
+        if (!Instance && volume) {
+            InstanceList all = AllInstances();
+            for (const VolumeInstance& e : all)
+                if (e.branch && e.branch != this && e.volume == volume && e.branch->Instance &&
+                    !IsInSubtree(this, e.branch)) {
+                    SetCurrentBranch(e.branch, false);
+                    madeCurrent = true;
+                    break;
+                }
+        }
+        parentBranch->ChildObjects.DeleteAt(index);  // the branch and its subtree
+    }
+    if (!madeCurrent) {
+        InstanceList all = AllInstances();
+        if (all.Count() > 0 && all[0].branch) SetCurrentBranch(all[0].branch, false);
+    }
+    PruneVolumeList();
+}
+
+void VoxTreeBranch::DeleteWithUndo() {
+    WaitForSurfaceJob();
+    if (!ParentBranch() && !FindParentBranch(&VoxLayerTree, this)) return;
+    BackupAllCells();
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    Delete();
+}
+
+// ---- the options panel's commands
+
+void VoxelSculptTool::NewInstance() { InstanceCommand(Identity()); }
+void VoxelSculptTool::NewMirrorX() {
+    comms::cMat4 p = Identity();
+    p.m[0] = -1;
+    InstanceCommand(p);
+}
+void VoxelSculptTool::NewMirrorY() {
+    comms::cMat4 p = Identity();
+    p.m[5] = -1;
+    InstanceCommand(p);
+}
+void VoxelSculptTool::NewMirrorZ() {
+    comms::cMat4 p = Identity();
+    p.m[10] = -1;
+    InstanceCommand(p);
+}
+void VoxelSculptTool::NewInverse() {
+    comms::cMat4 p = Identity();
+    for (float& e : p.m) e = -e;
+    InstanceCommand(p);
+}
+void VoxelSculptTool::NewMirrorInstance() {
+    VoxTreeBranch* b = CurrentVoxTreeBranch();
+    if (!b) return;
+    comms::cMat4 mirror = Identity();
+    mirror.m[0] = -1;
+    if (paint::SymmetryFlags & 7)
+        mirror = comms::cMat4::ScalingAround(paint::SymmetryCentre,
+                                             comms::cVec3((paint::SymmetryFlags & 1) ? -1.0f : 1.0f,
+                                                          (paint::SymmetryFlags & 2) ? -1.0f : 1.0f,
+                                                          (paint::SymmetryFlags & 4) ? -1.0f : 1.0f));
+    comms::cMat4 p = b->inverse;
+    p.MulAssign(mirror);
+    p.MulAssign(b->transform);
+    InstanceCommand(p);
+}
+void VoxelSculptTool::UnInstanceThis() {
+    VoxTreeBranch* b = CurrentVoxTreeBranch();
+    if (!b) return;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    b->UnInstance(true);
+}
+void VoxelSculptTool::UnInstanceLikeThis() {
+    VoxTreeBranch* b = CurrentVoxTreeBranch();
+    if (!b || !b->volume) return;
+    std::vector<VoxTreeBranch*> list;
+    for (const VolumeInstance& e : AllInstances())
+        if (e.volume == b->volume && e.branch) list.push_back(e.branch);
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    for (VoxTreeBranch* x : list) x->UnInstance(true);
+}
+void VoxelSculptTool::UnInstanceAll() {
+    std::vector<VoxTreeBranch*> list;
+    for (const VolumeInstance& e : AllInstances())
+        if (e.branch) list.push_back(e.branch);
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    for (VoxTreeBranch* x : list) x->UnInstance(true);
+}
+
+}  // namespace voxel
