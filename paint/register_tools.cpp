@@ -10,9 +10,11 @@
 #include "paint/copy_paste_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
+#include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
 namespace paint {
@@ -49,9 +51,11 @@ void RegisterAllTools() {
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
+    RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);
 }
