@@ -10,6 +10,7 @@
 #include "paint/copy_paste_tool.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
+#include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
@@ -49,6 +50,7 @@ void RegisterAllTools() {
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
+    RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");

@@ -1,0 +1,75 @@
+#pragma once
+// Layer adjustments: tools that rewrite a whole paint layer (colour
+// corrections, smoothing). Each is offered as one command of the "Adjust"
+// submenu; the command opens a modal dialog with the adjustment's members and
+// applies it to the current layer or to every visible layer, in the faces'
+// blocks and in every texel store, one surface undo step per layer.
+#include <cstdint>
+#include <vector>
+
+#include "paint/basic_tool.h"
+#include "paint/surface_ops.h"
+
+namespace paint {
+
+class BasicLayerOp : public BasicTool {
+public:
+    int AppliedSteps = 0;
+    int RepeatCount = 1;
+    bool ApplyToFrozenAreas = false;
+    bool ApplyToHiddenFaces = false;
+    bool ApplyToAllLayers = false;
+    int PreviewParamsHash = -1;
+    int LimitByObject = 0;    // 0 none, n sub-object n-1 (-1 based while applying)
+    int LimitByMaterial = 0;  // the same for materials
+    bool DialogOpen = false;
+    bool Preview = false;
+    bool PreviewDirty = false;
+
+    bool IsActive() override { return DialogOpen; }
+    int GetCategory() override { return 3; }
+    bool IsListed() override { return false; }
+    int GetMenuCommandCount() override { return 1; }
+    void RunMenuCommand(int i) override;
+    const char* GetMenuCommandCaption(int) override { return GetNameKey(); }
+    const char* GetMenuCommandHint(int) override { return GetHintKey(); }
+
+    virtual void PrepareRun() {}
+    virtual void FinishRun() {}
+    virtual bool CanPreview() { return true; }
+    virtual bool NeedsNeighbours() { return false; }
+    virtual void AdjustFaceMicroVertex(PaintTarget&) {}
+    virtual void AdjustTexel(TexelTarget&) {}
+    // PrepareRun, ApplyLayerOp, FinishRun with the limits -1 based.
+    virtual void Apply();
+    virtual bool SmoothsVolumes() { return false; }
+    virtual void SmoothVolumeLayer(void* /*branch*/, int /*layerId*/) {}
+
+    // The dialog loop of the command.
+    void RunLayerOpDialog(int commandIndex);
+    void ApplyLayerOp();
+    // Takes back the undo step of the last layer applied to; false when the
+    // dialog made none.
+    bool UndoLastStep();
+
+    // The freeze weight an element is protected by: 0 with
+    // ApplyToFrozenAreas, else the stored weight.
+    float FaceFreeze(const PaintTarget& p) const;
+    float TexelFreeze(const TexelTarget& t) const;
+
+protected:
+    // The undo store's cursor before each layer's step of this dialog.
+    std::vector<int> stepMarks;
+    // The members every adjustment shows after its own, inside its
+    // member registration.
+    void AddCommonMembers();
+    // A slider member with its range (shown unscaled).
+    void AddSliderMember(float* value, const char* name, float minimum, float maximum, float third);
+};
+
+// The eight adjustments of the program's lifetime, registered in this order.
+void RegisterLayerOps();
+// The registered adjustment of that name, or null.
+BasicLayerOp* FindLayerOp(const char* name);
+
+}  // namespace paint
