@@ -91,7 +91,7 @@ void DrawPatchFace(ZChecker& buffer, scene::PaintScene& s, int f, const Rect& re
 void DrawPolygonFace(ZChecker& buffer, scene::PaintScene& s, int f, const Rect& rect, app::TriangulatedPolygon& polygon) {
     const float scale = s.DisplayScale;
     polygon.triangles.count = 0;
-    s.AppendFaceTriangles(polygon, f, false);
+    s.AppendFaceTriangles(polygon, f, true);  // quads directly, other polygons by ear clipping
     const int n = polygon.triangles.count - polygon.triangles.count % 3;
     for (int k = 0; k < n; k += 3) {
         cVec3 w[3];
