@@ -22,6 +22,7 @@
 #include "paint/frame_tools.h"
 #include "paint/general_pen.h"
 #include "paint/layers.h"
+#include "paint/paint_modulation.h"
 #include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
 #include "paint/pressure_curves.h"
@@ -346,6 +347,7 @@ void EndOfStretch() {
     if (!f.syntheticStroke && !IsKeyPressed(kKeyLeftButton)) s.strokeActive = false;
     const int mode = paint::StrokeMode;
     if (mode != 4 && mode != 5 && !s.strokeActive) paint::ClearSegmentPending();
+    if (paint::ModulationCache.Count() > 0) paint::ModulationCache.Clear();
 }
 
 }  // namespace

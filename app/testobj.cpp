@@ -24,6 +24,7 @@
 #include "comms/widgets/viewer.h"
 #include "paint/pen_libraries.h"
 #include "paint/stroke_state.h"
+#include "paint/swatches.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
 #include "scene/scene_widget.h"
@@ -222,8 +223,8 @@ void FirstFrame() {
     DebugTrace("Init3DMouse()");
     scene::RegisterPaintSceneClasses();
     DebugTrace("RegisterPaintSceneClasses()");
-    paint::LoadColourSwatches("default.aco");
-    DebugTrace("LoadColourSwatches(default.aco)");
+    paint::LoadSwatchFile("default.aco");
+    DebugTrace("LoadSwatchFile(default.aco)");
     scene::RegisterUndoMakers();
     DebugTrace("RegisterUndoMakers()");
     scene::AppScene.Clear(false);

@@ -134,6 +134,18 @@ public:
     // vectors) than half the box diagonal times scale plus the dab radius.
     bool TransformedBoxNearDabs(const comms::cVec3& boxMin, const comms::cVec3& boxMax, const comms::cMat4& matrix,
                                 float scale) const;
+
+    // --- whole-stroke sampling (stroke_sampling.cpp): the stroke's dabs
+    // sampled at once at point p (world units) into the caller's per-texel
+    // accumulators: colour (0..1, weight in 3) and factors (depth, specular,
+    // erase, a fourth left alone). With MaskShapeSet the result is opaque
+    // white with factors (1, 1, 0, 0). ToolFlag samples the chain of swept
+    // spheres between consecutive dabs instead of the dabs one by one.
+    void StrokeListSample(const comms::cVec3& p, float colour[4], float factors[4]) const;
+    // By dabs always, adding up colour weight and depth.
+    void StrokeListColorDepth(const comms::cVec3& p, float colour[4], float factors[4]) const;
+    // Colour and weight only.
+    void StrokeListColor(const comms::cVec3& p, float colour[4]) const;
 };
 
 // Other names the stroke code uses for the same list.
@@ -145,6 +157,17 @@ extern BrushDabList DabList;
 
 // How far a dab reaches along its Normal, in radii.
 inline float DabAxialReach() { return 1.15f; }
+
+// The offset o of p from the nearest point of the cone tangent to the spheres
+// (a, ra) and (b, rb), and that point's parameter t (0 at a, 1 at b). Equal
+// centres give o = p - a and t 0.5; when one sphere holds the other, the
+// larger one's centre is taken (t 1 for b, 0 for a).
+void ClosestOnDabSegment(const comms::cVec3& p, const comms::cVec3& a, const comms::cVec3& b, float ra, float rb,
+                         comms::cVec3* o, float* t);
+
+// The number of pens the strokes mix (two or more: each dab may carry its own
+// tip). Not built yet (paint/pending.cpp): 0.
+int MixedPenCount();
 
 // The bit-pattern square root estimate divided by 1.065: between 93.9 % and
 // 99.6 % of the true root (never above it).

@@ -7,9 +7,11 @@
 #include "app/paintroom_state.h"
 #include "comms/widgets/widget.h"
 #include "paint/colour_dependence.h"
+#include "paint/colour_ops.h"
 #include "paint/fill_members.h"
 #include "paint/modificators.h"
 #include "paint/packed_colour.h"
+#include "paint/paint_modulation.h"
 #include "paint/pen_shape.h"
 #include "paint/pen_tool_samples.h"
 #include "paint/screen_area.h"
@@ -73,8 +75,9 @@ namespace {
 
 // Steps shared by both forms once the weight is known: the shaded target,
 // the opacity that the shader leaves, the blend.
+template <class Sample>
 uint32_t ShadeAndBlend(uint32_t startColour, uint32_t currentColour, float weight, float shapeAlpha, float coverage,
-                       void* sample) {
+                       Sample* sample) {
     float a[4], b[4], s[4], out[4];
     UnpackColor(startColour, a);
     UnpackColor(currentColour, b);

@@ -8,6 +8,7 @@
 #include "paint/colour_dependence.h"
 #include "paint/fill_members.h"
 #include "paint/modificators.h"
+#include "paint/paint_modulation.h"
 #include "paint/pen_shape.h"
 #include "paint/pen_tool_samples.h"
 #include "paint/picture_sampling.h"

@@ -62,9 +62,9 @@ void UpdateStrokeGeometry();
 // (a zero normal keeps the previous one).
 void RefreshPenNormal();
 
-// Not built yet:
-// The stroke code holds pending points: false.
+// The stroke point queue holds points for a dab (HasStrokePoints).
 bool StrokeHasPendingPoints();
+// Not built yet:
 // The pick commands: the colour under the cursor (nothing), the largest
 // displacement of the current layer within the brush circle relative to the
 // pen radius (false) and the layer under the cursor made current (nothing).
@@ -89,7 +89,8 @@ bool SmoothStrokeReleases(const SmoothStrokeRecord* records, int count, int next
 // Makes the point the paint model's valid cursor hit, cast again onto the
 // model first when asked: nothing.
 void SetCursorHit(const float point[3], bool recast);
-// Replays the pending points through the paint model's ray cast: nothing.
+// Replays the queued stroke points (TakeStrokePoint): each is cast onto the
+// paint model and a dab applied there.
 void FeedStroke();
 // The current stroke's start point (world) and anchor (view pixels, y from
 // the bottom): false (no stroke started). Casting the start again onto the

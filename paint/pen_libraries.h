@@ -19,9 +19,6 @@ bool HasCurrentMaterialOrMask();
 // The material library's current folder value (non-zero while a material
 // folder item is current). Absent: 0.
 int MaterialLibraryFolder();
-// Loads the colour swatches of a swatch file ("default.aco" in the first
-// frame). Absent: no swatches.
-void LoadColourSwatches(const char* file);
 // Makes a colour (r, g, b, a) the pen's primary paint colour in the colour
 // libraries. Absent: only the frame's own copy holds it.
 void SetPrimaryColor(const float rgba[4]);

@@ -5,6 +5,7 @@
 #include "ClassEngine/slider_range.h"
 #include "paint/brush_dabs.h"
 #include "paint/general_pen.h"
+#include "ui/option_values.h"
 
 namespace paint {
 
@@ -227,8 +228,9 @@ float PlanePen::Profile(float r) {
 // --- focal shift ---
 
 float FocalShift() {
-    float shift = 0.0f;
-    if (!GetPenParam("GeneralPen::FocalShift", &shift)) return 0.0f;
+    // The option itself, read without the name look-up: this runs for every
+    // texel under every dab.
+    const float shift = ui::opt::GeneralPen.FocalShift;
     // The option runs over -1..1; a value beyond that (a hand-edited options
     // file) would turn the warp into a pole at the centre, and NaN would
     // poison every depth.

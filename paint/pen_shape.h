@@ -30,9 +30,6 @@ extern float PenRotation;        // radians; the pen's in-plane rotation
 extern bool SharpShapeForAll;    // dense dab spacing for every pen
 extern bool FadeOnEdge;          // wide fade on surfaces seen edge-on; cleared by every pen reset
 
-// Registers the texel-space counterparts of the pens' per-point routines
-// with the stroke engine (each pair once). Not built yet: nothing registered.
-void RegisterPenSubstitutes();
 // The key that lets the brush cursor show is held. Not built yet: no.
 bool IsNavigationKeyPressed();
 
@@ -232,22 +229,5 @@ void SetPatternPenTexture(BasicPenShape* shape, int texture);
 float FocalShift();
 void ApplyFocalShift(float& r);
 void ApplyFocalShiftXY(float& x, float& y);
-
-// ---- Pen services of the paint tools' per-sample operations. Not built yet
-// (paint/pending.cpp); each says what it answers meanwhile.
-struct PaintTarget;
-// The dependence factor of a micro-vertex sample (callers call it only while
-// DependenceMode is not 0): the opacity is left as it is.
-void PaintModulation(float* opacity, PaintTarget& context);
-// The whole stroke's dab list sampled at a world point: colour (component 3
-// the weight) and the depth, specular and erase factors. Nothing is sampled:
-// the colour and factors keep their values.
-void StrokeListSample(const comms::cVec3& p, float colour[4], float factors[4]);
-// Colour shader `index` (0 the plain painting, 1..10 the colour operations)
-// applied to a colour of four floats 0..255 in stored order; context is the
-// sample (the smoothing shaders read its neighbours): unchanged.
-void ShadeColor(int index, float colour[4], bool invert, void* context);
-// The colour operations' hue shift in degrees (64 at start).
-extern float HueShift;
 
 }  // namespace paint

@@ -1,5 +1,6 @@
 #include "paint/pen_tool_samples.h"
 
+#include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/stroke_state.h"
@@ -28,7 +29,7 @@ float PenMaskFactor(const comms::cVec3& world, const comms::cVec3& normal) {
 
 float DabListWeight(const comms::cVec3& world) {
     float colour[4] = {0, 0, 0, 0}, factors[4] = {0, 0, 0, 0};
-    StrokeListSample(world, colour, factors);
+    DabList.StrokeListSample(world, colour, factors);
     return colour[3];
 }
 

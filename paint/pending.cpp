@@ -8,6 +8,8 @@
 #include "paint/frame_tools.h"
 #include "paint/layers.h"
 #include "paint/modificators.h"
+#include "paint/paint_modulation.h"
+#include "paint/pattern_pens.h"
 #include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
@@ -25,8 +27,6 @@
 
 namespace paint {
 
-// Will register the texel-space counterparts of the pens' per-point routines.
-void RegisterPenSubstitutes() {}
 // Will tell that the key that lets the brush cursor show is held.
 bool IsNavigationKeyPressed() { return false; }
 // Will let every registered tool prepare for the exit.
@@ -46,8 +46,6 @@ void DropToolOperation() {}
 bool ToolWantsMeasureGrid() { return false; }
 bool ToolPlacement(comms::cMat4*) { return false; }
 
-// Will tell whether the stroke code holds pending points.
-bool StrokeHasPendingPoints() { return false; }
 // Will run the pick commands (colour, depth, layer).
 void PickColor() {}
 bool PickDepth(float*) { return false; }
@@ -64,8 +62,6 @@ void StrokePreview(const float*, float, const bool*) {}
 bool SmoothStrokeReleases(const SmoothStrokeRecord*, int, int) { return true; }
 // Will make a point the paint model's cursor hit (cast again when asked).
 void SetCursorHit(const float*, bool) {}
-// Will replay the pending points through the ray cast (the slot feedStroke).
-void FeedStroke() {}
 // Will give the current stroke's start and cast it again onto the model.
 bool StrokeStart(float*, float*) { return false; }
 void RecastStrokeStart() {}
@@ -98,8 +94,6 @@ void ResetMaterialMaskMode() {}
 int MaterialMaskMode() { return 0; }
 bool HasCurrentMaterialOrMask() { return false; }
 int MaterialLibraryFolder() { return 0; }
-// Will load a colour swatch file into the swatch library.
-void LoadColourSwatches(const char*) {}
 // Will set the primary colour of the colour libraries.
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
@@ -180,9 +174,13 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will be the pens' drawing and additive per-point operations.
-float DrawingTexel(float, void*, float, float) { return 0.0f; }
-float AdditiveTexel(float, void*, float, float) { return 0.0f; }
+// Will write and read a material clip as a layered PSD document.
+bool MaterialClip::ExportPsd(const char*) { return false; }
+void MaterialClip::ImportPsd(const char*) {}
+// Will trace the outlines of a grey picture.
+bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
+// Will count the pens of the mixed-pen list.
+int MixedPenCount() { return 0; }
 // Will update both pen pattern transforms for the frame.
 void UpdatePatternTransforms() {}
 
@@ -204,6 +202,11 @@ bool PatternImage::LoadFromFile(const char*, bool) {
 void SampleTextureBilinear(const PatternImage&, float, float, bool, bool, const float*, float out[4]) {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
 }
+
+// Will project points onto the material and mask patterns.
+void ProjectToPatternUV(PatternSlot, const comms::cVec3&, const comms::cVec3&, PatternCoords& out) { out = {}; }
+void ProjectPointToPattern(PatternSlot, const comms::cVec3&, const comms::cVec3*, float uv[2]) { uv[0] = uv[1] = 0; }
+void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
 // Will set the stroke centre and the reference depth of a finished shape,
 // hand the area to the active reference-picture painter and clear the
@@ -285,12 +288,6 @@ float* SculptSelectionValues(int* count) {
 }
 void RefreshSculptSelection() {}
 
-// Will weigh a micro-vertex sample by the colour dependence, sample the
-// stroke's dab list and run the colour shaders.
-void PaintModulation(float*, PaintTarget&) {}
-void StrokeListSample(const comms::cVec3&, float*, float*) {}
-void ShadeColor(int, float*, bool, void*) {}
-float HueShift = 64.0f;
 
 // Will make pens of material clips.
 bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }

@@ -15,6 +15,32 @@ void SampleTextureBilinear(const PatternImage& picture, float u, float v, bool a
                            const float defaultColour[4], float out[4]);
 
 
+// The two pattern placements of the pens: the material's and the mask's.
+enum class PatternSlot : int { Material = 0, Mask = 1 };
+// Where a point falls on a pattern: (u, v), and with cube projection a
+// second pair with its blend weight (0: none).
+struct PatternCoords {
+    float uv[2] = {0, 0};
+    float uv2[2] = {0, 0};
+    float weight = 0;
+};
+// Projects a world point with its normal onto the slot's pattern (cube
+// projection while CubeMapping is on). Not built yet (paint/pending.cpp):
+// (0, 0) with no second pair.
+void ProjectToPatternUV(PatternSlot slot, const comms::cVec3& world, const comms::cVec3& normal, PatternCoords& out);
+// Projects a world point through the slot's pattern matrix (cube projection
+// with a normal while CubeMapping is on). Not built yet: (0, 0).
+void ProjectPointToPattern(PatternSlot slot, const comms::cVec3& world, const comms::cVec3* normal, float uv[2]);
+// A texture pixel position through the texture transform and the slot's
+// pattern matrix. Not built yet: (0, 0).
+void TexturePixelToPattern(PatternSlot slot, float x, float y, float uv[2]);
+// A material channel picture at the coordinates (four floats 0..255): the
+// default outside the unit tile when the material keeps to one tile
+// (SingleTile, CubeMapping off) and restrict is set; otherwise the bilinear
+// sample (tiling), blended with the second pair's by its weight.
+void SampleMaterialChannel(const PatternImage& picture, const PatternCoords& at, bool restrict,
+                           const float defaultColour[4], float out[4]);
+
 // One read of a pen picture at a world point: its four channels (0..255)
 // and its base levels (the material picture has only the first).
 struct PenPictureRead {

@@ -14,6 +14,7 @@
 #include "paint/measure_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
 namespace paint {
@@ -54,6 +55,7 @@ void RegisterAllTools() {
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);
 }

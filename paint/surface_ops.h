@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "comms/core/math.h"
+#include "paint/texel_paint.h"  // the pens' per-point operations
 #include "scene/surface_frames.h"
 
 namespace scene {
@@ -131,9 +132,5 @@ void SmoothFaceTexels(int face);
 void SmoothFaceTexelsUV(int face);
 
 
-// The pens' per-point operations (with their texel forms registered). Not
-// built yet (paint/pending.cpp): they change nothing and answer 0.
-float DrawingTexel(float scale, void* target, float radius, float weightedRadius);
-float AdditiveTexel(float scale, void* target, float radius, float weightedRadius);
 
 }  // namespace paint

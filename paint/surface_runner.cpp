@@ -17,12 +17,14 @@
 #include "paint/dab_faces.h"
 #include "paint/layers.h"
 #include "paint/modificators.h"
+#include "paint/paint_modulation.h"
 #include "paint/pen_shape.h"
 #include "paint/progress_box.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/symmetry_clip.h"
+#include "paint/texel_paint.h"
 #include "scene/cell_bounds.h"
 #include "scene/cursor_pick.h"
 #include "scene/face_loop.h"
@@ -288,6 +290,7 @@ void FinishGatheredFaces(PaintScene& s, bool rebuild) {
 void PrepareSymmetryCopies() { scene::UpdateSymmetryClipPlane(); }
 
 void RunModificator(PointOperation op, bool createLayerData, bool directPoints) {
+    const ModulationRun modulation;
     StrokeState& st = Stroke;
     PaintScene& s = StrokeScene();
     if (StrokeMode == 6 || StrokeMode == 11) st.SpotMode = true;
@@ -388,7 +391,9 @@ void RunModificatorUV(PointOperation op, bool createLayerData) {
     StrokeState& st = Stroke;
     st.PenNormal = st.DabNormal = cVec3(0, 0, 1);
     st.CullBackfaces = false;
+    TextureSpacePainting = true;
     MicroVertexPass(StrokeScene(), op, createLayerData, ModifyFaceMicroVerticesUV);
+    TextureSpacePainting = false;
 }
 
 void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry) {

@@ -527,6 +527,12 @@ public:
     PatchTexelRef ResolvePatchTexelClamped(int f, int column, int row);
     // Recomputes ref's normal from its four neighbours when all four exist.
     void ComputeMicroVertexNormal(const PatchTexelRef& ref);
+    // The cavity measure of micro-vertex (column, row) of face f: the mean
+    // sine of elevation of the face's micro-vertices within the paint
+    // modulation's CavityRadius (clamped to 2..10) above the point's tangent
+    // plane; positive in hollows, negative on ridges, 0 on flat ground or
+    // outside the face.
+    float CavityAt(int f, int column, int row) const;
 
     // ---- Scene rendering: render-target textures, dirty faces, cell meshes
 

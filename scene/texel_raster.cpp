@@ -19,7 +19,7 @@
 #include "app/triangulate.h"
 #include "comms/core/log.h"
 #include "io/model_import.h"
-#include "paint/pen_shape.h"
+#include "paint/texel_paint.h"
 #include "scene/face_loop.h"
 #include "scene/layer_info.h"
 #include "scene/micro_vertex_grid.h"
@@ -323,7 +323,7 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
 }
 
 void MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
-    paint::RegisterPenSubstitutes();
+    paint::RegisterPenDabCallbacks();
     if (Width <= 0 || Height <= 0) {
         comms::LogMessage("Texel store of render target %d: no size, nothing built\n", renderTarget);
         return;

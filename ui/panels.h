@@ -37,6 +37,9 @@ struct ColorPickerState {
     int pickColorMode = 0;
 };
 ColorPickerState& ColorPicker();
+// Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
+// nothing.
+void SetColorPickerSwatch(int code, float r, float g, float b);
 
 // Stores the current dock page (Part of the layout presets). Absent: nothing.
 void SaveDockPage();

@@ -236,4 +236,7 @@ void DrawSpecialHint(int x, int y, const char* text) {
         if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
 }
 
+// Will set a swatch of the colour picker.
+void SetColorPickerSwatch(int, float, float, float) {}
+
 }  // namespace ui

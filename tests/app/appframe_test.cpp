@@ -921,7 +921,7 @@ protected:
     // The trace names of the first frame's set-up, in the order recorded.
     static std::vector<std::string> SetUpTrace() {
         static const std::vector<std::string> names = {
-            "Init3DMouse()",       "RegisterPaintSceneClasses()", "LoadColourSwatches(default.aco)",
+            "Init3DMouse()",       "RegisterPaintSceneClasses()", "LoadSwatchFile(default.aco)",
             "RegisterUndoMakers()", "PaintScene::Clear()",         "LoadPenPattern(rock.tga)",
             "CreateWidgetRoots()", "CreateSceneWidget()",         "BuildInterface()",
             "CheckCrashBackup()"};
@@ -976,7 +976,7 @@ TEST_F(WholeStep, TheFirstFrameSetsUpOnceInItsOrder) {
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"AutoBackup|PrevBackupFound"}));
     EXPECT_TRUE(testing_support::PathExists(backup));  // skipped
     EXPECT_EQ(SetUpTrace(), (std::vector<std::string>{"Init3DMouse()", "RegisterPaintSceneClasses()",
-                                                      "LoadColourSwatches(default.aco)", "RegisterUndoMakers()",
+                                                      "LoadSwatchFile(default.aco)", "RegisterUndoMakers()",
                                                       "PaintScene::Clear()", "LoadPenPattern(rock.tga)",
                                                       "CreateWidgetRoots()", "CreateSceneWidget()",
                                                       "BuildInterface()", "CheckCrashBackup()"}));

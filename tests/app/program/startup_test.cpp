@@ -32,7 +32,7 @@ namespace {
 
 // The first frame's set-up in its order, as the step traces it.
 const std::vector<std::string> kSetUp = {
-    "Init3DMouse()",       "RegisterPaintSceneClasses()", "LoadColourSwatches(default.aco)",
+    "Init3DMouse()",       "RegisterPaintSceneClasses()", "LoadSwatchFile(default.aco)",
     "RegisterUndoMakers()", "PaintScene::Clear()",         "LoadPenPattern(rock.tga)",
     "CreateWidgetRoots()", "CreateSceneWidget()",         "BuildInterface()",
     "CheckCrashBackup()"};
