@@ -8,6 +8,7 @@
 #include "ClassEngine/members.h"
 #include "ClassEngine/slider_range.h"
 #include "paint/colour_adjustments.h"
+#include "paint/layer_smoothing.h"
 #include "paint/layers.h"
 #include "paint/progress_box.h"
 #include "paint/tool_registry.h"
@@ -51,6 +52,8 @@ void RefillLimitList(const char* name, ClassArray<T>& list) {
 // The adjustments of the program's lifetime, in menu order.
 std::vector<std::pair<const char*, BasicLayerOp*>>& LayerOps() {
     static std::vector<std::pair<const char*, BasicLayerOp*>> ops = {
+        {"LayerOpSmooth", new LayerOpSmooth()},
+        {"LayerOpSharpen", new LayerOpSharpen()},
         {"CorrectHSV", new CorrectHSV()},
         {"CorrectCMYK", new CorrectCMYK()},
         {"TransformColorSpace", new TransformColorSpace()},
@@ -175,7 +178,8 @@ void BasicLayerOp::ApplyLayerOp() {
                 grid->ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
                     // Only the first pass is recorded: the undo step holds
                     // the layer as it was before the application.
-                    if (pass == 0 && tile->BackupLayer(id, false)) grid->SnapshotTaken = true;
+                    // An entry that the pass creates is recorded as absent.
+                    if (pass == 0 && (tile->BackupLayer(id, neighbours) || neighbours)) grid->SnapshotTaken = true;
                     scene::TileLayerEntry* entry = tile->FindLayer(s, layer, neighbours);
                     if (!entry) return;
                     bool visited = false;
@@ -205,6 +209,9 @@ void BasicLayerOp::ApplyLayerOp() {
                 if (marked[size_t(f)]) before[size_t(f)].assign(b->Data, b->Data + n);
                 else before[size_t(f)].clear();
             }
+            passBackups.assign(size_t(faceCount), nullptr);
+            for (int f = 0; f < faceCount; ++f)
+                if (!before[size_t(f)].empty()) passBackups[size_t(f)] = before[size_t(f)].data();
             for (int f = 0; f < faceCount; ++f) {
                 ++counter;
                 if ((counter & 0x7FF) == 0x7FF) ShowProgress(counter, total, nullptr);
@@ -240,6 +247,7 @@ void BasicLayerOp::ApplyLayerOp() {
                     }
                 DropEmptyFaceLayerBlock(s, f, id);
             }
+            passBackups.clear();
             if (pass == 0) {
                 stepMarks.push_back(scene::UndoStore().cursor);
                 scene::PushSurfaceUndo(true);

@@ -10,6 +10,10 @@
 #include "paint/basic_tool.h"
 #include "paint/surface_ops.h"
 
+namespace scene {
+struct LayerMicroVertex;
+}
+
 namespace paint {
 
 class BasicLayerOp : public BasicTool {
@@ -51,6 +55,11 @@ public:
     // Takes back the undo step of the last layer applied to; false when the
     // dialog made none.
     bool UndoLastStep();
+    // During a face pass: the face's data of the layer as it was before the
+    // pass, or null when it had none.
+    const scene::LayerMicroVertex* PassBackup(int face) const {
+        return face >= 0 && face < int(passBackups.size()) ? passBackups[size_t(face)] : nullptr;
+    }
 
     // The freeze weight an element is protected by: 0 with
     // ApplyToFrozenAreas, else the stored weight.
@@ -60,6 +69,7 @@ public:
 protected:
     // The undo store's cursor before each layer's step of this dialog.
     std::vector<int> stepMarks;
+    std::vector<const scene::LayerMicroVertex*> passBackups;
     // The members every adjustment shows after its own, inside its
     // member registration.
     void AddCommonMembers();

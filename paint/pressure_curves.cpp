@@ -1,8 +1,10 @@
 #include "paint/pressure_curves.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "paint/basic_tool.h"
+#include "ui/curve.h"
 #include "ui/panels.h"
 
 namespace paint {
@@ -61,21 +63,32 @@ void ClearPressureCurveEdits() {
     for (int id = 0; id < kPressureCurveCount; ++id) Curves()[id].edited = false;
 }
 
+namespace {
+
+bool SamePoints(const std::vector<CurvePoint>& a, const std::vector<CurvePoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].kind != b[i].kind) return false;
+    return true;
+}
+
+}  // namespace
+
 float EvaluatePressureCurve(const PressureCurve& curve, float p) {
     if (curve.points.empty()) return 0.0f;
-    std::vector<CurvePoint> pts = curve.points;
-    std::stable_sort(pts.begin(), pts.end(), [](const CurvePoint& a, const CurvePoint& b) { return a.x < b.x; });
-    if (p <= pts.front().x) return pts.front().y;
-    if (p >= pts.back().x) return pts.back().y;
-    for (size_t i = 1; i < pts.size(); ++i) {
-        const CurvePoint& a = pts[i - 1];
-        const CurvePoint& b = pts[i];
-        if (p > b.x) continue;
-        const float span = b.x - a.x;
-        if (span <= 0.0f) return b.y;
-        return a.y + (b.y - a.y) * (p - a.x) / span;
+    // Strokes read the curves from worker passes too: the remaking and the
+    // first table build happen under the lock.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!curve.shape || !SamePoints(curve.points, curve.shapeOf)) {
+        if (!curve.shape) curve.shape = std::make_shared<ui::One2DCurve>();
+        ui::One2DCurve& c = *curve.shape;
+        c.Points.ResetMembers(&c.Points);
+        for (const CurvePoint& q : curve.points) c.AddPoint(q.x, q.y, q.kind);
+        c.Rebuild();
+        curve.shapeOf = curve.points;
     }
-    return pts.back().y;
+    return curve.shape->GetValue(p);
 }
 
 bool CustomRadiusCurve(float p, float* out) {

@@ -3,7 +3,12 @@
 // with their edited flags. An edited curve is the user's own; a curve that is
 // not edited follows the current tool's default range.
 
+#include <memory>
 #include <vector>
+
+namespace ui {
+class One2DCurve;
+}
 
 namespace paint {
 
@@ -23,6 +28,10 @@ struct PressureCurve {
     const char* captionKey = "";
     std::vector<CurvePoint> points;
     bool edited = false;
+    // The smooth curve through the points and the points it was made from
+    // (remade when they differ).
+    mutable std::shared_ptr<ui::One2DCurve> shape;
+    mutable std::vector<CurvePoint> shapeOf;
 };
 
 PressureCurve& GetPressureCurve(int id);  // id 0..4
@@ -35,8 +44,9 @@ bool IsPressureCurveValid(const PressureCurve& curve);
 void ResetPressureCurves(BasicTool& tool);
 // Clears the five edited flags (tool switches).
 void ClearPressureCurveEdits();
-// The curve's value at pressure p (0..1): linear between the points in x
-// order, the end values outside; 0 without points, the one value with one.
+// The curve's value at pressure p (0..1): the smooth curve through the points
+// in their order read as a function of p, the end values outside; 0 without
+// points.
 float EvaluatePressureCurve(const PressureCurve& curve, float p);
 // The radius curve at p when the user edited it (and it is valid); false
 // otherwise, when the pen shape's own pressure rule applies.

@@ -281,22 +281,9 @@ ui::One2DCurve& PressureFlowGraph() {
 
 float PressureProfileAt(float x) {
     ui::One2DCurve& c = PressureFlowGraph();
-    const int n = c.PointCount();
-    if (n == 0) return 1.0f;
-    std::vector<std::pair<float, float>> pts;
-    for (int i = 0; i < n; ++i)
-        if (c.Points[i]) pts.push_back({c.Points[i]->x, c.Points[i]->y});
-    if (pts.empty()) return 1.0f;
-    std::sort(pts.begin(), pts.end());
-    if (x <= pts.front().first) return pts.front().second;
-    if (x >= pts.back().first) return pts.back().second;
-    for (size_t i = 1; i < pts.size(); ++i) {
-        if (x > pts[i].first) continue;
-        const float span = pts[i].first - pts[i - 1].first;
-        const float t = span > 0 ? (x - pts[i - 1].first) / span : 1.0f;
-        return pts[i - 1].second + (pts[i].second - pts[i - 1].second) * t;
-    }
-    return pts.back().second;
+    if (c.PointCount() == 0) return 1.0f;
+    c.Rebuild();  // an edited curve empties its value table
+    return c.GetValue(x);
 }
 
 void ResetStrokeShapes() {

@@ -11,7 +11,6 @@
 #include "ui/commands.h"
 #include "ui/interface.h"
 #include "ui/import_dialogs.h"
-#include "ui/curve.h"
 #include "ui/drag_metadata.h"
 #include "ui/hot_keys.h"
 #include "ui/kit_services.h"
@@ -223,10 +222,6 @@ float BuildClassPanel(BaseWidget*, float, BaseClass*) { return 0.0f; }
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
-
-// Will bring the curve's spline up to date with its points and empty its
-// value table and polylines, so that they are rebuilt on their next use.
-void One2DCurve::Rebuild() {}
 
 // Will draw the pen and strip cards of the item library; until then only the
 // tools' own previews.

@@ -90,15 +90,6 @@ void DisposeTarget(SurfaceVoxelJob& job) {
     }
 }
 
-template <class F>
-void ForEachCell(VolumeObject& v, F&& f) {
-    VolumeObject::CellTable::Iterator it;
-    v.cells.Begin(it);
-    for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it))
-        if (VolumeObject::CellTable::Node* n = v.cells.NodeAt(i); n && n->value)
-            f(n->value, int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3));
-}
-
 }  // namespace
 
 void SetSurfaceJobClockForTesting(uint32_t (*tick)(), void (*sleep)(int)) {
@@ -180,7 +171,7 @@ void SurfaceVoxelJob::ApplyResult() {
     done.store(0);
     if (!cancelled && s && target) {
         bool any = false;
-        ForEachCell(*target, [&](VoxelCell* t, int32_t x, int32_t y, int32_t z) {
+        ForEachVolumeCell(*target, [&](VoxelCell* t, int32_t x, int32_t y, int32_t z) {
             any = true;
             VoxelCell* c = s->GetCell(x, y, z, true, true, false);
             if (t->flags & kCellMark) {
@@ -218,7 +209,7 @@ void SurfaceVoxelJob::ApplyResult() {
         CurrentVolume = s;
         CurrentVolumeAlt = s;
         TakeVolumeColour(s);
-        ForEachCell(*s, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        ForEachVolumeCell(*s, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
             if (c->mesh) c->mesh->FreeSnapshots();
             if (c->backup) {
                 VoxelCell* b = c->backup;

@@ -688,6 +688,17 @@ inline float ReadAxisLine(const VoxelCell* cell, const float t[3]) {
     return (1 - fa) * float(s[base]) + fa * float(s[base + step]);
 }
 
+// Calls f(cell, x, y, z) for every existing cell of the volume, in the cell
+// table's order; f must not add or remove cells.
+template <class F>
+void ForEachVolumeCell(VolumeObject& v, F&& f) {
+    VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it))
+        if (VolumeObject::CellTable::Node* n = v.cells.NodeAt(i); n && n->value)
+            f(n->value, int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3));
+}
+
 // Point transform p * m (row vectors, divided by w unless it is 1).
 void TransformPoint(const comms::cMat4& m, comms::cVec3& p);
 

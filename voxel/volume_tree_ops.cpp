@@ -16,15 +16,6 @@ namespace voxel {
 
 namespace {
 
-template <class F>
-void ForEachCell(VolumeObject& v, F&& f) {
-    VolumeObject::CellTable::Iterator it;
-    v.cells.Begin(it);
-    for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it))
-        if (VolumeObject::CellTable::Node* n = v.cells.NodeAt(i); n && n->value)
-            f(n->value, int32_t(n->key.k1), int32_t(n->key.k2), int32_t(n->key.k3));
-}
-
 comms::cMat4 Identity() {
     comms::cMat4 m;
     m.SetIdentity();
@@ -69,7 +60,7 @@ std::string DuplicateName(const char* name, const char* suffix) {
 void VolumeObject::CopyCellsTo(VolumeObject* dst, bool backup) {
     if (!dst || dst == this) return;
     constexpr uint8_t kept = kCellOutside | kCellInside | kCellMark;
-    ForEachCell(*this, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+    ForEachVolumeCell(*this, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
         VoxelCell* d = dst->GetCell(x, y, z, true, backup, false);
         d->uniform = c->uniform;
         d->flags = uint8_t((d->flags & ~kept) | (c->flags & kept));

@@ -10,6 +10,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "bench/render_bench_device.h"
+#include "comms/render/render.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
@@ -114,9 +115,16 @@ BENCHMARK(BM_UndoStep18000Cells)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FrameStepWithoutRefresh(benchmark::State& state) {
     render_bench::BenchDevice device;
+    if (!device.ok()) {
+        state.SkipWithError("no device");
+        return;
+    }
+    comms::cRender::SetRenderer(&device.renderer);
     VolumeObject* v = BigVolume();
     CurrentVolume = v;
     for (auto _ : state) VoxelFrameStep();
+    CurrentVolume = nullptr;
+    comms::cRender::SetRenderer(nullptr);
 }
 BENCHMARK(BM_FrameStepWithoutRefresh)->Unit(benchmark::kMicrosecond);
 

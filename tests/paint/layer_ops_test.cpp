@@ -12,6 +12,7 @@
 
 #include "app/appmain.h"
 #include "paint/colour_adjustments.h"
+#include "paint/layer_smoothing.h"
 #include "paint/layers.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
@@ -241,6 +242,56 @@ TEST_F(LayerOpsTest, DialogLimitsApplyTwiceUndoOnce) {
     EXPECT_EQ(Reds(), "64 64 64 64 64 64|32 32 64 64 32 64|64 64 64 64 64 64|");
     EXPECT_TRUE(op.UndoLastStep());
     EXPECT_EQ(Reds(), original);
+}
+
+// Layer 1 of every face set to one value; micro-vertex 0 of face 0 and
+// texel 0 may differ.
+void Paint(int id, uint32_t colour, float opacity) {
+    for (FacePatch& f : AppScene.Faces)
+        if (FaceLayerBlock* b = f.FindLayerBlock(id))
+            for (int k = 0; k < 4; ++k) b->Data[k].Color = colour, b->Data[k].Opacity = opacity;
+}
+
+TEST_F(LayerOpsTest, SmoothingAndSharpening) {
+    const std::string original = Reds();
+    LayerOpSmooth smooth;
+    LayerOpSharpen sharpen;
+    smooth.LimitByObject = smooth.LimitByMaterial = sharpen.LimitByObject = sharpen.LimitByMaterial = -1;
+    // A uniform layer stays as it is.
+    for (BasicLayerOp* op : {static_cast<BasicLayerOp*>(&smooth), static_cast<BasicLayerOp*>(&sharpen)}) {
+        op->Apply();
+        EXPECT_EQ(Reds(), original);
+    }
+    // Sharpening at 0.5: 100 among 60 becomes 110.
+    Paint(1, Rgb(60, 60, 60), 1.0f);
+    AppScene.Faces[0].FindLayerBlock(1)->Data[0].Color = Rgb(100, 60, 60);
+    sharpen.Degree = 0.5f;
+    sharpen.Apply();
+    EXPECT_EQ(sharpen.Degree, 0.5f);
+    EXPECT_EQ(FaceRed(0, 1), 110);
+    EXPECT_EQ(AppScene.Faces[0].FindLayerBlock(1)->Data[0].Color & 0xFFFF, Rgb(0, 60, 60) & 0xFFFF);
+    // Transparent neighbours pull towards grey 128 and opacity 0.
+    Paint(1, Rgb(0, 0, 0, 0), 0.0f);
+    AppScene.Faces[0].FindLayerBlock(1)->Data[0] = {comms::cVec3(0, 0, 0), Rgb(10, 20, 30, 0), 1.0f, 0.0f};
+    smooth.Apply();
+    EXPECT_EQ(AppScene.Faces[0].FindLayerBlock(1)->Data[0].Color, Rgb(128, 128, 128, 0));
+    EXPECT_EQ(AppScene.Faces[0].FindLayerBlock(1)->Data[0].Opacity, 0.0f);
+}
+
+TEST_F(LayerOpsTest, SmoothingSpreadsIntoTheNeighbourFaces) {
+    PaintScene& s = AppScene;
+    AddLayer(s, false, -1, 3);
+    s.CurrentLayerId = 3;
+    FaceLayerBlock* b = GetFaceLayerData(s, 0, 3, true);
+    for (int k = 0; k < 4; ++k) b->Data[k] = {comms::cVec3(0, 0, 0), Rgb(200, 0, 0), 1.0f, 0.0f};
+    LayerOpSmooth smooth;
+    smooth.LimitByObject = smooth.LimitByMaterial = -1;
+    smooth.Apply();
+    EXPECT_NE(s.Faces[1].FindLayerBlock(3), nullptr);
+    EXPECT_NE(s.Faces[2].FindLayerBlock(3), nullptr);
+    EXPECT_EQ(s.Faces[3].FindLayerBlock(3), nullptr);  // touches face 0 at a corner only
+    EXPECT_TRUE(smooth.UndoLastStep());
+    for (int f = 1; f < 4; ++f) EXPECT_EQ(s.Faces[f].FindLayerBlock(3), nullptr) << f;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "paint/basic_tool.h"
+#include "ui/curve.h"
 #include "paint/pressure_curves.h"
 #include "paint/progress_box.h"
 #include "paint/length_units.h"
@@ -80,18 +81,22 @@ TEST_F(PressureCurveTest, EditedCurvesSurviveOnlyWhileValid) {
     EXPECT_FALSE(paint::IsPressureCurveValid(Radius()));
 }
 
-TEST_F(PressureCurveTest, EvaluationIsLinearBetweenPointsAndFlatOutside) {
+TEST_F(PressureCurveTest, EvaluationFollowsTheCurveAndIsFlatOutside) {
     paint::PressureCurve c;
     EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.5f), 0.0f);
-    c.points = {{1, 1, 4}, {0, 0.2f, 4}, {0.5f, 0.4f, 0}};  // out of x order
+    c.points = {{0, 0.2f, 4}, {0.5f, 0.4f, 0}, {1, 1, 4}};
     EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, -1), 0.2f);
     EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0), 0.2f);
-    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.25f), 0.3f);
-    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.75f), 0.7f);
-    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 2), 1.0f);
-    c.points = {{0, 0.3f, 4}, {0.5f, 0.3f, 0}, {0.5f, 0.9f, 0}, {1, 0.9f, 4}};  // a step
-    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.5f), 0.3f);
-    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.51f), 0.9f);
+    EXPECT_NEAR(paint::EvaluatePressureCurve(c, 0.5f), 0.4f, 2e-3f);
+    EXPECT_NEAR(paint::EvaluatePressureCurve(c, 2), 1.0f, 1e-6f);
+    // The smooth curve, not the straight line between the points.
+    ui::One2DCurve same;
+    for (const paint::CurvePoint& p : c.points) same.AddPoint(p.x, p.y, p.kind);
+    EXPECT_FLOAT_EQ(paint::EvaluatePressureCurve(c, 0.25f), same.GetValue(0.25f));
+    EXPECT_GT(std::fabs(paint::EvaluatePressureCurve(c, 0.25f) - 0.3f), 1e-3f);
+    // Edited points are picked up.
+    c.points[1].y = 0.6f;
+    EXPECT_NEAR(paint::EvaluatePressureCurve(c, 0.5f), 0.6f, 2e-3f);
 }
 
 TEST_F(PressureCurveTest, TheFrameStepsReadAndClearTheRadiusCurve) {
@@ -101,7 +106,7 @@ TEST_F(PressureCurveTest, TheFrameStepsReadAndClearTheRadiusCurve) {
     EXPECT_FALSE(custom(0.5f, &v));
     EditRadius({{0, 0, 4}, {1, 0.5f, 4}});
     ASSERT_TRUE(custom(0.5f, &v));
-    EXPECT_FLOAT_EQ(v, 0.25f);
+    EXPECT_NEAR(v, 0.25f, 1e-3f);
     paint::ClearPressureCurveEdits();
     EXPECT_FALSE(Radius().edited);
     EXPECT_FALSE(custom(0.5f, &v));

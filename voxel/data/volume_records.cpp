@@ -46,18 +46,6 @@ void WriteText(BinStream& s, const char* text) {
 
 bool Inside16(int32_t v) { return v >= -32767 && v <= 32767; }
 
-// Every existing cell of the volume, in table order.
-template <class F>
-void ForEachCell(VolumeObject& v, F&& f) {
-    VolumeObject::CellTable::Iterator it;
-    v.cells.Begin(it);
-    for (int i = v.cells.NextIndex(it); i >= 0; i = v.cells.NextIndex(it)) {
-        VolumeObject::CellTable::Node* node = v.cells.NodeAt(i);
-        if (node && node->value)
-            f(node->value, int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3));
-    }
-}
-
 std::vector<VolumeObject*> ListOf(const DynArray<VolumeObject*>* list) {
     std::vector<VolumeObject*> out;
     if (list) {
@@ -413,7 +401,7 @@ void WriteVolumeRecords(VolumeObject* volume, BinStream& s, const DynArray<Volum
     int version = 5;
     for (VolumeObject* v : volumes) {
         if (version == 6) break;
-        ForEachCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) {
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) {
             if (!Inside16(x) || !Inside16(y) || !Inside16(z)) version = 6;
         });
     }
@@ -438,10 +426,10 @@ void WriteVolumeRecords(VolumeObject* volume, BinStream& s, const DynArray<Volum
         s.Write(shader, nameBytes);
         if (xmlBytes) s.Write(xml.c_str(), xmlBytes);
         int cellCount = 0;
-        ForEachCell(*v, [&](VoxelCell*, int32_t, int32_t, int32_t) { ++cellCount; });
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t, int32_t, int32_t) { ++cellCount; });
         s.WriteDWORD(cellCount);
         s.WriteDWORD(2);
-        ForEachCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
             WriteCell(s, *v, c, x, y, z, version, withMeshes, withIdsAndColours);
         });
         if (version == 6) s.WriteWORD(kVolumeEndMarker);
@@ -859,7 +847,7 @@ bool ReadPendingRegion(VolumeObject& v, BinStream& s, int end) {
 void CompactStoredVertexIds(VolumeObject& v) {
     int64_t vertices = 0;
     uint32_t highest = 0;
-    ForEachCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (!c->mesh) return;
         vertices += c->mesh->vertexIds.Count();
         for (int i = 0; i < c->mesh->vertexIds.Count(); ++i)
@@ -870,7 +858,7 @@ void CompactStoredVertexIds(VolumeObject& v) {
     std::unordered_map<uint32_t, uint32_t> fresh;
     fresh.reserve(size_t(vertices));
     uint32_t next = 0;
-    ForEachCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
         if (!c->mesh) return;
         for (int i = 0; i < c->mesh->vertexIds.Count(); ++i) {
             uint32_t& id = c->mesh->vertexIds[i];
