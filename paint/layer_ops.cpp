@@ -51,15 +51,24 @@ void RefillLimitList(const char* name, ClassArray<T>& list) {
 
 // The adjustments of the program's lifetime, in menu order.
 std::vector<std::pair<const char*, BasicLayerOp*>>& LayerOps() {
+    // The adjustments live as long as the program, as the other tools do.
+    static LayerOpSmooth smooth;
+    static LayerOpSharpen sharpen;
+    static CorrectHSV hsv;
+    static CorrectCMYK cmyk;
+    static TransformColorSpace colorSpace;
+    static CorrectBrightContrast brightContrast;
+    static CorrectRGB rgb;
+    static CorrectGamma gamma;
     static std::vector<std::pair<const char*, BasicLayerOp*>> ops = {
-        {"LayerOpSmooth", new LayerOpSmooth()},
-        {"LayerOpSharpen", new LayerOpSharpen()},
-        {"CorrectHSV", new CorrectHSV()},
-        {"CorrectCMYK", new CorrectCMYK()},
-        {"TransformColorSpace", new TransformColorSpace()},
-        {"CorrectBrightContrast", new CorrectBrightContrast()},
-        {"CorrectRGB", new CorrectRGB()},
-        {"CorrectGamma", new CorrectGamma()},
+        {"LayerOpSmooth", &smooth},
+        {"LayerOpSharpen", &sharpen},
+        {"CorrectHSV", &hsv},
+        {"CorrectCMYK", &cmyk},
+        {"TransformColorSpace", &colorSpace},
+        {"CorrectBrightContrast", &brightContrast},
+        {"CorrectRGB", &rgb},
+        {"CorrectGamma", &gamma},
     };
     return ops;
 }

@@ -1,5 +1,7 @@
 #include "ui/curves_window.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -150,18 +152,23 @@ bool CurvesWindow::Paint() {
             for (int m = 1; m < c->polyline.count; ++m) test(c->polyline[m - 1], c->polyline[m], m, c->polyline.count);
         } else {
             constexpr int kSamples = 200;
+            // The samples are taken first: evaluating the curve may rebuild it,
+            // which empties its polylines.
+            std::vector<PolylineVertex> line, shadow;
+            for (int n = 0; n <= kSamples; ++n) {
+                const float t = float(n) / kSamples;
+                const comms::cVec2 a = CurveToScreen(ci, t);
+                line.push_back({a.x, a.y, curveColour, lineWidth});
+                const comms::cVec2 b = ValueToScreen(ci, t);
+                shadow.push_back({b.x, b.y, Rgb(curveColour, 0x60), lineWidth});
+            }
             c->polylineX = int(ScreenX);
             c->polylineY = int(ScreenY);
             c->polyline.Reset();
             c->shadowPolyline.Reset();
-            for (int n = 0; n <= kSamples; ++n) {
-                const float t = float(n) / kSamples;
-                const comms::cVec2 a = CurveToScreen(ci, t);
-                c->polyline.Add({a.x, a.y, curveColour, lineWidth});
-                if (n > 0) test(c->polyline[n - 1], c->polyline[n], n, kSamples + 1);
-                const comms::cVec2 b = ValueToScreen(ci, t);
-                c->shadowPolyline.Add({b.x, b.y, Rgb(curveColour, 0x60), lineWidth});
-            }
+            for (const PolylineVertex& v : line) c->polyline.Add(v);
+            for (const PolylineVertex& v : shadow) c->shadowPolyline.Add(v);
+            for (int n = 1; n < int(line.size()); ++n) test(line[size_t(n - 1)], line[size_t(n)], n, kSamples + 1);
         }
         DrawThickPolyline(c->shadowPolyline, true, false);
         DrawThickPolyline(c->polyline, true, false);

@@ -248,7 +248,7 @@ TEST_F(Freeze, StoreFileRoundTrip) {
     voxel::VolumeList.Add(volume);
     voxel::VoxelCell* cell = volume->GetCell(0, 0, 0, true);
     ASSERT_NE(cell, nullptr);
-    if (!cell->mesh) cell->mesh = new voxel::CellMesh();
+    cell->EnsureMesh();  // from the volume's own pool, freed with it
     voxel::CellVertex a{{1, 2, 3}, {0, 0, 1}, 0, 30000}, b{{4, 5, 6}, {0, 0, 1}, 0, 9000};
     cell->mesh->vertices.Add(a);
     cell->mesh->vertices.Add(b);
