@@ -26,12 +26,6 @@ using scene::TileLayerEntry;
 
 namespace {
 
-int PositionOf(const PaintScene& s, int layerId) {
-    for (int i = 0; i < s.Layers.NValues; ++i)
-        if (s.Layers[i] && s.Layers[i]->LayerID == layerId) return i;
-    return -1;
-}
-
 size_t TexelCount(const FacePatch& f) {
     return f.Width > 0 && f.Height > 0 ? size_t(f.Width) * size_t(f.Height) : 0;
 }
@@ -60,7 +54,7 @@ int NeighbourPair(const List& list, int count, int id, int other, int step, IdOf
 void ExchangeWithNeighbour(PaintScene& s, int layerId, int step) {
     FreeFaceBufferCache();
     SaveLayerListXml(s, s.LayerListXml);
-    const int i = PositionOf(s, layerId);
+    const int i = LayerPosition(s, layerId);
     const int j = i + step;
     // An unknown id or the end of the list: nothing changes, no step.
     if (i < 0 || j < 0 || j >= s.Layers.NValues) return;
@@ -121,7 +115,7 @@ int DuplicateLayer(PaintScene& s, int srcId) {
     OneLayerInfo* source = s.GetLayerById(srcId);
     OneLayerInfo* copy = s.GetLayerById(newId);
     // The copy walks down from the top until it lies directly above the source.
-    for (int at = PositionOf(s, newId); at > 0 && s.Layers[at - 1] != source; --at)
+    for (int at = LayerPosition(s, newId); at > 0 && s.Layers[at - 1] != source; --at)
         std::swap(s.Layers.Values[at], s.Layers.Values[at - 1]);
     s.RebuildLayerIndex();
     source->CopyTo(copy, false);
@@ -164,13 +158,13 @@ void MoveLayerUp(PaintScene& s, int layerId) { ExchangeWithNeighbour(s, layerId,
 void MoveLayerTo(PaintScene& s, int layerId, int targetId, bool above) {
     FreeFaceBufferCache();
     SaveLayerListXml(s, s.LayerListXml);
-    const int from = PositionOf(s, layerId);
+    const int from = LayerPosition(s, layerId);
     if (from < 0) return;
     OneLayerInfo* layer = s.Layers[from];
     s.Layers.RemoveRange(from, 1);  // taken out, not destroyed
     int to = 0;
     if (targetId != -1) {
-        const int j = PositionOf(s, targetId);
+        const int j = LayerPosition(s, targetId);
         // An unknown target puts the layer back where it was.
         to = j < 0 ? from : (above ? j + 1 : j);
     }
@@ -201,7 +195,7 @@ void DeleteLayer(PaintScene& s, int layerId, bool withUndo) {
         }
         if (held) touched.Add(face);
     }
-    const int at = PositionOf(s, layerId);
+    const int at = LayerPosition(s, layerId);
     if (at >= 0) s.Layers.RemoveMember(at);
     ForEachGrid(s, [&](MicroVertexGrid& grid) {
         grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {

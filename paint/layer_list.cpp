@@ -173,6 +173,12 @@ void DropEmptyFaceLayerBlock(PaintScene& s, int face, int layerId) {
     s.RemoveFaceLayerBlock(face, layerId);
 }
 
+int LayerPosition(const scene::PaintScene& scene, int layerId) {
+    for (int i = 0; i < scene.Layers.NValues; ++i)
+        if (scene.Layers[i] && scene.Layers[i]->LayerID == layerId) return i;
+    return -1;
+}
+
 }  // namespace paint
 
 namespace scene {

@@ -29,12 +29,6 @@ using scene::PatchMicroVertex;
 
 namespace {
 
-int PositionOf(const PaintScene& s, int layerId) {
-    for (int i = 0; i < s.Layers.NValues; ++i)
-        if (s.Layers[i] && s.Layers[i]->LayerID == layerId) return i;
-    return -1;
-}
-
 int TexelCount(const FacePatch& f) { return f.MicroVertices && f.Width > 0 && f.Height > 0 ? f.Width * f.Height : 0; }
 
 // Tiles whose entries a grid operation backed up go into the next surface
@@ -88,7 +82,7 @@ int MergeLayerDown(PaintScene& s, int layerId) {
     OneLayerInfo* y = s.GetLayerById(layerId);
     OneLayerInfo* target = nullptr;
     if (y->Visible)
-        for (int i = PositionOf(s, layerId) - 1; i >= 0 && !target; --i)
+        for (int i = LayerPosition(s, layerId) - 1; i >= 0 && !target; --i)
             if (s.Layers[i] && s.Layers[i]->Visible) target = s.Layers[i];
     if (!target) {
         // Nothing to merge into: the layer goes, undoably.

@@ -128,6 +128,9 @@ extern std::atomic<uint8_t> FaceBlockLock;
 // next changes.
 scene::FaceLayerBlock* GetFaceLayerData(scene::PaintScene& scene, int face, int layerId, bool create);
 scene::FaceLayerBlock* GetCurrentLayerData(scene::PaintScene& scene, int face, bool create);
+// The position of the layer with that id in the scene's layer list, -1 when
+// it has none.
+int LayerPosition(const scene::PaintScene& scene, int layerId);
 // Removes the face's block of the layer when no record holds anything: no
 // displacement, opacity at most 0.001 and specular byte 0 everywhere.
 void DropEmptyFaceLayerBlock(scene::PaintScene& scene, int face, int layerId);

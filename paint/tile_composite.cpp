@@ -153,12 +153,6 @@ void FinishTexel(TileTexelState& st, GridTexel& out) {
 
 uint8_t Byte(float v) { return uint8_t(Clamp255(v)); }
 
-int PositionOf(const PaintScene& s, int layerId) {
-    for (int i = 0; i < s.Layers.NValues; ++i)
-        if (s.Layers[i] && s.Layers[i]->LayerID == layerId) return i;
-    return -1;
-}
-
 }  // namespace
 
 void MicroVertexTile::Composite(PaintScene& scene) {
@@ -272,7 +266,7 @@ int MicroVertexGrid::FlattenIntoFirstLayer() {
 
 int MicroVertexGrid::MergeLayerDown(int layerId) {
     if (!Scene || layerId <= 0) return layerId;
-    const int at = PositionOf(*Scene, layerId);
+    const int at = paint::LayerPosition(*Scene, layerId);
     if (at < 0 || !Scene->Layers[at]->Visible) return layerId;
     OneLayerInfo* merged = Scene->Layers[at];
     OneLayerInfo* target = nullptr;
