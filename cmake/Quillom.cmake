@@ -62,6 +62,9 @@ endfunction()
 
 # quil_bench(<target> DEPS <libraries...>): a Google Benchmark program of every
 # .cpp in the calling folder; built with the rest, run only by scripts/bench.
+# With QUIL_BENCH_IN_ALL off they are built only when named (saves disk on
+# working copies that only run the tests).
+option(QUIL_BENCH_IN_ALL "Build the benchmark programs with the default target" ON)
 function(quil_bench target)
   cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
   if(NOT benchmark_FOUND)
@@ -71,7 +74,11 @@ function(quil_bench target)
   if(NOT _src)
     return()
   endif()
-  add_executable(${target} ${_src})
+  if(QUIL_BENCH_IN_ALL)
+    add_executable(${target} ${_src})
+  else()
+    add_executable(${target} EXCLUDE_FROM_ALL ${_src})
+  endif()
   target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${Q_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
