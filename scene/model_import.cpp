@@ -16,6 +16,7 @@
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
 #include "comms/widgets/viewer.h"
 #include "io/import_settings.h"
 #include "io/model_import.h"
@@ -506,6 +507,12 @@ void FrameApplicationScene() {
         rect[0] = rect[1] = 0;
         rect[2] = camera->ViewportWidth();
         rect[3] = camera->ViewportHeight();
+    }
+    // The orbit camera circles its centre: the fit moves the centre and the
+    // distance, so that the next orbit or dolly keeps the model in view.
+    if (auto* orbit = dynamic_cast<comms::cFreeViewer*>(camera)) {
+        orbit->FitBox(box, comms::cMat4::Identity, comms::cBounds2(rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]));
+        return;
     }
     comms::FitCameraToBox(*camera, box, rect);
 }
