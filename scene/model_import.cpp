@@ -267,6 +267,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     if (answer == 2) {
         delete mesh;
         Clear(true);
+        ImportCancelled = true;
         return false;
     }
 
@@ -517,14 +518,22 @@ void FrameApplicationScene() {
     comms::FitCameraToBox(*camera, box, rect);
 }
 
-void ImportModel(int kind, const char* path) {
+bool ImportCancelled = false;
+
+bool ImportModel(int kind, const char* path) {
+    ImportCancelled = false;
+    bool imported = false;
     switch (kind) {
-        case 0: AppScene.ImportModel(nullptr, path); break;
-        case 1: AppScene.ImportReferenceModel(nullptr, path); break;
-        case 2: AppScene.ImportModelForMicroVertices(path, nullptr, false); break;
+        case 0: imported = AppScene.ImportModel(nullptr, path); break;
+        case 1:
+            AppScene.ImportReferenceModel(nullptr, path);
+            imported = AppScene.Faces.Count() > 0;
+            break;
+        case 2: imported = AppScene.ImportModelForMicroVertices(path, nullptr, false); break;
         default: break;
     }
     FrameApplicationScene();
+    return imported;
 }
 
 }  // namespace scene

@@ -19,5 +19,9 @@ OneHotKey* AddHotKey(const char* name, int code, bool shift, bool ctrl, bool alt
 void RemoveHotKeysByName(const char* name);
 // Copies the keys of the list into a widget tree. Absent: nothing.
 void ApplyHotKeysToWidgets(BaseWidget* root);
+// The editing keys that hold whatever the hot-key list binds: Ctrl+Z undoes,
+// Ctrl+Y redoes, Ctrl+S saves the scene. True when the key (a virtual-key
+// code) was one of them and its command ran.
+bool TakeEditingKey(int key);
 
 }  // namespace ui
