@@ -80,9 +80,13 @@ void MeshProjectedAreas(const comms::PolyMesh&, float*) {}
 // vectors and matrix back.
 void ResetTransformState() {}
 
-// Will clear the current mark of the whole tree, mark this branch and make
-// its volume the voxel tool's current one (the layer panel's "Root").
-void VoxTreeBranch::MakeRootCurrent() {}
+// Will combine the dragged layer with the layer it was dropped on: nothing
+// is combined yet.
+bool VoxTreeBranch::MoveTo(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SubtractFrom(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
 // Will write a volume-space polygon mesh into the volume by the three-axis
 // rasterisation and the cell merge.
@@ -233,7 +237,6 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::InvertPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::SmoothPoseSelection() {}
@@ -287,6 +290,12 @@ float PrimitiveFieldAt(float, float, float) { return 0; }
 
 // Will stamp the render settings; until then every setting gives 0.
 uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will prepare, restart and step the progressive render of the voxel
+// surfaces and draw them with the shadow of one light.
+void PrepareVoxelRender() {}
+void RestartProgressiveRender(bool) {}
+void ProgressiveRenderStep(bool, bool, bool) {}
+void DrawVolumesWithShadows(const float*, bool, bool) {}
 
 // Will run one symmetry copy of the pose selection stroke, of the two-point
 // segment operation and of the point operation; until then none changes the
@@ -310,5 +319,8 @@ void SyncSurfaceMode(VoxTreeBranch*) {}
 void VoxelSculptTool::SmoothFreezeDab() {}
 void VoxelSculptTool::BlurFreeze(float) {}
 void VoxelSculptTool::GrowFreeze(bool) {}
+
+// Will make the surface renderer rebuild every volume's surface next frame.
+void RequestFullSurfaceRefresh() {}
 
 }  // namespace voxel
