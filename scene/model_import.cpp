@@ -259,7 +259,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     if (!(ExchangeImportActive && ExchangeSkipImport)) {
         static const char* const kButtons[] = {"Ok", "Cancel"};
         io::ImportDialogOpen = true;
-        answer = ui::ShowModalDialogKeys("ImportForDP", "ImportForDP_HINT", kButtons, 2, 0, &settings, nullptr,
+        answer = ui::ShowModalDialogKeys("ImportForDP_HINT", "ImportForDP", kButtons, 2, 0, &settings, nullptr,
                                          &SyncRowsEachPass, 525);
         io::ImportDialogOpen = false;
     }

@@ -39,7 +39,7 @@ void ReportUnopenedFile(const std::string& path) {
     char text[1200];
     std::snprintf(text, sizeof text, ui::GetLocalizedText("CMDLINE_OPEN_FAILED"), path.c_str());
     static const char* const kOk[] = {"Ok"};
-    ui::ShowModalDialogKeys("CMDLINE_OPEN_FAILED_HDR", text, kOk, 1, 0, nullptr, nullptr, nullptr, 0);
+    ui::ShowModalDialogKeys(text, "CMDLINE_OPEN_FAILED_HDR", kOk, 1, 0, nullptr, nullptr, nullptr, 0);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -83,7 +83,7 @@ void CheckCrashBackup() {
     win32::FileClose(h);
     static const char* const kButtons[] = {"Load", "Delete", "Skip"};
     const int answer =
-        ui::ShowModalDialogKeys("PrevBackupFound", "AutoBackup", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
+        ui::ShowModalDialogKeys("AutoBackup", "PrevBackupFound", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
     if (answer == 1) {
         // The backup goes only once its scene is back: a failed load keeps
         // it for the next start.

@@ -139,7 +139,7 @@ TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
         s.UVSets[0]->TEXTURE_SIZE_X = s.UVSets[0]->TEXTURE_SIZE_Y = 3;  // 256 x 256
     };
     ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT"}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP"}));
     ASSERT_EQ(answers.widths.size(), 1u);
     EXPECT_GE(answers.widths[0], 525.0f);  // with the frame's border
     EXPECT_LE(answers.widths[0], 545.0f);
@@ -259,7 +259,7 @@ TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
     const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
     EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
     EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT", "IMPORTUV|SELECT_SMOOTHING",
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "IMPORTUV|SELECT_SMOOTHING",
                                                        "IMPORTUV|INCORRECT_UV_INPUT"}));
 }
 
