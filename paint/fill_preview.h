@@ -82,7 +82,23 @@ public:
     void BeginCapture(float x, float y, float width, float height);
     // The sample shown at a screen pixel, or null.
     FillPreviewSample* SampleAt(int x, int y);
+
+    // Not built yet (paint/pending.cpp), with the answers meanwhile:
+    // samples the paint model in the screen rectangle: nothing sampled;
+    // uploads the samples' output colours into the tiles and draws them at
+    // the offset: nothing drawn.
+    void Capture(float x, float y, float width, float height);
+    void BuildTextures();
+    void Draw(float x, float y);
 };
+
+// The preview's cursor stays hidden this frame. Not built yet
+// (paint/pending.cpp): nothing.
+void HidePreviewCursor();
+
+// True when the two transforms differ: they map the six probe points
+// (+-50 on each axis) more than 1e-6 apart.
+bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b);
 
 // The fill tool's preview grid.
 FillPreviewGrid& FillToolPreview();

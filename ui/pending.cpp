@@ -146,6 +146,8 @@ bool LoadOptionsForm(const char* path) {
 OneHotKey* FindHotKey(const char*) { return nullptr; }
 // Will append a record to the hot-key list.
 OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
+// Will rename a record of the hot-key list.
+void RenameHotKey(OneHotKey*, const char*) {}
 // Will remove the records of a command from the hot-key list.
 void RemoveHotKeysByName(const char*) {}
 // Will copy the hot keys into the widgets of a tree.
