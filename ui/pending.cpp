@@ -68,8 +68,6 @@ bool TextureViewDrewOverlay() { return false; }
 void ClearTextureViewOverlay() {}
 // Will tell whether the 2D texture view is the active paint receiver.
 bool TextureViewIsPaintReceiver() { return false; }
-// Will show or hide the "GridNavy" widget.
-void ShowGridNavy(bool) {}
 // Will offer a key-down and an untaken button press to the application's hot keys.
 bool HotKeysTakeKey(int) { return false; }
 bool HotKeysTakeButton(int) { return false; }
@@ -104,17 +102,10 @@ bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return fal
 void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 // Will store the pen panel's positions for the layout of room 0.
 void StoreRoomPenPanelLayout() {}
-// Will enable or disable a part of the pen panel.
-void SetPenPanelPart(int, bool) {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
-// Will create a floating panel window under the root widget.
-BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
-                              bool, bool) {
-    return nullptr;
-}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
@@ -146,6 +137,8 @@ bool LoadOptionsForm(const char* path) {
 OneHotKey* FindHotKey(const char*) { return nullptr; }
 // Will append a record to the hot-key list.
 OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
+// Will give a command widget its default hot key.
+void SetDefaultHotKeyForWidget(BaseWidget*, int, bool, bool, bool) {}
 // Will rename a record of the hot-key list.
 void RenameHotKey(OneHotKey*, const char*) {}
 // Will remove the records of a command from the hot-key list.
