@@ -89,9 +89,6 @@ void VoxTreeBranch::MakeRootCurrent() {}
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
-// Will write and read the curve set's record: nothing is written or read.
-void CurveSet::Write(BinStream&) {}
-bool CurveSet::Read(BinStream&, bool) { return false; }
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -220,8 +217,6 @@ void VoxelSculptTool::DropProfileMesh() {}
 void VoxelSculptTool::NewCurve() {}
 void VoxelSculptTool::ResetCurveScale() {}
 void VoxelSculptTool::ResetCurveAngles() {}
-void VoxelSculptTool::ToggleCurveHardness() {}
-void VoxelSculptTool::ToggleCurveClosed() {}
 void VoxelSculptTool::DeleteCurve() {}
 void VoxelSculptTool::DeleteCurvePoint() {}
 void VoxelSculptTool::ClearCurves() {}
