@@ -80,9 +80,13 @@ void MeshProjectedAreas(const comms::PolyMesh&, float*) {}
 // vectors and matrix back.
 void ResetTransformState() {}
 
-// Will clear the current mark of the whole tree, mark this branch and make
-// its volume the voxel tool's current one (the layer panel's "Root").
-void VoxTreeBranch::MakeRootCurrent() {}
+// Will combine the dragged layer with the layer it was dropped on: nothing
+// is combined yet.
+bool VoxTreeBranch::MoveTo(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SubtractFrom(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
 // Will write a volume-space polygon mesh into the volume by the three-axis
 // rasterisation and the cell merge.
@@ -233,7 +237,6 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::InvertPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::SmoothPoseSelection() {}
