@@ -319,4 +319,7 @@ void VoxelSculptTool::SmoothFreezeDab() {}
 void VoxelSculptTool::BlurFreeze(float) {}
 void VoxelSculptTool::GrowFreeze(bool) {}
 
+// Will make the surface renderer rebuild every volume's surface next frame.
+void RequestFullSurfaceRefresh() {}
+
 }  // namespace voxel
