@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -320,6 +321,10 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
+
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
