@@ -17,9 +17,6 @@ OneHotKey* AddHotKey(const char* name, int code, bool shift, bool ctrl, bool alt
                      bool removeSameKey);
 // Removes every record of the name. Absent: nothing.
 void RemoveHotKeysByName(const char* name);
-// Gives a command widget its default hot key unless the list binds the
-// command already. Absent: nothing.
-void SetDefaultHotKeyForWidget(BaseWidget* widget, int key, bool shift, bool ctrl, bool alt);
 // Gives a record another command name. Absent: nothing.
 void RenameHotKey(OneHotKey* key, const char* name);
 // Copies the keys of the list into a widget tree. Absent: nothing.

@@ -12,7 +12,6 @@
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
-#include "scene/undo_store.h"
 #include "ui/docking.h"
 #include "ui/folder_states.h"
 #include "ui/grid2d.h"
@@ -418,49 +417,6 @@ BaseWidget* BuildToolPanel(float x) {
     frame->RemoveCallbacks(673);
     frame->RemoveCallbacks(kEventLeftDown);
     return root;
-}
-
-// ---------------------------------------------------------------------------
-// Tool menu commands
-
-void AddToolMenuCommands(int menu, TextMenu* menuWidget) {
-    if (!menuWidget) return;
-    for (int i = 0; i < paint::ToolCount(); ++i) {
-        paint::BasicTool* tool = paint::ToolAt(i);
-        if (!tool) continue;
-        for (int j = 0; j < tool->GetMenuCommandCount(); ++j) {
-            if (tool->GetMenuCommandMenu(j) != menu) continue;
-            const char* hint = tool->GetMenuCommandHint(j);
-            if (hint && hint[0] == '*') ++hint;
-            if (!hint || !hint[0]) {
-                menuWidget->AddSeparator();
-                continue;
-            }
-            TextWidget* item = menuWidget->AddTextItem(tool->GetMenuCommandCaption(j), hint, nullptr, true);
-            if (!item) continue;
-            int key = 0;
-            bool shift = false, ctrl = false, alt = false;
-            if (tool->GetMenuCommandHotKey(j, &key, &shift, &ctrl, &alt))
-                SetDefaultHotKeyForWidget(item, key, shift, ctrl, alt);
-            item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &RunToolMenuCommand, i, j, menu));
-        }
-    }
-}
-
-bool RunToolMenuCommand(int tool, int command, int menu) {
-    if (menu == 255) {
-        if (tool == 0 || tool == 1) {
-            paint::FreeFaceBufferCache();
-            if (tool == 0)
-                scene::UndoStep();
-            else
-                scene::RedoStep();
-        }
-        return false;
-    }
-    if (paint::BasicTool* t = paint::ToolAt(tool); t && command >= 0 && command < t->GetMenuCommandCount())
-        t->RunMenuCommand(command);
-    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,11 +2,13 @@
 // Panels and option-bar items that the interface builders and the tools'
 // bar builders share: a panel docked into its dock group or floating with
 // its own title, gaps, separators, labels and sliders of the two option bars,
-// the render-target choice of the texture panel; the left tool panel, the
-// tools' menu commands, enabling the pen panel's rows and the grid's
-// "GridNavy" value panel. Main thread only.
+// the render-target choice of the texture panel; the left tool panel,
+// enabling the pen panel's rows and the grid's "GridNavy" value panel. The
+// tools' menu commands are in ui/menu_commands.h. Main thread only.
 
 #include <string>
+
+#include "ui/panels.h"
 
 namespace ui {
 
@@ -21,14 +23,12 @@ class TextWidget;
 // pen and material panels; the caller's group for any other.
 std::string PanelDockGroup(const std::string& name, const std::string& group);
 
-// A panel named name at (x, y), docked into its dock group (floating off,
-// dockable on) or floating under a title showing the caption key; an older
-// panel of the name goes to the sweep. With relative, x and y are screen
-// positions turned relative to the top container. With limits, the panel
-// keeps its size within them.
-FrameWidget* CreatePanel(const char* name, const char* group, const char* captionKey, float x, float y, float width,
-                         float height, bool limits, int minWidth, int maxWidth, int minHeight, int maxHeight,
-                         bool relative, bool floating, bool dockable);
+// CreatePanel and AddFloatingSlider are declared in ui/panels.h: a panel
+// named name at (x, y), docked into its dock group (floating off, dockable
+// on) or floating under a title showing the caption key; an older panel of
+// the name goes to the sweep. With relative, x and y are screen positions
+// turned relative to the top container; with limits, the panel keeps its
+// size within them.
 
 // The two option bars: A, the main bar (items at the largest right edge), and
 // B, the tool options bar (items at the sum of the widths). Both are the pen
@@ -45,8 +45,6 @@ TextWidget* AddPanelLabel(const char* textKey, const char* hintKey);
 // that is never shown.
 SimpleSlider* AddBarSlider(const char* name, const char* hintKey, float width, float* value, float minimum,
                            float maximum);
-// The slider frame name + "_FW" (hidden) under the top container.
-FrameWidget* AddFloatingSlider(const char* name, float* value, float minimum, float maximum, float scale);
 // Draw callback of the render-target combo box: one "#" entry per render
 // target of the paint model.
 bool RefreshRenderTargetCombo();
@@ -67,12 +65,6 @@ extern bool LargeInterfaceIcons;
 // Lays the panel out for the current room; the number of tools it shows.
 int ComputeToolPanelLayout(bool force);
 BaseWidget* BuildToolPanel(float x);
-
-// ---- tool menu commands
-// Adds every registered tool's commands of the menu to it.
-void AddToolMenuCommands(int menu, TextMenu* menuWidget);
-// Menu 255 is the program's edit menu: tool 0 undo, 1 redo. Gives false.
-bool RunToolMenuCommand(int tool, int command, int menu);
 
 // ---- rows of the pen panel
 // The widget belongs to row `row` of the pen panel.

@@ -138,8 +138,6 @@ bool LoadOptionsForm(const char* path) {
 OneHotKey* FindHotKey(const char*) { return nullptr; }
 // Will append a record to the hot-key list.
 OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
-// Will give a command widget its default hot key.
-void SetDefaultHotKeyForWidget(BaseWidget*, int, bool, bool, bool) {}
 // Will rename a record of the hot-key list.
 void RenameHotKey(OneHotKey*, const char*) {}
 // Will remove the records of a command from the hot-key list.
@@ -159,12 +157,6 @@ bool LoadHotKeysFile(const char*) { return false; }
 // Will write and apply one-page dock layout files.
 bool SaveDocksLayoutFile(const char*) { return false; }
 bool LoadDocksLayoutFile(const char*) { return false; }
-// Will make dock panels and the floating one-value sliders.
-FrameWidget* CreatePanel(const char*, const char*, const char*, float, float, float, float, bool, int, int, int, int,
-                         bool, bool, bool) {
-    return nullptr;
-}
-FrameWidget* AddFloatingSlider(const char*, float*, float, float, float) { return nullptr; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
 bool ShowOptions() { return false; }
