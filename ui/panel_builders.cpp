@@ -38,6 +38,8 @@ namespace ui {
 namespace {
 
 constexpr float kTitleHeight = 20;
+// Skin elements of the theme: panel titles, dialog panels, separator lines.
+constexpr int kSkinTitle = -17, kSkinDialog = -11, kSkinSeparator = -256;
 
 BaseWidget* TopContainer() { return MainWindowWidget(); }
 
@@ -160,6 +162,7 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
     }
 
     auto* title = new FrameWidget;
+    title->FrameTexture = kSkinTitle;
     title->Colour = PanelColour();
     title->Text = GetLocalizedText(captionKey ? captionKey : "");
     Place(panel, title, 0, -kTitleHeight - 2, width, kTitleHeight);
@@ -171,6 +174,11 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
     panel->ScreenX = top->ScreenX + x;
     panel->ScreenY = top->ScreenY + y;
     panel->ArrangeChildren();
+    // A floating panel closes once the pointer has left it (unless kept
+    // open).
+    panel->FrameTexture = kSkinDialog;
+    panel->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(panel), &BaseWidget::AutoCloseOnLeave,
+                                                static_cast<BaseWidget*>(nullptr)));
     return panel;
 }
 
@@ -207,7 +215,7 @@ BaseWidget* Gap(BaseWidget* bar, float x, float width) {
 FrameWidget* Separator(BaseWidget* bar, float x, float y, float width, float height) {
     auto* line = new FrameWidget;
     line->Colour = PanelColour();
-    line->PlainButton = true;
+    line->FrameTexture = kSkinSeparator;
     return Place(bar, line, x, y, width, height);
 }
 
