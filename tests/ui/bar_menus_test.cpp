@@ -10,6 +10,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/dstring.h"
+#include "app/app_flags.h"
+#include "app/appmain.h"
 #include "paint/basic_tool.h"
 #include "paint/length_units.h"
 #include "paint/tool_registry.h"
@@ -320,6 +322,34 @@ TEST_F(BarMenus, TheScriptsMenuListsTwentyRecentScripts) {
             EXPECT_EQ(name, "$execute:" + run);
             break;
         }
+}
+
+TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
+    const app::AppFlags saved = app::Flags();
+    struct Case {
+        bool gameStore, simpleVoxel;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        app::Flags().gameStoreMode = c.gameStore;
+        app::Flags().simpleVoxelMode = c.simpleVoxel;
+        ui::BuildMainInterface();
+        TextMenu* help = Menu("$MENU_HELPMENU");
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(Item(help, "$CHECK_UPDATES") != nullptr, !c.gameStore);
+        EXPECT_EQ(Item(help, "$Send_file_to_support") != nullptr, !c.simpleVoxel);
+        EXPECT_NE(Item(help, "$ABOUT"), nullptr);
+        DrawFrame();
+    }
+    app::Flags() = saved;
+    // The update check names the version without the build's marks.
+    const std::string banner = app::Frame().banner;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", "QUILLOM 4.00(CUDA)(GL)");
+    const std::string address = ui::HelpAddress(2);
+    EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=WIN"), std::string::npos) << address;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", banner.c_str());
+    // Addresses from the language file must be web addresses.
+    EXPECT_FALSE(ui::OpenWebAddress("calc.exe", "test"));
+    EXPECT_FALSE(ui::OpenWebAddress("file:///etc/passwd", "test"));
 }
 
 TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {
