@@ -22,6 +22,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
+#include "ui/hidden_items.h"
 #include "ui/interface.h"
 #include "ui/localized_text.h"
 #include "ui/main_interface.h"
@@ -238,6 +239,36 @@ TEST_F(BarMenus, TheGridDensitiesAreOneRadioGroup) {
     Press(rare);
     EXPECT_FALSE(ui::opt::RareGrid || ui::opt::NormalGrid || ui::opt::DenseGrid || ui::opt::CustomGrid);
     ui::opt::NormalGrid = true;
+}
+
+TEST_F(BarMenus, CustomizingHidesACheckItemWithoutFlippingItsOption) {
+    const bool culling = ui::opt::BackfaceCulling;
+    ui::BuildMainInterface();
+    ui::CustomizingUi() = true;
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* view = Menu("$MENU_VIEWMENU");
+    ASSERT_NE(view, nullptr);
+    Press(Item(view, "$BackfaceCulling"));
+    EXPECT_EQ(ui::opt::BackfaceCulling, culling);
+    EXPECT_TRUE(ui::IsItemHidden("BackfaceCulling"));
+    // "CustomizeUI" stays a command that leaves the mode.
+    TextMenu* commands = Menu("$MENU_COMMANDSMENU");
+    ASSERT_NE(commands, nullptr);
+    auto* customize = static_cast<ui::TextWidget*>(Item(commands, "$CustomizeUI"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->CheckTarget, nullptr);
+    ui::CustomizingUi() = false;
+    DrawFrame();
+    ui::BuildMenuBar();
+    view = Menu("$MENU_VIEWMENU");
+    BaseWidget* hidden = Item(view, "$BackfaceCulling");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_LT(hidden->X, -5000);
+    Press(hidden);  // its command still works: the check flips the option
+    EXPECT_NE(ui::opt::BackfaceCulling, culling);
+    ui::opt::BackfaceCulling = culling;
+    ui::UnhideItem("BackfaceCulling");
 }
 
 TEST_F(BarMenus, AWorkspaceHoldsThePagesThatHaveLayouts) {
