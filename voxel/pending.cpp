@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -174,6 +175,17 @@ void MergeObjectIntoVolume(bool) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
+// Will fill the "Shaders" panel with the surface shaders.
+void FillShaderList(ui::BaseWidget*) {}
+// Will hold the volume layer tree panel.
+ui::BaseWidget*& VoxTreePanel() {
+    static ui::BaseWidget* none = nullptr;
+    return none;
+}
+// Will open the turntable render panel.
+void UploadTurntable() {}
+void UploadTurntableToVideoSite(int) {}
+void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -290,6 +302,12 @@ float PrimitiveFieldAt(float, float, float) { return 0; }
 
 // Will stamp the render settings; until then every setting gives 0.
 uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will prepare, restart and step the progressive render of the voxel
+// surfaces and draw them with the shadow of one light.
+void PrepareVoxelRender() {}
+void RestartProgressiveRender(bool) {}
+void ProgressiveRenderStep(bool, bool, bool) {}
+void DrawVolumesWithShadows(const float*, bool, bool) {}
 
 // Will run one symmetry copy of the pose selection stroke, of the two-point
 // segment operation and of the point operation; until then none changes the
@@ -304,6 +322,10 @@ int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, floa
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
 
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
+
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 
@@ -313,5 +335,8 @@ void SyncSurfaceMode(VoxTreeBranch*) {}
 void VoxelSculptTool::SmoothFreezeDab() {}
 void VoxelSculptTool::BlurFreeze(float) {}
 void VoxelSculptTool::GrowFreeze(bool) {}
+
+// Will make the surface renderer rebuild every volume's surface next frame.
+void RequestFullSurfaceRefresh() {}
 
 }  // namespace voxel
