@@ -161,7 +161,7 @@ bool RenamePresetCommand(int index) {
     preset.Name.Set(text);
     if (key) {
         const std::string command = std::string("preset_item_") + text;
-        RenameHotKey(key, command.c_str());
+        key->ID.Set(command.c_str());
         Options().SaveAllOptions(false, true, true);
         if (clicked) {
             clicked->Name = "$" + command;
