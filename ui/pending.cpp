@@ -75,8 +75,6 @@ bool HotKeysTakeKey(int) { return false; }
 bool HotKeysTakeButton(int) { return false; }
 // Will give the hot key of a command.
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
-// Will tell whether a UV set of the paint model is marked.
-bool AnyUVSetMarked() { return false; }
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
 // Will show a text as a hint for a time.
@@ -234,6 +232,8 @@ void DrawSpecialHint(int x, int y, const char* text) {
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
+// Will build the colour picker widgets into a container.
+bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will set a swatch of the colour picker.
 void SetColorPickerSwatch(int, float, float, float) {}
 
