@@ -13,6 +13,7 @@
 #include "paint/freeze_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/render_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/texel_paint.h"
@@ -57,6 +58,7 @@ void RegisterAllTools() {
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);

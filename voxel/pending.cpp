@@ -288,6 +288,12 @@ float PrimitiveFieldAt(float, float, float) { return 0; }
 
 // Will stamp the render settings; until then every setting gives 0.
 uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will prepare, restart and step the progressive render of the voxel
+// surfaces and draw them with the shadow of one light.
+void PrepareVoxelRender() {}
+void RestartProgressiveRender(bool) {}
+void ProgressiveRenderStep(bool, bool, bool) {}
+void DrawVolumesWithShadows(const float*, bool, bool) {}
 
 // Will run one symmetry copy of the pose selection stroke, of the two-point
 // segment operation and of the point operation; until then none changes the
