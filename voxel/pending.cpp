@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -172,6 +173,17 @@ void MergeObjectIntoVolume(bool) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
+// Will fill the "Shaders" panel with the surface shaders.
+void FillShaderList(ui::BaseWidget*) {}
+// Will hold the volume layer tree panel.
+ui::BaseWidget*& VoxTreePanel() {
+    static ui::BaseWidget* none = nullptr;
+    return none;
+}
+// Will open the turntable render panel.
+void UploadTurntable() {}
+void UploadTurntableToVideoSite(int) {}
+void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -307,6 +319,10 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
+
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
