@@ -305,10 +305,7 @@ void RefreshSculptSelection() {}
 // Will make pens of material clips.
 bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
 
-// Will sample, upload and draw the fill preview and hide its cursor.
-void FillPreviewGrid::Capture(float, float, float, float) {}
-void FillPreviewGrid::BuildTextures() {}
-void FillPreviewGrid::Draw(float, float) {}
+// Will hide the fill preview's cursor.
 void HidePreviewCursor() {}
 
 // Will capture the view's texels and triangles for smudging and cloning.

@@ -516,7 +516,7 @@ bool DrawPaintPreviewPane() {
     const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
     const uint32_t now = app::Ticks();
     const bool moved = !std::equal(rect, rect + 4, pane.rect);
-    if ((camera && (!pane.seenMatrix || paint::SameTransformOnProbes(camera->view, pane.matrix))) || moved) {
+    if ((camera && (!pane.seenMatrix || !paint::SameTransformOnProbes(camera->view, pane.matrix))) || moved) {
         pane.stale = true;
         pane.staleSince = now;
     }
@@ -534,7 +534,7 @@ bool DrawPaintPreviewPane() {
     if (recolour) {
         RecolourPreviewSamples(grid, PaintPreviewGreyscale);
         pane.settings = settings;
-        grid.BuildTextures();
+        grid.BuildTileTextures();
     }
     grid.Draw(0, 0);
     const bool over = px >= rect[0] && px < rect[0] + rect[2] && py >= rect[1] && py < rect[1] + rect[3];

@@ -22,12 +22,12 @@ TEST(PanelCallbacks, ProbesSeeAnyChangeOfTheTransform) {
     comms::cMat4 a, b;
     a.SetIdentity();
     b.SetIdentity();
-    EXPECT_FALSE(paint::SameTransformOnProbes(a, b));
-    b[12] = 0.001f;  // a small shift
     EXPECT_TRUE(paint::SameTransformOnProbes(a, b));
+    b[12] = 0.001f;  // a small shift
+    EXPECT_FALSE(paint::SameTransformOnProbes(a, b));
     b.SetIdentity();
     b[0] = 1.0001f;  // a small scale shows at the probes 50 out
-    EXPECT_TRUE(paint::SameTransformOnProbes(a, b));
+    EXPECT_FALSE(paint::SameTransformOnProbes(a, b));
 }
 
 TEST(PanelCallbacks, SamplesWithoutTexelDataKeepTheirColour) {
