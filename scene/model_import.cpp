@@ -533,6 +533,8 @@ bool ImportModel(int kind, const char* path) {
         default: break;
     }
     FrameApplicationScene();
+    // The menus that a scene brings (undo, symmetry, layers) are built anew.
+    app::Frame().rebuildRequest = true;
     return imported;
 }
 

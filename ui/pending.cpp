@@ -11,11 +11,11 @@
 #include "ui/commands.h"
 #include "ui/interface.h"
 #include "ui/import_dialogs.h"
-#include "ui/drag_metadata.h"
 #include "ui/hot_keys.h"
 #include "ui/kit_services.h"
 #include "ui/localized_text.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_commands.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
@@ -28,9 +28,6 @@ namespace ui {
 // Will ask the micro-vertex and Ptex import questions; until then the import
 // is cancelled.
 int AskMicroVertexImport(bool, MicroVertexImportValues&) { return -1; }
-
-// Will answer the DragMetadata of the class panel row being dragged.
-BaseClass* DragSourceObject() { return nullptr; }
 
 // Will answer the texts of the upload parameters record (slot `uploadText`).
 const char* UploadText(const char*) { return ""; }
@@ -66,17 +63,8 @@ bool TextureViewDrewOverlay() { return false; }
 void ClearTextureViewOverlay() {}
 // Will tell whether the 2D texture view is the active paint receiver.
 bool TextureViewIsPaintReceiver() { return false; }
-// Will show or hide the "GridNavy" widget.
-void ShowGridNavy(bool) {}
-// Will offer a key-down and an untaken button press to the application's hot keys.
-bool HotKeysTakeKey(int) { return false; }
-bool HotKeysTakeButton(int) { return false; }
-// Will give the hot key of a command.
-bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
-// Will show a text as a hint for a time.
-void ShowTimedHint(const char*, int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
 // Will refresh the pen preview panel.
@@ -102,17 +90,10 @@ bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return fal
 void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 // Will store the pen panel's positions for the layout of room 0.
 void StoreRoomPenPanelLayout() {}
-// Will enable or disable a part of the pen panel.
-void SetPenPanelPart(int, bool) {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
-// Will create a floating panel window under the root widget.
-BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
-                              bool, bool) {
-    return nullptr;
-}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
@@ -136,26 +117,22 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
-// Will look a command up in the hot-key list.
-OneHotKey* FindHotKey(const char*) { return nullptr; }
-// Will append a record to the hot-key list.
-OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
-// Will remove the records of a command from the hot-key list.
-void RemoveHotKeysByName(const char*) {}
-// Will copy the hot keys into the widgets of a tree.
-void ApplyHotKeysToWidgets(BaseWidget*) {}
 // Will add the menus of the bar, each with its title.
-void AddCommandsMenu() {}
-void AddViewMenu() {}
 void AddTexturesMenu() {}
-void AddSymmetryMenu() {}
 void AddLayersMenu() {}
-void AddFreezeMenu() {}
-void AddHideMenu() {}
-void AddWindowsMenu() {}
-void AddScriptsMenu() {}
-void AddHelpMenu() {}
 void AddPressureByColourMenu() {}
+// Will write and apply one-page dock layout files.
+bool SaveDocksLayoutFile(const char*) { return false; }
+bool LoadDocksLayoutFile(const char*) { return false; }
+// Will run the menu commands of panels and dialogs not built yet.
+bool AdjustSubpatching() { return false; }
+bool ShowOptions() { return false; }
+bool ShowPickerPanel() { return false; }
+bool ShowPaletteCommand() { return false; }
+bool StartPick(int) { return false; }
+bool UploadModelToSharingSite() { return false; }
+bool MigrateUserData() { return false; }
+bool NewScriptFromTemplate() { return false; }
 // Will make sure the "Layers" and "Blending" panels exist.
 void EnsureLayerPanels() {}
 // Will run the navigation drags and commands of the navigation bar.
@@ -176,8 +153,6 @@ bool UseDroppedPictureAsReference() { return false; }
 void ShowQuickMenuCommand() {}
 // Will show the UV-set manager.
 void OpenUVSetManager() {}
-// Will empty the hot-key list.
-void ClearHotKeys() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
 // Will rebuild the File menu.
@@ -208,9 +183,6 @@ void DrawHudImage(const char*, float, float, float, float, float, float, float, 
 void DrawHudText(const char*, float, float, float, uint32_t) {}
 void FlushHud() {}
 
-// Will build the rows of a class panel from the record's members (slot
-// `buildClassPanel`).
-float BuildClassPanel(BaseWidget*, float, BaseClass*) { return 0.0f; }
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
@@ -226,6 +198,9 @@ void DrawSpecialHint(int x, int y, const char* text) {
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
+// Will build the row of navigation handles.
+void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
+                      bool) {}
 // Will build the colour picker widgets into a container.
 bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will set a swatch of the colour picker.

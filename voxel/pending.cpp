@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -46,8 +47,6 @@ void SurfaceVoxelJob::RunLaterStages() {}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}
-// Will tell whether a modal dialog with a live preview is open.
-bool ModalPreviewOpen() { return false; }
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
 
@@ -174,6 +173,17 @@ void MergeObjectIntoVolume(bool) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
+// Will fill the "Shaders" panel with the surface shaders.
+void FillShaderList(ui::BaseWidget*) {}
+// Will hold the volume layer tree panel.
+ui::BaseWidget*& VoxTreePanel() {
+    static ui::BaseWidget* none = nullptr;
+    return none;
+}
+// Will open the turntable render panel.
+void UploadTurntable() {}
+void UploadTurntableToVideoSite(int) {}
+void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -239,7 +249,6 @@ void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
-void VoxelSculptTool::SmoothPoseSelection() {}
 void VoxelSculptTool::MorePrimitives() {}
 void VoxelSculptTool::PrimitiveUsage() {}
 void VoxelSculptTool::RefreshPrimitives() {}
@@ -259,9 +268,6 @@ bool PenTextureOptionOn() { return false; }
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
     return false;
 }
-// Will walk the surface vertices near a point: no vertex is visited yet.
-void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
-                                           void (*)(const comms::cVec3&, comms::cVec3&, float)) {}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}
@@ -310,8 +316,18 @@ int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, floa
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
 
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
+
+// Will run the merged surface mesh's local operation at a point: until then
+// nothing changes.
+void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
+// Will tell that the current tool state takes a gathered cell's surface
+// whole; until then only cells with a vertex in reach are taken.
+bool WholeSurfaceAffected() { return false; }
 
 // Will switch a branch's volume between voxels and surface.
 void SyncSurfaceMode(VoxTreeBranch*) {}
@@ -320,6 +336,10 @@ void VoxelSculptTool::SmoothFreezeDab() {}
 void VoxelSculptTool::BlurFreeze(float) {}
 void VoxelSculptTool::GrowFreeze(bool) {}
 
+// Will bring a cell mesh's colour layers in line with the paint layers.
+void CellMesh::SyncColorLayers() {}
+// Will smooth the current layer's vertex colours round a point.
+void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
