@@ -18,6 +18,7 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
@@ -310,5 +311,13 @@ void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}
 void ResetTriangleCaptureCounter() {}
+
+// Will place and edit the reference pictures: until then no press is taken,
+// no picture is edited and the slots hold nothing to release.
+bool StillImagePress() { return false; }
+void StillImageFrameStep() {}
+void StillImageReset() {}
+void ReleaseStillImageSlot(int) {}
+bool StillImageEditing = false;
 
 }  // namespace paint

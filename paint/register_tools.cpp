@@ -13,9 +13,11 @@
 #include "paint/freeze_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/pick_plane_tools.h"
 #include "paint/render_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/still_image.h"
 #include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
@@ -56,8 +58,11 @@ void RegisterAllTools() {
     RegisterFreezeTool();
     RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterPickTool();
+    RegisterPlaneTool();
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
 
