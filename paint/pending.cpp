@@ -18,6 +18,7 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/curve_tools.h"
 #include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
@@ -319,5 +320,17 @@ void StillImageFrameStep() {}
 void StillImageReset() {}
 void ReleaseStillImageSlot(int) {}
 bool StillImageEditing = false;
+
+// Will edit, draw and apply the curve of the curve tools: until then no key
+// is taken, the pen is never near a point and nothing is drawn or changed.
+bool CurveTool::CurveKey(int) { return false; }
+bool CurveTool::PenNearCurvePoint() { return false; }
+void CurveTool::DrawCurve(bool) {}
+void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
+void CurveTool::SetCircle() {}
+void CurveTool::SetLine() {}
+void CurveTool::Subdiv() {}
+void CurveTool::Equdist() {}
+void CurveTool::ToggleHardness() {}
 
 }  // namespace paint

@@ -8,6 +8,7 @@
 #include "paint/change_height_tool.h"
 #include "paint/clone_tool.h"
 #include "paint/copy_paste_tool.h"
+#include "paint/curve_tools.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/freeze_tool.h"
@@ -52,6 +53,8 @@ void RegisterAllTools() {
     RegisterChangeHeightTool();
     RegisterCloneTool();
     RegisterCopyPasteTool();
+    RegisterTool(&GetPictTool(), "PictTool");
+    RegisterTool(&GetCurveTool(), "CurveTool");
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");
@@ -62,6 +65,7 @@ void RegisterAllTools() {
     RegisterPlaneTool();
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetTextTool(), "TextTool");
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
