@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -174,6 +175,17 @@ void MergeObjectIntoVolume(bool) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
+// Will fill the "Shaders" panel with the surface shaders.
+void FillShaderList(ui::BaseWidget*) {}
+// Will hold the volume layer tree panel.
+ui::BaseWidget*& VoxTreePanel() {
+    static ui::BaseWidget* none = nullptr;
+    return none;
+}
+// Will open the turntable render panel.
+void UploadTurntable() {}
+void UploadTurntableToVideoSite(int) {}
+void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -259,9 +271,6 @@ bool PenTextureOptionOn() { return false; }
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
     return false;
 }
-// Will walk the surface vertices near a point: no vertex is visited yet.
-void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
-                                           void (*)(const comms::cVec3&, comms::cVec3&, float)) {}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}
@@ -310,8 +319,15 @@ int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, floa
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
 
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
+
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
+// Will tell that the current tool state takes a gathered cell's surface
+// whole; until then only cells with a vertex in reach are taken.
+bool WholeSurfaceAffected() { return false; }
 
 // Will switch a branch's volume between voxels and surface.
 void SyncSurfaceMode(VoxTreeBranch*) {}
