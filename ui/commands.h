@@ -34,12 +34,7 @@ void SelectLayer(int layerId);
 // snapping: x and z within a third of a step of "GridStep3D" move onto it,
 // then the point drops vertically onto the paint model.
 void SnapPoint3D(comms::cVec3& point);
-<<<<<<< HEAD
-=======
 void SnapPointToGrid(comms::cVec3& point);
-// The Save command; true when the scene was written. Absent: false.
-bool SaveSceneCommand();
->>>>>>> main
 // Closes the panels that list the scene's contents and releases their
 // preview textures. Absent: no panels.
 void CloseContentPanels();
