@@ -16,6 +16,7 @@
 #include "paint/measure_tool.h"
 #include "paint/pick_plane_tools.h"
 #include "paint/render_tool.h"
+#include "paint/sculpt_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/still_image.h"
@@ -63,6 +64,7 @@ void RegisterAllTools() {
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterPickTool();
     RegisterPlaneTool();
+    RegisterTool(&GetSculptTool(), "SculptTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
