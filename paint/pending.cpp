@@ -20,6 +20,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/curve_tools.h"
+#include "paint/rect_transform_tool.h"
 #include "paint/sculpt_tool.h"
 #include "paint/still_image.h"
 #include "paint/stroke_state.h"
@@ -355,5 +356,13 @@ void SculptSelectionContract() {}
 void SculptSelectionClear() {}
 void SculptSelectionGrow(float) {}
 void SculptSelectionDeleteHandles() {}
+
+// Will capture the rectangle tool's region, drag its handles and exchange it
+// through a PSD file.
+void ClearCapturedRegion() {}
+bool RectHandleUnderPointer() { return false; }
+void RectRegionToPsd() {}
+void RectRegionFromPsd() {}
+void RectRegionEditPsd() {}
 
 }  // namespace paint

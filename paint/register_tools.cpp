@@ -14,6 +14,7 @@
 #include "paint/freeze_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/rect_transform_tool.h"
 #include "paint/pick_plane_tools.h"
 #include "paint/render_tool.h"
 #include "paint/sculpt_tool.h"
@@ -68,6 +69,7 @@ void RegisterAllTools() {
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
+    RegisterTool(&GetRectTransformTool(), "RectTransformTool");
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
