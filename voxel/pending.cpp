@@ -291,8 +291,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
 void CutReference::SetVolumeFrame(const comms::cMat4&) {}
-// Will move a point with a posed piece: until then no piece moves.
-comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
