@@ -323,6 +323,9 @@ bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
 void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
+// Will follow the union gradient to the surface: until then no surface is
+// found and the cloth only falls.
+bool VolumeObject::FindSurfaceAlongGradient(comms::cVec3&, const comms::cVec3&) { return false; }
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
