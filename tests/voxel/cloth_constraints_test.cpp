@@ -114,14 +114,14 @@ TEST(ClothStep, FreeVerticesFallAndTheResultDoesNotDependOnTheWorkers) {
     // Five vertex passes of 0.05 x "ClothGravity" each.
     EXPECT_NEAR(one.mesh.positions[0].y, -0.25f, 1e-6f);
     serial.volume.ClothStep(serial.cloth);
-    ClothWorkerOverride = 6;
+    ClothWorkerOverride = 3;
     many.volume.ClothStep(many.cloth);
     for (int i = 0; i < many.mesh.positions.count; ++i) {
         EXPECT_EQ(many.mesh.positions[i].x, serial.mesh.positions[i].x) << i;
         EXPECT_EQ(many.mesh.positions[i].y, serial.mesh.positions[i].y) << i;
     }
     // More workers than vertices: the empty ranges report done as well.
-    ClothWorkerOverride = 8;
+    ClothWorkerOverride = 4;
     one.volume.ClothStep(one.cloth);
     EXPECT_NEAR(one.mesh.positions[0].y, -0.5f, 1e-6f);
     // A paused cloth gets its normals but does not fall.
