@@ -28,6 +28,21 @@ protected:
     paint::SculptTool& tool = paint::GetSculptTool();
 };
 
+// The list of removed keys is read once per run: this test comes first, so
+// it is the first to read it also when the whole file runs in one process.
+TEST_F(SculptToolTest, AKeyTheUserRemovedIsNotAssignedAgain) {
+    const std::string dir = testing_support::MakeTempDir("quil_undef_");
+    testing_support::PutFile(dir, "ToolsPresets/undef.txt", "keys\nSHIFT+Q\r\n");
+    char old[4096] = {0};
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    tool.BuildOptionsPanel(nullptr);
+    EXPECT_EQ(chdir(old), 0);
+    testing_support::RemoveTree(dir);
+    EXPECT_EQ(ui::FindHotKey("SELTRANSFORM_SELGRAD"), nullptr);
+    EXPECT_NE(ui::FindHotKey("SELTRANSFORM_MOVE"), nullptr);
+}
+
 TEST_F(SculptToolTest, MembersShowByModeAndStoreKinds) {
     struct Case {
         int mode;
@@ -106,21 +121,6 @@ TEST_F(SculptToolTest, PanelAssignsDefaultKeysAndMarksTheModeButtons) {
     EXPECT_FALSE(buttons[2]->Pressed);
     EXPECT_TRUE(buttons[4]->Pressed);  // the third selection button
     EXPECT_FALSE(buttons[5]->Pressed);
-}
-
-// Each test runs in a process of its own, so the list of removed keys is
-// read here for the first time.
-TEST_F(SculptToolTest, AKeyTheUserRemovedIsNotAssignedAgain) {
-    const std::string dir = testing_support::MakeTempDir("quil_undef_");
-    testing_support::PutFile(dir, "ToolsPresets/undef.txt", "keys\nSHIFT+Q\r\n");
-    char old[4096] = {0};
-    ASSERT_EQ(getcwd(old, sizeof old), old);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    tool.BuildOptionsPanel(nullptr);
-    EXPECT_EQ(chdir(old), 0);
-    testing_support::RemoveTree(dir);
-    EXPECT_EQ(ui::FindHotKey("SELTRANSFORM_SELGRAD"), nullptr);
-    EXPECT_NE(ui::FindHotKey("SELTRANSFORM_MOVE"), nullptr);
 }
 
 }  // namespace
