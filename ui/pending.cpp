@@ -77,8 +77,14 @@ int ActiveToolPage() { return 0; }
 void ResetScrollPosition(BaseWidget*) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
-// Will show the standard pen sections in the pen panel.
-void ShowStandardPenSections() {}
+// Will add the pen panel's sections.
+void AddStrokeOptionsPanel(bool, bool) {}
+void AddChannelToggle(int) {}
+void BuildPenOptionsBar(bool) {}
+void AddPenOpacitySection() {}
+void AddPenSpecularSection() {}
+void AddPanelSection(const char*) {}
+void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
 // Will give the pen panel's widgets, the viewport width and the used width.
 bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return false; }
 // Will move and size the pen panel's widgets.
