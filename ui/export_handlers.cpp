@@ -25,16 +25,13 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kSaveObjKey = "SAVEOBJ";
-constexpr const char* kDefaultExtKey = "DEFEXT";
-constexpr const char* kLoadTexKey = "LOADTEX";
 
 // The save dialog of the writable mesh formats, one filter per format in
 // codec order, from the folder remembered under "SAVEOBJ".
 bool RunWritableFormatDialog(const char* defaultExtension, std::string* path) {
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
-    GetRememberedFolder(kSaveObjKey, folder);
+    GetRememberedFolder(kSaveObjFolderKey, folder);
     SaveFileDialog dialog;
     char extensions[1024] = "";
     app::AppendWritableMeshExtensions(extensions, sizeof extensions, "", ",");
@@ -46,7 +43,7 @@ bool RunWritableFormatDialog(const char* defaultExtension, std::string* path) {
     }
     dialog.SetDefaultExtension(defaultExtension);
     if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kSaveObjKey, folder);
+    SetRememberedFolder(kSaveObjFolderKey, folder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";
     return !path->empty();
 }
@@ -61,12 +58,12 @@ std::string ExtensionOf(const std::string& path) {
 bool ImportPtex(int channel) {
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
-    GetRememberedFolder(kLoadTexKey, folder);
+    GetRememberedFolder(kLoadTexFolderKey, folder);
     OpenFileDialog dialog;
     dialog.SetFilter("ptx - files", "*.ptx");
     dialog.SetDefaultExtension("ptx");
     if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kLoadTexKey, folder);
+    SetRememberedFolder(kLoadTexFolderKey, folder);
     const char* path = dialog.GetFileName();
     if (path && *path) io::ImportPtexChannelFile(scene::AppScene, path, channel);
     return false;
@@ -77,12 +74,12 @@ bool ImportPtex(int channel) {
 bool ExportSubdividedObj(int level) {
     static char folder[kFolderBufferSize] = "UserData\\";
     ExpandUserDataPath(folder);
-    GetRememberedFolder(kSaveObjKey, folder);
+    GetRememberedFolder(kSaveObjFolderKey, folder);
     SaveFileDialog dialog;
     dialog.SetFilter("obj files", "*.obj");
     dialog.SetDefaultExtension("obj");
     if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kSaveObjKey, folder);
+    SetRememberedFolder(kSaveObjFolderKey, folder);
     const char* path = dialog.GetFileName();
     if (path && *path) io::ExportPaintObjectObj(scene::AppScene, path, level, 1);
     return false;
@@ -95,12 +92,12 @@ bool ExportObject(int mode) {
         return false;
     }
     char remembered[kFolderBufferSize] = "obj";
-    GetRememberedFolder(kDefaultExtKey, remembered);
+    GetRememberedFolder(kDefaultExtensionKey, remembered);
     std::string path;
     if (!RunWritableFormatDialog(remembered[0] ? remembered : "obj", &path)) return false;
     io::RunModelExport(scene::AppScene, path.c_str(), mode ? 2 : 0);
     const std::string extension = ExtensionOf(path);
-    if (!extension.empty()) SetRememberedFolder(kDefaultExtKey, extension.c_str());
+    if (!extension.empty()) SetRememberedFolder(kDefaultExtensionKey, extension.c_str());
     return false;
 }
 

@@ -37,7 +37,6 @@ namespace ui {
 
 namespace {
 
-constexpr const char* kOpenObjKey = "OPENOBJ";
 
 std::string Lower(std::string text) {
     for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -74,9 +73,9 @@ bool RunModelDialog(bool filesSuffix, bool withScenes, std::string* path) {
     OpenFileDialog dialog;
     dialog.SetFilter(description.c_str(), pattern.c_str());
     dialog.SetDefaultExtension("obj");
-    GetRememberedFolder(kOpenObjKey, folder);
+    GetRememberedFolder(kOpenObjFolderKey, folder);
     if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kOpenObjKey, folder);
+    SetRememberedFolder(kOpenObjFolderKey, folder);
     *path = dialog.GetFileName() ? dialog.GetFileName() : "";
     return !path->empty();
 }
@@ -334,7 +333,7 @@ bool ImportGameSampleMesh(int flags) {
                                        std::filesystem::copy_options::skip_existing, error);
         }
     }
-    SetRememberedFolder(kOpenObjKey, writable.c_str());
+    SetRememberedFolder(kOpenObjFolderKey, writable.c_str());
     paint::ActivateToolByName("StdPen");
     return ImportPerPixelModelDialog(flags);
 }
@@ -347,9 +346,9 @@ bool ImportForRetopoDialog() {
     OpenFileDialog dialog;
     dialog.SetFilter(names, names);
     dialog.SetDefaultExtension("obj");
-    GetRememberedFolder(kOpenObjKey, folder);
+    GetRememberedFolder(kOpenObjFolderKey, folder);
     if (!RunFileDialog(dialog, folder, true)) return false;
-    SetRememberedFolder(kOpenObjKey, folder);
+    SetRememberedFolder(kOpenObjFolderKey, folder);
     const char* path = dialog.GetFileName();
     if (path && *path) voxel::AutoRetopoFromFile(path);
     return false;

@@ -184,10 +184,11 @@ TEST_F(FileMenu, AModelFromTheBridgeShowsOneBringBackItem) {
 }
 
 TEST_F(FileMenu, DefaultKeysYieldToTheUsersOwn) {
-    ui::HotKeyList().ResetMembers(&ui::HotKeyList());
-    ui::AssignHotKey("SAVE_INC", 'Q', false, true, false);
     scene::AppScene.Faces.Add(scene::FacePatch{});
     Build();
+    ui::HotKeyList().ResetMembers(&ui::HotKeyList());
+    ui::AssignHotKey("SAVE_INC", 'Q', false, true, false);
+    ui::BuildMenuBar();
     struct Key {
         const char* name;
         int code;
