@@ -19,6 +19,10 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/curve_tools.h"
+#include "paint/rect_transform_tool.h"
+#include "paint/sculpt_tool.h"
+#include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
@@ -319,5 +323,46 @@ void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}
 void ResetTriangleCaptureCounter() {}
+
+// Will place and edit the reference pictures: until then no press is taken,
+// no picture is edited and the slots hold nothing to release.
+bool StillImagePress() { return false; }
+void StillImageFrameStep() {}
+void StillImageReset() {}
+void ReleaseStillImageSlot(int) {}
+bool StillImageEditing = false;
+
+// Will edit, draw and apply the curve of the curve tools: until then no key
+// is taken, the pen is never near a point and nothing is drawn or changed.
+bool CurveTool::CurveKey(int) { return false; }
+bool CurveTool::PenNearCurvePoint() { return false; }
+void CurveTool::DrawCurve(bool) {}
+void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
+void CurveTool::SetCircle() {}
+void CurveTool::SetLine() {}
+void CurveTool::Subdiv() {}
+void CurveTool::Equdist() {}
+void CurveTool::ToggleHardness() {}
+
+// Will keep the surface sculpt tool's vertex selection and its handles.
+void SculptSelectionStart() {}
+void SculptSelectionEnd(bool) {}
+void SculptSelectionReset() {}
+void SculptSelectionFromFreeze() {}
+void SculptSelectionSmooth(int, bool) {}
+void SculptSelectionWiden() {}
+void SculptSelectionExpand() {}
+void SculptSelectionContract() {}
+void SculptSelectionClear() {}
+void SculptSelectionGrow(float) {}
+void SculptSelectionDeleteHandles() {}
+
+// Will capture the rectangle tool's region, drag its handles and exchange it
+// through a PSD file.
+void ClearCapturedRegion() {}
+bool RectHandleUnderPointer() { return false; }
+void RectRegionToPsd() {}
+void RectRegionFromPsd() {}
+void RectRegionEditPsd() {}
 
 }  // namespace paint
