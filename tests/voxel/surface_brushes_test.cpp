@@ -373,3 +373,29 @@ TEST_F(FreezeOps, SmoothingByStrengthAndInMarkerMode) {
 
 }  // namespace
 }  // namespace voxel
+
+namespace voxel {
+namespace {
+
+TEST_F(SurfacePatches, PenSurfaceDabPushesAlongTheDirection) {
+    paint::CurrentPen = nullptr;  // the flat profile
+    SurfaceBrush.falloff = 0;
+    volume->PenSurfaceDab(cVec3(4, 3, 4), 3, cVec3(0, 0, 1), 1);
+    const CellMesh& a = *volume->FindCell(0, 0, 0)->mesh;
+    EXPECT_GT(a.vertices[0].position[2], 4);          // within reach
+    EXPECT_FLOAT_EQ(a.vertices[2].position[2], 4);    // beyond the radius
+}
+
+TEST_F(SurfacePatches, ErodeAllBacksUpEveryCellAndLeavesEmptyOnesAlone) {
+    VolumeObject* v = NewVolume();
+    for (int i = 0; i < 3; ++i) v->GetCell(i, 0, 0, true);
+    v->ErodeAll(2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(v->FindCell(i, 0, 0)->backup, nullptr) << i;
+        EXPECT_EQ(v->FindCell(i, 0, 0)->samples, nullptr) << i;
+        EXPECT_EQ(Dirty(*v, i, 0, 0), 0u) << i;
+    }
+}
+
+}  // namespace
+}  // namespace voxel
