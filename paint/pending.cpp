@@ -20,6 +20,8 @@
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/curve_tools.h"
+#include "paint/rect_transform_tool.h"
+#include "paint/sculpt_tool.h"
 #include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
@@ -291,11 +293,6 @@ comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
 float PenShapeValue2D(float, float) { return 1.0e6f; }
-// Will give the curve tool's registry id while it is the active tool.
-int ActiveCurveToolId() { return -1; }
-// Will copy and set the curve tool's point arrays.
-bool GetCurveArrays(int, CurveArrays&) { return false; }
-bool SetCurveArrays(int, const CurveArrays&) { return false; }
 // Will give the sculpt tool's selection values and refresh its data.
 float* SculptSelectionValues(int* count) {
     if (count) *count = 0;
@@ -341,5 +338,26 @@ void CurveTool::SetLine() {}
 void CurveTool::Subdiv() {}
 void CurveTool::Equdist() {}
 void CurveTool::ToggleHardness() {}
+
+// Will keep the surface sculpt tool's vertex selection and its handles.
+void SculptSelectionStart() {}
+void SculptSelectionEnd(bool) {}
+void SculptSelectionReset() {}
+void SculptSelectionFromFreeze() {}
+void SculptSelectionSmooth(int, bool) {}
+void SculptSelectionWiden() {}
+void SculptSelectionExpand() {}
+void SculptSelectionContract() {}
+void SculptSelectionClear() {}
+void SculptSelectionGrow(float) {}
+void SculptSelectionDeleteHandles() {}
+
+// Will capture the rectangle tool's region, drag its handles and exchange it
+// through a PSD file.
+void ClearCapturedRegion() {}
+bool RectHandleUnderPointer() { return false; }
+void RectRegionToPsd() {}
+void RectRegionFromPsd() {}
+void RectRegionEditPsd() {}
 
 }  // namespace paint
