@@ -133,7 +133,6 @@ bool SaveDocksLayoutFile(const char*) { return false; }
 bool LoadDocksLayoutFile(const char*) { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
-bool ShowOptions() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
