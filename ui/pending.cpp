@@ -109,10 +109,6 @@ void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 bool SaveSceneAs() { return false; }
 // Will answer true once the scene file writer exists.
 bool CanSaveScene() { return false; }
-// Will store the current dock page (slot `saveDockPage`).
-void SaveDockPage() {}
-// Will restore the current dock page.
-void LoadDockPage() {}
 // Will offer a dropped file to the open handlers.
 bool ChooseDroppedFileAction() { return false; }
 
@@ -128,9 +124,6 @@ bool LoadOptionsForm(const char* path) {
 void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
-// Will write and apply one-page dock layout files.
-bool SaveDocksLayoutFile(const char*) { return false; }
-bool LoadDocksLayoutFile(const char*) { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
 bool ShowPickerPanel() { return false; }
