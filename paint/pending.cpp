@@ -2,6 +2,7 @@
 // gives the answer its callers take while the service is absent.
 #include "paint/basic_tool.h"
 #include "paint/fill_patterns.h"
+#include "paint/fill_preview.h"
 #include "paint/general_pen.h"
 #include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
@@ -18,6 +19,8 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/curve_tools.h"
+#include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
@@ -159,6 +162,11 @@ int ModelItemCount(int) { return 0; }
 std::string ModelItemPath(int, int) { return {}; }
 void SetModelItemPath(int, int, const char*) {}
 void CountModelLibraryChange() {}
+int ModelItemPreview(int, int) { return -1; }
+bool MaterialPictures(int, bool*) { return false; }
+// Will offer a press and a drag on the texture editor's view to the active tool.
+bool ToolTakesTextureViewPress() { return false; }
+void ToolTextureViewDrag() {}
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot
@@ -299,6 +307,9 @@ void RefreshSculptSelection() {}
 // Will make pens of material clips.
 bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
 
+// Will hide the fill preview's cursor.
+void HidePreviewCursor() {}
+
 // Will capture the view's texels and triangles for smudging and cloning.
 void CaptureViewRegion(float) {}
 void PrepareViewCapture(int) {}
@@ -310,5 +321,25 @@ void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}
 void ResetTriangleCaptureCounter() {}
+
+// Will place and edit the reference pictures: until then no press is taken,
+// no picture is edited and the slots hold nothing to release.
+bool StillImagePress() { return false; }
+void StillImageFrameStep() {}
+void StillImageReset() {}
+void ReleaseStillImageSlot(int) {}
+bool StillImageEditing = false;
+
+// Will edit, draw and apply the curve of the curve tools: until then no key
+// is taken, the pen is never near a point and nothing is drawn or changed.
+bool CurveTool::CurveKey(int) { return false; }
+bool CurveTool::PenNearCurvePoint() { return false; }
+void CurveTool::DrawCurve(bool) {}
+void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
+void CurveTool::SetCircle() {}
+void CurveTool::SetLine() {}
+void CurveTool::Subdiv() {}
+void CurveTool::Equdist() {}
+void CurveTool::ToggleHardness() {}
 
 }  // namespace paint

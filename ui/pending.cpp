@@ -41,8 +41,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will snap a picked point to the 3D grid.
-void SnapPoint3D(comms::cVec3&) {}
 // Will run the Save command (Save As when no scene file is open).
 bool SaveSceneCommand() { return false; }
 // Will close the panels that list the scene's contents.
@@ -65,12 +63,8 @@ bool TextureViewDrewOverlay() { return false; }
 void ClearTextureViewOverlay() {}
 // Will tell whether the 2D texture view is the active paint receiver.
 bool TextureViewIsPaintReceiver() { return false; }
-// Will show or hide the "GridNavy" widget.
-void ShowGridNavy(bool) {}
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
-// Will show a text as a hint for a time.
-void ShowTimedHint(const char*, int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
 // Will refresh the pen preview panel.
@@ -84,8 +78,14 @@ int ActiveToolPage() { return 0; }
 void ResetScrollPosition(BaseWidget*) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
-// Will show the standard pen sections in the pen panel.
-void ShowStandardPenSections() {}
+// Will add the pen panel's sections.
+void AddStrokeOptionsPanel(bool, bool) {}
+void AddChannelToggle(int) {}
+void BuildPenOptionsBar(bool) {}
+void AddPenOpacitySection() {}
+void AddPenSpecularSection() {}
+void AddPanelSection(const char*) {}
+void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
 // Will find the placement record of a window name.
 PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
 // Will create the placement record of a named widget.
@@ -96,17 +96,10 @@ bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return fal
 void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 // Will store the pen panel's positions for the layout of room 0.
 void StoreRoomPenPanelLayout() {}
-// Will enable or disable a part of the pen panel.
-void SetPenPanelPart(int, bool) {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
-// Will create a floating panel window under the root widget.
-BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
-                              bool, bool) {
-    return nullptr;
-}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
@@ -141,12 +134,6 @@ void AddPressureByColourMenu() {}
 // Will write and apply one-page dock layout files.
 bool SaveDocksLayoutFile(const char*) { return false; }
 bool LoadDocksLayoutFile(const char*) { return false; }
-// Will make dock panels and the floating one-value sliders.
-FrameWidget* CreatePanel(const char*, const char*, const char*, float, float, float, float, bool, int, int, int, int,
-                         bool, bool, bool) {
-    return nullptr;
-}
-FrameWidget* AddFloatingSlider(const char*, float*, float, float, float) { return nullptr; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
 bool ShowOptions() { return false; }
