@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,33 @@ TEST_F(FileMenu, OpenFileAndARecentSceneLoadIt) {
     EXPECT_EQ(loaded[1], upper);
     EXPECT_STREQ(scene::CurrentSceneName.c_str(), upper.c_str());
     EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(FileMenu, SaveAsksForANameOnceThenWritesThere) {
+    testing_support::ScriptedDialogs dialogs;
+    int asked = 0;
+    const std::string path = folder.path + "/saved.qx";
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++asked;
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = path;
+        return a;
+    };
+    testing_support::ModalAnswers answers({1});
+    scene::AppScene.Faces.Add(scene::FacePatch{});
+    Build();
+    Press(Item(FileDropDown(), "$SAVE_FILEFAST"));
+    EXPECT_EQ(asked, 1);
+    std::string name = scene::CurrentSceneName.c_str();
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(name, path);
+    ASSERT_TRUE(testing_support::PathExists(path));
+    std::filesystem::remove(path);
+    ui::BuildMenuBar();
+    Press(Item(FileDropDown(), "$SAVE_FILEFAST"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(testing_support::PathExists(path));
 }
 
 TEST_F(FileMenu, TheMergeScaleMovesOnlyWhatTheFileBrought) {
