@@ -41,8 +41,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will snap a picked point to the 3D grid.
-void SnapPoint3D(comms::cVec3&) {}
 // Will run the Save command (Save As when no scene file is open).
 bool SaveSceneCommand() { return false; }
 // Will close the panels that list the scene's contents.
@@ -80,8 +78,14 @@ int ActiveToolPage() { return 0; }
 void ResetScrollPosition(BaseWidget*) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
-// Will show the standard pen sections in the pen panel.
-void ShowStandardPenSections() {}
+// Will add the pen panel's sections.
+void AddStrokeOptionsPanel(bool, bool) {}
+void AddChannelToggle(int) {}
+void BuildPenOptionsBar(bool) {}
+void AddPenOpacitySection() {}
+void AddPenSpecularSection() {}
+void AddPanelSection(const char*) {}
+void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
 // Will find the placement record of a window name.
 PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
 // Will create the placement record of a named widget.
