@@ -130,7 +130,10 @@ TEST(CurveTools, PictureFileRoundTripWithoutTextures) {
     paint::CurveClosed = false;
     paint::PictRepeats = 1;
     paint::PictColorTexture = 5;
+    pict.OnSurface = false;  // the file does not carry it
     ASSERT_TRUE(pict.LoadStoreFile(path.c_str()));
+    EXPECT_FALSE(pict.OnSurface);
+    pict.OnSurface = true;
     ASSERT_EQ(pict.PointCount(), 3);
     EXPECT_EQ(pict.Positions[2].x, 2);
     EXPECT_EQ(pict.Radii[1], 1.5f);
