@@ -14,6 +14,7 @@
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
+#include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_ops.h"
@@ -126,8 +127,13 @@ void VolumeObject::DrawPickMarker(float) {}
 void RunSurfaceCacheSteps(int) {}
 void SyncVolumeShading() {}
 
-// Will re-polygonise the changed cells and refresh bounds and octree.
-int VolumeObject::RefreshSurface(bool) { return 0; }
+// Will bake the pending surface-mode edits into the samples.
+void VolumeObject::SurfaceToVoxels() {}
+// Will polygonise a batch of cells on the CUDA device; until then every
+// batch runs on the CPU.
+bool PolygoniseBatchOnDevice(VolumeObject&, const CellKey*, int) { return false; }
+// Will tell that a voxel stroke leaves the octree bounds for later.
+bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
 // Will hold the welded working mesh of surface edits and its passes.
