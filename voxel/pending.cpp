@@ -81,9 +81,6 @@ bool ApplyFitted(app::FitExt*, void*) { return false; }
 bool LoadChunk(app::FitExt*, void*, int) { return false; }
 bool SaveChunk(app::FitExt*, void*) { return false; }
 
-// Will register a shader parameter's members, shown by its kind.
-QUIL_MEMBERS(ExShaderParam)
-QUIL_MEMBERS_END
 
 // Will build the drawable preview of the placement mesh.
 comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh&) { return nullptr; }
@@ -111,9 +108,6 @@ void CurveSet::DrawMeshes(int) {}
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
 void VolumeObject::RebuildSamplesFromSurface() {}
-// Will select the surface shader from the shader list; until then only the
-// name is kept.
-void VoxShaderParams::SetShaderByName(const char* name) { ShaderName.Set(name); }
 
 // Will write the savers' payloads for a list of volumes.
 void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}

@@ -52,12 +52,11 @@ constexpr int kDeviceBatchSpan = 30;  // maximum minus minimum on an axis
 constexpr int kF8 = 0x77;
 const comms::cRect kEmptyRect(10000, 10000, -20000, -20000);
 
-// The scene matrix as the screen sees it: the renderer's world matrix and,
-// when there is a camera, the camera's world-to-pixel mapping after it.
-comms::cMat4 ViewedSceneMatrix() {
-    comms::cMat4 m = comms::cRender::GetWorldMatrix();
-    if (comms::cViewer* cam = comms::cRender::GetCurrentCamera()) m = m * cam->worldToPixel;
-    return m;
+// The render facade's scene matrix (the view-projection, times a volume's
+// placement while one is drawn).
+comms::cMat4 SceneMatrix() {
+    const comms::cMat4* m = comms::RenderSystem::GetSceneParams();
+    return m ? *m : comms::cMat4::Identity;
 }
 
 // Six probe points scaled by 50 map more than 1e-6 apart.
@@ -72,7 +71,7 @@ bool SceneMoved(const comms::cMat4& a, const comms::cMat4& b) {
     return false;
 }
 
-void SetSceneMatrix(const comms::cMat4& m) { comms::cRender::SetWorldMatrix(m); }
+void SetSceneMatrix(const comms::cMat4& m) { comms::RenderSystem::SetSceneParams(m); }
 
 bool Crossed(const VoxelCell* c) { return (c->flags & kCellOutside) && (c->flags & kCellInside) && c->samples; }
 
@@ -222,7 +221,7 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
     static bool lastRecent = true;
     static uint8_t lastIncremental = 0;
     const uint32_t now = SurfaceClock();
-    const comms::cMat4 scene = ViewedSceneMatrix();
+    const comms::cMat4 scene = SceneMatrix();
     const float signature = DrawingStateSignature();
     if (!started) {
         started = true;
@@ -275,7 +274,7 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
     LastRefreshStats.boundsOnlyCells = boundsOnly.Count();
 
     // 5. The screen area the old meshes covered.
-    const comms::cMat4 saved = comms::cRender::GetWorldMatrix();
+    const comms::cMat4 saved = SceneMatrix();
     if (IncrementalFrame && !FullRedraw) {
         SetSceneMatrix(volumeToWorld * saved);
         ForEachKey(redrawGrid, [&](const CellKey& k, uint32_t) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "comms/render/render.h"
+#include "comms/render/batches.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/render_params.h"
@@ -37,7 +37,7 @@ protected:
         IncrementalTarget = SurfaceTarget();
         IncrementalDrawingAllowed = true;
         UseCUDA = false;
-        comms::cRender::SetWorldMatrix(comms::cMat4::Identity);
+        comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
         VoxelScene::TearDown();
     }
     // One frame at the given time; the renderer's end of frame clears the
@@ -49,7 +49,7 @@ protected:
         return FullRedraw != 0;
     }
     void MoveView(float dx) {
-        comms::cRender::SetWorldMatrix(comms::cMat4::TranslationXYZ(dx, 0, 0));
+        comms::RenderSystem::SetSceneParams(comms::cMat4::TranslationXYZ(dx, 0, 0));
     }
     void Ball(int cells) {
         const float r = float(cells) * 4.0f;
