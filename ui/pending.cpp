@@ -42,8 +42,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will run the Save command (Save As when no scene file is open).
-bool SaveSceneCommand() { return false; }
 // Will close the panels that list the scene's contents.
 void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
@@ -105,14 +103,6 @@ bool PenOverTextureView(bool*) { return false; }
 // Will draw a polyline over the 2D texture view and flush the batches.
 void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
-// Will ask for a file name and save the scene there (slot `saveSceneAs`).
-bool SaveSceneAs() { return false; }
-// Will answer true once the scene file writer exists.
-bool CanSaveScene() { return false; }
-// Will store the current dock page (slot `saveDockPage`).
-void SaveDockPage() {}
-// Will restore the current dock page.
-void LoadDockPage() {}
 // Will offer a dropped file to the open handlers.
 bool ChooseDroppedFileAction() { return false; }
 
@@ -128,12 +118,8 @@ bool LoadOptionsForm(const char* path) {
 void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
-// Will write and apply one-page dock layout files.
-bool SaveDocksLayoutFile(const char*) { return false; }
-bool LoadDocksLayoutFile(const char*) { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
-bool ShowOptions() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
