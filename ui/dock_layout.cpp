@@ -254,7 +254,9 @@ bool PageLayoutLoaded(int page) { return page >= 0 && page < kPages && g_loaded[
 
 void SaveDockPage() {
     const int page = CurrentRoom();
-    if (page < 0 || page >= kPages) return;
+    // Before the interface exists there is nothing to capture, and an empty
+    // file would replace the page the user arranged.
+    if (page < 0 || page >= kPages || !DockRoot()) return;
     DocksLayout layout;
     layout.Capture();
     if (BaseWidget* popups = MainWindowWidget())

@@ -30,6 +30,7 @@
 #include "ui/panels.h"
 #include "ui/pen_interface.h"
 #include "ui/placements.h"
+#include "ui/user_folders.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 
@@ -338,14 +339,17 @@ bool LoadFormFile(const char* path) {
 // Asks for an option set file in "OptionsPresets" (remembered folder of the
 // filter); the chosen path, or empty when cancelled.
 std::string AskOptionsFile(bool save, const char* filter) {
-    comms::cIO::CreateFolders((std::string(kPresetFolder) + "\\").c_str());
+    // The user's own sets go to the user data folder (the program folder may
+    // not be writable).
+    const std::string presets = MakeUserDataPath(kPresetFolder) + "/";
+    comms::cIO::CreateFolders(presets.c_str());
     SaveFileDialog saveDialog;
     OpenFileDialog openDialog;
     BasicFileDialog& dialog = save ? static_cast<BasicFileDialog&>(saveDialog) : openDialog;
     dialog.SetFilter(filter, filter);
     dialog.SetDefaultExtension(filter);
     char folder[kFolderBufferSize] = {0};
-    std::snprintf(folder, sizeof folder, "%s/", kPresetFolder);
+    std::snprintf(folder, sizeof folder, "%s", presets.c_str());
     if (!RunFileDialog(dialog, folder, true)) return {};
     const char* chosen = dialog.GetFileName();
     return chosen ? chosen : "";

@@ -168,6 +168,10 @@ bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
+// Will import pens, add stamp models and replace the model's geometry.
+bool ImportPenFile(const char*, bool) { return false; }
+bool AddModelToStampFolder(const char*, int) { return false; }
+bool ReplaceSceneGeometry(const char*) { return false; }
 // Will import models and pictures into the voxel room and build generated objects.
 bool ImportForVoxelizing() { return false; }
 bool SimpleImportForVoxelizing() { return false; }

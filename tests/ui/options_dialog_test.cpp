@@ -12,6 +12,7 @@
 #include "app/appmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 #include "ui/app_options.h"
 #include "ui/input_routing.h"
@@ -142,6 +143,33 @@ TEST_F(OptionsDialog, ThemeFilesHoldOnlyThemeAndBorders) {
         EXPECT_TRUE(Has(a, name)) << name;
     }
     EXPECT_EQ(ui::OptionsPageMask(), ui::kOptionsEveryPage | ui::kOptionsGeneral);
+}
+
+TEST_F(OptionsDialog, SaveThemeThenLoadChangesOnlyTheTheme) {
+    using namespace ui::opt;
+    testing_support::ScriptedDialogs dialogs;
+    const std::string file = dir + "/Mine.Options.xml";
+    dialogs.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, file, 1}; };
+    FontColor1 = 0xFF111111;
+    HeadersFontColor1 = 0xFF222222;
+    ShowBetaTools = false;
+    EditorPath().Set("gimp");
+    // SaveTheme, then change the theme and a General option, Load, Ok.
+    g_turns = {[] { return 4; },
+               [] {
+                   FontColor1 = 0xFF999999;
+                   HeadersFontColor1 = 0xFF888888;
+                   ShowBetaTools = true;
+                   EditorPath().Set("other");
+                   return 5;
+               },
+               [] { return 1; }};
+    ui::ShowOptionsDialog();
+    EXPECT_EQ(g_shown, 3);
+    EXPECT_EQ(FontColor1, 0xFF111111u);
+    EXPECT_EQ(HeadersFontColor1, 0xFF222222u);
+    EXPECT_TRUE(ShowBetaTools);                   // not in a theme file
+    EXPECT_STREQ(EditorPath().c_str(), "other");  // never taken from a file
 }
 
 TEST_F(OptionsDialog, ResetButtonsActAtOnce) {
