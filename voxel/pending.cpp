@@ -162,7 +162,6 @@ void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
-void UpdateBrushPathForSurfaceRun() {}
 void RevertVoxelPreview() {}
 // Will renormalise and mark the touched cells of a volume.
 void FlushTouchedCells(VolumeObject*) {}
