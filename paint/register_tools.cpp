@@ -11,6 +11,7 @@
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/freeze_tool.h"
+#include "paint/hide_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
 #include "paint/smudge_tool.h"
@@ -49,6 +50,7 @@ void RegisterAllTools() {
     RegisterChangeHeightTool();
     RegisterCloneTool();
     RegisterCopyPasteTool();
+    RegisterCutFaceTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");

@@ -123,6 +123,12 @@ void RefreshPenPreview();
 void ShowPresetsOf(const char* name);
 // Shows the standard pen sections in the pen panel. Absent: nothing.
 void ShowStandardPenSections();
+// The pen panel's stroke options (stroke smoothing, inverted action, radius;
+// with withShape focal shift and falloff). Absent: nothing.
+void AddStrokeOptionsPanel(bool withStroke, bool withShape);
+// The pen bar's on/off toggle of paint channel 0 depth, 1 colour or 2
+// specular. Absent: nothing.
+void AddChannelToggle(int channel);
 // The pen panel's widgets in order (at most capacity written into out, their
 // number into count), the viewport width and the width the panel already
 // uses; false when there is no pen panel. Absent: false.

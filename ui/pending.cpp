@@ -96,6 +96,9 @@ void ResetScrollPosition(BaseWidget*) {}
 void ShowPresetsOf(const char*) {}
 // Will show the standard pen sections in the pen panel.
 void ShowStandardPenSections() {}
+// Will add the stroke options and a paint channel's toggle to the pen panel.
+void AddStrokeOptionsPanel(bool, bool) {}
+void AddChannelToggle(int) {}
 // Will find the placement record of a window name.
 PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
 // Will create the placement record of a named widget.

@@ -315,5 +315,7 @@ void SyncSurfaceMode(VoxTreeBranch*) {}
 void VoxelSculptTool::SmoothFreezeDab() {}
 void VoxelSculptTool::BlurFreeze(float) {}
 void VoxelSculptTool::GrowFreeze(bool) {}
+// Will hide or show the voxel surface under the pen.
+void VoxelSculptTool::HideUnderPen(bool) {}
 
 }  // namespace voxel
