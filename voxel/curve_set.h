@@ -1,12 +1,13 @@
 #pragma once
 // A set of spline curves of the voxel tool: the tool keeps one for the curves
-// mode, one for the text mode and a scratch set of the stroke modes. This
-// holds the selection and edit state the tool reads; the curve records and
-// their editing join it with the curve code.
+// mode, one for the text mode and a scratch set of the stroke modes. The set
+// stores its points once; curves refer to them by index through their knots,
+// so two curves that meet at a point share it.
 
 #include <cstdint>
 
 #include "ClassEngine/baseclass.h"
+#include "voxel/curve_records.h"
 
 class BinStream;
 
@@ -17,32 +18,87 @@ public:
     static constexpr const char* kClassName = "CurveSet";
     const char* GetClassName() const override { return kClassName; }
 
-    int curveCount = 0;
+    CurveSet() { curves.SetParent(this); }
+    CurveSet(const CurveSet&) = delete;
+    CurveSet& operator=(const CurveSet&) = delete;
+
+    DynArray<CurvePoint> points;
+    SplineCurveArray curves;
     int currentCurve = -1;  // -1 none
-    int currentPoint = -1;  // -1 none
+    int currentPoint = -1;  // -1 none: every knot of the current curve
     int anchorPoint = -1;
     // 0 idle; 1 after a radius drag began, 3 after a point was inserted; the
     // voxel tool sets other values while it drags.
     int editState = 0;
     // The point under the cursor, -1 none (the tool's per-frame pick).
     int hoverPoint = -1;
+    float dragOrigin[3] = {0, 0, 0};
+    uint8_t radiusDragActive = 0;
+    uint8_t previewQuality = 0;
+    uint8_t flipProfile = 0;
+    uint8_t sharpDefault = 0;  // bit 0: new knots are sharp corners
+    uint8_t singleSegment = 0;
+    float radiusDragScale = 1.0f;
+    float minPointSpacing = 0;
+    int defaultProfileType = 0;
+    _str profileMeshPath;
+
+    int CurveCount() const { return curves.Count(); }
+    // The current curve, or null when currentCurve names none.
+    SplineCurve* Current() const;
+
+    // Appends a point (flag 1); its index.
+    int AddPoint(const float position[3], const float radius[3]);
+    // Appends a curve of the default profile type and makes it current; its
+    // index.
+    int NewCurve();
+    // Adds a knot for the point to the curve after the current point: in
+    // front when the current point is the curve's first knot, on a new
+    // branch curve when it is an inner knot; nothing when the curve already
+    // ends on the point.
+    void AppendKnot(int curve, int point, const float* up);
+    // 0 for an index that names no curve.
+    int KnotCount(int curve) const;
+    // The first knot of the current curve on the current point, or null.
+    CurveKnot* FindCurrentKnot() const;
+    // Scale y times radius y at the first knot that uses the point; 0 when
+    // none does.
+    float PointRadius(int point) const;
+    // Stores the position and marks the curves through the point dirty
+    // (nothing for an equal position with onlyIfMoved).
+    void MovePoint(int point, const float position[3], bool onlyIfMoved);
+    void MarkAllDirty();
+    // On the curve's knots on the point (every knot for -1): reset the
+    // angles, or add twist to the second angle; reset the scale, or multiply
+    // it. The curve is marked dirty.
+    void SetKnotAngles(int curve, int point, float twist, bool reset);
+    void ScaleKnots(int curve, int point, float factor, bool reset);
+    void DeleteLastKnot();
+    void DeleteCurve(int curve);
+    // Removes every knot on the point, then the unused points.
+    void DeletePoint(int point);
+    // Removes the points no knot uses and renumbers the knots.
+    void Compact();
+
+    // The "SPL_CLOSENESS" and "SPL_HARDNESS" commands on the current curve:
+    // close or open it (when it has more than one knot); make the knots on
+    // the current point (every knot for -1) soft when any of them is sharp,
+    // else sharp. Both mark the curve dirty; nothing without a current curve.
+    void ToggleClosed();
+    void ToggleHardness();
 
     // Draws every curve's mesh with the shader once per symmetry copy of
     // the current volume, then restores the identity world matrix.
     void DrawMeshes(int shader);
 
     // The set's record (version word 0xC00D0003 first), and its reader
-    // (probe: the stroke points may be 52 bytes); false leaves the set as
-    // it was.
+    // (fromFile: ".curves" files and the scene chunk, whose knots may be 52
+    // bytes); false leaves the set as it was.
     void Write(BinStream& stream);
-    bool Read(BinStream& stream, bool probe);
+    bool Read(BinStream& stream, bool fromFile);
 
-    // Drops every curve and the selection.
-    void Clear() {
-        curveCount = 0;
-        currentCurve = currentPoint = anchorPoint = hoverPoint = -1;
-        editState = 0;
-    }
+    // Drops every curve, every point and the selection.
+    void Clear();
 };
 
 }  // namespace voxel

@@ -80,18 +80,19 @@ void MeshProjectedAreas(const comms::PolyMesh&, float*) {}
 // vectors and matrix back.
 void ResetTransformState() {}
 
-// Will clear the current mark of the whole tree, mark this branch and make
-// its volume the voxel tool's current one (the layer panel's "Root").
-void VoxTreeBranch::MakeRootCurrent() {}
+// Will combine the dragged layer with the layer it was dropped on: nothing
+// is combined yet.
+bool VoxTreeBranch::MoveTo(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SubtractFrom(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
+bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
 // Will write a volume-space polygon mesh into the volume by the three-axis
 // rasterisation and the cell merge.
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
-// Will write and read the curve set's record: nothing is written or read.
-void CurveSet::Write(BinStream&) {}
-bool CurveSet::Read(BinStream&, bool) { return false; }
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -220,8 +221,6 @@ void VoxelSculptTool::DropProfileMesh() {}
 void VoxelSculptTool::NewCurve() {}
 void VoxelSculptTool::ResetCurveScale() {}
 void VoxelSculptTool::ResetCurveAngles() {}
-void VoxelSculptTool::ToggleCurveHardness() {}
-void VoxelSculptTool::ToggleCurveClosed() {}
 void VoxelSculptTool::DeleteCurve() {}
 void VoxelSculptTool::DeleteCurvePoint() {}
 void VoxelSculptTool::ClearCurves() {}
@@ -238,7 +237,6 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::InvertPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::SmoothPoseSelection() {}

@@ -6,6 +6,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/widget_tree.h"
 #include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
@@ -66,6 +67,12 @@ ui::BaseWidget* KeepRenderHelper() {
 }
 
 bool HasCurrentVolume() { return CurrentVolume != nullptr; }
+
+// ---------------------------------------------------------------------------
+// The curve buttons: the text mode works on its own set
+
+void VoxelSculptTool::ToggleCurveClosed() { ModeCurves().ToggleClosed(); }
+void VoxelSculptTool::ToggleCurveHardness() { ModeCurves().ToggleHardness(); }
 
 }  // namespace voxel
 

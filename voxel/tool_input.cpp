@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/inputbox.h"
 #include "app/inputquery.h"
 #include "app/keytable.h"
 #include "ClassEngine/baseclass.h"
@@ -16,6 +17,7 @@
 #include "paint/brush_dabs.h"
 #include "ui/draw2d.h"
 #include "ui/option_values.h"
+#include "ui/text_widgets.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
 #include "voxel/render_params.h"
@@ -335,6 +337,20 @@ void RefreshBranchesFromVolumes(VoxTreeBranch* branch) {
     }
     for (int i = 0; i < branch->ChildObjects.Count(); ++i)
         RefreshBranchesFromVolumes(static_cast<VoxTreeBranch*>(branch->ChildObjects[i]));
+}
+
+bool TreeItemRenameCallback(ui::TextWidget* item, VoxTreeBranch* target) {
+    if (!item || !target) return false;
+    float view[4];
+    ui::GetViewportRect(view);
+    const float x = view[0] + view[2] / 2, y = view[1] + view[3] / 2;
+    char text[app::kInputTextBoxSize];
+    std::snprintf(text, sizeof text, "%s", item->Text.c_str());
+    // The box takes its height from the bottom of the screen.
+    if (!app::InputTextBox(int(x), int(ui::ScreenRect()[3] - y), text)) return false;
+    target->Name.Set(text);
+    item->Text = text;
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,9 @@ class Enumerator;
 namespace paint {
 class DabArray;
 }
+namespace ui {
+class TextWidget;
+}
 
 namespace voxel {
 
@@ -45,6 +48,11 @@ VoxTreeBranch* NewBranchWithUniqueName(VoxTreeBranch* branch, bool ownName, cons
 // theirs), cache flags and cache names; a branch without volume gets the
 // identity.
 void RefreshBranchesFromVolumes(VoxTreeBranch* branch);
+// The rename callback of a layer-tree row: asks for a new name in a text box
+// at the centre of the view, starting from the row's text; a confirmed text
+// becomes the branch's name and the row's text. Nothing without a branch.
+// Always false.
+bool TreeItemRenameCallback(ui::TextWidget* item, VoxTreeBranch* target);
 
 // The voxel brushes' locked plane (a, b, c, d), taken anew by each stroke.
 extern float LockedBrushPlane[4];

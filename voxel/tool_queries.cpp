@@ -12,6 +12,7 @@
 #include "scene/paint_scene.h"
 #include "ui/panels.h"
 #include "voxel/cloth.h"
+#include "voxel/layer_visibility.h"
 #include "voxel/region_passes.h"
 #include "voxel/room_services.h"
 #include "voxel/scene_probes.h"
@@ -169,7 +170,10 @@ bool VoxelSculptTool::OnMiddleButtonDown() { return CurrentVoxExtension && Curre
 bool VoxelSculptTool::OnMiddleButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnMiddleRelease();
 }
-bool VoxelSculptTool::OnKeyDown(int key) { return CurrentVoxExtension && CurrentVoxExtension->OnKey(key); }
+bool VoxelSculptTool::OnKeyDown(int key) {
+    if (HandleVisibilityKey(key, app::IsCtrlPressed(), app::IsShiftPressed())) return true;
+    return CurrentVoxExtension && CurrentVoxExtension->OnKey(key);
+}
 
 bool VoxelSculptTool::AllowsModeSwitch() { return CurrentVoxMode != 44 && CurrentVoxMode != 48; }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/inputquery.h"
 #include "paint/stroke_state.h"
+#include "ui/input_routing.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
@@ -135,14 +137,10 @@ VoxTreeBranch* VoxTreeBranch::Duplicate(bool recurse, VoxTreeBranch* newParent, 
             n->Level = newParent->Level + 1;
             newParent->ChildObjects.AdoptElement(n);
         } else {
-            parentBranch->ChildObjects.AdoptElement(n);
-            parentBranch->ChildObjects.MoveMember(parentBranch->ChildObjects.Count() - 1,
-                                                  index + 1 - (parentBranch->ChildObjects.Count() - 1));
+            InsertBranchAt(parentBranch->ChildObjects, index + 1, n);
         }
     } else if (parentBranch->volume == volume) {
-        parentBranch->ChildObjects.AdoptElement(n);
-        parentBranch->ChildObjects.MoveMember(parentBranch->ChildObjects.Count() - 1,
-                                              index + 1 - (parentBranch->ChildObjects.Count() - 1));
+        InsertBranchAt(parentBranch->ChildObjects, index + 1, n);
     } else {
         n->Level = Level + 1;
         ChildObjects.AdoptElement(n);
@@ -221,6 +219,101 @@ void VoxTreeBranch::DeleteWithUndo() {
     BackupAllCells();
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     Delete();
+}
+
+void InsertBranchAt(ClassArray<VoxTreeBranch>& children, int index, VoxTreeBranch* branch) {
+    const int at = children.Add(branch);
+    const int to = index < 0 ? 0 : index > at ? at : index;
+    for (int k = at; k > to; --k) children.Values[k] = children.Values[k - 1];
+    children.Values[to] = branch;
+}
+
+void VoxTreeBranch::Select() {
+    if (!volume) return;
+    DynArray<VoxTreeBranch*> all;
+    CollectBranches(&VoxLayerTree, all);
+    for (VoxTreeBranch* b : all) b->current = false;
+    current = true;
+    SetCurrentBranch(this, false);
+    ++VoxelChangeCounter;
+}
+
+namespace {
+
+bool Named(const char* text, const char* name) { return text && std::strcmp(text, name) == 0; }
+
+// Takes the branch out of its parent's children without deleting it.
+void Detach(VoxTreeBranch* branch, VoxTreeBranch* from, int index) {
+    from->ChildObjects.DynArray<VoxTreeBranch*>::RemoveRange(index, 1);
+    branch->parent = nullptr;
+}
+
+}  // namespace
+
+bool DropBranch(VoxTreeBranch* t, VoxTreeBranch* d, const char* dragElement, const char* dropElement,
+                float pointerY, float rowTop, float rowHeight, DropKeys keys) {
+    if (!t || !d || d == t || !Named(dragElement, "Root")) return false;
+    const bool onPlus = Named(dropElement, "+");
+    if (!d->volume && !onPlus) return false;
+    if (onPlus) keys.shift = keys.ctrl = false;
+    // The parents first: nothing happens when the root takes part.
+    int di = -1, tj = -1;
+    VoxTreeBranch* p = FindParentBranch(&VoxLayerTree, d, di);
+    VoxTreeBranch* q = FindParentBranch(&VoxLayerTree, t, tj);
+    if (!p || !q) return false;
+    if (keys.shift || keys.ctrl) {
+        if (keys.shift && keys.alt) return d->SplitWith(t);
+        if (keys.ctrl && keys.alt) return d->RemoveIntersectionWith(t);
+        if (keys.shift && keys.ctrl) return d->IntersectWith(t);
+        if (keys.shift) return d->MoveTo(t);
+        return d->SubtractFrom(t);
+    }
+    if (!onPlus && !Named(dropElement, "Root")) return false;
+    // A branch moved into its own subtree would leave the tree as a cycle.
+    if (!keys.alt && IsInSubtree(d, t)) return false;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    VoxTreeBranch* moved = d;
+    if (keys.alt) {
+        moved = new VoxTreeBranch();
+        moved->SetBranchTransform(t->transform);
+        std::string name = d->Name.c_str();
+        name += "_copy";
+        moved->Name.Set(name.c_str());
+        moved->VobID = AddVolume(t->volume ? t->volume->volumeToWorld : t->transform, name.c_str());
+        moved->volume = VolumeList[VolumeList.Count() - 1];
+        if (d->volume) d->volume->CopyCellsTo(moved->volume, true);
+    } else {
+        Detach(d, p, di);
+    }
+    if (onPlus) {
+        t->ChildObjects.Add(moved);
+        moved->Level = q->Level + 2;
+    } else {
+        // The target's place after the branch left it.
+        FindParentBranch(&VoxLayerTree, t, tj);
+        const bool before = pointerY < rowTop + float(int(rowHeight / 2));
+        InsertBranchAt(q->ChildObjects, before ? tj : tj + 1, moved);
+        moved->Level = q->Level + 1;
+    }
+    SetChildLevels(moved);
+    if (keys.alt && moved->volume) SetCurrentBranch(moved, false);
+    ++VoxelChangeCounter;
+    return true;
+}
+
+void VoxTreeBranch::OnDrop(BaseClass* dragged, const char* dragElement, const char* dropElement, float pointerY,
+                           float rowTop, float rowHeight) {
+    VoxTreeBranch* d = BranchOfDragObject(dragged);
+    if (!d) d = dynamic_cast<VoxTreeBranch*>(dragged);
+    DropBranch(this, d, dragElement, dropElement, pointerY, rowTop, rowHeight,
+               DropKeys{app::IsAltPressed(), app::IsShiftPressed(), app::IsCtrlPressed()});
+}
+
+bool VoxTreeBranch::DrawMemberWidget(void* a, void* b, void* c, void*, void* e, void*, void* g) {
+    auto value = [](void* p) { return p ? *static_cast<const float*>(p) : 0.0f; };
+    OnDrop(static_cast<BaseClass*>(a), static_cast<const char*>(b), static_cast<const char*>(c),
+           float(ui::Input().MouseY), value(e), value(g));
+    return false;
 }
 
 // ---- the options panel's commands

@@ -502,7 +502,7 @@ QUIL_MEMBER(_bool, Visible);
 QUIL_MEMBER(_bool, Ghost);
 SetPendingNoSave();
 QUIL_MEMBER(_bool, VoxSurf);
-AddCommand(this, "Root", &voxel::VoxTreeBranch::MakeRootCurrent);
+AddCommand(this, "Root", &voxel::VoxTreeBranch::Select);
 AddCommand(this, "+", &voxel::VoxTreeBranch::AddChildVolume);
 PendingFlags().hiddenInPanel = 1;
 ::RegisterMember<_str>(this, &Name, "Name");

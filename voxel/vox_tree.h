@@ -76,10 +76,20 @@ class VoxTreeBranch : public BaseClass {
     // flags); at the end the layout is saved back and the bit cleared.
     bool BeginMemberWidget(void* a) override;
     bool EndMemberWidget(void* a) override;
+    // The drop hook: a = the dragged row's record, b = the name of the row
+    // element the drag began on, c = the name of the element of this row
+    // that took the drop, d..g = pointers to this row's screen x, y, width
+    // and height (floats). Runs OnDrop with the pointer's y. Always false.
+    bool DrawMemberWidget(void* a, void* b, void* c, void* d, void* e, void* f, void* g) override;
+    // After a panel edit of a member (d = the member's name): the volume's
+    // shown flag follows Visible; with Alt held "Visible" shows this layer
+    // alone and "Ghost" ghosts the others (toggles). True when handled.
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
 
     // ---- the panel's buttons
-    // "Root": makes this branch's volume the current one.
-    void MakeRootCurrent();
+    // "Root": this branch alone is selected and its volume becomes current
+    // (nothing for a branch without a volume).
+    void Select();
     // "+": adds a child branch with a new empty volume.
     void AddChildVolume();
     // Writes a voxel undo step, then appends a child branch (one level
@@ -119,6 +129,17 @@ class VoxTreeBranch : public BaseClass {
     // shows the volume becomes its owner (a visible one first, taking its
     // transform to the volume) and this branch turns into an instance.
     void HandOverVolume();
+    // A row dropped on this one (see DropBranch) with the keys held now.
+    void OnDrop(BaseClass* dragged, const char* dragElement, const char* dropElement, float pointerY, float rowTop,
+                float rowHeight);
+    // The layer booleans of a drop with Shift or Ctrl: this branch is the
+    // one acted on, other the branch it was dropped on. False when nothing
+    // was done.
+    bool MoveTo(VoxTreeBranch* other);
+    bool SubtractFrom(VoxTreeBranch* other);
+    bool IntersectWith(VoxTreeBranch* other);
+    bool RemoveIntersectionWith(VoxTreeBranch* other);
+    bool SplitWith(VoxTreeBranch* other);
     // Removes the marked branches of the subtree in one walk.
     void PurgeRemovedChildren();
     // Appends every entry of the whole tree's list that shows this branch's
@@ -245,6 +266,23 @@ void MakeVolumeCurrent(VolumeObject* volume);
 // the branch and the volume takes the branch's transform; keepBounds leaves
 // the bounds alone.
 void SetCurrentBranch(VoxTreeBranch* branch, bool keepBounds);
+// The keys held at a drop of a layer row.
+struct DropKeys {
+    bool alt = false, shift = false, ctrl = false;
+};
+// A branch row dropped on a row of target. Only a drag begun on "Root" is
+// taken; a drop on "Root" or "+" moves the branch (with Alt: a copy of its
+// cells in a new layer "<name>_copy" at the target's transform): on "+" it
+// becomes the target's last child, on "Root" it goes before the target when
+// pointerY lies in the upper half of the row, else after it. Shift or Ctrl
+// (not on "+") runs a layer boolean instead. Drops on the branch itself,
+// into its own subtree, of the root or onto the root change nothing. True
+// when the tree changed.
+bool DropBranch(VoxTreeBranch* target, VoxTreeBranch* dragged, const char* dragElement, const char* dropElement,
+                float pointerY, float rowTop, float rowHeight, DropKeys keys);
+// Inserts the branch into the array at index (clamped to 0..count).
+void InsertBranchAt(ClassArray<VoxTreeBranch>& children, int index, VoxTreeBranch* branch);
+
 // Pushes the "VFLI" step of a flip of the current volume along the set axes.
 void PushVoxelFlipUndo(bool flipX, bool flipY, bool flipZ);
 

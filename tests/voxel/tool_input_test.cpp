@@ -7,6 +7,8 @@
 #include "ClassEngine/baseclass.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
+#include "tests/support/dialogs.h"
+#include "ui/text_widgets.h"
 #include "ui/option_values.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/tool_input.h"
@@ -117,6 +119,33 @@ TEST_F(ToolInput, BranchNamesCountFromZeroAfterTheBaseWord) {
     VoxTreeBranch* d = NewBranchWithUniqueName(a, true, "Volume");
     EXPECT_STREQ(d->Name.c_str(), "HeadVolume000");
     delete d;
+}
+
+TEST_F(ToolInput, RenameTakesTheConfirmedTextOnly) {
+    VoxTreeBranch* branch = AddBranch(&VoxLayerTree, nullptr);
+    branch->Name.Set("Body");
+    ui::TextWidget* row = new ui::TextWidget();
+    row->Text = "Body";
+    testing_support::ScriptedDialogs boxes;
+    std::string shown;
+    bool confirm = false;
+    boxes.input = [&](const win32::InputBoxRequest& r, std::string* out) {
+        shown = r.text;
+        if (confirm) *out = "Head";
+        return confirm;
+    };
+    EXPECT_FALSE(TreeItemRenameCallback(row, branch));
+    EXPECT_EQ(shown, "Body");
+    EXPECT_STREQ(branch->Name.c_str(), "Body");
+    EXPECT_EQ(row->Text, "Body");
+    confirm = true;
+    EXPECT_FALSE(TreeItemRenameCallback(row, branch));
+    EXPECT_STREQ(branch->Name.c_str(), "Head");
+    EXPECT_EQ(row->Text, "Head");
+    shown.clear();
+    EXPECT_FALSE(TreeItemRenameCallback(row, nullptr));
+    EXPECT_TRUE(shown.empty());
+    delete row;
 }
 
 TEST_F(ToolInput, RefreshKeepsInstanceTransforms) {

@@ -1,4 +1,6 @@
 // Copies, instances, un-instancing, removal and relinking of layers.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
@@ -130,6 +132,73 @@ TEST_F(LayerCopies, RelinkByIdThenNameThenANewVolume) {
     EXPECT_EQ(c->volume->volumeId, 888);
     EXPECT_STREQ(c->volume->name.c_str(), "Lost");
     EXPECT_EQ(c->volume->inCache, 1);
+}
+
+TEST_F(LayerCopies, DropPlacesMovesAndCopies) {
+    VoxTreeBranch* a = Layer(&VoxLayerTree, "A");
+    VoxTreeBranch* b = Layer(&VoxLayerTree, "B");
+    VoxTreeBranch* c = Layer(&VoxLayerTree, "C");
+    const DropKeys none{};
+    auto order = [] {
+        std::string names;
+        for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i) names += VoxLayerTree.ChildObjects[i]->Name.c_str();
+        return names;
+    };
+    // The upper half of C's row (top 100, height 21: the half is 10) puts A
+    // before C, the lower half after it.
+    EXPECT_TRUE(DropBranch(c, a, "Root", "Root", 109.5f, 100, 21, none));
+    EXPECT_EQ(order(), "BAC");
+    EXPECT_TRUE(DropBranch(c, a, "Root", "Root", 110, 100, 21, none));
+    EXPECT_EQ(order(), "BCA");
+    // On "+": the last child of the target, Shift and Ctrl not counted.
+    Layer(b, "B1");
+    EXPECT_TRUE(DropBranch(b, a, "Root", "+", 0, 0, 20, DropKeys{false, true, true}));
+    ASSERT_EQ(b->ChildObjects.Count(), 2);
+    EXPECT_EQ(b->ChildObjects[1], a);
+    EXPECT_EQ(a->Level, 2);
+    EXPECT_EQ(a->ParentBranch(), b);
+    const int steps = scene::UndoStore().cursor;
+    // Nothing for the branch itself, its own subtree, the root, another drag
+    // element or another drop element.
+    EXPECT_FALSE(DropBranch(a, a, "Root", "Root", 0, 0, 20, none));
+    EXPECT_FALSE(DropBranch(a, b, "Root", "+", 0, 0, 20, none));
+    EXPECT_FALSE(DropBranch(&VoxLayerTree, c, "Root", "+", 0, 0, 20, none));
+    EXPECT_FALSE(DropBranch(c, &VoxLayerTree, "Root", "+", 0, 0, 20, none));
+    EXPECT_FALSE(DropBranch(c, a, "Visible", "Root", 0, 0, 20, none));
+    EXPECT_FALSE(DropBranch(c, a, "Root", "Ghost", 0, 0, 20, none));
+    EXPECT_EQ(scene::UndoStore().cursor, steps);
+    EXPECT_EQ(order(), "BC");
+
+    // Alt: a copy of A's cells at C's transform, placed after C, current.
+    comms::cMat4 m = I();
+    m.m[12] = 5;
+    c->SetBranchTransform(m);
+    c->volume->SetTransform(m);
+    const int volumes = VolumeList.Count();
+    EXPECT_TRUE(DropBranch(c, a, "Root", "Root", 50, 0, 20, DropKeys{true, false, false}));
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 3);
+    VoxTreeBranch* copy = VoxLayerTree.ChildObjects[2];
+    EXPECT_STREQ(copy->Name.c_str(), "A_copy");
+    EXPECT_EQ(VolumeList.Count(), volumes + 1);
+    EXPECT_FLOAT_EQ(copy->transform.m[12], 5);
+    EXPECT_FLOAT_EQ(copy->volume->volumeToWorld.m[12], 5);
+    EXPECT_EQ(copy->volume->FindCell(0, 0, 0)->uniform, 0xFFFF);
+    EXPECT_EQ(CurrentVolume, copy->volume);
+    EXPECT_EQ(b->ChildObjects[1], a);  // the source stays
+}
+
+TEST_F(LayerCopies, SelectMarksOneBranchAndMakesItCurrent) {
+    VoxTreeBranch* a = Layer(&VoxLayerTree, "A");
+    VoxTreeBranch* b = Layer(&VoxLayerTree, "B");
+    a->current = true;
+    const uint16_t counter = VoxelChangeCounter;
+    b->Select();
+    EXPECT_FALSE(a->current);
+    EXPECT_TRUE(b->current);
+    EXPECT_EQ(CurrentVolume, b->volume);
+    EXPECT_EQ(VoxelChangeCounter, uint16_t(counter + 1));
+    VoxLayerTree.Select();  // no volume: nothing
+    EXPECT_TRUE(b->current);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/curve_set.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
@@ -116,6 +117,10 @@ TEST_F(VoxelUndo, FullStepLayoutReleasesTheBackups) {
     r.Skip(36 + 2 * 64 + 4 * 12 + 2 * 12 + 64);
     EXPECT_EQ(r.U32(), 0u);
     EXPECT_EQ(r.U32(), 0u);
+    // The curve sets of the mode and of the text mode.
+    CurveSet curves;
+    EXPECT_TRUE(curves.Read(s, false));
+    EXPECT_TRUE(curves.Read(s, false));
     EXPECT_EQ(s.ReadPos(), s.Size());
     EXPECT_EQ(v->FindCell(1, 2, 3)->backup, nullptr);
     EXPECT_EQ(v->backedUpCells.Count(), 0);
