@@ -28,8 +28,8 @@ int g_countdown = 0;
 const char* const kYesNo[2] = {"Yes", "No"};
 }  // namespace
 
-bool AskYesNo(const char* captionKey, const char* textKey) {
-    return ui::ShowModalDialogKeys(captionKey, textKey, kYesNo, 2, 2, nullptr, nullptr, nullptr, 525) == 1;
+bool AskYesNo(const char* textKey, const char* captionKey) {
+    return ui::ShowModalDialogKeys(textKey, captionKey, kYesNo, 2, 2, nullptr, nullptr, nullptr, 525) == 1;
 }
 
 int GetLastButtonIndex() { return g_lastButton; }

@@ -13,8 +13,9 @@ class _str;
 
 namespace app {
 
-// "Yes"/"No" dialog (style 2, width 525); true only for "Yes".
-bool AskYesNo(const char* captionKey, const char* textKey);
+// "Yes"/"No" dialog (style 2, width 525), the two keys in the order the
+// modal dialog takes them; true only for "Yes".
+bool AskYesNo(const char* textKey, const char* captionKey);
 // 1-based index of the button that closed the last modal dialog; the modal
 // dialog stores it with StoreLastButtonIndex.
 int GetLastButtonIndex();

@@ -6,14 +6,12 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/xmlnode.h"
-#include "app/dialogutil.h"
 #include "app/inputquery.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/str.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "script/script_engine.h"
 #include "ui/grid2d.h"
 
 namespace app {
@@ -45,36 +43,6 @@ bool InputFloatBox(int x, int y, float* value) {
     if (!InputTextBox(x, y, buf)) return false;
     *value = comms::ParseFloat(buf);
     return true;
-}
-
-ModalDialogState& GetModalDialogState() {
-    static ModalDialogState state;
-    return state;
-}
-
-bool ModalDialogPassStep() {
-    ModalDialogState& s = GetModalDialogState();
-    if (s.passCallback) s.passCallback(0);
-    if (s.tool) {
-        const int32_t h = GetClassLayoutHash(s.tool, s.tool);
-        if (h != s.toolHash) {
-            s.toolHash = h;
-            return true;
-        }
-    }
-    if (s.pending != -1) {
-        s.result = s.pending;
-        s.pending = -1;
-    }
-    script::RunScriptPassHooks();
-    return s.result != 0;
-}
-
-void OnModelessDialogButton() {
-    ModalDialogState& s = GetModalDialogState();
-    // The kit draws every widget each frame: the dialog's widget shows the
-    // reset at once.
-    if (s.result == -2) s.result = 0;
 }
 
 bool GetSnappedCursorPos2D(float out[2]) {

@@ -1,7 +1,6 @@
 #pragma once
-// Input boxes at a view position, the step the modal dialog runs on every
-// pass of its loop, the button callback of the non-blocking dialog, the
-// snapped pointer position and the signature of a layer operation's settings.
+// Input boxes at a view position, the snapped pointer position and the
+// signature of a layer operation's settings.
 
 #include <cstdint>
 
@@ -18,22 +17,6 @@ constexpr int kInputTextBoxSize = 512;  // 511 characters and the terminator
 bool InputTextBox(int x, int y, char* buf);
 // Asks for a number; false (value kept) on cancel.
 bool InputFloatBox(int x, int y, float* value);
-
-// State of the shared modal dialog.
-struct ModalDialogState {
-    int result = 0;    // 0 while the dialog runs
-    int pending = -1;  // set by a menu item of the dialog; -1 none
-    void (*passCallback)(int) = nullptr;
-    BaseClass* tool = nullptr;
-    int32_t toolHash = 0;
-    void* redrawWidget = nullptr;  // non-blocking dialog
-};
-ModalDialogState& GetModalDialogState();
-
-// True when the dialog loop must end its pass: the attached tool's layout
-// changed (rebuild) or the dialog has a result.
-bool ModalDialogPassStep();
-void OnModelessDialogButton();
 
 // The pointer in view coordinates, snapped to the grid (when shown and
 // snapping) and to original vertices; answers what GetCursorPos2D answered.

@@ -51,9 +51,7 @@ void AddCommand(T* owner, const char* name, void (T::*function)()) {
 // scene; kind 0 materials, 1 sub-objects.
 void AskAndDeleteFaces(int kind, int index, const char* textKey) {
     if (index < 0) return;
-    static const char* const kButtons[] = {"CANCEL", "OK"};
-    int answer = ui::ShowModalDialogKeys("NOT_UNDOABLE", textKey, kButtons, 2, 0, nullptr, nullptr, nullptr, 0);
-    if (answer == 2) DeleteElementFaces(kind, index);
+    if (ui::ShowModalDialog("NOT_UNDOABLE", textKey, ui::DialogButtonsYesNo, 0) == 1) DeleteElementFaces(kind, index);
 }
 
 template <class T>

@@ -109,7 +109,7 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
 
     if (SetupUVIds()) {
         static const char* const kOk[] = {"Ok"};
-        ui::ShowModalDialogKeys("", "WARN_SHARED_SURFACES", kOk, 1, 0, nullptr, nullptr, nullptr, 0);
+        ui::ShowModalDialogKeys("WARN_SHARED_SURFACES", "", kOk, 1, 0, nullptr, nullptr, nullptr, 0);
     }
 
     int F = Faces.Count();

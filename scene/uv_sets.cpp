@@ -129,7 +129,7 @@ bool CheckMeshUVScale(const comms::cVec2* uvs, int uvCount, const int (*records)
     if (textures < 1) textures = 1;
     if (sum / textures > 10.0) {
         static const char* const kOk[1] = {"OK"};
-        ui::ShowModalDialogKeys(" ", "Probably_Wrong_UV_Set", kOk, 1, 0, nullptr, nullptr, nullptr, -1);
+        ui::ShowModalDialogKeys("Probably_Wrong_UV_Set", " ", kOk, 1, 0, nullptr, nullptr, nullptr, -1);
         return false;
     }
     return true;

@@ -6,8 +6,6 @@ namespace script {
 
 // Will register the function with the script engine.
 void RegisterScriptFunction(const char*, void*) {}
-// Will run the script hooks of a dialog pass.
-void RunScriptPassHooks() {}
 // Will run the command step of a dialog cycle (slot `runScriptCommandStep`).
 void RunScriptCommandStep() {}
 // Will draw the timed highlight rectangles (slot `drawScriptHighlights`).

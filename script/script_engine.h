@@ -8,8 +8,6 @@ namespace script {
 // Registers an application function with the script engine by its
 // declaration ("int GetLastButtonIndex()").
 void RegisterScriptFunction(const char* declaration, void* function);
-// Runs the script hooks registered to run on every pass of a dialog loop.
-void RunScriptPassHooks();
 // The script command step of a dialog cycle.
 void RunScriptCommandStep();
 // Draws the script engine's timed highlight rectangles.

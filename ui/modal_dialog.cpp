@@ -110,8 +110,7 @@ bool CycleCheck() {
         d.PendingDialogResult = -1;
     }
     script::RunScriptCommandStep();
-    // A value forced from outside ends the cycle too (it is taken below).
-    return d.DialogResult != 0 || d.ForcedDialogResult != -1;
+    return d.DialogResult != 0;
 }
 
 bool CloseCountdown() {
@@ -366,6 +365,12 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
                     float contentHeight, float width) {
     DialogState& d = Dialog();
     DialogPlatform& p = GetDialogPlatform();
+    // A dialog opened from inside another one's loop takes the dialog state
+    // over; all of it is put back when this one returns, so the outer dialog
+    // goes on with its own callback, record, hash and frame.
+    const DialogState outer = d;
+    const Built savedBuilt = g_built;
+
     d.OpenDialogText = textKey ? textKey : "";
     d.OpenDialogCaption = captionKey ? captionKey : "";
     d.DialogOpen = true;
@@ -374,38 +379,36 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.DialogCycleCallback = cycleCallback;
     d.LastDialogRect = DialogRectF{};
 
-    // A dialog opened from inside this one's loop takes the state over; what
-    // this one builds from is put back when it returns.
-    const Built savedBuilt = g_built;
     g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
     BaseWidget* frame = BuildAndShow();
     EndRenderedFrame();
 
-    BaseClass* savedRecord = d.DialogRecord;
     d.DialogRecord = record;
     if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
 
     bool endedByQuit = false;
     for (;;) {
         p.runModalLoop(CycleCheck);
-        if (d.DialogResult == 0 && d.ForcedDialogResult == -1) {
+        if (d.DialogResult == 0) {
+            if (QuitRequested()) {
+                endedByQuit = true;
+                break;
+            }
             // The record's members changed: the dialog is built again in
             // the same place. The caller's widget moves to the new frame.
             d.LastDialogRect = {frame->X, frame->Y, frame->Width, frame->Height};
             if (extraWidget) extraWidget->RemoveFromParent();
             frame->MarkDead();
             frame = BuildAndShow();
+            continue;
         }
+        // A value forced from outside replaces the result of the press that
+        // closed the dialog.
         if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
-        if (d.DialogResult != 0) break;
-        if (QuitRequested()) {
-            endedByQuit = true;
-            break;
-        }
+        break;
     }
 
     const int result = d.DialogResult;
-    d.DialogRecord = savedRecord;
     d.LastDialogResult = result;
     d.DialogResult = 0;
     // The caller's widget stays the caller's.
@@ -414,8 +417,17 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
     d.CloseFramesLeft = 2;
     p.runModalLoop(CloseCountdown);
     BeginRenderedFrame();
-    d.CurrentDialogFrame = nullptr;
-    d.DialogOpen = false;
+
+    d.OpenDialogText = outer.OpenDialogText;
+    d.OpenDialogCaption = outer.OpenDialogCaption;
+    d.DialogOpen = outer.DialogOpen;
+    d.DialogResult = outer.DialogResult;
+    d.DialogRecord = outer.DialogRecord;
+    d.DialogRecordHash = outer.DialogRecordHash;
+    d.DialogCycleCallback = outer.DialogCycleCallback;
+    d.CurrentDialogFrame = outer.CurrentDialogFrame;
+    d.LastDialogRect = outer.LastDialogRect;
+    d.LastDialogIdentity = outer.LastDialogIdentity;
     g_built = savedBuilt;
     if (endedByQuit && p.passQuitOn) p.passQuitOn();
     return result;
@@ -436,7 +448,7 @@ void RunPlainCycle(int) {
 }
 }  // namespace
 
-int ShowModalDialogKeys(const char* captionKey, const char* textKey, const char* const* buttonKeys,
+int ShowModalDialogKeys(const char* textKey, const char* captionKey, const char* const* buttonKeys,
                         int buttonCount, int kind, BaseClass* record, BaseWidget* extraWidget, void (*callback)(),
                         int width) {
     static DialogButtonSet set;

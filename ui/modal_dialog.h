@@ -72,9 +72,9 @@ int ShowModalDialog(const char* textKey, const char* captionKey, const DialogBut
 
 // The same dialog for callers that name the buttons by language key (a key
 // beginning with "#" is shown as it is) and run a per-frame callback without
-// argument. Note the order: caption key first, then text key. A width of 0
-// or below takes 525.
-int ShowModalDialogKeys(const char* captionKey, const char* textKey, const char* const* buttonKeys,
+// argument. The text key comes first, then the caption key. A width of 0 or
+// below takes 525.
+int ShowModalDialogKeys(const char* textKey, const char* captionKey, const char* const* buttonKeys,
                         int buttonCount, int kind, BaseClass* record, BaseWidget* extraWidget, void (*callback)(),
                         int width);
 

@@ -31,12 +31,18 @@ class BaseWidget;
 extern int PanelScrollerWidth;
 
 // The colour picker's picker type and pick mode, which the options set and
-// read back.
+// read back, and the colour a picker edits: four floats 0..1, blue first
+// (null: the pen colours).
 struct ColorPickerState {
     int pickerType = 1;
     int pickColorMode = 0;
+    float* colour = nullptr;
 };
+// The dock picker's state.
 ColorPickerState& ColorPicker();
+// Fills container with the colour picker widgets for state; ownFrame is set
+// for the dock panel. Absent: nothing built, false.
+bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool ownFrame);
 // Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
 // nothing.
 void SetColorPickerSwatch(int code, float r, float g, float b);

@@ -237,6 +237,8 @@ void DrawSpecialHint(int x, int y, const char* text) {
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
+// Will build the colour picker widgets into a container.
+bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will set a swatch of the colour picker.
 void SetColorPickerSwatch(int, float, float, float) {}
 

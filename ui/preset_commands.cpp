@@ -96,8 +96,8 @@ bool DeleteLibraryEntry(int i, bool strips) {
     // Entry 0 of the strip list is the no-strip entry; indices outside the
     // list change nothing.
     if (i >= count || (strips && i == 0)) return true;
-    if (ask && !app::AskYesNo(strips ? "DELETING_STRIP" : "DELETING_PEN",
-                              strips ? "ARE_YOU_SURE_DELETE_STRIP" : "ARE_YOU_SURE_DELETE_PEN"))
+    if (ask && !app::AskYesNo(strips ? "ARE_YOU_SURE_DELETE_STRIP" : "ARE_YOU_SURE_DELETE_PEN",
+                              strips ? "DELETING_STRIP" : "DELETING_PEN"))
         return true;
     paint::BasicPenShape*& current = strips ? paint::CurrentStrip : paint::CurrentPen;
     int& currentIndex = strips ? paint::CurrentStripIndex : paint::CurrentPenIndex;
@@ -130,7 +130,7 @@ int gLibrarySelection[5] = {-1, -1, -1, -1, -1};
 // Preset list
 
 bool ClearPresets() {
-    if (!app::AskYesNo("", "SURE_CLEAR_PRESET")) return false;
+    if (!app::AskYesNo("SURE_CLEAR_PRESET", "")) return false;
     PresetsManager& m = Presets();
     m.Presets.ResetMembers(&m.Presets);
     ++PresetsChangeCount;
@@ -139,7 +139,7 @@ bool ClearPresets() {
 }
 
 bool DeletePreset(int index) {
-    if (!app::AskYesNo("", "SURE_DELETE_PRESET")) return false;
+    if (!app::AskYesNo("SURE_DELETE_PRESET", "")) return false;
     PresetsManager& m = Presets();
     if (index >= 0 && index < m.Presets.Count()) {
         m.Presets.DeleteAt(index);

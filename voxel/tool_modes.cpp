@@ -383,7 +383,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     // 22-23: the work left pending in the mode being left.
     if (notify && !AppliedByEnter) {
         const auto ask = [](const char* key) {
-            return RetopoWizardSwitchesModes() || app::AskYesNo("", key);
+            return RetopoWizardSwitchesModes() || app::AskYesNo(key, "");
         };
         if (old == 31 && MergeMode == 1 && MergeObjectLoaded() && MergeObjectHasPoints() &&
             ask("NOTHING_MERGED_HINT"))
@@ -487,7 +487,7 @@ void VoxelSculptTool::IncreaseResolution() {
         return;
     }
     const std::string text = ResolutionQuestion(ResolutionMemoryEstimate(*CurrentVolume));
-    if (!app::AskYesNo("", text.c_str())) return;
+    if (!app::AskYesNo(text.c_str(), "")) return;
     if (HasUnwrittenSurfaceEdit(CurrentVolume)) WriteBackSurfaceEdit(CurrentVolume);
     ResetGizmo();
     DoubleResolution(CurrentVolume);

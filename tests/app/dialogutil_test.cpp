@@ -20,10 +20,10 @@ namespace {
 
 TEST(AskYesNo, YesOnlyForTheFirstButton) {
     testing_support::ModalAnswers answers({1, 2});
-    EXPECT_TRUE(app::AskYesNo("CAP", "TEXT"));
-    EXPECT_FALSE(app::AskYesNo("CAP", "TEXT"));
+    EXPECT_TRUE(app::AskYesNo("TEXT", "CAP"));
+    EXPECT_FALSE(app::AskYesNo("TEXT", "CAP"));
     ASSERT_EQ(answers.asked.size(), 2u);
-    EXPECT_EQ(answers.asked[0], "TEXT|CAP");  // the body shows the text, the strip the caption
+    EXPECT_EQ(answers.asked[0], "TEXT|CAP");  // the first key is the body, the second the caption
     EXPECT_EQ(answers.buttons[0],
               (std::vector<std::string>{ui::GetLocalizedText("Yes"), ui::GetLocalizedText("No")}));
     EXPECT_GE(answers.widths[0], 525.0f);

@@ -114,38 +114,6 @@ TEST_F(InputBoxTest, FloatBox) {
     EXPECT_EQ(v, 3.0f);
 }
 
-int g_passCalls = 0;
-void CountPass(int) { ++g_passCalls; }
-
-TEST(ModalDialogPass, PendingResultAndToolRebuild) {
-    app::ModalDialogState& s = app::GetModalDialogState();
-    const app::ModalDialogState saved = s;
-    s = app::ModalDialogState();
-    s.passCallback = &CountPass;
-    g_passCalls = 0;
-    EXPECT_FALSE(app::ModalDialogPassStep());
-    s.pending = 1;
-    EXPECT_TRUE(app::ModalDialogPassStep());
-    EXPECT_EQ(s.result, 1);
-    EXPECT_EQ(s.pending, -1);
-    EXPECT_EQ(g_passCalls, 2);
-
-    // An attached tool whose layout changes ends the pass for a rebuild.
-    LayoutRecord tool;
-    s.result = 0;
-    s.tool = &tool;
-    EXPECT_TRUE(app::ModalDialogPassStep());  // first hash differs from 0
-    EXPECT_FALSE(app::ModalDialogPassStep());
-    tool.items.Add(new LayoutLeaf());
-    EXPECT_TRUE(app::ModalDialogPassStep());
-    EXPECT_EQ(s.result, 0);
-
-    s.result = -2;
-    app::OnModelessDialogButton();
-    EXPECT_EQ(s.result, 0);
-    s = saved;
-}
-
 TEST(LayoutHash, ExcludedStableAndArrayGrowth) {
     ExcludedRecord excluded;
     EXPECT_EQ(app::GetClassLayoutHash(&excluded, &excluded), 12345);

@@ -10,6 +10,7 @@
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "tests/support/recording_hooks.h"
+#include "ui/modal_dialog.h"
 
 namespace scene {
 namespace {
@@ -259,7 +260,7 @@ struct DialogRecorder {
     testing_support::ModalAnswers answers{{1}};
 };
 
-TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnTheSecondButton) {
+TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnYes) {
     DialogRecorder rec;
     // Not in the application's scene: no question, nothing deleted.
     OneMaterial stray;
@@ -271,10 +272,10 @@ TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnTheSecondButton) {
     AppScene.Materials.Add(new OneMaterial());
     AppScene.Materials.Add(new OneMaterial());
     AppScene.SubObjects.Add(new OneSubObject());
-    rec.answers.answers = {1};
+    rec.answers.answers = {2};  // No
     AppScene.Materials[1]->DeleteElm();
     EXPECT_EQ(AppScene.Materials.Count(), 2);
-    rec.answers.answers = {2};
+    rec.answers.answers = {1};  // Yes
     AppScene.Materials[1]->DeleteElm();
     // No face uses any element: the clean-up after the deletion drops them.
     EXPECT_EQ(AppScene.Materials.Count(), 0);
@@ -282,10 +283,11 @@ TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnTheSecondButton) {
     AppScene.SubObjects.Add(new OneSubObject());
     AppScene.SubObjects[0]->DeleteElm();
     EXPECT_EQ(AppScene.SubObjects.Count(), 0);
-    // Text key, then caption key.
-    EXPECT_EQ(rec.answers.asked, (std::vector<std::string>{"DELETE_MATERIAL|NOT_UNDOABLE",
-                                                           "DELETE_MATERIAL|NOT_UNDOABLE",
-                                                           "DELETE_OBJECT|NOT_UNDOABLE"}));
+    // The warning is the text, the element's question the caption.
+    EXPECT_EQ(rec.answers.asked, (std::vector<std::string>{"NOT_UNDOABLE|DELETE_MATERIAL",
+                                                           "NOT_UNDOABLE|DELETE_MATERIAL",
+                                                           "NOT_UNDOABLE|DELETE_OBJECT"}));
+    EXPECT_EQ(rec.answers.buttons[0], ui::DialogButtonsYesNo);
     AppScene.Clear(true);
 }
 

@@ -139,7 +139,7 @@ TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
         s.UVSets[0]->TEXTURE_SIZE_X = s.UVSets[0]->TEXTURE_SIZE_Y = 3;  // 256 x 256
     };
     ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP"}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT"}));
     ASSERT_EQ(answers.widths.size(), 1u);
     EXPECT_GE(answers.widths[0], 525.0f);  // with the frame's border
     EXPECT_LE(answers.widths[0], 545.0f);
@@ -259,8 +259,8 @@ TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
     const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
     EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
     EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "SELECT_SMOOTHING|IMPORTUV",
-                                                       "INCORRECT_UV_INPUT|IMPORTUV"}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT", "IMPORTUV|SELECT_SMOOTHING",
+                                                       "IMPORTUV|INCORRECT_UV_INPUT"}));
 }
 
 TEST_F(ModelImport, CommandLineTakesTheRealImports) {
@@ -342,8 +342,8 @@ TEST_F(ModelImport, DeletingFacesRenumbersEverything) {
     // Faces of "a" are the left column (0 and 1), of "b" the right (2 and 3).
     EXPECT_EQ(AppScene.Faces[2].Material, 1);
 
-    // A material's delete command answered "OK" deletes its faces.
-    answers.answers = {2};
+    // A material's delete command answered "Yes" deletes its faces.
+    answers.answers = {1};
     AppScene.Materials[0]->DeleteElm();
     ASSERT_EQ(AppScene.Faces.Count(), 2);
     EXPECT_EQ(AppScene.Materials.Count(), 1);

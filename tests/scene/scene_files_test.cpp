@@ -141,7 +141,7 @@ TEST_F(SceneFilesTest, TheCommandLineIsHandledOnceOnTheFourthFrame) {
 
 TEST_F(SceneFilesTest, CrashBackupAnswers) {
     const std::string path = CrashBackupPath().text;
-    const std::string dialog = "dialog AutoBackup|PrevBackupFound Load Delete Skip";
+    const std::string dialog = "dialog PrevBackupFound|AutoBackup Load Delete Skip";
 
     // No backup: nothing is asked.
     CheckCrashBackup();
@@ -194,7 +194,7 @@ TEST_F(SceneFilesTest, TheFirstFrameRegistersTheMakersAndOffersTheBackup) {
     RegisterUndoMakers();
     EXPECT_FALSE(testing_support::PathExists(folder + "/Undo/00000000.dat"));  // the folder was emptied
     CheckCrashBackup();
-    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"dialog AutoBackup|PrevBackupFound Load Delete Skip"}));
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"dialog PrevBackupFound|AutoBackup Load Delete Skip"}));
 }
 
 TEST_F(SceneFilesTest, ClearingTheApplicationSceneForgetsItsFileNames) {

@@ -279,6 +279,7 @@ TEST_F(Grid2DTest, CustomizeGridEditsTheThreeOptions) {
     const int count = opt::GridStepsCount, sub = opt::GridSubSections;
     testing_support::ModalAnswers answers({1});
     // The user types 2.5 into the step field while the dialog is open.
+    static std::string shown;
     ui::GetDialogPlatform().runModalLoop = [](bool (*check)()) {
         ui::DialogState& d = ui::Dialog();
         if (d.DialogRecord && d.CloseFramesLeft == 0) {
@@ -287,13 +288,13 @@ TEST_F(Grid2DTest, CustomizeGridEditsTheThreeOptions) {
             if (d.DialogRecord->FindMemberByName("GridStep3D", handler, address, extra, d.DialogRecord))
                 *static_cast<float*>(address) = 2.5f;
             d.PendingDialogResult = 1;
+            shown = d.OpenDialogText + "|" + d.OpenDialogCaption;
         }
         while (!check()) {
         }
     };
     EXPECT_TRUE(ui::CustomizeGrid());
-    EXPECT_EQ(ui::Dialog().OpenDialogText, " ");  // the text key; the caption key is "GRID_DESC"
-    EXPECT_EQ(ui::Dialog().OpenDialogCaption, "GRID_DESC");
+    EXPECT_EQ(shown, "GRID_DESC| ");  // the text key, then the caption key
     EXPECT_EQ(ui::Dialog().LastDialogResult, 1);
     EXPECT_FLOAT_EQ(opt::GridStep3D, 2.5f);
     EXPECT_EQ(opt::GridStepsCount, count);

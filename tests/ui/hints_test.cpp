@@ -29,11 +29,13 @@ uint32_t Now() { return g_now; }
 
 // Dialogs answered (their first button pressed).
 int g_dialogs = 0;
+std::string g_dialogText;  // the text key of the last one
 void PressFirstButton(bool (*check)()) {
     for (int turn = 0; turn < 10 && !check(); ++turn)
         if (ui::BaseWidget* f = ui::Dialog().CurrentDialogFrame)
             if (ui::BaseWidget* b = f->FindChild("$DialogButton#1", false)) {
                 ++g_dialogs;
+                g_dialogText = ui::Dialog().OpenDialogText;
                 b->SendEvent(ui::kEventLeftDown);
             }
 }
@@ -283,7 +285,7 @@ TEST_F(Hints, BottomStripAndItsCloseButton) {
     EXPECT_TRUE(button->SendEvent(ui::kEventLeftDown));
     EXPECT_FALSE(ui::opt::ShowBottomHints);
     EXPECT_EQ(g_dialogs, 1);
-    EXPECT_EQ(ui::Dialog().OpenDialogText, "SHOW_HINT_HINT");
+    EXPECT_EQ(g_dialogText, "SHOW_HINT_HINT");
     ui::GlobalProcessWidgets();
     EXPECT_EQ(root->FindChild("HelpCloseBtn", false), nullptr);
     Glyphs();

@@ -120,8 +120,9 @@ TEST_F(ModalDialog, EnterPressesTheFirstAndEscapeTheLast) {
     };
     EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 2), 1);
 
-    // Shortcuts off, or the Escape that opened the dialog: nothing pressed
-    // until the script interface forces a result.
+    // Shortcuts off, or the Escape that opened the dialog: the keys press
+    // nothing; a press closes the dialog, a value forced by the script
+    // interface replacing its result.
     for (int kind : {ui::kDialogNoShortcuts, 0}) {
         g_key = kind == 0 ? 27 : 0;  // the Escape seen while the dialog is built
         g_onLoop = [kind] {
@@ -132,11 +133,69 @@ TEST_F(ModalDialog, EnterPressesTheFirstAndEscapeTheLast) {
                 EXPECT_TRUE(Button(1)->SendEvent(ui::kEventKeyDown));  // Enter still works
             } else {
                 ui::Dialog().ForcedDialogResult = 2;
+                EXPECT_TRUE(Button(1)->SendEvent(ui::kEventLeftDown));
             }
         };
         EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, kind), kind == 0 ? 1 : 2);
         ui::Dialog().ForcedDialogResult = -1;
     }
+}
+
+TEST_F(ModalDialog, ForcedValueWaitsForAPress) {
+    // Forced without a press: the dialog stays open (the fake loop gives up
+    // after its turns); the pending value of a command then presses.
+    static int turns;
+    turns = 0;
+    g_onLoop = [] { ui::Dialog().ForcedDialogResult = 3; };
+    auto loop = [](bool (*check)()) {
+        for (int i = 0; i < 20; ++i) {
+            if (check()) return;
+            if (i == 0 && g_onLoop) {
+                auto f = g_onLoop;
+                g_onLoop = nullptr;
+                f();
+            }
+            ++turns;
+            if (i == 10) ui::Dialog().PendingDialogResult = 1;
+        }
+    };
+    ui::GetDialogPlatform().runModalLoop = loop;
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveContinueCancel, 0), 3);
+    EXPECT_GE(turns, 10);
+    ui::Dialog().ForcedDialogResult = -1;
+}
+
+TEST_F(ModalDialog, NestedDialogLeavesTheOuterStateInPlace) {
+    struct Rec : BaseClass {
+    } outerRecord;
+    static BaseWidget* outerFrame;
+    static void (*outerCallback)(int);
+    static int outerHash;
+    static bool checked;
+    checked = false;
+    outerCallback = [](int) {};
+    g_onLoop = [] {
+        ui::DialogState& d = ui::Dialog();
+        outerFrame = d.CurrentDialogFrame;
+        outerHash = d.DialogRecordHash;
+        g_onLoop = [] { Button(2)->SendEvent(ui::kEventLeftDown); };
+        EXPECT_EQ(ui::ShowModalDialog("Inner", "", ui::DialogButtonsYesNo, 0, nullptr, nullptr, [](int) {}), 2);
+        EXPECT_EQ(d.CurrentDialogFrame, outerFrame);
+        EXPECT_EQ(d.DialogCycleCallback, outerCallback);
+        EXPECT_EQ(d.DialogRecordHash, outerHash);
+        EXPECT_NE(d.DialogRecord, nullptr);
+        EXPECT_EQ(d.OpenDialogText, "Outer");
+        EXPECT_TRUE(d.DialogOpen);
+        EXPECT_EQ(d.DialogResult, 0);
+        checked = true;
+        Button(1)->SendEvent(ui::kEventLeftDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Outer", "", ui::DialogButtonsOkCancel, 0, &outerRecord, nullptr, outerCallback),
+              1);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(ui::Dialog().DialogOpen);
+    EXPECT_EQ(ui::Dialog().DialogRecord, nullptr);
+    EXPECT_EQ(ui::Dialog().CurrentDialogFrame, nullptr);
 }
 
 TEST_F(ModalDialog, FrameGeometryButtonsAndPlacement) {

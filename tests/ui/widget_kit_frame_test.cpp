@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/exit_commands.h"
 #include "ui/modal_dialog.h"
 #include "ui/widget_tree.h"
@@ -7,10 +9,12 @@
 namespace {
 
 int g_pressButton = 0;
+std::string g_openText;  // the text key of the dialog last shown
 
 void PressingLoop(bool (*check)()) {
     for (int turn = 0; turn < 10 && !check(); ++turn) {
         ui::BaseWidget* f = ui::Dialog().CurrentDialogFrame;
+        if (f) g_openText = ui::Dialog().OpenDialogText;
         if (f && g_pressButton) {
             if (ui::BaseWidget* b = f->FindChild("$DialogButton#" + std::to_string(g_pressButton), false))
                 b->SendEvent(ui::kEventLeftDown);
@@ -38,11 +42,11 @@ TEST(WidgetKit, TheKitAnswersTheFrameAndTheDialogs) {
     p.runModalLoop = PressingLoop;
     const char* keys[] = {"#Yes", "#No"};
     g_pressButton = 2;
-    EXPECT_EQ(ui::ShowModalDialogKeys(" ", "QUESTION", keys, 2, 0, nullptr, nullptr, nullptr, -1), 2);
-    EXPECT_EQ(ui::Dialog().OpenDialogText, "QUESTION");  // the second key is the text
+    EXPECT_EQ(ui::ShowModalDialogKeys("QUESTION", " ", keys, 2, 0, nullptr, nullptr, nullptr, -1), 2);
+    EXPECT_EQ(g_openText, "QUESTION");  // the first key is the text
     g_pressButton = 1;
     EXPECT_EQ(ui::AskSaveOnExit("WANT_TO_SAVE", "EXIT_PROGRAM"), 1);
-    EXPECT_EQ(ui::Dialog().OpenDialogText, "WANT_TO_SAVE");
+    EXPECT_EQ(g_openText, "WANT_TO_SAVE");
     ui::GlobalProcessWidgets();
     EXPECT_TRUE(ui::TopLevelWidgets().empty());
 
