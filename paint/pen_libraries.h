@@ -75,6 +75,23 @@ int PatternMappingType();
 void ResetPenPatternTransform(int which);
 void ScalePenPatternTransform(int which, float sx, float sy);
 void SetPatternMappingType(int type);
+// The mask list: its count, the texture of mask i (-1 none), the current
+// mask's index (-1 none); making mask i current (the previous one released,
+// its picture loaded, masking on unless i is 0) and clearing the current
+// mask. Absent: no masks, nothing changed.
+int MaskCount();
+int MaskTexture(int index);
+int CurrentMaskIndex();
+void SelectMask(int index);
+void ClearCurrentMask();
+// Releases and deletes material index and takes it out of the material
+// list. Absent: nothing.
+void RemoveMaterial(int index);
+// The current material's opacity 0..1. Absent: nothing.
+void SetCurrentMaterialOpacity(float opacity);
+// Deletes item index of the library of that kind (its files too). Absent:
+// nothing.
+void DeleteLibraryItem(int kind, int index);
 
 // The item libraries by kind.
 constexpr int kPenLibrary = 0, kStripLibrary = 1, kMaterialLibrary = 2, kMaskLibrary = 3;

@@ -137,6 +137,15 @@ int PatternMappingType() { return 0; }
 void ResetPenPatternTransform(int) {}
 void ScalePenPatternTransform(int, float, float) {}
 void SetPatternMappingType(int) {}
+void SetCurrentMaterialOpacity(float) {}
+// Will be the mask list and the material removal.
+int MaskCount() { return 0; }
+int MaskTexture(int) { return -1; }
+int CurrentMaskIndex() { return -1; }
+void SelectMask(int) {}
+void ClearCurrentMask() {}
+void RemoveMaterial(int) {}
+void DeleteLibraryItem(int, int) {}
 std::string LibraryCurrentFolder(int) { return {}; }
 void SelectLibrarySubfolder(int, const char*) {}
 void SelectLibraryFolder(int, int) {}

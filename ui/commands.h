@@ -22,10 +22,11 @@ void SnapPointerToPoints(float& x, float& y);
 // painting changes nothing.
 void WarnInvisibleLayer();
 
-// Not built yet:
-// A UV set of the paint model is marked (the layer lists then show layer 0
-// too). Absent: false.
+// A UV set of the paint model is marked (a render target has a texel store),
+// or voxel volumes exist while they are shown in the paint room with the
+// beta tools on; the layer lists then show layer 0 too (ui/widget_state.cpp).
 bool AnyUVSetMarked();
+// Not built yet:
 // Makes the layer current and shows its settings in the layer panel.
 // Absent: the panel is not refreshed.
 void SelectLayer(int layerId);

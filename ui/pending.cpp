@@ -75,8 +75,6 @@ bool HotKeysTakeKey(int) { return false; }
 bool HotKeysTakeButton(int) { return false; }
 // Will give the hot key of a command.
 bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
-// Will tell whether a UV set of the paint model is marked.
-bool AnyUVSetMarked() { return false; }
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
 // Will show a text as a hint for a time.

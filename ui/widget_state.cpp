@@ -3,16 +3,21 @@
 #include "ui/widget_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/appmain.h"
+#include "app/paintroom_state.h"
 #include "paint/basic_tool.h"
 #include "paint/brush_dabs.h"
 #include "paint/pen_edit_state.h"
 #include "paint/pen_libraries.h"
 #include "paint/pen_shape.h"
 #include "paint/tool_registry.h"
+#include "scene/paint_scene.h"
 #include "ui/input_routing.h"
+#include "ui/menus.h"
+#include "ui/shared_commands.h"
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
@@ -27,6 +32,14 @@ namespace ui {
 int PanelLayoutChangeCount = 0;
 int LockScaleState = 0;
 int64_t NotificationTime = -1;
+int PickKind = 0;
+bool ConditionsOn = false;
+int HoveredButtonIndex = -1;
+bool MaskClipsDrawing = false;
+int SelectedPaletteEntry = -1;
+float PressureColorSpan[2] = {0, 0};
+int CurrentStartPage = 0;
+int CurrentStartChoice = 0;
 
 namespace {
 
@@ -217,6 +230,171 @@ bool ToggleShowVoxelsInPaintRoom() {
     return false;
 }
 
+bool EditCurvesCheck() {
+    TextWidget* w = CurrentText();
+    if (w) w->Pressed = w->IsHovered() || (w->Pressed && LeftButtonDown());
+    return false;
+}
+
+bool PickModeButton(int which) {
+    app::PaintRoomState& room = app::PaintRoom();
+    if (which == 0) room.pickRequest[app::kPickColor] = true;
+    if (which == 1) room.pickRequest[app::kPickDepth] = true;
+    if (which == 2) {
+        room.pickRequest[app::kPickLayer] = true;
+        PickKind = 2;
+    }
+    if (which == 3) PickKind = 3;
+    return false;
+}
+
+namespace {
+
+// The capture a press gave the current widget ends with the click.
+void ReleaseCurrentCapture() {
+    if (BaseWidget* w = GetCurrentWidget()) w->State &= uint8_t(~kStateCaptured);
+}
+
+// The choice of a combo box or of a radio group's bound value.
+int* ChoiceOf(BaseWidget* w) {
+    if (!w) return nullptr;
+    if (w->GetWidgetTypeId() == kTypeComboBox) return &static_cast<ComboBox*>(w)->Selected;
+    auto* t = dynamic_cast<TextWidget*>(w);
+    return t ? t->RadioTarget : nullptr;
+}
+
+}  // namespace
+
+bool ToggleConditions() {
+    ConditionsOn = !ConditionsOn;
+    ShowConditions(ConditionsOn);
+    ReleaseCurrentCapture();
+    return false;
+}
+
+bool SetHoveredButton(int index) {
+    HoveredButtonIndex = index;
+    ReleaseCurrentCapture();
+    return false;
+}
+
+bool ButtonHot(int index) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    const InputState& in = Input();
+    const float px = float(in.MouseX), py = float(in.MouseY);
+    const bool inside = px >= w->ScreenX && px < w->ScreenX + w->Width && py >= w->ScreenY && py < w->ScreenY + w->Height;
+    SetCheck(inside || index == HoveredButtonIndex);
+    return false;
+}
+
+bool StencilChoiceDraw() {
+    int* choice = ChoiceOf(GetCurrentWidget());
+    if (choice && !(opt::ExtrudeMaskBothSides && MaskClipsDrawing))
+        *choice = (MaskClipsDrawing ? 1 : 0) + (opt::ExtrudeMaskBothSides ? 2 : 0);
+    return false;
+}
+
+bool StencilChoicePick() {
+    const int* choice = ChoiceOf(GetCurrentWidget());
+    if (!choice) return false;
+    opt::ExtrudeMaskBothSides = *choice > 1;
+    MaskClipsDrawing = (*choice & 1) != 0;
+    return false;
+}
+
+bool OpacityChoice() {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w || w->GetWidgetTypeId() != kTypeComboBox) return false;
+    auto* combo = static_cast<ComboBox*>(w);
+    int percent = -1;
+    if (combo->Values && combo->Selected >= 0 && combo->Selected < combo->Values->GetCount()) {
+        const char* name = combo->Values->GetName(combo->Selected);
+        percent = name ? std::atoi(name) : -1;
+    }
+    if (percent >= 0) paint::SetCurrentMaterialOpacity(float(percent) / 100.0f);
+    return false;
+}
+
+bool OpacityListDraw() {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    const bool planar = paint::PatternMappingType() == 1;
+    w->State = planar ? uint8_t(w->State & ~kStateEnabled) : uint8_t(w->State | kStateEnabled);
+    w->Colour = WithAlpha(w->Colour, planar ? 64 : 255);
+    return false;
+}
+
+bool MoreLessDraw() {
+    TextWidget* w = CurrentText();
+    if (!w) return false;
+    if (MaterialExtraOptionsOpen) {
+        w->OwnColour = true;
+        w->BoxColour = opt::ButtonMOverColor;
+        w->Colour = WithAlpha(w->Colour, 128);
+        w->TextColour = WithAlpha(opt::FontColor1, 64);
+    } else {
+        w->OwnColour = false;
+        w->Colour = opt::ButtonsColor1;
+        w->BoxColour = 0x60B0B0B0u;
+    }
+    return false;
+}
+
+bool DeleteLibraryItem(int item, int kind) {
+    paint::DeleteLibraryItem(kind, item);
+    return false;
+}
+
+bool ResetPaletteSelection() {
+    SelectedPaletteEntry = -1;
+    return false;
+}
+
+bool GridChanged() {
+    if (voxel::CurrentVolume) voxel::RequestFullSurfaceRefresh();
+    return false;
+}
+
+bool PressureColorSpanDraw() {
+    if (BaseWidget* w = GetCurrentWidget()) {
+        PressureColorSpan[0] = w->ScreenX;
+        PressureColorSpan[1] = w->ScreenX + w->Width;
+    }
+    return false;
+}
+
+bool SnapToBottom(int margin) {
+    BaseWidget* w = GetCurrentWidget();
+    BaseWidget* parent = w ? w->GetParentWidget() : nullptr;
+    BaseWidget* dock = DockRoot();
+    if (!parent || !dock) return false;
+    const float bottom = dock->ScreenY + dock->Height - float(margin);
+    w->Y = bottom - w->Height - parent->ScreenY;
+    return false;
+}
+
+bool PageStartHeader() {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    const bool shown = CurrentStartPage == 0 && !voxel::CurrentVolume && scene::AppScene.Faces.NValues == 0;
+    w->State = shown ? uint8_t(w->State | kStateVisible) : uint8_t(w->State & ~kStateVisible);
+    return false;
+}
+
+bool StartChoiceCheck(int choice) {
+    TextWidget* w = CurrentText();
+    if (!w) return false;
+    w->Pressed = choice == CurrentStartChoice;
+    w->TextColour = WithAlpha(opt::FontColor1, choice == CurrentStartChoice ? 255 : 63);
+    return false;
+}
+
+bool StartChoiceHover(int choice) {
+    if (BaseWidget* w = GetCurrentWidget(); w && w->IsHovered()) CurrentStartChoice = choice;
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // The notification line
 
@@ -264,6 +442,25 @@ void AdjustLightAmbient(float delta) { opt::LightAmbient = std::clamp(opt::Light
 
 void ResetAllLibrarySelections() {
     for (int kind = 0; kind < 5; ++kind) SetLibrarySelection(kind, -1);
+}
+
+void ClearRecentList() {
+    ClassArray<_str>& recent = opt::RecentFiles();
+    recent.ResetMembers(&recent);
+}
+
+bool AnyFaceHasPatch() {
+    const scene::PaintScene& s = scene::AppScene;
+    for (int i = 0; i < s.Faces.NValues; ++i)
+        if (s.Faces[i].MicroVertices) return true;
+    return false;
+}
+
+bool AnyUVSetMarked() {
+    const scene::PaintScene& s = scene::AppScene;
+    for (int i = 0; i < s.RenderTargets.NValues; ++i)
+        if (s.GetRenderTargetGrid(i)) return true;
+    return voxel::VoxelVolumeExists() && ShowVoxelsInPaintRoom && opt::ShowBetaTools;
 }
 
 int RoomKind() {

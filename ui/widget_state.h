@@ -52,6 +52,46 @@ extern int LockScaleState;
 bool CycleLockScale();
 bool MaterialSelectedCheck();
 bool ToggleShowVoxelsInPaintRoom();
+// The check follows the pointer; it stays while the button is held on it.
+bool EditCurvesCheck();
+// 0 raises the colour pick, 1 the second pick, 2 the layer pick (pick kind
+// 2); 3 sets the pick kind 3.
+extern int PickKind;
+bool PickModeButton(int which);
+// The "CONDITIONS" panel's switch.
+extern bool ConditionsOn;
+bool ToggleConditions();
+// The icon button of the tool option bar last clicked (-1 none).
+extern int HoveredButtonIndex;
+bool SetHoveredButton(int index);
+bool ButtonHot(int index);
+// The mask clips of the material panel are drawn (with ExtrudeMaskBothSides
+// the choice 0..3 of the "Mask_clips_drawing" group).
+extern bool MaskClipsDrawing;
+bool StencilChoiceDraw();
+bool StencilChoicePick();
+bool OpacityChoice();
+bool OpacityListDraw();
+bool MoreLessDraw();
+// Asks the library of kind (paint/pen_libraries.h) to delete the item.
+bool DeleteLibraryItem(int item, int kind);
+// The palette's selected entry, -1 for none.
+extern int SelectedPaletteEntry;
+bool ResetPaletteSelection();
+// After a grid item's own switch: a full surface refresh of the volumes.
+bool GridChanged();
+// The span (left and right x) of the pressure-by-colour slider.
+extern float PressureColorSpan[2];
+bool PressureColorSpanDraw();
+// Keeps the widget's bottom the margin above the bottom of the dock area.
+bool SnapToBottom(int margin);
+// The start page's header is shown only on an empty start page.
+extern int CurrentStartPage;
+bool PageStartHeader();
+// The choices of the start page: the hovered one becomes current.
+extern int CurrentStartChoice;
+bool StartChoiceCheck(int choice);
+bool StartChoiceHover(int choice);
 
 // ---- the notification line: posted at NotificationTime (-1: none)
 extern int64_t NotificationTime;
@@ -67,6 +107,9 @@ bool IsNearZero(float x);
 void Clamp01(float& x);
 void AdjustLightAmbient(float delta);
 void ResetAllLibrarySelections();
+void ClearRecentList();
+// A face of the paint model has a texel patch.
+bool AnyFaceHasPatch();
 // The current room, 5 in place of 4 while the current volume is in surface
 // mode.
 int RoomKind();

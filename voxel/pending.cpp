@@ -316,4 +316,7 @@ void VoxelSculptTool::GrowFreeze(bool) {}
 // Will hide or show the voxel surface under the pen.
 void VoxelSculptTool::HideUnderPen(bool) {}
 
+// Will make the surface renderer rebuild every volume's surface next frame.
+void RequestFullSurfaceRefresh() {}
+
 }  // namespace voxel

@@ -22,6 +22,7 @@
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "ui/commands.h"
 
 namespace scene {
 namespace {
@@ -210,13 +211,16 @@ TEST_F(LayerUtilitiesTest, TheDialogsOfferTheirListsAndRun) {
     paint::AddLayer(s, false, -1, 2);
     s.GetLayerById(1)->Name.Set("A");
     s.GetLayerById(2)->Name.Set("B");
+    // The fixture's render targets keep texel stores: layer 0 is listed too.
+    ASSERT_TRUE(ui::AnyUVSetMarked());
     const DynArray<int> ids = paint::RefillLayerChoices();
     Enumerator* m1 = EnumeratorRegistry::GetOrCreate("M1LAYERS");
-    ASSERT_EQ(m1->GetCount(), 3);
+    ASSERT_EQ(m1->GetCount(), 4);
     EXPECT_STREQ(m1->GetName(0), "All_Layers");
-    EXPECT_STREQ(m1->GetName(1), "A");
-    EXPECT_STREQ(m1->GetName(2), "B");
-    EXPECT_EQ(ids[2], 2);
+    EXPECT_EQ(ids[1], 0);
+    EXPECT_STREQ(m1->GetName(2), "A");
+    EXPECT_STREQ(m1->GetName(3), "B");
+    EXPECT_EQ(ids[3], 2);
 
     // A source beyond the list opens at the current layer's position.
     ChannelsCopierSettings.SrcLayer = 7;
@@ -228,7 +232,7 @@ TEST_F(LayerUtilitiesTest, TheDialogsOfferTheirListsAndRun) {
     }
     EXPECT_EQ(ChannelsCopierSettings.SrcLayer, 2);
     // Ok runs the clamp on the chosen layer.
-    DepthClamperSettings.LayerToClamp = 1;  // "A", layer 1
+    DepthClamperSettings.LayerToClamp = 2;  // "A", layer 1
     Texels(1)[0].Displacement = comms::cVec3(0, 0, 100);
     {
         testing_support::ModalAnswers ok({1});

@@ -87,3 +87,102 @@ TEST(WidgetState, TreeQueriesAndSharedRoutines) {
 }
 
 }  // namespace
+
+#include "app/paintroom_state.h"
+#include "ui/commands.h"
+#include "ui/item_previews.h"
+#include "ui/menus.h"
+#include "ui/pen_interface.h"
+#include "ui/text_widgets.h"
+
+namespace {
+
+using namespace ui;
+
+// Runs one paint callback on the widget as the kit would.
+template <class F, class... V>
+void Paint(BaseWidget& w, F f, V... values) {
+    w.SetCallback(kEventPaint, NewCallback(GetPenInterface(), f, values...));
+    w.SendEvent(kEventPaint);
+    w.RemoveCallbacks(kEventPaint);
+}
+
+TEST(WidgetState, StencilChoiceFollowsBothSwitches) {
+    const bool both = opt::ExtrudeMaskBothSides;
+    ComboBox combo;
+    for (int choice = 0; choice < 4; ++choice) {
+        combo.Selected = choice;
+        combo.SetCallback(kEventValueChanged, NewCallback(GetPenInterface(), &StencilChoicePick));
+        combo.SendEvent(kEventValueChanged);
+        combo.RemoveCallbacks(kEventValueChanged);
+        EXPECT_EQ(opt::ExtrudeMaskBothSides, choice > 1);
+        EXPECT_EQ(MaskClipsDrawing, (choice & 1) != 0);
+        combo.Selected = -1;
+        Paint(combo, &StencilChoiceDraw);
+        // Both on leaves the choice as the user set it.
+        EXPECT_EQ(combo.Selected, choice == 3 ? -1 : choice);
+    }
+    opt::ExtrudeMaskBothSides = both;
+    MaskClipsDrawing = false;
+}
+
+TEST(WidgetState, PickButtonsRaiseRequests) {
+    app::PaintRoomState& room = app::PaintRoom();
+    for (bool& r : room.pickRequest) r = false;
+    PickModeButton(0);
+    EXPECT_TRUE(room.pickRequest[app::kPickColor]);
+    PickModeButton(2);
+    EXPECT_TRUE(room.pickRequest[app::kPickLayer]);
+    EXPECT_EQ(PickKind, 2);
+    PickModeButton(3);
+    EXPECT_EQ(PickKind, 3);
+    for (bool& r : room.pickRequest) r = false;
+    PickKind = 0;
+}
+
+TEST(WidgetState, EmptySceneMarksNoUVSet) {
+    EXPECT_FALSE(AnyUVSetMarked());
+    EXPECT_FALSE(AnyFaceHasPatch());
+}
+
+TEST(ItemPreviews, CaptionsChangeOnlyWhenTheStateDoes) {
+    TextWidget button;
+    button.State = kStateVisible;
+    LockScaleState = 0;
+    Paint(button, &LockButtonText);
+    EXPECT_EQ(button.Text, "Lock");
+    LockScaleState = 1;
+    Paint(button, &LockButtonText);
+    EXPECT_EQ(button.Text, "Unlock");
+    LockScaleState = 0;
+
+    const char* const texts[3] = {"Shown", "Hidden", "Auto"};
+    for (int state = 0; state < 3; ++state) {
+        TilingPreviewState = state;
+        Paint(button, &TilingPreviewText);
+        EXPECT_EQ(button.Text, texts[state]);
+        EXPECT_TRUE(button.State & kStateEnabled);  // mapping type 0
+    }
+    TilingPreviewState = 0;
+}
+
+TEST(ItemPreviews, VeilHidesChildrenAndLeavesTheWidgetClear) {
+    BaseWidget box;
+    BaseWidget* a = box.AddChild(new BaseWidget);
+    a->State = kStateVisible;
+    VeilOn = true;
+    Paint(box, &VeilChildrenVisibility);
+    EXPECT_FALSE(a->IsVisible());
+    VeilOn = false;
+    Paint(box, &VeilChildrenVisibility);
+    EXPECT_TRUE(a->IsVisible());
+
+    const float widget[4] = {100, 50, 200, 40};
+    float parts[3][4];
+    VeilRects(widget, 600, parts);
+    const float expected[3][4] = {{0, 0, 100, 600}, {100, 0, 200, 50}, {100, 90, 200, 510}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(parts[i][k], expected[i][k]) << i << "," << k;
+}
+
+}  // namespace
