@@ -14,6 +14,7 @@
 #include "paint/hide_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/render_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/texel_paint.h"
@@ -59,6 +60,7 @@ void RegisterAllTools() {
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);

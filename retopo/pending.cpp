@@ -10,6 +10,8 @@ namespace retopo {
 int RetopoToolMode() { return 0; }
 // Will answer the UV tool's current mode word (slot `toolModes`).
 int UvToolMode() { return 0; }
+// Will draw the retopology mesh over the render view.
+void DrawRetopoMeshOverlay() {}
 
 // Will drop the symmetry tool's per-vertex cache.
 void DiscardSymmetryCache() {}

@@ -11,6 +11,7 @@
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
 #include "voxel/shader_params.h"
+#include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface/edit_mesh.h"
@@ -290,6 +291,12 @@ float PrimitiveFieldAt(float, float, float) { return 0; }
 
 // Will stamp the render settings; until then every setting gives 0.
 uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will prepare, restart and step the progressive render of the voxel
+// surfaces and draw them with the shadow of one light.
+void PrepareVoxelRender() {}
+void RestartProgressiveRender(bool) {}
+void ProgressiveRenderStep(bool, bool, bool) {}
+void DrawVolumesWithShadows(const float*, bool, bool) {}
 
 // Will run one symmetry copy of the pose selection stroke, of the two-point
 // segment operation and of the point operation; until then none changes the
@@ -303,6 +310,10 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 // Will open the editor of a volume's shader parameters.
 void OpenShaderParamsEditor(VoxShaderParams&) {}
+
+// Will read a user shape's cage from its folder; until then the shape keeps
+// no cage.
+bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }

@@ -40,6 +40,24 @@ public:
     virtual bool HasNoButton() { return false; }
     // The caption of the shape's group of buttons.
     virtual const char* GetGroupName() { return ""; }
+    // Two primitives match when their names are equal.
+    virtual const char* GetPrimitiveName() { return GetClassName(); }
+    // Takes over another primitive of the same class: its stored settings
+    // and list indices.
+    virtual void CopyPrimitive(BasePrim& from);
+    // The primitive leaves the list to be edited.
+    virtual void OnLeaveList() {}
+    // The primitive becomes the one being edited, and its placer follows it.
+    virtual void OnActivated() {}
+    virtual void UpdatePlacer() {}
+};
+
+// The frame of a free-form cage: three axes, the centre and three half
+// sizes.
+struct CageFrame {
+    comms::cVec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    comms::cVec3 centre{0, 0, 0};
+    float halfSize[3] = {50, 50, 50};
 };
 
 // A shape whose cage of control points is subdivided into a smooth shape;
@@ -49,7 +67,36 @@ public:
     static constexpr const char* kClassName = "FreeFormPrim";
     const char* GetClassName() const override { return kClassName; }
     BaseClass* CreateInstance() override { return new FreeFormPrim(); }
+    CageFrame frame;
 };
+
+// A free-form shape of the user's own, kept in a folder with "/Cage.txt"
+// and "/Params.txt".
+class CustomFFP : public FreeFormPrim {
+public:
+    static constexpr const char* kClassName = "CustomFFP";
+    const char* GetClassName() const override { return kClassName; }
+    BaseClass* CreateInstance() override { return new CustomFFP(); }
+    std::string ffName;     // the folder the shape came from
+    std::string ffFolder;
+    std::string ffSubName;  // the part of the cage this entry shows
+    // Reads the cage of the folder at the lattice resolutions given.
+    bool LoadCage(const char* folder, int resolutionX, int resolutionY, int resolutionZ);
+};
+
+// The lattice resolutions of a user cage (2 each by default).
+extern int CageResolution[3];
+// The user free-form shape waiting to be taken into the list (a folder
+// name; empty when none), and the one taken last.
+extern std::string PendingCustomPrimitive;
+extern std::string LastCustomPrimitive;
+
+// Brings the pending primitive (CurrentPrimitive) into the list: it takes
+// the place of the first entry that matches it, and is released with what it
+// replaced. In tool mode 38 the primitive being edited stays pending while
+// the list holds a fresh copy of it; a pending user shape replaces the
+// user shapes of the list and becomes current.
+void ApplyPendingPrimitive();
 
 // One stored control point of a free-form cage.
 class Pt3D2 : public BaseClass {
@@ -73,8 +120,8 @@ extern ClassPtr<BasePrim> CurrentPrimitive;
 // of a kind (0: the shapes of the options panel).
 void FillPrimitiveList(int kind);
 
-// Puts the held primitive back into the list in place of the first entry of
-// its class (that entry is released with the holder); without such an entry
+// Puts the held primitive back into the list in place of the first entry
+// that matches it (that entry is released with the holder); without such an entry
 // the held primitive is released. The holder is empty afterwards.
 void ReturnPrimitiveToList(ClassPtr<BasePrim>& holder, ClassArray<BasePrim>& list);
 

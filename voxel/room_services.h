@@ -3,7 +3,10 @@
 // pseudo-tools that carry curves and the spline stroke through the scene
 // file, and the render helper panel kept alive.
 
+#include <cstdint>
+
 #include "ClassEngine/baseclass.h"
+#include "comms/core/math.h"
 #include "paint/basic_tool.h"
 
 namespace ui {
@@ -11,6 +14,8 @@ class BaseWidget;
 }
 
 namespace voxel {
+
+class VolumeObject;
 
 // The settings of the polygon reduction dialog ("REDUCTION_PARAMS").
 class DecimationParams : public BaseClass {
@@ -49,5 +54,40 @@ ui::BaseWidget* KeepRenderHelper();
 
 // The voxel tool has a current volume.
 bool HasCurrentVolume();
+
+// ---------------------------------------------------------------------------
+// Widget callbacks of the voxel room
+
+// The text colour of a voxel menu item: the menu's colour, its alpha kept to
+// 0x60 while a current volume is not in surface mode.
+uint32_t VoxelMenuItemColour(uint32_t menuColour);
+// The width of the layer tree's popup for a panel at x of the given width,
+// opened from anchorX: the room on the side away from the panel's middle,
+// less 64; at least 128.
+float LayerTreePopupWidth(float panelX, float panelWidth, float anchorX);
+// Bit 0 of the row's flags: the row's volume has a surface cache.
+void MarkRowWithSurfaceCache(ui::BaseWidget* row, VolumeObject* volume);
+// Places the widget as the bottom bar of its parent: x 1, 23 above the
+// parent's bottom, the parent's width less 1, 20 high.
+void PlaceBottomBar(ui::BaseWidget* widget);
+// Clears bit 0 of the flags of the widget's parent.
+void ClearParentFlag(ui::BaseWidget* widget);
+// The "AutoScale" hook raises the rescale request; the voxel room's step
+// takes it.
+extern bool RescaleRequested;
+void RequestAutoScale();
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+// The gain of the voxel surface's colours (2 at start).
+extern float SurfaceColourGain;
+void ApplySurfaceColourGain(comms::cVec3& v);
+// Deletes the held object and empties the holder.
+void DeleteHeldObject(BaseClass*& holder);
+// Four unit directions of a tetrahedron, fixed by TetraDirections (every
+// volume construction runs it).
+extern comms::cVec3 TetraDirectionTable[4];
+void TetraDirections();
 
 }  // namespace voxel

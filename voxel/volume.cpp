@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "comms/render/mesh.h"
+#include "voxel/room_services.h"
 #include "voxel/shading_record.h"
 #include "voxel/surface_cache.h"
 
@@ -28,6 +29,7 @@ bool VoxelVolumeExists() { return VolumeList.Count() > 0; }
 // ---------------------------------------------------------------------------
 
 VolumeObject::VolumeObject() {
+    TetraDirections();
     comms::cMat4 identity;
     identity.SetIdentity();
     volumeToWorld = identity;

@@ -58,7 +58,7 @@ void ReturnPrimitiveToList(ClassPtr<BasePrim>& holder, ClassArray<BasePrim>& lis
     if (!held) return;
     for (int i = 0; i < list.Count(); ++i) {
         BasePrim* entry = list[i];
-        if (!entry || std::strcmp(entry->GetClassName(), held->GetClassName()) != 0) continue;
+        if (!entry || std::strcmp(entry->GetPrimitiveName(), held->GetPrimitiveName()) != 0) continue;
         // The two change places: the entry goes into the holder, the held
         // primitive into the list.
         holder.object = entry;

@@ -11,6 +11,7 @@
 #include "ui/text_widgets.h"
 #include "ui/option_values.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/room_services.h"
 #include "voxel/tool_input.h"
 #include "voxel/volume_pick.h"
 #include "voxel/voxel_frame.h"
@@ -192,6 +193,54 @@ TEST_F(ToolInput, ContentTestsAndStrokeStateClearing) {
     PixelRectAround(10.7f, 3.2f, rect);
     EXPECT_EQ(rect[0], 8);
     EXPECT_EQ(rect[1], 1);
+}
+
+TEST_F(ToolInput, RoomWidgetHelpersAndTetraDirections) {
+    // The popup opens on the side away from the panel's middle.
+    EXPECT_EQ(LayerTreePopupWidth(0, 400, 350), 350 - 24 - 64);
+    EXPECT_EQ(LayerTreePopupWidth(0, 400, 100), 400 - 100 - 64);
+    EXPECT_EQ(LayerTreePopupWidth(0, 400, 390), 390 - 24 - 64);
+    EXPECT_EQ(LayerTreePopupWidth(0, 200, 60), 128);
+
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    v->surfaceMode = 0;
+    EXPECT_EQ(VoxelMenuItemColour(0xFFA0B0C0u), 0x60A0B0C0u);
+    v->surfaceMode = 1;
+    EXPECT_EQ(VoxelMenuItemColour(0xFFA0B0C0u), 0xFFA0B0C0u);
+    CurrentVolume = nullptr;
+    EXPECT_EQ(VoxelMenuItemColour(0xFFA0B0C0u), 0xFFA0B0C0u);
+
+    ui::BaseWidget parent;
+    ui::BaseWidget* bar = new ui::BaseWidget();
+    parent.Width = 300, parent.Height = 200, parent.Flags = 3;
+    bar->SetParent(&parent);
+    parent.Children.push_back(bar);
+    PlaceBottomBar(bar);
+    EXPECT_EQ(bar->X, 1);
+    EXPECT_EQ(bar->Y, 177);
+    EXPECT_EQ(bar->Width, 299);
+    EXPECT_EQ(bar->Height, 20);
+    ClearParentFlag(bar);
+    EXPECT_EQ(parent.Flags, 2);
+    bar->Flags = 0;
+    MarkRowWithSurfaceCache(bar, v);
+    EXPECT_EQ(bar->Flags, 0);
+
+    comms::cVec3 c(1, 2, 3);
+    ApplySurfaceColourGain(c);
+    EXPECT_EQ(c.z, 6);
+    BaseClass* held = new BaseClass();
+    DeleteHeldObject(held);
+    EXPECT_EQ(held, nullptr);
+
+    // Every volume fixes the four directions: unit length, mean zero.
+    comms::cVec3 sum(0, 0, 0);
+    for (const comms::cVec3& d : TetraDirectionTable) {
+        EXPECT_NEAR(d.Length(), 1, 1e-5f);
+        sum = sum + d;
+    }
+    EXPECT_LT(sum.Length(), 0.05f);
 }
 
 TEST_F(ToolInput, BrushPlaneProjectionOnlyInModeFour) {
