@@ -28,6 +28,11 @@ struct AppFlags {
     // Set while a script applies a tool operation without dialogs: questions
     // take their default answer and the crash report builds no web page.
     bool unattended = false;
+    // On when the program runs from the game store (the File and Help menus
+    // then leave out the maker's own pages).
+    bool gameStoreMode = false;
+    // The simplified voxel import; some imports raise it for one call.
+    bool simpleVoxelMode = false;
 };
 
 AppFlags& Flags();

@@ -7,13 +7,12 @@ namespace app {
 int FrameRecordStamp = 0;
 
 namespace {
-bool g_inFrameRooms = false;
+int g_lastRoom = 0;
 }
 
 void StepFrameRecordStamp(int room) {
-    const bool inside = room == 14 || room == 15;
-    if (inside == g_inFrameRooms) return;
-    g_inFrameRooms = inside;
+    if (room == g_lastRoom) return;
+    g_lastRoom = room;
     FrameRecordStamp += comms::RandomIntInRange(1, 32768);
 }
 

@@ -7,9 +7,9 @@ namespace app {
 
 extern int FrameRecordStamp;
 
-// The frame step's watch of the current room: entering or leaving the rooms
-// 14 and 15 adds a random 1..32768 to the stamp (never 0, so that the cached
-// frames are always recomputed).
+// The frame step's watch of the current room: every room change adds a
+// random 1..32768 to the stamp (never 0, so that the cached frames are always
+// recomputed).
 void StepFrameRecordStamp(int room);
 
 }  // namespace app

@@ -139,7 +139,7 @@ void TextureFiltering() {
     }
     const int count = scene::AppScene.RenderTargets.NValues;
     if (count <= 0) return;
-    const bool linear = ui::OptionBool("VIEW_TEXTURE_FILTERING", false);
+    const bool linear = ui::ViewTextureFiltering;
     const int sampler = s.samplers[linear ? kSamplerLinear : kSamplerPoint];
     for (int i = 0; i < count; ++i) {
         int textures[3] = {-1, -1, -1};

@@ -16,4 +16,10 @@ void ShowStartMenu() {}
 // Will reopen the start-menu page a start-menu file asked for.
 void ReopenStartMenuPage() {}
 
+// Will run a script text's function with the script engine.
+bool RunScriptText(const char*, const char*) { return false; }
+// Will tell whether a script context is active, and abort it.
+bool IsScriptRunning() { return false; }
+void AbortRunningScript() {}
+
 }  // namespace script

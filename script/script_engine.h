@@ -20,4 +20,18 @@ void ShowStartMenu();
 // Opens the start-menu page a start-menu file asked for, when one waits.
 void ReopenStartMenuPage();
 
+// Runs the function of a script text (a module built before for the same
+// text is reused); false when it did not run. Absent: false, nothing run.
+bool RunScriptText(const char* text, const char* function);
+// A script context is active. Absent: false.
+bool IsScriptRunning();
+// Aborts the running script. Absent: nothing.
+void AbortRunningScript();
+// Appends one entry to the execution log "Scripts/log.txt" of the user data
+// folder: the text and a line feed, or with stamped the text after the local
+// time ("dd.mm.yyyy hh:mm:ss : "). Nothing when the log cannot be opened.
+void AppendScriptLog(const char* text, bool stamped);
+// The log's path.
+std::string ScriptLogPath();
+
 }  // namespace script

@@ -19,5 +19,17 @@ OneHotKey* AddHotKey(const char* name, int code, bool shift, bool ctrl, bool alt
 void RemoveHotKeysByName(const char* name);
 // Copies the keys of the list into a widget tree. Absent: nothing.
 void ApplyHotKeysToWidgets(BaseWidget* root);
+// Binds the key to the item's command ("$" name without the "$") when the
+// command has no key yet and the combination is free. Absent: nothing.
+void SetDefaultHotKeyForWidget(BaseWidget* item, int key, bool shift, bool ctrl, bool alt);
+// False when "ToolsPresets/undef.txt" excludes the combination from the
+// default keys. Absent: true (no exclusions).
+bool IsDefaultKeyAllowed(int key, bool shift, bool ctrl, bool alt);
+// Writes the whole hot-key list to a file; true when written. Absent: false.
+bool SaveHotKeysFile(const char* path);
+// Reads a hot-key file into a list of its own and, only when it parsed,
+// puts it in place of the user's hot keys; false (the keys unchanged) for a
+// file that cannot be read. Absent: false.
+bool LoadHotKeysFile(const char* path);
 
 }  // namespace ui

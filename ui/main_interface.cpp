@@ -10,6 +10,7 @@
 #include "app/fontpages.h"
 #include "comms/core/log.h"
 #include "paint/basic_tool.h"
+#include "paint/colour_dependence.h"
 #include "paint/tool_registry.h"
 #include "script/script_engine.h"
 #include "ui/app_options.h"
@@ -183,13 +184,19 @@ void ClearPanel(BaseWidget* panel) {
 
 void BuildRoomTabs(BaseWidget* root, BaseWidget* dock);
 
+// The sum of what shapes the top bar: the dock space's place and size, the
+// current room and the pressure-by-colour mode (its option row sits in the
+// menu bar).
+int TopBarLayoutHash(const BaseWidget* dock) {
+    return int(dock->Height * 17 + dock->Width + dock->ScreenX * 100 + dock->ScreenY * 12 +
+               float(g_currentRoom) * 993 + float(paint::DependenceMode));
+}
+
 void CreateTopMenu() {
     BaseWidget* root = InterfaceRoot();
     BaseWidget* dock = CentralDockSpace();
     if (!root || !dock) return;
-    const int h = int(dock->Height * 17 + dock->Width + dock->ScreenX * 100 + dock->ScreenY * 12 +
-                      float(g_currentRoom) * 993);
-    if (h == TopBarHash()) return;
+    if (TopBarLayoutHash(dock) == TopBarHash()) return;
     BuildRoomTabs(root, dock);
 }
 
@@ -216,8 +223,7 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     }
     // The hash of the room the tabs show, so that a corrected room does not
     // rebuild them again.
-    TopBarHash() = int(dock->Height * 17 + dock->Width + dock->ScreenX * 100 + dock->ScreenY * 12 +
-                       float(g_currentRoom) * 993);
+    TopBarHash() = TopBarLayoutHash(dock);
     pages->X = dock->ScreenX - root->ScreenX;
     pages->Y = dock->ScreenY - root->ScreenY;
     pages->Width = dock->Width;
@@ -385,6 +391,13 @@ void BuildMainInterface() {
     main->ArrangeChildren();
     script::ReopenStartMenuPage();
     if (paint::BasicTool* tool = paint::GetActiveTool()) tool->BuildOptionsPanel(column);
+}
+
+FrameWidget* CreateDockPanel(const char* id, const char* captionKey, float x, float y, float width, float height,
+                             bool resizable, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                             bool relativeToMainRoot, bool noPinButton, bool joinGroup) {
+    return CreatePanel(id, id, captionKey, x, y, width, height, resizable, minWidth, maxWidth, minHeight, maxHeight,
+                       relativeToMainRoot, noPinButton, joinGroup);
 }
 
 void RebuildInterface() {

@@ -22,6 +22,12 @@ void RebuildInterface();
 // Rebuilds the room tabs and the menu bar when the layout hash changed.
 void CreateTopMenu();
 
+// The dock panel factory of the panel builders: CreatePanel with the id as
+// its dock group.
+FrameWidget* CreateDockPanel(const char* id, const char* captionKey, float x, float y, float width, float height,
+                             bool resizable, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                             bool relativeToMainRoot, bool noPinButton, bool joinGroup);
+
 BaseWidget*& MainPanelRoot();
 BaseWidget*& MainDockSpace();
 FrameWidget*& MenuBarWidget();
@@ -29,6 +35,8 @@ FrameWidget*& PenBarWidget();
 BaseWidget*& ToolOptionsColumn();
 // The hash of the last room-tab build; -1 forces the next one.
 int& TopBarHash();
+// The hash of the top bar's layout over the dock space it sits on.
+int TopBarLayoutHash(const BaseWidget* dock);
 // The tick of the message the message box shows (2000 ms full, then a fade
 // until 3000 ms).
 uint32_t& MessageTime();

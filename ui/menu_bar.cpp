@@ -18,6 +18,7 @@
 #include "ui/hot_keys.h"
 #include "ui/localized_text.h"
 #include "ui/main_interface.h"
+#include "ui/menu_commands.h"
 #include "ui/menus.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
@@ -47,10 +48,6 @@ bool PaintTitleHighlight() {
     return false;
 }
 
-bool LinkCommand(int index) {
-    OpenLanguageLink(index);
-    return true;
-}
 
 bool StopCustomizingCommand() {
     ToggleCustomizeUi();
@@ -88,11 +85,9 @@ void AttachMenuTitleHighlight(TextWidget* title) {
     if (title) title->PrependCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(title), &PaintTitleHighlight));
 }
 
-TextMenu* AddMenuBarTitle(const char* key, bool localized) {
-    FrameWidget* bar = MenuBarWidget();
-    if (!bar || !key) return nullptr;
-    auto* title = new TextWidget;
-    title->Text = localized ? GetLocalizedText(key) : key;
+namespace {
+
+TextMenu* AddTitleWidget(FrameWidget* bar, TextWidget* title, const char* menuKey) {
     title->FontSize = 12;
     title->Align = 1;
     const float w = float(app::MeasureTextWidth(title->Text.c_str())) + kMenuTitlePad;
@@ -102,13 +97,66 @@ TextMenu* AddMenuBarTitle(const char* key, bool localized) {
     title->Height = kMenuBarHeight;
     bar->AddChild(title);
     AttachMenuTitleHighlight(title);
-    auto* menu = new TextMenu(3, 0, key);
+    auto* menu = new TextMenu(3, 0, menuKey);
     menu->MenuBarMember = true;
     menu->Colour = opt::InterfaceColor1;
     title->AddChild(menu);
     MenuBarX() += w + 4;
     return menu;
 }
+
+}  // namespace
+
+TextMenu* AddMenuBarTitle(const char* key, bool localized) {
+    FrameWidget* bar = MenuBarWidget();
+    if (!bar || !key) return nullptr;
+    auto* title = new TextWidget;
+    title->Text = localized ? GetLocalizedText(key) : key;
+    return AddTitleWidget(bar, title, key);
+}
+
+TextMenu* AddMenuBarTitle(const char* titleKey, const char* menuKey, const char* titleHintKey) {
+    FrameWidget* bar = MenuBarWidget();
+    if (!bar || !titleKey) return nullptr;
+    auto* title = new TextWidget;
+    title->Text = GetLocalizedText(titleKey);
+    if (titleHintKey && *titleHintKey) title->SetHint(titleHintKey);
+    return AddTitleWidget(bar, title, menuKey ? menuKey : titleKey);
+}
+
+TextWidget* AddCommandItem(TextMenu* menu, const char* key, const char* hintKey, WBaseCallback* command) {
+    TextWidget* item = menu ? menu->AddTextItem(key, hintKey, nullptr, true) : nullptr;
+    if (!item) {
+        if (command) ReleaseCallback(command);
+        return nullptr;
+    }
+    if (command) item->SetCallback(kEventLeftDown, command);
+    return item;
+}
+
+TextWidget* AddCheckItem(TextMenu* menu, const char* key, const char* hintKey, bool* target, int radioGroup) {
+    TextWidget* item = menu ? menu->AddTextItem(key, hintKey, nullptr, true) : nullptr;
+    // In the customizing mode the check shows the item's visibility instead.
+    if (!item || !item->OptionText.empty()) return item;
+    item->CheckTarget = target;
+    item->RadioGroup = radioGroup;
+    item->Width = float(item->GetTextWidth());
+    return item;
+}
+
+TextWidget* AddValueItem(TextMenu* menu, const char* key, const char* hintKey, int* target, int value) {
+    TextWidget* item = menu ? menu->AddTextItem(key, hintKey, nullptr, true) : nullptr;
+    if (!item || !item->OptionText.empty()) return item;
+    item->RadioTarget = target;
+    item->RadioValue = value;
+    item->Width = float(item->GetTextWidth());
+    return item;
+}
+
+void SetDefaultHotKeyUnlessExcluded(TextWidget* item, int key, bool shift, bool ctrl, bool alt) {
+    if (item && IsDefaultKeyAllowed(key, shift, ctrl, alt)) SetDefaultHotKeyForWidget(item, key, shift, ctrl, alt);
+}
+
 
 void BuildMenuBar() {
     FrameWidget* bar = MenuBarWidget();
@@ -168,18 +216,22 @@ void AddLinksMenu() {
         const std::string text = GetLocalizedText(key);
         if (text.empty() || text[0] == '@') break;
         TextWidget* item = menu->AddTextItem(text.c_str(), "", nullptr, true);
-        if (item) item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &LinkCommand, i));
+        if (item) item->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &HelpCommand, 256 + i));
     }
 }
 
 bool OpenLanguageLink(int index) {
     char key[32];
     std::snprintf(key, sizeof key, "@ADV_URL%d", index);
-    const char* address = GetLocalizedText(key);
-    // The address comes from a language file: only a web address goes to the
+    return OpenWebAddress(GetLocalizedText(key), key);
+}
+
+bool OpenWebAddress(const char* address, const char* what) {
+    // Addresses come from language files: only a web address goes to the
     // desktop's opener, as one argument.
     if (!IsWebAddress(address)) {
-        comms::LogMessage("Link %d refused: \"%s\" is not an http or https address", index, address ? address : "");
+        comms::LogMessage("%s refused: \"%s\" is not an http or https address", what ? what : "Link",
+                          address ? address : "");
         return false;
     }
     return ShellExecuteCommand("open", address, "");
@@ -189,6 +241,7 @@ void ToggleCustomizeUi() {
     Options().SaveAllOptions(false, true, true);
     CustomizingUi() = !CustomizingUi();
     app::Frame().rebuildRequest = true;
+    if (BaseWidget* shaders = ShadersPanel()) shaders->SendEvent(kEventResized);
 }
 
 }  // namespace ui

@@ -10,6 +10,9 @@ bool ShowVoxelsInPaintRoom = false;
 bool TextureViewKeepsLastFace = false;
 bool TextureViewReportsTexels = false;
 bool OrthographicView = false;
+bool ViewTextureFiltering = false;
+bool ViewDisplacement = false;
+bool ViewLowPoly = false;
 int DisplayChoice = 0;
 
 ColorPickerState& ColorPicker() {

@@ -25,6 +25,7 @@ struct SurfacePick;
 namespace ui {
 
 class BaseWidget;
+class FrameWidget;
 
 // The vertical scroller width of the panels: -3 for the thin scrollers of the
 // theme that hides them, else 16.
@@ -51,6 +52,21 @@ void SetColorPickerSwatch(int code, float r, float g, float b);
 void SaveDockPage();
 // Restores the current dock page (the room's layout). Absent: nothing.
 void LoadDockPage();
+// Writes the current dock arrangement to a one-page layout file, and applies
+// one read from such a file to the current page; false when nothing was
+// written or applied. Absent: false.
+bool SaveDocksLayoutFile(const char* path);
+bool LoadDocksLayoutFile(const char* path);
+// The dock panel factory of the panel builders: the panel (a FrameWidget
+// named `name`) in the dock of its group, or floating; x and y below 0 count
+// from the right and bottom. Absent: null, no panel.
+FrameWidget* CreatePanel(const char* name, const char* group, const char* captionKey, float x, float y, float width,
+                         float height, bool limits, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                         bool relative, bool floating, bool dockable);
+// The one-value floating slider frame name + "_FW" (260 x 22, hidden, in the
+// main panel root) over a float with its minimum, maximum and display factor.
+// Absent: null.
+FrameWidget* AddFloatingSlider(const char* name, float* value, float minimum, float maximum, float factor);
 // Offers the file dropped on the interface root to the open handlers
 // (Input().DroppedFile). Absent: false.
 bool ChooseDroppedFileAction();
@@ -183,6 +199,11 @@ int PickObjectDialog(const char* caption);
 int PickMaterialDialog(const char* caption);
 extern bool OrthographicView;
 extern int DisplayChoice;
+// The View menu's "VIEW_TEXTURE_FILTERING", "VIEW_DISP" and "VIEW_LOWPOLY"
+// (all off at start).
+extern bool ViewTextureFiltering;
+extern bool ViewDisplacement;
+extern bool ViewLowPoly;
 
 // ---- the 2D texture view under the stroke engine
 

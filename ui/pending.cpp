@@ -16,6 +16,7 @@
 #include "ui/kit_services.h"
 #include "ui/localized_text.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_commands.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
@@ -154,17 +155,33 @@ void RemoveHotKeysByName(const char*) {}
 // Will copy the hot keys into the widgets of a tree.
 void ApplyHotKeysToWidgets(BaseWidget*) {}
 // Will add the menus of the bar, each with its title.
-void AddCommandsMenu() {}
-void AddViewMenu() {}
 void AddTexturesMenu() {}
-void AddSymmetryMenu() {}
 void AddLayersMenu() {}
-void AddFreezeMenu() {}
-void AddHideMenu() {}
-void AddWindowsMenu() {}
-void AddScriptsMenu() {}
-void AddHelpMenu() {}
 void AddPressureByColourMenu() {}
+// Will give a menu item its default hot key, read the exclusion list of the
+// defaults and write and read hot-key files.
+void SetDefaultHotKeyForWidget(BaseWidget*, int, bool, bool, bool) {}
+bool IsDefaultKeyAllowed(int, bool, bool, bool) { return true; }
+bool SaveHotKeysFile(const char*) { return false; }
+bool LoadHotKeysFile(const char*) { return false; }
+// Will write and apply one-page dock layout files.
+bool SaveDocksLayoutFile(const char*) { return false; }
+bool LoadDocksLayoutFile(const char*) { return false; }
+// Will make dock panels and the floating one-value sliders.
+FrameWidget* CreatePanel(const char*, const char*, const char*, float, float, float, float, bool, int, int, int, int,
+                         bool, bool, bool) {
+    return nullptr;
+}
+FrameWidget* AddFloatingSlider(const char*, float*, float, float, float) { return nullptr; }
+// Will run the menu commands of panels and dialogs not built yet.
+bool AdjustSubpatching() { return false; }
+bool ShowOptions() { return false; }
+bool ShowPickerPanel() { return false; }
+bool ShowPaletteCommand() { return false; }
+bool StartPick(int) { return false; }
+bool UploadModelToSharingSite() { return false; }
+bool MigrateUserData() { return false; }
+bool NewScriptFromTemplate() { return false; }
 // Will make sure the "Layers" and "Blending" panels exist.
 void EnsureLayerPanels() {}
 // Will run the navigation drags and commands of the navigation bar.

@@ -13,6 +13,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/panels.h"
 #include "ui/widget_tree.h"
+#include "voxel/tool_services.h"
 
 namespace ui {
 
@@ -101,6 +102,8 @@ void SwitchRoom(int room) {
     SetCurrentRoomIndex(room);
     LoadDockPage();
     Options().SaveAllOptions(false, true, true);
+    // The model stamp panels that the restored layout docks.
+    voxel::EnsureDockedPanels();
 }
 
 bool LayerSymmetryCommand(int layer, int operation) {

@@ -175,6 +175,17 @@ void MergeObjectIntoVolume(bool) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
+// Will fill the "Shaders" panel with the surface shaders.
+void FillShaderList(ui::BaseWidget*) {}
+// Will hold the volume layer tree panel.
+ui::BaseWidget*& VoxTreePanel() {
+    static ui::BaseWidget* none = nullptr;
+    return none;
+}
+// Will open the turntable render panel.
+void UploadTurntable() {}
+void UploadTurntableToVideoSite(int) {}
+void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.

@@ -5,6 +5,10 @@
 
 #include "scene/surface_frames.h"
 
+namespace ui {
+class BaseWidget;
+}
+
 namespace voxel {
 
 // Surface queries of the spline replay. Absent: the voxel tool is not
@@ -57,6 +61,18 @@ void AlignBoxHandle();
 void EnsureDockedPanels();
 void ShowModelsPanel();
 void ShowSplinesPanel();
+// Fills a container with the voxel tool's list of surface shaders (the
+// "Shaders" panel's refill). Absent: nothing.
+void FillShaderList(ui::BaseWidget* container);
+// The panel of the volume layer tree that the "VoxTree" item pops up (null
+// while there is none). Absent: null.
+ui::BaseWidget*& VoxTreePanel();
+// The turntable render panel: for an upload (840 x 585), for a video site (0
+// YouTube, 1 Vimeo), or with the settings of "TurnRender.xml" writing still
+// images. Absent: nothing.
+void UploadTurntable();
+void UploadTurntableToVideoSite(int site);
+void RenderTurntableScreenshots();
 // The retopology wizard's dense-area step is switching modes. Absent: no.
 bool RetopoWizardSwitchesModes();
 // Copies the current vertex positions of every cell mesh of the volume into

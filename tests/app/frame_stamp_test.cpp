@@ -4,19 +4,17 @@
 
 namespace {
 
-TEST(FrameRecordStamp, MovesOnWhenTheFrameRoomsAreEnteredOrLeft) {
+TEST(FrameRecordStamp, MovesOnWithEveryRoomChange) {
     app::StepFrameRecordStamp(1);
     int stamp = app::FrameRecordStamp;
-    app::StepFrameRecordStamp(2);
+    app::StepFrameRecordStamp(1);  // the same room
     EXPECT_EQ(app::FrameRecordStamp, stamp);
-    app::StepFrameRecordStamp(14);
-    EXPECT_NE(app::FrameRecordStamp, stamp);
-    EXPECT_LE(app::FrameRecordStamp - stamp, 32768);
-    stamp = app::FrameRecordStamp;
-    app::StepFrameRecordStamp(15);  // still inside
-    EXPECT_EQ(app::FrameRecordStamp, stamp);
-    app::StepFrameRecordStamp(3);
-    EXPECT_NE(app::FrameRecordStamp, stamp);
+    for (int room : {2, 4, 0, 5}) {
+        app::StepFrameRecordStamp(room);
+        EXPECT_NE(app::FrameRecordStamp, stamp) << room;
+        EXPECT_LE(app::FrameRecordStamp - stamp, 32768);
+        stamp = app::FrameRecordStamp;
+    }
     app::StepFrameRecordStamp(0);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "paint/basic_tool.h"
+#include "paint/colour_dependence.h"
 #include "paint/register_tools.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
@@ -97,6 +98,15 @@ TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {
     EXPECT_EQ(tabs, int(keys.size()));
     ui::CreateTopMenu();
     EXPECT_EQ(Pages(), pages);
+    // The pressure-by-colour mode shapes the bar too.
+    paint::DependenceMode = 3;
+    ui::CreateTopMenu();
+    EXPECT_NE(Pages(), pages);
+    pages = Pages();
+    paint::DependenceMode = 0;
+    ui::CreateTopMenu();
+    EXPECT_NE(Pages(), pages);
+    pages = Pages();
 
     // A room outside the list is refused; another room rebuilds the tabs.
     ui::SwitchRoom(99);
