@@ -80,6 +80,23 @@ void CellTriSet::GatherStrokeCells(VolumeObject& target) {
     TakeStrokeCells(*this, target, found, true);
 }
 
+void CellTriSet::GatherWholeVolume(VolumeObject& target) {
+    volume = &target;
+    weldTable.Clear();
+    DynArray<CellKey> found;
+    DescendOctree(target, [](const VolumeBox&) { return true; }, true, -1, found);
+    for (int n = 0; n < found.Count(); ++n) {
+        const CellKey c = found[n];
+        VoxelCell* cell = target.FindCell(c.x, c.y, c.z);
+        if (!cell || !cell->mesh) continue;
+        cell = target.GetCell(c.x, c.y, c.z, false, true);
+        PrepareStrokeMesh(*cell->mesh);
+        cells.Add(CellSetEntry{cell, c.x, c.y, c.z});
+        total += cell->mesh->vertices.Count();
+        target.MarkCellChanged(c.x, c.y, c.z, true, false);
+    }
+}
+
 void CellTriSet::GatherStrokeCellsTransformed(VolumeObject& target, const comms::cMat4& m) {
     volume = &target;
     weldTable.Clear();

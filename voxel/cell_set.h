@@ -79,6 +79,10 @@ struct CellTriSet {
     void GatherStrokeCells(VolumeObject& volume);
     // The same with the boxes taken through m; total is left as it is.
     void GatherStrokeCellsTransformed(VolumeObject& volume, const comms::cMat4& m);
+    // Every meshed cell of the volume (nodes with an empty box left out),
+    // backed up, with its snapshot and accumulators made, marked
+    // mesh-edited.
+    void GatherWholeVolume(VolumeObject& volume);
     // The meshed cells with a reference vertex strictly inside the sphere,
     // one in every `period` reached cells (counting missing ones) from the
     // `phase`-th. Runs the callbacks on the vertices that face the pen (all

@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "paint/general_pen.h"
+#include "paint/modificators.h"
 #include "paint/pen_shape.h"
 #include "voxel/cell_set.h"
 #include "voxel/extracted_mesh.h"
 #include "voxel/merged_mesh.h"
+#include "voxel/parallel.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -17,7 +19,9 @@ CellVertexWalk CurrentCellWalk;
 
 namespace {
 
-enum class WalkKind { A, B, C };
+enum class WalkKind { A, B, C, S };
+
+CellSampleFunction CurrentSampleFunction = nullptr;
 
 void ScaleNormal(CellVertex& v, float s) {
     for (float& c : v.normal) c *= s;
@@ -65,6 +69,15 @@ void RunOnMesh(CellMesh* mesh) {
                 ZeroNormal(v);
             else
                 ScaleNormal(v, kKeptNormalScale);
+        } else if constexpr (Kind == WalkKind::S) {
+            comms::cVec3 p(v.position[0], v.position[1], v.position[2]);
+            if (CurrentSampleFunction)
+                CurrentSampleFunction(comms::cVec3(r.position[0], r.position[1], r.position[2]), p, float(r.freeze));
+            v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+            if (std::memcmp(before, v.position, sizeof before) != 0)
+                ZeroNormal(v);
+            else
+                ScaleNormal(v, kKeptNormalScale);
         } else if constexpr (Kind == WalkKind::B) {
             if (walk.functionB) walk.functionB(&v, &r, &strokeStart[k]);
             const bool moved = std::memcmp(before, v.position, sizeof before) != 0;
@@ -95,6 +108,30 @@ void RunBody(int i) {
 }
 
 }  // namespace
+
+void RunCellVertexWalk(const CellTriSet& cells, CellWalkFunction f, bool strokeStartNormals) {
+    CellVertexWalk& walk = CurrentCellWalk;
+    walk.cells = &cells;
+    for (int i = 0; i < 3; ++i) walk.viewDirection[i] = cells.viewDirection[i];
+    walk.frontFacesOnly = paint::IgnoreBackfaces;
+    walk.function = f;
+    walk.strokeStartNormals = strokeStartNormals;
+    ParallelForRange(0, cells.Count(), [](int i) { RunBody<WalkKind::A>(i); });
+    walk.cells = nullptr;
+    walk.function = nullptr;
+    walk.strokeStartNormals = false;
+}
+
+void RunCellSampleWalk(const CellTriSet& cells, CellSampleFunction g) {
+    CellVertexWalk& walk = CurrentCellWalk;
+    walk.cells = &cells;
+    for (int i = 0; i < 3; ++i) walk.viewDirection[i] = cells.viewDirection[i];
+    walk.frontFacesOnly = paint::IgnoreBackfaces;
+    CurrentSampleFunction = g;
+    ParallelForRange(0, cells.Count(), [](int i) { RunBody<WalkKind::S>(i); });
+    CurrentSampleFunction = nullptr;
+    walk.cells = nullptr;
+}
 
 void CellVertexWalkBody(int i) { RunBody<WalkKind::A>(i); }
 void CellVertexWalkMesh(CellMesh* mesh) { RunOnMesh<WalkKind::A>(mesh); }
@@ -162,6 +199,10 @@ SphereShade SphereShading;
 float SurfaceBrushFalloff(float q) {
     float falloff = 0;
     paint::GetPenParam("GeneralPen::Falloff", &falloff);
+    return SurfaceBrushFalloff(q, falloff);
+}
+
+float SurfaceBrushFalloff(float q, float falloff) {
     const float base = 1 - q;
     if (base <= 0) return 0;
     return std::pow(base, 8 * falloff * falloff);

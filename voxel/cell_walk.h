@@ -64,11 +64,26 @@ void CellVertexWalkMeshC(CellMesh* mesh);
 void CellVertexWalkBody(int i);
 void CellVertexWalkMesh(CellMesh* mesh);
 
+// The sample walk's function: (reference position, position in/out, the
+// reference's freeze value).
+using CellSampleFunction = void (*)(const comms::cVec3& reference, comms::cVec3& position, float freeze);
+
+// The walks over a gathered cell set on the parallel workers: the set's view
+// direction (volume space) and the paint tools' "IgnoreBackfaces" switch
+// decide which vertices are processed; the function gets each processed
+// vertex (as a brush record, or as its reference and current positions); a
+// moved vertex gets its normal recomputed from the faces, an unmoved one
+// keeps its direction. Border vertices are left to WeldCellBorders.
+void RunCellVertexWalk(const CellTriSet& cells, CellWalkFunction f, bool strokeStartNormals);
+void RunCellSampleWalk(const CellTriSet& cells, CellSampleFunction g);
+
 // ---- sample functions of the surface walks
 
 // The falloff of the surface brushes at q (squared distance over squared
 // radius): max(0, 1 - q) ^ (8 Falloff^2), Falloff the pen's "Falloff".
 float SurfaceBrushFalloff(float q);
+// The same with the pen's falloff given.
+float SurfaceBrushFalloff(float q, float falloff);
 
 // The stamps of a pen-shape surface dab, one per symmetry copy: the copy's
 // dab centre, its pen frame and its offset vector.

@@ -6,6 +6,7 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/extracted_mesh.h"
 #include "voxel/parallel.h"
+#include "voxel/surface_dab.h"
 #include "voxel/vertex_ids.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
@@ -133,6 +134,24 @@ void MergedSurfaceMesh::RecomputeRestNormals() {
         cVec3& v = vertices[i].v.restNormal;
         if (v.LengthSq() > 0) v.Normalize();
     }
+}
+
+void MergedSurfaceMesh::WriteBack() {
+    const int n = vertices.Count();
+    for (int e = 0; e < backMap.Count(); ++e) {
+        const MergedBackMapEntry& b = backMap[e];
+        CellMesh* mesh = b.cell ? b.cell->mesh : nullptr;
+        if (!mesh || b.vertex < 0 || b.vertex >= mesh->vertices.Count() || b.merged < 0 || b.merged >= n) continue;
+        const MergedVertex& m = vertices[b.merged];
+        const float p[3] = {m.v.pos.x, m.v.pos.y, m.v.pos.z};
+        const float q[3] = {m.v.restNormal.x, m.v.restNormal.y, m.v.restNormal.z};
+        WriteBackCellVertex(mesh->vertices[b.vertex], p, q, uint32_t(m.freeze < 0 ? 0 : m.freeze));
+    }
+    if (!volume) return;
+    UniHash<UniKey3, VoxelCell*>::Iterator it;
+    cells.Begin(it);
+    while (auto* node = cells.NextNode(it))
+        volume->MarkCellChanged(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), true, false);
 }
 
 void MergedSurfaceMesh::RunOnRecords(RecordFunction f) { RunMergedMeshPass(nullptr, nullptr, nullptr, f, *this, volume); }

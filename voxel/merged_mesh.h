@@ -69,6 +69,11 @@ public:
     // Reference normals from the triangles' current positions.
     void RecomputeRestNormals();
 
+    // Every merged vertex back into the cell-mesh vertices the back-map
+    // names (position, and the reference normal as the new normal), then
+    // the gathered cells marked mesh-edited on the owner volume.
+    void WriteBack();
+
     // The four runners: the function over every merged vertex on the workers
     // (nothing below the worker count).
     using RecordFunction = void (*)(SurfaceBrushVertex&, uint16_t freeze);

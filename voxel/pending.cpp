@@ -271,9 +271,6 @@ bool PenTextureOptionOn() { return false; }
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
     return false;
 }
-// Will walk the surface vertices near a point: no vertex is visited yet.
-void VolumeObject::SurfaceSampleWalkSphere(const comms::cVec3&, float,
-                                           void (*)(const comms::cVec3&, comms::cVec3&, float)) {}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}
@@ -328,6 +325,9 @@ bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
+// Will tell that the current tool state takes a gathered cell's surface
+// whole; until then only cells with a vertex in reach are taken.
+bool WholeSurfaceAffected() { return false; }
 
 // Will switch a branch's volume between voxels and surface.
 void SyncSurfaceMode(VoxTreeBranch*) {}

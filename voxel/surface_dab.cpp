@@ -224,6 +224,19 @@ void SurfaceDabPatch::Smooth(float cx, float cy, float cz, float radius, float s
     }
 }
 
+void WriteBackCellVertex(CellVertex& v, const float* position, const float* normal, uint32_t mask) {
+    const float scale = 1 + float(mask) / 65536.0f;
+    if (Vec(position).DistanceSq(Vec(v.position)) > kMoveThresholdSq) {
+        std::memcpy(v.position, position, 12);
+        Store(v.normal, Vec(normal) * scale);
+        if (v.edgeCode == kMovedOffEdge) v.edgeCode = kNoLatticeEdge;
+    } else {
+        comms::cVec3 n = Vec(v.normal);
+        n.Normalize();
+        Store(v.normal, n * scale);
+    }
+}
+
 void SurfaceDabPatch::WriteBack(VolumeObject& volume) {
     for (int e = 0; e < sources.Count(); ++e) {
         const SurfaceDabSource& src = sources[e];
@@ -231,17 +244,7 @@ void SurfaceDabPatch::WriteBack(VolumeObject& volume) {
         if (!mesh || src.vertex < 0 || src.vertex >= mesh->vertices.Count()) continue;
         if (src.patchIndex < 0 || src.patchIndex >= vertices.Count()) continue;
         const SurfaceDabVertex& r = vertices[src.patchIndex];
-        CellVertex& v = mesh->vertices[src.vertex];
-        const float scale = 1 + float(r.mask) / 65536.0f;
-        if (Vec(r.position).DistanceSq(Vec(v.position)) > kMoveThresholdSq) {
-            std::memcpy(v.position, r.position, 12);
-            Store(v.normal, Vec(r.scratch) * scale);
-            if (v.edgeCode == kMovedOffEdge) v.edgeCode = kNoLatticeEdge;
-        } else {
-            comms::cVec3 normal = Vec(v.normal);
-            normal.Normalize();
-            Store(v.normal, normal * scale);
-        }
+        WriteBackCellVertex(mesh->vertices[src.vertex], r.position, r.scratch, r.mask);
     }
     UniHash<UniKey3, uint32_t>::Iterator it;
     cells.Begin(it);

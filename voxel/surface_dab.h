@@ -12,6 +12,7 @@ namespace voxel {
 
 class CellMask;
 struct CellMesh;
+struct CellVertex;
 class VolumeObject;
 struct VoxelCell;
 
@@ -34,6 +35,12 @@ struct SurfaceDabSource {
 // The freeze amount a normal's length carries: (max(|n|, 1) - 1) * 65536,
 // truncated and kept to 0..65535.
 uint32_t FreezeFromNormalLength(const float* normal);
+
+// A result written into its cell-mesh vertex: a vertex that moved (by more
+// than 1e-11 squared) takes the position and the given normal, an unmoved
+// one keeps its position and its normal's direction; both normals then carry
+// the mask in their length (1 + mask / 65536).
+void WriteBackCellVertex(CellVertex& vertex, const float* position, const float* normal, uint32_t mask);
 
 struct SurfaceDabPatch {
     DynArray<SurfaceDabVertex> vertices;

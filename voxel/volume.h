@@ -29,6 +29,8 @@
 #include "comms/core/math.h"
 #include "voxel/brush_dab.h"
 #include "voxel/cell_mesh.h"
+#include "voxel/cell_walk.h"
+#include "voxel/merged_mesh.h"
 #include "voxel/shader_params.h"
 #include "voxel/surface_dab.h"
 
@@ -265,6 +267,8 @@ public:
     BlockPool meshPool;
     VolumeOctree octree;
     SurfaceDabPatch surfacePatch;
+    // The cell meshes near the last surface patch operation, merged.
+    MergedSurfaceMesh mergedMesh;
     // World-space box of the coarse blocks drawn last, (0, 0, 0) twice when none.
     comms::cVec3 drawnMin{0, 0, 0};
     comms::cVec3 drawnMax{0, 0, 0};
@@ -563,6 +567,39 @@ public:
     // vertices of the cells within the radius (volume space).
     void SurfaceSampleWalkSphere(const comms::cVec3& centre, float radius,
                                  void (*fn)(const comms::cVec3& reference, comms::cVec3& position, float freeze));
+
+    // ---- surface-mode dabs (voxel/surface_setups.cpp); points in volume space
+
+    // The brush function over every meshed cell (or the cells with a vertex
+    // within the radius), then the border weld; the volume is marked
+    // surface-edited.
+    void SurfaceWalkAll(CellWalkFunction f);
+    void SurfaceWalkSphere(const comms::cVec3& centre, float radius, CellWalkFunction f);
+    // One copy of a kind-driven surface dab: extrusion direction, signed
+    // depth and push side from the settings and the invert state, then the
+    // kind's brush function over the whole surface.
+    void RunSurfaceBrushDab(float x, float y, float z, float radius, float unused, int32_t kind);
+    // One copy of a pen-shape surface dab: the clay functions for a non-zero
+    // strength, the smoothing or the flatten and push function for zero.
+    void RunPenShapeSurfaceDab(float x, float y, float z, float radius, float strength);
+    // The surface stamp (world space): every symmetry copy collected, then
+    // one patch run of the stamp function per copy; flag is the additive
+    // switch.
+    void StampSurfaceAllCopies(float x, float y, float z, float radius, const comms::cVec3& offset, uint8_t flag);
+    // The cell meshes near the point merged, the function run over the merged
+    // vertices (or the merged mesh relaxed), the result written back; a box
+    // of more than 100 cells (with margin) on an axis is skipped.
+    void RunSurfacePatchBrush(MergedSurfaceMesh::MoveFunction f, float x, float y, float z, const DabBox& box);
+    void SmoothSurfacePatch(float x, float y, float z, const DabBox& box, float amount);
+    // Fills the merged mesh with the meshed cells that have a vertex within
+    // radius + 4 of the point; the unit mean of the normals facing along the
+    // pen, zero when none.
+    comms::cVec3 GatherSurfaceInSphere(float x, float y, float z, float radius);
+    // The seeded CPU dab from a small random cluster of cells grown from the
+    // point c (second point q, instance matrix M).
+    void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
+    // MarkCellsInSphere at every symmetry copy of the point (world space).
+    void MarkCellsSymmetric(const float point[3], float radius, bool mark);
 
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.

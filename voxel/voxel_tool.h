@@ -28,6 +28,9 @@ class VoxTreeBranch;
 int VoxelToolMode();
 // The sub-mode of the current mode (its option list's choice).
 int VoxelToolSubMode();
+// The current tool state treats the whole surface of a gathered cell as
+// affected.
+bool WholeSurfaceAffected();
 
 // The scene's two measurement scale factors, used when scene sizes are shown
 // in units; the options set them to 1.
