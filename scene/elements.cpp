@@ -41,10 +41,10 @@ void AddDelimiter(BaseClass* owner, const char* name) {
 
 template <class T>
 void AddCommand(T* owner, const char* name, void (T::*function)()) {
-    // One command object per class, kept with the member table.
+    // One command object per class, kept with the member table; its storage
+    // is the record itself, on which the command runs.
     auto* command = new _method<T>(owner, function);
-    SetPendingStatic();
-    owner->RegisterMember(owner, command, command, name, nullptr, owner->GetClassName(), 0, -1);
+    owner->RegisterMember(owner, command, owner, name, nullptr, owner->GetClassName(), 0, -1);
 }
 
 // Asks before deleting the faces of element `index` of the application

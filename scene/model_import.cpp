@@ -518,6 +518,8 @@ void ImportModel(int kind, const char* path) {
         default: break;
     }
     FrameApplicationScene();
+    // The menus that a scene brings (undo, symmetry, layers) are built anew.
+    app::Frame().rebuildRequest = true;
 }
 
 }  // namespace scene

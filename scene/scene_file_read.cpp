@@ -920,6 +920,8 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     file.Close();
     FinishLoad(scene, flags);
     if (global) CurrentSceneName.Set(path.c_str());
+    // The menus that a scene brings (undo, symmetry, layers) are built anew.
+    if (global) app::Frame().rebuildRequest = true;
     return complete;
 }
 

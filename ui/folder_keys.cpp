@@ -4,6 +4,7 @@
 namespace ui {
 
 const char* const kSaveMeshFolderKey = "SAVEMESH";
+const char* const kTextureFolderKey = "SEL_TEXT";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

@@ -1,8 +1,8 @@
 #pragma once
-// What the widget kit asks of the parts of the interface that are not built
-// yet: the class panel builder, the scrollers and splitters, the stored
-// scroller positions, the hint and the claims on the left button.
-// ui/pending.cpp gives the absent answers.
+// What the widget kit asks of the other parts of the interface: the class
+// panel builder, the scrollers and splitters, the stored scroller positions,
+// the hint and the claims on the left button. ui/pending.cpp gives the
+// answers of those not built yet.
 
 #include <cstdint>
 
@@ -12,8 +12,8 @@ namespace ui {
 
 class BaseWidget;
 
-// Fills container with the editable panel of record inside width; the
-// height used. Absent: 0 (no panel).
+// Fills container with the editable panel of record inside width (from x =
+// 4, ui/class_panel.h); the height used.
 float BuildClassPanel(BaseWidget* container, float width, BaseClass* record);
 // Gives a widget the standard vertical scroller (ui/scroller.cpp).
 void AddScroller(BaseWidget* widget);

@@ -16,6 +16,7 @@ class cWidget;
 
 namespace paint {
 struct PenPanelItem;
+class NavyAcceptor;
 }
 
 namespace scene {
@@ -47,6 +48,12 @@ bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool 
 // Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
 // nothing.
 void SetColorPickerSwatch(int code, float r, float g, float b);
+
+// Adds the row of navigation handles at (x, y) (square buttons of size):
+// rotate, move and scale for each hint given, and reset when asked; their
+// drags drive target. Absent: nothing built.
+void BuildNaviButtons(BaseWidget* container, float x, float y, float size, paint::NavyAcceptor* target,
+                      const char* rotateHint, const char* moveHint, const char* scaleHint, bool reset);
 
 // Stores the current dock page (Part of the layout presets). Absent: nothing.
 void SaveDockPage();

@@ -51,6 +51,8 @@ struct FolderKey {
 extern const FolderKey kFolderKeys[];
 // The key of the native scene and voxel mesh files.
 extern const char* const kSaveMeshFolderKey;
+// The folder of the texture slots' image files.
+extern const char* const kTextureFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

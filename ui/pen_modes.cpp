@@ -117,6 +117,7 @@ bool SelectToolSubMode(int v) {
 // Steps and the wheel
 
 void ApplyPenStep(int step, float c) {
+    constexpr float kMaxHeldRadius = 100000.0f;
     opt::GeneralPenOptions& pen = opt::GeneralPen;
     switch (step) {
     case 0: Lower(pen.ColorOpacity, c, 0); break;
@@ -132,7 +133,9 @@ void ApplyPenStep(int step, float c) {
     case 4: pen.PenRadius *= std::exp(-6 * c); break;
     case 5:
         if (pen.PenRadius == 0) pen.PenRadius = 0.1f;
-        pen.PenRadius *= std::exp(6 * c);
+        // A long hold grows the radius without end: it stops at a size no
+        // scene needs, so that it stays a number.
+        pen.PenRadius = std::min(pen.PenRadius * std::exp(6 * c), kMaxHeldRadius);
         break;
     case 6: Lower(pen.DeepDegree, c, 0); break;
     case 7: Raise(pen.DeepDegree, c, 1); break;

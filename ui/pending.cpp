@@ -11,7 +11,6 @@
 #include "ui/commands.h"
 #include "ui/interface.h"
 #include "ui/import_dialogs.h"
-#include "ui/drag_metadata.h"
 #include "ui/hot_keys.h"
 #include "ui/kit_services.h"
 #include "ui/localized_text.h"
@@ -29,9 +28,6 @@ namespace ui {
 // Will ask the micro-vertex and Ptex import questions; until then the import
 // is cancelled.
 int AskMicroVertexImport(bool, MicroVertexImportValues&) { return -1; }
-
-// Will answer the DragMetadata of the class panel row being dragged.
-BaseClass* DragSourceObject() { return nullptr; }
 
 // Will answer the texts of the upload parameters record (slot `uploadText`).
 const char* UploadText(const char*) { return ""; }
@@ -234,9 +230,6 @@ void DrawHudImage(const char*, float, float, float, float, float, float, float, 
 void DrawHudText(const char*, float, float, float, uint32_t) {}
 void FlushHud() {}
 
-// Will build the rows of a class panel from the record's members (slot
-// `buildClassPanel`).
-float BuildClassPanel(BaseWidget*, float, BaseClass*) { return 0.0f; }
 // Will answer whether the application claims the left-button-ups (slot
 // `claimsLeftButtonUps`).
 bool ClaimsLeftButtonUps() { return false; }
@@ -252,6 +245,9 @@ void DrawSpecialHint(int x, int y, const char* text) {
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
+// Will build the row of navigation handles.
+void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
+                      bool) {}
 // Will build the colour picker widgets into a container.
 bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will set a swatch of the colour picker.

@@ -273,7 +273,17 @@ TEST(ElementCommands, DeletingAnElementAsksAndDeletesOnlyOnYes) {
     AppScene.Materials.Add(new OneMaterial());
     AppScene.SubObjects.Add(new OneSubObject());
     rec.answers.answers = {2};  // No
-    AppScene.Materials[1]->DeleteElm();
+    {
+        // The panel's button runs the command member on its storage: the
+        // material itself.
+        BaseClass* handler = nullptr;
+        void *address = nullptr, *extra = nullptr;
+        OneMaterial* m = AppScene.Materials[1];
+        ASSERT_TRUE(m->FindMemberByName("&OneMaterial::DeleteElm", handler, address, extra, m));
+        EXPECT_EQ(address, m);
+        ASSERT_TRUE(handler->IsMethod());
+        handler->Invoke(address, nullptr);
+    }
     EXPECT_EQ(AppScene.Materials.Count(), 2);
     rec.answers.answers = {1};  // Yes
     AppScene.Materials[1]->DeleteElm();

@@ -10,6 +10,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/dstring.h"
+#include "app/app_flags.h"
+#include "app/appmain.h"
 #include "paint/basic_tool.h"
 #include "paint/length_units.h"
 #include "paint/tool_registry.h"
@@ -20,6 +22,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
+#include "ui/hidden_items.h"
 #include "ui/interface.h"
 #include "ui/localized_text.h"
 #include "ui/main_interface.h"
@@ -238,6 +241,36 @@ TEST_F(BarMenus, TheGridDensitiesAreOneRadioGroup) {
     ui::opt::NormalGrid = true;
 }
 
+TEST_F(BarMenus, CustomizingHidesACheckItemWithoutFlippingItsOption) {
+    const bool culling = ui::opt::BackfaceCulling;
+    ui::BuildMainInterface();
+    ui::CustomizingUi() = true;
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* view = Menu("$MENU_VIEWMENU");
+    ASSERT_NE(view, nullptr);
+    Press(Item(view, "$BackfaceCulling"));
+    EXPECT_EQ(ui::opt::BackfaceCulling, culling);
+    EXPECT_TRUE(ui::IsItemHidden("BackfaceCulling"));
+    // "CustomizeUI" stays a command that leaves the mode.
+    TextMenu* commands = Menu("$MENU_COMMANDSMENU");
+    ASSERT_NE(commands, nullptr);
+    auto* customize = static_cast<ui::TextWidget*>(Item(commands, "$CustomizeUI"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->CheckTarget, nullptr);
+    ui::CustomizingUi() = false;
+    DrawFrame();
+    ui::BuildMenuBar();
+    view = Menu("$MENU_VIEWMENU");
+    BaseWidget* hidden = Item(view, "$BackfaceCulling");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_LT(hidden->X, -5000);
+    Press(hidden);  // its command still works: the check flips the option
+    EXPECT_NE(ui::opt::BackfaceCulling, culling);
+    ui::opt::BackfaceCulling = culling;
+    ui::UnhideItem("BackfaceCulling");
+}
+
 TEST_F(BarMenus, AWorkspaceHoldsThePagesThatHaveLayouts) {
     for (int page = 0; page < ui::kLayoutPages; ++page) std::remove(ui::WorkingPagePath(page).c_str());
     auto put = [](int page, const char* text) { std::ofstream(ui::WorkingPagePath(page)) << text; };
@@ -320,6 +353,34 @@ TEST_F(BarMenus, TheScriptsMenuListsTwentyRecentScripts) {
             EXPECT_EQ(name, "$execute:" + run);
             break;
         }
+}
+
+TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
+    const app::AppFlags saved = app::Flags();
+    struct Case {
+        bool gameStore, simpleVoxel;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        app::Flags().gameStoreMode = c.gameStore;
+        app::Flags().simpleVoxelMode = c.simpleVoxel;
+        ui::BuildMainInterface();
+        TextMenu* help = Menu("$MENU_HELPMENU");
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(Item(help, "$CHECK_UPDATES") != nullptr, !c.gameStore);
+        EXPECT_EQ(Item(help, "$Send_file_to_support") != nullptr, !c.simpleVoxel);
+        EXPECT_NE(Item(help, "$ABOUT"), nullptr);
+        DrawFrame();
+    }
+    app::Flags() = saved;
+    // The update check names the version without the build's marks.
+    const std::string banner = app::Frame().banner;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", "QUILLOM 4.00(CUDA)(GL)");
+    const std::string address = ui::HelpAddress(2);
+    EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=WIN"), std::string::npos) << address;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", banner.c_str());
+    // Addresses from the language file must be web addresses.
+    EXPECT_FALSE(ui::OpenWebAddress("calc.exe", "test"));
+    EXPECT_FALSE(ui::OpenWebAddress("file:///etc/passwd", "test"));
 }
 
 TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {

@@ -136,6 +136,12 @@ TEST_F(PenModes, HeldStepButtonChangesTheParameterOverTime) {
     StepPenParameter();
     EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, radius);
 
+    // A hold of minutes keeps the radius a finite size.
+    ApplyPenStep(5, 1000.0f);
+    EXPECT_TRUE(std::isfinite(opt::GeneralPen.PenRadius));
+    EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 100000.0f);
+    opt::GeneralPen.PenRadius = radius;
+
     opt::GeneralPen.ColorOpacity = 1.9f;
     ApplyPenStep(1, 0.5f);
     EXPECT_FLOAT_EQ(opt::GeneralPen.ColorOpacity, 2.0f);  // opacity goes to 2
