@@ -150,14 +150,25 @@ void RefreshPenPreview();
 // Selects the entry of that name in the presets list (when it has a valid
 // position) and shows the presets of that name. Absent: nothing.
 void ShowPresetsOf(const char* name);
-// Shows the standard pen sections in the pen panel. Absent: nothing.
+// Shows the standard pen sections in the pen panel: the stroke options, the
+// three channel switches, the pen options bar, opacity and specular.
 void ShowStandardPenSections();
-// The pen panel's stroke options (stroke smoothing, inverted action, radius;
-// with withShape focal shift and falloff). Absent: nothing.
+// The pen panel's builders. Absent: nothing is added.
+// Stroke smoothing, inverted action and the radius group; with withShape
+// also focal shift and falloff.
 void AddStrokeOptionsPanel(bool withStroke, bool withShape);
-// The pen bar's on/off toggle of paint channel 0 depth, 1 colour or 2
-// specular. Absent: nothing.
+// The switch of paint channel 0 (depth), 1 (colour) or 2 (specular).
 void AddChannelToggle(int channel);
+// The depth group (its lock and slider only withDepth) and the smoothing
+// group.
+void BuildPenOptionsBar(bool withDepth);
+// The opacity ("PEN_MASK") and specular ("PEN_SPEC") sections.
+void AddPenOpacitySection();
+void AddPenSpecularSection();
+// A captioned section, and a slider of the given width bound to a value.
+void AddPanelSection(const char* captionKey);
+void AddPanelSlider(const char* captionKey, const char* hintKey, int width, float minimum, float maximum,
+                    float* value);
 // The pen panel's widgets in order (at most capacity written into out, their
 // number into count), the viewport width and the width the panel already
 // uses; false when there is no pen panel. Absent: false.

@@ -89,11 +89,14 @@ int ActiveToolPage() { return 0; }
 void ResetScrollPosition(BaseWidget*) {}
 // Will select and show the presets of a name.
 void ShowPresetsOf(const char*) {}
-// Will show the standard pen sections in the pen panel.
-void ShowStandardPenSections() {}
-// Will add the stroke options and a paint channel's toggle to the pen panel.
+// Will add the pen panel's sections.
 void AddStrokeOptionsPanel(bool, bool) {}
 void AddChannelToggle(int) {}
+void BuildPenOptionsBar(bool) {}
+void AddPenOpacitySection() {}
+void AddPenSpecularSection() {}
+void AddPanelSection(const char*) {}
+void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
 // Will find the placement record of a window name.
 PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
 // Will create the placement record of a named widget.
