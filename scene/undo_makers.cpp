@@ -3,6 +3,7 @@
 #include "paint/stroke_shapes.h"
 #include "scene/paint_undo.h"
 #include "scene/undo_store.h"
+#include "voxel/vox_tree.h"
 
 namespace scene {
 
@@ -15,7 +16,9 @@ void CreateUndoMakers() {
     AddUndoMaker(NewVertSelUndo());   // "VSEL"
     // "CLMS", "OFST", "UVTW", "VOL3" follow here.
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
-    // "SIMG", "VFLI", "DSTR" follow here.
+    // "SIMG" follows here.
+    AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
+    // "DSTR" follows here.
     AddUndoMaker(NewPolyHideUndo());  // "PHID"
     // "VPRM" follows here.
     paint::AddToolUndoMakers();       // "SCUN"

@@ -13,6 +13,7 @@
 #include "paint/packed_colour.h"
 #include "scene/undo_store.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/extension.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
@@ -123,6 +124,12 @@ void SetCurrentBranch(VoxTreeBranch* branch, bool keepBounds) {
     CurrentVolumeAlt = v;
     TakeVolumeColour(v);
     UpdateGizmoFrame();
+}
+
+bool ShowExtensionParamsForBranch(int index, ui::BaseWidget* panel, VoxTreeBranch* branch) {
+    if (branch) SetCurrentBranch(branch, false);
+    if (index < 0 || index >= VoxelExtensionList.Count() || !VoxelExtensionList[index]) return false;
+    return VoxelExtensionList[index]->ShowParams(panel);
 }
 
 void WaitForSurfaceJob() {

@@ -368,6 +368,10 @@ public:
     void RemoveCell(int32_t x, int32_t y, int32_t z);
     // Empties the volume, keeping it usable; the cell bounds stay.
     void Clear();
+    // Mirrors the volume in its own space along the set axes (x becomes -x):
+    // samples and mesh vertices inside each cell, cell c moving to -c - 1;
+    // triangles keep facing outwards. Writes no undo step.
+    void Flip(bool flipX, bool flipY, bool flipZ);
 
     // ---- transforms (in place)
 

@@ -19,6 +19,10 @@
 #include "voxel/extension.h"
 #include "voxel/volume.h"
 
+namespace scene {
+class BasicUndoMaker;
+}
+
 namespace voxel {
 
 class VoxTreeBranch : public BaseClass {
@@ -283,8 +287,16 @@ bool DropBranch(VoxTreeBranch* target, VoxTreeBranch* dragged, const char* dragE
 // Inserts the branch into the array at index (clamped to 0..count).
 void InsertBranchAt(ClassArray<VoxTreeBranch>& children, int index, VoxTreeBranch* branch);
 
+// Extension number `index` of VoxelExtensionList shows its parameters in
+// the panel, after the branch (when given) was made current; its answer,
+// false for an index out of range.
+bool ShowExtensionParamsForBranch(int index, ui::BaseWidget* panel, VoxTreeBranch* branch);
+
 // Pushes the "VFLI" step of a flip of the current volume along the set axes.
 void PushVoxelFlipUndo(bool flipX, bool flipY, bool flipZ);
+// The undo maker of "VFLI": the named volume is made current and flipped
+// again; a step cut short or naming no volume changes nothing.
+scene::BasicUndoMaker* NewVoxFlipUndo();
 
 // Deletes the volumes that no branch shows any more (never the current or
 // the backed-up volume) after unlinking the marked branches; a current

@@ -10,6 +10,7 @@
 #include "scene/undo_store.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/cell_mesh.h"
 #include "voxel/surface_jobs.h"
 
 namespace voxel {
@@ -171,6 +172,64 @@ TEST_F(CurrentVolumeTest, FlipStepBytes) {
     EXPECT_EQ(f.ReadBYTE(), 0);
     EXPECT_EQ(f.ReadBYTE(), 1);
     EXPECT_EQ(f.ReadDWORD(), 0x01020304u);
+}
+
+TEST_F(CurrentVolumeTest, FlipStepUndoesAndRedoesTheFlip) {
+    testing_support::TempUserDataFolder data;
+    scene::RegisterUndoMakers();
+    VolumeObject* v = NewVolume();
+    v->volumeId = 77;
+    VoxelCell* a = v->GetCell(0, 0, 0, true);
+    a->EnsureSamples(kAllocateSamples | kFillSamples, false);
+    for (int i = 0; i < kSamplesPerCell; ++i) a->samples[i] = uint16_t(i);
+    v->GetCell(2, -1, 3, true)->uniform = 40000;
+    VoxelCell* m = v->GetCell(1, 0, 0, true);
+    m->EnsureMesh();
+    for (float x : {9.5f, 10.0f, 9.0f}) {
+        CellVertex vx{};
+        vx.position[0] = x;
+        vx.normal[0] = 1;
+        m->mesh->vertices.Add(vx);
+    }
+    for (uint16_t i : {0, 1, 2}) m->mesh->indices.Add(i);
+    CurrentVolume = v;
+    auto flippedState = [&] {
+        VoxelCell* c = v->FindCell(-1, 0, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->SampleAt(0), 8);  // x mirrored inside the cell
+        EXPECT_EQ(c->SampleAt(8), 0);
+        EXPECT_EQ(c->SampleAt(9), 17);
+        ASSERT_NE(v->FindCell(-3, -1, 3), nullptr);
+        EXPECT_EQ(v->FindCell(-3, -1, 3)->uniform, 40000);
+        CellMesh* mesh = v->FindCell(-2, 0, 0)->mesh;
+        EXPECT_FLOAT_EQ(mesh->vertices[0].position[0], -9.5f);
+        EXPECT_FLOAT_EQ(mesh->vertices[0].normal[0], -1);
+        EXPECT_EQ(mesh->indices[1], 2);  // still facing outwards
+        EXPECT_EQ(v->FindCell(0, 0, 0), nullptr);
+    };
+    auto originalState = [&] {
+        ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
+        EXPECT_EQ(v->FindCell(0, 0, 0)->SampleAt(8), 8);
+        EXPECT_EQ(v->FindCell(2, -1, 3)->uniform, 40000);
+        EXPECT_FLOAT_EQ(v->FindCell(1, 0, 0)->mesh->vertices[0].position[0], 9.5f);
+        EXPECT_EQ(v->FindCell(1, 0, 0)->mesh->indices[1], 1);
+    };
+    PushVoxelFlipUndo(true, false, false);
+    v->Flip(true, false, false);
+    flippedState();
+    scene::UndoStep();
+    originalState();
+    scene::RedoStep();
+    flippedState();
+    scene::UndoStep();
+    originalState();
+    // A step naming a volume that is gone changes nothing.
+    scene::RedoStep();
+    PushVoxelFlipUndo(true, false, false);
+    v->volumeId = 78;
+    scene::UndoStep();
+    v->volumeId = 77;
+    flippedState();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "comms/core/half.h"
 #include "voxel/extension.h"
+#include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 
@@ -30,6 +31,8 @@ protected:
         CloneTargetVolumes.Free();
         NumAxialClones = 4;
         VoxelChangeCounter = 0;
+        // A wait without a running job leaves the cancel byte set.
+        SurfaceJob.cancel = 0;
         comms::RandomSeed(0);
     }
 
