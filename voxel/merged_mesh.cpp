@@ -7,6 +7,7 @@
 #include "voxel/extracted_mesh.h"
 #include "voxel/parallel.h"
 #include "voxel/surface_dab.h"
+#include "voxel/tables.h"
 #include "voxel/vertex_ids.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
@@ -133,6 +134,64 @@ void MergedSurfaceMesh::RecomputeRestNormals() {
     for (int i = 0; i < n; ++i) {
         cVec3& v = vertices[i].v.restNormal;
         if (v.LengthSq() > 0) v.Normalize();
+    }
+}
+
+void MergedSurfaceMesh::AddCellMesh(VolumeObject* owner, VoxelCell* c, int32_t x, int32_t y, int32_t z,
+                                    bool freezeFromNormals, cVec3* normalSum, const cVec3& facing) {
+    if (!c || !c->mesh) return;
+    CellMesh& mesh = *c->mesh;
+    SetCurrentCell(owner, c, x, y, z);
+    cells.Add(voxel::KeyOf(x, y, z), c);
+    const int count = mesh.vertices.Count();
+    const CellVertex* start = mesh.baseVertices.Count() == count ? mesh.baseVertices.Data() : mesh.vertices.Data();
+    const bool accumulators = mesh.accumulators.Count() == count;
+    DynArray<int32_t> local;
+    for (int i = 0; i < count; ++i) {
+        const CellVertex& cv = mesh.vertices[i];
+        MergedVertex rec;
+        rec.v.restPos.Set(start[i].position[0], start[i].position[1], start[i].position[2]);
+        rec.v.startPos = rec.v.restPos;
+        rec.v.pos.Set(cv.position[0], cv.position[1], cv.position[2]);
+        cVec3 normal(cv.normal[0], cv.normal[1], cv.normal[2]);
+        if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z)) normal.Set(0, 0, 0);
+        if (normalSum && facing.Dot(normal) >= 0) *normalSum += normal;
+        if (freezeFromNormals) {
+            const float n[3] = {normal.x, normal.y, normal.z};
+            rec.freeze = int32_t(FreezeFromNormalLength(n));
+        } else {
+            rec.freeze = cv.freeze ? cv.freeze : 1;
+        }
+        normal.FastNormalize();
+        rec.v.restNormal = normal;
+        rec.v.normal = normal;
+        rec.v.accum = accumulators ? mesh.accumulators[i].value : nullptr;
+        local.Add(AddVertex(i, rec, true));
+    }
+    for (int t = 0; t + 2 < mesh.indices.Count(); t += 3) {
+        const int a = mesh.indices[t], b = mesh.indices[t + 1], d = mesh.indices[t + 2];
+        if (a >= count || b >= count || d >= count) continue;
+        if (local[a] < 0 || local[b] < 0 || local[d] < 0) continue;
+        corners.Add(local[a]);
+        corners.Add(local[b]);
+        corners.Add(local[d]);
+    }
+}
+
+void MergedSurfaceMesh::GatherMaskCells(VolumeObject& owner, const CellMask& mask, bool backup) {
+    Clear();
+    volume = &owner;
+    const cVec3 none(0, 0, 0);
+    CellBitTable::Iterator it;
+    mask.words.Begin(it);
+    while (auto* node = mask.words.NextNode(it)) {
+        const uint32_t bits = node->value;
+        const int32_t x0 = int32_t(node->key.k1) * 32, y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+        for (int i = 0; i < 32; ++i) {
+            if (!((bits >> i) & 1u)) continue;
+            VoxelCell* c = owner.GetCell(x0 + i, y, z, false, backup);
+            if (c && c->mesh) AddCellMesh(&owner, c, x0 + i, y, z, true, nullptr, none);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 namespace voxel {
 
+class CellMask;
 class VolumeObject;
 struct VoxelCell;
 
@@ -68,6 +69,27 @@ public:
     void SmoothFreeze(int iterations);
     // Reference normals from the triangles' current positions.
     void RecomputeRestNormals();
+
+    // Adds the cell: its mesh's vertices (recorded in the back-map; rest and
+    // stroke-start positions from the stroke-start copy when it matches the
+    // vertices, the freeze value from the vertex, 0 read as 1, or with
+    // freezeFromNormals from the normal's length) and its triangles; the
+    // cell enters the cell table. With normalSum, the normals n with
+    // facing . n >= 0 are added to it.
+    void AddCellMesh(VolumeObject* owner, VoxelCell* cell, int32_t x, int32_t y, int32_t z, bool freezeFromNormals,
+                     comms::cVec3* normalSum, const comms::cVec3& facing);
+    // Fills the mesh with the meshed cells the mask names (looked up with
+    // their backup copies when backup is set), freeze values from the
+    // normals' lengths.
+    void GatherMaskCells(VolumeObject& owner, const CellMask& mask, bool backup);
+    // The merged mesh's local operation at a point (volume space) with a
+    // radius and a strength.
+    void OperateAtPoint(const comms::cVec3& point, float radius, float strength, VolumeObject* owner);
+    // OperateAtPoint at every symmetry copy of the point.
+    void OperateAtSymmetricPoints(const comms::cVec3& point, float radius, float strength, VolumeObject* owner);
+    // The freeze values of the gathered cells and their neighbours smoothed
+    // over n rounds and written back into the cell meshes.
+    void SmoothAndApply(int iterations);
 
     // Every merged vertex back into the cell-mesh vertices the back-map
     // names (position, and the reference normal as the new normal), then

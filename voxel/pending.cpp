@@ -251,7 +251,6 @@ void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
-void VoxelSculptTool::SmoothPoseSelection() {}
 void VoxelSculptTool::MorePrimitives() {}
 void VoxelSculptTool::PrimitiveUsage() {}
 void VoxelSculptTool::RefreshPrimitives() {}
@@ -323,6 +322,9 @@ void OpenShaderParamsEditor(VoxShaderParams&) {}
 // no cage.
 bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
+// Will run the merged surface mesh's local operation at a point: until then
+// nothing changes.
+void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface

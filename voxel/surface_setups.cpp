@@ -317,48 +317,19 @@ cVec3 VolumeObject::GatherSurfaceInSphere(float x, float y, float z, float radiu
             return R + (hi - lo).Length() * 0.5f > ((lo + hi) * 0.5f - c).Length();
         },
         true, 1000, found);
-    DynArray<int32_t> local;
     for (int n = 0; n < found.Count(); ++n) {
         const CellKey k = found[n];
         if (m.cells.Get(KeyOf(k.x, k.y, k.z))) continue;
         VoxelCell* cell = GetCell(k.x, k.y, k.z, false, true);
         if (!cell || !cell->mesh) continue;
         CellMesh& mesh = *cell->mesh;
-        m.SetCurrentCell(this, cell, k.x, k.y, k.z);
         const int count = mesh.vertices.Count();
         if (count > 0 && mesh.baseVertices.Count() == 0) mesh.vertices.CopyTo(mesh.baseVertices);
         const CellVertex* start = mesh.baseVertices.Count() == count ? mesh.baseVertices.Data() : mesh.vertices.Data();
         bool taken = all;
         for (int i = 0; i < count && !taken; ++i)
             taken = cVec3(start[i].position[0], start[i].position[1], start[i].position[2]).DistanceSq(c) < R2;
-        if (!taken) continue;
-        m.cells.Add(KeyOf(k.x, k.y, k.z), cell);
-        local.NValues = 0;
-        const bool accumulators = mesh.accumulators.Count() == count;
-        for (int i = 0; i < count; ++i) {
-            const CellVertex& cv = mesh.vertices[i];
-            MergedVertex rec;
-            rec.v.restPos.Set(start[i].position[0], start[i].position[1], start[i].position[2]);
-            rec.v.startPos = rec.v.restPos;
-            rec.v.pos.Set(cv.position[0], cv.position[1], cv.position[2]);
-            cVec3 normal(cv.normal[0], cv.normal[1], cv.normal[2]);
-            if (!std::isfinite(normal.x) || !std::isfinite(normal.y) || !std::isfinite(normal.z)) normal.Set(0, 0, 0);
-            if (pen.Dot(normal) >= 0) sum += normal;
-            normal.FastNormalize();
-            rec.v.restNormal = normal;
-            rec.v.normal = normal;
-            rec.v.accum = accumulators ? mesh.accumulators[i].value : nullptr;
-            rec.freeze = cv.freeze ? cv.freeze : 1;
-            local.Add(m.AddVertex(i, rec, true));
-        }
-        for (int t = 0; t + 2 < mesh.indices.Count(); t += 3) {
-            const int a = mesh.indices[t], b = mesh.indices[t + 1], d = mesh.indices[t + 2];
-            if (a >= count || b >= count || d >= count) continue;
-            if (local[a] < 0 || local[b] < 0 || local[d] < 0) continue;
-            m.corners.Add(local[a]);
-            m.corners.Add(local[b]);
-            m.corners.Add(local[d]);
-        }
+        if (taken) m.AddCellMesh(this, cell, k.x, k.y, k.z, false, &sum, pen);
     }
     sum.FastNormalize();
     return sum;

@@ -79,4 +79,21 @@ public:
     CellBitTable words;
 };
 
+// Sets in destination the 27 cells around every cell set in source.
+inline void DilateCellMask(const CellMask& source, CellMask& destination) {
+    CellBitTable::Iterator it;
+    source.words.Begin(it);
+    while (auto* node = source.words.NextNode(it)) {
+        const uint32_t bits = node->value;
+        if (!bits) continue;
+        const int32_t x0 = int32_t(node->key.k1) * 32, y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+        for (int i = 0; i < 32; ++i) {
+            if (!((bits >> i) & 1u)) continue;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) destination.Set(x0 + i + dx, y + dy, z + dz, true);
+        }
+    }
+}
+
 }  // namespace voxel

@@ -11,6 +11,7 @@
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
+#include "voxel/cluster_dab.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -257,6 +258,57 @@ TEST_F(SurfacePatches, StampCollectsOneStampPerSymmetryCopy) {
     EXPECT_FLOAT_EQ(SurfaceStamps.stamps[1].centre.x, -8);
     EXPECT_FALSE(SurfaceStamps.additive);
     SurfaceStamps = SurfaceStampTable{};
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+TEST_F(SurfacePatches, SymmetricMarksRunOncePerCopy) {
+    for (const auto& c : {CellKey{1, 0, 1}, CellKey{-2, 0, 1}, CellKey{1, 0, -2}, CellKey{-2, 0, -2}})
+        volume->GetCell(c.x, c.y, c.z, true)->flags &= uint8_t(~kCellMark);
+    auto marked = [&] {
+        int n = 0;
+        for (const auto& c : {CellKey{1, 0, 1}, CellKey{-2, 0, 1}, CellKey{1, 0, -2}, CellKey{-2, 0, -2}})
+            n += (volume->FindCell(c.x, c.y, c.z)->flags & kCellMark) ? 1 : 0;
+        return n;
+    };
+    const float point[3] = {12, 4, 12};
+    paint::SymmetryFlags = 0;
+    volume->MarkCellsSymmetric(point, 1, true);
+    EXPECT_EQ(marked(), 1);
+    EXPECT_TRUE(volume->FindCell(1, 0, 1)->flags & kCellMark);
+    paint::SymmetryFlags = 1 | 4;
+    paint::SymmetryMode = 0;
+    paint::SymmetryCentre.Set(0, 0, 0);
+    volume->MarkCellsSymmetric(point, 1, true);
+    EXPECT_EQ(marked(), 4);
+    volume->MarkCellsSymmetric(point, 1, false);
+    EXPECT_EQ(marked(), 0);
+}
+
+TEST_F(SurfacePatches, PoseSelectionSmoothingSpreadsFreezeIntoTheNormals) {
+    CellMesh& a = *volume->FindCell(0, 0, 0)->mesh;
+    for (int i = 0; i < 3; ++i) a.vertices[i].normal[2] = 1;
+    a.vertices[0].normal[2] = 2;  // fully frozen by its length
+    a.vertices[1].position[0] = 2.5f;  // a close neighbour: the weights fall with exp(-d^2)
+    volume->GatherSurfaceInSphere(4, 3, 4, 2);
+    CurrentVolume = volume;
+    GetVoxelTool().SmoothPoseSelection();
+    // The neighbours take part of the freeze, the frozen vertex gives some.
+    EXPECT_GT(Length(a.vertices[1].normal), 1.01f);
+    EXPECT_LT(Length(a.vertices[0].normal), 1.99f);
+    EXPECT_GT(Dirty(*volume, 0, 0, 0), 0u);
+}
+
+TEST_F(SurfacePatches, ClusterDabFillsAroundThePointOnly) {
+    volume->surfaceMode = 0;
+    ClusterFieldOption = 0;
+    volume->ClusterDab(20, 20, 20, cVec3(20, 20, 20), comms::cMat4::Identity);
+    EXPECT_GE(volume->SampleTrilinear(20, 20, 20, false), 32768.0f);
+    EXPECT_EQ(volume->SampleTrilinear(60, 60, 20, false), 0.0f);
 }
 
 }  // namespace
