@@ -130,8 +130,6 @@ void ReleaseLiveRecord(BaseClass* record) {
 
 bool IsLiveRecord(const BaseClass* record) { return record && LiveRecords().count(record) != 0; }
 
-void ForgetLiveRecord(BaseClass* record) { LiveRecords().erase(record); }
-
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out) {
     if (!handler || !address) return false;
     XmlNode node;

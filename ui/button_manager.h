@@ -20,9 +20,6 @@ class BaseWidget;
 void RegisterLiveRecord(BaseClass* record);
 void ReleaseLiveRecord(BaseClass* record);
 bool IsLiveRecord(const BaseClass* record);
-// Drops every registration of record at once (its owner is about to delete
-// it while a panel may still show it).
-void ForgetLiveRecord(BaseClass* record);
 
 // The member as the handler's text; false without handler or address.
 bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out);

@@ -2,6 +2,8 @@
 // values and their registration, in registration order.
 #include "ClassEngine/slider_range.h"
 #include "comms/io/meshio.h"
+#include "ui/hot_keys.h"
+#include "ui/navigation.h"
 #include "ui/app_options.h"
 #include "ui/folder_states.h"
 #include "ui/option_values.h"
@@ -231,8 +233,9 @@ void AppOptions::RegisterMainMembers() {
     Object(&PresSets(), "PresSets", kSectionPresets);
     Object(&ToolPresets(), "ToolPresets", kSectionToolPresets);
     Object(&RecentFiles(), "RecentFiles", M);
-    // Positions 218 and 219 ("WPos", "HotKeys"): not members until the window
-    // positions and the hot keys exist.
+    // Position 218 ("WPos"): not a member until the window positions exist.
+    GetTypeHandler<OneHotKey>();
+    Object(&HotKeyList(), "HotKeys", kSectionHotKeys);
 }
 
 }  // namespace ui

@@ -25,6 +25,8 @@
 #include "comms/core/winmain.h"
 #include "paint/pen_shape.h"
 #include "platform/win32/window.h"
+#include "ui/hot_keys.h"
+#include "ui/navigation.h"
 #include "ui/app_options.h"
 #include "ui/folder_states.h"
 #include "ui/hidden_items.h"
@@ -229,6 +231,7 @@ void AppOptions::InitOptions() {
     RecentFiles().ResetMembers(&RecentFiles());
     ImgPath().ResetMembers(&ImgPath());
     ToolPresets().ResetMembers(&ToolPresets());
+    ClearHotKeys();
 
     app::LoadUnicodeFontPages();
     EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
@@ -309,6 +312,7 @@ void AppOptions::InitOptions() {
     RepairOptionRanges();
     ColorPicker().pickerType = PickerType;
     ColorPicker().pickColorMode = PickColorMode;
+    if (HotKeyList().Count() > 1000) ClearHotKeys();
     PanelScrollerWidth = HideScrollers ? -3 : 16;
 }
 

@@ -67,11 +67,6 @@ void ClearTextureViewOverlay() {}
 bool TextureViewIsPaintReceiver() { return false; }
 // Will show or hide the "GridNavy" widget.
 void ShowGridNavy(bool) {}
-// Will offer a key-down and an untaken button press to the application's hot keys.
-bool HotKeysTakeKey(int) { return false; }
-bool HotKeysTakeButton(int) { return false; }
-// Will give the hot key of a command.
-bool CommandHotKey(const char*, int*, bool*, bool*, bool*) { return false; }
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
 // Will show a text as a hint for a time.
@@ -145,24 +140,10 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
-// Will look a command up in the hot-key list.
-OneHotKey* FindHotKey(const char*) { return nullptr; }
-// Will append a record to the hot-key list.
-OneHotKey* AddHotKey(const char*, int, bool, bool, bool, bool, bool, bool) { return nullptr; }
-// Will remove the records of a command from the hot-key list.
-void RemoveHotKeysByName(const char*) {}
-// Will copy the hot keys into the widgets of a tree.
-void ApplyHotKeysToWidgets(BaseWidget*) {}
 // Will add the menus of the bar, each with its title.
 void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
-// Will give a menu item its default hot key, read the exclusion list of the
-// defaults and write and read hot-key files.
-void SetDefaultHotKeyForWidget(BaseWidget*, int, bool, bool, bool) {}
-bool IsDefaultKeyAllowed(int, bool, bool, bool) { return true; }
-bool SaveHotKeysFile(const char*) { return false; }
-bool LoadHotKeysFile(const char*) { return false; }
 // Will write and apply one-page dock layout files.
 bool SaveDocksLayoutFile(const char*) { return false; }
 bool LoadDocksLayoutFile(const char*) { return false; }
@@ -201,8 +182,6 @@ bool UseDroppedPictureAsReference() { return false; }
 void ShowQuickMenuCommand() {}
 // Will show the UV-set manager.
 void OpenUVSetManager() {}
-// Will empty the hot-key list.
-void ClearHotKeys() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
 // Will rebuild the File menu.

@@ -124,9 +124,10 @@ bool RunRecentScript() {
     return false;
 }
 
-bool UpdateRunScriptItem() {
-    auto* item = static_cast<TextWidget*>(GetCurrentWidget());
-    if (!item) return false;
+bool RunScriptItemDraw() {
+    BaseWidget* current = GetCurrentWidget();
+    if (!current || current->GetWidgetTypeId() != kTypeTextWidget) return false;
+    auto* item = static_cast<TextWidget*>(current);
     const bool running = script::IsScriptRunning();
     if (running && !g_runShowsStop) {
         item->Text = GetLocalizedText("StopScript");
@@ -165,7 +166,7 @@ void AddScriptsMenu() {
     if (!menu) return;
     g_runShowsStop = false;
     if (TextWidget* run = Command(menu, "RunScript", "RunScript_HELP", &RunScriptDialog))
-        run->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(run), &UpdateRunScriptItem));
+        run->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(run), &RunScriptItemDraw));
     Command(menu, "CreateScript", "CreateScript_HELP", &NewScriptFromTemplate);
     Command(menu, "HowToWriteScripts", "HowToWriteScripts_HINT", &ShowScriptingManual);
     Command(menu, "ViewExecutionLog", "ViewExecutionLog_HINT", &ShowScriptLog);

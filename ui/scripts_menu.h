@@ -23,7 +23,7 @@ bool RunScriptDialog();
 bool RunRecentScript();
 // Per frame on the "RunScript" item: it reads "StopScript" while a script
 // runs.
-bool UpdateRunScriptItem();
+bool RunScriptItemDraw();
 
 // The non-empty lines of "Scripts/recent.txt", newest first.
 std::vector<std::string> ReadRecentScripts();

@@ -75,14 +75,32 @@ bool IsMessageDialogOpen() { return dialogOpen; }
 void SetDialogOwner(void* window) { dialogOwner = window; }
 void* GetDialogOwner() { return dialogOwner; }
 
+namespace {
+// The program counts as inactive while a box of the desktop is up. The state
+// it had comes back afterwards: when the box never took the focus (a helper
+// that is missing, a box that could not be shown) no activation message
+// follows, and the program would stop drawing; a real change of the focus
+// still arrives as a message and sets the state.
+class InactiveWhileOpen {
+public:
+    InactiveWhileOpen() : was_(cWinMain_IsInactive()) { cWinMain_SetInactive(true); }
+    ~InactiveWhileOpen() { cWinMain_SetInactive(was_); }
+    InactiveWhileOpen(const InactiveWhileOpen&) = delete;
+    InactiveWhileOpen& operator=(const InactiveWhileOpen&) = delete;
+
+private:
+    bool was_;
+};
+}  // namespace
+
 void ShowMessage(const char* caption, const char* text) {
-    cWinMain_SetInactive(true);
+    InactiveWhileOpen inactive;
     win32::MessageBoxRequest r{caption ? caption : "", text ? text : "", 0, {{1, "OK"}}};
     win32::ShowMessageBox(r, 1);
 }
 
 bool AskYesNo(const char* caption, const char* text) {
-    cWinMain_SetInactive(true);
+    InactiveWhileOpen inactive;
     win32::MessageBoxRequest r{caption ? caption : "", text ? text : "", 0, {{6, "Yes"}, {7, "No"}}};
     return win32::ShowMessageBox(r, 7) == 6;
 }
@@ -215,7 +233,7 @@ void RunFileDialog(FileDialogRequest& request) {
 namespace {
 bool ShowFileDialog(bool open, const char* title, const cList<cStr>& extensions, cStr& path, const char* place,
                     const char* defaultExtension, const char* initialName) {
-    cWinMain_SetInactive(true);
+    InactiveWhileOpen inactive;
     bool accepted;
     {
         FileDialogRequest request;

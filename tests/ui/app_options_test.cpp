@@ -65,7 +65,8 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     EXPECT_EQ(IndexOf("CamRotSpeed") + 1, IndexOf("SlidersStates"));
     EXPECT_EQ(IndexOf("SlidersStates") + 1, IndexOf("FoldersStates"));
     EXPECT_EQ(IndexOf("FoldersStates") + 1, IndexOf("RareGrid"));
-    EXPECT_EQ(IndexOf("RecentFiles"), r->MemberCount() - 1);
+    EXPECT_EQ(IndexOf("RecentFiles") + 1, IndexOf("HotKeys"));
+    EXPECT_EQ(IndexOf("HotKeys"), r->MemberCount() - 1);
     // Entry 2 of the channel switches is no member.
     EXPECT_GE(IndexOf("EnableChannels[1]"), 0);
     EXPECT_EQ(IndexOf("EnableChannels[2]"), -1);
@@ -77,7 +78,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 125);
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 125 + 1);  // and "HotKeys"
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -91,6 +92,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
         int expected = i < 45 ? ui::kSectionAux : i < 91 ? ui::kSectionTheme : ui::kSectionMain;
         if (name == "CurPreset" || name == "PresSets") expected = ui::kSectionPresets;
         if (name == "ToolPresets") expected = ui::kSectionToolPresets;
+        if (name == "HotKeys") expected = ui::kSectionHotKeys;
         EXPECT_EQ(r->Member(i)->mask, expected) << r->Member(i)->name;
     }
     // The saved points are record fields; the second eight are no members.
@@ -216,7 +218,7 @@ TEST(AppOptionsTable, MemberMaskFollowsTheSection) {
     ui::SetOptionsSectionMask(ui::kSectionMain);
     EXPECT_EQ(o.GetMemberCount(), 122);
     ui::SetOptionsSectionMask(ui::kSectionHotKeys);
-    EXPECT_EQ(o.GetMemberCount(), 0);
+    EXPECT_EQ(o.GetMemberCount(), 1);
     ui::SetOptionsSectionMask(-1);
     EXPECT_EQ(o.GetMemberCount(), all);
 }

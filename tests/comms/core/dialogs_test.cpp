@@ -1,6 +1,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "comms/core/winmain.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -127,6 +129,10 @@ TEST_F(FileDialog, OpenRefusesWrongExtensionsFoldersAndMissingFiles) {
     EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
     EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({}), out, "Models", ""));
     EXPECT_STREQ(out.text, "unchanged");
+    // A dialog that never took the focus leaves the program drawing.
+    comms::cWinMain_SetInactive(false);
+    EXPECT_FALSE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Models", ""));
+    EXPECT_FALSE(comms::cWinMain_IsInactive());
 }
 
 TEST_F(FileDialog, FolderIsRememberedPerPlaceAndCurrentFolderRestored) {
