@@ -3,6 +3,7 @@
 #include "paint/stroke_shapes.h"
 #include "scene/paint_undo.h"
 #include "scene/undo_store.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/vox_tree.h"
 
 namespace scene {
@@ -14,7 +15,8 @@ void CreateUndoMakers() {
     AddUndoMaker(NewCurvesUndo());    // "CURV"
     AddUndoMaker(NewVertUndo());      // "VERT"
     AddUndoMaker(NewVertSelUndo());   // "VSEL"
-    // "CLMS", "OFST", "UVTW", "VOL3" follow here.
+    // "CLMS", "OFST", "UVTW" follow here.
+    AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
     // "SIMG" follows here.
     AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"

@@ -11,6 +11,7 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/curve_set.h"
+#include "voxel/cell_mesh.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
@@ -218,6 +219,116 @@ TEST_F(VoxelUndo, FrameStepAddsTheFirstVolumeAndCommitsOnlyWhenIdle) {
     EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);
     VoxelFrameStep();
     EXPECT_EQ(scene::UndoStore().cursor, steps + 1);
+}
+
+// The applied step: undo, redo and undo again give the cells back as they
+// were, meshes, ids and colours included.
+class VoxelUndoApply : public VoxelUndo {
+protected:
+    void SetUp() override {
+        VoxelUndo::SetUp();
+        scene::RegisterUndoMakers();
+    }
+    void TearDown() override {
+        scene::FreeUndoMakers();
+        VoxelUndo::TearDown();
+    }
+    struct State {
+        uint16_t sample0, sample9, uniform4;
+        float x0;
+        uint32_t id0, colour0;
+        int32_t indices;
+        bool operator==(const State&) const = default;
+    };
+    static State Read(VolumeObject* v) {
+        const VoxelCell* c = v->FindCell(1, 2, 3);
+        const CellMesh* m = c->mesh;
+        return {c->SampleAt(0),
+                c->SampleAt(9),
+                v->FindCell(4, 0, 0)->SampleAt(0),
+                m ? m->vertices[0].position[0] : -1,
+                m && m->vertexIds.Count() ? m->vertexIds[0] : 0,
+                m && m->layers.Count() && m->layers[0].Colors.Count() ? m->layers[0].Colors[0] : 0,
+                m ? m->indices.Count() : -1};
+    }
+    testing_support::TempUserDataFolder data;
+};
+
+TEST_F(VoxelUndoApply, UndoRedoUndoRestoresCellsMeshesIdsAndColours) {
+    VolumeObject* v = NewVolume();
+    v->name.Set("Clay");
+    v->volumeId = 42;
+    AddBranch(&VoxLayerTree, v)->VobID = 42;
+    CurrentVolume = CurrentVolumeAlt = v;
+    VoxelCell* c = v->GetCell(1, 2, 3, true);
+    c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+    for (int i = 0; i < kSamplesPerCell; ++i) c->samples[i] = uint16_t(1000 + i);
+    c->CompactIfUniform(true, false);
+    c->EnsureMesh();
+    for (float x : {1.5f, 2.0f, 1.0f}) {
+        CellVertex vx{};
+        vx.position[0] = x;
+        vx.normal[2] = 1;
+        c->mesh->vertices.Add(vx);
+        c->mesh->vertexIds.Add(uint32_t(x * 10));
+    }
+    for (uint16_t i : {0, 1, 2}) c->mesh->indices.Add(i);
+    CellMeshLayer* layer = c->mesh->GetLayer(3);
+    ASSERT_NE(layer, nullptr);
+    layer->Colors[0] = 0x11223344;
+    v->GetCell(4, 0, 0, true)->uniform = 0x9000;
+    const State before = Read(v);
+
+    // The edit: cells backed up, then changed; a new cell made.
+    v->GetCell(1, 2, 3, false, true);
+    c->samples[0] = 7;
+    c->mesh->vertices[0].position[0] = 100;
+    c->mesh->vertexIds[0] = 77;
+    c->mesh->GetLayer(3)->Colors[0] = 55;
+    v->GetCell(4, 0, 0, false, true)->uniform = 0x100;
+    v->GetCell(9, 9, 9, true, true)->uniform = 0xFFFF;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    const State after = Read(v);
+    ASSERT_FALSE(after == before);
+
+    scene::UndoStep();
+    EXPECT_TRUE(Read(v) == before);
+    EXPECT_EQ(v->FindCell(9, 9, 9)->SampleAt(0), 0);
+    EXPECT_EQ(CurrentVolume, v);
+    scene::RedoStep();
+    EXPECT_TRUE(Read(v) == after);
+    EXPECT_EQ(v->FindCell(9, 9, 9)->SampleAt(0), 0xFFFF);
+    scene::UndoStep();
+    EXPECT_TRUE(Read(v) == before);
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(VoxLayerTree.ChildObjects[0]->volume, v);
+}
+
+TEST_F(VoxelUndoApply, FlagOnlyStepsAndTheTransposeMode) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    VoxelCell* c = v->GetCell(0, 0, 0, true);
+    c->uniform = 0x9000;
+    c->flags |= kCellMark;
+    v->GetCell(0, 0, 0, false, true);
+    c->flags &= uint8_t(~kCellMark);
+    c->uniform = 5;
+    VoxelUndoFlagsOnly = true;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    scene::UndoStep();
+    EXPECT_NE(v->FindCell(0, 0, 0)->flags & kCellMark, 0);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);  // only the mark comes back
+    // In mode 16 the undo writes no step to redo.
+    CurrentVoxMode = 16;
+    v->GetCell(0, 0, 0, false, true)->uniform = 6;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    scene::UndoStep();
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    const int cursor = scene::UndoStore().cursor;
+    scene::RedoStep();
+    EXPECT_EQ(scene::UndoStore().cursor, cursor);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 class BinStream;
 class MemoryBinStream;
 
+namespace scene {
+class BasicUndoMaker;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -63,6 +67,15 @@ struct VoxelTransformState {
     uint8_t toolSwitch = 0;
 };
 extern VoxelTransformState VoxelTransforms;
+
+// Set while a voxel undo step is applied.
+extern bool VoxelUndoApplying;
+// The undo maker of "VOL3": the step's cells, layer tree and tool state are
+// put back and the state they replace is written as the step that redoes
+// the edit (in tool mode 16 the redo steps are dropped instead). A damaged
+// step is applied as far as it reads; a volume entry that names no volume is
+// read and dropped.
+scene::BasicUndoMaker* NewVolumeUndo();
 
 // Writes a step into the next undo file and hands it to the undo store.
 // whole: volumes whose every cell is backed up first, so that the step

@@ -1,0 +1,393 @@
+// Applying a voxel undo step ("VOL3"): the cells, the layer tree and the
+// tool state come back as the step recorded them, and the state they
+// replace is written as the step that redoes the edit.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "comms/core/log.h"
+#include "paint/layers.h"
+#include "scene/paint_scene.h"
+#include "scene/undo_store.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/extension.h"
+#include "voxel/sample_runs.h"
+#include "voxel/tool_settings.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+bool VoxelUndoApplying = false;
+
+namespace {
+
+constexpr uint32_t kVol3 = MakeFourCC("VOL3");
+constexpr uint32_t kVolh = MakeFourCC("VOLH");
+
+// Reads within [position, end); any read past the end stops the reader, and
+// every later read gives zeros.
+class StepReader {
+public:
+    explicit StepReader(BinStream& stream) : s(stream), end(int64_t(stream.Size())) {}
+    bool Stopped() const { return stopped; }
+    int64_t Left() const { return stopped ? 0 : end - s.ReadPos(); }
+    bool Has(int64_t n) {
+        if (n < 0 || Left() < n) stopped = true;
+        return !stopped;
+    }
+    uint32_t U32() { return Has(4) ? uint32_t(s.ReadDWORD()) : 0; }
+    uint16_t U16() { return Has(2) ? uint16_t(s.ReadWORD()) : 0; }
+    uint8_t U8() { return Has(1) ? uint8_t(s.ReadBYTE()) : 0; }
+    float F32() {
+        float v = 0;
+        Bytes(&v, 4);
+        return v;
+    }
+    void Bytes(void* out, int64_t n) {
+        if (Has(n)) s.Read(out, int(n));
+        else if (n > 0) std::memset(out, 0, size_t(n));
+    }
+    void Skip(int64_t n) {
+        if (!Has(n)) return;
+        // File readers cannot set their position: the bytes are read.
+        uint8_t block[4096];
+        while (n > 0) {
+            const int k = int(std::min<int64_t>(n, int64_t(sizeof block)));
+            s.Read(block, k);
+            n -= k;
+        }
+    }
+    // A count of records of `size` bytes that the rest of the step can hold.
+    int Count(int64_t size) {
+        const uint32_t n = U32();
+        if (stopped || int64_t(n) * size > Left()) {
+            stopped = true;
+            return 0;
+        }
+        return int(n);
+    }
+    std::string Text() {
+        const int n = Count(1);
+        std::string t(size_t(n), '\0');
+        Bytes(t.data(), n);
+        return std::string(t.c_str());
+    }
+    template <class T>
+    void Array(PtrDynArray<T>& out) {
+        const int n = Count(int64_t(sizeof(T)));
+        out.Free();
+        if (n <= 0) return;
+        out.AddValues(T{}, n);
+        Bytes(out.Data(), int64_t(n) * int64_t(sizeof(T)));
+    }
+    void Vec(comms::cVec3& v) {
+        v.x = F32();
+        v.y = F32();
+        v.z = F32();
+    }
+    void Matrix(comms::cMat4& m) { Bytes(m.m, 64); }
+    BinStream& Stream() { return s; }
+    void Stop() { stopped = true; }
+
+private:
+    BinStream& s;
+    int64_t end;
+    bool stopped = false;
+};
+
+VolumeObject* FindVolume(int32_t id, const std::string& name) {
+    for (int i = 0; i < VolumeList.Count(); ++i)
+        if (VolumeList[i] && VolumeList[i]->volumeId == id) return VolumeList[i];
+    for (int i = 0; i < VolumeList.Count(); ++i)
+        if (VolumeList[i] && name == VolumeList[i]->name.c_str()) return VolumeList[i];
+    return nullptr;
+}
+
+void NormaliseNormals(PtrDynArray<CellVertex>& vs) {
+    for (int i = 0; i < vs.Count(); ++i) {
+        float* n = vs[i].normal;
+        const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l > 0)
+            for (int a = 0; a < 3; ++a) n[a] /= l;
+    }
+}
+
+// The vertex-id tail of the forward step: the ids of the volume's meshed
+// cells as they are now, led by the volume's id.
+MemoryBinStream* SnapshotVertexIds(VolumeObject& v) {
+    auto* t = new MemoryBinStream();
+    t->WriteDWORD(v.volumeId);
+    std::vector<std::pair<CellKey, const CellMesh*>> withIds;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        if (c->mesh && c->mesh->vertexIds.Count() > 0) withIds.push_back({{x, y, z}, c->mesh});
+    });
+    if (withIds.empty()) {
+        t->WriteDWORD(-1);
+        return t;
+    }
+    t->WriteDWORD(int(withIds.size()));
+    t->WriteDWORD(v.vertexIdPool.lastIssued);
+    for (auto& [k, m] : withIds) {
+        t->WriteDWORD(k.x);
+        t->WriteDWORD(k.y);
+        t->WriteDWORD(k.z);
+        t->WriteDWORD(m->vertexIds.Count());
+        t->Write(m->vertexIds.Data(), m->vertexIds.Count() * 4);
+    }
+    return t;
+}
+
+// One full cell record onto the cell; false when the record is damaged.
+bool ReadFullCell(StepReader& r, VolumeObject& v, VoxelCell* c, bool mode16) {
+    VoxelCell* backup = c->backup;
+    c->backup = nullptr;
+    CellMesh* old = c->mesh;
+    c->mesh = nullptr;
+    c->ReleaseBlocks();
+    if (r.U8()) {
+        // The stored header, field by field: only its sample word, uniform
+        // value, stamp, flags and edge carry meaning here.
+        r.Skip(16);
+        const uint32_t sampleWord = r.U32();
+        c->uniform = r.U16();
+        c->stamp = int16_t(r.U16());
+        c->flags = uint8_t(r.U8() & ~(kCellInEdit | kCellFillPending));
+        const uint8_t edge = r.U8();
+        r.Skip(2);
+        if (edge != kSamplesPerEdge) r.Stop();
+        if (sampleWord && !r.Stopped()) {
+            c->samples = v.AllocSampleBlock();
+            if (!ReadSampleRuns(r.Stream(), c->samples, kSamplesPerCell)) r.Stop();
+        }
+    }
+    c->backup = backup;
+    c->owner = &v;
+    c->samplesPerEdge = kSamplesPerEdge;
+    c->flags = r.U8() ? uint8_t(c->flags | kCellMark) : uint8_t(c->flags & ~kCellMark);
+    c->stamp = int16_t(uint16_t(c->stamp) + uint16_t(comms::RandomIntInRange(0, 32768)));
+    auto mesh = [&]() -> CellMesh& {
+        c->EnsureMesh();
+        return *c->mesh;
+    };
+    if (r.U8()) r.Array(mesh().vertexIds);
+    const int layers = r.U16();
+    for (int i = 0; i < layers && !r.Stopped(); ++i) {
+        CellMesh& m = mesh();
+        CellMeshLayer blank{};
+        m.layers.AddValues(blank, 1);
+        CellMeshLayer& entry = m.layers[m.layers.Count() - 1];
+        entry.Key = int32_t(r.U32());
+        r.Array(entry.Colors);
+        r.Array(entry.Specular);
+    }
+    PtrDynArray<uint16_t> indices;
+    PtrDynArray<CellVertex> second, vertices;
+    r.Array(indices);
+    r.Array(second);
+    r.Array(vertices);
+    if (indices.Count() || second.Count() || vertices.Count()) {
+        CellMesh& m = mesh();
+        indices.CopyTo(m.indices);
+        second.CopyTo(m.baseVertices);
+        vertices.CopyTo(m.vertices);
+        if (!mode16) NormaliseNormals(m.vertices);
+        for (int i = 0; i < m.indices.Count(); ++i)
+            if (m.indices[i] >= m.vertices.Count()) {
+                // Corners beyond the vertices: the mesh is dropped.
+                c->FreeMesh();
+                r.Stop();
+                break;
+            }
+    }
+    if (old) {
+        // The snapshots of the state this apply replaces stay for the
+        // forward step.
+        if (c->mesh && !mode16) {
+            old->referenceVertices.CopyTo(c->mesh->referenceVertices);
+            old->referenceIndices.CopyTo(c->mesh->referenceIndices);
+        }
+        CellMesh* restored = c->mesh;
+        c->mesh = old;
+        c->FreeMesh();
+        c->mesh = restored;
+    }
+    if (c->mesh) {
+        for (int i = 0; i < c->mesh->layers.Count(); ++i) CellMeshLayer::FitToVertexCount(*c->mesh, c->mesh->layers[i]);
+    }
+    return !r.Stopped();
+}
+
+// One volume entry onto the volume (a scratch volume when the entry names
+// none, so that the step stays aligned).
+void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, std::vector<MemoryBinStream*>& tails) {
+    const int32_t id = int32_t(r.U32());
+    const std::string name = r.Text();
+    VolumeObject scratch;
+    VolumeObject* found = FindVolume(id, name);
+    VolumeObject& v = found ? *found : scratch;
+    if (found) CurrentVolumeAlt = found;
+    comms::cMat4 m;
+    r.Matrix(m);
+    v.surfaceMode = r.U8() ? 1 : 0;
+    if (r.U8()) {
+        if (mode16) v.Clear();
+        else v.ClearAllCells();
+        v.allBackedUp = mode16 ? 0 : 1;
+    }
+    if (!v.SetTransform(m)) {
+        comms::cMat4 identity;
+        identity.SetIdentity();
+        v.SetTransform(identity);
+    }
+    if (VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, &v)) v.SetTransform(b->transform);
+    if (!ReadPendingRegion(v, r.Stream(), int(r.Stream().ReadPos() + r.Left()))) r.Stop();
+    ++VoxelChangeCounter;
+    const int cells = r.Count(13);
+    if (found && capture && cells > 0) tails.push_back(SnapshotVertexIds(v));
+    std::vector<CellKey> restored;
+    for (int k = 0; k < cells && !r.Stopped(); ++k) {
+        const int32_t x = int32_t(r.U32()), y = int32_t(r.U32()), z = int32_t(r.U32());
+        if (r.Stopped()) break;
+        VoxelCell* c = v.GetCell(x, y, z, true, !mode16);
+        if (flagsOnly) {
+            c->flags = r.U8() ? uint8_t(c->flags | kCellMark) : uint8_t(c->flags & ~kCellMark);
+            v.MarkCellChanged(x, y, z, false, false);
+            continue;
+        }
+        if (!ReadFullCell(r, v, c, mode16)) break;
+        v.MarkCellChanged(x, y, z, v.surfaceMode != 0, false);
+        if (c->mesh) {
+            c->UpdateMeshBounds(c->mesh->vertices);
+            v.octree.SetNode(0, x, y, z, c->mesh->bounds);
+        } else {
+            v.octree.SetNode(0, x, y, z, VolumeBox::Empty());
+        }
+        restored.push_back({x, y, z});
+    }
+    for (const CellKey& k : restored)
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) v.MarkCellChanged(k.x + dx, k.y + dy, k.z + dz, v.surfaceMode != 0, false);
+    if (found) v.RefreshSurface(false);
+    // The vertex-id tail.
+    const int32_t blocks = int32_t(r.U32());
+    if (blocks != 0) v.vertexIdPool.lastIssued = 0;
+    if (blocks > 0) {
+        v.vertexIdPool.lastIssued = int32_t(r.U32());
+        for (int32_t b = 0; b < blocks && !r.Stopped(); ++b) {
+            const int32_t x = int32_t(r.U32()), y = int32_t(r.U32()), z = int32_t(r.U32());
+            PtrDynArray<uint32_t> ids;
+            r.Array(ids);
+            if (r.Stopped()) break;
+            VoxelCell* c = v.GetCell(x, y, z, true);
+            c->EnsureMesh();
+            ids.CopyTo(c->mesh->vertexIds);
+        }
+    }
+}
+
+class VolumeUndo final : public scene::BasicUndoMaker {
+public:
+    uint32_t GetTag() override { return kVol3; }
+    void Apply(BinStream& in) override {
+        struct Flag {
+            bool keep = VoxelUndoApplying;
+            Flag() { VoxelUndoApplying = true; }
+            ~Flag() { VoxelUndoApplying = keep; }
+        } applying;
+        if (!CurrentVolumeAlt) return;
+        StepReader r(in);
+        const bool mode16 = CurrentVoxMode == 16;
+        MemoryBinStream tree;
+        WriteLayerTreeText(VoxLayerTree, tree);
+        scene::PaintScene* scene = scene::CurrentPaintScene;
+        if (scene) scene->LayerListXml.Set("");
+
+        const bool flagsOnly = r.U32() == kVolh;
+        const int points = r.Count(int64_t(sizeof(VoxelPointEntry)));
+        if (points > 0) {
+            VoxelPointList.NValues = 0;
+            VoxelPointEntry blank{};
+            VoxelPointList.AddCopies(blank, points);
+            r.Bytes(VoxelPointList.begin(), int64_t(points) * int64_t(sizeof(VoxelPointEntry)));
+        }
+        const int mode = int(r.U32());
+        const float displayScale = r.F32();
+        const std::string layers = r.Text();
+        if (scene && !r.Stopped()) {
+            paint::SaveLayerListXml(*scene, scene->LayerListXml);
+            scene->DisplayScale = displayScale;
+            if (!layers.empty()) paint::RestoreLayerListXml(*scene, layers.c_str());
+        }
+        ProfileType = int(r.U32());
+        MergeScaleAsked = int(r.U32());
+        if (r.Stopped()) {
+            comms::LogMessage("Voxel undo step cut short\n");
+            return;
+        }
+        if (mode != CurrentVoxMode) GetVoxelTool().SelectMode(mode, false);
+        VolumeObject* keepAlt = CurrentVolumeAlt;
+        if (r.U32() == 1 && !ReadVolumeRecords(CurrentVolume, in, false, nullptr)) r.Stop();
+        if (!r.Stopped() && !ReadLayerTreeText(VoxLayerTree, in, true, false)) r.Stop();
+        const int32_t currentId = int32_t(r.U32());
+        const std::string currentName = r.Text();
+        const bool capture = r.U32() != 0;
+        const int volumes = r.Count(1);
+        if (scene) scene->RebuildLayerIndex();
+        std::vector<MemoryBinStream*> tails;
+        for (int i = 0; i < volumes && !r.Stopped(); ++i) ReadVolumeEntry(r, flagsOnly, mode16, capture, tails);
+        CurrentVolumeAlt = keepAlt;
+
+        // The tool state.
+        r.Vec(VoxelGizmo.previousPosition);
+        r.Vec(VoxelGizmo.previousRotation);
+        r.Vec(VoxelGizmo.previousScale);
+        VoxelTransformState& t = VoxelTransforms;
+        r.Matrix(t.first);
+        r.Matrix(t.second);
+        t.first.SetIdentity();
+        t.second.SetIdentity();
+        r.Vec(t.keptPick[0]);
+        r.Vec(t.keptPick[1]);
+        r.Vec(t.pairA[0]);
+        r.Vec(t.pairA[1]);
+        r.Vec(t.pairB[0]);
+        r.Vec(t.pairB[1]);
+        r.Matrix(t.third);
+        t.toolSwitch = uint8_t(r.U32());
+        // A free-form cage of the gizmo: no placed cage takes it here.
+        if (const uint32_t cage = r.U32(); cage > 0 && !r.Stopped()) {
+            r.Skip(60 + int64_t(cage) * 24);
+            r.Skip(r.U32());
+        }
+        if (VolumeObject* v = FindVolume(currentId, currentName)) CurrentVolume = v;
+        VoxelSculptTool& tool = GetVoxelTool();
+        if (!r.Stopped()) {
+            tool.ModeCurves().Read(in, false);
+            tool.TextCurves.Read(in, false);
+        }
+        if (r.Stopped()) comms::LogMessage("Voxel undo step damaged; applied as far as it reads\n");
+
+        VoxelExtension* extension = CurrentVoxExtension;
+        CurrentVoxExtension = nullptr;
+        if (mode16) scene::DropRedoSteps();
+        else WriteVoxelUndoStep(nullptr, &tree, 0, tails.empty() ? nullptr : &tails);
+        for (MemoryBinStream* s : tails) delete s;
+        CurrentVoxExtension = extension;
+        PruneVolumeList();
+        ++VoxelChangeCounter;
+    }
+};
+
+}  // namespace
+
+scene::BasicUndoMaker* NewVolumeUndo() { return new VolumeUndo(); }
+
+}  // namespace voxel
