@@ -82,6 +82,23 @@ public:
     void BeginCapture(float x, float y, float width, float height);
     // The sample shown at a screen pixel, or null.
     FillPreviewSample* SampleAt(int x, int y);
+
+    // Replaces the content with what the paint model (and, with the voxel
+    // options on and the layer flag clear, the drawn volumes) shows inside
+    // the screen rectangle, one sample per pixel, nearest surface first; then
+    // the 64 x 64 tiles that hold samples (without textures yet).
+    void Capture(float x, float y, float width, float height);
+    // Every sample's normal colour from its neighbours' second positions.
+    void ComputeShading();
+    // (Re)makes the colour and normal textures of every tile from the
+    // samples' output and normal colours.
+    void BuildTileTextures();
+    // Draws the tiles offset by (dx, dy) with the "preview_fill" shader;
+    // returns the tile count.
+    int Draw(int dx, int dy);
+
+private:
+    void MakeTiles();
 };
 
 // The fill tool's preview grid.

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "ClassEngine/members.h"
 #include "ClassEngine/slider_range.h"
 #include "paint/colour_adjustments.h"
@@ -20,6 +22,11 @@
 #include "scene/patch_micro_vertex.h"
 #include "scene/undo_store.h"
 #include "ui/modal_dialog.h"
+#include "ui/option_values.h"
+#include "ui/panels.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
 
 namespace paint {
 
@@ -107,6 +114,7 @@ void BasicLayerOp::Apply() {
     PrepareRun();
     ApplyLayerOp();
     FinishRun();
+    PreviewGrid.Clear();
 }
 
 bool BasicLayerOp::UndoLastStep() {
@@ -155,6 +163,7 @@ void BasicLayerOp::RunLayerOpDialog(int) {
         }
         break;
     }
+    PreviewGrid.Clear();
 }
 
 void BasicLayerOp::ApplyLayerOp() {
@@ -221,6 +230,15 @@ void BasicLayerOp::ApplyLayerOp() {
             passBackups.assign(size_t(faceCount), nullptr);
             for (int f = 0; f < faceCount; ++f)
                 if (!before[size_t(f)].empty()) passBackups[size_t(f)] = before[size_t(f)].data();
+            // The faces this pass changes, with their data made where the
+            // smoothing spreads into a face without it.
+            struct Work {
+                int face;
+                LayerMicroVertex* data;
+                const LayerMicroVertex* start;
+                scene::OneLayerInfo* layer;
+            };
+            std::vector<Work> work;
             for (int f = 0; f < faceCount; ++f) {
                 ++counter;
                 if ((counter & 0x7FF) == 0x7FF) ShowProgress(counter, total, nullptr);
@@ -241,21 +259,34 @@ void BasicLayerOp::ApplyLayerOp() {
                 FaceLayerBlock* b = GetFaceLayerData(s, f, id, true);
                 if (!b || !b->Data) continue;
                 const LayerMicroVertex* start = before[size_t(f)].empty() ? nullptr : before[size_t(f)].data();
+                work.push_back({f, b->Data, start, b->Layer ? b->Layer : layer});
+            }
+            // A face whose data this pass made is read by its neighbours as
+            // made (the layer's defaults), so that every face of the pass
+            // reads only data that no other face of it writes.
+            for (const Work& w : work)
+                if (!passBackups[size_t(w.face)]) {
+                    before[size_t(w.face)].assign(w.data, w.data + PatchSize(s.Faces[w.face]));
+                    passBackups[size_t(w.face)] = before[size_t(w.face)].data();
+                }
+            tbb::parallel_for(size_t(0), work.size(), [&](size_t i) {
+                const Work& w = work[i];
+                FacePatch& face = s.Faces[w.face];
                 PaintTarget p;
-                p.Face = f;
-                p.Layer = b->Layer ? b->Layer : layer;
+                p.Face = w.face;
+                p.Layer = w.layer;
                 int k = 0;
                 for (int y = 0; y < face.Height; ++y)
                     for (int x = 0; x < face.Width; ++x, ++k) {
                         p.Column = x;
                         p.Row = y;
                         p.MicroVertex = &face.MicroVertices[k];
-                        p.Current = &b->Data[k];
-                        p.Start = start ? const_cast<LayerMicroVertex*>(start + k) : nullptr;
+                        p.Current = &w.data[k];
+                        p.Start = w.start ? const_cast<LayerMicroVertex*>(w.start + k) : nullptr;
                         AdjustFaceMicroVertex(p);
                     }
-                DropEmptyFaceLayerBlock(s, f, id);
-            }
+            });
+            for (const Work& w : work) DropEmptyFaceLayerBlock(s, w.face, id);
             passBackups.clear();
             if (pass == 0) {
                 stepMarks.push_back(scene::UndoStore().cursor);
@@ -269,6 +300,65 @@ void BasicLayerOp::ApplyLayerOp() {
         }
         s.CurrentLayerId = current;
     }
+    if (ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools && voxel::CurrentVolume) ApplyToVolume(ids);
+}
+
+void BasicLayerOp::ApplyToVolume(const std::vector<int>& ids) {
+    PaintScene& s = scene::AppScene;
+    voxel::VolumeObject* volume = voxel::CurrentVolume;
+    s.RebuildLayerIndex();
+    if (SmoothsVolumes()) {
+        for (const int id : ids) SmoothVolumeLayer(voxel::CurrentVoxTreeBranch(), id);
+        return;
+    }
+    // The cells first: backing a cell up may touch the table.
+    struct CellRef {
+        int32_t x, y, z;
+    };
+    std::vector<CellRef> cells;
+    voxel::VolumeObject::CellTable::Iterator it;
+    volume->cells.Begin(it);
+    while (auto* node = volume->cells.NextNode(it)) {
+        const voxel::VoxelCell* cell = node->value;
+        if (cell && cell->mesh && cell->mesh->VertexCount() > 0)
+            cells.push_back({int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3)});
+    }
+    for (const CellRef& c : cells) {
+        voxel::VoxelCell* cell = volume->GetCell(c.x, c.y, c.z, false, true);
+        voxel::CellMesh* mesh = cell ? cell->mesh : nullptr;
+        if (!mesh || mesh->VertexCount() == 0) continue;
+        bool visited = false;
+        for (const int id : ids) {
+            voxel::CellMeshLayer* layer = mesh->FindLayer(id);
+            if (!layer || !mesh->FindLayer(-1)) continue;
+            scene::OneLayerInfo* info = s.GetLayerById(id);
+            const int n = std::min(mesh->VertexCount(), layer->Colors.Count());
+            for (int v = 0; v < n; ++v) {
+                scene::GridTexel texel{};
+                texel.Freeze = mesh->vertices[v].freeze;
+                scene::TileLayerTexel sample{};
+                sample.Colour = layer->Colors[v];
+                TexelTarget t;
+                t.Tile = &texel;
+                t.Current = t.Start = &sample;
+                t.Layer = info;
+                t.Grid = nullptr;
+                AdjustTexel(t);
+                layer->Colors[v] = sample.Colour;
+                visited = true;
+            }
+        }
+        if (visited) {
+            mesh->SyncColorLayers();
+            volume->MarkCellChanged(c.x, c.y, c.z, false, false);
+        }
+    }
+}
+
+bool LayerOpPreviewShown() {
+    for (auto& entry : LayerOps())
+        if (entry.second->DialogOpen && entry.second->Preview) return true;
+    return false;
 }
 
 BasicLayerOp* FindLayerOp(const char* name) {

@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "paint/basic_tool.h"
+#include "paint/fill_preview.h"
 #include "paint/surface_ops.h"
 
 namespace scene {
 struct LayerMicroVertex;
+}
+namespace voxel {
+struct VoxTreeBranch;
 }
 
 namespace paint {
@@ -30,7 +34,13 @@ public:
     bool Preview = false;
     bool PreviewDirty = false;
 
+    // The screen capture the live preview recolours.
+    FillPreviewGrid PreviewGrid;
+
     bool IsActive() override { return DialogOpen; }
+    // The live preview while the dialog is open.
+    void RunOperation() override { RunLayerOpPreview(); }
+    void ResetState() override { PreviewGrid.Clear(); }
     int GetCategory() override { return 3; }
     bool IsListed() override { return false; }
     int GetMenuCommandCount() override { return 1; }
@@ -47,11 +57,18 @@ public:
     // PrepareRun, ApplyLayerOp, FinishRun with the limits -1 based.
     virtual void Apply();
     virtual bool SmoothsVolumes() { return false; }
-    virtual void SmoothVolumeLayer(void* /*branch*/, int /*layerId*/) {}
+    virtual void SmoothVolumeLayer(voxel::VoxTreeBranch* /*branch*/, int /*layerId*/) {}
 
     // The dialog loop of the command.
     void RunLayerOpDialog(int commandIndex);
+    // Once per frame while the dialog is open: with "Preview" on, the view
+    // shows the layers as the adjustment would leave them, recomputed in
+    // screen space from a capture of the view; no layer data changes.
+    void RunLayerOpPreview();
     void ApplyLayerOp();
+    // The vertex colours of the listed layers in the current volume's cell
+    // meshes (with the voxel options on).
+    void ApplyToVolume(const std::vector<int>& layerIds);
     // Takes back the undo step of the last layer applied to; false when the
     // dialog made none.
     bool UndoLastStep();
@@ -76,6 +93,17 @@ protected:
     // A slider member with its range (shown unscaled).
     void AddSliderMember(float* value, const char* name, float minimum, float maximum, float third);
 };
+
+// An adjustment's dialog is open with "Preview" on (the frame step then
+// leaves the model's own draw and the tool overlay to the preview).
+bool LayerOpPreviewShown();
+// The clock the preview reads (milliseconds) and the viewport it captures
+// (x, y, width, height); tests replace them. Null restores app::Ticks and the
+// view's viewport.
+void SetLayerOpPreviewClock(uint32_t (*clock)());
+void SetLayerOpPreviewViewport(const float* viewport);
+// Forgets the preview runner's view, limits and timing (as at start-up).
+void ResetLayerOpPreviewState();
 
 // The eight adjustments of the program's lifetime, registered in this order.
 void RegisterLayerOps();

@@ -7,6 +7,8 @@
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
+#include "voxel/volume.h"
+#include "voxel/vox_tree.h"
 #include "scene/patch_texel.h"
 
 namespace paint {
@@ -28,17 +30,32 @@ void LayerOpSmooth::AdjustFaceMicroVertex(PaintTarget& p) {
     const int layerId = s.CurrentLayerId;
     float sum[3] = {0, 0, 0}, specular = 0, opacity = 0;
     int count = 0;
+    // The layer data of a face as it was before the pass, else as it is.
+    auto dataOf = [&](int face) -> const scene::LayerMicroVertex* {
+        if (const scene::LayerMicroVertex* backup = PassBackup(face)) return backup;
+        const scene::FaceLayerBlock* b = GetFaceLayerData(s, face, layerId, false);
+        return b ? b->Data : nullptr;
+    };
+    const scene::FacePatch* own = p.Face >= 0 && p.Face < s.Faces.NValues ? &s.Faces[p.Face] : nullptr;
+    const scene::LayerMicroVertex* ownData = nullptr;
+    bool ownLooked = false;
     for (int k = 0; k < 4; ++k) {
-        const scene::PatchTexelRef ref =
-            s.ResolvePatchTexel(p.Face, p.Column + kNeighbourX[k], p.Row + kNeighbourY[k], nullptr, true);
-        if (!ref.Point || ref.Face < 0 || ref.Width <= 0) continue;
-        const scene::LayerMicroVertex* data = PassBackup(ref.Face);
-        if (!data) {
-            const scene::FaceLayerBlock* b = GetFaceLayerData(s, ref.Face, layerId, false);
-            data = b ? b->Data : nullptr;
+        const int x = p.Column + kNeighbourX[k], y = p.Row + kNeighbourY[k];
+        const scene::LayerMicroVertex* data;
+        int index;
+        if (own && own->MicroVertices && x >= 0 && y >= 0 && x < own->Width && y < own->Height) {
+            // Inside the face: no walk across edges needed.
+            if (!ownLooked) ownData = dataOf(p.Face), ownLooked = true;
+            data = ownData;
+            index = y * own->Width + x;
+        } else {
+            const scene::PatchTexelRef ref = s.ResolvePatchTexel(p.Face, x, y, nullptr, true);
+            if (!ref.Point || ref.Face < 0 || ref.Width <= 0) continue;
+            data = dataOf(ref.Face);
+            index = ref.Row * ref.Width + ref.Column;
         }
         if (!data) continue;
-        const scene::LayerMicroVertex& n = data[ref.Row * ref.Width + ref.Column];
+        const scene::LayerMicroVertex& n = data[index];
         float c[4];
         UnpackColor(n.Color, c);
         for (int i = 0; i < 3; ++i) sum[i] += c[i] * n.Opacity;
@@ -73,16 +90,13 @@ void LayerOpSmooth::AdjustFaceMicroVertex(PaintTarget& p) {
     p.Current->Opacity = p.Current->Opacity * f + (1.0f - f) * e;
 }
 
-void LayerOpSmooth::AdjustTexel(TexelTarget& t) {
-    if (!t.Current || !t.Grid) return;
-    const float a = ApplyToFrozenAreas || !t.Tile ? 0.0f : float(t.Tile->Freeze) / 65535.0f;
-    if (a >= 1.0f) return;
-    scene::MicroVertexGrid& grid = *t.Grid;
-    float S[4] = {0, 0, 0, 0}, specular = 0;
+namespace {
+
+// The neighbours of a texel addressed by its grid position: covered texels,
+// or the covered texel a margin texel borrows from, weighted by opacity.
+// False when none contributes.
+bool AverageGridNeighbours(scene::MicroVertexGrid& grid, int layerId, const TexelTarget& t, float S[4], float& specular) {
     int count = 0;
-    const int layerId = t.Layer ? t.Layer->LayerID : scene::AppScene.CurrentLayerId;
-    // Texels are addressed by their position in the grid.
-    if (t.PixelX < 0) return;
     for (int k = 0; k < 4; ++k) {
         scene::TileCursor c(layerId);
         if (!grid.GetTile(c, t.PixelX + kNeighbourX[k], t.PixelY + kNeighbourY[k], false, false, false) || !c.Entry)
@@ -106,11 +120,45 @@ void LayerOpSmooth::AdjustTexel(TexelTarget& t) {
         specular += float(n.Specular);
         ++count;
     }
-    if (count == 0) return;
-    for (float& v : S) v /= float(count);
+    if (count == 0) return false;
+    for (int i = 0; i < 4; ++i) S[i] /= float(count);
     if (S[3] > 0.0f)
         for (int i = 0; i < 3; ++i) S[i] /= S[3];
     specular /= float(count);
+    return true;
+}
+
+// The neighbours of a texel addressed by texture position (the live
+// preview): the current layer's samples one texel away, unweighted.
+bool AverageUVNeighbours(scene::MicroVertexGrid& grid, const TexelTarget& t, float S[4], float& specular) {
+    if (grid.Width <= 0 || grid.Height <= 0) return false;
+    const int current = scene::AppScene.CurrentLayerId;
+    for (int k = 0; k < 4; ++k) {
+        scene::TileLayerTexel n{};
+        grid.SampleUV(t.U + float(kNeighbourX[k]) / float(grid.Width), t.V + float(kNeighbourY[k]) / float(grid.Height),
+                      current, &n, false);
+        float v[4];
+        UnpackColor(n.Colour, v);
+        for (int i = 0; i < 4; ++i) S[i] += v[i];
+        specular += float(n.Specular);
+    }
+    for (int i = 0; i < 4; ++i) S[i] /= 4.0f;
+    specular /= 4.0f;
+    return true;
+}
+
+}  // namespace
+
+void LayerOpSmooth::AdjustTexel(TexelTarget& t) {
+    if (!t.Current || !t.Grid) return;
+    const float a = ApplyToFrozenAreas || !t.Tile ? 0.0f : float(t.Tile->Freeze) / 65535.0f;
+    if (a >= 1.0f) return;
+    scene::MicroVertexGrid& grid = *t.Grid;
+    float S[4] = {0, 0, 0, 0}, specular = 0;
+    const int layerId = t.Layer ? t.Layer->LayerID : scene::AppScene.CurrentLayerId;
+    const bool found = t.PixelX < 0 ? AverageUVNeighbours(grid, t, S, specular)
+                                    : AverageGridNeighbours(grid, layerId, t, S, specular);
+    if (!found) return;
     const float w = ApplyToFrozenAreas ? Degree : (1.0f - a) * Degree;
     float own[4];
     UnpackColor(t.Current->Colour, own);
@@ -120,6 +168,16 @@ void LayerOpSmooth::AdjustTexel(TexelTarget& t) {
     float sp = float(int(float(t.Current->Specular) * (1.0f - w) + specular * w));
     sp = sp < 0.0f ? 0.0f : (sp > 255.0f ? 255.0f : sp);
     t.Current->Specular = uint8_t(sp);
+}
+
+void LayerOpSmooth::SmoothVolumeLayer(voxel::VoxTreeBranch* branch, int layerId) {
+    if (!branch || !branch->volume) return;
+    // The volume smoothing works on the current layer.
+    scene::PaintScene& s = scene::AppScene;
+    const int current = s.CurrentLayerId;
+    s.CurrentLayerId = layerId;
+    for (int i = 0; i < RepeatCount; ++i) branch->volume->SmoothColors(0, 0, 0, 10000, Degree);
+    s.CurrentLayerId = current;
 }
 
 void LayerOpSmooth::AddSmoothingMembers() {

@@ -17,6 +17,7 @@ public:
     bool SmoothsVolumes() override { return true; }
     void AdjustFaceMicroVertex(PaintTarget& p) override;
     void AdjustTexel(TexelTarget& t) override;
+    void SmoothVolumeLayer(voxel::VoxTreeBranch* branch, int layerId) override;
 
 protected:
     void AddSmoothingMembers();

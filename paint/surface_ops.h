@@ -68,7 +68,8 @@ struct TexelTarget {
     float StripS = 0, StripT = 0;
     float ViewX = 0, ViewY = 0;                 // 2D texture view only
     float Weight = 1;                           // the pressure scale along the segment
-    int32_t PixelX = 0, PixelY = 0;             // texel in the grid
+    int32_t PixelX = 0, PixelY = 0;             // texel in the grid; PixelX -1: addressed by U, V
+    float U = 0, V = 0;                         // texture position of a texel addressed by it
     int32_t Face = -1;                          // screen-area texel passes
     scene::OneLayerInfo* Layer = nullptr;
     scene::MicroVertexGrid* Grid = nullptr;

@@ -172,6 +172,9 @@ struct CellMesh {
     void AppendDefaultVertexValues();
     // Removes every entry of the key; the others keep their order.
     void RemoveLayer(int32_t key);
+    // Brings the colour layers in line with the paint layer list and
+    // recomposites the result entry.
+    void SyncColorLayers();
     // Frees every entry's arrays, then the entry list.
     void FreeLayers() {
         for (int i = 0; i < layers.Count(); ++i) layers[i].FreeArrays();

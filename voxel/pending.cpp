@@ -47,8 +47,6 @@ void SurfaceVoxelJob::RunLaterStages() {}
 // Will answer the voxel pick's miss flag and clear it.
 bool VoxelPickMissed() { return false; }
 void ClearVoxelPickMiss() {}
-// Will tell whether a modal dialog with a live preview is open.
-bool ModalPreviewOpen() { return false; }
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
 
@@ -340,6 +338,10 @@ void VoxelSculptTool::GrowFreeze(bool) {}
 // Will hide or show the voxel surface under the pen.
 void VoxelSculptTool::HideUnderPen(bool) {}
 
+// Will bring a cell mesh's colour layers in line with the paint layers.
+void CellMesh::SyncColorLayers() {}
+// Will smooth the current layer's vertex colours round a point.
+void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 

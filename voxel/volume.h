@@ -355,6 +355,9 @@ public:
     // rectangle are updated under DirtyGridLock; the cell's own flags belong
     // to the thread that owns the cell.
     void MarkCellChanged(int32_t x, int32_t y, int32_t z, bool meshEdited, bool lock);
+    // Smooths the current paint layer's vertex colours within radius of the
+    // centre (volume space) by strength.
+    void SmoothColors(float cx, float cy, float cz, float radius, float strength);
 
     // Keeps the cell's state from before an edit: samples, flags 0x01, 0x02,
     // 0x40, vertex ids and colour layers in a copy, and the live mesh's

@@ -8,7 +8,8 @@ namespace voxel {
 // miss flag: nothing.
 bool VoxelPickMissed();
 void ClearVoxelPickMiss();
-// A modal dialog with a live preview is open: false.
+// A modal dialog with a live preview is open (a layer adjustment with
+// "Preview" on); the frame step then skips the tool's draw step and overlay.
 bool ModalPreviewOpen();
 // The voxel tool's operation flag (input runs during a curve stroke): false.
 bool VoxelOperationFlag();

@@ -2,12 +2,17 @@
 
 #include "paint/fill_preview.h"
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "paint/packed_colour.h"
+#include "paint/stroke_geometry.h"
+#include "scene/paint_scene.h"
+#include "scene/patch_micro_vertex.h"
+#include "tests/scene/quad_grid_fixture.h"
 
 namespace {
 
@@ -211,6 +216,91 @@ TEST(FillPreview, WorkersRasterisingAtOnceKeepTheNearestSurface) {
         }
     EXPECT_EQ(parallel.minX, serial.minX);
     EXPECT_EQ(parallel.maxY, serial.maxY);
+}
+
+// A 2 x 2 quad model seen from above, 2 units over 80 pixels, faces of
+// patches 2 x 2, face 3 of material 2.
+class FillPreviewCapture : public ::testing::Test {
+protected:
+    paint::ScreenProjection projection;
+    void SetUp() override {
+        scene::PaintScene& s = scene::AppScene;
+        s.Clear(false);
+        scene_testing::BuildQuadGrid(s, 2);
+        for (int f = 0; f < 4; ++f) {
+            scene::FacePatch& p = s.Faces[f];
+            p.Width = p.Height = 2;
+            p.Material = f == 3 ? 2 : 0;
+            p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+            std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+        }
+        comms::cMat4 m = comms::cMat4::Identity;
+        m[10] = 0.0f;
+        m[12] = m[13] = -1.0f;
+        m[14] = 0.5f;
+        projection.viewProjection = m;
+        projection.width = projection.height = 80;
+        paint::SetScreenProjectionOverride(&projection);
+    }
+    void TearDown() override {
+        paint::SetScreenProjectionOverride(nullptr);
+        scene::AppScene.Clear(false);
+    }
+};
+
+TEST_F(FillPreviewCapture, SamplesTilesAndFilters) {
+    FillPreviewGrid grid;
+    grid.Capture(0, 0, 80, 80);
+    ASSERT_GT(grid.samples.Count(), 80 * 80 * 9 / 10);
+    // 80 pixels across: two tile columns and two rows, every sample in one.
+    EXPECT_EQ(grid.tiles.Count(), 4);
+    for (const FillPreviewSample& p : grid.samples) {
+        ASSERT_GE(p.face, 0);
+        ASSERT_EQ(grid.SampleAt(p.x, p.y), &p);
+    }
+    // Face 0 lies at the bottom left (y counts down), face 3 at the top right.
+    ASSERT_NE(grid.SampleAt(20, 60), nullptr);
+    EXPECT_EQ(grid.SampleAt(20, 60)->face, 0);
+    EXPECT_EQ(grid.SampleAt(60, 20)->face, 3);
+    EXPECT_EQ(grid.SampleAt(80, 20), nullptr);
+
+    grid.materialFilter = 2;
+    grid.Capture(0, 0, 80, 80);
+    ASSERT_GT(grid.samples.Count(), 0);
+    for (const FillPreviewSample& p : grid.samples) ASSERT_EQ(p.face, 3);
+    EXPECT_EQ(grid.tiles.Count(), 1);
+
+    // A rectangle without area captures nothing; the filters stay.
+    grid.Capture(0, 0, 0, 80);
+    EXPECT_EQ(grid.samples.Count(), 0);
+    EXPECT_EQ(grid.tiles.Count(), 0);
+    EXPECT_EQ(grid.materialFilter, 2);
+}
+
+TEST(FillPreview, ShadingFromNeighboursScalesVolumeNormals) {
+    FillPreviewGrid grid;
+    grid.BeginCapture(0, 0, 4, 2);
+    RastFPreview op = MakeOp(grid, 4, 2);
+    op.offsetX = op.offsetY = 0;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) op.OnPixel(x, y, 1.0f, 0.0f, 0.0f);
+    ASSERT_EQ(grid.samples.Count(), 8);
+    // A slope: z rises by one per pixel in x; faces on the left half,
+    // volume samples on the right.
+    for (FillPreviewSample& p : grid.samples) {
+        p.position2 = cVec3(float(p.x), float(p.y), float(p.x));
+        p.face = p.x < 2 ? 7 : -1;
+    }
+    grid.ComputeShading();
+    EXPECT_EQ(grid.shadedCount, 8);
+    // n = (-1, 0, 1) / sqrt 2, encoded 128 - 127 n; a volume's scaled by 0.85.
+    const uint32_t face = grid.SampleAt(1, 0)->normalColour, volume = grid.SampleAt(2, 0)->normalColour;
+    EXPECT_NEAR(int(face & 0xFF), 218, 1);
+    EXPECT_NEAR(int(face >> 8 & 0xFF), 128, 1);
+    EXPECT_NEAR(int(face >> 16 & 0xFF), 38, 1);
+    EXPECT_NEAR(int(volume & 0xFF), 204, 1);
+    EXPECT_NEAR(int(volume >> 16 & 0xFF), 52, 1);
+    EXPECT_EQ(face >> 24, uint32_t(grid.SampleAt(1, 0)->coverage));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include "app/appmain.h"
+#include "app/inputquery.h"
+#include "comms/render/batches.h"
+#include "paint/stroke_geometry.h"
 #include "paint/colour_adjustments.h"
 #include "paint/layer_smoothing.h"
 #include "paint/layers.h"
@@ -292,6 +295,147 @@ TEST_F(LayerOpsTest, SmoothingSpreadsIntoTheNeighbourFaces) {
     EXPECT_EQ(s.Faces[3].FindLayerBlock(3), nullptr);  // touches face 0 at a corner only
     EXPECT_TRUE(smooth.UndoLastStep());
     for (int f = 1; f < 4; ++f) EXPECT_EQ(s.Faces[f].FindLayerBlock(3), nullptr) << f;
+}
+
+// The live preview over the fixture's model, seen from straight above: the
+// 2 x 2 units of the grid fill a 100 x 100 pixel capture rectangle.
+class LayerOpPreviewTest : public LayerOpsTest {
+protected:
+    static inline uint32_t now = 1000;
+    static inline uint32_t step = 0;
+    ScreenProjection projection;
+
+    static uint32_t Clock() { return now += step; }
+    static comms::cMat4 View(float shift) {
+        comms::cMat4 m = comms::cMat4::Identity;
+        m[10] = 0.0f;
+        m[12] = -1.0f + shift;
+        m[13] = -1.0f;
+        m[14] = 0.5f;
+        return m;
+    }
+    void Look(float shift) {
+        projection.viewProjection = View(shift);
+        projection.width = projection.height = 100;
+        SetScreenProjectionOverride(&projection);
+        comms::RenderSystem::SetSceneParams(View(shift));
+    }
+    void SetUp() override {
+        LayerOpsTest::SetUp();
+        now = 1000;
+        step = 0;
+        ResetLayerOpPreviewState();
+        SetLayerOpPreviewClock(&Clock);
+        // The capture rectangle is the viewport less 20 pixels left and 40 + 10.
+        const float viewport[4] = {-20, -40, 120, 150};
+        SetLayerOpPreviewViewport(viewport);
+        Look(0);
+    }
+    void TearDown() override {
+        SetScreenProjectionOverride(nullptr);
+        SetLayerOpPreviewClock(nullptr);
+        SetLayerOpPreviewViewport(nullptr);
+        ResetLayerOpPreviewState();
+        app::SetHeldLeftButton(false);
+        LayerOpsTest::TearDown();
+    }
+    // The red byte the preview shows at a pixel, -1 without a sample.
+    static int ShownRed(BasicLayerOp& op, int x, int y) {
+        const FillPreviewSample* p = op.PreviewGrid.SampleAt(x, y);
+        return p ? int(p->outputColour >> 16 & 0xFF) : -1;
+    }
+};
+
+TEST_F(LayerOpPreviewTest, ShowsTheAdjustmentWithoutChangingTheModel) {
+    CorrectRGB op;
+    op.DeltaR = 200;  // red doubled
+    op.DialogOpen = true;
+    const std::string original = Reds();
+
+    op.RunOperation();
+    EXPECT_EQ(op.PreviewGrid.samples.Count(), 0) << "Preview off: nothing captured";
+
+    op.Preview = true;
+    op.RunOperation();
+    ASSERT_GT(op.PreviewGrid.samples.Count(), 9000);
+    EXPECT_FALSE(op.PreviewDirty);
+    EXPECT_EQ(ShownRed(op, 25, 75), 0x80);
+    EXPECT_EQ(ShownRed(op, 75, 25), 0x80);
+    EXPECT_EQ(Reds(), original);
+
+    // A member change recomputes from the same capture.
+    FillPreviewSample* marked = op.PreviewGrid.SampleAt(50, 50);
+    ASSERT_NE(marked, nullptr);
+    marked->position2.z = 99.0f;
+    op.DeltaR = 150;
+    op.RunOperation();
+    EXPECT_EQ(ShownRed(op, 25, 75), 0x60);
+    EXPECT_EQ(op.PreviewGrid.SampleAt(50, 50)->position2.z, 99.0f);
+
+    // A moved view hides the preview until it has rested for 150 ms.
+    Look(0.5f);
+    op.RunOperation();
+    EXPECT_TRUE(op.PreviewDirty);
+    EXPECT_EQ(op.PreviewGrid.SampleAt(50, 50)->position2.z, 99.0f);
+    now += 100;
+    op.RunOperation();
+    EXPECT_TRUE(op.PreviewDirty);
+    now += 60;
+    op.RunOperation();
+    EXPECT_FALSE(op.PreviewDirty);
+    ASSERT_NE(op.PreviewGrid.SampleAt(50, 50), nullptr);
+    EXPECT_NE(op.PreviewGrid.SampleAt(50, 50)->position2.z, 99.0f);
+
+    // Limiting to the first object captures only its faces (0 and 1).
+    op.LimitByObject = 1;
+    op.RunOperation();
+    now += 200;
+    op.RunOperation();
+    ASSERT_GT(op.PreviewGrid.samples.Count(), 0);
+    for (const FillPreviewSample& p : op.PreviewGrid.samples) ASSERT_LT(p.face, 2) << p.x << "," << p.y;
+    EXPECT_EQ(Reds(), original);
+}
+
+TEST_F(LayerOpPreviewTest, RecomputeGivesWayWhileTheButtonIsHeld) {
+    CorrectRGB op;
+    op.DialogOpen = op.Preview = true;
+    op.RunOperation();  // the capture, shown unchanged
+    ASSERT_GT(op.PreviewGrid.samples.Count(), 3000);
+    const int last = op.PreviewGrid.samples.Count() - 1;
+    op.DeltaR = 200;
+    app::SetHeldLeftButton(true);
+    step = 40;  // every look at the clock costs 40 ms
+    op.RunOperation();
+    EXPECT_EQ(int(op.PreviewGrid.samples[0].outputColour >> 16 & 0xFF), 0x80);
+    EXPECT_EQ(int(op.PreviewGrid.samples[last].outputColour >> 16 & 0xFF), 0x40) << "cut short";
+    app::SetHeldLeftButton(false);
+    op.RunOperation();  // resumed although no member changed
+    EXPECT_EQ(int(op.PreviewGrid.samples[last].outputColour >> 16 & 0xFF), 0x80);
+}
+
+TEST_F(LayerOpPreviewTest, SmoothingPreviewReadsTexelNeighboursByPosition) {
+    // A texel store with one odd texel; the preview smooths it from its
+    // neighbours at the texture position, the store keeps its values.
+    scene::TileCursor c;
+    grid->GetTile(c, 0, 0, false, false, false);
+    TileLayerEntry* e = c.Tile->FindLayer(AppScene, AppScene.GetLayerById(1), false);
+    ASSERT_NE(e, nullptr);
+    e->Texels[5 * 16 + 5].Colour = Rgb(0xF0, 0x60, 0x80, 0xFF);
+    LayerOpSmooth smooth;
+    smooth.Degree = 1;
+    scene::GridTexel texel{};
+    scene::TileLayerTexel sample = e->Texels[5 * 16 + 5];
+    TexelTarget t;
+    t.Tile = &texel;
+    t.Current = t.Start = &sample;
+    t.PixelX = -1;
+    t.U = (5 + 0.5f) / 16.0f;
+    t.V = (5 + 0.5f) / 16.0f;
+    t.Grid = grid;
+    t.Layer = AppScene.GetLayerById(1);
+    smooth.AdjustTexel(t);
+    EXPECT_EQ(int(sample.Colour >> 16 & 0xFF), 0x40);
+    EXPECT_EQ(e->Texels[5 * 16 + 5].Colour, Rgb(0xF0, 0x60, 0x80, 0xFF));
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ const std::vector<Request>& Requests() {
         // The start-up warm-up rows whose shader ships.
         {"hud2t", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {"LightMod"}},
         {"hud_smooth", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
+        {"preview_fill", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {}},
         {"LinesPointsUI", &VF_PosColor, "", {}, {}},
         {"Colored", &VF_PosColor, "", {}, {}},
         {"RenderSystem", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
