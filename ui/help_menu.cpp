@@ -56,7 +56,8 @@ std::string PercentEncoded(const std::string& text) {
 }
 
 void ShowAbout() {
-    std::string text = "{img Textures\\QLM.dds}\n{AC}";
+    // "#": the built text is shown as it stands, not looked up as a key.
+    std::string text = "#{img Textures\\QLM.dds}\n{AC}";
     text += app::Frame().banner;
     text += "\n{AL}\n";
     const char* authors = GetLocalizedText("AUTHORS");

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/inputquery.h"
 #include "app/keynames.h"
@@ -208,16 +210,33 @@ bool KeyListedIn(const std::string& text, int key, bool shift, bool ctrl, bool a
     return text.find(pattern) != std::string::npos;
 }
 
-void ApplyHotKeysToWidgets(BaseWidget* w) {
+namespace {
+
+// The first record of each name, for one walk over a tree.
+using KeyIndex = std::unordered_map<std::string_view, const OneHotKey*>;
+
+void ApplyKeys(BaseWidget* w, const KeyIndex& index) {
     if (!w || w->Dead) return;
     if (const char* command = CommandOf(w)) {
-        const OneHotKey* k = FindHotKey(command);
+        const auto found = index.find(command);
+        const OneHotKey* k = found == index.end() ? nullptr : found->second;
         w->HotKey = k ? k->Code : 0;
         w->Flags = uint8_t((w->Flags & ~(kFlagHotKeyShift | kFlagHotKeyAlt)) | (k && k->Shift ? kFlagHotKeyShift : 0) |
                            (k && k->Alt ? kFlagHotKeyAlt : 0));
         w->Flags2 = uint8_t((w->Flags2 & ~kFlag2HotKeyCtrl) | (k && k->Ctrl ? kFlag2HotKeyCtrl : 0));
     }
-    for (size_t i = 0; i < w->Children.size(); ++i) ApplyHotKeysToWidgets(w->Children[i]);
+    for (size_t i = 0; i < w->Children.size(); ++i) ApplyKeys(w->Children[i], index);
+}
+
+}  // namespace
+
+void ApplyHotKeysToWidgets(BaseWidget* root) {
+    if (!root) return;
+    KeyIndex index;
+    const ClassArray<OneHotKey>& list = HotKeyList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i]) index.emplace(list[i]->ID.c_str(), list[i]);
+    ApplyKeys(root, index);
 }
 
 bool SaveHotKeysFile(const char* path) { return path && HotKeyList().SaveXmlFile(path); }

@@ -1,4 +1,5 @@
 // The interface skeleton, the room tabs and the menu bar framework.
+#include "ui/hot_key_prompt.h"
 #include "ui/main_interface.h"
 
 #include <algorithm>
@@ -338,6 +339,7 @@ void BuildMainInterface() {
     central->Height = dock->Height;
     BaseWidget* main = MainPanelRoot();
     main->RemoveCallbacks(kEventKeyDown);
+    main->SetCallback(kEventKeyDown, NewCallback(main, &StartHotKeyPrompt, false));
     main->X = W - S;
     main->Y = 0;
     main->Width = S;

@@ -69,8 +69,6 @@ bool TextureViewIsPaintReceiver() { return false; }
 void ShowGridNavy(bool) {}
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
-// Will show a text as a hint for a time.
-void ShowTimedHint(const char*, int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
 // Will refresh the pen preview panel.

@@ -378,6 +378,14 @@ TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
     const std::string address = ui::HelpAddress(2);
     EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=WIN"), std::string::npos) << address;
     std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", banner.c_str());
+    // The About box: the logo, the version and the texts, shown as built.
+    {
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::HelpCommand(3));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind("#{img Textures\\QLM.dds}\n{AC}" + banner, 0), 0u) << answers.asked[0];
+        EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 6), "|ABOUT");
+    }
     // Addresses from the language file must be web addresses.
     EXPECT_FALSE(ui::OpenWebAddress("calc.exe", "test"));
     EXPECT_FALSE(ui::OpenWebAddress("file:///etc/passwd", "test"));

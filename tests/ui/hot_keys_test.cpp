@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "tests/support/modal_answers.h"
+#include "ui/hot_key_prompt.h"
+#include "ui/kit_services.h"
+#include "ui/main_interface.h"
+#include "ui/text_widgets.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
@@ -223,6 +227,59 @@ TEST_F(HotKeys, AssigningAKeyHandlesItsConflicts) {
     EXPECT_EQ(Count("[Page7]Tool"), 1);
     EXPECT_EQ(ui::FindHotKey("MINE")->Code, 'H');
     EXPECT_EQ(answers.asked.size(), asked);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotKeys, EndOverACommandPromptsForItsKeyBackspaceRemovesThem) {
+    BaseWidget* top = ui::InterfaceRoot();
+    ui::MainPanelRoot() = top;
+    BaseWidget* cmd = Command("CMD_P");
+    cmd->State |= ui::kStateVisible | ui::kStateHovered;
+    top->State |= ui::kStateVisible;
+    ui::Input().CurrentKey = 35;
+    EXPECT_TRUE(ui::StartHotKeyPrompt(false));
+    BaseWidget* prompt = top->FindChild("HotKeyPrompt", false);
+    ASSERT_TRUE(prompt);
+    EXPECT_STREQ(ui::PendingHotKeyCommand(), "CMD_P");
+    ui::Input().CurrentKey = 'K';
+    EXPECT_TRUE(prompt->SendEvent(ui::kEventKeyDown));
+    EXPECT_TRUE(prompt->Dead);
+    ASSERT_TRUE(ui::FindHotKey("CMD_P"));
+    EXPECT_EQ(ui::FindHotKey("CMD_P")->Code, 'K');
+    EXPECT_EQ(cmd->HotKey, 'K');
+
+    ui::AddHotKey("CMD_P", 'L', false, false, false, false, false, false);
+    ui::Input().CurrentKey = 8;
+    EXPECT_TRUE(ui::StartHotKeyPrompt(false));
+    EXPECT_FALSE(ui::FindHotKey("CMD_P"));
+    EXPECT_EQ(cmd->HotKey, 0);
+
+    // Over no command, or another key: left to the others.
+    cmd->State &= uint8_t(~ui::kStateHovered);
+    ui::Input().CurrentKey = 35;
+    EXPECT_FALSE(ui::StartHotKeyPrompt(false));
+    cmd->State |= ui::kStateHovered;
+    ui::Input().CurrentKey = 'Q';
+    EXPECT_FALSE(ui::StartHotKeyPrompt(false));
+    ui::MainPanelRoot() = nullptr;
+}
+
+TEST_F(HotKeys, TimedHintUsesTheMessageBox) {
+    BaseWidget* top = ui::InterfaceRoot();
+    ui::MainPanelRoot() = top;
+    ui::ShowTimedHint("nothing to show it in", 1000);  // no message box: nothing
+    auto* box = new ui::FrameWidget;
+    box->Name = "MessageBox";
+    top->AddChild(box);
+    ui::ShowTimedHint("Saved", 3000);
+    EXPECT_EQ(box->Text, "Saved");
+    EXPECT_TRUE(box->IsVisible());
+    EXPECT_EQ(ui::MessageTime(), kit_testing::g_now + 1000);
+    EXPECT_FLOAT_EQ(box->Width, 5 * 8 + 60);
+    ui::MainPanelRoot() = nullptr;
 }
 
 }  // namespace
