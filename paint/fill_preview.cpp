@@ -512,4 +512,15 @@ void RastFPreview::OnPixel(int x, int y, float depth, float d, float e) {
     if (sy > grid.maxY) grid.maxY = sy;
 }
 
+bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b) {
+    static const comms::cVec3 kProbes[6] = {{50, 0, 0}, {-50, 0, 0}, {0, 50, 0}, {0, -50, 0}, {0, 0, 50}, {0, 0, -50}};
+    for (const comms::cVec3& p : kProbes) {
+        const comms::cVec4 pa = a.TransformPoint(p), pb = b.TransformPoint(p);
+        if (std::fabs(pa.x - pb.x) > 1e-6f || std::fabs(pa.y - pb.y) > 1e-6f || std::fabs(pa.z - pb.z) > 1e-6f ||
+            std::fabs(pa.w - pb.w) > 1e-6f)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace paint

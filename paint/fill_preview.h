@@ -101,6 +101,14 @@ private:
     void MakeTiles();
 };
 
+// The preview's cursor stays hidden this frame. Not built yet
+// (paint/pending.cpp): nothing.
+void HidePreviewCursor();
+
+// True when the two transforms map the six probe points (+-50 on each axis)
+// to the same places (none more than 1e-6 apart).
+bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b);
+
 // The fill tool's preview grid.
 FillPreviewGrid& FillToolPreview();
 // Set while a choice dialog of the fill highlights a material or object; the

@@ -49,18 +49,6 @@ PreviewRunner& Runner() {
     return r;
 }
 
-// Whether two view transforms move a few probe points to the same places.
-bool SameTransformOnProbes(const comms::cMat4& a, const comms::cMat4& b) {
-    static const comms::cVec3 kProbes[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (const comms::cVec3& p : kProbes) {
-        const comms::cVec4 u = a.TransformPoint(p), v = b.TransformPoint(p);
-        const float d = std::fabs(u.x - v.x) + std::fabs(u.y - v.y) + std::fabs(u.z - v.z) + std::fabs(u.w - v.w);
-        const float m = std::fabs(u.x) + std::fabs(u.y) + std::fabs(u.z) + std::fabs(u.w);
-        if (!(d <= 1e-5f * (1.0f + m))) return false;
-    }
-    return true;
-}
-
 uint8_t OpacityByte(float d) {
     const float v = d * 255.0f;
     return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(v));

@@ -124,5 +124,10 @@ int ModelItemCount(int kind);
 std::string ModelItemPath(int kind, int index);
 void SetModelItemPath(int kind, int index, const char* path);
 void CountModelLibraryChange();
+// The preview texture of a model item (-1 none). Absent: -1.
+int ModelItemPreview(int kind, int index);
+// Which of material index's three pictures (colour, depth, specular) it
+// names. Absent: false, the flags stay.
+bool MaterialPictures(int index, bool present[3]);
 
 }  // namespace paint

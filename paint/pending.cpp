@@ -2,6 +2,7 @@
 // gives the answer its callers take while the service is absent.
 #include "paint/basic_tool.h"
 #include "paint/fill_patterns.h"
+#include "paint/fill_preview.h"
 #include "paint/general_pen.h"
 #include "paint/fill_tool.h"
 #include "paint/frame_stroke.h"
@@ -159,6 +160,11 @@ int ModelItemCount(int) { return 0; }
 std::string ModelItemPath(int, int) { return {}; }
 void SetModelItemPath(int, int, const char*) {}
 void CountModelLibraryChange() {}
+int ModelItemPreview(int, int) { return -1; }
+bool MaterialPictures(int, bool*) { return false; }
+// Will offer a press and a drag on the texture editor's view to the active tool.
+bool ToolTakesTextureViewPress() { return false; }
+void ToolTextureViewDrag() {}
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot
@@ -298,6 +304,9 @@ void RefreshSculptSelection() {}
 
 // Will make pens of material clips.
 bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
+
+// Will hide the fill preview's cursor.
+void HidePreviewCursor() {}
 
 // Will capture the view's texels and triangles for smudging and cloning.
 void CaptureViewRegion(float) {}

@@ -155,4 +155,10 @@ bool AnyOverlayToolActive();
 // the program never unregisters.
 void ResetToolRegistryForTests();
 
+// The active tool takes a press on the texture editor's view as a stroke
+// there; its drag step on that view. Not built yet (paint/pending.cpp):
+// false; nothing.
+bool ToolTakesTextureViewPress();
+void ToolTextureViewDrag();
+
 }  // namespace paint

@@ -65,14 +65,13 @@ void LoadDockPage();
 bool SaveDocksLayoutFile(const char* path);
 bool LoadDocksLayoutFile(const char* path);
 // The dock panel factory of the panel builders: the panel (a FrameWidget
-// named `name`) in the dock of its group, or floating; x and y below 0 count
-// from the right and bottom. Absent: null, no panel.
+// named `name`) in the dock of its group, or floating (ui/panel_builders.cpp).
 FrameWidget* CreatePanel(const char* name, const char* group, const char* captionKey, float x, float y, float width,
                          float height, bool limits, int minWidth, int maxWidth, int minHeight, int maxHeight,
                          bool relative, bool floating, bool dockable);
 // The one-value floating slider frame name + "_FW" (260 x 22, hidden, in the
-// main panel root) over a float with its minimum, maximum and display factor.
-// Absent: null.
+// main panel root) over a float with its minimum, maximum and display factor
+// (ui/panel_builders.cpp).
 FrameWidget* AddFloatingSlider(const char* name, float* value, float minimum, float maximum, float factor);
 // Offers the file dropped on the interface root to the open handlers
 // (Input().DroppedFile). Absent: false.

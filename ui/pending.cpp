@@ -65,8 +65,6 @@ bool TextureViewDrewOverlay() { return false; }
 void ClearTextureViewOverlay() {}
 // Will tell whether the 2D texture view is the active paint receiver.
 bool TextureViewIsPaintReceiver() { return false; }
-// Will show or hide the "GridNavy" widget.
-void ShowGridNavy(bool) {}
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
@@ -100,17 +98,10 @@ bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return fal
 void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 // Will store the pen panel's positions for the layout of room 0.
 void StoreRoomPenPanelLayout() {}
-// Will enable or disable a part of the pen panel.
-void SetPenPanelPart(int, bool) {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
 // Will fill a tool's options panel with an object's members (the class panel builder).
 bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
-// Will create a floating panel window under the root widget.
-BaseWidget* CreatePanelWindow(const char*, const char*, float, float, float, float, bool, int, int, int, int, bool,
-                              bool, bool) {
-    return nullptr;
-}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
@@ -145,12 +136,6 @@ void AddPressureByColourMenu() {}
 // Will write and apply one-page dock layout files.
 bool SaveDocksLayoutFile(const char*) { return false; }
 bool LoadDocksLayoutFile(const char*) { return false; }
-// Will make dock panels and the floating one-value sliders.
-FrameWidget* CreatePanel(const char*, const char*, const char*, float, float, float, float, bool, int, int, int, int,
-                         bool, bool, bool) {
-    return nullptr;
-}
-FrameWidget* AddFloatingSlider(const char*, float*, float, float, float) { return nullptr; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
 bool ShowOptions() { return false; }

@@ -49,11 +49,12 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 // codec key, an environment variable, the names the widget kit gives its own
 // widgets, the links menu that only some language files define.
 // The menu bar's drop-down names, a scroller's name, a folder key and the
-// optional authors line of a language.
+// optional authors line of a language; the dock groups of the panels.
 const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
                                         "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1",
                                         "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
-                                        "HIDEMENU", "HELPMENU", "SHADER", "LAYOUT", "AUTHORS"};
+                                        "HIDEMENU", "HELPMENU", "SHADER", "LAYOUT", "AUTHORS",
+                                        "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

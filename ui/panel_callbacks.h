@@ -1,0 +1,98 @@
+#pragma once
+// Callbacks that the panel builders attach to their widgets: icons and
+// previews drawn into a widget every frame (event 15), clicks of toggles and
+// list items, the small icon buttons of the option bars and the theme
+// switches. The texture editor's preview and the paint preview pane are the
+// two with more logic. Main thread only.
+
+#include <cstdint>
+
+#include "comms/core/math.h"
+
+namespace paint {
+class FillPreviewGrid;
+}
+
+namespace ui {
+
+class BaseWidget;
+class DrawTexRect;
+class FrameWidget;
+
+// ---- interface textures in their dark or light variant
+int GetLocksTexture();
+int GetNavigationTexture();
+
+// ---- options
+// Sets "NarrowLeftPanel", asks for an interface rebuild and saves every
+// option file.
+bool SetNarrowLeftPanel(bool on);
+
+// ---- icon draw callbacks
+// The icon cell of the drawing mode (stroke mode, shape mode); -1 for a pair
+// without an icon.
+int DrawModeIconCell(int mode, int subMode);
+bool DrawModeIcon();
+bool DrawLockIcon(bool* lock);
+bool DrawValueToggle(bool* flag);
+bool DrawCameraToggleIcon(bool* on);
+
+// ---- list commands
+// Renames preset index through a text box at the clicked widget; a hot key
+// of the preset keeps working under the new name.
+bool RenamePresetCommand(int index);
+// Asks, then deletes material index (1 and above) and makes the last
+// remaining one current.
+bool DeleteMaterialCommand(int index);
+// The preview of item index of a library: 0, 1, 2 the model-stamp
+// libraries, -4 pens, -3 strips, -2 materials, others masks.
+bool DrawLibraryItemIcon(int index, int code);
+bool SelectMaskCommand(int index);
+bool ClearMaskCommand();
+bool DrawMaterialListItem(int index, BaseWidget* widget);
+
+// ---- the texture editor's view
+struct TextureEditorView {
+    float OriginX = 0, OriginY = 0;
+    float Rect[4] = {0, 0, 0, 0};  // x, y, width, height
+    int UVSet = 0;                 // render target shown
+    int PreviewMode = 0;           // 0 colour, 1 normal map, 2 alpha, 3 all
+    int PreviewBackground = -1;    // texture behind the preview (chess, black, white)
+    int VertexFormat = 0;          // the vertex format of its own shaders
+    bool Navigating = false;       // a press started a view navigation
+    bool NavigationStarted = false;
+};
+TextureEditorView& TextureEditor();
+bool DrawTexturePreview(bool isCurrent);
+bool TexturePreviewPress();
+bool TexturePreviewDrag();
+bool StoreTexturePreviewRect();
+
+// ---- small widgets of the panels and option bars
+// Up to four square buttons from x, stepping by the height: one per non-null
+// key (Navigation icons 1, 2, 3) and one for a non-null fourth (icon 0); a
+// click sends 256, 257, 258 or 259 to target.
+void AddIconButtonRow(BaseWidget* parent, float x, float width, float height, BaseWidget* target, const char* key1,
+                      const char* key2, const char* key3, const char* fourth, uint32_t textColour = 0);
+// Opens a picture for a texture slot; the texture goes into *out.
+bool ChooseSlotTexture(int* out);
+DrawTexRect* AddBarIcon26(int texture);
+DrawTexRect* AddBarIcon(const char* hintKey, int cell, int texture, bool hover);
+
+// ---- themes
+bool ApplyThemePreset(int item);
+bool ApplyClassicThemePreset(bool classic);
+
+// ---- the paint preview pane
+// The settings number of the pen the pane was recoloured for.
+int PaintPreviewSettingsNumber();
+// Recolours the samples: the current pen's paint value t at each sample's
+// texel blends the sample's own colour toward the pen colour (grey t in
+// greyscale mode).
+void RecolourPreviewSamples(paint::FillPreviewGrid& grid, bool greyscale);
+// The pane's link to the pointer (a line and a cross) while it is on.
+extern bool PaintPreviewLinked;
+extern bool PaintPreviewGreyscale;
+bool DrawPaintPreviewPane();
+
+}  // namespace ui
