@@ -30,9 +30,11 @@ bool AnyUVSetMarked();
 // Makes the layer current and shows its settings in the layer panel.
 // Absent: the panel is not refreshed.
 void SelectLayer(int layerId);
-// The 3D grid snap of a picked point, applied while its options are on.
-// Absent: no snap.
+// The 3D grid snap of a picked point, applied while the grid is shown and
+// snapping: x and z within a third of a step of "GridStep3D" move onto it,
+// then the point drops vertically onto the paint model.
 void SnapPoint3D(comms::cVec3& point);
+void SnapPointToGrid(comms::cVec3& point);
 // The Save command; true when the scene was written. Absent: false.
 bool SaveSceneCommand();
 // Closes the panels that list the scene's contents and releases their

@@ -41,8 +41,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will snap a picked point to the 3D grid.
-void SnapPoint3D(comms::cVec3&) {}
 // Will run the Save command (Save As when no scene file is open).
 bool SaveSceneCommand() { return false; }
 // Will close the panels that list the scene's contents.
