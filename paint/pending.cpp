@@ -19,6 +19,8 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/curve_tools.h"
+#include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
 #include "paint/tool_presets.h"
@@ -319,5 +321,25 @@ void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}
 void ResetTriangleCaptureCounter() {}
+
+// Will place and edit the reference pictures: until then no press is taken,
+// no picture is edited and the slots hold nothing to release.
+bool StillImagePress() { return false; }
+void StillImageFrameStep() {}
+void StillImageReset() {}
+void ReleaseStillImageSlot(int) {}
+bool StillImageEditing = false;
+
+// Will edit, draw and apply the curve of the curve tools: until then no key
+// is taken, the pen is never near a point and nothing is drawn or changed.
+bool CurveTool::CurveKey(int) { return false; }
+bool CurveTool::PenNearCurvePoint() { return false; }
+void CurveTool::DrawCurve(bool) {}
+void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
+void CurveTool::SetCircle() {}
+void CurveTool::SetLine() {}
+void CurveTool::Subdiv() {}
+void CurveTool::Equdist() {}
+void CurveTool::ToggleHardness() {}
 
 }  // namespace paint

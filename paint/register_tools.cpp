@@ -8,15 +8,18 @@
 #include "paint/change_height_tool.h"
 #include "paint/clone_tool.h"
 #include "paint/copy_paste_tool.h"
+#include "paint/curve_tools.h"
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/freeze_tool.h"
 #include "paint/hide_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/pick_plane_tools.h"
 #include "paint/render_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/still_image.h"
 #include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
 
@@ -51,6 +54,8 @@ void RegisterAllTools() {
     RegisterChangeHeightTool();
     RegisterCloneTool();
     RegisterCopyPasteTool();
+    RegisterTool(&GetPictTool(), "PictTool");
+    RegisterTool(&GetCurveTool(), "CurveTool");
     RegisterCutFaceTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
@@ -58,8 +63,12 @@ void RegisterAllTools() {
     RegisterFreezeTool();
     RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterPickTool();
+    RegisterPlaneTool();
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetTextTool(), "TextTool");
+    RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();
 

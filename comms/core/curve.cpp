@@ -211,6 +211,23 @@ CurvePos CurveSpline::Locate(float x) const { return LocateIn(segments, x); }
 float CurveSpline::ParamAt(const CurvePos& pos) const { return ParamIn(segments, pos); }
 cVec3 CurveSpline::TangentAt(const CurvePos& pos) const { return TangentIn(segments, pos); }
 
+cVec3 CurveSpline::PointAt(float x) const {
+    if (segments.count == 0) return cVec3(0, 0, 0);
+    const CurvePos pos = Locate(x);
+    const int i = pos.segment < 0 ? 0 : (pos.segment >= segments.count ? segments.count - 1 : pos.segment);
+    return segments[i].Eval(pos.t);
+}
+
+void CurveSpline::SegmentRange(int i, float* start, float* end) const {
+    if (i < 0 || i >= segments.count) {
+        if (start) *start = 0;
+        if (end) *end = 0;
+        return;
+    }
+    if (start) *start = i == 0 ? 0 : segments[i - 1].param;
+    if (end) *end = segments[i].param;
+}
+
 CurvePos CurveSpline::Nearest(const cVec3& point, float tolerance) const {
     CurvePos result{0, 0};
     int n = segments.count;

@@ -148,6 +148,10 @@ public:
     float ParamAt(const CurvePos& pos) const;
     cVec3 TangentAt(const CurvePos& pos) const;
     CurvePos Nearest(const cVec3& point, float tolerance) const;
+    // The point at the curve parameter x (the segment Locate finds).
+    cVec3 PointAt(float x) const;
+    // The curve parameters at which segment i starts and ends.
+    void SegmentRange(int i, float* start, float* end) const;
 };
 
 class CurveSpline2 {

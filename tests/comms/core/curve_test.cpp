@@ -40,6 +40,26 @@ TEST(CurveSpline, TwoPointsGiveThirds) {
     EXPECT_EQ(c.bounds.max, cVec3(3, 0, 0));
 }
 
+TEST(CurveSpline, PointAtAndSegmentRanges) {
+    CurveSpline c;
+    CurvePoint pts[] = {Pt(0, 0, 0, 0), Pt(3, 0, 0, 1), Pt(3, 3, 0, 2.5f)};
+    c.Build(pts, 3, false);
+    ASSERT_EQ(c.segments.count, 2);
+    ExpectNear(c.PointAt(0), cVec3(0, 0, 0));
+    ExpectNear(c.PointAt(1), cVec3(3, 0, 0));
+    ExpectNear(c.PointAt(2.5f), cVec3(3, 3, 0));
+    float a = -1, b = -1;
+    c.SegmentRange(0, &a, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    c.SegmentRange(1, &a, &b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2.5f);
+    c.SegmentRange(5, &a, &b);  // no such segment
+    EXPECT_EQ(a + b, 0);
+    ExpectNear(CurveSpline().PointAt(1), cVec3(0, 0, 0));
+}
+
 TEST(CurveSpline, ArcLengthOfStraightSegment) {
     comms::CubicBezier s;
     s.p0 = cVec3(0, 0, 0), s.p1 = cVec3(1 / 3.0f, 0, 0), s.p2 = cVec3(2 / 3.0f, 0, 0), s.p3 = cVec3(1, 0, 0);

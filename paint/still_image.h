@@ -1,0 +1,62 @@
+#pragma once
+// Reference pictures placed in the 3D view: a textured rectangle with a
+// centre, a normal and two axes (StillImage), and the tool that places and
+// edits them, which stays active beside the current tool (StillImageTool).
+
+#include <cstdint>
+
+#include "ClassEngine/members.h"
+#include "comms/core/math.h"
+#include "paint/basic_tool.h"
+
+namespace paint {
+
+class StillImage : public BaseClass {
+    QUIL_REFLECTED(StillImage)
+public:
+    StillImage() { RegisterMembers(); }
+
+    int32_t TextureID = -1;  // "TextureID", -1 none
+    bool Visible = false;    // placed pictures are made visible
+    uint8_t flag = 0;
+    float SizeX = 256, SizeY = 256;
+    float VisibleSizeX = 256, VisibleSizeY = 256;
+    comms::cVec3 Center{0, 0, 0};
+    comms::cVec3 Normal{0, 0, 0};
+    comms::cVec3 AxisX{0, 0, 0};
+    comms::cVec3 AxisY{0, 0, 0};
+    float extra[4] = {0, 0, 0, 0};
+
+    // Shared by every picture.
+    static float PreviewOpacity;     // 0.5
+    static float PreviewOpacityIns;  // 0.25
+    static bool ShowAllPlanes;
+    static bool TransformAll;
+};
+
+// The steps of the picture placement that the tool runs: the press, the
+// per-frame step and the reset; the three picture slots' release; the
+// placement's edit flag. Absent: no press taken, nothing done, not editing.
+bool StillImagePress();
+void StillImageFrameStep();
+void StillImageReset();
+void ReleaseStillImageSlot(int slot);
+extern bool StillImageEditing;
+
+constexpr uint32_t kStillImageChunkTag = uint32_t('S') << 24 | uint32_t('T') << 16 | uint32_t('I') << 8 | 'L';
+
+class StillImageTool : public ActiveBasicTool {
+    QUIL_VALUE_TYPE(StillImageTool)
+
+    float GetOrderKey() override { return 1.0f; }
+    bool OnLeftButtonDown() override { return StillImagePress(); }
+    void ProcessInput() override { StillImageFrameStep(); }
+    // The placement's reset, then the three picture slots are released.
+    void ResetState() override;
+    uint32_t GetSceneChunkTag() override { return kStillImageChunkTag; }
+    bool VetoesVoxelView() override { return StillImageEditing; }
+};
+
+StillImageTool& GetStillImageTool();
+
+}  // namespace paint
