@@ -81,6 +81,17 @@ bool FreezeTool::OnKeyDown(int key) {
     return true;
 }
 
+void FreezeTool::BuildPenPanel() {
+    ui::AddStrokeOptionsPanel(true, true);
+    ui::AddPanelSection("FREEZE_DIFF");
+    ui::AddPanelSlider("FREEZE_DIFF", "FREEZE_DIFF_HINT", 180, 0, 1, &ConditionStrength);
+    ui::AddPanelSection("FREEZE_DETAILS");
+    ui::AddPanelSection("FREEZE_SM_DEGREE");
+    ui::AddPanelSlider("FREEZE_SM_DEGREE", "FREEZE_SMOOTH_HINT", 180, 0, 1, &SmoothingDegree);
+    ui::AddPanelSection("FREEZE_SMOOTH");
+    ui::AddPanelSlider("FREEZE_SMOOTH", "FREEZE_DEGREE_HINT", 180, 0, 1, &FreezeDegree);
+}
+
 bool FreezeTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "FREEZE_MENU", this);
 }
@@ -271,7 +282,7 @@ float FreezeVertexOp(float scale, void* sample, float b, float c) {
     if (!t.MicroVertex) return 0.0f;
     const float u = t.PenX, v = t.PenY;
     if (u * u >= 1.0f || v * v >= 1.0f || b <= 0) return 0.0f;
-    float w = ShapeAlpha(u, v);
+    float w = ShapeAlpha(u, v) * SecondShapeAlpha(t.StripS, t.StripT);
     w *= PenMaskFactor(t.ReferencePoint * scale, t.MicroVertex->Normal);
     const float p = std::min(1.0f, DabRatio(b, c) * Clamp01(w));
     float& freeze = t.MicroVertex->Freeze;
@@ -291,7 +302,7 @@ float FreezeMicroVertexOp(float scale, void* sample, float b, float c) {
     const float u = t.PenX, v = t.PenY;
     if (u * u >= 1.0f || v * v >= 1.0f || b <= 0) return 0.0f;
     const cVec3 world = t.Position * scale;
-    float w = Stroke.DirectPoints ? DabListWeight(world) : ShapeAlpha(u, v);
+    float w = Stroke.DirectPoints ? DabListWeight(world) : ShapeAlpha(u, v) * SecondShapeAlpha(t.StripS, t.StripT);
     w *= PenMaskFactor(world, t.Normal);
     w = Clamp01(w);
     const float p = std::min(1.0f, DabRatio(b, c) * w);
