@@ -20,6 +20,8 @@
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
 #include "paint/curve_tools.h"
+#include "paint/rect_transform_tool.h"
+#include "paint/sculpt_tool.h"
 #include "paint/still_image.h"
 #include "paint/stroke_state.h"
 #include "paint/surface_ops.h"
@@ -341,5 +343,26 @@ void CurveTool::SetLine() {}
 void CurveTool::Subdiv() {}
 void CurveTool::Equdist() {}
 void CurveTool::ToggleHardness() {}
+
+// Will keep the surface sculpt tool's vertex selection and its handles.
+void SculptSelectionStart() {}
+void SculptSelectionEnd(bool) {}
+void SculptSelectionReset() {}
+void SculptSelectionFromFreeze() {}
+void SculptSelectionSmooth(int, bool) {}
+void SculptSelectionWiden() {}
+void SculptSelectionExpand() {}
+void SculptSelectionContract() {}
+void SculptSelectionClear() {}
+void SculptSelectionGrow(float) {}
+void SculptSelectionDeleteHandles() {}
+
+// Will capture the rectangle tool's region, drag its handles and exchange it
+// through a PSD file.
+void ClearCapturedRegion() {}
+bool RectHandleUnderPointer() { return false; }
+void RectRegionToPsd() {}
+void RectRegionFromPsd() {}
+void RectRegionEditPsd() {}
 
 }  // namespace paint

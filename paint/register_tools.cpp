@@ -15,8 +15,10 @@
 #include "paint/hide_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
+#include "paint/rect_transform_tool.h"
 #include "paint/pick_plane_tools.h"
 #include "paint/render_tool.h"
+#include "paint/sculpt_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
 #include "paint/still_image.h"
@@ -65,9 +67,11 @@ void RegisterAllTools() {
     RegisterTool(&GetMeasureTool(), "MeasureTool");
     RegisterPickTool();
     RegisterPlaneTool();
+    RegisterTool(&GetSculptTool(), "SculptTool");
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
+    RegisterTool(&GetRectTransformTool(), "RectTransformTool");
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();

@@ -2,6 +2,7 @@
 // values and their registration, in registration order.
 #include "ClassEngine/slider_range.h"
 #include "comms/io/meshio.h"
+#include "ui/placements.h"
 #include "ui/hot_keys.h"
 #include "ui/navigation.h"
 #include "ui/app_options.h"
@@ -233,7 +234,8 @@ void AppOptions::RegisterMainMembers() {
     Object(&PresSets(), "PresSets", kSectionPresets);
     Object(&ToolPresets(), "ToolPresets", kSectionToolPresets);
     Object(&RecentFiles(), "RecentFiles", M);
-    // Position 218 ("WPos"): not a member until the window positions exist.
+    GetTypeHandler<WindowPos>();
+    Object(&WindowPositions(), "WPos", kSectionWindows);
     GetTypeHandler<OneHotKey>();
     Object(&HotKeyList(), "HotKeys", kSectionHotKeys);
 }

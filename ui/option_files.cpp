@@ -25,6 +25,7 @@
 #include "comms/core/winmain.h"
 #include "paint/pen_shape.h"
 #include "platform/win32/window.h"
+#include "ui/placements.h"
 #include "ui/hot_keys.h"
 #include "ui/navigation.h"
 #include "ui/app_options.h"
@@ -232,6 +233,7 @@ void AppOptions::InitOptions() {
     ImgPath().ResetMembers(&ImgPath());
     ToolPresets().ResetMembers(&ToolPresets());
     ClearHotKeys();
+    WindowPositions().ResetMembers(&WindowPositions());
 
     app::LoadUnicodeFontPages();
     EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
@@ -313,6 +315,7 @@ void AppOptions::InitOptions() {
     ColorPicker().pickerType = PickerType;
     ColorPicker().pickColorMode = PickColorMode;
     if (HotKeyList().Count() > 1000) ClearHotKeys();
+    if (WindowPositions().Count() > 1000) WindowPositions().ResetMembers(&WindowPositions());
     PanelScrollerWidth = HideScrollers ? -3 : 16;
 }
 

@@ -19,7 +19,6 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
-#include "ui/placements.h"
 #include "ui/room_commands.h"
 #include "ui/presets.h"
 
@@ -86,10 +85,6 @@ void AddPenOpacitySection() {}
 void AddPenSpecularSection() {}
 void AddPanelSection(const char*) {}
 void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
-// Will find the placement record of a window name.
-PlacementRecord* FindPlacement(const std::string&) { return nullptr; }
-// Will create the placement record of a named widget.
-void StorePlacementOf(BaseWidget*) {}
 // Will give the pen panel's widgets, the viewport width and the used width.
 bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return false; }
 // Will move and size the pen panel's widgets.

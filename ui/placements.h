@@ -1,9 +1,13 @@
 #pragma once
-// Remembered placements of named interface windows, kept with the dock
-// layout: one record per widget name (names beginning with "$" get none).
-// The records and their files are not built yet; ui/pending.cpp answers.
+// Remembered placements of named interface windows, kept in the options
+// ("WPos"): one record per widget name. Names beginning with "$" (command
+// buttons) get none, and a name beginning with "!" is never found.
 
 #include <string>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/containers.h"
+#include "ClassEngine/members.h"
 
 namespace ui {
 
@@ -15,9 +19,27 @@ struct PlacementRecord {
     int width = 0, height = 0;
 };
 
-// The record of a window name; null when none. Absent: null.
+// The stored form of a placement: the window's name, whether it is open
+// ("EnableTopmost"), shown as a pop-up ("EnablePopup") at (tpX, tpY), and
+// whether its size ("EnableSize") is restored with it.
+class WindowPos : public BaseClass, public PlacementRecord {
+    QUIL_REFLECTED(WindowPos)
+    // Clears only the size and its switch; the name and positions stay.
+    void ResetMembers(void* obj) override;
+    _str WndName;
+};
+
+// The option "WPos" (section 4).
+ClonesArray<WindowPos>& WindowPositions();
+
+// The record of a window name; null when none.
 PlacementRecord* FindPlacement(const std::string& name);
-// Creates the record of a named widget from the widget. Absent: nothing.
+WindowPos* FindWindowPos(const char* name);
+// Creates the record of a named widget from the widget (nothing for "$"
+// names).
 void StorePlacementOf(BaseWidget* widget);
+// Stores the placement of the widget and of every widget below it; the
+// widget.
+BaseWidget* StoreWindowPositions(BaseWidget* widget);
 
 }  // namespace ui

@@ -52,7 +52,7 @@ extern PoseParams Pose;
 // out = the point blended towards its piece-weighted posed place by
 // strength / 65536 (16.16 fixed point; below 0.0005 nothing moves).
 void PoseDeformPoint(const comms::cVec3& point, comms::cVec3& out, int32_t strength);
-// The posing tool's displacement of a point by piece i.
+// The pose rig's displacement of a point for symmetry copy i (PoseDisplacement).
 comms::cVec3 PieceDisplacement(const comms::cVec3& point, int piece);
 // Moves a gathered vertex by the piece-weighted displacement, scaled by its
 // freeze amount; masks 0 and 1 stay in place, as does a vertex no piece

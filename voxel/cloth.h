@@ -22,6 +22,12 @@ struct ClothConstraint {
 };
 static_assert(sizeof(ClothConstraint) == 12);
 
+// A vertex the pen drags, with its weight in 1/65536 units.
+struct ClothDragEntry {
+    int32_t vertex;
+    int32_t weight;
+};
+
 struct ClothRecord {
     comms::PolyMesh* mesh = nullptr;  // null while no cloth run is open; not owned
     // The mesh's positions (world space) when the run started.
@@ -33,15 +39,41 @@ struct ClothRecord {
     // Starts of the runs of constraints that share no vertex (the last entry
     // the constraint count), made by BatchClothConstraints.
     comms::cList<int32_t> batchStarts;
+    // The pen drag: the dragged vertices, the anchor on the drag plane
+    // (world space), the last step's delta, and whether the drag is on.
+    comms::cList<ClothDragEntry> dragged;
+    comms::cVec3 dragAnchor{0, 0, 0};
+    comms::cVec3 dragDelta{0, 0, 0};
+    uint8_t dragging = 0;
+    // Per vertex after a vertex pass: 0 free, 1 held by friction, 2 held
+    // inside the current volume.
+    comms::cList<uint8_t> states;
 };
 extern ClothRecord ClothState;
 
 // Relaxes constraints begin .. end - 1 in order, each moving its free ends
 // half the stretch towards (or away from) each other; returns end.
 int RelaxClothConstraints(ClothRecord& cloth, comms::cVec3* positions, int begin, int end);
+// One worker of the cloth step: its vertex range and the current task.
+struct ClothWorkerSlot;
+// The vertex pass over the slot's vertex range: a vertex inside the scene's
+// matter is pushed back to the surface (and held by friction), a free one
+// falls along the working frame's Y axis by 0.05 x "ClothGravity".
+void ClothVertexPass(ClothWorkerSlot& slot);
+// Once per frame: one cloth step on the current volume while a cloth exists.
+void RunClothStep();
+// The number of workers the cloth step runs on (the application's worker
+// count, 1 to 32); tests may lower it, 0 takes the application's.
+extern int ClothWorkerOverride;
+
 // Orders the constraints into runs in which no two share a vertex (each
 // run keeps the constraints' order) and notes where the runs start.
 void BatchClothConstraints(ClothRecord& cloth);
+// The same runs by colour: each constraint joins the first run that moves
+// neither of its vertices, so a mesh needs only about as many runs as a
+// vertex has constraints (the order within a vertex's constraints may
+// change).
+void ColourClothConstraints(ClothRecord& cloth);
 // One relaxation of every constraint: the runs one after the other, the
 // constraints of a run on the workers at once.
 void RelaxClothConstraintsParallel(ClothRecord& cloth, comms::cVec3* positions);

@@ -1,5 +1,6 @@
 // The distance constraints of the cloth and their runs without shared
 // vertices, which the cloth step relaxes on its workers.
+#include <cstdint>
 #include <vector>
 
 #include "voxel/cloth.h"
@@ -49,6 +50,42 @@ void BatchClothConstraints(ClothRecord& cloth) {
         for (const ClothConstraint& c : run) cloth.constraints[at++] = c;
     }
     cloth.batchStarts.Add(at);
+}
+
+void ColourClothConstraints(ClothRecord& cloth) {
+    const int n = cloth.constraints.count;
+    std::vector<uint64_t> used;  // per vertex: the colours its constraints took
+    std::vector<int> colour(size_t(n > 0 ? n : 0));
+    int colours = 0;
+    for (int k = 0; k < n; ++k) {
+        const ClothConstraint& c = cloth.constraints[k];
+        const size_t need = size_t(c.a > c.b ? c.a : c.b) + 1;
+        if (used.size() < need) used.resize(need, 0);
+        const uint64_t taken = used[size_t(c.a)] | used[size_t(c.b)];
+        int r = 0;
+        while (r < 64 && (taken >> r) & 1u) ++r;
+        if (r < 64) {
+            used[size_t(c.a)] |= uint64_t(1) << r;
+            used[size_t(c.b)] |= uint64_t(1) << r;
+        }
+        colour[size_t(k)] = r;  // 64: a run of its own below
+        if (r + 1 > colours) colours = r + 1;
+    }
+    std::vector<ClothConstraint> sorted;
+    sorted.reserve(size_t(n));
+    cloth.batchStarts.SetCount(0);
+    for (int r = 0; r < colours && r < 64; ++r) {
+        cloth.batchStarts.Add(int32_t(sorted.size()));
+        for (int k = 0; k < n; ++k)
+            if (colour[size_t(k)] == r) sorted.push_back(cloth.constraints[k]);
+    }
+    for (int k = 0; k < n; ++k)
+        if (colour[size_t(k)] == 64) {
+            cloth.batchStarts.Add(int32_t(sorted.size()));
+            sorted.push_back(cloth.constraints[k]);
+        }
+    for (int k = 0; k < n; ++k) cloth.constraints[k] = sorted[size_t(k)];
+    cloth.batchStarts.Add(n);
 }
 
 void RelaxClothConstraintsParallel(ClothRecord& cloth, cVec3* positions) {

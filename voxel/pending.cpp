@@ -289,8 +289,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
 void CutReference::SetVolumeFrame(const comms::cMat4&) {}
-// Will move a point with a posed piece: until then no piece moves.
-comms::cVec3 PieceDisplacement(const comms::cVec3&, int) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
@@ -323,6 +321,9 @@ bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
 void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
+// Will follow the union gradient to the surface: until then no surface is
+// found and the cloth only falls.
+bool VolumeObject::FindSurfaceAlongGradient(comms::cVec3&, const comms::cVec3&) { return false; }
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface

@@ -42,6 +42,7 @@ class StaticMesh;
 namespace voxel {
 
 class CsgMesh;
+struct ClothRecord;
 struct ExtractedMesh;
 class SurfaceCache;
 class VolumeObject;
@@ -607,6 +608,13 @@ public:
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
     // MarkCellsInSphere at every symmetry copy of the point (world space).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);
+    // One step of the cloth simulation against this volume: the pen drag,
+    // fresh normals, then five rounds of a vertex pass each followed by five
+    // constraint passes, on the cloth's own workers.
+    void ClothStep(ClothRecord& cloth);
+    // Moves the world point p along the bending path of the union gradient
+    // until it crosses the surface (direction d); false when none is found.
+    bool FindSurfaceAlongGradient(comms::cVec3& p, const comms::cVec3& d);
 
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.

@@ -65,7 +65,8 @@ TEST(AppOptionsTable, MainSectionMembersInOrderWithOneBitEach) {
     EXPECT_EQ(IndexOf("CamRotSpeed") + 1, IndexOf("SlidersStates"));
     EXPECT_EQ(IndexOf("SlidersStates") + 1, IndexOf("FoldersStates"));
     EXPECT_EQ(IndexOf("FoldersStates") + 1, IndexOf("RareGrid"));
-    EXPECT_EQ(IndexOf("RecentFiles") + 1, IndexOf("HotKeys"));
+    EXPECT_EQ(IndexOf("RecentFiles") + 1, IndexOf("WPos"));
+    EXPECT_EQ(IndexOf("WPos") + 1, IndexOf("HotKeys"));
     EXPECT_EQ(IndexOf("HotKeys"), r->MemberCount() - 1);
     // Entry 2 of the channel switches is no member.
     EXPECT_GE(IndexOf("EnableChannels[1]"), 0);
@@ -78,7 +79,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 125 + 1);  // and "HotKeys"
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 125 + 2);  // and "WPos", "HotKeys"
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -93,6 +94,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
         if (name == "CurPreset" || name == "PresSets") expected = ui::kSectionPresets;
         if (name == "ToolPresets") expected = ui::kSectionToolPresets;
         if (name == "HotKeys") expected = ui::kSectionHotKeys;
+        if (name == "WPos") expected = ui::kSectionWindows;
         EXPECT_EQ(r->Member(i)->mask, expected) << r->Member(i)->name;
     }
     // The saved points are record fields; the second eight are no members.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "comms/core/half.h"
+#include "comms/io/polymesh.h"
 #include "voxel/cloth.h"
+#include "voxel/volume.h"
 
 namespace voxel::testing {
 namespace {
@@ -76,6 +78,57 @@ TEST(ClothConstraints, PauseTogglesAndCloth) {
     EXPECT_TRUE(ToggleClothPause());
     EXPECT_FALSE(ToggleClothPause());
     EXPECT_FALSE(HasCloth());
+}
+
+}  // namespace
+}  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// A stretched strip of cloth falling in an empty scene.
+struct FallingCloth {
+    comms::PolyMesh mesh;
+    ClothRecord cloth;
+    VolumeObject volume;
+    explicit FallingCloth(int columns) {
+        for (int i = 0; i < columns; ++i) {
+            mesh.positions.Add(cVec3(float(i), 0, 0));
+            mesh.positions.Add(cVec3(float(i) + 0.3f, 1, 0));
+        }
+        for (int i = 0; i + 1 < columns; ++i) {
+            mesh.AddHeader(3, 0, 0);
+            for (int c : {2 * i, 2 * i + 1, 2 * i + 2}) mesh.AddCorner(c);
+            cloth.constraints.Add({0.9f, 2 * i, 2 * i + 2});
+            cloth.constraints.Add({1.0f, 2 * i, 2 * i + 1});
+            cloth.constraints.Add({1.2f, 2 * i + 1, 2 * i + 3});
+        }
+        cloth.mesh = &mesh;
+    }
+};
+
+TEST(ClothStep, FreeVerticesFallAndTheResultDoesNotDependOnTheWorkers) {
+    FallingCloth one(1), many(40), serial(40);
+    ClothWorkerOverride = 1;
+    one.volume.ClothStep(one.cloth);
+    // Five vertex passes of 0.05 x "ClothGravity" each.
+    EXPECT_NEAR(one.mesh.positions[0].y, -0.25f, 1e-6f);
+    serial.volume.ClothStep(serial.cloth);
+    ClothWorkerOverride = 3;
+    many.volume.ClothStep(many.cloth);
+    for (int i = 0; i < many.mesh.positions.count; ++i) {
+        EXPECT_EQ(many.mesh.positions[i].x, serial.mesh.positions[i].x) << i;
+        EXPECT_EQ(many.mesh.positions[i].y, serial.mesh.positions[i].y) << i;
+    }
+    // More workers than vertices: the empty ranges report done as well.
+    ClothWorkerOverride = 4;
+    one.volume.ClothStep(one.cloth);
+    EXPECT_NEAR(one.mesh.positions[0].y, -0.5f, 1e-6f);
+    // A paused cloth gets its normals but does not fall.
+    one.cloth.paused = 1;
+    one.volume.ClothStep(one.cloth);
+    EXPECT_NEAR(one.mesh.positions[0].y, -0.5f, 1e-6f);
+    ClothWorkerOverride = 0;
 }
 
 }  // namespace

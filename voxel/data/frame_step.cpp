@@ -9,6 +9,7 @@
 #include "comms/render/render.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
+#include "voxel/cloth.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
@@ -90,6 +91,7 @@ void VoxelFrameStep() {
         if (RedrawOnStart) VoxelRedrawRequested = true;
     }
     if (!CurrentVolume) return;
+    RunClothStep();
     SetVolumeRenderState();
     VolumeObject* const current = CurrentVolume;
     const auto start = std::chrono::steady_clock::now();
