@@ -43,4 +43,16 @@ void ImportNormalMap(scene::PaintScene& scene, const char* path, bool dontAsk, b
 // else relative to mid grey). Absent: nothing read.
 void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute);
 
+// Writes the paint model as an OBJ file, each face subdivided (level 2: 4
+// faces per face, 1: 16, 0: 64); the last value as the File menu passes it.
+// Absent: false, nothing written.
+bool ExportPaintObjectObj(scene::PaintScene& scene, const char* path, int level, int flags);
+// The model export to a writable mesh format (mode 0 the model, 1 its UV
+// layout, 2 the model for another application). Absent: false.
+bool RunModelExport(scene::PaintScene& scene, const char* path, int mode);
+// Reads a Ptex file and imports one of its channels (0 colour, 1 specular,
+// 2 displacement, 3 absolute position, 4 vector displacement) into the
+// model. Absent: false, nothing read.
+bool ImportPtexChannelFile(scene::PaintScene& scene, const char* path, int channel);
+
 }  // namespace io

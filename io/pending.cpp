@@ -8,6 +8,11 @@
 
 namespace io {
 
+// Will write the paint model out and read Ptex channels into it.
+bool ExportPaintObjectObj(scene::PaintScene&, const char*, int, int) { return false; }
+bool RunModelExport(scene::PaintScene&, const char*, int) { return false; }
+bool ImportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
+
 // Will import the outlines of SVG and EPS files.
 bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
 bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }

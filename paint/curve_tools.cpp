@@ -12,6 +12,7 @@
 #include "paint/general_pen.h"
 #include "paint/picture_sampling.h"
 #include "paint/store_files.h"
+#include "paint/tool_undo_data.h"
 #include "paint/tool_registry.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
@@ -446,6 +447,70 @@ void TextTool::GetStoreKind(_str* kind, _str* extension) {
 
 void TextTool::StoreText() { StoreToolData(this); }
 void TextTool::RestoreText() { RestoreToolData(this); }
+
+// ---------------------------------------------------------------------------
+// The curve's arrays for the undo steps
+
+namespace {
+CurveTool* CurveToolAt(int id) { return dynamic_cast<CurveTool*>(ToolAt(id)); }
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+}  // namespace
+
+int ActiveCurveToolId() {
+    BasicTool* active = GetActiveTool();
+    if (!dynamic_cast<CurveTool*>(active)) return -1;
+    for (int i = 0; i < ToolCount(); ++i)
+        if (ToolAt(i) == active) return i;
+    return -1;
+}
+
+bool GetCurveArrays(int toolId, CurveArrays& out) {
+    CurveTool* tool = CurveToolAt(toolId);
+    if (!tool) return false;
+    const int n = tool->PointCount();
+    out.positions.assign(size_t(n) * 3, 0.0f);
+    out.vectors.assign(size_t(n) * 3, 0.0f);
+    out.first.assign(size_t(n), 0);
+    out.second.assign(size_t(n), 0);
+    out.flags.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        for (int a = 0; a < 3; ++a) {
+            out.positions[size_t(i) * 3 + size_t(a)] = tool->Positions[i][a];
+            if (i < tool->Directions.Count()) out.vectors[size_t(i) * 3 + size_t(a)] = tool->Directions[i][a];
+        }
+        if (i < tool->Radii.Count()) out.first[size_t(i)] = Bits(tool->Radii[i]);
+        if (i < tool->Depths.Count()) out.second[size_t(i)] = Bits(tool->Depths[i]);
+        if (i < tool->SharpFlags.Count()) out.flags[size_t(i)] = tool->SharpFlags[i];
+    }
+    return true;
+}
+
+bool SetCurveArrays(int toolId, const CurveArrays& in) {
+    CurveTool* tool = CurveToolAt(toolId);
+    if (!tool) return false;
+    tool->Clear();
+    const size_t n = in.flags.size();
+    for (size_t i = 0; i < n; ++i) {
+        // Entries the arrays lack take the origin and zero.
+        auto at = [](const std::vector<float>& v, size_t k) { return k < v.size() ? v[k] : 0.0f; };
+        tool->Positions.Add(comms::cVec3(at(in.positions, i * 3), at(in.positions, i * 3 + 1), at(in.positions, i * 3 + 2)));
+        tool->Directions.Add(comms::cVec3(at(in.vectors, i * 3), at(in.vectors, i * 3 + 1), at(in.vectors, i * 3 + 2)));
+        tool->Radii.Add(i < in.first.size() ? FromBits(in.first[i]) : 0.0f);
+        tool->Depths.Add(i < in.second.size() ? FromBits(in.second[i]) : 0.0f);
+        tool->SharpFlags.Add(in.flags[i]);
+    }
+    tool->Rebuild();
+    return true;
+}
 
 // ---------------------------------------------------------------------------
 // The instances

@@ -56,6 +56,8 @@ public:
     DynArray<float> Depths;
     DynArray<uint8_t> SharpFlags;
     comms::CurveSpline Spline;
+    // The curve lies on the surface (its points were picked there).
+    bool OnSurface = true;
 
     int PointCount() const { return Positions.Count(); }
     // Empties the curve.

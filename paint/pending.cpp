@@ -293,11 +293,6 @@ comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
 float PenShapeValue2D(float, float) { return 1.0e6f; }
-// Will give the curve tool's registry id while it is the active tool.
-int ActiveCurveToolId() { return -1; }
-// Will copy and set the curve tool's point arrays.
-bool GetCurveArrays(int, CurveArrays&) { return false; }
-bool SetCurveArrays(int, const CurveArrays&) { return false; }
 // Will give the sculpt tool's selection values and refresh its data.
 float* SculptSelectionValues(int* count) {
     if (count) *count = 0;

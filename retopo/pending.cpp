@@ -6,6 +6,13 @@
 
 namespace retopo {
 
+// Will tell whether the retopology mesh holds anything.
+bool RetopoMeshIsEmpty() { return true; }
+// Will read and write the retopology mesh files of the File menu.
+bool ImportRetopoMesh() { return false; }
+bool ExportRetopoMesh() { return false; }
+bool ExportProjectedQuads() { return false; }
+
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }
 // Will answer the UV tool's current mode word (slot `toolModes`).

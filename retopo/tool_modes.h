@@ -9,4 +9,13 @@ int UvToolMode();
 // Draws the retopology mesh over the render view. Absent: nothing drawn.
 void DrawRetopoMeshOverlay();
 
+// The retopology mesh holds no element and no pending state. Absent: true.
+bool RetopoMeshIsEmpty();
+// The File menu's commands of the retopology mesh: a mesh file read into it,
+// it written out, and the projected quads of the voxel surface written out.
+// Absent: nothing read or written.
+bool ImportRetopoMesh();
+bool ExportRetopoMesh();
+bool ExportProjectedQuads();
+
 }  // namespace retopo

@@ -5,6 +5,10 @@ namespace ui {
 
 const char* const kSaveMeshFolderKey = "SAVEMESH";
 const char* const kTextureFolderKey = "SEL_TEXT";
+const char* const kOpenObjFolderKey = "OPENOBJ";
+const char* const kSaveObjFolderKey = "SAVEOBJ";
+const char* const kDefaultExtensionKey = "DEFEXT";
+const char* const kLoadTexFolderKey = "LOADTEX";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

@@ -53,6 +53,12 @@ extern const FolderKey kFolderKeys[];
 extern const char* const kSaveMeshFolderKey;
 // The folder of the texture slots' image files.
 extern const char* const kTextureFolderKey;
+// Models opened and imported; models exported, and the extension of the
+// last export; Ptex and texture data read.
+extern const char* const kOpenObjFolderKey;
+extern const char* const kSaveObjFolderKey;
+extern const char* const kDefaultExtensionKey;
+extern const char* const kLoadTexFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -9,6 +9,8 @@
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
+#include "ui/file_commands.h"
+#include "ui/file_menu.h"
 #include "ui/interface.h"
 #include "ui/import_dialogs.h"
 #include "ui/hot_keys.h"
@@ -160,8 +162,34 @@ void ShowQuickMenuCommand() {}
 void OpenUVSetManager() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
-// Will rebuild the File menu.
-void BuildFileMenu() {}
+// Will save the scene under its next numbered name.
+bool SaveSceneIncremental() { return false; }
+// Will list the bridge's applications and send them the model.
+std::vector<std::string> RegisterBridgeApplications() { return {}; }
+bool ExportToApp(int) { return false; }
+bool ExportVoxelsToApp(int) { return false; }
+bool ExportRetopoToApp(int) { return false; }
+// Will hand the model back to the application that sent it.
+bool BringModelBackToApp() { return false; }
+bool BringRetopoMeshBackToApp() { return false; }
+bool BringVoxelsBackToApp() { return false; }
+// Will install and build extension packages.
+bool InstallExtensionPackage() { return false; }
+bool BuildExtensionPackage() { return false; }
+// Will run the imports and the store export of the File menu owned elsewhere.
+bool ImportHugeMesh() { return false; }
+bool MergeGameVoxelReference() { return false; }
+bool ImportPositions() { return false; }
+bool ReplaceGeometryDialog() { return false; }
+bool ExportGameItem() { return false; }
+// Will import models and pictures into the voxel room and build generated objects.
+bool ImportForVoxelizing() { return false; }
+bool SimpleImportForVoxelizing() { return false; }
+bool SimpleImportForSurfaceVoxelizing() { return false; }
+bool ImportForVertexPainting() { return false; }
+bool ImportImageAsMesh() { return false; }
+bool ImportImagePlane() { return false; }
+bool ImportSLObject() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 

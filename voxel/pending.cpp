@@ -28,6 +28,19 @@
 
 namespace voxel {
 
+// Will write and read the voxel room's files of the File menu.
+bool ExportVoxelScene() { return false; }
+bool ExportVoxelObject() { return false; }
+bool ExportDenseQuads() { return false; }
+bool ExportPatternForMerge() { return false; }
+bool ExportCurveProfile() { return false; }
+bool ExportRawVoxelObject() { return false; }
+bool ImportRawVoxels() { return false; }
+// Will raise the merge flags of a scene file load.
+void SetSceneMergeFlags(bool) {}
+// Will retopologise the mesh of a model file.
+bool AutoRetopoFromFile(const char*) { return false; }
+
 // Will keep the boolean engine's meshes and run the boolean: until then no
 // vertex or triangle is kept and every boolean fails.
 int CsgMesh::AddVertex(float, float, float, int, int, uint32_t, int32_t) { return -1; }

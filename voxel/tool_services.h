@@ -137,4 +137,21 @@ void UpdateBrushPathForSurfaceRun();
 // its changed cells. Absent: nothing.
 void RevertVoxelPreview();
 
+// The voxel room's file commands of the File menu: the volume scene, the
+// current object, dense quads, a pattern for merging, a curve profile and the
+// current volume's raw voxels written out, and raw voxels read in. Absent:
+// nothing written or read.
+bool ExportVoxelScene();
+bool ExportVoxelObject();
+bool ExportDenseQuads();
+bool ExportPatternForMerge();
+bool ExportCurveProfile();
+bool ExportRawVoxelObject();
+bool ImportRawVoxels();
+// While raised, a scene file being loaded adds its volumes to the current
+// layer tree instead of replacing it. Absent: nothing.
+void SetSceneMergeFlags(bool raised);
+// Retopology of the mesh in a model file. Absent: nothing.
+bool AutoRetopoFromFile(const char* path);
+
 }  // namespace voxel

@@ -10,6 +10,8 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/xmlnode.h"
 #include "paint/curve_tools.h"
+#include "paint/tool_registry.h"
+#include "paint/tool_undo_data.h"
 #include "tests/support/temp_files.h"
 
 namespace {
@@ -130,7 +132,10 @@ TEST(CurveTools, PictureFileRoundTripWithoutTextures) {
     paint::CurveClosed = false;
     paint::PictRepeats = 1;
     paint::PictColorTexture = 5;
+    pict.OnSurface = false;  // the file does not carry it
     ASSERT_TRUE(pict.LoadStoreFile(path.c_str()));
+    EXPECT_FALSE(pict.OnSurface);
+    pict.OnSurface = true;
     ASSERT_EQ(pict.PointCount(), 3);
     EXPECT_EQ(pict.Positions[2].x, 2);
     EXPECT_EQ(pict.Radii[1], 1.5f);
@@ -156,6 +161,34 @@ TEST(CurveTools, PictureFileRoundTripWithoutTextures) {
     paint::PictRepeats = 1;
     paint::PictExtrusion = paint::PictFalloff = 0;
     testing_support::RemoveTree(dir);
+}
+
+TEST(CurveTools, UndoArraysOfTheRegisteredCurveTool) {
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&paint::GetCurveTool(), "CurveTool");
+    paint::CurveTool& curve = paint::GetCurveTool();
+    curve.Clear();
+    curve.Positions.Add(comms::cVec3(1, 2, 3));
+    curve.Directions.Add(comms::cVec3(0, 1, 0));
+    curve.Radii.Add(2.5f);
+    curve.Depths.Add(-1);
+    curve.SharpFlags.Add(1);
+    paint::CurveArrays a;
+    ASSERT_TRUE(paint::GetCurveArrays(0, a));
+    EXPECT_FALSE(paint::GetCurveArrays(3, a));
+    ASSERT_EQ(a.flags.size(), 1u);
+    EXPECT_EQ(a.positions[2], 3);
+    a.positions[0] = 7;
+    a.flags.push_back(0);  // a second point the other arrays lack
+    curve.Clear();
+    ASSERT_TRUE(paint::SetCurveArrays(0, a));
+    ASSERT_EQ(curve.PointCount(), 2);
+    EXPECT_EQ(curve.Positions[0].x, 7);
+    EXPECT_EQ(curve.Radii[0], 2.5f);
+    EXPECT_EQ(curve.Depths[0], -1);
+    EXPECT_EQ(curve.Positions[1].x, 0);
+    curve.Clear();
+    paint::ResetToolRegistryForTests();
 }
 
 TEST(CurveTools, FontTypeAndTextTool) {

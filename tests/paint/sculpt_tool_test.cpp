@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "paint/sculpt_tool.h"
+#include "tests/support/temp_files.h"
 #include "ui/hot_keys.h"
 #include "ui/text_widgets.h"
 
@@ -25,6 +27,21 @@ protected:
     }
     paint::SculptTool& tool = paint::GetSculptTool();
 };
+
+// The list of removed keys is read once per run: this test comes first, so
+// it is the first to read it also when the whole file runs in one process.
+TEST_F(SculptToolTest, AKeyTheUserRemovedIsNotAssignedAgain) {
+    const std::string dir = testing_support::MakeTempDir("quil_undef_");
+    testing_support::PutFile(dir, "ToolsPresets/undef.txt", "keys\nSHIFT+Q\r\n");
+    char old[4096] = {0};
+    ASSERT_EQ(getcwd(old, sizeof old), old);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    tool.BuildOptionsPanel(nullptr);
+    EXPECT_EQ(chdir(old), 0);
+    testing_support::RemoveTree(dir);
+    EXPECT_EQ(ui::FindHotKey("SELTRANSFORM_SELGRAD"), nullptr);
+    EXPECT_NE(ui::FindHotKey("SELTRANSFORM_MOVE"), nullptr);
+}
 
 TEST_F(SculptToolTest, MembersShowByModeAndStoreKinds) {
     struct Case {

@@ -52,7 +52,7 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 // optional authors line of a language; the dock groups of the panels.
 const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
                                         "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1",
-                                        "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
+                                        "FILEMENU", "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
                                         "HIDEMENU", "HELPMENU", "SHADER", "LAYOUT", "AUTHORS",
                                         "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT"};
 

@@ -136,10 +136,10 @@ protected:
 };
 
 TEST_F(BarMenus, TheBarShowsTheSceneMenusOnlyForAScene) {
-    const std::vector<std::string> empty = {"$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_Windows", "$MENU_Scripts",
+    const std::vector<std::string> empty = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_Windows", "$MENU_Scripts",
                                             "$MENU_HELPMENU"};
     // The active tool decides on the Freeze and Hide menus.
-    std::vector<std::string> scene = {"$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_SYMMETRYMENU"};
+    std::vector<std::string> scene = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_SYMMETRYMENU"};
     paint::BasicTool* tool = paint::GetActiveTool();
     if (tool && tool->ShowsFreezeMenu()) scene.push_back("$MENU_FREEZEMENU");
     if (tool && tool->ShowsHideMenu()) scene.push_back("$MENU_HIDEMENU");

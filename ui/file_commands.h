@@ -1,0 +1,47 @@
+#pragma once
+// File commands that the File menu binds beside its own handlers: the
+// incremental scene save, the hand-back of the model to the application that
+// sent it, extension packages, the program's data folders and the imports
+// and exports of other rooms. Those not built yet are answered in
+// ui/pending.cpp, each as written beside it. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// "SAVE_INC": saves under the current name with the next free number.
+// Absent: false, nothing saved.
+bool SaveSceneIncremental();
+
+// The applications that take models through the exchange folders, by their
+// display names; made anew at each call. Absent: none.
+std::vector<std::string> RegisterBridgeApplications();
+// Sends the paint model, the voxel scene or the retopology mesh to the
+// application at that index of the list. Absent: nothing sent.
+bool ExportToApp(int application);
+bool ExportVoxelsToApp(int application);
+bool ExportRetopoToApp(int application);
+// Writes the model back to the path the bridge waits on. Absent: nothing.
+bool BringModelBackToApp();
+bool BringRetopoMeshBackToApp();
+bool BringVoxelsBackToApp();
+
+// Extension packages. Absent: nothing.
+bool InstallExtensionPackage();
+bool BuildExtensionPackage();
+
+// Opens one of the program's folders (0 installation .. 11 temporary files)
+// in the desktop's file browser; false for another code.
+bool OpenProgramFolder(int folder);
+// The folder OpenProgramFolder opens for a code; empty for none.
+std::string ProgramFolderPath(int folder);
+
+// Imports of the File menu owned by other commands. Absent: nothing.
+bool ImportHugeMesh();
+bool MergeGameVoxelReference();
+bool ImportPositions();
+bool ReplaceGeometryDialog();
+bool ExportGameItem();
+
+}  // namespace ui
