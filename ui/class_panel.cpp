@@ -214,6 +214,28 @@ void BuildTextField(Row& r) {
             icon->SetIcon(-1, 3, 16, 16);
             icon->X = 0, icon->Y = 0, icon->Width = 17, icon->Height = 18;
             Bind(clear, kEventLeftDown, &ButtonManager::ClearStringMember, r.owner, r.handler, r.address);
+            // The right-click pop-up: open the file, or its folder.
+            FrameWidget* popup = field->AddPropertyPanel(true, 0);
+            const struct {
+                const char* key;
+                bool (ButtonManager::*op)(BaseClass*, BaseClass*, void*);
+            } kRows[2] = {{"OPEN_FILE", &ButtonManager::OpenFileOfMember},
+                          {"OPEN_CONTAINING_FOLDER", &ButtonManager::OpenFolderOfMember}};
+            float rowY = 2;
+            for (const auto& row : kRows) {
+                auto* item = new FrameWidget;
+                popup->AddChild(item);
+                item->Name = row.key;
+                item->Text = Localized(row.key);
+                item->FontSize = 12;
+                item->Align = 0;
+                item->X = 2, item->Y = rowY, item->Width = std::max(160.0f, TextWidthOf(item->Text) + 12);
+                item->Height = kRow;
+                Bind(item, kEventLeftDown, row.op, r.owner, r.handler, r.address);
+                rowY += kRow;
+                popup->Width = std::max(popup->Width, item->Width + 4);
+            }
+            popup->Height = rowY + 2;
         } else if (r.scaled) {
             Bind(field, kEventLeftDown, &ButtonManager::EditScaledValueInBox, r.owner, r.handler, r.address,
                  scaleFixed, r.label.c_str());

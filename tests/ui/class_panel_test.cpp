@@ -11,6 +11,7 @@
 #include "tests/support/interface_font.h"
 #include "ui/button_manager.h"
 #include "ui/kit_services.h"
+#include "ui/localized_text.h"
 #include "ui/menus.h"
 #include "ui/modal_dialog.h"
 #include "ui/text_widgets.h"
@@ -304,6 +305,36 @@ TEST(ClassPanelDialog, ARecordThatChangesShapeIsRebuiltInPlace) {
     ui::Dialog() = ui::DialogState{};
     ui::ClearTopLevelWidgets();
     list.leaves.ResetMembers(&list.leaves);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClassPanelFile, AFileMemberHasItsClearButtonHintLineAndPopup) {
+    testing_support::InterfaceFont font{8};
+    auto* container = new BaseWidget;
+    _str path("C:/models/a.obj");
+    ui::PanelRect rect{0, 0, 400, 0};
+    static char mask[] = "load:*.obj;*.stl";
+    ui::BuildClassPanel(container, rect, "File", nullptr, GetTypeHandler<_str>(), &path, mask, nullptr);
+    EXPECT_FLOAT_EQ(rect.h, 21);
+    BaseWidget* field = container->FindChild("$_str::File", false);
+    ASSERT_TRUE(field);
+    EXPECT_FLOAT_EQ(field->Width, 160 - 19);  // room for the clear button
+    EXPECT_NE(field->Hint.find(std::string("\n") + ui::GetLocalizedText("EXTRA_OPTIONS")), std::string::npos);
+    BaseWidget* popup = field->FindChild("PROPPANEL", false);
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->FindChild("OPEN_FILE", false));
+    EXPECT_TRUE(popup->FindChild("OPEN_CONTAINING_FOLDER", false));
+    // The clear button empties the path.
+    BaseWidget* clear = nullptr;
+    for (BaseWidget* c : container->Children)
+        if (c != field && c->X == field->X + field->Width) clear = c;
+    ASSERT_TRUE(clear);
+    clear->SendEvent(ui::kEventLeftDown);
+    EXPECT_STREQ(path.c_str(), "");
+    delete container;
 }
 
 }  // namespace
