@@ -50,6 +50,9 @@ public:
     int roomIndex = 0;
     // The scene chunk the next chunk operation refers to.
     int chunkIndex = 0;
+    // While ReadSceneChunk runs: the position in its stream where the
+    // chunk's payload ends (-1 when not known).
+    int chunkEnd = -1;
     // Grows by one each time the frame step switches to this tool.
     int activationCount = 0;
     // Tools that stay active in the view beside the current tool: they get

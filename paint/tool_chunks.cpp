@@ -75,6 +75,7 @@ bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintSce
             }
             if (tool->WritesChunkDirectly()) {
                 ChunkScene publish(scene);
+                tool->chunkEnd = start + static_cast<int>(size);
                 tool->ReadSceneChunk(&file);
             } else {
                 MemoryBinStream payload;
@@ -90,8 +91,10 @@ bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintSce
                 }
                 payload.SetReadPos(0);
                 ChunkScene publish(scene);
+                tool->chunkEnd = payload.Size();
                 tool->ReadSceneChunk(&payload);
             }
+            tool->chunkEnd = -1;
             file.SetReadPos(start + static_cast<int>(size));
             return true;
         }

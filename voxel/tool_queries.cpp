@@ -2,7 +2,9 @@
 // each mode, the state queries, the hooks it forwards to the current
 // extension, its scene chunk numbering, and its registration at start-up.
 #include <cstdio>
+#include <vector>
 
+#include "ClassEngine/binstream.h"
 #include "app/hooktoken.h"
 #include "app/inputquery.h"
 #include "comms/core/cio.h"
@@ -12,6 +14,7 @@
 #include "scene/paint_scene.h"
 #include "ui/panels.h"
 #include "voxel/cloth.h"
+#include "voxel/data/volume_records.h"
 #include "voxel/layer_visibility.h"
 #include "voxel/region_passes.h"
 #include "voxel/room_services.h"
@@ -257,18 +260,70 @@ bool VoxelSculptTool::RequiresAreaStroke() {
     return In(CurrentVoxMode, {28, 29, 30});
 }
 
+namespace {
+
+// The extension that owns chunk index i (2 and up), with its own index.
+VoxelExtension* ChunkOwner(int i, int& local) {
+    local = i - 2;
+    for (int k = 0; k < VoxelExtensionCount(); ++k) {
+        VoxelExtension* e = VoxelExtensionAt(k);
+        const int n = e ? e->GetChunkCount() : 0;
+        if (local < n) return e;
+        local -= n;
+    }
+    return nullptr;
+}
+
+// The cache files listed on the counting pass of a save, written as they
+// were listed on the pass that follows it.
+std::vector<CacheFileEntry>& ListedCacheFiles() {
+    static std::vector<CacheFileEntry> files;
+    return files;
+}
+bool CacheFilesListed = false;
+
+}  // namespace
+
 uint32_t VoxelSculptTool::GetSceneChunkTag() {
     const int i = chunkIndex;
     if (i == 0) return uint32_t('V') << 24 | uint32_t('O') << 16 | uint32_t('L') << 8 | '3';
     if (i == 1) return uint32_t('V') << 24 | uint32_t('C') << 16 | uint32_t('S') << 8 | 'H';
-    int local = i - 2;
-    for (int k = 0; k < VoxelExtensionCount(); ++k) {
-        VoxelExtension* e = VoxelExtensionAt(k);
-        const int n = e ? e->GetChunkCount() : 0;
-        if (local < n) return e->GetChunkTag(local);
-        local -= n;
+    int local = 0;
+    VoxelExtension* e = ChunkOwner(i, local);
+    return e ? e->GetChunkTag(local) : 0;
+}
+
+void VoxelSculptTool::WriteSceneChunk(BinStream* s) {
+    if (!s) return;
+    if (chunkIndex == 0) {
+        if (CurrentVolume) WriteVolumeRecords(CurrentVolume, *s, nullptr, false, false);
+        else s->WriteDWORD(-1);
+        return;
     }
-    return 0;
+    if (chunkIndex == 1) {
+        std::vector<CacheFileEntry>& files = ListedCacheFiles();
+        const bool counting = dynamic_cast<BinStreamCounter*>(s) != nullptr;
+        if (counting || !CacheFilesListed) files = ListVolumeCacheFiles(nullptr);
+        CacheFilesListed = counting;
+        WriteVolumeCacheFiles(*s, files);
+        return;
+    }
+    int local = 0;
+    if (VoxelExtension* e = ChunkOwner(chunkIndex, local)) e->SaveChunk(local, *s);
+}
+
+void VoxelSculptTool::ReadSceneChunk(BinStream* s) {
+    if (!s) return;
+    if (chunkIndex == 0) {
+        ReadVolumeRecords(CurrentVolume, *s, false, nullptr, chunkEnd);
+        return;
+    }
+    if (chunkIndex == 1) {
+        ReadVolumeCacheFiles(*s, chunkEnd);
+        return;
+    }
+    int local = 0;
+    if (VoxelExtension* e = ChunkOwner(chunkIndex, local)) e->LoadChunk(local, *s);
 }
 
 int VoxelSculptTool::GetSceneChunkCount() {

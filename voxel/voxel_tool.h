@@ -323,6 +323,11 @@ class VoxelSculptTool : public paint::BasicTool {
     void GetDepthCurveRange(float out[2]) override;
     uint32_t GetSceneChunkTag() override;
     int GetSceneChunkCount() override;
+    // Chunk 0 "VOL3": the volume record (int32 -1 without a current volume);
+    // chunk 1 "VCSH": the cache files of parked volumes; further chunks
+    // belong to the extensions in their order.
+    void WriteSceneChunk(BinStream* stream) override;
+    void ReadSceneChunk(BinStream* stream) override;
     void OnExit() override { SaveToolSets(); }
     bool WritesChunkDirectly() override { return true; }
     bool DrawsSceneNow() override { return false; }
