@@ -78,6 +78,10 @@ bool LastDabPoint(float out[3]) {
 
 void UpdateStrokeGeometry() { SetupStrokeCurve(); }
 
+// In every frame without drawing the stroke engine closes the stroke: its
+// changes become one undo step (none when nothing changed).
+void FinishPlainStroke() { EndStroke(); }
+
 void RefreshPenNormal() {
     const comms::cVec3 n = ApplyStrokeOperation();
     if (n.LengthSq() > 0 && std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) Stroke.PenNormal = n;

@@ -98,7 +98,8 @@ void FeedStroke();
 bool StrokeStart(float point[3], float anchor[2]);
 void RecastStrokeStart();
 // Completes the segment that the latest click closed; the set of cells the
-// stroke touched cleared; the plain stroke finish: nothing.
+// stroke touched cleared; the plain stroke finish (the stroke engine's stroke
+// end, which writes the stroke's undo step).
 void CompleteSegment();
 void ClearTouchedCells();
 void FinishPlainStroke();

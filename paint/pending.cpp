@@ -70,10 +70,9 @@ void SetCursorHit(const float*, bool) {}
 // Will give the current stroke's start and cast it again onto the model.
 bool StrokeStart(float*, float*) { return false; }
 void RecastStrokeStart() {}
-// Will complete a segment, clear the touched cells and finish a plain stroke.
+// Will complete a segment and clear the touched cells.
 void CompleteSegment() {}
 void ClearTouchedCells() {}
-void FinishPlainStroke() {}
 // Will give the stroke engine's two distances.
 bool StrokeDistances(float*, float*) { return false; }
 // Will make the paint model the stroke code's current paint model.

@@ -167,6 +167,9 @@ void TargetPass::Run() {
     }
     R::PushBlendState();
     R::SetBlendState(-1);
+    // Texels are written whatever the winding of their quads (the view's
+    // back-face culling may still be set).
+    R::SetCullMode(comms::CullNone);
 
     const float du = 0.5f / float(rt.rtSizeX), dv = -0.5f / float(rt.rtSizeY);
     const float padX = 3.0f / float(rt.rtSizeX > 1024 ? rt.rtSizeX : 1024);

@@ -11,6 +11,7 @@
 #include "comms/core/log.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "scene/scene_files.h"
 #include "paint/layers.h"
 #include "paint/progress_box.h"
 #include "retopo/uv_mapping.h"
@@ -128,6 +129,7 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
     const int mode = ui::AskMicroVertexImport(ptex, values);
     if (mode == -1) {
         Clear(keep);
+        ImportCancelled = true;
         return false;
     }
     const int mapping = mode & 7;

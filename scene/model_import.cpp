@@ -16,6 +16,7 @@
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
 #include "comms/widgets/viewer.h"
 #include "io/import_settings.h"
 #include "io/model_import.h"
@@ -258,7 +259,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     if (!(ExchangeImportActive && ExchangeSkipImport)) {
         static const char* const kButtons[] = {"Ok", "Cancel"};
         io::ImportDialogOpen = true;
-        answer = ui::ShowModalDialogKeys("ImportForDP", "ImportForDP_HINT", kButtons, 2, 0, &settings, nullptr,
+        answer = ui::ShowModalDialogKeys("ImportForDP_HINT", "ImportForDP", kButtons, 2, 0, &settings, nullptr,
                                          &SyncRowsEachPass, 525);
         io::ImportDialogOpen = false;
     }
@@ -266,6 +267,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     if (answer == 2) {
         delete mesh;
         Clear(true);
+        ImportCancelled = true;
         return false;
     }
 
@@ -507,19 +509,33 @@ void FrameApplicationScene() {
         rect[2] = camera->ViewportWidth();
         rect[3] = camera->ViewportHeight();
     }
+    // The orbit camera circles its centre: the fit moves the centre and the
+    // distance, so that the next orbit or dolly keeps the model in view.
+    if (auto* orbit = dynamic_cast<comms::cFreeViewer*>(camera)) {
+        orbit->FitBox(box, comms::cMat4::Identity, comms::cBounds2(rect[0], rect[1], rect[0] + rect[2], rect[1] + rect[3]));
+        return;
+    }
     comms::FitCameraToBox(*camera, box, rect);
 }
 
-void ImportModel(int kind, const char* path) {
+bool ImportCancelled = false;
+
+bool ImportModel(int kind, const char* path) {
+    ImportCancelled = false;
+    bool imported = false;
     switch (kind) {
-        case 0: AppScene.ImportModel(nullptr, path); break;
-        case 1: AppScene.ImportReferenceModel(nullptr, path); break;
-        case 2: AppScene.ImportModelForMicroVertices(path, nullptr, false); break;
+        case 0: imported = AppScene.ImportModel(nullptr, path); break;
+        case 1:
+            AppScene.ImportReferenceModel(nullptr, path);
+            imported = AppScene.Faces.Count() > 0;
+            break;
+        case 2: imported = AppScene.ImportModelForMicroVertices(path, nullptr, false); break;
         default: break;
     }
     FrameApplicationScene();
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     app::Frame().rebuildRequest = true;
+    return imported;
 }
 
 }  // namespace scene

@@ -580,7 +580,11 @@ void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags
 }  // namespace
 
 void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene) {
-    grid.TakeTextures(rt.Textures);
+    // The store keeps its textures (its uploads draw into them and it
+    // releases them); the render target only shows them.
+    rt.Textures[kColourTexture] = grid.ColourTexture;
+    rt.Textures[kNormalTexture] = grid.NormalTexture;
+    rt.Textures[kSpecularTexture] = grid.SpecularTexture;
     rt.rtSizeX = grid.Width;
     rt.rtSizeY = grid.Height;
     rt.UseExternalTexture = true;

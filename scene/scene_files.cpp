@@ -1,6 +1,7 @@
 #include "scene/scene_files.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "app/appmain.h"
@@ -12,6 +13,7 @@
 #include "ui/app_options.h"
 #include "ui/commands.h"
 #include "scene/undo_store.h"
+#include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
 
 namespace scene {
@@ -28,6 +30,16 @@ bool g_crashBackupChecked = false;
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// The named file gave nothing to work on: told in the log and in a box,
+// and the program goes on.
+void ReportUnopenedFile(const std::string& path) {
+    comms::LogMessage("The file named on the command line could not be opened: %s\n", path.c_str());
+    char text[1200];
+    std::snprintf(text, sizeof text, ui::GetLocalizedText("CMDLINE_OPEN_FAILED"), path.c_str());
+    static const char* const kOk[] = {"Ok"};
+    ui::ShowModalDialogKeys(text, "CMDLINE_OPEN_FAILED_HDR", kOk, 1, 0, nullptr, nullptr, nullptr, 0);
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -71,7 +83,7 @@ void CheckCrashBackup() {
     win32::FileClose(h);
     static const char* const kButtons[] = {"Load", "Delete", "Skip"};
     const int answer =
-        ui::ShowModalDialogKeys("PrevBackupFound", "AutoBackup", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
+        ui::ShowModalDialogKeys("AutoBackup", "PrevBackupFound", kButtons, 3, 0, nullptr, nullptr, nullptr, -1);
     if (answer == 1) {
         // The backup goes only once its scene is back: a failed load keeps
         // it for the next start.
@@ -115,31 +127,26 @@ void OpenFromCommandLine(const char* commandLine) {
     if (text.empty()) return;
     ui::CloseContentPanels();
 
+    // "-recent": the newest entry of the recent-files list, its kind told
+    // by its mark.
+    int kind = ref ? 1 : mv ? 2 : 0;
     if (recent) {
         std::string entry;
         if (!ui::NewestRecentFile(&entry) || entry.empty()) return;
-        if (Lower(Extension(entry)) == "qx") {
-            LoadSceneFile(AppScene, entry.c_str());
-            CurrentSceneName.Set(entry.c_str());
-        } else if (entry.find("(ref)") != std::string::npos) {
-            ImportModel(1, RemoveAll(entry, "(ref)").c_str());
-        } else if (entry.find("(dp)") != std::string::npos) {
-            ImportModel(0, RemoveAll(entry, "(dp)").c_str());
-        } else {
-            ImportModel(2, entry.c_str());
-        }
-        return;
+        kind = entry.find("(ref)") != std::string::npos ? 1 : entry.find("(dp)") != std::string::npos ? 0 : 2;
+        text = RemoveAll(RemoveAll(entry, "(ref)"), "(dp)");
     }
-    if (Lower(text).find(".qx") != std::string::npos) {
-        LoadSceneFile(AppScene, text.c_str());
-        CurrentSceneName.Set(text.c_str());
-    } else if (ref) {
-        ImportModel(1, text.c_str());
-    } else if (mv) {
-        ImportModel(2, text.c_str());
+    const bool scene = recent ? Lower(Extension(text)) == "qx" : Lower(text).find(".qx") != std::string::npos;
+    bool opened = false;
+    if (scene) {
+        opened = LoadSceneFile(AppScene, text.c_str());
+        // A scene that did not load whole keeps no name, so that a save
+        // cannot write the part of it over the file.
+        CurrentSceneName.Set(opened ? text.c_str() : "");
     } else {
-        ImportModel(0, text.c_str());
+        opened = ImportModel(kind, text.c_str()) || ImportCancelled;
     }
+    if (!opened) ReportUnopenedFile(text);
 }
 
 }  // namespace scene

@@ -64,7 +64,10 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene);
 extern const int OldBlendCodeMap[8];
 // Imports a model into the application's scene: kind 0 for per-pixel
 // painting, 1 as a reference model, 2 for painting with micro-vertices (no
-// Ptex).
-void ImportModel(int kind, const char* path);
+// Ptex). True when the scene holds the model.
+bool ImportModel(int kind, const char* path);
+// Set when the user cancelled the last model import's options question
+// (cleared by ImportModel).
+extern bool ImportCancelled;
 
 }  // namespace scene

@@ -2,6 +2,7 @@
 
 #include "app/inputquery.h"
 #include "app/keytable.h"
+#include "app/paintroom_state.h"
 #include "comms/core/input.h"
 #include "scene/press_position.h"
 #include "app/profiler.h"
@@ -37,7 +38,11 @@ bool SceneWidget::OnKeyDown(int key) {
         RecordPressPosition();
         if (OfferInputToBackground(ToolInput::LeftDown)) return true;
         if (ActiveToolInput(ToolInput::LeftDown)) return true;
-        return LeftDownFallback();
+        if (LeftDownFallback()) return true;
+        // A press that nothing took starts the pen stroke; the frame step
+        // ends it when the button is up.
+        app::PaintRoom().strokeActive = true;
+        return false;
     case kKeyRightButton:
         if (disabled) return false;
         if (comms::cInput::IsDoubleClick()) return ActiveToolInput(ToolInput::RightDoubleClick);

@@ -14,6 +14,7 @@
 #include "paint/frame_tools.h"
 #include "paint/layers.h"
 #include "scene/backup_item.h"
+#include "retopo/undo_groups.h"
 #include "scene/face_layer_snapshot.h"
 #include "scene/face_loop.h"
 #include "scene/paint_scene.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr uint32_t kMeshTag = MakeFourCC("MESH");
 constexpr uint32_t kFullFaceTag = MakeFourCC("FFUN");
-constexpr uint32_t kChunkTag = MakeFourCC("CHNK");
 // A "MESH" step this long or longer is applied but cannot be redone.
 constexpr int kLargestRedoableStep = 12000000;
 
@@ -61,13 +61,6 @@ void PushMeshStep(OneBackupItem& item, bool redoable) {
     step.WriteDWORD(redoable ? 1 : 0);
     item.Write(step);
     PushUndoChunk(step);
-}
-
-void PushGroupMarker(int count) {
-    MemoryBinStream marker;
-    marker.WriteDWORD(int(kChunkTag));
-    marker.WriteDWORD(count);
-    PushUndoChunk(marker);
 }
 
 void ClearCachedSnapshots(PaintScene& s) {
@@ -355,7 +348,7 @@ void PushSurfaceUndo(bool redoable) {
             item.Snapshots.NValues = 0;
             EmptyBackupTable(s);
             PushPlaneUndo();
-            PushGroupMarker(2);
+            retopo::PushUndoMarker(2);
         } else {
             PushMeshStep(item, redoable);
         }

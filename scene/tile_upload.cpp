@@ -233,6 +233,9 @@ void UploadPass::DrawBatch(const DynArray<UniKey2>& batch, bool allPasses) {
     Uploader& up = Shared();
     R::PushBlendState();
     R::SetBlendState(-1);
+    // Texels are written whatever the winding of their quads (the view's
+    // back-face culling may still be set).
+    R::SetCullMode(comms::CullNone);
     const int passes = allPasses ? 3 : 1;
     const int targets[3] = {grid_.NormalTexture, grid_.ColourTexture, grid_.SpecularTexture};
     const comms::cImage* images[3] = {&up.relief, &up.colour, &up.specular};

@@ -2,6 +2,7 @@
 // whose records belong to tools not built here join at their places.
 #include "paint/stroke_shapes.h"
 #include "scene/paint_undo.h"
+#include "retopo/undo_groups.h"
 #include "scene/undo_store.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/vox_tree.h"
@@ -27,7 +28,7 @@ void CreateUndoMakers() {
     AddUndoMaker(NewFullFaceUndo());  // "FFUN"
     // "SFUN", "TRUN" follow here.
     AddUndoMaker(NewLocalUndo());     // "LOCL"
-    // "CHNK" follows here.
+    AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
 }
 
 }  // namespace scene

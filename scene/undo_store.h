@@ -39,7 +39,7 @@ struct UndoStoreState {
     std::map<int, int64_t> stepBytes;  // bytes counted for each step file written and not deleted
     uint8_t undoing = 0;     // 1 while an undo step is applied
     uint8_t redoing = 0;     // 1 while a redo step is applied
-    int groupOffset = 0;     // 0 or 1: added to reverse-record numbers during a group undo
+    int groupOffset = 0;     // added to reverse-record numbers while a group is undone (1) or redone (-1)
     uint8_t passOver = 0;    // set by a maker: the step is passed over, the next one follows
     uint8_t modified = 0;    // the scene's modified flag
     std::vector<BasicUndoMaker*> makers;  // owned; registration order is dispatch order

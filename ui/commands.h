@@ -35,19 +35,21 @@ void SelectLayer(int layerId);
 // then the point drops vertically onto the paint model.
 void SnapPoint3D(comms::cVec3& point);
 void SnapPointToGrid(comms::cVec3& point);
-// The Save command; true when the scene was written. Absent: false.
-bool SaveSceneCommand();
 // Closes the panels that list the scene's contents and releases their
 // preview textures. Absent: no panels.
 void CloseContentPanels();
 // The navigation step of the frame (navigation devices and camera moves).
 // Absent: nothing.
 void ProcessNavy();
-// The Save As command: asks for a file name and saves the scene there; true
-// only when the scene was saved. Absent: false, nothing saved.
+
+// The scene file commands (scene_commands.cpp). Save writes the scene under
+// its current file name, or runs Save As when it has none; Save As asks for a
+// ".qx" name (the view's picture becomes the scene's preview) and saves
+// there. Both are true only when the scene was written; a written scene
+// takes the name as its current one.
+bool SaveSceneCommand();
 bool SaveSceneAs();
-// Whether SaveSceneAs can write a scene at all. Absent: false (no scene
-// writer yet), so no save of the scene is offered.
+// Whether a scene can be written at all (the scene writer is built: true).
 bool CanSaveScene();
 
 }  // namespace ui

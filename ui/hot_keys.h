@@ -101,4 +101,9 @@ bool PressHotKey(BaseWidget* root, int code, bool shift, bool ctrl, bool alt, bo
 // was pressed.
 bool RouteHotKey(int code);
 
+// The editing keys that hold whatever the hot-key list binds: Ctrl+Z undoes,
+// Ctrl+Y redoes, Ctrl+S saves the scene. True when the key (a virtual-key
+// code) was one of them and its command ran.
+bool TakeEditingKey(int key);
+
 }  // namespace ui

@@ -13,6 +13,7 @@
 #include "comms/widgets/widget_hooks.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
+#include "ui/hot_keys.h"
 #include "ui/input_bridge.h"
 #include "ui/option_values.h"
 #include "ui/kit_services.h"
@@ -324,7 +325,7 @@ bool HandleWidgetInput(int number, uint32_t param) {
     if (number == kEventKeyDown) {
         BaseWidget* main = MainWindowWidget();
         const bool popupOpen = main && FindOpenPopupChild(main);
-        if (!popupOpen && HotKeysTakeKey(int(param))) return true;
+        if (!popupOpen && (HotKeysTakeKey(int(param)) || TakeEditingKey(int(param)))) return true;
     }
     if (number == kEventLeftUp && ClaimsLeftButtonUps()) return true;
     if (number >= kEventMouseMove && number <= kEventMiddleDouble) return RoutePointer(number);

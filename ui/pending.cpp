@@ -42,8 +42,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will run the Save command (Save As when no scene file is open).
-bool SaveSceneCommand() { return false; }
 // Will close the panels that list the scene's contents.
 void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
@@ -105,10 +103,6 @@ bool PenOverTextureView(bool*) { return false; }
 // Will draw a polyline over the 2D texture view and flush the batches.
 void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
-// Will ask for a file name and save the scene there (slot `saveSceneAs`).
-bool SaveSceneAs() { return false; }
-// Will answer true once the scene file writer exists.
-bool CanSaveScene() { return false; }
 // Will store the current dock page (slot `saveDockPage`).
 void SaveDockPage() {}
 // Will restore the current dock page.

@@ -35,13 +35,22 @@ bool AskReductionPercent(float& value, int polycount);
 
 // Pseudo-tools of the scene file: the voxel tool's curves ("CURV_SAVER") and
 // the pen's spline stroke ("SELP_SAVER"). Not listed among the tools.
+// "VCUR": the voxel tool's curve set as its own record. "SELP": a byte of
+// the stroke's spline form (1 spline stroke, 2 spline area), the spline's
+// points as XML text, then the pressure flow curve's XML record.
 class CurvesSaver : public paint::BasicTool {
 public:
     bool IsListed() override { return false; }
+    uint32_t GetSceneChunkTag() override;
+    void WriteSceneChunk(BinStream* stream) override;
+    void ReadSceneChunk(BinStream* stream) override;
 };
 class SelpSaver : public paint::BasicTool {
 public:
     bool IsListed() override { return false; }
+    uint32_t GetSceneChunkTag() override;
+    void WriteSceneChunk(BinStream* stream) override;
+    void ReadSceneChunk(BinStream* stream) override;
 };
 CurvesSaver& GetCurvesSaver();
 SelpSaver& GetSelpSaver();

@@ -2,7 +2,10 @@
 // TexCoord1; SCREEN_SPACE): pixel coordinates inside the current viewport, y
 // counted upwards, the texel of s_Sampler0 at the first coordinates written
 // as it is. The staging picture's rows go up the texture as they are stored,
-// so v is taken without turning it over.
+// so v is taken without turning it over. The copy always draws into a render
+// texture, whose first row is the top one for the copy's caller (v = 0 at the
+// top, as the cell meshes sample it); here texture row 0 is at the bottom of
+// clip space, so the copy is put the other way up.
 
 // Vertex shader
 attribute vec3 Pos;
@@ -13,7 +16,7 @@ uniform float g_ViewportInvHeight;
 varying vec2 v_Uv0;
 
 void main() {
-    gl_Position = vec4(Pos.x * 2.0 * g_ViewportInvWidth - 1.0, Pos.y * 2.0 * g_ViewportInvHeight - 1.0, Pos.z, 1.0);
+    gl_Position = vec4(Pos.x * 2.0 * g_ViewportInvWidth - 1.0, 1.0 - Pos.y * 2.0 * g_ViewportInvHeight, Pos.z, 1.0);
     v_Uv0 = TexCoord0;
 }
 

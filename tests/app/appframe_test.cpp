@@ -973,7 +973,7 @@ TEST_F(WholeStep, TheFirstFrameSetsUpOnceInItsOrder) {
     app::TestObj();
     EXPECT_EQ(done, (std::vector<std::string>{"3D mouse keys", "undo store emptied", "model cleared, 256 x 256",
                                               "roots", "scene widget in layer 0", "interface built"}));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"PrevBackupFound|AutoBackup"}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"AutoBackup|PrevBackupFound"}));
     EXPECT_TRUE(testing_support::PathExists(backup));  // skipped
     EXPECT_EQ(SetUpTrace(), (std::vector<std::string>{"Init3DMouse()", "RegisterPaintSceneClasses()",
                                                       "LoadSwatchFile(default.aco)", "RegisterUndoMakers()",

@@ -16,9 +16,11 @@
 #include "comms/core/log.h"
 #include "scene/cursor_pick.h"
 #include "scene/paint_scene.h"
+#include "scene/scene_files.h"
 #include "scene/undo_store.h"
 #include "tests/support/temp_files.h"
 #include "ui/app_options.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 
 namespace scene {
@@ -143,7 +145,7 @@ TEST_F(ExitFixture, Answers) {
         bool historyKept;
     } cases[] = {
         {2, false, true, true, false},  // Exit: the history goes
-        {1, true, false, false, true},  // Save, which fails
+        {1, true, false, false, true},  // Save, whose file dialog is cancelled
         {3, true, false, false, true},  // Cancel
     };
     for (const Case& c : cases) {
@@ -153,7 +155,15 @@ TEST_F(ExitFixture, Answers) {
         Edit();
         ForgetOptions();
         testing_support::ModalAnswers answers({c.press});
+        testing_support::ScriptedDialogs dialogs;
+        CurrentSceneName.Set("");  // Save then asks for a name
+        int fileDialogs = 0;
+        dialogs.file = [&](const win32::FileDialogRequest&) {
+            ++fileDialogs;
+            return win32::FileDialogAnswer{};
+        };
         EXPECT_EQ(ConfirmExit(), c.refused);
+        EXPECT_EQ(fileDialogs, c.press == 1 ? 1 : 0);
         EXPECT_TRUE(OptionsWritten());
         EXPECT_EQ(answers.asked, std::vector<std::string>{"WANT_TO_SAVE|EXIT_PROGRAM"});
         EXPECT_EQ(app::Flags().exitConfirmed, c.confirmed);

@@ -139,7 +139,7 @@ TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
         s.UVSets[0]->TEXTURE_SIZE_X = s.UVSets[0]->TEXTURE_SIZE_Y = 3;  // 256 x 256
     };
     ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT"}));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP"}));
     ASSERT_EQ(answers.widths.size(), 1u);
     EXPECT_GE(answers.widths[0], 525.0f);  // with the frame's border
     EXPECT_LE(answers.widths[0], 545.0f);
@@ -259,7 +259,7 @@ TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
     const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
     EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
     EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP|ImportForDP_HINT", "IMPORTUV|SELECT_SMOOTHING",
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "IMPORTUV|SELECT_SMOOTHING",
                                                        "IMPORTUV|INCORRECT_UV_INPUT"}));
 }
 
@@ -286,11 +286,13 @@ TEST_F(ModelImport, CommandLineTakesTheRealImports) {
     OpenFromCommandLine((folder + "/missing.obj").c_str());
     EXPECT_EQ(AppScene.Faces.Count(), 0);
     EXPECT_NE(Log().find("Can't open file"), std::string::npos);
-    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP",
+                                                       "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR"}));
 }
 
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     testing_support::ModalAnswers answers({1});
+    CurrentSceneName.Set("");
     // A sound scene to cut in half.
     ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("sound.obj", GridObj(2, 0)).c_str()));
     const std::string scene = folder + "/half.qx";
@@ -320,8 +322,13 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
             before.assign(std::istreambuf_iterator<char>(in), {});
         }
         Log().clear();
+        const size_t asked = answers.asked.size();
         OpenFromCommandLine(("\"" + c.path + "\"").c_str());
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.path << "\n" << Log();
+        // A box names the file, and the program goes on.
+        ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
+        EXPECT_EQ(answers.asked.back(), "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
+        EXPECT_TRUE(CurrentSceneName.IsEmpty()) << c.path;  // a save cannot write over it
         std::string after;
         {
             std::ifstream in(c.path, std::ios::binary);
@@ -329,7 +336,7 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         }
         EXPECT_EQ(after, before) << c.path;
     }
-    EXPECT_EQ(answers.asked.size(), 1u);  // only the sound model's question
+    EXPECT_EQ(answers.asked.size(), 1u + cases.size());  // the sound model's question, then a box each
 }
 
 TEST_F(ModelImport, DeletingFacesRenumbersEverything) {

@@ -86,21 +86,23 @@ TEST_F(SceneFilesTest, CommandLinesOpenWhatTheyName) {
         const char* recent;
         std::vector<std::string> calls;
     };
+    // None of the files exists: each open ends with the box that says so.
+    const std::string kBox = "dialog CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR Ok";
     const std::vector<Case> cases = {
-        {"-ref /m/head.obj", "", {"ref /m/head.obj"}},
-        {"-mv /m/head.obj", "", {"mv /m/head.obj"}},
-        {"  /m/head.obj ", "", {"pixel /m/head.obj"}},
-        {"\"/my scenes/b.QX\"", "", {"load /my scenes/b.QX"}},
-        {"-ref /s/a.qx", "", {"load /s/a.qx"}},
+        {"-ref /m/head.obj", "", {"ref /m/head.obj", kBox}},
+        {"-mv /m/head.obj", "", {"mv /m/head.obj", kBox}},
+        {"  /m/head.obj ", "", {"pixel /m/head.obj", kBox}},
+        {"\"/my scenes/b.QX\"", "", {"load /my scenes/b.QX", kBox}},
+        {"-ref /s/a.qx", "", {"load /s/a.qx", kBox}},
         // Switch words are compared exactly; unknown ones are dropped.
-        {"-Ref -x /m/head.obj", "", {"pixel /m/head.obj"}},
+        {"-Ref -x /m/head.obj", "", {"pixel /m/head.obj", kBox}},
         {"-ref", "", {}},
         {"", "", {}},
         // "-recent" takes the newest entry and ignores the path.
-        {"-recent anything", "(dp)/m/head.obj", {"pixel /m/head.obj"}},
-        {"-recent anything", "/m/(ref)head.obj", {"ref /m/head.obj"}},
-        {"-recent anything", "/m/head.obj", {"mv /m/head.obj"}},
-        {"-recent anything", "/s/last.Qx", {"load /s/last.Qx"}},
+        {"-recent anything", "(dp)/m/head.obj", {"pixel /m/head.obj", kBox}},
+        {"-recent anything", "/m/(ref)head.obj", {"ref /m/head.obj", kBox}},
+        {"-recent anything", "/m/head.obj", {"mv /m/head.obj", kBox}},
+        {"-recent anything", "/s/last.Qx", {"load /s/last.Qx", kBox}},
         {"-recent anything", "", {}},
         {"-recent", "(dp)/m/head.obj", {}},
     };
@@ -113,11 +115,20 @@ TEST_F(SceneFilesTest, CommandLinesOpenWhatTheyName) {
 }
 
 TEST_F(SceneFilesTest, AnOpenedSceneBecomesTheCurrentScene) {
-    OpenFromCommandLine("\"/my scenes/b.QX\"");
-    EXPECT_STREQ(CurrentSceneName.text, "/my scenes/b.QX");
-    SetRecent("/s/last.qx");
+    const std::string b = folder + "/my scenes/b.QX", last = folder + "/last.qx";
+    std::filesystem::create_directories(folder + "/my scenes");
+    ASSERT_TRUE(SaveSceneFile(AppScene, b.c_str()));
+    ASSERT_TRUE(SaveSceneFile(AppScene, last.c_str()));
+    OpenFromCommandLine(("\"" + b + "\"").c_str());
+    EXPECT_EQ(CurrentSceneName.text, b);
+    SetRecent(last);
     OpenFromCommandLine("-recent x");
-    EXPECT_STREQ(CurrentSceneName.text, "/s/last.qx");
+    EXPECT_EQ(CurrentSceneName.text, last);
+    // A scene that does not open keeps no name: a save cannot write over
+    // the file the user named.
+    OpenFromCommandLine("/s/missing.qx");
+    EXPECT_STREQ(CurrentSceneName.text, "");
+    OpenFromCommandLine(("\"" + b + "\"").c_str());
     // A model import empties the scene: the scene's name goes with it.
     OpenFromCommandLine("/m/head.obj");
     EXPECT_STREQ(CurrentSceneName.text, "");
@@ -131,17 +142,18 @@ TEST_F(SceneFilesTest, TheCommandLineIsHandledOnceOnTheFourthFrame) {
         EXPECT_TRUE(Opened::calls.empty()) << frame;
     }
     ProcessCommandLine();
-    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"ref /m/head.obj"}));
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"ref /m/head.obj",
+                                                       "dialog CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR Ok"}));
     ProcessCommandLine();
     ProcessCommandLine();
-    EXPECT_EQ(Opened::calls.size(), 1u);
+    EXPECT_EQ(Opened::calls.size(), 2u);
     EXPECT_EQ(CommandLineCountdown(), 0);
     comms::SetCommandLineText("");
 }
 
 TEST_F(SceneFilesTest, CrashBackupAnswers) {
     const std::string path = CrashBackupPath().text;
-    const std::string dialog = "dialog PrevBackupFound|AutoBackup Load Delete Skip";
+    const std::string dialog = "dialog AutoBackup|PrevBackupFound Load Delete Skip";
 
     // No backup: nothing is asked.
     CheckCrashBackup();
@@ -194,7 +206,7 @@ TEST_F(SceneFilesTest, TheFirstFrameRegistersTheMakersAndOffersTheBackup) {
     RegisterUndoMakers();
     EXPECT_FALSE(testing_support::PathExists(folder + "/Undo/00000000.dat"));  // the folder was emptied
     CheckCrashBackup();
-    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"dialog PrevBackupFound|AutoBackup Load Delete Skip"}));
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"dialog AutoBackup|PrevBackupFound Load Delete Skip"}));
 }
 
 TEST_F(SceneFilesTest, ClearingTheApplicationSceneForgetsItsFileNames) {

@@ -17,6 +17,7 @@
 #include "scene/paint_scene.h"
 #include "paint/stroke_shapes.h"
 #include "paint/tool_registry.h"
+#include "retopo/undo_groups.h"
 #include "tests/support/temp_files.h"
 
 namespace scene {
@@ -113,6 +114,32 @@ protected:
     }
     std::string folder;
 };
+
+TEST_F(UndoStoreTest, AGroupUndoesAndRedoesAsOneStepAndKeepsItsPlace) {
+    AddUndoMaker(retopo::NewChunkDrop());
+    Edit(1);
+    Edit(2);
+    Edit(3);
+    retopo::PushUndoMarker(2);  // the last two edits go together
+    Edit(4);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UndoStep();
+        EXPECT_EQ(g_value, 3);
+        UndoStep();  // the group
+        EXPECT_EQ(g_value, 1);
+        UndoStep();
+        EXPECT_EQ(g_value, 0);
+        RedoStep();
+        EXPECT_EQ(g_value, 1);
+        RedoStep();  // the group
+        EXPECT_EQ(g_value, 3);
+        RedoStep();
+        EXPECT_EQ(g_value, 4);
+        RedoStep();  // nothing more
+        EXPECT_EQ(g_value, 4);
+    }
+}
 
 TEST_F(UndoStoreTest, UndoAndRedoWalkTheHistoryBothWays) {
     Edit(1);

@@ -97,10 +97,14 @@ TEST_F(ExitCommandsTest, ExitEndsWithCodeOneUnlessCancelled) {
     EXPECT_EQ(answers.asked, std::vector<std::string>{"WANT_TO_SAVE|EXIT_PROGRAM"});  // and still running
 }
 
-TEST_F(ExitCommandsTest, CrashSaveIsOfferedOnlyWhenThereIsWorkAndAWriter) {
-    // Without a scene writer no save is offered, whatever the work: the
-    // settings are still saved.
-    ASSERT_FALSE(ui::CanSaveScene());
+TEST_F(ExitCommandsTest, CrashSaveIsOfferedOnlyWhenThereIsWork) {
+    ASSERT_TRUE(ui::CanSaveScene());
+    // The save after the offer asks for a name; here the user cancels it.
+    int fileDialogs = 0;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++fileDialogs;
+        return win32::FileDialogAnswer{};
+    };
     struct Case {
         int polygons;
         bool modified, exiting;
@@ -108,13 +112,14 @@ TEST_F(ExitCommandsTest, CrashSaveIsOfferedOnlyWhenThereIsWorkAndAWriter) {
         bool asks, saves;
     } cases[] = {
         {1000, false, false, 1, false, false},  // nothing worth saving
-        {1001, false, false, 1, false, false},  // a large model even without changes
-        {10, true, false, 1, false, false},     // changes on a small model
+        {1001, false, false, 2, true, false},   // a large model even without changes; declined
+        {10, true, false, 1, true, true},       // changes on a small model; accepted
         {5000, true, true, 1, false, false},    // the program is already leaving
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.polygons);
         calls.clear();
+        fileDialogs = 0;
         app::Flags() = app::AppFlags();
         app::Flags().exitConfirmed = c.exiting;
         scene::AppScene.PolygonCount = c.polygons;
@@ -127,6 +132,7 @@ TEST_F(ExitCommandsTest, CrashSaveIsOfferedOnlyWhenThereIsWorkAndAWriter) {
         EXPECT_TRUE(OptionsWritten());
         EXPECT_EQ(Called("box"), c.asks);
         EXPECT_EQ(app::Flags().savingAfterCrash, c.saves);
+        EXPECT_EQ(fileDialogs, c.saves ? 1 : 0);
     }
 }
 
@@ -148,13 +154,19 @@ TEST(CloudSaveFolder, AccountNameFromTheRegistryValue) {
 }
 
 TEST_F(ExitCommandsTest, CloudSaveGivesTheWritersResult) {
-    // The registry value is read from the user's store; the scene writer is
-    // not built, so nothing is saved and the command says so.
+    // The registry value is read from the user's store; the save dialog then
+    // starts in the cloud folder, and a cancelled dialog saves nothing.
     ASSERT_TRUE(win32::KeyStore::User().Set("HKEY_CURRENT_USER\\Environment\\sourcesdk",
                                             "D:\\Games\\steamapps\\kim\\sourcesdk"));
     EXPECT_EQ(win32::KeyStore::User().File(), app::UserDataFile("config/Quillom/registry.txt"));
+    int fileDialogs = 0;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++fileDialogs;
+        return win32::FileDialogAnswer{};
+    };
     EXPECT_FALSE(ui::SaveToCloudFolder());
     EXPECT_FALSE(ui::SaveSceneAs());
+    EXPECT_EQ(fileDialogs, 2);
 }
 
 }  // namespace

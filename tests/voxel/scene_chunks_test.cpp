@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/binstream.h"
+#include "paint/spline_points.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
+#include "ui/curve.h"
+#include "voxel/room_services.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_records.h"
@@ -64,6 +69,42 @@ TEST_F(ToolChunks, EmptyScenesAndAVolumeRoundTrip) {
     EXPECT_EQ(VolumeList[0]->FindCell(3, 0, -2)->uniform, 0x9000);
     ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
     EXPECT_EQ(VoxLayerTree.ChildObjects[0]->volume, VolumeList[0]);
+}
+
+TEST(SplineSaver, StrokeFormPointsAndPressureCurveRoundTrip) {
+    SelpSaver& saver = GetSelpSaver();
+    ui::One2DCurve& curve = paint::PressureFlowGraph();
+    const int keepStroke = paint::StrokeMode, keepShape = paint::ShapeMode;
+    for (int form : {1, 2}) {
+        paint::StrokePointList.NValues = 0;
+        paint::StrokePointList.Add(paint::MakeStrokePoint(10, 20));
+        paint::StrokePointList.Add(paint::MakeStrokePoint(30, 40));
+        paint::StrokeMode = form == 1 ? paint::kStrokeModeSplineEx : 0;
+        paint::ShapeMode = form == 1 ? 0 : paint::kShapeSpline;
+        curve.ResetMembers(&curve);
+        curve.AddPoint(0, 0.25f, 0);
+        curve.AddPoint(1, 0.75f, 0);
+        MemoryBinStream chunk;
+        saver.WriteSceneChunk(&chunk);
+        ASSERT_EQ(chunk.Data()[0], form);
+
+        paint::StrokePointList.NValues = 0;
+        paint::StrokeMode = 1;
+        paint::ShapeMode = 0;
+        curve.ResetMembers(&curve);
+        chunk.SetReadPos(0);
+        saver.ReadSceneChunk(&chunk);
+        ASSERT_EQ(paint::StrokePointList.Count(), 2);
+        EXPECT_FLOAT_EQ(paint::StrokePointList[1].pt2D[0], 30);
+        EXPECT_EQ(paint::StrokeMode, form == 1 ? paint::kStrokeModeSplineEx : 0);
+        EXPECT_EQ(paint::ShapeMode, form == 1 ? 0 : paint::kShapeSpline);
+        ASSERT_EQ(curve.PointCount(), 2);
+        EXPECT_FLOAT_EQ(curve.Points[0]->y, 0.25f);
+    }
+    paint::StrokePointList.NValues = 0;
+    paint::StrokeMode = keepStroke;
+    paint::ShapeMode = keepShape;
+    curve.ResetMembers(&curve);
 }
 
 }  // namespace

@@ -296,7 +296,21 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
 class VolumeUndo final : public scene::BasicUndoMaker {
 public:
     uint32_t GetTag() override { return kVol3; }
-    void Apply(BinStream& in) override {
+    void Apply(BinStream& file) override {
+        // The step is read from memory: the sample code reads two bytes at a
+        // time.
+        MemoryBinStream in;
+        if (const int left = file.Size() - file.ReadPos(); left > 0) {
+            in.Reserve(left);
+            std::vector<uint8_t> block(size_t(std::min(left, 1 << 20)));
+            for (int got = 0; got < left;) {
+                const int n = file.Read(block.data(), std::min(int(block.size()), left - got));
+                if (n <= 0) break;
+                in.Write(block.data(), n);
+                got += n;
+            }
+        }
+        in.SetReadPos(0);
         struct Flag {
             bool keep = VoxelUndoApplying;
             Flag() { VoxelUndoApplying = true; }

@@ -1,0 +1,194 @@
+// The main road on the OpenGL renderer (Mesa under Xvfb): a model of
+// 1,000,000 quads (a 1000 x 1000 grid with texture coordinates, written as
+// OBJ once) opened to the first drawn frame, with the time of each stage:
+// the OBJ parse alone, the import (build, placement, texel store, cells and
+// cell meshes), a rebuild of the cell meshes alone, the upload of the whole
+// texel store into the render textures, and the first draw. Then a stroke
+// of 100 dabs at a radius of 64 texels across the model, one dab a frame:
+// the dab (pick, stroke step and the standard pen's drawing pass), the
+// texture update and the draw of each frame, reported apart.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/inputquery.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/core/winmain.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "comms/render/batches.h"
+#include "comms/render/gl/render_gl.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
+#include "paint/modificators.h"
+#include "paint/stroke_state.h"
+#include "platform/win32/window.h"
+#include "scene/app_frame.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_draw.h"
+#include "scene/surface_pick.h"
+#include "ui/option_values.h"
+
+namespace {
+
+constexpr int kSide = 1000;
+constexpr int kWidth = 800, kHeight = 600;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+const std::string& ObjPath() {
+    static const std::string path = [] {
+        const std::string p = "/tmp/quil_bench_main_road_1m.obj";
+        FILE* f = std::fopen(p.c_str(), "w");
+        if (!f) return p;
+        const int points = kSide + 1;
+        for (int y = 0; y < points; ++y)
+            for (int x = 0; x < points; ++x) std::fprintf(f, "v %d %d 0\n", x, y);
+        for (int y = 0; y < points; ++y)
+            for (int x = 0; x < points; ++x)
+                std::fprintf(f, "vt %.6f %.6f\n", double(x) / kSide, double(y) / kSide);
+        std::fputs("vn 0 0 1\n", f);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const int a = y * points + x + 1, b = a + 1, c = a + points + 1, d = a + points;
+                std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, c, c, d, d);
+            }
+        std::fclose(f);
+        return p;
+    }();
+    return path;
+}
+
+// The window, the renderer and a camera looking at the model's side from
+// the front; the shipped shaders beside the programs.
+struct Road {
+    bool ok = false;
+    bool opened = false;
+    comms::cViewer camera;
+    Road() {
+        if (!std::getenv("DISPLAY")) return;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
+        comms::cIO::SetWriteFolder("");
+        if (!win32::CreateMainWindow("Quillom", win32::CW_USEDEFAULT, win32::CW_USEDEFAULT, kWidth, kHeight,
+                                     comms::cWinMain_WndProc))
+            return;
+        if (!comms::cRender::CreateRenderer(0)) return;
+        const comms::cBounds2 full{0, 0, float(kWidth), float(kHeight)};
+        comms::cRender::GetRenderer()->SetViewport(&full);
+        comms::cRender::SetCurrentCamera(&camera);
+        ok = true;
+    }
+    // Draws the scene over grey and waits for the pixels.
+    void Draw() {
+        const comms::cColor grey(0.25f, 0.25f, 0.25f, 1);
+        comms::cRender::ClearBuffers(true, true, &grey, 1.0f);
+        scene::AppScene.DrawScene();
+        comms::cImage screen;
+        comms::cRender::ReadScreen(&screen);
+    }
+};
+
+Road& TheRoad() {
+    static Road* road = new Road();
+    return *road;
+}
+
+void BM_OpenToFirstFrame(benchmark::State& state) {
+    Road& road = TheRoad();
+    if (!road.ok) {
+        state.SkipWithError("no display or no context");
+        return;
+    }
+    const std::string& path = ObjPath();
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        Clock::time_point t = start;
+        comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path.c_str());
+        const double parse = Since(t);
+        delete mesh;
+
+        scene::PaintScene& s = scene::AppScene;
+        s.ExchangeImportActive = s.ExchangeSkipImport = true;
+        t = Clock::now();
+        if (!s.ImportModel(nullptr, path.c_str())) state.SkipWithError("import failed");
+        const double import = Since(t);
+        // The camera frames the model, as the command line does.
+        const float eye = s.DisplayScale * kSide * 1.2f;
+        const float viewport[4] = {0, 0, float(kWidth), float(kHeight)};
+        const comms::cVec3 centre = (s.Bounds.min + s.Bounds.max) * (0.5f * s.DisplayScale);
+        road.camera.SetLookAt(centre + comms::cVec3(0, 0, eye), centre, 50.0f, viewport, eye * 0.05f, eye * 4);
+
+        t = Clock::now();
+        scene::RefreshPaintModel();
+        const double upload = Since(t);
+        t = Clock::now();
+        road.Draw();
+        const double draw = Since(t);
+        const double total = Since(start);
+
+        state.PauseTiming();
+        t = Clock::now();
+        s.CreateMeshes();
+        const double cells = Since(t);
+        road.opened = true;
+        state.ResumeTiming();
+        state.counters["parse_s"] = parse;
+        state.counters["import_s"] = import;
+        state.counters["import_rest_s"] = import - parse;
+        state.counters["cell_meshes_s"] = cells;
+        state.counters["render_targets_s"] = upload;
+        state.counters["first_draw_s"] = draw;
+        state.counters["open_to_frame_s"] = total - parse;  // the parse above is the bench's own extra
+        state.counters["faces"] = double(s.Faces.Count());
+    }
+}
+BENCHMARK(BM_OpenToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_StrokeFrames(benchmark::State& state) {
+    Road& road = TheRoad();
+    if (!road.ok || !road.opened) {
+        state.SkipWithError("the model is not open");
+        return;
+    }
+    scene::PaintScene& s = scene::AppScene;
+    // 64 texels of the 1024 x 1024 store, in display units.
+    const float texel = s.DisplayScale * kSide / 1024.0f;
+    ui::opt::GeneralPen.PenRadius = 64 * texel;
+    ui::opt::GeneralPen.DeepDegree = 0;
+    paint::StrokeMode = paint::kStrokeSpots;
+    constexpr int kDabs = 100;
+    for (auto _ : state) {
+        double dab = 0, update = 0, draw = 0;
+        for (int i = 0; i < kDabs; ++i) {
+            // Across the middle of the view, bottom-up window pixels.
+            const float x = kWidth * (0.2f + 0.6f * i / (kDabs - 1)), y = kHeight * 0.5f;
+            Clock::time_point t = Clock::now();
+            app::SetCursorOverride(true, x, y);
+            scene::PickAtCursorForFrame();
+            paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
+            paint::TheDrawingModificator().Apply();
+            dab += Since(t);
+            t = Clock::now();
+            scene::RefreshPaintModel();
+            update += Since(t);
+            t = Clock::now();
+            road.Draw();
+            draw += Since(t);
+        }
+        app::SetCursorOverride(false, 0, 0);
+        state.counters["dab_ms"] = dab * 1000 / kDabs;
+        state.counters["texture_update_ms"] = update * 1000 / kDabs;
+        state.counters["draw_ms"] = draw * 1000 / kDabs;
+        state.counters["frame_ms"] = (dab + update + draw) * 1000 / kDabs;
+    }
+}
+BENCHMARK(BM_StrokeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,81 @@
+// The scene file commands of the File menu (save, save as) and the editing
+// keys that work before any hot key is assigned: Ctrl+Z undo, Ctrl+Y redo,
+// Ctrl+S save.
+#include <string>
+
+#include "app/inputquery.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/core/log.h"
+#include "comms/render/render.h"
+#include "scene/exit_confirm.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_files.h"
+#include "scene/undo_store.h"
+#include "ui/commands.h"
+#include "ui/file_dialogs.h"
+#include "ui/folder_states.h"
+#include "ui/hot_keys.h"
+#include "ui/pen_interface.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kKeyS = 'S', kKeyY = 'Y', kKeyZ = 'Z';
+
+// The picture of the view that the next saved scene takes as its preview.
+void TakeScenePreview() {
+    scene::PendingPreviewImagePath = comms::cIO::FullPath("Temp/screenshot.jpg");
+    if (!comms::cRender::GetRenderer()) return;
+    comms::cImage screen;
+    if (!comms::cRender::ReadScreen(&screen) || !screen.ConvertTo(comms::cImage::Rgb8)) return;
+    if (!comms::cIO::SaveImage(scene::PendingPreviewImagePath.c_str(), screen))
+        comms::LogMessage("The scene preview could not be written to %s\n", scene::PendingPreviewImagePath.c_str());
+}
+
+bool SaveUnder(const char* path) {
+    const bool saved = scene::SaveSceneFile(scene::AppScene, path);
+    if (saved) scene::CurrentSceneName.Set(path);
+    return saved;
+}
+
+}  // namespace
+
+bool CanSaveScene() { return true; }
+
+bool SaveSceneAs() {
+    static char folder[kFolderBufferSize] = "UserData\\";
+    TakeScenePreview();
+    ExpandUserDataPath(folder);
+    GetRememberedFolder(kSaveMeshFolderKey, folder);
+    SaveFileDialog dialog;
+    dialog.SetFilter("Quillom files", "*.qx");
+    dialog.SetDefaultExtension("qx");
+    bool saved = false;
+    if (RunFileDialogRemembered(dialog, folder)) {
+        SetRememberedFolder(kSaveMeshFolderKey, folder);
+        const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
+        saved = !path.empty() && SaveUnder(path.c_str());
+    }
+    scene::PendingPreviewImagePath.Set("");
+    return saved;
+}
+
+bool SaveSceneCommand() {
+    const char* name = scene::CurrentSceneName.c_str();
+    if (name && name[0]) return SaveUnder(name);
+    return SaveSceneAs();
+}
+
+bool TakeEditingKey(int key) {
+    if (!app::IsCtrlPressed() || app::IsAltPressed() || app::IsShiftPressed()) return false;
+    switch (key) {
+        case kKeyZ: scene::UndoCommand(); return true;
+        case kKeyY: scene::RedoCommand(); return true;
+        case kKeyS: SaveSceneCommand(); return true;
+        default: return false;
+    }
+}
+
+}  // namespace ui
