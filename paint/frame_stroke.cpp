@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/appmain.h"
+#include "app/paintroom_state.h"
 #include "app/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
@@ -78,9 +79,14 @@ bool LastDabPoint(float out[3]) {
 
 void UpdateStrokeGeometry() { SetupStrokeCurve(); }
 
-// In every frame without drawing the stroke engine closes the stroke: its
-// changes become one undo step (none when nothing changed).
-void FinishPlainStroke() { EndStroke(); }
+// In the first frames without drawing the stroke engine closes the stroke:
+// its changes become one undo step (none when nothing changed). Only then:
+// an idle frame after an undo would otherwise record the restored faces as
+// a new step and lose the redo.
+void FinishPlainStroke() {
+    const bool* drew = app::PaintRoom().strokeActiveHistory;
+    if (drew[0] || drew[1]) EndStroke();
+}
 
 void RefreshPenNormal() {
     const comms::cVec3 n = ApplyStrokeOperation();

@@ -345,10 +345,8 @@ bool WholeSurfaceAffected() { return false; }
 
 // Will switch a branch's volume between voxels and surface.
 void SyncSurfaceMode(VoxTreeBranch*) {}
-// Will smooth, blur and grow the surface freeze of the shown volumes.
+// Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
-void VoxelSculptTool::BlurFreeze(float) {}
-void VoxelSculptTool::GrowFreeze(bool) {}
 // Will hide or show the voxel surface under the pen.
 void VoxelSculptTool::HideUnderPen(bool) {}
 

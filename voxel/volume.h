@@ -608,6 +608,21 @@ public:
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
     // MarkCellsInSphere at every symmetry copy of the point (world space).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);
+    // Erodes the whole volume by the distance (face neighbours; edge and
+    // corner neighbours by 0.75 and 0.6 of it), in passes of at most 10,001
+    // cells.
+    void ErodeAll(int distance);
+    // The pen-shape flatten or push function (push by weight when it is not
+    // 0) over the cells within the radius; the direction in world space.
+    void PenSurfaceDab(const comms::cVec3& centre, float radius, const comms::cVec3& direction, float weight);
+    // Freezes (or thaws) the vertices near the segment p0..p1 (radii and
+    // strengths at the ends), then welds the cell borders.
+    void FreezeAlongSegment(const comms::cVec3& p0, float r0, const comms::cVec3& p1, float r1, bool thaw, float s0,
+                            float s1, bool soft);
+    // Grows (or shrinks) the frozen region within R of c by one 4-unit
+    // neighbourhood, and smooths the freeze values there by the strength.
+    void GrowShrinkFreeze(const comms::cVec3& c, float R, bool shrink);
+    void SmoothFreeze(const comms::cVec3& c, float R, float strength);
     // One step of the cloth simulation against this volume: the pen drag,
     // fresh normals, then five rounds of a vertex pass each followed by five
     // constraint passes, on the cloth's own workers.

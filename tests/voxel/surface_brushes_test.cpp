@@ -11,6 +11,7 @@
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
+#include "paint/tool_registry.h"
 #include "voxel/cluster_dab.h"
 #include "voxel/volume.h"
 
@@ -309,6 +310,91 @@ TEST_F(SurfacePatches, ClusterDabFillsAroundThePointOnly) {
     volume->ClusterDab(20, 20, 20, cVec3(20, 20, 20), comms::cMat4::Identity);
     EXPECT_GE(volume->SampleTrilinear(20, 20, 20, false), 32768.0f);
     EXPECT_EQ(volume->SampleTrilinear(60, 60, 20, false), 0.0f);
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+// Four vertices 2 units apart on a line, the first fully frozen.
+class FreezeOps : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        volume = NewSurfaceVolume();
+        CellMesh& m = MeshAt(*volume, 0, 0, 0);
+        for (int i = 0; i < 4; ++i) Vertex(m, 1 + 2.0f * float(i), 4, 4, 0, 0, 1, i == 0 ? 65535 : 0);
+        Triangle(m, 0, 1, 2);
+        Triangle(m, 1, 2, 3);
+        BuildOctree(*volume);
+    }
+    void TearDown() override {
+        paint::HideMaskMode = 0;
+        SurfaceScene::TearDown();
+    }
+    uint16_t Freeze(int i) const { return volume->FindCell(0, 0, 0)->mesh->vertices[i].freeze; }
+    VolumeObject* volume = nullptr;
+};
+
+TEST_F(FreezeOps, GrowThenShrinkKeepsTheFirstFrozenVertex) {
+    const cVec3 c(4, 4, 4);
+    volume->GrowShrinkFreeze(c, 100, false);
+    EXPECT_EQ(Freeze(1), 65535);  // 2 units away
+    EXPECT_EQ(Freeze(2), 0);      // 4 units: not within
+    EXPECT_NEAR(Length(volume->FindCell(0, 0, 0)->mesh->vertices[1].normal), 1 + 65535 / 65536.0f, 5e-3f);  // fast normalisation
+    volume->GrowShrinkFreeze(c, 100, true);
+    EXPECT_EQ(Freeze(0), 65535);
+    EXPECT_EQ(Freeze(1), 0);
+    // Nothing frozen: growing changes nothing.
+    volume->GrowShrinkFreeze(c, 100, true);
+    volume->GrowShrinkFreeze(c, 100, false);
+    volume->GrowShrinkFreeze(c, 100, true);
+    EXPECT_EQ(Freeze(0) + Freeze(1) + Freeze(2) + Freeze(3), 0);
+}
+
+TEST_F(FreezeOps, SmoothingByStrengthAndInMarkerMode) {
+    const cVec3 c(4, 4, 4);
+    volume->SmoothFreeze(c, 100, 0);
+    EXPECT_EQ(Freeze(0), 65535);
+    EXPECT_EQ(Freeze(1), 0);
+    EXPECT_NEAR(Length(volume->FindCell(0, 0, 0)->mesh->vertices[1].normal), 1, 2e-3f);
+    volume->SmoothFreeze(c, 100, 1);
+    EXPECT_GT(Freeze(1), 0);
+    EXPECT_LT(Freeze(0), 65535);
+    // Marker mode: only 0 and 1.
+    paint::HideMaskMode = 1;
+    CellMesh& m = *volume->FindCell(0, 0, 0)->mesh;
+    for (int i = 0; i < 4; ++i) m.vertices[i].freeze = i == 0 ? 1 : 0;
+    volume->SmoothFreeze(c, 100, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_LE(Freeze(i), 1) << i;
+}
+
+}  // namespace
+}  // namespace voxel
+
+namespace voxel {
+namespace {
+
+TEST_F(SurfacePatches, PenSurfaceDabPushesAlongTheDirection) {
+    paint::CurrentPen = nullptr;  // the flat profile
+    SurfaceBrush.falloff = 0;
+    volume->PenSurfaceDab(cVec3(4, 3, 4), 3, cVec3(0, 0, 1), 1);
+    const CellMesh& a = *volume->FindCell(0, 0, 0)->mesh;
+    EXPECT_GT(a.vertices[0].position[2], 4);          // within reach
+    EXPECT_FLOAT_EQ(a.vertices[2].position[2], 4);    // beyond the radius
+}
+
+TEST_F(SurfacePatches, ErodeAllBacksUpEveryCellAndLeavesEmptyOnesAlone) {
+    VolumeObject* v = NewVolume();
+    for (int i = 0; i < 3; ++i) v->GetCell(i, 0, 0, true);
+    v->ErodeAll(2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(v->FindCell(i, 0, 0)->backup, nullptr) << i;
+        EXPECT_EQ(v->FindCell(i, 0, 0)->samples, nullptr) << i;
+        EXPECT_EQ(Dirty(*v, i, 0, 0), 0u) << i;
+    }
 }
 
 }  // namespace

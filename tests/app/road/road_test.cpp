@@ -1,0 +1,326 @@
+// The main road of a user, in the real program under a display server: a
+// model named on the command line is imported, framed and drawn; a left drag
+// over it paints a stroke of the pen colour; Ctrl+Z takes the stroke back and
+// Ctrl+Y puts it back; Ctrl+S saves the scene (the save dialog answered with
+// a ".qx" name); the saved scene, opened as the command line opens it, holds
+// the same texels. The input goes through the window's message queue, as the
+// platform delivers a user's; what the program shows is read back from its
+// back buffer, and what it keeps from its texel store.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "app/app_flags.h"
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/core/winmain.h"
+#include "comms/render/render.h"
+#include "comms/widgets/widget.h"
+#include "paint/stroke_state.h"
+#include "platform/win32/keyboard.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/scene_draw.h"
+#include "scene/scene_files.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "ui/option_values.h"
+
+int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
+
+namespace {
+
+constexpr int kVkControl = 0x11;
+
+// A grid of n x n quads over a square, facing +z, mapped onto the whole UV
+// square.
+std::string GridObj(int n) {
+    std::string obj;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj += "vt " + std::to_string(double(i) / n) + " " + std::to_string(double(j) / n) + "\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj += "f";
+            for (int k : {a, b, c, d}) obj += " " + std::to_string(k) + "/" + std::to_string(k);
+            obj += "\n";
+        }
+    return obj;
+}
+
+// The client pixel (x from the left, y from the top) of a screen read back
+// (rows bottom first).
+struct Shot {
+    comms::cImage image;
+    int height = 0, bytes = 0;
+    bool Take() {
+        if (!comms::cRender::ReadScreen(&image)) return false;
+        bytes = comms::cImage::GetBytesPerTexel(image.format);
+        height = image.height;
+        return bytes >= 3;
+    }
+    const uint8_t* At(int x, int y) const { return image.data + (size_t(height - 1 - y) * image.width + x) * bytes; }
+    static int Distance(const uint8_t* a, const uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+    }
+};
+
+// Every composited texel colour of the first render target's texel store,
+// in tile order.
+std::vector<uint32_t> StoreTexels() {
+    std::vector<uint32_t> out;
+    scene::PaintScene& s = scene::AppScene;
+    if (s.RenderTargets.Count() == 0 || !s.RenderTargets[0]->Grid) return out;
+    scene::MicroVertexGrid& grid = *s.RenderTargets[0]->Grid;
+    for (int ty = 0; ty < (grid.Height + 15) / 16; ++ty)
+        for (int tx = 0; tx < (grid.Width + 15) / 16; ++tx)
+            if (scene::MicroVertexTile* tile = grid.TileAt(tx, ty))
+                for (const scene::GridTexel& t : tile->Texels) out.push_back(t.Colour);
+    return out;
+}
+
+// Runs a script of steps, one frame each (a step may ask to be run again
+// next frame by answering false), from widget layer 4, which every frame
+// draws after the program's step.
+struct Script : comms::cWidget {
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+    int frames = 0, waited = 0;
+    static constexpr int kMaxFrames = 900;
+
+    void OnRender() override {
+        ++frames;
+        if (next < steps.size()) {
+            if (steps[next]()) ++next, waited = 0;
+            else ++waited;
+        }
+        if (next == steps.size() || frames == kMaxFrames) win32::PostQuitMessage(0);
+    }
+    // n frames of the program's own.
+    void Wait(int n) {
+        steps.push_back([this, n] { return waited + 1 >= n; });
+    }
+    void Do(std::function<void()> f) {
+        steps.push_back([f] {
+            f();
+            return true;
+        });
+    }
+    void Until(std::function<bool()> f) { steps.push_back(std::move(f)); }
+};
+
+// The user's hands: what the program polls of the keyboard and the mouse
+// buttons follows the messages the test posts.
+class Hands : public win32::InputDevices {
+public:
+    uint8_t state[256] = {};
+    bool GetKeyboardState(uint8_t out[256]) override {
+        std::memcpy(out, state, 256);
+        return true;
+    }
+    bool IsKeyDown(int vk) override { return vk > 0 && vk < 256 && (state[vk] & 0x80); }
+    int ScanCodeOf(int vk) override { return vk; }
+    int ToAscii(int, int, const uint8_t*) override { return -1; }
+    win32::HWND ForegroundWindow() override { return comms::GetMainWindow(); }
+};
+Hands& TheHands() {
+    static Hands hands;
+    return hands;
+}
+
+void Post(win32::UINT message, win32::WPARAM w, int x, int y) {
+    if (message == win32::WM_LBUTTONDOWN || message == win32::WM_LBUTTONUP)
+        TheHands().state[win32::VK_LBUTTON] = message == win32::WM_LBUTTONDOWN ? 0x80 : 0;
+    win32::PostMessage(comms::GetMainWindow(), message, w, win32::LPARAM((y << 16) | (x & 0xFFFF)));
+}
+void Key(win32::UINT message, int vk) {
+    TheHands().state[vk] = message == win32::WM_KEYDOWN ? 0x80 : 0;
+    win32::PostMessage(comms::GetMainWindow(), message, win32::WPARAM(vk), 0);
+}
+
+class MainRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+        user = testing_support::MakeTempDir("quil_road_");
+        setenv("QUIL_FILES_PATH", user.c_str(), 1);
+        savedFolder = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
+        savedHooks = hooks::Get();
+    }
+    void TearDown() override {
+        if (user.empty()) return;
+        hooks::Get() = savedHooks;
+        comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+        comms::cWinMain_Reset();
+        unsetenv("QUIL_FILES_PATH");
+        testing_support::RemoveTree(user);
+    }
+    // Runs the program on one argument with the script.
+    int Run(const std::string& argument, Script* script) {
+        // What a new process of the program starts with.
+        app::Flags() = app::AppFlags();
+        app::ResetFrameStateForTesting();
+        scene::CommandLineCountdown() = 4;
+        comms::AddWidget(script, 4);
+        win32::SetDevices(&TheHands());
+        char name[] = "QuillomGLS";
+        std::string arg = argument;
+        char* argv[] = {name, arg.data(), nullptr};
+        const int code = QuillomProgramMain(2, argv);
+        comms::RemoveWidget(script, true);
+        win32::SetDevices(nullptr);
+        hooks::Get() = savedHooks;
+        comms::cWinMain_Reset();
+        // The process is left as a new one finds it (the exit's quit request
+        // and the frame step's state).
+        app::Flags() = app::AppFlags();
+        app::ResetFrameStateForTesting();
+        scene::CommandLineCountdown() = 4;
+        return code;
+    }
+
+    std::string user, savedFolder;
+    hooks::Table savedHooks;
+};
+
+TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
+    const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
+    std::ofstream(obj) << GridObj(16);
+    testing_support::ModalAnswers answers({1});  // "Ok" of the import question
+    testing_support::ScriptedDialogs dialogs;
+    std::vector<std::string> saveDialogs;
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        saveDialogs.push_back(qx);
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = qx;
+        return a;
+    };
+
+    Shot empty, model, painted, undone, redone;
+    double share = 0;
+    int centre[2] = {0, 0};
+    std::vector<int> path;  // x of the stroke's samples along the middle row
+    int pathPixels = 0, strokeOnPath = 0, farChanged = 0, undoneOnPath = 0, redoneOnPath = 0;
+    std::vector<uint32_t> saved, reopened;
+
+    auto* script = new Script;
+    script->Wait(2);
+    script->Do([&] { empty.Take(); });
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(5);
+    script->Do([&] {
+        // The unlit colour view: the painted colour shows as it is.
+        scene::SceneViewMode = 3;
+    });
+    script->Wait(3);
+    script->Do([&] {
+        model.Take();
+        const float* w = app::Frame().workViewport;
+        centre[0] = int(w[0] + w[2] / 2), centre[1] = int(w[1] + w[3] / 2);
+        int covered = 0, total = 0;
+        for (int y = int(w[1]); y < int(w[1] + w[3]); y += 4)
+            for (int x = int(w[0]); x < int(w[0] + w[2]); x += 4, ++total)
+                if (Shot::Distance(empty.At(x, y), model.At(x, y)) > 24) ++covered;
+        share = total ? double(covered) / total : 0;
+        // The pen keeps its colour; opaque, a radius of a fortieth of the
+        // model's side, no depth.
+        ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+        pen.ColorOpacity = 1;
+        pen.PenRadius = 20;
+        pen.DeepDegree = 0;
+        paint::StrokeMode = paint::kStrokeSpots;
+        Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1]);
+    });
+    script->Wait(2);
+    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0] - 120, centre[1]); });
+    for (int step = 1; step <= 24; ++step)
+        script->Do([&, step] { Post(win32::WM_MOUSEMOVE, 1, centre[0] - 120 + 10 * step, centre[1]); });
+    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0] + 120, centre[1]); });
+    script->Wait(6);
+    script->Do([&] {
+        painted.Take();
+        for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10) {
+            ++pathPixels;
+            const uint8_t* p = painted.At(x, centre[1]);
+            const float* c = ui::opt::GeneralPen.Color;
+            const uint8_t want[3] = {uint8_t(c[0] * 255), uint8_t(c[1] * 255), uint8_t(c[2] * 255)};
+            if (Shot::Distance(p, want) <= 12) ++strokeOnPath;
+        }
+        // Far from the stroke (a quarter of the view above it) nothing moved.
+        for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10)
+            if (Shot::Distance(model.At(x, centre[1] - 150), painted.At(x, centre[1] - 150)) > 6) ++farChanged;
+        Key(win32::WM_KEYDOWN, kVkControl);
+    });
+    script->Do([&] { Key(win32::WM_KEYDOWN, 'Z'); });
+    script->Do([&] {
+        Key(win32::WM_KEYUP, 'Z');
+        Key(win32::WM_KEYUP, kVkControl);
+    });
+    script->Wait(6);
+    script->Do([&] {
+        undone.Take();
+        for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10)
+            if (Shot::Distance(model.At(x, centre[1]), undone.At(x, centre[1])) <= 6) ++undoneOnPath;
+        Key(win32::WM_KEYDOWN, kVkControl);
+    });
+    script->Do([&] { Key(win32::WM_KEYDOWN, 'Y'); });
+    script->Do([&] {
+        Key(win32::WM_KEYUP, 'Y');
+        Key(win32::WM_KEYUP, kVkControl);
+    });
+    script->Wait(6);
+    script->Do([&] {
+        redone.Take();
+        for (int x = centre[0] - 100; x <= centre[0] + 100; x += 10)
+            if (Shot::Distance(painted.At(x, centre[1]), redone.At(x, centre[1])) <= 6) ++redoneOnPath;
+        Key(win32::WM_KEYDOWN, kVkControl);
+    });
+    script->Do([&] { Key(win32::WM_KEYDOWN, 'S'); });
+    script->Do([&] {
+        Key(win32::WM_KEYUP, 'S');
+        Key(win32::WM_KEYUP, kVkControl);
+    });
+    script->Until([&] { return testing_support::PathExists(qx); });
+    script->Do([&] {
+        saved = StoreTexels();
+        // The saved scene opened as the command line opens it.
+        scene::OpenFromCommandLine(qx.c_str());
+    });
+    script->Until([] { return scene::AppScene.Faces.Count() > 0; });
+    script->Wait(3);
+    script->Do([&] {
+        reopened = StoreTexels();
+        scene::SceneViewMode = 0;
+    });
+    EXPECT_EQ(Run(obj, script), 0);
+    EXPECT_EQ(script->next, script->steps.size()) << "stopped at step " << script->next;
+
+    EXPECT_GT(share, 0.15);
+    EXPECT_LT(share, 0.95);
+    EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;
+    EXPECT_EQ(farChanged, 0);
+    EXPECT_EQ(undoneOnPath, pathPixels);
+    EXPECT_EQ(redoneOnPath, pathPixels);
+    EXPECT_EQ(saveDialogs.size(), 1u);
+    ASSERT_TRUE(testing_support::PathExists(qx));
+    ASSERT_FALSE(saved.empty());
+
+    EXPECT_TRUE(reopened == saved) << reopened.size() << " texels against " << saved.size();
+}
+
+}  // namespace
