@@ -135,16 +135,7 @@ int DuplicateLayer(PaintScene& s, int srcId) {
             break;
         }
     }
-    ForEachGrid(s, [&](MicroVertexGrid& grid) {
-        grid.ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
-            const TileLayerEntry* from = tile->EntryOf(srcId);
-            if (!from) return;
-            TileLayerEntry* to = tile->FindLayer(s, copy, true);
-            if (!to) return;
-            std::memcpy(to->Texels, from->Texels, sizeof to->Texels);
-            grid.MarkTileChanged(tx, ty, *tile);
-        });
-    });
+    scene::CopyLayerEntries(s, srcId, newId, false);
     voxel::DuplicateLayerOnVolumes(srcId, newId);
     RecompositeLayer(s, newId);
     WriteLayersUndo(s, newId);

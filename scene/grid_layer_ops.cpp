@@ -107,4 +107,83 @@ void MicroVertexGrid::FillLayer(int layerId, bool paintedOnly) {
     });
 }
 
+void MicroVertexGrid::KeepFrozenPart(int layerId, bool depth, bool colour, bool specular) {
+    if (!Scene) return;
+    OneLayerInfo* layer = Scene->GetLayerById(layerId);
+    ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
+        TileLayerEntry* e = tile->FindLayer(*Scene, layer, false);
+        if (!e) return;
+        SnapshotTaken = true;
+        tile->BackupLayer(layerId, true);
+        for (int i = 0; i < kTileTexels; ++i) {
+            TileLayerTexel& t = e->Texels[i];
+            const float f = float(tile->Texels[i].Freeze) / 65535.0f;
+            if (f != 0.0f) {
+                if (depth) t.Depth *= f;
+                if (specular) t.Specular = uint8_t(float(t.Specular) * f);
+                if (colour) t.Colour = (t.Colour & 0x00FFFFFFu) | (uint32_t(float(t.Colour >> 24) * f) << 24);
+            } else {
+                if (depth) t.Depth = 0.0f;
+                if (specular) t.Specular = 0;
+                if (colour) t.Colour &= 0x00FFFFFFu;
+            }
+        }
+        tile->DropLayerIfEmpty(layerId);
+        MarkTileChanged(tx, ty, *tile);
+    });
+}
+
+void MicroVertexGrid::BlurFreeze(float amount) {
+    if (Width <= 0 || Height <= 0) return;
+    // Every tile marked changed with its freeze (and stroke) snapshot.
+    ForEachTile([&](int tx, int ty, MicroVertexTile*) {
+        TileCursor c;
+        GetTile(c, tx * kTileSide, ty * kTileSide, false, true, true);
+    });
+    static const int kDx[4] = {-1, 1, 0, 0}, kDy[4] = {0, 0, -1, 1};
+    ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
+        for (int i = 0; i < kTileTexels; ++i) {
+            const int x = tx * kTileSide + (i & 15), y = ty * kTileSide + (i >> 4);
+            int sum = 0, count = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int nx = x + kDx[k], ny = y + kDy[k];
+                if (nx < 0 || ny < 0) continue;
+                const int wx = nx % Width, wy = ny % Height;
+                const MicroVertexTile* n = TileAt(wx >> 4, wy >> 4);
+                if (!n || !n->FreezeSnapshot) continue;
+                sum += n->Texels[(wy & 15) * kTileSide + (wx & 15)].Freeze;
+                ++count;
+            }
+            if (count != 4) continue;
+            const float v = float(sum / 4) * amount + float(tile->Texels[i].Freeze) * (1.0f - amount);
+            tile->Texels[i].Freeze = uint16_t(v <= 0.0f ? 0.0f : (v >= 65535.0f ? 65535.0f : v));
+        }
+    });
+}
+
+void CopyLayerEntries(PaintScene& scene, int fromLayerId, int toLayerId, bool clearValues) {
+    if (fromLayerId == -1 || toLayerId == -1) return;
+    OneLayerInfo* to = scene.GetLayerById(toLayerId);
+    for (int r = 0; r < scene.RenderTargets.Count(); ++r) {
+        MicroVertexGrid* grid = scene.GetRenderTargetGrid(r);
+        if (!grid) continue;
+        grid->ForEachTile([&](int tx, int ty, MicroVertexTile* tile) {
+            const TileLayerEntry* src = tile->EntryOf(fromLayerId);
+            if (!src) return;
+            TileLayerEntry* dst = tile->FindLayer(scene, to, true);
+            if (!dst || dst == src) return;
+            *dst = *src;
+            if (clearValues)
+                for (TileLayerTexel& t : dst->Texels) {
+                    t.Depth = 0.0f;
+                    t.Colour = 0;
+                    t.Specular = 0;
+                }
+            dst->LayerID = toLayerId;
+            dst->Layer = to;
+            grid->MarkTileChanged(tx, ty, *tile);
+        });
+    }
+}
+
 }  // namespace scene

@@ -439,8 +439,13 @@ public:
     void SampleCompositeRaw(float u, float v, GridTexel* out);
     float SampleDepth(float u, float v);
     int SampleFreeze(float u, float v);
-    // Blurs (amount 1) or sharpens (-0.5) the freeze values of every tile.
+    // Blurs (amount 1) or sharpens (-0.5) the freeze values of every tile:
+    // each texel with four neighbours (none at a negative coordinate; the far
+    // edges wrap) takes amount of their mean, in place.
     void BlurFreeze(float amount);
+    // Keeps of the layer's chosen channels only what the freeze protects:
+    // each value is scaled by its texel's freeze share.
+    void KeepFrozenPart(int layerId, bool depth, bool colour, bool specular);
     void SampleDepthNormal(float u, float v, float out[2]);
     // The stored detail normal (the depth normal with the normal-map layers),
     // x and y each (byte - 128) / 127.
@@ -526,6 +531,11 @@ private:
     bool MoveCursor(TileCursor& cursor, int x, int y, bool create, bool markChanged, bool snapshot);
     bool SizeMatches(int w, int h, const char* what) const;
 };
+
+// Copies the tile entries of one layer to another in the grid of every
+// render target (made where missing; with clearValues the samples emptied).
+// Nothing when either id is -1.
+void CopyLayerEntries(PaintScene& scene, int fromLayerId, int toLayerId, bool clearValues);
 
 // The grid of every render target of the application's scene.
 void SetCurrentLayerAllGrids(int layerId);  // only grids whose layer differs

@@ -757,8 +757,15 @@ public:
     // Not built yet (pending.cpp): snaps the new vertices onto the scene.
     void SnapSubdivisionVertices();
     // Writes an RGBA image into the current layer (restricted to the current
-    // texture set).
+    // texture set; otherwise into every texture set).
     void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);
+    // Paints an RGBA picture into the current layer over the current texture
+    // set: its colour becomes the layer's colour, its alpha the opacity. On a
+    // texel store the picture is first scaled to the store's size.
+    void LoadImageIntoLayer(comms::cImage& image);
+    // Recomposites the dirty faces and rebuilds their patches and their
+    // neighbours', so that normals and corners agree across the edges.
+    void RefreshDirtyFacePatches();
     void ImportTextureToLayer(int texture, bool restrict);
     // The per-face micro-vertex build and its finishing pass (callbacks of
     // the micro-vertex imports).

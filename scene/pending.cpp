@@ -37,8 +37,7 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 // Will snap the subdivided vertices onto the scene.
 void PaintScene::SnapSubdivisionVertices() {}
-// Will write an image or a texture into the current layer.
-void PaintScene::WriteImageToCurrentLayer(comms::cImage&, bool) {}
+// Will write a texture into the current layer.
 void PaintScene::ImportTextureToLayer(int, bool) {}
 // Will build a face's micro-vertices and finish them.
 void PaintScene::BuildFaceMicroVertices(int) {}
@@ -50,9 +49,5 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
-// Will blur the texel stores' freeze values.
-void MicroVertexGrid::BlurFreeze(float) {}
-// Will take the unfrozen paint off a layer.
-void PaintScene::DeleteUnfrozenParts(int) {}
 
 }  // namespace scene

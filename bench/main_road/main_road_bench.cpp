@@ -22,6 +22,7 @@
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/gl/render_gl.h"
+#include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/modificators.h"

@@ -22,7 +22,9 @@
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "comms/core/image.h"
 #include "ui/commands.h"
+#include "ui/option_values.h"
 
 namespace scene {
 namespace {
@@ -250,6 +252,107 @@ TEST_F(LayerUtilitiesTest, TheDialogsOfferTheirListsAndRun) {
     const std::string xml = text.c_str();
     ASSERT_NE(xml.find("<LayerToCleanup>All_Layers</LayerToCleanup>"), std::string::npos) << xml;
     EXPECT_LT(xml.find("LayerToCleanup"), xml.find("MinDepthToCheck"));
+}
+
+// The free, half frozen and frozen micro-vertices 0, 1 and 2 of layer 1,
+// each holding depth and colour; the grid's texels 0 and 1 free and frozen.
+TEST_F(LayerUtilitiesTest, DeletingUnfrozenPartsKeepsWhatTheFreezeProtects) {
+    PaintScene& s = AppScene;
+    bool saved[4];
+    std::copy(ui::opt::EnableChannels, ui::opt::EnableChannels + 4, saved);
+    std::fill(ui::opt::EnableChannels, ui::opt::EnableChannels + 4, true);
+    FacePatch& f = s.Faces[0];
+    f.MicroVertices[1].Freeze = 0.5f;
+    f.MicroVertices[2].Freeze = 1.0f;
+    for (int k = 0; k < 9; ++k) Texels(1)[k] = {comms::cVec3(0, 0, 2), 0x80112233u, 1.0f, 0.0f};
+    grid->TileAt(0, 0)->Texels[1].Freeze = 65535;
+    for (int k : {0, 1}) Samples(1)[k] = {1.0f, 0xFF112233u, 0, 40, {0, 0}};
+
+    s.DeleteUnfrozenParts(1);
+    const LayerMicroVertex* t = Texels(1);
+    EXPECT_EQ(t[0].Opacity, 0.0f);
+    EXPECT_EQ(t[0].Displacement.z, 0.0f);
+    EXPECT_EQ(t[1].Opacity, 0.5f);
+    EXPECT_EQ(t[1].Displacement.z, 1.0f);
+    EXPECT_EQ(t[2].Opacity, 1.0f);
+    EXPECT_EQ(t[2].Displacement.z, 2.0f);
+    EXPECT_EQ(t[0].Color >> 24, 0x80u) << "with the colour switch on the specular stays";
+    EXPECT_EQ(Samples(1)[0].Colour >> 24, 0u);
+    EXPECT_EQ(Samples(1)[0].Depth, 0.0f);
+    EXPECT_EQ(Samples(1)[1].Colour, 0xFF112233u);
+    EXPECT_EQ(Samples(1)[1].Specular, 40);
+
+    // All free: the block goes; a hidden face is left alone.
+    f.MicroVertices[1].Freeze = f.MicroVertices[2].Freeze = 0.0f;
+    f.Visible = 0;
+    s.DeleteUnfrozenParts(1);
+    EXPECT_NE(f.FindLayerBlock(1), nullptr);
+    f.Visible = 1;
+    s.DeleteUnfrozenParts(1);
+    EXPECT_EQ(f.FindLayerBlock(1), nullptr);
+    std::copy(saved, saved + 4, ui::opt::EnableChannels);
+}
+
+TEST_F(LayerUtilitiesTest, GridFrozenPartFreezeBlurAndEntryCopies) {
+    PaintScene& s = AppScene;
+    MicroVertexTile* tile = grid->TileAt(0, 0);
+    for (int k = 0; k < kTileTexels; ++k) Samples(1)[k] = {0.5f, 0xFF000000u, 0, 10, {0, 0}};
+    tile->Texels[3].Freeze = 65535;
+    grid->KeepFrozenPart(1, true, true, true);
+    ASSERT_NE(tile->EntryOf(1), nullptr);
+    EXPECT_EQ(Samples(1)[3].Depth, 0.5f);
+    EXPECT_EQ(Samples(1)[3].Colour, 0xFF000000u);
+    EXPECT_EQ(Samples(1)[4].Colour >> 24, 0u);
+    tile->Texels[3].Freeze = 0;
+    grid->KeepFrozenPart(1, true, true, true);
+    EXPECT_EQ(tile->EntryOf(1), nullptr) << "an entry left empty is dropped";
+
+    // One frozen texel at (5, 5): the texels before it in row order take a
+    // quarter of it, and it then reads their new values (the pass works in
+    // place); row 0 and column 0 keep their values.
+    tile->Texels[5 * 16 + 5].Freeze = 40000;
+    tile->Texels[0 * 16 + 7].Freeze = 40000;
+    grid->BlurFreeze(1.0f);
+    EXPECT_EQ(tile->Texels[4 * 16 + 5].Freeze, 10000);
+    EXPECT_EQ(tile->Texels[5 * 16 + 4].Freeze, 10000);
+    EXPECT_EQ(tile->Texels[5 * 16 + 5].Freeze, 5000);
+    EXPECT_EQ(tile->Texels[0 * 16 + 7].Freeze, 40000);
+    EXPECT_EQ(tile->Texels[1 * 16 + 7].Freeze, 10000);
+
+    // A copy with the values cleared: the target exists where the source does.
+    paint::AddLayer(s, false, -1, 2);
+    for (int k = 0; k < kTileTexels; ++k) Samples(0)[k] = {0.25f, 0xFF0000FFu, 0, 3, {0, 0}};
+    CopyLayerEntries(s, 0, 2, true);
+    ASSERT_NE(tile->EntryOf(2), nullptr);
+    EXPECT_EQ(tile->EntryOf(2)->Texels[9].Colour, 0u);
+    EXPECT_EQ(tile->EntryOf(2)->Layer, s.GetLayerById(2));
+    CopyLayerEntries(s, 0, -1, false);  // nothing
+}
+
+TEST_F(LayerUtilitiesTest, PictureIntoTheLayerThroughTheSourceCoordinates) {
+    PaintScene& s = AppScene;
+    // The face's texture set has no texel store: the picture is sampled per
+    // micro-vertex.
+    s.Faces[0].TextureSet = 1;
+    s.ActiveTextureSet = 1;
+    for (int c = 0; c < s.Corners.NValues; ++c) s.Corners[c].SourceU = s.Corners[c].U, s.Corners[c].SourceV = s.Corners[c].V;
+    s.CurrentLayerId = 1;
+    // Three rows: red on top, green, blue at the bottom, all opaque.
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 1, 3, 1, 1);
+    const uint8_t rows[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    std::memcpy(image.data, rows, sizeof rows);
+    s.LoadImageIntoLayer(image);
+    // Micro-vertex row 0 lies at v = 1/6: the picture's bottom row.
+    EXPECT_EQ(Texels(1)[0].Color & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(Texels(1)[3].Color & 0xFFFFFFu, 0x00FF00u);
+    EXPECT_EQ(Texels(1)[6].Color & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(Texels(1)[6].Opacity, 1.0f);
+
+    // A transparent picture leaves no block of the layer.
+    std::memset(image.data, 0, 12);
+    s.LoadImageIntoLayer(image);
+    EXPECT_EQ(s.Faces[0].FindLayerBlock(1), nullptr);
 }
 
 }  // namespace

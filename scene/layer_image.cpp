@@ -1,0 +1,188 @@
+// A picture into the current layer, the refresh of the dirty faces' patches,
+// and the deletion of a layer's unfrozen paint.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "comms/core/image.h"
+#include "paint/layers.h"
+#include "paint/packed_colour.h"
+#include "scene/face_loop.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/patch_micro_vertex.h"
+#include "ui/option_values.h"
+
+namespace scene {
+
+namespace {
+
+// The picture's colour at (u, v), wrapping, bilinear; out blue, green, red,
+// alpha, each 0..255. The picture holds red, green, blue, alpha bytes.
+void SampleWrapped(const comms::cImage& image, float u, float v, float out[4]) {
+    const int w = image.width, h = image.height;
+    const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
+    const float fx = std::floor(x), fy = std::floor(y);
+    const float ax = x - fx, ay = y - fy;
+    auto wrap = [](long long a, int n) { return int(((a % n) + n) % n); };
+    const int x0 = wrap((long long)fx, w), x1 = wrap((long long)fx + 1, w);
+    const int y0 = wrap((long long)fy, h), y1 = wrap((long long)fy + 1, h);
+    const uint8_t* p = image.data;
+    auto at = [&](int px, int py, int c) { return float(p[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
+    static const int kOrder[4] = {2, 1, 0, 3};  // blue, green, red, alpha from R, G, B, A
+    for (int k = 0; k < 4; ++k) {
+        const int c = kOrder[k];
+        const float top = at(x0, y0, c) * (1 - ax) + at(x1, y0, c) * ax;
+        const float bottom = at(x0, y1, c) * (1 - ax) + at(x1, y1, c) * ax;
+        out[k] = top * (1 - ay) + bottom * ay;
+    }
+}
+
+}  // namespace
+
+void PaintScene::LoadImageIntoLayer(comms::cImage& image) {
+    if (image.width <= 0 || image.height <= 0 || !image.data || image.format != comms::cImage::Rgba8) return;
+    MicroVertexGrid* grid = ActiveTextureSet >= 0 ? GetRenderTargetGrid(ActiveTextureSet) : nullptr;
+    if (grid) {
+        if (image.width != grid->Width || image.height != grid->Height) {
+            if (!image.Resize(grid->Width, grid->Height)) return;
+        }
+        grid->ImportLayerColour(reinterpret_cast<const uint32_t*>(image.data), image.width, image.height,
+                                CurrentLayerId, false);
+    } else {
+        for (int f = 0; f < Faces.NValues; ++f) {
+            FacePatch& face = Faces[f];
+            if (face.TextureSet != ActiveTextureSet) continue;
+            FaceLayerBlock* block = paint::GetCurrentLayerData(*this, f, true);
+            if (!block || !block->Data) continue;
+            int loop[5];
+            int n = 0;
+            ForEachLoopEntry(*this, f, [&](int c) {
+                if (n < 5) loop[n] = c;
+                ++n;
+            });
+            if (n != 5) continue;
+            float s[4], t[4];
+            bool valid = true;
+            for (int k = 0; k < 4; ++k) {
+                if (loop[k] < 0 || loop[k] >= Corners.NValues) valid = false;
+                else s[k] = Corners[loop[k]].SourceU, t[k] = Corners[loop[k]].SourceV;
+            }
+            if (!valid) continue;
+            bool painted = false;
+            int k = 0;
+            for (int j = 0; j < face.Height; ++j)
+                for (int i = 0; i < face.Width; ++i, ++k) {
+                    const float a = (float(i) + 0.5f) / float(face.Width), b = (float(j) + 0.5f) / float(face.Height);
+                    const float U = s[0] + (s[1] - s[0]) * a + (s[3] - s[0]) * b + (s[0] + s[2] - s[1] - s[3]) * a * b;
+                    const float V = t[0] + (t[1] - t[0]) * a + (t[3] - t[0]) * b + (t[0] + t[2] - t[1] - t[3]) * a * b;
+                    float c[4];
+                    SampleWrapped(image, U, 1.0f - V, c);
+                    LayerMicroVertex& m = block->Data[k];
+                    m.Color = (paint::PackColor(c[0], c[1], c[2], 0.0f) & 0x00FFFFFFu) | (m.Color & 0xFF000000u);
+                    m.Opacity = c[3] / 255.0f;
+                    painted = painted || c[3] > 0.0f || m.Displacement.LengthSq() > 0.0f;
+                }
+            if (!painted && block->LayerID != 0) RemoveFaceLayerBlock(f, CurrentLayerId);
+        }
+    }
+    paint::RecompositeLayer(*this, CurrentLayerId);
+    SetAllDirty();
+}
+
+void PaintScene::WriteImageToCurrentLayer(comms::cImage& image, bool restrict) {
+    if (restrict) {
+        LoadImageIntoLayer(image);
+        return;
+    }
+    // Every texture set in turn, each from the picture as given.
+    const int active = ActiveTextureSet;
+    for (int r = 0; r < RenderTargets.Count(); ++r) {
+        comms::cImage copy(image);
+        ActiveTextureSet = r;
+        LoadImageIntoLayer(copy);
+    }
+    ActiveTextureSet = active;
+}
+
+void PaintScene::RefreshDirtyFacePatches() {
+    std::vector<int> listed;
+    UniHash<int, int>::Iterator it;
+    DirtyFaces.Begin(it);
+    while (const auto* node = DirtyFaces.NextNode(it)) {
+        const int f = node->key;
+        if (f < 0 || f >= Faces.NValues) continue;
+        paint::CompositeFaceLayers(*this, f);
+        listed.push_back(f);
+        ForEachLoopEntry(*this, f, [&](int c) {
+            if (c >= 0 && c < Corners.NValues && Corners[c].VertexIndex < uint32_t(Vertices.NValues))
+                Vertices[int(Corners[c].VertexIndex)].Mark = 1;
+        });
+    }
+    DirtyFaces.Reset();
+    for (const int f : listed) {
+        const FacePatch& face = Faces[f];
+        for (const int n : {face.NeighbourBelow, face.NeighbourAbove, face.NeighbourLeft, face.NeighbourRight})
+            if (n >= 0 && n < Faces.NValues) SetFaceDirty(n);
+        SetFaceDirty(f);
+    }
+    std::vector<int> dirty;
+    DirtyFaces.Begin(it);
+    while (const auto* node = DirtyFaces.NextNode(it)) dirty.push_back(node->key);
+    for (const int f : dirty) BuildFacePatch(f, false);
+    for (const int f : dirty)
+        ForEachLoopEntry(*this, f, [&](int c) {
+            if (c < 0 || c >= Corners.NValues || Corners[c].VertexIndex >= uint32_t(Vertices.NValues)) return;
+            SceneVertex& v = Vertices[int(Corners[c].VertexIndex)];
+            if (!v.Mark) return;
+            if (v.Weight != 0.0f) v.Position = v.Position / v.Weight;
+            v.Weight = 1.0f;
+            v.Mark = 0;
+        });
+}
+
+void PaintScene::DeleteUnfrozenParts(int layerId) {
+    const bool D = ui::opt::EnableChannels[0], C = ui::opt::EnableChannels[1], S = ui::opt::EnableChannels[3];
+    for (int f = 0; f < Faces.NValues; ++f) {
+        FacePatch& face = Faces[f];
+        if (!face.Visible || face.FreezeState == 2 || !face.MicroVertices) continue;
+        FaceLayerBlock* block = face.FindLayerBlock(layerId);
+        if (!block || !block->Data) continue;
+        // The snapshot of the layer being changed.
+        EnsureFaceLayerDataOfLayer(layerId, f, false);
+        block = face.FindLayerBlock(layerId);
+        if (!block || !block->Data) continue;
+        const int n = face.Width * face.Height;
+        bool changed = false;
+        for (int i = 0; i < n; ++i) {
+            const float w = face.MicroVertices[i].Freeze;
+            if (w >= 0.999f) continue;
+            LayerMicroVertex& t = block->Data[i];
+            if (D && t.Displacement.LengthSq() != 0.0f) t.Displacement = t.Displacement * w, changed = true;
+            if (C && t.Opacity != 0.0f) t.Opacity *= w, changed = true;
+            if (S && !C && (t.Color >> 24) != 0) {
+                const float v = w * float(t.Color >> 24);
+                const uint32_t sp = v <= 0.0f ? 0u : (v >= 255.0f ? 255u : uint32_t(v));
+                t.Color = (t.Color & 0x00FFFFFFu) | (sp << 24);
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        SetFaceDirty(f);
+        bool holds = false;
+        for (int i = 0; i < n && !holds; ++i)
+            holds = block->Data[i].Displacement.LengthSq() != 0.0f || block->Data[i].Opacity > 0.0f;
+        if (!holds) RemoveFaceLayerBlock(f, layerId);
+    }
+    if (D) {
+        RefreshDirtyFacePatches();
+    } else {
+        UniHash<int, int>::Iterator it;
+        DirtyFaces.Begin(it);
+        while (const auto* node = DirtyFaces.NextNode(it)) paint::CompositeFaceLayers(*this, node->key);
+    }
+    for (int r = 0; r < RenderTargets.Count(); ++r)
+        if (MicroVertexGrid* grid = GetRenderTargetGrid(r)) grid->KeepFrozenPart(layerId, D, C, S);
+}
+
+}  // namespace scene
