@@ -255,12 +255,15 @@ constexpr uint32_t kAutosaveTextColour = 0x80FF0000u;
 constexpr int kDropEvent = 0x12340009;
 void AutosaveStep();
 void EndOfStep();
-// Not built yet (app/pending.cpp):
-// The pending per-frame requests of the step's housekeeping (morph render,
-// curve parameter keys, voxel state query, smoothing clamp, model upload
-// countdown, camera transition, area-mode pointer test, popup list, pen-shape
-// switch, bridge import file, dock layout keys). Nothing happens.
+// The pending per-frame requests of the step's housekeeping: the bridge's
+// import file (app/housekeeping.cpp), then the others.
 void Housekeeping();
+// Not built yet (app/pending.cpp):
+// The other requests of the housekeeping (morph render, curve parameter
+// keys, voxel state query, smoothing clamp, model upload countdown, camera
+// transition, area-mode pointer test, popup list, pen-shape switch, dock
+// layout keys). Nothing happens.
+void HousekeepingRequests();
 // The room change watch (tangent-frame cache) and the external edit watch
 // after the dock check. Nothing happens.
 void AfterDockCheck();

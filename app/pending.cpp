@@ -5,8 +5,8 @@
 
 namespace app {
 
-// Will run the per-frame requests of the housekeeping (the slot housekeeping).
-void Housekeeping() {}
+// Will run the other per-frame requests of the housekeeping.
+void HousekeepingRequests() {}
 // Will step the room change watch and the external edit watch.
 void AfterDockCheck() {}
 // Will run the end of the frame step before (1) and after (2) the command

@@ -31,6 +31,7 @@
 #include "scene/undo_store.h"
 #include "scene/app_frame.h"
 #include "ui/app_options.h"
+#include "ui/dock_layout.h"
 #include "ui/interface.h"
 #include "ui/main_interface.h"
 #include "ui/panels.h"
@@ -259,6 +260,7 @@ void TestObj() {
 void RunHousekeeping() {
     FrameState& f = Frame();
     Housekeeping();
+    ui::HandleDockInfoKeys();
     if (IsKeyPressed(kKeyUp)) f.curveParameter += 0.01f;
     if (IsKeyPressed(kKeyDown)) f.curveParameter -= 0.01f;
     UpdatePenState();

@@ -55,4 +55,12 @@ bool RunModelExport(scene::PaintScene& scene, const char* path, int mode);
 // model. Absent: false, nothing read.
 bool ImportPtexChannelFile(scene::PaintScene& scene, const char* path, int channel);
 
+// The export options record: read from and written back to "Export.xml",
+// and one member set by its name, to a number or to the name of a value of
+// its list. Absent: nothing read, written or set.
+void LoadExportOptions();
+void SaveExportOptions();
+void SetExportOption(const char* member, int value);
+void SetExportOptionName(const char* member, const char* valueName);
+
 }  // namespace io

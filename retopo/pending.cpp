@@ -12,6 +12,9 @@ bool RetopoMeshIsEmpty() { return true; }
 bool ImportRetopoMesh() { return false; }
 bool ExportRetopoMesh() { return false; }
 bool ExportProjectedQuads() { return false; }
+// Will push retopology undo steps and read mesh files into the mesh.
+void PushRetopoUndo(int) {}
+bool ImportMeshFileToRetopo(const char*) { return false; }
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }

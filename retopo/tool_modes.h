@@ -18,4 +18,9 @@ bool ImportRetopoMesh();
 bool ExportRetopoMesh();
 bool ExportProjectedQuads();
 
+// An undo step of the retopology mesh, and a mesh file read into it.
+// Absent: nothing.
+void PushRetopoUndo(int kind);
+bool ImportMeshFileToRetopo(const char* path);
+
 }  // namespace retopo

@@ -165,6 +165,9 @@ bool NewestRecentFile(std::string* out);
 // text unless the file sets them; the editor path stays; the options are
 // saved and the interface rebuild requested. True when the file was read.
 bool LoadOptionsPreset(const char* path);
+// Set into "HeadersFontColor1" before a preset is read: still there afterwards
+// means the file does not set it. Almost transparent, which no theme uses.
+inline constexpr uint32_t kHeadersFontMarker = 0x01FEDC01;
 // Puts the options back to their built-in values and applies the shipped
 // dark theme.
 void RestoreDefaultOptions();

@@ -44,4 +44,12 @@ bool ImportPositions();
 bool ReplaceGeometryDialog();
 bool ExportGameItem();
 
+// A picture or brush file made pens of the current pens folder (the last one
+// current); a model added to a model stamp folder (0 objects); the paint
+// model's geometry replaced by a model file's, keeping the paint. Absent:
+// nothing done.
+bool ImportPenFile(const char* path, bool makeCurrent);
+bool AddModelToStampFolder(const char* path, int folder);
+bool ReplaceSceneGeometry(const char* path);
+
 }  // namespace ui

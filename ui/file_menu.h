@@ -45,8 +45,8 @@ bool AnyMicroVertexPatch();
 // Before a handler clears or replaces a modified scene: "Save", "Continue"
 // or "Cancel". False when the handler must stop (Cancel, or a Save whose
 // file dialog was cancelled or whose write failed); a scene not modified is
-// not asked about.
-bool AskSaveBeforeClear();
+// not asked about unless evenUnmodified.
+bool AskSaveBeforeClear(bool evenUnmodified = false);
 bool ClearScene();
 bool OpenSceneFile();
 // The item clicked in the recent-files sub-menu carries the path in its hint

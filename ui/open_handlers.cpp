@@ -134,8 +134,8 @@ void LoadScene(const std::string& path) {
 
 bool IsSceneFilePath(const char* path) { return path && Lower(path).find(".qx") != std::string::npos; }
 
-bool AskSaveBeforeClear() {
-    if (!scene::IsSceneModified()) return true;
+bool AskSaveBeforeClear(bool evenUnmodified) {
+    if (!evenUnmodified && !scene::IsSceneModified()) return true;
     const int answer = ShowModalDialog("WANT_TO_SAVE_BEFORE_CLEAR", " ", DialogButtonsSaveContinueCancel, 2);
     if (answer == 2) return true;
     if (answer != 1) return false;

@@ -14,10 +14,6 @@ namespace ui {
 
 namespace {
 
-// Set into "HeadersFontColor1" before a preset is read: still there afterwards
-// means the file does not set it. Almost transparent, which no theme uses.
-constexpr opt::Argb kHeadersFontMarker = 0x01FEDC01;
-
 constexpr const char* kDarkTheme = "OptionsPresets/DefaultDark.Options.xml";
 
 }  // namespace

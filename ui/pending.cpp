@@ -103,10 +103,6 @@ bool PenOverTextureView(bool*) { return false; }
 // Will draw a polyline over the 2D texture view and flush the batches.
 void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
-// Will store the current dock page (slot `saveDockPage`).
-void SaveDockPage() {}
-// Will restore the current dock page.
-void LoadDockPage() {}
 // Will offer a dropped file to the open handlers.
 bool ChooseDroppedFileAction() { return false; }
 
@@ -122,12 +118,8 @@ bool LoadOptionsForm(const char* path) {
 void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
-// Will write and apply one-page dock layout files.
-bool SaveDocksLayoutFile(const char*) { return false; }
-bool LoadDocksLayoutFile(const char*) { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool AdjustSubpatching() { return false; }
-bool ShowOptions() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
@@ -176,6 +168,10 @@ bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
+// Will import pens, add stamp models and replace the model's geometry.
+bool ImportPenFile(const char*, bool) { return false; }
+bool AddModelToStampFolder(const char*, int) { return false; }
+bool ReplaceSceneGeometry(const char*) { return false; }
 // Will import models and pictures into the voxel room and build generated objects.
 bool ImportForVoxelizing() { return false; }
 bool SimpleImportForVoxelizing() { return false; }

@@ -40,6 +40,13 @@ bool ImportRawVoxels() { return false; }
 void SetSceneMergeFlags(bool) {}
 // Will retopologise the mesh of a model file.
 bool AutoRetopoFromFile(const char*) { return false; }
+// Will set the merge settings, load merge meshes and save or merge layer scenes.
+void SetMergeOption(const char*, int) {}
+void ResetMergeTransforms() {}
+bool MergeMeshFile(const char*, bool) { return false; }
+bool SaveLayerAsSceneFile(const char*) { return false; }
+bool MergeSceneFileIntoLayer() { return false; }
+bool ImportSplineProfileFile(const char*) { return false; }
 
 // Will keep the boolean engine's meshes and run the boolean: until then no
 // vertex or triangle is kept and every boolean fails.

@@ -154,4 +154,20 @@ void SetSceneMergeFlags(bool raised);
 // Retopology of the mesh in a model file. Absent: nothing.
 bool AutoRetopoFromFile(const char* path);
 
+// A voxel merge setting by name ("MergeToSeparateVolumes",
+// "MergeToSeparateInstances", "RespectNegativeVolumes", "MergeAsSkin",
+// "MergeWithoutVoxelizing"). Absent: nothing.
+void SetMergeOption(const char* name, int value);
+// The three merge placement transforms back to the identity, and a mesh
+// file loaded into the merge mode (fitted to the view, or as it is).
+// Absent: nothing loaded.
+void ResetMergeTransforms();
+bool MergeMeshFile(const char* path, bool fitted);
+// The current layer (without its child layers) saved as a scene file; a
+// scene file picked by the user merged into the current layer; a spline
+// profile made from a model file. Absent: nothing done.
+bool SaveLayerAsSceneFile(const char* path);
+bool MergeSceneFileIntoLayer();
+bool ImportSplineProfileFile(const char* path);
+
 }  // namespace voxel

@@ -1,0 +1,13 @@
+// The per-frame requests of the frame step's housekeeping.
+#include "app/appmain.h"
+#include "ui/bridge_import.h"
+
+namespace app {
+
+void Housekeeping() {
+    // One flag test while no import file waits.
+    ui::ReadBridgeImportFile();
+    HousekeepingRequests();
+}
+
+}  // namespace app
