@@ -52,4 +52,13 @@ bool ImportPenFile(const char* path, bool makeCurrent);
 bool AddModelToStampFolder(const char* path, int folder);
 bool ReplaceSceneGeometry(const char* path);
 
+// The dropped file (Input().DroppedFile) as a new layer, as pens (0) or
+// strips (1), as a material, as a mask, or as the viewport background.
+// Absent: nothing.
+bool AddLayerWithDroppedImage();
+bool DropFileOnPens(int library);
+bool CreateMaterialFromDroppedFile(int slot);
+bool DropFileOnMasks();
+bool SetDroppedImageAsBackground();
+
 }  // namespace ui

@@ -87,6 +87,29 @@ bool ImportImageAsMesh();
 bool ImportImagePlane();
 bool ImportSLObject();
 
+// ---- dropped files
+
+// While not empty, the voxel tool's mesh dialog takes this file instead of
+// asking.
+extern std::string PendingVoxelImportFile;
+struct DropChoice {
+    const char* key;
+    int code;
+};
+// What the scene and the room look like to a dropped file.
+struct DropContext {
+    std::string room;  // the active tool's room name
+    bool hasVertices = false;
+    bool volumeCurrent = false;
+    bool simpleVoxelMode = false;
+};
+// The choices for a dropped file, in the order they are offered.
+std::vector<DropChoice> DroppedFileChoices(const char* path, const DropContext& context);
+// A list of choices: the index of the chosen one, 0 at once for a single
+// entry, negative for Cancel or an empty list.
+int ChooseFromList(const std::vector<std::string>& keys);
+bool RunDroppedFileChoice(int code, const char* path);
+
 // ---- save and export handlers
 
 // level 2, 1, 0: every face becomes 4, 16 or 64 faces.

@@ -16,6 +16,7 @@
 #include "script/script_engine.h"
 #include "ui/app_options.h"
 #include "ui/command_files.h"
+#include "ui/dock_layout.h"
 #include "ui/docking.h"
 #include "ui/hot_keys.h"
 #include "ui/draw2d.h"
@@ -306,6 +307,8 @@ void BuildMainInterface() {
         SetViewRect({0, 0, client[2] - client[0], client[3] - client[1]});
     const float W = ViewWidth(), H = ViewHeight();
     const float S = CompactLayout ? 40 : 72, B = CompactLayout ? 40 : 56;
+    // A rebuild keeps the arrangement the user made on this page.
+    if (PageLayoutLoaded(CurrentRoom())) SaveDockPage();
     if (BaseWidget* main = MainPanelRoot()) main->MarkChildrenDead();
 
     // The roots are made once; the kit forgets them if they are ever deleted.

@@ -103,8 +103,6 @@ bool PenOverTextureView(bool*) { return false; }
 // Will draw a polyline over the 2D texture view and flush the batches.
 void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
-// Will offer a dropped file to the open handlers.
-bool ChooseDroppedFileAction() { return false; }
 
 // Will read the file through the preferences form.
 bool LoadOptionsForm(const char* path) {
@@ -172,6 +170,12 @@ bool ExportGameItem() { return false; }
 bool ImportPenFile(const char*, bool) { return false; }
 bool AddModelToStampFolder(const char*, int) { return false; }
 bool ReplaceSceneGeometry(const char*) { return false; }
+// Will make a dropped file a layer, pens, a material, a mask or the background.
+bool AddLayerWithDroppedImage() { return false; }
+bool DropFileOnPens(int) { return false; }
+bool CreateMaterialFromDroppedFile(int) { return false; }
+bool DropFileOnMasks() { return false; }
+bool SetDroppedImageAsBackground() { return false; }
 // Will import models and pictures into the voxel room and build generated objects.
 bool ImportForVoxelizing() { return false; }
 bool SimpleImportForVoxelizing() { return false; }

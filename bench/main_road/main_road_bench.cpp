@@ -5,8 +5,9 @@
 // cell meshes), a rebuild of the cell meshes alone, the upload of the whole
 // texel store into the render textures, and the first draw. Then a stroke
 // of 100 dabs at a radius of 64 texels across the model, one dab a frame:
-// the dab (pick, stroke step and the standard pen's drawing pass), the
-// texture update and the draw of each frame, reported apart.
+// the pick under the pointer, the dab (stroke step and the standard pen's
+// drawing pass), the texture update and the draw of each frame, reported
+// apart.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -164,13 +165,15 @@ void BM_StrokeFrames(benchmark::State& state) {
     paint::StrokeMode = paint::kStrokeSpots;
     constexpr int kDabs = 100;
     for (auto _ : state) {
-        double dab = 0, update = 0, draw = 0;
+        double pick = 0, dab = 0, update = 0, draw = 0;
         for (int i = 0; i < kDabs; ++i) {
             // Across the middle of the view, bottom-up window pixels.
             const float x = kWidth * (0.2f + 0.6f * i / (kDabs - 1)), y = kHeight * 0.5f;
             Clock::time_point t = Clock::now();
             app::SetCursorOverride(true, x, y);
             scene::PickAtCursorForFrame();
+            pick += Since(t);
+            t = Clock::now();
             paint::ApplyPenDab(s, ui::opt::GeneralPen.PenRadius);
             paint::TheDrawingModificator().Apply();
             dab += Since(t);
@@ -182,14 +185,25 @@ void BM_StrokeFrames(benchmark::State& state) {
             draw += Since(t);
         }
         app::SetCursorOverride(false, 0, 0);
+        state.counters["pick_ms"] = pick * 1000 / kDabs;
         state.counters["dab_ms"] = dab * 1000 / kDabs;
         state.counters["texture_update_ms"] = update * 1000 / kDabs;
         state.counters["draw_ms"] = draw * 1000 / kDabs;
-        state.counters["frame_ms"] = (dab + update + draw) * 1000 / kDabs;
+        state.counters["frame_ms"] = (pick + dab + update + draw) * 1000 / kDabs;
     }
 }
 BENCHMARK(BM_StrokeFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The scene's textures go while their renderer is there.
+    if (TheRoad().ok) {
+        scene::AppScene.Clear(true);
+        comms::cRender::DestroyRenderer();
+    }
+    return 0;
+}

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,33 @@ TEST_F(FileMenu, OpenFileAndARecentSceneLoadIt) {
     EXPECT_TRUE(answers.asked.empty());
 }
 
+TEST_F(FileMenu, SaveAsksForANameOnceThenWritesThere) {
+    testing_support::ScriptedDialogs dialogs;
+    int asked = 0;
+    const std::string path = folder.path + "/saved.qx";
+    dialogs.file = [&](const win32::FileDialogRequest&) {
+        ++asked;
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = path;
+        return a;
+    };
+    testing_support::ModalAnswers answers({1});
+    scene::AppScene.Faces.Add(scene::FacePatch{});
+    Build();
+    Press(Item(FileDropDown(), "$SAVE_FILEFAST"));
+    EXPECT_EQ(asked, 1);
+    std::string name = scene::CurrentSceneName.c_str();
+    for (char& c : name) c = c == '\\' ? '/' : c;
+    EXPECT_EQ(name, path);
+    ASSERT_TRUE(testing_support::PathExists(path));
+    std::filesystem::remove(path);
+    ui::BuildMenuBar();
+    Press(Item(FileDropDown(), "$SAVE_FILEFAST"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(testing_support::PathExists(path));
+}
+
 TEST_F(FileMenu, TheMergeScaleMovesOnlyWhatTheFileBrought) {
     const comms::cMat4 m = ui::MergeScaleMatrix(2, comms::cVec3(10, 0, 0), 4, comms::cVec3(1, 1, 1));
     const comms::cVec4 p = comms::cVec4(2, 4, 6, 1) * m;
@@ -290,6 +318,64 @@ TEST_F(FileMenu, SubdividedCaptionsCountThousandsOfFaces) {
     EXPECT_NE(ui::SubdividedPolyCountCaption(0, 1000).find("(4k poly)"), std::string::npos);
     EXPECT_NE(ui::SubdividedPolyCountCaption(1, 1000).find("(16k poly)"), std::string::npos);
     EXPECT_NE(ui::SubdividedPolyCountCaption(2, 10).find("(0k poly)"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Choices(const char* path, const char* room, bool vertices, bool volume, bool simple) {
+    ui::DropContext c;
+    c.room = room;
+    c.hasVertices = vertices;
+    c.volumeCurrent = volume;
+    c.simpleVoxelMode = simple;
+    std::vector<std::string> out;
+    for (const ui::DropChoice& d : ui::DroppedFileChoices(path, c)) out.push_back(d.key + std::string(":") + std::to_string(d.code));
+    return out;
+}
+
+TEST(DroppedFiles, TheChoicesFollowTheFileTheRoomAndTheScene) {
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* path;
+        const char* room;
+        bool vertices, volume, simple;
+        V choices;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"/a/s.QX", "Paint", false, false, false, {"MergeQXInNewScene:104"}},
+             {"/a/s.qx", "Paint", false, true, false, {"MergeQXInNewScene:104", "MergeQX:105"}},
+             {"/a/m.obj", "Paint", false, false, false,
+              {"MergePPInNewScene:100", "MergeMVInNewScene:101", "MergeRefInNewScene:102", "CreateNewPen:301",
+               "CreateNewStrip:302"}},
+             {"/a/m.OBJ", "Paint", true, false, false,
+              {"MergePPInNewScene:100", "MergeMVInNewScene:101", "MergeRefInNewScene:102", "MergeInCurrScene:103",
+               "CreateNewPen:301", "CreateNewStrip:302"}},
+             {"/a/m.obj", "Voxels", true, false, false, {"MergeVoxelMesh:500", "CreateNewPen:301", "CreateNewStrip:302"}},
+             {"/a/m.obj", "Paint", false, false, true,
+              {"SimpleImportForVoxelizing:501", "SimpleImportForSurfaceVoxelizing:502", "MergeVoxelMesh:500",
+               "CreateNewPen:301", "CreateNewStrip:302"}},
+             {"/a/m.obj", "Retopo", false, false, false, {"MergeRetopoMesh:400", "CreateNewPen:301", "CreateNewStrip:302"}},
+             {"/a/p.png", "Paint", false, false, false,
+              {"CreateNewPen:301", "CreateNewStrip:302", "AddRefImage:1", "CreateNewMtl:305", "CreateNewMask:306",
+               "SetAsBackground:307"}},
+             {"/a/p.png", "Paint", true, false, false,
+              {"CreateNewPen:301", "CreateNewStrip:302", "AddRefImage:1", "AddNewLayerWithImage:2", "CreateNewMtl:305",
+               "CreateNewMask:306", "SetAsBackground:307"}},
+             {"/a/p.tif", "Paint", true, false, false, {"CreateNewPen:301", "CreateNewStrip:302"}},
+             {"/a/x.penpack", "Paint", false, false, false, {"UnpackToPens:303", "UnpackToStrips:304"}},
+             {"/a/x.txt", "Paint", true, true, false, {}},
+         }) {
+        SCOPED_TRACE(std::string(k.path) + " " + k.room);
+        EXPECT_EQ(Choices(k.path, k.room, k.vertices, k.volume, k.simple), k.choices);
+    }
+    // One choice is taken at once; none, or a cancelled list, runs nothing.
+    EXPECT_EQ(ui::ChooseFromList({"MergeQXInNewScene"}), 0);
+    EXPECT_LT(ui::ChooseFromList({}), 0);
+    testing_support::ModalAnswers answers({3});
+    EXPECT_LT(ui::ChooseFromList({"CreateNewPen", "CreateNewStrip"}), 0);
+    ASSERT_EQ(answers.asked.size(), 1u);
 }
 
 }  // namespace
