@@ -108,6 +108,8 @@ int LoadSceneTexture(const char* path) {
 
 int CurrentSceneShader() { return State().currentShader; }
 
+int* SceneCustomTextures() { return State().customSamplers; }
+
 void SetSceneShaderConstants(int shader, float lightScale) {
     State().currentShader = shader;
     if (shader == -1 || !R::GetRenderer()) return;

@@ -19,6 +19,11 @@ extern int SceneViewMode;
 // FreezePatternTexture binds to. Shader -1 sets nothing.
 void SetSceneShaderConstants(int shader, float lightScale);
 
+// The eight textures SetSceneShaderConstants binds to "CustomSampler1".."8":
+// -1 not loaded yet (loaded from "Shaders/CustomSampler%d.dds" when bound),
+// -2 known to be missing.
+int* SceneCustomTextures();
+
 // The freeze pattern chosen by the option "FreezeViewMode" (mod 6), bound
 // to "s_Sampler2" of the shader of the last SetSceneShaderConstants; the six
 // pictures are loaded on the first call. -1 when the picture is missing.

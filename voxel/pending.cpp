@@ -14,6 +14,7 @@
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_cache.h"
+#include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_ops.h"
@@ -87,9 +88,6 @@ bool ApplyFitted(app::FitExt*, void*) { return false; }
 bool LoadChunk(app::FitExt*, void*, int) { return false; }
 bool SaveChunk(app::FitExt*, void*) { return false; }
 
-// Will register a shader parameter's members, shown by its kind.
-QUIL_MEMBERS(ExShaderParam)
-QUIL_MEMBERS_END
 
 // Will build the drawable preview of the placement mesh.
 comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh&) { return nullptr; }
@@ -117,9 +115,6 @@ void CurveSet::DrawMeshes(int) {}
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
 void VolumeObject::RebuildSamplesFromSurface() {}
-// Will select the surface shader from the shader list; until then only the
-// name is kept.
-void VoxShaderParams::SetShaderByName(const char* name) { ShaderName.Set(name); }
 
 // Will write the savers' payloads for a list of volumes.
 void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
@@ -133,8 +128,13 @@ void VolumeObject::DrawPickMarker(float) {}
 void RunSurfaceCacheSteps(int) {}
 void SyncVolumeShading() {}
 
-// Will re-polygonise the changed cells and refresh bounds and octree.
-int VolumeObject::RefreshSurface(bool) { return 0; }
+// Will bake the pending surface-mode edits into the samples.
+void VolumeObject::SurfaceToVoxels() {}
+// Will polygonise a batch of cells on the CUDA device; until then every
+// batch runs on the CPU.
+bool PolygoniseBatchOnDevice(VolumeObject&, const CellKey*, int) { return false; }
+// Will tell that a voxel stroke leaves the octree bounds for later.
+bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
 // Will hold the welded working mesh of surface edits and its passes.

@@ -1,12 +1,102 @@
 #include "voxel/shader_params.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "ClassEngine/slider_range.h"
+#include "comms/core/cio.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/core/math.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "scene/scene_draw.h"
+#include "ui/texture_files.h"
+#include "voxel/block_meshes.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
+int SurfaceShaderFlags = 7;
+float ShadowMinimum = 0.25f;
+float LightIntensity = 2.0f;
+float HighlightFactor = 1.0f;
+int DepthPassTexture = -1;
+
 namespace {
+
+namespace R = comms::cRender;
+namespace RS = comms::RenderSystem;
+
 constexpr int kTextureVariable = 7;
+constexpr int kDefineVariable = 10;
+constexpr const char* kFallbackShader = "Custom/Default/mcubes";
+constexpr const char* kKindNames[] = {"float",      "float3",     "float4",  "slider01", "slider010", "slider0100",
+                                      "slider-11",  "texture",    "method",  "float_bool", "define"};
+constexpr const char* kConstantNames[VoxShaderParams::kConstantCount] = {
+    "du", "dv", "LDirA", "LDir", "LDirNormalized", "g_LocalViewPos", "g_LocalViewDir", "ShadowMin", "ShadowTM",
+    nullptr, nullptr, "LightColor", "Opacity", "GridConst"};
+
+constexpr int KindMask(int kind) { return 2 << kind; }
+
+// The folder part of a shader name: up to and including its last slash.
+std::string FolderOf(const char* name) {
+    const std::string s = name ? name : "";
+    const size_t cut = s.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : s.substr(0, cut + 1);
+}
+
+std::string VariablesPath(const char* name) { return "Shaders/" + FolderOf(name) + "Variables.xml"; }
+
+// A missing or broken file leaves the list empty.
+void ReadVariables(const std::string& path, ClassArray<ExShaderParam>& list) {
+    // The list makes its entries by class name.
+    static BaseClass* prototype = [] {
+        auto* p = new ExShaderParam();
+        BaseClass::RegisterPrototype(p, nullptr);
+        p->RegisterMembers();
+        return p;
+    }();
+    (void)prototype;
+    list.ResetMembers(&list);
+    comms::NamedBuffer bytes;
+    if (!comms::cIO::ReadDiskFile(path.c_str(), bytes) || bytes.Size() <= 0) return;
+    _str text;
+    text.Set(std::string(reinterpret_cast<const char*>(bytes.Data()), size_t(bytes.Size())).c_str());
+    list.LoadXmlFromString(&text);
+}
+
+bool SameIds(ClassArray<ExShaderParam>& a, ClassArray<ExShaderParam>& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (!a[i] || !b[i] || std::strcmp(a[i]->ID.c_str(), b[i]->ID.c_str()) != 0) return false;
+    return true;
+}
+
 }  // namespace
+
+int ExShaderParam::GetMemberMask() { return 1 | (Type >= 0 && Type <= kDefineVariable ? KindMask(Type) : 0); }
+
+QUIL_MEMBERS(ExShaderParam)
+{
+    Enumerator* kinds = EnumeratorRegistry::GetOrCreate("SHPARAMTYPE");
+    if (kinds->OwnCount() == 0)
+        for (const char* k : kKindNames) kinds->AddName(k);
+    AddMember<_str>(&ID, "ID", "_str", sizeof(ID), nullptr, 1);
+    RegisterMember(this, GetTypeHandler<_index>(), &Type, "Type", kinds, GetClassName(), 0, 1);
+    // Every kind but "method" shows a short name.
+    const int named = ~(1 | KindMask(8));
+    AddMember<_str>(&ShortName, "!ShortName", "_str", sizeof(ShortName), nullptr, named);
+    AddMember<_float>(&Value[0], "$Default", "float", sizeof(float), nullptr, KindMask(0));
+    AddMember<_float>(&Value[0], "$DefaultX", "float", sizeof(float), nullptr, KindMask(1));
+    AddMember<_float>(&Value[1], "$DefaultY", "float", sizeof(float), nullptr, KindMask(1));
+    AddMember<_float>(&Value[2], "$DefaultZ", "float", sizeof(float), nullptr, KindMask(1));
+    AddMember<_color>(&Color, "$Default", "int", sizeof(Color), nullptr, KindMask(2));
+    static FloatSliderRange ranges[4] = {{0, 1, 1, 1, 0}, {0, 10, 1, 1, 0}, {0, 100, 1, 1, 0}, {-1, 1, 1, 1, 0}};
+    for (int k = 0; k < 4; ++k)
+        AddMember<CtrlFSlider>(&Value[0], "$Default", "float", sizeof(float), &ranges[k], KindMask(3 + k));
+    AddMember<_bool>(&Switch, "$Default", "bool", sizeof(bool), nullptr, KindMask(9) | KindMask(10));
+}
+QUIL_MEMBERS_END
 
 void VoxShaderParams::ReleaseTextures() {
     const bool renderer = comms::cRender::GetRenderer() != nullptr;
@@ -26,6 +116,82 @@ void VoxShaderParams::NumberTextureVariables() {
         p->SamplerNumber = counter;
         if (p->Type == kTextureVariable) ++counter;
     }
+}
+
+std::string VoxShaderParams::Defines() const {
+    std::string d;
+    if ((SurfaceShaderFlags & 3) == 3) d = "#define SHADOWS\n#define AOPASS\n";
+    else if (SurfaceShaderFlags & 1) d = "#define SHADOWS\n";
+    auto& list = const_cast<ClassArray<ExShaderParam>&>(ExParams);
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] && list[i]->Type == kDefineVariable && list[i]->Switch) d += "#define " + std::string(list[i]->ID.c_str()) + "\n";
+    return d;
+}
+
+void VoxShaderParams::Load(const char* name) {
+    const bool reload = name == nullptr;
+    const std::string chosen = reload ? std::string(ShaderName.c_str()) : std::string(name);
+    ShaderName.Set(chosen.c_str());
+    const std::string variables = VariablesPath(chosen.c_str());
+    if (reload) {
+        ClassArray<ExShaderParam> fresh;
+        ReadVariables(variables, fresh);
+        if (!SameIds(fresh, ExParams)) ReadVariables(variables, ExParams);
+        fresh.ResetMembers(&fresh);
+    } else {
+        ReadVariables(variables, ExParams);
+    }
+    const std::string defines = Defines();
+    Handle = R::GetRenderer() ? RS::LoadShader(chosen.c_str(), VoxelSurfaceVertexFormat(), defines.c_str()) : -1;
+    if (Handle == -1) {
+        if (chosen != kFallbackShader) Load(kFallbackShader);
+        return;
+    }
+    R::SetShader(Handle);
+    ShadowSampler = R::GetShaderSampler(Handle, "ShadowSampler");
+    CustomSampler3 = R::GetShaderSampler(Handle, "CustomSampler3");
+    DepthSampler = R::GetShaderSampler(Handle, "DepthSampler");
+    const std::string folder = FolderOf(chosen.c_str());
+    for (int k = 1; k <= 8; ++k) {
+        char path[512];
+        std::snprintf(path, sizeof path, "Shaders/%sCustomSampler%d.dds", folder.c_str(), k);
+        Textures[k - 1] = ui::LoadTextureFile(path, false, false);
+    }
+    NumberTextureVariables();
+    HasDepthSampler = DepthSampler != -1;
+    for (int c = 0; c < kConstantCount; ++c)
+        Constants[c] = kConstantNames[c] ? R::GetShaderConstant(Handle, kConstantNames[c]) : -1;
+}
+
+void VoxShaderParams::Bind() {
+    if (Handle == -1) return;
+    R::SetShader(Handle);
+    int* table = scene::SceneCustomTextures();
+    for (int k = 0; k < 8; ++k) table[k] = Textures[k];
+    scene::SetSceneShaderConstants(Handle, LightIntensity * HighlightFactor);
+    if (ShadowSampler != -1 && ShadowMapTexture >= 0) RS::SetTexture(ShadowSampler, ShadowMapTexture);
+    if (DepthSampler != -1 && DepthPassTexture >= 0) RS::SetTexture(DepthSampler, DepthPassTexture);
+    if (Constants[kShadowMin] != -1) R::SetConstantFloat(Constants[kShadowMin], ShadowMinimum);
+    for (int i = 0; i < ExParams.Count(); ++i) {
+        ExShaderParam* p = ExParams[i];
+        if (!p) continue;
+        p->RuntimeValue = R::GetShaderConstant(Handle, p->ID.c_str());
+        if (p->RuntimeValue == -1) continue;
+        if (p->Type == 0 || p->Type > 2) R::SetConstantFloat(p->RuntimeValue, p->Value[0]);
+        if (p->Type == 1) R::SetConstantFloat4(p->RuntimeValue, p->Value);
+        if (p->Type == 2) {
+            const uint32_t c = p->Color;
+            const float v[4] = {float((c >> 16) & 0xff) / 255.0f, float((c >> 8) & 0xff) / 255.0f,
+                                float(c & 0xff) / 255.0f, float(c >> 24) / 255.0f};
+            R::SetConstantFloat4(p->RuntimeValue, v);
+        }
+        if (p->Type == 9) R::SetConstantFloat(p->RuntimeValue, p->Switch ? 1.0f : 0.0f);
+    }
+}
+
+void VoxShaderParams::SetShaderByName(const char* name) {
+    ShaderName.Set(name);
+    if (R::GetRenderer()) Load(name);
 }
 
 QUIL_MEMBERS(VoxShaderParams)

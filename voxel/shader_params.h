@@ -3,6 +3,7 @@
 // custom surface shader declares (ExShaderParam).
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
@@ -14,6 +15,8 @@ class ExShaderParam : public BaseClass {
     QUIL_REFLECTED(ExShaderParam)
     ExShaderParam() = default;
     ExShaderParam(const ExShaderParam&) = delete;
+    // "ID" and "Type" always; the members of the parameter's own kind.
+    int GetMemberMask() override;
     ExShaderParam& operator=(const ExShaderParam&) = delete;
 
     _str ID;
@@ -34,12 +37,36 @@ class VoxShaderParams : public BaseClass {
     VoxShaderParams(const VoxShaderParams&) = delete;
     VoxShaderParams& operator=(const VoxShaderParams&) = delete;
 
+    // The constants looked up on load, in this order; -1 when the shader
+    // lacks one.
+    enum Constant {
+        kDu, kDv, kLDirA, kLDir, kLDirNormalized, kLocalViewPos, kLocalViewDir, kShadowMin, kShadowTM,
+        kSpare1, kSpare2, kLightColor, kOpacity, kGridConst, kConstantCount
+    };
+
     _str ShaderName;
     int Textures[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int Handle = -1;
     uint8_t Flag = 0;
+    int ShadowSampler = -1;
+    int DepthSampler = -1;
+    int CustomSampler3 = -1;
+    int Constants[kConstantCount] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool HasDepthSampler = false;
     // The shader's variables; the one reflected member.
     ClassArray<ExShaderParam> ExParams;
+
+    // Loads the named shader (null: reloads the current one, keeping the
+    // variables' values while the file lists the same IDs) with the defines
+    // of SurfaceShaderFlags and of the "define" variables; a shader that
+    // does not compile falls back to "Custom/Default/mcubes".
+    void Load(const char* name);
+    // Makes the shader current and sends the scene constants, the shadow
+    // and depth textures, "ShadowMin" and the variables; nothing without a
+    // shader.
+    void Bind();
+    // The "#define" lines Load compiles with.
+    std::string Defines() const;
 
     // Deletes the first four textures that are set and the shader resource,
     // each handle becoming -1.
@@ -50,6 +77,18 @@ class VoxShaderParams : public BaseClass {
     // Selects the surface shader of that name.
     void SetShaderByName(const char* name);
 };
+
+// Bit 0 shadows, bit 1 the occlusion pass; 7 until the first switch.
+extern int SurfaceShaderFlags;
+// The shadow minimum sent as "ShadowMin" (0.25 at start).
+extern float ShadowMinimum;
+// The scene light intensity (2.0 at start) and the highlight factor (1.0,
+// 1.2 while the highlighted volume's shader is bound).
+extern float LightIntensity;
+extern float HighlightFactor;
+// The texture of the depth pre-pass; -1 when none. (The shadow map's is
+// ShadowMapTexture, voxel_tool.h.)
+extern int DepthPassTexture;
 
 // Opens the editor of a volume's shader parameters. Absent: nothing opens.
 void OpenShaderParamsEditor(VoxShaderParams& params);

@@ -468,6 +468,8 @@ public:
     // Re-polygonises the changed cells and brings bounds and octree up to
     // date; the result means nothing to callers.
     int RefreshSurface(bool forceCpu = false);
+    // Bakes the pending surface-mode edits back into the samples.
+    void SurfaceToVoxels();
     // Draws the surface with its shader, and the cursor marker at the
     // picked point with the radius (world units).
     void DrawSurface();

@@ -201,7 +201,10 @@ TEST_F(SurfaceEdit, CentroidAtTheCentreGoesToOctantSeven) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(child->vertexIds[i], uint32_t(i + 1) | kLatticeEdgeIdBit);
     EXPECT_NE(v->FindCell(1, 0x200001, 1), nullptr);  // created and backed up even without triangles
     EXPECT_NE(v->FindCell(1, 0x200001, 1)->backup, nullptr);
-    EXPECT_EQ(Dirty(*v, 1, 0x200001, 1), 2u);
+    // Marked as a mesh edit, which the refresh at the end consumes by
+    // storing the cell's bounds.
+    EXPECT_EQ(Dirty(*v, 1, 0x200001, 1), 0u);
+    EXPECT_NE(v->octree.levels[0]->nodes.Get(KeyOf(1, 0x200001, 1)), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -258,6 +258,9 @@ TEST_F(VoxelUndoApply, UndoRedoUndoRestoresCellsMeshesIdsAndColours) {
     VolumeObject* v = NewVolume();
     v->name.Set("Clay");
     v->volumeId = 42;
+    // The hand-made mesh does not follow from the samples: a surface-mode
+    // volume keeps it through the refresh after the undo.
+    v->surfaceMode = 1;
     AddBranch(&VoxLayerTree, v)->VobID = 42;
     CurrentVolume = CurrentVolumeAlt = v;
     VoxelCell* c = v->GetCell(1, 2, 3, true);
