@@ -230,4 +230,13 @@ float FocalShift();
 void ApplyFocalShift(float& r);
 void ApplyFocalShiftXY(float& x, float& y);
 
+// The six parameters of a parametric pen shape (null for shapes without
+// them), its name, and the rebuild of its preview (its second preview with
+// second) after a change. Not built yet (paint/pending.cpp): null, "",
+// nothing, false.
+float* PenShapeParameters(BasicPenShape* shape);
+std::string PenShapeName(BasicPenShape* shape);
+void RebuildPenShapePreview(BasicPenShape* shape, bool second);
+bool PenShapeHasSecondPreview(BasicPenShape* shape);
+
 }  // namespace paint

@@ -142,6 +142,11 @@ void ResetPenPatternTransform(int) {}
 void ScalePenPatternTransform(int, float, float) {}
 void SetPatternMappingType(int) {}
 void SetCurrentMaterialOpacity(float) {}
+// Will be the parameters, name and previews of the parametric pen shapes.
+float* PenShapeParameters(BasicPenShape*) { return nullptr; }
+std::string PenShapeName(BasicPenShape*) { return {}; }
+void RebuildPenShapePreview(BasicPenShape*, bool) {}
+bool PenShapeHasSecondPreview(BasicPenShape*) { return false; }
 // Will be the mask list and the material removal.
 int MaskCount() { return 0; }
 int MaskTexture(int) { return -1; }

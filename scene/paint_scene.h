@@ -177,6 +177,16 @@ public:
     // Puts a face with a micro-vertex patch into DirtyFaces (once).
     void SetFaceDirty(int face);
     void SetAllDirty();
+
+    // ---- Texture sets (texture_sets.cpp)
+    // Every material goes to the UV set that lists it (the first such set;
+    // set 0 for a material no set lists) and every face takes its material's
+    // set.
+    void AssignFacesToUVSets();
+    // The texture size follows the current texture set: the size of its
+    // render target when that keeps a texel store, else the UV set's texture
+    // size; then the faces are assigned to the sets again.
+    void RefreshTextureSetSize();
     // The texel grid of render target i; null when i is out of range.
     MicroVertexGrid* GetRenderTargetGrid(int i) const;
     // Marks the fine and coarse cell of a face and the coarse cell's render

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "ClassEngine/baseclass.h"
+#include "app/appmain.h"
+#include "paint/pen_shape.h"
 #include "paint/basic_tool.h"
 #include "paint/pen_libraries.h"
 #include "paint/stroke_state.h"
@@ -88,6 +91,51 @@ int ModeEntryKind(int tool, bool second, int entry) {
     if (!e) return 0;
     const char* own = voxel::VoxelExtensionNameString(e);
     return own && own[0] ? 3 : 1;
+}
+
+float PenShapeSliders[6] = {0, 0, 0, 0, 0, 0};
+uint32_t PenShapeSliderTime = 0;
+bool NoSecondPenPreviews = false;
+
+uint32_t PenShapeNameHash(const char* name) {
+    if (!name) return 0;
+    const size_t n = std::strlen(name);
+    uint32_t hash = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = static_cast<unsigned char>(name[i]);
+        const uint32_t next = i + 1 < n ? static_cast<unsigned char>(name[i + 1]) : 0;
+        hash += uint32_t(i + 1) * c * (next + 37);
+        if (i + 4 <= n) {
+            // Any offset: copied out, never read in place.
+            uint8_t b[4];
+            std::memcpy(b, name + i, 4);
+            hash ^= uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        }
+    }
+    return hash;
+}
+
+void SyncPenShapeSliders(paint::BasicPenShape* shape) {
+    float* params = paint::PenShapeParameters(shape);
+    if (!params) return;
+    static uintptr_t seen = 0;
+    const std::string name = paint::PenShapeName(shape);
+    const uintptr_t identity = reinterpret_cast<uintptr_t>(shape) + PenShapeNameHash(name.c_str());
+    if (identity != seen) {
+        seen = identity;
+        std::copy(params, params + 6, PenShapeSliders);
+        return;
+    }
+    bool changed = false;
+    for (int k = 0; k < 6; ++k)
+        if (PenShapeSliders[k] != params[k]) {
+            params[k] = PenShapeSliders[k];
+            changed = true;
+        }
+    if (!changed) return;
+    PenShapeSliderTime = app::Ticks();
+    paint::RebuildPenShapePreview(shape, false);
+    if (!NoSecondPenPreviews && paint::PenShapeHasSecondPreview(shape)) paint::RebuildPenShapePreview(shape, true);
 }
 
 }  // namespace ui

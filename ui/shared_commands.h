@@ -4,6 +4,8 @@
 // placement, and the voxel extensions behind mode-list entries. Main thread
 // only.
 
+#include <cstdint>
+
 namespace ui {
 
 class BaseWidget;
@@ -38,5 +40,28 @@ namespace ui {
 voxel::VoxelExtension* FindExtensionForModeEntry(int tool, bool second, int entry);
 // 0 for no extension, 3 for a custom-named one, 1 for another.
 int ModeEntryKind(int tool, bool second, int entry);
+
+}  // namespace ui
+
+namespace paint {
+class BasicPenShape;
+}
+
+namespace ui {
+
+// The hash of a pen shape's name: for each position i, (i + 1) x code(i) x
+// (code(i + 1) + 37) is added, and while four characters are left from i,
+// the four bytes at i (as a little-endian 32-bit word) are XORed in.
+uint32_t PenShapeNameHash(const char* name);
+// The six live sliders of the pen shape's parameters.
+extern float PenShapeSliders[6];
+// The time the sliders last changed a shape (ms).
+extern uint32_t PenShapeSliderTime;
+// Second previews of the pen shapes are not made.
+extern bool NoSecondPenPreviews;
+// A new shape (its address plus its name's hash) loads its parameters into
+// the sliders; otherwise slider values that differ are written into the
+// shape, and a change rebuilds its previews.
+void SyncPenShapeSliders(paint::BasicPenShape* shape);
 
 }  // namespace ui

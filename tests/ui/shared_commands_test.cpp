@@ -94,3 +94,67 @@ TEST_F(SharedCommands, ModeEntriesNameTheirExtensions) {
 }
 
 }  // namespace
+
+#include "scene/elements.h"
+#include "scene/paint_scene.h"
+#include "tests/support/modal_answers.h"
+#include "ui/vdisp_params.h"
+
+namespace {
+
+TEST(PenShapeNames, HashReadsWordsAtEveryOffset) {
+    EXPECT_EQ(ui::PenShapeNameHash(""), 0u);
+    EXPECT_EQ(ui::PenShapeNameHash("AB"), 11579u);
+    EXPECT_EQ(ui::PenShapeNameHash("ABCD"), 1145309127u);
+    // Odd offsets of a longer name are read too.
+    EXPECT_EQ(ui::PenShapeNameHash("Pen shape 12"), 1815673292u);
+}
+
+TEST(DisplacementOptions, TheDialogsShowTheirMembers) {
+    ui::VDispParams& p = ui::DisplacementOptions();
+    p.VMapType = 0;
+    {
+        testing_support::ModalAnswers ok({1});
+        EXPECT_TRUE(ui::AskDisplacementImportOptions(1));
+        EXPECT_EQ(ok.asked.size(), 1u);
+    }
+    EXPECT_EQ(p.Import, 1);
+    EXPECT_EQ(p.GetMemberMask(), 2 | 1);  // the space and the scale
+    p.VMapType = 1;
+    EXPECT_EQ(p.GetMemberMask(), 2);  // zero based: no scale
+    {
+        testing_support::ModalAnswers cancel({2});
+        EXPECT_FALSE(ui::AskDisplacementExportOptions(0));
+    }
+    EXPECT_EQ(p.Import, 0);
+    EXPECT_EQ(p.GetMemberMask(), 4);
+    p.VMapType = 0;
+}
+
+TEST(TextureSets, FacesFollowTheirMaterialsSetAndTheSizeTheCurrentSet) {
+    scene::PaintScene s;
+    for (int i = 0; i < 3; ++i) s.Materials.Add(new scene::OneMaterial);
+    for (int i = 0; i < 2; ++i) {
+        auto* set = new scene::RTUVSet;
+        set->TexSizeX = 512 << i;
+        set->TexSizeY = 256 << i;
+        s.UVSets.Add(set);
+    }
+    s.UVSets[1]->AddMaterial();
+    s.UVSets[1]->MtlsList[0]->MtlIndex = 2;
+    for (int m : {0, 2, 1}) {
+        scene::FacePatch f;
+        f.Material = uint16_t(m);
+        f.TextureSet = 7;
+        s.Faces.Add(f);
+    }
+    s.ActiveTextureSet = 1;
+    s.RefreshTextureSetSize();
+    EXPECT_EQ(s.TextureWidth, 1024);
+    EXPECT_EQ(s.TextureHeight, 512);
+    EXPECT_EQ(s.Faces[0].TextureSet, 0);
+    EXPECT_EQ(s.Faces[1].TextureSet, 1);
+    EXPECT_EQ(s.Faces[2].TextureSet, 0);
+}
+
+}  // namespace
