@@ -121,8 +121,7 @@ void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 void WriteOldColorPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 
-// Will draw the surface and the cursor marker.
-void VolumeObject::DrawSurface() {}
+// Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
 // Will run the surface colour cache's work and sync the volumes' shading.
 void RunSurfaceCacheSteps(int) {}
@@ -163,7 +162,6 @@ void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
-void UpdateBrushPathForSurfaceRun() {}
 void RevertVoxelPreview() {}
 // Will renormalise and mark the touched cells of a volume.
 void FlushTouchedCells(VolumeObject*) {}

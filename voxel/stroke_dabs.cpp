@@ -20,6 +20,7 @@
 #include "voxel/spatial.h"
 #include "voxel/tool_input.h"
 #include "voxel/volume.h"
+#include "voxel/tool_services.h"
 
 namespace voxel {
 
@@ -339,5 +340,9 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
         dab.BoxMax = dab.Center + e;
     }
 }
+
+// The brush path of an unmirrored direct-points surface run: the stroke's
+// latest segment as world-space dabs a quarter radius apart.
+void UpdateBrushPathForSurfaceRun() { SampleStrokeDabs(paint::DabList, true, true, 0.25f, false); }
 
 }  // namespace voxel

@@ -10,6 +10,7 @@
 
 #include "ClassEngine/dynarray.h"
 #include "comms/core/math.h"
+#include "voxel/volume.h"
 
 namespace voxel {
 
@@ -75,6 +76,25 @@ bool PolygoniseBatchOnDevice(VolumeObject& volume, const CellKey* cells, int cou
 // A voxel stroke in progress leaves the octree bounds for later (no tool
 // or extension asks for live bounds). Absent: false.
 bool BoundsDeferredByStroke();
+
+// One drawn copy of a volume: the instance, its depth for the drawing order
+// and whether it is a ghost or casts no shadow.
+struct SurfaceInstanceRecord {
+    VolumeInstance instance;
+    bool ghost = false;
+    float sortKey = 0;
+    bool noShadow = false;
+};
+// The instances of the visible branches; when one is transparent (ghost,
+// or an "Opacity" variable below 0.9) ordered by depth with the
+// transparent ones last.
+void BuildSurfaceInstanceList(DynArray<SurfaceInstanceRecord>& out);
+extern DynArray<SurfaceInstanceRecord> SurfaceInstances;
+// The voxel menu's "SkipRendering".
+extern bool SkipSurfaceRendering;
+// Triangles of the last frame, and of the current volume.
+extern int DrawnTriangles;
+extern int CurrentVolumeTriangles;
 
 // The voxel tool's condition for drawing incrementally: the voxel room is
 // current, "IncrementalRender" is on, "CastShadows" is off, and the tool is

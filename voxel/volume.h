@@ -470,6 +470,9 @@ public:
     int RefreshSurface(bool forceCpu = false);
     // Bakes the pending surface-mode edits back into the samples.
     void SurfaceToVoxels();
+    // Draws every visible volume instance of the layer tree (called on the
+    // current volume).
+    void RenderVolumeSurfaces(bool includePaintModel, bool showRetopoMesh);
     // Draws the surface with its shader, and the cursor marker at the
     // picked point with the radius (world units).
     void DrawSurface();

@@ -201,7 +201,8 @@ TEST_F(VoxelUndo, FrameStepAddsTheFirstVolumeAndCommitsOnlyWhenIdle) {
     ASSERT_EQ(VolumeList.Count(), 1);
     ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
     EXPECT_EQ(CurrentVolume, VolumeList[0]);
-    EXPECT_EQ(renderer.cull, comms::CullBack);  // the volume passes' state was set
+    // The surface pass ran and, as every frame, left culling off.
+    EXPECT_EQ(renderer.cull, comms::CullNone);
     const int steps = scene::UndoStore().cursor;
 
     VolumeObject* v = CurrentVolume;
