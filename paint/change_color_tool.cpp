@@ -6,6 +6,7 @@
 #include "app/appmain.h"
 #include "app/paintroom_state.h"
 #include "comms/widgets/widget.h"
+#include "paint/brush_dabs.h"
 #include "paint/colour_dependence.h"
 #include "paint/colour_ops.h"
 #include "paint/fill_members.h"
@@ -104,7 +105,7 @@ float ChangeColorVertexOp(float scale, void* sample, float, float) {
     float colour[4] = {1, 1, 1, 1}, extra[4] = {1, 1, 0, 0};
     if (CurrentPen) CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
     const cVec3 world = t.ReferencePoint * scale;
-    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v);
+    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v) * SecondShapeDepth(t.StripS, t.StripT);
     weight *= PenMaskFactor(world, t.Normal);
     if (DependenceMode != 0) PaintModulation(&weight, t);
     const scene::LayerMicroVertex& start = t.Start ? *t.Start : *t.Current;
@@ -121,7 +122,7 @@ float ChangeColorMicroVertexOp(float scale, void* sample, float, float) {
     float colour[4] = {1, 1, 1, 1}, extra[4] = {1, 1, 0, 0};
     if (CurrentPen) CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
     const cVec3 world = t.Position * scale;
-    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v);
+    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v) * SecondShapeDepth(t.StripS, t.StripT);
     weight *= PenMaskFactor(world, t.Normal);
     if (DependenceMode != 0) ApplyColorDependence(weight, t);
     const uint32_t start = t.Start ? t.Start->Colour : t.Current->Colour;
@@ -134,6 +135,15 @@ ToolIcon ChangeColorTool::GetIcon() {
     ToolIcon icon = GetDefaultToolIcon();
     icon.index = 30;
     return icon;
+}
+
+void ChangeColorTool::BuildPenPanel() {
+    AddStrokeAndChannelToggles();
+    ui::AddPanelSection("PEN_MASK");
+    ui::AddPanelToggle(&AllowOpacityVariation, "ALLOW_OPACITY_VAR_HINT", 2);
+    ui::AddPanelSlider("PEN_MASK", "PEN_MASK_HINT", 250, 0, 2, &ui::opt::GeneralPen.ColorOpacity);
+    // The hue operations turn the hue by this much.
+    if (operation == 6 || operation == 7) ui::AddPanelSlider("HueShift", "HueShift_HINT", 250, -180, 180, &HueShift);
 }
 
 bool ChangeColorTool::BuildOptionsPanel(ui::BaseWidget* panel) {

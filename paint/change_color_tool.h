@@ -29,6 +29,7 @@ public:
     const char* GetWorkHintKey() override { return "CHANGECOLOR_WORKHINT"; }
     ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    void BuildPenPanel() override;
     bool UsesPenChannel(int row) override { return row == 1; }
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;

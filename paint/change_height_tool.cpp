@@ -21,6 +21,7 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "scene/surface_frames.h"
+#include "ui/panel_builders.h"
 #include "ui/panels.h"
 
 namespace paint {
@@ -119,6 +120,14 @@ ToolIcon ChangeHeightTool::GetIcon() {
 }
 
 bool ChangeHeightTool::SpotPenFlag() { return GetStdPenTool().SpotPenFlag(); }
+
+void ChangeHeightTool::BuildPenPanel() {
+    AddStrokeAndChannelToggles();
+    ui::AddPanelLabel("HEIGHTOPERATION", "HEIGHTOP_HINT");
+    ui::AddToolBarGap(5);
+    ui::AddPanelSection("MOD_DEGREE");
+    ui::AddPanelSlider("MOD_DEGREE", "MOD_DEGREE_HINT", 250, 0, 1, &HeightModDegree);
+}
 
 bool ChangeHeightTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "HEIGHTOPERATION", this);

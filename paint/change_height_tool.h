@@ -32,6 +32,7 @@ public:
     bool UsesGenericStroke() override { return false; }
     bool SpotPenFlag() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    void BuildPenPanel() override;
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;
 };

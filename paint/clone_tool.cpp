@@ -24,7 +24,12 @@
 #include "scene/patch_micro_vertex.h"
 #include "scene/surface_frames.h"
 #include "ui/option_values.h"
+#include "ui/draw2d.h"
+#include "ui/modal_dialog.h"
 #include "ui/panels.h"
+#include "paint/stroke_shapes.h"
+#include "retopo/symmetry_cache.h"
+#include "comms/render/batches.h"
 
 namespace paint {
 
@@ -40,6 +45,7 @@ bool CloneTool::ThroughAllLayers = false;
 cVec2 CloneTool::MirrorNormal{1, 0};
 cVec2 CloneTool::Reference{0, 0};
 bool CloneTool::Picking = false;
+int CloneTool::ShownMask = -1;
 
 const char* const kCloneTypeKeys[6] = {"CLONE_TRANSLATE", "CLONE_MIRROR",     "CLONE_INVERT",
                                        "CLONE_SECTOR",    "SymmetryCopyMode", "SC_PEN_COPY"};
@@ -165,6 +171,8 @@ ToolIcon CloneTool::GetIcon() {
     return icon;
 }
 
+void CloneTool::BuildPenPanel() { AddStrokeAndChannelToggles(); }
+
 bool CloneTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "CLONE_TOOL", this); }
 
 void CloneTool::ResetState() { DestroyTriangleCapture(); }
@@ -278,12 +286,41 @@ float CloneMicroVertexOp(float scale, void* sample, float b, float c) {
     return w;
 }
 
+namespace {
+
+// A shape point through the clone transform (the shape drawn where it copies
+// from).
+void ThroughCloneTransform(float* x, float* y) {
+    const cVec2 q = CloneTransform(cVec2(*x, *y));
+    *x = q.x, *y = q.y;
+}
+
+void DrawMarker(const cVec2& p, uint32_t colour) {
+    ui::DrawCircle(p.x, p.y, 4.0f, 0.0f, colour);
+    ui::DrawLineZ1(p.x - 6.0f, p.y, p.x + 6.0f, p.y, 0.0f, colour);
+    ui::DrawLineZ1(p.x, p.y - 6.0f, p.x, p.y + 6.0f, 0.0f, colour);
+}
+
+// A new source: the shape points collected so far are dropped.
+void DropShapePoints() {
+    StrokePointList.NValues = 0;
+    ShapeState().present = false;
+}
+
+}  // namespace
+
 void CloneTool::ProcessInput() {
     UpdateTriangleCapture();
     if (CloneType == 5) {
-        // The retopology pen copy is not part of the program yet: the
-        // translation stands in.
-        CloneType = 0;
+        // The pen copy needs the retopology symmetry; without it the
+        // translation takes over and the user may set the symmetry up.
+        if (!retopo::TopoSymmetryReady()) {
+            CloneType = 0;
+            if (ui::ShowModalDialog("SETUP_TOP_SYMM", "TOP_SYMM_MISS", ui::DialogButtonsOkCancel, 0) == 1)
+                ActivateToolByName("TopoSymmTool");
+        } else if (PenToolPaintsNow()) {
+            retopo::TopoSymmPenCopyStep();
+        }
         return;
     }
     float pointer[2] = {0, 0};
@@ -292,25 +329,54 @@ void CloneTool::ProcessInput() {
     if (!SymmetricCopy() && !app::IsAltPressed()) {
         if (!app::IsCtrlPressed()) {
             if (Picking) SetCloneReference(pointer[0], pointer[1]);
-            if (down && Picking) Picking = false;
+            if (down && Picking) {
+                DropShapePoints();
+                Picking = false;
+            }
         } else if (down) {
             SetCloneSource(pointer[0], pointer[1]);
             Picking = true;
+            DropShapePoints();
         }
     }
-    if (app::IsCtrlPressed() || app::IsAltPressed() || ShapeMode != 0) return;
-    if (app::PaintRoom().shiftSmoothing) {
-        TheSmoothModificator().Apply();
-        return;
+    if (!app::IsCtrlPressed() && !app::IsAltPressed() && ShapeMode == 0) {
+        if (app::PaintRoom().shiftSmoothing) {
+            TheSmoothModificator().Apply();
+        } else if (down && Stroke.Pick && !app::IsUiCapturingInput()) {
+            g_throughAllLayers = ThroughAllLayers;
+            ResetTriangleCaptureCounter();
+            if (SymmetricCopy())
+                RunModificator(CloneVertexOp, true, false);
+            else
+                RunModificatorMirrored(CloneVertexOp, true, false);
+        }
     }
-    if (down && Stroke.Pick && !app::IsUiCapturingInput()) {
-        g_throughAllLayers = ThroughAllLayers;
-        ResetTriangleCaptureCounter();
-        if (SymmetricCopy())
-            RunModificator(CloneVertexOp, true, false);
-        else
-            RunModificatorMirrored(CloneVertexOp, true, false);
+    DrawOverlay();
+}
+
+void CloneTool::DrawOverlay() {
+    if (CloneType == 4 && (SymmetryFlags & 7) == 0) {
+        SymmetryFlags |= 1;
+        ui::ShowModalDialog("NO_CLONE_SYMM", " ", ui::DialogButtonsOk, 0);
     }
+    const int mask = GetMemberMask();
+    if (mask != ShownMask) {
+        ShownMask = mask;
+        RebuildToolPanel();
+    }
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    const cVec2 p(pointer[0], pointer[1]);
+    const cVec2 target = app::IsCtrlPressed() ? p : CloneTransform(p);
+    if (ShapeMode != 0 && ShapeState().present) DrawStrokeHelpers(ThroughCloneTransform, 0x60FF0000u);
+    if (SymmetricCopy()) return;
+    DrawMarker(target, 0xF0FF0000u);
+    cVec2 centre, normal;
+    if (GetCloneCentre(centre)) DrawMarker(centre, 0xF000FF00u);
+    if (GetMirrorNormal(normal))
+        ui::DrawLineZ1(centre.x - 100.0f * normal.x, centre.y - 100.0f * normal.y, centre.x + 100.0f * normal.x,
+                       centre.y + 100.0f * normal.y, 0.0f, 0xF000FF00u);
+    comms::RenderSystem::FlushAll();
 }
 
 void CloneTool::DoDab(float x, float y, float width, float height) {

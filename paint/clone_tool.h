@@ -27,6 +27,8 @@ public:
     static comms::cVec2 MirrorNormal;
     static comms::cVec2 Reference;
     static bool Picking;
+    // The member mask the options panel was built for (-1: none yet).
+    static int ShownMask;
 
     float GetOrderKey() override { return 5.0f; }
     bool IsActive() override { return active; }
@@ -37,6 +39,7 @@ public:
     const char* GetWorkHintKey() override;
     ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    void BuildPenPanel() override;
     bool OnKeyDown(int) override { return false; }
     void ResetState() override;
     bool ShowsPenPreview() override { return true; }
@@ -47,7 +50,12 @@ public:
     int GetStrokeFlags() override { return 2; }
     // Which members the class panel lists.
     int GetMemberMask() override;
+    // The frame step: capture, picking, the stroke, then the overlay.
     void ProcessInput() override;
+    // Symmetry copies without a mirror switch on the X mirror (and say so);
+    // the options panel follows the member mask; the target, centre and
+    // mirror line are marked on the view.
+    void DrawOverlay() override;
     void DoDab(float x, float y, float width, float height) override;
 };
 

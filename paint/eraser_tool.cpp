@@ -23,6 +23,7 @@
 #include "scene/patch_micro_vertex.h"
 #include "scene/surface_frames.h"
 #include "ui/option_values.h"
+#include "ui/panels.h"
 
 namespace paint {
 
@@ -146,7 +147,7 @@ float RestoreMicroVertexOp(float scale, void* sample, float b, float c) {
     TexelTarget& t = *static_cast<TexelTarget*>(sample);
     float w = TexelWeight(scale, t, false);
     if (w < 0) return 0.0f;
-    w *= DabRatio(b, c);
+    w *= SecondShapeDepth(t.StripS, t.StripT) * DabRatio(b, c);
     const float amount = w * EraserTool::Degree;
     const uint32_t startAlpha = StartOf(t).Colour >> 24;
     if (PenChannelsOn().colour && startAlpha > 0) {
@@ -155,6 +156,12 @@ float RestoreMicroVertexOp(float scale, void* sample, float b, float c) {
             t.Current->Colour = (t.Current->Colour & 0x00FFFFFFu) | (uint32_t(l) << 24);
     }
     return w;
+}
+
+void EraserTool::BuildPenPanel() {
+    AddStrokeAndChannelToggles();
+    ui::AddPanelSection("ERASE_DEGREE");
+    ui::AddPanelSlider("ERASE_DEGREE", "ERASE_DEGREE_HINT", 200, 0, 1, &Degree);
 }
 
 ToolIcon EraserTool::GetIcon() {

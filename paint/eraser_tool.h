@@ -33,6 +33,7 @@ public:
     const char* GetHintKey() override { return "ERASER_TOOL_HINT"; }
     const char* GetWorkHintKey() override { return "ERASER_TOOL_WORK_HINT"; }
     ToolIcon GetIcon() override;
+    void BuildPenPanel() override;
     bool OnShortcutKey(int) override { return false; }
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;

@@ -8,6 +8,7 @@
 #include "paint/colour_dependence.h"
 #include "paint/fill_members.h"
 #include "paint/layers.h"
+#include "paint/mask_commands.h"
 #include "paint/paint_modulation.h"
 #include "paint/pen_shape.h"
 #include "paint/pen_tool_samples.h"
@@ -56,19 +57,8 @@ QUIL_MEMBERS(FreezeTool)
     FillEnumerator(EnumeratorRegistry::GetOrCreate("FREEZE_COMMAND_ENUM"),
                       {"MENU_FREEZE_SELECT", "MENU_FREEZE_CURRENT_CONDITION", "MENU_UNFREEZE_ALL", "MENU_INVERT_FREEZE",
                        "MENU_TOGGLE_FREEZE_VIEW", "MENU_BLUR_FREEZE", "MENU_SHARPEN_FREEZE"});
-    fillreg::PrepareHandlers();
-    fillreg::NextFlags(false);
-    ::RegisterMember<Delimiter>(this, &separator, "2", nullptr);
-    for (auto [name, f] : {std::pair{"STORE_FREEZE", &FreezeTool::StoreFreeze},
-                           std::pair{"RESTORE_FREEZE", &FreezeTool::RestoreFreeze}}) {
-        if (auto* command = _method<FreezeTool>::Make(f)) {
-            fillreg::NextFlags(false);
-            RegisterMember(this, command, this, name, nullptr, GetClassName(), 0, -1);
-        }
-    }
-    fillreg::NextFlags(true);
-    RegisterMember(this, GetTypeHandler<_index>(), &RecentStoreFilePick(), "",
-                   EnumeratorRegistry::GetOrCreate("FreezeMask"), GetClassName(), 0, -1);
+    RegisterStoreMembers(this, "STORE_FREEZE", &FreezeTool::StoreFreeze, "RESTORE_FREEZE", &FreezeTool::RestoreFreeze,
+                         "FreezeMask");
 QUIL_MEMBERS_END
 
 void FreezeTool::DeriveConditionParameters() {
@@ -91,6 +81,17 @@ bool FreezeTool::OnKeyDown(int key) {
     return true;
 }
 
+void FreezeTool::BuildPenPanel() {
+    ui::AddStrokeOptionsPanel(true, true);
+    ui::AddPanelSection("FREEZE_DIFF");
+    ui::AddPanelSlider("FREEZE_DIFF", "FREEZE_DIFF_HINT", 180, 0, 1, &ConditionStrength);
+    ui::AddPanelSection("FREEZE_DETAILS");
+    ui::AddPanelSection("FREEZE_SM_DEGREE");
+    ui::AddPanelSlider("FREEZE_SM_DEGREE", "FREEZE_SMOOTH_HINT", 180, 0, 1, &SmoothingDegree);
+    ui::AddPanelSection("FREEZE_SMOOTH");
+    ui::AddPanelSlider("FREEZE_SMOOTH", "FREEZE_DEGREE_HINT", 180, 0, 1, &FreezeDegree);
+}
+
 bool FreezeTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     return ui::BuildToolParamsPanel(panel, "FREEZE_MENU", this);
 }
@@ -107,52 +108,39 @@ bool FreezeTool::LoadStoreFile(const char* path) { return LoadFreezeFile(scene::
 
 namespace {
 
-struct FreezeCommandRow {
-    const char* caption;
-    const char* hint;
-    int key;  // 0: none
-    bool shift;
-};
-
-constexpr FreezeCommandRow kCommands[24] = {
-    {"MENU_TOGGLE_FREEZE_VIEW", "MENU_TOGGLE_FREEZE_VIEW_HINT", 70, false},
-    {"", "", 0, false},
-    {"FREEZE_TRANSP", "FREEZE_TRANSP_HINT", 0, false},
-    {"FREEZE_TRANSP_INV", "FREEZE_TRANSP_INV_HINT", 0, false},
-    {"MENU_FREEZE_CURRENT_CONDITION", "MENU_FREEZE_CURRENT_CONDITION_HINT", 0, false},
-    {"MENU_FREEZE_BORDER", "MENU_FREEZE_BORDER_HINT", 111, false},
-    {"MENU_FREEZE_OBJECT", "MENU_FREEZE_OBJECT_HINT", 0, false},
-    {"MENU_FREEZE_MTL", "MENU_FREEZE_MTL_HINT", 0, false},
-    {"", "", 0, false},
-    {"MENU_UNFREEZE_OBJECT", "MENU_UNFREEZE_OBJECT_HINT", 0, false},
-    {"MENU_UNFREEZE_MTL", "MENU_UNFREEZE_MTL_HINT", 0, false},
-    {"MENU_UNFREEZE_ALL", "MENU_UNFREEZE_ALL_HINT", 68, false},
-    {"", "", 0, false},
-    {"MENU_INVERT_FREEZE", "MENU_INVERT_FREEZE_HINT", 73, true},
-    {"MENU_BLUR_FREEZE", "MENU_BLUR_FREEZE_HINT", 106, false},
-    {"MENU_SHARPEN_FREEZE", "MENU_SHARPEN_FREEZE_HINT", 0, false},
-    {"FILLLAYER", "FILLLAYER_HINT", 0, false},
-    {"DEL_UNFROZEN_PARTS", "DEL_UNFROZEN_PARTS_HINT", 0, false},
-    {"", "", 0, false},
-    {"MENU_EXPAND_FREEZE", "MENU_EXPAND_FREEZE_HINT", 107, false},
-    {"MENU_CONTRACT_FREEZE", "MENU_CONTRACT_FREEZE_HINT", 109, false},
-    {"", "", 0, false},
-    {"STORE_FREEZE_DATA", "STORE_FREEZE_DATA_HINT", 0, false},
-    {"RESTORE_FREEZE_DATA", "RESTORE_FREEZE_DATA_HINT", 0, false},
+constexpr MaskCommandRow kCommands[24] = {
+    {"MENU_TOGGLE_FREEZE_VIEW", "MENU_TOGGLE_FREEZE_VIEW_HINT", 70, false, true},
+    {"", "", 0, false, true},
+    {"FREEZE_TRANSP", "FREEZE_TRANSP_HINT", 0, false, true},
+    {"FREEZE_TRANSP_INV", "FREEZE_TRANSP_INV_HINT", 0, false, true},
+    {"MENU_FREEZE_CURRENT_CONDITION", "MENU_FREEZE_CURRENT_CONDITION_HINT", 0, false, true},
+    {"MENU_FREEZE_BORDER", "MENU_FREEZE_BORDER_HINT", 111, false, true},
+    {"MENU_FREEZE_OBJECT", "MENU_FREEZE_OBJECT_HINT", 0, false, true},
+    {"MENU_FREEZE_MTL", "MENU_FREEZE_MTL_HINT", 0, false, true},
+    {"", "", 0, false, true},
+    {"MENU_UNFREEZE_OBJECT", "MENU_UNFREEZE_OBJECT_HINT", 0, false, true},
+    {"MENU_UNFREEZE_MTL", "MENU_UNFREEZE_MTL_HINT", 0, false, true},
+    {"MENU_UNFREEZE_ALL", "MENU_UNFREEZE_ALL_HINT", 68, false, true},
+    {"", "", 0, false, true},
+    {"MENU_INVERT_FREEZE", "MENU_INVERT_FREEZE_HINT", 73, true, true},
+    {"MENU_BLUR_FREEZE", "MENU_BLUR_FREEZE_HINT", 106, false, true},
+    {"MENU_SHARPEN_FREEZE", "MENU_SHARPEN_FREEZE_HINT", 0, false, true},
+    {"FILLLAYER", "FILLLAYER_HINT", 0, false, true},
+    {"DEL_UNFROZEN_PARTS", "DEL_UNFROZEN_PARTS_HINT", 0, false, true},
+    {"", "", 0, false, true},
+    {"MENU_EXPAND_FREEZE", "MENU_EXPAND_FREEZE_HINT", 107, false, true},
+    {"MENU_CONTRACT_FREEZE", "MENU_CONTRACT_FREEZE_HINT", 109, false, true},
+    {"", "", 0, false, true},
+    {"STORE_FREEZE_DATA", "STORE_FREEZE_DATA_HINT", 0, false, true},
+    {"RESTORE_FREEZE_DATA", "RESTORE_FREEZE_DATA_HINT", 0, false, true},
 };
 
 }  // namespace
 
-const char* FreezeTool::GetMenuCommandCaption(int i) { return i >= 0 && i < 24 ? kCommands[i].caption : ""; }
-const char* FreezeTool::GetMenuCommandHint(int i) { return i >= 0 && i < 24 ? kCommands[i].hint : ""; }
-
+const char* FreezeTool::GetMenuCommandCaption(int i) { return MaskCommandCaption(kCommands, i); }
+const char* FreezeTool::GetMenuCommandHint(int i) { return MaskCommandHint(kCommands, i); }
 bool FreezeTool::GetMenuCommandHotKey(int i, int* key, bool* shift, bool* ctrl, bool* alt) {
-    if (i < 0 || i >= 24 || kCommands[i].key == 0) return false;
-    if (key) *key = kCommands[i].key;
-    if (shift) *shift = kCommands[i].shift;
-    if (ctrl) *ctrl = true;
-    if (alt) *alt = false;
-    return true;
+    return MaskCommandHotKey(kCommands, i, key, shift, ctrl, alt);
 }
 
 void FreezeTool::RunMenuCommand(int i) {
@@ -294,7 +282,7 @@ float FreezeVertexOp(float scale, void* sample, float b, float c) {
     if (!t.MicroVertex) return 0.0f;
     const float u = t.PenX, v = t.PenY;
     if (u * u >= 1.0f || v * v >= 1.0f || b <= 0) return 0.0f;
-    float w = ShapeAlpha(u, v);
+    float w = ShapeAlpha(u, v) * SecondShapeAlpha(t.StripS, t.StripT);
     w *= PenMaskFactor(t.ReferencePoint * scale, t.MicroVertex->Normal);
     const float p = std::min(1.0f, DabRatio(b, c) * Clamp01(w));
     float& freeze = t.MicroVertex->Freeze;
@@ -314,7 +302,7 @@ float FreezeMicroVertexOp(float scale, void* sample, float b, float c) {
     const float u = t.PenX, v = t.PenY;
     if (u * u >= 1.0f || v * v >= 1.0f || b <= 0) return 0.0f;
     const cVec3 world = t.Position * scale;
-    float w = Stroke.DirectPoints ? DabListWeight(world) : ShapeAlpha(u, v);
+    float w = Stroke.DirectPoints ? DabListWeight(world) : ShapeAlpha(u, v) * SecondShapeAlpha(t.StripS, t.StripT);
     w *= PenMaskFactor(world, t.Normal);
     w = Clamp01(w);
     const float p = std::min(1.0f, DabRatio(b, c) * w);

@@ -51,6 +51,7 @@ public:
     bool OnKeyDown(int key) override;
     bool OnShortcutKey(int) override { return false; }
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    void BuildPenPanel() override;
     void ProcessInput() override;
     void DoDab(float x, float y, float width, float height) override;
 

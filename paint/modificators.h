@@ -85,7 +85,7 @@ void SmoothUnderDab();
 // follows the pen pressure ("ALLOW_SMOOTH_VAR_HINT", on at start).
 extern float SmoothDegree;
 extern bool SmoothFollowsPressure;
-// Updates both pen pattern transforms for the frame. Not built yet: nothing.
+// Updates both pen pattern transforms for the frame (paint/pattern_transform.cpp).
 void UpdatePatternTransforms();
 
 // The direct-points mode of the drawing run for a stroke mode: off for the

@@ -27,6 +27,9 @@ public:
     // Reads the picture from a file (grey only: into GreyPixels); false,
     // leaving the picture empty, when the file cannot be read.
     bool LoadFromFile(const char* fileName, bool greyOnly);
+    // The colour of pixel (x, y), both taken modulo the size; (0, 0, 0, 0)
+    // without colour pixels (paint/picture_sampling.cpp).
+    void GetTexel(int x, int y, float out[4]) const;
 
     int Width = 0;
     int Height = 0;

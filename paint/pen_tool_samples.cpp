@@ -5,6 +5,7 @@
 #include "paint/picture_sampling.h"
 #include "paint/stroke_state.h"
 #include "ui/option_values.h"
+#include "ui/panels.h"
 
 namespace paint {
 
@@ -25,6 +26,23 @@ float PenMaskFactor(const comms::cVec3& world, const comms::cVec3& normal) {
     if (!ReadPenMaskPicture(world, &normal, read)) return 1.0f;
     const float m = read.channel[1] / 255.0f;
     return PenMaskInverted() ? 1.0f - m : m;
+}
+
+float SecondShapeDepth(float stripS, float stripT) {
+    if (CurrentStripIndex <= 0 || !CurrentStrip) return 1.0f;
+    return CurrentStrip->Depth(stripT, stripS, 0.0f);
+}
+
+float SecondShapeAlpha(float stripS, float stripT) {
+    if (CurrentStripIndex <= 0 || !CurrentStrip) return 1.0f;
+    float colour[4] = {1, 1, 1, 1}, factors[4] = {0, 0, 0, 0};
+    CurrentStrip->ColorAndSpecular(stripT, stripS, colour, factors, 0.0f);
+    return colour[3];
+}
+
+void AddStrokeAndChannelToggles() {
+    ui::AddStrokeOptionsPanel(true, true);
+    for (int channel = 0; channel < 3; ++channel) ui::AddChannelToggle(channel);  // depth, colour, specular
 }
 
 float DabListWeight(const comms::cVec3& world) {

@@ -25,6 +25,13 @@ float PenShapeDepth(float u, float v);
 float PenMaskFactor(const comms::cVec3& world, const comms::cVec3& normal);
 // The weight of the stroke's dab list at a world point.
 float DabListWeight(const comms::cVec3& world);
+// The second pen shape (the strip, while one is chosen) at a sample's strip
+// coordinates: its strength and its colour's alpha; 1 while none is in use.
+float SecondShapeDepth(float stripS, float stripT);
+float SecondShapeAlpha(float stripS, float stripT);
+// The start of the pen tools' pen panels: the stroke options and the switches
+// of the depth, colour and specular channels.
+void AddStrokeAndChannelToggles();
 // The ratio c / b of a sample's attenuated and reference dab strengths; 0
 // when b is not positive.
 inline float DabRatio(float b, float c) { return b > 0 ? c / b : 0.0f; }

@@ -204,8 +204,6 @@ void MaterialClip::ImportPsd(const char*) {}
 bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
 // Will count the pens of the mixed-pen list.
 int MixedPenCount() { return 0; }
-// Will update both pen pattern transforms for the frame.
-void UpdatePatternTransforms() {}
 
 // Will give the curve tool's current curve points and their directions.
 int CurvePointCount() { return 0; }
@@ -221,14 +219,7 @@ bool PatternImage::LoadFromFile(const char*, bool) {
     Free();
     return false;
 }
-// Will sample a pattern picture bilinearly.
-void SampleTextureBilinear(const PatternImage&, float, float, bool, bool, const float*, float out[4]) {
-    out[0] = out[1] = out[2] = out[3] = 0.0f;
-}
 
-// Will project points onto the material and mask patterns.
-void ProjectToPatternUV(PatternSlot, const comms::cVec3&, const comms::cVec3&, PatternCoords& out) { out = {}; }
-void ProjectPointToPattern(PatternSlot, const comms::cVec3&, const comms::cVec3*, float uv[2]) { uv[0] = uv[1] = 0; }
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
 // Will set the stroke centre and the reference depth of a finished shape,

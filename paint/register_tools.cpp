@@ -12,6 +12,7 @@
 #include "paint/eraser_tool.h"
 #include "paint/fill_tool.h"
 #include "paint/freeze_tool.h"
+#include "paint/hide_tool.h"
 #include "paint/layer_ops.h"
 #include "paint/measure_tool.h"
 #include "paint/rect_transform_tool.h"
@@ -57,6 +58,7 @@ void RegisterAllTools() {
     RegisterCopyPasteTool();
     RegisterTool(&GetPictTool(), "PictTool");
     RegisterTool(&GetCurveTool(), "CurveTool");
+    RegisterCutFaceTool();
     RegisterEraserTool();
     RegisterTool(&GetFillTool(), "FillTool");
     RegisterTool(&GetMagicWand(), "MagicWand");

@@ -208,6 +208,8 @@ ToolIcon SmudgeTool::GetIcon() {
     return icon;
 }
 
+void SmudgeTool::BuildPenPanel() { AddStrokeAndChannelToggles(); }
+
 bool SmudgeTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "SMUDGE_TOOL", this); }
 
 namespace {

@@ -37,6 +37,7 @@ public:
     const char* GetWorkHintKey() override { return "SMUDGE_TOOL_WORK_HINT"; }
     ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    void BuildPenPanel() override;
     bool ShowsPenPreview() override { return true; }
     bool ShowsMaskOpacityInCursor() override { return true; }
     bool UsesStripsRow() override { return false; }

@@ -29,6 +29,8 @@ void DiscardSymmetryCache() {}
 bool TopoSymmetryReady() { return false; }
 // Will mirror the current layer's paint through a pair list.
 void MirrorCurrentLayer(int, bool) {}
+// Will copy the clone tool's pen stroke through the topological symmetry.
+void TopoSymmPenCopyStep() {}
 
 // Will fill the frame with the retopology mesh's symmetry mapping.
 bool TopoSymmFrame::Prepare() { return false; }

@@ -12,6 +12,9 @@ bool TopoSymmetryReady();
 // Mirrors the current layer's paint through pair list 0 or 1: the halves
 // swap (exchange) or one is copied onto the other.
 void MirrorCurrentLayer(int pairList, bool exchange);
+// The clone tool's pen copy through the topological symmetry: the stroke of
+// this frame is copied onto the other half. Absent: nothing is copied.
+void TopoSymmPenCopyStep();
 
 }  // namespace retopo
 

@@ -6,6 +6,7 @@
 #include "app/app_flags.h"
 #include "app/inputquery.h"
 #include "scene/cell_draw_entry.h"
+#include "scene/elements.h"
 #include "scene/paint_scene.h"
 #include "paint/tool_registry.h"
 #include "scene/scene_render.h"
@@ -80,6 +81,28 @@ void PaintScene::CreateMeshes() {
     }
     for (const UniKey3& cell : invalid.Keys()) DropCell(CellDrawEntries, cell);
     BuildMissingCells(*this);
+}
+
+void PaintScene::RebuildAllCellMeshes() {
+    MeshTable::Iterator it;
+    CellDrawEntries.Begin(it);
+    while (CellDrawEntry** e = CellDrawEntries.NextValue(it))
+        if (*e) (*e)->Built = 0, (*e)->Changed = 1;
+    CreateMeshes();
+}
+
+void PaintScene::ShowAllFaces() {
+    for (int i = 0; i < Faces.NValues; ++i) {
+        FacePatch& f = Faces[i];
+        const int o = f.SubObject, m = f.Material;
+        const bool objectShown = o >= SubObjects.Count() || !SubObjects[o] || SubObjects[o]->Visible;
+        const bool materialShown = m >= Materials.Count() || !Materials[m] || Materials[m]->Visible;
+        const uint8_t v = objectShown && materialShown ? 1 : 0;
+        if (f.Visible == v) continue;
+        f.Visible = v;
+        InvalidateFaceCells(i);
+    }
+    RebuildAllCellMeshes();
 }
 
 void PaintScene::RefreshCellMeshes() {

@@ -574,6 +574,12 @@ public:
     // Drops the meshes of cells with an out-of-date mesh and builds those of
     // cells that have faces but no mesh.
     void CreateMeshes();
+    // Every cell mesh is built again (CreateMeshes after marking them all out
+    // of date).
+    void RebuildAllCellMeshes();
+    // Every face is shown where its sub-object and its material are shown,
+    // hidden elsewhere; then every cell mesh is built again.
+    void ShowAllFaces();
     // The per-frame upkeep of the cell meshes: out-of-date meshes are
     // refilled in place while a button is held, stale ones replaced after.
     void RefreshCellMeshes();

@@ -210,6 +210,10 @@ BaseWidget* CreatePanelWindow(const char* name, const char* headerKey, float x, 
 // orthographic view "VIEW_ORTHO" (off), the display choice (0).
 extern bool ShowVoxelsInPaintRoom;
 
+// An icon toggle of the pen panel bound to a flag, with its hint and icon
+// style. Absent: nothing is added.
+void AddPanelToggle(bool* flag, const char* hintKey, int style);
+
 // The object and material pickers of the freeze and hide commands: the
 // chosen sub-object or material, -1 when cancelled.
 int PickObjectDialog(const char* caption);

@@ -223,6 +223,8 @@ void DrawSpecialHint(int x, int y, const char* text) {
 }
 
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
+// Will add an icon toggle to the pen panel.
+void AddPanelToggle(bool*, const char*, int) {}
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.

@@ -352,6 +352,8 @@ bool WholeSurfaceAffected() { return false; }
 void SyncSurfaceMode(VoxTreeBranch*) {}
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
+// Will hide or show the voxel surface under the pen.
+void VoxelSculptTool::HideUnderPen(bool) {}
 
 // Will bring a cell mesh's colour layers in line with the paint layers.
 void CellMesh::SyncColorLayers() {}

@@ -249,6 +249,9 @@ class VoxelSculptTool : public paint::BasicTool {
     void BlurFreeze(float amount);
     // Grows or shrinks the frozen surface of the shown volumes by one vertex.
     void GrowFreeze(bool shrink);
+    // Hides (or, with unhide, shows) the surface under the current pen dab or
+    // inside the current screen-area shape.
+    void HideUnderPen(bool unhide);
 
     // Appends NumAxialClones transforms of the current volume turned by
     // 360 / n degrees about the axis; relative gives each relative to the

@@ -4,6 +4,8 @@
 
 #include "paint/clone_tool.h"
 #include "paint/smudge_tool.h"
+#include "paint/stroke_state.h"
+#include "tests/support/modal_answers.h"
 
 namespace {
 
@@ -66,6 +68,29 @@ TEST_F(CloneTransforms, EveryTypeMapsThePointerToItsSource) {
     CloneTool::CloneType = 0;
     EXPECT_FALSE(paint::GetCloneCentre(c));
     EXPECT_EQ(paint::GetCloneTool().GetMemberMask(), 0x01 | 0x08 | 0x40);
+}
+
+TEST_F(CloneTransforms, PromptsOnceForAMissingSymmetry) {
+    testing_support::ModalAnswers answers({1});
+    paint::CloneTool& tool = paint::GetCloneTool();
+    const int flags = paint::SymmetryFlags;
+    // A symmetry copy with no mirror on: the X mirror is switched on and the
+    // user is told once.
+    paint::SymmetryFlags = 0;
+    CloneTool::CloneType = 4;
+    tool.DrawOverlay();
+    tool.DrawOverlay();
+    EXPECT_EQ(paint::SymmetryFlags, 1);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "NO_CLONE_SYMM| ");
+    // The pen copy without the retopology symmetry falls back to translation
+    // after its prompt.
+    CloneTool::CloneType = 5;
+    tool.ProcessInput();
+    EXPECT_EQ(CloneTool::CloneType, 0);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(answers.asked[1], "SETUP_TOP_SYMM|TOP_SYMM_MISS");
+    paint::SymmetryFlags = flags;
 }
 
 TEST(SmudgeDrag, AgainstTheMovementAtMostTenPixels) {

@@ -162,12 +162,17 @@ TEST_F(TexelPaint, FrozenTexelsAndLockedTransparency) {
 
 TEST_F(TexelPaint, TwoSidedMaskBelowItsLevelPushesTheOtherWay) {
     paint::PatternImage mask;
-    paint::PenMask.Picture = &mask;  // reads 0 here, below the level 128
+    uint32_t black = 0xFF000000u;  // one opaque black pixel: reads 0, below the level 128
+    mask.Width = mask.Height = 1;
+    mask.Pixels = &black;
+    paint::PenMask.Picture = &mask;
     paint::PenMask.Reference = 128;
     ui::opt::ExtrudeMaskBothSides = true;
     t.Weight = 1;
     EXPECT_EQ(paint::DrawingTexel(1, &t, 1, 1), 1.0f);
     EXPECT_NEAR(current.Displacement.z, -128.0f / 255.0f * 2.5f, 1e-4f);
+    mask.Pixels = nullptr;  // not the picture's to free
+    mask.Width = mask.Height = 0;
 }
 
 TEST_F(TexelPaint, MaterialWithoutColourPicturePaintsOnlyInsideOneTile) {
