@@ -50,13 +50,13 @@ std::string VariablesPath(const char* name) { return "Shaders/" + FolderOf(name)
 // A missing or broken file leaves the list empty.
 void ReadVariables(const std::string& path, ClassArray<ExShaderParam>& list) {
     // The list makes its entries by class name.
-    static BaseClass* prototype = [] {
-        auto* p = new ExShaderParam();
-        BaseClass::RegisterPrototype(p, nullptr);
-        p->RegisterMembers();
-        return p;
+    // (The registry makes and keeps its own prototype.)
+    static const bool registered = [] {
+        ExShaderParam p;
+        BaseClass::RegisterPrototype(&p, nullptr);
+        return true;
     }();
-    (void)prototype;
+    (void)registered;
     list.ResetMembers(&list);
     comms::NamedBuffer bytes;
     if (!comms::cIO::ReadDiskFile(path.c_str(), bytes) || bytes.Size() <= 0) return;

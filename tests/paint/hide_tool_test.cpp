@@ -48,6 +48,7 @@ protected:
         paint::DabFaceSet.ClearLists();
         paint::StrokeMode = 0;
         s.Clear(false);
+        scene::FreeUndoMakers();
         scene::UndoStore() = scene::UndoStoreState{};
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);

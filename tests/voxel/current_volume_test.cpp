@@ -230,6 +230,7 @@ TEST_F(CurrentVolumeTest, FlipStepUndoesAndRedoesTheFlip) {
     scene::UndoStep();
     v->volumeId = 77;
     flippedState();
+    scene::FreeUndoMakers();
 }
 
 }  // namespace

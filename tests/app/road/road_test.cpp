@@ -100,6 +100,9 @@ struct Script : comms::cWidget {
     size_t next = 0;
     int frames = 0, waited = 0;
     static constexpr int kMaxFrames = 900;
+    // Where the last script stopped, kept past the widget (the widget table
+    // frees it when the program ends).
+    static inline size_t stoppedAt = 0, stepCount = 0;
 
     void OnRender() override {
         ++frames;
@@ -107,6 +110,8 @@ struct Script : comms::cWidget {
             if (steps[next]()) ++next, waited = 0;
             else ++waited;
         }
+        stoppedAt = next;
+        stepCount = steps.size();
         if (next == steps.size() || frames == kMaxFrames) win32::PostQuitMessage(0);
     }
     // n frames of the program's own.
@@ -308,7 +313,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         scene::SceneViewMode = 0;
     });
     EXPECT_EQ(Run(obj, script), 0);
-    EXPECT_EQ(script->next, script->steps.size()) << "stopped at step " << script->next;
+    EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
 
     EXPECT_GT(share, 0.15);
     EXPECT_LT(share, 0.95);
