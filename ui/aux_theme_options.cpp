@@ -69,6 +69,29 @@ float ComboDropdownAdjustment = 1.0f, ComboInnerAdjustment = 1.0f, ComboArrowAdj
 bool ControlsIn3D = false;
 bool ControlsWithGradient = false;
 
+const NamedAdjustment kAdjustments[kAdjustmentCount] = {
+    {&ComboDropdownAdjustment, "ComboDropdownAdjustment"},
+    {&ComboInnerAdjustment, "ComboInnerAdjustment"},
+    {&ComboArrowAdjustment, "ComboArrowAdjustment"},
+    {&DialogsHeaderAdjustment, "DialogsHeaderAdjustment"},
+    {&DialogsAdjustment, "DialogsAdjustment"},
+    {&DockDelimiterAdjustment, "DockDelimiterAdjustment"},
+    {&InputFieldAdjustment, "InputFieldAdjustment"},
+    {&LayersAdjustment, "LayersAdjustment"},
+    {&MenuAdjustment, "MenuAdjustment"},
+    {&MenuHighlightAdjustment, "MenuHighlightAdjustment"},
+    {&MenuDelimiterAdjustment, "MenuDelimiterAdjustment"},
+    {&QuickpanelButtonAdjustment, "QuickpanelButtonAdjustment"},
+    {&QuickpanelAdjustment, "QuickpanelAdjustment"},
+    {&ToolButtonsAdjustment, "ToolButtonsAdjustment"},
+    {&ToolsetButtonsAdjustment, "ToolsetButtonsAdjustment"},
+    {&ToolSelectButtonAdjustment, "ToolSelectButtonAdjustment"},
+    {&DockedAdjustment, "DockedAdjustment"},
+    {&UndockedAdjustment, "UndockedAdjustment"},
+    {&VoxtreeItemAdjustment, "VoxtreeItemAdjustment"},
+    {&VoxtreePlusAdjustment, "VoxtreePlusAdjustment"},
+    };
+
 void SetBuiltInAdjustments() {
     ComboDropdownAdjustment = 1.0f;
     ComboInnerAdjustment = 1.0f;
@@ -176,33 +199,7 @@ void AppOptions::RegisterThemeMembers() {
         {&WireframeColor, "WireframeColor"},
     };
     for (const Colour& c : colours) Plain<_color>(c.variable, c.name, T);
-    struct Adjustment {
-        float* variable;
-        const char* name;
-    };
-    const Adjustment adjustments[] = {
-        {&ComboDropdownAdjustment, "ComboDropdownAdjustment"},
-        {&ComboInnerAdjustment, "ComboInnerAdjustment"},
-        {&ComboArrowAdjustment, "ComboArrowAdjustment"},
-        {&DialogsHeaderAdjustment, "DialogsHeaderAdjustment"},
-        {&DialogsAdjustment, "DialogsAdjustment"},
-        {&DockDelimiterAdjustment, "DockDelimiterAdjustment"},
-        {&InputFieldAdjustment, "InputFieldAdjustment"},
-        {&LayersAdjustment, "LayersAdjustment"},
-        {&MenuAdjustment, "MenuAdjustment"},
-        {&MenuHighlightAdjustment, "MenuHighlightAdjustment"},
-        {&MenuDelimiterAdjustment, "MenuDelimiterAdjustment"},
-        {&QuickpanelButtonAdjustment, "QuickpanelButtonAdjustment"},
-        {&QuickpanelAdjustment, "QuickpanelAdjustment"},
-        {&ToolButtonsAdjustment, "ToolButtonsAdjustment"},
-        {&ToolsetButtonsAdjustment, "ToolsetButtonsAdjustment"},
-        {&ToolSelectButtonAdjustment, "ToolSelectButtonAdjustment"},
-        {&DockedAdjustment, "DockedAdjustment"},
-        {&UndockedAdjustment, "UndockedAdjustment"},
-        {&VoxtreeItemAdjustment, "VoxtreeItemAdjustment"},
-        {&VoxtreePlusAdjustment, "VoxtreePlusAdjustment"},
-    };
-    for (const Adjustment& a : adjustments) Plain<_float>(a.variable, a.name, T);
+    for (const NamedAdjustment& a : kAdjustments) Plain<_float>(a.value, a.name, T);
     Plain<_bool>(&ControlsIn3D, "ControlsIn3D", T);
     Plain<_bool>(&ControlsWithGradient, "ControlsWithGradient", T);
 }

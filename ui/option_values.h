@@ -178,6 +178,13 @@ extern float ComboDropdownAdjustment, ComboInnerAdjustment, ComboArrowAdjustment
     UndockedAdjustment, VoxtreeItemAdjustment, VoxtreePlusAdjustment;
 // Puts the twenty adjustments back to their built-in values.
 void SetBuiltInAdjustments();
+// The twenty adjustments with their option names, in option-file order.
+struct NamedAdjustment {
+    float* value;
+    const char* name;
+};
+constexpr int kAdjustmentCount = 20;
+extern const NamedAdjustment kAdjustments[kAdjustmentCount];
 
 extern bool ControlsIn3D;
 extern bool ControlsWithGradient;

@@ -215,33 +215,7 @@ void OptForm::RegisterMembers() {
     Bind<_color>(&GridColor1, "GRID_COLOR", T);
 
     constexpr int R = kOptionsBorders;
-    struct Adjustment {
-        float* value;
-        const char* name;
-    };
-    const Adjustment adjustments[] = {
-        {&ComboDropdownAdjustment, "ComboDropdownAdjustment"},
-        {&ComboInnerAdjustment, "ComboInnerAdjustment"},
-        {&ComboArrowAdjustment, "ComboArrowAdjustment"},
-        {&DialogsHeaderAdjustment, "DialogsHeaderAdjustment"},
-        {&DialogsAdjustment, "DialogsAdjustment"},
-        {&DockDelimiterAdjustment, "DockDelimiterAdjustment"},
-        {&InputFieldAdjustment, "InputFieldAdjustment"},
-        {&LayersAdjustment, "LayersAdjustment"},
-        {&MenuAdjustment, "MenuAdjustment"},
-        {&MenuHighlightAdjustment, "MenuHighlightAdjustment"},
-        {&MenuDelimiterAdjustment, "MenuDelimiterAdjustment"},
-        {&QuickpanelButtonAdjustment, "QuickpanelButtonAdjustment"},
-        {&QuickpanelAdjustment, "QuickpanelAdjustment"},
-        {&ToolButtonsAdjustment, "ToolButtonsAdjustment"},
-        {&ToolsetButtonsAdjustment, "ToolsetButtonsAdjustment"},
-        {&ToolSelectButtonAdjustment, "ToolSelectButtonAdjustment"},
-        {&DockedAdjustment, "DockedAdjustment"},
-        {&UndockedAdjustment, "UndockedAdjustment"},
-        {&VoxtreeItemAdjustment, "VoxtreeItemAdjustment"},
-        {&VoxtreePlusAdjustment, "VoxtreePlusAdjustment"},
-    };
-    for (const Adjustment& a : adjustments) FSlider(a.value, a.name, R, 0.0f, 4.0f, 1.0f);
+    for (const NamedAdjustment& a : kAdjustments) FSlider(a.value, a.name, R, 0.0f, 4.0f, 1.0f);
 
     constexpr int M = kOptionsMouse3D;
     Bind<_bool>(&RotateAroundYAxis, "RotateAroundYAxis", M);
