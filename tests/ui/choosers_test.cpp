@@ -143,3 +143,40 @@ TEST_F(DockCallbacks, MovingAWidgetIntoADockReplacesItsNamesake) {
 }
 
 }  // namespace
+
+#include "app/language.h"
+#include "comms/core/cio.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "ui/localized_text.h"
+
+namespace {
+
+TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOncePerRun) {
+    ui::GetDialogPlatform() = saved_;
+    testing_support::ModalAnswers answers({1});
+    ui::TextFileMissing() = false;
+    ui::ChooseLanguageAtStart();
+    EXPECT_TRUE(answers.asked.empty());
+    // A program folder with two interface languages.
+    char pattern[] = "/tmp/quil_lang_XXXXXX";
+    const std::string program = mkdtemp(pattern);
+    testing_support::PutFile(program, "Languages/English.xml", "<ClassArray.TextItem/>");
+    testing_support::PutFile(program, "Languages/Deutsch.xml", "<ClassArray.TextItem/>");
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    app::ResetLanguageList();
+    ASSERT_EQ(app::GetLanguageCount(), 2);
+    ui::TextFileMissing() = true;
+    ui::ChooseLanguageAtStart();
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_FALSE(ui::TextFileMissing());
+    ui::TextFileMissing() = true;
+    ui::ChooseLanguageAtStart();
+    EXPECT_EQ(answers.asked.size(), 1u) << "once per run";
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    app::ResetLanguageList();
+    testing_support::RemoveTree(program);
+}
+
+}  // namespace
