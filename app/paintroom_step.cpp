@@ -30,6 +30,7 @@
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
 #include "platform/win32/window.h"
+#include "scene/scene_overlay.h"
 #include "scene/app_frame.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_render.h"
@@ -86,6 +87,7 @@ void SceneRefreshAndToolDrawing() {
 
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!voxel::ModalPreviewOpen() && !paint::DrawAdjustPreview()) paint::GetActiveTool()->RenderScene();
+    scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
 
     {

@@ -764,8 +764,13 @@ public:
     // The completion of one subdivision level: with smooth the Catmull-Clark
     // positions (open edges pinned with pin), else nothing.
     void FinishSubdivisionLevel(bool pin, DynArray<uint8_t>& markers, bool smooth);
-    // Not built yet (pending.cpp): snaps the new vertices onto the scene.
-    void SnapSubdivisionVertices();
+    // Moves every vertex of this (imported, subdivided) scene along its
+    // corner normals onto the global paint model, where the surface lies
+    // within 200 times the vertex's longest edge; then rebuilds the normals.
+    void SnapVerticesToScene();
+    // One surface undo step of the faces changed since the last step, redo
+    // flag set (the stroke end).
+    void PushSurfaceUndoStep();
     // Writes an RGBA image into the current layer (restricted to the current
     // texture set; otherwise into every texture set).
     void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);

@@ -35,8 +35,6 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 
 
-// Will snap the subdivided vertices onto the scene.
-void PaintScene::SnapSubdivisionVertices() {}
 // Will write a texture into the current layer.
 void PaintScene::ImportTextureToLayer(int, bool) {}
 // Will build a face's micro-vertices and finish them.
