@@ -30,6 +30,7 @@
 #include "scene/scene_widget.h"
 #include "scene/undo_store.h"
 #include "scene/app_frame.h"
+#include "ui/choosers.h"
 #include "ui/app_options.h"
 #include "ui/dock_layout.h"
 #include "ui/interface.h"
@@ -283,6 +284,7 @@ void RunHousekeeping() {
 void RunSceneWork() {
     AfterDockCheck();
     ui::CreateTopMenu();
+    ui::ChooseLanguageAtStart();
     StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();
