@@ -216,6 +216,17 @@ void CentreProjection() {
     camera->UpdateCamera();
 }
 
+// The first start's language box waits until the splash is gone and the
+// window has shown a few frames: its loop must not run inside the start-up.
+void OfferLanguageChoice() {
+    static int framesSeen = 0;
+    if (Frame().splashOpen || framesSeen > 3) {
+        if (framesSeen > 3) ui::ChooseLanguageAtStart();
+        return;
+    }
+    ++framesSeen;
+}
+
 void FirstFrame() {
     FrameState& f = Frame();
     if (!f.firstFrame) return;
@@ -284,7 +295,7 @@ void RunHousekeeping() {
 void RunSceneWork() {
     AfterDockCheck();
     ui::CreateTopMenu();
-    ui::ChooseLanguageAtStart();
+    OfferLanguageChoice();
     StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();
