@@ -21,6 +21,7 @@
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
+#include "voxel/voxel_dabs.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
@@ -361,5 +362,18 @@ void CellMesh::SyncColorLayers() {}
 void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
+
+
+// Will run the brush operations of the voxel modes that the engine does not
+// offer yet: until then they change no cell.
+void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
+void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
+void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
+void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
+void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
+void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
+void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
+// Will merge the merge object at a surface point.
+void MergeObjectAtPoint(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
 
 }  // namespace voxel
