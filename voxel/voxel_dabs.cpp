@@ -17,7 +17,6 @@ namespace voxel {
 
 using comms::cVec3;
 
-int GhostVolumes = 0;
 bool MoveBasedGrowth = true;
 bool AccurateSmoothing = false;
 bool SoftScrape = false;

@@ -12,20 +12,11 @@
 
 #include "ClassEngine/dynarray.h"
 #include "comms/core/math.h"
+#include "voxel/stroke_dabs.h"
 
 namespace voxel {
 
 class VolumeObject;
-
-// One sample of the pointer stroke in the current volume's space.
-struct StrokeDab {
-    comms::cVec3 position{0, 0, 0};  // on the surface
-    comms::cVec3 normal{0, 0, 1};    // unit
-    float radius = 0;                // volume units
-    float strength = 0;              // the sample's pressure through the pressure curve
-};
-static_assert(sizeof(StrokeDab) == 32);
-using StrokeDabList = DynArray<StrokeDab>;
 
 // The brush operations that the dab table calls; points, directions and
 // lengths in the volume's space. The methods are the engine's own entry
@@ -140,9 +131,7 @@ void SnapStrokeDabs(VolumeObject& volume, StrokeDabList& dabs);
 
 // ---- settings the frame reads
 
-// "GhostVolumes": bit 0 lets the tool act on ghost layers ("Do_action_no_pick"
-// 1, "Do_action_do_pick" 3). 0 at start.
-extern int GhostVolumes;
+// "GhostVolumes" allows actions on ghost layers (bit 0).
 bool ActsOnGhosts();
 // "MoveBasedGrowth": the operations that need a moving pointer rest with it.
 // On at start.
@@ -180,6 +169,9 @@ void PressureStrokeAllCopies(VolumeObject& v, const comms::cVec3& p0, const comm
                              bool inverted);
 void PoseSegmentAllCopies(VolumeObject& v, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
                           float strength, bool inverted, bool airbrush);
+// The tool's surface smoothing of the kind ("SMOOTHTYPES") at the point
+// (volume space) with the radius.
+void SmoothSurfaceAt(int kind, const comms::cVec3& point, float radius);
 // Merges the merge object into the volume at the point (merge by pen).
 void MergeObjectAtPoint(VolumeObject& v, const comms::cVec3& point, const comms::cVec3& normal);
 

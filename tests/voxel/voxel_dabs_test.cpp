@@ -5,11 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "app/inputquery.h"
 #include "paint/modificators.h"
+#include "paint/selection_shapes.h"
+#include "scene/paint_scene.h"
 #include "surface_fixture.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_brushes.h"
+#include "voxel/area_dab.h"
+#include "voxel/frame_input.h"
+#include "voxel/tool_settings.h"
 #include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
@@ -258,6 +265,182 @@ TEST_F(DabSnapping, MovesHalfwayAlongTheAveragedNormal) {
     // No vertex in reach: unchanged.
     EXPECT_FLOAT_EQ(list[1].position.x, 40);
     EXPECT_FLOAT_EQ(list[1].normal.y, 1);
+}
+
+// ---------------------------------------------------------------------------
+// The frame: a held button over a hit becomes the dab of the mode.
+
+class VoxelFrame : public VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        ResetFrameMemory();
+        FrameDabOperations = &ops;
+        pick = scene::CurrentPaintScene->PenHit;
+        scene::CurrentPaintScene->PenHit.Hit = 1;
+        scene::CurrentPaintScene->PenHit.Point = {1, 2, 3};
+        GhostVolumes = 0;
+    }
+    void TearDown() override {
+        app::SetHeldLeftButton(false);
+        FrameDabOperations = nullptr;
+        scene::CurrentPaintScene->PenHit = pick;
+        ResetFrameMemory();
+        GhostVolumes = 0;
+        VoxelScene::TearDown();
+    }
+    std::vector<std::string> Frame(bool held) {
+        app::SetHeldLeftButton(held);
+        ops.calls.clear();
+        GetVoxelTool().ProcessInput();
+        return ops.calls;
+    }
+    static bool StartsWith(const std::vector<std::string>& calls, std::initializer_list<const char*> prefixes) {
+        if (calls.size() != prefixes.size()) return false;
+        size_t i = 0;
+        for (const char* p : prefixes)
+            if (calls[i++].rfind(p, 0) != 0) return false;
+        return true;
+    }
+    RecordingOps ops;
+    scene::SurfacePick pick;
+};
+
+TEST_F(VoxelFrame, HeldButtonOverAHitRunsTheModesDab) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 2;
+    EXPECT_TRUE(StartsWith(Frame(true), {"wait", "point (1 2 3)"})) << ::testing::PrintToString(ops.calls);
+    EXPECT_EQ(VisibleInstances.Count(), 1);
+    // Released: no dab.
+    EXPECT_TRUE(Frame(false).empty());
+    // A mode without a dab operation does nothing but wait.
+    CurrentVoxMode = 14;
+    EXPECT_TRUE(StartsWith(Frame(true), {"wait"}));
+    // No hit under the pointer: nothing.
+    CurrentVoxMode = 2;
+    scene::CurrentPaintScene->PenHit.Hit = 0;
+    EXPECT_TRUE(Frame(true).empty());
+}
+
+TEST_F(VoxelFrame, VolumesTheToolMayNotActOnTakeNoStroke) {
+    struct Case {
+        const char* what;
+        bool instance, ghost;
+        int ghostSetting;
+        bool strokes;
+    };
+    const Case cases[] = {
+        {"plain layer", false, false, 0, true},
+        {"instance only", true, false, 0, false},
+        {"ghost without actions", false, true, 2, false},
+        {"ghost with actions", false, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        Reset();
+        ResetFrameMemory();
+        VolumeObject* v = NewVolume();
+        if (c.instance) {
+            // The owner branch is hidden; only an instance shows the volume.
+            AddBranch(&VoxLayerTree, v, false, false);
+            AddBranch(&VoxLayerTree, v, true);
+        } else {
+            AddBranch(&VoxLayerTree, v)->Ghost = c.ghost;
+        }
+        GhostVolumes = c.ghostSetting;
+        CurrentVolume = v;
+        CurrentVoxMode = 2;
+        EXPECT_EQ(!Frame(true).empty(), c.strokes) << c.what;
+    }
+    // The pick's blocked byte blocks as well.
+    DabsBlocked = 1;
+    GhostVolumes = 1;
+    EXPECT_TRUE(Frame(true).empty());
+    DabsBlocked = 0;
+}
+
+TEST_F(VoxelFrame, HiddenCurrentVolumeMovesOnWhileTheButtonIsUp) {
+    VolumeObject* a = NewVolume();
+    VolumeObject* b = NewVolume();
+    VolumeObject* c = NewVolume();
+    AddBranch(&VoxLayerTree, a);
+    AddBranch(&VoxLayerTree, b, false, false);
+    AddBranch(&VoxLayerTree, c);
+    CurrentVolume = b;
+    CurrentVoxMode = 14;
+    Frame(true);
+    EXPECT_EQ(CurrentVolume, b);
+    Frame(false);
+    EXPECT_EQ(CurrentVolume, c);
+    // With nothing after it, the nearest one before it.
+    VoxLayerTree.ChildObjects[2]->Visible = false;
+    Frame(false);
+    EXPECT_EQ(CurrentVolume, a);
+}
+
+TEST_F(VoxelFrame, CarriedDabLeadsTheNextFrameWhileHeld) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 14;
+    FrameMemory.carried = {{7, 7, 7}, {0, 0, 1}, 2, 1};
+    FrameMemory.carriedValid = true;
+    Frame(true);
+    ASSERT_EQ(FrameDabs.Count(), 1);
+    EXPECT_FLOAT_EQ(FrameDabs[0].position.x, 7);
+    Frame(false);
+    EXPECT_FALSE(FrameMemory.carriedValid);
+    EXPECT_EQ(FrameDabs.Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The dab of a spline or screen-area stroke
+
+class AreaDabs : public VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        border = paint::BorderWidth;
+        VolumeObject* v = NewVolume();
+        AddBranch(&VoxLayerTree, v);
+        CurrentVolume = v;
+    }
+    void TearDown() override {
+        paint::BorderWidth = border;
+        VoxelUndoFlagsOnly = false;
+        DabsBlocked = 0;
+        VoxelScene::TearDown();
+    }
+    float border = 0;
+};
+
+TEST_F(AreaDabs, BorderWidthKeepsItsWholePart) {
+    for (float w : {2.5f, 7.9f}) {
+        paint::BorderWidth = w;
+        CurrentVoxMode = 9;
+        GetVoxelTool().AreaDab(0, 0, 10, 10);
+        EXPECT_FLOAT_EQ(paint::BorderWidth, std::trunc(w)) << w;
+    }
+}
+
+TEST_F(AreaDabs, ModesWithoutAreaOperationReturnZero) {
+    for (int m : {21, 22, 31, 33, 39}) {
+        CurrentVoxMode = m;
+        EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 0) << m;
+    }
+    DabsBlocked = 5;
+    CurrentVoxMode = 9;
+    EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 5);
+}
+
+TEST_F(AreaDabs, HideCellsAsksForTheFlagOnlyStep) {
+    CurrentVoxMode = 19;
+    GetVoxelTool().AreaDab(0, 0, 10, 10);
+    EXPECT_TRUE(VoxelUndoFlagsOnly);
+    CurrentVoxMode = 9;
+    GetVoxelTool().AreaDab(0, 0, 10, 10);
+    EXPECT_FALSE(VoxelUndoFlagsOnly);
 }
 
 }  // namespace
