@@ -146,10 +146,7 @@ void ShowQuickMenuCommand() {}
 void OpenUVSetManager() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
-// Will save the scene under its next numbered name.
-bool SaveSceneIncremental() { return false; }
-// Will list the bridge's applications and send them the model.
-std::vector<std::string> RegisterBridgeApplications() { return {}; }
+// Will send the bridge's applications the model.
 bool ExportToApp(int) { return false; }
 bool ExportVoxelsToApp(int) { return false; }
 bool ExportRetopoToApp(int) { return false; }
