@@ -79,24 +79,6 @@ bool RunRemembered(BasicFileDialog& dialog, FolderBuffer& folder, const char* ke
     return !path->empty();
 }
 
-// Writes the file once, or once per texture set in use when all sets were
-// chosen; `subObject` is the material choice each file is written with.
-void WritePerTextureSet(const std::string& chosen, int subObject, const std::function<void(const std::string&)>& write) {
-    scene::PaintScene& scene = Scene();
-    if (scene.ActiveTextureSet != -2) {
-        write(chosen);
-        return;
-    }
-    const std::vector<UVSetFile> files = BuildPerUVSetFileNames(chosen);
-    for (size_t i = 0; i < files.size(); ++i) {
-        scene.ActiveTextureSet = files[i].uvSet;
-        scene.ActiveMaterial = subObject;
-        io::ExportLaterItemFlag = i > 0;
-        write(files[i].path);
-    }
-    io::ExportLaterItemFlag = false;
-}
-
 // The export family: the texture-set question, the dialog, the writer.
 bool RunExport(FolderBuffer& folder, const char* key, std::initializer_list<Filter> filters,
                const char* defaultExtension, const std::function<void(const std::string&)>& write) {
@@ -181,6 +163,23 @@ void FinishPositionPicture(comms::cImage& image) {
 }  // namespace
 
 // ---- texture and layer exports
+
+void WritePerTextureSet(const std::string& chosen, int subObject,
+                        const std::function<void(const std::string&)>& write) {
+    scene::PaintScene& scene = Scene();
+    if (scene.ActiveTextureSet != -2) {
+        write(chosen);
+        return;
+    }
+    const std::vector<UVSetFile> files = BuildPerUVSetFileNames(chosen);
+    for (size_t i = 0; i < files.size(); ++i) {
+        scene.ActiveTextureSet = files[i].uvSet;
+        scene.ActiveMaterial = subObject;
+        io::ExportLaterItemFlag = i > 0;
+        write(files[i].path);
+    }
+    io::ExportLaterItemFlag = false;
+}
 
 bool ExportColorTextureCommand() {
     static FolderBuffer folder(kUserDataFolderText);

@@ -8,6 +8,7 @@
 // written or read. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@ class cImage;
 }
 
 namespace ui {
+
+// Writes the chosen file, or when all texture sets were chosen
+// (ActiveTextureSet -2) one file per set in use (BuildPerUVSetFileNames),
+// each with its set current, ActiveMaterial = subObject and
+// ExportLaterItemFlag raised from the second file on (lowered at the end).
+void WritePerTextureSet(const std::string& chosen, int subObject,
+                        const std::function<void(const std::string&)>& write);
 
 // ---- texture and layer exports ("SAVETEX" unless told)
 bool ExportColorTextureCommand();

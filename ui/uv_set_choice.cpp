@@ -27,17 +27,6 @@ QUIL_MEMBERS_END
 
 namespace {
 
-// The remembered choices: [export][render targets listed].
-SelUV& Choice(bool exportQuestion, bool targets) {
-    static SelUV* records[2][2] = {};
-    SelUV*& r = records[exportQuestion ? 1 : 0][targets ? 1 : 0];
-    if (!r) {
-        r = new SelUV;
-        r->RegisterMembers();
-    }
-    return *r;
-}
-
 // Refills "UVLIST" with the listed sets; their count.
 int FillSetList(const scene::PaintScene& scene, bool targets) {
     Enumerator* list = EnumeratorRegistry::GetOrCreate("UVLIST");
@@ -70,7 +59,7 @@ bool Ask(bool exportQuestion, bool allowAll) {
         targets = AnyUVSetMarked();
         scene::SelectFirstNamedSubObject(scene);
     }
-    SelUV& choice = Choice(exportQuestion, targets);
+    SelUV& choice = UVSetChoice(exportQuestion, targets);
     const int n = FillSetList(scene, targets);
     scene.ActiveMaterial = -2;
     if (n < 2) {
@@ -99,6 +88,16 @@ std::string FileNameOf(const char* path) {
 }
 
 }  // namespace
+
+SelUV& UVSetChoice(bool exportQuestion, bool renderTargets) {
+    static SelUV* records[2][2] = {};
+    SelUV*& r = records[exportQuestion ? 1 : 0][renderTargets ? 1 : 0];
+    if (!r) {
+        r = new SelUV;
+        r->RegisterMembers();
+    }
+    return *r;
+}
 
 bool AskUVSetToImport() { return Ask(false, false); }
 

@@ -28,6 +28,8 @@ class SelUV : public BaseClass {
 // (import) or the last (export). False when refused.
 bool AskUVSetToImport();
 bool AskUVSetToExport(bool allowAll);
+// The remembered choice of a question over render targets or UV sets.
+SelUV& UVSetChoice(bool exportQuestion, bool renderTargets);
 // The UV-set list of the scene in a dialog; Cancel puts it back as it was.
 void ShowUVSetManager();
 // File-open handlers: the picture as a new layer named after the file (after
