@@ -1,6 +1,7 @@
 // The table of undo makers: one per tag, added in their dispatch order. Rows
 // whose records belong to tools not built here join at their places.
 #include "paint/stroke_shapes.h"
+#include "paint/texture_layout_tools.h"
 #include "scene/paint_undo.h"
 #include "retopo/undo_groups.h"
 #include "scene/undo_store.h"
@@ -16,7 +17,9 @@ void CreateUndoMakers() {
     AddUndoMaker(NewCurvesUndo());    // "CURV"
     AddUndoMaker(NewVertUndo());      // "VERT"
     AddUndoMaker(NewVertSelUndo());   // "VSEL"
-    // "CLMS", "OFST", "UVTW" follow here.
+    // "CLMS" follows here.
+    AddUndoMaker(paint::NewOffsetUndo());  // "OFST"
+    // "UVTW" follows here.
     AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
     // "SIMG" follows here.
