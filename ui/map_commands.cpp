@@ -101,7 +101,7 @@ bool RunImport(FolderBuffer& folder, std::initializer_list<Filter> filters, cons
     ExpandUserDataPath(folder.text);
     if (!AskUVSetToImport()) return false;
     std::string path;
-    if (!RunRemembered(dialog, folder, "LOADTEX", &path)) return false;
+    if (!RunRemembered(dialog, folder, kLoadTexFolderKey, &path)) return false;
     read(path);
     return true;
 }
@@ -138,7 +138,7 @@ bool RunDisplacementExport(FolderBuffer& folder, std::initializer_list<Filter> f
     if (!AskUVSetToExport(true)) return true;
     if (!AskDisplacementExportOptions(mode)) return true;
     std::string path;
-    if (!RunRemembered(dialog, folder, "DISPTEMP", &path)) return false;
+    if (!RunRemembered(dialog, folder, kDisplacementFolderKey, &path)) return false;
     WritePerTextureSet(path, mode == 1 ? -1 : -2, [&](const std::string& file) {
         io::SetDisplacementExportFileName(file.c_str());
         const float coefficient = writer(Scene(), file.c_str(), DisplacementOptions());
@@ -183,68 +183,68 @@ void WritePerTextureSet(const std::string& chosen, int subObject,
 
 bool ExportColorTextureCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kTextureFilter}, "tga",
+    return RunExport(folder, kSaveTexFolderKey, {kTextureFilter}, "tga",
                      [](const std::string& p) { io::ExportColorTexture(Scene(), p.c_str(), true); });
 }
 
 bool ExportNormalMapCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kTextureFilter}, "tga",
+    return RunExport(folder, kSaveTexFolderKey, {kTextureFilter}, "tga",
                      [](const std::string& p) { io::ExportNormalMap(Scene(), p.c_str(), false, false); });
 }
 
 bool ExportEmissivePowerCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", kTgaPngDds, "tga",
+    return RunExport(folder, kSaveTexFolderKey, kTgaPngDds, "tga",
                      [](const std::string& p) { io::ExportEmissivePower(Scene(), p.c_str()); });
 }
 
 bool ExportEmissiveCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", kTgaPngDds, "tga",
+    return RunExport(folder, kSaveTexFolderKey, kTgaPngDds, "tga",
                      [](const std::string& p) { io::ExportEmissive(Scene(), p.c_str()); });
 }
 
 bool ExportColorSpecularCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", kTgaPngDds, "tga",
+    return RunExport(folder, kSaveTexFolderKey, kTgaPngDds, "tga",
                      [](const std::string& p) { io::ExportColorSpecular(Scene(), p.c_str()); });
 }
 
 bool ExportSpecularCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", kTgaPngDds, "tga",
+    return RunExport(folder, kSaveTexFolderKey, kTgaPngDds, "tga",
                      [](const std::string& p) { io::ExportSpecular(Scene(), p.c_str()); });
 }
 
 bool ExportLayerImageCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kPsd}, "psd", [](const std::string& p) {
+    return RunExport(folder, kSaveTexFolderKey, {kPsd}, "psd", [](const std::string& p) {
         io::ExportLayerToPsd(Scene(), Scene().CurrentLayerId, p.c_str());
     });
 }
 
 bool ExportLayersToPsdCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kPsd}, "psd",
+    return RunExport(folder, kSaveTexFolderKey, {kPsd}, "psd",
                      [](const std::string& p) { io::ExportLayersToPsd(Scene(), p.c_str()); });
 }
 
 bool ExportLayerSetCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kLayerSet}, "exr",
+    return RunExport(folder, kSaveTexFolderKey, {kLayerSet}, "exr",
                      [](const std::string& p) { io::ExportLayerSet(Scene(), p.c_str()); });
 }
 
 bool ExportTangentNormalMapCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "TEXDIR", kTangentFilters, "tga",
+    return RunExport(folder, kTexDirFolderKey, kTangentFilters, "tga",
                      [](const std::string& p) { io::ExportTangentNormalMap(Scene(), p.c_str()); });
 }
 
 bool ExportTangentNormalMapLayer0Command() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "TEXDIR", kTangentFilters, "tga", [](const std::string& p) {
+    return RunExport(folder, kTexDirFolderKey, kTangentFilters, "tga", [](const std::string& p) {
         io::MapExportFirstLayerOnly = true;
         io::ExportTangentNormalMap(Scene(), p.c_str());
         io::MapExportFirstLayerOnly = false;
@@ -253,13 +253,13 @@ bool ExportTangentNormalMapLayer0Command() {
 
 bool ExportLayersToExrCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {{"exr - files", "*.exr"}}, "exr",
+    return RunExport(folder, kSaveTexFolderKey, {{"exr - files", "*.exr"}}, "exr",
                      [](const std::string& p) { paint::ExportLayersToExr(Scene(), p.c_str()); });
 }
 
 bool ExportSpecLayersToPsdCommand() {
     static FolderBuffer folder(kUserDataFolderText);
-    return RunExport(folder, "SAVETEX", {kPsd}, "psd",
+    return RunExport(folder, kSaveTexFolderKey, {kPsd}, "psd",
                      [](const std::string& p) { paint::ExportSpecLayersToPsd(Scene(), p.c_str()); });
 }
 
@@ -270,7 +270,7 @@ bool ExportPtexChannel(int channel) {
     SetFilters(dialog, {{"ptx - files", "*.ptx"}}, "ptx");
     ExpandUserDataPath(folder.text);
     std::string path;
-    if (!RunRemembered(dialog, folder, "LOADTEX", &path)) return false;
+    if (!RunRemembered(dialog, folder, kLoadTexFolderKey, &path)) return false;
     io::ExportPtexChannelFile(Scene(), path.c_str(), channel);
     return true;
 }
@@ -410,7 +410,7 @@ bool ImportVectorDisplacementCommand() {
     ExpandUserDataPath(folder.text);
     if (!AskUVSetToImport()) return true;
     std::string path;
-    if (!RunRemembered(dialog, folder, "DISPTEMP", &path)) return false;
+    if (!RunRemembered(dialog, folder, kDisplacementFolderKey, &path)) return false;
     if (AskDisplacementImportOptions(1))
         io::ImportVectorDisplacement(Scene(), path.c_str(), VectorDisplacementCoefficient, DisplacementOptions());
     return true;
@@ -425,7 +425,7 @@ bool ImportDisplacementCommand() {
     ExpandUserDataPath(folder.text);
     if (!AskUVSetToImport() || !AskDisplacementImportOptions(0)) return true;
     std::string path;
-    if (!RunRemembered(dialog, folder, "DISPTEMP", &path)) return false;
+    if (!RunRemembered(dialog, folder, kDisplacementFolderKey, &path)) return false;
     char text[64];
     std::snprintf(text, sizeof text, "%.03f", DisplacementCoefficient);
     if (!app::PromptText("ENTER_DISP_COEF", "DISP_MAP_LOADING", text, sizeof text)) return true;
@@ -449,7 +449,7 @@ bool SavePresetsFile() {
     SetFilters(dialog, {{"preset-files", "*.preset"}}, "preset");
     ExpandUserDataPath(folder.text);
     std::string path;
-    if (!RunRemembered(dialog, folder, "PRESETS_FOLDER", &path)) return false;
+    if (!RunRemembered(dialog, folder, kPresetsFolderKey, &path)) return false;
     Presets().SaveXmlFile(path.c_str());
     return true;
 }
@@ -460,7 +460,7 @@ bool ImportPaletteCommand() {
     SetFilters(dialog, {{"aco files", "*.aco"}}, "aco");
     ExpandUserDataPath(folder.text);
     std::string path;
-    if (!RunRemembered(dialog, folder, "ACODIR", &path)) return false;
+    if (!RunRemembered(dialog, folder, kPaletteFolderKey, &path)) return false;
     paint::LoadSwatchFile(path.c_str());
     return true;
 }
@@ -471,7 +471,7 @@ bool ExportPaletteCommand() {
     SetFilters(dialog, {{"aco files", "*.aco"}}, "aco");
     ExpandUserDataPath(folder.text);
     std::string path;
-    if (RunRemembered(dialog, folder, "ACODIR", &path)) paint::SaveSwatchFile(path.c_str());
+    if (RunRemembered(dialog, folder, kPaletteFolderKey, &path)) paint::SaveSwatchFile(path.c_str());
     return true;
 }
 
@@ -582,7 +582,7 @@ bool ExportSubpatchPositionMap() {
                "tga");
     ExpandUserDataPath(folder.text);
     std::string path;
-    if (!RunRemembered(dialog, folder, "SAVESL", &path)) return false;
+    if (!RunRemembered(dialog, folder, kSubpatchFolderKey, &path)) return false;
     return comms::cIO::SaveImage(path.c_str(), image);
 }
 
@@ -600,7 +600,7 @@ bool ChooseMeshImportFile(std::string* path) {
     }
     dialog.SetDefaultExtension("obj");
     ExpandUserDataPath(folder.text);
-    return RunRemembered(dialog, folder, "SAVEOBJ", path);
+    return RunRemembered(dialog, folder, kSaveObjFolderKey, path);
 }
 
 bool ChooseBridgeExportFile(int application, std::string* path) {
@@ -625,7 +625,7 @@ bool ChooseBridgeExportFile(int application, std::string* path) {
     dialog.SetDefaultExtension(app.Extension.c_str());
     ExpandUserDataPath(folder.text);
     std::string chosen;
-    if (!RunRemembered(dialog, folder, "SAVEOBJ", &chosen)) return false;
+    if (!RunRemembered(dialog, folder, kSaveObjFolderKey, &chosen)) return false;
     comms::cStr full = comms::cIO::FullPath(chosen.c_str());
     comms::cIO::MapToWriteFolder(full);
     *path = full.text ? full.text : "";
