@@ -206,13 +206,14 @@ TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) 
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     EXPECT_GE(w, 400);
     EXPECT_GE(h, 400);
-    EXPECT_GT(back.count, w * h * 9 / 10);
+    EXPECT_GT(back.count, w * h * 8 / 10) << "the background shows between the ground grid's lines";
 
-    // The middle of the view is free: nothing but the background there.
+    // The middle of the view is free: the background with the thin lines of
+    // the ground grid over it, no panel or box.
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
     const int middle = CountIn(shot, cx - w / 8, cy - h / 8, cx + w / 8, cy + h / 8,
                                [](uint32_t c) { return c != kBackground; });
-    EXPECT_EQ(middle, 0) << "something covers the middle of the view";
+    EXPECT_LT(middle, (w / 4) * (h / 4) / 5) << "something covers the middle of the view";
     // The status line at the bottom: its frame-rate box and text.
     const int box = CountIn(shot, back.x0, back.y1 - 15, back.x0 + 70, back.y1,
                             [](uint32_t c) { return c == kRateBox; });
