@@ -409,7 +409,5 @@ bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
 void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
-// Will merge the merge object at a surface point.
-void MergeObjectAtPoint(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
 
 }  // namespace voxel
