@@ -36,6 +36,7 @@ namespace voxel {
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
 bool ExportVoxelObject() { return false; }
+bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportCurveProfile() { return false; }
