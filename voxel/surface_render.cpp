@@ -84,10 +84,10 @@ uint32_t PackCurrentColour() {
 void SetFloat(int constant, float v) {
     if (constant != -1) R::SetConstantFloat(constant, v);
 }
-void SetVector(int constant, const comms::cVec3& v, float w) {
-    if (constant == -1) return;
-    const float f[4] = {v.x, v.y, v.z, w};
-    R::SetConstantFloat4(constant, f);
+// Direction and position constants are three floats (the shaders declare
+// them so).
+void SetVector(int constant, const comms::cVec3& v) {
+    if (constant != -1) R::SetConstantFloat3(constant, &v);
 }
 
 }  // namespace
@@ -214,7 +214,7 @@ void EnsureTarget(SurfaceTarget& t, int width, int height) {
     if (t.texture >= 0 && t.depth >= 0 && t.width == width && t.height == height) return;
     if (t.texture >= 0) R::DeleteTexture(t.texture);
     if (t.depth >= 0) R::DeleteTexture(t.depth);
-    t.texture = R::CreateRenderTexture(width, height, 0, -1, false, 0);
+    t.texture = R::CreateRenderTexture(width, height, comms::cImage::Rgba8, -1, false, 0);
     t.depth = t.texture >= 0 ? R::CreateDepthBuffer(t.texture) : -1;
     t.width = width, t.height = height;
 }
@@ -415,8 +415,16 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
 
     // The colour pass.
     comms::cVec3 boundsMin(3.4028235e38f, 3.4028235e38f, 3.4028235e38f), boundsMax = boundsMin * -1.0f;
+    const comms::cRect viewport = ViewportRect();
     if (renderer && IncrementalFrame && IncrementalTarget.texture >= 0) {
         PushTarget(IncrementalTarget);
+        // The view keeps its own size inside the larger target.
+        if (comms::cViewer* camera = R::GetCurrentCamera()) {
+            camera->params.viewport[0] = 0, camera->params.viewport[1] = 0;
+            camera->params.viewport[2] = viewport.width, camera->params.viewport[3] = viewport.height;
+            camera->UpdateCamera();
+            R::SetCurrentCamera(camera);
+        }
         if (RedrawRect.width > 0) SetScissorRect(ClipToViewport(RedrawRect));
     }
     paint::BasicTool* tool = paint::GetActiveTool();
@@ -452,14 +460,14 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
             SetFloat(c[VoxShaderParams::kDu], 1.0f / float(std::max(1, w)));
             SetFloat(c[VoxShaderParams::kDv], 1.0f / float(std::max(1, h)));
             if (c[VoxShaderParams::kLightColor] != -1) R::SetConstantFloat4(c[VoxShaderParams::kLightColor], SurfaceLightColor);
-            SetVector(c[VoxShaderParams::kLDirA], Unit(Row(world, ViewLightDirection)) * -1.0f, 0);
+            SetVector(c[VoxShaderParams::kLDirA], Unit(Row(world, ViewLightDirection)) * -1.0f);
             const comms::cVec3 local = Unit(Row(r.instance.inverse, light)) * -1.0f;
-            SetVector(c[VoxShaderParams::kLDir], highlighted ? local * 1.2f : local, 0);
-            SetVector(c[VoxShaderParams::kLDirNormalized], local, 0);
+            SetVector(c[VoxShaderParams::kLDir], highlighted ? local * 1.2f : local);
+            SetVector(c[VoxShaderParams::kLDirNormalized], local);
             comms::cVec3 localEye = eye;
             TransformPoint(r.instance.inverse, localEye);
-            SetVector(c[VoxShaderParams::kLocalViewPos], localEye, 1);
-            SetVector(c[VoxShaderParams::kLocalViewDir], Unit(Row(r.instance.inverse, forward)), 0);
+            SetVector(c[VoxShaderParams::kLocalViewPos], localEye);
+            SetVector(c[VoxShaderParams::kLocalViewDir], Unit(Row(r.instance.inverse, forward)));
             const int grid = c[VoxShaderParams::kGridConst];
             SetFloat(grid, r.ghost ? 0.0f : 8.0f);
             if (r.ghost) {
@@ -524,7 +532,12 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         const comms::cRect v = ViewportRect();
         RS::SetDepthTest(false);
         const float rect[4] = {0, 0, v.width, v.height};
-        const float uv[4] = {0.1f / W, v.height / H + 0.1f / H, (0.1f + v.width) / W, 0.1f / H};
+        // The screen shader turns v over; the view fills the target's first
+        // rows, the top ones on Direct3D, the bottom ones on OpenGL.
+        const float u0 = 0.1f / W, u1 = (0.1f + v.width) / W, dv = 0.1f / H;
+        const float top = R::IsDirect3DRenderer() ? 1.0f : 1.0f - v.height / H;
+        const float bottom = R::IsDirect3DRenderer() ? 1.0f - v.height / H : 1.0f;
+        const float uv[4] = {u0, top + dv, u1, bottom + dv};
         RS::QueueScreenRectUVColor(rect, uv, 0.0f, 0xFFFFFFFFu);
         RS::FlushAll();
         CopyBacks++;

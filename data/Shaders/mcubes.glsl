@@ -74,7 +74,9 @@ void main() {
     float diffuse = max(dot(n, l), 0.0) * 0.5 * LDiffuse * strength * lit;
     float gloss = 0.15 + 0.85 * max(v_Gloss.r, max(v_Gloss.g, v_Gloss.b));
     float highlight = pow(max(dot(reflect(-l, n), toEye), 0.0), 24.0) * gloss * lit;
-    vec3 shown = albedo * (diffuse + LAmbient * sky) * LightColor.rgb + vec3(highlight) * LightColor.rgb;
+    // A soft fill from above keeps the shape readable on the unlit side.
+    float fill = 0.3 * (0.6 + 0.4 * n.y);
+    vec3 shown = albedo * (diffuse + (LAmbient + fill) * sky) * LightColor.rgb + vec3(highlight) * LightColor.rgb;
     shown = mix(shown, v_Color.rgb, glow);
     float alpha = Opacity;
     if (GridConst <= 0.0) {

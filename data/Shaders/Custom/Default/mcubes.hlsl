@@ -81,7 +81,9 @@ float4 main(float3 local : TEXCOORD0, float3 normal : TEXCOORD1, float4 color : 
     float diffuse = max(dot(n, l), 0.0) * 0.5 * LDiffuse * strength * lit;
     float gloss = Gloss + (1.0 - Gloss) * max(gloss2.r, max(gloss2.g, gloss2.b));
     float highlight = pow(max(dot(reflect(-l, n), toEye), 0.0), 24.0) * gloss * lit;
-    float3 shown = albedo * (diffuse + LAmbient * sky) * LightColor.rgb + highlight * LightColor.rgb;
+    // A soft fill from above keeps the shape readable on the unlit side.
+    float fill = 0.3 * (0.6 + 0.4 * n.y);
+    float3 shown = albedo * (diffuse + (LAmbient + fill) * sky) * LightColor.rgb + highlight * LightColor.rgb;
     shown = lerp(shown, color.rgb, glow);
     float alpha = Opacity;
     if (GridConst <= 0) {
