@@ -778,6 +778,9 @@ public:
     // set: its colour becomes the layer's colour, its alpha the opacity. On a
     // texel store the picture is first scaled to the store's size.
     void LoadImageIntoLayer(comms::cImage& image);
+    // The picture of a loaded texture (read again by its file name) into the
+    // specular channel of the current layer; see ImportSpecularImage.
+    void ImportSpecularMap(int texture, bool currentTargetOnly);
     // Recomposites the dirty faces and rebuilds their patches and their
     // neighbours', so that normals and corners agree across the edges.
     void RefreshDirtyFacePatches();

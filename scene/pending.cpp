@@ -24,8 +24,6 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
-// Will draw the grid, axes and symmetry planes over the model.
-void DrawSceneOverlay() {}
 // Will draw the paint model on the alternative display path.
 void DrawPaintModelAlternative(bool) {}
 // Will give the paint object's world matrix.
@@ -51,8 +49,6 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
 
-// Will write a picture into the specular data and copy layer channels.
-void ImportSpecularImage(PaintScene&, comms::cImage&) {}
 void CopyLayerChannel(PaintScene&, int, int, int, int, int, float) {}
 
 // Will import a huge mesh into the paint model.
