@@ -114,7 +114,6 @@ void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
-bool AdjustSubpatching() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
