@@ -27,8 +27,6 @@
 namespace ui {
 
 
-// Will answer the texts of the upload parameters record (slot `uploadText`).
-const char* UploadText(const char*) { return ""; }
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
 const char* UploadEndpoint() { return ""; }
 // Will show the picture with the upload region for editing in the modal
