@@ -5,6 +5,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -361,5 +362,14 @@ void CellMesh::SyncColorLayers() {}
 void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
+
+// Will merge the sphere and box primitives into a volume.
+void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
+void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
+// Will open the merge mode's file dialog.
+void OpenMergeDialog() {}
+// Will park a volume in the volume cache and bring it back.
+bool MoveVolumeToCache(VolumeObject*) { return false; }
+bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel
