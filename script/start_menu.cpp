@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 #include "ClassEngine/dstring.h"
 #include "app/filelist.h"
 #include "comms/core/cio.h"
@@ -49,7 +47,11 @@ std::string Localized(const std::string& key) {
 std::string ReadablePath(const char* path) {
     comms::cStr full = comms::cIO::FullPath(path);
     comms::cStr mapped = full;
-    if (comms::cIO::MapToWriteFolder(mapped) && mapped.text && ::access(mapped.text, R_OK) == 0) return mapped.text;
+    if (comms::cIO::MapToWriteFolder(mapped) && mapped.text)
+        if (FILE* f = ui::OpenFile(mapped.text, "rb")) {
+            ui::CloseFile(f);
+            return mapped.text;
+        }
     return full.text ? full.text : "";
 }
 
@@ -443,7 +445,7 @@ ui::BaseWidget* BuildStartMenuWindow(mitem* item, bool withFavourite, const char
     window->Height = 22;
     window->Text = Localized(item->Text.c_str());
     std::copy(work, work + 4, g_lastWork);
-    window->MakeMovable(window, false);
+    window->MakeMovable(window, true);
 
     auto* client = new ui::FrameWidget;
     client->X = 0;
@@ -465,7 +467,7 @@ ui::BaseWidget* BuildStartMenuWindow(mitem* item, bool withFavourite, const char
         root->AddChild(window);
     else
         ui::AddTopLevelWidget(window);
-    window->AddHeaderButtons(2, 2, false, true);
+    window->AddHeaderButtons(2, 2, false, false);
 
     float x = 3;
     if (item->BackAction.c_str()[0]) {
