@@ -180,6 +180,9 @@ bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* 
     // A favourite start-menu page that does not exist keeps the start menu
     // of the fresh start closed.
     if (!withStartMenu) testing_support::PutFile(folder, "StartMenu/favorite.txt", "StartMenu/none.xml");
+    // The interface language chosen before: no first-start language box.
+    testing_support::PutFile(folder, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
     Program p;
     if (!p.Start(std::string(QUIL_APP_DIR) + "/" + program, folder)) return false;
     const std::string logPath = folder + "/Log.txt";
