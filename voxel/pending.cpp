@@ -5,6 +5,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -369,7 +370,6 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
-
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
 void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
@@ -420,5 +420,14 @@ bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
 void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
+
+// Will merge the sphere and box primitives into a volume.
+void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
+void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
+// Will open the merge mode's file dialog.
+void OpenMergeDialog() {}
+// Will park a volume in the volume cache and bring it back.
+bool MoveVolumeToCache(VolumeObject*) { return false; }
+bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel
