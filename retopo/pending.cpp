@@ -15,6 +15,7 @@ bool ExportProjectedQuads() { return false; }
 // Will push retopology undo steps and read mesh files into the mesh.
 void PushRetopoUndo(int) {}
 bool ImportMeshFileToRetopo(const char*) { return false; }
+bool ImportPolyMeshToRetopo(const comms::PolyMesh&) { return false; }
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }

@@ -2,6 +2,10 @@
 // The current mode words of the retopology and UV tools, and the
 // retopology mesh drawn over the render view.
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace retopo {
 
 int RetopoToolMode();
@@ -22,5 +26,8 @@ bool ExportProjectedQuads();
 // Absent: nothing.
 void PushRetopoUndo(int kind);
 bool ImportMeshFileToRetopo(const char* path);
+// A polygon mesh copied into the retopology mesh with its groups. Absent:
+// nothing.
+bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 
 }  // namespace retopo

@@ -26,6 +26,7 @@
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
+#include "voxel/cursor_point.h"
 
 namespace voxel {
 
@@ -65,9 +66,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will answer the voxel pick's miss flag and clear it.
-bool VoxelPickMissed() { return false; }
-void ClearVoxelPickMiss() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
 
@@ -110,6 +108,8 @@ bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
+// Will make the tube of the curves into the tube set.
+void CurveSet::MakeTube(CurveSet&) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -242,15 +242,7 @@ void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::StartCloth() {}
-void VoxelSculptTool::DropToRetopo() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::EndCloth() {}
-void VoxelSculptTool::DropProfileMesh() {}
-void VoxelSculptTool::NewCurve() {}
-void VoxelSculptTool::ResetCurveScale() {}
-void VoxelSculptTool::ResetCurveAngles() {}
-void VoxelSculptTool::DeleteCurve() {}
-void VoxelSculptTool::DeleteCurvePoint() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
@@ -361,5 +353,16 @@ void CellMesh::SyncColorLayers() {}
 void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
+
+// Will run the volume's view-direction dab, its smoothing dab, the surface
+// brush of modes 53 and 54 and the surface cache's smoothing: until then
+// none changes the volume.
+void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
+void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
+void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
+void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will place things on the tool's placement surface: until then it gives no
+// point.
+bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 }  // namespace voxel

@@ -161,15 +161,10 @@ bool VoxelSculptTool::AllowsRadiusDrag() { return !IsPointerOverHandle() && Curr
 // ---------------------------------------------------------------------------
 // The framework's operations
 
-bool VoxelSculptTool::OnLeftButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress(); }
 bool VoxelSculptTool::OnLeftButtonUp() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryRelease(); }
-bool VoxelSculptTool::OnRightButtonDown() {
-    return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryPress();
-}
 bool VoxelSculptTool::OnRightButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryRelease();
 }
-bool VoxelSculptTool::OnMiddleButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnMiddlePress(); }
 bool VoxelSculptTool::OnMiddleButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnMiddleRelease();
 }
