@@ -21,6 +21,9 @@
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
+#include "voxel/voxel_dabs.h"
+#include "voxel/area_dab.h"
+#include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
@@ -33,6 +36,7 @@ namespace voxel {
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
 bool ExportVoxelObject() { return false; }
+bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportCurveProfile() { return false; }
@@ -364,5 +368,29 @@ void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
+
+// Will run the brush operations of the voxel modes that the engine does not
+// offer yet: until then they change no cell.
+void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
+void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
+void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
+void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
+void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
+void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
+void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
+// Will run the brush engine's area operations and screen-area transfers:
+// until then they change no cell and give the origin.
+void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
+comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
+void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
+void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+// Will add an empty layer placed like a branch's: none yet.
+VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
+// Will export a volume's surface as a polygon mesh: none yet.
+comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
+// Will make a mesh the merge object: the mesh is dropped.
+void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
+// Will merge the merge object at a surface point.
+void MergeObjectAtPoint(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
 
 }  // namespace voxel

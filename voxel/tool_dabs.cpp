@@ -20,6 +20,7 @@
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
+#include "voxel/voxel_dabs.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -215,6 +216,10 @@ void SmoothDabCopy(const cMat4& copy) {
     n.Normalize();
     n = ThroughCopy(copy, n);
     volume->SmoothDab(p.x, p.y, p.z, h.radius, h.second, 0);
+}
+
+void SmoothSurfaceAt(int kind, const cVec3& point, float radius) {
+    GetVoxelTool().SmoothStep(kind, point.x, point.y, point.z, radius);
 }
 
 float SmoothStepStrength() {
