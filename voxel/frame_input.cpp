@@ -14,6 +14,7 @@
 #include "scene/surface_pick.h"
 #include "ui/option_values.h"
 #include "voxel/extension.h"
+#include "voxel/gizmo_commands.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -241,7 +242,7 @@ void VoxelSculptTool::ProcessInput() {
                 f.surfaceToolActive = IsSurfaceToolActive();
                 f.stampShape = PenDrawsStamp();
                 f.onFallbackPlane = pick->OnPlane != 0;
-                f.mergeByPen = MergeMode == 0 && MergeObjectLoaded();
+                f.mergeByPen = MergeMode == 0 && MergeObjectLoaded() && !MergePenLatched;
                 f.softScrape = SoftScrape;
                 f.doubleSided = DoubleSided;
                 f.airbrush = AsAirbrush;
@@ -259,7 +260,11 @@ void VoxelSculptTool::ProcessInput() {
         }
         mem.strokeContinued = left;
     }
-    if (!left) mem.strokeContinued = false;
+    if (!left) {
+        mem.strokeContinued = false;
+        MergePenLatched = false;
+    }
+    RunGizmoFrameStep();
 }
 
 }  // namespace voxel

@@ -23,6 +23,7 @@
 #include "voxel/voxel_frame.h"
 #include "voxel/voxel_dabs.h"
 #include "voxel/area_dab.h"
+#include "voxel/tool_keys.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -390,7 +391,22 @@ VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
-// Will merge the merge object at a surface point.
-void MergeObjectAtPoint(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+// Will run the commands of the release and key hooks that act on volumes:
+// until then they change nothing.
+comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
+                            int) {
+    return start;
+}
+void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
+void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
+void BuildVolumeFromSketch(int, float) {}
+void ApplyCurrentPrimitive(int) {}
+void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
+void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
+void WriteVolumeMemoryReport(VolumeObject&) {}
+bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
+void MergeAsNewInstance() {}
+void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
+comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 }  // namespace voxel

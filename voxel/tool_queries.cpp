@@ -161,16 +161,11 @@ bool VoxelSculptTool::AllowsRadiusDrag() { return !IsPointerOverHandle() && Curr
 // ---------------------------------------------------------------------------
 // The framework's operations
 
-bool VoxelSculptTool::OnLeftButtonUp() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryRelease(); }
 bool VoxelSculptTool::OnRightButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryRelease();
 }
 bool VoxelSculptTool::OnMiddleButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnMiddleRelease();
-}
-bool VoxelSculptTool::OnKeyDown(int key) {
-    if (HandleVisibilityKey(key, app::IsCtrlPressed(), app::IsShiftPressed())) return true;
-    return CurrentVoxExtension && CurrentVoxExtension->OnKey(key);
 }
 
 bool VoxelSculptTool::AllowsModeSwitch() { return CurrentVoxMode != 44 && CurrentVoxMode != 48; }

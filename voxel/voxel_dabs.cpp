@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "app/inputquery.h"
 #include "paint/modificators.h"
 #include "paint/stroke_state.h"
 #include "ui/option_values.h"
 #include "voxel/brush_dab.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/gizmo_commands.h"
 #include "voxel/surface_brushes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
@@ -159,8 +161,8 @@ void DabOperations::ApplyPoseSegment(VolumeObject& v, const cVec3& p0, const cVe
     PoseSegmentAllCopies(v, p0, p1, r0, r1, strength, inverted, airbrush);
 }
 
-void DabOperations::MergeAtPoint(VolumeObject& v, const cVec3& point, const cVec3& normal) {
-    MergeObjectAtPoint(v, point, normal);
+void DabOperations::MergeAtPoint(VolumeObject& v, const cVec3& /*point*/, const cVec3& /*normal*/) {
+    if (MergeWithPen(v, GetVoxelTool().IsActionInverted(), app::IsShiftPressed())) MergePenLatched = true;
 }
 
 void DabOperations::WaitForJob(VolumeObject& /*v*/) { WaitForSurfaceJob(); }

@@ -172,7 +172,5 @@ void PoseSegmentAllCopies(VolumeObject& v, const comms::cVec3& p0, const comms::
 // The tool's surface smoothing of the kind ("SMOOTHTYPES") at the point
 // (volume space) with the radius.
 void SmoothSurfaceAt(int kind, const comms::cVec3& point, float radius);
-// Merges the merge object into the volume at the point (merge by pen).
-void MergeObjectAtPoint(VolumeObject& v, const comms::cVec3& point, const comms::cVec3& normal);
 
 }  // namespace voxel
