@@ -15,6 +15,7 @@
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/progress_box.h"
+#include "paint/reference_painters.h"
 #include "paint/screen_area.h"
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
@@ -171,6 +172,13 @@ void CountModelLibraryChange() {}
 int ModelItemPreview(int, int) { return -1; }
 bool MaterialPictures(int, bool*) { return false; }
 bool MaterialSlotsOfPicture(const PatternImage&, PatternImage**) { return false; }
+
+// Will be the reference-picture painters and their pictures.
+bool ReferencePainterPixels(int, int*, int*, const uint32_t**) { return false; }
+void SetReferencePainterPixels(int, int, int, std::vector<uint32_t>&&) {}
+void RefreshReferencePainters() {}
+int ReferencePictureTexture(int) { return -1; }
+void LoadReferencePicture(int, const char*) {}
 // Will offer a press and a drag on the texture editor's view to the active tool.
 bool ToolTakesTextureViewPress() { return false; }
 void ToolTextureViewDrag() {}

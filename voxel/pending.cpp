@@ -124,7 +124,6 @@ void VolumeObject::RebuildSamplesFromSurface() {}
 // Will write the savers' payloads for a list of volumes.
 void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
-void WriteOldColorPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
@@ -154,6 +153,9 @@ void CompactVolumeTriangles(VolumeObject&) {}
 
 // Will free the surface colour cache; no volume makes one yet.
 void DeleteSurfaceCache(SurfaceCache*) {}
+// Will list a cache's parts and make a cache of parts read from a file.
+std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
+SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
 
 // ---- services of the voxel tool's mode switch and activation
 

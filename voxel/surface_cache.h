@@ -2,6 +2,9 @@
 // The surface colour cache a volume may own: painted triangle meshes with
 // their colour layers, baked back onto a rebuilt surface.
 
+#include <cstdint>
+#include <vector>
+
 #include "comms/core/math.h"
 
 namespace voxel {
@@ -15,5 +18,24 @@ void DeleteSurfaceCache(SurfaceCache* cache);
 // Smooths the volume's surface cache around a point (volume space) with the
 // radius and strength. Absent: nothing.
 void SmoothSurfaceCache(VolumeObject* volume, const comms::cVec3& point, float radius, float strength);
+
+// A cache part as scene files keep it: the 16-bit triangle vertex indices,
+// the vertex records (three floats, x y z, per vertex) and the colour-layer
+// entries, each a paint layer id with its colours and second values.
+struct SurfaceCacheLayer {
+    int32_t LayerId = 0;
+    std::vector<uint32_t> Colors;
+    std::vector<uint32_t> Specular;
+};
+struct SurfaceCachePart {
+    std::vector<uint16_t> Indices;
+    std::vector<float> Positions;
+    std::vector<SurfaceCacheLayer> Layers;
+};
+// The parts of a cache in part order; none for null. Not built yet
+// (voxel/pending.cpp): none.
+std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache* cache);
+// A new cache holding the parts. Not built yet: null, the parts dropped.
+SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&& parts);
 
 }  // namespace voxel
