@@ -17,6 +17,8 @@ bool SaveRetopoMeshFile(const char*) { return false; }
 void PushRetopoUndo(int) {}
 bool ImportMeshFileToRetopo(const char*) { return false; }
 bool ImportPolyMeshToRetopo(const comms::PolyMesh&) { return false; }
+// Will import a mesh into the retopology tool without asking.
+void QuietRetopoMeshImport() {}
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }

@@ -33,5 +33,9 @@ bool ImportMeshFileToRetopo(const char* path);
 // A polygon mesh copied into the retopology mesh with its groups. Absent:
 // nothing.
 bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
+// The retopology tool's mesh import without its hint and question (its
+// quiet flag raised meanwhile), confirmed at once as by Enter. Absent:
+// nothing imported.
+void QuietRetopoMeshImport();
 
 }  // namespace retopo
