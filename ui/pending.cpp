@@ -27,8 +27,6 @@
 namespace ui {
 
 
-// Will answer the texts of the upload parameters record (slot `uploadText`).
-const char* UploadText(const char*) { return ""; }
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
 const char* UploadEndpoint() { return ""; }
 // Will show the picture with the upload region for editing in the modal
@@ -114,7 +112,6 @@ void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
-bool AdjustSubpatching() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
@@ -167,6 +164,11 @@ bool ImportForVertexPainting() { return false; }
 bool ImportImageAsMesh() { return false; }
 bool ImportImagePlane() { return false; }
 bool ImportSLObject() { return false; }
+// Will run the repair imports and the import for automatic retopology.
+bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
+bool ImportForRepairAsVoxels() { return false; }
+bool ImportForRepairPlain() { return false; }
+bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 
