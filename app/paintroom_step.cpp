@@ -44,6 +44,7 @@
 #include "ui/panels.h"
 #include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
+#include "voxel/voxel_tool.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume.h"
 #include "ui/presets.h"
@@ -88,7 +89,9 @@ void SceneRefreshAndToolDrawing() {
 
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!voxel::ModalPreviewOpen() && !paint::DrawAdjustPreview()) paint::GetActiveTool()->RenderScene();
-    scene::DrawSceneOverlay();
+    // The voxel tool draws the overlay with its surfaces, when their frame is
+    // drawn anew.
+    if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
 
     {

@@ -245,11 +245,12 @@ TEST(ProgramStart, AFreshStartOpensTheStartMenuInTheMiddleOfTheView) {
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
     // The shipped root page is 300 pixels wide: its window covers the middle,
-    // and the view around it is still background.
+    // and the view around it is still background (with the thin lines of the
+    // ground grid).
     const int covered = CountIn(shot, cx - 100, cy - 30, cx + 100, cy + 30, [](uint32_t c) { return c != kBackground; });
     EXPECT_GT(covered, 200 * 60 * 9 / 10) << "no start menu in the middle of the view";
     const int around = CountIn(shot, cx - 100, cy + 150, cx + 100, cy + 200, [](uint32_t c) { return c != kBackground; });
-    EXPECT_EQ(around, 0);
+    EXPECT_LT(around, 200 * 50 / 5);
 }
 
 TEST(ProgramStart, TheDirect3DWindowShowsItsClearColour) {
