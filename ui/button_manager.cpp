@@ -186,10 +186,12 @@ bool ButtonManager::ShowValueText(BaseClass* owner, BaseClass* handler, void* ad
         w->Text = buf;
         return false;
     }
-    if (IsClass(handler, "_str")) {
+    if (!IsClass(handler, "_str")) {
         w->Text = text;
         return false;
     }
+    // A text too long for the field loses its front; the hint then shows it
+    // whole.
     char shown[512];
     const bool cut = FitTextStart(text.c_str(), shown, sizeof shown, w->Width - 8);
     w->Text = shown;

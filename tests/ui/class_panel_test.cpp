@@ -365,4 +365,28 @@ TEST(ClassPanelFiles, AMembersFileGoesToTheDesktopOpenerAsOneArgument) {
     testing_support::RemoveTree(folder);
 }
 
+// A text member too long for its field loses its front, and the field's hint
+// then begins with the whole text in brackets; a fitting text keeps both.
+TEST(ClassPanelFiles, ALongTextIsShortenedWithTheWholeOneInTheHint) {
+    testing_support::InterfaceFont font{8};
+    ui::TextWidget field;
+    field.Width = 8 + 8 * 12;  // twelve characters
+    field.Hint = "Folder of the maps";
+    _str text("/short/a.png");
+    field.SetCallback(ui::kEventPaint, NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::ShowValueText,
+                                                   static_cast<BaseClass*>(nullptr), GetTypeHandler<_str>(),
+                                                   static_cast<void*>(&text), static_cast<void*>(nullptr)));
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Text, "/short/a.png");
+    EXPECT_EQ(field.Hint, "Folder of the maps");
+    text.Set("/a/very/long/folder/name/b.png");
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Text.substr(0, 3), "...");
+    EXPECT_EQ(field.Text.substr(field.Text.size() - 5), "b.png");
+    EXPECT_EQ(field.Hint, "[/a/very/long/folder/name/b.png]\nFolder of the maps");
+    text.Set("/short/a.png");
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Hint, "Folder of the maps");
+}
+
 }  // namespace
