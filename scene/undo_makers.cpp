@@ -1,5 +1,6 @@
 // The table of undo makers: one per tag, added in their dispatch order. Rows
 // whose records belong to tools not built here join at their places.
+#include "paint/pattern_distortion.h"
 #include "paint/stroke_shapes.h"
 #include "paint/texture_layout_tools.h"
 #include "scene/paint_undo.h"
@@ -24,7 +25,7 @@ void CreateUndoMakers() {
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
     // "SIMG" follows here.
     AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
-    // "DSTR" follows here.
+    AddUndoMaker(paint::NewDistortUndo());  // "DSTR"
     AddUndoMaker(NewPolyHideUndo());  // "PHID"
     // "VPRM" follows here.
     paint::AddToolUndoMakers();       // "SCUN"

@@ -142,23 +142,12 @@ void BackgroundCommand(int) {}
 bool UseDroppedPictureAsReference() { return false; }
 // Will open the colour wheel or the quick-access panel.
 void ShowQuickMenuCommand() {}
-// Will show the UV-set manager.
-void OpenUVSetManager() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
-// Will send the bridge's applications the model.
-bool ExportToApp(int) { return false; }
-bool ExportVoxelsToApp(int) { return false; }
-bool ExportRetopoToApp(int) { return false; }
-// Will hand the model back to the application that sent it.
-bool BringModelBackToApp() { return false; }
-bool BringRetopoMeshBackToApp() { return false; }
-bool BringVoxelsBackToApp() { return false; }
 // Will install and build extension packages.
 bool InstallExtensionPackage() { return false; }
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool ImportHugeMesh() { return false; }
 bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
