@@ -26,9 +26,6 @@
 
 namespace ui {
 
-// Will ask the micro-vertex and Ptex import questions; until then the import
-// is cancelled.
-int AskMicroVertexImport(bool, MicroVertexImportValues&) { return -1; }
 
 // Will answer the texts of the upload parameters record (slot `uploadText`).
 const char* UploadText(const char*) { return ""; }

@@ -58,6 +58,8 @@ bool SaveSceneAs() {
     if (RunFileDialogRemembered(dialog, folder)) {
         SetRememberedFolder(kSaveMeshFolderKey, folder);
         const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
+        // The chosen name is the scene's from now on, written or not.
+        if (!path.empty()) scene::CurrentSceneName.Set(path.c_str());
         saved = !path.empty() && SaveUnder(path.c_str());
     }
     scene::PendingPreviewImagePath.Set("");

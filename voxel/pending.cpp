@@ -25,6 +25,7 @@
 #include "voxel/voxel_dabs.h"
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
+#include "voxel/ruler.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -235,16 +236,14 @@ bool ManipulatorUnderPointer() { return false; }
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will drop the merge object, rebuild the primitive lists, clear the ruler.
+// Will drop the merge object and rebuild the primitive lists.
 void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
-void ClearRulerPoints() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::AutoScale() {}
 void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
@@ -408,6 +407,9 @@ VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
+// Will trace the path across the model between two screen points: until
+// then no point is traced.
+void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
