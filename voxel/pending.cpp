@@ -6,6 +6,7 @@
 #include "voxel/bake_sources.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -34,6 +35,19 @@
 #include "voxel/volume_pick.h"
 
 namespace voxel {
+
+// Will cast the bake's rays into the current volume; no hit yet.
+bool CastRayIntoVoxels(const comms::cVec3&, const comms::cVec3&, float, VoxelRayHit&) { return false; }
+// Will read the volume's surface colour and gradient at a bake hit.
+uint32_t VoxelColorAt(const VoxelRayHit&, const comms::cVec3&, int* specular) {
+    if (specular) *specular = 0;
+    return 0xFF808080u;
+}
+comms::cVec3 VoxelGradientAt(const VoxelRayHit&, const comms::cVec3&, float) { return comms::cVec3(0, 0, 0); }
+// Will refresh and release the volumes' surface caches around a bake.
+void UpdateAllVoxelSurfaces() {}
+void ReleaseVoxelSurfaceCache() {}
+void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
@@ -369,19 +383,6 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
-// Will cast the bake's rays into the current volume; no hit yet.
-bool CastRayIntoVoxels(const comms::cVec3&, const comms::cVec3&, float, VoxelRayHit&) { return false; }
-// Will read the volume's surface colour and gradient at a bake hit.
-uint32_t VoxelColorAt(const VoxelRayHit&, const comms::cVec3&, int* specular) {
-    if (specular) *specular = 0;
-    return 0xFF808080u;
-}
-comms::cVec3 VoxelGradientAt(const VoxelRayHit&, const comms::cVec3&, float) { return comms::cVec3(0, 0, 0); }
-// Will refresh and release the volumes' surface caches around a bake.
-void UpdateAllVoxelSurfaces() {}
-void ReleaseVoxelSurfaceCache() {}
-void ReleaseVolumeTempData() {}
-
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
 void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
@@ -427,5 +428,14 @@ bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
 void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
+
+// Will merge the sphere and box primitives into a volume.
+void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
+void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
+// Will open the merge mode's file dialog.
+void OpenMergeDialog() {}
+// Will park a volume in the volume cache and bring it back.
+bool MoveVolumeToCache(VolumeObject*) { return false; }
+bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel
