@@ -287,6 +287,7 @@ protected:
         scene::CurrentPaintScene->PenHit = pick;
         ResetFrameMemory();
         GhostVolumes = 0;
+        VisibleInstances.Free();
         VoxelScene::TearDown();
     }
     std::vector<std::string> Frame(bool held) {
@@ -410,6 +411,7 @@ protected:
         paint::BorderWidth = border;
         VoxelUndoFlagsOnly = false;
         DabsBlocked = 0;
+        VisibleInstances.Free();
         VoxelScene::TearDown();
     }
     float border = 0;
