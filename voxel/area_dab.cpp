@@ -14,6 +14,7 @@
 #include "ui/option_values.h"
 #include "voxel/area_dab.h"
 #include "voxel/brush_dab.h"
+#include "voxel/cursor_point.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
 #include "voxel/frame_input.h"
@@ -140,7 +141,7 @@ comms::PolyMesh* ExtractScreenAreaMesh(VolumeObject* volume, cVec3* centre, bool
 }
 
 int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
-    if (DabsBlocked) return DabsBlocked;
+    if (VoxelCursor.currentNotShown) return 1;
     if (CurrentVoxExtension && CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
     const int mode = CurrentVoxMode;
     if (In(mode, {21, 22, 31, 33, 38, 39})) return 0;

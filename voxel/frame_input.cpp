@@ -17,6 +17,7 @@
 #include "ui/option_values.h"
 #include "voxel/extension.h"
 #include "voxel/curve_frame.h"
+#include "voxel/cursor_point.h"
 #include "voxel/gizmo_commands.h"
 #include "voxel/ruler.h"
 #include "voxel/surface_jobs.h"
@@ -39,7 +40,6 @@ VoxelFrameMemory::VoxelFrameMemory() {
 VoxelFrameMemory FrameMemory;
 DabOperations* FrameDabOperations = nullptr;
 StrokeDabList FrameDabs;
-uint8_t DabsBlocked = 0;
 bool RetopoGuideDabs = false;
 
 void ResetFrameMemory() {
@@ -158,7 +158,7 @@ void VoxelSculptTool::ProcessInput() {
     bool left = leftNow;
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
-    if (DabsBlocked || !CurrentVolumeTakesStrokes()) left = false;
+    if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
     VoxelExtension* ext = CurrentVoxExtension;
     if (InSurfaceMode(CurrentVolume) &&
         ((RemoveStretching && CurrentVoxMode != 52) || (ext && ext->NeedsVertexIds())))

@@ -84,9 +84,9 @@ void ForEachTargetVolume(F&& fn, bool skipInstances = false) {
     CurrentVolumeAlt = keepAlt;
 }
 
-// The dabs-blocked byte: while set no stroke starts or continues and DoDab
-// does nothing (the tool's surface pick keeps it).
-extern uint8_t DabsBlocked;
+// The dabs-blocked byte is the cursor pick's currentNotShown
+// (voxel/cursor_point.h): while set no stroke starts or continues and DoDab
+// does nothing.
 // The flag of the brush operations that mode 54 guides the retopology.
 extern bool RetopoGuideDabs;
 
