@@ -143,8 +143,11 @@ int BorderEdgesWidth() {
 }
 }  // namespace
 
+bool BakePaddingMode = false;
+
 int DecideBorderPasses(int passes) {
     if (passes <= 10) return passes < 0 ? 0 : passes;
+    if (BakePaddingMode) return BorderEdgesWidth();
     if (io::ExportLaterItemFlag) return g_fillBorders ? BorderEdgesWidth() : -1;
     const int mode = ui::opt::FILL_BORDERS_MODE;
     if (mode == 2) {

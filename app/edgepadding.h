@@ -25,6 +25,10 @@ void FillTextureEdges32(uint32_t* texels, int width, int height, int pitch, uint
 // (weight 1 direct, 0.6 diagonal); the texel itself when none is set.
 uint32_t AverageNeighbourColour(const uint32_t* texel, int stride, uint32_t empty);
 
+// Set while a bake writes the maps of one texture set: more than 10 passes
+// then mean BorderEdgesWidth without asking.
+extern bool BakePaddingMode;
+
 // The pass count after the question logic: the count itself up to 10, else
 // BorderEdgesWidth, or -1 when the texture is to be left untouched.
 int DecideBorderPasses(int passes);

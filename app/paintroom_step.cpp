@@ -34,6 +34,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_render.h"
 #include "scene/scene_widget.h"
+#include "ui/uv_set_choice.h"
 #include "ui/app_options.h"
 #include "ui/skin_draw.h"
 #include "ui/interface.h"
@@ -178,15 +179,7 @@ void SwitchTool() {
     const std::string previous = active ? active : "";
     if (next == previous) return;
 
-    if (ui::HasMainDockSpace()) {
-        char name[40];
-        for (int i = 0; i <= 5; ++i) {
-            std::snprintf(name, sizeof name, "TOOL_PARAM%d", i);
-            ui::HideAndRemoveWidget(name);
-            std::snprintf(name, sizeof name, "TOOL_PARAM%d_SINGLE", i);
-            ui::HideAndRemoveWidget(name);
-        }
-    }
+    if (ui::HasMainDockSpace()) ui::RemoveToolParamPanels();
 
     ui::SaveToolPreset(previous.c_str());
     ui::MarkTopBarToolWidgets();

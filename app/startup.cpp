@@ -216,6 +216,8 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     io.needFullTexturePath = [] { return io::NeedFullTexturePath; };
     io.makeFbxCodec = io::MakeFbxMeshCodec;
     io.makeColladaCodec = io::MakeColladaMeshCodec;
+    io.loadImageRGBA = [](comms::cImage& image, const char* path) { return ui::LoadImageRGBA(image, path); };
+    io.saveImageFile = [](comms::cImage& image, const char* path) { return ui::SaveImageFile(image, path); };
 
     // Shaders asked for after the start-up warm-up are logged for the next
     // warm-up list.

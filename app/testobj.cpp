@@ -30,6 +30,7 @@
 #include "scene/scene_widget.h"
 #include "scene/undo_store.h"
 #include "scene/app_frame.h"
+#include "ui/choosers.h"
 #include "ui/app_options.h"
 #include "ui/dock_layout.h"
 #include "ui/interface.h"
@@ -215,6 +216,17 @@ void CentreProjection() {
     camera->UpdateCamera();
 }
 
+// The first start's language box waits until the splash is gone and the
+// window has shown a few frames: its loop must not run inside the start-up.
+void OfferLanguageChoice() {
+    static int framesSeen = 0;
+    if (Frame().splashOpen || framesSeen > 3) {
+        if (framesSeen > 3) ui::ChooseLanguageAtStart();
+        return;
+    }
+    ++framesSeen;
+}
+
 void FirstFrame() {
     FrameState& f = Frame();
     if (!f.firstFrame) return;
@@ -283,6 +295,7 @@ void RunHousekeeping() {
 void RunSceneWork() {
     AfterDockCheck();
     ui::CreateTopMenu();
+    OfferLanguageChoice();
     StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();

@@ -13,10 +13,14 @@ extern bool UseLwoSubpatch;
 // Set by the exchange bridge before an export for an application that needs
 // full texture paths; off, exported models name their textures by file name.
 extern bool NeedFullTexturePath;
+// Set while the model goes back to the application that asked for it: the
+// model export shows no dialog.
+extern bool SilentExport;
 
-// The file name of the displacement export in progress (empty when none).
-// Not built yet: io/pending.cpp answers "".
+// The file name of the displacement export in progress (empty when none),
+// set by the displacement export commands around each file.
 const char* DisplacementExportFileName();
+void SetDisplacementExportFileName(const char* name);
 
 // The copy tool's four external-editor commands: 0 the current layer, 1 all
 // layers, 2 all specular layers, 3 the projection. Not built yet

@@ -3,6 +3,7 @@
 #include "io/brush_import.h"
 #include "io/export_state.h"
 #include "io/foreign_codecs.h"
+#include "io/map_files.h"
 #include "io/model_import.h"
 #include "scene/paint_scene.h"
 
@@ -42,8 +43,30 @@ int ReadAbrBrushes(const uint8_t*, size_t, const char*, const char*) { return 0;
 
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }
-// Will give the file name of the displacement export in progress.
-const char* DisplacementExportFileName() { return ""; }
+
+// Will write and read the paint model's maps and layer files.
+bool ExportColorTexture(scene::PaintScene&, const char*, bool) { return false; }
+bool ExportNormalMap(scene::PaintScene&, const char*, bool, bool) { return false; }
+bool ExportEmissivePower(scene::PaintScene&, const char*) { return false; }
+bool ExportEmissive(scene::PaintScene&, const char*) { return false; }
+bool ExportColorSpecular(scene::PaintScene&, const char*) { return false; }
+bool ExportSpecular(scene::PaintScene&, const char*) { return false; }
+bool ExportTangentNormalMap(scene::PaintScene&, const char*) { return false; }
+bool ExportLayerToPsd(scene::PaintScene&, int, const char*) { return false; }
+bool ExportLayersToPsd(scene::PaintScene&, const char*) { return false; }
+bool ExportLayerSet(scene::PaintScene&, const char*) { return false; }
+bool ImportPsdLayers(scene::PaintScene&, const char*, bool) { return false; }
+bool ImportSpecularLayers(scene::PaintScene&, const char*) { return false; }
+bool ImportDepthLayers(scene::PaintScene&, const char*) { return false; }
+bool ImportLayerSet(scene::PaintScene&, const char*) { return false; }
+bool ImportImageIntoLayer(scene::PaintScene&, int, const char*) { return false; }
+bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
+// Will write and read displacement maps; until then the coefficient stays 1.
+float ExportVectorDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
+float ExportLayerDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
+float ExportLayersDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
+bool ImportVectorDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
+bool ImportDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 
 // Will send layers to the external image editor.
 void EditInExternalEditor(int) {}

@@ -168,4 +168,10 @@ void BakeFaceLayerBlending(scene::PaintScene& scene, int face, int layerId);
 // the current layer to their mean colour.
 void FillFaceTexelsFromNeighbours(scene::PaintScene& scene, int face);
 
+// ---- Layer stack files of the current export texture set. Absent
+// (paint/pending.cpp): false, nothing written.
+// Every layer's depth into one EXR file; every specular layer into one PSD.
+bool ExportLayersToExr(scene::PaintScene& scene, const char* path);
+bool ExportSpecLayersToPsd(scene::PaintScene& scene, const char* path);
+
 }  // namespace paint

@@ -6,6 +6,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/modificators.h"
+#include "paint/stroke_state.h"
 #include "paint/stroke_geometry.h"
 #include "paint/texel_paint.h"
 #include "scene/paint_scene.h"
@@ -218,6 +219,15 @@ void CubeFaceMatrix(float x, float y, float z, cMat4& m) {
 void UpdatePatternTransforms() {
     MaterialPattern.UpdateWorldToPattern();
     MaskPattern.UpdateWorldToPattern();
+}
+
+void LoadPenPattern(const char* file) {
+    PenPatternPicture.LoadFromFile(file, false);
+    for (TexturePatternTransform* t : {&MaterialPattern, &MaskPattern}) {
+        t->TileWidth = float(PenPatternPicture.Width);
+        t->TileHeight = float(PenPatternPicture.Height);
+        t->Reset();
+    }
 }
 
 }  // namespace paint

@@ -129,5 +129,10 @@ int ModelItemPreview(int kind, int index);
 // Which of material index's three pictures (colour, depth, specular) it
 // names. Absent: false, the flags stay.
 bool MaterialPictures(int index, bool present[3]);
+class PatternImage;
+// The four picture slots (null entries allowed) of the loaded material that
+// holds the picture; false when no loaded material holds it (a mask's
+// picture, for one). Absent: false.
+bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4]);
 
 }  // namespace paint

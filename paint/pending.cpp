@@ -15,6 +15,7 @@
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/progress_box.h"
+#include "paint/reference_painters.h"
 #include "paint/screen_area.h"
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
@@ -170,6 +171,14 @@ void SetModelItemPath(int, int, const char*) {}
 void CountModelLibraryChange() {}
 int ModelItemPreview(int, int) { return -1; }
 bool MaterialPictures(int, bool*) { return false; }
+bool MaterialSlotsOfPicture(const PatternImage&, PatternImage**) { return false; }
+
+// Will be the reference-picture painters and their pictures.
+bool ReferencePainterPixels(int, int*, int*, const uint32_t**) { return false; }
+void SetReferencePainterPixels(int, int, int, std::vector<uint32_t>&&) {}
+void RefreshReferencePainters() {}
+int ReferencePictureTexture(int) { return -1; }
+void LoadReferencePicture(int, const char*) {}
 // Will offer a press and a drag on the texture editor's view to the active tool.
 bool ToolTakesTextureViewPress() { return false; }
 void ToolTextureViewDrag() {}
@@ -188,8 +197,6 @@ void StartPlaneStroke() {}
 UniHash<int, comms::cVec3>* MovedVertices() { return nullptr; }
 // Will store pending paint changes as a "MESH" undo step.
 void FlushPendingStroke() {}
-// Will load the pen pattern image and reset the pattern transforms.
-void LoadPenPattern(const char*) {}
 // Will give the start of the segment of a segment stroke.
 bool SegmentStart(float*) { return false; }
 // Will build the custom symmetry transform of the current sub-object.
@@ -213,12 +220,6 @@ std::vector<float> CopyCurvePoints() { return {}; }
 void RestoreCurvePoints(const std::vector<float>&) {}
 // Will draw the progress box's themed panel, caption and bar.
 void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
-
-// Will read a pattern picture from its file.
-bool PatternImage::LoadFromFile(const char*, bool) {
-    Free();
-    return false;
-}
 
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
@@ -354,5 +355,12 @@ bool RectHandleUnderPointer() { return false; }
 void RectRegionToPsd() {}
 void RectRegionFromPsd() {}
 void RectRegionEditPsd() {}
+
+// Will write the layer stack of the export texture set into EXR and PSD files.
+bool ExportLayersToExr(scene::PaintScene&, const char*) { return false; }
+bool ExportSpecLayersToPsd(scene::PaintScene&, const char*) { return false; }
+
+// Will give the picture tools a pending picture.
+void SetPendingPicture(int) {}
 
 }  // namespace paint

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "paint/packed_colour.h"
 #include "paint/pattern_transform.h"
 #include "paint/texel_paint.h"
@@ -28,28 +30,53 @@ void Copy4(const float in[4], float out[4]) {
     for (int k = 0; k < 4; ++k) out[k] = in[k];
 }
 
+// floor(x), exact; inline below 2^23 in magnitude (the samplers' range).
+inline float FloorOf(float x) {
+    if (!(std::fabs(x) < 8388608.0f)) return std::floor(x);
+    const float t = float(int(x));
+    return t > x ? t - 1.0f : t;
+}
+
 // The four texels around (fu, fv) of a wrapped position, and their weights;
 // false when a corner falls outside the picture.
 struct Corners {
     int x0, y0, x1, y1;
     float fx, fy;
 };
-bool FindCorners(int width, int height, float u, float v, Corners& c) {
-    u -= std::floor(u);
-    v -= std::floor(v);
+[[gnu::always_inline]] inline bool FindCorners(int width, int height, float u, float v, Corners& c) {
+    u -= FloorOf(u);
+    v -= FloorOf(v);
     const float fu = float(width) * u, fv = float(height) * v;
-    const float x0 = std::floor(fu), y0 = std::floor(fv);
+    const float x0 = FloorOf(fu), y0 = FloorOf(fv);
     if (!(x0 >= 0 && x0 < float(width) && y0 >= 0 && y0 < float(height))) return false;
     c.x0 = int(x0), c.y0 = int(y0);
-    c.x1 = (c.x0 + 1) % width, c.y1 = (c.y0 + 1) % height;
+    c.x1 = c.x0 + 1 == width ? 0 : c.x0 + 1;
+    c.y1 = c.y0 + 1 == height ? 0 : c.y0 + 1;
     c.fx = fu - x0, c.fy = fv - y0;
     return true;
 }
 
-void Bilinear(const float c00[4], const float c10[4], const float c01[4], const float c11[4], float fx, float fy,
-              float out[4]) {
+[[gnu::always_inline]] inline void Bilinear(const float c00[4], const float c10[4], const float c01[4],
+                                            const float c11[4], float fx, float fy, float out[4]) {
     for (int k = 0; k < 4; ++k)
         out[k] = c00[k] + (c10[k] - c00[k]) * fx + (c01[k] - c00[k]) * fy + (c11[k] - c10[k] - c01[k] + c00[k]) * fx * fy;
+}
+
+// A packed colour as four floats (byte i in lane i).
+[[gnu::always_inline]] inline __m128 UnpackLanes(uint32_t colour) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i x = _mm_cvtsi32_si128(int(colour));
+    x = _mm_unpacklo_epi8(x, zero);
+    x = _mm_unpacklo_epi16(x, zero);
+    return _mm_cvtepi32_ps(x);
+}
+
+// Colour components multiplied by alpha, alpha kept.
+[[gnu::always_inline]] inline __m128 WeightByAlpha(__m128 c) {
+    __m128 a = _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    a = _mm_or_ps(_mm_and_ps(keep, a), _mm_andnot_ps(keep, _mm_set1_ps(1.0f)));
+    return _mm_mul_ps(c, a);
 }
 
 }  // namespace
@@ -68,16 +95,27 @@ void SampleTextureBilinear(const PatternImage& p, float u, float v, bool alphaWe
             out[0] = out[1] = out[2] = out[3] = 0;
             return;
         }
-        float s[4][4];
-        const int at[4][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x0, c.y1}, {c.x1, c.y1}};
-        for (int i = 0; i < 4; ++i) {
-            UnpackColor(src[size_t(at[i][1]) * size_t(w) + size_t(at[i][0])], s[i]);
-            if (alphaWeighted)
-                for (int k = 0; k < 3; ++k) s[i][k] *= s[i][3];
+        // Four lanes at once, in the same order of operations per component
+        // as the scalar form of Bilinear.
+        const size_t r0 = size_t(c.y0) * size_t(w), r1 = size_t(c.y1) * size_t(w);
+        __m128 s00 = UnpackLanes(src[r0 + size_t(c.x0)]), s10 = UnpackLanes(src[r0 + size_t(c.x1)]);
+        __m128 s01 = UnpackLanes(src[r1 + size_t(c.x0)]), s11 = UnpackLanes(src[r1 + size_t(c.x1)]);
+        if (alphaWeighted) {
+            s00 = WeightByAlpha(s00), s10 = WeightByAlpha(s10);
+            s01 = WeightByAlpha(s01), s11 = WeightByAlpha(s11);
         }
-        Bilinear(s[0], s[1], s[2], s[3], c.fx, c.fy, out);
-        if (alphaWeighted && out[3] > 0)
-            for (int k = 0; k < 3; ++k) out[k] *= 1.0f / out[3];
+        const __m128 fx = _mm_set1_ps(c.fx), fy = _mm_set1_ps(c.fy);
+        __m128 r = _mm_add_ps(s00, _mm_mul_ps(_mm_sub_ps(s10, s00), fx));
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(s01, s00), fy));
+        r = _mm_add_ps(r, _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_sub_ps(_mm_sub_ps(s11, s10), s01), s00), fx), fy));
+        if (alphaWeighted) {
+            const float a = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+            if (a > 0) {
+                const float k = 1.0f / a;
+                r = _mm_mul_ps(r, _mm_set_ps(1.0f, k, k, k));
+            }
+        }
+        _mm_storeu_ps(out, r);
         return;
     }
     if (p.GreyPixels && w > 0 && h > 0) {

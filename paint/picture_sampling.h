@@ -39,7 +39,7 @@ void ProjectPointToPattern(PatternSlot slot, const comms::cVec3& world, const co
 void TexturePixelToPattern(PatternSlot slot, float x, float y, float uv[2]);
 // A material channel picture at the coordinates (four floats 0..255): the
 // default outside the unit tile when the material keeps to one tile
-// (SingleTile, CubeMapping off) and restrict is set; otherwise the bilinear
+// (TileControl, CubeMapping off) and restrict is set; otherwise the bilinear
 // sample (tiling), blended with the second pair's by its weight.
 // The sample at the primary coordinates mixed with the one at the second
 // pair by its weight (the cube projection's blend).

@@ -21,6 +21,7 @@
 #include "paint/sculpt_tool.h"
 #include "paint/smudge_tool.h"
 #include "paint/std_pen_tool.h"
+#include "paint/texture_layout_tools.h"
 #include "paint/still_image.h"
 #include "paint/texel_paint.h"
 #include "paint/tool_registry.h"
@@ -65,6 +66,7 @@ void RegisterAllTools() {
     RegisterFreezeTool();
     RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterTextureLayoutTools();
     RegisterPickTool();
     RegisterPlaneTool();
     RegisterTool(&GetSculptTool(), "SculptTool");

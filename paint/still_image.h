@@ -59,4 +59,8 @@ class StillImageTool : public ActiveBasicTool {
 
 StillImageTool& GetStillImageTool();
 
+// Hands a loaded picture (a renderer texture) to the picture tools as the
+// pending picture they place next. Absent (paint/pending.cpp): nothing.
+void SetPendingPicture(int texture);
+
 }  // namespace paint

@@ -214,8 +214,8 @@ UniHash<int, comms::cVec3>* MovedVertices();
 // The flush: pending paint changes become a "MESH" undo step. Nothing is
 // pending.
 void FlushPendingStroke();
-// Loads the pen pattern image and resets both pattern transforms to its
-// size: no image (width and height 0).
+// Loads the pen pattern picture (PenPatternPicture) and gives both pattern
+// transforms its size, then resets them (paint/pattern_transform.cpp).
 void LoadPenPattern(const char* file);
 // The start of the segment when a segment stroke mode is on: false.
 bool SegmentStart(float out[3]);

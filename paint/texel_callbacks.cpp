@@ -11,6 +11,7 @@
 #include "paint/packed_colour.h"
 #include "paint/paint_modulation.h"
 #include "paint/pen_edit_state.h"
+#include "paint/pattern_transform.h"
 #include "paint/pen_shape.h"
 #include "paint/picture_sampling.h"
 #include "paint/stroke_state.h"
@@ -39,7 +40,6 @@ float PenPictureLevel = 0.0f;
 bool TextureSpacePainting = false;
 PenMaterialChannels PenMaterial;
 PenMaskPicture PenMask;
-bool SingleTile = false;
 bool CubeMapping = false;
 GlobalModificator* ActiveFillModificator = nullptr;
 bool FillInTextureSpace = false;
@@ -51,14 +51,14 @@ float EdgeFade(float facing) {
 }
 
 float TileMask(const float uv[2]) {
-    if (!SingleTile || CubeMapping) return 0.0f;
+    if (!TileControl || CubeMapping) return 0.0f;
     return uv[0] >= 0 && uv[0] <= 1 && uv[1] >= 0 && uv[1] <= 1 ? 1.0f : 0.0f;
 }
 
 void SampleMaterialChannel(const PatternImage& picture, const PatternCoords& at, bool restrict,
                            const float defaultColour[4], float out[4]) {
     const float u = at.uv[0], v = at.uv[1];
-    if (restrict && SingleTile && !CubeMapping && !(u >= 0 && u <= 1 && v >= 0 && v <= 1)) {
+    if (restrict && TileControl && !CubeMapping && !(u >= 0 && u <= 1 && v >= 0 && v <= 1)) {
         for (int i = 0; i < 4; ++i) out[i] = defaultColour[i];
         return;
     }

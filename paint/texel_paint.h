@@ -63,9 +63,9 @@ struct PenMaskPicture {
     float Reference = 0;  // 0..255: the level of zero of a two-sided mask
 };
 extern PenMaskPicture PenMask;
-// The material lies on one tile of its picture; patterns are projected by
-// cube projection (else through the screen).
-extern bool SingleTile;
+// Patterns are projected by cube projection (else through the screen). The
+// material keeps to one tile of its picture while TileControl is on
+// (paint/pattern_transform.h).
 extern bool CubeMapping;
 // The fill pattern active for the pens (null unless the fill tool runs) and
 // whether it works in texture space.
@@ -88,7 +88,7 @@ void RegisterPenDabCallbacks();
 // The fade of surfaces seen edge-on for a facing |n . v|: s = K s0 with K
 // 1.5 under FadeOnEdge, else 6; 1 when s > 1, else s^2 (2 - s)^2.
 float EdgeFade(float facing);
-// 1 when the material keeps to one tile (SingleTile on, CubeMapping off) and
+// 1 when the material keeps to one tile (TileControl on, CubeMapping off) and
 // (u, v) lies in 0..1 on both axes (inclusive), else 0.
 float TileMask(const float uv[2]);
 

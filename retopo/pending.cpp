@@ -12,6 +12,7 @@ bool RetopoMeshIsEmpty() { return true; }
 bool ImportRetopoMesh() { return false; }
 bool ExportRetopoMesh() { return false; }
 bool ExportProjectedQuads() { return false; }
+bool SaveRetopoMeshFile(const char*) { return false; }
 // Will push retopology undo steps and read mesh files into the mesh.
 void PushRetopoUndo(int) {}
 bool ImportMeshFileToRetopo(const char*) { return false; }

@@ -17,6 +17,10 @@ bool RetopoMeshIsEmpty();
 bool ImportRetopoMesh();
 bool ExportRetopoMesh();
 bool ExportProjectedQuads();
+// The retopology mesh converted into a model (the current export scale,
+// textures relative to the file's folder) and written with the codec of the
+// path's extension. Absent: false, nothing written.
+bool SaveRetopoMeshFile(const char* path);
 
 // An undo step of the retopology mesh, and a mesh file read into it.
 // Absent: nothing.

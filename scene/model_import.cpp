@@ -27,6 +27,7 @@
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_files.h"
+#include "scene/scene_utilities.h"
 #include "scene/uv_sets.h"
 #include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
@@ -271,11 +272,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         return false;
     }
 
-    if (settings.InvertNormals) {
-        ReverseLoops(FaceCorners, F);
-        ReverseLoops(PolygonCorners, F);
-        for (comms::cVec3& n : Normals) n = comms::cVec3(-n.x, -n.y, -n.z);
-    }
+    if (settings.InvertNormals) InvertFaceOrientation(*this, F);
     if (settings.LockNormals && settings.InitialSubdivision == 0)
         for (int i = 0; i < Normals.Count(); ++i) LockedNormals.Set(i, true);
     if (settings.WeldVertices) WeldVertices();
@@ -536,6 +533,12 @@ bool ImportModel(int kind, const char* path) {
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     app::Frame().rebuildRequest = true;
     return imported;
+}
+
+void InvertFaceOrientation(PaintScene& scene, int faces) {
+    ReverseLoops(scene.FaceCorners, faces);
+    ReverseLoops(scene.PolygonCorners, faces);
+    for (comms::cVec3& n : scene.Normals) n = comms::cVec3(-n.x, -n.y, -n.z);
 }
 
 }  // namespace scene

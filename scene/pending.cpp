@@ -3,6 +3,7 @@
 #include "comms/core/log.h"
 #include "scene/elements.h"
 #include "scene/layer_info.h"
+#include "scene/layer_transfer.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/ray_tests.h"
@@ -52,5 +53,12 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
+
+// Will write a picture into the specular data and copy layer channels.
+void ImportSpecularImage(PaintScene&, comms::cImage&) {}
+void CopyLayerChannel(PaintScene&, int, int, int, int, int, float) {}
+
+// Will import a huge mesh into the paint model.
+bool ImportHugeMesh(PaintScene&, const char*) { return false; }
 
 }  // namespace scene

@@ -69,6 +69,9 @@ extern const int OldBlendCodeMap[8];
 // painting, 1 as a reference model, 2 for painting with micro-vertices (no
 // Ptex). True when the scene holds the model.
 bool ImportModel(int kind, const char* path);
+// A model too large for the usual import into the paint model's faces,
+// their detail taken from it. Absent (scene/pending.cpp): false.
+bool ImportHugeMesh(PaintScene& scene, const char* path);
 // Set when the user cancelled the last model import's options question
 // (cleared by ImportModel).
 extern bool ImportCancelled;

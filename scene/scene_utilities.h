@@ -25,6 +25,9 @@ int CountScenePolygons();
 // qsort order of records by their second 32-bit field, ascending.
 int CompareSecondInt(const void* a, const void* b);
 class PaintScene;
+// Turns the first `faces` faces over: the corner order reversed in both
+// per-face corner tables, every normal negated.
+void InvertFaceOrientation(PaintScene& scene, int faces);
 // After a gather: the stroke's smallest dab radius (paint::Stroke.MinRadius)
 // becomes the world size of one texel of the gathered faces, the square root
 // of scale^2 x their area over their texel count; 1 over the 2D texture view.

@@ -1,6 +1,8 @@
 // The table of undo makers: one per tag, added in their dispatch order. Rows
 // whose records belong to tools not built here join at their places.
+#include "paint/pattern_distortion.h"
 #include "paint/stroke_shapes.h"
+#include "paint/texture_layout_tools.h"
 #include "scene/paint_undo.h"
 #include "retopo/undo_groups.h"
 #include "scene/undo_store.h"
@@ -16,12 +18,14 @@ void CreateUndoMakers() {
     AddUndoMaker(NewCurvesUndo());    // "CURV"
     AddUndoMaker(NewVertUndo());      // "VERT"
     AddUndoMaker(NewVertSelUndo());   // "VSEL"
-    // "CLMS", "OFST", "UVTW" follow here.
+    // "CLMS" follows here.
+    AddUndoMaker(paint::NewOffsetUndo());  // "OFST"
+    // "UVTW" follows here.
     AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
     // "SIMG" follows here.
     AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
-    // "DSTR" follows here.
+    AddUndoMaker(paint::NewDistortUndo());  // "DSTR"
     AddUndoMaker(NewPolyHideUndo());  // "PHID"
     // "VPRM" follows here.
     paint::AddToolUndoMakers();       // "SCUN"

@@ -367,4 +367,20 @@ void PaintScene::FreePtexTile(int f) {
     occupancy->StartRowHint = std::min(occupancy->StartRowHint, std::max(c, 0));
 }
 
+void SelectFirstNamedSubObject(PaintScene& scene) {
+    scene.ActiveMaterial = 0;
+    for (int i = 0; i < scene.Materials.Count(); ++i)
+        if (scene.Materials[i] && scene.Materials[i]->Name.c_str()[0] != 0) {
+            scene.ActiveMaterial = i;
+            break;
+        }
+    scene.ActiveTextureSet = -2;
+}
+
+bool IsTextureSetInUse(const PaintScene& scene, int i) {
+    for (int f = 0; f < scene.Faces.Count(); ++f)
+        if (scene.Faces[f].TextureSet == i) return true;
+    return false;
+}
+
 }  // namespace scene

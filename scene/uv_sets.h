@@ -44,4 +44,11 @@ void UpdatePenTexelDensity();
 // The same over the given faces (indices outside the scene are skipped).
 void UpdatePenTexelDensity(const int* faces, int count);
 
+class PaintScene;
+// ActiveMaterial = the first material with a non-empty name (0 when none);
+// ActiveTextureSet = -2 (all sets).
+void SelectFirstNamedSubObject(PaintScene& scene);
+// Some face of the scene belongs to texture set i.
+bool IsTextureSetInUse(const PaintScene& scene, int i);
+
 }  // namespace scene

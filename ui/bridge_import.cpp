@@ -2,6 +2,8 @@
 // for it once a second.
 #include "ui/bridge_import.h"
 
+#include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "app/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
+#include "comms/core/threads.h"
 #include "comms/io/meshio.h"
 #include "io/model_import.h"
 #include "paint/basic_tool.h"
@@ -44,9 +47,6 @@ std::vector<std::string> BridgeImportPaths;
 
 namespace {
 
-// The longest name of a value list entry an option may carry.
-constexpr size_t kOptionNameLimit = 64;
-
 // Keys with an integer after "=": the export options, the mesh codecs' axis
 // swap and the voxel merge settings, in the order they apply.
 const char* const kIntegerKeys[] = {
@@ -58,18 +58,20 @@ const char* const kIntegerKeys[] = {
 
 struct NameKey {
     const char* member;
-    std::vector<const char*> values;
+    const char* values[8];  // ended by an empty name
 };
 const NameKey kNameKeys[] = {
-    {"DisplDepth", {"8 bits", "16 bits", "32 bits"}},
-    {"DisplNorm", {"GREYBASED", "ZEROBASED", "ZEROBASED_NORM", "ZEROBASED_ABS"}},
+    {"DisplDepth", {"8 bits", "16 bits", "32 bits", ""}},
+    {"DisplNorm", {"GREYBASED", "ZEROBASED", "ZEROBASED_NORM", "ZEROBASED_ABS", ""}},
     // The lists of the three depths together: the one that applies follows
     // the depth the export dialog settles on.
-    {"DisplExt", {"BMP", "TGA", "PNG", "TIF", "TIFF", "EXR"}},
-    {"ColorFileExtension", {"TGA", "BMP", "PNG", "JPG", "TIF", "TIFF", "EXR"}},
-    {"SpecNormExtension", {"TGA", "BMP", "PNG", "JPG", "TIF", "TIFF", "EXR"}},
-    {"ExportResolution", {"LOW-POLY", "MID-POLY"}},
+    {"DisplExt", {"BMP", "TGA", "PNG", "TIF", "TIFF", "EXR", ""}},
+    {"ColorFileExtension", {"TGA", "BMP", "PNG", "JPG", "TIF", "TIFF", "EXR", ""}},
+    {"SpecNormExtension", {"TGA", "BMP", "PNG", "JPG", "TIF", "TIFF", "EXR", ""}},
+    {"ExportResolution", {"LOW-POLY", "MID-POLY", ""}},
 };
+// The longest value GetBracketText gives.
+constexpr size_t kBracketTextLimit = 63;
 
 bool IsMergeSetting(const std::string& member) { return member.rfind("Merge", 0) == 0 || member == "RespectNegativeVolumes"; }
 
@@ -165,20 +167,6 @@ void OpenUVToolAfresh() {
     app::UpdateBannerAndTitle();
 }
 
-void BridgeWatchThread(std::vector<std::string> paths) {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        if (BridgeImportPending.load()) continue;
-        for (const std::string& path : paths) {
-            if (std::FILE* file = std::fopen(Slashes(path).c_str(), "rb")) {
-                std::fclose(file);
-                BridgeImportPending.store(true);
-                break;
-            }
-        }
-    }
-}
-
 }  // namespace
 
 bool ParseBridgeText(const std::string& text, BridgeCommand* command) {
@@ -210,29 +198,68 @@ BridgeOptions ReadBridgeOptions(const std::vector<std::string>& optionLines) {
         }
         for (const char* member : kIntegerKeys) {
             const std::string key = std::string("[") + member + "=";
-            const size_t at = line.find(key);
-            if (at == std::string::npos) continue;
-            const int value = std::atoi(line.c_str() + at + key.size());
+            const int value = GetBracketInt(line, key.c_str());
             if (value != -1) out.integers.emplace_back(member, value);
         }
         for (const NameKey& option : kNameKeys) {
             const std::string key = std::string("[") + option.member + "=";
-            const size_t at = line.find(key);
-            if (at == std::string::npos) continue;
-            const size_t from = at + key.size();
-            const size_t end = line.find(']', from);
-            if (end == std::string::npos) continue;
-            const std::string name = line.substr(from, end - from);
-            if (name.size() >= kOptionNameLimit) {
-                comms::LogMessage("Pairgate option %s ignored: its value is %d characters long", option.member,
-                                  int(name.size()));
-                continue;
-            }
-            for (const char* value : option.values)
-                if (name == value) out.names.emplace_back(option.member, name);
+            const std::string name = GetBracketText(line, key.c_str());
+            if (!name.empty() && IsNameInList(name.c_str(), option.values)) out.names.emplace_back(option.member, name);
         }
     }
     return out;
+}
+
+bool ProbeFileOpens(const char* path) {
+    std::FILE* file = std::fopen(Slashes(path ? path : "").c_str(), "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+void BridgeWatchPass(const std::vector<std::string>& paths, bool (*probe)(const char*)) {
+    if (BridgeImportPending.load()) return;
+    bool found = false;
+    for (const std::string& path : paths) found = probe(path.c_str()) || found;
+    if (found) BridgeImportPending.store(true);
+}
+
+void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const char*), const std::atomic<bool>* stop) {
+    while (!stop || !stop->load()) {
+        BridgeWatchPass(paths, probe);
+        comms::SleepMs(1000);
+    }
+}
+
+void BridgeWatchThread() {
+    BridgeWatchLoop(BridgeImportPaths, &ProbeFileOpens, nullptr);
+    std::abort();  // the loop has no end without a stop flag
+}
+
+std::string GetBracketText(const std::string& text, const char* key) {
+    if (!key || !*key) return {};
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return {};
+    const size_t from = at + std::strlen(key);
+    const size_t end = text.find(']', from);
+    if (end == std::string::npos) return {};
+    return text.substr(from, std::min(end - from, kBracketTextLimit));
+}
+
+int GetBracketInt(const std::string& text, const char* key) {
+    if (!key || !*key) return -1;
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return -1;
+    // atoi's reading, with a number too large for an int held at its limit.
+    const long value = std::strtol(text.c_str() + at + std::strlen(key), nullptr, 10);
+    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+bool IsNameInList(const char* name, const char* const* list) {
+    if (!name || !list) return false;
+    for (; *list && **list; ++list)
+        if (std::strcmp(name, *list) == 0) return true;
+    return false;
 }
 
 BridgeAction BridgeModeAction(const std::string& mode) {
@@ -344,7 +371,7 @@ void ReadBridgeImportFile() {
                 comms::cIO::CreateFolders(folder->c_str());
             comms::LogMessage("Pairgate search path registered: %s", path->c_str());
         }
-        std::thread(BridgeWatchThread, BridgeImportPaths).detach();
+        std::thread(BridgeWatchThread).detach();
     }
     if (BridgeImportPending.load()) RunBridgeImportPass();
 }

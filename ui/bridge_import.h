@@ -70,6 +70,28 @@ BridgeAction BridgeModeAction(const std::string& mode);
 bool BridgeModeAsksMerge(const std::string& mode);
 bool BridgeModeKeepsResultPath(const std::string& mode);
 
+// The watcher: one pass tries every path in order while the pending flag is
+// clear (a path that opens raises it; the others are still tried), then it
+// sleeps a second; a raised flag means no path is opened at all. `probe`
+// answers whether a path can be opened for reading. The loop ends only when
+// `stop` is given and set.
+bool ProbeFileOpens(const char* path);
+void BridgeWatchPass(const std::vector<std::string>& paths, bool (*probe)(const char*));
+void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const char*), const std::atomic<bool>* stop);
+// The thread body over BridgeImportPaths; never returns.
+[[noreturn]] void BridgeWatchThread();
+
+// The option texts of an import file. The text after the first `key` up to
+// the next "]", at most 63 characters; empty when the key or the bracket is
+// missing.
+std::string GetBracketText(const std::string& text, const char* key);
+// The integer after the first `key` as atoi reads it; -1 when the key is
+// missing.
+int GetBracketInt(const std::string& text, const char* key);
+// True when the name equals one entry of the list (ended by an empty name or
+// a null) exactly.
+bool IsNameInList(const char* name, const char* const* list);
+
 // Once per frame: the first call registers the exchange folders and starts
 // the watcher; later calls do nothing unless the watcher raised the flag.
 void ReadBridgeImportFile();

@@ -10,13 +10,14 @@
 
 namespace ui {
 
-// "SAVE_INC": saves under the current name with the next free number.
-// Absent: false, nothing saved.
+// "SAVE_INC": asks for a name when the scene has none, then saves under the
+// current name with its three-digit number raised by one ("boat.qx" gives
+// "boat_001.qx", "boat_999.qx" "boat_1000.qx", which takes "_001" next);
+// that becomes the current name. Names of 3 characters or less save nothing.
 bool SaveSceneIncremental();
+// The name SaveSceneIncremental saves under next; empty for 3 characters or less.
+std::string NextIncrementalSceneName(const std::string& name);
 
-// The applications that take models through the exchange folders, by their
-// display names; made anew at each call. Absent: none.
-std::vector<std::string> RegisterBridgeApplications();
 // Sends the paint model, the voxel scene or the retopology mesh to the
 // application at that index of the list. Absent: nothing sent.
 bool ExportToApp(int application);

@@ -15,6 +15,7 @@
 #include "paint/tool_registry.h"
 #include "retopo/tool_modes.h"
 #include "scene/paint_scene.h"
+#include "ui/bridge_exchange.h"
 #include "ui/bridge_import.h"
 #include "ui/commands.h"
 #include "ui/exit_commands.h"
@@ -115,14 +116,15 @@ void AddBridgeItems(TextMenu* menu, const std::string& room) {
         else
             HintedCommand(menu, "BringBackToApp", &BringModelBackToApp);
     }
-    const std::vector<std::string> apps = RegisterBridgeApplications();
+    RegisterBridgeApplications();
+    const std::vector<BridgeApplication>& apps = BridgeApplications();
     if (apps.empty()) return;
     const char* key = room == "Voxels" ? "ExportVoxelsTo" : room == "Retopo" ? "ExportRetopoTo" : "ExportTo";
     TextWidget* item = menu->AddTextItem(key, HintOf(key).c_str(), nullptr, true);
     TextMenu* sub = item ? menu->AttachSubMenu(item, key) : nullptr;
     if (!sub) return;
     auto* send = room == "Voxels" ? &ExportVoxelsToApp : room == "Retopo" ? &ExportRetopoToApp : &ExportToApp;
-    for (int i = 0; i < int(apps.size()); ++i) Command(sub, ("#" + apps[size_t(i)]).c_str(), "", send, i);
+    for (int i = 0; i < int(apps.size()); ++i) Command(sub, ("#" + apps[size_t(i)].Name).c_str(), "", send, i);
 }
 
 void AddBrowseMenu(TextMenu* menu) {

@@ -9,6 +9,12 @@ const char* const kOpenObjFolderKey = "OPENOBJ";
 const char* const kSaveObjFolderKey = "SAVEOBJ";
 const char* const kDefaultExtensionKey = "DEFEXT";
 const char* const kLoadTexFolderKey = "LOADTEX";
+const char* const kSaveTexFolderKey = "SAVETEX";
+const char* const kTexDirFolderKey = "TEXDIR";
+const char* const kDisplacementFolderKey = "DISPTEMP";
+const char* const kSubpatchFolderKey = "SAVESL";
+const char* const kPresetsFolderKey = "PRESETS_FOLDER";
+const char* const kPaletteFolderKey = "ACODIR";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

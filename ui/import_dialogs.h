@@ -1,6 +1,6 @@
 #pragma once
-// The questions of the micro-vertex and Ptex model imports (their records
-// and dialogs are not built yet: ui/pending.cpp).
+// The questions of the micro-vertex and Ptex model imports, over the
+// records of io/import_questions.h.
 
 namespace scene {
 class PaintScene;
@@ -21,7 +21,7 @@ struct MicroVertexImportValues {
 
 // Runs the micro-vertex (ptex false) or Ptex question: the mode word (bits
 // 0-2 the UV mapping + 1, 8 smooth subdivision, 32 adaptive), or -1 when
-// cancelled. Absent: -1.
+// cancelled.
 int AskMicroVertexImport(bool ptex, MicroVertexImportValues& values);
 
 }  // namespace ui

@@ -59,6 +59,14 @@ extern const char* const kOpenObjFolderKey;
 extern const char* const kSaveObjFolderKey;
 extern const char* const kDefaultExtensionKey;
 extern const char* const kLoadTexFolderKey;
+// Texture exports; normal maps of the texture sets; displacement maps; the
+// subpatch position map; preset files; swatch files.
+extern const char* const kSaveTexFolderKey;
+extern const char* const kTexDirFolderKey;
+extern const char* const kDisplacementFolderKey;
+extern const char* const kSubpatchFolderKey;
+extern const char* const kPresetsFolderKey;
+extern const char* const kPaletteFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -26,9 +26,6 @@
 
 namespace ui {
 
-// Will ask the micro-vertex and Ptex import questions; until then the import
-// is cancelled.
-int AskMicroVertexImport(bool, MicroVertexImportValues&) { return -1; }
 
 // Will answer the texts of the upload parameters record (slot `uploadText`).
 const char* UploadText(const char*) { return ""; }
@@ -142,26 +139,12 @@ void BackgroundCommand(int) {}
 bool UseDroppedPictureAsReference() { return false; }
 // Will open the colour wheel or the quick-access panel.
 void ShowQuickMenuCommand() {}
-// Will show the UV-set manager.
-void OpenUVSetManager() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
-// Will save the scene under its next numbered name.
-bool SaveSceneIncremental() { return false; }
-// Will list the bridge's applications and send them the model.
-std::vector<std::string> RegisterBridgeApplications() { return {}; }
-bool ExportToApp(int) { return false; }
-bool ExportVoxelsToApp(int) { return false; }
-bool ExportRetopoToApp(int) { return false; }
-// Will hand the model back to the application that sent it.
-bool BringModelBackToApp() { return false; }
-bool BringRetopoMeshBackToApp() { return false; }
-bool BringVoxelsBackToApp() { return false; }
 // Will install and build extension packages.
 bool InstallExtensionPackage() { return false; }
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool ImportHugeMesh() { return false; }
 bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }

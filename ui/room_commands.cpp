@@ -1,6 +1,8 @@
 // Panel numbers, the room switch and the layer symmetry commands.
 #include "ui/room_commands.h"
 
+#include <cmath>
+
 #include "comms/core/log.h"
 #include "paint/layers.h"
 #include "paint/tool_registry.h"
@@ -12,6 +14,7 @@
 #include "ui/main_interface.h"
 #include "ui/modal_dialog.h"
 #include "ui/panels.h"
+#include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
 #include "voxel/tool_services.h"
 
@@ -75,6 +78,34 @@ void DockHeaderClicked(BaseWidget* panel) {
         PopUpPanelAtPointer(panel);
     else
         OpenDockPanel(panel);
+}
+
+void MoveWidgetToDock(BaseWidget* widget, const char* frameName, bool setTitle) {
+    BaseWidget* docks = DockRoot();
+    if (!widget || !frameName || !docks || !widget->GetParentWidget()) return;
+    BaseWidget* frame = docks->FindChild(frameName, true);
+    if (!frame || frame == widget) return;
+    widget->RemoveFromParent();
+    for (BaseWidget* c : frame->Children)
+        if (c->Name == widget->Name) c->MarkDead();
+    widget->State |= kStateVisible;
+    frame->AddChild(widget);
+    if (setTitle)
+        if (auto* text = dynamic_cast<TextWidget*>(frame)) text->Text = widget->Name;
+    frame->ArrangeChildren();
+}
+
+bool GlideWidgetTo(float x, float y) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w || LeftButtonDown()) return false;
+    if (std::fabs(w->X - x) + std::fabs(w->Y - y) < 30) {
+        w->X = x;
+        w->Y = y;
+    } else {
+        w->X = 0.6f * w->X + 0.4f * x;
+        w->Y = 0.6f * w->Y + 0.4f * y;
+    }
+    return false;
 }
 
 bool ShowPanelByNumber(int code) {

@@ -19,6 +19,14 @@ void SetPanelByNumber(int code, BaseWidget* panel);
 void OpenDockPanel(BaseWidget* panel);
 void PopUpPanelAtPointer(BaseWidget* panel);
 void DockHeaderClicked(BaseWidget* panel);
+// Moves widget into the dock frame of that name (the frame's children of the
+// widget's name go to the sweep); setTitle names the frame after the widget.
+// Nothing without such a frame or without a parent of the widget.
+void MoveWidgetToDock(BaseWidget* widget, const char* frameName, bool setTitle);
+// Draw and button-up callback of floating panels: the current widget moves
+// 40 % of the way to (x, y) per call and snaps there once within 30 pixels
+// (x and y distances added); nothing while the left button is held.
+bool GlideWidgetTo(float x, float y);
 // Reaches panel `code`; codes outside the table and panels that do not
 // exist do nothing. False.
 bool ShowPanelByNumber(int code);

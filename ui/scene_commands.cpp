@@ -1,6 +1,7 @@
 // The scene file commands of the File menu (save, save as) and the editing
 // keys that work before any hot key is assigned: Ctrl+Z undo, Ctrl+Y redo,
 // Ctrl+S save.
+#include <cstdio>
 #include <string>
 
 #include "app/inputquery.h"
@@ -13,6 +14,7 @@
 #include "scene/scene_files.h"
 #include "scene/undo_store.h"
 #include "ui/commands.h"
+#include "ui/file_commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_states.h"
 #include "ui/hot_keys.h"
@@ -56,6 +58,8 @@ bool SaveSceneAs() {
     if (RunFileDialogRemembered(dialog, folder)) {
         SetRememberedFolder(kSaveMeshFolderKey, folder);
         const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
+        // The chosen name is the scene's from now on, written or not.
+        if (!path.empty()) scene::CurrentSceneName.Set(path.c_str());
         saved = !path.empty() && SaveUnder(path.c_str());
     }
     scene::PendingPreviewImagePath.Set("");
@@ -66,6 +70,39 @@ bool SaveSceneCommand() {
     const char* name = scene::CurrentSceneName.c_str();
     if (name && name[0]) return SaveUnder(name);
     return SaveSceneAs();
+}
+
+std::string NextIncrementalSceneName(const std::string& name) {
+    if (name.size() <= 3) return {};
+    std::string stem = name.substr(0, name.size() - 3);
+    const size_t n = stem.size();
+    int k = 0;
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (n > 3 && stem[n - 4] == '_' && digit(stem[n - 3]) && digit(stem[n - 2]) && digit(stem[n - 1])) {
+        k = (stem[n - 3] - '0') * 100 + (stem[n - 2] - '0') * 10 + (stem[n - 1] - '0');
+        stem.resize(n - 4);
+    }
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%03d.qx", k + 1);
+    return stem + suffix;
+}
+
+bool SaveSceneIncremental() {
+    if (!scene::CurrentSceneName.length) {
+        static char folder[kFolderBufferSize] = "UserData\\";
+        ExpandUserDataPath(folder);
+        GetRememberedFolder(kSaveMeshFolderKey, folder);
+        SaveFileDialog dialog;
+        dialog.SetFilter("Quillom files", "*.qx");
+        dialog.SetDefaultExtension("qx");
+        if (!RunFileDialogRemembered(dialog, folder)) return false;
+        SetRememberedFolder(kSaveMeshFolderKey, folder);
+        scene::CurrentSceneName.Set(dialog.GetFileName() ? dialog.GetFileName() : "");
+    }
+    const std::string next = NextIncrementalSceneName(scene::CurrentSceneName.c_str());
+    if (next.empty()) return false;
+    scene::CurrentSceneName.Set(next.c_str());
+    return scene::SaveSceneFile(scene::AppScene, next.c_str());
 }
 
 bool TakeEditingKey(int key) {

@@ -21,6 +21,10 @@
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
+#include "voxel/voxel_dabs.h"
+#include "voxel/area_dab.h"
+#include "voxel/tool_keys.h"
+#include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
@@ -32,6 +36,7 @@ namespace voxel {
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
 bool ExportVoxelObject() { return false; }
+bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportCurveProfile() { return false; }
@@ -117,7 +122,6 @@ void VolumeObject::RebuildSamplesFromSurface() {}
 // Will write the savers' payloads for a list of volumes.
 void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
-void WriteOldColorPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
@@ -147,6 +151,9 @@ void CompactVolumeTriangles(VolumeObject&) {}
 
 // Will free the surface colour cache; no volume makes one yet.
 void DeleteSurfaceCache(SurfaceCache*) {}
+// Will list a cache's parts and make a cache of parts read from a file.
+std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
+SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
 
 // ---- services of the voxel tool's mode switch and activation
 
@@ -393,5 +400,49 @@ void CellMesh::SyncColorLayers() {}
 void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
+
+
+// Will run the brush operations of the voxel modes that the engine does not
+// offer yet: until then they change no cell.
+void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
+void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
+void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
+void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
+void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
+void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
+void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
+// Will run the tool's surface smoothing of a kind.
+void SmoothSurfaceAt(int, const comms::cVec3&, float) {}
+// Will collect the dabs of the current stroke: until then none.
+void CollectStrokeDabs(StrokeDabList&, bool, float) {}
+// Will run the brush engine's area operations and screen-area transfers:
+// until then they change no cell and give the origin.
+void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
+comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
+void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
+void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+// Will add an empty layer placed like a branch's: none yet.
+VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
+// Will export a volume's surface as a polygon mesh: none yet.
+comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
+// Will make a mesh the merge object: the mesh is dropped.
+void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
+// Will run the commands of the release and key hooks that act on volumes:
+// until then they change nothing.
+comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
+                            int) {
+    return start;
+}
+void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
+void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
+void BuildVolumeFromSketch(int, float) {}
+void ApplyCurrentPrimitive(int) {}
+void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
+void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
+void WriteVolumeMemoryReport(VolumeObject&) {}
+bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
+void MergeAsNewInstance() {}
+void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
+comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 }  // namespace voxel

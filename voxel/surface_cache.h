@@ -2,11 +2,33 @@
 // The surface colour cache a volume may own: painted triangle meshes with
 // their colour layers, baked back onto a rebuilt surface.
 
+#include <cstdint>
+#include <vector>
+
 namespace voxel {
 
 class SurfaceCache;
 
 // Deletes a volume's cache; null is ignored.
 void DeleteSurfaceCache(SurfaceCache* cache);
+
+// A cache part as scene files keep it: the 16-bit triangle vertex indices,
+// the vertex records (three floats, x y z, per vertex) and the colour-layer
+// entries, each a paint layer id with its colours and second values.
+struct SurfaceCacheLayer {
+    int32_t LayerId = 0;
+    std::vector<uint32_t> Colors;
+    std::vector<uint32_t> Specular;
+};
+struct SurfaceCachePart {
+    std::vector<uint16_t> Indices;
+    std::vector<float> Positions;
+    std::vector<SurfaceCacheLayer> Layers;
+};
+// The parts of a cache in part order; none for null. Not built yet
+// (voxel/pending.cpp): none.
+std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache* cache);
+// A new cache holding the parts. Not built yet: null, the parts dropped.
+SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&& parts);
 
 }  // namespace voxel

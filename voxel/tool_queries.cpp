@@ -162,7 +162,6 @@ bool VoxelSculptTool::AllowsRadiusDrag() { return !IsPointerOverHandle() && Curr
 // The framework's operations
 
 bool VoxelSculptTool::OnLeftButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress(); }
-bool VoxelSculptTool::OnLeftButtonUp() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryRelease(); }
 bool VoxelSculptTool::OnRightButtonDown() {
     return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryPress();
 }
@@ -172,10 +171,6 @@ bool VoxelSculptTool::OnRightButtonUp() {
 bool VoxelSculptTool::OnMiddleButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnMiddlePress(); }
 bool VoxelSculptTool::OnMiddleButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnMiddleRelease();
-}
-bool VoxelSculptTool::OnKeyDown(int key) {
-    if (HandleVisibilityKey(key, app::IsCtrlPressed(), app::IsShiftPressed())) return true;
-    return CurrentVoxExtension && CurrentVoxExtension->OnKey(key);
 }
 
 bool VoxelSculptTool::AllowsModeSwitch() { return CurrentVoxMode != 44 && CurrentVoxMode != 48; }

@@ -237,6 +237,10 @@ bool ExportDenseQuads();
 bool ExportPatternForMerge();
 bool ExportCurveProfile();
 bool ExportRawVoxelObject();
+// The voxel surface written as a model file (the codec of the path's
+// extension); `selectedOnly` as the export dialog's first switch. Absent:
+// false, nothing written.
+bool ExportVoxelMesh(const char* path, bool selectedOnly);
 bool ImportRawVoxels();
 // While raised, a scene file being loaded adds its volumes to the current
 // layer tree instead of replacing it. Absent: nothing.

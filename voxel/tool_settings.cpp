@@ -16,6 +16,8 @@ namespace voxel {
 float NoiseDegree = 1;
 bool RemoveStretching = false;
 bool ThroughAllVolumes = false;
+int GhostVolumes = 0;
+bool MarkDenseAreas = false;
 float GrowPower = 1, ThawPower = 0.5f, PinchPower = 0.5f, FollowDegree = 0.5f;
 bool DoubleSided = true;
 float BasePrim::DetailsLevel = 1;
@@ -62,6 +64,8 @@ float TextThickness = 8;
 void ResetToolSettings() {
     NoiseDegree = 1;
     RemoveStretching = ThroughAllVolumes = false;
+    GhostVolumes = 0;
+    MarkDenseAreas = false;
     GrowPower = 1;
     ThawPower = PinchPower = FollowDegree = 0.5f;
     DoubleSided = true;

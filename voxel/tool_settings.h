@@ -80,6 +80,13 @@ extern _str TypeTextThere;
 extern bool FlipSpline;
 extern float TextThickness;
 
+// "GhostVolumes" (over "GHOSTACTIVE": 0 "No_pick_no_action", 1
+// "Do_action_no_pick", 2 "Do_pick_no_action", 3 "Do_action_do_pick"): bit 0
+// lets actions reach ghost branches, bit 1 lets picks reach them.
+extern int GhostVolumes;
+// "MarkDenseAreas": the smoothing marks dense surface areas.
+extern bool MarkDenseAreas;
+
 // Puts every setting back to its start value.
 void ResetToolSettings();
 

@@ -295,6 +295,13 @@ class VoxelSculptTool : public paint::BasicTool {
     bool OnMiddleButtonDown() override;
     bool OnMiddleButtonUp() override;
     bool OnKeyDown(int key) override;
+    // The frame's input: the stroke's dabs to the operation of the mode.
+    void ProcessInput() override;
+    // The dab of a spline stroke (x, y, radius, pressure) or of a finished
+    // screen-area stroke (x, y, width, height): one operation of the mode;
+    // the branch's result, 0 when nothing was done.
+    int AreaDab(float a, float b, float c, float d);
+    void DoDab(float a, float b, float c, float d) override;
     bool IsActive() override { return Active != 0; }
     void OnActivate() override;
     void OnDeactivate() override;

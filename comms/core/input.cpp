@@ -86,6 +86,11 @@ struct InputState {
 
     float pendingStrength1 = 0, pendingStrength2 = 0;
     cList<Pulse> pulses;
+
+    // Events still queued when the program ends belong to the queue.
+    ~InputState() {
+        for (cInputEvent* e : queue) delete e;
+    }
 };
 
 InputState& I() {

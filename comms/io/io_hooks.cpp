@@ -29,4 +29,12 @@ bool NeedFullTexturePath() {
     return fn && fn();
 }
 
+bool LoadImageRGBA(cImage& image, const char* path) {
+    return Get().loadImageRGBA ? Get().loadImageRGBA(image, path) : false;
+}
+
+bool SaveImageFile(cImage& image, const char* path) {
+    return Get().saveImageFile ? Get().saveImageFile(image, path) : false;
+}
+
 }  // namespace comms::io_hooks

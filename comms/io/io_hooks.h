@@ -6,6 +6,7 @@
 
 namespace comms {
 class cMeshCodec;
+class cImage;
 }
 
 namespace comms::io_hooks {
@@ -26,6 +27,12 @@ struct Table {
     // starts. Absent, or a null answer: the format has no codec.
     cMeshCodec* (*makeFbxCodec)() = nullptr;
     cMeshCodec* (*makeColladaCodec)() = nullptr;
+    // Any picture file as four 8-bit channels (blue, green, red, alpha byte
+    // order). Absent: false.
+    bool (*loadImageRGBA)(cImage& image, const char* path) = nullptr;
+    // Writes an image by the path's extension, rows flipped into file order.
+    // Absent: false.
+    bool (*saveImageFile)(cImage& image, const char* path) = nullptr;
 };
 
 Table& Get();
@@ -35,5 +42,7 @@ void ShowProgressText(const char* captionKey, int done, int total);
 const char* LocalizedText(const char* key);
 bool UseLwoSubpatch();
 bool NeedFullTexturePath();
+bool LoadImageRGBA(cImage& image, const char* path);
+bool SaveImageFile(cImage& image, const char* path);
 
 }  // namespace comms::io_hooks

@@ -2,12 +2,8 @@
 // gives the answer its callers take while the service is absent.
 #include "comms/io/image_codecs.h"
 #include "comms/io/paint_caches.h"
-#include "comms/io/sample_image.h"
 
 namespace comms {
-
-// Will sample the first layer of a float-sample image.
-float SampleImage::SampleBilinear(float, float, int) const { return 0.0f; }
 
 // Will make the TIFF codec.
 cIO::ImageCodec* CreateTiffCodec() { return nullptr; }

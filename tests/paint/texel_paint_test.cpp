@@ -10,6 +10,7 @@
 #include "paint/brush_dabs.h"
 #include "paint/paint_modulation.h"
 #include "paint/pattern_image.h"
+#include "paint/pattern_transform.h"
 #include "paint/pen_edit_state.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
@@ -43,7 +44,7 @@ void ResetPaintSettings() {
     paint::FadeOnEdge = false;
     paint::PenMaterial = paint::PenMaterialChannels();
     paint::PenMask = paint::PenMaskPicture();
-    paint::SingleTile = paint::CubeMapping = false;
+    paint::TileControl = paint::CubeMapping = false;
     paint::DependenceMode = 0;
     paint::AllowDepthVariation = paint::AllowOpacityVariation = paint::AllowSpecularVariation = false;
     ui::opt::ExtrudeMaskBothSides = false;
@@ -178,15 +179,15 @@ TEST_F(TexelPaint, TwoSidedMaskBelowItsLevelPushesTheOtherWay) {
 TEST_F(TexelPaint, MaterialWithoutColourPicturePaintsOnlyInsideOneTile) {
     current.Opacity = start.Opacity = 1;
     paint::PenMaterial.StyleIndex = 1;  // its colour picture is switched off
-    paint::SingleTile = true;
+    paint::TileControl = true;
     Dab();
     EXPECT_EQ(current.Color & 0xFFFFFFu, 0xFFFFFFu);
     current = start;
-    paint::SingleTile = false;
+    paint::TileControl = false;
     Dab();
     EXPECT_EQ(current.Color & 0xFFFFFFu, 0u);
     const float uv[2] = {1.0f, 0.0f}, outside[2] = {1.01f, 0.5f};
-    paint::SingleTile = true;
+    paint::TileControl = true;
     EXPECT_EQ(paint::TileMask(uv), 1.0f);
     EXPECT_EQ(paint::TileMask(outside), 0.0f);
     paint::CubeMapping = true;

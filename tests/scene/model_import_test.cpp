@@ -276,17 +276,17 @@ TEST_F(ModelImport, CommandLineTakesTheRealImports) {
     EXPECT_EQ(AppScene.RenderTargets[0]->Grid, nullptr);
     EXPECT_EQ(Newest(), "(ref)" + path);
 
-    // The micro-vertex question is not built yet: it cancels, and the scene
-    // is left empty.
+    // The micro-vertex question, answered "Ok": its preset subdivides the 4
+    // faces to the last count below 60,000 (16,384).
     OpenFromCommandLine(("-mv " + path).c_str());
     EXPECT_EQ(Newest(), path);
-    EXPECT_EQ(AppScene.Faces.Count(), 0);
+    EXPECT_EQ(AppScene.Faces.Count(), 16384);
 
     Log().clear();
     OpenFromCommandLine((folder + "/missing.obj").c_str());
     EXPECT_EQ(AppScene.Faces.Count(), 0);
     EXPECT_NE(Log().find("Can't open file"), std::string::npos);
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP",
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "REMAIN_UV_MAPPING|OBJ_READING",
                                                        "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR"}));
 }
 

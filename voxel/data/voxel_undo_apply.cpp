@@ -17,6 +17,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
 #include "voxel/sample_runs.h"
+#include "voxel/surface_frame.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
@@ -252,6 +253,7 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
     const int cells = r.Count(13);
     if (found && capture && cells > 0) tails.push_back(SnapshotVertexIds(v));
     std::vector<CellKey> restored;
+    const bool boundsHere = found && BoundsDeferredByStroke();
     for (int k = 0; k < cells && !r.Stopped(); ++k) {
         const int32_t x = int32_t(r.U32()), y = int32_t(r.U32()), z = int32_t(r.U32());
         if (r.Stopped()) break;
@@ -263,11 +265,15 @@ void ReadVolumeEntry(StepReader& r, bool flagsOnly, bool mode16, bool capture, s
         }
         if (!ReadFullCell(r, v, c, mode16)) break;
         v.MarkCellChanged(x, y, z, v.surfaceMode != 0, false);
-        if (c->mesh) {
-            c->UpdateMeshBounds(c->mesh->vertices);
-            v.octree.SetNode(0, x, y, z, c->mesh->bounds);
-        } else {
-            v.octree.SetNode(0, x, y, z, VolumeBox::Empty());
+        // The surface refresh below stores the bounds of every marked cell,
+        // unless a stroke defers them (a scratch volume needs none).
+        if (boundsHere) {
+            if (c->mesh) {
+                c->UpdateMeshBounds(c->mesh->vertices);
+                v.octree.SetNode(0, x, y, z, c->mesh->bounds);
+            } else {
+                v.octree.SetNode(0, x, y, z, VolumeBox::Empty());
+            }
         }
         restored.push_back({x, y, z});
     }

@@ -121,6 +121,9 @@ TEST(ProgramStartUp, StartsUpAndRuns30FramesWithTheFirstFrameSetUpInOrder) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const std::string user = testing_support::MakeTempDir("quil_program_");
     setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    // The interface language chosen before: no first-start language box.
+    testing_support::PutFile(user, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
     const std::string savedFolder = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
     const hooks::Table savedHooks = hooks::Get();

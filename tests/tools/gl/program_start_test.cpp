@@ -173,6 +173,9 @@ int CountIn(const Screenshot& s, int x0, int y0, int x1, int y1, bool (*match)(u
 bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* shot, std::string* log) {
     const std::string folder = testing_support::MakeTempDir("quil_shot");
     if (!settings.empty()) testing_support::PutFile(folder, "Xmls/Settings.xml", settings);
+    // The interface language chosen before: no first-start language box.
+    testing_support::PutFile(folder, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
     Program p;
     if (!p.Start(std::string(QUIL_APP_DIR) + "/" + program, folder)) return false;
     const std::string logPath = folder + "/Log.txt";

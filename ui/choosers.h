@@ -1,0 +1,24 @@
+#pragma once
+// Lists the user picks a row from: a small modal pop-up at the pointer or in
+// the middle of the viewport, and the language list offered on the very
+// first start. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The entry keys of a chooser list: the text split at spaces, commas,
+// semicolons and tabs.
+std::vector<std::string> SplitChooserList(const char* list);
+
+// Give 0 for a list of one entry without showing anything; otherwise the
+// index of the chosen row, or -1 for the "Cancel" row added below the list.
+int ShowPopupChoiceAtMouse(const char* list);
+int ShowPopupChoiceCentered(const char* list);
+
+// The first frame's language choice: shown once, while the current
+// language file "text.xml" does not exist yet.
+void ChooseLanguageAtStart();
+
+}  // namespace ui

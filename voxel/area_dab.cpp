@@ -1,0 +1,268 @@
+// The voxel tool's dab of a spline stroke and of a finished screen-area
+// stroke: one operation on the current volume (or on every target volume)
+// with the stroke state the framework keeps.
+
+#include <cmath>
+
+#include "app/inputquery.h"
+#include "comms/io/polymesh.h"
+#include "comms/widgets/viewer.h"
+#include "comms/widgets/widget_hooks.h"
+#include "paint/selection_shapes.h"
+#include "paint/spline_points.h"
+#include "paint/stroke_state.h"
+#include "ui/option_values.h"
+#include "voxel/area_dab.h"
+#include "voxel/brush_dab.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/extension.h"
+#include "voxel/frame_input.h"
+#include "voxel/layer_visibility.h"
+#include "voxel/tool_ops.h"
+#include "voxel/tool_services.h"
+#include "voxel/tool_settings.h"
+#include "voxel/volume.h"
+#include "voxel/vox_tree.h"
+#include "voxel/voxel_dabs.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+ScreenDabParams ScreenDab;
+cVec3 ToolPickPoint{0, 0, 0};
+comms::cMat4 ToolWorkingMatrix = [] {
+    comms::cMat4 m;
+    m.SetIdentity();
+    return m;
+}();
+cVec3 MergePosition{0, 0, 0};
+cVec3 LastOperationPoint{0, 0, 0};
+bool BorderSharp = false;
+bool CarveFlag = false;
+paint::CurveBuffer AreaOutline, AreaRect;
+
+namespace {
+
+bool In(int v, std::initializer_list<int> list) {
+    for (int x : list)
+        if (x == v) return true;
+    return false;
+}
+
+cVec3 CameraPosition() {
+    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    return camera ? camera->params.eye : cVec3{0, 0, 0};
+}
+
+bool TakesActions(const VoxTreeBranch* b) { return b && (!b->Ghost || ActsOnGhosts()); }
+
+// Runs fn on each target volume (every visible instance with
+// "ThroughAllVolumes", ghosts as the setting allows; else the current
+// volume when a layer-tree branch holds it), each made CurrentVolume and
+// CurrentVolumeAlt for the call; both are put back after.
+template <class F>
+void ForEachTarget(F&& fn, bool skipInstances = false) {
+    VolumeObject* keep = CurrentVolume;
+    VolumeObject* keepAlt = CurrentVolumeAlt;
+    if (ThroughAllVolumes) {
+        for (int i = 0; i < VisibleInstances.Count(); ++i) {
+            const VolumeInstance& e = VisibleInstances[i];
+            if (!e.volume || !TakesActions(e.branch) || (skipInstances && e.branch->Instance)) continue;
+            CurrentVolume = CurrentVolumeAlt = e.volume;
+            fn(*e.volume);
+        }
+    } else if (CurrentVolume && CurrentVoxTreeBranch()) {
+        fn(*CurrentVolume);
+    }
+    CurrentVolume = keep;
+    CurrentVolumeAlt = keepAlt;
+}
+
+// The stroke framework's area outline and rectangle become the tool's two
+// outline buffers.
+void PrepareOutlines(int mode, float x, float y, float w, float h) {
+    AreaOutline.Free();
+    AreaRect.Free();
+    AreaRect.Allocate(int64_t(std::floor(x)), int64_t(std::floor(y)), int64_t(w), int64_t(h), 1.0f);
+    const int shape = paint::ShapeMode;
+    if (shape == 2 || shape == 3 || shape == 5) {
+        if (mode == 19)
+            AreaOutline.Build(paint::StrokePointList, false);
+        else
+            AreaOutline.BuildSmooth(paint::StrokePointList, false);
+    }
+}
+
+}  // namespace
+
+void ScreenDabCallback(const comms::cMat4&) {
+    if (!CurrentVolume) return;
+    ScreenAreaDab(*CurrentVolume, ScreenDab.target, ScreenDab.amount, ScreenDab.removeFromSource != 0,
+                  ScreenDab.reverse != 0);
+}
+
+VolumeObject* CopyScreenAreaToVolume(VolumeObject* volume, bool intoNewLayer, bool removeFromSource) {
+    if (!volume) return nullptr;
+    ScreenDab.removeFromSource = removeFromSource ? 1 : 0;
+    InstanceList all;
+    VoxLayerTree.CollectInstances(all, false, true);
+    VoxTreeBranch* branch = nullptr;
+    for (int i = 0; i < all.Count() && !branch; ++i)
+        if (all[i].volume == volume) branch = all[i].branch;
+    if (!branch) return nullptr;
+    VolumeObject* target = nullptr;
+    if (intoNewLayer) {
+        target = CloneLayerSpace(branch);
+    } else {
+        target = new VolumeObject();
+        target->SetTransform(volume->volumeToWorld);
+        target->cellEdge = volume->cellEdge;
+    }
+    if (!target) return nullptr;
+    const int shape = paint::ShapeMode;
+    ScreenDab.target = target;
+    VolumeObject* keep = CurrentVolume;
+    CurrentVolume = volume;
+    ApplyDabToCurrentVolume(ScreenDabCallback);
+    CurrentVolume = keep;
+    paint::ShapeMode = shape;
+    CurrentVolume = CurrentVolumeAlt = intoNewLayer ? target : volume;
+    return target;
+}
+
+void TransferToHiddenSpace(VolumeObject* volume, bool forward) {
+    if (!volume) return;
+    VolumeObject* hidden = EnsureHiddenSpace(*volume);
+    if (!hidden) return;
+    hidden->SetTransform(volume->volumeToWorld);
+    hidden->cellEdge = volume->cellEdge;
+    ScreenDab.removeFromSource = 1;
+    ScreenDab.amount = 0;
+    ScreenDab.reverse = 1;
+    // Forward hides matter; backward brings it back.
+    ScreenDab.target = forward ? hidden : volume;
+    CurrentVolume = forward ? volume : hidden;
+    ApplyDabToCurrentVolume(ScreenDabCallback);
+    CurrentVolume = volume;
+}
+
+comms::PolyMesh* ExtractScreenAreaMesh(VolumeObject* volume, cVec3* centre, bool removeFromSource) {
+    VolumeObject* target = CopyScreenAreaToVolume(volume, false, removeFromSource);
+    if (!target) return nullptr;
+    ForEachVolumeCell(*target, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) {
+        target->MarkCellChanged(x, y, z, false, false);
+        target->PolygoniseCell(x, y, z);
+    });
+    comms::PolyMesh* mesh = ExportVolumeSurface(*target);
+    delete target;
+    if (mesh && centre) {
+        cVec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (const cVec3& p : mesh->positions) {
+            lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+            hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+        }
+        *centre = (lo + hi) * 0.5f;
+    }
+    return mesh;
+}
+
+int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
+    if (DabsBlocked) return DabsBlocked;
+    if (CurrentVoxExtension && CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
+    const int mode = CurrentVoxMode;
+    if (In(mode, {21, 22, 31, 33, 38, 39})) return 0;
+    if (mode != 16 && !IsSurfaceToolActive())
+        ForEachTarget([](VolumeObject& v) {
+            FlushTouchedCells(&v);
+            v.FinishSurfaceEdit(v.surfaceMode);
+        });
+    if (!CurrentVolume) return 0;
+    int m = mode;
+    if (CurrentVoxExtension && CurrentVoxExtension->EmulatedMode() != -1) m = CurrentVoxExtension->EmulatedMode();
+
+    // The border width is at least 4 during the call and its whole part
+    // afterwards.
+    const float border = std::isfinite(paint::BorderWidth) ? std::trunc(paint::BorderWidth) : 4.0f;
+    if (border < 4) paint::BorderWidth = 4;
+    PrepareOutlines(m, a, b, c, d);
+    VoxelUndoFlagsOnly = m == 19;
+    BorderSharp = BorderStyle < 2;
+    ScreenDab = ScreenDabParams();
+    bool inverted = IsActionInverted();
+    if (m == 10) inverted = !inverted;
+    const int secondary = !inverted ? 0 : app::IsShiftPressed() ? 2 : 1;
+    const cVec3 camera = CameraPosition();
+
+    int result = 1;
+    VolumeObject& volume = *CurrentVolume;
+    if (m == 53 || m == 54) {
+        LastOperationPoint = RunAreaOperation(volume, 22, camera, ToolWorkingMatrix, secondary, 1);
+    } else if (m == 16) {
+        const cVec3 point = RunAreaOperation(volume, 19, camera, ToolWorkingMatrix, secondary, 0);
+        LastOperationPoint = point;
+        ToolWorkingMatrix.SetIdentity();
+        VolumeObject* first = &volume;
+        ForEachTarget([&](VolumeObject& v) {
+            if (&v != first) RunAreaOperation(v, 19, camera, ToolWorkingMatrix, secondary, 0);
+        });
+    } else if (m == 28 || m == 29) {
+        cVec3 centre{0, 0, 0};
+        comms::PolyMesh* mesh = ExtractScreenAreaMesh(&volume, &centre, m == 28);
+        if (mesh) {
+            CurrentVoxMode = 31;
+            MergeMode = 1;
+            SetMergeObject(mesh, centre);
+            CHandler.matrix.SetIdentity();
+            CHandler.matrix[12] = centre.x, CHandler.matrix[13] = centre.y, CHandler.matrix[14] = centre.z;
+            CHandler.position = centre;
+            MergePosition = centre;
+        }
+        result = mesh ? 1 : 0;
+    } else if (m == 18) {
+        TransferToHiddenSpace(&volume, !IsActionInverted());
+    } else if (m == 30) {
+        result = CopyScreenAreaToVolume(&volume, true, true) ? 1 : 0;
+    } else if (WorksOnSurface() || In(m, {5, 6, 7})) {
+        float amount = paint::PenRadius * ui::opt::GeneralPen.DeepDegree;
+        volume.WorldLengthToVolume(amount);
+        if (inverted) amount = -amount;
+        SurfaceAreaDab(volume, camera, amount);
+        if (!IsSurfaceToolActive()) volume.FinishSurfaceEdit(0);
+    } else if (VoxelUndoFlagsOnly) {
+        ApplyDabToCurrentVolume(ScreenDabCallback);
+    } else if (inverted) {
+        VolumeObject* first = &volume;
+        ApplyDabToCurrentVolume(ScreenDabCallback);
+        ForEachTarget(
+            [&](VolumeObject& v) {
+                if (&v != first) ApplyDabToCurrentVolume(ScreenDabCallback);
+            },
+            true);
+    } else {
+        cVec3 point = ToolPickPoint, direction = camera;
+        const bool onPlane = CurrentVoxExtension ? CurrentVoxExtension->DrawsOnPlane()
+                                                 : (m == 9 || m == 10 || ((m >= 34 && m <= 37) && DrawOnPlane));
+        if (onPlane) {
+            point = VoxelPickPoint;
+            direction = paint::Stroke.ViewDir;
+            const float len = direction.Length();
+            if (len > 0) direction = direction * (1.0f / len);
+            volume.WorldToVolume(point);
+            volume.WorldDirToVolume(direction);
+        } else {
+            volume.WorldToVolume(point);
+            volume.WorldToVolume(direction);
+        }
+        CarveFlag = m == 10;
+        ApplyAreaDab(volume, point, direction);
+        CarveFlag = false;
+    }
+    paint::BorderWidth = border;
+    return result;
+}
+
+void VoxelSculptTool::DoDab(float a, float b, float c, float d) { AreaDab(a, b, c, d); }
+
+}  // namespace voxel

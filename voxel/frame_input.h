@@ -1,0 +1,61 @@
+#pragma once
+// The voxel tool's per-frame input: the values one frame leaves for the next
+// and the parts of VoxelSculptTool::ProcessInput that other code calls.
+
+#include "comms/core/math.h"
+#include "voxel/stroke_dabs.h"
+
+namespace voxel {
+
+class DabOperations;
+class VolumeObject;
+
+// What one frame of the voxel tool leaves for the next. The pointer and
+// button values take the current value on their first use; the matrices
+// start as the identity.
+struct VoxelFrameMemory {
+    bool started = false;
+    bool leftAtLastList = false;   // the left button when the last dab list was built
+    float pointer[2] = {0, 0};     // the pointer of the previous frame
+    comms::cMat4 previousWorking;  // the working matrix of the previous frame
+    comms::cMat4 lastApplied;      // the gizmo matrix last applied to the surface
+    StrokeDab carried;             // the last dab of the previous frame
+    bool carriedValid = false;
+    int seenMode = -1;             // the mode seen in the previous frame
+    bool strokeContinued = false;  // the left button at the end of the last dab work
+    comms::cVec3 lastHitPoint{0, 0, 0};  // the current volume's last hit point (volume space)
+
+    VoxelFrameMemory();
+};
+extern VoxelFrameMemory FrameMemory;
+// Back to the start values (a new stroke road, and the tests).
+void ResetFrameMemory();
+
+// The brush operations the frame hands its dabs to: the engine's unless a
+// test replaced them.
+extern DabOperations* FrameDabOperations;
+
+// The frame's dab list of the last ProcessInput (volume space), for the
+// tests and the drawing of the stroke.
+extern StrokeDabList FrameDabs;
+
+// The current volume has an entry of VisibleInstances that the tool may act
+// on: a branch that is neither an instance nor a ghost (a ghost counts while
+// "GhostVolumes" allows actions).
+bool CurrentVolumeTakesStrokes();
+// The current volume is hidden: moves CurrentVolume to the next volume of
+// the volume list that an entry of VisibleInstances shows, else to the
+// nearest such volume before it. True when it moved.
+bool MoveOffHiddenVolume();
+
+// The brush point of the stroke of modes 5 to 7: the first record of the
+// tool's cursor samples when there is one, else the hit point (world).
+comms::cVec3 StrokeAnchorPoint(const comms::cVec3& hitPoint);
+
+// The dabs-blocked byte: while set no stroke starts or continues and DoDab
+// does nothing (the tool's surface pick keeps it).
+extern uint8_t DabsBlocked;
+// The flag of the brush operations that mode 54 guides the retopology.
+extern bool RetopoGuideDabs;
+
+}  // namespace voxel

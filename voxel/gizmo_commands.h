@@ -1,0 +1,63 @@
+#pragma once
+// The end of the voxel tool's frame: merging with the pen, the pending
+// commands of the box handle (pivot placement, handle lengths, resets), the
+// branch moves of the transform modes and the change test of the gizmo.
+
+#include "comms/core/math.h"
+
+namespace voxel {
+
+class CubPrim;
+class VolumeObject;
+class VoxTreeBranch;
+
+// The box handle's pending commands, set by its buttons and cleared by the
+// frame: pivot 0 none, 1 unit axes, 2 centre of the surface vertices, 3
+// centre of their box, 4 principal axes (other values only write the undo
+// step); reset of the merge or volume transform; handle lengths; apply.
+struct BoxHandleCommands {
+    int pivot = 0;
+    bool reset = false;
+    bool handleLengths = false;
+    bool apply = false;
+    bool placed = false;  // set by pivot command 4
+    float handleLength[3] = {1, 1, 1};
+};
+extern BoxHandleCommands BoxCommands;
+
+// The merge kind of a merge with the pen: 0 add, 1 with the inverted flag,
+// 2 with the inverted flag and Shift.
+int MergeKindFor(bool inverted, bool shift);
+// The merge with the pen at the hit point (operation 31): as a new instance
+// under the current branch, as a skin per symmetry copy, or a plain merge of
+// the kind; a merge whose estimate passes 5,000,000 polygons asks
+// "BigMeshMerging" first. True when the button should count as released
+// (one merge per press, and always on a surface volume).
+bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift);
+// Set when a merge with the pen asked for the button to count as released:
+// no further merge until it is.
+extern bool MergePenLatched;
+
+// Runs the pivot command on the box handle over the volume's cell-mesh
+// vertices (world space); a volume without vertices keeps the pivot.
+// Clears the command.
+void RunPivotCommand(VolumeObject& volume, CubPrim& handle);
+// The principal axes of the volume's surface: the inertia tensor of the
+// triangle centres about the vertex mean, each offset scaled per axis by
+// 1.001, 1.002 and 1.003 (so that a symmetric surface still has distinct
+// axes); false without a triangle.
+bool SurfacePrincipalAxes(VolumeObject& volume, comms::cVec3 axes[3]);
+
+// The gizmo counts as changed when the two transforms map the six probe
+// points (+-50 on each axis) more than 1e-6 apart.
+bool GizmoChanged(const comms::cMat4& now, const comms::cMat4& last);
+// Moves the current volume's branches (and their visible descendants) by
+// inverse(previous) x working; nothing when previous cannot be inverted
+// (|det| <= 1e-14). Instance branches move their record, not the volume.
+// The number of branches moved.
+int MoveBranchesByGizmo(const comms::cMat4& previous, const comms::cMat4& working);
+
+// The frame's last step (modes 16, 21, 22 and 31).
+void RunGizmoFrameStep();
+
+}  // namespace voxel

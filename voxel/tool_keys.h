@@ -1,0 +1,112 @@
+#pragma once
+// The voxel tool's release of the primary button and its key commands
+// (VoxelSculptTool::OnLeftButtonUp and OnKeyDown), and the state of the
+// modes they finish.
+
+#include <cstdint>
+
+#include "comms/core/math.h"
+
+namespace comms {
+class PolyMesh;
+}
+
+namespace voxel {
+
+class CurveSet;
+class VolumeObject;
+
+// The move of mode 17 in progress: its start and end point, its unit
+// direction (world) and the offset moved so far.
+struct VoxelMoveState {
+    bool inProgress = false;
+    bool surfaceRefreshSuspended = false;
+    comms::cVec3 start{0, 0, 0}, end{0, 0, 0};
+    comms::cVec3 direction{0, 0, 1};
+    comms::cVec3 offset{0, 0, 0};
+};
+extern VoxelMoveState MoveState;
+
+// The transpose pick of mode 16: phase 0 idle, 1 picking, 2 picked.
+struct TransposePick {
+    int phase = 0;
+    comms::cVec3 start{0, 0, 0}, end{0, 0, 0};
+    bool undoFlag = false;
+    bool hadSelection = false;
+    int generation = 0;
+    comms::cVec3 pivot{0, 0, 0};
+    comms::cVec3 cameraForward{0, 0, 1}, cameraUp{0, 1, 0};
+};
+extern TransposePick Transpose;
+
+// The curve sub-tools of mode 33 armed by E, Q, R and W (one at a time).
+struct CurveKeyFlags {
+    bool e = false, q = false, r = false, w = false;
+};
+extern CurveKeyFlags CurveKeys;
+
+// The Q join on release: when the current curve has exactly two knots and
+// its second is the set's last point, that knot takes the point under the
+// cursor (the set's hover point; not the last point itself), the curve is
+// marked changed and the last point deleted. True when it joined.
+bool JoinCurveOntoHoverPoint(CurveSet& set);
+
+// The distance typed for a move of mode 17 (Space): the text entry at the
+// cursor shows the current distance times the unit factor; a confirmed
+// number moves the end point. False when the factor is 0, the entry was
+// cancelled or its text is not a number.
+bool EnterMoveDistance();
+// The unit factor of typed distances: display-unit scale times unit factor
+// over the scene scale; 0 when the scene scale is 0.
+float TypedDistanceFactor();
+// A typed text as a finite number; false for anything else.
+bool ParseTypedNumber(const char* text, float& out);
+
+// The merge of mode 31 by Enter: the merge object into the current volume
+// (as a new instance, as a skin, or a plain merge), then the scene scale
+// question "KEEP_SCALE_QUESTION", asked once until the tool releases its
+// work and only while the scene scale has its default.
+void MergeOnEnter();
+// Merges the object as a skin once per symmetry copy (the identity first,
+// then one mirror about the symmetry centre per active axis combination),
+// the object's points put back after each copy.
+void MergeSkinWithSymmetry(VolumeObject* volume, comms::PolyMesh* object, const comms::cMat4& transform, int kind,
+                           float inner, float outer);
+
+// The slices of Ctrl+Shift+F7: ten images "VoxLayers%d.bmp" of the volume
+// around the height y, and "VoxLayers.txt" with the five levels below it,
+// under the folder; the text goes through a temporary file moved into
+// place. False when the text could not be written.
+bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder);
+
+// ---- services not built yet
+
+// The transpose selection of the volume from start to end (world) seen from
+// the camera; the centre of the selected region (world).
+comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, const comms::cVec3& end,
+                            const comms::cVec3& camera, int subMode, int modifiers);
+// The bas-relief and the undercut removal along an axis (volume space).
+void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
+void RemoveUndercuts(VolumeObject& volume, const comms::cVec3& axis);
+// The volume built from the sketch planes.
+void BuildVolumeFromSketch(int preSmoothSteps, float softness);
+// The current primitive applied to the current volume (kind 0 add, 1
+// subtract, 2 intersect).
+void ApplyCurrentPrimitive(int kind);
+// The curves along which the brush runs, or the curves built into the
+// volume.
+void RunBrushAlongCurves(CurveSet& set, VolumeObject& volume, float radius, bool inverted);
+void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool text, bool inverted);
+// The volume's memory report.
+void WriteVolumeMemoryReport(VolumeObject& volume);
+// The slice of the volume at the height as an image file.
+bool SaveVolumeSlice(VolumeObject& volume, int y, const char* path);
+// The merge object as a new instance of the current branch, and the skin
+// merge of one symmetry copy.
+void MergeAsNewInstance();
+void MergeSkin(VolumeObject* volume, comms::PolyMesh* object, const comms::cMat4& transform, int kind, float inner,
+               float outer);
+// The merge object and its transform (the box handle's matrix).
+comms::PolyMesh* CurrentMergeObject();
+
+}  // namespace voxel
