@@ -19,13 +19,11 @@
 #include "voxel/volume.h"
 #include "voxel/volume_cache.h"
 #include "voxel/vox_tree.h"
+#include "voxel/voxel_dabs.h"
 #include "voxel/voxel_menu.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
-
-bool AccurateSmoothing = false;
-bool MoveBasedGrowth = false;
 
 namespace {
 

@@ -18,9 +18,5 @@ void RunSurfaceCommandGuarded(void (*command)());
 // "SmoothObject" and "DeleteHidden" (the hidden companion in voxel mode).
 void SmoothObject();
 void DeleteHiddenCompanion();
-// Options of the menu: accurate smoothing and growth that follows the
-// pointer's movement (both off at start).
-extern bool AccurateSmoothing;
-extern bool MoveBasedGrowth;
 
 }  // namespace voxel
