@@ -26,5 +26,9 @@ bool SaveRetopoMeshFile(const char* path);
 // Absent: nothing.
 void PushRetopoUndo(int kind);
 bool ImportMeshFileToRetopo(const char* path);
+// The retopology tool's mesh import without its hint and question (its
+// quiet flag raised meanwhile), confirmed at once as by Enter. Absent:
+// nothing imported.
+void QuietRetopoMeshImport();
 
 }  // namespace retopo

@@ -27,6 +27,8 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
+// Will draw the grid, axes and symmetry planes over the model.
+void DrawSceneOverlay() {}
 // Will draw the paint model on the alternative display path.
 void DrawPaintModelAlternative(bool) {}
 // Will give the paint object's world matrix.

@@ -29,6 +29,9 @@ void DrawBoundingBox(const comms::cBounds& box);
 // Draws the 3D measure grid in the active tool's placement (steered by the
 // View menu's grid switches). Not built yet: nothing drawn.
 void DrawMeasureGrid();
+// The grid, axes, symmetry planes and the tools' overlay hooks over the model
+// in the 3D view.
+void DrawSceneOverlay();
 
 // The scene's standard drawing of the paint model: AppScene.DrawScene().
 void DrawPaintModel();

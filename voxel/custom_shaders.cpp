@@ -3,6 +3,8 @@
 #include "comms/core/cio.h"
 #include "comms/core/namedbuffer.h"
 
+#include <string>
+
 namespace voxel {
 
 namespace {
@@ -22,6 +24,21 @@ bool IsCurrentVersion() {
     return version.Size() > 0 && version.Data()[0] == '1';
 }
 
+// Removes the user data folder's copy of a file; the installed copy stays
+// (it is what applies again). Without a separate user data folder the one
+// copy there is is removed.
+void RemoveUserCopy(const char* path) {
+    const comms::cStr& write = comms::cIO::GetWriteFolder();
+    if (write.length == 0) {
+        comms::cIO::RemoveFile(path);
+        return;
+    }
+    comms::cStr copy = comms::cIO::FullPath(path);
+    const std::string own = comms::cIO::FullPath(write.text).text;
+    const bool inUserFolder = std::string(copy.text).compare(0, own.size(), own) == 0;
+    if (comms::cIO::MapToWriteFolder(copy) || inUserFolder) comms::cIO::RemoveFile(copy.text);
+}
+
 }  // namespace
 
 void UpgradeCustomShaders() {
@@ -33,10 +50,10 @@ void UpgradeCustomShaders() {
         for (const char* name : kFolderFiles) {
             comms::cStr path(folder);
             path.AppendPath(name);
-            comms::cIO::RemoveFile(path.text);
+            RemoveUserCopy(path.text);
         }
     }
-    for (const char* path : kRootFiles) comms::cIO::RemoveFile(path);
+    for (const char* path : kRootFiles) RemoveUserCopy(path);
 }
 
 }  // namespace voxel

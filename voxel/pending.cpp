@@ -5,6 +5,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -24,6 +25,7 @@
 #include "voxel/voxel_dabs.h"
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
+#include "voxel/ruler.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -266,16 +268,14 @@ bool ManipulatorUnderPointer() { return false; }
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will drop the merge object, rebuild the primitive lists, clear the ruler.
+// Will drop the merge object and rebuild the primitive lists.
 void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
-void ClearRulerPoints() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::AutoScale() {}
 void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
@@ -401,7 +401,6 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
-
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
 void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
@@ -427,6 +426,9 @@ VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
+// Will trace the path across the model between two screen points: until
+// then no point is traced.
+void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
@@ -444,5 +446,14 @@ bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
 void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
+
+// Will merge the sphere and box primitives into a volume.
+void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
+void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
+// Will open the merge mode's file dialog.
+void OpenMergeDialog() {}
+// Will park a volume in the volume cache and bring it back.
+bool MoveVolumeToCache(VolumeObject*) { return false; }
+bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel

@@ -104,4 +104,18 @@ bool IncrementalRenderCondition();
 // The float sum of the drawing switches the refresh watches.
 float DrawingStateSignature();
 
+// The depth pre-pass target (exactly the viewport size) and the 2048 x 2048
+// shadow map, each with its own depth buffer; -1 until first needed.
+extern SurfaceTarget DepthPassTarget;
+extern SurfaceTarget ShadowMap;
+// The incremental frames copied back to the screen (for the tests).
+extern int CopyBacks;
+
+// The light matrix of the shadow map (row vectors): volume corners seen
+// from the light, centred on centre, fitted so that the sphere holding every
+// point maps to x, y in [-1, 1] and the depth into [0.25, 0.75]. False when
+// the fit degenerates (no extent, or the light along the Y axis).
+bool FitShadowLight(const comms::cVec3& centre, const comms::cVec3& light, const DynArray<comms::cVec3>& points,
+                    comms::cMat4& out);
+
 }  // namespace voxel

@@ -115,7 +115,7 @@ void EnsureIncrementalTarget() {
     if (t.texture >= 0 && t.depth >= 0 && t.width == W && t.height == H) return;
     if (t.texture >= 0) comms::cRender::DeleteTexture(t.texture);
     if (t.depth >= 0) comms::cRender::DeleteTexture(t.depth);
-    t.texture = comms::cRender::CreateRenderTexture(W, H, 0, -1, false, 0);
+    t.texture = comms::cRender::CreateRenderTexture(W, H, comms::cImage::Rgba8, -1, false, 0);
     t.depth = t.texture >= 0 ? comms::cRender::CreateDepthBuffer(t.texture) : -1;
     t.width = W, t.height = H;
     if (t.texture < 0) return;

@@ -342,6 +342,9 @@ class VoxelSculptTool : public paint::BasicTool {
     // the voxel frame step.
     void RenderScene() override { DrawFrame(); }
     void DrawFrame();
+    // What the tool shows over the volumes, after their colour pass with
+    // the global transform at identity; ends with the scene's overlay.
+    void DrawToolOverlays();
     void GetObjectTransform(comms::cMat4* out) override;
     bool SnapsCursorToSurface() override;
     bool TracksCursorPoint() override;

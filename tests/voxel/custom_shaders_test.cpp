@@ -64,6 +64,24 @@ TEST_F(CustomShaders, CurrentVersionIsLeftAlone) {
     EXPECT_TRUE(PathExists(root + "/Shaders/Custom/Variables.xml"));
 }
 
+TEST_F(CustomShaders, OnlyTheUserCopiesGoAndTheInstalledShadersStay) {
+    const std::string user = testing_support::MakeTempDir("quil_voxel_user_");
+    comms::cIO::SetWriteFolder(user.c_str());
+    for (const char* f : {"Shaders/Custom/Default/mcubes.glsl", "Shaders/Custom/Default/mcubes.hlsl"}) {
+        PutFile(root, f, "installed");
+        PutFile(user, f, "old copy");
+    }
+    PutFile(user, "Shaders/Custom/Rock/mcubes.glsl", "old copy");
+    voxel::UpgradeCustomShaders();
+    EXPECT_EQ(ReadFile(root + "/Shaders/Custom/Default/mcubes.glsl"), "installed");
+    EXPECT_EQ(ReadFile(root + "/Shaders/Custom/Default/mcubes.hlsl"), "installed");
+    for (const char* f : {"Default/mcubes.glsl", "Default/mcubes.hlsl", "Rock/mcubes.glsl"})
+        EXPECT_FALSE(PathExists(user + "/Shaders/Custom/" + f)) << f;
+    EXPECT_EQ(ReadFile(user + "/Shaders/Custom/ver.txt"), "1");
+    comms::cIO::SetWriteFolder("");
+    testing_support::RemoveTree(user);
+}
+
 TEST_F(CustomShaders, NoCustomFolderIsNoError) {
     voxel::UpgradeCustomShaders();
     EXPECT_FALSE(PathExists(root + "/Shaders"));

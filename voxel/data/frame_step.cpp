@@ -11,6 +11,8 @@
 #include "paint/tool_registry.h"
 #include "voxel/cloth.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/render_params.h"
+#include "voxel/shader_library.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
@@ -111,6 +113,7 @@ void VoxelFrameStep() {
     CurrentVolume = current;
     if (!comms::cInput::IsKeyDown(kKeyF4)) {
         SyncVolumeShading();
+        SetSurfaceShaderFlags(CastShadows, false);
         CurrentVolume->DrawSurface();
     }
     if (VoxelToolIsActive() && !comms::cInput::IsKeyDown(kKeyControl))

@@ -62,6 +62,16 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
           "#define VIEW_ALL\n#define SHADOW"}},
         {"shadow_sel", {""}},
         {"shadow_tbn", {""}},
+        // Voxel surfaces.
+        {"mcubes", {"", "#define SHADOWS", "#define SHADOWS\n#define AOPASS"}},
+        {"mcubes_color", {""}},
+        {"mcubes_relief", {""}},
+        {"mcubes_specular", {""}},
+        {"mcubes_rt", {""}},
+        {"mcubes_rto", {""}},
+        {"shadowcast", {""}},
+        {"mcubes_nrm", {"#define SCREEN_SPACE"}},
+        {"Custom/Default/mcubes", {"", "#define SHADOWS", "#define SHADOWS\n#define AOPASS"}},
     };
     return v;
 }
@@ -138,6 +148,9 @@ TEST_F(ShaderSyntax, GlslangAcceptsEveryShippedVariant) {
     }
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 20u) << folder;
+    // The installed custom surface shader, the fall-back of every custom one.
+    files.push_back("Custom/Default/mcubes.glsl");
+    files.push_back("Custom/Default/mcubes.hlsl");
     int checked = 0;
     for (const std::string& file : files) {
         const bool hlsl = file.ends_with(".hlsl");

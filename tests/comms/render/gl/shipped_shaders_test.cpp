@@ -37,19 +37,23 @@ struct Request {
 
 // The paint model's own vertex formats (registered by the test with the
 // renderer): the dirty-face passes' and the texel stores' cell meshes.
-int g_renderPassFormat = -1, g_tangentFrameFormat = -1;
+int g_renderPassFormat = -1, g_tangentFrameFormat = -1, g_voxelSurfaceFormat = -1;
 
 void RegisterSceneFormats() {
-    VertexFormatDesc pass, tangent;
+    VertexFormatDesc pass, tangent, voxel;
     BuildSceneUvColorSpecularFormat(pass);
     BuildScenePosUvTangentFrameFormat(tangent);
+    BuildVoxelSurfaceFormat(voxel);
     g_renderPassFormat = cRender::RegisterVertexFormat(&pass);
     g_tangentFrameFormat = cRender::RegisterVertexFormat(&tangent);
+    g_voxelSurfaceFormat = cRender::RegisterVertexFormat(&voxel);
 }
 
 // The view shaders' constants: lit, and lit with the freeze pattern.
 #define LIT "LDir", "VDir", "LDiffuse", "LAmbient"
 #define FREEZE "FreezeMod", "FreezeInv", "ScaleX", "ScaleY", "ShiftT"
+// The voxel surfaces' lighting.
+#define VOXEL_LIT "LDir", "g_LocalViewPos", "LightColor", "LDiffuse", "LAmbient", "GridConst", "Opacity"
 
 const std::vector<Request>& Requests() {
     static const std::vector<Request> list = {
@@ -124,12 +128,28 @@ const std::vector<Request>& Requests() {
          {"s_Sampler0", "s_Sampler1", "s_Sampler3", "s_ShadowSampler"}, {LIT, "ShadowTM"}},
         {"shadow_sel", &VF_PosNormalTex, "", {}, {}},
         {"shadow_tbn", &g_tangentFrameFormat, "", {}, {}},
+        // Voxel surfaces: the base shader for each switch of shadows and the
+        // occlusion pass, the view modes, the depth pre-pass, the shadow map
+        // and the depth pass's screen normals.
+        {"mcubes", &g_voxelSurfaceFormat, "", {}, {VOXEL_LIT}},
+        {"mcubes", &g_voxelSurfaceFormat, "#define SHADOWS", {"ShadowSampler"}, {VOXEL_LIT, "ShadowTM", "ShadowMin"}},
+        {"mcubes", &g_voxelSurfaceFormat, "#define SHADOWS\n#define AOPASS", {"ShadowSampler"},
+         {VOXEL_LIT, "ShadowTM", "ShadowMin"}},
+        {"mcubes_color", &g_voxelSurfaceFormat, "", {}, {"LDir"}},
+        {"mcubes_relief", &g_voxelSurfaceFormat, "", {}, {"LDir", "g_LocalViewPos", "LDiffuse", "LAmbient"}},
+        {"mcubes_specular", &g_voxelSurfaceFormat, "", {}, {"LDir", "g_LocalViewPos"}},
+        {"mcubes_rt", &g_voxelSurfaceFormat, "", {}, {}},
+        {"mcubes_rto", &g_voxelSurfaceFormat, "", {}, {}},
+        {"shadowcast", &g_voxelSurfaceFormat, "", {}, {"ShadowTM"}},
+        {"mcubes_nrm", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {"du", "dv"}},
+        {"Custom/Default/mcubes", &g_voxelSurfaceFormat, "", {}, {VOXEL_LIT, "Tint", "Gloss"}},
     };
     return list;
 }
 
 #undef LIT
 #undef FREEZE
+#undef VOXEL_LIT
 
 struct PosColor {
     float x, y, z;
