@@ -26,6 +26,7 @@
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
+#include "voxel/curve_frame.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -429,6 +430,11 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
+// Will bake a curve set's symmetric copies, build the text mesh and attach
+// model files to curves: until then nothing changes.
+void BakeCurveSymmetry(CurveSet&, int) {}
+void TextToolFrame(float) {}
+void SetCurveMesh(CurveSet&, int, const char*) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
