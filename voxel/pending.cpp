@@ -28,6 +28,7 @@
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
 #include "voxel/curve_frame.h"
+#include "voxel/gizmo_commands.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -84,8 +85,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void BoxTree::Build(BoxTreeNode& root, const BoxTreeItem*, int, BlockPool&) { root.a = root.b = nullptr; }
 void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 
-// Will refresh the voxel layer-tree widget.
-void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
@@ -217,11 +216,6 @@ void AlignBoxHandle() {}
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will hold the volume layer tree panel.
-ui::BaseWidget*& VoxTreePanel() {
-    static ui::BaseWidget* none = nullptr;
-    return none;
-}
 // Will open the turntable render panel.
 void UploadTurntable() {}
 void UploadTurntableToVideoSite(int) {}
@@ -238,6 +232,45 @@ void ResetGizmo() {}
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
 void OpenResample(VoxTreeBranch*) {}
+// Will clone a branch mirrored, resample a volume into another, make a
+// volume symmetric and move its hidden cells.
+void CloneSymmetric(VoxTreeBranch*) {}
+void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
+void MakeVolumeSymmetric(VolumeObject*) {}
+void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
+// Will restore the surface cache's colours, refresh the paint tool's surface
+// state, route the long conversion back to voxels and export a surface mesh.
+void RestoreSurfaceCacheColours(VolumeObject*) {}
+void RefreshPaintToolSurfaceState() {}
+bool NeedsLongConversion(VolumeObject*) { return false; }
+void OpenConversionProgress(VoxTreeBranch*) {}
+void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
+// Will save a layer as a scene, bring a volume into global or uniform space,
+// run the layer commands with parameter dialogs, decompose, close tunnels,
+// quadrangulate, combine and merge layers, and read point clouds.
+void SaveBranchAsScene(VoxTreeBranch*, bool) {}
+bool RestrictedBuildMode() { return false; }
+void BringVolumeToSpace(VolumeObject*, bool) {}
+void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
+void DecomposeSurface() {}
+void CloseInnerTunnels(VolumeObject*) {}
+void QuadrangulateBranch(VoxTreeBranch*, int) {}
+bool PtexOutputAvailable() { return false; }
+void CombineChildren(VoxTreeBranch*) {}
+void MergeIntoBranch(VoxTreeBranch*, bool) {}
+bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
+PointCloudSource* PickPointCloudSource() { return nullptr; }
+void ShowPointCloudProgress(int) {}
+float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
+// Will show the statistics, run the surface commands, remove
+// self-intersections, empty a volume, clear the cache folder and add the
+// menu extensions' items.
+void ShowVolumeStatistics() {}
+void RunSurfaceCommand(VolumeObject*, const char*) {}
+void RemoveSurfaceSelfIntersections() {}
+void EmptyVolumeCells(VolumeObject*) {}
+void ClearAllCache() {}
+void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
@@ -389,7 +422,6 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
-void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
 void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
 void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
 void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
@@ -411,6 +443,8 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
+// Will smooth symmetrically at a point: until then nothing changes.
+void SmoothSymmetric(VolumeObject&, const comms::cVec3&, float, float) {}
 // Will bake a curve set's symmetric copies, build the text mesh and attach
 // model files to curves: until then nothing changes.
 void BakeCurveSymmetry(CurveSet&, int) {}
