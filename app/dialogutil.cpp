@@ -13,7 +13,6 @@
 #include "comms/core/dialogs.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/widget_hooks.h"
-#include "script/script_engine.h"
 #include "ui/input_routing.h"
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
@@ -23,7 +22,6 @@
 namespace app {
 
 namespace {
-int g_lastButton = 0;
 int g_countdown = 0;
 const char* const kYesNo[2] = {"Yes", "No"};
 }  // namespace
@@ -32,12 +30,7 @@ bool AskYesNo(const char* textKey, const char* captionKey) {
     return ui::ShowModalDialogKeys(textKey, captionKey, kYesNo, 2, 2, nullptr, nullptr, nullptr, 525) == 1;
 }
 
-int GetLastButtonIndex() { return g_lastButton; }
-void StoreLastButtonIndex(int index) { g_lastButton = index; }
-
-void RegisterDialogScriptFunctions() {
-    script::RegisterScriptFunction("int GetLastButtonIndex()", reinterpret_cast<void*>(&GetLastButtonIndex));
-}
+int GetLastButtonIndex() { return ui::Dialog().LastDialogResult; }
 
 DialogPlacement& GetDialogPlacement() {
     static DialogPlacement placement;

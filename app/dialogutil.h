@@ -16,12 +16,8 @@ namespace app {
 // "Yes"/"No" dialog (style 2, width 525), the two keys in the order the
 // modal dialog takes them; true only for "Yes".
 bool AskYesNo(const char* textKey, const char* captionKey);
-// 1-based index of the button that closed the last modal dialog; the modal
-// dialog stores it with StoreLastButtonIndex.
+// 1-based index of the button that closed the last modal dialog.
 int GetLastButtonIndex();
-void StoreLastButtonIndex(int index);
-// Registers "int GetLastButtonIndex()" with the script engine.
-void RegisterDialogScriptFunctions();
 
 // The rectangle the modal dialog keeps across rebuilds.
 struct DialogPlacement {

@@ -164,6 +164,7 @@ bool PatternImage::LoadFromFile(const char* fileName, bool greyOnly) {
 
 bool PatternImage::CreateFromImage(const comms::cImage& image, bool greyOnly, const char* fileName) {
     const bool opaqueByType = ContainsNoCase(fileName, ".JPG") || ContainsNoCase(fileName, ".BMP");
+    Free();  // the buffers of a picture filled before
     Width = image.width;
     Height = image.height;
     if (Width <= 0 || Height <= 0) {

@@ -16,6 +16,9 @@ bool SaveRetopoMeshFile(const char*) { return false; }
 // Will push retopology undo steps and read mesh files into the mesh.
 void PushRetopoUndo(int) {}
 bool ImportMeshFileToRetopo(const char*) { return false; }
+bool ImportPolyMeshToRetopo(const comms::PolyMesh&) { return false; }
+// Will import a mesh into the retopology tool without asking.
+void QuietRetopoMeshImport() {}
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }

@@ -5,10 +5,8 @@
 
 namespace script {
 
-// Registers an application function with the script engine by its
-// declaration ("int GetLastButtonIndex()").
-void RegisterScriptFunction(const char* declaration, void* function);
-// The script command step of a dialog cycle.
+// The script step of a modal dialog's cycle: the modal-dialog callbacks of
+// the running scripts.
 void RunScriptCommandStep();
 // Draws the script engine's timed highlight rectangles.
 void DrawScriptHighlights();
@@ -21,11 +19,12 @@ void ShowStartMenu();
 void ReopenStartMenuPage();
 
 // Runs the function of a script text (a module built before for the same
-// text is reused); false when it did not run. Absent: false, nothing run.
+// text is reused); false when the module or the function is missing. A text
+// that does not build shows its messages and answers true.
 bool RunScriptText(const char* text, const char* function);
-// A script context is active. Absent: false.
+// A script context is active.
 bool IsScriptRunning();
-// Aborts the running script. Absent: nothing.
+// Asks the running script to stop at its next suspension point.
 void AbortRunningScript();
 // Appends one entry to the execution log "Scripts/log.txt" of the user data
 // folder: the text and a line feed, or with stamped the text after the local

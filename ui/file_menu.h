@@ -86,6 +86,12 @@ bool ImportForVertexPainting();
 bool ImportImageAsMesh();
 bool ImportImagePlane();
 bool ImportSLObject();
+// The repair import (voxel choice, shell choice and the two start-menu
+// options), as voxels, or plain; the import for automatic retopology.
+bool ImportForRepair(bool voxels, bool second, bool shell, bool option0, bool option1);
+bool ImportForRepairAsVoxels();
+bool ImportForRepairPlain();
+bool ImportForAutoRetopo();
 
 // ---- dropped files
 

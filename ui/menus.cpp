@@ -1,6 +1,8 @@
 // Text menus, combo boxes and caption rows of the widget kit.
 #include "ui/menus.h"
 
+#include "script/commands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -122,16 +124,6 @@ void CloseOthersOfDepth(BaseWidget* root, const TextMenu* opening) {
     }
 }
 
-BaseWidget* FindCommandIn(BaseWidget* w, const std::string& name) {
-    if (!w || w->Dead) return nullptr;
-    const bool asks = std::any_of(w->Callbacks.begin(), w->Callbacks.end(),
-                                  [](const WBaseCallback* r) { return r->Event == kEventBuildNow; });
-    if (asks && !w->SendEvent(kEventBuildNow)) return nullptr;
-    if (w->Name == name) return w;
-    for (size_t i = 0; i < w->Children.size(); ++i)
-        if (BaseWidget* f = FindCommandIn(w->Children[i], name)) return f;
-    return nullptr;
-}
 
 TextMenu* NewSideMenu(const std::string& name, int depth) {
     auto* m = new TextMenu;
@@ -192,11 +184,7 @@ std::string MenuCaption(const char* key, bool literal) {
 
 BaseWidget* FindCommandWidget(const char* key) {
     if (!key || !*key) return nullptr;
-    const std::string name = std::string("$") + key;
-    const std::vector<BaseWidget*> roots = TopLevelWidgets();
-    for (BaseWidget* r : roots)
-        if (BaseWidget* f = FindCommandIn(r, name)) return f;
-    return nullptr;
+    return script::FindWidgetByName((std::string("$") + key).c_str());
 }
 
 // ---- TextMenu ----

@@ -167,6 +167,11 @@ bool ImportForVertexPainting() { return false; }
 bool ImportImageAsMesh() { return false; }
 bool ImportImagePlane() { return false; }
 bool ImportSLObject() { return false; }
+// Will run the repair imports and the import for automatic retopology.
+bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
+bool ImportForRepairAsVoxels() { return false; }
+bool ImportForRepairPlain() { return false; }
+bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 

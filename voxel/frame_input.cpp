@@ -14,7 +14,9 @@
 #include "scene/surface_pick.h"
 #include "ui/option_values.h"
 #include "voxel/extension.h"
+#include "voxel/curve_frame.h"
 #include "voxel/gizmo_commands.h"
+#include "voxel/ruler.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -148,6 +150,11 @@ void VoxelSculptTool::ProcessInput() {
     const int mode = CurrentVoxMode;
     ext = CurrentVoxExtension;
 
+    scene::SurfacePick* pick = scene::CurrentPaintScene ? &scene::CurrentPaintScene->PenHit : nullptr;
+    const bool hit = pick && pick->Hit;
+    cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
+    if (mode == 14) RunRulerFrame(CurrentVoxSubMode, hit, hitPoint, left);
+
     // The frame's dabs.
     const bool shift = app::IsShiftPressed();
     const int strokeKind = paint::StrokeMode;
@@ -178,9 +185,8 @@ void VoxelSculptTool::ProcessInput() {
         paint::RebuildPenPanel();
     }
 
-    scene::SurfacePick* pick = scene::CurrentPaintScene ? &scene::CurrentPaintScene->PenHit : nullptr;
-    const bool hit = pick && pick->Hit;
-    cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
+    RunSizeEstimates();
+    RunCurveFrame();
     const bool pointerMoved = pointer[0] != mem.pointer[0] || pointer[1] != mem.pointer[1] ||
                               In(strokeKind, {4, 5, 6, 11, 20}) || !MoveBasedGrowth;
     mem.pointer[0] = pointer[0];

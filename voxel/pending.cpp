@@ -5,6 +5,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/curve_set.h"
@@ -24,12 +25,15 @@
 #include "voxel/voxel_dabs.h"
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
+#include "voxel/ruler.h"
+#include "voxel/curve_frame.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
+#include "voxel/cursor_point.h"
 
 namespace voxel {
 
@@ -70,9 +74,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will answer the voxel pick's miss flag and clear it.
-bool VoxelPickMissed() { return false; }
-void ClearVoxelPickMiss() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
 
@@ -111,6 +112,8 @@ bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
+// Will make the tube of the curves into the tube set.
+void CurveSet::MakeTube(CurveSet&) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -229,30 +232,20 @@ bool ManipulatorUnderPointer() { return false; }
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will drop the merge object, rebuild the primitive lists, clear the ruler.
+// Will drop the merge object and rebuild the primitive lists.
 void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
-void ClearRulerPoints() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::AutoScale() {}
 void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::StartCloth() {}
-void VoxelSculptTool::DropToRetopo() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::EndCloth() {}
-void VoxelSculptTool::DropProfileMesh() {}
-void VoxelSculptTool::NewCurve() {}
-void VoxelSculptTool::ResetCurveScale() {}
-void VoxelSculptTool::ResetCurveAngles() {}
-void VoxelSculptTool::DeleteCurve() {}
-void VoxelSculptTool::DeleteCurvePoint() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
@@ -364,6 +357,16 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
+// Will run the volume's view-direction dab, its smoothing dab, the surface
+// brush of modes 53 and 54 and the surface cache's smoothing: until then
+// none changes the volume.
+void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
+void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
+void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
+void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will place things on the tool's placement surface: until then it gives no
+// point.
+bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
@@ -374,10 +377,6 @@ void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, cons
 void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
 void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
 void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
-// Will run the tool's surface smoothing of a kind.
-void SmoothSurfaceAt(int, const comms::cVec3&, float) {}
-// Will collect the dabs of the current stroke: until then none.
-void CollectStrokeDabs(StrokeDabList&, bool, float) {}
 // Will run the brush engine's area operations and screen-area transfers:
 // until then they change no cell and give the origin.
 void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
@@ -390,6 +389,14 @@ VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
+// Will trace the path across the model between two screen points: until
+// then no point is traced.
+void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
+// Will bake a curve set's symmetric copies, build the text mesh and attach
+// model files to curves: until then nothing changes.
+void BakeCurveSymmetry(CurveSet&, int) {}
+void TextToolFrame(float) {}
+void SetCurveMesh(CurveSet&, int, const char*) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
@@ -407,5 +414,14 @@ bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
 void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
+
+// Will merge the sphere and box primitives into a volume.
+void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
+void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
+// Will open the merge mode's file dialog.
+void OpenMergeDialog() {}
+// Will park a volume in the volume cache and bring it back.
+bool MoveVolumeToCache(VolumeObject*) { return false; }
+bool RestoreVolumeFromCache(VolumeObject*) { return false; }
 
 }  // namespace voxel

@@ -103,10 +103,11 @@ bool ManipulatorUnderPointer();
 void MarkToolParamWidgets();
 // A scene is being loaded. Absent: no.
 bool SceneLoading();
-// Drops the merge object and its preview; rebuilds the primitive lists;
-// clears the ruler's points. Absent: nothing.
+// Drops the merge object and its preview; rebuilds the primitive lists.
+// Absent: nothing.
 void DeleteMergeObject();
 void RebuildPrimitiveLists();
+// Empties the ruler's point list (voxel/ruler.cpp).
 void ClearRulerPoints();
 // The "SURF_TOOLS_HINT" notice, once per run unless hints are off. Absent:
 // not shown.

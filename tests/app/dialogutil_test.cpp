@@ -27,8 +27,7 @@ TEST(AskYesNo, YesOnlyForTheFirstButton) {
     EXPECT_EQ(answers.buttons[0],
               (std::vector<std::string>{ui::GetLocalizedText("Yes"), ui::GetLocalizedText("No")}));
     EXPECT_GE(answers.widths[0], 525.0f);
-    app::StoreLastButtonIndex(3);
-    EXPECT_EQ(app::GetLastButtonIndex(), 3);
+    EXPECT_EQ(app::GetLastButtonIndex(), 2);  // the button that closed the last one
 }
 
 TEST(PromptText, OkCopiesCancelKeeps) {

@@ -37,7 +37,10 @@ class PatternPicture : public ::testing::Test {
 protected:
     std::string folder;
     int savedWorkers = 1;
-    static void SetUpTestSuite() { comms::cIO::RegisterBuiltinCodecs(); }
+    static void SetUpTestSuite() {
+        static const bool registered = (comms::cIO::RegisterBuiltinCodecs(), true);
+        (void)registered;
+    }
     void SetUp() override {
         folder = testing_support::MakeTempDir("pattern");
         savedWorkers = app::WorkerCount;

@@ -54,7 +54,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1",
                                         "FILEMENU", "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
                                         "HIDEMENU", "HELPMENU", "SHADER", "LAYOUT", "AUTHORS",
-                                        "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT"};
+                                        "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT",
+                                        // the script messages' kinds, the start menu's window, a room name
+                                        "INFO", "WARN", "STARTMENU", "UV"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

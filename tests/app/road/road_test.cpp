@@ -31,6 +31,7 @@
 #include "scene/paint_scene.h"
 #include "scene/scene_draw.h"
 #include "scene/scene_files.h"
+#include "script/start_menu.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -224,6 +225,8 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     std::vector<uint32_t> saved, reopened;
 
     auto* script = new Script;
+    // The start menu of the fresh start is closed, as its user would.
+    script->Do([] { ::script::CloseStartMenu(); });
     script->Wait(2);
     script->Do([&] { empty.Take(); });
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });

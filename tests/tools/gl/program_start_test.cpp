@@ -33,7 +33,10 @@ bool MayBeMissing(const std::string& name) {
     // with the rendering of the scene, not with the interface data.
     if (name.rfind("Shaders/", 0) == 0 || name.rfind("Shaders\\", 0) == 0) return true;
     // Loaded by a name without an extension, which no image codec takes.
-    return name == "Levels\\Uv\\Uv_d" || name == "Levels/Uv/Uv_d";
+    if (name == "Levels\\Uv\\Uv_d" || name == "Levels/Uv/Uv_d") return true;
+    // The icon sheets of the kit's title-bar buttons (the start menu's window
+    // has them) come with the interface pictures, not shipped yet.
+    return name == "textures\\2knopki.tga" || name == "textures\\smallwhiteicons.dds";
 }
 
 struct Program {
@@ -170,9 +173,13 @@ int CountIn(const Screenshot& s, int x0, int y0, int x1, int y1, bool (*match)(u
 // Starts a program on a fresh user data folder (with the given engine
 // settings when not empty) and takes the screen once its start-up has ended
 // and a few frames have followed.
-bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* shot, std::string* log) {
+bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* shot, std::string* log,
+                 bool withStartMenu = false) {
     const std::string folder = testing_support::MakeTempDir("quil_shot");
     if (!settings.empty()) testing_support::PutFile(folder, "Xmls/Settings.xml", settings);
+    // A favourite start-menu page that does not exist keeps the start menu
+    // of the fresh start closed.
+    if (!withStartMenu) testing_support::PutFile(folder, "StartMenu/favorite.txt", "StartMenu/none.xml");
     // The interface language chosen before: no first-start language box.
     testing_support::PutFile(folder, "text.xml",
                              testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
@@ -225,6 +232,23 @@ TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) 
     const int bar = CountIn(shot, back.x0, back.y0 - 20, back.x1, back.y0 - 1,
                             [](uint32_t c) { return c != kBackground; });
     EXPECT_GT(bar, w * 20 * 9 / 10) << "no interface above the view";
+}
+
+TEST(ProgramStart, AFreshStartOpensTheStartMenuInTheMiddleOfTheView) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    Screenshot shot;
+    std::string log;
+    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log, true)) << log;
+    const Area back = Find(shot, kBackground);
+    ASSERT_GT(back.count, 150000) << log;
+    const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
+    const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
+    // The shipped root page is 300 pixels wide: its window covers the middle,
+    // and the view around it is still background.
+    const int covered = CountIn(shot, cx - 100, cy - 30, cx + 100, cy + 30, [](uint32_t c) { return c != kBackground; });
+    EXPECT_GT(covered, 200 * 60 * 9 / 10) << "no start menu in the middle of the view";
+    const int around = CountIn(shot, cx - 100, cy + 150, cx + 100, cy + 200, [](uint32_t c) { return c != kBackground; });
+    EXPECT_EQ(around, 0);
 }
 
 TEST(ProgramStart, TheDirect3DWindowShowsItsClearColour) {

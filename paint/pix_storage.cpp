@@ -1,0 +1,474 @@
+#include "paint/pix_storage.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/hooks.h"
+#include "ClassEngine/spinlock.h"
+#include "paint/fill_preview.h"
+#include "paint/layers.h"
+#include "paint/packed_colour.h"
+#include "scene/layer_info.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/patch_micro_vertex.h"
+#include "scene/patch_texel.h"
+
+namespace paint {
+
+using comms::cVec3;
+using comms::cVec4;
+
+namespace {
+
+// Shared by both stores: the tile lock and the record lock are taken inside
+// the capture lock, in that order.
+std::atomic<uint8_t> TileLock{0};
+std::atomic<uint8_t> RecordLock{0};
+std::atomic<uint8_t> CaptureLock{0};
+
+constexpr uint32_t kLayerListFlag = 0x1000000u;
+constexpr int kRecordBytes = int(sizeof(CapturedTexel));
+constexpr int kFacesPerCall = 500;
+constexpr int kFilingBudgetMs = 5;
+constexpr int kMaxTileIndex = 256;
+
+UniKey2 TileKey(int tx, int ty) { return UniKey2(uint32_t(tx), uint32_t(ty)); }
+
+int TileOf(int v) { return v >> 5; }  // arithmetic: floor(v / 32)
+
+// The scene's bottom-to-top visible layers from `first`, by id.
+void VisibleLayers(const scene::PaintScene& s, int first, DynArray<int32_t>& out) {
+    out.NValues = 0;
+    for (int i = std::max(0, first); i < s.Layers.NValues; ++i)
+        if (s.Layers[i] && s.Layers[i]->Visible) out.Add(s.Layers[i]->LayerID);
+}
+
+float Lerp3(const float v[3], float b1, float b2) { return v[0] + (v[1] - v[0]) * b1 + (v[2] - v[0]) * b2; }
+
+float Bilerp(float a, float b, float c, float d, float fx, float fy) {
+    return a + (b - a) * fx + (c - a) * fy + (a + d - b - c) * fx * fy;
+}
+
+// The corners of a face, in face order, without the closing repeat.
+void FaceCorners(const scene::PaintScene& s, int f, std::vector<int>& out) {
+    out.clear();
+    UniHash<int, int>::Iterator it;
+    const_cast<scene::PaintScene&>(s).FaceCorners.BeginKey(f, it);
+    while (const int* c = const_cast<scene::PaintScene&>(s).FaceCorners.NextValue(it)) out.push_back(*c);
+    if (out.size() > 1 && out.front() == out.back()) out.pop_back();
+}
+
+bool PerPixelFace(const scene::PaintScene& s, const scene::FacePatch& f) {
+    return !f.MicroVertices && f.RenderTarget >= 0 && s.GetRenderTargetGrid(f.RenderTarget) != nullptr;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool AnyRenderTargetHasGrid(const scene::PaintScene& s) {
+    for (int r = 0; r < s.RenderTargets.NValues; ++r)
+        if (s.GetRenderTargetGrid(r)) return true;
+    return false;
+}
+
+PixStorage::PixStorage() {
+    FirstLayerIndex = AnyRenderTargetHasGrid(scene::AppScene) ? 0 : 1;
+}
+
+PixStorage::~PixStorage() { Clear(); }
+
+void PixStorage::Clear() {
+    decltype(Tiles)::Iterator it;
+    Tiles.Begin(it);
+    while (auto* node = Tiles.NextNode(it)) delete node->value;
+    Tiles.Clear();
+    CapturedSet.Clear();
+    IndexedCount = 0;
+    AllLayers = false;
+}
+
+void PixStorage::DropTexels() {
+    decltype(Tiles)::Iterator it;
+    Tiles.Begin(it);
+    while (auto* node = Tiles.NextNode(it)) {
+        node->value->Captured = false;
+        delete[] node->value->Texels;
+        node->value->Texels = nullptr;
+    }
+    CapturedSet.Clear();
+}
+
+PixTile* PixStorage::FindTile(int tx, int ty) {
+    PixTile** t = Tiles.Get(TileKey(tx, ty));
+    return t ? *t : nullptr;
+}
+
+PixTile* PixStorage::TileAt(int tx, int ty, bool create) {
+    if (PixTile* t = FindTile(tx, ty)) return t;
+    if (!create) return nullptr;
+    SpinLock::Scoped hold(&TileLock);
+    if (PixTile* t = FindTile(tx, ty)) return t;
+    auto* tile = new (std::nothrow) PixTile();
+    if (tile) Tiles.Add(TileKey(tx, ty), tile);
+    return tile;
+}
+
+void PixStorage::CapturedLayers(DynArray<int32_t>& out) const {
+    const scene::PaintScene& s = CaptureScene ? *CaptureScene : scene::AppScene;
+    if (AllLayers) {
+        VisibleLayers(s, FirstLayerIndex, out);
+    } else {
+        out.NValues = 0;
+        out.Add(s.CurrentLayerId);
+    }
+}
+
+bool PixStorage::EnsureTexels(PixTile& tile) {
+    if (tile.Texels) return true;
+    SpinLock::Scoped hold(&RecordLock);
+    if (tile.Texels) return true;
+    tile.LayerIds.NValues = 0;
+    if (AllLayers) VisibleLayers(CaptureScene ? *CaptureScene : scene::AppScene, FirstLayerIndex, tile.LayerIds);
+    const uint64_t count = (uint64_t(tile.LayerIds.NValues) + 1) * kPixTileTexels;
+    if (count > uint64_t(INT32_MAX) / kRecordBytes) return false;
+    CapturedTexel* texels = new (std::nothrow) CapturedTexel[size_t(count)];
+    if (!texels) return false;
+    tile.Texels = texels;
+    return true;
+}
+
+CapturedTexel* PixStorage::GetTexel(uint32_t x, uint32_t y) {
+    PixTile* tile = TileAt(TileOf(int(x)), TileOf(int(y)), true);
+    if (!tile || !EnsureTexels(*tile)) return nullptr;
+    const int slot = AllLayers && LayerSlot >= 0 && LayerSlot <= tile->LayerIds.NValues ? LayerSlot : 0;
+    return &tile->Texels[size_t(slot) * kPixTileTexels + (x & 31) + 32 * (y & 31)];
+}
+
+const CapturedTexel* PixStorage::GetCapturedTexel(int x, int y, bool wantEmpty) {
+    SpinLock::Scoped hold(&CaptureLock);
+    const int tx = TileOf(x), ty = TileOf(y);
+    PixTile* tile = TileAt(tx, ty, true);
+    if (tile && !tile->Captured) CaptureTile(tx, ty);
+    const bool badSlot = AllLayers && tile && (LayerSlot < 0 || LayerSlot > tile->LayerIds.NValues);
+    if (!tile || !tile->Texels || badSlot) return wantEmpty ? &Empty : nullptr;
+    const int slot = AllLayers ? LayerSlot : 0;
+    return &tile->Texels[size_t(slot) * kPixTileTexels + (x & 31) + 32 * (y & 31)];
+}
+
+void PixStorage::SampleBilinear(float x, float y, CapturedTexel* out) {
+    x *= CaptureScale;
+    y *= CaptureScale;
+    const int ix = scene::CellOf(x), iy = scene::CellOf(y);
+    const float fx = x - float(ix), fy = y - float(iy);
+    const CapturedTexel* a = GetCapturedTexel(ix, iy, true);
+    const CapturedTexel* b = GetCapturedTexel(ix + 1, iy, true);
+    const CapturedTexel* c = GetCapturedTexel(ix, iy + 1, true);
+    const CapturedTexel* d = GetCapturedTexel(ix + 1, iy + 1, true);
+    CapturedTexel r;
+    r.Opacity = Bilerp(a->Opacity, b->Opacity, c->Opacity, d->Opacity, fx, fy);
+    r.Height = Bilerp(a->Height, b->Height, c->Height, d->Height, fx, fy);
+    r.Depth = Bilerp(a->Depth, b->Depth, c->Depth, d->Depth, fx, fy);
+    r.Specular = Bilerp(a->Specular, b->Specular, c->Specular, d->Specular, fx, fy);
+    for (int k = 0; k < 3; ++k) {
+        float v = Bilerp(a->Colour[k] * a->Opacity, b->Colour[k] * b->Opacity, c->Colour[k] * c->Opacity,
+                         d->Colour[k] * d->Opacity, fx, fy);
+        if (r.Opacity > 0) v /= r.Opacity;
+        r.Colour[k] = std::clamp(v, 0.0f, 255.0f);
+    }
+    *out = r;
+}
+
+void PixStorage::OnPixel(int x, int y, float z, float b1, float b2) {
+    if (x < ClipRect[0] || x >= ClipRect[2] || y < ClipRect[1] || y >= ClipRect[3]) return;
+    CapturedTexel* r = GetTexel(uint32_t(x), uint32_t(y));
+    if (!r || r->Depth < z) return;
+    r->Depth = z;
+    if (GridSource) {
+        const cVec3 uv = TextureOrigin + TextureEdge1 * b1 + TextureEdge2 * b2;
+        scene::TileLayerTexel sample{};
+        GridSource->SampleUV(uv.x, uv.y, GridLayerId, &sample, false);
+        float c[4];
+        UnpackColor(sample.Colour, c);
+        r->Height = sample.Depth;
+        r->Colour[0] = c[0], r->Colour[1] = c[1], r->Colour[2] = c[2];
+        r->Specular = float(sample.Specular);
+        r->Opacity = c[3] / 255.0f;
+        return;
+    }
+    r->Height = Lerp3(CornerHeight, b1, b2);
+    r->Opacity = Lerp3(CornerOpacity, b1, b2);
+    for (int k = 0; k < 3; ++k) {
+        const float v[3] = {CornerColour[0][k], CornerColour[1][k], CornerColour[2][k]};
+        r->Colour[k] = Lerp3(v, b1, b2);
+    }
+    const float s[3] = {CornerColour[0][3], CornerColour[1][3], CornerColour[2][3]};
+    r->Specular = Lerp3(s, b1, b2);
+}
+
+// ---- the store file part
+
+void PixStorage::SaveToStream(BinStream& out) {
+    std::vector<std::pair<UniKey2, PixTile*>> tiles;
+    decltype(Tiles)::Iterator it;
+    Tiles.Begin(it);
+    while (auto* node = Tiles.NextNode(it))
+        if (node->value->Texels) tiles.emplace_back(node->key, node->value);
+    out.WriteDWORD(int(uint32_t(tiles.size()) | kLayerListFlag));
+    const float scale = LayerDepthScale(scene::AppScene);
+    out.Write(&scale, 4);
+    for (const auto& [key, tile] : tiles) {
+        out.WriteDWORD(int(key.k1));
+        out.WriteDWORD(int(key.k2));
+        out.WriteDWORD(tile->LayerIds.NValues);
+        for (int i = 0; i < tile->LayerIds.NValues; ++i) out.WriteDWORD(tile->LayerIds[i]);
+        out.Write(tile->Texels, (tile->LayerIds.NValues + 1) * kPixTileTexels * kRecordBytes);
+    }
+}
+
+bool PixStorage::LoadFromStream(BinStream& in) {
+    Clear();
+    LayerSlot = 0;
+    auto left = [&]() { return int64_t(in.Size()) - int64_t(in.ReadPos()); };
+    auto refuse = [&](const char* why) {
+        hooks::Log("Captured texels: %s; the capture is dropped", why);
+        Clear();
+        return false;
+    };
+    if (left() < 8) return refuse("the part is cut off");
+    const uint32_t header = uint32_t(in.ReadDWORD());
+    const uint32_t count = header & 0xFFFFFFu, flags = header >> 24;
+    float saved = 1.0f;
+    in.Read(&saved, 4);
+    const float current = LayerDepthScale(scene::AppScene);
+    const float k = std::isfinite(saved) && current > 0 ? saved / current : 1.0f;
+    const int64_t smallest = 8 + (flags >= 1 ? 4 : 0) + int64_t(kPixTileTexels) * kRecordBytes;
+    if (int64_t(count) * smallest > left()) return refuse("more tiles than the part holds");
+    for (uint32_t t = 0; t < count; ++t) {
+        if (left() < 8) return refuse("a tile is cut off");
+        const int tx = int32_t(in.ReadDWORD()), ty = int32_t(in.ReadDWORD());
+        uint32_t n = 0;
+        std::vector<int32_t> ids;
+        if (flags >= 1) {
+            if (left() < 4) return refuse("a tile is cut off");
+            n = uint32_t(in.ReadDWORD());
+            if (n > kMaxPixTileLayers || int64_t(n) * 4 > left()) return refuse("a layer list is damaged");
+            ids.resize(n);
+            if (n) in.Read(ids.data(), int(n * 4));
+        }
+        const int64_t records = (int64_t(n) + 1) * kPixTileTexels;
+        if (records * kRecordBytes > left()) return refuse("a tile's texels are cut off");
+        auto* tile = new (std::nothrow) PixTile();
+        CapturedTexel* texels = tile ? new (std::nothrow) CapturedTexel[size_t(records)] : nullptr;
+        if (!texels) {
+            delete tile;
+            return refuse("the texels cannot be held");
+        }
+        tile->Texels = texels;
+        if (in.Read(texels, int(records * kRecordBytes)) != int(records * kRecordBytes)) {
+            delete tile;
+            return refuse("a tile's texels are cut off");
+        }
+        for (int64_t i = 0; i < records; ++i) texels[i].Height *= k;
+        for (int32_t id : ids) tile->LayerIds.Add(id);
+        if (n > 0) AllLayers = true;
+        tile->Captured = true;
+        if (PixTile* old = FindTile(tx, ty)) {
+            // A repeated key replaces the earlier tile.
+            delete old;
+            Tiles.Replace(TileKey(tx, ty), tile);
+        } else {
+            Tiles.Add(TileKey(tx, ty), tile);
+        }
+    }
+    return true;
+}
+
+// ---- capture
+
+void PixStorage::SetView(const comms::cMat4& viewProjection, int viewportWidth, int viewportHeight) {
+    ViewMatrix = viewProjection;
+    ViewportWidth = viewportWidth;
+    ViewportHeight = viewportHeight;
+    CaptureScale = 1.0f;
+    FirstLayerIndex = AnyRenderTargetHasGrid(scene::AppScene) ? 0 : 1;
+}
+
+void PixStorage::SetFirstLayer(bool allowBottom) {
+    FirstLayerIndex = allowBottom && AnyRenderTargetHasGrid(scene::AppScene) ? 0 : 1;
+}
+
+cVec3 PixStorage::ToScreen(const cVec3& world) const {
+    const cVec4 p = cVec4(world.x, world.y, world.z, 1.0f) * ViewMatrix;
+    if (p.w == 0) return cVec3(0, 0, p.z);
+    return cVec3((p.x / p.w + 1.0f) * float(ViewportWidth) * 0.5f, (1.0f - p.y / p.w) * float(ViewportHeight) * 0.5f,
+                 p.z);
+}
+
+void PixStorage::IndexFaces(scene::PaintScene& s, bool complete) {
+    CaptureScene = &s;
+    if (!HasFilingView || !SameTransformOnProbes(ViewMatrix, FilingView)) {
+        const bool all = AllLayers;
+        HasFilingView = true;
+        FilingView = ViewMatrix;
+        Clear();
+        AllLayers = all;
+    }
+    const int facesLeft = s.Faces.NValues - IndexedCount;
+    if (facesLeft <= 0) return;
+    const int n = complete ? facesLeft : std::min(facesLeft, kFacesPerCall);
+    const int64_t start = NowMs();
+    std::vector<int> corners;
+    int handled = 0;
+    for (int i = 0; i < n; ++i) {
+        const int f = IndexedCount + i;
+        handled = i + 1;
+        const scene::FacePatch& face = s.Faces[f];
+        bool keep = face.Visible != 0;
+        float lo[2] = {1e7f, 1e7f}, hi[2] = {-1e7f, -1e7f};
+        if (keep) {
+            FaceCorners(s, f, corners);
+            for (int c : corners) {
+                const cVec3 p = ToScreen(s.Vertices[int(s.Corners[c].VertexIndex)].Position * s.DisplayScale) *
+                                CaptureScale;
+                if (!(p.z > 0)) {
+                    keep = false;  // a corner behind the camera
+                    break;
+                }
+                lo[0] = std::min(lo[0], p.x), lo[1] = std::min(lo[1], p.y);
+                hi[0] = std::max(hi[0], p.x), hi[1] = std::max(hi[1], p.y);
+            }
+            keep = keep && !corners.empty();
+        }
+        if (keep) {
+            int tx0 = TileOf(int(lo[0])), ty0 = TileOf(int(lo[1])), tx1 = TileOf(int(hi[0])), ty1 = TileOf(int(hi[1]));
+            if (tx1 - tx0 < 512 && ty1 - ty0 < 512) {
+                tx0 = std::max(tx0, 0), ty0 = std::max(ty0, 0);
+                tx1 = std::min(tx1, kMaxTileIndex), ty1 = std::min(ty1, kMaxTileIndex);
+                for (int ty = ty0; ty <= ty1; ++ty)
+                    for (int tx = tx0; tx <= tx1; ++tx)
+                        if (PixTile* t = TileAt(tx, ty, true)) t->Faces.Add(f);
+            }
+        }
+        if (!complete && i % 16 == 15 && NowMs() - start > kFilingBudgetMs) break;
+    }
+    IndexedCount += handled;
+}
+
+void PixStorage::CaptureRegion(float x, float y, float w, float h) {
+    const float s = CaptureScale;
+    const int x0 = int(std::max(0.0f, x * s)), y0 = int(std::max(0.0f, y * s));
+    const int x1 = int((x + w) * s), y1 = int((y + h) * s);
+    for (int ty = TileOf(y0); ty <= TileOf(y1); ++ty)
+        for (int tx = TileOf(x0); tx <= TileOf(x1); ++tx) CaptureTile(tx, ty);
+}
+
+void PixStorage::CaptureTile(int tx, int ty) {
+    PixTile* tile = FindTile(tx, ty);
+    if (!tile) return;
+    tile->Captured = true;
+    ClipRect[0] = ClipRect[1] = 0;
+    ClipRect[2] = int(float(ViewportWidth) * CaptureScale);
+    ClipRect[3] = int(float(ViewportHeight) * CaptureScale);
+    if (tile->Faces.NValues == 0 && tile->VoxelCells.NValues == 0) return;
+    if (!EnsureTexels(*tile)) return;
+    scene::PaintScene& s = CaptureScene ? *CaptureScene : scene::AppScene;
+    for (int i = 0; i < tile->Faces.NValues; ++i) {
+        const int f = tile->Faces[i];
+        if (f < 0 || f >= s.Faces.NValues) continue;  // the model changed since the filing
+        if (PerPixelFace(s, s.Faces[f])) CaptureGridFace(s, f);
+        else CapturePatchFace(s, f);
+    }
+}
+
+bool PixStorage::FaceCaptured(int face) {
+    if (CapturedSet.Get(face)) return true;
+    CapturedSet.Add(face, 1);
+    return false;
+}
+
+void PixStorage::CapturePatchFace(scene::PaintScene& s, int f) {
+    GridSource = nullptr;
+    if (f < 0 || f >= s.Faces.NValues || FaceCaptured(f)) return;
+    const scene::FacePatch& face = s.Faces[f];
+    if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) return;
+    DynArray<int32_t> layers;
+    CapturedLayers(layers);
+    const int nx = face.Width, ny = face.Height;
+    const float scale = s.DisplayScale;
+    for (int j = 0; j < layers.NValues; ++j) {
+        LayerSlot = AllLayers ? j + 1 : 0;
+        for (int k = -1; k < ny; ++k)
+            for (int i = -1; i < nx; ++i) {
+                const int at[4][2] = {{i, k}, {i + 1, k}, {i, k + 1}, {i + 1, k + 1}};
+                cVec3 p[4];
+                float colour[4][4], opacity[4], height[4];
+                bool all = true;
+                for (int q = 0; q < 4 && all; ++q) {
+                    const scene::PatchTexelRef ref = s.ResolvePatchTexel(f, at[q][0], at[q][1], nullptr, true);
+                    if (!ref.Point) {
+                        all = false;
+                        break;
+                    }
+                    p[q] = ToScreen(ref.Point->Position * scale) * CaptureScale;
+                    scene::LayerMicroVertex value{cVec3(0, 0, 0), 0x00808080u, 0.0f, 0.0f};
+                    if (const scene::FaceLayerBlock* b = GetFaceLayerData(s, ref.Face, layers[j], false))
+                        if (b->Data) value = b->Data[ref.Row * ref.Width + ref.Column];
+                    UnpackColor(value.Color, colour[q]);
+                    opacity[q] = value.Opacity;
+                    height[q] = ref.Point->Normal.Dot(value.Displacement);
+                }
+                if (!all) continue;
+                const int tris[2][3] = {{0, 1, 2}, {3, 1, 2}};
+                for (const auto& tri : tris) {
+                    for (int c = 0; c < 3; ++c) {
+                        std::memcpy(CornerColour[c], colour[tri[c]], sizeof(CornerColour[c]));
+                        CornerOpacity[c] = opacity[tri[c]];
+                        CornerHeight[c] = height[tri[c]];
+                    }
+                    RasterizeTriangle(p[tri[0]], p[tri[1]], p[tri[2]]);
+                }
+            }
+    }
+    LayerSlot = 0;
+}
+
+void PixStorage::CaptureGridFace(scene::PaintScene& s, int f) {
+    if (f < 0 || f >= s.Faces.NValues || FaceCaptured(f)) return;
+    const scene::FacePatch& face = s.Faces[f];
+    if (!PerPixelFace(s, face)) return;
+    DynArray<int32_t> layers;
+    CapturedLayers(layers);
+    GridSource = s.GetRenderTargetGrid(face.RenderTarget);
+    std::vector<int> corners;
+    FaceCorners(s, f, corners);
+    std::vector<cVec3> p, uv;
+    for (int c : corners) {
+        const scene::FaceCorner& fc = s.Corners[c];
+        p.push_back(ToScreen(s.Vertices[int(fc.VertexIndex)].Position * s.DisplayScale) * CaptureScale);
+        uv.push_back(cVec3(fc.U, fc.V, 0));
+    }
+    for (int j = 0; j < layers.NValues; ++j) {
+        LayerSlot = AllLayers ? j + 1 : 0;
+        GridLayerId = layers[j];
+        for (size_t c = 2; c < p.size(); ++c) {
+            TextureOrigin = uv[0];
+            TextureEdge1 = uv[c - 1] - uv[0];
+            TextureEdge2 = uv[c] - uv[0];
+            RasterizeTriangle(p[0], p[c - 1], p[c]);
+        }
+    }
+    LayerSlot = 0;
+}
+
+}  // namespace paint

@@ -1,0 +1,148 @@
+#pragma once
+// The captured texel store: what the surface looks like under a region of
+// the screen (or of one render target's texels), held as CapturedTexel
+// records in tiles of 32 x 32 store pixels, read back by texel or by an
+// opacity-weighted bilinear sample while a tool paints. A texel that has not
+// been captured yet is captured on first read, tile by tile. The smudge tool
+// and the rectangle transform tool each keep one store for the whole run.
+//
+// Capturing: the faces of the paint model are filed into the tiles their
+// screen bounds touch (IndexFaces); a tile is captured by rasterising its
+// faces with the store's per-pixel operation, which keeps the nearest
+// surface at every pixel.
+//
+// Store file part, little-endian: u32 tile count | 0x1000000 (tiles carry
+// layer lists), f32 depth scale of the paint model when saved, then per
+// tile: i32 tile x, i32 tile y, u32 n, n i32 layer ids, (n + 1) x 1024
+// records of 7 f32 (slot 0 first). A load rescales every height from the
+// saved depth scale to the current one.
+//
+// Threads: GetCapturedTexel and SampleBilinear may run on several threads at
+// once (the per-point paint passes); everything else runs on the main thread
+// outside those passes.
+
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/unihash.h"
+#include "comms/core/math.h"
+#include "paint/stroke_state.h"
+#include "scene/raster_op.h"
+
+class BinStream;
+
+namespace scene {
+class MicroVertexGrid;
+class PaintScene;
+}  // namespace scene
+
+namespace paint {
+
+static_assert(sizeof(CapturedTexel) == 28);
+
+// The record of an uncaptured pixel: (0, 1000000, 0, 0, 0, 0, 0).
+inline CapturedTexel EmptyCapturedTexel() { return CapturedTexel{}; }
+
+constexpr int kPixTileSide = 32;
+constexpr int kPixTileTexels = kPixTileSide * kPixTileSide;
+// The most layer slots a tile may carry (in a store file too).
+constexpr uint32_t kMaxPixTileLayers = 8192;
+
+struct PixTile {
+    DynArray<int> Faces;           // faces whose screen bounds touch the tile
+    DynArray<int32_t> VoxelCells;  // four words per entry: cell x, y, z, object index
+    DynArray<int32_t> LayerIds;    // the layers of slots 1..n in all-layers mode
+    bool Captured = false;
+    CapturedTexel* Texels = nullptr;  // (1 + n) x 1024 records, null until needed
+
+    ~PixTile() { delete[] Texels; }
+};
+
+class PixStorage : public scene::RasterOp {
+public:
+    PixStorage();
+    ~PixStorage();
+    PixStorage(const PixStorage&) = delete;
+    PixStorage& operator=(const PixStorage&) = delete;
+
+    comms::cMat4 ViewMatrix = comms::cMat4::Identity;
+    int ViewportWidth = 0, ViewportHeight = 0;
+    float CaptureScale = 1.0f;  // store pixels per screen pixel
+    float HeightRange = 2.0f;
+    bool AllLayers = false;
+    int FirstLayerIndex = 1;
+    int LayerSlot = 0;  // the slot read and written in all-layers mode
+    int ClipRect[4] = {0, 0, 0, 0};  // min x, min y, max x, max y (exclusive)
+
+    // ---- what the per-pixel operation reads while one face is rasterised
+    scene::MicroVertexGrid* GridSource = nullptr;
+    int GridLayerId = -1;
+    comms::cVec3 TextureOrigin{0, 0, 0}, TextureEdge1{0, 0, 0}, TextureEdge2{0, 0, 0};
+    float CornerColour[3][4] = {};  // c0, c1, c2, specular
+    float CornerOpacity[3] = {0, 0, 0};
+    float CornerHeight[3] = {0, 0, 0};
+
+    // Frees every tile and the captured set; the filing starts again. The
+    // view, scale, height range and slot stay.
+    void Clear();
+    // Frees the tiles' texels and marks them uncaptured; the filing stays.
+    void DropTexels();
+
+    // The record of (x, y) in the current slot, with its tile and texels
+    // made when missing; null when they cannot be had.
+    CapturedTexel* GetTexel(uint32_t x, uint32_t y);
+    // The record of (x, y), capturing its tile first when it has not been;
+    // without texels, or for a slot the tile does not carry, the empty
+    // texel when wantEmpty is set, else null.
+    const CapturedTexel* GetCapturedTexel(int x, int y, bool wantEmpty);
+    // The opacity-weighted bilinear sample at store pixel (x, y) of the
+    // screen position (x, y) / capture scale.
+    void SampleBilinear(float x, float y, CapturedTexel* out);
+
+    // One covered pixel of a rasterised triangle: clipped, depth tested
+    // (the nearest wins, equal depth overwrites), then filled from the grid
+    // source or the corner values.
+    void OnPixel(int x, int y, float z, float b1, float b2) override;
+
+    void SaveToStream(BinStream& out);
+    // False, leaving the store empty, when the part is damaged.
+    bool LoadFromStream(BinStream& in);
+
+    // ---- capture
+    // The view of a capture: the scene camera's view-projection and the
+    // viewport; capture scale 1.
+    void SetView(const comms::cMat4& viewProjection, int viewportWidth, int viewportHeight);
+    void SetFirstLayer(bool allowBottom);
+    // Window pixels (x, y) and depth of a world point (before the capture scale).
+    comms::cVec3 ToScreen(const comms::cVec3& world) const;
+    // Files faces into the tiles their projected corners touch: at most 500
+    // per call within 5 ms unless complete. A new view starts again.
+    void IndexFaces(scene::PaintScene& scene, bool complete);
+    // Captures every filed tile under the screen rectangle.
+    void CaptureRegion(float x, float y, float w, float h);
+    void CaptureTile(int tx, int ty);
+    void CapturePatchFace(scene::PaintScene& scene, int face);
+    void CaptureGridFace(scene::PaintScene& scene, int face);
+
+    int TileCount() const { return Tiles.NodesInUse(); }
+    PixTile* FindTile(int tx, int ty);
+
+private:
+    PixTile* TileAt(int tx, int ty, bool create);
+    bool EnsureTexels(PixTile& tile);
+    bool FaceCaptured(int face);
+    void CapturedLayers(DynArray<int32_t>& out) const;
+
+    UniHash<UniKey2, PixTile*> Tiles{1021};
+    UniHash<int, int> CapturedSet{4093};
+    int IndexedCount = 0;
+    bool HasFilingView = false;
+    comms::cMat4 FilingView = comms::cMat4::Identity;
+    CapturedTexel Empty;
+    scene::PaintScene* CaptureScene = nullptr;
+};
+
+// Any render target of the paint model carries a texel grid.
+bool AnyRenderTargetHasGrid(const scene::PaintScene& scene);
+
+}  // namespace paint
