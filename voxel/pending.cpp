@@ -384,7 +384,6 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
-void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
 void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
 void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
 void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
