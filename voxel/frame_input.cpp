@@ -296,7 +296,8 @@ void VoxelSculptTool::ProcessInput() {
         mem.strokeContinued = false;
         MergePenLatched = false;
     }
-    RunGizmoFrameStep();
+    RunGizmoFrameStep(hit, mem.previousHitWorld, hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
+    if (hit) mem.previousHitWorld = hitPoint;
 }
 
 }  // namespace voxel
