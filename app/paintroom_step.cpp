@@ -44,6 +44,7 @@
 #include "ui/panels.h"
 #include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
+#include "voxel/debug_overlay.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume.h"
@@ -93,6 +94,7 @@ void SceneRefreshAndToolDrawing() {
     // drawn anew.
     if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
+    voxel::DrawVoxelDebugOverlay();
 
     {
         const float frame[4] = {w[0], w[1] + 1.0f, w[2] + 2.0f, w[3]};
