@@ -270,6 +270,7 @@ void VoxelSculptTool::ProcessInput() {
         mem.strokeContinued = false;
         MergePenLatched = false;
     }
+    UpdateTransformGizmos();
     RunGizmoFrameStep();
 }
 

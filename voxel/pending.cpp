@@ -34,6 +34,7 @@
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
 #include "voxel/cursor_point.h"
+#include "voxel/transform_gizmos.h"
 
 namespace voxel {
 
@@ -154,8 +155,6 @@ void RunParallelTrianglePass(CellTriSet&) {}
 void RecomputeVolumeNormals(VolumeObject&) {}
 void CompactVolumeTriangles(VolumeObject&) {}
 
-// Will free the surface colour cache; no volume makes one yet.
-void DeleteSurfaceCache(SurfaceCache*) {}
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
 SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
@@ -230,9 +229,6 @@ void SmoothAllVolumes() {}
 // Will load the custom surface shaders and free the staging buffers.
 void LoadCustomSurfaceShaders() {}
 void FreeGpuStaging() {}
-// Will remove and test the tool's manipulator widgets.
-void RemoveToolManipulators() {}
-bool ManipulatorUnderPointer() { return false; }
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -369,6 +365,9 @@ void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will switch the primitives' placer scheme and tell that it is in use.
+void TogglePlacerScheme(bool) {}
+bool PlacerSchemeBusy() { return false; }
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
