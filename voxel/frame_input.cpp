@@ -297,7 +297,8 @@ void VoxelSculptTool::ProcessInput() {
         MergePenLatched = false;
     }
     UpdateTransformGizmos();
-    RunGizmoFrameStep();
+    RunGizmoFrameStep(hit, mem.previousHitWorld, hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
+    if (hit) mem.previousHitWorld = hitPoint;
 }
 
 }  // namespace voxel

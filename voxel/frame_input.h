@@ -29,6 +29,7 @@ struct VoxelFrameMemory {
     int seenMode = -1;             // the mode seen in the previous frame
     bool strokeContinued = false;  // the left button at the end of the last dab work
     comms::cVec3 lastHitPoint{0, 0, 0};  // the current volume's last hit point (volume space)
+    comms::cVec3 previousHitWorld{0, 0, 0};  // the pick of the previous frame (world)
 
     VoxelFrameMemory();
 };
