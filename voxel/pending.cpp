@@ -401,11 +401,10 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
-// Will run the volume's view-direction dab, its smoothing dab, the surface
-// brush of modes 53 and 54 and the surface cache's smoothing: until then
-// none changes the volume.
+// Will run the volume's view-direction dab, the surface brush of modes 53
+// and 54 and the surface cache's smoothing: until then none changes the
+// volume.
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
-void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will switch the primitives' placer scheme and tell that it is in use.

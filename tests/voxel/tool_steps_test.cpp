@@ -175,6 +175,22 @@ TEST_F(ToolSteps, ClayKindsChangeTheirSettingsForOneDabOnly) {
     volume->proxy = 0;
 }
 
+TEST_F(ToolSteps, ThePlainSmoothingDabSoftensAStepOnlyWithinItsRadius) {
+    // Matter below y = 0 (lattice units), nothing above.
+    for (int x = -3; x < 3; ++x)
+        for (int y = -3; y < 3; ++y)
+            for (int z = -3; z < 3; ++z) volume->GetCell(x, y, z, true)->uniform = y < 0 ? 65535 : 0;
+    auto sample = [&](float y) { return volume->SampleTrilinear(0, y, 0, false); };
+    ASSERT_EQ(sample(-2), 65535);
+    ASSERT_EQ(sample(2), 0);
+    ASSERT_TRUE(SmoothDabAt(volume, cVec3(0, 0, 0), 6, 0, cVec3(0, 0, 0), 1));
+    EXPECT_LT(sample(-1), 65535);
+    EXPECT_GT(sample(1), 0);
+    EXPECT_EQ(sample(-20), 65535);
+    EXPECT_EQ(sample(20), 0);
+    EXPECT_EQ(volume->SampleTrilinear(16, -1, 16, false), 65535);
+}
+
 // ---- transform gizmos
 
 class Gizmos : public ToolSteps {
