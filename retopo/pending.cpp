@@ -16,6 +16,7 @@ bool SaveRetopoMeshFile(const char*) { return false; }
 // Will push retopology undo steps and read mesh files into the mesh.
 void PushRetopoUndo(int) {}
 bool ImportMeshFileToRetopo(const char*) { return false; }
+bool ImportPolyMeshToRetopo(const comms::PolyMesh&) { return false; }
 // Will import a mesh into the retopology tool without asking.
 void QuietRetopoMeshImport() {}
 

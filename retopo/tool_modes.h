@@ -2,6 +2,10 @@
 // The current mode words of the retopology and UV tools, and the
 // retopology mesh drawn over the render view.
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace retopo {
 
 int RetopoToolMode();
@@ -26,6 +30,9 @@ bool SaveRetopoMeshFile(const char* path);
 // Absent: nothing.
 void PushRetopoUndo(int kind);
 bool ImportMeshFileToRetopo(const char* path);
+// A polygon mesh copied into the retopology mesh with its groups. Absent:
+// nothing.
+bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 // The retopology tool's mesh import without its hint and question (its
 // quiet flag raised meanwhile), confirmed at once as by Enter. Absent:
 // nothing imported.

@@ -24,6 +24,7 @@
 #include "ui/commands.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
+#include "voxel/cursor_point.h"
 
 namespace scene {
 
@@ -511,6 +512,9 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     }
 
     paint::GetActiveTool()->PickAt(x, y);
+    // Where the model gave no hit, the voxel surface picked in the same call
+    // answers.
+    if (!rec.Hit && voxel::ReportVoxelPick(rec)) PickNormal = -voxel::VoxelCursor.normal;
 
     if (rec.Hit && !IsFinite(rec.Point)) {
         rec.Hit = 0;

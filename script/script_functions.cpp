@@ -19,6 +19,7 @@
 #include "comms/core/parsefloat.h"
 #include "comms/core/str.h"
 #include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "paint/basic_tool.h"
 #include "paint/packed_colour.h"
 #include "paint/tool_registry.h"
@@ -304,31 +305,38 @@ int GetWorkAreaTop() { return int(ui::WorkRect()[1]); }
 int GetWorkAreaLeft() { return int(ui::WorkRect()[0]); }
 int GetWorkAreaWidth() { return int(ui::WorkRect()[2]); }
 int GetWorkAreaHeight() { return int(ui::WorkRect()[3]); }
+// The drawing functions draw only while a renderer exists.
+bool CanDraw() { return comms::cRender::GetRenderer() != nullptr; }
 void FlushScreen() { comms::RenderSystem::Flush(true, true, true, true); }
 void DrawScreenLine(float x0, float y0, float x1, float y1, int c0, int c1) {
+    if (!CanDraw()) return;
     comms::RenderSystem::SetDepthTest(false);
     ui::DrawLineZ(x0, y0, x1, y1, 0, uint32_t(c0), uint32_t(c1));
     FlushScreen();
 }
 void DrawScreenFrame(float x0, float y0, float x1, float y1, int c) {
+    if (!CanDraw()) return;
     comms::RenderSystem::SetDepthTest(false);
     const float r[4] = {x0, y0, x1 - x0, y1 - y0};
     ui::DrawRectFrame(r, 0, uint32_t(c));
     FlushScreen();
 }
 void DrawScreenRect(float x0, float y0, float x1, float y1, int c) {
+    if (!CanDraw()) return;
     comms::RenderSystem::SetDepthTest(false);
     const float r[4] = {x0, y0, x1 - x0, y1 - y0};
     ui::FillRect(r, 0, uint32_t(c));
     FlushScreen();
 }
 void DrawScreenCircle(float x, float y, float radius) {
+    if (!CanDraw()) return;
     // The declaration carries no colour: the circle is drawn opaque white.
     comms::RenderSystem::SetDepthTest(false);
     ui::DrawCircle(x, y, radius, 0, 0xFFFFFFFFu);
     FlushScreen();
 }
 void DrawTextOnScreen(float x, float y, int colour, int align, string& text) {
+    if (!CanDraw()) return;
     if (align == 1) x -= float(ui::GetTextWidth(text.c_str()) / 2);
     if (align == 2) x -= float(ui::GetTextWidth(text.c_str()));
     ui::DrawText12(x, y, text.c_str(), uint32_t(colour));
@@ -679,8 +687,11 @@ void RegisterApplicationScriptFunctions(asIScriptEngine* engine) {
 void DrawScriptHighlights() {
     std::vector<ScriptHighlight>& list = Highlights();
     if (list.empty()) return;
-    comms::RenderSystem::ResetShaderOverride();
-    comms::RenderSystem::SetDepthTest(false);
+    const bool draw = CanDraw();
+    if (draw) {
+        comms::RenderSystem::ResetShaderOverride();
+        comms::RenderSystem::SetDepthTest(false);
+    }
     const uint32_t now = ui::g_widgetTicks();
     for (size_t i = 0; i < list.size();) {
         const ScriptHighlight& h = list[i];
@@ -694,8 +705,10 @@ void DrawScriptHighlights() {
         paint::UnpackColor(h.colourA, a);
         paint::UnpackColor(h.colourB, b);
         for (int k = 0; k < 4; ++k) c[k] = a[k] * t + b[k] * (1 - t);
-        ui::DrawRectFrame(h.rect, 0, paint::PackColor(c));
-        FlushScreen();
+        if (draw) {
+            ui::DrawRectFrame(h.rect, 0, paint::PackColor(c));
+            FlushScreen();
+        }
         ++i;
     }
 }

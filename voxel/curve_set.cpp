@@ -1,5 +1,6 @@
 #include "voxel/curve_set.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -7,6 +8,12 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
+#include "comms/core/geometry.h"
+#include "comms/widgets/viewer.h"
+#include "comms/render/render.h"
+#include "paint/stroke_geometry.h"
+#include "ui/draw2d.h"
+#include "voxel/cursor_point.h"
 
 namespace voxel {
 
@@ -145,6 +152,77 @@ void CurveSet::AppendKnot(int curve, int point, const float* up) {
     else
         target->Knots.Add(k);
     target->dirty = 1;
+}
+
+CurveSet::PickResult CurveSet::PickNearest(float x, float y) const {
+    PickResult best;
+    float bestDistance = kPickPixels;
+    float bestPoint = kPickPixels;
+    auto screen = [&](int point, comms::cVec3& out) {
+        if (point < 0 || point >= points.Count()) return false;
+        const float* q = points[point].position;
+        out.Set(q[0], q[1], q[2]);
+        paint::WorldToScreen(out);
+        return std::isfinite(out.x) && std::isfinite(out.y);
+    };
+    for (int c = 0; c < curves.Count(); ++c) {
+        const DynArray<CurveKnot>& knots = curves[c]->Knots;
+        const int n = knots.Count();
+        const int segments = curves[c]->closed && n > 2 ? n : n - 1;
+        for (int k = 0; k < n; ++k) {
+            comms::cVec3 a;
+            if (!screen(knots[k].Point(), a)) continue;
+            const float d = std::hypot(a.x - x, a.y - y);
+            if (d <= bestPoint) {
+                bestPoint = d;
+                best.point = knots[k].Point();
+                best.curve = c;
+                best.hit = true;
+                bestDistance = d;
+            }
+        }
+        if (best.point >= 0) continue;
+        for (int k = 0; k < segments; ++k) {
+            comms::cVec3 a, b;
+            if (!screen(knots[k].Point(), a) || !screen(knots[(k + 1) % n].Point(), b)) continue;
+            const float ex = b.x - a.x, ey = b.y - a.y, l2 = ex * ex + ey * ey;
+            float t = l2 > 0 ? ((x - a.x) * ex + (y - a.y) * ey) / l2 : 0;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            const float d = std::hypot(a.x + ex * t - x, a.y + ey * t - y);
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best.curve = c;
+                best.hit = true;
+            }
+        }
+    }
+    return best;
+}
+
+int CurveSet::AddPointAtCursor(float x, float y, float radius) {
+    comms::cVec3 depth = VoxelCursor.point;
+    if (currentPoint >= 0 && currentPoint < points.Count()) {
+        const float* q = points[currentPoint].position;
+        depth.Set(q[0], q[1], q[2]);
+    }
+    const comms::cSeg ray = ui::GetPickRay(x, y);
+    comms::cVec3 d = ray.end - ray.start;
+    if (!(d.Normalize() > 0)) return -1;
+    comms::cVec3 normal = d;
+    if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) normal = camera->forward;
+    comms::cPlane plane;
+    plane.Set(depth, normal);
+    comms::cVec3 hit;
+    if (!plane.RayIntersect(ray.start, d, nullptr, &hit) || !std::isfinite(hit.x) || !std::isfinite(hit.y) ||
+        !std::isfinite(hit.z))
+        return -1;
+    const float position[3] = {hit.x, hit.y, hit.z};
+    const float radii[3] = {radius, radius, radius};
+    const int point = AddPoint(position, radii);
+    if (!Current()) NewCurve();
+    AppendKnot(currentCurve, point, nullptr);
+    currentPoint = point;
+    return point;
 }
 
 int CurveSet::KnotCount(int curve) const { return ValidCurve(*this, curve) ? curves[curve]->Knots.Count() : 0; }

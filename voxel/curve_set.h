@@ -33,6 +33,13 @@ public:
     // The point under the cursor, -1 none (the tool's per-frame pick).
     int hoverPoint = -1;
     float dragOrigin[3] = {0, 0, 0};
+    // The pointer drag of the curve modes: where it started (window
+    // pixels), the new point's tangent flag and length, and the settings
+    // byte copied from the tool at the press.
+    float dragStart[2] = {0, 0};
+    uint8_t tangentFlag = 0;
+    float tangentLength = 0;
+    uint8_t pressSettings = 0;
     uint8_t radiusDragActive = 0;
     uint8_t previewQuality = 0;
     uint8_t flipProfile = 0;
@@ -87,6 +94,10 @@ public:
     void ToggleClosed();
     void ToggleHardness();
 
+    // The tube operation of "SPL_TUBE": the tube of this set's curves made
+    // into the tube set.
+    void MakeTube(CurveSet& tube);
+
     // Draws every curve's mesh with the shader once per symmetry copy of
     // the current volume, then restores the identity world matrix.
     void DrawMeshes(int shader);
@@ -96,6 +107,22 @@ public:
     // bytes); false leaves the set as it was.
     void Write(BinStream& stream);
     bool Read(BinStream& stream, bool fromFile);
+
+    // The curve nearest to the window point (y down) within kPickPixels:
+    // its index and, when a knot of it lies that near, the knot's point
+    // (else -1). hit false when nothing lies that near.
+    struct PickResult {
+        bool hit = false;
+        int point = -1;
+        int curve = -1;
+    };
+    static constexpr float kPickPixels = 10.0f;
+    PickResult PickNearest(float x, float y) const;
+    // Adds a point under the window point at the depth of the current point
+    // (of the cursor point when none is current) with the radius, as a knot
+    // of the current curve (a new curve when none); the new point becomes
+    // current. Its index, or -1 when the view gives no point there.
+    int AddPointAtCursor(float x, float y, float radius);
 
     // Drops every curve, every point and the selection.
     void Clear();

@@ -14,6 +14,7 @@
 #include "scene/surface_pick.h"
 #include "ui/option_values.h"
 #include "voxel/extension.h"
+#include "voxel/curve_frame.h"
 #include "voxel/gizmo_commands.h"
 #include "voxel/ruler.h"
 #include "voxel/surface_jobs.h"
@@ -185,6 +186,7 @@ void VoxelSculptTool::ProcessInput() {
     }
 
     RunSizeEstimates();
+    RunCurveFrame();
     const bool pointerMoved = pointer[0] != mem.pointer[0] || pointer[1] != mem.pointer[1] ||
                               In(strokeKind, {4, 5, 6, 11, 20}) || !MoveBasedGrowth;
     mem.pointer[0] = pointer[0];

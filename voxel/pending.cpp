@@ -26,12 +26,14 @@
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
+#include "voxel/curve_frame.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
+#include "voxel/cursor_point.h"
 
 namespace voxel {
 
@@ -72,9 +74,6 @@ void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will answer the voxel pick's miss flag and clear it.
-bool VoxelPickMissed() { return false; }
-void ClearVoxelPickMiss() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
 
@@ -117,6 +116,8 @@ bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
+// Will make the tube of the curves into the tube set.
+void CurveSet::MakeTube(CurveSet&) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -249,15 +250,7 @@ void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::StartCloth() {}
-void VoxelSculptTool::DropToRetopo() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::EndCloth() {}
-void VoxelSculptTool::DropProfileMesh() {}
-void VoxelSculptTool::NewCurve() {}
-void VoxelSculptTool::ResetCurveScale() {}
-void VoxelSculptTool::ResetCurveAngles() {}
-void VoxelSculptTool::DeleteCurve() {}
-void VoxelSculptTool::DeleteCurvePoint() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
@@ -369,6 +362,17 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
+// Will run the volume's view-direction dab, its smoothing dab, the surface
+// brush of modes 53 and 54 and the surface cache's smoothing: until then
+// none changes the volume.
+void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
+void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
+void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
+void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will place things on the tool's placement surface: until then it gives no
+// point.
+bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
+
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
 void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
@@ -378,10 +382,6 @@ void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, cons
 void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
 void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
 void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
-// Will run the tool's surface smoothing of a kind.
-void SmoothSurfaceAt(int, const comms::cVec3&, float) {}
-// Will collect the dabs of the current stroke: until then none.
-void CollectStrokeDabs(StrokeDabList&, bool, float) {}
 // Will run the brush engine's area operations and screen-area transfers:
 // until then they change no cell and give the origin.
 void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
@@ -397,6 +397,11 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
+// Will bake a curve set's symmetric copies, build the text mesh and attach
+// model files to curves: until then nothing changes.
+void BakeCurveSymmetry(CurveSet&, int) {}
+void TextToolFrame(float) {}
+void SetCurveMesh(CurveSet&, int, const char*) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,

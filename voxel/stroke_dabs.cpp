@@ -345,4 +345,19 @@ void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut
 // latest segment as world-space dabs a quarter radius apart.
 void UpdateBrushPathForSurfaceRun() { SampleStrokeDabs(paint::DabList, true, true, 0.25f, false); }
 
+void CollectStrokeDabs(StrokeDabList& list, bool copyToOut, float spacing) {
+    paint::BrushDabList& source = paint::DabList;
+    SampleStrokeDabs(source, false, copyToOut, spacing, false);
+    const paint::DabArray& samples = copyToOut ? source.Dabs : source.Pending;
+    for (int i = 0; i < samples.Count(); ++i) {
+        const paint::BrushDab& d = samples[i];
+        StrokeDab out;
+        out.position = d.Center;
+        out.normal = d.Normal;
+        out.radius = d.Radius;
+        out.strength = d.PressureCurved;
+        list.Add(out);
+    }
+}
+
 }  // namespace voxel

@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "comms/core/math.h"
+
 namespace voxel {
 
 class SurfaceCache;
+class VolumeObject;
 
 // Deletes a volume's cache; null is ignored.
 void DeleteSurfaceCache(SurfaceCache* cache);
+
+// Smooths the volume's surface cache around a point (volume space) with the
+// radius and strength. Absent: nothing.
+void SmoothSurfaceCache(VolumeObject* volume, const comms::cVec3& point, float radius, float strength);
 
 // A cache part as scene files keep it: the 16-bit triangle vertex indices,
 // the vertex records (three floats, x y z, per vertex) and the colour-layer

@@ -161,14 +161,9 @@ bool VoxelSculptTool::AllowsRadiusDrag() { return !IsPointerOverHandle() && Curr
 // ---------------------------------------------------------------------------
 // The framework's operations
 
-bool VoxelSculptTool::OnLeftButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress(); }
-bool VoxelSculptTool::OnRightButtonDown() {
-    return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryPress();
-}
 bool VoxelSculptTool::OnRightButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnSecondaryRelease();
 }
-bool VoxelSculptTool::OnMiddleButtonDown() { return CurrentVoxExtension && CurrentVoxExtension->OnMiddlePress(); }
 bool VoxelSculptTool::OnMiddleButtonUp() {
     return CurrentVoxExtension && CurrentVoxExtension->OnMiddleRelease();
 }

@@ -608,6 +608,17 @@ public:
     // radius + 4 of the point; the unit mean of the normals facing along the
     // pen, zero when none.
     comms::cVec3 GatherSurfaceInSphere(float x, float y, float z, float radius);
+    // The view-direction dab (world direction, signed size in volume units)
+    // once per symmetry copy; the volume is marked changed.
+    void ApplyDirectionDab(const comms::cVec3& direction, float signedSize);
+    // One copy of the view-direction dab: direction in volume space, the
+    // signed size and the brush's option value.
+    void DirectionDab(const comms::cVec3& direction, float size, int option);
+    // The smoothing dab at a point (volume space): radius, strength (0 plain
+    // smoothing, positive erodes, negative inflates) and mode.
+    void SmoothDab(float x, float y, float z, float radius, float strength, int mode);
+    // The surface brush of the surface modes 53 and 54 at a point.
+    void SurfaceModeBrush(const comms::cVec3& point, float radius, float degree);
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);

@@ -49,6 +49,7 @@ class VoxTreeBranch : public BaseClass {
     bool InCache = false;    // the volume's data is parked in the volume cache
     bool Instance = false;   // shows a volume that another branch owns
     bool spareFlag3 = false;
+    bool mirrored = false;   // the frame's entry of the branch mirrors (set by the cursor pick)
     _str CacheName;  // file name of the cached volume
     _str ExData;     // extra data text
     int32_t VobID = 0;       // the owned volume's id

@@ -275,6 +275,22 @@ class VoxelSculptTool : public paint::BasicTool {
     // Opens the resample command for the current volume's branch; the branch.
     VoxTreeBranch* ResampleCurrent();
 
+    // ---- input
+    // The surface pick of the frame (voxel/cursor_point.h): screenPoint
+    // carries the cursor's window coordinates in and receives the world
+    // point when one is found.
+    void PickSurfacePoint(comms::cVec3& screenPoint);
+    // The framework's cursor pick: the surface pick at the cursor while the
+    // tool is active.
+    void PickAt(float x, float y) override;
+    // The press in the curve modes 33 and 39 with the secondary button.
+    bool OnCurveSecondaryPress();
+    // Once per frame from the input step: which of the move, rotate and
+    // scale gizmos exist, the placer scheme and the pose gizmo.
+    void UpdateTransformGizmos();
+    // One smoothing dab of the given kind (0..8) on the current volume.
+    void SmoothStep(int kind, float x, float y, float z, float radius);
+
     // ---- state queries
     bool IsActionInverted();
     bool IsTransformMode();

@@ -77,6 +77,26 @@ TEST_F(CommandTexts, KeywordsRunInTheirTestOrderWithOneCharacterSkipped) {
     EXPECT_FALSE(voxel::MergeFromCommand);  // "merge:" counts only after "vox:"
 }
 
+TEST_F(CommandTexts, VoxelModesOfTheKeywords) {
+    struct Case {
+        const char* text;
+        int mode, shape;
+    };
+    const Case cases[] = {
+        {"repair:vox:bass:", 25, -1},
+        {"repair:undercut:", 26, -1},
+        {"vox:prim:cubes", 38, 1},  // the shape word counts by its beginning
+        {"vox:prim:gear", 38, 8},
+    };
+    for (const Case& c : cases) {
+        voxel::CurrentVoxMode = 0;
+        voxel::PrimitiveShapeIndex = -1;
+        script::InterpretCommandText(c.text);
+        EXPECT_EQ(voxel::CurrentVoxMode, c.mode) << c.text;
+        EXPECT_EQ(voxel::PrimitiveShapeIndex, c.shape) << c.text;
+    }
+}
+
 TEST_F(CommandTexts, CmdClicksTheNamedWidgetOrLogsTheFailure) {
     static std::vector<int> events;
     events.clear();

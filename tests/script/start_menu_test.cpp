@@ -178,6 +178,21 @@ TEST_F(StartMenu, FavouriteButtonAndItsPage) {
     EXPECT_EQ(Menu(), nullptr);
 }
 
+TEST_F(StartMenu, SubItemsComeFromTheFolderSorted) {
+    PutFile(root, "sub/b.xml", "<mitem><Text>B</Text></mitem>");
+    PutFile(root, "sub/a.xml", "<mitem><Text>A</Text><SubItemsFolder>" + root + "/deeper</SubItemsFolder></mitem>");
+    PutFile(root, "deeper/c.xml", "<mitem><Text>C</Text></mitem>");
+    PutFile(root, "sub/notes.txt", "not a page");
+    script::mitem item;
+    item.SubItemsFolder.Set((root + "/sub").c_str());
+    script::LoadSubItems(&item);
+    ASSERT_EQ(item.Items.Count(), 2);
+    EXPECT_STREQ(item.Items[0]->Text.c_str(), "A");
+    EXPECT_STREQ(item.Items[1]->Text.c_str(), "B");
+    ASSERT_EQ(item.Items[0]->Items.Count(), 1);  // the appended ones load theirs too
+    EXPECT_STREQ(item.Items[0]->Items[0]->Text.c_str(), "C");
+}
+
 TEST_F(StartMenu, BrokenPagesShowNothing) {
     for (const char* text : {"", "<mitem>", "<mitem><Items></Items></mitem>", "\x01\x02garbage<<<"}) {
         PutFile(root, "bad.xml", text);

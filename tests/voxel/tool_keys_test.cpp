@@ -10,6 +10,7 @@
 #include "scene/paint_scene.h"
 #include "tests/support/modal_answers.h"
 #include "voxel/curve_set.h"
+#include "voxel/ruler.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
 #include "voxel_fixture.h"
@@ -90,6 +91,19 @@ TEST_F(ToolKeys, QJoinClosesOnlyATwoKnotCurveEndingOnTheLastPoint) {
     set.Current()->Knots.Add(CurveKnot::Make(2, nullptr, 0));
     set.hoverPoint = 0;
     EXPECT_FALSE(JoinCurveOntoHoverPoint(set));
+}
+
+TEST_F(ToolKeys, EscapeInTheRulerModeEmptiesItsPoints) {
+    Ruler.points.Add({1, 2, 3});
+    CurrentVoxMode = 14;
+    EXPECT_TRUE(GetVoxelTool().OnKeyDown(27));
+    EXPECT_EQ(Ruler.points.Count(), 0);
+    // Another mode keeps them.
+    Ruler.points.Add({1, 2, 3});
+    CurrentVoxMode = 3;
+    GetVoxelTool().OnKeyDown(27);
+    EXPECT_EQ(Ruler.points.Count(), 1);
+    Ruler = RulerState();
 }
 
 TEST(TypedNumbers, OnlyFiniteNumbersCount) {

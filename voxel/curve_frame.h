@@ -1,0 +1,68 @@
+#pragma once
+// The per-frame part of the curve and text modes (33 and 39) of the voxel
+// tool: the selected curve's profile follows the tool's settings, the
+// symmetric copies are baked when symmetry is switched off, the point gizmo
+// moves, scales and turns the selected point (or the whole curve), and the
+// relative scale and rotation sliders act once and snap back.
+
+#include "comms/core/math.h"
+
+namespace voxel {
+
+class CurveSet;
+
+struct CurveFrameState {
+    int rememberedCurve = -1;
+    bool symmetryStarted = false;
+    int previousSymmetry = 0;
+    // The point gizmo.
+    bool gizmoOn = false;
+    int gizmoPoint = -1;
+    comms::cVec3 gizmoPosition{0, 0, 0};
+    comms::cVec3 gizmoAngles{0, 0, 0}, previousAngles{0, 0, 0};
+    comms::cVec3 gizmoScale{1, 1, 1}, previousScale{1, 1, 1};
+    // The two relative sliders' previous values.
+    float previousOverallScale = 1, previousOverallRotation = 0;
+    // The text set attaches the text mesh to a selected curve only once it
+    // was attached.
+    bool keepTextMesh = false;
+};
+extern CurveFrameState CurveFrame;
+
+// The pixels the pointer must move from the press before a drag moves
+// anything: 8 while extrusion is on, else 3.
+float CurveDragThreshold(bool extrude);
+bool CurveDragStarted(const float press[2], const float now[2], bool extrude);
+
+// Steps of the curve frame, each on the mode's curve set.
+// The selected curve kept valid; its profile in step with "ProfileType",
+// "ProfileParam" and "CurveFilledInside" (mode 39: profile 0).
+void SyncSelectedCurveProfile(CurveSet& set, int mode, bool isMainSet, CurveSet* mainSet);
+// "SplOverallScale" and "SplOverallRotation" applied by their change to the
+// selected curve (the selected point, or every knot under
+// "ApplyToWholeCurve"), once; while the button is up both snap back to 1 and
+// 0. A previous scale of 0 skips the scaling (no infinite or NaN scale).
+void ApplyRelativeCurveSliders(CurveSet& set, bool leftDown);
+// The point gizmo: on the selected point, following it the first frame and
+// moving, scaling and turning it afterwards (the whole selected curve under
+// "ApplyToWholeCurve"); off without a selection or during a drag. A
+// previous gizmo scale of 0 skips the whole-curve scaling.
+void RunCurvePointGizmo(CurveSet& set, bool dragging);
+// The symmetry question of mode 33: when symmetry was switched off while
+// curves exist, "SYMM_DISABLED" offers to bake the symmetric copies.
+void CheckCurveSymmetryOff(CurveSet& set);
+// The whole frame of modes 33 and 39.
+void RunCurveFrame();
+
+// ---- not built yet
+
+// The set's symmetric copies become real curves (mirrors within 0.01 of a
+// point share it).
+void BakeCurveSymmetry(CurveSet& set, int symmetryFlags);
+// The text mesh of mode 39 rebuilt when the text or thickness changed.
+void TextToolFrame(float thickness);
+// The model file becomes the curve's mesh (the curve marked dirty); a
+// missing file leaves the curve without one.
+void SetCurveMesh(CurveSet& set, int curve, const char* path);
+
+}  // namespace voxel
