@@ -17,8 +17,10 @@ using comms::cStr;
 
 QUIL_MEMBERS(FolderRoot)
 QUIL_STR_MEMBER(Name);
-QUIL_OBJECT_MEMBER(SubItems);
+AddObjectMember(SubItems, "SubItems", 2);
 QUIL_MEMBERS_END
+
+int FolderRoot::GetMemberMask() { return isOpen ? 3 : 1; }
 
 QUIL_MEMBERS(ObjBrowser)
 QUIL_OBJECT_MEMBER(Root);

@@ -25,9 +25,13 @@ class FolderRoot : public BaseClass {
     uint8_t isRoot = 0;
     uint8_t spare = 0;
     uint8_t seen = 0;  // used during a rescan
+    bool isOpen = false;  // the children are shown
     ObjBrowser* owner = nullptr;
     // The children in display order.
     ClassArray<FolderRoot> SubItems;
+
+    // Name always; SubItems only while the folder is open.
+    int GetMemberMask() override;
 
     // Rebuilds this node and, depth first, its subfolders: children found
     // again keep their place, new ones are appended, vanished ones deleted.

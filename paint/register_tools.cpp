@@ -4,6 +4,7 @@
 #include "app/ringoffsets.h"
 #include "comms/core/cio.h"
 #include "comms/io/image_codecs.h"
+#include "paint/bake_tool.h"
 #include "paint/change_color_tool.h"
 #include "paint/change_height_tool.h"
 #include "paint/clone_tool.h"
@@ -53,6 +54,7 @@ void RegisterAllTools() {
     // order only breaks ties. Sources not yet part of the program register
     // nothing.
     RegisterTool(&GetAirbrushTool(), "Airbrush");
+    RegisterBakeTextureTool();
     RegisterChangeColorTool();
     RegisterChangeHeightTool();
     RegisterCloneTool();

@@ -49,5 +49,8 @@ void ClusteredMesh::BuildFromPaintScene(scene::PaintScene&, int) {}
 void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
 ClusteredMesh* UVToolMesh() { return nullptr; }
+// Will hand the retopology mesh to the bake as a polygon mesh.
+bool ClusteredMesh::ExportToMesh(comms::PolyMesh&, const char*) { return false; }
+ClusteredMesh* RetopoMesh() { return nullptr; }
 
 }  // namespace retopo

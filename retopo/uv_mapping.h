@@ -7,6 +7,10 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace scene {
 class PaintScene;
 }
@@ -41,7 +45,14 @@ public:
     // Writes the mesh's UV sets into the application's scene and resamples
     // the paint; false when it refuses. Absent: refused.
     bool ApplyUVSetsToScene(int a, int b, int c);
+    // Fills mesh with the clustered mesh's faces, positions and texture
+    // coordinates under the given name; false when it holds nothing. Absent:
+    // false.
+    bool ExportToMesh(comms::PolyMesh& mesh, const char* name);
 };
+
+// The retopology tool's mesh; null when it has none. Absent: null.
+ClusteredMesh* RetopoMesh();
 
 // The UV tool's mesh when it holds one of the scene; null otherwise.
 // Absent: null.

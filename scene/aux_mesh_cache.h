@@ -1,11 +1,13 @@
 #pragma once
-// Search structure of boxes around faces, kept with the paint model. Only its
-// storage and its emptying live here; building and querying belong to the
-// code that fills it.
+// Search structure of boxes around faces, kept with the paint model: boxes
+// with a face index are queued, the index is built once from the queue, and
+// a query gives the faces whose boxes a segment crosses. The built index is
+// read-only, so queries may run on several threads at once.
 
 #include <cstdint>
 
 #include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
 
 namespace scene {
 
@@ -19,12 +21,33 @@ public:
     // Frees the buffer, zeroes the cached words and empties both index lists.
     void Clear();
 
-    void* Buffer = nullptr;  // owned, from ::operator new
+    // Queues a box (min and max corners) with its face.
+    void AddBox(const comms::cVec3& min, const comms::cVec3& max, int face);
+    // Builds the index from the queued boxes (and those of an earlier build)
+    // and empties the queue; a call with nothing queued changes nothing.
+    void Build();
+    // Empties result, then adds the face of every box crossed by the segment
+    // from point - normal x depthIn of length (depthIn + depthOut) x |normal|.
+    void QuerySegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn, float depthOut,
+                      SmallArray64& result) const;
+    // QuerySegment into Results (main thread).
+    void CollectFacesAlongSegment(const comms::cVec3& point, const comms::cVec3& normal, float depthIn,
+                                  float depthOut);
+    // Boxes in the built index.
+    int BoxCount() const { return BufferCount; }
+
+    void* Buffer = nullptr;  // owned, from ::operator new: the boxes, then the nodes
     int BufferCount = 0;
     int BufferCapacity = 0;
-    int32_t CachedWords[4] = {0, 0, 0, 0};
+    int32_t CachedWords[4] = {0, 0, 0, 0};  // node count, 0, 0, 0
     DynArray<int> PendingFaces;  // faces whose boxes wait for the next build
     DynArray<int> Results;       // the last query's faces
+
+private:
+    struct PendingBox {
+        float min[3], max[3];
+    };
+    DynArray<PendingBox> pendingBoxes;  // one per entry of PendingFaces
 };
 
 }  // namespace scene

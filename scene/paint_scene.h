@@ -433,6 +433,8 @@ public:
     // Queues the box of every visible face (positions times DisplayScale)
     // into FaceBoxIndex, showing "OCTREE_PROGRESS"; the caller builds it.
     void FillFaceBoxIndex();
+    // The same boxes into a face-box index of the caller's.
+    void FillFaceBoxes(AuxMeshCache& index) const;
     DynArray<comms::cVec2> SourceUVs;
     DynArray<SourceCornerRef> SourceCornerRefs;
 

@@ -13,6 +13,7 @@
 
 #include "ClassEngine/containers.h"
 #include "app/appmain.h"
+#include "app/dialogutil.h"
 #include "app/filelist.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
@@ -105,7 +106,6 @@ void ShowFloatingMessage(string& key, float seconds) {
     const char* t = ui::GetLocalizedText(key.c_str());
     ui::ShowTimedHint(t ? t : key.c_str(), int(seconds * 1000));
 }
-int GetLastButtonIndexFn() { return ui::Dialog().LastDialogResult; }
 
 // ---- file dialogs and paths
 
@@ -344,14 +344,9 @@ void DrawTextOnScreen(float x, float y, int colour, int align, string& text) {
 
 // ---- rooms, tools and pages
 
-int& InterfaceChangeCount() {
-    static int count = 0;
-    return count;
-}
 void ToRoom(string& name) {
     ui::SwitchRoom(RoomIndexOfScriptName(name));
     RunMainLoopPasses(1);
-    ++InterfaceChangeCount();
 }
 bool IsInRoom(string& name) {
     const char* key = RoomKeyOfScriptName(name);
@@ -524,10 +519,17 @@ void SetCurVolumeMode(bool toSurface, bool /*silent*/) {
     if (inSurface == toSurface || (inSurface && v->inCache)) return;
     voxel::VoxTreeBranch* b = voxel::CurrentVoxTreeBranch();
     if (!b) return;
-    if (toSurface) voxel::LastVoxelMode = voxel::CurrentVoxMode;
-    else voxel::LastSurfaceMode = voxel::CurrentVoxMode;
+    // The branch's representation switch does the conversion; the tool
+    // keeps a mode of each kind to go back to.
     b->VoxSurf = toSurface;
     voxel::SyncSurfaceMode(b);
+    if (toSurface) {
+        voxel::LastVoxelMode = voxel::CurrentVoxMode;
+        if (!voxel::IsSurfaceToolActive()) SelectVoxelMode(voxel::LastSurfaceMode);
+    } else {
+        voxel::LastSurfaceMode = voxel::CurrentVoxMode;
+        if (!voxel::VoxelModeList()->GetNameOfValue(voxel::CurrentVoxMode)) SelectVoxelMode(voxel::LastVoxelMode);
+    }
 }
 int GetCurVolumePolycount() {
     voxel::VolumeObject* v = voxel::CurrentVolume;
@@ -622,7 +624,7 @@ const std::vector<Declaration>& Declarations() {
         {"void voxelize()", F(voxelize)},
         {"void apply()", F(apply)},
         {"void mapply()", F(mapply)},
-        {"int GetLastButtonIndex()", F(GetLastButtonIndexFn)},
+        {"int GetLastButtonIndex()", F(app::GetLastButtonIndex)},
         {"bool FileDialogCancelPressed()", F(FileDialogCancelPressed)},
         {"void recentqx()", F(recentqx)},
         {"bool WasRecentlyPressed(string &in,float)", F(WasRecentlyPressed)},

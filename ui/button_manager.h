@@ -74,6 +74,23 @@ public:
     bool ShowPressureToggle(BaseClass* owner, BaseClass* handler, void* address);
     bool ShowStateIcon(BaseClass* owner, BaseClass* handler, void* address, int mode);
     bool DrawOpenStateBox(BaseClass* owner, BaseClass* handler, void* address);
+    // ---- rows of a folder tree (the node is an app::FolderRoot)
+    // Opens or closes a folder; the box shows "-" while open, "+" closed.
+    bool ToggleFolder(BaseClass* node);
+    bool DrawFolderSign(BaseClass* node);
+    // A file becomes the browser's selection (its changed flag set to 1); a
+    // folder selects nothing.
+    bool SelectFile(BaseClass* node);
+    // The row's folder (a folder row's own, a file row's containing one):
+    // a folder named in a text box made there; the row removed (a folder
+    // only after "ARE_YOU_SURE_DELETE_FOLDER"); a model file, or every file
+    // of a chosen file's folder, copied there. Each rescans the tree.
+    bool NewFolder(BaseClass* node);
+    bool RemoveEntry(BaseClass* node);
+    bool AddModelFile(BaseClass* node);
+    bool AddFolderFiles(BaseClass* node);
+    // The row's menu of those four.
+    bool OpenFolderRowMenu(BaseClass* node);
     // ---- drag and drop of member rows
     bool DragStartOnOwner(BaseClass* owner, const char* label);
     bool DragEndOnOwner(BaseClass* owner, const char* label);

@@ -540,6 +540,44 @@ void BuildMember(BaseWidget* container, PanelRect& rect, const char* label, Base
                  void* address, void* extra, const char* idText, int depth);
 
 // The members of a record, one row each (or side by side in digit groups).
+// One row of a folder tree: the node's name indented by its depth, a
+// "+"/"-" box for folders, the node's children below it while open.
+void BuildFolderRow(BaseWidget* container, PanelRect& rect, app::FolderRoot* node, int depth) {
+    const float indent = kIndent * float(node->depth);
+    float y = rect.y;
+    if (node->isFolder) {
+        auto* box = new TextWidget;
+        container->AddChild(box);
+        box->X = rect.x + indent + 5, box->Y = y + 5, box->Width = box->Height = 10;
+        box->Align = 1;
+        box->FontSize = 10;
+        box->SetCallback(kEventPaint, NewCallback(&GetButtonManager(), &ButtonManager::DrawFolderSign,
+                                                  static_cast<BaseClass*>(node)));
+        box->SetCallback(kEventLeftDown, NewCallback(&GetButtonManager(), &ButtonManager::ToggleFolder,
+                                                     static_cast<BaseClass*>(node)));
+        box->SendEvent(kEventPaint);
+    }
+    auto* row = new TextWidget;
+    container->AddChild(row);
+    row->X = rect.x + indent + 20, row->Y = y, row->Width = std::max(rect.w - indent - 20, 10.0f), row->Height = kRow;
+    row->Text = node->Name.c_str() ? node->Name.c_str() : "";
+    row->FontSize = 12;
+    row->Align = 0;
+    row->SetCallback(kEventLeftDown,
+                     NewCallback(&GetButtonManager(), &ButtonManager::SelectFile, static_cast<BaseClass*>(node)));
+    row->SetCallback(kEventRightDown, NewCallback(&GetButtonManager(), &ButtonManager::OpenFolderRowMenu,
+                                                  static_cast<BaseClass*>(node)));
+    y += kRow;
+    if (node->isFolder && node->isOpen)
+        for (app::FolderRoot* child : node->SubItems) {
+            if (!child) continue;
+            PanelRect sub{rect.x, y, rect.w, kRow};
+            BuildFolderRow(container, sub, child, depth + 1);
+            y += sub.h;
+        }
+    rect.h = y - rect.y;
+}
+
 void BuildMembers(BaseWidget* container, PanelRect& rect, BaseClass* handler, void* obj, int depth) {
     BaseClass* record = static_cast<BaseClass*>(obj);
     NoteLiveRecord(record);
@@ -723,6 +761,10 @@ void BuildMember(BaseWidget* container, PanelRect& rect, const char* label, Base
         if (browser->Root.SubItems.Count() == 0 && browser->Root.fullPath.c_str()[0] == 0)
             browser->SetRootFolder(static_cast<const char*>(extra));
         r.extra = extra = nullptr;
+    }
+    if (Is(handler, "FolderRoot")) {
+        BuildFolderRow(container, rect, static_cast<app::FolderRoot*>(address), depth);
+        return;
     }
     if (Is(handler, "ClassArray.One2DCurve") || Is(handler, "One2DCurve")) {
         BuildCurves(r, Is(handler, "ClassArray.One2DCurve"));

@@ -27,8 +27,6 @@
 namespace ui {
 
 
-// Will answer the texts of the upload parameters record (slot `uploadText`).
-const char* UploadText(const char*) { return ""; }
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
 const char* UploadEndpoint() { return ""; }
 // Will show the picture with the upload region for editing in the modal
@@ -114,7 +112,6 @@ void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
-bool AdjustSubpatching() { return false; }
 bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "paint/stroke_state.h"
+#include "voxel/bake_sources.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/command_services.h"
@@ -36,6 +37,19 @@
 #include "voxel/cursor_point.h"
 
 namespace voxel {
+
+// Will cast the bake's rays into the current volume; no hit yet.
+bool CastRayIntoVoxels(const comms::cVec3&, const comms::cVec3&, float, VoxelRayHit&) { return false; }
+// Will read the volume's surface colour and gradient at a bake hit.
+uint32_t VoxelColorAt(const VoxelRayHit&, const comms::cVec3&, int* specular) {
+    if (specular) *specular = 0;
+    return 0xFF808080u;
+}
+comms::cVec3 VoxelGradientAt(const VoxelRayHit&, const comms::cVec3&, float) { return comms::cVec3(0, 0, 0); }
+// Will refresh and release the volumes' surface caches around a bake.
+void UpdateAllVoxelSurfaces() {}
+void ReleaseVoxelSurfaceCache() {}
+void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }

@@ -138,9 +138,16 @@ namespace {
 TEST(ObjectBrowserRecords, ReflectedMembers) {
     FolderRoot node;
     node.RegisterMembers();
-    std::vector<std::string> names;
-    for (int i = 0; i < node.GetMemberCount(); ++i) names.push_back(node.GetMemberName(i));
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "SubItems"}));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < node.GetMemberCount(); ++i) out.push_back(node.GetMemberName(i));
+        return out;
+    };
+    // A closed folder hides its children.
+    EXPECT_EQ(names(), (std::vector<std::string>{"Name"}));
+    node.isOpen = true;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Name", "SubItems"}));
+    node.isOpen = false;
     EXPECT_STREQ(node.GetClassName(), "FolderRoot");
     EXPECT_EQ(node.isFolder, 0);
     EXPECT_EQ(node.isRoot, 0);

@@ -22,6 +22,7 @@
 #include "ui/app_options.h"
 #include "ui/bridge_exchange.h"
 #include "ui/map_commands.h"
+#include "ui/menu_commands.h"
 #include "ui/modal_dialog.h"
 #include "ui/uv_set_choice.h"
 
@@ -297,6 +298,41 @@ TEST_F(TextureCommands, ABridgeApplicationStartsOnlyWhenItNamesAProgram) {
     EXPECT_FALSE(testing_support::PathExists(folder + "/owned"));
     EXPECT_FALSE(ui::ChooseBridgeExportFile(2, &path));
     ui::BridgeApplications().clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextureCommands, SubpatchSettingsChangeOnlyWhenConfirmed) {
+    AppScene.Clear(true);
+    for (int i = 0; i < 2; ++i) {
+        auto* target = new scene::MRenderTarget;
+        target->Name.Set(i ? "Body" : "Head");
+        target->SubPatchLevel = 1;
+        AppScene.RenderTargets.Add(target);
+    }
+    for (int press : {2, 1}) {
+        testing_support::ModalAnswers answer({press});
+        answer.onAsk = [](const std::string&) {
+            BaseClass* record = ui::Dialog().DialogRecord;
+            ASSERT_NE(record, nullptr);
+            // The second row: a level of 3.
+            BaseClass* handler = nullptr;
+            void* address = nullptr;
+            void* extra = nullptr;
+            auto* list = dynamic_cast<ClassArrayBase*>(record);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->ElementCount(), 2);
+            BaseClass* row = list->ElementAt(1);
+            ASSERT_TRUE(row->FindMemberByName("SubpatchLevel", handler, address, extra, row));
+            *static_cast<int*>(address) = 3;
+        };
+        EXPECT_FALSE(ui::AdjustSubpatching());
+        EXPECT_EQ(answer.asked, std::vector<std::string>{"SUBPATCH_INFO|AdjustSubpatching"});
+        EXPECT_EQ(AppScene.RenderTargets[0]->SubPatchLevel, 1);
+        EXPECT_EQ(AppScene.RenderTargets[1]->SubPatchLevel, press == 1 ? 3 : 1);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#pragma once
+// The texture bake: BakeTextureTool rasterises every face of a low-polygon
+// mesh into texture space, and for every covered texel BakeRastr looks along
+// the texel's normal for the detailed surface of the scene (the voxel
+// volumes, else the visible faces of the paint model) and writes colour,
+// specular, both normal maps and displacement into the bake's maps, which are
+// then padded and saved (bake_outputs.h). A run is modal; worker threads
+// rasterise between the start of a texture set and the end of its progress
+// loop.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+#include "paint/basic_tool.h"
+#include "paint/bake_outputs.h"
+#include "paint/bake_params.h"
+#include "scene/raster_op.h"
+
+namespace comms {
+class PolyMesh;
+}
+namespace scene {
+class AuxMeshCache;
+class PaintScene;
+}
+
+namespace paint {
+
+class PatternImage;
+class BakeTextureTool;
+
+// A bicubic patch over four corners with their normals, in the corner order
+// (0, 0), (1, 0), (0, 1), (1, 1): the reference surface of a smoothed quad.
+struct BakeSmoothPatch {
+    comms::cVec3 C[4][4];  // control points, row index with v
+    void Setup(const comms::cVec3 p[4], const comms::cVec3 n[4]);
+    comms::cVec3 Evaluate(float u, float v) const;
+};
+
+// The per-texel operation of the bake. Every worker has its own copy.
+class BakeRastr final : public scene::RasterOp {
+public:
+    BakeRastr() = default;
+    BakeRastr(const BakeRastr& other);
+    BakeRastr& operator=(const BakeRastr&) = delete;
+
+    int width = 0, height = 0;
+    float inDepth = 12.0f, outDepth = 12.0f;
+    uint32_t* colourMap = nullptr;
+    uint32_t* specularMap = nullptr;
+    uint32_t* tangentNormalMap = nullptr;
+    uint32_t* worldNormalMap = nullptr;
+    float* vectorDisplacementMap = nullptr;  // never made
+    float* displacementMap = nullptr;
+    comms::cVec3 P[3], T[3], B[3], N[3];
+    const scene::AuxMeshCache* faceFinder = nullptr;
+    const BakeSmoothPatch* smoothPatch = nullptr;
+    int secondHalf = 0;
+    int objectIndex = 0;
+    bool filterByObject = false;
+    // The detailed surface and the bake whose texture table it reads.
+    const scene::PaintScene* source = nullptr;
+    const BakeTextureTool* tool = nullptr;
+    bool preferOuter = false;
+    int normalMapType = 0;  // 0 "NM_3DMAX", 1 "NM_MAYA"
+
+    // Weights a (corner 1) and b (corner 2) of the texel centre.
+    void OnPixel(int x, int y, float z, float a, float b) override;
+    // Forgets the maps (the driver owns and frees them) and clears the
+    // per-object filter.
+    void ReleaseOutputs();
+
+private:
+    bool Polygon(int index, const comms::cVec3& P, const comms::cVec3& N, const comms::cVec3& Tn,
+                 const comms::cVec3& Bn, const comms::cVec3& S, float hitDistance);
+    void WriteNormals(int index, const comms::cVec3& n, const comms::cVec3& N, const comms::cVec3& Tn,
+                      const comms::cVec3& Bn);
+    SmallArray64 candidates;
+    DynArray<int> faces;
+};
+
+// A normal as a packed colour: (x 127 + 128, y 127 + 128, z 127 + 128, 255),
+// the first component in byte 0.
+uint32_t PackBakeNormal(const comms::cVec3& n);
+
+// One worker's share of a texture set.
+struct BakeThreadJob {
+    int index = 0, count = 1;
+    std::atomic<int> progress{0};
+    std::atomic<bool> done{false};
+    const std::atomic<bool>* stop = nullptr;
+    scene::PaintScene* bakeScene = nullptr;
+    const BakeParams* params = nullptr;
+    const BakeRastr* shared = nullptr;
+    void* thread = nullptr;
+    int textureSet = 0;
+    int width = 0, height = 0;
+};
+uint32_t BakeWorkerThread(void* job);
+
+class BakeTextureTool : public BasicTool {
+    QUIL_REFLECTED(BakeTextureTool)
+public:
+    BakeTextureTool() = default;
+    ~BakeTextureTool() override { FreeSourceTextures(); }
+
+    BakeParams params;
+    // Each distinct texture once (owned), and one entry per render target
+    // of the source model (null: none).
+    std::vector<PatternImage*> loadedTextures;
+    std::vector<PatternImage*> targetTextures;
+
+    const char* GetNameKey() override { return "BAKE_TOOL"; }
+    const char* GetHintKey() override { return "BAKE_TOOL_HINT"; }
+    int GetCategory() override { return 2; }
+    bool IsListed() override { return false; }
+    int GetMenuCommandCount() override { return 1; }
+    const char* GetMenuCommandCaption(int) override { return "BAKE_TOOL"; }
+    const char* GetMenuCommandHint(int) override { return "*BAKE_TOOL_HINT"; }
+    void RunMenuCommand(int) override { Run(nullptr); }
+
+    void LoadPreset();
+    void SavePreset();
+    // The bake command; with a mesh file the file is baked onto, smoothed
+    // with preserved positions.
+    void Run(const char* meshFile);
+    // The bake run onto mesh (null: a copy of the paint model). False when
+    // nothing was baked: no faces, no memory, or the user broke it off.
+    bool BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& names);
+    void LoadSourceTextures(const scene::PaintScene& scene);
+    void FreeSourceTextures();
+};
+
+// The number of subdivision passes before a bake: the smallest k with
+// (faces + 1) x 4^k >= 50000, at least 1 when a face is not a quad.
+int BakeSmoothingPasses(const scene::PaintScene& scene);
+
+// Set for a bake run: the surface search prefers the outermost surface.
+extern std::atomic<bool> BakePreferOuterDetails;
+// Set while the bake's break-off question is open: workers wait.
+extern std::atomic<bool> BakePaused;
+// Polled every 500 ms during a bake: the user asks to break it off
+// (Escape). Tests replace it.
+extern bool (*BakeEscapePressed)();
+
+BakeTextureTool& GetBakeTextureTool();
+// The tool that the bake's texel operation and the detail projection read
+// the source textures from; the last one that ran.
+BakeTextureTool* CurrentBakeTool();
+void RegisterBakeTextureTool();
+
+}  // namespace paint
