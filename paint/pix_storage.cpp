@@ -15,6 +15,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/fill_preview.h"
+#include "paint/layer_accumulator.h"
 #include "paint/layers.h"
 #include "paint/packed_colour.h"
 #include "scene/layer_info.h"
@@ -460,6 +461,48 @@ void PixStorage::CaptureTile(int tx, int ty) {
         voxel::VolumeObject& v = *voxel::VolumeList[e[3]];
         const voxel::VoxelCell* cell = v.FindCell(e[0], e[1], e[2]);
         if (cell && cell->mesh) CaptureVoxelCell(*cell, e[0], e[1], e[2], e[3], v.volumeToWorld, s);
+    }
+    if (AllLayers) {
+        const int prime = tile->Faces.NValues > 0 ? tile->Faces[tile->Faces.NValues - 1] : 0;
+        if (prime >= 0 && prime < s.Faces.NValues) CompositeSlots(s, *tile, prime);
+    }
+}
+
+void PixStorage::CompositeSlots(scene::PaintScene& s, PixTile& tile, int primeFace) {
+    if (!tile.Texels || s.Layers.NValues == 0) return;
+    LayerAccumulator acc;
+    const bool prepared = acc.PrepareFace(s, primeFace);
+    scene::FacePatch& face = s.Faces[primeFace];
+    // The mask entry of a layer: the prime face's block of that layer.
+    auto blockOf = [&](int32_t id) {
+        for (int b = 0; b < face.LayerBlocks.NValues; ++b)
+            if (face.LayerBlocks[b].LayerID == id) return b;
+        return LayerAccumulator::kMaxMasks;
+    };
+    for (int k = 0; k < kPixTileTexels; ++k) {
+        if (prepared) acc.BeginTexel(0);
+        acc.U[0] = acc.U[1] = acc.U[2] = acc.U[3] = 0;
+        acc.Displacement = cVec3(0, 0, 0);
+        acc.D = 0;
+        acc.FirstLayer = true;
+        scene::LayerMicroVertex neutral{cVec3(0, 0, 0), 0x00808080u, 0.0f, 0.0f};
+        if (scene::OneLayerInfo* bottom = s.Layers[0]) acc.AddFaceLayer(neutral, *bottom, blockOf(bottom->LayerID), true);
+        for (int j = 0; j < tile.LayerIds.NValues; ++j) {
+            scene::OneLayerInfo* layer = nullptr;
+            for (int i = 0; i < s.Layers.NValues && !layer; ++i)
+                if (s.Layers[i] && s.Layers[i]->LayerID == tile.LayerIds[j]) layer = s.Layers[i];
+            if (!layer) continue;
+            const CapturedTexel& t = tile.Texels[size_t(j + 1) * kPixTileTexels + size_t(k)];
+            scene::LayerMicroVertex value{cVec3(t.Height, 0, 0), PackColor(t.Colour[0], t.Colour[1], t.Colour[2], t.Specular),
+                                          t.Opacity, 0.0f};
+            acc.AddFaceLayer(value, *layer, blockOf(layer->LayerID), true);
+        }
+        CapturedTexel& out = tile.Texels[size_t(k)];
+        out.Colour[0] = acc.U[0], out.Colour[1] = acc.U[1], out.Colour[2] = acc.U[2];
+        out.Specular = acc.U[3];
+        out.Height = acc.Displacement.x;
+        out.Opacity = acc.D;
+        out.Depth = 0;
     }
 }
 

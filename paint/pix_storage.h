@@ -146,6 +146,9 @@ public:
 private:
     PixTile* TileAt(int tx, int ty, bool create);
     void IndexCells();
+    // All layers: slot 0 of every texel of the tile becomes the composite of
+    // its layer slots over the bottom layer, masked as at the prime face.
+    void CompositeSlots(scene::PaintScene& scene, PixTile& tile, int primeFace);
     bool EnsureTexels(PixTile& tile);
     bool FaceCaptured(int face);
     void CapturedLayers(DynArray<int32_t>& out) const;

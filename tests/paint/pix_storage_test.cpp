@@ -265,4 +265,25 @@ TEST_F(Capture, VoxelCellsAreCapturedFrontFacingWithTheirLayerColours) {
     voxel::VolumeList.ResetMembers(&voxel::VolumeList);
 }
 
+TEST_F(Capture, AllLayersSlotZeroHoldsTheComposite) {
+    // The bottom layer and one layer above it, painted opaque blue on face 0.
+    paint::AddLayer(s, true, -1, 2);
+    Paint(0, 0xFF0000C8u, 1.0f, 0.25f);
+    store.SetView(TopView(), 200, 200);
+    store.SetFirstLayer(false);
+    store.AllLayers = true;
+    store.IndexFaces(s, true);
+    store.CaptureRegion(0, 0, 20, 20);
+    store.LayerSlot = 1;
+    const CapturedTexel* layer = store.GetCapturedTexel(4, 4, false);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NEAR(layer->Colour[0], 200.0f, 0.5f);
+    store.LayerSlot = 0;
+    const CapturedTexel* composite = store.GetCapturedTexel(4, 4, false);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_NEAR(composite->Colour[0], 200.0f, 0.5f);
+    EXPECT_NEAR(composite->Opacity, 1.0f, 1e-4f);
+    EXPECT_EQ(composite->Depth, 0.0f);
+}
+
 }  // namespace
