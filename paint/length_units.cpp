@@ -11,6 +11,7 @@ namespace paint {
 namespace GeneralPen {
 float MeasureScale = 1.0f;
 float UnitsScale = 1.0f;
+float SceneScale = 1.0f;
 }  // namespace GeneralPen
 
 const char* const kUnitItems[kUnitCount] = {"METERS", "MILLIMETERS", "CENTIMETERS", "KILOMETERS",

@@ -12,6 +12,7 @@ namespace paint {
 namespace GeneralPen {
 extern float MeasureScale;  // display units per scene unit, initially 1
 extern float UnitsScale;    // extra scale of lengths shown as text, initially 1
+extern float SceneScale;    // scale of the scene, initially 1; shown lengths are divided by it
 }  // namespace GeneralPen
 
 // The unit list "METRICS": 0 metres .. 7 miles (value = index).

@@ -10,6 +10,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/parsefloat.h"
 #include "comms/core/services.h"
+#include "platform/win32/shell.h"
 #include "paint/length_units.h"
 #include "scene/scene_utilities.h"
 #include "ui/color_picker_dialog.h"
@@ -145,7 +146,11 @@ bool SetMemberText(BaseClass* handler, void* address, void* extra, const char* t
     return handler->LoadFromXml(&node, address, nullptr, extra);
 }
 
-float DisplayUnitFactor() { return paint::GeneralPen::MeasureScale * paint::GeneralPen::UnitsScale; }
+float DisplayUnitFactor() {
+    // A scene scale of 0 would divide by nothing: it counts as 1.
+    const float scene = paint::GeneralPen::SceneScale != 0.0f ? paint::GeneralPen::SceneScale : 1.0f;
+    return paint::GeneralPen::MeasureScale * paint::GeneralPen::UnitsScale / scene;
+}
 
 float ScaledShown(float stored, int scaleFixed) {
     const float scale = scaleFixed ? float(scaleFixed) / 1048576.0f : 1.0f;
@@ -181,10 +186,12 @@ bool ButtonManager::ShowValueText(BaseClass* owner, BaseClass* handler, void* ad
         w->Text = buf;
         return false;
     }
-    if (IsClass(handler, "_str")) {
+    if (!IsClass(handler, "_str")) {
         w->Text = text;
         return false;
     }
+    // A text too long for the field loses its front; the hint then shows it
+    // whole.
     char shown[512];
     const bool cut = FitTextStart(text.c_str(), shown, sizeof shown, w->Width - 8);
     w->Text = shown;
@@ -296,7 +303,9 @@ bool ButtonManager::ClearStringMember(BaseClass* owner, BaseClass* handler, void
 bool ButtonManager::OpenFileOfMember(BaseClass* owner, BaseClass* handler, void* address) {
     if (!MemberOk(owner, handler, address) || !IsClass(handler, "_str")) return false;
     const char* path = static_cast<_str*>(address)->c_str();
-    if (*path) comms::ShellOpen(path, nullptr, false);
+    // The text comes from scenes and presets: it goes to the desktop's opener
+    // as one argument, so a program it names is shown, never started.
+    if (path && *path) win32::Spawn({"xdg-open", path}, false, nullptr);
     return true;
 }
 

@@ -28,7 +28,7 @@ bool MemberText(BaseClass* handler, void* address, void* extra, std::string* out
 bool SetMemberText(BaseClass* handler, void* address, void* extra, const char* text);
 
 // The factor from stored lengths to the lengths shown: the measuring scales
-// of the pen settings.
+// of the pen settings over the scene scale (0 counting as 1).
 float DisplayUnitFactor();
 // A number shown as the panel shows "%" members: stored x display-unit
 // factor x scale (scaleFixed = scale x 2^20; 0 counts as 1), and back.

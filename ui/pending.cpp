@@ -117,7 +117,6 @@ bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
 bool UploadModelToSharingSite() { return false; }
 bool MigrateUserData() { return false; }
-bool NewScriptFromTemplate() { return false; }
 // Will make sure the "Layers" and "Blending" panels exist.
 void EnsureLayerPanels() {}
 // Will run the navigation drags and commands of the navigation bar.

@@ -14,6 +14,7 @@
 #include "ui/option_values.h"
 #include "voxel/area_dab.h"
 #include "voxel/brush_dab.h"
+#include "voxel/cursor_point.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
 #include "voxel/frame_input.h"
@@ -49,35 +50,6 @@ bool In(int v, std::initializer_list<int> list) {
     for (int x : list)
         if (x == v) return true;
     return false;
-}
-
-cVec3 CameraPosition() {
-    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
-    return camera ? camera->params.eye : cVec3{0, 0, 0};
-}
-
-bool TakesActions(const VoxTreeBranch* b) { return b && (!b->Ghost || ActsOnGhosts()); }
-
-// Runs fn on each target volume (every visible instance with
-// "ThroughAllVolumes", ghosts as the setting allows; else the current
-// volume when a layer-tree branch holds it), each made CurrentVolume and
-// CurrentVolumeAlt for the call; both are put back after.
-template <class F>
-void ForEachTarget(F&& fn, bool skipInstances = false) {
-    VolumeObject* keep = CurrentVolume;
-    VolumeObject* keepAlt = CurrentVolumeAlt;
-    if (ThroughAllVolumes) {
-        for (int i = 0; i < VisibleInstances.Count(); ++i) {
-            const VolumeInstance& e = VisibleInstances[i];
-            if (!e.volume || !TakesActions(e.branch) || (skipInstances && e.branch->Instance)) continue;
-            CurrentVolume = CurrentVolumeAlt = e.volume;
-            fn(*e.volume);
-        }
-    } else if (CurrentVolume && CurrentVoxTreeBranch()) {
-        fn(*CurrentVolume);
-    }
-    CurrentVolume = keep;
-    CurrentVolumeAlt = keepAlt;
 }
 
 // The stroke framework's area outline and rectangle become the tool's two
@@ -169,12 +141,12 @@ comms::PolyMesh* ExtractScreenAreaMesh(VolumeObject* volume, cVec3* centre, bool
 }
 
 int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
-    if (DabsBlocked) return DabsBlocked;
+    if (VoxelCursor.currentNotShown) return 1;
     if (CurrentVoxExtension && CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
     const int mode = CurrentVoxMode;
     if (In(mode, {21, 22, 31, 33, 38, 39})) return 0;
     if (mode != 16 && !IsSurfaceToolActive())
-        ForEachTarget([](VolumeObject& v) {
+        ForEachTargetVolume([](VolumeObject& v) {
             FlushTouchedCells(&v);
             v.FinishSurfaceEdit(v.surfaceMode);
         });
@@ -193,7 +165,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     bool inverted = IsActionInverted();
     if (m == 10) inverted = !inverted;
     const int secondary = !inverted ? 0 : app::IsShiftPressed() ? 2 : 1;
-    const cVec3 camera = CameraPosition();
+    const cVec3 camera = ViewCameraPosition();
 
     int result = 1;
     VolumeObject& volume = *CurrentVolume;
@@ -204,7 +176,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
         LastOperationPoint = point;
         ToolWorkingMatrix.SetIdentity();
         VolumeObject* first = &volume;
-        ForEachTarget([&](VolumeObject& v) {
+        ForEachTargetVolume([&](VolumeObject& v) {
             if (&v != first) RunAreaOperation(v, 19, camera, ToolWorkingMatrix, secondary, 0);
         });
     } else if (m == 28 || m == 29) {
@@ -235,7 +207,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     } else if (inverted) {
         VolumeObject* first = &volume;
         ApplyDabToCurrentVolume(ScreenDabCallback);
-        ForEachTarget(
+        ForEachTargetVolume(
             [&](VolumeObject& v) {
                 if (&v != first) ApplyDabToCurrentVolume(ScreenDabCallback);
             },

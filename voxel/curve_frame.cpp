@@ -9,6 +9,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/curve_set.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/tool_input.h"
 #include "voxel/tool_settings.h"
 #include "voxel/voxel_tool.h"
 
@@ -157,6 +158,63 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
     g.gizmoOn = true;
 }
 
+void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right) {
+    const int p = set.currentPoint;
+    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p)) return;
+    if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
+    const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
+    const cVec3 target = origin + AxisConstrainedDrag(origin, set.dragStart, mouse);
+    if (!Finite(target)) return;
+    const float pos[3] = {target.x, target.y, target.z};
+    // With Ctrl the point snaps onto the curve point under the pointer.
+    auto snapped = [&](float out[3]) {
+        for (int i = 0; i < 3; ++i) out[i] = pos[i];
+        if (!app::IsCtrlPressed()) return;
+        const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+        if (hit.hit && ValidPoint(set, hit.point) && hit.point != set.currentPoint)
+            for (int i = 0; i < 3; ++i) out[i] = set.points[hit.point].position[i];
+    };
+    if (!cmExtrudeMode || middle || right) {
+        if (cmMoveMode || middle) {
+            float at[3];
+            snapped(at);
+            set.MovePoint(p, at, true);
+        }
+        return;
+    }
+    if (set.editState == 1 || set.editState == 3) {
+        set.editState = 2;
+        const float* from = set.points[p].radius;
+        const float pen = paint::PenRadius;
+        const float scale[3] = {CurvExtrudeUniformly ? from[0] : pen, CurvExtrudeUniformly ? from[1] : pen,
+                                CurvExtrudeUniformly ? from[2] : pen};
+        const int curve = set.NewCurve();
+        SplineCurve* c = set.Current();
+        if (!c) return;
+        c->Knots.Add(CurveKnot::Make(p, nullptr, set.sharpDefault & 1));
+        const int q = set.AddPoint(pos, scale);
+        c->Knots.Add(CurveKnot::Make(q, nullptr, set.sharpDefault & 1));
+        c->dirty = 1;
+        set.currentCurve = curve;
+        set.currentPoint = q;
+        return;
+    }
+    float at[3];
+    snapped(at);
+    set.MovePoint(p, at, true);
+}
+
+void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
+    if (set.editState == 0) return;
+    if (set.editState == 3) set.currentPoint = -1;
+    set.editState = 0;
+    if (ValidPoint(set, set.currentPoint)) {
+        CurveFrame.gizmoPosition = PointPosition(set, set.currentPoint);
+        const float dx = mouse[0] - set.dragStart[0], dy = mouse[1] - set.dragStart[1];
+        if (dx * dx + dy * dy >= 9.0f) set.currentPoint = -1;
+    }
+}
+
 void CheckCurveSymmetryOff(CurveSet& set) {
     CurveFrameState& g = CurveFrame;
     const int now = paint::SymmetryFlags;
@@ -199,9 +257,16 @@ void RunCurveFrame() {
     }
     CurveFrame.keepTextMesh = true;
     SyncSelectedCurveProfile(set, mode, &set == &tool.Curves, &tool.Curves);
-    const bool dragging = set.editState != 0 && (app::IsKeyPressed(1) || app::IsKeyPressed(2) || app::IsKeyPressed(4));
+    const bool left = app::IsKeyPressed(1), right = app::IsKeyPressed(2), middle = app::IsKeyPressed(4);
+    const bool dragging = set.editState != 0 && (left || right || middle);
     RunCurvePointGizmo(set, dragging);
-    ApplyRelativeCurveSliders(set, app::IsKeyPressed(1));
+    ApplyRelativeCurveSliders(set, left);
+    float mouse[2] = {0, 0};
+    app::GetCursorPos2D(mouse);
+    if (left || right || middle)
+        RunCurveDrag(set, mouse, left, middle, right);
+    else
+        FinishCurveDrag(set, mouse);
 }
 
 }  // namespace voxel

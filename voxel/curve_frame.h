@@ -48,6 +48,18 @@ void ApplyRelativeCurveSliders(CurveSet& set, bool leftDown);
 // "ApplyToWholeCurve"); off without a selection or during a drag. A
 // previous gizmo scale of 0 skips the whole-curve scaling.
 void RunCurvePointGizmo(CurveSet& set, bool dragging);
+// The pointer drag of a selected point (left, middle or right button held
+// and a drag state set by the press): nothing until the pointer moved
+// CurveDragThreshold pixels from the press; then the point moves by the
+// drag offset from its press position (X, Y and Z held constrain it), or,
+// with "Extrude::1" on, a new curve is extruded from it and its new end
+// point follows. mouse is the pointer (window pixels, as the press stored).
+void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right);
+// The release after a drag: drag state 3 clears the selected point; the
+// drag ends; the gizmo takes the selected point's position, and a release 3
+// pixels or more from the press clears the selection (a click keeps it).
+void FinishCurveDrag(CurveSet& set, const float mouse[2]);
+
 // The symmetry question of mode 33: when symmetry was switched off while
 // curves exist, "SYMM_DISABLED" offers to bake the symmetric copies.
 void CheckCurveSymmetryOff(CurveSet& set);

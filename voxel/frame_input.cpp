@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/inputquery.h"
+#include "comms/widgets/viewer.h"
+#include "comms/widgets/widget_hooks.h"
 #include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_state.h"
@@ -15,6 +17,7 @@
 #include "ui/option_values.h"
 #include "voxel/extension.h"
 #include "voxel/curve_frame.h"
+#include "voxel/cursor_point.h"
 #include "voxel/gizmo_commands.h"
 #include "voxel/ruler.h"
 #include "voxel/surface_jobs.h"
@@ -37,7 +40,6 @@ VoxelFrameMemory::VoxelFrameMemory() {
 VoxelFrameMemory FrameMemory;
 DabOperations* FrameDabOperations = nullptr;
 StrokeDabList FrameDabs;
-uint8_t DabsBlocked = 0;
 bool RetopoGuideDabs = false;
 
 void ResetFrameMemory() {
@@ -61,7 +63,7 @@ paint::BrushDabList& CursorSamples() {
     return list;
 }
 
-bool BranchTakesActions(const VoxTreeBranch* b) { return b && !b->Instance && (!b->Ghost || ActsOnGhosts()); }
+bool BranchTakesActions(const VoxTreeBranch* b) { return b && !b->Instance && GhostTakesActions(b); }
 
 bool ShownByInstances(const VolumeObject* v) {
     for (int i = 0; i < VisibleInstances.Count(); ++i)
@@ -77,6 +79,13 @@ bool DabListStaysEmpty(int mode) {
 }
 
 }  // namespace
+
+bool GhostTakesActions(const VoxTreeBranch* b) { return b && (!b->Ghost || ActsOnGhosts()); }
+
+cVec3 ViewCameraPosition() {
+    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    return camera ? camera->params.eye : cVec3{0, 0, 0};
+}
 
 bool CurrentVolumeTakesStrokes() {
     for (int i = 0; i < VisibleInstances.Count(); ++i)
@@ -122,6 +131,23 @@ void VoxelSculptTool::ProcessInput() {
         mem.lastApplied.SetIdentity();
     }
 
+    // The transform modes keep the branch's gizmo frame with the box handle.
+    if (CurrentVoxMode == 21 || CurrentVoxMode == 22) {
+        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) {
+            if (branch->GizmoCenrtified) branch->GizmoCenter = CHandler.position;
+            if (branch->GizmoDirected) {
+                const comms::cMat4& m = CHandler.matrix;
+                auto unit = [](cVec3 v) {
+                    const float len = v.Length();
+                    return len > 0 && std::isfinite(len) ? v * (1.0f / len) : v;
+                };
+                branch->GizmoX = unit({m[0], m[1], m[2]});
+                branch->GizmoY = unit({m[4], m[5], m[6]});
+                branch->GizmoZ = unit({m[8], m[9], m[10]});
+            }
+        }
+    }
+
     // The frame's instances, visible ones only.
     VisibleInstances.RemoveRange(0, VisibleInstances.Count());
     VoxLayerTree.CollectInstances(VisibleInstances, true, false);
@@ -132,7 +158,7 @@ void VoxelSculptTool::ProcessInput() {
     bool left = leftNow;
     // A volume that is hidden, only an instance, or a ghost the tool may not
     // act on takes no strokes: the button counts as up.
-    if (DabsBlocked || !CurrentVolumeTakesStrokes()) left = false;
+    if (VoxelCursor.currentNotShown || !CurrentVolumeTakesStrokes()) left = false;
     VoxelExtension* ext = CurrentVoxExtension;
     if (InSurfaceMode(CurrentVolume) &&
         ((RemoveStretching && CurrentVoxMode != 52) || (ext && ext->NeedsVertexIds())))
@@ -270,7 +296,8 @@ void VoxelSculptTool::ProcessInput() {
         mem.strokeContinued = false;
         MergePenLatched = false;
     }
-    RunGizmoFrameStep();
+    RunGizmoFrameStep(hit, mem.previousHitWorld, hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
+    if (hit) mem.previousHitWorld = hitPoint;
 }
 
 }  // namespace voxel

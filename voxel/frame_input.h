@@ -3,7 +3,12 @@
 // and the parts of VoxelSculptTool::ProcessInput that other code calls.
 
 #include "comms/core/math.h"
+#include "voxel/extension.h"
 #include "voxel/stroke_dabs.h"
+#include "voxel/tool_settings.h"
+#include "voxel/volume.h"
+#include "voxel/vox_tree.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
@@ -24,6 +29,7 @@ struct VoxelFrameMemory {
     int seenMode = -1;             // the mode seen in the previous frame
     bool strokeContinued = false;  // the left button at the end of the last dab work
     comms::cVec3 lastHitPoint{0, 0, 0};  // the current volume's last hit point (volume space)
+    comms::cVec3 previousHitWorld{0, 0, 0};  // the pick of the previous frame (world)
 
     VoxelFrameMemory();
 };
@@ -52,9 +58,36 @@ bool MoveOffHiddenVolume();
 // tool's cursor samples when there is one, else the hit point (world).
 comms::cVec3 StrokeAnchorPoint(const comms::cVec3& hitPoint);
 
-// The dabs-blocked byte: while set no stroke starts or continues and DoDab
-// does nothing (the tool's surface pick keeps it).
-extern uint8_t DabsBlocked;
+// The ghost branch lets the tool act ("GhostVolumes" bit 0), or is no ghost.
+bool GhostTakesActions(const VoxTreeBranch* branch);
+// The position of the current camera (world), the origin without one.
+comms::cVec3 ViewCameraPosition();
+// Runs fn on each target volume of a command: with "ThroughAllVolumes" the
+// volume of every visible instance whose branch takes actions (instances
+// left out with skipInstances), else the current volume while a layer-tree
+// branch holds it. Each is CurrentVolume and CurrentVolumeAlt for its call;
+// both are put back after.
+template <class F>
+void ForEachTargetVolume(F&& fn, bool skipInstances = false) {
+    VolumeObject* keep = CurrentVolume;
+    VolumeObject* keepAlt = CurrentVolumeAlt;
+    if (ThroughAllVolumes) {
+        for (int i = 0; i < VisibleInstances.Count(); ++i) {
+            const VolumeInstance& e = VisibleInstances[i];
+            if (!e.volume || !GhostTakesActions(e.branch) || (skipInstances && e.branch->Instance)) continue;
+            CurrentVolume = CurrentVolumeAlt = e.volume;
+            fn(*e.volume);
+        }
+    } else if (CurrentVolume && CurrentVoxTreeBranch()) {
+        fn(*CurrentVolume);
+    }
+    CurrentVolume = keep;
+    CurrentVolumeAlt = keepAlt;
+}
+
+// The dabs-blocked byte is the cursor pick's currentNotShown
+// (voxel/cursor_point.h): while set no stroke starts or continues and DoDab
+// does nothing.
 // The flag of the brush operations that mode 54 guides the retopology.
 extern bool RetopoGuideDabs;
 

@@ -6,6 +6,8 @@
 #include "app/eigen3.h"
 #include "app/inputquery.h"
 #include "paint/fill_preview.h"
+#include "paint/modificators.h"
+#include "paint/stroke_state.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/frame_input.h"
 #include "voxel/tool_keys.h"
@@ -213,7 +215,51 @@ int MoveBranchesByGizmo(const cMat4& previous, const cMat4& working) {
     return moved;
 }
 
-void RunGizmoFrameStep() {
+void RunTransposeDrag(const cVec3& previousHit, const cVec3& hit, const cVec3& normal, float radius) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    VolumeObject* volume = CurrentVolume;
+    if (!volume) return;
+    const bool hadPending = volume->cellDirty.NodesInUse() > 0;
+    const bool inverted = tool.IsActionInverted();
+    const cVec3 camera = ViewCameraPosition();
+    const cVec3 lifted = hit + normal * 0.2f;
+    if (TRN_MODE == 4) {
+        VoxTreeBranch* under = VoxTreeBranch::FindListed(LastSurfacePickBranch);
+        if (under && (under->volume != volume || under->Instance)) {
+            SetCurrentBranch(under, true);
+            volume = CurrentVolume ? CurrentVolume : volume;
+        }
+        GizmoFrame.pivot = TransposeAlong(*volume, lifted, hit, camera, TRN_MODE, inverted ? 1 : 0);
+    } else if (TRN_MODE == 3) {
+        if (app::IsShiftPressed()) {
+            cVec3 p = hit;
+            volume->WorldToVolume(p);
+            float r = radius;
+            volume->WorldLengthToVolume(r);
+            SmoothSymmetric(*volume, p, r, paint::SmoothDegree * paint::Stroke.PressureScale);
+        } else {
+            const cVec3 from = previousHit.DistanceSq(hit) > 0 ? previousHit : lifted;
+            const int flags = (inverted ? 1 : 0) + (AsAirbrush ? 2 : 0);
+            GizmoFrame.pivot = TransposeAlong(*volume, from, hit, camera, TRN_MODE, flags);
+            if (ThroughAllVolumes) {
+                VolumeObject* first = volume;
+                ForEachTargetVolume(
+                    [&](VolumeObject& v) {
+                        if (&v != first) TransposeAlong(v, from, hit, camera, TRN_MODE, flags);
+                    },
+                    true);
+            }
+        }
+    }
+    if (!hadPending) {
+        GizmoFrame.pivot = hit;
+        const float len = normal.Length();
+        if (len > 0 && std::isfinite(len)) GizmoFrame.axisZ = normal * (40.0f / len);
+    }
+}
+
+void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint, const cVec3& hitNormal,
+                       float radius) {
     VoxelSculptTool& tool = GetVoxelTool();
     VoxelFrameMemory& mem = FrameMemory;
     const int mode = CurrentVoxMode;
@@ -256,6 +302,9 @@ void RunGizmoFrameStep() {
             if (mode == 21 || mode == 22) MoveBranchesByGizmo(mem.previousWorking, working);
             mem.lastApplied = now;
         }
+        if (mode == 16 && hit && app::IsKeyPressed(1) && paint::ShapeMode == 0 && !app::IsUiCapturingInput() &&
+            (TRN_MODE == 3 || TRN_MODE == 4))
+            RunTransposeDrag(previousHit, hitPoint, hitNormal, radius);
     }
     mem.previousWorking = working;
     BoxCommands.apply = false;

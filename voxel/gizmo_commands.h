@@ -57,7 +57,24 @@ bool GizmoChanged(const comms::cMat4& now, const comms::cMat4& last);
 // The number of branches moved.
 int MoveBranchesByGizmo(const comms::cMat4& previous, const comms::cMat4& working);
 
-// The frame's last step (modes 16, 21, 22 and 31).
-void RunGizmoFrameStep();
+// The drag styles 3 and 4 of "TRN_MODE" in mode 16 (left button held, no
+// area shape, the interface not holding the input): style 4 moves the part
+// of the volume under the pointer (the branch under the pointer made
+// current first when it shows another volume or is an instance); style 3
+// smooths with Shift, else moves along the pointer's path from the previous
+// hit (every target volume with "ThroughAllVolumes"). The result point
+// becomes the gizmo position; a volume without pending cells before the
+// drag gets the gizmo at the hit, along the normal, size 40. World space.
+void RunTransposeDrag(const comms::cVec3& previousHit, const comms::cVec3& hit, const comms::cVec3& normal,
+                      float radius);
+// The frame's last step (modes 16, 21, 22 and 31); the pick of the frame
+// (world space) for the drag styles.
+void RunGizmoFrameStep(bool hit, const comms::cVec3& previousHit, const comms::cVec3& hitPoint,
+                       const comms::cVec3& hitNormal, float radius);
+
+// ---- not built yet
+
+// The symmetric smoothing at a point (volume space).
+void SmoothSymmetric(VolumeObject& volume, const comms::cVec3& point, float radius, float strength);
 
 }  // namespace voxel

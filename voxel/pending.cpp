@@ -28,6 +28,7 @@
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
 #include "voxel/curve_frame.h"
+#include "voxel/gizmo_commands.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume_layers.h"
 #include "voxel/volume_savers.h"
@@ -389,7 +390,6 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
-void PointDabAllCopies(VolumeObject&, const comms::cVec3&, float, float, int) {}
 void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
 void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
 void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
@@ -411,6 +411,8 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
+// Will smooth symmetrically at a point: until then nothing changes.
+void SmoothSymmetric(VolumeObject&, const comms::cVec3&, float, float) {}
 // Will bake a curve set's symmetric copies, build the text mesh and attach
 // model files to curves: until then nothing changes.
 void BakeCurveSymmetry(CurveSet&, int) {}

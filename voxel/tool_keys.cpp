@@ -22,6 +22,7 @@
 #include "voxel/curve_set.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
+#include "voxel/frame_input.h"
 #include "voxel/layer_visibility.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
@@ -49,33 +50,6 @@ bool In(int v, std::initializer_list<int> list) {
     return false;
 }
 
-bool TakesActions(const VoxTreeBranch* b) { return b && (!b->Ghost || ActsOnGhosts()); }
-
-// Runs fn on each target volume, each made CurrentVolume and
-// CurrentVolumeAlt for the call; both are put back after.
-template <class F>
-void ForEachTarget(F&& fn, bool skipInstances = false) {
-    VolumeObject* keep = CurrentVolume;
-    VolumeObject* keepAlt = CurrentVolumeAlt;
-    if (ThroughAllVolumes) {
-        for (int i = 0; i < VisibleInstances.Count(); ++i) {
-            const VolumeInstance& e = VisibleInstances[i];
-            if (!e.volume || !TakesActions(e.branch) || (skipInstances && e.branch->Instance)) continue;
-            CurrentVolume = CurrentVolumeAlt = e.volume;
-            fn(*e.volume);
-        }
-    } else if (CurrentVolume) {
-        fn(*CurrentVolume);
-    }
-    CurrentVolume = keep;
-    CurrentVolumeAlt = keepAlt;
-}
-
-cVec3 CameraPosition() {
-    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
-    return camera ? camera->params.eye : cVec3{0, 0, 0};
-}
-
 bool ModifierFree() { return !app::IsAltPressed() && !app::IsCtrlPressed() && !app::IsShiftPressed(); }
 
 float& SceneScale() {
@@ -98,7 +72,7 @@ void FinishTransposePick(VoxelSculptTool& tool) {
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed();
     if (TRN_MODE != 3 && TRN_MODE != 4 && paint::ShapeMode == 0) {
         if (!ctrl && !shift)
-            ForEachTarget([](VolumeObject& v) {
+            ForEachTargetVolume([](VolumeObject& v) {
                 if (!HasUnwrittenSurfaceEdit(&v)) return;
                 if (!InSurfaceMode(&v)) WriteBackSurfaceEdit(&v);
                 ResetGizmo();
@@ -113,7 +87,7 @@ void FinishTransposePick(VoxelSculptTool& tool) {
         float best = 1e30f;
         for (int i = 0; i < VisibleInstances.Count(); ++i) {
             const VolumeInstance& e = VisibleInstances[i];
-            if (!e.volume || !TakesActions(e.branch)) continue;
+            if (!e.volume || !GhostTakesActions(e.branch)) continue;
             ForEachVolumeCell(*e.volume, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
                 if (!c->mesh) return;
                 for (int k = 0; k < c->mesh->vertices.Count(); ++k) {
@@ -134,7 +108,7 @@ void FinishTransposePick(VoxelSculptTool& tool) {
     }
     if (!target) return;
     const int modifiers = (ctrl ? 1 : 0) + 2 * (shift ? 1 : 0);
-    const cVec3 camera = CameraPosition();
+    const cVec3 camera = ViewCameraPosition();
     Transpose.pivot = TransposeAlong(*target, Transpose.start, Transpose.end, camera, TRN_MODE, modifiers);
     GizmoFrame.pivot = Transpose.pivot;
     if (!Transpose.hadSelection) {
@@ -144,7 +118,7 @@ void FinishTransposePick(VoxelSculptTool& tool) {
         Transpose.hadSelection = true;
     }
     if (ThroughAllVolumes)
-        ForEachTarget([&](VolumeObject& v) {
+        ForEachTargetVolume([&](VolumeObject& v) {
             if (&v != target) TransposeAlong(v, Transpose.start, Transpose.end, camera, TRN_MODE, modifiers);
         });
     if (comms::cViewer* cam = comms::widget_hooks::GetCurrentCamera()) {
@@ -308,7 +282,7 @@ bool VoxelSculptTool::OnLeftButtonUp() {
     const int mode = CurrentVoxMode;
     if (mode == 17) {
         bool written = false;
-        ForEachTarget([&](VolumeObject& v) {
+        ForEachTargetVolume([&](VolumeObject& v) {
             if (InSurfaceMode(&v) || !HasUnwrittenSurfaceEdit(&v)) return;
             WriteBackSurfaceEdit(&v);
             v.RefreshSurface();
@@ -411,7 +385,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     }
     if (mode == 16 && key == kEnter && ModifierFree()) {
         Transpose.undoFlag = false;
-        ForEachTarget([](VolumeObject& t) {
+        ForEachTargetVolume([](VolumeObject& t) {
             if (InSurfaceMode(&t) || IsCachedVolume(&t)) return;
             FlushTouchedCells(&t);
             WriteBackSurfaceEdit(&t);

@@ -75,6 +75,17 @@ SurfaceDabSlot SurfaceSlot;
 // ---------------------------------------------------------------------------
 // The engine's operations
 
+void PointDabAllCopies(VolumeObject& v, const cVec3& p, float radius, float strength, int value) {
+    SurfaceSlot = {ToWorld(v, p), radius, strength, value, &v};
+    ApplyWithVolumeSymmetry(
+        [](const comms::cMat4&) {
+            cVec3 c = SurfaceSlot.point;
+            SurfaceSlot.volume->WorldToVolume(c);
+            SurfaceSlot.volume->SmoothDab(c.x, c.y, c.z, SurfaceSlot.radius, SurfaceSlot.strength, SurfaceSlot.kind);
+        },
+        &v);
+}
+
 void DabOperations::ApplyPointDab(VolumeObject& v, const cVec3& p, float radius, float strength, int value) {
     PointDabAllCopies(v, p, radius, strength, value);
 }

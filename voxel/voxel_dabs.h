@@ -156,9 +156,12 @@ extern bool PenDepthLimit;
 // outside it.
 extern int SurfaceSign;
 
+// The point dab (the volume's smoothing dab with its strength and mode)
+// once per symmetry copy; the point in the volume's space.
+void PointDabAllCopies(VolumeObject& v, const comms::cVec3& p, float radius, float strength, int value);
+
 // ---- brush entry points not built yet (each once per symmetry copy)
 
-void PointDabAllCopies(VolumeObject& v, const comms::cVec3& p, float radius, float strength, int value);
 void MirroredSegmentAllCopies(VolumeObject& v, const comms::cVec3& p, const comms::cVec3& direction, float radius,
                               int value);
 void BoxStrokeAllCopies(VolumeObject& v, const comms::cVec3& start, float radius, const comms::cVec3& vector);

@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "app/inputquery.h"
+#include "app/paintroom_state.h"
+#include "paint/stroke_state.h"
+#include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/frame_input.h"
@@ -44,9 +47,23 @@ void BM_FrameStepOfAHeldStroke(benchmark::State& state) {
     scene::CurrentPaintScene->PenHit.Hit = 1;
     app::SetHeldLeftButton(true);
     voxel::VoxelSculptTool& tool = voxel::GetVoxelTool();
-    for (auto _ : state) tool.ProcessInput();
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&tool, "VoxelSculptTool");
+    tool.Active = 1;
+    app::PaintRoom().strokeActive = true;
+    paint::StrokeState& s = paint::Stroke;
+    for (auto _ : state) {
+        // A segment that the sampler splits into about 100 dabs.
+        s.DabPhase = 0;
+        s.PrevPoint.Set(0, 0, 0);
+        s.CurPoint.Set(99, 0, 0);
+        s.PrevRadius = s.Radius = s.MaxRadius = 3;
+        tool.ProcessInput();
+    }
     state.counters["dabs"] = voxel::FrameDabs.Count();
     app::SetHeldLeftButton(false);
+    paint::ResetToolRegistryForTests();
+    tool.Active = 0;
     voxel::FrameDabOperations = nullptr;
     voxel::CurrentVolume = nullptr;
     voxel::VoxLayerTree.ChildObjects.ResetMembers(&voxel::VoxLayerTree.ChildObjects);

@@ -8,7 +8,9 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 #include "paint/length_units.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/interface_font.h"
+#include "tests/support/temp_files.h"
 #include "ui/button_manager.h"
 #include "ui/kit_services.h"
 #include "ui/localized_text.h"
@@ -228,6 +230,17 @@ TEST_F(ClassPanel, ScaledFieldsRoundTripAndEditsWriteBack) {
     EXPECT_EQ(record.texture, -1);
     paint::GeneralPen::MeasureScale = measure;
 
+    // Shown = stored x MeasureScale x UnitsScale / SceneScale: 2 shows as 5
+    // with the scales 1, 10 and 4, and 5 typed stores 2; a scene scale of 0
+    // counts as 1.
+    const float units = paint::GeneralPen::UnitsScale, sceneScale = paint::GeneralPen::SceneScale;
+    paint::GeneralPen::UnitsScale = 10, paint::GeneralPen::SceneScale = 4;
+    EXPECT_FLOAT_EQ(ui::ScaledShown(2.0f, 0), 5.0f);
+    EXPECT_FLOAT_EQ(ui::ScaledStored(5.0f, 0), 2.0f);
+    paint::GeneralPen::SceneScale = 0;
+    EXPECT_FLOAT_EQ(ui::ScaledShown(2.0f, 0), 20.0f);
+    paint::GeneralPen::UnitsScale = units, paint::GeneralPen::SceneScale = sceneScale;
+
     // A check box flips the byte and tells the record.
     auto* flag = static_cast<ui::TextWidget*>(Find("$PanelRecord::Flag"));
     ASSERT_TRUE(flag && flag->CheckTarget == &record.flag);
@@ -335,6 +348,45 @@ TEST(ClassPanelFile, AFileMemberHasItsClearButtonHintLineAndPopup) {
     clear->SendEvent(ui::kEventLeftDown);
     EXPECT_STREQ(path.c_str(), "");
     delete container;
+}
+
+// A file named by a record's text is shown by the desktop's opener, even
+// when it is a program: it is never started itself.
+TEST(ClassPanelFiles, AMembersFileGoesToTheDesktopOpenerAsOneArgument) {
+    const std::string folder = testing_support::MakeTempDir("quil_open_member_");
+    const std::string program = folder + "/tool";
+    testing_support::WriteFakeProgram(program, folder + "/ran.txt");
+    testing_support::FakeDesktopOpener opener(folder);
+    _str path(program.c_str());
+    EXPECT_TRUE(ui::GetButtonManager().OpenFileOfMember(nullptr, GetTypeHandler<_str>(), &path));
+    const std::string opened = testing_support::WaitForRecord(opener.Record());
+    EXPECT_EQ(opened.substr(opened.rfind("xdg-open")), "xdg-open " + program) << opened;
+    EXPECT_EQ(testing_support::WaitForRecord(folder + "/ran.txt", 300), "");
+    testing_support::RemoveTree(folder);
+}
+
+// A text member too long for its field loses its front, and the field's hint
+// then begins with the whole text in brackets; a fitting text keeps both.
+TEST(ClassPanelFiles, ALongTextIsShortenedWithTheWholeOneInTheHint) {
+    testing_support::InterfaceFont font{8};
+    ui::TextWidget field;
+    field.Width = 8 + 8 * 12;  // twelve characters
+    field.Hint = "Folder of the maps";
+    _str text("/short/a.png");
+    field.SetCallback(ui::kEventPaint, NewCallback(&ui::GetButtonManager(), &ui::ButtonManager::ShowValueText,
+                                                   static_cast<BaseClass*>(nullptr), GetTypeHandler<_str>(),
+                                                   static_cast<void*>(&text), static_cast<void*>(nullptr)));
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Text, "/short/a.png");
+    EXPECT_EQ(field.Hint, "Folder of the maps");
+    text.Set("/a/very/long/folder/name/b.png");
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Text.substr(0, 3), "...");
+    EXPECT_EQ(field.Text.substr(field.Text.size() - 5), "b.png");
+    EXPECT_EQ(field.Hint, "[/a/very/long/folder/name/b.png]\nFolder of the maps");
+    text.Set("/short/a.png");
+    field.SendEvent(ui::kEventPaint);
+    EXPECT_EQ(field.Hint, "Folder of the maps");
 }
 
 }  // namespace

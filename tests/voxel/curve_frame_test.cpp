@@ -84,6 +84,47 @@ TEST_F(CurveFrames, PointGizmoFollowsThenMovesThePoint) {
     EXPECT_FALSE(CurveFrame.gizmoOn);
 }
 
+TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
+    const bool extrude = cmExtrudeMode;
+    cmExtrudeMode = true;
+    set.editState = 1;
+    set.dragStart[0] = set.dragStart[1] = 100;
+    for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[1].position[i];
+    const float five[2] = {105, 100}, eight[2] = {108, 100};
+    RunCurveDrag(set, five, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 1);
+    EXPECT_EQ(set.editState, 1);
+    RunCurveDrag(set, eight, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 2);
+    EXPECT_EQ(set.editState, 2);
+    EXPECT_EQ(set.currentPoint, 2);
+    EXPECT_EQ(set.Current()->Knots.Count(), 2);
+    EXPECT_EQ(set.Current()->Knots[0].Point(), 1);
+    // Extruding goes on with the new point; a second drag frame makes no
+    // further curve.
+    RunCurveDrag(set, eight, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 2);
+    cmExtrudeMode = extrude;
+}
+
+TEST_F(CurveFrames, AClickKeepsThePointADragDeselectsIt) {
+    set.editState = 1;
+    set.dragStart[0] = set.dragStart[1] = 100;
+    const float click[2] = {101, 100}, drag[2] = {110, 100};
+    FinishCurveDrag(set, click);
+    EXPECT_EQ(set.editState, 0);
+    EXPECT_EQ(set.currentPoint, 1);
+    EXPECT_FLOAT_EQ(CurveFrame.gizmoPosition.x, 4);
+    set.editState = 1;
+    FinishCurveDrag(set, drag);
+    EXPECT_EQ(set.currentPoint, -1);
+    // Drag state 3 always clears the point.
+    set.currentPoint = 1;
+    set.editState = 3;
+    FinishCurveDrag(set, click);
+    EXPECT_EQ(set.currentPoint, -1);
+}
+
 TEST_F(CurveFrames, SymmetryOffAsksOnlyWithCurves) {
     CurveSet empty;
     paint::SymmetryFlags = 1;

@@ -21,6 +21,7 @@ protected:
         BoxCommands = BoxHandleCommands();
         GetVoxelTool().CHandler.matrix.SetIdentity();
         GetVoxelTool().CHandler.position = {0, 0, 0};
+        VisibleInstances.Free();
         SurfaceScene::TearDown();
     }
     // The twelve triangles of the box from -h to h.

@@ -23,6 +23,7 @@ protected:
     void TearDown() override {
         MergeScaleAsked = 0;
         CurveKeys = CurveKeyFlags();
+        VisibleInstances.Free();
         VoxelScene::TearDown();
     }
 };

@@ -13,6 +13,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_brushes.h"
 #include "voxel/area_dab.h"
+#include "voxel/cursor_point.h"
 #include "voxel/frame_input.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
@@ -287,6 +288,7 @@ protected:
         scene::CurrentPaintScene->PenHit = pick;
         ResetFrameMemory();
         GhostVolumes = 0;
+        VisibleInstances.Free();
         VoxelScene::TearDown();
     }
     std::vector<std::string> Frame(bool held) {
@@ -354,10 +356,10 @@ TEST_F(VoxelFrame, VolumesTheToolMayNotActOnTakeNoStroke) {
         EXPECT_EQ(!Frame(true).empty(), c.strokes) << c.what;
     }
     // The pick's blocked byte blocks as well.
-    DabsBlocked = 1;
+    VoxelCursor.currentNotShown = true;
     GhostVolumes = 1;
     EXPECT_TRUE(Frame(true).empty());
-    DabsBlocked = 0;
+    VoxelCursor.currentNotShown = false;
 }
 
 TEST_F(VoxelFrame, HiddenCurrentVolumeMovesOnWhileTheButtonIsUp) {
@@ -409,7 +411,8 @@ protected:
     void TearDown() override {
         paint::BorderWidth = border;
         VoxelUndoFlagsOnly = false;
-        DabsBlocked = 0;
+        VoxelCursor.currentNotShown = false;
+        VisibleInstances.Free();
         VoxelScene::TearDown();
     }
     float border = 0;
@@ -429,9 +432,9 @@ TEST_F(AreaDabs, ModesWithoutAreaOperationReturnZero) {
         CurrentVoxMode = m;
         EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 0) << m;
     }
-    DabsBlocked = 5;
+    VoxelCursor.currentNotShown = true;
     CurrentVoxMode = 9;
-    EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 5);
+    EXPECT_EQ(GetVoxelTool().AreaDab(0, 0, 10, 10), 1);
 }
 
 TEST_F(AreaDabs, HideCellsAsksForTheFlagOnlyStep) {
