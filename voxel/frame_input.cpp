@@ -14,6 +14,7 @@
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
 #include "scene/surface_pick.h"
+#include "ui/file_menu.h"
 #include "ui/option_values.h"
 #include "voxel/extension.h"
 #include "voxel/curve_frame.h"
@@ -212,6 +213,16 @@ void VoxelSculptTool::ProcessInput() {
     }
 
     RunSizeEstimates();
+    // The logo mode turns an image into the merge object and goes on to
+    // merging, whatever the answer; the flag keeps the command from running
+    // again inside itself.
+    static bool logoReady = true;
+    if (mode == 27 && logoReady) {
+        logoReady = false;
+        ui::ImportImageAsMesh();
+        SelectMode(31, true);
+        logoReady = true;
+    }
     RunCurveFrame();
     const bool pointerMoved = pointer[0] != mem.pointer[0] || pointer[1] != mem.pointer[1] ||
                               In(strokeKind, {4, 5, 6, 11, 20}) || !MoveBasedGrowth;

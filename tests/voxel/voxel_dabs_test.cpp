@@ -326,6 +326,15 @@ TEST_F(VoxelFrame, HeldButtonOverAHitRunsTheModesDab) {
     EXPECT_TRUE(Frame(true).empty());
 }
 
+TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 27;
+    Frame(false);
+    EXPECT_EQ(CurrentVoxMode, 31);
+}
+
 TEST_F(VoxelFrame, VolumesTheToolMayNotActOnTakeNoStroke) {
     struct Case {
         const char* what;
