@@ -137,10 +137,6 @@ void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
 void VolumeObject::RebuildSamplesFromSurface() {}
 
-// Will write the savers' payloads for a list of volumes.
-void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
-void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
-
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
 // Will run the surface colour cache's work and sync the volumes' shading.
