@@ -62,8 +62,6 @@ float RadiusScale() { return 1.0f; }
 bool PressureTestMode() { return false; }
 // Will give the stroke length that limits stroke mode 8.
 bool StrokeLength(float*) { return false; }
-// Will draw the stroke preview of the pen.
-void StrokePreview(const float*, float, const bool*) {}
 // Will release the recorded points of "SMOOTH_STROKE".
 bool SmoothStrokeReleases(const SmoothStrokeRecord*, int, int) { return true; }
 // Will make a point the paint model's cursor hit (cast again when asked).
