@@ -301,13 +301,9 @@ bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return fal
 // Will hide the fill preview's cursor.
 void HidePreviewCursor() {}
 
-// Will capture the view's texels and triangles for smudging and cloning.
-void CaptureViewRegion(float) {}
-void PrepareViewCapture(int) {}
-bool LookupViewCapture(float, float, CapturedTexel&) { return false; }
-bool ViewCaptureStale() { return false; }
+// Will capture a render target's texels while the texture view is shown.
 bool ViewCaptureInTextureSpace() { return false; }
-void ClearViewCapture() {}
+// Will capture the view's triangles for cloning.
 void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}
