@@ -3,6 +3,7 @@
 #include <chrono>
 #include <type_traits>
 
+#include "app/appmain.h"
 #include "app/overlaydraw.h"
 #include "app/paintroom_state.h"
 #include "comms/core/input.h"
@@ -77,6 +78,16 @@ void SetVolumeRenderState() {
     comms::cRender::SetCullMode(comms::CullBack);
 }
 
+void RestoreFrameRenderState() {
+    // What the rest of the frame (the interface above all) draws with:
+    // blended, without culling, in the frame's depth state.
+    const app::FrameState& f = app::Frame();
+    if (!comms::cRender::GetRenderer()) return;
+    if (f.blendMade) comms::cRender::SetBlendState(f.blendState);
+    if (f.depthMade) comms::cRender::SetDepthState(f.depthState);
+    comms::cRender::SetCullMode(comms::CullNone);
+}
+
 void VoxelFrameStep() {
     static bool firstCall = true;
     if (VoxelToolIsActive()) RunSurfaceCacheSteps(kSurfaceCacheStepsPerFrame);
@@ -119,6 +130,7 @@ void VoxelFrameStep() {
     if (VoxelToolIsActive() && !comms::cInput::IsKeyDown(kKeyControl))
         CurrentVolume->DrawPickMarker(1.5f * paint::BrushRadius);
     app::RestoreDefaultRenderState();
+    RestoreFrameRenderState();
     const bool stroke = app::PaintRoom().strokeActive;
     if (!VoxelUndoSuspended && AnyVisibleBackup() && !EditInProgress() && !stroke)
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);

@@ -27,5 +27,7 @@ void VoxelFrameStep();
 // The render state of the volume passes: depth test and write (less or
 // equal), opaque blending, back faces culled. Made on first use.
 void SetVolumeRenderState();
+// Puts back the frame's blend, depth and culling states after the volumes.
+void RestoreFrameRenderState();
 
 }  // namespace voxel
