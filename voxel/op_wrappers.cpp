@@ -21,19 +21,19 @@ namespace {
 
 constexpr int kErodeBatch = 10000;
 
-cVec3 ThroughDirection(const cMat4& m, const cVec3& v) {
-    return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
-            v.x * m[2] + v.y * m[6] + v.z * m[10]};
-}
-
 }  // namespace
 
-void ClusterDabCopy(const cMat4& copy) {
-    if (!CurrentVolume) return;
+void ClusterDabCopy(const cMat4& /*copy*/) {
+    // The volume carries the copy's mirrored placement during the call, so
+    // its own world-to-volume transform takes the world values into the copy
+    // and the scene transform needs no further instance matrix.
+    VolumeObject* volume = CurrentVolume;
+    if (!volume) return;
     cVec3 p = ClusterDabStore.point;
-    TransformPoint(copy, p);
-    const cVec3 v = ThroughDirection(copy, ClusterDabStore.vector);
-    CurrentVolume->ClusterDab(p.x, p.y, p.z, v, copy);
+    volume->WorldToVolume(p);
+    cVec3 v = ClusterDabStore.vector;
+    volume->WorldVectorToVolume(v);
+    volume->ClusterDab(p.x, p.y, p.z, v, cMat4::Identity);
 }
 
 void ClusterDabAllCopies(const cVec3& point, const cVec3& vector) {

@@ -390,12 +390,8 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
 // Will run the brush operations of the voxel modes that the engine does not
 // offer yet: until then they change no cell.
-void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
-void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
 void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
-void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
 void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
-void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
 // Will run the brush engine's area operations and screen-area transfers:
 // until then they change no cell and give the origin.
 void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
@@ -411,8 +407,6 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
-// Will smooth symmetrically at a point: until then nothing changes.
-void SmoothSymmetric(VolumeObject&, const comms::cVec3&, float, float) {}
 // Will bake a curve set's symmetric copies, build the text mesh and attach
 // model files to curves: until then nothing changes.
 void BakeCurveSymmetry(CurveSet&, int) {}
