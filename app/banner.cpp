@@ -12,7 +12,14 @@ std::string ComposeBanner(BuildRenderer renderer, bool cuda) {
     return banner;
 }
 
+namespace {
+bool g_cudaBuild = false;
+}  // namespace
+
+bool BuildHasCudaPath() { return g_cudaBuild; }
+
 void SetBuildBanner(BuildRenderer renderer, bool cuda) {
+    g_cudaBuild = cuda;
     const std::string banner = ComposeBanner(renderer, cuda);
     SetBanner(banner.c_str(), banner.size());
     GetCrashSettings().banner = banner;

@@ -18,5 +18,7 @@ std::string ComposeBanner(BuildRenderer renderer, bool cuda);
 // may still replace on the first frame) and the crash report's. The program
 // calls it first thing, as the application library is the same for every build.
 void SetBuildBanner(BuildRenderer renderer, bool cuda);
+// The running build has the CUDA path (as last named by SetBuildBanner).
+bool BuildHasCudaPath();
 
 }  // namespace app

@@ -95,7 +95,14 @@ bool ReadToolChunk(uint32_t tag, uint32_t size, BinStream& file, scene::PaintSce
                 tool->ReadSceneChunk(&payload);
             }
             tool->chunkEnd = -1;
-            file.SetReadPos(start + static_cast<int>(size));
+            // Go on at the chunk's end, whatever the tool read (the file
+            // readers move forward only).
+            const int end = start + static_cast<int>(size);
+            if (auto* reader = dynamic_cast<FileReaderStream*>(&file)) {
+                if (file.ReadPos() < end) reader->Skip(end - file.ReadPos());
+            } else {
+                file.SetReadPos(end);
+            }
             return true;
         }
     }

@@ -14,6 +14,9 @@
 
 namespace scene {
 
+// Will add another file's scene content to a scene.
+void MergeSceneInto(PaintScene&, PaintScene&) {}
+
 // Will have the low-poly view rebuild its meshes.
 void RequestLowPolyRebuild(PaintScene&) {}
 // Will sample a face's patch; until then nothing is written.

@@ -52,6 +52,9 @@ extern PaintScene* SceneFileScene;
 // chunk list ended at the file's end. A file that cannot be read leaves the
 // scene empty; a truncated one keeps the chunks before the cut.
 bool LoadSceneFile(PaintScene& scene, const char* path);
+// Adds the content of source (a scene loaded from another file) to target.
+// Absent: nothing is added.
+void MergeSceneInto(PaintScene& target, PaintScene& source);
 // Writes the preview picture "<path>.jpg", then the scene and every tool's
 // chunks into a temporary file that replaces `path` once complete. False when
 // the write failed (the failure also reaches the file-write error); the old

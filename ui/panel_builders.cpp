@@ -12,6 +12,7 @@
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
+#include "ui/class_panel.h"
 #include "ui/docking.h"
 #include "ui/folder_states.h"
 #include "ui/grid2d.h"
@@ -187,6 +188,30 @@ BaseWidget* CreatePanelWindow(const char* name, const char* headerKey, float x, 
                               bool floating, bool dockable) {
     return CreatePanel(name, "", headerKey, x, y, width, height, resizable, minWidth, maxWidth, minHeight, maxHeight,
                        relative, floating, dockable);
+}
+
+FrameWidget* BuildClassTreePanel(BaseClass* object, const char* name, const char* title, float x, float y,
+                                 float width, float height, bool resizable, int minWidth, int maxWidth,
+                                 int minHeight, int maxHeight, bool relative, float bottomMargin) {
+    if (!object) return nullptr;
+    FrameWidget* panel = CreatePanel(name, name, title, x, y, width, height, resizable, minWidth, maxWidth, minHeight,
+                                     maxHeight, relative, false, true);
+    if (!panel) return nullptr;
+    auto* column = new BaseWidget;
+    column->Name = std::string(name ? name : "") + "_TREE";
+    column->X = 0;
+    column->Y = 0;
+    column->Width = panel->Width;
+    column->Height = std::max(panel->Height - bottomMargin, 20.0f);
+    column->State |= kStateVisible | kStateEnabled;
+    panel->AddChild(column);
+    PanelRect rect{2, 2, column->Width - 18, 0};
+    BuildClassPanel(column, rect, "", nullptr, object, object, nullptr, name);
+    column->AddVScroller(name ? name : "", false);
+    // The rows are drawn without the scroller's clip rectangle: inside a dock
+    // panel it hides them.
+    column->State &= uint8_t(~kStateClips);
+    return panel;
 }
 
 // ---------------------------------------------------------------------------

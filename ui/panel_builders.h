@@ -30,6 +30,15 @@ std::string PanelDockGroup(const std::string& name, const std::string& group);
 // turned relative to the top container; with limits, the panel keeps its
 // size within them.
 
+// The class-tree panel of a reflected object: the dock panel `name` (title
+// key `title`) at (x, y) of the given size, holding the object's class panel
+// in a scrolled column that leaves `bottomMargin` pixels free at the bottom.
+// The options: resizable, the width and height limits, and whether x and y
+// are screen positions. Null when no panel can be made.
+FrameWidget* BuildClassTreePanel(BaseClass* object, const char* name, const char* title, float x, float y,
+                                 float width, float height, bool resizable, int minWidth, int maxWidth,
+                                 int minHeight, int maxHeight, bool relative, float bottomMargin);
+
 // The two option bars: A, the main bar (items at the largest right edge), and
 // B, the tool options bar (items at the sum of the widths). Both are the pen
 // bar of the interface until a bar of its own is set.

@@ -12,8 +12,10 @@
 #include "scene/paint_scene.h"
 #include "ui/texture_files.h"
 #include "voxel/surface_cache.h"
+#include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
-#include "voxel/vertex_id_chunk.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/saver_chunks.h"
 #include "voxel/volume.h"
 #include "voxel/volume_savers.h"
 #include "voxel/voxel_tool.h"
@@ -25,68 +27,6 @@ namespace {
 constexpr uint32_t kOldColorTag = MakeFourCC("OLCO");
 constexpr uint32_t kReferenceTag = MakeFourCC("RFSV");
 constexpr int kReferenceSlots = 3;
-
-// Reads within the chunk: every count is checked against the bytes left
-// before anything is read or allocated for it.
-class ChunkReader {
-public:
-    ChunkReader(BinStream& s, int64_t bytes, const char* tag) : s_(s), tag_(tag) {
-        const int64_t toEnd = int64_t(s.Size()) - int64_t(s.ReadPos());
-        end_ = int64_t(s.ReadPos()) + (bytes >= 0 && bytes < toEnd ? bytes : toEnd);
-    }
-    int64_t Left() const { return end_ - int64_t(s_.ReadPos()); }
-    bool Broken() const { return broken_; }
-
-    bool I32(const char* what, int32_t& out) {
-        if (broken_ || Left() < 4) return Stop(what);
-        out = int32_t(s_.ReadDWORD());
-        return true;
-    }
-    bool U8(const char* what, uint8_t& out) {
-        if (broken_ || Left() < 1) return Stop(what);
-        out = uint8_t(s_.ReadBYTE());
-        return true;
-    }
-    // A count of items of itemBytes each that still fit in the chunk.
-    bool Count(const char* what, int64_t itemBytes, int32_t& out) {
-        if (!I32(what, out)) return false;
-        if (out < 0 || int64_t(out) * itemBytes > Left()) return Stop(what);
-        return true;
-    }
-    bool Bytes(const char* what, void* out, int64_t n) {
-        if (broken_ || n < 0 || n > Left()) return Stop(what);
-        return n == 0 || s_.Read(out, int(n)) == int(n) || Stop(what);
-    }
-    template <class T>
-    bool Array(const char* what, std::vector<T>& out, int32_t count) {
-        out.resize(size_t(count));
-        return Bytes(what, out.data(), int64_t(count) * int64_t(sizeof(T)));
-    }
-    bool Skip(const char* what, int64_t n) {
-        if (broken_ || n < 0 || n > Left()) return Stop(what);
-        s_.SetReadPos(int(int64_t(s_.ReadPos()) + n));
-        return true;
-    }
-
-private:
-    bool Stop(const char* what) {
-        if (!broken_) comms::LogMessage("%s chunk: %s runs past the end of the chunk; the rest is not read\n", tag_, what);
-        broken_ = true;
-        return false;
-    }
-
-    BinStream& s_;
-    const char* tag_;
-    int64_t end_ = 0;
-    bool broken_ = false;
-};
-
-// The bytes of the chunk the voxel tool is reading, from the stream's
-// position; -1 outside a scene chunk.
-int64_t ToolChunkBytes(BinStream& stream) {
-    const int end = GetVoxelTool().chunkEnd;
-    return end >= 0 ? int64_t(end) - int64_t(stream.ReadPos()) : -1;
-}
 
 bool LayerExists(int32_t id) {
     scene::PaintScene& s = scene::AppScene;
@@ -157,6 +97,8 @@ void WriteVolume(BinStream& s, VolumeObject* v) {
 }  // namespace
 
 void WriteOldColorVolumes(BinStream& stream, VolumeObject* const* volumes, int count) {
+    // A running surface job reads and extends the same cell tables.
+    WaitForSurfaceJob();
     stream.WriteDWORD(count);
     for (int i = 0; i < count; ++i) WriteVolume(stream, volumes[i]);
 }
@@ -187,7 +129,7 @@ std::vector<OldColorRecord> ParseOldColorChunk(BinStream& stream, int64_t chunkB
 void ReadOldColorChunk(BinStream& stream, int64_t chunkBytes) {
     std::vector<OldColorRecord> records = ParseOldColorChunk(stream, chunkBytes);
     for (size_t i = 0; i < records.size(); ++i) {
-        const int64_t k = int64_t(FirstLoadedVolumeIndex) + int64_t(i);
+        const int64_t k = int64_t(VolumesBeforeLoad) + int64_t(i);
         // A record past the end of the list was read and is dropped.
         if (k < 0 || k >= VolumeList.Count() || !VolumeList[int(k)]) continue;
         VolumeObject& v = *VolumeList[int(k)];

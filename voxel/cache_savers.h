@@ -7,7 +7,7 @@
 //   P parts of {i32 a, a x u16 indices; i32 b, b x 12-byte vertex records;
 //   i32 E (twice the layer entries); per entry i32 id, i32 n, n x u32
 //   colours, then i32 id, i32 m, m x u32 second values}, then f32 scale.
-//   Payload volume i goes to VolumeList[FirstLoadedVolumeIndex + i].
+//   Payload volume i goes to VolumeList[VolumesBeforeLoad + i].
 // "RFSV": per slot 0..2: u8 visible, i32 name length + 1 and the name with
 //   its zero byte (i32 1 and one zero byte for none; readers accept 0 too),
 //   i32 width, then when it is not 0 i32 height and width x height x 4
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "ClassEngine/dynarray.h"
-#include "voxel/extension.h"
+#include "voxel/saver_chunks.h"
 #include "voxel/surface_cache.h"
 
 class BinStream;
@@ -30,23 +30,21 @@ namespace voxel {
 
 class VolumeObject;
 
-class OldColorSaver : public VoxelExtension {
+class OldColorSaver : public SaverExtension {
 public:
     static constexpr const char* kClassName = "OldColorSaver";
     const char* GetClassName() const override { return kClassName; }
     BaseClass* CreateInstance() override { return new OldColorSaver(); }
-    int GetChunkCount() override { return 1; }
     uint32_t GetChunkTag(int) override;  // "OLCO"
     void SaveChunk(int, BinStream& stream) override;
     void LoadChunk(int, BinStream& stream) override;
 };
 
-class RefSaver : public VoxelExtension {
+class RefSaver : public SaverExtension {
 public:
     static constexpr const char* kClassName = "RefSaver";
     const char* GetClassName() const override { return kClassName; }
     BaseClass* CreateInstance() override { return new RefSaver(); }
-    int GetChunkCount() override { return 1; }
     uint32_t GetChunkTag(int) override;  // "RFSV"
     void SaveChunk(int, BinStream& stream) override;
     void LoadChunk(int, BinStream& stream) override;

@@ -13,6 +13,7 @@
 #include "ui/option_values.h"
 #include "ui/panels.h"
 #include "voxel/fit_tool.h"
+#include "voxel/saver_chunks.h"
 #include "voxel/tool_input.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -121,7 +122,8 @@ public:
     int GetChunkCount() override { return fit_->SceneChunkCount(); }
     uint32_t GetChunkTag(int i) override { return fit_->SceneChunkTag(i); }
     void LoadChunk(int, BinStream& stream) override {
-        fit_->LoadSceneChunk(&stream, stream.Size() - stream.ReadPos());
+        const int64_t bytes = ToolChunkBytes(stream);
+        fit_->LoadSceneChunk(&stream, int(bytes >= 0 ? bytes : stream.Size() - stream.ReadPos()));
     }
     void SaveChunk(int, BinStream& stream) override { fit_->SaveSceneChunk(&stream); }
 

@@ -85,8 +85,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void BoxTree::Build(BoxTreeNode& root, const BoxTreeItem*, int, BlockPool&) { root.a = root.b = nullptr; }
 void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 
-// Will refresh the voxel layer-tree widget.
-void RefreshVoxelLayerTree() {}
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
@@ -138,10 +136,6 @@ void CurveSet::MakeTube(CurveSet&) {}
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
 void VolumeObject::RebuildSamplesFromSurface() {}
-
-// Will write the savers' payloads for a list of volumes.
-void WriteMeshInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
-void WriteColorInVCellPayload(BinStream&, const DynArray<VolumeObject*>&) {}
 
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
@@ -218,11 +212,6 @@ void AlignBoxHandle() {}
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will hold the volume layer tree panel.
-ui::BaseWidget*& VoxTreePanel() {
-    static ui::BaseWidget* none = nullptr;
-    return none;
-}
 // Will open the turntable render panel.
 void UploadTurntable() {}
 void UploadTurntableToVideoSite(int) {}
@@ -239,6 +228,45 @@ void ResetGizmo() {}
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
 void OpenResample(VoxTreeBranch*) {}
+// Will clone a branch mirrored, resample a volume into another, make a
+// volume symmetric and move its hidden cells.
+void CloneSymmetric(VoxTreeBranch*) {}
+void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
+void MakeVolumeSymmetric(VolumeObject*) {}
+void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
+// Will restore the surface cache's colours, refresh the paint tool's surface
+// state, route the long conversion back to voxels and export a surface mesh.
+void RestoreSurfaceCacheColours(VolumeObject*) {}
+void RefreshPaintToolSurfaceState() {}
+bool NeedsLongConversion(VolumeObject*) { return false; }
+void OpenConversionProgress(VoxTreeBranch*) {}
+void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
+// Will save a layer as a scene, bring a volume into global or uniform space,
+// run the layer commands with parameter dialogs, decompose, close tunnels,
+// quadrangulate, combine and merge layers, and read point clouds.
+void SaveBranchAsScene(VoxTreeBranch*, bool) {}
+bool RestrictedBuildMode() { return false; }
+void BringVolumeToSpace(VolumeObject*, bool) {}
+void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
+void DecomposeSurface() {}
+void CloseInnerTunnels(VolumeObject*) {}
+void QuadrangulateBranch(VoxTreeBranch*, int) {}
+bool PtexOutputAvailable() { return false; }
+void CombineChildren(VoxTreeBranch*) {}
+void MergeIntoBranch(VoxTreeBranch*, bool) {}
+bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
+PointCloudSource* PickPointCloudSource() { return nullptr; }
+void ShowPointCloudProgress(int) {}
+float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
+// Will show the statistics, run the surface commands, remove
+// self-intersections, empty a volume, clear the cache folder and add the
+// menu extensions' items.
+void ShowVolumeStatistics() {}
+void RunSurfaceCommand(VolumeObject*, const char*) {}
+void RemoveSurfaceSelfIntersections() {}
+void EmptyVolumeCells(VolumeObject*) {}
+void ClearAllCache() {}
+void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}

@@ -18,6 +18,7 @@
 #include "voxel/layer_visibility.h"
 #include "voxel/region_passes.h"
 #include "voxel/room_services.h"
+#include "voxel/saver_chunks.h"
 #include "voxel/scene_probes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
@@ -432,6 +433,7 @@ namespace {
 void RegisterVoxelTool() {
     paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
     RegisterVoxelSavers();
+    RegisterVolumeSaverExtensions();
     app::RunHooks(app::kHookExtensions);
     InvalidateModeLists();
 }

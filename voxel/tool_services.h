@@ -5,8 +5,12 @@
 
 #include "scene/surface_frames.h"
 
+namespace comms {
+class PolyMesh;
+}
 namespace ui {
 class BaseWidget;
+class TextMenu;
 }
 
 namespace voxel {
@@ -84,6 +88,92 @@ void ResetGizmo();
 void DoubleResolution(VolumeObject* volume);
 // Opens the resample command for the branch's volume. Absent: nothing.
 void OpenResample(VoxTreeBranch* branch);
+// The mirrored copy of a branch with its cells (the symmetric clone).
+// Absent: nothing.
+void CloneSymmetric(VoxTreeBranch* branch);
+// Resamples the source volume's cells into the target volume's grid (both
+// placed by their own transforms). Absent: the target stays empty.
+void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
+// Makes the volume symmetric about the symmetry settings. Absent: nothing.
+void MakeVolumeSymmetric(VolumeObject* volume);
+// Moves the hidden cells of the volume into the target volume. Absent:
+// nothing moves.
+void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
+// Writes the colours of the volume's surface cache back into its surface.
+// Absent: nothing.
+void RestoreSurfaceCacheColours(VolumeObject* volume);
+// While the paint room's current tool is of kind 14 or 15, brings its
+// surface state up to date with the voxel surfaces. Absent: nothing.
+void RefreshPaintToolSurfaceState();
+// The way back from surface mode to voxels takes the long (background)
+// conversion, and its progress pop-up for the branch. Absent: no; nothing.
+bool NeedsLongConversion(VolumeObject* volume);
+void OpenConversionProgress(VoxTreeBranch* branch);
+// The volume's surface exported into a polygon mesh by the export kind.
+// Absent: the mesh stays as it is.
+void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& mesh);
+
+// ---- services the layer menu calls
+// The branch's volume (with its subtree) saved as a scene file after a save
+// dialog ("SAVEMESH"). Absent: nothing saved.
+void SaveBranchAsScene(VoxTreeBranch* branch, bool subtree);
+// The build hides the export items. Absent: no.
+bool RestrictedBuildMode();
+// Brings the volume into the global (or into uniform) space. Absent: nothing.
+void BringVolumeToSpace(VolumeObject* volume, bool uniform);
+// A layer command with a parameter dialog ("CreateSurfaceShell",
+// "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",
+// "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch. Absent: nothing.
+void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
+// Splits the current surface-mode volume into its pieces. Absent: nothing.
+void DecomposeSurface();
+// Closes the inner tunnels of a voxel-mode volume. Absent: nothing.
+void CloseInnerTunnels(VolumeObject* volume);
+// Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
+// paint model); Ptex output can be made. Absent: nothing; no.
+void QuadrangulateBranch(VoxTreeBranch* branch, int kind);
+bool PtexOutputAvailable();
+// Combines the children's volumes into the branch; merges every visible
+// volume (or the subtree) into it; merges the branch into another. Absent:
+// nothing (false).
+void CombineChildren(VoxTreeBranch* branch);
+void MergeIntoBranch(VoxTreeBranch* branch, bool subtreeOnly);
+bool MergeBranchInto(VoxTreeBranch* branch, VoxTreeBranch* target);
+// A source of points for "MergeCloud": Next gives points until it is
+// exhausted.
+class PointCloudSource {
+public:
+    virtual ~PointCloudSource() = default;
+    virtual bool Next(comms::cVec3& point) = 0;
+};
+// Lets the user pick a point-cloud file; the source (owned by the caller)
+// or null. Absent: null.
+PointCloudSource* PickPointCloudSource();
+// Shows the point-cloud progress ("PCloudProgress"). Absent: nothing.
+void ShowPointCloudProgress(int pointsRead);
+// The volume's decimation pass: removes the fraction of its surface's
+// polygons with the tolerance; the decimation factor it reports. Absent:
+// nothing removed, 1.
+float DecimateVolumeSurface(VolumeObject* volume, float fraction, float tolerance);
+
+// ---- services the voxel menu calls
+// Measures the current branch and the visible instances and shows the
+// volume statistics. Absent: nothing shown.
+void ShowVolumeStatistics();
+// A surface command of the volume core on a surface-mode volume
+// ("CleanSurface", "LegacyFix", "DeleteHidden", "Decimate",
+// "CleanupMemory"). Absent: nothing.
+void RunSurfaceCommand(VolumeObject* volume, const char* key);
+// Removes the self-intersections of the current surface. Absent: nothing.
+void RemoveSurfaceSelfIntersections();
+// Empties every cell of the volume, each backed up for undo. Absent:
+// nothing.
+void EmptyVolumeCells(VolumeObject* volume);
+// Deletes the cache files that no volume uses. Absent: nothing.
+void ClearAllCache();
+// The items the registered menu extensions give for the menu "Voxels" (with
+// the branch of a layer menu, else null). Absent: none.
+void AddVoxelMenuExtensions(ui::TextMenu* menu, VoxTreeBranch* branch);
 // The clear command and the smooth-all command of the voxel menu. Absent:
 // nothing.
 void ClearCurrentVolume();

@@ -5,27 +5,22 @@
 //     cell count M, then per cell (cell-table order)
 //       x, y, z, id count n, n ids (bit 31 marks an open-edge vertex),
 //       0 (a count of words that follow), 0 (a count of 12-byte records that follow)
-// Payload volume i is VolumeList[FirstLoadedVolumeIndex + i].
+// Payload volume i is VolumeList[VolumesBeforeLoad + i].
 
 #include <cstdint>
 
-#include "voxel/extension.h"
+#include "voxel/saver_chunks.h"
 
 namespace voxel {
 
 class VolumeObject;
 
-// The VolumeList index of the first volume of the scene being loaded; set by
-// the volume record reader before it appends the volumes of a scene.
-extern int FirstLoadedVolumeIndex;
-
-class MeshInVCellSaver : public VoxelExtension {
+class MeshInVCellSaver : public SaverExtension {
 public:
     static constexpr const char* kClassName = "MeshInVCellSaver";
     const char* GetClassName() const override { return kClassName; }
     BaseClass* CreateInstance() override { return new MeshInVCellSaver(); }
 
-    int GetChunkCount() override { return 1; }
     uint32_t GetChunkTag(int) override;  // "MVSV"
     // Writes the payload for VolumeList.
     void SaveChunk(int, BinStream& stream) override;

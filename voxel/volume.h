@@ -470,6 +470,10 @@ public:
     int RefreshSurface(bool forceCpu = false);
     // Bakes the pending surface-mode edits back into the samples.
     void SurfaceToVoxels();
+    // Switches the volume into surface mode (nothing when it is there): the
+    // voxel mode is kept to come back to, a surface cache may give its
+    // colours back ("RestoreColorQuest"), the last surface mode is chosen.
+    void EnterSurfaceMode();
     // Draws every visible volume instance of the layer tree (called on the
     // current volume).
     void RenderVolumeSurfaces(bool includePaintModel, bool showRetopoMesh);

@@ -1,7 +1,7 @@
 #pragma once
 // The payloads of the per-volume savers for an explicit list of volumes:
 // the vertex ids ("MVSV"), the colour layers ("CVSV") and the surface cache
-// parts ("OLCO"). Not built yet (voxel/pending.cpp): nothing is written.
+// parts ("OLCO"), each with the list's length as its volume count.
 
 #include "ClassEngine/dynarray.h"
 

@@ -9,6 +9,7 @@
 #include "comms/core/math.h"
 #include "ui/drag_metadata.h"
 #include "ui/widget_tree.h"
+#include "voxel/tool_services.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -534,3 +535,97 @@ QUIL_MEMBERS_END
 
 QUIL_MEMBERS_DERIVED(voxel::VoxVisualTree, voxel::VoxTreeBranch)
 QUIL_MEMBERS_END
+
+// ---------------------------------------------------------------------------
+// Member visibility, row indent and the layer menu's callbacks
+
+namespace voxel {
+
+bool LayerTreeXmlPass = false;
+
+int VoxTreeBranch::GetMemberMask() {
+    if (LayerTreeXmlPass) return -1;
+    if (OpenState) return ChildObjects.Count() > 0 ? 3 : 2;
+    return 8;
+}
+
+namespace {
+
+struct StoredFormPass {
+    bool kept = LayerTreeXmlPass;
+    StoredFormPass() { LayerTreeXmlPass = true; }
+    ~StoredFormPass() { LayerTreeXmlPass = kept; }
+};
+
+}  // namespace
+
+void VoxTreeBranch::SaveToXml(XmlNode* node, void* obj, void* extra) {
+    StoredFormPass pass;
+    BaseClass::SaveToXml(node, obj, extra);
+}
+
+bool VoxTreeBranch::LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) {
+    StoredFormPass pass;
+    return BaseClass::LoadFromXml(node, obj, errors, extra);
+}
+
+bool VoxTreeBranch::CopyMembers(void* src, void* srcExtra, BaseClass* dstHandler, void* dst, void* dstExtra,
+                                LinkHandleList* links) {
+    StoredFormPass pass;
+    return BaseClass::CopyMembers(src, srcExtra, dstHandler, dst, dstExtra, links);
+}
+
+void VoxTreeBranch::WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                                Enumerator* exclusions) {
+    StoredFormPass pass;
+    BaseClass::WriteBinary(obj, extra, stream, dictionary, exclusions);
+}
+
+void VoxTreeBranch::ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) {
+    StoredFormPass pass;
+    BaseClass::ReadBinary(obj, extra, stream, dictionary);
+}
+
+int VoxTreeBranch::GetMemberState(const char* name) {
+    return name && std::strcmp(name, "OpenState") == 0 ? Level : 0;
+}
+
+bool VoxTreeBranch::ClearCurrent(VoxTreeBranch* branch) {
+    if (!branch) {
+        VoxTreeBranch* top = this;
+        for (VoxTreeBranch* p = top->ParentBranch(); p; p = p->ParentBranch()) top = p;
+        // A branch outside the layer tree has no parent link of its own.
+        if (top != &VoxLayerTree && IsInSubtree(&VoxLayerTree, this)) top = &VoxLayerTree;
+        return ClearCurrent(top);
+    }
+    branch->current = false;
+    for (int i = 0; i < branch->ChildObjects.Count(); ++i)
+        if (branch->ChildObjects[i]) ClearCurrent(branch->ChildObjects[i]);
+    return false;
+}
+
+bool AddVoxTree(VoxTreeBranch* branch) {
+    if (branch) GetVoxelTool().AddNewVolume(branch);
+    return false;
+}
+
+namespace {
+
+bool CloneBranch(VoxTreeBranch* branch, bool instance) {
+    if (!branch || !IsInSubtree(&VoxLayerTree, branch)) return false;
+    comms::cMat4 identity;
+    identity.SetIdentity();
+    branch->Duplicate(true, nullptr, instance, false, identity, true, true, true);
+    return false;
+}
+
+}  // namespace
+
+bool CloneVoxTree(VoxTreeBranch* branch) { return CloneBranch(branch, false); }
+bool CloneInstance(VoxTreeBranch* branch) { return CloneBranch(branch, true); }
+bool CloneSymm(VoxTreeBranch* branch) {
+    if (branch) CloneSymmetric(branch);
+    return false;
+}
+
+}  // namespace voxel

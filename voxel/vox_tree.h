@@ -42,6 +42,7 @@ class VoxTreeBranch : public BaseClass {
     bool Ghost = false;  // drawn as a ghost
     bool spareFlag = false;
     bool VoxSurf = false;    // the volume is in surface mode
+    bool syncedSurface = false;  // VoxSurf as last brought in line with the volume
     bool OpenState = true;   // expanded in the layer panel
     bool current = false;    // holds the current volume
     bool spareFlag2 = false;
@@ -90,6 +91,28 @@ class VoxTreeBranch : public BaseClass {
     // shown flag follows Visible; with Alt held "Visible" shows this layer
     // alone and "Ghost" ghosts the others (toggles). True when handled.
     bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
+    // While the whole tree is written or read as XML every member takes
+    // part; otherwise an expanded branch with children shows ChildObjects
+    // (3), an expanded leaf does not (2), a collapsed branch neither (8).
+    int GetMemberMask() override;
+    // The stored forms (XML, binary, member copies) raise LayerTreeXmlPass
+    // for their duration, so that a collapsed branch or one whose children
+    // are still being read keeps them.
+    void SaveToXml(XmlNode* node, void* obj, void* extra) override;
+    bool LoadFromXml(XmlNode* node, void* obj, ErrorCollector* errors, void* extra) override;
+    bool CopyMembers(void* src, void* srcExtra, BaseClass* dstHandler, void* dst, void* dstExtra,
+                     LinkHandleList* links) override;
+    void WriteBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary,
+                     Enumerator* exclusions) override;
+    void ReadBinary(void* obj, void* extra, BinStream* stream, Enumerator* dictionary) override;
+    // The indent of a member's row: Level for "OpenState", else 0.
+    int GetMemberState(const char* name) override;
+    // Decorates the rows the layer panel builds for the branch (a = the
+    // member's label, b = the row widget).
+    void OnMemberWidget(void* a, void* b) override;
+    // With a branch: clears the current flag of it and its descendants; with
+    // null: of the whole tree this branch belongs to. Always false.
+    bool ClearCurrent(VoxTreeBranch* branch);
 
     // ---- the panel's buttons
     // "Root": this branch alone is selected and its volume becomes current
@@ -176,6 +199,16 @@ class VoxVisualTree : public VoxTreeBranch {
 
 // The root of the layer tree.
 extern VoxVisualTree VoxLayerTree;
+// Raised while a tree is written, read or copied in one of its stored forms
+// (GetMemberMask).
+extern bool LayerTreeXmlPass;
+// The layer menu's clone callbacks: a copy of the branch with its cells, an
+// instance of it, and its mirrored copy. Each writes an undo step; false.
+bool CloneVoxTree(VoxTreeBranch* branch);
+bool CloneInstance(VoxTreeBranch* branch);
+bool CloneSymm(VoxTreeBranch* branch);
+// Adds a child branch with a new empty volume; false.
+bool AddVoxTree(VoxTreeBranch* branch);
 
 // Tree searches: depth first, a branch before its children, children in
 // order; a subtree includes the branch itself.

@@ -382,6 +382,12 @@ class VoxelSculptTool : public paint::BasicTool {
     bool ShowsLayersMenu() override { return false; }
     bool ShowsFreezeMenu() override { return false; }
     bool ShowsHideMenu() override { return false; }
+    // The room menu "Voxels" ("VOXMENU"); nothing is added to the bar's x
+    // beyond the title's own advance.
+    int AddRoomMenus(ui::BaseWidget* bar, int count) override;
+    // The per-frame refresh of the layer panel: rebuilt when the tree, a
+    // volume name or the customising mode changed, or on request.
+    void UpdateLayerPanel();
     bool CanAutoFocus() override { return false; }
     bool IsPointerOverHandle() override;
     void GetFocusBounds(float out[6]) override;

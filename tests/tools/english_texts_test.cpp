@@ -53,7 +53,7 @@ const char* const kNamingCalls[] = {"MakeFourCC(", "GetOrCreate(", "FillWhenEmpt
 const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "HOLDER",
                                         "PROPPANEL", "PAGES", "NAVIGATOR", "@ADV_MENU1",
                                         "FILEMENU", "COMMANDSMENU", "VIEWMENU", "SYMMETRYMENU", "FREEZEMENU",
-                                        "HIDEMENU", "HELPMENU", "SHADER", "LAYOUT", "AUTHORS",
+                                        "HIDEMENU", "HELPMENU", "VOXMENU", "SHADER", "LAYOUT", "AUTHORS",
                                         "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT",
                                         // the script messages' kinds, the start menu's window, a room name
                                         "INFO", "WARN", "STARTMENU", "UV"};

@@ -2,6 +2,7 @@
 // records, the volumes the records go to, and damaged chunks that are never
 // read beyond their end.
 #include "voxel/cache_savers.h"
+#include "voxel/data/volume_records.h"
 
 #include <cstring>
 #include <vector>
@@ -37,12 +38,12 @@ protected:
             layer->LayerID = id;
             s.Layers.Add(layer);
         }
-        FirstLoadedVolumeIndex = 0;
+        VolumesBeforeLoad = 0;
         for (auto& slot : SImg) slot.Visible = false;
     }
     void TearDown() override {
         scene::AppScene.Clear(false);
-        FirstLoadedVolumeIndex = 0;
+        VolumesBeforeLoad = 0;
         for (auto& slot : SImg) slot.Visible = false;
         VoxelScene::TearDown();
     }
@@ -100,7 +101,7 @@ TEST_F(CacheChunks, LayerRecordsPairUpAndUnknownLayersAreDropped) {
 TEST_F(CacheChunks, RecordsGoToTheNewlyLoadedVolumesOnly) {
     VolumeObject* old = NewVolume();
     VolumeObject* loaded = NewVolume();
-    FirstLoadedVolumeIndex = 1;
+    VolumesBeforeLoad = 1;
     MemoryBinStream in;
     Words(in, {2, 0});
     Scale(in, 3.0f);

@@ -5,6 +5,7 @@
 
 #include "ClassEngine/binstream.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/data/volume_records.h"
 #include "voxel/vertex_id_chunk.h"
 
 namespace voxel {
@@ -14,10 +15,10 @@ class VertexIdChunk : public testing::VoxelScene {
 protected:
     void SetUp() override {
         VoxelScene::SetUp();
-        FirstLoadedVolumeIndex = 0;
+        VolumesBeforeLoad = 0;
     }
     void TearDown() override {
-        FirstLoadedVolumeIndex = 0;
+        VolumesBeforeLoad = 0;
         VoxelScene::TearDown();
     }
 
@@ -99,7 +100,7 @@ TEST_F(VertexIdChunk, LoadIntoASceneThatHasVolumes) {
     SetIds(old, {3});
     VolumeObject* loaded = NewVolume();
     CellMesh* mesh = MeshedCell(loaded, 0, 0, 0, 1);
-    FirstLoadedVolumeIndex = 3;
+    VolumesBeforeLoad = 3;
     Load({1, 1, 0, 0, 0, 1, 12, 0, 0});
     EXPECT_EQ(Ids(mesh), (std::vector<uint32_t>{12}));
     EXPECT_EQ(Ids(old), (std::vector<uint32_t>{3}));

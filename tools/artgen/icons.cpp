@@ -124,6 +124,60 @@ void ToolGlyph(Canvas& c, const Cell& k, int index, Rgba ink) {
     Disc(c, k, u, v, 0.09f, soft);
 }
 
+// One icon of the layer panel's sheet (16 x 16 cells, 16 by 2): add, delete,
+// duplicate, shader, empty copy, mirror, resolution, coarser copy, clear,
+// cache and restore, stored colour.
+void LayerGlyph(Canvas& c, const Cell& k, int index, Rgba ink) {
+    switch (index) {
+        case 0:
+            Line(c, k, 0.2f, 0.5f, 0.8f, 0.5f, 0.14f, ink);
+            Line(c, k, 0.5f, 0.2f, 0.5f, 0.8f, 0.14f, ink);
+            break;
+        case 1:
+            Line(c, k, 0.25f, 0.25f, 0.75f, 0.75f, 0.14f, ink);
+            Line(c, k, 0.25f, 0.75f, 0.75f, 0.25f, 0.14f, ink);
+            break;
+        case 3:
+            Frame(c, k, 0.14f, 0.14f, 0.62f, 0.62f, 0.05f, 0.09f, ink);
+            Box(c, k, 0.38f, 0.38f, 0.86f, 0.86f, 0.05f, ink);
+            break;
+        case 6: Disc(c, k, 0.5f, 0.5f, 0.32f, ink); break;
+        case 7: Frame(c, k, 0.18f, 0.18f, 0.82f, 0.82f, 0.05f, 0.08f, ink); break;
+        case 8:
+            Line(c, k, 0.5f, 0.12f, 0.5f, 0.88f, 0.07f, ink);
+            Triangle(c, k, 0.42f, 0.25f, 0.42f, 0.75f, 0.12f, 0.5f, ink);
+            Triangle(c, k, 0.58f, 0.25f, 0.58f, 0.75f, 0.88f, 0.5f, ink);
+            break;
+        case 9:
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) Box(c, k, 0.14f + 0.26f * float(i), 0.14f + 0.26f * float(j),
+                                                0.34f + 0.26f * float(i), 0.34f + 0.26f * float(j), 0.02f, ink);
+            break;
+        case 10:
+            Box(c, k, 0.14f, 0.14f, 0.48f, 0.48f, 0.02f, ink);
+            Box(c, k, 0.52f, 0.52f, 0.86f, 0.86f, 0.02f, ink);
+            break;
+        case 11:
+            Frame(c, k, 0.2f, 0.2f, 0.8f, 0.8f, 0.05f, 0.08f, ink);
+            Line(c, k, 0.3f, 0.7f, 0.7f, 0.3f, 0.1f, ink);
+            break;
+        case 14:
+            Frame(c, k, 0.14f, 0.5f, 0.86f, 0.88f, 0.04f, 0.08f, ink);
+            Arrow(c, k, 0.5f, 0.1f, 0.5f, 0.62f, 0.12f, ink);
+            break;
+        case 15:
+            Frame(c, k, 0.14f, 0.5f, 0.86f, 0.88f, 0.04f, 0.08f, ink);
+            Arrow(c, k, 0.5f, 0.66f, 0.5f, 0.1f, 0.12f, ink);
+            break;
+        case 16:
+            Disc(c, k, 0.34f, 0.4f, 0.2f, Hex(0xD04040));
+            Disc(c, k, 0.66f, 0.4f, 0.2f, Hex(0x40B040));
+            Disc(c, k, 0.5f, 0.68f, 0.2f, Hex(0x4060D0));
+            break;
+        default: break;
+    }
+}
+
 // The engine's tool-bar icons (24 x 24 cells).
 void ToolBarGlyph(Canvas& c, const Cell& k, int index) {
     const Rgba ink = Hex(0x202020), paper = Hex(0xF4F4F4), accent = Hex(0x3060B0), folder = Hex(0xD8B050);
@@ -298,6 +352,13 @@ bool MakeIcons(const std::string& root) {
         Canvas down(16, 16);
         Arrow(down, Cell{1, 1, 14}, 0.5f, 0.15f, 0.5f, 0.85f, 0.2f, ink);
         save(light ? "textures/light/DownArrow.tga" : "textures/dark/DownArrow.tga", down, comms::cImage::Rgba8);
+        Canvas layers(256, 32);
+        for (int i = 0; i < 32; ++i) {
+            Canvas cell(16, 16);
+            LayerGlyph(cell, Cell{1, 1, 14}, i, ink);
+            layers.Blit(cell, (i % 16) * 16, (i / 16) * 16);
+        }
+        save(light ? "textures/light/LayersIcons.tga" : "textures/dark/LayersIcons.tga", layers, comms::cImage::Rgba8);
     }
     Canvas toolbar(384, 24);
     for (int i = 0; i < 16; ++i) {

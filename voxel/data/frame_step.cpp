@@ -130,6 +130,7 @@ void VoxelFrameStep() {
 }
 
 void VoxelSculptTool::DrawFrame() {
+    UpdateLayerPanel();
     PollSurfaceJob(CurrentVolume);
     if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
     VoxelFrameStep();

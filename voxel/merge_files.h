@@ -1,0 +1,26 @@
+#pragma once
+// Opening meshes to merge into a volume and merging the volume layers of
+// other scene files into the current scene.
+
+#include "ClassEngine/containers.h"
+
+namespace voxel {
+
+// A path here is opened by OpenMeshForMerge without asking (scripts set
+// it); empty at start.
+extern _str MergeMeshPath;
+
+class VoxelSculptTool;
+class VoxTreeBranch;
+
+// Asks for a mesh or scene file (or takes the tool's path member) and loads
+// it as the merge object, opens it as the scene, or merges the scene.
+void OpenMeshForMerge(VoxelSculptTool& tool);
+// Adds the volume layers of the scene file at path to the current scene,
+// asking "Scene_has_different_scale" when its scale differs by more than
+// 0.001. False when the file could not be read.
+bool MergeSceneVolumes(VoxTreeBranch* branch, const char* path);
+// Asks for a scene file ("SAVEMESH" folder) and merges it.
+void AskAndMergeSceneVolumes(VoxTreeBranch* branch);
+
+}  // namespace voxel
