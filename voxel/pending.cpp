@@ -316,14 +316,7 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
-// Will shape the pen capsule dabs and the alternative segment dab: until
-// then they reach nothing.
-float PlainCapsuleField(float, float, float) { return 0; }
-float PenTextureField(float, float, float) { return 0; }
-float PenTextureFieldAlt(float, float, float) { return 0; }
-float PenTextureSampledField(float, float, float) { return 0; }
-float PenTextureSampledFieldAlt(float, float, float) { return 0; }
-float AltSegmentField(float, float, float) { return 0; }
+// Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
 // Will run the dab on the CUDA device: until then the device takes no dab.
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
@@ -416,10 +409,6 @@ void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush operations of the voxel modes that the engine does not
-// offer yet: until then they change no cell.
-void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
-void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
 // Will run the brush engine's area operations and screen-area transfers:
 // until then they change no cell and give the origin.
 void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}

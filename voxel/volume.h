@@ -626,7 +626,17 @@ public:
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
-    // MarkCellsInSphere at every symmetry copy of the point (world space).
+    // A capsule dab between two points with two radii (volume space): the
+    // plain capsule united, or with CapsuleDabSubtract what the other shown
+    // volumes hold inside it taken away.
+    void CapsuleDab(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
+    // Moves the matter inside the capsule between two points (volume space)
+    // into the other volume, which shares this one's lattice: there each
+    // sample becomes at least what was moved, here at most 65535 minus the
+    // capsule's weight. Both volumes' cells are backed up and marked.
+    void TransferAlongSegment(VolumeObject& to, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
+    // MarkCellsInSphere at every symmetry copy of the point (world space;
+    // the radius in volume units).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);
     // Erodes the whole volume by the distance (face neighbours; edge and
     // corner neighbours by 0.75 and 0.6 of it), in passes of at most 10,001

@@ -89,7 +89,8 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
                     // The mirrored placement already mirrors the pen frame.
                     paint::Stroke.MirrorSigns.Set(1, 1, 1);
                     comms::RandomSeed(seed);
-                    v.SetTransform(c * placement);
+                    // The mirror acts in the world, after the placement.
+                    v.SetTransform(placement * c);
                     paint::Stroke.FlipFrame = true;
                     CutReference::SetVolumeFrame(v.worldToVolume);
                     RunWithPenPointsInVolume(operation, v, c);

@@ -133,7 +133,7 @@ void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float ra
 
 void DabOperations::ApplyHiddenSpaceTransfer(VolumeObject& v, bool forward, const cVec3& p0, const cVec3& p1,
                                              float r0, float r1) {
-    HiddenSpaceTransferAllCopies(v, forward, p0, p1, r0, r1);
+    HiddenSpaceTransferAllCopies(v, forward, ToWorld(v, p0), ToWorld(v, p1), r0, r1);
 }
 
 void DabOperations::ApplyAtPointSymmetric(VolumeObject& v, const cVec3& p, float radius, int value) {
@@ -144,7 +144,7 @@ void DabOperations::ApplyAtPointSymmetric(VolumeObject& v, const cVec3& p, float
 
 void DabOperations::ApplyPressureStroke(VolumeObject& v, const cVec3& p0, const cVec3& p1, float r0, float r1,
                                         bool inverted) {
-    PressureStrokeAllCopies(v, p0, p1, r0, r1, inverted);
+    CapsuleDabAllCopies(v, ToWorld(v, p0), ToWorld(v, p1), r0, r1, inverted);
 }
 
 void DabOperations::ApplySurfaceStroke(VolumeObject& v, const cVec3& p, float radius, float /*unused*/,

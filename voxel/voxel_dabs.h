@@ -160,12 +160,6 @@ extern int SurfaceSign;
 // once per symmetry copy; the point in the volume's space.
 void PointDabAllCopies(VolumeObject& v, const comms::cVec3& p, float radius, float strength, int value);
 
-// ---- brush entry points not built yet (each once per symmetry copy)
-
-void HiddenSpaceTransferAllCopies(VolumeObject& v, bool forward, const comms::cVec3& p0, const comms::cVec3& p1,
-                                  float r0, float r1);
-void PressureStrokeAllCopies(VolumeObject& v, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
-                             bool inverted);
 // The tool's surface smoothing of the kind ("SMOOTHTYPES") at the point
 // (volume space) with the radius.
 void SmoothSurfaceAt(int kind, const comms::cVec3& point, float radius);
