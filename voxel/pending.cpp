@@ -108,10 +108,6 @@ bool LoadChunk(app::FitExt*, void*, int) { return false; }
 bool SaveChunk(app::FitExt*, void*) { return false; }
 
 
-// Will build the drawable preview of the placement mesh.
-comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh&) { return nullptr; }
-// Will measure the mesh's projected areas along the three axes.
-void MeshProjectedAreas(const comms::PolyMesh&, float*) {}
 // Will release the three transform previews and put the tool's transform
 // vectors and matrix back.
 void ResetTransformState() {}
@@ -270,8 +266,7 @@ void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
-// Will load the custom surface shaders and free the staging buffers.
-void LoadCustomSurfaceShaders() {}
+// Will free the staging buffers.
 void FreeGpuStaging() {}
 // Will remove and test the tool's manipulator widgets.
 void RemoveToolManipulators() {}
@@ -288,11 +283,9 @@ void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
-void VoxelSculptTool::StartCloth() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
@@ -310,8 +303,6 @@ void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
-void VoxelSculptTool::MorePrimitives() {}
-void VoxelSculptTool::PrimitiveUsage() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
