@@ -52,12 +52,7 @@ bool ExportEmissive(scene::PaintScene&, const char*) { return false; }
 bool ExportColorSpecular(scene::PaintScene&, const char*) { return false; }
 bool ExportSpecular(scene::PaintScene&, const char*) { return false; }
 bool ExportTangentNormalMap(scene::PaintScene&, const char*) { return false; }
-bool ExportLayerToPsd(scene::PaintScene&, int, const char*) { return false; }
-bool ExportLayersToPsd(scene::PaintScene&, const char*) { return false; }
 bool ExportLayerSet(scene::PaintScene&, const char*) { return false; }
-bool ImportPsdLayers(scene::PaintScene&, const char*, bool) { return false; }
-bool ImportSpecularLayers(scene::PaintScene&, const char*) { return false; }
-bool ImportDepthLayers(scene::PaintScene&, const char*) { return false; }
 bool ImportLayerSet(scene::PaintScene&, const char*) { return false; }
 bool ImportImageIntoLayer(scene::PaintScene&, int, const char*) { return false; }
 bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }

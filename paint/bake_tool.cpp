@@ -474,9 +474,9 @@ bool CopyPaintModel(PaintScene& src, PaintScene& dst, bool originalPositions) {
     return dst.Faces.NValues > 0;
 }
 
-// Tangent frames for corners that have none, from the face's texture
-// directions.
-void FillMissingTangents(PaintScene& s) {
+// Every corner's tangent frame from its face's texture directions (the
+// mesh builders do not fill them).
+void ComputeCornerTangents(PaintScene& s) {
     DynArray<int> corners;
     for (int f = 0; f < s.Faces.NValues; ++f) {
         const int n = FaceCornerList(s, f, corners);
@@ -491,13 +491,14 @@ void FillMissingTangents(PaintScene& s) {
         const cVec3 e1 = at(c1) - at(c0), e2 = at(c2) - at(c0);
         const float du1 = c1.U - c0.U, dv1 = c1.V - c0.V, du2 = c2.U - c0.U, dv2 = c2.V - c0.V;
         const float det = du1 * dv2 - du2 * dv1;
-        if (std::fabs(det) < 1e-20f) continue;
-        cVec3 t = (e1 * dv2 - e2 * dv1) / det, b = (e2 * du1 - e1 * du2) / det;
+        cVec3 t(1, 0, 0), b(0, 1, 0);
+        if (std::fabs(det) >= 1e-20f) t = (e1 * dv2 - e2 * dv1) / det, b = (e2 * du1 - e1 * du2) / det;
         t.Normalize();
         b.Normalize();
         for (int k = 0; k < n; ++k) {
             scene::FaceCorner& c = s.Corners[corners[k]];
-            if (c.Tangent.LengthSq() == 0 && c.Bitangent.LengthSq() == 0) c.Tangent = t, c.Bitangent = b;
+            c.Tangent = t;
+            c.Bitangent = b;
         }
     }
 }
@@ -569,7 +570,7 @@ bool BakeTextureTool::BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& 
     bake->ComputeVertexNormals(true);
     io::RebuildFromFaceMap(*bake, 0, 0);
     if (mesh) bake->AssignFacesToUVSets();
-    FillMissingTangents(*bake);
+    ComputeCornerTangents(*bake);
 
     const int width = params.TextureWidth(), height = params.TextureHeight();
     int lo = 10000, hi = -1;

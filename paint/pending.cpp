@@ -356,10 +356,6 @@ void RectRegionToPsd() {}
 void RectRegionFromPsd() {}
 void RectRegionEditPsd() {}
 
-// Will write the layer stack of the export texture set into EXR and PSD files.
-bool ExportLayersToExr(scene::PaintScene&, const char*) { return false; }
-bool ExportSpecLayersToPsd(scene::PaintScene&, const char*) { return false; }
-
 // Will give the picture tools a pending picture.
 void SetPendingPicture(int) {}
 

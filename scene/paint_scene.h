@@ -750,6 +750,22 @@ public:
     // position by minus the shift.
     void PlaceModel(const PaintScene* source, bool centre);
 
+    // ---- Layer images of the layer stack files (layer_stack_images.cpp).
+    // Images are TextureWidth x TextureHeight, rows from the top, of the
+    // current render target's texel store (ActiveTextureSet); null when it
+    // has none, the size differs or the memory cannot be had. Free with
+    // delete[].
+    // TextureWidth and TextureHeight from the current render target's store.
+    void SyncTextureSize();
+    uint32_t* RenderLayerColorImage(int layerId);
+    uint32_t* RenderLayerSpecularImage(int layerId);
+    float* RenderLayerDepthImage(int layerId);
+    // Writes an image of the texture size into the layer; false when the
+    // current render target has no texel store of that size.
+    bool WriteLayerColor(int layerId, const uint32_t* image, int width, int height);
+    bool WriteLayerSpecular(int layerId, const uint32_t* image, int width, int height);
+    bool WriteLayerDepth(int layerId, const float* image, int width, int height);
+
     // ---- Face deletion (face_deletion.cpp)
     // Deletes the listed faces (a Ptex sub-face takes its whole group) and
     // renumbers every array densely.

@@ -339,9 +339,6 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene) {
 bool SaveSceneFile(PaintScene& scene, const char* path) {
     if (!path || !*path) return false;
     WritePreview(path);
-    LastSceneFilePath = comms::cIO::FullPath(path);
-    comms::cIO::MapToWriteFolder(LastSceneFilePath);
-    ui::AddRecentFile(path);
     paint::GetActiveTool()->PrepareForSave();
 
     // The stream writes a temporary file of its own and moves it over the
@@ -360,6 +357,11 @@ bool SaveSceneFile(PaintScene& scene, const char* path) {
         return false;
     }
     if (earlier != 0) FileWriteError().Set(earlier, earlierName.c_str());
+    // Only a written scene is the one the bridge applications and the recent
+    // list are told of.
+    LastSceneFilePath = comms::cIO::FullPath(path);
+    comms::cIO::MapToWriteFolder(LastSceneFilePath);
+    ui::AddRecentFile(path);
     // A failed save keeps the scene marked modified.
     ClearSceneModified();
     return true;

@@ -16,6 +16,7 @@
 #include "comms/core/log.h"
 #include "comms/core/services.h"
 #include "scene/scene_files.h"
+#include "ui/command_files.h"
 #include "ui/user_folders.h"
 
 namespace ui {
@@ -71,14 +72,6 @@ std::string FolderName(std::string folder) {
     return cut == std::string::npos ? folder : folder.substr(cut + 1);
 }
 
-std::string ProcessFromCommand(const std::string& command) {
-    const size_t slash = command.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? command : command.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return name;
-}
-
 template <class Each>
 void ForEachExchangeFolder(Each each) {
     for (int i = 0;; ++i) {
@@ -131,7 +124,7 @@ void RegisterBridgeApplications() {
             if (known) continue;
             app.FolderPath = folder;
             app.ExportFilePath = folder + "export.txt";
-            if (app.ProcessName.empty()) app.ProcessName = ProcessFromCommand(app.RunCommand);
+            if (app.ProcessName.empty()) app.ProcessName = PathFileStem(app.RunCommand);
             const comms::FileHandle flag = comms::FileOpenRead((disk + "need_full_tex_path.txt").c_str());
             app.NeedFullTexturePath = flag != comms::kInvalidFileHandle;
             if (app.NeedFullTexturePath) comms::FileClose(flag);

@@ -165,6 +165,18 @@ bool RenameFileChecked(const char* source, const char* target) {
     return false;
 }
 
+std::string PathFileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string PathFileStem(const std::string& path) {
+    std::string name = PathFileName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.resize(dot);
+    return name;
+}
+
 bool HasExtensionInList(const char* path, const char* list) {
     if (!path || !list) return false;
     const char* name = path;

@@ -4,6 +4,8 @@
 // folder, moving and renaming files, extension tests, the page filter
 // "Pages.txt" and the displacement export log. Main thread only.
 
+#include <string>
+
 namespace ui {
 
 // Copies every file under source (any depth) whose name matches the mask to
@@ -27,6 +29,10 @@ bool MoveFileReplacing(const char* source, const char* target);
 // sets the file error (code 2) with the target's name.
 bool RenameFileChecked(const char* source, const char* target);
 
+// The file name of a path (after its last "/" or "\\") and the same without
+// its extension (from its last dot).
+std::string PathFileName(const std::string& path);
+std::string PathFileStem(const std::string& path);
 // True when the extension of the path's file name equals one of the list's
 // entries (split at " ,;\t") byte for byte.
 bool HasExtensionInList(const char* path, const char* list);

@@ -9,6 +9,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/list.h"
 #include "comms/core/log.h"
+#include "ui/command_files.h"
 #include "ui/button_manager.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_states.h"
@@ -41,10 +42,6 @@ std::string TargetFolder(const app::FolderRoot& node) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 // A name typed for a new folder: one component, no way out of the folder.
 bool IsPlainFolderName(const std::string& name) {
@@ -137,7 +134,7 @@ bool ButtonManager::AddModelFile(BaseClass* node) {
     if (!n) return false;
     std::string chosen;
     if (!ChooseModelFile(&chosen)) return false;
-    CopyFileResolved(chosen.c_str(), (TargetFolder(*n) + FileNameOf(chosen)).c_str(), false);
+    CopyFileResolved(chosen.c_str(), (TargetFolder(*n) + PathFileName(chosen)).c_str(), false);
     Rescan(n);
     return false;
 }
@@ -154,7 +151,7 @@ bool ButtonManager::AddFolderFiles(BaseClass* node) {
     const std::string target = TargetFolder(*n);
     for (const comms::cStr& f : files) {
         const std::string file = f.text ? f.text : "";
-        CopyFileResolved(file.c_str(), (target + FileNameOf(file)).c_str(), false);
+        CopyFileResolved(file.c_str(), (target + PathFileName(file)).c_str(), false);
     }
     Rescan(n);
     return false;

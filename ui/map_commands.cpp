@@ -114,15 +114,6 @@ const std::initializer_list<Filter> kTangentFilters = {
 const Filter kPsd = {"psd - files", "*.psd"};
 const Filter kLayerSet = {"layers_xml - files", "*.layers_xml"};
 
-// The file name without folder and extension.
-std::string FileStem(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return name;
-}
-
 void SetLayerColorOp(int layerId, int code) {
     if (scene::OneLayerInfo* info = Scene().GetLayerById(layerId)) info->ColorOp = code;
 }
@@ -348,7 +339,7 @@ bool ImportLayerChannelFromImage(ImageChannel channel) {
             }
             case ImageChannel::kSpecularColor: {
                 const int layer = paint::AddLayer(scene, true, -1, -1);
-                if (scene::OneLayerInfo* info = scene.GetLayerById(layer)) info->Name.Set(FileStem(path).c_str());
+                if (scene::OneLayerInfo* info = scene.GetLayerById(layer)) info->Name.Set(PathFileStem(path).c_str());
                 SetLayerColorOp(layer, 27);
                 io::ImportImageIntoLayer(scene, layer, path.c_str());
                 scene::CopyLayerChannel(scene, layer, 4, layer, 5, 0, 1.0f);
@@ -356,7 +347,7 @@ bool ImportLayerChannelFromImage(ImageChannel channel) {
             }
             case ImageChannel::kEmissive:
             case ImageChannel::kEmissiveGrey: {
-                const int layer = paint::FindOrAddLayerByName(scene, true, FileStem(path).c_str());
+                const int layer = paint::FindOrAddLayerByName(scene, true, PathFileStem(path).c_str());
                 io::ImportImageIntoLayer(scene, layer, path.c_str());
                 SetLayerColorOp(layer, channel == ImageChannel::kEmissive ? 28 : 29);
                 break;

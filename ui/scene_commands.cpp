@@ -42,6 +42,22 @@ bool SaveUnder(const char* path) {
     return saved;
 }
 
+// The scene save dialog from the command's folder buffer; on a choice the
+// chosen name becomes the scene's (written or not) and true.
+bool AskSceneFileName(char* folder, std::string* path) {
+    ExpandUserDataPath(folder);
+    GetRememberedFolder(kSaveMeshFolderKey, folder);
+    SaveFileDialog dialog;
+    dialog.SetFilter("Quillom files", "*.qx");
+    dialog.SetDefaultExtension("qx");
+    if (!RunFileDialogRemembered(dialog, folder)) return false;
+    SetRememberedFolder(kSaveMeshFolderKey, folder);
+    *path = dialog.GetFileName() ? dialog.GetFileName() : "";
+    if (path->empty()) return false;
+    scene::CurrentSceneName.Set(path->c_str());
+    return true;
+}
+
 }  // namespace
 
 bool CanSaveScene() { return true; }
@@ -49,19 +65,8 @@ bool CanSaveScene() { return true; }
 bool SaveSceneAs() {
     static char folder[kFolderBufferSize] = "UserData\\";
     TakeScenePreview();
-    ExpandUserDataPath(folder);
-    GetRememberedFolder(kSaveMeshFolderKey, folder);
-    SaveFileDialog dialog;
-    dialog.SetFilter("Quillom files", "*.qx");
-    dialog.SetDefaultExtension("qx");
-    bool saved = false;
-    if (RunFileDialogRemembered(dialog, folder)) {
-        SetRememberedFolder(kSaveMeshFolderKey, folder);
-        const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
-        // The chosen name is the scene's from now on, written or not.
-        if (!path.empty()) scene::CurrentSceneName.Set(path.c_str());
-        saved = !path.empty() && SaveUnder(path.c_str());
-    }
+    std::string path;
+    const bool saved = AskSceneFileName(folder, &path) && SaveUnder(path.c_str());
     scene::PendingPreviewImagePath.Set("");
     return saved;
 }
@@ -90,14 +95,8 @@ std::string NextIncrementalSceneName(const std::string& name) {
 bool SaveSceneIncremental() {
     if (!scene::CurrentSceneName.length) {
         static char folder[kFolderBufferSize] = "UserData\\";
-        ExpandUserDataPath(folder);
-        GetRememberedFolder(kSaveMeshFolderKey, folder);
-        SaveFileDialog dialog;
-        dialog.SetFilter("Quillom files", "*.qx");
-        dialog.SetDefaultExtension("qx");
-        if (!RunFileDialogRemembered(dialog, folder)) return false;
-        SetRememberedFolder(kSaveMeshFolderKey, folder);
-        scene::CurrentSceneName.Set(dialog.GetFileName() ? dialog.GetFileName() : "");
+        std::string chosen;
+        if (!AskSceneFileName(folder, &chosen)) return false;
     }
     const std::string next = NextIncrementalSceneName(scene::CurrentSceneName.c_str());
     if (next.empty()) return false;

@@ -1,4 +1,5 @@
 // The texture-set questions of the texture commands and their shared routines.
+#include "ui/command_files.h"
 #include "ui/uv_set_choice.h"
 
 #include <cstdio>
@@ -80,12 +81,6 @@ bool Ask(bool exportQuestion, bool allowAll) {
     return true;
 }
 
-std::string FileNameOf(const char* path) {
-    const char* name = path ? path : "";
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    return name;
-}
 
 }  // namespace
 
@@ -119,7 +114,7 @@ void OpenUVSetManager() { ShowUVSetManager(); }
 bool OpenImageAsNewLayer(const char* path) {
     if (!AskUVSetToImport()) return true;
     scene::PaintScene& scene = scene::AppScene;
-    const std::string name = FileNameOf(path);
+    const std::string name = PathFileName(path ? path : "");
     const int layer = paint::AddLayer(scene, true, -1, -1);
     if (scene::OneLayerInfo* info = scene.GetLayerById(layer)) info->Name.Set(name.c_str());
     comms::cImage image;

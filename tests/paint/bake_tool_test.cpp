@@ -206,6 +206,22 @@ TEST_F(Bake, CopyOfThePaintModelBakesOntoItself) {
     EXPECT_EQ(CentreOf16(names.Displacement), 32768);
 }
 
+TEST_F(Bake, RunWithAMeshFileForcesPreservedSmoothing) {
+    tool.params.SmoothMesh = false;
+    tool.params.UseCurrentLoPolyMesh = true;
+    tool.params.UseOriginalPositions = true;
+    testing_support::ModalAnswers answers({2});  // the dialog is cancelled
+    tool.Run("Temp\\BakeRetopoMesh.obj");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "BAKE_TOOL_HINT|BAKE_TOOL");
+    EXPECT_TRUE(tool.params.SmoothMesh);
+    EXPECT_TRUE(tool.params.PreservePositionsWhileSmoothing);
+    EXPECT_FALSE(tool.params.UseCurrentLoPolyMesh);
+    EXPECT_FALSE(tool.params.UseOriginalPositions);
+    EXPECT_STREQ(tool.params.MeshName.c_str(), "Temp\\BakeRetopoMesh.obj");
+    EXPECT_GT(EnumeratorRegistry::GetOrCreate("DISPTYPE")->GetCount(), 1);
+}
+
 TEST(BakeTool, MenuEntryAndRegistration) {
     BakeTextureTool& t = paint::GetBakeTextureTool();
     EXPECT_FALSE(t.IsListed());

@@ -144,6 +144,8 @@ TEST_F(SaveCommands, TheExitQuestionsSaveWritesOrRefusesTheExit) {
         testing_support::ModalAnswers press({1});  // "Save"
         EXPECT_EQ(scene::ConfirmExit(), c.refused);
         EXPECT_EQ(PathExists(c.name), !c.refused);
+        // Only a written scene is the last saved one.
+        EXPECT_EQ(Slashed(scene::LastSceneFilePath.c_str()) == c.name, !c.refused);
         EXPECT_EQ(app::Flags().exitConfirmed, !c.refused);
         EXPECT_EQ(fileDialogs, 0);
         ui::Dialog() = ui::DialogState{};

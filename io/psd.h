@@ -1,0 +1,81 @@
+#pragma once
+// Layered PSD documents as the program exchanges them with image editors:
+// the document with its layers, the reader and the writer, the PackBits
+// coding that keeps layer channels small, the table of blend keys and the
+// padding of colour beyond the painted area. All numbers in a file are
+// big-endian. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "ClassEngine/containers.h"
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/members.h"
+
+namespace io {
+
+class psd_Layer : public BaseClass {
+    QUIL_REFLECTED(psd_Layer)
+public:
+    int channelCount = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int blendMode = 0;  // index into PsdBlendKeys: a paint layer's ColorOp
+    uint8_t opacity = 255;
+    bool locked = false;
+    bool hidden = false;
+    bool packed = false;  // the buffers hold PackBits data
+    _str name;
+    DynArray<short> channelIds;  // 0 red, 1 green, 2 blue, -1 transparency
+    // At most four; buffer i belongs to channel id i. Unpacked: width x
+    // height bytes of the layer rectangle, row by row.
+    std::vector<std::vector<uint8_t>> channelBuffers;
+    DynArray<int> packedSizes;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    void Pack();
+    void Unpack();
+};
+
+class psd_Document {
+public:
+    psd_Document() = default;
+    psd_Document(const psd_Document&) = delete;
+    psd_Document& operator=(const psd_Document&) = delete;
+
+    int width = 0;  // 0 after a failed read
+    int height = 0;
+    int channels = 3;
+    int depth = 8;
+    int mode = 3;
+    ClassArray<psd_Layer> layers;  // file order: the first is the bottom layer
+
+    // Fills the document from a file; width stays 0 when nothing was read. A
+    // file that is not a well-formed PSD is refused with a log line.
+    void ReadPsd(const char* fileName);
+    // Written beside the target and moved over it; false when nothing was
+    // written.
+    bool WritePsd(const char* fileName);
+    // A four-channel layer over the whole document from 0xAARRGGBB pixels
+    // (buffers alpha, red, green, blue), blend 0, opacity 255, packed.
+    bool AddLayerFromARGB(const uint32_t* pixels, const char* name);
+    // width x height pixels 0xAARRGGBB of the layer (null without memory or
+    // for an index outside the list); zero where the layer has nothing.
+    uint32_t* GetLayerARGB(int index, int outWidth, int outHeight);
+    // Pads colour outwards from the painted area of the first layer, passes
+    // texels far.
+    void BleedLayers(int passes);
+};
+
+extern const uint32_t PsdBlendKeys[25];
+// The first index of the key; 0 for a key not in the table.
+int PsdBlendKeyToMode(uint32_t key);
+// "norm" for a mode outside 0..24.
+uint32_t PsdModeToBlendKey(int mode);
+uint16_t SwapBytes16(uint16_t v);
+uint32_t SwapBytes32(uint32_t v);
+
+// PackBits of one row as the PSD layer channels store it.
+void PackBitsRow(const uint8_t* row, int width, std::vector<uint8_t>& out);
+
+}  // namespace io
