@@ -28,6 +28,8 @@ namespace {
 
 constexpr uint32_t kRawTag = MakeFourCC("RVOX");
 constexpr int64_t kGuessUnit = 65536;
+// The remembered folder of the raw voxel files.
+constexpr const char* kRawFolderKey = "SAVERAW";
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -201,13 +203,11 @@ bool ImportRawVoxels() {
     if (!CurrentVolume) return false;
     ui::OpenFileDialog dialog;
     dialog.SetFilter("raw voxels data", "*.raw;*.rawvox;*.;*.*");
-    char folder[1024] = {0};
-    ui::GetRememberedFolder("SAVERAW", folder);
     if (!dialog.Show()) return false;
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty()) return false;
     const size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos) ui::SetRememberedFolder("SAVERAW", path.substr(0, cut + 1).c_str());
+    if (cut != std::string::npos) ui::SetRememberedFolder(kRawFolderKey, path.substr(0, cut + 1).c_str());
     static ImportVoxParams params;
     int headerSize = params.HeaderSize, bits = params.Bits;
     int sx = params.SizeX, sy = params.SizeY, sz = params.SizeZ;
