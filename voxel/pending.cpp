@@ -107,10 +107,6 @@ bool LoadChunk(app::FitExt*, void*, int) { return false; }
 bool SaveChunk(app::FitExt*, void*) { return false; }
 
 
-// Will build the drawable preview of the placement mesh.
-comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh&) { return nullptr; }
-// Will measure the mesh's projected areas along the three axes.
-void MeshProjectedAreas(const comms::PolyMesh&, float*) {}
 // Will release the three transform previews and put the tool's transform
 // vectors and matrix back.
 void ResetTransformState() {}
@@ -269,8 +265,7 @@ void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
-// Will load the custom surface shaders and free the staging buffers.
-void LoadCustomSurfaceShaders() {}
+// Will free the staging buffers.
 void FreeGpuStaging() {}
 // Will remove and test the tool's manipulator widgets.
 void RemoveToolManipulators() {}

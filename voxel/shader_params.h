@@ -7,6 +7,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+#include "comms/core/str.h"
 
 namespace voxel {
 
@@ -105,11 +106,16 @@ void OpenShaderParamsEditor(VoxShaderParams& params);
 // The command: the variables dialog of the current volume's shader.
 void EditCurrentVolumeShaderVariables();
 
-// One entry of the surface-shader picker's previews; keeps the class name of
-// BaseClass.
+// One entry of the surface-shader picker's previews: the shader's name, its
+// two thumbnail files and the texture of the small one (-1 when none); keeps
+// the class name of BaseClass.
 class ShaderPreviewStrct : public BaseClass {
 public:
     BaseClass* CreateInstance() override { return new ShaderPreviewStrct(); }
+    comms::cStr name;
+    comms::cStr path256;
+    comms::cStr path64;
+    int texture = -1;
 };
 
 }  // namespace voxel

@@ -35,8 +35,8 @@ public:
 };
 
 // A new TIFF codec (8-, 16- and 32-bit channels through the float-sample
-// image); the caller registers it. Not built yet (comms/io/pending.cpp):
-// null, no TIFF codec.
+// image, reading and writing the file the buffer names); the caller
+// registers it.
 cIO::ImageCodec* CreateTiffCodec();
 
 // Puts the makers of these codecs into the file system's built-in codec

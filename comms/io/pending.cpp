@@ -5,9 +5,6 @@
 
 namespace comms {
 
-// Will make the TIFF codec.
-cIO::ImageCodec* CreateTiffCodec() { return nullptr; }
-
 // Will keep the first colour seen per paint record.
 uint32_t GetRecordColor(const uint32_t* colourWord) { return colourWord ? *colourWord : 0u; }
 void ClearRecordColorCache() {}

@@ -108,9 +108,11 @@ void SampleImage::SetSample(int x, int y, float value, int channel) {
     if (!data || x < 0 || y < 0 || x >= width || y >= height || channel < 0 || channel >= channels) return;
     uint8_t* p = data + size_t(y) * rowStride + size_t(x) * pixelStride + size_t(channel) * bytesPerSample;
     if (bits == 8) {
-        *p = uint8_t(int64_t(std::floor(double(value) * 255.0)) & 0xFF);
+        // A sample read as v / 255 goes back to its own byte: the float's
+        // rounding would otherwise drop it by one.
+        *p = uint8_t(int64_t(std::floor(double(value) * 255.0 + 1e-3)) & 0xFF);
     } else if (bits == 16) {
-        const uint16_t s = uint16_t(int64_t(double(value) * 65535.0) & 0xFFFF);
+        const uint16_t s = uint16_t(int64_t(double(value) * 65535.0 + 1e-3) & 0xFFFF);
         std::memcpy(p, &s, 2);
     } else {
         std::memcpy(p, &value, 4);

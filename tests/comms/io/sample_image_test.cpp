@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "comms/core/image.h"
+#include "comms/core/namedbuffer.h"
 #include "comms/io/exr_image.h"
+#include "comms/io/image_codecs.h"
 #include "comms/io/sample_image.h"
 #include "tests/support/temp_files.h"
 
@@ -121,6 +126,35 @@ TEST(ExrImageTest, ChannelLimits) {
     im.Create(1, 1);
     const std::string longName(100, 'x');
     EXPECT_EQ(std::strlen(im.AddChannel(longName.c_str())->name), 63u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SampleFiles, TiffCodecKeepsPicturesOfEachDepth) {
+    std::unique_ptr<comms::cIO::ImageCodec> codec(comms::CreateTiffCodec());
+    ASSERT_TRUE(codec);
+    for (int format : {comms::cImage::Rgba8, comms::cImage::R16, comms::cImage::Rgb32f}) {
+        comms::cImage out;
+        out.Create(format, 3, 2, 1, 1);
+        const int bytes = comms::cImage::GetBytesPerTexel(format) * 6;
+        for (int i = 0; i < bytes; ++i) out.data[i] = uint8_t(i * 13 + 1);
+        if (format == comms::cImage::Rgb32f)
+            for (int i = 0; i < 18; ++i) reinterpret_cast<float*>(out.data)[i] = float(i) * 0.25f;
+        comms::NamedBuffer buffer;
+        buffer.name = Path("codec.tif").c_str();
+        ASSERT_TRUE(codec->Encode(out, buffer)) << format;
+        comms::cImage in;
+        ASSERT_TRUE(codec->Decode(buffer, in)) << format;
+        EXPECT_EQ(in.format, format);
+        ASSERT_EQ(in.width, 3);
+        EXPECT_EQ(std::memcmp(in.data, out.data, size_t(bytes)), 0) << format;
+    }
+    comms::NamedBuffer nowhere;
+    nowhere.name = Path("missing/none.tif").c_str();
+    comms::cImage in;
+    EXPECT_FALSE(codec->Decode(nowhere, in));
 }
 
 }  // namespace

@@ -20,6 +20,11 @@
 #include "voxel/shader_params.h"
 #include "voxel/surface_frame.h"
 #include "voxel/volume.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/io/image_codecs.h"
+#include "tests/support/temp_files.h"
+#include "ui/texture_files.h"
 
 namespace voxel {
 namespace {
@@ -204,6 +209,42 @@ TEST_F(VolumePixels, AnIncrementalFrameChangesOnlyTheEditedArea) {
     EXPECT_GT(inside, 200);
     EXPECT_EQ(outside, 0);
     SurfaceClock = savedClock;
+}
+
+TEST_F(VolumePixels, AShaderThumbnailShowsThePreviewModel) {
+    // The thumbnails go to a user data folder of the test's own, as TGA.
+    static const bool codecs = [] {
+        comms::InstallMediaCodecs();
+        comms::cIO::RegisterBuiltinCodecs();
+        return true;
+    }();
+    (void)codecs;
+    const std::string user = testing_support::MakeTempDir("quil_thumbnails_");
+    comms::cIO::SetWriteFolder(user.c_str());
+    ShaderList.ResetMembers(&ShaderList);
+    ShaderPreviewStrct* e = MakeShaderPreview("Custom/Default/mcubes", true);
+    ASSERT_NE(e, nullptr) << LogText();
+    EXPECT_GE(e->texture, 0);
+    EXPECT_EQ(ShaderList.Count(), 1);
+    comms::cImage big, small;
+    ASSERT_TRUE(ui::LoadImageRGBA(big, (user + "/Shaders/Custom/Default/mcubes_256.tga").c_str()));
+    ASSERT_TRUE(ui::LoadImageRGBA(small, (user + "/Shaders/Custom/Default/mcubes_64.tga").c_str()));
+    EXPECT_EQ(big.width, 256);
+    EXPECT_EQ(big.height, 256);
+    EXPECT_EQ(small.width, 64);
+    EXPECT_EQ(small.height, 64);
+    // The model fills the middle, lit; the corners stay clear.
+    const uint8_t* middle = big.data + (128 * 256 + 128) * 4;
+    const uint8_t* corner = big.data;
+    EXPECT_GT(middle[3], 200);
+    EXPECT_GT(int(middle[0]) + middle[1] + middle[2], 90);
+    EXPECT_EQ(corner[3], 0);
+    // A second scan reuses the files, which are newer than the source.
+    ShaderList.ResetMembers(&ShaderList);
+    EXPECT_NE(MakeShaderPreview("Custom/Default/mcubes", false), nullptr);
+    ShaderList.ResetMembers(&ShaderList);
+    comms::cIO::SetWriteFolder("");
+    testing_support::RemoveTree(user);
 }
 
 }  // namespace
