@@ -18,6 +18,7 @@
 #include "ui/file_dialogs.h"
 #include "ui/folder_states.h"
 #include "ui/modal_dialog.h"
+#include "ui/pen_interface.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr uint32_t kRawTag = MakeFourCC("RVOX");
 constexpr int64_t kGuessUnit = 65536;
-// The remembered folder of the raw voxel files.
-constexpr const char* kRawFolderKey = "SAVERAW";
 
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -207,7 +206,7 @@ bool ImportRawVoxels() {
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty()) return false;
     const size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos) ui::SetRememberedFolder(kRawFolderKey, path.substr(0, cut + 1).c_str());
+    if (cut != std::string::npos) ui::SetRememberedFolder(ui::kSaveRawFolderKey, path.substr(0, cut + 1).c_str());
     static ImportVoxParams params;
     int headerSize = params.HeaderSize, bits = params.Bits;
     int sx = params.SizeX, sy = params.SizeY, sz = params.SizeZ;
