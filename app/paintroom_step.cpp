@@ -43,6 +43,7 @@
 #include "ui/panels.h"
 #include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
+#include "voxel/debug_overlay.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume.h"
 #include "ui/presets.h"
@@ -88,6 +89,7 @@ void SceneRefreshAndToolDrawing() {
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!voxel::ModalPreviewOpen() && !paint::DrawAdjustPreview()) paint::GetActiveTool()->RenderScene();
     paint::StaysActiveDrawOverlay();
+    voxel::DrawVoxelDebugOverlay();
 
     {
         const float frame[4] = {w[0], w[1] + 1.0f, w[2] + 2.0f, w[3]};

@@ -48,6 +48,9 @@ struct ClothRecord {
     // Per vertex after a vertex pass: 0 free, 1 held by friction, 2 held
     // inside the current volume.
     comms::cList<uint8_t> states;
+    // The faces of the mesh when the constraints were built (those of fewer
+    // than three corners counted too).
+    int32_t faceCount = 0;
 };
 extern ClothRecord ClothState;
 
@@ -96,6 +99,16 @@ comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh& mesh);
 void MeshProjectedAreas(const comms::PolyMesh& mesh, float areas[3]);
 // Releases the transform previews and puts the tool's transform back.
 void ResetTransformState();
+
+// "START_CLOTH": the merge object's points moved by the merge matrix, the
+// constraints built on it, the pause flag cleared. Nothing without a mesh.
+void StartCloth(comms::PolyMesh* mesh, const comms::cMat4& mergeMatrix);
+// The distance constraints of the mesh: per face of n > 2 corners its edges
+// and, when n > 3, the diagonals that skip one corner, each pair of points
+// once over the whole mesh (smaller index first) at its current distance.
+// Corners naming no point are skipped; the start copy of the points is
+// taken when its size differs and the per-point bytes are zeroed.
+void BuildClothConstraints(ClothRecord& cloth, comms::PolyMesh& mesh);
 
 // "RESET_CLOTH": puts the cloth mesh back where the run started and ends the
 // run (the mesh itself stays).

@@ -307,6 +307,7 @@ void VoxelSculptTool::ProcessInput() {
         mem.strokeContinued = false;
         MergePenLatched = false;
     }
+    UpdateTransformGizmos();
     RunGizmoFrameStep(hit, mem.previousHitWorld, hitPoint, paint::Stroke.PenNormal, paint::Stroke.Radius);
     if (hit) mem.previousHitWorld = hitPoint;
 }

@@ -36,6 +36,7 @@
 #include "voxel/voxel_tool.h"
 #include "voxel/volume_pick.h"
 #include "voxel/cursor_point.h"
+#include "voxel/transform_gizmos.h"
 
 namespace voxel {
 
@@ -158,8 +159,6 @@ void RunParallelTrianglePass(CellTriSet&) {}
 void RecomputeVolumeNormals(VolumeObject&) {}
 void CompactVolumeTriangles(VolumeObject&) {}
 
-// Will free the surface colour cache; no volume makes one yet.
-void DeleteSurfaceCache(SurfaceCache*) {}
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
 SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
@@ -267,9 +266,6 @@ void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
 // Will free the staging buffers.
 void FreeGpuStaging() {}
-// Will remove and test the tool's manipulator widgets.
-void RemoveToolManipulators() {}
-bool ManipulatorUnderPointer() { return false; }
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -282,11 +278,9 @@ void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::SelectMergeMesh() {}
 void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
-void VoxelSculptTool::StartCloth() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
@@ -304,8 +298,6 @@ void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::StorePoseSelection() {}
 void VoxelSculptTool::RecallPoseSelection() {}
-void VoxelSculptTool::MorePrimitives() {}
-void VoxelSculptTool::PrimitiveUsage() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
@@ -397,13 +389,15 @@ void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
-// Will run the volume's view-direction dab, its smoothing dab, the surface
-// brush of modes 53 and 54 and the surface cache's smoothing: until then
-// none changes the volume.
+// Will run the volume's view-direction dab, the surface brush of modes 53
+// and 54 and the surface cache's smoothing: until then none changes the
+// volume.
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
-void VolumeObject::SmoothDab(float, float, float, float, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will switch the primitives' placer scheme and tell that it is in use.
+void TogglePlacerScheme(bool) {}
+bool PlacerSchemeBusy() { return false; }
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }

@@ -68,6 +68,17 @@ public:
     const char* GetClassName() const override { return kClassName; }
     BaseClass* CreateInstance() override { return new FreeFormPrim(); }
     CageFrame frame;
+
+    // The cage frame back to its start: axes X, Y, Z, centre at the origin,
+    // half sizes 50.
+    void ResetFrame() { frame = CageFrame(); }
+    // "Fit": the cage box refitted along its axes around the marked surface
+    // (voxel/cage_fit.cpp); an undo step first.
+    void Fit();
+    // "Fit2": the frame reset, new axes from the direction in which the
+    // marking grows, then the fit; false (the frame left reset) when no
+    // marked vertex counts.
+    bool Fit2();
 };
 
 // A free-form shape of the user's own, kept in a folder with "/Cage.txt"

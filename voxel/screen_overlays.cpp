@@ -15,6 +15,7 @@
 #include "paint/length_units.h"
 #include "paint/stroke_geometry.h"
 #include "scene/paint_scene.h"
+#include "voxel/debug_overlay.h"
 #include "voxel/parallel.h"
 #include "voxel/volume.h"
 
@@ -251,6 +252,14 @@ void FreeVoxelTempBuffers() {
     ScratchBoxColours.Free();
     ScratchSegments.Free();
     ScratchSegmentColours.Free();
+    DebugBoxes.Free();
+    DebugSpheres.Free();
+    DebugScreenPoints.Free();
+    DebugScreenPointColours.Free();
+    DebugScreenLines.Free();
+    DebugScreenLineColours.Free();
+    DebugCells.Free();
+    DebugLabels.Free();
 }
 
 }  // namespace voxel

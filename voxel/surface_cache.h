@@ -7,10 +7,28 @@
 
 #include "comms/core/math.h"
 
+#include "ClassEngine/dynarray.h"
+
 namespace voxel {
 
-class SurfaceCache;
 class VolumeObject;
+
+// One vertex of a volume's surface cache: its volume-space position and its
+// integer weight (the marking; above 10 counts as marked).
+struct SurfaceCacheVertex {
+    comms::cVec3 position{0, 0, 0};
+    int32_t weight = 0;
+};
+
+// The surface cache of a volume: its vertices, its triangles (three vertex
+// indices each) and its selection list; created empty with its own scale.
+class SurfaceCache {
+public:
+    DynArray<SurfaceCacheVertex> vertices;
+    DynArray<int32_t> triangles;
+    DynArray<int32_t> selection;
+    float scale = 40.0f;
+};
 
 // Deletes a volume's cache; null is ignored.
 void DeleteSurfaceCache(SurfaceCache* cache);

@@ -215,6 +215,9 @@ void SmoothDabCopy(const cMat4& copy) {
     h.directionLength = n.Length();
     n.Normalize();
     n = ThroughCopy(copy, n);
+    // The dab's degree is the step's strength for this dab.
+    Scoped<float> degree(paint::SmoothDegree, h.strength);
+    Scoped<bool> follows(paint::SmoothFollowsPressure, false);
     volume->SmoothDab(p.x, p.y, p.z, h.radius, h.second, 0);
 }
 

@@ -25,6 +25,9 @@
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
+#include "ui/widget_callbacks.h"
+#include "ui/widget_tree.h"
+#include "voxel/options_panel.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -194,7 +197,11 @@ bool VoxelSculptTool::BuildOptionsPanel(ui::BaseWidget* panel) {
     const int n = GetMemberCount();
     for (int i = 0; i < n; ++i) {
         MemberEntry* e = GetMemberEntry(i);
-        if (e && !e->hiddenInPanel) return ui::BuildToolParamsPanel(panel, "VOX_SCULPT_TOOL", this);
+        if (e && !e->hiddenInPanel) {
+            const bool built = ui::BuildToolParamsPanel(panel, "VOX_SCULPT_TOOL", this);
+            if (panel) panel->SetCallback(ui::kEventPaint, ui::NewCallback(panel, &RefreshOptionsPanelStep, panel));
+            return built;
+        }
     }
     return false;
 }

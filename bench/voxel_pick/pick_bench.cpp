@@ -6,6 +6,7 @@
 
 #include <tbb/task_arena.h>
 
+#include "bench/voxel_sheet.h"
 #include "paint/stroke_state.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/volume.h"
@@ -18,35 +19,7 @@ namespace {
 
 constexpr int kCellsPerSide = 128;
 
-// A wavy sheet at y ~ 4 over every cell (x, 0, z): 9 x 9 vertices, 128
-// triangles per cell.
-VolumeObject* BuildSheet() {
-    auto* v = new VolumeObject();
-    for (int cx = 0; cx < kCellsPerSide; ++cx)
-        for (int cz = 0; cz < kCellsPerSide; ++cz) {
-            VoxelCell* cell = v->GetCell(cx, 0, cz, true);
-            cell->EnsureMesh();
-            CellMesh& m = *cell->mesh;
-            VolumeBox box = VolumeBox::Empty();
-            for (int j = 0; j < 9; ++j)
-                for (int i = 0; i < 9; ++i) {
-                    const float x = float(cx * 8 + i), z = float(cz * 8 + j);
-                    const float y = 4 + 0.5f * std::sin(x * 0.3f) * std::cos(z * 0.2f);
-                    CellVertex vx{{x, y, z}, {0, -1, 0}, kNoLatticeEdge, 0};
-                    m.vertices.Add(vx);
-                    box.Grow(vx.position);
-                }
-            for (int j = 0; j < 8; ++j)
-                for (int i = 0; i < 8; ++i) {
-                    const uint16_t a = uint16_t(j * 9 + i), b = uint16_t(a + 1), c = uint16_t(a + 10),
-                                   d = uint16_t(a + 9);
-                    for (uint16_t k : {a, c, b, a, d, c}) m.indices.Add(k);
-                }
-            v->octree.SetNode(0, cx, 0, cz, box);
-        }
-    v->octree.Update(*v);
-    return v;
-}
+VolumeObject* BuildSheet() { return voxel_bench::BuildSheetVolume(kCellsPerSide); }
 
 void BM_PickWithBrushPlane(benchmark::State& state) {
     static VolumeObject* sheet = BuildSheet();

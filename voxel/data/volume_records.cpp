@@ -791,7 +791,18 @@ bool WriteVolumeCacheFile(VolumeObject& volume) {
     FILE_WriteBinStream file(path.c_str(), false);
     if (!file.IsOpen()) return false;
     WriteVolumeRecords(&volume, file, &list, true, true);
+    const int64_t written = file.Size();
     file.Close();
+    // A short write (a full disk) leaves a file that would lose the volume.
+    const int h = diskfile::OpenRead(path.c_str());
+    const int64_t size = h >= 0 ? diskfile::Size(h) : -1;
+    if (h >= 0) diskfile::Close(h);
+    if (size != written) {
+        comms::LogMessage("Cache file %s written short (%lld of %lld bytes).", path.c_str(), (long long)size,
+                          (long long)written);
+        diskfile::Remove(path.c_str());
+        return false;
+    }
     volume.cachePath.Set(path.c_str());
     volume.inCache = 1;
     return true;
