@@ -64,6 +64,9 @@ void RefreshPenNormal();
 
 // The stroke point queue holds points for a dab (HasStrokePoints).
 bool StrokeHasPendingPoints();
+// The pen cursor at a hit point, with the active tool's four cursor switches
+// (pattern, pen preview, opacity, depth profile).
+void StrokePreview(const float point[3], float radius, const bool switches[4]);
 // Not built yet:
 // The pick commands: the colour under the cursor (nothing), the largest
 // displacement of the current layer within the brush circle relative to the
@@ -77,8 +80,6 @@ float RadiusScale();
 bool PressureTestMode();
 // The stroke length (the radius limit of stroke mode 8): false (no limit).
 bool StrokeLength(float* out);
-// The stroke preview of the pen at a hit point: nothing drawn.
-void StrokePreview(const float point[3], float radius, const bool switches[4]);
 // The pen option "SMOOTH_STROKE" (off at start) and its amount (0).
 bool SmoothStrokeOn();
 float SmoothStrokeAmount();

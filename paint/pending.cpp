@@ -62,8 +62,6 @@ float RadiusScale() { return 1.0f; }
 bool PressureTestMode() { return false; }
 // Will give the stroke length that limits stroke mode 8.
 bool StrokeLength(float*) { return false; }
-// Will draw the stroke preview of the pen.
-void StrokePreview(const float*, float, const bool*) {}
 // Will release the recorded points of "SMOOTH_STROKE".
 bool SmoothStrokeReleases(const SmoothStrokeRecord*, int, int) { return true; }
 // Will make a point the paint model's cursor hit (cast again when asked).
@@ -303,13 +301,9 @@ bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return fal
 // Will hide the fill preview's cursor.
 void HidePreviewCursor() {}
 
-// Will capture the view's texels and triangles for smudging and cloning.
-void CaptureViewRegion(float) {}
-void PrepareViewCapture(int) {}
-bool LookupViewCapture(float, float, CapturedTexel&) { return false; }
-bool ViewCaptureStale() { return false; }
+// Will capture a render target's texels while the texture view is shown.
 bool ViewCaptureInTextureSpace() { return false; }
-void ClearViewCapture() {}
+// Will capture the view's triangles for cloning.
 void UpdateTriangleCapture() {}
 bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
 void DestroyTriangleCapture() {}

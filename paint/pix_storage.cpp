@@ -11,7 +11,11 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/spinlock.h"
+#include "comms/render/batches.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "paint/fill_preview.h"
+#include "paint/layer_accumulator.h"
 #include "paint/layers.h"
 #include "paint/packed_colour.h"
 #include "scene/layer_info.h"
@@ -19,6 +23,8 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "scene/patch_texel.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/volume.h"
 
 namespace paint {
 
@@ -94,6 +100,7 @@ void PixStorage::Clear() {
     while (auto* node = Tiles.NextNode(it)) delete node->value;
     Tiles.Clear();
     CapturedSet.Clear();
+    CapturedCells.Clear();
     IndexedCount = 0;
     AllLayers = false;
 }
@@ -107,6 +114,7 @@ void PixStorage::DropTexels() {
         node->value->Texels = nullptr;
     }
     CapturedSet.Clear();
+    CapturedCells.Clear();
 }
 
 PixTile* PixStorage::FindTile(int tx, int ty) {
@@ -194,6 +202,22 @@ void PixStorage::OnPixel(int x, int y, float z, float b1, float b2) {
     CapturedTexel* r = GetTexel(uint32_t(x), uint32_t(y));
     if (!r || r->Depth < z) return;
     r->Depth = z;
+    if (VoxelSource) {
+        float p[3][3], w[3];
+        for (int i = 0; i < 3; ++i) {
+            w[i] = VoxelCorner[i][3];
+            for (int k = 0; k < 3; ++k) p[i][k] = VoxelCorner[i][k] * w[i];
+        }
+        const float weight = Lerp3(w, b1, b2);
+        for (int k = 0; k < 3; ++k) {
+            const float v[3] = {p[0][k], p[1][k], p[2][k]};
+            const float c = weight > 0 ? Lerp3(v, b1, b2) / weight : p[0][k];
+            r->Colour[k] = std::clamp(c, 0.0f, 255.0f);
+        }
+        r->Specular = 0;
+        r->Opacity = weight / 255.0f;
+        return;
+    }
     if (GridSource) {
         const cVec3 uv = TextureOrigin + TextureEdge1 * b1 + TextureEdge2 * b2;
         scene::TileLayerTexel sample{};
@@ -324,8 +348,18 @@ void PixStorage::IndexFaces(scene::PaintScene& s, bool complete) {
         Clear();
         AllLayers = all;
     }
+    int64_t cellTotal = 0;
+    for (int o = 0; o < voxel::VolumeList.Count(); ++o)
+        if (voxel::VolumeList[o]) cellTotal += voxel::VolumeList[o]->cells.NodesInUse();
     const int facesLeft = s.Faces.NValues - IndexedCount;
-    if (facesLeft <= 0) return;
+    if (facesLeft <= 0) {
+        const int64_t totalLeft = int64_t(s.Faces.NValues) + cellTotal - IndexedCount;
+        if (totalLeft > 0) {
+            IndexCells();
+            IndexedCount += int(totalLeft);
+        }
+        return;
+    }
     const int n = complete ? facesLeft : std::min(facesLeft, kFacesPerCall);
     const int64_t start = NowMs();
     std::vector<int> corners;
@@ -365,6 +399,38 @@ void PixStorage::IndexFaces(scene::PaintScene& s, bool complete) {
     IndexedCount += handled;
 }
 
+void PixStorage::IndexCells() {
+    for (int o = 0; o < voxel::VolumeList.Count(); ++o) {
+        voxel::VolumeObject* v = voxel::VolumeList[o];
+        if (!v) continue;
+        voxel::VolumeObject::CellTable::Iterator it;
+        v->cells.Begin(it);
+        while (auto* node = v->cells.NextNode(it)) {
+            const voxel::VoxelCell* cell = node->value;
+            if (!cell || !cell->mesh || cell->mesh->vertices.Count() == 0) continue;
+            const voxel::VolumeBox& b = cell->mesh->bounds;
+            if (!(b.min[0] <= b.max[0] && b.min[1] <= b.max[1])) continue;
+            float lo[2] = {1e4f, 1e4f}, hi[2] = {-1e4f, -1e4f};
+            for (int c = 0; c < 8; ++c) {
+                const cVec4 w = cVec4(c & 1 ? b.max[0] : b.min[0], c & 2 ? b.max[1] : b.min[1],
+                                      c & 4 ? b.max[2] : b.min[2], 1.0f) * v->volumeToWorld;
+                const cVec3 p = ToScreen(cVec3(w.x, w.y, w.z)) * CaptureScale;
+                lo[0] = std::min(lo[0], std::floor(p.x)), lo[1] = std::min(lo[1], std::floor(p.y));
+                hi[0] = std::max(hi[0], std::floor(p.x)), hi[1] = std::max(hi[1], std::floor(p.y));
+            }
+            int tx0 = TileOf(int(lo[0])), ty0 = TileOf(int(lo[1])), tx1 = TileOf(int(hi[0])), ty1 = TileOf(int(hi[1]));
+            if (tx1 < tx0 || ty1 < ty0 || tx1 - tx0 >= 128 || ty1 - ty0 >= 128) continue;
+            tx0 = std::clamp(tx0, 0, kMaxTileIndex), ty0 = std::clamp(ty0, 0, kMaxTileIndex);
+            tx1 = std::clamp(tx1, 0, kMaxTileIndex), ty1 = std::clamp(ty1, 0, kMaxTileIndex);
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx)
+                    if (PixTile* t = TileAt(tx, ty, true))
+                        for (int32_t word : {int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), o})
+                            t->VoxelCells.Add(word);
+        }
+    }
+}
+
 void PixStorage::CaptureRegion(float x, float y, float w, float h) {
     const float s = CaptureScale;
     const int x0 = int(std::max(0.0f, x * s)), y0 = int(std::max(0.0f, y * s));
@@ -388,6 +454,55 @@ void PixStorage::CaptureTile(int tx, int ty) {
         if (f < 0 || f >= s.Faces.NValues) continue;  // the model changed since the filing
         if (PerPixelFace(s, s.Faces[f])) CaptureGridFace(s, f);
         else CapturePatchFace(s, f);
+    }
+    for (int i = 0; i + 3 < tile->VoxelCells.NValues; i += 4) {
+        const int32_t* e = &tile->VoxelCells[i];
+        if (e[3] < 0 || e[3] >= voxel::VolumeList.Count() || !voxel::VolumeList[e[3]]) continue;
+        voxel::VolumeObject& v = *voxel::VolumeList[e[3]];
+        const voxel::VoxelCell* cell = v.FindCell(e[0], e[1], e[2]);
+        if (cell && cell->mesh) CaptureVoxelCell(*cell, e[0], e[1], e[2], e[3], v.volumeToWorld, s);
+    }
+    if (AllLayers) {
+        const int prime = tile->Faces.NValues > 0 ? tile->Faces[tile->Faces.NValues - 1] : 0;
+        if (prime >= 0 && prime < s.Faces.NValues) CompositeSlots(s, *tile, prime);
+    }
+}
+
+void PixStorage::CompositeSlots(scene::PaintScene& s, PixTile& tile, int primeFace) {
+    if (!tile.Texels || s.Layers.NValues == 0) return;
+    LayerAccumulator acc;
+    const bool prepared = acc.PrepareFace(s, primeFace);
+    scene::FacePatch& face = s.Faces[primeFace];
+    // The mask entry of a layer: the prime face's block of that layer.
+    auto blockOf = [&](int32_t id) {
+        for (int b = 0; b < face.LayerBlocks.NValues; ++b)
+            if (face.LayerBlocks[b].LayerID == id) return b;
+        return LayerAccumulator::kMaxMasks;
+    };
+    for (int k = 0; k < kPixTileTexels; ++k) {
+        if (prepared) acc.BeginTexel(0);
+        acc.U[0] = acc.U[1] = acc.U[2] = acc.U[3] = 0;
+        acc.Displacement = cVec3(0, 0, 0);
+        acc.D = 0;
+        acc.FirstLayer = true;
+        scene::LayerMicroVertex neutral{cVec3(0, 0, 0), 0x00808080u, 0.0f, 0.0f};
+        if (scene::OneLayerInfo* bottom = s.Layers[0]) acc.AddFaceLayer(neutral, *bottom, blockOf(bottom->LayerID), true);
+        for (int j = 0; j < tile.LayerIds.NValues; ++j) {
+            scene::OneLayerInfo* layer = nullptr;
+            for (int i = 0; i < s.Layers.NValues && !layer; ++i)
+                if (s.Layers[i] && s.Layers[i]->LayerID == tile.LayerIds[j]) layer = s.Layers[i];
+            if (!layer) continue;
+            const CapturedTexel& t = tile.Texels[size_t(j + 1) * kPixTileTexels + size_t(k)];
+            scene::LayerMicroVertex value{cVec3(t.Height, 0, 0), PackColor(t.Colour[0], t.Colour[1], t.Colour[2], t.Specular),
+                                          t.Opacity, 0.0f};
+            acc.AddFaceLayer(value, *layer, blockOf(layer->LayerID), true);
+        }
+        CapturedTexel& out = tile.Texels[size_t(k)];
+        out.Colour[0] = acc.U[0], out.Colour[1] = acc.U[1], out.Colour[2] = acc.U[2];
+        out.Specular = acc.U[3];
+        out.Height = acc.Displacement.x;
+        out.Opacity = acc.D;
+        out.Depth = 0;
     }
 }
 
@@ -470,5 +585,94 @@ void PixStorage::CaptureGridFace(scene::PaintScene& s, int f) {
     }
     LayerSlot = 0;
 }
+
+void PixStorage::CaptureVoxelCell(const voxel::VoxelCell& cell, int32_t x, int32_t y, int32_t z, int object,
+                                  const comms::cMat4& m, scene::PaintScene& s) {
+    const UniKey4 key{uint32_t(x), uint32_t(y), uint32_t(z), uint32_t(object)};
+    if (CapturedCells.Get(key)) return;
+    CapturedCells.Add(key, 1);
+    const voxel::CellMesh* mesh = cell.mesh;
+    if (!mesh || object < 0 || object >= voxel::VolumeList.Count()) return;
+    VoxelSource = voxel::VolumeList[object];
+    const int vertexCount = mesh->vertices.Count();
+    std::vector<cVec3> p(static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i) {
+        const float* q = mesh->vertices[i].position;
+        const cVec4 w = cVec4(q[0], q[1], q[2], 1.0f) * m;
+        p[size_t(i)] = ToScreen(cVec3(w.x, w.y, w.z)) * CaptureScale;
+    }
+    auto triangle = [&](int t, bool oneSided) -> bool {
+        const int a = mesh->indices[3 * t], b = mesh->indices[3 * t + 1], c = mesh->indices[3 * t + 2];
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return false;
+        const cVec3 e1 = p[size_t(b)] - p[size_t(a)], e2 = p[size_t(c)] - p[size_t(a)];
+        if (oneSided && !(e2.x * e1.y - e2.y * e1.x > 0)) return false;  // facing away
+        RasterizeTriangle(p[size_t(a)], p[size_t(b)], p[size_t(c)]);
+        return true;
+    };
+    const int triangles = mesh->indices.Count() / 3;
+    if (mesh->layers.Count() == 0) {
+        if (AllLayers || s.CurrentLayerId == 0) {
+            for (auto& corner : VoxelCorner) corner[0] = corner[1] = corner[2] = 128, corner[3] = 255;
+            for (int t = 0; t < triangles; ++t) triangle(t, false);
+        }
+    } else {
+        DynArray<int32_t> visible;
+        VisibleLayers(s, FirstLayerIndex, visible);
+        for (int l = 0; l < mesh->layers.Count(); ++l) {
+            const voxel::CellMeshLayer& layer = mesh->layers[l];
+            if (!AllLayers && layer.Key != s.CurrentLayerId) continue;
+            LayerSlot = 0;
+            if (AllLayers)
+                for (int j = 0; j < visible.NValues; ++j)
+                    if (visible[j] == layer.Key) LayerSlot = j + 1;
+            for (int t = 0; t < triangles; ++t) {
+                for (int c = 0; c < 3; ++c) {
+                    const int v = mesh->indices[3 * t + c];
+                    if (v < layer.Colors.Count()) UnpackColor(layer.Colors[v], VoxelCorner[c]);
+                    else VoxelCorner[c][0] = VoxelCorner[c][1] = VoxelCorner[c][2] = VoxelCorner[c][3] = 0;
+                }
+                triangle(t, true);
+            }
+        }
+    }
+    LayerSlot = 0;
+    VoxelSource = nullptr;
+}
+
+// ---- the smudge tool's capture of the current view
+
+namespace {
+
+PixStorage& ViewCapture() {
+    static auto* store = new PixStorage();  // lives for the whole run
+    return *store;
+}
+
+}  // namespace
+
+void CaptureViewRegion(float) {
+    PixStorage& store = ViewCapture();
+    const comms::cMat4* params = comms::RenderSystem::GetSceneParams();
+    int w = 640, h = 480;
+    if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) {
+        w = int(camera->ViewportWidth());
+        h = int(camera->ViewportHeight());
+    }
+    store.SetView(params ? params[0] : comms::cMat4::Identity, w, h);
+    store.IndexFaces(scene::AppScene, false);
+}
+
+void PrepareViewCapture(int flag) {
+    if (flag == 1) ViewCapture().IndexFaces(scene::AppScene, true);
+}
+
+bool LookupViewCapture(float x, float y, CapturedTexel& out) {
+    ViewCapture().SampleBilinear(x, y, &out);
+    return out.Opacity > 0;
+}
+
+bool ViewCaptureStale() { return ViewCapture().HasCapturedFaces(); }
+
+void ClearViewCapture() { ViewCapture().Clear(); }
 
 }  // namespace paint

@@ -36,6 +36,11 @@ class MicroVertexGrid;
 class PaintScene;
 }  // namespace scene
 
+namespace voxel {
+class VolumeObject;
+struct VoxelCell;
+}  // namespace voxel
+
 namespace paint {
 
 static_assert(sizeof(CapturedTexel) == 28);
@@ -74,7 +79,12 @@ public:
     int LayerSlot = 0;  // the slot read and written in all-layers mode
     int ClipRect[4] = {0, 0, 0, 0};  // min x, min y, max x, max y (exclusive)
 
-    // ---- what the per-pixel operation reads while one face is rasterised
+    // ---- what the per-pixel operation reads while one face or cell is
+    // rasterised: a voxel source interpolates the corner colours weighted
+    // by their fourth component, a grid source samples the texel grid, and
+    // otherwise the corner values are interpolated.
+    const voxel::VolumeObject* VoxelSource = nullptr;
+    float VoxelCorner[3][4] = {};
     scene::MicroVertexGrid* GridSource = nullptr;
     int GridLayerId = -1;
     comms::cVec3 TextureOrigin{0, 0, 0}, TextureEdge1{0, 0, 0}, TextureEdge2{0, 0, 0};
@@ -116,25 +126,36 @@ public:
     // Window pixels (x, y) and depth of a world point (before the capture scale).
     comms::cVec3 ToScreen(const comms::cVec3& world) const;
     // Files faces into the tiles their projected corners touch: at most 500
-    // per call within 5 ms unless complete. A new view starts again.
+    // per call within 5 ms unless complete; then, once per view, the cell
+    // meshes of every volume by their boxes. A new view starts again.
     void IndexFaces(scene::PaintScene& scene, bool complete);
     // Captures every filed tile under the screen rectangle.
     void CaptureRegion(float x, float y, float w, float h);
     void CaptureTile(int tx, int ty);
     void CapturePatchFace(scene::PaintScene& scene, int face);
     void CaptureGridFace(scene::PaintScene& scene, int face);
+    // Rasterises a cell mesh of VolumeList[object] through the object's matrix.
+    void CaptureVoxelCell(const voxel::VoxelCell& cell, int32_t x, int32_t y, int32_t z, int object,
+                          const comms::cMat4& objectMatrix, scene::PaintScene& scene);
 
     int TileCount() const { return Tiles.NodesInUse(); }
+    // Some face has been captured since the last Clear or DropTexels.
+    bool HasCapturedFaces() const { return CapturedSet.NodesInUse() > 0 || CapturedCells.NodesInUse() > 0; }
     PixTile* FindTile(int tx, int ty);
 
 private:
     PixTile* TileAt(int tx, int ty, bool create);
+    void IndexCells();
+    // All layers: slot 0 of every texel of the tile becomes the composite of
+    // its layer slots over the bottom layer, masked as at the prime face.
+    void CompositeSlots(scene::PaintScene& scene, PixTile& tile, int primeFace);
     bool EnsureTexels(PixTile& tile);
     bool FaceCaptured(int face);
     void CapturedLayers(DynArray<int32_t>& out) const;
 
     UniHash<UniKey2, PixTile*> Tiles{1021};
     UniHash<int, int> CapturedSet{4093};
+    UniHash<UniKey4, int> CapturedCells{4093};
     int IndexedCount = 0;
     bool HasFilingView = false;
     comms::cMat4 FilingView = comms::cMat4::Identity;

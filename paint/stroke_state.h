@@ -243,8 +243,9 @@ bool CustomSymmetryTransform(comms::cMat4* out);
 void MirrorBrushPath();
 
 // ---- Screen captures of the current view for the smudge and clone tools.
-// Not built yet (paint/pending.cpp): nothing is captured and a look-up
-// leaves the record empty (false).
+// The smudge tool's region capture is a PixStorage (paint/pix_storage.cpp);
+// the texture-space capture and the clone tool's triangle capture are not
+// built yet (paint/pending.cpp): never in texture space, no triangles.
 // One captured texel: height, best distance, colour in stored order (blue,
 // green, red), specular 0..255 and opacity 0..1.
 struct CapturedTexel {
@@ -254,9 +255,10 @@ struct CapturedTexel {
     float Specular = 0;
     float Opacity = 0;
 };
-// The region capture of the view (smudge): taken for the current view with
-// a margin factor, readied for reading (0) or for a stroke pass (1), read at
-// a window point; whether it went stale, whether it is in texture space.
+// The region capture of the view (smudge): filed for the current view every
+// frame (the margin factor is not used), filed completely for a stroke pass
+// (1), read at a window point (false where nothing was captured); stale once
+// a stroke has captured faces, so that the next stroke starts afresh.
 void CaptureViewRegion(float margin);
 void PrepareViewCapture(int flag);
 bool LookupViewCapture(float x, float y, CapturedTexel& out);

@@ -591,7 +591,19 @@ std::vector<std::string> WorldLines(const render_testing::RecordingRenderer& r) 
     return lines;
 }
 
+// Hides the pen cursor (the options "HidePenConstantly" and
+// "HidePenConstantlyInCapsMode"), so that only the drawing under test is seen.
+struct HiddenPenCursor {
+    bool hide = ui::opt::HidePenConstantly, inCaps = ui::opt::HidePenConstantlyInCapsMode;
+    HiddenPenCursor() { ui::opt::HidePenConstantly = ui::opt::HidePenConstantlyInCapsMode = true; }
+    ~HiddenPenCursor() {
+        ui::opt::HidePenConstantly = hide;
+        ui::opt::HidePenConstantlyInCapsMode = inCaps;
+    }
+};
+
 TEST_F(StrokeStepTest, PivotCrossOnlyWhileTheInterfaceCaptures) {
+    const HiddenPenCursor hidden;
     ui::opt::PivotType = 1;
     Step();
     EXPECT_TRUE(WorldLines(renderer).empty());
@@ -610,6 +622,7 @@ TEST_F(StrokeStepTest, PivotCrossOnlyWhileTheInterfaceCaptures) {
 }
 
 TEST_F(StrokeStepTest, ScreenGridConditions) {
+    const HiddenPenCursor hidden;
     struct Case {
         bool show;
         int size, sub;

@@ -16,6 +16,8 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "tests/scene/quad_grid_fixture.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/volume.h"
 
 namespace {
 
@@ -221,6 +223,67 @@ TEST_F(Capture, FacesAreFiledByTheirCornersAndCaptured) {
     EXPECT_EQ(filed, (std::vector<int>{1, 2, 3}));
     store.CaptureRegion(0, 0, 40, 40);
     EXPECT_EQ(store.GetCapturedTexel(5, 5, true)->Opacity, 0.0f);
+}
+
+TEST_F(Capture, VoxelCellsAreCapturedFrontFacingWithTheirLayerColours) {
+    s.Clear(false);  // no faces: only the cell is filed
+    s.DisplayScale = 1;
+    auto* v = new voxel::VolumeObject();
+    v->volumeToWorld = comms::cMat4::Identity;
+    voxel::VolumeList.Add(v);
+    voxel::VoxelCell* cell = v->GetCell(0, 0, 0, true);
+    cell->EnsureMesh();
+    // Two triangles over window pixels 0..20: one facing the camera
+    // (clockwise on the screen, y down), one facing away.
+    const float corners[6][2] = {{0, 0}, {2, 0}, {0, 2}, {0.5f, 0.5f}, {1.5f, 1.5f}, {1.5f, 0.5f}};
+    for (const auto& c : corners) {
+        voxel::CellVertex vert{};
+        vert.position[0] = c[0], vert.position[1] = c[1];
+        cell->mesh->vertices.Add(vert);
+    }
+    for (uint16_t i : {0, 2, 1, 3, 5, 4}) cell->mesh->indices.Add(i);
+    cell->mesh->bounds = {{0, 0, 0}, {2, 2, 0}};
+    auto capture = [&](int layerId) {
+        s.CurrentLayerId = layerId;
+        store.Clear();
+        store.SetView(TopView(), 200, 200);
+        store.IndexFaces(s, true);
+        store.CaptureRegion(0, 0, 20, 20);
+        return *store.GetCapturedTexel(10, 6, true);  // inside both triangles
+    };
+    // Without colour layers: mid grey from both sides, on layer 0 only.
+    CapturedTexel t = capture(0);
+    EXPECT_FLOAT_EQ(t.Colour[1], 128.0f);
+    EXPECT_FLOAT_EQ(t.Opacity, 1.0f);
+    EXPECT_EQ(capture(1).Opacity, 0.0f);
+    // A colour layer of the current layer: the front triangle only.
+    voxel::CellMeshLayer* layer = cell->mesh->GetLayer(1);
+    for (int i = 0; i < 6; ++i) layer->Colors[i] = i < 3 ? 0xFF0000C8u : 0xFFC80000u;
+    t = capture(1);
+    EXPECT_NEAR(t.Colour[0], 200.0f, 0.01f);
+    EXPECT_NEAR(t.Colour[2], 0.0f, 0.01f);
+    voxel::VolumeList.ResetMembers(&voxel::VolumeList);
+}
+
+TEST_F(Capture, AllLayersSlotZeroHoldsTheComposite) {
+    // The bottom layer and one layer above it, painted opaque blue on face 0.
+    paint::AddLayer(s, true, -1, 2);
+    Paint(0, 0xFF0000C8u, 1.0f, 0.25f);
+    store.SetView(TopView(), 200, 200);
+    store.SetFirstLayer(false);
+    store.AllLayers = true;
+    store.IndexFaces(s, true);
+    store.CaptureRegion(0, 0, 20, 20);
+    store.LayerSlot = 1;
+    const CapturedTexel* layer = store.GetCapturedTexel(4, 4, false);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NEAR(layer->Colour[0], 200.0f, 0.5f);
+    store.LayerSlot = 0;
+    const CapturedTexel* composite = store.GetCapturedTexel(4, 4, false);
+    ASSERT_NE(composite, nullptr);
+    EXPECT_NEAR(composite->Colour[0], 200.0f, 0.5f);
+    EXPECT_NEAR(composite->Opacity, 1.0f, 1e-4f);
+    EXPECT_EQ(composite->Depth, 0.0f);
 }
 
 }  // namespace
