@@ -255,4 +255,22 @@ TEST(PenParameterLabel, TextsAndBounds) {
     paint::SetPenParam("GeneralPen::PenRadius", savedRadius);
 }
 
+TEST(PenCursorProjection, ProjectToScreenDividesByW) {
+    comms::cMat4 saved = *comms::RenderSystem::GetSceneParams();
+    comms::cMat4 m = comms::cMat4::Identity;
+    m.m[0] = 2;  // x doubled
+    comms::RenderSystem::SetSceneParams(m);
+    float p[4] = {1, 2, 3, 2};
+    paint::ProjectToScreen(p);
+    EXPECT_FLOAT_EQ(p[0], 1);
+    EXPECT_FLOAT_EQ(p[1], 1);
+    EXPECT_FLOAT_EQ(p[2], 1.5f);
+    EXPECT_FLOAT_EQ(p[3], 1);
+    float zero[4] = {1, 2, 3, 0};  // w = 0: left as it is
+    paint::ProjectToScreen(zero);
+    EXPECT_FLOAT_EQ(zero[0], 1);
+    EXPECT_FLOAT_EQ(zero[3], 0);
+    comms::RenderSystem::SetSceneParams(saved);
+}
+
 }  // namespace
