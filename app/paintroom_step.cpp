@@ -30,6 +30,7 @@
 #include "paint/tool_presets.h"
 #include "paint/tool_registry.h"
 #include "platform/win32/window.h"
+#include "scene/scene_overlay.h"
 #include "scene/app_frame.h"
 #include "scene/paint_scene.h"
 #include "scene/scene_render.h"
@@ -44,6 +45,7 @@
 #include "ui/text_widgets.h"
 #include "ui/widget_tree.h"
 #include "voxel/debug_overlay.h"
+#include "voxel/voxel_tool.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume.h"
 #include "ui/presets.h"
@@ -88,6 +90,9 @@ void SceneRefreshAndToolDrawing() {
 
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!voxel::ModalPreviewOpen() && !paint::DrawAdjustPreview()) paint::GetActiveTool()->RenderScene();
+    // The voxel tool draws the overlay with its surfaces, when their frame is
+    // drawn anew.
+    if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
     voxel::DrawVoxelDebugOverlay();
 

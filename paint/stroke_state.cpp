@@ -322,7 +322,7 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
 
 void EndStroke() {
     if (Stroke.Scene) scene::ClearDisplacedVertices(*Stroke.Scene);
-    scene::PushSurfaceUndo(true);
+    scene::AppScene.PushSurfaceUndoStep();
     if (Stroke.Scene) Stroke.Scene->LayerListXml.Set("");  // the pending layer-list text
 }
 

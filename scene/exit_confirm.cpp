@@ -72,4 +72,9 @@ void UndoCommand() {
 
 void SaveOptionsOnExit() { ui::Options().SaveAllOptions(true, true, true); }
 
+void SaveUserSettings() {
+    paint::SavePenSettings();
+    ui::Options().SaveAllOptions(true, true, true);
+}
+
 }  // namespace scene

@@ -16,4 +16,8 @@ void UndoCommand();
 // Writes every option file with all three optional sections.
 void SaveOptionsOnExit();
 
+// The user's pen shapes, then every option file: the first step of the save
+// offer after a crash, so that the settings survive whatever follows.
+void SaveUserSettings();
+
 }  // namespace scene

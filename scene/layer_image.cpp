@@ -4,10 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/image.h"
+#include "comms/core/log.h"
+#include "comms/io/io_hooks.h"
 #include "paint/layers.h"
 #include "paint/packed_colour.h"
 #include "scene/face_loop.h"
+#include "scene/layer_transfer.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
@@ -38,10 +42,64 @@ void SampleWrapped(const comms::cImage& image, float u, float v, float out[4]) {
     }
 }
 
+// The picture sampled over the patch of every quad face of the current
+// texture set (every face unless restricted), at each texel's blended
+// corner texture coordinate, v upwards; write sets one layer texel from the
+// sample (blue, green, red, alpha 0..255). A block of a layer other than id 0
+// that holds no paint afterwards is removed again.
+template <class Write>
+void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restrict, bool sourceUV, Write write) {
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        FacePatch& face = s.Faces[f];
+        if (restrict && face.TextureSet != s.ActiveTextureSet) continue;
+        FaceLayerBlock* block = paint::GetCurrentLayerData(s, f, true);
+        if (!block || !block->Data) continue;
+        int loop[5];
+        int n = 0;
+        ForEachLoopEntry(s, f, [&](int c) {
+            if (n < 5) loop[n] = c;
+            ++n;
+        });
+        if (n != 5) continue;
+        float su[4], sv[4];
+        bool valid = true;
+        for (int k = 0; k < 4; ++k) {
+            if (loop[k] < 0 || loop[k] >= s.Corners.NValues) {
+                valid = false;
+                continue;
+            }
+            const FaceCorner& c = s.Corners[loop[k]];
+            su[k] = sourceUV ? c.SourceU : c.U;
+            sv[k] = sourceUV ? c.SourceV : c.V;
+        }
+        if (!valid) continue;
+        bool painted = false;
+        int k = 0;
+        for (int j = 0; j < face.Height; ++j)
+            for (int i = 0; i < face.Width; ++i, ++k) {
+                const float a = (float(i) + 0.5f) / float(face.Width), b = (float(j) + 0.5f) / float(face.Height);
+                const float U = su[0] + (su[1] - su[0]) * a + (su[3] - su[0]) * b + (su[0] + su[2] - su[1] - su[3]) * a * b;
+                const float V = sv[0] + (sv[1] - sv[0]) * a + (sv[3] - sv[0]) * b + (sv[0] + sv[2] - sv[1] - sv[3]) * a * b;
+                float c[4];
+                SampleWrapped(image, U, 1.0f - V, c);
+                LayerMicroVertex& m = block->Data[k];
+                write(m, c);
+                painted = painted || m.Opacity > 0.0f || m.Displacement.LengthSq() > 0.0f;
+            }
+        if (!painted && block->LayerID != 0) s.RemoveFaceLayerBlock(f, s.CurrentLayerId);
+    }
+}
+
+bool UsablePicture(const comms::cImage& image) {
+    return image.width > 0 && image.height > 0 && image.data && image.format == comms::cImage::Rgba8;
+}
+
 }  // namespace
 
+bool UVSource = false;
+
 void PaintScene::LoadImageIntoLayer(comms::cImage& image) {
-    if (image.width <= 0 || image.height <= 0 || !image.data || image.format != comms::cImage::Rgba8) return;
+    if (!UsablePicture(image)) return;
     MicroVertexGrid* grid = ActiveTextureSet >= 0 ? GetRenderTargetGrid(ActiveTextureSet) : nullptr;
     if (grid) {
         if (image.width != grid->Width || image.height != grid->Height) {
@@ -50,44 +108,45 @@ void PaintScene::LoadImageIntoLayer(comms::cImage& image) {
         grid->ImportLayerColour(reinterpret_cast<const uint32_t*>(image.data), image.width, image.height,
                                 CurrentLayerId, false);
     } else {
-        for (int f = 0; f < Faces.NValues; ++f) {
-            FacePatch& face = Faces[f];
-            if (face.TextureSet != ActiveTextureSet) continue;
-            FaceLayerBlock* block = paint::GetCurrentLayerData(*this, f, true);
-            if (!block || !block->Data) continue;
-            int loop[5];
-            int n = 0;
-            ForEachLoopEntry(*this, f, [&](int c) {
-                if (n < 5) loop[n] = c;
-                ++n;
-            });
-            if (n != 5) continue;
-            float s[4], t[4];
-            bool valid = true;
-            for (int k = 0; k < 4; ++k) {
-                if (loop[k] < 0 || loop[k] >= Corners.NValues) valid = false;
-                else s[k] = Corners[loop[k]].SourceU, t[k] = Corners[loop[k]].SourceV;
-            }
-            if (!valid) continue;
-            bool painted = false;
-            int k = 0;
-            for (int j = 0; j < face.Height; ++j)
-                for (int i = 0; i < face.Width; ++i, ++k) {
-                    const float a = (float(i) + 0.5f) / float(face.Width), b = (float(j) + 0.5f) / float(face.Height);
-                    const float U = s[0] + (s[1] - s[0]) * a + (s[3] - s[0]) * b + (s[0] + s[2] - s[1] - s[3]) * a * b;
-                    const float V = t[0] + (t[1] - t[0]) * a + (t[3] - t[0]) * b + (t[0] + t[2] - t[1] - t[3]) * a * b;
-                    float c[4];
-                    SampleWrapped(image, U, 1.0f - V, c);
-                    LayerMicroVertex& m = block->Data[k];
-                    m.Color = (paint::PackColor(c[0], c[1], c[2], 0.0f) & 0x00FFFFFFu) | (m.Color & 0xFF000000u);
-                    m.Opacity = c[3] / 255.0f;
-                    painted = painted || c[3] > 0.0f || m.Displacement.LengthSq() > 0.0f;
-                }
-            if (!painted && block->LayerID != 0) RemoveFaceLayerBlock(f, CurrentLayerId);
-        }
+        WritePictureIntoFaces(*this, image, true, true, [](LayerMicroVertex& m, const float c[4]) {
+            m.Color = (paint::PackColor(c[0], c[1], c[2], 0.0f) & 0x00FFFFFFu) | (m.Color & 0xFF000000u);
+            m.Opacity = c[3] / 255.0f;
+        });
     }
     paint::RecompositeLayer(*this, CurrentLayerId);
     SetAllDirty();
+}
+
+void ImportSpecularImage(PaintScene& scene, comms::cImage& image, bool currentTargetOnly) {
+    if (!UsablePicture(image)) return;
+    const int target = scene.ActiveTextureSet;
+    if (MicroVertexGrid* grid = target >= 0 ? scene.GetRenderTargetGrid(target) : nullptr) {
+        if (image.width != grid->Width || image.height != grid->Height) {
+            if (!image.Resize(grid->Width, grid->Height)) return;
+        }
+        // The grid reads the rows bottom-up itself.
+        grid->ImportLayerSpecular(reinterpret_cast<const uint32_t*>(image.data), image.width, image.height,
+                                  scene.CurrentLayerId);
+        return;
+    }
+    WritePictureIntoFaces(scene, image, currentTargetOnly, UVSource, [](LayerMicroVertex& m, const float c[4]) {
+        const uint32_t green = uint32_t(std::lround(std::clamp(c[1], 0.0f, 255.0f)));
+        m.Color = (m.Color & 0x00FFFFFFu) | green << 24;
+        m.Opacity = std::max(m.Opacity, c[3] / 255.0f);
+    });
+    paint::RecompositeLayer(scene, scene.CurrentLayerId);
+    scene.SetAllDirty();
+}
+
+void PaintScene::ImportSpecularMap(int texture, bool currentTargetOnly) {
+    const char* name = hooks::GetTextureName(texture);
+    comms::cImage image;
+    // A picture that cannot be read changes nothing, in either mode.
+    if (!name || !*name || !comms::io_hooks::LoadImageRGBA(image, name)) {
+        comms::LogMessage("Specular map: cannot read \"%s\"", name ? name : "");
+        return;
+    }
+    ImportSpecularImage(*this, image, currentTargetOnly);
 }
 
 void PaintScene::WriteImageToCurrentLayer(comms::cImage& image, bool restrict) {

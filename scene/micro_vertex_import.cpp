@@ -193,7 +193,7 @@ bool PaintScene::ImportModelForMicroVertices(const char* path, PaintScene* sourc
                 SmoothSubdividedUVs(markers.Values, markers.Count(), values.uvSmoothing, false);
         }
         if (values.preservePositions) ComputeVertexNormals(true);
-        if (snap) SnapSubdivisionVertices();
+        if (snap) SnapVerticesToScene();
         if (ptex && nonQuad && level == 0) {
             PolygonCorners.Clear();
             for (int f = 0; f < Faces.Count(); ++f)

@@ -336,7 +336,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
             FinishSubdivisionLevel(false, markers, true);
             if (settings.UVSetSubdivision != 0)
                 SmoothSubdividedUVs(markers.Values, markers.Count(), settings.UVSetSubdivision, true);
-            if (SnapSubdivision && !ui::opt::Global_DontSnapSubdVertices) SnapSubdivisionVertices();
+            if (SnapSubdivision && !ui::opt::Global_DontSnapSubdVertices) SnapVerticesToScene();
             if (total != 0) paint::ShowProgress(counter, int(std::min<int64_t>(total, INT32_MAX)), caption);
         }
     }

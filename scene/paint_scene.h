@@ -782,8 +782,13 @@ public:
     // The completion of one subdivision level: with smooth the Catmull-Clark
     // positions (open edges pinned with pin), else nothing.
     void FinishSubdivisionLevel(bool pin, DynArray<uint8_t>& markers, bool smooth);
-    // Not built yet (pending.cpp): snaps the new vertices onto the scene.
-    void SnapSubdivisionVertices();
+    // Moves every vertex of this (imported, subdivided) scene along its
+    // corner normals onto the global paint model, where the surface lies
+    // within 200 times the vertex's longest edge; then rebuilds the normals.
+    void SnapVerticesToScene();
+    // One surface undo step of the faces changed since the last step, redo
+    // flag set (the stroke end).
+    void PushSurfaceUndoStep();
     // Writes an RGBA image into the current layer (restricted to the current
     // texture set; otherwise into every texture set).
     void WriteImageToCurrentLayer(comms::cImage& image, bool restrict);
@@ -791,6 +796,9 @@ public:
     // set: its colour becomes the layer's colour, its alpha the opacity. On a
     // texel store the picture is first scaled to the store's size.
     void LoadImageIntoLayer(comms::cImage& image);
+    // The picture of a loaded texture (read again by its file name) into the
+    // specular channel of the current layer; see ImportSpecularImage.
+    void ImportSpecularMap(int texture, bool currentTargetOnly);
     // Recomposites the dirty faces and rebuilds their patches and their
     // neighbours', so that normals and corners agree across the edges.
     void RefreshDirtyFacePatches();

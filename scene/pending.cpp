@@ -27,8 +27,6 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
-// Will draw the grid, axes and symmetry planes over the model.
-void DrawSceneOverlay() {}
 // Will draw the paint model on the alternative display path.
 void DrawPaintModelAlternative(bool) {}
 // Will give the paint object's world matrix.
@@ -41,8 +39,6 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 
 
-// Will snap the subdivided vertices onto the scene.
-void PaintScene::SnapSubdivisionVertices() {}
 // Will write a texture into the current layer.
 void PaintScene::ImportTextureToLayer(int, bool) {}
 // Will build a face's micro-vertices and finish them.
@@ -56,8 +52,6 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
 
-// Will write a picture into the specular data and copy layer channels.
-void ImportSpecularImage(PaintScene&, comms::cImage&) {}
 void CopyLayerChannel(PaintScene&, int, int, int, int, int, float) {}
 
 // Will import a huge mesh into the paint model.

@@ -46,8 +46,7 @@ bool ExitCommand() {
 
 void OfferSaveAfterCrash() {
     // Settings first, so that they survive whatever follows.
-    paint::SavePenSettings();
-    scene::SaveOptionsOnExit();
+    scene::SaveUserSettings();
 
     if (Model().PolygonCount <= kWorthSavingPolygons && !scene::IsSceneModified()) return;
     app::AppFlags& flags = app::Flags();

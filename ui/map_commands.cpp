@@ -333,7 +333,6 @@ bool ImportLayerChannelFromImage(ImageChannel channel) {
             case ImageChannel::kSpecular: {
                 comms::cImage image;
                 if (!LoadImageRGBA(image, path.c_str())) return;
-                image.FlipVertical();
                 scene::ImportSpecularImage(scene, image);
                 break;
             }

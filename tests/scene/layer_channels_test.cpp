@@ -1,5 +1,6 @@
 // One channel of a layer's records read and written, and the layer utilities
 // built on that: the channel copy, the depth clamp and the spike removal.
+#include "scene/layer_transfer.h"
 #include "scene/layer_channels.h"
 
 #include <cstring>
@@ -353,6 +354,38 @@ TEST_F(LayerUtilitiesTest, PictureIntoTheLayerThroughTheSourceCoordinates) {
     std::memset(image.data, 0, 12);
     s.LoadImageIntoLayer(image);
     EXPECT_EQ(s.Faces[0].FindLayerBlock(1), nullptr);
+}
+
+TEST_F(LayerUtilitiesTest, SpecularPictureIntoTheFacesKeepsColoursAndRaisesOpacity) {
+    PaintScene& s = AppScene;
+    s.Faces[0].TextureSet = 1;  // no texel store: sampled per micro-vertex
+    s.ActiveTextureSet = 1;
+    s.CurrentLayerId = 1;
+    for (int k = 0; k < 9; ++k) Texels(1)[k] = {comms::cVec3(0, 0, 0), 0x00123456u, 0.25f, 0.0f};
+    // Three rows, green 30 on top, 60, 90 at the bottom; alpha 0 everywhere.
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 1, 3, 1, 1);
+    const uint8_t rows[3][4] = {{0, 30, 0, 0}, {0, 60, 0, 0}, {0, 90, 0, 0}};
+    std::memcpy(image.data, rows, sizeof rows);
+    ImportSpecularImage(s, image);
+    // Micro-vertex row 0 lies at v = 1/6: the picture's bottom row.
+    EXPECT_EQ(Texels(1)[0].Color, 0x5A123456u);
+    EXPECT_EQ(Texels(1)[3].Color >> 24, 60u);
+    EXPECT_EQ(Texels(1)[6].Color >> 24, 30u);
+    EXPECT_EQ(Texels(1)[6].Opacity, 0.25f) << "a transparent picture keeps the opacities";
+
+    // Coordinates beyond 1 wrap around: the same rows again.
+    for (int c = 0; c < s.Corners.NValues; ++c) s.Corners[c].V += 1.0f;
+    image.data[3] = 255;  // the top row opaque
+    ImportSpecularImage(s, image);
+    EXPECT_EQ(Texels(1)[6].Color >> 24, 30u);
+    EXPECT_FLOAT_EQ(Texels(1)[6].Opacity, 1.0f);
+    EXPECT_FLOAT_EQ(Texels(1)[0].Opacity, 0.25f);
+
+    // A picture that cannot be read changes nothing.
+    const uint32_t before = Texels(1)[0].Color;
+    s.ImportSpecularMap(-1, true);
+    EXPECT_EQ(Texels(1)[0].Color, before);
 }
 
 }  // namespace

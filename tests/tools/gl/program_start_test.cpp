@@ -213,13 +213,14 @@ TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) 
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     EXPECT_GE(w, 400);
     EXPECT_GE(h, 400);
-    EXPECT_GT(back.count, w * h * 9 / 10);
+    EXPECT_GT(back.count, w * h * 8 / 10) << "the background shows between the ground grid's lines";
 
-    // The middle of the view is free: nothing but the background there.
+    // The middle of the view is free: the background with the thin lines of
+    // the ground grid over it, no panel or box.
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
     const int middle = CountIn(shot, cx - w / 8, cy - h / 8, cx + w / 8, cy + h / 8,
                                [](uint32_t c) { return c != kBackground; });
-    EXPECT_EQ(middle, 0) << "something covers the middle of the view";
+    EXPECT_LT(middle, (w / 4) * (h / 4) / 5) << "something covers the middle of the view";
     // The status line at the bottom: its frame-rate box and text.
     const int box = CountIn(shot, back.x0, back.y1 - 15, back.x0 + 70, back.y1,
                             [](uint32_t c) { return c == kRateBox; });
@@ -244,11 +245,12 @@ TEST(ProgramStart, AFreshStartOpensTheStartMenuInTheMiddleOfTheView) {
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
     // The shipped root page is 300 pixels wide: its window covers the middle,
-    // and the view around it is still background.
+    // and the view around it is still background (with the thin lines of the
+    // ground grid).
     const int covered = CountIn(shot, cx - 100, cy - 30, cx + 100, cy + 30, [](uint32_t c) { return c != kBackground; });
     EXPECT_GT(covered, 200 * 60 * 9 / 10) << "no start menu in the middle of the view";
     const int around = CountIn(shot, cx - 100, cy + 150, cx + 100, cy + 200, [](uint32_t c) { return c != kBackground; });
-    EXPECT_EQ(around, 0);
+    EXPECT_LT(around, 200 * 50 / 5);
 }
 
 TEST(ProgramStart, TheDirect3DWindowShowsItsClearColour) {

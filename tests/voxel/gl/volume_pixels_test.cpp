@@ -15,6 +15,7 @@
 #include "tests/comms/render/gl/gl_fixture.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "ui/option_values.h"
 #include "voxel/render_params.h"
 #include "voxel/shader_library.h"
 #include "voxel/shader_params.h"
@@ -64,8 +65,12 @@ protected:
         VoxLayerTree.ChildObjects.Add(branch);
         CurrentVolume = volume;
         volume->shaderParams.Load("mcubes");
+        // The volume's own pixels only: no ground grid over them.
+        showGrid_ = ui::opt::ShowGrid;
+        ui::opt::ShowGrid = false;
     }
     void TearDown() override {
+        ui::opt::ShowGrid = showGrid_;
         if (started) {
             Scene::Clear();
             comms::cRender::SetCurrentCamera(nullptr);
@@ -128,6 +133,7 @@ protected:
     }
 
     comms::cViewer camera;
+    bool showGrid_ = true;
     VolumeObject* volume = nullptr;
     std::vector<std::array<float, 4>> balls;
 };
