@@ -231,8 +231,8 @@ void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const 
     }
 }
 
-void BridgeWatchThread() {
-    BridgeWatchLoop(BridgeImportPaths, &ProbeFileOpens, nullptr);
+void BridgeWatchThread(std::vector<std::string> paths) {
+    BridgeWatchLoop(paths, &ProbeFileOpens, nullptr);
     std::abort();  // the loop has no end without a stop flag
 }
 
@@ -371,7 +371,7 @@ void ReadBridgeImportFile() {
                 comms::cIO::CreateFolders(folder->c_str());
             comms::LogMessage("Pairgate search path registered: %s", path->c_str());
         }
-        std::thread(BridgeWatchThread).detach();
+        std::thread(BridgeWatchThread, BridgeImportPaths).detach();
     }
     if (BridgeImportPending.load()) RunBridgeImportPass();
 }

@@ -78,8 +78,10 @@ bool BridgeModeKeepsResultPath(const std::string& mode);
 bool ProbeFileOpens(const char* path);
 void BridgeWatchPass(const std::vector<std::string>& paths, bool (*probe)(const char*));
 void BridgeWatchLoop(const std::vector<std::string>& paths, bool (*probe)(const char*), const std::atomic<bool>* stop);
-// The thread body over BridgeImportPaths; never returns.
-[[noreturn]] void BridgeWatchThread();
+// The thread body over its own copy of the search paths, so that the
+// program's end (which destroys BridgeImportPaths) never pulls them away
+// under it; never returns.
+[[noreturn]] void BridgeWatchThread(std::vector<std::string> paths);
 
 // The option texts of an import file. The text after the first `key` up to
 // the next "]", at most 63 characters; empty when the key or the bracket is
