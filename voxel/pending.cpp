@@ -61,7 +61,6 @@ bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportCurveProfile() { return false; }
 bool ExportRawVoxelObject() { return false; }
-bool ImportRawVoxels() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
 // Will retopologise the mesh of a model file.
@@ -352,8 +351,6 @@ void PointOpCopy(const comms::cMat4&) {}
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
-// Will open the editor of a volume's shader parameters.
-void OpenShaderParamsEditor(VoxShaderParams&) {}
 
 // Will read a user shape's cage from its folder; until then the shape keeps
 // no cage.

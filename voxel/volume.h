@@ -664,6 +664,18 @@ public:
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.
     void CopyCellsTo(VolumeObject* other, bool backup);
+    // A whole copy into the target: the cells, the vertex-id allocator, the
+    // shader parameters, the transform and the surface-mode flag. With
+    // backup the target's cells are backed up first.
+    void CopyInto(VolumeObject* target, bool backup);
+    // The same copy reflected through the origin on the axes of the
+    // symmetry bits (paint::SymmetryFlags); nothing when no bit is set.
+    void CopyMirroredInto(VolumeObject* target, bool backup);
+    // Merges a raw voxel file (voxel/raw_voxels.h) into the samples: the
+    // block centred on the origin, bits the "Bits" index, values scaled by
+    // factor; every point keeps the larger value. Nothing when the file
+    // cannot be opened; a short file keeps what was read.
+    void ReadRawVoxels(const char* path, int headerSize, int bits, int sizeX, int sizeY, int sizeZ, float factor);
     // Finalises the volume after its cells were read from a file.
     void FinishLoad();
     // Rebuilds the samples from the cell meshes (a surface-mode volume
