@@ -51,6 +51,8 @@ struct FolderKey {
 extern const FolderKey kFolderKeys[];
 // The key of the native scene and voxel mesh files.
 extern const char* const kSaveMeshFolderKey;
+// The key of the raw voxel files.
+extern const char* const kSaveRawFolderKey;
 // The folder of the texture slots' image files.
 extern const char* const kTextureFolderKey;
 // Models opened and imported; models exported, and the extension of the

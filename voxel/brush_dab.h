@@ -224,6 +224,12 @@ void ApplyDabToCurrentVolume(const VolumeCopyOperation& operation);
 // volume space; everything is restored afterwards.
 void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject* volume);
 
+// A stored world point in the copy of a per-copy callback, in the space of
+// the target volume: the volume that the symmetry driver runs on carries the
+// copy's mirrored placement already; any other volume gets the point through
+// the copy's transform first.
+comms::cVec3 WorldPointInCopy(const comms::cMat4& copy, const VolumeObject& target, comms::cVec3 point);
+
 // The instance transforms of the move wrapper: the identity, then one mirror
 // about the symmetry centre per enabled axis combination (x outer, z
 // inner); the identity alone without symmetry or with SymmetryMode -1.

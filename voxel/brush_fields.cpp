@@ -39,7 +39,9 @@ struct CarveTerms {
     float wall;    // S
 };
 
-CarveTerms Carve(float x, float y, float z) {
+// With byMagnitude the depth counts by its size: the pen capsule publishes
+// it negated when it subtracts, the type already telling the side.
+CarveTerms Carve(float x, float y, float z, bool byMagnitude = false) {
     const BrushDabParams& b = BrushDab;
     const comms::cVec3 p(x, y, z);
     CarveTerms t{};
@@ -62,7 +64,8 @@ CarveTerms Carve(float x, float y, float z) {
     t.offset = EvalBrushPatterns(p, nullptr) * w - r * q * 0.1f;
     // Also catches a point that names no pen coordinate (r of 0).
     t.outside = !(t.offset > 0);
-    t.depth = std::fmax(0.0f, b.startDepth + b.depthChange * h);
+    const float depth = b.startDepth + b.depthChange * h;
+    t.depth = byMagnitude ? std::fabs(depth) : std::fmax(0.0f, depth);
     t.wall = r * (1 - std::sqrt(q)) / b.falloff + 0.5f;
     return t;
 }
@@ -98,8 +101,11 @@ float CarveFieldOffset(float x, float y, float z) {
     return std::fmin(t.wall, (slab - std::fabs(t.height)) / BrushDab.falloff + 0.5f);
 }
 
-float CarveFieldBounded(float x, float y, float z) {
-    const CarveTerms t = Carve(x, y, z);
+namespace {
+
+// The bounded carve's value from its terms; the reference surface bounds it
+// when the carve wrapper forces the CPU.
+float BoundedValue(const CarveTerms& t, float x, float y, float z, bool useReference) {
     if (t.outside) return 0;
     const BrushDabParams& b = BrushDab;
     const float o2 = t.offset * t.depth;
@@ -107,7 +113,7 @@ float CarveFieldBounded(float x, float y, float z) {
     const float low = subtract ? t.height + 2 : t.height + o2;
     const float high = subtract ? o2 - t.height : 2 - t.height;
     float r;
-    if (b.forceCpu) {
+    if (useReference) {
         float s = ReferenceSurfaceDistance(x, y, z);
         if (!subtract) s = -s;
         r = std::fmin(s, subtract ? high : low);
@@ -116,6 +122,27 @@ float CarveFieldBounded(float x, float y, float z) {
     }
     return std::fmin(r / b.falloff + 0.5f, t.wall);
 }
+
+// The pen capsule's shape: the bounded carve of the pen footprint swept
+// along the capsule, matter raised against the dab direction by the depth
+// (or cut to that depth along it when subtracting).
+float PenCapsuleValue(float x, float y, float z) { return BoundedValue(Carve(x, y, z, true), x, y, z, false); }
+
+}  // namespace
+
+float CarveFieldBounded(float x, float y, float z) {
+    return BoundedValue(Carve(x, y, z), x, y, z, BrushDab.forceCpu != 0);
+}
+
+// The pen capsule's functions. The pen-texture variants keep the shape:
+// their texture enters through the brush patterns of the carve terms.
+float PlainCapsuleField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
+float PenTextureField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
+float PenTextureFieldAlt(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
+float PenTextureSampledField(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
+float PenTextureSampledFieldAlt(float x, float y, float z) { return PenCapsuleValue(x, y, z); }
+// The alternative segment dab: the plain segment/cone shape.
+float AltSegmentField(float x, float y, float z) { return SegmentField(x, y, z); }
 
 bool PenProfileIsMonotone() {
     float falloff = 0;

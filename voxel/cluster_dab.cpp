@@ -161,6 +161,7 @@ void VolumeObject::MarkCellsSymmetric(const float point[3], float radius, bool m
     for (int i = 0; i < n; ++i) {
         cVec3 p(point[0], point[1], point[2]);
         TransformPoint(copies[i], p);
+        WorldToVolume(p);
         const float q[3] = {p.x, p.y, p.z};
         MarkCellsInSphere(q, radius, mark);
     }
@@ -173,6 +174,7 @@ void MergedSurfaceMesh::OperateAtSymmetricPoints(const cVec3& point, float radiu
     for (int i = 0; i < n; ++i) {
         cVec3 p = point;
         TransformPoint(copies[i], p);
+        if (owner) owner->WorldToVolume(p);
         OperateAtPoint(p, radius, strength, owner);
     }
 }

@@ -256,9 +256,7 @@ void FreezeSegment(VolumeObject* target, const cVec3& p0, float r0, const cVec3&
     ApplyDabToCurrentVolume([](const cMat4& copy) {
         const FreezeCopyInput& f = FreezeCopy;
         if (!f.volume) return;
-        cVec3 a = f.p0, b = f.p1;
-        TransformPoint(copy, a);
-        TransformPoint(copy, b);
+        cVec3 a = WorldPointInCopy(copy, *f.volume, f.p0), b = WorldPointInCopy(copy, *f.volume, f.p1);
         f.volume->FreezeAlongSegment(a, f.r0, b, f.r1, f.thaw, f.s0, f.s1, f.soft);
     });
 }
@@ -268,8 +266,7 @@ void SmoothFreezeAt(VolumeObject* target, const cVec3& point, float radius, floa
     ApplyDabToCurrentVolume([](const cMat4& copy) {
         const FreezeCopyInput& f = FreezeCopy;
         if (!f.volume) return;
-        cVec3 p = f.p0;
-        TransformPoint(copy, p);
+        const cVec3 p = WorldPointInCopy(copy, *f.volume, f.p0);
         f.volume->SmoothFreeze(p, f.r0, f.s0);
     });
 }

@@ -232,11 +232,10 @@ void RunTransposeDrag(const cVec3& previousHit, const cVec3& hit, const cVec3& n
         GizmoFrame.pivot = TransposeAlong(*volume, lifted, hit, camera, TRN_MODE, inverted ? 1 : 0);
     } else if (TRN_MODE == 3) {
         if (app::IsShiftPressed()) {
-            cVec3 p = hit;
-            volume->WorldToVolume(p);
             float r = radius;
             volume->WorldLengthToVolume(r);
-            SmoothSymmetric(*volume, p, r, paint::SmoothDegree * paint::Stroke.PressureScale);
+            volume->mergedMesh.OperateAtSymmetricPoints(hit, r, paint::SmoothDegree * paint::Stroke.PressureScale,
+                                                        volume);
         } else {
             const cVec3 from = previousHit.DistanceSq(hit) > 0 ? previousHit : lifted;
             const int flags = (inverted ? 1 : 0) + (AsAirbrush ? 2 : 0);

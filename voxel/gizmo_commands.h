@@ -72,9 +72,4 @@ void RunTransposeDrag(const comms::cVec3& previousHit, const comms::cVec3& hit, 
 void RunGizmoFrameStep(bool hit, const comms::cVec3& previousHit, const comms::cVec3& hitPoint,
                        const comms::cVec3& hitNormal, float radius);
 
-// ---- not built yet
-
-// The symmetric smoothing at a point (volume space).
-void SmoothSymmetric(VolumeObject& volume, const comms::cVec3& point, float radius, float strength);
-
 }  // namespace voxel

@@ -61,7 +61,6 @@ bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportCurveProfile() { return false; }
 bool ExportRawVoxelObject() { return false; }
-bool ImportRawVoxels() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
 // Will retopologise the mesh of a model file.
@@ -303,14 +302,7 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
-// Will shape the pen capsule dabs and the alternative segment dab: until
-// then they reach nothing.
-float PlainCapsuleField(float, float, float) { return 0; }
-float PenTextureField(float, float, float) { return 0; }
-float PenTextureFieldAlt(float, float, float) { return 0; }
-float PenTextureSampledField(float, float, float) { return 0; }
-float PenTextureSampledFieldAlt(float, float, float) { return 0; }
-float AltSegmentField(float, float, float) { return 0; }
+// Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
 // Will run the dab on the CUDA device: until then the device takes no dab.
 bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
@@ -359,8 +351,6 @@ void PointOpCopy(const comms::cMat4&) {}
 void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
-// Will open the editor of a volume's shader parameters.
-void OpenShaderParamsEditor(VoxShaderParams&) {}
 
 // Will read a user shape's cage from its folder; until then the shape keeps
 // no cage.
@@ -405,14 +395,6 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush operations of the voxel modes that the engine does not
-// offer yet: until then they change no cell.
-void MirroredSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, int) {}
-void BoxStrokeAllCopies(VolumeObject&, const comms::cVec3&, float, const comms::cVec3&) {}
-void HiddenSpaceTransferAllCopies(VolumeObject&, bool, const comms::cVec3&, const comms::cVec3&, float, float) {}
-void AtPointSymmetric(VolumeObject&, const comms::cVec3&, float, int) {}
-void PressureStrokeAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, bool) {}
-void PoseSegmentAllCopies(VolumeObject&, const comms::cVec3&, const comms::cVec3&, float, float, float, bool, bool) {}
 // Will run the brush engine's area operations and screen-area transfers:
 // until then they change no cell and give the origin.
 void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
@@ -428,8 +410,6 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
-// Will smooth symmetrically at a point: until then nothing changes.
-void SmoothSymmetric(VolumeObject&, const comms::cVec3&, float, float) {}
 // Will bake a curve set's symmetric copies, build the text mesh and attach
 // model files to curves: until then nothing changes.
 void BakeCurveSymmetry(CurveSet&, int) {}

@@ -77,6 +77,16 @@ class VoxShaderParams : public BaseClass {
     void NumberTextureVariables();
     // Selects the surface shader of that name.
     void SetShaderByName(const char* name);
+
+    using BaseClass::CopyTo;
+    // Makes target equal to this record: name, textures, settings and a copy
+    // of every variable (target's own variables are deleted first).
+    void CopyTo(VoxShaderParams& target) const;
+    // The modal dialog over the variables ("NoParamsToEdit" when there are
+    // none); "Ok" with saveToFile writes them to the shader's
+    // "Variables.xml" when the name is a custom shader's ("/mcubes") inside
+    // "Shaders/", else logs and writes nothing.
+    void EditVariables(bool saveToFile);
 };
 
 // Bit 0 shadows, bit 1 the occlusion pass; 7 until the first switch.
@@ -91,8 +101,10 @@ extern float HighlightFactor;
 // ShadowMapTexture, voxel_tool.h.)
 extern int DepthPassTexture;
 
-// Opens the editor of a volume's shader parameters. Absent: nothing opens.
+// Opens the variables dialog of a volume's shader (nothing is saved).
 void OpenShaderParamsEditor(VoxShaderParams& params);
+// The command: the variables dialog of the current volume's shader.
+void EditCurrentVolumeShaderVariables();
 
 // One entry of the surface-shader picker's previews: the shader's name, its
 // two thumbnail files and the texture of the small one (-1 when none); keeps

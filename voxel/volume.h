@@ -626,7 +626,17 @@ public:
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
-    // MarkCellsInSphere at every symmetry copy of the point (world space).
+    // A capsule dab between two points with two radii (volume space): the
+    // plain capsule united, or with CapsuleDabSubtract what the other shown
+    // volumes hold inside it taken away.
+    void CapsuleDab(const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
+    // Moves the matter inside the capsule between two points (volume space)
+    // into the other volume, which shares this one's lattice: there each
+    // sample becomes at least what was moved, here at most 65535 minus the
+    // capsule's weight. Both volumes' cells are backed up and marked.
+    void TransferAlongSegment(VolumeObject& to, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1);
+    // MarkCellsInSphere at every symmetry copy of the point (world space;
+    // the radius in volume units).
     void MarkCellsSymmetric(const float point[3], float radius, bool mark);
     // Erodes the whole volume by the distance (face neighbours; edge and
     // corner neighbours by 0.75 and 0.6 of it), in passes of at most 10,001
@@ -654,6 +664,18 @@ public:
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.
     void CopyCellsTo(VolumeObject* other, bool backup);
+    // A whole copy into the target: the cells, the vertex-id allocator, the
+    // shader parameters, the transform and the surface-mode flag. With
+    // backup the target's cells are backed up first.
+    void CopyInto(VolumeObject* target, bool backup);
+    // The same copy reflected through the origin on the axes of the
+    // symmetry bits (paint::SymmetryFlags); nothing when no bit is set.
+    void CopyMirroredInto(VolumeObject* target, bool backup);
+    // Merges a raw voxel file (voxel/raw_voxels.h) into the samples: the
+    // block centred on the origin, bits the "Bits" index, values scaled by
+    // factor; every point keeps the larger value. Nothing when the file
+    // cannot be opened; a short file keeps what was read.
+    void ReadRawVoxels(const char* path, int headerSize, int bits, int sizeX, int sizeY, int sizeZ, float factor);
     // Finalises the volume after its cells were read from a file.
     void FinishLoad();
     // Rebuilds the samples from the cell meshes (a surface-mode volume

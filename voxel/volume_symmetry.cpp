@@ -22,6 +22,10 @@ comms::cVec3 MirrorPickPoint{0, 0, 0}, MirrorPickVector{0, 0, 0};
 
 namespace {
 
+// The volume that ApplyWithVolumeSymmetry is running on (it carries each
+// copy's placement during the copy's call).
+const VolumeObject* DrivenVolume = nullptr;
+
 // Runs the operation with the stroke's three pen points taken into the
 // volume's current space, then puts them back.
 void RunWithPenPointsInVolume(const VolumeCopyOperation& op, VolumeObject& v, const comms::cMat4& copy) {
@@ -48,6 +52,11 @@ struct ShapeTransform {
 void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject* volume) {
     if (!volume || !operation) return;
     VolumeObject& v = *volume;
+    struct Driven {
+        const VolumeObject* saved = DrivenVolume;
+        explicit Driven(const VolumeObject* now) { DrivenVolume = now; }
+        ~Driven() { DrivenVolume = saved; }
+    } driven(volume);
     CutReference::SetVolumeFrame(v.worldToVolume);
     float pointer[2] = {0, 0};
     app::GetCursorPos2D(pointer);
@@ -80,7 +89,8 @@ void ApplyWithVolumeSymmetry(const VolumeCopyOperation& operation, VolumeObject*
                     // The mirrored placement already mirrors the pen frame.
                     paint::Stroke.MirrorSigns.Set(1, 1, 1);
                     comms::RandomSeed(seed);
-                    v.SetTransform(c * placement);
+                    // The mirror acts in the world, after the placement.
+                    v.SetTransform(placement * c);
                     paint::Stroke.FlipFrame = true;
                     CutReference::SetVolumeFrame(v.worldToVolume);
                     RunWithPenPointsInVolume(operation, v, c);
@@ -138,6 +148,12 @@ void SubtractShapeFromCurrentSurface(const comms::cMat4&) {
     if (shape.params) comms::RenderSystem::SetSceneParams(edited->volumeToWorld * shape.saved);
     target->SubtractShapeFromSurface(PrimitiveFieldAt);
     shape.Restore();
+}
+
+comms::cVec3 WorldPointInCopy(const comms::cMat4& copy, const VolumeObject& target, comms::cVec3 point) {
+    if (&target != DrivenVolume) TransformPoint(copy, point);
+    target.WorldToVolume(point);
+    return point;
 }
 
 }  // namespace voxel

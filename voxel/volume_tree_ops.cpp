@@ -1,6 +1,7 @@
 // Copies and instances of layers, un-instancing and removal.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,19 +60,37 @@ std::string DuplicateName(const char* name, const char* suffix) {
     return base + suffix;
 }
 
-void VolumeObject::CopyCellsTo(VolumeObject* dst, bool backup) {
-    if (!dst || dst == this) return;
+namespace {
+
+// Every cell of src into dst, reflected through the origin on the axes of
+// the mirror bits (bit 0 x, bit 1 y, bit 2 z): cell c goes to -c - 1, the
+// in-cell sample i to 8 - i (lattice point p to -p), vertex positions and
+// normals are negated and, under any mirror, every triangle's second and
+// third corners change places so that it keeps facing outwards.
+void CopyCells(VolumeObject& src, VolumeObject& dst, bool backup, int mirror) {
     constexpr uint8_t kept = kCellOutside | kCellInside | kCellMark;
-    ForEachVolumeCell(*this, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
-        VoxelCell* d = dst->GetCell(x, y, z, true, backup, false);
+    const bool mx = mirror & 1, my = mirror & 2, mz = mirror & 4;
+    ForEachVolumeCell(src, [&](VoxelCell* c, int32_t sx, int32_t sy, int32_t sz) {
+        const int32_t x = mx ? -sx - 1 : sx, y = my ? -sy - 1 : sy, z = mz ? -sz - 1 : sz;
+        VoxelCell* d = dst.GetCell(x, y, z, true, backup, false);
         d->uniform = c->uniform;
         d->flags = uint8_t((d->flags & ~kept) | (c->flags & kept));
         if (c->samples && !(c->flags & kCellFillPending)) {
-            if (!d->samples) d->samples = dst->AllocSampleBlock();
-            std::memcpy(d->samples, c->samples, kSampleBlockBytes);
+            if (!d->samples) d->samples = dst.AllocSampleBlock();
+            if (mirror == 0) {
+                std::memcpy(d->samples, c->samples, kSampleBlockBytes);
+            } else {
+                constexpr int n = kSamplesPerEdge;
+                for (int k = 0; k < n; ++k)
+                    for (int j = 0; j < n; ++j)
+                        for (int i = 0; i < n; ++i) {
+                            const int ti = mx ? n - 1 - i : i, tj = my ? n - 1 - j : j, tk = mz ? n - 1 - k : k;
+                            d->samples[ti + n * (tj + n * tk)] = c->samples[i + n * (j + n * k)];
+                        }
+            }
             d->flags &= uint8_t(~kCellFillPending);
         } else if (d->samples) {
-            dst->FreeSampleBlock(d->samples);
+            dst.FreeSampleBlock(d->samples);
             d->samples = nullptr;
         }
         if (c->mesh) {
@@ -94,14 +113,60 @@ void VolumeObject::CopyCellsTo(VolumeObject* dst, bool backup) {
                 }
             }
             to.bounds = from.bounds;
-            dst->octree.SetNode(0, x, y, z, to.bounds);
+            if (mirror != 0) {
+                const bool axes[3] = {mx, my, mz};
+                for (PtrDynArray<CellVertex>* list : {&to.vertices, &to.baseVertices})
+                    for (int v = 0; v < list->Count(); ++v)
+                        for (int a = 0; a < 3; ++a)
+                            if (axes[a]) {
+                                (*list)[v].position[a] = -(*list)[v].position[a];
+                                (*list)[v].normal[a] = -(*list)[v].normal[a];
+                            }
+                for (int t = 0; t + 2 < to.indices.Count(); t += 3) std::swap(to.indices[t + 1], to.indices[t + 2]);
+                for (int a = 0; a < 3; ++a)
+                    if (axes[a]) {
+                        const float lo = from.bounds.min[a], hi = from.bounds.max[a];
+                        to.bounds.min[a] = -hi;
+                        to.bounds.max[a] = -lo;
+                    }
+            }
+            dst.octree.SetNode(0, x, y, z, to.bounds);
         } else {
             d->FreeMesh();
         }
-        dst->MarkCellChanged(x, y, z, surfaceMode != 0, false);
+        dst.MarkCellChanged(x, y, z, src.surfaceMode != 0, false);
     });
-    if (vertexIdPool.lastIssued > dst->vertexIdPool.lastIssued) dst->vertexIdPool.lastIssued = vertexIdPool.lastIssued;
-    dst->surfaceMode = surfaceMode;
+    if (src.vertexIdPool.lastIssued > dst.vertexIdPool.lastIssued) dst.vertexIdPool.lastIssued = src.vertexIdPool.lastIssued;
+    dst.surfaceMode = src.surfaceMode;
+}
+
+// What a whole-volume copy takes beside the cells.
+void CopyVolumeState(VolumeObject& src, VolumeObject& dst) {
+    dst.vertexIdPool.freeIds.Free();
+    for (int i = 0; i < src.vertexIdPool.freeIds.Count(); ++i) dst.vertexIdPool.freeIds.Add(src.vertexIdPool.freeIds[i]);
+    dst.vertexIdPool.lastIssued = src.vertexIdPool.lastIssued;
+    src.shaderParams.CopyTo(dst.shaderParams);
+    dst.SetTransform(src.volumeToWorld);
+    dst.surfaceMode = src.surfaceMode;
+}
+
+}  // namespace
+
+void VolumeObject::CopyCellsTo(VolumeObject* dst, bool backup) {
+    if (dst && dst != this) CopyCells(*this, *dst, backup, 0);
+}
+
+void VolumeObject::CopyInto(VolumeObject* target, bool backup) {
+    if (!target || target == this) return;
+    CopyCells(*this, *target, backup, 0);
+    CopyVolumeState(*this, *target);
+}
+
+void VolumeObject::CopyMirroredInto(VolumeObject* target, bool backup) {
+    const int mirror = paint::SymmetryFlags & 7;
+    if (!target || target == this || mirror == 0) return;
+    CopyCells(*this, *target, backup, mirror);
+    CopyVolumeState(*this, *target);
 }
 
 VoxTreeBranch* VoxTreeBranch::Duplicate(bool recurse, VoxTreeBranch* newParent, bool asInstance, bool inSubtree,

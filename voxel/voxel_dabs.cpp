@@ -8,7 +8,9 @@
 #include "ui/option_values.h"
 #include "voxel/brush_dab.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/freeze_ops.h"
 #include "voxel/gizmo_commands.h"
+#include "voxel/op_wrappers.h"
 #include "voxel/surface_brushes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
@@ -112,7 +114,10 @@ void DabOperations::ApplyShapeStamp(VolumeObject& v, const cVec3& p0, const cVec
 
 void DabOperations::ApplyMirroredSegment(VolumeObject& v, const cVec3& p, const cVec3& direction, float radius,
                                          int value) {
-    MirroredSegmentAllCopies(v, p, direction, radius, value);
+    // The scrape grows its own cluster of cells: the radius and the value do
+    // not enter it.
+    (void)radius, (void)value;
+    ClusterDabAllCopies(ToWorld(v, p), DirToWorld(v, direction));
 }
 
 void DabOperations::ApplyOrientedStamp(VolumeObject& v, const cVec3& p0, float r0, const cVec3& n0, const cVec3& p1,
@@ -122,21 +127,24 @@ void DabOperations::ApplyOrientedStamp(VolumeObject& v, const cVec3& p0, float r
 }
 
 void DabOperations::ApplyBoxStroke(VolumeObject& v, const cVec3& start, float radius, const cVec3& vector) {
-    BoxStrokeAllCopies(v, start, radius, vector);
+    const cVec3 s = ToWorld(v, start);
+    v.StampSurfaceAllCopies(s.x, s.y, s.z, radius, DirToWorld(v, vector), 0);
 }
 
 void DabOperations::ApplyHiddenSpaceTransfer(VolumeObject& v, bool forward, const cVec3& p0, const cVec3& p1,
                                              float r0, float r1) {
-    HiddenSpaceTransferAllCopies(v, forward, p0, p1, r0, r1);
+    HiddenSpaceTransferAllCopies(v, forward, ToWorld(v, p0), ToWorld(v, p1), r0, r1);
 }
 
 void DabOperations::ApplyAtPointSymmetric(VolumeObject& v, const cVec3& p, float radius, int value) {
-    AtPointSymmetric(v, p, radius, value);
+    const cVec3 w = ToWorld(v, p);
+    const float point[3] = {w.x, w.y, w.z};
+    v.MarkCellsSymmetric(point, radius, value != 0);
 }
 
 void DabOperations::ApplyPressureStroke(VolumeObject& v, const cVec3& p0, const cVec3& p1, float r0, float r1,
                                         bool inverted) {
-    PressureStrokeAllCopies(v, p0, p1, r0, r1, inverted);
+    CapsuleDabAllCopies(v, ToWorld(v, p0), ToWorld(v, p1), r0, r1, inverted);
 }
 
 void DabOperations::ApplySurfaceStroke(VolumeObject& v, const cVec3& p, float radius, float /*unused*/,
@@ -169,7 +177,8 @@ void DabOperations::ApplySurfaceGrab(VolumeObject& v, const cVec3& /*from*/, con
 
 void DabOperations::ApplyPoseSegment(VolumeObject& v, const cVec3& p0, const cVec3& p1, float r0, float r1,
                                      float strength, bool inverted, bool airbrush) {
-    PoseSegmentAllCopies(v, p0, p1, r0, r1, strength, inverted, airbrush);
+    // The freeze brush: inverted thaws, the airbrush adds in soft steps.
+    FreezeSegment(&v, ToWorld(v, p0), r0, ToWorld(v, p1), r1, inverted, strength, strength, airbrush);
 }
 
 void DabOperations::MergeAtPoint(VolumeObject& v, const cVec3& /*point*/, const cVec3& /*normal*/) {

@@ -160,18 +160,6 @@ extern int SurfaceSign;
 // once per symmetry copy; the point in the volume's space.
 void PointDabAllCopies(VolumeObject& v, const comms::cVec3& p, float radius, float strength, int value);
 
-// ---- brush entry points not built yet (each once per symmetry copy)
-
-void MirroredSegmentAllCopies(VolumeObject& v, const comms::cVec3& p, const comms::cVec3& direction, float radius,
-                              int value);
-void BoxStrokeAllCopies(VolumeObject& v, const comms::cVec3& start, float radius, const comms::cVec3& vector);
-void HiddenSpaceTransferAllCopies(VolumeObject& v, bool forward, const comms::cVec3& p0, const comms::cVec3& p1,
-                                  float r0, float r1);
-void AtPointSymmetric(VolumeObject& v, const comms::cVec3& p, float radius, int value);
-void PressureStrokeAllCopies(VolumeObject& v, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
-                             bool inverted);
-void PoseSegmentAllCopies(VolumeObject& v, const comms::cVec3& p0, const comms::cVec3& p1, float r0, float r1,
-                          float strength, bool inverted, bool airbrush);
 // The tool's surface smoothing of the kind ("SMOOTHTYPES") at the point
 // (volume space) with the radius.
 void SmoothSurfaceAt(int kind, const comms::cVec3& point, float radius);

@@ -269,11 +269,12 @@ TEST_F(Symmetry, PassesMirrorsJitterAndRestore) {
             EXPECT_EQ(p.copy[10], m.z) << i;
             EXPECT_EQ(p.jitter, passes[0].jitter);  // the same random numbers in every copy
             EXPECT_EQ(p.flip, i > 0);
-            EXPECT_TRUE(p.placement.ApproxEqual(p.copy * placement, 1e-6f));
+            // The mirror acts in the world, after the placement.
+            EXPECT_TRUE(p.placement.ApproxEqual(placement * p.copy, 1e-6f));
             // The pen point in the copy's volume space.
             comms::cVec3 world(5, 6, 7);
             comms::cMat4 inv;
-            comms::cMat4::Invert(p.copy * placement, inv);
+            comms::cMat4::Invert(placement * p.copy, inv);
             const comms::cVec4 expect = inv.TransformPoint(world);
             EXPECT_NEAR(p.cur.x, expect.x, 1e-5f);
             EXPECT_NEAR(p.cur.z, expect.z, 1e-5f);

@@ -130,7 +130,8 @@ TEST_F(ShaderLibrary, ANewShaderNeedsOnePlainFolderName) {
     ok.onAsk = [&](const std::string&) { NewShaderParam().NewShaderName.Set(names[std::min(next++, names.size() - 1)].c_str()); };
     const int changes = ShaderListChanges;
     DuplicateShader("Rock");
-    EXPECT_EQ(ok.asked.size(), 4u);
+    // Four name dialogs, then the new shader's variables dialog.
+    EXPECT_EQ(ok.asked.size(), 5u);
     for (const char* f : {"mcubes.glsl", "mcubes.hlsl", "CustomSampler2.dds", "Variables.xml"})
         EXPECT_TRUE(PathExists(root + "/Shaders/Custom/Stone/" + f)) << f;
     EXPECT_FALSE(PathExists(root + "/Shaders/Custom/a"));
