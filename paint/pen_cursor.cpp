@@ -215,8 +215,11 @@ void DrawPenCursor(PenCursor c) {
             RS::QueueWorldLineColor(T, U, beyond ? kPenOpacityRingColour : uint32_t(ui::opt::PenCircleColor));
         }
         RS::SetDepthTest(false);
-        RS::Flush(false, true, false, true);
+        // The disc with the pen's preview shader; the ring's lines with their
+        // own, whose vertices are of another format.
+        RS::Flush(false, true, false, false);
         RS::ResetShaderOverride();
+        RS::Flush(false, false, false, true);
         // The depth profile across the pen.
         if (showShape || showDepth || showSmooth) {
             const float depth = showSmooth ? SmoothDegree

@@ -91,21 +91,34 @@ cIO::BuiltinCodecMakers& cIO::GetBuiltinCodecMakers() {
 
 void cIO::RegisterBuiltinCodecs() {
     const BuiltinCodecMakers& m = GetBuiltinCodecMakers();
-    auto image = [](const char* key, ImageCodec* (*make)()) {
-        if (make) AddImageCodec(key, make());
+    // A codec whose key is taken already stays with us: it is freed.
+    auto keep = [](bool added, auto* codec) {
+        if (!added) delete codec;
     };
-    image("Dds", m.dds);
-    image("Bmp", m.bmp);
-    AddImageCodec("Pvr", new cCodecPvr);
-    AddImageCodec("Jpg", new cCodecJpeg);
-    image("Tga", m.tga);
-    AddImageCodec("Png", new cCodecPng);
+    auto image = [&](const char* key, ImageCodec* codec) {
+        if (codec) keep(AddImageCodec(key, codec), codec);
+    };
+    image("Dds", m.dds ? m.dds() : nullptr);
+    image("Bmp", m.bmp ? m.bmp() : nullptr);
+    image("Pvr", new cCodecPvr);
+    image("Jpg", new cCodecJpeg);
+    image("Tga", m.tga ? m.tga() : nullptr);
+    image("Png", new cCodecPng);
     for (auto [key, make] : {std::pair{"cAnim", m.anim}, {"Md5Anim", m.md5Anim}, {"Fbx", m.fbxAnim}})
-        if (make) AddAnimCodec(key, make());
+        if (make) {
+            auto* codec = make();
+            keep(AddAnimCodec(key, codec), codec);
+        }
     for (auto [key, make] : {std::pair{"cModel", m.model}, {"Md5Mesh", m.md5Model}, {"Obj", m.obj}, {"Fbx", m.fbxModel}})
-        if (make) AddModelCodec(key, make());
+        if (make) {
+            auto* codec = make();
+            keep(AddModelCodec(key, codec), codec);
+        }
     for (auto [key, make] : {std::pair{"cCamera", m.camera}, {"Fbx", m.fbxCamera}})
-        if (make) AddCameraCodec(key, make());
+        if (make) {
+            auto* codec = make();
+            keep(AddCameraCodec(key, codec), codec);
+        }
 }
 
 bool cIO::AddImageCodec(const char* key, ImageCodec* codec) {

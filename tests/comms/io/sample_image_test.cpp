@@ -67,7 +67,8 @@ TEST_F(SampleFiles, TiffOfEachDepthReadsBack) {
 }
 
 TEST_F(SampleFiles, NotAPictureIsRefused) {
-    testing_support::PutFile(dir, "junk.tif", std::string("II*\0\x08\0\0\0\xff\xff garbage", 20));
+    static const char kJunk[] = "II*\0\x08\0\0\0\xff\xff garbage";
+    testing_support::PutFile(dir, "junk.tif", std::string(kJunk, sizeof kJunk - 1));
     testing_support::PutFile(dir, "junk.exr", "not an exr file at all");
     SampleImage im;
     EXPECT_FALSE(im.Load(Path("junk.tif").c_str()));
