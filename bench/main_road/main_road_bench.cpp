@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/quad_sheet_obj.h"
 #include "app/inputquery.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
@@ -44,25 +45,7 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 const std::string& ObjPath() {
-    static const std::string path = [] {
-        const std::string p = "/tmp/quil_bench_main_road_1m.obj";
-        FILE* f = std::fopen(p.c_str(), "w");
-        if (!f) return p;
-        const int points = kSide + 1;
-        for (int y = 0; y < points; ++y)
-            for (int x = 0; x < points; ++x) std::fprintf(f, "v %d %d 0\n", x, y);
-        for (int y = 0; y < points; ++y)
-            for (int x = 0; x < points; ++x)
-                std::fprintf(f, "vt %.6f %.6f\n", double(x) / kSide, double(y) / kSide);
-        std::fputs("vn 0 0 1\n", f);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const int a = y * points + x + 1, b = a + 1, c = a + points + 1, d = a + points;
-                std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, c, c, d, d);
-            }
-        std::fclose(f);
-        return p;
-    }();
+    static const std::string path = bench_support::WriteQuadSheetObj("/tmp/quil_bench_main_road_1m.obj", kSide, 0);
     return path;
 }
 

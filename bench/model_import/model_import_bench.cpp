@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/quad_sheet_obj.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "io/import_settings.h"
@@ -20,25 +21,7 @@ namespace {
 constexpr int kSide = 1000;
 
 const std::string& ObjPath() {
-    static const std::string path = [] {
-        const std::string p = "/tmp/quil_bench_model_import_1m.obj";
-        FILE* f = std::fopen(p.c_str(), "w");
-        if (!f) return p;
-        const int points = kSide + 1;
-        for (int y = 0; y < points; ++y)
-            for (int x = 0; x < points; ++x) std::fprintf(f, "v %d %d 1\n", x, y);
-        for (int y = 0; y < points; ++y)
-            for (int x = 0; x < points; ++x)
-                std::fprintf(f, "vt %.6f %.6f\n", double(x) / kSide, double(y) / kSide);
-        std::fputs("vn 0 0 1\n", f);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const int a = y * points + x + 1, b = a + 1, c = a + points + 1, d = a + points;
-                std::fprintf(f, "f %d/%d/1 %d/%d/1 %d/%d/1 %d/%d/1\n", a, a, b, b, c, c, d, d);
-            }
-        std::fclose(f);
-        return p;
-    }();
+    static const std::string path = bench_support::WriteQuadSheetObj("/tmp/quil_bench_model_import_1m.obj", kSide, 1);
     return path;
 }
 
