@@ -296,8 +296,6 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::StorePoseSelection() {}
-void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs

@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
 
+#include "ClassEngine/binstream.h"
 #include "field_fixture.h"
 #include "paint/stroke_state.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/pose_file.h"
 #include "voxel/tool_ops.h"
 #include "voxel/volume.h"
 #include "voxel_fixture.h"
@@ -189,6 +195,115 @@ TEST_F(PoseSelection, SymmetryCopySelectsTheMirroredSurface) {
     int unselected = 0;
     ForEachVertex(*v, [&](const CellVertex& cv) { unselected += NormalLength(cv) < 1.99f; });
     EXPECT_EQ(unselected, 0);
+}
+
+}  // namespace
+}  // namespace voxel
+
+// ---- the pose file
+
+namespace voxel {
+namespace {
+
+std::vector<uint8_t> StorePose() {
+    MemoryBinStream s;
+    WritePoseSelection(s);
+    return std::vector<uint8_t>(s.Data(), s.Data() + s.Size());
+}
+
+float CellWeightSum(VolumeObject& v) {
+    float sum = 0;
+    ForEachVertex(v, [&](const CellVertex& cv) { sum += NormalLength(cv) - 1; });
+    return sum;
+}
+
+class PoseFile : public PoseSelection {
+protected:
+    // A selection over the left ball of a two-ball volume.
+    VolumeObject* Selected() {
+        VolumeObject* v = TwoBalls();
+        v->volumeId = 77;
+        cMat4 frame;
+        v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+        return v;
+    }
+};
+
+TEST_F(PoseFile, EmptySceneGivesTagCountMarkerAndToolState) {
+    NewVolume();
+    const std::vector<uint8_t> bytes = StorePose();
+    ASSERT_EQ(bytes.size(), 12u + 36 + 128 + 24 + 4 + 4);
+    const uint8_t head[12] = {'E', 'S', 'O', 'P', 0, 0, 0, 0, 0xD2, 0x04, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, 12), 0);
+}
+
+TEST_F(PoseFile, RoundTripPutsTheSelectionAndStateBack) {
+    VolumeObject* v = Selected();
+    const float before = CellWeightSum(*v);
+    const int merged = v->mergedMesh.vertices.Count();
+    VoxelGizmo.position.Set(1, 2, 3);
+    VoxelTransforms.second.m[12] = 5;
+    VoxelTransforms.pick[1].Set(7, 8, 9);
+    VoxelTransforms.toolSwitch = 1;
+    const std::vector<uint8_t> bytes = StorePose();
+
+    // Another selection replaces it, and the state changes.
+    cMat4 frame;
+    v->PaintPoseSelection(cVec3(16, 12, 0), cVec3(16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+    VoxelGizmo.position.Set(0, 0, 0);
+    VoxelTransforms = VoxelTransformState{};
+    ASSERT_GT(CellWeightSum(*v), before * 1.5f);
+
+    ASSERT_TRUE(RecallPoseSelection(bytes.data(), bytes.size()));
+    EXPECT_NEAR(CellWeightSum(*v), before, before * 0.07f);  // the file keeps the estimated length
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), merged);
+    ForEachVertex(*v, [&](const CellVertex& cv) {
+        if (cv.position[0] > 0) EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f);
+    });
+    EXPECT_EQ(VoxelGizmo.position.y, 2);
+    EXPECT_EQ(VoxelTransforms.third.m[12], 5);   // the stored transform becomes the reference
+    EXPECT_EQ(VoxelTransforms.second.m[12], 0);  // the current one the identity
+    EXPECT_EQ(VoxelTransforms.pick[1].z, 9);
+    EXPECT_EQ(VoxelTransforms.toolSwitch, 1);
+    VoxelGizmo = VoxelGizmoState{};
+    VoxelTransforms = VoxelTransformState{};
+}
+
+// A file that no longer fits the meshes, or whose weights section lies,
+// changes nothing.
+TEST_F(PoseFile, RecallRefusesChangedMeshesAndHostileFiles) {
+    VolumeObject* v = Selected();
+    const std::vector<uint8_t> good = StorePose();
+    const float before = CellWeightSum(*v);
+    // The offset of the first weight count: tag, count, id, cells, entries, marker, id, cells, key.
+    const uint32_t cells = uint32_t(v->mergedMesh.cells.NodesInUse());
+    const size_t weightCount = 16 + 20 * size_t(cells) + 4 + 8 + 12;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"tag", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+        {"volume id", [](std::vector<uint8_t>& b) { b[8] = 78; }},
+        {"vertex count", [](std::vector<uint8_t>& b) { b[16 + 12] ^= 1; }},
+        {"weights id", [&](std::vector<uint8_t>& b) { b[weightCount - 20] = 78; }},
+        {"weight count", [&](std::vector<uint8_t>& b) { b[weightCount] ^= 1; }},
+        {"huge weight count", [&](std::vector<uint8_t>& b) { b[weightCount + 3] = 0x7F; }},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 30); }},
+        {"cell count", [](std::vector<uint8_t>& b) { b[15] = 0x40; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        c.damage(bad);
+        EXPECT_FALSE(RecallPoseSelection(bad.data(), bad.size())) << c.what;
+        EXPECT_FLOAT_EQ(CellWeightSum(*v), before) << c.what;
+    }
+    // A cell that gained a triangle since the store.
+    UniHash<UniKey3, VoxelCell*>::Iterator it;
+    v->mergedMesh.cells.Begin(it);
+    VoxelCell* cell = v->mergedMesh.cells.NextNode(it)->value;
+    for (int i = 0; i < 3; ++i) cell->mesh->indices.Add(0);
+    EXPECT_FALSE(RecallPoseSelection(good.data(), good.size()));
+    EXPECT_FLOAT_EQ(CellWeightSum(*v), before);
 }
 
 }  // namespace
