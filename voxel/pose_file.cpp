@@ -12,6 +12,7 @@
 #include "ui/pen_interface.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/volume.h"
+#include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -264,7 +265,7 @@ bool RecallPoseSelection(const char* path) {
     }
     const int size = in.Size();
     if (size < 0) return false;
-    std::vector<uint8_t> bytes(size_t(size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (size > 0 && in.Read(bytes.data(), size) != size) return false;
     if (!RecallPoseSelection(bytes.data(), bytes.size())) {
         comms::LogMessage("%s: the pose file does not fit the volumes\n", path);
