@@ -277,6 +277,7 @@ ScreenProjection CurrentScreenProjection() {
 }
 
 void SetScreenProjectionOverride(const ScreenProjection* projection) { g_override = projection; }
+const ScreenProjection* ScreenProjectionOverride() { return g_override; }
 
 namespace {
 
