@@ -168,6 +168,7 @@ TEST_F(ColourLayers, MaskWithoutEntryRemovesLayerUnlessInverted) {
     // With an entry: the mask's alpha scales the layer's.
     Reset();
     Layer(1).LinkedLayer = 2;
+    Layer(1).InverseLinkage = false;
     CellMesh& m = Mesh();
     SetColours(m, 1, 0xFF0000FFu);
     SetColours(m, 2, 0x80000000u);
