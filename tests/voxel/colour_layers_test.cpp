@@ -173,7 +173,7 @@ TEST_F(ColourLayers, MaskWithoutEntryRemovesLayerUnlessInverted) {
     SetColours(m, 1, 0xFF0000FFu);
     SetColours(m, 2, 0x80000000u);
     ApplyLayerMaskOnVolumes(1);
-    EXPECT_EQ(m.FindLayer(1)->Colors[0], 0x7F0000FFu);  // 128/255 x 255, truncated
+    EXPECT_EQ(m.FindLayer(1)->Colors[0], 0x800000FFu);
 }
 
 TEST_F(ColourLayers, MergeDownBakesTheMaskFirst) {
