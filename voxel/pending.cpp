@@ -301,10 +301,6 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
-// Will run the dab on the CUDA device: until then the device takes no dab.
-bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
-    return false;
-}
 
 // Will remove a layer's colour entries and freeze by a layer's opacity.
 bool DeleteLayerOnVolumes(int, bool) { return false; }
