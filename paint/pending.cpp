@@ -221,12 +221,10 @@ void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
 
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
-// Will set the stroke centre and the reference depth of a finished shape,
-// hand the area to the active reference-picture painter and clear the
-// line-stroke state.
+// Will set the stroke centre and the reference depth of a finished shape and
+// clear the line-stroke state.
 void SetStrokeCentre(float, float) {}
 void SetReferenceDepthFromPick() {}
-bool ReferencePainterTakesArea(const float*) { return false; }
 void ClearLineStrokeState() {}
 // Will give the stroke engine's first-point flag, take the replay's segment
 // breaks and its per-dab radius factor.
