@@ -1,10 +1,15 @@
 #include "paint/paint_receiver.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/unihash.h"
@@ -43,6 +48,17 @@ uint32_t NextIdentity() {
 
 // The selection shape's screen rectangle of the fill in progress.
 float ShapeRect[4] = {0, 0, 0, 0};
+
+// Set bits of a byte (the build has no population count instruction).
+struct BitCounts {
+    uint8_t n[256];
+    constexpr BitCounts() : n() {
+        for (int i = 0; i < 256; ++i) n[i] = uint8_t((i & 1) + ((i >> 1) & 1) + ((i >> 2) & 1) + ((i >> 3) & 1) +
+                                                    ((i >> 4) & 1) + ((i >> 5) & 1) + ((i >> 6) & 1) + ((i >> 7) & 1));
+    }
+};
+constexpr BitCounts kBits;
+inline int Bits(uint32_t m) { return kBits.n[m & 0xFF] + kBits.n[(m >> 8) & 0xFF] + kBits.n[(m >> 16) & 0xFF] + kBits.n[m >> 24]; }
 
 uint32_t* CopyOf(const uint32_t* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return nullptr;
@@ -124,7 +140,13 @@ void PaintAcceptor2D::StampDabList(BrushDabList& list, bool erase, bool smooth) 
         AfterStamp();
         return;
     }
-    const float smoothDegree = SmoothDegree;
+    // A chained list samples pairs of neighbours, so it is read whole;
+    // otherwise each tile reads the dabs that can reach it, in their order.
+    const bool chained = list.ToolFlag != 0;
+    struct Touched {
+        int tx, ty;
+        std::vector<int> dabs;
+    };
     for (int pass = 0; pass < PassCount(); ++pass) {
         float first[2];
         const float centre[2] = {list.Dabs[0].Center.x, list.Dabs[0].Center.y};
@@ -134,7 +156,9 @@ void PaintAcceptor2D::StampDabList(BrushDabList& list, bool erase, bool smooth) 
         if (!std::isfinite(first[0]) || !std::isfinite(first[1]) || std::fabs(first[0]) > 1e8f ||
             std::fabs(first[1]) > 1e8f)
             continue;
+        // 1. The flood fill over tiles finds the touched ones.
         std::vector<UniKey2> work;
+        std::vector<Touched> touched;
         UniHash<UniKey2, uint8_t> visited(1021);
         auto visit = [&](int tx, int ty) {
             const UniKey2 key{uint32_t(tx), uint32_t(ty)};
@@ -144,6 +168,11 @@ void PaintAcceptor2D::StampDabList(BrushDabList& list, bool erase, bool smooth) 
         };
         visit(int(std::lround(double(first[0]) / 16.0 - 0.49999999999)),
               int(std::lround(double(first[1]) / 16.0 - 0.49999999999)));
+        BrushDabList near;
+        near.StripAspect = list.StripAspect;
+        near.MaskShapeSet = list.MaskShapeSet;
+        near.TipIndexBelow6 = list.TipIndexBelow6;
+        int lo[2] = {INT32_MAX, INT32_MAX}, hi[2] = {INT32_MIN, INT32_MIN};
         for (size_t w = 0; w < work.size(); ++w) {
             const int tx = int(work[w].k1), ty = int(work[w].k2);
             float c[2] = {float(16 * tx + 8), float(16 * ty + 8)}, sc[2] = {0, 0};
@@ -151,71 +180,127 @@ void PaintAcceptor2D::StampDabList(BrushDabList& list, bool erase, bool smooth) 
             if (!PictureToScreen(c, sc)) continue;
             float reach = 0;
             for (int k = 0; k < 4; ++k) {
-                float p[2] = {float(16 * (tx + (k & 1))), float(16 * (ty + (k >> 1)))}, s[2] = {0, 0};
+                float p[2] = {float(16 * (tx + (k & 1))), float(16 * (ty + (k >> 1)))}, q[2] = {0, 0};
                 MirrorForPass(pass, p[0], p[1]);
-                if (PictureToScreen(p, s)) reach = std::max(reach, std::hypot(s[0] - sc[0], s[1] - sc[1]));
+                if (PictureToScreen(p, q)) reach = std::max(reach, std::hypot(q[0] - sc[0], q[1] - sc[1]));
             }
-            if (!list.IsWithinTipColumn(cVec3(sc[0], sc[1], 0), reach)) continue;
-            for (int i = 0; i < 16; ++i)
-                for (int j = 0; j < 16; ++j) {
-                    int x = 16 * tx + j, y = 16 * ty + i;
-                    float p[2] = {float(x) + 0.5f, float(y) + 0.5f}, s[2] = {0, 0};
-                    MirrorForPass(pass, p[0], p[1]);
-                    if (!PictureToScreen(p, s)) continue;
-                    if (!WrapPixel(x, y)) continue;
-                    RecordDirty(x, y);
-                    uint32_t& pixel = Pixels[size_t(y) * size_t(Width) + size_t(x)];
-                    float colour[4];
-                    UnpackColor(pixel, colour);
-                    const cVec3 at(s[0], s[1], 0);
-                    if (smooth) {
-                        const float f = list.MaxLinearFalloff(at);
-                        const float g = 1 - (1 - f) * (1 - f), wv = g * g;
-                        float sum[3] = {0, 0, 0}, alphaSum = 0, weightSum = 0;
-                        for (int di = -1; di <= 1; ++di)
-                            for (int dj = -1; dj <= 1; ++dj) {
-                                int nx = x + dj, ny = y + di;
-                                if (Tiles) {
-                                    WrapPixel(nx, ny);
-                                } else {
-                                    nx = std::clamp(nx, 0, Width - 1);
-                                    ny = std::clamp(ny, 0, Height - 1);
-                                }
-                                float weight = (di != 0 && dj != 0) ? 0.74f : 1.0f;
-                                if (di != 0 || dj != 0) weight *= smoothDegree;
-                                weight *= wv;
-                                float n[4];
-                                UnpackColor(Pixels[size_t(ny) * size_t(Width) + size_t(nx)], n);
-                                const float a = n[3] / 255.0f;
-                                for (int k = 0; k < 3; ++k) sum[k] += n[k] / 255.0f * weight * a;
-                                alphaSum += weight * a;
-                                weightSum += weight;
-                            }
-                        if (weightSum > 0 && alphaSum > 0)
-                            pixel = PackColor(sum[0] / alphaSum * 255.0f, sum[1] / alphaSum * 255.0f,
-                                              sum[2] / alphaSum * 255.0f, alphaSum / weightSum * 255.0f);
-                    } else if (erase && !GreyMask) {
-                        float blended[4] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f,
-                                            1.0f - colour[3] / 255.0f};
-                        list.StrokeListColor(at, blended);
-                        colour[3] = 255.0f - 255.0f * blended[3];
-                        ClampColor255(colour);
-                        pixel = PackColor(colour);
-                    } else {
-                        for (float& v : colour) v /= 255.0f;
-                        list.StrokeListColor(at, colour);
-                        for (float& v : colour) v *= 255.0f;
-                        ClampColor255(colour);
-                        pixel = PackColor(colour);
+            Touched t{tx, ty, {}};
+            if (!chained) {
+                near.Dabs.Clear();
+                for (int i = 0; i < list.Dabs.Count(); ++i) {
+                    const BrushDab& d = list.Dabs[i];
+                    const float dx = d.Center.x - sc[0], dy = d.Center.y - sc[1], dz = d.Center.z;
+                    const float m = d.Radius + 1.5f * reach + 1.0f;
+                    if (dx * dx + dy * dy + dz * dz <= m * m) {
+                        near.Dabs.Add(d);
+                        t.dabs.push_back(i);
                     }
                 }
+            }
+            if (!(chained ? list : near).IsWithinTipColumn(cVec3(sc[0], sc[1], 0), reach)) continue;
+            lo[0] = std::min(lo[0], tx), lo[1] = std::min(lo[1], ty);
+            hi[0] = std::max(hi[0], tx), hi[1] = std::max(hi[1], ty);
+            touched.push_back(std::move(t));
             visit(tx - 1, ty);
             visit(tx + 1, ty);
             visit(tx, ty - 1);
             visit(tx, ty + 1);
         }
+        if (touched.empty()) continue;
+        // 2. The pixels of the touched tiles. Smoothing reads what it has
+        // just written, and tiles that wrap onto each other share pixels:
+        // those run in order, the rest in parallel.
+        auto paintTile = [&](const Touched& t, BrushDabList& local, DirtyRect* dirty) {
+            const BrushDabList* use = &list;
+            if (!chained) {
+                local.Dabs.Clear();
+                for (int i : t.dabs) local.Dabs.Add(list.Dabs[i]);
+                use = &local;
+            }
+            for (int i = 0; i < 16; ++i)
+                for (int j = 0; j < 16; ++j) {
+                    int x = 16 * t.tx + j, y = 16 * t.ty + i;
+                    float p[2] = {float(x) + 0.5f, float(y) + 0.5f}, sp[2] = {0, 0};
+                    MirrorForPass(pass, p[0], p[1]);
+                    if (!PictureToScreen(p, sp)) continue;
+                    if (!WrapPixel(x, y)) continue;
+                    dirty[(x >= Width / 2 ? 1 : 0) + (y >= Height / 2 ? 2 : 0)].Add(x, y);
+                    uint32_t& pixel = Pixels[size_t(y) * size_t(Width) + size_t(x)];
+                    const cVec3 at(sp[0], sp[1], 0);
+                    float colour[4];
+                    UnpackColor(pixel, colour);
+                    if (smooth) {
+                        SmoothPixel(x, y, use->MaxLinearFalloff(at));
+                    } else if (erase && !GreyMask) {
+                        float blended[4] = {colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f,
+                                            1.0f - colour[3] / 255.0f};
+                        use->StrokeListColor(at, blended);
+                        colour[3] = 255.0f - 255.0f * blended[3];
+                        ClampColor255(colour);
+                        pixel = PackColor(colour);
+                    } else {
+                        for (float& v : colour) v /= 255.0f;
+                        use->StrokeListColor(at, colour);
+                        for (float& v : colour) v *= 255.0f;
+                        ClampColor255(colour);
+                        pixel = PackColor(colour);
+                    }
+                }
+        };
+        const bool unique = !Tiles || (int64_t(hi[0] - lo[0] + 1) * 16 <= Width && int64_t(hi[1] - lo[1] + 1) * 16 <= Height);
+        if (smooth || !unique || touched.size() < 4) {
+            BrushDabList local;
+            local.StripAspect = list.StripAspect, local.MaskShapeSet = list.MaskShapeSet;
+            local.TipIndexBelow6 = list.TipIndexBelow6;
+            for (const Touched& t : touched) paintTile(t, local, DirtyRects);
+        } else {
+            std::mutex merge;
+            tbb::parallel_for(tbb::blocked_range<size_t>(0, touched.size(), 2), [&](const tbb::blocked_range<size_t>& r) {
+                BrushDabList local;
+                local.StripAspect = list.StripAspect, local.MaskShapeSet = list.MaskShapeSet;
+                local.TipIndexBelow6 = list.TipIndexBelow6;
+                DirtyRect dirty[4];
+                for (int q = 0; q < 4; ++q) dirty[q].Reset(DirtyRects[q].ClipWidth, DirtyRects[q].ClipHeight);
+                for (size_t i = r.begin(); i < r.end(); ++i) paintTile(touched[i], local, dirty);
+                std::lock_guard<std::mutex> hold(merge);
+                for (int q = 0; q < 4; ++q)
+                    if (!dirty[q].Empty()) {
+                        DirtyRects[q].Add(dirty[q].MinX, dirty[q].MinY);
+                        DirtyRects[q].Add(dirty[q].MaxX, dirty[q].MaxY);
+                    }
+            });
+        }
     }
     AfterStamp();
+}
+
+void PaintAcceptor2D::SmoothPixel(int x, int y, float falloff) {
+    const float g = 1 - (1 - falloff) * (1 - falloff), wv = g * g;
+    const float smoothDegree = SmoothDegree;
+    float sum[3] = {0, 0, 0}, alphaSum = 0, weightSum = 0;
+    for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj) {
+            int nx = x + dj, ny = y + di;
+            if (Tiles) {
+                WrapPixel(nx, ny);
+            } else {
+                nx = std::clamp(nx, 0, Width - 1);
+                ny = std::clamp(ny, 0, Height - 1);
+            }
+            float weight = (di != 0 && dj != 0) ? 0.74f : 1.0f;
+            if (di != 0 || dj != 0) weight *= smoothDegree;
+            weight *= wv;
+            float n[4];
+            UnpackColor(Pixels[size_t(ny) * size_t(Width) + size_t(nx)], n);
+            const float a = n[3] / 255.0f;
+            for (int k = 0; k < 3; ++k) sum[k] += n[k] / 255.0f * weight * a;
+            alphaSum += weight * a;
+            weightSum += weight;
+        }
+    if (weightSum > 0 && alphaSum > 0)
+        Pixels[size_t(y) * size_t(Width) + size_t(x)] =
+            PackColor(sum[0] / alphaSum * 255.0f, sum[1] / alphaSum * 255.0f, sum[2] / alphaSum * 255.0f,
+                      alphaSum / weightSum * 255.0f);
 }
 
 // ---- the selection shape
@@ -379,25 +464,40 @@ void PaintAcceptor2D::PushUndo() {
 }
 
 bool WritePictureDiff(BinStream& out, const uint32_t* current, const uint32_t* previous, int width, int height) {
-    const size_t bytes = width > 0 && height > 0 ? size_t(width) * size_t(height) * 4 : 0;
-    const auto* a = reinterpret_cast<const uint8_t*>(current);
-    const auto* b = reinterpret_cast<const uint8_t*>(previous);
-    std::vector<uint32_t> mask;
-    if (a && b)
-        for (size_t k = 0; k < bytes; ++k)
-            if (a[k] != b[k]) {
-                if (mask.size() <= k / 32) mask.resize(k / 32 + 1, 0);
-                mask[k / 32] |= 1u << (k % 32);
-            }
+    const size_t pixels = current && previous && width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
+    // Bit k stands for byte k: pixel p owns bits 4p .. 4p + 3, so a mask word
+    // covers eight pixels.
+    std::vector<uint32_t> mask((pixels + 7) / 8, 0);
+    size_t words = 0, changed = 0;
+    for (size_t p = 0; p < pixels; ++p) {
+        const uint32_t x = current[p] ^ previous[p];
+        if (!x) continue;
+        const uint32_t nibble = uint32_t((x & 0xFFu) != 0) | uint32_t((x & 0xFF00u) != 0) << 1 |
+                                uint32_t((x & 0xFF0000u) != 0) << 2 | uint32_t((x & 0xFF000000u) != 0) << 3;
+        mask[p / 8] |= nibble << ((p % 8) * 4);
+        words = p / 8 + 1;
+        changed += size_t(kBits.n[nibble]);
+    }
     out.WriteDWORD(width);
     out.WriteDWORD(height);
-    out.WriteDWORD(int(mask.size()));
-    for (uint32_t w : mask) out.WriteDWORD(int(w));
-    std::vector<uint8_t> old;
-    for (size_t word = 0; word < mask.size(); ++word)
-        for (uint32_t m = mask[word]; m; m &= m - 1) old.push_back(b[word * 32 + size_t(__builtin_ctz(m))]);
-    if (!old.empty()) out.Write(old.data(), int(old.size()));
-    return !mask.empty();
+    out.WriteDWORD(int(words));
+    if (words) out.Write(mask.data(), int(words * 4));  // little-endian words
+    std::vector<uint8_t> old(changed);
+    uint8_t* o = old.data();
+    for (size_t p = 0; p < words * 8 && p < pixels; ++p) {
+        const uint32_t x = current[p] ^ previous[p];
+        if (!x) continue;
+        const uint32_t v = previous[p];
+        if ((x & 0xFFu) && (x & 0xFF00u) && (x & 0xFF0000u) && (x & 0xFF000000u)) {
+            std::memcpy(o, &v, 4);  // little-endian: bytes in increasing k
+            o += 4;
+            continue;
+        }
+        for (int b = 0; b < 4; ++b)
+            if ((x >> (8 * b)) & 0xFFu) *o++ = uint8_t(v >> (8 * b));
+    }
+    if (changed) out.Write(old.data(), int(changed));
+    return words > 0;
 }
 
 void ApplyPictureUndo(BinStream& step) {
@@ -412,27 +512,32 @@ void ApplyPictureUndo(BinStream& step) {
     if (!copy) return;
     auto* c = reinterpret_cast<uint8_t*>(copy);
     // The mask may not claim more words than the step holds, and bits past
-    // the picture are ignored.
-    const int left = std::max(0, step.Size() - step.ReadPos());
-    const uint32_t words = std::min<uint32_t>(step.ReadDWORD(), uint32_t(left / 4));
+    // the picture are ignored; the old bytes end where the step ends.
+    const uint32_t claimed = step.ReadDWORD();
+    const size_t left = size_t(std::max(0, step.Size() - step.ReadPos()));
+    const size_t words = std::min<size_t>(claimed, left / 4);
     std::vector<uint32_t> mask(words);
-    for (uint32_t i = 0; i < words; ++i) mask[i] = step.ReadDWORD();
-    bool ended = false;
-    for (size_t word = 0; word < mask.size() && !ended; ++word)
-        for (uint32_t m = mask[word]; m; m &= m - 1) {
-            const size_t k = word * 32 + size_t(__builtin_ctz(m));
-            if (k >= bytes) {
-                ended = true;
-                break;
-            }
-            uint8_t byte;
-            if (step.Read(&byte, 1) != 1) {
-                ended = true;
-                break;
-            }
-            c[k] = byte;
+    if (words) step.Read(mask.data(), int(words * 4));
+    const size_t usable = std::min(words, (bytes + 31) / 32);
+    size_t wanted = 0;
+    for (size_t i = 0; i < usable; ++i) {
+        uint32_t m = mask[i];
+        if ((i + 1) * 32 > bytes) m &= (1u << (bytes - i * 32)) - 1;  // bits past the picture
+        mask[i] = m;
+        wanted += size_t(Bits(m));
+    }
+    std::vector<uint8_t> old(wanted);
+    const size_t got = wanted ? size_t(std::max(0, step.Read(old.data(), int(wanted)))) : 0;
+    size_t next = 0, lastPixel = SIZE_MAX;
+    for (size_t i = 0; i < usable && next < got; ++i)
+        for (uint32_t m = mask[i]; m && next < got; m &= m - 1) {
+            const size_t k = i * 32 + size_t(__builtin_ctz(m));
+            c[k] = old[next++];
             const size_t pixel = k / 4;
-            r->RecordDirty(int(pixel % size_t(width)), int(pixel / size_t(width)));
+            if (pixel != lastPixel) {
+                lastPixel = pixel;
+                r->RecordDirty(int(pixel % size_t(width)), int(pixel / size_t(width)));
+            }
         }
     MemoryBinStream inverse;
     inverse.WriteDWORD(int(r->Identity()));

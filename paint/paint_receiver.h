@@ -89,6 +89,9 @@ public:
     // after the list is built): flood fill over 16 x 16 tiles from the first
     // dab, once per mirrored pass.
     void StampDabList(BrushDabList& list, bool erase, bool smooth);
+    // One pixel smoothed over its 3 x 3 neighbourhood (diagonals 0.74, the
+    // others by "SMOOTH_DEG"), when the falloff there is above 0.
+    void SmoothPixel(int x, int y, float falloff);
     // The selection shape filled (the body of FillMaskShape after the shape
     // field is built), without the undo step.
     void FillShape(bool erase);
