@@ -120,9 +120,6 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
-// Will write a volume-space polygon mesh into the volume by the three-axis
-// rasterisation and the cell merge.
-void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
