@@ -24,6 +24,7 @@
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/voxel_dabs.h"
+#include "voxel/pen_bar.h"
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
@@ -261,6 +262,9 @@ void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will clear the current volume and smooth all volumes.
 void ClearCurrentVolume() {}
 void SmoothAllVolumes() {}
+// Will open the drawing plane's parameters and the flatten-flow curve editor.
+void EditPlaneParams() {}
+void EditFlattenFlowCurve() {}
 // Will free the staging buffers.
 void FreeGpuStaging() {}
 // Will mark the tool-parameter widgets for rebuilding.
@@ -279,7 +283,6 @@ void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
 void VoxelSculptTool::LoadCurves() {}

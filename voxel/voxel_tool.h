@@ -329,6 +329,8 @@ class VoxelSculptTool : public paint::BasicTool {
     const char* GetNameKey() override { return "VOX_SCULPT_TOOL"; }
     paint::ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The pen bar of the current mode.
+    void BuildPenPanel() override;
     // The area shape; the key of the pen panel's shape: surface mode, the
     // extension count, cached.
     int GetPenPanelState() override;
