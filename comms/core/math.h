@@ -221,13 +221,6 @@ public:
         x *= g, y *= g, z *= g;
         return r;
     }
-    // out = v normalised as FastNormalize does (v itself when its squared
-    // length is not positive); returns out.
-    static cVec3& FastNormalized(cVec3& out, const cVec3& v) {
-        out = v;
-        out.FastNormalize();
-        return out;
-    }
     float FastLength() const { return ApproxSqrt(LengthSq()); }
     float FastDistance(const cVec3& o) const { return ApproxSqrt(DistanceSq(o)); }
     // Every component differs by at most tol.

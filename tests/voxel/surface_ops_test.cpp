@@ -62,10 +62,10 @@ TEST(SurfaceContainers, RecordPoolIdPoolAndKeys) {
     EXPECT_EQ(w.v[2], 0xFFFFFFFFu);  // unsigned order
 
     comms::cVec3 out(5, 5, 5);
-    comms::cVec3::FastNormalized(out, comms::cVec3(0, 0, 0));
+    FastNormalized(out, comms::cVec3(0, 0, 0));
     EXPECT_EQ(out.x, 0.0f);
     EXPECT_EQ(out.z, 0.0f);
-    comms::cVec3::FastNormalized(out, comms::cVec3(0, 3, 4));
+    FastNormalized(out, comms::cVec3(0, 3, 4));
     EXPECT_NEAR(out.Length(), 1.0f, 0.003f);
     EXPECT_NEAR(comms::cVec3(1, 2, 3).FastDistance(comms::cVec3(4, 6, 3)), 5.0f, 0.2f);
 }

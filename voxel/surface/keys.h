@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "comms/core/math.h"
+
 namespace voxel {
 
 // Three vertex indices kept in ascending (unsigned) order.
@@ -51,5 +53,14 @@ struct LatticeEdge {
     }
 };
 static_assert(sizeof(LatticeEdge) == 8);
+
+// out = v normalised with the bit-pattern inverse square root and one
+// Newton step (cVec3::FastNormalize); v itself when its squared length is
+// not positive. Returns out.
+inline comms::cVec3& FastNormalized(comms::cVec3& out, const comms::cVec3& v) {
+    out = v;
+    out.FastNormalize();
+    return out;
+}
 
 }  // namespace voxel
