@@ -1,4 +1,5 @@
 #include "paint/stroke_geometry.h"
+#include "paint/projection_scope.h"
 
 #include <algorithm>
 #include <cfloat>
