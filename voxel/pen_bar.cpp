@@ -2,6 +2,7 @@
 // tool's program-wide settings, and the two small buttons of the options
 // panel that act on the tool's own state.
 #include "ClassEngine/baseclass.h"
+#include "app/app_flags.h"
 #include "paint/brush_dabs.h"
 #include "paint/modificators.h"
 #include "paint/stroke_state.h"
@@ -32,7 +33,6 @@ float SurfaceSampling = 1.0f;
 float PoseMaskOpacity = 1.0f;
 float PenBarSmoothDegree = 0.5f;
 float PenBarDepth = 1.0f;
-bool PenBarUnattended = false;
 
 namespace {
 
@@ -96,7 +96,7 @@ Enumerator* GhostActiveList() {
     Enumerator* e = EnumeratorRegistry::GetOrCreate("GHOSTACTIVE");
     if (e->OwnCount() == 0) {
         e->Add("No_pick_no_action", 0);
-        if (!PenBarUnattended) {
+        if (!app::Flags().unattended) {
             e->Add("Do_action_no_pick", 1);
             e->Add("Do_pick_no_action", 2);
         }
@@ -158,7 +158,7 @@ void VoxelSculptTool::BuildPenPanel() {
     bool depth = false;
     switch (mode) {
         case 14:
-            ui::AddPanelDropDown("MeasureAlign_HINT", 100, &CurrentVoxSubMode, "VOXMEASUREALIGN", kMeasure, 10);
+            ui::AddPanelDropDown("MeasureAlign_HINT", 100, &CurrentVoxSubMode, "VoxMeasureAlign", kMeasure, 10);
             Sep();
             break;
         case 11:
@@ -176,7 +176,7 @@ void VoxelSculptTool::BuildPenPanel() {
             ui::AddPanelCheckbox(&StickToGround, "StickToGround", "StickToGround_HINT");
             Sep();
             if (mode == 37) {
-                ui::AddPanelDropDown("MuscleType_HINT", 100, &MuscleType, "VOXMUSCLETYPE", kMuscles, 3);
+                ui::AddPanelDropDown("MuscleType_HINT", 100, &MuscleType, "VoxMuscleType", kMuscles, 3);
                 Sep();
             }
             break;
@@ -215,12 +215,12 @@ void VoxelSculptTool::BuildPenPanel() {
     }
     if (Between(mode, 50, 52)) {
         ui::AddPanelCheckbox(nullptr, "ExtrudeDir", "ExtrudeDir_HINT");
-        ui::AddPanelDropDown("ExtrudeDir_HINT", 80, mode == 52 ? &ExtrudeDirMode52 : &ExtrudeDir, "VOXEXTRUDEDIR",
+        ui::AddPanelDropDown("ExtrudeDir_HINT", 80, mode == 52 ? &ExtrudeDirMode52 : &ExtrudeDir, "VoxExtrudeDir",
                              kExtrude, 7);
         Sep();
     } else if (area && WorksOnSurface()) {
         ui::AddPanelCheckbox(nullptr, "ExtrudeDir", "ExtrudeDir_HINT");
-        ui::AddPanelDropDown("ExtrudeDir_HINT", 80, &AreaExtrudeDir, "VOXAREAEXTRUDEDIR", kExtrude, 6);
+        ui::AddPanelDropDown("ExtrudeDir_HINT", 80, &AreaExtrudeDir, "VoxAreaExtrudeDir", kExtrude, 6);
         Sep();
     }
     bool radius = true;

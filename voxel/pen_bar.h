@@ -15,12 +15,9 @@ extern float SurfaceSampling;                       // "Sampling" of mode 44
 extern float PoseMaskOpacity;                       // "MASK_OPACITY" of mode 16
 extern float PenBarSmoothDegree;                    // "SMOOTH_DEG"
 extern float PenBarDepth;                           // the depth group's "PEN_DEPTH"
-// Set in unattended runs before the first pen bar: "GHOSTACTIVE" then holds
-// only its values 0 and 3.
-extern bool PenBarUnattended;
 
 // "SMOOTHTYPES" (0 "Smooth" .. 8 "DetalizeMore") and "GHOSTACTIVE", made on
-// first use.
+// first use (in an unattended run "GHOSTACTIVE" holds only 0 and 3).
 Enumerator* SmoothTypesList();
 Enumerator* GhostActiveList();
 
