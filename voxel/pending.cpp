@@ -120,9 +120,6 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
-// Will write a volume-space polygon mesh into the volume by the three-axis
-// rasterisation and the cell merge.
-void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
@@ -304,10 +301,6 @@ void VoxelSculptTool::RefreshPrimitives() {}
 
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
-// Will run the dab on the CUDA device: until then the device takes no dab.
-bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
-    return false;
-}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}
