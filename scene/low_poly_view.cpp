@@ -183,11 +183,12 @@ void RebuildLowPolyMeshes(PaintScene& s, bool alternative) {
 }  // namespace
 
 void PaintScene::DrawLowPoly(bool choiceIsOne) {
+    // The meshes live in renderer buffers: nothing to build or draw without one.
+    if (!R::GetRenderer()) return;
     RS::SetDepthTest(true);
     if (ui::AnyUVSetMarked()) choiceIsOne = false;
     const bool alternative = !choiceIsOne;
     if (MeshesDirty && !app::Frame().buttons[0]) RebuildLowPolyMeshes(*this, alternative);
-    if (!R::GetRenderer()) return;
 
     const int freeze = FreezePatternTexture();
     const int environment = ui::opt::EnvMap;

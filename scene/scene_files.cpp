@@ -12,6 +12,7 @@
 #include "scene/paint_scene.h"
 #include "ui/app_options.h"
 #include "ui/commands.h"
+#include "ui/scene_panels.h"
 #include "scene/undo_store.h"
 #include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
@@ -148,7 +149,7 @@ void OpenFromCommandLine(const char* commandLine) {
     std::string& text = words.text;
     const bool mv = words.mv, recent = words.recent, ref = words.ref;
     if (text.empty()) return;
-    ui::CloseContentPanels();
+    ui::ResetScenePanels();
 
     // "-recent": the newest entry of the recent-files list, its kind told
     // by its mark.
