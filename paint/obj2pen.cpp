@@ -1,6 +1,7 @@
 #include "paint/obj2pen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>

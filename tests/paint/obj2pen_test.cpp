@@ -8,7 +8,6 @@
 #include <string>
 
 #include "comms/core/image.h"
-#include "comms/io/image_codecs.h"
 #include "paint/material_clip.h"
 #include "ui/modal_dialog.h"
 #include "ui/texture_files.h"
@@ -30,7 +29,6 @@ protected:
         fs::create_directories(dir);
         std::ofstream(Path("pyramid.obj")) << kPyramid;
         saved = ui::GetDialogPlatform().runModalLoop;
-        comms::InstallMediaCodecs();  // the ".tga" writer
     }
     void TearDown() override {
         ui::GetDialogPlatform().runModalLoop = saved;
@@ -131,10 +129,11 @@ TEST_F(PensFromModels, DepthCutPreviewAndStamps) {
     EXPECT_EQ(kept.LiteTexels[0].Height, 0.0f);
     EXPECT_EQ(kept.LiteTexels[64 * 128 + 64].Alpha, 1.0f);  // saturated at a quarter of the range
 
-    // A grey picture for the masks folder: opaque, grey.
-    ASSERT_TRUE(pen.SaveStamp(Path("pyramid.tga").c_str()));
+    // A grey picture for the masks folder (".tga" there; any format the
+    // extension names): opaque, grey.
+    ASSERT_TRUE(pen.SaveStamp(Path("pyramid.png").c_str()));
     comms::cImage picture;
-    ASSERT_TRUE(ui::LoadImageRGBA(picture, Path("pyramid.tga").c_str()));
+    ASSERT_TRUE(ui::LoadImageRGBA(picture, Path("pyramid.png").c_str()));
     ASSERT_EQ(picture.width, 128);
     const uint32_t* px = reinterpret_cast<const uint32_t*>(picture.data);
     uint32_t brightest = 0;
