@@ -167,6 +167,13 @@ int FindGpuDabCells(VolumeObject& volume, DabFunction function, const DabBox& bo
 // The process-wide cell list of the GPU dab and the GPU smoothing.
 DynArray<CellKey>& GpuTouchedCells();
 
+// The smoothing sequence over the batch just uploaded to B (degree, add
+// value, add mode); it ends with the result in A and the views on A.
+void RunSmoothKernels(float degree, float addValue, int addMode);
+// The device smoothing degree: the setting (with the pen's variation), tripled
+// by the boost, at most 1 with a non-zero strength.
+float GpuSmoothDegree(float strength);
+
 // ---- brush textures: slot 0 pen depth, 1 material, 2 mask
 
 // width x height floats; a missing picture is uploaded as 16 x 16 of 1.0.

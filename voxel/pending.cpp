@@ -250,17 +250,13 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, empty a volume, clear the cache folder and add the
+// self-intersections, clear the cache folder and add the
 // menu extensions' items.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
-void EmptyVolumeCells(VolumeObject*) {}
 void ClearAllCache() {}
 void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
-// Will clear the current volume and smooth all volumes.
-void ClearCurrentVolume() {}
-void SmoothAllVolumes() {}
 // Will free the staging buffers.
 void FreeGpuStaging() {}
 // Will mark the tool-parameter widgets for rebuilding.
