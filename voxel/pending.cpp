@@ -138,9 +138,6 @@ void SyncVolumeShading() {}
 
 // Will bake the pending surface-mode edits into the samples.
 void VolumeObject::SurfaceToVoxels() {}
-// Will polygonise a batch of cells on the CUDA device; until then every
-// batch runs on the CPU.
-bool PolygoniseBatchOnDevice(VolumeObject&, const CellKey*, int) { return false; }
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
