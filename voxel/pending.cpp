@@ -286,8 +286,6 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::StorePoseSelection() {}
-void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
@@ -327,10 +325,8 @@ void RestartProgressiveRender(bool) {}
 void ProgressiveRenderStep(bool, bool, bool) {}
 void DrawVolumesWithShadows(const float*, bool, bool) {}
 
-// Will run one symmetry copy of the pose selection stroke, of the two-point
-// segment operation and of the point operation; until then none changes the
-// volume.
-void PoseSelectionPass(const comms::cMat4&) {}
+// Will run one symmetry copy of the two-point segment operation and of the
+// point operation; until then none changes the volume.
 void TwoPointOpCopy(const comms::cMat4&) {}
 void PointOpCopy(const comms::cMat4&) {}
 // Will draw the point operation's marker.
