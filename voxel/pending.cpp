@@ -254,8 +254,6 @@ void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
 void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
-// Will free the staging buffers.
-void FreeGpuStaging() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
