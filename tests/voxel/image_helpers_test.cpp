@@ -5,6 +5,7 @@
 
 #include "voxel/gpu_device.h"
 #include "voxel/image_helpers.h"
+#include "voxel/render_params.h"
 #include "voxel/tool_gpu_services.h"
 
 namespace voxel {
@@ -114,6 +115,15 @@ TEST(ToolGpuServices, CellMarkerMarksOnlyWhileActive) {
         for (int y = -2; y <= 4; ++y)
             for (int x = -3; x <= 3; ++x) count += dilated.Test(x, y, z);
     EXPECT_EQ(count, 27);
+}
+
+TEST(ToolGpuServices, AddedLightJoinsTheList) {
+    ResetExtraLights();
+    AddExtraLight();
+    RenderParams& r = RenderParamsInstance();
+    ASSERT_EQ(r.Lights.Count(), 2);
+    EXPECT_EQ(r.Lights[1]->GetParent(), &r.Lights);
+    ResetExtraLights();
 }
 
 }  // namespace
