@@ -1,6 +1,7 @@
 // The custom surface shader library: the global shader switches, the shader
 // panel's list with its thumbnails, and the commands on its entries.
 #include "voxel/shader_library.h"
+#include "voxel/small_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,9 +98,9 @@ ShaderPreviewStrct* Entry(int i) { return i >= 0 && i < ShaderList.Count() ? Sha
 
 // The user data folder's copy of a path when that exists, else the path.
 std::string Resolved(const std::string& path) {
-    comms::cStr mapped = comms::cIO::FullPath(path.c_str());
-    if (comms::cIO::MapToWriteFolder(mapped) && Exists(mapped.text)) return mapped.text;
-    return path;
+    comms::cStr preferred(path.c_str());
+    PreferWriteFolderCopy(preferred);
+    return preferred.c_str();
 }
 
 // Where the program writes a file of that name: the user data folder's
