@@ -5,6 +5,7 @@ namespace ui {
 
 const char* const kSaveMeshFolderKey = "SAVEMESH";
 const char* const kSaveRawFolderKey = "SAVERAW";
+const char* const kSavePoseFolderKey = "SAVEPOSE";
 const char* const kTextureFolderKey = "SEL_TEXT";
 const char* const kOpenObjFolderKey = "OPENOBJ";
 const char* const kSaveObjFolderKey = "SAVEOBJ";
@@ -16,6 +17,7 @@ const char* const kDisplacementFolderKey = "DISPTEMP";
 const char* const kSubpatchFolderKey = "SAVESL";
 const char* const kPresetsFolderKey = "PRESETS_FOLDER";
 const char* const kPaletteFolderKey = "ACODIR";
+const char* const kDistortionFolderKey = "DISTOR";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},
