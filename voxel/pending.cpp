@@ -27,7 +27,6 @@
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
-#include "voxel/scene_probes.h"
 #include "voxel/curve_frame.h"
 #include "voxel/gizmo_commands.h"
 #include "comms/io/polymesh.h"
@@ -273,8 +272,6 @@ void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
-// Will move a point onto the volume's surface; until then it stays.
-comms::cVec3 ProjectPointToSurface(const comms::cVec3& p, VolumeObject&) { return p; }
 // Will give a mesh its default "Object" entries.
 void EnsureDefaultObjectEntries(comms::PolyMesh&) {}
 

@@ -9,7 +9,7 @@
 #include "scene/paint_scene.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/extension.h"
-#include "voxel/scene_probes.h"
+#include "voxel/surface_probes.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
 #include "voxel/voxeliser.h"

@@ -29,9 +29,4 @@ float ProbeInstancesBlurred(float x, float y, float z);
 // (0, 0, 0) where the probes are all equal.
 comms::cVec3 ProbeInstancesGradient(float x, float y, float z, float step);
 
-class VolumeObject;
-// The nearest surface point of the volume to p (lattice units), by at most
-// nine gradient steps.
-comms::cVec3 ProjectPointToSurface(const comms::cVec3& p, VolumeObject& volume);
-
 }  // namespace voxel
