@@ -75,15 +75,11 @@ bool ImportSplineProfileFile(const char*) { return false; }
 
 // Will keep the boolean engine's meshes and run the boolean: until then no
 // vertex or triangle is kept and every boolean fails.
-int CsgMesh::AddVertex(float, float, float, int, int, uint32_t, int32_t) { return -1; }
-int CsgMesh::AddTriangle(int, int, int, int) { return 0; }
 void CsgMesh::Invert() {}
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
 
 // Will build the box tree and find the leaves a ray reaches: until then the
 // root keeps no children and no item is found.
-void BoxTree::Build(BoxTreeNode& root, const BoxTreeItem*, int, BlockPool&) { root.a = root.b = nullptr; }
-void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
@@ -328,7 +324,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
-void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 

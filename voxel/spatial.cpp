@@ -105,6 +105,7 @@ void ClearCellBoxOctree() {
     }
     CellBoxes.items.NValues = 0;
     CellBoxes.itemCount = 0;
+    BoxTree::Clear(CellBoxes.triangleRoot, CellBoxes.trianglePool);
 }
 
 void EndVoxelOperation() {
@@ -145,10 +146,13 @@ void FindClosestTriangle(const comms::cVec3& p, const ClosestPointNode* node, Cl
         for (const ClosestPointNode* c : node->children) FindClosestTriangle(p, c, r);
         return;
     }
-    VoxTreeBranch* branch = node->branch;
+    ClosestTriangleInCell(p, node->branch, node->cellIndex, r);
+}
+
+void ClosestTriangleInCell(const comms::cVec3& p, VoxTreeBranch* branch, int32_t cellIndex, ClosestPointResult& r) {
     VolumeObject* volume = branch ? branch->volume : nullptr;
     if (!volume) return;
-    VoxelCell* const* slot = volume->cells.EntryAt(node->cellIndex);
+    VoxelCell* const* slot = volume->cells.EntryAt(cellIndex);
     VoxelCell* cell = slot ? *slot : nullptr;
     const CellMesh* mesh = cell ? cell->mesh : nullptr;
     if (!mesh) return;

@@ -19,6 +19,10 @@
 #include "voxel/pick_params.h"
 #include "voxel/primitives.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -416,6 +420,8 @@ class VoxelSculptTool : public paint::BasicTool {
     void MergeByTransform();
     void CloseMergeMesh();
     void PickRetopoMesh();
+    // The ray under the cursor against a polygon mesh (voxel/surface_ray.h).
+    static bool PickPolygonMesh(const comms::PolyMesh& mesh, comms::cVec3& point, comms::cVec3& normal);
     void StartCloth();
     void ResetClothRun();
     void DropToRetopo();
