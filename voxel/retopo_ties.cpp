@@ -1,6 +1,7 @@
 // Ties of retopology vertices to the voxel surface.
 #include "voxel/retopo_ties.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -40,6 +41,19 @@ bool SphereMeetsBox(const cVec3& p, float r, const cVec3& mn, const cVec3& mx) {
     return !(r < FLT_MAX) || d2 <= r * r;
 }
 
+// 0 for a leaf (its box is empty), so leaves keep their order.
+float BoxDistanceSq(const cVec3& p, const BoxTreeNode& n) {
+    if (n.boxMin.x > n.boxMax.x || n.boxMin.y > n.boxMax.y) return 0;
+    float d2 = 0;
+    const float q[3] = {p.x, p.y, p.z}, a[3] = {n.boxMin.x, n.boxMin.y, n.boxMin.z},
+                b[3] = {n.boxMax.x, n.boxMax.y, n.boxMax.z};
+    for (int i = 0; i < 3; ++i) {
+        if (q[i] < a[i]) d2 += (a[i] - q[i]) * (a[i] - q[i]);
+        else if (q[i] > b[i]) d2 += (q[i] - b[i]) * (q[i] - b[i]);
+    }
+    return d2;
+}
+
 bool RetopoMode(int mode) { return mode == 16 || mode == 17 || mode == 21; }
 
 int32_t VolumeSignature() {
@@ -73,8 +87,12 @@ void NearestSurfaceTriangle(const cVec3& p, const BoxTreeNode& node, RetopoSurfa
         return;
     }
     if (!SphereMeetsBox(p, hit.best, node.boxMin, node.boxMax)) return;
-    if (node.a) NearestSurfaceTriangle(p, *static_cast<const BoxTreeNode*>(node.a), hit);
-    if (node.b) NearestSurfaceTriangle(p, *static_cast<const BoxTreeNode*>(node.b), hit);
+    // The nearer child first, so that the search radius shrinks early.
+    const auto* a = static_cast<const BoxTreeNode*>(node.a);
+    const auto* b = static_cast<const BoxTreeNode*>(node.b);
+    if (a && b && BoxDistanceSq(p, *b) < BoxDistanceSq(p, *a)) std::swap(a, b);
+    if (a) NearestSurfaceTriangle(p, *a, hit);
+    if (b) NearestSurfaceTriangle(p, *b, hit);
 }
 
 void CollectRetopoSurfaceHits(const retopo::ClusteredMesh& mesh) {
@@ -113,11 +131,10 @@ void CollectRetopoSurfaceHits(const retopo::ClusteredMesh& mesh) {
     BitArray marked;
     for (int r = 0; r < mesh.RecordMarks.NValues; ++r) {
         if (!mesh.RecordMarks[r]) continue;
-        for (int n = 0;; ++n) {
-            const int* v = mesh.RecordVertices.Get(r, n);
-            if (!v) break;
+        UniHash<int, int>::Iterator it;
+        mesh.RecordVertices.BeginKey(r, it);
+        while (const int* v = mesh.RecordVertices.NextValue(it))
             if (*v >= 0 && *v < vertexCount) marked.Set(*v, true);
-        }
     }
     if (items.NValues > 0) {
         ParallelForRange(0, vertexCount, [&](int v) {

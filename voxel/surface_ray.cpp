@@ -246,6 +246,7 @@ int ChooseSurfaceHit(DynArray<SurfaceRayHit>& hits, bool nearestBackFacing) {
 bool SurfaceRayIndex::PickHit(SurfacePickRay ray) {
     ray.direction = Unit(ray.direction);
     const cVec3& d = ray.direction;
+    if (!(d.Length() > 0)) return false;
     DynArray<SurfaceRayHit> hits;
     if (HasTriangleTree()) {
         const float in = ui::opt::BakeScanDepthIn, out = ui::opt::BakeScanDepthOut;

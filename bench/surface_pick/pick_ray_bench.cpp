@@ -79,6 +79,6 @@ void BM_RetopoTies(benchmark::State& state) {
     }
     state.counters["ties"] = double(RetopoSurfaceHits.Count());
 }
-BENCHMARK(BM_RetopoTies)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetopoTies)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
