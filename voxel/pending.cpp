@@ -73,13 +73,8 @@ bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
 
-// Will keep the boolean engine's meshes and run the boolean: until then no
-// vertex or triangle is kept and every boolean fails.
-void CsgMesh::Invert() {}
+// Will run the boolean: until then every boolean fails.
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
-
-// Will build the box tree and find the leaves a ray reaches: until then the
-// root keeps no children and no item is found.
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
@@ -165,7 +160,6 @@ void ClearStrokeScratch(VolumeObject*) {}
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
 void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
-void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
 void RevertVoxelPreview() {}
@@ -235,7 +229,6 @@ void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
 void BringVolumeToSpace(VolumeObject*, bool) {}
 void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
-void DecomposeSurface() {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -296,15 +289,7 @@ void VoxelSculptTool::RefreshPrimitives() {}
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
 
-// Will refresh the volume cells that paint with a layer.
-void NotifyVolumeLayerChanged(int) {}
-// Will bake a layer's blending into the volumes' colour layers.
-void BakeVolumeLayerBlending(int) {}
-// Will carry the paint layer commands into the volumes' colour layers.
-void DuplicateLayerOnVolumes(int, int) {}
-void ApplyLayerMaskOnVolumes(int) {}
-void MergeLayerDownOnVolumes(int) {}
-void FlattenLayersOnVolumes() {}
+// Will remove a layer's colour entries and freeze by a layer's opacity.
 bool DeleteLayerOnVolumes(int, bool) { return false; }
 void FreezeVolumesByLayerOpacity(int, bool) {}
 
@@ -343,9 +328,6 @@ bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
 void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
-// Will follow the union gradient to the surface: until then no surface is
-// found and the cloth only falls.
-bool VolumeObject::FindSurfaceAlongGradient(comms::cVec3&, const comms::cVec3&) { return false; }
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface
@@ -361,8 +343,6 @@ void VoxelSculptTool::HideUnderPen(bool) {}
 
 // Will bring a cell mesh's colour layers in line with the paint layers.
 void CellMesh::SyncColorLayers() {}
-// Will smooth the current layer's vertex colours round a point.
-void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
@@ -379,14 +359,11 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush engine's area operations and screen-area transfers:
-// until then they change no cell and give the origin.
-void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
+// Will run the brush engine's area operations: until then they change no
+// cell and give the origin.
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
 void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
 void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
-// Will add an empty layer placed like a branch's: none yet.
-VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
