@@ -204,9 +204,6 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will write and read a material clip as a layered PSD document.
-bool MaterialClip::ExportPsd(const char*) { return false; }
-void MaterialClip::ImportPsd(const char*) {}
 // Will trace the outlines of a grey picture.
 bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
 // Will count the pens of the mixed-pen list.
@@ -301,12 +298,7 @@ bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return fal
 // Will hide the fill preview's cursor.
 void HidePreviewCursor() {}
 
-// Will capture a render target's texels while the texture view is shown.
-bool ViewCaptureInTextureSpace() { return false; }
-// Will capture the view's triangles for cloning.
-void UpdateTriangleCapture() {}
-bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
-void DestroyTriangleCapture() {}
+// Will reset the look-up counter of the clone tool's triangle capture.
 void ResetTriangleCaptureCounter() {}
 
 // Will place and edit the reference pictures: until then no press is taken,

@@ -37,6 +37,7 @@
 #include "voxel/volume_pick.h"
 #include "voxel/cursor_point.h"
 #include "voxel/transform_gizmos.h"
+#include "voxel/outline.h"
 
 namespace voxel {
 
@@ -155,10 +156,8 @@ SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr
 
 // Will empty a volume's per-stroke scratch list.
 void ClearStrokeScratch(VolumeObject*) {}
-// Will paint, smooth and accumulate on the voxel surfaces for the paint
-// room's surface operations.
-void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
-void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
+// Will run the paint room's whole-object operations and keep the stroke
+// accumulator on the voxel surfaces.
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
@@ -338,8 +337,6 @@ bool WholeSurfaceAffected() { return false; }
 void SyncSurfaceMode(VoxTreeBranch*) {}
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
-// Will hide or show the voxel surface under the pen.
-void VoxelSculptTool::HideUnderPen(bool) {}
 
 // Will bring a cell mesh's colour layers in line with the paint layers.
 void CellMesh::SyncColorLayers() {}
@@ -364,6 +361,7 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
 void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
 void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
@@ -402,5 +400,11 @@ void OpenMergeDialog() {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }
+
+// Will build the outline shape from its points and test rays against it:
+// until then the outline has no shape.
+void OutlineRecord::Refresh() {}
+void OutlineRecord::PrepareForMatrix(const comms::cMat4&) {}
+bool OutlineRecord::IntersectRay(float, float, comms::cVec3&, comms::cVec3&) { return false; }
 
 }  // namespace voxel
