@@ -41,17 +41,9 @@
 
 namespace voxel {
 
-// Will cast the bake's rays into the current volume; no hit yet.
-bool CastRayIntoVoxels(const comms::cVec3&, const comms::cVec3&, float, VoxelRayHit&) { return false; }
-// Will read the volume's surface colour and gradient at a bake hit.
-uint32_t VoxelColorAt(const VoxelRayHit&, const comms::cVec3&, int* specular) {
-    if (specular) *specular = 0;
-    return 0xFF808080u;
-}
-comms::cVec3 VoxelGradientAt(const VoxelRayHit&, const comms::cVec3&, float) { return comms::cVec3(0, 0, 0); }
-// Will refresh and release the volumes' surface caches around a bake.
+// Will refresh the volumes' surfaces before a bake and free their temporary
+// data after it.
 void UpdateAllVoxelSurfaces() {}
-void ReleaseVoxelSurfaceCache() {}
 void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
