@@ -103,6 +103,18 @@ class WrapToolParams : public BaseClass {
 public:
     static constexpr const char* kClassName = "WrapToolParams";
     const char* GetClassName() const override { return kClassName; }
+    BaseClass* CreateInstance() override { return new WrapToolParams(); }
+    ClassRecord* GetClassRecord() override {
+        static ClassRecord* record = ClassRegistry::GetOrCreateRecord(kClassName);
+        return record;
+    }
+    bool HasMembers() override { return true; }
+    // "WrapType", the two switches, then the bend members (mask 1) and the
+    // twist members (mask 2); "WrapSegments", "StepScale" and "SelfOverlap"
+    // are listed for both.
+    void RegisterMembers() override;
+    // 1 << WrapType: the members of the chosen wrap.
+    int GetMemberMask() override { return 1 << (WrapType & 31); }
 
     // Appends one volume-to-world transform per copy (WrapSegments of them,
     // raised to 1 when not positive): the volume's transform followed by the
