@@ -13,6 +13,7 @@
 #include "scene/ray_tests.h"
 #include "ui/draw2d.h"
 #include "ui/option_values.h"
+#include "voxel/cell_box_index.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/cut_reference.h"
 #include "voxel/spatial.h"
@@ -163,30 +164,7 @@ bool SurfaceRayIndex::AddCellTriangles(const VolumeInstance& instance, const Vox
             break;
         }
     if (k > kMaxRayInstance) return false;
-    if (!cell.mesh) return true;
-    const CellMesh& mesh = *cell.mesh;
-    const int corners = mesh.indices.Count() / 3 * 3;
-    for (int t = 0; t < corners && t < kRayTrianglePositionLimit; t += 3) {
-        const CellVertex *va, *vb, *vc;
-        if (!Corners(mesh, t, va, vb, vc)) continue;
-        comms::cBounds box;
-        box.min = box.max = Point(instance.transform, Vec(va->position));
-        for (const CellVertex* c : {vb, vc}) {
-            const cVec3 p = Point(instance.transform, Vec(c->position));
-            box.min = cVec3(std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z));
-            box.max = cVec3(std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z));
-        }
-        if (!(box.min.x <= box.max.x) || !(box.min.y <= box.max.y)) continue;
-        const cVec3 size = box.max - box.min;
-        box.min -= size * (1.0f / 32), box.max += size * (1.0f / 32);
-        TriangleBox item;
-        const cVec3 c = (box.min + box.max) * 0.5f, h = (box.max - box.min) * 0.5f;
-        item.centre[0] = c.x, item.centre[1] = c.y, item.centre[2] = c.z;
-        item.halfSize[0] = h.x, item.halfSize[1] = h.y, item.halfSize[2] = h.z;
-        item.mesh = &mesh;
-        item.reference = int32_t((uint32_t(k) << 20) + uint32_t(t));
-        CellBoxes.items.Add(item);
-    }
+    if (cell.mesh) AddTriangleBoxes(*cell.mesh, instance.transform, k);
     return true;
 }
 

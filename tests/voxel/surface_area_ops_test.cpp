@@ -132,7 +132,7 @@ class AreaExtensions : public AreaScene {
 protected:
     void SetUp() override {
         AreaScene::SetUp();
-        RegisterAreaExtensions();
+        RegisterCutterExtensions();
     }
     static VoxelExtension* Named(const char* name) {
         for (int i = 0; i < VoxelExtensionCount(); ++i)
@@ -143,7 +143,7 @@ protected:
 
 TEST_F(AreaExtensions, NamesAnchorsAndLists) {
     const int count = VoxelExtensionCount();
-    RegisterAreaExtensions();  // once only
+    RegisterCutterExtensions();  // once only
     EXPECT_EQ(VoxelExtensionCount(), count);
     VoxelExtension* cut = Named("CutOff");
     VoxelExtension* blob = Named("Blob");
