@@ -113,11 +113,7 @@ void EnsureIncrementalTarget() {
     const int W = PowerOfTwoAtLeast(w), H = PowerOfTwoAtLeast(h);
     SurfaceTarget& t = IncrementalTarget;
     if (t.texture >= 0 && t.depth >= 0 && t.width == W && t.height == H) return;
-    if (t.texture >= 0) comms::cRender::DeleteTexture(t.texture);
-    if (t.depth >= 0) comms::cRender::DeleteTexture(t.depth);
-    t.texture = comms::cRender::CreateRenderTexture(W, H, comms::cImage::Rgba8, -1, false, 0);
-    t.depth = t.texture >= 0 ? comms::cRender::CreateDepthBuffer(t.texture) : -1;
-    t.width = W, t.height = H;
+    EnsureSurfaceTarget(t, W, H);
     if (t.texture < 0) return;
     comms::cRender::PushRenderTargets(&t.texture, 1, t.depth, nullptr, false);
     const comms::cColor clear(0, 0, 0, 0);
@@ -145,6 +141,20 @@ void PaintIncrementalBackground() {
 }  // namespace
 
 uint32_t (*SurfaceClock)() = EngineClock;
+
+void EnsureSurfaceTarget(SurfaceTarget& t, int width, int height) {
+    if (t.texture >= 0 && t.depth >= 0 && t.width == width && t.height == height) return;
+    namespace R = comms::cRender;
+    if (t.texture >= 0) R::DeleteTexture(t.texture);
+    if (t.depth >= 0) R::DeleteTexture(t.depth);
+    // A render texture without a sampler state of its own cannot be bound
+    // for sampling: the copy-back and the passes reading the depth and
+    // shadow targets would read whatever texture was bound last.
+    t.texture = R::CreateRenderTexture(width, height, comms::cImage::Rgba8, comms::RenderSystem::GetSamplerLinearClamp(),
+                                       false, 0);
+    t.depth = t.texture >= 0 ? R::CreateDepthBuffer(t.texture) : -1;
+    t.width = width, t.height = height;
+}
 
 int PowerOfTwoAtLeast(int n) {
     int p = 1;
