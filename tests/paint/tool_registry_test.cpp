@@ -192,6 +192,19 @@ TEST_F(Registry, ActivationFillsTheOptionsPanelOnlyWhenItExists) {
     EXPECT_EQ(sculpt.built, &options);
 }
 
+TEST_F(Registry, AToolOfAnotherRoomKeepsThePaintRoomsChoice) {
+    Add("StdPen", 0.0f);
+    FakeTool* voxels = Add("VOX_SCULPT_TOOL", 0.5f);
+    voxels->roomIndex = 1;
+    FakeTool* air = Add("Airbrush", 1.0f);
+    paint::ActivateToolByName("Airbrush");
+    EXPECT_EQ(paint::SelectedListPosition(), 1);  // the voxel tool is not listed in the paint room
+    paint::ActivateToolByName("VOX_SCULPT_TOOL");
+    EXPECT_EQ(paint::SelectedListPosition(), 1);
+    // Back in the paint room the frame step switches to the airbrush again.
+    EXPECT_EQ(paint::RequestedTool(), air);
+}
+
 TEST_F(Registry, RequestedToolIsTheListedToolAtTheSelectedPosition) {
     Add("StdPen", 0.0f);
     FakeTool* air = Add("Airbrush", 1.0f);
