@@ -138,6 +138,19 @@ public:
     void CaptureVoxelCell(const voxel::VoxelCell& cell, int32_t x, int32_t y, int32_t z, int object,
                           const comms::cMat4& objectMatrix, scene::PaintScene& scene);
 
+    // ---- exchange of a region with an image editor as a layered PSD file:
+    // "Specular", "HeightMap" and "Color", each of the region's size, 8 bits,
+    // four channels. Heights are coded g = trunc((h / R + 0.5) x 255) with R
+    // = HeightRange, twice the largest height magnitude of the region.
+    // False when the file could not be written.
+    bool ExportPsd(const char* path, float x, float y, float w, float h);
+    // Merges the file into the region at (x, y): heights whose code the
+    // editor changed, specular and colour; returns the region filled (the
+    // origin with the file's size). A file that cannot be read, is not 8 bits
+    // with three or more channels, or is larger than 16384 on a side is
+    // refused with a message and changes nothing; (x, y, w, h) comes back.
+    void ImportPsd(const char* path, float x, float y, float w, float h, float out[4]);
+
     int TileCount() const { return Tiles.NodesInUse(); }
     // Some face has been captured since the last Clear or DropTexels.
     bool HasCapturedFaces() const { return CapturedSet.NodesInUse() > 0 || CapturedCells.NodesInUse() > 0; }
@@ -152,6 +165,9 @@ private:
     bool EnsureTexels(PixTile& tile);
     bool FaceCaptured(int face);
     void CapturedLayers(DynArray<int32_t>& out) const;
+    // HeightRange from the region's heights (texels made where missing); the
+    // given fallback when they are all 0.
+    void MeasureHeightRange(int x0, int y0, int w, int h, float fallback);
 
     UniHash<UniKey2, PixTile*> Tiles{1021};
     UniHash<int, int> CapturedSet{4093};
