@@ -162,7 +162,8 @@ int ActivateToolByName(const char* name) {
         BasicTool* tool = R().tools[i];
         if (name && NameIs(tool, name)) {
             LoadPreset(tool->name.c_str());
-            if (tool->roomIndex != CurrentRoom()) ui::SwitchRoom(tool->roomIndex);
+            const int room = tool->roomIndex;
+            if (room != CurrentRoom()) ui::SwitchRoom(room);
             tool->OnActivate();
             float box[6];
             tool->GetFocusBounds(box);
@@ -170,7 +171,7 @@ int ActivateToolByName(const char* name) {
             // the listed tools of that room and category. A tool of another
             // room leaves the paint room's choice alone, so that coming back
             // there switches to its tool again.
-            if (tool->roomIndex == 0) {
+            if (room == 0) {
                 int listed = 0;
                 for (size_t j = 0; j < i; ++j) {
                     BasicTool* before = R().tools[j];

@@ -14,6 +14,7 @@
 #include "tests/paint/fake_tool.h"
 #include "ui/file_dialogs.h"
 #include "ui/option_values.h"
+#include "ui/main_interface.h"
 #include "ui/panels.h"
 
 namespace {
@@ -201,7 +202,11 @@ TEST_F(Registry, AToolOfAnotherRoomKeepsThePaintRoomsChoice) {
     EXPECT_EQ(paint::SelectedListPosition(), 1);  // the voxel tool is not listed in the paint room
     paint::ActivateToolByName("VOX_SCULPT_TOOL");
     EXPECT_EQ(paint::SelectedListPosition(), 1);
-    // Back in the paint room the frame step switches to the airbrush again.
+    // Back in the paint room the frame step switches to the airbrush again
+    // (the rooms that the switch collected know the fake tools as paint
+    // tools only).
+    voxels->roomIndex = 1;
+    ui::SetCurrentRoomIndex(0);
     EXPECT_EQ(paint::RequestedTool(), air);
 }
 
