@@ -5,6 +5,7 @@ namespace ui {
 
 const char* const kSaveMeshFolderKey = "SAVEMESH";
 const char* const kSaveRawFolderKey = "SAVERAW";
+const char* const kSavePoseFolderKey = "SAVEPOSE";
 const char* const kTextureFolderKey = "SEL_TEXT";
 const char* const kOpenObjFolderKey = "OPENOBJ";
 const char* const kSaveObjFolderKey = "SAVEOBJ";

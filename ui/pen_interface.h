@@ -53,6 +53,8 @@ extern const FolderKey kFolderKeys[];
 extern const char* const kSaveMeshFolderKey;
 // The key of the raw voxel files.
 extern const char* const kSaveRawFolderKey;
+// The key of the pose selection files.
+extern const char* const kSavePoseFolderKey;
 // The folder of the texture slots' image files.
 extern const char* const kTextureFolderKey;
 // Models opened and imported; models exported, and the extension of the

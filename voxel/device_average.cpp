@@ -1,45 +1,16 @@
 // Vertex averaging on the brush device, run as a kernel of 64-thread blocks.
 #include "voxel/device_average.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <cstring>
-#include <memory>
-
-#include "voxel/average_kernel.h"
+#include "voxel/gpu_device.h"
+#include "voxel/gpu_kernels.h"
 
 namespace voxel {
 
 namespace {
 
 constexpr int64_t kPage = 16384;
-constexpr int kBlockThreads = 64;
 
 int64_t RoundUpToPage(int64_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
-
-// Device memory: the work buffer, allocated on first use and kept.
-uint8_t* WorkBuffer() {
-    static std::unique_ptr<uint8_t[]> buffer(new uint8_t[size_t(kDeviceWorkBufferBytes)]);
-    return buffer.get();
-}
-
-// What the kernel reads through its three textures.
-struct AverageTextures {
-    const int32_t* book = nullptr;  // tIndBook: two words a point
-    const int32_t* list = nullptr;  // tIndList
-    const float* positions = nullptr;  // tPos: four floats a point
-};
-
-// The launch: (num + 63) / 64 blocks of 64 threads, blocks on the pool.
-void LaunchAveragePos(const AverageTextures& tex, float* result, int num) {
-    const int blocks = (num + kBlockThreads - 1) / kBlockThreads;
-    tbb::parallel_for(tbb::blocked_range<int>(0, blocks), [&](const tbb::blocked_range<int>& r) {
-        for (int b = r.begin(); b != r.end(); ++b)
-            for (int t = 0; t < kBlockThreads; ++t)
-                AveragePoint(tex.book, tex.list, tex.positions, result, num, b * kBlockThreads + t);
-    });
-}
 
 }  // namespace
 
@@ -54,36 +25,42 @@ bool AveragePositionsOnDevice(const int32_t* book, const int32_t* list, int list
         return false;
     if (DeviceAverageBytes(listCount, pointCount) > kDeviceWorkBufferBytes) return false;
     if (iterations <= 0 || pointCount == 0) return true;
-    // The upload: book, list and the positions, each at a 16 KiB boundary,
-    // then room for the second position copy.
-    uint8_t* base = WorkBuffer();
+    if (!InitCudaDevice()) return false;
+    // A neighbour index outside the mesh would read beyond the positions.
+    for (int i = 0; i < listCount; ++i)
+        if (uint32_t(list[i]) >= uint32_t(pointCount)) return false;
+    for (int i = 0; i < pointCount; ++i) {
+        const int64_t count = book[2 * i], start = book[2 * i + 1];
+        if (count > 0 && (start < 0 || start + count > listCount)) return false;
+    }
+    // The upload into work buffer 1: book, list and the positions, each at a
+    // 16 KiB boundary, then room for the second position copy.
+    BrushDevice& d = Device();
+    uint8_t* base = d.work1;
     const int64_t bookBytes = RoundUpToPage(int64_t(pointCount) * 8);
     const int64_t listBytes = RoundUpToPage(int64_t(listCount) * 4);
     const int64_t posBytes = RoundUpToPage((int64_t(pointCount) + 1024) * 16);
-    int32_t* dBook = reinterpret_cast<int32_t*>(base);
-    int32_t* dList = reinterpret_cast<int32_t*>(base + bookBytes);
-    float* dPos[2] = {reinterpret_cast<float*>(base + bookBytes + listBytes),
-                      reinterpret_cast<float*>(base + bookBytes + listBytes + posBytes)};
-    std::memcpy(dBook, book, size_t(pointCount) * 8);
-    if (listCount > 0) std::memcpy(dList, list, size_t(listCount) * 4);
-    std::memcpy(dPos[0], points, size_t(pointCount) * 16);
-    // A neighbour index outside the mesh would read beyond the positions.
-    for (int i = 0; i < listCount; ++i)
-        if (uint32_t(dList[i]) >= uint32_t(pointCount)) return false;
-    for (int i = 0; i < pointCount; ++i) {
-        const int64_t count = dBook[2 * i], start = dBook[2 * i + 1];
-        if (count > 0 && (start < 0 || start + count > listCount)) return false;
-    }
-    AverageTextures tex;
-    tex.book = dBook;
-    tex.list = dList;
+    uint8_t* dBook = base;
+    uint8_t* dList = base + bookBytes;
+    DevFloat4* dPos[2] = {reinterpret_cast<DevFloat4*>(base + bookBytes + listBytes),
+                          reinterpret_cast<DevFloat4*>(base + bookBytes + listBytes + posBytes)};
+    cuda::Memcpy(dBook, book, size_t(pointCount) * 8, cuda::CopyKind::HostToDevice);
+    if (listCount > 0) cuda::Memcpy(dList, list, size_t(listCount) * 4, cuda::CopyKind::HostToDevice);
+    cuda::Memcpy(dPos[0], points, size_t(pointCount) * 16, cuda::CopyKind::HostToDevice);
+    DeviceTextures& t = d.textures;
+    cuda::BindTexture(t.tIndBook, dBook, size_t(bookBytes));
+    cuda::BindTexture(t.tIndList, dList, size_t(listBytes > 0 ? listBytes : 4));
     int written = 0;
     for (int it = 0; it < iterations; ++it) {
-        tex.positions = dPos[it & 1];
+        cuda::BindTexture(t.tPos, dPos[it & 1], size_t(posBytes));
         written = (it & 1) ^ 1;
-        LaunchAveragePos(tex, dPos[written], pointCount);
+        const gpu::AverageArgs args{dPos[written], pointCount};
+        cuda::Launch("cuAveragePos", cuda::Dim3(unsigned((pointCount + 63) / 64)), cuda::Dim3(64), &args);
     }
-    std::memcpy(points, dPos[written], size_t(pointCount) * 16);
+    cuda::Memcpy(points, dPos[written], size_t(pointCount) * 16, cuda::CopyKind::DeviceToHost);
+    cuda::UnbindTexture(t.tIndBook);
+    cuda::UnbindTexture(t.tIndList);
+    cuda::UnbindTexture(t.tPos);
     return true;
 }
 

@@ -120,9 +120,6 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
-// Will write a volume-space polygon mesh into the volume by the three-axis
-// rasterisation and the cell merge.
-void VolumeObject::MergePolyMesh(comms::PolyMesh&, uint8_t, int, int, bool) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
@@ -296,18 +293,12 @@ void VoxelSculptTool::ClearCurrentRef() {}
 void VoxelSculptTool::FillCurrentRef() {}
 void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::StorePoseSelection() {}
-void VoxelSculptTool::RecallPoseSelection() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
-// Will run the dab on the CUDA device: until then the device takes no dab.
-bool VolumeObject::ApplyDabGpu(DabFunction, const comms::cVec3&, const DabBox&, int32_t, bool, bool, bool, int32_t) {
-    return false;
-}
 
 // Will refresh the volume cells that paint with a layer.
 void NotifyVolumeLayerChanged(int) {}
@@ -341,10 +332,8 @@ void RestartProgressiveRender(bool) {}
 void ProgressiveRenderStep(bool, bool, bool) {}
 void DrawVolumesWithShadows(const float*, bool, bool) {}
 
-// Will run one symmetry copy of the pose selection stroke, of the two-point
-// segment operation and of the point operation; until then none changes the
-// volume.
-void PoseSelectionPass(const comms::cMat4&) {}
+// Will run one symmetry copy of the two-point segment operation and of the
+// point operation; until then none changes the volume.
 void TwoPointOpCopy(const comms::cMat4&) {}
 void PointOpCopy(const comms::cMat4&) {}
 // Will draw the point operation's marker.

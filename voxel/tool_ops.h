@@ -3,6 +3,8 @@
 // parameters and runs its operation once per symmetry copy of the current
 // volume, and the drawing of the picked points with their fitted surface.
 
+#include <cstdint>
+
 #include "comms/core/math.h"
 
 namespace voxel {
@@ -25,8 +27,18 @@ struct PoseStrokeParams {
     comms::cVec3 result{0, 0, 0};    // the weighted centre of the first pass
 };
 extern PoseStrokeParams PoseStroke;
+// The pose stroke's limits: vertex visits and cells of one stroke.
+extern int64_t PoseIterationLimit;  // 80,000,000
+extern int64_t PoseCellBudget;      // 10,000,000
+// The brush strength of the pose value modes 2 and 3 (0.5 at start).
+extern float PoseBrushStrength;
+// Raised when a stroke changes a selection weight.
+extern bool PoseSelectionChanged;
+// A selection weight W (16.16) after a vertex's falloff value h by the value
+// mode: 0 max(W, h), 1 min(W, max(0, 65536 - 2h)), 2 min(65536, G + h k),
+// 3 max(0, G - h k), G the weight the vertex's normal shows; other modes keep W.
+int32_t PoseWeightByMode(int mode, int32_t w, int32_t h, float g, float k);
 // One symmetry copy of the pose selection stroke (the copy's matrix T).
-// Absent: no pass, nothing selected.
 void PoseSelectionPass(const comms::cMat4& copy);
 
 // Converts both points and the direction to the volume's space, publishes

@@ -626,6 +626,12 @@ public:
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
+    // One pose selection stroke (volume space: pen point P, anchor Q, unit
+    // direction D) into the merged mesh M by the selection shape ("TRN_MODE"
+    // 0..4) and the value mode (0..3). F receives the gizmo frame; returns
+    // the weighted centre of the selection, (0, 0, 0) when nothing weighs.
+    comms::cVec3 PaintPoseSelection(const comms::cVec3& P, const comms::cVec3& Q, const comms::cVec3& D,
+                                    MergedSurfaceMesh& M, comms::cMat4& F, int shape, int mode);
     // A capsule dab between two points with two radii (volume space): the
     // plain capsule united, or with CapsuleDabSubtract what the other shown
     // volumes hold inside it taken away.
