@@ -19,6 +19,7 @@
 #include "paint/frame_tools.h"
 #include "paint/general_pen.h"
 #include "paint/modificators.h"
+#include "paint/paint_receiver.h"
 #include "paint/pen_libraries.h"
 #include "paint/pressure_curves.h"
 #include "paint/stroke_geometry.h"
@@ -433,6 +434,11 @@ void ToolInput() {
     PaintRoomState& s = PaintRoom();
     StrokeStepState& t = StrokeStep();
     if (Frame().syntheticStroke && !voxel::VoxelOperationFlag()) return;
+    // A flat paint receiver takes the strokes instead of the active tool.
+    if (paint::ActivePaintReceiver) {
+        paint::ReceiverFrame(s.strokeActive, t.previousStrokeActive, paint::ShapeMode);
+        return;
+    }
     const bool started = (s.strokeActive && !t.previousStrokeActive) || t.segmentCompleted;
     const bool ended = (!s.strokeActive && t.previousStrokeActive) || t.segmentCompleted;
     if (paint::HasToolOperation()) {

@@ -25,6 +25,7 @@
 #include "scene/patch_texel.h"
 #include "ui/option_values.h"
 #include "ui/panels.h"
+#include "voxel/volume_layers.h"
 #include "voxel/voxel_tool.h"
 
 namespace paint {
@@ -176,7 +177,10 @@ void FreezeTool::RunMenuCommand(int i) {
     case 14: BlurFreeze(1.0f); break;
     case 15: BlurFreeze(-0.5f); break;
     case 16: FillLayer(s, s.CurrentLayerId, false); break;
-    case 17: s.DeleteUnfrozenParts(s.CurrentLayerId); break;
+    case 17:
+        s.DeleteUnfrozenParts(s.CurrentLayerId);
+        if (ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools) voxel::DeleteUnfrozenPartsOnVolumes(s.CurrentLayerId);
+        break;
     case 19: GrowFreeze(false); break;
     case 20: GrowFreeze(true); break;
     case 22: StoreFreeze(); break;

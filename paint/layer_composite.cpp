@@ -277,7 +277,7 @@ void RecompositeLayer(PaintScene& s, int layerId) {
     for (int face = 0; face < s.Faces.NValues; ++face)
         if (s.Faces[face].FindLayerBlock(layerId)) touched.Add(face);
     RecompositeFaces(s, touched);
-    voxel::NotifyVolumeLayerChanged(layerId);
+    voxel::RecompositeVolumesForLayer(layerId);
 }
 
 void BakeFaceLayerBlending(PaintScene& s, int face, int layerId) {
@@ -320,7 +320,7 @@ void BakeFaceLayerBlending(PaintScene& s, int face, int layerId) {
 }
 
 void BakeLayerBlending(PaintScene& s, int layerId, bool force) {
-    voxel::BakeVolumeLayerBlending(layerId);
+    voxel::ApplyLayerBlendToVolumes(layerId);
     for (int i = 0; i < s.RenderTargets.NValues; ++i)
         if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(i)) grid->BakeLayerBlending(layerId);
     OneLayerInfo* layer = s.GetLayerById(layerId);

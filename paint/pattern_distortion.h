@@ -14,6 +14,10 @@
 
 #include "comms/core/math.h"
 
+namespace comms {
+struct cViewParams;
+}
+
 class BinStream;
 
 namespace scene {
@@ -87,6 +91,30 @@ void WriteDistortUndo(PatternImage& picture);
 // a count above 2^24 or beyond the bytes left, which is logged) and advances
 // PenChangeStamp.
 void ReadDistortion(BinStream& in, PatternImage& picture);
+
+// ---- ".distortion" files: a picture's grid with the two pattern placements,
+// the picture's six colour adjustments and the view camera, so that a stored
+// warp comes back where it was made. Little-endian:
+//   "DST1": tag, mask placement (16 f32), material placement (16 f32), hue
+//           shift, saturation, value, brightness, contrast, gamma (6 f32), the
+//           camera (96 bytes), u32 node count C, C (du, dv) pairs: 256 + 8 C.
+//   "DSTR" (older, read only): the same without the six adjustments.
+constexpr uint32_t kDistortionFileTag = 0x44535431u;  // "DST1"
+constexpr uint32_t kOldDistortionFileTag = 0x44535452u;  // "DSTR"
+constexpr int kCameraStateBytes = 96;
+// The camera's parameters as the file holds them (eye, orientation, view
+// rectangle, far flag, field of view, near, far, aspect, clip plane flag and
+// plane, orthographic flag, scale and depth), and back; false, the camera
+// untouched, for values that are not finite.
+void CameraToState(const comms::cViewParams& camera, uint8_t out[kCameraStateBytes]);
+bool CameraFromState(const uint8_t in[kCameraStateBytes], comms::cViewParams& camera);
+// Writes "DST1" for the picture; clears the grid's Backup. False when the
+// file could not be written (the old file stays).
+bool WriteDistortionFile(PatternImage& picture, const char* path);
+// Reads either version into the picture, the two placements and the view
+// camera. The whole file is checked first: another tag, a short file, a
+// count above 2^24 or values that are not finite change nothing (false).
+bool ReadDistortionFile(PatternImage& picture, const char* path);
 
 // The maker of the "DSTR" steps.
 scene::BasicUndoMaker* NewDistortUndo();

@@ -17,6 +17,7 @@ using comms::cMat4;
 using comms::cVec3;
 using comms::cVec4;
 
+PatternProjectionState PatternProjection;
 TexturePatternTransform MaterialPattern;
 TexturePatternTransform MaskPattern;
 bool TileControl = true;

@@ -46,6 +46,17 @@ public:
     void UpdateWorldToPattern();
 };
 
+// What the material overlay reads of the projection of the two patterns.
+struct PatternProjectionState {
+    comms::cVec3 Anchor{0, 0, 0};  // the projection's anchor point (world)
+    bool FollowModel = false;      // the placements follow the model when the camera moves
+    bool MaterialProjected = false;
+    bool MaskProjected = false;
+    int Display = 0;        // the overlay: 0 "Shown", 1 "Hidden", 2 "Auto"
+    int DraggedHandle = 0;  // the navigation handle being dragged, 0 none
+};
+extern PatternProjectionState PatternProjection;
+
 extern TexturePatternTransform MaterialPattern;
 extern TexturePatternTransform MaskPattern;
 // The samplers asked for it show the material as one tile instead of

@@ -8,6 +8,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "paint/paint_receiver.h"
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
 #include "paint/frame_stroke.h"
@@ -150,8 +151,9 @@ void DrawPenCursor(PenCursor c) {
     gLastFlags = c;
     float r = c.radius;
     if (BasicTool* tool = GetActiveTool()) tool->AdjustCursorRadius(&r);
-    // Nothing while the pattern is being distorted or painted over.
-    if (PaintOrDistortMode != 0) return;
+    // Nothing while the pattern is being distorted or painted over, nor while
+    // a flat receiver takes the strokes.
+    if (PaintOrDistortMode != 0 || ActivePaintReceiver) return;
 
     const app::FrameState& f = app::Frame();
     const bool left = f.buttons[0], right = f.buttons[1];

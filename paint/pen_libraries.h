@@ -11,8 +11,8 @@ class BaseWidget;
 
 namespace paint {
 
-// The adjustment mode of the material and mask libraries (0 none; 1 to 5
-// select an adjustment or action on the current material or mask). Absent: 0.
+// The selector "PAINT_OR_DISTORT" of the material overlay (0 paint the model,
+// 1 distort, 2 to 4 grid commands, 5 paint into the picture).
 int MaterialMaskMode();
 // A current material or mask exists. Absent: false.
 bool HasCurrentMaterialOrMask();
@@ -28,8 +28,8 @@ void SetPrimaryColor(const float rgba[4]);
 bool DrawAdjustPreview();
 // One of the pen's three material slots is active. Absent: false.
 bool PenMaterialSlotActive();
-// Updates the material and mask adjustment state and its panel; sets the
-// adjust mode back to 0. Absent: nothing.
+// The material overlay's step of the frame, and its selector back to
+// "PAINT_MTL" (paint/material_overlay.cpp).
 void UpdateMaterialMaskAdjust();
 void ResetMaterialMaskMode();
 
@@ -134,5 +134,16 @@ class PatternImage;
 // holds the picture; false when no loaded material holds it (a mask's
 // picture, for one). Absent: false.
 bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4]);
+
+// The libraries' side of the overlay painters' answers: a mask item, or a
+// material whose four channel pictures (null entries allowed) are given,
+// that takes over the pictures (each with a file of its own) and joins its
+// list with a preview, the lists being rewritten; false, the caller keeping
+// the pictures, when there is no library. The current item's preview made
+// again after its picture was stored. Absent: false; nothing.
+bool AddMaskItem(PatternImage* picture);
+bool AddMaterialItem(PatternImage* const pictures[4]);
+void RefreshCurrentMaskPreview();
+void RefreshCurrentMaterialPreview();
 
 }  // namespace paint

@@ -86,15 +86,11 @@ bool PenAllowsColorChange() { return false; }
 // Will take the pen shape reset request and reset the shape.
 bool PenShapeResetRequested() { return false; }
 void ResetPenShape() {}
-// Will draw the adjustment preview, answer the pen's material slots, update
-// the adjustment state and reset its mode.
+// Will draw the adjustment preview and answer the pen's material slots.
 bool DrawAdjustPreview() { return false; }
 bool PenMaterialSlotActive() { return false; }
-void UpdateMaterialMaskAdjust() {}
-void ResetMaterialMaskMode() {}
-// Will give the material and mask libraries' adjustment mode, whether a
-// material or mask is current, and the material library's folder value.
-int MaterialMaskMode() { return 0; }
+// Will tell whether a material or mask is current and give the material
+// library's folder value.
 bool HasCurrentMaterialOrMask() { return false; }
 int MaterialLibraryFolder() { return 0; }
 // Will set the primary colour of the colour libraries.
@@ -170,6 +166,12 @@ void CountModelLibraryChange() {}
 int ModelItemPreview(int, int) { return -1; }
 bool MaterialPictures(int, bool*) { return false; }
 bool MaterialSlotsOfPicture(const PatternImage&, PatternImage**) { return false; }
+// Will take duplicated mask and material items into their lists and make
+// the current item's preview again.
+bool AddMaskItem(PatternImage*) { return false; }
+bool AddMaterialItem(PatternImage* const*) { return false; }
+void RefreshCurrentMaskPreview() {}
+void RefreshCurrentMaterialPreview() {}
 
 // Will be the reference-picture painters and their pictures.
 bool ReferencePainterPixels(int, int*, int*, const uint32_t**) { return false; }
@@ -221,12 +223,10 @@ void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
 
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
-// Will set the stroke centre and the reference depth of a finished shape,
-// hand the area to the active reference-picture painter and clear the
-// line-stroke state.
+// Will set the stroke centre and the reference depth of a finished shape and
+// clear the line-stroke state.
 void SetStrokeCentre(float, float) {}
 void SetReferenceDepthFromPick() {}
-bool ReferencePainterTakesArea(const float*) { return false; }
 void ClearLineStrokeState() {}
 // Will give the stroke engine's first-point flag, take the replay's segment
 // breaks and its per-dab radius factor.

@@ -189,7 +189,8 @@ void CheckStrokeMode();
 void SetStrokeCentre(float x, float y);
 // The stroke engine's reference depth from the pick point: nothing.
 void SetReferenceDepthFromPick();
-// The active reference-picture painter takes the area: none is active.
+// The current flat paint receiver, when there is one, fills the area as a
+// mask shape in place of the active tool (paint/paint_receiver.cpp).
 bool ReferencePainterTakesArea(const float rect[4]);
 // Clears the line-stroke state of stroke modes 4 and 5: nothing.
 void ClearLineStrokeState();

@@ -17,6 +17,7 @@ const char* const kDisplacementFolderKey = "DISPTEMP";
 const char* const kSubpatchFolderKey = "SAVESL";
 const char* const kPresetsFolderKey = "PRESETS_FOLDER";
 const char* const kPaletteFolderKey = "ACODIR";
+const char* const kDistortionFolderKey = "DISTOR";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

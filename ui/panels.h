@@ -120,6 +120,9 @@ void ClearTextureViewOverlay();
 // The 2D texture view is the active paint receiver: stroke and overlay points
 // are view pixels already, not world points. Absent: false.
 bool TextureViewIsPaintReceiver();
+// The colour-adjustment controls take the current picture's six values
+// again at their next synchronisation. Absent: nothing.
+void ReloadPictureAdjustments();
 // Shows or hides the "GridNavy" widget. Absent: nothing.
 void ShowGridNavy(bool visible);
 

@@ -71,6 +71,8 @@ extern const char* const kDisplacementFolderKey;
 extern const char* const kSubpatchFolderKey;
 extern const char* const kPresetsFolderKey;
 extern const char* const kPaletteFolderKey;
+// The folder of the ".distortion" files.
+extern const char* const kDistortionFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -57,6 +57,8 @@ bool TextureViewDrewOverlay() { return false; }
 void ClearTextureViewOverlay() {}
 // Will tell whether the 2D texture view is the active paint receiver.
 bool TextureViewIsPaintReceiver() { return false; }
+// Will make the colour-adjustment controls reload the picture's values.
+void ReloadPictureAdjustments() {}
 // Will make the layer current and copy its settings into the layer panel.
 void SelectLayer(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.

@@ -175,6 +175,10 @@ struct CellMesh {
     // Brings the colour layers in line with the paint layer list and
     // recomposites the result entry.
     void SyncColorLayers();
+    // Composites the layer entries, bottom to top in the paint layer list's
+    // order, into the result entry: colours, specular (amount, tint) and
+    // emissive. Nothing for a mesh without layers.
+    void CompositeLayers();
     // Frees every entry's arrays, then the entry list.
     void FreeLayers() {
         for (int i = 0; i < layers.Count(); ++i) layers[i].FreeArrays();

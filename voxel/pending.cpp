@@ -300,15 +300,7 @@ void VoxelSculptTool::RefreshPrimitives() {}
 // Will tell whether a pen-texture setting is on; none is yet.
 bool PenTextureOptionOn() { return false; }
 
-// Will refresh the volume cells that paint with a layer.
-void NotifyVolumeLayerChanged(int) {}
-// Will bake a layer's blending into the volumes' colour layers.
-void BakeVolumeLayerBlending(int) {}
-// Will carry the paint layer commands into the volumes' colour layers.
-void DuplicateLayerOnVolumes(int, int) {}
-void ApplyLayerMaskOnVolumes(int) {}
-void MergeLayerDownOnVolumes(int) {}
-void FlattenLayersOnVolumes() {}
+// Will remove a layer's colour entries and freeze by a layer's opacity.
 bool DeleteLayerOnVolumes(int, bool) { return false; }
 void FreezeVolumesByLayerOpacity(int, bool) {}
 
@@ -348,9 +340,6 @@ bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
 void MergedSurfaceMesh::OperateAtPoint(const comms::cVec3&, float, float, VolumeObject*) {}
-// Will follow the union gradient to the surface: until then no surface is
-// found and the cloth only falls.
-bool VolumeObject::FindSurfaceAlongGradient(comms::cVec3&, const comms::cVec3&) { return false; }
 // Will give the current mode's sub-mode; no mode has one yet.
 int VoxelToolSubMode() { return 0; }
 // Will tell that the current tool state takes a gathered cell's surface

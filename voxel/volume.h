@@ -664,8 +664,19 @@ public:
     // constraint passes, on the cloth's own workers.
     void ClothStep(ClothRecord& cloth);
     // Moves the world point p along the bending path of the union gradient
-    // until it crosses the surface (direction d); false when none is found.
+    // until it crosses the surface (direction d, at most 200 quarter-lattice
+    // steps); false when none is found (p is then left somewhere on the path).
     bool FindSurfaceAlongGradient(comms::cVec3& p, const comms::cVec3& d);
+    // The surface crossing on the line through the world point p along d
+    // within length L, forwards first, then backwards: with soft the blurred
+    // union of the shown volumes in half-lattice steps (at most 100, L capped
+    // by the bake scan depths), else their largest sample in quarter steps
+    // (at most 400). On success p holds the crossing; false when none lies
+    // within reach (p unchanged) or nothing is shown.
+    bool FindSurfaceOnLine(comms::cVec3& p, const comms::cVec3& d, float L, bool soft);
+    // The unit gradient of the samples at a lattice-space point by central
+    // differences (pointing into the matter); zero where it is flat.
+    comms::cVec3 SurfaceNormalAt(const comms::cVec3& p, bool fromBackup);
 
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.
