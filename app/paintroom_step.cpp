@@ -21,6 +21,7 @@
 #include "paint/frame_stroke.h"
 #include "paint/frame_tools.h"
 #include "paint/general_pen.h"
+#include "paint/paint_receiver.h"
 #include "paint/layers.h"
 #include "paint/paint_modulation.h"
 #include "paint/pen_libraries.h"
@@ -90,6 +91,8 @@ void SceneRefreshAndToolDrawing() {
 
     // The adjustment preview draws the model in place of the tool's draw step.
     if (!voxel::ModalPreviewOpen() && !paint::DrawAdjustPreview()) paint::GetActiveTool()->RenderScene();
+    // The current flat receiver draws over the scene (the reference pictures' walls).
+    if (paint::ActivePaintReceiver) paint::ActivePaintReceiver->Draw();
     // The voxel tool draws the overlay with its surfaces, when their frame is
     // drawn anew.
     if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
@@ -124,7 +127,9 @@ void ChooseCursor() {
     PaintRoomState& s = PaintRoom();
     float hit[3];
     int kind = kCursorNone;
-    if (CursorHit(hit)) {
+    // Over a flat receiver's picture the pen is over what it paints.
+    const bool over = paint::ActivePaintReceiver ? !paint::ActivePaintReceiver->IsCursorOutside() : CursorHit(hit);
+    if (over) {
         kind = kCursorPen;
         if (IsKeyPressed(kKeyCapsLock) || ui::opt::HidePenConstantly) kind = kCursorHidden;
         if (paint::CurrentLayerHidden() || scene::CursorFaceHidden()) kind = kCursorBlocked;

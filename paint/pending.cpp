@@ -301,12 +301,7 @@ bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return fal
 // Will hide the fill preview's cursor.
 void HidePreviewCursor() {}
 
-// Will capture a render target's texels while the texture view is shown.
-bool ViewCaptureInTextureSpace() { return false; }
-// Will capture the view's triangles for cloning.
-void UpdateTriangleCapture() {}
-bool LookupTriangleCapture(float, float, CapturedTexel&, bool) { return false; }
-void DestroyTriangleCapture() {}
+// Will reset the look-up counter of the clone tool's triangle capture.
 void ResetTriangleCaptureCounter() {}
 
 // Will place and edit the reference pictures: until then no press is taken,

@@ -23,6 +23,7 @@
 #include "scene/paint_scene.h"
 #include "scene/patch_micro_vertex.h"
 #include "scene/patch_texel.h"
+#include "ui/panels.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/volume.h"
 
@@ -73,6 +74,12 @@ void FaceCorners(const scene::PaintScene& s, int f, std::vector<int>& out) {
 
 bool PerPixelFace(const scene::PaintScene& s, const scene::FacePatch& f) {
     return !f.MicroVertices && f.RenderTarget >= 0 && s.GetRenderTargetGrid(f.RenderTarget) != nullptr;
+}
+
+// P(s, t) = P0 + (P1 - P0) s + (P3 - P0) t + (P2 - P3 - P1 + P0) s t, depth 0.
+cVec3 TexturePoint(const cVec3 P[4], float s, float t) {
+    const cVec3 p = P[0] + (P[1] - P[0]) * s + (P[3] - P[0]) * t + (P[2] - P[3] - P[1] + P[0]) * (s * t);
+    return cVec3(p.x, p.y, 0);
 }
 
 int64_t NowMs() {
@@ -321,11 +328,28 @@ bool PixStorage::LoadFromStream(BinStream& in) {
 // ---- capture
 
 void PixStorage::SetView(const comms::cMat4& viewProjection, int viewportWidth, int viewportHeight) {
+    if (ui::TextureViewIsPaintReceiver()) {
+        SetTextureView();
+        return;
+    }
+    TextureMode = false;
     ViewMatrix = viewProjection;
     ViewportWidth = viewportWidth;
     ViewportHeight = viewportHeight;
     CaptureScale = 1.0f;
     FirstLayerIndex = AnyRenderTargetHasGrid(scene::AppScene) ? 0 : 1;
+}
+
+void PixStorage::SetTextureView() {
+    TextureMode = true;
+    CaptureScale = 1.0f;
+    const scene::PaintScene& s = CaptureScene ? *CaptureScene : scene::AppScene;
+    RenderTarget = s.ActiveTextureSet;
+    RenderTargetWidth = RenderTargetHeight = 0;
+    if (RenderTarget >= 0 && RenderTarget < s.RenderTargets.NValues && s.RenderTargets[RenderTarget]) {
+        RenderTargetWidth = s.RenderTargets[RenderTarget]->rtSizeX;
+        RenderTargetHeight = s.RenderTargets[RenderTarget]->rtSizeY;
+    }
 }
 
 void PixStorage::SetFirstLayer(bool allowBottom) {
@@ -443,6 +467,10 @@ void PixStorage::CaptureTile(int tx, int ty) {
     PixTile* tile = FindTile(tx, ty);
     if (!tile) return;
     tile->Captured = true;
+    if (TextureMode) {
+        CaptureTextureTile(*tile, tx, ty);
+        return;
+    }
     ClipRect[0] = ClipRect[1] = 0;
     ClipRect[2] = int(float(ViewportWidth) * CaptureScale);
     ClipRect[3] = int(float(ViewportHeight) * CaptureScale);
@@ -466,6 +494,58 @@ void PixStorage::CaptureTile(int tx, int ty) {
         const int prime = tile->Faces.NValues > 0 ? tile->Faces[tile->Faces.NValues - 1] : 0;
         if (prime >= 0 && prime < s.Faces.NValues) CompositeSlots(s, *tile, prime);
     }
+}
+
+void PixStorage::CaptureTextureTile(PixTile& tile, int tx, int ty) {
+    scene::PaintScene& s = CaptureScene ? *CaptureScene : scene::AppScene;
+    const int r = RenderTarget, W = RenderTargetWidth, H = RenderTargetHeight;
+    if (r < 0 || r >= s.RenderTargets.NValues || W <= 0 || H <= 0) return;
+    ClipRect[0] = ClipRect[1] = 0;
+    ClipRect[2] = W, ClipRect[3] = H;
+    if (!EnsureTexels(tile)) return;
+    // The grid's texels of the tile, layer by layer.
+    if (scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(r)) {
+        DynArray<int32_t> layers;
+        CapturedLayers(layers);
+        for (int p = 0; p < layers.NValues; ++p) {
+            LayerSlot = AllLayers ? p + 1 : 0;
+            scene::TileCursor cursor(layers[p]);
+            for (int y = ty * kPixTileSide; y < (ty + 1) * kPixTileSide && y < H; ++y)
+                for (int x = tx * kPixTileSide; x < (tx + 1) * kPixTileSide && x < W; ++x) {
+                    if (x < 0 || y < 0) continue;
+                    if (!grid->GetTile(cursor, x, y, false, false, false) || !cursor.Entry) continue;
+                    const scene::TileLayerTexel& t = cursor.Sample();
+                    CapturedTexel* out = GetTexel(uint32_t(x), uint32_t(y));
+                    if (!out) continue;
+                    out->Height = t.Depth;
+                    out->Colour[0] = float(t.Colour & 0xFF);
+                    out->Colour[1] = float((t.Colour >> 8) & 0xFF);
+                    out->Colour[2] = float((t.Colour >> 16) & 0xFF);
+                    out->Specular = float(t.Specular);
+                    out->Opacity = float(t.Colour >> 24) / 255.0f;
+                }
+        }
+        LayerSlot = 0;
+    }
+    // The patch faces of the render target whose texture cells the tile meets.
+    const int cu0 = int(std::floor(float(tx * kPixTileSide) / float(W) * 64.0f));
+    const int cu1 = int(std::floor(float(tx * kPixTileSide + kPixTileSide - 1) / float(W) * 64.0f));
+    const int cv0 = int(std::floor(float(ty * kPixTileSide) / float(H) * 64.0f));
+    const int cv1 = int(std::floor(float(ty * kPixTileSide + kPixTileSide - 1) / float(H) * 64.0f));
+    for (int cv = cv0; cv <= cv1 && cv - cv0 < 64; ++cv)
+        for (int cu = cu0; cu <= cu1 && cu - cu0 < 64; ++cu) {
+            const UniKey2 cell(uint32_t(((cu % 64) + 64) % 64), uint32_t(((cv % 64) + 64) % 64));
+            UniHash<UniKey2, int>::Iterator it;
+            s.UVGridFaces.BeginKey(cell, it);
+            while (const int* f = s.UVGridFaces.NextValue(it)) {
+                if (*f < 0 || *f >= s.Faces.NValues) continue;
+                const scene::FacePatch& face = s.Faces[*f];
+                if (face.RenderTarget != r || PerPixelFace(s, face)) continue;
+                CapturePatchFace(s, *f);
+            }
+        }
+    // All layers: slot 0 is built last, so that it covers the patch faces too.
+    if (AllLayers && s.Faces.NValues > 0) CompositeSlots(s, tile, 0);
 }
 
 void PixStorage::CompositeSlots(scene::PaintScene& s, PixTile& tile, int primeFace) {
@@ -521,6 +601,18 @@ void PixStorage::CapturePatchFace(scene::PaintScene& s, int f) {
     CapturedLayers(layers);
     const int nx = face.Width, ny = face.Height;
     const float scale = s.DisplayScale;
+    // Texture mode: the face's first four corners in texels span it.
+    const bool texture = TextureMode;
+    cVec3 P[4];
+    if (texture) {
+        std::vector<int> corners;
+        FaceCorners(s, f, corners);
+        if (corners.size() < 4) return;
+        for (int c = 0; c < 4; ++c) {
+            const scene::FaceCorner& fc = s.Corners[corners[size_t(c)]];
+            P[c] = cVec3(fc.U * float(RenderTargetWidth), fc.V * float(RenderTargetHeight), 0);
+        }
+    }
     for (int j = 0; j < layers.NValues; ++j) {
         LayerSlot = AllLayers ? j + 1 : 0;
         for (int k = -1; k < ny; ++k)
@@ -535,7 +627,8 @@ void PixStorage::CapturePatchFace(scene::PaintScene& s, int f) {
                         all = false;
                         break;
                     }
-                    p[q] = ToScreen(ref.Point->Position * scale) * CaptureScale;
+                    p[q] = texture ? TexturePoint(P, (float(at[q][0]) + 0.5f) / float(nx), (float(at[q][1]) + 0.5f) / float(ny))
+                                   : ToScreen(ref.Point->Position * scale) * CaptureScale;
                     scene::LayerMicroVertex value{cVec3(0, 0, 0), 0x00808080u, 0.0f, 0.0f};
                     if (const scene::FaceLayerBlock* b = GetFaceLayerData(s, ref.Face, layers[j], false))
                         if (b->Data) value = b->Data[ref.Row * ref.Width + ref.Column];
@@ -570,7 +663,8 @@ void PixStorage::CaptureGridFace(scene::PaintScene& s, int f) {
     std::vector<cVec3> p, uv;
     for (int c : corners) {
         const scene::FaceCorner& fc = s.Corners[c];
-        p.push_back(ToScreen(s.Vertices[int(fc.VertexIndex)].Position * s.DisplayScale) * CaptureScale);
+        p.push_back(TextureMode ? cVec3(fc.U * float(RenderTargetWidth), fc.V * float(RenderTargetHeight), 0)
+                                : ToScreen(s.Vertices[int(fc.VertexIndex)].Position * s.DisplayScale) * CaptureScale);
         uv.push_back(cVec3(fc.U, fc.V, 0));
     }
     for (int j = 0; j < layers.NValues; ++j) {
@@ -672,6 +766,8 @@ bool LookupViewCapture(float x, float y, CapturedTexel& out) {
 }
 
 bool ViewCaptureStale() { return ViewCapture().HasCapturedFaces(); }
+
+bool ViewCaptureInTextureSpace() { return ViewCapture().TextureMode; }
 
 void ClearViewCapture() { ViewCapture().Clear(); }
 

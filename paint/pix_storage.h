@@ -78,6 +78,10 @@ public:
     int FirstLayerIndex = 1;
     int LayerSlot = 0;  // the slot read and written in all-layers mode
     int ClipRect[4] = {0, 0, 0, 0};  // min x, min y, max x, max y (exclusive)
+    // Texture mode: store pixels are the texels of one render target.
+    bool TextureMode = false;
+    int RenderTarget = -1;
+    int RenderTargetWidth = 0, RenderTargetHeight = 0;
 
     // ---- what the per-pixel operation reads while one face or cell is
     // rasterised: a voxel source interpolates the corner colours weighted
@@ -120,8 +124,11 @@ public:
 
     // ---- capture
     // The view of a capture: the scene camera's view-projection and the
-    // viewport; capture scale 1.
+    // viewport; capture scale 1. While the 2D texture view is shown, the
+    // texture view instead.
     void SetView(const comms::cMat4& viewProjection, int viewportWidth, int viewportHeight);
+    // Texture mode over the paint model's current render target.
+    void SetTextureView();
     void SetFirstLayer(bool allowBottom);
     // Window pixels (x, y) and depth of a world point (before the capture scale).
     comms::cVec3 ToScreen(const comms::cVec3& world) const;
@@ -132,6 +139,8 @@ public:
     // Captures every filed tile under the screen rectangle.
     void CaptureRegion(float x, float y, float w, float h);
     void CaptureTile(int tx, int ty);
+    // Texture mode: the render target's texel grid and its patch faces.
+    void CaptureTextureTile(PixTile& tile, int tx, int ty);
     void CapturePatchFace(scene::PaintScene& scene, int face);
     void CaptureGridFace(scene::PaintScene& scene, int face);
     // Rasterises a cell mesh of VolumeList[object] through the object's matrix.

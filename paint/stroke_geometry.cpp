@@ -1,4 +1,5 @@
 #include "paint/stroke_geometry.h"
+#include "paint/projection_scope.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -277,6 +278,7 @@ ScreenProjection CurrentScreenProjection() {
 }
 
 void SetScreenProjectionOverride(const ScreenProjection* projection) { g_override = projection; }
+const ScreenProjection* ScreenProjectionOverride() { return g_override; }
 
 namespace {
 

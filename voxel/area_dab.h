@@ -57,12 +57,18 @@ void TransferToHiddenSpace(VolumeObject* volume, bool forward);
 // the mesh's box. Null when nothing was taken.
 comms::PolyMesh* ExtractScreenAreaMesh(VolumeObject* volume, comms::cVec3* centre, bool removeFromSource);
 
-// ---- services not built yet
-
-// The brush engine's screen-area transfer of one copy: the cells of the
-// source inside the screen area go to the target (removed from the source
-// with removeFromSource; reverse lets the target give them back).
+// The screen-area transfer of one copy (voxel/screen_area_dab.cpp): the
+// matter of the source under the stroke's screen area goes to the target
+// (removed from the source with removeFromSource), cell by cell in
+// parallel. Nothing when the picked point lies behind the camera or one
+// pixel covers the camera's unit step there.
 void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, bool removeFromSource, bool reverse);
+
+// An empty layer placed like the branch's, right after it; its volume
+// (null without a volume or parent). The current volume stays.
+VolumeObject* CloneLayerSpace(VoxTreeBranch* branch);
+
+// ---- services not built yet
 // An area operation of the brush engine (code 19 transpose, 22 retopology
 // guides) from the camera position; its result point (world).
 comms::cVec3 RunAreaOperation(VolumeObject& volume, int code, const comms::cVec3& camera,
@@ -71,8 +77,6 @@ comms::cVec3 RunAreaOperation(VolumeObject& volume, int code, const comms::cVec3
 void SurfaceAreaDab(VolumeObject& volume, const comms::cVec3& camera, float amount);
 // The voxel area dab at the point along the direction (volume space).
 void ApplyAreaDab(VolumeObject& volume, const comms::cVec3& point, const comms::cVec3& direction);
-// An empty layer placed like the branch's, beside it; its volume.
-VolumeObject* CloneLayerSpace(VoxTreeBranch* branch);
 // The volume's surface as a new polygon mesh (volume space).
 comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume);
 // The mesh becomes the tool's merge object placed at the centre.

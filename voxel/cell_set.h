@@ -40,6 +40,7 @@ using SurfaceVisitPairFunction = void (*)(CellVertex* reference, CellVertex* liv
 extern int GatherStrokeDebugLevel;
 extern int GatherTransformedDebugLevel;
 extern int GatherSphereDebugLevel;
+extern int GatherCellsDebugLevel;
 
 // One listed cell with its cell coordinates.
 struct CellSetEntry {
@@ -90,6 +91,18 @@ struct CellTriSet {
     // recomputes the normals, welded across cell borders.
     void GatherSphere(float x, float y, float z, float radius, VolumeObject& volume, SurfaceVisitFunction visit,
                       SurfaceVisitPairFunction visitPair, bool rebuildNormals, int phase, int period);
+
+    // The meshed cells whose octree boxes, grown by margin on every side,
+    // the current stroke touches; each is backed up, given its snapshot and
+    // its accumulators, and marked mesh-edited.
+    void GatherCells(VolumeObject& volume, float margin);
+    // Smooths the vertex positions of the gathered meshes: amount sets the
+    // number of passes, tangentFactor how much of the move along the normal
+    // is taken away; filter (vertex ids, may be null) limits which vertices
+    // gather neighbours and so move.
+    void Relax(float amount, float tangentFactor, const UniHash<uint32_t, UniNoValue>* filter);
+    // The number of passes Relax makes for an amount.
+    static int RelaxPasses(float amount);
 
     // Splits every listed cell whose mesh has triangles and more than 600
     // vertices into its eight finer cells, then refreshes the volume's

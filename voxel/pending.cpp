@@ -73,11 +73,7 @@ bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
 
-// Will keep the boolean engine's meshes and run the boolean: until then no
-// vertex or triangle is kept and every boolean fails.
-int CsgMesh::AddVertex(float, float, float, int, int, uint32_t, int32_t) { return -1; }
-int CsgMesh::AddTriangle(int, int, int, int) { return 0; }
-void CsgMesh::Invert() {}
+// Will run the boolean: until then every boolean fails.
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
 
 // Will build the box tree and find the leaves a ray reaches: until then the
@@ -169,7 +165,6 @@ void ClearStrokeScratch(VolumeObject*) {}
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
 void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
-void SmoothVoxelSurfaceUnderPen() {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
 void RevertVoxelPreview() {}
@@ -239,7 +234,6 @@ void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
 void BringVolumeToSpace(VolumeObject*, bool) {}
 void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
-void DecomposeSurface() {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -355,8 +349,6 @@ void VoxelSculptTool::HideUnderPen(bool) {}
 
 // Will bring a cell mesh's colour layers in line with the paint layers.
 void CellMesh::SyncColorLayers() {}
-// Will smooth the current layer's vertex colours round a point.
-void VolumeObject::SmoothColors(float, float, float, float, float) {}
 // Will make the surface renderer rebuild every volume's surface next frame.
 void RequestFullSurfaceRefresh() {}
 
@@ -373,14 +365,11 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush engine's area operations and screen-area transfers:
-// until then they change no cell and give the origin.
-void ScreenAreaDab(VolumeObject&, VolumeObject*, float, bool, bool) {}
+// Will run the brush engine's area operations: until then they change no
+// cell and give the origin.
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
 void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
 void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
-// Will add an empty layer placed like a branch's: none yet.
-VolumeObject* CloneLayerSpace(VoxTreeBranch*) { return nullptr; }
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.

@@ -125,7 +125,9 @@ void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",
 // "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch. Absent: nothing.
 void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
-// Splits the current surface-mode volume into its pieces. Absent: nothing.
+// "Decompose": every connected piece of the current surface-mode volume in
+// a new layer of its own (voxel/surface_pieces.h); a cached volume shows
+// "ProxyWarning", a voxel-mode one is left alone.
 void DecomposeSurface();
 // Closes the inner tunnels of a voxel-mode volume. Absent: nothing.
 void CloseInnerTunnels(VolumeObject* volume);
@@ -215,8 +217,13 @@ void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
 // height}. Absent: nothing painted.
 void PaintVisibleVoxelSurfaces(scene::SurfaceOperation op, float x, float y, float width, float height,
                                float areaParam);
-// Smooths the voxel surface under the pen. Absent: nothing.
+// Smooths the voxel surface colours under the pen
+// (SmoothColorsOnVisibleVolumes).
 void SmoothVoxelSurfaceUnderPen();
+// The colour smoothing of the current dab on every visible volume: the dab's
+// point and radius in each instance's space, the smoothing strength (times
+// the pen pressure when pressure drives it).
+void SmoothColorsOnVisibleVolumes();
 // The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
 float VoxelStrokeAccumulator();
 void SetVoxelStrokeAccumulator(float value);

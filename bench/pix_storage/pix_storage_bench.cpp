@@ -3,7 +3,11 @@
 // transform pass reads it, on one thread.
 #include <benchmark/benchmark.h>
 
+#include "comms/render/batches.h"
 #include "paint/pix_storage.h"
+#include "paint/tri_storage.h"
+#include "scene/paint_scene.h"
+#include "tests/scene/quad_grid_fixture.h"
 
 namespace {
 
@@ -41,5 +45,42 @@ void SampleBilinearOnCapturedTiles(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(SampleBilinearOnCapturedTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One time-sliced filing call (at most 500 faces, 5 ms) over a model of
+// 160 x 160 quads seen from above, the view changing every call so that each
+// call files from face 0.
+void IndexFacesTimeSliced(benchmark::State& state) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildQuadGrid(s, 160);
+    s.DisplayScale = 1;
+    paint::PixStorage store;
+    int turn = 0;
+    for (auto _ : state) {
+        comms::cMat4 m = comms::cMat4::Identity;
+        m.At(0, 0) = 0.0125f, m.At(1, 1) = -0.0125f;
+        m.At(3, 0) = -1.0f + float(turn++ % 2) * 0.5f, m.At(3, 1) = 1, m.At(3, 2) = 1;
+        store.SetView(m, 1600, 1600);
+        store.IndexFaces(s, false);
+    }
+    s.Clear(false);
+}
+BENCHMARK(IndexFacesTimeSliced)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Cached picks of the clone tool's store: 4096 points asked again and again.
+void CachedPick(benchmark::State& state) {
+    paint::TriStorage store;
+    comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+    store.Update();
+    paint::SurfaceHit hit;
+    for (int i = 0; i < 4096; ++i) store.Pick(float(i % 64) * 1.5f, float(i / 64) * 1.5f, hit, false);
+    int found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 4096; ++i) found += store.Pick(float(i % 64) * 1.5f, float(i / 64) * 1.5f, hit, false);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * 4096);
+}
+BENCHMARK(CachedPick)->UseRealTime();
 
 }  // namespace

@@ -225,6 +225,37 @@ TEST_F(Capture, FacesAreFiledByTheirCornersAndCaptured) {
     EXPECT_EQ(store.GetCapturedTexel(5, 5, true)->Opacity, 0.0f);
 }
 
+TEST_F(Capture, TextureModeCapturesThePatchFacesOfItsRenderTarget) {
+    // Two render targets of 64 x 64 texels; face 3 lies on the second.
+    for (int r = 0; r < 2; ++r) {
+        auto* rt = new scene::MRenderTarget();
+        rt->rtSizeX = rt->rtSizeY = 64;
+        s.RenderTargets.Add(rt);
+    }
+    for (int f = 0; f < 4; ++f) {
+        s.Faces[f].RenderTarget = f == 3 ? 1 : 0;
+        const int q = f % 2, r = f / 2;
+        for (int cv = 32 * r; cv < 32 * r + 32; ++cv)
+            for (int cu = 32 * q; cu < 32 * q + 32; ++cu) s.UVGridFaces.Add(UniKey2(uint32_t(cu), uint32_t(cv)), f);
+    }
+    Paint(0, 0xFF0000C8u, 1.0f, 0.25f);
+    Paint(1, 0xFF00C800u, 1.0f, 0.0f);
+    Paint(3, 0xFFC80000u, 1.0f, 0.0f);
+    s.ActiveTextureSet = 0;
+    store.SetTextureView();
+    EXPECT_TRUE(store.TextureMode);
+    EXPECT_EQ(store.RenderTargetWidth, 64);
+    // Store pixels are texels: face 0 covers texels 0..31 on both axes.
+    const CapturedTexel* t = store.GetCapturedTexel(10, 12, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->Colour[0], 200.0f, 0.5f);
+    EXPECT_NEAR(t->Height, 0.25f, 1e-5f);
+    EXPECT_NEAR(store.GetCapturedTexel(45, 12, false)->Colour[1], 200.0f, 0.5f);
+    // The face of the other render target is not captured.
+    EXPECT_EQ(store.GetCapturedTexel(45, 45, true)->Opacity, 0.0f);
+    EXPECT_EQ(store.GetCapturedTexel(45, 45, true)->Colour[2], 0.0f);
+}
+
 TEST_F(Capture, VoxelCellsAreCapturedFrontFacingWithTheirLayerColours) {
     s.Clear(false);  // no faces: only the cell is filed
     s.DisplayScale = 1;

@@ -4,14 +4,56 @@
 // that bring the cell meshes in line afterwards. Not built yet
 // (voxel/pending.cpp gives the absent answers: nothing done).
 
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/pool.h"
+#include "ClassEngine/unihash.h"
+
 namespace voxel {
 
 class VolumeObject;
 struct CellTriSet;
 
+// Value of the edge table: two words of the engine and a float.
+struct EditEdgeValue {
+    uint32_t a = 0, b = 0;
+    float weight = 0.0f;
+};
+// Value of the vertex table: a record of the engine and a small count.
+struct EditVertexValue {
+    void* record = nullptr;
+    uint16_t count = 0;
+};
+struct EditTriple {
+    uint32_t v[3] = {0, 0, 0};
+};
+
 class SurfaceEditMesh {
 public:
+    // The members are declared in the order they are built, so that they are
+    // torn down in the reverse: table 6, the index arrays (second first),
+    // tables 5 to 1, and last the node pool.
+    BlockPool nodes;  // 44-byte nodes, 256 a block
     VolumeObject* volume = nullptr;
+    UniHash<UniKey2, EditEdgeValue> edges{3517};
+    UniHash<uint32_t, EditVertexValue> vertexRecords{3517};
+    UniHash<uint32_t, uint32_t> table3{3517};
+    UniHash<uint32_t, EditTriple> table4{3517};
+    UniHash<uint32_t, uint32_t> table5{3517};
+    uint8_t flag = 0;
+    DynArray<int32_t> indices1;
+    DynArray<int32_t> indices2;
+    uint32_t word1 = 0;
+    int32_t counter = 0;
+    uint32_t word2 = 0;
+    UniHash<uint32_t, uint32_t> table6{3517};
+
+    static constexpr int kNodeBytes = 44;
+
+    SurfaceEditMesh() { nodes.Init(kNodeBytes); }
+    SurfaceEditMesh(const SurfaceEditMesh&) = delete;
+    SurfaceEditMesh& operator=(const SurfaceEditMesh&) = delete;
 
     // Empties the working mesh, keeping its storage.
     void Clear();

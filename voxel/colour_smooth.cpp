@@ -1,0 +1,201 @@
+// Smoothing of the painted vertex colours of the current paint layer round a
+// point, on one volume and under the current dab on every visible volume.
+#include <cmath>
+#include <vector>
+
+#include "paint/modificators.h"
+#include "paint/packed_colour.h"
+#include "paint/stroke_state.h"
+#include "scene/paint_scene.h"
+#include "ui/option_values.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/cell_set.h"
+#include "voxel/octree_descent.h"
+#include "voxel/tool_services.h"
+#include "voxel/voxel_tool.h"
+#include "voxel/volume.h"
+#include "voxel/vox_tree.h"
+
+namespace voxel {
+
+namespace {
+
+// Shortest edge length the weights divide by.
+constexpr float kMinEdge = 0.1f;
+
+struct ColourEdge {
+    const uint32_t* colour;    // the neighbour's colour
+    const uint32_t* specular;  // its second value, null when it has none
+    float length;
+};
+
+inline comms::cVec3 Pos(const CellVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+
+// The mesh cells of the volume whose octree boxes lie within radius of the
+// centre, each with a mesh that has vertices.
+void CollectCellsInSphere(CellTriSet& set, const comms::cVec3& c, float radius, VolumeObject& volume) {
+    set.volume = &volume;
+    DynArray<CellKey> found;
+    DescendOctree(
+        volume,
+        [&](const VolumeBox& b) {
+            float d2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                const float e = c[k] < b.min[k] ? b.min[k] - c[k] : c[k] > b.max[k] ? c[k] - b.max[k] : 0;
+                d2 += e * e;
+            }
+            return d2 <= radius * radius;
+        },
+        true, -1, found);
+    for (int n = 0; n < found.Count(); ++n) {
+        VoxelCell* cell = volume.FindCell(found[n].x, found[n].y, found[n].z);
+        if (cell && cell->mesh && cell->mesh->vertices.Count() > 0)
+            set.cells.Add(CellSetEntry{cell, found[n].x, found[n].y, found[n].z});
+    }
+}
+
+// The paint layer whose colours the smoothing works on: the scene's current
+// layer while the layer index knows it, else none (-1).
+int CurrentColourLayer() {
+    scene::PaintScene& s = scene::AppScene;
+    s.RebuildLayerIndex();
+    const int id = s.CurrentLayerId;
+    if (id < 0 || id >= s.LayerIndex.Count() || s.LayerIndex[id] < 1) return -1;
+    return id;
+}
+
+}  // namespace
+
+void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) {
+    if (!(R > 0) || !std::isfinite(R) || !std::isfinite(e)) return;
+    const int key = CurrentColourLayer();
+    if (key < 0) return;
+    const comms::cVec3 centre(cx, cy, cz);
+    CellTriSet set;
+    CollectCellsInSphere(set, centre, R, *this);
+    if (set.Count() == 0) return;
+    AssignVertexIds();
+
+    UniHash<uint32_t, ColourEdge> edges(uint32_t(300u * uint32_t(set.Count()) + 1u));
+    std::vector<CellMeshLayer*> layers(size_t(set.Count()), nullptr);
+    for (int i = 0; i < set.Count(); ++i) {
+        const CellSetEntry& c = set.cells[i];
+        GetCell(c.x, c.y, c.z, false, true);
+        CellMesh* mesh = c.cell->mesh;
+        CellMeshLayer* layer = mesh->FindLayer(key);
+        if (!layer) continue;
+        layers[size_t(i)] = layer;
+        const int n = mesh->vertices.Count();
+        if (mesh->vertexIds.Count() < n || layer->Colors.Count() < n) continue;
+        const int corners = mesh->indices.Count() / 3 * 3;
+        const uint16_t* tri = mesh->indices.Data();
+        for (int t = 0; t < corners; t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const int a = tri[t + k], b = tri[t + (k + 1) % 3];
+                if (a >= n || b >= n) continue;
+                float len = Pos(mesh->vertices[a]).Distance(Pos(mesh->vertices[b]));
+                if (!(len >= kMinEdge)) len = kMinEdge;  // also for NaN positions
+                ColourEdge edge{&layer->Colors[b], b < layer->Specular.Count() ? &layer->Specular[b] : nullptr, len};
+                edges.Add(mesh->vertexIds[a] & kVertexIdMask, edge);
+            }
+    }
+
+    // The new values, every vertex smoothed from the old ones.
+    std::vector<std::vector<uint32_t>> newColours(size_t(set.Count())), newSpecular(size_t(set.Count()));
+    for (int i = 0; i < set.Count(); ++i) {
+        CellMesh* mesh = set.cells[i].cell->mesh;
+        CellMeshLayer* layer = layers[size_t(i)];
+        if (!layer) continue;
+        const int n = mesh->vertices.Count();
+        if (mesh->vertexIds.Count() < n || layer->Colors.Count() < n) {
+            layers[size_t(i)] = nullptr;
+            continue;
+        }
+        std::vector<uint32_t>& outC = newColours[size_t(i)];
+        std::vector<uint32_t>& outB = newSpecular[size_t(i)];
+        outC.resize(size_t(n));
+        outB.resize(size_t(n));
+        for (int j = 0; j < n; ++j) {
+            const uint32_t own = layer->Colors[j];
+            const bool hasB = j < layer->Specular.Count();
+            const uint32_t ownB = hasB ? layer->Specular[j] : 0u;
+            outC[size_t(j)] = own;
+            outB[size_t(j)] = ownB;
+            const float r = centre.Distance(Pos(mesh->vertices[j]));
+            if (!(r < R)) continue;
+            const float q = 1 - (r / R) * (r / R);
+            const float w = e * q * q;
+            float sum[4] = {0, 0, 0, 0}, sumB[4] = {0, 0, 0, 0};
+            float W = 0, S = 0;
+            auto addColour = [&](uint32_t colour, float t) {
+                float c[4];
+                paint::UnpackColor(colour, c);
+                const float a = c[3];
+                sum[0] += c[0] * a * t, sum[1] += c[1] * a * t, sum[2] += c[2] * a * t, sum[3] += a * t;
+            };
+            auto addB = [&](uint32_t value, float t) {
+                float c[4];
+                paint::UnpackColor(value, c);
+                for (int k = 0; k < 4; ++k) sumB[k] += c[k] * t;
+            };
+            UniHash<uint32_t, ColourEdge>::Iterator it;
+            edges.BeginKey(mesh->vertexIds[j] & kVertexIdMask, it);
+            while (const ColourEdge* edge = edges.NextValue(it)) {
+                const float t = w / edge->length;
+                addColour(*edge->colour, t);
+                if (edge->specular) addB(*edge->specular, t);
+                W += t;
+                S += 1 / edge->length;
+            }
+            const float D = (1 - w) * S;
+            addColour(own, D);
+            if (hasB) addB(ownB, D);
+            W += D;
+            if (!(W > 0)) continue;
+            const float alpha = sum[3] / W;
+            float rgb[3] = {sum[0] / W, sum[1] / W, sum[2] / W};
+            if (alpha > 0)
+                for (float& c : rgb) c /= alpha;
+            outC[size_t(j)] = paint::PackColor(rgb[0], rgb[1], rgb[2], alpha);
+            outB[size_t(j)] = paint::PackColor(sumB[0] / W, sumB[1] / W, sumB[2] / W, sumB[3] / W);
+        }
+    }
+
+    const bool writeColour = ui::opt::EnableChannels[1];
+    const bool writeB = ui::opt::EnableChannels[3];
+    for (int i = 0; i < set.Count(); ++i) {
+        CellMeshLayer* layer = layers[size_t(i)];
+        if (!layer) continue;
+        const CellSetEntry& c = set.cells[i];
+        CellMesh* mesh = c.cell->mesh;
+        MarkCellChanged(c.x, c.y, c.z, false, false);
+        const int n = mesh->vertices.Count();
+        for (int j = 0; j < n; ++j) {
+            if (writeColour) layer->Colors[j] = newColours[size_t(i)][size_t(j)];
+            const uint32_t b = newSpecular[size_t(i)][size_t(j)];
+            if (writeB && (j < layer->Specular.Count() || b != 0)) {
+                if (layer->Specular.Count() < n) layer->Specular.AddValues(0u, n - layer->Specular.Count());
+                layer->Specular[j] = b;
+            }
+        }
+        mesh->SyncColorLayers();
+    }
+}
+
+void SmoothColorsOnVisibleVolumes() {
+    float strength = paint::SmoothDegree;
+    if (paint::SmoothFollowsPressure) strength *= paint::PenPressure;
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        const VolumeInstance& entry = VisibleInstances[i];
+        if (!entry.volume) continue;
+        comms::cVec3 p = paint::Stroke.CurPoint;
+        entry.WorldToInstance(p);
+        comms::cVec3 up(0, paint::Stroke.Radius, 0);
+        entry.WorldVectorToInstance(up);
+        entry.volume->SmoothColors(p.x, p.y, p.z, up.Length(), strength);
+    }
+}
+
+void SmoothVoxelSurfaceUnderPen() { SmoothColorsOnVisibleVolumes(); }
+
+}  // namespace voxel

@@ -1,0 +1,97 @@
+// The parallel gather of surface samples round a point.
+#include "voxel/sample_gather.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "ClassEngine/spinlock.h"
+#include "voxel/cell_mesh.h"
+
+namespace voxel {
+
+SampleGatherParams SampleGather;
+DynArray<GatherAccumulator*> GatherAccumulators;
+std::atomic<uint8_t> GatherAccumulatorLock{0};
+
+namespace {
+
+void GatherCell(GatherAccumulator& acc, const CellKey& key) {
+    const SampleGatherParams& p = SampleGather;
+    VoxelCell* cell = p.volume->GetCell(key.x, key.y, key.z, false, false, true);
+    if (!cell || !cell->mesh || cell->mesh->indices.Count() == 0) return;
+    CellMesh& mesh = *cell->mesh;
+    PtrDynArray<CellVertex>* list = &mesh.vertices;
+    uint8_t flags = cell->flags;
+    if (cell->backup && p.useAlternate) {
+        list = &mesh.referenceVertices;
+        flags = cell->backup->flags;
+    }
+    const int count = (flags & 0x40) ? 0 : list->Count();
+    CellVertex* v = list->Data();
+    float prev[3] = {0, 0, 0};
+    const comms::cVec3 c = p.centre;
+    for (int i = 0; i < count; ++i) {
+        CellVertex& vertex = v[i];
+        const comms::cVec3 pos(vertex.position[0], vertex.position[1], vertex.position[2]);
+        const float dx = pos.x - c.x, dy = pos.y - c.y, dz = pos.z - c.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 < p.outerRadiusSq) {
+            const comms::cVec3 n(vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+            if (n.x >= -FLT_MAX && n.x <= FLT_MAX) {
+                if (d2 < p.innerRadiusSq) acc.normalSum = acc.normalSum + n;
+            } else {
+                vertex.normal[0] = prev[0], vertex.normal[1] = prev[1], vertex.normal[2] = prev[2];
+            }
+            acc.normals.Add(n);
+            acc.positions.Add(pos);
+        }
+        prev[0] = vertex.normal[0], prev[1] = vertex.normal[1], prev[2] = vertex.normal[2];
+    }
+}
+
+}  // namespace
+
+void GatherSurfaceSamples(int begin, int end) {
+    GatherAccumulator* acc = nullptr;
+    {
+        SpinLock::Scoped lock(&GatherAccumulatorLock);
+        if (GatherAccumulators.Count() > 0) acc = GatherAccumulators.Pop();
+    }
+    if (!acc) acc = new GatherAccumulator();
+    for (int i = begin; i < end; ++i) GatherCell(*acc, SampleGather.cells[i]);
+    SpinLock::Scoped lock(&GatherAccumulatorLock);
+    GatherAccumulators.Add(acc);
+}
+
+void RunSurfaceSampleGather(VolumeObject& volume, const DynArray<CellKey>& cells, const comms::cVec3& centre,
+                            float outerRadiusSq, float innerRadiusSq, bool useAlternate,
+                            DynArray<comms::cVec3>& positions, DynArray<comms::cVec3>& normals,
+                            comms::cVec3& normalSum) {
+    SampleGatherParams& p = SampleGather;
+    p.cells.NValues = 0;
+    for (int i = 0; i < cells.Count(); ++i) p.cells.Add(cells[i]);
+    p.volume = &volume;
+    p.centre = centre;
+    p.outerRadiusSq = outerRadiusSq;
+    p.innerRadiusSq = innerRadiusSq;
+    p.useAlternate = useAlternate ? 1 : 0;
+    GatherAccumulators.NValues = 0;
+    if (p.cells.Count() > 0)
+        tbb::parallel_for(tbb::blocked_range<int>(0, p.cells.Count()),
+                          [](const tbb::blocked_range<int>& r) { GatherSurfaceSamples(r.begin(), r.end()); });
+    comms::cVec3 sum(0, 0, 0);
+    for (int i = 0; i < GatherAccumulators.Count(); ++i) {
+        GatherAccumulator* acc = GatherAccumulators[i];
+        for (int k = 0; k < acc->positions.Count(); ++k) positions.Add(acc->positions[k]);
+        for (int k = 0; k < acc->normals.Count(); ++k) normals.Add(acc->normals[k]);
+        if (std::isfinite(acc->normalSum.x)) sum = sum + acc->normalSum;
+        delete acc;
+    }
+    GatherAccumulators.NValues = 0;
+    normalSum = normalSum + sum;
+}
+
+}  // namespace voxel

@@ -1,0 +1,87 @@
+// The screen-area dab: the matter of a volume that lies under the stroke's
+// screen area moves (or is copied) into a target volume, one cell per task,
+// through the screen-shape cut pass.
+#include "voxel/screen_area_dab.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/inputquery.h"
+#include "paint/projection_scope.h"
+#include "paint/selection_shapes.h"
+#include "paint/stroke_geometry.h"
+#include "voxel/area_dab.h"
+#include "voxel/region_passes.h"
+#include "voxel/tool_ops.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+bool ScreenAreaScale(const cVec3& point, float& scale) {
+    const paint::ScreenProjection pr = paint::CurrentScreenProjection();
+    cVec3 a = point, b = point + pr.up;
+    paint::WorldToScreenClipped(a);
+    paint::WorldToScreenClipped(b);
+    if (a.z == -1000.0f || b.z == -1000.0f) return false;
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (!(d > 0) || !std::isfinite(d)) return false;
+    scale = 1.0f / d;
+    return true;
+}
+
+void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, bool removeFromSource, bool reverse) {
+    float pixel = 0;
+    if (!ScreenAreaScale(VoxelPickPoint, pixel)) return;
+    const paint::CurveBuffer& area = AreaRect.Data ? AreaRect : AreaOutline;
+    if (!area.Data) return;
+    const float volumeScale = source.scale > 0 ? source.scale : 1.0f;
+    const float grow = (2 * amount + 10) / volumeScale;
+
+    ScreenCutParams& k = ScreenCut;
+    k = ScreenCutParams{};
+    k.volume = &source;
+    k.receiver = target != &source ? target : nullptr;
+    const bool notInverted = app::IsCtrlPressed() == InvertActionOfMode(CurrentVoxMode);
+    k.invert = !notInverted;
+    k.markCells = source.markMode != 0;
+    k.markValue = notInverted;
+    k.applyToVolume = removeFromSource;
+    k.bias = amount != 0 ? 1.0f : 0.0f;
+    k.fieldScale = pixel / volumeScale;  // volume units per pixel at the pick
+    k.slope = 0.5f;
+    k.transfer = reverse;
+    k.transferDirection = 0;
+    const float e = float(source.cellEdge + 1);
+    k.cellExtent = cVec3(e, e, e);
+    k.screenRect.Set(float(area.X0) - grow, float(area.Y0) - grow, float(area.Width) + 2 * grow,
+                     float(area.Height) + 2 * grow);
+    std::vector<ScreenCutCell> cells;
+    ForEachVolumeCell(source, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        cells.push_back(ScreenCutCell{cell, x, y, z});
+    });
+    k.cells = cells.data();
+    k.count = int32_t(cells.size());
+
+    // The cells are walked in volume units: the projection takes the
+    // volume's placement for the run.
+    const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
+    paint::ScreenProjection local = paint::CurrentScreenProjection();
+    local.viewProjection = source.volumeToWorld * local.viewProjection;
+    paint::SetScreenProjectionOverride(&local);
+    if (k.count > 0)
+        tbb::parallel_for(tbb::blocked_range<int>(0, k.count), [](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i != r.end(); ++i) ScreenShapeCellPass(i);
+        });
+    paint::SetScreenProjectionOverride(previous);
+    k.cells = nullptr;
+    k.count = 0;
+}
+
+}  // namespace voxel

@@ -1,0 +1,14 @@
+#pragma once
+// The screen-area dab's screen scale (ScreenAreaDab, voxel/area_dab.h, runs
+// the screen-shape cut pass of voxel/region_passes.h over every cell).
+
+#include "comms/core/math.h"
+
+namespace voxel {
+
+// The world length of one pixel at the point, from the camera's up step;
+// false when the point lies behind the camera or the step stays on one
+// pixel.
+bool ScreenAreaScale(const comms::cVec3& point, float& scale);
+
+}  // namespace voxel
