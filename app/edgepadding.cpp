@@ -198,6 +198,11 @@ void FillTextureEdgesFloat(float* texels, int width, int height, int pitch, int 
                                    0u, true);
 }
 
+void FillTextureEdgesFloatKeepEmpty(float* texels, int width, int height, int pitch, int passes) {
+    Pad<Variant::kFloat, uint32_t>(reinterpret_cast<uint32_t*>(texels), width, height, pitch, 0xFFFFFFFFu, passes,
+                                   0xFFFFFFFFu, false);
+}
+
 void FillTextureEdges32(uint32_t* texels, int width, int height, int pitch, uint32_t empty, int passes,
                         uint32_t replacement) {
     Pad<Variant::kColour, uint32_t>(texels, width, height, pitch, empty, passes, replacement, replacement != empty);

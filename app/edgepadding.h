@@ -16,6 +16,8 @@ void FillTextureEdges16(uint16_t* texels, int width, int height, int pitch, uint
                         uint16_t replacement);
 // Empty texels have all 32 bits set; those left empty become 0.0.
 void FillTextureEdgesFloat(float* texels, int width, int height, int pitch, int passes);
+// The same, but texels the passes could not reach keep the empty marker.
+void FillTextureEdgesFloatKeepEmpty(float* texels, int width, int height, int pitch, int passes);
 // Packed colours; new texels are the weighted average of their non-empty
 // neighbours, and the outermost ring is never filled by the passes.
 void FillTextureEdges32(uint32_t* texels, int width, int height, int pitch, uint32_t empty, int passes,

@@ -589,7 +589,9 @@ bool BakeTextureTool::BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& 
         comms::LogMessage("Bake: no memory for %d x %d maps\n", width, height);
         return false;
     }
-    // The face boxes of the detailed surface.
+    // The triangle index of the voxel surfaces, and the face boxes of the
+    // paint model.
+    if (voxel::HasCurrentVolume()) voxel::PrepareVoxelSurfaceCache();
     scene::AuxMeshCache faceBoxes;
     src.FillFaceBoxes(faceBoxes);
     faceBoxes.Build();

@@ -204,9 +204,6 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will write and read a material clip as a layered PSD document.
-bool MaterialClip::ExportPsd(const char*) { return false; }
-void MaterialClip::ImportPsd(const char*) {}
 // Will trace the outlines of a grey picture.
 bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
 // Will count the pens of the mixed-pen list.

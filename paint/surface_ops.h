@@ -27,6 +27,10 @@ struct PatchMicroVertex;
 struct TileLayerTexel;
 }  // namespace scene
 
+namespace voxel {
+struct VoxelPaintVertex;
+}
+
 namespace paint {
 
 using PointOperation = scene::SurfaceOperation;
@@ -73,6 +77,9 @@ struct TexelTarget {
     int32_t Face = -1;                          // screen-area texel passes
     scene::OneLayerInfo* Layer = nullptr;
     scene::MicroVertexGrid* Grid = nullptr;
+    // A cell-mesh vertex of the voxel paint stroke: what it holds besides
+    // this record (null for texel stores).
+    voxel::VoxelPaintVertex* Voxel = nullptr;
 };
 
 // ---- per-face workers (face_workers.cpp); operation and mode from the stroke state

@@ -304,10 +304,11 @@ void PaintScene::RemoveUnusedElements() {
         if (!rt.UseExternalTexture)
             for (int& t : rt.Textures)
                 if (t != -1) comms::cRender::DeleteTexture(t), t = -1;
-        if (i < RenderTargetMeshes.Count()) {
-            delete RenderTargetMeshes[i];
-            RenderTargetMeshes.RemoveRange(i, 1);
-        }
+        // The low-poly meshes share vertex buffers: all go, and the next
+        // draw builds them again.
+        for (int m = RenderTargetMeshes.Count() - 1; m >= 0; --m) delete RenderTargetMeshes[m];
+        RenderTargetMeshes.Free();
+        MeshesDirty = true;
     });
     compact(Materials, usedMaterials, materialRemap, [](int) {});
     compact(SubObjects, usedObjects, objectRemap, [](int) {});

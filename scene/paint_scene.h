@@ -609,6 +609,12 @@ public:
     // with the current camera, then the face edges (View menu "wireframe")
     // and, while N and U are held, the corners' tangent frames.
     void DrawScene();
+    // The low-poly view: the imported polygons, one mesh per render target,
+    // rebuilt after CreateMeshes (not while the left button is held), then
+    // the polygon edges when the View menu shows the wireframe. choiceIsOne:
+    // current positions; otherwise (and while a UV set is marked) the
+    // imported ones.
+    void DrawLowPoly(bool choiceIsOne);
     // Calls fn once for every face of a set: kind 0 all faces, 1 DirtyFaces,
     // 2 the stroke's face list. Runs on the workers of the parallel runs
     // (at most 32, the caller being worker 0) when multi-core use is on;
@@ -681,6 +687,21 @@ public:
     // place) into new Ptex planes, each with its render target, texture set
     // and material; placements gets one entry per rectangle.
     void PackPtexTiles(DynArray<PtexTileSize>& sizes, DynArray<PtexTilePlacement>& placements);
+    // Gives the sub-face lists of the listed faces new rectangles in fresh
+    // pages (PackPtexTiles): the render targets, texture sets and materials
+    // of those faces are dropped (faces sharing them join the list), the
+    // grid corners get their new texture coordinates, and the faces are
+    // rendered into the new pages. Indices of render targets, texture sets
+    // and materials kept outside the scene are stale afterwards.
+    void RelayoutSubFaceLists(DynArray<int>& faceList);
+    // Takes the shape of a mesh file with this model's UV layout into the
+    // current layer as per-texel displacement: the file's polygons of each
+    // material are rendered as positions into the texture space of the
+    // render target the material names, and every micro-vertex of that
+    // target's quad faces takes the position there (minus layer 0's vector
+    // unless the current layer is layer 0). False when the file could not be
+    // read; nothing changes then.
+    bool MorphFromMeshFile(const char* fileName);
     // Finds room for one rectangle (texels without border) in the Ptex
     // planes, appending a plane when none has room. Fills the four edges and
     // the render target of the result only.

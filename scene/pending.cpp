@@ -17,8 +17,6 @@ namespace scene {
 // Will add another file's scene content to a scene.
 void MergeSceneInto(PaintScene&, PaintScene&) {}
 
-// Will have the low-poly view rebuild its meshes.
-void RequestLowPolyRebuild(PaintScene&) {}
 // Will sample a face's patch; until then nothing is written.
 comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float, float, comms::cVec3*) {
     return position;
@@ -27,8 +25,6 @@ comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float
 void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
-// Will draw the paint model on the alternative display path.
-void DrawPaintModelAlternative(bool) {}
 // Will give the paint object's world matrix.
 void PaintObjectMatrix(comms::cMat4*) {}
 // Will give the global selection box.

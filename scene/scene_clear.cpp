@@ -14,6 +14,7 @@
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "ui/commands.h"
+#include "ui/scene_panels.h"
 #include "ui/file_dialogs.h"
 #include "ui/user_folders.h"
 
@@ -37,7 +38,7 @@ void ClearGlobalState(PaintScene&, int step, bool, bool) {
         paint::GeneralPen::UnitsScale = 1.0f;
         break;
     case 9: paint::FreeFaceBufferCache(); break;
-    case 14: ui::CloseContentPanels(); break;
+    case 14: ui::ResetScenePanels(); break;
     default: break;
     }
 }

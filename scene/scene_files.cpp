@@ -12,6 +12,7 @@
 #include "scene/paint_scene.h"
 #include "ui/app_options.h"
 #include "ui/commands.h"
+#include "ui/scene_panels.h"
 #include "scene/undo_store.h"
 #include "ui/localized_text.h"
 #include "ui/modal_dialog.h"
@@ -112,20 +113,43 @@ void ProcessCommandLine() {
     OpenFromCommandLine(line.text);
 }
 
-void OpenFromCommandLine(const char* commandLine) {
-    std::string text = Trim(RemoveAll(commandLine ? commandLine : "", "\""));
+namespace {
+
+struct CommandLineWords {
+    std::string text;  // what is left after the switches
     bool mv = false, recent = false, ref = false;
+};
+
+CommandLineWords ParseCommandLine(const char* commandLine) {
+    CommandLineWords out;
+    std::string& text = out.text;
+    text = Trim(RemoveAll(commandLine ? commandLine : "", "\""));
     while (!text.empty() && text[0] == '-') {
         size_t end = 0;
         while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
         const std::string word = text.substr(0, end);
         text = Trim(text.substr(end));
-        if (word == "-mv") mv = true;
-        else if (word == "-recent") recent = true;
-        else if (word == "-ref") ref = true;
+        if (word == "-mv") out.mv = true;
+        else if (word == "-recent") out.recent = true;
+        else if (word == "-ref") out.ref = true;
     }
+    return out;
+}
+
+}  // namespace
+
+bool CommandLineOpenPending() {
+    if (CommandLineCountdown() == 0) return false;
+    const CommandLineWords words = ParseCommandLine(comms::GetCommandLineText().text);
+    return !words.text.empty();
+}
+
+void OpenFromCommandLine(const char* commandLine) {
+    CommandLineWords words = ParseCommandLine(commandLine);
+    std::string& text = words.text;
+    const bool mv = words.mv, recent = words.recent, ref = words.ref;
     if (text.empty()) return;
-    ui::CloseContentPanels();
+    ui::ResetScenePanels();
 
     // "-recent": the newest entry of the recent-files list, its kind told
     // by its mark.

@@ -36,6 +36,9 @@ void ProcessCommandLine();
 int& CommandLineCountdown();
 // Handles `text` as a command line at once (the countdown is not touched).
 void OpenFromCommandLine(const char* text);
+// True while the countdown runs and the command line names something to
+// open: the interface then waits for it rather than greeting an empty scene.
+bool CommandLineOpenPending();
 
 // The scene loads of this run and the whole seconds since the last one.
 void MeshLoads(int* count, int* secondsSince);

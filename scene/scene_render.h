@@ -12,8 +12,7 @@ namespace scene {
 class PaintScene;
 class MicroVertexGrid;
 
-// Asks the low-poly view to rebuild its meshes; while it is not built there
-// is no low-poly view.
+// Asks the low-poly view to rebuild its meshes on its next draw.
 void RequestLowPolyRebuild(PaintScene& scene);
 // Uploads the changed tiles of a texel store to its textures.
 void UploadChangedTiles(MicroVertexGrid& grid);
@@ -35,8 +34,8 @@ void DrawSceneOverlay();
 
 // The scene's standard drawing of the paint model: AppScene.DrawScene().
 void DrawPaintModel();
-// The alternative display path, told whether the View menu's display choice
-// is 1. Not built yet: nothing drawn.
+// The low-poly view of the paint model (AppScene.DrawLowPoly), told whether
+// the View menu's display choice is 1.
 void DrawPaintModelAlternative(bool choiceIsOne);
 // The paint object's 4x4 world matrix into out. Not built yet: out stays
 // (the callers start from the identity).

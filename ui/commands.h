@@ -35,9 +35,6 @@ void SelectLayer(int layerId);
 // then the point drops vertically onto the paint model.
 void SnapPoint3D(comms::cVec3& point);
 void SnapPointToGrid(comms::cVec3& point);
-// Closes the panels that list the scene's contents and releases their
-// preview textures. Absent: no panels.
-void CloseContentPanels();
 // The navigation step of the frame (navigation devices and camera moves).
 // Absent: nothing.
 void ProcessNavy();

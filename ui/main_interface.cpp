@@ -13,7 +13,9 @@
 #include "paint/basic_tool.h"
 #include "paint/colour_dependence.h"
 #include "paint/tool_registry.h"
+#include "scene/scene_files.h"
 #include "script/script_engine.h"
+#include "script/start_menu.h"
 #include "ui/app_options.h"
 #include "ui/command_files.h"
 #include "ui/dock_layout.h"
@@ -386,7 +388,16 @@ void BuildMainInterface() {
     WatchWidgetPointer(reinterpret_cast<BaseWidget**>(&MenuBarWidget()));
     BuildMenuBar();
     paint::RebuildPenPanel();
-    if (empty && opt::ShowThumbs && CurrentRoom() == 0) script::ShowStartMenu();
+    // The start menu greets an empty scene only. It lives under the
+    // interface root, which a rebuild keeps: a model that arrived since (from
+    // the command line, say) closes it, and one still waiting on the command
+    // line keeps it from opening.
+    if (!empty) {
+        script::CloseStartMenu();
+        script::StartMenuPageToReopen().clear();
+    } else if (opt::ShowThumbs && CurrentRoom() == 0 && !scene::CommandLineOpenPending()) {
+        script::ShowStartMenu();
+    }
 
     ApplyHotKeysToWidgets(main);
     if (BaseWidget* root = InterfaceRoot())

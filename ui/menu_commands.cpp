@@ -16,7 +16,10 @@
 #include "ui/grid2d.h"
 #include "ui/hot_keys.h"
 #include "ui/menus.h"
+#include "ui/panel_callbacks.h"
 #include "ui/pen_interface.h"
+#include "ui/room_commands.h"
+#include "ui/scene_panels.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/room_services.h"
 
@@ -68,7 +71,11 @@ bool RunToolMenuCommand(int tool, int command, int group) {
 }
 
 bool SetViewMode(int code) {
-    if (code >= 3 && code <= 8) {
+    if (code == 0) {
+        // The texture editor on the colour channel.
+        if (BaseWidget* panel = TextureEditorPanel()) OpenDockPanel(panel);
+        TextureEditor().PreviewMode = 0;
+    } else if (code >= 3 && code <= 8) {
         scene::SceneViewMode = code - 3;
         voxel::VoxelRedrawRequested = true;
     } else if (code == 9) {

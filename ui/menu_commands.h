@@ -19,7 +19,8 @@ void AddToolMenuCommands(int group, TextMenu* menu);
 bool RunToolMenuCommand(int tool, int command, int group);
 
 // ---- View menu
-// Codes 3..8 choose the shading (code - 3); 9 flips the 2D grid. False.
+// Code 0 opens the texture editor on its colour channel; codes 3..8 choose
+// the shading (code - 3); 9 flips the 2D grid. False.
 bool SetViewMode(int code);
 // Flips the main window between full screen and a window. False.
 bool ToggleFullscreen();

@@ -37,8 +37,6 @@ bool PickRegion(const char*, float, float) { return false; }
 // render mesh; until then the sky box background shows the gradient.
 bool EnsureSkyObject(bool) { return false; }
 
-// Will close the panels that list the scene's contents.
-void CloseContentPanels() {}
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
 

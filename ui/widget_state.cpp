@@ -374,9 +374,11 @@ bool SnapToBottom(int margin) {
     return false;
 }
 
+bool StartHeaderAutoHide = true;
+
 bool PageStartHeader() {
     BaseWidget* w = GetCurrentWidget();
-    if (!w) return false;
+    if (!w || !StartHeaderAutoHide) return false;
     const bool shown = CurrentStartPage == 0 && !voxel::CurrentVolume && scene::AppScene.Faces.NValues == 0;
     w->State = shown ? uint8_t(w->State | kStateVisible) : uint8_t(w->State & ~kStateVisible);
     return false;

@@ -85,8 +85,10 @@ extern float PressureColorSpan[2];
 bool PressureColorSpanDraw();
 // Keeps the widget's bottom the margin above the bottom of the dock area.
 bool SnapToBottom(int margin);
-// The start page's header is shown only on an empty start page.
+// The start page's header is shown only on an empty start page, while its
+// auto-hide flag is set (the scene reset sets it again).
 extern int CurrentStartPage;
+extern bool StartHeaderAutoHide;
 bool PageStartHeader();
 // The choices of the start page: the hovered one becomes current.
 extern int CurrentStartChoice;

@@ -75,6 +75,9 @@ comms::cVec3 RunAreaOperation(VolumeObject& volume, int code, const comms::cVec3
                               const comms::cMat4& working, int secondary, int flag);
 // The surface-mode area dab from the camera position by the amount.
 void SurfaceAreaDab(VolumeObject& volume, const comms::cVec3& camera, float amount);
+// The surface-mode hole closing under the stroke's screen area, through
+// the brush engine, with the volume's volume-to-world matrix.
+void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix);
 // The voxel area dab at the point along the direction (volume space).
 void ApplyAreaDab(VolumeObject& volume, const comms::cVec3& point, const comms::cVec3& direction);
 // The volume's surface as a new polygon mesh (volume space).

@@ -63,6 +63,15 @@ struct Pair {
     int position;                       // 1-based position in the layer list
     const scene::OneLayerInfo* layer;
     const CellMeshLayer* mask;          // the mask layer's entry, null when none
+    // Fixed for the whole mesh, taken out of the vertex loop.
+    const CellMeshLayer* colours = nullptr;
+    paint::LayerBlendFunc blend = nullptr;
+    int op = 0;
+    bool active = false;  // visible and of an op that adds something
+    bool masked = false;
+    bool adjust = false;      // contrast or brightness
+    bool adjustSpec = false;  // specular factor or offset
+    bool baked = false;       // the layer whose blending is baked
 };
 
 // The paint layer of the key and its 1-based position, null when the layer
@@ -115,6 +124,18 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
     if (pairs.count == 0) return;
 
     const bool baking = bakeKey >= 0;
+    for (int k = 0; k < pairs.count; ++k) {
+        Pair& pr = pairs[k];
+        const scene::OneLayerInfo& L = *pr.layer;
+        pr.colours = &mesh.layers[pr.entry];
+        pr.op = SafeOp(L.ColorOp);
+        pr.blend = paint::BlendFuncOf(pr.op);
+        pr.active = L.Visible && (baking ? pr.op < kBlendNormalMap : pr.op != kBlendNormalMap);
+        pr.masked = L.LinkedLayer != -1;
+        pr.adjust = L.Contrast != 0 || L.Brightness != 0;
+        pr.adjustSpec = !baking && (L.SpecularMod != 1 || L.SpecBrightness != 0);
+        pr.baked = baking && pr.colours->Key == bakeKey;
+    }
     const int n = mesh.VertexCount();
     CellMeshLayer& result = mesh.layers[0];
     const int resultColours = result.Colors.Count();
@@ -125,16 +146,15 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
         float S[3] = {128, 128, 128};
         float w = 1;
         float e = 0;
+        bool specWritten = false, emissiveWritten = false;
         for (int k = 0; k < pairs.count; ++k) {
             const Pair& pr = pairs[k];
             const scene::OneLayerInfo& L = *pr.layer;
-            CellMeshLayer& E = mesh.layers[pr.entry];
-            const int op = SafeOp(L.ColorOp);
-            const bool isBaked = baking && E.Key == bakeKey;
-            bool adds = L.Visible && v < E.Colors.Count();
-            adds = adds && (baking ? op < kBlendNormalMap : op != kBlendNormalMap);
+            const CellMeshLayer& E = *pr.colours;
+            const int op = pr.op;
+            bool adds = pr.active && v < E.Colors.Count();
             float m = 1;
-            if (adds && L.LinkedLayer != -1) {
+            if (adds && pr.masked) {
                 m = pr.mask && v < pr.mask->Colors.Count() ? float(pr.mask->Colors[v] >> 24) / 255.0f : 0.0f;
                 if (L.InverseLinkage) m = 1 - m;
                 if (!(m > 0)) adds = false;
@@ -144,14 +164,14 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
                 paint::UnpackColor(E.Colors[v], K);
                 float sp = v < E.Specular.Count() ? float(E.Specular[v]) : 0.0f;
                 const float a0 = K[3] * L.ColorTransparency / 255.0f;
-                if (L.Contrast != 0 || L.Brightness != 0) paint::ApplyContrastBrightness(K, L.Contrast, L.Brightness);
+                if (pr.adjust) paint::ApplyContrastBrightness(K, L.Contrast, L.Brightness);
                 float a = a0 * m;
                 float j;
                 bool dissolvedAway = false;
-                if (paint::LayerBlendFunc f = paint::BlendFuncOf(op)) {
+                if (pr.blend) {
                     const float Kc[4] = {K[0], K[1], K[2], K[3]};
                     const float ac = a;
-                    f(K, A, a);
+                    pr.blend(K, A, a);
                     if (t < 1) {
                         for (int c = 0; c < 4; ++c) K[c] = K[c] * t + Kc[c] * (1 - t);
                         a = a * t + ac * (1 - t);
@@ -163,14 +183,12 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
                 } else {
                     j = a;
                 }
-                if (!baking && (L.SpecularMod != 1 || L.SpecBrightness != 0))
-                    sp = paint::AdjustSpecular(sp, a0, L.SpecularMod, L.SpecBrightness);
+                if (pr.adjustSpec) sp = paint::AdjustSpecular(sp, a0, L.SpecularMod, L.SpecBrightness);
                 paint::ClampColor255(K);
-                if (isBaked) {
-                    if (t > 1) t = 1;
+                if (pr.baked) {
                     if (op == kBlendDissolve) K[3] = dissolvedAway ? 0.0f : 255.0f;
                     else K[3] = std::min(j * 255.0f, 255.0f);
-                    E.Colors[v] = paint::PackColor(K);
+                    mesh.layers[pr.entry].Colors[v] = paint::PackColor(K);
                     break;
                 }
                 if (op == kBlendColorSpecular && !baking) {
@@ -190,33 +208,39 @@ void CompositeMesh(CellMesh& mesh, int bakeKey) {
                         }
                     }
                     const float W = (1 - j) * t;
-                    for (int c = 0; c < 3; ++c) A[c] = A[c] * W + K[c] * j;
-                    A[3] = A[3] + K[3];
                     t = W + j;
-                    if (t > 0)
-                        for (int c = 0; c < 4; ++c) A[c] /= t;
+                    // One scalar expression per channel: A was just written
+                    // channel by channel, and a vector load of it would wait.
+                    const float r = t > 0 ? 1.0f / t : 1.0f;
+                    const float a0n = A[0] * W + K[0] * j, a1n = A[1] * W + K[1] * j, a2n = A[2] * W + K[2] * j,
+                                a3n = A[3] + K[3];
+                    A[0] = a0n * r, A[1] = a1n * r, A[2] = a2n * r, A[3] = a3n * r;
                 }
                 specSum += sp;
-            } else if (isBaked) {
+            } else if (pr.baked) {
                 // The baked layer adds nothing here: its own colour stays.
                 break;
             }
-            // The write step, after every pair.
+            // The write step after every pair; only the last pair's values
+            // stay, so they are stored once below.
             t = std::min(t, 1.0f);
             A[3] = t * 255.0f;
             if (baking) continue;
-            if (v < resultColours) result.Colors[v] = paint::PackColor(A);
             if (specSum > 0 || result.Specular.Count() > 0) {
                 if (result.Specular.Count() == 0) result.Specular.AddValues(0u, n);
                 specSum = paint::Clamp255(specSum);
-                if (v < result.Specular.Count()) result.Specular[v] = paint::PackColor(specSum, S[0], S[1], S[2]);
+                specWritten = true;
             }
             if (result.Emissive.Count() > 0 || e > 0) {
                 if (result.Emissive.Count() != n) result.Emissive.Free();
                 if (result.Emissive.Count() == 0) result.Emissive.AddValues(uint8_t(0), n);
-                result.Emissive[v] = uint8_t(std::floor(std::min(e * 255.0f, 255.0f)));
+                emissiveWritten = true;
             }
         }
+        if (baking) continue;
+        if (v < resultColours) result.Colors[v] = paint::PackColor(A);
+        if (specWritten) result.Specular[v] = paint::PackColor(specSum, S[0], S[1], S[2]);
+        if (emissiveWritten) result.Emissive[v] = uint8_t(std::floor(std::min(e * 255.0f, 255.0f)));
     }
 }
 

@@ -37,20 +37,13 @@
 #include "voxel/volume_pick.h"
 #include "voxel/cursor_point.h"
 #include "voxel/transform_gizmos.h"
+#include "voxel/outline.h"
 
 namespace voxel {
 
-// Will cast the bake's rays into the current volume; no hit yet.
-bool CastRayIntoVoxels(const comms::cVec3&, const comms::cVec3&, float, VoxelRayHit&) { return false; }
-// Will read the volume's surface colour and gradient at a bake hit.
-uint32_t VoxelColorAt(const VoxelRayHit&, const comms::cVec3&, int* specular) {
-    if (specular) *specular = 0;
-    return 0xFF808080u;
-}
-comms::cVec3 VoxelGradientAt(const VoxelRayHit&, const comms::cVec3&, float) { return comms::cVec3(0, 0, 0); }
-// Will refresh and release the volumes' surface caches around a bake.
+// Will refresh the volumes' surfaces before a bake and free their temporary
+// data after it.
 void UpdateAllVoxelSurfaces() {}
-void ReleaseVoxelSurfaceCache() {}
 void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
@@ -160,10 +153,8 @@ SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr
 
 // Will empty a volume's per-stroke scratch list.
 void ClearStrokeScratch(VolumeObject*) {}
-// Will paint, smooth and accumulate on the voxel surfaces for the paint
-// room's surface operations.
-void ApplyDabToVoxelSurfaces(scene::SurfaceOperation) {}
-void PaintVisibleVoxelSurfaces(scene::SurfaceOperation, float, float, float, float, float) {}
+// Will run the paint room's whole-object operations and keep the stroke
+// accumulator on the voxel surfaces.
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
 float VoxelStrokeAccumulator() { return 0.0f; }
 void SetVoxelStrokeAccumulator(float) {}
@@ -344,8 +335,6 @@ bool WholeSurfaceAffected() { return false; }
 void SyncSurfaceMode(VoxTreeBranch*) {}
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
-// Will hide or show the voxel surface under the pen.
-void VoxelSculptTool::HideUnderPen(bool) {}
 
 // Will bring a cell mesh's colour layers in line with the paint layers.
 void CellMesh::SyncColorLayers() {}
@@ -370,6 +359,7 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
 void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
 void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
@@ -408,5 +398,11 @@ void OpenMergeDialog() {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }
+
+// Will build the outline shape from its points and test rays against it:
+// until then the outline has no shape.
+void OutlineRecord::Refresh() {}
+void OutlineRecord::PrepareForMatrix(const comms::cMat4&) {}
+bool OutlineRecord::IntersectRay(float, float, comms::cVec3&, comms::cVec3&) { return false; }
 
 }  // namespace voxel

@@ -38,6 +38,7 @@ struct VolumeShadingRecord {
     float cavityIntensity = 0.0f;         // "Cavity_Intensity"
     float saturationModulator = 1.0f;     // "SaturationModulator"
     float bakingLightnessModulator = 1.0f;  // "BakingLightnessModulator"
+    uint32_t ambientColor = 0xFFFFFFFFu;  // mean colour of the fourth picture; white until known
 };
 
 }  // namespace voxel

@@ -206,15 +206,15 @@ void ClearRulerPoints();
 void ShowSurfaceToolsNotice();
 
 // The voxel surface painter: applies the texel operation to the voxel
-// surface under the pen (the paint room's dabs that miss the paint model).
-// Absent: nothing painted.
+// surface under the pen (the paint room's dabs that miss the paint model),
+// on every visible volume (voxel/surface_paint.h).
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
 // The same on every voxel object shown in the paint room (the volume filter
 // -1 lets all through), each switched to surface mode. Absent: nothing.
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
 // The texel operation on the voxel surfaces shown in the paint room under
 // the screen shape whose bounds are the window rectangle {x, y, width,
-// height}. Absent: nothing painted.
+// height} (ApplyAreaToVoxelSurfaces).
 void PaintVisibleVoxelSurfaces(scene::SurfaceOperation op, float x, float y, float width, float height,
                                float areaParam);
 // Smooths the voxel surface colours under the pen

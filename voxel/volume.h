@@ -677,6 +677,14 @@ public:
     // The unit gradient of the samples at a lattice-space point by central
     // differences (pointing into the matter); zero where it is flat.
     comms::cVec3 SurfaceNormalAt(const comms::cVec3& p, bool fromBackup);
+    // The colour (four floats 0..255, packed order) of the surface at the
+    // volume-space point for baking: the bake material of the shading record
+    // (the base colour and the surface colour gain without one) times the
+    // hit mesh's displayed paint colour when hit is given. normal is the
+    // input normal (used in surface mode); the normal-mapped kinds write the
+    // bumped normal back. specularOut, when given, receives 0..255.
+    comms::cVec4 SurfaceColorAt(const comms::cVec3& p, comms::cVec3& normal, int* specularOut,
+                                const struct SurfaceHit* hit);
 
     // Copies every cell (samples, flags, mesh, ids, colour layers) into the
     // other volume; with backup its cells are backed up first.

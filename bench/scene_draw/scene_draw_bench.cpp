@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/render_bench_device.h"
+#include "bench/scene_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/render/vertexformat.h"
 #include "scene/cell_draw_entry.h"
@@ -19,31 +19,7 @@
 
 namespace {
 
-// The renderer on the stand-in device, reading the shipped shaders.
-class Device {
-public:
-    Device() {
-        saved_ = comms::cIO::GetProgramFolder().text;
-        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
-        if (!bench_.ok()) return;
-        comms::cRender::SetRenderer(&bench_.renderer);
-        comms::RegisterVertexFormats();
-        scene::ResetSceneDrawState();
-        // The stand-in's call log would dominate the figures.
-        d3d9::Control().quiet = true;
-    }
-    ~Device() {
-        d3d9::Control().quiet = false;
-        scene::ResetSceneDrawState();
-        comms::cRender::SetRenderer(nullptr);
-        comms::cIO::DefaultSource()->SetFolder(saved_.c_str());
-    }
-    bool ok() const { return bench_.ok(); }
-
-private:
-    std::string saved_;
-    render_bench::BenchDevice bench_;
-};
+using Device = render_bench::SceneBenchDevice;
 
 // A renderer that does nothing: the walk's own cost.
 class NullRenderer : public comms::cRender::Stub {

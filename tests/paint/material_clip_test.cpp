@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/layered_tiff.h"
+#include "io/psd.h"
 #include "paint/pattern_pens.h"
 
 namespace {
@@ -294,6 +295,80 @@ TEST_F(ClipFiles, SevenChannelTiffRoundTrip) {
     MaterialClip unreadable;
     WriteBytes(Path("bad.tif"), {1, 2, 3, 4});
     EXPECT_FALSE(unreadable.ImportFile(Path("bad.tif").c_str(), true));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClipFiles, PsdRoundTripKeepsUneditedHeightsExactly) {
+    MaterialClip clip;
+    ASSERT_TRUE(clip.CreateFull(4, 3));
+    for (int i = 0; i < 12; ++i) {
+        clip.Texels[i].Height = 0.1f * float(i) - 0.37f;
+        clip.Texels[i].Color = 0x80102030u + uint32_t(i);
+        clip.Texels[i].Specular = 0.5f;
+        clip.Texels[i].EraseMask = 0.25f;
+    }
+    const std::string path = Path("pen.psd");
+    ASSERT_TRUE(clip.ExportPsd(path.c_str()));
+    const float scale = clip.ClipHeightScale;
+    EXPECT_NEAR(scale, 2.0f * 0.73f, 1e-5f);
+    io::psd_Document doc;
+    doc.ReadPsd(path.c_str());
+    ASSERT_EQ(doc.layers.NValues, 4);
+    EXPECT_STREQ(doc.layers.Values[0]->name.c_str(), "EraseMask");
+    EXPECT_STREQ(doc.layers.Values[3]->name.c_str(), "Color");
+    // The editor paints grey 200 at picture (1, 0), clip row 2.
+    io::psd_Layer& h = *doc.layers.Values[2];
+    h.Unpack();
+    for (int k = 0; k < 4; ++k)
+        if (h.channelIds[k] >= 0) h.channelBuffers[size_t(k)][1] = 200;
+    ASSERT_TRUE(doc.WritePsd(path.c_str()));
+
+    MaterialClip back;
+    ASSERT_TRUE(back.CreateFull(4, 3));
+    for (int i = 0; i < 12; ++i) back.Texels[i].Height = clip.Texels[i].Height;
+    back.ImportPsd(path.c_str());
+    for (int i = 0; i < 12; ++i) {
+        if (i == 2 * 4 + 1) continue;
+        EXPECT_EQ(back.Texels[i].Height, clip.Texels[i].Height) << i;
+        EXPECT_EQ(back.Texels[i].Color, clip.Texels[i].Color) << i;
+        EXPECT_NEAR(back.Texels[i].Specular, 127.0f / 255.0f, 1e-6f);
+        EXPECT_NEAR(back.Texels[i].EraseMask, 63.0f / 255.0f, 1e-6f);
+    }
+    EXPECT_FLOAT_EQ(back.Texels[2 * 4 + 1].Height, (200.0f - 127.0f) * scale / 255.0f);
+}
+
+TEST_F(ClipFiles, AGreyPsdBecomesACentredSquareClip) {
+    io::psd_Document doc;
+    doc.width = 100, doc.height = 50, doc.channels = 1, doc.depth = 8;
+    auto* layer = new io::psd_Layer();
+    layer->right = 100, layer->bottom = 50;
+    layer->channelCount = 1;
+    layer->channelIds.Add(0);
+    layer->channelBuffers.assign(1, std::vector<uint8_t>(100 * 50, 0));
+    layer->channelBuffers[0][49 * 100 + 99] = 255;
+    layer->name.Set("Layer 1");
+    doc.layers.Add(layer);
+    const std::string path = Path("grey.psd");
+    ASSERT_TRUE(doc.WritePsd(path.c_str()));
+    MaterialClip clip;
+    clip.ImportPsd(path.c_str());
+    ASSERT_EQ(clip.SizeX, 109);
+    ASSERT_EQ(clip.SizeY, 109);
+    // Centred and flipped: picture (99, 49) -> texel ((108 - (29 + 49)) * 109 + 4 + 99).
+    const ClipTexel& t = clip.Texels[(108 - (29 + 49)) * 109 + 4 + 99];
+    EXPECT_FLOAT_EQ(t.Height, 1.0f);
+    EXPECT_EQ(t.Color, 0xFFFFFFFFu);
+    EXPECT_EQ(t.Specular, 255.0f);
+    EXPECT_EQ(clip.Texels[(108 - 29) * 109 + 4].Color, 0x00FFFFFFu);  // picture (0, 0)
+    EXPECT_EQ(clip.Texels[0].Color, 0u);                               // beside the picture
+    // A document of another shape changes nothing.
+    MaterialClip other;
+    ASSERT_TRUE(other.CreateFull(2, 2));
+    other.ImportPsd(Path("missing.psd").c_str());
+    EXPECT_EQ(other.SizeX, 2);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "paint/register_tools.h"
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
+#include "scene/scene_files.h"
+#include "script/start_menu.h"
+#include "comms/core/mainloop.h"
+#include "ui/option_values.h"
 #include "comms/core/cio.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
@@ -266,6 +270,66 @@ TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
     EXPECT_TRUE(views->IsOpen());
     front->SendEvent(ui::kEventLeftDown);
     EXPECT_FALSE(views->IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The start menu greets an empty scene only: a model that arrived (the
+// command line's, say) closes it at the next rebuild, and one still waiting
+// on the command line keeps it from opening at all.
+TEST_F(MainInterface, TheStartMenuGreetsOnlyAnEmptyScene) {
+    // The pages come from the program folder: a folder of the test's own.
+    const std::string root = testing_support::MakeTempDir("quil_pages_");
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text, savedWrite = comms::cIO::GetWriteFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(root.c_str());
+    comms::cIO::SetWriteFolder("");
+    testing_support::PutFile(root, "StartMenu/StartMenu.xml",
+                             "<mitem><Columns>1</Columns><Width>300</Width><Height>140</Height><Text>StartMenu</Text>"
+                             "<Items><mitem><Command>vox:sphere:40;</Command><Text>VOX_SCULPT_TOOL</Text></mitem>"
+                             "</Items></mitem>");
+    const bool savedThumbs = ui::opt::ShowThumbs;
+    const int savedCountdown = scene::CommandLineCountdown();
+    ui::opt::ShowThumbs = true;
+    auto startMenu = [] {
+        BaseWidget* w = ui::InterfaceRoot()->FindChild("STARTMENU", false);
+        return w && !w->Dead;
+    };
+    scene::AppScene.Clear(false);
+    scene::CommandLineCountdown() = 0;
+    ui::BuildMainInterface();
+    EXPECT_TRUE(startMenu());
+
+    // The model is in: the rebuild it asks for closes the menu.
+    scene::PaintScene& s = scene::AppScene;
+    for (int i = 0; i < 3; ++i) s.AddVertex(float(i), float(i % 2), 0);
+    for (int i = 0; i < 3; ++i) s.AddFaceCorner(0, s.AddCorner(scene::FaceCorner{uint32_t(i)}));
+    ASSERT_GT(s.Faces.Count(), 0);
+    DrawFrame();
+    ui::BuildInterface();
+    EXPECT_FALSE(startMenu());
+
+    // A model named on the command line, not opened yet.
+    scene::AppScene.Clear(false);
+    DrawFrame();
+    comms::SetCommandLineText("\"/models/head.obj\"");
+    scene::CommandLineCountdown() = 4;
+    ui::BuildInterface();
+    EXPECT_FALSE(startMenu());
+    // Switches alone name nothing to wait for.
+    comms::SetCommandLineText("-mv");
+    ui::BuildInterface();
+    EXPECT_TRUE(startMenu());
+
+    comms::SetCommandLineText("");
+    scene::CommandLineCountdown() = savedCountdown;
+    ui::opt::ShowThumbs = savedThumbs;
+    script::CloseStartMenu();
+    scene::AppScene.Clear(false);
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cIO::SetWriteFolder(savedWrite.c_str());
+    testing_support::RemoveTree(root);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <set>
 
 #include "paint/blend_modes.h"
+#include "paint/stroke_state.h"
+#include "paint/surface_ops.h"
+#include "scene/micro_vertex_grid.h"
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -220,6 +223,49 @@ TEST_F(ColourLayers, DuplicateFlattenAndRecomposite) {
     FlattenLayersOnVolumes();
     EXPECT_EQ(m.layers.Count(), 2);
     EXPECT_EQ(m.FindLayer(0)->Colors[0], 0xFF0000FFu);
+}
+
+// A paint function that paints red over vertices above x = 1 and records
+// what it was handed.
+float PaintRed(float, void* context, float, float) {
+    auto* t = static_cast<paint::TexelTarget*>(context);
+    if (!t->Voxel || t->Voxel->position.x < 1) return 0;
+    t->Current->Colour = 0xFFFF0000u;
+    t->Current->Specular = 77;
+    return 1;
+}
+
+TEST_F(ColourLayers, PaintCellVerticesWritesTheLayerAndRecomposites) {
+    CellMesh& m = Mesh(3);
+    for (int i = 0; i < 3; ++i) m.vertices[i].position[0] = float(i), m.vertices[i].normal[2] = 1;
+    SetColours(m, 0, 0xFF808080u);
+    const bool savedDirect = paint::Stroke.DirectPoints;
+    const bool savedSpecular = ui::opt::EnableChannels[3];
+    paint::Stroke.DirectPoints = true;
+    ui::opt::EnableChannels[3] = true;
+    DynArray<CellKey> cells;
+    cells.Add(CellKey{0, 0, 0});
+    cells.Add(CellKey{5, 5, 5});  // no such cell: nothing happens there
+    VoxelPaintJob job;
+    job.volume = volume;
+    job.instance.SetIdentity();
+    job.cells = &cells;
+    job.layer = 1;
+    job.layerInfo = &Layer(1);
+    job.paint = PaintRed;
+    PaintCells(job);
+    paint::Stroke.DirectPoints = savedDirect;
+    ui::opt::EnableChannels[3] = savedSpecular;
+    const CellMeshLayer* e = m.FindLayer(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Colors[0], 0u);  // x = 0: left as it was (transparent)
+    EXPECT_EQ(e->Colors[2], 0xFFFF0000u);
+    ASSERT_EQ(e->Specular.Count(), 3);
+    EXPECT_EQ(e->Specular[2], 77u);
+    EXPECT_EQ(Result(m, 2), 0xFFFF0000u);
+    EXPECT_EQ(Result(m, 0), 0xFF808080u);
+    EXPECT_NE(volume->FindCell(0, 0, 0)->backup, nullptr);
+    EXPECT_EQ(volume->FindCell(5, 5, 5), nullptr);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/option_values.h"
+#include "ui/widget_tree.h"
 
 namespace {
 
@@ -103,12 +104,20 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     std::vector<uint32_t> saved, reopened;
 
     auto* script = new Script;
-    // The start menu of the fresh start is closed, as its user would.
-    script->Do([] { ::script::CloseStartMenu(); });
+    // A model named on the command line is not covered by the start menu,
+    // neither while it loads nor after.
+    auto startMenuShown = [] {
+        ui::BaseWidget* root = ui::InterfaceRoot();
+        ui::BaseWidget* menu = root ? root->FindChild("STARTMENU", false) : nullptr;
+        return menu && !menu->Dead;
+    };
+    bool startMenuBefore = true, startMenuAfter = true;
+    script->Do([&] { startMenuBefore = startMenuShown(); });
     script->Wait(2);
     script->Do([&] { empty.Take(); });
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
+    script->Do([&] { startMenuAfter = startMenuShown(); });
     script->Do([&] {
         // The unlit colour view: the painted colour shows as it is.
         scene::SceneViewMode = 3;
@@ -196,6 +205,8 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     EXPECT_EQ(Run(obj, script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
 
+    EXPECT_FALSE(startMenuBefore);
+    EXPECT_FALSE(startMenuAfter);
     EXPECT_GT(share, 0.15);
     EXPECT_LT(share, 0.95);
     EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;

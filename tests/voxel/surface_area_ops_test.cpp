@@ -1,0 +1,283 @@
+// Screen-area operations on surfaces: the surface cut and its failure path,
+// the cut, blob and hole extensions, and the paint room's dab, area and hide
+// operations on voxel surfaces.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/inputquery.h"
+#include "tests/support/modal_answers.h"
+#include "paint/layers.h"
+#include "paint/selection_shapes.h"
+#include "paint/stroke_geometry.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
+#include "paint/surface_ops.h"
+#include "scene/micro_vertex_grid.h"
+#include "scene/paint_scene.h"
+#include "scene/undo_store.h"
+#include "surface_fixture.h"
+#include "ui/option_values.h"
+#include "voxel/area_dab.h"
+#include "voxel/area_extensions.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/extension.h"
+#include "voxel/outline.h"
+#include "voxel/pick_surface.h"
+#include "voxel/surface_cut.h"
+#include "voxel/surface_paint.h"
+#include "voxel/tool_ops.h"
+#include "voxel/tool_services.h"
+#include "voxel/vox_tree.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cVec3;
+
+// A window of 100 x 100 pixels over world -1 .. 1; the area a rectangle.
+class AreaScene : public SurfaceScene {
+protected:
+    paint::ScreenProjection projection;
+    float border = 0;
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        projection.viewProjection.SetIdentity();
+        projection.width = projection.height = 100;
+        paint::SetScreenProjectionOverride(&projection);
+        paint::ShapeMode = paint::kShapeRectangle;
+        border = paint::BorderWidth;
+        paint::BorderWidth = 0;
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelUndoSuspended = false;
+        BrushShiftFlag = false;
+    }
+    void TearDown() override {
+        paint::SetScreenProjectionOverride(nullptr);
+        paint::ShapeMode = 0;
+        paint::BorderWidth = border;
+        paint::ResetStrokeShapes();
+        scene::UndoStore() = scene::UndoStoreState{};
+        SurfaceScene::TearDown();
+    }
+    static void Rect(float x, float y, float w, float h) {
+        float* r = paint::ShapeState().rect;
+        r[0] = x, r[1] = y, r[2] = w, r[3] = h;
+    }
+    // A surface volume of one cell: a small quad near world (0.25, 0.25).
+    VolumeObject* QuadVolume() {
+        VolumeObject* v = NewSurfaceVolume();
+        v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+        CellMesh& m = MeshAt(*v, 0, 0, 0);
+        const int a = Vertex(m, 3, 3, 4), b = Vertex(m, 5, 3, 4), c = Vertex(m, 5, 5, 4), d = Vertex(m, 3, 5, 4);
+        Triangle(m, a, b, c);
+        Triangle(m, a, c, d);
+        v->FindCell(0, 0, 0)->UpdateMeshBounds(m.vertices);
+        AddBranch(&VoxLayerTree, v);
+        CurrentVolume = v;
+        return v;
+    }
+    static std::vector<uint8_t> Bytes(const CellMesh& m) {
+        std::vector<uint8_t> out(size_t(m.vertices.Count()) * sizeof(CellVertex) + size_t(m.indices.Count()) * 2);
+        if (m.vertices.Count()) std::memcpy(out.data(), m.vertices.Data(), size_t(m.vertices.Count()) * sizeof(CellVertex));
+        if (m.indices.Count())
+            std::memcpy(out.data() + size_t(m.vertices.Count()) * sizeof(CellVertex), m.indices.Data(),
+                        size_t(m.indices.Count()) * 2);
+        return out;
+    }
+};
+
+TEST_F(AreaScene, CutThatTouchesNoVertexLeavesTheCells) {
+    VolumeObject* v = QuadVolume();
+    const std::vector<uint8_t> before = Bytes(*v->FindCell(0, 0, 0)->mesh);
+    Rect(0, 0, 10, 10);  // far from the quad (window about 62 .. 66)
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    EXPECT_TRUE(CutSurfaceCells(*v));
+    EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);  // nothing took part
+}
+
+TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
+    VolumeObject* v = QuadVolume();
+    const std::vector<uint8_t> before = Bytes(*v->FindCell(0, 0, 0)->mesh);
+    Rect(60, 29, 8, 8);  // over the quad: half of it near the outline
+    testing_support::ModalAnswers answers({1});
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    EXPECT_FALSE(CutSurfaceCells(*v));  // the boolean engine gives no result
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |BooleanFailure");
+    ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
+    ASSERT_NE(v->FindCell(0, 0, 0)->mesh, nullptr);
+    EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before);
+}
+
+TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
+    VolumeObject* v = QuadVolume();
+    Rect(50, 0, 40, 100);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    // Volume x 8 is world 0.5, window x 75: 15 pixels inside.
+    EXPECT_NEAR(ScreenAreaField(cVec3(8, 0, 4)), 15.0f, 0.6f);
+    EXPECT_LT(ScreenAreaField(cVec3(-8, 0, 4)), -5.0f);
+    BrushShiftFlag = true;
+    EXPECT_NEAR(ScreenAreaField(cVec3(8, 0, 4)), -15.0f, 0.6f);
+    BrushShiftFlag = false;
+}
+
+// ---- the extensions
+
+class AreaExtensions : public AreaScene {
+protected:
+    void SetUp() override {
+        AreaScene::SetUp();
+        RegisterAreaExtensions();
+    }
+    static VoxelExtension* Named(const char* name) {
+        for (int i = 0; i < VoxelExtensionCount(); ++i)
+            if (std::strcmp(VoxelExtensionAt(i)->GetName(), name) == 0) return VoxelExtensionAt(i);
+        return nullptr;
+    }
+};
+
+TEST_F(AreaExtensions, NamesAnchorsAndLists) {
+    const int count = VoxelExtensionCount();
+    RegisterAreaExtensions();  // once only
+    EXPECT_EQ(VoxelExtensionCount(), count);
+    VoxelExtension* cut = Named("CutOff");
+    VoxelExtension* blob = Named("Blob");
+    VoxelExtension* hole = Named("CloseHole");
+    ASSERT_TRUE(cut && blob && hole);
+    EXPECT_EQ(blob->ModeId, cut->ModeId + 1);
+    EXPECT_EQ(hole->ModeId, cut->ModeId + 2);
+    EXPECT_STREQ(hole->GetHintKey(), "CloseHoleExt_HINT");
+    for (VoxelExtension* e : {cut, blob, hole}) {
+        EXPECT_EQ(e->VoxelListAnchor(), 4);
+        EXPECT_TRUE(e->RequiresAreaStroke());
+        EXPECT_FALSE(e->NeedsVertexIds());
+        EXPECT_FALSE(e->AvailableInSurfaceMode());
+    }
+    EXPECT_TRUE(cut->IsBetaTool());
+    EXPECT_FALSE(hole->IsBetaTool());
+    EXPECT_FALSE(hole->InVoxelList());
+    const bool beta = ui::opt::ShowBetaTools;
+    ui::opt::ShowBetaTools = false;
+    EXPECT_EQ(cut->SurfaceListAnchor(), -4);
+    ui::opt::ShowBetaTools = true;
+    EXPECT_EQ(hole->SurfaceListAnchor(), -3);
+    ui::opt::ShowBetaTools = beta;
+    CurrentVolume = nullptr;
+    EXPECT_FALSE(hole->InSurfaceList());
+    VolumeObject* v = NewSurfaceVolume();
+    CurrentVolume = v;
+    EXPECT_TRUE(hole->InSurfaceList());
+    EXPECT_FALSE(blob->InSurfaceList());
+    // "PlaneBased" never takes the pointer.
+    Outline.capture = 1;
+    PickPlaneKind = 0;
+    EXPECT_FALSE(cut->AcceptsPointerInput());
+    Outline.capture = 0;
+}
+
+TEST_F(AreaExtensions, CutKeepsTheCurrentVolumesAndClearsShift) {
+    VolumeObject* v = QuadVolume();
+    VolumeObject* other = NewSurfaceVolume();
+    CurrentVolumeAlt = other;
+    Rect(0, 0, 10, 10);
+    ASSERT_TRUE(Named("CutOff")->ApplyCut(0, 0, 10, 10));
+    EXPECT_EQ(CurrentVolume, v);
+    EXPECT_EQ(CurrentVolumeAlt, other);
+    EXPECT_FALSE(BrushShiftFlag);
+    ASSERT_TRUE(Named("CloseHole")->ApplyCut(0, 0, 10, 10));
+    EXPECT_EQ(CurrentVolume, v);
+    EXPECT_EQ(CurrentVolumeAlt, other);
+}
+
+// ---- paint on voxel surfaces
+
+float gPaintedColour = 0;
+// A texel operation that paints the sample red and freezes it a little.
+float PaintRed(float, void* context, float, float) {
+    auto* t = static_cast<paint::TexelTarget*>(context);
+    t->Current->Colour = 0xFFFF0000u;
+    t->Tile->Freeze = 1000;
+    gPaintedColour += 1;
+    return 1;
+}
+
+class VoxelPaint : public AreaScene {
+protected:
+    int layer = 0;
+    void SetUp() override {
+        AreaScene::SetUp();
+        scene::AppScene.Clear(false);
+        paint::AddLayer(scene::AppScene, true, -1, -1);
+        layer = paint::AddLayer(scene::AppScene, true, -1, -1);  // a paint layer, not the base
+        gPaintedColour = 0;
+    }
+    void TearDown() override {
+        scene::AppScene.Clear(false);
+        VisibleInstances.Free();
+        AreaScene::TearDown();
+    }
+    static void ShowAll() {
+        VisibleInstances.Free();
+        VoxLayerTree.CollectInstances(VisibleInstances, true, false);
+    }
+};
+
+TEST_F(VoxelPaint, DabPaintsTheVerticesUnderThePen) {
+    VolumeObject* v = QuadVolume();
+    v->surfaceMode = 0;
+    ShowAll();
+    paint::Stroke.CurPoint = cVec3(3 / 16.0f, 3 / 16.0f, 4 / 16.0f);  // on vertex 0
+    paint::Stroke.Radius = 0.05f;                                    // reaches vertex 0 only
+    ApplyDabToVoxelSurfaces(PaintRed);
+    EXPECT_EQ(v->surfaceMode, 1);  // switched to surface mode first
+    CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    CellMeshLayer* l = m.FindLayer(layer);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Colors[0], 0xFFFF0000u);
+    EXPECT_EQ(l->Colors[1], 0u);
+    EXPECT_EQ(m.vertices[0].freeze, 1000);
+    EXPECT_NEAR(Length(m.vertices[0].normal), 1.0f + 1000 / 65535.0f, 1e-4f);
+    EXPECT_EQ(gPaintedColour, 1.0f);
+}
+
+TEST_F(VoxelPaint, HideAndUnhideUnderThePen) {
+    VolumeObject* v = QuadVolume();
+    ShowAll();
+    paint::ShapeMode = 0;
+    VoxelPickPoint = cVec3(3 / 16.0f, 3 / 16.0f, 4 / 16.0f);
+    const float radius = ui::opt::GeneralPen.PenRadius;
+    ui::opt::GeneralPen.PenRadius = 0.05f;
+    EXPECT_EQ(HideOnVoxelSurfaces(false), 1);
+    CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    EXPECT_EQ(m.vertices[0].freeze, 1);
+    EXPECT_EQ(HideOnVoxelSurfaces(false), 0);  // hidden already
+    EXPECT_EQ(HideOnVoxelSurfaces(true), 1);
+    EXPECT_EQ(m.vertices[0].freeze, 0);
+    ui::opt::GeneralPen.PenRadius = radius;
+}
+
+TEST_F(VoxelPaint, AreaPaintsTheVerticesInsideTheShape) {
+    VolumeObject* v = QuadVolume();
+    ShowAll();
+    // Window x of volume x 3 is 59.4, of x 5 60.0 + 5 x 0.0 ... 65.6: take x 3 only.
+    Rect(55, 0, 6, 100);
+    ApplyAreaToVoxelSurfaces(PaintRed, 0, 0, 100, 100, 0);
+    CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    CellMeshLayer* l = m.FindLayer(layer);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Colors[0], 0xFFFF0000u);  // (3, 3)
+    EXPECT_EQ(l->Colors[3], 0xFFFF0000u);  // (3, 5)
+    EXPECT_EQ(l->Colors[1], 0u);           // (5, 3)
+    // A rectangle that misses the cell's screen box changes nothing.
+    l->Colors[0] = 0;
+    ApplyAreaToVoxelSurfaces(PaintRed, 0, 0, 10, 10, 0);
+    EXPECT_EQ(l->Colors[0], 0u);
+}
+
+}  // namespace
+}  // namespace voxel::testing

@@ -1,0 +1,293 @@
+// The cut of a surface-mode volume by the stroke's screen area: the
+// triangles under the area go to the mesh boolean with a cutter built from
+// the area, and the result goes back into the cells it came from.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "comms/core/math.h"
+#include "paint/projection_scope.h"
+#include "paint/selection_shapes.h"
+#include "paint/stroke_geometry.h"
+#include "paint/stroke_shapes.h"
+#include "paint/stroke_state.h"
+#include "ui/modal_dialog.h"
+#include "voxel/area_dab.h"
+#include "voxel/brush_dab.h"
+#include "voxel/cell_mesh.h"
+#include "voxel/csg_mesh.h"
+#include "voxel/field_surface.h"
+#include "voxel/surface_cut.h"
+#include "voxel/volume.h"
+
+namespace voxel {
+
+bool BrushShiftFlag = false;
+
+namespace {
+
+using comms::cVec3;
+
+constexpr float kCutScale = 2048.0f;
+constexpr float kNear = 5.0f;
+// Largest coordinate that stays within 32 bits once scaled.
+constexpr double kLargestScaled = 2147483000.0;
+
+// Volume to world of the field.
+comms::cMat4 FieldMatrix = [] {
+    comms::cMat4 m;
+    m.SetIdentity();
+    return m;
+}();
+// The depth limit takes part.
+bool FieldLimited = true;
+
+struct CutVertex {
+    int32_t index;  // in the cut mesh
+};
+
+// A vertex of the cut mesh keyed by its volume-wide id.
+using CutVertexTable = UniHash<uint32_t, CutVertex>;
+
+float FieldAt(const cVec3& volumePoint, bool limited) {
+    cVec3 p = volumePoint;
+    TransformPoint(FieldMatrix, p);
+    paint::WorldToScreen(p);
+    float f = limited && paint::EnableFarPlane ? paint::MaskShapeDistanceDepth(p.x, p.y, p.z, 0.01f)
+                                               : paint::MaskShapeDistance(p.x, p.y);
+    if (BrushShiftFlag) f = -f;
+    return f;
+}
+
+float PlainField(const cVec3& p) { return FieldAt(p, false); }
+
+void ReportBooleanFailure() { ui::ShowModalDialog(" ", "BooleanFailure", ui::DialogButtonsOk, 0); }
+
+struct TakingPart {
+    int32_t x, y, z;
+    VoxelCell* cell;
+};
+
+// The result triangles put back into the cells: the tag names the cell of
+// the cut list (0: the cell that holds the triangle's centre).
+void PutBack(VolumeObject& volume, const CsgMesh& result, const std::vector<TakingPart>& cut) {
+    struct Local {
+        UniHash<int32_t, int32_t> vertexOf{257};  // result vertex -> cell-mesh index
+    };
+    UniHash<UniKey3, int32_t> cellIndex(1021);
+    std::vector<TakingPart> touched;
+    std::vector<Local*> locals;
+    auto destination = [&](int32_t x, int32_t y, int32_t z) -> int {
+        if (const int32_t* i = cellIndex.Get(KeyOf(x, y, z))) return *i;
+        VoxelCell* cell = volume.GetCell(x, y, z, true, true);
+        if (!cell) return -1;
+        cell->EnsureMesh();
+        const int i = int(touched.size());
+        touched.push_back({x, y, z, cell});
+        locals.push_back(new Local());
+        cellIndex.Add(KeyOf(x, y, z), i);
+        cell->flags |= kCellInEdit;
+        return i;
+    };
+    for (int t = 0; t < result.triangles.Count(); ++t) {
+        const CsgTriangle& tri = result.triangles[t];
+        if (tri.tag < 0) continue;
+        int d = -1;
+        if (tri.tag > 0 && size_t(tri.tag - 1) < cut.size()) {
+            const TakingPart& c = cut[size_t(tri.tag - 1)];
+            d = destination(c.x, c.y, c.z);
+        } else {
+            cVec3 sum(0, 0, 0);
+            for (int k = 0; k < 3; ++k) sum = sum + result.vertices[tri.corners[k]].position;
+            const cVec3 centre = sum * (1.0f / 6144.0f);
+            d = destination(int32_t(std::lround(centre.x)) >> 3, int32_t(std::lround(centre.y)) >> 3,
+                            int32_t(std::lround(centre.z)) >> 3);
+        }
+        if (d < 0) continue;
+        CellMesh& mesh = *touched[size_t(d)].cell->mesh;
+        uint16_t corner[3];
+        bool ok = true;
+        for (int k = 0; k < 3 && ok; ++k) {
+            const int32_t rv = tri.corners[k];
+            if (const int32_t* local = locals[size_t(d)]->vertexOf.Get(rv)) {
+                corner[k] = uint16_t(*local);
+                continue;
+            }
+            if (mesh.vertices.Count() >= 65535) {
+                ok = false;
+                break;
+            }
+            const CsgVertex& src = result.vertices[rv];
+            CellVertex v{};
+            const cVec3 p = src.position * (1.0f / kCutScale);
+            v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+            cVec3 n = src.normal;
+            n.NormalizeOr(cVec3(0, 0, 0));
+            v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+            v.edgeCode = kNoLatticeEdge;
+            v.freeze = 0;
+            const int index = mesh.vertices.Add(v);
+            const uint32_t id = src.sourceId > 0 ? uint32_t(src.sourceId) : uint32_t(volume.vertexIdPool.Take());
+            while (mesh.vertexIds.Count() < index) mesh.vertexIds.Add(0);
+            mesh.vertexIds.Add(id & kVertexIdMask);
+            locals[size_t(d)]->vertexOf.Add(rv, index);
+            corner[k] = uint16_t(index);
+        }
+        if (!ok) continue;
+        for (uint16_t c : corner) mesh.indices.Add(c);
+    }
+    for (size_t i = 0; i < touched.size(); ++i) {
+        TakingPart& c = touched[i];
+        c.cell->flags &= uint8_t(~kCellInEdit);
+        for (int l = 0; l < c.cell->mesh->layers.Count(); ++l)
+            CellMeshLayer::FitToVertexCount(*c.cell->mesh, c.cell->mesh->layers[l]);
+        volume.MarkCellChanged(c.x, c.y, c.z, true, false);
+        delete locals[i];
+    }
+}
+
+}  // namespace
+
+void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld) { FieldMatrix = volumeToWorld; }
+
+float ScreenAreaField(const comms::cVec3& volumePoint) { return FieldAt(volumePoint, FieldLimited); }
+
+bool CutSurfaceCells(VolumeObject& volume) {
+    volume.surfaceMode = 1;
+    volume.AssignVertexIds();
+    cVec3 boxMin(1e30f, 1e30f, 1e30f), boxMax(-1e30f, -1e30f, -1e30f);
+    // The gathering runs with the limits off; the limited field keeps them.
+    const bool farPlane = paint::EnableFarPlane;
+
+    CsgMesh cutMesh, cutter, result;
+    CutVertexTable vertexOf(50000);
+    std::vector<TakingPart> cut;
+    bool overflow = false;
+    bool wholeOutside = false;
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (cell->samples) {
+            volume.FreeSampleBlock(cell->samples);
+            cell->samples = nullptr;
+        }
+        cell->uniform = 0;
+        cell->flags = uint8_t(cell->flags & ~(kCellOutside | kCellInside));
+        CellMesh* mesh = cell->mesh;
+        if (!mesh) return;
+        const int n = mesh->vertices.Count();
+        if (n == 0 || mesh->vertexIds.Count() < n) return;
+        std::vector<float> plain(static_cast<size_t>(n)), limited(static_cast<size_t>(n));
+        bool takesPart = false;
+        paint::EnableFarPlane = false;
+        for (int i = 0; i < n; ++i) {
+            const CellVertex& v = mesh->vertices[i];
+            plain[size_t(i)] = PlainField(cVec3(v.position[0], v.position[1], v.position[2]));
+            takesPart = takesPart || plain[size_t(i)] > -kNear;
+        }
+        paint::EnableFarPlane = farPlane;
+        if (!takesPart) return;
+        for (int i = 0; i < n; ++i) {
+            const CellVertex& v = mesh->vertices[i];
+            limited[size_t(i)] = farPlane ? FieldAt(cVec3(v.position[0], v.position[1], v.position[2]), true)
+                                          : plain[size_t(i)];
+        }
+        volume.GetCell(x, y, z, false, true);
+        volume.MarkCellChanged(x, y, z, true, false);
+        const int tag = int(cut.size()) + 1;
+        cut.push_back({x, y, z, cell});
+        DynArray<uint16_t> kept;
+        const int corners = mesh->indices.Count() / 3 * 3;
+        for (int t = 0; t < corners; t += 3) {
+            const int c[3] = {mesh->indices[t], mesh->indices[t + 1], mesh->indices[t + 2]};
+            if (c[0] >= n || c[1] >= n || c[2] >= n) continue;
+            bool allIn = true, someLimited = false, somePlain = false, allOut = true;
+            for (int k : c) {
+                allIn = allIn && limited[size_t(k)] >= kNear;
+                someLimited = someLimited || limited[size_t(k)] > -kNear;
+                somePlain = somePlain || plain[size_t(k)] > -kNear;
+                allOut = allOut && plain[size_t(k)] <= -kNear;
+            }
+            if (allOut) wholeOutside = true;
+            if (allIn) continue;  // inside the area: cut away
+            if (!(someLimited && somePlain)) {
+                for (int k : c) kept.Add(uint16_t(k));
+                continue;
+            }
+            int index[3];
+            for (int k = 0; k < 3; ++k) {
+                const uint32_t id = mesh->vertexIds[c[k]] & kVertexIdMask;
+                if (const CutVertex* found = vertexOf.Get(id)) {
+                    index[k] = found->index;
+                    continue;
+                }
+                const CellVertex& v = mesh->vertices[c[k]];
+                for (int a = 0; a < 3; ++a) {
+                    const double s = double(v.position[a]) * kCutScale;
+                    if (!(std::fabs(s) <= kLargestScaled)) overflow = true;
+                }
+                const cVec3 p(v.position[0], v.position[1], v.position[2]);
+                boxMin = cVec3::Min(boxMin, p);
+                boxMax = cVec3::Max(boxMax, p);
+                index[k] = cutMesh.AddVertex(p.x * kCutScale, p.y * kCutScale, p.z * kCutScale, -1, int(id), 0, 0);
+                vertexOf.Add(id, CutVertex{index[k]});
+            }
+            cutMesh.AddTriangle(index[0], index[1], index[2], tag);
+        }
+        mesh->indices.Free();
+        for (int i = 0; i < kept.Count(); ++i) mesh->indices.Add(kept[i]);
+    });
+
+    bool failed = overflow;
+    if (!failed && cutMesh.triangles.Count() > 0) {
+        const cVec3 grow(4, 4, 4);
+        boxMin = boxMin - grow;
+        boxMax = boxMax + grow;
+        comms::cMat4 grid = comms::cMat4::FromMat3(comms::cMat3::RotationY(float(comms::RandomIntInRange(0, 32768)) / 1000.0f), cVec3(0, 0, 0)) *
+                            comms::cMat4::RotationX(float(comms::RandomIntInRange(0, 32768)) / 1000.0f);
+        BuildFieldSurface(cutter, grid, ScreenAreaField, boxMin, boxMax, kCutScale);
+        CsgMesh::Boolean(result, cutMesh, cutter, true, true);
+        failed = result.failed != 0 || (result.triangles.Count() == 0 && !wholeOutside);
+    } else if (!failed) {
+        failed = !wholeOutside && !cut.empty();
+    }
+    if (failed) {
+        // Nothing is cut: the cells that took part get their meshes back from
+        // the snapshots their backup made.
+        for (const TakingPart& c : cut) {
+            CellMesh* mesh = c.cell->mesh;
+            if (!mesh) continue;
+            if (mesh->referenceVertices.Count() > 0) mesh->referenceVertices.CopyTo(mesh->vertices);
+            mesh->referenceIndices.CopyTo(mesh->indices);
+            volume.MarkCellChanged(c.x, c.y, c.z, true, false);
+        }
+        ReportBooleanFailure();
+        return false;
+    }
+    // A cell left without triangles loses its mesh (only now: until the cut
+    // holds, the mesh keeps the snapshots the undo step restores from).
+    for (const TakingPart& c : cut)
+        if (c.cell->mesh && c.cell->mesh->indices.Count() == 0) c.cell->FreeMesh();
+    PutBack(volume, result, cut);
+    volume.changedMark = 1;
+    volume.octreeRebuild = 1;
+    return true;
+}
+
+bool CutSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
+    SetScreenAreaFieldMatrix(matrix);
+    bool done = false;
+    VolumeObject* keep = CurrentVolume;
+    CurrentVolume = &volume;
+    ApplyDabToCurrentVolume([&](const comms::cMat4&) {
+        if (!CurrentVolume) return;
+        const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
+        paint::ScreenProjection local = paint::CurrentScreenProjection();
+        paint::SetScreenProjectionOverride(&local);
+        SetScreenAreaFieldMatrix(CurrentVolume->volumeToWorld);
+        done = CutSurfaceCells(*CurrentVolume) || done;
+        paint::SetScreenProjectionOverride(previous);
+    });
+    CurrentVolume = keep;
+    return done;
+}
+
+}  // namespace voxel
