@@ -104,6 +104,19 @@ float EntryDensity(const VolumeInstance& e, const comms::cVec3& pWorld, comms::c
     return proxy->SampleTrilinear(q.x, q.y, q.z, false);
 }
 
+// f(entry, point in the entry's volume space, density) for every entry of
+// the shown-volume list whose volume holds matter at the world point.
+template <class F>
+void ForEachDenseEntry(const comms::cVec3& pWorld, F&& f) {
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        const VolumeInstance& e = VisibleInstances[i];
+        if (!e.volume) continue;
+        comms::cVec3 p;
+        const float d = EntryDensity(e, pWorld, p);
+        if (d > 0) f(e, p, d);
+    }
+}
+
 float Power(float b, int squarings) {
     for (int i = 0; i < squarings; ++i) b *= b;
     return b;
@@ -294,12 +307,7 @@ uint32_t BlendSurfaceColor(const comms::cVec3& pWorld, int* specularOut, comms::
     Colour sum;
     comms::cVec3 normalSum(0, 0, 0);
     float specSum = 0, weight = 0;
-    for (int i = 0; i < VisibleInstances.Count(); ++i) {
-        const VolumeInstance& e = VisibleInstances[i];
-        if (!e.volume) continue;
-        comms::cVec3 p;
-        const float d = EntryDensity(e, pWorld, p);
-        if (!(d > 0)) continue;
+    ForEachDenseEntry(pWorld, [&](const VolumeInstance& e, const comms::cVec3& p, float d) {
         const float w = Power(d / 32768.0f, 6);
         comms::cVec3 n = normal ? *normal : VoxelReferencePoint;
         int s = 0;
@@ -310,7 +318,7 @@ uint32_t BlendSurfaceColor(const comms::cVec3& pWorld, int* specularOut, comms::
         e.InstanceDirToWorld(n);
         normalSum = normalSum + n * w;
         weight += w;
-    }
+    });
     if (weight > 0) {
         All(sum, 1.0f / weight);
         specSum /= weight;
@@ -351,14 +359,9 @@ void CollectSurfaceContributions(const comms::cVec3& pWorld, SurfaceContribution
     const int firstVolume = list.Count();
     comms::cVec3 normalSum(0, 0, 0);
     float W = 0;
-    for (int i = 0; i < VisibleInstances.Count(); ++i) {
-        const VolumeInstance& e = VisibleInstances[i];
-        if (!e.volume) continue;
-        comms::cVec3 p;
-        const float d = EntryDensity(e, pWorld, p);
-        if (!(d > 0)) continue;
+    ForEachDenseEntry(pWorld, [&](const VolumeInstance& e, const comms::cVec3& p, float d) {
         const float w = Power(d / 32768.0f, 4);
-        if (!(w > 0.001f)) continue;
+        if (!(w > 0.001f)) return;
         comms::cVec3 n = normal;
         e.WorldDirToInstance(n);
         int s = 0;
@@ -374,7 +377,7 @@ void CollectSurfaceContributions(const comms::cVec3& pWorld, SurfaceContribution
         list.Add(r);
         normalSum = normalSum + n * w;
         W += w;
-    }
+    });
     if (W > 0) {
         normalSum = normalSum / W;
         for (int i = firstVolume; i < list.Count(); ++i) {

@@ -50,7 +50,8 @@ VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_
     cell->editBlock = scratch.samples;
     constexpr uint8_t kCopied = kCellOutside | kCellInside | kCellEqualKept;
     cell->flags = uint8_t((cell->flags & ~kCopied) | (scratch.flags & kCopied));
-    cell->uniform = scratch.uniform;
+    // The uniform value stays: other cells of the pass read it as this
+    // cell's current samples; the swap afterwards takes the new one.
     scratch.samples = nullptr;
     scratch.ReleaseContents();
     if (markChanges && changed) cell->flags |= kCellChanged;

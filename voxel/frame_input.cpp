@@ -5,8 +5,11 @@
 
 #include <cmath>
 
+#include "app/banner.h"
 #include "app/inputquery.h"
 #include "comms/widgets/viewer.h"
+#include "voxel/surface_dab.h"
+#include "voxel/tool_gpu_services.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/brush_dabs.h"
 #include "paint/pen_shape.h"
@@ -118,6 +121,7 @@ cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
 }
 
 void VoxelSculptTool::ProcessInput() {
+    if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
     VoxelFrameMemory& mem = FrameMemory;
     DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
     const bool leftNow = app::IsKeyPressed(kLeftButton);

@@ -167,6 +167,38 @@ int FindGpuDabCells(VolumeObject& volume, DabFunction function, const DabBox& bo
 // The process-wide cell list of the GPU dab and the GPU smoothing.
 DynArray<CellKey>& GpuTouchedCells();
 
+// The smoothing sequence over the batch just uploaded to B (degree, add
+// value, add mode); it ends with the result in A and the views on A.
+void RunSmoothKernels(float degree, float addValue, int addMode);
+// The device smoothing degree: the setting (with the pen's variation), tripled
+// by the boost, at most 1 with a non-zero strength.
+float GpuSmoothDegree(float strength);
+
+// ---- surface extraction
+
+// What ExtractBatchSurfaces brings home: per record (in batch order) its
+// vertex and index counts; the vertices (7 words each: position, normal,
+// lattice edge code) and the 16-bit indices of all records in turn.
+struct ExtractionResult {
+    DynArray<float> vertices;
+    DynArray<uint16_t> indices;
+    DynArray<uint32_t> vertexCounts;
+    DynArray<uint32_t> indexCounts;
+    int count = 0;
+};
+// Marching cubes over the batch in buffer A (after LaunchCalcStatus); null
+// when the device could not do it, or when the batch's output would not fit
+// work buffer 1 (the caller then polygonises it on the CPU).
+const ExtractionResult* ExtractBatchSurfaces();
+// Bytes the output of a batch takes in work buffer 1.
+size_t ExtractionOutputBytes(int records, int64_t vertices, int64_t indices);
+// The result into the meshes of the cells the first n staging records name;
+// vertices with a broken normal are queued for RepairQueuedNormals.
+void UpdateCellMeshesFromBatch(VolumeObject& volume, const ExtractionResult& result, int n);
+void RepairQueuedNormals(VolumeObject& volume);
+int QueuedNormalRepairs();
+void ReleaseExtractionArrays();
+
 // ---- brush textures: slot 0 pen depth, 1 material, 2 mask
 
 // width x height floats; a missing picture is uploaded as 16 x 16 of 1.0.

@@ -561,7 +561,20 @@ inline void TriangulationBody(const BrushDevice& d, const ThreadCoords& t, const
 
 // The normal's field read: a lattice sample from the batch cell that holds
 // it (a local 0 may come from the cell below as its local 8).
-inline bool NormalSample(const BrushDevice& d, int32_t lx, int32_t ly, int32_t lz, float& out) {
+// The last cell looked up by a thread's normal reads.
+struct RecordCache {
+    int32_t c[3] = {0, 0, 0};
+    int r = -2;  // -2 nothing cached
+};
+
+inline int CachedRecord(const BrushDevice& d, RecordCache& cache, int32_t x, int32_t y, int32_t z) {
+    if (cache.r != -2 && cache.c[0] == x && cache.c[1] == y && cache.c[2] == z) return cache.r;
+    cache.c[0] = x, cache.c[1] = y, cache.c[2] = z;
+    cache.r = FindRecord(d, x, y, z);
+    return cache.r;
+}
+
+inline bool NormalSample(const BrushDevice& d, RecordCache& cache, int32_t lx, int32_t ly, int32_t lz, float& out) {
     const int32_t l[3] = {lx, ly, lz};
     int32_t c[3], loc[3];
     int zeroAxes[3], nz = 0;
@@ -574,7 +587,7 @@ inline bool NormalSample(const BrushDevice& d, int32_t lx, int32_t ly, int32_t l
         int32_t cc[3] = {c[0], c[1], c[2]}, ll[3] = {loc[0], loc[1], loc[2]};
         for (int b = 0; b < nz; ++b)
             if (combo & (1 << b)) --cc[zeroAxes[b]], ll[zeroAxes[b]] = 8;
-        const int r = FindRecord(d, cc[0], cc[1], cc[2]);
+        const int r = CachedRecord(d, cache, cc[0], cc[1], cc[2]);
         if (r >= 0) {
             out = RecordSample(d.textures, r, ll[0] + 9 * ll[1] + 81 * ll[2]);
             return true;
@@ -583,7 +596,7 @@ inline bool NormalSample(const BrushDevice& d, int32_t lx, int32_t ly, int32_t l
     return false;
 }
 
-inline bool NormalValue(const BrushDevice& d, V3 p, float& out) {
+inline bool NormalValue(const BrushDevice& d, RecordCache& cache, V3 p, float& out) {
     float f[3] = {p.x, p.y, p.z};
     int32_t i[3];
     for (int a = 0; a < 3; ++a) {
@@ -594,12 +607,12 @@ inline bool NormalValue(const BrushDevice& d, V3 p, float& out) {
         if (f[a] > 0.99f) ++i[a], f[a] = 0;
     }
     float v, s;
-    if (!NormalSample(d, i[0], i[1], i[2], v)) return false;
-    if (!NormalSample(d, i[0] + 1, i[1], i[2], s)) return false;
+    if (!NormalSample(d, cache, i[0], i[1], i[2], v)) return false;
+    if (!NormalSample(d, cache, i[0] + 1, i[1], i[2], s)) return false;
     v += f[0] * (s - v);
-    if (!NormalSample(d, i[0], i[1] + 1, i[2], s)) return false;
+    if (!NormalSample(d, cache, i[0], i[1] + 1, i[2], s)) return false;
     v += f[1] * (s - v);
-    if (!NormalSample(d, i[0], i[1], i[2] + 1, s)) return false;
+    if (!NormalSample(d, cache, i[0], i[1], i[2] + 1, s)) return false;
     v += f[2] * (s - v);
     out = v;
     return true;
@@ -611,8 +624,9 @@ inline void VertsNormalsBody(const BrushDevice& d, const ThreadCoords& t, const 
     float* v = a.buf + int64_t(i) * 7;
     const V3 p{v[0], v[1], v[2]};
     float c, x, y, z;
-    if (!NormalValue(d, p, c) || !NormalValue(d, p + V3{1, 0, 0}, x) || !NormalValue(d, p + V3{0, 1, 0}, y) ||
-        !NormalValue(d, p + V3{0, 0, 1}, z)) {
+    RecordCache cache;
+    if (!NormalValue(d, cache, p, c) || !NormalValue(d, cache, p + V3{1, 0, 0}, x) ||
+        !NormalValue(d, cache, p + V3{0, 1, 0}, y) || !NormalValue(d, cache, p + V3{0, 0, 1}, z)) {
         v[3] = v[4] = v[5] = 0;
         return;
     }

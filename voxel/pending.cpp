@@ -127,9 +127,6 @@ void SyncVolumeShading() {}
 
 // Will bake the pending surface-mode edits into the samples.
 void VolumeObject::SurfaceToVoxels() {}
-// Will polygonise a batch of cells on the CUDA device; until then every
-// batch runs on the CPU.
-bool PolygoniseBatchOnDevice(VolumeObject&, const CellKey*, int) { return false; }
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
@@ -235,19 +232,13 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, empty a volume, clear the cache folder and add the
+// self-intersections, clear the cache folder and add the
 // menu extensions' items.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
-void EmptyVolumeCells(VolumeObject*) {}
 void ClearAllCache() {}
 void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
-// Will clear the current volume and smooth all volumes.
-void ClearCurrentVolume() {}
-void SmoothAllVolumes() {}
-// Will free the staging buffers.
-void FreeGpuStaging() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.

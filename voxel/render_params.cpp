@@ -35,6 +35,14 @@ void ResetExtraLights() {
     r.Lights.Add(new ExtraLight());
 }
 
+void AddExtraLight() {
+    RenderParams& r = RenderParamsInstance();
+    r.Lights.OnMemberChanged(&r.Lights, nullptr, nullptr, nullptr);
+    ExtraLight* light = new ExtraLight();
+    light->SetParent(&r.Lights);
+    r.Lights.Add(light);
+}
+
 int ShadowLightIndex(const RenderParams& params) {
     const int n = params.Lights.Count();
     if (params.ShadowLight >= 0 && params.ShadowLight < n && params.Lights[params.ShadowLight]) return params.ShadowLight;

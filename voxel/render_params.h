@@ -57,6 +57,8 @@ public:
 RenderParams& RenderParamsInstance();
 // Empties the extra lights and appends one default light.
 void ResetExtraLights();
+// Appends a default extra light (the list told of the change first).
+void AddExtraLight();
 // The extra light that casts the shadow: ShadowLight when it names a light,
 // else the light of the largest power above 0 (the first of equal ones);
 // -1 for none.

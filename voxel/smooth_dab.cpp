@@ -17,6 +17,9 @@ void VolumeObject::SmoothDab(float x, float y, float z, float radius, float stre
     if (!(radius > 0) || !(radius < kLimit) || !(std::fabs(x) < kLimit) || !(std::fabs(y) < kLimit) ||
         !(std::fabs(z) < kLimit))
         return;
+    // The device takes the dab when it is on, the radius suits it and the
+    // mode is not the second CPU variant.
+    if (UseCUDA && mode != 2 && IsGpuDabSize(radius) && SmoothDabGpu(x, y, z, radius, strength, mode)) return;
     const comms::cVec3 c(x, y, z);
 
     // 1. The pass parameters.

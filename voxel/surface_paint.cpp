@@ -25,6 +25,7 @@
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
+#include "voxel/volume_layers.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -167,6 +168,9 @@ void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op) {
         if (layer.id >= 0)
             for (const TouchedCell& t : cells) t.cell->mesh->GetLayer(layer.id);
         const float radius = worldRadius / scale;
+        // The painted meshes are recomposited on the workers: the layer list
+        // must stay as it is meanwhile.
+        ParallelColourPasses.fetch_add(1);
         tbb::parallel_for(tbb::blocked_range<size_t>(0, cells.size()), [&](const tbb::blocked_range<size_t>& range) {
             for (size_t k = range.begin(); k != range.end(); ++k) {
                 const TouchedCell& t = cells[k];
@@ -186,9 +190,13 @@ void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op) {
                                           radius, radius) ||
                               touched;
                 }
-                if (touched) volume.MarkCellChanged(t.x, t.y, t.z, true, true);
+                if (touched) {
+                    mesh.CompositeLayers();
+                    volume.MarkCellChanged(t.x, t.y, t.z, true, true);
+                }
             }
         });
+        ParallelColourPasses.fetch_sub(1);
     }
     VoxelPickPoint = keepPick;
 }
@@ -245,7 +253,10 @@ void ApplyAreaToVoxelSurfaces(scene::SurfaceOperation op, float rx, float ry, fl
                                       1.0f, weight) ||
                           touched;
             }
-            if (touched) volume.MarkCellChanged(t.x, t.y, t.z, true, false);
+            if (touched) {
+                mesh.CompositeLayers();
+                volume.MarkCellChanged(t.x, t.y, t.z, true, false);
+            }
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "voxel/saver_chunks.h"
 #include "voxel/scene_probes.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_input.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
@@ -370,7 +371,10 @@ void VoxelSculptTool::GetSelectionBox(comms::cBounds* out) {
 }
 
 void VoxelSculptTool::GetFocusBounds(float out[6]) {
-    const comms::cBounds& b = VoxelSceneBounds;
+    // The current volume's box becomes the paint scene's box, which is the
+    // answer.
+    if (CurrentVolume) UpdateSceneBoxFromVolume(CurrentVolume);
+    const comms::cBounds& b = scene::AppScene.Bounds;
     out[0] = b.min.x;
     out[1] = b.min.y;
     out[2] = b.min.z;

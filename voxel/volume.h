@@ -621,6 +621,12 @@ public:
     // The smoothing dab at a point (volume space): radius, strength (0 plain
     // smoothing, positive erodes, negative inflates) and mode.
     void SmoothDab(float x, float y, float z, float radius, float strength, int mode);
+    // The smoothing dab on the brush device; false when the device is not
+    // there (the CPU path then runs).
+    bool SmoothDabGpu(float x, float y, float z, float radius, float strength, int mode);
+    // Every sample near material becomes the mean of its six neighbours,
+    // iterations times; the changed cells are backed up and marked.
+    void SmoothWholeVolume(int iterations);
     // The surface brush of the surface modes 53 and 54 at a point.
     void SurfaceModeBrush(const comms::cVec3& point, float radius, float degree);
     // The seeded CPU dab from a small random cluster of cells grown from the

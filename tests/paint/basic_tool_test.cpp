@@ -292,7 +292,7 @@ TEST_F(ToolBase, RenderSceneDrawsTheVoxelToolInThePaintRoomWhileVoxelsAreShown) 
     VoxelTool voxel;
     paint::RegisterTool(&voxel, "VOX_SCULPT_TOOL");
     BasicTool tool;
-    for (int choice : {0, 1, 2}) {  // the paint model's drawing is not built yet
+    for (int choice : {0, 1, 2}) {  // no renderer: the paint model draws nothing
         ui::DisplayChoice = choice;
         tool.RenderScene();
     }

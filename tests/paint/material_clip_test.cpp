@@ -14,6 +14,8 @@
 #include "io/layered_tiff.h"
 #include "io/psd.h"
 #include "paint/pattern_pens.h"
+#include "comms/core/image.h"
+#include "ui/texture_files.h"
 
 namespace {
 
@@ -369,6 +371,88 @@ TEST_F(ClipFiles, AGreyPsdBecomesACentredSquareClip) {
     ASSERT_TRUE(other.CreateFull(2, 2));
     other.ImportPsd(Path("missing.psd").c_str());
     EXPECT_EQ(other.SizeX, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Two-pixel pictures (one row, so row order does not matter; grey colours,
+// so the loader's channel order does not either).
+TEST_F(ClipFiles, PicturesBecomeWhiteOrColouredClips) {
+    struct Case {
+        const char* name;
+        uint32_t p0, p1;        // 0xAABBGGRR as the codec stores them
+        uint32_t colour0, colour1;  // the clip colours expected
+        float height1;
+    };
+    const std::vector<Case> cases = {
+        // Opaque: relief and opacity from blue, relative to pixel (0, 0); white.
+        {"opaque.png", 0xFF0A0A0Au, 0xFFC8C8C8u, 0x00FFFFFFu, uint32_t(190) << 24 | 0xFFFFFFu, 190.0f / 255},
+        // One pixel of alpha 128: coloured, the alpha is the height source.
+        {"soft.png", 0xFF404040u, 0x80606060u, 0x00404040u, uint32_t(127) << 24 | 0x606060u, -127.0f / 255},
+    };
+    for (const Case& c : cases) {
+        comms::cImage image;
+        ui::InitImageRGBA8(image, 2, 1);
+        std::memcpy(image.data, &c.p0, 4);
+        std::memcpy(image.data + 4, &c.p1, 4);
+        const std::string path = Path(c.name);
+        ASSERT_TRUE(ui::SaveImageFile(image, path.c_str())) << c.name;
+        MaterialClip clip;
+        ASSERT_TRUE(clip.ImportFile(path.c_str(), false)) << c.name;
+        ASSERT_EQ(clip.SizeX, 2);
+        ASSERT_TRUE(clip.Texels);
+        EXPECT_EQ(clip.Texels[0].Color, c.colour0) << c.name;
+        EXPECT_EQ(clip.Texels[1].Color, c.colour1) << c.name;
+        EXPECT_EQ(clip.Texels[0].Height, 0.0f);
+        EXPECT_NEAR(clip.Texels[1].Height, c.height1, 1e-6f) << c.name;
+        EXPECT_EQ(clip.Texels[1].Specular, 1.0f);
+        // Saved beside it; the picture it replaced is gone.
+        EXPECT_TRUE(fs::exists(fs::path(path).replace_extension(".mclp"))) << c.name;
+        EXPECT_FALSE(fs::exists(path)) << c.name;
+    }
+    // An unreadable picture: false, the texels as they were.
+    WriteBytes(Path("bad.png"), {1, 2, 3});
+    MaterialClip kept;
+    ASSERT_TRUE(kept.CreateFull(2, 2));
+    kept.Texels[0].Height = 3;
+    EXPECT_FALSE(kept.ImportFile(Path("bad.png").c_str(), true));
+    EXPECT_EQ(kept.Texels[0].Height, 3.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A 16-bit grey sample of 65535 gives height 1 and full opacity; the plane
+// is read no further than it holds.
+TEST_F(ClipFiles, SixteenBitGreyPsd) {
+    io::psd_Document doc;
+    doc.width = 2, doc.height = 1, doc.channels = 1;
+    auto* layer = new io::psd_Layer();
+    layer->right = 2, layer->bottom = 1;
+    layer->channelCount = 1;
+    layer->channelIds.Add(0);
+    layer->channelBuffers.assign(1, std::vector<uint8_t>{0xFF, 0xFF});
+    doc.layers.Add(layer);
+    const std::string path = Path("grey16.psd");
+    ASSERT_TRUE(doc.WritePsd(path.c_str()));
+    // Our writer stores 8 bits; the header's depth (bytes 22-23) says 16, so
+    // the two bytes of the plane are one big-endian sample.
+    std::vector<uint8_t> bytes = Bytes(path);
+    ASSERT_EQ(bytes[23], 8);
+    bytes[23] = 16;
+    WriteBytes(path, bytes);
+    MaterialClip clip;
+    clip.ImportPsd(path.c_str());
+    ASSERT_EQ(clip.SizeX, 2);
+    ASSERT_TRUE(clip.Texels);
+    const ClipTexel& t = clip.Texels[2];  // picture (0, 0): top row, flipped
+    EXPECT_EQ(t.Height, 1.0f);
+    EXPECT_EQ(t.Color, 0xFFFFFFFFu);
+    EXPECT_EQ(t.Specular, 255.0f);
+    EXPECT_EQ(clip.Texels[3].Height, 0.0f);
 }
 
 }  // namespace

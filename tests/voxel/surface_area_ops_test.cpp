@@ -240,6 +240,7 @@ TEST_F(VoxelPaint, DabPaintsTheVerticesUnderThePen) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->Colors[0], 0xFFFF0000u);
     EXPECT_EQ(l->Colors[1], 0u);
+    EXPECT_EQ(m.layers[0].Colors[0], 0xFFFF0000u);  // the displayed colours follow
     EXPECT_EQ(m.vertices[0].freeze, 1000);
     EXPECT_NEAR(Length(m.vertices[0].normal), 1.0f + 1000 / 65535.0f, 1e-4f);
     EXPECT_EQ(gPaintedColour, 1.0f);

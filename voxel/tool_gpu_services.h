@@ -1,0 +1,53 @@
+#pragma once
+// Services of the voxel tool around the brush device, the pen-weighted
+// point selection and the world-space cell marker.
+
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+#include "voxel/tables.h"
+
+namespace voxel {
+
+class VolumeObject;
+
+// Once per frame while the device path is on: the pen depth texture is made
+// again when the pen, its falloff or its depth changed, the material and
+// mask textures when their pictures changed.
+void SyncBrushTexturesToGpu();
+// The next sync uploads all three again.
+void ForgetBrushTextureSignatures();
+int64_t PenTextureSignature();
+// The pen texture's size: a picture pen's picture, else 256 x 256.
+void PenTextureSize(int& width, int& height);
+
+// A point of a set with its pen weight 0..65535.
+struct WeightedPoint {
+    int32_t index;
+    int32_t weight;
+};
+// Every point closer than r to c, in order, weighted by the current pen's
+// depth at distance / r.
+void SelectPointsByPen(const comms::cVec3& c, float r, const DynArray<comms::cVec3>& points,
+                       DynArray<WeightedPoint>& out);
+
+// Marks cells of a world-space grid (toCells takes world points to cell
+// coordinates, row vectors); while inactive it marks and finds nothing.
+struct CellMarker {
+    uint8_t first = 1;
+    uint8_t active = 0;
+    comms::cMat4 toCells;
+    CellMask mask;
+    VolumeObject* owner = nullptr;
+
+    CellMarker() { toCells.SetIdentity(); }
+    void Reset();
+    void Mark(const comms::cVec3& p);
+    bool Test(const comms::cVec3& p) const;
+
+private:
+    bool CellOf(const comms::cVec3& p, int32_t cell[3]) const;
+};
+
+}  // namespace voxel
