@@ -38,6 +38,7 @@
 #include "ui/texture_files.h"
 #include "ui/user_folders.h"
 #include "ui/option_values.h"
+#include "voxel/small_services.h"
 
 namespace app {
 
@@ -207,6 +208,7 @@ void FillEngineHooks(bool (*createRenderer)(int flags)) {
     t.decodeBsp = scene::DecodeBspRecord;
     t.clearBsp = scene::ClearBspRecord;
     t.bspTriangles = scene::BspRecordTriangles;
+    voxel::InstallVoxelHooks();
 
     // The mesh codecs' services.
     comms::io_hooks::Table& io = comms::io_hooks::Get();

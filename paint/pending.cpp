@@ -308,6 +308,10 @@ void StillImageFrameStep() {}
 void StillImageReset() {}
 void ReleaseStillImageSlot(int) {}
 bool StillImageEditing = false;
+// Will choose the reference plane, load its picture and open the editor.
+int MostAlignedReferenceAxis(bool) { return 0; }
+void LoadReferenceImage(int, const char*) {}
+void OpenReferencePlacementEditor(bool) {}
 
 // Will edit, draw and apply the curve of the curve tools: until then no key
 // is taken, the pen is never near a point and nothing is drawn or changed.

@@ -59,6 +59,16 @@ class StillImageTool : public ActiveBasicTool {
 
 StillImageTool& GetStillImageTool();
 
+// The reference plane (0 X, 1 Y, 2 Z) whose normal lies most along the
+// camera's view direction (the lower axis on ties, 0 when all are 0);
+// withImageOnly considers only planes that hold a picture.
+int MostAlignedReferenceAxis(bool withImageOnly);
+// Removes the axis's picture (-1: the most aligned axis), then loads the
+// file as its picture; a file that is no picture leaves the axis empty.
+void LoadReferenceImage(int axis, const char* path);
+// Opens the placement editor of the reference pictures.
+void OpenReferencePlacementEditor(bool open);
+
 // Hands a loaded picture (a renderer texture) to the picture tools as the
 // pending picture they place next. Absent (paint/pending.cpp): nothing.
 void SetPendingPicture(int texture);

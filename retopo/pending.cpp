@@ -1,10 +1,16 @@
 // Services of the retopology folder that are declared but not built yet:
 // each gives the answer its callers take while the service is absent.
+#include "retopo/mesh_cleanup.h"
 #include "retopo/symmetry_cache.h"
 #include "retopo/tool_modes.h"
 #include "retopo/uv_mapping.h"
 
 namespace retopo {
+
+// Will run the clean-up passes and the reduction preparation on a mesh.
+void CleanUpMeshFirstPass(comms::PolyMesh&, int) {}
+void CleanUpMeshSecondPass(comms::PolyMesh&, int) {}
+void PrepareMeshForReduction(comms::PolyMesh&, int, int) {}
 
 // Will tell whether the retopology mesh holds anything.
 bool RetopoMeshIsEmpty() { return true; }

@@ -8,6 +8,7 @@
 #include "app/app_flags.h"
 #include "app/meshcodecs.h"
 #include "paint/basic_tool.h"
+#include "paint/still_image.h"
 #include "paint/tool_registry.h"
 #include "retopo/tool_modes.h"
 #include "scene/paint_scene.h"
@@ -64,6 +65,14 @@ bool WithPendingVoxelFile(const char* path, F run) {
 }
 
 }  // namespace
+
+bool UseDroppedPictureAsReference() {
+    const int axis = paint::MostAlignedReferenceAxis(false);
+    paint::LoadReferenceImage(axis, Input().DroppedFile.c_str());
+    // Opened whether or not the picture loaded, so it can be placed at once.
+    paint::OpenReferencePlacementEditor(true);
+    return true;
+}
 
 std::vector<DropChoice> DroppedFileChoices(const char* path, const DropContext& c) {
     std::vector<DropChoice> out;

@@ -66,8 +66,8 @@ void LoadNavigationScheme(const char* name);
 // background or panorama picture, 300-302 the X, Y, Z reference picture,
 // 303 their placement editor. Absent: nothing.
 void BackgroundCommand(int code);
-// The dropped picture becomes the reference image of the axis the camera
-// looks along. Absent: false.
+// The dropped picture (Input().DroppedFile) becomes the reference image of
+// the axis the camera looks along, and the placement editor opens; true.
 bool UseDroppedPictureAsReference();
 
 // ---- the application's hot keys (the bindings of the options and scripts)

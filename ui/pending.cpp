@@ -130,9 +130,8 @@ void SetRotationCentreMode(int) {}
 // Will show the navigation settings and load navigation schemes.
 void ShowNavigationSettings() {}
 void LoadNavigationScheme(const char*) {}
-// Will run the background and reference image commands.
+// Will run the background commands.
 void BackgroundCommand(int) {}
-bool UseDroppedPictureAsReference() { return false; }
 // Will open the colour wheel or the quick-access panel.
 void ShowQuickMenuCommand() {}
 // Will empty the event list of the navigation bindings.

@@ -7,6 +7,7 @@
 
 #include "comms/core/list.h"
 #include "comms/core/math.h"
+#include "voxel/model_preview.h"
 
 namespace comms {
 class PolyMesh;
@@ -93,10 +94,6 @@ struct PlacementMesh {
 };
 extern PlacementMesh MergeObject;
 
-// The drawable preview of a mesh (null when none was built).
-comms::StaticMesh* BuildPreviewMeshLarge(const comms::PolyMesh& mesh);
-// The mesh's projected areas along the three axes.
-void MeshProjectedAreas(const comms::PolyMesh& mesh, float areas[3]);
 // Releases the transform previews and puts the tool's transform back.
 void ResetTransformState();
 

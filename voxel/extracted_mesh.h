@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ClassEngine/bitarray.h"
 #include "ClassEngine/unihash.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
@@ -55,6 +56,8 @@ struct ExtractedMesh {
     // Weld key -> index of the vertex already appended for it; made on
     // first use.
     std::unique_ptr<UniHash<UniKey2, int32_t>> weldTable;
+    // Bit t set: triangle t is hidden (left out of a polygon mesh copy).
+    BitArray hiddenTriangles;
 
     UniHash<UniKey2, int32_t>& WeldTable() {
         if (!weldTable) weldTable = std::make_unique<UniHash<UniKey2, int32_t>>(3517);

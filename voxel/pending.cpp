@@ -248,12 +248,12 @@ void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
+// Will give a mesh its default "Object" entries.
+void EnsureDefaultObjectEntries(comms::PolyMesh&) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::SubdivideMergeMesh() {}
 void VoxelSculptTool::CloseMergeMesh() {}
-void VoxelSculptTool::PickRetopoMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}

@@ -15,6 +15,10 @@
 #include "scene/subd_weights.h"
 #include "voxel/tables.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace voxel {
 
 class BasePrim : public BaseClass {
@@ -130,6 +134,9 @@ extern ClassPtr<BasePrim> CurrentPrimitive;
 // Fills the primitive list with the built-in shapes and the preset folders
 // of a kind (0: the shapes of the options panel).
 void FillPrimitiveList(int kind);
+
+// Gives a mesh the default "Object" entries when its named lists are empty.
+void EnsureDefaultObjectEntries(comms::PolyMesh& mesh);
 
 // Puts the held primitive back into the list in place of the first entry
 // that matches it (that entry is released with the holder); without such an entry

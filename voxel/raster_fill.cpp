@@ -5,6 +5,7 @@
 #include "app/threader.h"
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
+#include "voxel/stage_timer.h"
 #include "voxel/volume.h"
 #include "voxel/voxeliser.h"
 
@@ -194,12 +195,16 @@ void VolumeRaster::FillVolume(VolumeObject* target, int fillMode, bool backup) {
 // Polygon meshes into the volume
 
 void VolumeObject::MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int, bool) {
+    StartStageTimer(1);
     VolumeRaster raster;
     // Model files wind their faces counter-clockwise seen from outside: a
     // ray meets such a face from its front as it enters the solid.
     raster.raster.invertFacing = 1;
     raster.RasterizePolyMesh3Axes(mesh, group);
+    StopStageTimer("Rasterise the mesh", 1);
     raster.FillVolume(this, mode, true);
+    StopStageTimer("Merge the mesh into the volume", 1);
+    FlushStageLog();
 }
 
 }  // namespace voxel

@@ -1,16 +1,19 @@
 // The custom surface shader library: the global shader switches, the shader
 // panel's list with its thumbnails, and the commands on its entries.
 #include "voxel/shader_library.h"
+#include "voxel/small_services.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"
@@ -24,6 +27,7 @@
 #include "ui/user_folders.h"
 #include "ui/widget_tree.h"
 #include "voxel/block_meshes.h"
+#include "voxel/cell_mesh.h"
 #include "voxel/cloth.h"
 #include "voxel/surface_frame.h"
 #include "voxel/tool_services.h"
@@ -59,6 +63,65 @@ PreviewResources& Preview() {
     return p;
 }
 
+// Calls fn(a, b, c) for the fan triangles of every polygon whose corners lie
+// in the stream and name existing positions.
+template <class Fn>
+void ForEachTriangle(const comms::PolyMesh& mesh, Fn fn) {
+    const int stream = mesh.polygons.count, positions = mesh.positions.count;
+    for (int at = 0; at < stream;) {
+        const int n = mesh.polygons[at].Count();
+        if (n < 0 || at + 1 + n > stream) break;
+        const comms::RawPolyRecord* corner = &mesh.polygons[at + 1];
+        bool valid = true;
+        for (int k = 0; k < n; ++k) valid &= corner[k].a >= 0 && corner[k].a < positions;
+        if (valid)
+            for (int k = 2; k < n; ++k) fn(corner[0].a, corner[k - 1].a, corner[k].a);
+        at += 1 + n;
+    }
+}
+
+
+// The thumbnail model in the voxel surfaces' own vertex format, so that the
+// surface shaders draw it as they draw a volume.
+comms::StaticMesh* BuildSurfaceFormatModel(const comms::PolyMesh& mesh) {
+    std::vector<int> triangles;
+    ForEachTriangle(mesh, [&](int a, int b, int c) { triangles.insert(triangles.end(), {a, b, c}); });
+    const int vertexCount = mesh.positions.count;
+    if (triangles.empty() || vertexCount == 0) return nullptr;
+    // Vertex normals from the area-weighted face normals; like the cell
+    // meshes' they point into the solid.
+    std::vector<comms::cVec3> normals(size_t(vertexCount), comms::cVec3(0, 0, 0));
+    for (size_t t = 0; t < triangles.size(); t += 3) {
+        const comms::cVec3 &p0 = mesh.positions[triangles[t]], &p1 = mesh.positions[triangles[t + 1]],
+                           &p2 = mesh.positions[triangles[t + 2]];
+        const comms::cVec3 n = comms::cVec3::Cross(p1 - p0, p2 - p0);
+        for (int k = 0; k < 3; ++k) normals[size_t(triangles[t + k])] = normals[size_t(triangles[t + k])] + n;
+    }
+    auto* out = new comms::StaticMesh();
+    out->Create(0, int(triangles.size()), VoxelSurfaceVertexFormat());
+    out->stride = int(sizeof(CellRenderVertex));
+    out->vertexCapacity = vertexCount;
+    auto* v = static_cast<CellRenderVertex*>(out->GetVertices());
+    for (int i = 0; i < vertexCount; ++i) {
+        const comms::cVec3& p = mesh.positions[i];
+        comms::cVec3 n = normals[size_t(i)];
+        const float l = n.Length();
+        n = l > 0 ? n * (-1.0f / l) : comms::cVec3(0, 0, -1);
+        v[i] = CellRenderVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, kLayerGrey, 0};
+    }
+    out->SetNumVertices(vertexCount);
+    if (vertexCount >= 65000) {
+        uint32_t* idx = out->GetIndices32();
+        for (size_t i = 0; i < triangles.size(); ++i) idx[i] = uint32_t(triangles[i]);
+    } else {
+        uint16_t* idx = out->GetIndices16();
+        for (size_t i = 0; i < triangles.size(); ++i) idx[i] = uint16_t(triangles[i]);
+    }
+    out->SetNumIndices(int(triangles.size()));
+    if (comms::cRender::GetRenderer()) out->UploadBuffers();
+    return out;
+}
+
 void EnsurePreviewResources() {
     PreviewResources& p = Preview();
     if (!R::GetRenderer()) return;
@@ -72,7 +135,7 @@ void EnsurePreviewResources() {
     if (!p.mesh && !p.meshTried) {
         p.meshTried = true;
         if (comms::PolyMesh* model = comms::cMeshIO::LoadMesh("ToolsPresets/PreviewObject.obj")) {
-            p.mesh = BuildPreviewMeshLarge(*model);
+            p.mesh = BuildSurfaceFormatModel(*model);
             delete model;
         }
     }
@@ -99,9 +162,9 @@ ShaderPreviewStrct* Entry(int i) { return i >= 0 && i < ShaderList.Count() ? Sha
 
 // The user data folder's copy of a path when that exists, else the path.
 std::string Resolved(const std::string& path) {
-    comms::cStr mapped = comms::cIO::FullPath(path.c_str());
-    if (comms::cIO::MapToWriteFolder(mapped) && Exists(mapped.text)) return mapped.text;
-    return path;
+    comms::cStr preferred(path.c_str());
+    PreferWriteFolderCopy(preferred);
+    return preferred.c_str();
 }
 
 // Where the program writes a file of that name: the user data folder's

@@ -724,6 +724,13 @@ public:
     // Writes a world-space polygon mesh into the volume (through the volume
     // placement, then p); the caller's positions come back bit-identical.
     void MergeWorldPolyMesh(comms::PolyMesh& mesh, const comms::cMat4& p, int mode, int group, bool welded);
+    // The polygon-count target turning the surface back into voxels needs:
+    // half the triangles of a surface without voxel data; the cross-product
+    // L1 sum / 2 when voxel data exist and the topology changed since the
+    // stroke began; else 0.
+    int32_t SurfacePolycountEstimate() const;
+    // Triangles of all cell meshes.
+    int32_t TriangleCount() const;
     // Writes a volume-space polygon mesh into the volume by mode (0 add,
     // 1 subtract), the polygons of one group or all (-1).
     void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);

@@ -274,6 +274,8 @@ bool IsUserModelPath(const char* path) {
     return p.Find("VoxStamps", true) < 0 && p.Find("ToolsPresets", true) < 0;
 }
 
+bool IsStlPath(const char* path) { return path && cStr(path).Find(".stl", true) >= 0; }
+
 bool CheckMeshIndices(const PolyMesh& mesh, bool decoded, cStr* fault) {
     auto fail = [fault](cStr text) {
         if (fault) *fault = text;

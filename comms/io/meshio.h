@@ -98,6 +98,8 @@ void SwapYZAxes(PolyMesh& mesh, bool toFile);
 // True when a model path lies outside the program's own libraries: it holds
 // neither "VoxStamps" nor "ToolsPresets", ASCII case ignored.
 bool IsUserModelPath(const char* path);
+// True when ".stl" occurs anywhere in the path, letters compared without case.
+bool IsStlPath(const char* path);
 
 // Checks what the users of a mesh rely on: the polygon stream is whole, every
 // corner names a position (and a texture coordinate and normal, or -1), and,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "paint/stroke_state.h"
 #include "voxel/gpu_device.h"
@@ -17,6 +18,9 @@ struct DabCase {
     int shape;  // 0 sphere, 1 segment
     bool subtract;
 };
+
+// Names the case in messages (the record's padding is not printed).
+void PrintTo(const DabCase& c, std::ostream* os) { *os << c.name; }
 
 void RunDab(VolumeObject& v, const DabCase& c, bool gpu) {
     UseCUDA = gpu;

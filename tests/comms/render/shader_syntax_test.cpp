@@ -62,6 +62,9 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
           "#define VIEW_ALL\n#define SHADOW"}},
         {"shadow_sel", {""}},
         {"shadow_tbn", {""}},
+        // Previews of polygon models in the voxel room.
+        {"mpreview", {""}},
+        {"skypreview", {""}},
         // Voxel surfaces.
         {"mcubes", {"", "#define SHADOWS", "#define SHADOWS\n#define AOPASS"}},
         {"mcubes_color", {""}},

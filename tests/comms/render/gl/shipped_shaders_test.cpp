@@ -127,6 +127,9 @@ const std::vector<Request>& Requests() {
         {"obj_tbn", &g_tangentFrameFormat, "#define VIEW_ALL\n#define SHADOW",
          {"s_Sampler0", "s_Sampler1", "s_Sampler3", "s_ShadowSampler"}, {LIT, "ShadowTM"}},
         {"shadow_sel", &VF_PosNormalTex, "", {}, {}},
+        // The previews of polygon models in the voxel room.
+        {"mpreview", &VF_PosNormalTex, "", {}, {"LDir"}},
+        {"skypreview", &VF_PosNormalTex, "", {"s_Sampler0"}, {}},
         {"shadow_tbn", &g_tangentFrameFormat, "", {}, {}},
         // Voxel surfaces: the base shader for each switch of shadows and the
         // occlusion pass, the view modes, the depth pre-pass, the shadow map
