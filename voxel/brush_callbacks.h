@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comms/core/math.h"
+#include "voxel/cut_reference.h"
 
 namespace voxel {
 
@@ -152,11 +153,5 @@ void SubtractShapeFromCurrentSurface(const comms::cMat4& copy);
 // transform of the scene parameters.
 float PrimitiveFieldAt(float x, float y, float z);
 
-// The reference shape of the cutting tools (the picked points with their
-// fitted plane or sphere), expressed in a volume's space by the matrix from
-// world space, so that per-point functions can use it.
-namespace CutReference {
-void SetVolumeFrame(const comms::cMat4& worldToVolume);
-}
 
 }  // namespace voxel

@@ -69,11 +69,6 @@ bool ImportSplineProfileFile(const char*) { return false; }
 // Will run the boolean: until then every boolean fails.
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
 
-// Will build the box tree and find the leaves a ray reaches: until then the
-// root keeps no children and no item is found.
-void BoxTree::Build(BoxTreeNode& root, const BoxTreeItem*, int, BlockPool&) { root.a = root.b = nullptr; }
-void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
-
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
@@ -287,7 +282,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
-void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
