@@ -158,16 +158,28 @@ void DeactivateAllTools() {
 int ActivateToolByName(const char* name) {
     if (name && NameIs(GetActiveTool(), name)) return ToolCount();
     DeactivateAllTools();
-    int listed = 0;
     for (size_t i = 0; i < R().tools.size(); ++i) {
         BasicTool* tool = R().tools[i];
         if (name && NameIs(tool, name)) {
             LoadPreset(tool->name.c_str());
-            if (tool->roomIndex != CurrentRoom()) ui::SwitchRoom(tool->roomIndex);
+            const int room = tool->roomIndex;
+            if (room != CurrentRoom()) ui::SwitchRoom(room);
             tool->OnActivate();
             float box[6];
             tool->GetFocusBounds(box);
-            R().selectedPosition = listed;
+            // The position is the one the frame step looks up in room 0: among
+            // the listed tools of that room and category. A tool of another
+            // room leaves the paint room's choice alone, so that coming back
+            // there switches to its tool again.
+            if (room == 0) {
+                int listed = 0;
+                for (size_t j = 0; j < i; ++j) {
+                    BasicTool* before = R().tools[j];
+                    if (before->IsListed() && before->roomIndex == 0 && before->GetCategory() == tool->GetCategory())
+                        ++listed;
+                }
+                R().selectedPosition = listed;
+            }
             if (ui::BaseWidget* panel = ui::OptionsPanel) {
                 ui::MarkTopBarToolWidgets();
                 ui::ClearPanel(panel);
@@ -175,7 +187,6 @@ int ActivateToolByName(const char* name) {
                 RefillPenPanel();
             }
         }
-        if (tool->IsListed()) ++listed;
     }
     return ToolCount();
 }

@@ -56,9 +56,9 @@ int VoxelSurfaceVertexFormat() {
     return format;
 }
 
-comms::StaticMesh* VolumeObject::BuildBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect,
+comms::StaticMesh* VolumeObject::MergeBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect,
                                                 VolumeBox& box) {
-    static DynArray<CellMesh*> listed;
+    thread_local DynArray<CellMesh*> listed;
     listed.NValues = 0;
     rect = kEmptyRect;
     int64_t vertexTotal = 0, indexTotal = 0;
@@ -81,12 +81,23 @@ comms::StaticMesh* VolumeObject::BuildBlockMesh(int32_t bx, int32_t by, int32_t 
     void* triangles = mesh->GetVertexCapacity() >= 65000 ? static_cast<void*>(mesh->GetIndices32())
                                                           : static_cast<void*>(mesh->GetIndices16());
     for (int i = 0; i < listed.Count(); ++i) AppendCellMeshToRenderMesh(*mesh, vertices, triangles, *listed[i]);
+    return mesh;
+}
+
+void VolumeObject::UploadBlockMesh(comms::StaticMesh* mesh) {
+    if (!mesh) return;
     if (comms::cRender::GetRenderer()) {
         mesh->UploadBuffers();
         if (VoxelSurfaceShader >= 0) mesh->SetShader(VoxelSurfaceShader);
     } else {
         mesh->shader = VoxelSurfaceShader;
     }
+}
+
+comms::StaticMesh* VolumeObject::BuildBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect,
+                                                VolumeBox& box) {
+    comms::StaticMesh* mesh = MergeBlockMesh(bx, by, bz, rect, box);
+    UploadBlockMesh(mesh);
     return mesh;
 }
 

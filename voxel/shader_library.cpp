@@ -126,8 +126,10 @@ void EnsurePreviewResources() {
     PreviewResources& p = Preview();
     if (!R::GetRenderer()) return;
     if (p.colourA < 0 || p.colourB < 0) {
-        p.colourA = R::CreateRenderTexture(kPreviewSize, kPreviewSize, comms::cImage::Rgba8, -1, false, 0);
-        p.colourB = R::CreateRenderTexture(kPreviewSize, kPreviewSize, comms::cImage::Rgba8, -1, false, 0);
+        p.colourA = R::CreateRenderTexture(kPreviewSize, kPreviewSize, comms::cImage::Rgba8,
+                                       comms::RenderSystem::GetSamplerLinearClamp(), false, 0);
+        p.colourB = R::CreateRenderTexture(kPreviewSize, kPreviewSize, comms::cImage::Rgba8,
+                                       comms::RenderSystem::GetSamplerLinearClamp(), false, 0);
         p.depth = p.colourB >= 0 ? R::CreateDepthBuffer(p.colourB) : -1;
     }
     if (!p.mesh && !p.meshTried) {

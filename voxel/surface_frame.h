@@ -44,6 +44,11 @@ struct SurfaceTarget {
     int width = 0, height = 0;
 };
 extern SurfaceTarget IncrementalTarget;
+// Makes t an 8-bit RGBA render texture of width x height with its depth
+// buffer, deleting the old pair when the size differs; -1 handles when the
+// renderer refuses. The texture samples linearly and clamped, so the passes
+// that read it back can bind it.
+void EnsureSurfaceTarget(SurfaceTarget& t, int width, int height);
 
 // The smallest power of two not below n (1 for n below 2).
 int PowerOfTwoAtLeast(int n);

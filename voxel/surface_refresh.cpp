@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/appmain.h"
 #include "app/inputquery.h"
@@ -20,6 +21,7 @@
 #include "ui/option_values.h"
 #include "ui/background.h"
 #include "ui/panels.h"
+#include "voxel/block_meshes.h"
 #include "voxel/parallel.h"
 #include "voxel/render_params.h"
 #include "voxel/surface_dab.h"
@@ -73,16 +75,23 @@ bool SceneMoved(const comms::cMat4& a, const comms::cMat4& b) {
 
 void SetSceneMatrix(const comms::cMat4& m) { comms::RenderSystem::SetSceneParams(m); }
 
+// A block merged on a worker, waiting for its upload.
+struct BlockBuild {
+    comms::StaticMesh* mesh = nullptr;
+    comms::cRect rect;
+    VolumeBox box;
+};
+
 bool Crossed(const VoxelCell* c) { return (c->flags & kCellOutside) && (c->flags & kCellInside) && c->samples; }
 
 VoxelCell* PolygoniseBody(VolumeObject* v, int32_t x, int32_t y, int32_t z) { return v->PolygoniseCell(x, y, z); }
 
-// The cell's mesh bounds, or none: the octree node of level 0.
+// The cell's mesh bounds (brought up to date before), or none: the octree
+// node of level 0.
 void StoreCellBounds(VolumeObject& v, const CellKey& k) {
     VoxelCell* c = v.FindCell(k.x, k.y, k.z);
     if (!c) return;
     if (c->mesh) {
-        c->UpdateMeshBounds(c->mesh->vertices);
         v.octree.SetNode(0, k.x, k.y, k.z, c->mesh->bounds);
     } else {
         VolumeBox none;
@@ -113,11 +122,7 @@ void EnsureIncrementalTarget() {
     const int W = PowerOfTwoAtLeast(w), H = PowerOfTwoAtLeast(h);
     SurfaceTarget& t = IncrementalTarget;
     if (t.texture >= 0 && t.depth >= 0 && t.width == W && t.height == H) return;
-    if (t.texture >= 0) comms::cRender::DeleteTexture(t.texture);
-    if (t.depth >= 0) comms::cRender::DeleteTexture(t.depth);
-    t.texture = comms::cRender::CreateRenderTexture(W, H, comms::cImage::Rgba8, -1, false, 0);
-    t.depth = t.texture >= 0 ? comms::cRender::CreateDepthBuffer(t.texture) : -1;
-    t.width = W, t.height = H;
+    EnsureSurfaceTarget(t, W, H);
     if (t.texture < 0) return;
     comms::cRender::PushRenderTargets(&t.texture, 1, t.depth, nullptr, false);
     const comms::cColor clear(0, 0, 0, 0);
@@ -145,6 +150,20 @@ void PaintIncrementalBackground() {
 }  // namespace
 
 uint32_t (*SurfaceClock)() = EngineClock;
+
+void EnsureSurfaceTarget(SurfaceTarget& t, int width, int height) {
+    if (t.texture >= 0 && t.depth >= 0 && t.width == width && t.height == height) return;
+    namespace R = comms::cRender;
+    if (t.texture >= 0) R::DeleteTexture(t.texture);
+    if (t.depth >= 0) R::DeleteTexture(t.depth);
+    // A render texture without a sampler state of its own cannot be bound
+    // for sampling: the copy-back and the passes reading the depth and
+    // shadow targets would read whatever texture was bound last.
+    t.texture = R::CreateRenderTexture(width, height, comms::cImage::Rgba8, comms::RenderSystem::GetSamplerLinearClamp(),
+                                       false, 0);
+    t.depth = t.texture >= 0 ? R::CreateDepthBuffer(t.texture) : -1;
+    t.width = width, t.height = height;
+}
 
 int PowerOfTwoAtLeast(int n) {
     int p = 1;
@@ -333,9 +352,15 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
         LastRefreshStats.cpuCells = polygonise.Count();
     }
 
-    // 7. Bounds at octree level 0, unless a stroke defers them.
+    // 7. Bounds at octree level 0, unless a stroke defers them: the meshes'
+    // bounds on the workers, the octree's nodes on this thread.
     if (!BoundsDeferredByStroke()) {
-        for (int i = 0; i < polygonise.Count(); ++i) StoreCellBounds(*this, polygonise[i]);
+        const int n = polygonise.Count(), total = n + boundsOnly.Count();
+        ParallelForRange(0, total, [&](int i) {
+            const CellKey& k = i < n ? polygonise[i] : boundsOnly[i - n];
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) c->UpdateMeshBounds(c->mesh->vertices);
+        });
+        for (int i = 0; i < n; ++i) StoreCellBounds(*this, polygonise[i]);
         for (int i = 0; i < boundsOnly.Count(); ++i) StoreCellBounds(*this, boundsOnly[i]);
     }
 
@@ -356,9 +381,14 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
         if (RedrawRect.width > 0) PaintIncrementalBackground();
     }
 
-    // 9. The block meshes of the touched blocks.
-    ForEachKey(coarseDirty, [&](const CellKey& k, uint32_t) {
-        const UniKey3 key = KeyOf(k.x, k.y, k.z);
+    // 9. The block meshes of the touched blocks: the old ones freed and the
+    // new ones uploaded here, the cell meshes merged on the workers.
+    static DynArray<CellKey> blocks;
+    static std::vector<BlockBuild> built;
+    blocks.NValues = 0;
+    ForEachKey(coarseDirty, [&](const CellKey& k, uint32_t) { blocks.Add(k); });
+    for (int i = 0; i < blocks.Count(); ++i) {
+        const UniKey3 key = KeyOf(blocks[i].x, blocks[i].y, blocks[i].z);
         UniHash<UniKey3, BlockMeshEntry>::Iterator it;
         blockMeshes.BeginKey(key, it);
         while (BlockMeshEntry* old = blockMeshes.NextValue(it)) {
@@ -366,19 +396,28 @@ int VolumeObject::RefreshSurface(bool forceCpu) {
             old->mesh = nullptr;
         }
         blockMeshes.RemoveNth(key, -1);
-        comms::cRect rect = kEmptyRect;
-        VolumeBox box;
-        for (int a = 0; a < 3; ++a) box.min[a] = 1e30f, box.max[a] = -1e30f;
-        comms::StaticMesh* mesh = BuildBlockMesh(k.x, k.y, k.z, rect, box);
-        if (!mesh) return;
-        BlockMeshEntry entry;
-        entry.mesh = mesh;
-        entry.rect[0] = rect.x, entry.rect[1] = rect.y, entry.rect[2] = rect.width, entry.rect[3] = rect.height;
-        entry.box = box;
-        entry.stamp = uint16_t(VoxelChangeCounter - 1234u);
-        blockMeshes.PushFront(key, entry);
-        ++LastRefreshStats.rebuiltBlocks;
+    }
+    built.assign(size_t(blocks.Count()), BlockBuild());
+    VoxelSurfaceVertexFormat();
+    ParallelForRange(0, blocks.Count(), [&](int i) {
+        BlockBuild& b = built[i];
+        b.rect = kEmptyRect;
+        for (int a = 0; a < 3; ++a) b.box.min[a] = 1e30f, b.box.max[a] = -1e30f;
+        b.mesh = MergeBlockMesh(blocks[i].x, blocks[i].y, blocks[i].z, b.rect, b.box);
     });
+    for (int i = 0; i < blocks.Count(); ++i) {
+        BlockBuild& b = built[i];
+        if (!b.mesh) continue;
+        UploadBlockMesh(b.mesh);
+        BlockMeshEntry entry;
+        entry.mesh = b.mesh;
+        entry.rect[0] = b.rect.x, entry.rect[1] = b.rect.y, entry.rect[2] = b.rect.width, entry.rect[3] = b.rect.height;
+        entry.box = b.box;
+        entry.stamp = uint16_t(VoxelChangeCounter - 1234u);
+        blockMeshes.PushFront(KeyOf(blocks[i].x, blocks[i].y, blocks[i].z), entry);
+        b.mesh = nullptr;
+        ++LastRefreshStats.rebuiltBlocks;
+    }
 
     // 10. The sets emptied, the upper octree levels, "UseCUDA" back.
     coarseDirty.Clear();

@@ -208,17 +208,6 @@ void DrawCurveSetAfter(const VolumeObject& v, const VolumeObject* current) {
     if (&v == current && CurrentVoxMode >= 34 && CurrentVoxMode <= 37) GetVoxelTool().Curves.DrawMeshes(0);
 }
 
-// The (re)created render texture and depth buffer of a target of the given
-// size; -1 handles when the renderer refuses.
-void EnsureTarget(SurfaceTarget& t, int width, int height) {
-    if (t.texture >= 0 && t.depth >= 0 && t.width == width && t.height == height) return;
-    if (t.texture >= 0) R::DeleteTexture(t.texture);
-    if (t.depth >= 0) R::DeleteTexture(t.depth);
-    t.texture = R::CreateRenderTexture(width, height, comms::cImage::Rgba8, -1, false, 0);
-    t.depth = t.texture >= 0 ? R::CreateDepthBuffer(t.texture) : -1;
-    t.width = width, t.height = height;
-}
-
 void PushTarget(const SurfaceTarget& t) { R::PushRenderTargets(&t.texture, 1, t.depth, nullptr, false); }
 
 void ClearTarget(float r, float g, float b, float a) {
@@ -332,7 +321,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
     if (renderer && depthPass) {
         int w = 640, h = 480;
         ViewportSize(w, h);
-        EnsureTarget(DepthPassTarget, w, h);
+        EnsureSurfaceTarget(DepthPassTarget, w, h);
         DepthPassTexture = DepthPassTarget.texture;
         const int shader =
             orthographic ? LoadSurfaceShader(depthShaders[1], "mcubes_rto") : LoadSurfaceShader(depthShaders[0], "mcubes_rt");
@@ -388,7 +377,7 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         // A fit without blocks or with the light along Y has no light frame:
         // no shadow map this frame.
         if (FitShadowLight(centre, light, corners, M)) {
-            if (ShadowMap.texture < 0) EnsureTarget(ShadowMap, 2048, 2048);
+            if (ShadowMap.texture < 0) EnsureSurfaceTarget(ShadowMap, 2048, 2048);
             ShadowMapTexture = ShadowMap.texture;
             PushTarget(ShadowMap);
             LoadSurfaceShader(shadowShader, "shadowcast");

@@ -784,6 +784,13 @@ public:
     // The merged render mesh of a block (owned by the caller), null when the
     // block has no triangles; rect restarts empty, box only grows.
     comms::StaticMesh* BuildBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect, VolumeBox& box);
+    // BuildBlockMesh in two halves: the merge of the cell meshes, which makes
+    // no renderer call and may run on several threads at once for different
+    // blocks while no cell is added or removed (VoxelSurfaceVertexFormat must
+    // have been asked for once before), and the upload of the merged mesh,
+    // on the renderer's thread.
+    comms::StaticMesh* MergeBlockMesh(int32_t bx, int32_t by, int32_t bz, comms::cRect& rect, VolumeBox& box);
+    static void UploadBlockMesh(comms::StaticMesh* mesh);
     // The block's screen rectangle for the current VoxelChangeCounter.
     void UpdateBlockScreenRect(int32_t bx, int32_t by, int32_t bz, BlockMeshEntry& entry);
     // Builds the entry of every block that has triangles, replacing (and

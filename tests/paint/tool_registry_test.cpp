@@ -14,6 +14,7 @@
 #include "tests/paint/fake_tool.h"
 #include "ui/file_dialogs.h"
 #include "ui/option_values.h"
+#include "ui/main_interface.h"
 #include "ui/panels.h"
 
 namespace {
@@ -190,6 +191,23 @@ TEST_F(Registry, ActivationFillsTheOptionsPanelOnlyWhenItExists) {
     ui::OptionsPanel = nullptr;
     EXPECT_EQ(Log(), (std::vector<std::string>{"SculptTool.enter", "SculptTool.optionsPanel", "SculptTool.penPanel"}));
     EXPECT_EQ(sculpt.built, &options);
+}
+
+TEST_F(Registry, AToolOfAnotherRoomKeepsThePaintRoomsChoice) {
+    Add("StdPen", 0.0f);
+    FakeTool* voxels = Add("VOX_SCULPT_TOOL", 0.5f);
+    voxels->roomIndex = 1;
+    FakeTool* air = Add("Airbrush", 1.0f);
+    paint::ActivateToolByName("Airbrush");
+    EXPECT_EQ(paint::SelectedListPosition(), 1);  // the voxel tool is not listed in the paint room
+    paint::ActivateToolByName("VOX_SCULPT_TOOL");
+    EXPECT_EQ(paint::SelectedListPosition(), 1);
+    // Back in the paint room the frame step switches to the airbrush again
+    // (the rooms that the switch collected know the fake tools as paint
+    // tools only).
+    voxels->roomIndex = 1;
+    ui::SetCurrentRoomIndex(0);
+    EXPECT_EQ(paint::RequestedTool(), air);
 }
 
 TEST_F(Registry, RequestedToolIsTheListedToolAtTheSelectedPosition) {

@@ -32,17 +32,14 @@
 #include "scene/scene_draw.h"
 #include "scene/scene_files.h"
 #include "script/start_menu.h"
+#include "tests/app/road/road_driver.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/option_values.h"
 #include "ui/widget_tree.h"
 
-int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
-
 namespace {
-
-constexpr int kVkControl = 0x11;
 
 // A grid of n x n quads over a square, facing +z, mapped onto the whole UV
 // square.
@@ -63,23 +60,6 @@ std::string GridObj(int n) {
     return obj;
 }
 
-// The client pixel (x from the left, y from the top) of a screen read back
-// (rows bottom first).
-struct Shot {
-    comms::cImage image;
-    int height = 0, bytes = 0;
-    bool Take() {
-        if (!comms::cRender::ReadScreen(&image)) return false;
-        bytes = comms::cImage::GetBytesPerTexel(image.format);
-        height = image.height;
-        return bytes >= 3;
-    }
-    const uint8_t* At(int x, int y) const { return image.data + (size_t(height - 1 - y) * image.width + x) * bytes; }
-    static int Distance(const uint8_t* a, const uint8_t* b) {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-    }
-};
-
 // Every composited texel colour of the first render target's texel store,
 // in tile order.
 std::vector<uint32_t> StoreTexels() {
@@ -94,115 +74,13 @@ std::vector<uint32_t> StoreTexels() {
     return out;
 }
 
-// Runs a script of steps, one frame each (a step may ask to be run again
-// next frame by answering false), from widget layer 4, which every frame
-// draws after the program's step.
-struct Script : comms::cWidget {
-    std::vector<std::function<bool()>> steps;
-    size_t next = 0;
-    int frames = 0, waited = 0;
-    static constexpr int kMaxFrames = 900;
-    // Where the last script stopped, kept past the widget (the widget table
-    // frees it when the program ends).
-    static inline size_t stoppedAt = 0, stepCount = 0;
+using road::Key;
+using road::Post;
+using road::Script;
+using road::Shot;
+using road::kVkControl;
 
-    void OnRender() override {
-        ++frames;
-        if (next < steps.size()) {
-            if (steps[next]()) ++next, waited = 0;
-            else ++waited;
-        }
-        stoppedAt = next;
-        stepCount = steps.size();
-        if (next == steps.size() || frames == kMaxFrames) win32::PostQuitMessage(0);
-    }
-    // n frames of the program's own.
-    void Wait(int n) {
-        steps.push_back([this, n] { return waited + 1 >= n; });
-    }
-    void Do(std::function<void()> f) {
-        steps.push_back([f] {
-            f();
-            return true;
-        });
-    }
-    void Until(std::function<bool()> f) { steps.push_back(std::move(f)); }
-};
-
-// The user's hands: what the program polls of the keyboard and the mouse
-// buttons follows the messages the test posts.
-class Hands : public win32::InputDevices {
-public:
-    uint8_t state[256] = {};
-    bool GetKeyboardState(uint8_t out[256]) override {
-        std::memcpy(out, state, 256);
-        return true;
-    }
-    bool IsKeyDown(int vk) override { return vk > 0 && vk < 256 && (state[vk] & 0x80); }
-    int ScanCodeOf(int vk) override { return vk; }
-    int ToAscii(int, int, const uint8_t*) override { return -1; }
-    win32::HWND ForegroundWindow() override { return comms::GetMainWindow(); }
-};
-Hands& TheHands() {
-    static Hands hands;
-    return hands;
-}
-
-void Post(win32::UINT message, win32::WPARAM w, int x, int y) {
-    if (message == win32::WM_LBUTTONDOWN || message == win32::WM_LBUTTONUP)
-        TheHands().state[win32::VK_LBUTTON] = message == win32::WM_LBUTTONDOWN ? 0x80 : 0;
-    win32::PostMessage(comms::GetMainWindow(), message, w, win32::LPARAM((y << 16) | (x & 0xFFFF)));
-}
-void Key(win32::UINT message, int vk) {
-    TheHands().state[vk] = message == win32::WM_KEYDOWN ? 0x80 : 0;
-    win32::PostMessage(comms::GetMainWindow(), message, win32::WPARAM(vk), 0);
-}
-
-class MainRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        user = testing_support::MakeTempDir("quil_road_");
-        setenv("QUIL_FILES_PATH", user.c_str(), 1);
-        savedFolder = comms::cIO::GetProgramFolder().text;
-        comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
-        savedHooks = hooks::Get();
-    }
-    void TearDown() override {
-        if (user.empty()) return;
-        hooks::Get() = savedHooks;
-        comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
-        comms::cWinMain_Reset();
-        unsetenv("QUIL_FILES_PATH");
-        testing_support::RemoveTree(user);
-    }
-    // Runs the program on one argument with the script.
-    int Run(const std::string& argument, Script* script) {
-        // What a new process of the program starts with.
-        app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
-        scene::CommandLineCountdown() = 4;
-        comms::AddWidget(script, 4);
-        win32::SetDevices(&TheHands());
-        char name[] = "QuillomGLS";
-        std::string arg = argument;
-        char* argv[] = {name, arg.data(), nullptr};
-        const int code = QuillomProgramMain(2, argv);
-        comms::RemoveWidget(script, true);
-        win32::SetDevices(nullptr);
-        hooks::Get() = savedHooks;
-        comms::cWinMain_Reset();
-        // The process is left as a new one finds it (the exit's quit request
-        // and the frame step's state).
-        app::Flags() = app::AppFlags();
-        app::ResetFrameStateForTesting();
-        scene::CommandLineCountdown() = 4;
-        return code;
-    }
-
-    std::string user, savedFolder;
-    hooks::Table savedHooks;
-};
+class MainRoad : public road::ProgramRun {};
 
 TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";

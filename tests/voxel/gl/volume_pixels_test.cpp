@@ -183,6 +183,13 @@ TEST_F(VolumePixels, AnIncrementalFrameChangesOnlyTheEditedArea) {
     const comms::cImage full = Screen();
     FakeNow += 400;
     Frame(true);  // the first still frame: full, through the incremental target
+    // Another texture made since (a glyph page, say) is what the texture
+    // unit holds last: the copy-back binds its own target all the same.
+    comms::cImage red;
+    red.Create(comms::cImage::Rgba8, 4, 4, 1, 1);
+    for (int i = 0; i < 16; ++i) reinterpret_cast<uint32_t*>(red.data)[i] = 0xFF0000FFu;
+    const int other = comms::cRender::CreateTextureFromImageWithSampler(&red, comms::RenderSystem::GetSamplerLinearClamp());
+    EXPECT_GE(other, 0);
     FakeNow += 100;
     Frame(true);
     EXPECT_EQ(IncrementalFrame, 1);
@@ -214,6 +221,7 @@ TEST_F(VolumePixels, AnIncrementalFrameChangesOnlyTheEditedArea) {
         }
     EXPECT_GT(inside, 200);
     EXPECT_EQ(outside, 0);
+    comms::cRender::DeleteTexture(other);
     SurfaceClock = savedClock;
 }
 
