@@ -152,7 +152,7 @@ void VoxelSculptTool::BuildPenPanel() {
     if (CanInvertAction() && mode >= 0 && mode < 4096) {
         if (ui::TextWidget* box = ui::AddPanelCheckbox(reinterpret_cast<bool*>(&InvertActionByMode[mode]),
                                                        "InvertToolAction", "InvertToolAction_HINT"))
-            box->Text += "$INVACTION";
+            box->Name = "$INVACTION";
         Sep();
     }
     bool depth = false;
