@@ -32,26 +32,13 @@ int32_t RememberedSignature = -1;
 inline cVec3 Vec(const float* p) { return {p[0], p[1], p[2]}; }
 
 bool SphereMeetsBox(const cVec3& p, float r, const cVec3& mn, const cVec3& mx) {
-    float d2 = 0;
-    const float q[3] = {p.x, p.y, p.z}, a[3] = {mn.x, mn.y, mn.z}, b[3] = {mx.x, mx.y, mx.z};
-    for (int i = 0; i < 3; ++i) {
-        if (q[i] < a[i]) d2 += (a[i] - q[i]) * (a[i] - q[i]);
-        else if (q[i] > b[i]) d2 += (q[i] - b[i]) * (q[i] - b[i]);
-    }
-    return !(r < FLT_MAX) || d2 <= r * r;
+    return !(r < FLT_MAX) || PointBoxDistanceSq(p, mn, mx) <= r * r;
 }
 
 // 0 for a leaf (its box is empty), so leaves keep their order.
 float BoxDistanceSq(const cVec3& p, const BoxTreeNode& n) {
     if (n.boxMin.x > n.boxMax.x || n.boxMin.y > n.boxMax.y) return 0;
-    float d2 = 0;
-    const float q[3] = {p.x, p.y, p.z}, a[3] = {n.boxMin.x, n.boxMin.y, n.boxMin.z},
-                b[3] = {n.boxMax.x, n.boxMax.y, n.boxMax.z};
-    for (int i = 0; i < 3; ++i) {
-        if (q[i] < a[i]) d2 += (a[i] - q[i]) * (a[i] - q[i]);
-        else if (q[i] > b[i]) d2 += (q[i] - b[i]) * (q[i] - b[i]);
-    }
-    return d2;
+    return PointBoxDistanceSq(p, n.boxMin, n.boxMax);
 }
 
 bool RetopoMode(int mode) { return mode == 16 || mode == 17 || mode == 21; }

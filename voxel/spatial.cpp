@@ -149,12 +149,7 @@ bool FartherThan(const comms::cVec3& p, const VolumeBox& b, const comms::cMat4& 
         const float v[3] = {w.x, w.y, w.z};
         for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], v[a]), hi[a] = std::fmax(hi[a], v[a]);
     }
-    const float q[3] = {p.x, p.y, p.z};
-    float d2 = 0;
-    for (int a = 0; a < 3; ++a) {
-        const float e = q[a] < lo[a] ? lo[a] - q[a] : (q[a] > hi[a] ? q[a] - hi[a] : 0.0f);
-        d2 += e * e;
-    }
+    const float d2 = PointBoxDistanceSq(p, comms::cVec3(lo[0], lo[1], lo[2]), comms::cVec3(hi[0], hi[1], hi[2]));
     return d2 >= best * best;
 }
 
@@ -190,16 +185,11 @@ void ClosestTriangleInCell(const comms::cVec3& p, VoxTreeBranch* branch, int32_t
         const comms::cVec3 v2 = Through(branch->transform, mesh->vertices[c].position);
         // A triangle whose box lies no nearer than the best cannot win.
         if (r.best < 3.4028235e38f) {
-            float d2 = 0;
-            const float q[3] = {p.x, p.y, p.z};
-            const float lo[3] = {std::fmin(v0.x, std::fmin(v1.x, v2.x)), std::fmin(v0.y, std::fmin(v1.y, v2.y)),
-                                 std::fmin(v0.z, std::fmin(v1.z, v2.z))};
-            const float hi[3] = {std::fmax(v0.x, std::fmax(v1.x, v2.x)), std::fmax(v0.y, std::fmax(v1.y, v2.y)),
-                                 std::fmax(v0.z, std::fmax(v1.z, v2.z))};
-            for (int k = 0; k < 3; ++k) {
-                const float e = q[k] < lo[k] ? lo[k] - q[k] : (q[k] > hi[k] ? q[k] - hi[k] : 0.0f);
-                d2 += e * e;
-            }
+            const comms::cVec3 lo(std::fmin(v0.x, std::fmin(v1.x, v2.x)), std::fmin(v0.y, std::fmin(v1.y, v2.y)),
+                                  std::fmin(v0.z, std::fmin(v1.z, v2.z)));
+            const comms::cVec3 hi(std::fmax(v0.x, std::fmax(v1.x, v2.x)), std::fmax(v0.y, std::fmax(v1.y, v2.y)),
+                                  std::fmax(v0.z, std::fmax(v1.z, v2.z)));
+            const float d2 = PointBoxDistanceSq(p, lo, hi);
             if (d2 >= r.best * r.best) continue;
         }
         float s = 0, t = 0;

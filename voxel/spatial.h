@@ -104,6 +104,16 @@ void EndVoxelOperation();
 
 // ---- the closest-triangle query
 
+// Squared distance from p to the box lo..hi (0 inside).
+inline float PointBoxDistanceSq(const comms::cVec3& p, const comms::cVec3& lo, const comms::cVec3& hi) {
+    float d2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        const float e = p[a] < lo[a] ? lo[a] - p[a] : (p[a] > hi[a] ? p[a] - hi[a] : 0.0f);
+        d2 += e * e;
+    }
+    return d2;
+}
+
 // A node of the query's box tree. An inner node has a valid box (minimum
 // not above maximum) and up to two children; a leaf has an empty box and
 // names a cell (by its position in the cell table of the branch's volume).
