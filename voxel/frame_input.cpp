@@ -193,6 +193,9 @@ void VoxelSculptTool::ProcessInput() {
     const bool hit = pick && pick->Hit;
     cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
     if (mode == 14) RunRulerFrame(CurrentVoxSubMode, hit, hitPoint, left);
+    if (mode == 24)
+        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) RefreshBranchInBrowser(branch);
+    if (mode == 23) RebuildInstanceCopies(&volume);
 
     // The frame's dabs.
     const bool shift = app::IsShiftPressed();

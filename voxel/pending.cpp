@@ -165,6 +165,10 @@ void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
+// Will rebuild a volume's instance copies and refresh a branch in the
+// tool's browser.
+void RebuildInstanceCopies(VolumeObject*) {}
+void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
 void ClearSketchReferences() {}
