@@ -42,15 +42,14 @@ constexpr float kHeight = 2.0f;
 
 FloatSliderRange g_depthScaleRange{0.0f, 20.0f, 2.0f, 1.0f, 0};
 
-void Refill(const char* name, std::initializer_list<const char*> entries) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
+void Refill(Enumerator* e, std::initializer_list<const char*> entries) {
     e->Clear();
     for (const char* entry : entries) e->AddName(entry);
 }
 
 void RefillPlaneLists() {
-    Refill("WIRE_RES", {"Auto", "#128x128", "#256x256", "#512x512", "#1024x1024"});
-    Refill("MESH_RES", {"Auto", "#256x256", "#512x512", "#1024x1024", "#2048x2048"});
+    Refill(EnumeratorRegistry::GetOrCreate("WIRE_RES"), {"Auto", "#128x128", "#256x256", "#512x512", "#1024x1024"});
+    Refill(EnumeratorRegistry::GetOrCreate("MESH_RES"), {"Auto", "#256x256", "#512x512", "#1024x1024", "#2048x2048"});
 }
 
 // The picture behind a renderer texture of the dialog; empty when none is

@@ -39,16 +39,15 @@ namespace {
 constexpr float kRadius = 50.0f;
 constexpr float kPi = 3.14159265358979f;
 
-void Refill(const char* name, std::initializer_list<const char*> entries) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
+void Refill(Enumerator* e, std::initializer_list<const char*> entries) {
     e->Clear();
     for (const char* entry : entries) e->AddName(entry);
 }
 
 void RefillSLLists() {
-    Refill("WIRE_RESSLA", {"Auto", "#4", "#8", "#16", "#32", "#64", "#128", "#256"});
-    Refill("MESH_RESSLA", {"#16", "#32", "#64", "#128", "#256", "#512", "#1024", "#2048"});
-    Refill("MESH_TOPO", {"sl_Cylinder", "sl_Sphere", "sl_Toruas", "sl_Plane"});
+    Refill(EnumeratorRegistry::GetOrCreate("WIRE_RESSLA"), {"Auto", "#4", "#8", "#16", "#32", "#64", "#128", "#256"});
+    Refill(EnumeratorRegistry::GetOrCreate("MESH_RESSLA"), {"#16", "#32", "#64", "#128", "#256", "#512", "#1024", "#2048"});
+    Refill(EnumeratorRegistry::GetOrCreate("MESH_TOPO"), {"sl_Cylinder", "sl_Sphere", "sl_Toruas", "sl_Plane"});
 }
 
 bool HasPixels(const paint::PatternImage* p) { return p && p->Pixels && p->Width > 0 && p->Height > 0; }
