@@ -166,6 +166,10 @@ void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
+// Will rebuild a volume's instance copies and refresh a branch in the
+// tool's browser.
+void RebuildInstanceCopies(VolumeObject*) {}
+void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
 void ClearSketchReferences() {}
@@ -331,6 +335,16 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will run a primitive's placer for the frame and hand it keys; will select
+// a free-form cage's handles by the stroke; will write the primitive's undo
+// step; will type the gizmo's exact value: no placer holds handles yet.
+void BasePrim::ProcessPlacer() {}
+bool BasePrim::PlacerKey(int) { return false; }
+void FreeFormPrim::SelectHandlesInMask() {}
+void PrimitiveUndo::Write() {}
+bool StrightHandlers::OnKey(int) { return false; }
+// Will run the tool's three handle widgets for the frame.
+void HandlesFrameUpdate() {}
 // Will switch the primitives' placer scheme and tell that it is in use.
 void TogglePlacerScheme(bool) {}
 bool PlacerSchemeBusy() { return false; }
