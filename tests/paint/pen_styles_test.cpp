@@ -61,6 +61,10 @@ protected:
     static void SetUpTestSuite() {
         comms::InstallMediaCodecs();
         comms::InstallImageValueHooks();
+        // When the file system started before the makers were set, the
+        // picture codec is registered here.
+        auto* tga = new comms::cCodecTga;
+        if (!comms::cIO::AddImageCodec("tga", tga)) delete tga;
     }
     void SetUp() override {
         ProgramFolderTest::SetUp();
