@@ -51,12 +51,6 @@ VoxTreeBranch* ParentAndIndex(VoxTreeBranch* branch, int& index) {
     return parent && index >= 0 ? parent : nullptr;
 }
 
-void MakeBranchCurrent(VoxTreeBranch* b) {
-    b->ClearCurrent(nullptr);
-    b->current = true;
-    SetCurrentBranch(b, false);
-}
-
 }  // namespace
 
 VoxTreeBranch* CloneDegrade(VoxTreeBranch* branch) {

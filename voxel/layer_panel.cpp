@@ -374,11 +374,7 @@ ui::TextMenu* Sub(ui::TextMenu* menu, const char* key) {
     return item ? menu->AttachSubMenu(item, key) : nullptr;
 }
 
-void MakeCurrent(VoxTreeBranch* b) {
-    b->ClearCurrent(nullptr);
-    b->current = true;
-    SetCurrentBranch(b, false);
-}
+void MakeCurrent(VoxTreeBranch* b) { MakeBranchCurrent(b); }
 
 void ScaleDensity(VoxTreeBranch* b, bool increase) {
     VolumeMenuAction action;
@@ -438,6 +434,12 @@ void OtherBranchItems(ui::TextMenu* sub, VoxTreeBranch* b, PairCommand command, 
 }
 
 }  // namespace
+
+void MakeBranchCurrent(VoxTreeBranch* b) {
+    b->ClearCurrent(nullptr);
+    b->current = true;
+    SetCurrentBranch(b, false);
+}
 
 void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
     if (!menu || !Live(b)) return;
