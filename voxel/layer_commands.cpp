@@ -11,6 +11,7 @@
 #include "ui/text_widgets.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layer_panel.h"
+#include "voxel/param_commands.h"
 #include "voxel/merge_files.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_jobs.h"

@@ -1,6 +1,7 @@
 // The layer panel "VoxTree", the decoration of the branch rows and the
 // branch's pop-up menu.
 #include "voxel/layer_panel.h"
+#include "voxel/param_commands.h"
 
 #include <chrono>
 #include <cstdio>
@@ -434,12 +435,6 @@ void OtherBranchItems(ui::TextMenu* sub, VoxTreeBranch* b, PairCommand command, 
 }
 
 }  // namespace
-
-void MakeBranchCurrent(VoxTreeBranch* b) {
-    b->ClearCurrent(nullptr);
-    b->current = true;
-    SetCurrentBranch(b, false);
-}
 
 void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
     if (!menu || !Live(b)) return;

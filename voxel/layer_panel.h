@@ -26,8 +26,6 @@ int ComputeLayerPanelRevision();
 // How often the panel was built in this run.
 extern int LayerPanelBuildCount;
 
-// Marks the branch current and makes its volume the current one.
-void MakeBranchCurrent(VoxTreeBranch* branch);
 // The toolbar's press of button i (0..9).
 void PressLayerPanelButton(int index);
 // Decorates the row widget of one member of a branch.

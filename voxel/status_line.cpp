@@ -16,6 +16,7 @@
 #include "ui/texture_files.h"
 #include "ui/widget_callbacks.h"
 #include "voxel/layer_panel.h"
+#include "voxel/param_commands.h"
 #include "voxel/surface_frame.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
