@@ -75,10 +75,10 @@ void RectParams::RegisterMembers() {
     Enumerator* kinds = PolyBasePointsNames();
     Enumerator* buttons = RightButtonNames();
     Registrar r{this};
-    r.Index(&BorderStyle, "BorderStyle", borders);
-    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.Index(&BorderStyle, "BorderStyle", borders, true);
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds, true);
     r.mask = 1;
-    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons, true);
     const char* names[4] = {"PP[0]", "PP[1]", "PP[2]", "PP[3]"};
     for (int i = 0; i < 4; ++i) {
         r.mask = i < 3 ? 6 : 4;
@@ -152,9 +152,9 @@ void PickPlaneParams::RegisterMembers() {
     Enumerator* kinds = PolyBasePointsNames();
     Enumerator* buttons = RightButtonNames();
     Registrar r{this};
-    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds, true);
     r.mask = 1;
-    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons, true);
     r.Delim("D");
     r.Delim("PickPoint");
     r.Delim("3");
