@@ -182,7 +182,7 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(bool) {}
+void MergeObjectIntoVolume(int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
