@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ClassEngine/dstring.h"
 #include "app/inputquery.h"
 #include "comms/core/str.h"
 #include "paint/brush_dabs.h"
@@ -66,6 +67,16 @@ void DropMixedIndex(int i) {
         else if (MixedPenList[k] > i)
             --MixedPenList[k];
     }
+}
+
+// Writes the object's XML to path unless the file holds that text already
+// (a folder load saves every pen it drops; most are unchanged).
+void SaveSettingsFile(BaseClass& object, const std::string& path) {
+    _str text;
+    object.SaveXmlToString(&text);
+    DString old;
+    if (old.LoadFromFile(path.c_str()) >= 0 && std::strcmp(old.TextOr(""), text.c_str()) == 0) return;
+    object.SaveXmlFile(path.c_str());
 }
 
 std::string CurveStem(CurvyShape& pen) {
@@ -218,12 +229,12 @@ void SavePenSettings() {
     for (BasicPenShape* s : PenList) {
         if (auto* p = dynamic_cast<PatternPen*>(s)) {
             if (!p->Clip.FileName.c_str()[0]) continue;
-            p->SaveXmlFile((CutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
+            SaveSettingsFile(*p, CutExtension(p->Clip.FileName.c_str()) + ".xml");
         } else if (auto* c = dynamic_cast<CurvyShape*>(s)) {
             const std::string stem = CurveStem(*c);
             if (stem.empty()) continue;
-            c->SaveXmlFile((stem + ".curv").c_str());
-            c->SaveXmlFile((stem + ".xml").c_str());
+            SaveSettingsFile(*c, stem + ".curv");
+            SaveSettingsFile(*c, stem + ".xml");
         }
     }
 }
