@@ -21,13 +21,6 @@ namespace {
 
 const char* const kPenExtensions[] = {"tga", "bmp", "jpg", "mclp", "png", "tiff", "tif", "psd", "curv"};
 
-std::string CutExtension(const char* path) {
-    std::string s = path ? path : "";
-    const size_t dot = s.rfind('.');
-    const size_t sep = s.find_last_of("/\\");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return s;
-    return s.substr(0, dot);
-}
 
 std::string FolderOf(const char* path) {
     const std::string s = path ? path : "";
@@ -45,7 +38,7 @@ std::string& CurvePathText() {
 bool HasPatternNamed(const DynArray<BasicPenShape*>& list, const std::string& stem) {
     for (BasicPenShape* s : list) {
         auto* p = dynamic_cast<PatternPen*>(s);
-        if (p && comms::StrICmp(CutExtension(p->Clip.FileName.c_str()).c_str(), stem.c_str()) == 0) return true;
+        if (p && comms::StrICmp(PathWithoutExtension(p->Clip.FileName.c_str()).c_str(), stem.c_str()) == 0) return true;
     }
     return false;
 }
@@ -115,7 +108,7 @@ void PensFolder::ClearItems() {
 
 void PensFolder::AddItem(const char* file) {
     if (!file || !*file) return;
-    if (HasPatternNamed(PenList, CutExtension(file))) return;
+    if (HasPatternNamed(PenList, PathWithoutExtension(file))) return;
     if (std::strstr(file, ".curv")) {
         auto* pen = new CurvyShape;
         pen->LoadXmlFile(file);
@@ -182,7 +175,7 @@ void StripsFolder::ClearItems() {
 
 void StripsFolder::AddItem(const char* file) {
     if (!file || !*file) return;
-    if (HasPatternNamed(StripList, CutExtension(file))) return;
+    if (HasPatternNamed(StripList, PathWithoutExtension(file))) return;
     auto* strip = new StripPen;
     strip->Clip.FileName.Set(file);
     StripList.Add(strip);
@@ -229,7 +222,7 @@ void SavePenSettings() {
     for (BasicPenShape* s : PenList) {
         if (auto* p = dynamic_cast<PatternPen*>(s)) {
             if (!p->Clip.FileName.c_str()[0]) continue;
-            SaveSettingsFile(*p, CutExtension(p->Clip.FileName.c_str()) + ".xml");
+            SaveSettingsFile(*p, PathWithoutExtension(p->Clip.FileName.c_str()) + ".xml");
         } else if (auto* c = dynamic_cast<CurvyShape*>(s)) {
             const std::string stem = CurveStem(*c);
             if (stem.empty()) continue;
@@ -243,7 +236,7 @@ void LoadPenSettings() {
     for (BasicPenShape* s : PenList) {
         auto* p = dynamic_cast<PatternPen*>(s);
         if (!p || !p->Clip.FileName.c_str()[0]) continue;
-        p->LoadXmlFile((CutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
+        p->LoadXmlFile((PathWithoutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
         if (p->DepthModulator == 0.0f) p->DepthModulator = 1.0f;
         if (std::fabs(p->Jitter) > 5.0f) p->Jitter = 0.0f;
     }
