@@ -210,6 +210,8 @@ void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, co
                       bool) {}
 // Will build the colour picker widgets into a container.
 bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
+// Will rescale the merge settings to the scene scale.
+void RescaleMergeSettings() {}
 // Will set a swatch of the colour picker.
 void SetColorPickerSwatch(int, float, float, float) {}
 
