@@ -15,6 +15,7 @@
 #include "voxel/shader_params.h"
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
+#include "voxel/turntable.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
@@ -189,10 +190,6 @@ void AlignBoxHandle() {}
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will open the turntable render panel.
-void UploadTurntable() {}
-void UploadTurntableToVideoSite(int) {}
-void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -288,8 +285,11 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will stamp the render settings; until then every setting gives 0.
-uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will render the current view, or a frame sequence, with the render settings.
+void RenderCurrentView() {}
+// Will render the turntables of the video sites and of the upload page.
+void RenderTurntableVideo(int) { RemoveRenderHelper(); }
+void RenderTurntableUpload(int) { RemoveRenderHelper(); }
 // Will prepare, restart and step the progressive render of the voxel
 // surfaces and draw them with the shadow of one light.
 void PrepareVoxelRender() {}
