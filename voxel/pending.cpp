@@ -75,6 +75,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
+// Will let the user pick the texture file of a texture variable.
+void ExShaderParam::ChooseTexture() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -231,13 +233,11 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, clear the cache folder and add the
-// menu extensions' items.
+// self-intersections and clear the cache folder.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
-void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will open the drawing plane's parameters.
 void EditPlaneParams() {}
 // Will mark the tool-parameter widgets for rebuilding.
