@@ -64,6 +64,10 @@ float CurveBuffer::Sample(float x, float y) const {
 }
 
 void CurveBuffer::Build(const StrokePoint* points, int count, bool twoWay) {
+    // The inside distances are 0 outside the outline: a smooth field built
+    // into this buffer before leaves its far outside value, which would make
+    // every point beyond the new box read as deep outside.
+    OutsideValue = 0.0f;
     Free();
     if (!points || count < 3) return;
     int64_t minX = 100000, minY = 100000, maxX = -100000, maxY = -100000;

@@ -81,9 +81,6 @@ uint32_t One2DCurve::ComputeKey() const {
 }
 
 void One2DCurve::Rebuild() {
-    const uint32_t key = ComputeKey();
-    if (key == changeKey_ && spline_.segments.count > 0) return;
-    changeKey_ = key;
     const int n = Points.Count();
     float length = 0;
     for (int i = 1; i < n; ++i) {
@@ -91,17 +88,31 @@ void One2DCurve::Rebuild() {
         const wCurvePoint* b = Points[i];
         if (a && b) length += std::hypot(b->x - a->x, b->y - a->y);
     }
+    // The parameters are written on every call: points made anew where old
+    // ones were freed can give the same key while their parameters are not
+    // yet set.
     if (length > 0) {
-        spline_.weight = CurveTension();
-        std::vector<comms::CurvePoint2> keys;
-        keys.reserve(size_t(n));
         float along = 0;
         for (int i = 0; i < n; ++i) {
             wCurvePoint* p = Points[i];
             if (!p) continue;
             const wCurvePoint* next = i + 1 < n ? Points[i + 1] : nullptr;
-            const float step = next ? std::hypot(next->x - p->x, next->y - p->y) : 0.0f;
             p->t = i == n - 1 ? 1.0f : along / length;
+            if (next) along += std::hypot(next->x - p->x, next->y - p->y);
+        }
+    }
+    const uint32_t key = ComputeKey();
+    if (key == changeKey_ && spline_.segments.count > 0) return;
+    changeKey_ = key;
+    if (length > 0) {
+        spline_.weight = CurveTension();
+        std::vector<comms::CurvePoint2> keys;
+        keys.reserve(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const wCurvePoint* p = Points[i];
+            if (!p) continue;
+            const wCurvePoint* next = i + 1 < n ? Points[i + 1] : nullptr;
+            const float step = next ? std::hypot(next->x - p->x, next->y - p->y) : 0.0f;
             if (i == 0 || i == n - 1 || step > 0) {
                 comms::CurvePoint2 k;
                 k.x = p->x;
@@ -111,7 +122,6 @@ void One2DCurve::Rebuild() {
                 k.averaged = p->State == 1;
                 keys.push_back(k);
             }
-            along += step;
         }
         if (keys.size() > 1) spline_.Build(keys.data(), int(keys.size()), false);
     }

@@ -29,7 +29,7 @@ class wCurvePoint : public BaseClass {
     float y = 0;        // "Pos.y"
     uint32_t colour;    // ARGB
     int32_t State = 0;  // kind: 0 smooth, 1 and 2 special points, 4 and 5 fixed in x or y
-    float t;            // position along the curve 0..1, set by every rebuild
+    float t = 0;        // position along the curve 0..1, set by every rebuild
 };
 
 // One vertex of a thick screen polyline.

@@ -52,8 +52,16 @@ TEST_F(RegisterTools, RunsThePhasesAroundTheRegistration) {
 
 TEST_F(RegisterTools, TheTiffCodecTakesItsThreeKeys) {
     EXPECT_FALSE(paint::RegisterTiffCodec(nullptr));
+    // The table as an earlier start-up left it, without its TIFF keys; put
+    // back whole at the end.
+    auto& table = comms::cIO::GetImageCodecs();
+    const comms::cIO::ImageCodecTable saved = table;
+    comms::cIO::ImageCodecTable others;
+    for (const auto& entry : saved)
+        if (strncasecmp(entry.key.c_str(), "tif", 3) != 0) others.Add(entry);
+    table = others;
     NullTiff* made = new NullTiff;
-    ASSERT_TRUE(paint::RegisterTiffCodec(made));
+    EXPECT_TRUE(paint::RegisterTiffCodec(made));
     // The codec table matches keys without case, so "tiff" finds "TIFF".
     for (const char* key : {"tif", "TIFF", "tiff"}) {
         bool found = false;
@@ -61,6 +69,10 @@ TEST_F(RegisterTools, TheTiffCodecTakesItsThreeKeys) {
             found = found || (entry.codec == made && strcasecmp(entry.key.c_str(), key) == 0);
         EXPECT_TRUE(found) << key;
     }
+    // A second codec finds the keys taken and is not kept.
+    EXPECT_FALSE(paint::RegisterTiffCodec(new NullTiff));
+    table = saved;
+    delete made;
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ TEST_F(SelectionShapes, FarPlaneAndDistancesLimitTheShape) {
 
 TEST_F(SelectionShapes, OutlineShapesReadTheShapeBuffer) {
     const auto square = Square(10, 10, 30, 30);
+    // A smooth field built before leaves nothing behind.
+    paint::SelectionShapeBuffer.BuildSmooth(square.data(), int(square.size()), false);
     paint::SelectionShapeBuffer.Build(square.data(), int(square.size()), true);
     paint::ShapeMode = paint::kShapeLasso;
     paint::BorderWidth = 5;

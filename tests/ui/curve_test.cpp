@@ -111,6 +111,22 @@ TEST(Curve, RebuildFollowsTheChangeKey) {
     EXPECT_NEAR(mid.y, 0.6f, 1e-4f);
 }
 
+TEST(Curve, AnUnchangedKeyStillWritesTheParameters) {
+    // Points made anew where freed ones lay can give the old key while their
+    // parameters are not set yet; the rebuild writes them all the same.
+    One2DCurve c;
+    Line(c, {{0, 0}, {0.25f, 0.5f}, {1, 1}});
+    c.Rebuild();
+    const uint32_t key = c.ChangeKey();
+    const float mid = c.Points[1]->t;
+    c.Points[1]->t = 0.9f;
+    c.Points[2]->t = 0.1f;
+    c.Rebuild();
+    EXPECT_EQ(c.ChangeKey(), key);
+    EXPECT_FLOAT_EQ(c.Points[1]->t, mid);
+    EXPECT_FLOAT_EQ(c.Points[2]->t, 1.0f);
+}
+
 TEST(Curve, PointOnItsSuccessorIsNoKey) {
     One2DCurve c;
     Line(c, {{0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {1, 1}});

@@ -9,6 +9,7 @@
 #include "comms/core/input.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/input_routing.h"
+#include "ui/kit_services.h"
 #include "ui/widget_tree.h"
 #include "tests/support/widget_lambdas.h"
 
@@ -29,6 +30,7 @@ protected:
     void SetUp() override {
         WindowFixture::SetUp();
         app::BuildKeyTable();
+        ui::ResetSplitterExtraPasses();  // a splitter drag elsewhere may have asked for some
         g_events.clear();
         g_handle = false;
         ui::Input() = ui::InputState{};
