@@ -110,6 +110,11 @@ void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
 void CurveSet::MakeTube(CurveSet&) {}
 
+// Will merge a mesh into the cell meshes of a surface-mode volume, and make
+// a mesh the surface directly without voxelising.
+void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
+void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
+
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
@@ -171,11 +176,10 @@ void ClearSketchReferences() {}
 bool AnySketchReference() { return false; }
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
-// Will load, test and merge the merge object.
+// Will load and test the merge object.
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(bool) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
@@ -375,7 +379,6 @@ void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 void MergeAsNewInstance() {}
-void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 // Will merge the sphere and box primitives into a volume.

@@ -1,0 +1,66 @@
+#pragma once
+// Whole-volume operations of the voxel tool: polygon meshes merged into
+// volumes (plain, per sub-object, as a skin), the triangle set they are
+// voxelised from, and the helpers the layer commands share with them.
+
+#include <cstdint>
+#include <string>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+
+namespace comms {
+class PolyMesh;
+}
+
+namespace voxel {
+
+class VolumeObject;
+
+// The triangles collected for one voxelisation: nine floats each, wound so
+// that the normal of the corner order points into the solid (the order the
+// voxeliser expects of model faces with its facing flipped).
+struct TriangleSoup {
+    DynArray<float> points;
+    int Count() const { return points.Count() / 9; }
+    void Add(const comms::cVec3& a, const comms::cVec3& b, const comms::cVec3& c) {
+        const float t[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+        points.AddMany(t, 9);
+    }
+    // The polygons of one sub-object (-1 all) as fans (c0, ck, ck-1), the
+    // corners taken through m when given. Polygons of fewer than three
+    // corners, and those naming a vertex outside the mesh, are skipped.
+    void AddPolygons(const comms::PolyMesh& mesh, int subObject, const comms::cMat4* m = nullptr);
+};
+
+// Voxelises the triangle set into the volume's cells by operation (0 add,
+// 1 subtract, 2 keep the intersection); every touched cell keeps its undo
+// copy. An empty set changes nothing. notFirstCopy marks the symmetry
+// copies after the first.
+void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool notFirstCopy);
+
+// A sub-object is negative when its name holds "_negative", ASCII letter
+// case ignored.
+bool IsNegativeName(const char* name);
+
+// The size figure of a merge, 2 x the projected areas on the three axis
+// planes, and the warning's count of millions, (s + 500,000) / 1,000,000.
+double MergeSizeFigure(const comms::PolyMesh& mesh, const comms::cMat4& m);
+int64_t MergeSizeMillions(double s);
+// A language text used as a format of one integer: its first "%d" takes
+// the value, "%%" stands for "%", any other "%" is kept as it is (a
+// translated text cannot reach past the one argument).
+std::string FormatOneNumber(const char* format, int64_t value);
+// Above this size figure the merge asks first.
+constexpr double kBigMergeSize = 5000000.0;
+
+// The point and the direction (rotation and scale part only) through a
+// row-vector matrix.
+comms::cVec3 PointThroughMatrix(const comms::cMat4& m, const comms::cVec3& p);
+comms::cVec3 VectorThroughMatrix(const comms::cMat4& m, const comms::cVec3& v);
+// The length of the image of (0, 1, 0) under the rotation and scale part.
+float MatrixScale(const comms::cMat4& m);
+// The rotation and scale part mirrors (negative determinant).
+bool MatrixMirrors(const comms::cMat4& m);
+
+}  // namespace voxel
