@@ -6,6 +6,7 @@
 #include "voxel/bake_sources.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/cell_set.h"
 #include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
@@ -115,6 +116,9 @@ void CurveSet::MakeTube(CurveSet&) {}
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
 
+// Will consolidate the cells of a whole-volume set.
+void CellTriSet::ConsolidateCells() {}
+
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
@@ -206,7 +210,6 @@ void OpenResample(VoxTreeBranch*) {}
 // volume symmetric and move its hidden cells.
 void CloneSymmetric(VoxTreeBranch*) {}
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
-void MakeVolumeSymmetric(VolumeObject*) {}
 void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
 // Will restore the surface cache's colours, refresh the paint tool's surface
 // state, route the long conversion back to voxels and export a surface mesh.

@@ -778,6 +778,19 @@ public:
     // surface directly without voxelising. Absent: nothing merged.
     void MergeIntoSurface(comms::PolyMesh& mesh, int subObject);
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
+    // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
+
+    // Every triangle of the cell meshes into the cell of its scaled centroid
+    // (the scale grows while a cell holds too many), with compact per-cell
+    // vertex lists; with backup an undo step first, with repair the
+    // consolidation passes after. A cell that would need more than 16-bit
+    // local indices leaves the volume as it was, with a log line.
+    void RebuildSurfaceCells(bool backup, bool repair);
+    // The half on the side of the last picked point copied mirrored onto the
+    // other half about the symmetry plane (by samples, or by cell meshes in
+    // surface mode); nothing without an enabled symmetry axis.
+    void MakeSymmetric();
+
     // Hands the welded surface to the boolean engine: vertex k of the
     // (empty) csg mesh is vertex id k, positions through m times 2048 plus
     // offset; flip exchanges the last two corners. False, with a log line,

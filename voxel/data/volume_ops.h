@@ -63,4 +63,23 @@ float MatrixScale(const comms::cMat4& m);
 // The rotation and scale part mirrors (negative determinant).
 bool MatrixMirrors(const comms::cMat4& m);
 
+// ---- cell rebuild and symmetry (voxel/data/cell_rebuild.cpp)
+
+// "CleanupMemory": the current surface-mode volume's cells rebuilt with
+// backup and repair; without a volume, or for a cached one, "ProxyWarning".
+// True when the rebuild ran.
+bool CleanupMemoryCommand();
+
+// The voxel tool's symmetry as a plane: the unit normal of the last enabled
+// axis (X, Y, Z order), the mirror signs and the centre (volume space).
+struct SymmetryPlane {
+    bool enabled = false;
+    comms::cVec3 normal{0, 0, 0};
+    float signs[3] = {1, 1, 1};
+    comms::cVec3 centre{0, 0, 0};
+};
+SymmetryPlane CurrentSymmetryPlane();
+// The side kept by a symmetry: (point - centre) . normal > 0.
+bool KeptSymmetrySide(const SymmetryPlane& plane, const comms::cVec3& pointInVolume);
+
 }  // namespace voxel
