@@ -381,7 +381,6 @@ void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
-void MergeAsNewInstance() {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 // Will merge the sphere and box primitives into a volume.

@@ -19,6 +19,9 @@
 #include "voxel/extension.h"
 #include "voxel/volume.h"
 
+namespace comms {
+class PolyMesh;
+}
 namespace scene {
 class BasicUndoMaker;
 }
@@ -177,6 +180,17 @@ class VoxTreeBranch : public BaseClass {
     // listed). Moving a branch under itself or one of its descendants is
     // refused. Always false.
     bool MoveUnder(VoxTreeBranch* target);
+    // ---- model import into the layer tree (voxel/data/model_import.cpp)
+    // An undo step, the import with the placement (mesh to world), one more
+    // per enabled symmetry axis mirrored alone, and the end of the edit.
+    void ImportModelWithMirrors(comms::PolyMesh& mesh, const comms::cMat4& placement);
+    // One import as a child layer named after the mesh ("Model" for no
+    // name), voxelised at the placement's scale; a child of that name with
+    // two numbers in ExData gets an instance instead ("_inst"), sized by
+    // the scale the child was voxelised at. False when nothing was imported
+    // (logged).
+    bool ImportModel(comms::PolyMesh& mesh, const comms::cMat4& placement);
+
     // Backs up every cell of every volume of the subtree and marks each
     // volume as wholly backed up (before a layer merge, for undo).
     void BackupAllCells();

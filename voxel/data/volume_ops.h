@@ -82,4 +82,14 @@ SymmetryPlane CurrentSymmetryPlane();
 // The side kept by a symmetry: (point - centre) . normal > 0.
 bool KeptSymmetrySide(const SymmetryPlane& plane, const comms::cVec3& pointInVolume);
 
+// ---- model import (voxel/data/model_import.cpp)
+
+// The layer name of an imported mesh: its name without folder and
+// extension, "Model" when that is empty.
+std::string ImportedLayerName(const char* meshName);
+// The two import scales of a layer's ExData ("%f %f": the voxel size and
+// the placement scale, "." or "," as decimal separator); false unless both
+// are numbers and the placement scale is above 0.
+bool ReadImportScales(const char* exData, double& voxelSize, double& placementScale);
+
 }  // namespace voxel
