@@ -153,14 +153,12 @@ bool DropFileOnPens(int) { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool DropFileOnMasks() { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will import models and pictures into the voxel room and build generated objects.
+// Will import models and pictures into the voxel room.
 bool ImportForVoxelizing() { return false; }
 bool SimpleImportForVoxelizing() { return false; }
 bool SimpleImportForSurfaceVoxelizing() { return false; }
 bool ImportForVertexPainting() { return false; }
 bool ImportImageAsMesh() { return false; }
-bool ImportImagePlane() { return false; }
-bool ImportSLObject() { return false; }
 // Will run the repair imports and the import for automatic retopology.
 bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
 bool ImportForRepairAsVoxels() { return false; }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -592,8 +593,11 @@ TEST_F(VolumeRecords, LayerFileCutsTheTreeAndPutsItBack) {
         ASSERT_EQ(b1->ChildObjects.Count(), subtree ? 1 : 0);
         if (subtree) EXPECT_EQ(b1->ChildObjects[0]->Level, 2);
     }
-    // A file that cannot be written leaves the tree alone too.
+    // A file that cannot be written leaves the tree alone too, and fails even
+    // while an earlier write's error has not been shown yet.
+    FileWriteError().Set(2, "earlier.qx");
     EXPECT_FALSE(SaveVolumeLayerFile(saved, true, "/proc/no/such/layer.qx"));
+    EXPECT_NE(FileWriteError().Take(nullptr), 0);
     EXPECT_EQ(mid->ChildObjects[0], saved);
     EXPECT_EQ(saved->Level, 3);
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
