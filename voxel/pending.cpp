@@ -76,6 +76,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
+// Will let the user pick the texture file of a texture variable.
+void ExShaderParam::ChooseTexture() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -151,6 +153,9 @@ void CompactVolumeTriangles(VolumeObject&) {}
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
 SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
+// Will capture a volume's surface colour and paint it back after a resample.
+SurfaceCache* CaptureSurfaceColours(VolumeObject&, const comms::cMat4&) { return nullptr; }
+void PaintBackSurfaceColours(VolumeObject&, SurfaceCache*) {}
 
 // ---- services of the voxel tool's mode switch and activation
 
@@ -210,7 +215,6 @@ void ResetGizmo() {}
 // Will double a volume's resolution.
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
-void OpenResample(VoxTreeBranch*) {}
 // Will resample a volume into another, make a volume symmetric and move its
 // hidden cells.
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
@@ -238,13 +242,11 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, clear the cache folder and add the
-// menu extensions' items.
+// self-intersections and clear the cache folder.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
-void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will open the drawing plane's parameters.
 void EditPlaneParams() {}
 // Will mark the tool-parameter widgets for rebuilding.

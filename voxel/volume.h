@@ -790,6 +790,11 @@ public:
     // other half about the symmetry plane (by samples, or by cell meshes in
     // surface mode); nothing without an enabled symmetry axis.
     void MakeSymmetric();
+    // Resamples the volume through m (old volume space to new): samples at
+    // the new lattice read from the old ones, or in surface mode the cell
+    // meshes carried through m and rebuilt into cells. Every changed cell
+    // keeps its undo copy; no undo step is written.
+    void ResampleByMatrix(const comms::cMat4& m);
 
     // Hands the welded surface to the boolean engine: vertex k of the
     // (empty) csg mesh is vertex id k, positions through m times 2048 plus

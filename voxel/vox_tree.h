@@ -28,6 +28,15 @@ class BasicUndoMaker;
 
 namespace voxel {
 
+// What a resampling did: the doubling steps, the factor left for the
+// resample through the matrix and whether that ran.
+struct ResamplePlan {
+    bool valid = false;
+    int doublings = 0;
+    float factor = 1.0f;
+    bool resample = false;
+};
+
 class VoxTreeBranch : public BaseClass {
     QUIL_REFLECTED(VoxTreeBranch)
     // Named "Root" when it is the first branch made in the run, else
@@ -180,6 +189,16 @@ class VoxTreeBranch : public BaseClass {
     // listed). Moving a branch under itself or one of its descendants is
     // refused. Always false.
     bool MoveUnder(VoxTreeBranch* target);
+    // ---- resampling (voxel/data/resample.cpp)
+    // The layer menu's "Resample": the polygon count, the dialog
+    // "ResamplingDescription" with ResampleParams, then ResampleVolume.
+    void ResampleCommand();
+    // The volume resampled by the linear factor at the quality ("ResmQuality"
+    // 0 linear .. 3 smooth) while its size in the world stays: doubling steps
+    // first (voxel mode, quality not 0), then the rest through the matrix,
+    // skipped in voxel mode for a rest within 0.99..1.01.
+    ResamplePlan ResampleVolume(float factor, int quality);
+
     // ---- model import into the layer tree (voxel/data/model_import.cpp)
     // An undo step, the import with the placement (mesh to world), one more
     // per enabled symmetry axis mirrored alone, and the end of the edit.

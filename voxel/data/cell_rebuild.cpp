@@ -125,6 +125,13 @@ struct KeptColours {
 
 }  // namespace
 
+namespace {
+
+// Steps 2 to 7 of the rebuild; false when it left the volume as it was.
+bool RebuildCells(VolumeObject& volume, bool backup, bool repair);
+
+}  // namespace
+
 void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
     WaitForSurfaceJob();
     // 1.
@@ -132,14 +139,32 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
         BackupEveryCell(*this);
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     }
+    if (!RebuildCells(*this, backup, repair)) {
+        if (!backup) CommitVolumeBackups();
+        return;
+    }
+    // 8.
+    RefreshSurface(true);
+    CommitVolumeBackups();
+}
+
+void RebuildCellsWithinEdit(VolumeObject& volume) {
+    WaitForSurfaceJob();
+    if (RebuildCells(volume, true, false)) volume.RefreshSurface(true);
+}
+
+namespace {
+
+bool RebuildCells(VolumeObject& v, bool backup, bool repair) {
+
     // 2. One triangle mesh of the whole surface, vertices shared by id.
-    AssignVertexIds();
+    v.AssignVertexIds();
     std::vector<GlobalVertex> vertices;
     std::vector<GlobalTriangle> triangles;
     {
-        UniHash<uint32_t, int32_t> byId(uint32_t(std::max(1024, vertexIdPool.lastIssued + 1)));
+        UniHash<uint32_t, int32_t> byId(uint32_t(std::max(1024, v.vertexIdPool.lastIssued + 1)));
         std::vector<int32_t> local;
-        ForEachVolumeCell(*this, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
             const CellMesh* mesh = cell->mesh;
             if (!mesh || mesh->indices.Count() < 3) return;
             const int n = mesh->vertices.Count();
@@ -206,8 +231,7 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
             if (int(c.vertices.size()) > kLocalVertexLimit) {
                 hooks::Log("Cell rebuild: cell (%d, %d, %d) would hold %d vertices; the volume is left as it was",
                            int(c.x), int(c.y), int(c.z), int(c.vertices.size()));
-                if (!backup) CommitVolumeBackups();
-                return;
+                return false;
             }
             cellsOut.push_back(std::move(c));
             i = j;
@@ -215,7 +239,7 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
     }
     // The colours of every vertex, from its source mesh, while they exist.
     KeptColours kept;
-    kept.keys = LayerKeys(*this);
+    kept.keys = LayerKeys(v);
     for (const int32_t key : kept.keys) {
         std::vector<uint32_t> col(vertices.size()), spec(vertices.size(), 0);
         std::vector<uint8_t> em(vertices.size(), 0);
@@ -234,17 +258,17 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
         kept.hasEmissive.push_back(anyEm);
     }
     // 4. Every old mesh and sample block goes.
-    for (const CellKey& k : CellKeys(*this)) {
-        VoxelCell* cell = FindCell(k.x, k.y, k.z);
+    for (const CellKey& k : CellKeys(v)) {
+        VoxelCell* cell = v.FindCell(k.x, k.y, k.z);
         if (!cell) continue;
         if (cell->mesh) {
             cell->mesh->vertices.Free();
             cell->mesh->indices.Free();
             cell->mesh->vertexIds.Free();
-            MarkCellChanged(k.x, k.y, k.z, true, false);
+            v.MarkCellChanged(k.x, k.y, k.z, true, false);
             cell->FreeMesh();
         }
-        FreeSampleBlock(cell->samples);
+        v.FreeSampleBlock(cell->samples);
         cell->samples = nullptr;
         cell->uniform = 0;
         cell->flags = uint8_t((cell->flags & ~(kCellInside | kCellEqualKept | kCellFillPending)) | kCellOutside);
@@ -252,7 +276,7 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
     // 5., 6. The new meshes.
     std::vector<int32_t> localOf(vertices.size(), -1);
     for (const NewCell& c : cellsOut) {
-        VoxelCell* cell = GetCell(c.x, c.y, c.z, true, backup, false);
+        VoxelCell* cell = v.GetCell(c.x, c.y, c.z, true, backup, false);
         if (!cell) continue;
         cell->EnsureMesh();
         CellMesh* mesh = cell->mesh;
@@ -281,24 +305,24 @@ void VolumeObject::RebuildSurfaceCells(bool backup, bool repair) {
             }
         }
         cell->UpdateMeshBounds(mesh->vertices);
-        MarkCellChanged(c.x, c.y, c.z, true, false);
+        v.MarkCellChanged(c.x, c.y, c.z, true, false);
     }
     // 7. Repair passes until the cell count settles.
     if (repair)
         for (int pass = 0; pass < kRepairPasses; ++pass) {
             CellTriSet set;
-            set.volume = this;
-            ForEachVolumeCell(*this, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) { set.AddCell(this, x, y, z, cell); });
+            set.volume = &v;
+            ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) { set.AddCell(&v, x, y, z, cell); });
             const int before = set.Count();
             set.ConsolidateCells();
             int after = 0;
-            ForEachVolumeCell(*this, [&](VoxelCell*, int32_t, int32_t, int32_t) { ++after; });
+            ForEachVolumeCell(v, [&](VoxelCell*, int32_t, int32_t, int32_t) { ++after; });
             if (after == before) break;
         }
-    // 8.
-    RefreshSurface(true);
-    CommitVolumeBackups();
+    return true;
 }
+
+}  // namespace
 
 bool CleanupMemoryCommand() {
     VolumeObject* v = CurrentVolume;

@@ -213,8 +213,9 @@ void TakePivot(VolumeObject& volume, const comms::MeshObjectInfo& object) {
 int VolumeObject::MergeMesh(comms::PolyMesh& mesh, const cMat4& meshToWorld, int operation, bool passThrough,
                             bool separate, int negativeMode, int subObject) {
     if (mesh.positions.count == 0) return 0;
-    // 1. The size question for whole meshes that are voxelised.
-    if (subObject == -1 && !MergeWithoutVoxelizing && !surfaceMode) {
+    // 1. The size question for whole meshes that are voxelised (the merge
+    // keeps the mesh while the merge mode runs with MergeWithoutVoxelizing).
+    if (subObject == -1 && !MergeKeepsMesh && !surfaceMode) {
         const double s = MergeSizeFigure(mesh, meshToWorld * worldToVolume);
         if (s > kBigMergeSize) {
             const std::string text =
@@ -249,7 +250,7 @@ void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool pass
                                  bool separate, int negativeMode, int subObject) {
     if (mesh.positions.count == 0) return;
     // 1.
-    if (MergeWithoutVoxelizing) {
+    if (MergeKeepsMesh) {
         MergeWithoutVoxel(mesh, cMat4::Identity, 0);
         return;
     }
@@ -371,7 +372,7 @@ void VolumeObject::MergeMeshAsSkin(comms::PolyMesh& mesh, const cMat4& meshToVol
     }
 
     // 3. Without voxelising the mesh itself goes in through the matrix.
-    if (MergeWithoutVoxelizing) {
+    if (MergeKeepsMesh) {
         MergeTransformedMesh(mesh, meshToVolume, operation, false, false, false, 0, subObject);
         return;
     }
@@ -445,10 +446,10 @@ void MergeSkin(VolumeObject* volume, comms::PolyMesh* object, const cMat4& trans
                             RespectNegativeVolumes ? 1 : 0, -1);
 }
 
-void MergeObjectIntoVolume(bool subtract) {
+void MergeObjectIntoVolume(int kind) {
     comms::PolyMesh* object = CurrentMergeObject();
     if (!CurrentVolume || !object) return;
-    CurrentVolume->MergeMesh(*object, GetVoxelTool().CHandler.matrix, subtract ? 1 : 0, false, MergeToSeparateVolumes,
+    CurrentVolume->MergeMesh(*object, GetVoxelTool().CHandler.matrix, kind, false, MergeToSeparateVolumes,
                              RespectNegativeVolumes ? 1 : 0, -1);
 }
 

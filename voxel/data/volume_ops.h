@@ -82,6 +82,22 @@ SymmetryPlane CurrentSymmetryPlane();
 // The side kept by a symmetry: (point - centre) . normal > 0.
 bool KeptSymmetrySide(const SymmetryPlane& plane, const comms::cVec3& pointInVolume);
 
+// ---- resampling (voxel/data/resample.cpp)
+
+// The count the resample dialog starts from: in surface mode 2 x the
+// triangles' projected areas + 1, else the cell meshes' triangles.
+int32_t ResampleInitialPolycount(VolumeObject& volume);
+// The steps of a resampling by factor (doublings while the factor exceeds
+// 1.5, 1.75 for quality 1, 1.25 for quality 3; none for quality 0 or a
+// surface-mode volume); not valid for a factor that is not above 0.
+struct ResamplePlan;
+ResamplePlan PlanResample(float factor, int quality, bool surface);
+// The volume's cell meshes carry paint colour.
+bool HasSurfaceColour(VolumeObject& volume);
+// The cell rebuild inside an open edit: the cells it creates are backed up
+// and no undo step is written or edit ended.
+void RebuildCellsWithinEdit(VolumeObject& volume);
+
 // ---- model import (voxel/data/model_import.cpp)
 
 // The layer name of an imported mesh: its name without folder and
