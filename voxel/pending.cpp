@@ -74,8 +74,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will step a running voxel benchmark.
-void VoxelBenchmarkStep() {}
 // Will let the user pick the texture file of a texture variable.
 void ExShaderParam::ChooseTexture() {}
 
@@ -188,8 +186,8 @@ void MergeObjectIntoVolume(int) {}
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
-// Will fill the "Shaders" panel with the surface shaders.
-void FillShaderList(ui::BaseWidget*) {}
+// Will open the menu of a tile of the shader panel.
+void VoxelSculptTool::ShowShaderMenu(int) {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
