@@ -198,12 +198,8 @@ bool LoadMergeObject(const char*) { return false; }
 void MergeObjectIntoVolume(int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will create and show the docked panels.
-void EnsureDockedPanels() {}
 // Will open the menu of a tile of the shader panel.
 void VoxelSculptTool::ShowShaderMenu(int) {}
-void ShowModelsPanel() {}
-void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
