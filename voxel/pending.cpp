@@ -176,6 +176,14 @@ bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
 void MergeObjectIntoVolume(bool) {}
+// Will build the relief of the pictures.
+comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
+                                      float, float, float, float) {
+    return nullptr;
+}
+// Will resample a volume to a polygon count and clean it up by size.
+void VolumeObject::RequestPolycount(bool, bool) {}
+void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
