@@ -39,6 +39,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/transform_gizmos.h"
 #include "voxel/outline.h"
+#include "voxel/param_commands.h"
 
 namespace voxel {
 
@@ -165,6 +166,10 @@ void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
+// Will rebuild a volume's instance copies and refresh a branch in the
+// tool's browser.
+void RebuildInstanceCopies(VolumeObject*) {}
+void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
 void ClearSketchReferences() {}
@@ -206,9 +211,8 @@ void ResetGizmo() {}
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
 void OpenResample(VoxTreeBranch*) {}
-// Will clone a branch mirrored, resample a volume into another, make a
-// volume symmetric and move its hidden cells.
-void CloneSymmetric(VoxTreeBranch*) {}
+// Will resample a volume into another, make a volume symmetric and move its
+// hidden cells.
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
 void MakeVolumeSymmetric(VolumeObject*) {}
 void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
@@ -225,7 +229,6 @@ void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
 void BringVolumeToSpace(VolumeObject*, bool) {}
-void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -243,9 +246,8 @@ void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
 void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
-// Will open the drawing plane's parameters and the flatten-flow curve editor.
+// Will open the drawing plane's parameters.
 void EditPlaneParams() {}
-void EditFlattenFlowCurve() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -264,8 +266,6 @@ void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
-void VoxelSculptTool::LoadCurves() {}
-void VoxelSculptTool::EditCurvePoints() {}
 void VoxelSculptTool::HowToUseSketch() {}
 void VoxelSculptTool::ApplySketch() {}
 void VoxelSculptTool::ChooseXRefImage() {}
@@ -343,6 +343,16 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will run a primitive's placer for the frame and hand it keys; will select
+// a free-form cage's handles by the stroke; will write the primitive's undo
+// step; will type the gizmo's exact value: no placer holds handles yet.
+void BasePrim::ProcessPlacer() {}
+bool BasePrim::PlacerKey(int) { return false; }
+void FreeFormPrim::SelectHandlesInMask() {}
+void PrimitiveUndo::Write() {}
+bool StrightHandlers::OnKey(int) { return false; }
+// Will run the tool's three handle widgets for the frame.
+void HandlesFrameUpdate() {}
 // Will switch the primitives' placer scheme and tell that it is in use.
 void TogglePlacerScheme(bool) {}
 bool PlacerSchemeBusy() { return false; }
@@ -391,6 +401,15 @@ void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
 void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
+// Will offset a volume's surface, make voxel and surface hulls, close a
+// voxel volume's holes, and gather and bake the colour cache of the other
+// volumes: until then none changes the volume.
+void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
+void MakeVoxelHull(VolumeObject&, int) {}
+void MakeSurfaceHull(VolumeObject&, float) {}
+void CloseVolumeHoles(VolumeObject&) {}
+void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
+void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

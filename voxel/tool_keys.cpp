@@ -303,6 +303,8 @@ bool VoxelSculptTool::OnLeftButtonUp() {
 bool VoxelSculptTool::OnKeyDown(int key) {
     const int mode = CurrentVoxMode;
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed(), alt = app::IsAltPressed();
+    // The box handle and the gizmo take the key first.
+    if ((CHandler.active && CHandler.PlacerKey(key)) || (SHandler.shown && SHandler.OnKey(key))) return true;
     if (mode == 17 && MoveState.inProgress && key == kSpace) {
         if (!EnterMoveDistance()) return true;
         ProcessInput();
@@ -310,6 +312,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         OnLeftButtonUp();
         return true;
     }
+    if (CurrentPrimitive.object && CurrentPrimitive.object->PlacerKey(key)) return true;
     if (CurrentVoxExtension && CurrentVoxExtension->OnKey(key)) return true;
     if (key == kEscape && mode == 14) {
         ClearRulerPoints();

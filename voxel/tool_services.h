@@ -44,6 +44,12 @@ void ApplyWrap(VolumeObject* volume);
 void CountWrapUse();
 // Applies the axial copies to the current volume. Absent: nothing.
 void ApplyAxialCopies();
+// Rebuilds the instance copies of the volume (the wrap mode's frame).
+// Absent: nothing.
+void RebuildInstanceCopies(VolumeObject* volume);
+// Refreshes the branch in the tool's browser (the axial mode's frame).
+// Absent: nothing.
+void RefreshBranchInBrowser(VoxTreeBranch* branch);
 // Turns the sketch reference pictures on or off; clears their state; whether
 // any of the three slots holds a picture. Absent: nothing, and none.
 void ShowSketchReferences(bool on);
