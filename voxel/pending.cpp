@@ -75,6 +75,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
+// Will let the user pick the texture file of a texture variable.
+void ExShaderParam::ChooseTexture() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -180,7 +182,7 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(bool) {}
+void MergeObjectIntoVolume(int) {}
 // Will build the relief of the pictures.
 comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
                                       float, float, float, float) {
@@ -239,13 +241,11 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, clear the cache folder and add the
-// menu extensions' items.
+// self-intersections and clear the cache folder.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
-void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will open the drawing plane's parameters.
 void EditPlaneParams() {}
 // Will mark the tool-parameter widgets for rebuilding.
