@@ -15,10 +15,12 @@
 #include "voxel/shader_params.h"
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
+#include "voxel/turntable.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_frame.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
@@ -108,6 +110,19 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
+// Will rebuild the dirty curves, pick their segments and follow the cursor
+// along them.
+void CurveSet::RebuildDirty() {}
+bool CurveSet::PickSegment(float, float, int&, int&) const { return false; }
+bool CurveSet::ProjectCursor(comms::cVec3&) const { return false; }
+bool CurveSet::IsClose(const comms::cVec3&) const { return false; }
+// Will let an edited fit object draw itself, preview the pending mesh, carry
+// out a change of the placed model and draw named meshes between points.
+bool DrawEditedFitObject() { return false; }
+void DrawPendingMeshPreview() {}
+bool ModelChangePending() { return false; }
+void CarryOutModelChange() {}
+void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&, float, uint32_t) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
@@ -197,10 +212,6 @@ void AlignBoxHandle() {}
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will open the turntable render panel.
-void UploadTurntable() {}
-void UploadTurntableToVideoSite(int) {}
-void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -296,8 +307,11 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will stamp the render settings; until then every setting gives 0.
-uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will render the current view, or a frame sequence, with the render settings.
+void RenderCurrentView() {}
+// Will render the turntables of the video sites and of the upload page.
+void RenderTurntableVideo(int) { RemoveRenderHelper(); }
+void RenderTurntableUpload(int) { RemoveRenderHelper(); }
 // Will prepare, restart and step the progressive render of the voxel
 // surfaces and draw them with the shadow of one light.
 void PrepareVoxelRender() {}
