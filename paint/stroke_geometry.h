@@ -59,6 +59,8 @@ ScreenProjection CurrentScreenProjection();
 // Makes the projections read these values instead of the camera (null
 // returns to the camera). Tests and off-screen passes use it.
 void SetScreenProjectionOverride(const ScreenProjection* projection);
+// The values set by SetScreenProjectionOverride, null while the camera serves.
+const ScreenProjection* ScreenProjectionOverride();
 
 void WorldToScreenPoint(comms::cVec3& p);
 void WorldToScreen(comms::cVec3& p);

@@ -37,6 +37,13 @@ public:
     DynArray<ClusterUV> FirstUVs;
     DynArray<ClusterUV> SecondUVs;
     UniHash<int, int> FaceCorners;  // face -> entries of the UV lists, closed loops
+    // The vertex positions (world), the flag that they changed since the
+    // mesh was last drawn, the mark byte of each face record and the
+    // vertices each record names (record -> vertex, several values a key).
+    DynArray<comms::cVec3> Positions;
+    bool Changed = false;
+    DynArray<uint8_t> RecordMarks;
+    UniHash<int, int> RecordVertices;
 
     // Fills the clusters from the scene's faces. Absent: nothing filled.
     void BuildFromPaintScene(scene::PaintScene& scene, int mode);

@@ -79,7 +79,6 @@ void BuildPenOptionsBar(bool) {}
 void AddPenOpacitySection() {}
 void AddPenSpecularSection() {}
 void AddPanelSection(const char*) {}
-void AddPanelSlider(const char*, const char*, int, float, float, float*) {}
 // Will give the pen panel's widgets, the viewport width and the used width.
 bool PenPanelItems(paint::PenPanelItem*, int, int*, float*, float*) { return false; }
 // Will move and size the pen panel's widgets.
@@ -206,8 +205,6 @@ void DrawSpecialHint(int x, int y, const char* text) {
 }
 
 // Will ask for a sub-object or a material of the paint model; none is chosen yet.
-// Will add an icon toggle to the pen panel.
-void AddPanelToggle(bool*, const char*, int) {}
 int PickObjectDialog(const char*) { return -1; }
 int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.

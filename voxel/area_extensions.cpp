@@ -89,8 +89,8 @@ public:
 
 void RebuildAreaBuffer() { paint::SelectionShapeBuffer.Build(paint::StrokePointList, false); }
 
-void RegisterAreaExtensionsHook() { RegisterAreaExtensions(); }
-app::HookToken gAreaExtensions = app::HookToken().Register(&RegisterAreaExtensionsHook, app::kHookExtensions);
+void RegisterCutterExtensionsHook() { RegisterCutterExtensions(); }
+app::HookToken gAreaExtensions = app::HookToken().Register(&RegisterCutterExtensionsHook, app::kHookExtensions);
 
 }  // namespace
 
@@ -142,7 +142,7 @@ bool ApplyBlob(float x, float y, float w, float h) {
     return true;
 }
 
-void RegisterAreaExtensions() {
+void RegisterCutterExtensions() {
     for (int i = 0; i < VoxelExtensionCount(); ++i)
         if (dynamic_cast<CutterExt*>(VoxelExtensionAt(i))) return;
     RegisterVoxelExtension(new CutterExt());

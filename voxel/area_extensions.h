@@ -7,7 +7,7 @@ namespace voxel {
 
 // Registers the three, in that order, once (the program does it with the
 // other extensions at start-up).
-void RegisterAreaExtensions();
+void RegisterCutterExtensions();
 
 // The three take pointer input only while the outline captures points or
 // has a shape, the pick plane is picked from points, and no outline point

@@ -12,6 +12,7 @@
 #include "voxel/cell_box_index.h"
 #include "voxel/freeze_ops.h"
 #include "voxel/room_services.h"
+#include "voxel/surface_ray.h"
 #include "voxel/scene_probes.h"
 #include "voxel/shading_record.h"
 #include "voxel/spatial.h"
@@ -404,7 +405,7 @@ float SurfaceOpennessAt(const comms::cVec3& p, float radius) {
 
 bool PickBakeSurface(const comms::cVec3& origin, const comms::cVec3& direction, float length, SurfaceHit& hit,
                      bool maxSearch) {
-    if (CellBoxes.size > 0 || CellBoxes.items.Count() > 0) {
+    if (CellBoxes.size > 0 || SurfaceRayIndex::HasTriangleTree()) {
         // The nearer of the hits ahead of and behind the origin.
         CellBoxRayHit ahead, behind;
         const bool a = CastRayThroughCellBoxes(origin, direction, 0.0f, length, ahead);
@@ -439,6 +440,7 @@ void RebuildBakeIndex(bool smooth) {
     // The tables the samplers read, made here on the main thread.
     MakeRandomRotations();
     RebuildCellBoxOctree(smooth, false);
+    BuildCellBoxRayIndex();
 }
 
 // ---- the texture bake's voxel sources

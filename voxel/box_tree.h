@@ -5,8 +5,9 @@
 // an empty box and carries its item's two payload words (a leaf whose first
 // word is null is never reported).
 //
-// The tree's build and query are not built yet (voxel/pending.cpp): until
-// then a build leaves the root without children and queries find nothing.
+// Builds split the items' centre box in half along its longest axis;
+// centres that (nearly) coincide are split by their position in the list,
+// so the depth stays bounded (at most 161 levels).
 
 #include <cstdint>
 
@@ -38,10 +39,17 @@ struct BoxTreeRay {
 
 namespace BoxTree {
 // Builds the tree over the items below root, inner nodes from pool (its
-// element size sizeof(BoxTreeNode)).
+// element size sizeof(BoxTreeNode)). The items are only read; leaves copy
+// their payload words.
 void Build(BoxTreeNode& root, const BoxTreeItem* items, int count, BlockPool& pool);
-// Appends every reachable leaf to ray.hits; depth 0: no debug drawing.
+// Appends every reachable leaf to ray.hits: a node is entered when the ray
+// meets its box at a parameter in [0, ray.maxDistance). depth 0: no debug
+// drawing; above 0 each entered box is drawn in a colour of its level.
 void Query(const BoxTreeNode& node, BoxTreeRay& ray, int depth);
+// A node with an empty box and null words, from pool.
+BoxTreeNode* NewNode(BlockPool& pool);
+// Releases every node of the pool and nulls the root's words.
+void Clear(BoxTreeNode& root, BlockPool& pool);
 }  // namespace BoxTree
 
 }  // namespace voxel

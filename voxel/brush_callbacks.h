@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comms/core/math.h"
+#include "voxel/cut_reference.h"
 
 namespace voxel {
 
@@ -148,15 +149,17 @@ int CollectMirroredPenFrame(const comms::cMat4& mirror);
 // tool's primitive field from the current volume's surface at the place of
 // the current pass.
 void SubtractShapeFromCurrentSurface(const comms::cMat4& copy);
+// The close-hole extension's cut: the volume's transform stored for the cut
+// (CloseHoleCutTransform), then SubtractShapeFromCurrentSurface once per
+// symmetry copy of the current volume.
+extern comms::cMat4 CloseHoleCutTransform;
+void CloseHoleCutCopies(const comms::cMat4& transform);
+// SphereShade on the current volume at every copy of the symmetry list
+// (volume space).
+void SphereShadeWithSymmetry(const comms::cVec3& centre, const comms::cVec3& direction, float radius);
 // The sculpt tool's primitive field at a lattice point, through the shape
 // transform of the scene parameters.
 float PrimitiveFieldAt(float x, float y, float z);
 
-// The reference shape of the cutting tools (the picked points with their
-// fitted plane or sphere), expressed in a volume's space by the matrix from
-// world space, so that per-point functions can use it.
-namespace CutReference {
-void SetVolumeFrame(const comms::cMat4& worldToVolume);
-}
 
 }  // namespace voxel

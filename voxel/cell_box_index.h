@@ -9,7 +9,7 @@
 
 namespace voxel {
 
-// Empties the octree, and unless a shown volume in surface mode exists (or
+// Empties the octree (its triangle tree too), and unless a shown volume in surface mode exists (or
 // force is set) leaves it empty with root size 0. Otherwise the root encloses
 // the mesh centres of all shown volumes (size 1.05 x the largest extent, 1
 // for a single point) and every triangle of every shown volume becomes an
@@ -19,7 +19,13 @@ void RebuildCellBoxOctree(bool smooth, bool force);
 // vertices move to their neighbourhood mean within the tangent plane; the
 // old vertices go to the stroke-start copies), then its triangles indexed.
 void SmoothAndIndexVolume(int entry);
-// The ray structure over the octree's items, rebuilt from them; emptied.
+// Appends a box per triangle of the mesh (corners through m) to the
+// octree's item list, the entry above bit 20 of the reference; an entry
+// above kMaxRayInstance adds nothing, triangle positions of 2^20 or more are
+// not indexed.
+void AddTriangleBoxes(const CellMesh& mesh, const comms::cMat4& m, int entry);
+// The triangle tree of the surface ray index built from the items (which it
+// frees), and freed.
 void BuildCellBoxRayIndex();
 void ClearCellBoxRayIndex();
 

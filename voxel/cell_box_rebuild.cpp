@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "voxel/cell_box_index.h"
+
+#include "voxel/box_tree.h"
 #include "voxel/extracted_mesh.h"
 #include "voxel/mesh_convert.h"
 #include "voxel/spatial.h"
+#include "voxel/surface_ray.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -23,11 +26,20 @@ comms::cVec3 ToWorld(const comms::cMat4& m, const float* p) {
     return q;
 }
 
-// Every triangle of the mesh as an item of the octree's item list.
-void IndexMeshTriangles(const CellMesh& mesh, const comms::cMat4& m, int entry) {
+void IndexVolumeCells(VolumeObject& volume, const comms::cMat4& m, int entry) {
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh && cell->mesh->VertexCount() > 0) AddTriangleBoxes(*cell->mesh, m, entry);
+    });
+}
+
+}  // namespace
+
+void AddTriangleBoxes(const CellMesh& mesh, const comms::cMat4& m, int entry) {
     const int n = mesh.VertexCount();
     const int corners = mesh.indices.Count() / 3 * 3;
-    for (int t = 0; t < corners; t += 3) {
+    // The reference holds the entry above bit 20 and the triangle below it.
+    if (entry > kMaxRayInstance) return;
+    for (int t = 0; t < corners && t < kRayTrianglePositionLimit; t += 3) {
         const int a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
         if (a >= n || b >= n || c >= n) continue;
         const comms::cVec3 p[3] = {ToWorld(m, mesh.vertices[a].position), ToWorld(m, mesh.vertices[b].position),
@@ -48,13 +60,6 @@ void IndexMeshTriangles(const CellMesh& mesh, const comms::cMat4& m, int entry) 
     }
 }
 
-void IndexVolumeCells(VolumeObject& volume, const comms::cMat4& m, int entry) {
-    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-        if (cell->mesh && cell->mesh->VertexCount() > 0) IndexMeshTriangles(*cell->mesh, m, entry);
-    });
-}
-
-}  // namespace
 
 void SmoothAndIndexVolume(int entry) {
     if (entry < 0 || entry >= VisibleInstances.Count()) return;
@@ -161,72 +166,13 @@ void RebuildCellBoxOctree(bool smooth, bool force) {
         if (smooth) SmoothAndIndexVolume(i);
         else IndexVolumeCells(*e.volume, e.transform, i);
     }
-    BuildCellBoxRayIndex();
     CellBoxes.built = 1;
 }
 
 // ---------------------------------------------------------------------------
-// Ray test: a bounding volume hierarchy over the items, leaves of up to four.
+// Ray test over the triangle tree of the surface ray index.
 
 namespace {
-
-struct Node {
-    float lo[3], hi[3];
-    int left = -1, right = -1;  // children; -1 for a leaf
-    int first = 0, count = 0;   // a leaf's items in RayOrder()
-};
-
-std::vector<Node>& Nodes() {
-    static std::vector<Node> nodes;
-    return nodes;
-}
-std::vector<int>& RayOrder() {
-    static std::vector<int> order;
-    return order;
-}
-
-int BuildNode(std::vector<int>& order, int first, int n, int depth) {
-    std::vector<Node>& nodes = Nodes();
-    const int at = int(nodes.size());
-    Node node;
-    for (int a = 0; a < 3; ++a) node.lo[a] = 1e30f, node.hi[a] = -1e30f;
-    for (int i = first; i < first + n; ++i) {
-        const TriangleBox& t = CellBoxes.items[order[size_t(i)]];
-        for (int a = 0; a < 3; ++a) {
-            node.lo[a] = std::fmin(node.lo[a], t.centre[a] - t.halfSize[a]);
-            node.hi[a] = std::fmax(node.hi[a], t.centre[a] + t.halfSize[a]);
-        }
-    }
-    node.first = first;
-    node.count = n;
-    nodes.push_back(node);
-    if (n <= 4 || depth >= 60) return at;
-    int axis = 0;
-    float widest = -1;
-    for (int a = 0; a < 3; ++a)
-        if (node.hi[a] - node.lo[a] > widest) widest = node.hi[a] - node.lo[a], axis = a;
-    const int half = n / 2;
-    std::nth_element(order.begin() + first, order.begin() + first + half, order.begin() + first + n,
-                     [axis](int a, int b) { return CellBoxes.items[a].centre[axis] < CellBoxes.items[b].centre[axis]; });
-    const int left = BuildNode(order, first, half, depth + 1);
-    const int right = BuildNode(order, first + half, n - half, depth + 1);
-    nodes[size_t(at)].left = left;
-    nodes[size_t(at)].right = right;
-    nodes[size_t(at)].count = 0;
-    return at;
-}
-
-bool RayHitsBox(const Node& b, const comms::cVec3& o, const comms::cVec3& inv, float tMin, float tMax) {
-    for (int a = 0; a < 3; ++a) {
-        float t0 = (b.lo[a] - o[a]) * inv[a], t1 = (b.hi[a] - o[a]) * inv[a];
-        if (t0 > t1) std::swap(t0, t1);
-        // A NaN (origin on a slab face, ray along it) keeps the bounds.
-        if (t0 > tMin) tMin = t0;
-        if (t1 < tMax) tMax = t1;
-        if (tMin > tMax) return false;
-    }
-    return true;
-}
 
 // The ray parameter of the hit with triangle a b c (either side), with its
 // barycentric u, v; false when it misses.
@@ -249,66 +195,46 @@ bool RayTriangle(const comms::cVec3& o, const comms::cVec3& d, const comms::cVec
 
 }  // namespace
 
-void BuildCellBoxRayIndex() {
-    Nodes().clear();
-    std::vector<int>& order = RayOrder();
-    order.clear();
-    const int n = CellBoxes.items.Count();
-    if (n == 0) return;
-    order.resize(size_t(n));
-    for (int i = 0; i < n; ++i) order[size_t(i)] = i;
-    BuildNode(order, 0, n, 0);
-}
+void BuildCellBoxRayIndex() { SurfaceRayIndex::BuildTriangleTree(); }
 
-void ClearCellBoxRayIndex() {
-    Nodes().clear();
-    RayOrder().clear();
-}
+void ClearCellBoxRayIndex() { SurfaceRayIndex::ClearTriangleTree(); }
 
 bool CastRayThroughCellBoxes(const comms::cVec3& origin, const comms::cVec3& direction, float tMin, float tMax,
                              CellBoxRayHit& hit) {
-    const std::vector<Node>& nodes = Nodes();
-    const std::vector<int>& order = RayOrder();
-    if (nodes.empty()) return false;
-    const comms::cVec3 inv(1.0f / direction.x, 1.0f / direction.y, 1.0f / direction.z);
+    if (!SurfaceRayIndex::HasTriangleTree() || !(tMax > tMin)) return false;
+    BoxTreeRay ray;
+    ray.origin = origin + direction * tMin;
+    ray.direction = direction;
+    ray.maxDistance = tMax - tMin;
+    BoxTree::Query(CellBoxes.triangleRoot, ray, 0);
     float best = tMax;
     bool found = false;
-    int stack[128];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Node& node = nodes[size_t(stack[--top])];
-        if (!RayHitsBox(node, origin, inv, tMin, best)) continue;
-        if (node.left >= 0) {
-            if (top + 2 <= 128) stack[top++] = node.left, stack[top++] = node.right;
-            continue;
-        }
-        for (int i = node.first; i < node.first + node.count; ++i) {
-            const TriangleBox& item = CellBoxes.items[order[size_t(i)]];
-            const int entry = item.reference >> 20, corner = item.reference & 0xFFFFF;
-            if (entry < 0 || entry >= VisibleInstances.Count() || !item.mesh) continue;
-            const CellMesh& mesh = *item.mesh;
-            if (corner + 2 >= mesh.indices.Count()) continue;
-            const int k[3] = {mesh.indices[corner], mesh.indices[corner + 1], mesh.indices[corner + 2]};
-            if (k[0] >= mesh.VertexCount() || k[1] >= mesh.VertexCount() || k[2] >= mesh.VertexCount()) continue;
-            const comms::cMat4& m = VisibleInstances[entry].transform;
-            const comms::cVec3 a = ToWorld(m, mesh.vertices[k[0]].position),
-                               b = ToWorld(m, mesh.vertices[k[1]].position),
-                               c = ToWorld(m, mesh.vertices[k[2]].position);
-            float t, u, v;
-            if (!RayTriangle(origin, direction, a, b, c, t, u, v) || t < tMin || t > best) continue;
-            best = t;
-            found = true;
-            hit.t = t;
-            hit.u = u;
-            hit.v = v;
-            hit.mesh = &mesh;
-            hit.corner = corner;
-            hit.entry = entry;
-            comms::cVec3 n = comms::cVec3::Cross(c - a, b - a);
-            n.NormalizeOr(comms::cVec3(0, 0, 0));
-            hit.normal = n;
-        }
+    for (int i = 0; i < ray.hits.Count(); ++i) {
+        const BoxTreeNode* leaf = ray.hits[i];
+        const auto tag = int32_t(reinterpret_cast<intptr_t>(leaf->b));
+        const int entry = tag >> 20, corner = tag & 0xFFFFF;
+        const auto* meshPtr = static_cast<const CellMesh*>(leaf->a);
+        if (entry < 0 || entry >= VisibleInstances.Count() || !meshPtr) continue;
+        const CellMesh& mesh = *meshPtr;
+        if (corner + 2 >= mesh.indices.Count()) continue;
+        const int k[3] = {mesh.indices[corner], mesh.indices[corner + 1], mesh.indices[corner + 2]};
+        if (k[0] >= mesh.VertexCount() || k[1] >= mesh.VertexCount() || k[2] >= mesh.VertexCount()) continue;
+        const comms::cMat4& m = VisibleInstances[entry].transform;
+        const comms::cVec3 a = ToWorld(m, mesh.vertices[k[0]].position), b = ToWorld(m, mesh.vertices[k[1]].position),
+                           c = ToWorld(m, mesh.vertices[k[2]].position);
+        float t, u, v;
+        if (!RayTriangle(origin, direction, a, b, c, t, u, v) || t < tMin || t > best) continue;
+        best = t;
+        found = true;
+        hit.t = t;
+        hit.u = u;
+        hit.v = v;
+        hit.mesh = &mesh;
+        hit.corner = corner;
+        hit.entry = entry;
+        comms::cVec3 n = comms::cVec3::Cross(c - a, b - a);
+        n.NormalizeOr(comms::cVec3(0, 0, 0));
+        hit.normal = n;
     }
     return found;
 }

@@ -23,6 +23,7 @@
 #include "voxel/curve_frame.h"
 #include "voxel/cursor_point.h"
 #include "voxel/gizmo_commands.h"
+#include "voxel/retopo_ties.h"
 #include "voxel/ruler.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
@@ -156,6 +157,8 @@ void VoxelSculptTool::ProcessInput() {
     // The frame's instances, visible ones only.
     VisibleInstances.RemoveRange(0, VisibleInstances.Count());
     VoxLayerTree.CollectInstances(VisibleInstances, true, false);
+    // Retopology vertices tied to the surface follow the last sculpt step.
+    UpdateRetopoPointsFromSurface();
     RetopoGuideDabs = IsActive() && CurrentVoxMode == 54;
     FrameDabs.RemoveRange(0, FrameDabs.Count());
     if (!CurrentVolume) return;

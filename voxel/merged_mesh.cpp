@@ -26,6 +26,7 @@ void MergedSurfaceMesh::Clear() {
     vertices.NValues = 0;
     cells.Clear();
     backMap.NValues = 0;
+    marked.NValues = 0;
 }
 
 // The merge key of vertex i of the current cell's mesh; shared tells that

@@ -49,6 +49,8 @@ public:
     DynArray<int32_t> corners;  // three merged indices a triangle
     UniHash<UniKey3, VoxelCell*> cells{3517};
     DynArray<MergedBackMapEntry> backMap;
+    // Merged indices a screen-shape marking collected (repeats allowed).
+    DynArray<int32_t> marked;
 
     // The cell whose mesh is added next.
     void SetCurrentCell(VolumeObject* owner, VoxelCell* current, int32_t x, int32_t y, int32_t z);

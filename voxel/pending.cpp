@@ -24,6 +24,7 @@
 #include "voxel/volume.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/voxel_dabs.h"
+#include "voxel/pen_bar.h"
 #include "voxel/area_dab.h"
 #include "voxel/tool_keys.h"
 #include "voxel/ruler.h"
@@ -68,11 +69,6 @@ bool ImportSplineProfileFile(const char*) { return false; }
 
 // Will run the boolean: until then every boolean fails.
 void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
-
-// Will build the box tree and find the leaves a ray reaches: until then the
-// root keeps no children and no item is found.
-void BoxTree::Build(BoxTreeNode& root, const BoxTreeItem*, int, BlockPool&) { root.a = root.b = nullptr; }
-void BoxTree::Query(const BoxTreeNode&, BoxTreeRay&, int) {}
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
@@ -239,6 +235,9 @@ void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
 void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
+// Will open the drawing plane's parameters and the flatten-flow curve editor.
+void EditPlaneParams() {}
+void EditFlattenFlowCurve() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -255,7 +254,6 @@ void EnsureDefaultObjectEntries(comms::PolyMesh&) {}
 
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::ClearCurves() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
 void VoxelSculptTool::LoadCurves() {}
@@ -287,7 +285,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 
 // Will express the cutting tools' reference shape in a volume's space; no
 // shape is picked yet.
-void CutReference::SetVolumeFrame(const comms::cMat4&) {}
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 

@@ -2,20 +2,175 @@
 
 #include <string>
 
+#include "ClassEngine/containers.h"
 #include "comms/core/math.h"
+#include "voxel/cursor_point.h"
+#include "voxel/outline.h"
 #include "voxel/pick_surface.h"
 #include "voxel/tool_globals.h"
+#include "voxel/tool_ops.h"
+#include "voxel/tool_settings.h"
 
 namespace voxel {
 
+int PickedPointIndex = -1;
+float MovePlaneForward = 0;
+PickAcceptor* CurrentPickAcceptor = nullptr;
+const uint32_t kPickPointColours[7] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFF00FFFFu,
+                                       0xFFFF00FFu, 0xFFFFFF00u, 0xFFFFFFFFu};
 PickPtParams2 PickPointHandles[kPickPointSlots];
 comms::cVec3 PickPointStore[kPickPointSlots];
+
+namespace {
+
+Enumerator* FillWhenEmpty(const char* enumName, std::initializer_list<const char*> names) {
+    Enumerator* e = EnumeratorRegistry::GetOrCreate(enumName);
+    if (e && e->GetCount() == 0)
+        for (const char* name : names) e->AddName(name);
+    return e;
+}
+Enumerator* PolyBasePointsNames() { return FillWhenEmpty("POLYBASEPOINTS", {"PlaneBased", "TriangleBased", "QuadBased"}); }
+Enumerator* RightButtonNames() {
+    return FillWhenEmpty("WhatToDoWithRMB",
+                         {"PickPlanePoint", "PickOnlyPlanePoint", "PickPointAndDir", "PickPointAndDirLocal", "Navigate"});
+}
+
+// The registration steps the records share.
+struct Registrar {
+    BaseClass* owner;
+    int mask = -1;
+    void Marks(bool isStatic, bool noXml) {
+        PendingFlags().Clear();
+        if (isStatic) SetPendingStatic();
+        if (noXml) SetPendingNoSave();
+    }
+    void Delim(const char* name) {
+        Marks(true, true);
+        ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), name, nullptr, mask);
+    }
+    template <class H>
+    void Value(void* address, const char* name, bool isStatic) {
+        Marks(isStatic, false);
+        owner->RegisterMember(owner, GetTypeHandler<H>(), address, name, nullptr, owner->GetClassName(), 0, mask);
+    }
+    void Index(int* address, const char* name, Enumerator* values) {
+        BaseClass* handler = GetTypeHandler<_index>();
+        Marks(true, false);
+        owner->RegisterMember(owner, handler, address, name, values, owner->GetClassName(), 0, mask);
+    }
+    template <class C>
+    void Command(const char* name, void (C::*f)()) {
+        auto* command = _method<C>::Make(f);
+        if (!command) return;
+        Marks(false, false);
+        owner->RegisterMember(owner, command, owner, name, nullptr, owner->GetClassName(), 0, mask);
+    }
+    void Object(BaseClass& member, const char* name, bool isStatic) {
+        ClassRegistry::RegisterWithText(&member, nullptr);
+        BaseClass* handler = ClassRegistry::FindPrototype(member.GetClassName());
+        Marks(isStatic, false);
+        owner->RegisterMember(owner, handler ? handler : &member, &member, name, nullptr, owner->GetClassName(), 1,
+                              mask);
+    }
+};
+
+}  // namespace
+
+// ---- PickPtParams
+
+void PickPtParams::Pick() { PickedPointIndex = Index; }
+
+void PickPtParams::RegisterMembers() {
+    static bool done = false;
+    if (!BeginRegisterMembers(done)) return;
+    GetTypeHandler<_str>();
+    GetTypeHandler<_float>();
+    GetTypeHandler<Delimiter>();
+    Registrar r{this};
+    r.Delim("244415");
+    r.Value<_str>(&Text, "!idx", false);
+    r.Value<_float>(&X, "$Point.x", false);
+    r.Value<_float>(&Y, "$Point.y", false);
+    r.Value<_float>(&Z, "$Point.z", false);
+    r.Command("Pick", &PickPtParams::Pick);
+    PendingFlags().Clear();
+    EndRegisterMembers();
+}
+
+// ---- RectParams
+
+RectParams::RectParams() {
+    for (int i = 0; i < kSlots; ++i) {
+        PP[i].Text.Set(std::to_string(i + 1).c_str());
+        PP[i].Index = i;
+    }
+}
+
+int RectParams::GetMemberMask() { return 1 << (PickPlaneKind & 31); }
+
+void RectParams::RegisterMembers() {
+    static bool done = false;
+    if (!BeginRegisterMembers(done)) return;
+    GetTypeHandler<_index>();
+    GetTypeHandler<PickPtParams>();
+    Enumerator* borders = FillWhenEmpty("VOXBORDERSTYLE", {"voBorderRound", "voBorderPlane", "voBorderSharp"});
+    Enumerator* kinds = PolyBasePointsNames();
+    Enumerator* buttons = RightButtonNames();
+    Registrar r{this};
+    r.Index(&BorderStyle, "BorderStyle", borders);
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.mask = 1;
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    const char* names[4] = {"PP[0]", "PP[1]", "PP[2]", "PP[3]"};
+    for (int i = 0; i < 4; ++i) {
+        r.mask = i < 3 ? 6 : 4;
+        r.Object(PP[i], names[i], false);
+    }
+    PendingFlags().Clear();
+    EndRegisterMembers();
+}
+
+// ---- PickPtParams2
+
+void PickPtParams2::Pick() {
+    const int k = Index < 0 ? 0 : Index;
+    Color = kPickPointColours[k < 7 ? k : 6];
+    Caption = "Point#" + std::to_string(k + 1);
+    CurrentPickAcceptor = this;
+}
+
+void PickPtParams2::AcceptPick() {
+    Point = Picked;
+    if (Index >= 0 && Index < Outline.points.Count()) Outline.points[Index] = Picked;
+    Outline.Refresh();
+}
+
+void PickPtParams2::RegisterMembers() {
+    static bool done = false;
+    if (!BeginRegisterMembers(done)) return;
+    GetTypeHandler<_str>();
+    GetTypeHandler<_float>();
+    GetTypeHandler<Delimiter>();
+    Registrar r{this};
+    r.Delim("122");
+    r.Value<_str>(&Name, "!idx", false);
+    r.Command("Pick", &PickPtParams2::Pick);
+    r.Delim("3");
+    r.Value<_float>(&Point.x, "$Point.x", false);
+    r.Value<_float>(&Point.y, "$Point.y", false);
+    r.Value<_float>(&Point.z, "$Point.z", false);
+    r.Delim("D");
+    PendingFlags().Clear();
+    EndRegisterMembers();
+}
+
+// ---- PickPlaneParams
 
 int PickPlaneParams::GetMemberMask() {
     DynArray<comms::cVec3>& points = PickSurface.points;
     for (int i = 0; i < points.Count() && i < kPickPointSlots; ++i) {
         PickPtParams2& h = PickPointHandles[i];
-        if (h.Name.empty()) h.Name = "Point #" + std::to_string(i + 1);
+        if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
         h.Index = i;
         h.Point = points[i];
         PickPointStore[i] = points[i];
@@ -26,14 +181,95 @@ int PickPlaneParams::GetMemberMask() {
         if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
         while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
     }
-    return 1 << kind;
+    return 1 << (kind & 31);
 }
 
-void PickPlaneParams::AxisX() { PickPlaneNormal = comms::cVec3::AxisX; }
-void PickPlaneParams::AxisMinusX() { PickPlaneNormal = voxel::AxisMinusX; }
-void PickPlaneParams::AxisY() { PickPlaneNormal = comms::cVec3::AxisY; }
-void PickPlaneParams::AxisMinusY() { PickPlaneNormal = comms::cVec3::AxisNegY; }
-void PickPlaneParams::AxisZ() { PickPlaneNormal = comms::cVec3::AxisZ; }
-void PickPlaneParams::AxisMinusZ() { PickPlaneNormal = comms::cVec3::AxisNegZ; }
+void PickPlaneParams::RegisterMembers() {
+    static bool done = false;
+    if (!BeginRegisterMembers(done)) return;
+    GetTypeHandler<_index>();
+    GetTypeHandler<_float>();
+    GetTypeHandler<Delimiter>();
+    GetTypeHandler<PickPtParams2>();
+    Enumerator* kinds = PolyBasePointsNames();
+    Enumerator* buttons = RightButtonNames();
+    Registrar r{this};
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.mask = 1;
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    r.Delim("D");
+    r.Delim("PickPoint");
+    r.Delim("3");
+    r.Value<_float>(&FirstPick.x, "", true);
+    r.Value<_float>(&FirstPick.y, "", true);
+    r.Value<_float>(&FirstPick.z, "", true);
+    r.Delim("D");
+    r.Delim("PickDir");
+    r.Delim("3");
+    r.Value<_float>(&FirstDir.x, "", true);
+    r.Value<_float>(&FirstDir.y, "", true);
+    r.Value<_float>(&FirstDir.z, "", true);
+    r.Delim("6");
+    r.Command("X", &PickPlaneParams::AxisX);
+    r.Command("-X", &PickPlaneParams::AxisMinusX);
+    r.Command("Y", &PickPlaneParams::AxisY);
+    r.Command("-Y", &PickPlaneParams::AxisMinusY);
+    r.Command("Z", &PickPlaneParams::AxisZ);
+    r.Command("-Z", &PickPlaneParams::AxisMinusZ);
+    r.Delim("D");
+    r.Value<_float>(&MovePlaneForward, "MovePlaneForward", true);
+    r.Value<_float>(&AutoMoveForward, "AutoMoveForward", true);
+    const char* names[4] = {"GPP2[0]", "GPP2[1]", "GPP2[2]", "GPP2[3]"};
+    for (int i = 0; i < 4; ++i) {
+        r.mask = i < 3 ? 6 : 4;
+        r.Object(PickPointHandles[i], names[i], true);
+    }
+    PendingFlags().Clear();
+    EndRegisterMembers();
+}
+
+namespace {
+void SetDirection(const comms::cVec3& axis) {
+    FirstDir = axis;
+    PickPlaneNormal = axis;
+}
+}  // namespace
+
+void PickPlaneParams::AxisX() { SetDirection(comms::cVec3::AxisX); }
+void PickPlaneParams::AxisMinusX() { SetDirection(voxel::AxisMinusX); }
+void PickPlaneParams::AxisY() { SetDirection(comms::cVec3::AxisY); }
+void PickPlaneParams::AxisMinusY() { SetDirection(comms::cVec3::AxisNegY); }
+void PickPlaneParams::AxisZ() { SetDirection(comms::cVec3::AxisZ); }
+void PickPlaneParams::AxisMinusZ() { SetDirection(comms::cVec3::AxisNegZ); }
+
+// ---- the click capture of the outline-points dialog
+
+PickDialogArea PickDialogAreaOf(float x, float y, float width, float height) {
+    return PickDialogArea{x, y - 28, width, height + 30};
+}
+
+bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float px, float py, int code,
+                          bool uiCapturing) {
+    constexpr int kLeftButton = 93, kEscape = 0;
+    if (!dialog || PickedPointIndex < 0 || uiCapturing) return false;
+    if (area.Contains(px, py) || code != kLeftButton) {
+        if (code == kEscape) {
+            PickedPointIndex = -1;
+            return true;
+        }
+        return false;
+    }
+    if (PickedPointIndex < RectParams::kSlots) {
+        PickPtParams& slot = dialog->PP[PickedPointIndex];
+        slot.X = VoxelPickPoint.x, slot.Y = VoxelPickPoint.y, slot.Z = VoxelPickPoint.z;
+    }
+    PickedPointIndex = -1;
+    int n = PickPlaneKind + 2;
+    if (n < 3) n = 3;
+    if (n > RectParams::kSlots) n = RectParams::kSlots;
+    Outline.points.Free();
+    for (int i = 0; i < n; ++i) Outline.points.Add(comms::cVec3(dialog->PP[i].X, dialog->PP[i].Y, dialog->PP[i].Z));
+    return true;
+}
 
 }  // namespace voxel

@@ -1,10 +1,11 @@
 #pragma once
 // The plane-pick records of the voxel tool: the point slots of the outline
-// dialog (PickPtParams), the base point records of the picked plane
-// (PickPtParams2) and the plane-pick settings (PickPlaneParams) with its six
-// axis commands. Their member tables join them with the tool's parameter
-// dialogs.
+// dialog (PickPtParams, RectParams), the named points that take a picked
+// point (PickAcceptor, PickPtParams2, the base point records of the picked
+// plane) and the plane-pick settings (PickPlaneParams) with its six axis
+// commands.
 
+#include <cstdint>
 #include <string>
 
 #include "ClassEngine/members.h"
@@ -12,19 +13,64 @@
 
 namespace voxel {
 
+// The point slot that the next click in the view fills; -1 while no point
+// is being picked.
+extern int PickedPointIndex;
+// The plane point's forward offset.
+extern float MovePlaneForward;
+
 // One point slot of the outline-points dialog.
 class PickPtParams : public BaseClass {
-    QUIL_VALUE_TYPE(PickPtParams)
+    QUIL_REFLECTED(PickPtParams)
+    _str Text;  // "1" .. "16" in the dialog record
+    int Index = 0;
+    float X = 0, Y = 0, Z = 0;
+    // "Pick": this slot takes the next click.
+    void Pick();
 };
+
+// The outline-points dialog record: the outline settings and 16 slots, slot
+// i captioned i + 1.
+class RectParams : public BaseClass {
+    QUIL_REFLECTED(RectParams)
+    static constexpr int kSlots = 16;
+    RectParams();
+    PickPtParams PP[kSlots];
+    // 1 << the point-count setting.
+    int GetMemberMask() override;
+};
+
+// A named point that the application's point picking fills.
+class PickAcceptor : public BaseClass {
+public:
+    static constexpr const char* kClassName = "PickAcceptor";
+    const char* GetClassName() const override { return kClassName; }
+    BaseClass* CreateInstance() override { return new PickAcceptor(); }
+    std::string Caption;
+    uint32_t Color = 0;  // ARGB
+    comms::cVec3 Picked{0, 0, 0};
+    virtual void AcceptPick() {}
+};
+// The acceptor the point picking serves next, null when none.
+extern PickAcceptor* CurrentPickAcceptor;
 
 // One base point record of the picked plane: its caption, its slot and its
 // position.
-class PickPtParams2 : public BaseClass {
-    QUIL_VALUE_TYPE(PickPtParams2)
-    std::string Name;
+class PickPtParams2 : public PickAcceptor {
+    QUIL_REFLECTED(PickPtParams2)
+    _str Name;
     int Index = 0;
     comms::cVec3 Point{0, 0, 0};
+    // "Pick": this record takes the next picked point, with the colour of
+    // its slot (the last colour for slots 7 and above) and the caption
+    // "Point#<slot + 1>".
+    void Pick();
+    // The picked point becomes the record's point and, for a slot that the
+    // outline has, the outline's point; the outline is refreshed.
+    void AcceptPick() override;
 };
+// Colours of the base points by slot.
+extern const uint32_t kPickPointColours[7];
 
 // The point handles of the picked plane, one per picked point, and the last
 // position of each slot, kept when the point list shrinks.
@@ -33,10 +79,10 @@ extern PickPtParams2 PickPointHandles[kPickPointSlots];
 extern comms::cVec3 PickPointStore[kPickPointSlots];
 
 // The plane-pick settings: only the BaseClass part; its members are
-// program-wide variables. The axis commands set PickPlaneNormal to a unit
-// axis.
+// program-wide variables. The axis commands set the plane direction
+// (FirstDir, and PickPlaneNormal with it) to a unit axis.
 class PickPlaneParams : public BaseClass {
-    QUIL_VALUE_TYPE(PickPlaneParams)
+    QUIL_REFLECTED(PickPlaneParams)
 
     // 1 << the pick-plane kind. Brings the handles in step with the picked
     // points first: an unnamed handle is named "Point #n", each takes its
@@ -51,5 +97,21 @@ class PickPlaneParams : public BaseClass {
     void AxisZ();       // "Z": (0, 0, 1)
     void AxisMinusZ();  // "-Z": (0, 0, -1)
 };
+
+// ---- the capture of clicks while the outline-points dialog is open
+
+// The dialog area: the root widget's rectangle grown 28 upwards and 2
+// downwards.
+struct PickDialogArea {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Contains(float px, float py) const { return px >= x && px <= x + width && py >= y && py <= y + height; }
+};
+PickDialogArea PickDialogAreaOf(float x, float y, float width, float height);
+// A button press while the dialog is open (code: "LeftButton" 93, "Esc" 0):
+// outside the dialog area the left button fills the slot being picked from
+// the tool's pick point and the outline takes the points of the first
+// max(3, kind + 2) slots; "Esc" stops the picking. True when consumed.
+bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float px, float py, int code,
+                          bool uiCapturing);
 
 }  // namespace voxel

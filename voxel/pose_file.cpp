@@ -274,29 +274,32 @@ bool RecallPoseSelection(const char* path) {
     return true;
 }
 
-void VoxelSculptTool::StorePoseSelection() {
+namespace {
+// The file dialog of both pose commands in the remembered "pose" folder;
+// true on a choice, the folder then remembered.
+bool ChoosePoseFile(ui::BasicFileDialog& dialog) {
     static char folder[ui::kFolderBufferSize] = "UserData\\";
     ui::ExpandUserDataPath(folder);
     ui::GetRememberedFolder(ui::kSavePoseFolderKey, folder);
-    ui::SaveFileDialog dialog;
     dialog.SetFilter("pose - files", "*.pose");
     dialog.SetDefaultExtension("pose");
-    if (!ui::RunFileDialog(dialog, folder, false)) return;
+    if (!ui::RunFileDialog(dialog, folder, false)) return false;
     ui::SetRememberedFolder(ui::kSavePoseFolderKey, folder);
+    return true;
+}
+}  // namespace
+
+void VoxelSculptTool::StorePoseSelection() {
+    ui::SaveFileDialog dialog;
+    if (!ChoosePoseFile(dialog)) return;
     FILE_WriteBinStream file(nullptr, false);
     WritePoseSelection(file);
     file.SaveAs(dialog.GetFileName());
 }
 
 void VoxelSculptTool::RecallPoseSelection() {
-    static char folder[ui::kFolderBufferSize] = "UserData\\";
-    ui::ExpandUserDataPath(folder);
-    ui::GetRememberedFolder(ui::kSavePoseFolderKey, folder);
     ui::OpenFileDialog dialog;
-    dialog.SetFilter("pose - files", "*.pose");
-    dialog.SetDefaultExtension("pose");
-    if (!ui::RunFileDialog(dialog, folder, false)) return;
-    ui::SetRememberedFolder(ui::kSavePoseFolderKey, folder);
+    if (!ChoosePoseFile(dialog)) return;
     if (!voxel::RecallPoseSelection(dialog.GetFileName()))
         ui::ShowModalDialog(" ", "UnableToRecallPoseSelection", ui::DialogButtonsOk, 0);
 }

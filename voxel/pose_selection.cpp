@@ -12,6 +12,7 @@
 #include "paint/stroke_state.h"
 #include "voxel/brush_dab.h"
 #include "voxel/tool_input.h"
+#include "voxel/screen_shape_ops.h"
 #include "voxel/tool_ops.h"
 #include "voxel/volume.h"
 
@@ -97,11 +98,9 @@ bool HasMesh(const VoxelCell* c) { return c && c->mesh && c->mesh->vertices.Coun
 int32_t PoseWeightByMode(int mode, int32_t w, int32_t h, float g, float k) {
     switch (mode) {
         case 0:
-            return w > h ? w : h;
-        case 1: {
-            const int32_t cap = 65536 - 2 * h > 0 ? 65536 - 2 * h : 0;
-            return w < cap ? w : cap;
-        }
+        case 1:
+            // Add and take away as the screen-shape marking combines.
+            return ScreenMarkCombine(mode, w, h);
         case 2: {
             const float r = g + float(h) * k;
             return r < 65536 ? int32_t(r) : 65536;
@@ -164,6 +163,7 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
     std::vector<CellKey> frontier{first}, next, visited, joined{first};
     std::vector<float> t;
     std::vector<uint8_t> reached, settled;
+    std::vector<int32_t> found, index;
     int64_t iterations = 0, budget = 0;
     bool spent = false;
     const int passes = mode == 2 ? 1 : 2;
@@ -231,11 +231,15 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
                 iterations += n;
                 t.assign(size_t(n), 0.0f);
                 reached.assign(size_t(n), 0);
+                found.assign(size_t(n), -1);
                 int reachedCount = 0;
                 for (int i = 0; i < n; ++i) {
                     t[size_t(i)] = fall.At(Pos(mesh.vertices[i]));
-                    const MergedVertex* mv = takeAll ? nullptr : M.FindVertex(i);
-                    if (takeAll || (mv && mv->freeze != 0)) reached[size_t(i)] = 1, ++reachedCount;
+                    // The merged vertex is looked up once; the cell's own
+                    // additions below cannot add one for this cell's keys.
+                    if (const MergedVertex* mv = M.FindVertex(i)) found[size_t(i)] = int32_t(mv - M.vertices.begin());
+                    const int32_t at = found[size_t(i)];
+                    if (takeAll || (at >= 0 && M.vertices[at].freeze != 0)) reached[size_t(i)] = 1, ++reachedCount;
                 }
                 bool touched = reachedCount == n;
                 if (!touched) {
@@ -260,8 +264,8 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
                     for (int i = 0; i < n; ++i) {
                         if (!reached[size_t(i)]) t[size_t(i)] = 0;
                         if (t[size_t(i)] > 0 && !touched) {
-                            const MergedVertex* mv = M.FindVertex(i);
-                            if (mv && mv->freeze != 0) touched = true;
+                            const int32_t at = found[size_t(i)];
+                            if (at >= 0 && M.vertices[at].freeze != 0) touched = true;
                         }
                     }
                 }
@@ -274,7 +278,7 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
                     const bool held = M.cells.Get(KeyOf(key.x, key.y, key.z)) != nullptr;
                     M.SetCurrentCell(this, cell, key.x, key.y, key.z);
                     CellMesh& m = *cell->mesh;
-                    std::vector<int32_t> index(size_t(n), -1);
+                    index.assign(size_t(n), -1);
                     for (int i = 0; i < n; ++i) {
                         const CellVertex& cv = m.vertices[i];
                         int idx = -1;
@@ -283,8 +287,8 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
                             record.v.restPos = record.v.pos = record.v.startPos = Pos(cv);
                             record.v.restNormal = record.v.normal = Nrm(cv).Normalized();
                             idx = M.AddVertex(i, record, true);
-                        } else if (MergedVertex* found = M.FindVertex(i)) {
-                            idx = int(found - M.vertices.begin());
+                        } else {
+                            idx = found[size_t(i)];
                         }
                         if (idx < 0) continue;
                         index[size_t(i)] = idx;
@@ -306,6 +310,9 @@ cVec3 VolumeObject::PaintPoseSelection(const cVec3& P, const cVec3& Q, const cVe
                             M.corners.Add(index[size_t(d)]);
                         }
                         M.cells.Add(KeyOf(key.x, key.y, key.z), cell);
+                        // Big selections keep their look-ups short.
+                        M.vertexMap.GrowIfLoaded();
+                        M.cells.GrowIfLoaded();
                     }
                     MarkCellChanged(key.x, key.y, key.z, true, false);
                 } else {

@@ -33,6 +33,9 @@ void GatherCell(GatherAccumulator& acc, const CellKey& key) {
     CellVertex* v = list->Data();
     float prev[3] = {0, 0, 0};
     const comms::cVec3 c = p.centre;
+    // Room for every vertex of the cell (grown by half again when short).
+    acc.positions.Reserve(acc.positions.Count() + count);
+    acc.normals.Reserve(acc.normals.Count() + count);
     for (int i = 0; i < count; ++i) {
         CellVertex& vertex = v[i];
         const comms::cVec3 pos(vertex.position[0], vertex.position[1], vertex.position[2]);
@@ -85,8 +88,8 @@ void RunSurfaceSampleGather(VolumeObject& volume, const DynArray<CellKey>& cells
     comms::cVec3 sum(0, 0, 0);
     for (int i = 0; i < GatherAccumulators.Count(); ++i) {
         GatherAccumulator* acc = GatherAccumulators[i];
-        for (int k = 0; k < acc->positions.Count(); ++k) positions.Add(acc->positions[k]);
-        for (int k = 0; k < acc->normals.Count(); ++k) normals.Add(acc->normals[k]);
+        if (acc->positions.Count() > 0) positions.AddMany(&acc->positions[0], acc->positions.Count());
+        if (acc->normals.Count() > 0) normals.AddMany(&acc->normals[0], acc->normals.Count());
         if (std::isfinite(acc->normalSum.x)) sum = sum + acc->normalSum;
         delete acc;
     }

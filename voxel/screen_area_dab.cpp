@@ -42,7 +42,10 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
     const paint::CurveBuffer& area = AreaRect.Data ? AreaRect : AreaOutline;
     if (!area.Data) return;
     const float volumeScale = source.scale > 0 ? source.scale : 1.0f;
-    const float grow = (2 * amount + 10) / volumeScale;
+    // The rectangle grows by 10 pixels and twice the amount (volume units)
+    // in pixels at the pick.
+    float grow = 10 + 2 * std::fabs(amount) * volumeScale / pixel;
+    if (!std::isfinite(grow) || grow > 100000.0f) grow = 100000.0f;
 
     ScreenCutParams& k = ScreenCut;
     k = ScreenCutParams{};

@@ -2,6 +2,8 @@
 // triangle query, layer tree walks and the random rotation table.
 #include "voxel/spatial.h"
 
+#include <cmath>
+
 #include "comms/widgets/values.h"
 #include "scene/ray_tests.h"
 #include "voxel/vox_tree.h"
@@ -105,6 +107,7 @@ void ClearCellBoxOctree() {
     }
     CellBoxes.items.NValues = 0;
     CellBoxes.itemCount = 0;
+    BoxTree::Clear(CellBoxes.triangleRoot, CellBoxes.trianglePool);
 }
 
 void EndVoxelOperation() {
@@ -136,6 +139,20 @@ bool Contains(const VolumeBox& b, const comms::cVec3& p) {
            p.z <= b.max[2];
 }
 
+// True when the world box of the volume box b (its eight corners through m)
+// lies at distance best or more from p.
+bool FartherThan(const comms::cVec3& p, const VolumeBox& b, const comms::cMat4& m, float best) {
+    float lo[3] = {3.4e38f, 3.4e38f, 3.4e38f}, hi[3] = {-3.4e38f, -3.4e38f, -3.4e38f};
+    for (int k = 0; k < 8; ++k) {
+        const float c[3] = {(k & 1) ? b.max[0] : b.min[0], (k & 2) ? b.max[1] : b.min[1], (k & 4) ? b.max[2] : b.min[2]};
+        const comms::cVec3 w = Through(m, c);
+        const float v[3] = {w.x, w.y, w.z};
+        for (int a = 0; a < 3; ++a) lo[a] = std::fmin(lo[a], v[a]), hi[a] = std::fmax(hi[a], v[a]);
+    }
+    const float d2 = PointBoxDistanceSq(p, comms::cVec3(lo[0], lo[1], lo[2]), comms::cVec3(hi[0], hi[1], hi[2]));
+    return d2 >= best * best;
+}
+
 }  // namespace
 
 void FindClosestTriangle(const comms::cVec3& p, const ClosestPointNode* node, ClosestPointResult& r) {
@@ -145,13 +162,19 @@ void FindClosestTriangle(const comms::cVec3& p, const ClosestPointNode* node, Cl
         for (const ClosestPointNode* c : node->children) FindClosestTriangle(p, c, r);
         return;
     }
-    VoxTreeBranch* branch = node->branch;
+    ClosestTriangleInCell(p, node->branch, node->cellIndex, r);
+}
+
+void ClosestTriangleInCell(const comms::cVec3& p, VoxTreeBranch* branch, int32_t cellIndex, ClosestPointResult& r) {
     VolumeObject* volume = branch ? branch->volume : nullptr;
     if (!volume) return;
-    VoxelCell* const* slot = volume->cells.EntryAt(node->cellIndex);
+    VoxelCell* const* slot = volume->cells.EntryAt(cellIndex);
     VoxelCell* cell = slot ? *slot : nullptr;
     const CellMesh* mesh = cell ? cell->mesh : nullptr;
     if (!mesh) return;
+    // A cell whose mesh box lies no nearer than the best cannot win either.
+    if (r.best < 3.4028235e38f && mesh->bounds.NonEmpty() && FartherThan(p, mesh->bounds, branch->transform, r.best))
+        return;
     const int n = mesh->vertices.Count();
     const int corners = mesh->indices.Count() / 3 * 3;
     for (int i = 0; i < corners; i += 3) {
@@ -160,6 +183,15 @@ void FindClosestTriangle(const comms::cVec3& p, const ClosestPointNode* node, Cl
         const comms::cVec3 v0 = Through(branch->transform, mesh->vertices[a].position);
         const comms::cVec3 v1 = Through(branch->transform, mesh->vertices[b].position);
         const comms::cVec3 v2 = Through(branch->transform, mesh->vertices[c].position);
+        // A triangle whose box lies no nearer than the best cannot win.
+        if (r.best < 3.4028235e38f) {
+            const comms::cVec3 lo(std::fmin(v0.x, std::fmin(v1.x, v2.x)), std::fmin(v0.y, std::fmin(v1.y, v2.y)),
+                                  std::fmin(v0.z, std::fmin(v1.z, v2.z)));
+            const comms::cVec3 hi(std::fmax(v0.x, std::fmax(v1.x, v2.x)), std::fmax(v0.y, std::fmax(v1.y, v2.y)),
+                                  std::fmax(v0.z, std::fmax(v1.z, v2.z)));
+            const float d2 = PointBoxDistanceSq(p, lo, hi);
+            if (d2 >= r.best * r.best) continue;
+        }
         float s = 0, t = 0;
         const comms::cVec3 q = scene::ClosestPointOnTriangle(p, v0, v1, v2, &s, &t);
         const float d = p.Distance(q);

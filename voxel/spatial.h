@@ -10,6 +10,8 @@
 #include "ClassEngine/dynarray.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
+#include "ClassEngine/pool.h"
+#include "voxel/box_tree.h"
 #include "voxel/cell_mesh.h"
 
 namespace voxel {
@@ -69,6 +71,11 @@ struct CellBoxOctree {
     uint8_t built = 0;
     int32_t itemCount = 0;
     DynArray<TriangleBox> items;
+    // The tree over single triangles built from `items` (surface_ray.h),
+    // its node pool and its two root links.
+    BoxTreeNode triangleRoot{};
+    BlockPool trianglePool;
+    int32_t triangleLinks[2] = {0, 0};
 
     CellBoxOctree() = default;
     CellBoxOctree(const CellBoxOctree&) = delete;
@@ -97,6 +104,16 @@ void EndVoxelOperation();
 
 // ---- the closest-triangle query
 
+// Squared distance from p to the box lo..hi (0 inside).
+inline float PointBoxDistanceSq(const comms::cVec3& p, const comms::cVec3& lo, const comms::cVec3& hi) {
+    float d2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        const float e = p[a] < lo[a] ? lo[a] - p[a] : (p[a] > hi[a] ? p[a] - hi[a] : 0.0f);
+        d2 += e * e;
+    }
+    return d2;
+}
+
 // A node of the query's box tree. An inner node has a valid box (minimum
 // not above maximum) and up to two children; a leaf has an empty box and
 // names a cell (by its position in the cell table of the branch's volume).
@@ -121,6 +138,9 @@ struct ClosestPointResult {
 // Improves r with the triangles of the leaves whose ancestors' boxes hold p
 // (inclusive); a triangle counts when it is strictly closer than r.best.
 void FindClosestTriangle(const comms::cVec3& p, const ClosestPointNode* node, ClosestPointResult& r);
+// The leaf body: the triangles of one cell (by its slot in the cell table
+// of the branch's volume), corners through the branch's matrix.
+void ClosestTriangleInCell(const comms::cVec3& p, VoxTreeBranch* branch, int32_t cellIndex, ClosestPointResult& r);
 
 // ---- layer tree walks
 

@@ -24,6 +24,7 @@
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
+#include "voxel/volume_layers.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume_layers.h"
 #include "voxel/voxel_tool.h"
@@ -145,58 +146,43 @@ bool PaintVertex(CellMesh& mesh, int j, const LayerChoice& layer, scene::Surface
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op) {
     if (!CurrentVolume || !op) return;
     const LayerChoice layer = CurrentLayer();
+    if (layer.id < 0) return;
     EnsureSurfaceMode(CurrentVolume);
     const cVec3 keepPick = VoxelPickPoint;
     const paint::StrokeState& st = paint::Stroke;
-    const float worldRadius = st.Radius > 0 ? st.Radius : ui::opt::GeneralPen.PenRadius;
+    float worldRadius = st.Radius > st.PrevRadius ? st.Radius : st.PrevRadius;
+    if (!(worldRadius > 0)) worldRadius = ui::opt::GeneralPen.PenRadius;
     if (!(worldRadius > 0) || !std::isfinite(worldRadius)) return;
-    const float scale = scene::AppScene.DisplayScale > 0 ? scene::AppScene.DisplayScale : 1.0f;
     for (int i = 0; i < VisibleInstances.Count(); ++i) {
         const VolumeInstance& entry = VisibleInstances[i];
         if (!EntryTakesActions(entry)) continue;
         VolumeObject& volume = *entry.volume;
-        cVec3 c = st.CurPoint;
-        entry.WorldToInstance(c);
+        // The cells along the dab's segment, in the entry's space.
+        cVec3 a = st.PrevPoint, b = st.CurPoint;
+        entry.WorldToInstance(a);
+        entry.WorldToInstance(b);
         cVec3 up(0, worldRadius, 0);
         entry.WorldVectorToInstance(up);
         const float r = up.Length() * 1.5f;
-        std::vector<TouchedCell> cells = CellsInSphere(volume, c, r);
+        std::vector<TouchedCell> cells = CellsInSphere(volume, (a + b) * 0.5f, r + a.Distance(b) * 0.5f);
         if (cells.empty()) continue;
         EnsureSurfaceMode(&volume);
-        for (const TouchedCell& t : cells) volume.GetCell(t.x, t.y, t.z, false, true);
-        // The mesh layer is made on the main thread before the workers write it.
-        if (layer.id >= 0)
-            for (const TouchedCell& t : cells) t.cell->mesh->GetLayer(layer.id);
-        const float radius = worldRadius / scale;
-        // The painted meshes are recomposited on the workers: the layer list
-        // must stay as it is meanwhile.
-        ParallelColourPasses.fetch_add(1);
-        tbb::parallel_for(tbb::blocked_range<size_t>(0, cells.size()), [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t k = range.begin(); k != range.end(); ++k) {
-                const TouchedCell& t = cells[k];
-                CellMesh& mesh = *t.cell->mesh;
-                bool touched = false;
-                for (int j = 0; j < mesh.vertices.Count(); ++j) {
-                    const CellVertex& v = mesh.vertices[j];
-                    if (v.freeze == kHidden) continue;
-                    cVec3 world = Pos(v);
-                    entry.InstanceToWorld(world);
-                    const cVec3 d = world - st.CurPoint;
-                    if (!(d.LengthSq() < worldRadius * worldRadius)) continue;
-                    cVec3 normal(v.normal[0], v.normal[1], v.normal[2]);
-                    entry.InstanceDirToWorld(normal);
-                    const float penX = d.Dot(st.FrameX) / worldRadius, penY = d.Dot(st.FrameY) / worldRadius;
-                    touched = PaintVertex(mesh, j, layer, op, world * (1.0f / scale), normal, penX, penY, scale,
-                                          radius, radius) ||
-                              touched;
-                }
-                if (touched) {
-                    mesh.CompositeLayers();
-                    volume.MarkCellChanged(t.x, t.y, t.z, true, true);
-                }
-            }
-        });
-        ParallelColourPasses.fetch_sub(1);
+        DynArray<CellKey> keys;
+        for (const TouchedCell& t : cells) keys.Add(CellKey{t.x, t.y, t.z});
+        VoxelPaintJob job;
+        job.volume = &volume;
+        job.instance = entry.transform;
+        job.cells = &keys;
+        job.layer = layer.id;
+        job.layerInfo = layer.info;
+        job.paint = op;
+        job.segmentLength = st.CurPoint.Distance(st.PrevPoint);
+        job.mirrorProduct = st.MirrorSigns.x * st.MirrorSigns.y * st.MirrorSigns.z;
+        job.patternScale = st.StripAspect != 0 ? st.StripAspect : 1.0f;
+        job.U = st.FrameX;
+        job.N = st.FrameAxis;
+        job.V = st.FrameY;
+        PaintCells(job);
     }
     VoxelPickPoint = keepPick;
 }

@@ -126,7 +126,7 @@ void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch. Absent: nothing.
 void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
 // "Decompose": every connected piece of the current surface-mode volume in
-// a new layer of its own (voxel/surface_pieces.h); a cached volume shows
+// a new layer of its own (voxel/surface_parts.h); a cached volume shows
 // "ProxyWarning", a voxel-mode one is left alone.
 void DecomposeSurface();
 // Closes the inner tunnels of a voxel-mode volume. Absent: nothing.

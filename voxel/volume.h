@@ -632,6 +632,22 @@ public:
     // The seeded CPU dab from a small random cluster of cells grown from the
     // point c (second point q, instance matrix M).
     void ClusterDab(float x, float y, float z, const comms::cVec3& q, const comms::cMat4& instance);
+    // Marks the cell-mesh vertices the screen shape covers (the projection
+    // of the current view through the volume's placement): combine mode 0
+    // adds, 1 subtracts, 2 intersects; with writeFreeze the weights become
+    // the vertices' freeze values, else the vertices are collected into the
+    // target mesh (its marked list and corners). The weighted centre of the
+    // marked records; outMatrix takes their mean as its translation.
+    comms::cVec3 MarkSurfaceInScreenShape(const comms::cVec3& direction, MergedSurfaceMesh* target,
+                                          comms::cMat4& outMatrix, int combine, bool writeFreeze);
+    // Moves the covered vertices by depth along the direction of the mode
+    // (0-6, see AreaExtrudeDir), then renews their normals and welds the
+    // borders.
+    void MoveSurfaceInScreenShape(const comms::cVec3& direction, float depth, int mode);
+    // The sphere shading dab (volume space): within the radius the samples
+    // blend towards the half-space through the centre that faces away from
+    // the direction, most at the centre.
+    void SphereShade(const comms::cVec3& centre, const comms::cVec3& direction, float radius);
     // One pose selection stroke (volume space: pen point P, anchor Q, unit
     // direction D) into the merged mesh M by the selection shape ("TRN_MODE"
     // 0..4) and the value mode (0..3). F receives the gizmo frame; returns

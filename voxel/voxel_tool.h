@@ -19,6 +19,10 @@
 #include "voxel/pick_params.h"
 #include "voxel/primitives.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -99,6 +103,18 @@ class WrapToolParams : public BaseClass {
 public:
     static constexpr const char* kClassName = "WrapToolParams";
     const char* GetClassName() const override { return kClassName; }
+    BaseClass* CreateInstance() override { return new WrapToolParams(); }
+    ClassRecord* GetClassRecord() override {
+        static ClassRecord* record = ClassRegistry::GetOrCreateRecord(kClassName);
+        return record;
+    }
+    bool HasMembers() override { return true; }
+    // "WrapType", the two switches, then the bend members (mask 1) and the
+    // twist members (mask 2); "WrapSegments", "StepScale" and "SelfOverlap"
+    // are listed for both.
+    void RegisterMembers() override;
+    // 1 << WrapType: the members of the chosen wrap.
+    int GetMemberMask() override { return 1 << (WrapType & 31); }
 
     // Appends one volume-to-world transform per copy (WrapSegments of them,
     // raised to 1 when not positive): the volume's transform followed by the
@@ -329,6 +345,8 @@ class VoxelSculptTool : public paint::BasicTool {
     const char* GetNameKey() override { return "VOX_SCULPT_TOOL"; }
     paint::ToolIcon GetIcon() override;
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The pen bar of the current mode.
+    void BuildPenPanel() override;
     // The area shape; the key of the pen panel's shape: surface mode, the
     // extension count, cached.
     int GetPenPanelState() override;
@@ -416,6 +434,8 @@ class VoxelSculptTool : public paint::BasicTool {
     void MergeByTransform();
     void CloseMergeMesh();
     void PickRetopoMesh();
+    // The ray under the cursor against a polygon mesh (voxel/surface_ray.h).
+    static bool PickPolygonMesh(const comms::PolyMesh& mesh, comms::cVec3& point, comms::cVec3& normal);
     void StartCloth();
     void ResetClothRun();
     void DropToRetopo();

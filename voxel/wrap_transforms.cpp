@@ -2,6 +2,8 @@
 // copy of the volume.
 #include <cmath>
 
+#include "ClassEngine/containers.h"
+#include "ClassEngine/slider_range.h"
 #include "voxel/voxel_tool.h"
 #include "voxel/volume.h"
 
@@ -86,6 +88,54 @@ void WrapToolParams::BuildInstances(VolumeObject* volume, DynArray<cMat4>& out) 
         out.Add(V * cMat4::ScalingAroundUniform(Origin, c) * cMat4::RotationAround(Origin, AxisW, float(i) * step) *
                 cMat4::Translation(AxisW * (ForwardStep * q)));
     }
+}
+
+void WrapToolParams::RegisterMembers() {
+    static bool done = false;
+    if (!BeginRegisterMembers(done)) return;
+    GetTypeHandler<_index>();
+    GetTypeHandler<_bool>();
+    GetTypeHandler<CtrlFSlider>();
+    GetTypeHandler<CtrlISlider>();
+    Enumerator* types = EnumeratorRegistry::GetOrCreate("WRAP_TYPE");
+    if (types && types->GetCount() == 0) {
+        types->AddName("WRAP_BEND");
+        types->AddName("WRAP_TWIST");
+    }
+    int mask = -1;
+    const auto clear = [] { PendingFlags().Clear(); };
+    const auto fslider = [&](float& v, const char* name, float lo, float hi, float start) {
+        auto* r = new FloatSliderRange();
+        r->minimum = lo, r->maximum = hi, r->defaultValue = start, r->scale = 1, r->flag = 0;
+        clear();
+        AddMember<CtrlFSlider>(&v, name, "float", sizeof(float), r, mask);
+    };
+    const auto islider = [&](int& v, const char* name, int lo, int hi, int start) {
+        auto* r = new IntSliderRange();
+        r->minimum = lo, r->maximum = hi, r->defaultValue = start;
+        clear();
+        AddMember<CtrlISlider>(&v, name, "int", sizeof(int), r, mask);
+    };
+    clear();
+    RegisterMember(this, GetTypeHandler<_index>(), &WrapType, "WrapType", types, GetClassName(), 0, mask);
+    clear();
+    AddMember<_bool>(&PreviewImmediately, "PreviewImmediately", "bool", sizeof(bool), nullptr, mask);
+    clear();
+    AddMember<_bool>(&MergeToSeparateInstances, "MergeToSeparateInstances", "bool", sizeof(bool), nullptr, mask);
+    mask = 1;
+    islider(WrapSegments, "WrapSegments", 1, 20, 1);
+    fslider(StartAngle, "StartAngle", 0, 360, -180);
+    fslider(EndAngle, "EndAngle", 0, 360, 180);
+    fslider(ForwardStep, "ForwardStep", 0, 100, 0);
+    fslider(StepScale, "StepScale", 0, 2, 1);
+    fslider(SelfOverlap, "SelfOverlap", 0, 100, 0);
+    mask = 2;
+    islider(WrapSegments, "WrapSegments", 1, 20, 1);
+    fslider(TwistAngle, "TwistAngle", 0, 360, 0);
+    fslider(StepScale, "StepScale", 0, 2, 1);
+    fslider(SelfOverlap, "SelfOverlap", 0, 100, 0);
+    clear();
+    EndRegisterMembers();
 }
 
 }  // namespace voxel

@@ -132,7 +132,7 @@ class AreaExtensions : public AreaScene {
 protected:
     void SetUp() override {
         AreaScene::SetUp();
-        RegisterAreaExtensions();
+        RegisterCutterExtensions();
     }
     static VoxelExtension* Named(const char* name) {
         for (int i = 0; i < VoxelExtensionCount(); ++i)
@@ -143,7 +143,7 @@ protected:
 
 TEST_F(AreaExtensions, NamesAnchorsAndLists) {
     const int count = VoxelExtensionCount();
-    RegisterAreaExtensions();  // once only
+    RegisterCutterExtensions();  // once only
     EXPECT_EQ(VoxelExtensionCount(), count);
     VoxelExtension* cut = Named("CutOff");
     VoxelExtension* blob = Named("Blob");
@@ -198,8 +198,10 @@ TEST_F(AreaExtensions, CutKeepsTheCurrentVolumesAndClearsShift) {
 
 float gPaintedColour = 0;
 // A texel operation that paints the sample red and freezes it a little.
-float PaintRed(float, void* context, float, float) {
+// In the direct mode it paints what lies within the radius of the pen.
+float PaintRed(float, void* context, float radius, float) {
     auto* t = static_cast<paint::TexelTarget*>(context);
+    if (paint::Stroke.DirectPoints && !(t->Position.Distance(paint::Stroke.CurPoint) < radius)) return 0;
     t->Current->Colour = 0xFFFF0000u;
     t->Tile->Freeze = 1000;
     gPaintedColour += 1;
@@ -231,9 +233,11 @@ TEST_F(VoxelPaint, DabPaintsTheVerticesUnderThePen) {
     VolumeObject* v = QuadVolume();
     v->surfaceMode = 0;
     ShowAll();
-    paint::Stroke.CurPoint = cVec3(3 / 16.0f, 3 / 16.0f, 4 / 16.0f);  // on vertex 0
-    paint::Stroke.Radius = 0.05f;                                    // reaches vertex 0 only
+    paint::Stroke.CurPoint = paint::Stroke.PrevPoint = cVec3(3 / 16.0f, 3 / 16.0f, 4 / 16.0f);  // on vertex 0
+    paint::Stroke.Radius = paint::Stroke.PrevRadius = 0.05f;  // reaches vertex 0 only
+    paint::Stroke.DirectPoints = true;
     ApplyDabToVoxelSurfaces(PaintRed);
+    paint::Stroke.DirectPoints = false;
     EXPECT_EQ(v->surfaceMode, 1);  // switched to surface mode first
     CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
     CellMeshLayer* l = m.FindLayer(layer);

@@ -15,7 +15,7 @@
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
 #include "voxel/screen_area_dab.h"
-#include "voxel/surface_pieces.h"
+#include "voxel/surface_parts.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/vox_tree.h"

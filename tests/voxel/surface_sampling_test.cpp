@@ -151,7 +151,10 @@ TEST_F(SurfaceSampling, OctreeRebuild) {
     Show(v, &branch);
     RebuildCellBoxOctree(false, true);
     EXPECT_GE(CellBoxes.items[CellBoxes.items.Count() - 1].reference, 1 << 20);
-    // The bake ray meets the indexed triangles.
+    // The bake ray meets the indexed triangles once their tree is built,
+    // which frees the item list.
+    BuildCellBoxRayIndex();
+    EXPECT_EQ(CellBoxes.items.Count(), 0);
     SurfaceHit hit;
     ASSERT_TRUE(PickBakeSurface(comms::cVec3(13.3f, 14.1f, 25), comms::cVec3(0, 0, 1), 10, hit, false));
     EXPECT_NEAR(hit.point.z, 20.0f, 1e-3f);

@@ -279,7 +279,7 @@ TEST(ReductionDialog, AcceptGivesTheFractionCancelKeepsTheValue) {
 TEST(PickPointHandles, KindKeepsTheCountAndHandlesTheirNames) {
     DynArray<cVec3>& points = PickSurface.points;
     points.Free();
-    for (auto& h : PickPointHandles) h.Name.clear();
+    for (auto& h : PickPointHandles) h.Name.Set("");
     PickPointStore[1].Set(1, 0, 0);
     PickPointStore[2].Set(2, 0, 0);
     PickPointStore[3].Set(3, 0, 0);
@@ -288,14 +288,14 @@ TEST(PickPointHandles, KindKeepsTheCountAndHandlesTheirNames) {
     PickPlaneKind = 0;
     EXPECT_EQ(params.GetMemberMask(), 1);
     EXPECT_EQ(points.Count(), 1);
-    EXPECT_EQ(PickPointHandles[0].Name, "Point #1");
-    PickPointHandles[0].Name = "Tip";
+    EXPECT_STREQ(PickPointHandles[0].Name.c_str(), "Point #1");
+    PickPointHandles[0].Name.Set("Tip");
     PickPlaneKind = 2;
     EXPECT_EQ(params.GetMemberMask(), 4);
     ASSERT_EQ(points.Count(), 4);
     EXPECT_EQ(points[0].x, 9);
     EXPECT_EQ(points[3].x, 3);  // taken from the store
-    EXPECT_EQ(PickPointHandles[0].Name, "Tip");
+    EXPECT_STREQ(PickPointHandles[0].Name.c_str(), "Tip");
     PickPlaneKind = 1;
     EXPECT_EQ(params.GetMemberMask(), 2);
     EXPECT_EQ(points.Count(), 3);

@@ -9,7 +9,7 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layer_commands.h"
-#include "voxel/surface_pieces.h"
+#include "voxel/surface_parts.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
