@@ -358,3 +358,16 @@ std::string PresentFileWriteError() {
     if (name.find("Undo") == std::string::npos) hooks::MessageBox("File write error!", text.c_str(), 2);
     return text;
 }
+
+SaveErrorCheck::SaveErrorCheck() {
+    WaitForAsyncWrites();
+    earlier_ = FileWriteError().Take(&earlierName_);
+}
+
+bool SaveErrorCheck::Succeeded() {
+    WaitForAsyncWrites();
+    if (FileWriteError().Code() != 0) return false;
+    if (earlier_ != 0) FileWriteError().Set(earlier_, earlierName_.c_str());
+    earlier_ = 0;
+    return true;
+}

@@ -89,6 +89,21 @@ private:
 
 FileWriteErrorRecord& FileWriteError();
 
+// Tells whether one save failed. Made before the save writes anything: it waits
+// for earlier writes and sets aside an error of theirs that has not been shown
+// yet. `Succeeded` waits for the save's own writes and answers whether any of
+// them failed; after a good save the earlier error is put back, so that it
+// neither hides this save's failure nor is lost.
+class SaveErrorCheck {
+public:
+    SaveErrorCheck();
+    bool Succeeded();
+
+private:
+    int earlier_ = 0;
+    std::string earlierName_;
+};
+
 // The frame step's presentation: when a code is set, builds its text, resets the
 // record and shows the text in a box captioned "File write error!", unless the
 // name contains "Undo". Returns the text (empty when nothing was pending).

@@ -343,20 +343,14 @@ bool SaveSceneFile(PaintScene& scene, const char* path) {
 
     // The stream writes a temporary file of its own and moves it over the
     // target only once complete: a failed save leaves the old file whole.
-    // An error of an earlier write that the frame step has not shown yet is
-    // set aside and put back, so that only this save's failure answers false.
-    WaitForAsyncWrites();
-    std::string earlierName;
-    const int earlier = FileWriteError().Take(&earlierName);
+    SaveErrorCheck check;
     FILE_WriteBinStream file(nullptr, false);
     WriteSceneChunks(file, scene);
     file.SaveAs(path);
-    WaitForAsyncWrites();
-    if (FileWriteError().Code() != 0) {
+    if (!check.Succeeded()) {
         comms::LogMessage("Scene not saved: %s\n", path);
         return false;
     }
-    if (earlier != 0) FileWriteError().Set(earlier, earlierName.c_str());
     // Only a written scene is the one the bridge applications and the recent
     // list are told of.
     LastSceneFilePath = comms::cIO::FullPath(path);

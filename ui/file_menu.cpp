@@ -21,6 +21,7 @@
 #include "ui/exit_commands.h"
 #include "ui/file_commands.h"
 #include "ui/file_menu.h"
+#include "ui/generated_objects.h"
 #include "ui/hot_keys.h"
 #include "ui/localized_text.h"
 #include "ui/main_interface.h"

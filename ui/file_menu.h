@@ -77,15 +77,13 @@ bool AskMergeScale(const scene::PaintScene& loaded, const scene::PaintScene& cur
 comms::cMat4 MergeScaleMatrix(float fileScale, const comms::cVec3& fileShift, float currentScale,
                               const comms::cVec3& currentShift);
 
-// ---- voxel imports and generated objects. Not built yet (ui/pending.cpp):
-// false, nothing imported.
+// ---- voxel imports. Not built yet (ui/pending.cpp): false, nothing
+// imported. The generated objects of the Import menu: ui/generated_objects.h.
 bool ImportForVoxelizing();
 bool SimpleImportForVoxelizing();
 bool SimpleImportForSurfaceVoxelizing();
 bool ImportForVertexPainting();
 bool ImportImageAsMesh();
-bool ImportImagePlane();
-bool ImportSLObject();
 // The repair import (voxel choice, shell choice and the two start-menu
 // options), as voxels, or plain; the import for automatic retopology.
 bool ImportForRepair(bool voxels, bool second, bool shell, bool option0, bool option1);

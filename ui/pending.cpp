@@ -6,6 +6,7 @@
 #include "comms/core/log.h"
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
+#include "ui/pen_interface.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -143,24 +144,19 @@ bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
-// Will import pens, add stamp models and replace the model's geometry.
-bool ImportPenFile(const char*, bool) { return false; }
+// Will add stamp models and replace the model's geometry.
 bool AddModelToStampFolder(const char*, int) { return false; }
 bool ReplaceSceneGeometry(const char*) { return false; }
-// Will make a dropped file a layer, pens, a material, a mask or the background.
+// Will make a dropped file a layer, a material or the background.
 bool AddLayerWithDroppedImage() { return false; }
-bool DropFileOnPens(int) { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
-bool DropFileOnMasks() { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will import models and pictures into the voxel room and build generated objects.
+// Will import models and pictures into the voxel room.
 bool ImportForVoxelizing() { return false; }
 bool SimpleImportForVoxelizing() { return false; }
 bool SimpleImportForSurfaceVoxelizing() { return false; }
 bool ImportForVertexPainting() { return false; }
 bool ImportImageAsMesh() { return false; }
-bool ImportImagePlane() { return false; }
-bool ImportSLObject() { return false; }
 // Will run the repair imports and the import for automatic retopology.
 bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
 bool ImportForRepairAsVoxels() { return false; }
@@ -212,7 +208,12 @@ void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, co
                       bool) {}
 // Will build the colour picker widgets into a container.
 bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
+// Will rescale the merge settings to the scene scale.
+void RescaleMergeSettings() {}
 // Will set a swatch of the colour picker.
 void SetColorPickerSwatch(int, float, float, float) {}
+
+// Will bring a picture in line with the colour-adjustment controls.
+void SyncPictureAdjustments(paint::PatternImage&) {}
 
 }  // namespace ui

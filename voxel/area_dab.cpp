@@ -144,6 +144,21 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     if (VoxelCursor.currentNotShown) return 1;
     if (CurrentVoxExtension && CurrentVoxExtension->ApplyCut(a, b, c, d)) return 1;
     const int mode = CurrentVoxMode;
+    // The selection stroke of a free-form cage: in the gizmo's free-form
+    // mode and with a free-form primitive; the dab does nothing else.
+    if (mode == 16 && SHandler.UseFreeForm && SHandler.shown) {
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        AreaOutline.Build(paint::StrokePointList, true);
+        SHandler.SelectByStroke(a, b, c, d);
+        return 1;
+    }
+    if (mode == 38)
+        if (auto* shape = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object)) {
+            AreaOutline.Build(paint::StrokePointList, true);
+            PrimitiveUndo::Write();
+            shape->SelectHandlesInMask();
+            return 1;
+        }
     if (In(mode, {21, 22, 31, 33, 38, 39})) return 0;
     if (mode != 16 && !IsSurfaceToolActive())
         ForEachTargetVolume([](VolumeObject& v) {
@@ -174,6 +189,10 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     } else if (m == 16) {
         const cVec3 point = RunAreaOperation(volume, 19, camera, ToolWorkingMatrix, secondary, 0);
         LastOperationPoint = point;
+        // The gizmo at the result, facing the working point.
+        cVec3 toward = ToolPickPoint;
+        TransformPoint(ToolWorkingMatrix, toward);
+        SHandler.PlaceAt(point, toward, 40.0f);
         ToolWorkingMatrix.SetIdentity();
         VolumeObject* first = &volume;
         ForEachTargetVolume([&](VolumeObject& v) {

@@ -1,6 +1,7 @@
 // Upkeep of cell meshes between polygonisations and edits: compaction,
 // normals, edge codes of flipped cells, the reference restore and the
 // transfer into render meshes.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -209,8 +210,20 @@ bool AppendCellMeshToRenderMesh(comms::BaseMesh& renderMesh, CellRenderVertex* v
         return true;
     };
     const int triangleCount = mesh.indices.Count() / 3;
+    // Without hidden vertices a triangle is kept when its corners name
+    // vertices of the mesh, which is usually all of them.
+    bool keepsAll = hidden == 0;
+    if (keepsAll) {
+        const uint16_t* corner = mesh.indices.Data();
+        unsigned largest = 0;
+        for (int c = 0; c < 3 * triangleCount; ++c) largest = std::max(largest, unsigned(corner[c]));
+        keepsAll = triangleCount == 0 || int(largest) < n;
+    }
     int keptCorners = 0;
-    for (int t = 0; t < triangleCount; ++t) keptCorners += keep(t) ? 3 : 0;
+    if (keepsAll)
+        keptCorners = 3 * triangleCount;
+    else
+        for (int t = 0; t < triangleCount; ++t) keptCorners += keep(t) ? 3 : 0;
     if (!vertices || base < 0 || first < 0 || base + int64_t(n) > renderMesh.GetVertexCapacity() ||
         (keptCorners > 0 && (!triangles || first + int64_t(keptCorners) > renderMesh.GetIndexCapacity())))
         return false;
@@ -237,6 +250,18 @@ bool AppendCellMeshToRenderMesh(comms::BaseMesh& renderMesh, CellRenderVertex* v
 
     const bool wide = renderMesh.GetVertexCapacity() >= 65000;
     int at = first;
+    if (keepsAll) {
+        const uint16_t* corner = mesh.indices.Data();
+        if (wide) {
+            uint32_t* out = static_cast<uint32_t*>(triangles) + first;
+            for (int c = 0; c < keptCorners; ++c) out[c] = uint32_t(base + corner[c]);
+        } else {
+            uint16_t* out = static_cast<uint16_t*>(triangles) + first;
+            for (int c = 0; c < keptCorners; ++c) out[c] = uint16_t(uint32_t(base + corner[c]));
+        }
+        renderMesh.SetNumIndices(first + keptCorners);
+        return true;
+    }
     for (int t = 0; t < triangleCount; ++t) {
         if (!keep(t)) continue;
         for (int k = 0; k < 3; ++k) {

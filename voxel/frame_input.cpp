@@ -28,6 +28,8 @@
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
+#include "voxel/transform_gizmos.h"
+#include "voxel/pen_bar.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_dabs.h"
@@ -123,6 +125,7 @@ cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
 
 void VoxelSculptTool::ProcessInput() {
     if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
+    SelectPointsByPenNow();
     VoxelFrameMemory& mem = FrameMemory;
     DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
     const bool leftNow = app::IsKeyPressed(kLeftButton);
@@ -136,6 +139,9 @@ void VoxelSculptTool::ProcessInput() {
         mem.previousWorking.SetIdentity();
         mem.lastApplied.SetIdentity();
     }
+
+    // The retopology ties are dropped when the shown instances changed.
+    if (In(CurrentVoxMode, {16, 17, 21}) && UpdateRetopo) RefreshRetopoSurfaceHits();
 
     // The transform modes keep the branch's gizmo frame with the box handle.
     if (CurrentVoxMode == 21 || CurrentVoxMode == 22) {
@@ -188,6 +194,9 @@ void VoxelSculptTool::ProcessInput() {
     const bool hit = pick && pick->Hit;
     cVec3 hitPoint = pick ? pick->Point : cVec3{0, 0, 0};
     if (mode == 14) RunRulerFrame(CurrentVoxSubMode, hit, hitPoint, left);
+    if (mode == 24)
+        if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) RefreshBranchInBrowser(branch);
+    if (mode == 23) RebuildInstanceCopies(&volume);
 
     // The frame's dabs.
     const bool shift = app::IsShiftPressed();
@@ -212,6 +221,10 @@ void VoxelSculptTool::ProcessInput() {
         mem.carried = FrameDabs[FrameDabs.Count() - 1];
         mem.carriedValid = true;
     }
+
+    // The handle widgets and the primitive's placer.
+    HandlesFrameUpdate();
+    PrimitivePlacerFrame();
 
     // A new mode rebuilds the pen panel once.
     if (mode != mem.seenMode) {

@@ -24,7 +24,7 @@
 
 namespace voxel {
 
-bool UpdateRetopo = false;
+bool& UpdateRetopo = ui::opt::AutoUpdateRetopoPounts;
 float TubeSmoothSpeed = 1.0f, MuscleSmoothSpeed = 1.0f;
 bool StickToGround = false;
 int MuscleType = 0;

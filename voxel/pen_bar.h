@@ -6,7 +6,9 @@ class Enumerator;
 
 namespace voxel {
 
-extern bool UpdateRetopo;                           // "UpdateRetopo" (modes 16, 17, 21)
+// "UpdateRetopo" (modes 16, 17, 21): the application option
+// "AutoUpdateRetopoPounts", so that the retopology points ride on the surface.
+extern bool& UpdateRetopo;
 extern float TubeSmoothSpeed, MuscleSmoothSpeed;    // "SmoothSpeed" of modes 36 and 37
 extern bool StickToGround;                          // modes 36 and 37
 extern int MuscleType;                              // mode 37: "Muscle1", "Muscle2", "Tendon"

@@ -15,10 +15,12 @@
 #include "voxel/shader_params.h"
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
+#include "voxel/turntable.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_frame.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
@@ -39,6 +41,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/transform_gizmos.h"
 #include "voxel/outline.h"
+#include "voxel/param_commands.h"
 
 namespace voxel {
 
@@ -74,6 +77,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 void SurfaceVoxelJob::RunLaterStages() {}
 // Will step a running voxel benchmark.
 void VoxelBenchmarkStep() {}
+// Will let the user pick the texture file of a texture variable.
+void ExShaderParam::ChooseTexture() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -105,6 +110,19 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
+// Will rebuild the dirty curves, pick their segments and follow the cursor
+// along them.
+void CurveSet::RebuildDirty() {}
+bool CurveSet::PickSegment(float, float, int&, int&) const { return false; }
+bool CurveSet::ProjectCursor(comms::cVec3&) const { return false; }
+bool CurveSet::IsClose(const comms::cVec3&) const { return false; }
+// Will let an edited fit object draw itself, preview the pending mesh, carry
+// out a change of the placed model and draw named meshes between points.
+bool DrawEditedFitObject() { return false; }
+void DrawPendingMeshPreview() {}
+bool ModelChangePending() { return false; }
+void CarryOutModelChange() {}
+void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&, float, uint32_t) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
@@ -165,6 +183,10 @@ void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
+// Will rebuild a volume's instance copies and refresh a branch in the
+// tool's browser.
+void RebuildInstanceCopies(VolumeObject*) {}
+void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
 void ClearSketchReferences() {}
@@ -175,17 +197,13 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(bool) {}
+void MergeObjectIntoVolume(int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will open the turntable render panel.
-void UploadTurntable() {}
-void UploadTurntableToVideoSite(int) {}
-void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -198,9 +216,8 @@ void ResetGizmo() {}
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
 void OpenResample(VoxTreeBranch*) {}
-// Will clone a branch mirrored, resample a volume into another, make a
-// volume symmetric and move its hidden cells.
-void CloneSymmetric(VoxTreeBranch*) {}
+// Will resample a volume into another, make a volume symmetric and move its
+// hidden cells.
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
 void MakeVolumeSymmetric(VolumeObject*) {}
 void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
@@ -217,7 +234,6 @@ void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
 void BringVolumeToSpace(VolumeObject*, bool) {}
-void RunLayerParamCommand(VoxTreeBranch*, const char*) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -228,16 +244,13 @@ PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics, run the surface commands, remove
-// self-intersections, clear the cache folder and add the
-// menu extensions' items.
+// self-intersections and clear the cache folder.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
 void ClearAllCache() {}
-void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
-// Will open the drawing plane's parameters and the flatten-flow curve editor.
+// Will open the drawing plane's parameters.
 void EditPlaneParams() {}
-void EditFlattenFlowCurve() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -256,8 +269,6 @@ void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
-void VoxelSculptTool::LoadCurves() {}
-void VoxelSculptTool::EditCurvePoints() {}
 void VoxelSculptTool::HowToUseSketch() {}
 void VoxelSculptTool::ApplySketch() {}
 void VoxelSculptTool::ChooseXRefImage() {}
@@ -288,8 +299,11 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will stamp the render settings; until then every setting gives 0.
-uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will render the current view, or a frame sequence, with the render settings.
+void RenderCurrentView() {}
+// Will render the turntables of the video sites and of the upload page.
+void RenderTurntableVideo(int) { RemoveRenderHelper(); }
+void RenderTurntableUpload(int) { RemoveRenderHelper(); }
 // Will prepare, restart and step the progressive render of the voxel
 // surfaces and draw them with the shadow of one light.
 void PrepareVoxelRender() {}
@@ -335,6 +349,16 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
+// Will run a primitive's placer for the frame and hand it keys; will select
+// a free-form cage's handles by the stroke; will write the primitive's undo
+// step; will type the gizmo's exact value: no placer holds handles yet.
+void BasePrim::ProcessPlacer() {}
+bool BasePrim::PlacerKey(int) { return false; }
+void FreeFormPrim::SelectHandlesInMask() {}
+void PrimitiveUndo::Write() {}
+bool StrightHandlers::OnKey(int) { return false; }
+// Will run the tool's three handle widgets for the frame.
+void HandlesFrameUpdate() {}
 // Will switch the primitives' placer scheme and tell that it is in use.
 void TogglePlacerScheme(bool) {}
 bool PlacerSchemeBusy() { return false; }
@@ -383,6 +407,15 @@ void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
 void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
+// Will offset a volume's surface, make voxel and surface hulls, close a
+// voxel volume's holes, and gather and bake the colour cache of the other
+// volumes: until then none changes the volume.
+void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
+void MakeVoxelHull(VolumeObject&, int) {}
+void MakeSurfaceHull(VolumeObject&, float) {}
+void CloseVolumeHoles(VolumeObject&) {}
+void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
+void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

@@ -97,4 +97,13 @@ void ApplyPendingPrimitive() {
     }
 }
 
+void PrimitivePlacerFrame() {
+    ApplyPendingPrimitive();
+    if (CurrentVoxMode != 38) return;
+    if (BasePrim* p = CurrentPrimitive.object) {
+        p->DrawPreview();
+        p->ProcessPlacer();
+    }
+}
+
 }  // namespace voxel

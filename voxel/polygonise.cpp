@@ -179,7 +179,80 @@ struct NeighbourhoodSampler {
         return ReadAxisLine(near[slot], t);
     }
 
+    // GradientFrom over this sampler, with the per-axis part of each read
+    // done once per coordinate: the forward (and, when needed, central)
+    // differences read the point and its neighbours one unit away, which
+    // share all but one of their coordinates. Every read does the same
+    // arithmetic as operator(), so the normals are the same to the bit.
+    comms::cVec3 Gradient(const comms::cVec3& p) {
+        const float c[3] = {p.x, p.y, p.z};
+        AxisRead at[3], up[3];
+        for (int a = 0; a < 3; ++a) {
+            at[a] = ReadAxis(a, c[a]);
+            up[a] = ReadAxis(a, c[a] + 1);
+        }
+        const float here = Read(at[0], at[1], at[2], p.x, p.y, p.z);
+        const float fx = Read(up[0], at[1], at[2], p.x + 1, p.y, p.z);
+        const float fy = Read(at[0], up[1], at[2], p.x, p.y + 1, p.z);
+        const float fz = Read(at[0], at[1], up[2], p.x, p.y, p.z + 1);
+        comms::cVec3 g(fx - here, fy - here, fz - here);
+        if (g.Normalize() >= 0.9f) return g;
+        AxisRead down[3];
+        for (int a = 0; a < 3; ++a) down[a] = ReadAxis(a, c[a] - 1);
+        const float bx = Read(down[0], at[1], at[2], p.x - 1, p.y, p.z);
+        const float by = Read(at[0], down[1], at[2], p.x, p.y - 1, p.z);
+        const float bz = Read(at[0], at[1], down[2], p.x, p.y, p.z - 1);
+        g.Set(fx - bx, fy - by, fz - bz);
+        g.Normalize();
+        return g;
+    }
+
     SampleCache cache;
+
+private:
+    // One axis of a read: the neighbour offset, the lattice index and the
+    // fraction inside that neighbour (0 on a lattice point), as operator()
+    // and ReadAxisLine find them.
+    struct AxisRead {
+        int d, i;
+        float f;
+        bool moving, outside;
+    };
+
+    AxisRead ReadAxis(int a, float coordinate) const {
+        AxisRead r;
+        float t = coordinate - base[a];
+        r.outside = t < -8 || t >= 16;
+        r.d = t < 0 ? -1 : t < 8 ? 0 : 1;
+        t -= float(8 * r.d);
+        r.i = int(t + 0.001f);
+        r.f = t - float(r.i);
+        r.moving = !(r.f < 0.001f);
+        return r;
+    }
+
+    float Read(const AxisRead& x, const AxisRead& y, const AxisRead& z, float px, float py, float pz) {
+        if (x.outside || y.outside || z.outside) return volume.SampleAxisLine(px, py, pz, cache);
+        const int slot = (z.d + 1) * 9 + (y.d + 1) * 3 + (x.d + 1);
+        if (!(looked >> slot & 1)) {
+            const int32_t c[3] = {cell[0] + slot % 3 - 1, cell[1] + slot / 3 % 3 - 1, cell[2] + slot / 9 - 1};
+            const VoxelCell* found = volume.FindCell(c[0], c[1], c[2]);
+            if (!found && volume.fallbackVolume) found = volume.fallbackVolume->FindCell(c[0], c[1], c[2]);
+            near[slot] = found;
+            looked |= 1u << slot;
+        }
+        const VoxelCell* at = near[slot];
+        if (!at) return 0;
+        if (!at->samples) return at->uniform;
+        const int moving = int(x.moving) + int(y.moving) + int(z.moving);
+        const uint16_t* s = at->samples;
+        const int index = x.i + kSamplesPerEdge * (y.i + kSamplesPerEdge * z.i);
+        if (moving == 0) return s[index];
+        if (moving > 1) return 0;
+        const int step = x.moving ? 1 : y.moving ? kSamplesPerEdge : kSamplesPerEdge * kSamplesPerEdge;
+        const float fa = x.moving ? x.f : y.moving ? y.f : z.f;
+        return (1 - fa) * float(s[index]) + fa * float(s[index + step]);
+    }
 };
 
 }  // namespace
@@ -273,7 +346,7 @@ VoxelCell* VolumeObject::PolygoniseCell(int32_t x, int32_t y, int32_t z) {
         [&](int, int code, const float p[3]) {
             CellVertex v;
             std::memcpy(v.position, p, sizeof v.position);
-            const comms::cVec3 n = GradientFrom(comms::cVec3(p[0], p[1], p[2]), sampler);
+            const comms::cVec3 n = sampler.Gradient(comms::cVec3(p[0], p[1], p[2]));
             v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
             v.edgeCode = OnCellFace(code) ? uint16_t(code) : kNoLatticeEdge;
             v.freeze = 0;

@@ -54,6 +54,14 @@ public:
     // The primitive becomes the one being edited, and its placer follows it.
     virtual void OnActivated() {}
     virtual void UpdatePlacer() {}
+    // The shape's preview drawn for the frame.
+    virtual void DrawPreview() {}
+    // One frame of the shape's placer: its handles dragged, picked and
+    // drawn, then the shape's parameters read back from them.
+    void ProcessPlacer();
+    // The key offered to the shape's placer (Space types the value of a
+    // dragged handle); true when it took the key.
+    bool PlacerKey(int key);
 };
 
 // The frame of a free-form cage: three axes, the centre and three half
@@ -83,6 +91,10 @@ public:
     // marking grows, then the fit; false (the frame left reset) when no
     // marked vertex counts.
     bool Fit2();
+    // Selects the cage handles of the shape's placer whose window position
+    // lies inside the current selection mask, or deselects them while Ctrl
+    // is held; the connector handles keep their selection.
+    void SelectHandlesInMask();
 };
 
 // A free-form shape of the user's own, kept in a folder with "/Cage.txt"
@@ -112,6 +124,17 @@ extern std::string LastCustomPrimitive;
 // the list holds a fresh copy of it; a pending user shape replaces the
 // user shapes of the list and becomes current.
 void ApplyPendingPrimitive();
+
+// The undo step of the primitive being placed ("VPRM"): written before the
+// primitive or the selection of its handles changes.
+struct PrimitiveUndo {
+    static void Write();
+};
+
+// The per-frame step of the primitives: the held primitive agrees with the
+// list's current entry (ApplyPendingPrimitive), and in mode 38 the held
+// shape draws its preview and runs its placer.
+void PrimitivePlacerFrame();
 
 // One stored control point of a free-form cage.
 class Pt3D2 : public BaseClass {
@@ -175,6 +198,21 @@ public:
     bool shown = false;
     bool enabled = false;
     bool hovered = false;
+    // The gizmo edits the free-form shape of its edit slot instead of
+    // showing its axis.
+    bool UseFreeForm = false;
+
+    // Space during a drag types the exact value; true when the key was
+    // taken.
+    bool OnKey(int key);
+    // The selection stroke's dab (window x, y, radius, pressure, passed on
+    // unused): in free-form mode the cage handles of the edited free-form
+    // shape inside the stroke's area are selected.
+    void SelectByStroke(float x, float y, float radius, float pressure);
+    // Places the gizmo at the point, its axis towards the second point with
+    // the length size (world space); a second point on the first keeps the
+    // axis' direction.
+    void PlaceAt(const comms::cVec3& point, const comms::cVec3& toward, float size);
 };
 
 }  // namespace voxel

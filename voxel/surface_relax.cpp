@@ -16,8 +16,19 @@ int GatherCellsDebugLevel = -1;
 
 namespace {
 
-// Mask value of a vertex that no mask holds back.
+// The relaxation weighs a vertex by how far its mask lies from 35000, the
+// value at which nothing holds it back; 32768 or more away holds it fully.
 constexpr float kFreeMask = 35000.0f;
+
+// The cell-mesh mask says 0 for a free vertex, 1 for a hidden one and
+// m/65535 of freezing above that. Seen on the relaxation's scale, a free
+// vertex sits at 35000 and full freezing 32768 below it; a hidden vertex is
+// never moved.
+static float RelaxMaskOf(uint16_t freeze) {
+    if (freeze == 0) return kFreeMask;
+    if (freeze == 1) return kFreeMask - 65536.0f;
+    return kFreeMask - 32768.0f * (float(freeze) / 65535.0f);
+}
 // A vertex that did not move keeps its direction through the normal rebuild.
 constexpr float kKeepNormal = 1000000.0f;
 
@@ -116,7 +127,7 @@ void CellTriSet::Relax(float amount, float tangentFactor, const UniHash<uint32_t
                         const comms::cVec3 unit = normal * (1.0f / len);
                         d -= unit * (tangentFactor * unit.Dot(d));
                     }
-                    float x = std::fabs(float(v.freeze) - kFreeMask) / 32768.0f;
+                    float x = std::fabs(RelaxMaskOf(v.freeze) - kFreeMask) / 32768.0f;
                     x = x < 0 ? 0 : x > 1 ? 1 : x;
                     float w = 1.1f * (1 - x * x);
                     if (w > 1) w = 1;

@@ -66,8 +66,7 @@ float OpacityOf(VolumeObject& v) {
     for (int i = 0; i < v.shaderParams.ExParams.Count(); ++i) {
         ExShaderParam* p = v.shaderParams.ExParams[i];
         if (!p) continue;
-        if (p->OpacityCache == -1) p->OpacityCache = std::strcmp(p->ID.c_str(), "Opacity") == 0 ? 1 : 0;
-        if (p->OpacityCache == 1) return p->Value[0];
+        if (p->IsOpacity()) return p->Value[0];
     }
     return -1;
 }
@@ -546,11 +545,5 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
 }
 
 void VolumeObject::DrawSurface() { RenderVolumeSurfaces(false, false); }
-
-void VoxelSculptTool::DrawToolOverlays() {
-    const int cull = ui::opt::BackfaceCulling ? 1 : 0;
-    R::SetCullMode(cull);
-    if (!IncrementalRenderCondition() || RedrawRect.width > 0) scene::DrawSceneOverlay();
-}
 
 }  // namespace voxel

@@ -44,6 +44,12 @@ void ApplyWrap(VolumeObject* volume);
 void CountWrapUse();
 // Applies the axial copies to the current volume. Absent: nothing.
 void ApplyAxialCopies();
+// Rebuilds the instance copies of the volume (the wrap mode's frame).
+// Absent: nothing.
+void RebuildInstanceCopies(VolumeObject* volume);
+// Refreshes the branch in the tool's browser (the axial mode's frame).
+// Absent: nothing.
+void RefreshBranchInBrowser(VoxTreeBranch* branch);
 // Turns the sketch reference pictures on or off; clears their state; whether
 // any of the three slots holds a picture. Absent: nothing, and none.
 void ShowSketchReferences(bool on);
@@ -53,11 +59,16 @@ bool AnySketchReference();
 void ResetAxialGizmo();
 // A merge object is loaded, and it has points; loads one from a file of the
 // program folder; merges it into the current volume with the merge
-// transform (subtracting when asked). Absent: none, none, false, nothing.
+// transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
+// Shift's variant), the tool's merge settings and, while MergeKeepsMesh is
+// set, without voxelising. Absent: none, none, false, nothing.
 bool MergeObjectLoaded();
 bool MergeObjectHasPoints();
 bool LoadMergeObject(const char* path);
-void MergeObjectIntoVolume(bool subtract);
+void MergeObjectIntoVolume(int kind);
+// The merge's working flag: "MergeWithoutVoxelizing" for the length of one
+// merge.
+extern bool MergeKeepsMesh;
 // Aligns the tool's box handle with the current branch. Absent: nothing.
 void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are

@@ -178,3 +178,27 @@ void VoxelSculptTool::UpdateTransformGizmos() {
 }
 
 }  // namespace voxel
+
+namespace voxel {
+
+void StrightHandlers::SelectByStroke(float, float, float, float) {
+    if (!UseFreeForm) return;
+    if (auto* shape = dynamic_cast<FreeFormPrim*>(FreeForm.object)) shape->SelectHandlesInMask();
+}
+
+void StrightHandlers::PlaceAt(const cVec3& point, const cVec3& toward, float size) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return;
+    GizmoFrame.pivot = point;
+    const cVec3 d = toward - point;
+    const float len = d.Length();
+    cVec3 axis = GizmoFrame.axisZ;
+    if (len > 0 && std::isfinite(len)) {
+        axis = d * (1.0f / len);
+    } else {
+        const float l = axis.Length();
+        axis = l > 0 && std::isfinite(l) ? axis * (1.0f / l) : cVec3{0, 0, 1};
+    }
+    GizmoFrame.axisZ = axis * size;
+}
+
+}  // namespace voxel

@@ -49,5 +49,7 @@ constexpr float kGizmoChangeThreshold = 0.001f;
 // interaction with it is under way. Absent: nothing, and never busy.
 void TogglePlacerScheme(bool on);
 bool PlacerSchemeBusy();
+// The per-frame update of the tool's three handle widgets.
+void HandlesFrameUpdate();
 
 }  // namespace voxel

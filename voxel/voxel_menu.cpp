@@ -21,6 +21,7 @@
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_dabs.h"
 #include "voxel/voxel_menu.h"
+#include "voxel/surface_holes.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -115,7 +116,7 @@ void BuildVoxelMenu(ui::TextMenu* menu) {
         menu->AddSeparator();
         SurfaceAction(menu, "Shell", [] { RunLayerParamCommand(CurrentBranchOrNull(), "Shell"); });
         SurfaceAction(menu, "CleanSurface", [] { RunSurfaceCommand(CurrentVolume, "CleanSurface"); });
-        SurfaceAction(menu, "CloseSurfHoles", [] { RunLayerParamCommand(CurrentBranchOrNull(), "CloseSurfaceHoles"); });
+        SurfaceAction(menu, "CloseSurfHoles", [] { CloseSurfaceHolesCommand(CurrentVolume); });
         SurfaceAction(menu, "LegacyFix", [] { RunSurfaceCommand(CurrentVolume, "LegacyFix"); });
         SurfaceAction(menu, "DeleteHidden", [] { RunSurfaceCommand(CurrentVolume, "DeleteHidden"); });
         SurfaceAction(menu, "Decimate", [] { RunSurfaceCommand(CurrentVolume, "Decimate"); });

@@ -131,6 +131,8 @@ std::vector<CellKey> BallOfCells(VolumeObject& v) {
     return crossed;
 }
 
+// The refresh of 2,000 changed cells on the given number of threads (one
+// thread shows the work itself, free of the machine's other load).
 void BM_Refresh2000ChangedCells(benchmark::State& state) {
     Scene scene;
     if (!scene.ok()) {
@@ -138,7 +140,7 @@ void BM_Refresh2000ChangedCells(benchmark::State& state) {
         return;
     }
     const std::vector<CellKey> cells = BallOfCells(*scene.volume);
-    tbb::task_arena arena(8);
+    tbb::task_arena arena(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         for (const CellKey& k : cells) scene.volume->MarkCellChanged(k.x, k.y, k.z, false, false);
@@ -148,7 +150,7 @@ void BM_Refresh2000ChangedCells(benchmark::State& state) {
     state.counters["cells"] = double(LastRefreshStats.polygonisedCells);
     state.counters["blocks"] = double(LastRefreshStats.rebuiltBlocks);
 }
-BENCHMARK(BM_Refresh2000ChangedCells)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh2000ChangedCells)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Draw5000Blocks(benchmark::State& state) {
     Scene scene;

@@ -344,3 +344,30 @@ TEST_F(Writer, AJobMayQueueFurtherJobs) {
     EXPECT_EQ(ReadAll(Path("first.bin")), (std::vector<uint8_t>{1}));
     EXPECT_EQ(ReadAll(g_secondTarget), (std::vector<uint8_t>{2}));
 }
+
+TEST_F(Writer, ASaveCheckSeesOnlyItsOwnFailureAndKeepsAnEarlierError) {
+    // An earlier error of the same kind neither hides this save's failure...
+    FileWriteError().Set(2, "earlier.bin");
+    hooks::Get().moveFileOnto = [](const char*, const char*) { return false; };
+    {
+        SaveErrorCheck check;
+        FILE_WriteBinStream w(nullptr, true);
+        w.WriteDWORD(1);
+        w.SaveAs(Path("a.bin").c_str());
+        EXPECT_FALSE(check.Succeeded());
+        EXPECT_EQ(FileWriteError().Name(), Path("a.bin"));
+    }
+    // ...nor is lost by a good one.
+    hooks::Get().moveFileOnto = nullptr;
+    FileWriteError().Set(1, "earlier.bin");
+    {
+        SaveErrorCheck check;
+        FILE_WriteBinStream w(nullptr, true);
+        w.WriteDWORD(2);
+        w.SaveAs(Path("b.bin").c_str());
+        EXPECT_TRUE(check.Succeeded());
+    }
+    EXPECT_EQ(ReadAll(Path("b.bin")), (std::vector<uint8_t>{2, 0, 0, 0}));
+    EXPECT_EQ(FileWriteError().Code(), 1);
+    EXPECT_EQ(FileWriteError().Name(), "earlier.bin");
+}

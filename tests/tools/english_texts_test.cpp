@@ -56,7 +56,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "HIDEMENU", "HELPMENU", "VOXMENU", "SHADER", "LAYOUT", "AUTHORS",
                                         "LAYINFO", "MTLINFO", "PENINFO", "STRIPS", "TOOL_PARAM", "SEL_TEXT",
                                         // the script messages' kinds, the start menu's window, a room name
-                                        "INFO", "WARN", "STARTMENU", "UV"};
+                                        "INFO", "WARN", "STARTMENU", "UV",
+                                        // the render target name of a generated SL object
+                                        "SL_RT"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

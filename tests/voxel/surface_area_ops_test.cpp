@@ -211,14 +211,17 @@ float PaintRed(float, void* context, float radius, float) {
 class VoxelPaint : public AreaScene {
 protected:
     int layer = 0;
+    decltype(paint::Stroke) stroke;  // the stroke state the dab tests move
     void SetUp() override {
         AreaScene::SetUp();
         scene::AppScene.Clear(false);
         paint::AddLayer(scene::AppScene, true, -1, -1);
         layer = paint::AddLayer(scene::AppScene, true, -1, -1);  // a paint layer, not the base
         gPaintedColour = 0;
+        stroke = paint::Stroke;
     }
     void TearDown() override {
+        paint::Stroke = stroke;
         scene::AppScene.Clear(false);
         VisibleInstances.Free();
         AreaScene::TearDown();

@@ -131,13 +131,13 @@ protected:
         SurfaceScene::TearDown();
     }
     // A fan of three triangles round a centre vertex lifted to height h; the
-    // ring keeps mask 0 (held), the centre gets the given mask.
+    // ring is fully frozen (held), the centre gets the given mask.
     static CellMesh& Fan(VolumeObject& v, float h, uint16_t centreMask) {
         CellMesh& m = MeshAt(v, 0, 0, 0);
         const int c = Vertex(m, 2, 2, h, 0, 0, 1, centreMask);
-        const int a = Vertex(m, 1, 1, 0, 0, 0, 1, 0);
-        const int b = Vertex(m, 4, 2, 0, 0, 0, 1, 0);
-        const int d = Vertex(m, 1, 3, 0, 0, 0, 1, 0);
+        const int a = Vertex(m, 1, 1, 0, 0, 0, 1, 65535);
+        const int b = Vertex(m, 4, 2, 0, 0, 0, 1, 65535);
+        const int d = Vertex(m, 1, 3, 0, 0, 0, 1, 65535);
         Triangle(m, c, a, b);
         Triangle(m, c, b, d);
         Triangle(m, c, d, a);
@@ -155,9 +155,12 @@ TEST_F(SurfaceOps, RelaxMovesByMask) {
         uint16_t mask;
         float expectZ;
     };
-    // Mask 35000 moves fully (three neighbours: degree weight 1); 32768 or
-    // more away from it holds the vertex.
-    const Case cases[] = {{35000, 0.0f}, {35000 - 32768, 3.0f}, {0, 3.0f}};
+    // A free vertex (mask 0) moves fully (three neighbours: degree weight 1);
+    // full freezing and hiding hold it; half freezing lands in between:
+    // x = 32768 / 65535, w = (1.1 * (1 - x^2))^2.
+    const float x = 32768.0f / 65535.0f, w = 1.1f * (1 - x * x);
+    const float half = 3.0f * (1.0f - w * w);
+    const Case cases[] = {{0, 0.0f}, {65535, 3.0f}, {1, 3.0f}, {32768, half}};
     for (const Case& c : cases) {
         Reset();
         VolumeObject* v = NewSurfaceVolume();
@@ -177,7 +180,7 @@ TEST_F(SurfaceOps, RelaxMovesByMask) {
 
 TEST_F(SurfaceOps, RelaxSurvivesDegenerateAndNaN) {
     VolumeObject* v = NewSurfaceVolume();
-    CellMesh& m = Fan(*v, 3.0f, 35000);
+    CellMesh& m = Fan(*v, 3.0f, 0);
     m.vertices[1].normal[0] = NAN;
     Triangle(m, 1, 1, 1);  // degenerate
     CellTriSet set;
@@ -190,7 +193,7 @@ TEST_F(SurfaceOps, RelaxSurvivesDegenerateAndNaN) {
 
 TEST_F(SurfaceOps, RelaxFilterHoldsOtherVertices) {
     VolumeObject* v = NewSurfaceVolume();
-    CellMesh& m = Fan(*v, 3.0f, 35000);
+    CellMesh& m = Fan(*v, 3.0f, 0);
     v->AssignVertexIds();
     UniHash<uint32_t, UniNoValue> filter(31);
     filter.Add(m.vertexIds[1] & kVertexIdMask, UniNoValue{});  // a ring vertex only

@@ -2,6 +2,7 @@
 // and the sample run code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -266,6 +268,51 @@ void HandPayload(MemoryBinStream& s, int version, int width, int surfaceWord, bo
         s.WriteDWORD(0);
     }
     if (trailer) s.WriteDWORD(0);
+}
+
+// The shader block: u32 L, the name and a zero, then the variables' XML and
+// a zero only when the volume has variables; L counts both.
+TEST_F(VolumeRecords, ShaderBlockCarriesNameAndVariables) {
+    for (const bool variables : {false, true}) {
+        Reset();
+        VolumeObject* v = SampleVolume("Rock");
+        v->shaderParams.ShaderName.Set("Custom/Rock/mcubes");
+        if (variables) {
+            auto* p = new ExShaderParam();
+            p->ID.Set("Gloss");
+            p->Type = 3;
+            p->Value[0] = 0.25f;
+            v->shaderParams.ExParams.Add(p);
+        }
+        AddBranch(&VoxLayerTree, v)->Name.Set("Rock");
+        MemoryBinStream s;
+        WriteVolumeRecords(v, s, nullptr, false, false);
+        const std::vector<uint8_t> bytes = Bytes(s);
+        const std::string name = "Custom/Rock/mcubes";
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        ASSERT_NE(at, bytes.end());
+        uint32_t length = 0;
+        std::memcpy(&length, &*(at - 4), 4);
+        EXPECT_EQ(*(at + std::ptrdiff_t(name.size())), 0);
+        if (!variables) {
+            EXPECT_EQ(length, name.size() + 1);
+        } else {
+            const std::string xml(reinterpret_cast<const char*>(&*(at + std::ptrdiff_t(name.size()) + 1)));
+            EXPECT_EQ(length, name.size() + 1 + xml.size() + 1);
+            EXPECT_NE(xml.find("Gloss"), std::string::npos) << xml;
+        }
+        VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);
+        s.SetReadPos(0);
+        ASSERT_TRUE(ReadVolumeRecords(nullptr, s, false, nullptr));
+        VolumeObject* r = VolumeList[VolumeList.Count() - 1];
+        ASSERT_NE(r, v);
+        EXPECT_STREQ(r->shaderParams.ShaderName.c_str(), "Custom/Rock/mcubes");
+        ASSERT_EQ(r->shaderParams.ExParams.Count(), variables ? 1 : 0);
+        if (variables) {
+            EXPECT_STREQ(r->shaderParams.ExParams[0]->ID.c_str(), "Gloss");
+            EXPECT_FLOAT_EQ(r->shaderParams.ExParams[0]->Value[0], 0.25f);
+        }
+    }
 }
 
 TEST_F(VolumeRecords, OldFormsAndMissingTrailer) {
@@ -592,8 +639,11 @@ TEST_F(VolumeRecords, LayerFileCutsTheTreeAndPutsItBack) {
         ASSERT_EQ(b1->ChildObjects.Count(), subtree ? 1 : 0);
         if (subtree) EXPECT_EQ(b1->ChildObjects[0]->Level, 2);
     }
-    // A file that cannot be written leaves the tree alone too.
+    // A file that cannot be written leaves the tree alone too, and fails even
+    // while an earlier write's error has not been shown yet.
+    FileWriteError().Set(2, "earlier.qx");
     EXPECT_FALSE(SaveVolumeLayerFile(saved, true, "/proc/no/such/layer.qx"));
+    EXPECT_NE(FileWriteError().Take(nullptr), 0);
     EXPECT_EQ(mid->ChildObjects[0], saved);
     EXPECT_EQ(saved->Level, 3);
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 2);

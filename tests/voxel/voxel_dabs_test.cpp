@@ -13,6 +13,9 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_brushes.h"
 #include "voxel/area_dab.h"
+#include "voxel/primitives.h"
+#include "scene/undo_store.h"
+#include "tests/support/user_data_folder.h"
 #include "voxel/cursor_point.h"
 #include "voxel/frame_input.h"
 #include "voxel/tool_settings.h"
@@ -405,6 +408,39 @@ TEST_F(VoxelFrame, CarriedDabLeadsTheNextFrameWhileHeld) {
     EXPECT_EQ(FrameDabs.Count(), 0);
 }
 
+// A shape that counts the frames that drew its preview.
+class CountingPrim : public BasePrim {
+public:
+    const char* GetClassName() const override { return "CountingPrim"; }
+    BaseClass* CreateInstance() override { return new CountingPrim(); }
+    void DrawPreview() override { ++previews; }
+    int previews = 0;
+};
+
+TEST_F(VoxelFrame, PrimitiveModeHoldsTheCurrentEntryAndRunsItsPlacer) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    auto* entry = new CountingPrim();
+    PrimitiveList.Add(entry);
+    CurrentPrimitiveIndex = 0;
+    CurrentVoxMode = 38;
+    Frame(false);
+    Frame(false);
+    // The entry is held for editing and previewed each frame; the list has a copy.
+    EXPECT_EQ(CurrentPrimitive.object, entry);
+    EXPECT_EQ(entry->previews, 2);
+    ASSERT_EQ(PrimitiveList.Count(), 1);
+    EXPECT_NE(PrimitiveList[0], entry);
+    // Leaving the mode puts it back.
+    CurrentVoxMode = 2;
+    Frame(false);
+    EXPECT_EQ(CurrentPrimitive.object, nullptr);
+    EXPECT_EQ(PrimitiveList[0], entry);
+    EXPECT_EQ(entry->previews, 2);
+    PrimitiveList.ResetMembers(&PrimitiveList);
+}
+
 // ---------------------------------------------------------------------------
 // The dab of a spline or screen-area stroke
 
@@ -453,6 +489,51 @@ TEST_F(AreaDabs, HideCellsAsksForTheFlagOnlyStep) {
     CurrentVoxMode = 9;
     GetVoxelTool().AreaDab(0, 0, 10, 10);
     EXPECT_FALSE(VoxelUndoFlagsOnly);
+}
+
+TEST_F(AreaDabs, FreeFormSelectionStrokesDoNothingElse) {
+    testing_support::TempUserDataFolder data;
+    scene::UndoStore() = scene::UndoStoreState{};
+    CurrentVolume->GetCell(0, 0, 0, true)->uniform = 0x9000;
+    paint::BorderWidth = 2.5f;
+    // The gizmo's free-form mode writes the voxel step and ends the dab.
+    VoxelSculptTool& tool = GetVoxelTool();
+    CurrentVoxMode = 16;
+    tool.SHandler.UseFreeForm = true;
+    tool.SHandler.shown = true;
+    EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 1);
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    EXPECT_FLOAT_EQ(paint::BorderWidth, 2.5f);  // no area operation ran
+    tool.SHandler.UseFreeForm = false;
+    tool.SHandler.shown = false;
+    // A free-form primitive takes the dab in mode 38; another shape leaves
+    // it to the mode's rule, which does nothing there.
+    CurrentVoxMode = 38;
+    CurrentPrimitive.object = new FreeFormPrim();
+    EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 1);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    CurrentPrimitive.object = new BasePrim();
+    EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 0);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    scene::UndoStore() = scene::UndoStoreState{};
+}
+
+TEST_F(AreaDabs, TransposePlacesTheGizmoTowardsTheWorkingPoint) {
+    const VoxelGizmoFrame kept = GizmoFrame;
+    CurrentVoxMode = 16;
+    ToolPickPoint = {0, 0, 10};
+    ToolWorkingMatrix.SetIdentity();
+    ToolWorkingMatrix[12] = 3;  // the working point moves with the matrix
+    GetVoxelTool().AreaDab(0, 0, 10, 10);
+    // The pending area operation answers the origin.
+    EXPECT_EQ(P(GizmoFrame.pivot), "(0 0 0)");
+    const cVec3 axis = GizmoFrame.axisZ;
+    EXPECT_NEAR(axis.Length(), 40.0f, 1e-4f);
+    EXPECT_NEAR(axis.x / axis.z, 0.3f, 1e-5f);
+    EXPECT_EQ(ToolWorkingMatrix[12], 0);  // back to the identity
+    ToolPickPoint = {0, 0, 0};
+    GizmoFrame = kept;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
+#include "comms/core/log.h"
 #include "scene/paint_scene.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_states.h"
@@ -106,6 +107,7 @@ private:
 bool SaveVolumeLayerFile(VoxTreeBranch* branch, bool withSubtree, const char* path) {
     if (!branch || !path || !*path || branch == &VoxLayerTree) return false;
     WaitForSurfaceJob();
+    SaveErrorCheck check;
     FILE_WriteBinStream file(nullptr, false);
     if (!file.IsOpen()) return false;
     file.WriteDWORD(int(MakeFourCC("MESH")));
@@ -134,10 +136,10 @@ bool SaveVolumeLayerFile(VoxTreeBranch* branch, bool withSubtree, const char* pa
     WriteChunk(file, MakeFourCC("MVSV"), [&](BinStream& s) { WriteMeshInVCellPayload(s, volumes); });
     WriteChunk(file, MakeFourCC("CVSV"), [&](BinStream& s) { WriteColorInVCellPayload(s, volumes); });
     WriteChunk(file, MakeFourCC("OLCO"), [&](BinStream& s) { WriteOldColorPayload(s, volumes); });
-    const int before = FileWriteError().Code();
     file.SaveAs(path);
-    WaitForAsyncWrites();
-    return FileWriteError().Code() == before || FileWriteError().Code() == 0;
+    if (check.Succeeded()) return true;
+    comms::LogMessage("Layer file not saved: %s\n", path);
+    return false;
 }
 
 void SaveLayerCommand(VoxTreeBranch* branch, bool withSubtree) {
