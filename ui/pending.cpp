@@ -7,6 +7,7 @@
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
 #include "ui/pen_interface.h"
+#include "ui/room_commands.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -22,10 +23,21 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
+#include "ui/panel_callbacks.h"
 #include "ui/room_commands.h"
 #include "ui/presets.h"
 
 namespace ui {
+
+// Will build the item-library dock panels and read the dock layout's names.
+BaseWidget* CreateModelsPanel(int, bool) { return nullptr; }
+bool DockLayoutHas(const char*) { return false; }
+
+// Will be the texture editor's pointer, zoom and axes, and its mapping to
+// the screen.
+bool TextureEditorActive() { return false; }
+TextureEditorCursorSpace TextureEditorCursor() { return {}; }
+void TextureEditorToScreen(const float in[3], float out[2]) { out[0] = in[0], out[1] = in[1]; }
 
 
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
@@ -140,27 +152,16 @@ void ClearNavigationEvents() {}
 bool InstallExtensionPackage() { return false; }
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
-// Will add stamp models and replace the model's geometry.
-bool AddModelToStampFolder(const char*, int) { return false; }
+// Will replace the model's geometry.
 bool ReplaceSceneGeometry(const char*) { return false; }
 // Will make a dropped file a layer, a material or the background.
 bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will import models and pictures into the voxel room.
-bool ImportForVoxelizing() { return false; }
-bool SimpleImportForVoxelizing() { return false; }
-bool SimpleImportForSurfaceVoxelizing() { return false; }
-bool ImportForVertexPainting() { return false; }
-bool ImportImageAsMesh() { return false; }
-// Will run the repair imports and the import for automatic retopology.
-bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
-bool ImportForRepairAsVoxels() { return false; }
-bool ImportForRepairPlain() { return false; }
+// Will run the import for automatic retopology.
 bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }

@@ -10,6 +10,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dynarray.h"
+#include "app/objbrowser.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
 #include "paint/basic_tool.h"
@@ -190,6 +191,9 @@ extern VolumeObject* CurrentVolumeAlt;
 extern InstanceList VisibleInstances;
 // Set by the first apply by Enter of the run; never cleared.
 extern bool AppliedByEnter;
+// Raised for the whole of a simple import (a model placed, scaled and
+// applied at once by the File menu, a drop or a script).
+extern bool SimpleImportActive;
 // The tool's operation flag: input runs during a curve stroke.
 extern bool VoxelToolOperation;
 // The stored scene bounding box.
@@ -218,6 +222,9 @@ class VoxelSculptTool : public paint::BasicTool {
     CubPrim CHandler;          // the box handle
     WrapToolParams WrapParams;
     PickPlaneParams PickPlParams;
+    // The tool's two object browsers: the meshes of the curves and the
+    // models to merge.
+    app::ObjBrowser CurveMeshBrowser, ModelBrowser;
     // Set while the tool reads or writes its settings file: every member
     // takes part.
     uint8_t SavingAllMembers = 0;
@@ -438,6 +445,9 @@ class VoxelSculptTool : public paint::BasicTool {
     float GetDabSpacing() override;
     int GetStrokeFlags() override;
     bool RequiresAreaStroke();
+
+    // The context menu of tile i of the shader panel. Not built yet: nothing.
+    void ShowShaderMenu(int index);
 
     // ---- commands of the options panel
     void NewInstance();
