@@ -40,6 +40,7 @@
 #include "voxel/transform_gizmos.h"
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
+#include "voxel/smooth_extension.h"
 
 namespace voxel {
 
@@ -402,6 +403,8 @@ void MakeSurfaceHull(VolumeObject&, float) {}
 void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
+// Will run the surface engine's smoothing dab.
+void SurfaceSmoothingDab(float, bool, int) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }
