@@ -95,6 +95,8 @@ QUIL_MEMBERS(ExShaderParam)
     for (int k = 0; k < 4; ++k)
         AddMember<CtrlFSlider>(&Value[0], "$Default", "float", sizeof(float), &ranges[k], KindMask(3 + k));
     AddMember<_bool>(&Switch, "$Default", "bool", sizeof(bool), nullptr, KindMask(9) | KindMask(10));
+    if (auto* choose = _method<ExShaderParam>::Make(&ExShaderParam::ChooseTexture))
+        RegisterMember(this, choose, this, "ChooseTexture", nullptr, GetClassName(), 0, KindMask(kTextureVariable));
 }
 QUIL_MEMBERS_END
 
