@@ -353,6 +353,7 @@ void EndOfStretch() {
     const int mode = paint::StrokeMode;
     if (mode != 4 && mode != 5 && !s.strokeActive) paint::ClearSegmentPending();
     if (paint::ModulationCache.Count() > 0) paint::ModulationCache.Clear();
+    paint::PreviewBudget = 0;
 }
 
 }  // namespace

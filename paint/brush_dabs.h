@@ -166,7 +166,7 @@ void ClosestOnDabSegment(const comms::cVec3& p, const comms::cVec3& a, const com
                          comms::cVec3* o, float* t);
 
 // The number of pens the strokes mix (two or more: each dab may carry its own
-// tip). Not built yet (paint/pending.cpp): 0.
+// tip).
 int MixedPenCount();
 
 // The bit-pattern square root estimate divided by 1.065: between 93.9 % and

@@ -37,6 +37,10 @@ public:
     void LoadItemData() override;
     void FreeItemData() override;
     void GetPictureSize(float* width, float* height) override;
+    // Previews: "preview__" + the file as a texture, else rendered; the
+    // colour preview cached as a thumbnail file, within the frame's budget.
+    int GetDepthPreview() override;
+    int GetColorPreview() override;
 
 private:
     void BuildOutline();

@@ -1,6 +1,6 @@
 #pragma once
-// What the input queries and the frame step read of the pen's material and
-// mask libraries. Not built yet: paint/pending.cpp gives the absent answers.
+// What the input queries, the frame step and the panels read of the pen's
+// item libraries. Services not built yet are answered in paint/pending.cpp.
 
 #include <cstdint>
 #include <string>
@@ -14,17 +14,15 @@ namespace paint {
 // The selector "PAINT_OR_DISTORT" of the material overlay (0 paint the model,
 // 1 distort, 2 to 4 grid commands, 5 paint into the picture).
 int MaterialMaskMode();
-// A current material or mask exists. Absent: false.
+// A current material or mask exists.
 bool HasCurrentMaterialOrMask();
-// The material library's current folder value (non-zero while a material
-// folder item is current). Absent: 0.
+// Non-zero while a material is current.
 int MaterialLibraryFolder();
 // Makes a colour (r, g, b, a) the pen's primary paint colour in the colour
 // libraries. Absent: only the frame's own copy holds it.
 void SetPrimaryColor(const float rgba[4]);
 // Draws the model with the preview of the material or mask being adjusted
-// (during the adjustment and 1500 ms after); true when it drew. Absent:
-// false.
+// (during the adjustment and 1500 ms after); true when it drew.
 bool DrawAdjustPreview();
 // One of the pen's three material slots is active. Absent: false.
 bool PenMaterialSlotActive();
@@ -75,13 +73,11 @@ int PatternMappingType();
 void ResetPenPatternTransform(int which);
 void ScalePenPatternTransform(int which, float sx, float sy);
 void SetPatternMappingType(int type);
-// The mask list: its count, the texture of mask i (-1 none), the current
-// mask's index (-1 none); making mask i current (the previous one released,
-// its picture loaded, masking on unless i is 0) and clearing the current
-// mask. Absent: no masks, nothing changed.
+// The mask list (paint/pen_styles.h): its count, the texture of mask i (-1
+// none); making mask i current (the previous one released, its picture
+// loaded, masking on unless i is 0) and clearing the current mask.
 int MaskCount();
 int MaskTexture(int index);
-int CurrentMaskIndex();
 void SelectMask(int index);
 void ClearCurrentMask();
 // Releases and deletes material index and takes it out of the material
@@ -124,6 +120,7 @@ int ModelItemCount(int kind);
 std::string ModelItemPath(int kind, int index);
 void SetModelItemPath(int kind, int index, const char* path);
 void CountModelLibraryChange();
+int ModelLibraryChangeCount();
 // The preview texture of a model item (-1 none). Absent: -1.
 int ModelItemPreview(int kind, int index);
 // Which of material index's three pictures (colour, depth, specular) it

@@ -53,10 +53,10 @@ void PrepareHandlers() {
 }
 
 // A row directive for the class panels: the next two members side by side.
-void AddRowOfTwo(BaseClass* owner) {
+void AddRowOfTwo(BaseClass* owner, int mask) {
     SetPendingStatic();
     SetPendingNoSave();
-    ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), "2");
+    ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), "2", nullptr, mask);
 }
 
 }  // namespace
@@ -95,48 +95,52 @@ void BasicPenShape::ResetMembers(void* obj) {
     s.Spacing = 1.0f;
 }
 
-#define PEN_SLIDER(f, range) AddMember<CtrlFSlider>(&(f), #f, "float", sizeof(float), (range))
-#define PEN_BOOL(f) AddMember<_bool>(&(f), #f, "bool", sizeof(bool))
+#define PEN_SLIDER(f, range) AddMember<CtrlFSlider>(&(f), #f, "float", sizeof(float), (range), mask)
+#define PEN_BOOL(f) AddMember<_bool>(&(f), #f, "bool", sizeof(bool), nullptr, mask)
 
 QUIL_MEMBERS(BasicPenShape)
-PrepareHandlers();
-SetPendingStatic();
-AddMember<CtrlFSlider>(&PenRotation, "GeneralPen::PenRotation", "float", sizeof(float),
-                       Range(g_rotationRange, -kPi, kPi, 180.0f / kPi));
-PEN_SLIDER(ZeroPressureRadius, Range(g_zeroPressureRange, 0.0f, 2.0f));
-PEN_SLIDER(DepthModulator, Range(g_depthModulatorRange, 0.0f, 2.0f));
-AddRowOfTwo(this);
-PEN_BOOL(RotationAmplitudeDependsOnPressure);
-PEN_SLIDER(RotationAmplitude, Range(g_rotationAmplitudeRange, 0.0f, 360.0f));
-AddRowOfTwo(this);
-PEN_BOOL(RadiusVariationDependsOnPressure);
-PEN_SLIDER(RadiusVariation, Range(g_radiusVariationRange, 0.0f, 100.0f));
-AddRowOfTwo(this);
-PEN_BOOL(DepthVariationDependsOnPressure);
-PEN_SLIDER(DepthVariation, Range(g_depthVariationRange, 0.0f, 100.0f));
-AddRowOfTwo(this);
-PEN_BOOL(OpacityVariationDependsOnPressure);
-PEN_SLIDER(OpacityVariation, Range(g_opacityVariationRange, 0.0f, 100.0f));
-AddRowOfTwo(this);
-PEN_BOOL(JitterDependsOnPressure);
-PEN_SLIDER(Jitter, Range(g_jitterRange, 0.0f, 2.0f));
-PEN_SLIDER(HueJitter, Range(g_hueJitterRange, 0.0f, 360.0f));
-PEN_SLIDER(BrightJitter, Range(g_brightJitterRange, 0.0f, 100.0f));
-PEN_SLIDER(SaturationJitter, Range(g_saturationJitterRange, 0.0f, 100.0f));
-PEN_BOOL(KeepColorAlongStroke);
-PEN_BOOL(RandomFlipX);
-PEN_BOOL(RandomFlipY);
-PEN_BOOL(DrawBySpots);
-PEN_BOOL(RotateAlongMotion);
-PEN_BOOL(SkipEraser);
-PEN_BOOL(SharpShape);
-SetPendingStatic();
-AddMember<_bool>(&SharpShapeForAll, "SharpShapeForAll", "bool", sizeof(bool));
-SetPendingStatic();
-AddMember<_bool>(&FadeOnEdge, "FadeOnEdge", "bool", sizeof(bool));
-PEN_BOOL(UseSpacing);
-PEN_SLIDER(Spacing, Range(g_spacingRange, 0.25f, 100.0f, 100.0f, true));
+RegisterPenMembers(-1);
 QUIL_MEMBERS_END
+
+void BasicPenShape::RegisterPenMembers(int mask) {
+    PrepareHandlers();
+    SetPendingStatic();
+    AddMember<CtrlFSlider>(&PenRotation, "GeneralPen::PenRotation", "float", sizeof(float),
+                           Range(g_rotationRange, -kPi, kPi, 180.0f / kPi), mask);
+    PEN_SLIDER(ZeroPressureRadius, Range(g_zeroPressureRange, 0.0f, 2.0f));
+    PEN_SLIDER(DepthModulator, Range(g_depthModulatorRange, 0.0f, 2.0f));
+    AddRowOfTwo(this, mask);
+    PEN_BOOL(RotationAmplitudeDependsOnPressure);
+    PEN_SLIDER(RotationAmplitude, Range(g_rotationAmplitudeRange, 0.0f, 360.0f));
+    AddRowOfTwo(this, mask);
+    PEN_BOOL(RadiusVariationDependsOnPressure);
+    PEN_SLIDER(RadiusVariation, Range(g_radiusVariationRange, 0.0f, 100.0f));
+    AddRowOfTwo(this, mask);
+    PEN_BOOL(DepthVariationDependsOnPressure);
+    PEN_SLIDER(DepthVariation, Range(g_depthVariationRange, 0.0f, 100.0f));
+    AddRowOfTwo(this, mask);
+    PEN_BOOL(OpacityVariationDependsOnPressure);
+    PEN_SLIDER(OpacityVariation, Range(g_opacityVariationRange, 0.0f, 100.0f));
+    AddRowOfTwo(this, mask);
+    PEN_BOOL(JitterDependsOnPressure);
+    PEN_SLIDER(Jitter, Range(g_jitterRange, 0.0f, 2.0f));
+    PEN_SLIDER(HueJitter, Range(g_hueJitterRange, 0.0f, 360.0f));
+    PEN_SLIDER(BrightJitter, Range(g_brightJitterRange, 0.0f, 100.0f));
+    PEN_SLIDER(SaturationJitter, Range(g_saturationJitterRange, 0.0f, 100.0f));
+    PEN_BOOL(KeepColorAlongStroke);
+    PEN_BOOL(RandomFlipX);
+    PEN_BOOL(RandomFlipY);
+    PEN_BOOL(DrawBySpots);
+    PEN_BOOL(RotateAlongMotion);
+    PEN_BOOL(SkipEraser);
+    PEN_BOOL(SharpShape);
+    SetPendingStatic();
+    AddMember<_bool>(&SharpShapeForAll, "SharpShapeForAll", "bool", sizeof(bool), nullptr, mask);
+    SetPendingStatic();
+    AddMember<_bool>(&FadeOnEdge, "FadeOnEdge", "bool", sizeof(bool), nullptr, mask);
+    PEN_BOOL(UseSpacing);
+    PEN_SLIDER(Spacing, Range(g_spacingRange, 0.25f, 100.0f, 100.0f, true));
+}
 
 #undef PEN_SLIDER
 #undef PEN_BOOL
@@ -175,11 +179,6 @@ float* BasicPenShape::ClippedColor(float* out, float x, float y) {
     }
     return Color(out, x, y);
 }
-
-// The preview pictures are made by the preview code; until then the handles
-// stay -1 (no preview), which the panels show as an empty slot.
-int BasicPenShape::GetDepthPreview() { return DepthPreviewTexture; }
-int BasicPenShape::GetColorPreview() { return ColorPreviewTexture; }
 
 float BasicPenShape::GetAspect() { return 1.0f; }
 void BasicPenShape::DeleteItemFiles() {}

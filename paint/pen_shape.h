@@ -22,6 +22,10 @@
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
 
+namespace comms {
+class cImage;
+}
+
 namespace paint {
 
 // Settings shared by all pens, saved with every pen's members and stored
@@ -98,7 +102,33 @@ class BasicPenShape : public BaseClass {
     bool KeepColorAlongStroke = false;
     bool UseSpacing = false;
     float Spacing = 1.0f;
+
+    // The preview pictures (paint/pen_previews.cpp): the shape's relief lit
+    // as grey, its colour (pattern pens with highlights), and the unit normal
+    // of its clipped depth at (x, y). The shape's data is loaded for the
+    // render and freed again unless it is the current pen or strip.
+    static void RenderDepthPreview(BasicPenShape& shape, comms::cImage& picture);
+    static void RenderColorPreview(BasicPenShape& shape, comms::cImage& picture);
+    static comms::cVec3 SurfaceNormal(BasicPenShape& shape, float x, float y);
+
+protected:
+    // Registers the pen settings on this object's member table, each with
+    // the member mask (-1 for every mask).
+    void RegisterPenMembers(int mask);
+    // Renders a 64 x 64 preview with the focal shift at 0.
+    int RenderPreviewTexture(bool colour);
 };
+
+// Colour previews of pattern pens rendered in this frame (at most 3); the
+// frame step sets it to 0.
+extern int PreviewBudget;
+// The file loads as a texture with a width.
+bool TextureFileUsable(const char* name);
+// The file loads and no pixel's alpha is above 8.
+bool IsTransparentImageFile(const char* name);
+// The thumbnail of a pattern pen's colour preview: the user data folder's
+// "Temp\Thumbs\pr2_" + the file with "\", "/" and "." made "_" + ".dds".
+std::string PatternThumbnailPath(const char* clipFile);
 
 // A pen whose depth depends only on the distance r of the pen-local point
 // from the centre: r (after the focal shift) goes through Profile. The
@@ -148,8 +178,7 @@ bool PenJitter(float* amount, bool* followsPressure);
 // a picture), for the texel density of the pen pattern; false when no pen is
 // current. The outputs are zero when it answers false.
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
-// Saves the pen library settings. Not built yet (paint/pending.cpp): nothing
-// is saved.
+// Saves the pen library settings (paint/pen_library.h).
 void SavePenSettings();
 // Not built yet (paint/pending.cpp), with the answers meanwhile:
 // The current pen shape's per-frame hook: nothing.
@@ -171,11 +200,10 @@ void SetPenChannels(const bool channels[4]);
 // (paint/pending.cpp): 0, the plain profile.
 int PenProfileMode();
 
-// The pen and strip libraries, as the presets and the library commands read
-// and change them. Not built yet (paint/pending.cpp), with the answers
-// meanwhile: no pens, no strips, an empty random-pen set, and the operations
-// change nothing. The current items are CurrentPen and CurrentStrip, their
-// indices CurrentPenIndex and CurrentStripIndex (brush_dabs.h).
+// The pen and strip libraries (paint/pen_library.h), as the presets and the
+// library commands read and change them. The current items are CurrentPen
+// and CurrentStrip, their indices CurrentPenIndex and CurrentStripIndex
+// (brush_dabs.h).
 int PenShapeCount();
 // Entry index of the pen list; null outside it.
 BasicPenShape* PenShapeAt(int index);
@@ -208,7 +236,8 @@ void EraseStrip(int index);
 int PictureFilePreview(const char* file, bool strip);
 // The library's own selection of a pen: marks it and makes its preview.
 void MarkPenInLibrary(int index);
-// Frees the edit buffer of the current pen.
+// Frees the edit buffer of the current pen. Not built yet
+// (paint/pending.cpp): nothing.
 void FreePenEditBuffer();
 // Curve pens: whether a pen is one, its editing mark, and the rebuild of its
 // picture after an edit.

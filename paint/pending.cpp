@@ -77,8 +77,6 @@ bool StrokeDistances(float*, float*) { return false; }
 // Will make the paint model the stroke code's current paint model.
 void SetStrokePaintModel() {}
 
-// Will save the pen library settings.
-void SavePenSettings() {}
 // Will run the current pen shape's per-frame hook.
 void PenShapeFrame() {}
 // Will answer the current pen shape's colour-change flag.
@@ -86,13 +84,8 @@ bool PenAllowsColorChange() { return false; }
 // Will take the pen shape reset request and reset the shape.
 bool PenShapeResetRequested() { return false; }
 void ResetPenShape() {}
-// Will draw the adjustment preview and answer the pen's material slots.
-bool DrawAdjustPreview() { return false; }
+// Will answer the pen's material slots.
 bool PenMaterialSlotActive() { return false; }
-// Will tell whether a material or mask is current and give the material
-// library's folder value.
-bool HasCurrentMaterialOrMask() { return false; }
-int MaterialLibraryFolder() { return 0; }
 // Will set the primary colour of the colour libraries.
 void SetPrimaryColor(const float*) {}
 // Will answer the pen's channel switches (slot `getPenChannels`).
@@ -102,32 +95,9 @@ void SetPenChannels(const bool*) {}
 int PenProfileMode() { return 0; }
 // Will select a tool's secondary option.
 void SelectToolSecondaryOption(BasicTool&, int) {}
-// Will be the pen and strip libraries.
-int PenShapeCount() { return 0; }
-BasicPenShape* PenShapeAt(int) { return nullptr; }
-int StripCount() { return 0; }
-BasicPenShape* StripAt(int) { return nullptr; }
-std::string PenFileName(int) { return {}; }
-std::string StripFileName(int) { return {}; }
-std::vector<int> RandomPenSet() { return {}; }
-void SetRandomPenSet(const std::vector<int>&) {}
-void ActivatePenShape(BasicPenShape*) {}
-void DeactivatePenShape(BasicPenShape*) {}
-void DeactivateAllPenShapes() {}
-void ErasePenShape(int) {}
-void EraseStrip(int) {}
-int PictureFilePreview(const char*, bool) { return -1; }
-void MarkPenInLibrary(int) {}
+// Will free the edit buffer of the current pen.
 void FreePenEditBuffer() {}
-bool IsCurvePen(BasicPenShape*) { return false; }
-void SetCurvePenEditing(BasicPenShape*, bool) {}
-void RebuildCurvePen(BasicPenShape*) {}
-int PatternPenTexture(BasicPenShape*) { return -1; }
-void SetPatternPenTexture(BasicPenShape*, int) {}
-// Will be the material list and the item libraries' folders.
-int CurrentMaterialIndex() { return -1; }
-int MaterialPreview(int) { return -1; }
-void SetCurrentMaterial(int) {}
+// Will be the material pattern's placement.
 void GetPatternTransform(float m[16]) {
     for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
 }
@@ -142,30 +112,6 @@ float* PenShapeParameters(BasicPenShape*) { return nullptr; }
 std::string PenShapeName(BasicPenShape*) { return {}; }
 void RebuildPenShapePreview(BasicPenShape*, bool) {}
 bool PenShapeHasSecondPreview(BasicPenShape*) { return false; }
-// Will be the mask list and the material removal.
-int MaskCount() { return 0; }
-int MaskTexture(int) { return -1; }
-int CurrentMaskIndex() { return -1; }
-void SelectMask(int) {}
-void ClearCurrentMask() {}
-void RemoveMaterial(int) {}
-void DeleteLibraryItem(int, int) {}
-std::string LibraryCurrentFolder(int) { return {}; }
-void SelectLibrarySubfolder(int, const char*) {}
-void SelectLibraryFolder(int, int) {}
-int AddLibraryFolder(int, const char*) { return 0; }
-int RenameLibraryFolder(int, int index, const char*) { return index; }
-void DeleteLibraryFolder(int, int) {}
-void MoveLibraryItemToFolder(int, ui::BaseWidget*, int) {}
-std::string LibraryFolderName(int, int) { return {}; }
-std::string LibraryInstallFolder(int, int) { return {}; }
-int ModelItemCount(int) { return 0; }
-std::string ModelItemPath(int, int) { return {}; }
-void SetModelItemPath(int, int, const char*) {}
-void CountModelLibraryChange() {}
-int ModelItemPreview(int, int) { return -1; }
-bool MaterialPictures(int, bool*) { return false; }
-bool MaterialSlotsOfPicture(const PatternImage&, PatternImage**) { return false; }
 // Will take duplicated mask and material items into their lists and make
 // the current item's preview again.
 bool AddMaskItem(PatternImage*) { return false; }
@@ -206,8 +152,6 @@ void MirrorBrushPath() {}
 
 // Will trace the outlines of a grey picture.
 bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
-// Will count the pens of the mixed-pen list.
-int MixedPenCount() { return 0; }
 
 // Will give the curve tool's current curve points and their directions.
 int CurvePointCount() { return 0; }
@@ -268,12 +212,6 @@ void FillTool::ApplyToAll() {}
 void FillTool::ApplyToMaterial() {}
 void FillTool::ApplyToObject() {}
 
-// Will give the material list and its folder, and read material descriptions.
-const char* CurrentMaterialFolder() { return ""; }
-int MaterialCount() { return 0; }
-bool SaveMaterialXml(int, const char*) { return false; }
-bool MaterialTexturePaths(const char*, std::string*) { return false; }
-
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
 bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
@@ -292,8 +230,6 @@ float* SculptSelectionValues(int* count) {
 void RefreshSculptSelection() {}
 
 
-// Will make pens of material clips.
-bool AddMaterialClipPen(const char*, int, const MaterialClipTexel*) { return false; }
 
 // Will hide the fill preview's cursor.
 void HidePreviewCursor() {}

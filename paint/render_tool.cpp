@@ -173,6 +173,7 @@ void RenderTool::ReadSceneChunk(BinStream* stream) {
     if (tree.Parse(text.data()) > 0) {
         ErrorCollector silent;
         r.LoadFromXml(&tree, &r, &silent, nullptr);
+        r.Sanitize();
     } else {
         hooks::Log("Render settings: the chunk's text is not a settings record, defaults taken");
     }

@@ -19,6 +19,7 @@ const char* const kSubpatchFolderKey = "SAVESL";
 const char* const kPresetsFolderKey = "PRESETS_FOLDER";
 const char* const kPaletteFolderKey = "ACODIR";
 const char* const kDistortionFolderKey = "DISTOR";
+const char* const kMaterialPictureFolderKey = "MTLDIR";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

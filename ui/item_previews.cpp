@@ -7,6 +7,7 @@
 #include "comms/render/batches.h"
 #include "paint/brush_dabs.h"
 #include "paint/pen_libraries.h"
+#include "paint/pen_styles.h"
 #include "paint/pen_shape.h"
 #include "ui/draw2d.h"
 #include "ui/localized_text.h"
@@ -55,7 +56,7 @@ bool MaskItemDraw(int index) {
             picture->Textures[0] = texture;
         }
     }
-    if (index == paint::CurrentMaskIndex()) DrawSelectionFrame(GetCurrentWidget());
+    if (index == paint::CurrentMaskIndex) DrawSelectionFrame(GetCurrentWidget());
     return false;
 }
 

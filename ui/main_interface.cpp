@@ -12,6 +12,7 @@
 #include "comms/core/log.h"
 #include "paint/basic_tool.h"
 #include "paint/colour_dependence.h"
+#include "paint/item_folders.h"
 #include "paint/tool_registry.h"
 #include "scene/scene_files.h"
 #include "script/script_engine.h"
@@ -302,6 +303,7 @@ void BuildMainInterface() {
     AddDefaultHotKeys();
     InitDialogButtonSets();
     app::CheckWritePermission();
+    paint::LoadItemLibraries();
     const bool empty = !SceneHasContent();
     // The window's client area is the view the floating widgets are kept in.
     const float* client = app::Frame().clientRect;

@@ -31,6 +31,18 @@ constexpr const char* kUserDataFolderText = "UserData\\";
 // user data folder's "UserData/" folder; anything else stays.
 void ExpandUserDataPath(char* buffer);
 
+}  // namespace ui
+namespace paint {
+class PatternImage;
+}
+namespace ui {
+
+// Brings a material or mask picture in line with the colour-adjustment
+// controls: copies changed values into it, re-applies them and records the
+// time of the change in paint::LastAdjustmentTime. Not built yet
+// (ui/pending.cpp): nothing changes.
+void SyncPictureAdjustments(paint::PatternImage& picture);
+
 // The key that remembers the folder of a dialog: its extensions run together
 // in the order they were added, with every "Fbx" taken out.
 std::string FileDialogKey(const BasicFileDialog& dialog);
@@ -75,6 +87,8 @@ extern const char* const kPresetsFolderKey;
 extern const char* const kPaletteFolderKey;
 // The folder of the ".distortion" files.
 extern const char* const kDistortionFolderKey;
+// The folder of the material channel pictures.
+extern const char* const kMaterialPictureFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

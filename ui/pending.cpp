@@ -6,6 +6,7 @@
 #include "comms/core/log.h"
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
+#include "ui/pen_interface.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -210,7 +211,12 @@ void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, co
                       bool) {}
 // Will build the colour picker widgets into a container.
 bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
+// Will rescale the merge settings to the scene scale.
+void RescaleMergeSettings() {}
 // Will set a swatch of the colour picker.
 void SetColorPickerSwatch(int, float, float, float) {}
+
+// Will bring a picture in line with the colour-adjustment controls.
+void SyncPictureAdjustments(paint::PatternImage&) {}
 
 }  // namespace ui

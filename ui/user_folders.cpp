@@ -206,16 +206,16 @@ void CloseFile(FILE* stream) {
     }
 }
 
-void CopyFileResolved(const char* source, const char* destination, bool failIfExists) {
-    if (!source || !destination) return;
+bool CopyFileResolved(const char* source, const char* destination, bool failIfExists) {
+    if (!source || !destination) return false;
     comms::cStr target = comms::cIO::FullPath(destination);
     comms::cIO::MapToWriteFolder(target);
     CreateParentFolders(target);
     comms::cStr from = comms::cIO::FullPath(source);
     comms::cStr mapped = from;
     if (comms::cIO::MapToWriteFolder(mapped) && CanOpen(mapped)) from = mapped;
-    if (comms::StrCmp(from.text, target.text) == 0) return;
-    CopyDiskFile(from.text, target.text, failIfExists);
+    if (comms::StrCmp(from.text, target.text) == 0) return true;
+    return CopyDiskFile(from.text, target.text, failIfExists);
 }
 
 bool CopyFileReplacing(const char* source, const char* target) {

@@ -63,8 +63,9 @@ void CloseFile(FILE* stream);
 // Copies source (its write-folder copy when one can be opened) onto the
 // destination in the write folder. Nothing when both are the same file; with
 // failIfExists an existing destination stays. A failed copy leaves the
-// destination as it was.
-void CopyFileResolved(const char* source, const char* destination, bool failIfExists);
+// destination as it was. True when the destination holds the copy (or is the
+// source itself).
+bool CopyFileResolved(const char* source, const char* destination, bool failIfExists);
 // Copies the bytes of source over target, both taken as they are (no write
 // folder); the target is replaced only by a complete copy. True when done.
 bool CopyFileReplacing(const char* source, const char* target);

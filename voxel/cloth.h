@@ -60,6 +60,9 @@ extern ClothRecord ClothState;
 int RelaxClothConstraints(ClothRecord& cloth, comms::cVec3* positions, int begin, int end);
 // One worker of the cloth step: its vertex range and the current task.
 struct ClothWorkerSlot;
+// The job of a constraint worker: its share of the constraint run being
+// relaxed, through RelaxClothConstraints; the end of the share.
+int ClothConstraintJob(ClothWorkerSlot& slot);
 // The vertex pass over the slot's vertex range: a vertex inside the scene's
 // matter is pushed back to the surface (and held by friction), a free one
 // falls along the working frame's Y axis by 0.05 x "ClothGravity".

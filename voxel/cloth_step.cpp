@@ -41,18 +41,21 @@ struct ClothWorkerSlot {
     comms::ThreadHandle thread = nullptr;
 };
 
+int ClothConstraintJob(ClothWorkerSlot& s) {
+    const int n = s.runEnd - s.runBegin;
+    const int workers = s.workers > 0 ? s.workers : 1;
+    const int begin = s.runBegin + int(int64_t(n) * s.index / workers);
+    const int end = s.runBegin + int(int64_t(n) * (s.index + 1) / workers);
+    return RelaxClothConstraints(*s.cloth, s.positions, begin, end);
+}
+
 namespace {
 
 constexpr int kMaxClothWorkers = 32;
 constexpr int kRounds = 5;
 constexpr int kConstraintPasses = 5;
 
-void ConstraintPass(ClothWorkerSlot& s) {
-    const int n = s.runEnd - s.runBegin;
-    const int begin = s.runBegin + int(int64_t(n) * s.index / s.workers);
-    const int end = s.runBegin + int(int64_t(n) * (s.index + 1) / s.workers);
-    RelaxClothConstraints(*s.cloth, s.positions, begin, end);
-}
+void ConstraintPass(ClothWorkerSlot& s) { ClothConstraintJob(s); }
 
 // Runs the slot's task when one is set; until stopped, otherwise polls: a
 // short spin after a task (the next pass usually follows at once), then

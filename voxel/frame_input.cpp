@@ -125,6 +125,7 @@ cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
 
 void VoxelSculptTool::ProcessInput() {
     if (UseCUDA && app::BuildHasCudaPath()) SyncBrushTexturesToGpu();
+    SelectPointsByPenNow();
     VoxelFrameMemory& mem = FrameMemory;
     DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
     const bool leftNow = app::IsKeyPressed(kLeftButton);

@@ -24,6 +24,7 @@ using comms::cVec3;
 
 BoxHandleCommands BoxCommands;
 bool MergePenLatched = false;
+bool MergeKeepsMesh = false;
 
 namespace {
 
@@ -67,8 +68,10 @@ int MergeKindFor(bool inverted, bool shift) { return !inverted ? 0 : shift ? 2 :
 
 bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {
     const int kind = MergeKindFor(inverted, shift);
-    const bool keep = MergeWithoutVoxelizing;
-    (void)keep;
+    MergeKeepsMesh = MergeWithoutVoxelizing;
+    struct Clear {
+        ~Clear() { MergeKeepsMesh = false; }
+    } clear;
     const cMat4& transform = GetVoxelTool().CHandler.matrix;
     if (MergeToSeparateInstances) {
         if (!CurrentVoxTreeBranch()) return false;
@@ -79,7 +82,7 @@ bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {
         MergeSkinWithSymmetry(&volume, CurrentMergeObject(), transform, kind, InSkinThickness, OutSkinThickness);
     } else {
         if (EstimatedPolycount > kBigMergePolygons && !app::AskYesNo("BigMeshMerging", "")) return true;
-        MergeObjectIntoVolume(kind != 0);
+        MergeObjectIntoVolume(kind);
     }
     return InSurfaceMode(&volume);
 }

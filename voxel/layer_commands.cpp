@@ -11,6 +11,7 @@
 #include "ui/text_widgets.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layer_panel.h"
+#include "voxel/param_commands.h"
 #include "voxel/merge_files.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_jobs.h"
@@ -49,12 +50,6 @@ VoxTreeBranch* ParentAndIndex(VoxTreeBranch* branch, int& index) {
     if (!branch || !branch->volume) return nullptr;
     VoxTreeBranch* parent = FindParentBranch(&VoxLayerTree, branch, index);
     return parent && index >= 0 ? parent : nullptr;
-}
-
-void MakeBranchCurrent(VoxTreeBranch* b) {
-    b->ClearCurrent(nullptr);
-    b->current = true;
-    SetCurrentBranch(b, false);
 }
 
 }  // namespace

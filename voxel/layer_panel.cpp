@@ -1,6 +1,7 @@
 // The layer panel "VoxTree", the decoration of the branch rows and the
 // branch's pop-up menu.
 #include "voxel/layer_panel.h"
+#include "voxel/param_commands.h"
 
 #include <chrono>
 #include <cstdio>
@@ -374,11 +375,7 @@ ui::TextMenu* Sub(ui::TextMenu* menu, const char* key) {
     return item ? menu->AttachSubMenu(item, key) : nullptr;
 }
 
-void MakeCurrent(VoxTreeBranch* b) {
-    b->ClearCurrent(nullptr);
-    b->current = true;
-    SetCurrentBranch(b, false);
-}
+void MakeCurrent(VoxTreeBranch* b) { MakeBranchCurrent(b); }
 
 void ScaleDensity(VoxTreeBranch* b, bool increase) {
     VolumeMenuAction action;

@@ -15,6 +15,7 @@
 #include "voxel/shader_params.h"
 #include "voxel/primitives.h"
 #include "voxel/render_params.h"
+#include "voxel/turntable.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
@@ -181,17 +182,13 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(bool) {}
+void MergeObjectIntoVolume(int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
 void EnsureDockedPanels() {}
 // Will fill the "Shaders" panel with the surface shaders.
 void FillShaderList(ui::BaseWidget*) {}
-// Will open the turntable render panel.
-void UploadTurntable() {}
-void UploadTurntableToVideoSite(int) {}
-void RenderTurntableScreenshots() {}
 void ShowModelsPanel() {}
 void ShowSplinesPanel() {}
 // Will tell that the retopology wizard switches modes.
@@ -231,13 +228,11 @@ bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
-// Will show the statistics, run the surface commands, remove
-// self-intersections, clear the cache folder and add the
-// menu extensions' items.
+// Will show the statistics, run the surface commands and remove
+// self-intersections.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
-void AddVoxelMenuExtensions(ui::TextMenu*, VoxTreeBranch*) {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -285,8 +280,11 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will stamp the render settings; until then every setting gives 0.
-uint32_t RenderParams::ComputeStateStamp() { return 0; }
+// Will render the current view, or a frame sequence, with the render settings.
+void RenderCurrentView() {}
+// Will render the turntables of the video sites and of the upload page.
+void RenderTurntableVideo(int) { RemoveRenderHelper(); }
+void RenderTurntableUpload(int) { RemoveRenderHelper(); }
 // Will prepare, restart and step the progressive render of the voxel
 // surfaces and draw them with the shadow of one light.
 void PrepareVoxelRender() {}

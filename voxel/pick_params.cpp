@@ -5,6 +5,7 @@
 #include "ClassEngine/containers.h"
 #include "comms/core/math.h"
 #include "voxel/cursor_point.h"
+#include "voxel/member_registrar.h"
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
 #include "voxel/tool_globals.h"
@@ -23,56 +24,13 @@ comms::cVec3 PickPointStore[kPickPointSlots];
 
 namespace {
 
-Enumerator* FillWhenEmpty(const char* enumName, std::initializer_list<const char*> names) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(enumName);
-    if (e && e->GetCount() == 0)
-        for (const char* name : names) e->AddName(name);
-    return e;
-}
+using Registrar = MemberRegistrar;
+
 Enumerator* PolyBasePointsNames() { return FillWhenEmpty("POLYBASEPOINTS", {"PlaneBased", "TriangleBased", "QuadBased"}); }
 Enumerator* RightButtonNames() {
     return FillWhenEmpty("WhatToDoWithRMB",
                          {"PickPlanePoint", "PickOnlyPlanePoint", "PickPointAndDir", "PickPointAndDirLocal", "Navigate"});
 }
-
-// The registration steps the records share.
-struct Registrar {
-    BaseClass* owner;
-    int mask = -1;
-    void Marks(bool isStatic, bool noXml) {
-        PendingFlags().Clear();
-        if (isStatic) SetPendingStatic();
-        if (noXml) SetPendingNoSave();
-    }
-    void Delim(const char* name) {
-        Marks(true, true);
-        ::RegisterMember<Delimiter>(owner, &GlobalDelimiter(), name, nullptr, mask);
-    }
-    template <class H>
-    void Value(void* address, const char* name, bool isStatic) {
-        Marks(isStatic, false);
-        owner->RegisterMember(owner, GetTypeHandler<H>(), address, name, nullptr, owner->GetClassName(), 0, mask);
-    }
-    void Index(int* address, const char* name, Enumerator* values) {
-        BaseClass* handler = GetTypeHandler<_index>();
-        Marks(true, false);
-        owner->RegisterMember(owner, handler, address, name, values, owner->GetClassName(), 0, mask);
-    }
-    template <class C>
-    void Command(const char* name, void (C::*f)()) {
-        auto* command = _method<C>::Make(f);
-        if (!command) return;
-        Marks(false, false);
-        owner->RegisterMember(owner, command, owner, name, nullptr, owner->GetClassName(), 0, mask);
-    }
-    void Object(BaseClass& member, const char* name, bool isStatic) {
-        ClassRegistry::RegisterWithText(&member, nullptr);
-        BaseClass* handler = ClassRegistry::FindPrototype(member.GetClassName());
-        Marks(isStatic, false);
-        owner->RegisterMember(owner, handler ? handler : &member, &member, name, nullptr, owner->GetClassName(), 1,
-                              mask);
-    }
-};
 
 }  // namespace
 
@@ -117,10 +75,10 @@ void RectParams::RegisterMembers() {
     Enumerator* kinds = PolyBasePointsNames();
     Enumerator* buttons = RightButtonNames();
     Registrar r{this};
-    r.Index(&BorderStyle, "BorderStyle", borders);
-    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.Index(&BorderStyle, "BorderStyle", borders, true);
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds, true);
     r.mask = 1;
-    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons, true);
     const char* names[4] = {"PP[0]", "PP[1]", "PP[2]", "PP[3]"};
     for (int i = 0; i < 4; ++i) {
         r.mask = i < 3 ? 6 : 4;
@@ -194,9 +152,9 @@ void PickPlaneParams::RegisterMembers() {
     Enumerator* kinds = PolyBasePointsNames();
     Enumerator* buttons = RightButtonNames();
     Registrar r{this};
-    r.Index(&PickPlaneKind, "PolyBasePoints", kinds);
+    r.Index(&PickPlaneKind, "PolyBasePoints", kinds, true);
     r.mask = 1;
-    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons);
+    r.Index(&WhatToDoWithRMB, "WhatToDoWithRMB", buttons, true);
     r.Delim("D");
     r.Delim("PickPoint");
     r.Delim("3");

@@ -1,8 +1,20 @@
 #include "voxel/render_params.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <strings.h>
 
 #include "ClassEngine/slider_range.h"
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "platform/win32/diskfile.h"
+#include "ui/draw2d.h"
+#include "voxel/member_registrar.h"
 
 namespace voxel {
 
@@ -11,6 +23,18 @@ ui::BaseWidget* RenderFrameCompanion = nullptr;
 bool CastShadows = false;
 bool VoxelSurfacePass = true;
 float LightScale = 1.0f;
+bool MorphRenderRequested = false;
+
+namespace {
+
+constexpr int kMaxImageSide = 16384;
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+void Finite(float& v, float fallback) {
+    if (!std::isfinite(v)) v = fallback;
+}
+
+}  // namespace
 
 RenderParams& RenderParamsInstance() {
     static RenderParams* record = new RenderParams();  // lives until exit, like the tools
@@ -22,11 +46,153 @@ void RenderParams::ResetMembers(void* obj) {
     BaseClass::ResetMembers(obj);
     auto* r = static_cast<RenderParams*>(static_cast<BaseClass*>(obj));
     const RenderParams d;
-    r->RealtimeRender = d.RealtimeRender;
-    r->_32bitRendering = d._32bitRendering;
-    r->ShowRetopoMesh = d.ShowRetopoMesh;
+    r->ViewSize = d.ViewSize;
     r->ViewSizeX = d.ViewSizeX;
     r->ViewSizeY = d.ViewSizeY;
+    r->RenderSize = d.RenderSize;
+    r->RealtimeRender = d.RealtimeRender;
+    r->Lightness = d.Lightness;
+    r->AO_Percent = d.AO_Percent;
+    r->DOF_Degree = d.DOF_Degree;
+    r->DOF_Shift = d.DOF_Shift;
+    r->ShowDOFPlane = d.ShowDOFPlane;
+    r->StoreAlphaChannel = d.StoreAlphaChannel;
+    r->Use_AA = d.Use_AA;
+    r->WithoutShadow = d.WithoutShadow;
+    r->_32bitRendering = d._32bitRendering;
+    r->HideGuides = d.HideGuides;
+    r->ShowRetopoMesh = d.ShowRetopoMesh;
+    r->RenderFramesSeq = d.RenderFramesSeq;
+    r->SaveAsBMP = d.SaveAsBMP;
+    r->DontOverwriteFiles = d.DontOverwriteFiles;
+    r->ClosedSpline = d.ClosedSpline;
+    r->UseCameraShortcuts = d.UseCameraShortcuts;
+    r->MaxRenederSteps = d.MaxRenederSteps;
+    r->NumFinalFrames = d.NumFinalFrames;
+    r->CCW = d.CCW;
+    r->RenderSubSequence = d.RenderSubSequence;
+    r->StartSubFrame = d.StartSubFrame;
+    r->EndSubFrame = d.EndSubFrame;
+}
+
+int RenderParams::GetMemberMask() {
+    float view[4] = {0, 0, 0, 0};
+    ui::GetViewportRect(view);
+    // Without a viewport (no camera yet) the sizes stay as they are.
+    const bool hasView = view[2] >= 1 && view[3] >= 1 && view[2] < 1e7f && view[3] < 1e7f;
+    const int old = ViewSizeX + ViewSizeY;
+    int bits = 0;
+    if (ViewSize == 1) {
+        bits = 16;
+    } else if (hasView) {
+        ViewSizeX = int(view[2]);
+        ViewSizeY = int(view[3]);
+    }
+    Enumerator* sizes = EnumeratorRegistry::GetOrCreate("RENDERSIZE");
+    sizes->Clear();
+    for (int k = 0; k < 10; ++k) {
+        char name[48];
+        std::snprintf(name, sizeof name, "%d x %d", int((int64_t(k) + 1) * ViewSizeX), int((int64_t(k) + 1) * ViewSizeY));
+        sizes->AddName(name);
+    }
+    if (hasView) {
+        if (ViewSizeX > int(view[2])) ViewSizeX = int(view[2]);
+        if (ViewSizeY > int(view[3])) ViewSizeY = int(view[3]);
+    }
+    const int s = RenderFramesSeq ? (RenderSubSequence ? 5 : 1) : 8;
+    return int(uint32_t(old) << 8) | bits | s;
+}
+
+uint32_t StampBits(long double value) {
+    if (std::isnan(value)) return 0;
+    constexpr long double lo = static_cast<long double>(std::numeric_limits<int64_t>::min());
+    constexpr long double hi = static_cast<long double>(std::numeric_limits<int64_t>::max());
+    if (value <= lo) return uint32_t(uint64_t(std::numeric_limits<int64_t>::min()));
+    if (value >= hi) return uint32_t(uint64_t(std::numeric_limits<int64_t>::max()));
+    return uint32_t(uint64_t(int64_t(value)));
+}
+
+uint32_t RenderParams::ComputeStateStamp() {
+    const long double sum = static_cast<long double>(AO_Percent) + DOF_Degree + DOF_Shift;
+    uint32_t h = StampBits(sum * 1000 + 2 * ShowDOFPlane + 2 * Use_AA + _32bitRendering);
+    for (int i = 0; i < Lights.Count(); ++i) {
+        const ExtraLight* l = Lights[i];
+        if (!l) continue;
+        h += l->Color;
+        h = StampBits(static_cast<long double>(l->Power) * 1000 + h);
+        h = StampBits((static_cast<long double>(l->xPos) + l->yPos) * 1000 + h);
+    }
+    return h;
+}
+
+void RenderParams::Sanitize() {
+    const RenderParams d;
+    ViewSize = ViewSize == 1 ? 1 : 0;
+    ViewSizeX = ClampInt(ViewSizeX, 1, kMaxImageSide);
+    ViewSizeY = ClampInt(ViewSizeY, 1, kMaxImageSide);
+    RenderSize = ClampInt(RenderSize, 0, 9);
+    MaxRenederSteps = ClampInt(MaxRenederSteps, 1, 100000);
+    NumFinalFrames = ClampInt(NumFinalFrames, 1, 1000000);
+    StartSubFrame = ClampInt(StartSubFrame, 0, NumFinalFrames);
+    EndSubFrame = ClampInt(EndSubFrame, 0, NumFinalFrames);
+    Finite(Lightness, d.Lightness);
+    Finite(AO_Percent, d.AO_Percent);
+    Finite(DOF_Degree, d.DOF_Degree);
+    Finite(DOF_Shift, d.DOF_Shift);
+    const ExtraLight fresh;
+    for (int i = 0; i < Lights.Count(); ++i) {
+        ExtraLight* l = Lights[i];
+        if (!l) continue;
+        Finite(l->xPos, fresh.xPos);
+        Finite(l->yPos, fresh.yPos);
+        Finite(l->Light_Scatter, fresh.Light_Scatter);
+        Finite(l->Power, fresh.Power);
+    }
+}
+
+void RenderParams::Render() { RenderCurrentView(); }
+
+void RenderParams::RenderAnimation() { MorphRenderRequested = true; }
+
+void RenderParams::AddLight() {
+    auto* light = new ExtraLight();
+    light->SetParent(&Lights);
+    Lights.Add(light);
+}
+
+std::string ImagesFolderFor(const char* sequenceName) {
+    std::string name = sequenceName ? sequenceName : "";
+    std::string slashed = name;
+    for (char& c : slashed)
+        if (c == '/') c = '\\';
+    const comms::cStr full = comms::cIO::FullPath(name.c_str());
+    std::string folder;
+    if (strcasecmp(full.c_str(), slashed.c_str()) != 0) {
+        const char* user = app::GetUserDataFolder();
+        folder = std::string(user ? user : "") + "/RenderedImages/" + name;
+    } else {
+        folder = full.c_str();
+    }
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '\\';
+    return folder;
+}
+
+void RenderParams::ShowImagesFolder() {
+    // The name may come from a scene file: only a folder on this machine is
+    // opened, handed to the desktop as one argument.
+    const char* name = SequenceName.c_str();
+    if (comms::cIO::IsURL(name) || std::strstr(name, "://")) {
+        comms::LogMessage("Render images folder \"%s\" is not a local folder; not opened.", name);
+        return;
+    }
+    const std::string folder = ImagesFolderFor(name);
+    comms::cIO::CreateFolders(folder.c_str());
+    struct stat st{};
+    if (::stat(win32::DiskPath(folder.c_str()).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        comms::LogMessage("Render images folder \"%s\" could not be made; not opened.", folder.c_str());
+        return;
+    }
+    comms::ShellExplore(folder.c_str());
 }
 
 void ResetExtraLights() {
@@ -38,9 +204,7 @@ void ResetExtraLights() {
 void AddExtraLight() {
     RenderParams& r = RenderParamsInstance();
     r.Lights.OnMemberChanged(&r.Lights, nullptr, nullptr, nullptr);
-    ExtraLight* light = new ExtraLight();
-    light->SetParent(&r.Lights);
-    r.Lights.Add(light);
+    r.AddLight();
 }
 
 int ShadowLightIndex(const RenderParams& params) {
@@ -55,6 +219,11 @@ int ShadowLightIndex(const RenderParams& params) {
     return best;
 }
 
+int ExtraLight::GetMemberMask() {
+    auto* list = dynamic_cast<ClassArray<ExtraLight>*>(GetParent());
+    return list && list->Count() > 1 ? 1 : 2;
+}
+
 bool ExtraLight::OnMemberChanged(void*, void*, void*, void* d) {
     const char* name = static_cast<const char*>(d);
     if (!name || !std::strstr(name, "Pos")) return false;
@@ -66,6 +235,16 @@ bool ExtraLight::OnMemberChanged(void*, void*, void*, void* d) {
             break;
         }
     return false;
+}
+
+void ExtraLight::DelLight() {
+    auto* list = dynamic_cast<ClassArray<ExtraLight>*>(GetParent());
+    if (!list) return;
+    for (int i = 0; i < list->Count(); ++i)
+        if ((*list)[i] == this) {
+            list->DeleteAt(i);
+            return;
+        }
 }
 
 void RenderImageRect(float out[4]) {
@@ -101,24 +280,85 @@ FloatSliderRange* Range(float lo, float hi, float start) { return new FloatSlide
 }  // namespace
 
 QUIL_MEMBERS(voxel::ExtraLight)
-AddMember<CtrlFSlider>(&xPos, "xPos", MemberTypeName<float>(), sizeof(float), Range(-180, 180, 45));
-AddMember<CtrlFSlider>(&yPos, "yPos", MemberTypeName<float>(), sizeof(float), Range(-90, 90, 45));
-AddMember<CtrlFSlider>(&Light_Scatter, "Light_Scatter", MemberTypeName<float>(), sizeof(float), Range(0, 1, 0.05f));
-AddMember<_color>(&Color, "Color", "int", sizeof(int));
-AddMember<CtrlFSlider>(&Power, "Power", MemberTypeName<float>(), sizeof(float), Range(0, 1, 1));
+{
+    GetTypeHandler<CtrlFSlider>();
+    GetTypeHandler<_color>();
+    voxel::MemberRegistrar r{this};
+    r.Delim("D");
+    r.Value<CtrlFSlider>(&xPos, "xPos", false, Range(-180, 180, 45));
+    r.Value<CtrlFSlider>(&yPos, "yPos", false, Range(-90, 90, 45));
+    r.Value<CtrlFSlider>(&Light_Scatter, "Light_Scatter", false, Range(0, 1, 0.05f));
+    r.Value<_color>(&Color, "Color");
+    r.mask = 1;
+    r.Delim("122");
+    r.Value<CtrlFSlider>(&Power, "Power", false, Range(0, 1, 1));
+    r.Command("DelLight", &voxel::ExtraLight::DelLight);
+    r.mask = 2;
+    r.Value<CtrlFSlider>(&Power, "Power", false, Range(0, 1, 1));
+    PendingFlags().Clear();
+}
 QUIL_MEMBERS_END
 
 QUIL_MEMBERS(voxel::RenderParams)
-// The lights are made by class name when a record is loaded.
-GetTypeHandler<voxel::ExtraLight>();
-QUIL_MEMBER_MASKED(_int, ViewSizeX, 16);
-QUIL_MEMBER_MASKED(_int, ViewSizeY, 16);
-QUIL_MEMBER(_bool, RealtimeRender);
-SetPendingStatic();
-SetPendingNoSave();
-::RegisterMember<Delimiter>(this, &GlobalDelimiter(), "ExtraLights");
-AddObjectMember(Lights, "Lights");
-QUIL_MEMBER(_bool, _32bitRendering);
-QUIL_MEMBER(_bool, ShowRetopoMesh);
+{
+    using voxel::RenderParams;
+    // The lights are made by class name when a record is loaded.
+    GetTypeHandler<voxel::ExtraLight>();
+    GetTypeHandler<_int>();
+    GetTypeHandler<_bool>();
+    GetTypeHandler<_str>();
+    GetTypeHandler<CtrlFSlider>();
+    GetTypeHandler<CtrlISlider>();
+    Enumerator* viewSizes = voxel::FillWhenEmpty("RVIEWSIZE", {"WholeScreen", "CustomRenderSize"});
+    Enumerator* renderSizes = EnumeratorRegistry::GetOrCreate("RENDERSIZE");
+    static IntSliderRange steps{100, 2000, 100};
+    voxel::MemberRegistrar r{this};
+    r.Command("Render", &RenderParams::Render);
+    r.Command("RenderAnimation", &RenderParams::RenderAnimation);
+    r.Index(&ViewSize, "ViewSize", viewSizes);
+    r.mask = 16;
+    r.Value<_int>(&ViewSizeX, "ViewSizeX");
+    r.Value<_int>(&ViewSizeY, "ViewSizeY");
+    r.mask = -1;
+    r.Index(&RenderSize, "RenderSize", renderSizes);
+    r.Value<_bool>(&RealtimeRender, "RealtimeRender");
+    r.Value<CtrlFSlider>(&Lightness, "Lightness", false, Range(0, 300, 125));
+    r.Value<CtrlFSlider>(&AO_Percent, "AO_Percent", false, Range(0, 100, 25));
+    r.Value<CtrlFSlider>(&DOF_Degree, "DOF_Degree", false, Range(0, 5, 0.1f));
+    r.Value<CtrlFSlider>(&DOF_Shift, "DOF_Shift", false, Range(-200, 200, 0));
+    r.Delim("D");
+    r.Delim("ExtraLights");
+    r.Marks(false, false);
+    AddObjectMember(Lights, "Lights");
+    r.Delim("D");
+    r.Command("AddLight", &RenderParams::AddLight);
+    r.Delim("D");
+    r.Value<_bool>(&ShowDOFPlane, "ShowDOFPlane");
+    r.Value<_bool>(&StoreAlphaChannel, "StoreAlphaChannel");
+    r.Value<_bool>(&Use_AA, "Use_AA");
+    r.Value<_bool>(&WithoutShadow, "WithoutShadow");
+    r.Value<_bool>(&_32bitRendering, "_32bitRendering");
+    r.Value<_bool>(&HideGuides, "HideGuides");
+    r.Value<_bool>(&ShowRetopoMesh, "ShowRetopoMesh");
+    r.Value<_bool>(&RenderFramesSeq, "RenderFramesSeq");
+    r.mask = 8;
+    r.Value<_str>(&RenderResult, "RenderResult", false, const_cast<char*>("save:*.png;*.jpg;*.bmp;*.tga"));
+    r.mask = 1;
+    r.Value<_str>(&SequenceName, "SequenceName");
+    r.mask = -1;
+    r.Command("ShowImagesFolder", &RenderParams::ShowImagesFolder);
+    r.Value<_bool>(&SaveAsBMP, "SaveAsBMP");
+    r.Value<_bool>(&DontOverwriteFiles, "DontOverwriteFiles");
+    r.Value<_bool>(&ClosedSpline, "ClosedSpline");
+    r.Value<_bool>(&UseCameraShortcuts, "UseCameraShortcuts");
+    r.Value<CtrlISlider>(&MaxRenederSteps, "MaxRenederSteps", false, &steps);
+    r.Value<_int>(&NumFinalFrames, "NumFinalFrames");
+    r.Value<_bool>(&CCW, "CCW");
+    r.Value<_bool>(&RenderSubSequence, "RenderSubSequence");
+    r.mask = 4;
+    r.Delim("2");
+    r.Value<_int>(&StartSubFrame, "StartSubFrame");
+    r.Value<_int>(&EndSubFrame, "EndSubFrame");
+    PendingFlags().Clear();
+}
 QUIL_MEMBERS_END
-

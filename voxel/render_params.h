@@ -3,6 +3,7 @@
 // member tables join them with the render settings panel.
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
@@ -23,9 +24,15 @@ public:
     uint32_t Color = 0xFF808080u;
     float Power = 1.0f;  // 0 .. 1
 
+    // 1 while the light's list holds more than one light (its delete button
+    // shows), else 2.
+    int GetMemberMask() override;
     // A changed member whose name (d) holds "Pos" makes this light the one
     // being edited and flags the lights as changed. Answers false.
     bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
+    // Removes this light from its list and deletes it; nothing when it is in
+    // no list.
+    void DelLight();
 };
 
 // The program-wide render parameters of the voxel surface.
@@ -37,28 +44,79 @@ public:
     RenderParams& operator=(const RenderParams&) = delete;
     // Back to the defaults of a new record: no lights.
     void ResetMembers(void* obj) override;
+    // The visibility of the members: the custom size only with
+    // "CustomRenderSize" (16), the result file for a single image (8), the
+    // sequence name for a sequence (1), its sub-range with
+    // RenderSubSequence (4); above those bits the view size sum of the call,
+    // so the value changes with the size. Rebuilds "RENDERSIZE" and keeps a
+    // custom size inside the viewport.
+    int GetMemberMask() override;
 
-    // A stamp of the settings that a progressive render depends on. Absent:
-    // 0.
+    // A stamp of the settings that a progressive render depends on.
     uint32_t ComputeStateStamp();
+    // Brings values read from a file into their ranges: sizes 1 .. 16384,
+    // frame counts at least 1, the sub-range inside the sequence, numbers
+    // that are not finite back to their defaults.
+    void Sanitize();
 
-    uint8_t RealtimeRender = 0;  // the render tool renders progressively into the view
+    // The commands of the record's buttons.
+    void Render();
+    void RenderAnimation();
+    void AddLight();
+    void ShowImagesFolder();
+
+    uint8_t InMorphRender = 0;  // the morph-animation render drives the renderer
+    float AO_Percent = 25.0f;
+    float DOF_Degree = 0.1f;
+    float DOF_Shift = 0.0f;
+    float Lightness = 125.0f;
+    uint8_t ShowDOFPlane = 0;
+    uint8_t Use_AA = 1;
     uint8_t _32bitRendering = 0;
-    uint8_t ShowRetopoMesh = 0;  // the retopology mesh is drawn over the render
-    int32_t ShadowLight = -1;    // the extra light that casts the shadow, -1 the strongest
+    uint8_t RenderFramesSeq = 0;
+    uint8_t UseCameraShortcuts = 0;
+    uint8_t CCW = 0;
+    uint8_t SaveAsBMP = 0;
+    uint8_t DontOverwriteFiles = 0;
+    uint8_t StoreAlphaChannel = 0;
+    uint8_t RealtimeRender = 0;  // the render tool renders progressively into the view
+    uint8_t WithoutShadow = 0;
     int32_t LightEditIndex = -1;  // the extra light last edited, -1 none
     uint8_t LightEdited = 0;      // set with LightEditIndex
     int32_t FrameMarginX = 0, FrameMarginY = 0;  // inset of the render frame in the viewport
-    int32_t ViewSizeX = 640, ViewSizeY = 480;    // size of the rendered view
+    int32_t MaxRenederSteps = 100;
+    int32_t NumFinalFrames = 360;
+    int32_t RenderSize = 0;  // value of "RENDERSIZE": (k + 1) times the view size
+    int32_t ViewSize = 0;    // 0 "WholeScreen", 1 "CustomRenderSize"
+    int32_t ViewSizeX = 640, ViewSizeY = 480;  // size of the rendered view
+    uint8_t ClosedSpline = 0;
+    _str SequenceName;
+    _str RenderResult;
+    uint8_t RenderSubSequence = 0;
+    uint8_t HideGuides = 1;
+    uint8_t ShowRetopoMesh = 0;  // the retopology mesh is drawn over the render
+    int32_t StartSubFrame = 0, EndSubFrame = 0;
     ClassArray<ExtraLight> Lights;  // "Lights"
+    int32_t ShadowLight = -1;  // the extra light that casts the shadow, -1 the strongest
 };
 
 // The one record of the program.
 RenderParams& RenderParamsInstance();
 // Empties the extra lights and appends one default light.
 void ResetExtraLights();
-// Appends a default extra light (the list told of the change first).
+// Appends a default extra light to the program's record (the list told of
+// the change first).
 void AddExtraLight();
+// Set by the "RenderAnimation" command; the application step takes it and
+// renders the morph animation.
+extern bool MorphRenderRequested;
+// The state stamp's steps: the value truncated toward zero through 64 bits,
+// its low 32 bits kept; a value that is no number counts as 0.
+uint32_t StampBits(long double value);
+// The folder "ShowImagesFolder" opens for a sequence name: an absolute name
+// as it stands, a relative one under the user data folder's
+// "RenderedImages/"; always ending in a separator.
+std::string ImagesFolderFor(const char* sequenceName);
 // The extra light that casts the shadow: ShadowLight when it names a light,
 // else the light of the largest power above 0 (the first of equal ones);
 // -1 for none.
@@ -88,6 +146,9 @@ extern bool CastShadows;
 extern bool VoxelSurfacePass;
 // The scale of the extra lights' directions (1 at start).
 extern float LightScale;
+// Renders the current view with the program's render parameters (a frame
+// sequence with RenderFramesSeq). Absent: nothing rendered.
+void RenderCurrentView();
 // Prepares the voxel render at the start of a render-room frame. Absent:
 // nothing.
 void PrepareVoxelRender();

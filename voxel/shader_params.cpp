@@ -12,6 +12,7 @@
 #include "scene/scene_draw.h"
 #include "ui/texture_files.h"
 #include "voxel/block_meshes.h"
+#include "voxel/member_registrar.h"
 #include "voxel/voxel_tool.h"
 
 namespace voxel {
@@ -30,8 +31,6 @@ namespace RS = comms::RenderSystem;
 constexpr int kTextureVariable = 7;
 constexpr int kDefineVariable = 10;
 constexpr const char* kFallbackShader = "Custom/Default/mcubes";
-constexpr const char* kKindNames[] = {"float",      "float3",     "float4",  "slider01", "slider010", "slider0100",
-                                      "slider-11",  "texture",    "method",  "float_bool", "define"};
 constexpr const char* kConstantNames[VoxShaderParams::kConstantCount] = {
     "du", "dv", "LDirA", "LDir", "LDirNormalized", "g_LocalViewPos", "g_LocalViewDir", "ShadowMin", "ShadowTM",
     nullptr, nullptr, "LightColor", "Opacity", "GridConst"};
@@ -74,29 +73,60 @@ bool SameIds(ClassArray<ExShaderParam>& a, ClassArray<ExShaderParam>& b) {
 
 }  // namespace
 
-int ExShaderParam::GetMemberMask() { return 1 | (Type >= 0 && Type <= kDefineVariable ? KindMask(Type) : 0); }
+int ExShaderParam::GetMemberMask() {
+    // A kind this program does not know shows nothing (a group bit no
+    // member has); "ID" and "Type" stay saved.
+    const unsigned kind = unsigned(Type) & 31u;
+    return kind <= unsigned(kDefineVariable) ? KindMask(int(kind)) : KindMask(11);
+}
+
+bool ExShaderParam::IsOpacity() {
+    if (OpacityCache == -1) OpacityCache = std::strcmp(ID.c_str(), "Opacity") == 0 ? 1 : 0;
+    return OpacityCache != 0;
+}
 
 QUIL_MEMBERS(ExShaderParam)
 {
-    Enumerator* kinds = EnumeratorRegistry::GetOrCreate("SHPARAMTYPE");
-    if (kinds->OwnCount() == 0)
-        for (const char* k : kKindNames) kinds->AddName(k);
-    AddMember<_str>(&ID, "ID", "_str", sizeof(ID), nullptr, 1);
-    RegisterMember(this, GetTypeHandler<_index>(), &Type, "Type", kinds, GetClassName(), 0, 1);
-    // Every kind but "method" shows a short name.
-    const int named = ~(1 | KindMask(8));
-    AddMember<_str>(&ShortName, "!ShortName", "_str", sizeof(ShortName), nullptr, named);
-    AddMember<_float>(&Value[0], "$Default", "float", sizeof(float), nullptr, KindMask(0));
-    AddMember<_float>(&Value[0], "$DefaultX", "float", sizeof(float), nullptr, KindMask(1));
-    AddMember<_float>(&Value[1], "$DefaultY", "float", sizeof(float), nullptr, KindMask(1));
-    AddMember<_float>(&Value[2], "$DefaultZ", "float", sizeof(float), nullptr, KindMask(1));
-    AddMember<_color>(&Color, "$Default", "int", sizeof(Color), nullptr, KindMask(2));
+    Enumerator* kinds = FillWhenEmpty("SHPARAMTYPE", {"float", "float3", "float4", "slider01", "slider010",
+                                                      "slider0100", "slider-11", "texture", "method", "float_bool",
+                                                      "define"});
+    GetTypeHandler<_str>();
+    GetTypeHandler<_float>();
+    GetTypeHandler<_bool>();
+    GetTypeHandler<CtrlFSlider>();
+    GetTypeHandler<_color>();
+    MemberRegistrar r{this};
+    r.hidden = true;
+    r.Value<_str>(&ID, "ID");
+    r.Index(&Type, "Type", kinds);
+    r.hidden = false;
+    auto named = [&](int kind, const char* row) {
+        r.mask = KindMask(kind);
+        if (row) r.Delim(row);
+        r.Value<_str>(&ShortName, "!ShortName");
+    };
+    named(0, "2");
+    r.Value<_float>(&Value[0], "$Default");
+    named(1, "4");
+    r.Value<_float>(&Value[0], "$DefaultX");
+    r.Value<_float>(&Value[1], "$DefaultY");
+    r.Value<_float>(&Value[2], "$DefaultZ");
+    named(2, "2");
+    r.Value<_color>(&Color, "$Default");
     static FloatSliderRange ranges[4] = {{0, 1, 1, 1, 0}, {0, 10, 1, 1, 0}, {0, 100, 1, 1, 0}, {-1, 1, 1, 1, 0}};
-    for (int k = 0; k < 4; ++k)
-        AddMember<CtrlFSlider>(&Value[0], "$Default", "float", sizeof(float), &ranges[k], KindMask(3 + k));
-    AddMember<_bool>(&Switch, "$Default", "bool", sizeof(bool), nullptr, KindMask(9) | KindMask(10));
-    if (auto* choose = _method<ExShaderParam>::Make(&ExShaderParam::ChooseTexture))
-        RegisterMember(this, choose, this, "ChooseTexture", nullptr, GetClassName(), 0, KindMask(kTextureVariable));
+    for (int k = 0; k < 4; ++k) {
+        named(3 + k, "2");
+        r.Value<CtrlFSlider>(&Value[0], "$Default", false, &ranges[k]);
+    }
+    named(kTextureVariable, "2");
+    r.Command("ChooseTexture", &ExShaderParam::ChooseTexture);
+    named(9, "2");
+    r.Value<_bool>(&Switch, "$Default");
+    // A "define" is switched in the shader's own file, never in the dialog.
+    r.hidden = true;
+    named(kDefineVariable, nullptr);
+    r.Value<_bool>(&Switch, "$Default");
+    PendingFlags().Clear();
 }
 QUIL_MEMBERS_END
 
@@ -197,6 +227,8 @@ void VoxShaderParams::SetShaderByName(const char* name) {
 }
 
 QUIL_MEMBERS(VoxShaderParams)
+// The variables are made by class name when a record is loaded.
+GetTypeHandler<ExShaderParam>();
 QUIL_OBJECT_MEMBER(ExParams);
 QUIL_MEMBERS_END
 

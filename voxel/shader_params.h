@@ -16,8 +16,12 @@ class ExShaderParam : public BaseClass {
     QUIL_REFLECTED(ExShaderParam)
     ExShaderParam() = default;
     ExShaderParam(const ExShaderParam&) = delete;
-    // "ID" and "Type" always; the members of the parameter's own kind.
+    // "ID" and "Type" always; the members of the parameter's own kind (the
+    // group bit 2 << kind).
     int GetMemberMask() override;
+    // Whether this is the shader's "Opacity" variable; the answer is taken
+    // from the ID once and kept.
+    bool IsOpacity();
     ExShaderParam& operator=(const ExShaderParam&) = delete;
 
     _str ID;

@@ -1,5 +1,6 @@
 // Small services of the voxel room.
 #include "voxel/small_services.h"
+#include "voxel/turntable.h"
 
 #include <cstdio>
 #include <string>
@@ -55,6 +56,9 @@ void StartBenchmarkLog() {
     ui::CloseFile(f);
 }
 
-void InstallVoxelHooks() { hooks::Get().benchmarkLogStart = StartBenchmarkLog; }
+void InstallVoxelHooks() {
+    hooks::Get().benchmarkLogStart = StartBenchmarkLog;
+    hooks::Get().renderPollFlag = [] { return RenderPollFlag != 0; };
+}
 
 }  // namespace voxel

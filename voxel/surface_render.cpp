@@ -66,8 +66,7 @@ float OpacityOf(VolumeObject& v) {
     for (int i = 0; i < v.shaderParams.ExParams.Count(); ++i) {
         ExShaderParam* p = v.shaderParams.ExParams[i];
         if (!p) continue;
-        if (p->OpacityCache == -1) p->OpacityCache = std::strcmp(p->ID.c_str(), "Opacity") == 0 ? 1 : 0;
-        if (p->OpacityCache == 1) return p->Value[0];
+        if (p->IsOpacity()) return p->Value[0];
     }
     return -1;
 }

@@ -5,7 +5,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/inputquery.h"
+#include "comms/core/str.h"
+#include "comms/render/mesh.h"
+#include "comms/render/render.h"
 #include "paint/general_pen.h"
+#include "paint/stroke_state.h"
+#include "ui/draw2d.h"
+#include "ui/option_values.h"
+#include "voxel/cursor_point.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 #include "paint/pattern_image.h"
 #include "paint/pen_shape.h"
 #include "paint/texel_paint.h"
@@ -109,6 +119,45 @@ void SelectPointsByPen(const comms::cVec3& c, float r, const DynArray<comms::cVe
         w = w < 0 ? 0 : (w > 65535 ? 65535 : w);
         out.Add(WeightedPoint{i, int32_t(w)});
     }
+}
+
+PenPointSelection PenSelection;
+
+void SelectPointsByPenNow() {
+    PenPointSelection& s = PenSelection;
+    if (!s.enabled || !s.points || s.points->Count() == 0 || app::IsUiCapturingInput()) return;
+    s.result.RemoveRange(0, s.result.Count());
+    s.centre = VoxelCursor.point;
+    s.valid = true;
+    SelectPointsByPen(s.centre, paint::PenRadius, *s.points, s.result);
+}
+
+void DrawWithSymmetry(comms::BaseMesh& mesh) {
+    const comms::cMat4 kept = comms::cRender::GetWorldMatrix();
+    comms::cRender::SetWorldMatrix(comms::cMat4::Identity);
+    mesh.Draw();
+    const int bits = paint::SymmetryFlags;
+    const comms::cVec3 c = paint::SymmetryCentre;
+    const bool centred = std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z);
+    if ((bits & 7) && centred)
+        for (int i = 0; i <= (bits & 1); ++i)
+            for (int j = 0; j <= ((bits >> 1) & 1); ++j)
+                for (int k = 0; k <= ((bits >> 2) & 1); ++k) {
+                    if (!i && !j && !k) continue;
+                    const comms::cVec3 scale(i ? -1.0f : 1.0f, j ? -1.0f : 1.0f, k ? -1.0f : 1.0f);
+                    comms::cRender::SetWorldMatrix(comms::cMat4::ScalingAround(c, scale));
+                    mesh.Draw();
+                }
+    comms::cRender::SetWorldMatrix(kept);
+}
+
+int CurrentVolumeRowDecoration(int row, const float rect[4]) {
+    const int count = VolumeList.Count();
+    if (row < 0 || row >= count || !CurrentVolume) return count;
+    const VolumeObject* v = VolumeList[row];
+    if (!v || comms::StrICmp(v->name.c_str(), CurrentVolume->name.c_str()) != 0) return 0;
+    ui::DrawRectFrame(rect, 0, ui::opt::HighlightColor1);
+    return 1;
 }
 
 void CellMarker::Reset() {

@@ -8,6 +8,10 @@
 #include "comms/core/math.h"
 #include "voxel/tables.h"
 
+namespace comms {
+class BaseMesh;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -31,6 +35,34 @@ struct WeightedPoint {
 // depth at distance / r.
 void SelectPointsByPen(const comms::cVec3& c, float r, const DynArray<comms::cVec3>& points,
                        DynArray<WeightedPoint>& out);
+
+// The pen-weighted selection of a point set that a tool keeps current: the
+// switch, the point set (not owned; world space), the points under the pen
+// with their weights, the pen centre they were taken at and whether they
+// are valid.
+struct PenPointSelection {
+    bool enabled = false;
+    const DynArray<comms::cVec3>* points = nullptr;
+    DynArray<WeightedPoint> result;
+    comms::cVec3 centre{0, 0, 0};
+    bool valid = false;
+};
+extern PenPointSelection PenSelection;
+// While the switch is on, the point set is not empty and the interface
+// does not hold the input: the selection taken again at the cursor point
+// with the pen radius.
+void SelectPointsByPenNow();
+
+// Draws the mesh once as it is and once mirrored about the symmetry centre
+// for every combination of the active symmetry axes.
+void DrawWithSymmetry(comms::BaseMesh& mesh);
+
+// The decoration of row i of a list of the volumes: the list's count when
+// the row is past its end or there is no current volume; 0 when the row's
+// volume is not named as the current one (case aside); otherwise the row's
+// rectangle (x, y, width, height) is framed in the highlight colour and 1
+// is returned.
+int CurrentVolumeRowDecoration(int row, const float rect[4]);
 
 // Marks cells of a world-space grid (toCells takes world points to cell
 // coordinates, row vectors); while inactive it marks and finds nothing.

@@ -140,10 +140,7 @@ void EnsureDefaultExtraLight() {
     RenderParams& r = RenderParamsInstance();
     if (!r.LightEdited) r.LightEditIndex = -1;
     if (!app::GetHeldLeftButton()) r.LightEdited = 0;
-    if (r.Lights.Count() > 0) return;
-    auto* light = new ExtraLight();
-    light->SetParent(&r.Lights);
-    r.Lights.Add(light);
+    if (r.Lights.Count() == 0) r.AddLight();
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,11 @@
 #include "paint/length_units.h"
 #include "paint/stroke_state.h"
 #include "scene/paint_scene.h"
+#include "ui/commands.h"
+#include "ui/option_values.h"
 #include "voxel/curve_set.h"
+#include "voxel/gizmo_commands.h"
+#include "voxel/retopo_ties.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
 #include "voxel/frame_input.h"
@@ -235,23 +239,35 @@ void MergeOnEnter() {
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed();
     const comms::cMat4& m = GetVoxelTool().CHandler.matrix;
     const float axisScale = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+    const bool usableScale = axisScale > 0 && std::isfinite(axisScale);
     float& scale = SceneScale();
+    // A scripted merge rescales the merge settings as if the scene took the
+    // merge's scale.
+    if (unattended && MergeScaleAsked == 0 && scale == 1.0f && usableScale) {
+        const float kept = scale;
+        scale = axisScale;
+        ui::RescaleMergeSettings();
+        scale = kept;
+    }
     AppliedByEnter = true;
-    const bool keepVoxelizing = MergeWithoutVoxelizing;
-    (void)keepVoxelizing;
+    MergeKeepsMesh = MergeWithoutVoxelizing;
     if (MergeToSeparateInstances) {
         MergeAsNewInstance();
     } else if (MergeAsSkin) {
         MergeSkinWithSymmetry(CurrentVolume, CurrentMergeObject(), m, ctrl ? 1 : 0, InSkinThickness,
                               OutSkinThickness);
     } else {
-        MergeObjectIntoVolume(ctrl);
+        MergeObjectIntoVolume(MergeKindFor(ctrl, shift));
     }
     if (MergeScaleAsked == 0 && scale == 1.0f) {
-        if ((unattended || app::AskYesNo("KEEP_SCALE_QUESTION", "")) && axisScale > 0 && std::isfinite(axisScale))
+        if ((unattended || app::AskYesNo("KEEP_SCALE_QUESTION", "")) && usableScale) {
             scale = axisScale;
+            if (scene::CurrentPaintScene)
+                scene::CurrentPaintScene->ModelShift = cVec3{m[12], m[13], m[14]} * (-1.0f / axisScale);
+        }
         ++MergeScaleAsked;
     }
+    MergeKeepsMesh = false;
 }
 
 bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder) {
@@ -281,6 +297,8 @@ bool VoxelSculptTool::OnLeftButtonUp() {
     if (CurrentVoxExtension && CurrentVoxExtension->OnPrimaryRelease()) return true;
     const int mode = CurrentVoxMode;
     if (mode == 17) {
+        // Retopology points tied to the moved surface follow it.
+        if (ui::opt::AutoUpdateRetopoPounts) UpdateRetopoPointsFromSurface();
         bool written = false;
         ForEachTargetVolume([&](VolumeObject& v) {
             if (InSurfaceMode(&v) || !HasUnwrittenSurfaceEdit(&v)) return;

@@ -376,7 +376,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         };
         if (old == 31 && MergeMode == 1 && MergeObjectLoaded() && MergeObjectHasPoints() &&
             ask("NOTHING_MERGED_HINT"))
-            MergeObjectIntoVolume(app::IsCtrlPressed() != InvertActionOfMode(mode));
+            MergeObjectIntoVolume(app::IsCtrlPressed() != InvertActionOfMode(mode) ? 1 : 0);
         if (old == 23 && ask("NOTHING_APPLIED_HINT")) ApplyWrap(CurrentVolume);
         if (old == 24 && ask("NOTHING_APPLIED_HINT")) ApplyAxialCopies();
     }

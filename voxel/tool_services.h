@@ -59,11 +59,16 @@ bool AnySketchReference();
 void ResetAxialGizmo();
 // A merge object is loaded, and it has points; loads one from a file of the
 // program folder; merges it into the current volume with the merge
-// transform (subtracting when asked). Absent: none, none, false, nothing.
+// transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
+// Shift's variant), the tool's merge settings and, while MergeKeepsMesh is
+// set, without voxelising. Absent: none, none, false, nothing.
 bool MergeObjectLoaded();
 bool MergeObjectHasPoints();
 bool LoadMergeObject(const char* path);
-void MergeObjectIntoVolume(bool subtract);
+void MergeObjectIntoVolume(int kind);
+// The merge's working flag: "MergeWithoutVoxelizing" for the length of one
+// merge.
+extern bool MergeKeepsMesh;
 // Aligns the tool's box handle with the current branch. Absent: nothing.
 void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are

@@ -406,6 +406,11 @@ class VoxelSculptTool : public paint::BasicTool {
     // The per-frame refresh of the layer panel: rebuilt when the tree, a
     // volume name or the customising mode changed, or on request.
     void UpdateLayerPanel();
+    // The status bar's line, and the hint box of a custom surface shader
+    // (voxel/status_line.h).
+    void GetStatisticsLine(char* buffer, int capacity) override;
+    bool DrawItemPreview(const char* identifier, float x, float y) override;
+    bool GetItemPreviewSize(const char* identifier, int* width, int* height) override;
     bool CanAutoFocus() override { return false; }
     bool IsPointerOverHandle() override;
     void GetFocusBounds(float out[6]) override;

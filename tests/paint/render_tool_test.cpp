@@ -57,6 +57,7 @@ TEST_F(RenderToolTest, ChunkRoundTripsTheSettings) {
     r.RealtimeRender = 1;
     r.ShowRetopoMesh = 1;
     r._32bitRendering = 1;
+    r.ViewSize = 1;  // a custom size is saved
     r.ViewSizeX = 800;
     AddLight(0.5f, -30)->Color = 0xFF102030u;
     AddLight(0.25f, 120)->Light_Scatter = 0.5f;

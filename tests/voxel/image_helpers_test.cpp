@@ -7,6 +7,12 @@
 #include "voxel/image_helpers.h"
 #include "voxel/render_params.h"
 #include "voxel/tool_gpu_services.h"
+#include "comms/render/mesh.h"
+#include "comms/render/render.h"
+#include "paint/stroke_state.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/cursor_point.h"
+#include "voxel/volume.h"
 
 namespace voxel {
 namespace {
@@ -124,6 +130,98 @@ TEST(ToolGpuServices, AddedLightJoinsTheList) {
     ASSERT_EQ(r.Lights.Count(), 2);
     EXPECT_EQ(r.Lights[1]->GetParent(), &r.Lights);
     ResetExtraLights();
+}
+
+// A mesh that notes the world matrix of each of its draws.
+class NotingMesh : public comms::BaseMesh {
+public:
+    void Draw() override { worlds.push_back(comms::cRender::GetWorldMatrix()); }
+    std::vector<comms::cMat4> worlds;
+};
+
+TEST(ToolGpuServices, MeshDrawnOncePerSymmetryCopy) {
+    const int flags = paint::SymmetryFlags;
+    const comms::cVec3 centre = paint::SymmetryCentre;
+    paint::SymmetryCentre = comms::cVec3(1, 2, 3);
+    struct Case {
+        int bits;
+        std::vector<comms::cVec3> scales;  // the diagonal of each draw, in order
+    };
+    const Case cases[] = {
+        {0, {{1, 1, 1}}},
+        {1 | 4, {{1, 1, 1}, {1, 1, -1}, {-1, 1, 1}, {-1, 1, -1}}},
+        {2, {{1, 1, 1}, {1, -1, 1}}},
+    };
+    for (const Case& c : cases) {
+        paint::SymmetryFlags = c.bits;
+        NotingMesh mesh;
+        DrawWithSymmetry(mesh);
+        ASSERT_EQ(mesh.worlds.size(), c.scales.size()) << c.bits;
+        for (size_t d = 0; d < c.scales.size(); ++d) {
+            const comms::cMat4& m = mesh.worlds[d];
+            const comms::cVec3& s = c.scales[d];
+            EXPECT_EQ(m[0], s.x) << c.bits << " draw " << d;
+            EXPECT_EQ(m[5], s.y) << c.bits << " draw " << d;
+            EXPECT_EQ(m[10], s.z) << c.bits << " draw " << d;
+            // Mirrored about the centre: the centre stays.
+            comms::cVec3 p = paint::SymmetryCentre;
+            TransformPoint(m, p);
+            EXPECT_NEAR((p - paint::SymmetryCentre).Length(), 0, 1e-5f) << c.bits << " draw " << d;
+        }
+    }
+    paint::SymmetryFlags = flags;
+    paint::SymmetryCentre = centre;
+    EXPECT_EQ(comms::cRender::GetWorldMatrix()[0], 1);
+}
+
+class VolumeRows : public testing::VoxelScene {};
+
+TEST_F(VolumeRows, OnlyTheCurrentVolumesRowIsFramed) {
+    const float rect[4] = {0, 0, 100, 20};
+    VolumeObject* a = NewVolume();
+    VolumeObject* b = NewVolume();
+    a->name.Set("Clay");
+    b->name.Set("Head");
+    EXPECT_EQ(CurrentVolumeRowDecoration(0, rect), 2);  // no current volume
+    CurrentVolume = b;
+    EXPECT_EQ(CurrentVolumeRowDecoration(5, rect), 2);
+    EXPECT_EQ(CurrentVolumeRowDecoration(-1, rect), 2);
+    EXPECT_EQ(CurrentVolumeRowDecoration(0, rect), 0);
+    EXPECT_EQ(CurrentVolumeRowDecoration(1, rect), 1);
+    // Names count case aside.
+    a->name.Set("HEAD");
+    EXPECT_EQ(CurrentVolumeRowDecoration(0, rect), 1);
+}
+
+TEST_F(VolumeRows, PenSelectionIsTakenAtTheCursorWhileSwitchedOn) {
+    DynArray<comms::cVec3> points;
+    points.Add(comms::cVec3(0, 0, 0));
+    points.Add(comms::cVec3(0.5f, 0, 0));
+    points.Add(comms::cVec3(5, 0, 0));
+    const float radius = paint::PenRadius;
+    const comms::cVec3 cursor = VoxelCursor.point;
+    paint::PenRadius = 1;
+    VoxelCursor.point = comms::cVec3(0, 0, 0);
+    PenPointSelection& s = PenSelection;
+    s.points = &points;
+    s.result.Add(WeightedPoint{9, 9});
+    SelectPointsByPenNow();  // switched off: nothing
+    EXPECT_FALSE(s.valid);
+    EXPECT_EQ(s.result.Count(), 1);
+    s.enabled = true;
+    SelectPointsByPenNow();
+    EXPECT_TRUE(s.valid);
+    ASSERT_EQ(s.result.Count(), 2);
+    EXPECT_EQ(s.result[0].index, 0);
+    EXPECT_EQ(s.result[1].index, 1);
+    // An empty point set keeps the last selection.
+    DynArray<comms::cVec3> none;
+    s.points = &none;
+    SelectPointsByPenNow();
+    EXPECT_EQ(s.result.Count(), 2);
+    PenSelection = PenPointSelection();
+    paint::PenRadius = radius;
+    VoxelCursor.point = cursor;
 }
 
 }  // namespace

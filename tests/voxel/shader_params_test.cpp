@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/slider_range.h"
+#include "ClassEngine/xmlnode.h"
 #include "comms/core/cio.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/temp_files.h"
@@ -127,6 +129,94 @@ TEST_F(SurfaceShader, BindSendsEachKindAsTheShaderReadsIt) {
     EXPECT_EQ(renderer.Constant("Lit"), (std::vector<float>{1.0f}));
     EXPECT_EQ(renderer.Constant("Amount"), (std::vector<float>{42.0f}));
     EXPECT_EQ(renderer.Constant("ShadowMin"), (std::vector<float>{0.25f}));
+}
+
+// The members a parameter of each kind shows in its dialog, in order.
+std::vector<std::string> ShownMembers(ExShaderParam& p) {
+    std::vector<std::string> names;
+    for (int i = 0; i < p.GetMemberCount(); ++i)
+        if (MemberEntry* e = p.GetMemberEntry(i); e && !e->hiddenInPanel) names.push_back(p.GetMemberName(i));
+    return names;
+}
+
+TEST(ShaderVariable, EachKindShowsItsOwnGroupOfMembers) {
+    const std::vector<std::pair<int, std::vector<std::string>>> cases = {
+        {0, {"2", "!ShortName", "$Default"}},
+        {1, {"4", "!ShortName", "$DefaultX", "$DefaultY", "$DefaultZ"}},
+        {2, {"2", "!ShortName", "$Default"}},
+        {5, {"2", "!ShortName", "$Default"}},
+        {7, {"2", "!ShortName", "ChooseTexture"}},
+        {8, {}},
+        {9, {"2", "!ShortName", "$Default"}},
+        {10, {}},
+        {11, {}},
+        {40, {}},
+    };
+    for (const auto& [kind, names] : cases) {
+        ExShaderParam p;
+        p.Type = kind;
+        EXPECT_EQ(ShownMembers(p), names) << kind;
+    }
+    // The one slider of "slider0100" spans 0 .. 100.
+    ExShaderParam p;
+    p.Type = 5;
+    MemberEntry* slider = p.GetMemberEntryByName("$Default");
+    ASSERT_NE(slider, nullptr);
+    const auto* range = static_cast<const FloatSliderRange*>(slider->extra);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->minimum, 0.0f);
+    EXPECT_EQ(range->maximum, 100.0f);
+    EXPECT_EQ(p.GetMemberMask(), 2 << 5);
+}
+
+TEST(ShaderVariable, SavedFormKeepsDefaultsAndHiddenDefineSwitch) {
+    ClassArray<ExShaderParam> list;
+    auto* colour = new ExShaderParam();
+    colour->ID.Set("Tint");
+    colour->Type = 2;
+    auto* plain = new ExShaderParam();
+    plain->ID.Set("Gloss");
+    auto* define = new ExShaderParam();
+    define->ID.Set("ROUGH");
+    define->Type = 10;
+    define->Switch = true;
+    list.Add(plain);
+    list.Add(colour);
+    list.Add(define);
+    _str xml;
+    list.SaveXmlToString(&xml);
+    const std::string text = xml.c_str();
+    EXPECT_NE(text.find("<$Default>1.000000</$Default>"), std::string::npos) << text;
+    // The colour 0xFF808080 and the define's switch are written; no delimiter is.
+    EXPECT_NE(text.find("<$Default>FF808080</$Default>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<$Default>true</$Default>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<2>"), std::string::npos) << text;
+
+    GetTypeHandler<ExShaderParam>();  // the list makes its entries by class name
+    ClassArray<ExShaderParam> back;
+    XmlNode tree;
+    ASSERT_GT(tree.Parse(text.c_str()), 0);
+    ErrorCollector errors;
+    back.LoadFromXml(&tree, &back, &errors, nullptr);
+    ASSERT_EQ(back.Count(), 3);
+    EXPECT_EQ(back[1]->Color, 0xFF808080u);
+    EXPECT_EQ(back[2]->Type, 10);
+    EXPECT_TRUE(back[2]->Switch);
+}
+
+TEST(ShaderVariable, OpacityAnswerIsTakenOnceFromTheId) {
+    ExShaderParam p;
+    EXPECT_FALSE(p.IsOpacity());
+    p.ID.Set("Opacity");
+    EXPECT_FALSE(p.IsOpacity());  // the first answer stays
+    ExShaderParam q;
+    q.ID.Set("Opacity");
+    EXPECT_TRUE(q.IsOpacity());
+    q.ID.Set("opacity");
+    EXPECT_TRUE(q.IsOpacity());
+    ExShaderParam r;
+    r.ID.Set("opacity");
+    EXPECT_FALSE(r.IsOpacity());
 }
 
 }  // namespace

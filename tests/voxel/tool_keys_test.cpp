@@ -53,6 +53,8 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
     scene::CurrentPaintScene->DisplayScale = 1;
     GetVoxelTool().CHandler.matrix.SetIdentity();
     GetVoxelTool().CHandler.matrix[0] = 2;
+    GetVoxelTool().CHandler.matrix[12] = 4;  // the merge stands at x = 4
+    const comms::cVec3 shift = scene::CurrentPaintScene->ModelShift;
     MergeScaleAsked = 0;
     {
         testing_support::ModalAnswers yes({1, 1});
@@ -62,6 +64,8 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
         EXPECT_EQ(yes.asked[0].rfind("KEEP_SCALE_QUESTION", 0), 0u);
     }
     EXPECT_FLOAT_EQ(scene::CurrentPaintScene->DisplayScale, 2);
+    // The scene's offset takes the merge back to the origin.
+    EXPECT_FLOAT_EQ(scene::CurrentPaintScene->ModelShift.x, -2);
     EXPECT_EQ(MergeScaleAsked, 1);
     // A changed scale is never asked about.
     MergeScaleAsked = 0;
@@ -71,6 +75,7 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
         EXPECT_TRUE(none.asked.empty());
     }
     scene::CurrentPaintScene->DisplayScale = scale;
+    scene::CurrentPaintScene->ModelShift = shift;
     GetVoxelTool().CHandler.matrix.SetIdentity();
 }
 

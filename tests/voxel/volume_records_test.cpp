@@ -2,6 +2,7 @@
 // and the sample run code.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -267,6 +268,51 @@ void HandPayload(MemoryBinStream& s, int version, int width, int surfaceWord, bo
         s.WriteDWORD(0);
     }
     if (trailer) s.WriteDWORD(0);
+}
+
+// The shader block: u32 L, the name and a zero, then the variables' XML and
+// a zero only when the volume has variables; L counts both.
+TEST_F(VolumeRecords, ShaderBlockCarriesNameAndVariables) {
+    for (const bool variables : {false, true}) {
+        Reset();
+        VolumeObject* v = SampleVolume("Rock");
+        v->shaderParams.ShaderName.Set("Custom/Rock/mcubes");
+        if (variables) {
+            auto* p = new ExShaderParam();
+            p->ID.Set("Gloss");
+            p->Type = 3;
+            p->Value[0] = 0.25f;
+            v->shaderParams.ExParams.Add(p);
+        }
+        AddBranch(&VoxLayerTree, v)->Name.Set("Rock");
+        MemoryBinStream s;
+        WriteVolumeRecords(v, s, nullptr, false, false);
+        const std::vector<uint8_t> bytes = Bytes(s);
+        const std::string name = "Custom/Rock/mcubes";
+        const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+        ASSERT_NE(at, bytes.end());
+        uint32_t length = 0;
+        std::memcpy(&length, &*(at - 4), 4);
+        EXPECT_EQ(*(at + std::ptrdiff_t(name.size())), 0);
+        if (!variables) {
+            EXPECT_EQ(length, name.size() + 1);
+        } else {
+            const std::string xml(reinterpret_cast<const char*>(&*(at + std::ptrdiff_t(name.size()) + 1)));
+            EXPECT_EQ(length, name.size() + 1 + xml.size() + 1);
+            EXPECT_NE(xml.find("Gloss"), std::string::npos) << xml;
+        }
+        VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);
+        s.SetReadPos(0);
+        ASSERT_TRUE(ReadVolumeRecords(nullptr, s, false, nullptr));
+        VolumeObject* r = VolumeList[VolumeList.Count() - 1];
+        ASSERT_NE(r, v);
+        EXPECT_STREQ(r->shaderParams.ShaderName.c_str(), "Custom/Rock/mcubes");
+        ASSERT_EQ(r->shaderParams.ExParams.Count(), variables ? 1 : 0);
+        if (variables) {
+            EXPECT_STREQ(r->shaderParams.ExParams[0]->ID.c_str(), "Gloss");
+            EXPECT_FLOAT_EQ(r->shaderParams.ExParams[0]->Value[0], 0.25f);
+        }
+    }
 }
 
 TEST_F(VolumeRecords, OldFormsAndMissingTrailer) {
