@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ClassEngine/baseclass.h"
+#include "comms/core/math.h"
 #include "voxel/curve_records.h"
 
 class BinStream;
@@ -126,6 +127,18 @@ public:
 
     // Drops every curve, every point and the selection.
     void Clear();
+
+    // ---- not built yet
+    // The frame's upkeep: the dirty curves rebuilt and their screen areas
+    // added to the redraw rectangle.
+    void RebuildDirty();
+    // The segment nearest to the window point: its far end, then the end
+    // nearer to the hit; false when none lies near.
+    bool PickSegment(float x, float y, int& farEnd, int& nearEnd) const;
+    // The point of the curves under the cursor, and whether a point lies
+    // close enough to the curves to join them there.
+    bool ProjectCursor(comms::cVec3& out) const;
+    bool IsClose(const comms::cVec3& point) const;
 };
 
 }  // namespace voxel

@@ -3,10 +3,11 @@
 // drawable previews (smooth, decimated flat, inverted-normal and sky), the
 // on-screen placement of the model being placed, and its areas.
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/math.h"
+#include "comms/io/polymesh.h"
 
 namespace comms {
-class PolyMesh;
 class StaticMesh;
 class cWidget;
 }  // namespace comms
@@ -59,6 +60,38 @@ struct PreviewPlacement {
 extern PreviewPlacement ModelPlacement;
 // Removes and deletes the gizmos and resets the placement.
 void ResetPreviewPlacement();
+
+// Calls fn(header, corners, n) for every polygon of three or more corners
+// whose corners name existing positions (and UVs, with needUvs); polygons
+// naming others are skipped with one log line per walk.
+template <class Fn>
+void ForEachPolygon(const comms::PolyMesh& mesh, const comms::RawPolyRecord* stream, int entries, bool needUvs,
+                    Fn fn) {
+    const int positions = mesh.positions.count, uvs = mesh.uvs.count;
+    int skipped = 0;
+    for (int at = 0; at < entries;) {
+        const comms::RawPolyRecord& h = stream[at];
+        const int n = h.a;
+        if (n < 0 || at + 1 + n > entries) break;
+        const comms::RawPolyRecord* c = stream + at + 1;
+        at += 1 + n;
+        if (n < 3) continue;
+        bool valid = true;
+        for (int k = 0; k < n; ++k)
+            valid &= c[k].a >= 0 && c[k].a < positions && (!needUvs || (c[k].b >= 0 && c[k].b < uvs));
+        if (!valid) {
+            ++skipped;
+            continue;
+        }
+        fn(h, c, n);
+    }
+    if (skipped) hooks::Log("Preview: %d polygons name a vertex outside the mesh and are skipped", skipped);
+}
+
+template <class Fn>
+void ForEachPolygon(const comms::PolyMesh& mesh, bool needUvs, Fn fn) {
+    ForEachPolygon(mesh, mesh.polygons.items, mesh.polygons.count, needUvs, fn);
+}
 
 // Sum of the polygons' fan triangle areas.
 float MeshSurfaceArea(const comms::PolyMesh& mesh);

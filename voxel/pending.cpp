@@ -20,6 +20,7 @@
 #include "voxel/surface_frame.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_jobs.h"
+#include "voxel/tool_frame.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
@@ -108,6 +109,19 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
+// Will rebuild the dirty curves, pick their segments and follow the cursor
+// along them.
+void CurveSet::RebuildDirty() {}
+bool CurveSet::PickSegment(float, float, int&, int&) const { return false; }
+bool CurveSet::ProjectCursor(comms::cVec3&) const { return false; }
+bool CurveSet::IsClose(const comms::cVec3&) const { return false; }
+// Will let an edited fit object draw itself, preview the pending mesh, carry
+// out a change of the placed model and draw named meshes between points.
+bool DrawEditedFitObject() { return false; }
+void DrawPendingMeshPreview() {}
+bool ModelChangePending() { return false; }
+void CarryOutModelChange() {}
+void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&, float, uint32_t) {}
 // Will draw the curve meshes once per symmetry copy.
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.

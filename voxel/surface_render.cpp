@@ -546,10 +546,4 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
 
 void VolumeObject::DrawSurface() { RenderVolumeSurfaces(false, false); }
 
-void VoxelSculptTool::DrawToolOverlays() {
-    const int cull = ui::opt::BackfaceCulling ? 1 : 0;
-    R::SetCullMode(cull);
-    if (!IncrementalRenderCondition() || RedrawRect.width > 0) scene::DrawSceneOverlay();
-}
-
 }  // namespace voxel

@@ -375,7 +375,25 @@ class VoxelSculptTool : public paint::BasicTool {
     // The tool's drawing of the voxel room: a pending rebuild started, then
     // the voxel frame step.
     void RenderScene() override { DrawFrame(); }
+    // Once per frame: the options panel rebuilt when the tool's state
+    // changed, PrepareFrame, the volumes refreshed and drawn, the guide of
+    // the two-point transpose and the preview of a pending mesh.
     void DrawFrame();
+    // Before the volumes are drawn: the placement of the model of modes 31
+    // and 40 (with the pending pivot request) and its screen area, and the
+    // curves of the curve modes.
+    void PrepareFrame();
+    // Set while the tool draws in the view; DrawFrame does nothing without.
+    uint8_t DrawingEnabled = 1;
+    // What the options panel was last built for (see DrawFrame).
+    int stateSignature = 0;
+    // Where the model of modes 31 and 40 sits this frame (model to world).
+    static comms::cMat4 placementMatrix;
+    // A pivot request of the placement (1 the model origin onto the pivot,
+    // 2 or 10 the pivot onto the model's area centre, 3 or 11 onto its box
+    // centre), carried out and cleared by the next frame; and the pivot.
+    static int pivotRequest;
+    static comms::cVec3 pivot;
     // What the tool shows over the volumes, after their colour pass with
     // the global transform at identity; ends with the scene's overlay.
     void DrawToolOverlays();

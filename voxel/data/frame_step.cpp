@@ -141,13 +141,6 @@ void VoxelFrameStep() {
     }
 }
 
-void VoxelSculptTool::DrawFrame() {
-    UpdateLayerPanel();
-    PollSurfaceJob(CurrentVolume);
-    if (CurrentVolume && CurrentVolume->rebuildPending) CurrentVolume->StartBackgroundRebuild();
-    VoxelFrameStep();
-}
-
 void VolumeObject::StartBackgroundRebuild() {
     if (SurfaceJob.running.load()) return;
     rebuildPending = 0;
