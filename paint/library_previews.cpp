@@ -60,8 +60,8 @@ struct PreviewVertex {
 };
 static_assert(sizeof(PreviewVertex) == 16);
 
-std::vector<std::unique_ptr<comms::BaseMesh>>& PreviewMeshes() {
-    static std::vector<std::unique_ptr<comms::BaseMesh>> meshes;
+std::vector<std::unique_ptr<comms::StaticMesh>>& PreviewMeshes() {
+    static std::vector<std::unique_ptr<comms::StaticMesh>> meshes;
     return meshes;
 }
 
@@ -84,7 +84,7 @@ void EmitMesh(std::vector<PreviewVertex>& vertices, std::vector<uint32_t>& indic
         indices.clear();
         return;
     }
-    auto mesh = std::make_unique<comms::BaseMesh>();
+    auto mesh = std::make_unique<comms::StaticMesh>();
     mesh->Create(int(vertices.size()), int(indices.size()), comms::VF_PosColor);
     mesh->stride = int(sizeof(PreviewVertex));
     std::memcpy(mesh->GetVertices(), vertices.data(), vertices.size() * sizeof(PreviewVertex));
