@@ -52,10 +52,11 @@ bool ExportGameItem();
 bool ImportPenFile(const char* path, bool makeCurrent);
 bool ImportStripFile(const char* path);
 bool ImportMaskFile(const char* path);
-// A model added to a model stamp folder (0 objects); the paint model's
-// geometry replaced by a model file's, keeping the paint. Absent: nothing
-// done.
+// A model copied into a model stamp folder (0 objects, 1 splines, 2
+// retopology models; a taken name gets "_000" to "_999") and listed there.
 bool AddModelToStampFolder(const char* path, int folder);
+// The paint model's geometry replaced by a model file's, keeping the paint.
+// Absent: nothing done.
 bool ReplaceSceneGeometry(const char* path);
 
 // The dropped file (Input().DroppedFile) as a new layer, as pens (0) or

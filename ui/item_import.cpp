@@ -11,7 +11,9 @@
 #include "comms/core/str.h"
 #include "io/brush_import.h"
 #include "paint/brush_dabs.h"
+#include "paint/model_stamps.h"
 #include "paint/obj2pen.h"
+#include "paint/pen_libraries.h"
 #include "paint/pattern_pens.h"
 #include "paint/pen_library.h"
 #include "paint/pen_styles.h"
@@ -170,6 +172,27 @@ bool ImportMaskFile(const char* path) {
     }
     for (const std::string& m : made) paint::MasksLibrary().AddItem(m.c_str());
     return !made.empty();
+}
+
+bool AddModelToStampFolder(const char* path, int folder) {
+    if (!path || !*path || folder < 0 || folder > 2) return false;
+    paint::ItemsFolder& library = paint::LibraryOfKind(paint::kModelStampLibrary + folder);
+    const std::string base = library.GetBasePath() ? library.GetBasePath() : "";
+    const std::string name = NameOf(path), extension = ExtensionOf(path);
+    std::string target = base + name + extension;
+    // A name in use gets the first free number.
+    for (int i = 0; i < 1000 && paint::FileExistsAndReadable(target.c_str()); ++i) {
+        char numbered[16];
+        std::snprintf(numbered, sizeof numbered, "_%03d", i);
+        target = base + name + numbered + extension;
+    }
+    if (paint::FileExistsAndReadable(target.c_str()) || !CopyFileResolved(path, target.c_str(), true)) {
+        comms::LogMessage("AddModelToStampFolder : %s not copied", path);
+        return false;
+    }
+    if (library.CurrentFolder == 0) library.AddItem(target.c_str());
+    paint::CountModelLibraryChange();
+    return true;
 }
 
 bool DropFileOnPens(int library) {

@@ -144,8 +144,7 @@ bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
-// Will add stamp models and replace the model's geometry.
-bool AddModelToStampFolder(const char*, int) { return false; }
+// Will replace the model's geometry.
 bool ReplaceSceneGeometry(const char*) { return false; }
 // Will make a dropped file a layer, a material or the background.
 bool AddLayerWithDroppedImage() { return false; }

@@ -320,6 +320,13 @@ TEST_F(Styles, ModelPreviewPictures) {
         if (p != 0 && (p & 0xFF) != ((p >> 16) & 0xFF)) ++tinted;
     EXPECT_GT(tinted, 1000);  // the ground and the cavity carry the tint
 
+    // A polygon naming a vertex outside the list is left out.
+    cube->AddHeader(3, 0, 0);
+    for (int v : {0, 1, 99}) cube->AddCorner(v);
+    std::vector<uint32_t> again;
+    ASSERT_TRUE(RenderModelPicture(*cube, again));
+    EXPECT_EQ(again[256 * 512 + 256], mid);
+
     auto flat = Mesh("m/flat.obj");
     ASSERT_TRUE(flat);
     EXPECT_FALSE(RenderModelPicture(*flat, pixels));

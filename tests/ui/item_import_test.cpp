@@ -12,6 +12,7 @@
 #include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
 #include "paint/brush_dabs.h"
+#include "paint/model_stamps.h"
 #include "paint/obj2pen.h"
 #include "paint/pattern_pens.h"
 #include "paint/pen_library.h"
@@ -111,6 +112,20 @@ TEST_F(ItemImport, ModelsBecomeStampsWhenTheDialogIsAccepted) {
     ASSERT_TRUE(ui::ImportPenFile(Outside("pyramid.obj").c_str(), true));
     const std::string clip = dynamic_cast<PatternPen*>(CurrentPen)->Clip.FileName.c_str();
     EXPECT_EQ(clip.substr(clip.size() - 5), ".mclp");
+}
+
+TEST_F(ItemImport, ModelsJoinTheStampFolderUnderAFreeName) {
+    ObjectStampLibrary().BasePath.Set("VoxStamps\\Objects\\");
+    ObjectStampLibrary().ScanFolders();
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("rock.stl")) << "solid rock\nendsolid rock\n";
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 0));
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 0));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock.stl"));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock_000.stl"));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    EXPECT_FALSE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 3));
+    ObjectStampLibrary().ClearItems();
 }
 
 TEST_F(ItemImport, TheMasksGridTakesOnlyPictures) {
