@@ -7,6 +7,7 @@
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
 #include "ui/pen_interface.h"
+#include "ui/room_commands.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -27,6 +28,10 @@
 #include "ui/presets.h"
 
 namespace ui {
+
+// Will build the item-library dock panels and read the dock layout's names.
+BaseWidget* CreateModelsPanel(int, bool) { return nullptr; }
+bool DockLayoutHas(const char*) { return false; }
 
 // Will be the texture editor's pointer, zoom and axes, and its mapping to
 // the screen.

@@ -77,8 +77,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will step a running voxel benchmark.
-void VoxelBenchmarkStep() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -210,12 +208,8 @@ bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will create and show the docked panels.
-void EnsureDockedPanels() {}
-// Will fill the "Shaders" panel with the surface shaders.
-void FillShaderList(ui::BaseWidget*) {}
-void ShowModelsPanel() {}
-void ShowSplinesPanel() {}
+// Will open the menu of a tile of the shader panel.
+void VoxelSculptTool::ShowShaderMenu(int) {}
 // Will tell that the retopology wizard switches modes.
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.

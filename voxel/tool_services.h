@@ -72,10 +72,14 @@ extern bool MergeKeepsMesh;
 // Aligns the tool's box handle with the current branch. Absent: nothing.
 void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are
-// open; shows the "Models" or the "Splines" panel. Absent: nothing.
+// open; shows the "Models" or the "Splines" panel (voxel/panel_shortcuts.cpp).
 void EnsureDockedPanels();
 void ShowModelsPanel();
 void ShowSplinesPanel();
+// The popup menu's shortcut to panel 0 "Models", 1 "Splines" or 2
+// "RtpModels": made when needed, then shown or hidden as a click on its dock
+// header does.
+void ToggleShortcutPanel(int index);
 // Fills a container with the voxel tool's list of surface shaders (the
 // "Shaders" panel's refill). Absent: nothing.
 void FillShaderList(ui::BaseWidget* container);

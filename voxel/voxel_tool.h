@@ -443,6 +443,9 @@ class VoxelSculptTool : public paint::BasicTool {
     int GetStrokeFlags() override;
     bool RequiresAreaStroke();
 
+    // The context menu of tile i of the shader panel. Not built yet: nothing.
+    void ShowShaderMenu(int index);
+
     // ---- commands of the options panel
     void NewInstance();
     void NewMirrorInstance();
