@@ -152,7 +152,6 @@ void ClearNavigationEvents() {}
 bool InstallExtensionPackage() { return false; }
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
@@ -162,16 +161,7 @@ bool ReplaceSceneGeometry(const char*) { return false; }
 bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will import models and pictures into the voxel room.
-bool ImportForVoxelizing() { return false; }
-bool SimpleImportForVoxelizing() { return false; }
-bool SimpleImportForSurfaceVoxelizing() { return false; }
-bool ImportForVertexPainting() { return false; }
-bool ImportImageAsMesh() { return false; }
-// Will run the repair imports and the import for automatic retopology.
-bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
-bool ImportForRepairAsVoxels() { return false; }
-bool ImportForRepairPlain() { return false; }
+// Will run the import for automatic retopology.
 bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }

@@ -206,6 +206,14 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
+// Will build the relief of the pictures.
+comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
+                                      float, float, float, float) {
+    return nullptr;
+}
+// Will resample a volume to a polygon count and clean it up by size.
+void VolumeObject::RequestPolycount(bool, bool) {}
+void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will open the menu of a tile of the shader panel.

@@ -69,6 +69,14 @@ void MergeObjectIntoVolume(int kind);
 // The merge's working flag: "MergeWithoutVoxelizing" for the length of one
 // merge.
 extern bool MergeKeepsMesh;
+// The two-sided relief of a set of pictures (file paths, each may be
+// empty): colour and bump pictures of the top and the bottom, the two
+// stencils, the slab's thickness, the bump's, the side taper in degrees and
+// the top/bottom weight. Absent: null.
+comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump, const char* bottomColour,
+                                      const char* bottomBump, const char* topStencil, const char* bottomStencil,
+                                      float basicThickness, float bumpThickness, float taperAngle,
+                                      float topBottomWeight);
 // Aligns the tool's box handle with the current branch. Absent: nothing.
 void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are

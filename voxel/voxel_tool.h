@@ -191,6 +191,9 @@ extern VolumeObject* CurrentVolumeAlt;
 extern InstanceList VisibleInstances;
 // Set by the first apply by Enter of the run; never cleared.
 extern bool AppliedByEnter;
+// Raised for the whole of a simple import (a model placed, scaled and
+// applied at once by the File menu, a drop or a script).
+extern bool SimpleImportActive;
 // The tool's operation flag: input runs during a curve stroke.
 extern bool VoxelToolOperation;
 // The stored scene bounding box.

@@ -10,11 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "ClassEngine/asyncwrite.h"
+#include "app/appmain.h"
+#include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/mesh.h"
 #include "comms/widgets/viewer.h"
 #include "paint/still_image.h"
+#include "scene/undo_store.h"
+#include "tests/support/temp_files.h"
+#include "ui/texture_files.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "voxel/tool_settings.h"
 #include "voxel/voxel_tool.h"
@@ -28,6 +34,8 @@ using paint::SImg;
 class MeshRecorder : public render_testing::RecordingRenderer {
 public:
     int meshDraws = 0, buffers = 0;
+    comms::cTextureRecord named;  // handed out for every texture once it has a name
+    const comms::cTextureRecord* GetTextureRecord(int) override { return named.name.text ? &named : nullptr; }
     int CreateVertexBuffer(const void*, int) override { return buffers++; }
     int CreateIndexBuffer(const void*, int, int) override { return buffers++; }
     void DrawIndexedBuffers(int, int, int) override { ++meshDraws; }
@@ -241,6 +249,43 @@ TEST_F(ReferencePainters, WallsNeedTwoShownPlanesAndAHiddenOneIsWhite) {
         if (c.name == "uvTrans1" && c.values.size() == 16)
             for (float e : c.values) hidden |= std::fabs(std::fabs(e) - 1.0f / 4096) < 1e-7f;
     EXPECT_TRUE(hidden);
+}
+
+// The file behind a texture may have changed since: only the part both share
+// is read, and a painted stroke undoes on a painter that is not current.
+TEST_F(ReferencePainters, AChangedFileFillsOnlyTheSharedPartAndStrokesUndo) {
+    const std::string folder = testing_support::MakeTempDir("quil_refpaint_");
+    const std::string path = folder + "/wide.png";
+    comms::cImage image;
+    ui::InitImageRGBA8(image, 32, 8);
+    std::fill(reinterpret_cast<uint32_t*>(image.data), reinterpret_cast<uint32_t*>(image.data) + 32 * 8, 0xFF2040C0u);
+    ASSERT_TRUE(ui::SaveImageFile(image, path.c_str()));
+    renderer.named.name = path.c_str();
+    RefPainter& r = paint::GetRefPainter(2);
+    r.BeginStroke();  // the texture is 16 x 16
+    ASSERT_NE(r.Pixels, nullptr);
+    ASSERT_EQ(r.Width, 16);
+    int filled = 0;
+    for (int i = 0; i < 16 * 16; ++i) filled += r.Pixels[i] != 0;
+    EXPECT_EQ(filled, 16 * 8);  // eight rows of the file; the rest stays empty
+    const uint32_t before = r.Pixels[0];
+
+    app::SetUserDataFolderForTesting(folder.c_str());
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::RegisterUndoMakers();
+    r.Pixels[0] = 0x01020304u;
+    r.PushUndo();
+    ASSERT_EQ(scene::UndoStore().cursor, 1);
+    EXPECT_EQ(paint::ActivePaintReceiver, nullptr);
+    scene::UndoStep();
+    EXPECT_EQ(r.Pixels[0], before);
+    WaitForAsyncWrites();
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    app::SetUserDataFolderForTesting("");
+    renderer.named.name = "";
+    testing_support::RemoveTree(folder);
 }
 
 TEST_F(ReferencePainters, TheShownPlaneFacingTheViewBestTakesTheStrokes) {
