@@ -19,6 +19,7 @@
 #include "voxel/extension.h"
 #include "voxel/frame_input.h"
 #include "voxel/layer_visibility.h"
+#include "voxel/screen_shape_ops.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -255,5 +256,17 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
 }
 
 void VoxelSculptTool::DoDab(float a, float b, float c, float d) { AreaDab(a, b, c, d); }
+
+void SurfaceAreaDab(VolumeObject& volume, const cVec3& camera, float amount) {
+    if (!std::isfinite(amount)) return;
+    // The covered surface moves by the amount, seen from the camera.
+    cVec3 direction = VoxelPickPoint - camera;
+    if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+    VolumeObject* const keep = CurrentVolume;
+    CurrentVolume = &volume;
+    MoveSurfaceAllCopies(direction, amount);
+    CurrentVolume = keep;
+    volume.changedMark = 1;
+}
 
 }  // namespace voxel

@@ -236,5 +236,24 @@ TEST_F(ScreenArea, AnAreaBesideTheCellOrAFlatScaleChangesNothing) {
     EXPECT_EQ(SampleOf(*source, 0, 4, 4), 65535);
 }
 
+TEST_F(ScreenArea, CellsBesideHiddenCellsKeepTheSharedSamples) {
+    VolumeObject* source = FullVolume();
+    VolumeObject* target = NewVolume();
+    target->SetTransform(source->volumeToWorld);
+    VoxelCell* hidden = source->GetCell(1, 0, 0, true);  // lattice x 8 .. 16
+    hidden->uniform = 65535;
+    hidden->flags = kCellInside | kCellMark;
+    Area(50, 50);  // both cells
+    ScreenAreaDab(*source, target, 0, true, false);
+    EXPECT_EQ(SampleOf(*source, 4, 4, 4), 0);       // taken
+    EXPECT_EQ(SampleOf(*source, 8, 4, 4), 65535);   // shared with the hidden cell
+    EXPECT_EQ(SampleOf(*source, 8, 0, 8), 65535);
+    EXPECT_EQ(source->FindCell(1, 0, 0)->samples, nullptr);  // the hidden cell is untouched
+    // Without a hidden neighbour the border goes with the rest.
+    VolumeObject* plain = FullVolume();
+    ScreenAreaDab(*plain, target, 0, true, false);
+    EXPECT_EQ(SampleOf(*plain, 8, 4, 4), 0);
+}
+
 }  // namespace
 }  // namespace voxel::testing
