@@ -379,7 +379,7 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 // areas, the voxel area dab, the surface hole closing): until then they
 // change no cell and give the origin.
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
-void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+void ApplyAreaDabCopy(VolumeObject&, const comms::cMat4&) {}
 void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
