@@ -7,6 +7,7 @@ const char* const kSaveMeshFolderKey = "SAVEMESH";
 const char* const kSaveRawFolderKey = "SAVERAW";
 const char* const kSavePoseFolderKey = "SAVEPOSE";
 const char* const kTextureFolderKey = "SEL_TEXT";
+const char* const kShaderTextureFolderKey = "TEXFLD";
 const char* const kOpenObjFolderKey = "OPENOBJ";
 const char* const kSaveObjFolderKey = "SAVEOBJ";
 const char* const kDefaultExtensionKey = "DEFEXT";

@@ -69,6 +69,8 @@ extern const char* const kSaveRawFolderKey;
 extern const char* const kSavePoseFolderKey;
 // The folder of the texture slots' image files.
 extern const char* const kTextureFolderKey;
+// The folder of the custom shaders' textures.
+extern const char* const kShaderTextureFolderKey;
 // Models opened and imported; models exported, and the extension of the
 // last export; Ptex and texture data read.
 extern const char* const kOpenObjFolderKey;

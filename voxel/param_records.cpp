@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ClassEngine/slider_range.h"
+#include "ui/option_values.h"
 
 namespace voxel {
 
@@ -159,4 +160,22 @@ QUIL_MEMBERS(voxel::CurvePeriod)
 AddMember<CtrlFSlider>(&PeriodX, "PeriodX", MemberTypeName<float>(), sizeof(float), FloatRange(1.0f, 256.0f, 128.0f));
 AddMember<CtrlFSlider>(&PeriodY, "PeriodY", MemberTypeName<float>(), sizeof(float), FloatRange(1.0f, 256.0f, 128.0f));
 AddMember<CtrlFSlider>(&PeriodZ, "PeriodZ", MemberTypeName<float>(), sizeof(float), FloatRange(1.0f, 256.0f, 128.0f));
+QUIL_MEMBERS_END
+
+QUIL_MEMBERS(voxel::NewShaderParams)
+QUIL_MEMBER(_bool, DuplicateShader);
+AddMember<_str>(&NewShaderName, "NewShaderName", "_str", sizeof(NewShaderName), nullptr, 1);
+{
+    _str text;
+    ClassRegistry::RegisterWithText(&text, nullptr);
+}
+QUIL_MEMBERS_END
+
+QUIL_MEMBERS(voxel::ShowSurfHintClass)
+{
+    PendingFlags().Clear();
+    SetPendingStatic();
+    AddMember<_bool>(&ui::opt::DontShowSurfaceHint, "AppOpt.DontShowSurfaceHint", MemberTypeName<bool>(), sizeof(bool));
+    PendingFlags().Clear();
+}
 QUIL_MEMBERS_END

@@ -119,6 +119,23 @@ public:
 // Fills "BITNESS" with "#8-bit", "#16-bit", "#32-bit float" while it is empty.
 Enumerator* BitnessNames();
 
+// The question of the texture chooser ("AskDuplicateShader"): the shader is
+// duplicated under NewShaderName first when DuplicateShader is on; the name
+// exists only then.
+class NewShaderParams : public BaseClass {
+    QUIL_REFLECTED(NewShaderParams)
+public:
+    bool DuplicateShader = false;
+    _str NewShaderName;
+    int GetMemberMask() override { return DuplicateShader ? 1 : 2; }
+};
+
+// The one-time notice "SURF_TOOLS_HINT": its switch is the application
+// option that keeps the notice from being shown again.
+class ShowSurfHintClass : public BaseClass {
+    QUIL_REFLECTED(ShowSurfHintClass)
+};
+
 // The repeat period of a spline-profile export ("ExportCurvesParams"): while
 // busy is set the instance walk repeats the exported volume one period
 // forward and back.

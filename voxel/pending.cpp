@@ -43,6 +43,7 @@
 #include "voxel/transform_gizmos.h"
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
+#include "voxel/smooth_extension.h"
 
 namespace voxel {
 
@@ -75,8 +76,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will let the user pick the texture file of a texture variable.
-void ExShaderParam::ChooseTexture() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.
@@ -253,14 +252,11 @@ bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
-// Will show the statistics, run the surface commands, remove
-// self-intersections and clear the cache folder.
+// Will show the statistics, run the surface commands and remove
+// self-intersections.
 void ShowVolumeStatistics() {}
 void RunSurfaceCommand(VolumeObject*, const char*) {}
 void RemoveSurfaceSelfIntersections() {}
-void ClearAllCache() {}
-// Will open the drawing plane's parameters.
-void EditPlaneParams() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -279,7 +275,6 @@ void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
-void VoxelSculptTool::HowToUseSketch() {}
 void VoxelSculptTool::ApplySketch() {}
 void VoxelSculptTool::ChooseXRefImage() {}
 void VoxelSculptTool::ChooseYRefImage() {}
@@ -424,6 +419,8 @@ void MakeSurfaceHull(VolumeObject&, float) {}
 void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
+// Will run the surface engine's smoothing dab.
+void SurfaceSmoothingDab(float, bool, int) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

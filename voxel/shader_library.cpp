@@ -167,14 +167,6 @@ std::string Resolved(const std::string& path) {
     return preferred.c_str();
 }
 
-// Where the program writes a file of that name: the user data folder's
-// copy when there is one, else the program folder's.
-std::string WritePath(const std::string& path) {
-    comms::cStr full = comms::cIO::FullPath(path.c_str());
-    comms::cIO::MapToWriteFolder(full);
-    return ReplaceAll(full.text, '\\', '/');
-}
-
 void BumpRedraw() { ++VoxelChangeCounter; }
 
 void RefreshPanel() {
@@ -351,12 +343,18 @@ bool WriteThumbnails(const std::string& p256, const std::string& p64) {
 
 }  // namespace
 
-NewShaderParams& NewShaderParam() {
-    static NewShaderParams* record = new NewShaderParams();  // lives until exit
+std::string ShaderWritePath(const std::string& path) {
+    comms::cStr full = comms::cIO::FullPath(path.c_str());
+    comms::cIO::MapToWriteFolder(full);
+    return ReplaceAll(full.text, '\\', '/');
+}
+
+NewShaderParam& NewShaderSettings() {
+    static NewShaderParam* record = new NewShaderParam();  // lives until exit
     return *record;
 }
 
-QUIL_MEMBERS(NewShaderParams)
+QUIL_MEMBERS(NewShaderParam)
 AddMember<_str>(&NewShaderName, "NewShaderName", "_str", sizeof(NewShaderName), nullptr, 1);
 QUIL_INDEX_MEMBER(BaseShader, "SHADERSLIST");
 QUIL_MEMBERS_END
@@ -474,15 +472,8 @@ bool IsPlainFolderName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-void DuplicateShader(const char* folder) {
-    NewShaderParams& p = NewShaderParam();
-    std::string fresh;
-    for (;;) {
-        if (ui::ShowModalDialog(" ", "SelectShaderParam", ui::DialogButtonsOkCancel, 0, &p) != 1) return;
-        fresh = p.NewShaderName.c_str();
-        if (IsPlainFolderName(fresh)) break;
-    }
-    const std::string target = "Shaders/Custom/" + fresh + "/";
+std::string CopyCustomShader(const char* folder, const char* fresh) {
+    const std::string target = "Shaders/Custom/" + std::string(fresh ? fresh : "") + "/";
     const std::string source = "Shaders/Custom/" + std::string(folder ? folder : "") + "/";
     comms::cIO::CreateFolders(target.c_str());
     std::vector<std::string> files = {"mcubes.hlsl", "mcubes.glsl", "Variables.xml"};
@@ -490,11 +481,23 @@ void DuplicateShader(const char* folder) {
     for (const std::string& f : files)
         if (Exists(Resolved(source + f).c_str()))
             ui::CopyFileResolved((source + f).c_str(), (target + f).c_str(), false);
+    return target;
+}
+
+void DuplicateShader(const char* folder) {
+    NewShaderParam& p = NewShaderSettings();
+    std::string fresh;
+    for (;;) {
+        if (ui::ShowModalDialog(" ", "SelectShaderParam", ui::DialogButtonsOkCancel, 0, &p) != 1) return;
+        fresh = p.NewShaderName.c_str();
+        if (IsPlainFolderName(fresh)) break;
+    }
+    const std::string target = CopyCustomShader(folder, fresh.c_str());
     VoxShaderParams scratch;
     VoxShaderParams& record = CurrentVolume ? CurrentVolume->shaderParams : scratch;
     record.Load(("Custom/" + fresh + "/mcubes").c_str());
     OpenShaderParamsEditor(record);
-    record.ExParams.SaveXmlFile(WritePath(target + "Variables.xml").c_str());
+    record.ExParams.SaveXmlFile(ShaderWritePath(target + "Variables.xml").c_str());
     ++ShaderListChanges;
 }
 

@@ -45,13 +45,13 @@ ShaderPreviewStrct* MakeShaderPreview(const char* name, bool force);
 
 // The record of the "SelectShaderParam" dialog: the new shader's folder name
 // and the base shader over the list "SHADERSLIST" (shown, not read).
-class NewShaderParams : public BaseClass {
-    QUIL_REFLECTED(NewShaderParams)
+class NewShaderParam : public BaseClass {
+    QUIL_REFLECTED(NewShaderParam)
 public:
     _str NewShaderName;
     int BaseShader = 0;
 };
-NewShaderParams& NewShaderParam();
+NewShaderParam& NewShaderSettings();
 
 // Makes the custom shader of folder F the base shader "mcubes".
 void SetShaderAsDefault(const char* folder);
@@ -59,6 +59,12 @@ void SetShaderAsDefault(const char* folder);
 // that is not one plain folder name ("", ".", "..", or one holding "/", "\"
 // or ":") is asked for again.
 void DuplicateShader(const char* folder);
+// Copies the files of custom shader folder F into the folder fresh (both
+// plain folder names); the new folder's path "Shaders/Custom/<fresh>/".
+std::string CopyCustomShader(const char* folder, const char* fresh);
+// Where the program writes a file of that name: the user data folder's copy
+// when there is one, else the program folder's (absolute, "/" separators).
+std::string ShaderWritePath(const std::string& path);
 // Whether a new shader's folder name is one plain folder name.
 bool IsPlainFolderName(const std::string& name);
 

@@ -22,8 +22,6 @@ class ExShaderParam : public BaseClass {
     // Whether this is the shader's "Opacity" variable; the answer is taken
     // from the ID once and kept.
     bool IsOpacity();
-    // The file chooser of a texture variable. Not built yet: nothing.
-    void ChooseTexture();
     ExShaderParam& operator=(const ExShaderParam&) = delete;
 
     _str ID;
@@ -35,6 +33,11 @@ class ExShaderParam : public BaseClass {
     float Value[4] = {1, 1, 1, 1};
     uint32_t Color = 0xFF808080u;
     bool Switch = false;
+
+    // "ChooseTexture" of a texture parameter: a picture stored as the
+    // parameter's "CustomSampler<n>.dds" of the current volume's custom
+    // shader, after the question whether to duplicate the shader first.
+    void ChooseTexture();
 };
 
 // The surface shader of a volume, selected by name ("mcubes" by default).

@@ -113,19 +113,6 @@ VoxelExtension* RegisteredExtension(const char* className) {
     return nullptr;
 }
 
-// A new extension of a registered class ("TSmooth"), or null.
-std::unique_ptr<VoxelExtension> TemporaryExtension(const char* className) {
-    BaseClass* prototype = ClassRegistry::FindPrototype(className);
-    if (!prototype) return nullptr;
-    BaseClass* made = prototype->CreateInstance();
-    auto* extension = dynamic_cast<VoxelExtension*>(made);
-    if (!extension) {
-        delete made;
-        return nullptr;
-    }
-    return std::unique_ptr<VoxelExtension>(extension);
-}
-
 // "CleanClay" methods.
 constexpr int kCleanReduce = 0, kCleanDecimate = 1, kCleanReconstruct = 2, kCleanAverage = 3;
 // "TSmooth" methods.
@@ -157,15 +144,17 @@ void BuildClayDab(VolumeObject* volume, float detail) {
 }
 
 void TSmoothDab(VolumeObject* volume, int method, bool tangent, float smoothness) {
-    std::unique_ptr<VoxelExtension> brush = TemporaryExtension("TSmooth");
+    // The registered brush, its settings changed for this dab only: a new
+    // one would put the user's settings back to their defaults.
+    VoxelExtension* brush = RegisteredExtension("TSmooth");
     if (!brush) return;
-    ScopedMember m(brush.get(), "Method");
+    ScopedMember m(brush, "Method");
     m.Set(method);
-    ScopedMember t(brush.get(), "tangent");
+    ScopedMember t(brush, "tangent");
     t.Set(tangent);
-    ScopedMember s(brush.get(), "Smoothness");
+    ScopedMember s(brush, "Smoothness");
     s.Set(smoothness);
-    ClayDab(brush.get(), volume);
+    ClayDab(brush, volume);
 }
 
 // The volume's cell-mesh vertices carry volume-wide ids.

@@ -18,6 +18,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
 #include "voxel/cloth.h"
+#include "voxel/param_records.h"
 #include "voxel/screen_overlays.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_services.h"
@@ -220,23 +221,11 @@ bool UsesStrokePlane() {
 // ---------------------------------------------------------------------------
 // The switch of modes
 
-namespace {
-
-// The record of the surface-tools notice: the one switch that keeps it from
-// being shown again.
-bool HideSurfaceToolsNotice = false;
-
-class SurfaceToolsNotice : public BaseClass {
-    QUIL_REFLECTED(SurfaceToolsNotice)
-};
-
-}  // namespace
-
 void ShowSurfaceToolsNotice() {
     static bool shown = false;
-    if (shown || HideSurfaceToolsNotice || !ui::opt::ShowHints) return;
+    if (shown || ui::opt::DontShowSurfaceHint || !ui::opt::ShowHints) return;
     shown = true;
-    SurfaceToolsNotice record;
+    ShowSurfHintClass record;
     ui::ShowModalDialog("SURF_TOOLS_HINT", " ", ui::DialogButtonsOk, 0, &record);
 }
 
@@ -560,8 +549,3 @@ void VoxelSculptTool::ResetState() {
 }
 
 }  // namespace voxel
-
-QUIL_MEMBERS(voxel::SurfaceToolsNotice)
-SetPendingStatic();
-AddMember<_bool>(&voxel::HideSurfaceToolsNotice, "DontShowAgain", "bool", sizeof(bool));
-QUIL_MEMBERS_END

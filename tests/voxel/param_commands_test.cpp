@@ -14,6 +14,7 @@
 #include "voxel/param_commands.h"
 #include "voxel/param_records.h"
 #include "voxel/pen_bar.h"
+#include "voxel/smooth_extension.h"
 #include "voxel/tool_services.h"
 #include "voxel_fixture.h"
 
@@ -268,6 +269,36 @@ TEST(ParamRecords, DefaultsAndMemberNames) {
     Enumerator* bitness = EnumeratorRegistry::GetOrCreate("BITNESS");
     ASSERT_EQ(bitness->GetCount(), 3);
     EXPECT_STREQ(bitness->GetName(2), "#32-bit float");
+}
+
+}  // namespace
+}  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+TEST(SmoothExtension, ConstructionResetsTheSharedSettings) {
+    {
+        TSmooth first;
+        TSmooth::Smoothness = 0.2f;
+        TSmooth::tangent = false;
+        TSmooth::Method = 1;
+        TSmooth second;
+    }
+    EXPECT_FLOAT_EQ(TSmooth::Smoothness, 0.7f);
+    EXPECT_TRUE(TSmooth::tangent);
+    EXPECT_EQ(TSmooth::Method, 0);
+    // The "Method" names are filled once.
+    TSmooth a;
+    a.RegisterMembers();
+    Enumerator* methods = EnumeratorRegistry::GetOrCreate("Method");
+    const int count = methods->GetCount();
+    TSmooth b;
+    b.RegisterMembers();
+    EXPECT_EQ(methods->GetCount(), count);
+    EXPECT_STREQ(a.GetName(), "TSmooth");
+    EXPECT_EQ(a.SurfaceListAnchor(), -3);
+    EXPECT_FALSE(a.InVoxelList());
 }
 
 }  // namespace

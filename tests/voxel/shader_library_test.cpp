@@ -127,7 +127,7 @@ TEST_F(ShaderLibrary, ANewShaderNeedsOnePlainFolderName) {
     std::vector<std::string> names = {"", "..", "a/b", "Stone"};
     size_t next = 0;
     testing_support::ModalAnswers ok({1});
-    ok.onAsk = [&](const std::string&) { NewShaderParam().NewShaderName.Set(names[std::min(next++, names.size() - 1)].c_str()); };
+    ok.onAsk = [&](const std::string&) { NewShaderSettings().NewShaderName.Set(names[std::min(next++, names.size() - 1)].c_str()); };
     const int changes = ShaderListChanges;
     DuplicateShader("Rock");
     // Four name dialogs, then the new shader's variables dialog.

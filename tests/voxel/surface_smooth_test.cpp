@@ -88,8 +88,9 @@ TEST_F(SkinSmoothing, FreezeRulesDecideWhatMoves) {
         EXPECT_EQ(moved, c.moves) << c.freeze << " " << c.marker << " " << c.keepSharp << " " << c.invert;
         // A vertex whose freeze value makes it unmovable is not written at
         // all (one fixed by a rule gets its normal renewed).
-        if ((c.invert ? 65535 - c.freeze : c.freeze) >= 65534)
+        if ((c.invert ? 65535 - c.freeze : c.freeze) >= 65534) {
             for (int k = 0; k < 3; ++k) EXPECT_EQ(mesh->vertices[4].normal[k], normalBefore[k]);
+        }
         TearDown();
     }
 }

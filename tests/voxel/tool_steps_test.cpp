@@ -16,6 +16,7 @@
 #include "voxel/curve_frame.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives.h"
+#include "voxel/smooth_extension.h"
 #include "voxel/surface_cache.h"
 #include "voxel/tool_dabs.h"
 #include "voxel/tool_settings.h"
@@ -52,18 +53,14 @@ QUIL_MEMBER(_int, Method);
 QUIL_MEMBER(_float, Detail);
 QUIL_MEMBERS_END
 
-class TSmooth : public VoxelExtension {
-    QUIL_REFLECTED(TSmooth)
-    int Method = 0;
-    bool tangent = false;
-    float Smoothness = 0.7f;
-    void ApplyDab() override { ClayDabs.push_back({Method, 0, DeepDegreeNow(), tangent, Smoothness}); }
+// The smoothing brush with its dab recorded: its settings are the brush's
+// shared ones.
+class SmoothProbe : public TSmooth {
+public:
+    void ApplyDab() override {
+        ClayDabs.push_back({TSmooth::Method, 0, DeepDegreeNow(), TSmooth::tangent, TSmooth::Smoothness});
+    }
 };
-QUIL_MEMBERS(TSmooth)
-QUIL_MEMBER(_int, Method);
-QUIL_MEMBER(_bool, tangent);
-QUIL_MEMBER(_float, Smoothness);
-QUIL_MEMBERS_END
 
 namespace {
 
@@ -132,8 +129,9 @@ TEST_F(ToolSteps, RelaxSmoothnessOfKindThree) {
         float r, smoothness;
     } cases[] = {{0.5f, 0.75f}, {3, 0}, {0.001f, 0.9995f}, {-4, 1}};
     for (const Case& c : cases) EXPECT_FLOAT_EQ(RelaxSmoothness(c.r), c.smoothness) << c.r;
-    // Kind 3 hands it to a temporary TSmooth in "Smoothing" with the tangent.
-    GetTypeHandler<TSmooth>();
+    // Kind 3 hands it to the registered TSmooth in "Smoothing" with the tangent.
+    RegisterVoxelExtension(new SmoothProbe());
+    TSmooth::Smoothness = 0.4f;  // the user's setting, kept over the dabs
     paint::SmoothDegree = 0.5f;
     GetVoxelTool().SmoothStep(3, 0, 0, 0, 4);
     ASSERT_EQ(ClayDabs.size(), 1u);
@@ -146,6 +144,7 @@ TEST_F(ToolSteps, RelaxSmoothnessOfKindThree) {
     EXPECT_EQ(ClayDabs[1].method, 1);
     EXPECT_FALSE(ClayDabs[1].tangent);
     EXPECT_FLOAT_EQ(ClayDabs[1].smoothness, 0.35f);
+    EXPECT_FLOAT_EQ(TSmooth::Smoothness, 0.4f);
 }
 
 TEST_F(ToolSteps, ClayKindsChangeTheirSettingsForOneDabOnly) {
