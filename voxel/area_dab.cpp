@@ -19,6 +19,8 @@
 #include "voxel/extension.h"
 #include "voxel/frame_input.h"
 #include "voxel/layer_visibility.h"
+#include "voxel/outline.h"
+#include "voxel/screen_shape_ops.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/tool_settings.h"
@@ -255,5 +257,35 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
 }
 
 void VoxelSculptTool::DoDab(float a, float b, float c, float d) { AreaDab(a, b, c, d); }
+
+cVec3 AreaDabPoint{0, 0, 0};
+cVec3 AreaDabDirection{0, 0, 1};
+
+void ApplyAreaDab(VolumeObject& volume, const cVec3& point, const cVec3& direction) {
+    AreaDabPoint = point;
+    AreaDabDirection = direction;
+    VolumeObject* const keep = CurrentVolume;
+    CurrentVolume = &volume;
+    ApplyDabToCurrentVolume([](const comms::cMat4& copy) {
+        VolumeObject* v = CurrentVolume;
+        if (!v) return;
+        // The outline bounds the area in this copy's placement.
+        if (paint::ShapeMode != 0) Outline.PrepareForMatrix(v->worldToVolume);
+        ApplyAreaDabCopy(*v, copy);
+    });
+    CurrentVolume = keep;
+}
+
+void SurfaceAreaDab(VolumeObject& volume, const cVec3& camera, float amount) {
+    if (!std::isfinite(amount)) return;
+    // The covered surface moves by the amount, seen from the camera.
+    cVec3 direction = VoxelPickPoint - camera;
+    if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+    VolumeObject* const keep = CurrentVolume;
+    CurrentVolume = &volume;
+    MoveSurfaceAllCopies(direction, amount);
+    CurrentVolume = keep;
+    volume.changedMark = 1;
+}
 
 }  // namespace voxel

@@ -68,18 +68,28 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
 // (null without a volume or parent). The current volume stays.
 VolumeObject* CloneLayerSpace(VoxTreeBranch* branch);
 
+// The surface-mode area dab: the surface under the stroke's screen area
+// moves by the amount (volume units) once per symmetry copy, the direction
+// from the camera position (world) to the pick point; the volume's change
+// mark is set.
+void SurfaceAreaDab(VolumeObject& volume, const comms::cVec3& camera, float amount);
+
 // ---- services not built yet
 // An area operation of the brush engine (code 19 transpose, 22 retopology
 // guides) from the camera position; its result point (world).
 comms::cVec3 RunAreaOperation(VolumeObject& volume, int code, const comms::cVec3& camera,
                               const comms::cMat4& working, int secondary, int flag);
-// The surface-mode area dab from the camera position by the amount.
-void SurfaceAreaDab(VolumeObject& volume, const comms::cVec3& camera, float amount);
 // The surface-mode hole closing under the stroke's screen area, through
 // the brush engine, with the volume's volume-to-world matrix.
 void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix);
-// The voxel area dab at the point along the direction (volume space).
+// The voxel area dab at the point along the direction (volume space): both
+// kept in AreaDabPoint and AreaDabDirection, then once per symmetry copy,
+// with the outline prepared for the copy's placement while an area shape is
+// drawn, the dab of that copy.
 void ApplyAreaDab(VolumeObject& volume, const comms::cVec3& point, const comms::cVec3& direction);
+extern comms::cVec3 AreaDabPoint, AreaDabDirection;
+// The brush engine's area dab of one copy from the kept point and direction.
+void ApplyAreaDabCopy(VolumeObject& volume, const comms::cMat4& copy);
 // The volume's surface as a new polygon mesh (volume space).
 comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume);
 // The mesh becomes the tool's merge object placed at the centre.

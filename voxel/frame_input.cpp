@@ -66,12 +66,6 @@ bool In(int v, std::initializer_list<int> list) {
     return false;
 }
 
-// The tool's cursor samples, kept current while no dab list is built.
-paint::BrushDabList& CursorSamples() {
-    static paint::BrushDabList list;
-    return list;
-}
-
 bool BranchTakesActions(const VoxTreeBranch* b) { return b && !b->Instance && GhostTakesActions(b); }
 
 bool ShownByInstances(const VolumeObject* v) {
@@ -88,6 +82,11 @@ bool DabListStaysEmpty(int mode) {
 }
 
 }  // namespace
+
+paint::BrushDabList& CursorSamples() {
+    static paint::BrushDabList list;
+    return list;
+}
 
 bool GhostTakesActions(const VoxTreeBranch* b) { return b && (!b->Ghost || ActsOnGhosts()); }
 

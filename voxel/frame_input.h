@@ -12,7 +12,15 @@
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 
+namespace paint {
+class BrushDabList;
+}
+
 namespace voxel {
+
+// The tool's cursor samples: the frame step's dabs while no dab list is
+// built.
+paint::BrushDabList& CursorSamples();
 
 class DabOperations;
 class VolumeObject;

@@ -20,15 +20,35 @@ public:
     // The index of the point whose window projection lies nearest to the
     // pointer within 8 pixels, -1 when none does.
     int PointUnderCursor() const;
-    // Rebuilds the outline shape from its points. Not built yet
-    // (voxel/pending.cpp): nothing.
+    // The shape: the plane through the first three points, bounded by the
+    // triangle ("TriangleBased") or the quad of the first four ("QuadBased");
+    // unbounded for "PlaneBased". World space, and in the space of the
+    // matrix given last to PrepareForMatrix.
+    comms::cVec3 normal{0, 0, 1};
+    float offset = 0;  // normal . p on the plane
+    comms::cVec3 corners[4];
+    int cornerCount = 0;  // 0: unbounded
+    comms::cVec3 localNormal{0, 0, 1};
+    float localOffset = 0;
+
+    // Rebuilds the shape from the points while "DrawOnPlane" is on and at
+    // least three points span a plane (shape flag set); otherwise the shape
+    // flag is cleared. The prepared space is world space.
     void Refresh();
-    // Makes the shape ready for a volume's world-to-volume matrix. Not built
-    // yet (voxel/pending.cpp): nothing.
+    // Rebuilds the shape and prepares its field for a volume's world-to-volume
+    // matrix.
     void PrepareForMatrix(const comms::cMat4& worldToVolume);
-    // The pick ray through window point (x, y) against the shape. Not built
-    // yet (voxel/pending.cpp): no intersection.
+    // The signed distance of a world point from the shape's plane (positive
+    // on the normal's side), and of a point of the prepared space.
+    float Field(const comms::cVec3& p) const { return normal.Dot(p) - offset; }
+    float LocalField(const comms::cVec3& p) const { return localNormal.Dot(p) - localOffset; }
+    // The pick ray through window point (x, y) against the shape (a step
+    // search along the ray); the point and the shape's normal facing the
+    // ray's origin. False without a shape or an intersection.
     bool IntersectRay(float x, float y, comms::cVec3& point, comms::cVec3& normal);
+    // The same for a ray given by origin and direction (world space).
+    bool IntersectRayFrom(const comms::cVec3& origin, const comms::cVec3& direction, comms::cVec3& point,
+                          comms::cVec3& normal) const;
 };
 extern OutlineRecord Outline;
 

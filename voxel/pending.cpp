@@ -371,11 +371,11 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush engine's area operations: until then they change no
-// cell and give the origin.
+// Will run the brush engine's area operations (the transpose and guide
+// areas, the voxel area dab, the surface hole closing): until then they
+// change no cell and give the origin.
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
-void SurfaceAreaDab(VolumeObject&, const comms::cVec3&, float) {}
-void ApplyAreaDab(VolumeObject&, const comms::cVec3&, const comms::cVec3&) {}
+void ApplyAreaDabCopy(VolumeObject&, const comms::cMat4&) {}
 void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
@@ -424,11 +424,5 @@ void SurfaceSmoothingDab(float, bool, int) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }
-
-// Will build the outline shape from its points and test rays against it:
-// until then the outline has no shape.
-void OutlineRecord::Refresh() {}
-void OutlineRecord::PrepareForMatrix(const comms::cMat4&) {}
-bool OutlineRecord::IntersectRay(float, float, comms::cVec3&, comms::cVec3&) { return false; }
 
 }  // namespace voxel

@@ -1,8 +1,13 @@
 #include "voxel/pick_params.h"
 
+#include <cstdio>
 #include <string>
 
 #include "ClassEngine/containers.h"
+#include "app/inputquery.h"
+#include "app/overlaydraw.h"
+#include "ui/modal_dialog.h"
+#include "ui/text_draw.h"
 #include "comms/core/math.h"
 #include "voxel/cursor_point.h"
 #include "voxel/member_registrar.h"
@@ -11,6 +16,7 @@
 #include "voxel/tool_globals.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_settings.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
@@ -228,6 +234,59 @@ bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float 
     Outline.points.Free();
     for (int i = 0; i < n; ++i) Outline.points.Add(comms::cVec3(dialog->PP[i].X, dialog->PP[i].Y, dialog->PP[i].Z));
     return true;
+}
+
+void PickCaptureFrame(RectParams* dialog, const PickDialogArea& area, float px, float py, bool pointer) {
+    if (dialog && PickedPointIndex >= 0 && pointer && !area.Contains(px, py)) {
+        char label[32];
+        std::snprintf(label, sizeof label, "Point#%d", PickedPointIndex + 1);
+        ui::DrawText12(px, py - 16, label, 0xFFFFFFFFu);
+        app::RestoreDefaultRenderState();
+    }
+    if (Outline.pointsChanged) {
+        Outline.pointsChanged = 0;
+        if (dialog)
+            for (int i = 0; i < Outline.points.Count() && i < RectParams::kSlots; ++i) {
+                const comms::cVec3 p = Outline.points[i];
+                dialog->PP[i].X = p.x, dialog->PP[i].Y = p.y, dialog->PP[i].Z = p.z;
+            }
+    }
+    const bool drawOnPlane = DrawOnPlane;
+    DrawOnPlane = true;
+    Outline.Refresh();
+    DrawOnPlane = drawOnPlane;
+}
+
+namespace {
+
+// The outline dialog's record and area when the open modal dialog edits one.
+RectParams* OpenOutlineDialog(PickDialogArea& area) {
+    const ui::DialogState& d = ui::Dialog();
+    if (!d.DialogOpen) return nullptr;
+    auto* record = dynamic_cast<RectParams*>(d.DialogRecord);
+    if (!record) return nullptr;
+    const ui::DialogRectF& r = d.LastDialogRect;
+    area = PickDialogAreaOf(r.x, r.y, r.w, r.h);
+    return record;
+}
+
+}  // namespace
+
+void PickCapture::OnRender() {
+    PickDialogArea area;
+    RectParams* dialog = OpenOutlineDialog(area);
+    float pointer[2] = {0, 0};
+    const bool has = app::GetCursorPos2D(pointer);
+    PickCaptureFrame(dialog, area, pointer[0], pointer[1], has);
+}
+
+bool PickCapture::OnKeyDown(int key) {
+    PickDialogArea area;
+    RectParams* dialog = OpenOutlineDialog(area);
+    if (!dialog) return false;
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    return PickCaptureMouseDown(dialog, area, pointer[0], pointer[1], key, app::IsUiCapturingInput());
 }
 
 }  // namespace voxel

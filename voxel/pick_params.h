@@ -10,6 +10,7 @@
 
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
+#include "comms/widgets/widget.h"
 
 namespace voxel {
 
@@ -113,5 +114,21 @@ PickDialogArea PickDialogAreaOf(float x, float y, float width, float height);
 // max(3, kind + 2) slots; "Esc" stops the picking. True when consumed.
 bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float px, float py, int code,
                           bool uiCapturing);
+// The frame step of the capture: the "Point#n" label beside the pointer
+// while a point is being picked outside the dialog area, the slots brought
+// in step with outline points the outline code moved, and the outline shape
+// rebuilt as if "DrawOnPlane" were on. Without a dialog (null) only the
+// outline steps run.
+void PickCaptureFrame(RectParams* dialog, const PickDialogArea& area, float px, float py, bool pointer);
+
+// The widget (layer 4) that takes clicks in the view while the
+// outline-points dialog is open; the dialog is the open modal dialog when
+// it edits a RectParams record.
+class PickCapture : public comms::cWidget {
+public:
+    static constexpr int kLayer = 4;
+    void OnRender() override;
+    bool OnKeyDown(int key) override;
+};
 
 }  // namespace voxel

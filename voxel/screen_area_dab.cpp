@@ -85,6 +85,64 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
     paint::SetScreenProjectionOverride(previous);
     k.cells = nullptr;
     k.count = 0;
+
+    // Cells that changed beside hidden ones take the hidden cells' shared
+    // samples back, so the hidden surface still meets them where it did.
+    if (source.markMode) return;
+    for (const ScreenCutCell& e : cells) {
+        VoxelCell* c = source.FindCell(e.x, e.y, e.z);
+        if (!c || c != e.cell || !c->backup || (c->flags & kCellMark)) continue;
+        if (!HasHiddenNeighbour(source, e.x, e.y, e.z)) continue;
+        source.UpdateHiddenBorder(e.x, e.y, e.z);
+        c->CompactIfUniform(false, false);
+    }
+}
+
+bool HasHiddenNeighbour(VolumeObject& volume, int32_t x, int32_t y, int32_t z) {
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy && !dz) continue;
+                const VoxelCell* n = volume.FindCell(x + dx, y + dy, z + dz);
+                if (n && (n->flags & kCellMark)) return true;
+            }
+    return false;
+}
+
+void VolumeObject::UpdateHiddenBorder(int32_t x, int32_t y, int32_t z) {
+    VoxelCell* c = FindCell(x, y, z);
+    if (!c || (c->flags & kCellMark)) return;
+    constexpr int last = kSamplesPerEdge - 1;
+    // The samples this cell shares with the neighbour at offset d, along one
+    // axis: d = -1 shares index 0 with the neighbour's last, d = 1 the last
+    // with the neighbour's 0, d = 0 the whole row.
+    auto range = [](int d, int& from, int& to) {
+        from = d > 0 ? last : 0;
+        to = d < 0 ? 0 : last;
+    };
+    bool changed = false;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy && !dz) continue;
+                const VoxelCell* n = FindCell(x + dx, y + dy, z + dz);
+                if (!n || !(n->flags & kCellMark)) continue;
+                if (!changed) {
+                    c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+                    if (!c->samples) return;
+                    changed = true;
+                }
+                int x0, x1, y0, y1, z0, z1;
+                range(dx, x0, x1), range(dy, y0, y1), range(dz, z0, z1);
+                for (int k = z0; k <= z1; ++k)
+                    for (int j = y0; j <= y1; ++j)
+                        for (int i = x0; i <= x1; ++i) {
+                            const int ni = i - last * dx, nj = j - last * dy, nk = k - last * dz;
+                            c->samples[i + kSamplesPerEdge * (j + kSamplesPerEdge * k)] =
+                                n->SampleAt(ni + kSamplesPerEdge * (nj + kSamplesPerEdge * nk));
+                        }
+            }
+    if (changed) MarkCellChanged(x, y, z, false, false);
 }
 
 }  // namespace voxel

@@ -2,6 +2,8 @@
 // The screen-area dab's screen scale (ScreenAreaDab, voxel/area_dab.h, runs
 // the screen-shape cut pass of voxel/region_passes.h over every cell).
 
+#include <cstdint>
+
 #include "comms/core/math.h"
 
 namespace voxel {
@@ -10,5 +12,9 @@ namespace voxel {
 // false when the point lies behind the camera or the step stays on one
 // pixel.
 bool ScreenAreaScale(const comms::cVec3& point, float& scale);
+
+class VolumeObject;
+// Whether one of the cell's 26 neighbours is hidden (mark 0x40).
+bool HasHiddenNeighbour(VolumeObject& volume, int32_t x, int32_t y, int32_t z);
 
 }  // namespace voxel

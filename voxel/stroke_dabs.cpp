@@ -26,12 +26,11 @@ namespace voxel {
 
 using comms::cVec3;
 
+int RandomShort() { return int(comms::RandomFloat() * 32768.0f); }
+
 namespace {
 
 bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-// A random integer 0..32767 of the program's generator.
-int RandomShort() { return int(comms::RandomFloat() * 32768.0f); }
 
 float Curve(int id, float p) { return paint::EvaluatePressureCurve(paint::GetPressureCurve(id), p); }
 

@@ -15,6 +15,9 @@ class BrushDabList;
 
 namespace voxel {
 
+// A random integer 0..32767 of the program's generator.
+int RandomShort();
+
 // At most this many dabs are placed in one call (the 5001st ends the loop).
 constexpr int kMaxDabsPerCall = 5000;
 

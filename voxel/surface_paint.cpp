@@ -10,6 +10,8 @@
 #include <cmath>
 #include <vector>
 
+#include "paint/brush_dabs.h"
+#include "paint/pen_shape.h"
 #include "paint/selection_shapes.h"
 #include "paint/spline_points.h"
 #include "paint/stroke_geometry.h"
@@ -21,6 +23,7 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/frame_input.h"
 #include "voxel/layer_commands.h"
+#include "voxel/stroke_dabs.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
@@ -149,10 +152,21 @@ void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op) {
     if (layer.id < 0) return;
     EnsureSurfaceMode(CurrentVolume);
     const cVec3 keepPick = VoxelPickPoint;
+    // The frame's dabs along the pointer path, in world space.
+    paint::BrushDabList& frame = CursorSamples();
+    SampleStrokeDabs(frame, true, true, 0.25f, !frame.HasDabs);
     const paint::StrokeState& st = paint::Stroke;
     float worldRadius = st.Radius > st.PrevRadius ? st.Radius : st.PrevRadius;
     if (!(worldRadius > 0)) worldRadius = ui::opt::GeneralPen.PenRadius;
     if (!(worldRadius > 0) || !std::isfinite(worldRadius)) return;
+    // A random pen of the set for this dab, the current one back after it.
+    paint::BasicPenShape* const keepPen = paint::CurrentPen;
+    const int keepPenIndex = paint::CurrentPenIndex;
+    const std::vector<int> randomPens = paint::RandomPenSet();
+    if (randomPens.size() > 1) {
+        const int pick = randomPens[size_t(RandomShort()) % randomPens.size()];
+        if (paint::BasicPenShape* pen = paint::PenShapeAt(pick)) paint::CurrentPen = pen, paint::CurrentPenIndex = pick;
+    }
     for (int i = 0; i < VisibleInstances.Count(); ++i) {
         const VolumeInstance& entry = VisibleInstances[i];
         if (!EntryTakesActions(entry)) continue;
@@ -184,6 +198,7 @@ void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op) {
         job.V = st.FrameY;
         PaintCells(job);
     }
+    paint::CurrentPen = keepPen, paint::CurrentPenIndex = keepPenIndex;
     VoxelPickPoint = keepPick;
 }
 

@@ -356,6 +356,9 @@ public:
     // rectangle are updated under DirtyGridLock; the cell's own flags belong
     // to the thread that owns the cell.
     void MarkCellChanged(int32_t x, int32_t y, int32_t z, bool meshEdited, bool lock);
+    // The samples the cell shares with hidden neighbours (mark 0x40) become
+    // the neighbours' own; the cell is marked changed when one was found.
+    void UpdateHiddenBorder(int32_t x, int32_t y, int32_t z);
     // Smooths the current paint layer's vertex colours within radius of the
     // centre (volume space) by strength.
     void SmoothColors(float cx, float cy, float cz, float radius, float strength);

@@ -128,6 +128,102 @@ TEST(PickRecords, CaptureFillsTheSlotOutsideTheDialogAndEscStops) {
     Outline.points.Free();
 }
 
+// The outline shape of three points on the plane z = 0.
+class OutlineShape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keepKind = PickPlaneKind, keepDraw = DrawOnPlane;
+        Outline.points.Free();
+        Outline.points.Add(comms::cVec3(0, 0, 0));
+        Outline.points.Add(comms::cVec3(1, 0, 0));
+        Outline.points.Add(comms::cVec3(0, 1, 0));
+        DrawOnPlane = true;
+    }
+    void TearDown() override {
+        PickPlaneKind = keepKind, DrawOnPlane = keepDraw;
+        Outline.points.Free();
+        Outline.shape = 0;
+        Outline.pointsChanged = 0;
+    }
+    int keepKind = 0;
+    bool keepDraw = false;
+};
+
+TEST_F(OutlineShape, RaysMeetThePlaneOrTheBoundedShape) {
+    struct Case {
+        int kind;
+        comms::cVec3 origin, direction;
+        bool hit;
+    } cases[] = {
+        {0, {0.3f, 0.3f, 5}, {0, 0, -1}, true},     // from above
+        {0, {5, -7, -3}, {0, 0, 2}, true},          // from below, far from the corners
+        {0, {0.3f, 0.3f, 5}, {1, 0, 0}, false},     // parallel
+        {0, {0.3f, 0.3f, 5}, {0, 0, 1}, false},     // away from the plane
+        {1, {0.2f, 0.2f, 5}, {0, 0, -1}, true},     // inside the triangle
+        {1, {0.8f, 0.8f, 5}, {0, 0, -1}, false},    // beside it
+        {2, {0.8f, 0.8f, 5}, {0, 0, -1}, true},     // inside the quad
+        {2, {1.2f, 1.2f, 5}, {0, 0, -1}, false},
+    };
+    for (const Case& c : cases) {
+        PickPlaneKind = c.kind;
+        if (c.kind == 2 && Outline.points.Count() == 3) {
+            // Around the quad; the fourth corner is taken onto the plane.
+            Outline.points[2] = comms::cVec3(1, 1, 0);
+            Outline.points.Add(comms::cVec3(0, 1, 0.5f));
+        }
+        Outline.Refresh();
+        ASSERT_EQ(Outline.shape, 1);
+        comms::cVec3 p, n;
+        const bool hit = Outline.IntersectRayFrom(c.origin, c.direction, p, n);
+        EXPECT_EQ(hit, c.hit) << c.kind << " " << c.origin.x << " " << c.origin.y;
+        if (!hit || !c.hit) continue;
+        EXPECT_NEAR(p.z, 0, 1e-4f);
+        EXPECT_NEAR(p.x, c.origin.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.origin.y, 1e-4f);
+        EXPECT_FLOAT_EQ(n.z, c.direction.z < 0 ? 1.0f : -1.0f);  // facing the ray's origin
+    }
+}
+
+TEST_F(OutlineShape, NoShapeWithoutDrawOnPlaneOrAPlane) {
+    DrawOnPlane = false;
+    Outline.Refresh();
+    EXPECT_EQ(Outline.shape, 0);
+    comms::cVec3 p, n;
+    EXPECT_FALSE(Outline.IntersectRayFrom(comms::cVec3(0, 0, 5), comms::cVec3(0, 0, -1), p, n));
+    DrawOnPlane = true;
+    Outline.points[2] = comms::cVec3(2, 0, 0);  // on one line
+    Outline.Refresh();
+    EXPECT_EQ(Outline.shape, 0);
+    Outline.points.Free();
+    Outline.Refresh();
+    EXPECT_EQ(Outline.shape, 0);
+}
+
+TEST_F(OutlineShape, PreparedForAVolumeMatrix) {
+    PickPlaneKind = 0;
+    Outline.PrepareForMatrix(comms::cMat4::TranslationXYZ(0, 0, 5));
+    ASSERT_EQ(Outline.shape, 1);
+    EXPECT_NEAR(Outline.LocalField(comms::cVec3(3, 4, 5)), 0, 1e-5f);
+    EXPECT_NEAR(Outline.LocalField(comms::cVec3(3, 4, 7)), 2, 1e-5f);
+    EXPECT_NEAR(Outline.Field(comms::cVec3(3, 4, 7)), 7, 1e-5f);  // world field unchanged
+}
+
+TEST_F(OutlineShape, CaptureFrameCopiesMovedPointsAndRefreshesOnPlane) {
+    RectParams dialog;
+    const PickDialogArea area = PickDialogAreaOf(100, 100, 200, 100);
+    PickPlaneKind = 0;
+    DrawOnPlane = false;
+    Outline.points[1] = comms::cVec3(4, 0, 0);
+    Outline.pointsChanged = 1;
+    PickedPointIndex = -1;
+    PickCaptureFrame(&dialog, area, 150, 150, true);
+    EXPECT_EQ(Outline.pointsChanged, 0);
+    EXPECT_FLOAT_EQ(dialog.PP[1].X, 4);
+    EXPECT_FLOAT_EQ(dialog.PP[3].X, 0);  // no fourth point
+    EXPECT_EQ(Outline.shape, 1);         // built as if drawing on the plane
+    EXPECT_FALSE(DrawOnPlane);           // and the option given back
+}
+
 TEST(WrapParams, DefaultsMasksAndMembers) {
     WrapToolParams w;
     EXPECT_EQ(w.StartAngle, -180.0f);

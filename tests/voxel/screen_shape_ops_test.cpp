@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "surface_fixture.h"
+#include "voxel/area_dab.h"
 #include "voxel/brush_callbacks.h"
 #include "voxel/screen_shape_ops.h"
 
@@ -136,6 +139,22 @@ TEST_F(ScreenShapeOps, MoveAlongTheWorldXAxis) {
     ScreenShapeFrontOnly = true;
     EXPECT_NEAR(a.vertices[1].position[0], -10, 1e-4f);
     EXPECT_NEAR(a.vertices[0].position[0], -9 + 2 * (1 - 32768.0f / 65535), 1e-3f);
+}
+
+TEST_F(ScreenShapeOps, SurfaceAreaDabMovesTheCoveredSurfaceOfTheVolume) {
+    CellMesh& a = Cell(-2, 0, 0, {{-12, 0, 0}, {20, 0, 0}});
+    const int keepDir = AreaExtrudeDir;
+    AreaExtrudeDir = 2;
+    CurrentVolume = nullptr;  // the volume given is worked on, the current one kept
+    SurfaceAreaDab(*volume, cVec3(0, 0, 100), 3);
+    AreaExtrudeDir = keepDir;
+    EXPECT_EQ(CurrentVolume, nullptr);
+    EXPECT_NEAR(a.vertices[0].position[0], -9, 1e-4f);
+    EXPECT_NEAR(a.vertices[1].position[0], 20, 1e-4f);
+    EXPECT_EQ(volume->changedMark, 1);
+    // A depth that is not a number moves nothing.
+    SurfaceAreaDab(*volume, cVec3(0, 0, 100), std::nanf(""));
+    EXPECT_NEAR(a.vertices[0].position[0], -9, 1e-4f);
 }
 
 }  // namespace

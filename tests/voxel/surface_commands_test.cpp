@@ -14,11 +14,14 @@
 #include "voxel/area_dab.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
+#include "voxel/outline.h"
+#include "voxel/pick_surface.h"
 #include "voxel/screen_area_dab.h"
 #include "voxel/surface_parts.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
 #include "voxel/vox_tree.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel::testing {
 namespace {
@@ -234,6 +237,51 @@ TEST_F(ScreenArea, AnAreaBesideTheCellOrAFlatScaleChangesNothing) {
     ScreenAreaDab(*source, target, 0, true, false);
     EXPECT_EQ(target->FindCell(0, 0, 0), nullptr);
     EXPECT_EQ(SampleOf(*source, 0, 4, 4), 65535);
+}
+
+TEST_F(ScreenArea, CellsBesideHiddenCellsKeepTheSharedSamples) {
+    VolumeObject* source = FullVolume();
+    VolumeObject* target = NewVolume();
+    target->SetTransform(source->volumeToWorld);
+    VoxelCell* hidden = source->GetCell(1, 0, 0, true);  // lattice x 8 .. 16
+    hidden->uniform = 65535;
+    hidden->flags = kCellInside | kCellMark;
+    Area(50, 50);  // both cells
+    ScreenAreaDab(*source, target, 0, true, false);
+    EXPECT_EQ(SampleOf(*source, 4, 4, 4), 0);       // taken
+    EXPECT_EQ(SampleOf(*source, 8, 4, 4), 65535);   // shared with the hidden cell
+    EXPECT_EQ(SampleOf(*source, 8, 0, 8), 65535);
+    EXPECT_EQ(source->FindCell(1, 0, 0)->samples, nullptr);  // the hidden cell is untouched
+    // Without a hidden neighbour the border goes with the rest.
+    VolumeObject* plain = FullVolume();
+    ScreenAreaDab(*plain, target, 0, true, false);
+    EXPECT_EQ(SampleOf(*plain, 8, 4, 4), 0);
+}
+
+TEST_F(ScreenArea, AreaDabKeepsItsRayAndPreparesTheOutlinePerVolume) {
+    const bool keepDraw = DrawOnPlane;
+    const int keepKind = PickPlaneKind;
+    DrawOnPlane = true;
+    PickPlaneKind = 0;
+    Outline.points.Free();
+    for (const cVec3& p : {cVec3(0, 0, 0), cVec3(1, 0, 0), cVec3(0, 1, 0)}) Outline.points.Add(p);
+    VolumeObject* volume = NewVolume();
+    volume->SetTransform(comms::cMat4::TranslationXYZ(0, 0, 5));
+    VolumeObject* current = CurrentVolume;
+    ApplyAreaDab(*volume, cVec3(1, 2, 3), cVec3(0, 0, 1));
+    EXPECT_EQ(CurrentVolume, current);
+    EXPECT_FLOAT_EQ(AreaDabPoint.y, 2);
+    EXPECT_FLOAT_EQ(AreaDabDirection.z, 1);
+    ASSERT_EQ(Outline.shape, 1);
+    EXPECT_NEAR(Outline.LocalField(cVec3(3, 4, -5)), 0, 1e-4f);  // the world plane z = 0 in the volume
+    // Without an area shape the outline is left as it was.
+    paint::ShapeMode = 0;
+    Outline.shape = 0;
+    ApplyAreaDab(*volume, cVec3(1, 2, 3), cVec3(0, 0, 1));
+    EXPECT_EQ(Outline.shape, 0);
+    Outline.points.Free();
+    DrawOnPlane = keepDraw;
+    PickPlaneKind = keepKind;
 }
 
 }  // namespace
