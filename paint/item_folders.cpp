@@ -72,12 +72,6 @@ bool CopyChecked(const std::string& source, const std::string& target) {
     return sa >= 0 && sa == sb;
 }
 
-std::string CutExtension(const std::string& path) {
-    const size_t dot = path.rfind('.');
-    const size_t sep = path.find_last_of("/\\");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
-    return path.substr(0, dot);
-}
 
 }  // namespace
 
@@ -85,6 +79,14 @@ bool IsPlainFolderName(const char* name) {
     if (!name || !*name) return false;
     if (std::strchr(name, '/') || std::strchr(name, '\\')) return false;
     return std::strstr(name, "..") == nullptr;
+}
+
+std::string PathWithoutExtension(const char* path) {
+    std::string s = path ? path : "";
+    const size_t dot = s.rfind('.');
+    const size_t sep = s.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return s;
+    return s.substr(0, dot);
 }
 
 bool FileExistsAndReadable(const char* path) {
@@ -243,7 +245,7 @@ void ItemsFolder::MoveItem(int item, int folder) {
     // Every file of the item is copied before any source is removed, so a
     // failed copy leaves the item whole where it was.
     std::vector<std::pair<std::string, std::string>> moves{{source, target}};
-    const std::string sourceStem = CutExtension(source), targetStem = CutExtension(target);
+    const std::string sourceStem = PathWithoutExtension(source.c_str()), targetStem = PathWithoutExtension(target.c_str());
     for (int i = 0; const char* e = GetSidecarExtension(i); ++i) {
         const std::string from = sourceStem + "." + e;
         if (from == source || !FileExistsAndReadable(from.c_str())) continue;

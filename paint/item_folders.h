@@ -9,6 +9,8 @@
 //
 // Main thread only.
 
+#include <string>
+
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
 
@@ -86,5 +88,8 @@ bool IsPlainFolderName(const char* name);
 
 // The file opens for reading (its write-folder copy first).
 bool FileExistsAndReadable(const char* path);
+// The path without its extension (unchanged when the last dot lies in a
+// folder part or there is none).
+std::string PathWithoutExtension(const char* path);
 
 }  // namespace paint

@@ -40,13 +40,6 @@ constexpr int kPreviewSide = 64;
 // Voxel surfaces go into meshes of about this many vertices.
 constexpr int kMeshVertexLimit = 60000;
 
-std::string StemOf(const char* path) {
-    std::string s = path ? path : "";
-    const size_t dot = s.rfind('.');
-    const size_t sep = s.find_last_of("/\\");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return s;
-    return s.substr(0, dot);
-}
 
 // A stored preview is used while the item is not newer than it (or either
 // file cannot be timed).
@@ -67,8 +60,8 @@ struct PreviewVertex {
 };
 static_assert(sizeof(PreviewVertex) == 16);
 
-std::vector<std::unique_ptr<comms::BaseMesh>>& PreviewMeshes() {
-    static std::vector<std::unique_ptr<comms::BaseMesh>> meshes;
+std::vector<std::unique_ptr<comms::StaticMesh>>& PreviewMeshes() {
+    static std::vector<std::unique_ptr<comms::StaticMesh>> meshes;
     return meshes;
 }
 
@@ -91,7 +84,7 @@ void EmitMesh(std::vector<PreviewVertex>& vertices, std::vector<uint32_t>& indic
         indices.clear();
         return;
     }
-    auto mesh = std::make_unique<comms::BaseMesh>();
+    auto mesh = std::make_unique<comms::StaticMesh>();
     mesh->Create(int(vertices.size()), int(indices.size()), comms::VF_PosColor);
     mesh->stride = int(sizeof(PreviewVertex));
     std::memcpy(mesh->GetVertices(), vertices.data(), vertices.size() * sizeof(PreviewVertex));
@@ -197,7 +190,7 @@ int32_t ItemPreviewChecksum(const char* path) {
 }
 
 std::string ItemPreviewCachePath(const char* file) {
-    std::string name = StemOf(file);
+    std::string name = PathWithoutExtension(file);
     const size_t sep = name.find_last_of("/\\");
     if (sep != std::string::npos) name = name.substr(sep + 1);
     return "Temp/" + name + std::to_string(ItemPreviewChecksum(file)) + ".tga";
@@ -205,7 +198,7 @@ std::string ItemPreviewCachePath(const char* file) {
 
 int LoadItemPreview(const char* file, int) {
     if (!file || !*file) return -1;
-    const std::string stored = StemOf(file) + "_prv.tga";
+    const std::string stored = PathWithoutExtension(file) + "_prv.tga";
     if (IsPreviewCurrent(file, stored.c_str()))
         if (const int t = UsableTexture(stored.c_str()); t != -1) return t;
     const std::string cache = ItemPreviewCachePath(file);

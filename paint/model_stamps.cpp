@@ -27,13 +27,6 @@ namespace {
 constexpr int kRenderSide = 512;
 constexpr const char* kBlackTexture = "Textures/black.dds";
 
-std::string StemOf(const char* path) {
-    std::string s = path ? path : "";
-    const size_t dot = s.rfind('.');
-    const size_t sep = s.find_last_of("/\\");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return s;
-    return s.substr(0, dot);
-}
 
 // Each byte of the colour times scale / 256.
 uint32_t ScaleColor(uint32_t c, int scale) {
@@ -283,9 +276,9 @@ void ModelsFolder::ClearItems() { Items.ResetMembers(&Items); }
 
 void ModelsFolder::AddItem(const char* file) {
     if (!file || !*file) return;
-    const std::string stem = StemOf(file);
+    const std::string stem = PathWithoutExtension(file);
     for (int i = 0; i < Items.Count(); ++i)
-        if (Items[i] && comms::StrICmp(StemOf(Items[i]->FileName.c_str()).c_str(), stem.c_str()) == 0) return;
+        if (Items[i] && comms::StrICmp(PathWithoutExtension(Items[i]->FileName.c_str()).c_str(), stem.c_str()) == 0) return;
     auto* item = new ModelItem;
     item->PreviewTexture = -1;
     const std::string stored = stem + "_mp.png", rendered = stem + "_preview.png";

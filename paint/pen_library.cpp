@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ClassEngine/dstring.h"
 #include "app/inputquery.h"
 #include "comms/core/str.h"
 #include "paint/brush_dabs.h"
@@ -20,13 +21,6 @@ namespace {
 
 const char* const kPenExtensions[] = {"tga", "bmp", "jpg", "mclp", "png", "tiff", "tif", "psd", "curv"};
 
-std::string CutExtension(const char* path) {
-    std::string s = path ? path : "";
-    const size_t dot = s.rfind('.');
-    const size_t sep = s.find_last_of("/\\");
-    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return s;
-    return s.substr(0, dot);
-}
 
 std::string FolderOf(const char* path) {
     const std::string s = path ? path : "";
@@ -44,7 +38,7 @@ std::string& CurvePathText() {
 bool HasPatternNamed(const DynArray<BasicPenShape*>& list, const std::string& stem) {
     for (BasicPenShape* s : list) {
         auto* p = dynamic_cast<PatternPen*>(s);
-        if (p && comms::StrICmp(CutExtension(p->Clip.FileName.c_str()).c_str(), stem.c_str()) == 0) return true;
+        if (p && comms::StrICmp(PathWithoutExtension(p->Clip.FileName.c_str()).c_str(), stem.c_str()) == 0) return true;
     }
     return false;
 }
@@ -66,6 +60,16 @@ void DropMixedIndex(int i) {
         else if (MixedPenList[k] > i)
             --MixedPenList[k];
     }
+}
+
+// Writes the object's XML to path unless the file holds that text already
+// (a folder load saves every pen it drops; most are unchanged).
+void SaveSettingsFile(BaseClass& object, const std::string& path) {
+    _str text;
+    object.SaveXmlToString(&text);
+    DString old;
+    if (old.LoadFromFile(path.c_str()) >= 0 && std::strcmp(old.TextOr(""), text.c_str()) == 0) return;
+    object.SaveXmlFile(path.c_str());
 }
 
 std::string CurveStem(CurvyShape& pen) {
@@ -104,7 +108,7 @@ void PensFolder::ClearItems() {
 
 void PensFolder::AddItem(const char* file) {
     if (!file || !*file) return;
-    if (HasPatternNamed(PenList, CutExtension(file))) return;
+    if (HasPatternNamed(PenList, PathWithoutExtension(file))) return;
     if (std::strstr(file, ".curv")) {
         auto* pen = new CurvyShape;
         pen->LoadXmlFile(file);
@@ -171,7 +175,7 @@ void StripsFolder::ClearItems() {
 
 void StripsFolder::AddItem(const char* file) {
     if (!file || !*file) return;
-    if (HasPatternNamed(StripList, CutExtension(file))) return;
+    if (HasPatternNamed(StripList, PathWithoutExtension(file))) return;
     auto* strip = new StripPen;
     strip->Clip.FileName.Set(file);
     StripList.Add(strip);
@@ -218,12 +222,12 @@ void SavePenSettings() {
     for (BasicPenShape* s : PenList) {
         if (auto* p = dynamic_cast<PatternPen*>(s)) {
             if (!p->Clip.FileName.c_str()[0]) continue;
-            p->SaveXmlFile((CutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
+            SaveSettingsFile(*p, PathWithoutExtension(p->Clip.FileName.c_str()) + ".xml");
         } else if (auto* c = dynamic_cast<CurvyShape*>(s)) {
             const std::string stem = CurveStem(*c);
             if (stem.empty()) continue;
-            c->SaveXmlFile((stem + ".curv").c_str());
-            c->SaveXmlFile((stem + ".xml").c_str());
+            SaveSettingsFile(*c, stem + ".curv");
+            SaveSettingsFile(*c, stem + ".xml");
         }
     }
 }
@@ -232,7 +236,7 @@ void LoadPenSettings() {
     for (BasicPenShape* s : PenList) {
         auto* p = dynamic_cast<PatternPen*>(s);
         if (!p || !p->Clip.FileName.c_str()[0]) continue;
-        p->LoadXmlFile((CutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
+        p->LoadXmlFile((PathWithoutExtension(p->Clip.FileName.c_str()) + ".xml").c_str());
         if (p->DepthModulator == 0.0f) p->DepthModulator = 1.0f;
         if (std::fabs(p->Jitter) > 5.0f) p->Jitter = 0.0f;
     }

@@ -45,17 +45,24 @@ bool ImportPositions();
 bool ReplaceGeometryDialog();
 bool ExportGameItem();
 
-// A picture or brush file made pens of the current pens folder (the last one
-// current); a model added to a model stamp folder (0 objects); the paint
-// model's geometry replaced by a model file's, keeping the paint. Absent:
-// nothing done.
+// A picture, layer, brush or model file made pens (strips, masks) of the
+// library's current folder; for pens and strips the last one made becomes
+// current (pens only with makeCurrent). False when nothing was made
+// (ui/item_import.cpp).
 bool ImportPenFile(const char* path, bool makeCurrent);
+bool ImportStripFile(const char* path);
+bool ImportMaskFile(const char* path);
+// A model copied into a model stamp folder (0 objects, 1 splines, 2
+// retopology models; a taken name gets "_000" to "_999") and listed there.
 bool AddModelToStampFolder(const char* path, int folder);
+// The paint model's geometry replaced by a model file's, keeping the paint.
+// Absent: nothing done.
 bool ReplaceSceneGeometry(const char* path);
 
 // The dropped file (Input().DroppedFile) as a new layer, as pens (0) or
-// strips (1), as a material, as a mask, or as the viewport background.
-// Absent: nothing.
+// strips (1), as a material, as a mask (false, the drop not taken, for a
+// file that is no picture), or as the viewport background. The layer, the
+// material and the background are not built yet (ui/pending.cpp): nothing.
 bool AddLayerWithDroppedImage();
 bool DropFileOnPens(int library);
 bool CreateMaterialFromDroppedFile(int slot);

@@ -144,15 +144,11 @@ bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
-// Will import pens, add stamp models and replace the model's geometry.
-bool ImportPenFile(const char*, bool) { return false; }
-bool AddModelToStampFolder(const char*, int) { return false; }
+// Will replace the model's geometry.
 bool ReplaceSceneGeometry(const char*) { return false; }
-// Will make a dropped file a layer, pens, a material, a mask or the background.
+// Will make a dropped file a layer, a material or the background.
 bool AddLayerWithDroppedImage() { return false; }
-bool DropFileOnPens(int) { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
-bool DropFileOnMasks() { return false; }
 bool SetDroppedImageAsBackground() { return false; }
 // Will import models and pictures into the voxel room.
 bool ImportForVoxelizing() { return false; }

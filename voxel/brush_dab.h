@@ -206,8 +206,9 @@ int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box,
 // The end of a pass that wrote pending blocks, over its cell list in
 // order: each pending block becomes the current one, a block left all equal
 // is given back (the cell uniform at its value), flag 0x80 is set on every
-// listed cell for an intersection, and the changed cells are marked.
-void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect);
+// listed cell for an intersection, and the changed cells are marked (unless
+// the caller marks them itself).
+void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect, bool mark = true);
 
 // The voxel tool's choice of the alternative segment function for segment
 // dabs.

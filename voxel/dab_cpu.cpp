@@ -248,7 +248,7 @@ int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box,
     return TouchedCells.Count();
 }
 
-void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect) {
+void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect, bool mark) {
     for (int i = 0; i < cells.Count(); ++i) {
         const CellKey k = cells[i];
         VoxelCell* cell = volume.GetCell(k.x, k.y, k.z, false, false, false);
@@ -266,7 +266,7 @@ void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, boo
         }
         cell->flags &= uint8_t(~kCellEqualKept);
         if (intersect) cell->flags |= kCellMark2;
-        if (cell->flags & kCellChanged) volume.MarkCellChanged(k.x, k.y, k.z, false, false);
+        if (mark && (cell->flags & kCellChanged)) volume.MarkCellChanged(k.x, k.y, k.z, false, false);
     }
 }
 

@@ -3,7 +3,9 @@
 // contrast, and erosion. All but the erosion write the cell's pending block,
 // so that every read of the pass sees the volume as it was before it; the
 // operation swaps the blocks in afterwards (SwapPendingBlocks).
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "voxel/volume.h"
 
@@ -20,10 +22,40 @@ inline uint16_t Truncated(float v) {
     return uint16_t(v);
 }
 
+// The ball a radial rule can change samples in: the rule leaves every
+// sample outside it as it was, so a row of the cell is asked only along the
+// stretch the ball covers (and not at all for a radius of 0).
+struct RuleBall {
+    comms::cVec3 centre;
+    float radius;
+};
+
+// The stretch [first, last) of l in row (j, k) of cell (x, y, z) that may lie
+// within the ball: one sample of slack on each side, and the radius widened
+// past the rounding of the rules' own distances.
+inline void RowWithin(const RuleBall& ball, int32_t x, int32_t y, int32_t z, int j, int k, int& first, int& last) {
+    if (!(ball.radius > 0)) {
+        first = last = 0;
+        return;
+    }
+    const float reach = ball.radius * 1.001f + 0.01f;
+    const float dy = float(y * 8 + j) - ball.centre.y, dz = float(z * 8 + k) - ball.centre.z;
+    const float rest = reach * reach - dy * dy - dz * dz;
+    if (!(rest > 0)) {
+        first = last = 0;
+        return;
+    }
+    const float h = std::sqrt(rest), from = ball.centre.x - float(x * 8);
+    first = std::clamp(int(std::floor(from - h)) - 1, 0, kN);
+    last = std::clamp(int(std::ceil(from + h)) + 2, 0, kN);
+}
+
 // The frame shared by the pending-block bodies: rule(P, L, old index) gives
-// the new sample or -1 to keep the old one.
+// the new sample or -1 to keep the old one; with a ball, only the samples
+// that may lie in it are asked.
 template <class Rule>
-VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rule rule) {
+VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rule rule,
+                              const RuleBall* ball = nullptr) {
     // The operation created and backed up every listed cell before the pass;
     // a worker never inserts into the cell table (a missing cell is skipped).
     VoxelCell* cell = volume->GetCell(x, y, z, false, true, false);
@@ -34,18 +66,27 @@ VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_
     scratch.uniform = cell->uniform;
     scratch.samplesPerEdge = cell->samplesPerEdge;
     const uint16_t* old = (cell->flags & kCellFillPending) ? nullptr : cell->samples;
+    uint16_t* out = scratch.samples;
     bool changed = false;
     for (int k = 0; k < kN; ++k)
-        for (int j = 0; j < kN; ++j)
-            for (int l = 0; l < kN; ++l) {
-                const int i = Index(l, j, k);
-                const uint16_t s = old ? old[i] : cell->uniform;
+        for (int j = 0; j < kN; ++j) {
+            const int row = Index(0, j, k);
+            int first = 0, last = kN;
+            if (ball) RowWithin(*ball, x, y, z, j, k, first, last);
+            if (old)
+                std::memcpy(out + row, old + row, sizeof(uint16_t) * kN);
+            else
+                std::fill(out + row, out + row + kN, cell->uniform);
+            for (int l = first; l < last; ++l) {
+                const int i = row + l;
+                const uint16_t s = out[i];
                 const int32_t lx = x * 8 + l, ly = y * 8 + j, lz = z * 8 + k;
                 const int32_t r = rule(comms::cVec3(float(lx), float(ly), float(lz)), lx, ly, lz, l, j, k, s);
                 const uint16_t v = r < 0 ? s : uint16_t(r);
                 changed |= v != s;
-                scratch.samples[i] = v;
+                out[i] = v;
             }
+        }
     scratch.CompactIfUniform(false, false);
     cell->editBlock = scratch.samples;
     constexpr uint8_t kCopied = kCellOutside | kCellInside | kCellEqualKept;
@@ -58,31 +99,103 @@ VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_
     return cell;
 }
 
-// The six neighbours at distance s along the axes: from the cell's own
-// samples where the neighbour lies in the cell, else from the volume.
-float NeighbourSum(VolumeObject* volume, const VoxelCell* cell, const uint16_t* own, int l, int j, int k, int32_t lx,
-                   int32_t ly, int32_t lz, int s, SampleCache& cache) {
-    const int local[3] = {l, j, k};
-    const int32_t lattice[3] = {lx, ly, lz};
-    int32_t sum = 0;
-    for (int a = 0; a < 3; ++a)
-        for (int sign = -1; sign <= 1; sign += 2) {
-            int n[3] = {local[0], local[1], local[2]};
-            n[a] += sign * s;
-            if (n[a] >= 0 && n[a] < kN) {
-                sum += own ? own[Index(n[0], n[1], n[2])] : cell->uniform;
-            } else {
-                int32_t p[3] = {lattice[0], lattice[1], lattice[2]};
-                p[a] += sign * s;
-                sum += volume->GetLatticeSample(p[0], p[1], p[2], cache, false);
-            }
-        }
-    return float(sum);
-}
-
 inline const uint16_t* OwnSamples(const VoxelCell* cell) {
     return (cell->flags & kCellFillPending) ? nullptr : cell->samples;
 }
+
+// The samples a six-neighbour rule reads around one cell, gathered once per
+// cell: the cell's own 9 x 9 x 9 (its current block, or its uniform value)
+// and, beyond each face, the layers up to distance s read as the lattice
+// read does (from the cell that holds the lattice point, 0 where none is).
+class CrossNeighbourhood {
+public:
+    static constexpr int kPad = 2, kDim = kN + 2 * kPad;
+
+    void Gather(VolumeObject* volume, const VoxelCell* cell, int32_t x, int32_t y, int32_t z, int s) {
+        const uint16_t* own = OwnSamples(cell);
+        for (int k = 0; k < kN; ++k)
+            for (int j = 0; j < kN; ++j) {
+                uint16_t* row = value_ + Slot(0, j, k);
+                if (own)
+                    std::memcpy(row, own + Index(0, j, k), sizeof(uint16_t) * kN);
+                else
+                    std::fill(row, row + kN, cell->uniform);
+            }
+        // Per axis and local coordinate -s .. 8 + s: the neighbour (-1, 0, 1)
+        // whose sample it is and the index in that neighbour.
+        const int32_t home[3] = {x, y, z};
+        const int32_t shift = volume->cellEdgeLog2, mask = volume->cellEdge - 1;
+        int8_t side[3][kDim];
+        int8_t local[3][kDim];
+        for (int a = 0; a < 3; ++a)
+            for (int n = -s; n < kN + s; ++n) {
+                const int32_t lattice = home[a] * 8 + n;
+                const int32_t d = (lattice >> shift) - home[a];
+                if (d < -1 || d > 1) {
+                    GatherByLattice(volume, x, y, z, s);  // a cell edge other than 8
+                    return;
+                }
+                side[a][n + kPad] = int8_t(d);
+                local[a][n + kPad] = int8_t(lattice & mask);
+            }
+        const VoxelCell* near[27];
+        for (int dz = -1, i = 0; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx, ++i) near[i] = volume->FindCell(x + dx, y + dy, z + dz);
+        auto read = [&](int l, int j, int k) -> uint16_t {
+            const int sx = side[0][l + kPad], sy = side[1][j + kPad], sz = side[2][k + kPad];
+            const VoxelCell* c = near[(sx + 1) + 3 * ((sy + 1) + 3 * (sz + 1))];
+            if (!c) return 0;
+            if (!c->samples) return c->uniform;
+            return c->samples[Index(local[0][l + kPad], local[1][j + kPad], local[2][k + kPad])];
+        };
+        for (int d = 1; d <= s; ++d)
+            for (int n : {-d, kN - 1 + d})
+                for (int u = 0; u < kN; ++u)
+                    for (int w = 0; w < kN; ++w) {
+                        value_[Slot(n, w, u)] = read(n, w, u);
+                        value_[Slot(w, n, u)] = read(w, n, u);
+                        value_[Slot(w, u, n)] = read(w, u, n);
+                    }
+    }
+    // The layers beyond the faces through the volume's lattice read.
+    void GatherByLattice(VolumeObject* volume, int32_t x, int32_t y, int32_t z, int s) {
+        SampleCache cache;
+        auto read = [&](int l, int j, int k) {
+            return volume->GetLatticeSample(x * 8 + l, y * 8 + j, z * 8 + k, cache, false);
+        };
+        for (int d = 1; d <= s; ++d)
+            for (int n : {-d, kN - 1 + d})
+                for (int u = 0; u < kN; ++u)
+                    for (int w = 0; w < kN; ++w) {
+                        value_[Slot(n, w, u)] = read(n, w, u);
+                        value_[Slot(w, n, u)] = read(w, n, u);
+                        value_[Slot(w, u, n)] = read(w, u, n);
+                    }
+    }
+
+    // Whether every sample beyond the faces, up to distance s, is u.
+    bool FacesAll(uint16_t u, int s) const {
+        for (int d = 1; d <= s; ++d)
+            for (int n : {-d, kN - 1 + d})
+                for (int a = 0; a < kN; ++a)
+                    for (int b = 0; b < kN; ++b)
+                        if (value_[Slot(n, b, a)] != u || value_[Slot(b, n, a)] != u || value_[Slot(b, a, n)] != u)
+                            return false;
+        return true;
+    }
+
+    // The 32-bit sum of the six samples at distance s from local (l, j, k).
+    int32_t Sum(int l, int j, int k, int s) const {
+        const int at = Slot(l, j, k), dy = kDim * s, dz = kDim * kDim * s;
+        return int32_t(value_[at - s]) + value_[at + s] + value_[at - dy] + value_[at + dy] + value_[at - dz] +
+               value_[at + dz];
+    }
+
+private:
+    static int Slot(int l, int j, int k) { return (l + kPad) + kDim * ((j + kPad) + kDim * (k + kPad)); }
+    uint16_t value_[kDim * kDim * kDim];
+};
 
 // The weight 1 - t^2 of a point at distance |C - P| over the radius, 0 or
 // less outside.
@@ -119,13 +232,15 @@ VoxelCell* VolumeObject::MoveCellPass(VolumeObject* volume, int32_t x, int32_t y
 }
 
 VoxelCell* VolumeObject::AverageCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
-    const int s = CellPass.smoothStep;
-    SampleCache cache;
+    const int s = CellPass.smoothStep == 2 ? 2 : 1;
     VoxelCell* cell = volume->FindCell(x, y, z);
+    thread_local CrossNeighbourhood around;
+    bool gathered = false;
     return RewriteIntoPending(
         volume, x, y, z, true,
-        [&](const comms::cVec3&, int32_t lx, int32_t ly, int32_t lz, int l, int j, int k, uint16_t) -> int32_t {
-            return int32_t(NeighbourSum(volume, cell, OwnSamples(cell), l, j, k, lx, ly, lz, s, cache)) / 6;
+        [&](const comms::cVec3&, int32_t, int32_t, int32_t, int l, int j, int k, uint16_t) -> int32_t {
+            if (!gathered) around.Gather(volume, cell, x, y, z, s), gathered = true;
+            return around.Sum(l, j, k, s) / 6;
         });
 }
 
@@ -133,6 +248,7 @@ VoxelCell* VolumeObject::RaiseCellPass(VolumeObject* volume, int32_t x, int32_t 
     const float k = CellPass.smoothStep == 2 ? 0.8f : 1.0f;
     const float radius = CellPass.radius * k;
     const comms::cVec3 v1 = CellPass.planeVector1, v2 = CellPass.planeVector2;
+    const RuleBall ball{CurrentDab.centre, radius};
     SampleCache caches[4];
     return RewriteIntoPending(volume, x, y, z, false,
                               [&](const comms::cVec3& p, int32_t, int32_t, int32_t, int, int, int, uint16_t s) -> int32_t {
@@ -146,7 +262,8 @@ VoxelCell* VolumeObject::RaiseCellPass(VolumeObject* volume, int32_t x, int32_t 
                                   m *= 0.25f;
                                   const float b = m * w + float(s) * (1 - w);
                                   return b > float(s) ? Truncated(b) : -1;
-                              });
+                              },
+                              &ball);
 }
 
 VoxelCell* VolumeObject::SmoothCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
@@ -157,26 +274,59 @@ VoxelCell* VolumeObject::SmoothCellPass(VolumeObject* volume, int32_t x, int32_t
     if (!ownStrength) factor *= pp.smoothFactor2;
     if (factor > 1) factor = 1;
     const float bias = strength < 0 ? std::floor(-strength * 65535.0f / 40.0f) : 0.0f;
-    const int step = pp.smoothStep;
+    const int step = pp.smoothStep == 2 ? 2 : 1;
     const float contrast = step == 2 ? 1.1f : 1.035f;
     const float radius = pp.radius * (step == 2 ? 0.8f : 1.0f);
     const int mode = pp.smoothMode;
-    SampleCache cache;
     VoxelCell* cell = volume->FindCell(x, y, z);
+    // The neighbourhood is gathered at the first sample within the radius:
+    // a cell the radius misses is copied as it is.
+    thread_local CrossNeighbourhood around;
+    bool gathered = false;
+    RuleBall ball{CurrentDab.centre, radius};
+    // A uniform cell wholly within the radius, amid samples of its own value,
+    // whose rule value lies beyond the clamp at that value for every weight
+    // the cell holds (an inside cell pushed further in, an outside cell
+    // pushed further out), keeps every sample: nothing is asked. The margin
+    // of 0.5 lies far above the rounding of the rule's few operations.
+    if (cell && cell->editBlock && !OwnSamples(cell) && (cell->uniform == 0 || cell->uniform == 65535)) {
+        const uint16_t u = cell->uniform;
+        float far2 = 0;
+        const float centre[3] = {ball.centre.x, ball.centre.y, ball.centre.z};
+        const int32_t at[3] = {x, y, z};
+        for (int a = 0; a < 3; ++a) {
+            const float d = std::fmax(std::fabs(float(at[a] * 8) - centre[a]), std::fabs(float(at[a] * 8 + 8) - centre[a]));
+            far2 += d * d;
+        }
+        const float t = (std::sqrt(far2) * 1.001f + 0.01f) / radius;
+        if (t < 1) {
+            const float low = (1 - t * t) * (1 - t * t) * factor * 0.999f;
+            float avg = float(6 * int32_t(u)) / (6 + strength);
+            avg = (avg - 32768.0f) * contrast + 32768.0f;
+            const float past = u ? (avg + bias - 65535.0f) * low : -(avg + bias) * low;
+            if (past >= 0.5f) {
+                around.Gather(volume, cell, x, y, z, step);
+                gathered = true;
+                if (around.FacesAll(u, step)) ball.radius = 0;
+            }
+        }
+    }
     return RewriteIntoPending(
         volume, x, y, z, true,
-        [&](const comms::cVec3& p, int32_t lx, int32_t ly, int32_t lz, int l, int j, int k, uint16_t s) -> int32_t {
+        [&](const comms::cVec3& p, int32_t, int32_t, int32_t, int l, int j, int k, uint16_t s) -> int32_t {
             float w = RadialWeight(p, radius);
             if (!(w > 0)) return -1;
             w = w * w * factor;
-            const float sum = NeighbourSum(volume, cell, OwnSamples(cell), l, j, k, lx, ly, lz, step, cache);
+            if (!gathered) around.Gather(volume, cell, x, y, z, step), gathered = true;
+            const float sum = float(around.Sum(l, j, k, step));
             float avg = sum / (6 + strength);
             avg = (avg - 32768.0f) * contrast + 32768.0f;
             const uint16_t v = Truncated(avg * w + bias * w + float(s) * (1 - w));
             if (mode == 1) return v > s ? v : s;
             if (mode == -1) return v < s ? v : s;
             return v;
-        });
+        },
+        &ball);
 }
 
 VoxelCell* VolumeObject::ErodeCellPass(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {

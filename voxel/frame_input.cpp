@@ -19,6 +19,7 @@
 #include "scene/surface_pick.h"
 #include "ui/file_menu.h"
 #include "ui/option_values.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
 #include "voxel/curve_frame.h"
 #include "voxel/cursor_point.h"
@@ -45,6 +46,7 @@ VoxelFrameMemory::VoxelFrameMemory() {
 }
 
 VoxelFrameMemory FrameMemory;
+std::string CurveMeshPathFromCommand, MergeModelPathFromCommand;
 DabOperations* FrameDabOperations = nullptr;
 StrokeDabList FrameDabs;
 bool RetopoGuideDabs = false;
@@ -115,6 +117,34 @@ bool MoveOffHiddenVolume() {
     CurrentVolume = CurrentVolumeAlt = next;
     ++VoxelChangeCounter;
     return true;
+}
+
+void TakeBrowserResults(VoxelSculptTool& tool) {
+    std::string curveMesh;
+    if (tool.CurveMeshBrowser.selectionChanged) {
+        tool.CurveMeshBrowser.selectionChanged = 0;
+        curveMesh = tool.CurveMeshBrowser.selectedPath.c_str();
+    } else {
+        curveMesh.swap(CurveMeshPathFromCommand);
+    }
+    CurveMeshPathFromCommand.clear();
+    if (!curveMesh.empty()) {
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        CurveSet& set = tool.ModeCurves();
+        SetCurveMesh(set, set.currentCurve, curveMesh.c_str());
+        SetCurveMesh(tool.SpareCurves, tool.SpareCurves.currentCurve, curveMesh.c_str());
+    }
+    if (tool.ModelBrowser.selectionChanged) {
+        tool.ModelBrowser.selectionChanged = 0;
+        const std::string model = tool.ModelBrowser.selectedPath.c_str();
+        if (!model.empty()) LoadMergeObject(model.c_str());
+    }
+    if (!MergeModelPathFromCommand.empty()) {
+        std::string model;
+        model.swap(MergeModelPathFromCommand);
+        BoxCommands.pivot = 11;
+        LoadMergeObject(model.c_str());
+    }
 }
 
 cVec3 StrokeAnchorPoint(const cVec3& hitPoint) {
@@ -244,6 +274,7 @@ void VoxelSculptTool::ProcessInput() {
         logoReady = true;
     }
     RunCurveFrame();
+    TakeBrowserResults(*this);
     const bool pointerMoved = pointer[0] != mem.pointer[0] || pointer[1] != mem.pointer[1] ||
                               In(strokeKind, {4, 5, 6, 11, 20}) || !MoveBasedGrowth;
     mem.pointer[0] = pointer[0];

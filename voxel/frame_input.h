@@ -2,6 +2,8 @@
 // The voxel tool's per-frame input: the values one frame leaves for the next
 // and the parts of VoxelSculptTool::ProcessInput that other code calls.
 
+#include <string>
+
 #include "comms/core/math.h"
 #include "voxel/extension.h"
 #include "voxel/stroke_dabs.h"
@@ -90,5 +92,15 @@ void ForEachTargetVolume(F&& fn, bool skipInstances = false) {
 // does nothing.
 // The flag of the brush operations that mode 54 guides the retopology.
 extern bool RetopoGuideDabs;
+
+// Model files a command hands the frame: the mesh of the selected curve,
+// and a model to place for merging (its box handle pivot command 11 writes
+// an undo step). Taken and cleared by the next frame.
+extern std::string CurveMeshPathFromCommand, MergeModelPathFromCommand;
+// The frame's browser results: a model picked in the curve-mesh browser (or
+// set by a command) becomes the mesh of the selected curve of the mode's
+// curve set and of the spare curves, after an undo step; one picked in the
+// model browser, or set by a command, is loaded as the merge object.
+void TakeBrowserResults(VoxelSculptTool& tool);
 
 }  // namespace voxel

@@ -10,6 +10,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dynarray.h"
+#include "app/objbrowser.h"
 #include "comms/core/geometry.h"
 #include "comms/core/math.h"
 #include "paint/basic_tool.h"
@@ -218,6 +219,9 @@ class VoxelSculptTool : public paint::BasicTool {
     CubPrim CHandler;          // the box handle
     WrapToolParams WrapParams;
     PickPlaneParams PickPlParams;
+    // The tool's two object browsers: the meshes of the curves and the
+    // models to merge.
+    app::ObjBrowser CurveMeshBrowser, ModelBrowser;
     // Set while the tool reads or writes its settings file: every member
     // takes part.
     uint8_t SavingAllMembers = 0;

@@ -20,6 +20,8 @@
 #include "paint/brush_dabs.h"
 #include "paint/curvy_shape.h"
 #include "paint/item_folders.h"
+#include "paint/model_stamps.h"
+#include "paint/pen_styles.h"
 #include "paint/pattern_pens.h"
 #include "paint/pen_library.h"
 #include "tests/paint/program_folder.h"
@@ -247,6 +249,27 @@ TEST_F(Libraries, LibraryKindsAndTheirFolders) {
     EXPECT_STREQ(LibraryOfKind(1).GetExtension(8), "curv");
     EXPECT_EQ(LibraryOfKind(1).GetSidecarExtension(0), nullptr);
     EXPECT_STREQ(LibraryOfKind(0).GetSidecarExtension(0), "xml");
+}
+
+TEST_F(Libraries, StartUpLoadsEveryLibraryOnce) {
+    Put(Program("textures/patterns/a.tga"));
+    LoadItemLibraries();
+    EXPECT_EQ(PenList.Count(), 7);
+    EXPECT_EQ(StripList.Count(), 1);
+    ASSERT_EQ(MaskList.Count(), 1);
+    EXPECT_EQ(MaskList[0], nullptr);
+    EXPECT_EQ(MaterialList.Count(), 1);
+    EXPECT_STREQ(ObjectStampLibrary().GetBasePath(), "VoxStamps\\Objects\\");
+    EXPECT_STREQ(RetopoStampLibrary().GetBasePath(), "VoxStamps\\RtpModels\\");
+    EXPECT_STREQ(LibraryOfKind(5).GetBasePath(), "VoxStamps\\Splines\\");
+    Put(Program("textures/patterns/b.tga"));
+    LoadItemLibraries();  // pens are listed already: nothing happens
+    EXPECT_EQ(PenList.Count(), 7);
+    MaterialsLibrary().ClearItems();
+    for (OnePenStyle* st : MaterialList) delete st;
+    MaterialList.Free();
+    CurrentPenStyle = nullptr;
+    MaskList.Free();
 }
 
 // --- pens and strips ---

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "ClassEngine/xmlnode.h"
+#include "app/appmain.h"
 #include "comms/core/cio.h"
+#include "comms/core/timer.h"
 #include "comms/core/image.h"
 #include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
@@ -27,6 +29,7 @@
 #include "paint/pattern_pens.h"
 #include "paint/pen_libraries.h"
 #include "paint/texel_paint.h"
+#include "scene/paint_scene.h"
 #include "paint/pen_library.h"
 #include "paint/pen_styles.h"
 #include "tests/comms/render/recording_renderer.h"
@@ -237,6 +240,51 @@ TEST_F(Styles, PenPreviews) {
     EXPECT_EQ(plane.GetColorPreview(), -1);
 }
 
+double FakeNow() { return 1000.0; }
+
+TEST_F(Styles, LivePreviewDrawsForAWhileAfterAnAdjustment) {
+    Picture("patterns/c.tga");
+    Text("patterns/0001.xml", Material("Pattern1", "patterns/c.tga"));
+    MaterialsLibrary().ScanFolders();
+    MaterialsLibrary().Load(0);
+    SetCurrentMaterial(1);
+    scene::PaintScene& s = scene::AppScene;
+    for (int i = 0; i < 4; ++i) {
+        scene::SceneVertex v{};
+        v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
+        s.Vertices.Add(v);
+    }
+    s.AddNormal(0, 0, 1);
+    for (int v : {0, 1, 3, 2}) {
+        scene::FaceCorner c{};
+        c.VertexIndex = uint32_t(v);
+        s.AddFaceCorner(0, s.AddCorner(c));
+    }
+    s.AddFaceCorner(0, 0);
+    comms::SetTimeSource(FakeNow);
+    const bool cube = CubeMapping, useColour = UseCurrentColor;
+    CubeMapping = true;
+    UseCurrentColor = false;
+
+    LastAdjustmentTime = int64_t(app::Ticks()) - 1499;
+    EXPECT_TRUE(DrawPenStyleOnModel());
+    ASSERT_EQ(PreviewMeshCount(), 1);
+    EXPECT_EQ(PreviewMeshVertexCount(0), 4);
+    EXPECT_EQ(renderer->Constant("LightColor"), (std::vector<float>{2, 2, 2, 1}));
+    EXPECT_FALSE(renderer->Constant("ScrToUV").empty());
+    LastAdjustmentTime = int64_t(app::Ticks()) - 1500;
+    EXPECT_FALSE(DrawPenStyleOnModel());
+    EXPECT_EQ(PreviewMeshCount(), 1);  // kept while a material is current
+    SetCurrentMaterial(0);
+    EXPECT_FALSE(DrawPenStyleOnModel());
+    EXPECT_EQ(PreviewMeshCount(), 0);
+
+    CubeMapping = cube;
+    UseCurrentColor = useColour;
+    comms::SetTimeSource(nullptr);
+    s.Clear(false);
+}
+
 // --- model stamps ---
 
 constexpr const char* kCube =
@@ -271,6 +319,13 @@ TEST_F(Styles, ModelPreviewPictures) {
     for (uint32_t p : pixels)
         if (p != 0 && (p & 0xFF) != ((p >> 16) & 0xFF)) ++tinted;
     EXPECT_GT(tinted, 1000);  // the ground and the cavity carry the tint
+
+    // A polygon naming a vertex outside the list is left out.
+    cube->AddHeader(3, 0, 0);
+    for (int v : {0, 1, 99}) cube->AddCorner(v);
+    std::vector<uint32_t> again;
+    ASSERT_TRUE(RenderModelPicture(*cube, again));
+    EXPECT_EQ(again[256 * 512 + 256], mid);
 
     auto flat = Mesh("m/flat.obj");
     ASSERT_TRUE(flat);

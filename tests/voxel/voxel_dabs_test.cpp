@@ -18,6 +18,7 @@
 #include "tests/support/user_data_folder.h"
 #include "voxel/cursor_point.h"
 #include "voxel/frame_input.h"
+#include "voxel/gizmo_commands.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -439,6 +440,33 @@ TEST_F(VoxelFrame, PrimitiveModeHoldsTheCurrentEntryAndRunsItsPlacer) {
     EXPECT_EQ(PrimitiveList[0], entry);
     EXPECT_EQ(entry->previews, 2);
     PrimitiveList.ResetMembers(&PrimitiveList);
+}
+
+TEST_F(VoxelFrame, BrowserAndCommandModelsAreTakenOnce) {
+    testing_support::TempUserDataFolder data;
+    scene::UndoStore() = scene::UndoStoreState{};
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    CurrentVoxMode = 21;
+    Frame(false);
+    const int before = scene::UndoStore().cursor;
+    // A model set by a command: pivot command 11 only writes the undo step.
+    MergeModelPathFromCommand = "Samples/none.obj";
+    Frame(false);
+    EXPECT_TRUE(MergeModelPathFromCommand.empty());
+    EXPECT_EQ(BoxCommands.pivot, 0);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+    // A curve mesh picked in the browser: one undo step, taken once.
+    VoxelSculptTool& tool = GetVoxelTool();
+    tool.CurveMeshBrowser.selectedPath.Set("Samples/tube.obj");
+    tool.CurveMeshBrowser.selectionChanged = 1;
+    Frame(false);
+    EXPECT_EQ(tool.CurveMeshBrowser.selectionChanged, 0);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 2);
+    Frame(false);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 2);
+    scene::UndoStore() = scene::UndoStoreState{};
 }
 
 // ---------------------------------------------------------------------------

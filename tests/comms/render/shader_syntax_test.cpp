@@ -65,6 +65,8 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
         // Previews of polygon models in the voxel room.
         {"mpreview", {""}},
         {"skypreview", {""}},
+        // The live material preview on the paint model.
+        {"cupreview", {""}},
         // Voxel surfaces.
         {"mcubes", {"", "#define SHADOWS", "#define SHADOWS\n#define AOPASS"}},
         {"mcubes_color", {""}},

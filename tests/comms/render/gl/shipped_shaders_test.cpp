@@ -130,6 +130,8 @@ const std::vector<Request>& Requests() {
         // The previews of polygon models in the voxel room.
         {"mpreview", &VF_PosNormalTex, "", {}, {"LDir"}},
         {"skypreview", &VF_PosNormalTex, "", {"s_Sampler0"}, {}},
+        // The live material preview on the paint model.
+        {"cupreview", &VF_PosColor, "", {"s_Sampler0"}, {"ScrToUV", "LightColor", "LDirNormalized"}},
         {"shadow_tbn", &g_tangentFrameFormat, "", {}, {}},
         // Voxel surfaces: the base shader for each switch of shadows and the
         // occlusion pass, the view modes, the depth pre-pass, the shadow map
