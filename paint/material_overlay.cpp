@@ -79,10 +79,8 @@ void ViewSize(float* w, float* h) {
 bool ProjectWith(const cVec3& p, const cMat4& m, float out[2]) {
     const cVec4 q = Times(p.x, p.y, p.z, m);
     if (!(q.w > 1e-6f)) return false;
-    float w, h;
-    ViewSize(&w, &h);
-    out[0] = (q.x / q.w + 1) * w / 2;
-    out[1] = (1 - q.y / q.w) * h / 2;
+    out[0] = q.x / q.w, out[1] = q.y / q.w;
+    NdcToViewport(out[0], out[1]);
     return std::isfinite(out[0]) && std::isfinite(out[1]);
 }
 

@@ -17,6 +17,7 @@
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "paint/brush_dabs.h"
 #include "paint/modificators.h"
 #include "paint/packed_colour.h"
@@ -33,6 +34,14 @@ namespace paint {
 using comms::cVec3;
 
 PaintAcceptor2D* ActivePaintReceiver = nullptr;
+
+void NdcToViewport(float& x, float& y) {
+    float w = 640, h = 480;
+    if (const comms::cViewer* camera = comms::RenderSystem::GetCamera())
+        w = camera->ViewportWidth(), h = camera->ViewportHeight();
+    x = (x + 1) * w / 2;
+    y = (1 - y) * h / 2;
+}
 
 namespace {
 

@@ -129,6 +129,10 @@ public:
     int UploadPicture(int texture);
 };
 
+// Normalised device coordinates to pixels of the current view, relative to
+// its top-left corner (the view's origin is not added).
+void NdcToViewport(float& x, float& y);
+
 // Where strokes go instead of the paint model; null for the model.
 extern PaintAcceptor2D* ActivePaintReceiver;
 

@@ -14,13 +14,17 @@
 #include "paint/frame_stroke.h"
 #include "paint/general_pen.h"
 #include "paint/length_units.h"
+#include "paint/material_overlay.h"
 #include "paint/modificators.h"
 #include "paint/pattern_distortion.h"
 #include "paint/pen_shape.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
+#include "paint/texel_paint.h"
+#include "paint/pattern_image.h"
 #include "ui/localized_text.h"
 #include "ui/option_values.h"
+#include "ui/panel_callbacks.h"
 #include "ui/text_draw.h"
 
 namespace paint {
@@ -67,17 +71,61 @@ float LabelValue(int kind) {
 struct PreviewShader {
     int shader = -1, gamma = -1, falloff = -1;
 };
+PreviewShader LookUpPreviewShader(int shader) {
+    PreviewShader p;
+    p.shader = shader;
+    if (p.shader >= 0) {
+        p.gamma = RS::GetShaderConstant(p.shader, "Gamma");
+        p.falloff = RS::GetShaderConstant(p.shader, "Falloff");
+    }
+    return p;
+}
 const PreviewShader& WorldPreviewShader() {
-    static PreviewShader s = [] {
-        PreviewShader p;
-        p.shader = RS::GetWorldShader("obj_preview_pen2");
-        if (p.shader >= 0) {
-            p.gamma = RS::GetShaderConstant(p.shader, "Gamma");
-            p.falloff = RS::GetShaderConstant(p.shader, "Falloff");
-        }
-        return p;
-    }();
+    static PreviewShader s = LookUpPreviewShader(RS::GetWorldShader("obj_preview_pen2"));
     return s;
+}
+const PreviewShader& ScreenPreviewShader() {
+    static PreviewShader s = LookUpPreviewShader(RS::GetScreenShader("obj_preview_pen2"));
+    return s;
+}
+
+// The preview shader over the batches with the pen's focal shift and falloff.
+void UsePreviewShader(const PreviewShader& shader) {
+    if (shader.shader < 0) return;
+    RS::SetShaderOverride(shader.shader);
+    if (shader.gamma >= 0) RS::SetShaderFloat(shader.shader, shader.gamma, PenValue("GeneralPen::FocalShift", 0) + 1);
+    if (shader.falloff >= 0) {
+        const float fo = PenValue("GeneralPen::Falloff", 0);
+        RS::SetShaderFloat(shader.shader, shader.falloff, fo * fo);
+    }
+}
+
+// Stage 0 of the disc: the material's depth, colour and opacity pictures in
+// this order, the last one switched on and loaded winning; the mask's
+// picture instead when the mask is the target and withMask.
+void BindMaterialPictures(bool withMask) {
+    if (withMask && NavyTarget != 0 && PenMask.Picture) {
+        RS::SetTexture(0, PenMask.Picture->Texture);
+        return;
+    }
+    for (int stage = 0; stage < 3; ++stage) RS::SetTexture(stage, -1);
+    if (PenMaterial.StyleIndex == 0) return;
+    for (int slot = 0; slot < 3; ++slot) {
+        const PatternImage* p = PenMaterial.Pictures[slot];
+        if (p && p->Pixels && PenMaterial.InUse[slot]) RS::SetTexture(0, p->Texture);
+    }
+}
+
+// The depth factor of the pen across its width at s (1 without a pen).
+float ProfileFactor(float s) {
+    if (!CurrentPen) return 1;
+    float colour[4] = {0, 0, 0, 0}, factors[4] = {1, 0, 0, 0};
+    CurrentPen->ColorAndSpecular(s, 0, colour, factors, 0);
+    return factors[0];
+}
+float ProfileHeight(bool smooth) {
+    return smooth ? SmoothDegree
+                  : PenValue("GeneralPen::DeepDegree", 0.5f) * (CurrentPen ? CurrentPen->DepthModulator : 1.0f);
 }
 
 // The pen-preview coordinates a disc vertex carries in its colour.
@@ -149,11 +197,18 @@ void AfterPenCursor() {}
 void DrawPenCursor(PenCursor c) {
     comms::cRender::SetCullMode(comms::CullNone);
     gLastFlags = c;
+    // The texture editor draws its own cursor with these flags.
+    if (ui::TextureEditorActive()) return;
     float r = c.radius;
     if (BasicTool* tool = GetActiveTool()) tool->AdjustCursorRadius(&r);
     // Nothing while the pattern is being distorted or painted over, nor while
-    // a flat receiver takes the strokes.
-    if (PaintOrDistortMode != 0 || ActivePaintReceiver) return;
+    // a flat receiver takes the strokes. With nothing to distort or paint
+    // over, the selector goes back to painting the model.
+    if (PaintOrDistortMode != 0) {
+        if (PenMaterial.StyleIndex != 0 || PenMask.Picture) return;
+        PaintOrDistortMode = 0;
+    }
+    if (ActivePaintReceiver) return;
 
     const app::FrameState& f = app::Frame();
     const bool left = f.buttons[0], right = f.buttons[1];
@@ -162,15 +217,9 @@ void DrawPenCursor(PenCursor c) {
     const bool showOpacity = c.ShowOpacity & 0xFF;
     if (left) showShape = false;
 
-    const PreviewShader& shader = WorldPreviewShader();
-    if (showShape && shader.shader >= 0) {
-        RS::SetShaderOverride(shader.shader);
-        if (shader.gamma >= 0) RS::SetShaderFloat(shader.shader, shader.gamma, PenValue("GeneralPen::FocalShift", 0) + 1);
-        if (shader.falloff >= 0) {
-            const float fo = PenValue("GeneralPen::Falloff", 0);
-            RS::SetShaderFloat(shader.shader, shader.falloff, fo * fo);
-        }
-    }
+    if (showShape) UsePreviewShader(WorldPreviewShader());
+    RS::SetTexture(0, -1);
+    if (c.ShowMaterial & 0xFF) BindMaterialPictures(true);
     if (showShape && CurrentPen) RS::SetTexture(1, CurrentPen->GetColorPreview());
 
     cVec3 a1, axis, a2;
@@ -224,20 +273,12 @@ void DrawPenCursor(PenCursor c) {
         RS::Flush(false, false, false, true);
         // The depth profile across the pen.
         if (showShape || showDepth || showSmooth) {
-            const float depth = showSmooth ? SmoothDegree
-                                           : PenValue("GeneralPen::DeepDegree", 0.5f) *
-                                                 (CurrentPen ? CurrentPen->DepthModulator : 1.0f);
+            const float depth = ProfileHeight(showSmooth);
             bool first = true;
             cVec3 prev;
             for (int k = 0; k < 200; ++k) {
                 const float s = -1 + k * 0.01f;
-                float factor = 1;
-                if (CurrentPen) {
-                    float colour[4] = {0, 0, 0, 0}, factors[4] = {1, 0, 0, 0};
-                    CurrentPen->ColorAndSpecular(s, 0, colour, factors, 0);
-                    factor = factors[0];
-                }
-                const cVec3 q = P + a1 * (s * r) + a2 * (depth * r * factor);
+                const cVec3 q = P + a1 * (s * r) + a2 * (depth * r * ProfileFactor(s));
                 if (!first) RS::QueueWorldLineColor(prev, q, shapeColour);
                 prev = q;
                 first = false;
@@ -258,6 +299,84 @@ void DrawPenCursor(PenCursor c) {
     RS::ResetShaderOverride();
     AfterPenCursor();
     RS::SetDepthTest(true);
+}
+
+void DrawPenCursor2D() {
+    if (!ui::TextureEditorActive()) return;
+    const ui::TextureEditorCursorSpace space = ui::TextureEditorCursor();
+    FlatCursorSpace flat;
+    flat.Pointer[0] = space.Pointer[0], flat.Pointer[1] = space.Pointer[1];
+    flat.Zoom[0] = space.Zoom[0], flat.Zoom[1] = space.Zoom[1];
+    flat.AxisX = cVec3(space.AxisX[0], space.AxisX[1], space.AxisX[2]);
+    flat.AxisY = cVec3(space.AxisY[0], space.AxisY[1], space.AxisY[2]);
+    flat.ToScreen = &ui::TextureEditorToScreen;
+    DrawFlatPenCursor(flat);
+}
+
+void DrawFlatPenCursor(const FlatCursorSpace& space) {
+    comms::cRender::SetCullMode(comms::CullNone);
+    const PenCursor c = gLastFlags;
+    const bool left = app::Frame().buttons[0];
+    bool showShape = c.ShowShape & 0xFF, showDepth = c.ShowDepthProfile & 0xFF;
+    bool showSmooth = c.ShowSmoothProfile & 0xFF;
+    const bool showOpacity = c.ShowOpacity & 0xFF;
+    if (left) showShape = false;
+    // Hidden only while painting.
+    const bool hide = left && (app::IsKeyPressed(kKeyCapsLock) || ui::opt::HidePenConstantly);
+    const bool drawDisc = showShape && ui::opt::ShowPenAlpha;
+    if (!ui::opt::ShowPenShape) showShape = showSmooth = false;
+    if (hide) return;
+
+    if (showShape) UsePreviewShader(ScreenPreviewShader());
+    RS::SetTexture(0, -1);
+    if (c.ShowMaterial & 0xFF) BindMaterialPictures(false);
+    if (showShape && CurrentPen) RS::SetTexture(1, CurrentPen->GetColorPreview());
+
+    // Zoom factors of 0 or less would put the ring at infinity.
+    const float z1 = space.Zoom[0] > 0 ? space.Zoom[0] : 1, z2 = space.Zoom[1] > 0 ? space.Zoom[1] : 1;
+    const float r = PenValue("GeneralPen::PenRadius", PenRadius);
+    const cVec3 P(space.Pointer[0], space.Pointer[1], 0);
+    const cVec3& a1 = space.AxisX;
+    const cVec3& a2 = space.AxisY;
+    const auto toScreen = [&](const cVec3& q) {
+        const float in[3] = {q.x, q.y, q.z};
+        float out[2] = {q.x, q.y};
+        if (space.ToScreen) space.ToScreen(in, out);
+        return cVec3(out[0], out[1], 0);
+    };
+    const float opacity = PenValue("GeneralPen::ColorOpacity", 1.0f);
+    const float phi0 = 3 * kPi / 2 - PenValue("GeneralPen::PenRotation", PenRotation);
+    const float step = 2 * kPi / kSegments;
+    const cVec3 centre = toScreen(P);
+    for (int i = 0; i < kSegments; ++i) {
+        const float a = i * step;
+        const float phi = a + phi0, phi1 = phi + step;
+        const cVec3 T = toScreen(P + r * (a1 * (std::cos(phi) / z2) - a2 * (std::sin(phi) / z1)));
+        const cVec3 U = toScreen(P + r * (a1 * (std::cos(phi1) / z2) - a2 * (std::sin(phi1) / z1)));
+        if (drawDisc) RS::QueueScreenTriangleColors(T, U, centre, RimColour(phi), RimColour(phi1), 0x80808080u);
+        const bool beyond = showOpacity && a / (2 * kPi) > opacity;
+        RS::QueueScreenLineColor(T.x, T.y, U.x, U.y, 0, beyond ? kPenOpacityRingColour : uint32_t(ui::opt::PenCircleColor));
+    }
+    RS::Flush(true, false, false, false);
+    RS::ResetShaderOverride();
+    if (showShape || showDepth || showSmooth) {
+        const float depth = ProfileHeight(showSmooth);
+        const uint32_t colour = showSmooth ? 0xFF00FF00u : 0xFFFF0000u;
+        cVec3 prev;
+        for (int k = 0; k < 200; ++k) {
+            const float s = -1 + k * 0.01f;
+            const cVec3 q = toScreen(P + a1 * (s * r / z2) + a2 * (depth * r * ProfileFactor(s) / z2));
+            if (k > 0) RS::QueueScreenLineColor(prev.x, prev.y, q.x, q.y, 0, colour);
+            prev = q;
+        }
+    }
+    RS::Flush(false, false, true, false);
+    const int above = ui::opt::MessageAbovePen, below = ui::opt::MessageBelowPen;
+    if (!left && (above != 0 || below != 0)) {
+        const cVec3 top = toScreen(P - a2 * (r / z2)), bottom = toScreen(P + a2 * (r / z2));
+        DrawPenParameterLabel(top.x, top.y - 12, above);
+        DrawPenParameterLabel(bottom.x, bottom.y + 12, below);
+    }
 }
 
 }  // namespace paint

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "comms/core/math.h"
+
 namespace paint {
 
 // Passed by value; nine 32-bit fields. Each flag's low byte is a bool.
@@ -43,5 +45,22 @@ void DrawPenCursor(PenCursor c);
 PenCursor LastPenCursorFlags();
 // Called last by DrawPenCursor; nothing to do.
 void AfterPenCursor();
+
+// A flat space the pen cursor is drawn in: the pointer, two zoom factors
+// (the ring is an ellipse of radius / Zoom[1] along AxisX and radius /
+// Zoom[0] along AxisY), and the mapping of its points to the screen.
+struct FlatCursorSpace {
+    float Pointer[2] = {0, 0};
+    float Zoom[2] = {1, 1};
+    comms::cVec3 AxisX{1, 0, 0};
+    comms::cVec3 AxisY{0, 1, 0};
+    void (*ToScreen)(const float in[3], float out[2]) = nullptr;  // null: the point's x and y
+};
+// The texture editor's pen cursor, with the flags of the latest
+// DrawPenCursor; only while the pointer is in the editor.
+void DrawPenCursor2D();
+// Its drawing in a given space: ring, disc and profile graph, no symmetry
+// copies; the labels while the left button is up.
+void DrawFlatPenCursor(const FlatCursorSpace& space);
 
 }  // namespace paint

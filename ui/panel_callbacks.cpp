@@ -16,6 +16,7 @@
 #include "comms/widgets/viewer.h"
 #include "paint/basic_tool.h"
 #include "paint/brush_dabs.h"
+#include "paint/pen_cursor.h"
 #include "paint/colour_dependence.h"
 #include "paint/fill_preview.h"
 #include "paint/paint_modulation.h"
@@ -280,6 +281,7 @@ bool DrawTexturePreview(bool) {
         comms::RenderSystem::SetShader(shader);
         scene::SetSceneShaderConstants(shader, 1.0f);
     }
+    paint::DrawPenCursor2D();
     return false;
 }
 

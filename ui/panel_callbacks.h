@@ -63,6 +63,21 @@ struct TextureEditorView {
     bool NavigationStarted = false;
 };
 TextureEditorView& TextureEditor();
+// The pen's space in the texture editor: the pointer there, the two zoom
+// factors and the editor's two axes.
+struct TextureEditorCursorSpace {
+    float Pointer[2] = {0, 0};
+    float Zoom[2] = {1, 1};
+    float AxisX[3] = {1, 0, 0};
+    float AxisY[3] = {0, 1, 0};
+};
+// Whether the pointer is in the texture editor (then the 3D pen cursor is not
+// drawn), the editor's cursor space, and an editor point mapped to the
+// screen. Absent (ui/pending.cpp): never in the editor; the default space;
+// the point's own x and y.
+bool TextureEditorActive();
+TextureEditorCursorSpace TextureEditorCursor();
+void TextureEditorToScreen(const float in[3], float out[2]);
 bool DrawTexturePreview(bool isCurrent);
 bool TexturePreviewPress();
 bool TexturePreviewDrag();

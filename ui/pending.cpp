@@ -22,10 +22,17 @@
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
+#include "ui/panel_callbacks.h"
 #include "ui/room_commands.h"
 #include "ui/presets.h"
 
 namespace ui {
+
+// Will be the texture editor's pointer, zoom and axes, and its mapping to
+// the screen.
+bool TextureEditorActive() { return false; }
+TextureEditorCursorSpace TextureEditorCursor() { return {}; }
+void TextureEditorToScreen(const float in[3], float out[2]) { out[0] = in[0], out[1] = in[1]; }
 
 
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).

@@ -68,6 +68,9 @@ struct CellTriSet {
     void AddCell(VolumeObject* volume, int32_t x, int32_t y, int32_t z, VoxelCell* cell);
     // Empties the list and the weld table, keeping their storage.
     void Reset();
+    // The volume core's consolidation of a set that holds every cell of a
+    // volume (a repair pass of the cell rebuild). Absent: nothing changes.
+    void ConsolidateCells();
     // Empties and frees everything.
     void Free();
 

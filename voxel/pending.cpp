@@ -6,6 +6,7 @@
 #include "voxel/bake_sources.h"
 #include "voxel/box_tree.h"
 #include "voxel/brush_callbacks.h"
+#include "voxel/cell_set.h"
 #include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
@@ -128,6 +129,14 @@ void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
 void CurveSet::MakeTube(CurveSet&) {}
 
+// Will merge a mesh into the cell meshes of a surface-mode volume, and make
+// a mesh the surface directly without voxelising.
+void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
+void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
+
+// Will consolidate the cells of a whole-volume set.
+void CellTriSet::ConsolidateCells() {}
+
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
 // Will rebuild the samples from the cell meshes.
@@ -159,6 +168,9 @@ void CompactVolumeTriangles(VolumeObject&) {}
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
 SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
+// Will capture a volume's surface colour and paint it back after a resample.
+SurfaceCache* CaptureSurfaceColours(VolumeObject&, const comms::cMat4&) { return nullptr; }
+void PaintBackSurfaceColours(VolumeObject&, SurfaceCache*) {}
 
 // ---- services of the voxel tool's mode switch and activation
 
@@ -193,11 +205,10 @@ void ClearSketchReferences() {}
 bool AnySketchReference() { return false; }
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
-// Will load, test and merge the merge object.
+// Will load and test the merge object.
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
-void MergeObjectIntoVolume(int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will create and show the docked panels.
@@ -215,11 +226,9 @@ void ResetGizmo() {}
 // Will double a volume's resolution.
 void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
-void OpenResample(VoxTreeBranch*) {}
 // Will resample a volume into another, make a volume symmetric and move its
 // hidden cells.
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
-void MakeVolumeSymmetric(VolumeObject*) {}
 void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
 // Will restore the surface cache's colours, refresh the paint tool's surface
 // state, route the long conversion back to voxels and export a surface mesh.
@@ -398,8 +407,6 @@ void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
-void MergeAsNewInstance() {}
-void MergeSkin(VolumeObject*, comms::PolyMesh*, const comms::cMat4&, int, float, float) {}
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 // Will merge the sphere and box primitives into a volume.

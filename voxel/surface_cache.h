@@ -55,5 +55,10 @@ struct SurfaceCachePart {
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache* cache);
 // A new cache holding the parts. Not built yet: null, the parts dropped.
 SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&& parts);
+// A temporary cache of the volume's surface colour placed by the matrix,
+// and its colours painted back onto the volume's new surface. Absent: no
+// cache (null), nothing painted.
+SurfaceCache* CaptureSurfaceColours(VolumeObject& volume, const comms::cMat4& placement);
+void PaintBackSurfaceColours(VolumeObject& volume, SurfaceCache* cache);
 
 }  // namespace voxel

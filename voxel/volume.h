@@ -750,6 +750,52 @@ public:
     // Writes a volume-space polygon mesh into the volume by mode (0 add,
     // 1 subtract), the polygons of one group or all (-1).
     void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);
+    // ---- polygon meshes merged by operation (0 add, 1 subtract, 2 keep the
+    // intersection; voxel/data/mesh_merges.cpp)
+
+    // The merge entry of the merge mode, the primitives and the imports: a
+    // size question for large whole meshes, then one merge per symmetry copy
+    // through mesh-to-world, this volume's world-to-volume and the copy. The
+    // mesh comes back unchanged. 2 when the user refused the question, else 0.
+    int MergeMesh(comms::PolyMesh& mesh, const comms::cMat4& meshToWorld, int operation, bool passThrough,
+                  bool separate, int negativeMode, int subObject);
+    // One placement of a mesh already in this volume's space: "_negative"
+    // sub-objects by the negative mode (0 left out, 1 subtracted first, 2
+    // merged like the others), with separate every sub-object in a child
+    // layer of its own.
+    void MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool passThrough, bool notFirstCopy, bool separate,
+                       int negativeMode, int subObject);
+    // A closed shell around the mesh surface, inward and outward of it by the
+    // two thicknesses, walls along the open borders.
+    void MergeMeshAsSkin(comms::PolyMesh& mesh, const comms::cMat4& meshToVolume, int operation, float inward,
+                         float outward, bool separate, int negativeMode, int subObject);
+    // MergeMeshOnce of the mesh carried through meshToVolume (positions,
+    // pivots and sub-object matrices), given back unchanged.
+    void MergeTransformedMesh(comms::PolyMesh& mesh, const comms::cMat4& meshToVolume, int operation,
+                              bool passThrough, bool notFirstCopy, bool separate, int negativeMode, int subObject);
+    // The surface-mode merges: the mesh (or one sub-object) into the cell
+    // meshes of a surface-mode volume, and the mesh through m made the
+    // surface directly without voxelising. Absent: nothing merged.
+    void MergeIntoSurface(comms::PolyMesh& mesh, int subObject);
+    void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
+    // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
+
+    // Every triangle of the cell meshes into the cell of its scaled centroid
+    // (the scale grows while a cell holds too many), with compact per-cell
+    // vertex lists; with backup an undo step first, with repair the
+    // consolidation passes after. A cell that would need more than 16-bit
+    // local indices leaves the volume as it was, with a log line.
+    void RebuildSurfaceCells(bool backup, bool repair);
+    // The half on the side of the last picked point copied mirrored onto the
+    // other half about the symmetry plane (by samples, or by cell meshes in
+    // surface mode); nothing without an enabled symmetry axis.
+    void MakeSymmetric();
+    // Resamples the volume through m (old volume space to new): samples at
+    // the new lattice read from the old ones, or in surface mode the cell
+    // meshes carried through m and rebuilt into cells. Every changed cell
+    // keeps its undo copy; no undo step is written.
+    void ResampleByMatrix(const comms::cMat4& m);
+
     // Hands the welded surface to the boolean engine: vertex k of the
     // (empty) csg mesh is vertex id k, positions through m times 2048 plus
     // offset; flip exchanges the last two corners. False, with a log line,

@@ -19,11 +19,23 @@
 #include "voxel/extension.h"
 #include "voxel/volume.h"
 
+namespace comms {
+class PolyMesh;
+}
 namespace scene {
 class BasicUndoMaker;
 }
 
 namespace voxel {
+
+// What a resampling did: the doubling steps, the factor left for the
+// resample through the matrix and whether that ran.
+struct ResamplePlan {
+    bool valid = false;
+    int doublings = 0;
+    float factor = 1.0f;
+    bool resample = false;
+};
 
 class VoxTreeBranch : public BaseClass {
     QUIL_REFLECTED(VoxTreeBranch)
@@ -177,6 +189,27 @@ class VoxTreeBranch : public BaseClass {
     // listed). Moving a branch under itself or one of its descendants is
     // refused. Always false.
     bool MoveUnder(VoxTreeBranch* target);
+    // ---- resampling (voxel/data/resample.cpp)
+    // The layer menu's "Resample": the polygon count, the dialog
+    // "ResamplingDescription" with ResampleParams, then ResampleVolume.
+    void ResampleCommand();
+    // The volume resampled by the linear factor at the quality ("ResmQuality"
+    // 0 linear .. 3 smooth) while its size in the world stays: doubling steps
+    // first (voxel mode, quality not 0), then the rest through the matrix,
+    // skipped in voxel mode for a rest within 0.99..1.01.
+    ResamplePlan ResampleVolume(float factor, int quality);
+
+    // ---- model import into the layer tree (voxel/data/model_import.cpp)
+    // An undo step, the import with the placement (mesh to world), one more
+    // per enabled symmetry axis mirrored alone, and the end of the edit.
+    void ImportModelWithMirrors(comms::PolyMesh& mesh, const comms::cMat4& placement);
+    // One import as a child layer named after the mesh ("Model" for no
+    // name), voxelised at the placement's scale; a child of that name with
+    // two numbers in ExData gets an instance instead ("_inst"), sized by
+    // the scale the child was voxelised at. False when nothing was imported
+    // (logged).
+    bool ImportModel(comms::PolyMesh& mesh, const comms::cMat4& placement);
+
     // Backs up every cell of every volume of the subtree and marks each
     // volume as wholly backed up (before a layer merge, for undo).
     void BackupAllCells();

@@ -17,6 +17,7 @@
 #include "voxel/surface_frame.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/volume_cache.h"
 #include "voxel/vox_tree.h"
 #include "voxel/voxel_dabs.h"
@@ -120,7 +121,7 @@ void BuildVoxelMenu(ui::TextMenu* menu) {
         SurfaceAction(menu, "LegacyFix", [] { RunSurfaceCommand(CurrentVolume, "LegacyFix"); });
         SurfaceAction(menu, "DeleteHidden", [] { RunSurfaceCommand(CurrentVolume, "DeleteHidden"); });
         SurfaceAction(menu, "Decimate", [] { RunSurfaceCommand(CurrentVolume, "Decimate"); });
-        SurfaceAction(menu, "CleanupMemory", [] { RunSurfaceCommand(CurrentVolume, "CleanupMemory"); });
+        SurfaceAction(menu, "CleanupMemory", [] { CleanupMemoryCommand(); });
         SurfaceAction(menu, "RemoveSelfIntersections", [] { RemoveSurfaceSelfIntersections(); });
         SurfaceAction(menu, "Decompose", [] { DecomposeSurface(); });
         menu->AddSeparator();

@@ -16,7 +16,14 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
+#include "comms/render/lifetime.h"
+#include "comms/widgets/viewer.h"
 #include "paint/brush_dabs.h"
+#include "paint/material_overlay.h"
+#include "paint/pattern_distortion.h"
+#include "paint/pattern_image.h"
+#include "paint/pattern_transform.h"
+#include "paint/texel_paint.h"
 #include "paint/stroke_shapes.h"
 #include "scene/undo_store.h"
 #include "tests/comms/render/recording_renderer.h"
@@ -330,6 +337,55 @@ TEST_F(Receivers, TheFrameStepStrokesAndDropsAReceiverThatLeaves) {
     leaving.stay = false;
     paint::ReceiverFrame(false, false, 0);
     EXPECT_EQ(paint::ActivePaintReceiver, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The pen colour is held blue first, as the paint layers and the library
+// pictures hold theirs: a red pen paints red into a material picture, and
+// its texture gets red in its first byte like the picture's own texture.
+TEST_F(Receivers, ARedPenPaintsRedIntoAMaterialPicture) {
+    UploadRecorder renderer;
+    comms::cViewer viewer;
+    comms::cRender::SetCurrentCamera(&viewer);
+    const comms::cMat4 savedPlacement = paint::MaterialPattern.ScreenToPattern;
+    paint::MaterialPattern.ScreenToPattern = comms::cMat4::Identity;
+    paint::MaterialPattern.ScreenToPattern.At(0, 0) = paint::MaterialPattern.ScreenToPattern.At(1, 1) = 0.125f;
+    paint::PatternImage picture;
+    picture.Width = picture.Height = 8;
+    picture.Pixels = new uint32_t[64];
+    std::fill(picture.Pixels, picture.Pixels + 64, 0xFF000000u);
+    paint::PenMaterial.StyleIndex = 1;
+    paint::PenMaterial.Pictures[1] = &picture;
+    paint::PenMaterial.InUse[1] = true;
+    paint::PaintOrDistortMode = 5;
+    paint::MtlPainter& painter = paint::GetMtlPainter();
+    paint::ActivePaintReceiver = &painter;
+    const float red[4] = {0, 0, 1, 1};  // blue, green, red, alpha
+    std::memcpy(ui::opt::GeneralPen.Color, red, sizeof red);
+
+    const float area[4] = {1, 1, 2, 2};
+    ASSERT_TRUE(paint::ReferencePainterTakesArea(area));
+    EXPECT_EQ(picture.Pixels[1 * 8 + 1], 0xFFFF0000u);  // red in byte 2 of a library picture
+    ASSERT_EQ(renderer.firstPixels.size(), 64u);
+    EXPECT_EQ(renderer.firstPixels[6 * 8 + 1], 0xFF0000FFu);  // rows turned over, red first
+
+    // Dabs of the red pen stamp red too.
+    painter.BeginStroke();
+    paint::BrushDabList list;
+    Dabs(list, {{5.5f, 5.5f}}, 1.5f, red);
+    painter.StampDabList(list, false, false);
+    EXPECT_EQ(picture.Pixels[5 * 8 + 5], 0xFFFF0000u);
+    painter.PushUndo();
+
+    painter.Modified = false;
+    paint::ActivePaintReceiver = nullptr;
+    paint::PaintOrDistortMode = 0;
+    paint::PenMaterial = paint::PenMaterialChannels{};
+    paint::MaterialPattern.ScreenToPattern = savedPlacement;
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 }  // namespace

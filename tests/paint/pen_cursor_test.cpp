@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,7 +17,9 @@
 #include "paint/general_pen.h"
 #include "paint/length_units.h"
 #include "paint/pattern_distortion.h"
+#include "paint/pattern_image.h"
 #include "paint/pen_shape.h"
+#include "paint/texel_paint.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "tests/comms/render/recording_renderer.h"
@@ -198,12 +202,19 @@ TEST_F(PenCursorTest, SymmetrySpotsAndWhenNothingIsDrawn) {
     EXPECT_TRUE(SpotColours().empty());
     EXPECT_EQ(WorldLineColours().size(), 32u);
 
-    // Nothing while the pattern is distorted or painted over.
+    // Nothing while the mask is distorted or painted over; with nothing to
+    // distort the selector goes back to painting the model.
     renderer->Clear();
     RS::WorldLines().count = 0;
+    paint::PatternImage mask;
+    paint::PenMask.Picture = &mask;
     paint::PaintOrDistortMode = 1;
     paint::DrawPenCursor(At(0.25f));
     EXPECT_TRUE(WorldLineColours().empty());
+    paint::PenMask.Picture = nullptr;
+    paint::DrawPenCursor(At(0.25f));
+    EXPECT_EQ(paint::PaintOrDistortMode, 0);
+    EXPECT_EQ(WorldLineColours().size(), 32u);
 }
 
 TEST_F(PenCursorTest, StrokePreviewPassesTheToolSwitches) {
@@ -219,6 +230,47 @@ TEST_F(PenCursorTest, StrokePreviewPassesTheToolSwitches) {
     EXPECT_EQ(c.ShowOpacity, 1u);
     EXPECT_EQ(c.ShowDepthProfile, 0u);
     EXPECT_EQ(c.ShowSmoothProfile, 0u);
+}
+
+// The texture editor's flat cursor: an ellipse by the two zoom factors,
+// the opacity arc, the profile graph in its own colours, no spots.
+TEST_F(PenCursorTest, FlatCursorIsAnEllipseOfTheZoomFactors) {
+    paint::SetPenParam("GeneralPen::ColorOpacity", 0.5f);
+    paint::SetPenParam("GeneralPen::PenRadius", 8.0f);
+    paint::PenRadius = 8.0f;
+    paint::SymmetryFlags = 7;
+    paint::PenCursor flags = At(0.25f);
+    flags.ShowOpacity = 1;
+    flags.ShowDepthProfile = 1;
+    paint::DrawPenCursor(flags);  // stores the flags for the flat cursor
+    renderer->Clear();
+    RS::ScreenLines().count = 0;
+    RS::ScreenTriangles().count = 0;
+    RS::WorldLines().count = 0;
+
+    paint::FlatCursorSpace space;
+    space.Pointer[0] = 50, space.Pointer[1] = 60;
+    space.Zoom[0] = 2, space.Zoom[1] = 4;
+    paint::DrawFlatPenCursor(space);
+    std::vector<comms::ColoredVertex> lines;
+    for (const auto& d : renderer->draws)
+        if (d.primitive == comms::PrimLines && renderer->ShaderKey(d.shader).find("LinesPointsUI|") == 0)
+            for (int i = 0; i < d.vertexCount; ++i) lines.push_back(d.Vertex<comms::ColoredVertex>(i));
+    ASSERT_EQ(lines.size(), size_t(2 * (32 + 199)));  // the ring, then the graph
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    int arc = 0;
+    for (int i = 0; i < 64; i += 2) {
+        const comms::ColoredVertex& v = lines[size_t(i)];
+        lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x);
+        lo[1] = std::min(lo[1], v.y), hi[1] = std::max(hi[1], v.y);
+        arc += Argb(v.color) == paint::kPenOpacityRingColour;
+    }
+    EXPECT_NEAR((hi[0] - lo[0]) / 2, 8.0f / 4, 1e-3f);  // radius / second zoom across
+    EXPECT_NEAR((hi[1] - lo[1]) / 2, 8.0f / 2, 1e-3f);  // radius / first zoom up
+    EXPECT_NEAR((hi[0] + lo[0]) / 2, 50.0f, 1e-3f);
+    EXPECT_EQ(arc, 15);  // the segments beyond half the ring
+    EXPECT_EQ(Argb(lines[64].color), 0xFFFF0000u);  // the depth graph
+    EXPECT_TRUE(SpotColours().empty());
 }
 
 TEST(PenParameterLabel, TextsAndBounds) {

@@ -1,0 +1,456 @@
+// Polygon meshes merged into volumes: the size question and the symmetry
+// copies, one placement with its "_negative" sub-objects and separate
+// layers, and the skin merge.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "ClassEngine/unihash.h"
+#include "comms/io/polymesh.h"
+#include "ui/localized_text.h"
+#include "ui/modal_dialog.h"
+#include "voxel/brush_dab.h"
+#include "voxel/data/volume_ops.h"
+#include "voxel/model_preview.h"
+#include "voxel/tool_settings.h"
+#include "voxel/vox_tree.h"
+#include "voxel/tool_keys.h"
+#include "voxel/tool_services.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+#include "voxel/voxeliser.h"
+
+namespace voxel {
+
+using comms::cMat4;
+using comms::cVec3;
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+cVec3 PointThroughMatrix(const cMat4& m, const cVec3& p) {
+    cVec3 q = p;
+    TransformPoint(m, q);
+    return q;
+}
+
+cVec3 VectorThroughMatrix(const cMat4& m, const cVec3& v) {
+    return cVec3(v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
+                 v.x * m[2] + v.y * m[6] + v.z * m[10]);
+}
+
+float MatrixScale(const cMat4& m) { return VectorThroughMatrix(m, cVec3(0, 1, 0)).Length(); }
+
+bool MatrixMirrors(const cMat4& m) {
+    const double det = double(m[0]) * (double(m[5]) * m[10] - double(m[6]) * m[9]) -
+                       double(m[1]) * (double(m[4]) * m[10] - double(m[6]) * m[8]) +
+                       double(m[2]) * (double(m[4]) * m[9] - double(m[5]) * m[8]);
+    return det < 0;
+}
+
+bool IsNegativeName(const char* name) {
+    static const char kKey[] = "_negative";
+    if (!name) return false;
+    for (const char* s = name; *s; ++s) {
+        int i = 0;
+        for (; kKey[i]; ++i) {
+            char c = s[i];
+            if (!c) return false;
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != kKey[i]) break;
+        }
+        if (!kKey[i]) return true;
+    }
+    return false;
+}
+
+double MergeSizeFigure(const comms::PolyMesh& mesh, const cMat4& m) {
+    float areas[3];
+    MeshProjectedAreas(mesh, areas, &m);
+    return 2.0 * (double(areas[0]) + double(areas[1]) + double(areas[2]));
+}
+
+int64_t MergeSizeMillions(double s) { return int64_t((s + 500000.0) / 1000000.0); }
+
+std::string FormatOneNumber(const char* format, int64_t value) {
+    std::string out;
+    bool done = false;
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (!done && p[0] == '%' && p[1] == 'd') {
+            out += std::to_string(value);
+            done = true;
+            ++p;
+        } else if (p[0] == '%' && p[1] == '%') {
+            out += '%';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+void TriangleSoup::AddPolygons(const comms::PolyMesh& mesh, int subObject, const cMat4* m) {
+    const int stream = mesh.polygons.count, vertices = mesh.positions.count;
+    int skipped = 0;
+    auto at = [&](int i) { return m ? PointThroughMatrix(*m, mesh.positions[i]) : mesh.positions[i]; };
+    for (int h = 0; h < stream;) {
+        const int n = mesh.polygons[h].a;
+        if (n < 0 || h + 1 + n > stream) break;
+        const comms::RawPolyRecord* c = &mesh.polygons[h + 1];
+        const int object = mesh.polygons[h].c;
+        h += 1 + n;
+        if (subObject != -1 && object != subObject) continue;
+        if (n < 3) continue;
+        bool valid = true;
+        for (int k = 0; k < n; ++k) valid &= c[k].a >= 0 && c[k].a < vertices;
+        if (!valid) {
+            ++skipped;
+            continue;
+        }
+        const cVec3 p0 = at(c[0].a);
+        for (int k = 2; k < n; ++k) Add(p0, at(c[k].a), at(c[k - 1].a));
+    }
+    if (skipped) hooks::Log("Merge: %d polygons name a vertex outside the mesh and are skipped", skipped);
+}
+
+void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool) {
+    if (!volume || soup.Count() == 0) return;
+    VolumeRaster raster;
+    // The set's corner order turns its normals inwards, as the model faces
+    // that the voxeliser takes with its facing flipped.
+    raster.raster.invertFacing = 1;
+    for (int t = 0; t < soup.Count(); ++t) raster.RasterizeTriangle3Axes(soup.points.At(9 * t));
+    raster.FillVolume(volume, operation, true);
+}
+
+namespace {
+
+// The mesh's positions, pivots and sub-object matrices, kept to be put back.
+struct SavedPlacement {
+    std::vector<cVec3> positions;
+    std::vector<cVec3> pivots;
+    std::vector<cMat4> matrices;
+
+    explicit SavedPlacement(const comms::PolyMesh& mesh) {
+        positions.assign(mesh.positions.begin(), mesh.positions.end());
+        for (const comms::MeshObjectInfo& o : mesh.objects) {
+            pivots.push_back(o.Pivot);
+            matrices.push_back(o.Transform);
+        }
+    }
+    // The kept placement carried through m; a mirroring m also turns the
+    // polygons round, so that they keep facing outwards.
+    bool reversed = false;
+    void Apply(comms::PolyMesh& mesh, const cMat4& m) {
+        if (MatrixMirrors(m) != reversed) {
+            mesh.ReverseWinding();
+            reversed = !reversed;
+        }
+        for (int i = 0; i < mesh.positions.count && i < int(positions.size()); ++i)
+            mesh.positions[i] = PointThroughMatrix(m, positions[i]);
+        for (int i = 0; i < mesh.objects.count && i < int(pivots.size()); ++i) {
+            mesh.objects[i].Pivot = PointThroughMatrix(m, pivots[i]);
+            mesh.objects[i].Transform = matrices[i] * m;
+        }
+    }
+    void Restore(comms::PolyMesh& mesh) {
+        if (reversed) mesh.ReverseWinding();
+        reversed = false;
+        mesh.positions.count = 0;
+        for (const cVec3& p : positions) mesh.positions.Add(p);
+        for (int i = 0; i < mesh.objects.count && i < int(pivots.size()); ++i) {
+            mesh.objects[i].Pivot = pivots[i];
+            mesh.objects[i].Transform = matrices[i];
+        }
+    }
+};
+
+bool SubObjectNegative(const comms::PolyMesh& mesh, int i) {
+    return i >= 0 && i < mesh.objects.count && IsNegativeName(mesh.objects[i].Name.c_str());
+}
+
+// The volumes of every layer of the tree that owns one, each once.
+std::vector<VolumeObject*> LayerVolumes() {
+    DynArray<VoxTreeBranch*> branches;
+    CollectBranches(&VoxLayerTree, branches);
+    std::vector<VolumeObject*> out;
+    for (int i = 0; i < branches.Count(); ++i) {
+        VoxTreeBranch* b = branches[i];
+        if (!b || !b->volume || b->Instance) continue;
+        bool seen = false;
+        for (VolumeObject* v : out) seen |= v == b->volume;
+        if (!seen) out.push_back(b->volume);
+    }
+    return out;
+}
+
+// A new child layer of the branch in the volume's own space, named after
+// the sub-object.
+VoxTreeBranch* ChildLayerFor(VoxTreeBranch* branch, const VolumeObject& volume, const comms::PolyMesh& mesh, int i) {
+    const char* name = i < mesh.objects.count ? mesh.objects[i].Name.c_str() : nullptr;
+    return branch->AddChildVolume(volume.volumeToWorld, name);
+}
+
+// Hands the first pivot of the sub-objects merged to the volume's branch as
+// its gizmo centre.
+void TakePivot(VolumeObject& volume, const comms::MeshObjectInfo& object) {
+    VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, &volume);
+    if (!b) return;
+    cVec3 c = object.Pivot;
+    volume.VolumeToWorld(c);
+    b->GizmoCenter = c;
+    b->GizmoCenrtified = true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Merges
+
+int VolumeObject::MergeMesh(comms::PolyMesh& mesh, const cMat4& meshToWorld, int operation, bool passThrough,
+                            bool separate, int negativeMode, int subObject) {
+    if (mesh.positions.count == 0) return 0;
+    // 1. The size question for whole meshes that are voxelised (the merge
+    // keeps the mesh while the merge mode runs with MergeWithoutVoxelizing).
+    if (subObject == -1 && !MergeKeepsMesh && !surfaceMode) {
+        const double s = MergeSizeFigure(mesh, meshToWorld * worldToVolume);
+        if (s > kBigMergeSize) {
+            const std::string text =
+                FormatOneNumber(ui::GetLocalizedText("BigMeshMerging"), MergeSizeMillions(s));
+            if (ui::ShowModalDialog(text.c_str(), " ", ui::DialogButtonsYesNo, 0) == 2) return 2;
+        }
+    }
+    // 2., 3. One merge per symmetry copy, always from the kept placement.
+    cMat4 copies[8];
+    const int n = MoveDabInstances(copies);
+    SavedPlacement saved(mesh);
+    for (int k = 0; k < n; ++k) {
+        saved.Apply(mesh, meshToWorld * worldToVolume * copies[k]);
+        MergeMeshOnce(mesh, operation, passThrough, k > 0, separate, negativeMode, subObject);
+    }
+    // 4.
+    saved.Restore(mesh);
+    return 0;
+}
+
+void VolumeObject::MergeTransformedMesh(comms::PolyMesh& mesh, const cMat4& meshToVolume, int operation,
+                                        bool passThrough, bool notFirstCopy, bool separate, int negativeMode,
+                                        int subObject) {
+    if (mesh.positions.count == 0) return;
+    SavedPlacement saved(mesh);
+    saved.Apply(mesh, meshToVolume);
+    MergeMeshOnce(mesh, operation, passThrough, notFirstCopy, separate, negativeMode, subObject);
+    saved.Restore(mesh);
+}
+
+void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool passThrough, bool notFirstCopy,
+                                 bool separate, int negativeMode, int subObject) {
+    if (mesh.positions.count == 0) return;
+    // 1.
+    if (MergeKeepsMesh) {
+        MergeWithoutVoxel(mesh, cMat4::Identity, 0);
+        return;
+    }
+    const int objects = mesh.objects.count;
+    // 2. One placement.
+    if (subObject >= 0 || objects == 0) {
+        if (surfaceMode) {
+            MergeIntoSurface(mesh, subObject);
+            return;
+        }
+        TriangleSoup soup;
+        soup.AddPolygons(mesh, subObject);
+        VoxelizeTriangleSoup(this, soup, operation, notFirstCopy);
+        return;
+    }
+    VoxTreeBranch* branch = separate ? FindBranchOfVolume(&VoxLayerTree, this) : nullptr;
+    if (separate && !branch) hooks::Log("Merge: the volume has no layer; the sub-objects go into it as one");
+    // 3. Every sub-object in a layer of its own.
+    if (branch) {
+        VolumeObject* current = CurrentVolume;
+        if (negativeMode != 0)
+            for (int i = 0; i < objects; ++i) {
+                if (!SubObjectNegative(mesh, i)) continue;
+                if (CutThroughVolumes) {
+                    for (VolumeObject* v : LayerVolumes())
+                        v->MergeTransformedMesh(mesh, volumeToWorld * v->worldToVolume, 1, passThrough,
+                                                notFirstCopy, false, 0, i);
+                } else {
+                    MergeMeshOnce(mesh, 1, passThrough, notFirstCopy, false, 0, i);
+                }
+            }
+        for (int i = 0; i < objects; ++i) {
+            if (SubObjectNegative(mesh, i)) continue;
+            VoxTreeBranch* child = ChildLayerFor(branch, *this, mesh, i);
+            if (!child || !child->volume) continue;
+            VolumeObject* v = child->volume;
+            v->MergeTransformedMesh(mesh, volumeToWorld * v->worldToVolume, operation != 0 ? 1 : 0, passThrough,
+                                    notFirstCopy, false, 0, i);
+        }
+        MakeVolumeCurrent(current);
+        return;
+    }
+    // 4. One volume.
+    TriangleSoup soup;
+    bool pivotTaken = false;
+    auto take = [&](int i) {
+        if (surfaceMode) {
+            MergeIntoSurface(mesh, i);
+        } else {
+            soup.AddPolygons(mesh, i);
+        }
+        if (!pivotTaken && i < objects && mesh.objects[i].HasPivot) {
+            pivotTaken = true;
+            TakePivot(*this, mesh.objects[i]);
+        }
+    };
+    if (negativeMode == 1)
+        for (int i = 0; i < objects; ++i)
+            if (SubObjectNegative(mesh, i)) MergeMeshOnce(mesh, 1, passThrough, notFirstCopy, false, 0, i);
+    for (int i = 0; i < objects; ++i)
+        if (negativeMode == 2 || !SubObjectNegative(mesh, i)) take(i);
+    if (!surfaceMode) VoxelizeTriangleSoup(this, soup, operation, notFirstCopy);
+}
+
+void VolumeObject::MergeMeshAsSkin(comms::PolyMesh& mesh, const cMat4& meshToVolume, int operation, float inward,
+                                   float outward, bool separate, int negativeMode, int subObject) {
+    if (mesh.positions.count == 0) return;
+    const int objects = mesh.objects.count;
+    // 1. Sub-objects one by one.
+    if (subObject == -1 && objects > 0 && (negativeMode != 0 || separate)) {
+        VoxTreeBranch* branch = separate ? FindBranchOfVolume(&VoxLayerTree, this) : nullptr;
+        if (separate && !branch) hooks::Log("Skin merge: the volume has no layer; the sub-objects go into it");
+        if (branch) {
+            VolumeObject* current = CurrentVolume;
+            if (negativeMode != 0)
+                for (int i = 0; i < objects; ++i) {
+                    if (!SubObjectNegative(mesh, i)) continue;
+                    if (CutThroughVolumes) {
+                        for (VolumeObject* v : LayerVolumes())
+                            v->MergeTransformedMesh(mesh, meshToVolume * volumeToWorld * v->worldToVolume, 1, false,
+                                                    false, false, 0, i);
+                    } else {
+                        MergeTransformedMesh(mesh, meshToVolume, 1, false, false, false, 0, i);
+                    }
+                }
+            for (int i = 0; i < objects; ++i) {
+                if (negativeMode != 0 && SubObjectNegative(mesh, i)) continue;
+                VoxTreeBranch* child = ChildLayerFor(branch, *this, mesh, i);
+                if (!child || !child->volume) continue;
+                VolumeObject* v = child->volume;
+                v->MergeMeshAsSkin(mesh, meshToVolume * volumeToWorld * v->worldToVolume, operation, inward, outward,
+                                   false, 0, i);
+            }
+            MakeVolumeCurrent(current);
+            return;
+        }
+        if (negativeMode == 1) {
+            for (int i = 0; i < objects; ++i)
+                if (SubObjectNegative(mesh, i)) MergeMeshAsSkin(mesh, meshToVolume, 1, inward, outward, false, 0, i);
+            for (int i = 0; i < objects; ++i)
+                if (!SubObjectNegative(mesh, i))
+                    MergeMeshAsSkin(mesh, meshToVolume, operation, inward, outward, false, 0, i);
+            return;
+        }
+        if (negativeMode == 2) {
+            for (int i = 0; i < objects; ++i)
+                MergeMeshAsSkin(mesh, meshToVolume, operation != 0 || SubObjectNegative(mesh, i) ? 1 : 0, inward,
+                                outward, false, 0, i);
+            return;
+        }
+        // Negative mode 0 in one volume: the whole mesh forms one skin.
+    }
+
+    // 4. A single sub-object's pivot becomes the layer's gizmo centre.
+    if (subObject >= 0 && subObject < objects && mesh.objects[subObject].HasPivot) {
+        comms::MeshObjectInfo moved = mesh.objects[subObject];
+        moved.Pivot = PointThroughMatrix(meshToVolume, moved.Pivot);
+        TakePivot(*this, moved);
+    }
+
+    // 3. Without voxelising the mesh itself goes in through the matrix.
+    if (MergeKeepsMesh) {
+        MergeTransformedMesh(mesh, meshToVolume, operation, false, false, false, 0, subObject);
+        return;
+    }
+
+    // 2. The shell.
+    mesh.ComputeNormals();
+    const int nv = mesh.positions.count;
+    std::vector<cVec3> p(nv), nrm(nv);
+    for (int i = 0; i < nv; ++i) {
+        p[i] = PointThroughMatrix(meshToVolume, mesh.positions[i]);
+        cVec3 d = i < mesh.normals.count ? VectorThroughMatrix(meshToVolume, mesh.normals[i]) : cVec3(0, 0, 0);
+        const float len = d.Length();
+        nrm[i] = len > 0 && std::isfinite(len) ? d * (1.0f / len) : cVec3(0, 0, 0);
+    }
+    auto outer = [&](int i) { return p[i] + nrm[i] * outward; };
+    auto inner = [&](int i) { return p[i] - nrm[i] * inward; };
+    // Edge uses: each polygon edge counted once per polygon, either way round.
+    UniHash<UniKey2, int32_t> edges(uint32_t(2 * nv + 100));
+    auto key = [](int a, int b) { return a < b ? UniKey2(uint32_t(a), uint32_t(b)) : UniKey2(uint32_t(b), uint32_t(a)); };
+    std::vector<int> polys;  // headers of the polygons taken
+    const int stream = mesh.polygons.count;
+    for (int h = 0; h < stream;) {
+        const int n = mesh.polygons[h].a;
+        if (n < 0 || h + 1 + n > stream) break;
+        const int header = h;
+        const comms::RawPolyRecord* c = &mesh.polygons[h + 1];
+        h += 1 + n;
+        if (subObject != -1 && mesh.polygons[header].c != subObject) continue;
+        if (n < 3) continue;
+        bool valid = true;
+        for (int k = 0; k < n; ++k) valid &= c[k].a >= 0 && c[k].a < nv;
+        if (!valid) continue;
+        polys.push_back(header);
+        for (int k = 0; k < n; ++k) {
+            const UniKey2 e = key(c[k].a, c[(k + 1) % n].a);
+            if (int32_t* count = edges.Get(e))
+                ++*count;
+            else
+                edges.Add(e, 1);
+        }
+    }
+    // Through a mirroring matrix the corner order turns round.
+    const bool flip = MatrixMirrors(meshToVolume);
+    TriangleSoup soup;
+    auto add = [&](const cVec3& a, const cVec3& b, const cVec3& c) { flip ? soup.Add(a, c, b) : soup.Add(a, b, c); };
+    for (const int header : polys) {
+        const int n = mesh.polygons[header].a;
+        const comms::RawPolyRecord* c = &mesh.polygons[header + 1];
+        for (int k = 2; k < n; ++k) {
+            add(outer(c[0].a), outer(c[k].a), outer(c[k - 1].a));
+            add(inner(c[0].a), inner(c[k - 1].a), inner(c[k].a));
+        }
+        for (int k = 0; k < n; ++k) {
+            const int s = c[k].a, e = c[(k + 1) % n].a;
+            const int32_t* count = edges.Get(key(s, e));
+            if (!count || *count != 1) continue;
+            add(inner(e), inner(s), outer(s));
+            add(outer(s), outer(e), inner(e));
+        }
+    }
+    VoxelizeTriangleSoup(this, soup, operation, false);
+}
+
+// ---------------------------------------------------------------------------
+// The merge mode's calls
+
+void MergeSkin(VolumeObject* volume, comms::PolyMesh* object, const cMat4& transform, int kind, float inner,
+               float outer) {
+    if (!volume || !object) return;
+    volume->MergeMeshAsSkin(*object, transform, kind, inner, outer, MergeToSeparateVolumes,
+                            RespectNegativeVolumes ? 1 : 0, -1);
+}
+
+void MergeObjectIntoVolume(int kind) {
+    comms::PolyMesh* object = CurrentMergeObject();
+    if (!CurrentVolume || !object) return;
+    CurrentVolume->MergeMesh(*object, GetVoxelTool().CHandler.matrix, kind, false, MergeToSeparateVolumes,
+                             RespectNegativeVolumes ? 1 : 0, -1);
+}
+
+}  // namespace voxel

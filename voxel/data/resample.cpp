@@ -1,0 +1,205 @@
+// Volume resampling: the layer menu's "Resample" with its polygon count and
+// quality, doubling steps for large factors, and the resampling of a
+// volume through a matrix.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "ui/modal_dialog.h"
+#include "voxel/data/volume_ops.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/param_records.h"
+#include "voxel/surface_cache.h"
+#include "voxel/surface_jobs.h"
+#include "voxel/tables.h"
+#include "voxel/tool_services.h"
+#include "voxel/vox_tree.h"
+#include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cMat4;
+using comms::cVec3;
+
+int32_t ResampleInitialPolycount(VolumeObject& v) {
+    if (v.surfaceMode) {
+        double total = 0;
+        ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            const CellMesh* m = cell->mesh;
+            if (!m) return;
+            const int n = m->vertices.Count();
+            for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+                const int a = m->indices[t], b = m->indices[t + 1], c = m->indices[t + 2];
+                if (a >= n || b >= n || c >= n) continue;
+                const float* p = m->vertices[a].position;
+                const cVec3 e1(m->vertices[b].position[0] - p[0], m->vertices[b].position[1] - p[1],
+                               m->vertices[b].position[2] - p[2]);
+                const cVec3 e2(m->vertices[c].position[0] - p[0], m->vertices[c].position[1] - p[1],
+                               m->vertices[c].position[2] - p[2]);
+                const cVec3 x = cVec3::Cross(e1, e2);
+                total += 0.5 * (std::fabs(double(x.x)) + std::fabs(double(x.y)) + std::fabs(double(x.z)));
+            }
+        });
+        return int32_t(std::min(2.0 * total + 1.0, 2147483647.0));
+    }
+    int64_t count = 0;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh) count += cell->mesh->indices.Count() / 3;
+    });
+    return int32_t(std::min<int64_t>(count, 2147483647));
+}
+
+ResamplePlan PlanResample(float factor, int quality, bool surface) {
+    ResamplePlan plan;
+    if (!(factor > 0) || !std::isfinite(factor)) return plan;
+    plan.valid = true;
+    if (quality != 0 && !surface) {
+        const float threshold = quality == 1 ? 1.75f : quality == 3 ? 1.25f : 1.5f;
+        while (factor > threshold) {
+            factor *= 0.5f;
+            ++plan.doublings;
+        }
+    }
+    plan.factor = factor;
+    plan.resample = factor < 0.99f || factor > 1.01f || surface;
+    return plan;
+}
+
+bool HasSurfaceColour(VolumeObject& v) {
+    bool found = false;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (found || !cell->mesh) return;
+        for (int i = 0; i < cell->mesh->layers.Count(); ++i)
+            if (cell->mesh->layers[i].Key > 0 && cell->mesh->layers[i].Colors.Count() > 0) found = true;
+    });
+    return found;
+}
+
+namespace {
+
+constexpr int kCellEdge = 8;
+
+int32_t CellOf(float v) { return int32_t(std::floor(v / kCellEdge)); }
+
+void ResampleSurface(VolumeObject& v, const cMat4& m) {
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh) return;
+        v.GetCell(x, y, z, false, true, false);
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
+            CellVertex& c = cell->mesh->vertices[i];
+            const cVec3 p = PointThroughMatrix(m, cVec3(c.position[0], c.position[1], c.position[2]));
+            const cVec3 n0(c.normal[0], c.normal[1], c.normal[2]);
+            cVec3 n = VectorThroughMatrix(m, n0);
+            const float len = n.Length(), keep = n0.Length();
+            if (len > 0) n *= keep / len;
+            c.position[0] = p.x, c.position[1] = p.y, c.position[2] = p.z;
+            c.normal[0] = n.x, c.normal[1] = n.y, c.normal[2] = n.z;
+        }
+    });
+    v.allBackedUp = 1;
+    RebuildCellsWithinEdit(v);
+}
+
+void ResampleSamples(VolumeObject& v, const cMat4& m) {
+    cMat4 inverse;
+    if (!cMat4::Invert(m, inverse)) {
+        hooks::Log("Resample: the matrix cannot be inverted; the volume is left as it was");
+        return;
+    }
+    // The old samples, read from a copy while the cells are rewritten.
+    auto old = std::make_unique<VolumeObject>();
+    v.CopyCellsTo(old.get(), false);
+    CellMask wanted;
+    std::vector<CellKey> cells;
+    ForEachVolumeCell(*old, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->samples && cell->uniform == 0) return;
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (int k = 0; k < 8; ++k) {
+            const cVec3 p = PointThroughMatrix(m, cVec3(float((x + (k & 1)) * kCellEdge), float((y + ((k >> 1) & 1)) * kCellEdge),
+                                                        float((z + (k >> 2)) * kCellEdge)));
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        }
+        for (int cz = CellOf(lo[2]) - 1; cz <= CellOf(hi[2]) + 1; ++cz)
+            for (int cy = CellOf(lo[1]) - 1; cy <= CellOf(hi[1]) + 1; ++cy)
+                for (int cx = CellOf(lo[0]) - 1; cx <= CellOf(hi[0]) + 1; ++cx)
+                    if (!wanted.Test(cx, cy, cz)) {
+                        wanted.Set(cx, cy, cz, true);
+                        cells.push_back({cx, cy, cz});
+                    }
+    });
+    v.ClearAllCells();
+    SampleCache cache;
+    for (const CellKey& k : cells) {
+        VoxelCell* cell = v.GetCell(k.x, k.y, k.z, true, true, false);
+        if (!cell) continue;
+        cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
+        if (!cell->samples) continue;
+        int n = 0;
+        for (int kz = 0; kz < kSamplesPerEdge; ++kz)
+            for (int jy = 0; jy < kSamplesPerEdge; ++jy)
+                for (int ix = 0; ix < kSamplesPerEdge; ++ix, ++n) {
+                    const cVec3 p = PointThroughMatrix(
+                        inverse, cVec3(float(k.x * kCellEdge + ix), float(k.y * kCellEdge + jy), float(k.z * kCellEdge + kz)));
+                    const float s = old->SampleTrilinearCached(p.x, p.y, p.z, false, cache);
+                    cell->samples[n] = uint16_t(std::clamp(s + 0.5f, 0.0f, 65535.0f));
+                }
+        cell->CompactIfUniform(true, false);
+        v.MarkCellChanged(k.x, k.y, k.z, false, false);
+    }
+    v.changedMark = 1;
+}
+
+}  // namespace
+
+void VolumeObject::ResampleByMatrix(const cMat4& m) {
+    WaitForSurfaceJob();
+    if (surfaceMode)
+        ResampleSurface(*this, m);
+    else
+        ResampleSamples(*this, m);
+}
+
+ResamplePlan VoxTreeBranch::ResampleVolume(float factor, int quality) {
+    VolumeObject* v = volume;
+    ResamplePlan plan = PlanResample(factor, quality, v && v->surfaceMode);
+    if (!v || !plan.valid) return plan;
+    WaitForSurfaceJob();
+    // Doubling steps.
+    for (int i = 0; i < plan.doublings; ++i) DoubleResolution(v);
+    if (plan.doublings > 0) v->RefreshSurface();
+    if (!plan.resample) return plan;
+    SurfaceCache* colours = !v->surfaceMode && HasSurfaceColour(*v) ? CaptureSurfaceColours(*v, transform) : nullptr;
+    v->ResampleByMatrix(cMat4::UniformScaling(plan.factor));
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    ApplyMatrixToVolumeBranches(cMat4::UniformScaling(1.0f / plan.factor), v, false);
+    v->RefreshSurface();
+    if (colours) {
+        PaintBackSurfaceColours(*v, colours);
+        DeleteSurfaceCache(colours);
+    }
+    return plan;
+}
+
+void VoxTreeBranch::ResampleCommand() {
+    VolumeObject* v = volume;
+    if (!v) return;
+    WaitForSurfaceJob();
+    const int32_t count = ResampleInitialPolycount(*v);
+    if (count <= 0) return;
+    ResampleParams params;
+    params.InitialPolycount = count;
+    params.RequiredPolycount = count;
+    params.ResamplingScale = 1.0f;
+    if (ui::ShowModalDialog("ResamplingDescription", " ", ui::DialogButtonsOkCancel, 0, &params) == 1 &&
+        params.ResamplingScale > 0)
+        ResampleVolume(params.ResamplingScale, ResampleParams::ResamplingQuality);
+}
+
+void OpenResample(VoxTreeBranch* branch) {
+    if (branch) branch->ResampleCommand();
+}
+
+}  // namespace voxel

@@ -1,0 +1,111 @@
+#pragma once
+// Whole-volume operations of the voxel tool: polygon meshes merged into
+// volumes (plain, per sub-object, as a skin), the triangle set they are
+// voxelised from, and the helpers the layer commands share with them.
+
+#include <cstdint>
+#include <string>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+
+namespace comms {
+class PolyMesh;
+}
+
+namespace voxel {
+
+class VolumeObject;
+
+// The triangles collected for one voxelisation: nine floats each, wound so
+// that the normal of the corner order points into the solid (the order the
+// voxeliser expects of model faces with its facing flipped).
+struct TriangleSoup {
+    DynArray<float> points;
+    int Count() const { return points.Count() / 9; }
+    void Add(const comms::cVec3& a, const comms::cVec3& b, const comms::cVec3& c) {
+        const float t[9] = {a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+        points.AddMany(t, 9);
+    }
+    // The polygons of one sub-object (-1 all) as fans (c0, ck, ck-1), the
+    // corners taken through m when given. Polygons of fewer than three
+    // corners, and those naming a vertex outside the mesh, are skipped.
+    void AddPolygons(const comms::PolyMesh& mesh, int subObject, const comms::cMat4* m = nullptr);
+};
+
+// Voxelises the triangle set into the volume's cells by operation (0 add,
+// 1 subtract, 2 keep the intersection); every touched cell keeps its undo
+// copy. An empty set changes nothing. notFirstCopy marks the symmetry
+// copies after the first.
+void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool notFirstCopy);
+
+// A sub-object is negative when its name holds "_negative", ASCII letter
+// case ignored.
+bool IsNegativeName(const char* name);
+
+// The size figure of a merge, 2 x the projected areas on the three axis
+// planes, and the warning's count of millions, (s + 500,000) / 1,000,000.
+double MergeSizeFigure(const comms::PolyMesh& mesh, const comms::cMat4& m);
+int64_t MergeSizeMillions(double s);
+// A language text used as a format of one integer: its first "%d" takes
+// the value, "%%" stands for "%", any other "%" is kept as it is (a
+// translated text cannot reach past the one argument).
+std::string FormatOneNumber(const char* format, int64_t value);
+// Above this size figure the merge asks first.
+constexpr double kBigMergeSize = 5000000.0;
+
+// The point and the direction (rotation and scale part only) through a
+// row-vector matrix.
+comms::cVec3 PointThroughMatrix(const comms::cMat4& m, const comms::cVec3& p);
+comms::cVec3 VectorThroughMatrix(const comms::cMat4& m, const comms::cVec3& v);
+// The length of the image of (0, 1, 0) under the rotation and scale part.
+float MatrixScale(const comms::cMat4& m);
+// The rotation and scale part mirrors (negative determinant).
+bool MatrixMirrors(const comms::cMat4& m);
+
+// ---- cell rebuild and symmetry (voxel/data/cell_rebuild.cpp)
+
+// "CleanupMemory": the current surface-mode volume's cells rebuilt with
+// backup and repair; without a volume, or for a cached one, "ProxyWarning".
+// True when the rebuild ran.
+bool CleanupMemoryCommand();
+
+// The voxel tool's symmetry as a plane: the unit normal of the last enabled
+// axis (X, Y, Z order), the mirror signs and the centre (volume space).
+struct SymmetryPlane {
+    bool enabled = false;
+    comms::cVec3 normal{0, 0, 0};
+    float signs[3] = {1, 1, 1};
+    comms::cVec3 centre{0, 0, 0};
+};
+SymmetryPlane CurrentSymmetryPlane();
+// The side kept by a symmetry: (point - centre) . normal > 0.
+bool KeptSymmetrySide(const SymmetryPlane& plane, const comms::cVec3& pointInVolume);
+
+// ---- resampling (voxel/data/resample.cpp)
+
+// The count the resample dialog starts from: in surface mode 2 x the
+// triangles' projected areas + 1, else the cell meshes' triangles.
+int32_t ResampleInitialPolycount(VolumeObject& volume);
+// The steps of a resampling by factor (doublings while the factor exceeds
+// 1.5, 1.75 for quality 1, 1.25 for quality 3; none for quality 0 or a
+// surface-mode volume); not valid for a factor that is not above 0.
+struct ResamplePlan;
+ResamplePlan PlanResample(float factor, int quality, bool surface);
+// The volume's cell meshes carry paint colour.
+bool HasSurfaceColour(VolumeObject& volume);
+// The cell rebuild inside an open edit: the cells it creates are backed up
+// and no undo step is written or edit ended.
+void RebuildCellsWithinEdit(VolumeObject& volume);
+
+// ---- model import (voxel/data/model_import.cpp)
+
+// The layer name of an imported mesh: its name without folder and
+// extension, "Model" when that is empty.
+std::string ImportedLayerName(const char* meshName);
+// The two import scales of a layer's ExData ("%f %f": the voxel size and
+// the placement scale, "." or "," as decimal separator); false unless both
+// are numbers and the placement scale is above 0.
+bool ReadImportScales(const char* exData, double& voxelSize, double& placementScale);
+
+}  // namespace voxel
