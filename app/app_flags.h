@@ -33,6 +33,9 @@ struct AppFlags {
     bool gameStoreMode = false;
     // The simplified voxel import; some imports raise it for one call.
     bool simpleVoxelMode = false;
+    // Imports for vertex painting are offered (set by the game store's voxel
+    // reference import, then kept).
+    bool vertexPaintImportEnabled = false;
 };
 
 AppFlags& Flags();

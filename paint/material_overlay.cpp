@@ -14,6 +14,7 @@
 #include "paint/pattern_image.h"
 #include "paint/pattern_transform.h"
 #include "paint/pen_libraries.h"
+#include "paint/reference_painters.h"
 #include "paint/stroke_geometry.h"
 #include "paint/texel_paint.h"
 #include "ui/file_dialogs.h"
@@ -440,6 +441,7 @@ void DistortionDragStep(PatternImage* material, PatternImage* mask) {
 void MaterialOverlayStep(const float* rect) {
     OverlayState& s = State();
     comms::cRender::SetCullMode(comms::CullNone);
+    PickReferencePainter();
 
     // The cube projection shows no flat overlay.
     if (CubeMapping) return;

@@ -119,12 +119,10 @@ bool AddMaterialItem(PatternImage* const*) { return false; }
 void RefreshCurrentMaskPreview() {}
 void RefreshCurrentMaterialPreview() {}
 
-// Will be the reference-picture painters and their pictures.
-bool ReferencePainterPixels(int, int*, int*, const uint32_t**) { return false; }
-void SetReferencePainterPixels(int, int, int, std::vector<uint32_t>&&) {}
-void RefreshReferencePainters() {}
-int ReferencePictureTexture(int) { return -1; }
-void LoadReferencePicture(int, const char*) {}
+// Will be the reference-picture panel's shown state and the outline tracer
+// of the painted reference pictures.
+bool ReferencePicturesShown = false;
+void TraceOutline(const uint32_t*, int, int, StrokePointList_t&) {}
 // Will offer a press and a drag on the texture editor's view to the active tool.
 bool ToolTakesTextureViewPress() { return false; }
 void ToolTextureViewDrag() {}

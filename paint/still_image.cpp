@@ -12,6 +12,18 @@ void StillImageTool::ResetState() {
     for (int slot = 0; slot < 3; ++slot) ReleaseStillImageSlot(slot);
 }
 
+StillImage* SImg() {
+    static StillImage* planes = [] {
+        auto* p = new StillImage[3];  // lives until exit, like the tools
+        const comms::cVec3 normals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        const comms::cVec3 axesX[3] = {{0, 0, -1}, {1, 0, 0}, {1, 0, 0}};
+        const comms::cVec3 axesY[3] = {{0, 1, 0}, {0, 0, -1}, {0, 1, 0}};
+        for (int i = 0; i < 3; ++i) p[i].Normal = normals[i], p[i].AxisX = axesX[i], p[i].AxisY = axesY[i];
+        return p;
+    }();
+    return planes;
+}
+
 StillImageTool& GetStillImageTool() {
     static StillImageTool* tool = new StillImageTool();  // lives until exit, like every tool
     return *tool;

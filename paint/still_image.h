@@ -8,6 +8,7 @@
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
 #include "paint/basic_tool.h"
+#include "paint/spline_points.h"
 
 namespace paint {
 
@@ -18,7 +19,7 @@ public:
 
     int32_t TextureID = -1;  // "TextureID", -1 none
     bool Visible = false;    // placed pictures are made visible
-    uint8_t flag = 0;
+    uint8_t flag = 0;        // a new picture was put in; its painter reads it again
     float SizeX = 256, SizeY = 256;
     float VisibleSizeX = 256, VisibleSizeY = 256;
     comms::cVec3 Center{0, 0, 0};
@@ -58,6 +59,17 @@ class StillImageTool : public ActiveBasicTool {
 };
 
 StillImageTool& GetStillImageTool();
+
+// The three reference pictures: 0 the X plane, 1 the Y plane, 2 the Z plane,
+// each in its standard placement at the start.
+StillImage* SImg();
+// The reference-picture panel is open and the pictures are shown. Absent
+// (paint/pending.cpp): never.
+extern bool ReferencePicturesShown;
+// The outline of the area where green x alpha / 255 exceeds 127, as closed
+// loops (LastPoint set on each loop's last point), in picture pixels.
+// Absent (paint/pending.cpp): no outline.
+void TraceOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out);
 
 // The reference plane (0 X, 1 Y, 2 Z) whose normal lies most along the
 // camera's view direction (the lower axis on ties, 0 when all are 0);

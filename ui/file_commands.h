@@ -40,7 +40,6 @@ std::string ProgramFolderPath(int folder);
 
 // Imports of the File menu owned by other commands. Absent: nothing.
 bool ImportHugeMesh();
-bool MergeGameVoxelReference();
 bool ImportPositions();
 bool ReplaceGeometryDialog();
 bool ExportGameItem();

@@ -61,6 +61,9 @@ bool OpenModelDialog(int flags);
 // kind 0 per-pixel, 1 micro-vertices, 2 reference; merge 0 or 1.
 bool OpenDroppedFile(const char* path, int kind, int merge);
 bool ImportGameSampleMesh(int flags);
+// The game's sample folder copied where it may be written and made the
+// model dialog's starting folder.
+void PrepareGameSampleFolder();
 bool ImportForRetopoDialog();
 bool ImportUVDialog();
 // A path counts as a scene file when it holds ".qx" in any letter case.
@@ -77,18 +80,23 @@ bool AskMergeScale(const scene::PaintScene& loaded, const scene::PaintScene& cur
 comms::cMat4 MergeScaleMatrix(float fileScale, const comms::cVec3& fileShift, float currentScale,
                               const comms::cVec3& currentShift);
 
-// ---- voxel imports. Not built yet (ui/pending.cpp): false, nothing
-// imported. The generated objects of the Import menu: ui/generated_objects.h.
+// ---- voxel imports (voxel_imports.cpp, ui/voxel_imports.h). The
+// generated objects of the Import menu: ui/generated_objects.h.
 bool ImportForVoxelizing();
 bool SimpleImportForVoxelizing();
 bool SimpleImportForSurfaceVoxelizing();
 bool ImportForVertexPainting();
 bool ImportImageAsMesh();
-// The repair import (voxel choice, shell choice and the two start-menu
-// options), as voxels, or plain; the import for automatic retopology.
-bool ImportForRepair(bool voxels, bool second, bool shell, bool option0, bool option1);
+// The game store's voxel reference: the game's samples, then the import for
+// vertex painting in the simple voxel mode.
+bool MergeGameVoxelReference();
+// The repair import of the scripts (voxel choice, clean-up, shell choice and
+// the two start-menu options; the simple imports while the simple voxel mode
+// is on), and its two quick forms: the simple solid and surface imports.
+bool ImportForRepair(bool voxels, bool cleanUp, bool shell, bool option0, bool option1);
 bool ImportForRepairAsVoxels();
 bool ImportForRepairPlain();
+// The import for automatic retopology. Not built yet (ui/pending.cpp).
 bool ImportForAutoRetopo();
 
 // ---- dropped files

@@ -317,7 +317,7 @@ bool OpenDroppedFile(const char* path, int kind, int merge) {
     return true;
 }
 
-bool ImportGameSampleMesh(int flags) {
+void PrepareGameSampleFolder() {
     comms::cStr folder = comms::cIO::FullPath("Samples/TF2/");
     comms::cStr writable = folder;
     comms::cIO::MapToWriteFolder(writable);
@@ -334,6 +334,10 @@ bool ImportGameSampleMesh(int flags) {
         }
     }
     SetRememberedFolder(kOpenObjFolderKey, writable.c_str());
+}
+
+bool ImportGameSampleMesh(int flags) {
+    PrepareGameSampleFolder();
     paint::ActivateToolByName("StdPen");
     return ImportPerPixelModelDialog(flags);
 }

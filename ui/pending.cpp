@@ -7,6 +7,7 @@
 #include "paint/basic_tool.h"
 #include "paint/tool_registry.h"
 #include "ui/pen_interface.h"
+#include "ui/room_commands.h"
 #include "ui/app_options.h"
 #include "ui/background.h"
 #include "ui/commands.h"
@@ -27,6 +28,10 @@
 #include "ui/presets.h"
 
 namespace ui {
+
+// Will build the item-library dock panels and read the dock layout's names.
+BaseWidget* CreateModelsPanel(int, bool) { return nullptr; }
+bool DockLayoutHas(const char*) { return false; }
 
 // Will be the texture editor's pointer, zoom and axes, and its mapping to
 // the screen.
@@ -147,7 +152,6 @@ void ClearNavigationEvents() {}
 bool InstallExtensionPackage() { return false; }
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool MergeGameVoxelReference() { return false; }
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
 bool ExportGameItem() { return false; }
@@ -157,16 +161,7 @@ bool ReplaceSceneGeometry(const char*) { return false; }
 bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will import models and pictures into the voxel room.
-bool ImportForVoxelizing() { return false; }
-bool SimpleImportForVoxelizing() { return false; }
-bool SimpleImportForSurfaceVoxelizing() { return false; }
-bool ImportForVertexPainting() { return false; }
-bool ImportImageAsMesh() { return false; }
-// Will run the repair imports and the import for automatic retopology.
-bool ImportForRepair(bool, bool, bool, bool, bool) { return false; }
-bool ImportForRepairAsVoxels() { return false; }
-bool ImportForRepairPlain() { return false; }
+// Will run the import for automatic retopology.
 bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }

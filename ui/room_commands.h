@@ -19,6 +19,11 @@ void SetPanelByNumber(int code, BaseWidget* panel);
 void OpenDockPanel(BaseWidget* panel);
 void PopUpPanelAtPointer(BaseWidget* panel);
 void DockHeaderClicked(BaseWidget* panel);
+// The item-library dock panels: 0 "Models", 1 "Splines", 2 "RtpModels",
+// made shown or hidden; and whether the current dock layout holds a dock of
+// that name. Not built yet (ui/pending.cpp): no panel, no dock.
+BaseWidget* CreateModelsPanel(int index, bool shown);
+bool DockLayoutHas(const char* name);
 // Moves widget into the dock frame of that name (the frame's children of the
 // widget's name go to the sweep); setTitle names the frame after the widget.
 // Nothing without such a frame or without a parent of the widget.

@@ -8,6 +8,7 @@
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"
 #include "paint/reference_painters.h"
+#include "paint/still_image.h"
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
 #include "ui/texture_files.h"
@@ -144,7 +145,7 @@ void ReadReferenceChunk(BinStream& stream, int64_t chunkBytes) {
     for (int slot = 0; slot < kReferenceSlots && !r.Broken(); ++slot) {
         uint8_t visible = 0;
         if (!r.U8("a visibility flag", visible)) break;
-        SImg[slot].Visible = visible != 0;
+        paint::SImg()[slot].Visible = visible != 0;
         int32_t length = 0;
         if (!r.Count("a picture name", 1, length)) break;
         std::string name(size_t(length), '\0');
@@ -176,7 +177,7 @@ uint32_t RefSaver::GetChunkTag(int) { return kReferenceTag; }
 
 void RefSaver::SaveChunk(int, BinStream& stream) {
     for (int slot = 0; slot < kReferenceSlots; ++slot) {
-        stream.WriteBYTE(SImg[slot].Visible ? 1 : 0);
+        stream.WriteBYTE(paint::SImg()[slot].Visible ? 1 : 0);
         const int texture = paint::ReferencePictureTexture(slot);
         const std::string name = texture == -1 ? std::string() : ui::GetTextureName(texture);
         stream.WriteDWORD(int(name.size()) + 1);

@@ -76,8 +76,6 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { r
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
-// Will step a running voxel benchmark.
-void VoxelBenchmarkStep() {}
 // Will let the user pick the texture file of a texture variable.
 void ExShaderParam::ChooseTexture() {}
 
@@ -209,14 +207,18 @@ void ResetAxialGizmo() {}
 bool MergeObjectLoaded() { return false; }
 bool MergeObjectHasPoints() { return false; }
 bool LoadMergeObject(const char*) { return false; }
+// Will build the relief of the pictures.
+comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
+                                      float, float, float, float) {
+    return nullptr;
+}
+// Will resample a volume to a polygon count and clean it up by size.
+void VolumeObject::RequestPolycount(bool, bool) {}
+void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will create and show the docked panels.
-void EnsureDockedPanels() {}
-// Will fill the "Shaders" panel with the surface shaders.
-void FillShaderList(ui::BaseWidget*) {}
-void ShowModelsPanel() {}
-void ShowSplinesPanel() {}
+// Will open the menu of a tile of the shader panel.
+void VoxelSculptTool::ShowShaderMenu(int) {}
 // Will tell that the retopology wizard switches modes.
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.

@@ -36,6 +36,7 @@ int MergeMode = 1;
 VolumeObject* CurrentVolumeAlt = nullptr;
 InstanceList VisibleInstances;
 bool AppliedByEnter = false;
+bool SimpleImportActive = false;
 bool VoxelToolOperation = false;
 comms::cBounds VoxelSceneBounds({0, 0, 0}, {0, 0, 0});
 

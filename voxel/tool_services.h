@@ -69,13 +69,25 @@ void MergeObjectIntoVolume(int kind);
 // The merge's working flag: "MergeWithoutVoxelizing" for the length of one
 // merge.
 extern bool MergeKeepsMesh;
+// The two-sided relief of a set of pictures (file paths, each may be
+// empty): colour and bump pictures of the top and the bottom, the two
+// stencils, the slab's thickness, the bump's, the side taper in degrees and
+// the top/bottom weight. Absent: null.
+comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump, const char* bottomColour,
+                                      const char* bottomBump, const char* topStencil, const char* bottomStencil,
+                                      float basicThickness, float bumpThickness, float taperAngle,
+                                      float topBottomWeight);
 // Aligns the tool's box handle with the current branch. Absent: nothing.
 void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are
-// open; shows the "Models" or the "Splines" panel. Absent: nothing.
+// open; shows the "Models" or the "Splines" panel (voxel/panel_shortcuts.cpp).
 void EnsureDockedPanels();
 void ShowModelsPanel();
 void ShowSplinesPanel();
+// The popup menu's shortcut to panel 0 "Models", 1 "Splines" or 2
+// "RtpModels": made when needed, then shown or hidden as a click on its dock
+// header does.
+void ToggleShortcutPanel(int index);
 // Fills a container with the voxel tool's list of surface shaders (the
 // "Shaders" panel's refill). Absent: nothing.
 void FillShaderList(ui::BaseWidget* container);

@@ -8,6 +8,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/slider_range.h"
+#include "paint/still_image.h"
 #include "ui/curve.h"
 #include "voxel/voxel_tool.h"
 
@@ -49,7 +50,6 @@ float PosJitter = 0, RotJitter = 0, RadiusJitter = 0, DepthJitter = 0;
 bool SpDependsOnPressure = false;
 float SphereExtrusion = 0;
 bool ContinueFromFirstPoint = true, CubicInterpolation = false;
-SketchImage SImg[3];
 bool SketchSymmX = false, SketchSymmY = false, SketchSymmZ = false;
 int SketchPreSmoothSteps = 6;
 bool SketchBevel = false;
@@ -107,7 +107,7 @@ void ResetToolSettings() {
     SphereExtrusion = 0;
     ContinueFromFirstPoint = true;
     CubicInterpolation = false;
-    for (SketchImage& image : SImg) image.Visible = false;
+    for (int i = 0; i < 3; ++i) paint::SImg()[i].Visible = false;
     SketchSymmX = SketchSymmY = SketchSymmZ = false;
     SketchPreSmoothSteps = 6;
     SketchBevel = false;
@@ -482,13 +482,13 @@ void VoxelSculptTool::RegisterMembers() {
     Command("HowToUseSketch", &VoxelSculptTool::HowToUseSketch);
     Command("ApplySketch", &VoxelSculptTool::ApplySketch);
     Delim("2");
-    Bool(SImg[0].Visible, "Visible@1");
+    Bool(paint::SImg()[0].Visible, "Visible@1");
     Command("ChooseXRefImage", &VoxelSculptTool::ChooseXRefImage);
     Delim("2");
-    Bool(SImg[1].Visible, "Visible@2");
+    Bool(paint::SImg()[1].Visible, "Visible@2");
     Command("ChooseYRefImage", &VoxelSculptTool::ChooseYRefImage);
     Delim("2");
-    Bool(SImg[2].Visible, "Visible@3");
+    Bool(paint::SImg()[2].Visible, "Visible@3");
     Command("ChooseZRefImage", &VoxelSculptTool::ChooseZRefImage);
     Delim("D");
     Delim("2");

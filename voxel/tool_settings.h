@@ -57,11 +57,8 @@ extern bool SpDependsOnPressure;
 extern float SphereExtrusion;
 extern bool ContinueFromFirstPoint, CubicInterpolation;
 
-// Sketch (mode 32): the three reference pictures and the symmetry.
-struct SketchImage {
-    bool Visible = false;
-};
-extern SketchImage SImg[3];
+// Sketch (mode 32): the symmetry; its three reference pictures are
+// paint::SImg() (paint/still_image.h).
 extern bool SketchSymmX, SketchSymmY, SketchSymmZ;
 extern int SketchPreSmoothSteps;
 extern bool SketchBevel;

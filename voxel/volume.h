@@ -747,6 +747,12 @@ public:
     int32_t SurfacePolycountEstimate() const;
     // Triangles of all cell meshes.
     int32_t TriangleCount() const;
+    // Asks for (unless skipDialog) and resamples to the required polygon
+    // count, with a shell of 4 when withShell. Absent: nothing.
+    void RequestPolycount(bool skipDialog, bool withShell);
+    // The size clean-up after a repair import: the threshold and the limit of
+    // what is kept. Absent: nothing.
+    void SizeCleanUp(float threshold, int limit);
     // Writes a volume-space polygon mesh into the volume by mode (0 add,
     // 1 subtract), the polygons of one group or all (-1).
     void MergePolyMesh(comms::PolyMesh& mesh, uint8_t mode, int group, int reserved, bool welded);

@@ -1,6 +1,6 @@
 #pragma once
-// What the frame step asks of the voxel room. Not built yet: voxel/pending.cpp
-// gives the absent answers.
+// What the frame step asks of the voxel room. What is not built yet
+// voxel/pending.cpp answers.
 
 namespace voxel {
 
@@ -13,8 +13,12 @@ void ClearVoxelPickMiss();
 bool ModalPreviewOpen();
 // The voxel tool's operation flag (input runs during a curve stroke): false.
 bool VoxelOperationFlag();
-// One step of the voxel benchmark when one runs: nothing.
+// One frame of the running voxel benchmark (voxel/benchmark_step.cpp):
+// nothing while none runs.
 void VoxelBenchmarkStep();
+// The frames per second of the benchmark's timed frames, kept from the last
+// run (0 at start).
+float VoxelBenchmarkResult();
 // Up to n steps of the surface colour cache's work at the picked point:
 // nothing.
 void RunSurfaceCacheSteps(int n);

@@ -191,6 +191,9 @@ extern VolumeObject* CurrentVolumeAlt;
 extern InstanceList VisibleInstances;
 // Set by the first apply by Enter of the run; never cleared.
 extern bool AppliedByEnter;
+// Raised for the whole of a simple import (a model placed, scaled and
+// applied at once by the File menu, a drop or a script).
+extern bool SimpleImportActive;
 // The tool's operation flag: input runs during a curve stroke.
 extern bool VoxelToolOperation;
 // The stored scene bounding box.
@@ -442,6 +445,9 @@ class VoxelSculptTool : public paint::BasicTool {
     float GetDabSpacing() override;
     int GetStrokeFlags() override;
     bool RequiresAreaStroke();
+
+    // The context menu of tile i of the shader panel. Not built yet: nothing.
+    void ShowShaderMenu(int index);
 
     // ---- commands of the options panel
     void NewInstance();

@@ -8,6 +8,7 @@
 #include "script/commands.h"
 #include "script/start_menu.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "ui/widget_tree.h"
 #include "voxel/command_services.h"
@@ -88,6 +89,9 @@ TEST_F(CommandTexts, VoxelModesOfTheKeywords) {
         {"vox:prim:cubes", 38, 1},  // the shape word counts by its beginning
         {"vox:prim:gear", 38, 8},
     };
+    // The repair import asks for a model: none is chosen.
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{}; };
     for (const Case& c : cases) {
         voxel::CurrentVoxMode = 0;
         voxel::PrimitiveShapeIndex = -1;

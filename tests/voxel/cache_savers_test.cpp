@@ -13,6 +13,7 @@
 #include "scene/layer_info.h"
 #include "scene/paint_scene.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "paint/still_image.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vertex_id_chunk.h"
 #include "voxel/volume.h"
@@ -39,12 +40,12 @@ protected:
             s.Layers.Add(layer);
         }
         VolumesBeforeLoad = 0;
-        for (auto& slot : SImg) slot.Visible = false;
+        for (int i = 0; i < 3; ++i) paint::SImg()[i].Visible = false;
     }
     void TearDown() override {
         scene::AppScene.Clear(false);
         VolumesBeforeLoad = 0;
-        for (auto& slot : SImg) slot.Visible = false;
+        for (int i = 0; i < 3; ++i) paint::SImg()[i].Visible = false;
         VoxelScene::TearDown();
     }
 };
@@ -139,7 +140,7 @@ TEST_F(CacheChunks, DamagedChunksStopInsideTheChunk) {
 }
 
 TEST_F(CacheChunks, ReferenceSlotsWithoutPicturesAndDamagedSizes) {
-    SImg[1].Visible = true;
+    paint::SImg()[1].Visible = true;
     MemoryBinStream out;
     RefSaver().SaveChunk(0, out);
     std::vector<uint8_t> want;
@@ -147,10 +148,10 @@ TEST_F(CacheChunks, ReferenceSlotsWithoutPicturesAndDamagedSizes) {
     EXPECT_EQ(Bytes(out), want);  // 30 bytes
 
     // Read back, with the older empty name (length 0) in slot 2.
-    SImg[1].Visible = false;
+    paint::SImg()[1].Visible = false;
     out.SetReadPos(0);
     RefSaver().LoadChunk(0, out);
-    EXPECT_TRUE(SImg[1].Visible);
+    EXPECT_TRUE(paint::SImg()[1].Visible);
     MemoryBinStream older;
     for (int slot = 0; slot < 3; ++slot) {
         older.WriteBYTE(slot == 2 ? 5 : 0);
@@ -159,7 +160,7 @@ TEST_F(CacheChunks, ReferenceSlotsWithoutPicturesAndDamagedSizes) {
     }
     older.SetReadPos(0);
     ReadReferenceChunk(older, older.Size());
-    EXPECT_TRUE(SImg[2].Visible);
+    EXPECT_TRUE(paint::SImg()[2].Visible);
     EXPECT_EQ(older.ReadPos(), older.Size());
 
     // A painted picture larger than the chunk: the reader stops inside it.

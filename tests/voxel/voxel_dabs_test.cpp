@@ -15,6 +15,7 @@
 #include "voxel/area_dab.h"
 #include "voxel/primitives.h"
 #include "scene/undo_store.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "voxel/cursor_point.h"
 #include "voxel/frame_input.h"
@@ -335,7 +336,10 @@ TEST_F(VoxelFrame, TheLogoModeGoesOnToMerging) {
     AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
     CurrentVoxMode = 27;
+    // The relief question is cancelled: the tool still goes on to merging.
+    testing_support::ModalAnswers answers({2});
     Frame(false);
+    EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(CurrentVoxMode, 31);
 }
 
