@@ -32,6 +32,9 @@ void PaintScene::SetFaceDirty(int face) {
 }
 
 void PaintScene::SetAllDirty() {
+    // The set does not grow by itself: a million faces in the buckets of a
+    // small set would make every insert walk a long chain.
+    if (int64_t(DirtyFaces.BucketCount()) * 2 < Faces.NValues) DirtyFaces.Rehash(Faces.NValues / 2 + 7);
     for (int f = 0; f < Faces.NValues; ++f) SetFaceDirty(f);
 }
 

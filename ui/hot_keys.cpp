@@ -14,6 +14,7 @@
 #include "ui/app_options.h"
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
+#include "ui/main_interface.h"
 #include "ui/modal_dialog.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
@@ -108,9 +109,11 @@ std::string WithName(const char* textKey, const char* name) {
     return "#" + text;
 }
 
+// Where a pressed key looks for its widget: the interface root, the main
+// panel root (the menu bar, the pen bar and most panels) and the dock space.
 BaseWidget* const* Roots(int* count) {
     static BaseWidget* roots[3];
-    roots[0] = HintRoot(), roots[1] = InterfaceRoot(), roots[2] = DockRoot();
+    roots[0] = InterfaceRoot(), roots[1] = MainPanelRoot(), roots[2] = DockRoot();
     *count = 3;
     return roots;
 }

@@ -126,6 +126,7 @@ void BuildImagePlane(PaintScene& s, int n, int t, const paint::PatternImage* col
             const int v = s.AddVertex(x, kHeight, z);
             const int normal = s.AddNormal(0, 1, 0);
             FaceCorner c{};
+            c.Tangent = c.Bitangent = cVec3(0, 0, 0);
             c.VertexIndex = uint32_t(v);
             c.NormalIndex = uint32_t(normal);
             c.U = c.SourceU = float(j) / float(n);

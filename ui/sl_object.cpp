@@ -196,6 +196,7 @@ int BuildSLObject(PaintScene& s, int topology, const SLGrid& grid, const paint::
             s.Vertices.Add(v);
             s.Normals.Add(cVec3(0, 0, 0));
             FaceCorner corner{};
+            corner.Tangent = corner.Bitangent = cVec3(0, 0, 0);
             corner.VertexIndex = uint32_t(P0 + r * L + c);
             corner.NormalIndex = uint32_t(N0 + r * L + c);
             corner.U = corner.SourceU = float(c) / float(W);

@@ -467,7 +467,7 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
                 MakeCurrent(x);
                 ExportPatternForMerge();
             });
-            Item(sub, "ExportCurveProfile", nullptr, b, [](VoxTreeBranch*) { ExportCurveProfile(); });
+            Item(sub, "ExportCurveProfile", nullptr, b, [](VoxTreeBranch* x) { x->ExportSplineProfile(); });
         }
     }
     if (ui::TextMenu* sub = Sub(menu, "Clone")) {

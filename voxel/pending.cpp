@@ -57,7 +57,6 @@ bool ExportVoxelObject() { return false; }
 bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
-bool ExportCurveProfile() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
@@ -132,6 +131,8 @@ void CurveSet::MakeTube(CurveSet&) {}
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
 
+// Will ask for a polygon count and bring a surface volume back to voxels.
+void VolumeObject::AskRequiredPolycount(const char*) {}
 // Will consolidate the cells of a whole-volume set.
 void CellTriSet::ConsolidateCells() {}
 
@@ -217,8 +218,6 @@ void VolumeObject::RequestPolycount(bool, bool) {}
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will open the menu of a tile of the shader panel.
-void VoxelSculptTool::ShowShaderMenu(int) {}
 // Will tell that the retopology wizard switches modes.
 bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.

@@ -801,6 +801,12 @@ public:
     // meshes carried through m and rebuilt into cells. Every changed cell
     // keeps its undo copy; no undo step is written.
     void ResampleByMatrix(const comms::cMat4& m);
+    // The mesh normals of the pending-region cells back to unit length, the
+    // cells marked mesh-edited, the table emptied.
+    void FinishPendingRegion();
+    // Asks for the polygon count (the question's text key) and brings a
+    // surface-mode volume back to voxels at that density. Absent: nothing.
+    void AskRequiredPolycount(const char* questionKey);
 
     // Hands the welded surface to the boolean engine: vertex k of the
     // (empty) csg mesh is vertex id k, positions through m times 2048 plus

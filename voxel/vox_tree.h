@@ -199,6 +199,12 @@ class VoxTreeBranch : public BaseClass {
     // skipped in voxel mode for a rest within 0.99..1.01.
     ResamplePlan ResampleVolume(float factor, int quality);
 
+    // ---- spline profile export (voxel/data/spline_profile.cpp)
+    // The layer's surface into the spline-profile library as
+    // "zvox_spl_%08X.obj" after the period dialog ("ExportCurvesParams");
+    // a period of length 0 is refused. True when a file was written.
+    bool ExportSplineProfile();
+
     // ---- model import into the layer tree (voxel/data/model_import.cpp)
     // An undo step, the import with the placement (mesh to world), one more
     // per enabled symmetry axis mirrored alone, and the end of the edit.

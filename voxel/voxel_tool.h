@@ -446,8 +446,15 @@ class VoxelSculptTool : public paint::BasicTool {
     int GetStrokeFlags() override;
     bool RequiresAreaStroke();
 
-    // The context menu of tile i of the shader panel. Not built yet: nothing.
+    // ---- volume commands (voxel/data/shader_menu.cpp)
+    // The shader panel tile's pop-up for the shader at the index.
     void ShowShaderMenu(int index);
+    // A pending rebuild of the current volume's samples from its surface run
+    // (voxel mode), the three gizmo matrices reset (either mode).
+    void FinishPendingRebuild();
+    // The pending regions' normals normalised: the current volume, with
+    // ThroughAllVolumes every shown volume that is not an instance.
+    void NormalizePendingRegions();
 
     // ---- commands of the options panel
     void NewInstance();

@@ -150,6 +150,31 @@ TEST_F(HotKeys, EditingKeysReachClosedMenuItemsThroughTheRouting) {
     EXPECT_EQ(g_pressed, (std::vector<std::string>{"$UNDO", "$REDO"}));
 }
 
+TEST_F(HotKeys, AKeyReachesTheMenuBarUnderTheMainPanelRoot) {
+    // The menu bar lives under the main panel root, a top-level widget of
+    // its own beside the interface root.
+    auto* main = new BaseWidget;
+    ui::AddTopLevelWidget(main);
+    ui::MainPanelRoot() = main;
+    auto* menu = new ui::TextMenu(3, 0, "FILE");
+    main->AddChild(menu);
+    menu->AddTextItem("SAVE_FILE", "");
+    BaseWidget* item = menu->FindChild("$SAVE_FILE", true);
+    ASSERT_TRUE(item);
+    item->Callbacks.clear();
+    item->SetCallback(ui::kEventLeftDown, ui::NewCallback(item, &Record, item));
+    ui::AddHotKey("SAVE_FILE", 'S', false, true, true, true, false, false);
+    ui::ApplyHotKeysToWidgets(main);
+    Hold(win32::VK_CONTROL, true);
+    Hold(win32::VK_MENU, true);
+    ui::Input().CurrentKey = 'S';
+    EXPECT_TRUE(Send(ui::kEventKeyDown, 'S'));
+    Hold(win32::VK_MENU, false);
+    Hold(win32::VK_CONTROL, false);
+    EXPECT_EQ(g_pressed, (std::vector<std::string>{"$SAVE_FILE"}));
+    ui::MainPanelRoot() = nullptr;
+}
+
 TEST_F(HotKeys, AssigningAKeyHandlesItsConflicts) {
     Command("MINE");
     Command("OTHER");

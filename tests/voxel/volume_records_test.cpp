@@ -537,8 +537,12 @@ TEST_F(VolumeRecords, CachePayloadLayoutAndHostileNames) {
     }
     hostile.WriteDWORD(0x55AA);
     hostile.SetReadPos(0);
+    testing_support::ModalAnswers answers({1});
     EXPECT_TRUE(ReadVolumeCacheFiles(hostile));
     EXPECT_EQ(hostile.ReadDWORD(), 0x55AAu);
+    // The refused entries are told once, as a damaged file.
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |FileIsBroken");
     EXPECT_FALSE(std::filesystem::exists("../quil_hostile_x"));
     EXPECT_TRUE(std::filesystem::exists("Cache/ok.volume"));
     for (const char* bad : {"../x", "/etc/x", "Cache/../../x", "C:/Cache/x", "Cache/", "Cache/a\\..\\..\\b"})

@@ -11,11 +11,16 @@
 
 namespace comms {
 class PolyMesh;
+class cImage;
+}
+namespace ui {
+class TextMenu;
 }
 
 namespace voxel {
 
 class VolumeObject;
+class VoxTreeBranch;
 
 // The triangles collected for one voxelisation: nine floats each, wound so
 // that the normal of the corner order points into the solid (the order the
@@ -97,6 +102,46 @@ bool HasSurfaceColour(VolumeObject& volume);
 // The cell rebuild inside an open edit: the cells it creates are backed up
 // and no undo step is written or edit ended.
 void RebuildCellsWithinEdit(VolumeObject& volume);
+
+// ---- small commands (voxel/data/shader_menu.cpp)
+
+// The items of a shader tile's pop-up for the shader at the index;
+// "DeleteShader" only while ShaderList holds more than one shader.
+void FillShaderMenu(ui::TextMenu* menu, int index);
+// The layer that has just left surface mode (the layer panel shows the
+// polygon-count button for it), and that button's command.
+extern VoxTreeBranch* LayerLeftSurfaceMode;
+void RequestVoxelPolycountCommand();
+
+// ---- spline profile export (voxel/data/spline_profile.cpp)
+
+// The export transform of a period P and the surface's world centroid:
+// the centroid to (0, 0.5, 0), P along Y, one period one unit. False for a
+// period of length 0.
+bool SplineProfileTransform(const comms::cVec3& period, const comms::cVec3& centroidWorld, comms::cMat4& out);
+std::string SplineProfileFileName(uint32_t ticks);
+// The export of the current volume's layer, after the background job.
+bool ExportCurrentSplineProfile();
+
+// ---- the image loft (voxel/data/image_loft.cpp)
+
+// The value of an image at integer (x, z) = (column, row): its grey level
+// (the mean of the first three channels of 8-bit texels) over 255 less 0.5;
+// 0 outside the image or for texels of another size.
+struct ImageValueField {
+    const comms::cImage* image = nullptr;
+    float At(int x, int z) const;
+};
+// The first image's weight at depth fraction t for the blend shape c
+// (clamped to 0.01..0.99): t to the power (1 - c) / c.
+float LoftBlendWeight(float t, float c);
+// The 16-bit sample at height Y of a slab of the depth: 0 more than one
+// voxel beyond either end.
+uint16_t LoftSample(float first, float second, float Y, int depth, float bevel, float c);
+// The closed mesh between two images (appended to out, normalised to
+// -0.5..0.5); a zero-size pair makes nothing.
+void LoftMeshBetweenImages(const comms::cImage& first, const comms::cImage& second, comms::PolyMesh& out, int depth,
+                           float bevel, float c);
 
 // ---- model import (voxel/data/model_import.cpp)
 

@@ -752,6 +752,14 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
     const int32_t count = r.I32();
     if (r.Stopped() || count < 0) return false;
     std::vector<uint8_t> block;
+    // A refused entry is told once, after the others were written.
+    bool refused = false;
+    struct TellRefused {
+        bool& refused;
+        ~TellRefused() {
+            if (refused) ShowBroken();
+        }
+    } tell{refused};
     for (int i = 0; i < count && !r.Stopped(); ++i) {
         const int32_t n = r.I32();
         if (!CountFits(r, n, 1)) return false;
@@ -762,6 +770,7 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
         if (!CountFits(r, size, 1)) return false;
         if (!IsCachePathSafe(path.c_str())) {
             comms::LogMessage("Cache entry \"%s\" lies outside Cache/; skipped.", path.c_str());
+            refused = true;
             r.Skip(size);
             continue;
         }
