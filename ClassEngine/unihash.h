@@ -289,10 +289,12 @@ public:
     }
 
     // Empties the table, keeping all memory; the next nodes get indices 0, 1, 2...
+    // A sparsely filled table empties only the buckets that hold nodes.
     void Clear() {
+        const bool sparse = buckets && uint32_t(NodesInUse()) < bucketCount / 8;
         freeNodes.NValues = 0;
-        FreeAllNodes(false);
-        if (buckets) std::memset(static_cast<void*>(buckets), 0, sizeof(Node*) * bucketCount);
+        FreeAllNodes(sparse);
+        if (buckets && !sparse) std::memset(static_cast<void*>(buckets), 0, sizeof(Node*) * bucketCount);
     }
 
     // Empties the table: frees a large pool, clears a well filled one, and

@@ -169,14 +169,7 @@ struct NeighbourhoodSampler {
             t[a] -= float(8 * d);
             slot = slot * 3 + d + 1;
         }
-        if (!(looked >> slot & 1)) {
-            const int32_t c[3] = {cell[0] + slot % 3 - 1, cell[1] + slot / 3 % 3 - 1, cell[2] + slot / 9 - 1};
-            const VoxelCell* found = volume.FindCell(c[0], c[1], c[2]);
-            if (!found && volume.fallbackVolume) found = volume.fallbackVolume->FindCell(c[0], c[1], c[2]);
-            near[slot] = found;
-            looked |= 1u << slot;
-        }
-        return ReadAxisLine(near[slot], t);
+        return ReadAxisLine(Neighbour(slot), t);
     }
 
     // GradientFrom over this sampler, with the per-axis part of each read
@@ -210,6 +203,18 @@ struct NeighbourhoodSampler {
     SampleCache cache;
 
 private:
+    // The cell or neighbour of the slot (x fastest), looked up on first use.
+    const VoxelCell* Neighbour(int slot) {
+        if (!(looked >> slot & 1)) {
+            const int32_t c[3] = {cell[0] + slot % 3 - 1, cell[1] + slot / 3 % 3 - 1, cell[2] + slot / 9 - 1};
+            const VoxelCell* found = volume.FindCell(c[0], c[1], c[2]);
+            if (!found && volume.fallbackVolume) found = volume.fallbackVolume->FindCell(c[0], c[1], c[2]);
+            near[slot] = found;
+            looked |= 1u << slot;
+        }
+        return near[slot];
+    }
+
     // One axis of a read: the neighbour offset, the lattice index and the
     // fraction inside that neighbour (0 on a lattice point), as operator()
     // and ReadAxisLine find them.
@@ -234,14 +239,7 @@ private:
     float Read(const AxisRead& x, const AxisRead& y, const AxisRead& z, float px, float py, float pz) {
         if (x.outside || y.outside || z.outside) return volume.SampleAxisLine(px, py, pz, cache);
         const int slot = (z.d + 1) * 9 + (y.d + 1) * 3 + (x.d + 1);
-        if (!(looked >> slot & 1)) {
-            const int32_t c[3] = {cell[0] + slot % 3 - 1, cell[1] + slot / 3 % 3 - 1, cell[2] + slot / 9 - 1};
-            const VoxelCell* found = volume.FindCell(c[0], c[1], c[2]);
-            if (!found && volume.fallbackVolume) found = volume.fallbackVolume->FindCell(c[0], c[1], c[2]);
-            near[slot] = found;
-            looked |= 1u << slot;
-        }
-        const VoxelCell* at = near[slot];
+        const VoxelCell* at = Neighbour(slot);
         if (!at) return 0;
         if (!at->samples) return at->uniform;
         const int moving = int(x.moving) + int(y.moving) + int(z.moving);

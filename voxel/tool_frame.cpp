@@ -254,7 +254,9 @@ void VoxelSculptTool::DrawFrame() {
     const int s = ToolStateSignature(*this, ModeMemberMask());
     if (s != stateSignature) {
         stateSignature = s;
-        paint::RebuildToolPanel();
+        // Drawn beside another tool (voxels in the paint room), the panel
+        // shown is that tool's.
+        if (paint::GetActiveTool() == this) paint::RebuildToolPanel();
     }
     UpdateLayerPanel();
     PollSurfaceJob(CurrentVolume);

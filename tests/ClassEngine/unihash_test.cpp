@@ -135,6 +135,24 @@ TEST(UniHash, PoolIndicesAreStableAndReused) {
     EXPECT_EQ(h.BlockCount(), 2);
 }
 
+// A table with many more buckets than nodes empties only its used buckets:
+// afterwards no key is found, every bucket is empty again and the nodes come
+// back from index 0, as after emptying every bucket.
+TEST(UniHash, ClearOfASparseTableEmptiesEveryUsedBucket) {
+    for (int filled : {3, 100, 1000}) {
+        Small h(1024);
+        for (int i = 0; i < filled; ++i) h.Add(uint32_t(i * 7919), i);
+        h.Clear();
+        EXPECT_EQ(h.NodesInUse(), 0) << filled;
+        for (int i = 0; i < filled; ++i) EXPECT_EQ(h.Get(uint32_t(i * 7919)), nullptr) << filled;
+        Small::Iterator it;
+        h.Begin(it);
+        EXPECT_LT(h.NextIndex(it), 0) << filled;
+        EXPECT_EQ(h.AddGetIndex(5, 0), 0) << filled;
+        EXPECT_NE(h.Get(5), nullptr) << filled;
+    }
+}
+
 TEST(UniHash, Iteration) {
     Small h(4);
     for (uint32_t k : {1u, 5u, 1u, 9u, 1u, 2u}) h.Add(k, int(k));
