@@ -52,6 +52,19 @@ void FreeAll(DynArray<BasicPenShape*>& list) {
     list.Free();
 }
 
+// The two lists own their pens for the life of the program, and the pens go
+// with it (defined after the lists, so this runs while they still exist).
+struct PenListsOwner {
+    ~PenListsOwner() {
+        for (DynArray<BasicPenShape*>* list : {&PenList, &StripList}) {
+            for (BasicPenShape* s : *list) delete s;
+            list->Free();
+        }
+        CurrentPen = nullptr;
+        CurrentStrip = nullptr;
+    }
+} penListsOwner;
+
 // Keeps the mixed-pen indices on their pens when entry i leaves the list.
 void DropMixedIndex(int i) {
     for (int k = MixedPenList.Count() - 1; k >= 0; --k) {
