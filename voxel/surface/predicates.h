@@ -1,0 +1,53 @@
+#pragma once
+// Geometric tests of the surface engine: has a cell-mesh triangle moved
+// since the edit's reference copy, does it lie in the brush dabs, do two
+// triangles cut through each other, and how large a solid angle a triangle
+// covers seen from a point. None allocates; all work in single precision,
+// and the intersection tests take neither roots nor divisions.
+
+#include <cstdint>
+
+#include "ClassEngine/dynarray.h"
+#include "comms/core/math.h"
+
+namespace voxel {
+
+struct CellMesh;
+struct CellVertex;
+
+// True when the triangle whose first index sits at position k of indices
+// differs from the mesh's reference copy: a corner added after the copy was
+// taken, or a corner moved by more than 0.001 (fast length). A corner beyond
+// the live vertices (or a triangle beyond the index array) gives false.
+bool TriangleChanged(int k, const CellMesh& mesh, const PtrDynArray<uint16_t>& indices);
+
+// True when a corner of the triangle at position k lies in the box of some
+// dab of the current dab list (bounds inclusive); with grow every box is
+// first widened on each side by the fast length of its first edge. A
+// triangle with a corner beyond the vertices gives false.
+bool TriangleInDabRegion(int k, const PtrDynArray<CellVertex>& vertices, const PtrDynArray<uint16_t>& indices,
+                         bool grow);
+
+// Whether two triangles in one plane (normal n) overlap: 1 or 0.
+int CoplanarTrianglesOverlap(const float n[3], const float a0[3], const float a1[3], const float a2[3],
+                             const float b0[3], const float b1[3], const float b2[3]);
+
+// Whether two triangles intersect (interval-overlap test without
+// divisions; touching counts, coplanar triangles by their overlap): 1 or 0.
+int TrianglesIntersect(const float a0[3], const float a1[3], const float a2[3], const float b0[3],
+                       const float b1[3], const float b2[3]);
+
+// The same test where touching is harmless: any corner closer than 1e-7 to
+// the other triangle's plane makes the answer 0, so triangles that share a
+// vertex, touch or lie in one plane never intersect. On a hit sides[i]
+// receives 1 when corner i of the first triangle lies in front of the second
+// triangle's plane, else 0.
+int TouchFreeTrianglesIntersect(const float a0[3], const float a1[3], const float a2[3], const float b0[3],
+                                const float b1[3], const float b2[3], int sides[3]);
+
+// The solid angle (steradians, 0 .. 2 pi) under which the triangle a, b, c
+// is seen from p, without regard to its orientation.
+float TriangleSolidAngle(const comms::cVec3& p, const comms::cVec3& a, const comms::cVec3& b,
+                         const comms::cVec3& c);
+
+}  // namespace voxel
