@@ -240,6 +240,22 @@ int TouchFreeTrianglesIntersect(const float a0[3], const float a1[3], const floa
     return 1;
 }
 
+int SurfaceTrianglesIntersect(VertexId a, VertexId b, VertexId c, VertexId d, VertexId e, VertexId f,
+                              SurfaceEditMesh&) {
+    // The records live in the program's one vertex table.
+    SurfaceVertex* first[3] = {&SurfaceVertexTable::At(a), &SurfaceVertexTable::At(b), &SurfaceVertexTable::At(c)};
+    const cVec3 p[3] = {first[0]->position, first[1]->position, first[2]->position};
+    const cVec3 q[3] = {SurfaceVertexTable::At(d).position, SurfaceVertexTable::At(e).position,
+                        SurfaceVertexTable::At(f).position};
+    int sides[3];
+    if (!TouchFreeTrianglesIntersect(&p[0].x, &p[1].x, &p[2].x, &q[0].x, &q[1].x, &q[2].x, sides)) return 0;
+    for (int i = 0; i < 3; ++i) {
+        first[i]->ClearFlags(kStateSideAbove | kStateSideBelow);
+        first[i]->AddFlags((sides[i] ? kStateSideAbove : kStateSideBelow) | kStateNeedsRepair);
+    }
+    return 1;
+}
+
 float TriangleSolidAngle(const cVec3& p, const cVec3& a, const cVec3& b, const cVec3& c) {
     const cVec3 r1 = a - p, r2 = b - p, r3 = c - p;
     const float l1 = r1.Length(), l2 = r2.Length(), l3 = r3.Length();

@@ -7,26 +7,13 @@
 
 #include <cstdint>
 
-#include "ClassEngine/dynarray.h"
 #include "comms/core/math.h"
+#include "voxel/surface/edit_mesh.h"
 
 namespace voxel {
 
-struct CellMesh;
-struct CellVertex;
-
-// True when the triangle whose first index sits at position k of indices
-// differs from the mesh's reference copy: a corner added after the copy was
-// taken, or a corner moved by more than 0.001 (fast length). A corner beyond
-// the live vertices (or a triangle beyond the index array) gives false.
-bool TriangleChanged(int k, const CellMesh& mesh, const PtrDynArray<uint16_t>& indices);
-
-// True when a corner of the triangle at position k lies in the box of some
-// dab of the current dab list (bounds inclusive); with grow every box is
-// first widened on each side by the fast length of its first edge. A
-// triangle with a corner beyond the vertices gives false.
-bool TriangleInDabRegion(int k, const PtrDynArray<CellVertex>& vertices, const PtrDynArray<uint16_t>& indices,
-                         bool grow);
+// TriangleChanged and TriangleInDabRegion, the two tests of the builds, are
+// declared with the working mesh (edit_mesh.h).
 
 // Whether two triangles in one plane (normal n) overlap: 1 or 0.
 int CoplanarTrianglesOverlap(const float n[3], const float a0[3], const float a1[3], const float a2[3],
@@ -44,6 +31,13 @@ int TrianglesIntersect(const float a0[3], const float a1[3], const float a2[3], 
 // triangle's plane, else 0.
 int TouchFreeTrianglesIntersect(const float a0[3], const float a1[3], const float a2[3], const float b0[3],
                                 const float b1[3], const float b2[3], int sides[3]);
+
+// TouchFreeTrianglesIntersect on the vertex records of two working-mesh
+// triangles (a, b, c) and (d, e, f). On a hit a, b and c get needsRepair and
+// each sideAbove (in front of the second triangle's plane) or sideBelow
+// (behind it or on it); the second triangle's corners are not marked.
+int SurfaceTrianglesIntersect(VertexId a, VertexId b, VertexId c, VertexId d, VertexId e, VertexId f,
+                              SurfaceEditMesh& mesh);
 
 // The solid angle (steradians, 0 .. 2 pi) under which the triangle a, b, c
 // is seen from p, without regard to its orientation.

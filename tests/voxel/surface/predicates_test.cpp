@@ -7,6 +7,7 @@
 
 #include "paint/brush_dabs.h"
 #include "voxel/cell_mesh.h"
+#include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/predicates.h"
 
 namespace voxel {
@@ -149,6 +150,37 @@ TEST(SurfacePredicates, SidesOfAHitFollowTheOtherPlane) {
     EXPECT_EQ(sides[0], 0);
     EXPECT_EQ(sides[1], 1);
     EXPECT_EQ(sides[2], 0);
+}
+
+TEST(SurfacePredicates, SurfaceTrianglesMarkOnlyTheFirstTriangleOnAHit) {
+    SurfaceEditMesh mesh;
+    auto place = [](VertexId id, float x, float y, float z) {
+        SurfaceVertex& r = SurfaceVertexTable::At(id);
+        r.position = cVec3(x, y, z);
+        r.state = 0xFFC00000u | kStateSideBelow;  // high bits must stay
+    };
+    // Chain links: (1000, 1001, 1002) in z = 0, (1003, 1004, 1005) in x = 1.
+    place(1000, 0, 1, 0);
+    place(1001, 2, 1.5f, 0.2f);
+    place(1002, 0, 1.5f, 2);
+    place(1003, 1, 0, -1);
+    place(1004, 1, 3, -1);
+    place(1005, 1, 0, 3);
+    ASSERT_EQ(SurfaceTrianglesIntersect(1000, 1001, 1002, 1003, 1004, 1005, mesh), 1);
+    const uint32_t expected[3] = {kStateSideBelow, kStateSideAbove, kStateSideBelow};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(SurfaceVertexTable::At(1000 + i).state, 0xFFC00000u | kStateNeedsRepair | expected[i]) << i;
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(SurfaceVertexTable::At(1000 + i).state, 0xFFC00000u | kStateSideBelow);
+
+    // A fan sharing vertex 1000, folded through: nothing, and no marks.
+    place(1000, 0, 0, 0);
+    place(1001, 1, 0, 0);
+    place(1002, 0, 1, 0);
+    place(1004, 0.5f, 0.5f, 1);
+    place(1005, -1, 0.2f, -0.3f);
+    EXPECT_EQ(SurfaceTrianglesIntersect(1000, 1001, 1002, 1000, 1004, 1005, mesh), 0);
+    EXPECT_EQ(SurfaceTrianglesIntersect(1000, 1004, 1005, 1000, 1001, 1002, mesh), 0);
+    for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(SurfaceVertexTable::At(1000 + i).state, 0xFFC00000u | kStateSideBelow);
 }
 
 // Reference: two triangles in general position intersect exactly when an
