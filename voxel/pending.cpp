@@ -153,7 +153,6 @@ bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
 // Will build the working mesh of surface edits and finish its edits.
-void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::BuildFromRegion(CellTriSet&, bool) {}
 void SurfaceEditMesh::BuildFromRegionCore(CellTriSet&) {}
 void SurfaceEditMesh::BuildFromRegionAllVertices(CellTriSet&, bool) {}

@@ -211,6 +211,15 @@ public:
     // Frees the vertex tree when there is one.
     void FreeVertexTree();
 
+    // ---- search trees (face_tree.cpp, vertex_tree.cpp)
+
+    // Fills faces (each face once) and builds the face tree over them from
+    // treeNodes; the root goes to faceTreeRoot.
+    void BuildFaceTree();
+    // The point tree over the corners of faces that are not boundary, each
+    // once under its id; faces must be filled first.
+    void BuildVertexTree();
+
     // ---- builds (each empties its tables first and sets volume)
 
     // The cells of the set: the triangles in the current dab region (box
