@@ -61,6 +61,15 @@ void SetVertexNormal(SurfaceEditMesh& mesh, VertexId id, float x, float y, float
     WriteEverywhere(mesh, id, x, y, z, &SurfaceVertex::normal, &CellVertex::normal);
 }
 
+bool RemoveFaceEdge(SurfaceEditMesh& mesh, VertexId from, VertexId to, const FaceRef& face) {
+    const UniKey2 key = EdgeKey(from, to);
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    mesh.edgeFaces.BeginKey(key, it);
+    for (int n = 0; const FaceRef* f = mesh.edgeFaces.NextValue(it); ++n)
+        if (SameFace(*f, face)) return mesh.edgeFaces.RemoveNth(key, n);
+    return false;
+}
+
 int CellCopyIn(const SurfaceEditMesh& mesh, VertexId id, const CellMesh* m) {
     CellTable::Iterator it;
     mesh.vertexCells.BeginKey(id, it);

@@ -53,6 +53,13 @@ using comms::SwapFloats;
 // and an operation that would need more refuses.
 constexpr int kMaxCellVertices = 65536;
 
+// Whether two face records name the same triangle (same cell mesh and
+// first index; the quality does not count).
+inline bool SameFace(const FaceRef& x, const FaceRef& y) { return x.mesh == y.mesh && x.firstIndex == y.firstIndex; }
+// Removes the entry of the directed edge from->to that names face; false
+// when there is none.
+bool RemoveFaceEdge(SurfaceEditMesh& mesh, VertexId from, VertexId to, const FaceRef& face);
+
 // The local index of id's copy in cell mesh m, -1 when m holds none.
 int CellCopyIn(const SurfaceEditMesh& mesh, VertexId id, const CellMesh* m);
 // Appends a new copy of id to cell mesh m: the vertex (also to the base
