@@ -157,9 +157,6 @@ void VolumeObject::FinishSurfaceEdit(int) {}
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
-// Will test triangles against the dab region and their reference snapshot.
-bool TriangleInDabRegion(int, const PtrDynArray<CellVertex>&, const PtrDynArray<uint16_t>&, bool) { return false; }
-bool TriangleChanged(int, const CellMesh&, const PtrDynArray<uint16_t>&) { return false; }
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
