@@ -180,6 +180,15 @@ cVec3 StoredNormal(scene::MicroVertexGrid& grid, int face, float u, float v) {
     return fr.N * oz - fr.B * o[0] - fr.T * o[1];
 }
 
+// The unit normal of the voxel surface out of the matter at a hit: against
+// the field's gradient, the hit's own normal turned outwards where the field
+// is flat.
+cVec3 OutwardNormal(const voxel::SurfaceHit& h) {
+    cVec3 inward = voxel::ProbeInstancesGradient(h.point.x, h.point.y, h.point.z, 0.5f);
+    if (!(inward.LengthSq() > 0)) inward = h.normal;
+    return Unit(-inward);
+}
+
 struct SourceHit {
     cVec3 point{0, 0, 0}, normal{0, 0, 0};
     int face = -1;
@@ -233,8 +242,9 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
             voxel::SurfaceHit h;
             if (voxel::PickBakeSurface(P, N, 3.0f * reach, h, true)) {
                 found = (h.point - P).Length();
+                const cVec3 outward = OutwardNormal(h);
                 if (g.normals) {
-                    depth->Colour = encode(Unit(-h.normal));
+                    depth->Colour = encode(-outward);
                     depth->Specular = g.occlusion ? Byte(255.0f * voxel::SurfaceOpennessAt(h.point, g.occlusionRadius))
                                                   : 0;
                     depth->Depth = 0;
@@ -245,7 +255,7 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
                 }
                 if (g.pairs && !g.pairs->empty()) {
                     samples.Clear();
-                    cVec3 blended = -h.normal;
+                    cVec3 blended = outward;
                     voxel::CollectSurfaceContributions(h.point, samples, blended, &h);
                     for (int s = 0; s < samples.Count() && s < kMaxSamples; ++s) {
                         const voxel::SurfaceContribution& c = samples[s];
@@ -258,10 +268,10 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
                         }
                         MarkUsed(*pair);
                     }
-                    if (g.normals && blended.LengthSq() > 0) depth->Colour = encode(Unit(blended));
+                    if (g.normals && blended.LengthSq() > 0) depth->Colour = encode(Unit(-blended));
                 } else if (scene::TileLayerTexel* c = colourEntry()) {
                     int specular = 0;
-                    cVec3 bent = h.normal;
+                    cVec3 bent = outward;
                     c->Colour = voxel::BlendSurfaceColor(h.point, &specular, &bent, &h);
                     c->Specular = Byte(float(specular));
                     if (g.normals && bent.LengthSq() > 0) depth->Colour = encode(Unit(-bent));
@@ -358,7 +368,7 @@ void ProjectMicroVertexFace(PaintScene& T, int face, float reach, float k) {
                     const cVec3 H = hit.point / k;
                     if (g.pairs && !g.pairs->empty()) {
                         samples.Clear();
-                        cVec3 blended = -hit.normal;
+                        cVec3 blended = OutwardNormal(hit);
                         voxel::CollectSurfaceContributions(hit.point, samples, blended, &hit);
                         const int n = std::min(samples.Count(), kMaxSamples);
                         float sum = 0;
@@ -382,7 +392,7 @@ void ProjectMicroVertexFace(PaintScene& T, int face, float reach, float k) {
                         }
                     } else if (scene::LayerMicroVertex* data = block(1)) {
                         int specular = 0;
-                        cVec3 bent = hit.normal;
+                        cVec3 bent = OutwardNormal(hit);
                         const uint32_t colour = voxel::BlendSurfaceColor(hit.point, &specular, &bent, &hit);
                         data[index].Displacement = H - basePosition;
                         data[index].Color = WithAlpha(colour, Byte(float(specular)));
