@@ -153,31 +153,10 @@ VolumeLayerPair* PairOf(const voxel::SurfaceContribution& c) {
 
 void MarkUsed(VolumeLayerPair& p) { p.used.store(true, std::memory_order_relaxed); }
 
-// The picture of a plain source face's render target at (u, 1 - v), alpha
-// 255; grey without one.
+// The picture of a plain source face's render target (see
+// BakeTextureTool::SampleTargetPicture).
 bool TargetPicture(int renderTarget, float u, float v, uint32_t& colour) {
-    const BakeTextureTool* tool = g.tool;
-    if (!tool || renderTarget < 0 || renderTarget >= int(tool->targetTextures.size())) return false;
-    colour = kGrey;
-    if (const PatternImage* picture = tool->targetTextures[size_t(renderTarget)]) {
-        float c[4];
-        const float grey[4] = {128, 128, 128, 255};
-        float su = u - std::floor(u), sv = 1.0f - v;
-        sv -= std::floor(sv);
-        SampleTextureBilinear(*picture, su, sv, false, false, grey, c);
-        colour = WithAlpha(PackColor(c), 255);
-    }
-    return true;
-}
-
-// The detail normal of a texel-store face of the source at (u, v), in
-// object space (the bake's reading of the stored map).
-cVec3 StoredNormal(scene::MicroVertexGrid& grid, int face, float u, float v) {
-    float o[2] = {0, 0};
-    grid.SampleNormal(o, u, v);
-    const float oz = std::sqrt(std::max(0.0f, 1.0f - o[0] * o[0] - o[1] * o[1]));
-    const scene::SurfaceFrame fr = grid.FaceFrameAtUV(face, u, v);
-    return fr.N * oz - fr.B * o[0] - fr.T * o[1];
+    return g.tool && g.tool->SampleTargetPicture(renderTarget, u, v, colour);
 }
 
 // The unit normal of the voxel surface out of the matter at a hit: against
@@ -291,7 +270,7 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
             sourceGrid->SampleComposite(hit.uv[0], hit.uv[1], &t);
             depth->Depth = t.Depth;
             if (g.normals) {
-                depth->Colour = encode(Unit(-StoredNormal(*sourceGrid, hit.face, hit.uv[0], hit.uv[1])));
+                depth->Colour = encode(Unit(-StoredDetailNormal(*sourceGrid, hit.face, hit.uv[0], hit.uv[1])));
                 depth->Depth = 0;
             } else {
                 depth->Colour = t.Colour;
