@@ -175,12 +175,7 @@ protected:
     }
 };
 
-// Off until the voxel cursor's pick ray meets what the view draws under the
-// pointer: the ray lands some pixels off the drawn sphere and at another
-// scale, so a drag from the sphere's middle towards its rim leaves the
-// surface after a few steps and the stroke raises little or nothing (the
-// same happens to a drag by hand).
-TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
+TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     const std::string x = user + "/x.qx", y = user + "/y.qx";
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     testing_support::ScriptedDialogs dialogs;
@@ -192,6 +187,10 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
         a.path = x;
         return a;
     };
+
+    // The window as large as the test command's display, so that the layer
+    // panel, which floats near the top left, stays clear of the view's middle.
+    WriteAll(user + "/window.txt", "0 0 1280 1024 0");
 
     Shot bare, sphere, stroked, undone, redone;
     int centre[2] = {0, 0}, away[2] = {0, 0};
@@ -225,6 +224,8 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
         inVoxelRoom = ui::CurrentRoom() == ui::FindRoomIndex("Voxels");
         Viewport(centre, away);
         Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        // The floor grid off, so that the sphere alone tells the frames apart.
+        ui::opt::ShowGrid = false;
         voxel::SkipSurfaceRendering = true;
     });
     script->Wait(4);
