@@ -200,6 +200,7 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     std::vector<comms::cVec3> reach;  // the surface points under the stroke
     int onPath = 0, pathChanged = 0, farChanged = 0, undoneDiffer = -1, redoneDiffer = -1;
     bool toolActive = false, inVoxelRoom = false;
+    int modeAfterStroke = -1;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1, stepsRedone = -1;
 
     auto* script = new Script;
@@ -268,6 +269,7 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     script->Do([&] {
         stroked.Take();
         stepsAfter = scene::UndoStore().cursor;
+        modeAfterStroke = voxel::CurrentVoxMode;
         for (int px = int(cx) + 2; px <= int(cx) + radius * 9 / 10; px += 2, ++onPath)
             if (Shot::Distance(sphere.At(px, int(cy)), stroked.At(px, int(cy))) > 6) ++pathChanged;
         // The far side of the sphere and the view around it did not move.
@@ -310,6 +312,8 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     EXPECT_LT(share, 0.5f);
     EXPECT_LT(std::abs(cx - float(centre[0])), 0.1f * viewWidth) << cx;
     EXPECT_LT(std::abs(cy - float(centre[1])), 0.1f * viewHeight) << cy;
+    // The press went to the view, not to a panel's button.
+    EXPECT_EQ(modeAfterStroke, 0);
     EXPECT_GE(pathChanged, onPath / 2) << "of " << onPath;
     EXPECT_EQ(farChanged, 0);
     // One step for the stroke, gone back over and forward again.
