@@ -71,9 +71,6 @@ bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
 
-// Will run the boolean: until then every boolean fails.
-void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
-
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
 
@@ -152,16 +149,11 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will hold the welded working mesh of surface edits and its passes.
-void SurfaceEditMesh::Clear() {}
-void SurfaceEditMesh::Destroy() {}
-void SurfaceEditMesh::BuildWholeVolume(VolumeObject&) {}
+// Will free the working mesh's vertex tree, close its holes and build it
+// from a scalar field.
+void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
-void SurfaceEditMesh::WriteBack(CellTriSet&) {}
-void RunParallelTrianglePass(CellTriSet&) {}
-void RecomputeVolumeNormals(VolumeObject&) {}
-void CompactVolumeTriangles(VolumeObject&) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
