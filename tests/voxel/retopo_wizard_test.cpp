@@ -12,6 +12,7 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "ui/modal_dialog.h"
 #include "ui/widget_tree.h"
 #include "voxel/retopo_wizard.h"
 #include "voxel/tool_services.h"
@@ -37,6 +38,7 @@ protected:
         folder = testing_support::MakeTempDir("quil_autopo_");
         AfterRetopologyChoice = -1;
         PenDepthLimit = true;
+        if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
         paint::GeneralPen::SceneScale = 1.0f;
     }
     void TearDown() override {
