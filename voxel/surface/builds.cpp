@@ -195,9 +195,12 @@ public:
     }
 
     void Finish() {
-        if (rule_.boundary != Boundary::None) MarkBoundary(mesh_, rule_.boundary == Boundary::Recount);
+        // Tidied before the boundary marking walks them: a rehash keeps
+        // every node and the order of each chain, so the marking sees the
+        // same tables, only with shorter chains.
         mesh_.vertexCells.GrowIfLoaded();
         mesh_.edgeFaces.GrowIfLoaded();
+        if (rule_.boundary != Boundary::None) MarkBoundary(mesh_, rule_.boundary == Boundary::Recount);
         for (VertexId id : acceptedList_) accepted_.Clear(uint32_t(id));
         acceptedList_.clear();
     }
@@ -339,6 +342,12 @@ Builder RunSetBuild(SurfaceEditMesh& mesh, CellTriSet& set, const BuildRule& rul
                 b.PrepareCell(*m, rule.colours);
                 b.AcceptTriangles(*m, kStateAccepted);
             }
+    }
+    if (rule.rim != Rim::None) {
+        // The rim looks up edges: shorter chains first (nothing observable
+        // changes with a rehash).
+        mesh.edgeFaces.GrowIfLoaded();
+        mesh.vertexCells.GrowIfLoaded();
     }
     if (rule.rim != Rim::None)
         for (int i = 0; i < set.Count(); ++i) {
