@@ -13,6 +13,7 @@
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/modal_dialog.h"
+#include "ui/option_values.h"
 #include "ui/widget_tree.h"
 #include "voxel/retopo_wizard.h"
 #include "voxel/tool_services.h"
@@ -33,12 +34,16 @@ TEST(RetopoWizard, ImportScaleAimsAtTheIntermediateFaceCount) {
 class RetopoImport : public testing::VoxelScene {
 protected:
     std::string folder;
+    bool hints = false;
     void SetUp() override {
         VoxelScene::SetUp();
         folder = testing_support::MakeTempDir("quil_autopo_");
         AfterRetopologyChoice = -1;
         PenDepthLimit = true;
         if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
+        // The once-a-run notice of the surface tools stays for its own tests.
+        hints = ui::opt::ShowHints;
+        ui::opt::ShowHints = false;
         paint::GeneralPen::SceneScale = 1.0f;
     }
     void TearDown() override {
@@ -47,6 +52,7 @@ protected:
         testing_support::RemoveTree(folder);
         PenDepthLimit = false;
         paint::GeneralPen::SceneScale = 1.0f;
+        ui::opt::ShowHints = hints;
         VoxelScene::TearDown();
     }
     // A closed box of side 10 centred at the origin.
