@@ -307,6 +307,8 @@ struct BoxCase {
     double volume;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
 class BoxBoolean : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(BoxBoolean, GivesAClosedSolidOfTheRightVolume) {
