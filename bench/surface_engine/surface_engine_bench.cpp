@@ -4,8 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <memory>
 
+#include "bench/voxel_sheet.h"
 #include "paint/brush_dabs.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/cell_set.h"
@@ -16,41 +17,26 @@ using namespace voxel;
 
 namespace {
 
-// A sheet of side x side cells in the plane z = 4, each holding a grid of
-// n x n quads (two triangles each), numbered by the volume core (each cell
-// its own ids).
-void Sheet(VolumeObject& v, CellTriSet& set, int side, int n) {
-    set.volume = &v;
-    for (int cy = 0; cy < side; ++cy)
-        for (int cx = 0; cx < side; ++cx) {
-            VoxelCell* cell = v.GetCell(cx, cy, 0, true);
-            cell->EnsureMesh();
-            CellMesh& m = *cell->mesh;
-            for (int j = 0; j <= n; ++j)
-                for (int i = 0; i <= n; ++i) {
-                    const float x = float(cx * 8) + 8.0f * float(i) / float(n);
-                    const float y = float(cy * 8) + 8.0f * float(j) / float(n);
-                    const float z = 4.0f + 0.3f * std::sin(x * 1.7f) * std::cos(y * 1.3f);
-                    m.vertices.Add(CellVertex{{x, y, z}, {0, 0, 1}, kNoLatticeEdge, 0});
-                }
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i) {
-                    const int a = j * (n + 1) + i;
-                    for (int c : {a, a + 1, a + n + 2, a + n + 2, a + n + 1, a}) m.indices.Add(uint16_t(c));
-                }
-            set.AddCell(&v, cx, cy, 0, cell);
-        }
-    v.AssignVertexIds();
+// The wavy sheet of the voxel benchmarks (128 triangles a cell), numbered
+// by the volume core (each cell its own ids), and a set of all its cells.
+voxel::VolumeObject* Sheet(CellTriSet& set, int side) {
+    VolumeObject* v = voxel_bench::BuildSheetVolume(side);
+    set.volume = v;
+    VolumeObject::CellTable::Iterator it;
+    v->cells.Begin(it);
+    while (auto* node = v->cells.NextNode(it))
+        set.AddCell(v, int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), node->value);
+    v->AssignVertexIds();
+    return v;
 }
 
-// A dab over the whole sheet: 25 cells x 800 triangles.
+// A dab over the whole sheet: 13 x 13 cells, 21,632 triangles.
 void DabBuildAndWriteBack(benchmark::State& state) {
-    VolumeObject v;
     CellTriSet set;
-    Sheet(v, set, 5, 20);
+    std::unique_ptr<VolumeObject> v(Sheet(set, 13));
     paint::DabList.Clear();
     paint::BrushDab dab;
-    dab.Place(comms::cVec3(20, 20, 4), 30);
+    dab.Place(comms::cVec3(52, 4, 52), 60);
     paint::DabList.AddDab(dab);
     SurfaceEditMesh mesh;
     for (auto _ : state) {
@@ -60,22 +46,21 @@ void DabBuildAndWriteBack(benchmark::State& state) {
         benchmark::DoNotOptimize(mesh.edgeFaces.NodesInUse());
     }
     paint::DabList.Clear();
-    state.counters["triangles"] = 20000;
+    state.counters["triangles"] = 13 * 13 * 128;
 }
 BENCHMARK(DabBuildAndWriteBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole-volume build and normal pass of 200,000 triangles.
+// The whole-volume build and normal pass of 204,800 triangles.
 void WholeVolumeBuildAndNormals(benchmark::State& state) {
-    VolumeObject v;
     CellTriSet set;
-    Sheet(v, set, 10, 32);
+    std::unique_ptr<VolumeObject> v(Sheet(set, 40));
     SurfaceEditMesh mesh;
     for (auto _ : state) {
-        mesh.BuildWholeVolume(v);
-        RecomputeVolumeNormals(v);
+        mesh.BuildWholeVolume(*v);
+        RecomputeVolumeNormals(*v);
         benchmark::DoNotOptimize(mesh.vertexCells.NodesInUse());
     }
-    state.counters["triangles"] = 100 * 32 * 32 * 2;
+    state.counters["triangles"] = 40 * 40 * 128;
 }
 BENCHMARK(WholeVolumeBuildAndNormals)->Unit(benchmark::kMillisecond);
 

@@ -31,7 +31,7 @@ class PointTree;
 // ---- vertex ids
 
 // Unique within one volume; issued by the volume's allocator
-// (VolumeObject::NewVertexId).
+// (VolumeObject::vertexIdPool: a released id first, else the next one).
 using VertexId = int32_t;
 
 // Bit 31 of an id stored in a cell mesh's vertexIds: the changed mark. The
