@@ -153,6 +153,51 @@ TEST_F(DetailProjection, VoxelsAboveThePlaneGiveDepthAndColour) {
     EXPECT_EQ(target.Faces[0].Visible, 1);
 }
 
+TEST_F(DetailProjection, TexelWhoseRayFindsNothingKeepsItsValues) {
+    PlaneTarget(10, 10, 12, 12, 60);  // far above the plane
+    PlaneVolume("Rock");
+    scene::TileCursor cursor(1);
+    grid->GetTileLocked(cursor, 8, 8, true, false, false);
+    ASSERT_NE(cursor.Entry, nullptr);
+    cursor.Sample().Depth = 0.25f;
+    cursor.Sample().Colour = 0x11223344u;
+    cursor.Sample().Specular = 9;
+    tool.projectionDepthLayer = 1;
+    tool.ProjectDetail(source, target);
+    scene::TileLayerTexel* d = Entry(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Depth, 0.25f);
+    EXPECT_EQ(d->Colour, 0x11223344u);
+    EXPECT_EQ(d->Specular, 9);
+}
+
+TEST_F(DetailProjection, NamesCorrespondenceProjectsEachMaterialFromItsVolumes) {
+    PlaneTarget(10, 10, 12, 12, 18);
+    PlaneVolume("Rock");
+    auto* set = new scene::RTUVSet();
+    set->Name.Set("skin");
+    target.UVSets.Add(set);
+    for (const char* name : {"Rock_skin", "Water"}) {
+        auto* m = new scene::OneMaterial();
+        m->Name.Set(name);
+        target.Materials.Add(m);
+    }
+    ui::opt::BakeWithNamesCorrespondence = true;
+    tool.projectionDepthLayer = 1;
+    for (int material : {1, 0}) {
+        target.Faces[0].Material = uint16_t(material);
+        tool.ProjectDetail(source, target);
+        scene::TileLayerTexel* d = Entry(1);
+        ASSERT_NE(d, nullptr);
+        // "Water" names no volume: its face receives nothing.
+        EXPECT_NEAR(d->Depth, material == 0 ? 2.0f : 0.0f, 0.5f) << material;
+        EXPECT_EQ(d->Colour, material == 0 ? 0xFF808080u : 0u) << material;
+        // Every face and volume is back afterwards.
+        EXPECT_EQ(target.Faces[0].Visible, 1);
+        EXPECT_EQ(voxel::VisibleInstances.Count(), 1);
+    }
+}
+
 TEST_F(DetailProjection, NormalsFromVoxelsWithOcclusion) {
     PlaneTarget(10, 10, 12, 12, 18);
     PlaneVolume("Rock");
