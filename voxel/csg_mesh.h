@@ -130,6 +130,9 @@ private:
 void ShowBooleanFailure();
 // True at start-up; cleared by the failure message's "DontShowAgain".
 extern bool ShowBoolFail;
+// Set by the volume merge and subtract operations when their boolean
+// failed; the frame step's undo request clears it and shows the message.
+extern bool BooleanFailedMark;
 // The record under the failure message, and the boolean question's record.
 BaseClass& NoMoreBSRecord();
 BaseClass& Ask2Record();
