@@ -61,8 +61,6 @@ bool ExportPatternForMerge() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
-// Will retopologise the mesh of a model file.
-bool AutoRetopoFromFile(const char*) { return false; }
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
 void SetMergeOption(const char*, int) {}
 void ResetMergeTransforms() {}
@@ -149,9 +147,8 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will close the working mesh's holes and build it from a scalar field.
+// Will close the working mesh's holes.
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
-void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
@@ -207,8 +204,6 @@ void VolumeObject::RequestPolycount(bool, bool) {}
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will tell that the retopology wizard switches modes.
-bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
 // Will reset the transform gizmo.
