@@ -28,7 +28,6 @@ bool MergeKeepsMesh = false;
 
 namespace {
 
-constexpr int kBigMergePolygons = 5000000;
 constexpr float kSingularDeterminant = 1e-14f;
 
 cVec3 Row(const cMat4& m, int r) { return {m[4 * r], m[4 * r + 1], m[4 * r + 2]}; }
@@ -67,6 +66,10 @@ void WriteUndo() { WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr); }
 int MergeKindFor(bool inverted, bool shift) { return !inverted ? 0 : shift ? 2 : 1; }
 
 bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {
+    return MergeWithPen(volume, CurrentMergeObject(), inverted, shift);
+}
+
+bool MergeWithPen(VolumeObject& volume, comms::PolyMesh* object, bool inverted, bool shift) {
     const int kind = MergeKindFor(inverted, shift);
     MergeKeepsMesh = MergeWithoutVoxelizing;
     struct Clear {
@@ -79,10 +82,11 @@ bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {
         return true;
     }
     if (MergeAsSkin) {
-        MergeSkinWithSymmetry(&volume, CurrentMergeObject(), transform, kind, InSkinThickness, OutSkinThickness);
-    } else {
-        if (EstimatedPolycount > kBigMergePolygons && !app::AskYesNo("BigMeshMerging", "")) return true;
-        MergeObjectIntoVolume(kind);
+        MergeSkinWithSymmetry(&volume, object, transform, kind, InSkinThickness, OutSkinThickness);
+    } else if (object) {
+        // The merge asks about a big mesh itself; a refusal holds the pen
+        // until it is lifted, so that the question is not put at every dab.
+        if (MergeIntoVolume(volume, *object, kind) == 2) return true;
     }
     return InSurfaceMode(&volume);
 }

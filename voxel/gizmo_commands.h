@@ -5,6 +5,10 @@
 
 #include "comms/core/math.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace voxel {
 
 class CubPrim;
@@ -30,10 +34,12 @@ extern BoxHandleCommands BoxCommands;
 int MergeKindFor(bool inverted, bool shift);
 // The merge with the pen at the hit point (operation 31): as a new instance
 // under the current branch, as a skin per symmetry copy, or a plain merge of
-// the kind; a merge whose estimate passes 5,000,000 polygons asks
-// "BigMeshMerging" first. True when the button should count as released
-// (one merge per press, and always on a surface volume).
+// the kind (the merge itself asks "BigMeshMerging" about a big mesh). True
+// when the button should count as released (one merge per press, a refused
+// big merge, and always on a surface volume). The first form merges the
+// current merge object.
 bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift);
+bool MergeWithPen(VolumeObject& volume, comms::PolyMesh* object, bool inverted, bool shift);
 // Set when a merge with the pen asked for the button to count as released:
 // no further merge until it is.
 extern bool MergePenLatched;

@@ -66,6 +66,9 @@ bool MergeObjectLoaded();
 bool MergeObjectHasPoints();
 bool LoadMergeObject(const char* path);
 void MergeObjectIntoVolume(int kind);
+// The same merge of a given object into a given volume: MergeMesh's result
+// (2 when the user refused a big merge).
+int MergeIntoVolume(VolumeObject& volume, comms::PolyMesh& object, int kind);
 // The merge's working flag: "MergeWithoutVoxelizing" for the length of one
 // merge.
 extern bool MergeKeepsMesh;

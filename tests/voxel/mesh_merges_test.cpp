@@ -10,6 +10,7 @@
 #include "ui/localized_text.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/gizmo_commands.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
 #include "voxel/volume.h"
@@ -112,6 +113,42 @@ TEST_F(MeshMerges, BigMeshAsksAndARefusalMergesNothing) {
     AddBox(box, {2, 2, 2}, {12, 12, 12}, 0);
     EXPECT_EQ(v->MergeMesh(box, cMat4::Identity, 0, false, false, 0, 0), 0);
     EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(Inside(v, 7, 7, 7));
+}
+
+// The pen merge leaves the size question to the merge: a big mesh is asked
+// about once, with the merge's own count; a refusal holds the pen.
+TEST_F(MeshMerges, PenMergeAsksOnceAboutABigMesh) {
+    VolumeObject* v = LayerVolume();
+    EstimatedPolycount = 6000000;  // the frame's estimate agrees
+    ui::ResetTextTables();
+    ui::LoadTextTables();
+    auto* item = new ui::TextItem;
+    item->ID.Set("BigMeshMerging");
+    item->Text.Set("About %d million polygons?");
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+    for (const int answer : {1, 2}) {
+        testing_support::ModalAnswers answers({answer});
+        // The sheet is let go once asked about: a yes then merges nothing
+        // and stays quick.
+        comms::PolyMesh sheet;
+        AddSquare(sheet, 2600000.0);  // s = 5,200,000
+        answers.onAsk = [&](const std::string&) { sheet.polygons.count = 0; };
+        const bool held = MergeWithPen(*v, &sheet, false, false);
+        ASSERT_EQ(answers.asked.size(), 1u) << answer;
+        EXPECT_EQ(answers.asked[0], "About 5 million polygons?| ");
+        EXPECT_EQ(held, answer == 2);
+    }
+    ui::ResetTextTables();
+    EXPECT_EQ(v->cells.NodesInUse(), 0);  // an open sheet encloses nothing
+
+    // A small mesh merges without a question.
+    comms::PolyMesh box;
+    AddBox(box, {2, 2, 2}, {12, 12, 12}, 0);
+    testing_support::ModalAnswers none({});
+    EXPECT_FALSE(MergeWithPen(*v, &box, false, false));
+    EXPECT_TRUE(none.asked.empty());
     EXPECT_TRUE(Inside(v, 7, 7, 7));
 }
 

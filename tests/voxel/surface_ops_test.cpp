@@ -86,15 +86,19 @@ TEST(SurfaceContainers, ScanAllOrderSkipsFreedNodes) {
 
 TEST(SurfaceContainers, EditMeshBuildsItsTablesEmpty) {
     SurfaceEditMesh m;
-    EXPECT_EQ(m.nodes.elementSize, 44);
-    EXPECT_EQ(m.nodes.elementsPerBlock, 256);
-    EXPECT_EQ(m.edges.BucketCount(), 3517u);
-    EXPECT_FALSE(m.edges.HasBuckets());
-    EXPECT_EQ(m.edges.defaultValue.weight, 0.0f);
-    EXPECT_EQ(m.table6.BucketCount(), 3517u);
-    EXPECT_EQ(m.flag, 0);
-    EXPECT_EQ(m.counter, 0);
-    EXPECT_EQ(m.indices1.Count() + m.indices2.Count(), 0);
+    EXPECT_EQ(m.treeNodes.elementSize, int(sizeof(FaceTreeNode)));
+    EXPECT_EQ(m.treeNodes.elementsPerBlock, 256);
+    EXPECT_EQ(m.edgeFaces.BucketCount(), 3517u);
+    EXPECT_FALSE(m.edgeFaces.HasBuckets());
+    EXPECT_EQ(m.edgeFaces.defaultValue.quality, 0.0f);
+    for (uint32_t buckets : {m.vertexCells.BucketCount(), m.auxTable.BucketCount(), m.vertexCellCoords.BucketCount(),
+                             m.edgeSplitVertices.BucketCount(), m.vertexColours.BucketCount()})
+        EXPECT_EQ(buckets, 3517u);
+    EXPECT_FALSE(m.vertexColours.HasBuckets());
+    EXPECT_EQ(m.volume, nullptr);
+    EXPECT_EQ(m.faceTreeRoot, nullptr);
+    EXPECT_EQ(m.vertexTree, nullptr);
+    EXPECT_EQ(m.faces.Count(), 0);
     CellTriSet set;
     EXPECT_EQ(set.weldTable.BucketCount(), 31773u);
     EXPECT_EQ(set.total, 0);

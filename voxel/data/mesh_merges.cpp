@@ -446,11 +446,15 @@ void MergeSkin(VolumeObject* volume, comms::PolyMesh* object, const cMat4& trans
                             RespectNegativeVolumes ? 1 : 0, -1);
 }
 
+int MergeIntoVolume(VolumeObject& volume, comms::PolyMesh& object, int kind) {
+    return volume.MergeMesh(object, GetVoxelTool().CHandler.matrix, kind, false, MergeToSeparateVolumes,
+                            RespectNegativeVolumes ? 1 : 0, -1);
+}
+
 void MergeObjectIntoVolume(int kind) {
     comms::PolyMesh* object = CurrentMergeObject();
     if (!CurrentVolume || !object) return;
-    CurrentVolume->MergeMesh(*object, GetVoxelTool().CHandler.matrix, kind, false, MergeToSeparateVolumes,
-                             RespectNegativeVolumes ? 1 : 0, -1);
+    MergeIntoVolume(*CurrentVolume, *object, kind);
 }
 
 }  // namespace voxel

@@ -1,66 +1,240 @@
 #pragma once
-// The working mesh of a surface-mode edit: the cell meshes of a volume welded
-// into one editable surface by their volume-wide vertex ids, and the passes
-// that bring the cell meshes in line afterwards. Not built yet
-// (voxel/pending.cpp gives the absent answers: nothing done).
+// The working mesh of a surface-mode edit. Every meshed cell of a volume
+// keeps its own CellMesh; neighbouring cells share vertices through
+// volume-wide vertex ids. One edit (usually one brush dab) gathers the cells
+// under the brush into a CellTriSet, builds a SurfaceEditMesh over their
+// triangles, changes triangles and vertices straight in the cell meshes and
+// finishes with the write-back. The working mesh only holds the connectivity
+// tables, so dropping it after the write-back loses nothing.
+//
+// The per-vertex records live in one table for the whole program (the
+// global RecordPool32), reached by id arithmetic.
 
 #include <cstdint>
+#include <new>
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/pool.h"
 #include "ClassEngine/unihash.h"
+#include "comms/core/math.h"
+#include "comms/widgets/record_pool.h"
+#include "voxel/cell_mesh.h"
 
 namespace voxel {
 
 class VolumeObject;
 struct CellTriSet;
+struct CellSetEntry;
+struct VoxelCell;
+class PointTree;
 
-// Value of the edge table: two words of the engine and a float.
-struct EditEdgeValue {
-    uint32_t a = 0, b = 0;
-    float weight = 0.0f;
+// ---- vertex ids
+
+// Unique within one volume; issued by the volume's allocator
+// (VolumeObject::NewVertexId).
+using VertexId = int32_t;
+
+// Bit 31 of an id stored in a cell mesh's vertexIds: the changed mark. The
+// engine sets it on every id it issues and on every id of every cell a
+// write-back finishes. (The same bit marks lattice-edge vertices when the
+// volume core numbers a surface; the engine gives it no meaning on read.)
+constexpr uint32_t kVertexChangedMark = 0x80000000u;
+constexpr uint32_t kVertexIdBits = 0x7FFFFFFFu;
+// Every read masks the stored value before using it as an id.
+inline VertexId StoredVertexId(uint32_t stored) { return VertexId(stored & kVertexIdBits); }
+inline uint32_t MarkedVertexId(VertexId id) { return uint32_t(id) | kVertexChangedMark; }
+
+// Edge code of a kept vertex: one the engine never collapses.
+constexpr uint16_t kKeptEdgeCode = 0xFFFD;
+
+// ---- the per-vertex record
+
+// pinFlags bits.
+constexpr uint8_t kVertexBoundary = 0x1;  // starts an open directed edge
+constexpr uint8_t kVertexKept = 0x2;      // a cell copy has the kept edge code
+
+// State flags: the low 22 bits of SurfaceVertex::state. The high 10 bits
+// mean nothing to the engine and every engine write keeps them.
+enum SurfaceVertexState : uint32_t {
+    kStateInRegion = 0x1,       // corner of an accepted or an edit-made triangle
+    kStateMember = 0x2,         // vertex of the working mesh
+    kStateSplitMark = 0x4,      // marked for splitting
+    kStateNeedsRepair = 0x40,   // non-manifold or intersecting
+    kStateListed = 0x80,        // in the affected list of the vertex brush pass
+    kStateShellMark = 0x100,    // reached by a shell flood
+    kStateFixedMark = 0x200,    // keeps its place while a patch is faired; hole rim
+    kStateRelaxMark = 0x400,    // moved or made by an edit, to be relaxed
+    kStateSideAbove = 0x800,    // on the positive side of another triangle's plane
+    kStateSideBelow = 0x1000,   // on the other side of (or on) that plane
 };
-// Value of the vertex table: a record of the engine and a small count.
-struct EditVertexValue {
-    void* record = nullptr;
-    uint16_t count = 0;
+constexpr uint32_t kStateFlagBits = 0x3FFFFFu;
+// The whole values the builds leave in the low bits.
+constexpr uint32_t kStateAccepted = kStateInRegion | kStateMember;           // 3
+constexpr uint32_t kStateWholeVolume = kStateAccepted | kStateSplitMark;     // 7
+
+struct SurfaceVertex {
+    uint8_t valence;   // triangles (or undirected edges) around the vertex; wraps at 256
+    uint8_t pinFlags;  // kVertexBoundary, kVertexKept
+    uint16_t spare;
+    uint32_t state;    // low 22 bits: SurfaceVertexState flags
+    comms::cVec3 position;
+    comms::cVec3 normal;
+
+    bool Boundary() const { return (pinFlags & kVertexBoundary) != 0; }
+    bool Kept() const { return (pinFlags & kVertexKept) != 0; }
+    void SetBoundary(bool on) { pinFlags = uint8_t(on ? pinFlags | kVertexBoundary : pinFlags & ~kVertexBoundary); }
+    void SetKept(bool on) { pinFlags = uint8_t(on ? pinFlags | kVertexKept : pinFlags & ~kVertexKept); }
+    uint32_t Flags() const { return state & kStateFlagBits; }
+    bool Has(uint32_t flags) const { return (state & flags) != 0; }
+    // Writes of the low bits; the high 10 bits stay.
+    void SetFlags(uint32_t flags) { state = (state & ~kStateFlagBits) | (flags & kStateFlagBits); }
+    void AddFlags(uint32_t flags) { state |= flags & kStateFlagBits; }
+    void ClearFlags(uint32_t flags) { state &= ~(flags & kStateFlagBits); }
 };
-struct EditTriple {
-    uint32_t v[3] = {0, 0, 0};
+static_assert(sizeof(SurfaceVertex) == comms::RecordPool32::kRecordSize);
+
+// The program's one table of vertex records: record i is slot i mod 1024 of
+// page i / 1024 of the global RecordPool32. It never shrinks; a default
+// record has valence 0, boundary and kept clear and the low state bits 0.
+struct SurfaceVertexTable {
+    // The record of id; appends default records first when id is not below
+    // the count. Main thread only. An id the table cannot cover for want of
+    // memory throws std::bad_alloc.
+    static SurfaceVertex& At(VertexId id) {
+        comms::RecordPool32& pool = comms::GetRecordPool32();
+        if (id >= 0 && id < pool.count)
+            return *reinterpret_cast<SurfaceVertex*>(pool.pages[id >> 10] + (id & 1023) * 32);
+        uint8_t* record = pool.At(id);
+        if (!record) throw std::bad_alloc();
+        return *reinterpret_cast<SurfaceVertex*>(record);
+    }
+    // Every id up to and including nextId gets a record (before parallel
+    // workers start, so that they never grow the table).
+    static void Cover(int32_t nextId) {
+        if (nextId >= 0) At(nextId);
+    }
+    static int32_t Count() { return comms::GetRecordPool32().count; }
 };
+
+// ---- working mesh records
+
+// One triangle of a cell mesh: its corners are the indices at firstIndex,
+// firstIndex + 1 and firstIndex + 2, in winding order.
+struct FaceRef {
+    CellMesh* mesh = nullptr;
+    int32_t firstIndex = 0;
+    float quality = 0.0f;  // inradius / reference length where a build or edit sets it
+
+    bool operator==(const FaceRef& o) const {
+        return mesh == o.mesh && firstIndex == o.firstIndex && quality == o.quality;
+    }
+};
+
+// One cell copy of a vertex.
+struct VertexCellRef {
+    CellMesh* mesh = nullptr;
+    uint16_t localIndex = 0;
+
+    bool operator==(const VertexCellRef& o) const { return mesh == o.mesh && localIndex == o.localIndex; }
+};
+
+// One colour value of a vertex: the layer key (the layer's second value
+// array under key + 65537) and the value.
+struct VertexColourEntry {
+    int32_t layerKey = 0;
+    uint32_t value = 0;
+
+    bool operator==(const VertexColourEntry& o) const { return layerKey == o.layerKey && value == o.value; }
+};
+constexpr int32_t kSecondColourKeyOffset = 65537;
+
+// Integer coordinates of a cell that holds a vertex.
+struct CellCoords {
+    int32_t x = 0, y = 0, z = 0;
+
+    bool operator==(const CellCoords& o) const { return x == o.x && y == o.y && z == o.z; }
+};
+
+// A node of the face tree: its box, two children (null in a leaf) and, in
+// a leaf, one face.
+struct FaceTreeNode {
+    float min[3];
+    float max[3];
+    FaceTreeNode* first;
+    FaceTreeNode* second;
+    FaceRef face;
+};
+
+// Key of a directed edge (from, to), or of an undirected one as (smaller,
+// larger).
+inline UniKey2 EdgeKey(VertexId from, VertexId to) { return UniKey2(uint32_t(from), uint32_t(to)); }
+inline UniKey2 UndirectedEdgeKey(VertexId a, VertexId b) {
+    return uint32_t(a) < uint32_t(b) ? UniKey2(uint32_t(a), uint32_t(b)) : UniKey2(uint32_t(b), uint32_t(a));
+}
+
+constexpr uint32_t kEditTableBuckets = 3517;
 
 class SurfaceEditMesh {
 public:
-    // The members are declared in the order they are built, so that they are
-    // torn down in the reverse: table 6, the index arrays (second first),
-    // tables 5 to 1, and last the node pool.
-    BlockPool nodes;  // 44-byte nodes, 256 a block
+    // Face tree nodes, 256 a block.
+    BlockPool treeNodes;
+    // The volume being edited; every build sets it.
     VolumeObject* volume = nullptr;
-    UniHash<UniKey2, EditEdgeValue> edges{3517};
-    UniHash<uint32_t, EditVertexValue> vertexRecords{3517};
-    UniHash<uint32_t, uint32_t> table3{3517};
-    UniHash<uint32_t, EditTriple> table4{3517};
-    UniHash<uint32_t, uint32_t> table5{3517};
-    uint8_t flag = 0;
-    DynArray<int32_t> indices1;
-    DynArray<int32_t> indices2;
-    uint32_t word1 = 0;
-    int32_t counter = 0;
-    uint32_t word2 = 0;
-    UniHash<uint32_t, uint32_t> table6{3517};
+    // Directed edge (from, to) in winding order -> its face. An interior
+    // edge occurs once in each direction, an open edge once.
+    UniHash<UniKey2, FaceRef> edgeFaces{kEditTableBuckets};
+    // Vertex -> one entry per cell mesh that holds a copy of it.
+    UniHash<VertexId, VertexCellRef> vertexCells{kEditTableBuckets};
+    // Emptied and sized by the builds; nothing fills it.
+    UniHash<VertexId, uint32_t> auxTable{kEditTableBuckets};
+    // Vertex -> coordinates of a cell holding it (whole-volume builds).
+    UniHash<VertexId, CellCoords> vertexCellCoords{kEditTableBuckets};
+    // Undirected edge (smaller, larger) -> the vertex inserted on it.
+    UniHash<UniKey2, VertexId> edgeSplitVertices{kEditTableBuckets};
+    // Each triangle once; filled on demand.
+    DynArray<FaceRef> faces;
+    FaceTreeNode* faceTreeRoot = nullptr;
+    // Point tree over the non-boundary vertices of faces.
+    PointTree* vertexTree = nullptr;
+    // Vertex -> its colour values, one entry per colour array of every copy.
+    UniHash<VertexId, VertexColourEntry> vertexColours{kEditTableBuckets};
 
-    static constexpr int kNodeBytes = 44;
-
-    SurfaceEditMesh() { nodes.Init(kNodeBytes); }
+    SurfaceEditMesh() { treeNodes.Init(int(sizeof(FaceTreeNode))); }
+    ~SurfaceEditMesh() { Destroy(); }
     SurfaceEditMesh(const SurfaceEditMesh&) = delete;
     SurfaceEditMesh& operator=(const SurfaceEditMesh&) = delete;
 
     // Empties the working mesh, keeping its storage.
     void Clear();
-    // Releases its storage.
+    // Releases its storage (tables, faces, trees, node pool); usable again.
     void Destroy();
-    // Takes in every cell mesh of the volume.
+    // Frees the vertex tree when there is one.
+    void FreeVertexTree();
+
+    // ---- builds (each empties its tables first and sets volume)
+
+    // The cells of the set: the triangles in the current dab region (box
+    // grown) with a rim of their neighbours; colour values with colours.
+    void BuildFromRegion(CellTriSet& cells, bool colours);
+    // The triangles in the dab region (box not grown), no rim.
+    void BuildFromRegionCore(CellTriSet& cells);
+    // Like BuildFromRegion, taking in every triangle corner first.
+    void BuildFromRegionAllVertices(CellTriSet& cells, bool colours);
+    // The triangles changed since the reference snapshot; the mean inradius
+    // of the accepted triangles (0 when none). Qualities are inradius /
+    // referenceLength.
+    float BuildFromChanged(CellTriSet& cells, float referenceLength);
+    // The same, answering the mean inradius of the reference snapshot's
+    // triangles at the accepted positions.
+    float BuildFromChangedReference(CellTriSet& cells, float referenceLength);
+    // Every triangle of the set's meshes with ids.
+    void BuildAll(CellTriSet& cells);
+    // The triangles with a marked corner (pinWeight not 0); quality 0 when
+    // all three weights exceed the level, else inradius / referenceLength.
+    void BuildFromMarkers(CellTriSet& cells, uint16_t level, float referenceLength);
+    // Every meshed cell of the volume with ids, all its vertices.
     void BuildWholeVolume(VolumeObject& volume);
+
     // Closes the loops of open edges shorter than maxLoop with faired faces;
     // with protectPinned an edge between two pinned boundary vertices is no
     // hole edge.
@@ -68,17 +242,68 @@ public:
     // Takes in the volume's cell meshes cut along the field (values above
     // 0.5 inside are cut away); the cells involved are added to the set.
     void BuildFromVolumeWithField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
-    // Writes the working mesh back into the cells of the set.
+
+    // ---- finishing an edit
+
+    // Ids for every cell vertex of the set, normals recomputed where
+    // invalid, the changed mark on every id of the set's cells.
     void WriteBack(CellTriSet& cells);
+    // Ids for every cell vertex of the set, every normal recomputed; no
+    // changed marks on existing ids.
+    void RecomputeNormals(CellTriSet& cells);
+
+    // ---- shared by the builds
+
+    // Empties the tables a build fills and sizes the ones without a bucket
+    // array for cellCount cells (withAux: the aux table too).
+    void PrepareTables(int cellCount, bool withAux);
 };
 
-// The final per-triangle pass over the cells of the set after a write-back.
-void RunParallelTrianglePass(CellTriSet& cells);
+// Marks the start vertex of every open directed edge boundary (its state
+// flags cleared); with countValence each undirected edge adds 1 to the
+// valence of both its ends.
+void MarkBoundary(SurfaceEditMesh& mesh, bool countValence);
 
+// ---- triangle tests (the triangle at index position k)
+
+// Whether a corner lies in a box of the current dab region; with grow each
+// box is first enlarged by the fast length of corner1 - corner0.
+bool TriangleInDabRegion(int k, const PtrDynArray<CellVertex>& vertices, const PtrDynArray<uint16_t>& indices,
+                         bool grow);
+// Whether the triangle moved or gained a vertex since the reference snapshot.
+bool TriangleChanged(int k, const CellMesh& mesh, const PtrDynArray<uint16_t>& indices);
+
+// ---- cell passes
+
+// Degenerate triangles dropped and bounds updated in every cell of the set,
+// in parallel.
+void RunParallelTrianglePass(CellTriSet& cells);
+// Every cell mesh of the set compacted (unused vertices removed too).
+void CompactSetCells(CellTriSet& cells);
+// Degenerate triangles dropped from every meshed cell of the volume that
+// has ids, each such cell marked changed.
+void CompactVolumeTriangles(VolumeObject& volume);
+
+// ---- vertex normals (stored length 1 + pinWeight / 65536)
+
+// New normals for the non-boundary vertices of the set's cells.
+void RecomputeSetNormals(CellTriSet& cells);
+// New normals only for the vertices without a valid one; the others are
+// renormalised.
+void RepairSetNormals(CellTriSet& cells);
 // Numbers the unnumbered vertices of the cell meshes that have ids and gives
 // their vertices new normals, summed per vertex id across cells.
 void RecomputeVolumeNormals(VolumeObject& volume);
-// Drops degenerate triangles from every meshed cell of the volume.
-void CompactVolumeTriangles(VolumeObject& volume);
+
+// The per-cell jobs over the published set (one cell index each).
+void PrepareNormalAccumulatorJob(int cell);
+void NormalFromAccumulatorJob(int cell);
+void RepairNormalJob(int cell);
+void CompactCellTrianglesJob(int cell);
+
+// A stored cell normal counts as valid at a squared length of 0.9 or more.
+constexpr float kValidNormalLengthSq = 0.9f;
+// The stored length of a normal of pin weight w.
+inline float PinnedNormalScale(uint16_t pinWeight) { return 1.0f + float(pinWeight) / 65536.0f; }
 
 }  // namespace voxel
