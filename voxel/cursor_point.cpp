@@ -2,6 +2,7 @@
 // drag of the plane modes, the pick-plane moves of the right button, volume
 // picking and the mirrored flags of the listed branches.
 #include "voxel/cursor_point.h"
+#include "voxel/data/curve_strokes.h"
 
 #include <cmath>
 
@@ -251,11 +252,16 @@ void VoxelSculptTool::PickAt(float x, float y) {
     PickRanThisCall = false;
     if (PickSuspended) return;
     if (!Active && !ui::ShowVoxelsInPaintRoom) return;
+    if (const int onMergeObject = PickMergeObjectAt(x, y)) {
+        PickRanThisCall = onMergeObject == 1;
+        return;
+    }
     VisibleInstances.NValues = 0;
     VoxLayerTree.CollectInstances(VisibleInstances, true, true);
     cVec3 screen(x, y, 0);
     PickSurfacePoint(screen);
     PickRanThisCall = true;
+    FeedCurveStroke();
 }
 
 bool ReportVoxelPick(scene::SurfacePick& record) {

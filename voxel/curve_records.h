@@ -21,6 +21,7 @@ class StaticMesh;
 namespace voxel {
 
 class CurveSet;
+class VolumeObject;
 
 // One point of a curve set, shared by every curve that passes through it.
 struct CurvePoint {
@@ -86,6 +87,15 @@ public:
     comms::cRect MeshBounds() const;
     // Drops the mesh and the preview.
     void DropMeshes();
+
+    // One smoothing pass over the inner knots of a stroke: each moves to
+    // (P + a (previous + next)) / (2a + 1) and takes the mean up vector of
+    // its neighbours; with snap it then drops onto the scene surface along
+    // that up vector.
+    void SmoothStroke(CurveSet& set, float a, bool snap);
+    // Moves the first (or last) knot's point along the volume's gradient by
+    // its radius: into the matter when outward, out of it otherwise.
+    void DiveEnd(CurveSet& set, VolumeObject& volume, bool lastEnd, bool outward);
 };
 
 // The centre line at t, carried on along the end tangents beyond 0..1

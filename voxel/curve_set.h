@@ -128,6 +128,21 @@ public:
     // Drops every curve, every point and the selection.
     void Clear();
 
+    // ---- strokes recorded into the set
+    // A sample of the tube stroke: a point of radius 1 on the current curve
+    // (a new one when the set has none) whose knot keeps the surface normal
+    // as up vector and scales by (radius, radius, radius x depth).
+    void AddStrokePoint(const comms::cVec3& position, float radius, float depth, const comms::cVec3& normal);
+    // A sample of the other stroke modes: appended to the current curve,
+    // or, closer than minPointSpacing to the point before the last, moving
+    // the last point there instead.
+    void AddStrokeSample(const comms::cVec3& position, float radius, const float* up);
+    // The radius falls from the stroke's largest to 0 at its end.
+    void TaperStroke(int curve);
+    // Every built curve merged into the volume (subtracted with subtract),
+    // rebuilt in full quality first when the meshes are previews.
+    void MergeIntoVolume(VolumeObject& volume, bool subtract);
+
     // The frame's upkeep: the radius drag, then every dirty curve rebuilt
     // in preview quality, its screen area before and after and every
     // point's radius box added to the redraw rectangle.
