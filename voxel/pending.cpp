@@ -165,8 +165,6 @@ void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
 void SurfaceEditMesh::WriteBack(CellTriSet&) {}
 void SurfaceEditMesh::RecomputeNormals(CellTriSet&) {}
-bool TriangleInDabRegion(int, const PtrDynArray<CellVertex>&, const PtrDynArray<uint16_t>&, bool) { return false; }
-bool TriangleChanged(int, const CellMesh&, const PtrDynArray<uint16_t>&) { return false; }
 void RunParallelTrianglePass(CellTriSet&) {}
 void CompactSetCells(CellTriSet&) {}
 void CompactVolumeTriangles(VolumeObject&) {}
