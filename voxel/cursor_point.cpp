@@ -2,7 +2,6 @@
 // drag of the plane modes, the pick-plane moves of the right button, volume
 // picking and the mirrored flags of the listed branches.
 #include "voxel/cursor_point.h"
-#include "voxel/data/curve_strokes.h"
 
 #include <cmath>
 
@@ -13,6 +12,7 @@
 #include "scene/surface_pick.h"
 #include "ui/draw2d.h"
 #include "ui/panels.h"
+#include "voxel/data/curve_strokes.h"
 #include "voxel/extension.h"
 #include "voxel/spatial.h"
 #include "voxel/tool_settings.h"

@@ -13,7 +13,9 @@
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
 #include "ui/interface.h"
+#include "voxel/cloth.h"
 #include "voxel/cursor_point.h"
+#include "voxel/data/curve_strokes.h"
 #include "voxel/curve_set.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
@@ -279,6 +281,65 @@ TEST_F(CurveView, ARadiusDragScalesTheCurrentPointByEPer80Pixels) {
     app::SetHeldRightButton(false);
     set.DragUpdate();
     EXPECT_EQ(set.radiusDragActive, 0);
+}
+
+TEST_F(CurveView, TheFreeSplineDrawsOnTheViewPlaneAndTapers) {
+    CurrentVoxMode = 35;
+    paint::BrushRadius = 2;
+    paint::PenDown = true;
+    paint::PenPressure = 1;
+    CurveSet& set = GetVoxelTool().SpareCurves;
+    set.Clear();
+    VoxelCursor.onSurface = true;
+    VoxelCursor.point.Set(0, 0, 0);
+    FeedCurveStroke();  // the first sample on the surface
+    for (float x : {10.0f, 20.0f}) {
+        float at[2];
+        Screen(cVec3(x, 3, 0), at);
+        app::SetCursorOverride(true, at[0], at[1]);
+        VoxelCursor.point.Set(x, 3, -30);  // the surface lies elsewhere: the view plane is taken
+        FeedCurveStroke();
+    }
+    ASSERT_EQ(set.KnotCount(0), 3);
+    EXPECT_EQ(set.curves[0]->profileType, 1);
+    const int last = set.curves[0]->Knots[2].Point();
+    EXPECT_NEAR(set.points[last].position[0], 20, 1e-3f);
+    EXPECT_NEAR(set.points[last].position[2], 0, 1e-3f);
+    EXPECT_FLOAT_EQ(set.points[set.curves[0]->Knots[0].Point()].radius[0], 2);
+    EXPECT_FLOAT_EQ(set.points[last].radius[0], 0);
+    paint::PenDown = false;
+    FeedCurveStroke();  // no volume: nothing merged, the stroke is dropped
+    EXPECT_EQ(set.CurveCount(), 0);
+}
+
+TEST_F(CurveView, TheClothModePicksThePlacedMesh) {
+    comms::PolyMesh mesh;
+    mesh.positions.Add(cVec3(-4, -4, 0));
+    mesh.positions.Add(cVec3(4, -4, 0));
+    mesh.positions.Add(cVec3(0, 4, 0));
+    mesh.AddHeader(3, 0, 0);
+    for (int i = 0; i < 3; ++i) mesh.AddCorner(i);
+    mesh.AddHeader(5, 0, 0);  // a damaged polygon running past the stream
+    mesh.AddCorner(0);
+    CurrentVoxMode = 40;
+    VoxelSculptTool::placementMatrix = comms::cMat4::TranslationXYZ(1, 0, 0);
+    float at[2];
+    Screen(cVec3(1, 0, 0), at);
+    EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 0);  // no merge object
+    MergeObject.mesh = &mesh;
+    MergeObject.preview = reinterpret_cast<comms::StaticMesh*>(&mesh);  // shown; never drawn here
+    ASSERT_EQ(PickMergeObjectAt(at[0], at[1]), 1);
+    EXPECT_NEAR(VoxelCursor.point.x, 1, 1e-3f);
+    EXPECT_NEAR(VoxelCursor.point.z, 0, 1e-3f);
+    EXPECT_TRUE(VoxelCursor.onSurface);
+    EXPECT_NEAR(VoxelCursor.normal.z, -1, 1e-5f);  // into the mesh, away from the camera
+    Screen(cVec3(20, 0, 0), at);
+    EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 2);  // beside the mesh
+    CurrentVoxMode = 34;
+    EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 0);
+    MergeObject.mesh = nullptr;
+    MergeObject.preview = nullptr;
+    VoxelSculptTool::placementMatrix = comms::cMat4::Identity;
 }
 
 }  // namespace
