@@ -7,6 +7,7 @@
 
 #include "app/inputquery.h"
 #include "comms/io/polymesh.h"
+#include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
@@ -45,6 +46,8 @@ class CurveView : public VoxelScene {
 protected:
     void SetUp() override {
         VoxelScene::SetUp();
+        comms::RenderSystem::ResetForNewRenderer();
+        savedScissor = comms::cRender::GetScissorRect();
         const float v[4] = {0, 0, 400, 200};
         camera.SetLookAt(cVec3(0, 0, 50), cVec3(0, 0, 0), 60, v, 0.1f, 1000);
         comms::cRender::SetCurrentCamera(&camera);
@@ -65,6 +68,8 @@ protected:
         app::SetCursorOverride(false, 0, 0);
         paint::SetScreenProjectionOverride(nullptr);
         comms::cRender::SetCurrentCamera(nullptr);
+        comms::cRender::SetScissorRect(savedScissor);
+        comms::RenderSystem::ResetForNewRenderer();
         paint::SymmetryFlags = 0;
         SnapCurveToSymmPlane = false;
         VoxelScene::TearDown();
@@ -76,6 +81,7 @@ protected:
     }
     comms::cViewer camera;
     paint::ScreenProjection projection;
+    comms::cBounds2 savedScissor;
 };
 
 TEST_F(CurveView, AStraightTubeHasRingsOnlyAtItsEndsAndCollapsedCaps) {
