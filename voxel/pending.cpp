@@ -72,9 +72,6 @@ bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
 
-// Will run the boolean: until then every boolean fails.
-void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
-
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
 

@@ -71,6 +71,19 @@ bool Readable(const CellMesh& m, int k) {
     return m.indices[k] < limit && m.indices[k + 1] < limit && m.indices[k + 2] < limit;
 }
 
+// The ids of the readable triangle at k, true when one of its corners
+// passes the test.
+template <class Test>
+bool TouchingTriangle(const CellMesh& m, int k, VertexId ids[3], const Test& test) {
+    if (!Readable(m, k)) return false;
+    bool touches = false;
+    for (int c = 0; c < 3; ++c) {
+        ids[c] = StoredVertexId(m.vertexIds[m.indices[k + c]]);
+        touches = touches || test(ids[c]);
+    }
+    return touches;
+}
+
 class Builder {
 public:
     Builder(SurfaceEditMesh& mesh, const BuildRule& rule, uint16_t level, float referenceLength)
@@ -139,14 +152,8 @@ public:
         handled_.ClearFirst(m.vertices.Count());
         const int corners = m.indices.Count() / 3 * 3;
         for (int k = 0; k < corners; k += 3) {
-            if (!Readable(m, k)) continue;
             VertexId ids[3];
-            bool touches = false;
-            for (int c = 0; c < 3; ++c) {
-                ids[c] = StoredVertexId(m.vertexIds[m.indices[k + c]]);
-                touches = touches || accepted_.Test(uint32_t(ids[c]));
-            }
-            if (!touches) continue;
+            if (!TouchingTriangle(m, k, ids, [](VertexId id) { return accepted_.Test(uint32_t(id)); })) continue;
             bool missing = false;
             for (int c = 0; c < 3 && !missing; ++c) missing = !mesh_.edgeFaces.Get(EdgeKey(ids[c], ids[(c + 1) % 3]));
             if (!missing) continue;
@@ -175,14 +182,9 @@ public:
     void AddRimEdgeWise(CellMesh& m) {
         const int corners = m.indices.Count() / 3 * 3;
         for (int k = 0; k < corners; k += 3) {
-            if (!Readable(m, k)) continue;
             VertexId ids[3];
-            bool touches = false;
-            for (int c = 0; c < 3; ++c) {
-                ids[c] = StoredVertexId(m.vertexIds[m.indices[k + c]]);
-                touches = touches || SurfaceVertexTable::At(ids[c]).Has(kStateInRegion);
-            }
-            if (!touches) continue;
+            auto inRegion = [](VertexId id) { return SurfaceVertexTable::At(id).Has(kStateInRegion); };
+            if (!TouchingTriangle(m, k, ids, inRegion)) continue;
             for (int c = 0; c < 3; ++c) {
                 const VertexId from = ids[c], to = ids[(c + 1) % 3];
                 if (from == to || mesh_.edgeFaces.Get(EdgeKey(from, to))) continue;
@@ -195,9 +197,12 @@ public:
     }
 
     void Finish() {
-        if (rule_.boundary != Boundary::None) MarkBoundary(mesh_, rule_.boundary == Boundary::Recount);
+        // Tidied before the boundary marking walks them: a rehash keeps
+        // every node and the order of each chain, so the marking sees the
+        // same tables, only with shorter chains.
         mesh_.vertexCells.GrowIfLoaded();
         mesh_.edgeFaces.GrowIfLoaded();
+        if (rule_.boundary != Boundary::None) MarkBoundary(mesh_, rule_.boundary == Boundary::Recount);
         for (VertexId id : acceptedList_) accepted_.Clear(uint32_t(id));
         acceptedList_.clear();
     }
@@ -339,6 +344,12 @@ Builder RunSetBuild(SurfaceEditMesh& mesh, CellTriSet& set, const BuildRule& rul
                 b.PrepareCell(*m, rule.colours);
                 b.AcceptTriangles(*m, kStateAccepted);
             }
+    }
+    if (rule.rim != Rim::None) {
+        // The rim looks up edges: shorter chains first (nothing observable
+        // changes with a rehash).
+        mesh.edgeFaces.GrowIfLoaded();
+        mesh.vertexCells.GrowIfLoaded();
     }
     if (rule.rim != Rim::None)
         for (int i = 0; i < set.Count(); ++i) {

@@ -31,7 +31,7 @@ class PointTree;
 // ---- vertex ids
 
 // Unique within one volume; issued by the volume's allocator
-// (VolumeObject::NewVertexId).
+// (VolumeObject::vertexIdPool: a released id first, else the next one).
 using VertexId = int32_t;
 
 // Bit 31 of an id stored in a cell mesh's vertexIds: the changed mark. The
@@ -101,7 +101,7 @@ struct SurfaceVertexTable {
     // the count. Main thread only. An id the table cannot cover for want of
     // memory throws std::bad_alloc.
     static SurfaceVertex& At(VertexId id) {
-        comms::RecordPool32& pool = comms::GetRecordPool32();
+        static comms::RecordPool32& pool = comms::GetRecordPool32();
         if (id >= 0 && id < pool.count)
             return *reinterpret_cast<SurfaceVertex*>(pool.pages[id >> 10] + (id & 1023) * 32);
         uint8_t* record = pool.At(id);
