@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "comms/core/log.h"
+#include "voxel/csg_debug_canvas.h"
 #include "voxel/csg_work.h"
 #include "voxel/int_box_tree.h"
 #include "voxel/stage_timer.h"
@@ -29,6 +30,9 @@ constexpr float kSeamMove = 32.0f;
 // Scaled coordinates beyond this are refused: the grid keeps 32-bit
 // coordinates and the exact products stay in range.
 constexpr float kLargestCoordinate = 1.0e9f;
+// The debug pictures of the last cut triangle, in the working folder.
+constexpr const char* kDebugPictureBefore = "pic1.png";
+constexpr const char* kDebugPictureAfter = "pic2.png";
 
 // Labels of the result triangles during trimming.
 enum : uint8_t {
@@ -741,7 +745,22 @@ bool CsgWork::Retriangulate() {
             }
             result.AddVertex(n.position[0], n.position[1], n.position[2], p.node, source, 0, 0);
         }
+        if (BooleanDebugPictures) {
+            DrawTriangulatorEdges(tri);
+            SaveDebugPicture(kDebugPictureBefore);
+        }
         tri.Triangulate();
+        if (BooleanDebugPictures) {
+            DrawTriangulatorResult(tri);
+            SaveDebugPicture(kDebugPictureAfter);
+        }
+        auto failWithPicture = [&] {
+            if (BooleanDebugPictures) {
+                DrawTriangulatorResult(tri);
+                SaveDebugPicture(kDebugPictureAfter);
+            }
+            return false;
+        };
         int sorted[3] = {X.corners[0], X.corners[1], X.corners[2]};
         int swaps = 0;
         for (int pass = 0; pass < 2; ++pass)
@@ -774,13 +793,13 @@ bool CsgWork::Retriangulate() {
                 const bool has0 = g[0] == n0 || g[1] == n0 || g[2] == n0;
                 const bool has1 = g[0] == n1 || g[1] == n1 || g[2] == n1;
                 if (!has0 || !has1) continue;
-                if (count == 2) return false;
+                if (count == 2) return failWithPicture();
                 match[count] = t;
                 for (int k = 0; k < 3; ++k)
                     if (g[k] != n0 && g[k] != n1) third[count] = c[k];
                 ++count;
             }
-            if (count < 2 || third[0] < 0 || third[1] < 0) return false;
+            if (count < 2 || third[0] < 0 || third[1] < 0) return failWithPicture();
             const int P = match[0], Q = match[1];
             trianglesBySegment.resize(segments.size());
             trianglesBySegment[size_t(s)].push_back(P);

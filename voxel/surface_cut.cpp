@@ -264,6 +264,9 @@ bool CutSurfaceCells(VolumeObject& volume) {
     // holds, the mesh keeps the snapshots the undo step restores from).
     for (const TakingPart& c : cut)
         if (c.cell->mesh && c.cell->mesh->indices.Count() == 0) c.cell->FreeMesh();
+    // Vertex normals as the cell meshes keep them (against the boolean's
+    // face normals).
+    result.ComputeNormals();
     PutBack(volume, result, cut);
     volume.changedMark = 1;
     volume.octreeRebuild = 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/modal_answers.h"
+#include "voxel/csg_debug_canvas.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/csg_work.h"
 
@@ -306,6 +307,8 @@ struct BoxCase {
     double volume;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
 class BoxBoolean : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(BoxBoolean, GivesAClosedSolidOfTheRightVolume) {
@@ -448,6 +451,49 @@ TEST(MeshBoolean, RandomShiftIsAtLeastHalfTheAmount) {
         EXPECT_LE(std::fabs(d.x), 3.0f);
         EXPECT_EQ(m.vertices[5].position.x - 5, d.x);
     }
+}
+
+
+// ---- the debug canvas
+
+TEST(BooleanDebugCanvas, PixelsDigitsAndTheSwitch) {
+    // Off: a boolean with cuts allocates no canvas.
+    ASSERT_FALSE(BooleanDebugPictures);
+    comms::RandomSeed(1);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(1000, 1000, 1000));
+    AddBox(b, cVec3(500, 430, 370), cVec3(1500, 1430, 1370));
+    CsgMesh::Boolean(result, a, b, true, false);
+    EXPECT_EQ(BooleanDebugCanvas().width, 0);
+
+    DebugCanvas c;
+    c.Create(40, 20);
+    c.BlendPixel(-1, 0, 0xff000000u, 1);
+    c.BlendPixel(40, 5, 0xff000000u, 1);
+    c.PutPixel(1, 1, 0xff0000ffu);  // opaque: written as it is
+    EXPECT_EQ(c.image.data[(1 * 40 + 1) * 4 + 0], 0xff);
+    EXPECT_EQ(c.image.data[(1 * 40 + 1) * 4 + 1], 0);
+    c.PutPixel(2, 1, 0x80000000u);  // half black over white
+    EXPECT_NEAR(c.image.data[(1 * 40 + 2) * 4], 127, 1);
+    EXPECT_EQ(c.image.data[(1 * 40 + 2) * 4 + 3], 255);
+    // -12: the glyphs of 1 and 2 only, from x + 4, two advances of 4.
+    DebugCanvas n;
+    n.Create(40, 20);
+    n.Number(0, 10, -12, 0xff000000u);
+    auto dark = [&](int x, int y) { return n.image.data[(y * 40 + x) * 4] == 0; };
+    EXPECT_TRUE(dark(5, 7));   // the top of the 1
+    EXPECT_FALSE(dark(4, 7));
+    EXPECT_TRUE(dark(8, 7));   // the top row of the 2
+    EXPECT_TRUE(dark(10, 7));
+    int columns = 0;
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (dark(x, y)) {
+                ++columns;
+                EXPECT_LT(x, 11);
+                break;
+            }
+    EXPECT_EQ(columns, 6);
 }
 
 }  // namespace

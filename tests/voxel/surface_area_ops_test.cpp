@@ -116,6 +116,8 @@ TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
     for (int i = 0; i < m.indices.Count(); ++i) {
         const CellVertex& p = m.vertices[m.indices[i]];
         EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
+        EXPECT_NEAR(Length(p.normal), 1.0f, 1e-4f);  // the cells' convention: along -z here
+        EXPECT_LT(p.normal[2], -0.99f);
     }
 }
 
