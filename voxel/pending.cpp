@@ -62,8 +62,6 @@ bool ExportPatternForMerge() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
-// Will retopologise the mesh of a model file.
-bool AutoRetopoFromFile(const char*) { return false; }
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
 void SetMergeOption(const char*, int) {}
 void ResetMergeTransforms() {}
@@ -208,8 +206,6 @@ void VolumeObject::RequestPolycount(bool, bool) {}
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will tell that the retopology wizard switches modes.
-bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
 // Will reset the transform gizmo.

@@ -242,6 +242,10 @@ TEST_F(DetailProjection, PairedVolumeFillsItsOwnLayer) {
     scene::TileLayerTexel* e = Entry(id);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Colour >> 24, 255u);  // the one volume has all the weight
+    int specular = 0;
+    cVec3 n(0, 0, 1);
+    EXPECT_EQ(e->Colour & 0x00FFFFFFu,
+              voxel::BlendSurfaceColor(cVec3(11, 11, 19.5f), &specular, &n, nullptr) & 0x00FFFFFFu);
     ASSERT_NE(Entry(0), nullptr);
     EXPECT_NEAR(Entry(0)->Depth, 2.0f, 0.5f);
 }
