@@ -161,5 +161,27 @@ TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
     EXPECT_EQ(set.CurveCount(), 0);
 }
 
+TEST_F(CurveStrokeStep, TheMuscleFlattensItsInnerHalfByTheDepth) {
+    CurrentVoxMode = 37;
+    paint::BrushRadius = 3;
+    paint::PenDown = true;
+    VoxelCursor.normal.Set(0, 0, -1);  // into the matter
+    Sample(cVec3(0, 0, 0), 0.25f);
+    Sample(cVec3(10, 0, 0), 0.25f);
+    const CurveSet& set = GetVoxelTool().SpareCurves;
+    ASSERT_EQ(set.KnotCount(0), 2);
+    const SplineCurve& c = *set.curves[0];
+    EXPECT_FLOAT_EQ(c.backScale, 2);  // 0.5 / (depth 1 x pressure 0.25)
+    EXPECT_EQ(c.profileType, 9);      // "Muscle1"
+    for (const CurveKnot& k : c.Knots) {
+        EXPECT_FLOAT_EQ(k.scale[2], 0.25f);
+        EXPECT_EQ(k.up[2], 1);  // out of the matter
+        EXPECT_TRUE(k.flags & CurveKnot::kExplicitUp);
+    }
+    // A pressure of 0 keeps the round tube rather than an endless one.
+    Sample(cVec3(20, 0, 0), 0);
+    EXPECT_FLOAT_EQ(set.curves[0]->backScale, 1);
+}
+
 }  // namespace
 }  // namespace voxel::testing
