@@ -11,6 +11,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/curve_set.h"
 #include "voxel/data/curve_strokes.h"
+#include "voxel/tool_keys.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
@@ -181,6 +182,24 @@ TEST_F(CurveStrokeStep, TheMuscleFlattensItsInnerHalfByTheDepth) {
     // A pressure of 0 keeps the round tube rather than an endless one.
     Sample(cVec3(20, 0, 0), 0);
     EXPECT_FLOAT_EQ(set.curves[0]->backScale, 1);
+}
+
+TEST_F(CurveStrokeStep, EnterBuildsTheCurvesIntoTheVolumeAndKeepsThem) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
+    CurrentVolume = v;
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(8, 8, 8), 4), Point(set, cVec3(40, 8, 8), 4)});
+    Curve(set, {Point(set, cVec3(8, 30, 8), 4)});  // one knot: no mesh, skipped
+    set.curves[0]->dirty = set.curves[1]->dirty = 1;
+    set.RebuildDirty();  // preview quality
+    BuildCurvesIntoVolume(set, *v, false, false);
+    EXPECT_EQ(set.previewQuality, 0);
+    EXPECT_TRUE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
+    EXPECT_FALSE(v->SampleTrilinear(24, 20, 8, false) >= 32768.0f);
+    EXPECT_EQ(set.CurveCount(), 2);
+    // Inverted: the tube is taken out again.
+    BuildCurvesIntoVolume(set, *v, false, true);
+    EXPECT_FALSE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
 }
 
 }  // namespace
