@@ -382,7 +382,6 @@ void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
 void BuildVolumeFromSketch(int, float) {}
 void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
-void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }
