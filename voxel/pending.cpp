@@ -147,11 +147,9 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will free the working mesh's vertex tree, close its holes and build it
-// from a scalar field.
+// Will free the working mesh's vertex tree and close its holes.
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
-void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
