@@ -423,6 +423,12 @@ TEST(MeshBoolean, EveryRunFailingMarksTheResultAndKeepsA) {
     CsgMesh::Boolean(out, a, far, true, false);
     EXPECT_EQ(out.failed, 1);
     EXPECT_EQ(out.triangles.Count(), 12);
+    CsgMesh broken, out2;
+    AddBox(broken, cVec3(50, 50, 50), cVec3(150, 150, 150));
+    broken.vertices[3].position.y = std::nanf("");
+    CsgMesh::Boolean(out2, a, broken, true, false);
+    EXPECT_EQ(out2.failed, 1);
+    EXPECT_EQ(out2.triangles.Count(), 12);
 }
 
 TEST(MeshBoolean, FailureMessageUntilTheBoxIsCleared) {
