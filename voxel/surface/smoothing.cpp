@@ -1,9 +1,8 @@
-// Relaxation and the smoothing steps of the working mesh.
+// Relaxation and smoothing of the working mesh (see smoothing.h).
 #include "voxel/surface/smoothing.h"
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/task_group.h>
 
 #include <cmath>
 #include <vector>
@@ -12,139 +11,117 @@
 
 namespace voxel {
 
+using comms::cVec3;
+
 namespace {
 
-using comms::cVec3;
+using CellTable = UniHash<VertexId, VertexCellRef>;
 using EdgeTable = UniHash<UniKey2, FaceRef>;
-using CopyTable = UniHash<VertexId, VertexCellRef>;
 
-// Which vertices a pass accumulates and moves.
-struct Eligibility {
-    uint32_t required;     // a state flag that must be set
-    uint8_t excludedPins;  // pinFlags bits that rule the vertex out
-
-    bool Of(const SurfaceVertex& r) const { return r.Has(required) && (r.pinFlags & excludedPins) == 0; }
-    bool Of(VertexId id) const { return Of(SurfaceVertexTable::At(id)); }
-};
-constexpr Eligibility kRelaxed{kStateRelaxMark, kVertexBoundary | kVertexKept};
-constexpr Eligibility kSummed{kStateMember, kVertexBoundary};
-constexpr Eligibility kMoved{kStateMember, kVertexBoundary | kVertexKept};
-
-CellVertex* CopyOf(const VertexCellRef& ref) {
-    if (!ref.mesh || ref.localIndex >= ref.mesh->vertices.Count()) return nullptr;
-    return &ref.mesh->vertices[ref.localIndex];
-}
-
-// The vertex's first cell copy, null when it has none.
-const CellVertex* FirstCopy(const SurfaceEditMesh& mesh, VertexId id) {
-    const VertexCellRef* ref = mesh.vertexCells.Get(id);
-    return ref ? CopyOf(*ref) : nullptr;
-}
-
+CellVertex& CopyOf(const VertexCellRef& r) { return r.mesh->vertices[r.localIndex]; }
 cVec3 PositionOf(const CellVertex& v) { return cVec3(v.position[0], v.position[1], v.position[2]); }
 cVec3 NormalOf(const CellVertex& v) { return cVec3(v.normal[0], v.normal[1], v.normal[2]); }
-void Store(CellVertex& v, const cVec3& p) {
-    v.position[0] = p.x;
-    v.position[1] = p.y;
-    v.position[2] = p.z;
-}
+void SetPosition(CellVertex& v, const cVec3& p) { v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z; }
 void ZeroNormal(CellVertex& v) { v.normal[0] = v.normal[1] = v.normal[2] = 0; }
 float PinWeight(const CellVertex& v) { return float(v.freeze) / 65535.0f; }
 
-// body(id, copy) for every vertexCells entry whose copy exists.
-template <class Body>
-void ForEachCopy(const SurfaceEditMesh& mesh, const Body& body) {
-    CopyTable::Iterator it;
+// The first cell copy of a vertex, null when it has none.
+const CellVertex* FirstCopy(const SurfaceEditMesh& mesh, VertexId id) {
+    const VertexCellRef* r = mesh.vertexCells.Get(id);
+    return r ? &CopyOf(*r) : nullptr;
+}
+
+// Who takes part, by the record.
+bool Member(const SurfaceVertex& r) { return r.Has(kStateMember) && !r.Boundary(); }
+bool MemberFree(const SurfaceVertex& r) { return Member(r) && !r.Kept(); }
+bool RelaxMarked(const SurfaceVertex& r) { return r.Has(kStateRelaxMark) && !r.Boundary() && !r.Kept(); }
+
+template <class Visit>
+void ForEachCopy(const SurfaceEditMesh& mesh, const Visit& visit) {
+    CellTable::Iterator it;
     mesh.vertexCells.Begin(it);
-    while (const CopyTable::Node* node = mesh.vertexCells.NextNode(it))
-        if (CellVertex* v = CopyOf(node->value)) body(node->key, *v);
+    while (const CellTable::Node* n = mesh.vertexCells.NextNode(it)) visit(n->key, n->value);
 }
 
-// Zeroes the sum of every eligible vertex (and its valence with recount);
-// the number of vertex copies zeroed.
-int ZeroSums(const SurfaceEditMesh& mesh, Eligibility who, bool recount) {
-    int copies = 0;
-    ForEachCopy(mesh, [&](VertexId id, CellVertex&) {
-        SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (!who.Of(r)) return;
-        r.position.Set(0, 0, 0);
-        if (recount) r.valence = 0;
-        ++copies;
-    });
-    return copies;
-}
-
-// Adds every neighbour b with a cell copy to the sum of each eligible a
-// (with recount, 1 to a's valence per neighbour).
-void SumNeighbours(const SurfaceEditMesh& mesh, Eligibility who, bool recount) {
+template <class Visit>
+void ForEachEdge(const SurfaceEditMesh& mesh, const Visit& visit) {
     EdgeTable::Iterator it;
     mesh.edgeFaces.Begin(it);
-    while (const EdgeTable::Node* node = mesh.edgeFaces.NextNode(it)) {
-        const VertexId a = VertexId(node->key.k1), b = VertexId(node->key.k2);
-        SurfaceVertex& r = SurfaceVertexTable::At(a);
-        if (!who.Of(r)) continue;
-        const CellVertex* nb = FirstCopy(mesh, b);
-        if (!nb) continue;
-        r.position += PositionOf(*nb);
-        if (recount) ++r.valence;
-    }
+    while (const EdgeTable::Node* n = mesh.edgeFaces.NextNode(it))
+        visit(VertexId(n->key.k1), VertexId(n->key.k2), n->value);
 }
 
-// Every eligible record takes its cell copy's position again.
-void CopyPositionsBack(const SurfaceEditMesh& mesh, Eligibility who) {
-    ForEachCopy(mesh, [&](VertexId id, CellVertex& v) {
+// Zeroes the sums of the eligible vertices (with resetValence their
+// valences too), then adds every neighbour's first copy to them; with
+// countValence each neighbour found counts 1.
+template <class Eligible>
+void SumNeighbours(SurfaceEditMesh& mesh, const Eligible& eligible, bool countValence) {
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef&) {
         SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (who.Of(r)) r.position = PositionOf(v);
+        if (!eligible(r)) return;
+        r.position.Set(0, 0, 0);
+        if (countValence) r.valence = 0;
+    });
+    ForEachEdge(mesh, [&](VertexId a, VertexId b, const FaceRef&) {
+        SurfaceVertex& r = SurfaceVertexTable::At(a);
+        if (!eligible(r)) return;
+        const CellVertex* nb = FirstCopy(mesh, b);
+        if (!nb) return;
+        r.position += PositionOf(*nb);
+        if (countValence) ++r.valence;
     });
 }
 
-float Falloff(const cVec3& p, bool useFalloff) { return useFalloff ? paint::DabList.MaxLinearFalloff(p) : 1.0f; }
+// Every eligible vertex's record takes its copy's position (the last copy
+// visited wins; the copies of one vertex move alike).
+template <class Eligible>
+void CopyPositionsBack(SurfaceEditMesh& mesh, const Eligible& eligible) {
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
+        SurfaceVertex& r = SurfaceVertexTable::At(id);
+        if (eligible(r)) r.position = PositionOf(CopyOf(ref));
+    });
+}
 
-// ---- the parallel step of Smooth
-
+// What Smooth hands its jobs; one smoothing at a time.
 struct SmoothEntry {
     VertexId id;
     CellMesh* mesh;
     uint16_t localIndex;
 };
+const std::vector<SmoothEntry>* SmoothEntries = nullptr;
+float SmoothStrength = 0;
+bool SmoothWithFalloff = false;
 
-// What the jobs of the running Smooth read; written only by Smooth on the
-// main thread while no job runs. The entry array keeps its storage.
-struct SmoothJobState {
-    std::vector<SmoothEntry> entries;
-    float strength = 0;
-    bool useFalloff = false;
-};
-SmoothJobState Job;
+float FalloffAt(const cVec3& p, bool useFalloff) { return useFalloff ? paint::DabList.MaxLinearFalloff(p) : 1.0f; }
 
-// The entry's copy and record when the jobs may move it.
-CellVertex* MovableCopy(const SmoothEntry& e, const SurfaceVertex*& record) {
+// The entry's copy, record and neighbour mean when the jobs may move it.
+bool SmoothInputs(int i, CellVertex*& copy, cVec3& mean) {
+    const SmoothEntry& e = (*SmoothEntries)[size_t(i)];
     const SurfaceVertex& r = SurfaceVertexTable::At(e.id);
-    if (!kMoved.Of(r) || r.valence == 0) return nullptr;
-    CellVertex* v = CopyOf(VertexCellRef{e.mesh, e.localIndex});
-    if (!v || !(NormalOf(*v).LengthSq() > 0)) return nullptr;
-    record = &r;
-    return v;
+    copy = &e.mesh->vertices[e.localIndex];
+    if (!MemberFree(r) || r.valence == 0 || !(NormalOf(*copy).LengthSq() > 0)) return false;
+    mean = r.position * (1.0f / float(r.valence));
+    return true;
 }
 
 }  // namespace
 
 void Relax(SurfaceEditMesh& mesh) {
-    ZeroSums(mesh, kRelaxed, true);
-    SumNeighbours(mesh, kRelaxed, true);
-    ForEachCopy(mesh, [&](VertexId id, CellVertex& v) {
+    SumNeighbours(mesh, RelaxMarked, true);
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
         const SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (!kRelaxed.Of(r) || r.valence == 0) return;
-        const float w = PinWeight(v);
+        if (!RelaxMarked(r) || r.valence == 0) return;
+        CellVertex& v = CopyOf(ref);
         const cVec3 p = PositionOf(v);
-        const cVec3 relaxed = (r.position + p * 6.0f) * (1.0f / float(r.valence + 6));
-        Store(v, p * w + relaxed * (1.0f - w));
+        const float w = PinWeight(v);
+        SetPosition(v, p * w + (r.position + p * 6.0f) * ((1.0f - w) / float(r.valence + 6)));
     });
-    // The first copy met hands its values to the record and ends the
-    // vertex's eligibility; the other copies were moved above.
-    ForEachCopy(mesh, [&](VertexId id, CellVertex& v) {
+    // The first copy met gives the record its values and ends the vertex's
+    // turn; its other copies moved alike.
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
         SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (!kRelaxed.Of(r)) return;
+        if (!RelaxMarked(r)) return;
+        const CellVertex& v = CopyOf(ref);
         r.position = PositionOf(v);
         r.normal = NormalOf(v);
         r.ClearFlags(kStateRelaxMark);
@@ -153,104 +130,100 @@ void Relax(SurfaceEditMesh& mesh) {
 
 void SmoothVertexJob(int begin, int end) {
     for (int i = begin; i < end; ++i) {
-        const SmoothEntry& e = Job.entries[size_t(i)];
-        const SurfaceVertex* r = nullptr;
-        CellVertex* v = MovableCopy(e, r);
-        if (!v) continue;
+        CellVertex* v;
+        cVec3 m;
+        if (!SmoothInputs(i, v, m)) continue;
         const cVec3 p = PositionOf(*v);
-        const cVec3 mean = r->position * (1.0f / float(r->valence));
-        const float f = Falloff(p, Job.useFalloff);
+        const float f = FalloffAt(p, SmoothWithFalloff);
         const float w = PinWeight(*v);
-        Store(*v, p * w + (mean * f + p * (1.0f - f)) * (1.0f - w));
+        SetPosition(*v, p * w + (m * f + p * (1.0f - f)) * (1.0f - w));
         ZeroNormal(*v);
     }
 }
 
 void SmoothVertexTangentJob(int begin, int end) {
     for (int i = begin; i < end; ++i) {
-        const SmoothEntry& e = Job.entries[size_t(i)];
-        const SurfaceVertex* r = nullptr;
-        CellVertex* v = MovableCopy(e, r);
-        if (!v) continue;
-        const cVec3 p = PositionOf(*v), n = NormalOf(*v);
-        const cVec3 mean = r->position * (1.0f / float(r->valence));
-        const cVec3 along = n * ((mean - p).Dot(n) / n.Dot(n));
-        const float f = Falloff(p, Job.useFalloff);
-        Store(*v, (mean - along * Job.strength) * f + p * (1.0f - f));
+        CellVertex* v;
+        cVec3 m;
+        if (!SmoothInputs(i, v, m)) continue;
+        const cVec3 p = PositionOf(*v), nrm = NormalOf(*v);
+        const cVec3 d = m - p;
+        const cVec3 dn = nrm * (d.Dot(nrm) / nrm.Dot(nrm));
+        const float f = FalloffAt(p, SmoothWithFalloff);
+        SetPosition(*v, (m - dn * SmoothStrength) * f + p * (1.0f - f));
         ZeroNormal(*v);
     }
 }
 
 void Smooth(SurfaceEditMesh& mesh, float strength, bool tangentPreserving, bool useFalloff) {
-    ZeroSums(mesh, kSummed, false);
-    SumNeighbours(mesh, kSummed, false);
-    Job.entries.clear();
-    CopyTable::Iterator it;
-    mesh.vertexCells.Begin(it);
-    while (const CopyTable::Node* node = mesh.vertexCells.NextNode(it))
-        Job.entries.push_back(SmoothEntry{node->key, node->value.mesh, node->value.localIndex});
-    Job.strength = strength;
-    Job.useFalloff = useFalloff;
-    const int n = int(Job.entries.size());
-    if (n > 0) {
-        void (*job)(int, int) = tangentPreserving ? SmoothVertexTangentJob : SmoothVertexJob;
-        tbb::task_group_context context;
-        tbb::parallel_for(
-            tbb::blocked_range<int>(0, n, 1), [job](const tbb::blocked_range<int>& r) { job(r.begin(), r.end()); },
-            context);
+    SumNeighbours(mesh, Member, false);
+    std::vector<SmoothEntry> entries;
+    entries.reserve(size_t(mesh.vertexCells.NodesInUse()));
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) { entries.push_back({id, ref.mesh, ref.localIndex}); });
+    if (!entries.empty()) {
+        SmoothEntries = &entries;
+        SmoothStrength = strength;
+        SmoothWithFalloff = useFalloff;
+        tbb::parallel_for(tbb::blocked_range<int>(0, int(entries.size()), 1),
+                          [tangentPreserving](const tbb::blocked_range<int>& r) {
+                              if (tangentPreserving)
+                                  SmoothVertexTangentJob(r.begin(), r.end());
+                              else
+                                  SmoothVertexJob(r.begin(), r.end());
+                          });
+        SmoothEntries = nullptr;
     }
-    CopyPositionsBack(mesh, kSummed);
+    CopyPositionsBack(mesh, Member);
 }
 
 void SmoothByFaceCentroids(SurfaceEditMesh& mesh, bool tangentPreserving, bool useFalloff) {
-    const int k = ZeroSums(mesh, kSummed, false);
+    int k = 0;
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef&) {
+        SurfaceVertex& r = SurfaceVertexTable::At(id);
+        if (!Member(r)) return;
+        r.position.Set(0, 0, 0);
+        ++k;
+    });
     UniHash<VertexId, float> areas(uint32_t(k + 1));
-    EdgeTable::Iterator it;
-    mesh.edgeFaces.Begin(it);
-    while (const EdgeTable::Node* node = mesh.edgeFaces.NextNode(it)) {
-        const VertexId a = VertexId(node->key.k1);
+    ForEachEdge(mesh, [&](VertexId a, VertexId, const FaceRef& face) {
         SurfaceVertex& r = SurfaceVertexTable::At(a);
-        if (!kSummed.Of(r)) continue;
-        const FaceRef& face = node->value;
-        const CellMesh* m = face.mesh;
-        if (!m || face.firstIndex < 0 || face.firstIndex + 3 > m->indices.Count()) continue;
-        cVec3 corner[3];
-        bool complete = true;
-        for (int c = 0; c < 3 && complete; ++c) {
-            const uint16_t local = m->indices[face.firstIndex + c];
-            const CellVertex* copy =
-                local < m->vertexIds.Count() ? FirstCopy(mesh, StoredVertexId(m->vertexIds[local])) : nullptr;
-            complete = copy != nullptr;
-            if (copy) corner[c] = PositionOf(*copy);
+        if (!Member(r) || !face.mesh || face.firstIndex < 0 || face.firstIndex + 2 >= face.mesh->indices.Count()) return;
+        const CellMesh& m = *face.mesh;
+        cVec3 p[3];
+        for (int c = 0; c < 3; ++c) {
+            const int local = m.indices[face.firstIndex + c];
+            if (local >= m.vertices.Count() || local >= m.vertexIds.Count()) return;
+            const CellVertex* copy = FirstCopy(mesh, StoredVertexId(m.vertexIds[local]));
+            p[c] = PositionOf(copy ? *copy : m.vertices[local]);
         }
-        if (!complete) continue;
-        const float area = cVec3::Cross(corner[1] - corner[0], corner[2] - corner[0]).Length() * 0.5f;
+        const float area = cVec3::Cross(p[1] - p[0], p[2] - p[0]).Length() * 0.5f;
         *areas.Get(a, 0, true) += area;
-        r.position += (corner[0] + corner[1] + corner[2]) * (area / 3.0f);
-    }
-    ForEachCopy(mesh, [&](VertexId id, CellVertex& v) {
+        r.position += (p[0] + p[1] + p[2]) * (area / 3.0f);
+    });
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
         const SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (!kMoved.Of(r) || r.valence == 0 || !(r.position.LengthSq() > 0)) return;
         const float* area = areas.Get(id);
-        if (!area || !(*area > 0)) return;
-        const cVec3 p = PositionOf(v), n = NormalOf(v);
+        // A zero area sum (only degenerate triangles) has no centroid.
+        if (!MemberFree(r) || r.valence == 0 || !(r.position.LengthSq() > 0) || !area || !(*area > 0)) return;
+        CellVertex& v = CopyOf(ref);
+        const cVec3 p = PositionOf(v), nrm = NormalOf(v);
         cVec3 c = r.position * (1.0f / *area);
-        if (tangentPreserving && n.LengthSq() > 0) c -= n * ((c - p).Dot(n) / n.Dot(n));
-        const float f = Falloff(p, useFalloff);
-        Store(v, p * (1.0f - f) + c * f);
+        // Without a normal there is no tangent plane to keep.
+        if (tangentPreserving && nrm.LengthSq() > 0) c -= nrm * ((c - p).Dot(nrm) / nrm.Dot(nrm));
+        const float f = FalloffAt(p, useFalloff);
+        SetPosition(v, p * (1.0f - f) + c * f);
         ZeroNormal(v);
     });
-    CopyPositionsBack(mesh, kSummed);
+    CopyPositionsBack(mesh, Member);
 }
 
 void SmoothToNeighbourMean(SurfaceEditMesh& mesh) {
-    ZeroSums(mesh, kSummed, true);
-    SumNeighbours(mesh, kSummed, true);
-    ForEachCopy(mesh, [&](VertexId id, CellVertex& v) {
+    SumNeighbours(mesh, Member, true);
+    ForEachCopy(mesh, [&](VertexId id, const VertexCellRef& ref) {
         const SurfaceVertex& r = SurfaceVertexTable::At(id);
-        if (kSummed.Of(r) && r.valence > 0) Store(v, r.position * (1.0f / float(r.valence)));
+        if (Member(r) && r.valence > 0) SetPosition(CopyOf(ref), r.position * (1.0f / float(r.valence)));
     });
-    CopyPositionsBack(mesh, kSummed);
+    CopyPositionsBack(mesh, Member);
 }
 
 }  // namespace voxel

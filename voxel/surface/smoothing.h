@@ -1,41 +1,33 @@
 #pragma once
-// Vertex-moving passes over a working mesh. They move the cell copies of
-// the vertices and keep the vertex records in step: while a pass runs the
-// record's position holds the vertex's neighbour sum, and when it returns it
-// holds the vertex's position again. A boundary vertex never moves.
-//
-// Neighbours come from the directed edges: every edge a->b adds b to a's sum,
-// so an interior vertex meets each neighbour once. A neighbour's position is
-// read from its first cell copy; one without a copy adds nothing.
+// Vertex-moving passes over the working mesh: the relaxation of the
+// vertices an edit marked, the Laplacian smoothing of a clay dab (in
+// parallel), the area-weighted smoothing towards the face centroids and the
+// full step to the neighbour mean. They move the cell copies of the vertices
+// and leave each moved vertex's record position equal to its copies (the
+// record's position is the neighbour sum while they run). Neighbours come
+// from the directed edges; a neighbour's position is read from its first
+// cell copy.
 
 #include "voxel/surface/edit_mesh.h"
 
 namespace voxel {
 
-// Evens out the vertices marked relaxMark (neither boundary nor kept):
-// p' = w p + (1 - w) (sum + 6 p) / (n + 6), w the copy's freeze weight, n the
-// neighbour count. Clears relaxMark on the vertices it considered.
+// Relaxes the vertices with relaxMark (not boundary or kept) with a fixed
+// weight: p' = w p + (1 - w) (sum + 6 p) / (n + 6), w the copy's pin
+// weight; their records take the new values and lose the mark.
 void Relax(SurfaceEditMesh& mesh);
-
-// One Laplacian step of the member vertices, in parallel over the cell
-// copies. Plain: p' = w p + (1 - w) (f m + (1 - f) p), m the neighbour mean
-// (the sum over the build's valence). Tangent-preserving: the part of the
-// move along the copy's normal is scaled by 1 - strength, and the freeze
-// weight is not applied. f is the dab falloff at p with useFalloff, else 1.
-// Moved copies get a zero normal (the write-back recomputes it); a copy with
-// a zero normal does not move. Main thread only, one call at a time.
+// One Laplacian step of the member vertices (not boundary): towards the
+// neighbour mean, with tangentPreserving keeping only 1 - strength of the
+// move along the normal, with useFalloff weighted by the dab falloff. Moved
+// copies are left with a zero normal.
 void Smooth(SurfaceEditMesh& mesh, float strength, bool tangentPreserving, bool useFalloff);
+// One area-weighted step towards the centroids of the incident triangles.
+void SmoothByFaceCentroids(SurfaceEditMesh& mesh, bool tangentPreserving, bool useFalloff);
+// One full step to the neighbour mean (no pin weight, no falloff).
+void SmoothToNeighbourMean(SurfaceEditMesh& mesh);
 
-// The per-entry work of Smooth over entries [begin, end) of its entry array.
+// The per-entry work of Smooth over [begin, end) of its entry array.
 void SmoothVertexJob(int begin, int end);
 void SmoothVertexTangentJob(int begin, int end);
-
-// One step of the member vertices towards the area-weighted mean of the
-// centroids of their triangles, optionally tangent-preserving and weighted
-// by the dab falloff.
-void SmoothByFaceCentroids(SurfaceEditMesh& mesh, bool tangentPreserving, bool useFalloff);
-
-// Moves every member vertex fully to the mean of its neighbours.
-void SmoothToNeighbourMean(SurfaceEditMesh& mesh);
 
 }  // namespace voxel
