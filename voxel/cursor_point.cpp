@@ -94,7 +94,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     const bool takesInput = InterfaceTakesInput();
 
     // 1. The ray through the cursor.
-    const comms::cSeg seg = ui::GetPickRay(screenPoint.x, screenPoint.y);
+    const comms::cSeg seg = ui::GetPointerPickRay(screenPoint.x, screenPoint.y);
     cVec3 origin = seg.start;
     cVec3 direction = seg.end - seg.start;
     if (!(direction.Normalize() > 0)) direction = cVec3(0, 0, -1);
