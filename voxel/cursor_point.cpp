@@ -12,6 +12,7 @@
 #include "scene/surface_pick.h"
 #include "ui/draw2d.h"
 #include "ui/panels.h"
+#include "voxel/data/curve_strokes.h"
 #include "voxel/extension.h"
 #include "voxel/spatial.h"
 #include "voxel/tool_settings.h"
@@ -251,11 +252,16 @@ void VoxelSculptTool::PickAt(float x, float y) {
     PickRanThisCall = false;
     if (PickSuspended) return;
     if (!Active && !ui::ShowVoxelsInPaintRoom) return;
+    if (const int onMergeObject = PickMergeObjectAt(x, y)) {
+        PickRanThisCall = onMergeObject == 1;
+        return;
+    }
     VisibleInstances.NValues = 0;
     VoxLayerTree.CollectInstances(VisibleInstances, true, true);
     cVec3 screen(x, y, 0);
     PickSurfacePoint(screen);
     PickRanThisCall = true;
+    FeedCurveStroke();
 }
 
 bool ReportVoxelPick(scene::SurfacePick& record) {
