@@ -285,6 +285,12 @@ public:
     // 6 (RefineRoundKeepRim: above 8, boundary vertices marked accepted).
     bool RefineRound(int step);
     bool RefineRoundKeepRim(int step);
+    // One refinement step of a dab towards edgeLength (at least 0.01 times
+    // the pen radius): mode 0 marks long edges, 1 large faces by inradius, 2
+    // also with a shape limit; plain thresholds ignore the dab falloff. Every
+    // face with a marked edge is split; whether any was. False for a step
+    // above 6 (split_step.cpp).
+    bool SplitStep(int step, float edgeLength, int mode, bool plain);
     // Collapses the interior edges shorter than length at the dabs' centres
     // (a quarter of it towards their rims).
     void CollapseShortEdges(float length);
@@ -301,6 +307,10 @@ public:
     // array for cellCount cells (withAux: the aux table too).
     void PrepareTables(int cellCount, bool withAux);
 };
+
+// The ids of a face's three corners in winding order; false when its
+// indices or ids lie out of range.
+bool FaceCornerIds(const FaceRef& face, VertexId out[3]);
 
 // Marks the start vertex of every open directed edge boundary (its state
 // flags cleared); with countValence each undirected edge adds 1 to the

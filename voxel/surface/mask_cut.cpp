@@ -139,6 +139,17 @@ void TrimFace(SurfaceEditMesh& mesh, FaceRef& face, uint16_t level) {
 
 }  // namespace
 
+bool FaceCornerIds(const FaceRef& f, VertexId out[3]) {
+    const CellMesh* m = f.mesh;
+    if (!m || f.firstIndex < 0 || f.firstIndex + 3 > m->indices.Count()) return false;
+    for (int c = 0; c < 3; ++c) {
+        const uint16_t local = m->indices[f.firstIndex + c];
+        if (local >= m->vertexIds.Count()) return false;
+        out[c] = StoredVertexId(m->vertexIds[local]);
+    }
+    return true;
+}
+
 void SurfaceEditMesh::CollectFaces() {
     faces.NValues = 0;
     using Table = UniHash<UniKey2, FaceRef>;
@@ -146,20 +157,10 @@ void SurfaceEditMesh::CollectFaces() {
     edgeFaces.Begin(it);
     while (const Table::Node* n = edgeFaces.NextNode(it)) {
         const uint32_t a = n->key.k1, b = n->key.k2;
-        const FaceRef& f = n->value;
-        if (a >= b || !f.mesh || f.firstIndex < 0 || f.firstIndex + 3 > f.mesh->indices.Count()) continue;
+        VertexId ids[3];
+        if (a >= b || !FaceCornerIds(n->value, ids)) continue;
         // Each face once: through the edge that leaves its smallest id.
-        uint32_t smallest = a;
-        for (int c = 0; c < 3; ++c) {
-            const uint16_t local = f.mesh->indices[f.firstIndex + c];
-            if (local >= f.mesh->vertexIds.Count()) {
-                smallest = ~0u;
-                break;
-            }
-            const uint32_t id = uint32_t(StoredVertexId(f.mesh->vertexIds[local]));
-            if (id < smallest) smallest = id;
-        }
-        if (smallest == a) faces.Add(f);
+        if (uint32_t(ids[0]) >= a && uint32_t(ids[1]) >= a && uint32_t(ids[2]) >= a) faces.Add(n->value);
     }
 }
 

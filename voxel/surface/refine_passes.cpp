@@ -32,17 +32,6 @@ void ForEachEdge(SurfaceEditMesh& mesh, const Body& body) {
 bool Boundary(VertexId id) { return SurfaceVertexTable::At(id).Boundary(); }
 const cVec3& PositionOf(VertexId id) { return SurfaceVertexTable::At(id).position; }
 
-// The face's corner ids; false when its indices or ids are out of range.
-bool FaceIds(const FaceRef& f, VertexId ids[3]) {
-    const CellMesh* m = f.mesh;
-    if (!m || f.firstIndex < 0 || f.firstIndex + 3 > m->indices.Count()) return false;
-    for (int c = 0; c < 3; ++c) {
-        const uint16_t local = m->indices[f.firstIndex + c];
-        if (local >= m->vertexIds.Count()) return false;
-        ids[c] = StoredVertexId(m->vertexIds[local]);
-    }
-    return true;
-}
 
 bool RunRefineRound(SurfaceEditMesh& mesh, uint32_t rimFlags) {
     ForEachEdge(mesh, [&](VertexId a, VertexId b, const FaceRef& face) {
@@ -56,7 +45,7 @@ bool RunRefineRound(SurfaceEditMesh& mesh, uint32_t rimFlags) {
     bool split = false;
     ForEachEdge(mesh, [&](VertexId a, VertexId b, const FaceRef& face) {
         VertexId ids[3];
-        if (!FaceIds(face, ids)) return;
+        if (!FaceCornerIds(face, ids)) return;
         int marked = 0;
         for (const VertexId id : ids) marked += SurfaceVertexTable::At(id).Has(kStateSplitMark);
         if (marked == 3)
@@ -90,7 +79,7 @@ void SurfaceEditMesh::EqualizeEdges(bool allowCollapse) {
     ForEachEdge(*this, [&](VertexId a, VertexId b, const FaceRef& face) {
         if (!(a < b) || (Boundary(a) && Boundary(b))) return;
         VertexId s[3];
-        if (!FaceIds(face, s)) return;
+        if (!FaceCornerIds(face, s)) return;
         std::sort(s, s + 3);
         if (s[0] != a) {
             FlipEdge(*this, a, b, true, false);

@@ -18,13 +18,6 @@ void SetWeight(HandMesh& h, VertexId id, uint16_t w) {
     while (const VertexCellRef* ref = h.mesh.vertexCells.NextValue(it)) ref->mesh->vertices[ref->localIndex].freeze = w;
 }
 
-int LiveTriangles(const CellMesh& m) {
-    int n = 0;
-    for (int t = 0; t + 2 < m.indices.Count(); t += 3)
-        n += m.indices[t] != m.indices[t + 1] && m.indices[t + 1] != m.indices[t + 2] && m.indices[t] != m.indices[t + 2];
-    return n;
-}
-
 const CellVertex& CopyOf(HandMesh& h, VertexId id, const CellMesh& m) { return m.vertices[h.Local(id, m)]; }
 
 TEST(MaskCut, SingleTriangleCases) {

@@ -19,15 +19,6 @@ void SetQuality(HandMesh& h, const FaceRef& f, float q) {
         if (n->value.mesh == f.mesh && n->value.firstIndex == f.firstIndex) n->value.quality = q;
 }
 
-int LiveTriangles(HandMesh& h) {
-    int n = 0;
-    for (const CellMesh& m : h.cells)
-        for (int t = 0; t + 2 < m.indices.Count(); t += 3)
-            n += m.indices[t] != m.indices[t + 1] && m.indices[t + 1] != m.indices[t + 2] &&
-                 m.indices[t] != m.indices[t + 2];
-    return n;
-}
-
 struct DabGuard {
     DabGuard() { paint::DabList.Clear(); }
     ~DabGuard() { paint::DabList.Clear(); }
@@ -141,13 +132,7 @@ TEST(RefinePasses, EqualizeCollapsesAShortSideOnlyWhenAllowed) {
         // the mean side of the faces beside it.
         const VertexId v = id[3][3], w = id[4][3];
         const comms::cVec3 p = SurfaceVertexTable::At(v).position * 0.05f + SurfaceVertexTable::At(w).position * 0.95f;
-        UniHash<VertexId, VertexCellRef>::Iterator it;
-        h.mesh.vertexCells.BeginKey(v, it);
-        while (const VertexCellRef* r = h.mesh.vertexCells.NextValue(it)) {
-            float* q = r->mesh->vertices[r->localIndex].position;
-            q[0] = p.x, q[1] = p.y, q[2] = p.z;
-        }
-        SurfaceVertexTable::At(v).position = p;
+        MoveVertex(h, v, p);
         const int triangles = LiveTriangles(h);
         h.mesh.EqualizeEdges(allow);
         EXPECT_EQ(LiveTriangles(h), allow ? triangles - 2 : triangles);
@@ -164,13 +149,7 @@ TEST(RefinePasses, ShortEdgesCollapseOnlyUnderTheDabs) {
         auto id = h.Grid(8, 8, a, b, 4, true);
         const VertexId v = id[3][3], w = id[4][3];
         const comms::cVec3 p = SurfaceVertexTable::At(v).position * 0.9f + SurfaceVertexTable::At(w).position * 0.1f;
-        UniHash<VertexId, VertexCellRef>::Iterator it;
-        h.mesh.vertexCells.BeginKey(w, it);
-        while (const VertexCellRef* r = h.mesh.vertexCells.NextValue(it)) {
-            float* q = r->mesh->vertices[r->localIndex].position;
-            q[0] = p.x, q[1] = p.y, q[2] = p.z;
-        }
-        SurfaceVertexTable::At(w).position = p;
+        MoveVertex(h, w, p);
         if (underDab) dabs.Add(p, 3.0f);
         const int triangles = LiveTriangles(h);
         // Only the pulled edge is shorter than 0.5.
