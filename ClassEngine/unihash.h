@@ -246,8 +246,19 @@ public:
     static constexpr int ValueBytes = std::is_empty_v<Value> ? 0 : int(sizeof(Value));
     static constexpr int EntryBytes = 4 * Traits::Words + ValueBytes;
 
-    // The value a lookup with `insert` gives a new node.
-    Value defaultValue{};
+    // The value a lookup with `insert` gives a new node: zero bytes for plain
+    // records, so that a vector whose constructor leaves it unset starts at 0.
+    Value defaultValue = ZeroValue();
+
+    static Value ZeroValue() {
+        if constexpr (std::is_trivially_copyable_v<Value> && !std::is_empty_v<Value>) {
+            Value v;
+            std::memset(static_cast<void*>(&v), 0, sizeof(Value));
+            return v;
+        } else {
+            return Value{};
+        }
+    }
 
     explicit UniHash(uint32_t buckets = 0) { SetBucketCount(buckets); }
     ~UniHash() { Free(); }

@@ -536,3 +536,26 @@ TEST(UniHash, MemoryBytesCountsWhatTheTableHolds) {
     t.Free();
     EXPECT_EQ(t.MemoryBytes(), 0u);
 }
+
+// A vector type whose constructor leaves its members unset, as the engine's
+// own vectors do: a lookup that inserts must still give it zeros.
+struct UnsetVector {
+    float x, y, z;
+    UnsetVector() {}
+};
+
+TEST(UniHash, InsertingLookupZeroesARecordItsConstructorLeavesUnset) {
+    for (int round = 0; round < 2; ++round) {
+        // Leave non-zero bytes behind where the next table is likely to live.
+        auto* dirty = new UniHash<int, UnsetVector>(7);
+        std::memset(static_cast<void*>(&dirty->defaultValue), 0x7f, sizeof(UnsetVector));
+        delete dirty;
+
+        UniHash<int, UnsetVector> h(7);
+        UnsetVector* v = h.Get(3, 0, true);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->x, 0.0f);
+        EXPECT_EQ(v->y, 0.0f);
+        EXPECT_EQ(v->z, 0.0f);
+    }
+}
