@@ -357,6 +357,7 @@ BakeTextureTool& GetBakeTextureTool() {
 }
 
 BakeTextureTool* CurrentBakeTool() { return g_currentBakeTool; }
+void SetCurrentBakeTool(BakeTextureTool* tool) { g_currentBakeTool = tool; }
 
 void RegisterBakeTextureTool() { RegisterTool(&GetBakeTextureTool(), "BakeTexture"); }
 

@@ -26,6 +26,10 @@ namespace scene {
 class AuxMeshCache;
 class PaintScene;
 }
+namespace voxel {
+class VolumeObject;
+struct VolumeInstance;
+}
 
 namespace paint {
 
@@ -101,11 +105,33 @@ struct BakeThreadJob {
 };
 uint32_t BakeWorkerThread(void* job);
 
+// A voxel volume and the paint layer its detail is projected into; used
+// goes from false to true on the projection's workers.
+struct VolumeLayerPair {
+    voxel::VolumeObject* volume = nullptr;
+    int layerId = -1;
+    std::atomic<bool> used{false};
+
+    VolumeLayerPair() = default;
+    VolumeLayerPair(voxel::VolumeObject* v, int id) : volume(v), layerId(id) {}
+    VolumeLayerPair(const VolumeLayerPair& o)
+        : volume(o.volume), layerId(o.layerId), used(o.used.load(std::memory_order_relaxed)) {}
+    VolumeLayerPair& operator=(const VolumeLayerPair& o) {
+        volume = o.volume;
+        layerId = o.layerId;
+        used.store(o.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+};
+
 class BakeTextureTool : public BasicTool {
     QUIL_REFLECTED(BakeTextureTool)
 public:
     BakeTextureTool() = default;
-    ~BakeTextureTool() override { FreeSourceTextures(); }
+    ~BakeTextureTool() override {
+        FreeSourceTextures();
+        ForgetSavedInstances();
+    }
 
     BakeParams params;
     // Each distinct texture once (owned), and one entry per render target
@@ -132,6 +158,35 @@ public:
     bool BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& names);
     void LoadSourceTextures(const scene::PaintScene& scene);
     void FreeSourceTextures();
+
+    // ---- detail projection (detail_projection.cpp)
+    // The layers of the target that receive the projection: depth (or, with
+    // params.ProjectNormals, the packed normal) and colour; -1 none.
+    int projectionDepthLayer = -1;
+    int projectionColourLayer = -1;
+    // The volume-layer pairs of MatchVolumesToLayers.
+    std::vector<VolumeLayerPair> volumeLayers;
+    // Projects the detail of the scene (the voxel volumes, else the source
+    // paint model) into the texels and micro-vertices of the target, which
+    // takes the source's layer list. Clears params.ProjectNormals.
+    void ProjectDetail(scene::PaintScene& source, scene::PaintScene& target);
+    // Pairs every volume of the voxel tool's instance list with the target
+    // layer of its name, made (blend 3) when there is none.
+    void MatchVolumesToLayers(scene::PaintScene& target);
+    // The layers of the paint model made for pairs: compacted when their
+    // pair received detail, deleted when not.
+    void DropUnusedVolumeLayers();
+    // material >= 0: only the volumes whose layer-tree names match the
+    // material take part in the ray casts, and only the target faces of that
+    // material are shown. -1: every volume, layer and face again.
+    void SelectVolumesForMaterial(scene::PaintScene& target, int material);
+
+    // Frees the copy of the voxel tool's ray-cast list that a material
+    // selection keeps (the list itself stays as it is).
+    void ForgetSavedInstances();
+
+private:
+    std::vector<voxel::VolumeInstance>* savedInstances = nullptr;  // owned, while a material is selected
 };
 
 // The number of subdivision passes before a bake: the smallest k with
@@ -146,10 +201,25 @@ extern std::atomic<bool> BakePaused;
 // (Escape). Tests replace it.
 extern bool (*BakeEscapePressed)();
 
+// The sources the detail projection found (DetectProjectionSources): the
+// paint model has a visible face; some shown volume has surface polygons.
+// When both hold the voxels win and the first is cleared.
+extern bool ProjectFromPaintModel;
+extern bool ProjectFromVoxels;
+void DetectProjectionSources();
+// The merge's occlusion switch and its sampling radius (volume units of
+// the current volume): a normal projection from voxels writes the openness
+// of the hit into the specular.
+extern bool ProjectionOcclusion;
+extern float ProjectionOcclusionRadius;
+// The per-face body of ProjectDetail (runs on the parallel face loop).
+void ProjectFaceDetail(int face);
+
 BakeTextureTool& GetBakeTextureTool();
 // The tool that the bake's texel operation and the detail projection read
 // the source textures from; the last one that ran.
 BakeTextureTool* CurrentBakeTool();
+void SetCurrentBakeTool(BakeTextureTool* tool);
 void RegisterBakeTextureTool();
 
 }  // namespace paint

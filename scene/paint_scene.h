@@ -667,6 +667,11 @@ public:
     // Not built yet: nothing written.
     void SampleFacePatch(int face, float s, float t, comms::cVec3* position, comms::cVec3* normal, uint32_t* colour,
                          uint8_t* alpha);
+    // One layer's paint on a face's micro-vertices at face parameters
+    // (s, t) in 0..1 (each scaled by the patch size less 0.5 and floored),
+    // bilinear between the four nearest records. False, out untouched, when
+    // the face has no patch or no block of the layer.
+    bool MicroVertexLayerAt(int face, float s, float t, int layerId, LayerMicroVertex& out) const;
 
     // ---- The model into the scene: build, Ptex planes, welding, merge
 

@@ -152,32 +152,11 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will build the working mesh of surface edits and finish its edits.
+// Will free the working mesh's vertex tree, close its holes and build it
+// from a scalar field.
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
-void SurfaceEditMesh::BuildFromRegion(CellTriSet&, bool) {}
-void SurfaceEditMesh::BuildFromRegionCore(CellTriSet&) {}
-void SurfaceEditMesh::BuildFromRegionAllVertices(CellTriSet&, bool) {}
-float SurfaceEditMesh::BuildFromChanged(CellTriSet&, float) { return 0; }
-float SurfaceEditMesh::BuildFromChangedReference(CellTriSet&, float) { return 0; }
-void SurfaceEditMesh::BuildAll(CellTriSet&) {}
-void SurfaceEditMesh::BuildFromMarkers(CellTriSet&, uint16_t, float) {}
-void SurfaceEditMesh::BuildWholeVolume(VolumeObject&) {}
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
-void SurfaceEditMesh::WriteBack(CellTriSet&) {}
-void SurfaceEditMesh::RecomputeNormals(CellTriSet&) {}
-bool TriangleInDabRegion(int, const PtrDynArray<CellVertex>&, const PtrDynArray<uint16_t>&, bool) { return false; }
-bool TriangleChanged(int, const CellMesh&, const PtrDynArray<uint16_t>&) { return false; }
-void RunParallelTrianglePass(CellTriSet&) {}
-void CompactSetCells(CellTriSet&) {}
-void CompactVolumeTriangles(VolumeObject&) {}
-void RecomputeSetNormals(CellTriSet&) {}
-void RepairSetNormals(CellTriSet&) {}
-void RecomputeVolumeNormals(VolumeObject&) {}
-void PrepareNormalAccumulatorJob(int) {}
-void NormalFromAccumulatorJob(int) {}
-void RepairNormalJob(int) {}
-void CompactCellTrianglesJob(int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }

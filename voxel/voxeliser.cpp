@@ -154,9 +154,10 @@ void ResolveDepthColumns(AxisOutput& output, DepthEntryTable& table, int axisCod
 // Voxeliser
 
 Voxeliser::Voxeliser() {
-    box[0] = box[1] = box[2] = FLT_MAX;
-    box[3] = box[4] = box[5] = -FLT_MAX;
-    for (DepthEntryTable& t : tables) t.Rehash(kDepthTableBuckets);
+    box[0] = box[1] = box[2] = 1e30f;
+    box[3] = box[4] = box[5] = -1e30f;
+    for (DepthEntryTable& t : tables) t.Rehash(kRasterPairBuckets);
+    for (AxisOutput& o : outputs) o.columns.Rehash(kRasterEdgeBuckets);
 }
 
 Voxeliser::~Voxeliser() { Release(); }
@@ -180,11 +181,15 @@ void Voxeliser::AddTaggedTriangle(const float* p0, const float* p1, const float*
     tags.Add(tag);
 }
 
+void Voxeliser::ReleaseTables() {
+    for (int i = 2; i >= 0; --i) ClearAxisOutput(outputs[i]);
+    for (int i = 2; i >= 0; --i) tables[i].Free();
+}
+
 void Voxeliser::Release() {
-    points.Free();
+    ReleaseTables();
     tags.Free();
-    for (DepthEntryTable& t : tables) t.Free();
-    for (AxisOutput& o : outputs) ClearAxisOutput(o);
+    points.Free();
 }
 
 void Voxeliser::RasterizeCorners(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {

@@ -81,7 +81,10 @@ public:
     void GrowBox(const float* p);
     void AddTriangle(const float* p0, const float* p1, const float* p2);
     void AddTaggedTriangle(const float* p0, const float* p1, const float* p2, int32_t tag);
-    // Frees the collected points, the tables and the three outputs.
+    // Frees the three outputs and then the three tables, the last first;
+    // buckets counts stay for the next use.
+    void ReleaseTables();
+    // ReleaseTables, then the collected tags and points; safe to repeat.
     void Release();
 
     // One triangle (9 floats) along the three axes.

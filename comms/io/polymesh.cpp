@@ -7,6 +7,28 @@ PolyMesh::~PolyMesh() {
     morphTargets.Free();
 }
 
+void PolyMesh::Copy(const PolyMesh& other) {
+    if (&other == this) return;
+    for (MorphTarget* target : morphTargets) delete target;
+    morphTargets.Reset();
+    for (const MorphTarget* target : other.morphTargets)
+        if (target) morphTargets.Add(new MorphTarget(*target));
+    name = other.name;
+    positions = other.positions;
+    uvs = other.uvs;
+    normals = other.normals;
+    textureNames = other.textureNames;
+    bytes = other.bytes;
+    polygons = other.polygons;
+    materials = other.materials;
+    objects = other.objects;
+    channelValues = other.channelValues;
+    channels = other.channels;
+    faceGrids = other.faceGrids;
+    vertexColours = other.vertexColours;
+    extraList = other.extraList;
+}
+
 void PolyMesh::Append(const PolyMesh& other) {
     if (&other == this) return;
     const int P = positions.count, N = normals.count, T = uvs.count, O = objects.count, M = materials.count,

@@ -108,6 +108,9 @@ public:
     // polygons are re-based onto this mesh's lists (a texture index of 0xFFFF,
     // none, stays none). Morph targets and vertex maps are not appended.
     void Append(const PolyMesh& other);
+    // Makes this mesh a deep copy of other: the name and every list element
+    // by element, the morph targets as copies of their own.
+    void Copy(const PolyMesh& other);
     // ---- Mesh operations. Meshes come from files: the walk over the
     // polygons stops at a header whose corners run past the stream, and a
     // polygon naming a position outside the list is skipped (one log line

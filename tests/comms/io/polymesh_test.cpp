@@ -53,3 +53,48 @@ TEST(PolyMesh, DefaultRecords) {
 
 }  // namespace
 }  // namespace comms
+
+namespace comms {
+namespace {
+
+TEST(PolyMesh, CopyIsDeepAndReplacesWhatWasThere) {
+    PolyMesh source;
+    source.name = "cube.obj";
+    source.positions.Add(cVec3(1, 2, 3));
+    source.AddHeader(3, MakeMaterialWord(0, 1), 0);
+    for (int i = 0; i < 3; ++i) source.AddCorner(0);
+    MeshChannel channel;
+    channel.name = "weight";
+    source.channels.Add(channel);
+    FaceGrid grid;
+    grid.width = 2;
+    grid.values.Add(7u);
+    source.faceGrids.Add(grid);
+    auto* target = new MorphTarget;
+    target->name = "smile";
+    target->offsets.Add(cVec3(0, 1, 0));
+    source.morphTargets.Add(target);
+
+    PolyMesh copy;
+    copy.positions.Add(cVec3(9, 9, 9));
+    copy.morphTargets.Add(new MorphTarget);
+    copy.Copy(source);
+    copy.Copy(copy);  // onto itself: nothing changes
+    EXPECT_STREQ(copy.name.c_str(), "cube.obj");
+    ASSERT_EQ(copy.positions.count, 1);
+    EXPECT_EQ(copy.positions[0].z, 3);
+    EXPECT_EQ(copy.polygons.count, 4);
+    ASSERT_EQ(copy.morphTargets.count, 1);
+    EXPECT_NE(copy.morphTargets[0], target);
+    EXPECT_STREQ(copy.morphTargets[0]->name.c_str(), "smile");
+    // Nothing is shared: changing the source leaves the copy as it was.
+    target->offsets[0].y = 5;
+    source.faceGrids[0].values[0] = 1;
+    source.channels[0].name = "other";
+    EXPECT_EQ(copy.morphTargets[0]->offsets[0].y, 1);
+    EXPECT_EQ(copy.faceGrids[0].values[0], 7u);
+    EXPECT_STREQ(copy.channels[0].name.c_str(), "weight");
+}
+
+}  // namespace
+}  // namespace comms

@@ -1,0 +1,86 @@
+#pragma once
+// KdopTree: a static bounding-volume tree over indexed point sets whose
+// volumes are k-DOPs (the extent of the points along k/2 fixed directions).
+// Leaves are inserted first, then the tree is balanced once into an
+// implicit tree_type-ary tree; after that it is only queried.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace io {
+
+// The nearest point found so far: the leaf's index (-1 for none), the point
+// of its volume nearest to the query, a normal (left to callbacks) and the
+// squared distance.
+struct KdopNearest {
+    int index = -1;
+    float co[3] = {0, 0, 0};
+    float no[3] = {0, 0, 0};
+    float distSq = 3.4028235e38f;
+};
+
+// Called for every leaf a nearest search reaches, in place of taking the
+// leaf itself; it decides whether to update the record.
+using KdopNearestCallback = void (*)(void* userData, int index, const float point[3], KdopNearest* nearest);
+
+class KdopTree {
+public:
+    struct Node {
+        Node** children = nullptr;  // tree_type slots
+        Node* parent = nullptr;
+        Node* skipPrevious = nullptr;
+        Node* skipNext = nullptr;
+        float* bv = nullptr;  // minimum at 2 d, maximum at 2 d + 1
+        int index = 0;        // the caller's id of a leaf
+        uint8_t childCount = 0;
+        uint8_t mainAxis = 0;
+    };
+
+    // Room for maxsize leaves; tree_type children per branch (2 .. 32) and
+    // k one of 6, 8, 14, 18, 26. Null for other values or without memory.
+    // An epsilon below 1.1920929e-7 is raised to it.
+    static std::unique_ptr<KdopTree> Create(int maxsize, float epsilon, int treeType, int k);
+
+    // A leaf with the k-DOP of the points, widened by epsilon: 1; 0 once the
+    // tree is balanced or when it is full.
+    int Insert(int index, const float* points, int count);
+    // Builds the branches over the leaves and the skip links.
+    void Balance();
+    // The index of the nearest leaf (-1 when none). nearest, when given,
+    // holds the starting best (a distance limit) and receives the result.
+    int FindNearest(const float point[3], KdopNearest* nearest, KdopNearestCallback callback = nullptr,
+                    void* userData = nullptr) const;
+
+    int LeafCount() const { return leafCount_; }
+    int BranchCount() const { return branchCount_; }
+    bool Balanced() const { return balanced_; }
+    // The root branch once balanced, else null.
+    const Node* Root() const { return balanced_ ? nodes_[leafCount_] : nullptr; }
+
+    // The number of branches an implicit t-ary tree over n leaves needs.
+    static int BranchesFor(int treeType, int leaves);
+
+private:
+    KdopTree() = default;
+
+    void NearestIn(const Node* node, const float point[3], KdopNearest& best, KdopNearestCallback callback,
+                   void* userData) const;
+    float DistanceSq(const Node* node, const float point[3], float clamped[3]) const;
+    void SetSkipLinks(Node* node, Node* left, Node* right);
+
+    std::vector<Node*> nodes_;       // leaves first, then branches
+    std::vector<Node> storage_;
+    std::vector<Node*> childSlots_;  // tree_type per node
+    std::vector<float> volumes_;     // kVolumeFloats per node
+    float epsilon_ = 0;
+    int maxLeaves_ = 0;
+    int leafCount_ = 0;
+    int branchCount_ = 0;
+    int treeType_ = 2;
+    int k_ = 6;
+    int start_ = 0, stop_ = 3;
+    bool balanced_ = false;
+};
+
+}  // namespace io
