@@ -229,12 +229,11 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
-// Will save a layer as a scene, bring a volume into global or uniform space,
-// run the layer commands with parameter dialogs, decompose, close tunnels,
-// quadrangulate, combine and merge layers, and read point clouds.
+// Will save a layer as a scene, run the layer commands with parameter
+// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// layers, and read point clouds.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void BringVolumeToSpace(VolumeObject*, bool) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }

@@ -145,7 +145,8 @@ void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& me
 void SaveBranchAsScene(VoxTreeBranch* branch, bool subtree);
 // The build hides the export items. Absent: no.
 bool RestrictedBuildMode();
-// Brings the volume into the global (or into uniform) space. Absent: nothing.
+// Brings the volume into the global (or into uniform) space
+// (VolumeObject::NormalizeSpace).
 void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // A layer command with a parameter dialog ("CreateSurfaceShell",
 // "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",

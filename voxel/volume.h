@@ -821,6 +821,16 @@ public:
     // grouped as one; nothing but the first step without a layer or a
     // surface.
     void ApplyDirectionCut(const comms::cVec3& direction);
+    // ---- space normalisation (voxel/data/space_change.cpp)
+
+    // A clean placement that keeps the shape where it is in the world: an
+    // orthonormal frame keeping the direction of the volume's Y axis, scaled
+    // uniformly, with the old origin; or with global a uniform scaling along
+    // the world axes. The scale is the shortest axis, in surface mode the
+    // geometric mean. A voxel volume is refilled from its polygonised
+    // surface, a surface-mode volume has its vertices carried over; an undo
+    // step keeps the old cells. The owner layer takes the placement.
+    void NormalizeSpace(bool global);
     // The mesh normals of the pending-region cells back to unit length, the
     // cells marked mesh-edited, the table emptied.
     void FinishPendingRegion();

@@ -233,5 +233,45 @@ TEST_F(LayerOps, WrapPreviewBendsFromTheRestPositionsOnceAChangeIsSeen) {
     EXPECT_GT(w.ExtentMax, w.ExtentMin);
 }
 
+TEST(SpacePlacements, UniformScaleByModeAndTheGlobalFrame) {
+    const cMat4 stretched = cMat4::ScalingXYZ(1, 2, 4) * cMat4::TranslationXYZ(3, 4, 5);
+    // A voxel volume takes the shortest axis, a surface the geometric mean.
+    EXPECT_NEAR(MatrixScale(NormalizedPlacement(stretched, false, false)), 1.0f, 1e-5f);
+    EXPECT_NEAR(MatrixScale(NormalizedPlacement(stretched, false, true)), 2.0f, 1e-5f);
+    const cMat4 frame = NormalizedPlacement(cMat4::RotationZ(30) * cMat4::UniformScaling(2), false, false);
+    cVec3 y(0, 1, 0), o(0, 0, 0);
+    TransformPoint(frame, o);
+    TransformPoint(frame, y);
+    const cVec3 dir = (y - o) * 0.5f;  // the Y axis keeps its direction
+    EXPECT_NEAR(dir.x, -0.5f, 1e-5f);
+    EXPECT_NEAR(dir.y, std::sqrt(3.0f) / 2, 1e-5f);
+    const cMat4 global = NormalizedPlacement(stretched, true, false);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(global[i], cMat4::Identity[i], 1e-6f) << i;
+}
+
+TEST_F(LayerOps, ToGlobalSpaceKeepsTheShapeAndItsInstancesInPlace) {
+    VoxTreeBranch* b = BallLayer({{{4, 0, 0}, 6}});
+    VolumeObject* v = b->volume;
+    const cMat4 turned = cMat4::RotationZ(90) * cMat4::TranslationXYZ(0, 10, 0);
+    b->SetBranchTransform(turned);
+    v->SetTransform(turned);
+    VoxTreeBranch* copy = b->Duplicate(false, nullptr, true, false, cMat4::TranslationXYZ(0, 0, 30), false, false,
+                                       false);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(SolidAt(v, {0, 14, 0}));
+    b->ToGlobalSpace();
+    // The volume's axes are the world's now; the ball stays rotated in place.
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(v->volumeToWorld[i], cMat4::Identity[i], 1e-5f) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(b->transform[i], cMat4::Identity[i], 1e-5f) << i;
+    EXPECT_TRUE(SolidAt(v, {0, 14, 0}));
+    EXPECT_FALSE(SolidAt(v, {4, 0, 0}));
+    // The instance still shows its copy 30 units along Z.
+    cVec3 p(0, 14, 30);
+    TransformPoint(copy->inverse, p);
+    EXPECT_GE(v->SampleTrilinear(p.x, p.y, p.z, false), 32768.0f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(p.y, 14.0f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace voxel

@@ -71,6 +71,9 @@ float MatrixScale(const comms::cMat4& m);
 // The rotation and scale part mirrors (negative determinant).
 bool MatrixMirrors(const comms::cMat4& m);
 
+// The placement NormalizeSpace gives a volume placed by m.
+comms::cMat4 NormalizedPlacement(const comms::cMat4& m, bool global, bool surface);
+
 // ---- cell rebuild and symmetry (voxel/data/cell_rebuild.cpp)
 
 // "CleanupMemory": the current surface-mode volume's cells rebuilt with
