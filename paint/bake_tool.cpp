@@ -126,6 +126,14 @@ cVec3 BakeSmoothPatch::Evaluate(float u, float v) const {
 // ---------------------------------------------------------------------------
 // The per-texel operation
 
+cVec3 StoredDetailNormal(scene::MicroVertexGrid& grid, int face, float u, float v) {
+    float o[2] = {0, 0};
+    grid.SampleNormal(o, u, v);
+    const float oz = std::sqrt(std::max(0.0f, 1.0f - o[0] * o[0] - o[1] * o[1]));
+    const scene::SurfaceFrame fr = grid.FaceFrameAtUV(face, u, v);
+    return fr.N * oz - fr.B * o[0] - fr.T * o[1];
+}
+
 uint32_t PackBakeNormal(const cVec3& n) {
     auto c = [](float x) { return uint32_t(std::clamp(x * 127.0f + 128.0f, 0.0f, 255.0f)); };
     return c(n.x) | c(n.y) << 8 | c(n.z) << 16 | 0xFF000000u;
@@ -175,11 +183,7 @@ bool BakeRastr::Polygon(int index, const cVec3& Pp, const cVec3& Nn, const cVec3
         if (!grid) return false;
         scene::GridTexel g{};
         grid->SampleComposite(uv[0], uv[1], &g);
-        float o[2] = {0, 0};
-        grid->SampleNormal(o, uv[0], uv[1]);
-        const float oz = std::sqrt(std::max(0.0f, 1.0f - o[0] * o[0] - o[1] * o[1]));
-        const scene::SurfaceFrame fr = grid->FaceFrameAtUV(f, uv[0], uv[1]);
-        n = fr.N * oz - fr.B * o[0] - fr.T * o[1];
+        n = StoredDetailNormal(*grid, f, uv[0], uv[1]);
         point = Pp + Nn * g.Depth;
         value = (g.Colour & 0x00FFFFFFu) | (uint32_t(std::clamp(g.Specular, 0, 255)) << 24);
         alpha = g.Colour >> 24;
@@ -196,15 +200,8 @@ bool BakeRastr::Polygon(int index, const cVec3& Pp, const cVec3& Nn, const cVec3
         // A plain face: the colour of its render target's picture, grey
         // without one.
         value = 0x00808080u;
-        const int rt = face.RenderTarget;
-        if (tool && rt >= 0 && rt < int(tool->targetTextures.size()) && tool->targetTextures[size_t(rt)]) {
-            float c[4];
-            const float grey[4] = {128, 128, 128, 255};
-            float u = uv[0] - std::floor(uv[0]), v = 1.0f - uv[1];
-            v -= std::floor(v);
-            SampleTextureBilinear(*tool->targetTextures[size_t(rt)], u, v, false, false, grey, c);
-            value = PackColor(c) & 0x00FFFFFFu;
-        }
+        uint32_t picture = 0;
+        if (tool && tool->SampleTargetPicture(face.RenderTarget, uv[0], uv[1], picture)) value = picture & 0x00FFFFFFu;
     }
     if (n.LengthSq() <= 0) n = Nn;
     n.Normalize();
@@ -393,6 +390,20 @@ void BakeTextureTool::LoadSourceTextures(const PaintScene& s) {
         }
         targetTextures.push_back(picture);
     }
+}
+
+bool BakeTextureTool::SampleTargetPicture(int rt, float u, float v, uint32_t& colour) const {
+    if (rt < 0 || rt >= int(targetTextures.size())) return false;
+    colour = 0xFF808080u;
+    if (const PatternImage* picture = targetTextures[size_t(rt)]) {
+        float c[4];
+        const float grey[4] = {128, 128, 128, 255};
+        float su = u - std::floor(u), sv = 1.0f - v;
+        sv -= std::floor(sv);
+        SampleTextureBilinear(*picture, su, sv, false, false, grey, c);
+        colour = (PackColor(c) & 0x00FFFFFFu) | 0xFF000000u;
+    }
+    return true;
 }
 
 int BakeSmoothingPasses(const PaintScene& s) {

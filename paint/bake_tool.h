@@ -24,6 +24,7 @@ class PolyMesh;
 }
 namespace scene {
 class AuxMeshCache;
+class MicroVertexGrid;
 class PaintScene;
 }
 namespace voxel {
@@ -85,6 +86,10 @@ private:
     SmallArray64 candidates;
     DynArray<int> faces;
 };
+
+// The stored detail normal of a face of a texel store at (u, v), turned
+// from the face's tangent frame into object space (not normalised).
+comms::cVec3 StoredDetailNormal(scene::MicroVertexGrid& grid, int face, float u, float v);
 
 // A normal as a packed colour: (x 127 + 128, y 127 + 128, z 127 + 128, 255),
 // the first component in byte 0.
@@ -158,6 +163,10 @@ public:
     bool BakeToFiles(comms::PolyMesh* mesh, const BakeOutputNames& names);
     void LoadSourceTextures(const scene::PaintScene& scene);
     void FreeSourceTextures();
+    // The loaded picture of the source's render target at (u, 1 - v), both
+    // wrapping, alpha 255; grey where the target has no picture. False for a
+    // render target outside the table.
+    bool SampleTargetPicture(int renderTarget, float u, float v, uint32_t& colour) const;
 
     // ---- detail projection (detail_projection.cpp)
     // The layers of the target that receive the projection: depth (or, with

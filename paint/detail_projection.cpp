@@ -153,31 +153,19 @@ VolumeLayerPair* PairOf(const voxel::SurfaceContribution& c) {
 
 void MarkUsed(VolumeLayerPair& p) { p.used.store(true, std::memory_order_relaxed); }
 
-// The picture of a plain source face's render target at (u, 1 - v), alpha
-// 255; grey without one.
+// The picture of a plain source face's render target (see
+// BakeTextureTool::SampleTargetPicture).
 bool TargetPicture(int renderTarget, float u, float v, uint32_t& colour) {
-    const BakeTextureTool* tool = g.tool;
-    if (!tool || renderTarget < 0 || renderTarget >= int(tool->targetTextures.size())) return false;
-    colour = kGrey;
-    if (const PatternImage* picture = tool->targetTextures[size_t(renderTarget)]) {
-        float c[4];
-        const float grey[4] = {128, 128, 128, 255};
-        float su = u - std::floor(u), sv = 1.0f - v;
-        sv -= std::floor(sv);
-        SampleTextureBilinear(*picture, su, sv, false, false, grey, c);
-        colour = WithAlpha(PackColor(c), 255);
-    }
-    return true;
+    return g.tool && g.tool->SampleTargetPicture(renderTarget, u, v, colour);
 }
 
-// The detail normal of a texel-store face of the source at (u, v), in
-// object space (the bake's reading of the stored map).
-cVec3 StoredNormal(scene::MicroVertexGrid& grid, int face, float u, float v) {
-    float o[2] = {0, 0};
-    grid.SampleNormal(o, u, v);
-    const float oz = std::sqrt(std::max(0.0f, 1.0f - o[0] * o[0] - o[1] * o[1]));
-    const scene::SurfaceFrame fr = grid.FaceFrameAtUV(face, u, v);
-    return fr.N * oz - fr.B * o[0] - fr.T * o[1];
+// The unit normal of the voxel surface out of the matter at a hit: against
+// the field's gradient, the hit's own normal turned outwards where the field
+// is flat.
+cVec3 OutwardNormal(const voxel::SurfaceHit& h) {
+    cVec3 inward = voxel::ProbeInstancesGradient(h.point.x, h.point.y, h.point.z, 0.5f);
+    if (!(inward.LengthSq() > 0)) inward = h.normal;
+    return Unit(-inward);
 }
 
 struct SourceHit {
@@ -233,8 +221,9 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
             voxel::SurfaceHit h;
             if (voxel::PickBakeSurface(P, N, 3.0f * reach, h, true)) {
                 found = (h.point - P).Length();
+                const cVec3 outward = OutwardNormal(h);
                 if (g.normals) {
-                    depth->Colour = encode(Unit(-h.normal));
+                    depth->Colour = encode(-outward);
                     depth->Specular = g.occlusion ? Byte(255.0f * voxel::SurfaceOpennessAt(h.point, g.occlusionRadius))
                                                   : 0;
                     depth->Depth = 0;
@@ -245,7 +234,7 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
                 }
                 if (g.pairs && !g.pairs->empty()) {
                     samples.Clear();
-                    cVec3 blended = -h.normal;
+                    cVec3 blended = outward;
                     voxel::CollectSurfaceContributions(h.point, samples, blended, &h);
                     for (int s = 0; s < samples.Count() && s < kMaxSamples; ++s) {
                         const voxel::SurfaceContribution& c = samples[s];
@@ -258,10 +247,10 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
                         }
                         MarkUsed(*pair);
                     }
-                    if (g.normals && blended.LengthSq() > 0) depth->Colour = encode(Unit(blended));
+                    if (g.normals && blended.LengthSq() > 0) depth->Colour = encode(Unit(-blended));
                 } else if (scene::TileLayerTexel* c = colourEntry()) {
                     int specular = 0;
-                    cVec3 bent = h.normal;
+                    cVec3 bent = outward;
                     c->Colour = voxel::BlendSurfaceColor(h.point, &specular, &bent, &h);
                     c->Specular = Byte(float(specular));
                     if (g.normals && bent.LengthSq() > 0) depth->Colour = encode(Unit(-bent));
@@ -281,7 +270,7 @@ void ProjectTexelFace(PaintScene& T, int face, float reach, float k) {
             sourceGrid->SampleComposite(hit.uv[0], hit.uv[1], &t);
             depth->Depth = t.Depth;
             if (g.normals) {
-                depth->Colour = encode(Unit(-StoredNormal(*sourceGrid, hit.face, hit.uv[0], hit.uv[1])));
+                depth->Colour = encode(Unit(-StoredDetailNormal(*sourceGrid, hit.face, hit.uv[0], hit.uv[1])));
                 depth->Depth = 0;
             } else {
                 depth->Colour = t.Colour;
@@ -358,7 +347,7 @@ void ProjectMicroVertexFace(PaintScene& T, int face, float reach, float k) {
                     const cVec3 H = hit.point / k;
                     if (g.pairs && !g.pairs->empty()) {
                         samples.Clear();
-                        cVec3 blended = -hit.normal;
+                        cVec3 blended = OutwardNormal(hit);
                         voxel::CollectSurfaceContributions(hit.point, samples, blended, &hit);
                         const int n = std::min(samples.Count(), kMaxSamples);
                         float sum = 0;
@@ -382,7 +371,7 @@ void ProjectMicroVertexFace(PaintScene& T, int face, float reach, float k) {
                         }
                     } else if (scene::LayerMicroVertex* data = block(1)) {
                         int specular = 0;
-                        cVec3 bent = hit.normal;
+                        cVec3 bent = OutwardNormal(hit);
                         const uint32_t colour = voxel::BlendSurfaceColor(hit.point, &specular, &bent, &hit);
                         data[index].Displacement = H - basePosition;
                         data[index].Color = WithAlpha(colour, Byte(float(specular)));

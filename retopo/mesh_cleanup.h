@@ -15,5 +15,9 @@ void CleanUpMeshSecondPass(comms::PolyMesh& mesh, int threshold);
 // Prepares a polygon mesh for reduction (the voxel room's placement mesh).
 // Absent: the mesh is left as it is.
 void PrepareMeshForReduction(comms::PolyMesh& mesh, int mode, int limit);
+// The automatic quad retopology of the current volume: the intermediate
+// face count in thousands, the wanted polygon count, the modulation of the
+// marked dense areas and the added smoothing. Absent: nothing.
+void RunAutoRetopology(float intermediateKFaces, int polycount, float density, int smoothing);
 
 }  // namespace retopo

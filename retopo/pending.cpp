@@ -11,6 +11,8 @@ namespace retopo {
 void CleanUpMeshFirstPass(comms::PolyMesh&, int) {}
 void CleanUpMeshSecondPass(comms::PolyMesh&, int) {}
 void PrepareMeshForReduction(comms::PolyMesh&, int, int) {}
+// Will run the automatic quad retopology of the current volume.
+void RunAutoRetopology(float, int, float, int) {}
 
 // Will tell whether the retopology mesh holds anything.
 bool RetopoMeshIsEmpty() { return true; }
@@ -25,6 +27,11 @@ bool ImportMeshFileToRetopo(const char*) { return false; }
 bool ImportPolyMeshToRetopo(const comms::PolyMesh&) { return false; }
 // Will import a mesh into the retopology tool without asking.
 void QuietRetopoMeshImport() {}
+// Will set the retopology tool's mode word and its merge option, and merge
+// its mesh into the paint model.
+void SetRetopoToolMode(int) {}
+int SetRetopoMergeOption(int) { return 0; }
+void MergeRetopoMeshIntoPaint(int) {}
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }

@@ -38,4 +38,14 @@ bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 // nothing imported.
 void QuietRetopoMeshImport();
 
+// Sets the retopology tool's mode word (12: the guide strokes of the
+// automatic retopology). Absent: nothing.
+void SetRetopoToolMode(int mode);
+// Sets the retopology tool's option of the merge into the paint model and
+// gives the old value. Absent: 0, nothing set.
+int SetRetopoMergeOption(int value);
+// The retopology mesh merged into the paint model by the after-retopology
+// choice (2 its own variant, else through a model file). Absent: nothing.
+void MergeRetopoMeshIntoPaint(int choice);
+
 }  // namespace retopo

@@ -136,6 +136,26 @@ bool BuildBoolean(PolyMesh& target, const PolyMesh& a, const PolyMesh& b, int mo
     const float d = (hi - lo).Length();
     if (hi.x < lo.x || !(d > 0.0f) || !std::isfinite(d)) return true;
     const float s = 2000.0f / d;
+    // Operands whose boxes are apart: the engine would keep A alone for
+    // every mode, so the three answers are given here.
+    cVec3 loA(1e30f, 1e30f, 1e30f), hiA(-1e30f, -1e30f, -1e30f), loB = loA, hiB = hiA;
+    for (const cVec3& p : a.positions) loA = cVec3::Min(loA, p), hiA = cVec3::Max(hiA, p);
+    for (const cVec3& p : b.positions) loB = cVec3::Min(loB, p), hiB = cVec3::Max(hiB, p);
+    const bool apart = hiA.x < loB.x || hiB.x < loA.x || hiA.y < loB.y || hiB.y < loA.y || hiA.z < loB.z ||
+                       hiB.z < loA.z;
+    if (apart) {
+        if (mode == 0 || mode == 1) {
+            voxel::CsgMesh ca;
+            ToCsg(a, s, ca);
+            AppendCsg(ca, 1.0f / s, target);
+        }
+        if (mode == 0) {
+            voxel::CsgMesh cb;
+            ToCsg(b, s, cb);
+            AppendCsg(cb, 1.0f / s, target);
+        }
+        return true;
+    }
     voxel::CsgMesh ca, cb, result;
     ToCsg(a, s, ca);
     ToCsg(b, s, cb);

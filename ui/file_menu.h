@@ -96,7 +96,8 @@ bool MergeGameVoxelReference();
 bool ImportForRepair(bool voxels, bool cleanUp, bool shell, bool option0, bool option1);
 bool ImportForRepairAsVoxels();
 bool ImportForRepairPlain();
-// The import for automatic retopology. Not built yet (ui/pending.cpp).
+// The import for automatic retopology of the scripts: the same as
+// ImportForRetopoDialog.
 bool ImportForAutoRetopo();
 
 // ---- dropped files

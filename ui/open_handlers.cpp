@@ -358,6 +358,8 @@ bool ImportForRetopoDialog() {
     return false;
 }
 
+bool ImportForAutoRetopo() { return ImportForRetopoDialog(); }
+
 bool ImportUVDialog() {
     std::string path;
     if (!RunModelDialog(true, false, &path)) return false;

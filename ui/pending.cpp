@@ -161,8 +161,6 @@ bool ReplaceSceneGeometry(const char*) { return false; }
 bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
-// Will run the import for automatic retopology.
-bool ImportForAutoRetopo() { return false; }
 // Will give the path the file-open dispatcher is opening.
 const char* FileToOpen() { return ""; }
 

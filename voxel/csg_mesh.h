@@ -1,14 +1,19 @@
 #pragma once
 // The indexed triangle mesh of the mesh boolean engine: operands and result
 // of a boolean. Callers fill operands with AddVertex and AddTriangle in
-// scaled coordinates and read the result's vertex and triangle arrays.
-// The boolean engine itself is not built yet (voxel/pending.cpp answers it):
-// every operation then does nothing, and Boolean marks its result failed.
+// scaled coordinates (one voxel is 2048 units) and read the result's vertex
+// and triangle arrays, skipping triangles with tag -1. Beside the arrays the
+// mesh keeps an edge table (ids from 0 in creation order in a fresh mesh)
+// and the triangles of every edge, for the walks of the engine.
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "ClassEngine/dynarray.h"
 #include "comms/core/math.h"
+
+class BaseClass;
 
 namespace voxel {
 
@@ -17,8 +22,8 @@ struct CsgVertex {
     comms::cVec3 normal;
     uint32_t userRef;
     int32_t userValue;
-    uint8_t useCount;
-    uint8_t seamMark;
+    uint8_t useCount;  // live triangles naming the vertex, at most 255
+    uint8_t seamMark;  // 1 on the seam strips of a boolean
     uint8_t unused[2];
     int32_t sourceId;  // -1: deleted
 };
@@ -35,22 +40,98 @@ class CsgMesh {
 public:
     DynArray<CsgVertex> vertices;
     DynArray<CsgTriangle> triangles;
-    uint8_t failed = 0;  // set by Boolean when every run failed
+    // Entries keyed by vertex pairs that the engine carries through
+    // CompactInto with renumbered keys (key: smaller << 32 | larger).
+    std::unordered_map<uint64_t, uint64_t> pairTable;
+    int32_t triangleCounter = 0;
+    int32_t spare = 0;
+    uint8_t adjacency[2] = {0, 1};  // either set: triangles are listed per edge
+    uint8_t failed = 0;             // set by Boolean when every run failed
 
     CsgMesh() = default;
+    ~CsgMesh();
     CsgMesh(const CsgMesh&) = delete;
     CsgMesh& operator=(const CsgMesh&) = delete;
 
-    // Index -1 appends; returns the vertex index.
+    // Releases the tables and arrays; safe to run more than once.
+    void Free();
+    // Empties both arrays and the edge tables (the pair table stays).
+    void Clear();
+
+    // Index -1 appends; else the vertex goes to index (blank vertices with
+    // sourceId -1 fill a gap) and the slot's useCount survives.
     int AddVertex(float x, float y, float z, int index, int sourceId, uint32_t userRef, int32_t userValue);
-    // 0 and nothing added when two corners are equal; else the new index.
+    // The whole record; index -1 appends it with its useCount.
+    int SetVertex(const CsgVertex& v, int index);
+    // 0 and nothing added when two corners are equal (or a corner names no
+    // vertex); else the new index.
     int AddTriangle(int c0, int c1, int c2, int tag);
+    // Writes into the existing slot index; returns index.
+    int SetTriangle(int c0, int c1, int c2, int tag, int index);
+    void RemoveTriangle(int t);
+    void KillVertex(int v);
+
+    // Id of the edge {a, b}, created when missing.
+    int EdgeId(int a, int b);
+    // Id of the edge {a, b}, or -1.
+    int FindEdge(int a, int b) const;
+    // Live edge slots (ids 0 .. EdgeSlots()-1; removed slots give false).
+    int EdgeSlots() const { return int(edges_.size()); }
+    bool EdgeLive(int id) const { return id >= 0 && id < int(edges_.size()) && edges_[size_t(id)].a >= 0; }
+    int EdgeStart(int id) const { return edges_[size_t(id)].a; }
+    int EdgeEnd(int id) const { return edges_[size_t(id)].b; }
+    int LiveEdgeCount() const { return int(edgeIds_.size()); }
+    // The triangles of edge id, in the order they were listed.
+    const std::vector<int>& EdgeTriangles(int id) const;
+
+    bool TriangleLive(int t) const { return t >= 0 && t < triangles.Count() && triangles[t].tag != -1; }
+    int TriangleAcross(int t, int k) const;
+    bool TriangleHasEdge(int t, int a, int b) const;
+    comms::cVec3 FaceCross(int t) const;
+    comms::cVec3 FaceNormal(int t) const;
+    float CornerSine(int t, int a, int b) const;
+    void CollectFan(int center, int start, std::vector<int>& list) const;
+    double CollapseCost(int a, int b) const;
+    bool CollapseEdge(int a, int b);
+    bool CheckOrientation() const;
+
     // Turns the mesh inside out.
     void Invert();
+    void Scale(float f);
+    // Vertex normals against the face normals, weighted by area.
+    void ComputeNormals();
+    // Appends this mesh to dst (cleared first unless keep).
+    void AppendTo(CsgMesh& dst, bool keep) const;
+    // dst := the live vertices and triangles of this mesh, renumbered.
+    void CompactInto(CsgMesh& dst) const;
+
+    // Moves every vertex by one random offset of length amount / 2 .. amount
+    // per axis and more.
+    static void RandomShift(CsgMesh& mesh, float amount);
     // result := the parts of a and b that lie behind the other's surface,
     // joined along their intersection (the intersection of the solids);
     // b is shifted at random between runs; result.failed when all runs fail.
     static void Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB);
+
+private:
+    struct Edge {
+        int32_t a = -1, b = -1;  // a -1: a free slot
+    };
+    std::unordered_map<uint64_t, int> edgeIds_;
+    std::vector<Edge> edges_;
+    std::vector<int> freeEdges_;
+    std::vector<std::vector<int>> edgeTriangles_;
+
+    void ListTriangle(int t);
 };
+
+// Shows "BooleanFailure" while ShowBoolFail is set, with the check box that
+// clears it.
+void ShowBooleanFailure();
+// True at start-up; cleared by the failure message's "DontShowAgain".
+extern bool ShowBoolFail;
+// The record under the failure message, and the boolean question's record.
+BaseClass& NoMoreBSRecord();
+BaseClass& Ask2Record();
 
 }  // namespace voxel

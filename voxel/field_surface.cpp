@@ -108,7 +108,7 @@ bool BuildFieldSurface(CsgMesh& target, const comms::cMat4& grid, FieldFunction 
             TransformPoint(toField, p);
             if (InBox(p, boxMin, boxMax)) newInside = true;
             const cVec3 q = p * scale;
-            edgeVertex[e] = target.AddVertex(q.x, q.y, q.z, -1, -1, 0, 0);
+            edgeVertex[e] = target.AddVertex(q.x, q.y, q.z, -1, 0, 0, 0);
             vertexOfEdge.Add(key, edgeVertex[e]);
         }
         const int8_t* row = tables.triangles[index];

@@ -61,8 +61,6 @@ bool ExportPatternForMerge() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
-// Will retopologise the mesh of a model file.
-bool AutoRetopoFromFile(const char*) { return false; }
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
 void SetMergeOption(const char*, int) {}
 void ResetMergeTransforms() {}
@@ -70,9 +68,6 @@ bool MergeMeshFile(const char*, bool) { return false; }
 bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
-
-// Will run the boolean: until then every boolean fails.
-void CsgMesh::Boolean(CsgMesh& result, const CsgMesh&, CsgMesh&, bool, bool) { result.failed = 1; }
 
 // Will rebuild the job target's samples from the source's surface.
 void SurfaceVoxelJob::RunLaterStages() {}
@@ -152,11 +147,9 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will free the working mesh's vertex tree, close its holes and build it
-// from a scalar field.
+// Will free the working mesh's vertex tree and close its holes.
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
-void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
@@ -209,8 +202,6 @@ void VolumeObject::RequestPolycount(bool, bool) {}
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
-// Will tell that the retopology wizard switches modes.
-bool RetopoWizardSwitchesModes() { return false; }
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
 // Will reset the transform gizmo.

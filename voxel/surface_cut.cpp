@@ -61,8 +61,6 @@ float FieldAt(const cVec3& volumePoint, bool limited) {
 
 float PlainField(const cVec3& p) { return FieldAt(p, false); }
 
-void ReportBooleanFailure() { ui::ShowModalDialog(" ", "BooleanFailure", ui::DialogButtonsOk, 0); }
-
 struct TakingPart {
     int32_t x, y, z;
     VoxelCell* cell;
@@ -259,13 +257,16 @@ bool CutSurfaceCells(VolumeObject& volume) {
             mesh->referenceIndices.CopyTo(mesh->indices);
             volume.MarkCellChanged(c.x, c.y, c.z, true, false);
         }
-        ReportBooleanFailure();
+        ShowBooleanFailure();
         return false;
     }
     // A cell left without triangles loses its mesh (only now: until the cut
     // holds, the mesh keeps the snapshots the undo step restores from).
     for (const TakingPart& c : cut)
         if (c.cell->mesh && c.cell->mesh->indices.Count() == 0) c.cell->FreeMesh();
+    // Vertex normals as the cell meshes keep them (against the boolean's
+    // face normals).
+    result.ComputeNormals();
     PutBack(volume, result, cut);
     volume.changedMark = 1;
     volume.octreeRebuild = 1;

@@ -103,7 +103,7 @@ ui::BaseWidget*& VoxTreePanel();
 void UploadTurntable();
 void UploadTurntableToVideoSite(int site);
 void RenderTurntableScreenshots();
-// The retopology wizard's dense-area step is switching modes. Absent: no.
+// The retopology wizard's dense-area step is switching modes.
 bool RetopoWizardSwitchesModes();
 // Copies the current vertex positions of every cell mesh of the volume into
 // its initial-position store. Absent: nothing.
@@ -280,7 +280,9 @@ bool ImportRawVoxels();
 // While raised, a scene file being loaded adds its volumes to the current
 // layer tree instead of replacing it. Absent: nothing.
 void SetSceneMergeFlags(bool raised);
-// Retopology of the mesh in a model file. Absent: nothing.
+// The guided automatic retopology of the mesh in a model file
+// (voxel/retopo_wizard.h); false when the file cannot be read or the
+// parameters are cancelled.
 bool AutoRetopoFromFile(const char* path);
 
 // A voxel merge setting by name ("MergeToSeparateVolumes",

@@ -151,6 +151,11 @@ class VoxTreeBranch : public BaseClass {
     void Delete();
     // The same after an undo step of every cell of the subtree.
     void DeleteWithUndo();
+    // The retopology mesh merged into the paint model (by the
+    // after-retopology choice) with this branch's volume alone shown and the
+    // paint model's existing objects and faces hidden meanwhile; then the
+    // paint tool "StdPen" is activated.
+    void MergeRetopoIntoPaint(int choice);
 
     // The branch whose children hold this one, null for the root or a
     // branch outside any tree.

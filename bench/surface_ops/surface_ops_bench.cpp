@@ -1,7 +1,9 @@
 // Per-dab costs of the surface-mode cell operations: gathering the cells
 // under a stroke and relaxing 20,000 triangles, smoothing the colours of
 // 10,000 vertices, the screen-area dab over 100,000 cells on 8 threads, and
-// the parallel gather of 200,000 vertices.
+// the parallel gather of 200,000 vertices; the screen-area cut of a surface
+// of 100,000 triangles and the mesh boolean of two finely split boxes of
+// about 150,000 triangles in all.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +22,9 @@
 #include "voxel/area_dab.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/cell_set.h"
+#include "voxel/csg_mesh.h"
 #include "voxel/sample_gather.h"
+#include "voxel/surface_cut.h"
 #include "voxel/tool_ops.h"
 #include "voxel/volume.h"
 
@@ -156,5 +160,97 @@ void SampleGatherCells(benchmark::State& state) {
     state.counters["vertices"] = 200000;
 }
 BENCHMARK(SampleGatherCells)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SurfaceCut(benchmark::State& state) {
+    paint::ScreenProjection projection;
+    projection.viewProjection.SetIdentity();
+    projection.width = projection.height = 1000;
+    paint::SetScreenProjectionOverride(&projection);
+    paint::ShapeMode = paint::kShapeRectangle;
+    const float border = paint::BorderWidth;
+    paint::BorderWidth = 0;
+    float* r = paint::ShapeState().rect;
+    r[0] = 430, r[1] = 410, r[2] = 150, r[3] = 170;
+    comms::RandomSeed(1);
+    int triangles = 0, left = 0, cut = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* v = new VolumeObject();
+        v->surfaceMode = 1;
+        // 25 x 25 cells of 162 triangles: 101,250 over world -1 .. 1.
+        v->SetTransform(comms::cMat4::Scaling(comms::cVec3(1 / 100.0f, 1 / 100.0f, 1 / 100.0f)) *
+                        comms::cMat4::TranslationXYZ(-1, -1, 0));
+        Sheet(*v, 25, 9);
+        triangles = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) triangles += c->mesh->indices.Count() / 3;
+        });
+        SetScreenAreaFieldMatrix(v->volumeToWorld);
+        state.ResumeTiming();
+        cut += CutSurfaceCells(*v) ? 1 : 0;
+        state.PauseTiming();
+        left = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) left += c->mesh->indices.Count() / 3;
+        });
+        CommitVolumeBackups();
+        delete v;
+        state.ResumeTiming();
+    }
+    paint::BorderWidth = border;
+    paint::ShapeMode = 0;
+    paint::ResetStrokeShapes();
+    paint::SetScreenProjectionOverride(nullptr);
+    state.counters["triangles"] = triangles;
+    state.counters["left"] = left;
+    state.counters["cut"] = cut;
+}
+BENCHMARK(SurfaceCut)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A box of n x n quads a face, wound outward.
+void GridBox(CsgMesh& m, const comms::cVec3& lo, const comms::cVec3& hi, int n) {
+    auto at = [&](int i, int j, int k) {
+        return m.AddVertex(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
+                           lo.z + (hi.z - lo.z) * float(k) / float(n), -1, 1, 0, 0);
+    };
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            const int base = m.vertices.Count();
+            for (int w = 0; w <= n; ++w)
+                for (int u = 0; u <= n; ++u) {
+                    int q[3];
+                    q[axis] = side * n, q[(axis + 1) % 3] = u, q[(axis + 2) % 3] = w;
+                    at(q[0], q[1], q[2]);
+                }
+            for (int w = 0; w < n; ++w)
+                for (int u = 0; u < n; ++u) {
+                    const int a = base + w * (n + 1) + u, b = a + 1, c = a + n + 2, d = a + n + 1;
+                    if (side) {
+                        m.AddTriangle(a, b, c, 0), m.AddTriangle(a, c, d, 0);
+                    } else {
+                        m.AddTriangle(a, c, b, 0), m.AddTriangle(a, d, c, 0);
+                    }
+                }
+        }
+}
+
+void MeshBooleanBoxes(benchmark::State& state) {
+    comms::RandomSeed(3);
+    CsgMesh a, b;
+    // 99,372 and 49,152 triangles.
+    GridBox(a, comms::cVec3(0, 0, 0), comms::cVec3(200000, 200000, 200000), 91);
+    GridBox(b, comms::cVec3(70000, 61000, 53000), comms::cVec3(270000, 261000, 253000), 64);
+    b.Invert();
+    int failed = 0;
+    for (auto _ : state) {
+        CsgMesh result;
+        CsgMesh::Boolean(result, a, b, true, false);
+        failed += result.failed;
+        benchmark::DoNotOptimize(result.triangles.Count());
+    }
+    state.counters["triangles"] = a.triangles.Count() + b.triangles.Count();
+    state.counters["failed"] = failed;
+}
+BENCHMARK(MeshBooleanBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

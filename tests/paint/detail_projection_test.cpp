@@ -13,6 +13,7 @@
 #include "scene/layer_info.h"
 #include "scene/micro_vertex_grid.h"
 #include "scene/paint_scene.h"
+#include "tests/scene/patched_grid_fixture.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -31,6 +32,8 @@ using paint::BakeTextureTool;
 using scene::PaintScene;
 
 constexpr int kSide = 16;
+// A normal along the texel's own, packed into its tangent space.
+constexpr uint32_t kFlat = 0xFF8080FEu;
 
 // Full below z = 20, empty above, over a ramp of 4 lattice units.
 uint16_t PlaneField(int32_t, int32_t, int32_t z) {
@@ -150,6 +153,71 @@ TEST_F(DetailProjection, VoxelsAboveThePlaneGiveDepthAndColour) {
     EXPECT_EQ(target.Faces[0].Visible, 1);
 }
 
+TEST_F(DetailProjection, TexelWhoseRayFindsNothingKeepsItsValues) {
+    PlaneTarget(10, 10, 12, 12, 60);  // far above the plane
+    PlaneVolume("Rock");
+    scene::TileCursor cursor(1);
+    grid->GetTileLocked(cursor, 8, 8, true, false, false);
+    ASSERT_NE(cursor.Entry, nullptr);
+    cursor.Sample().Depth = 0.25f;
+    cursor.Sample().Colour = 0x11223344u;
+    cursor.Sample().Specular = 9;
+    tool.projectionDepthLayer = 1;
+    tool.ProjectDetail(source, target);
+    scene::TileLayerTexel* d = Entry(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Depth, 0.25f);
+    EXPECT_EQ(d->Colour, 0x11223344u);
+    EXPECT_EQ(d->Specular, 9);
+}
+
+TEST_F(DetailProjection, NamesCorrespondenceProjectsEachMaterialFromItsVolumes) {
+    PlaneTarget(10, 10, 12, 12, 18);
+    PlaneVolume("Rock");
+    auto* set = new scene::RTUVSet();
+    set->Name.Set("skin");
+    target.UVSets.Add(set);
+    for (const char* name : {"Rock_skin", "Water"}) {
+        auto* m = new scene::OneMaterial();
+        m->Name.Set(name);
+        target.Materials.Add(m);
+    }
+    ui::opt::BakeWithNamesCorrespondence = true;
+    tool.projectionDepthLayer = 1;
+    for (int material : {1, 0}) {
+        target.Faces[0].Material = uint16_t(material);
+        tool.ProjectDetail(source, target);
+        scene::TileLayerTexel* d = Entry(1);
+        ASSERT_NE(d, nullptr);
+        // "Water" names no volume: its face receives nothing.
+        EXPECT_NEAR(d->Depth, material == 0 ? 2.0f : 0.0f, 0.5f) << material;
+        EXPECT_EQ(d->Colour, material == 0 ? 0xFF808080u : 0u) << material;
+        // Every face and volume is back afterwards.
+        EXPECT_EQ(target.Faces[0].Visible, 1);
+        EXPECT_EQ(voxel::VisibleInstances.Count(), 1);
+    }
+}
+
+TEST_F(DetailProjection, NormalsFromVoxelsWithOcclusion) {
+    PlaneTarget(10, 10, 12, 12, 18);
+    PlaneVolume("Rock");
+    tool.projectionDepthLayer = 1;
+    tool.params.ProjectNormals = true;
+    paint::ProjectionOcclusion = true;
+    paint::ProjectionOcclusionRadius = 3.0f;
+    tool.ProjectDetail(source, target);
+    paint::ProjectionOcclusion = false;
+    scene::TileLayerTexel* d = Entry(1);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Depth, 0.0f);
+    // The plane's normal is the texel's own: the flat colour of the paint
+    // model's surfaces as well.
+    for (int byte = 0; byte < 4; ++byte)
+        EXPECT_NEAR(int((d->Colour >> (8 * byte)) & 0xFF), int((kFlat >> (8 * byte)) & 0xFF), 3) << byte;
+    // Openness of a flat surface: about half or more.
+    EXPECT_GE(d->Specular, 120);
+}
+
 TEST_F(DetailProjection, PairedVolumeFillsItsOwnLayer) {
     PlaneTarget(10, 10, 12, 12, 18);
     voxel::VolumeObject* v = PlaneVolume("Rock");
@@ -174,6 +242,10 @@ TEST_F(DetailProjection, PairedVolumeFillsItsOwnLayer) {
     scene::TileLayerTexel* e = Entry(id);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Colour >> 24, 255u);  // the one volume has all the weight
+    int specular = 0;
+    cVec3 n(0, 0, 1);
+    EXPECT_EQ(e->Colour & 0x00FFFFFFu,
+              voxel::BlendSurfaceColor(cVec3(11, 11, 19.5f), &specular, &n, nullptr) & 0x00FFFFFFu);
     ASSERT_NE(Entry(0), nullptr);
     EXPECT_NEAR(Entry(0)->Depth, 2.0f, 0.5f);
 }
@@ -181,20 +253,54 @@ TEST_F(DetailProjection, PairedVolumeFillsItsOwnLayer) {
 TEST_F(DetailProjection, PaintModelBelowGivesDepthOrNormal) {
     scene_testing::BuildQuadGrid(source, 2);
     source.DisplayScale = 1.0f;
-    for (bool normals : {false, true}) {
-        target.Clear(true);
-        PlaneTarget(0.5f, 0.5f, 1.5f, 1.5f, 1.0f);
-        tool.projectionDepthLayer = 1;
-        tool.projectionColourLayer = -1;
-        tool.params.ProjectNormals = normals;
-        tool.ProjectDetail(source, target);
-        EXPECT_FALSE(paint::ProjectFromVoxels);
-        scene::TileLayerTexel* d = Entry(1);
-        ASSERT_NE(d, nullptr) << normals;
-        // A plain face whose render target has no picture: grey, specular 0.
-        EXPECT_EQ(d->Colour, 0xFF808080u) << normals;
-        EXPECT_EQ(d->Specular, 0) << normals;
-        EXPECT_NEAR(d->Depth, normals ? 0.0f : -1.0f, 1e-4f) << normals;
+    for (bool withTarget : {false, true}) {
+        if (withTarget) source.RenderTargets.Add(new scene::MRenderTarget());  // no picture
+        for (bool normals : {false, true}) {
+            target.Clear(true);
+            PlaneTarget(0.5f, 0.5f, 1.5f, 1.5f, 1.0f);
+            tool.projectionDepthLayer = 1;
+            tool.projectionColourLayer = 0;
+            tool.params.ProjectNormals = normals;
+            tool.ProjectDetail(source, target);
+            EXPECT_FALSE(paint::ProjectFromVoxels);
+            scene::TileLayerTexel* d = Entry(1);
+            ASSERT_NE(d, nullptr) << normals;
+            EXPECT_NEAR(d->Depth, normals ? 0.0f : -1.0f, 1e-4f) << normals;
+            EXPECT_EQ(d->Specular, 0) << normals;
+            // A plain face whose render target has no picture gives grey; the
+            // normal projection packs the face's normal.
+            EXPECT_EQ(d->Colour, normals && withTarget ? kFlat : 0xFF808080u) << normals << withTarget;
+            scene::TileLayerTexel* c = Entry(0);
+            if (normals && withTarget) {
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(c->Colour, 0xFF808080u);
+            }
+        }
+    }
+}
+
+TEST_F(DetailProjection, MicroVertexFaceTakesTheVolumeAsDisplacement) {
+    // One face of 4 x 4 micro-vertices at height 18 under the plane at 20.
+    scene_testing::BuildPatchedGrid(target, 1, 4, 4, [](float, float) { return 18.0f; });
+    target.DisplayScale = 1.0f;
+    // Away from the volume's border.
+    for (scene::SceneVertex& v : target.Vertices) v.Position = v.Position + cVec3(10, 10, 0);
+    for (int i = 0; i < 16; ++i) target.Faces[0].MicroVertices[i].Position += cVec3(10, 10, 0);
+    for (int id = 0; id < 2; ++id) paint::AddLayer(target, false, -1, id);
+    paint::AddLayer(source, false, -1, 0);
+    paint::AddLayer(source, false, -1, 1);
+    scene::FaceLayerBlock* base = paint::GetFaceLayerData(target, 0, 0, true);
+    ASSERT_NE(base, nullptr);
+    for (int i = 0; i < 16; ++i) base->Data[i].Displacement = target.Faces[0].MicroVertices[i].Position;
+    PlaneVolume("Rock");
+    tool.ProjectDetail(source, target);
+    const scene::FaceLayerBlock* b = target.Faces[0].FindLayerBlock(1);
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(b->Data[i].Displacement.z, 2.0f, 0.5f) << i;
+        EXPECT_NEAR(b->Data[i].Displacement.x, 0.0f, 1e-3f) << i;
+        EXPECT_EQ(b->Data[i].Opacity, 1.0f) << i;
+        EXPECT_EQ(b->Data[i].Color & 0x00FFFFFFu, 0x808080u) << i;
     }
 }
 

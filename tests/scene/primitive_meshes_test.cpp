@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <set>
 
 #include "scene/mesh_tools.h"
@@ -171,6 +173,34 @@ TEST(MeshTools, BooleanOfNothingAndFailures) {
     const bool ok = BuildBoolean(out, a, b, 2);
     EXPECT_EQ(out.polygons.count, 0);
     if (!ok) EXPECT_EQ(out.positions.count, 0);
+    // Apart, the difference is A and the union both.
+    PolyMesh difference, both;
+    EXPECT_TRUE(BuildBoolean(difference, a, b, 1));
+    EXPECT_EQ(difference.positions.count, a.positions.count);
+    EXPECT_TRUE(BuildBoolean(both, a, b, 0));
+    EXPECT_EQ(both.positions.count, a.positions.count + b.positions.count);
+}
+
+TEST(MeshTools, BooleanOfOverlappingBoxesIsClosed) {
+    comms::RandomSeed(3);
+    PolyMesh a, b;
+    MakeBoxMesh(a);
+    MakeBoxMesh(b);
+    for (cVec3& q : b.positions) q = q + cVec3(0.31f, 0.27f, 0.45f);
+    for (int mode : {0, 1, 2}) {
+        PolyMesh out;
+        ASSERT_TRUE(BuildBoolean(out, a, b, mode)) << mode;
+        ASSERT_GT(out.polygons.count, 0) << mode;
+        // Every edge of the triangles is shared by exactly two of them.
+        std::map<std::pair<int, int>, int> edges;
+        for (int h = 0; h < out.polygons.count; h += 4)
+            for (int k = 0; k < 3; ++k) {
+                int p = out.polygons[h + 1 + k].a, q = out.polygons[h + 1 + (k + 1) % 3].a;
+                if (p > q) std::swap(p, q);
+                ++edges[{p, q}];
+            }
+        for (const auto& [e, n] : edges) EXPECT_EQ(n, 2) << mode << ": " << e.first << "-" << e.second;
+    }
 }
 
 }  // namespace

@@ -100,13 +100,48 @@ TEST_F(AreaScene, CutThatTouchesNoVertexLeavesTheCells) {
     EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);  // nothing took part
 }
 
-TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
+TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
+    comms::RandomSeed(7);
     VolumeObject* v = QuadVolume();
-    const std::vector<uint8_t> before = Bytes(*v->FindCell(0, 0, 0)->mesh);
-    Rect(60, 29, 8, 8);  // over the quad: half of it near the outline
-    testing_support::ModalAnswers answers({1});
+    Rect(60, 29, 8, 8);  // over the quad: most of it inside the area
     SetScreenAreaFieldMatrix(v->volumeToWorld);
-    EXPECT_FALSE(CutSurfaceCells(*v));  // the boolean engine gives no result
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    EXPECT_TRUE(answers.asked.empty());
+    const VoxelCell* cell = v->FindCell(0, 0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->mesh, nullptr);
+    const CellMesh& m = *cell->mesh;
+    ASSERT_GT(m.indices.Count(), 0);  // the strip left of the area stays
+    for (int i = 0; i < m.indices.Count(); ++i) {
+        const CellVertex& p = m.vertices[m.indices[i]];
+        EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
+        EXPECT_NEAR(Length(p.normal), 1.0f, 1e-4f);  // the cells' convention: along -z here
+        EXPECT_LT(p.normal[2], -0.99f);
+    }
+}
+
+TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
+    // The quad lies so far out in its volume that the cut's integer
+    // coordinates would overflow: the failure path instead of a wrap.
+    VolumeObject* v = NewSurfaceVolume();
+    const float far = 2.0e6f;
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)) *
+                    comms::cMat4::TranslationXYZ(-far / 16.0f, 0, 0));
+    CellMesh& mesh = MeshAt(*v, 0, 0, 0);
+    const int a = Vertex(mesh, far + 3, 3, 4), b = Vertex(mesh, far + 5, 3, 4), c = Vertex(mesh, far + 5, 5, 4),
+              d = Vertex(mesh, far + 3, 5, 4);
+    Triangle(mesh, a, b, c);
+    Triangle(mesh, a, c, d);
+    v->FindCell(0, 0, 0)->UpdateMeshBounds(mesh.vertices);
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    const std::vector<uint8_t> before = Bytes(*v->FindCell(0, 0, 0)->mesh);
+    Rect(60, 29, 8, 8);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    ASSERT_GT(ScreenAreaField(cVec3(far + 5, 3, 4)), -5.0f);  // the area reaches it
+    testing_support::ModalAnswers answers({1});
+    EXPECT_FALSE(CutSurfaceCells(*v));
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0], " |BooleanFailure");
     ASSERT_NE(v->FindCell(0, 0, 0), nullptr);

@@ -31,7 +31,7 @@ class PointTree;
 // ---- vertex ids
 
 // Unique within one volume; issued by the volume's allocator
-// (VolumeObject::NewVertexId).
+// (VolumeObject::vertexIdPool: a released id first, else the next one).
 using VertexId = int32_t;
 
 // Bit 31 of an id stored in a cell mesh's vertexIds: the changed mark. The
@@ -101,7 +101,7 @@ struct SurfaceVertexTable {
     // the count. Main thread only. An id the table cannot cover for want of
     // memory throws std::bad_alloc.
     static SurfaceVertex& At(VertexId id) {
-        comms::RecordPool32& pool = comms::GetRecordPool32();
+        static comms::RecordPool32& pool = comms::GetRecordPool32();
         if (id >= 0 && id < pool.count)
             return *reinterpret_cast<SurfaceVertex*>(pool.pages[id >> 10] + (id & 1023) * 32);
         uint8_t* record = pool.At(id);
@@ -239,9 +239,11 @@ public:
     // with protectPinned an edge between two pinned boundary vertices is no
     // hole edge.
     void CloseHoles(bool protectPinned, float fairing, int maxLoop);
-    // Takes in the volume's cell meshes cut along the field (values above
-    // 0.5 inside are cut away); the cells involved are added to the set.
-    void BuildFromVolumeWithField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
+    // Every vertex of the volume's meshes with ids, and every face with a
+    // corner where the field is above -5 (the corners tested before that one
+    // are pinned as boundary); each cell with a taken face is added to the
+    // set once and marked changed.
+    void BuildFromField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
 
     // ---- finishing an edit
 

@@ -96,6 +96,15 @@ bool StoredNormalValid(const CellVertex& v) {
     return v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2] >= kValidNormalLengthSq;
 }
 
+// A boundary vertex, or one with a valid normal, keeps its direction;
+// the others take the accumulated normal.
+void RepairStored(CellVertex& v, bool boundary, const comms::cVec3& accumulator) {
+    if (boundary || StoredNormalValid(v))
+        RenormaliseStored(v);
+    else
+        StoreNormal(v, accumulator);
+}
+
 // Ids for the vertices of the mesh that have none, with the changed mark;
 // their accumulators start at zero.
 void NumberNewVertices(CellMesh& m, VolumeObject& volume) {
@@ -183,12 +192,8 @@ void RepairNormalJob(int cell) {
     if (!m) return;
     const int n = VerticesWithIds(*m);
     for (int v = 0; v < n; ++v) {
-        CellVertex& cv = m->vertices[v];
         const SurfaceVertex& r = SurfaceVertexTable::At(StoredVertexId(m->vertexIds[v]));
-        if (r.Boundary() || StoredNormalValid(cv))
-            RenormaliseStored(cv);
-        else
-            StoreNormal(cv, r.position);
+        RepairStored(m->vertices[v], r.Boundary(), r.position);
     }
 }
 
@@ -260,12 +265,8 @@ void RepairSetNormals(CellTriSet& cells) {
     for (int i = 0; i < cells.Count(); ++i)
         if (CellMesh* m = meshOf(i))
             for (int v = 0; v < VerticesWithIds(*m); ++v) {
-                CellVertex& cv = m->vertices[v];
                 const SurfaceVertex& r = SurfaceVertexTable::At(StoredVertexId(m->vertexIds[v]));
-                if (r.Boundary() || StoredNormalValid(cv))
-                    RenormaliseStored(cv);
-                else
-                    StoreNormal(cv, r.normal);
+                RepairStored(m->vertices[v], r.Boundary(), r.normal);
             }
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "paint/brush_dabs.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/cell_set.h"
@@ -61,15 +62,29 @@ TEST_F(SurfaceEngine, BuildAndWriteBackLeaveTheSurfaceAsItWas) {
     std::vector<MeshCopy> before;
     for (int i = 0; i < set.Count(); ++i) before.emplace_back(*set.cells[i].cell->mesh);
 
-    for (int build = 0; build < 2; ++build) {
+    // A dab over the whole ball, for the gather and the dab's build.
+    BuildOctree(*v);
+    paint::DabList.Clear();
+    paint::BrushDab dab;
+    dab.Place(comms::cVec3(0, 0, 0), 10);
+    paint::DabList.AddDab(dab);
+    for (int build = 0; build < 3; ++build) {
         SurfaceEditMesh mesh;
-        if (build == 0)
+        CellTriSet gathered;
+        CellTriSet& cells = build == 2 ? gathered : set;
+        if (build == 0) {
             mesh.BuildAll(set);
-        else
+        } else if (build == 1) {
             mesh.BuildWholeVolume(*v);
+        } else {
+            gathered.GatherWholeVolume(*v);
+            ASSERT_EQ(gathered.Count(), 8);
+            mesh.BuildFromRegion(gathered, true);
+            EXPECT_GT(mesh.edgeFaces.NodesInUse(), 300);
+        }
         EXPECT_EQ(mesh.volume, v);
-        mesh.WriteBack(set);
-        RunParallelTrianglePass(set);
+        mesh.WriteBack(cells);
+        RunParallelTrianglePass(cells);
         for (int i = 0; i < set.Count(); ++i) {
             const CellMesh& m = *set.cells[i].cell->mesh;
             const MeshCopy& b = before[size_t(i)];
@@ -94,6 +109,8 @@ TEST_F(SurfaceEngine, BuildAndWriteBackLeaveTheSurfaceAsItWas) {
             EXPECT_EQ(std::memcmp(m.baseVertices.Data(), b.vertices.data(), b.vertices.size() * sizeof(CellVertex)), 0);
         }
     }
+    paint::DabList.Clear();
+    CommitVolumeBackups();
 }
 
 TEST_F(SurfaceEngine, WholeVolumeBuildWeldsTheCellsIntoOneClosedMesh) {
@@ -389,6 +406,7 @@ TEST_F(SurfaceEngine, VolumeNormalsNumberTheMeshesThatHaveIds) {
     for (int i = 0; i < 10; ++i) Vertex(m, float(i % 4), float(i / 4), 0, 0, 0, 0);
     Triangle(m, 0, 4, 1);
     Triangle(m, 8, 9, 5);
+    m.vertices[1].freeze = 65535;
     v->vertexIdPool.lastIssued = 20;
     for (uint32_t id = 1; id <= 8; ++id) m.vertexIds.Add(id);
     CellMesh& bare = MeshAt(*v, 2, 0, 0);
@@ -400,6 +418,7 @@ TEST_F(SurfaceEngine, VolumeNormalsNumberTheMeshesThatHaveIds) {
     EXPECT_EQ(m.vertexIds[9], MarkedVertexId(22));
     EXPECT_NEAR(m.vertices[0].normal[2], 1.0f, 2e-3f);
     EXPECT_NEAR(m.vertices[9].normal[2], 1.0f, 2e-3f);
+    EXPECT_NEAR(m.vertices[1].normal[2], 1.99998f, 4e-3f);  // the pin weight in the length
     EXPECT_EQ(bare.vertexIds.Count(), 0);
     EXPECT_EQ(Normal(bare.vertices[0]), comms::cVec3(0, 0, 0));
 }
