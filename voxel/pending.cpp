@@ -45,8 +45,12 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
+#include "voxel/noise.h"
 
 namespace voxel {
+
+// Will sum the octaves of the chosen noise basis.
+float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
