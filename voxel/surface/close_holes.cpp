@@ -80,6 +80,12 @@ void SmoothRim(SurfaceEditMesh& mesh) {
     }
 }
 
+void ClearRimMarks(SurfaceEditMesh& mesh) {
+    CellTable::Iterator ci;
+    mesh.vertexCells.Begin(ci);
+    while (const auto* node = mesh.vertexCells.NextNode(ci)) SurfaceVertexTable::At(node->key).ClearFlags(kStateFixedMark);
+}
+
 // Removes the face of the directed edge from->to: every entry of its three
 // directed edges, and its indices all set to its third one. A face its cell
 // mesh does not hold takes only the edge's entries with it.
@@ -136,7 +142,7 @@ void MarkRimNeighbours(SurfaceEditMesh& mesh) {
     while (const auto* node = mesh.edgeFaces.NextNode(it)) {
         const VertexId x = VertexId(node->key.k1), y = VertexId(node->key.k2);
         if (!SurfaceVertexTable::At(x).Has(kStateFixedMark) || Pinned(x) || Pinned(y)) continue;
-        SurfaceVertexTable::At(y).SetFlags(kStateNeedsRepair | kStateMember | kStateInRegion);
+        SurfaceVertexTable::At(y).AddFlags(kStateNeedsRepair | kStateMember | kStateInRegion);
     }
 }
 
@@ -158,6 +164,9 @@ void SurfaceEditMesh::CloseHoles(bool protectPinned, float fairing, int maxLoop)
         newFaces.NValues = 0;
 
         BackUpEdgeCells(*this, backedUp);
+        // The rim is this attempt's: a mark left by an earlier pass or
+        // attempt would make an inner vertex count as one.
+        ClearRimMarks(*this);
         CollectOpenEdges(*this, protectPinned, boundary);
         ChainHoleLoops(boundary, loops, vertexLoops, loopList);
         // Loops at the size limit stay open; the others are filled in

@@ -70,6 +70,16 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
             if (!ra.Has(kStateFixedMark)) continue;
             *rimCurvature.Get(a, 0, true) += ra.position - SurfaceVertexTable::At(b).position;
         }
+        // Only the part along the rim vertex's normal is curvature; the part
+        // in its tangent plane (large on a rim whose neighbours lie on one
+        // side) would be turned out of the plane by every slight tilt of a
+        // patch normal and grow from pass to pass.
+        UniHash<VertexId, cVec3>::Iterator ci;
+        rimCurvature.Begin(ci);
+        while (auto* node = rimCurvature.NextNode(ci)) {
+            const cVec3& n = SurfaceVertexTable::At(node->key).normal;
+            if (n.Dot(n) > 0.0f) node->value = AlongNormal(node->value, n);
+        }
     }
     // Curvature of the free vertices, kept across passes; zero until set.
     DynArray<cVec3> curvature;
