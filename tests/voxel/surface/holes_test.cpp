@@ -32,7 +32,7 @@ void VertexNormals(HandMesh& h) {
             const cVec3 &a = SurfaceVertexTable::At(c[0]).position, &b = SurfaceVertexTable::At(c[1]).position,
                         &d = SurfaceVertexTable::At(c[2]).position;
             const cVec3 n = cVec3::Cross(b - a, d - a);
-            for (VertexId v : c) sum[v] -= n;
+            for (VertexId v : c) sum.try_emplace(v, cVec3(0, 0, 0)).first->second -= n;
         }
     for (auto& [v, n] : sum) {
         const float l = std::sqrt(n.Dot(n));
