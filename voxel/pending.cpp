@@ -148,8 +148,6 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will close the working mesh's holes.
-void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
