@@ -147,9 +147,8 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will free the working mesh's vertex tree and close its holes.
+// Will free the working mesh's vertex tree.
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
-void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
