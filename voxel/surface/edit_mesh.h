@@ -212,6 +212,22 @@ public:
     // Frees the vertex tree when there is one.
     void FreeVertexTree();
 
+    // ---- search trees (face_tree.cpp, vertex_tree.cpp)
+
+    // Fills faces (each face once) and builds the face tree over them from
+    // treeNodes; the root goes to faceTreeRoot.
+    void BuildFaceTree();
+    // The point tree over the corners of faces that are not boundary, each
+    // once under its id; faces must be filled first.
+    void BuildVertexTree();
+
+    // Collapses the interior edge a->b: b moves onto a and leaves the mesh,
+    // the edge's two faces become degenerate. False (nothing changed) when a
+    // or b is kept or boundary, the surface would stop being manifold, a
+    // face beside the edge would keep a corner with three edges or less, or
+    // a face around b would turn over (collapse.cpp).
+    bool CollapseEdge(VertexId a, VertexId b);
+
     // ---- builds (each empties its tables first and sets volume)
 
     // The cells of the set: the triangles in the current dab region (box
