@@ -5,7 +5,10 @@
 
 #include <cstring>
 
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
+#include "tests/voxel/surface_fixture.h"
+#include "voxel/cell_set.h"
 
 namespace voxel::testing {
 namespace {
@@ -111,6 +114,70 @@ TEST(MaskCut, TwoCellsShareTheCrossingVertex) {
     // Four triangles, the faces list kept the two it had.
     EXPECT_EQ(h.mesh.faces.Count(), 2);
     EXPECT_EQ(SurfaceVertexTable::At(*shared).valence, 3);
+}
+
+}  // namespace
+}  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// The cut on a ball polygonised over eight cells, through the marker build
+// and the write-back: the cells stay manifold, every copy of a vertex stays
+// with the others, and nothing above the level is left.
+class MaskCutOnCells : public SurfaceScene {};
+
+TEST_F(MaskCutOnCells, CutAndWriteBackLeaveAnOpenManifoldBelowTheLevel) {
+    VolumeObject* v = NewSurfaceVolume();
+    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
+    for (int z = -1; z <= 0; ++z)
+        for (int y = -1; y <= 0; ++y)
+            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
+    v->AssignVertexIds();
+    CellTriSet set;
+    set.volume = v;
+    VolumeObject::CellTable::Iterator ct;
+    v->cells.Begin(ct);
+    int marked = 0;
+    while (auto* node = v->cells.NextNode(ct)) {
+        if (!node->value || !node->value->mesh) continue;
+        set.AddCell(v, int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), node->value);
+        CellMesh& m = *node->value->mesh;
+        // The cap beyond x = 2 is painted (border copies alike: same place).
+        for (int i = 0; i < m.vertices.Count(); ++i)
+            if (m.vertices[i].position[0] > 2.0f) m.vertices[i].freeze = 65535, ++marked;
+    }
+    ASSERT_GT(marked, 0);
+    {
+        SurfaceEditMesh mesh;
+        mesh.BuildFromMarkers(set, kLevel, 1.0f);
+        mesh.CutAtMaskLevel(kLevel, true);
+        mesh.WriteBack(set);
+    }
+    RunParallelTrianglePass(set);
+
+    SurfaceEditMesh after;
+    after.BuildWholeVolume(*v);
+    int open = 0;
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    after.edgeFaces.Begin(it);
+    while (auto* n = after.edgeFaces.NextNode(it)) {
+        EXPECT_EQ(after.edgeFaces.Count(n->key), 1);
+        open += after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)) == nullptr;
+        const FaceRef& f = n->value;
+        for (int c = 0; c < 3; ++c) EXPECT_LE(f.mesh->vertices[f.mesh->indices[f.firstIndex + c]].freeze, kLevel);
+    }
+    EXPECT_GE(open, 3);  // the rim of the hole
+    UniHash<VertexId, VertexCellRef>::Iterator vt;
+    after.vertexCells.Begin(vt);
+    while (auto* n = after.vertexCells.NextNode(vt)) {
+        const VertexCellRef* first = after.vertexCells.Get(n->key);
+        EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position,
+                              n->value.mesh->vertices[n->value.localIndex].position, 12),
+                  0)
+            << n->key;
+    }
+    CommitVolumeBackups();
 }
 
 }  // namespace
