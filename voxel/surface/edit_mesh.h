@@ -27,7 +27,6 @@ struct CellTriSet;
 struct CellSetEntry;
 struct VoxelCell;
 class PointTree;
-struct VertexTriple;
 
 // ---- vertex ids
 
@@ -270,25 +269,6 @@ public:
     // Ids for every cell vertex of the set, every normal recomputed; no
     // changed marks on existing ids.
     void RecomputeNormals(CellTriSet& cells);
-
-    // ---- hole loops (holes.cpp); loops are tables of loop number -> ids
-    // in loop order (UniHash<int32_t, VertexId>), triples VertexTriple.
-
-    // The angle at p between the directions to q and r, in [0, pi].
-    static float VertexAngle(VertexId p, VertexId q, VertexId r);
-    // The same, or 2 pi minus it where the corner is reflex against the
-    // mean normal of the three vertices.
-    static float SignedVertexAngle(VertexId p, VertexId q, VertexId r);
-    // Clips the ear of the smallest angle until two ids are left, appending
-    // (prev, next, apex) per ear; the loop is used up. A loop whose last id
-    // repeats its first is taken without the repeat.
-    static void ClipLoop(DynArray<VertexId>& loop, DynArray<VertexTriple>& out, bool unsignedAngles);
-    // Fills the loops of the table named by keys (in order; a key equal to
-    // the one before is skipped) with an advancing front: corners up to a
-    // right angle (or reflex ones) are clipped, wider ones grow the front by
-    // a new vertex at most 1.6 mean rim edges inward.
-    void FillHoleLoops(const UniHash<int32_t, VertexId>& table, DynArray<VertexTriple>& out,
-                       const DynArray<int32_t>& keys);
 
     // ---- cuts and refinement passes (mask_cut.cpp, refine_passes.cpp)
 
