@@ -391,12 +391,11 @@ void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
 void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
-// Will offset a volume's surface, make voxel and surface hulls, close a
+// Will offset a volume's surface, make a voxel hull, close a
 // voxel volume's holes, and gather and bake the colour cache of the other
 // volumes: until then none changes the volume.
 void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
 void MakeVoxelHull(VolumeObject&, int) {}
-void MakeSurfaceHull(VolumeObject&, float) {}
 void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
