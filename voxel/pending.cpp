@@ -46,11 +46,14 @@
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
 #include "voxel/noise.h"
+#include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
 
 // Will sum the octaves of the chosen noise basis.
 float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
+// Will refine, smooth, move and write back the surface under a clay dab.
+void RunClayDab(ClayBrush&) {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
