@@ -45,8 +45,15 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
+#include "voxel/noise.h"
+#include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
+
+// Will sum the octaves of the chosen noise basis.
+float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
+// Will refine, smooth, move and write back the surface under a clay dab.
+void RunClayDab(ClayBrush&) {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
@@ -117,10 +124,8 @@ void CurveSet::MakeTube(CurveSet&) {}
 void BuildRibbonMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 
-// Will merge a mesh into the cell meshes of a surface-mode volume, and make
-// a mesh the surface directly without voxelising.
+// Will merge a mesh into the cell meshes of a surface-mode volume.
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
-void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}
@@ -144,8 +149,6 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will close the working mesh's holes.
-void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
@@ -171,15 +174,12 @@ bool HasUnwrittenSurfaceEdit(VolumeObject*) { return false; }
 void WriteBackSurfaceEdit(VolumeObject*) {}
 // Will end the cloth run.
 void EndClothRun() {}
-// Will finish and apply the wrap, and count its uses.
+// Will finish the wrap, and count its uses.
 void FinishWrap(VolumeObject*) {}
-void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
-// Will rebuild a volume's instance copies and refresh a branch in the
-// tool's browser.
-void RebuildInstanceCopies(VolumeObject*) {}
+// Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
@@ -219,12 +219,11 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
-// Will save a layer as a scene, bring a volume into global or uniform space,
-// run the layer commands with parameter dialogs, decompose, close tunnels,
-// quadrangulate, combine and merge layers, and read point clouds.
+// Will save a layer as a scene, run the layer commands with parameter
+// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// layers, and read point clouds.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void BringVolumeToSpace(VolumeObject*, bool) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -378,7 +377,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
     return start;
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
 void BuildVolumeFromSketch(int, float) {}
 void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
@@ -391,12 +389,11 @@ void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
 void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
-// Will offset a volume's surface, make voxel and surface hulls, close a
+// Will offset a volume's surface, make a voxel hull, close a
 // voxel volume's holes, and gather and bake the colour cache of the other
 // volumes: until then none changes the volume.
 void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
 void MakeVoxelHull(VolumeObject&, int) {}
-void MakeSurfaceHull(VolumeObject&, float) {}
 void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
