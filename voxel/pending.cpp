@@ -174,8 +174,7 @@ bool HasUnwrittenSurfaceEdit(VolumeObject*) { return false; }
 void WriteBackSurfaceEdit(VolumeObject*) {}
 // Will end the cloth run.
 void EndClothRun() {}
-// Will finish the wrap, and count its uses.
-void FinishWrap(VolumeObject*) {}
+// Will count the wrap mode's uses.
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}

@@ -292,7 +292,6 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     const bool leftPanelMode = InList(old, {9, 10, 27, 31, 33, 39});
     // 8
     if (ClothState.mesh) EndClothRun();
-    if (old == 23) FinishWrap(CurrentVolume);
     WaitForSurfaceJob();
     // 9
     CurrentVoxExtension = oldExtension;  // the mode being left answers
@@ -381,6 +380,9 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         if (old == 23 && ask("NOTHING_APPLIED_HINT")) ApplyWrap(CurrentVolume);
         if (old == 24 && ask("NOTHING_APPLIED_HINT")) ApplyAxialCopies();
     }
+    // The wrap ends after its apply question, so that a yes applies the bent
+    // preview; without it the preview's vertices go back to rest.
+    if (old == 23) FinishWrap(CurrentVolume);
     // 24
     if (mode == 23) CountWrapUse();
     if (wasSurfaceTool != isSurfaceTool) {

@@ -36,8 +36,9 @@ bool HasUnwrittenSurfaceEdit(VolumeObject* volume);
 void WriteBackSurfaceEdit(VolumeObject* volume);
 // Ends the cloth run of mode 40. Absent: nothing.
 void EndClothRun();
-// Lets the wrap settings finish with the volume (absent: nothing); applies
-// the wrap (the tool's WrapParams) to the volume.
+// Ends the wrap mode on the volume without applying: the vertices the preview
+// bent go back to their rest positions. Applies the wrap (the tool's
+// WrapParams) to the volume.
 void FinishWrap(VolumeObject* volume);
 void ApplyWrap(VolumeObject* volume);
 // Counts a use of the wrap mode. Absent: nothing.

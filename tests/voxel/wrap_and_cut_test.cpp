@@ -233,6 +233,40 @@ TEST_F(LayerOps, WrapPreviewBendsFromTheRestPositionsOnceAChangeIsSeen) {
     EXPECT_GT(w.ExtentMax, w.ExtentMin);
 }
 
+TEST_F(LayerOps, LeavingTheWrapWithoutApplyingPutsTheBentVerticesBack) {
+    VoxTreeBranch* b = BallLayer({{{0, 0, 0}, 6}});
+    VolumeObject* v = b->volume;
+    std::vector<float> rest;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh)
+            for (int i = 0; i < cell->mesh->vertices.Count(); ++i)
+                rest.insert(rest.end(), cell->mesh->vertices[i].position, cell->mesh->vertices[i].position + 3);
+    });
+    ASSERT_GT(rest.size(), 300u);
+    WrapToolParams& w = GetVoxelTool().WrapParams;
+    w.WrapType = 0;
+    w.StartAngle = 0, w.EndAngle = 90;
+    w.WrapSegments = 1;
+    GizmoFrame.pivot = cVec3(0, -20, 0);
+    GizmoFrame.axisZ = cVec3(0, 0, 1);
+    VolumeObject* before = CurrentVolume;
+    CurrentVolume = v;
+    GetVoxelTool().SelectMode(23, false);
+    RebuildInstanceCopies(v);
+    GetVoxelTool().SelectMode(0, false);
+    CurrentVolume = before;
+    size_t k = 0;
+    int bent = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        EXPECT_EQ(cell->mesh->baseVertices.Count(), 0);
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i, k += 3)
+            for (int c = 0; c < 3; ++c) bent += cell->mesh->vertices[i].position[c] != rest[k + c];
+    });
+    EXPECT_EQ(k, rest.size());
+    EXPECT_EQ(bent, 0);
+}
+
 TEST(SpacePlacements, UniformScaleByModeAndTheGlobalFrame) {
     const cMat4 stretched = cMat4::ScalingXYZ(1, 2, 4) * cMat4::TranslationXYZ(3, 4, 5);
     // A voxel volume takes the shortest axis, a surface the geometric mean.

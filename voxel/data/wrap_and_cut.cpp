@@ -277,6 +277,28 @@ void WrapToolParams::UpdatePreview(VolumeObject* volume, bool checkForChanges, b
         }
 }
 
+// Leaving the wrap mode without applying: the preview bent the cell meshes in
+// place, and in surface mode those vertices are the volume's data, so they go
+// back to the rest positions the preview kept. The same for the shown child
+// layers that followed the preview.
+void FinishWrap(VolumeObject* volume) {
+    if (!volume) return;
+    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        CellMesh* m = cell->mesh;
+        if (!m || m->baseVertices.Count() == 0) return;
+        if (m->baseVertices.Count() == m->vertices.Count()) {
+            m->baseVertices.CopyTo(m->vertices);
+            volume->MarkCellChanged(x, y, z, true, false);
+        }
+        m->baseVertices.Free();
+    });
+    if (VoxTreeBranch* branch = OwnerBranch(volume))
+        for (int i = 0; i < branch->ChildObjects.Count(); ++i) {
+            VoxTreeBranch* c = branch->ChildObjects[i];
+            if (c && c->volume && !c->Instance && c->volume != volume) FinishWrap(c->volume);
+        }
+}
+
 void ApplyWrap(VolumeObject* volume) { GetVoxelTool().WrapParams.Apply(volume); }
 void RebuildInstanceCopies(VolumeObject* volume) { GetVoxelTool().WrapParams.UpdatePreview(volume, true, true); }
 
