@@ -45,8 +45,12 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
+#include "voxel/noise.h"
 
 namespace voxel {
+
+// Will sum the octaves of the chosen noise basis.
+float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
@@ -144,8 +148,6 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will close the working mesh's holes.
-void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }

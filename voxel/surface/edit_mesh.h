@@ -27,6 +27,7 @@ struct CellTriSet;
 struct CellSetEntry;
 struct VoxelCell;
 class PointTree;
+struct VertexBrushAction;
 
 // ---- vertex ids
 
@@ -227,6 +228,11 @@ public:
     // a face around b would turn over (collapse.cpp).
     bool CollapseEdge(VertexId a, VertexId b);
 
+    // Moves every vertex of edgeFaces that is neither boundary nor listed
+    // already by the vertex rule of the action's kind (vertex_brush.cpp);
+    // nothing when the pen depth is 0.
+    void ApplyVertexBrush(VertexBrushAction action);
+
     // ---- builds (each empties its tables first and sets volume)
 
     // The cells of the set: the triangles in the current dab region (box
@@ -270,12 +276,47 @@ public:
     // changed marks on existing ids.
     void RecomputeNormals(CellTriSet& cells);
 
+    // ---- cuts and refinement passes (mask_cut.cpp, refine_passes.cpp)
+
+    // Empties faces and fills it from edgeFaces, each triangle once.
+    void CollectFaces();
+    // Removes the triangles whose three corners have a freeze weight above
+    // level (left degenerate in their cells); with trim the triangles that
+    // cross the level keep only their part below it, cut at shared crossing
+    // vertices.
+    void CutAtMaskLevel(uint16_t level, bool trim);
+    // One refinement step: faces of quality above 1 mark their corners for
+    // splitting, then faces with three marked corners split in four and
+    // faces with two in two. Whether anything split; false for a step above
+    // 6 (RefineRoundKeepRim: above 8, boundary vertices marked accepted).
+    bool RefineRound(int step);
+    bool RefineRoundKeepRim(int step);
+    // One refinement step of a dab towards edgeLength (at least 0.01 times
+    // the pen radius): mode 0 marks long edges, 1 large faces by inradius, 2
+    // also with a shape limit; plain thresholds ignore the dab falloff. Every
+    // face with a marked edge is split; whether any was. False for a step
+    // above 6 (split_step.cpp).
+    bool SplitStep(int step, float edgeLength, int mode, bool plain);
+    // Collapses the interior edges shorter than length at the dabs' centres
+    // (a quarter of it towards their rims).
+    void CollapseShortEdges(float length);
+    // Flips the long side of each face by valence, or collapses its short
+    // side when allowCollapse; other edges are flipped by valence.
+    void EqualizeEdges(bool allowCollapse);
+    // Flips every interior edge by valence; with allowCollapse an edge whose
+    // ends have valences adding up to 10 is collapsed instead.
+    void FlipPass(bool allowCollapse);
+
     // ---- shared by the builds
 
     // Empties the tables a build fills and sizes the ones without a bucket
     // array for cellCount cells (withAux: the aux table too).
     void PrepareTables(int cellCount, bool withAux);
 };
+
+// The ids of a face's three corners in winding order; false when its
+// indices or ids lie out of range.
+bool FaceCornerIds(const FaceRef& face, VertexId out[3]);
 
 // Marks the start vertex of every open directed edge boundary (its state
 // flags cleared); with countValence each undirected edge adds 1 to the

@@ -61,6 +61,18 @@ void SetVertexNormal(SurfaceEditMesh& mesh, VertexId id, float x, float y, float
     WriteEverywhere(mesh, id, x, y, z, &SurfaceVertex::normal, &CellVertex::normal);
 }
 
+float TriangleInradius(const float* p0, const float* p1, const float* p2) {
+    auto length = [](const float* a, const float* b) {
+        const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    };
+    const float l01 = length(p0, p1), l12 = length(p1, p2), l20 = length(p2, p0);
+    const float s = (l01 + l12 + l20) * 0.5f;
+    if (!(s > 0.0f)) return 0.0f;
+    const float areaSq = s * (s - l01) * (s - l12) * (s - l20);
+    return areaSq > 0.0f ? std::sqrt(areaSq) / s : 0.0f;
+}
+
 bool RemoveFaceEdge(SurfaceEditMesh& mesh, VertexId from, VertexId to, const FaceRef& face) {
     const UniKey2 key = EdgeKey(from, to);
     UniHash<UniKey2, FaceRef>::Iterator it;
@@ -134,18 +146,8 @@ uint32_t AddMidpointVertex(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
 
 namespace {
 
-// The triangle's inradius over the reference length; 0 when either is 0.
 float TriangleQuality(const float* p0, const float* p1, const float* p2, float referenceLength) {
-    if (referenceLength == 0.0f) return 0.0f;
-    auto length = [](const float* a, const float* b) {
-        return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
-    };
-    const float l01 = length(p0, p1), l12 = length(p1, p2), l20 = length(p2, p0);
-    const float s = (l01 + l12 + l20) * 0.5f;
-    if (!(s > 0.0f)) return 0.0f;
-    const float areaSq = s * (s - l01) * (s - l12) * (s - l20);
-    const float area = areaSq > 0.0f ? std::sqrt(areaSq) : 0.0f;
-    return area / s / referenceLength;
+    return referenceLength == 0.0f ? 0.0f : TriangleInradius(p0, p1, p2) / referenceLength;
 }
 
 }  // namespace

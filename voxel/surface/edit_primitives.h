@@ -43,6 +43,10 @@ uint32_t AddMidpointVertex(SurfaceEditMesh& mesh, VertexId a, VertexId b);
 // length of 0 or a degenerate triangle). Valences are left to the caller.
 void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float referenceLength);
 
+// The inradius of the triangle from its three edge lengths (Heron); 0 for
+// a degenerate triangle.
+float TriangleInradius(const float* p0, const float* p1, const float* p2);
+
 // The value limited to [0, 1] (NaN gives 0).
 inline float Clamp01(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 using comms::SwapFloats;

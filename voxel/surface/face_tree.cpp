@@ -104,18 +104,7 @@ int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& quer
 }
 
 void SurfaceEditMesh::BuildFaceTree() {
-    faces.NValues = 0;
-    using Table = UniHash<UniKey2, FaceRef>;
-    Table::Iterator it;
-    edgeFaces.Begin(it);
-    while (const Table::Node* n = edgeFaces.NextNode(it)) {
-        const uint32_t a = n->key.k1, b = n->key.k2;
-        if (a >= b || !n->value.mesh) continue;
-        VertexId ids[3];
-        FaceTree::CornerIds(n->value, ids);
-        const uint32_t smallest = std::min({uint32_t(ids[0]), uint32_t(ids[1]), uint32_t(ids[2])});
-        if (smallest == a) faces.Add(n->value);
-    }
+    CollectFaces();
     faceTreeRoot = static_cast<FaceTreeNode*>(treeNodes.Alloc());
     FaceTree::BuildNode(faceTreeRoot, *this, faces.Values, faces.Count(), 0, FaceTreeLimits{});
 }

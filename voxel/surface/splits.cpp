@@ -143,14 +143,30 @@ void ReplaceTriangle(SurfaceEditMesh& mesh, const SplitFace& f, const NewTriangl
     }
 }
 
-// Room in the cell mesh for up to three more vertices (16-bit indices).
-bool HasRoom(const CellMesh& m) { return m.vertices.Count() + 3 <= kMaxCellVertices; }
+// The triangle of a->b, unless refused: a = b, no such face, both ends
+// boundary, or no room in its cell mesh for three more vertices (16-bit
+// local indices).
+bool TakeFace(SurfaceEditMesh& mesh, VertexId a, VertexId b, SplitFace& f) {
+    if (a == b || BothBoundary(a, b) || !FindFace(mesh, a, b, f) || !mesh.volume) return false;
+    return f.m->vertices.Count() + 3 <= kMaxCellVertices;
+}
+
+// The triangle read as (a, b, c): c and the three local indices.
+struct Oriented {
+    VertexId c;
+    int la, lb, lc;
+};
+Oriented Orient(const SplitFace& f, VertexId a) {
+    int ia = 0;
+    while (f.id[ia] != a) ++ia;
+    return {f.id[(ia + 2) % 3], f.local[ia], f.local[(ia + 1) % 3], f.local[(ia + 2) % 3]};
+}
 
 }  // namespace
 
 bool SplitMarkedTriangle(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
     SplitFace f;
-    if (a == b || !FindFace(mesh, a, b, f) || BothBoundary(a, b) || !mesh.volume || !HasRoom(*f.m)) return false;
+    if (!TakeFace(mesh, a, b, f)) return false;
     for (VertexId id : f.id) SurfaceVertexTable::At(id).AddFlags(kStateRelaxMark);
 
     bool split[3];
@@ -200,15 +216,10 @@ bool SplitMarkedTriangle(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
 
 bool SplitTriangleInFour(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
     SplitFace f;
-    if (a == b || BothBoundary(a, b) || !FindFace(mesh, a, b, f) || !mesh.volume || !HasRoom(*f.m)) return false;
+    if (!TakeFace(mesh, a, b, f)) return false;
     for (VertexId id : f.id)
         if (!HasSplitMark(id)) return false;
-    // Rotate so that the triangle reads (a, b, c).
-    int ia = 0;
-    while (f.id[ia] != a) ++ia;
-    const int ib = (ia + 1) % 3, ic = (ia + 2) % 3;
-    const VertexId c = f.id[ic];
-    const int la = f.local[ia], lb = f.local[ib], lc = f.local[ic];
+    const auto [c, la, lb, lc] = Orient(f, a);
     const Midpoint m0 = MidpointOf(mesh, c, a, *f.m, lc, la, NormalFrom::CellCopies);
     const Midpoint m1 = MidpointOf(mesh, a, b, *f.m, la, lb, NormalFrom::CellCopies);
     const Midpoint m2 = MidpointOf(mesh, b, c, *f.m, lb, lc, NormalFrom::CellCopies);
@@ -224,13 +235,8 @@ bool SplitTriangleInFour(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
 
 bool SplitTriangleInTwo(SurfaceEditMesh& mesh, VertexId a, VertexId b) {
     SplitFace f;
-    if (a == b || BothBoundary(a, b) || !FindFace(mesh, a, b, f) || !mesh.volume || !HasRoom(*f.m)) return false;
-    if (!HasSplitMark(a) || !HasSplitMark(b)) return false;
-    int ia = 0;
-    while (f.id[ia] != a) ++ia;
-    const int ib = (ia + 1) % 3, ic = (ia + 2) % 3;
-    const VertexId c = f.id[ic];
-    const int la = f.local[ia], lb = f.local[ib], lc = f.local[ic];
+    if (!TakeFace(mesh, a, b, f) || !HasSplitMark(a) || !HasSplitMark(b)) return false;
+    const auto [c, la, lb, lc] = Orient(f, a);
     const Midpoint m = MidpointOf(mesh, a, b, *f.m, la, lb, NormalFrom::Records);
     if (m.copyMade)
         for (VertexId id : {a, b, m.id}) SurfaceVertexTable::At(id).AddFlags(kStateRelaxMark);

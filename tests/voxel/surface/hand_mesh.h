@@ -168,4 +168,28 @@ inline void ExpectConsistent(HandMesh& h, bool countValences = true) {
     }
 }
 
+// The triangles of a cell mesh, or of all of them, that are not degenerate.
+inline int LiveTriangles(const CellMesh& m) {
+    int n = 0;
+    for (int t = 0; t + 2 < m.indices.Count(); t += 3)
+        n += m.indices[t] != m.indices[t + 1] && m.indices[t + 1] != m.indices[t + 2] && m.indices[t] != m.indices[t + 2];
+    return n;
+}
+inline int LiveTriangles(const HandMesh& h) {
+    int n = 0;
+    for (const CellMesh& m : h.cells) n += LiveTriangles(m);
+    return n;
+}
+
+// Moves a vertex: its record and every cell copy.
+inline void MoveVertex(HandMesh& h, VertexId id, const comms::cVec3& p) {
+    UniHash<VertexId, VertexCellRef>::Iterator it;
+    h.mesh.vertexCells.BeginKey(id, it);
+    while (const VertexCellRef* r = h.mesh.vertexCells.NextValue(it)) {
+        float* q = r->mesh->vertices[r->localIndex].position;
+        q[0] = p.x, q[1] = p.y, q[2] = p.z;
+    }
+    SurfaceVertexTable::At(id).position = p;
+}
+
 }  // namespace voxel::testing
