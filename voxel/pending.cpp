@@ -173,15 +173,12 @@ bool HasUnwrittenSurfaceEdit(VolumeObject*) { return false; }
 void WriteBackSurfaceEdit(VolumeObject*) {}
 // Will end the cloth run.
 void EndClothRun() {}
-// Will finish and apply the wrap, and count its uses.
+// Will finish the wrap, and count its uses.
 void FinishWrap(VolumeObject*) {}
-void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
-// Will rebuild a volume's instance copies and refresh a branch in the
-// tool's browser.
-void RebuildInstanceCopies(VolumeObject*) {}
+// Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
@@ -221,12 +218,11 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
-// Will save a layer as a scene, bring a volume into global or uniform space,
-// run the layer commands with parameter dialogs, decompose, close tunnels,
-// quadrangulate, combine and merge layers, and read point clouds.
+// Will save a layer as a scene, run the layer commands with parameter
+// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// layers, and read point clouds.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void BringVolumeToSpace(VolumeObject*, bool) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -380,7 +376,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
     return start;
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
 void BuildVolumeFromSketch(int, float) {}
 void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
