@@ -45,13 +45,10 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
-#include "voxel/noise.h"
 #include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
 
-// Will sum the octaves of the chosen noise basis.
-float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
 // Will refine, smooth, move and write back the surface under a clay dab.
 void RunClayDab(ClayBrush&) {}
 
