@@ -121,10 +121,8 @@ void CurveSet::MakeTube(CurveSet&) {}
 void BuildRibbonMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 
-// Will merge a mesh into the cell meshes of a surface-mode volume, and make
-// a mesh the surface directly without voxelising.
+// Will merge a mesh into the cell meshes of a surface-mode volume.
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
-void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}
