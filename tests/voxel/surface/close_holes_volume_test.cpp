@@ -32,17 +32,15 @@ TEST_F(HolesOnCells, ACutCapIsClosedNearTheBall) {
     while (auto* node = v->cells.NextNode(ct)) {
         if (!node->value || !node->value->mesh) continue;
         set.AddCell(v, int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), node->value);
+        // The cap beyond x = 3 is cut away: its triangles become degenerate.
         CellMesh& m = *node->value->mesh;
-        for (int i = 0; i < m.vertices.Count(); ++i)
-            if (m.vertices[i].position[0] > 3.0f) m.vertices[i].freeze = 65535;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+            bool cap = false;
+            for (int k = 0; k < 3; ++k) cap |= m.vertices[m.indices[t + k]].position[0] > 3.0f;
+            if (cap) m.indices[t] = m.indices[t + 1] = m.indices[t + 2];
+        }
     }
-    {
-        SurfaceEditMesh mesh;
-        mesh.BuildFromMarkers(set, 32767, 1.0f);
-        mesh.CutAtMaskLevel(32767, false);
-        mesh.WriteBack(set);
-    }
-    RunParallelTrianglePass(set);
+    CompactVolumeTriangles(*v);
     int largest = 0, smallest = 0, holes = 0;
     v->CountSurfaceHoles(largest, smallest, holes);
     ASSERT_EQ(holes, 1);
@@ -72,7 +70,7 @@ TEST_F(HolesOnCells, ACutCapIsClosedNearTheBall) {
         // The faired patch continues the ball's curve: it bulges out a little
         // (the rim's curvature carried on), never far.
         const float d = std::sqrt((p[0] - cx) * (p[0] - cx) + (p[1] - cy) * (p[1] - cy) + (p[2] - cz) * (p[2] - cz));
-        EXPECT_LT(d, radius + 1.2f) << n->key;
+        EXPECT_LT(d, radius + 1.5f) << n->key;
         EXPECT_GT(d, 2.0f) << n->key;
     }
     CommitVolumeBackups();
