@@ -348,6 +348,23 @@ void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 void BasePrim::ProcessPlacer() {}
 bool BasePrim::PlacerKey(int) { return false; }
 void FreeFormPrim::SelectHandlesInMask() {}
+// Will reset a free-form shape, edit and restore its cage points, and move,
+// scale and turn the whole shape by an entered amount: until then the
+// buttons change nothing.
+void FreeFormPrim::ResetPrim() {}
+void FreeFormPrim::EditPoints() {}
+void FreeFormPrim::ResetPoints() {}
+void FreeFormPrim::MoveX() {}
+void FreeFormPrim::MoveY() {}
+void FreeFormPrim::MoveZ() {}
+void FreeFormPrim::Scale() {}
+void FreeFormPrim::ScaleX() {}
+void FreeFormPrim::ScaleY() {}
+void FreeFormPrim::ScaleZ() {}
+void FreeFormPrim::Rotate() {}
+void FreeFormPrim::RotateX() {}
+void FreeFormPrim::RotateY() {}
+void FreeFormPrim::RotateZ() {}
 void PrimitiveUndo::Write() {}
 bool StrightHandlers::OnKey(int) { return false; }
 // Will run the tool's three handle widgets for the frame.
