@@ -153,22 +153,24 @@ QUIL_MEMBERS(voxel::FreeFormPrim)
     r.Command("MoveX", &FreeFormPrim::MoveX);
     r.Command("MoveY", &FreeFormPrim::MoveY);
     r.Command("MoveZ", &FreeFormPrim::MoveZ);
-    const auto scaleRow = [&] {
-        r.Delim("2");
-        r.Command("Scale", &FreeFormPrim::Scale);
-        r.Command("ScaleX", &FreeFormPrim::ScaleX);
-        r.Delim("2");
-        r.Command("ScaleY", &FreeFormPrim::ScaleY);
-        r.Command("ScaleZ", &FreeFormPrim::ScaleZ);
+    // Two rows of two buttons: the uniform and the three axis variants.
+    using Button = void (FreeFormPrim::*)();
+    const auto pairRows = [&](const char* const names[4], const Button buttons[4]) {
+        for (int k = 0; k < 4; ++k) {
+            if (k % 2 == 0) r.Delim("2");
+            r.Command(names[k], buttons[k]);
+        }
     };
+    static const char* const scaleNames[4] = {"Scale", "ScaleX", "ScaleY", "ScaleZ"};
+    static const Button scaleButtons[4] = {&FreeFormPrim::Scale, &FreeFormPrim::ScaleX, &FreeFormPrim::ScaleY,
+                                           &FreeFormPrim::ScaleZ};
+    static const char* const rotateNames[4] = {"Rotate", "RotateX", "RotateY", "RotateZ"};
+    static const Button rotateButtons[4] = {&FreeFormPrim::Rotate, &FreeFormPrim::RotateX, &FreeFormPrim::RotateY,
+                                            &FreeFormPrim::RotateZ};
+    const auto scaleRow = [&] { pairRows(scaleNames, scaleButtons); };
     scaleRow();
     r.Delim("D");
-    r.Delim("2");
-    r.Command("Rotate", &FreeFormPrim::Rotate);
-    r.Command("RotateX", &FreeFormPrim::RotateX);
-    r.Delim("2");
-    r.Command("RotateY", &FreeFormPrim::RotateY);
-    r.Command("RotateZ", &FreeFormPrim::RotateZ);
+    pairRows(rotateNames, rotateButtons);
     r.Delim("D");
     group(1);
     r.Value<_bool>(&CP.MoveOnlyGizmo, "MoveOnlyGizmo");
