@@ -20,6 +20,7 @@
 #include "ui/text_draw.h"
 #include "ui/input_routing.h"
 #include "ui/interface.h"
+#include "voxel/csg_mesh.h"
 
 namespace app {
 
@@ -118,6 +119,10 @@ void EndOfStep() {
     }
     if (f.undoRequest) {
         f.undoRequest = false;
+        if (voxel::BooleanFailedMark) {
+            voxel::BooleanFailedMark = false;
+            voxel::ShowBooleanFailure();
+        }
         scene::UndoStep();
     }
 }

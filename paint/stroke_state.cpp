@@ -10,6 +10,7 @@
 #include "paint/tool_registry.h"
 #include "scene/cursor_pick.h"
 #include "scene/paint_scene.h"
+#include "ui/option_values.h"
 #include "scene/ray_tests.h"
 #include "scene/paint_undo.h"
 #include "scene/undo_store.h"
@@ -37,7 +38,9 @@ float SymmetryBox[6] = {0, 0, 0, 0, 0, 0};
 int StrokeSeed = 0;
 float PenPressure = 1;
 bool FixedStrokeSmoothing = false;
-float PenRadius = 0;
+// The pen radius is the option itself, so that every reader sees what the
+// pen panel and the presets set.
+float& PenRadius = ui::opt::GeneralPen.PenRadius;
 bool PenDown = false;
 float BrushRadius = 0;
 int ProjectionMode = 0;

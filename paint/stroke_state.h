@@ -127,7 +127,7 @@ extern float SymmetryBox[6];
 extern int StrokeSeed;
 extern float PenPressure;
 extern bool FixedStrokeSmoothing;
-extern float PenRadius;            // "GeneralPen::PenRadius"
+extern float& PenRadius;           // "GeneralPen::PenRadius" (world units)
 // The rest of the stroke state that the cursor pick reads: the frame step's
 // pen-down flag and effective brush radius (world units), the projection mode
 // set by the tools (the straight-line lock acts only in mode 0) and the stroke

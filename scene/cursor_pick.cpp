@@ -22,6 +22,7 @@
 #include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "ui/commands.h"
+#include "ui/draw2d.h"
 #include "ui/navigation.h"
 #include "ui/panels.h"
 #include "voxel/cursor_point.h"
@@ -44,25 +45,8 @@ constexpr uint16_t kNoMaterial = 0xFFFF;
 
 bool IsFinite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// Offset from the view coordinates of the pointer queries (y from the
-// viewport's bottom) to the engine's pointer coordinates that the camera's
-// pixel matrices use.
-void ViewToEngineOffset(float& dx, float& dy) {
-    dx = dy = 0;
-    float view[2];
-    if (!app::GetRawCursorPos2D(view)) return;
-    const comms::cVec2& engine = comms::cInput::GetMousePos();
-    dx = engine.x - view[0];
-    dy = engine.y - view[1];
-}
-
 bool PickRay(float x, float y, cVec3& origin, cVec3& direction) {
-    comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
-    if (!camera) return false;
-    float dx, dy;
-    ViewToEngineOffset(dx, dy);
-    comms::cSeg ray;
-    camera->GetRay(ray, comms::cVec2(x + dx, y + dy));
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     if (ray.IsDegenerate()) return false;
     origin = ray.start;
     direction = ray.dir;

@@ -6,14 +6,17 @@
 #include <string>
 
 #include "app/appmain.h"
+#include "app/inputquery.h"
 #include "app/overlaydraw.h"
 #include "comms/core/geometry.h"
+#include "comms/core/input.h"
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/transform_tools.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
+#include "comms/widgets/widget_hooks.h"
 #include "ui/interface.h"
 #include "ui/user_folders.h"
 #include "ui/widget_tree.h"
@@ -218,6 +221,29 @@ comms::cSeg GetPickRay(float x, float y) {
     const float length = direction.Length();
     if (length > 0) direction = direction / length;
     ray.SetRay(point, direction);
+    return ray;
+}
+
+comms::cSeg GetPointerPickRay(float x, float y) {
+    comms::cSeg ray;
+    const comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
+    if (!camera) camera = comms::cRender::GetCurrentCamera();
+    if (!camera) return ray;
+    // The camera's pixel matrices count in the engine's pointer coordinates
+    // (y up from the client area's bottom); the pointer queries measure y
+    // from the viewport's bottom. The two differ by a fixed offset.
+    float view[2];
+    comms::cVec2 pixel(x, y);
+    if (app::GetRawCursorPos2D(view)) {
+        const comms::cVec2& engine = comms::cInput::GetMousePos();
+        pixel.x += engine.x - view[0];
+        pixel.y += engine.y - view[1];
+    }
+    camera->GetRay(ray, pixel);
+    comms::cVec3 direction = ray.end - ray.start;
+    const float length = direction.Length();
+    if (!(length > 0)) return comms::cSeg();
+    ray.SetRay(ray.start, direction / length);
     return ray;
 }
 

@@ -89,6 +89,10 @@ void SetScissorRect(float x, float y, float width, float height);
 // along the view direction (orthographic) or away from the eye, one unit long.
 // A zero segment without a camera.
 comms::cSeg GetPickRay(float x, float y);
+// The same ray under a pointer position as the pointer queries give it (x
+// from the left, y up from the viewport's bottom: app::GetCursorPos2D), the
+// ray through the pixel that the view draws under the pointer.
+comms::cSeg GetPointerPickRay(float x, float y);
 // Draws into one render target (no depth buffer) until the matching pop.
 void PushRenderState(int renderTarget);
 void PopRenderState();

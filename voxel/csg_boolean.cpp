@@ -643,7 +643,7 @@ void CsgWork::EdgePieces() {
                     }
             }
         }
-        const std::vector<int>& tris = merged.EdgeTriangles(g);
+        const CsgEdgeTriangles& tris = merged.EdgeTriangles(g);
         const int t0 = tris.size() > 0 ? tris[0] : -1, t1 = tris.size() > 1 ? tris[1] : -1;
         for (size_t i = 0; i + 1 < entries.size(); ++i) {
             const int s = int(segments.size());
@@ -872,7 +872,7 @@ bool CsgWork::Spread() {
             bool recorded = false;
             const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const std::vector<int>& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
                 if (tris.size() == 2) {
                     for (int z : tris)
                         if (z != y && !(labels[size_t(z)] & (kDiscard | kKeep))) {
@@ -895,7 +895,7 @@ bool CsgWork::Spread() {
             labels[size_t(y)] |= kDiscard;
             const int* c = result.triangles[y].corners;
             for (int k = 0; k < 3; ++k) {
-                const std::vector<int>& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
                 if (tris.size() != 2) continue;
                 for (int z : tris)
                     if (!(labels[size_t(z)] & (kOpen | kUncutA))) {

@@ -8,6 +8,7 @@
 namespace voxel {
 
 bool ShowBoolFail = true;
+bool BooleanFailedMark = false;
 
 class NoMoreBS : public BaseClass {
     QUIL_REFLECTED(NoMoreBS)

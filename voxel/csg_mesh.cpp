@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 namespace voxel {
 
@@ -32,9 +31,40 @@ comms::cVec3 UnitOrZero(const comms::cVec3& v) {
     return len > 0 ? v * (1.0f / len) : comms::cVec3(0, 0, 0);
 }
 
-const std::vector<int> kNoTriangles;
+const CsgEdgeTriangles kNoTriangles;
 
 }  // namespace
+
+void CsgEdgeTriangles::Add(int t) {
+    if (count_ < kInPlace) {
+        inPlace_[count_++] = t;
+        return;
+    }
+    if (count_ == kInPlace) more_.assign(inPlace_, inPlace_ + kInPlace);
+    more_.push_back(t);
+    ++count_;
+}
+
+bool CsgEdgeTriangles::Remove(int t) {
+    int* list = count_ <= kInPlace ? inPlace_ : more_.data();
+    int at = 0;
+    while (at < count_ && list[at] != t) ++at;
+    if (at == count_) return false;
+    for (int i = at; i + 1 < count_; ++i) list[i] = list[i + 1];
+    --count_;
+    if (count_ > kInPlace) {
+        more_.pop_back();
+    } else if (count_ == kInPlace) {
+        for (int i = 0; i < kInPlace; ++i) inPlace_[i] = more_[size_t(i)];
+        more_.clear();
+    }
+    return true;
+}
+
+void CsgEdgeTriangles::Clear() {
+    count_ = 0;
+    more_.clear();
+}
 
 CsgMesh::~CsgMesh() { Free(); }
 
@@ -42,7 +72,7 @@ void CsgMesh::Free() {
     std::unordered_map<uint64_t, int>().swap(edgeIds_);
     std::vector<Edge>().swap(edges_);
     std::vector<int>().swap(freeEdges_);
-    std::vector<std::vector<int>>().swap(edgeTriangles_);
+    std::vector<CsgEdgeTriangles>().swap(edgeTriangles_);
     std::unordered_map<uint64_t, uint64_t>().swap(pairTable);
     vertices.Free();
     triangles.Free();
@@ -103,12 +133,12 @@ int CsgMesh::EdgeId(int a, int b) {
     }
     edges_[size_t(id)].a = std::min(a, b);
     edges_[size_t(id)].b = std::max(a, b);
-    edgeTriangles_[size_t(id)].clear();
+    edgeTriangles_[size_t(id)].Clear();
     edgeIds_.emplace(key, id);
     return id;
 }
 
-const std::vector<int>& CsgMesh::EdgeTriangles(int id) const {
+const CsgEdgeTriangles& CsgMesh::EdgeTriangles(int id) const {
     if (id < 0 || id >= int(edgeTriangles_.size())) return kNoTriangles;
     return edgeTriangles_[size_t(id)];
 }
@@ -117,7 +147,7 @@ void CsgMesh::ListTriangle(int t) {
     const CsgTriangle& tri = triangles[t];
     for (int k = 0; k < 3; ++k) {
         const int id = EdgeId(tri.corners[k], tri.corners[(k + 1) % 3]);
-        if (adjacency[0] || adjacency[1]) edgeTriangles_[size_t(id)].push_back(t);
+        if (adjacency[0] || adjacency[1]) edgeTriangles_[size_t(id)].Add(t);
     }
 }
 
@@ -160,9 +190,8 @@ void CsgMesh::RemoveTriangle(int t) {
             const auto it = edgeIds_.find(PairKey(a, b));
             if (it == edgeIds_.end()) continue;
             const int id = it->second;
-            std::vector<int>& list = edgeTriangles_[size_t(id)];
-            const auto at = std::find(list.begin(), list.end(), t);
-            if (at != list.end()) list.erase(at);
+            CsgEdgeTriangles& list = edgeTriangles_[size_t(id)];
+            list.Remove(t);
             if (list.empty()) {
                 edgeIds_.erase(it);
                 edges_[size_t(id)] = Edge();
@@ -312,15 +341,21 @@ bool CsgMesh::CollapseEdge(int a, int b) {
 }
 
 bool CsgMesh::CheckOrientation() const {
-    std::unordered_set<uint64_t> seen;
-    seen.reserve(size_t(triangles.Count()) * 3);
-    for (int t = 0; t < triangles.Count(); ++t) {
-        if (!TriangleLive(t)) continue;
-        const int* c = triangles[t].corners;
-        for (int k = 0; k < 3; ++k) {
-            const uint64_t key = (uint64_t(uint32_t(c[k])) << 32) | uint32_t(c[(k + 1) % 3]);
-            if (!seen.insert(key).second) return false;
+    // A directed edge in two live triangles: two of the edge's triangles
+    // run along it the same way.
+    for (size_t id = 0; id < edges_.size(); ++id) {
+        const Edge& e = edges_[id];
+        if (e.a < 0) continue;
+        int forward = 0, backward = 0;
+        for (int t : edgeTriangles_[id]) {
+            if (!TriangleLive(t)) continue;
+            const int* c = triangles[t].corners;
+            for (int k = 0; k < 3; ++k) {
+                if (c[k] == e.a && c[(k + 1) % 3] == e.b) ++forward;
+                if (c[k] == e.b && c[(k + 1) % 3] == e.a) ++backward;
+            }
         }
+        if (forward > 1 || backward > 1) return false;
     }
     return true;
 }
@@ -352,6 +387,7 @@ void CsgMesh::AppendTo(CsgMesh& dst, bool keep) const {
     if (&dst == this) return;
     if (!keep) dst.Clear();
     const int base = dst.vertices.Count();
+    dst.edgeIds_.reserve(dst.edgeIds_.size() + size_t(triangles.Count()) * 3 / 2 + 16);
     // The counts come from the triangles added below: a record copied whole
     // would count its uses twice.
     for (int i = 0; i < vertices.Count(); ++i) dst.vertices[dst.vertices.Add(vertices[i])].useCount = 0;
@@ -366,6 +402,7 @@ void CsgMesh::CompactInto(CsgMesh& dst) const {
     if (&dst == this) return;
     dst.Clear();
     std::vector<int> renumber(static_cast<size_t>(vertices.Count()), -1);
+    dst.edgeIds_.reserve(size_t(triangles.Count()) * 3 / 2 + 16);
     for (int i = 0; i < vertices.Count(); ++i) {
         if (vertices[i].sourceId == -1) continue;
         renumber[size_t(i)] = dst.vertices.Add(vertices[i]);

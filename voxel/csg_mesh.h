@@ -36,6 +36,25 @@ struct CsgTriangle {
 };
 static_assert(sizeof(CsgTriangle) == 28);
 
+// The triangles of one edge: up to four kept in place, more in a list.
+class CsgEdgeTriangles {
+public:
+    const int* begin() const { return count_ <= kInPlace ? inPlace_ : more_.data(); }
+    const int* end() const { return begin() + count_; }
+    size_t size() const { return size_t(count_); }
+    bool empty() const { return count_ == 0; }
+    int operator[](size_t i) const { return begin()[i]; }
+    void Add(int t);
+    bool Remove(int t);  // false when t is not listed
+    void Clear();
+
+private:
+    static constexpr int kInPlace = 4;
+    int32_t count_ = 0;
+    int32_t inPlace_[kInPlace] = {};
+    std::vector<int> more_;
+};
+
 class CsgMesh {
 public:
     DynArray<CsgVertex> vertices;
@@ -82,7 +101,7 @@ public:
     int EdgeEnd(int id) const { return edges_[size_t(id)].b; }
     int LiveEdgeCount() const { return int(edgeIds_.size()); }
     // The triangles of edge id, in the order they were listed.
-    const std::vector<int>& EdgeTriangles(int id) const;
+    const CsgEdgeTriangles& EdgeTriangles(int id) const;
 
     bool TriangleLive(int t) const { return t >= 0 && t < triangles.Count() && triangles[t].tag != -1; }
     int TriangleAcross(int t, int k) const;
@@ -120,7 +139,7 @@ private:
     std::unordered_map<uint64_t, int> edgeIds_;
     std::vector<Edge> edges_;
     std::vector<int> freeEdges_;
-    std::vector<std::vector<int>> edgeTriangles_;
+    std::vector<CsgEdgeTriangles> edgeTriangles_;
 
     void ListTriangle(int t);
 };
@@ -130,6 +149,9 @@ private:
 void ShowBooleanFailure();
 // True at start-up; cleared by the failure message's "DontShowAgain".
 extern bool ShowBoolFail;
+// Set by the volume merge and subtract operations when their boolean
+// failed; the frame step's undo request clears it and shows the message.
+extern bool BooleanFailedMark;
 // The record under the failure message, and the boolean question's record.
 BaseClass& NoMoreBSRecord();
 BaseClass& Ask2Record();

@@ -12,6 +12,7 @@
 #include "scene/surface_pick.h"
 #include "ui/draw2d.h"
 #include "ui/panels.h"
+#include "voxel/data/curve_strokes.h"
 #include "voxel/extension.h"
 #include "voxel/spatial.h"
 #include "voxel/tool_settings.h"
@@ -94,7 +95,7 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
     const bool takesInput = InterfaceTakesInput();
 
     // 1. The ray through the cursor.
-    const comms::cSeg seg = ui::GetPickRay(screenPoint.x, screenPoint.y);
+    const comms::cSeg seg = ui::GetPointerPickRay(screenPoint.x, screenPoint.y);
     cVec3 origin = seg.start;
     cVec3 direction = seg.end - seg.start;
     if (!(direction.Normalize() > 0)) direction = cVec3(0, 0, -1);
@@ -251,11 +252,16 @@ void VoxelSculptTool::PickAt(float x, float y) {
     PickRanThisCall = false;
     if (PickSuspended) return;
     if (!Active && !ui::ShowVoxelsInPaintRoom) return;
+    if (const int onMergeObject = PickMergeObjectAt(x, y)) {
+        PickRanThisCall = onMergeObject == 1;
+        return;
+    }
     VisibleInstances.NValues = 0;
     VoxLayerTree.CollectInstances(VisibleInstances, true, true);
     cVec3 screen(x, y, 0);
     PickSurfacePoint(screen);
     PickRanThisCall = true;
+    FeedCurveStroke();
 }
 
 bool ReportVoxelPick(scene::SurfacePick& record) {

@@ -9,8 +9,19 @@
 #include "ClassEngine/containers.h"
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/members.h"
+#include "comms/core/curve.h"
+#include "comms/core/geometry.h"
+#include "comms/core/spline.h"
+
+namespace comms {
+class PolyMesh;
+class StaticMesh;
+}  // namespace comms
 
 namespace voxel {
+
+class CurveSet;
+class VolumeObject;
 
 // One point of a curve set, shared by every curve that passes through it.
 struct CurvePoint {
@@ -43,6 +54,10 @@ static_assert(sizeof(CurveKnot) == 60);
 
 class SplineCurve : public BaseClass {
 public:
+    SplineCurve() = default;
+    SplineCurve(const SplineCurve&) = delete;
+    SplineCurve& operator=(const SplineCurve&) = delete;
+    ~SplineCurve() override;
     BaseClass* CreateInstance() override { return new SplineCurve(); }
     DynArray<CurveKnot> Knots;
     uint8_t closed = 0;
@@ -53,7 +68,40 @@ public:
     float profileParam = 1.0f;
     float backScale = 1.0f;
     _str profileMeshPath;
+    // Built from the knots by BuildMesh: the centre line on 0..1, the
+    // radius and up vector keyed per knot, the geometry and its preview
+    // (null until built, and again once the curve has fewer than 2 knots).
+    comms::CurveSpline spline;
+    comms::cSplineTCB<comms::cVec3> radiusSpline, upSpline;
+    comms::PolyMesh* mesh = nullptr;
+    comms::StaticMesh* renderMesh = nullptr;
+
+    // Rebuilds the splines, the mesh and its preview from the set's points;
+    // fewer than 2 knots leave no mesh.
+    void BuildMesh(CurveSet& set);
+    // The radius factor of the profile at the curve fraction t, for a mean
+    // radius and the curve length.
+    float ProfileFactor(float t, float meanRadius, float length) const;
+    // The screen rectangle of the built mesh; (10000, 10000, -20000,
+    // -20000) when there is none.
+    comms::cRect MeshBounds() const;
+    // Drops the mesh and the preview.
+    void DropMeshes();
+
+    // One smoothing pass over the inner knots of a stroke: each moves to
+    // (P + a (previous + next)) / (2a + 1) and takes the mean up vector of
+    // its neighbours; with snap it then drops onto the scene surface along
+    // that up vector.
+    void SmoothStroke(CurveSet& set, float a, bool snap);
+    // Moves the first (or last) knot's point along the volume's gradient by
+    // its radius: into the matter when outward, out of it otherwise.
+    void DiveEnd(CurveSet& set, VolumeObject& volume, bool lastEnd, bool outward);
 };
+
+// The centre line at t, carried on along the end tangents beyond 0..1
+// (scaled by extrapolation); the derivative at t clamped to 0..1.
+comms::cVec3 CurvePointAt(const comms::CurveSpline& spline, float t, float extrapolation);
+comms::cVec3 CurveTangentAt(const comms::CurveSpline& spline, float t);
 
 using SplineCurveArray = ClassArray<SplineCurve>;
 

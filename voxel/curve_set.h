@@ -128,17 +128,49 @@ public:
     // Drops every curve, every point and the selection.
     void Clear();
 
-    // ---- not built yet
-    // The frame's upkeep: the dirty curves rebuilt and their screen areas
-    // added to the redraw rectangle.
+    // ---- strokes recorded into the set
+    // A sample of the tube stroke: a point of radius 1 on the current curve
+    // (a new one when the set has none) whose knot keeps the surface normal
+    // as up vector and scales by (radius, radius, radius x depth).
+    void AddStrokePoint(const comms::cVec3& position, float radius, float depth, const comms::cVec3& normal);
+    // A sample of the other stroke modes: appended to the current curve,
+    // or, closer than minPointSpacing to the point before the last, moving
+    // the last point there instead.
+    void AddStrokeSample(const comms::cVec3& position, float radius, const float* up);
+    // The radius falls from the stroke's largest to 0 at its end.
+    void TaperStroke(int curve);
+    // Every built curve merged into the volume (subtracted with subtract),
+    // rebuilt in full quality first when the meshes are previews.
+    void MergeIntoVolume(VolumeObject& volume, bool subtract);
+
+    // The frame's upkeep: the radius drag, then every dirty curve rebuilt
+    // in preview quality, its screen area before and after and every
+    // point's radius box added to the redraw rectangle.
     void RebuildDirty();
-    // The segment nearest to the window point: its far end, then the end
-    // nearer to the hit; false when none lies near.
+    // The radius drag on the current point while the secondary button is
+    // held: 80 pixels farther from the point multiply its radius by e.
+    void DragUpdate();
+    // The segment under the window point whose radius reaches the cursor
+    // ray, nearest to the camera: its far end, then the end nearer to the
+    // hit; false when none.
     bool PickSegment(float x, float y, int& farEnd, int& nearEnd) const;
-    // The point of the curves under the cursor, and whether a point lies
-    // close enough to the curves to join them there.
-    bool ProjectCursor(comms::cVec3& out) const;
+    // Where a click would put a new point: the surface point under the
+    // cursor, else the view plane through the current point (the current
+    // curve's last point, the origin), kept on the symmetry plane's side.
+    // An out-of-range current curve becomes the last one. False without a
+    // view.
+    bool ProjectCursor(comms::cVec3& out);
+    // With symmetry and "SnapCurveToSymmPlane": a point on the far side of
+    // the symmetry plane (the side away from the set's points) is put onto
+    // it (true); false leaves it alone.
+    bool SnapToSymmetryPlane(comms::cVec3& point) const;
+    // Whether the point lies on the symmetry plane that new points snap to.
+    static constexpr float kOnSymmetryPlane = 0.01f;
     bool IsClose(const comms::cVec3& point) const;
 };
+
+// Where the ray under the window point (40,000 units long) crosses the
+// plane through point facing the view; point itself when it does not.
+comms::cVec3 CursorOnViewPlane(const comms::cVec3& point, float x, float y);
 
 }  // namespace voxel

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "app/inputquery.h"
 #include "comms/core/geometry.h"
-#include "comms/core/input.h"
 #include "comms/widgets/picking.h"
 #include "paint/stroke_geometry.h"
 #include "ui/draw2d.h"
@@ -21,7 +21,7 @@ float CutReference::Value(const cVec3& p) { return PickSurfaceHeightDistance(p);
 cVec3 CutReference::NormalAt(const cVec3& p) { return PickSurfaceNormal(p); }
 
 bool CutReference::PickAtScreen(float x, float y, cVec3& point, cVec3& normal) {
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     if (ray.IsDegenerate()) return false;
     return PickAlongRay(ray.start, ray.dir, point, normal);
 }
@@ -66,8 +66,9 @@ bool CutReference::PickAlongRay(const cVec3& o, const cVec3& d, cVec3& point, cV
 }
 
 int CutReference::FindPickedPointUnderCursor() {
-    const comms::cVec2& m = comms::cInput::GetMousePos();
-    const comms::cSeg ray = ui::GetPickRay(float(m.x), float(m.y));
+    float m[2];
+    if (!app::GetCursorPos2D(m)) return -1;
+    const comms::cSeg ray = ui::GetPointerPickRay(m[0], m[1]);
     if (ray.IsDegenerate()) return -1;
     return FindPickedPointNearRay(ray.start, ray.dir);
 }

@@ -22,6 +22,7 @@ comms::cVec3 NormalAt(const comms::cVec3& p);
 // A fitted patch with other than three picked points is found by marching
 // along the pick ray (at most 1000 steps); otherwise the ray meets the
 // reference plane. False when the march gives up or the ray misses.
+// (x, y): a pointer position as the pointer queries give it (y up).
 bool PickAtScreen(float x, float y, comms::cVec3& point, comms::cVec3& normal);
 // The picked point whose screen position lies within 8 pixels of the pick
 // ray under the cursor (the nearest; the first on a tie), or -1.

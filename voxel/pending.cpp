@@ -10,6 +10,7 @@
 #include "voxel/command_services.h"
 #include "voxel/cloth.h"
 #include "voxel/csg_mesh.h"
+#include "voxel/curve_build.h"
 #include "voxel/curve_set.h"
 #include "voxel/extension.h"
 #include "voxel/fit_tool.h"
@@ -102,12 +103,6 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
-// Will rebuild the dirty curves, pick their segments and follow the cursor
-// along them.
-void CurveSet::RebuildDirty() {}
-bool CurveSet::PickSegment(float, float, int&, int&) const { return false; }
-bool CurveSet::ProjectCursor(comms::cVec3&) const { return false; }
-bool CurveSet::IsClose(const comms::cVec3&) const { return false; }
 // Will let an edited fit object draw itself, preview the pending mesh, carry
 // out a change of the placed model and draw named meshes between points.
 bool DrawEditedFitObject() { return false; }
@@ -119,6 +114,10 @@ void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&,
 void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
 void CurveSet::MakeTube(CurveSet&) {}
+// Will sweep the pen's cross-section along a stroke curve and fill the
+// inside of a closed curve: until then they make nothing.
+void BuildRibbonMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
+void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 
 // Will merge a mesh into the cell meshes of a surface-mode volume, and make
 // a mesh the surface directly without voxelising.
@@ -147,11 +146,9 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will free the working mesh's vertex tree, close its holes and build it
-// from a scalar field.
+// Will free the working mesh's vertex tree and close its holes.
 void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
 void SurfaceEditMesh::CloseHoles(bool, float, int) {}
-void SurfaceEditMesh::BuildFromVolumeWithField(VolumeObject&, float (*)(float, float, float), CellTriSet&) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }

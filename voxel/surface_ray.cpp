@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/inputquery.h"
 #include "comms/core/geometry.h"
-#include "comms/core/input.h"
 #include "comms/core/patches.h"
 #include "comms/io/polymesh.h"
 #include "comms/widgets/picking.h"
@@ -251,8 +251,8 @@ bool SurfaceRayIndex::PickHit(SurfacePickRay ray) {
 }
 
 bool PickCutReferenceUnderPointer(cVec3& point, cVec3& normal) {
-    const comms::cVec2& p = comms::cInput::GetMousePos();
-    return CutReference::PickAtScreen(float(p.x), float(p.y), point, normal);
+    float p[2];
+    return app::GetCursorPos2D(p) && CutReference::PickAtScreen(p[0], p[1], point, normal);
 }
 
 bool PickPolygonMeshAlongRay(const comms::PolyMesh& mesh, const cVec3& origin, const cVec3& direction, cVec3& point,
@@ -289,8 +289,9 @@ bool PickPolygonMeshAlongRay(const comms::PolyMesh& mesh, const cVec3& origin, c
 }
 
 bool VoxelSculptTool::PickPolygonMesh(const comms::PolyMesh& mesh, cVec3& point, cVec3& normal) {
-    const comms::cVec2& p = comms::cInput::GetMousePos();
-    const comms::cSeg ray = ui::GetPickRay(float(p.x), float(p.y));
+    float p[2];
+    if (!app::GetCursorPos2D(p)) return false;
+    const comms::cSeg ray = ui::GetPointerPickRay(p[0], p[1]);
     if (ray.IsDegenerate()) return false;
     return PickPolygonMeshAlongRay(mesh, ray.start, ray.dir, point, normal);
 }

@@ -132,7 +132,7 @@ void VolumeObject::SubtractShapeFromSurface(DabFunction field) {
     CutReference::SetVolumeFrame(worldToVolume);
     surfaceMode = 1;
     AssignVertexIds();
-    mesh.BuildFromVolumeWithField(*this, field, cells);
+    mesh.BuildFromField(*this, field, cells);
     mesh.CloseHoles(true, 0.45f, 10000000);
     mesh.WriteBack(cells);
     RunParallelTrianglePass(cells);

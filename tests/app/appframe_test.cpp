@@ -38,6 +38,7 @@
 #include "tests/comms/core/window_fixture.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
+#include "voxel/csg_mesh.h"
 #include "tests/support/recording_hooks.h"
 #include "ui/app_options.h"
 #include "ui/option_values.h"
@@ -1015,7 +1016,13 @@ TEST_F(WholeStep, TheSceneWorkRunsItsStretchesInOrder) {
     app::Frame().dropPending = true;
     app::Frame().dropFile = "a.png";
     app::Frame().undoRequest = true;
+    // A volume merge whose boolean failed: the message comes with the undo.
+    voxel::BooleanFailedMark = true;
+    testing_support::ModalAnswers answers({1});
     app::RunSceneWork();
+    EXPECT_FALSE(voxel::BooleanFailedMark);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |BooleanFailure");
     EXPECT_EQ(tool.countdownAtInput, 3);
     EXPECT_TRUE(tool.dropPendingAtInput);
     EXPECT_EQ(scene::CommandLineCountdown(), 2);

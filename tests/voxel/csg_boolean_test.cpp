@@ -12,6 +12,7 @@
 #include "voxel/csg_debug_canvas.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/csg_work.h"
+#include "voxel/field_surface.h"
 
 namespace voxel::testing {
 namespace {
@@ -376,6 +377,37 @@ TEST(MeshBoolean, SharedFacePlanesAreMovedApartByTheShift) {
     EXPECT_NEAR(Volume(result), 1.5e9, 1.5e9 * 0.02);
 }
 
+float BallA(const cVec3& p) { return 5.0f - p.Length(); }
+float BallB(const cVec3& p) { return 4.0f - (p - cVec3(3.3f, 1.1f, 0.7f)).Length(); }
+
+TEST(MeshBoolean, FineSpheresSplitIntoDifferenceAndIntersection) {
+    // Polygonised balls of voxel-sized triangles: many short cut pieces to
+    // collapse, and a seam all round. A minus B and A with B add up to A.
+    comms::cMat4 grid;
+    grid.SetIdentity();
+    auto ball = [&](CsgMesh& m, float (*f)(const cVec3&), const cVec3& lo, const cVec3& hi) {
+        BuildFieldSurface(m, grid, f, lo, hi, 2048.0f);
+        if (Volume(m) < 0) m.Invert();  // outward
+    };
+    double parts[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        comms::RandomSeed(17);
+        CsgMesh a, b, result;
+        ball(a, BallA, cVec3(-7, -7, -7), cVec3(7, 7, 7));
+        ball(b, BallB, cVec3(-7, -7, -7), cVec3(9, 9, 9));
+        if (mode == 0) b.Invert();
+        CsgMesh::Boolean(result, a, b, true, false);
+        ASSERT_FALSE(result.failed) << mode;
+        std::string why;
+        EXPECT_TRUE(ClosedAndOriented(result, &why)) << mode << ": " << why;
+        parts[mode] = Volume(result);
+        if (mode == 1) {
+            EXPECT_NEAR(parts[0] + parts[1], Volume(a), Volume(a) * 0.002);
+            EXPECT_GT(parts[1], Volume(a) * 0.2);  // the lens is a good part of A
+        }
+    }
+}
+
 TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
     comms::RandomSeed(2);
     CsgMesh a, b, result;
@@ -423,6 +455,12 @@ TEST(MeshBoolean, EveryRunFailingMarksTheResultAndKeepsA) {
     CsgMesh::Boolean(out, a, far, true, false);
     EXPECT_EQ(out.failed, 1);
     EXPECT_EQ(out.triangles.Count(), 12);
+    CsgMesh broken, out2;
+    AddBox(broken, cVec3(50, 50, 50), cVec3(150, 150, 150));
+    broken.vertices[3].position.y = std::nanf("");
+    CsgMesh::Boolean(out2, a, broken, true, false);
+    EXPECT_EQ(out2.failed, 1);
+    EXPECT_EQ(out2.triangles.Count(), 12);
 }
 
 TEST(MeshBoolean, FailureMessageUntilTheBoxIsCleared) {

@@ -2,6 +2,9 @@
 // of the curve modes and the curve commands with their undo steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/inputquery.h"
 #include "app/keytable.h"
 #include "comms/core/input.h"
@@ -54,6 +57,11 @@ public:
         win32::SetDevices(nullptr);
         comms::cTimer::Reset();
         comms::SetTimeSource(nullptr);
+    }
+    // The pointer moved to a window point (y down) through the window's messages.
+    void MoveTo(int x, int y) {
+        win32::SendMessage(window_, win32::WM_MOUSEMOVE, 0, win32::LPARAM((y << 16) | (x & 0xFFFF)));
+        while (comms::cInputEvent* e = comms::cInput::PopEvent()) delete e;
     }
     void Hold(int vk, bool down) {
         devices_.Press(vk, down);
@@ -120,7 +128,8 @@ protected:
         keys.Close();
         SurfaceScene::TearDown();
     }
-    // The tool's pick at a window point (y down); the point it gives.
+    // The tool's pick at a pointer position (y up, as the frame reads the
+    // pointer); the point it gives.
     cVec3 PickAt(float x, float y) {
         GetVoxelTool().PickAt(x, y);
         return VoxelCursor.point;
@@ -161,6 +170,44 @@ TEST_F(VoxelInput, AMissKeepsThePointAndRaisesTheMissFlagUntilCleared) {
     PickAt(2, 2);
     PickAt(200, 100);
     EXPECT_FALSE(VoxelPickMissed());
+}
+
+// The pointer over the pixel where the view draws a surface point picks that
+// point, wherever the camera's viewport lies in the window and however its
+// projection is shifted to centre the work area between the panels: the
+// pointer's place as the frame reads it, the ray of the voxel cursor and the
+// drawing matrices agree.
+TEST_F(VoxelInput, ThePointerOverADrawnPointPicksThatPoint) {
+    CurrentVoxMode = 0;
+    const struct {
+        float viewport[4];  // x0, y0, x1, y1 in the 400 x 200 window, y up
+        float offset[2];
+    } views[] = {
+        {{0, 0, 400, 200}, {0, 0}},
+        {{0, 0, 400, 200}, {-60, 40}},
+        {{50, 30, 350, 180}, {0, 0}},
+        {{20, 0, 300, 200}, {24, -30}},
+    };
+    // Inside the box of the surface's one cell.
+    const cVec3 points[] = {{2, 3, 4}, {6, 1.5f, 4}, {4.5f, 6.5f, 4}, {1, 7, 4}};
+    for (const auto& v : views) {
+        std::copy(v.viewport, v.viewport + 4, camera.params.viewport);
+        camera.SetProjectionOffset(v.offset[0], v.offset[1]);
+        for (const cVec3& p : points) {
+            const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+            const int x = int(std::lround(s.x / s.w)), y = int(std::lround(s.y / s.w));
+            ASSERT_TRUE(x > 0 && x < 400 && y > 0 && y < 200) << x << " " << y;
+            keys.MoveTo(x, 200 - y);
+            float pointer[2];
+            ASSERT_TRUE(app::GetCursorPos2D(pointer));
+            const cVec3 hit = PickAt(pointer[0], pointer[1]);
+            EXPECT_TRUE(VoxelCursor.onSurface);
+            // Within a pixel of the point (a pixel is under 0.4 units here).
+            EXPECT_LT((hit - p).Length(), 0.4f)
+                << "viewport " << v.viewport[0] << "," << v.viewport[1] << " offset " << v.offset[0] << ","
+                << v.offset[1] << " point " << p.x << "," << p.y << " picked " << hit.x << "," << hit.y;
+        }
+    }
 }
 
 TEST_F(VoxelInput, TheCtrlConstrainedPlaneDragMovesAlongTheNormalOnly) {

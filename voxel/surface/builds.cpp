@@ -408,8 +408,14 @@ void SurfaceEditMesh::BuildFromMarkers(CellTriSet& cells, uint16_t level, float 
     RunSetBuild(*this, cells, rule, false, level, referenceLength);
 }
 
-void SurfaceEditMesh::BuildWholeVolume(VolumeObject& target) {
-    volume = &target;
+namespace {
+
+// The builds that walk the volume's cell table: n counts the meshes with
+// ids, every vertex of such a mesh is taken in (with its cell's
+// coordinates), then `faces` enters the triangles of each such mesh.
+template <class Faces>
+void BuildOverVolume(SurfaceEditMesh& mesh, VolumeObject& target, Builder& b, const Faces& faces) {
+    mesh.volume = &target;
     using Table = VolumeObject::CellTable;
     auto meshOf = [](const Table::Node* node) -> CellMesh* {
         CellMesh* m = node->value ? node->value->mesh : nullptr;
@@ -419,10 +425,7 @@ void SurfaceEditMesh::BuildWholeVolume(VolumeObject& target) {
     Table::Iterator it;
     target.cells.Begin(it);
     while (const Table::Node* node = target.cells.NextNode(it)) n += meshOf(node) != nullptr;
-    PrepareTables(n, true);
-
-    const BuildRule rule{Accept::All, true, true, Rim::None, Boundary::None, Quality::Zero, true, true, true};
-    Builder b(*this, rule, 0, 0);
+    mesh.PrepareTables(n, true);
     target.cells.Begin(it);
     while (const Table::Node* node = target.cells.NextNode(it))
         if (CellMesh* m = meshOf(node)) {
@@ -432,8 +435,58 @@ void SurfaceEditMesh::BuildWholeVolume(VolumeObject& target) {
         }
     target.cells.Begin(it);
     while (const Table::Node* node = target.cells.NextNode(it))
-        if (CellMesh* m = meshOf(node)) b.AcceptTriangles(*m, kStateWholeVolume);
+        if (CellMesh* m = meshOf(node))
+            faces(*m, node->value, CellCoords{int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3)});
     b.Finish();
+}
+
+// Field values at or below this leave a corner out.
+constexpr float kFieldThreshold = -5.0f;
+
+}  // namespace
+
+void SurfaceEditMesh::BuildWholeVolume(VolumeObject& target) {
+    const BuildRule rule{Accept::All, true, true, Rim::None, Boundary::None, Quality::Zero, true, true, true};
+    Builder b(*this, rule, 0, 0);
+    BuildOverVolume(*this, target, b,
+                    [&](CellMesh& m, VoxelCell*, const CellCoords&) { b.AcceptTriangles(m, kStateWholeVolume); });
+}
+
+void SurfaceEditMesh::BuildFromField(VolumeObject& target, float (*field)(float x, float y, float z),
+                                     CellTriSet& cells) {
+    const BuildRule rule{Accept::All, true, true, Rim::None, Boundary::None, Quality::Zero, true, true, false};
+    Builder b(*this, rule, 0, 0);
+    cells.volume = &target;
+    BuildOverVolume(*this, target, b, [&](CellMesh& m, VoxelCell* cell, const CellCoords& c) {
+        bool listed = false;
+        const int corners = m.indices.Count() / 3 * 3;
+        for (int k = 0; k < corners; k += 3) {
+            if (!Readable(m, k)) continue;
+            VertexId ids[3];
+            for (int i = 0; i < 3; ++i) ids[i] = StoredVertexId(m.vertexIds[m.indices[k + i]]);
+            // The first corner above the threshold takes the face; the
+            // corners tested before it are pinned.
+            bool taken = false;
+            for (int i = 0; i < 3 && !taken; ++i) {
+                SurfaceVertex& r = SurfaceVertexTable::At(ids[i]);
+                taken = field && field(r.position.x, r.position.y, r.position.z) > kFieldThreshold;
+                if (!taken) r.SetBoundary(true);
+            }
+            if (!taken) continue;
+            target.MarkCellChanged(c.x, c.y, c.z, true, true);
+            // The cell is listed once, with its first taken face: the passes
+            // over the set run one job per listed cell.
+            if (!listed) cells.AddCell(&target, c.x, c.y, c.z, cell);
+            listed = true;
+            for (VertexId id : ids) {
+                SurfaceVertex& r = SurfaceVertexTable::At(id);
+                ++r.valence;
+                r.SetFlags(kStateWholeVolume);
+            }
+            const FaceRef face{&m, k, 0.0f};
+            for (int i = 0; i < 3; ++i) edgeFaces.PushFront(EdgeKey(ids[i], ids[(i + 1) % 3]), face);
+        }
+    });
 }
 
 }  // namespace voxel

@@ -239,9 +239,11 @@ public:
     // with protectPinned an edge between two pinned boundary vertices is no
     // hole edge.
     void CloseHoles(bool protectPinned, float fairing, int maxLoop);
-    // Takes in the volume's cell meshes cut along the field (values above
-    // 0.5 inside are cut away); the cells involved are added to the set.
-    void BuildFromVolumeWithField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
+    // Every vertex of the volume's meshes with ids, and every face with a
+    // corner where the field is above -5 (the corners tested before that one
+    // are pinned as boundary); each cell with a taken face is added to the
+    // set once and marked changed.
+    void BuildFromField(VolumeObject& volume, float (*field)(float x, float y, float z), CellTriSet& cells);
 
     // ---- finishing an edit
 

@@ -175,12 +175,7 @@ protected:
     }
 };
 
-// Off until the voxel cursor's pick ray meets what the view draws under the
-// pointer: the ray lands some pixels off the drawn sphere and at another
-// scale, so a drag from the sphere's middle towards its rim leaves the
-// surface after a few steps and the stroke raises little or nothing (the
-// same happens to a drag by hand).
-TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
+TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     const std::string x = user + "/x.qx", y = user + "/y.qx";
     testing_support::ModalAnswers answers({1});  // the language offered at a fresh start
     testing_support::ScriptedDialogs dialogs;
@@ -193,6 +188,10 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
         return a;
     };
 
+    // The window as large as the test command's display, so that the layer
+    // panel, which floats near the top left, stays clear of the view's middle.
+    WriteAll(user + "/window.txt", "0 0 1280 1024 0");
+
     Shot bare, sphere, stroked, undone, redone;
     int centre[2] = {0, 0}, away[2] = {0, 0};
     float covered = 0, share = 0, cx = 0, cy = 0, viewWidth = 0, viewHeight = 0;
@@ -201,6 +200,7 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
     std::vector<comms::cVec3> reach;  // the surface points under the stroke
     int onPath = 0, pathChanged = 0, farChanged = 0, undoneDiffer = -1, redoneDiffer = -1;
     bool toolActive = false, inVoxelRoom = false;
+    int modeAfterStroke = -1;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1, stepsRedone = -1;
 
     auto* script = new Script;
@@ -225,6 +225,8 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
         inVoxelRoom = ui::CurrentRoom() == ui::FindRoomIndex("Voxels");
         Viewport(centre, away);
         Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
+        // The floor grid off, so that the sphere alone tells the frames apart.
+        ui::opt::ShowGrid = false;
         voxel::SkipSurfaceRendering = true;
     });
     script->Wait(4);
@@ -267,6 +269,7 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
     script->Do([&] {
         stroked.Take();
         stepsAfter = scene::UndoStore().cursor;
+        modeAfterStroke = voxel::CurrentVoxMode;
         for (int px = int(cx) + 2; px <= int(cx) + radius * 9 / 10; px += 2, ++onPath)
             if (Shot::Distance(sphere.At(px, int(cy)), stroked.At(px, int(cy))) > 6) ++pathChanged;
         // The far side of the sphere and the view around it did not move.
@@ -309,6 +312,8 @@ TEST_F(VoxelRoad, DISABLED_StartSculptUndoRedoSaveAndReopen) {
     EXPECT_LT(share, 0.5f);
     EXPECT_LT(std::abs(cx - float(centre[0])), 0.1f * viewWidth) << cx;
     EXPECT_LT(std::abs(cy - float(centre[1])), 0.1f * viewHeight) << cy;
+    // The press went to the view, not to a panel's button.
+    EXPECT_EQ(modeAfterStroke, 0);
     EXPECT_GE(pathChanged, onPath / 2) << "of " << onPath;
     EXPECT_EQ(farChanged, 0);
     // One step for the stroke, gone back over and forward again.

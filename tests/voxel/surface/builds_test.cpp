@@ -216,3 +216,67 @@ TEST_F(SurfaceBuild, ChangedBuildsRateTheMovedTrianglesAgainstTheSnapshot) {
 
 }  // namespace
 }  // namespace voxel::testing
+
+namespace voxel::testing {
+namespace {
+
+// Above -5 where x > 5.
+float RisingField(float x, float, float) { return x - 10; }
+float LowField(float, float, float) { return -5; }
+
+TEST_F(SurfaceBuild, FieldBuildTakesFacesWithACornerAboveTheThreshold) {
+    for (VertexId id = GridId(0, 0); id <= GridId(kSide - 1, kSide - 1); ++id)
+        SurfaceVertexTable::At(id).SetBoundary(false);
+    CellMesh& bare = MeshAt(*volume, 2, 0, 0);  // no ids: skipped whole
+    Vertex(bare, 20, 0, 0);
+    Vertex(bare, 21, 0, 0);
+    Vertex(bare, 20, 1, 0);
+    Triangle(bare, 0, 1, 2);
+    CellTriSet taken;
+    mesh.BuildFromField(*volume, LowField, taken);
+    EXPECT_EQ(taken.Count(), 0);
+    EXPECT_EQ(mesh.edgeFaces.NodesInUse(), 0);
+    EXPECT_EQ(mesh.vertexCells.NodesInUse(), 2 * kSide * 4);  // every vertex of both meshes with ids
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) EXPECT_TRUE(SurfaceVertexTable::At(GridId(x, y)).Boundary()) << x << y;
+    EXPECT_EQ(bare.vertexIds.Count(), 0);
+
+    // Only x = 6 lies above: the faces of the last quad column are taken.
+    // Every corner at x <= 5 is tested before a corner above in some face
+    // and pinned; the corners at x = 6 never are.
+    for (VertexId id = GridId(0, 0); id <= GridId(kSide - 1, kSide - 1); ++id)
+        SurfaceVertexTable::At(id).SetBoundary(false);
+    CellTriSet second;
+    mesh.BuildFromField(*volume, RisingField, second);
+    ASSERT_EQ(second.Count(), 1);  // cell 1, listed once
+    EXPECT_EQ(second.cells[0].x, 1);
+    EXPECT_EQ(mesh.edgeFaces.NodesInUse(), 3 * 2 * (kSide - 1));
+    EXPECT_EQ(Dirty(*volume, 1, 0, 0), 2u);
+    EXPECT_EQ(Dirty(*volume, 0, 0, 0), 0u);
+    for (int y = 0; y < kSide; ++y) {
+        const SurfaceVertex& r = SurfaceVertexTable::At(GridId(6, y));
+        EXPECT_FALSE(r.Boundary()) << y;
+        EXPECT_EQ(r.Flags(), kStateWholeVolume);
+        EXPECT_EQ(r.valence, y == 0 || y == kSide - 1 ? (y == 0 ? 1 : 2) : 3) << y;
+        EXPECT_TRUE(SurfaceVertexTable::At(GridId(5, y)).Boundary()) << y;
+        EXPECT_EQ(SurfaceVertexTable::At(GridId(0, y)).Flags(), 0u);
+    }
+    EXPECT_NE(mesh.vertexCellCoords.Get(GridId(6, 3)), nullptr);
+    EXPECT_EQ(mesh.vertexCellCoords.Get(GridId(6, 3))->x, 1);
+
+    // A face that starts above pins none of its corners, even far below.
+    Vertex(bare, -90, 0, 0);
+    Vertex(bare, -80, 0, 0);
+    Triangle(bare, 0, 3, 4);
+    for (uint32_t id : {1u, 2u, 3u, 4u, 5u}) bare.vertexIds.Add(id | kVertexChangedMark);
+    for (VertexId id = 1; id <= 5; ++id) SurfaceVertexTable::At(id).SetBoundary(false);
+    CellTriSet third;
+    mesh.BuildFromField(*volume, RisingField, third);
+    ASSERT_EQ(third.Count(), 2);
+    EXPECT_TRUE(mesh.edgeFaces.Get(EdgeKey(1, 4)) != nullptr);
+    EXPECT_FALSE(SurfaceVertexTable::At(4).Boundary());
+    EXPECT_FALSE(SurfaceVertexTable::At(5).Boundary());
+}
+
+}  // namespace
+}  // namespace voxel::testing
