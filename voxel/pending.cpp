@@ -340,8 +340,8 @@ void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will run a primitive's placer for the frame and hand it keys; will select
-// a free-form cage's handles by the stroke; will write the primitive's undo
-// step; will type the gizmo's exact value: no placer holds handles yet.
+// a free-form cage's handles by the stroke; will type the gizmo's exact
+// value: no placer holds handles yet.
 void BasePrim::ProcessPlacer() {}
 bool BasePrim::PlacerKey(int) { return false; }
 void FreeFormPrim::SelectHandlesInMask() {}
@@ -362,7 +362,6 @@ void FreeFormPrim::Rotate() {}
 void FreeFormPrim::RotateX() {}
 void FreeFormPrim::RotateY() {}
 void FreeFormPrim::RotateZ() {}
-void PrimitiveUndo::Write() {}
 bool StrightHandlers::OnKey(int) { return false; }
 // Will run the tool's three handle widgets for the frame.
 void HandlesFrameUpdate() {}

@@ -18,6 +18,9 @@
 namespace comms {
 class PolyMesh;
 }
+namespace scene {
+class BasicUndoMaker;
+}
 
 namespace voxel {
 
@@ -50,6 +53,8 @@ public:
     bool IsSameShape(BasePrim& other);
     // The placer that edits the shape; none for a shape without one.
     virtual CubePlacer* GetPlacer() { return nullptr; }
+    // The placer takes the shape's stored members (after an undo step).
+    virtual void PushToPlacer() {}
     // The shape gets no button in the options panel.
     virtual bool HasNoButton() { return false; }
     // The caption of the shape's group of buttons.
@@ -99,6 +104,7 @@ public:
     // "Surfaces" for an open surface, else "FreeForm".
     const char* GetGroupName() override { return CP.IsSurf ? "Surfaces" : "FreeForm"; }
     CubePlacer* GetPlacer() override { return &CP; }
+    void PushToPlacer() override;
     int GetMemberMask() override;
     // Any member: the box is set again from the stored values, the placer
     // accumulates the change and is marked for rebuilding. True.
@@ -183,10 +189,14 @@ extern std::string LastCustomPrimitive;
 void ApplyPendingPrimitive();
 
 // The undo step of the primitive being placed ("VPRM"): written before the
-// primitive or the selection of its handles changes.
+// primitive or the selection of its handles changes, in mode 38 for the held
+// primitive and in mode 16 for the transform gizmo's free-form shape;
+// nothing in other modes or with an empty holder.
 struct PrimitiveUndo {
     static void Write();
 };
+// The undo store's maker of "VPRM" steps.
+scene::BasicUndoMaker* NewVoxPrimUndo();
 
 // The per-frame step of the primitives: the held primitive agrees with the
 // list's current entry (ApplyPendingPrimitive), and in mode 38 the held

@@ -3,10 +3,15 @@
 // form.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
 #include "ClassEngine/xmlnode.h"
+#include "scene/undo_store.h"
+#include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/primitives.h"
 #include "voxel/volume.h"
@@ -231,6 +236,51 @@ TEST_F(FreeFormRecords, StoredFormKeepsTheNamesTheBoxAndThePoints) {
     ASSERT_EQ(back.CP.PStore.Count(), 1);
     EXPECT_EQ(back.CP.PStore[0]->x, 1.5f);
     EXPECT_EQ(back.CP.PStore[0]->z, -2);
+}
+
+TEST_F(FreeFormRecords, ResetButtonsWriteAPrimitiveStepThatUndoes) {
+    testing_support::TempUserDataFolder data;
+    scene::RegisterUndoMakers();
+    auto* shape = new FreeFormPrim();
+    shape->ffName.Set("Hand");
+    shape->CP.Pos = cVec3(1, 2, 3);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    CurrentPrimitive.object = shape;
+    shape->SetParentRecursive(&CurrentPrimitive);
+    // Outside the primitives mode no step is written.
+    CurrentVoxMode = 0;
+    shape->ResetPosition();
+    EXPECT_EQ(scene::UndoStore().cursor, 0);
+    shape->CP.Pos = cVec3(1, 2, 3);
+    CurrentVoxMode = 38;
+    shape->ResetPosition();
+    ASSERT_EQ(scene::UndoStore().cursor, 1);
+    EXPECT_EQ(shape->CP.Pos.x, 0);
+    {
+        FILE_ReadBinStream f(scene::UndoStepFileName(0).c_str());
+        EXPECT_EQ(f.ReadDWORD(), MakeFourCC("VPRM"));
+        EXPECT_EQ(f.ReadDWORD(), 8192u + uint32_t(CurrentPrimitiveIndex));
+    }
+    scene::UndoStep();
+    auto* back = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object);
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->ffName.c_str(), "Hand");
+    EXPECT_EQ(back->CP.Pos.x, 1);
+    EXPECT_EQ(back->CP.Pos.z, 3);
+    EXPECT_EQ(back->CP.changed, 1);
+
+    // A step whose text runs past its end is refused.
+    MemoryBinStream bad;
+    bad.WriteDWORD(8192);
+    bad.WriteDWORD(1000);
+    bad.Write("<x/>", 4);
+    back->CP.Pos.x = 9;
+    std::unique_ptr<scene::BasicUndoMaker> maker(NewVoxPrimUndo());
+    maker->Apply(bad);
+    EXPECT_EQ(CurrentPrimitive.object, back);
+    EXPECT_EQ(back->CP.Pos.x, 9);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+    scene::ClearUndoStore();
 }
 
 }  // namespace
