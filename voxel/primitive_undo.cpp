@@ -36,6 +36,9 @@ void WriteHolder(MemoryBinStream& s, ClassPtr<BasePrim>& holder) {
 // The stored primitive put back into its holder; the placer takes the box
 // from the members and the stored handle flags find no handles yet.
 void LoadHolder(ClassPtr<BasePrim>& holder, XmlNode& node, BinStream& in) {
+    // The holder makes the stored shape by its class name.
+    GetTypeHandler<FreeFormPrim>();
+    GetTypeHandler<CustomFFP>();
     ErrorCollector errors;
     holder.LoadFromXml(&node, &holder, &errors, nullptr);
     if (BasePrim* p = holder.object) p->PushToPlacer();
