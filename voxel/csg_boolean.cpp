@@ -1155,6 +1155,8 @@ void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAW
     if (!done || (keepAWhenApart && work->crossingPairs.empty())) a.AppendTo(work->result, false);
     work->result.CompactInto(result);
     if (!done) result.failed = 1;
+    // The stage times of the runs go to the program log as one entry.
+    FlushStageLog();
 }
 
 }  // namespace voxel

@@ -12,6 +12,7 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/stroke_geometry.h"
+#include "voxel/brush_dab.h"
 #include "voxel/curve_build.h"
 #include "voxel/curve_set.h"
 #include "voxel/model_preview.h"
@@ -253,6 +254,24 @@ void SplineCurve::BuildMesh(CurveSet& set) {
 
     delete renderMesh;
     renderMesh = mesh->polygons.count ? BuildPreviewMesh(*mesh) : nullptr;
+}
+
+void CurveSet::DrawMeshes(int shader) {
+    if (!comms::cRender::GetRenderer()) return;
+    comms::cMat4 copies[8];
+    const int n = MoveDabInstances(copies);
+    comms::cMat4 toVolume = comms::cMat4::Identity, toWorld = comms::cMat4::Identity;
+    if (CurrentVolume) toVolume = CurrentVolume->worldToVolume, toWorld = CurrentVolume->volumeToWorld;
+    for (int i = 0; i < n; ++i) {
+        comms::cRender::SetWorldMatrix(toVolume * copies[i] * toWorld);
+        for (int c = 0; c < CurveCount(); ++c) {
+            comms::StaticMesh* preview = curves[c]->renderMesh;
+            if (!preview || preview->GetNumIndices() <= 0) continue;
+            if (shader != -1) preview->SetShader(shader);
+            preview->Draw();
+        }
+    }
+    comms::cRender::SetWorldMatrix(comms::cMat4::Identity);
 }
 
 void BuildTubeMesh(SplineCurve& curve, const CurveSet& set, const CurveBuildFrame& f, comms::PolyMesh& out) {

@@ -11,6 +11,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/curve_set.h"
 #include "voxel/tool_input.h"
+#include "voxel/tool_keys.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -160,6 +161,12 @@ void CurveSet::MergeIntoVolume(VolumeObject& volume, bool subtract) {
         volume.MergeMesh(*curve->mesh, comms::cMat4::Identity, subtract ? 1 : 0, false, false, 2, -1);
     }
     UpdateSceneBoxFromVolume(&volume);
+}
+
+void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool, bool inverted) {
+    // The text's curves carry the typed text as their mesh; both kinds merge
+    // what their curves built. The curves stay for further edits.
+    set.MergeIntoVolume(volume, inverted);
 }
 
 }  // namespace voxel

@@ -50,12 +50,14 @@ inline void RowWithin(const RuleBall& ball, int32_t x, int32_t y, int32_t z, int
     last = std::clamp(int(std::ceil(from + h)) + 2, 0, kN);
 }
 
-// The frame shared by the pending-block bodies: rule(P, L, old index) gives
-// the new sample or -1 to keep the old one; with a ball, only the samples
-// that may lie in it are asked.
-template <class Rule>
-VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rule rule,
-                              const RuleBall* ball = nullptr) {
+// The frame shared by the pending-block bodies, a row at a time:
+// rows(out, j, k, first, last) rewrites samples first .. last - 1 of row
+// (j, k) in the pending block (which holds the old samples on entry) and
+// tells whether any changed; with a ball, only the stretch of each row that
+// may lie in it is handed over.
+template <class Rows>
+VoxelCell* RewriteRowsIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rows rows,
+                                  const RuleBall* ball = nullptr) {
     // The operation created and backed up every listed cell before the pass;
     // a worker never inserts into the cell table (a missing cell is skipped).
     VoxelCell* cell = volume->GetCell(x, y, z, false, true, false);
@@ -77,15 +79,7 @@ VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_
                 std::memcpy(out + row, old + row, sizeof(uint16_t) * kN);
             else
                 std::fill(out + row, out + row + kN, cell->uniform);
-            for (int l = first; l < last; ++l) {
-                const int i = row + l;
-                const uint16_t s = out[i];
-                const int32_t lx = x * 8 + l, ly = y * 8 + j, lz = z * 8 + k;
-                const int32_t r = rule(comms::cVec3(float(lx), float(ly), float(lz)), lx, ly, lz, l, j, k, s);
-                const uint16_t v = r < 0 ? s : uint16_t(r);
-                changed |= v != s;
-                out[i] = v;
-            }
+            if (first < last && rows(out + row, j, k, first, last)) changed = true;
         }
     scratch.CompactIfUniform(false, false);
     cell->editBlock = scratch.samples;
@@ -97,6 +91,28 @@ VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_
     scratch.ReleaseContents();
     if (markChanges && changed) cell->flags |= kCellChanged;
     return cell;
+}
+
+// The same, a sample at a time: rule(P, L, old index) gives the new sample
+// or -1 to keep the old one.
+template <class Rule>
+VoxelCell* RewriteIntoPending(VolumeObject* volume, int32_t x, int32_t y, int32_t z, bool markChanges, Rule rule,
+                              const RuleBall* ball = nullptr) {
+    return RewriteRowsIntoPending(
+        volume, x, y, z, markChanges,
+        [&](uint16_t* out, int j, int k, int first, int last) {
+            bool changed = false;
+            for (int l = first; l < last; ++l) {
+                const uint16_t s = out[l];
+                const int32_t lx = x * 8 + l, ly = y * 8 + j, lz = z * 8 + k;
+                const int32_t r = rule(comms::cVec3(float(lx), float(ly), float(lz)), lx, ly, lz, l, j, k, s);
+                const uint16_t v = r < 0 ? s : uint16_t(r);
+                changed |= v != s;
+                out[l] = v;
+            }
+            return changed;
+        },
+        ball);
 }
 
 inline const uint16_t* OwnSamples(const VoxelCell* cell) {
@@ -184,6 +200,10 @@ public:
                             return false;
         return true;
     }
+
+    // Row (j, k) from local l = 0 on, and the strides of j and k.
+    const uint16_t* Row(int j, int k) const { return value_ + Slot(0, j, k); }
+    static constexpr int kStrideJ = kDim, kStrideK = kDim * kDim;
 
     // The 32-bit sum of the six samples at distance s from local (l, j, k).
     int32_t Sum(int l, int j, int k, int s) const {
@@ -311,20 +331,50 @@ VoxelCell* VolumeObject::SmoothCellPass(VolumeObject* volume, int32_t x, int32_t
             }
         }
     }
-    return RewriteIntoPending(
+    // Row by row: the weights first (the distance as RadialWeight takes it,
+    // the same operations in the same order), then the rule where a weight
+    // is above 0.
+    const comms::cVec3 c = CurrentDab.centre;
+    const float divisor = 6 + strength;
+    return RewriteRowsIntoPending(
         volume, x, y, z, true,
-        [&](const comms::cVec3& p, int32_t, int32_t, int32_t, int l, int j, int k, uint16_t s) -> int32_t {
-            float w = RadialWeight(p, radius);
-            if (!(w > 0)) return -1;
-            w = w * w * factor;
+        [&](uint16_t* out, int j, int k, int first, int last) {
+            const float dy = c.y - float(y * 8 + j), dz = c.z - float(z * 8 + k);
+            const float yy = dy * dy, zz = dz * dz;
+            float weight[kN];
+            bool any = false;
+            for (int l = first; l < last; ++l) {
+                const float dx = c.x - float(x * 8 + l);
+                const float t = std::sqrt(dx * dx + yy + zz) / radius;
+                weight[l] = 1 - t * t;
+                any |= weight[l] > 0;
+            }
+            if (!any) return false;
             if (!gathered) around.Gather(volume, cell, x, y, z, step), gathered = true;
-            const float sum = float(around.Sum(l, j, k, step));
-            float avg = sum / (6 + strength);
-            avg = (avg - 32768.0f) * contrast + 32768.0f;
-            const uint16_t v = Truncated(avg * w + bias * w + float(s) * (1 - w));
-            if (mode == 1) return v > s ? v : s;
-            if (mode == -1) return v < s ? v : s;
-            return v;
+            const uint16_t* centre = around.Row(j, k);
+            const uint16_t* below = centre - step * CrossNeighbourhood::kStrideJ;
+            const uint16_t* above = centre + step * CrossNeighbourhood::kStrideJ;
+            const uint16_t* back = centre - step * CrossNeighbourhood::kStrideK;
+            const uint16_t* front = centre + step * CrossNeighbourhood::kStrideK;
+            // Without branches, so that the compiler may take several
+            // samples at once; a sample of weight 0 or less keeps its value.
+            bool changed = false;
+            for (int l = first; l < last; ++l) {
+                const bool within = weight[l] > 0;
+                const float w = weight[l] * weight[l] * factor;
+                const uint16_t s = out[l];
+                const int32_t sum =
+                    int32_t(centre[l - step]) + centre[l + step] + below[l] + above[l] + back[l] + front[l];
+                float avg = float(sum) / divisor;
+                avg = (avg - 32768.0f) * contrast + 32768.0f;
+                const float f = avg * w + bias * w + float(s) * (1 - w);
+                uint16_t v = f > 0 ? (f >= 65535.0f ? uint16_t(65535) : uint16_t(int32_t(f))) : uint16_t(0);
+                v = mode == 1 ? (v > s ? v : s) : mode == -1 ? (v < s ? v : s) : v;
+                v = within ? v : s;
+                changed |= v != s;
+                out[l] = v;
+            }
+            return changed;
         },
         &ball);
 }

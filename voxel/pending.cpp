@@ -110,8 +110,6 @@ void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
 void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&, float, uint32_t) {}
-// Will draw the curve meshes once per symmetry copy.
-void CurveSet::DrawMeshes(int) {}
 // Will make the tube of the curves into the tube set.
 void CurveSet::MakeTube(CurveSet&) {}
 // Will sweep the pen's cross-section along a stroke curve and fill the
@@ -146,9 +144,6 @@ void VolumeObject::SurfaceToVoxels() {}
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
-// Will free the working mesh's vertex tree and close its holes.
-void SurfaceEditMesh::FreeVertexTree() { vertexTree = nullptr; }
-void SurfaceEditMesh::CloseHoles(bool, float, int) {}
 
 // Will list a cache's parts and make a cache of parts read from a file.
 std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
@@ -401,7 +396,6 @@ void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
 void BuildVolumeFromSketch(int, float) {}
 void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
-void BuildCurvesIntoVolume(CurveSet&, VolumeObject&, bool, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 comms::PolyMesh* CurrentMergeObject() { return nullptr; }

@@ -202,9 +202,10 @@ void DrawInstanceBlocks(const SurfaceInstanceRecord& r, int shader, bool testVis
     if (switched) R::SetCullMode(cull);
 }
 
-// The curve set's meshes after the current volume in the curve-set modes.
+// The stroke being recorded, drawn after the current volume in the curve
+// stroke modes.
 void DrawCurveSetAfter(const VolumeObject& v, const VolumeObject* current) {
-    if (&v == current && CurrentVoxMode >= 34 && CurrentVoxMode <= 37) GetVoxelTool().Curves.DrawMeshes(0);
+    if (&v == current && CurrentVoxMode >= 34 && CurrentVoxMode <= 37) GetVoxelTool().SpareCurves.DrawMeshes(0);
 }
 
 void PushTarget(const SurfaceTarget& t) { R::PushRenderTargets(&t.texture, 1, t.depth, nullptr, false); }

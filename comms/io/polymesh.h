@@ -139,6 +139,11 @@ public:
     void Clear();
 };
 
+// The angle between a and b in radians (0 .. pi): the arc cosine of the dot
+// product of the normalised vectors, clamped to [-1, 1]. A zero vector stays
+// zero, which gives pi / 2.
+float VectorAngle(const cVec3& a, const cVec3& b);
+
 // Exchanges two ints (turns an edge key around).
 inline void SwapInts(int& a, int& b) {
     int t = a;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <utility>
 
 #include "comms/core/log.h"
@@ -160,6 +161,11 @@ void PolyMesh::Clear() {
     bytes.Reset();
     polygons.Reset();
     name = "";
+}
+
+float VectorAngle(const cVec3& a, const cVec3& b) {
+    const float d = a.Normalized().Dot(b.Normalized());
+    return std::acos(d < -1.0f ? -1.0f : (d > 1.0f ? 1.0f : d));
 }
 
 }  // namespace comms

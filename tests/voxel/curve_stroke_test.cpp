@@ -11,6 +11,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/curve_set.h"
 #include "voxel/data/curve_strokes.h"
+#include "voxel/tool_keys.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
 #include "voxel/vox_tree.h"
@@ -159,6 +160,46 @@ TEST_F(CurveStrokeStep, AStrokeIsRecordedWhileThePenIsDownAndMergedAfter) {
     paint::PenDown = true;
     Sample(cVec3(8, 8, 8), 1);
     EXPECT_EQ(set.CurveCount(), 0);
+}
+
+TEST_F(CurveStrokeStep, TheMuscleFlattensItsInnerHalfByTheDepth) {
+    CurrentVoxMode = 37;
+    paint::BrushRadius = 3;
+    paint::PenDown = true;
+    VoxelCursor.normal.Set(0, 0, -1);  // into the matter
+    Sample(cVec3(0, 0, 0), 0.25f);
+    Sample(cVec3(10, 0, 0), 0.25f);
+    const CurveSet& set = GetVoxelTool().SpareCurves;
+    ASSERT_EQ(set.KnotCount(0), 2);
+    const SplineCurve& c = *set.curves[0];
+    EXPECT_FLOAT_EQ(c.backScale, 2);  // 0.5 / (depth 1 x pressure 0.25)
+    EXPECT_EQ(c.profileType, 9);      // "Muscle1"
+    for (const CurveKnot& k : c.Knots) {
+        EXPECT_FLOAT_EQ(k.scale[2], 0.25f);
+        EXPECT_EQ(k.up[2], 1);  // out of the matter
+        EXPECT_TRUE(k.flags & CurveKnot::kExplicitUp);
+    }
+    // A pressure of 0 keeps the round tube rather than an endless one.
+    Sample(cVec3(20, 0, 0), 0);
+    EXPECT_FLOAT_EQ(set.curves[0]->backScale, 1);
+}
+
+TEST_F(CurveStrokeStep, EnterBuildsTheCurvesIntoTheVolumeAndKeepsThem) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
+    CurrentVolume = v;
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(8, 8, 8), 4), Point(set, cVec3(40, 8, 8), 4)});
+    Curve(set, {Point(set, cVec3(8, 30, 8), 4)});  // one knot: no mesh, skipped
+    set.curves[0]->dirty = set.curves[1]->dirty = 1;
+    set.RebuildDirty();  // preview quality
+    BuildCurvesIntoVolume(set, *v, false, false);
+    EXPECT_EQ(set.previewQuality, 0);
+    EXPECT_TRUE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
+    EXPECT_FALSE(v->SampleTrilinear(24, 20, 8, false) >= 32768.0f);
+    EXPECT_EQ(set.CurveCount(), 2);
+    // Inverted: the tube is taken out again.
+    BuildCurvesIntoVolume(set, *v, false, true);
+    EXPECT_FALSE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
 }
 
 }  // namespace

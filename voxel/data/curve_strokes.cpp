@@ -153,7 +153,9 @@ int FeedCurveStroke() {
     const paint::BasicPenShape* pen = paint::CurrentPen;
     const float depth = pen ? pen->DepthModulator : 1.0f;
 
-    const cVec3 normal = VoxelCursor.normal;
+    // The cursor's normal points into the matter; the stroke's up vectors
+    // point out of it.
+    const cVec3 normal = -VoxelCursor.normal;
     const float up[3] = {normal.x, normal.y, normal.z};
     if (mode == 36) {
         if (VoxelCursor.onSurface) set.AddStrokePoint(VoxelCursor.point, radius, depth, normal);

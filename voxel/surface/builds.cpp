@@ -8,6 +8,7 @@
 
 #include "voxel/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/edit_primitives.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -51,19 +52,6 @@ struct BuildRule {
     bool aux;
     bool countValence;  // accepted triangles add 1 to the valence of each corner
 };
-
-// Heron's inradius of the triangle of the three corner positions.
-float Inradius(const float* p0, const float* p1, const float* p2) {
-    auto dist = [](const float* a, const float* b) {
-        const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-        return std::sqrt(dx * dx + dy * dy + dz * dz);
-    };
-    const float l01 = dist(p0, p1), l12 = dist(p1, p2), l20 = dist(p2, p0);
-    const float s = (l01 + l12 + l20) * 0.5f;
-    if (!(s > 0)) return 0;
-    const float q = s * (s - l01) * (s - l12) * (s - l20);
-    return q > 0 ? std::sqrt(q) / s : 0;
-}
 
 // The triangle at k can be read: all three corners name vertices with ids.
 bool Readable(const CellMesh& m, int k) {
@@ -279,14 +267,14 @@ private:
         if (rule_.quality == Quality::Markers && v[0]->freeze > level_ && v[1]->freeze > level_ &&
             v[2]->freeze > level_)
             return 0;
-        const float r = Inradius(v[0]->position, v[1]->position, v[2]->position);
+        const float r = TriangleInradius(v[0]->position, v[1]->position, v[2]->position);
         inradiusSum += r;
         ++accepted;
         if (rule_.accept == Accept::Changed && k + 2 < m.referenceIndices.Count()) {
             const int n = m.referenceVertices.Count();
             const int a = m.referenceIndices[k], b = m.referenceIndices[k + 1], c = m.referenceIndices[k + 2];
             if (a < n && b < n && c < n) {
-                referenceInradiusSum += Inradius(m.referenceVertices[a].position, m.referenceVertices[b].position,
+                referenceInradiusSum += TriangleInradius(m.referenceVertices[a].position, m.referenceVertices[b].position,
                                                  m.referenceVertices[c].position);
                 ++referenceAccepted;
             }

@@ -211,6 +211,22 @@ public:
     // Frees the vertex tree when there is one.
     void FreeVertexTree();
 
+    // ---- search trees (face_tree.cpp, vertex_tree.cpp)
+
+    // Fills faces (each face once) and builds the face tree over them from
+    // treeNodes; the root goes to faceTreeRoot.
+    void BuildFaceTree();
+    // The point tree over the corners of faces that are not boundary, each
+    // once under its id; faces must be filled first.
+    void BuildVertexTree();
+
+    // Collapses the interior edge a->b: b moves onto a and leaves the mesh,
+    // the edge's two faces become degenerate. False (nothing changed) when a
+    // or b is kept or boundary, the surface would stop being manifold, a
+    // face beside the edge would keep a corner with three edges or less, or
+    // a face around b would turn over (collapse.cpp).
+    bool CollapseEdge(VertexId a, VertexId b);
+
     // ---- builds (each empties its tables first and sets volume)
 
     // The cells of the set: the triangles in the current dab region (box
@@ -254,12 +270,47 @@ public:
     // changed marks on existing ids.
     void RecomputeNormals(CellTriSet& cells);
 
+    // ---- cuts and refinement passes (mask_cut.cpp, refine_passes.cpp)
+
+    // Empties faces and fills it from edgeFaces, each triangle once.
+    void CollectFaces();
+    // Removes the triangles whose three corners have a freeze weight above
+    // level (left degenerate in their cells); with trim the triangles that
+    // cross the level keep only their part below it, cut at shared crossing
+    // vertices.
+    void CutAtMaskLevel(uint16_t level, bool trim);
+    // One refinement step: faces of quality above 1 mark their corners for
+    // splitting, then faces with three marked corners split in four and
+    // faces with two in two. Whether anything split; false for a step above
+    // 6 (RefineRoundKeepRim: above 8, boundary vertices marked accepted).
+    bool RefineRound(int step);
+    bool RefineRoundKeepRim(int step);
+    // One refinement step of a dab towards edgeLength (at least 0.01 times
+    // the pen radius): mode 0 marks long edges, 1 large faces by inradius, 2
+    // also with a shape limit; plain thresholds ignore the dab falloff. Every
+    // face with a marked edge is split; whether any was. False for a step
+    // above 6 (split_step.cpp).
+    bool SplitStep(int step, float edgeLength, int mode, bool plain);
+    // Collapses the interior edges shorter than length at the dabs' centres
+    // (a quarter of it towards their rims).
+    void CollapseShortEdges(float length);
+    // Flips the long side of each face by valence, or collapses its short
+    // side when allowCollapse; other edges are flipped by valence.
+    void EqualizeEdges(bool allowCollapse);
+    // Flips every interior edge by valence; with allowCollapse an edge whose
+    // ends have valences adding up to 10 is collapsed instead.
+    void FlipPass(bool allowCollapse);
+
     // ---- shared by the builds
 
     // Empties the tables a build fills and sizes the ones without a bucket
     // array for cellCount cells (withAux: the aux table too).
     void PrepareTables(int cellCount, bool withAux);
 };
+
+// The ids of a face's three corners in winding order; false when its
+// indices or ids lie out of range.
+bool FaceCornerIds(const FaceRef& face, VertexId out[3]);
 
 // Marks the start vertex of every open directed edge boundary (its state
 // flags cleared); with countValence each undirected edge adds 1 to the

@@ -1,0 +1,156 @@
+// Fairing of a patch of new triangles: the free vertices move toward the
+// mean of their neighbours plus a share of the curvature the fixed rim
+// imposes, so the patch continues the surrounding surface.
+#include <algorithm>
+#include <cmath>
+
+#include "voxel/surface/holes.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+namespace {
+
+cVec3 Normalized(const cVec3& v) {
+    const float l = std::sqrt(v.Dot(v));
+    return l > 0.0f ? v / l : cVec3(0, 0, 0);
+}
+
+cVec3 AlongNormal(const cVec3& g, const cVec3& n) {
+    const float nn = n.Dot(n);
+    return nn > 0.0f ? n * (g.Dot(n) / nn) : cVec3(0, 0, 0);
+}
+
+struct FanEntry {
+    VertexId next, prev;
+};
+
+}  // namespace
+
+void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, float s, int mode) {
+    const uint32_t buckets = triangles.NValues > 0 ? uint32_t(3 * triangles.NValues) : 32u;
+    // Free vertices get a slot in first-seen order; their fans are stored
+    // slot after slot.
+    UniHash<VertexId, int32_t> slotOf(buckets);
+    DynArray<VertexId> free;
+    DynArray<int32_t> fanStart;
+    for (const VertexTriple& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            const VertexId v = t.v[k];
+            if (SurfaceVertexTable::At(v).Has(kStateFixedMark) || slotOf.Get(v)) continue;
+            slotOf.Add(v, free.NValues);
+            free.Add(v);
+        }
+    const int count = free.NValues;
+    fanStart.AddCopies(0, count + 1);
+    for (const VertexTriple& t : triangles)
+        for (int k = 0; k < 3; ++k)
+            if (const int32_t* slot = slotOf.Get(t.v[k])) ++fanStart[*slot + 1];
+    for (int i = 0; i < count; ++i) fanStart[i + 1] += fanStart[i];
+    DynArray<FanEntry> fans;
+    fans.AddCopies(FanEntry{0, 0}, fanStart[count]);
+    {
+        DynArray<int32_t> fill;
+        fill.AddMany(fanStart.Values, count);
+        for (const VertexTriple& t : triangles)
+            for (int k = 0; k < 3; ++k)
+                if (const int32_t* slot = slotOf.Get(t.v[k]))
+                    fans[fill[*slot]++] = FanEntry{t.v[(k + 1) % 3], t.v[(k + 2) % 3]};
+    }
+
+    // Rim curvature: the reversed sum of a fixed vertex's outgoing edges.
+    UniHash<VertexId, cVec3> rimCurvature(buckets);
+    {
+        UniHash<UniKey2, FaceRef>::Iterator it;
+        mesh.edgeFaces.Begin(it);
+        while (const auto* node = mesh.edgeFaces.NextNode(it)) {
+            const VertexId a = VertexId(node->key.k1), b = VertexId(node->key.k2);
+            const SurfaceVertex& ra = SurfaceVertexTable::At(a);
+            if (!ra.Has(kStateFixedMark)) continue;
+            *rimCurvature.Get(a, 0, true) += ra.position - SurfaceVertexTable::At(b).position;
+        }
+        // Only the part along the rim vertex's normal is curvature; the part
+        // in its tangent plane (large on a rim whose neighbours lie on one
+        // side) would be turned out of the plane by every slight tilt of a
+        // patch normal and grow from pass to pass.
+        UniHash<VertexId, cVec3>::Iterator ci;
+        rimCurvature.Begin(ci);
+        while (auto* node = rimCurvature.NextNode(ci)) {
+            const cVec3& n = SurfaceVertexTable::At(node->key).normal;
+            if (n.Dot(n) > 0.0f) node->value = AlongNormal(node->value, n);
+        }
+    }
+    // Curvature of the free vertices, kept across passes; zero until set.
+    DynArray<cVec3> curvature;
+    curvature.AddCopies(cVec3(0, 0, 0), count);
+    auto curvatureOf = [&](VertexId v) {
+        if (const int32_t* slot = slotOf.Get(v)) return curvature[*slot];
+        const cVec3* c = rimCurvature.Get(v);
+        return c ? *c : cVec3(0, 0, 0);
+    };
+    DynArray<cVec3> sums, normals, diffused;
+    DynArray<float> areas;
+    if (mode == 1) {
+        sums.AddCopies(cVec3(0, 0, 0), count);
+        normals.AddCopies(cVec3(0, 0, 0), count);
+        diffused.AddCopies(cVec3(0, 0, 0), count);
+        areas.AddCopies(0.0f, count);
+    }
+
+    const double passCount = std::trunc(500.0 * double(s) + 1.0);
+    const int passes = passCount > 1e6 ? 1000000 : (passCount < 1.0 ? 1 : int(passCount));
+    for (int pass = 0; pass < passes; ++pass) {
+        if (mode == 0) {
+            for (int i = 0; i < count; ++i) {
+                const VertexId v = free[i];
+                const SurfaceVertex& r = SurfaceVertexTable::At(v);
+                if (r.valence == 0) continue;
+                const cVec3 p = r.position;
+                cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
+                for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
+                    const cVec3& pn = SurfaceVertexTable::At(fans[f].next).position;
+                    const cVec3& pp = SurfaceVertexTable::At(fans[f].prev).position;
+                    e += pn;
+                    n += cVec3::Cross(pn - p, pp - p);
+                    g += curvatureOf(fans[f].next);
+                }
+                const float valence = float(r.valence);
+                n = Normalized(n);
+                g = g / valence;
+                e = e / valence;
+                const cVec3 to = e + AlongNormal(g, n) * s;
+                SetVertexPosition(mesh, v, to.x, to.y, to.z);
+                curvature[i] = g;
+            }
+        } else if (mode == 1) {
+            for (int i = 0; i < count; ++i) {
+                const cVec3 p = SurfaceVertexTable::At(free[i]).position;
+                cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
+                float area = 0.0f;
+                for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
+                    const cVec3& pn = SurfaceVertexTable::At(fans[f].next).position;
+                    const cVec3& pp = SurfaceVertexTable::At(fans[f].prev).position;
+                    const cVec3 c = cVec3::Cross(pn - p, pp - p);
+                    const float ar = std::sqrt(c.Dot(c)) * 0.5f;
+                    e += (p + pn + pp) * (ar / 3.0f);
+                    n += c;
+                    area += ar;
+                    g += curvatureOf(fans[f].next);
+                }
+                sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
+            }
+            for (int i = 0; i < count; ++i) {
+                const SurfaceVertex& r = SurfaceVertexTable::At(free[i]);
+                // A vertex without valence or area has no mean to go to.
+                if (r.valence == 0 || !(areas[i] > 0.0f)) continue;
+                const cVec3 g = diffused[i] / float(r.valence);
+                const cVec3 to = sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s;
+                SetVertexPosition(mesh, free[i], to.x, to.y, to.z);
+                curvature[i] = g;
+            }
+        }
+    }
+}
+
+}  // namespace voxel

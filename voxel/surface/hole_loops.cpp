@@ -1,0 +1,207 @@
+// Corner angles and the two loop fillers of the hole passes.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "voxel/surface/holes.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kTwoPi = float(6.283185307179586);
+
+float ExactLength(const cVec3& v) { return std::sqrt(v.Dot(v)); }
+
+float AngleOf(const cVec3& u, const cVec3& v, cVec3& c) {
+    c = cVec3::Cross(v, u);
+    return std::atan2(ExactLength(c), u.Dot(v));
+}
+
+void OrState(VertexId id, uint32_t flags) { SurfaceVertexTable::At(id).AddFlags(flags); }
+void RaiseValence(VertexId id) { ++SurfaceVertexTable::At(id).valence; }
+
+// The loop without a repeated closing id.
+void DropClosingId(DynArray<VertexId>& loop) {
+    if (loop.NValues > 1 && loop[0] == loop[loop.NValues - 1]) --loop.NValues;
+}
+
+}  // namespace
+
+float VertexAngle(VertexId p, VertexId q, VertexId r) {
+    const cVec3& pp = SurfaceVertexTable::At(p).position;
+    cVec3 c;
+    return AngleOf(SurfaceVertexTable::At(q).position - pp, SurfaceVertexTable::At(r).position - pp, c);
+}
+
+float SignedVertexAngle(VertexId p, VertexId q, VertexId r) {
+    const SurfaceVertex &a = SurfaceVertexTable::At(p), &b = SurfaceVertexTable::At(q), &d = SurfaceVertexTable::At(r);
+    cVec3 c;
+    const float angle = AngleOf(b.position - a.position, d.position - a.position, c);
+    const cVec3 n = (a.normal + b.normal + d.normal) * 0.333333f;
+    return n.Dot(c) < 0.0f ? kTwoPi - angle : angle;
+}
+
+void ClipLoop(const DynArray<VertexId>& input, DynArray<VertexTriple>& out, bool unsignedAngles) {
+    DynArray<VertexId> loop;
+    loop.AddMany(input.Values, input.NValues);
+    DropClosingId(loop);
+    while (loop.NValues > 2) {
+        const int n = loop.NValues;
+        float best = std::numeric_limits<float>::infinity();
+        int bestApex = -1;
+        for (int i = 0; i < n; ++i) {
+            const VertexId prev = loop[i], apex = loop[(i + 1) % n], next = loop[(i + 2) % n];
+            const float a = unsignedAngles ? VertexAngle(apex, prev, next) : SignedVertexAngle(apex, prev, next);
+            // On equal angles the later corner wins; a NaN angle never does
+            // unless nothing else is there.
+            if (a <= best || bestApex < 0) best = a, bestApex = (i + 1) % n;
+        }
+        const VertexId prev = loop[(bestApex + n - 1) % n], apex = loop[bestApex], next = loop[(bestApex + 1) % n];
+        loop.RemoveRange(bestApex, 1);
+        out.Add(VertexTriple{{prev, next, apex}});
+        if (n != 3) RaiseValence(prev), RaiseValence(next);
+        OrState(prev, kStateAccepted), OrState(apex, kStateAccepted), OrState(next, kStateAccepted);
+    }
+}
+
+void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<VertexTriple>& out,
+                   const DynArray<int32_t>& keys) {
+    DynArray<VertexId> loop;
+    for (int k = 0; k < keys.NValues; ++k) {
+        if (k > 0 && keys[k] == keys[k - 1]) continue;
+        loop.NValues = 0;
+        HoleLoopTable::Iterator it;
+        table.BeginKey(keys[k], it);
+        while (const uint32_t* v = table.NextValue(it)) loop.Add(StoredVertexId(*v));
+        if (loop.NValues == 0) return;
+        DropClosingId(loop);
+        const int rim = loop.NValues;
+        // A hole grows about as many vertices as its area holds rim-sized
+        // triangles; past that many the front is only clipped, so that a
+        // front that never narrows still ends.
+        const int64_t growLimit = int64_t(rim) * rim + 64;
+        int64_t grown = 0;
+        float referenceLength = 0.0f;
+        bool firstSweep = true;
+        while (loop.NValues > 2) {
+            const int n = loop.NValues;
+            mesh.vertexCells.GrowIfLoaded();
+            float smallest = std::numeric_limits<float>::infinity();
+            int apexAt = -1;
+            double sum = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const VertexId prev = loop[i], apex = loop[(i + 1) % n], next = loop[(i + 2) % n];
+                const float a = SignedVertexAngle(apex, prev, next);
+                const cVec3& pa = SurfaceVertexTable::At(apex).position;
+                if (a < kPi) {
+                    // Smooth the rim a little: later corners of this sweep
+                    // see the moved position.
+                    const cVec3 mid =
+                        (SurfaceVertexTable::At(prev).position + SurfaceVertexTable::At(next).position) * 0.5f;
+                    const cVec3 moved = pa + (mid - pa) * 0.005f;
+                    SetVertexPosition(mesh, apex, moved.x, moved.y, moved.z);
+                }
+                if (a <= smallest || apexAt < 0) smallest = a, apexAt = (i + 1) % n;
+                if (firstSweep)
+                    sum += ExactLength(SurfaceVertexTable::At(apex).position - SurfaceVertexTable::At(prev).position);
+            }
+            if (firstSweep) referenceLength = float(sum / n) * 1.6f;
+            firstSweep = false;
+            const VertexId prev = loop[(apexAt + n - 1) % n], apex = loop[apexAt], next = loop[(apexAt + 1) % n];
+            if (!(smallest > kPi * 0.5f) || n < 4 || smallest >= kPi || grown >= growLimit) {
+                out.Add(VertexTriple{{prev, apex, next}});
+                if (n != 3) RaiseValence(prev), RaiseValence(next);
+                loop.RemoveRange(apexAt, 1);
+                OrState(apex, kStateAccepted);
+                continue;
+            }
+            const SurfaceVertex &rp = SurfaceVertexTable::At(prev), &ra = SurfaceVertexTable::At(apex),
+                                &rn = SurfaceVertexTable::At(next);
+            const cVec3 normal = (ra.normal + rp.normal + rn.normal) * 0.33333334f;
+            cVec3 d = rp.position + rn.position - ra.position * 2.0f;
+            const float length = ExactLength(d);
+            if (length > 0.0f) d = d / length;
+            const float nn = normal.Dot(normal);
+            if (nn > 0.0f) d = d - normal * (0.3f * (d.Dot(normal) / nn));
+            const float step = referenceLength <= length ? referenceLength : length;
+            const cVec3 at = ra.position + d * step;
+            const VertexId x = StoredVertexId(AddMidpointVertex(mesh, prev, next));
+            if (x == 0) {
+                // No cell to hold a new vertex: clip the corner instead.
+                grown = growLimit;
+                continue;
+            }
+            ++grown;
+            SetVertexPosition(mesh, x, at.x, at.y, at.z);
+            SetVertexNormal(mesh, x, normal.x, normal.y, normal.z);
+            loop[apexAt] = x;
+            SurfaceVertex& rx = SurfaceVertexTable::At(x);
+            rx.valence = 3;
+            rx.SetFlags(kStateAccepted);
+            out.Add(VertexTriple{{prev, apex, x}});
+            out.Add(VertexTriple{{x, apex, next}});
+            RaiseValence(prev), RaiseValence(apex), RaiseValence(next);
+        }
+    }
+}
+
+void ChainHoleLoops(UniHash<VertexId, VertexId>& boundary, HoleLoopTable& loops,
+                    UniHash<VertexId, int32_t>& vertexLoops, DynArray<int32_t>& loopList) {
+    using Boundary = UniHash<VertexId, VertexId>;
+    int32_t number = 0;
+    for (;;) {
+        Boundary::Iterator it;
+        boundary.Begin(it);
+        const Boundary::Node* start = boundary.NextNode(it);
+        if (!start) break;
+        const VertexId x = start->key, y = start->value;
+        boundary.RemoveNth(x, 0);
+        const int32_t n = number++;
+        loopList.Add(n);
+        loops.Add(n, uint32_t(x));
+        loops.Add(n, uint32_t(y));
+        vertexLoops.Add(x, n);
+        vertexLoops.Add(y, n);
+        VertexId c = y;
+        for (;;) {
+            Boundary::Iterator e;
+            boundary.BeginKey(c, e);
+            int nth = 0;
+            const VertexId* w = nullptr;
+            for (; (w = boundary.NextValue(e)) != nullptr; ++nth)
+                if (*w != y) break;
+            if (!w) break;
+            const VertexId to = *w;
+            boundary.RemoveNth(c, nth);
+            loops.Add(n, uint32_t(to));
+            vertexLoops.Add(to, n);
+            SurfaceVertexTable::At(to).AddFlags(kStateFixedMark);
+            c = to;
+        }
+    }
+}
+
+void DropRepeatedTriples(DynArray<VertexTriple>& triples) {
+    int kept = 0;
+    UniHash<UniKey2, uint32_t> seen(uint32_t(std::max(32, triples.NValues * 2)));
+    for (int i = 0; i < triples.NValues; ++i) {
+        VertexId s[3] = {triples[i].v[0], triples[i].v[1], triples[i].v[2]};
+        if (s[0] == s[1] || s[1] == s[2] || s[0] == s[2]) continue;
+        std::sort(s, s + 3);
+        bool repeated = false;
+        UniHash<UniKey2, uint32_t>::Iterator it;
+        seen.BeginKey(EdgeKey(s[0], s[1]), it);
+        while (const uint32_t* third = seen.NextValue(it))
+            if (*third == uint32_t(s[2])) repeated = true;
+        if (repeated) continue;
+        seen.PushFront(EdgeKey(s[0], s[1]), uint32_t(s[2]));
+        triples[kept++] = triples[i];
+    }
+    triples.NValues = kept;
+}
+
+}  // namespace voxel
