@@ -479,14 +479,8 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
     }
     Item(menu, "IncDencity2X", nullptr, b, [](VoxTreeBranch* x) { ScaleDensity(x, true); });
     Item(menu, "DecDencity2X", nullptr, b, [](VoxTreeBranch* x) { ScaleDensity(x, false); });
-    Item(menu, "ToGlobalSpace", nullptr, b, [](VoxTreeBranch* x) {
-        MakeCurrent(x);
-        BringVolumeToSpace(x->volume, false);
-    });
-    Item(menu, "ToUniformSpace", nullptr, b, [](VoxTreeBranch* x) {
-        MakeCurrent(x);
-        BringVolumeToSpace(x->volume, true);
-    });
+    Item(menu, "ToGlobalSpace", nullptr, b, [](VoxTreeBranch* x) { x->ToGlobalSpace(); });
+    Item(menu, "ToUniformSpace", nullptr, b, [](VoxTreeBranch* x) { x->ToUniformSpace(); });
     Item(menu, "Resample", nullptr, b, [](VoxTreeBranch* x) { OpenResample(x); });
     if (InSurfaceMode(b->volume)) {
         Item(menu, "CreateSurfaceShell", nullptr, b, [](VoxTreeBranch* x) { RunLayerParamCommand(x, "CreateSurfaceShell"); });

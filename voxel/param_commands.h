@@ -21,6 +21,10 @@ comms::cMat4 BranchWorldMatrix(const VoxTreeBranch* branch);
 // volume) + 1, at least 1.
 int VoxelHullLayers(const VolumeObject& volume, float thickness);
 
+// A surface-mode volume hollowed: a second sheet thickness (volume units)
+// inside its surface, facing inward, joined to it along open borders.
+void MakeSurfaceHull(VolumeObject& volume, float thickness);
+
 // ---- services of the volume core and the surface engine these commands
 // run. Not built yet (voxel/pending.cpp): each changes nothing.
 
@@ -30,9 +34,6 @@ int VoxelHullLayers(const VolumeObject& volume, float thickness);
 void OffsetVolumeSurface(VolumeObject& volume, float distance, int mergeMode, bool emptyFirst);
 // A hull of `layers` voxel layers around the matter.
 void MakeVoxelHull(VolumeObject& volume, int layers);
-// A closed hull of the given thickness (volume units) around a surface-mode
-// volume.
-void MakeSurfaceHull(VolumeObject& volume, float thickness);
 // Closes the holes of a voxel-mode volume.
 void CloseVolumeHoles(VolumeObject& volume);
 // The coloured surface of a volume added to a colour cache through m (the

@@ -45,8 +45,12 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
+#include "voxel/noise.h"
 
 namespace voxel {
+
+// Will sum the octaves of the chosen noise basis.
+float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
@@ -169,15 +173,12 @@ bool HasUnwrittenSurfaceEdit(VolumeObject*) { return false; }
 void WriteBackSurfaceEdit(VolumeObject*) {}
 // Will end the cloth run.
 void EndClothRun() {}
-// Will finish and apply the wrap, and count its uses.
+// Will finish the wrap, and count its uses.
 void FinishWrap(VolumeObject*) {}
-void ApplyWrap(VolumeObject*) {}
 void CountWrapUse() {}
 // Will apply the axial copies.
 void ApplyAxialCopies() {}
-// Will rebuild a volume's instance copies and refresh a branch in the
-// tool's browser.
-void RebuildInstanceCopies(VolumeObject*) {}
+// Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
 void ShowSketchReferences(bool) {}
@@ -217,12 +218,11 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
-// Will save a layer as a scene, bring a volume into global or uniform space,
-// run the layer commands with parameter dialogs, decompose, close tunnels,
-// quadrangulate, combine and merge layers, and read point clouds.
+// Will save a layer as a scene, run the layer commands with parameter
+// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// layers, and read point clouds.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void BringVolumeToSpace(VolumeObject*, bool) {}
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
@@ -392,7 +392,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
     return start;
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-void RemoveUndercuts(VolumeObject&, const comms::cVec3&) {}
 void BuildVolumeFromSketch(int, float) {}
 void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
@@ -405,12 +404,11 @@ void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
 void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
-// Will offset a volume's surface, make voxel and surface hulls, close a
+// Will offset a volume's surface, make a voxel hull, close a
 // voxel volume's holes, and gather and bake the colour cache of the other
 // volumes: until then none changes the volume.
 void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
 void MakeVoxelHull(VolumeObject&, int) {}
-void MakeSurfaceHull(VolumeObject&, float) {}
 void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}

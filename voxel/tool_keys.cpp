@@ -354,7 +354,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     VolumeObject* v = CurrentVolume;
     if (key == kEnter && !alt && v) {
         if (mode == 25) ApplyBasRelief(*v, GizmoAxisInVolume(*v), BareliefCoef, ExtrudeFreeEdges);
-        if (mode == 26) RemoveUndercuts(*v, GizmoAxisInVolume(*v));
+        if (mode == 26) v->ApplyDirectionCut(GizmoAxisInVolume(*v));
         if (mode == 32) BuildVolumeFromSketch(SketchPreSmoothSteps, SketchBevel ? SketchSoftness + 1 : 0.0f);
     }
     if (key == kEnter && ModifierFree() && mode == 23 && v) {

@@ -85,9 +85,8 @@ bool WriteVoxelLayerSlices(VolumeObject& volume, int y, const char* folder);
 // the camera; the centre of the selected region (world).
 comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, const comms::cVec3& end,
                             const comms::cVec3& camera, int subMode, int modifiers);
-// The bas-relief and the undercut removal along an axis (volume space).
+// The bas-relief along an axis (volume space).
 void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
-void RemoveUndercuts(VolumeObject& volume, const comms::cVec3& axis);
 // The volume built from the sketch planes.
 void BuildVolumeFromSketch(int preSmoothSteps, float softness);
 // The current primitive applied to the current volume (kind 0 add, 1

@@ -36,16 +36,16 @@ bool HasUnwrittenSurfaceEdit(VolumeObject* volume);
 void WriteBackSurfaceEdit(VolumeObject* volume);
 // Ends the cloth run of mode 40. Absent: nothing.
 void EndClothRun();
-// Lets the wrap settings finish with the volume; applies the wrap. Absent:
-// nothing.
+// Lets the wrap settings finish with the volume (absent: nothing); applies
+// the wrap (the tool's WrapParams) to the volume.
 void FinishWrap(VolumeObject* volume);
 void ApplyWrap(VolumeObject* volume);
 // Counts a use of the wrap mode. Absent: nothing.
 void CountWrapUse();
 // Applies the axial copies to the current volume. Absent: nothing.
 void ApplyAxialCopies();
-// Rebuilds the instance copies of the volume (the wrap mode's frame).
-// Absent: nothing.
+// Rebuilds the instance copies of the volume (the wrap mode's frame): the
+// live wrap preview of the tool's WrapParams.
 void RebuildInstanceCopies(VolumeObject* volume);
 // Refreshes the branch in the tool's browser (the axial mode's frame).
 // Absent: nothing.
@@ -145,7 +145,8 @@ void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& me
 void SaveBranchAsScene(VoxTreeBranch* branch, bool subtree);
 // The build hides the export items. Absent: no.
 bool RestrictedBuildMode();
-// Brings the volume into the global (or into uniform) space. Absent: nothing.
+// Brings the volume into the global (or into uniform) space
+// (VolumeObject::NormalizeSpace).
 void BringVolumeToSpace(VolumeObject* volume, bool uniform);
 // A layer command with a parameter dialog ("CreateSurfaceShell",
 // "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",

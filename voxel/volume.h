@@ -804,6 +804,33 @@ public:
     // meshes carried through m and rebuilt into cells. Every changed cell
     // keeps its undo copy; no undo step is written.
     void ResampleByMatrix(const comms::cMat4& m);
+    // ---- fill to plane (voxel/data/fill_to_plane.cpp)
+
+    // The surface above the plane through point (normal towards the matter,
+    // volume space) made a solid down to the plane: the triangles above it
+    // that face away from it (every one above it with keepAll), walls from
+    // their open edges down to the plane, the plane as the floor. The
+    // volume is rebuilt in a lattice based on the plane and leaves surface
+    // mode; every branch that shows it is placed so that the shape stays
+    // where it was. Writes an undo step first. The strength is not used.
+    void FillToPlane(const comms::cVec3& point, const comms::cVec3& normal, float strength, bool keepAll);
+    // The undercuts seen along the unit direction (volume space) cut away:
+    // the volume filled to a plane below its surface along the direction,
+    // a copy of its layer filled to a plane above it against the direction,
+    // and the copy combined into the layer by intersection. Four undo steps
+    // grouped as one; nothing but the first step without a layer or a
+    // surface.
+    void ApplyDirectionCut(const comms::cVec3& direction);
+    // ---- space normalisation (voxel/data/space_change.cpp)
+
+    // A clean placement that keeps the shape where it is in the world: an
+    // orthonormal frame keeping the direction of the volume's Y axis, scaled
+    // uniformly, with the old origin; or with global a uniform scaling along
+    // the world axes. The scale is the shortest axis, in surface mode the
+    // geometric mean. A voxel volume is refilled from its polygonised
+    // surface, a surface-mode volume has its vertices carried over; an undo
+    // step keeps the old cells. The owner layer takes the placement.
+    void NormalizeSpace(bool global);
     // The mesh normals of the pending-region cells back to unit length, the
     // cells marked mesh-edited, the table emptied.
     void FinishPendingRegion();

@@ -221,6 +221,19 @@ class VoxTreeBranch : public BaseClass {
     // (logged).
     bool ImportModel(comms::PolyMesh& mesh, const comms::cMat4& placement);
 
+    // ---- layer operations (voxel/data/wrap_and_cut.cpp)
+
+    // This layer's volume combined into the target layer's by intersection
+    // (what both hold stays), this layer's children handed to the target
+    // and this layer marked for removal; the target becomes current. False,
+    // with a log line, for a target in surface mode or either volume in the
+    // cache.
+    bool CombineInto(VoxTreeBranch* target);
+    // The layer menu's space changes: the volume re-expressed in uniform or
+    // global space, every other branch that shows it re-placed so that its
+    // copy stays where it was.
+    void ToUniformSpace();
+    void ToGlobalSpace();
     // Backs up every cell of every volume of the subtree and marks each
     // volume as wholly backed up (before a layer merge, for undo).
     void BackupAllCells();

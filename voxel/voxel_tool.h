@@ -125,6 +125,18 @@ public:
     // The wrapped position of a point (the point itself without a usable
     // step length).
     comms::cVec3 WrapPoint(float x, float y, float z) const;
+    // Applies the wrap to the volume: with MergeToSeparateInstances the
+    // volume re-voxelised from its surface and one instance layer per
+    // further copy, otherwise every copy merged into the volume and into
+    // its child layers.
+    void Apply(VolumeObject* volume);
+    // The live wrap of the volume's cell meshes from their rest positions.
+    // With checkForChanges: nothing while the left button is held (unless
+    // PreviewImmediately), else a recompute when the settings, the gizmo's
+    // pivots or the volume changed. With recompute: the frame and the
+    // extent measured from the gizmo and the rest vertices first. The shown
+    // child layers follow.
+    void UpdatePreview(VolumeObject* volume, bool checkForChanges, bool recompute);
 
     int WrapType = 0;  // 0 "WRAP_BEND", 1 "WRAP_TWIST"
     bool MergeToSeparateInstances = false;
@@ -142,6 +154,10 @@ public:
     float SelfOverlap = 0.0f;
     comms::cVec3 AxisU{1, 0, 0}, AxisV{0, 1, 0}, AxisW{0, 0, 1};
     comms::cVec3 Origin{0, 0, 0};
+    // The preview's change key, and a counter that forces a new preview
+    // when raised.
+    int32_t ChangeKey = 0;
+    int32_t ChangeCounter = 0;
 };
 
 // The voxel tool's mode lists: "VOXMODES" (voxel mode or no volume),

@@ -43,6 +43,9 @@ struct TriangleSoup {
 // copy. An empty set changes nothing. notFirstCopy marks the symmetry
 // copies after the first.
 void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool notFirstCopy);
+// Every triangle of the volume's cell meshes, its corners through m when
+// given (volume space otherwise), in the set's winding.
+void AddCellTriangles(TriangleSoup& soup, VolumeObject& volume, const comms::cMat4* m);
 
 // A sub-object is negative when its name holds "_negative", ASCII letter
 // case ignored.
@@ -67,6 +70,9 @@ comms::cVec3 VectorThroughMatrix(const comms::cMat4& m, const comms::cVec3& v);
 float MatrixScale(const comms::cMat4& m);
 // The rotation and scale part mirrors (negative determinant).
 bool MatrixMirrors(const comms::cMat4& m);
+
+// The placement NormalizeSpace gives a volume placed by m.
+comms::cMat4 NormalizedPlacement(const comms::cMat4& m, bool global, bool surface);
 
 // ---- cell rebuild and symmetry (voxel/data/cell_rebuild.cpp)
 

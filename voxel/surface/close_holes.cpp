@@ -2,6 +2,8 @@
 // their vertices smoothed along the surface, filled by the advancing front,
 // faired and added. A new face that would run against an existing one
 // removes that face and the attempt starts over with the wider hole.
+#include <cmath>
+
 #include "voxel/surface/holes.h"
 #include "voxel/tables.h"
 #include "voxel/volume.h"
@@ -67,7 +69,7 @@ void SmoothRim(SurfaceEditMesh& mesh) {
         const cVec3 n(v.normal[0], v.normal[1], v.normal[2]);
         const float nn = n.Dot(n);
         const cVec3 d = a - p;
-        const cVec3 to = nn > 0.0f ? a - n * (d.Dot(n) / nn) : p;
+        const cVec3 to = nn > 1e-24f && std::isfinite(nn) ? a - n * (d.Dot(n) / nn) : p;
         v.position[0] = to.x, v.position[1] = to.y, v.position[2] = to.z;
     }
     mesh.vertexCells.Begin(ci);

@@ -27,6 +27,7 @@ struct CellTriSet;
 struct CellSetEntry;
 struct VoxelCell;
 class PointTree;
+struct VertexBrushAction;
 
 // ---- vertex ids
 
@@ -226,6 +227,11 @@ public:
     // face beside the edge would keep a corner with three edges or less, or
     // a face around b would turn over (collapse.cpp).
     bool CollapseEdge(VertexId a, VertexId b);
+
+    // Moves every vertex of edgeFaces that is neither boundary nor listed
+    // already by the vertex rule of the action's kind (vertex_brush.cpp);
+    // nothing when the pen depth is 0.
+    void ApplyVertexBrush(VertexBrushAction action);
 
     // ---- builds (each empties its tables first and sets volume)
 

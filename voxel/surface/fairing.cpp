@@ -17,10 +17,20 @@ cVec3 Normalized(const cVec3& v) {
     return l > 0.0f ? v / l : cVec3(0, 0, 0);
 }
 
+// The part of g along n; nothing along a normal too short to give a
+// direction (dividing by its tiny squared length would overflow).
 cVec3 AlongNormal(const cVec3& g, const cVec3& n) {
     const float nn = n.Dot(n);
-    return nn > 0.0f ? n * (g.Dot(n) / nn) : cVec3(0, 0, 0);
+    if (!(nn > 1e-24f) || !std::isfinite(nn)) return cVec3(0, 0, 0);
+    const cVec3 u = n / std::sqrt(nn);
+    return u * g.Dot(u);
 }
+
+// The divisor of a vertex's sums: its valence, which equals the number of
+// its fan entries in a patch whose valences the filler kept. A valence below
+// that count would make each pass push the vertex out by their ratio, and
+// the passes would blow the patch up, so the count is taken then.
+float Divisor(uint8_t valence, int fanCount) { return float(valence < fanCount ? fanCount : valence); }
 
 struct FanEntry {
     VertexId next, prev;
@@ -68,7 +78,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
             const VertexId a = VertexId(node->key.k1), b = VertexId(node->key.k2);
             const SurfaceVertex& ra = SurfaceVertexTable::At(a);
             if (!ra.Has(kStateFixedMark)) continue;
-            *rimCurvature.Get(a, 0, true) += ra.position - SurfaceVertexTable::At(b).position;
+            *rimCurvature.AddIfMissing(a, cVec3(0, 0, 0)) += ra.position - SurfaceVertexTable::At(b).position;
         }
         // Only the part along the rim vertex's normal is curvature; the part
         // in its tangent plane (large on a rim whose neighbours lie on one
@@ -78,7 +88,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
         rimCurvature.Begin(ci);
         while (auto* node = rimCurvature.NextNode(ci)) {
             const cVec3& n = SurfaceVertexTable::At(node->key).normal;
-            if (n.Dot(n) > 0.0f) node->value = AlongNormal(node->value, n);
+            node->value = AlongNormal(node->value, n);
         }
     }
     // Curvature of the free vertices, kept across passes; zero until set.
@@ -104,9 +114,10 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
         if (mode == 0) {
             for (int i = 0; i < count; ++i) {
                 const VertexId v = free[i];
-                const SurfaceVertex& r = SurfaceVertexTable::At(v);
-                if (r.valence == 0) continue;
-                const cVec3 p = r.position;
+                const int fanCount = fanStart[i + 1] - fanStart[i];
+                const float valence = Divisor(SurfaceVertexTable::At(v).valence, fanCount);
+                if (valence == 0.0f) continue;
+                const cVec3 p = SurfaceVertexTable::At(v).position;
                 cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
                 for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
                     const cVec3& pn = SurfaceVertexTable::At(fans[f].next).position;
@@ -115,7 +126,6 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                     n += cVec3::Cross(pn - p, pp - p);
                     g += curvatureOf(fans[f].next);
                 }
-                const float valence = float(r.valence);
                 n = Normalized(n);
                 g = g / valence;
                 e = e / valence;
@@ -141,10 +151,10 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                 sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
             }
             for (int i = 0; i < count; ++i) {
-                const SurfaceVertex& r = SurfaceVertexTable::At(free[i]);
-                // A vertex without valence or area has no mean to go to.
-                if (r.valence == 0 || !(areas[i] > 0.0f)) continue;
-                const cVec3 g = diffused[i] / float(r.valence);
+                const float valence = Divisor(SurfaceVertexTable::At(free[i]).valence, fanStart[i + 1] - fanStart[i]);
+                // A vertex without neighbours or area has no mean to go to.
+                if (valence == 0.0f || !(areas[i] > 0.0f)) continue;
+                const cVec3 g = diffused[i] / valence;
                 const cVec3 to = sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s;
                 SetVertexPosition(mesh, free[i], to.x, to.y, to.z);
                 curvature[i] = g;

@@ -126,7 +126,7 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
             const float length = ExactLength(d);
             if (length > 0.0f) d = d / length;
             const float nn = normal.Dot(normal);
-            if (nn > 0.0f) d = d - normal * (0.3f * (d.Dot(normal) / nn));
+            if (nn > 1e-24f && std::isfinite(nn)) d = d - normal * (0.3f * (d.Dot(normal) / nn));
             const float step = referenceLength <= length ? referenceLength : length;
             const cVec3 at = ra.position + d * step;
             const VertexId x = StoredVertexId(AddMidpointVertex(mesh, prev, next));
