@@ -45,12 +45,12 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
-#include "voxel/noise.h"
+#include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
 
-// Will sum the octaves of the chosen noise basis.
-float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
+// Will refine, smooth, move and write back the surface under a clay dab.
+void RunClayDab(ClayBrush&) {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
@@ -121,10 +121,8 @@ void CurveSet::MakeTube(CurveSet&) {}
 void BuildRibbonMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 
-// Will merge a mesh into the cell meshes of a surface-mode volume, and make
-// a mesh the surface directly without voxelising.
+// Will merge a mesh into the cell meshes of a surface-mode volume.
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
-void VolumeObject::MergeWithoutVoxel(comms::PolyMesh&, const comms::cMat4&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}

@@ -1,0 +1,174 @@
+#pragma once
+// The six clay brushes of surface mode: ZidoDozi, TubeClay, CreaseClay,
+// InflateClay, FlattenClay and BuildClay. Each is a voxel tool extension
+// listed among the surface tools; while one is current the voxel tool hands
+// it every dab of a stroke, and the brush runs the clay dab on the current
+// volume once per symmetry copy.
+//
+// The parameters are class-wide: one set per class, registered by address,
+// so the options panel, presets and every instance of a class see the same
+// values. Constructing an instance puts its class's values back to their
+// defaults. InflateClay's Airbrush is the one per-instance setting.
+
+#include <cstdint>
+
+#include "voxel/extension.h"
+
+namespace voxel {
+
+// The "core" block: fineness of the mesh under the brush and smoothing of a
+// dab, clamped to 0..10 and 0..1 at every dab.
+struct ClayCoreParams {
+    float Detail = 1.2f;
+    float Smoothing = 0.1f;
+};
+
+// The "Procedural Noise" block.
+struct ClayNoiseParams {
+    float noisefac = 0;    // 0 (or below): the move is not modulated
+    float noisesize = 4;   // feature size in volume units; 0 unscaled
+    bool hard = false;     // each octave's t becomes |2t - 1|
+    int noisebasis = 0;    // "noisebasis" index
+    int deph = 1;          // octaves 0 to deph
+
+    // The basis code the noise takes: the index, plus 1 above 0.
+    int BasisCode() const { return noisebasis > 0 ? noisebasis + 1 : 0; }
+};
+
+// The "Tool Blend Factors" block.
+constexpr int kCollisionMerge = 0, kCollisionRepel = 1;
+constexpr int kActionNone = 0, kActionRealtime = 1;
+struct ClayBlendParams {
+    int CollisionAction = kCollisionMerge;  // "LCEnumerator"
+    int ActionList = kActionNone;           // "ActionEnumerator"
+};
+
+// The answers and the dab that the six brushes share.
+class ClayBrush : public VoxelExtension {
+public:
+    const char* GetName() override { return GetClassName(); }
+    int SurfaceListAnchor() override { return -3; }  // under the "*LC" header
+    bool InVoxelList() override { return false; }
+    int StrokeKind() override { return 2; }
+    bool HasVoxelTarget() override { return false; }
+    bool SnapsMidPoints() override { return true; }
+    bool CanInvertAction() override { return true; }
+    // Clamps the core values (stored back), then runs the clay dab on the
+    // current volume once per symmetry copy.
+    void ApplyDab() override;
+
+    // The class-wide blocks; null for a brush without the block.
+    virtual ClayCoreParams* Core() = 0;
+    virtual ClayNoiseParams* Noise() { return nullptr; }
+    virtual ClayBlendParams* Blend() { return nullptr; }
+
+protected:
+    // Registration of the shared blocks, with the enumerators filled only
+    // while they are empty.
+    void RegisterCoreBlock(ClayCoreParams& core);
+    void RegisterNoiseBlock(ClayNoiseParams& noise);
+    void RegisterBlendBlock(ClayBlendParams& blend);
+};
+
+class ZidoDozi : public ClayBrush {
+    QUIL_REFLECTED(ZidoDozi)
+public:
+    static constexpr int kStrokeClass = 2;
+    static ClayCoreParams core;
+    static ClayNoiseParams noise;
+    static ClayBlendParams blend;
+    ZidoDozi();
+    ClayCoreParams* Core() override { return &core; }
+    ClayNoiseParams* Noise() override { return &noise; }
+    ClayBlendParams* Blend() override { return &blend; }
+    int StrokeKind() override { return kStrokeClass; }
+    // The pressure curve the tool takes when the brush is selected.
+    bool GetFlowCurveDefault(float& y0, float& y1) override {
+        y0 = 0.0f;
+        y1 = 0.5f;
+        return true;
+    }
+    const char* GetHintKey() override { return "ZidoDozi_HINT"; }
+};
+
+class TubeClay : public ClayBrush {
+    QUIL_REFLECTED(TubeClay)
+public:
+    static ClayCoreParams core;
+    static ClayNoiseParams noise;
+    static ClayBlendParams blend;
+    TubeClay();
+    ClayCoreParams* Core() override { return &core; }
+    ClayNoiseParams* Noise() override { return &noise; }
+    ClayBlendParams* Blend() override { return &blend; }
+    bool IsAirbrushStroke() override { return true; }
+    const char* GetHintKey() override { return "TubeClay_HINT"; }
+};
+
+// No options: its Detail and Smoothing stay 0.
+class CreaseClay : public ClayBrush {
+    QUIL_REFLECTED(CreaseClay)
+public:
+    static ClayCoreParams core;
+    CreaseClay();
+    ClayCoreParams* Core() override { return &core; }
+    bool UsesStrokePlane() override { return true; }
+    const char* GetHintKey() override { return "CreaseClay_HINT"; }
+};
+
+class InflateClay : public ClayBrush {
+    QUIL_REFLECTED(InflateClay)
+public:
+    static ClayCoreParams core;
+    static bool useFalloff;  // true: the inflation is weighted by the brush falloff
+    static ClayNoiseParams noise;
+    static ClayBlendParams blend;
+    bool Airbrush = false;   // per instance
+    InflateClay();
+    ClayCoreParams* Core() override { return &core; }
+    ClayNoiseParams* Noise() override { return &noise; }
+    ClayBlendParams* Blend() override { return &blend; }
+    // Off, the dab snaps to the stroke plane; on, it takes the other plane.
+    bool UsesStrokePlane() override { return !Airbrush; }
+    bool IsAirbrushStroke() override { return Airbrush; }
+    const char* GetHintKey() override { return "InflateClay_HINT"; }
+};
+
+class FlattenClay : public ClayBrush {
+    QUIL_REFLECTED(FlattenClay)
+public:
+    static ClayCoreParams core;
+    static bool pullfaces;  // also moves vertices against their normal
+    FlattenClay();
+    ClayCoreParams* Core() override { return &core; }
+    int StrokeKind() override { return 1; }
+    // A last dab at the stroke's end point.
+    bool FrameStepFlag() override { return true; }
+    bool CanInvertAction() override { return false; }
+    const char* GetHintKey() override { return "FlattenClay_HINT"; }
+};
+
+class BuildClay : public ClayBrush {
+    QUIL_REFLECTED(BuildClay)
+public:
+    static ClayCoreParams core;
+    static ClayNoiseParams noise;
+    static ClayBlendParams blend;
+    BuildClay();
+    ClayCoreParams* Core() override { return &core; }
+    ClayNoiseParams* Noise() override { return &noise; }
+    ClayBlendParams* Blend() override { return &blend; }
+    bool IsAirbrushStroke() override { return true; }
+    const char* GetHintKey() override { return "BuildClay_HINT"; }
+};
+
+// Registers one instance of each of the six brushes unless the class is
+// registered already.
+void RegisterClayBrushes();
+
+// The clay dab of a brush (its core values clamped) on the current volume
+// under the current dab region, for one symmetry copy. Not built yet
+// (voxel/pending.cpp): nothing changes.
+void RunClayDab(ClayBrush& brush);
+
+}  // namespace voxel
