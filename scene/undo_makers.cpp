@@ -7,6 +7,7 @@
 #include "retopo/undo_groups.h"
 #include "scene/undo_store.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/primitives.h"
 #include "voxel/vox_tree.h"
 
 namespace scene {
@@ -27,7 +28,7 @@ void CreateUndoMakers() {
     AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
     AddUndoMaker(paint::NewDistortUndo());  // "DSTR"
     AddUndoMaker(NewPolyHideUndo());  // "PHID"
-    // "VPRM" follows here.
+    AddUndoMaker(voxel::NewVoxPrimUndo());  // "VPRM"
     paint::AddToolUndoMakers();       // "SCUN"
     AddUndoMaker(NewFullFaceUndo());  // "FFUN"
     // "SFUN", "TRUN" follow here.

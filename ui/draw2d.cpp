@@ -224,11 +224,14 @@ comms::cSeg GetPickRay(float x, float y) {
     return ray;
 }
 
-comms::cSeg GetPointerPickRay(float x, float y) {
-    comms::cSeg ray;
+namespace {
+const comms::cViewer* PointerCamera() {
     const comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera();
-    if (!camera) camera = comms::cRender::GetCurrentCamera();
-    if (!camera) return ray;
+    return camera ? camera : comms::cRender::GetCurrentCamera();
+}
+}  // namespace
+
+comms::cVec2 PointerPixel(float x, float y) {
     // The camera's pixel matrices count in the engine's pointer coordinates
     // (y up from the client area's bottom); the pointer queries measure y
     // from the viewport's bottom. The two differ by a fixed offset.
@@ -239,7 +242,22 @@ comms::cSeg GetPointerPickRay(float x, float y) {
         pixel.x += engine.x - view[0];
         pixel.y += engine.y - view[1];
     }
-    camera->GetRay(ray, pixel);
+    return pixel;
+}
+
+comms::cVec2 PointerToScreen(float x, float y) {
+    const comms::cViewer* camera = PointerCamera();
+    if (!camera) return comms::cVec2(x, y);
+    const comms::cVec2 pixel = PointerPixel(x, y);
+    const float* v = camera->params.viewport;
+    return comms::cVec2(pixel.x - v[0], v[1] + camera->ViewportHeight() - pixel.y);
+}
+
+comms::cSeg GetPointerPickRay(float x, float y) {
+    comms::cSeg ray;
+    const comms::cViewer* camera = PointerCamera();
+    if (!camera) return ray;
+    camera->GetRay(ray, PointerPixel(x, y));
     comms::cVec3 direction = ray.end - ray.start;
     const float length = direction.Length();
     if (!(length > 0)) return comms::cSeg();

@@ -93,6 +93,13 @@ comms::cSeg GetPickRay(float x, float y);
 // from the left, y up from the viewport's bottom: app::GetCursorPos2D), the
 // ray through the pixel that the view draws under the pointer.
 comms::cSeg GetPointerPickRay(float x, float y);
+// A pointer position (as for GetPointerPickRay) in the engine's pixel
+// coordinates that the camera's pixel matrices count in.
+comms::cVec2 PointerPixel(float x, float y);
+// A pointer position in the window coordinates of the screen projections
+// (paint::WorldToScreen: x from the viewport's left, y down from its top),
+// for comparing the pointer with projected points. Unchanged without a camera.
+comms::cVec2 PointerToScreen(float x, float y);
 // Draws into one render target (no depth buffer) until the matching pop.
 void PushRenderState(int renderTarget);
 void PopRenderState();

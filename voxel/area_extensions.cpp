@@ -124,7 +124,7 @@ bool ApplyBlob(float x, float y, float w, float h) {
     const float cx = x + 0.5f * w, cy = y + 0.5f * h;
     cVec3 forward(0, 0, 1);
     if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera()) forward = camera->forward;
-    const comms::cSeg ray = ui::GetPickRay(cx, cy);
+    const comms::cSeg ray = ui::GetPointerPickRay(cx, cy);
     cVec3 hit, normal;
     if (Outline.shape) {
         if (Outline.IntersectRay(cx, cy, hit, normal)) p = hit;

@@ -90,11 +90,10 @@ bool MarkedBox(const DynArray<VisitedVolume>& visited, const cVec3 axes[3], Side
     return any;
 }
 
-void TakeBox(CageFrame& frame, const cVec3 axes[3], const comms::cBounds& box) {
+void TakeBox(CubePlacer& frame, const cVec3 axes[3], const comms::cBounds& box) {
     const cVec3 m = (box.min + box.max) * 0.5f;
-    frame.centre = axes[0] * m.x + axes[1] * m.y + axes[2] * m.z;
     const cVec3 h = (box.max - box.min) * 0.5f;
-    frame.halfSize[0] = h.x, frame.halfSize[1] = h.y, frame.halfSize[2] = h.z;
+    frame.SetBox(axes[0] * m.x + axes[1] * m.y + axes[2] * m.z, axes[0], axes[1], axes[2], h.x, h.y, h.z);
 }
 
 // The gradient of the weight over a triangle, in its plane: g . e1 = wb - wa,
@@ -115,8 +114,9 @@ void FreeFormPrim::Fit() {
     const int f = paint::SymmetryFlags;
     const cVec3 b((f & 1) ? 1.0f : 0.0f, (f & 2) ? 1.0f : 0.0f, (f & 4) ? 1.0f : 0.0f);
     comms::cBounds box;
-    if (!MarkedBox(VisitedVolumes(), frame.axes, [&](const VisitedVolume&) { return b; }, box)) return;
-    TakeBox(frame, frame.axes, box);
+    const cVec3 axes[3] = {CP.AxisX, CP.AxisY, CP.AxisZ};
+    if (!MarkedBox(VisitedVolumes(), axes, [&](const VisitedVolume&) { return b; }, box)) return;
+    TakeBox(CP, axes, box);
 }
 
 bool FreeFormPrim::Fit2() {
@@ -170,8 +170,7 @@ bool FreeFormPrim::Fit2() {
     const cVec3 axes[3] = {c, s, p};
     comms::cBounds box;
     if (!MarkedBox(visited, axes, side, box)) return false;
-    frame.axes[0] = c, frame.axes[1] = s, frame.axes[2] = p;
-    TakeBox(frame, axes, box);
+    TakeBox(CP, axes, box);
     return true;
 }
 

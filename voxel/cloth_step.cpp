@@ -12,6 +12,7 @@
 #include "comms/io/polymesh.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
+#include "ui/draw2d.h"
 #include "voxel/cloth.h"
 #include "voxel/scene_probes.h"
 #include "voxel/tool_settings.h"
@@ -100,7 +101,8 @@ void RunOnAllSlots(ClothWorkerSlot* slots, int n, ClothTask task) {
 void DragCloth(ClothRecord& cloth, comms::PolyMesh& mesh) {
     float pointer[2] = {0, 0};
     if (!app::GetCursorPos2D(pointer)) return;
-    cVec3 nearPoint(pointer[0], pointer[1], 0), farPoint(pointer[0], pointer[1], 1);
+    const comms::cVec2 at = ui::PointerToScreen(pointer[0], pointer[1]);
+    cVec3 nearPoint(at.x, at.y, 0), farPoint(at.x, at.y, 1);
     paint::ScreenToWorld(nearPoint);
     paint::ScreenToWorld(farPoint);
     const cVec3 ray = farPoint - nearPoint;

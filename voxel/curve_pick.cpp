@@ -80,7 +80,7 @@ bool SymmetryPlane(const CurveSet& set, cVec3& origin, cVec3& normal) {
 }  // namespace
 
 cVec3 CursorOnViewPlane(const cVec3& point, float x, float y) {
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     cVec3 d = ray.end - ray.start;
     if (!(d.Normalize() > 0)) return point;
     const cVec3 n = ViewDirection();
@@ -117,7 +117,7 @@ bool CurveSet::ProjectCursor(cVec3& out) {
     }
     float cursor[2] = {0, 0};
     app::GetCursorPos2D(cursor);
-    const comms::cSeg ray = ui::GetPickRay(cursor[0], cursor[1]);
+    const comms::cSeg ray = ui::GetPointerPickRay(cursor[0], cursor[1]);
     if ((ray.end - ray.start).LengthSq() == 0) return false;  // no view to project through
     if (currentCurve < 0 || currentCurve >= CurveCount()) currentCurve = CurveCount() - 1;
     cVec3 through(0, 0, 0);
@@ -132,7 +132,7 @@ bool CurveSet::ProjectCursor(cVec3& out) {
 }
 
 bool CurveSet::PickSegment(float x, float y, int& farEnd, int& nearEnd) const {
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     if ((ray.end - ray.start).LengthSq() == 0) return false;
     const cVec3 view = ViewDirection();
     float best = 3.4028235e38f;
@@ -173,15 +173,16 @@ void CurveSet::DragUpdate() {
         return;
     }
     if (currentPoint == -1) return;
-    float cursor[2] = {0, 0};
-    app::GetCursorPos2D(cursor);
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    const comms::cVec2 cursor = ui::PointerToScreen(pointer[0], pointer[1]);
     cVec3 S = PositionOf(*this, currentPoint);
     paint::WorldToScreenClipped(S);
     float ux = dragOrigin[0] - S.x, uy = dragOrigin[1] - S.y;
     const float len = std::sqrt(ux * ux + uy * uy);
     if (!(len > 0)) return;
     ux /= len, uy /= len;
-    const float p = ux * (cursor[0] - S.x) + uy * (cursor[1] - S.y);
+    const float p = ux * (cursor.x - S.x) + uy * (cursor.y - S.y);
     if (!std::isfinite(p)) return;
     const float k = std::exp((p - radiusDragScale) / 80.0f);
     for (float& r : points[currentPoint].radius) r *= k;

@@ -154,7 +154,10 @@ void CurveSet::AppendKnot(int curve, int point, const float* up) {
     target->dirty = 1;
 }
 
-CurveSet::PickResult CurveSet::PickNearest(float x, float y) const {
+CurveSet::PickResult CurveSet::PickNearest(float pointerX, float pointerY) const {
+    // The pointer among the projected points.
+    const comms::cVec2 at = ui::PointerToScreen(pointerX, pointerY);
+    const float x = at.x, y = at.y;
     PickResult best;
     float bestDistance = kPickPixels;
     float bestPoint = kPickPixels;
@@ -205,7 +208,7 @@ int CurveSet::AddPointAtCursor(float x, float y, float radius) {
         const float* q = points[currentPoint].position;
         depth.Set(q[0], q[1], q[2]);
     }
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     comms::cVec3 d = ray.end - ray.start;
     if (!(d.Normalize() > 0)) return -1;
     comms::cVec3 normal = d;

@@ -109,7 +109,8 @@ public:
     void Write(BinStream& stream);
     bool Read(BinStream& stream, bool fromFile);
 
-    // The curve nearest to the window point (y down) within kPickPixels:
+    // The curve nearest to the pointer position (as app::GetCursorPos2D
+    // gives it) within kPickPixels of the projected curve:
     // its index and, when a knot of it lies that near, the knot's point
     // (else -1). hit false when nothing lies that near.
     struct PickResult {
@@ -119,7 +120,7 @@ public:
     };
     static constexpr float kPickPixels = 10.0f;
     PickResult PickNearest(float x, float y) const;
-    // Adds a point under the window point at the depth of the current point
+    // Adds a point under the pointer position at the depth of the current point
     // (of the cursor point when none is current) with the radius, as a knot
     // of the current curve (a new curve when none); the new point becomes
     // current. Its index, or -1 when the view gives no point there.
@@ -150,7 +151,7 @@ public:
     // The radius drag on the current point while the secondary button is
     // held: 80 pixels farther from the point multiply its radius by e.
     void DragUpdate();
-    // The segment under the window point whose radius reaches the cursor
+    // The segment under the pointer position whose radius reaches the cursor
     // ray, nearest to the camera: its far end, then the end nearer to the
     // hit; false when none.
     bool PickSegment(float x, float y, int& farEnd, int& nearEnd) const;
@@ -169,7 +170,7 @@ public:
     bool IsClose(const comms::cVec3& point) const;
 };
 
-// Where the ray under the window point (40,000 units long) crosses the
+// Where the ray under the pointer position (40,000 units long) crosses the
 // plane through point facing the view; point itself when it does not.
 comms::cVec3 CursorOnViewPlane(const comms::cVec3& point, float x, float y);
 

@@ -8,7 +8,6 @@ namespace voxel {
 
 // The fractal sum of octaves 0 to depth of the basis at (x, y, z) / size
 // (unscaled for size 0); with hard each octave's value t becomes |2t - 1|.
-// Not built yet (voxel/pending.cpp): 1, the move scaled by the noise factor alone.
 float NoiseTurbulence(float size, float x, float y, float z, int depth, bool hard, int basis);
 
 }  // namespace voxel

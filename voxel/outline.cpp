@@ -18,13 +18,14 @@ OutlineRecord Outline;
 int OutlineRecord::PointUnderCursor() const {
     float pointer[2];
     if (!app::GetCursorPos2D(pointer)) return -1;
+    const comms::cVec2 at = ui::PointerToScreen(pointer[0], pointer[1]);
     int best = -1;
     float bestSq = 8.0f * 8.0f;
     for (int i = 0; i < points.Count(); ++i) {
         comms::cVec3 p = points[i];
         paint::WorldToScreenClipped(p);
         if (p.z == -1000.0f) continue;
-        const float dx = p.x - pointer[0], dy = p.y - pointer[1];
+        const float dx = p.x - at.x, dy = p.y - at.y;
         const float d2 = dx * dx + dy * dy;
         if (d2 <= bestSq) {
             bestSq = d2;
@@ -95,7 +96,7 @@ void OutlineRecord::PrepareForMatrix(const comms::cMat4& worldToVolume) {
 
 bool OutlineRecord::IntersectRay(float x, float y, comms::cVec3& point, comms::cVec3& outNormal) {
     if (!shape) return false;
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     if (ray.IsDegenerate()) return false;
     return IntersectRayFrom(ray.start, ray.dir, point, outNormal);
 }

@@ -42,7 +42,7 @@ public:
     // on the normal's side), and of a point of the prepared space.
     float Field(const comms::cVec3& p) const { return normal.Dot(p) - offset; }
     float LocalField(const comms::cVec3& p) const { return localNormal.Dot(p) - localOffset; }
-    // The pick ray through window point (x, y) against the shape (a step
+    // The pick ray through pointer position (x, y) against the shape (a step
     // search along the ray); the point and the shape's normal facing the
     // ray's origin. False without a shape or an intersection.
     bool IntersectRay(float x, float y, comms::cVec3& point, comms::cVec3& normal);

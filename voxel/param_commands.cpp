@@ -20,6 +20,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/param_records.h"
 #include "voxel/pen_bar.h"
+#include "voxel/surface/offset_shell.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_holes.h"
 #include "voxel/surface_jobs.h"
@@ -122,8 +123,7 @@ void Shell(VolumeObject* v) {
         v->MarkCellChanged(x, y, z, true, false);
     });
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
-    v->AssignVertexIds();
-    v->MakeShell(p.thickness);
+    AddOffsetShellToVolume(*v, p.thickness);
     v->surfaceEditPending = 1;
 }
 

@@ -45,13 +45,10 @@
 #include "voxel/outline.h"
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
-#include "voxel/noise.h"
 #include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
 
-// Will sum the octaves of the chosen noise basis.
-float NoiseTurbulence(float, float, float, float, int, bool, int) { return 1.0f; }
 // Will refine, smooth, move and write back the surface under a clay dab.
 void RunClayDab(ClayBrush&) {}
 
@@ -335,12 +332,28 @@ void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // Will run a primitive's placer for the frame and hand it keys; will select
-// a free-form cage's handles by the stroke; will write the primitive's undo
-// step; will type the gizmo's exact value: no placer holds handles yet.
+// a free-form cage's handles by the stroke; will type the gizmo's exact
+// value: no placer holds handles yet.
 void BasePrim::ProcessPlacer() {}
 bool BasePrim::PlacerKey(int) { return false; }
 void FreeFormPrim::SelectHandlesInMask() {}
-void PrimitiveUndo::Write() {}
+// Will reset a free-form shape, edit and restore its cage points, and move,
+// scale and turn the whole shape by an entered amount: until then the
+// buttons change nothing.
+void FreeFormPrim::ResetPrim() {}
+void FreeFormPrim::EditPoints() {}
+void FreeFormPrim::ResetPoints() {}
+void FreeFormPrim::MoveX() {}
+void FreeFormPrim::MoveY() {}
+void FreeFormPrim::MoveZ() {}
+void FreeFormPrim::Scale() {}
+void FreeFormPrim::ScaleX() {}
+void FreeFormPrim::ScaleY() {}
+void FreeFormPrim::ScaleZ() {}
+void FreeFormPrim::Rotate() {}
+void FreeFormPrim::RotateX() {}
+void FreeFormPrim::RotateY() {}
+void FreeFormPrim::RotateZ() {}
 bool StrightHandlers::OnKey(int) { return false; }
 // Will run the tool's three handle widgets for the frame.
 void HandlesFrameUpdate() {}

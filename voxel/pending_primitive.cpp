@@ -18,31 +18,36 @@ void BasePrim::CopyPrimitive(BasePrim& from) {
     BaseIndex = from.BaseIndex;
     SubIndex = from.SubIndex;
     CurIndex = from.CurIndex;
+    Name = from.Name;
     if (auto* f = dynamic_cast<FreeFormPrim*>(&from))
-        if (auto* t = dynamic_cast<FreeFormPrim*>(this)) t->frame = f->frame;
-    if (auto* f = dynamic_cast<CustomFFP*>(&from))
-        if (auto* t = dynamic_cast<CustomFFP*>(this)) {
-            t->ffName = f->ffName;
-            t->ffFolder = f->ffFolder;
-            t->ffSubName = f->ffSubName;
+        if (auto* t = dynamic_cast<FreeFormPrim*>(this)) {
+            t->ffName.Set(f->ffName);
+            t->ffSubName.Set(f->ffSubName);
+            t->SubPrim = f->SubPrim;
+            t->CP.SetBox(f->CP.Pos, f->CP.AxisX, f->CP.AxisY, f->CP.AxisZ, f->CP.SideA, f->CP.SideB, f->CP.SideC);
         }
 }
 
 namespace {
 
-bool Matches(BasePrim* a, BasePrim* b) {
-    return a && b && std::strcmp(a->GetPrimitiveName(), b->GetPrimitiveName()) == 0;
-}
+bool Matches(BasePrim* a, BasePrim* b) { return a && b && a->IsSameShape(*b); }
+
+// The box of a free-form shape.
+struct CageBox {
+    comms::cVec3 centre, axes[3];
+    float sides[3];
+};
 
 // The user shape of the folder, appended to the list and made current.
-void AddCustomPrimitive(const std::string& folder, const CageFrame* frame) {
+void AddCustomPrimitive(const std::string& folder, const CageBox* frame) {
     for (int i = PrimitiveList.Count() - 1; i >= 0; --i)
         if (dynamic_cast<CustomFFP*>(PrimitiveList[i])) PrimitiveList.RemoveMember(i);
     auto* p = new CustomFFP();
-    if (frame) p->frame = *frame;
-    p->ffName = folder;
-    p->ffFolder = folder;
-    p->ffSubName.clear();
+    if (frame)
+        p->CP.SetBox(frame->centre, frame->axes[0], frame->axes[1], frame->axes[2], frame->sides[0], frame->sides[1],
+                     frame->sides[2]);
+    p->ffName.Set(folder.c_str());
+    p->ffSubName.Set("");
     p->LoadCage(folder.c_str(), CageResolution[0], CageResolution[1], CageResolution[2]);
     const int index = PrimitiveList.Add(p);
     p->GeneralIndex = p->BaseIndex = p->CurIndex = index;
@@ -75,10 +80,10 @@ void ApplyPendingPrimitive() {
         return;
     }
     BasePrim* pending = CurrentPrimitive.object;
-    CageFrame frame;
+    CageBox frame{};
     bool keptFrame = false;
     if (auto* f = dynamic_cast<FreeFormPrim*>(pending)) {
-        frame = f->frame;
+        frame = CageBox{f->CP.Pos, {f->CP.AxisX, f->CP.AxisY, f->CP.AxisZ}, {f->CP.SideA, f->CP.SideB, f->CP.SideC}};
         keptFrame = true;
     }
     const int i = CurrentPrimitiveIndex;

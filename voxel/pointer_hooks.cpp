@@ -10,6 +10,7 @@
 #include "paint/tool_registry.h"
 #include "retopo/tool_modes.h"
 #include "scene/paint_scene.h"
+#include "ui/draw2d.h"
 #include "voxel/cloth.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extension.h"
@@ -93,7 +94,8 @@ bool VoxelSculptTool::OnLeftButtonDown() {
             const float* q = set.points[added].position;
             comms::cVec3 s(q[0], q[1], q[2]);
             paint::WorldToScreen(s);
-            const float d = std::hypot(s.x - mouse[0], s.y - mouse[1]);
+            const comms::cVec2 at = ui::PointerToScreen(mouse[0], mouse[1]);
+            const float d = std::hypot(s.x - at.x, s.y - at.y);
             set.tangentFlag = 1;
             set.tangentLength = d > 0 && std::isfinite(d) ? d : 1.0f;
         }

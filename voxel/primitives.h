@@ -12,11 +12,14 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 #include "comms/core/str.h"
-#include "scene/subd_weights.h"
+#include "voxel/placers.h"
 #include "voxel/tables.h"
 
 namespace comms {
 class PolyMesh;
+}
+namespace scene {
+class BasicUndoMaker;
 }
 
 namespace voxel {
@@ -36,10 +39,22 @@ public:
     static float DetailsLevel;
     // The shape's placing handle reports the pointer over it.
     bool handleHovered = false;
+    // Set when the primitive is restored from an undo step: its preview is
+    // not drawn and the fitting buttons are offered.
+    uint8_t Hidden = 0;
+    std::string Name;
 
     // The key of the shape's preset and of its options-panel button:
     // "prm_" followed by the class name.
     virtual void GetPresetKey(comms::cStr& out);
+    // The variant's part of the key; none for most shapes.
+    virtual void GetPresetSubKey(comms::cStr& out) { (void)out; }
+    // The same preset key and sub key.
+    bool IsSameShape(BasePrim& other);
+    // The placer that edits the shape; none for a shape without one.
+    virtual CubePlacer* GetPlacer() { return nullptr; }
+    // The placer takes the shape's stored members (after an undo step).
+    virtual void PushToPlacer() {}
     // The shape gets no button in the options panel.
     virtual bool HasNoButton() { return false; }
     // The caption of the shape's group of buttons.
@@ -64,26 +79,67 @@ public:
     bool PlacerKey(int key);
 };
 
-// The frame of a free-form cage: three axes, the centre and three half
-// sizes.
-struct CageFrame {
-    comms::cVec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    comms::cVec3 centre{0, 0, 0};
-    float halfSize[3] = {50, 50, 50};
-};
-
-// A shape whose cage of control points is subdivided into a smooth shape;
-// its settings join it with the free-form primitives.
+// A shape whose cage of control points is subdivided into a smooth shape.
+// Its reflected members show the shape's settings; which of them exist at a
+// moment is decided by GetMemberMask: 1 frame gizmo, 2 position and axes, 4
+// size, 8 shape, 0x10 inner radius, 0x20 thickness, 0x400 fitting, 0x800
+// whole-shape transform, 0x1000 second gizmo, 0x10000 detail level.
 class FreeFormPrim : public BasePrim {
+    QUIL_REFLECTED(FreeFormPrim)
 public:
-    static constexpr const char* kClassName = "FreeFormPrim";
-    const char* GetClassName() const override { return kClassName; }
-    BaseClass* CreateInstance() override { return new FreeFormPrim(); }
-    CageFrame frame;
+    _str ffName;     // the cage's preset
+    _str ffSubName;  // its variant
+    FreeFormPlacer CP;
+    uint8_t resetSpaceRequest = 0;
+    uint8_t toLocalCentreRequest = 0;
+    // The frame is being edited in the frame dialog.
+    uint8_t frameEdit = 0;
+    int32_t SubPrim = 0;  // the variant picked in the "SUBPRIM" list
 
-    // The cage frame back to its start: axes X, Y, Z, centre at the origin,
+    // "ff" followed by the preset; the sub key is the variant.
+    void GetPresetKey(comms::cStr& out) override;
+    void GetPresetSubKey(comms::cStr& out) override;
+    // A variant (SubIndex not 0) gets no button of its own.
+    bool HasNoButton() override { return SubIndex != 0; }
+    // "Surfaces" for an open surface, else "FreeForm".
+    const char* GetGroupName() override { return CP.IsSurf ? "Surfaces" : "FreeForm"; }
+    CubePlacer* GetPlacer() override { return &CP; }
+    void PushToPlacer() override;
+    int GetMemberMask() override;
+    // Any member: the box is set again from the stored values, the placer
+    // accumulates the change and is marked for rebuilding. True.
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
+
+    // The cage box back to its start: world axes, centre at the origin,
     // half sizes 50.
-    void ResetFrame() { frame = CageFrame(); }
+    void ResetFrame();
+    // "ResetAxis": world axes, centre and sizes kept. "ResetPosition": the
+    // centre at the origin. "ResetSize": half sizes 50. Each writes an undo
+    // step of the primitive first.
+    void ResetAxis();
+    void ResetPosition();
+    void ResetSize();
+    // "ResetSpace", "ToLocalCenter": requests that the primitive code carries
+    // out on its next update.
+    void ResetSpace() { resetSpaceRequest = 1; }
+    void ToLocalCenter() { toLocalCentreRequest = 1; }
+    // The buttons of the primitive code: the shape reset, the numeric point
+    // editor, the stored points restored, and moving, scaling and turning
+    // the whole shape by an entered amount.
+    void ResetPrim();
+    void EditPoints();
+    void ResetPoints();
+    void MoveX();
+    void MoveY();
+    void MoveZ();
+    void Scale();
+    void ScaleX();
+    void ScaleY();
+    void ScaleZ();
+    void Rotate();
+    void RotateX();
+    void RotateY();
+    void RotateZ();
     // "Fit": the cage box refitted along its axes around the marked surface
     // (voxel/cage_fit.cpp); an undo step first.
     void Fit();
@@ -91,6 +147,7 @@ public:
     // marking grows, then the fit; false (the frame left reset) when no
     // marked vertex counts.
     bool Fit2();
+    void Fit2Command() { Fit2(); }
     // Selects the cage handles of the shape's placer whose window position
     // lies inside the current selection mask, or deselects them while Ctrl
     // is held; the connector handles keep their selection.
@@ -98,20 +155,26 @@ public:
 };
 
 // A free-form shape of the user's own, kept in a folder with "/Cage.txt"
-// and "/Params.txt".
+// and "/Params.txt", on a lattice of CageX x CageY x CageZ points.
 class CustomFFP : public FreeFormPrim {
+    QUIL_REFLECTED(CustomFFP)
 public:
-    static constexpr const char* kClassName = "CustomFFP";
-    const char* GetClassName() const override { return kClassName; }
-    BaseClass* CreateInstance() override { return new CustomFFP(); }
-    std::string ffName;     // the folder the shape came from
-    std::string ffFolder;
-    std::string ffSubName;  // the part of the cage this entry shows
+    CustomFFP();
+    // The cage globals and the smoothing global as this shape last saw them.
+    int32_t seenCage[3];
+    bool seenSmooth;
+    // "SmoothPrimitive": the cage is subdivided smoothly.
+    static bool SmoothPrimitive;
+    // A cage global that changed is clamped to 2 .. 8 and becomes this
+    // shape's cage size on that axis; a changed smoothing setting asks for a
+    // rebuild (and, switched on, drops the recorded subdivision). False.
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
     // Reads the cage of the folder at the lattice resolutions given.
     bool LoadCage(const char* folder, int resolutionX, int resolutionY, int resolutionZ);
 };
 
-// The lattice resolutions of a user cage (2 each by default).
+// The lattice resolutions of a user cage ("CageX", "CageY", "CageZ"; 2
+// each by default).
 extern int CageResolution[3];
 // The user free-form shape waiting to be taken into the list (a folder
 // name; empty when none), and the one taken last.
@@ -126,25 +189,19 @@ extern std::string LastCustomPrimitive;
 void ApplyPendingPrimitive();
 
 // The undo step of the primitive being placed ("VPRM"): written before the
-// primitive or the selection of its handles changes.
+// primitive or the selection of its handles changes, in mode 38 for the held
+// primitive and in mode 16 for the transform gizmo's free-form shape;
+// nothing in other modes or with an empty holder.
 struct PrimitiveUndo {
     static void Write();
 };
+// The undo store's maker of "VPRM" steps.
+scene::BasicUndoMaker* NewVoxPrimUndo();
 
 // The per-frame step of the primitives: the held primitive agrees with the
 // list's current entry (ApplyPendingPrimitive), and in mode 38 the held
 // shape draws its preview and runs its placer.
 void PrimitivePlacerFrame();
-
-// One stored control point of a free-form cage.
-class Pt3D2 : public BaseClass {
-    QUIL_VALUE_TYPE(Pt3D2)
-    float x = 0, y = 0, z = 0;
-};
-
-// The subdivision weights of a free-form cage, held by its placer beside its
-// points: the mesh code's subdivision level.
-using SubdWeights = scene::SubdWeights;
 
 // The primitives of the options panel, in button order.
 extern ClassArray<BasePrim> PrimitiveList;

@@ -222,7 +222,8 @@ bool RayOnPlane(const comms::cSeg& ray, const comms::cVec3& origin, const comms:
 
 bool DragOnPlane(const comms::cVec3& origin, const comms::cVec3& n, const float a[2], const float b[2],
                  comms::cVec3& h1, comms::cVec3& h2) {
-    return RayOnPlane(ui::GetPickRay(a[0], a[1]), origin, n, h1) && RayOnPlane(ui::GetPickRay(b[0], b[1]), origin, n, h2);
+    return RayOnPlane(ui::GetPointerPickRay(a[0], a[1]), origin, n, h1) &&
+           RayOnPlane(ui::GetPointerPickRay(b[0], b[1]), origin, n, h2);
 }
 }  // namespace
 

@@ -110,7 +110,8 @@ void ClearVolumeSideTables();
 // without meshed cells leaves it as it was.
 void UpdateSceneBoxFromVolume(VolumeObject* volume);
 
-// The drag from the previous to the current mouse position (window pixels)
+// The drag from the previous to the current pointer position (as
+// app::GetCursorPos2D gives them)
 // held to the axis or plane the held keys X, Y and Z choose, through origin;
 // the zero vector where the constraint cannot be met.
 comms::cVec3 AxisConstrainedDrag(const comms::cVec3& origin, const float previousMouse[2],

@@ -6,6 +6,7 @@
 #include "paint/pen_shape.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_state.h"
+#include "ui/draw2d.h"
 #include "voxel/brush_dab.h"
 #include "voxel/pick_surface.h"
 #include "voxel/volume.h"
@@ -94,13 +95,14 @@ bool EditCurrentVolumeShader() {
 // The picked points
 
 int PickedPointUnderCursor() {
-    float cursor[2];
-    if (!app::GetCursorPos2D(cursor)) return -1;
+    float pointer[2];
+    if (!app::GetCursorPos2D(pointer)) return -1;
+    const comms::cVec2 cursor = ui::PointerToScreen(pointer[0], pointer[1]);
     const DynArray<cVec3>& points = PickSurface.points;
     for (int i = 0; i < points.Count(); ++i) {
         cVec3 s = points[i];
         paint::WorldToScreen(s);
-        const float dx = s.x - cursor[0], dy = s.y - cursor[1];
+        const float dx = s.x - cursor.x, dy = s.y - cursor.y;
         if (dx * dx + dy * dy <= 64) return i;
     }
     return -1;

@@ -174,6 +174,8 @@ void VoxelSculptTool::RegisterMembers() {
     GetTypeHandler<ui::One2DCurve>();
     GetTypeHandler<voxel::StrightHandlers>();
     GetTypeHandler<voxel::CubPrim>();
+    GetTypeHandler<voxel::FreeFormPrim>();
+    GetTypeHandler<voxel::CustomFFP>();
     GetTypeHandler<voxel::WrapToolParams>();
     GetTypeHandler<voxel::PickPlaneParams>();
 

@@ -79,6 +79,12 @@ protected:
         paint::WorldToScreenClipped(p);
         out[0] = p.x, out[1] = p.y;
     }
+    // The pointer position over a world point (y up, as the pointer
+    // queries give it).
+    void Pointer(const cVec3& p, float out[2]) const {
+        const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+        out[0] = s.x / s.w, out[1] = s.y / s.w;
+    }
     comms::cViewer camera;
     paint::ScreenProjection projection;
     comms::cBounds2 savedScissor;
@@ -185,23 +191,23 @@ TEST_F(CurveView, TheSegmentUnderTheCursorNamesItsNearerEndSecond) {
     Curve(set, {a, b});
     float at[2];
     int far = -1, near = -1;
-    Screen(cVec3(2, 0, 0), at);  // nearer to a
+    Pointer(cVec3(2, 0, 0), at);  // nearer to a
     ASSERT_TRUE(set.PickSegment(at[0], at[1], far, near));
     EXPECT_EQ(far, b);
     EXPECT_EQ(near, a);
-    Screen(cVec3(8, 0.5f, 0), at);  // within the radius, nearer to b
+    Pointer(cVec3(8, 0.5f, 0), at);  // within the radius, nearer to b
     ASSERT_TRUE(set.PickSegment(at[0], at[1], far, near));
     EXPECT_EQ(far, a);
     EXPECT_EQ(near, b);
-    Screen(cVec3(5, 3, 0), at);  // beyond the radius
+    Pointer(cVec3(5, 3, 0), at);  // beyond the radius
     EXPECT_FALSE(set.PickSegment(at[0], at[1], far, near));
-    Screen(cVec3(-3, 0, 0), at);  // past the end of the segment
+    Pointer(cVec3(-3, 0, 0), at);  // past the end of the segment
     EXPECT_FALSE(set.PickSegment(at[0], at[1], far, near));
 
     // Of two segments under the cursor, the one nearer to the camera.
     const int c = Point(set, cVec3(0, 0, 10), 1), d = Point(set, cVec3(10, 0, 10), 1);
     Curve(set, {c, d});
-    Screen(cVec3(8, 0, 0), at);
+    Pointer(cVec3(8, 0, 0), at);
     ASSERT_TRUE(set.PickSegment(at[0], at[1], far, near));
     EXPECT_EQ(near, d);
 }
@@ -212,7 +218,7 @@ TEST_F(CurveView, TheNextPointFollowsTheSurfaceOrTheViewPlaneThroughTheCurrentPo
     Curve(set, {a, Point(set, cVec3(4, 0, 5), 1)});
     set.currentCurve = 7;  // out of range: the last curve
     float at[2];
-    Screen(cVec3(3, 2, -5), at);
+    Pointer(cVec3(3, 2, -5), at);
     app::SetCursorOverride(true, at[0], at[1]);
     set.currentPoint = a;
     cVec3 p;
@@ -239,7 +245,7 @@ TEST_F(CurveView, NewPointsDoNotCrossTheSymmetryPlane) {
     paint::SymmetryFlags = 1;
     SnapCurveToSymmPlane = true;
     float at[2];
-    Screen(cVec3(-3, 1, 0), at);
+    Pointer(cVec3(-3, 1, 0), at);
     app::SetCursorOverride(true, at[0], at[1]);
     cVec3 p;
     ASSERT_TRUE(set.ProjectCursor(p));
@@ -277,7 +283,9 @@ TEST_F(CurveView, ARadiusDragScalesTheCurrentPointByEPer80Pixels) {
     set.dragOrigin[0] = s[0] + 10, set.dragOrigin[1] = s[1];
     set.radiusDragScale = 10;
     app::SetHeldRightButton(true);
-    app::SetCursorOverride(true, s[0] + 90, s[1]);
+    float pointer[2];
+    Pointer(cVec3(0, 0, 0), pointer);
+    app::SetCursorOverride(true, pointer[0] + 90, pointer[1]);
     set.curves[0]->dirty = 0;
     set.DragUpdate();
     EXPECT_NEAR(set.points[a].radius[0], std::exp(1.0f), 1e-3f);
@@ -301,7 +309,7 @@ TEST_F(CurveView, TheFreeSplineDrawsOnTheViewPlaneAndTapers) {
     FeedCurveStroke();  // the first sample on the surface
     for (float x : {10.0f, 20.0f}) {
         float at[2];
-        Screen(cVec3(x, 3, 0), at);
+        Pointer(cVec3(x, 3, 0), at);
         app::SetCursorOverride(true, at[0], at[1]);
         VoxelCursor.point.Set(x, 3, -30);  // the surface lies elsewhere: the view plane is taken
         FeedCurveStroke();
@@ -330,7 +338,7 @@ TEST_F(CurveView, TheClothModePicksThePlacedMesh) {
     CurrentVoxMode = 40;
     VoxelSculptTool::placementMatrix = comms::cMat4::TranslationXYZ(1, 0, 0);
     float at[2];
-    Screen(cVec3(1, 0, 0), at);
+    Pointer(cVec3(1, 0, 0), at);
     EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 0);  // no merge object
     MergeObject.mesh = &mesh;
     MergeObject.preview = reinterpret_cast<comms::StaticMesh*>(&mesh);  // shown; never drawn here
@@ -339,7 +347,7 @@ TEST_F(CurveView, TheClothModePicksThePlacedMesh) {
     EXPECT_NEAR(VoxelCursor.point.z, 0, 1e-3f);
     EXPECT_TRUE(VoxelCursor.onSurface);
     EXPECT_NEAR(VoxelCursor.normal.z, -1, 1e-5f);  // into the mesh, away from the camera
-    Screen(cVec3(20, 0, 0), at);
+    Pointer(cVec3(20, 0, 0), at);
     EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 2);  // beside the mesh
     CurrentVoxMode = 34;
     EXPECT_EQ(PickMergeObjectAt(at[0], at[1]), 0);

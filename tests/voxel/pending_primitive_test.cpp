@@ -52,7 +52,7 @@ TEST_F(PendingPrimitive, PrimitiveModeEditsTheCurrentEntryAndTakesUserShapes) {
     CurrentVoxMode = 38;
     PrimitiveList.Add(new CustomFFP());
     auto* pending = new FreeFormPrim();
-    pending->frame.halfSize[0] = 7;
+    pending->CP.Side(0) = 7;
     Hold(pending);
     PendingCustomPrimitive = "ToolsPresets/FreeFormPrimitives/Mine";
     ApplyPendingPrimitive();
@@ -65,9 +65,9 @@ TEST_F(PendingPrimitive, PrimitiveModeEditsTheCurrentEntryAndTakesUserShapes) {
     auto* edited = dynamic_cast<CustomFFP*>(CurrentPrimitive.object);
     ASSERT_NE(edited, nullptr);
     EXPECT_NE(edited, listed);
-    EXPECT_EQ(edited->ffName, "ToolsPresets/FreeFormPrimitives/Mine");
-    EXPECT_EQ(listed->ffName, edited->ffName);
-    EXPECT_FLOAT_EQ(edited->frame.halfSize[0], 7);
+    EXPECT_STREQ(edited->ffName.c_str(), "ToolsPresets/FreeFormPrimitives/Mine");
+    EXPECT_STREQ(listed->ffName.c_str(), edited->ffName.c_str());
+    EXPECT_FLOAT_EQ(edited->CP.Side(0), 7);
     EXPECT_EQ(PrimitiveList[1], pending);  // back in the list
     EXPECT_EQ(LastCustomPrimitive, "ToolsPresets/FreeFormPrimitives/Mine");
     EXPECT_TRUE(PendingCustomPrimitive.empty());

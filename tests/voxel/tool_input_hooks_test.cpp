@@ -22,7 +22,12 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "ui/interface.h"
 #include "voxel/cursor_point.h"
+#include "voxel/curve_set.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/outline.h"
+#include "voxel/pick_surface.h"
+#include "voxel/tool_input.h"
+#include "voxel/tool_ops.h"
 #include "voxel/tool_settings.h"
 #include "voxel/voxel_frame.h"
 #include "voxel/volume_pick.h"
@@ -208,6 +213,74 @@ TEST_F(VoxelInput, ThePointerOverADrawnPointPicksThatPoint) {
                 << v.offset[1] << " point " << p.x << "," << p.y << " picked " << hit.x << "," << hit.y;
         }
     }
+}
+
+// The other picks that take the pointer's position agree with the drawing
+// in the same views: the curve point, segment and new point under it, the
+// picked point and outline point under it, the view-plane point under it
+// and the drag between two pointer positions.
+TEST_F(VoxelInput, ThePointerOverADrawnPointFindsItInEveryPick) {
+    const struct {
+        float viewport[4];
+        float offset[2];
+    } views[] = {
+        {{0, 0, 400, 200}, {0, 0}},
+        {{0, 0, 400, 200}, {-60, 40}},
+        {{50, 30, 350, 180}, {0, 0}},
+        {{20, 0, 300, 200}, {24, -30}},
+    };
+    // Off the window's middle row, where a flipped y would still agree.
+    const cVec3 a(-6, 7, 10), b(5, -4, 10), mid = (a + b) * 0.5f;
+    CurveSet set;
+    const float ra[3] = {a.x, a.y, a.z}, rb[3] = {b.x, b.y, b.z}, radius[3] = {1, 1, 1};
+    const int pa = set.AddPoint(ra, radius), pb = set.AddPoint(rb, radius);
+    set.NewCurve();
+    set.AppendKnot(0, pa, nullptr);
+    set.AppendKnot(0, pb, nullptr);
+    PickSurface.points.Free();
+    PickSurface.points.Add(cVec3(20, 20, 0));
+    PickSurface.points.Add(a);
+    Outline.points.Free();
+    Outline.points.Add(cVec3(-20, 20, 0));
+    Outline.points.Add(b);
+    for (const auto& v : views) {
+        SCOPED_TRACE(::testing::Message() << "viewport " << v.viewport[0] << "," << v.viewport[1] << " offset "
+                                          << v.offset[0] << "," << v.offset[1]);
+        std::copy(v.viewport, v.viewport + 4, camera.params.viewport);
+        camera.SetProjectionOffset(v.offset[0], v.offset[1]);
+        projection.viewProjection = camera.viewProjection;
+        projection.width = camera.ViewportWidth();
+        projection.height = camera.ViewportHeight();
+        // The pointer moved over a world point; its position as the frame reads it.
+        auto pointerOver = [&](const cVec3& p, float out[2]) {
+            const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+            keys.MoveTo(int(std::lround(s.x / s.w)), 200 - int(std::lround(s.y / s.w)));
+            ASSERT_TRUE(app::GetCursorPos2D(out));
+        };
+        float at[2], to[2];
+        pointerOver(a, at);
+        const CurveSet::PickResult hit = set.PickNearest(at[0], at[1]);
+        EXPECT_TRUE(hit.hit);
+        EXPECT_EQ(hit.point, pa);
+        EXPECT_EQ(PickedPointUnderCursor(), 1);
+        EXPECT_LT((CursorOnViewPlane(b, at[0], at[1]) - a).Length(), 0.4f);
+        // A new point at the depth of the current one.
+        CurveSet next;
+        next.currentPoint = next.AddPoint(rb, radius);
+        const int added = next.AddPointAtCursor(at[0], at[1], 1);
+        ASSERT_GE(added, 0);
+        const float* q = next.points[added].position;
+        EXPECT_LT((cVec3(q[0], q[1], q[2]) - a).Length(), 0.4f);
+        pointerOver(b, to);
+        EXPECT_EQ(Outline.PointUnderCursor(), 1);
+        EXPECT_LT((AxisConstrainedDragFor(0, a, at, to) - (b - a)).Length(), 0.8f);
+        pointerOver(mid, at);
+        int far = -1, near = -1;
+        EXPECT_TRUE(set.PickSegment(at[0], at[1], far, near));
+        EXPECT_TRUE((far == pa && near == pb) || (far == pb && near == pa));
+    }
+    PickSurface.points.Free();
+    Outline.points.Free();
 }
 
 TEST_F(VoxelInput, TheCtrlConstrainedPlaneDragMovesAlongTheNormalOnly) {

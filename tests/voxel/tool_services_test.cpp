@@ -223,14 +223,20 @@ TEST_F(AxisDrag, PointOperationCopiesBecomePickedPointsDrawnAsMarkers) {
     EXPECT_EQ(t[0].color[1], 0);
     EXPECT_EQ(t[6].color[1], 255);
     EXPECT_EQ(t[6].color[0], 0);
-    // The point under the cursor is white.
-    cVec3 s(1, 2, 0);
-    paint::WorldToScreen(s);
-    app::SetCursorOverride(true, s.x, s.y);
+    // The point under the cursor is white (the pointer counts y up, the
+    // projected points y down).
+    paint::ScreenProjection projection;
+    projection.viewProjection = camera.viewProjection;
+    projection.width = 400;
+    projection.height = 200;
+    paint::SetScreenProjectionOverride(&projection);
+    const comms::cVec4 s = camera.worldToPixel.TransformPoint(cVec3(1, 2, 0));
+    app::SetCursorOverride(true, s.x / s.w, s.y / s.w);
     EXPECT_EQ(PickedPointUnderCursor(), 0);
     comms::RenderSystem::ScreenTriangles().count = 0;
     DrawPickedPoints();
     app::SetCursorOverride(false, 0, 0);
+    paint::SetScreenProjectionOverride(nullptr);
     EXPECT_EQ(t[0].color[1], 255);
     EXPECT_EQ(t[0].color[2], 255);
     comms::RenderSystem::ScreenTriangles().count = 0;

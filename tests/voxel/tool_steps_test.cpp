@@ -313,37 +313,37 @@ TEST_F(CageFit, FitBoxesTheMarkedVerticesOnTheCountedSide) {
     FillCache(volume, [](const cVec3& p) { return std::fabs(p.x) <= 4 && std::fabs(p.y) <= 2 ? 100 : 0; });
     cage.Fit();
     EXPECT_EQ(Steps(), 1);
-    EXPECT_NEAR((cage.frame.centre - cVec3(0, 0, 0)).Length(), 0, 1e-5f);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 4);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[1], 2);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[2], 0);
+    EXPECT_NEAR((cage.CP.Pos - cVec3(0, 0, 0)).Length(), 0, 1e-5f);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 4);
+    EXPECT_FLOAT_EQ(cage.CP.Side(1), 2);
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 0);
     // Symmetry X: only x at or beyond the centre counts.
     paint::SymmetryFlags = 1;
     cage.Fit();
-    EXPECT_FLOAT_EQ(cage.frame.centre.x, 2);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 2);
+    EXPECT_FLOAT_EQ(cage.CP.Pos.x, 2);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 2);
     // Nothing marked: the cage stays.
     FillCache(volume, [](const cVec3&) { return 10; });
     cage.Fit();
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 2);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 2);
 }
 
 TEST_F(CageFit, Fit2TakesTheAxesFromTheGrowthOfTheMarking) {
     // Weights growing along Y (all above 10).
     FillCache(volume, [](const cVec3& p) { return int(20 + 5 * (p.y + 10)); });
     ASSERT_TRUE(cage.Fit2());
-    const cVec3 s = cage.frame.axes[1], p = cage.frame.axes[2], c = cage.frame.axes[0];
+    const cVec3 s = cage.CP.Axis(1), p = cage.CP.Axis(2), c = cage.CP.Axis(0);
     EXPECT_NEAR((s - cVec3(0, 1, 0)).Length(), 0, 1e-4f);
     EXPECT_NEAR((p - cVec3(0, 0, 1)).Length(), 0, 1e-4f);  // X x Y
     EXPECT_NEAR((c - cVec3::Cross(p, s)).Length(), 0, 1e-4f);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 10);
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[1], 10);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 10);
+    EXPECT_FLOAT_EQ(cage.CP.Side(1), 10);
     // No marked vertex: false, the frame left reset.
     FillCache(volume, [](const cVec3&) { return 0; });
-    cage.frame.halfSize[0] = 3;
+    cage.CP.Side(0) = 3;
     EXPECT_FALSE(cage.Fit2());
-    EXPECT_EQ(cage.frame.halfSize[0], 50);
-    EXPECT_EQ(cage.frame.axes[1].y, 1);
+    EXPECT_EQ(cage.CP.Side(0), 50);
+    EXPECT_EQ(cage.CP.Axis(1).y, 1);
 }
 
 TEST_F(CageFit, ThroughAllVolumesJoinsTheShownVolumesAndGhostsOnlyWhenAllowed) {
@@ -355,18 +355,18 @@ TEST_F(CageFit, ThroughAllVolumesJoinsTheShownVolumesAndGhostsOnlyWhenAllowed) {
     VisibleInstances.Free();
     VoxLayerTree.CollectInstances(VisibleInstances, true, true);
     cage.Fit();
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 10);  // x from -10 to 10
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[2], 2.5f);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 10);  // x from -10 to 10
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 2.5f);
     ghost->Ghost = true;
     VisibleInstances.Free();
     VoxLayerTree.CollectInstances(VisibleInstances, true, true);
     cage.ResetFrame();
     cage.Fit();
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[0], 1);  // x 8 .. 10 only
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 1);  // x 8 .. 10 only
     GhostVolumes = 1;  // "Do_action_no_pick"
     cage.ResetFrame();
     cage.Fit();
-    EXPECT_FLOAT_EQ(cage.frame.halfSize[2], 2.5f);
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 2.5f);
 }
 
 // ---- benchmark path

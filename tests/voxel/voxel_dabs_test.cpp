@@ -538,8 +538,9 @@ TEST_F(AreaDabs, FreeFormSelectionStrokesDoNothingElse) {
     EXPECT_FLOAT_EQ(paint::BorderWidth, 2.5f);  // no area operation ran
     tool.SHandler.UseFreeForm = false;
     tool.SHandler.shown = false;
-    // A free-form primitive takes the dab in mode 38; another shape leaves
-    // it to the mode's rule, which does nothing there.
+    // A free-form primitive takes the dab in mode 38, after a primitive undo
+    // step; another shape leaves it to the mode's rule, which does nothing
+    // there.
     CurrentVoxMode = 38;
     CurrentPrimitive.object = new FreeFormPrim();
     EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 1);
@@ -547,7 +548,7 @@ TEST_F(AreaDabs, FreeFormSelectionStrokesDoNothingElse) {
     CurrentPrimitive.object = new BasePrim();
     EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 0);
     CurrentPrimitive.ResetMembers(&CurrentPrimitive);
-    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    EXPECT_EQ(scene::UndoStore().cursor, 2);
     scene::UndoStore() = scene::UndoStoreState{};
 }
 

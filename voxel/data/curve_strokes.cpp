@@ -97,7 +97,7 @@ int FinishStroke(CurveSet& set, int mode) {
 int PickMergeObjectAt(float x, float y) {
     if (CurrentVoxMode != 40 || !MergeObject.mesh || !MergeObject.preview) return 0;
     const comms::PolyMesh& mesh = *MergeObject.mesh;
-    const comms::cSeg ray = ui::GetPickRay(x, y);
+    const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     cVec3 d = ray.end - ray.start;
     if (!(d.Normalize() > 0)) return 2;
     const comms::cMat4& m = VoxelSculptTool::placementMatrix;

@@ -73,7 +73,7 @@ bool FitsLocalIndexRange(const SurfaceEditMesh& mesh) {
 }  // namespace
 
 bool AddOffsetShell(SurfaceEditMesh& mesh, float distance) {
-    if (!mesh.volume || !FitsLocalIndexRange(mesh)) return false;
+    if (!mesh.volume || !std::isfinite(distance) || !FitsLocalIndexRange(mesh)) return false;
     EdgeTable& edges = mesh.edgeFaces;
     EdgeTable::Iterator it;
 
@@ -164,18 +164,23 @@ bool AddOffsetShell(SurfaceEditMesh& mesh, float distance) {
     return true;
 }
 
-// The hull of a surface-mode volume: an inner sheet t inside the surface,
-// the cells written back (normals recomputed, degenerate triangles dropped).
-void MakeSurfaceHull(VolumeObject& volume, float thickness) {
-    if (volume.proxy || !volume.surfaceMode || !std::isfinite(thickness)) return;
+bool AddOffsetShellToVolume(VolumeObject& volume, float distance) {
+    if (!std::isfinite(distance)) return false;
     volume.AssignVertexIds();
     SurfaceEditMesh mesh;
     mesh.BuildWholeVolume(volume);
-    // The cell normals point into the solid.
-    if (!AddOffsetShell(mesh, thickness)) return;
+    if (!AddOffsetShell(mesh, distance)) return false;
     RecomputeVolumeNormals(volume);
     CompactVolumeTriangles(volume);
     volume.octreeRebuild = 1;
+    return true;
+}
+
+// The hull of a surface-mode volume: an inner sheet t inside the surface
+// (the cell normals point into the solid).
+void MakeSurfaceHull(VolumeObject& volume, float thickness) {
+    if (volume.proxy || !volume.surfaceMode) return;
+    AddOffsetShellToVolume(volume, thickness);
 }
 
 }  // namespace voxel

@@ -17,4 +17,10 @@ namespace voxel {
 // could go past its 16-bit local index range.
 bool AddOffsetShell(SurfaceEditMesh& mesh, float distance);
 
+// The same over the whole surface of a volume: the working mesh built over
+// every meshed cell, the shell added, the cells written back (normals
+// recomputed, degenerate triangles dropped). False, the volume unchanged,
+// for a distance that is not finite or a cell that cannot take the copies.
+bool AddOffsetShellToVolume(VolumeObject& volume, float distance);
+
 }  // namespace voxel

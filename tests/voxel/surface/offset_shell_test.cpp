@@ -11,10 +11,12 @@
 
 #include "hand_mesh.h"
 #include "tests/voxel/field_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/param_commands.h"
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/offset_shell.h"
+#include "voxel/tool_services.h"
 
 namespace voxel::testing {
 namespace {
@@ -155,6 +157,32 @@ TEST(SurfaceOffsetShell, OpenPatchAcrossTwoCellsClosesAndAClosedSurfaceGetsNoWal
     }
 }
 
+TEST(SurfaceOffsetShell, CopiesTakeTheColoursOfTheirSources) {
+    HandMesh h;
+    CellMesh& m = h.NewCell();
+    const VertexId a = h.Vertex(cVec3(0, 0, 0), {&m}), b = h.Vertex(cVec3(1, 0, 0), {&m}),
+                   c = h.Vertex(cVec3(0, 1, 0), {&m});
+    h.Triangle(m, a, b, c);
+    h.Finish();
+    CellMeshLayer* layer = m.GetLayer(5);
+    ASSERT_NE(layer, nullptr);
+    const uint32_t colour[3] = {0xff0000ffu, 0xff00ff00u, 0xffff0000u};
+    for (const VertexId id : {a, b, c}) {
+        layer->Colors[h.Local(id, m)] = colour[id - a];
+        h.mesh.vertexColours.PushFront(id, VertexColourEntry{5, colour[id - a]});
+    }
+    const VertexId next = h.volume.vertexIdPool.lastIssued + 1;
+    ASSERT_TRUE(AddOffsetShell(h.mesh, 1.0f));
+    for (int i = 0; i < m.layers.Count(); ++i) EXPECT_EQ(m.layers[i].Colors.Count(), m.vertices.Count());
+    layer = m.FindLayer(5);
+    ASSERT_NE(layer, nullptr);
+    for (const VertexId id : {a, b, c}) {
+        const int local = h.Local(next + (id - a), m);
+        ASSERT_GE(local, 0);
+        EXPECT_EQ(layer->Colors[local], colour[id - a]);
+    }
+}
+
 TEST(SurfaceOffsetShell, CellPastItsLocalIndexRangeIsRefusedUnchanged) {
     HandMesh h;
     CellMesh& m = h.NewCell();
@@ -172,6 +200,7 @@ TEST(SurfaceOffsetShell, CellPastItsLocalIndexRangeIsRefusedUnchanged) {
     const int vertices = m.vertices.Count(), indices = m.indices.Count();
     const int32_t lastId = h.volume.vertexIdPool.lastIssued;
     EXPECT_FALSE(AddOffsetShell(h.mesh, 1.0f));
+    EXPECT_FALSE(AddOffsetShell(h.mesh, INFINITY));
     EXPECT_EQ(m.vertices.Count(), vertices);
     EXPECT_EQ(m.vertexIds.Count(), vertices);
     EXPECT_EQ(m.indices.Count(), indices);
@@ -235,6 +264,33 @@ TEST_F(SurfaceHull, BallGetsAClosedInnerSheetThicknessInside) {
     MakeSurfaceHull(*v, NAN);
     DirectedEdges(meshes, &before);
     EXPECT_EQ(before, after);
+}
+
+TEST_F(SurfaceHull, ShellCommandClosesAnOpenSheet) {
+    VolumeObject* v = NewSurfaceVolume();
+    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    // A 3 x 2 sheet of squares in z = 2, normals up.
+    int corner[4][3];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j) corner[i][j] = Vertex(m, 1.0f + float(i), 1.0f + float(j), 2.0f);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            Triangle(m, corner[i][j], corner[i + 1][j], corner[i + 1][j + 1]);
+            Triangle(m, corner[i][j], corner[i + 1][j + 1], corner[i][j + 1]);
+        }
+    CurrentVolume = v;
+    testing_support::ModalAnswers answers({1});
+    RunLayerParamCommand(nullptr, "Shell");
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |ShellDescription");
+
+    int triangles = 0;
+    ExpectClosedShell(DirectedEdges({&m}, &triangles));
+    EXPECT_EQ(triangles, 2 * 12 + 2 * 10);  // both sheets and two walls a border edge
+    ASSERT_EQ(m.vertexIds.Count(), m.vertices.Count());
+    ASSERT_EQ(m.vertices.Count(), 24);
+    // The copies lie the record's thickness (1.0) above the sheet.
+    for (int i = 12; i < 24; ++i) EXPECT_FLOAT_EQ(m.vertices[i].position[2], 3.0f) << i;
 }
 
 }  // namespace

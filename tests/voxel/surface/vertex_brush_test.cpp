@@ -108,6 +108,24 @@ TEST_F(VertexBrush, NothingMovesWithoutDepthOrBelowTheSmallestMove) {
     }
 }
 
+TEST_F(VertexBrush, NoiseBlendsBetweenThePlaceAndTheTarget) {
+    // The grid lies on integer points, where the lattice noise is 0.5: the
+    // move is noise factor x 0.5 of the full one (above 2 it overshoots).
+    auto moveWith = [](float factor) {
+        HandMesh h;
+        CellMesh& a = h.NewCell();
+        auto id = h.Grid(4, 4, a, a, 4, false);
+        VertexBrushAction action;
+        action.SetKind(kBuildKind);
+        action.SetNoise(factor, 0.0f, false, 0, 0);
+        h.mesh.ApplyVertexBrush(action);
+        return Z(id[1][2]);
+    };
+    const float full = moveWith(0);
+    ASSERT_LT(full, -1e-3f);
+    for (const float factor : {1.0f, 2.0f, 4.0f}) EXPECT_NEAR(moveWith(factor), full * factor * 0.5f, 1e-5f) << factor;
+}
+
 TEST_F(VertexBrush, StrengthSignFollowsInversionAndCtrl) {
     struct Case {
         bool inverted, ctrl;
