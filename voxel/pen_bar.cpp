@@ -31,8 +31,6 @@ int MuscleType = 0;
 float SplitBorderWidth = 0.5f;
 float SurfaceSampling = 1.0f;
 float PoseMaskOpacity = 1.0f;
-float PenBarSmoothDegree = 0.5f;
-float PenBarDepth = 1.0f;
 
 namespace {
 
@@ -55,7 +53,7 @@ void RadiusGroup() {
 
 void DepthGroup() {
     ui::AddPanelToggle(&paint::AllowDepthVariation, "ALLOW_DEPTH_VAR_HINT", 0);
-    ui::AddPanelSlider("PEN_DEPTH", "PEN_DEPTH_HINT", 160, 0.0f, 2.0f, &PenBarDepth);
+    ui::AddPanelSlider("PEN_DEPTH", "PEN_DEPTH_HINT", 160, 0.0f, 2.0f, &ui::opt::GeneralPen.DeepDegree);
     Sep();
 }
 
@@ -234,7 +232,7 @@ void VoxelSculptTool::BuildPenPanel() {
             DepthGroup();
         } else if (mode != 14 && mode != 15 && mode != 27 && mode != 31 && mode != 38) {
             ui::AddPanelToggle(&paint::AllowSmoothVariation, "ALLOW_SMOOTH_VAR_HINT", 0);
-            ui::AddPanelSlider("SMOOTH_DEG", "SMOOTH_DEG_HINT", 100, 0, 1, &PenBarSmoothDegree);
+            ui::AddPanelSlider("SMOOTH_DEG", "SMOOTH_DEG_HINT", 100, 0, 1, &paint::SmoothDegree);
             Sep();
         }
     }

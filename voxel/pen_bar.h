@@ -15,8 +15,6 @@ extern int MuscleType;                              // mode 37: "Muscle1", "Musc
 extern float SplitBorderWidth;                      // modes 28-30
 extern float SurfaceSampling;                       // "Sampling" of mode 44
 extern float PoseMaskOpacity;                       // "MASK_OPACITY" of mode 16
-extern float PenBarSmoothDegree;                    // "SMOOTH_DEG"
-extern float PenBarDepth;                           // the depth group's "PEN_DEPTH"
 
 // "SMOOTHTYPES" (0 "Smooth" .. 8 "DetalizeMore") and "GHOSTACTIVE", made on
 // first use (in an unattended run "GHOSTACTIVE" holds only 0 and 3).

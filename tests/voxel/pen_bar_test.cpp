@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
+#include "paint/modificators.h"
 #include "paint/stroke_state.h"
 #include "ui/menus.h"
+#include "ui/option_values.h"
 #include "ui/panel_builders.h"
 #include "ui/panels.h"
+#include "ui/slider.h"
 #include "ui/text_widgets.h"
 #include "voxel/extension.h"
 #include "voxel/pen_bar.h"
@@ -80,6 +83,28 @@ TEST_F(PenBar, ModesAddTheirControls) {
         const std::vector<std::string> names = Build(c.mode);
         for (const char* p : c.present) EXPECT_TRUE(Has(names, p)) << c.mode << " " << p;
         for (const char* a : c.absent) EXPECT_FALSE(Has(names, a)) << c.mode << " " << a;
+    }
+}
+
+// The radius, depth and smoothing fields edit the values the dabs read: the
+// pen's radius, its depth (the global strength) and its smoothing degree.
+TEST_F(PenBar, ThePenFieldsEditTheValuesTheDabsRead) {
+    const struct {
+        int mode;
+        const char* name;
+        float* value;
+    } cases[] = {
+        {0, "$PEN_RADIUS", &paint::PenRadius},
+        {0, "$PEN_DEPTH", &ui::opt::GeneralPen.DeepDegree},
+        {42, "$SMOOTH_DEG", &paint::SmoothDegree},
+    };
+    for (const auto& c : cases) {
+        Build(c.mode);
+        ui::SimpleSlider* slider = nullptr;
+        for (ui::BaseWidget* w : bar.Children)
+            if (!w->Dead && w->Name == c.name) slider = dynamic_cast<ui::SimpleSlider*>(w);
+        ASSERT_NE(slider, nullptr) << c.name;
+        EXPECT_EQ(slider->FloatTarget, c.value) << c.name;
     }
 }
 
