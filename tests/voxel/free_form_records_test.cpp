@@ -281,6 +281,7 @@ TEST_F(FreeFormRecords, ResetButtonsWriteAPrimitiveStepThatUndoes) {
     EXPECT_EQ(back->CP.Pos.x, 9);
     CurrentPrimitive.ResetMembers(&CurrentPrimitive);
     scene::ClearUndoStore();
+    scene::FreeUndoMakers();
 }
 
 }  // namespace
