@@ -66,17 +66,14 @@ int TargetModel(scene::PaintScene& t, int side, float height, float shift) {
     return texels;
 }
 
-void ProjectFromPaintModel(benchmark::State& state) {
-    SourceModel();
-    const int savedWorkers = app::WorkerCount;
-    app::WorkerCount = 1;
-    paint::BakeTextureTool tool;
-    tool.projectionDepthLayer = 1;
+// Times the projection into fresh target models of the given size, height
+// and offset; building and freeing the targets is not timed.
+void TimeProjection(benchmark::State& state, paint::BakeTextureTool& tool, int size, float height, float offset) {
     int64_t texels = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto target = std::make_unique<scene::PaintScene>();
-        texels += TargetModel(*target, 1024, 0.3f, 0.0f);
+        texels += TargetModel(*target, size, height, offset);
         state.ResumeTiming();
         tool.ProjectDetail(scene::AppScene, *target);
         state.PauseTiming();
@@ -84,6 +81,15 @@ void ProjectFromPaintModel(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(texels);
+}
+
+void ProjectFromPaintModel(benchmark::State& state) {
+    SourceModel();
+    const int savedWorkers = app::WorkerCount;
+    app::WorkerCount = 1;
+    paint::BakeTextureTool tool;
+    tool.projectionDepthLayer = 1;
+    TimeProjection(state, tool, 1024, 0.3f, 0.0f);
     app::WorkerCount = savedWorkers;
     scene::AppScene.Clear(false);
 }
@@ -117,18 +123,7 @@ void ProjectFromVoxels(benchmark::State& state) {
     paint::BakeTextureTool tool;
     tool.projectionDepthLayer = 1;
     tool.projectionColourLayer = 0;
-    int64_t texels = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto target = std::make_unique<scene::PaintScene>();
-        texels += TargetModel(*target, 256, 18.0f, 12.0f);
-        state.ResumeTiming();
-        tool.ProjectDetail(scene::AppScene, *target);
-        state.PauseTiming();
-        target.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(texels);
+    TimeProjection(state, tool, 256, 18.0f, 12.0f);
     app::WorkerCount = savedWorkers;
     voxel::VisibleInstances.Free();
     voxel::VoxLayerTree.ChildObjects.ResetMembers(&voxel::VoxLayerTree.ChildObjects);
