@@ -233,6 +233,28 @@ public:
     // nothing when the pen depth is 0.
     void ApplyVertexBrush(VertexBrushAction action);
 
+    // ---- collision repair (collision_repair.cpp)
+
+    // Removes the faces of faces (built by BuildFaceTree just before) that
+    // cut through other faces or sit on broken or folded edges, and closes
+    // the holes again; with joinLoops two holes linked by an intersection
+    // become one loop (the colliding sheets fuse), with backupCells every
+    // cell is backed up for undo before it changes and inner shells go.
+    void RepairSelfIntersections(bool joinLoops, bool backupCells);
+
+    // ---- whole-mesh clean-up (cleanup_passes.cpp)
+
+    // Collapses the interior edges shorter than scale times the dab falloff
+    // at their midpoints, shortest first.
+    void CollapseShortestEdgesFirst(float scale);
+    // The same, only where the edge's two faces lie flat to each other.
+    void CollapseFlatShortEdges(float scale);
+    // Replaces the faces away from the pinned rim by a new advancing-front
+    // patch whose new vertices are placed onto the old surface; the Free
+    // form leaves the new vertices where the front put them.
+    void RemeshInterior();
+    void RemeshInteriorFree();
+
     // ---- builds (each empties its tables first and sets volume)
 
     // The cells of the set: the triangles in the current dab region (box
