@@ -2,17 +2,20 @@
 // under a stroke and relaxing 20,000 triangles, smoothing the colours of
 // 10,000 vertices, the screen-area dab over 100,000 cells on 8 threads, and
 // the parallel gather of 200,000 vertices; the screen-area cut of a surface
-// of 100,000 triangles and the mesh boolean of two finely split boxes of
-// about 150,000 triangles in all.
+// of 100,000 triangles, the mesh boolean of two finely split boxes of
+// about 150,000 triangles in all, and one BuildClay dab on a polygonised
+// ball of about 20,000 triangles.
 
 #include <benchmark/benchmark.h>
 
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "paint/brush_dabs.h"
+#include "paint/general_pen.h"
 #include "paint/layers.h"
 #include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
@@ -24,6 +27,7 @@
 #include "voxel/cell_set.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/sample_gather.h"
+#include "voxel/surface/clay_brushes.h"
 #include "voxel/surface_cut.h"
 #include "voxel/tool_ops.h"
 #include "voxel/volume.h"
@@ -252,5 +256,86 @@ void MeshBooleanBoxes(benchmark::State& state) {
     state.counters["failed"] = failed;
 }
 BENCHMARK(MeshBooleanBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A ball of radius r around the volume's origin, polygonised from its
+// samples and numbered, with the octree over its meshes.
+VolumeObject* PolygonisedBall(float r) {
+    auto* v = new VolumeObject();
+    v->surfaceMode = 1;
+    const int c = int(std::ceil((r + 3) / 8));
+    for (int cz = -c; cz < c; ++cz)
+        for (int cy = -c; cy < c; ++cy)
+            for (int cx = -c; cx < c; ++cx) {
+                VoxelCell* cell = v->GetCell(cx, cy, cz, true);
+                cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
+                for (int k = 0; k < 9; ++k)
+                    for (int j = 0; j < 9; ++j)
+                        for (int i = 0; i < 9; ++i) {
+                            const float x = float(cx * 8 + i) - 0.3f, y = float(cy * 8 + j) + 0.2f,
+                                        z = float(cz * 8 + k) - 0.1f;
+                            const float d = r - std::sqrt(x * x + y * y + z * z);
+                            cell->samples[i + 9 * (j + 9 * k)] =
+                                uint16_t(std::clamp(d / 4 + 0.5f, 0.0f, 1.0f) * 65535);
+                        }
+                cell->CompactIfUniform(false, false);
+            }
+    for (int cz = -c; cz < c; ++cz)
+        for (int cy = -c; cy < c; ++cy)
+            for (int cx = -c; cx < c; ++cx) v->PolygoniseCell(cx, cy, cz);
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh || cell->mesh->vertices.Count() == 0) return;
+        VolumeBox box = VolumeBox::Empty();
+        for (int k = 0; k < cell->mesh->vertices.Count(); ++k) box.Grow(cell->mesh->vertices[k].position);
+        v->octree.SetNode(0, x, y, z, box);
+    });
+    v->octree.Update(*v);
+    v->AssignVertexIds();
+    return v;
+}
+
+// One BuildClay dab of radius 4 (pen radius 4, Detail 1.2) on the top of a
+// fresh ball each time: gather, build, flips, refinement, smoothing, vertex
+// move and write-back.
+void BuildClayDabOnBall(benchmark::State& state) {
+    float depth = 0, radius = 0;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    paint::GetPenParam("GeneralPen::PenRadius", &radius);
+    paint::SetPenParam("GeneralPen::DeepDegree", 1.0f);
+    paint::SetPenParam("GeneralPen::PenRadius", 4.0f);
+    BuildClay brush;
+    const float r = 23.0f;
+    int triangles = 0, after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VolumeObject* v = PolygonisedBall(r);
+        triangles = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) triangles += c->mesh->indices.Count() / 3;
+        });
+        CurrentVolume = v;
+        paint::DabList.Clear();
+        paint::BrushDab dab;
+        dab.Normal.Set(0, 0, 1);
+        dab.Place(comms::cVec3(0.3f, -0.2f, 0.1f + r), 4.0f);
+        paint::DabList.AddDab(dab);
+        state.ResumeTiming();
+        brush.ApplyDab();
+        state.PauseTiming();
+        after = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) after += c->mesh->indices.Count() / 3;
+        });
+        CurrentVolume = nullptr;
+        CommitVolumeBackups();
+        delete v;
+        state.ResumeTiming();
+    }
+    paint::DabList.Clear();
+    paint::SetPenParam("GeneralPen::DeepDegree", depth);
+    paint::SetPenParam("GeneralPen::PenRadius", radius);
+    state.counters["triangles"] = triangles;
+    state.counters["after"] = after;  // with the refinement under the dab
+}
+BENCHMARK(BuildClayDabOnBall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
