@@ -49,9 +49,6 @@
 
 namespace voxel {
 
-// Will refine, smooth, move and write back the surface under a clay dab.
-void RunClayDab(ClayBrush&) {}
-
 // Will repair the self-intersections of a working mesh: nothing is removed.
 void SurfaceEditMesh::RepairSelfIntersections(bool, bool) {}
 
