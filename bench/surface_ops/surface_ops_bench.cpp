@@ -10,10 +10,10 @@
 
 #include <tbb/task_arena.h>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "bench/voxel_ball.h"
 #include "paint/brush_dabs.h"
 #include "paint/general_pen.h"
 #include "paint/layers.h"
@@ -257,42 +257,6 @@ void MeshBooleanBoxes(benchmark::State& state) {
 }
 BENCHMARK(MeshBooleanBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A ball of radius r around the volume's origin, polygonised from its
-// samples and numbered, with the octree over its meshes.
-VolumeObject* PolygonisedBall(float r) {
-    auto* v = new VolumeObject();
-    v->surfaceMode = 1;
-    const int c = int(std::ceil((r + 3) / 8));
-    for (int cz = -c; cz < c; ++cz)
-        for (int cy = -c; cy < c; ++cy)
-            for (int cx = -c; cx < c; ++cx) {
-                VoxelCell* cell = v->GetCell(cx, cy, cz, true);
-                cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
-                for (int k = 0; k < 9; ++k)
-                    for (int j = 0; j < 9; ++j)
-                        for (int i = 0; i < 9; ++i) {
-                            const float x = float(cx * 8 + i) - 0.3f, y = float(cy * 8 + j) + 0.2f,
-                                        z = float(cz * 8 + k) - 0.1f;
-                            const float d = r - std::sqrt(x * x + y * y + z * z);
-                            cell->samples[i + 9 * (j + 9 * k)] =
-                                uint16_t(std::clamp(d / 4 + 0.5f, 0.0f, 1.0f) * 65535);
-                        }
-                cell->CompactIfUniform(false, false);
-            }
-    for (int cz = -c; cz < c; ++cz)
-        for (int cy = -c; cy < c; ++cy)
-            for (int cx = -c; cx < c; ++cx) v->PolygoniseCell(cx, cy, cz);
-    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-        if (!cell->mesh || cell->mesh->vertices.Count() == 0) return;
-        VolumeBox box = VolumeBox::Empty();
-        for (int k = 0; k < cell->mesh->vertices.Count(); ++k) box.Grow(cell->mesh->vertices[k].position);
-        v->octree.SetNode(0, x, y, z, box);
-    });
-    v->octree.Update(*v);
-    v->AssignVertexIds();
-    return v;
-}
-
 // One BuildClay dab of radius 4 (pen radius 4, Detail 1.2) on the top of a
 // fresh ball each time: gather, build, flips, refinement, smoothing, vertex
 // move and write-back.
@@ -307,7 +271,7 @@ void BuildClayDabOnBall(benchmark::State& state) {
     int triangles = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        VolumeObject* v = PolygonisedBall(r);
+        VolumeObject* v = voxel_bench::BuildBallVolume(r);
         triangles = 0;
         ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
             if (c->mesh) triangles += c->mesh->indices.Count() / 3;
@@ -316,7 +280,7 @@ void BuildClayDabOnBall(benchmark::State& state) {
         paint::DabList.Clear();
         paint::BrushDab dab;
         dab.Normal.Set(0, 0, 1);
-        dab.Place(comms::cVec3(0.3f, -0.2f, 0.1f + r), 4.0f);
+        dab.Place(comms::cVec3(0, 0, r), 4.0f);
         paint::DabList.AddDab(dab);
         state.ResumeTiming();
         brush.ApplyDab();
