@@ -71,6 +71,27 @@ TEST(FieldSurface, NoSignChangeBuildsNothingAndTheBoxStopsTheWalk) {
     for (int i = 0; i < part.vertices.Count(); ++i) EXPECT_GT(part.vertices[i].position.x, 2.5f);
 }
 
+// Over the unit cell: 0 at the corners of the floor but -1 at the origin,
+// 1 at the corners of the ceiling.
+float FloorOfZeros(const cVec3& p) {
+    const float step = std::floor(p.z + 0.5f);
+    const bool origin = p.x < 0.5f && p.y < 0.5f && std::fabs(p.z) < 0.5f;
+    return step - (origin ? 1.0f : 0.0f);
+}
+
+TEST(FieldSurface, ACornerOfZeroCountsAsBelow) {
+    comms::RandomSeed(11);
+    CsgMesh mesh;
+    comms::cMat4 grid;
+    grid.SetIdentity();
+    // The box holds no new vertex, so only the seed cell is polygonised:
+    // with the floor below the level it is cut by a quad (two triangles);
+    // were the zeros above, only the origin corner would be cut off (one).
+    BuildFieldSurface(mesh, grid, FloorOfZeros, cVec3(0.1f, 0.1f, 0.1f), cVec3(0.9f, 0.9f, 0.9f), 1.0f);
+    EXPECT_EQ(mesh.triangles.Count(), 2);
+    EXPECT_EQ(mesh.vertices.Count(), 4);
+}
+
 TEST(CsgMeshFill, TrianglesKeepCornersAndRefuseRepeats) {
     CsgMesh m;
     EXPECT_EQ(m.AddVertex(0, 0, 0, -1, 7, 0, 0), 0);
