@@ -11,6 +11,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "voxel/area_dab.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
@@ -166,6 +167,26 @@ TEST_F(SurfacePieces, DecomposeMakesOneLayerPerPieceAndKeepsTheSource) {
     }
     EXPECT_EQ(total, before);
     EXPECT_EQ(CurrentVolume, v);
+}
+
+TEST_F(SurfacePieces, CachedVolumeShowsTheProxyWarningAndIsLeftAlone) {
+    VolumeObject* v = TwoTriangles(false);
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    v->proxy = 1;
+    const int before = Triangles(*v);
+    testing_support::ModalAnswers answers({1});
+    DecomposeSurface();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |ProxyWarning");
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(Triangles(*v), before);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);
+    v->proxy = 0;
+    v->surfaceMode = 0;  // a voxel-mode volume is left alone as well
+    DecomposeSurface();
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(answers.asked.size(), 1u);
 }
 
 TEST_F(SurfacePieces, OnePieceGivesOneLayerWithTheWholeSurface) {
