@@ -52,12 +52,6 @@ namespace voxel {
 // Will refine, smooth, move and write back the surface under a clay dab.
 void RunClayDab(ClayBrush&) {}
 
-// Will run the whole-mesh clean-up passes: the mesh stays as it is.
-void SurfaceEditMesh::CollapseShortestEdgesFirst(float) {}
-void SurfaceEditMesh::CollapseFlatShortEdges(float) {}
-void SurfaceEditMesh::RemeshInterior() {}
-void SurfaceEditMesh::RemeshInteriorFree() {}
-
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
 void UpdateAllVoxelSurfaces() {}
