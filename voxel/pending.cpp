@@ -49,9 +49,6 @@
 
 namespace voxel {
 
-// Will refine, smooth, move and write back the surface under a clay dab.
-void RunClayDab(ClayBrush&) {}
-
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
 void UpdateAllVoxelSurfaces() {}

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "paint/brush_dabs.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
@@ -23,16 +22,6 @@ namespace voxel::testing {
 namespace {
 
 using comms::cVec3;
-
-struct DabGuard {
-    DabGuard() { paint::DabList.Clear(); }
-    ~DabGuard() { paint::DabList.Clear(); }
-    void Add(const cVec3& c, float r) {
-        paint::BrushDab d;
-        d.Place(c, r);
-        paint::DabList.AddDab(d);
-    }
-};
 
 TEST(CollapseQueue, BucketsByLengthNewestFirstAndTheTopNeverTaken) {
     const struct {
