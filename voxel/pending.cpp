@@ -134,8 +134,6 @@ void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}
-// Will consolidate the cells of a whole-volume set.
-void CellTriSet::ConsolidateCells() {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -377,7 +375,6 @@ bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 // change no cell and give the origin.
 comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
 void ApplyAreaDabCopy(VolumeObject&, const comms::cMat4&) {}
-void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.

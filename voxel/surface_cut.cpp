@@ -19,6 +19,7 @@
 #include "voxel/field_surface.h"
 #include "voxel/surface_cut.h"
 #include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
@@ -289,6 +290,34 @@ bool CutSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
     });
     CurrentVolume = keep;
     return done;
+}
+
+namespace {
+
+float AreaFieldAt(float x, float y, float z) { return ScreenAreaField(cVec3(x, y, z)); }
+
+}  // namespace
+
+void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
+    SetScreenAreaFieldMatrix(matrix);
+    VolumeObject* keep = CurrentVolume;
+    CurrentVolume = &volume;
+    ApplyDabToCurrentVolume([&](const comms::cMat4&) {
+        VolumeObject* v = CurrentVolume;
+        if (!v) return;
+        // The field sees the volume as the alternate volume is placed (under
+        // the symmetry driver: the copy's mirrored placement).
+        const VolumeObject* placed = CurrentVolumeAlt ? CurrentVolumeAlt : v;
+        const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
+        paint::ScreenProjection local = paint::CurrentScreenProjection();
+        paint::SetScreenProjectionOverride(&local);
+        SetScreenAreaFieldMatrix(placed->volumeToWorld);
+        v->SubtractShapeFromSurface(AreaFieldAt);
+        SetScreenAreaFieldMatrix(matrix);
+        paint::SetScreenProjectionOverride(previous);
+    });
+    CurrentVolume = keep;
+    volume.changedMark = 1;
 }
 
 }  // namespace voxel

@@ -3,7 +3,9 @@
 // operations on voxel surfaces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,67 @@ TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
     BrushShiftFlag = true;
     EXPECT_NEAR(ScreenAreaField(cVec3(8, 0, 4)), -15.0f, 0.6f);
     BrushShiftFlag = false;
+}
+
+// A 6 x 6 grid of vertices (volume 1 .. 6, z 4, 12.5 pixels apart in the
+// window) in cell 0 with its centre square (volume 3 .. 4) left open.
+VolumeObject* HoledGrid(AreaScene&) {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(0.25f, 0.25f, 0.25f)) *
+                    comms::cMat4::TranslationXYZ(-0.875f, -0.875f, 0));
+    CellMesh& m = SurfaceScene::MeshAt(*v, 0, 0, 0);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) SurfaceScene::Vertex(m, 1.0f + i, 1.0f + j, 4);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            if (i == 2 && j == 2) continue;
+            const int a = j * 6 + i;
+            SurfaceScene::Triangle(m, a, a + 1, a + 7);
+            SurfaceScene::Triangle(m, a, a + 7, a + 6);
+        }
+    v->FindCell(0, 0, 0)->UpdateMeshBounds(m.vertices);
+    return v;
+}
+
+// Edges of the volume's meshes used by one triangle only (by position).
+int OpenEdges(VolumeObject& v) {
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> uses;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        const CellMesh& m = *cell->mesh;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const float* a = m.vertices[m.indices[t + k]].position;
+                const float* b = m.vertices[m.indices[t + (k + 1) % 3]].position;
+                std::array<float, 3> p{a[0], a[1], a[2]}, q{b[0], b[1], b[2]};
+                if (q < p) std::swap(p, q);
+                ++uses[{p, q}];
+            }
+    });
+    int open = 0;
+    for (const auto& [edge, n] : uses) open += n == 1;
+    return open;
+}
+
+TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
+    VolumeObject* v = HoledGrid(*this);
+    AddBranch(&VoxLayerTree, v);
+    ASSERT_EQ(OpenEdges(*v), 24);  // the border's 20 and the hole's 4
+    // Volume 2.5 .. 4.5 in the window: the hole and its ring, not the border.
+    Rect(37.5f, 37.5f, 25, 25);
+    VolumeObject* other = NewSurfaceVolume();
+    CurrentVolume = other;
+    CurrentVolumeAlt = v;
+    CloseSurfaceByScreenArea(*v, v->volumeToWorld);
+    EXPECT_EQ(CurrentVolume, other);  // back after the run
+    EXPECT_EQ(OpenEdges(*v), 20);
+    EXPECT_EQ(v->changedMark, 1);
+    // A hole outside the area stays open.
+    VolumeObject* w = HoledGrid(*this);
+    CurrentVolumeAlt = w;
+    Rect(0, 0, 10, 10);
+    CloseSurfaceByScreenArea(*w, w->volumeToWorld);
+    EXPECT_EQ(OpenEdges(*w), 24);
 }
 
 // ---- the extensions
