@@ -49,16 +49,8 @@
 
 namespace voxel {
 
-// Will refine, smooth, move and write back the surface under a clay dab.
-void RunClayDab(ClayBrush&) {}
-
 // Will repair the self-intersections of a working mesh: nothing is removed.
 void SurfaceEditMesh::RepairSelfIntersections(bool, bool) {}
-// Will run the whole-mesh clean-up passes: the mesh stays as it is.
-void SurfaceEditMesh::CollapseShortestEdgesFirst(float) {}
-void SurfaceEditMesh::CollapseFlatShortEdges(float) {}
-void SurfaceEditMesh::RemeshInterior() {}
-void SurfaceEditMesh::RemeshInteriorFree() {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
