@@ -49,9 +49,6 @@
 
 namespace voxel {
 
-// Will repair the self-intersections of a working mesh: nothing is removed.
-void SurfaceEditMesh::RepairSelfIntersections(bool, bool) {}
-
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
 void UpdateAllVoxelSurfaces() {}
