@@ -50,16 +50,8 @@
 
 namespace voxel {
 
-// Will refine, smooth, move and write back the surface under a clay dab.
-void RunClayDab(ClayBrush&) {}
-
 // Will repair the self-intersections of a working mesh: nothing is removed.
 void SurfaceEditMesh::RepairSelfIntersections(bool, bool) {}
-// Will run the whole-mesh clean-up passes: the mesh stays as it is.
-void SurfaceEditMesh::CollapseShortestEdgesFirst(float) {}
-void SurfaceEditMesh::CollapseFlatShortEdges(float) {}
-void SurfaceEditMesh::RemeshInterior() {}
-void SurfaceEditMesh::RemeshInteriorFree() {}
 
 // Will find, outline and close the holes of the current volume's surface:
 // no hole is found, a press and a release are left to the tool.

@@ -2,13 +2,12 @@
 // one piece into another volume, and the "Decompose" command that gives
 // every piece a layer of its own.
 #include <cstring>
-#include <numeric>
-#include <vector>
 
 #include "voxel/area_dab.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/layer_commands.h"
+#include "voxel/surface/edit_mesh.h"
 #include "voxel/surface_parts.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
@@ -19,18 +18,10 @@ namespace voxel {
 
 namespace {
 
-int Find(std::vector<int>& parent, int i) {
-    while (parent[size_t(i)] != i) {
-        parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
-        i = parent[size_t(i)];
-    }
-    return i;
-}
-
-bool InPiece(const UniHash<uint32_t, int>& labels, uint32_t id, int piece) {
+bool InPiece(const ComponentTable& labels, uint32_t id, int piece) {
     if (piece < 0) return true;
-    const int* label = labels.Get(id & kVertexIdMask);
-    return label && *label == piece;
+    const ComponentEntry* label = labels.Get(StoredVertexId(id));
+    return label && label->component == piece;
 }
 
 void CopyMeshArrays(const CellMesh& from, CellMesh& to) {
@@ -51,49 +42,13 @@ void CopyMeshArrays(const CellMesh& from, CellMesh& to) {
 
 }  // namespace
 
-int LabelSurfacePieces(VolumeObject& volume, UniHash<uint32_t, int>& labels) {
-    labels.Free();
-    // Vertex id -> slot of the union-find, in the order the ids are met.
-    UniHash<uint32_t, int> slot(3517);
-    std::vector<int> parent;
-    std::vector<uint32_t> ids;
-    auto slotOf = [&](uint32_t id) {
-        if (const int* s = slot.Get(id)) return *s;
-        const int s = int(parent.size());
-        slot.Add(id, s);
-        parent.push_back(s);
-        ids.push_back(id);
-        return s;
-    };
-    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-        const CellMesh* mesh = cell->mesh;
-        if (!mesh) return;
-        const int n = mesh->vertices.Count();
-        if (mesh->vertexIds.Count() < n) return;
-        const int corners = mesh->indices.Count() / 3 * 3;
-        for (int t = 0; t < corners; t += 3) {
-            const int a = mesh->indices[t], b = mesh->indices[t + 1], c = mesh->indices[t + 2];
-            if (a >= n || b >= n || c >= n || (a == b && b == c)) continue;
-            const int sa = slotOf(mesh->vertexIds[a] & kVertexIdMask);
-            const int sb = slotOf(mesh->vertexIds[b] & kVertexIdMask);
-            const int sc = slotOf(mesh->vertexIds[c] & kVertexIdMask);
-            const int ra = Find(parent, sa);
-            parent[size_t(Find(parent, sb))] = ra;
-            parent[size_t(Find(parent, sc))] = ra;
-        }
-    });
-    // Pieces numbered in the order their first vertex was met.
-    std::vector<int> pieceOfRoot(parent.size(), -1);
-    int pieces = 0;
-    for (size_t i = 0; i < parent.size(); ++i) {
-        const int r = Find(parent, int(i));
-        if (pieceOfRoot[size_t(r)] < 0) pieceOfRoot[size_t(r)] = pieces++;
-        labels.Add(ids[i], pieceOfRoot[size_t(r)]);
-    }
-    return pieces;
+int LabelSurfacePieces(VolumeObject& volume, ComponentTable& labels) {
+    SurfaceEditMesh mesh;
+    mesh.BuildWholeVolume(volume);
+    return mesh.LabelComponents(labels, false);
 }
 
-void CopySurfacePiece(VolumeObject& source, VolumeObject& target, const UniHash<uint32_t, int>& labels, bool backup,
+void CopySurfacePiece(VolumeObject& source, VolumeObject& target, const ComponentTable& labels, bool backup,
                       int piece) {
     ForEachVolumeCell(source, [&](VoxelCell* from, int32_t x, int32_t y, int32_t z) {
         VoxelCell* to = target.GetCell(x, y, z, true, backup);
@@ -137,7 +92,7 @@ int DecomposeVolumeSurface(VolumeObject& volume, VoxTreeBranch* branch) {
     volume.surfaceMode = 1;
     ForEachVolumeCell(volume, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { volume.GetCell(x, y, z, false, true); });
     volume.AssignVertexIds();
-    UniHash<uint32_t, int> labels(3517);
+    ComponentTable labels(kEditTableBuckets);
     const int pieces = LabelSurfacePieces(volume, labels);
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     int made = 0;

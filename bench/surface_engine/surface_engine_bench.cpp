@@ -1,9 +1,12 @@
 // Per-dab costs of the surface engine's working mesh: a dab's build over the
-// cells under the brush with its write-back and triangle pass, and the
-// whole-volume build with a normal pass over every cell.
+// cells under the brush with its write-back and triangle pass, the
+// whole-volume build with a normal pass over every cell, and the
+// shortest-first collapse of a polygonised ball.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "bench/voxel_sheet.h"
@@ -63,5 +66,60 @@ void WholeVolumeBuildAndNormals(benchmark::State& state) {
     state.counters["triangles"] = 40 * 40 * 128;
 }
 BENCHMARK(WholeVolumeBuildAndNormals)->Unit(benchmark::kMillisecond);
+
+// A ball of radius r lattice units at the origin, polygonised, with ids.
+VolumeObject* Ball(float r) {
+    auto* v = new VolumeObject();
+    v->surfaceMode = 1;
+    const int reach = int(std::ceil((r + 3) / 8));
+    for (int cz = -reach; cz < reach; ++cz)
+        for (int cy = -reach; cy < reach; ++cy)
+            for (int cx = -reach; cx < reach; ++cx) {
+                VoxelCell* c = v->GetCell(cx, cy, cz, true);
+                c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+                for (int k = 0; k < 9; ++k)
+                    for (int j = 0; j < 9; ++j)
+                        for (int i = 0; i < 9; ++i) {
+                            const float x = float(cx * 8 + i), y = float(cy * 8 + j), z = float(cz * 8 + k);
+                            const float d = r - std::sqrt(x * x + y * y + z * z);
+                            c->samples[i + 9 * (j + 9 * k)] = uint16_t(std::clamp(d / 4 + 0.5f, 0.0f, 1.0f) * 65535);
+                        }
+                c->CompactIfUniform(false, false);
+            }
+    for (int cz = -reach; cz < reach; ++cz)
+        for (int cy = -reach; cy < reach; ++cy)
+            for (int cx = -reach; cx < reach; ++cx) v->PolygoniseCell(cx, cy, cz);
+    v->AssignVertexIds();
+    return v;
+}
+
+// CollapseShortestEdgesFirst over a ball of about 20,000 triangles under one
+// dab that holds it all; the build and the ball itself are not timed.
+void CollapseShortestFirstOnABall(benchmark::State& state) {
+    paint::DabList.Clear();
+    paint::BrushDab dab;
+    dab.Place(comms::cVec3(0, 0, 0), 40);
+    paint::DabList.AddDab(dab);
+    int triangles = 0, collapsed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<VolumeObject> v(Ball(23));
+        SurfaceEditMesh mesh;
+        mesh.BuildWholeVolume(*v);
+        const int before = mesh.edgeFaces.NodesInUse();
+        state.ResumeTiming();
+        mesh.CollapseShortestEdgesFirst(2.0f);
+        state.PauseTiming();
+        triangles = before / 3;
+        collapsed = (before - mesh.edgeFaces.NodesInUse()) / 6;
+        mesh.Destroy();
+        v.reset();
+        state.ResumeTiming();
+    }
+    paint::DabList.Clear();
+    state.counters["triangles"] = triangles;
+    state.counters["collapsed"] = collapsed;
+}
+BENCHMARK(CollapseShortestFirstOnABall)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -120,7 +120,7 @@ protected:
 TEST_F(SurfacePieces, LabelsCountConnectedPieces) {
     VolumeObject* joined = TwoTriangles(true);
     joined->AssignVertexIds();
-    UniHash<uint32_t, int> labels(64);
+    ComponentTable labels(64);
     EXPECT_EQ(LabelSurfacePieces(*joined, labels), 2);  // the two-triangle strip and the far triangle
     VolumeObject* apart = TwoTriangles(false);
     apart->AssignVertexIds();

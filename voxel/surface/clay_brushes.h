@@ -43,6 +43,22 @@ struct ClayBlendParams {
     int ActionList = kActionNone;           // "ActionEnumerator"
 };
 
+// What a clay brush's dab runs between the build and the vertex move, and
+// with which values (the clay dab on the current volume, RunClayDab).
+struct ClayDabSteps {
+    float detailFactor = 15;      // k: target edge = R / s / (k * Detail + 1)
+    bool freeScratch = false;     // frees the debug scratch lists first
+    bool flipAfterBuild = true;   // flip pass (with collapses) after the build
+    bool earlySmooth = false;     // smoothing 1 - Smoothing before the refinement
+    bool relaxEachStep = true;    // relaxation after every refinement step
+    bool extraRelax = false;      // one more relaxation after the refinement
+    // Smoothing after the refinement with strength lateBase - lateSlope *
+    // Smoothing; off when lateSmooth is false.
+    bool lateSmooth = false;
+    float lateBase = 1, lateSlope = 1;
+    int actionKind = 0;           // the vertex rule of the move
+};
+
 // The answers and the dab that the six brushes share.
 class ClayBrush : public VoxelExtension {
 public:
@@ -61,6 +77,10 @@ public:
     virtual ClayCoreParams* Core() = 0;
     virtual ClayNoiseParams* Noise() { return nullptr; }
     virtual ClayBlendParams* Blend() { return nullptr; }
+    // The brush's passes and values in the clay dab.
+    virtual ClayDabSteps DabSteps() const = 0;
+    // The vertex rule's own settings (VertexBrushRule) before the move.
+    virtual void SetVertexRule() {}
 
 protected:
     // Registration of the shared blocks, with the enumerators filled only
@@ -88,6 +108,11 @@ public:
         y1 = 0.5f;
         return true;
     }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 15, s.earlySmooth = true, s.extraRelax = true, s.actionKind = 1;
+        return s;
+    }
     const char* GetHintKey() override { return "ZidoDozi_HINT"; }
 };
 
@@ -102,6 +127,11 @@ public:
     ClayNoiseParams* Noise() override { return &noise; }
     ClayBlendParams* Blend() override { return &blend; }
     bool IsAirbrushStroke() override { return true; }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 20, s.freeScratch = true, s.relaxEachStep = false, s.lateSmooth = true, s.actionKind = 5;
+        return s;
+    }
     const char* GetHintKey() override { return "TubeClay_HINT"; }
 };
 
@@ -113,6 +143,12 @@ public:
     CreaseClay();
     ClayCoreParams* Core() override { return &core; }
     bool UsesStrokePlane() override { return true; }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 15, s.freeScratch = true, s.flipAfterBuild = false;
+        s.lateSmooth = true, s.lateBase = 1, s.lateSlope = 0, s.actionKind = 6;
+        return s;
+    }
     const char* GetHintKey() override { return "CreaseClay_HINT"; }
 };
 
@@ -131,6 +167,12 @@ public:
     // Off, the dab snaps to the stroke plane; on, it takes the other plane.
     bool UsesStrokePlane() override { return !Airbrush; }
     bool IsAirbrushStroke() override { return Airbrush; }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 30, s.freeScratch = true, s.earlySmooth = true, s.extraRelax = true, s.actionKind = 10;
+        return s;
+    }
+    void SetVertexRule() override;
     const char* GetHintKey() override { return "InflateClay_HINT"; }
 };
 
@@ -145,6 +187,12 @@ public:
     // A last dab at the stroke's end point.
     bool FrameStepFlag() override { return true; }
     bool CanInvertAction() override { return false; }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 15, s.lateSmooth = true, s.lateBase = 0.99f, s.lateSlope = 0.2f, s.actionKind = 12;
+        return s;
+    }
+    void SetVertexRule() override;
     const char* GetHintKey() override { return "FlattenClay_HINT"; }
 };
 
@@ -159,6 +207,11 @@ public:
     ClayNoiseParams* Noise() override { return &noise; }
     ClayBlendParams* Blend() override { return &blend; }
     bool IsAirbrushStroke() override { return true; }
+    ClayDabSteps DabSteps() const override {
+        ClayDabSteps s;
+        s.detailFactor = 20, s.freeScratch = true, s.lateSmooth = true, s.actionKind = 14;
+        return s;
+    }
     const char* GetHintKey() override { return "BuildClay_HINT"; }
 };
 
@@ -167,8 +220,18 @@ public:
 void RegisterClayBrushes();
 
 // The clay dab of a brush (its core values clamped) on the current volume
-// under the current dab region, for one symmetry copy. Not built yet
-// (voxel/pending.cpp): nothing changes.
+// under the current dab region, for one symmetry copy: gathers the cells
+// under the dabs, builds the working mesh, refines, relaxes and smooths it
+// by the brush's steps, moves its vertices by the brush's rule, with
+// real-time collisions repairs self-intersections, writes the mesh back and
+// marks the volume changed (clay_dab.cpp).
 void RunClayDab(ClayBrush& brush);
+
+// The target edge length of a clay dab in volume units: pen radius / scale
+// / (k * detail + 1); a scale that is not positive and finite counts as 1.
+float ClayTargetEdge(float penRadius, float volumeScale, float detailFactor, float detail);
+// The margin by which a clay dab grows the cell boxes it gathers: the
+// largest dab radius of the current dab region, at least 0.5 and at most 1.
+float ClayGatherMargin();
 
 }  // namespace voxel

@@ -175,6 +175,14 @@ inline UniKey2 UndirectedEdgeKey(VertexId a, VertexId b) {
 
 constexpr uint32_t kEditTableBuckets = 3517;
 
+// One entry of a component table: a vertex's connected piece, numbered from
+// 0, and a spare -1.
+struct ComponentEntry {
+    int32_t component = 0;
+    int32_t spare = -1;
+};
+using ComponentTable = UniHash<VertexId, ComponentEntry>;
+
 class SurfaceEditMesh {
 public:
     // Face tree nodes, 256 a block.
@@ -254,6 +262,12 @@ public:
     // form leaves the new vertices where the front put them.
     void RemeshInterior();
     void RemeshInteriorFree();
+    // Numbers the connected pieces of edgeFaces from 0, each started by the
+    // first edge in table order that no numbered piece holds (with
+    // markedOnly only by an edge whose face has a corner with a pin weight
+    // in its cell, so unmarked pieces stay unnumbered); every vertex of a
+    // numbered piece enters the emptied table once. The number of pieces.
+    int LabelComponents(ComponentTable& table, bool markedOnly);
 
     // ---- builds (each empties its tables first and sets volume)
 

@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "paint/brush_dabs.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/volume.h"
@@ -180,6 +181,17 @@ inline int LiveTriangles(const HandMesh& h) {
     for (const CellMesh& m : h.cells) n += LiveTriangles(m);
     return n;
 }
+
+// The dab list emptied for the scope; Add places a dab.
+struct DabGuard {
+    DabGuard() { paint::DabList.Clear(); }
+    ~DabGuard() { paint::DabList.Clear(); }
+    void Add(const comms::cVec3& c, float r) {
+        paint::BrushDab d;
+        d.Place(c, r);
+        paint::DabList.AddDab(d);
+    }
+};
 
 // Moves a vertex: its record and every cell copy.
 inline void MoveVertex(HandMesh& h, VertexId id, const comms::cVec3& p) {

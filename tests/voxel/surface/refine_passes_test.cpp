@@ -19,16 +19,6 @@ void SetQuality(HandMesh& h, const FaceRef& f, float q) {
         if (n->value.mesh == f.mesh && n->value.firstIndex == f.firstIndex) n->value.quality = q;
 }
 
-struct DabGuard {
-    DabGuard() { paint::DabList.Clear(); }
-    ~DabGuard() { paint::DabList.Clear(); }
-    void Add(const comms::cVec3& c, float r) {
-        paint::BrushDab d;
-        d.Place(c, r);
-        paint::DabList.AddDab(d);
-    }
-};
-
 TEST(RefinePasses, RoundLimitsAndTheQualityThreshold) {
     const struct {
         bool keepRim;

@@ -1,0 +1,356 @@
+// The clay dab on a polygonised ball in surface mode: the six brushes keep
+// the surface closed and its vertex copies together, the refinement follows
+// Detail, the margin follows the dab radii, the paint stays, FlattenClay
+// without pullfaces never moves a vertex against its normal, TubeClay leaves
+// its new vertices unrelaxed and a dab without depth still refines and
+// writes back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "paint/brush_dabs.h"
+#include "paint/general_pen.h"
+#include "tests/voxel/field_fixture.h"
+#include "tests/voxel/surface_fixture.h"
+#include "voxel/cell_set.h"
+#include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/edit_mesh.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cVec3;
+
+constexpr float kCx = 0.3f, kCy = -0.2f, kCz = 0.1f, kBall = 5.5f;
+
+// What the cells of a volume hold after an edit.
+struct SurfaceCheck {
+    int triangles = 0;
+    int openOrRepeatedEdges = 0;
+    int splitCopies = 0;  // ids whose cell copies disagree in position
+    int badIds = 0;       // ids repeated within one cell
+    std::map<VertexId, cVec3> positions;
+};
+
+SurfaceCheck CheckCells(VolumeObject& v) {
+    SurfaceCheck c;
+    std::map<std::pair<VertexId, VertexId>, int> edges;
+    VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        const CellMesh* m = node->value ? node->value->mesh : nullptr;
+        if (!m) continue;
+        std::map<VertexId, int> inCell;
+        for (int i = 0; i < m->vertexIds.Count(); ++i) {
+            const VertexId id = StoredVertexId(m->vertexIds[i]);
+            if (inCell[id]++) ++c.badIds;
+            const float* p = m->vertices[i].position;
+            const cVec3 q(p[0], p[1], p[2]);
+            auto [at, fresh] = c.positions.emplace(id, q);
+            if (!fresh && std::memcmp(&at->second, &q, sizeof q) != 0) ++c.splitCopies;
+        }
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            VertexId id[3];
+            for (int k = 0; k < 3; ++k) id[k] = StoredVertexId(m->vertexIds[m->indices[t + k]]);
+            if (id[0] == id[1] || id[1] == id[2] || id[0] == id[2]) continue;
+            ++c.triangles;
+            for (int k = 0; k < 3; ++k) ++edges[{id[k], id[(k + 1) % 3]}];
+        }
+    }
+    for (const auto& [e, n] : edges) {
+        auto back = edges.find({e.second, e.first});
+        if (n != 1 || back == edges.end() || back->second != 1) ++c.openOrRepeatedEdges;
+    }
+    return c;
+}
+
+VertexId LastId(const VolumeObject& v) { return v.vertexIdPool.lastIssued; }
+
+class ClayDab : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        paint::GetPenParam("GeneralPen::DeepDegree", &keptDepth);
+        paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
+        paint::SetPenParam("GeneralPen::PenRadius", 3.0f);
+        paint::SetPenParam("GeneralPen::DeepDegree", 1.0f);
+        paint::DabList.Clear();
+    }
+    void TearDown() override {
+        paint::DabList.Clear();
+        paint::SetPenParam("GeneralPen::DeepDegree", keptDepth);
+        paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+        CommitVolumeBackups();
+        // The brushes' class-wide values back to their defaults.
+        ZidoDozi(), TubeClay(), CreaseClay(), InflateClay(), FlattenClay(), BuildClay();
+        SurfaceScene::TearDown();
+    }
+    // The polygonised ball, numbered, as the current volume.
+    static VolumeObject* NewBall() {
+        VolumeObject* v = NewSurfaceVolume();
+        FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(kCx, kCy, kCz, kBall));
+        for (int z = -1; z <= 0; ++z)
+            for (int y = -1; y <= 0; ++y)
+                for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
+        v->AssignVertexIds();
+        BuildOctree(*v);
+        CurrentVolume = v;
+        return v;
+    }
+    // One dab on the top of the ball. The surface normals point into the
+    // matter; the dab's normal points out of it, towards the pen.
+    static void DabOnTop(float radius) {
+        paint::DabList.Clear();
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, 1);
+        d.Place(cVec3(kCx, kCy, kCz + kBall), radius);
+        paint::DabList.AddDab(d);
+    }
+    static void ExpectClosed(VolumeObject& v, const char* what) {
+        const SurfaceCheck c = CheckCells(v);
+        EXPECT_GT(c.triangles, 100) << what;
+        EXPECT_EQ(c.openOrRepeatedEdges, 0) << what;
+        EXPECT_EQ(c.splitCopies, 0) << what;
+        EXPECT_EQ(c.badIds, 0) << what;
+    }
+    // The largest distance of a vertex from the ball's surface.
+    static float LargestOffset(VolumeObject& v) {
+        float worst = 0;
+        for (const auto& [id, p] : CheckCells(v).positions) {
+            const float d = std::fabs((p - cVec3(kCx, kCy, kCz)).Length() - kBall);
+            worst = std::max(worst, d);
+        }
+        return worst;
+    }
+    float keptDepth = 0, keptRadius = 0;
+};
+
+TEST_F(ClayDab, EveryBrushKeepsTheBallClosedAndMarksItChanged) {
+    std::vector<std::unique_ptr<ClayBrush>> brushes;
+    brushes.emplace_back(new ZidoDozi());
+    brushes.emplace_back(new TubeClay());
+    brushes.emplace_back(new CreaseClay());
+    brushes.emplace_back(new InflateClay());
+    brushes.emplace_back(new FlattenClay());
+    brushes.emplace_back(new BuildClay());
+    for (auto& brush : brushes) {
+        SCOPED_TRACE(brush->GetClassName());
+        VolumeObject* v = NewBall();
+        const SurfaceCheck before = CheckCells(*v);
+        const VertexId last = LastId(*v);
+        DabOnTop(3.0f);
+        brush->ApplyDab();
+        ExpectClosed(*v, brush->GetClassName());
+        EXPECT_EQ(v->changedMark, 1);
+        const SurfaceCheck after = CheckCells(*v);
+        // The dab moved the surface under it, on the upper half only.
+        int moved = 0;
+        for (const auto& [id, p] : before.positions) {
+            auto now = after.positions.find(id);
+            if (now == after.positions.end() || (now->second - p).Length() < 1e-4f) continue;
+            ++moved;
+            EXPECT_GT(p.z, kCz) << id;
+        }
+        EXPECT_GT(moved, 5);
+        // Only CreaseClay refines nothing.
+        if (brush->GetClassName() == std::string("CreaseClay"))
+            EXPECT_EQ(LastId(*v), last);
+        else
+            EXPECT_GT(LastId(*v), last);
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, TargetEdgeAndGatherMargin) {
+    struct EdgeCase {
+        float radius, scale, k, detail, edge;
+    } edges[] = {
+        {3, 1, 20, 0, 3},            // Detail 0: R / s
+        {3, 0.5f, 20, 0, 6},         // in volume units
+        {3, 1, 20, 1.2f, 3 / 25.0f}, // BuildClay's k
+        {3, 0, 15, 0, 3},            // a broken scale counts as 1
+    };
+    for (const EdgeCase& c : edges) EXPECT_FLOAT_EQ(ClayTargetEdge(c.radius, c.scale, c.k, c.detail), c.edge);
+
+    struct MarginCase {
+        std::vector<float> radii;
+        float margin;
+    } margins[] = {{{}, 0.5f}, {{0.2f}, 0.5f}, {{3}, 1}, {{0.2f, 0.7f, 0.6f}, 0.7f}, {{0.5f}, 0.5f}};
+    for (const MarginCase& c : margins) {
+        paint::DabList.Clear();
+        for (float r : c.radii) {
+            paint::BrushDab d;
+            d.Place(cVec3(0, 0, 0), r);
+            paint::DabList.AddDab(d);
+        }
+        EXPECT_FLOAT_EQ(ClayGatherMargin(), c.margin) << c.radii.size();
+    }
+}
+
+TEST_F(ClayDab, DetailZeroRefinesNothing) {
+    for (float detail : {0.0f, 1.2f}) {
+        VolumeObject* v = NewBall();
+        const VertexId last = LastId(*v);
+        DabOnTop(3.0f);
+        BuildClay brush;
+        BuildClay::core.Detail = detail;
+        brush.ApplyDab();
+        if (detail == 0)
+            EXPECT_EQ(LastId(*v), last);
+        else
+            EXPECT_GT(LastId(*v), last);
+        ExpectClosed(*v, "BuildClay");
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, ThePaintStaysWithEitherCollisionSetting) {
+    // With "NONE" the build carries no colours; the refinement takes the
+    // new vertices' paint from the cells either way.
+    for (int action : {kActionNone, kActionRealtime}) {
+        SCOPED_TRACE(action);
+        VolumeObject* v = NewBall();
+        const VertexId last = LastId(*v);
+        VolumeObject::CellTable::Iterator it;
+        v->cells.Begin(it);
+        while (auto* node = v->cells.NextNode(it))
+            if (CellMesh* m = node->value ? node->value->mesh : nullptr) {
+                CellMeshLayer* layer = m->GetLayer(5);
+                ASSERT_NE(layer, nullptr);
+                for (int i = 0; i < layer->Colors.Count(); ++i) layer->Colors[i] = 0xFF112233u;
+            }
+        DabOnTop(3.0f);
+        BuildClay brush;
+        BuildClay::blend.ActionList = action;
+        brush.ApplyDab();
+        ExpectClosed(*v, "BuildClay");
+        int fresh = 0, unpainted = 0;
+        v->cells.Begin(it);
+        while (auto* node = v->cells.NextNode(it))
+            if (CellMesh* m = node->value ? node->value->mesh : nullptr) {
+                const CellMeshLayer* layer = m->FindLayer(5);
+                ASSERT_NE(layer, nullptr);
+                ASSERT_EQ(layer->Colors.Count(), m->vertices.Count());
+                for (int i = 0; i < m->vertexIds.Count(); ++i) {
+                    fresh += StoredVertexId(m->vertexIds[i]) > last;
+                    unpainted += layer->Colors[i] != 0xFF112233u;
+                }
+            }
+        EXPECT_GT(fresh, 10);
+        EXPECT_EQ(unpainted, 0);
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, FlattenWithoutPullfacesNeverMovesAgainstTheNormal) {
+    // The same dab without depth gives the surface before the vertex move.
+    // The normals point into the matter: without pullfaces the dab only
+    // cuts down to its plane, with it the surface is also pulled up.
+    for (bool pull : {false, true}) {
+        SCOPED_TRACE(pull);
+        FlattenClay brush;
+        FlattenClay::core.Detail = 0;
+        FlattenClay::pullfaces = pull;
+        std::map<VertexId, cVec3> still, normals;
+        for (float depth : {0.0f, 1.0f}) {
+            VolumeObject* v = NewBall();
+            paint::SetPenParam("GeneralPen::DeepDegree", depth);
+            DabOnTop(3.0f);
+            if (depth == 0) {
+                VolumeObject::CellTable::Iterator it;
+                v->cells.Begin(it);
+                while (auto* node = v->cells.NextNode(it))
+                    if (CellMesh* m = node->value ? node->value->mesh : nullptr)
+                        for (int i = 0; i < m->vertexIds.Count(); ++i) {
+                            const float* n = m->vertices[i].normal;
+                            normals[StoredVertexId(m->vertexIds[i])] = cVec3(n[0], n[1], n[2]);
+                        }
+            }
+            brush.ApplyDab();
+            ExpectClosed(*v, "FlattenClay");
+            const SurfaceCheck c = CheckCells(*v);
+            if (depth == 0) {
+                still = c.positions;
+                CommitVolumeBackups();
+                continue;
+            }
+            float inward = 0, outward = 0;
+            for (const auto& [id, p] : c.positions) {
+                auto s = still.find(id);
+                ASSERT_NE(s, still.end()) << id;
+                const float along = (p - s->second).Dot(normals[id]);
+                inward = std::min(inward, along);
+                outward = std::max(outward, along);
+            }
+            EXPECT_GT(outward, 1e-3f);
+            if (pull)
+                EXPECT_LT(inward, -1e-2f);
+            else
+                EXPECT_GT(inward, -1e-5f);
+            CommitVolumeBackups();
+        }
+    }
+}
+
+TEST_F(ClayDab, TubeClayLeavesItsNewVerticesUnrelaxed) {
+    struct Case {
+        ClayBrush* brush;
+        bool relaxed;
+    };
+    TubeClay tube;
+    BuildClay build;
+    for (const Case& c : {Case{&tube, false}, Case{&build, true}}) {
+        SCOPED_TRACE(c.brush->GetClassName());
+        VolumeObject* v = NewBall();
+        const VertexId last = LastId(*v);
+        DabOnTop(3.0f);
+        c.brush->ApplyDab();
+        int fresh = 0, marked = 0;
+        for (VertexId id = last + 1; id <= LastId(*v); ++id) {
+            ++fresh;
+            marked += SurfaceVertexTable::At(id).Has(kStateRelaxMark);
+        }
+        ASSERT_GT(fresh, 10);
+        if (c.relaxed)
+            EXPECT_EQ(marked, 0);
+        else
+            EXPECT_GT(marked, 0);
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, NoDepthStillRefinesAndWritesBack) {
+    float offset[2] = {0, 0};
+    for (int depth : {0, 1}) {
+        VolumeObject* v = NewBall();
+        const VertexId last = LastId(*v);
+        paint::SetPenParam("GeneralPen::DeepDegree", float(depth));
+        DabOnTop(3.0f);
+        BuildClay brush;
+        BuildClay::core.Smoothing = 0;  // the smoothing only slides along the surface
+        brush.ApplyDab();
+        EXPECT_GT(LastId(*v), last);
+        ExpectClosed(*v, "BuildClay");
+        EXPECT_EQ(v->changedMark, 1);
+        // Written back: every id of the touched cells carries the changed
+        // mark and every normal is valid again.
+        const CellMesh* top = v->FindCell(0, -1, 0)->mesh;
+        ASSERT_NE(top, nullptr);
+        for (int i = 0; i < top->vertexIds.Count(); ++i) {
+            EXPECT_NE(top->vertexIds[i] & kVertexChangedMark, 0u);
+            const float* n = top->vertices[i].normal;
+            EXPECT_GT(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], kValidNormalLengthSq);
+        }
+        offset[depth] = LargestOffset(*v);
+        CommitVolumeBackups();
+    }
+    EXPECT_LT(offset[0], 0.15f);
+    EXPECT_GT(offset[1], offset[0] + 0.1f);
+}
+
+}  // namespace
+}  // namespace voxel::testing
