@@ -97,6 +97,10 @@ bool OutlineTakesPointer() {
 bool ApplyAreaCut(bool cut) {
     BrushShiftFlag = app::IsShiftPressed();
     RebuildAreaBuffer();
+    if (ScreenAreaIsEmpty()) {
+        BrushShiftFlag = false;
+        return true;
+    }
     if (cut) ScreenDab.removeFromSource = 1;
     ForEachTargetVolume([cut](VolumeObject& volume) {
         if (volume.proxy || IsCachedVolume(&volume)) return;

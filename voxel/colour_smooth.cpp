@@ -76,7 +76,18 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
     if (set.Count() == 0) return;
     AssignVertexIds();
 
-    UniHash<uint32_t, ColourEdge> edges(uint32_t(300u * uint32_t(set.Count()) + 1u));
+    // 300 buckets a cell, or one a triangle corner where the cells are
+    // denser, so that the chains stay short.
+    int64_t corners = 0;
+    for (int i = 0; i < set.Count(); ++i) corners += set.cells[i].cell->mesh->indices.Count();
+    int64_t buckets = 300 * int64_t(set.Count()) + 1;
+    if (corners + 1 > buckets) buckets = corners + 1;
+    if (buckets > 0x3FFFFFFF) buckets = 0x3FFFFFFF;
+    // Kept from call to call with its nodes and buckets (main thread only).
+    static UniHash<uint32_t, ColourEdge> edges;
+    edges.Clear();
+    if (edges.BucketCount() < uint32_t(buckets) || edges.BucketCount() > 4 * uint32_t(buckets))
+        edges.Rehash(int(buckets));
     std::vector<CellMeshLayer*> layers(size_t(set.Count()), nullptr);
     for (int i = 0; i < set.Count(); ++i) {
         const CellSetEntry& c = set.cells[i];
@@ -100,8 +111,15 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
             }
     }
 
-    // The new values, every vertex smoothed from the old ones.
-    std::vector<std::vector<uint32_t>> newColours(size_t(set.Count())), newSpecular(size_t(set.Count()));
+    // The new values, every vertex smoothed from the old ones; one scratch
+    // list for all cells (cell i from offset[i]), kept from call to call.
+    static std::vector<uint32_t> newColourScratch, newSpecularScratch;
+    static std::vector<size_t> offsetScratch;
+    offsetScratch.assign(size_t(set.Count()) + 1, 0);
+    for (int i = 0; i < set.Count(); ++i)
+        offsetScratch[size_t(i) + 1] = offsetScratch[size_t(i)] + size_t(set.cells[i].cell->mesh->vertices.Count());
+    newColourScratch.resize(offsetScratch.back());
+    newSpecularScratch.resize(offsetScratch.back());
     for (int i = 0; i < set.Count(); ++i) {
         CellMesh* mesh = set.cells[i].cell->mesh;
         CellMeshLayer* layer = layers[size_t(i)];
@@ -111,10 +129,8 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
             layers[size_t(i)] = nullptr;
             continue;
         }
-        std::vector<uint32_t>& outC = newColours[size_t(i)];
-        std::vector<uint32_t>& outB = newSpecular[size_t(i)];
-        outC.resize(size_t(n));
-        outB.resize(size_t(n));
+        uint32_t* outC = newColourScratch.data() + offsetScratch[size_t(i)];
+        uint32_t* outB = newSpecularScratch.data() + offsetScratch[size_t(i)];
         for (int j = 0; j < n; ++j) {
             const uint32_t own = layer->Colors[j];
             const bool hasB = j < layer->Specular.Count();
@@ -171,8 +187,8 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
         MarkCellChanged(c.x, c.y, c.z, false, false);
         const int n = mesh->vertices.Count();
         for (int j = 0; j < n; ++j) {
-            if (writeColour) layer->Colors[j] = newColours[size_t(i)][size_t(j)];
-            const uint32_t b = newSpecular[size_t(i)][size_t(j)];
+            if (writeColour) layer->Colors[j] = newColourScratch[offsetScratch[size_t(i)] + size_t(j)];
+            const uint32_t b = newSpecularScratch[offsetScratch[size_t(i)] + size_t(j)];
             if (writeB && (j < layer->Specular.Count() || b != 0)) {
                 if (layer->Specular.Count() < n) layer->Specular.AddValues(0u, n - layer->Specular.Count());
                 layer->Specular[j] = b;

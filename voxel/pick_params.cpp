@@ -1,9 +1,11 @@
 #include "voxel/pick_params.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "ClassEngine/containers.h"
+#include "ClassEngine/hooks.h"
 #include "app/inputquery.h"
 #include "app/overlaydraw.h"
 #include "ui/modal_dialog.h"
@@ -132,18 +134,20 @@ void PickPtParams2::RegisterMembers() {
 
 int PickPlaneParams::GetMemberMask() {
     DynArray<comms::cVec3>& points = PickSurface.points;
+    const int kind = PickPlaneKind;
+    // The list first, so that the records shown for a new kind are named
+    // and placed at once.
+    if (kind >= 1) {
+        const int wanted = kind + 2 < kPickPointSlots ? kind + 2 : kPickPointSlots;
+        if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
+        while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
+    }
     for (int i = 0; i < points.Count() && i < kPickPointSlots; ++i) {
         PickPtParams2& h = PickPointHandles[i];
         if (h.Name.c_str()[0] == 0) h.Name.Set(("Point #" + std::to_string(i + 1)).c_str());
         h.Index = i;
         h.Point = points[i];
         PickPointStore[i] = points[i];
-    }
-    const int kind = PickPlaneKind;
-    if (kind >= 1) {
-        const int wanted = kind + 2 < kPickPointSlots ? kind + 2 : kPickPointSlots;
-        if (points.Count() > wanted) points.RemoveRange(wanted, points.Count() - wanted);
-        while (points.Count() < wanted) points.Add(PickPointStore[points.Count()]);
     }
     return 1 << (kind & 31);
 }
@@ -228,11 +232,23 @@ bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float 
         slot.X = VoxelPickPoint.x, slot.Y = VoxelPickPoint.y, slot.Z = VoxelPickPoint.z;
     }
     PickedPointIndex = -1;
+    OutlineFromSlots(*dialog);
+    return true;
+}
+
+bool OutlineFromSlots(const RectParams& dialog) {
     int n = PickPlaneKind + 2;
     if (n < 3) n = 3;
     if (n > RectParams::kSlots) n = RectParams::kSlots;
+    for (int i = 0; i < n; ++i) {
+        const PickPtParams& slot = dialog.PP[i];
+        if (!std::isfinite(slot.X) || !std::isfinite(slot.Y) || !std::isfinite(slot.Z)) {
+            hooks::Log("Outline point %d is not a finite point; the outline is kept", i + 1);
+            return false;
+        }
+    }
     Outline.points.Free();
-    for (int i = 0; i < n; ++i) Outline.points.Add(comms::cVec3(dialog->PP[i].X, dialog->PP[i].Y, dialog->PP[i].Z));
+    for (int i = 0; i < n; ++i) Outline.points.Add(comms::cVec3(dialog.PP[i].X, dialog.PP[i].Y, dialog.PP[i].Z));
     return true;
 }
 

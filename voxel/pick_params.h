@@ -114,6 +114,10 @@ PickDialogArea PickDialogAreaOf(float x, float y, float width, float height);
 // max(3, kind + 2) slots; "Esc" stops the picking. True when consumed.
 bool PickCaptureMouseDown(RectParams* dialog, const PickDialogArea& area, float px, float py, int code,
                           bool uiCapturing);
+// The outline takes the points of the dialog's first max(3, kind + 2)
+// slots. A slot holding a coordinate that is not a finite number (typed
+// in) leaves the outline as it was, with a log line; false then.
+bool OutlineFromSlots(const RectParams& dialog);
 // The frame step of the capture: the "Point#n" label beside the pointer
 // while a point is being picked outside the dialog area, the slots brought
 // in step with outline points the outline code moved, and the outline shape

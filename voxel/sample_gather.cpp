@@ -18,6 +18,13 @@ std::atomic<uint8_t> GatherAccumulatorLock{0};
 
 namespace {
 
+// Accumulators of earlier passes, emptied, kept with their storage so that
+// a pass does not allocate again what the last one grew; guarded by the
+// accumulator lock while a pass runs.
+DynArray<GatherAccumulator*> SpareAccumulators;
+// An accumulator that grew past this many entries gives its storage back.
+constexpr int kSpareCapacityLimit = 1 << 20;
+
 void GatherCell(GatherAccumulator& acc, const CellKey& key) {
     const SampleGatherParams& p = SampleGather;
     VoxelCell* cell = p.volume->GetCell(key.x, key.y, key.z, false, false, true);
@@ -61,7 +68,10 @@ void GatherSurfaceSamples(int begin, int end) {
     GatherAccumulator* acc = nullptr;
     {
         SpinLock::Scoped lock(&GatherAccumulatorLock);
-        if (GatherAccumulators.Count() > 0) acc = GatherAccumulators.Pop();
+        if (GatherAccumulators.Count() > 0)
+            acc = GatherAccumulators.Pop();
+        else if (SpareAccumulators.Count() > 0)
+            acc = SpareAccumulators.Pop();
     }
     if (!acc) acc = new GatherAccumulator();
     for (int i = begin; i < end; ++i) GatherCell(*acc, SampleGather.cells[i]);
@@ -85,13 +95,26 @@ void RunSurfaceSampleGather(VolumeObject& volume, const DynArray<CellKey>& cells
     if (p.cells.Count() > 0)
         tbb::parallel_for(tbb::blocked_range<int>(0, p.cells.Count()),
                           [](const tbb::blocked_range<int>& r) { GatherSurfaceSamples(r.begin(), r.end()); });
+    // One growth of the results for the whole merge.
+    int64_t gathered = 0;
+    for (int i = 0; i < GatherAccumulators.Count(); ++i) gathered += GatherAccumulators[i]->positions.Count();
+    if (gathered > 0 && positions.Count() + gathered < 0x7FFFFFFF) {
+        positions.Reserve(positions.Count() + int(gathered));
+        normals.Reserve(normals.Count() + int(gathered));
+    }
     comms::cVec3 sum(0, 0, 0);
     for (int i = 0; i < GatherAccumulators.Count(); ++i) {
         GatherAccumulator* acc = GatherAccumulators[i];
         if (acc->positions.Count() > 0) positions.AddMany(&acc->positions[0], acc->positions.Count());
         if (acc->normals.Count() > 0) normals.AddMany(&acc->normals[0], acc->normals.Count());
         if (std::isfinite(acc->normalSum.x)) sum = sum + acc->normalSum;
-        delete acc;
+        if (acc->positions.MaxValues > kSpareCapacityLimit) {
+            delete acc;
+            continue;
+        }
+        acc->positions.NValues = acc->normals.NValues = 0;
+        acc->normalSum = comms::cVec3(0, 0, 0);
+        SpareAccumulators.Add(acc);
     }
     GatherAccumulators.NValues = 0;
     normalSum = normalSum + sum;

@@ -10,6 +10,7 @@
 #include "comms/core/image.h"
 #include "comms/core/log.h"
 #include "comms/render/render.h"
+#include "comms/widgets/widget.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_states.h"
 #include "ui/modal_dialog.h"
@@ -93,16 +94,17 @@ void EditOutlinePoints() {
     DrawOnPlane = false;
     Outline.capture = 1;
     Outline.shape = 0;
+    // Clicks in the view fill the slots while the dialog is open.
+    auto* capture = new PickCapture();
+    const int captureId = comms::AddWidget(capture, PickCapture::kLayer);
+    if (captureId == -1) delete capture;
     const int answer = ui::ShowModalDialog(" ", "RectDrawParams_HINT", ui::DialogButtonsOkCancel, 0, &record);
+    if (captureId != -1 && comms::GetWidgetById(captureId) == capture) comms::RemoveWidgetById(captureId, true);
     Outline.capture = 0;
     DrawOnPlane = savedDrawOnPlane;
     PickedPointIndex = -1;
     if (answer != 1) return;
-    int count = PickPlaneKind + 2;
-    if (count < 3) count = 3;
-    if (count > RectParams::kSlots) count = RectParams::kSlots;
-    Outline.points.Free();
-    for (int i = 0; i < count; ++i) Outline.points.Add(comms::cVec3(record.PP[i].X, record.PP[i].Y, record.PP[i].Z));
+    if (!OutlineFromSlots(record)) return;
     DrawOnPlane = true;
     Outline.Refresh();
 }

@@ -150,7 +150,14 @@ void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld) { FieldMatrix =
 
 float ScreenAreaField(const comms::cVec3& volumePoint) { return FieldAt(volumePoint, FieldLimited); }
 
+bool ScreenAreaIsEmpty() {
+    const int shape = paint::ShapeMode;
+    const bool fromPoints = shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline;
+    return fromPoints && !paint::SelectionShapeBuffer.Data;
+}
+
 bool CutSurfaceCells(VolumeObject& volume) {
+    if (ScreenAreaIsEmpty()) return true;
     volume.surfaceMode = 1;
     volume.AssignVertexIds();
     cVec3 boxMin(1e30f, 1e30f, 1e30f), boxMax(-1e30f, -1e30f, -1e30f);

@@ -20,6 +20,11 @@ void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld);
 // -5 away from the area; negated with BrushShiftFlag.
 float ScreenAreaField(const comms::cVec3& volumePoint);
 
+// True when the current area shape is drawn from the stroke's points
+// (lasso, contour, spline) and they made no outline (fewer than three): such
+// an area holds nothing and the area operations leave every volume alone.
+bool ScreenAreaIsEmpty();
+
 // The cut of one volume, its field matrix set: every cell loses its samples;
 // a cell with a vertex where the field is above -5 takes part (backed up,
 // marked): its triangles well inside the area go, those near the outline go

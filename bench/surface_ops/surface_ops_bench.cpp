@@ -33,8 +33,8 @@ using namespace voxel;
 namespace {
 
 // A sheet of side x side cells in the plane z = 4, each holding a grid of
-// n x n quads (two triangles each), mask 35000 so that the relaxation moves
-// every vertex.
+// n x n quads (two triangles each), every vertex free (mask 0) so that the
+// relaxation moves it.
 void Sheet(VolumeObject& v, int side, int n) {
     for (int cy = 0; cy < side; ++cy)
         for (int cx = 0; cx < side; ++cx) {
@@ -46,7 +46,7 @@ void Sheet(VolumeObject& v, int side, int n) {
                     const float x = float(cx * 8) + 8.0f * float(i) / float(n);
                     const float y = float(cy * 8) + 8.0f * float(j) / float(n);
                     const float z = 4.0f + 0.3f * std::sin(x * 1.7f) * std::cos(y * 1.3f);
-                    m.vertices.Add(CellVertex{{x, y, z}, {0, 0, 1}, kNoLatticeEdge, 35000});
+                    m.vertices.Add(CellVertex{{x, y, z}, {0, 0, 1}, kNoLatticeEdge, 0});
                 }
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i) {
@@ -151,8 +151,10 @@ void SampleGatherCells(benchmark::State& state) {
         m.indices.Add(0), m.indices.Add(1), m.indices.Add(2);
         cells.Add(CellKey{c % 10, c / 10, 0});
     }
+    // The caller keeps its result lists from dab to dab.
+    DynArray<comms::cVec3> positions, normals;
     for (auto _ : state) {
-        DynArray<comms::cVec3> positions, normals;
+        positions.NValues = normals.NValues = 0;
         comms::cVec3 sum(0, 0, 0);
         RunSurfaceSampleGather(v, cells, comms::cVec3(40, 40, 0), 1e6f, 100.0f, false, positions, normals, sum);
         benchmark::DoNotOptimize(positions.Count());

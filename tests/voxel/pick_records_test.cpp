@@ -3,6 +3,7 @@
 // parameters.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST(PickRecords, PickPlaneMembersInOrderWithTheirMasks) {
         PickPlaneKind = kind;
         EXPECT_EQ(params.GetMemberMask(), 1 << kind);
     }
+    PickPlaneKind = keep;
+    PickSurface.points.Free();
+}
+
+TEST(PickRecords, QuadBasedShowsFourNamedPointRecords) {
+    const int keep = PickPlaneKind;
+    PickSurface.points.Free();
+    for (PickPtParams2& h : PickPointHandles) h.Name.Set("");
+    PickPlaneParams params;
+    PickPlaneKind = 0;
+    EXPECT_EQ(params.GetMemberMask(), 1);  // the point, direction and axis rows
+    EXPECT_EQ(PickSurface.points.Count(), 0);
+    PickPlaneKind = 2;
+    EXPECT_EQ(params.GetMemberMask(), 4);  // the four records, none of the rows
+    ASSERT_EQ(PickSurface.points.Count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(std::string(PickPointHandles[i].Name.c_str()), "Point #" + std::to_string(i + 1));
+        EXPECT_EQ(PickPointHandles[i].Index, i);
+    }
+    PickPlaneKind = 1;
+    params.GetMemberMask();
+    EXPECT_EQ(PickSurface.points.Count(), 3);  // trimmed to the triangle
     PickPlaneKind = keep;
     PickSurface.points.Free();
 }
@@ -124,6 +147,32 @@ TEST(PickRecords, CaptureFillsTheSlotOutsideTheDialogAndEscStops) {
     EXPECT_TRUE(PickCaptureMouseDown(&dialog, area, 10, 10, 0, false));  // "Esc" stops and is consumed
     EXPECT_EQ(PickedPointIndex, -1);
     EXPECT_FALSE(PickCaptureMouseDown(&dialog, area, 10, 10, 0, false));  // passed on otherwise
+    PickPlaneKind = keep;
+    Outline.points.Free();
+}
+
+TEST(PickRecords, TypedPointsThatAreNotFiniteLeaveTheOutline) {
+    const int keep = PickPlaneKind;
+    PickPlaneKind = 0;
+    Outline.points.Free();
+    Outline.points.Add(comms::cVec3(7, 7, 7));
+    RectParams dialog;
+    dialog.PP[2].X = 4;
+    struct Case {
+        float value;
+        bool taken;
+    };
+    for (const Case& c : {Case{INFINITY, false}, Case{NAN, false}, Case{-1e30f, true}}) {
+        dialog.PP[1].Y = c.value;
+        EXPECT_EQ(OutlineFromSlots(dialog), c.taken) << c.value;
+        if (c.taken) {
+            ASSERT_EQ(Outline.points.Count(), 3);
+            EXPECT_FLOAT_EQ(Outline.points[2].x, 4);
+        } else {
+            ASSERT_EQ(Outline.points.Count(), 1);
+            EXPECT_FLOAT_EQ(Outline.points[0].x, 7);
+        }
+    }
     PickPlaneKind = keep;
     Outline.points.Free();
 }

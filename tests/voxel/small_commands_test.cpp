@@ -11,11 +11,13 @@
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/io/image_codecs.h"
+#include "comms/widgets/widget.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "voxel/outline.h"
 #include "voxel/param_records.h"
+#include "voxel/pick_params.h"
 #include "voxel/pick_surface.h"
 #include "voxel/shader_library.h"
 #include "voxel/shader_params.h"
@@ -193,7 +195,18 @@ TEST_F(SmallCommands, OutlineDialogKeepsThreePointsAtLeast) {
     const int savedKind = PickPlaneKind;
     PickPlaneKind = 0;
     testing_support::ModalAnswers answers({1});
+    // The click capture sits on layer 4 while the dialog is open, and only then.
+    auto captures = [] {
+        int n = 0;
+        for (int i = 0; i < 1024; ++i)
+            n += dynamic_cast<PickCapture*>(comms::GetWidgetById(PickCapture::kLayer << 16 | i)) != nullptr;
+        return n;
+    };
+    int open = -1;
+    answers.onAsk = [&](const std::string&) { open = captures(); };
     EditOutlinePoints();
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(captures(), 0);
     PickPlaneKind = savedKind;
     ASSERT_EQ(Outline.points.Count(), 3);
     EXPECT_EQ(Outline.points[0].z, 3);

@@ -11,6 +11,7 @@
 #include "tests/support/modal_answers.h"
 #include "paint/layers.h"
 #include "paint/selection_shapes.h"
+#include "paint/spline_points.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
@@ -227,6 +228,26 @@ TEST_F(AreaExtensions, CutKeepsTheCurrentVolumesAndClearsShift) {
     ASSERT_TRUE(Named("CloseHole")->ApplyCut(0, 0, 10, 10));
     EXPECT_EQ(CurrentVolume, v);
     EXPECT_EQ(CurrentVolumeAlt, other);
+}
+
+TEST_F(AreaExtensions, AnAreaOfFewerThanThreePointsChangesNothing) {
+    VolumeObject* v = QuadVolume();
+    const std::vector<uint8_t> before = Bytes(*v->FindCell(0, 0, 0)->mesh);
+    paint::ShapeMode = paint::kShapeLasso;
+    for (int points : {0, 1, 2}) {
+        paint::StrokePointList.NValues = 0;
+        for (int i = 0; i < points; ++i) {
+            paint::StrokePoint p{};
+            p.pt2D[0] = 60.0f + 8.0f * float(i), p.pt2D[1] = 30.0f;  // over the quad
+            paint::StrokePointList.Add(p);
+        }
+        testing_support::ModalAnswers answers({1});
+        for (const char* name : {"CutOff", "CloseHole"}) ASSERT_TRUE(Named(name)->ApplyCut(55, 25, 15, 15)) << name;
+        EXPECT_TRUE(answers.asked.empty()) << points;  // no "BooleanFailure" for an empty area
+        ASSERT_NE(v->FindCell(0, 0, 0)->mesh, nullptr);
+        EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before) << points;
+    }
+    paint::StrokePointList.Free();
 }
 
 // ---- paint on voxel surfaces

@@ -11,6 +11,7 @@
 #include "paint/stroke_shapes.h"
 #include "paint/stroke_state.h"
 #include "surface_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "voxel/area_dab.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
@@ -69,6 +70,27 @@ TEST(FieldSurface, NoSignChangeBuildsNothingAndTheBoxStopsTheWalk) {
     BuildFieldSurface(part, grid, Sphere, cVec3(4, -1.5f, -1.5f), cVec3(6, 1.5f, 1.5f), 1.0f);
     ASSERT_GT(part.vertices.Count(), 0);
     for (int i = 0; i < part.vertices.Count(); ++i) EXPECT_GT(part.vertices[i].position.x, 2.5f);
+}
+
+// Over the unit cell: 0 at the corners of the floor but -1 at the origin,
+// 1 at the corners of the ceiling.
+float FloorOfZeros(const cVec3& p) {
+    const float step = std::floor(p.z + 0.5f);
+    const bool origin = p.x < 0.5f && p.y < 0.5f && std::fabs(p.z) < 0.5f;
+    return step - (origin ? 1.0f : 0.0f);
+}
+
+TEST(FieldSurface, ACornerOfZeroCountsAsBelow) {
+    comms::RandomSeed(11);
+    CsgMesh mesh;
+    comms::cMat4 grid;
+    grid.SetIdentity();
+    // The box holds no new vertex, so only the seed cell is polygonised:
+    // with the floor below the level it is cut by a quad (two triangles);
+    // were the zeros above, only the origin corner would be cut off (one).
+    BuildFieldSurface(mesh, grid, FloorOfZeros, cVec3(0.1f, 0.1f, 0.1f), cVec3(0.9f, 0.9f, 0.9f), 1.0f);
+    EXPECT_EQ(mesh.triangles.Count(), 2);
+    EXPECT_EQ(mesh.vertices.Count(), 4);
 }
 
 TEST(CsgMeshFill, TrianglesKeepCornersAndRefuseRepeats) {
@@ -145,6 +167,26 @@ TEST_F(SurfacePieces, DecomposeMakesOneLayerPerPieceAndKeepsTheSource) {
     }
     EXPECT_EQ(total, before);
     EXPECT_EQ(CurrentVolume, v);
+}
+
+TEST_F(SurfacePieces, CachedVolumeShowsTheProxyWarningAndIsLeftAlone) {
+    VolumeObject* v = TwoTriangles(false);
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    v->proxy = 1;
+    const int before = Triangles(*v);
+    testing_support::ModalAnswers answers({1});
+    DecomposeSurface();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], " |ProxyWarning");
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(Triangles(*v), before);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);
+    v->proxy = 0;
+    v->surfaceMode = 0;  // a voxel-mode volume is left alone as well
+    DecomposeSurface();
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(answers.asked.size(), 1u);
 }
 
 TEST_F(SurfacePieces, OnePieceGivesOneLayerWithTheWholeSurface) {
