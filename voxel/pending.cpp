@@ -46,8 +46,15 @@
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
 #include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/cleanup_brushes.h"
 
 namespace voxel {
+
+// Will find, outline and close the holes of the current volume's surface:
+// no hole is found, a press and a release are left to the tool.
+bool PinHoles::OnPrimaryPress() { return false; }
+bool PinHoles::OnPrimaryRelease() { return false; }
+void PinHoles::OnActivate() {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
@@ -123,8 +130,6 @@ void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}
-// Will consolidate the cells of a whole-volume set.
-void CellTriSet::ConsolidateCells() {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -359,12 +364,6 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush engine's area operations (the transpose and guide
-// areas, the voxel area dab, the surface hole closing): until then they
-// change no cell and give the origin.
-comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
-void ApplyAreaDabCopy(VolumeObject&, const comms::cMat4&) {}
-void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
