@@ -133,8 +133,6 @@ void VolumeObject::AskRequiredPolycount(const char*) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
-// Will rebuild the samples from the cell meshes.
-void VolumeObject::RebuildSamplesFromSurface() {}
 
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
@@ -142,8 +140,6 @@ void VolumeObject::DrawPickMarker(float) {}
 void RunSurfaceCacheSteps(int) {}
 void SyncVolumeShading() {}
 
-// Will bake the pending surface-mode edits into the samples.
-void VolumeObject::SurfaceToVoxels() {}
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
@@ -315,8 +311,6 @@ int VoxelToolSubMode() { return 0; }
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }
 
-// Will switch a branch's volume between voxels and surface.
-void SyncSurfaceMode(VoxTreeBranch*) {}
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
 
