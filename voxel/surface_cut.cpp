@@ -178,6 +178,7 @@ void PrepareScreenAreaField() {
 bool CutSurfaceCells(VolumeObject& volume) {
     if (ScreenAreaIsEmpty()) return true;
     PrepareScreenAreaField();
+    volume.DropSurfaceCache();
     volume.surfaceMode = 1;
     volume.AssignVertexIds();
     cVec3 boxMin(1e30f, 1e30f, 1e30f), boxMax(-1e30f, -1e30f, -1e30f);

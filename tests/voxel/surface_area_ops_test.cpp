@@ -27,6 +27,7 @@
 #include "voxel/extension.h"
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
+#include "voxel/surface_cache.h"
 #include "voxel/surface_cut.h"
 #include "voxel/surface_paint.h"
 #include "voxel/tool_ops.h"
@@ -106,9 +107,11 @@ TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
     VolumeObject* v = QuadVolume();
     Rect(60, 29, 8, 8);  // over the quad: most of it inside the area
     SetScreenAreaFieldMatrix(v->volumeToWorld);
+    v->surfaceCache = new SurfaceCache();  // given up before the cut
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(CutSurfaceCells(*v));
     EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->surfaceCache, nullptr);
     const VoxelCell* cell = v->FindCell(0, 0, 0);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->mesh, nullptr);
