@@ -245,8 +245,11 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             volume.WorldToVolume(point);
             volume.WorldDirToVolume(direction);
         } else {
+            // From the camera through the pick point.
+            direction = ToolPickPoint - camera;
+            if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
             volume.WorldToVolume(point);
-            volume.WorldToVolume(direction);
+            volume.WorldDirToVolume(direction);
         }
         CarveFlag = m == 10;
         ApplyAreaDab(volume, point, direction);
@@ -264,6 +267,12 @@ cVec3 AreaDabDirection{0, 0, 1};
 void ApplyAreaDab(VolumeObject& volume, const cVec3& point, const cVec3& direction) {
     AreaDabPoint = point;
     AreaDabDirection = direction;
+    // The world values, for the copies' own spaces.
+    AreaDabWorldPoint = point;
+    TransformPoint(volume.volumeToWorld, AreaDabWorldPoint);
+    AreaDabWorldDirection = point + direction;
+    TransformPoint(volume.volumeToWorld, AreaDabWorldDirection);
+    AreaDabWorldDirection = AreaDabWorldDirection - AreaDabWorldPoint;
     VolumeObject* const keep = CurrentVolume;
     CurrentVolume = &volume;
     ApplyDabToCurrentVolume([](const comms::cMat4& copy) {

@@ -74,22 +74,40 @@ VolumeObject* CloneLayerSpace(VoxTreeBranch* branch);
 // mark is set.
 void SurfaceAreaDab(VolumeObject& volume, const comms::cVec3& camera, float amount);
 
-// ---- services not built yet
 // An area operation of the brush engine (code 19 transpose, 22 retopology
-// guides) from the camera position; its result point (world).
+// guides) from the camera position (voxel/area_dab_copy.cpp): the stroke's
+// screen area marks the surface it covers once per symmetry copy, with the
+// secondary value as the combine (0 add, 1 subtract, 2 intersect); with the
+// flag into the vertices' freeze weights (the guide marker), otherwise into
+// the volume's merged mesh (the transpose selection). The result point
+// (world): the selection's weighted centre, or the tool's pick point when
+// the flag is set, nothing is selected or the code is another.
 comms::cVec3 RunAreaOperation(VolumeObject& volume, int code, const comms::cVec3& camera,
                               const comms::cMat4& working, int secondary, int flag);
 // The surface-mode hole closing under the stroke's screen area, through
-// the brush engine, with the volume's volume-to-world matrix.
+// the brush engine: the matrix is kept for the screen-area field, then per
+// symmetry copy the surface's holes where the field is above -5 are closed
+// (VolumeObject::SubtractShapeFromSurface with the field), the field taking
+// the volume through CurrentVolumeAlt's placement; the volume's change mark
+// is set.
 void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix);
-// The voxel area dab at the point along the direction (volume space): both
-// kept in AreaDabPoint and AreaDabDirection, then once per symmetry copy,
+// The voxel area dab at the point along the direction (volume space, the
+// direction a unit vector from the viewer into the scene): both kept in
+// AreaDabPoint and AreaDabDirection and, in world space, in
+// AreaDabWorldPoint and AreaDabWorldDirection, then once per symmetry copy,
 // with the outline prepared for the copy's placement while an area shape is
 // drawn, the dab of that copy.
 void ApplyAreaDab(VolumeObject& volume, const comms::cVec3& point, const comms::cVec3& direction);
 extern comms::cVec3 AreaDabPoint, AreaDabDirection;
-// The brush engine's area dab of one copy from the kept point and direction.
+extern comms::cVec3 AreaDabWorldPoint, AreaDabWorldDirection;
+// The area dab of one copy: the matter under the stroke's screen area
+// (AreaRect, else AreaOutline) within the pen radius of the kept point along
+// the kept direction, both taken into the copy's space, is united with the
+// volume (taken away while CarveFlag is set), bounded by the outline's plane
+// while an area shape is drawn and the outline has a shape. Nothing without
+// an area or when the point lies behind the camera.
 void ApplyAreaDabCopy(VolumeObject& volume, const comms::cMat4& copy);
+// ---- services not built yet
 // The volume's surface as a new polygon mesh (volume space).
 comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume);
 // The mesh becomes the tool's merge object placed at the centre.

@@ -68,8 +68,12 @@ struct CellTriSet {
     void AddCell(VolumeObject* volume, int32_t x, int32_t y, int32_t z, VoxelCell* cell);
     // Empties the list and the weld table, keeping their storage.
     void Reset();
-    // The volume core's consolidation of a set that holds every cell of a
-    // volume (a repair pass of the cell rebuild). Absent: nothing changes.
+    // The consolidation of a set that holds every cell of a volume (a repair
+    // pass of the cell rebuild): triangles naming no vertex go, the vertex
+    // lists keep only the vertices the triangles use, cells left without
+    // triangles lose their meshes and cells holding nothing (and no backup)
+    // leave the volume; the list then names the remaining cells. Triangles
+    // stay in their cells, so running it again changes nothing.
     void ConsolidateCells();
     // Empties and frees everything.
     void Free();

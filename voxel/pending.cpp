@@ -49,9 +49,6 @@
 
 namespace voxel {
 
-// Will repair the self-intersections of a working mesh: nothing is removed.
-void SurfaceEditMesh::RepairSelfIntersections(bool, bool) {}
-
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.
 void UpdateAllVoxelSurfaces() {}
@@ -126,8 +123,6 @@ void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 
 // Will ask for a polygon count and bring a surface volume back to voxels.
 void VolumeObject::AskRequiredPolycount(const char*) {}
-// Will consolidate the cells of a whole-volume set.
-void CellTriSet::ConsolidateCells() {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -364,12 +359,6 @@ bool PlacerSchemeBusy() { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will run the brush engine's area operations (the transpose and guide
-// areas, the voxel area dab, the surface hole closing): until then they
-// change no cell and give the origin.
-comms::cVec3 RunAreaOperation(VolumeObject&, int, const comms::cVec3&, const comms::cMat4&, int, int) { return {0, 0, 0}; }
-void ApplyAreaDabCopy(VolumeObject&, const comms::cMat4&) {}
-void CloseSurfaceByScreenArea(VolumeObject&, const comms::cMat4&) {}
 // Will export a volume's surface as a polygon mesh: none yet.
 comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.

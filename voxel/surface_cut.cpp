@@ -18,8 +18,10 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
+#include "voxel/rect_cutter.h"
 #include "voxel/surface_cut.h"
 #include "voxel/volume.h"
+#include "voxel/voxel_tool.h"
 
 namespace voxel {
 
@@ -162,6 +164,28 @@ void PutBack(VolumeObject& volume, const CsgMesh& result, const std::vector<Taki
     }
 }
 
+bool UsesRectCutter(int shape) { return shape == paint::kShapeSquare || shape == paint::kShapeRectangle; }
+
+// The rectangle cutter of the area rectangle over the box (volume space):
+// the projection takes volume points through the field's matrix while it is
+// built. As built its triangles face into the tube (the window's y axis
+// runs downwards), so they are turned over to face out for the boolean; once
+// more when that matrix mirrors, and once more (inside out) while Shift is
+// held.
+void BuildRectCutter(CsgMesh& cutter, const cVec3& boxMin, const cVec3& boxMax) {
+    const float* r = paint::ShapeState().rect;
+    CutterRect rect{r[0], r[1], r[2], r[3]};
+    if (rect.w < 0) rect.x += rect.w, rect.w = -rect.w;
+    if (rect.h < 0) rect.y += rect.h, rect.h = -rect.h;
+    const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
+    paint::ScreenProjection local = paint::CurrentScreenProjection();
+    local.viewProjection = FieldMatrix * local.viewProjection;
+    paint::SetScreenProjectionOverride(&local);
+    BuildRectCutterMesh(cutter, rect, boxMin, boxMax, kCutScale);
+    paint::SetScreenProjectionOverride(previous);
+    if ((FieldMatrix.Determinant() < 0) == BrushShiftFlag) cutter.Invert();
+}
+
 }  // namespace
 
 void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld) { FieldMatrix = volumeToWorld; }
@@ -267,9 +291,13 @@ bool CutSurfaceCells(VolumeObject& volume) {
         const cVec3 grow(4, 4, 4);
         boxMin = boxMin - grow;
         boxMax = boxMax + grow;
-        comms::cMat4 grid = comms::cMat4::FromMat3(comms::cMat3::RotationY(float(comms::RandomIntInRange(0, 32768)) / 1000.0f), cVec3(0, 0, 0)) *
-                            comms::cMat4::RotationX(float(comms::RandomIntInRange(0, 32768)) / 1000.0f);
-        BuildFieldSurface(cutter, grid, ScreenAreaField, boxMin, boxMax, kCutScale);
+        if (UsesRectCutter(paint::ShapeMode)) {
+            BuildRectCutter(cutter, boxMin, boxMax);
+        } else {
+            comms::cMat4 grid = comms::cMat4::FromMat3(comms::cMat3::RotationY(float(comms::RandomIntInRange(0, 32768)) / 1000.0f), cVec3(0, 0, 0)) *
+                                comms::cMat4::RotationX(float(comms::RandomIntInRange(0, 32768)) / 1000.0f);
+            BuildFieldSurface(cutter, grid, ScreenAreaField, boxMin, boxMax, kCutScale);
+        }
         CsgMesh::Boolean(result, cutMesh, cutter, true, true);
         failed = result.failed != 0 || (result.triangles.Count() == 0 && !wholeOutside);
     } else if (!failed) {
@@ -317,6 +345,34 @@ bool CutSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
     });
     CurrentVolume = keep;
     return done;
+}
+
+namespace {
+
+float AreaFieldAt(float x, float y, float z) { return ScreenAreaField(cVec3(x, y, z)); }
+
+}  // namespace
+
+void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
+    SetScreenAreaFieldMatrix(matrix);
+    VolumeObject* keep = CurrentVolume;
+    CurrentVolume = &volume;
+    ApplyDabToCurrentVolume([&](const comms::cMat4&) {
+        VolumeObject* v = CurrentVolume;
+        if (!v) return;
+        // The field sees the volume as the alternate volume is placed (under
+        // the symmetry driver: the copy's mirrored placement).
+        const VolumeObject* placed = CurrentVolumeAlt ? CurrentVolumeAlt : v;
+        const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
+        paint::ScreenProjection local = paint::CurrentScreenProjection();
+        paint::SetScreenProjectionOverride(&local);
+        SetScreenAreaFieldMatrix(placed->volumeToWorld);
+        v->SubtractShapeFromSurface(AreaFieldAt);
+        SetScreenAreaFieldMatrix(matrix);
+        paint::SetScreenProjectionOverride(previous);
+    });
+    CurrentVolume = keep;
+    volume.changedMark = 1;
 }
 
 }  // namespace voxel

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/voxel_ball.h"
 #include "bench/voxel_sheet.h"
 #include "paint/brush_dabs.h"
 #include "voxel/cell_mesh.h"
@@ -67,32 +68,6 @@ void WholeVolumeBuildAndNormals(benchmark::State& state) {
 }
 BENCHMARK(WholeVolumeBuildAndNormals)->Unit(benchmark::kMillisecond);
 
-// A ball of radius r lattice units at the origin, polygonised, with ids.
-VolumeObject* Ball(float r) {
-    auto* v = new VolumeObject();
-    v->surfaceMode = 1;
-    const int reach = int(std::ceil((r + 3) / 8));
-    for (int cz = -reach; cz < reach; ++cz)
-        for (int cy = -reach; cy < reach; ++cy)
-            for (int cx = -reach; cx < reach; ++cx) {
-                VoxelCell* c = v->GetCell(cx, cy, cz, true);
-                c->EnsureSamples(kAllocateSamples | kFillSamples, false);
-                for (int k = 0; k < 9; ++k)
-                    for (int j = 0; j < 9; ++j)
-                        for (int i = 0; i < 9; ++i) {
-                            const float x = float(cx * 8 + i), y = float(cy * 8 + j), z = float(cz * 8 + k);
-                            const float d = r - std::sqrt(x * x + y * y + z * z);
-                            c->samples[i + 9 * (j + 9 * k)] = uint16_t(std::clamp(d / 4 + 0.5f, 0.0f, 1.0f) * 65535);
-                        }
-                c->CompactIfUniform(false, false);
-            }
-    for (int cz = -reach; cz < reach; ++cz)
-        for (int cy = -reach; cy < reach; ++cy)
-            for (int cx = -reach; cx < reach; ++cx) v->PolygoniseCell(cx, cy, cz);
-    v->AssignVertexIds();
-    return v;
-}
-
 // CollapseShortestEdgesFirst over a ball of about 20,000 triangles under one
 // dab that holds it all; the build and the ball itself are not timed.
 void CollapseShortestFirstOnABall(benchmark::State& state) {
@@ -103,7 +78,7 @@ void CollapseShortestFirstOnABall(benchmark::State& state) {
     int triangles = 0, collapsed = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<VolumeObject> v(Ball(23));
+        std::unique_ptr<VolumeObject> v(voxel_bench::BuildBallVolume(23));
         SurfaceEditMesh mesh;
         mesh.BuildWholeVolume(*v);
         const int before = mesh.edgeFaces.NodesInUse();

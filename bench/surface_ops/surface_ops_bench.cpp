@@ -2,8 +2,9 @@
 // under a stroke and relaxing 20,000 triangles, smoothing the colours of
 // 10,000 vertices, the screen-area dab over 100,000 cells on 8 threads, and
 // the parallel gather of 200,000 vertices; the screen-area cut of a surface
-// of 100,000 triangles and the mesh boolean of two finely split boxes of
-// about 150,000 triangles in all.
+// of 100,000 triangles, the mesh boolean of two finely split boxes of
+// about 150,000 triangles in all, and one BuildClay dab on a polygonised
+// ball of about 20,000 triangles.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/voxel_ball.h"
 #include "paint/brush_dabs.h"
+#include "paint/general_pen.h"
 #include "paint/layers.h"
 #include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
@@ -24,6 +27,7 @@
 #include "voxel/cell_set.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/sample_gather.h"
+#include "voxel/surface/clay_brushes.h"
 #include "voxel/surface_cut.h"
 #include "voxel/tool_ops.h"
 #include "voxel/volume.h"
@@ -254,5 +258,50 @@ void MeshBooleanBoxes(benchmark::State& state) {
     state.counters["failed"] = failed;
 }
 BENCHMARK(MeshBooleanBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One BuildClay dab of radius 4 (pen radius 4, Detail 1.2) on the top of a
+// fresh ball each time: gather, build, flips, refinement, smoothing, vertex
+// move and write-back.
+void BuildClayDabOnBall(benchmark::State& state) {
+    float depth = 0, radius = 0;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    paint::GetPenParam("GeneralPen::PenRadius", &radius);
+    paint::SetPenParam("GeneralPen::DeepDegree", 1.0f);
+    paint::SetPenParam("GeneralPen::PenRadius", 4.0f);
+    BuildClay brush;
+    const float r = 23.0f;
+    int triangles = 0, after = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        VolumeObject* v = voxel_bench::BuildBallVolume(r);
+        triangles = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) triangles += c->mesh->indices.Count() / 3;
+        });
+        CurrentVolume = v;
+        paint::DabList.Clear();
+        paint::BrushDab dab;
+        dab.Normal.Set(0, 0, 1);
+        dab.Place(comms::cVec3(0, 0, r), 4.0f);
+        paint::DabList.AddDab(dab);
+        state.ResumeTiming();
+        brush.ApplyDab();
+        state.PauseTiming();
+        after = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) after += c->mesh->indices.Count() / 3;
+        });
+        CurrentVolume = nullptr;
+        CommitVolumeBackups();
+        delete v;
+        state.ResumeTiming();
+    }
+    paint::DabList.Clear();
+    paint::SetPenParam("GeneralPen::DeepDegree", depth);
+    paint::SetPenParam("GeneralPen::PenRadius", radius);
+    state.counters["triangles"] = triangles;
+    state.counters["after"] = after;  // with the refinement under the dab
+}
+BENCHMARK(BuildClayDabOnBall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The surface cell rebuild and the volume symmetry.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "comms/io/polymesh.h"
 #include "paint/stroke_state.h"
 #include "tests/voxel/surface_fixture.h"
+#include "voxel/cell_set.h"
 #include "voxel/cursor_point.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/volume.h"
@@ -220,6 +223,74 @@ TEST_F(CellRebuild, SurfaceSymmetryMirrorsCellsAndJoinsTheSeam) {
     EXPECT_TRUE(seamSeen);
     // The seam vertices moved onto the plane.
     EXPECT_NEAR(at[2].x, 0.0f, 1e-6f);
+}
+
+TEST_F(CellRebuild, ConsolidationFreesEmptiedCellsAndSettlesAfterOnePass) {
+    VolumeObject* v = NewSurfaceVolume();
+    // Cell 0: two triangles, one naming a vertex past the list, and a vertex
+    // no triangle uses; cell 1: a mesh without triangles; cell 2: nothing;
+    // cell 3: nothing but a backup copy.
+    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    const int a = Vertex(m, 1, 1, 1), unused = Vertex(m, 5, 5, 5), b = Vertex(m, 3, 1, 1), c = Vertex(m, 2, 3, 1);
+    for (uint32_t id = 1; id <= 4; ++id) m.vertexIds.Add(id);
+    Triangle(m, a, b, c);
+    Triangle(m, a, b, 9);
+    CellMeshLayer* layer = m.GetLayer(7);
+    for (int i = 0; i < 4; ++i) layer->Colors[i] = 0xFF000000u + uint32_t(i);
+    (void)unused;
+    MeshAt(*v, 1, 0, 0);
+    v->GetCell(2, 0, 0, true);
+    v->GetCell(3, 0, 0, true);
+    v->BackupCell(3, 0, 0);
+    CellTriSet set;
+    set.volume = v;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) { set.AddCell(v, x, y, z, cell); });
+    ASSERT_EQ(set.Count(), 4);
+    set.ConsolidateCells();
+
+    EXPECT_EQ(v->FindCell(1, 0, 0), nullptr);
+    EXPECT_EQ(v->FindCell(2, 0, 0), nullptr);
+    ASSERT_NE(v->FindCell(3, 0, 0), nullptr);  // its undo state is kept
+    const CellMesh& kept = *v->FindCell(0, 0, 0)->mesh;
+    ASSERT_EQ(kept.indices.Count(), 3);
+    ASSERT_EQ(kept.vertices.Count(), 3);
+    ASSERT_EQ(kept.vertexIds.Count(), 3);
+    const uint32_t ids[3] = {1, 3, 4}, colours[3] = {0xFF000000u, 0xFF000002u, 0xFF000003u};
+    const CellMeshLayer* l = const_cast<CellMesh&>(kept).FindLayer(7);
+    ASSERT_TRUE(l && l->Colors.Count() == 3);
+    for (int k = 0; k < 3; ++k) {
+        const int i = kept.indices[k];
+        EXPECT_EQ(kept.vertexIds[i], ids[k]);
+        EXPECT_EQ(l->Colors[i], colours[k]);
+    }
+    EXPECT_EQ(kept.vertices[kept.indices[2]].position[1], 3.0f);
+    int listed = set.Count();
+    EXPECT_EQ(listed, 2);
+
+    // A second pass changes nothing.
+    std::vector<uint8_t> before(size_t(kept.vertices.Count()) * sizeof(CellVertex));
+    std::memcpy(before.data(), kept.vertices.Data(), before.size());
+    set.ConsolidateCells();
+    EXPECT_EQ(set.Count(), listed);
+    const CellMesh& again = *v->FindCell(0, 0, 0)->mesh;
+    ASSERT_EQ(again.vertices.Count(), 3);
+    EXPECT_EQ(std::memcmp(before.data(), again.vertices.Data(), before.size()), 0);
+}
+
+TEST_F(CellRebuild, CleanupMemoryRepairLeavesNoEmptyCellBehind) {
+    VolumeObject* v = NewSurfaceVolume();
+    Grid(*v, 0, 4, 1);
+    // A cell with an empty mesh: the rebuild leaves it holding nothing.
+    MeshAt(*v, 5, 0, 0);
+    v->RebuildSurfaceCells(false, true);
+    int cells = 0, empty = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        ++cells;
+        empty += !cell->mesh || cell->mesh->indices.Count() == 0;
+    });
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(Count(*v).triangles, 32);
+    EXPECT_EQ(cells, Count(*v).cells);
 }
 
 }  // namespace

@@ -119,6 +119,36 @@ TEST_F(ScreenShapeOps, CollectingFillsTheTargetMesh) {
     EXPECT_NEAR(Length(a.vertices[2].normal), 1.0f, 1e-4f);
 }
 
+TEST_F(ScreenShapeOps, AreaOperationsMarkTheGuidesOrSelectForTheTranspose) {
+    ScreenShapeFrontOnly = false;
+    CellMesh& a = Cell(-2, 0, 0, {{-12, 0, 0}, {-10, 2, 0}, {20, 0, 0}});
+    Triangle(a, 0, 1, 2);
+    ToolPickPoint.Set(1, 2, 3);
+    const cVec3 camera(1, 2, -100);
+    // The guides (flag 1): the covered vertices' freeze, the pick point back.
+    cVec3 r = RunAreaOperation(*volume, 22, camera, cMat4::Identity, 0, 1);
+    EXPECT_EQ(r.x, 1);
+    EXPECT_EQ(r.z, 3);
+    EXPECT_EQ(a.vertices[0].freeze, 65535);
+    EXPECT_EQ(a.vertices[2].freeze, 0);
+    EXPECT_EQ(volume->mergedMesh.marked.Count(), 0);
+    // Subtracting (secondary 1) clears it again.
+    RunAreaOperation(*volume, 22, camera, cMat4::Identity, 1, 1);
+    EXPECT_EQ(a.vertices[0].freeze, 0);
+    // The transpose (flag 0): the covered vertices join the volume's merged
+    // mesh; the result is their weighted centre in world space.
+    volume->SetTransform(cMat4::TranslationXYZ(1, 0, 0));
+    r = RunAreaOperation(*volume, 19, camera, cMat4::Identity, 0, 0);
+    EXPECT_EQ(volume->mergedMesh.marked.Count(), 3);  // the cell's vertices, weighted
+    EXPECT_NEAR(r.x, -10, 1e-3f);
+    EXPECT_NEAR(r.y, 1, 1e-3f);
+    EXPECT_EQ(a.vertices[0].freeze, 0);
+    // Another code does nothing and gives the pick point.
+    r = RunAreaOperation(*volume, 5, camera, cMat4::Identity, 0, 0);
+    EXPECT_EQ(r.y, 2);
+    ScreenShapeFrontOnly = true;
+}
+
 TEST_F(ScreenShapeOps, MoveAlongTheWorldXAxis) {
     CellMesh& a = Cell(-2, 0, 0, {{-12, 0, 0}, {-12, 3, 0}, {20, 0, 0}});
     a.vertices[1].normal[2] = -1;  // faces away from the viewer

@@ -3,7 +3,9 @@
 // operations on voxel surfaces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,197 @@ TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
     BrushShiftFlag = true;
     EXPECT_NEAR(ScreenAreaField(cVec3(8, 0, 4)), -15.0f, 0.6f);
     BrushShiftFlag = false;
+}
+
+// A 6 x 6 grid of vertices (volume 1 .. 6, z 4, 12.5 pixels apart in the
+// window) in cell 0 with its centre square (volume 3 .. 4) left open.
+VolumeObject* HoledGrid(AreaScene&) {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(0.25f, 0.25f, 0.25f)) *
+                    comms::cMat4::TranslationXYZ(-0.875f, -0.875f, 0));
+    CellMesh& m = SurfaceScene::MeshAt(*v, 0, 0, 0);
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) SurfaceScene::Vertex(m, 1.0f + i, 1.0f + j, 4);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i) {
+            if (i == 2 && j == 2) continue;
+            const int a = j * 6 + i;
+            SurfaceScene::Triangle(m, a, a + 1, a + 7);
+            SurfaceScene::Triangle(m, a, a + 7, a + 6);
+        }
+    v->FindCell(0, 0, 0)->UpdateMeshBounds(m.vertices);
+    return v;
+}
+
+// Edges of the volume's meshes used by one triangle only (by position).
+int OpenEdges(VolumeObject& v) {
+    std::map<std::pair<std::array<float, 3>, std::array<float, 3>>, int> uses;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        const CellMesh& m = *cell->mesh;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3)
+            for (int k = 0; k < 3; ++k) {
+                const float* a = m.vertices[m.indices[t + k]].position;
+                const float* b = m.vertices[m.indices[t + (k + 1) % 3]].position;
+                std::array<float, 3> p{a[0], a[1], a[2]}, q{b[0], b[1], b[2]};
+                if (q < p) std::swap(p, q);
+                ++uses[{p, q}];
+            }
+    });
+    int open = 0;
+    for (const auto& [edge, n] : uses) open += n == 1;
+    return open;
+}
+
+TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
+    VolumeObject* v = HoledGrid(*this);
+    AddBranch(&VoxLayerTree, v);
+    ASSERT_EQ(OpenEdges(*v), 24);  // the border's 20 and the hole's 4
+    // Volume 2.5 .. 4.5 in the window: the hole and its ring, not the border.
+    Rect(37.5f, 37.5f, 25, 25);
+    VolumeObject* other = NewSurfaceVolume();
+    CurrentVolume = other;
+    CurrentVolumeAlt = v;
+    CloseSurfaceByScreenArea(*v, v->volumeToWorld);
+    EXPECT_EQ(CurrentVolume, other);  // back after the run
+    EXPECT_EQ(OpenEdges(*v), 20);
+    EXPECT_EQ(v->changedMark, 1);
+    // A hole outside the area stays open.
+    VolumeObject* w = HoledGrid(*this);
+    CurrentVolumeAlt = w;
+    Rect(0, 0, 10, 10);
+    CloseSurfaceByScreenArea(*w, w->volumeToWorld);
+    EXPECT_EQ(OpenEdges(*w), 24);
+}
+
+// The window area (pixels) of the cell's triangles, and whether every corner
+// lies on the kept side of the rectangle (outside it, or inside with Shift).
+struct CutResult {
+    double area = 0;
+    bool keptSideOnly = true;
+};
+CutResult Remaining(VolumeObject& v, const float rect[4], bool insideKept) {
+    CutResult r;
+    const VoxelCell* cell = v.FindCell(0, 0, 0);
+    if (!cell || !cell->mesh) return r;
+    const CellMesh& m = *cell->mesh;
+    for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+        cVec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            const float* q = m.vertices[m.indices[t + k]].position;
+            p[k] = cVec3(q[0], q[1], q[2]);
+            TransformPoint(v.volumeToWorld, p[k]);
+            paint::WorldToScreen(p[k]);
+            const float tol = 0.05f;
+            const bool inside = p[k].x > rect[0] + tol && p[k].x < rect[0] + rect[2] - tol && p[k].y > rect[1] + tol &&
+                                p[k].y < rect[1] + rect[3] - tol;
+            const bool outside = p[k].x < rect[0] - tol || p[k].x > rect[0] + rect[2] + tol ||
+                                 p[k].y < rect[1] - tol || p[k].y > rect[1] + rect[3] + tol;
+            if (insideKept ? outside : inside) r.keptSideOnly = false;
+        }
+        r.area += 0.5 * std::fabs(double((p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y)));
+    }
+    return r;
+}
+
+TEST_F(AreaScene, RectangleCutKeepsTheRightSideMirroredOrNotAndWithShift) {
+    // The quad covers window 59.4 .. 65.6 (x) by 34.4 .. 40.6 (y), 39.1 px²;
+    // the rectangle takes 5.6 x 2.6 px² of it. Mirrored in x the quad lies at
+    // window 34.4 .. 40.6 and the rectangle is mirrored with it.
+    struct Case {
+        bool mirrored, shift;
+        double area;
+    } cases[] = {{false, false, 24.3}, {true, false, 24.3}, {false, true, 14.8}, {true, true, 14.8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mirrored " << c.mirrored << " shift " << c.shift);
+        comms::RandomSeed(7);
+        VolumeObject* v = QuadVolume();
+        if (c.mirrored) v->SetTransform(comms::cMat4::Scaling(cVec3(-1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+        const float rect[4] = {c.mirrored ? 32.0f : 60.0f, 29, 8, 8};
+        Rect(rect[0], rect[1], rect[2], rect[3]);
+        BrushShiftFlag = c.shift;
+        SetScreenAreaFieldMatrix(v->volumeToWorld);
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(CutSurfaceCells(*v));
+        EXPECT_TRUE(answers.asked.empty());
+        BrushShiftFlag = false;
+        const CutResult r = Remaining(*v, rect, c.shift);
+        EXPECT_NEAR(r.area, c.area, 1.5);
+        EXPECT_TRUE(r.keptSideOnly);
+    }
+}
+
+// ---- the voxel area dab
+
+uint16_t LatticeSample(VolumeObject& v, int x, int y, int z) {
+    SampleCache cache;
+    return v.GetLatticeSample(x, y, z, cache, false);
+}
+
+class AreaDabScene : public AreaScene {
+protected:
+    float radius = 0;
+    void SetUp() override {
+        AreaScene::SetUp();
+        radius = paint::PenRadius;
+        paint::PenRadius = 0.25f;  // 4 lattice units on each side of the point
+        paint::SymmetryFlags = 0;
+        paint::SymmetryMode = 0;
+        paint::SymmetryCentre.Set(0, 0, 0);
+        CarveFlag = false;
+    }
+    void TearDown() override {
+        paint::PenRadius = radius;
+        paint::SymmetryFlags = 0;
+        CarveFlag = false;
+        AreaRect.Free();
+        AreaOutline.Free();
+        AreaScene::TearDown();
+    }
+    // The area: 6 pixels (1.9 lattice units) around the window point of
+    // lattice (8, 8) of a volume at 1/16 scale.
+    static void AreaAroundLattice8() {
+        Rect(69, 19, 12, 12);
+        AreaRect.Free();
+        AreaRect.Allocate(69, 19, 12, 12, 1.0f);
+    }
+};
+
+TEST_F(AreaDabScene, AreaDabFillsTheAreaToThePenDepthAndCarvesItBack) {
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    AddBranch(&VoxLayerTree, v);
+    AreaAroundLattice8();
+    ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
+    struct Case {
+        int x, y, z;
+        bool filled;
+    } cases[] = {{8, 8, 8, true},  {8, 8, 11, true},  {8, 8, 5, true},  {9, 7, 8, true},
+                 {8, 8, 14, false}, {8, 8, 2, false}, {12, 8, 8, false}, {8, 3, 8, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LatticeSample(*v, c.x, c.y, c.z) >= 0x8000, c.filled) << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(v->changedMark, 1);
+    // The carve takes the same prism away again.
+    CarveFlag = true;
+    ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
+    for (const Case& c : cases) EXPECT_LT(LatticeSample(*v, c.x, c.y, c.z), 0x8000) << c.x << " " << c.y << " " << c.z;
+}
+
+TEST_F(AreaDabScene, AreaDabWithoutAnAreaOrWithSymmetry) {
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    AddBranch(&VoxLayerTree, v);
+    ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));  // no area: nothing
+    EXPECT_EQ(LatticeSample(*v, 8, 8, 8), 0);
+    // Mirrored in x about the origin the copy fills the mirrored place.
+    AreaAroundLattice8();
+    paint::SymmetryFlags = 1;
+    ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
+    EXPECT_GE(LatticeSample(*v, 8, 8, 8), 0x8000);
+    EXPECT_GE(LatticeSample(*v, -8, 8, 8), 0x8000);
+    EXPECT_GE(LatticeSample(*v, -8, 8, 11), 0x8000);
+    EXPECT_EQ(LatticeSample(*v, -8, 8, 14), 0);
+    EXPECT_EQ(LatticeSample(*v, 0, 8, 8), 0);
 }
 
 // ---- the extensions

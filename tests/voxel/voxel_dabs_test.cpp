@@ -559,11 +559,12 @@ TEST_F(AreaDabs, TransposePlacesTheGizmoTowardsTheWorkingPoint) {
     ToolWorkingMatrix.SetIdentity();
     ToolWorkingMatrix[12] = 3;  // the working point moves with the matrix
     GetVoxelTool().AreaDab(0, 0, 10, 10);
-    // The pending area operation answers the origin.
-    EXPECT_EQ(P(GizmoFrame.pivot), "(0 0 0)");
+    // Nothing lies under the area: the operation answers the pick point,
+    // and the gizmo there faces the working point 3 along x.
+    EXPECT_EQ(P(GizmoFrame.pivot), "(0 0 10)");
     const cVec3 axis = GizmoFrame.axisZ;
     EXPECT_NEAR(axis.Length(), 40.0f, 1e-4f);
-    EXPECT_NEAR(axis.x / axis.z, 0.3f, 1e-5f);
+    EXPECT_NEAR(axis.x, 40.0f, 1e-4f);
     EXPECT_EQ(ToolWorkingMatrix[12], 0);  // back to the identity
     ToolPickPoint = {0, 0, 0};
     GizmoFrame = kept;

@@ -276,8 +276,8 @@ int SurfaceEditMesh::LabelComponents(ComponentTable& table, bool markedOnly) {
     int pieces = 0;
     edgeFaces.Begin(it);
     while (const EdgeTable::Node* node = edgeFaces.NextNode(it)) {
-        const VertexId x = VertexId(node->key.k1);
-        if (x < 0 || node->key.k2 > uint32_t(top)) continue;
+        const VertexId x = VertexId(node->key.k1), y = VertexId(node->key.k2);
+        if (x < 0 || y < 0) continue;
         const int32_t root = Root(parent, x);
         if (number[size_t(root)] >= 0 || (markedOnly && !FaceMarked(node->value))) continue;
         number[size_t(root)] = pieces++;

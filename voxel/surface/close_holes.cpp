@@ -119,16 +119,18 @@ void BackUpEdgeCells(SurfaceEditMesh& mesh, CellMask& backedUp) {
     }
 }
 
-void CollectOpenEdges(SurfaceEditMesh& mesh, bool protectPinned, UniHash<VertexId, VertexId>& boundary) {
+void CollectOpenEdges(SurfaceEditMesh& mesh, bool protectPinned, UniHash<VertexId, VertexId>& boundary,
+                      bool repairRim) {
     EdgeTable::Iterator it;
     mesh.edgeFaces.Begin(it);
     while (const auto* node = mesh.edgeFaces.NextNode(it)) {
         const VertexId x = VertexId(node->key.k1), y = VertexId(node->key.k2);
         if (x == y || mesh.edgeFaces.Get(EdgeKey(y, x))) continue;
         if (protectPinned && Pinned(x) && Pinned(y)) continue;
+        if (repairRim && (Pinned(x) || Pinned(y))) continue;
         boundary.Add(x, y);
         SurfaceVertexTable::At(x).AddFlags(kStateFixedMark);
-        MarkFaceChanged(node->value);
+        if (!repairRim) MarkFaceChanged(node->value);
     }
 }
 

@@ -28,6 +28,8 @@ struct CellSetEntry;
 struct VoxelCell;
 class PointTree;
 struct VertexBrushAction;
+struct VertexTriple;
+class CellMask;
 
 // ---- vertex ids
 
@@ -249,6 +251,23 @@ public:
     // become one loop (the colliding sheets fuse), with backupCells every
     // cell is backed up for undo before it changes and inner shells go.
     void RepairSelfIntersections(bool joinLoops, bool backupCells);
+    // Floods the faces into shells through shared vertices, not across
+    // faces whose three corners lie in the zone where faces cut through
+    // others; every vertex is entered under the first shell that reaches it.
+    // The shells with more corners behind another face than in front of one
+    // are the inner ones, listed in innerShells. The number of shells.
+    int ClassifyShells(UniHash<int32_t, VertexId>& shellVertices, UniHash<VertexId, int32_t>& vertexShells,
+                       DynArray<int32_t>& innerShells);
+    // Removes the faces with a corner in a listed shell, backing up that
+    // corner's cells once per cell of the mask.
+    void RemoveInnerShells(const UniHash<VertexId, int32_t>& vertexShells, const DynArray<int32_t>& innerShells,
+                           CellMask& backedUp);
+    // Ear clipping of the listed loops below maxLoopSize vertices into id
+    // triples: the cheapest corner first, by its angle, a hundred times
+    // cheaper when its two neighbours come from different loops, a thousand
+    // times dearer when reflex.
+    void FillLoops(const UniHash<int32_t, uint32_t>& loops, const UniHash<VertexId, int32_t>& vertexLoops,
+                   DynArray<VertexTriple>& out, const DynArray<int32_t>& loopList, int maxLoopSize);
 
     // ---- whole-mesh clean-up (cleanup_passes.cpp)
 

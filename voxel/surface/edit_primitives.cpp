@@ -152,14 +152,26 @@ float TriangleQuality(const float* p0, const float* p1, const float* p2, float r
 
 }  // namespace
 
-void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float referenceLength) {
+int AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float referenceLength,
+                 const NewFaceRule& rule) {
+    int refusedByEdge = 0;
     for (int t = 0; t < triples.Count();) {
         const VertexId a = triples[t].v[0], b = triples[t].v[1], c = triples[t].v[2];
         // Stored as (c, b, a): its directed edges are c->b, b->a and a->c.
         const VertexId from[3] = {c, b, a}, to[3] = {b, a, c};
         const VertexCellRef* first = mesh.vertexCells.Get(a);
-        bool refused = !first || !first->mesh;
-        for (int e = 0; e < 3 && !refused; ++e) refused = mesh.edgeFaces.Get(EdgeKey(from[e], to[e])) != nullptr;
+        bool refused = false;
+        for (int e = 0; e < 3; ++e) {
+            if (!mesh.edgeFaces.Get(EdgeKey(from[e], to[e]))) continue;
+            refused = true;
+            if (!rule.markRefused) break;
+            for (const VertexId end : {from[e], to[e]}) {
+                SurfaceVertex& r = SurfaceVertexTable::At(end);
+                if (!r.Boundary()) r.AddFlags(kStateNeedsRepair);
+            }
+        }
+        refusedByEdge += refused;
+        refused = refused || !first || !first->mesh;
         if (refused) {
             triples.RemoveRange(t, 1);
             continue;
@@ -177,11 +189,14 @@ void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float 
             local[i] = CellCopyIn(mesh, id, &m);
             if (local[i] < 0) {
                 const SurfaceVertex& r = SurfaceVertexTable::At(id);
-                const CellVertex v{{r.position.x, r.position.y, r.position.z},
-                                   {r.normal.x, r.normal.y, r.normal.z},
-                                   kNoLatticeEdge,
-                                   0};
+                CellVertex v{{r.position.x, r.position.y, r.position.z},
+                             {r.normal.x, r.normal.y, r.normal.z},
+                             kNoLatticeEdge,
+                             0};
+                if (rule.zeroNormals) v.normal[0] = v.normal[1] = v.normal[2] = 0;
                 local[i] = AppendCellCopy(mesh, id, m, v);
+            } else if (rule.markShared) {
+                m.vertexIds[local[i]] |= kVertexChangedMark;
             }
         }
         const int firstIndex = m.indices.Count();
@@ -190,11 +205,11 @@ void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float 
                            TriangleQuality(m.vertices[local[0]].position, m.vertices[local[1]].position,
                                            m.vertices[local[2]].position, referenceLength)};
         mesh.faces.Add(face);
-        // The corners' flags become inRegion | member first, so that a repair
-        // mark one edge sets is not wiped by the next edge of the triangle.
+        // The corners' flags are set first, so that a repair mark one edge
+        // sets is not wiped by the next edge of the triangle.
         for (int e = 0; e < 3; ++e) {
             mesh.edgeFaces.Add(EdgeKey(from[e], to[e]), face);
-            SurfaceVertexTable::At(from[e]).SetFlags(kStateAccepted);
+            SurfaceVertexTable::At(from[e]).SetFlags(rule.cornerFlags);
         }
         for (int e = 0; e < 3; ++e)
             if (mesh.edgeFaces.Count(EdgeKey(from[e], to[e])) > 1 || mesh.edgeFaces.Count(EdgeKey(to[e], from[e])) > 1) {
@@ -203,6 +218,7 @@ void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float 
             }
         ++t;
     }
+    return refusedByEdge;
 }
 
 }  // namespace voxel

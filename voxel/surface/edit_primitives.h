@@ -35,13 +35,30 @@ void SetVertexNormal(SurfaceEditMesh& mesh, VertexId id, float x, float y, float
 // or 0 when a has no cell copy (nothing is made).
 uint32_t AddMidpointVertex(SurfaceEditMesh& mesh, VertexId a, VertexId b);
 
+// How AddTriangles treats the corners of the triangles it adds.
+struct NewFaceRule {
+    // The corners' state flags once the triangle is in (before the repair
+    // marks of doubled edges).
+    uint32_t cornerFlags = kStateAccepted;
+    // A new cell copy starts without a normal (0, 0, 0) in place of the
+    // record's.
+    bool zeroNormals = false;
+    // Corners the cell mesh holds already get the changed mark on their ids.
+    bool markShared = false;
+    // The unpinned ends of an existing edge that refuses a triple get
+    // needsRepair.
+    bool markRefused = false;
+};
+
 // Adds each triple (a, b, c) as the stored triangle (c, b, a) to the cell
 // mesh of a's first cell copy, to faces and to edgeFaces; corners without a
 // copy in that mesh get one. A triple one of whose directed edges exists
 // already (or whose first corner has no cell copy) is refused and removed
 // from the list. Quality: inradius / referenceLength (0 for a reference
 // length of 0 or a degenerate triangle). Valences are left to the caller.
-void AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float referenceLength);
+// Returns the number of triples refused for an existing edge.
+int AddTriangles(SurfaceEditMesh& mesh, DynArray<VertexTriple>& triples, float referenceLength,
+                 const NewFaceRule& rule = NewFaceRule{});
 
 // The inradius of the triangle from its three edge lengths (Heron); 0 for
 // a degenerate triangle.

@@ -55,21 +55,33 @@ void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRe
     if (depth < limits.maxDepth && count > limits.minFaces) {
         const float ex = node->max[0] - node->min[0], ey = node->max[1] - node->min[1],
                     ez = node->max[2] - node->min[2];
-        const int axis = (ex > ey && ex > ez) ? 0 : (ey > ex && ey > ez) ? 1 : 2;
-        float sum = 0;
-        for (int f = 0; f < count; ++f)
-            for (int i = 0; i < 3; ++i) sum += CornerPosition(faces[f], i)[axis];
-        const float split = sum * (1.0f / 3.0f) / float(count);
-
+        const int longest = (ex > ey && ex > ez) ? 0 : (ey > ex && ey > ez) ? 1 : 2;
+        // Two equally long sides would leave the split to the third axis,
+        // however flat the box is along it: the faces of one flat quad would
+        // never part, and the leaf would keep only one of them. So a split
+        // that sends every face to the first child is tried along the other
+        // axes too; faces whose centroids coincide on all three still share
+        // one leaf.
+        const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
+        const int order[3] = {longest, others[longest][0], others[longest][1]};
         FaceList firstList, secondList;
-        for (int f = 0; f < count; ++f) {
-            const float centroid = (CornerPosition(faces[f], 0)[axis] + CornerPosition(faces[f], 1)[axis] +
-                                    CornerPosition(faces[f], 2)[axis]) *
-                                   (1.0f / 3.0f);
-            if (centroid < split)
-                secondList.Add(faces[f]);
-            else
-                firstList.Add(faces[f]);
+        for (const int axis : order) {
+            float sum = 0;
+            for (int f = 0; f < count; ++f)
+                for (int i = 0; i < 3; ++i) sum += CornerPosition(faces[f], i)[axis];
+            const float split = sum * (1.0f / 3.0f) / float(count);
+            firstList.Clear();
+            secondList.Clear();
+            for (int f = 0; f < count; ++f) {
+                const float centroid = (CornerPosition(faces[f], 0)[axis] + CornerPosition(faces[f], 1)[axis] +
+                                        CornerPosition(faces[f], 2)[axis]) *
+                                       (1.0f / 3.0f);
+                if (centroid < split)
+                    secondList.Add(faces[f]);
+                else
+                    firstList.Add(faces[f]);
+            }
+            if (secondList.Count() > 0) break;
         }
         node->first = NewTreeNode(mesh);
         node->second = NewTreeNode(mesh);

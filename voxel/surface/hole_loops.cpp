@@ -24,11 +24,6 @@ float AngleOf(const cVec3& u, const cVec3& v, cVec3& c) {
 void OrState(VertexId id, uint32_t flags) { SurfaceVertexTable::At(id).AddFlags(flags); }
 void RaiseValence(VertexId id) { ++SurfaceVertexTable::At(id).valence; }
 
-// The loop without a repeated closing id.
-void DropClosingId(DynArray<VertexId>& loop) {
-    if (loop.NValues > 1 && loop[0] == loop[loop.NValues - 1]) --loop.NValues;
-}
-
 }  // namespace
 
 float VertexAngle(VertexId p, VertexId q, VertexId r) {
@@ -45,27 +40,40 @@ float SignedVertexAngle(VertexId p, VertexId q, VertexId r) {
     return n.Dot(c) < 0.0f ? kTwoPi - angle : angle;
 }
 
-void ClipLoop(const DynArray<VertexId>& input, DynArray<VertexTriple>& out, bool unsignedAngles) {
-    DynArray<VertexId> loop;
-    loop.AddMany(input.Values, input.NValues);
-    DropClosingId(loop);
+namespace {
+
+float SignedAngleCost(const void*, VertexId prev, VertexId apex, VertexId next) {
+    return SignedVertexAngle(apex, prev, next);
+}
+float AngleCost(const void*, VertexId prev, VertexId apex, VertexId next) { return VertexAngle(apex, prev, next); }
+
+}  // namespace
+
+void ClipEars(DynArray<VertexId>& loop, DynArray<VertexTriple>& out, EarCost cost, const void* context,
+              bool apexMiddle) {
     while (loop.NValues > 2) {
         const int n = loop.NValues;
         float best = std::numeric_limits<float>::infinity();
         int bestApex = -1;
         for (int i = 0; i < n; ++i) {
-            const VertexId prev = loop[i], apex = loop[(i + 1) % n], next = loop[(i + 2) % n];
-            const float a = unsignedAngles ? VertexAngle(apex, prev, next) : SignedVertexAngle(apex, prev, next);
-            // On equal angles the later corner wins; a NaN angle never does
+            const float c = cost(context, loop[i], loop[(i + 1) % n], loop[(i + 2) % n]);
+            // On equal costs the later ear wins; a NaN cost never does
             // unless nothing else is there.
-            if (a <= best || bestApex < 0) best = a, bestApex = (i + 1) % n;
+            if (c <= best || bestApex < 0) best = c, bestApex = (i + 1) % n;
         }
         const VertexId prev = loop[(bestApex + n - 1) % n], apex = loop[bestApex], next = loop[(bestApex + 1) % n];
         loop.RemoveRange(bestApex, 1);
-        out.Add(VertexTriple{{prev, next, apex}});
+        out.Add(apexMiddle ? VertexTriple{{prev, apex, next}} : VertexTriple{{prev, next, apex}});
         if (n != 3) RaiseValence(prev), RaiseValence(next);
         OrState(prev, kStateAccepted), OrState(apex, kStateAccepted), OrState(next, kStateAccepted);
     }
+}
+
+void ClipLoop(const DynArray<VertexId>& input, DynArray<VertexTriple>& out, bool unsignedAngles) {
+    DynArray<VertexId> loop;
+    loop.AddMany(input.Values, input.NValues);
+    DropClosingId(loop);
+    ClipEars(loop, out, unsignedAngles ? AngleCost : SignedAngleCost, nullptr, false);
 }
 
 void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<VertexTriple>& out,

@@ -19,6 +19,11 @@ class CellMask;
 // the key's chain).
 using HoleLoopTable = UniHash<int32_t, uint32_t>;
 
+// The loop without a repeated closing id.
+inline void DropClosingId(DynArray<VertexId>& loop) {
+    if (loop.NValues > 1 && loop[0] == loop[loop.NValues - 1]) --loop.NValues;
+}
+
 // The angle at p between the directions to q and r, in [0, pi].
 float VertexAngle(VertexId p, VertexId q, VertexId r);
 // The same angle, or 2 pi minus it when the corner is reflex against the
@@ -29,6 +34,17 @@ float SignedVertexAngle(VertexId p, VertexId q, VertexId r);
 // smallest corner first, appended as (prev, next, apex). With unsignedAngles
 // the corners are measured without the normals.
 void ClipLoop(const DynArray<VertexId>& loop, DynArray<VertexTriple>& out, bool unsignedAngles);
+
+// The cost of cutting off the ear (prev, apex, next); context is the caller's.
+using EarCost = float (*)(const void* context, VertexId prev, VertexId apex, VertexId next);
+// Ear clipping of a loop (without a repeated closing id), which it uses up:
+// while more than two vertices remain, the ear of least cost goes (a later
+// ear wins a tie; a NaN cost only when nothing else is there), appended as
+// (prev, next, apex), or as (prev, apex, next) with apexMiddle. The apex's
+// two neighbours gain a valence unless only three vertices were left; all
+// three get inRegion | member.
+void ClipEars(DynArray<VertexId>& loop, DynArray<VertexTriple>& out, EarCost cost, const void* context,
+              bool apexMiddle);
 
 // Advancing-front filling of the loops named by keys (in order): corners
 // up to a right angle are clipped as (prev, apex, next), wider ones grow the
@@ -76,8 +92,10 @@ void ChainHoleLoops(UniHash<VertexId, VertexId>& boundary, HoleLoopTable& loops,
 void BackUpEdgeCells(SurfaceEditMesh& mesh, CellMask& backedUp);
 // The open directed edges (with protectPinned not those between two pinned
 // ends) into the boundary table; their starts get fixedMark and the corners
-// of their faces the changed mark.
-void CollectOpenEdges(SurfaceEditMesh& mesh, bool protectPinned, UniHash<VertexId, VertexId>& boundary);
+// of their faces the changed mark. With repairRim an edge with any pinned
+// end is left out and the faces keep their marks as they are.
+void CollectOpenEdges(SurfaceEditMesh& mesh, bool protectPinned, UniHash<VertexId, VertexId>& boundary,
+                      bool repairRim = false);
 // Vertices off the rim lose their state flags; the unpinned inner
 // neighbours of the rim get needsRepair | member | inRegion.
 void MarkRimNeighbours(SurfaceEditMesh& mesh);

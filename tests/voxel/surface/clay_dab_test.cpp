@@ -3,11 +3,13 @@
 // Detail, the margin follows the dab radii, the paint stays, FlattenClay
 // without pullfaces never moves a vertex against its normal, TubeClay leaves
 // its new vertices unrelaxed and a dab without depth still refines and
-// writes back.
+// writes back; with real-time collisions two balls pushed into each other
+// are repaired under the dab, fused or kept apart.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "voxel/cell_set.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/face_tree.h"
 
 namespace voxel::testing {
 namespace {
@@ -350,6 +353,106 @@ TEST_F(ClayDab, NoDepthStillRefinesAndWritesBack) {
     }
     EXPECT_LT(offset[0], 0.15f);
     EXPECT_GT(offset[1], offset[0] + 0.1f);
+}
+
+// Two balls whose surfaces cross each other, in one volume: ball A in the
+// cells around the origin, ball B polygonised ten cells further along x and
+// its vertices moved back over A, so that the two surfaces keep apart ids.
+VolumeObject* CrossingBalls() {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
+    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(-2.5f, 0.13f, 0.07f, 4.5f));
+    for (int z = -1; z <= 0; ++z)
+        for (int y = -1; y <= 0; ++y)
+            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
+    VolumeObject other;
+    FillCells(other, 9, 10, -1, 0, -1, 0, Ball(82.5f, -0.11f, 0.05f, 4.5f));
+    for (int z = -1; z <= 0; ++z)
+        for (int y = -1; y <= 0; ++y)
+            for (int x = 9; x <= 10; ++x) {
+                const VoxelCell* from = other.PolygoniseCell(x, y, z);
+                if (!from || !from->mesh) continue;
+                CellMesh& to = SurfaceScene::MeshAt(*v, x, y, z);
+                for (int i = 0; i < from->mesh->vertices.Count(); ++i) to.vertices.Add(from->mesh->vertices[i]);
+                for (int i = 0; i < from->mesh->indices.Count(); ++i) to.indices.Add(from->mesh->indices[i]);
+            }
+    v->AssignVertexIds();
+    for (int z = -1; z <= 0; ++z)
+        for (int y = -1; y <= 0; ++y)
+            for (int x = 9; x <= 10; ++x)
+                if (VoxelCell* c = v->FindCell(x, y, z); c && c->mesh)
+                    for (int i = 0; i < c->mesh->vertices.Count(); ++i) c->mesh->vertices[i].position[0] -= 80;
+    SurfaceScene::BuildOctree(*v);
+    CurrentVolume = v;
+    return v;
+}
+
+// The faces of the volume's surface that cut through another, and its
+// connected pieces.
+struct Crossings {
+    int cutting = 0, pieces = 0;
+};
+Crossings CountCrossings(VolumeObject& v) {
+    Crossings c;
+    SurfaceEditMesh mesh;
+    mesh.BuildWholeVolume(v);
+    mesh.BuildFaceTree();
+    FaceHitTable hits(64);
+    for (const FaceRef& f : mesh.faces) {
+        VertexId out[3];
+        hits.Reset();
+        c.cutting += FaceTree::QueryIntersections(mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, mesh) > 0;
+    }
+    std::map<VertexId, VertexId> parent;
+    std::function<VertexId(VertexId)> root = [&](VertexId x) {
+        auto it = parent.try_emplace(x, x).first;
+        return it->second == x ? x : it->second = root(it->second);
+    };
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    mesh.edgeFaces.Begin(it);
+    while (const auto* n = mesh.edgeFaces.NextNode(it)) parent[root(VertexId(n->key.k1))] = root(VertexId(n->key.k2));
+    for (const auto& [x, p] : parent) c.pieces += root(x) == x;
+    return c;
+}
+
+TEST_F(ClayDab, RealTimeCollisionsRepairUnderTheDab) {
+    struct Case {
+        int action, collision;
+        const char* what;
+    } cases[] = {{kActionNone, kCollisionMerge, "NONE"},
+                 {kActionRealtime, kCollisionRepel, "REPEL"},
+                 {kActionRealtime, kCollisionMerge, "MERGE"}};
+    paint::SetPenParam("GeneralPen::DeepDegree", 0.0f);  // the repair alone
+    std::map<std::string, Crossings> after;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeObject* v = CrossingBalls();
+        const Crossings before = CountCrossings(*v);
+        ASSERT_EQ(before.pieces, 2);
+        ASSERT_GT(before.cutting, 20);
+        // On the ring where the two surfaces cross.
+        paint::DabList.Clear();
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, 1);
+        d.Place(cVec3(0, 0, 3.7f), 2.5f);
+        paint::DabList.AddDab(d);
+        BuildClay brush;
+        BuildClay::blend.ActionList = c.action;
+        BuildClay::blend.CollisionAction = c.collision;
+        brush.ApplyDab();
+        ExpectClosed(*v, c.what);
+        after[c.what] = CountCrossings(*v);
+        CommitVolumeBackups();
+    }
+    // Without real-time collisions the surfaces still cross under the dab.
+    EXPECT_EQ(after["NONE"].pieces, 2);
+    EXPECT_GT(after["NONE"].cutting, 0);
+    for (const char* repaired : {"REPEL", "MERGE"}) {
+        SCOPED_TRACE(repaired);
+        EXPECT_LT(after[repaired].cutting, after["NONE"].cutting);
+    }
+    // Fused, the two balls become one piece; kept apart they stay two.
+    EXPECT_EQ(after["MERGE"].pieces, 1);
+    EXPECT_GE(after["REPEL"].pieces, 2);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#pragma once
+// A surface-mode volume holding a polygonised ball of radius r lattice units
+// around the origin: samples filled with a 4-unit density ramp, every cell
+// polygonised, the octree over the meshes and the vertices numbered. About
+// 20,000 triangles at r = 23.
+
+#include <algorithm>
+#include <cmath>
+
+#include "voxel/cell_mesh.h"
+#include "voxel/volume.h"
+
+namespace voxel_bench {
+
+inline voxel::VolumeObject* BuildBallVolume(float r) {
+    using namespace voxel;
+    auto* v = new VolumeObject();
+    v->surfaceMode = 1;
+    const int reach = int(std::ceil((r + 3) / 8));
+    for (int cz = -reach; cz < reach; ++cz)
+        for (int cy = -reach; cy < reach; ++cy)
+            for (int cx = -reach; cx < reach; ++cx) {
+                VoxelCell* c = v->GetCell(cx, cy, cz, true);
+                c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+                for (int k = 0; k < 9; ++k)
+                    for (int j = 0; j < 9; ++j)
+                        for (int i = 0; i < 9; ++i) {
+                            const float x = float(cx * 8 + i), y = float(cy * 8 + j), z = float(cz * 8 + k);
+                            const float d = r - std::sqrt(x * x + y * y + z * z);
+                            c->samples[i + 9 * (j + 9 * k)] = uint16_t(std::clamp(d / 4 + 0.5f, 0.0f, 1.0f) * 65535);
+                        }
+                c->CompactIfUniform(false, false);
+            }
+    for (int cz = -reach; cz < reach; ++cz)
+        for (int cy = -reach; cy < reach; ++cy)
+            for (int cx = -reach; cx < reach; ++cx) {
+                VoxelCell* c = v->PolygoniseCell(cx, cy, cz);
+                if (!c || !c->mesh || c->mesh->vertices.Count() == 0) continue;
+                VolumeBox box = VolumeBox::Empty();
+                for (int k = 0; k < c->mesh->vertices.Count(); ++k) box.Grow(c->mesh->vertices[k].position);
+                v->octree.SetNode(0, cx, cy, cz, box);
+            }
+    v->octree.Update(*v);
+    v->AssignVertexIds();
+    return v;
+}
+
+}  // namespace voxel_bench

@@ -1,0 +1,264 @@
+// Collision repair of the working mesh: broken and folded faces, two boxes
+// pushed into each other and fused or kept apart, a pinned rim, and the
+// weighted ear clipping of the filling.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "hand_mesh.h"
+#include "voxel/surface/edit_primitives.h"
+#include "voxel/surface/face_tree.h"
+#include "voxel/surface/holes.h"
+#include "voxel/surface/predicates.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cVec3;
+
+// A closed box surface from lo to hi in cell mesh m: every side an n x n
+// grid of quads cut along a diagonal, wound counter-clockwise seen from
+// outside.
+void Box(HandMesh& h, CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
+    std::map<std::tuple<int, int, int>, VertexId> ids;
+    auto at = [&](int i, int j, int k) {
+        auto [it, fresh] = ids.try_emplace({i, j, k}, 0);
+        if (fresh) {
+            const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
+                          lo.z + (hi.z - lo.z) * float(k) / float(n));
+            it->second = h.Vertex(p, {});
+        }
+        return it->second;
+    };
+    for (int a = 0; a < 3; ++a)
+        for (int side : {0, n}) {
+            const int u = (a + 1) % 3, v = (a + 2) % 3;
+            for (int p = 0; p < n; ++p)
+                for (int q = 0; q < n; ++q) {
+                    auto corner = [&](int du, int dv) {
+                        int c[3];
+                        c[a] = side, c[u] = p + du, c[v] = q + dv;
+                        return at(c[0], c[1], c[2]);
+                    };
+                    const VertexId c00 = corner(0, 0), c10 = corner(1, 0), c11 = corner(1, 1), c01 = corner(0, 1);
+                    if (side == n) {
+                        h.Triangle(m, c00, c10, c11);
+                        h.Triangle(m, c00, c11, c01);
+                    } else {
+                        h.Triangle(m, c00, c11, c10);
+                        h.Triangle(m, c00, c01, c11);
+                    }
+                }
+        }
+}
+
+// Every directed edge once, with its reverse: a closed manifold.
+int OpenOrDoubledEdges(HandMesh& h) {
+    int bad = 0;
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    h.mesh.edgeFaces.Begin(it);
+    while (const auto* n = h.mesh.edgeFaces.NextNode(it))
+        bad += h.mesh.edgeFaces.Count(n->key) != 1 || !h.mesh.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1));
+    return bad;
+}
+
+// The connected pieces of the working mesh (through its edges).
+int Pieces(HandMesh& h) {
+    std::map<VertexId, VertexId> parent;
+    std::function<VertexId(VertexId)> root = [&](VertexId v) {
+        auto it = parent.try_emplace(v, v).first;
+        return it->second == v ? v : it->second = root(it->second);
+    };
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    h.mesh.edgeFaces.Begin(it);
+    while (const auto* n = h.mesh.edgeFaces.NextNode(it)) parent[root(VertexId(n->key.k1))] = root(VertexId(n->key.k2));
+    int pieces = 0;
+    for (const auto& [v, p] : parent) pieces += root(v) == v;
+    return pieces;
+}
+
+// The faces of the working mesh that still cut through another.
+int CuttingFaces(HandMesh& h) {
+    h.mesh.BuildFaceTree();
+    FaceHitTable hits(64);
+    int cutting = 0;
+    for (const FaceRef& f : h.mesh.faces) {
+        VertexId out[3];
+        hits.Reset();
+        cutting += FaceTree::QueryIntersections(h.mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, h.mesh) > 0;
+    }
+    return cutting;
+}
+
+TEST(CollisionRepair, TheFaceTreeFindsEveryFaceOfAFlatGrid) {
+    // The faces of a flat grid have boxes as wide as deep: each must reach a
+    // leaf of its own, or the repair misses the cuts through it.
+    HandMesh h;
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    h.Grid(4, 4, a, a, 4, false);
+    Box(h, b, cVec3(1.3f, 1.2f, -0.5f), cVec3(2.7f, 2.6f, 0.5f), 1);
+    h.Finish();
+    h.mesh.CollectFaces();
+    int cutting = 0;
+    for (const FaceRef& f : h.mesh.faces) {
+        const std::vector<VertexId> q = FaceCorners(f);
+        bool cuts = false;
+        for (const FaceRef& g : h.mesh.faces) {
+            const std::vector<VertexId> o = FaceCorners(g);
+            bool shares = false;
+            for (VertexId x : q)
+                for (VertexId y : o) shares |= x == y;
+            cuts |= !shares && SurfaceTrianglesIntersect(q[0], q[1], q[2], o[0], o[1], o[2], h.mesh);
+        }
+        cutting += cuts;
+    }
+    ASSERT_GT(cutting, 8);
+    EXPECT_EQ(CuttingFaces(h), cutting);
+}
+
+TEST(CollisionRepair, WithoutIntersectionsOnlyBrokenAndFoldedFacesGo) {
+    HandMesh h;
+    CellMesh& m = h.NewCell();
+    Box(h, m, cVec3(0, 0, 0), cVec3(3, 3, 3), 3);
+    const int closed = LiveTriangles(h);
+    // A fin on one edge of the box (three faces on the edge) and a
+    // triangle glued back to back onto another (folded).
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    h.mesh.edgeFaces.Begin(it);
+    const auto* e = h.mesh.edgeFaces.NextNode(it);
+    ASSERT_NE(e, nullptr);
+    const VertexId a = VertexId(e->key.k1), b = VertexId(e->key.k2);
+    const VertexId tip = h.Vertex(cVec3(9, 9, 9), {});
+    h.Triangle(m, a, b, tip);
+    h.Finish();
+    // The fin's edges to the tip are open, so its corners are boundary now;
+    // the test is about the edge a -> b, whose ends stay unpinned.
+    for (VertexId id : {a, b}) SurfaceVertexTable::At(id).SetBoundary(false);
+    h.mesh.BuildFaceTree();
+    h.mesh.RepairSelfIntersections(true, false);
+    // The fin and the two box faces on a-b are broken; nothing is filled.
+    EXPECT_EQ(LiveTriangles(h), closed + 1 - 3);
+    EXPECT_EQ(h.mesh.faces.Count(), closed + 1 - 3);
+    ExpectConsistent(h, false);
+
+    HandMesh g;
+    CellMesh& n = g.NewCell();
+    Box(g, n, cVec3(0, 0, 0), cVec3(3, 3, 3), 3);
+    const VertexId p = g.Vertex(cVec3(5, 5, 5), {}), q = g.Vertex(cVec3(6, 5, 5), {}), r = g.Vertex(cVec3(5, 6, 5), {});
+    g.Triangle(n, p, q, r);
+    g.Triangle(n, p, r, q);
+    g.Finish();
+    g.mesh.BuildFaceTree();
+    g.mesh.RepairSelfIntersections(false, false);
+    EXPECT_EQ(LiveTriangles(g), closed);
+    EXPECT_EQ(OpenOrDoubledEdges(g), 0);
+}
+
+struct BoxCase {
+    bool joinLoops;  // "MERGE", else "REPEL"
+};
+
+class CollidingBoxes : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifold) {
+    HandMesh h;
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    Box(h, a, cVec3(0, 0, 0), cVec3(4, 4, 4), 6);
+    Box(h, b, cVec3(2.31f, 2.17f, 2.09f), cVec3(6.31f, 6.17f, 6.09f), 6);
+    h.Finish();
+    ASSERT_GT(CuttingFaces(h), 0);
+    const int before = LiveTriangles(h);
+    h.mesh.BuildFaceTree();
+    h.mesh.RepairSelfIntersections(GetParam().joinLoops, false);
+    EXPECT_EQ(OpenOrDoubledEdges(h), 0);
+    ExpectConsistent(h, false);
+    EXPECT_NE(LiveTriangles(h), before);
+    EXPECT_EQ(h.mesh.faces.Count(), LiveTriangles(h));
+    // Kept apart, each box is closed on both sides of the cut: an outer and
+    // an inner piece each; fused, loops of the two boxes share new faces.
+    if (GetParam().joinLoops)
+        EXPECT_LT(Pieces(h), 4);
+    else
+        EXPECT_EQ(Pieces(h), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true}, BoxCase{false}));
+
+TEST(CollisionRepair, APinnedRimIsNotClosedAsALoop) {
+    HandMesh h;
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    // A sheet with its pinned rim and a box pushed through its middle.
+    h.Grid(8, 8, a, a, 8, false);
+    Box(h, b, cVec3(2.6f, 2.7f, -1.3f), cVec3(5.6f, 5.7f, 1.7f), 3);
+    h.Finish();
+    int rim = 0;
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    h.mesh.edgeFaces.Begin(it);
+    while (const auto* n = h.mesh.edgeFaces.NextNode(it)) rim += !h.mesh.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1));
+    ASSERT_EQ(rim, 32);
+    h.mesh.BuildFaceTree();
+    h.mesh.RepairSelfIntersections(true, false);
+    // Only the pinned rim stays open; the holes around the box are closed.
+    int open = 0;
+    h.mesh.edgeFaces.Begin(it);
+    while (const auto* n = h.mesh.edgeFaces.NextNode(it))
+        if (!h.mesh.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1))) {
+            ++open;
+            EXPECT_TRUE(SurfaceVertexTable::At(VertexId(n->key.k1)).Boundary());
+            EXPECT_TRUE(SurfaceVertexTable::At(VertexId(n->key.k2)).Boundary());
+        }
+    EXPECT_EQ(open, 32);
+    ExpectConsistent(h, false);
+}
+
+TEST(CollisionRepair, FillingWeighsEarsAcrossJoinedLoops) {
+    HandMesh h;
+    CellMesh& m = h.NewCell();
+    // A triangle loop: one face, no valence changes.
+    VertexId t[3];
+    for (int i = 0; i < 3; ++i) t[i] = h.Vertex(cVec3(float(i == 1), float(i == 2), 0), {&m});
+    HoleLoopTable loops(16);
+    UniHash<VertexId, int32_t> vertexLoops(16);
+    DynArray<int32_t> list;
+    for (VertexId id : {t[0], t[1], t[2], t[0]}) loops.Add(0, uint32_t(id)), vertexLoops.Add(id, 0);
+    list.Add(0);
+    list.Add(0);  // a repeated number is filled once
+    DynArray<VertexTriple> out;
+    h.mesh.FillLoops(loops, vertexLoops, out, list, 10000000);
+    ASSERT_EQ(out.Count(), 1);
+    EXPECT_EQ(out[0].v[0] + out[0].v[1] + out[0].v[2], t[0] + t[1] + t[2]);
+    for (VertexId id : t) EXPECT_EQ(SurfaceVertexTable::At(id).valence, 0);
+    // The size limit leaves a loop open.
+    out.NValues = 0;
+    h.mesh.FillLoops(loops, vertexLoops, out, list, 3);
+    EXPECT_EQ(out.Count(), 0);
+
+    // A square of two former loops (0: p0; 1: p1, p2, p3): the first ear
+    // spans them, so its diagonal joins a vertex of each.
+    VertexId p[4];
+    const cVec3 corner[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    HoleLoopTable square(16);
+    UniHash<VertexId, int32_t> former(16);
+    for (int i = 0; i < 4; ++i) {
+        p[i] = h.Vertex(corner[i], {&m});
+        square.Add(5, uint32_t(p[i]));
+        former.Add(p[i], i < 1 ? 0 : 1);
+    }
+    DynArray<int32_t> five;
+    five.Add(5);
+    out.NValues = 0;
+    h.mesh.FillLoops(square, former, out, five, 10000000);
+    ASSERT_EQ(out.Count(), 2);
+    const VertexTriple& first = out[0];
+    EXPECT_NE(former.Get(first.v[0]) ? *former.Get(first.v[0]) : -1,
+              former.Get(first.v[2]) ? *former.Get(first.v[2]) : -1);
+    // The two vertices of the cut-off diagonal gained one valence each.
+    EXPECT_EQ(SurfaceVertexTable::At(first.v[0]).valence, 1);
+    EXPECT_EQ(SurfaceVertexTable::At(first.v[2]).valence, 1);
+    EXPECT_EQ(SurfaceVertexTable::At(first.v[1]).valence, 0);
+}
+
+}  // namespace
+}  // namespace voxel::testing
