@@ -4,7 +4,6 @@
 // area's centre.
 #include "voxel/area_extensions.h"
 
-#include "app/hooktoken.h"
 #include "app/inputquery.h"
 #include "comms/core/geometry.h"
 #include "comms/widgets/picking.h"
@@ -88,9 +87,6 @@ public:
 };
 
 void RebuildAreaBuffer() { paint::SelectionShapeBuffer.Build(paint::StrokePointList, false); }
-
-void RegisterCutterExtensionsHook() { RegisterCutterExtensions(); }
-app::HookToken gAreaExtensions = app::HookToken().Register(&RegisterCutterExtensionsHook, app::kHookExtensions);
 
 }  // namespace
 

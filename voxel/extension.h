@@ -155,6 +155,10 @@ extern ClassArray<VoxelExtension> VoxelExtensionList;
 int VoxelExtensionCount();
 VoxelExtension* VoxelExtensionAt(int i);
 void RegisterVoxelExtension(VoxelExtension* extension);
+// The built-in extensions in their fixed order: the savers with the hole
+// tool among them, HookBase, CleanClay, the clay brushes, TSmooth, the
+// extensions of the start-up hooks, then the screen-area tools.
+void RegisterBuiltInExtensions();
 // The extension of a mode number, null when no extension owns it.
 VoxelExtension* FindExtensionByMode(int mode);
 // An extension's caption ("" when it has none) and its change.

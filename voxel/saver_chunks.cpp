@@ -3,6 +3,7 @@
 #include "comms/core/log.h"
 #include "voxel/cache_savers.h"
 #include "voxel/colour_chunk.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/vertex_id_chunk.h"
 #include "voxel/voxel_tool.h"
 
@@ -66,6 +67,8 @@ void RegisterVolumeSaverExtensions() {
     RegisterVoxelExtension(new MeshInVCellSaver());
     RegisterVoxelExtension(new ColorInVCellSaver());
     RegisterVoxelExtension(new OldColorSaver());
+    // The hole tool comes between the savers in the built-in order.
+    RegisterPinHoles();
     RegisterVoxelExtension(new RefSaver());
 }
 

@@ -1,7 +1,6 @@
 #include "voxel/smooth_extension.h"
 
 #include "ClassEngine/slider_range.h"
-#include "app/hooktoken.h"
 
 namespace voxel {
 
@@ -25,11 +24,6 @@ void RegisterSmoothExtension() {
         if (dynamic_cast<TSmooth*>(VoxelExtensionAt(i))) return;
     RegisterVoxelExtension(new TSmooth());
 }
-
-namespace {
-void RegisterSmoothExtensionHook() { RegisterSmoothExtension(); }
-app::HookToken gSmoothExtension = app::HookToken().Register(&RegisterSmoothExtensionHook, app::kHookExtensions);
-}  // namespace
 
 }  // namespace voxel
 

@@ -16,6 +16,7 @@
 #include "voxel/cursor_point.h"
 #include "voxel/extension.h"
 #include "voxel/stroke_dabs.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
@@ -104,7 +105,7 @@ private:
     unsigned char kept_[sizeof(float) > sizeof(int) ? sizeof(float) : sizeof(int)] = {};
 };
 
-// The registered extension of a class ("CleanClay", "BuildClay"), or null.
+// The registered extension of a class ("BuildClay", "TSmooth"), or null.
 VoxelExtension* RegisteredExtension(const char* className) {
     for (int i = 0; i < VoxelExtensionCount(); ++i) {
         VoxelExtension* e = VoxelExtensionAt(i);
@@ -113,8 +114,6 @@ VoxelExtension* RegisteredExtension(const char* className) {
     return nullptr;
 }
 
-// "CleanClay" methods.
-constexpr int kCleanReduce = 0, kCleanDecimate = 1, kCleanReconstruct = 2, kCleanAverage = 3;
 // "TSmooth" methods.
 constexpr int kTSmoothSmoothing = 0, kTSmoothRelaxation = 1;
 
@@ -123,16 +122,6 @@ void ClayDab(VoxelExtension* brush, VolumeObject* volume) {
     if (!brush) return;
     brush->ApplyDab();
     if (volume) volume->changedMark = 1;
-}
-
-void CleanClayDab(VolumeObject* volume, int method, const float* detail) {
-    VoxelExtension* clay = RegisteredExtension("CleanClay");
-    if (!clay) return;
-    ScopedMember m(clay, "Method");
-    m.Set(method);
-    ScopedMember d(clay, "Detail");
-    if (detail) d.Set(*detail);
-    ClayDab(clay, volume);
 }
 
 void BuildClayDab(VolumeObject* volume, float detail) {
@@ -269,7 +258,7 @@ void VoxelSculptTool::SmoothStep(int kind, float x, float y, float z, float radi
             SmoothDabAt(volume, centre, radius, 0, cVec3(0, 0, 0), r);
             break;
         case 1:
-            if (HasVertexIds(*volume)) CleanClayDab(volume, kCleanAverage, &detail12);
+            if (HasVertexIds(*volume)) RunCleanClayAction(kCleanAverage, &detail12);
             SmoothDabAt(volume, centre, radius, 0, cVec3(0, 0, 0), r);
             break;
         case 2:
@@ -279,15 +268,15 @@ void VoxelSculptTool::SmoothStep(int kind, float x, float y, float z, float radi
             TSmoothDab(volume, kTSmoothSmoothing, true, RelaxSmoothness(r));
             break;
         case 4:
-            CleanClayDab(volume, kCleanReduce, nullptr);
+            RunCleanClayAction(kCleanReduce, nullptr);
             break;
         case 5:
-            CleanClayDab(volume, kCleanDecimate, nullptr);
+            RunCleanClayAction(kCleanDecimate, nullptr);
             break;
         case 6:
             paint::SetPenParam("GeneralPen::DeepDegree", 0.5f);
-            CleanClayDab(volume, kCleanReconstruct, nullptr);
-            CleanClayDab(volume, kCleanAverage, &detail12);
+            RunCleanClayAction(kCleanReconstruct, nullptr);
+            RunCleanClayAction(kCleanAverage, &detail12);
             break;
         case 7:
             paint::SetPenParam("GeneralPen::DeepDegree", 0);

@@ -13,6 +13,7 @@
 #include "paint/tool_registry.h"
 #include "scene/paint_scene.h"
 #include "ui/panels.h"
+#include "voxel/area_extensions.h"
 #include "voxel/cloth.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/layer_visibility.h"
@@ -20,6 +21,9 @@
 #include "voxel/room_services.h"
 #include "voxel/saver_chunks.h"
 #include "voxel/scene_probes.h"
+#include "voxel/smooth_extension.h"
+#include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_input.h"
 #include "voxel/tool_services.h"
@@ -439,13 +443,23 @@ void VoxelSculptTool::PauseCloth() { ToggleClothPause(); }
 // Start-up: the tool joins the registry after the paint tools, then the
 // extensions are created.
 
+void RegisterBuiltInExtensions() {
+    // Their order fixes the mode numbers from 189 on; an extension listed
+    // already keeps its place.
+    RegisterVolumeSaverExtensions();
+    RegisterHookAndCleanClay();
+    RegisterClayBrushes();
+    RegisterSmoothExtension();
+    app::RunHooks(app::kHookExtensions);
+    RegisterCutterExtensions();
+}
+
 namespace {
 
 void RegisterVoxelTool() {
     paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
     RegisterVoxelSavers();
-    RegisterVolumeSaverExtensions();
-    app::RunHooks(app::kHookExtensions);
+    RegisterBuiltInExtensions();
     InvalidateModeLists();
 }
 

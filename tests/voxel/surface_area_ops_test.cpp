@@ -321,6 +321,89 @@ TEST_F(AreaScene, RectangleCutKeepsTheRightSideMirroredOrNotAndWithShift) {
     }
 }
 
+// A closed cube (volume 2 .. 6, facing out) in cell 0 of a volume at 1/16
+// scale: window 56.25 .. 68.75 across, 31.25 .. 43.75 down.
+VolumeObject* CubeVolume() {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    CellMesh& m = SurfaceScene::MeshAt(*v, 0, 0, 0);
+    for (int i = 0; i < 8; ++i) SurfaceScene::Vertex(m, i & 1 ? 6.0f : 2.0f, i & 2 ? 6.0f : 2.0f, i & 4 ? 6.0f : 2.0f);
+    const int quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (const auto& q : quads) {
+        SurfaceScene::Triangle(m, q[0], q[1], q[2]);
+        SurfaceScene::Triangle(m, q[0], q[2], q[3]);
+    }
+    v->FindCell(0, 0, 0)->UpdateMeshBounds(m.vertices);
+    return v;
+}
+
+// The enclosed volume of the cells' triangles (positive when they face
+// out), and whether every edge joins exactly two triangles running it in
+// opposite directions (positions to 1/1000).
+struct Closure {
+    double volume = 0;
+    bool closed = true;
+    float minX = 1e30f, maxX = -1e30f;
+};
+Closure ClosureOf(VolumeObject& v) {
+    Closure c;
+    std::map<std::array<long, 6>, int> directed;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        const CellMesh& m = *cell->mesh;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+            cVec3 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const float* q = m.vertices[m.indices[t + k]].position;
+                p[k] = cVec3(q[0], q[1], q[2]);
+                c.minX = std::fmin(c.minX, q[0]);
+                c.maxX = std::fmax(c.maxX, q[0]);
+            }
+            c.volume += double(p[0].Dot(cVec3::Cross(p[1], p[2]))) / 6.0;
+            for (int k = 0; k < 3; ++k) {
+                const cVec3 &a = p[k], &b = p[(k + 1) % 3];
+                ++directed[{std::lround(a.x * 1000), std::lround(a.y * 1000), std::lround(a.z * 1000),
+                            std::lround(b.x * 1000), std::lround(b.y * 1000), std::lround(b.z * 1000)}];
+            }
+        }
+    });
+    for (const auto& [e, n] : directed) {
+        const std::array<long, 6> back{e[3], e[4], e[5], e[0], e[1], e[2]};
+        const auto other = directed.find(back);
+        if (n != 1 || other == directed.end() || other->second != 1) c.closed = false;
+    }
+    return c;
+}
+
+TEST_F(AreaScene, RectangleCutOfAClosedSurfaceLeavesItClosed) {
+    // The rectangle takes the cube's half above volume x 4, or with Shift
+    // keeps only that half; mirrored in x, the cube and the rectangle lie on
+    // the window's left.
+    struct Case {
+        bool mirrored, shift;
+        float minX, maxX;
+    } cases[] = {{false, false, 2, 4}, {false, true, 4, 6}, {true, false, 2, 4}, {true, true, 4, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mirrored " << c.mirrored << " shift " << c.shift);
+        comms::RandomSeed(3);
+        VolumeObject* v = CubeVolume();
+        if (c.mirrored) v->SetTransform(comms::cMat4::Scaling(cVec3(-1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+        ASSERT_NEAR(ClosureOf(*v).volume, 64, 1e-3);
+        Rect(c.mirrored ? 17.5f : 62.5f, 20, 20, 40);
+        BrushShiftFlag = c.shift;
+        SetScreenAreaFieldMatrix(v->volumeToWorld);
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(CutSurfaceCells(*v));
+        BrushShiftFlag = false;
+        EXPECT_TRUE(answers.asked.empty());
+        const Closure after = ClosureOf(*v);
+        EXPECT_TRUE(after.closed);
+        EXPECT_NEAR(after.volume, 32, 0.5);
+        EXPECT_NEAR(after.minX, c.minX, 0.05f);
+        EXPECT_NEAR(after.maxX, c.maxX, 0.05f);
+    }
+}
+
 // ---- the voxel area dab
 
 uint16_t LatticeSample(VolumeObject& v, int x, int y, int z) {

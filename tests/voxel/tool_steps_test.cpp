@@ -17,6 +17,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives.h"
 #include "voxel/smooth_extension.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface_cache.h"
 #include "voxel/tool_dabs.h"
 #include "voxel/tool_settings.h"
@@ -42,16 +43,14 @@ float DeepDegreeNow() {
     return deep;
 }
 
-class CleanClay : public VoxelExtension {
-    QUIL_REFLECTED(CleanClay)
-    int Method = 1;
-    float Detail = 0.5f;
-    void ApplyDab() override { ClayDabs.push_back({Method, Detail, DeepDegreeNow(), false, 0}); }
+// The clean-up brush with its dab recorded: its settings are the brush's
+// shared ones.
+class CleanClayProbe : public CleanClay {
+public:
+    void ApplyDab() override {
+        ClayDabs.push_back({CleanClay::CollisionAction, CleanClay::Detail, DeepDegreeNow(), false, 0});
+    }
 };
-QUIL_MEMBERS(CleanClay)
-QUIL_MEMBER(_int, Method);
-QUIL_MEMBER(_float, Detail);
-QUIL_MEMBERS_END
 
 // The smoothing brush with its dab recorded: its settings are the brush's
 // shared ones.
@@ -148,10 +147,9 @@ TEST_F(ToolSteps, RelaxSmoothnessOfKindThree) {
 }
 
 TEST_F(ToolSteps, ClayKindsChangeTheirSettingsForOneDabOnly) {
-    auto* clay = new CleanClay();
-    RegisterVoxelExtension(clay);
-    clay->Method = 1;
-    clay->Detail = 0.5f;
+    RegisterVoxelExtension(new CleanClayProbe());
+    CleanClay::CollisionAction = kCleanDecimate;
+    CleanClay::Detail = 0.5f;
     GetVoxelTool().SmoothStep(6, 0, 0, 0, 4);
     // "RECONSTRUCT" with the pen depth 0.5, then "AVERAGE" with the detail 1.2.
     ASSERT_EQ(ClayDabs.size(), 2u);
@@ -160,8 +158,8 @@ TEST_F(ToolSteps, ClayKindsChangeTheirSettingsForOneDabOnly) {
     EXPECT_EQ(ClayDabs[1].method, 3);
     EXPECT_FLOAT_EQ(ClayDabs[1].detail, 1.2f);
     // Everything is back afterwards.
-    EXPECT_EQ(clay->Method, 1);
-    EXPECT_FLOAT_EQ(clay->Detail, 0.5f);
+    EXPECT_EQ(CleanClay::CollisionAction, kCleanDecimate);
+    EXPECT_FLOAT_EQ(CleanClay::Detail, 0.5f);
     EXPECT_FLOAT_EQ(DeepDegreeNow(), 0.5f);
     EXPECT_FALSE(MarkDenseAreas);
     // A cached volume gets the plain dab whatever the kind.

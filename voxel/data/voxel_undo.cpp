@@ -11,6 +11,7 @@
 #include "voxel/data/volume_records.h"
 #include "voxel/extension.h"
 #include "voxel/sample_runs.h"
+#include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tool_settings.h"
 #include "voxel/vox_tree.h"
@@ -294,6 +295,9 @@ bool WriteVoxelUndoStep(const DynArray<VolumeObject*>* whole, MemoryBinStream* t
         if (VoxelExtension* e = StrokeExtension())
             for (int i = 0; i < VolumeList.Count(); ++i)
                 if (VolumeList[i] && VolumeList[i]->backedUpCells.Count() > 0) e->FinishStroke(VolumeList[i]);
+        // The smoothing step runs CleanClay's dab in other modes too: its
+        // stroke count ends with every stroke.
+        CleanClay::strokeDabs = 0;
     }
     FILE_WriteBinStream file(scene::NextUndoFileName(), false);
     WriteVoxelUndoRecord(file, whole, tree, capture, tails);

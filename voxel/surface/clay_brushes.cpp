@@ -4,7 +4,6 @@
 #include <typeinfo>
 
 #include "ClassEngine/slider_range.h"
-#include "app/hooktoken.h"
 #include "voxel/brush_dab.h"
 
 namespace voxel {
@@ -140,11 +139,6 @@ void RegisterClayBrushes() {
     RegisterOnce<BuildClay>();
     RegisterOnce<ZidoDozi>();
 }
-
-namespace {
-void RegisterClayBrushesHook() { RegisterClayBrushes(); }
-app::HookToken gClayBrushes = app::HookToken().Register(&RegisterClayBrushesHook, app::kHookExtensions);
-}  // namespace
 
 }  // namespace voxel
 

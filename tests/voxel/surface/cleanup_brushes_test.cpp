@@ -1,0 +1,416 @@
+// CleanClay, HookBase and PinHoles: their members and answers, where they
+// stand in the built-in order, HookBase's attachment to the tool's surface
+// modes, and their dabs and stroke ends on a polygonised ball.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/slider_range.h"
+#include "paint/brush_dabs.h"
+#include "paint/general_pen.h"
+#include "paint/stroke_state.h"
+#include "tests/voxel/field_fixture.h"
+#include "tests/voxel/surface_fixture.h"
+#include "ui/option_values.h"
+#include "voxel/cell_set.h"
+#include "voxel/extension.h"
+#include "voxel/surface/cleanup_brushes.h"
+#include "voxel/surface/edit_mesh.h"
+#include "voxel/tool_settings.h"
+#include "voxel/voxel_tool.h"
+
+namespace voxel::testing {
+namespace {
+
+std::string Names(BaseClass& object) {
+    object.RegisterMembers();
+    std::string out;
+    for (int i = 0; i < object.GetMemberCount(); ++i) {
+        MemberEntry* e = object.GetMemberEntry(i);
+        if (!e) continue;
+        if (!out.empty()) out += ' ';
+        out += e->name;
+        if (!e->isStatic) out += '*';
+    }
+    return out;
+}
+
+float SliderDefault(BaseClass& object, const char* name) {
+    object.RegisterMembers();
+    return static_cast<FloatSliderRange*>(object.GetMemberEntryByName(name)->extra)->defaultValue;
+}
+
+TEST(CleanupBrushes, MembersDefaultsAndAnswers) {
+    CleanClay::Detail = 7;
+    CleanClay::CollisionAction = kCleanAverage;
+    HookBase::Detail = 2;
+    PinHoles::Smoothing = 0.7f;
+    CleanClay clean;
+    HookBase hook;
+    PinHoles pins;
+    EXPECT_EQ(Names(clean), "Detail CollisionAction");
+    EXPECT_EQ(Names(hook), "Detail Smoothing ActionType ActionList");
+    EXPECT_EQ(Names(pins), "Detail Smoothing");
+    // Construction puts the class-wide values back.
+    EXPECT_FLOAT_EQ(CleanClay::Detail, 0.5f);
+    EXPECT_EQ(CleanClay::CollisionAction, kCleanReduce);
+    EXPECT_FLOAT_EQ(HookBase::Detail, 0.0f);
+    EXPECT_FLOAT_EQ(HookBase::Smoothing, 0.0f);
+    EXPECT_FLOAT_EQ(PinHoles::Detail, 1.2f);
+    EXPECT_FLOAT_EQ(PinHoles::Smoothing, 0.1f);
+    EXPECT_EQ(CleanClay::reconstructOnSurface, 1);
+    EXPECT_FLOAT_EQ(SliderDefault(clean, "Detail"), 0.8f);
+    EXPECT_FLOAT_EQ(SliderDefault(hook, "Smoothing"), 0.9f);
+    Enumerator* methods = EnumeratorRegistry::GetOrCreate("CleanMethod");
+    ASSERT_EQ(methods->GetCount(), 4);
+    EXPECT_STREQ(methods->GetName(2), "RECONSTRUCT");
+    EXPECT_EQ(EnumeratorRegistry::GetOrCreate("LCEnumerator")->GetCount(), 2);
+
+    struct Row {
+        VoxelExtension* e;
+        const char* name;
+        const char* hint;
+        int anchor, strokeKind, strokeFlags;
+        bool voxelList, optionC, airbrush;
+    } rows[] = {
+        {&clean, "CleanClay", "CleanClay_HINT", -3, 2, 1, false, true, true},
+        {&hook, "HookBase", "HookBase_HINT", 0, 2, 1, false, true, false},
+        {&pins, "PinHoles", "PinHoles_HINT", -3, 2, 0, false, false, false},
+    };
+    for (const Row& r : rows) {
+        EXPECT_STREQ(r.e->GetName(), r.name);
+        EXPECT_STREQ(r.e->GetClassName(), r.name);
+        EXPECT_STREQ(r.e->GetHintKey(), r.hint);
+        EXPECT_EQ(r.e->SurfaceListAnchor(), r.anchor) << r.name;
+        EXPECT_EQ(r.e->StrokeKind(), r.strokeKind) << r.name;
+        EXPECT_EQ(r.e->StrokeFlags(), r.strokeFlags) << r.name;
+        EXPECT_EQ(r.e->InVoxelList(), r.voxelList) << r.name;
+        EXPECT_EQ(r.e->PenOptionQueryC(), r.optionC) << r.name;
+        EXPECT_EQ(r.e->PenOptionQueryD(), r.optionC) << r.name;
+        EXPECT_EQ(r.e->IsAirbrushStroke(), r.airbrush) << r.name;
+        EXPECT_FALSE(r.e->HasVoxelTarget()) << r.name;
+        EXPECT_FALSE(r.e->OnPrimaryPress()) << r.name;
+        BaseClass* made = r.e->CreateInstance();
+        EXPECT_STREQ(made->GetClassName(), r.name);
+        delete made;
+    }
+    // The stroke class follows the method at once.
+    CleanClay::CollisionAction = kCleanReconstruct;
+    EXPECT_EQ(clean.StrokeKind(), 1);
+    CleanClay::CollisionAction = kCleanAverage;
+    EXPECT_EQ(clean.StrokeKind(), 2);
+    CleanClay::CollisionAction = kCleanReduce;
+}
+
+class CleanupScene : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        VoxelExtensionList.ResetMembers(&VoxelExtensionList);
+        paint::DabList.Clear();
+        paint::Stroke.CurPoint.Set(0, 0, 0);
+        paint::Stroke.PrevPoint.Set(0, 0, 0);
+        paint::SymmetryFlags = 0;
+        radius = ui::opt::GeneralPen.PenRadius;
+        deep = ui::opt::GeneralPen.DeepDegree;
+        ui::opt::GeneralPen.PenRadius = 1.0f;
+        RemoveStretching = false;
+        CleanClay::strokeDabs = 0;
+        CleanClay::averageTarget = 0;
+    }
+    void TearDown() override {
+        paint::DabList.Clear();
+        paint::SymmetryFlags = 0;
+        paint::Stroke.FlipFrame = false;
+        ui::opt::GeneralPen.PenRadius = radius;
+        ui::opt::GeneralPen.DeepDegree = deep;
+        RemoveStretching = false;
+        VoxelExtensionList.ResetMembers(&VoxelExtensionList);
+        CommitVolumeBackups();
+        SurfaceScene::TearDown();
+    }
+
+    // A polygonised ball in eight cells, with ids and its octree, made the
+    // current volume.
+    static VolumeObject* MakeBall() {
+        VolumeObject* v = NewSurfaceVolume();
+        FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
+        for (int z = -1; z <= 0; ++z)
+            for (int y = -1; y <= 0; ++y)
+                for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
+        v->AssignVertexIds();
+        BuildOctree(*v);
+        CurrentVolume = v;
+        return v;
+    }
+    static void Dab(const comms::cVec3& centre, float r) {
+        paint::BrushDab d;
+        d.Place(centre, r);
+        paint::DabList.AddDab(d);
+    }
+    static int Triangles(VolumeObject& v) {
+        int n = 0;
+        VolumeObject::CellTable::Iterator it;
+        v.cells.Begin(it);
+        while (auto* node = v.cells.NextNode(it)) {
+            const CellMesh* m = node->value ? node->value->mesh : nullptr;
+            if (!m) continue;
+            for (int t = 0; t + 2 < m->indices.Count(); t += 3)
+                n += m->indices[t] != m->indices[t + 1] && m->indices[t + 1] != m->indices[t + 2] &&
+                     m->indices[t] != m->indices[t + 2];
+        }
+        return n;
+    }
+    // Every cell mesh's bytes, cell by cell.
+    static std::vector<std::vector<char>> Snapshot(VolumeObject& v) {
+        std::vector<std::vector<char>> out;
+        VolumeObject::CellTable::Iterator it;
+        v.cells.Begin(it);
+        while (auto* node = v.cells.NextNode(it)) {
+            const CellMesh* m = node->value ? node->value->mesh : nullptr;
+            if (!m) continue;
+            std::vector<char> bytes(reinterpret_cast<const char*>(m->vertices.Data()),
+                                    reinterpret_cast<const char*>(m->vertices.Data() + m->vertices.Count()));
+            bytes.insert(bytes.end(), reinterpret_cast<const char*>(m->indices.Data()),
+                         reinterpret_cast<const char*>(m->indices.Data() + m->indices.Count()));
+            out.push_back(std::move(bytes));
+        }
+        return out;
+    }
+    // The cells hold a closed manifold, and every copy of a vertex sits
+    // where the others do.
+    static void ExpectClosedAndWelded(VolumeObject& v) {
+        SurfaceEditMesh after;
+        after.BuildWholeVolume(v);
+        UniHash<UniKey2, FaceRef>::Iterator it;
+        after.edgeFaces.Begin(it);
+        int edges = 0;
+        while (auto* n = after.edgeFaces.NextNode(it)) {
+            ++edges;
+            EXPECT_EQ(after.edgeFaces.Count(n->key), 1);
+            EXPECT_NE(after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)), nullptr) << "open edge";
+        }
+        EXPECT_GT(edges, 0);
+        UniHash<VertexId, VertexCellRef>::Iterator vt;
+        after.vertexCells.Begin(vt);
+        while (auto* n = after.vertexCells.NextNode(vt)) {
+            const VertexCellRef* first = after.vertexCells.Get(n->key);
+            EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position,
+                                  n->value.mesh->vertices[n->value.localIndex].position, 12),
+                      0)
+                << n->key;
+        }
+    }
+
+    float radius = 0, deep = 0;
+};
+
+TEST_F(CleanupScene, TheBuiltInOrderFixesTheModeNumbers) {
+    RegisterBuiltInExtensions();
+    std::vector<std::string> names;
+    for (int i = 0; i < VoxelExtensionCount(); ++i) {
+        EXPECT_EQ(VoxelExtensionAt(i)->ModeId, kFirstExtensionMode + i);
+        names.push_back(VoxelExtensionAt(i)->GetClassName());
+    }
+    const std::vector<std::string> head = {"MeshInVCellSaver", "ColorInVCellSaver", "OldColorSaver", "PinHoles",
+                                           "RefSaver",         "HookBase",          "CleanClay"};
+    ASSERT_GE(names.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + long(head.size())), head);
+    EXPECT_EQ(names.back(), "CloseHoleExt");
+    // A second run adds nothing.
+    const int count = VoxelExtensionCount();
+    RegisterBuiltInExtensions();
+    EXPECT_EQ(VoxelExtensionCount(), count);
+}
+
+TEST_F(CleanupScene, HookBaseJoinsTheSurfaceModesOnlyWithRemoveStretching) {
+    VolumeObject* v = NewSurfaceVolume();
+    HookBase hook;
+    struct Case {
+        bool volume, surface, cached, stretching;
+        int mode;
+        bool attached;
+    } cases[] = {
+        {true, true, false, true, 17, true},   {true, true, false, true, 41, true},
+        {true, true, false, true, 60, true},   {true, true, false, true, 52, false},
+        {true, true, false, true, 40, false},  {true, true, false, true, 61, false},
+        {true, true, false, false, 45, false}, {true, true, true, true, 45, false},
+        {true, false, false, true, 45, false}, {false, true, false, true, 45, false},
+    };
+    for (const Case& c : cases) {
+        CurrentVolume = c.volume ? v : nullptr;
+        v->surfaceMode = c.surface;
+        v->proxy = c.cached;
+        RemoveStretching = c.stretching;
+        EXPECT_EQ(hook.IsAttachedToMode(c.mode), c.attached) << c.mode << c.surface << c.cached << c.stretching;
+    }
+    v->proxy = 0;
+    v->surfaceMode = 1;
+    CurrentVolume = v;
+    // The stroke end finds it through the mode it is attached to.
+    RegisterHookAndCleanClay();
+    CurrentVoxMode = 45;
+    RemoveStretching = true;
+    ASSERT_NE(GetActiveExtension(), nullptr);
+    EXPECT_STREQ(GetActiveExtension()->GetClassName(), "HookBase");
+    RemoveStretching = false;
+    EXPECT_EQ(GetActiveExtension(), nullptr);
+}
+
+TEST_F(CleanupScene, DetailIsClampedAtEveryDab) {
+    MakeBall();
+    CleanClay clean;
+    PinHoles pins;
+    struct Case {
+        float set, clamped;
+    } cases[] = {{-1, 0}, {25, 10}, {2.5f, 2.5f}};
+    for (const Case& c : cases) {
+        CleanClay::Detail = c.set;
+        clean.ApplyDab();
+        EXPECT_FLOAT_EQ(CleanClay::Detail, c.clamped) << c.set;
+        PinHoles::Detail = c.set;
+        PinHoles::Smoothing = c.set;
+        pins.ApplyDab();
+        EXPECT_FLOAT_EQ(PinHoles::Detail, c.clamped) << c.set;
+        EXPECT_FLOAT_EQ(PinHoles::Smoothing, c.set < 0 ? 0.0f : 1.0f) << c.set;
+    }
+}
+
+TEST_F(CleanupScene, APinHolesDabChangesNothing) {
+    VolumeObject* v = MakeBall();
+    Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+    const auto before = Snapshot(*v);
+    PinHoles pins;
+    pins.ApplyDab();
+    EXPECT_EQ(Snapshot(*v), before);
+}
+
+TEST_F(CleanupScene, TheDabCounterCountsDabsNotMirrorCopies) {
+    MakeBall();
+    CleanClay clean;
+    struct Case {
+        int method;
+        int symmetry;
+        std::vector<int> counts;  // after each dab
+    } cases[] = {
+        {kCleanReduce, 0, {1, 2, 3, 0, 1}},
+        {kCleanAverage, 0, {1, 2, 3, 3, 3}},
+        {kCleanDecimate, 1, {1, 2, 3, 0, 1}},
+        {kCleanAverage, 5, {1, 2, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        CleanClay::CollisionAction = c.method;
+        CleanClay::strokeDabs = 0;
+        paint::SymmetryFlags = c.symmetry;
+        for (size_t i = 0; i < c.counts.size(); ++i) {
+            clean.ApplyDab();
+            EXPECT_EQ(CleanClay::strokeDabs, c.counts[i]) << c.method << " " << c.symmetry << " dab " << i;
+        }
+        clean.FinishStroke(CurrentVolume);
+        EXPECT_EQ(CleanClay::strokeDabs, 0);
+    }
+    paint::SymmetryFlags = 0;
+}
+
+TEST_F(CleanupScene, AverageMeasuresItsTargetOncePerStroke) {
+    VolumeObject* v = MakeBall();
+    Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+    CleanClay clean;
+    CleanClay::CollisionAction = kCleanAverage;
+    clean.ApplyDab();
+    const float measured = CleanClay::averageTarget;
+    EXPECT_GT(measured, 0.1f);
+    EXPECT_LT(measured, 2.0f);
+    // The next dabs of the stroke keep it.
+    CleanClay::averageTarget = 0.25f;
+    clean.ApplyDab();
+    clean.ApplyDab();
+    EXPECT_FLOAT_EQ(CleanClay::averageTarget, 0.25f);
+    // A new stroke measures again.
+    clean.FinishStroke(v);
+    clean.ApplyDab();
+    EXPECT_NE(CleanClay::averageTarget, 0.25f);
+    EXPECT_GT(CleanClay::averageTarget, 0.1f);
+    ExpectClosedAndWelded(*v);
+}
+
+TEST_F(CleanupScene, ReconstructWithoutMovementRefines) {
+    VolumeObject* v = MakeBall();
+    Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+    CleanClay clean;
+    CleanClay::CollisionAction = kCleanReconstruct;
+    CleanClay::Detail = 2.0f;
+    const int before = Triangles(*v);
+    clean.ApplyDab();
+    const int refined = Triangles(*v);
+    EXPECT_GT(refined, before);
+    ExpectClosedAndWelded(*v);
+    // Detail 0 leaves a still pen's surface as it is.
+    CleanClay::Detail = 0;
+    clean.ApplyDab();
+    EXPECT_LE(Triangles(*v), refined);
+    ExpectClosedAndWelded(*v);
+}
+
+TEST_F(CleanupScene, TheCleanupMethodsKeepTheSurfaceClosed) {
+    for (int method : {kCleanReduce, kCleanDecimate, kCleanAverage}) {
+        VolumeObject* v = MakeBall();
+        Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+        CleanClay clean;
+        CleanClay::CollisionAction = method;
+        CleanClay::Detail = 0.2f;
+        for (int i = 0; i < 3; ++i) clean.ApplyDab();
+        ExpectClosedAndWelded(*v);
+        EXPECT_EQ(v->changedMark, 1);
+        paint::DabList.Clear();
+        VolumeList.ResetMembers(&VolumeList);
+    }
+}
+
+// The ball's cells touched by a stroke (their stroke-start copies made),
+// then blown up by the factor about the ball's centre.
+void StretchBall(VolumeObject& v, float factor) {
+    CellTriSet touched;
+    touched.GatherCells(v, 0.0f);
+    for (int i = 0; i < touched.Count(); ++i) {
+        CellMesh* m = touched.cells[i].cell->mesh;
+        for (int k = 0; k < m->vertices.Count(); ++k) {
+            float* p = m->vertices[k].position;
+            p[0] = 0.3f + (p[0] - 0.3f) * factor;
+            p[1] = -0.2f + (p[1] + 0.2f) * factor;
+            p[2] = 0.1f + (p[2] - 0.1f) * factor;
+        }
+    }
+}
+
+TEST_F(CleanupScene, HookBaseRemeshesTheStretchedCellsByMode) {
+    int triangles[2] = {0, 0};
+    const int modes[2] = {45, 17};
+    for (int i = 0; i < 2; ++i) {
+        VolumeObject* v = MakeBall();
+        Dab(comms::cVec3(0.3f, -0.2f, 0.1f), 20.0f);
+        const int before = Triangles(*v);
+        StretchBall(*v, 5.0f);
+        CurrentVoxMode = modes[i];
+        // A pen smaller than a voxel: the target length lies below 0.6.
+        ui::opt::GeneralPen.PenRadius = 0.5f;
+        ui::opt::GeneralPen.DeepDegree = 0.25f;
+        HookBase hook;
+        hook.FinishStroke(v);
+        EXPECT_FLOAT_EQ(HookBase::Detail, modes[i] == 17 ? 1.5f : 0.7f);
+        EXPECT_FLOAT_EQ(HookBase::Smoothing, 0.75f);
+        triangles[i] = Triangles(*v);
+        EXPECT_GT(triangles[i], before) << modes[i];
+        ExpectClosedAndWelded(*v);
+        paint::DabList.Clear();
+        CommitVolumeBackups();
+        VolumeList.ResetMembers(&VolumeList);
+    }
+    // Mode 17 refines in two series of rounds, mode 45 once.
+    EXPECT_GT(triangles[1], triangles[0]);
+}
+
+}  // namespace
+}  // namespace voxel::testing
