@@ -29,6 +29,7 @@
 #include "voxel/extension.h"
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
+#include "voxel/surface_cache.h"
 #include "voxel/surface_cut.h"
 #include "voxel/surface_paint.h"
 #include "voxel/tool_ops.h"
@@ -108,9 +109,11 @@ TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
     VolumeObject* v = QuadVolume();
     Rect(60, 29, 8, 8);  // over the quad: most of it inside the area
     SetScreenAreaFieldMatrix(v->volumeToWorld);
+    v->surfaceCache = new SurfaceCache();  // given up before the cut
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(CutSurfaceCells(*v));
     EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->surfaceCache, nullptr);
     const VoxelCell* cell = v->FindCell(0, 0, 0);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->mesh, nullptr);
@@ -150,6 +153,42 @@ TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
     ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
     ASSERT_NE(v->FindCell(0, 0, 0)->mesh, nullptr);
     EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before);
+}
+
+TEST_F(AreaScene, LassoFieldIsNegativeOutsideAndFarCellsStayOut) {
+    comms::RandomSeed(7);
+    VolumeObject* v = QuadVolume();
+    // A second quad far to the left of the lasso.
+    CellMesh& far = MeshAt(*v, -2, 0, 0);
+    const int a = Vertex(far, -13, 3, 4), b = Vertex(far, -11, 3, 4), c = Vertex(far, -11, 5, 4);
+    Triangle(far, a, b, c);
+    v->FindCell(-2, 0, 0)->UpdateMeshBounds(far.vertices);
+    const std::vector<uint8_t> farBefore = Bytes(far);
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokePointList.NValues = 0;
+    for (auto [x, y] : {std::pair{60.0f, 29.0f}, {68.0f, 29.0f}, {68.0f, 37.0f}, {60.0f, 37.0f}}) {
+        paint::StrokePoint p{};
+        p.pt2D[0] = x, p.pt2D[1] = y;
+        paint::StrokePointList.Add(p);
+    }
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    PrepareScreenAreaField();
+    EXPECT_LT(ScreenAreaField(cVec3(-12, 4, 4)), -5.0f);  // far outside
+    EXPECT_GT(ScreenAreaField(cVec3(5, 5, 4)), 0.0f);     // inside
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->FindCell(-2, 0, 0)->backup, nullptr);  // took no part
+    EXPECT_EQ(Bytes(*v->FindCell(-2, 0, 0)->mesh), farBefore);
+    const CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    ASSERT_GT(m.indices.Count(), 0);
+    for (int i = 0; i < m.indices.Count(); ++i) {
+        const CellVertex& p = m.vertices[m.indices[i]];
+        EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
+    }
+    paint::SelectionShapeBuffer.Free();
+    paint::StrokePointList.Free();
 }
 
 TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
@@ -223,6 +262,7 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     Rect(0, 0, 10, 10);
     CloseSurfaceByScreenArea(*w, w->volumeToWorld);
     EXPECT_EQ(OpenEdges(*w), 24);
+    CurrentVolumeAlt = nullptr;
 }
 
 // The window area (pixels) of the cell's triangles, and whether every corner
@@ -282,6 +322,89 @@ TEST_F(AreaScene, RectangleCutKeepsTheRightSideMirroredOrNotAndWithShift) {
     }
 }
 
+// A closed cube (volume 2 .. 6, facing out) in cell 0 of a volume at 1/16
+// scale: window 56.25 .. 68.75 across, 31.25 .. 43.75 down.
+VolumeObject* CubeVolume() {
+    VolumeObject* v = SurfaceScene::NewSurfaceVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    CellMesh& m = SurfaceScene::MeshAt(*v, 0, 0, 0);
+    for (int i = 0; i < 8; ++i) SurfaceScene::Vertex(m, i & 1 ? 6.0f : 2.0f, i & 2 ? 6.0f : 2.0f, i & 4 ? 6.0f : 2.0f);
+    const int quads[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (const auto& q : quads) {
+        SurfaceScene::Triangle(m, q[0], q[1], q[2]);
+        SurfaceScene::Triangle(m, q[0], q[2], q[3]);
+    }
+    v->FindCell(0, 0, 0)->UpdateMeshBounds(m.vertices);
+    return v;
+}
+
+// The enclosed volume of the cells' triangles (positive when they face
+// out), and whether every edge joins exactly two triangles running it in
+// opposite directions (positions to 1/1000).
+struct Closure {
+    double volume = 0;
+    bool closed = true;
+    float minX = 1e30f, maxX = -1e30f;
+};
+Closure ClosureOf(VolumeObject& v) {
+    Closure c;
+    std::map<std::array<long, 6>, int> directed;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (!cell->mesh) return;
+        const CellMesh& m = *cell->mesh;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+            cVec3 p[3];
+            for (int k = 0; k < 3; ++k) {
+                const float* q = m.vertices[m.indices[t + k]].position;
+                p[k] = cVec3(q[0], q[1], q[2]);
+                c.minX = std::fmin(c.minX, q[0]);
+                c.maxX = std::fmax(c.maxX, q[0]);
+            }
+            c.volume += double(p[0].Dot(cVec3::Cross(p[1], p[2]))) / 6.0;
+            for (int k = 0; k < 3; ++k) {
+                const cVec3 &a = p[k], &b = p[(k + 1) % 3];
+                ++directed[{std::lround(a.x * 1000), std::lround(a.y * 1000), std::lround(a.z * 1000),
+                            std::lround(b.x * 1000), std::lround(b.y * 1000), std::lround(b.z * 1000)}];
+            }
+        }
+    });
+    for (const auto& [e, n] : directed) {
+        const std::array<long, 6> back{e[3], e[4], e[5], e[0], e[1], e[2]};
+        const auto other = directed.find(back);
+        if (n != 1 || other == directed.end() || other->second != 1) c.closed = false;
+    }
+    return c;
+}
+
+TEST_F(AreaScene, RectangleCutOfAClosedSurfaceLeavesItClosed) {
+    // The rectangle takes the cube's half above volume x 4, or with Shift
+    // keeps only that half; mirrored in x, the cube and the rectangle lie on
+    // the window's left.
+    struct Case {
+        bool mirrored, shift;
+        float minX, maxX;
+    } cases[] = {{false, false, 2, 4}, {false, true, 4, 6}, {true, false, 2, 4}, {true, true, 4, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mirrored " << c.mirrored << " shift " << c.shift);
+        comms::RandomSeed(3);
+        VolumeObject* v = CubeVolume();
+        if (c.mirrored) v->SetTransform(comms::cMat4::Scaling(cVec3(-1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+        ASSERT_NEAR(ClosureOf(*v).volume, 64, 1e-3);
+        Rect(c.mirrored ? 17.5f : 62.5f, 20, 20, 40);
+        BrushShiftFlag = c.shift;
+        SetScreenAreaFieldMatrix(v->volumeToWorld);
+        testing_support::ModalAnswers answers({1});
+        ASSERT_TRUE(CutSurfaceCells(*v));
+        BrushShiftFlag = false;
+        EXPECT_TRUE(answers.asked.empty());
+        const Closure after = ClosureOf(*v);
+        EXPECT_TRUE(after.closed);
+        EXPECT_NEAR(after.volume, 32, 0.5);
+        EXPECT_NEAR(after.minX, c.minX, 0.05f);
+        EXPECT_NEAR(after.maxX, c.maxX, 0.05f);
+    }
+}
+
 // ---- the voxel area dab
 
 uint16_t LatticeSample(VolumeObject& v, int x, int y, int z) {
@@ -307,6 +430,7 @@ protected:
         CarveFlag = false;
         AreaRect.Free();
         AreaOutline.Free();
+        CurrentVolumeAlt = nullptr;
         AreaScene::TearDown();
     }
     // The area: 6 pixels (1.9 lattice units) around the window point of
@@ -336,6 +460,24 @@ TEST_F(AreaDabScene, AreaDabFillsTheAreaToThePenDepthAndCarvesItBack) {
     CarveFlag = true;
     ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
     for (const Case& c : cases) EXPECT_LT(LatticeSample(*v, c.x, c.y, c.z), 0x8000) << c.x << " " << c.y << " " << c.z;
+}
+
+TEST_F(AreaDabScene, ToolDabOfAnAreaStrokeFillsTheAreaAtThePickPoint) {
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    CurrentVoxMode = 0;
+    // The camera (at the origin without one) looks at lattice (8, 8, 8)
+    // along the diagonal: the prism's depth runs along it.
+    ToolPickPoint.Set(0.5f, 0.5f, 0.5f);
+    Rect(69, 19, 12, 12);  // the stroke's shape; the dab rebuilds the area buffers
+    EXPECT_EQ(GetVoxelTool().AreaDab(69, 19, 12, 12), 1);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 8), 0x8000);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 14), 0x8000);  // 3.5 along the view
+    EXPECT_LT(LatticeSample(*v, 8, 8, 16), 0x8000);  // 4.6 along the view
+    EXPECT_EQ(LatticeSample(*v, 14, 8, 8), 0);       // outside the area
+    ToolPickPoint.Set(0, 0, 0);
 }
 
 TEST_F(AreaDabScene, AreaDabWithoutAnAreaOrWithSymmetry) {

@@ -326,6 +326,28 @@ TEST_F(ClayDab, TubeClayLeavesItsNewVerticesUnrelaxed) {
     }
 }
 
+TEST_F(ClayDab, TheNoiseSettingsShapeTheMove) {
+    // The same dab with the noise off and on: the noise scales each
+    // vertex's move by its value, so the raised surface differs.
+    std::map<VertexId, cVec3> result[2];
+    for (int noisy : {0, 1}) {
+        VolumeObject* v = NewBall();
+        DabOnTop(3.0f);
+        BuildClay brush;
+        BuildClay::core.Detail = 0;
+        BuildClay::noise.noisefac = float(noisy);
+        BuildClay::noise.noisesize = 1.3f;
+        brush.ApplyDab();
+        ExpectClosed(*v, "BuildClay");
+        result[noisy] = CheckCells(*v).positions;
+        CommitVolumeBackups();
+    }
+    ASSERT_EQ(result[0].size(), result[1].size());
+    int differ = 0;
+    for (const auto& [id, p] : result[0]) differ += (result[1][id] - p).Length() > 1e-4f;
+    EXPECT_GT(differ, 5);
+}
+
 TEST_F(ClayDab, NoDepthStillRefinesAndWritesBack) {
     float offset[2] = {0, 0};
     for (int depth : {0, 1}) {

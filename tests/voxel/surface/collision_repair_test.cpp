@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <map>
-#include <tuple>
 
 #include "hand_mesh.h"
+#include "tests/voxel/box_surface.h"
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/face_tree.h"
 #include "voxel/surface/holes.h"
@@ -18,40 +18,18 @@ namespace {
 
 using comms::cVec3;
 
-// A closed box surface from lo to hi in cell mesh m: every side an n x n
-// grid of quads cut along a diagonal, wound counter-clockwise seen from
-// outside.
+// A closed box surface from lo to hi in cell mesh m, n x n quads a side,
+// the vertex normals pointing inwards.
 void Box(HandMesh& h, CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
-    std::map<std::tuple<int, int, int>, VertexId> ids;
-    auto at = [&](int i, int j, int k) {
-        auto [it, fresh] = ids.try_emplace({i, j, k}, 0);
-        if (fresh) {
-            const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
-                          lo.z + (hi.z - lo.z) * float(k) / float(n));
-            it->second = h.Vertex(p, {});
-        }
-        return it->second;
+    auto vertex = [&](const cVec3& p) {
+        const VertexId id = h.Vertex(p, {});
+        // Cell meshes keep normals pointing inwards.
+        cVec3 inwards = (lo + hi) * 0.5f - p;
+        inwards.Normalize();
+        SurfaceVertexTable::At(id).normal = inwards;
+        return id;
     };
-    for (int a = 0; a < 3; ++a)
-        for (int side : {0, n}) {
-            const int u = (a + 1) % 3, v = (a + 2) % 3;
-            for (int p = 0; p < n; ++p)
-                for (int q = 0; q < n; ++q) {
-                    auto corner = [&](int du, int dv) {
-                        int c[3];
-                        c[a] = side, c[u] = p + du, c[v] = q + dv;
-                        return at(c[0], c[1], c[2]);
-                    };
-                    const VertexId c00 = corner(0, 0), c10 = corner(1, 0), c11 = corner(1, 1), c01 = corner(0, 1);
-                    if (side == n) {
-                        h.Triangle(m, c00, c10, c11);
-                        h.Triangle(m, c00, c11, c01);
-                    } else {
-                        h.Triangle(m, c00, c11, c10);
-                        h.Triangle(m, c00, c01, c11);
-                    }
-                }
-        }
+    BoxSurface(lo, hi, n, vertex, [&](VertexId a, VertexId b, VertexId c) { h.Triangle(m, a, b, c); });
 }
 
 // Every directed edge once, with its reverse: a closed manifold.
@@ -92,14 +70,20 @@ int CuttingFaces(HandMesh& h) {
     return cutting;
 }
 
+// A flat grid of size x size quads in z = 0 with its rim pinned, in cell a,
+// and a box from lo to hi through it, in cell b.
+void SheetAndBox(HandMesh& h, int size, const cVec3& lo, const cVec3& hi, int n) {
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    h.Grid(size, size, a, a, size, false);
+    Box(h, b, lo, hi, n);
+    h.Finish();
+}
+
 TEST(CollisionRepair, TheFaceTreeFindsEveryFaceOfAFlatGrid) {
     // The faces of a flat grid have boxes as wide as deep: each must reach a
     // leaf of its own, or the repair misses the cuts through it.
     HandMesh h;
-    CellMesh &a = h.NewCell(), &b = h.NewCell();
-    h.Grid(4, 4, a, a, 4, false);
-    Box(h, b, cVec3(1.3f, 1.2f, -0.5f), cVec3(2.7f, 2.6f, 0.5f), 1);
-    h.Finish();
+    SheetAndBox(h, 4, cVec3(1.3f, 1.2f, -0.5f), cVec3(2.7f, 2.6f, 0.5f), 1);
     h.mesh.CollectFaces();
     int cutting = 0;
     for (const FaceRef& f : h.mesh.faces) {
@@ -158,41 +142,36 @@ TEST(CollisionRepair, WithoutIntersectionsOnlyBrokenAndFoldedFacesGo) {
 
 struct BoxCase {
     bool joinLoops;  // "MERGE", else "REPEL"
+    int pieces;
 };
 
 class CollidingBoxes : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifold) {
+TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifoldWithoutCuts) {
     HandMesh h;
     CellMesh &a = h.NewCell(), &b = h.NewCell();
     Box(h, a, cVec3(0, 0, 0), cVec3(4, 4, 4), 6);
     Box(h, b, cVec3(2.31f, 2.17f, 2.09f), cVec3(6.31f, 6.17f, 6.09f), 6);
     h.Finish();
     ASSERT_GT(CuttingFaces(h), 0);
-    const int before = LiveTriangles(h);
     h.mesh.BuildFaceTree();
     h.mesh.RepairSelfIntersections(GetParam().joinLoops, false);
     EXPECT_EQ(OpenOrDoubledEdges(h), 0);
     ExpectConsistent(h, false);
-    EXPECT_NE(LiveTriangles(h), before);
     EXPECT_EQ(h.mesh.faces.Count(), LiveTriangles(h));
-    // Kept apart, each box is closed on both sides of the cut: an outer and
-    // an inner piece each; fused, loops of the two boxes share new faces.
-    if (GetParam().joinLoops)
-        EXPECT_LT(Pieces(h), 4);
-    else
-        EXPECT_EQ(Pieces(h), 4);
+    EXPECT_EQ(CuttingFaces(h), 0);
+    // Kept apart, each box is closed on both sides of the cut, an outer and
+    // an inner piece each; fused, the outer pieces become one and so do the
+    // inner ones.
+    EXPECT_EQ(Pieces(h), GetParam().pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true}, BoxCase{false}));
+INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true, 2}, BoxCase{false, 4}));
 
 TEST(CollisionRepair, APinnedRimIsNotClosedAsALoop) {
     HandMesh h;
-    CellMesh &a = h.NewCell(), &b = h.NewCell();
     // A sheet with its pinned rim and a box pushed through its middle.
-    h.Grid(8, 8, a, a, 8, false);
-    Box(h, b, cVec3(2.6f, 2.7f, -1.3f), cVec3(5.6f, 5.7f, 1.7f), 3);
-    h.Finish();
+    SheetAndBox(h, 8, cVec3(2.6f, 2.7f, -1.3f), cVec3(5.6f, 5.7f, 1.7f), 3);
     int rim = 0;
     UniHash<UniKey2, FaceRef>::Iterator it;
     h.mesh.edgeFaces.Begin(it);
