@@ -9,6 +9,7 @@
 #include "voxel/brush_dab.h"
 #include "voxel/cell_set.h"
 #include "voxel/screen_overlays.h"
+#include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/flips.h"
@@ -50,14 +51,6 @@ CellTriSet& DabCells() {
     return *cells;
 }
 
-// The largest dab radius of the current stroke step, kept to 0.5 .. 1: the
-// margin of the gathering around the stroke.
-float StrokeMargin() {
-    float q = 0;
-    for (const paint::BrushPathPoint p : paint::BrushPath) q = std::max(q, p.Radius);
-    return ClampInto(q, 0.5f, 1.0f);
-}
-
 // The mean length of the mesh's edges, leaving out those with both ends on
 // the boundary; 0 for a mesh without such edges.
 float MeanEdgeLength(SurfaceEditMesh& mesh) {
@@ -92,7 +85,7 @@ void CleanClayDab(const comms::cMat4&) {
     float w = 0;
     if (method == kCleanReconstruct) {
         w = std::min(r / (18.0f * detail + 1.0f), 1.0f);
-        cells.GatherCells(*volume, StrokeMargin());
+        cells.GatherCells(*volume, ClayGatherMargin());
         mesh.BuildFromRegion(cells, false);
     } else {
         w = method == kCleanAverage ? detail : std::min((1.1f - detail) * r / 3.0f, 0.9f);

@@ -194,8 +194,13 @@ void ShowVolumeStatistics();
 // ("CleanSurface", "LegacyFix", "DeleteHidden", "Decimate",
 // "CleanupMemory"). Absent: nothing.
 void RunSurfaceCommand(VolumeObject* volume, const char* key);
-// Removes the self-intersections of the current surface. Absent: nothing.
+// Removes the self-intersections of the current surface (a cached volume
+// shows "ProxyWarning", a volume in voxel mode is left alone).
 void RemoveSurfaceSelfIntersections();
+// Removes the self-intersections of the volume's surface: the faces that
+// cut through others go, the colliding sheets are fused, inner shells go;
+// every changed cell is backed up for undo.
+void RemoveSurfaceSelfIntersections(VolumeObject& volume);
 // Empties every cell of the volume, each backed up for undo. Absent:
 // nothing.
 void EmptyVolumeCells(VolumeObject* volume);

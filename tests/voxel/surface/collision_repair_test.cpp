@@ -20,7 +20,7 @@ using comms::cVec3;
 
 // A closed box surface from lo to hi in cell mesh m: every side an n x n
 // grid of quads cut along a diagonal, wound counter-clockwise seen from
-// outside.
+// outside, the vertex normals pointing inwards.
 void Box(HandMesh& h, CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
     std::map<std::tuple<int, int, int>, VertexId> ids;
     auto at = [&](int i, int j, int k) {
@@ -29,6 +29,10 @@ void Box(HandMesh& h, CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
             const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
                           lo.z + (hi.z - lo.z) * float(k) / float(n));
             it->second = h.Vertex(p, {});
+            // Cell meshes keep normals pointing inwards.
+            cVec3 n = (lo + hi) * 0.5f - p;
+            n.Normalize();
+            SurfaceVertexTable::At(it->second).normal = n;
         }
         return it->second;
     };
@@ -158,33 +162,31 @@ TEST(CollisionRepair, WithoutIntersectionsOnlyBrokenAndFoldedFacesGo) {
 
 struct BoxCase {
     bool joinLoops;  // "MERGE", else "REPEL"
+    int pieces;
 };
 
 class CollidingBoxes : public ::testing::TestWithParam<BoxCase> {};
 
-TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifold) {
+TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifoldWithoutCuts) {
     HandMesh h;
     CellMesh &a = h.NewCell(), &b = h.NewCell();
     Box(h, a, cVec3(0, 0, 0), cVec3(4, 4, 4), 6);
     Box(h, b, cVec3(2.31f, 2.17f, 2.09f), cVec3(6.31f, 6.17f, 6.09f), 6);
     h.Finish();
     ASSERT_GT(CuttingFaces(h), 0);
-    const int before = LiveTriangles(h);
     h.mesh.BuildFaceTree();
     h.mesh.RepairSelfIntersections(GetParam().joinLoops, false);
     EXPECT_EQ(OpenOrDoubledEdges(h), 0);
     ExpectConsistent(h, false);
-    EXPECT_NE(LiveTriangles(h), before);
     EXPECT_EQ(h.mesh.faces.Count(), LiveTriangles(h));
-    // Kept apart, each box is closed on both sides of the cut: an outer and
-    // an inner piece each; fused, loops of the two boxes share new faces.
-    if (GetParam().joinLoops)
-        EXPECT_LT(Pieces(h), 4);
-    else
-        EXPECT_EQ(Pieces(h), 4);
+    EXPECT_EQ(CuttingFaces(h), 0);
+    // Kept apart, each box is closed on both sides of the cut, an outer and
+    // an inner piece each; fused, the outer pieces become one and so do the
+    // inner ones.
+    EXPECT_EQ(Pieces(h), GetParam().pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true}, BoxCase{false}));
+INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true, 2}, BoxCase{false, 4}));
 
 TEST(CollisionRepair, APinnedRimIsNotClosedAsALoop) {
     HandMesh h;
