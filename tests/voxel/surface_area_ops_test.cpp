@@ -223,6 +223,7 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     Rect(0, 0, 10, 10);
     CloseSurfaceByScreenArea(*w, w->volumeToWorld);
     EXPECT_EQ(OpenEdges(*w), 24);
+    CurrentVolumeAlt = nullptr;
 }
 
 // The window area (pixels) of the cell's triangles, and whether every corner
@@ -390,6 +391,7 @@ protected:
         CarveFlag = false;
         AreaRect.Free();
         AreaOutline.Free();
+        CurrentVolumeAlt = nullptr;
         AreaScene::TearDown();
     }
     // The area: 6 pixels (1.9 lattice units) around the window point of
@@ -419,6 +421,24 @@ TEST_F(AreaDabScene, AreaDabFillsTheAreaToThePenDepthAndCarvesItBack) {
     CarveFlag = true;
     ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
     for (const Case& c : cases) EXPECT_LT(LatticeSample(*v, c.x, c.y, c.z), 0x8000) << c.x << " " << c.y << " " << c.z;
+}
+
+TEST_F(AreaDabScene, ToolDabOfAnAreaStrokeFillsTheAreaAtThePickPoint) {
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    CurrentVoxMode = 0;
+    // The camera (at the origin without one) looks at lattice (8, 8, 8)
+    // along the diagonal: the prism's depth runs along it.
+    ToolPickPoint.Set(0.5f, 0.5f, 0.5f);
+    Rect(69, 19, 12, 12);  // the stroke's shape; the dab rebuilds the area buffers
+    EXPECT_EQ(GetVoxelTool().AreaDab(69, 19, 12, 12), 1);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 8), 0x8000);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 14), 0x8000);  // 3.5 along the view
+    EXPECT_LT(LatticeSample(*v, 8, 8, 16), 0x8000);  // 4.6 along the view
+    EXPECT_EQ(LatticeSample(*v, 14, 8, 8), 0);       // outside the area
+    ToolPickPoint.Set(0, 0, 0);
 }
 
 TEST_F(AreaDabScene, AreaDabWithoutAnAreaOrWithSymmetry) {
