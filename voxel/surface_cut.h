@@ -25,6 +25,10 @@ float ScreenAreaField(const comms::cVec3& volumePoint);
 // an area holds nothing and the area operations leave every volume alone.
 bool ScreenAreaIsEmpty();
 
+// Builds the signed outline field that ScreenAreaField reads for shapes
+// drawn from the stroke's points (the cut does so itself).
+void PrepareScreenAreaField();
+
 // The cut of one volume, its field matrix set: every cell loses its samples;
 // a cell with a vertex where the field is above -5 takes part (backed up,
 // marked): its triangles well inside the area go, those near the outline go

@@ -29,6 +29,7 @@
 #include "voxel/extension.h"
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
+#include "voxel/surface_cache.h"
 #include "voxel/surface_cut.h"
 #include "voxel/surface_paint.h"
 #include "voxel/tool_ops.h"
@@ -108,9 +109,11 @@ TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
     VolumeObject* v = QuadVolume();
     Rect(60, 29, 8, 8);  // over the quad: most of it inside the area
     SetScreenAreaFieldMatrix(v->volumeToWorld);
+    v->surfaceCache = new SurfaceCache();  // given up before the cut
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(CutSurfaceCells(*v));
     EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->surfaceCache, nullptr);
     const VoxelCell* cell = v->FindCell(0, 0, 0);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->mesh, nullptr);
@@ -150,6 +153,42 @@ TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
     ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
     ASSERT_NE(v->FindCell(0, 0, 0)->mesh, nullptr);
     EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before);
+}
+
+TEST_F(AreaScene, LassoFieldIsNegativeOutsideAndFarCellsStayOut) {
+    comms::RandomSeed(7);
+    VolumeObject* v = QuadVolume();
+    // A second quad far to the left of the lasso.
+    CellMesh& far = MeshAt(*v, -2, 0, 0);
+    const int a = Vertex(far, -13, 3, 4), b = Vertex(far, -11, 3, 4), c = Vertex(far, -11, 5, 4);
+    Triangle(far, a, b, c);
+    v->FindCell(-2, 0, 0)->UpdateMeshBounds(far.vertices);
+    const std::vector<uint8_t> farBefore = Bytes(far);
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokePointList.NValues = 0;
+    for (auto [x, y] : {std::pair{60.0f, 29.0f}, {68.0f, 29.0f}, {68.0f, 37.0f}, {60.0f, 37.0f}}) {
+        paint::StrokePoint p{};
+        p.pt2D[0] = x, p.pt2D[1] = y;
+        paint::StrokePointList.Add(p);
+    }
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    PrepareScreenAreaField();
+    EXPECT_LT(ScreenAreaField(cVec3(-12, 4, 4)), -5.0f);  // far outside
+    EXPECT_GT(ScreenAreaField(cVec3(5, 5, 4)), 0.0f);     // inside
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->FindCell(-2, 0, 0)->backup, nullptr);  // took no part
+    EXPECT_EQ(Bytes(*v->FindCell(-2, 0, 0)->mesh), farBefore);
+    const CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    ASSERT_GT(m.indices.Count(), 0);
+    for (int i = 0; i < m.indices.Count(); ++i) {
+        const CellVertex& p = m.vertices[m.indices[i]];
+        EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
+    }
+    paint::SelectionShapeBuffer.Free();
+    paint::StrokePointList.Free();
 }
 
 TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
