@@ -308,8 +308,6 @@ int VoxelToolSubMode() { return 0; }
 // whole; until then only cells with a vertex in reach are taken.
 bool WholeSurfaceAffected() { return false; }
 
-// Will switch a branch's volume between voxels and surface.
-void SyncSurfaceMode(VoxTreeBranch*) {}
 // Will smooth the surface freeze under the pen.
 void VoxelSculptTool::SmoothFreezeDab() {}
 
