@@ -220,6 +220,14 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v) {
 
 }  // namespace
 
+void SyncSurfaceMode(VoxTreeBranch* branch) {
+    if (g_syncing || !branch || !branch->volume) return;
+    g_syncing = true;
+    ApplySurfaceCheckbox(branch, branch->volume);
+    branch->syncedSurface = branch->VoxSurf;
+    g_syncing = false;
+}
+
 bool SyncLayerItem(VoxTreeBranch* branch, ui::BaseWidget* row) {
     if (g_syncing || !branch || !branch->volume) return false;
     VolumeObject* v = branch->volume;

@@ -359,13 +359,24 @@ TEST_F(PresetApply, VoxelSurfaceQuestionGuardsTheRest) {
     p.VoxSurfMode = true;
     p.Radius = 40.0f;
     opt::GeneralPen.PenRadius = 3.0f;
-    for (int answer : {2, 1}) {
-        testing_support::ModalAnswers answers({answer});
+    {
+        // Declined: the volume and the pen stay as they were.
+        testing_support::ModalAnswers answers({2});
         ApplyPreset(p);
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].substr(0, answers.asked[0].find('|')), "TurnToSurfaceMode");
-        EXPECT_EQ(voxel::CurrentVoxMode, 0) << answer;
-        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 3.0f) << answer;
+        EXPECT_EQ(voxel::CurrentVoxMode, 0);
+        EXPECT_EQ(volume->surfaceMode, 0);
+        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 3.0f);
+    }
+    {
+        // Accepted: the volume goes to surface mode and the preset applies.
+        testing_support::ModalAnswers answers({1});
+        ApplyPreset(p);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(volume->surfaceMode, 0);
+        EXPECT_EQ(voxel::CurrentVoxMode, 41);
+        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 40.0f);
     }
     EXPECT_EQ(p.VoxelToolID, 41);  // looked up by name
 

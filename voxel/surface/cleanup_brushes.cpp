@@ -61,9 +61,6 @@ PinHoles::PinHoles() {
     Smoothing = 0.1f;
 }
 
-// The tables free themselves.
-PinHoles::~PinHoles() = default;
-
 void RegisterPinHoles() { RegisterOnce<PinHoles>(); }
 
 void RegisterHookAndCleanClay() {
