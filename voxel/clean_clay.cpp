@@ -22,9 +22,6 @@ namespace voxel {
 
 namespace {
 
-// A value below the range (or not a number) becomes the minimum.
-float ClampInto(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
-
 float PenDepth() {
     float deep = 0;
     paint::GetPenParam("GeneralPen::DeepDegree", &deep);

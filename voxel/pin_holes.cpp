@@ -13,6 +13,7 @@
 #include "voxel/brush_dab.h"
 #include "voxel/cell_set.h"
 #include "voxel/screen_overlays.h"
+#include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/volume.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr int64_t kMaxHoleLoop = 1000000;
 constexpr int kRelaxPasses = 100;
 constexpr float kRelaxLift = 0.42f;
-
-float ClampInto(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
 
 bool RimVertex(VertexId id) { return SurfaceVertexTable::At(id).Has(kStateFixedMark); }
 const cVec3& PositionOf(VertexId id) { return SurfaceVertexTable::At(id).position; }
