@@ -18,6 +18,7 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
+#include "voxel/outline.h"
 #include "voxel/rect_cutter.h"
 #include "voxel/surface_cut.h"
 #include "voxel/volume.h"
@@ -65,16 +66,20 @@ bool DrawnFromPoints() {
 float FieldAt(const cVec3& volumePoint, bool limited) {
     cVec3 p = volumePoint;
     TransformPoint(FieldMatrix, p);
+    // While drawing on the outline's plane the area keeps to its side of it
+    // (a quarter of the plane distance, world units).
+    const float onPlane = limited && DrawOnPlane && Outline.shape ? 0.25f * Outline.Field(p) : INFINITY;
     paint::WorldToScreen(p);
     float f = 0;
-    if (DrawnFromPoints()) {
-        f = SignedOutline.Data ? SignedOutline.Sample(p.x, p.y) : paint::kNoShapeDistance;
+    if (DrawnFromPoints() && SignedOutline.Data) {
+        f = SignedOutline.Sample(p.x, p.y);
         if (limited && paint::EnableFarPlane)
             f = std::min(f + paint::MaskBorderMargin(), (paint::FarPlaneDepth - p.z) / 0.01f);
     } else {
         f = limited && paint::EnableFarPlane ? paint::MaskShapeDistanceDepth(p.x, p.y, p.z, 0.01f)
                                              : paint::MaskShapeDistance(p.x, p.y);
     }
+    f = std::min(f, onPlane);
     if (BrushShiftFlag) f = -f;
     return f;
 }
@@ -197,11 +202,26 @@ bool ScreenAreaIsEmpty() { return DrawnFromPoints() && !paint::SelectionShapeBuf
 void PrepareScreenAreaField() {
     SignedOutline.Free();
     if (DrawnFromPoints()) SignedOutline.BuildSmooth(paint::StrokePointList, false);
+    Outline.Refresh();
 }
+
+void ReleaseScreenAreaField() { SignedOutline.Free(); }
+
+namespace {
+
+// The field prepared for one operation and released after it.
+struct FieldScope {
+    FieldScope() { PrepareScreenAreaField(); }
+    ~FieldScope() { ReleaseScreenAreaField(); }
+    FieldScope(const FieldScope&) = delete;
+    FieldScope& operator=(const FieldScope&) = delete;
+};
+
+}  // namespace
 
 bool CutSurfaceCells(VolumeObject& volume) {
     if (ScreenAreaIsEmpty()) return true;
-    PrepareScreenAreaField();
+    FieldScope field;
     volume.DropSurfaceCache();
     volume.surfaceMode = 1;
     volume.AssignVertexIds();
@@ -354,6 +374,8 @@ float AreaFieldAt(float x, float y, float z) { return ScreenAreaField(cVec3(x, y
 }  // namespace
 
 void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
+    if (ScreenAreaIsEmpty()) return;
+    FieldScope field;
     SetScreenAreaFieldMatrix(matrix);
     VolumeObject* keep = CurrentVolume;
     CurrentVolume = &volume;

@@ -183,12 +183,39 @@ TEST_F(AreaScene, LassoFieldIsNegativeOutsideAndFarCellsStayOut) {
     EXPECT_EQ(Bytes(*v->FindCell(-2, 0, 0)->mesh), farBefore);
     const CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
     ASSERT_GT(m.indices.Count(), 0);
+    PrepareScreenAreaField();
     for (int i = 0; i < m.indices.Count(); ++i) {
         const CellVertex& p = m.vertices[m.indices[i]];
         EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
     }
+    ReleaseScreenAreaField();
     paint::SelectionShapeBuffer.Free();
     paint::StrokePointList.Free();
+}
+
+TEST_F(AreaScene, DrawingOnThePlaneKeepsTheFieldToItsSide) {
+    VolumeObject* v = QuadVolume();
+    Rect(50, 0, 40, 100);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    // The plane x = 0.5 (world), its normal along -x: the side x < 0.5 is in.
+    const bool keep = DrawOnPlane;
+    Outline.points.Free();
+    Outline.points.Add(cVec3(0.5f, 0, 0));
+    Outline.points.Add(cVec3(0.5f, 0, 1));
+    Outline.points.Add(cVec3(0.5f, 1, 0));
+    DrawOnPlane = true;
+    Outline.Refresh();
+    ASSERT_EQ(Outline.shape, 1);
+    ASSERT_LT(Outline.normal.x, -0.99f);
+    // Volume x 4 is world 0.25: 12.5 pixels inside the area, 0.25 before the
+    // plane (a quarter of it counts).
+    EXPECT_NEAR(ScreenAreaField(cVec3(4, 0, 4)), 0.0625f, 1e-4f);
+    EXPECT_LT(ScreenAreaField(cVec3(12, 0, 4)), 0.0f);  // beyond the plane
+    DrawOnPlane = false;
+    Outline.Refresh();
+    EXPECT_NEAR(ScreenAreaField(cVec3(4, 0, 4)), 12.5f, 0.6f);
+    DrawOnPlane = keep;
+    Outline.points.Free();
 }
 
 TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
@@ -262,6 +289,21 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     Rect(0, 0, 10, 10);
     CloseSurfaceByScreenArea(*w, w->volumeToWorld);
     EXPECT_EQ(OpenEdges(*w), 24);
+    // The same area drawn as a lasso closes the same hole only.
+    VolumeObject* u = HoledGrid(*this);
+    CurrentVolumeAlt = u;
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokePointList.NValues = 0;
+    for (auto [x, y] : {std::pair{37.5f, 37.5f}, {62.5f, 37.5f}, {62.5f, 62.5f}, {37.5f, 62.5f}}) {
+        paint::StrokePoint p{};
+        p.pt2D[0] = x, p.pt2D[1] = y;
+        paint::StrokePointList.Add(p);
+    }
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    CloseSurfaceByScreenArea(*u, u->volumeToWorld);
+    EXPECT_EQ(OpenEdges(*u), 20);
+    paint::SelectionShapeBuffer.Free();
+    paint::StrokePointList.Free();
     CurrentVolumeAlt = nullptr;
 }
 
