@@ -1,6 +1,6 @@
-// The dabs and stroke ends of the surface clean-up extensions: CleanClay's
-// clean-up dab with its four methods, HookBase's remesh of the cells a
-// stroke changed, and PinHoles' dab, which changes nothing.
+// The dabs and stroke ends of CleanClay and HookBase: CleanClay's clean-up
+// dab with its four methods, HookBase's remesh of the cells a stroke
+// changed.
 #include <algorithm>
 #include <cmath>
 
@@ -21,9 +21,6 @@
 namespace voxel {
 
 namespace {
-
-// A value below the range (or not a number) becomes the minimum.
-float ClampInto(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
 
 float PenDepth() {
     float deep = 0;
@@ -226,14 +223,6 @@ void HookBase::FinishStroke(VolumeObject* volume) {
     volume->changedMark = 1;
     mesh.Clear();
     cells.Reset();
-}
-
-// ---- PinHoles
-
-void PinHoles::ApplyDab() {
-    Detail = ClampInto(Detail, 0.0f, 10.0f);
-    Smoothing = ClampInto(Smoothing, 0.0f, 1.0f);
-    ApplyDabToCurrentVolume([](const comms::cMat4&) {});
 }
 
 }  // namespace voxel

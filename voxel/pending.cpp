@@ -46,15 +46,8 @@
 #include "voxel/param_commands.h"
 #include "voxel/smooth_extension.h"
 #include "voxel/surface/clay_brushes.h"
-#include "voxel/surface/cleanup_brushes.h"
 
 namespace voxel {
-
-// Will find, outline and close the holes of the current volume's surface:
-// no hole is found, a press and a release are left to the tool.
-bool PinHoles::OnPrimaryPress() { return false; }
-bool PinHoles::OnPrimaryRelease() { return false; }
-void PinHoles::OnActivate() {}
 
 // Will refresh the volumes' surfaces before a bake and free their temporary
 // data after it.

@@ -21,7 +21,14 @@ namespace {
 // Accumulators of earlier passes, emptied, kept with their storage so that
 // a pass does not allocate again what the last one grew; guarded by the
 // accumulator lock while a pass runs.
-DynArray<GatherAccumulator*> SpareAccumulators;
+struct SpareList {
+    DynArray<GatherAccumulator*> list;
+    ~SpareList() {
+        for (int i = 0; i < list.Count(); ++i) delete list[i];
+    }
+};
+SpareList Spares;
+DynArray<GatherAccumulator*>& SpareAccumulators = Spares.list;
 // An accumulator that grew past this many entries gives its storage back.
 constexpr int kSpareCapacityLimit = 1 << 20;
 

@@ -65,7 +65,9 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
     k.cellExtent = cVec3(e, e, e);
     k.screenRect.Set(float(area.X0) - grow, float(area.Y0) - grow, float(area.Width) + 2 * grow,
                      float(area.Height) + 2 * grow);
-    std::vector<ScreenCutCell> cells;
+    // Main thread only: the list keeps its storage from dab to dab.
+    static std::vector<ScreenCutCell> cells;
+    cells.clear();
     ForEachVolumeCell(source, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
         cells.push_back(ScreenCutCell{cell, x, y, z});
     });

@@ -6,7 +6,7 @@
 #include "voxel/surface_cache.h"
 #include "voxel/tool_services.h"
 #include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/voxel_menu.h"
 
 namespace voxel {
 
@@ -42,14 +42,7 @@ void RemoveSurfaceSelfIntersections(VolumeObject& volume) {
 }
 
 void RemoveSurfaceSelfIntersections() {
-    VolumeObject* volume = CurrentVolume;
-    if (!volume) return;
-    if (IsCachedVolume(volume)) {
-        ShowProxyWarning();
-        return;
-    }
-    if (!volume->surfaceMode) return;
-    RemoveSurfaceSelfIntersections(*volume);
+    RunSurfaceCommandGuarded([] { RemoveSurfaceSelfIntersections(*CurrentVolume); });
 }
 
 }  // namespace voxel

@@ -1,6 +1,7 @@
 // The cut of a surface-mode volume by the stroke's screen area: the
 // triangles under the area go to the mesh boolean with a cutter built from
 // the area, and the result goes back into the cells it came from.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "voxel/cell_mesh.h"
 #include "voxel/csg_mesh.h"
 #include "voxel/field_surface.h"
+#include "voxel/outline.h"
 #include "voxel/rect_cutter.h"
 #include "voxel/surface_cut.h"
 #include "voxel/volume.h"
@@ -51,12 +53,33 @@ struct CutVertex {
 // A vertex of the cut mesh keyed by its volume-wide id.
 using CutVertexTable = UniHash<uint32_t, CutVertex>;
 
+// The signed field of a shape drawn from the stroke's points (negative
+// outside the outline); the shape buffer itself holds inside distances
+// only, 0 everywhere outside.
+paint::CurveBuffer SignedOutline;
+
+bool DrawnFromPoints() {
+    const int shape = paint::ShapeMode;
+    return shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline;
+}
+
 float FieldAt(const cVec3& volumePoint, bool limited) {
     cVec3 p = volumePoint;
     TransformPoint(FieldMatrix, p);
+    // While drawing on the outline's plane the area keeps to its side of it
+    // (a quarter of the plane distance, world units).
+    const float onPlane = limited && DrawOnPlane && Outline.shape ? 0.25f * Outline.Field(p) : INFINITY;
     paint::WorldToScreen(p);
-    float f = limited && paint::EnableFarPlane ? paint::MaskShapeDistanceDepth(p.x, p.y, p.z, 0.01f)
-                                               : paint::MaskShapeDistance(p.x, p.y);
+    float f = 0;
+    if (DrawnFromPoints() && SignedOutline.Data) {
+        f = SignedOutline.Sample(p.x, p.y);
+        if (limited && paint::EnableFarPlane)
+            f = std::min(f + paint::MaskBorderMargin(), (paint::FarPlaneDepth - p.z) / 0.01f);
+    } else {
+        f = limited && paint::EnableFarPlane ? paint::MaskShapeDistanceDepth(p.x, p.y, p.z, 0.01f)
+                                             : paint::MaskShapeDistance(p.x, p.y);
+    }
+    f = std::min(f, onPlane);
     if (BrushShiftFlag) f = -f;
     return f;
 }
@@ -174,14 +197,32 @@ void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld) { FieldMatrix =
 
 float ScreenAreaField(const comms::cVec3& volumePoint) { return FieldAt(volumePoint, FieldLimited); }
 
-bool ScreenAreaIsEmpty() {
-    const int shape = paint::ShapeMode;
-    const bool fromPoints = shape == paint::kShapeLasso || shape == paint::kShapeContour || shape == paint::kShapeSpline;
-    return fromPoints && !paint::SelectionShapeBuffer.Data;
+bool ScreenAreaIsEmpty() { return DrawnFromPoints() && !paint::SelectionShapeBuffer.Data; }
+
+void PrepareScreenAreaField() {
+    SignedOutline.Free();
+    if (DrawnFromPoints()) SignedOutline.BuildSmooth(paint::StrokePointList, false);
+    Outline.Refresh();
 }
+
+void ReleaseScreenAreaField() { SignedOutline.Free(); }
+
+namespace {
+
+// The field prepared for one operation and released after it.
+struct FieldScope {
+    FieldScope() { PrepareScreenAreaField(); }
+    ~FieldScope() { ReleaseScreenAreaField(); }
+    FieldScope(const FieldScope&) = delete;
+    FieldScope& operator=(const FieldScope&) = delete;
+};
+
+}  // namespace
 
 bool CutSurfaceCells(VolumeObject& volume) {
     if (ScreenAreaIsEmpty()) return true;
+    FieldScope field;
+    volume.DropSurfaceCache();
     volume.surfaceMode = 1;
     volume.AssignVertexIds();
     cVec3 boxMin(1e30f, 1e30f, 1e30f), boxMax(-1e30f, -1e30f, -1e30f);
@@ -333,6 +374,8 @@ float AreaFieldAt(float x, float y, float z) { return ScreenAreaField(cVec3(x, y
 }  // namespace
 
 void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
+    if (ScreenAreaIsEmpty()) return;
+    FieldScope field;
     SetScreenAreaFieldMatrix(matrix);
     VolumeObject* keep = CurrentVolume;
     CurrentVolume = &volume;

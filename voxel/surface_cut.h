@@ -16,14 +16,23 @@ extern bool BrushShiftFlag;
 void SetScreenAreaFieldMatrix(const comms::cMat4& volumeToWorld);
 // The screen-area field at a volume point: the point projected to the
 // window, the signed distance in pixels inside the current area shape
-// (limited by the far plane while that is on); above 5 well inside, below
-// -5 away from the area; negated with BrushShiftFlag.
+// (limited by the far plane while that is on, and while "DrawOnPlane" is on
+// and the outline has a shape by a quarter of the outline's plane field);
+// above 5 well inside, below -5 away from the area; negated with
+// BrushShiftFlag.
 float ScreenAreaField(const comms::cVec3& volumePoint);
 
 // True when the current area shape is drawn from the stroke's points
 // (lasso, contour, spline) and they made no outline (fewer than three): such
 // an area holds nothing and the area operations leave every volume alone.
 bool ScreenAreaIsEmpty();
+
+// Builds the signed outline field that ScreenAreaField reads for shapes
+// drawn from the stroke's points (without it their inside distance, 0
+// outside the outline) and refreshes the outline's shape; the release
+// frees it. The cut and the hole closing do both themselves.
+void PrepareScreenAreaField();
+void ReleaseScreenAreaField();
 
 // The cut of one volume, its field matrix set: every cell loses its samples;
 // a cell with a vertex where the field is above -5 takes part (backed up,

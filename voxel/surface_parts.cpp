@@ -89,6 +89,7 @@ void CopySurfacePiece(VolumeObject& source, VolumeObject& target, const Componen
 }
 
 int DecomposeVolumeSurface(VolumeObject& volume, VoxTreeBranch* branch) {
+    volume.DropSurfaceCache();
     volume.surfaceMode = 1;
     ForEachVolumeCell(volume, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { volume.GetCell(x, y, z, false, true); });
     volume.AssignVertexIds();

@@ -485,6 +485,11 @@ public:
     // voxel mode is kept to come back to, a surface cache may give its
     // colours back ("RestoreColorQuest"), the last surface mode is chosen.
     void EnterSurfaceMode();
+    // Gives up the surface cache before an edit of the cell meshes: its
+    // colours go back to the cells unless the volume is in surface mode
+    // already, the meshed cells are marked changed, the cache is deleted and
+    // its scale returns to 1. Nothing without a cache.
+    void DropSurfaceCache();
     // Draws every visible volume instance of the layer tree (called on the
     // current volume).
     void RenderVolumeSurfaces(bool includePaintModel, bool showRetopoMesh);

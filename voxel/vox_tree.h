@@ -276,8 +276,8 @@ VoxTreeBranch* FindBranchOfVolume(VoxTreeBranch* tree, const VolumeObject* volum
 // The owner branch of the current volume in the layer tree, or null.
 VoxTreeBranch* CurrentVoxTreeBranch();
 // Turns the branch's volume into the representation its VoxSurf asks for
-// (surface or voxels), refusing what cannot be done; leaving surface mode
-// bakes the surface edits into the samples first.
+// (surface or voxels), refusing what cannot be done or asking first, as the
+// layer panel's checkbox does; callers read the volume's surface byte after.
 void SyncSurfaceMode(VoxTreeBranch* branch);
 // The branch of the subtree whose children hold `child` (and its index
 // there), or null.

@@ -14,6 +14,7 @@
 #include "voxel/command_services.h"
 #include "voxel/tool_settings.h"
 #include "voxel/volume.h"
+#include "voxel/vox_tree.h"
 #include "voxel/voxel_tool.h"
 
 namespace {
@@ -159,6 +160,18 @@ TEST_F(CommandTexts, VoxSphereAddsAVolumeWithOneDabAtTheOrigin) {
     // The sphere fills the cells at its centre and none far beyond its radius.
     EXPECT_NE(v->FindCell(0, 0, 0), nullptr);
     EXPECT_EQ(v->FindCell(20, 0, 0), nullptr);
+}
+
+TEST_F(CommandTexts, SurfKeywordPutsTheNewVolumeIntoSurfaceMode) {
+    script::InterpretCommandText("vox:sphere:40;surf:");
+    voxel::VolumeObject* v = voxel::CurrentVolume;
+    ASSERT_NE(v, nullptr);
+    EXPECT_NE(v->surfaceMode, 0);
+    voxel::VoxTreeBranch* b = voxel::CurrentVoxTreeBranch();
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->VoxSurf);
+    // The branch's checkbox agrees, so the layer panel changes nothing back.
+    EXPECT_TRUE(b->syncedSurface);
 }
 
 TEST_F(CommandTexts, AnOpenedPageEatsTheFirstLetterOfTheNextKeyword) {

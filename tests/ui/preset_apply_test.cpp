@@ -341,7 +341,7 @@ TEST_F(PresetApply, ModelRenameOnlyForModelLibraries) {
 }
 
 // A voxel preset that wants the surface while the volume is in voxels asks
-// first; Cancel leaves mode and pen, OK turns the volume to surface mode.
+// first; Cancel, and a switch that does not happen, leave mode and pen.
 TEST_F(PresetApply, VoxelSurfaceQuestionGuardsTheRest) {
     voxel::VoxelSculptTool& vox = voxel::GetVoxelTool();
     paint::RegisterTool(&vox, paint::kVoxelToolName);
@@ -360,22 +360,25 @@ TEST_F(PresetApply, VoxelSurfaceQuestionGuardsTheRest) {
     p.Radius = 40.0f;
     opt::GeneralPen.PenRadius = 3.0f;
     {
+        // Declined: the volume and the pen stay as they were.
         testing_support::ModalAnswers answers({2});
         ApplyPreset(p);
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].substr(0, answers.asked[0].find('|')), "TurnToSurfaceMode");
         EXPECT_EQ(voxel::CurrentVoxMode, 0);
-        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 3.0f);
         EXPECT_EQ(volume->surfaceMode, 0);
+        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 3.0f);
     }
-    EXPECT_EQ(p.VoxelToolID, 41);  // looked up by name
     {
+        // Accepted: the volume goes to surface mode and the preset applies.
         testing_support::ModalAnswers answers({1});
         ApplyPreset(p);
-        ASSERT_GE(answers.asked.size(), 1u);
-        EXPECT_EQ(answers.asked[0].substr(0, answers.asked[0].find('|')), "TurnToSurfaceMode");
-        EXPECT_EQ(volume->surfaceMode, 1);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_NE(volume->surfaceMode, 0);
+        EXPECT_EQ(voxel::CurrentVoxMode, 41);
+        EXPECT_FLOAT_EQ(opt::GeneralPen.PenRadius, 40.0f);
     }
+    EXPECT_EQ(p.VoxelToolID, 41);  // looked up by name
 
     paint::DeactivateAllTools();
     voxel::CurrentVolume = nullptr;

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <tuple>
 #include <vector>
 
 #include "app/paintroom_state.h"
 #include "scene/undo_store.h"
 #include "surface_fixture.h"
+#include "tests/voxel/box_surface.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "voxel/data/voxel_undo.h"
@@ -49,40 +48,11 @@ protected:
         n.Normalize();
         return Vertex(m, p.x, p.y, p.z, n.x, n.y, n.z);
     }
-    // A closed box surface from lo to hi in the cell's mesh, every side an
-    // n x n grid of quads cut along a diagonal, wound counter-clockwise seen
-    // from outside.
+    // A closed box surface from lo to hi in the cell's mesh, n x n quads a
+    // side.
     static void Box(CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
-        std::map<std::tuple<int, int, int>, int> local;
-        auto at = [&](int i, int j, int k) {
-            auto [it, fresh] = local.try_emplace({i, j, k}, 0);
-            if (fresh) {
-                const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
-                              lo.z + (hi.z - lo.z) * float(k) / float(n));
-                it->second = AddVertex(m, p, (lo + hi) * 0.5f);
-            }
-            return it->second;
-        };
-        for (int a = 0; a < 3; ++a)
-            for (int side : {0, n}) {
-                const int u = (a + 1) % 3, v = (a + 2) % 3;
-                for (int p = 0; p < n; ++p)
-                    for (int q = 0; q < n; ++q) {
-                        auto corner = [&](int du, int dv) {
-                            int c[3];
-                            c[a] = side, c[u] = p + du, c[v] = q + dv;
-                            return at(c[0], c[1], c[2]);
-                        };
-                        const int c00 = corner(0, 0), c10 = corner(1, 0), c11 = corner(1, 1), c01 = corner(0, 1);
-                        if (side == n) {
-                            Triangle(m, c00, c10, c11);
-                            Triangle(m, c00, c11, c01);
-                        } else {
-                            Triangle(m, c00, c11, c10);
-                            Triangle(m, c00, c01, c11);
-                        }
-                    }
-            }
+        BoxSurface(lo, hi, n, [&](const cVec3& p) { return AddVertex(m, p, (lo + hi) * 0.5f); },
+                   [&](int a, int b, int c) { Triangle(m, a, b, c); });
     }
     // Two boxes in two cells, the second pushed into a corner of the first.
     static VolumeObject* CollidingBoxes() {

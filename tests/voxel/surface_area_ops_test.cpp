@@ -29,6 +29,7 @@
 #include "voxel/extension.h"
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
+#include "voxel/surface_cache.h"
 #include "voxel/surface_cut.h"
 #include "voxel/surface_paint.h"
 #include "voxel/tool_ops.h"
@@ -108,9 +109,11 @@ TEST_F(AreaScene, CutRemovesThePartInsideTheArea) {
     VolumeObject* v = QuadVolume();
     Rect(60, 29, 8, 8);  // over the quad: most of it inside the area
     SetScreenAreaFieldMatrix(v->volumeToWorld);
+    v->surfaceCache = new SurfaceCache();  // given up before the cut
     testing_support::ModalAnswers answers({1});
     ASSERT_TRUE(CutSurfaceCells(*v));
     EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->surfaceCache, nullptr);
     const VoxelCell* cell = v->FindCell(0, 0, 0);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->mesh, nullptr);
@@ -150,6 +153,69 @@ TEST_F(AreaScene, FailedCutPutsTheCellsBackAndSaysSo) {
     ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
     ASSERT_NE(v->FindCell(0, 0, 0)->mesh, nullptr);
     EXPECT_EQ(Bytes(*v->FindCell(0, 0, 0)->mesh), before);
+}
+
+TEST_F(AreaScene, LassoFieldIsNegativeOutsideAndFarCellsStayOut) {
+    comms::RandomSeed(7);
+    VolumeObject* v = QuadVolume();
+    // A second quad far to the left of the lasso.
+    CellMesh& far = MeshAt(*v, -2, 0, 0);
+    const int a = Vertex(far, -13, 3, 4), b = Vertex(far, -11, 3, 4), c = Vertex(far, -11, 5, 4);
+    Triangle(far, a, b, c);
+    v->FindCell(-2, 0, 0)->UpdateMeshBounds(far.vertices);
+    const std::vector<uint8_t> farBefore = Bytes(far);
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokePointList.NValues = 0;
+    for (auto [x, y] : {std::pair{60.0f, 29.0f}, {68.0f, 29.0f}, {68.0f, 37.0f}, {60.0f, 37.0f}}) {
+        paint::StrokePoint p{};
+        p.pt2D[0] = x, p.pt2D[1] = y;
+        paint::StrokePointList.Add(p);
+    }
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    PrepareScreenAreaField();
+    EXPECT_LT(ScreenAreaField(cVec3(-12, 4, 4)), -5.0f);  // far outside
+    EXPECT_GT(ScreenAreaField(cVec3(5, 5, 4)), 0.0f);     // inside
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(v->FindCell(-2, 0, 0)->backup, nullptr);  // took no part
+    EXPECT_EQ(Bytes(*v->FindCell(-2, 0, 0)->mesh), farBefore);
+    const CellMesh& m = *v->FindCell(0, 0, 0)->mesh;
+    ASSERT_GT(m.indices.Count(), 0);
+    PrepareScreenAreaField();
+    for (int i = 0; i < m.indices.Count(); ++i) {
+        const CellVertex& p = m.vertices[m.indices[i]];
+        EXPECT_LT(ScreenAreaField(cVec3(p.position[0], p.position[1], p.position[2])), 1.0f);
+    }
+    ReleaseScreenAreaField();
+    paint::SelectionShapeBuffer.Free();
+    paint::StrokePointList.Free();
+}
+
+TEST_F(AreaScene, DrawingOnThePlaneKeepsTheFieldToItsSide) {
+    VolumeObject* v = QuadVolume();
+    Rect(50, 0, 40, 100);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    // The plane x = 0.5 (world), its normal along -x: the side x < 0.5 is in.
+    const bool keep = DrawOnPlane;
+    Outline.points.Free();
+    Outline.points.Add(cVec3(0.5f, 0, 0));
+    Outline.points.Add(cVec3(0.5f, 0, 1));
+    Outline.points.Add(cVec3(0.5f, 1, 0));
+    DrawOnPlane = true;
+    Outline.Refresh();
+    ASSERT_EQ(Outline.shape, 1);
+    ASSERT_LT(Outline.normal.x, -0.99f);
+    // Volume x 4 is world 0.25: 12.5 pixels inside the area, 0.25 before the
+    // plane (a quarter of it counts).
+    EXPECT_NEAR(ScreenAreaField(cVec3(4, 0, 4)), 0.0625f, 1e-4f);
+    EXPECT_LT(ScreenAreaField(cVec3(12, 0, 4)), 0.0f);  // beyond the plane
+    DrawOnPlane = false;
+    Outline.Refresh();
+    EXPECT_NEAR(ScreenAreaField(cVec3(4, 0, 4)), 12.5f, 0.6f);
+    DrawOnPlane = keep;
+    Outline.points.Free();
 }
 
 TEST_F(AreaScene, FieldIsTheSignedWindowDistanceAndShiftTurnsIt) {
@@ -223,6 +289,22 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     Rect(0, 0, 10, 10);
     CloseSurfaceByScreenArea(*w, w->volumeToWorld);
     EXPECT_EQ(OpenEdges(*w), 24);
+    // The same area drawn as a lasso closes the same hole only.
+    VolumeObject* u = HoledGrid(*this);
+    CurrentVolumeAlt = u;
+    paint::ShapeMode = paint::kShapeLasso;
+    paint::StrokePointList.NValues = 0;
+    for (auto [x, y] : {std::pair{37.5f, 37.5f}, {62.5f, 37.5f}, {62.5f, 62.5f}, {37.5f, 62.5f}}) {
+        paint::StrokePoint p{};
+        p.pt2D[0] = x, p.pt2D[1] = y;
+        paint::StrokePointList.Add(p);
+    }
+    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    CloseSurfaceByScreenArea(*u, u->volumeToWorld);
+    EXPECT_EQ(OpenEdges(*u), 20);
+    paint::SelectionShapeBuffer.Free();
+    paint::StrokePointList.Free();
+    CurrentVolumeAlt = nullptr;
 }
 
 // The window area (pixels) of the cell's triangles, and whether every corner
@@ -390,6 +472,7 @@ protected:
         CarveFlag = false;
         AreaRect.Free();
         AreaOutline.Free();
+        CurrentVolumeAlt = nullptr;
         AreaScene::TearDown();
     }
     // The area: 6 pixels (1.9 lattice units) around the window point of
@@ -419,6 +502,24 @@ TEST_F(AreaDabScene, AreaDabFillsTheAreaToThePenDepthAndCarvesItBack) {
     CarveFlag = true;
     ApplyAreaDab(*v, cVec3(8, 8, 8), cVec3(0, 0, 1));
     for (const Case& c : cases) EXPECT_LT(LatticeSample(*v, c.x, c.y, c.z), 0x8000) << c.x << " " << c.y << " " << c.z;
+}
+
+TEST_F(AreaDabScene, ToolDabOfAnAreaStrokeFillsTheAreaAtThePickPoint) {
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    CurrentVoxMode = 0;
+    // The camera (at the origin without one) looks at lattice (8, 8, 8)
+    // along the diagonal: the prism's depth runs along it.
+    ToolPickPoint.Set(0.5f, 0.5f, 0.5f);
+    Rect(69, 19, 12, 12);  // the stroke's shape; the dab rebuilds the area buffers
+    EXPECT_EQ(GetVoxelTool().AreaDab(69, 19, 12, 12), 1);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 8), 0x8000);
+    EXPECT_GE(LatticeSample(*v, 8, 8, 14), 0x8000);  // 3.5 along the view
+    EXPECT_LT(LatticeSample(*v, 8, 8, 16), 0x8000);  // 4.6 along the view
+    EXPECT_EQ(LatticeSample(*v, 14, 8, 8), 0);       // outside the area
+    ToolPickPoint.Set(0, 0, 0);
 }
 
 TEST_F(AreaDabScene, AreaDabWithoutAnAreaOrWithSymmetry) {

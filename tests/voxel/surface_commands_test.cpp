@@ -18,6 +18,7 @@
 #include "voxel/outline.h"
 #include "voxel/pick_surface.h"
 #include "voxel/screen_area_dab.h"
+#include "voxel/surface_cache.h"
 #include "voxel/surface_parts.h"
 #include "voxel/tool_ops.h"
 #include "voxel/tool_services.h"
@@ -154,7 +155,11 @@ TEST_F(SurfacePieces, DecomposeMakesOneLayerPerPieceAndKeepsTheSource) {
     VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
     CurrentVolume = v;
     const int before = Triangles(*v);
+    v->surfaceCache = new SurfaceCache();  // given up before the surface is read
+    v->surfaceCacheScale = 3;
     EXPECT_EQ(DecomposeVolumeSurface(*v, b), 3);
+    EXPECT_EQ(v->surfaceCache, nullptr);
+    EXPECT_EQ(v->surfaceCacheScale, 1.0f);
     EXPECT_EQ(Triangles(*v), before);
     ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 4);
     int total = 0;
@@ -276,6 +281,12 @@ TEST_F(ScreenArea, AnAreaBesideTheCellOrAFlatScaleChangesNothing) {
     // The camera's unit step lands on the same pixel: no dab at all.
     Area(50, 10);
     projection.up = cVec3(0, 0, 1);
+    ScreenAreaDab(*source, target, 0, true, false);
+    EXPECT_EQ(target->FindCell(0, 0, 0), nullptr);
+    EXPECT_EQ(SampleOf(*source, 0, 4, 4), 65535);
+    // The picked point behind the camera: no dab either.
+    projection.up = cVec3(0, 1, 0);
+    projection.viewProjection.m[15] = -1;
     ScreenAreaDab(*source, target, 0, true, false);
     EXPECT_EQ(target->FindCell(0, 0, 0), nullptr);
     EXPECT_EQ(SampleOf(*source, 0, 4, 4), 65535);

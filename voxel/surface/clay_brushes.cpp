@@ -8,22 +8,12 @@
 
 namespace voxel {
 
-namespace {
-
-// A value below the range (or not a number) becomes the minimum, one above
-// it the maximum.
-float ClampInto(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
-
-// An enumerator filled with its names only while it is still empty, so that
-// the first class to register it fixes its list.
 Enumerator* SharedEnumerator(const char* name, std::initializer_list<const char*> names) {
     Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
     if (e->OwnCount() == 0)
         for (const char* n : names) e->AddName(n);
     return e;
 }
-
-}  // namespace
 
 ClayCoreParams ZidoDozi::core;
 ClayNoiseParams ZidoDozi::noise;
@@ -118,17 +108,6 @@ void ClayBrush::RegisterBlendBlock(ClayBlendParams& blend) {
     SetPendingStatic();
     RegisterMember(this, GetTypeHandler<_index>(), &blend.ActionList, "ActionList", actions, GetClassName(), 0, -1);
 }
-
-namespace {
-
-template <class T>
-void RegisterOnce() {
-    for (int i = 0; i < VoxelExtensionCount(); ++i)
-        if (VoxelExtensionAt(i) && typeid(*VoxelExtensionAt(i)) == typeid(T)) return;
-    RegisterVoxelExtension(new T());
-}
-
-}  // namespace
 
 void RegisterClayBrushes() {
     // The order of the built-in list, which fixes their mode numbers.

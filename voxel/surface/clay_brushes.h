@@ -11,6 +11,8 @@
 // defaults. InflateClay's Airbrush is the one per-instance setting.
 
 #include <cstdint>
+#include <initializer_list>
+#include <typeinfo>
 
 #include "voxel/extension.h"
 
@@ -218,6 +220,22 @@ public:
 // Registers one instance of each of the six brushes unless the class is
 // registered already.
 void RegisterClayBrushes();
+
+// ---- shared by the surface-mode brushes
+
+// A value below the range (or not a number) becomes the minimum, one above
+// it the maximum.
+inline float ClampInto(float v, float lo, float hi) { return !(v > lo) ? lo : v > hi ? hi : v; }
+// An enumerator filled with its names only while it is still empty, so that
+// the first class to register it fixes its list.
+Enumerator* SharedEnumerator(const char* name, std::initializer_list<const char*> names);
+// Registers a new T unless an extension of that very class is listed.
+template <class T>
+void RegisterOnce() {
+    for (int i = 0; i < VoxelExtensionCount(); ++i)
+        if (VoxelExtensionAt(i) && typeid(*VoxelExtensionAt(i)) == typeid(T)) return;
+    RegisterVoxelExtension(new T());
+}
 
 // The clay dab of a brush (its core values clamped) on the current volume
 // under the current dab region, for one symmetry copy: gathers the cells

@@ -2,32 +2,10 @@
 // and registration (see cleanup_brushes.h).
 #include "voxel/surface/cleanup_brushes.h"
 
-#include <typeinfo>
-
 #include "ClassEngine/slider_range.h"
 #include "voxel/surface/clay_brushes.h"
 
 namespace voxel {
-
-namespace {
-
-// An enumerator filled with its names only while it is still empty: the
-// clay brushes share "LCEnumerator" and "ActionEnumerator".
-Enumerator* SharedEnumerator(const char* name, std::initializer_list<const char*> names) {
-    Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
-    if (e->OwnCount() == 0)
-        for (const char* n : names) e->AddName(n);
-    return e;
-}
-
-template <class T>
-void RegisterOnce() {
-    for (int i = 0; i < VoxelExtensionCount(); ++i)
-        if (VoxelExtensionAt(i) && typeid(*VoxelExtensionAt(i)) == typeid(T)) return;
-    RegisterVoxelExtension(new T());
-}
-
-}  // namespace
 
 float CleanClay::Detail = 0.5f;
 int CleanClay::CollisionAction = kCleanReduce;
@@ -60,9 +38,6 @@ PinHoles::PinHoles() {
     Detail = 1.2f;
     Smoothing = 0.1f;
 }
-
-// The tables free themselves.
-PinHoles::~PinHoles() = default;
 
 void RegisterPinHoles() { RegisterOnce<PinHoles>(); }
 

@@ -16,8 +16,12 @@
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 #include "voxel/extension.h"
+#include "voxel/surface/holes.h"
 
 namespace voxel {
+
+struct CellTriSet;
+struct CellMesh;
 
 // The "CleanMethod" values of CleanClay::CollisionAction.
 constexpr int kCleanReduce = 0, kCleanDecimate = 1, kCleanReconstruct = 2, kCleanAverage = 3;
@@ -88,15 +92,27 @@ public:
     static uint8_t classFlag;
 
     // ---- the working tables of the hole search
-    UniHash<int32_t, int32_t> holeVertices{3517};  // hole id -> its loop's vertex ids, in order
-    UniHash<int32_t, int32_t> vertexHole{3517};    // vertex id -> hole id
+    HoleLoopTable holeVertices{3517};              // hole id -> its loop's vertex ids, in order
+    UniHash<VertexId, int32_t> vertexHole{3517};   // vertex id -> hole id
     DynArray<int32_t> holeIds;                     // the holes of the last scan
     DynArray<int32_t> holesUnderBrush;             // the holes of the last press, each once
-    UniHash<int32_t, comms::cVec3> boundaryOffsets{1};  // vertex id -> offset
-    int32_t scanStamp = 0;   // the undo step number after the last scan or fill
-    int32_t nextHoleId = 0;
-    int32_t holeEdgeCount = 0;
-    int32_t spare[3] = {0, 0, 0};
+    UniHash<VertexId, comms::cVec3> boundaryOffsets;  // vertex id -> offset
+    int32_t scanStamp = 0;      // the undo step number after the last scan or fill
+    int32_t holeEdgeCount = 0;  // open edges the last scan found
+    int32_t spare[4] = {0, 0, 0, 0};
+    // The whole surface of the scanned volume, its cells (a cell of a hole's
+    // rim marked pending by a press) and the volume itself.
+    SurfaceEditMesh* workMesh = nullptr;
+    CellTriSet* scanCells = nullptr;
+    DynArray<uint8_t> pendingCells;
+    VolumeObject* scannedVolume = nullptr;
+    // What the scan (or the last fill) left in each cell of scanCells, to
+    // tell whether another edit has changed it since.
+    struct ScannedCell {
+        CellMesh* mesh;
+        int32_t vertices, indices;
+    };
+    DynArray<ScannedCell> scannedCells;
 
     PinHoles();
     ~PinHoles() override;
@@ -104,12 +120,14 @@ public:
     int SurfaceListAnchor() override { return -3; }
     bool InVoxelList() override { return false; }
     void OnFrame() override {}
-    // The hole search under the brush; true when a hole was found.
+    // Finds and outlines the holes under the brush; true when there is one.
     bool OnPrimaryPress() override;
-    // Closes the holes the press found; true when it did.
+    // Fills the holes the press found; true when it did.
     bool OnPrimaryRelease() override;
-    // The scan of the current volume's whole surface.
+    // Scans the current volume's whole surface for holes.
     void OnActivate() override;
+    // The scan itself (also run by a press after an undo).
+    void ScanHoles();
     bool PenOptionQueryC() override { return false; }
     bool PenOptionQueryD() override { return false; }
     // Clamps the two values, then runs a dab that changes nothing.

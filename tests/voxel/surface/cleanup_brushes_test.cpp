@@ -3,7 +3,10 @@
 // modes, and their dabs and stroke ends on a polygonised ball.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "paint/brush_dabs.h"
 #include "paint/general_pen.h"
 #include "paint/stroke_state.h"
+#include "scene/undo_store.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "ui/option_values.h"
@@ -369,6 +373,28 @@ TEST_F(CleanupScene, TheCleanupMethodsKeepTheSurfaceClosed) {
     }
 }
 
+TEST_F(CleanupScene, TheToolsCleanupActionSetsTheMethodForOneCall) {
+    VolumeObject* v = MakeBall();
+    Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+    RunCleanClayAction(kCleanAverage, nullptr);  // no CleanClay registered: nothing
+    EXPECT_EQ(CleanClay::strokeDabs, 0);
+    RegisterHookAndCleanClay();
+    CleanClay::CollisionAction = kCleanDecimate;
+    CleanClay::Detail = 0.3f;
+    const float detail = 1.2f;
+    // RECONSTRUCT gives its count back, so that the AVERAGE call after it
+    // still measures its target.
+    RunCleanClayAction(kCleanReconstruct, nullptr);
+    EXPECT_EQ(CleanClay::strokeDabs, 0);
+    RunCleanClayAction(kCleanAverage, &detail);
+    EXPECT_EQ(CleanClay::strokeDabs, 1);
+    EXPECT_GT(CleanClay::averageTarget, 0.1f);
+    EXPECT_EQ(CleanClay::CollisionAction, kCleanDecimate);
+    EXPECT_FLOAT_EQ(CleanClay::Detail, 0.3f);
+    EXPECT_EQ(v->changedMark, 1);
+    ExpectClosedAndWelded(*v);
+}
+
 // The ball's cells touched by a stroke (their stroke-start copies made),
 // then blown up by the factor about the ball's centre.
 void StretchBall(VolumeObject& v, float factor) {
@@ -410,6 +436,191 @@ TEST_F(CleanupScene, HookBaseRemeshesTheStretchedCellsByMode) {
     }
     // Mode 17 refines in two series of rounds, mode 45 once.
     EXPECT_GT(triangles[1], triangles[0]);
+}
+
+
+// ---- PinHoles
+
+class PinHolesScene : public CleanupScene {
+protected:
+    void TearDown() override {
+        scene::UndoStore() = scene::UndoStoreState{};
+        CleanupScene::TearDown();
+    }
+    // The ball with its caps beyond |x - 0.3| = 3 cut away: two holes.
+    static VolumeObject* HollowBall() {
+        VolumeObject* v = MakeBall();
+        VolumeObject::CellTable::Iterator ct;
+        v->cells.Begin(ct);
+        while (auto* node = v->cells.NextNode(ct)) {
+            if (!node->value || !node->value->mesh) continue;
+            CellMesh& m = *node->value->mesh;
+            for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+                bool cap = false;
+                for (int k = 0; k < 3; ++k) cap |= std::fabs(m.vertices[m.indices[t + k]].position[0] - 0.3f) > 3.0f;
+                if (cap) m.indices[t] = m.indices[t + 1] = m.indices[t + 2];
+            }
+        }
+        CompactVolumeTriangles(*v);
+        return v;
+    }
+    static int Holes(VolumeObject& v) {
+        int largest = 0, smallest = 0, holes = 0;
+        v.CountSurfaceHoles(largest, smallest, holes);
+        return holes;
+    }
+    // A dab of radius 1.5 on the ball at (x, y) (z above the centre).
+    static void BrushAt(float x, float y) {
+        paint::DabList.Clear();
+        const float dx = x - 0.3f, dy = y + 0.2f;
+        Dab(comms::cVec3(x, y, 0.1f + std::sqrt(std::max(0.0f, 30.25f - dx * dx - dy * dy))), 1.5f);
+    }
+};
+
+TEST_F(PinHolesScene, AClosedBallHasNoHoles) {
+    VolumeObject* v = MakeBall();
+    PinHoles pins;
+    pins.OnActivate();
+    EXPECT_EQ(pins.holeIds.NValues, 0);
+    BrushAt(5.7f, -0.2f);
+    const auto before = Snapshot(*v);
+    EXPECT_FALSE(pins.OnPrimaryPress());
+    EXPECT_FALSE(pins.OnPrimaryRelease());
+    EXPECT_EQ(Snapshot(*v), before);
+}
+
+TEST_F(PinHolesScene, OnlyTheHoleUnderTheBrushIsFilledAndTheOtherWaits) {
+    VolumeObject* v = HollowBall();
+    ASSERT_EQ(Holes(*v), 2);
+    PinHoles pins;
+    pins.OnActivate();
+    ASSERT_EQ(pins.holeIds.NValues, 2);
+    // A release without a press, and a press away from both holes, do nothing.
+    EXPECT_FALSE(pins.OnPrimaryRelease());
+    BrushAt(0.3f, 5.2f);
+    EXPECT_FALSE(pins.OnPrimaryPress());
+
+    BrushAt(3.3f, -0.2f);
+    ASSERT_TRUE(pins.OnPrimaryPress());
+    ASSERT_EQ(pins.holesUnderBrush.NValues, 1);
+    // The relaxation moves only the filler's new vertices: the rim keeps its
+    // place but for the filler's own slight rounding of its corners.
+    std::vector<std::pair<VertexId, comms::cVec3>> rim;
+    HoleLoopTable::Iterator li;
+    pins.holeVertices.BeginKey(pins.holesUnderBrush[0], li);
+    auto cellPosition = [&](VertexId id) {
+        const VertexCellRef* c = pins.workMesh->vertexCells.Get(id);
+        const float* q = c->mesh->vertices[c->localIndex].position;
+        return comms::cVec3(q[0], q[1], q[2]);
+    };
+    while (const uint32_t* id = pins.holeVertices.NextValue(li))
+        rim.push_back({StoredVertexId(*id), cellPosition(StoredVertexId(*id))});
+    ASSERT_GT(rim.size(), 6u);
+    EXPECT_TRUE(pins.OnPrimaryRelease());
+    EXPECT_EQ(Holes(*v), 1);
+    EXPECT_EQ(pins.holeIds.NValues, 1);
+    for (const auto& [id, p] : rim) {
+        const comms::cVec3 moved = cellPosition(id) - p;
+        EXPECT_LT(moved.Length(), 0.1f) << id;
+    }
+    // A second release fills nothing more.
+    EXPECT_FALSE(pins.OnPrimaryRelease());
+
+    // The other hole, without a new scan.
+    const int stamp = pins.scanStamp;
+    BrushAt(-2.7f, -0.2f);
+    ASSERT_TRUE(pins.OnPrimaryPress());
+    EXPECT_EQ(pins.scanStamp, stamp);
+    EXPECT_TRUE(pins.OnPrimaryRelease());
+    EXPECT_EQ(Holes(*v), 0);
+    ExpectClosedAndWelded(*v);
+    // The patches carry the ball's curve on out of their rims' planes, and
+    // stay within reach of the ball.
+    float lowest = 0, highest = 0;
+    VolumeObject::CellTable::Iterator ct;
+    v->cells.Begin(ct);
+    while (auto* node = v->cells.NextNode(ct)) {
+        const CellMesh* m = node->value ? node->value->mesh : nullptr;
+        for (int i = 0; m && i < m->vertices.Count(); ++i) {
+            const float* p = m->vertices[i].position;
+            const float d = std::sqrt((p[0] - 0.3f) * (p[0] - 0.3f) + (p[1] + 0.2f) * (p[1] + 0.2f) +
+                                      (p[2] - 0.1f) * (p[2] - 0.1f));
+            EXPECT_LT(d, 11.0f);
+            EXPECT_GT(d, 2.0f);
+            lowest = std::min(lowest, p[0]);
+            highest = std::max(highest, p[0]);
+        }
+    }
+    EXPECT_GT(highest, 4.0f);
+    EXPECT_LT(lowest, -3.4f);
+}
+
+TEST_F(PinHolesScene, AnUndoBehindTheStampScansAgain) {
+    VolumeObject* v = HollowBall();
+    // What an undo of the fill brings back.
+    struct Kept {
+        VoxelCell* cell;
+        std::vector<CellVertex> vertices;
+        std::vector<uint16_t> indices;
+        std::vector<uint32_t> ids;
+    };
+    std::vector<Kept> kept;
+    VolumeObject::CellTable::Iterator ct;
+    v->cells.Begin(ct);
+    while (auto* node = v->cells.NextNode(ct)) {
+        const CellMesh* m = node->value ? node->value->mesh : nullptr;
+        if (!m) continue;
+        kept.push_back({node->value,
+                        std::vector<CellVertex>(m->vertices.Data(), m->vertices.Data() + m->vertices.Count()),
+                        std::vector<uint16_t>(m->indices.Data(), m->indices.Data() + m->indices.Count()),
+                        std::vector<uint32_t>(m->vertexIds.Data(), m->vertexIds.Data() + m->vertexIds.Count())});
+    }
+    scene::UndoStore().cursor = 4;
+    PinHoles pins;
+    pins.OnActivate();
+    EXPECT_EQ(pins.scanStamp, 4);
+    BrushAt(3.3f, -0.2f);
+    ASSERT_TRUE(pins.OnPrimaryPress());
+    ASSERT_TRUE(pins.OnPrimaryRelease());
+    EXPECT_EQ(Holes(*v), 1);
+    for (const Kept& k : kept) {
+        CellMesh& m = *k.cell->mesh;
+        m.vertices.Free();
+        m.indices.Free();
+        m.vertexIds.Free();
+        for (const CellVertex& x : k.vertices) m.vertices.Add(x);
+        for (uint16_t x : k.indices) m.indices.Add(x);
+        for (uint32_t x : k.ids) m.vertexIds.Add(x);
+    }
+    ASSERT_EQ(Holes(*v), 2);
+    // The step number is back at or below the stamp: the press scans again
+    // and finds the hole.
+    scene::UndoStore().cursor = 3;
+    ASSERT_TRUE(pins.OnPrimaryPress());
+    EXPECT_EQ(pins.holeIds.NValues, 2);
+    EXPECT_EQ(pins.scanStamp, 3);
+    EXPECT_TRUE(pins.OnPrimaryRelease());
+    EXPECT_EQ(Holes(*v), 1);
+}
+
+TEST_F(PinHolesScene, AnotherEditOfTheCellsMakesTheScanStale) {
+    VolumeObject* v = HollowBall();
+    PinHoles pins;
+    pins.OnActivate();
+    BrushAt(3.3f, -0.2f);
+    ASSERT_TRUE(pins.OnPrimaryPress());
+    // Another tool gives a cell a new mesh between the press and the release.
+    VolumeObject::CellTable::Iterator ct;
+    v->cells.Begin(ct);
+    auto* node = v->cells.NextNode(ct);
+    while (node && (!node->value || !node->value->mesh)) node = v->cells.NextNode(ct);
+    ASSERT_NE(node, nullptr);
+    node->value->FreeMesh();
+    node->value->EnsureMesh();
+    EXPECT_FALSE(pins.OnPrimaryRelease());
+    // The next press works on a new scan.
+    EXPECT_TRUE(pins.OnPrimaryPress());
+    EXPECT_TRUE(pins.OnPrimaryRelease());
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <functional>
 #include <map>
-#include <tuple>
 
 #include "hand_mesh.h"
+#include "tests/voxel/box_surface.h"
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/face_tree.h"
 #include "voxel/surface/holes.h"
@@ -18,44 +18,18 @@ namespace {
 
 using comms::cVec3;
 
-// A closed box surface from lo to hi in cell mesh m: every side an n x n
-// grid of quads cut along a diagonal, wound counter-clockwise seen from
-// outside, the vertex normals pointing inwards.
+// A closed box surface from lo to hi in cell mesh m, n x n quads a side,
+// the vertex normals pointing inwards.
 void Box(HandMesh& h, CellMesh& m, const cVec3& lo, const cVec3& hi, int n) {
-    std::map<std::tuple<int, int, int>, VertexId> ids;
-    auto at = [&](int i, int j, int k) {
-        auto [it, fresh] = ids.try_emplace({i, j, k}, 0);
-        if (fresh) {
-            const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
-                          lo.z + (hi.z - lo.z) * float(k) / float(n));
-            it->second = h.Vertex(p, {});
-            // Cell meshes keep normals pointing inwards.
-            cVec3 n = (lo + hi) * 0.5f - p;
-            n.Normalize();
-            SurfaceVertexTable::At(it->second).normal = n;
-        }
-        return it->second;
+    auto vertex = [&](const cVec3& p) {
+        const VertexId id = h.Vertex(p, {});
+        // Cell meshes keep normals pointing inwards.
+        cVec3 inwards = (lo + hi) * 0.5f - p;
+        inwards.Normalize();
+        SurfaceVertexTable::At(id).normal = inwards;
+        return id;
     };
-    for (int a = 0; a < 3; ++a)
-        for (int side : {0, n}) {
-            const int u = (a + 1) % 3, v = (a + 2) % 3;
-            for (int p = 0; p < n; ++p)
-                for (int q = 0; q < n; ++q) {
-                    auto corner = [&](int du, int dv) {
-                        int c[3];
-                        c[a] = side, c[u] = p + du, c[v] = q + dv;
-                        return at(c[0], c[1], c[2]);
-                    };
-                    const VertexId c00 = corner(0, 0), c10 = corner(1, 0), c11 = corner(1, 1), c01 = corner(0, 1);
-                    if (side == n) {
-                        h.Triangle(m, c00, c10, c11);
-                        h.Triangle(m, c00, c11, c01);
-                    } else {
-                        h.Triangle(m, c00, c11, c10);
-                        h.Triangle(m, c00, c01, c11);
-                    }
-                }
-        }
+    BoxSurface(lo, hi, n, vertex, [&](VertexId a, VertexId b, VertexId c) { h.Triangle(m, a, b, c); });
 }
 
 // Every directed edge once, with its reverse: a closed manifold.
@@ -96,14 +70,20 @@ int CuttingFaces(HandMesh& h) {
     return cutting;
 }
 
+// A flat grid of size x size quads in z = 0 with its rim pinned, in cell a,
+// and a box from lo to hi through it, in cell b.
+void SheetAndBox(HandMesh& h, int size, const cVec3& lo, const cVec3& hi, int n) {
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    h.Grid(size, size, a, a, size, false);
+    Box(h, b, lo, hi, n);
+    h.Finish();
+}
+
 TEST(CollisionRepair, TheFaceTreeFindsEveryFaceOfAFlatGrid) {
     // The faces of a flat grid have boxes as wide as deep: each must reach a
     // leaf of its own, or the repair misses the cuts through it.
     HandMesh h;
-    CellMesh &a = h.NewCell(), &b = h.NewCell();
-    h.Grid(4, 4, a, a, 4, false);
-    Box(h, b, cVec3(1.3f, 1.2f, -0.5f), cVec3(2.7f, 2.6f, 0.5f), 1);
-    h.Finish();
+    SheetAndBox(h, 4, cVec3(1.3f, 1.2f, -0.5f), cVec3(2.7f, 2.6f, 0.5f), 1);
     h.mesh.CollectFaces();
     int cutting = 0;
     for (const FaceRef& f : h.mesh.faces) {
@@ -190,11 +170,8 @@ INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCas
 
 TEST(CollisionRepair, APinnedRimIsNotClosedAsALoop) {
     HandMesh h;
-    CellMesh &a = h.NewCell(), &b = h.NewCell();
     // A sheet with its pinned rim and a box pushed through its middle.
-    h.Grid(8, 8, a, a, 8, false);
-    Box(h, b, cVec3(2.6f, 2.7f, -1.3f), cVec3(5.6f, 5.7f, 1.7f), 3);
-    h.Finish();
+    SheetAndBox(h, 8, cVec3(2.6f, 2.7f, -1.3f), cVec3(5.6f, 5.7f, 1.7f), 3);
     int rim = 0;
     UniHash<UniKey2, FaceRef>::Iterator it;
     h.mesh.edgeFaces.Begin(it);
