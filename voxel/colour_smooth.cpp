@@ -196,6 +196,12 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
         }
         mesh->SyncColorLayers();
     }
+    // A very large neighbourhood gives its memory back instead of keeping it.
+    if (edges.NodesInUse() > (1 << 20)) {
+        edges.Free();
+        std::vector<uint32_t>().swap(newColourScratch);
+        std::vector<uint32_t>().swap(newSpecularScratch);
+    }
 }
 
 void SmoothColorsOnVisibleVolumes() {

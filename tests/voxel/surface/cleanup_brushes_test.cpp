@@ -373,6 +373,28 @@ TEST_F(CleanupScene, TheCleanupMethodsKeepTheSurfaceClosed) {
     }
 }
 
+TEST_F(CleanupScene, TheToolsCleanupActionSetsTheMethodForOneCall) {
+    VolumeObject* v = MakeBall();
+    Dab(comms::cVec3(5.8f, -0.2f, 0.1f), 3.0f);
+    RunCleanClayAction(kCleanAverage, nullptr);  // no CleanClay registered: nothing
+    EXPECT_EQ(CleanClay::strokeDabs, 0);
+    RegisterHookAndCleanClay();
+    CleanClay::CollisionAction = kCleanDecimate;
+    CleanClay::Detail = 0.3f;
+    const float detail = 1.2f;
+    // RECONSTRUCT gives its count back, so that the AVERAGE call after it
+    // still measures its target.
+    RunCleanClayAction(kCleanReconstruct, nullptr);
+    EXPECT_EQ(CleanClay::strokeDabs, 0);
+    RunCleanClayAction(kCleanAverage, &detail);
+    EXPECT_EQ(CleanClay::strokeDabs, 1);
+    EXPECT_GT(CleanClay::averageTarget, 0.1f);
+    EXPECT_EQ(CleanClay::CollisionAction, kCleanDecimate);
+    EXPECT_FLOAT_EQ(CleanClay::Detail, 0.3f);
+    EXPECT_EQ(v->changedMark, 1);
+    ExpectClosedAndWelded(*v);
+}
+
 // The ball's cells touched by a stroke (their stroke-start copies made),
 // then blown up by the factor about the ball's centre.
 void StretchBall(VolumeObject& v, float factor) {
