@@ -33,6 +33,8 @@
 #include "ui/panels.h"
 #include "ui/room_commands.h"
 #include "ui/slider.h"
+#include "ui/tools_panel.h"
+#include "ui/panel_builders.h"
 #include "ui/ui_basics.h"
 
 namespace ui {
@@ -201,7 +203,8 @@ void CreateTopMenu() {
     BaseWidget* root = InterfaceRoot();
     BaseWidget* dock = CentralDockSpace();
     if (!root || !dock) return;
-    if (TopBarLayoutHash(dock) == TopBarHash()) return;
+    ActivateSelectedRoomTool();
+    if (TopBarLayoutHash(dock) == TopBarHash() && !ToolsPanelOutdated()) return;
     BuildRoomTabs(root, dock);
 }
 
@@ -233,7 +236,11 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     pages->Y = dock->ScreenY - root->ScreenY;
     pages->Width = dock->Width;
     pages->Height = kTabHeight;
+    ComputeToolPanelLayout(false);
     Frame(pages, 0, 10, dock->Width, 9, opt::InterfaceColor1);
+    // The left column under the tabs: the parent of the tools panel.
+    FrameWidget* column = Frame(pages, 0, 16, float(ToolPanel().width), dock->Height - 15, opt::InterfaceColor1);
+    column->Name = "ToolsColumn";
     float widest = 0;
     for (const RoomEntry& r : g_rooms) widest = std::max(widest, float(app::MeasureTextWidth(r.caption.c_str())));
     float x = 0, currentX = 0;
@@ -261,8 +268,10 @@ void BuildRoomTabs(BaseWidget* root, BaseWidget* dock) {
     BuildNavigationBar(pages);
     ApplyHotKeysToWidgets(pages);
     BuildMenuBar();
+    BuildToolsPanel(column);
     paint::RebuildPenPanel();
     root->ArrangeChildren();
+    ApplyHotKeysToWidgets(column);
 }
 
 // The program's editing keys: added for a command only while it has none.

@@ -476,6 +476,12 @@ void AddWidgetToRow(int row, BaseWidget* widget) {
     WatchWidgetPointer(&list.back().widget);
 }
 
+void ClearWidgetRows() {
+    // The entries stay (their pointers are watched until the widgets die);
+    // they only leave their rows.
+    for (RowWidget& r : RowWidgets()) r.row = -1;
+}
+
 void SetWidgetRowEnabled(int row, bool enabled) {
     static bool running = false;
     if (running) return;

@@ -79,6 +79,8 @@ BaseWidget* BuildToolPanel(float x);
 // The widget belongs to row `row` of the pen panel.
 void AddWidgetToRow(int row, BaseWidget* widget);
 void SetWidgetRowEnabled(int row, bool enabled);
+// Empties every row (the tools panel does so before each build).
+void ClearWidgetRows();
 
 // ---- the grid's value panel
 FrameWidget* BuildTransformValuePanel();

@@ -73,9 +73,10 @@ struct CellVertex {
     uint16_t edgeCode;  // see kEdgeCodeCount; kNoLatticeEdge for none
     uint16_t freeze;    // 0 free .. 65535 frozen; 1 hides the vertex
 
-    // Stores a mask value: while paint::HideMaskMode is zero a requested 1 is
-    // taken as 0 and a hidden vertex stays hidden; while it is set, a value
-    // that differs from the mask hides (1 or more) or frees (0) the vertex.
+    // Stores a mask value: outside the binary mask mode (paint::HideMaskMode
+    // set, or the voxel tool in mode 54: RetopoGuideDabs) a requested 1 is
+    // taken as 0 and a hidden vertex stays hidden; in it, a value that
+    // differs from the mask hides (1 or more) or frees (0) the vertex.
     void SetMaskValue(int value);
 };
 static_assert(sizeof(CellVertex) == 28);

@@ -24,9 +24,16 @@ namespace {
 constexpr float kMinEdge = 0.1f;
 
 struct ColourEdge {
-    const uint32_t* colour;    // the neighbour's colour
-    const uint32_t* specular;  // its second value, null when it has none
+    uint32_t neighbour;  // its slot among the gathered vertices
     float length;
+};
+
+// One gathered vertex before the smoothing.
+struct VertexColours {
+    float distance;   // to the centre
+    float colour[4];  // rgb premultiplied by alpha, alpha
+    float second[4];  // the second value, when it has one
+    bool hasSecond;
 };
 
 inline comms::cVec3 Pos(const CellVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
@@ -76,6 +83,19 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
     if (set.Count() == 0) return;
     AssignVertexIds();
 
+    // Per vertex of the gathered cells (cell i from offset[i]): its distance
+    // to the centre, its premultiplied colour and its second value unpacked,
+    // and the new values; kept from call to call (main thread only).
+    static std::vector<size_t> offsetScratch;
+    static std::vector<VertexColours> vertexScratch;
+    static std::vector<uint32_t> newColourScratch, newSpecularScratch;
+    offsetScratch.assign(size_t(set.Count()) + 1, 0);
+    for (int i = 0; i < set.Count(); ++i)
+        offsetScratch[size_t(i) + 1] = offsetScratch[size_t(i)] + size_t(set.cells[i].cell->mesh->vertices.Count());
+    vertexScratch.resize(offsetScratch.back());
+    newColourScratch.resize(offsetScratch.back());
+    newSpecularScratch.resize(offsetScratch.back());
+
     // 300 buckets a cell, or one a triangle corner where the cells are
     // denser, so that the chains stay short.
     int64_t corners = 0;
@@ -95,77 +115,67 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
         CellMesh* mesh = c.cell->mesh;
         CellMeshLayer* layer = mesh->FindLayer(key);
         if (!layer) continue;
-        layers[size_t(i)] = layer;
         const int n = mesh->vertices.Count();
         if (mesh->vertexIds.Count() < n || layer->Colors.Count() < n) continue;
-        const int corners = mesh->indices.Count() / 3 * 3;
+        layers[size_t(i)] = layer;
+        const size_t base = offsetScratch[size_t(i)];
+        for (int j = 0; j < n; ++j) {
+            VertexColours& v = vertexScratch[base + size_t(j)];
+            v.distance = centre.Distance(Pos(mesh->vertices[j]));
+            paint::UnpackColor(layer->Colors[j], v.colour);
+            const float a = v.colour[3];
+            v.colour[0] *= a, v.colour[1] *= a, v.colour[2] *= a;
+            v.hasSecond = j < layer->Specular.Count();
+            if (v.hasSecond) paint::UnpackColor(layer->Specular[j], v.second);
+        }
+        const int cornerCount = mesh->indices.Count() / 3 * 3;
         const uint16_t* tri = mesh->indices.Data();
-        for (int t = 0; t < corners; t += 3)
+        for (int t = 0; t < cornerCount; t += 3)
             for (int k = 0; k < 3; ++k) {
                 const int a = tri[t + k], b = tri[t + (k + 1) % 3];
                 if (a >= n || b >= n) continue;
+                // Only vertices inside the radius are smoothed.
+                if (!(vertexScratch[base + size_t(a)].distance < R)) continue;
                 float len = Pos(mesh->vertices[a]).Distance(Pos(mesh->vertices[b]));
                 if (!(len >= kMinEdge)) len = kMinEdge;  // also for NaN positions
-                ColourEdge edge{&layer->Colors[b], b < layer->Specular.Count() ? &layer->Specular[b] : nullptr, len};
-                edges.Add(mesh->vertexIds[a] & kVertexIdMask, edge);
+                edges.Add(mesh->vertexIds[a] & kVertexIdMask, ColourEdge{uint32_t(base + size_t(b)), len});
             }
     }
 
-    // The new values, every vertex smoothed from the old ones; one scratch
-    // list for all cells (cell i from offset[i]), kept from call to call.
-    static std::vector<uint32_t> newColourScratch, newSpecularScratch;
-    static std::vector<size_t> offsetScratch;
-    offsetScratch.assign(size_t(set.Count()) + 1, 0);
-    for (int i = 0; i < set.Count(); ++i)
-        offsetScratch[size_t(i) + 1] = offsetScratch[size_t(i)] + size_t(set.cells[i].cell->mesh->vertices.Count());
-    newColourScratch.resize(offsetScratch.back());
-    newSpecularScratch.resize(offsetScratch.back());
+    // The new values, every vertex smoothed from the old ones.
     for (int i = 0; i < set.Count(); ++i) {
         CellMesh* mesh = set.cells[i].cell->mesh;
         CellMeshLayer* layer = layers[size_t(i)];
         if (!layer) continue;
         const int n = mesh->vertices.Count();
-        if (mesh->vertexIds.Count() < n || layer->Colors.Count() < n) {
-            layers[size_t(i)] = nullptr;
-            continue;
-        }
-        uint32_t* outC = newColourScratch.data() + offsetScratch[size_t(i)];
-        uint32_t* outB = newSpecularScratch.data() + offsetScratch[size_t(i)];
+        const size_t base = offsetScratch[size_t(i)];
+        uint32_t* outC = newColourScratch.data() + base;
+        uint32_t* outB = newSpecularScratch.data() + base;
         for (int j = 0; j < n; ++j) {
-            const uint32_t own = layer->Colors[j];
-            const bool hasB = j < layer->Specular.Count();
-            const uint32_t ownB = hasB ? layer->Specular[j] : 0u;
-            outC[size_t(j)] = own;
-            outB[size_t(j)] = ownB;
-            const float r = centre.Distance(Pos(mesh->vertices[j]));
+            const VertexColours& own = vertexScratch[base + size_t(j)];
+            outC[size_t(j)] = layer->Colors[j];
+            outB[size_t(j)] = own.hasSecond ? layer->Specular[j] : 0u;
+            const float r = own.distance;
             if (!(r < R)) continue;
             const float q = 1 - (r / R) * (r / R);
             const float w = e * q * q;
             float sum[4] = {0, 0, 0, 0}, sumB[4] = {0, 0, 0, 0};
             float W = 0, S = 0;
-            auto addColour = [&](uint32_t colour, float t) {
-                float c[4];
-                paint::UnpackColor(colour, c);
-                const float a = c[3];
-                sum[0] += c[0] * a * t, sum[1] += c[1] * a * t, sum[2] += c[2] * a * t, sum[3] += a * t;
-            };
-            auto addB = [&](uint32_t value, float t) {
-                float c[4];
-                paint::UnpackColor(value, c);
-                for (int k = 0; k < 4; ++k) sumB[k] += c[k] * t;
-            };
             UniHash<uint32_t, ColourEdge>::Iterator it;
             edges.BeginKey(mesh->vertexIds[j] & kVertexIdMask, it);
             while (const ColourEdge* edge = edges.NextValue(it)) {
                 const float t = w / edge->length;
-                addColour(*edge->colour, t);
-                if (edge->specular) addB(*edge->specular, t);
+                const VertexColours& u = vertexScratch[edge->neighbour];
+                for (int k = 0; k < 4; ++k) sum[k] += u.colour[k] * t;
+                if (u.hasSecond)
+                    for (int k = 0; k < 4; ++k) sumB[k] += u.second[k] * t;
                 W += t;
                 S += 1 / edge->length;
             }
             const float D = (1 - w) * S;
-            addColour(own, D);
-            if (hasB) addB(ownB, D);
+            for (int k = 0; k < 4; ++k) sum[k] += own.colour[k] * D;
+            if (own.hasSecond)
+                for (int k = 0; k < 4; ++k) sumB[k] += own.second[k] * D;
             W += D;
             if (!(W > 0)) continue;
             const float alpha = sum[3] / W;
@@ -201,6 +211,7 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
         edges.Free();
         std::vector<uint32_t>().swap(newColourScratch);
         std::vector<uint32_t>().swap(newSpecularScratch);
+        std::vector<VertexColours>().swap(vertexScratch);
     }
 }
 

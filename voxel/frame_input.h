@@ -98,7 +98,10 @@ void ForEachTargetVolume(F&& fn, bool skipInstances = false) {
 // The dabs-blocked byte is the cursor pick's currentNotShown
 // (voxel/cursor_point.h): while set no stroke starts or continues and DoDab
 // does nothing.
-// The flag of the brush operations that mode 54 guides the retopology.
+// The flag of the brush operations that mode 54 guides the retopology; it
+// is also the binary mask switch of the cell-mesh mask values
+// (CellVertex::SetMaskValue). Set by the frame step while the tool is
+// active in mode 54, cleared when the tool is deactivated.
 extern bool RetopoGuideDabs;
 
 // Model files a command hands the frame: the mesh of the selected curve,

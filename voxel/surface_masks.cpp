@@ -8,6 +8,7 @@
 #include "comms/core/math.h"
 #include "paint/tool_registry.h"
 #include "voxel/cell_mesh.h"
+#include "voxel/frame_input.h"
 #include "voxel/surface_dab.h"
 #include "voxel/volume.h"
 #include "voxel/voxel_tool.h"
@@ -88,7 +89,8 @@ bool ShownInSurfaceMode(const VolumeObject& v) { return v.visible && v.surfaceMo
 }  // namespace
 
 void CellVertex::SetMaskValue(int value) {
-    if (paint::HideMaskMode == 0) {
+    // Binary while the paint hide tool marks or the voxel tool is in mode 54.
+    if (paint::HideMaskMode == 0 && !RetopoGuideDabs) {
         if (value == kHidden) value = 0;
         if (freeze == kHidden) return;
         freeze = uint16_t(value < 0 ? 0 : value > 65535 ? 65535 : value);

@@ -18,6 +18,7 @@
 #include "ui/modal_dialog.h"
 #include "ui/option_values.h"
 #include "voxel/cloth.h"
+#include "voxel/frame_input.h"
 #include "voxel/param_records.h"
 #include "voxel/screen_overlays.h"
 #include "voxel/surface_jobs.h"
@@ -511,6 +512,7 @@ void VoxelSculptTool::OnActivate() {
 
 void VoxelSculptTool::OnDeactivate() {
     ++VoxelChangeCounter;
+    RetopoGuideDabs = false;
     SaveToolSets();
     RemoveToolManipulators();
     Active = 0;

@@ -72,6 +72,8 @@ const char* const kLoadedNames[] = {
     "textures\\light\\baseicons.tga", "textures\\dark\\baseicons.tga", "textures/dark/checkers.tga",
     "textures/light/checkers.tga", "Textures/WindowsStandard/ToolBar.bmp", "textures\\SpaceMouse.dds",
     "textures\\3D-Mouse-icons.dds", "Textures/arrowback.tga", "StartMenu/Images/favorite.png",
+    "textures/icons/larrow.tga", "textures/DownArrow.dds", "textures/BothSideArrows.tga",
+    "textures/switchcolors.tga", "textures/icons/texticon.tga",
     // Backgrounds, environment, materials, the pen pattern.
     "Textures/stdimage.dds", "Textures/skybox.dds", "Textures\\sky.dds", "Textures/Blue_n.dds",
     "Textures/DiffuseWarp.dds", "Textures/White_d.dds", "textures\\pens\\rock.tga",
@@ -137,6 +139,8 @@ const Picture kPictures[] = {
     {"textures\\SpaceMouse.dds", 128, 128, cImage::Rgba8},
     {"textures\\3D-Mouse-icons.dds", 512, 64, cImage::Rgba8},  // six cells of 80
     {"Textures/arrowback.tga", 16, 16, cImage::Rgba8},
+    {"textures/icons/larrow.tga", 16, 32, cImage::Rgba8},
+    {"textures/BothSideArrows.tga", 32, 16, cImage::Rgba8},  // two cells of 16
     {"StartMenu/Images/favorite.png", 16, 16, cImage::Rgba8},
     {"Textures/stdimage.dds", 512, 512, cImage::Rgb8},
     {"Textures/skybox.dds", 1024, 512, cImage::Rgb8},

@@ -18,6 +18,7 @@
 #include "surface_fixture.h"
 #include "ui/option_values.h"
 #include "voxel/cell_set.h"
+#include "voxel/frame_input.h"
 #include "voxel/sample_gather.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/keys.h"
@@ -113,13 +114,18 @@ TEST(SurfaceContainers, MaskValueRules) {
         {1, 0, 500, 1},   {1, 500, 500, 500}, {1, 1, 0, 0},  {1, 3, 2, 1},
     };
     const int keep = paint::HideMaskMode;
-    for (const Case& c : cases) {
-        paint::HideMaskMode = c.binary;
-        CellVertex v{{0, 0, 0}, {0, 0, 1}, kNoLatticeEdge, uint16_t(c.stored)};
-        v.SetMaskValue(c.value);
-        EXPECT_EQ(v.freeze, c.expect) << c.binary << " " << c.stored << " " << c.value;
+    // The switch is the paint hide tool's marking or the voxel tool's mode 54.
+    for (bool fromMode : {false, true}) {
+        for (const Case& c : cases) {
+            paint::HideMaskMode = fromMode ? 0 : c.binary;
+            RetopoGuideDabs = fromMode && c.binary;
+            CellVertex v{{0, 0, 0}, {0, 0, 1}, kNoLatticeEdge, uint16_t(c.stored)};
+            v.SetMaskValue(c.value);
+            EXPECT_EQ(v.freeze, c.expect) << fromMode << " " << c.binary << " " << c.stored << " " << c.value;
+        }
     }
     paint::HideMaskMode = keep;
+    RetopoGuideDabs = false;
 }
 
 // ---- cell operations

@@ -394,6 +394,35 @@ bool MakeIcons(const std::string& root) {
     Canvas back(16, 16);
     Arrow(back, Cell{1, 1, 14}, 0.9f, 0.5f, 0.08f, 0.5f, 0.2f, Grey(0.92f));
     save("textures/arrowback.tga", back, comms::cImage::Rgba8);
+    // The tools panel: its fold arrow, the group arrows, the strip's double
+    // arrow (two cells), the swap-colours arrow and the view switch.
+    Canvas fold(16, 32);
+    Arrow(fold, Cell{1, 9, 14}, 0.85f, 0.5f, 0.15f, 0.5f, 0.2f, Grey(0.92f));
+    save("textures/icons/larrow.tga", fold, comms::cImage::Rgba8);
+    Canvas down(16, 16);
+    Arrow(down, Cell{1, 1, 14}, 0.5f, 0.15f, 0.5f, 0.85f, 0.2f, Grey(0.92f));
+    save("textures/DownArrow.dds", down, comms::cImage::Rgba8);
+    Canvas both(32, 16);
+    {
+        Canvas left(16, 16), twoWays(16, 16);
+        Arrow(left, Cell{1, 1, 14}, 0.85f, 0.5f, 0.15f, 0.5f, 0.2f, Grey(0.92f));
+        Arrow(twoWays, Cell{1, 1, 14}, 0.5f, 0.5f, 0.9f, 0.5f, 0.2f, Grey(0.92f));
+        Arrow(twoWays, Cell{1, 1, 14}, 0.5f, 0.5f, 0.1f, 0.5f, 0.2f, Grey(0.92f));
+        both.Blit(left, 0, 0);
+        both.Blit(twoWays, 16, 0);
+    }
+    save("textures/BothSideArrows.tga", both, comms::cImage::Rgba8);
+    Canvas swapArrow(16, 16);
+    Line(swapArrow, Cell{1, 1, 14}, 0.2f, 0.2f, 0.75f, 0.2f, 0.12f, Grey(1.0f));
+    Arrow(swapArrow, Cell{1, 1, 14}, 0.75f, 0.15f, 0.75f, 0.85f, 0.2f, Grey(1.0f));
+    save("textures/switchcolors.tga", swapArrow, comms::cImage::Rgba8);
+    Canvas textIcon(32, 32);
+    for (int row = 0; row < 4; ++row) {
+        const float v = 0.22f + 0.19f * float(row);
+        Disc(textIcon, Cell{2, 2, 28}, 0.15f, v, 0.06f, Grey(0.92f));
+        Line(textIcon, Cell{2, 2, 28}, 0.3f, v, row % 2 ? 0.7f : 0.85f, v, 0.05f, Grey(0.92f));
+    }
+    save("textures/icons/texticon.tga", textIcon, comms::cImage::Rgba8);
     Canvas favourite(16, 16);
     Star(favourite, Cell{0, 0, 16}, 0.5f, 0.54f, 0.46f, Hex(0xF0C020));
     save("StartMenu/Images/favorite.png", favourite, comms::cImage::Rgba8);

@@ -213,7 +213,11 @@ TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) 
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     EXPECT_GE(w, 400);
     EXPECT_GE(h, 400);
-    EXPECT_GT(back.count, w * h * 8 / 10) << "the background shows between the ground grid's lines";
+    // The tools panel covers the left edge; right of it the background shows
+    // between the ground grid's lines.
+    const int right = CountIn(shot, back.x0 + 80, back.y0, back.x1, back.y1,
+                              [](uint32_t c) { return c == kBackground; });
+    EXPECT_GT(right, (w - 80) * h * 8 / 10) << "the background shows between the ground grid's lines";
 
     // The middle of the view is free: the background with the thin lines of
     // the ground grid over it, no panel or box.
