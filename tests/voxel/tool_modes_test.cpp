@@ -13,7 +13,12 @@
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "paint/tool_registry.h"
+#include "ui/localized_text.h"
 #include "ui/option_values.h"
+#include "ui/panels.h"
+#include "ui/tools_panel.h"
+#include "ui/widget_tree.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/cloth.h"
 #include "voxel/fit_tool.h"
@@ -642,6 +647,38 @@ TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
     Tool().GetDepthCurveRange(range);
     EXPECT_FLOAT_EQ(range[0], 0);
     EXPECT_FLOAT_EQ(range[1], 1);
+}
+
+TEST_F(VoxelTool, TheToolsPanelEntryOfASurfaceModeSelectsIt) {
+    auto* ext = new TestExtension("PanelClay", 0, -4, false);
+    RegisterVoxelExtension(ext);
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&Tool(), paint::kVoxelToolName);
+    paint::ActivateToolByName(paint::kVoxelToolName);
+    Tool().roomIndex = ui::CurrentRoom();
+    CurrentVolume = NewVolume();
+    CurrentVolume->surfaceMode = 1;
+    Tool().SelectMode(41, false);
+    auto* panel = new ui::BaseWidget;
+    panel->Width = 120;
+    panel->Height = 900;
+    ui::AddTopLevelWidget(panel);
+    ui::BuildToolsPanel(panel);
+    const std::string name = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("PanelClay"));
+    ui::BaseWidget* entry = panel->FindChild(name, true);
+    ASSERT_NE(entry, nullptr);
+    entry->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(CurrentVoxMode, ext->ModeId);
+    EXPECT_EQ(CurrentVoxExtension, ext);
+    // A mode of the plain list, then a command entry that is no mode: the
+    // mode stays.
+    panel->FindChild(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("SCULPT_DRAW")), true)
+        ->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(CurrentVoxMode, 41);
+    panel->MarkDead();
+    ui::DestroyDeadWidgets();
+    CurrentVolume = nullptr;
+    paint::ResetToolRegistryForTests();
 }
 
 }  // namespace
