@@ -1,5 +1,6 @@
 // Smoothing of the painted vertex colours of the current paint layer round a
 // point, on one volume and under the current dab on every visible volume.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -96,18 +97,18 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
     newColourScratch.resize(offsetScratch.back());
     newSpecularScratch.resize(offsetScratch.back());
 
-    // 300 buckets a cell, or one a triangle corner where the cells are
-    // denser, so that the chains stay short.
-    int64_t corners = 0;
-    for (int i = 0; i < set.Count(); ++i) corners += set.cells[i].cell->mesh->indices.Count();
-    int64_t buckets = 300 * int64_t(set.Count()) + 1;
-    if (corners + 1 > buckets) buckets = corners + 1;
-    if (buckets > 0x3FFFFFFF) buckets = 0x3FFFFFFF;
-    // Kept from call to call with its nodes and buckets (main thread only).
-    static UniHash<uint32_t, ColourEdge> edges;
-    edges.Clear();
-    if (edges.BucketCount() < uint32_t(buckets) || edges.BucketCount() > 4 * uint32_t(buckets))
-        edges.Rehash(int(buckets));
+    // The copies of a vertex in several cells share its id: each id gets one
+    // slot, and the edges of all its copies are listed under that slot
+    // (counted first, then filled in place).
+    static UniHash<uint32_t, uint32_t> slotOfId;
+    static std::vector<uint32_t> slotScratch, edgeStart;
+    static std::vector<ColourEdge> edgeList;
+    const int64_t vertexCount = int64_t(offsetScratch.back());
+    const uint32_t buckets = uint32_t(std::min<int64_t>(std::max<int64_t>(300 * int64_t(set.Count()) + 1, vertexCount + 1), 0x3FFFFFFF));
+    slotOfId.Clear();
+    if (slotOfId.BucketCount() < buckets || slotOfId.BucketCount() > 4 * buckets) slotOfId.Rehash(int(buckets));
+    slotScratch.resize(offsetScratch.back());
+    uint32_t slots = 0;
     std::vector<CellMeshLayer*> layers(size_t(set.Count()), nullptr);
     for (int i = 0; i < set.Count(); ++i) {
         const CellSetEntry& c = set.cells[i];
@@ -127,20 +128,41 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
             v.colour[0] *= a, v.colour[1] *= a, v.colour[2] *= a;
             v.hasSecond = j < layer->Specular.Count();
             if (v.hasSecond) paint::UnpackColor(layer->Specular[j], v.second);
+            const uint32_t id = mesh->vertexIds[j] & kVertexIdMask;
+            const uint32_t* slot = slotOfId.Get(id);
+            slotScratch[base + size_t(j)] = slot ? *slot : slots;
+            if (!slot) slotOfId.Add(id, slots++);
         }
-        const int cornerCount = mesh->indices.Count() / 3 * 3;
-        const uint16_t* tri = mesh->indices.Data();
-        for (int t = 0; t < cornerCount; t += 3)
-            for (int k = 0; k < 3; ++k) {
-                const int a = tri[t + k], b = tri[t + (k + 1) % 3];
-                if (a >= n || b >= n) continue;
-                // Only vertices inside the radius are smoothed.
-                if (!(vertexScratch[base + size_t(a)].distance < R)) continue;
-                float len = Pos(mesh->vertices[a]).Distance(Pos(mesh->vertices[b]));
-                if (!(len >= kMinEdge)) len = kMinEdge;  // also for NaN positions
-                edges.Add(mesh->vertexIds[a] & kVertexIdMask, ColourEdge{uint32_t(base + size_t(b)), len});
-            }
     }
+    // Every corner inside the radius lists the next corner of its triangle.
+    auto forEachEdge = [&](auto&& visit) {
+        for (int i = 0; i < set.Count(); ++i) {
+            if (!layers[size_t(i)]) continue;
+            const CellMesh* mesh = set.cells[i].cell->mesh;
+            const int n = mesh->vertices.Count();
+            const size_t base = offsetScratch[size_t(i)];
+            const int cornerCount = mesh->indices.Count() / 3 * 3;
+            const uint16_t* tri = mesh->indices.Data();
+            for (int t = 0; t < cornerCount; t += 3)
+                for (int k = 0; k < 3; ++k) {
+                    const int a = tri[t + k], b = tri[t + (k + 1) % 3];
+                    if (a >= n || b >= n || !(vertexScratch[base + size_t(a)].distance < R)) continue;
+                    visit(*mesh, base, a, b);
+                }
+        }
+    };
+    edgeStart.assign(size_t(slots) + 1, 0);
+    forEachEdge([&](const CellMesh&, size_t base, int a, int) { ++edgeStart[slotScratch[base + size_t(a)] + 1]; });
+    for (uint32_t k = 0; k < slots; ++k) edgeStart[k + 1] += edgeStart[k];
+    edgeList.resize(edgeStart[slots]);
+    forEachEdge([&](const CellMesh& mesh, size_t base, int a, int b) {
+        float len = Pos(mesh.vertices[a]).Distance(Pos(mesh.vertices[b]));
+        if (!(len >= kMinEdge)) len = kMinEdge;  // also for NaN positions
+        // edgeStart[slot] walks forward while filling and is put back below.
+        edgeList[edgeStart[slotScratch[base + size_t(a)]]++] = ColourEdge{uint32_t(base + size_t(b)), len};
+    });
+    for (uint32_t k = slots; k > 0; --k) edgeStart[k] = edgeStart[k - 1];
+    edgeStart[0] = 0;
 
     // The new values, every vertex smoothed from the old ones.
     for (int i = 0; i < set.Count(); ++i) {
@@ -161,9 +183,9 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
             const float w = e * q * q;
             float sum[4] = {0, 0, 0, 0}, sumB[4] = {0, 0, 0, 0};
             float W = 0, S = 0;
-            UniHash<uint32_t, ColourEdge>::Iterator it;
-            edges.BeginKey(mesh->vertexIds[j] & kVertexIdMask, it);
-            while (const ColourEdge* edge = edges.NextValue(it)) {
+            const uint32_t slot = slotScratch[base + size_t(j)];
+            for (uint32_t at = edgeStart[slot]; at < edgeStart[slot + 1]; ++at) {
+                const ColourEdge* edge = &edgeList[at];
                 const float t = w / edge->length;
                 const VertexColours& u = vertexScratch[edge->neighbour];
                 for (int k = 0; k < 4; ++k) sum[k] += u.colour[k] * t;
@@ -207,8 +229,11 @@ void VolumeObject::SmoothColors(float cx, float cy, float cz, float R, float e) 
         mesh->SyncColorLayers();
     }
     // A very large neighbourhood gives its memory back instead of keeping it.
-    if (edges.NodesInUse() > (1 << 20)) {
-        edges.Free();
+    if (vertexCount > (1 << 20)) {
+        slotOfId.Free();
+        std::vector<uint32_t>().swap(slotScratch);
+        std::vector<uint32_t>().swap(edgeStart);
+        std::vector<ColourEdge>().swap(edgeList);
         std::vector<uint32_t>().swap(newColourScratch);
         std::vector<uint32_t>().swap(newSpecularScratch);
         std::vector<VertexColours>().swap(vertexScratch);
