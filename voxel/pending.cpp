@@ -126,8 +126,6 @@ void VolumeObject::AskRequiredPolycount(const char*) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
-// Will rebuild the samples from the cell meshes.
-void VolumeObject::RebuildSamplesFromSurface() {}
 
 // Will draw the cursor marker.
 void VolumeObject::DrawPickMarker(float) {}
@@ -135,8 +133,6 @@ void VolumeObject::DrawPickMarker(float) {}
 void RunSurfaceCacheSteps(int) {}
 void SyncVolumeShading() {}
 
-// Will bake the pending surface-mode edits into the samples.
-void VolumeObject::SurfaceToVoxels() {}
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.

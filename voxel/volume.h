@@ -471,8 +471,16 @@ public:
     // Re-polygonises the changed cells and brings bounds and octree up to
     // date; the result means nothing to callers.
     int RefreshSurface(bool forceCpu = false);
-    // Bakes the pending surface-mode edits back into the samples.
-    void SurfaceToVoxels();
+    // Bakes the surface-mode edits back into the samples: the cells whose
+    // meshes moved from their base vertices (every meshed cell with force),
+    // grown by one, are rewritten as a clamped distance field of the edited
+    // surface; the other cells keep their samples. Clears the pending mark,
+    // drops base vertices and vertex ids, marks the rewritten cells for
+    // re-polygonisation and writes an undo step. A proxy volume only gets its
+    // colours captured and its vertices shown.
+    void SurfaceToVoxels(bool force = false);
+    // The same for a volume whose vertices carry volume-wide ids.
+    void SurfaceToVoxelsIndexed(bool force);
     // Switches the volume into surface mode (nothing when it is there): the
     // voxel mode is kept to come back to, a surface cache may give its
     // colours back ("RestoreColorQuest"), the last surface mode is chosen.
@@ -739,6 +747,9 @@ public:
     // Starts the background job that rebuilds the samples from the surface,
     // unless one runs; the pending-rebuild mark is cleared.
     void StartBackgroundRebuild();
+
+    // The shared body of the two conversions above.
+    void BakeSurfaceEdits(bool force, bool indexed);
 
     // ---- used by CommitVolumeBackups
     void CommitBackups(bool keepSnapshots);

@@ -211,6 +211,24 @@ void Voxeliser::RasterizeTriangle3Axes(const float* t) {
     triangleValues[0] = triangleValues[1] = triangleValues[2] = 0;
 }
 
+void Voxeliser::RasterizeQueued() {
+    const int n = points.Count() / 9;
+    const bool tagged = tags.Count() > 0;
+    const uint8_t keptGiven = raster.facingGiven;
+    const int32_t keptFacing = raster.facing;
+    for (int t = 0; t < n; ++t) {
+        if (tagged) {
+            raster.facingGiven = 1;
+            raster.facing = tags[std::min(t, tags.Count() - 1)];
+        }
+        RasterizeTriangle3Axes(points.At(9 * t));
+    }
+    raster.facingGiven = keptGiven;
+    raster.facing = keptFacing;
+    points.NValues = 0;
+    tags.NValues = 0;
+}
+
 void Voxeliser::RasterizePolyMesh3Axes(const comms::PolyMesh& mesh, int object) {
     const int stream = mesh.polygons.count, vertices = mesh.positions.count;
     int skipped = 0;

@@ -89,6 +89,11 @@ public:
 
     // One triangle (9 floats) along the three axes.
     void RasterizeTriangle3Axes(const float* triangle);
+    // Every collected triangle along the three axes, then the collection
+    // emptied (storage kept). While tags were collected, each triangle's
+    // crossings take their kind from its tag (255 a leaving cap crossing,
+    // 256 an entering one, 0..254 themselves); otherwise from its facing.
+    void RasterizeQueued();
     // Every polygon of the mesh (or those of one object; -1 all) as fans
     // (ck, ck-1, c0). Polygons naming a vertex outside the mesh are skipped
     // with one log line; polygons of fewer than 3 corners give nothing.

@@ -212,8 +212,10 @@ void WrapToolParams::UpdatePreview(VolumeObject* volume, bool checkForChanges, b
         }
         return;
     }
-    // 2.
-    if (volume->surfaceMode) volume->RebuildSamplesFromSurface();
+    // 2. The user's surface edits go into the samples; the preview's own
+    // bending (which sets no pending mark) is never baked, or every update
+    // would bend the bent surface again.
+    if (volume->surfaceMode && volume->surfaceEditPending) volume->RebuildSamplesFromSurface();
     // 3. The frame from the gizmo and the volume's rest vertices.
     if (recompute) {
         volume->RefreshSurface();

@@ -1,0 +1,448 @@
+// Surface edits baked back into the samples: the cells whose meshes moved,
+// grown by one cell, are rewritten from their edited triangles as a clamped
+// distance field (closed against the untouched samples by caps on the open
+// region's border), while every other cell keeps its samples bit for bit.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "ClassEngine/hooks.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/surface_cache.h"
+#include "voxel/surface_jobs.h"
+#include "voxel/tables.h"
+#include "voxel/volume.h"
+#include "voxel/voxeliser.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+namespace {
+
+// The distance scale the last conversion gave its write; a volume without
+// solid cells is written with it.
+float LastDistanceScale = 1.0f;
+
+// Cells along a coordinate beyond the volume's cell bounds by more than this
+// are never opened (a stray vertex far away cannot open millions of cells).
+constexpr int32_t kOpenMargin = 4;
+
+cVec3 Pos(const CellVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
+bool Finite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The fast length of a vector: the square root read off the float's bits.
+float ApproxLength(const cVec3& d) {
+    const float sq = d.Dot(d);
+    if (!(sq > 0) || !std::isfinite(sq)) return 0.0f;
+    int32_t b;
+    std::memcpy(&b, &sq, 4);
+    const int32_t r = ((b - (1 << 23)) >> 1) + (1 << 29);
+    float out;
+    std::memcpy(&out, &r, 4);
+    return out;
+}
+
+int32_t FloorCell(float v, int32_t edge) { return int32_t(std::floor(v / float(edge))); }
+
+bool IsSolid(const VoxelCell* c) { return c->samples || c->uniform != 0; }
+
+// Any cell mesh holding paint layers of its own (beyond the result and base
+// entries) with colours.
+bool HasPaintedColours(VolumeObject& v) {
+    bool found = false;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (found || !cell->mesh) return;
+        for (int i = 0; i < cell->mesh->layers.Count(); ++i)
+            if (cell->mesh->layers[i].Key > 0 && cell->mesh->layers[i].Colors.Count() > 0) found = true;
+    });
+    return found;
+}
+
+// Cap table: per case, up to three triangles of corner (0..3) and edge
+// (4 + e) points; edges 0 = 0-1, 1 = 0-2, 2 = 1-3, 3 = 2-3.
+enum : int8_t { C0, C1, C2, C3, E01, E02, E13, E23 };
+constexpr int8_t kCapTriangles[16][10] = {
+    {0},
+    {1, C0, E01, E02},
+    {1, E01, C1, E13},
+    {2, C0, C1, E02, C1, E13, E02},
+    {1, E02, E23, C2},
+    {2, C0, E01, C2, C2, E01, E23},
+    {2, E01, C1, E13, E02, E23, C2},
+    {3, C0, C1, E13, C0, E13, E23, C0, E23, C2},
+    {1, E13, C3, E23},
+    {2, C0, E01, E02, E13, C3, E23},
+    {2, E01, C1, C3, E01, C3, E23},
+    {3, C0, C1, E02, E02, C1, E23, E23, C1, C3},
+    {2, E02, E13, C2, C2, E13, C3},
+    {3, C0, E01, C2, C2, E01, E13, C2, E13, C3},
+    {3, C2, E02, C3, C3, E02, E01, E01, C1, C3},
+    {2, C0, C1, C2, C2, C1, C3},
+};
+
+// Face neighbours -x, +x, -y, +y, -z, +z; cube corners; face quads.
+constexpr int kFaceOffsets[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+constexpr int kCubeCorners[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+constexpr int kFaceQuads[6][4] = {{0, 3, 7, 4}, {1, 5, 6, 2}, {0, 4, 5, 1}, {3, 2, 6, 7}, {0, 1, 2, 3}, {4, 7, 6, 5}};
+
+// Queues the caps of one face of an open cell: the inside part of every
+// lattice square of the face, tagged as virtual crossings.
+void QueueFaceCaps(VolumeObject& v, Voxeliser& voxelizer, int32_t cx, int32_t cy, int32_t cz, int face,
+                   SampleCache& cache) {
+    const int32_t edge = v.cellEdge;
+    const int32_t tag = face % 2 == 0 ? 256 : 255;
+    const int* q0 = kCubeCorners[kFaceQuads[face][0]];
+    const int* q1 = kCubeCorners[kFaceQuads[face][1]];
+    const int* q3 = kCubeCorners[kFaceQuads[face][3]];
+    const int32_t base[3] = {(cx + q0[0]) * edge, (cy + q0[1]) * edge, (cz + q0[2]) * edge};
+    const int32_t s1[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
+    const int32_t s2[3] = {q3[0] - q0[0], q3[1] - q0[1], q3[2] - q0[2]};
+    constexpr float kLevel = 32767.5f;
+    for (int j = 0; j < edge; ++j)
+        for (int i = 0; i < edge; ++i) {
+            cVec3 corner[4];
+            float value[4];
+            int kind = 0;
+            for (int k = 0; k < 4; ++k) {
+                const int a = i + (k & 1), b = j + (k >> 1);
+                const int32_t l[3] = {base[0] + a * s1[0] + b * s2[0], base[1] + a * s1[1] + b * s2[1],
+                                      base[2] + a * s1[2] + b * s2[2]};
+                const uint16_t s = v.GetLatticeSample(l[0], l[1], l[2], cache, false);
+                corner[k] = cVec3(float(l[0]), float(l[1]), float(l[2]));
+                value[k] = float(s);
+                if (s & 0x8000u) kind |= 1 << k;
+            }
+            if (kind == 0) continue;
+            auto crossing = [&](int a, int b) {
+                const float d = value[b] - value[a];
+                if (d == 0) return (corner[a] + corner[b]) * 0.5f;
+                return corner[a] * ((value[b] - kLevel) / d) + corner[b] * ((kLevel - value[a]) / d);
+            };
+            cVec3 points[8] = {corner[0],       corner[1],       corner[2],       corner[3],
+                               crossing(0, 1), crossing(0, 2), crossing(1, 3), crossing(2, 3)};
+            const int8_t* t = kCapTriangles[kind];
+            for (int n = 0; n < t[0]; ++n) {
+                const cVec3& a = points[t[1 + 3 * n]];
+                const cVec3& b = points[t[2 + 3 * n]];
+                const cVec3& c = points[t[3 + 3 * n]];
+                const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, pc[3] = {c.x, c.y, c.z};
+                voxelizer.AddTaggedTriangle(pa, pb, pc, tag);
+            }
+        }
+}
+
+// The key of a vertex shared between cells: its id (top bit cleared) or its
+// lattice edge; false when it has neither.
+bool WeldKey(const CellMesh& m, int i, int32_t cx, int32_t cy, int32_t cz, int32_t edge, bool useIds,
+             uint64_t& key, bool& byEdge) {
+    if (useIds) {
+        const uint32_t id = m.vertexIds[i];
+        if (!(id & kLatticeEdgeIdBit)) return false;
+        key = (uint64_t(1) << 63) | (id & kVertexIdMask);
+        byEdge = false;
+        return true;
+    }
+    const uint16_t code = m.vertices[i].edgeCode;
+    if (code == kNoLatticeEdge || code >= kEdgeCodeCount) return false;
+    const uint64_t x = uint16_t(cx * edge + code % 9), y = uint16_t(cy * edge + code / 9 % 9),
+                   z = uint16_t(cz * edge + code / 81 % 9), axis = code / 729;
+    key = x | (y << 16) | (z << 32) | (axis << 48);
+    byEdge = true;
+    return true;
+}
+
+}  // namespace
+
+void VolumeObject::SurfaceToVoxels(bool force) {
+    // 1.
+    const bool painted = HasPaintedColours(*this);
+    std::vector<CellKey> all;
+    ForEachVolumeCell(*this, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { all.push_back({x, y, z}); });
+    // 2. The painted colours kept in a surface cache; every vertex shown.
+    bool captured = false;
+    for (const CellKey& k : all) {
+        VoxelCell* cell = FindCell(k.x, k.y, k.z);
+        if (!cell || !cell->mesh) continue;
+        if (painted && !captured && cell->mesh->layers.Count() > 0) {
+            captured = true;
+            for (const CellKey& o : all)
+                if (VoxelCell* c = FindCell(o.x, o.y, o.z); c && c->mesh && c->mesh->layers.Count() > 0)
+                    BackupCell(o.x, o.y, o.z);
+            // A capture that gives nothing keeps the cache there is.
+            if (SurfaceCache* fresh = CaptureSurfaceColours(*this, comms::cMat4::Identity)) {
+                DeleteSurfaceCache(surfaceCache);
+                surfaceCache = fresh;
+                surfaceCacheScale = 1.0f;
+            }
+        }
+        cell->mesh->FreeLayers();
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) cell->mesh->vertices[i].freeze = 0;
+        if (!surfaceEditPending) MarkCellChanged(k.x, k.y, k.z, true, false);
+    }
+    // 3., 4.
+    if (vertexIdPool.lastIssued > 0) {
+        SurfaceToVoxelsIndexed(force);
+        return;
+    }
+    if (proxy) return;
+    BakeSurfaceEdits(force, false);
+}
+
+void VolumeObject::SurfaceToVoxelsIndexed(bool force) {
+    if (proxy) return;
+    BakeSurfaceEdits(force, true);
+}
+
+void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
+    const int32_t edge = cellEdge > 0 ? cellEdge : 8;
+    // 5.
+    WaitForSurfaceJob();
+    surfaceEditPending = 0;
+    VolumeRaster voxelizer;
+    // Cell triangles wind so that, seen along an axis, a crossing leaves the
+    // matter where the voxeliser's own facing says it enters.
+    voxelizer.raster.invertFacing = 1;
+    voxelizer.raster.facingGiven = 0;
+
+    // 6. Every cell kept to begin with.
+    std::vector<CellKey> all;
+    bool solid = false;
+    ForEachVolumeCell(*this, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        all.push_back({x, y, z});
+        cell->flags = uint8_t((cell->flags & ~kCellChanged) | kCellMark2);
+        solid |= IsSolid(cell);
+        if (!indexed && cell->mesh) cell->mesh->vertexIds.Free();
+        if (indexed && std::abs(int64_t(y)) >= 1048576) BackupCell(x, y, z);
+    });
+    if (!indexed) vertexIdPool.Reset();
+    // 7.
+    if (!solid)
+        for (const CellKey& k : all) FindCell(k.x, k.y, k.z)->flags &= uint8_t(~kCellMark2);
+
+    // 8. The moved cells, and the cells the displacements pass.
+    const int32_t lo[3] = {minCell[0] - kOpenMargin, minCell[1] - kOpenMargin, minCell[2] - kOpenMargin};
+    const int32_t hi[3] = {maxCell[0] + kOpenMargin, maxCell[1] + kOpenMargin, maxCell[2] + kOpenMargin};
+    auto inBounds = [&](int32_t x, int32_t y, int32_t z) {
+        return x >= lo[0] && x <= hi[0] && y >= lo[1] && y <= hi[1] && z >= lo[2] && z <= hi[2];
+    };
+    const float threshold = indexed ? 0.000001f : 0.001f;
+    CellMask moved;
+    std::vector<CellKey> meshed;
+    double gradientSum = 0;
+    int gradientCount = 0;
+    uint32_t vertexCounter = 0;
+    float boxes[8][6];
+    for (auto& b : boxes) b[0] = b[1] = b[2] = 1e30f, b[3] = b[4] = b[5] = -1e30f;
+    bool boxUsed[8] = {};
+    for (const CellKey& k : all) {
+        VoxelCell* cell = FindCell(k.x, k.y, k.z);
+        CellMesh* m = cell ? cell->mesh : nullptr;
+        if (!m) continue;
+        meshed.push_back(k);
+        const int nc = m->vertices.Count(), nb = m->baseVertices.Count();
+        if (nb > 0) MarkCellChanged(k.x, k.y, k.z, false, false);
+        if (nc == 0 || nb == 0) continue;
+        const int n = std::min(nc, nb);
+        bool isMoved = force || (indexed && (k.y >= 16384 || m->indices.Count() == 0));
+        for (int i = 0; i < n && !isMoved; ++i)
+            isMoved = (Pos(m->vertices[i]) - Pos(m->baseVertices[i])).LengthSq() > threshold;
+        if (!isMoved) continue;
+        moved.Set(k.x, k.y, k.z, true);
+        for (int i = 0; i < n; ++i) {
+            const cVec3 base = Pos(m->baseVertices[i]), current = Pos(m->vertices[i]);
+            if (!Finite(base) || !Finite(current)) continue;
+            // The steepness of the field there is, on every 128th vertex.
+            if (vertexCounter++ % 128 == 31) {
+                const float value = SampleTrilinear(base.x, base.y, base.z, false);
+                cVec3 nrm(m->baseVertices[i].normal[0], m->baseVertices[i].normal[1], m->baseVertices[i].normal[2]);
+                const float len = nrm.Length();
+                if (value > 28000 && value < 34000 && len > 0 && std::isfinite(len)) {
+                    nrm = nrm * (1.0f / len);
+                    const cVec3 a = base + nrm, b = base - nrm;
+                    gradientSum += std::fabs(SampleTrilinear(a.x, a.y, a.z, false) - SampleTrilinear(b.x, b.y, b.z, false));
+                    ++gradientCount;
+                }
+            }
+            if (indexed) {
+                for (const cVec3& p : {current, base}) {
+                    const int o = (p.x < 0 ? 1 : 0) | (p.y < 0 ? 2 : 0) | (p.z < 0 ? 4 : 0);
+                    float* b = boxes[o];
+                    b[0] = std::min(b[0], p.x), b[1] = std::min(b[1], p.y), b[2] = std::min(b[2], p.z);
+                    b[3] = std::max(b[3], p.x), b[4] = std::max(b[4], p.y), b[5] = std::max(b[5], p.z);
+                    boxUsed[o] = true;
+                }
+                continue;
+            }
+            // The path of the displacement, 4 units beyond both ends.
+            const cVec3 d = base - current;
+            const int L = int(ApproxLength(d));
+            if (L < 1) continue;
+            const cVec3 e = d * (4.0f / float(L));
+            const cVec3 from = current - e, to = base + e;
+            const int steps = int(std::floor(ApproxLength(to - from))) / 12 + 1;
+            int32_t last[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+            for (int s = 0; s <= steps; ++s) {
+                const cVec3 p = from + (to - from) * (float(s) / float(steps));
+                const int32_t c[3] = {FloorCell(p.x, edge), FloorCell(p.y, edge), FloorCell(p.z, edge)};
+                if (c[0] == last[0] && c[1] == last[1] && c[2] == last[2]) continue;
+                std::copy(c, c + 3, last);
+                if (inBounds(c[0], c[1], c[2])) moved.Set(c[0], c[1], c[2], true);
+            }
+        }
+    }
+    if (indexed)
+        for (int o = 0; o < 8; ++o) {
+            if (!boxUsed[o]) continue;
+            int32_t from[3], to[3];
+            for (int a = 0; a < 3; ++a) {
+                from[a] = std::max(lo[a], int32_t(std::lround(double(boxes[o][a]) / edge - 0.49999999999)));
+                to[a] = std::min(hi[a], int32_t(std::lround(double(boxes[o][3 + a]) / edge - 0.49999999999)));
+            }
+            for (int32_t z = from[2]; z <= to[2]; ++z)
+                for (int32_t y = from[1]; y <= to[1]; ++y)
+                    for (int32_t x = from[0]; x <= to[0]; ++x) moved.Set(x, y, z, true);
+        }
+
+    // 9. The distance scale from the steepness of the old field.
+    float scaleValue = 6.0f;
+    if (gradientCount > 5) {
+        const double e = gradientSum / (double(gradientCount) * 32768.0);
+        scaleValue = e > 0.1 ? float(6.0 / e) : 60.0f;
+    }
+    const float distanceScale = std::clamp(scaleValue / 6.0f, 0.9f, 4.0f);
+
+    // 10. The open cells: the moved ones and their neighbours.
+    CellMask dilated;
+    DilateCellMask(moved, dilated);
+    std::vector<CellKey> open;
+    {
+        CellBitTable::Iterator it;
+        dilated.words.Begin(it);
+        while (auto* node = dilated.words.NextNode(it)) {
+            const uint32_t bits = node->value;
+            const int32_t x0 = int32_t(node->key.k1) * 32, y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+            for (int i = 0; i < 32; ++i)
+                if ((bits >> i) & 1u) open.push_back({x0 + i, y, z});
+        }
+    }
+    for (const CellKey& k : open)
+        if (VoxelCell* c = GetCell(k.x, k.y, k.z, true, true, false)) c->flags &= uint8_t(~kCellMark2);
+
+    // 11. Copies of a shared vertex in neighbouring cells end where the
+    // first copy is.
+    {
+        size_t buckets = 1;
+        for (const CellKey& k : open)
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) buckets += size_t(c->mesh->vertices.Count() / 8);
+        std::unordered_map<uint64_t, cVec3> first(buckets);
+        float maxDist = 0;
+        for (const CellKey& k : open) {
+            VoxelCell* c = FindCell(k.x, k.y, k.z);
+            CellMesh* m = c ? c->mesh : nullptr;
+            if (!m) continue;
+            const bool useIds = m->vertexIds.Count() == m->vertices.Count() && m->vertexIds.Count() > 0;
+            for (int i = 0; i < m->vertices.Count(); ++i) {
+                uint64_t key;
+                bool byEdge;
+                if (!WeldKey(*m, i, k.x, k.y, k.z, edge, useIds, key, byEdge)) continue;
+                float* p = m->vertices[i].position;
+                auto [at, fresh] = first.emplace(key, cVec3(p[0], p[1], p[2]));
+                if (fresh) continue;
+                if (byEdge) {
+                    const float dist = (at->second - cVec3(p[0], p[1], p[2])).Length();
+                    if (std::isfinite(dist)) maxDist = std::max(maxDist, dist);
+                }
+                p[0] = at->second.x, p[1] = at->second.y, p[2] = at->second.z;
+            }
+        }
+        if (maxDist > 0) hooks::Log("maxDist=%f", double(maxDist));
+    }
+
+    // 12. The edited surface of the open cells.
+    for (const CellKey& k : open) {
+        VoxelCell* c = FindCell(k.x, k.y, k.z);
+        const CellMesh* m = c ? c->mesh : nullptr;
+        if (!m) continue;
+        const int nv = m->vertices.Count();
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            const int a = m->indices[t], b = m->indices[t + 1], d = m->indices[t + 2];
+            if (a >= nv || b >= nv || d >= nv) continue;
+            voxelizer.AddTriangle(m->vertices[a].position, m->vertices[b].position, m->vertices[d].position);
+        }
+    }
+    for (const CellKey& k : all)
+        if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellChanged);
+    for (DepthEntryTable& t : voxelizer.tables)
+        if (!t.HasBuckets()) t.Rehash(uint32_t(80 * open.size() + 100));
+    voxelizer.RasterizeQueued();
+
+    auto dropEditState = [&] {
+        for (const CellKey& k : meshed)
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) {
+                c->mesh->baseVertices.Free();
+                if (indexed) {
+                    c->mesh->vertexIds.Free();
+                    c->mesh->FreeLayers();
+                }
+                c->FreeMeshIfEmpty();
+            }
+        if (indexed) vertexIdPool.Reset();
+    };
+
+    if (solid) {
+        // 13.1 The inside of the open region starts empty.
+        for (const CellKey& k : open) {
+            VoxelCell* c = GetCell(k.x, k.y, k.z, true, true, false);
+            if (!c || !IsSolid(c)) continue;
+            bool nextToKept = false;
+            for (int dz = -1; dz <= 1 && !nextToKept; ++dz)
+                for (int dy = -1; dy <= 1 && !nextToKept; ++dy)
+                    for (int dx = -1; dx <= 1 && !nextToKept; ++dx) {
+                        if (!dx && !dy && !dz) continue;
+                        const VoxelCell* n = FindCell(WrapAdd(k.x, dx), WrapAdd(k.y, dy), WrapAdd(k.z, dz));
+                        nextToKept = n && (n->flags & kCellMark2);
+                    }
+            if (nextToKept) continue;
+            if (c->samples) FreeSampleBlock(c->samples);
+            c->samples = nullptr;
+            c->uniform = 0;
+            c->flags = uint8_t((c->flags & ~(kCellInside | kCellEqualKept | kCellFillPending)) | kCellOutside);
+        }
+        // 13.2 Caps close the open region against the kept samples.
+        SampleCache cache;
+        for (const CellKey& k : open)
+            for (int f = 0; f < 6; ++f) {
+                const VoxelCell* n =
+                    FindCell(WrapAdd(k.x, kFaceOffsets[f][0]), WrapAdd(k.y, kFaceOffsets[f][1]), WrapAdd(k.z, kFaceOffsets[f][2]));
+                if (!n || (n->flags & kCellMark2)) QueueFaceCaps(*this, voxelizer, k.x, k.y, k.z, f, cache);
+            }
+        // 13.3
+        voxelizer.RasterizeQueued();
+        LastDistanceScale = distanceScale;
+        voxelizer.scale = distanceScale;
+        voxelizer.FillVolume(this, 0, false);
+        // 13.4
+        for (const CellKey& k : all)
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
+        for (const CellKey& k : open)
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
+        WriteVoxelUndoStep(nullptr, nullptr, indexed ? 1 : 0, nullptr);
+        dropEditState();
+    } else {
+        // 14. Nothing solid: the surface alone makes the volume.
+        voxelizer.scale = LastDistanceScale;
+        voxelizer.FillVolume(this, 0, true);
+        dropEditState();
+    }
+    voxelizer.Release();
+}
+
+// The pending rebuild of the samples is the same conversion.
+void VolumeObject::RebuildSamplesFromSurface() { SurfaceToVoxels(false); }
+
+}  // namespace voxel
