@@ -20,6 +20,7 @@
 #include "paint/stroke_helpers.h"
 #include "paint/stroke_shapes.h"
 #include "paint/spline_panel.h"
+#include "paint/spline_points.h"
 #include "paint/curve_tools.h"
 #include "paint/rect_transform_tool.h"
 #include "paint/sculpt_tool.h"
@@ -176,6 +177,8 @@ float& DabRadiusFactor() {
     static float factor = 1.0f;
     return factor;
 }
+// Will open a spline, SVG or EPS file as the current stroke curve.
+bool SplineFileCommands() { return false; }
 // Will trace the outline of an image into spline points.
 bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 

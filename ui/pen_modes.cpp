@@ -92,6 +92,14 @@ int PenModeIcon(int selectionMode, int pressureType) {
     return kPenModes[0].icon;
 }
 
+int FindPenMode(int pressureType, int selectionMode) {
+    for (int i = 0; i < kPenModeCount; ++i)
+        if (kPenModes[i].pressureType == pressureType && kPenModes[i].selectionMode == selectionMode) return i;
+    return -1;
+}
+
+int PenModeIconCell(int i) { return i >= 0 && i < kPenModeCount ? kPenModes[i].icon : -1; }
+
 void EnsurePenModeAvailable() {
     if (PenModeAvailable(CurrentPenModeIndex())) return;
     for (int i = 1; i <= 15; ++i) {

@@ -24,6 +24,9 @@ bool PenModeButtonDraw(int i);
 int CurrentPenModeIndex();
 // The icon of the first mode with both values; 14 when no mode has them.
 int PenModeIcon(int selectionMode, int pressureType);
+// The mode with both values, or -1; the icon cell of mode i (-1 outside).
+int FindPenMode(int pressureType, int selectionMode);
+int PenModeIconCell(int i);
 // The per-frame fallback to the first accepted of modes 1..15 (not 6..9).
 void EnsurePenModeAvailable();
 // Sub-mode item v of the option bar: from 1024 on the tool's secondary option

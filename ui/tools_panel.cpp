@@ -23,6 +23,7 @@
 #include "ui/option_values.h"
 #include "ui/panel_builders.h"
 #include "ui/panel_callbacks.h"
+#include "ui/pen_operation.h"
 #include "ui/room_commands.h"
 #include "ui/text_widgets.h"
 #include "ui/ui_basics.h"
@@ -549,6 +550,7 @@ void BuildToolsPanel(BaseWidget* panel) {
         return;
     }
     float y = 2;
+    BuildPenOperationSelector(panel, float(L.iconSize));
     y += float(L.iconSize);
     BaseWidget* body = panel;
     if (q > 1) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClassEngine/baseclass.h"
+#include "paint/stroke_state.h"
 #include "paint/tool_registry.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/support/user_data_folder.h"
@@ -18,6 +19,7 @@
 #include "ui/main_interface.h"
 #include "ui/option_values.h"
 #include "ui/panel_builders.h"
+#include "ui/pen_operation.h"
 #include "ui/room_commands.h"
 #include "ui/text_widgets.h"
 
@@ -42,7 +44,9 @@ public:
         return 0;
     }
     int GetModeIndex() override { return mode; }
+    bool OnlyAreaStrokes() override { return areaOnly; }
     int mode = -1;
+    bool areaOnly = false;
 
 private:
     const char* list_;
@@ -234,6 +238,58 @@ TEST_F(ToolsPanel, FoldingLeavesAStripThatKeepsTheCommandsAndUnfolds) {
     Build(kListRoom);
     EXPECT_EQ(Find("ToolsStrip"), nullptr);
     EXPECT_GT(Find(ModeEntryName(kListRoom, "MODE_B1"))->Width, 0);
+}
+
+TEST_F(ToolsPanel, ThePenOperationDropDownOpensAfterTheHoverDelayAndOffersWhatTheToolAccepts) {
+    tools_->listed.areaOnly = true;
+    const int stroke = paint::StrokeMode, shape = paint::ShapeMode;
+    paint::StrokeMode = paint::ShapeMode = 0;
+    Build(kListRoom);
+    BaseWidget* icon = Find("PenOperation");
+    FrameWidget* popup = PenOperationPopup();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(icon->X, panel_->Width - float(ToolPanel().iconSize));
+    int choices = 0;
+    for (int i = 0; i < 20; ++i) choices += Find("$PENOP" + std::to_string(i)) != nullptr;
+    EXPECT_EQ(choices, 19);
+    EXPECT_EQ(Find("$SmoothBF"), nullptr);  // not the voxel room
+    EXPECT_NE(Find("$IgnoreBF"), nullptr);
+
+    // 150 ms on the icon are not enough, 200 are.
+    MoveTo(600, 600);
+    DrawFrame();
+    MoveTo(icon->ScreenX + 5, icon->ScreenY + 5);
+    kit_testing::g_now += 150;
+    DrawFrame();
+    EXPECT_FALSE(popup->IsVisible());
+    kit_testing::g_now += 50;
+    DrawFrame();
+    EXPECT_TRUE(popup->IsVisible());
+
+    // An area-only tool: the stroke entries are faint and ignore clicks.
+    BaseWidget* soft = Find("$PENOP1");
+    BaseWidget* lasso = Find("$PENOP13");
+    EXPECT_EQ(static_cast<DrawTexRect*>(soft)->CornerColours[0] >> 24, 0x30u);
+    EXPECT_EQ(static_cast<DrawTexRect*>(lasso)->CornerColours[0] >> 24, 0xB0u);
+    soft->SendEvent(kEventLeftDown);
+    EXPECT_EQ(paint::StrokeMode, 0);
+    lasso->SendEvent(kEventLeftDown);
+    EXPECT_EQ(paint::ShapeMode, 2);
+
+    // Away from both for 220 ms it stays, longer it closes.
+    MoveTo(icon->ScreenX + 5, icon->ScreenY + 5);
+    MoveTo(600, 600);
+    const uint32_t left = kit_testing::g_now;
+    kit_testing::g_now = left + 200;
+    DrawFrame();
+    EXPECT_TRUE(popup->IsVisible());
+    kit_testing::g_now = left + 300;
+    DrawFrame();
+    EXPECT_FALSE(popup->IsVisible());
+    tools_->listed.areaOnly = false;
+    paint::StrokeMode = stroke;
+    paint::ShapeMode = shape;
 }
 
 }  // namespace

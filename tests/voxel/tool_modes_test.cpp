@@ -667,6 +667,7 @@ TEST_F(VoxelTool, TheToolsPanelEntryOfASurfaceModeSelectsIt) {
     const std::string name = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("PanelClay"));
     ui::BaseWidget* entry = panel->FindChild(name, true);
     ASSERT_NE(entry, nullptr);
+    EXPECT_NE(panel->FindChild("$SmoothBF", true), nullptr);  // a surface volume in the voxel room
     entry->SendEvent(ui::kEventLeftDown);
     EXPECT_EQ(CurrentVoxMode, ext->ModeId);
     EXPECT_EQ(CurrentVoxExtension, ext);
