@@ -519,8 +519,10 @@ void SetCurVolumeMode(bool toSurface, bool /*silent*/) {
     if (inSurface == toSurface || (inSurface && v->inCache)) return;
     voxel::VoxTreeBranch* b = voxel::CurrentVoxTreeBranch();
     if (!b) return;
-    // The branch's representation switch does the conversion; the tool
+    // Leaving surface mode from a script converts every cell mesh, moved or
+    // not; the branch's representation switch does the rest, and the tool
     // keeps a mode of each kind to go back to.
+    if (!toSurface) v->SurfaceToVoxels(true);
     b->VoxSurf = toSurface;
     voxel::SyncSurfaceMode(b);
     if (toSurface) {

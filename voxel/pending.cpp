@@ -71,8 +71,6 @@ bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
 bool ImportSplineProfileFile(const char*) { return false; }
 
-// Will rebuild the job target's samples from the source's surface.
-void SurfaceVoxelJob::RunLaterStages() {}
 
 
 // Will place and drag the markers under the cursor and preview the point fit.

@@ -13,6 +13,7 @@
 
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
+#include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
 
 namespace voxel::testing {
@@ -123,10 +124,13 @@ TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
         VolumeObject* v = NewBall(ids);
         ASSERT_EQ(v->vertexIdPool.lastIssued > 0, ids);
         const auto before = Samples(*v);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
         ASSERT_GT(Sculpt(*v), 20);
         LeaveSurfaceMode(*v);
         v->RefreshSurface(true);
         ExpectEditStateGone(*v);
+        EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
         // The bump is in the samples: the new surface follows it.
         int checked = 0;
         const float worst = WorstBumpError(*v, checked);
@@ -230,6 +234,62 @@ TEST_F(SurfaceToVoxelsTest, BrokenMeshesNeitherCrashNorSpreadNaN) {
                 for (float f : cell->mesh->vertices[i].position) EXPECT_TRUE(std::isfinite(f));
         });
     }
+}
+
+// The background job rebuilds the edited region in a target volume of its
+// own; applied, the bump is in the samples and the far cells are untouched.
+TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
+    VolumeObject* v = NewBall(false);
+    const auto before = Samples(*v);
+    Sculpt(*v);
+    // The edit's snapshot: the positions before it.
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->baseVertices.CopyTo(c->mesh->referenceVertices);
+    });
+    v->surfaceEditPending = 0;
+    CurrentVolume = v;
+    v->StartBackgroundRebuild();
+    WaitForSurfaceJob();
+    EXPECT_EQ(SurfaceJob.running.load(), 0);
+    EXPECT_EQ(SurfaceJob.target, nullptr);
+    EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+    EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->FreeSnapshots(), c->mesh->baseVertices.Free();
+    });
+    v->surfaceMode = 0;
+    v->RefreshSurface(true);
+    int checked = 0;
+    EXPECT_LT(WorstBumpError(*v, checked), 0.5f);
+    EXPECT_GT(checked, 20);
+    const auto after = Samples(*v);
+    for (const auto& [key, samples] : before)
+        if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
+    CurrentVolume = nullptr;
+}
+
+// A shell job (tool mode 55) over a surface where nothing moved changes no
+// sample and drops the base vertices.
+TEST_F(SurfaceToVoxelsTest, ShellJobWithoutMovementChangesNothing) {
+    VolumeObject* v = NewBall(false);
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->vertices.CopyTo(c->mesh->baseVertices);
+    });
+    const auto before = Samples(*v);
+    CurrentVolume = v;
+    CurrentVoxMode = 55;
+    v->StartBackgroundRebuild();
+    EXPECT_EQ(SurfaceJob.mode, 1);
+    WaitForSurfaceJob();
+    EXPECT_EQ(SurfaceJob.running.load(), 0);
+    EXPECT_EQ(Samples(*v), before);
+    int bases = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) bases += c->mesh->baseVertices.Count();
+    });
+    EXPECT_EQ(bases, 0);
+    SurfaceJob.mode = 0;
+    CurrentVolume = nullptr;
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include "voxel/volume.h"
 #include "voxel/voxeliser.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 namespace voxel {
 
 using comms::cVec3;
@@ -134,6 +137,63 @@ void QueueFaceCaps(VolumeObject& v, Voxeliser& voxelizer, int32_t cx, int32_t cy
                 voxelizer.AddTaggedTriangle(pa, pb, pc, tag);
             }
         }
+}
+
+// The caps of every listed cell's faces whose neighbour is missing or kept.
+void QueueRegionCaps(VolumeObject& v, Voxeliser& voxelizer, const std::vector<CellKey>& cells) {
+    SampleCache cache;
+    for (const CellKey& k : cells)
+        for (int f = 0; f < 6; ++f) {
+            const VoxelCell* n =
+                v.FindCell(WrapAdd(k.x, kFaceOffsets[f][0]), WrapAdd(k.y, kFaceOffsets[f][1]), WrapAdd(k.z, kFaceOffsets[f][2]));
+            if (!n || (n->flags & kCellMark2)) QueueFaceCaps(v, voxelizer, k.x, k.y, k.z, f, cache);
+        }
+}
+
+bool NextToKept(VolumeObject& v, const CellKey& k) {
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!dx && !dy && !dz) continue;
+                const VoxelCell* n = v.FindCell(WrapAdd(k.x, dx), WrapAdd(k.y, dy), WrapAdd(k.z, dz));
+                if (n && (n->flags & kCellMark2)) return true;
+            }
+    return false;
+}
+
+// The mesh triangles of a cell, current positions, into the queue.
+void QueueCellTriangles(Voxeliser& voxelizer, const CellMesh& m) {
+    const int nv = m.vertices.Count();
+    for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+        const int a = m.indices[t], b = m.indices[t + 1], d = m.indices[t + 2];
+        if (a >= nv || b >= nv || d >= nv) continue;
+        voxelizer.AddTriangle(m.vertices[a].position, m.vertices[b].position, m.vertices[d].position);
+    }
+}
+
+// The cells the surface crosses after a write get fresh meshes from their
+// samples, on the workers.
+void RemeshCrossedCells(VolumeObject& v, const std::vector<CellKey>& cells, bool markResult) {
+    std::vector<CellKey> crossed;
+    for (const CellKey& k : cells) {
+        VoxelCell* c = v.FindCell(k.x, k.y, k.z);
+        if (!c) continue;
+        if (markResult) c->flags |= kCellMark;
+        if ((c->flags & kCellOutside) && (c->flags & kCellInside)) {
+            c->EnsureMesh();
+            crossed.push_back(k);
+        }
+        if (c->mesh) {
+            c->mesh->vertices.Free();
+            c->mesh->indices.Free();
+        }
+    }
+    SurfaceJobProgress = 60;
+    if (SurfaceJob.cancel) return;
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, crossed.size()), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i) v.PolygoniseCell(crossed[i].x, crossed[i].y, crossed[i].z);
+    });
+    SurfaceJobProgress = 99;
 }
 
 // The key of a vertex shared between cells: its id (top bit cleared) or its
@@ -364,17 +424,8 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
     }
 
     // 12. The edited surface of the open cells.
-    for (const CellKey& k : open) {
-        VoxelCell* c = FindCell(k.x, k.y, k.z);
-        const CellMesh* m = c ? c->mesh : nullptr;
-        if (!m) continue;
-        const int nv = m->vertices.Count();
-        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
-            const int a = m->indices[t], b = m->indices[t + 1], d = m->indices[t + 2];
-            if (a >= nv || b >= nv || d >= nv) continue;
-            voxelizer.AddTriangle(m->vertices[a].position, m->vertices[b].position, m->vertices[d].position);
-        }
-    }
+    for (const CellKey& k : open)
+        if (VoxelCell* c = FindCell(k.x, k.y, k.z); c && c->mesh) QueueCellTriangles(voxelizer, *c->mesh);
     for (const CellKey& k : all)
         if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellChanged);
     for (DepthEntryTable& t : voxelizer.tables)
@@ -394,33 +445,23 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
         if (indexed) vertexIdPool.Reset();
     };
 
-    if (solid) {
+    if (open.empty()) {
+        // Nothing moved: no samples to write and no undo step to keep.
+        for (const CellKey& k : all)
+            if (VoxelCell* c = FindCell(k.x, k.y, k.z)) c->flags &= uint8_t(~kCellMark2);
+        dropEditState();
+    } else if (solid) {
         // 13.1 The inside of the open region starts empty.
         for (const CellKey& k : open) {
             VoxelCell* c = GetCell(k.x, k.y, k.z, true, true, false);
-            if (!c || !IsSolid(c)) continue;
-            bool nextToKept = false;
-            for (int dz = -1; dz <= 1 && !nextToKept; ++dz)
-                for (int dy = -1; dy <= 1 && !nextToKept; ++dy)
-                    for (int dx = -1; dx <= 1 && !nextToKept; ++dx) {
-                        if (!dx && !dy && !dz) continue;
-                        const VoxelCell* n = FindCell(WrapAdd(k.x, dx), WrapAdd(k.y, dy), WrapAdd(k.z, dz));
-                        nextToKept = n && (n->flags & kCellMark2);
-                    }
-            if (nextToKept) continue;
+            if (!c || !IsSolid(c) || NextToKept(*this, k)) continue;
             if (c->samples) FreeSampleBlock(c->samples);
             c->samples = nullptr;
             c->uniform = 0;
             c->flags = uint8_t((c->flags & ~(kCellInside | kCellEqualKept | kCellFillPending)) | kCellOutside);
         }
         // 13.2 Caps close the open region against the kept samples.
-        SampleCache cache;
-        for (const CellKey& k : open)
-            for (int f = 0; f < 6; ++f) {
-                const VoxelCell* n =
-                    FindCell(WrapAdd(k.x, kFaceOffsets[f][0]), WrapAdd(k.y, kFaceOffsets[f][1]), WrapAdd(k.z, kFaceOffsets[f][2]));
-                if (!n || (n->flags & kCellMark2)) QueueFaceCaps(*this, voxelizer, k.x, k.y, k.z, f, cache);
-            }
+        QueueRegionCaps(*this, voxelizer, open);
         // 13.3
         voxelizer.RasterizeQueued();
         LastDistanceScale = distanceScale;
@@ -440,6 +481,109 @@ void VolumeObject::BakeSurfaceEdits(bool force, bool indexed) {
         dropEditState();
     }
     voxelizer.Release();
+}
+
+// ---------------------------------------------------------------------------
+// The background job's conversions
+
+void SurfaceVoxelJob::RunLaterStages() {
+    if (cancel || !target) return;
+    VolumeObject& t = *target;
+    VolumeRaster voxelizer;
+    voxelizer.raster.invertFacing = 1;
+    voxelizer.scale = 1.0f;
+    std::vector<CellKey> listed;
+    if (mode != 1) {
+        // The changed region: its cells rewritten from their meshes, closed
+        // against the context ring (mark 0x80) by caps.
+        cells.Free();
+        ForEachVolumeCell(t, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            c->flags &= uint8_t(~kCellChanged);
+            if (c->flags & kCellMark2) return;
+            if (c->mesh) QueueCellTriangles(voxelizer, *c->mesh);
+            listed.push_back({x, y, z});
+            cells.Add({x, y, z});
+        });
+        voxelizer.RasterizeQueued();
+        for (const CellKey& k : listed) {
+            VoxelCell* c = t.FindCell(k.x, k.y, k.z);
+            if (!c || !IsSolid(c)) continue;
+            c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+            c->flags |= kCellChanged;
+            if (!NextToKept(t, k)) std::memset(c->samples, 0, kSampleBlockBytes);
+        }
+        if (cancel) return;
+        QueueRegionCaps(t, voxelizer, listed);
+        voxelizer.RasterizeQueued();
+        SurfaceJobProgress = 30;
+        voxelizer.FillVolume(&t, 0, false);
+        RemeshCrossedCells(t, listed, false);
+        return;
+    }
+    // The shell: the band between the built and the displaced surface.
+    VolumeObject* s = source;
+    if (!s) return;
+    cVec3 D(0, 0, 0), N(0, 0, 0);
+    ForEachVolumeCell(*s, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        const CellMesh* m = c->mesh;
+        if (!m || m->vertices.Count() == 0 || m->vertices.Count() != m->baseVertices.Count()) return;
+        for (int i = 0; i < m->vertices.Count(); ++i) {
+            const cVec3 d = Pos(m->baseVertices[i]) - Pos(m->vertices[i]);
+            const cVec3 n(m->baseVertices[i].normal[0], m->baseVertices[i].normal[1], m->baseVertices[i].normal[2]);
+            if (Finite(d) && Finite(n)) D = D + d, N = N + n;
+        }
+    });
+    auto unit = [](const cVec3& v) {
+        const float l = v.Length();
+        return l > 0 && std::isfinite(l) ? v * (1.0f / l) : cVec3(0, 0, 0);
+    };
+    D = unit(D), N = unit(N);
+    const bool flip = D.Dot(N) < 0;
+    const float k = flip ? -3.0f : 3.0f;
+    const int kind = flip ? 1 : 0;
+    const cVec3 R = D * 3.0f;
+    auto falloff = [](float x) { return x > 0.2f ? 0.0f : 0.75f * std::exp(-50.0f * x); };
+    ForEachVolumeCell(*s, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        CellMesh* m = c->mesh;
+        if (!m) return;
+        const int nv = m->vertices.Count();
+        if (nv > 0 && nv == m->baseVertices.Count())
+            for (int t3 = 0; t3 + 2 < m->indices.Count(); t3 += 3) {
+                const int v[3] = {m->indices[t3], m->indices[t3 + 1], m->indices[t3 + 2]};
+                if (v[0] >= nv || v[1] >= nv || v[2] >= nv) continue;
+                bool anyMoved = false;
+                cVec3 cur[3], base[3];
+                for (int j = 0; j < 3; ++j) {
+                    cur[j] = Pos(m->vertices[v[j]]);
+                    base[j] = Pos(m->baseVertices[v[j]]);
+                    anyMoved |= std::memcmp(m->vertices[v[j]].position, m->baseVertices[v[j]].position, 12) != 0;
+                }
+                if (!anyMoved) continue;
+                for (int j = 0; j < 3; ++j) {
+                    const CellVertex& b = m->baseVertices[v[j]];
+                    const cVec3 o = cVec3(b.normal[0], b.normal[1], b.normal[2]) * k + R;
+                    cur[j] = cur[j] + o * falloff(ApproxLength(base[j] - cur[j]));
+                    base[j] = base[j] + o;
+                }
+                if (!Finite(cur[0]) || !Finite(cur[1]) || !Finite(cur[2]) || !Finite(base[0]) || !Finite(base[1]) ||
+                    !Finite(base[2]))
+                    continue;
+                const float ca[3] = {cur[0].x, cur[0].y, cur[0].z}, cb[3] = {cur[1].x, cur[1].y, cur[1].z},
+                            cc[3] = {cur[2].x, cur[2].y, cur[2].z};
+                const float ba[3] = {base[0].x, base[0].y, base[0].z}, bb[3] = {base[1].x, base[1].y, base[1].z},
+                            bc[3] = {base[2].x, base[2].y, base[2].z};
+                voxelizer.AddTriangle(ca, cc, cb);
+                voxelizer.AddTriangle(bc, ba, bb);
+            }
+        m->baseVertices.Free();
+    });
+    voxelizer.RasterizeQueued();
+    if (cancel) return;
+    voxelizer.FillVolume(&t, kind, true);
+    ForEachVolumeCell(t, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { listed.push_back({x, y, z}); });
+    t.fallbackVolume = s;
+    RemeshCrossedCells(t, listed, true);
+    t.fallbackVolume = nullptr;
 }
 
 // The pending rebuild of the samples is the same conversion.
