@@ -76,6 +76,7 @@ TextWidget* CheckBox(BaseWidget* parent, const char* caption, const char* hint, 
     box->Name = name;
     box->CheckTarget = target;
     box->FontSize = 12;
+    box->Align = 0;
     box->SetCallback(kEventLeftDown, NewCallback(static_cast<TextWidget*>(box), &TextWidget::ClickCheck));
     return box;
 }
@@ -145,6 +146,9 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     auto* popup = Put(icon, new FrameWidget, s, 0, width, s + 8 + 48);
     popup->State &= uint8_t(~kStateVisible);
     popup->State2 |= kState2OutsideClip;
+    // Drawn over the dock panels, and taking the pointer before them.
+    popup->Flags |= kFlagPopupLayer;
+    popup->State |= kStateOpaque;
     popup->Colour = opt::InterfaceColor1;
     popup->Name = "PenOperationPopup";
     PenOperationPopup() = popup;
