@@ -188,6 +188,14 @@ TEST_F(SurfaceToVoxelsTest, ProxyVolumeIsLeftAlone) {
     VolumeObject* v = NewBall(false);
     v->proxy = 1;
     Sculpt(*v);
+    // A hidden, frozen vertex: its normal's length carries the freeze.
+    CellMesh* hidden = nullptr;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!hidden && c->mesh && c->mesh->vertices.Count() > 0) hidden = c->mesh;
+    });
+    ASSERT_NE(hidden, nullptr);
+    hidden->vertices[0].freeze = 1;
+    for (float& n : hidden->vertices[0].normal) n *= 1.5f;
     const auto before = Samples(*v);
     v->SurfaceToVoxels(true);
     EXPECT_EQ(Samples(*v), before);
@@ -197,6 +205,9 @@ TEST_F(SurfaceToVoxelsTest, ProxyVolumeIsLeftAlone) {
     });
     EXPECT_GT(bases, 0);
     EXPECT_EQ(v->surfaceEditPending, 1);
+    // Still, every vertex is shown again with a unit normal.
+    EXPECT_EQ(hidden->vertices[0].freeze, 0);
+    EXPECT_NEAR(Length(hidden->vertices[0].normal), 1.0f, 1e-5f);
 }
 
 TEST_F(SurfaceToVoxelsTest, BrokenMeshesNeitherCrashNorSpreadNaN) {

@@ -241,7 +241,15 @@ void VolumeObject::SurfaceToVoxels(bool force) {
             }
         }
         cell->mesh->FreeLayers();
-        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) cell->mesh->vertices[i].freeze = 0;
+        // Shown and free again: the normals, whose length carries the freeze,
+        // back to unit length.
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
+            CellVertex& cv = cell->mesh->vertices[i];
+            cv.freeze = 0;
+            const float len = std::sqrt(cv.normal[0] * cv.normal[0] + cv.normal[1] * cv.normal[1] + cv.normal[2] * cv.normal[2]);
+            if (len > 0 && std::isfinite(len))
+                for (float& c : cv.normal) c /= len;
+        }
         if (!surfaceEditPending) MarkCellChanged(k.x, k.y, k.z, true, false);
     }
     // 3., 4.
