@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include <tbb/parallel_invoke.h>
+
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
 #include "voxel/volume.h"
@@ -33,6 +35,30 @@ bool Rasterisable(const comms::cVec3& p) {
 }
 
 bool IsFront(const DepthEntry& e) { return (e.flags & 1u) != 0; }
+
+// One triangle into the rasteriser's target; triangles with an edge above
+// 16 units are cut into n x n pieces, all with the first facing.
+void RasterizeSubdivided(VolRastr& raster, const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
+    if (!raster.facingGiven) {
+        const bool front = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) > 0;
+        raster.facing = front != (raster.invertFacing != 0) ? 1 : 0;
+    }
+    const float s = std::max({(p1 - p0).LengthSq(), (p2 - p1).LengthSq(), (p0 - p2).LengthSq()});
+    if (s <= 256.0f) {
+        raster.RasterizeTriangle(p0, p1, p2);
+        return;
+    }
+    const int n = int(std::floor(std::sqrt(s) / 16.0f + 1.0f));
+    const comms::cVec3 e1 = p1 - p0, e2 = p2 - p0;
+    const float inv = 1.0f / float(n);
+    auto P = [&](int a, int b) { return p0 + e1 * (float(a) * inv) + e2 * (float(b) * inv); };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j <= i; ++j) {
+            raster.RasterizeTriangle(P(i - j, j), P(i - j + 1, j), P(i - j, j + 1));
+            if (i < n - 1) raster.RasterizeTriangle(P(i - j + 1, j), P(i - j + 1, j + 1), P(i - j, j + 1));
+        }
+}
+
 
 }  // namespace
 
@@ -214,17 +240,33 @@ void Voxeliser::RasterizeTriangle3Axes(const float* t) {
 void Voxeliser::RasterizeQueued() {
     const int n = points.Count() / 9;
     const bool tagged = tags.Count() > 0;
-    const uint8_t keptGiven = raster.facingGiven;
-    const int32_t keptFacing = raster.facing;
-    for (int t = 0; t < n; ++t) {
-        if (tagged) {
-            raster.facingGiven = 1;
-            raster.facing = tags[std::min(t, tags.Count() - 1)];
+    if (updateBox)
+        for (int i = 0; i < 3 * n; ++i) GrowBox(points.At(3 * i));
+    // One rasteriser per axis on its own table, the three axes at once.
+    auto axis = [&](int a) {
+        VolRastr r(&tables[a], raster.facingGiven, raster.facing, raster.invertFacing);
+        for (int t = 0; t < n; ++t) {
+            if (tagged) {
+                r.facingGiven = 1;
+                r.facing = tags[std::min(t, tags.Count() - 1)];
+            }
+            const float* q = points.At(9 * t);
+            const comms::cVec3 p0(q[0], q[1], q[2]), p1(q[3], q[4], q[5]), p2(q[6], q[7], q[8]);
+            if (!Rasterisable(p0) || !Rasterisable(p1) || !Rasterisable(p2)) continue;
+            if (a == 0)
+                RasterizeSubdivided(r, p0, p1, p2);
+            else if (a == 2)
+                RasterizeSubdivided(r, comms::cVec3(p1.x, p1.z, p1.y), comms::cVec3(p0.x, p0.z, p0.y),
+                                    comms::cVec3(p2.x, p2.z, p2.y));
+            else
+                RasterizeSubdivided(r, comms::cVec3(p1.z, p1.y, p1.x), comms::cVec3(p0.z, p0.y, p0.x),
+                                    comms::cVec3(p2.z, p2.y, p2.x));
         }
-        RasterizeTriangle3Axes(points.At(9 * t));
-    }
-    raster.facingGiven = keptGiven;
-    raster.facing = keptFacing;
+    };
+    if (n > 64)
+        tbb::parallel_invoke([&] { axis(0); }, [&] { axis(1); }, [&] { axis(2); });
+    else
+        for (int a = 0; a < 3; ++a) axis(a);
     points.NValues = 0;
     tags.NValues = 0;
 }
@@ -261,24 +303,7 @@ void Voxeliser::RasterizePolyMesh3Axes(const comms::PolyMesh& mesh, int object) 
 }
 
 void Voxeliser::RasterizeTriangleSubdivided(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
-    if (!raster.facingGiven) {
-        const bool front = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y) > 0;
-        raster.facing = front != (raster.invertFacing != 0) ? 1 : 0;
-    }
-    const float s = std::max({(p1 - p0).LengthSq(), (p2 - p1).LengthSq(), (p0 - p2).LengthSq()});
-    if (s <= 256.0f) {
-        raster.RasterizeTriangle(p0, p1, p2);
-        return;
-    }
-    const int n = int(std::floor(std::sqrt(s) / 16.0f + 1.0f));
-    const comms::cVec3 e1 = p1 - p0, e2 = p2 - p0;
-    const float inv = 1.0f / float(n);
-    auto P = [&](int a, int b) { return p0 + e1 * (float(a) * inv) + e2 * (float(b) * inv); };
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j <= i; ++j) {
-            raster.RasterizeTriangle(P(i - j, j), P(i - j + 1, j), P(i - j, j + 1));
-            if (i < n - 1) raster.RasterizeTriangle(P(i - j + 1, j), P(i - j + 1, j + 1), P(i - j, j + 1));
-        }
+    RasterizeSubdivided(raster, p0, p1, p2);
 }
 
 void Voxeliser::RasterizeTriangleWithValues(const int32_t a[2], float va, const int32_t b[2], float vb,
