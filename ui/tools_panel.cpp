@@ -407,7 +407,10 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                     entry->SetHint((std::string(name) + "_HINT").c_str());
                 }
                 if (customizing) {
-                    entry->CheckTarget = nullptr;
+                    // The check shows whether the mode is listed.
+                    entry->OwnCheckState = !hidden;
+                    entry->CheckTarget = &entry->OwnCheckState;
+                    entry->Text = text;
                     entry->SetCallback(kEventLeftDown,
                                        NewCallback(static_cast<BaseWidget*>(entry), &ToggleModeHidden, name));
                 } else {
@@ -417,6 +420,7 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                         entry->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(entry),
                                                                     &ShowModeHighlight, ModePosition(e, k)));
                 }
+                if (hidden && !customizing) continue;  // aside, taking no row
                 if (grid) {
                     rowExtra = std::max(rowExtra, extra);
                     if (++column >= M.cellsPerRow) endGridRow();

@@ -16,6 +16,8 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/folder_states.h"
+#include "ui/hidden_items.h"
+#include "ui/menus.h"
 #include "ui/main_interface.h"
 #include "ui/option_values.h"
 #include "ui/panel_builders.h"
@@ -290,6 +292,27 @@ TEST_F(ToolsPanel, ThePenOperationDropDownOpensAfterTheHoverDelayAndOffersWhatTh
     tools_->listed.areaOnly = false;
     paint::StrokeMode = stroke;
     paint::ShapeMode = shape;
+}
+
+TEST_F(ToolsPanel, CustomizingChecksTheListedModesAndAHiddenModeMovesAside) {
+    CustomizingUi() = true;
+    Build(kListRoom);
+    auto* entry = dynamic_cast<TextWidget*>(Find(ModeEntryName(kListRoom, "MODE_A2")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->CheckTarget, nullptr);
+    EXPECT_TRUE(*entry->CheckTarget);
+    const int before = tools_->listed.mode;
+    entry->SendEvent(kEventLeftDown);
+    EXPECT_EQ(tools_->listed.mode, before);  // no mode chosen while customizing
+    EXPECT_TRUE(IsItemHidden("MODE_A2"));
+    CustomizingUi() = false;
+    Build(kListRoom);
+    BaseWidget* hidden = Find(ModeEntryName(kListRoom, "MODE_A2"));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_LT(hidden->X, -900);
+    // The rows close up over it.
+    EXPECT_EQ(Find("*GroupB")->Y, Find(ModeEntryName(kListRoom, "MODE_A1"))->Y + 18);
+    UnhideItem("MODE_A2");
 }
 
 }  // namespace
