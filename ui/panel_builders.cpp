@@ -58,13 +58,7 @@ void PutFirst(BaseWidget* parent, BaseWidget* child) {
 
 template <class W>
 W* Place(BaseWidget* parent, W* w, float x, float y, float width, float height) {
-    w->X = x;
-    w->Y = y;
-    w->Width = width;
-    w->Height = height;
-    w->State |= kStateVisible | kStateEnabled;
-    if (parent) parent->AddChild(w);
-    return w;
+    return PlaceWidget(parent, w, x, y, width, height);
 }
 
 uint32_t PanelColour() { return opt::InterfaceColor1; }

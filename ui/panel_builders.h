@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ui/panels.h"
+#include "ui/widget_tree.h"
 
 namespace ui {
 
@@ -42,6 +43,19 @@ FrameWidget* BuildClassTreePanel(BaseClass* object, const char* name, const char
 // The two option bars: A, the main bar (items at the largest right edge), and
 // B, the tool options bar (items at the sum of the widths). Both are the pen
 // bar of the interface until a bar of its own is set.
+// Gives the widget its place and size, makes it visible and enabled and adds
+// it to the parent (when there is one); the widget back.
+template <class W>
+W* PlaceWidget(BaseWidget* parent, W* w, float x, float y, float width, float height) {
+    w->X = x;
+    w->Y = y;
+    w->Width = width;
+    w->Height = height;
+    w->State |= kStateVisible | kStateEnabled;
+    if (parent) parent->AddChild(w);
+    return w;
+}
+
 BaseWidget*& OptionBarA();
 BaseWidget*& OptionBarB();
 float OptionBarHeight();

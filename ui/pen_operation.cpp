@@ -14,6 +14,7 @@
 #include "ui/input_routing.h"
 #include "ui/localized_text.h"
 #include "ui/option_values.h"
+#include "ui/panel_builders.h"
 #include "ui/pen_modes.h"
 #include "ui/slider.h"
 #include "ui/text_widgets.h"
@@ -27,16 +28,6 @@ namespace ui {
 
 namespace {
 
-template <class W>
-W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
-    w->X = x;
-    w->Y = y;
-    w->Width = width;
-    w->Height = height;
-    w->State |= kStateVisible | kStateEnabled;
-    parent->AddChild(w);
-    return w;
-}
 
 void Tint(DrawTexRect* picture, uint32_t colour) {
     picture->Colour = colour;
@@ -70,7 +61,7 @@ bool SmoothBackFacesShown() {
 
 TextWidget* CheckBox(BaseWidget* parent, const char* caption, const char* hint, const char* name, bool* target,
                      float x, float y, float w, float h) {
-    auto* box = Put(parent, new TextWidget, x, y, w, h);
+    auto* box = PlaceWidget(parent, new TextWidget, x, y, w, h);
     box->Text = caption[0] ? GetLocalizedText(caption) : "";
     box->SetHint(hint);
     box->Name = name;
@@ -83,7 +74,7 @@ TextWidget* CheckBox(BaseWidget* parent, const char* caption, const char* hint, 
 
 SimpleSlider* Slider(BaseWidget* parent, const char* name, const char* hint, float* target, float x, float y,
                      float w) {
-    auto* slider = Put(parent, new SimpleSlider(opt::InterfaceColor1, target, 0, 100), x, y, w, 24);
+    auto* slider = PlaceWidget(parent, new SimpleSlider(opt::InterfaceColor1, target, 0, 100), x, y, w, 24);
     slider->Label = GetLocalizedText(name);
     slider->Name = std::string("$") + name;
     slider->SetHint(hint);
@@ -133,7 +124,7 @@ bool ClosePenOperationPopupOnClick() {
 FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     if (!panel) return nullptr;
     const int current = FindPenMode(paint::StrokeMode, paint::ShapeMode);
-    auto* icon = Put(panel, new DrawTexRect(0, PenModeIconCell(current < 0 ? 0 : current), 0, 0), panel->Width - s,
+    auto* icon = PlaceWidget(panel, new DrawTexRect(0, PenModeIconCell(current < 0 ? 0 : current), 0, 0), panel->Width - s,
                      2, s, s);
     icon->SetIcon(0, PenModeIconCell(current < 0 ? 0 : current), 0, 0);
     Tint(icon, opt::FontColor1);
@@ -143,7 +134,7 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &OpenPenOperationPopup));
 
     const float width = 19 * s + 8;
-    auto* popup = Put(icon, new FrameWidget, s, 0, width, s + 8 + 48);
+    auto* popup = PlaceWidget(icon, new FrameWidget, s, 0, width, s + 8 + 48);
     popup->State &= uint8_t(~kStateVisible);
     popup->State2 |= kState2OutsideClip;
     // Drawn over the dock panels, and taking the pointer before them.
@@ -157,7 +148,7 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     popup->SetCallback(kEventLeftUp, NewCallback(static_cast<BaseWidget*>(popup), &ClosePenOperationPopupOnClick));
 
     for (int i = 0; i < kPenModeCount; ++i) {
-        auto* choice = Put(popup, new DrawTexRect(0, PenModeIconCell(i), 0, 0), 4 + float(i) * s, 4, s, s);
+        auto* choice = PlaceWidget(popup, new DrawTexRect(0, PenModeIconCell(i), 0, 0), 4 + float(i) * s, 4, s, s);
         choice->SetIcon(0, PenModeIconCell(i), 0, 0);
         choice->Name = "$PENOP" + std::to_string(i);
         choice->SetHint(paint::kStrokeModeEntries[i].hintKey);
@@ -178,7 +169,7 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
         CheckBox(popup, "SmoothBackFaces", "SmoothBackFaces_HINT", "$SmoothBF", &voxel::SmoothBackFaces, x,
                  4 + s + 24, 19 * s - x, 24);
     }
-    auto* load = Put(popup, new FrameWidget, width - 84, 4 + s + 24, 80, 24);
+    auto* load = PlaceWidget(popup, new FrameWidget, width - 84, 4 + s + 24, 80, 24);
     load->Text = GetLocalizedText("LoadShape");
     load->SetHint("LoadShape_HINT");
     load->Name = "$LoadShape";

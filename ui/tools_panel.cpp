@@ -43,16 +43,6 @@ int g_builtCounter = -1;
 Enumerator* g_builtList = nullptr;
 int g_builtCount = -1;
 
-template <class W>
-W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
-    w->X = x;
-    w->Y = y;
-    w->Width = width;
-    w->Height = height;
-    w->State |= kStateVisible | kStateEnabled;
-    parent->AddChild(w);
-    return w;
-}
 
 uint32_t WithAlphaOf(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha << 24); }
 
@@ -190,7 +180,7 @@ bool ToggleModeHidden(const char* name) {
 
 DrawTexRect* Picture(BaseWidget* parent, const char* file, int cell, int cells, float x, float y, float w, float h,
                      uint32_t colour) {
-    auto* p = Put(parent, new DrawTexRect(file, cell, cells, 1), x, y, w, h);
+    auto* p = PlaceWidget(parent, new DrawTexRect(file, cell, cells, 1), x, y, w, h);
     p->Colour = colour;
     std::fill(std::begin(p->CornerColours), std::end(p->CornerColours), colour);
     return p;
@@ -206,7 +196,7 @@ void FoldArrow(BaseWidget* parent, float x) {
 // A hidden entry that only carries the command of a mode: hot keys and
 // scripts reach it by its name.
 void CommandEntry(BaseWidget* parent, int room, const char* text, int code) {
-    auto* e = Put(parent, new FrameWidget, kHiddenX, 0, 0, 0);
+    auto* e = PlaceWidget(parent, new FrameWidget, kHiddenX, 0, 0, 0);
     e->Name = ModeEntryName(room, text);
     e->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(e), &SelectToolMode, code));
 }
@@ -215,7 +205,7 @@ void ColourSection(BaseWidget* panel, float width, float& y) {
     const float k = 9;
     FoldArrow(panel, -4);
     auto swap = [&](float x, float sy) {
-        auto* s = Put(panel, new FrameWidget, x, sy, k + 2, k + 2);
+        auto* s = PlaceWidget(panel, new FrameWidget, x, sy, k + 2, k + 2);
         s->Colour = 0;
         s->OwnColour = true;
         s->SetHint("SWAP_COLORS");
@@ -230,23 +220,23 @@ void ColourSection(BaseWidget* panel, float width, float& y) {
     std::swap(mirrored->Uv[0], mirrored->Uv[2]);
     std::swap(mirrored->Uv[1], mirrored->Uv[3]);
     const float side = width - k - 6;
-    auto* second = Put(panel, new PanelWidget, k + 3, y + k + 3, side, side);
+    auto* second = PlaceWidget(panel, new PanelWidget, k + 3, y + k + 3, side, side);
     second->SetHint("SEL_SECONDARY_COLOR_HINT");
     second->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(second), &ShowPaintColour, 1));
     second->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(second), &EditPaintColour, 1));
     AddWidgetToRow(1, second);
-    auto* first = Put(panel, new PanelWidget, 3, y + 3, side, side);
+    auto* first = PlaceWidget(panel, new PanelWidget, 3, y + 3, side, side);
     first->SetHint("SEL_COLOR_HINT");
     first->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(first), &ShowPaintColour, 0));
     first->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(first), &EditPaintColour, 0));
     first->SetCallback(kEventRightUp, NewCallback(static_cast<BaseWidget*>(first), &ToggleUseColour));
     AddWidgetToRow(1, first);
-    auto* off = Put(first, new DrawTexRect(0, 3, 0, 0), 0, 0, width, width);
+    auto* off = PlaceWidget(first, new DrawTexRect(0, 3, 0, 0), 0, 0, width, width);
     std::fill(std::begin(off->CornerColours), std::end(off->CornerColours), 0x60FFFFFFu);
     off->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(off), &ShowColourOffOverlay));
     swap(0, y + width - k - 2);
     y += width;
-    auto* line = Put(panel, new FrameWidget, 2, y, width - 4, 2);
+    auto* line = PlaceWidget(panel, new FrameWidget, 2, y, width - 4, 2);
     line->Colour = opt::ButtonsColor1;
     line->OwnColour = true;
     y += 5;
@@ -258,12 +248,12 @@ void ToolGrid(BaseWidget* panel, const std::vector<paint::BasicTool*>& tools, fl
     const int columns = std::max(1, L.columns);
     for (size_t j = 0; j < tools.size(); ++j) {
         const float x = float(int(j) % columns) * s + float(L.margin);
-        auto* frame = Put(panel, new FrameWidget, x, y, s, s);
+        auto* frame = PlaceWidget(panel, new FrameWidget, x, y, s, s);
         frame->Colour = 0x80FFFFFFu;
         frame->OwnColour = true;
         frame->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(frame), &ShowToolHighlight, int(j)));
         const paint::ToolIcon icon = tools[j]->GetIcon();
-        auto* image = Put(panel, new DrawTexRect(icon.sheet ? icon.sheet : "", icon.index, icon.columns, icon.rows),
+        auto* image = PlaceWidget(panel, new DrawTexRect(icon.sheet ? icon.sheet : "", icon.index, icon.columns, icon.rows),
                           x, y, s, s);
         const char* hint = tools[j]->GetHintKey();
         image->Name = std::string("$") + (hint ? hint : "");
@@ -357,7 +347,7 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                 if (IsHeaderName(name)) {
                     if (IsItemHidden(name) && !customizing) continue;
                     endGridRow();
-                    auto* head = Put(container, new PanelWidget, margin - 1, y, c + 1, h);
+                    auto* head = PlaceWidget(container, new PanelWidget, margin - 1, y, c + 1, h);
                     head->Name = name;
                     std::fill(std::begin(head->Corners), std::end(head->Corners), uint32_t(opt::ToolsHeadersColor1));
                     head->Colour = opt::ToolsHeadersColor1;
@@ -369,7 +359,7 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                     head->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(head), &ToggleToolsGroup));
                     arrow->SetCallback(kEventLeftDown,
                                        NewCallback(static_cast<BaseWidget*>(arrow), &ToggleToolsGroup));
-                    auto* label = Put(container, new TextWidget, margin + 4, y, c, h);
+                    auto* label = PlaceWidget(container, new TextWidget, margin + 4, y, c, h);
                     label->Text = GetLocalizedText(name + 1);
                     label->Align = 1;
                     label->TextColour = opt::HeadersFontColor1;
@@ -394,7 +384,7 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                 if (grid) entryHeight += 4;
                 const float extra = std::max(0.0f, entryHeight - h);
                 const float x = grid ? margin + float(column) * M.cellWidth : margin;
-                auto* entry = Put(container, new FrameWidget, hidden && !customizing ? x - 1000 : x, y,
+                auto* entry = PlaceWidget(container, new FrameWidget, hidden && !customizing ? x - 1000 : x, y,
                                   grid ? M.cellWidth : c, h + extra);
                 entry->Name = ModeEntryName(room, text);
                 if (!hidden) entry->Text = grid ? " " : text;
@@ -431,11 +421,11 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
         }
     }
     endGridRow();
-    Put(container, new FrameWidget, margin, y, 10, 10)->Colour = 0;
+    PlaceWidget(container, new FrameWidget, margin, y, 10, 10)->Colour = 0;
 }
 
 void FoldedStrip(BaseWidget* panel, const std::vector<paint::BasicTool*>& tools, int room) {
-    auto* strip = Put(panel, new FrameWidget, 0, 0, panel->Width, panel->Height);
+    auto* strip = PlaceWidget(panel, new FrameWidget, 0, 0, panel->Width, panel->Height);
     strip->Text = " ";
     strip->FrameTexture = -4;
     strip->Colour = opt::ButtonsColor1;
@@ -560,7 +550,7 @@ void BuildToolsPanel(BaseWidget* panel) {
     if (q > 1) {
         ColourSection(panel, float(L.width), y);
     } else {
-        body = Put(panel, new BaseWidget, 0, 34, panel->Width, std::max(0.0f, panel->Height - 34));
+        body = PlaceWidget(panel, new BaseWidget, 0, 34, panel->Width, std::max(0.0f, panel->Height - 34));
         body->Name = "ToolsList";
         y = 0;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_jobs.h"
@@ -53,17 +54,6 @@ int32_t FloorCell(float v, int32_t edge) { return int32_t(std::floor(v / float(e
 
 bool IsSolid(const VoxelCell* c) { return c->samples || c->uniform != 0; }
 
-// Any cell mesh holding paint layers of its own (beyond the result and base
-// entries) with colours.
-bool HasPaintedColours(VolumeObject& v) {
-    bool found = false;
-    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-        if (found || !cell->mesh) return;
-        for (int i = 0; i < cell->mesh->layers.Count(); ++i)
-            if (cell->mesh->layers[i].Key > 0 && cell->mesh->layers[i].Colors.Count() > 0) found = true;
-    });
-    return found;
-}
 
 // Cap table: per case, up to three triangles of corner (0..3) and edge
 // (4 + e) points; edges 0 = 0-1, 1 = 0-2, 2 = 1-3, 3 = 2-3.
@@ -220,7 +210,7 @@ bool WeldKey(const CellMesh& m, int i, int32_t cx, int32_t cy, int32_t cz, int32
 
 void VolumeObject::SurfaceToVoxels(bool force) {
     // 1.
-    const bool painted = HasPaintedColours(*this);
+    const bool painted = HasSurfaceColour(*this);
     std::vector<CellKey> all;
     ForEachVolumeCell(*this, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { all.push_back({x, y, z}); });
     // 2. The painted colours kept in a surface cache; every vertex shown.
