@@ -73,7 +73,8 @@ const char* const kLoadedNames[] = {
     "textures/light/checkers.tga", "Textures/WindowsStandard/ToolBar.bmp", "textures\\SpaceMouse.dds",
     "textures\\3D-Mouse-icons.dds", "Textures/arrowback.tga", "StartMenu/Images/favorite.png",
     "textures/icons/larrow.tga", "textures/DownArrow.dds", "textures/BothSideArrows.tga",
-    "textures/switchcolors.tga", "textures/icons/texticon.tga",
+    "textures/switchcolors.tga", "textures/icons/texticon.tga", "textures/light/Icons16.tga",
+    "textures/dark/Icons16.tga",
     // Backgrounds, environment, materials, the pen pattern.
     "Textures/stdimage.dds", "Textures/skybox.dds", "Textures\\sky.dds", "Textures/Blue_n.dds",
     "Textures/DiffuseWarp.dds", "Textures/White_d.dds", "textures\\pens\\rock.tga",
@@ -141,6 +142,7 @@ const Picture kPictures[] = {
     {"Textures/arrowback.tga", 16, 16, cImage::Rgba8},
     {"textures/icons/larrow.tga", 16, 32, cImage::Rgba8},
     {"textures/BothSideArrows.tga", 32, 16, cImage::Rgba8},  // two cells of 16
+    {"textures/light/Icons16.tga", 64, 64, cImage::Rgba8},  // 4 x 4 cells of 16
     {"StartMenu/Images/favorite.png", 16, 16, cImage::Rgba8},
     {"Textures/stdimage.dds", 512, 512, cImage::Rgb8},
     {"Textures/skybox.dds", 1024, 512, cImage::Rgb8},

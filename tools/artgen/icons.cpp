@@ -359,6 +359,12 @@ bool MakeIcons(const std::string& root) {
             layers.Blit(cell, (i % 16) * 16, (i / 16) * 16);
         }
         save(light ? "textures/light/LayersIcons.tga" : "textures/dark/LayersIcons.tga", layers, comms::cImage::Rgba8);
+        // The small interface icons, 4 x 4 cells of 16: cell 2 a volume in
+        // voxel mode (a block), cell 3 one in surface mode (a shell).
+        Canvas icons16(64, 64);
+        Box(icons16, Cell{32 + 2, 2, 12}, 0.0f, 0.0f, 1.0f, 1.0f, 0.1f, ink);
+        Ring(icons16, Cell{48 + 2, 2, 12}, 0.5f, 0.5f, 0.42f, 0.16f, ink);
+        save(light ? "textures/light/Icons16.tga" : "textures/dark/Icons16.tga", icons16, comms::cImage::Rgba8);
     }
     Canvas toolbar(384, 24);
     for (int i = 0; i < 16; ++i) {
