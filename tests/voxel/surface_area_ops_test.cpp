@@ -447,6 +447,27 @@ TEST_F(AreaScene, RectangleCutOfAClosedSurfaceLeavesItClosed) {
     }
 }
 
+TEST_F(AreaScene, UndoOfARectangleCutBringsTheSurfaceBack) {
+    scene::RegisterUndoMakers();
+    comms::RandomSeed(3);
+    VolumeObject* v = CubeVolume();
+    v->volumeId = 7;
+    AddBranch(&VoxLayerTree, v)->VobID = 7;
+    CurrentVolume = CurrentVolumeAlt = v;
+    ASSERT_NEAR(ClosureOf(*v).volume, 64, 1e-3);
+    Rect(62.5f, 20, 20, 40);
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    ASSERT_NEAR(ClosureOf(*v).volume, 32, 0.5);
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    scene::UndoStep();
+    const Closure back = ClosureOf(*v);
+    EXPECT_TRUE(back.closed);
+    EXPECT_NEAR(back.volume, 64, 1e-3);
+    scene::FreeUndoMakers();
+}
+
 // ---- the voxel area dab
 
 uint16_t LatticeSample(VolumeObject& v, int x, int y, int z) {
