@@ -337,9 +337,21 @@ bool CutSurfaceCells(VolumeObject& volume) {
         return false;
     }
     // A cell left without triangles loses its mesh (only now: until the cut
-    // holds, the mesh keeps the snapshots the undo step restores from).
-    for (const TakingPart& c : cut)
-        if (c.cell->mesh && c.cell->mesh->indices.Count() == 0) c.cell->FreeMesh();
+    // holds, the mesh keeps the snapshots the undo step restores from). The
+    // snapshots go to the cell's backup first, or the undo step would find
+    // the cell without its mesh once the result has been put back into it.
+    for (const TakingPart& c : cut) {
+        CellMesh* mesh = c.cell->mesh;
+        if (!mesh || mesh->indices.Count() != 0) continue;
+        if (VoxelCell* b = c.cell->backup; b && mesh->referenceIndices.Count() > 0) {
+            b->EnsureMesh();
+            if (b->mesh->indices.Count() == 0 && b->mesh->vertices.Count() == 0) {
+                mesh->referenceIndices.CopyTo(b->mesh->indices);
+                mesh->referenceVertices.CopyTo(b->mesh->vertices);
+            }
+        }
+        c.cell->FreeMesh();
+    }
     // Vertex normals as the cell meshes keep them (against the boolean's
     // face normals).
     result.ComputeNormals();

@@ -22,6 +22,7 @@
 #include "scene/paint_scene.h"
 #include "scene/undo_store.h"
 #include "surface_fixture.h"
+#include "tests/voxel/field_fixture.h"
 #include "ui/option_values.h"
 #include "voxel/area_dab.h"
 #include "voxel/area_extensions.h"
@@ -465,6 +466,88 @@ TEST_F(AreaScene, UndoOfARectangleCutBringsTheSurfaceBack) {
     const Closure back = ClosureOf(*v);
     EXPECT_TRUE(back.closed);
     EXPECT_NEAR(back.volume, 64, 1e-3);
+    scene::FreeUndoMakers();
+}
+
+// The same on a ball made from samples and polygonised, then switched to
+// surface mode: the cut takes every triangle of the cells right of the
+// ball's middle (none keeps a triangle of its own until the result is put
+// back), and the undo puts every cell's mesh back, also through the refresh
+// the next frame runs. Positions and corners come back byte for byte; the
+// undo step hands normals back at unit length.
+TEST_F(AreaScene, UndoOfARectangleCutOnABallFromSamplesBringsEveryCellBack) {
+    scene::RegisterUndoMakers();
+    comms::RandomSeed(3);
+    VolumeObject* v = NewVolume();
+    v->SetTransform(comms::cMat4::Scaling(cVec3(1 / 16.0f, 1 / 16.0f, 1 / 16.0f)));
+    v->volumeId = 7;
+    AddBranch(&VoxLayerTree, v)->VobID = 7;
+    CurrentVolume = CurrentVolumeAlt = v;
+    FillCells(*v, -2, 1, -2, 1, -2, 1, Ball(0.3f, -0.2f, 0.1f, 5.5f));
+    for (int z = -2; z <= 1; ++z)
+        for (int y = -2; y <= 1; ++y)
+            for (int x = -2; x <= 1; ++x) v->PolygoniseCell(x, y, z);
+    v->AssignVertexIds();
+    BuildOctree(*v);
+    struct Cell {
+        std::vector<float> positions, normals;
+        std::vector<uint16_t> indices;
+    };
+    auto meshes = [&] {
+        std::map<std::array<int32_t, 3>, Cell> out;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            if (!c->mesh || c->mesh->indices.Count() == 0) return;
+            Cell& cell = out[{x, y, z}];
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const CellVertex& p = c->mesh->vertices[i];
+                cell.positions.insert(cell.positions.end(), p.position, p.position + 3);
+                cell.normals.insert(cell.normals.end(), p.normal, p.normal + 3);
+            }
+            cell.indices.assign(c->mesh->indices.Data(), c->mesh->indices.Data() + c->mesh->indices.Count());
+        });
+        return out;
+    };
+    auto expectBack = [](const std::map<std::array<int32_t, 3>, Cell>& now,
+                         const std::map<std::array<int32_t, 3>, Cell>& was) {
+        ASSERT_EQ(now.size(), was.size());
+        for (const auto& [key, cell] : was) {
+            const auto found = now.find(key);
+            ASSERT_NE(found, now.end()) << key[0] << " " << key[1] << " " << key[2];
+            const Cell& back = found->second;
+            EXPECT_EQ(std::memcmp(back.positions.data(), cell.positions.data(),
+                                  std::min(back.positions.size(), cell.positions.size()) * 4),
+                      0);
+            EXPECT_EQ(back.positions.size(), cell.positions.size());
+            EXPECT_EQ(back.indices, cell.indices) << key[0] << " " << key[1] << " " << key[2];
+            for (size_t i = 0; i < std::min(back.normals.size(), cell.normals.size()); ++i)
+                ASSERT_NEAR(back.normals[i], cell.normals[i], 1e-5f);
+        }
+    };
+    const auto before = meshes();
+    ASSERT_EQ(before.size(), 8u);
+    const double whole = ClosureOf(*v).volume;
+    ASSERT_GT(whole, 500);
+    v->surfaceMode = 1;  // the layer's surface switch
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));  // the ball's own step
+
+    Rect(55, 20, 30, 60);  // the right part of the ball
+    SetScreenAreaFieldMatrix(v->volumeToWorld);
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(CutSurfaceCells(*v));
+    const Closure cut = ClosureOf(*v);
+    EXPECT_TRUE(cut.closed);
+    ASSERT_LT(cut.volume, whole * 0.9);
+    // The frame after the cut: its refresh, then the undo step.
+    v->RefreshSurface(false);
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+
+    scene::UndoStep();
+    expectBack(meshes(), before);
+    v->RefreshSurface(false);
+    expectBack(meshes(), before);
+    const Closure back = ClosureOf(*v);
+    EXPECT_TRUE(back.closed);
+    EXPECT_NEAR(back.volume, whole, 1e-3);
     scene::FreeUndoMakers();
 }
 
