@@ -548,6 +548,12 @@ TEST_F(AreaScene, UndoOfARectangleCutOnABallFromSamplesBringsEveryCellBack) {
     const Closure back = ClosureOf(*v);
     EXPECT_TRUE(back.closed);
     EXPECT_NEAR(back.volume, whole, 1e-3);
+    // The redo cuts it again.
+    scene::RedoStep();
+    v->RefreshSurface(false);
+    const Closure again = ClosureOf(*v);
+    EXPECT_TRUE(again.closed);
+    EXPECT_NEAR(again.volume, cut.volume, 1e-3);
     scene::FreeUndoMakers();
 }
 
