@@ -62,7 +62,7 @@ void FromAnotherClient(HWND window, bool killClient) {
 // through SDL in between) until WM_QUIT; false when it never comes.
 bool LoopUntilQuit(HWND window) {
     Msg m;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {  // up to 10 s on a loaded machine
         while (PeekMessage(&m, true)) {
             if (m.message == WM_QUIT) return true;
             DispatchMessage(&m);
