@@ -10,22 +10,12 @@
 
 #include "ClassEngine/slider_range.h"
 #include "voxel/surface/clay_brushes.h"
+#include "tests/voxel/surface/member_names.h"
 
 namespace voxel::testing {
 namespace {
 
-std::string Names(BaseClass& object) {
-    object.RegisterMembers();
-    std::string out;
-    for (int i = 0; i < object.GetMemberCount(); ++i) {
-        MemberEntry* e = object.GetMemberEntry(i);
-        if (!e) continue;
-        if (!out.empty()) out += ' ';
-        out += e->name;
-        if (!e->isStatic) out += '*';
-    }
-    return out;
-}
+std::string Names(BaseClass& object) { return MemberNames(object); }
 
 TEST(ClayBrushes, MembersInRegistrationOrder) {
     const std::string core = "Detail Smoothing";

@@ -24,22 +24,13 @@
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/tool_settings.h"
 #include "voxel/voxel_tool.h"
+#include "tests/voxel/surface/member_names.h"
+#include "tests/voxel/surface/hand_mesh.h"
 
 namespace voxel::testing {
 namespace {
 
-std::string Names(BaseClass& object) {
-    object.RegisterMembers();
-    std::string out;
-    for (int i = 0; i < object.GetMemberCount(); ++i) {
-        MemberEntry* e = object.GetMemberEntry(i);
-        if (!e) continue;
-        if (!out.empty()) out += ' ';
-        out += e->name;
-        if (!e->isStatic) out += '*';
-    }
-    return out;
-}
+std::string Names(BaseClass& object) { return MemberNames(object); }
 
 float SliderDefault(BaseClass& object, const char* name) {
     object.RegisterMembers();
@@ -185,28 +176,7 @@ protected:
     }
     // The cells hold a closed manifold, and every copy of a vertex sits
     // where the others do.
-    static void ExpectClosedAndWelded(VolumeObject& v) {
-        SurfaceEditMesh after;
-        after.BuildWholeVolume(v);
-        UniHash<UniKey2, FaceRef>::Iterator it;
-        after.edgeFaces.Begin(it);
-        int edges = 0;
-        while (auto* n = after.edgeFaces.NextNode(it)) {
-            ++edges;
-            EXPECT_EQ(after.edgeFaces.Count(n->key), 1);
-            EXPECT_NE(after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)), nullptr) << "open edge";
-        }
-        EXPECT_GT(edges, 0);
-        UniHash<VertexId, VertexCellRef>::Iterator vt;
-        after.vertexCells.Begin(vt);
-        while (auto* n = after.vertexCells.NextNode(vt)) {
-            const VertexCellRef* first = after.vertexCells.Get(n->key);
-            EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position,
-                                  n->value.mesh->vertices[n->value.localIndex].position, 12),
-                      0)
-                << n->key;
-        }
-    }
+    static void ExpectClosedAndWelded(VolumeObject& v) { ExpectVolumeClosedAndWelded(v); }
 
     float radius = 0, deep = 0;
 };

@@ -170,34 +170,7 @@ protected:
     static std::map<VertexId, cVec3> ExpectClosedManifold(VolumeObject& v) {
         RecomputeVolumeNormals(v);
         CompactVolumeTriangles(v);
-        SurfaceEditMesh after;
-        after.BuildWholeVolume(v);
-        UniHash<UniKey2, FaceRef>::Iterator it;
-        after.edgeFaces.Begin(it);
-        int edges = 0;
-        while (auto* n = after.edgeFaces.NextNode(it)) {
-            ++edges;
-            EXPECT_EQ(after.edgeFaces.Count(n->key), 1) << "edge used twice";
-            EXPECT_NE(after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)), nullptr) << "open edge";
-        }
-        EXPECT_GT(edges, 0);
-        std::map<VertexId, cVec3> positions;
-        UniHash<VertexId, VertexCellRef>::Iterator vt;
-        after.vertexCells.Begin(vt);
-        while (auto* n = after.vertexCells.NextNode(vt)) {
-            const VertexCellRef* first = after.vertexCells.Get(n->key);
-            const float* p = n->value.mesh->vertices[n->value.localIndex].position;
-            EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position, p, 12), 0) << n->key;
-        }
-        // The vertices the surface still uses.
-        after.edgeFaces.Begin(it);
-        while (auto* n = after.edgeFaces.NextNode(it)) {
-            const VertexCellRef* copy = after.vertexCells.Get(VertexId(n->key.k1));
-            if (!copy) continue;
-            const float* p = copy->mesh->vertices[copy->localIndex].position;
-            positions[VertexId(n->key.k1)] = cVec3(p[0], p[1], p[2]);
-        }
-        return positions;
+        return ExpectVolumeClosedAndWelded(v);
     }
     static std::map<VertexId, cVec3> Positions(SurfaceEditMesh& mesh) {
         std::map<VertexId, cVec3> out;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <map>
@@ -202,6 +203,39 @@ inline void MoveVertex(HandMesh& h, VertexId id, const comms::cVec3& p) {
         q[0] = p.x, q[1] = p.y, q[2] = p.z;
     }
     SurfaceVertexTable::At(id).position = p;
+}
+
+// The volume's cells hold a closed manifold (every directed edge once, with
+// its reverse) and every copy of a vertex sits where the others do; the
+// positions of the vertices the surface uses, by id.
+inline std::map<VertexId, comms::cVec3> ExpectVolumeClosedAndWelded(VolumeObject& v) {
+    SurfaceEditMesh after;
+    after.BuildWholeVolume(v);
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    after.edgeFaces.Begin(it);
+    int edges = 0;
+    while (auto* n = after.edgeFaces.NextNode(it)) {
+        ++edges;
+        EXPECT_EQ(after.edgeFaces.Count(n->key), 1) << "edge used twice";
+        EXPECT_NE(after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)), nullptr) << "open edge";
+    }
+    EXPECT_GT(edges, 0);
+    UniHash<VertexId, VertexCellRef>::Iterator vt;
+    after.vertexCells.Begin(vt);
+    while (auto* n = after.vertexCells.NextNode(vt)) {
+        const VertexCellRef* first = after.vertexCells.Get(n->key);
+        const float* p = n->value.mesh->vertices[n->value.localIndex].position;
+        EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position, p, 12), 0) << n->key;
+    }
+    std::map<VertexId, comms::cVec3> positions;
+    after.edgeFaces.Begin(it);
+    while (auto* n = after.edgeFaces.NextNode(it)) {
+        const VertexCellRef* copy = after.vertexCells.Get(VertexId(n->key.k1));
+        if (!copy) continue;
+        const float* p = copy->mesh->vertices[copy->localIndex].position;
+        positions[VertexId(n->key.k1)] = comms::cVec3(p[0], p[1], p[2]);
+    }
+    return positions;
 }
 
 }  // namespace voxel::testing
