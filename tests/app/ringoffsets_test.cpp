@@ -1,5 +1,6 @@
 #include "app/ringoffsets.h"
 #include "app/appmain.h"
+#include "tests/support/user_data_folder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ bool SameTable(const Table& a, const Table& b) {
 }
 
 TEST(RingOffsets, BuiltRings) {
+    const testing_support::TempUserDataFolder data;  // the table's file goes there
     Table t;
     app::BuildRingOffsets(t);
     ASSERT_EQ(t.count, 50);

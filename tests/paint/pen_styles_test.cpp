@@ -34,6 +34,7 @@
 #include "paint/pen_styles.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/paint/program_folder.h"
+#include "tests/support/user_data_folder.h"
 #include "ui/option_values.h"
 #include "ui/texture_files.h"
 
@@ -217,6 +218,7 @@ TEST_F(Styles, PreviewCacheIsWrittenReusedAndRebuilt) {
 }
 
 TEST_F(Styles, PenPreviews) {
+    const testing_support::TempUserDataFolder data;  // the previews' cache files go there
     EXPECT_NE(Slashed(PatternThumbnailPath("textures\\patterns\\a.b.mclp")).find("Temp/Thumbs/pr2_textures_patterns_a_b_mclp.dds"),
               std::string::npos);
     // A flat plane top renders grey 127.

@@ -1,10 +1,13 @@
 #pragma once
 // A layer tree and volume list that each test builds from empty and that are
-// emptied again afterwards, with the voxel tool's state at its defaults.
+// emptied again afterwards, with the voxel tool's state at its defaults. Each
+// test has a user data folder of its own, so that the undo steps of tests
+// running side by side never meet.
 
 #include <gtest/gtest.h>
 
 #include "comms/core/half.h"
+#include "tests/support/user_data_folder.h"
 #include "voxel/extension.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/vox_tree.h"
@@ -16,6 +19,8 @@ class VoxelScene : public ::testing::Test {
 protected:
     void SetUp() override { Reset(); }
     void TearDown() override { Reset(); }
+
+    testing_support::TempUserDataFolder userData;
 
     static void Reset() {
         VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);
