@@ -13,7 +13,9 @@
 #include "comms/widgets/widget.h"
 #include "ui/background.h"
 #include "ui/commands.h"
+#include "ui/draw2d.h"
 #include "ui/interface.h"
+#include "ui/option_values.h"
 #include "ui/widget_tree.h"
 
 namespace app {
@@ -42,6 +44,15 @@ void UpdateCurrentCamera(const float v[4]) {
 void ClearDepth() {
     const comms::cColor none(0, 0, 0, 0);
     comms::cRender::ClearBuffers(false, true, &none, 1.0f);
+}
+
+// The window in the interface colour before the background and the panels:
+// the strips that neither covers (the status line's among them) would
+// otherwise keep what earlier frames left in the buffer.
+void FillWindow(const float client[4]) {
+    ui::FillRect(0, 0, client[2] - client[0], client[3] - client[1], uint32_t(ui::opt::InterfaceColor1));
+    comms::RenderSystem::FlushAll();
+    ClearDepth();  // the fill wrote the nearest depth, which would hide the grid
 }
 
 bool ShowGrid() { return comms::g_Settings && comms::g_Settings->ShowGrid; }
@@ -107,6 +118,7 @@ void cMain_OnRender(const float viewport[4]) {
     comms::cRender::BeginFrame();
     DebugTrace("cRender::BeginFrame()");
     UpdateCurrentCamera(viewport);
+    FillWindow(f.clientRect);
     ui::RenderBackground(f.workViewport, 0.0f);
     DebugTrace("RenderBackground(WorkVP)");
     if (!f.depthMade) {

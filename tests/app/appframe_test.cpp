@@ -265,6 +265,9 @@ TEST_F(FrameOrder, StepsAndTraceNamesInOrder) {
     const std::vector<std::string> expected = {
         "trace:cMain_OnRender", "trace:GlobalProcessWidgets", "trace:cTimer::Acquire()", "trace:cInput::Acquire()",
         "trace:cWidgets::HandleInputEvents()", "begin", "trace:cRender::BeginFrame()",
+        // The window filled in the interface colour, then its depth cleared
+        // again, so that the grid still shows.
+        "clearDepth",
         // The background leaves depth testing on (nothing drawn yet: no work
         // viewport); the device gives every depth state the number 7, so the
         // frame's own is already set.

@@ -198,8 +198,8 @@ bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* 
 }
 
 // The default theme: the background's colour, the status line's text and
-// the frame-rate box.
-constexpr uint32_t kBackground = 0x556271, kText = 0xADADAD, kRateBox = 0x373737;
+// the interface colour.
+constexpr uint32_t kBackground = 0x556271, kText = 0xADADAD, kInterface = 0x373737;
 
 TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
@@ -225,13 +225,20 @@ TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) 
     const int middle = CountIn(shot, cx - w / 8, cy - h / 8, cx + w / 8, cy + h / 8,
                                [](uint32_t c) { return c != kBackground; });
     EXPECT_LT(middle, (w / 4) * (h / 4) / 5) << "something covers the middle of the view";
-    // The status line at the bottom: its frame-rate box and text.
-    const int box = CountIn(shot, back.x0, back.y1 - 15, back.x0 + 70, back.y1,
-                            [](uint32_t c) { return c == kRateBox; });
-    EXPECT_GT(box, 400);
-    const int text = CountIn(shot, back.x0, back.y1 - 16, back.x0 + w / 2, back.y1,
+    // Near the viewer the ground grid's lines lie close: they cross the
+    // view's lower quarter.
+    const int lines = CountIn(shot, back.x0 + 80, back.y1 - h / 4, back.x1 - 80, back.y1 - 2,
+                              [](uint32_t c) { return c != kBackground; });
+    EXPECT_GT(lines, (w - 160) * (h / 4) / 100) << "no ground grid";
+    // The status line in the strip under the view, from the window's left
+    // edge (left of the tools panel): its text on the interface colour, which
+    // fills the strip afresh in every frame.
+    const int text = CountIn(shot, back.x0 - 80, back.y1 + 1, back.x0 + w / 2, back.y1 + 40,
                              [](uint32_t c) { return c == kText; });
     EXPECT_GT(text, 20) << "no status text";
+    const int strip = CountIn(shot, back.x0, back.y1 + 1, back.x1, back.y1 + 3,
+                              [](uint32_t c) { return c == kInterface; });
+    EXPECT_GT(strip, w * 3 * 9 / 10) << "the strip under the view is not the interface colour";
     // The menu bar and the room tabs lie above the view, across its width.
     ASSERT_GE(back.y0, 20) << "no interface above the view";
     const int bar = CountIn(shot, back.x0, back.y0 - 20, back.x1, back.y0 - 1,
