@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/voxel_ball.h"
 #include "voxel/volume.h"
 
 using namespace voxel;
@@ -25,16 +26,7 @@ VolumeObject* Ball(int& vertices) {
                 const float mx = std::fabs(cx * 8.0f + 4), my = std::fabs(cy * 8.0f + 4), mz = std::fabs(cz * 8.0f + 4);
                 const float d = std::sqrt(mx * mx + my * my + mz * mz);
                 if (std::fabs(d - kRadius) > 12) continue;
-                VoxelCell* c = v->GetCell(cx, cy, cz, true);
-                c->EnsureSamples(kAllocateSamples | kFillSamples, false);
-                for (int k = 0; k < 9; ++k)
-                    for (int j = 0; j < 9; ++j)
-                        for (int i = 0; i < 9; ++i) {
-                            const float x = float(cx * 8 + i), y = float(cy * 8 + j), z = float(cz * 8 + k);
-                            const float s = kRadius - std::sqrt(x * x + y * y + z * z);
-                            c->samples[i + 9 * (j + 9 * k)] = uint16_t(std::clamp(s / 4 + 0.5f, 0.0f, 1.0f) * 65535);
-                        }
-                c->CompactIfUniform(false, false);
+                voxel_bench::FillBallCell(*v, cx, cy, cz, kRadius);
             }
     vertices = 0;
     for (int cz = kCellsFrom; cz <= kCellsTo; ++cz)

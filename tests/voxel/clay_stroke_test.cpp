@@ -15,7 +15,6 @@
 #include "app/paintroom_state.h"
 #include "scene/paint_scene.h"
 #include "scene/undo_store.h"
-#include "tests/support/user_data_folder.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/data/voxel_undo.h"
@@ -83,7 +82,6 @@ protected:
         scene::UndoStore() = scene::UndoStoreState{};
         SurfaceScene::TearDown();
     }
-    testing_support::TempUserDataFolder data;
     scene::SurfacePick pick;
     float keptDepth = 0, keptRadius = 0;
 };
@@ -95,11 +93,7 @@ TEST_F(ClayStroke, BuildClayRaisesTheSurfaceAndUndoPutsItBack) {
     AddBranch(&VoxLayerTree, v)->VobID = 7;
     CurrentVolume = CurrentVolumeAlt = v;
     const float top = 0.1f + 5.5f;
-    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
-    for (int z = -1; z <= 0; ++z)
-        for (int y = -1; y <= 0; ++y)
-            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
-    v->AssignVertexIds();
+    PolygoniseField(*v, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
     BuildOctree(*v);
     const CellsSnapshot before = Snapshot(*v);
 

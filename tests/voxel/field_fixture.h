@@ -38,4 +38,14 @@ inline LatticeField Ball(float cx, float cy, float cz, float r) {
     };
 }
 
+// Cells lo .. hi on each axis filled from the field, every one polygonised,
+// then the volume's vertices numbered.
+inline void PolygoniseField(VolumeObject& v, int lo, int hi, const LatticeField& f) {
+    FillCells(v, lo, hi, lo, hi, lo, hi, f);
+    for (int z = lo; z <= hi; ++z)
+        for (int y = lo; y <= hi; ++y)
+            for (int x = lo; x <= hi; ++x) v.PolygoniseCell(x, y, z);
+    v.AssignVertexIds();
+}
+
 }  // namespace voxel::testing

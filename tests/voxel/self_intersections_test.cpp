@@ -12,7 +12,6 @@
 #include "surface_fixture.h"
 #include "tests/voxel/box_surface.h"
 #include "tests/support/modal_answers.h"
-#include "tests/support/user_data_folder.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface/face_tree.h"
 #include "voxel/tool_services.h"
@@ -39,7 +38,6 @@ protected:
         scene::UndoStore() = scene::UndoStoreState{};
         SurfaceScene::TearDown();
     }
-    testing_support::TempUserDataFolder data;
 
     // A vertex whose normal points towards the centre, as cell meshes keep
     // them.

@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/inputquery.h"
@@ -71,6 +73,17 @@ protected:
     static void Rect(float x, float y, float w, float h) {
         float* r = paint::ShapeState().rect;
         r[0] = x, r[1] = y, r[2] = w, r[3] = h;
+    }
+    // The area a lasso through these window points.
+    static void Lasso(std::initializer_list<std::pair<float, float>> points) {
+        paint::ShapeMode = paint::kShapeLasso;
+        paint::StrokePointList.NValues = 0;
+        for (auto [x, y] : points) {
+            paint::StrokePoint p{};
+            p.pt2D[0] = x, p.pt2D[1] = y;
+            paint::StrokePointList.Add(p);
+        }
+        paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
     }
     // A surface volume of one cell: a small quad near world (0.25, 0.25).
     VolumeObject* QuadVolume() {
@@ -165,14 +178,7 @@ TEST_F(AreaScene, LassoFieldIsNegativeOutsideAndFarCellsStayOut) {
     Triangle(far, a, b, c);
     v->FindCell(-2, 0, 0)->UpdateMeshBounds(far.vertices);
     const std::vector<uint8_t> farBefore = Bytes(far);
-    paint::ShapeMode = paint::kShapeLasso;
-    paint::StrokePointList.NValues = 0;
-    for (auto [x, y] : {std::pair{60.0f, 29.0f}, {68.0f, 29.0f}, {68.0f, 37.0f}, {60.0f, 37.0f}}) {
-        paint::StrokePoint p{};
-        p.pt2D[0] = x, p.pt2D[1] = y;
-        paint::StrokePointList.Add(p);
-    }
-    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    Lasso({{60.0f, 29.0f}, {68.0f, 29.0f}, {68.0f, 37.0f}, {60.0f, 37.0f}});
     SetScreenAreaFieldMatrix(v->volumeToWorld);
     PrepareScreenAreaField();
     EXPECT_LT(ScreenAreaField(cVec3(-12, 4, 4)), -5.0f);  // far outside
@@ -293,14 +299,7 @@ TEST_F(AreaScene, HoleClosingFillsTheHoleUnderTheAreaOnly) {
     // The same area drawn as a lasso closes the same hole only.
     VolumeObject* u = HoledGrid(*this);
     CurrentVolumeAlt = u;
-    paint::ShapeMode = paint::kShapeLasso;
-    paint::StrokePointList.NValues = 0;
-    for (auto [x, y] : {std::pair{37.5f, 37.5f}, {62.5f, 37.5f}, {62.5f, 62.5f}, {37.5f, 62.5f}}) {
-        paint::StrokePoint p{};
-        p.pt2D[0] = x, p.pt2D[1] = y;
-        paint::StrokePointList.Add(p);
-    }
-    paint::SelectionShapeBuffer.Build(paint::StrokePointList, false);
+    Lasso({{37.5f, 37.5f}, {62.5f, 37.5f}, {62.5f, 62.5f}, {37.5f, 62.5f}});
     CloseSurfaceByScreenArea(*u, u->volumeToWorld);
     EXPECT_EQ(OpenEdges(*u), 20);
     paint::SelectionShapeBuffer.Free();
@@ -483,11 +482,7 @@ TEST_F(AreaScene, UndoOfARectangleCutOnABallFromSamplesBringsEveryCellBack) {
     v->volumeId = 7;
     AddBranch(&VoxLayerTree, v)->VobID = 7;
     CurrentVolume = CurrentVolumeAlt = v;
-    FillCells(*v, -2, 1, -2, 1, -2, 1, Ball(0.3f, -0.2f, 0.1f, 5.5f));
-    for (int z = -2; z <= 1; ++z)
-        for (int y = -2; y <= 1; ++y)
-            for (int x = -2; x <= 1; ++x) v->PolygoniseCell(x, y, z);
-    v->AssignVertexIds();
+    PolygoniseField(*v, -2, 1, Ball(0.3f, -0.2f, 0.1f, 5.5f));
     BuildOctree(*v);
     struct Cell {
         std::vector<float> positions, normals;

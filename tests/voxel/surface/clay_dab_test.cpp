@@ -95,11 +95,7 @@ protected:
     // The polygonised ball, numbered, as the current volume.
     static VolumeObject* NewBall() {
         VolumeObject* v = NewSurfaceVolume();
-        FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(kCx, kCy, kCz, kBall));
-        for (int z = -1; z <= 0; ++z)
-            for (int y = -1; y <= 0; ++y)
-                for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
-        v->AssignVertexIds();
+        PolygoniseField(*v, -1, 0, Ball(kCx, kCy, kCz, kBall));
         BuildOctree(*v);
         CurrentVolume = v;
         return v;

@@ -131,11 +131,7 @@ protected:
     // current volume.
     static VolumeObject* MakeBall() {
         VolumeObject* v = NewSurfaceVolume();
-        FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
-        for (int z = -1; z <= 0; ++z)
-            for (int y = -1; y <= 0; ++y)
-                for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
-        v->AssignVertexIds();
+        PolygoniseField(*v, -1, 0, Ball(0.3f, -0.2f, 0.1f, 5.5f));
         BuildOctree(*v);
         CurrentVolume = v;
         return v;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
@@ -20,11 +19,7 @@ class HolesOnCells : public SurfaceScene {};
 TEST_F(HolesOnCells, ACutCapIsClosedNearTheBall) {
     VolumeObject* v = NewSurfaceVolume();
     const float cx = 0.3f, cy = -0.2f, cz = 0.1f, radius = 5.5f;
-    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(cx, cy, cz, radius));
-    for (int z = -1; z <= 0; ++z)
-        for (int y = -1; y <= 0; ++y)
-            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
-    v->AssignVertexIds();
+    PolygoniseField(*v, -1, 0, Ball(cx, cy, cz, radius));
     CellTriSet set;
     set.volume = v;
     VolumeObject::CellTable::Iterator ct;
@@ -50,28 +45,12 @@ TEST_F(HolesOnCells, ACutCapIsClosedNearTheBall) {
     v->CountSurfaceHoles(largest, smallest, holes);
     EXPECT_EQ(holes, 0);
 
-    SurfaceEditMesh after;
-    after.BuildWholeVolume(*v);
-    UniHash<UniKey2, FaceRef>::Iterator it;
-    after.edgeFaces.Begin(it);
-    int edges = 0;
-    while (auto* n = after.edgeFaces.NextNode(it)) {
-        ++edges;
-        EXPECT_EQ(after.edgeFaces.Count(n->key), 1);
-        EXPECT_NE(after.edgeFaces.Get(UniKey2(n->key.k2, n->key.k1)), nullptr) << "open edge";
-    }
-    EXPECT_GT(edges, 0);
-    UniHash<VertexId, VertexCellRef>::Iterator vt;
-    after.vertexCells.Begin(vt);
-    while (auto* n = after.vertexCells.NextNode(vt)) {
-        const VertexCellRef* first = after.vertexCells.Get(n->key);
-        const float* p = n->value.mesh->vertices[n->value.localIndex].position;
-        EXPECT_EQ(std::memcmp(first->mesh->vertices[first->localIndex].position, p, 12), 0) << n->key;
-        // The faired patch continues the ball's curve: it bulges out a little
-        // (the rim's curvature carried on), never far.
-        const float d = std::sqrt((p[0] - cx) * (p[0] - cx) + (p[1] - cy) * (p[1] - cy) + (p[2] - cz) * (p[2] - cz));
-        EXPECT_LT(d, radius + 1.5f) << n->key;
-        EXPECT_GT(d, 2.0f) << n->key;
+    // The faired patch continues the ball's curve: it bulges out a little
+    // (the rim's curvature carried on), never far.
+    for (const auto& [id, p] : ExpectVolumeClosedAndWelded(*v)) {
+        const float d = std::sqrt((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) + (p.z - cz) * (p.z - cz));
+        EXPECT_LT(d, radius + 1.5f) << id;
+        EXPECT_GT(d, 2.0f) << id;
     }
     CommitVolumeBackups();
 }

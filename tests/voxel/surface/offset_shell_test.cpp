@@ -213,11 +213,7 @@ class SurfaceHull : public SurfaceScene {};
 TEST_F(SurfaceHull, BallGetsAClosedInnerSheetThicknessInside) {
     VolumeObject* v = NewSurfaceVolume();
     const cVec3 centre(0.3f, -0.2f, 0.1f);
-    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(centre.x, centre.y, centre.z, 5.5f));
-    for (int z = -1; z <= 0; ++z)
-        for (int y = -1; y <= 0; ++y)
-            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
-    v->AssignVertexIds();
+    PolygoniseField(*v, -1, 0, Ball(centre.x, centre.y, centre.z, 5.5f));
     std::vector<const CellMesh*> meshes;
     VolumeObject::CellTable::Iterator it;
     v->cells.Begin(it);
