@@ -38,13 +38,18 @@ inline LatticeField Ball(float cx, float cy, float cz, float r) {
     };
 }
 
-// Cells lo .. hi on each axis filled from the field, every one polygonised,
-// then the volume's vertices numbered.
+// The box of cells filled from the field, then every one polygonised.
+inline void PolygoniseCells(VolumeObject& v, int x0, int x1, int y0, int y1, int z0, int z1, const LatticeField& f) {
+    FillCells(v, x0, x1, y0, y1, z0, z1, f);
+    for (int z = z0; z <= z1; ++z)
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) v.PolygoniseCell(x, y, z);
+}
+
+// Cells lo .. hi on each axis filled from the field and polygonised, then
+// the volume's vertices numbered.
 inline void PolygoniseField(VolumeObject& v, int lo, int hi, const LatticeField& f) {
-    FillCells(v, lo, hi, lo, hi, lo, hi, f);
-    for (int z = lo; z <= hi; ++z)
-        for (int y = lo; y <= hi; ++y)
-            for (int x = lo; x <= hi; ++x) v.PolygoniseCell(x, y, z);
+    PolygoniseCells(v, lo, hi, lo, hi, lo, hi, f);
     v.AssignVertexIds();
 }
 

@@ -11,6 +11,7 @@
 #include "scene/undo_store.h"
 #include "surface_fixture.h"
 #include "tests/voxel/box_surface.h"
+#include "tests/voxel/surface/hand_mesh.h"
 #include "tests/support/modal_answers.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface/face_tree.h"
@@ -86,14 +87,8 @@ protected:
         v.AssignVertexIds();
         SurfaceEditMesh mesh;
         mesh.BuildWholeVolume(v);
-        mesh.BuildFaceTree();
-        cutting = badEdges = 0;
-        FaceHitTable hits(64);
-        for (const FaceRef& f : mesh.faces) {
-            VertexId out[3];
-            hits.Reset();
-            cutting += FaceTree::QueryIntersections(mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, mesh) > 0;
-        }
+        cutting = CuttingFaces(mesh);
+        badEdges = 0;
         UniHash<UniKey2, FaceRef>::Iterator it;
         mesh.edgeFaces.Begin(it);
         while (const auto* n = mesh.edgeFaces.NextNode(it))

@@ -15,8 +15,6 @@
 namespace voxel::testing {
 namespace {
 
-std::string Names(BaseClass& object) { return MemberNames(object); }
-
 TEST(ClayBrushes, MembersInRegistrationOrder) {
     const std::string core = "Detail Smoothing";
     const std::string noise = "D Procedural Noise D noisefac noisesize hard noisebasis deph";
@@ -27,13 +25,13 @@ TEST(ClayBrushes, MembersInRegistrationOrder) {
     InflateClay inflate;
     FlattenClay flatten;
     BuildClay build;
-    EXPECT_EQ(Names(zido), core + " " + noise + " " + blend);
-    EXPECT_EQ(Names(tube), core + " " + noise + " " + blend);
-    EXPECT_EQ(Names(crease), "");
+    EXPECT_EQ(MemberNames(zido), core + " " + noise + " " + blend);
+    EXPECT_EQ(MemberNames(tube), core + " " + noise + " " + blend);
+    EXPECT_EQ(MemberNames(crease), "");
     // Airbrush is the one per-instance member (starred).
-    EXPECT_EQ(Names(inflate), core + " Airbrush* useFalloff " + noise + " " + blend);
-    EXPECT_EQ(Names(flatten), core + " pullfaces");
-    EXPECT_EQ(Names(build), core + " " + noise + " " + blend);
+    EXPECT_EQ(MemberNames(inflate), core + " Airbrush* useFalloff " + noise + " " + blend);
+    EXPECT_EQ(MemberNames(flatten), core + " pullfaces");
+    EXPECT_EQ(MemberNames(build), core + " " + noise + " " + blend);
 
     // Slider records and the shared value lists.
     auto* detail = static_cast<FloatSliderRange*>(zido.GetMemberEntryByName("Detail")->extra);

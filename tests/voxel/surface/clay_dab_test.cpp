@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "paint/brush_dabs.h"
 #include "paint/general_pen.h"
 #include "tests/voxel/field_fixture.h"
+#include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/cell_set.h"
 #include "voxel/surface/clay_brushes.h"
@@ -378,10 +378,7 @@ TEST_F(ClayDab, NoDepthStillRefinesAndWritesBack) {
 // its vertices moved back over A, so that the two surfaces keep apart ids.
 VolumeObject* CrossingBalls() {
     VolumeObject* v = SurfaceScene::NewSurfaceVolume();
-    FillCells(*v, -1, 0, -1, 0, -1, 0, Ball(-2.5f, 0.13f, 0.07f, 4.5f));
-    for (int z = -1; z <= 0; ++z)
-        for (int y = -1; y <= 0; ++y)
-            for (int x = -1; x <= 0; ++x) v->PolygoniseCell(x, y, z);
+    PolygoniseCells(*v, -1, 0, -1, 0, -1, 0, Ball(-2.5f, 0.13f, 0.07f, 4.5f));
     VolumeObject other;
     FillCells(other, 9, 10, -1, 0, -1, 0, Ball(82.5f, -0.11f, 0.05f, 4.5f));
     for (int z = -1; z <= 0; ++z)
@@ -410,26 +407,9 @@ struct Crossings {
     int cutting = 0, pieces = 0;
 };
 Crossings CountCrossings(VolumeObject& v) {
-    Crossings c;
     SurfaceEditMesh mesh;
     mesh.BuildWholeVolume(v);
-    mesh.BuildFaceTree();
-    FaceHitTable hits(64);
-    for (const FaceRef& f : mesh.faces) {
-        VertexId out[3];
-        hits.Reset();
-        c.cutting += FaceTree::QueryIntersections(mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, mesh) > 0;
-    }
-    std::map<VertexId, VertexId> parent;
-    std::function<VertexId(VertexId)> root = [&](VertexId x) {
-        auto it = parent.try_emplace(x, x).first;
-        return it->second == x ? x : it->second = root(it->second);
-    };
-    UniHash<UniKey2, FaceRef>::Iterator it;
-    mesh.edgeFaces.Begin(it);
-    while (const auto* n = mesh.edgeFaces.NextNode(it)) parent[root(VertexId(n->key.k1))] = root(VertexId(n->key.k2));
-    for (const auto& [x, p] : parent) c.pieces += root(x) == x;
-    return c;
+    return {CuttingFaces(mesh), ConnectedPieces(mesh)};
 }
 
 TEST_F(ClayDab, RealTimeCollisionsRepairUnderTheDab) {

@@ -30,8 +30,6 @@
 namespace voxel::testing {
 namespace {
 
-std::string Names(BaseClass& object) { return MemberNames(object); }
-
 float SliderDefault(BaseClass& object, const char* name) {
     object.RegisterMembers();
     return static_cast<FloatSliderRange*>(object.GetMemberEntryByName(name)->extra)->defaultValue;
@@ -45,9 +43,9 @@ TEST(CleanupBrushes, MembersDefaultsAndAnswers) {
     CleanClay clean;
     HookBase hook;
     PinHoles pins;
-    EXPECT_EQ(Names(clean), "Detail CollisionAction");
-    EXPECT_EQ(Names(hook), "Detail Smoothing ActionType ActionList");
-    EXPECT_EQ(Names(pins), "Detail Smoothing");
+    EXPECT_EQ(MemberNames(clean), "Detail CollisionAction");
+    EXPECT_EQ(MemberNames(hook), "Detail Smoothing ActionType ActionList");
+    EXPECT_EQ(MemberNames(pins), "Detail Smoothing");
     // Construction puts the class-wide values back.
     EXPECT_FLOAT_EQ(CleanClay::Detail, 0.5f);
     EXPECT_EQ(CleanClay::CollisionAction, kCleanReduce);
@@ -141,19 +139,6 @@ protected:
         d.Place(centre, r);
         paint::DabList.AddDab(d);
     }
-    static int Triangles(VolumeObject& v) {
-        int n = 0;
-        VolumeObject::CellTable::Iterator it;
-        v.cells.Begin(it);
-        while (auto* node = v.cells.NextNode(it)) {
-            const CellMesh* m = node->value ? node->value->mesh : nullptr;
-            if (!m) continue;
-            for (int t = 0; t + 2 < m->indices.Count(); t += 3)
-                n += m->indices[t] != m->indices[t + 1] && m->indices[t + 1] != m->indices[t + 2] &&
-                     m->indices[t] != m->indices[t + 2];
-        }
-        return n;
-    }
     // Every cell mesh's bytes, cell by cell.
     static std::vector<std::vector<char>> Snapshot(VolumeObject& v) {
         std::vector<std::vector<char>> out;
@@ -170,9 +155,6 @@ protected:
         }
         return out;
     }
-    // The cells hold a closed manifold, and every copy of a vertex sits
-    // where the others do.
-    static void ExpectClosedAndWelded(VolumeObject& v) { ExpectVolumeClosedAndWelded(v); }
 
     float radius = 0, deep = 0;
 };
@@ -303,7 +285,7 @@ TEST_F(CleanupScene, AverageMeasuresItsTargetOncePerStroke) {
     clean.ApplyDab();
     EXPECT_NE(CleanClay::averageTarget, 0.25f);
     EXPECT_GT(CleanClay::averageTarget, 0.1f);
-    ExpectClosedAndWelded(*v);
+    ExpectVolumeClosedAndWelded(*v);
 }
 
 TEST_F(CleanupScene, ReconstructWithoutMovementRefines) {
@@ -312,16 +294,16 @@ TEST_F(CleanupScene, ReconstructWithoutMovementRefines) {
     CleanClay clean;
     CleanClay::CollisionAction = kCleanReconstruct;
     CleanClay::Detail = 2.0f;
-    const int before = Triangles(*v);
+    const int before = LiveTriangles(*v);
     clean.ApplyDab();
-    const int refined = Triangles(*v);
+    const int refined = LiveTriangles(*v);
     EXPECT_GT(refined, before);
-    ExpectClosedAndWelded(*v);
+    ExpectVolumeClosedAndWelded(*v);
     // Detail 0 leaves a still pen's surface as it is.
     CleanClay::Detail = 0;
     clean.ApplyDab();
-    EXPECT_LE(Triangles(*v), refined);
-    ExpectClosedAndWelded(*v);
+    EXPECT_LE(LiveTriangles(*v), refined);
+    ExpectVolumeClosedAndWelded(*v);
 }
 
 TEST_F(CleanupScene, TheCleanupMethodsKeepTheSurfaceClosed) {
@@ -332,7 +314,7 @@ TEST_F(CleanupScene, TheCleanupMethodsKeepTheSurfaceClosed) {
         CleanClay::CollisionAction = method;
         CleanClay::Detail = 0.2f;
         for (int i = 0; i < 3; ++i) clean.ApplyDab();
-        ExpectClosedAndWelded(*v);
+        ExpectVolumeClosedAndWelded(*v);
         EXPECT_EQ(v->changedMark, 1);
         paint::DabList.Clear();
         VolumeList.ResetMembers(&VolumeList);
@@ -358,7 +340,7 @@ TEST_F(CleanupScene, TheToolsCleanupActionSetsTheMethodForOneCall) {
     EXPECT_EQ(CleanClay::CollisionAction, kCleanDecimate);
     EXPECT_FLOAT_EQ(CleanClay::Detail, 0.3f);
     EXPECT_EQ(v->changedMark, 1);
-    ExpectClosedAndWelded(*v);
+    ExpectVolumeClosedAndWelded(*v);
 }
 
 // The ball's cells touched by a stroke (their stroke-start copies made),
@@ -383,7 +365,7 @@ TEST_F(CleanupScene, HookBaseRemeshesTheStretchedCellsByMode) {
     for (int i = 0; i < 2; ++i) {
         VolumeObject* v = MakeBall();
         Dab(comms::cVec3(0.3f, -0.2f, 0.1f), 20.0f);
-        const int before = Triangles(*v);
+        const int before = LiveTriangles(*v);
         StretchBall(*v, 5.0f);
         CurrentVoxMode = modes[i];
         // A pen smaller than a voxel: the target length lies below 0.6.
@@ -393,9 +375,9 @@ TEST_F(CleanupScene, HookBaseRemeshesTheStretchedCellsByMode) {
         hook.FinishStroke(v);
         EXPECT_FLOAT_EQ(HookBase::Detail, modes[i] == 17 ? 1.5f : 0.7f);
         EXPECT_FLOAT_EQ(HookBase::Smoothing, 0.75f);
-        triangles[i] = Triangles(*v);
+        triangles[i] = LiveTriangles(*v);
         EXPECT_GT(triangles[i], before) << modes[i];
-        ExpectClosedAndWelded(*v);
+        ExpectVolumeClosedAndWelded(*v);
         paint::DabList.Clear();
         CommitVolumeBackups();
         VolumeList.ResetMembers(&VolumeList);
@@ -499,7 +481,7 @@ TEST_F(PinHolesScene, OnlyTheHoleUnderTheBrushIsFilledAndTheOtherWaits) {
     EXPECT_EQ(pins.scanStamp, stamp);
     EXPECT_TRUE(pins.OnPrimaryRelease());
     EXPECT_EQ(Holes(*v), 0);
-    ExpectClosedAndWelded(*v);
+    ExpectVolumeClosedAndWelded(*v);
     // The patches carry the ball's curve on out of their rims' planes, and
     // stay within reach of the ball.
     float lowest = 0, highest = 0;

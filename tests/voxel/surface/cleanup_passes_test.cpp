@@ -160,10 +160,7 @@ protected:
     // A polygonised ball of radius r at (cx, 0, 0) over the cells x0..x0+1,
     // -1..0, -1..0 of v, with ids.
     static void AddBall(VolumeObject& v, int x0, float cx, float r) {
-        FillCells(v, x0, x0 + 1, -1, 0, -1, 0, Ball(cx, -0.2f, 0.1f, r));
-        for (int z = -1; z <= 0; ++z)
-            for (int y = -1; y <= 0; ++y)
-                for (int x = x0; x <= x0 + 1; ++x) v.PolygoniseCell(x, y, z);
+        PolygoniseCells(v, x0, x0 + 1, -1, 0, -1, 0, Ball(cx, -0.2f, 0.1f, r));
     }
     // After the volume's finishing passes, the cells hold a closed manifold
     // whose copies of a vertex agree; the vertex positions by id.

@@ -3,8 +3,6 @@
 // weighted ear clipping of the filling.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 
 #include "hand_mesh.h"
 #include "tests/voxel/box_surface.h"
@@ -42,33 +40,6 @@ int OpenOrDoubledEdges(HandMesh& h) {
     return bad;
 }
 
-// The connected pieces of the working mesh (through its edges).
-int Pieces(HandMesh& h) {
-    std::map<VertexId, VertexId> parent;
-    std::function<VertexId(VertexId)> root = [&](VertexId v) {
-        auto it = parent.try_emplace(v, v).first;
-        return it->second == v ? v : it->second = root(it->second);
-    };
-    UniHash<UniKey2, FaceRef>::Iterator it;
-    h.mesh.edgeFaces.Begin(it);
-    while (const auto* n = h.mesh.edgeFaces.NextNode(it)) parent[root(VertexId(n->key.k1))] = root(VertexId(n->key.k2));
-    int pieces = 0;
-    for (const auto& [v, p] : parent) pieces += root(v) == v;
-    return pieces;
-}
-
-// The faces of the working mesh that still cut through another.
-int CuttingFaces(HandMesh& h) {
-    h.mesh.BuildFaceTree();
-    FaceHitTable hits(64);
-    int cutting = 0;
-    for (const FaceRef& f : h.mesh.faces) {
-        VertexId out[3];
-        hits.Reset();
-        cutting += FaceTree::QueryIntersections(h.mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, h.mesh) > 0;
-    }
-    return cutting;
-}
 
 // A flat grid of size x size quads in z = 0 with its rim pinned, in cell a,
 // and a box from lo to hi through it, in cell b.
@@ -99,7 +70,7 @@ TEST(CollisionRepair, TheFaceTreeFindsEveryFaceOfAFlatGrid) {
         cutting += cuts;
     }
     ASSERT_GT(cutting, 8);
-    EXPECT_EQ(CuttingFaces(h), cutting);
+    EXPECT_EQ(CuttingFaces(h.mesh), cutting);
 }
 
 TEST(CollisionRepair, WithoutIntersectionsOnlyBrokenAndFoldedFacesGo) {
@@ -153,17 +124,17 @@ TEST_P(CollidingBoxes, AreRepairedIntoAClosedManifoldWithoutCuts) {
     Box(h, a, cVec3(0, 0, 0), cVec3(4, 4, 4), 6);
     Box(h, b, cVec3(2.31f, 2.17f, 2.09f), cVec3(6.31f, 6.17f, 6.09f), 6);
     h.Finish();
-    ASSERT_GT(CuttingFaces(h), 0);
+    ASSERT_GT(CuttingFaces(h.mesh), 0);
     h.mesh.BuildFaceTree();
     h.mesh.RepairSelfIntersections(GetParam().joinLoops, false);
     EXPECT_EQ(OpenOrDoubledEdges(h), 0);
     ExpectConsistent(h, false);
     EXPECT_EQ(h.mesh.faces.Count(), LiveTriangles(h));
-    EXPECT_EQ(CuttingFaces(h), 0);
+    EXPECT_EQ(CuttingFaces(h.mesh), 0);
     // Kept apart, each box is closed on both sides of the cut, an outer and
     // an inner piece each; fused, the outer pieces become one and so do the
     // inner ones.
-    EXPECT_EQ(Pieces(h), GetParam().pieces);
+    EXPECT_EQ(ConnectedPieces(h.mesh), GetParam().pieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(MergeAndRepel, CollidingBoxes, ::testing::Values(BoxCase{true, 2}, BoxCase{false, 4}));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -17,9 +18,40 @@
 #include "paint/brush_dabs.h"
 #include "voxel/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/face_tree.h"
 #include "voxel/volume.h"
 
 namespace voxel::testing {
+
+// The faces of the working mesh that cut through another (the face tree
+// built first).
+inline int CuttingFaces(SurfaceEditMesh& mesh) {
+    mesh.BuildFaceTree();
+    FaceHitTable hits(64);
+    int cutting = 0;
+    for (const FaceRef& f : mesh.faces) {
+        VertexId out[3];
+        hits.Reset();
+        cutting += FaceTree::QueryIntersections(mesh.faceTreeRoot, FaceTree::FaceBox(f), f, out, hits, mesh) > 0;
+    }
+    return cutting;
+}
+
+// The connected pieces of the working mesh, through its edges; counted on
+// its own here rather than with the labelling under test.
+inline int ConnectedPieces(SurfaceEditMesh& mesh) {
+    std::map<VertexId, VertexId> parent;
+    std::function<VertexId(VertexId)> root = [&](VertexId v) {
+        auto it = parent.try_emplace(v, v).first;
+        return it->second == v ? v : it->second = root(it->second);
+    };
+    UniHash<UniKey2, FaceRef>::Iterator it;
+    mesh.edgeFaces.Begin(it);
+    while (const auto* n = mesh.edgeFaces.NextNode(it)) parent[root(VertexId(n->key.k1))] = root(VertexId(n->key.k2));
+    int pieces = 0;
+    for (const auto& [v, p] : parent) pieces += root(v) == v;
+    return pieces;
+}
 
 class HandMesh {
 public:
@@ -180,6 +212,13 @@ inline int LiveTriangles(const CellMesh& m) {
 inline int LiveTriangles(const HandMesh& h) {
     int n = 0;
     for (const CellMesh& m : h.cells) n += LiveTriangles(m);
+    return n;
+}
+inline int LiveTriangles(VolumeObject& v) {
+    int n = 0;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) n += LiveTriangles(*c->mesh);
+    });
     return n;
 }
 
