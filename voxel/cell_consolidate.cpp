@@ -14,34 +14,6 @@ namespace voxel {
 
 namespace {
 
-// Only the vertices the triangles use stay, in their order; ids and colour
-// arrays follow. True when the mesh changed.
-bool CompactVertices(CellMesh& m) {
-    const int n = m.vertices.Count();
-    std::vector<int32_t> remap(size_t(n), -1);
-    for (int c = 0; c < m.indices.Count(); ++c) remap[m.indices[c]] = 0;
-    int kept = 0;
-    for (int i = 0; i < n; ++i)
-        if (remap[size_t(i)] == 0) remap[size_t(i)] = kept++;
-    if (kept == n) return false;
-    auto squeeze = [&](auto& array) {
-        const int count = array.Count();
-        int size = 0;
-        for (int i = 0; i < n && i < count; ++i)
-            if (remap[size_t(i)] >= 0) array[size++] = array[i];
-        array.RemoveRange(size, count - size);
-    };
-    squeeze(m.vertices);
-    squeeze(m.vertexIds);
-    for (int l = 0; l < m.layers.Count(); ++l) {
-        squeeze(m.layers[l].Colors);
-        squeeze(m.layers[l].Specular);
-        squeeze(m.layers[l].Emissive);
-    }
-    for (int c = 0; c < m.indices.Count(); ++c) m.indices[c] = uint16_t(remap[m.indices[c]]);
-    return true;
-}
-
 // Triangles with a corner past the vertex list (and a partial last one) go.
 bool DropUnreadableTriangles(CellMesh& m) {
     const int n = m.vertices.Count();
@@ -54,6 +26,13 @@ bool DropUnreadableTriangles(CellMesh& m) {
     if (size == count) return false;
     m.indices.RemoveRange(size, count - size);
     return true;
+}
+
+// One mark per vertex that a triangle uses.
+std::vector<uint8_t> UsedVertices(const CellMesh& m) {
+    std::vector<uint8_t> used(size_t(m.vertices.Count()), 0);
+    for (int c = 0; c < m.indices.Count(); ++c) used[m.indices[c]] = 1;
+    return used;
 }
 
 }  // namespace
@@ -77,7 +56,7 @@ void CellTriSet::ConsolidateCells() {
             if (m.indices.Count() == 0) {
                 cell->FreeMesh();
                 changed = true;
-            } else if (CompactVertices(m)) {
+            } else if (RemoveUnusedVertices(m, UsedVertices(m))) {
                 for (int l = 0; l < m.layers.Count(); ++l) CellMeshLayer::FitToVertexCount(m, m.layers[l]);
                 cell->UpdateMeshBounds(m.vertices);
                 changed = true;

@@ -12,6 +12,7 @@
 // worked on by one thread at a time.
 
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/dynarray.h"
 
@@ -200,6 +201,10 @@ struct CellMesh {
 // triangle uses; the stroke-start copy (when it matches), the ids, the
 // auxiliary records, the accumulators and every colour layer shrink in step.
 void CompactCellMesh(VoxelCell* cell);
+// Keeps only the vertices marked in used (one mark per vertex), in their
+// order, with every array that runs in step with them, and renumbers the
+// triangle corners. True when a vertex went.
+bool RemoveUnusedVertices(CellMesh& mesh, const std::vector<uint8_t>& used);
 
 // Face normals (c - a) x (b - a) added to the corners of every triangle of
 // the listed meshes (after zeroing every normal when clearFirst); vertices

@@ -66,9 +66,8 @@ void CompactCellMesh(VoxelCell* cell) {
     CellMesh* mesh = cell ? cell->mesh : nullptr;
     if (!mesh) return;
     const int n = mesh->vertices.Count();
-    // Per-thread scratch: the kept marks and the index remap.
+    // Per-thread scratch: the kept marks.
     thread_local std::vector<uint8_t> used;
-    thread_local std::vector<int32_t> remap;
     used.assign(size_t(n), 0);
 
     uint16_t* tri = mesh->indices.Data();
@@ -84,45 +83,52 @@ void CompactCellMesh(VoxelCell* cell) {
     }
     mesh->indices.Truncate(kept);
     if (mesh->vertexIds.Count() == 0) return;
+    RemoveUnusedVertices(*mesh, used);
+}
 
+bool RemoveUnusedVertices(CellMesh& mesh, const std::vector<uint8_t>& used) {
+    const int n = mesh.vertices.Count();
     // Arrays that run in step with the vertices. The stroke-start copy and
     // the reference vertices count only when they match the vertex count.
-    const bool strokeStart = mesh->baseVertices.Count() == n;
-    const bool reference = mesh->referenceVertices.Count() == n;
+    const bool strokeStart = mesh.baseVertices.Count() == n;
+    const bool reference = mesh.referenceVertices.Count() == n;
+    thread_local std::vector<int32_t> remap;
     remap.assign(size_t(n), -1);
     int w = 0;
     for (int v = 0; v < n; ++v) {
-        if (!used[v]) continue;
+        if (!used[size_t(v)]) continue;
         if (w < v) {
-            mesh->vertices[w] = mesh->vertices[v];
-            if (strokeStart) mesh->baseVertices[w] = mesh->baseVertices[v];
-            if (reference) mesh->referenceVertices[w] = mesh->referenceVertices[v];
-            MoveDown(mesh->vertexIds, v, w);
-            MoveDown(mesh->auxiliary, v, w);
-            MoveDown(mesh->accumulators, v, w);
-            for (int l = 0; l < mesh->layers.Count(); ++l) {
-                CellMeshLayer& e = mesh->layers[l];
+            mesh.vertices[w] = mesh.vertices[v];
+            if (strokeStart) mesh.baseVertices[w] = mesh.baseVertices[v];
+            if (reference) mesh.referenceVertices[w] = mesh.referenceVertices[v];
+            MoveDown(mesh.vertexIds, v, w);
+            MoveDown(mesh.auxiliary, v, w);
+            MoveDown(mesh.accumulators, v, w);
+            for (int l = 0; l < mesh.layers.Count(); ++l) {
+                CellMeshLayer& e = mesh.layers[l];
                 MoveDown(e.Colors, v, w);
                 MoveDown(e.Specular, v, w);
                 MoveDown(e.Emissive, v, w);
             }
         }
-        remap[v] = w++;
+        remap[size_t(v)] = w++;
     }
-    if (w == n) return;
-    for (int i = 0; i < kept; ++i) tri[i] = uint16_t(remap[tri[i]]);
-    if (strokeStart) mesh->baseVertices.Truncate(w);
-    if (reference) mesh->referenceVertices.Truncate(w);
-    mesh->vertices.Truncate(w);
-    mesh->auxiliary.Truncate(w);
-    mesh->accumulators.Truncate(w);
-    mesh->vertexIds.Truncate(w);
-    for (int l = 0; l < mesh->layers.Count(); ++l) {
-        CellMeshLayer& e = mesh->layers[l];
+    if (w == n) return false;
+    uint16_t* tri = mesh.indices.Data();
+    for (int i = 0; i < mesh.indices.Count(); ++i) tri[i] = uint16_t(remap[tri[i]]);
+    if (strokeStart) mesh.baseVertices.Truncate(w);
+    if (reference) mesh.referenceVertices.Truncate(w);
+    mesh.vertices.Truncate(w);
+    mesh.auxiliary.Truncate(w);
+    mesh.accumulators.Truncate(w);
+    mesh.vertexIds.Truncate(w);
+    for (int l = 0; l < mesh.layers.Count(); ++l) {
+        CellMeshLayer& e = mesh.layers[l];
         e.Colors.Truncate(w);
         e.Specular.Truncate(w);
         e.Emissive.Truncate(w);
     }
+    return true;
 }
 
 void RecomputeCellNormals(const CellTriSet& cellSet, bool clearFirst) {
