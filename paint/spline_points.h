@@ -114,11 +114,11 @@ class pts3dwrapper : public BaseClass {
 constexpr const char* kScreenTableRow = "337725";
 constexpr const char* kSurfaceTableRow = "33777727";
 
-// Registers SplinePoint (and the grabber) with the class registry once.
 // The load-shape command: an open dialog for "*.spline", "*.svg" and
 // "*.eps" files whose shape becomes the current stroke curve; false when
 // nothing was loaded. Not built yet (paint/pending.cpp): nothing is loaded.
 bool SplineFileCommands();
+// Registers SplinePoint (and the grabber) with the class registry once.
 void EnsureSplinePointClass();
 
 // Appends samples of the curve through StrokePointList to out (emptied first

@@ -520,18 +520,10 @@ void SetCurVolumeMode(bool toSurface, bool /*silent*/) {
     voxel::VoxTreeBranch* b = voxel::CurrentVoxTreeBranch();
     if (!b) return;
     // Leaving surface mode from a script converts every cell mesh, moved or
-    // not; the branch's representation switch does the rest, and the tool
-    // keeps a mode of each kind to go back to.
-    if (!toSurface) v->SurfaceToVoxels(true);
+    // not; the branch's representation switch also keeps a mode of each kind
+    // for the tool to go back to.
     b->VoxSurf = toSurface;
-    voxel::SyncSurfaceMode(b);
-    if (toSurface) {
-        voxel::LastVoxelMode = voxel::CurrentVoxMode;
-        if (!voxel::IsSurfaceToolActive()) SelectVoxelMode(voxel::LastSurfaceMode);
-    } else {
-        voxel::LastSurfaceMode = voxel::CurrentVoxMode;
-        if (!voxel::VoxelModeList()->GetNameOfValue(voxel::CurrentVoxMode)) SelectVoxelMode(voxel::LastVoxelMode);
-    }
+    voxel::SyncSurfaceMode(b, !toSurface);
 }
 int GetCurVolumePolycount() {
     voxel::VolumeObject* v = voxel::CurrentVolume;

@@ -179,7 +179,7 @@ namespace {
 bool g_syncing = false;
 
 // The user turned the checkbox: the volume follows it where it can.
-void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v) {
+void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v, bool forceBake = false) {
     if (!b->VoxSurf && v->surfaceMode && IsCachedVolume(v)) {
         b->VoxSurf = true;
         ui::ShowModalDialog(" ", "CantGetBackToVoxels", ui::DialogButtonsOk, 0);
@@ -195,14 +195,14 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v) {
     const bool isCurrent = v == CurrentVolume;
     if (!b->VoxSurf) {
         if (!v->surfaceMode) return;
-        if (NeedsLongConversion(v)) {
+        if (!forceBake && NeedsLongConversion(v)) {
             OpenConversionProgress(b);
             DeleteSurfaceCache(v->surfaceCache);
             v->surfaceCache = nullptr;
             b->VoxSurf = true;
             return;
         }
-        v->SurfaceToVoxels();
+        v->SurfaceToVoxels(forceBake);
         v->RefreshSurface();
         v->surfaceMode = 0;
         if (isCurrent) {
@@ -220,10 +220,10 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v) {
 
 }  // namespace
 
-void SyncSurfaceMode(VoxTreeBranch* branch) {
+void SyncSurfaceMode(VoxTreeBranch* branch, bool forceBake) {
     if (g_syncing || !branch || !branch->volume) return;
     g_syncing = true;
-    ApplySurfaceCheckbox(branch, branch->volume);
+    ApplySurfaceCheckbox(branch, branch->volume, forceBake);
     branch->syncedSurface = branch->VoxSurf;
     g_syncing = false;
 }

@@ -278,7 +278,9 @@ VoxTreeBranch* CurrentVoxTreeBranch();
 // Turns the branch's volume into the representation its VoxSurf asks for
 // (surface or voxels), refusing what cannot be done or asking first, as the
 // layer panel's checkbox does; callers read the volume's surface byte after.
-void SyncSurfaceMode(VoxTreeBranch* branch);
+// With forceBake, leaving surface mode converts every cell mesh, moved or
+// not, at once.
+void SyncSurfaceMode(VoxTreeBranch* branch, bool forceBake = false);
 // The branch of the subtree whose children hold `child` (and its index
 // there), or null.
 VoxTreeBranch* FindParentBranch(VoxTreeBranch* tree, const VoxTreeBranch* child);

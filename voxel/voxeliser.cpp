@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include <tbb/parallel_invoke.h>
 
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
+#include "voxel/parallel.h"
 #include "voxel/volume.h"
 
 namespace voxel {
@@ -218,16 +218,30 @@ void Voxeliser::Release() {
     points.Free();
 }
 
+namespace {
+
+// The triangle seen along one axis: axis 0 as it is, axis 2 with y and z
+// swapped and axis 1 with x and z swapped, each of the two turned over so
+// that it keeps its facing.
+void RasterizeOnAxis(VolRastr& r, int axis, const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
+    if (axis == 0)
+        RasterizeSubdivided(r, p0, p1, p2);
+    else if (axis == 2)
+        RasterizeSubdivided(r, comms::cVec3(p1.x, p1.z, p1.y), comms::cVec3(p0.x, p0.z, p0.y),
+                            comms::cVec3(p2.x, p2.z, p2.y));
+    else
+        RasterizeSubdivided(r, comms::cVec3(p1.z, p1.y, p1.x), comms::cVec3(p0.z, p0.y, p0.x),
+                            comms::cVec3(p2.z, p2.y, p2.x));
+}
+
+}  // namespace
+
 void Voxeliser::RasterizeCorners(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2) {
     if (!Rasterisable(p0) || !Rasterisable(p1) || !Rasterisable(p2)) return;
-    raster.target = &tables[0];
-    RasterizeTriangleSubdivided(p0, p1, p2);
-    raster.target = &tables[2];
-    RasterizeTriangleSubdivided(comms::cVec3(p1.x, p1.z, p1.y), comms::cVec3(p0.x, p0.z, p0.y),
-                                comms::cVec3(p2.x, p2.z, p2.y));
-    raster.target = &tables[1];
-    RasterizeTriangleSubdivided(comms::cVec3(p1.z, p1.y, p1.x), comms::cVec3(p0.z, p0.y, p0.x),
-                                comms::cVec3(p2.z, p2.y, p2.x));
+    for (const int a : {0, 2, 1}) {
+        raster.target = &tables[a];
+        RasterizeOnAxis(raster, a, p0, p1, p2);
+    }
 }
 
 void Voxeliser::RasterizeTriangle3Axes(const float* t) {
@@ -240,8 +254,6 @@ void Voxeliser::RasterizeTriangle3Axes(const float* t) {
 void Voxeliser::RasterizeQueued() {
     const int n = points.Count() / 9;
     const bool tagged = tags.Count() > 0;
-    if (updateBox)
-        for (int i = 0; i < 3 * n; ++i) GrowBox(points.At(3 * i));
     // One rasteriser per axis on its own table, the three axes at once.
     auto axis = [&](int a) {
         VolRastr r(&tables[a], raster.facingGiven, raster.facing, raster.invertFacing);
@@ -252,19 +264,11 @@ void Voxeliser::RasterizeQueued() {
             }
             const float* q = points.At(9 * t);
             const comms::cVec3 p0(q[0], q[1], q[2]), p1(q[3], q[4], q[5]), p2(q[6], q[7], q[8]);
-            if (!Rasterisable(p0) || !Rasterisable(p1) || !Rasterisable(p2)) continue;
-            if (a == 0)
-                RasterizeSubdivided(r, p0, p1, p2);
-            else if (a == 2)
-                RasterizeSubdivided(r, comms::cVec3(p1.x, p1.z, p1.y), comms::cVec3(p0.x, p0.z, p0.y),
-                                    comms::cVec3(p2.x, p2.z, p2.y));
-            else
-                RasterizeSubdivided(r, comms::cVec3(p1.z, p1.y, p1.x), comms::cVec3(p0.z, p0.y, p0.x),
-                                    comms::cVec3(p2.z, p2.y, p2.x));
+            if (Rasterisable(p0) && Rasterisable(p1) && Rasterisable(p2)) RasterizeOnAxis(r, a, p0, p1, p2);
         }
     };
     if (n > 64)
-        tbb::parallel_invoke([&] { axis(0); }, [&] { axis(1); }, [&] { axis(2); });
+        ParallelForRange(0, 3, axis);
     else
         for (int a = 0; a < 3; ++a) axis(a);
     points.NValues = 0;

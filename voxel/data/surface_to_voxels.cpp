@@ -12,14 +12,14 @@
 #include "ClassEngine/hooks.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/extracted_mesh.h"
+#include "voxel/parallel.h"
 #include "voxel/surface_cache.h"
 #include "voxel/surface_jobs.h"
 #include "voxel/tables.h"
 #include "voxel/volume.h"
 #include "voxel/voxeliser.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 namespace voxel {
 
@@ -38,16 +38,10 @@ constexpr int32_t kOpenMargin = 4;
 cVec3 Pos(const CellVertex& v) { return {v.position[0], v.position[1], v.position[2]}; }
 bool Finite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The fast length of a vector: the square root read off the float's bits.
+// The fast length of a vector (0 for a zero or unreadable one).
 float ApproxLength(const cVec3& d) {
     const float sq = d.Dot(d);
-    if (!(sq > 0) || !std::isfinite(sq)) return 0.0f;
-    int32_t b;
-    std::memcpy(&b, &sq, 4);
-    const int32_t r = ((b - (1 << 23)) >> 1) + (1 << 29);
-    float out;
-    std::memcpy(&out, &r, 4);
-    return out;
+    return sq > 0 && std::isfinite(sq) ? comms::ApproxSqrt(sq) : 0.0f;
 }
 
 int32_t FloorCell(float v, int32_t edge) { return int32_t(std::floor(v / float(edge))); }
@@ -180,9 +174,8 @@ void RemeshCrossedCells(VolumeObject& v, const std::vector<CellKey>& cells, bool
     }
     SurfaceJobProgress = 60;
     if (SurfaceJob.cancel) return;
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, crossed.size()), [&](const tbb::blocked_range<size_t>& r) {
-        for (size_t i = r.begin(); i < r.end(); ++i) v.PolygoniseCell(crossed[i].x, crossed[i].y, crossed[i].z);
-    });
+    ParallelForRange(0, int(crossed.size()),
+                     [&](int i) { v.PolygoniseCell(crossed[size_t(i)].x, crossed[size_t(i)].y, crossed[size_t(i)].z); });
     SurfaceJobProgress = 99;
 }
 
@@ -198,10 +191,10 @@ bool WeldKey(const CellMesh& m, int i, int32_t cx, int32_t cy, int32_t cz, int32
         return true;
     }
     const uint16_t code = m.vertices[i].edgeCode;
-    if (code == kNoLatticeEdge || code >= kEdgeCodeCount) return false;
-    const uint64_t x = uint16_t(cx * edge + code % 9), y = uint16_t(cy * edge + code / 9 % 9),
-                   z = uint16_t(cz * edge + code / 81 % 9), axis = code / 729;
-    key = x | (y << 16) | (z << 32) | (axis << 48);
+    if (!OnLatticeEdge(code)) return false;
+    const UniKey2 k = LatticeEdgeKey(cx * edge + code % 9, cy * edge + code / 9 % 9, cz * edge + code / 81 % 9,
+                                     code / 729);
+    key = uint64_t(k.k1) | uint64_t(k.k2) << 32;
     byEdge = true;
     return true;
 }
