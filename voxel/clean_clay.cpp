@@ -184,16 +184,11 @@ void HookBase::FinishStroke(VolumeObject* volume) {
     CellTriSet& cells = DabCells();
     cells.Reset();
     cells.volume = volume;
-    VolumeObject::CellTable::Iterator it;
-    volume->cells.Begin(it);
-    while (auto* node = volume->cells.NextNode(it)) {
-        VoxelCell* cell = node->value;
-        if (!cell || !cell->mesh) continue;
-        if (!cell->backup && cell->mesh->referenceVertices.Count() == 0) continue;
-        const int32_t x = int32_t(node->key.k1), y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh || (!cell->backup && cell->mesh->referenceVertices.Count() == 0)) return;
         cells.AddCell(volume, x, y, z, cell);
         volume->MarkCellChanged(x, y, z, true, false);
-    }
+    });
     if (cells.Count() == 0) return;
 
     SurfaceEditMesh& mesh = DabMesh();

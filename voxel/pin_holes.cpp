@@ -97,15 +97,11 @@ void PinHoles::ScanHoles() {
     // Every cell with a surface, redrawn.
     volume->AssignVertexIds();
     scanCells->volume = volume;
-    VolumeObject::CellTable::Iterator it;
-    volume->cells.Begin(it);
-    while (auto* node = volume->cells.NextNode(it)) {
-        VoxelCell* cell = node->value;
-        if (!cell || !cell->mesh || cell->mesh->indices.Count() < 3) continue;
-        const int32_t x = int32_t(node->key.k1), y = int32_t(node->key.k2), z = int32_t(node->key.k3);
+    ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->mesh || cell->mesh->indices.Count() < 3) return;
         scanCells->AddCell(volume, x, y, z, cell);
         volume->MarkCellChanged(x, y, z, true, false);
-    }
+    });
     for (int i = 0; i < scanCells->Count(); ++i) pendingCells.Add(uint8_t(0));
     workMesh->BuildAll(*scanCells);
 
@@ -113,11 +109,7 @@ void PinHoles::ScanHoles() {
     // whose vertices get the rim mark.
     UniHash<VertexId, VertexId> boundary(kEditTableBuckets);
     CollectOpenEdges(*workMesh, false, boundary);
-    {
-        UniHash<VertexId, VertexId>::Iterator b;
-        boundary.Begin(b);
-        while (boundary.NextNode(b)) ++holeEdgeCount;
-    }
+    holeEdgeCount += boundary.NodesInUse();
     ChainHoleLoops(boundary, holeVertices, vertexHole, holeIds);
     int kept = 0;
     for (int i = 0; i < holeIds.NValues; ++i) {
@@ -163,9 +155,7 @@ bool PinHoles::OnPrimaryPress() {
         const int32_t* ha = vertexHole.Get(a);
         const int32_t* hb = vertexHole.Get(b);
         if (!ha || !hb || *ha != *hb || holeVertices.Count(*ha) == 0) continue;
-        bool listed = false;
-        for (int i = 0; i < holesUnderBrush.NValues && !listed; ++i) listed = holesUnderBrush[i] == *ha;
-        if (!listed) holesUnderBrush.Add(*ha);
+        if (holesUnderBrush.IndexOf(*ha) < 0) holesUnderBrush.Add(*ha);
     }
     around.Destroy();
     local.Free();
@@ -258,9 +248,14 @@ bool PinHoles::OnPrimaryRelease() {
             if (list.empty()) order.push_back(v);
             list.push_back({t.v[(k + 1) % 3], t.v[(k + 2) % 3]});
         }
+    // Each new vertex's corners, looked up once for all the passes.
+    std::vector<const std::vector<std::pair<VertexId, VertexId>>*> fans;
+    fans.reserve(order.size());
+    for (const VertexId v : order) fans.push_back(&corners[v]);
     for (int pass = 0; pass < kRelaxPasses; ++pass)
-        for (const VertexId v : order) {
-            const auto& list = corners[v];
+        for (size_t i = 0; i < order.size(); ++i) {
+            const VertexId v = order[i];
+            const auto& list = *fans[i];
             const float k = float(list.size());
             const cVec3 p = PositionOf(v);
             cVec3 centroid(0, 0, 0), normal(0, 0, 0), offset(0, 0, 0);

@@ -19,10 +19,8 @@ using PairTable = UniHash<VertexId, UniKey2>;
 
 // The distinct vertices of one loop in loop order.
 void GatherLoop(const HoleLoopTable& loops, int32_t key, DynArray<VertexId>& out) {
-    HoleLoopTable::Iterator it;
-    loops.BeginKey(key, it);
-    while (const uint32_t* v = loops.NextValue(it)) out.Add(StoredVertexId(*v));
-    if (out.NValues > 1 && out[0] == out[out.NValues - 1]) --out.NValues;
+    LoopVertices(loops, key, out);
+    DropClosingId(out);
 }
 
 bool Recorded(const PairTable& crossings, VertexId under, VertexId a, VertexId b) {

@@ -36,11 +36,6 @@ inline SurfaceVertex& Record(VertexId id) { return SurfaceVertexTable::At(id); }
 inline bool Pinned(VertexId id) { return Record(id).Boundary(); }
 inline bool NeedsRepair(VertexId id) { return Record(id).Has(kStateNeedsRepair); }
 
-bool Listed(const DynArray<int32_t>& list, int32_t value) {
-    for (int i = 0; i < list.NValues; ++i)
-        if (list[i] == value) return true;
-    return false;
-}
 
 // The working tables of one repair; kept between calls so that a repair
 // after every dab allocates nothing once they have grown.
@@ -88,7 +83,7 @@ void BackUpVertexCells(SurfaceEditMesh& mesh, VertexId id, CellMask& backedUp) {
 // doubled edge keeps its entry) and makes it degenerate in its cell mesh;
 // the triangle pass of the write-back drops it.
 void RemoveFace(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId c[3]) {
-    for (int k = 0; k < 3; ++k) RemoveFaceEdge(mesh, c[k], c[(k + 1) % 3], face);
+    RemoveFaceEdges(mesh, face, c);
     uint16_t* in = &face.mesh->indices[face.firstIndex];
     in[0] = in[1] = in[2] = 0;
 }
@@ -173,14 +168,6 @@ bool FindLinkedIntersections(SurfaceEditMesh& mesh, RepairTables& t) {
     return found;
 }
 
-// The vertices of a loop in order.
-void LoopVertices(const HoleLoopTable& loops, int32_t loop, DynArray<VertexId>& out) {
-    out.NValues = 0;
-    HoleLoopTable::Iterator it;
-    loops.BeginKey(loop, it);
-    while (const uint32_t* v = loops.NextValue(it)) out.Add(StoredVertexId(*v));
-}
-
 // Appends the loop as a closed walk from its first occurrence of start:
 // start, the vertices after it, those before it, start again.
 void AppendFrom(DynArray<VertexId>& loop, VertexId start, HoleLoopTable& loops, int32_t key) {
@@ -197,7 +184,7 @@ int32_t OtherListedLoop(const VertexLoopTable& vertexLoops, VertexId id, int32_t
     VertexLoopTable::Iterator it;
     vertexLoops.BeginKey(id, it);
     while (const int32_t* l = vertexLoops.NextValue(it))
-        if (*l != loop && Listed(list, *l)) return *l;
+        if (*l != loop && list.IndexOf(*l) >= 0) return *l;
     return -1;
 }
 
@@ -239,12 +226,10 @@ bool JoinLinkedLoops(RepairTables& t) {
         AppendFrom(t.second, bestY, t.loops, loop);
         // The joined loop's former vertices keep their old loop numbers, so
         // that the filling can tell ears spanning the two.
-        for (int i = 0; i < t.loopList.NValues; ++i)
-            if (t.loopList[i] == other) {
-                t.loopList.RemoveRange(i, 1);
-                if (i < li) --li;
-                break;
-            }
+        if (const int i = t.loopList.IndexOf(other); i >= 0) {
+            t.loopList.RemoveRange(i, 1);
+            if (i < li) --li;
+        }
         joined = true;
     }
     return joined;
@@ -352,7 +337,7 @@ void SurfaceEditMesh::RemoveInnerShells(const UniHash<VertexId, int32_t>& vertex
         if (FaceCornerIds(faces[i], c))
             for (int k = 0; k < 3 && !inner; ++k) {
                 const int32_t* shell = vertexShells.Get(c[k]);
-                inner = shell && Listed(innerShells, *shell);
+                inner = shell && innerShells.IndexOf(*shell) >= 0;
                 if (inner) BackUpVertexCells(*this, c[k], backedUp);
             }
         doomed.Add(uint8_t(inner));

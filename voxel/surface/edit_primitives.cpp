@@ -82,6 +82,10 @@ bool RemoveFaceEdge(SurfaceEditMesh& mesh, VertexId from, VertexId to, const Fac
     return false;
 }
 
+void RemoveFaceEdges(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId ids[3]) {
+    for (int c = 0; c < 3; ++c) RemoveFaceEdge(mesh, ids[c], ids[(c + 1) % 3], face);
+}
+
 int CellCopyIn(const SurfaceEditMesh& mesh, VertexId id, const CellMesh* m) {
     CellTable::Iterator it;
     mesh.vertexCells.BeginKey(id, it);

@@ -80,6 +80,8 @@ inline bool SameFace(const FaceRef& x, const FaceRef& y) { return x.mesh == y.me
 // Removes the entry of the directed edge from->to that names face; false
 // when there is none.
 bool RemoveFaceEdge(SurfaceEditMesh& mesh, VertexId from, VertexId to, const FaceRef& face);
+// The face's entries under its three directed edges (corners ids), gone.
+void RemoveFaceEdges(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId ids[3]);
 
 // The local index of id's copy in cell mesh m, -1 when m holds none.
 int CellCopyIn(const SurfaceEditMesh& mesh, VertexId id, const CellMesh* m);

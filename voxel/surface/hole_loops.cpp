@@ -81,10 +81,7 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
     DynArray<VertexId> loop;
     for (int k = 0; k < keys.NValues; ++k) {
         if (k > 0 && keys[k] == keys[k - 1]) continue;
-        loop.NValues = 0;
-        HoleLoopTable::Iterator it;
-        table.BeginKey(keys[k], it);
-        while (const uint32_t* v = table.NextValue(it)) loop.Add(StoredVertexId(*v));
+        LoopVertices(table, keys[k], loop);
         if (loop.NValues == 0) return;
         DropClosingId(loop);
         const int rim = loop.NValues;

@@ -24,6 +24,14 @@ inline void DropClosingId(DynArray<VertexId>& loop) {
     if (loop.NValues > 1 && loop[0] == loop[loop.NValues - 1]) --loop.NValues;
 }
 
+// The vertices of one loop of the table in loop order (out emptied first).
+inline void LoopVertices(const HoleLoopTable& loops, int32_t loop, DynArray<VertexId>& out) {
+    out.NValues = 0;
+    HoleLoopTable::Iterator it;
+    loops.BeginKey(loop, it);
+    while (const uint32_t* v = loops.NextValue(it)) out.Add(StoredVertexId(*v));
+}
+
 // The angle at p between the directions to q and r, in [0, pi].
 float VertexAngle(VertexId p, VertexId q, VertexId r);
 // The same angle, or 2 pi minus it when the corner is reflex against the

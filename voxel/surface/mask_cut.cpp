@@ -36,10 +36,6 @@ bool ReadCorners(const FaceRef& face, Corner out[3]) {
     return true;
 }
 
-void RemoveFaceEdges(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId ids[3]) {
-    for (int c = 0; c < 3; ++c) RemoveFaceEdge(mesh, ids[c], ids[(c + 1) % 3], face);
-}
-
 void AddFaceEdges(SurfaceEditMesh& mesh, const FaceRef& face, const VertexId ids[3]) {
     for (int c = 0; c < 3; ++c) {
         mesh.edgeFaces.Add(EdgeKey(ids[c], ids[(c + 1) % 3]), face);
