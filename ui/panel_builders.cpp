@@ -351,13 +351,13 @@ BaseWidget*& ToolPanelAnchor() {
     return anchor;
 }
 
-namespace {
-
 bool ShownInPanel(paint::BasicTool* tool, int room) {
     if (!tool || !tool->IsListed() || tool->roomIndex != room) return false;
     const char* key = tool->GetNameKey();
     return !(key && key[0] && IsItemHidden(key));
 }
+
+namespace {
 
 bool HasInterfaceIcon(const char* id) {
     ClassArray<IconicText>& icons = InterfaceIcons();

@@ -11,6 +11,10 @@
 #include "ui/panels.h"
 #include "ui/widget_tree.h"
 
+namespace paint {
+class BasicTool;
+}
+
 namespace ui {
 
 class BaseWidget;
@@ -85,6 +89,9 @@ ToolPanelLayout& ToolPanel();
 BaseWidget*& ToolPanelAnchor();
 // The switch of large icons in the interface (mode entries 24 pixels wider).
 extern bool LargeInterfaceIcons;
+// Whether the tools panel lists the tool in the room: listed, of that room,
+// and its name not hidden by the user.
+bool ShownInPanel(paint::BasicTool* tool, int room);
 // Lays the panel out for the current room; the number of tools it shows.
 int ComputeToolPanelLayout(bool force);
 BaseWidget* BuildToolPanel(float x);

@@ -80,22 +80,16 @@ bool PenModeButtonDraw(int i) {
     return false;
 }
 
-int CurrentPenModeIndex() {
-    for (int i = 0; i < kPenModeCount; ++i)
-        if (kPenModes[i].pressureType == paint::StrokeMode && kPenModes[i].selectionMode == paint::ShapeMode) return i;
-    return 0;
-}
-
-int PenModeIcon(int selectionMode, int pressureType) {
-    for (const PenMode& m : kPenModes)
-        if (m.selectionMode == selectionMode && m.pressureType == pressureType) return m.icon;
-    return kPenModes[0].icon;
-}
-
 int FindPenMode(int pressureType, int selectionMode) {
     for (int i = 0; i < kPenModeCount; ++i)
         if (kPenModes[i].pressureType == pressureType && kPenModes[i].selectionMode == selectionMode) return i;
     return -1;
+}
+
+int CurrentPenModeIndex() { return std::max(0, FindPenMode(paint::StrokeMode, paint::ShapeMode)); }
+
+int PenModeIcon(int selectionMode, int pressureType) {
+    return kPenModes[std::max(0, FindPenMode(pressureType, selectionMode))].icon;
 }
 
 int PenModeIconCell(int i) { return i >= 0 && i < kPenModeCount ? kPenModes[i].icon : -1; }

@@ -28,7 +28,6 @@ namespace ui {
 
 namespace {
 
-
 void Tint(DrawTexRect* picture, uint32_t colour) {
     picture->Colour = colour;
     for (uint32_t& c : picture->CornerColours) c = colour;
@@ -68,7 +67,6 @@ TextWidget* CheckBox(BaseWidget* parent, const char* caption, const char* hint, 
     box->CheckTarget = target;
     box->FontSize = 12;
     box->Align = 0;
-    box->SetCallback(kEventLeftDown, NewCallback(static_cast<TextWidget*>(box), &TextWidget::ClickCheck));
     return box;
 }
 
@@ -104,17 +102,6 @@ bool OpenPenOperationPopup() {
     return icon->OpenAfterHoverDelay(popup);
 }
 
-bool AutoHidePenOperationPopup() {
-    FrameWidget* popup = PenOperationPopup();
-    BaseWidget* icon = popup ? popup->GetParentWidget() : nullptr;
-    if (!popup || !popup->IsVisible() || LeftButtonDown()) return false;
-    const uint32_t now = g_widgetTicks();
-    const bool popupNear = popup->IsHovered() || now - popup->HoverTime <= kHoverCloseDelayMs;
-    const bool iconNear = icon && (icon->IsHovered() || now - icon->HoverTime <= kHoverCloseDelayMs);
-    if (!popupNear && !iconNear) popup->State &= uint8_t(~kStateVisible);
-    return false;
-}
-
 bool ClosePenOperationPopupOnClick() {
     FrameWidget* popup = PenOperationPopup();
     if (popup && !app::IsCtrlPressed() && !app::IsShiftPressed()) popup->State &= uint8_t(~kStateVisible);
@@ -123,17 +110,15 @@ bool ClosePenOperationPopupOnClick() {
 
 FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     if (!panel) return nullptr;
-    const int current = FindPenMode(paint::StrokeMode, paint::ShapeMode);
-    auto* icon = PlaceWidget(panel, new DrawTexRect(0, PenModeIconCell(current < 0 ? 0 : current), 0, 0), panel->Width - s,
-                     2, s, s);
-    icon->SetIcon(0, PenModeIconCell(current < 0 ? 0 : current), 0, 0);
+    auto* icon = PlaceWidget(panel, new DrawTexRect(0, PenModeIcon(paint::ShapeMode, paint::StrokeMode), 0, 0),
+                             panel->Width - s, 2, s, s);
     Tint(icon, opt::FontColor1);
     icon->Name = "PenOperation";
     icon->SetHint("PENPRESS_OPERATION");
     icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &ShowCurrentPenOperation));
     icon->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(icon), &OpenPenOperationPopup));
 
-    const float width = 19 * s + 8;
+    const float width = kPenModeCount * s + 8;
     auto* popup = PlaceWidget(icon, new FrameWidget, s, 0, width, s + 8 + 48);
     popup->State &= uint8_t(~kStateVisible);
     popup->State2 |= kState2OutsideClip;
@@ -144,18 +129,20 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
     popup->Name = "PenOperationPopup";
     PenOperationPopup() = popup;
     WatchWidgetPointer(reinterpret_cast<BaseWidget**>(&PenOperationPopup()));
-    popup->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(popup), &AutoHidePenOperationPopup));
+    // It hides once neither it nor the icon was under the pointer for the
+    // leave delay.
+    popup->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(popup), &BaseWidget::AutoCloseOnLeave,
+                                                static_cast<BaseWidget*>(icon)));
     popup->SetCallback(kEventLeftUp, NewCallback(static_cast<BaseWidget*>(popup), &ClosePenOperationPopupOnClick));
 
     for (int i = 0; i < kPenModeCount; ++i) {
         auto* choice = PlaceWidget(popup, new DrawTexRect(0, PenModeIconCell(i), 0, 0), 4 + float(i) * s, 4, s, s);
-        choice->SetIcon(0, PenModeIconCell(i), 0, 0);
         choice->Name = "$PENOP" + std::to_string(i);
         choice->SetHint(paint::kStrokeModeEntries[i].hintKey);
         choice->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(choice), &ShowPenOperationChoice, i));
         choice->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(choice), &ChoosePenOperation, i));
     }
-    const float h = 19 * s / 2;
+    const float h = kPenModeCount * s / 2;
     Slider(popup, "BorderWidth", "BorderWidth_HINT", &paint::BorderWidth, 4, 4 + s, h);
     CheckBox(popup, "", "EnableFarPlane_HINT", "$FarPlane", &paint::EditDepthLimitOn, 4 + h + 12, 4 + s + 3, 16,
              16);
@@ -163,11 +150,11 @@ FrameWidget* BuildPenOperationSelector(BaseWidget* panel, float s) {
                                  h - 30);
     depth->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(depth), &FarPlaneDraw));
     TextWidget* ignore = CheckBox(popup, "IgnoreBackfaces", "IgnoreBackfaces_HINT", "$IgnoreBF",
-                                  &paint::IgnoreBackfaces, 4, 4 + s + 24, 19 * s, 24);
+                                  &paint::IgnoreBackfaces, 4, 4 + s + 24, kPenModeCount * s, 24);
     if (SmoothBackFacesShown()) {
         const float x = 4 + float(ignore->GetTextWidth() + ignore->GetCheckSize()) + 8;
         CheckBox(popup, "SmoothBackFaces", "SmoothBackFaces_HINT", "$SmoothBF", &voxel::SmoothBackFaces, x,
-                 4 + s + 24, 19 * s - x, 24);
+                 4 + s + 24, kPenModeCount * s - x, 24);
     }
     auto* load = PlaceWidget(popup, new FrameWidget, width - 84, 4 + s + 24, 80, 24);
     load->Text = GetLocalizedText("LoadShape");

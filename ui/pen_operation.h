@@ -20,9 +20,6 @@ FrameWidget*& PenOperationPopup();
 bool ShowCurrentPenOperation();
 // The icon opens the drop-down after the hover delay.
 bool OpenPenOperationPopup();
-// The drop-down hides once neither it nor the icon was under the pointer for
-// the leave delay.
-bool AutoHidePenOperationPopup();
 // Button up over the drop-down closes it unless Ctrl or Shift is held.
 bool ClosePenOperationPopupOnClick();
 

@@ -43,7 +43,6 @@ int g_builtCounter = -1;
 Enumerator* g_builtList = nullptr;
 int g_builtCount = -1;
 
-
 uint32_t WithAlphaOf(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha << 24); }
 
 bool IsSeparatorName(const char* name) { return !name || std::strlen(name) < 2; }
@@ -53,13 +52,8 @@ bool IsHeaderName(const char* name) { return name && name[0] == '*'; }
 std::vector<paint::BasicTool*> RoomTools() {
     std::vector<paint::BasicTool*> tools;
     const int room = CurrentRoom();
-    for (int i = 0; i < paint::ToolCount(); ++i) {
-        paint::BasicTool* t = paint::ToolAt(i);
-        if (!t || !t->IsListed() || t->roomIndex != room) continue;
-        const char* key = t->GetNameKey();
-        if (key && key[0] && IsItemHidden(key)) continue;
-        tools.push_back(t);
-    }
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::BasicTool* t = paint::ToolAt(i); ShownInPanel(t, room)) tools.push_back(t);
     return tools;
 }
 
@@ -88,12 +82,16 @@ bool FadeUnlessHovered() {
     return false;
 }
 
+// An opaque ARGB value of a pen colour.
+uint32_t PenArgb(const float* c) {
+    auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return 0xFF000000u | (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+}
+
 bool ShowPaintColour(int which) {
     auto* w = GetCurrentWidget();
     if (!w) return false;
-    const float* c = which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2;
-    auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    w->Colour = 0xFF000000u | (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+    w->Colour = PenArgb(which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2);
     if (auto* p = dynamic_cast<PanelWidget*>(w)) std::fill(std::begin(p->Corners), std::end(p->Corners), w->Colour);
     return false;
 }
@@ -110,8 +108,7 @@ bool ShowColourOffOverlay() {
 
 bool EditPaintColour(int which) {
     float* c = which == 0 ? opt::GeneralPen.Color : opt::GeneralPen.Color2;
-    auto byte = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    uint32_t argb = 0xFF000000u | (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+    uint32_t argb = PenArgb(c);
     if (!PickColorDialog(&argb)) return true;
     c[0] = float((argb >> 16) & 0xFF) / 255.0f;
     c[1] = float((argb >> 8) & 0xFF) / 255.0f;
@@ -269,7 +266,7 @@ struct ListLayout {
     float cellWidth = 38;
 };
 
-ListLayout MeasureModeList(const std::vector<paint::BasicTool*>& tools, int room) {
+ListLayout MeasureModeList(const std::vector<paint::BasicTool*>& tools) {
     int separators = 0, rows = 0;
     const bool customizing = CustomizingUi();
     for (paint::BasicTool* tool : tools) {
@@ -292,7 +289,6 @@ ListLayout MeasureModeList(const std::vector<paint::BasicTool*>& tools, int room
             }
         }
     }
-    (void)room;
     ListLayout out;
     const int e = 3 * separators;
     const BaseWidget* dock = MainDockSpace();
@@ -320,7 +316,7 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
     const ToolPanelLayout& L = ToolPanel();
     const float margin = float(L.margin);
     const float c = float(L.width) / float(std::max(1, L.columns)) - 2 * margin;
-    const ListLayout M = MeasureModeList(tools, room);
+    const ListLayout M = MeasureModeList(tools);
     const float h = M.rowHeight;
     const bool customizing = CustomizingUi();
     const bool grid = opt::IconicUI == 3 || opt::IconicUI == 4;
