@@ -38,13 +38,9 @@ inline voxel::VolumeObject* BuildBallVolume(float r) {
             for (int cx = -reach; cx < reach; ++cx) FillBallCell(*v, cx, cy, cz, r);
     for (int cz = -reach; cz < reach; ++cz)
         for (int cy = -reach; cy < reach; ++cy)
-            for (int cx = -reach; cx < reach; ++cx) {
-                VoxelCell* c = v->PolygoniseCell(cx, cy, cz);
-                if (!c || !c->mesh || c->mesh->vertices.Count() == 0) continue;
-                VolumeBox box = VolumeBox::Empty();
-                for (int k = 0; k < c->mesh->vertices.Count(); ++k) box.Grow(c->mesh->vertices[k].position);
-                v->octree.SetNode(0, cx, cy, cz, box);
-            }
+            for (int cx = -reach; cx < reach; ++cx) v->PolygoniseCell(cx, cy, cz);
+    // The octree over every meshed cell's bounds.
+    v->octreeRebuild = 1;
     v->octree.Update(*v);
     v->AssignVertexIds();
     return v;

@@ -10,4 +10,26 @@ namespace paint {
 // The override in force, null while the camera is read.
 const ScreenProjection* ScreenProjectionOverride();
 
+// The screen projection held for the scope's life, then the previous
+// override put back: the current view frozen, or with a placement that
+// maps the pass's points to world space first (row vectors).
+class ProjectionScope {
+public:
+    ProjectionScope() : world(CurrentScreenProjection()), saved(ScreenProjectionOverride()), projection(world) {
+        SetScreenProjectionOverride(&projection);
+    }
+    explicit ProjectionScope(const comms::cMat4& placement) : ProjectionScope() {
+        projection.viewProjection = placement * projection.viewProjection;
+    }
+    ~ProjectionScope() { SetScreenProjectionOverride(saved); }
+    ProjectionScope(const ProjectionScope&) = delete;
+    ProjectionScope& operator=(const ProjectionScope&) = delete;
+
+    const ScreenProjection world;  // the view as it was
+
+private:
+    const ScreenProjection* saved;
+    ScreenProjection projection;
+};
+
 }  // namespace paint

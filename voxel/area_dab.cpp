@@ -245,9 +245,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             volume.WorldToVolume(point);
             volume.WorldDirToVolume(direction);
         } else {
-            // From the camera through the pick point.
-            direction = ToolPickPoint - camera;
-            if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+            direction = ViewRayThrough(ToolPickPoint, camera);
             volume.WorldToVolume(point);
             volume.WorldDirToVolume(direction);
         }
@@ -260,6 +258,12 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
 }
 
 void VoxelSculptTool::DoDab(float a, float b, float c, float d) { AreaDab(a, b, c, d); }
+
+cVec3 ViewRayThrough(const cVec3& point, const cVec3& camera) {
+    cVec3 direction = point - camera;
+    if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+    return direction;
+}
 
 cVec3 AreaDabPoint{0, 0, 0};
 cVec3 AreaDabDirection{0, 0, 1};
@@ -288,8 +292,7 @@ void ApplyAreaDab(VolumeObject& volume, const cVec3& point, const cVec3& directi
 void SurfaceAreaDab(VolumeObject& volume, const cVec3& camera, float amount) {
     if (!std::isfinite(amount)) return;
     // The covered surface moves by the amount, seen from the camera.
-    cVec3 direction = VoxelPickPoint - camera;
-    if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+    const cVec3 direction = ViewRayThrough(VoxelPickPoint, camera);
     VolumeObject* const keep = CurrentVolume;
     CurrentVolume = &volume;
     MoveSurfaceAllCopies(direction, amount);

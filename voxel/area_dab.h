@@ -68,6 +68,10 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
 // (null without a volume or parent). The current volume stays.
 VolumeObject* CloneLayerSpace(VoxTreeBranch* branch);
 
+// The unit direction from the camera (world) through the point (world), the
+// stroke's view direction when the two coincide.
+comms::cVec3 ViewRayThrough(const comms::cVec3& point, const comms::cVec3& camera);
+
 // The surface-mode area dab: the surface under the stroke's screen area
 // moves by the amount (volume units) once per symmetry copy, the direction
 // from the camera position (world) to the pick point; the volume's change

@@ -75,10 +75,7 @@ void ApplyAreaDabCopy(VolumeObject& volume, const cMat4& copy) {
     if (!ScreenAreaScale(world, pixel)) return;
     const float volumeScale = volume.scale > 0 ? volume.scale : 1.0f;
 
-    const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
-    paint::ScreenProjection local = paint::CurrentScreenProjection();
-    local.viewProjection = volume.volumeToWorld * local.viewProjection;
-    paint::SetScreenProjectionOverride(&local);
+    const paint::ProjectionScope view(volume.volumeToWorld);
 
     Prism.point = point;
     Prism.axis = axis;
@@ -114,14 +111,12 @@ void ApplyAreaDabCopy(VolumeObject& volume, const cMat4& copy) {
         volume.ApplyDabCpu(AreaPrismField, point, box, CarveFlag ? kDabSubtract : kDabUnion, false, false, false);
         volume.changedMark = 1;
     }
-    paint::SetScreenProjectionOverride(previous);
 }
 
 cVec3 RunAreaOperation(VolumeObject& volume, int code, const cVec3& camera, const cMat4&, int secondary,
                        int flag) {
     if (code != 19 && code != 22) return ToolPickPoint;
-    cVec3 direction = ToolPickPoint - camera;
-    if (!(direction.Normalize() > 0) || !std::isfinite(direction.x)) direction = paint::Stroke.ViewDir;
+    const cVec3 direction = ViewRayThrough(ToolPickPoint, camera);
     // The area marks the surface it covers: with the flag into the freeze
     // weights (the guide marker), otherwise into the volume's merged mesh
     // (the transpose selection); the secondary value picks add, subtract or

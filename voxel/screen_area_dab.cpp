@@ -76,15 +76,12 @@ void ScreenAreaDab(VolumeObject& source, VolumeObject* target, float amount, boo
 
     // The cells are walked in volume units: the projection takes the
     // volume's placement for the run.
-    const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
-    paint::ScreenProjection local = paint::CurrentScreenProjection();
-    local.viewProjection = source.volumeToWorld * local.viewProjection;
-    paint::SetScreenProjectionOverride(&local);
-    if (k.count > 0)
+    if (k.count > 0) {
+        const paint::ProjectionScope view(source.volumeToWorld);
         tbb::parallel_for(tbb::blocked_range<int>(0, k.count), [](const tbb::blocked_range<int>& r) {
             for (int i = r.begin(); i != r.end(); ++i) ScreenShapeCellPass(i);
         });
-    paint::SetScreenProjectionOverride(previous);
+    }
     k.cells = nullptr;
     k.count = 0;
 

@@ -6,6 +6,7 @@
 #include "app/inputquery.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
+#include "paint/projection_scope.h"
 #include "paint/selection_shapes.h"
 #include "paint/stroke_geometry.h"
 #include "paint/stroke_shapes.h"
@@ -40,27 +41,6 @@ cVec3 DirectionThrough(const cMat4& m, const cVec3& d) {
     return {d.x * m.m[0] + d.y * m.m[4] + d.z * m.m[8], d.x * m.m[1] + d.y * m.m[5] + d.z * m.m[9],
             d.x * m.m[2] + d.y * m.m[6] + d.z * m.m[10]};
 }
-
-// The projection of volume-space points for the duration of an operation:
-// the volume's placement followed by the current view.
-class VolumeProjection {
-public:
-    explicit VolumeProjection(const VolumeObject& v) : saved(paint::ScreenProjectionOverride()) {
-        projection = paint::CurrentScreenProjection();
-        world = projection;
-        projection.viewProjection = v.volumeToWorld * projection.viewProjection;
-        paint::SetScreenProjectionOverride(&projection);
-    }
-    ~VolumeProjection() { paint::SetScreenProjectionOverride(saved); }
-    VolumeProjection(const VolumeProjection&) = delete;
-    VolumeProjection& operator=(const VolumeProjection&) = delete;
-
-    paint::ScreenProjection world;  // the view as it was
-
-private:
-    const paint::ScreenProjection* saved;
-    paint::ScreenProjection projection;
-};
 
 // The camera's view direction in world space: the camera's when there is
 // one, else the depth axis of the projection.
@@ -136,7 +116,7 @@ int ScreenMarkCombine(int mode, int old, int w) {
 
 cVec3 VolumeObject::MarkSurfaceInScreenShape(const cVec3& direction, MergedSurfaceMesh* target, cMat4& outMatrix,
                                              int combine, bool writeFreeze) {
-    VolumeProjection view(*this);
+    const paint::ProjectionScope view(volumeToWorld);
     const float border = 10 + paint::MaskBorderMargin();
     const comms::cRect rect = PrepareScreenShape(view.world, border);
     const bool collecting = !writeFreeze && target;
@@ -254,7 +234,7 @@ cVec3 VolumeObject::MarkSurfaceInScreenShape(const cVec3& direction, MergedSurfa
 }
 
 void VolumeObject::MoveSurfaceInScreenShape(const cVec3& direction, float depth, int mode) {
-    VolumeProjection view(*this);
+    const paint::ProjectionScope view(volumeToWorld);
     const comms::cRect rect = PrepareScreenShape(view.world, 10);
     const float softness = EdgeSoftness();
     cVec3 viewDir = ViewDirection(view.world);

@@ -70,15 +70,11 @@ float FieldAt(const cVec3& volumePoint, bool limited) {
     // (a quarter of the plane distance, world units).
     const float onPlane = limited && DrawOnPlane && Outline.shape ? 0.25f * Outline.Field(p) : INFINITY;
     paint::WorldToScreen(p);
-    float f = 0;
-    if (DrawnFromPoints() && SignedOutline.Data) {
-        f = SignedOutline.Sample(p.x, p.y);
-        if (limited && paint::EnableFarPlane)
-            f = std::min(f + paint::MaskBorderMargin(), (paint::FarPlaneDepth - p.z) / 0.01f);
-    } else {
-        f = limited && paint::EnableFarPlane ? paint::MaskShapeDistanceDepth(p.x, p.y, p.z, 0.01f)
-                                             : paint::MaskShapeDistance(p.x, p.y);
-    }
+    // Shapes drawn from points read the signed outline field.
+    float f = DrawnFromPoints() && SignedOutline.Data ? SignedOutline.Sample(p.x, p.y)
+                                                      : paint::MaskShapeDistance(p.x, p.y);
+    if (limited && paint::EnableFarPlane)
+        f = std::min(f + paint::MaskBorderMargin(), (paint::FarPlaneDepth - p.z) / 0.01f);
     f = std::min(f, onPlane);
     if (BrushShiftFlag) f = -f;
     return f;
@@ -182,12 +178,10 @@ void BuildRectCutter(CsgMesh& cutter, const cVec3& boxMin, const cVec3& boxMax) 
     CutterRect rect{r[0], r[1], r[2], r[3]};
     if (rect.w < 0) rect.x += rect.w, rect.w = -rect.w;
     if (rect.h < 0) rect.y += rect.h, rect.h = -rect.h;
-    const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
-    paint::ScreenProjection local = paint::CurrentScreenProjection();
-    local.viewProjection = FieldMatrix * local.viewProjection;
-    paint::SetScreenProjectionOverride(&local);
-    BuildRectCutterMesh(cutter, rect, boxMin, boxMax, kCutScale);
-    paint::SetScreenProjectionOverride(previous);
+    {
+        const paint::ProjectionScope view(FieldMatrix);
+        BuildRectCutterMesh(cutter, rect, boxMin, boxMax, kCutScale);
+    }
     if ((FieldMatrix.Determinant() < 0) == BrushShiftFlag) cutter.Invert();
 }
 
@@ -368,12 +362,9 @@ bool CutSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) {
     CurrentVolume = &volume;
     ApplyDabToCurrentVolume([&](const comms::cMat4&) {
         if (!CurrentVolume) return;
-        const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
-        paint::ScreenProjection local = paint::CurrentScreenProjection();
-        paint::SetScreenProjectionOverride(&local);
+        const paint::ProjectionScope view;
         SetScreenAreaFieldMatrix(CurrentVolume->volumeToWorld);
         done = CutSurfaceCells(*CurrentVolume) || done;
-        paint::SetScreenProjectionOverride(previous);
     });
     CurrentVolume = keep;
     return done;
@@ -397,13 +388,10 @@ void CloseSurfaceByScreenArea(VolumeObject& volume, const comms::cMat4& matrix) 
         // The field sees the volume as the alternate volume is placed (under
         // the symmetry driver: the copy's mirrored placement).
         const VolumeObject* placed = CurrentVolumeAlt ? CurrentVolumeAlt : v;
-        const paint::ScreenProjection* previous = paint::ScreenProjectionOverride();
-        paint::ScreenProjection local = paint::CurrentScreenProjection();
-        paint::SetScreenProjectionOverride(&local);
+        const paint::ProjectionScope view;
         SetScreenAreaFieldMatrix(placed->volumeToWorld);
         v->SubtractShapeFromSurface(AreaFieldAt);
         SetScreenAreaFieldMatrix(matrix);
-        paint::SetScreenProjectionOverride(previous);
     });
     CurrentVolume = keep;
     volume.changedMark = 1;

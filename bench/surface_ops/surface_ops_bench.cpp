@@ -187,10 +187,7 @@ void SurfaceCut(benchmark::State& state) {
         v->SetTransform(comms::cMat4::Scaling(comms::cVec3(1 / 100.0f, 1 / 100.0f, 1 / 100.0f)) *
                         comms::cMat4::TranslationXYZ(-1, -1, 0));
         Sheet(*v, 25, 9);
-        triangles = 0;
-        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
-            if (c->mesh) triangles += c->mesh->indices.Count() / 3;
-        });
+        triangles = v->TriangleCount();
         SetScreenAreaFieldMatrix(v->volumeToWorld);
         state.ResumeTiming();
         cut += CutSurfaceCells(*v) ? 1 : 0;
@@ -287,10 +284,7 @@ void BuildClayDabOnBall(benchmark::State& state) {
         state.ResumeTiming();
         brush.ApplyDab();
         state.PauseTiming();
-        after = 0;
-        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
-            if (c->mesh) after += c->mesh->indices.Count() / 3;
-        });
+        after = v->TriangleCount();
         CurrentVolume = nullptr;
         CommitVolumeBackups();
         delete v;
