@@ -32,6 +32,16 @@ protected:
         GizmoFrame = VoxelGizmoFrame();
         testing::VoxelScene::TearDown();
     }
+    // A quarter turn in one segment about the z axis through (0, -20, 0).
+    static WrapToolParams& QuarterWrapBelow() {
+        WrapToolParams& w = GetVoxelTool().WrapParams;
+        w.WrapType = 0;
+        w.StartAngle = 0, w.EndAngle = 90;
+        w.WrapSegments = 1;
+        GizmoFrame.pivot = cVec3(0, -20, 0);
+        GizmoFrame.axisZ = cVec3(0, 0, 1);
+        return w;
+    }
     // A layer holding balls (centre, radius), polygonised.
     VoxTreeBranch* BallLayer(std::initializer_list<std::pair<cVec3, float>> balls, const char* name = "Balls") {
         VoxTreeBranch* b = VoxLayerTree.AddChildVolume(cMat4::Identity, name);
@@ -197,12 +207,7 @@ TEST_F(LayerOps, WrapAsInstancesAddsOneLayerPerFurtherCopy) {
 TEST_F(LayerOps, WrapPreviewBendsFromTheRestPositionsOnceAChangeIsSeen) {
     VoxTreeBranch* b = BallLayer({{{0, 0, 0}, 6}});
     VolumeObject* v = b->volume;
-    WrapToolParams& w = GetVoxelTool().WrapParams;
-    w.WrapType = 0;
-    w.StartAngle = 0, w.EndAngle = 90;
-    w.WrapSegments = 1;
-    GizmoFrame.pivot = cVec3(0, -20, 0);
-    GizmoFrame.axisZ = cVec3(0, 0, 1);
+    WrapToolParams& w = QuarterWrapBelow();
     RebuildInstanceCopies(v);
     // The frame: the wrap axis from the gizmo, the side towards the volume.
     EXPECT_NEAR(w.AxisW.z, 1.0f, 1e-6f);
@@ -243,12 +248,7 @@ TEST_F(LayerOps, LeavingTheWrapWithoutApplyingPutsTheBentVerticesBack) {
                 rest.insert(rest.end(), cell->mesh->vertices[i].position, cell->mesh->vertices[i].position + 3);
     });
     ASSERT_GT(rest.size(), 300u);
-    WrapToolParams& w = GetVoxelTool().WrapParams;
-    w.WrapType = 0;
-    w.StartAngle = 0, w.EndAngle = 90;
-    w.WrapSegments = 1;
-    GizmoFrame.pivot = cVec3(0, -20, 0);
-    GizmoFrame.axisZ = cVec3(0, 0, 1);
+    WrapToolParams& w = QuarterWrapBelow();
     VolumeObject* before = CurrentVolume;
     CurrentVolume = v;
     GetVoxelTool().SelectMode(23, false);
