@@ -22,13 +22,13 @@
 #include "platform/win32/window.h"
 #include "comms/theme/theme.h"
 #include "comms/widgets/settings.h"
-#include "paint/register_tools.h"
-#include "scene/exit_confirm.h"
-#include "scene/paint_scene.h"
-#include "scene/undo_store.h"
-#include "ui/input_bridge.h"
-#include "voxel/custom_shaders.h"
-#include "ui/localized_text.h"
+#include "paint/tools/register_tools.h"
+#include "scene/draw/exit_confirm.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/undo_store.h"
+#include "ui/kit/input_bridge.h"
+#include "voxel/data/custom_shaders.h"
+#include "ui/kit/localized_text.h"
 
 namespace app {
 

@@ -13,11 +13,11 @@
 #include "comms/core/dialogs.h"
 #include "comms/render/batches.h"
 #include "comms/widgets/widget_hooks.h"
-#include "ui/input_routing.h"
-#include "ui/modal_dialog.h"
-#include "ui/option_values.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/option_values.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
 
 namespace app {
 

@@ -5,9 +5,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
-#include "paint/progress_box.h"
-#include "ui/localized_text.h"
-#include "ui/modal_dialog.h"
+#include "paint/tools/progress_box.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
 #include "app/inputquery.h"
 #include "comms/core/cio.h"
 #include "comms/core/input.h"

@@ -7,9 +7,9 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/dialogs.h"
-#include "io/export_state.h"
-#include "ui/localized_text.h"
-#include "ui/option_values.h"
+#include "io/exchange/export_state.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/option_values.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ClassEngine/hooks.h"
-#include "ui/modal_dialog.h"
+#include "ui/kit/modal_dialog.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 #include "platform/win32/diskfile.h"

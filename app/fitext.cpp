@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/hooktoken.h"
-#include "voxel/fit_tool.h"
+#include "voxel/extensions/fit_tool.h"
 
 namespace app {
 

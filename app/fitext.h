@@ -3,7 +3,7 @@
 // point on the volume and the end point it should move to), the scaling
 // switch, the target point cloud of the exact fit and the options panel. The
 // commands' bodies and the tool hooks' behaviour are the voxel tool's
-// (voxel/fit_tool.h).
+// (voxel/extensions/fit_tool.h).
 
 #include <cstdint>
 

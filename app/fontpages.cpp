@@ -12,8 +12,8 @@
 #include "comms/render/render.h"
 #include "comms/render/renderer_cached.h"
 #include "comms/core/services.h"
-#include "ui/localized_text.h"
-#include "ui/texture_files.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/texture_files.h"
 
 namespace app {
 

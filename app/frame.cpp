@@ -11,12 +11,12 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
-#include "ui/background.h"
-#include "ui/commands.h"
-#include "ui/draw2d.h"
-#include "ui/interface.h"
-#include "ui/option_values.h"
-#include "ui/widget_tree.h"
+#include "ui/commands/background.h"
+#include "ui/commands/commands.h"
+#include "ui/options/draw2d.h"
+#include "ui/menus/interface.h"
+#include "ui/options/option_values.h"
+#include "ui/kit/widget_tree.h"
 
 namespace app {
 

@@ -1,6 +1,6 @@
 // The per-frame requests of the frame step's housekeeping.
 #include "app/appmain.h"
-#include "ui/bridge_import.h"
+#include "ui/menus/bridge_import.h"
 
 namespace app {
 

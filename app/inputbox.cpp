@@ -12,7 +12,7 @@
 #include "comms/core/str.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "ui/grid2d.h"
+#include "ui/commands/grid2d.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ClassEngine/baseclass.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/widget_tree.h"
 #include "app/inputquery.h"
 #include "app/keynames.h"
 #include "comms/core/input.h"

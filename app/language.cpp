@@ -7,7 +7,7 @@
 #include "app/filelist.h"
 #include "comms/core/cio.h"
 #include "comms/core/text_primitives.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 
 namespace app {
 

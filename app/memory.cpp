@@ -6,10 +6,10 @@
 #include <cstdlib>
 
 #include "ClassEngine/hooks.h"
-#include "ui/exit_commands.h"
+#include "ui/commands/exit_commands.h"
 #include "app/callstack.h"
 #include "comms/core/log.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 
 namespace {
 

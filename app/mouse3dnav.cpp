@@ -10,14 +10,14 @@
 #include "comms/core/mouse3d.h"
 #include "comms/core/str.h"
 #include "comms/core/timer.h"
-#include "paint/general_pen.h"
-#include "paint/pen_libraries.h"
+#include "paint/pens/general_pen.h"
+#include "paint/pens/pen_libraries.h"
 #include "platform/ole/ole.h"
-#include "ui/app_options.h"
-#include "ui/localized_text.h"
-#include "ui/navigation.h"
-#include "ui/option_values.h"
-#include "ui/panels.h"
+#include "ui/options/app_options.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/navigation.h"
+#include "ui/options/option_values.h"
+#include "ui/menus/panels.h"
 
 namespace app {
 

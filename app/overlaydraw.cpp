@@ -11,10 +11,10 @@
 #include "comms/render/renderer_cached.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
-#include "paint/sphere_mesh.h"
-#include "paint/stroke_geometry.h"
-#include "ui/panels.h"
-#include "voxel/voxel_tool.h"
+#include "paint/pens/sphere_mesh.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "ui/menus/panels.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace app {
 

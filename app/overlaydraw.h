@@ -5,7 +5,7 @@
 // into the render facade's immediate batches; the operations marked so flush
 // them, so that the overlay shows even when the caller draws nothing else.
 // World points reach the screen through the stroke engine's projection
-// (paint/stroke_geometry.h); in the 2D texture view they are view pixels
+// (paint/strokes/stroke_geometry.h); in the 2D texture view they are view pixels
 // already. Without a renderer nothing is drawn.
 // Colours are packed 32-bit values, byte 0 the first channel.
 

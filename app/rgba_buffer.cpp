@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "comms/core/image.h"
-#include "ui/texture_files.h"
+#include "ui/options/texture_files.h"
 
 namespace app {
 

@@ -12,9 +12,9 @@
 #include "comms/core/namedbuffer.h"
 #include "comms/core/services.h"
 #include "comms/render/render.h"
-#include "ui/localized_text.h"
-#include "ui/modal_dialog.h"
-#include "ui/texture_files.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/texture_files.h"
 
 namespace app {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "paint/frame_stroke.h"
+#include "paint/strokes/frame_stroke.h"
 #include "comms/core/math.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #include "app/threader.h"
 
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace app {
 

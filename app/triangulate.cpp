@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "retopo/segments2d.h"
+#include "retopo/uv/segments2d.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 #include "comms/core/str.h"
-#include "ui/user_folders.h"
+#include "ui/options/user_folders.h"
 
 namespace app {
 

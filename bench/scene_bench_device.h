@@ -9,7 +9,7 @@
 #include "bench/render_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/render/vertexformat.h"
-#include "scene/scene_draw.h"
+#include "scene/draw/scene_draw.h"
 
 namespace render_bench {
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "voxel/cell_mesh.h"
-#include "voxel/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/volume.h"
 
 namespace voxel_bench {
 

@@ -37,13 +37,21 @@ endfunction()
 set(QUIL_TEST_TIMEOUT 120)
 
 # quil_test(<target> DEPS <libraries...> [LABELS gl] [SERIAL])
-# A GoogleTest executable of every .cpp in the calling folder, discovered by CTest.
+# A GoogleTest executable of every .cpp in the calling folder and in its room
+# sub-folders (those without a CMakeLists.txt of their own), discovered by CTest.
 # Its main (tests/support) fails any dialog that the test does not answer.
 # SERIAL: its tests run alone (a program whose window must stay the active
 # one while it renders).
 function(quil_test target)
   cmake_parse_arguments(Q "SERIAL" "" "DEPS;LABELS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _rooms LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_room ${_rooms})
+    if(IS_DIRECTORY ${_room} AND NOT EXISTS ${_room}/CMakeLists.txt)
+      file(GLOB _room_src CONFIGURE_DEPENDS ${_room}/*.cpp)
+      list(APPEND _src ${_room_src})
+    endif()
+  endforeach()
   if(NOT _src)
     return()
   endif()

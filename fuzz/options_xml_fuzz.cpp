@@ -19,9 +19,9 @@
 #include "ClassEngine/members.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/appmain.h"
-#include "ui/app_options.h"
-#include "ui/hidden_items.h"
-#include "ui/option_values.h"
+#include "ui/options/app_options.h"
+#include "ui/options/hidden_items.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

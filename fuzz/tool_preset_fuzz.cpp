@@ -10,10 +10,10 @@
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"
-#include "paint/basic_tool.h"
-#include "paint/measure_tool.h"
-#include "paint/tool_presets.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/measure_tool.h"
+#include "paint/tools/tool_presets.h"
+#include "paint/tools/tool_registry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hooks::Get() = hooks::Table{};  // no boxes, no log

@@ -20,7 +20,7 @@
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/pool.h"
 #include "app/appmain.h"
-#include "scene/undo_store.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Services of the io folder that are declared but not built yet: each gives
 // the answer its callers take while the service is absent.
-#include "io/brush_import.h"
-#include "io/export_state.h"
-#include "io/foreign_codecs.h"
-#include "io/map_files.h"
-#include "io/model_import.h"
-#include "scene/paint_scene.h"
+#include "io/exchange/brush_import.h"
+#include "io/exchange/export_state.h"
+#include "io/foreign/foreign_codecs.h"
+#include "io/exchange/map_files.h"
+#include "io/exchange/model_import.h"
+#include "scene/model/paint_scene.h"
 
 namespace io {
 

@@ -1,9 +1,9 @@
 // Services of the retopology folder that are declared but not built yet:
 // each gives the answer its callers take while the service is absent.
-#include "retopo/mesh_cleanup.h"
-#include "retopo/symmetry_cache.h"
-#include "retopo/tool_modes.h"
-#include "retopo/uv_mapping.h"
+#include "retopo/auto/mesh_cleanup.h"
+#include "retopo/tool/symmetry_cache.h"
+#include "retopo/mesh/tool_modes.h"
+#include "retopo/uv/uv_mapping.h"
 
 namespace retopo {
 

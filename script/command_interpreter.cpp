@@ -9,10 +9,10 @@
 #include "script/commands.h"
 #include "script/script_engine.h"
 #include "script/start_menu.h"
-#include "paint/tool_registry.h"
-#include "ui/file_menu.h"
-#include "ui/widget_tree.h"
-#include "voxel/tool_settings.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/menus/file_menu.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/settings/tool_settings.h"
 
 namespace script {
 

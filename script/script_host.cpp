@@ -17,9 +17,9 @@
 
 #include "comms/core/log.h"
 #include "script/script_engine.h"
-#include "ui/file_dialogs.h"
-#include "ui/modal_dialog.h"
-#include "ui/widget_tree.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
 
 using namespace AngelScript;
 

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "script/script_engine.h"
-#include "ui/user_folders.h"
+#include "ui/options/user_folders.h"
 
 namespace script {
 

@@ -14,12 +14,12 @@
 #include "comms/render/batches.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
-#include "ui/draw2d.h"
-#include "ui/localized_text.h"
-#include "ui/text_widgets.h"
-#include "ui/texture_files.h"
-#include "ui/user_folders.h"
-#include "ui/widget_tree.h"
+#include "ui/options/draw2d.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/options/texture_files.h"
+#include "ui/options/user_folders.h"
+#include "ui/kit/widget_tree.h"
 
 namespace script {
 

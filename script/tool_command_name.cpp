@@ -1,5 +1,5 @@
-#include "paint/basic_tool.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "script/script_engine.h"
 
 namespace script {

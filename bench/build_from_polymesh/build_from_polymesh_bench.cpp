@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "comms/io/polymesh.h"
-#include "scene/paint_scene.h"
+#include "scene/model/paint_scene.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ClassEngine/members.h"
-#include "ui/button_manager.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/button_manager.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "ui/curve.h"
+#include "ui/kit/curve.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "paint/brush_dabs.h"
-#include "paint/dab_queries.h"
-#include "paint/pen_shape.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/dab_queries.h"
+#include "paint/pens/pen_shape.h"
 
 namespace {
 

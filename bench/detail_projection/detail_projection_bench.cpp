@@ -11,16 +11,16 @@
 #include <memory>
 
 #include "app/threader.h"
-#include "paint/bake_tool.h"
-#include "paint/layers.h"
-#include "scene/elements.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "paint/tools/bake_tool.h"
+#include "paint/layers/layers.h"
+#include "scene/model/elements.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "tests/voxel/field_fixture.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

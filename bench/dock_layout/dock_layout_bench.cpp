@@ -8,12 +8,12 @@
 #include <string>
 
 #include "app/appmain.h"
-#include "ui/dock_layout.h"
-#include "ui/docking.h"
-#include "ui/frames.h"
-#include "ui/main_interface.h"
-#include "ui/panels.h"
-#include "ui/widget_tree.h"
+#include "ui/options/dock_layout.h"
+#include "ui/kit/docking.h"
+#include "ui/kit/frames.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

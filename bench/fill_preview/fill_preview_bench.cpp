@@ -13,8 +13,8 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
-#include "paint/fill_preview.h"
-#include "paint/noise_tables.h"
+#include "paint/tools/fill_preview.h"
+#include "paint/tools/noise_tables.h"
 
 namespace {
 

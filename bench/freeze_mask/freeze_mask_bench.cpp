@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "paint/freeze_tool.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
-#include "scene/undo_store.h"
+#include "paint/tools/freeze_tool.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/file/undo_store.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

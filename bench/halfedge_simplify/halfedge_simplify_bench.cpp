@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "app/threader.h"
-#include "scene/half_edge_mesh.h"
-#include "voxel/extracted_mesh.h"
+#include "scene/mesh/half_edge_mesh.h"
+#include "voxel/core/extracted_mesh.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ui/hot_keys.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
+#include "ui/options/hot_keys.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

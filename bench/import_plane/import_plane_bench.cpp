@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "scene/paint_scene.h"
-#include "ui/generated_objects.h"
+#include "scene/model/paint_scene.h"
+#include "ui/menus/generated_objects.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/appmain.h"
-#include "paint/register_tools.h"
-#include "ui/main_interface.h"
-#include "ui/widget_tree.h"
+#include "paint/tools/register_tools.h"
+#include "ui/menus/main_interface.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

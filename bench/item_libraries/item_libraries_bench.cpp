@@ -13,11 +13,11 @@
 
 #include "comms/core/cio.h"
 #include "comms/io/polymesh.h"
-#include "paint/model_stamps.h"
-#include "paint/pattern_pens.h"
-#include "paint/pen_library.h"
-#include "paint/pen_styles.h"
-#include "scene/paint_scene.h"
+#include "paint/pens/model_stamps.h"
+#include "paint/pens/pattern_pens.h"
+#include "paint/pens/pen_library.h"
+#include "paint/pens/pen_styles.h"
+#include "scene/model/paint_scene.h"
 
 namespace {
 

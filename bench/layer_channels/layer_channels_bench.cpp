@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/appmain.h"
-#include "paint/layers.h"
-#include "scene/elements.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
-#include "scene/undo_store.h"
+#include "paint/layers/layers.h"
+#include "scene/model/elements.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "app/appmain.h"
-#include "paint/layers.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
-#include "scene/undo_store.h"
+#include "paint/layers/layers.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-#include "paint/layers.h"
-#include "paint/packed_colour.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/packed_colour.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/patched_grid_fixture.h"
 
 namespace {

@@ -10,13 +10,13 @@
 
 #include "app/appmain.h"
 #include "comms/render/batches.h"
-#include "paint/colour_adjustments.h"
-#include "paint/layer_smoothing.h"
-#include "paint/layers.h"
-#include "paint/stroke_geometry.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
-#include "scene/undo_store.h"
+#include "paint/layers/colour_adjustments.h"
+#include "paint/layers/layer_smoothing.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 

@@ -27,14 +27,14 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "paint/modificators.h"
-#include "paint/stroke_state.h"
+#include "paint/strokes/modificators.h"
+#include "paint/strokes/stroke_state.h"
 #include "platform/win32/window.h"
-#include "scene/app_frame.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_draw.h"
-#include "scene/surface_pick.h"
-#include "ui/option_values.h"
+#include "scene/model/app_frame.h"
+#include "scene/model/paint_scene.h"
+#include "scene/draw/scene_draw.h"
+#include "scene/model/surface_pick.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

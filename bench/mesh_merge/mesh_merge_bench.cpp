@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "comms/render/mesh.h"
-#include "voxel/extracted_mesh.h"
-#include "voxel/mesh_merge.h"
-#include "voxel/volume.h"
+#include "voxel/core/extracted_mesh.h"
+#include "voxel/core/mesh_merge.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

@@ -13,8 +13,8 @@
 #include "bench/quad_sheet_obj.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
-#include "io/import_settings.h"
-#include "scene/paint_scene.h"
+#include "io/exchange/import_settings.h"
+#include "scene/model/paint_scene.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "app/appmain.h"
 #include "bench/quad_sheet_obj.h"
 #include "comms/io/meshio.h"
-#include "paint/layers.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
+#include "paint/layers/layers.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "app/appmain.h"
 #include "comms/core/cio.h"
-#include "ui/app_options.h"
-#include "ui/folder_states.h"
+#include "ui/options/app_options.h"
+#include "ui/options/folder_states.h"
 
 namespace {
 

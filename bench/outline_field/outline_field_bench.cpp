@@ -7,11 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "paint/dab_faces.h"
-#include "paint/selection_shapes.h"
-#include "paint/stroke_shapes.h"
-#include "paint/stroke_state.h"
-#include "scene/paint_scene.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/pens/selection_shapes.h"
+#include "paint/tools/stroke_shapes.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <new>
 #include <vector>
 
-#include "paint/colour_dependence.h"
-#include "paint/fill_preview.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
-#include "ui/item_previews.h"
-#include "ui/panel_callbacks.h"
-#include "ui/pen_interface.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_state.h"
-#include "ui/widget_tree.h"
+#include "paint/tools/colour_dependence.h"
+#include "paint/tools/fill_preview.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "ui/commands/item_previews.h"
+#include "ui/commands/panel_callbacks.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/commands/widget_state.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "app/threader.h"
-#include "paint/pattern_image.h"
-#include "paint/picture_sampling.h"
+#include "paint/strokes/pattern_image.h"
+#include "paint/strokes/picture_sampling.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/memory.h"
-#include "paint/change_color_tool.h"
-#include "paint/change_height_tool.h"
-#include "paint/clone_tool.h"
-#include "paint/eraser_tool.h"
-#include "paint/smudge_tool.h"
-#include "paint/stroke_state.h"
-#include "paint/surface_ops.h"
-#include "scene/micro_vertex_grid.h"
-#include "ui/option_values.h"
+#include "paint/tools/change_color_tool.h"
+#include "paint/tools/change_height_tool.h"
+#include "paint/tools/clone_tool.h"
+#include "paint/tools/eraser_tool.h"
+#include "paint/tools/smudge_tool.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "comms/render/batches.h"
-#include "paint/pix_storage.h"
-#include "paint/tri_storage.h"
-#include "scene/paint_scene.h"
+#include "paint/strokes/pix_storage.h"
+#include "paint/strokes/tri_storage.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "comms/io/polymesh.h"
-#include "scene/mesh_tools.h"
-#include "scene/primitive_meshes.h"
-#include "scene/subd_weights.h"
+#include "scene/mesh/mesh_tools.h"
+#include "scene/mesh/primitive_meshes.h"
+#include "scene/mesh/subd_weights.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comms/core/image.h"
-#include "ui/map_commands.h"
+#include "ui/commands/map_commands.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "io/psd.h"
+#include "io/exchange/psd.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/threader.h"
-#include "scene/layer_info.h"
-#include "scene/margin_links.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
-#include "scene/raster_op.h"
-#include "voxel/int_box_tree.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/margin_links.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/mesh/raster_op.h"
+#include "voxel/extensions/int_box_tree.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "bench/render_bench_device.h"
 #include "comms/render/render.h"
 #include "comms/render/vertexformat.h"
-#include "scene/cell_draw_entry.h"
-#include "scene/cursor_pick.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_draw.h"
+#include "scene/draw/cell_draw_entry.h"
+#include "scene/model/cursor_pick.h"
+#include "scene/model/paint_scene.h"
+#include "scene/draw/scene_draw.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "voxel/cell_mesh.h"
-#include "voxel/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

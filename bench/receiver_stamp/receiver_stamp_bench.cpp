@@ -12,8 +12,8 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
-#include "paint/brush_dabs.h"
-#include "paint/paint_receiver.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/paint_receiver.h"
 #include "tests/comms/render/recording_renderer.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "bench/scene_bench_device.h"
 #include "comms/core/cio.h"
 #include "comms/render/vertexformat.h"
-#include "scene/cell_draw_entry.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_draw.h"
+#include "scene/draw/cell_draw_entry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/draw/scene_draw.h"
 
 namespace {
 

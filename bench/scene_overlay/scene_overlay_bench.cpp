@@ -13,12 +13,12 @@
 #include "comms/core/cio.h"
 #include "comms/render/mesh.h"
 #include "comms/render/vertexformat.h"
-#include "paint/length_units.h"
-#include "paint/stroke_state.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_draw.h"
-#include "scene/scene_overlay.h"
-#include "ui/option_values.h"
+#include "paint/tools/length_units.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/paint_scene.h"
+#include "scene/draw/scene_draw.h"
+#include "scene/draw/scene_overlay.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

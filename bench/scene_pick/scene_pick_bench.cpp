@@ -9,12 +9,12 @@
 #include "app/inputquery.h"
 #include "app/threader.h"
 #include "comms/core/threads.h"
-#include "scene/cell_bounds.h"
-#include "scene/cursor_pick.h"
-#include "scene/paint_scene.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/model/cursor_pick.h"
+#include "scene/model/paint_scene.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
-#include "paint/stroke_state.h"
+#include "paint/strokes/stroke_state.h"
 
 namespace {
 

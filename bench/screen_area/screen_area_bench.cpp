@@ -6,12 +6,12 @@
 // colour the way a fill does.
 #include <benchmark/benchmark.h>
 
-#include "paint/dab_faces.h"
-#include "paint/screen_area.h"
-#include "paint/stroke_state.h"
-#include "scene/layer_info.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/screen_area.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "scene/sparse_system.h"
+#include "scene/mesh/sparse_system.h"
 
 namespace {
 

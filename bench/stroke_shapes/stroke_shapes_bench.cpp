@@ -12,12 +12,12 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
-#include "paint/basic_tool.h"
-#include "paint/frame_tools.h"
-#include "paint/spline_points.h"
-#include "paint/stroke_shapes.h"
-#include "paint/stroke_state.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/pens/spline_points.h"
+#include "paint/tools/stroke_shapes.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
 
 namespace {
 

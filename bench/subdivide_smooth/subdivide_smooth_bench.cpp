@@ -10,9 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "scene/layer_info.h"
-#include "scene/paint_scene.h"
-#include "scene/ptex_patches.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/ptex_patches.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/stroke_state.h"
-#include "voxel/cell_mesh.h"
-#include "voxel/cell_set.h"
-#include "voxel/surface_dab.h"
-#include "voxel/volume.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/core/surface_dab.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

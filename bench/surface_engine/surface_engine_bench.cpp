@@ -11,11 +11,11 @@
 
 #include "bench/voxel_ball.h"
 #include "bench/voxel_sheet.h"
-#include "paint/brush_dabs.h"
-#include "voxel/cell_mesh.h"
-#include "voxel/cell_set.h"
+#include "paint/pens/brush_dabs.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

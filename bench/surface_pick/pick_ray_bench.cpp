@@ -7,13 +7,13 @@
 #include <tbb/task_arena.h>
 
 #include "bench/voxel_sheet.h"
-#include "retopo/uv_mapping.h"
-#include "ui/option_values.h"
-#include "voxel/retopo_ties.h"
-#include "voxel/spatial.h"
-#include "voxel/surface_ray.h"
-#include "voxel/vox_tree.h"
-#include "voxel/voxel_tool.h"
+#include "retopo/uv/uv_mapping.h"
+#include "ui/options/option_values.h"
+#include "voxel/core/retopo_ties.h"
+#include "voxel/tool/spatial.h"
+#include "voxel/core/surface_ray.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

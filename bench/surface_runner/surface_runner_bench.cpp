@@ -11,15 +11,15 @@
 #include <cmath>
 
 #include "app/threader.h"
-#include "paint/dab_faces.h"
-#include "paint/layers.h"
-#include "paint/stroke_state.h"
-#include "paint/surface_ops.h"
-#include "scene/layer_info.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 
 #include <vector>
 
-#include "paint/pattern_image.h"
-#include "paint/pen_shape.h"
-#include "paint/stroke_state.h"
-#include "paint/surface_ops.h"
-#include "paint/texel_paint.h"
-#include "scene/layer_info.h"
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
-#include "ui/option_values.h"
+#include "paint/strokes/pattern_image.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/pens/texel_paint.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
-#include "scene/layer_info.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 
 namespace {
 

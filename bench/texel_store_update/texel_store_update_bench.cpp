@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/threader.h"
-#include "scene/layer_info.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
-#include "scene/tile_jobs.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/mesh/tile_jobs.h"
 
 namespace {
 

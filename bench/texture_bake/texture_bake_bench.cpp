@@ -13,8 +13,8 @@
 #include "comms/core/cio.h"
 #include "comms/core/threads.h"
 #include "comms/io/polymesh.h"
-#include "paint/bake_tool.h"
-#include "scene/paint_scene.h"
+#include "paint/tools/bake_tool.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "app/appmain.h"
 #include "comms/core/cio.h"
-#include "paint/pen_shape.h"
-#include "paint/tool_registry.h"
-#include "ui/option_values.h"
-#include "ui/presets.h"
-#include "voxel/voxel_tool.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/options/option_values.h"
+#include "ui/options/presets.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "platform/d3d9/d3d9.h"
-#include "ui/interface.h"
-#include "ui/skin_draw.h"
-#include "ui/text_draw.h"
+#include "ui/menus/interface.h"
+#include "ui/kit/skin_draw.h"
+#include "ui/options/text_draw.h"
 
 namespace {
 

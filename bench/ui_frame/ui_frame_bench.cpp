@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/input_routing.h"
-#include "ui/localized_text.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "voxel/data/frame_step.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

@@ -10,12 +10,12 @@
 
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
-#include "scene/undo_store.h"
+#include "scene/file/undo_store.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

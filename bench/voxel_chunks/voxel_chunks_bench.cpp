@@ -11,12 +11,12 @@
 #include <benchmark/benchmark.h>
 
 #include "ClassEngine/binstream.h"
-#include "voxel/colour_chunk.h"
+#include "voxel/tool/colour_chunk.h"
 #include "voxel/data/volume_records.h"
-#include "voxel/raw_voxels.h"
-#include "voxel/sample_runs.h"
-#include "voxel/vertex_id_chunk.h"
-#include "voxel/volume.h"
+#include "voxel/data/raw_voxels.h"
+#include "voxel/tool/sample_runs.h"
+#include "voxel/core/vertex_id_chunk.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

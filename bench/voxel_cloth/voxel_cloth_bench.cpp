@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "comms/io/polymesh.h"
-#include "voxel/cloth.h"
-#include "voxel/volume.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

@@ -12,11 +12,11 @@
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
-#include "scene/layer_info.h"
-#include "scene/paint_scene.h"
-#include "voxel/bake_surface.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "voxel/brush/bake_surface.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

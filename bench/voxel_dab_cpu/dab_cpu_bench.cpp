@@ -9,8 +9,8 @@
 
 #include <cmath>
 
-#include "paint/stroke_state.h"
-#include "voxel/volume.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

@@ -6,10 +6,10 @@
 
 #include <tbb/task_arena.h>
 
-#include "voxel/brush_dab.h"
-#include "voxel/scene_probes.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/brush/brush_dab.h"
+#include "voxel/core/scene_probes.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

@@ -8,15 +8,15 @@
 
 #include "app/inputquery.h"
 #include "app/paintroom_state.h"
-#include "paint/stroke_state.h"
-#include "paint/tool_registry.h"
-#include "scene/paint_scene.h"
-#include "voxel/cell_mesh.h"
-#include "voxel/frame_input.h"
-#include "voxel/volume.h"
-#include "voxel/vox_tree.h"
-#include "voxel/voxel_dabs.h"
-#include "voxel/voxel_tool.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_dabs.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "paint/stroke_state.h"
-#include "voxel/gpu_device.h"
-#include "voxel/surface_dab.h"
-#include "voxel/surface_frame.h"
-#include "voxel/volume.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/brush/gpu_device.h"
+#include "voxel/core/surface_dab.h"
+#include "voxel/data/surface_frame.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

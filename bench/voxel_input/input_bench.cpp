@@ -11,12 +11,12 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
-#include "paint/stroke_state.h"
-#include "ui/draw2d.h"
-#include "voxel/cursor_point.h"
-#include "voxel/tool_dabs.h"
-#include "voxel/volume_pick.h"
-#include "voxel/voxel_tool.h"
+#include "paint/strokes/stroke_state.h"
+#include "ui/options/draw2d.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/data/tool_dabs.h"
+#include "voxel/brush/volume_pick.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 using comms::cVec3;

@@ -7,11 +7,11 @@
 #include <tbb/task_arena.h>
 
 #include "bench/voxel_sheet.h"
-#include "paint/stroke_state.h"
-#include "voxel/cell_mesh.h"
-#include "voxel/volume.h"
-#include "voxel/volume_pick.h"
-#include "voxel/voxel_tool.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/volume.h"
+#include "voxel/brush/volume_pick.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

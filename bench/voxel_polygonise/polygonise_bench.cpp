@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "voxel/cell_mesh.h"
-#include "voxel/cell_set.h"
-#include "voxel/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

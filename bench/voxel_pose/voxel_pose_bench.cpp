@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/voxel_ball.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

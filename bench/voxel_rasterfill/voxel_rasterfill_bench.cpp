@@ -11,9 +11,9 @@
 #include "app/threader.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
-#include "voxel/model_preview.h"
-#include "voxel/volume.h"
-#include "voxel/voxeliser.h"
+#include "voxel/tool/model_preview.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxeliser.h"
 
 using namespace voxel;
 

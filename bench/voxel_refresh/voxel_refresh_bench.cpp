@@ -20,13 +20,13 @@
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "platform/d3d9/d3d9.h"
-#include "voxel/cell_set.h"
-#include "voxel/render_params.h"
-#include "voxel/shader_library.h"
-#include "voxel/shader_params.h"
-#include "voxel/surface_frame.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/settings/render_params.h"
+#include "voxel/data/shader_library.h"
+#include "voxel/data/shader_params.h"
+#include "voxel/data/surface_frame.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

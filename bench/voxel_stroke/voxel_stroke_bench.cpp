@@ -12,9 +12,9 @@
 #include <cmath>
 #include <memory>
 
-#include "voxel/surface_frame.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_dabs.h"
+#include "voxel/data/surface_frame.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_dabs.h"
 
 using namespace voxel;
 

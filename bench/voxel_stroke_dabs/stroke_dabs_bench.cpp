@@ -4,11 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "app/paintroom_state.h"
-#include "paint/basic_tool.h"
-#include "paint/brush_dabs.h"
-#include "paint/stroke_state.h"
-#include "paint/tool_registry.h"
-#include "voxel/stroke_dabs.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "voxel/brush/stroke_dabs.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <cmath>
 
-#include "paint/brush_dabs.h"
-#include "paint/pen_shape.h"
-#include "paint/stroke_state.h"
-#include "voxel/cell_mesh.h"
-#include "voxel/surface_brushes.h"
-#include "voxel/volume.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/brush/surface_brushes.h"
+#include "voxel/core/volume.h"
 
 using namespace voxel;
 

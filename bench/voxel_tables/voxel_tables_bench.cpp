@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "voxel/tables.h"
+#include "voxel/settings/tables.h"
 
 using voxel::ChangedCellTable;
 

@@ -10,10 +10,10 @@
 
 #include "app/appmain.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 using namespace voxel;
 

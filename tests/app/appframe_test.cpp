@@ -3,7 +3,7 @@
 // the status line.
 #include <gtest/gtest.h>
 
-#include "ui/interface.h"
+#include "ui/menus/interface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,20 +28,20 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
-#include "paint/length_units.h"
+#include "paint/tools/length_units.h"
 #include "platform/win32/window.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_files.h"
-#include "scene/undo_store.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/app_test_support.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/modal_answers.h"
-#include "voxel/csg_mesh.h"
+#include "voxel/extensions/csg_mesh.h"
 #include "tests/support/recording_hooks.h"
-#include "ui/app_options.h"
-#include "ui/option_values.h"
+#include "ui/options/app_options.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -873,11 +873,11 @@ TEST(Globals, RegistriesStartEmpty) {
 
 #include "app/profiler.h"
 #include "comms/core/cio.h"
-#include "paint/tool_registry.h"
-#include "scene/scene_widget.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/scene_widget.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/support/temp_files.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
-#include "ui/localized_text.h"
-#include "ui/modal_dialog.h"
-#include "ui/option_values.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/option_values.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
 
 namespace {
 

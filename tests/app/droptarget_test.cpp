@@ -20,7 +20,7 @@
 #include <functional>
 #include "app/appmain.h"
 #include "tests/support/modal_answers.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 #include "tests/comms/core/window_fixture.h"
 
 namespace {

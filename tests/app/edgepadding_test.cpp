@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "io/export_state.h"
+#include "io/exchange/export_state.h"
 #include "platform/win32/dialogs.h"
 #include "tests/support/dialogs.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

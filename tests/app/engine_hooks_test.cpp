@@ -28,10 +28,10 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
-#include "io/export_state.h"
-#include "ui/app_options.h"
-#include "ui/input_routing.h"
-#include "ui/widget_callbacks.h"
+#include "io/exchange/export_state.h"
+#include "ui/options/app_options.h"
+#include "ui/kit/input_routing.h"
+#include "ui/commands/widget_callbacks.h"
 
 namespace {
 

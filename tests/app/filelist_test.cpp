@@ -8,7 +8,7 @@
 #include "app/filelist.h"
 #include "app/language.h"
 #include "tests/support/modal_answers.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
 

@@ -12,7 +12,7 @@
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/recording_hooks.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 
 using namespace app;
 

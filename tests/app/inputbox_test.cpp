@@ -12,9 +12,9 @@
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "tests/support/dialogs.h"
-#include "ui/grid2d.h"
+#include "ui/commands/grid2d.h"
 #include "app/inputquery.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "ClassEngine/baseclass.h"
 #include "app/inputquery.h"
 #include "app/keynames.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/widget_tree.h"
 #include "tests/comms/core/window_fixture.h"
 
 namespace {

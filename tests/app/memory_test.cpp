@@ -9,8 +9,8 @@
 
 #include "app/appmain.h"
 #include "tests/support/temp_files.h"
-#include "ui/app_options.h"
-#include "ui/localized_text.h"
+#include "ui/options/app_options.h"
+#include "ui/kit/localized_text.h"
 #include "tests/app/app_test_support.h"
 #include "tests/support/recording_hooks.h"
 

@@ -13,8 +13,8 @@
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
-#include "ui/localized_text.h"
-#include "ui/option_values.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/option_values.h"
 #include "tests/support/recording_hooks.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
-#include "paint/stroke_geometry.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "tests/comms/render/recording_renderer.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "comms/widgets/viewer.h"
-#include "paint/frame_tools.h"
-#include "paint/general_pen.h"
-#include "paint/pressure_curves.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/pens/general_pen.h"
+#include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace {
 

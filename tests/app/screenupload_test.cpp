@@ -12,7 +12,7 @@
 #include "comms/core/cio.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/support/fake_programs.h"
-#include "ui/localized_text.h"
+#include "ui/kit/localized_text.h"
 
 namespace {
 

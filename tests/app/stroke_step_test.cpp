@@ -17,12 +17,12 @@
 #include "comms/render/batches.h"
 #include "comms/render/vertexformat.h"
 #include "comms/widgets/free_viewer.h"
-#include "paint/frame_stroke.h"
-#include "paint/frame_tools.h"
-#include "paint/modificators.h"
-#include "paint/pressure_curves.h"
+#include "paint/strokes/frame_stroke.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/strokes/modificators.h"
+#include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
-#include "ui/grid2d.h"
+#include "ui/commands/grid2d.h"
 
 namespace {
 

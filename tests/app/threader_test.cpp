@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/threader.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 using namespace app;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "paint/basic_tool.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 
 namespace paint_testing {
 

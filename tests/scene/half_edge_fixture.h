@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "comms/core/math.h"
-#include "voxel/extracted_mesh.h"
+#include "voxel/core/extracted_mesh.h"
 
 namespace scene::test {
 

@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "scene/cell_bounds.h"
-#include "scene/paint_scene.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/model/paint_scene.h"
 
 namespace scene_testing {
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/layer_info.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace testing_frames {
 

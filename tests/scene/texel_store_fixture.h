@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/layer_info.h"
-#include "scene/micro_vertex_grid.h"
-#include "scene/paint_scene.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
 
 namespace testing_texels {
 

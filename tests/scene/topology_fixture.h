@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <new>
 
-#include "scene/paint_scene.h"
-#include "scene/patch_micro_vertex.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 
 namespace scene::test {
 

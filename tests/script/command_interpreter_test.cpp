@@ -3,19 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "paint/basic_tool.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "script/commands.h"
 #include "script/start_menu.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
-#include "ui/widget_tree.h"
-#include "voxel/command_services.h"
-#include "voxel/tool_settings.h"
-#include "voxel/volume.h"
-#include "voxel/vox_tree.h"
-#include "voxel/voxel_tool.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/tool/command_services.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

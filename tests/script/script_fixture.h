@@ -13,7 +13,7 @@
 #include "script/script_engine.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
-#include "ui/modal_dialog.h"
+#include "ui/kit/modal_dialog.h"
 
 namespace script_testing {
 

@@ -3,20 +3,20 @@
 #include <string>
 #include <vector>
 
-#include "paint/basic_tool.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
 #include "script/script_host.h"
 #include "tests/script/script_fixture.h"
-#include "ui/button_manager.h"
-#include "ui/main_interface.h"
-#include "ui/slider.h"
-#include "ui/widget_tree.h"
-#include "voxel/command_services.h"
-#include "voxel/tool_settings.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "ui/kit/button_manager.h"
+#include "ui/menus/main_interface.h"
+#include "ui/kit/slider.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/tool/command_services.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 

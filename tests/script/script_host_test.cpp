@@ -11,8 +11,8 @@
 #include "script/script_engine.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/modal_answers.h"
-#include "ui/file_dialogs.h"
-#include "ui/modal_dialog.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/kit/modal_dialog.h"
 
 namespace {
 

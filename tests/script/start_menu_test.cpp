@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "paint/basic_tool.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
 #include "tests/script/script_fixture.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
-#include "voxel/volume.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/core/volume.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/modal_dialog.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/widget_tree.h"
 
 namespace testing_support {
 

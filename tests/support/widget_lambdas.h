@@ -8,7 +8,7 @@
 #include <memory>
 #include <utility>
 
-#include "ui/widget_callbacks.h"
+#include "ui/commands/widget_callbacks.h"
 
 namespace testing_support {
 

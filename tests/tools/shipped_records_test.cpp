@@ -9,7 +9,7 @@
 #include "comms/class/xml.h"
 #include "comms/widgets/settings.h"
 #include "tests/support/temp_files.h"
-#include "ui/app_options.h"
+#include "ui/options/app_options.h"
 
 namespace {
 

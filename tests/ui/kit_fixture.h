@@ -9,12 +9,12 @@
 #include "app/keytable.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/support/interface_font.h"
-#include "ui/draw2d.h"
-#include "ui/input_bridge.h"
-#include "ui/input_routing.h"
-#include "ui/scroller.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_tree.h"
+#include "ui/options/draw2d.h"
+#include "ui/kit/input_bridge.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/scroller.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
 
 namespace kit_testing {
 

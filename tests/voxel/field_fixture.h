@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel::testing {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "voxel/cell_mesh.h"
-#include "voxel/volume.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/core/volume.h"
 #include "voxel_fixture.h"
 
 namespace voxel::testing {

@@ -8,10 +8,10 @@
 
 #include "comms/core/half.h"
 #include "tests/support/user_data_folder.h"
-#include "voxel/extension.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/vox_tree.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/settings/extension.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel::testing {
 

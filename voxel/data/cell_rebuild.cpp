@@ -7,17 +7,17 @@
 
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/unihash.h"
-#include "paint/stroke_state.h"
-#include "ui/modal_dialog.h"
-#include "voxel/cell_set.h"
-#include "voxel/cursor_point.h"
+#include "paint/strokes/stroke_state.h"
+#include "ui/kit/modal_dialog.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/data/cursor_point.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/tables.h"
-#include "voxel/tool_services.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/settings/tables.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -9,17 +9,17 @@
 
 #include "app/inputquery.h"
 #include "comms/io/polymesh.h"
-#include "paint/pen_shape.h"
-#include "paint/stroke_state.h"
-#include "scene/ray_tests.h"
-#include "ui/draw2d.h"
-#include "voxel/cloth.h"
-#include "voxel/cursor_point.h"
-#include "voxel/curve_set.h"
-#include "voxel/pen_bar.h"
-#include "voxel/tool_settings.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/ray_tests.h"
+#include "ui/options/draw2d.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/tool/pen_bar.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -9,10 +9,10 @@
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/unihash.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxeliser.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxeliser.h"
 
 namespace voxel {
 

@@ -10,11 +10,11 @@
 #include "comms/core/image.h"
 #include "comms/io/polymesh.h"
 #include "voxel/data/volume_ops.h"
-#include "voxel/extracted_mesh.h"
-#include "voxel/polymesh_services.h"
-#include "voxel/primitives.h"
-#include "voxel/tool_services.h"
-#include "voxel/volume.h"
+#include "voxel/core/extracted_mesh.h"
+#include "voxel/brush/polymesh_services.h"
+#include "voxel/primitives/primitives.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -9,14 +9,14 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
-#include "paint/stroke_state.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/tool_keys.h"
-#include "voxel/tool_settings.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/tool/tool_keys.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

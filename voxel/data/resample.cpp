@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "ClassEngine/hooks.h"
-#include "ui/modal_dialog.h"
+#include "ui/kit/modal_dialog.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/param_records.h"
-#include "voxel/surface_cache.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/tables.h"
-#include "voxel/tool_services.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/settings/param_records.h"
+#include "voxel/extensions/surface_cache.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/settings/tables.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

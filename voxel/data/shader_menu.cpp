@@ -4,19 +4,19 @@
 // layer that left surface mode.
 #include <string>
 
-#include "ui/menus.h"
-#include "ui/text_widgets.h"
-#include "ui/widget_callbacks.h"
-#include "ui/widget_tree.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/commands/widget_callbacks.h"
+#include "ui/kit/widget_tree.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/layer_panel.h"
-#include "voxel/shader_library.h"
-#include "voxel/shader_params.h"
-#include "voxel/tool_settings.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/tool/layer_panel.h"
+#include "voxel/data/shader_library.h"
+#include "voxel/data/shader_params.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -10,10 +10,10 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/surface/edit_mesh.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/tool_services.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -10,9 +10,9 @@
 #include "comms/io/polymesh.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/surface_cache.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
+#include "voxel/extensions/surface_cache.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -12,13 +12,13 @@
 #include "ClassEngine/hooks.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/extracted_mesh.h"
-#include "voxel/parallel.h"
-#include "voxel/surface_cache.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/tables.h"
-#include "voxel/volume.h"
-#include "voxel/voxeliser.h"
+#include "voxel/core/extracted_mesh.h"
+#include "voxel/core/parallel.h"
+#include "voxel/extensions/surface_cache.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/settings/tables.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxeliser.h"
 
 
 namespace voxel {

@@ -8,15 +8,15 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
 #include "comms/core/log.h"
-#include "scene/paint_scene.h"
-#include "ui/file_dialogs.h"
-#include "ui/folder_states.h"
-#include "ui/pen_interface.h"
+#include "scene/model/paint_scene.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/options/folder_states.h"
+#include "ui/commands/pen_interface.h"
 #include "voxel/data/volume_records.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/volume_savers.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/data/volume_savers.h"
 
 namespace voxel {
 

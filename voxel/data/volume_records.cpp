@@ -12,13 +12,13 @@
 #include "ClassEngine/xmlnode.h"
 #include "comms/core/log.h"
 #include "comms/core/math.h"
-#include "paint/tool_registry.h"
-#include "ui/modal_dialog.h"
-#include "voxel/sample_runs.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/kit/modal_dialog.h"
+#include "voxel/tool/sample_runs.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -11,14 +11,14 @@
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/hooks.h"
 #include "ClassEngine/xmlnode.h"
-#include "retopo/undo_groups.h"
+#include "retopo/mesh/undo_groups.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
-#include "voxel/surface_jobs.h"
-#include "voxel/tool_services.h"
-#include "voxel/vox_tree.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -7,7 +7,7 @@
 
 #include "voxel/surface/holes.h"
 #include "voxel/surface/predicates.h"
-#include "voxel/tables.h"
+#include "voxel/settings/tables.h"
 
 namespace voxel {
 

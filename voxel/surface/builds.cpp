@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "voxel/cell_set.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/edit_primitives.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "ClassEngine/slider_range.h"
-#include "voxel/brush_dab.h"
+#include "voxel/brush/brush_dab.h"
 
 namespace voxel {
 

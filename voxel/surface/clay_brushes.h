@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <typeinfo>
 
-#include "voxel/extension.h"
+#include "voxel/settings/extension.h"
 
 namespace voxel {
 

@@ -3,15 +3,15 @@
 // for the dab; what stays is what the write-back leaves in the cells.
 #include <cmath>
 
-#include "paint/brush_dabs.h"
-#include "paint/general_pen.h"
-#include "voxel/cell_set.h"
-#include "voxel/screen_overlays.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/general_pen.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/core/screen_overlays.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/smoothing.h"
 #include "voxel/surface/vertex_brush.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -8,14 +8,14 @@
 //
 // Their reflected parameters are class-wide, like those of the clay
 // brushes: constructing an instance puts its class's values back to their
-// defaults. Their dabs and stroke ends live in voxel/clean_clay.cpp.
+// defaults. Their dabs and stroke ends live in voxel/surface/clean_clay.cpp.
 
 #include <cstdint>
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
-#include "voxel/extension.h"
+#include "voxel/settings/extension.h"
 #include "voxel/surface/holes.h"
 
 namespace voxel {

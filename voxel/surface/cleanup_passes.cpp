@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "io/kdop_tree.h"
-#include "paint/brush_dabs.h"
+#include "io/foreign/kdop_tree.h"
+#include "paint/pens/brush_dabs.h"
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/holes.h"
 #include "voxel/surface/predicates.h"

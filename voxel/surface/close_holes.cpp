@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "voxel/surface/holes.h"
-#include "voxel/tables.h"
-#include "voxel/volume.h"
+#include "voxel/settings/tables.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

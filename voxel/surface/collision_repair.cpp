@@ -10,8 +10,8 @@
 #include "voxel/surface/face_tree.h"
 #include "voxel/surface/holes.h"
 #include "voxel/surface/predicates.h"
-#include "voxel/tables.h"
-#include "voxel/volume.h"
+#include "voxel/settings/tables.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

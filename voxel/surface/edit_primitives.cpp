@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

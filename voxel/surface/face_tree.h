@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ClassEngine/unihash.h"
-#include "voxel/cell_mesh.h"
+#include "voxel/tool/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 
 namespace voxel {

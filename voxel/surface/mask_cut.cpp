@@ -6,7 +6,7 @@
 
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/edit_primitives.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "comms/core/log.h"
-#include "voxel/param_commands.h"
+#include "voxel/tool/param_commands.h"
 #include "voxel/surface/edit_primitives.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

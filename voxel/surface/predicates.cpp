@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "paint/brush_dabs.h"
-#include "voxel/cell_mesh.h"
+#include "paint/pens/brush_dabs.h"
+#include "voxel/tool/cell_mesh.h"
 
 namespace voxel {
 

@@ -5,7 +5,7 @@
 // operation may remove the node it came from.
 #include <algorithm>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/flips.h"
 #include "voxel/surface/splits.h"

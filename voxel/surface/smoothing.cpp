@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 
 namespace voxel {
 

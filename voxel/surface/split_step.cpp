@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "paint/brush_dabs.h"
-#include "ui/option_values.h"
+#include "paint/pens/brush_dabs.h"
+#include "ui/options/option_values.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/splits.h"
 

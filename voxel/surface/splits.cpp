@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "voxel/surface/edit_primitives.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

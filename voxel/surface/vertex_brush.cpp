@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "app/inputquery.h"
-#include "paint/dab_queries.h"
-#include "paint/general_pen.h"
-#include "voxel/noise.h"
-#include "voxel/parallel.h"
+#include "paint/pens/dab_queries.h"
+#include "paint/pens/general_pen.h"
+#include "voxel/extensions/noise.h"
+#include "voxel/core/parallel.h"
 #include "voxel/surface/edit_primitives.h"
-#include "voxel/volume.h"
-#include "voxel/voxel_tool.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "comms/core/math.h"
-#include "io/kdop_tree.h"
+#include "io/foreign/kdop_tree.h"
 #include "voxel/surface/edit_mesh.h"
 
 namespace voxel {

@@ -9,10 +9,10 @@
 // vertex's triangles (area-weighted, not normalised).
 #include <atomic>
 
-#include "voxel/cell_set.h"
-#include "voxel/parallel.h"
+#include "voxel/core/cell_set.h"
+#include "voxel/core/parallel.h"
 #include "voxel/surface/edit_mesh.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel {
 

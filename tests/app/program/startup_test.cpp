@@ -18,13 +18,13 @@
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/tool_registry.h"
 #include "platform/win32/window.h"
-#include "scene/paint_scene.h"
-#include "scene/scene_widget.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/scene_widget.h"
 #include "tests/support/temp_files.h"
-#include "ui/app_options.h"
-#include "ui/widget_tree.h"
+#include "ui/options/app_options.h"
+#include "ui/kit/widget_tree.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
 

@@ -23,7 +23,7 @@
 #include "platform/win32/keyboard.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/window.h"
-#include "scene/scene_files.h"
+#include "scene/file/scene_files.h"
 #include "tests/support/temp_files.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name

@@ -8,8 +8,8 @@
 
 #include "comms/render/batches.h"
 #include "tests/ui/gl/ui_target_fixture.h"
-#include "ui/draw2d.h"
-#include "ui/interface.h"
+#include "ui/options/draw2d.h"
+#include "ui/menus/interface.h"
 
 namespace {
 

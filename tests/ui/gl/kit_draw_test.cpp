@@ -6,8 +6,8 @@
 #include "app/fontpages.h"
 #include "comms/core/cio.h"
 #include "tests/ui/gl/ui_target_fixture.h"
-#include "ui/option_values.h"
-#include "ui/text_widgets.h"
+#include "ui/options/option_values.h"
+#include "ui/kit/text_widgets.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "paint/brush_dabs.h"
-#include "paint/general_pen.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/general_pen.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
-#include "voxel/cell_set.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/face_tree.h"

@@ -9,7 +9,7 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
-#include "voxel/cell_set.h"
+#include "voxel/core/cell_set.h"
 
 namespace voxel::testing {
 namespace {

@@ -15,11 +15,11 @@
 #include <set>
 #include <vector>
 
-#include "paint/brush_dabs.h"
-#include "voxel/cell_mesh.h"
+#include "paint/pens/brush_dabs.h"
+#include "voxel/tool/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/face_tree.h"
-#include "voxel/volume.h"
+#include "voxel/core/volume.h"
 
 namespace voxel::testing {
 

@@ -13,10 +13,10 @@
 #include "tests/voxel/field_fixture.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/surface_fixture.h"
-#include "voxel/param_commands.h"
+#include "voxel/tool/param_commands.h"
 #include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/offset_shell.h"
-#include "voxel/tool_services.h"
+#include "voxel/tool/tool_services.h"
 
 namespace voxel::testing {
 namespace {

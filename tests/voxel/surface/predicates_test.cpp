@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "paint/brush_dabs.h"
-#include "voxel/cell_mesh.h"
+#include "paint/pens/brush_dabs.h"
+#include "voxel/tool/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/predicates.h"
 

@@ -4,7 +4,7 @@
 // cell meshes consistent after each.
 #include <gtest/gtest.h>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "voxel/surface/flips.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 #include "tests/voxel/surface_fixture.h"
-#include "voxel/cell_set.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/surface/smoothing.h"
 
 namespace voxel::testing {

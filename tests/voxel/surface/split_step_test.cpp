@@ -3,9 +3,9 @@
 // the rim is never split.
 #include <gtest/gtest.h>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 #include "tests/voxel/surface/hand_mesh.h"
-#include "ui/option_values.h"
+#include "ui/options/option_values.h"
 
 namespace voxel::testing {
 namespace {

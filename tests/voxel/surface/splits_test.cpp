@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hand_mesh.h"
-#include "paint/tool_registry.h"
+#include "paint/tools/tool_registry.h"
 #include "voxel/surface/splits.h"
 
 namespace voxel::testing {

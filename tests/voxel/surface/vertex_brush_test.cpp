@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "paint/brush_dabs.h"
-#include "paint/general_pen.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/general_pen.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "voxel/surface/vertex_brush.h"
 

@@ -8,10 +8,10 @@
 #include <limits>
 #include <vector>
 
-#include "paint/brush_dabs.h"
+#include "paint/pens/brush_dabs.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
-#include "voxel/cell_set.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
 
 namespace voxel::testing {

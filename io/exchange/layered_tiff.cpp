@@ -1,0 +1,144 @@
+#include "io/exchange/layered_tiff.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/diskfile.h"
+#include "ClassEngine/tempfiles.h"
+#include "comms/core/log.h"
+
+namespace io {
+
+namespace {
+
+constexpr int64_t kMaxSamples = int64_t(1) << 30;
+
+void Quiet(const char*, const char*, va_list) {}
+
+struct TiffHandle {
+    TIFF* t = nullptr;
+    ~TiffHandle() {
+        if (t) TIFFClose(t);
+    }
+};
+
+}  // namespace
+
+bool LayeredTiffImage::Create(int width, int height, int channels) {
+    if (width <= 0 || height <= 0 || channels <= 0 || channels > 64) return false;
+    const int64_t n = int64_t(width) * height * channels;
+    if (n > kMaxSamples) return false;
+    Width = width;
+    Height = height;
+    Channels = channels;
+    Samples.assign(size_t(n), 0.0f);
+    return true;
+}
+
+bool LayeredTiffImage::Read(const char* path) {
+    TIFFSetErrorHandler(Quiet);
+    TIFFSetWarningHandler(Quiet);
+    const std::string disk = diskfile::DiskPath(path, false);
+    TiffHandle h;
+    h.t = TIFFOpen(disk.c_str(), "r");
+    if (!h.t) {
+        comms::LogMessage("TIFF %s: cannot be read\n", path);
+        return false;
+    }
+    uint32_t w = 0, ht = 0;
+    uint16_t spp = 1, bps = 8, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(h.t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(h.t, TIFFTAG_IMAGELENGTH, &ht);
+    TIFFGetFieldDefaulted(h.t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(h.t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(h.t, TIFFTAG_PLANARCONFIG, &planar);
+    if (w == 0 || ht == 0 || w > 1u << 20 || ht > 1u << 20 || (bps != 8 && bps != 16) || planar != PLANARCONFIG_CONTIG ||
+        TIFFIsTiled(h.t)) {
+        comms::LogMessage("TIFF %s: %ux%u, %d bits, not an interleaved 8 or 16 bit picture\n", path, w, ht, int(bps));
+        return false;
+    }
+    LayeredTiffImage out;
+    if (!out.Create(int(w), int(ht), int(spp))) {
+        comms::LogMessage("TIFF %s: too large\n", path);
+        return false;
+    }
+    const tmsize_t lineBytes = TIFFScanlineSize(h.t);
+    if (lineBytes < tmsize_t(w) * spp * (bps / 8)) return false;
+    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
+    for (uint32_t y = 0; y < ht; ++y) {
+        if (TIFFReadScanline(h.t, line.data(), y, 0) < 0) {
+            comms::LogMessage("TIFF %s: row %u cannot be read\n", path, y);
+            return false;
+        }
+        float* dst = &out.Samples[size_t(y) * w * spp];
+        const size_t n = size_t(w) * spp;
+        if (bps == 16) {
+            const uint16_t* src = reinterpret_cast<const uint16_t*>(line.data());
+            for (size_t i = 0; i < n; ++i) dst[i] = float(src[i]) / 65535.0f;
+        } else {
+            for (size_t i = 0; i < n; ++i) dst[i] = float(line[i]) / 255.0f;
+        }
+    }
+    *this = std::move(out);
+    return true;
+}
+
+bool LayeredTiffImage::Write(const char* path) const {
+    if (Width <= 0 || Height <= 0 || Channels <= 0) return false;
+    TIFFSetErrorHandler(Quiet);
+    TIFFSetWarningHandler(Quiet);
+    const std::string target = diskfile::DiskPath(path, true);
+    diskfile::MakeParentFolders(target);
+    std::string part;
+    const int fd = tempfiles::CreateBeside(target, &part);
+    if (fd < 0) {
+        FileWriteError().Set(2, path);
+        return false;
+    }
+    diskfile::Close(fd);
+    bool ok = false;
+    {
+        TiffHandle h;
+        h.t = TIFFOpen(part.c_str(), "w");
+        if (h.t) {
+            TIFFSetField(h.t, TIFFTAG_IMAGEWIDTH, uint32_t(Width));
+            TIFFSetField(h.t, TIFFTAG_IMAGELENGTH, uint32_t(Height));
+            TIFFSetField(h.t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(Channels));
+            TIFFSetField(h.t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+            TIFFSetField(h.t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(h.t, TIFFTAG_PHOTOMETRIC, Channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(h.t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(h.t, TIFFTAG_ROWSPERSTRIP, uint32_t(std::max(1, 65536 / (Width * Channels * 2))));
+            const int colour = Channels >= 3 ? 3 : 1;
+            if (Channels > colour) {
+                std::vector<uint16_t> extra(size_t(Channels - colour), EXTRASAMPLE_UNSPECIFIED);
+                TIFFSetField(h.t, TIFFTAG_EXTRASAMPLES, uint16_t(extra.size()), extra.data());
+            }
+            std::vector<uint16_t> line(size_t(Width) * Channels);
+            ok = true;
+            for (int y = 0; ok && y < Height; ++y) {
+                const float* src = &Samples[size_t(y) * Width * Channels];
+                for (size_t i = 0; i < line.size(); ++i) {
+                    const float v = std::clamp(src[i], 0.0f, 1.0f);
+                    line[i] = uint16_t(v * 65535.0f + 0.5f);
+                }
+                ok = TIFFWriteScanline(h.t, line.data(), uint32_t(y), 0) >= 0;
+            }
+        }
+        if (h.t) {
+            TIFFClose(h.t);
+            h.t = nullptr;
+        }
+    }
+    if (!ok) {
+        FileWriteError().Set(1, path);
+        diskfile::RemoveSource(part.c_str());
+        return false;
+    }
+    return MoveFileOntoTarget(part.c_str(), path);
+}
+
+}  // namespace io

@@ -1,0 +1,596 @@
+#include "io/exchange/psd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/diskfile.h"
+#include "ClassEngine/pool.h"
+#include "ClassEngine/tempfiles.h"
+#include "comms/core/log.h"
+
+namespace io {
+
+const uint32_t PsdBlendKeys[25] = {
+    MakeFourCC("norm"), MakeFourCC("diss"), MakeFourCC("dark"), MakeFourCC("mul "), MakeFourCC("idiv"),
+    MakeFourCC("lbrn"), MakeFourCC("lite"), MakeFourCC("scrn"), MakeFourCC("div "), MakeFourCC("lddg"),
+    MakeFourCC("over"), MakeFourCC("sLit"), MakeFourCC("hLit"), MakeFourCC("vLit"), MakeFourCC("lLit"),
+    MakeFourCC("pLit"), MakeFourCC("hMix"), MakeFourCC("diff"), MakeFourCC("smud"), MakeFourCC("hue "),
+    MakeFourCC("sat "), MakeFourCC("colr"), MakeFourCC("lum "), MakeFourCC("mul "), MakeFourCC("over")};
+
+int PsdBlendKeyToMode(uint32_t key) {
+    for (int i = 0; i < 25; ++i)
+        if (PsdBlendKeys[i] == key) return i;
+    return 0;
+}
+
+uint32_t PsdModeToBlendKey(int mode) { return mode >= 0 && mode < 25 ? PsdBlendKeys[mode] : PsdBlendKeys[0]; }
+
+uint16_t SwapBytes16(uint16_t v) { return uint16_t(v >> 8 | v << 8); }
+uint32_t SwapBytes32(uint32_t v) {
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+namespace {
+
+// Limits of what the reader takes from a file.
+constexpr int kMaxSide = 300000;
+constexpr int64_t kMaxTexels = int64_t(1) << 28;
+constexpr int kMaxLayers = 150;
+constexpr int kMaxChannels = 56;
+
+// A bounds-checked big-endian reader over the file's bytes.
+struct Cursor {
+    const uint8_t* data;
+    size_t size;
+    size_t pos = 0;
+    bool ok = true;
+    bool Has(size_t n) const { return ok && n <= size - pos; }
+    uint32_t U(int bytes) {
+        if (!Has(size_t(bytes))) {
+            ok = false;
+            pos = size;
+            return 0;
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | data[pos++];
+        return v;
+    }
+    uint16_t U16() { return uint16_t(U(2)); }
+    uint32_t U32() { return U(4); }
+    void Skip(uint64_t n) {
+        if (!ok || n > size - pos) {
+            ok = false;
+            pos = size;
+        } else {
+            pos += size_t(n);
+        }
+    }
+};
+
+struct Writer {
+    std::vector<uint8_t> bytes;
+    void U8(uint32_t v) { bytes.push_back(uint8_t(v)); }
+    void U16(uint32_t v) { U8(v >> 8), U8(v); }
+    void U32(uint32_t v) { U16(v >> 16), U16(v); }
+    void Bytes(const uint8_t* p, size_t n) { bytes.insert(bytes.end(), p, p + n); }
+    void Put32(size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    }
+};
+
+// Decodes PackBits rows (row table first) into out (width x height);
+// reading stays inside data. False when the data is shorter than its table.
+bool DecodeRows(const uint8_t* data, size_t size, int width, int height, uint8_t* out) {
+    const size_t table = size_t(height) * 2;
+    if (table > size) return false;
+    size_t pos = table;
+    for (int y = 0; y < height; ++y) {
+        const size_t rowBytes = size_t(data[size_t(y) * 2]) << 8 | data[size_t(y) * 2 + 1];
+        const size_t end = std::min(size, pos + rowBytes);
+        uint8_t* row = out + size_t(y) * size_t(width);
+        int x = 0;
+        while (pos < end) {
+            const int h = int(int8_t(data[pos++]));
+            if (h < 0) {
+                if (h == -128 || pos >= end) continue;
+                const int n = 1 - h;
+                const uint8_t v = data[pos++];
+                for (int k = 0; k < n && x < width; ++k) row[x++] = v;
+            } else {
+                const size_t n = size_t(h) + 1;
+                for (size_t k = 0; k < n && pos < end; ++k, ++pos)
+                    if (x < width) row[x++] = data[pos];
+            }
+        }
+        pos = end;
+    }
+    return true;
+}
+
+}  // namespace
+
+QUIL_MEMBERS(psd_Layer)
+QUIL_MEMBERS_END
+
+void PackBitsRow(const uint8_t* row, int width, std::vector<uint8_t>& out) {
+    int p = 0;
+    while (p < width) {
+        const uint8_t v = row[p];
+        int j = p + 1;
+        while (j - p < 126 && j < width && row[j] == v) ++j;
+        if (j > p + 1) {
+            out.push_back(uint8_t(257 - (j - p)));
+            out.push_back(v);
+        } else {
+            j = p + 1;
+            while (j - p < 127 && j < width && row[j] != row[j - 1]) ++j;
+            out.push_back(uint8_t(j - p - 1));
+            out.insert(out.end(), row + p, row + j);
+        }
+        p = j;
+    }
+}
+
+void psd_Layer::Pack() {
+    if (packed) return;
+    const int w = std::max(0, Width()), h = std::max(0, Height());
+    packedSizes.NValues = 0;
+    for (size_t i = 0; i < channelBuffers.size() && i < 4; ++i) {
+        std::vector<uint8_t>& b = channelBuffers[i];
+        if (b.size() < size_t(w) * size_t(h)) b.resize(size_t(w) * size_t(h), 0);
+        std::vector<uint8_t> out(size_t(h) * 2, 0);
+        std::vector<uint8_t> row;
+        for (int y = 0; y < h; ++y) {
+            row.clear();
+            PackBitsRow(b.data() + size_t(y) * size_t(w), w, row);
+            out[size_t(y) * 2] = uint8_t(row.size() >> 8);
+            out[size_t(y) * 2 + 1] = uint8_t(row.size());
+            out.insert(out.end(), row.begin(), row.end());
+        }
+        b.swap(out);
+        b.shrink_to_fit();
+        packedSizes.Add(int(b.size()));
+    }
+    packed = true;
+}
+
+void psd_Layer::Unpack() {
+    if (!packed) return;
+    const int w = std::max(0, Width()), h = std::max(0, Height());
+    for (std::vector<uint8_t>& b : channelBuffers) {
+        std::vector<uint8_t> out(size_t(w) * size_t(h), 0);
+        DecodeRows(b.data(), b.size(), w, h, out.data());
+        b.swap(out);
+    }
+    packedSizes.NValues = 0;
+    packed = false;
+}
+
+void psd_Document::ReadPsd(const char* fileName) {
+    width = 0;
+    layers.Free();
+    std::string file;
+    {
+        const int fd = diskfile::OpenRead(fileName);
+        if (fd < 0) return;
+        const int64_t size = diskfile::Size(fd);
+        if (size <= 0 || size > (int64_t(1) << 31)) {
+            diskfile::Close(fd);
+            comms::LogMessage("PSD %s: refused a file of %lld bytes\n", fileName, (long long)size);
+            return;
+        }
+        file.resize(size_t(size));
+        const int got = diskfile::Read(fd, file.data(), int(size));
+        diskfile::Close(fd);
+        if (got != int(size)) return;
+    }
+    Cursor c{reinterpret_cast<const uint8_t*>(file.data()), file.size()};
+    if (c.U32() != MakeFourCC("8BPS")) return;
+    c.Skip(8);  // version and reserved
+    const int ch = c.U16();
+    const int64_t h = c.U32(), w = c.U32();
+    const int d = c.U16(), m = c.U16();
+    if (!c.ok || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || w * h > kMaxTexels || ch <= 0 ||
+        ch > kMaxChannels || (d != 8 && d != 16)) {
+        comms::LogMessage("PSD %s: refused a header of %lldx%lld, %d channels of %d bits\n", fileName, (long long)w,
+                          (long long)h, ch, d);
+        return;
+    }
+    channels = ch;
+    depth = d;
+    mode = m;
+    c.Skip(c.U32());  // colour mode data
+    c.Skip(c.U32());  // image resources
+    c.U32();          // layer and mask information length
+    const uint32_t layerInfo = c.U32();
+    if (!c.ok) {
+        comms::LogMessage("PSD %s: ends inside its header\n", fileName);
+        return;
+    }
+    width = int(w);
+    height = int(h);
+    const size_t bytesPer = size_t(depth / 8);
+    if (layerInfo == 0) {
+        c.Skip(4);
+        uint32_t word = c.U16();
+        while (c.ok && word == 0x3842) {
+            c.Skip(6);
+            c.Skip(c.U32());
+            word = c.U16();
+        }
+        if (!c.ok || (word != 0 && word != 1)) return;
+        auto* layer = new psd_Layer();
+        layer->name.Set("Preview");
+        layer->right = width;
+        layer->bottom = height;
+        layer->channelCount = channels;
+        for (short id : {0, 1, 2}) layer->channelIds.Add(id);
+        const size_t plane = size_t(width) * size_t(height);
+        const int kept = std::min(channels, 4);
+        layer->channelBuffers.assign(size_t(kept), std::vector<uint8_t>(plane * bytesPer, 0));
+        if (word == 0) {
+            for (int i = 0; i < channels && c.ok; ++i) {
+                if (!c.Has(plane * bytesPer)) break;
+                if (i < kept) std::memcpy(layer->channelBuffers[size_t(i)].data(), c.data + c.pos, plane * bytesPer);
+                c.Skip(plane * bytesPer);
+            }
+        } else {
+            const size_t table = size_t(channels) * size_t(height) * 2;
+            if (c.Has(table)) {
+                const uint8_t* counts = c.data + c.pos;
+                c.Skip(table);
+                for (int i = 0; i < channels && c.ok; ++i) {
+                    for (int y = 0; y < height && c.ok; ++y) {
+                        const size_t at = (size_t(i) * size_t(height) + size_t(y)) * 2;
+                        const size_t n = size_t(counts[at]) << 8 | counts[at + 1];
+                        if (!c.Has(n)) {
+                            c.ok = false;
+                            break;
+                        }
+                        if (i < kept) {
+                            uint8_t rowTable[2] = {counts[at], counts[at + 1]};
+                            std::vector<uint8_t> one(rowTable, rowTable + 2);
+                            one.insert(one.end(), c.data + c.pos, c.data + c.pos + n);
+                            DecodeRows(one.data(), one.size(), width, 1,
+                                       layer->channelBuffers[size_t(i)].data() + size_t(y) * size_t(width));
+                        }
+                        c.Skip(n);
+                    }
+                }
+            }
+        }
+        layers.Add(layer);
+        return;
+    }
+    const int count = std::abs(int(int16_t(c.U16())));
+    if (count > kMaxLayers) {
+        comms::LogMessage("PSD %s: %d layers; at most %d are read\n", fileName, count, kMaxLayers);
+        return;
+    }
+    std::vector<std::vector<uint32_t>> lengths;
+    for (int i = 0; i < count && c.ok; ++i) {
+        auto* layer = new psd_Layer();
+        layer->top = int(int32_t(c.U32()));
+        layer->left = int(int32_t(c.U32()));
+        layer->bottom = int(int32_t(c.U32()));
+        layer->right = int(int32_t(c.U32()));
+        const int64_t lw = int64_t(layer->right) - layer->left, lh = int64_t(layer->bottom) - layer->top;
+        if (lw < 0 || lh < 0 || lw > kMaxSide || lh > kMaxSide || lw * lh > kMaxTexels) {
+            comms::LogMessage("PSD %s: layer %d has a rectangle that cannot be\n", fileName, i);
+            delete layer;
+            c.ok = false;
+            break;
+        }
+        layer->channelCount = c.U16();
+        if (layer->channelCount > kMaxChannels) {
+            comms::LogMessage("PSD %s: layer %d has %d channels\n", fileName, i, layer->channelCount);
+            delete layer;
+            c.ok = false;
+            break;
+        }
+        layers.Add(layer);
+        lengths.emplace_back();
+        for (int k = 0; k < layer->channelCount; ++k) {
+            const short id = short(int16_t(c.U16()));
+            layer->channelIds.Add(id);
+            lengths.back().push_back(c.U32());
+        }
+        c.U32();  // "8BIM"
+        layer->blendMode = PsdBlendKeyToMode(c.U32());
+        layer->opacity = uint8_t(c.U(1));
+        c.U(1);
+        const uint32_t flags = c.U(1);
+        layer->locked = flags & 1;
+        layer->hidden = (flags & 2) != 0;
+        c.U(1);
+        const uint32_t extra = c.U32();
+        const size_t extraEnd = c.pos + std::min<size_t>(extra, c.size - c.pos);
+        c.Skip(c.U32());  // layer mask data
+        c.Skip(c.U32());  // blending ranges
+        const int n = int(c.U(1));
+        const size_t stored = size_t((n / 4) * 4 + 3);
+        if (c.Has(stored)) {
+            std::string name(reinterpret_cast<const char*>(c.data + c.pos), size_t(n));
+            layer->name.Set(name.c_str());
+        }
+        c.Skip(stored);
+        if (c.ok && c.pos < extraEnd) c.pos = extraEnd;  // further information blocks
+        if (c.pos > extraEnd) c.ok = false;
+    }
+    // Channel image data.
+    for (int i = 0; i < layers.NValues && c.ok; ++i) {
+        psd_Layer& layer = *layers.Values[i];
+        const int lw = layer.Width(), lh = layer.Height();
+        const size_t plane = size_t(lw) * size_t(lh);
+        for (int k = 0; k < layer.channelCount && c.ok; ++k) {
+            const uint32_t length = lengths[size_t(i)][size_t(k)];
+            const uint32_t compression = c.U16();
+            const size_t n = length > 2 ? length - 2 : 0;
+            if (!c.Has(n)) {
+                c.ok = false;
+                break;
+            }
+            if (k < 4) {
+                std::vector<uint8_t> buffer(plane, 0);
+                if (compression == 0)
+                    std::memcpy(buffer.data(), c.data + c.pos, std::min(plane, n));
+                else
+                    DecodeRows(c.data + c.pos, n, lw, lh, buffer.data());
+                layer.channelBuffers.push_back(std::move(buffer));
+            }
+            c.Skip(n);
+        }
+    }
+    if (!c.ok) comms::LogMessage("PSD %s: ends inside its layers; the layers read so far are kept\n", fileName);
+}
+
+bool psd_Document::WritePsd(const char* fileName) {
+    // Layer buffers hold a byte a texel, so the file is written with 8 bits.
+    depth = 8;
+    for (int i = 0; i < layers.NValues; ++i) layers.Values[i]->Pack();
+    Writer w;
+    w.U32(MakeFourCC("8BPS"));
+    w.U16(1);
+    for (int i = 0; i < 6; ++i) w.U8(0);
+    w.U16(uint32_t(channels));
+    w.U32(uint32_t(height));
+    w.U32(uint32_t(width));
+    w.U16(uint32_t(depth));
+    w.U16(3);
+    w.U32(0);
+    w.U32(0);
+    const size_t lengthsAt = w.bytes.size();
+    w.U32(0);
+    w.U32(0);
+    const size_t start = w.bytes.size();
+    w.U16(uint32_t(layers.NValues));
+    for (int i = 0; i < layers.NValues; ++i) {
+        psd_Layer& l = *layers.Values[i];
+        w.U32(uint32_t(l.top));
+        w.U32(uint32_t(l.left));
+        w.U32(uint32_t(l.bottom));
+        w.U32(uint32_t(l.right));
+        w.U16(uint32_t(l.channelCount));
+        for (int k = 0; k < l.channelCount; ++k) {
+            w.U16(uint16_t(k < l.channelIds.NValues ? l.channelIds[k] : 0));
+            const uint32_t size = k < l.packedSizes.NValues ? uint32_t(l.packedSizes[k]) : 0;
+            w.U32(2 + size);
+        }
+        w.U32(MakeFourCC("8BIM"));
+        w.U32(PsdModeToBlendKey(l.blendMode));
+        w.U8(l.opacity);
+        w.U8(0);
+        w.U8((l.hidden ? 2u : 0u) + (l.locked ? 13u : 0u));
+        w.U8(0);
+        std::string name = l.name.c_str();
+        if (name.size() > 255) name.resize(255);
+        const size_t padded = (name.size() + 4) & ~size_t(3);
+        w.U32(uint32_t(padded + 8 + (l.locked ? 16 : 0)));
+        w.U32(0);
+        w.U32(0);
+        w.U8(uint32_t(name.size()));
+        w.Bytes(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+        for (size_t k = name.size() + 1; k < padded; ++k) w.U8(0);
+        if (l.locked) {
+            w.U32(MakeFourCC("8BIM"));
+            w.U32(MakeFourCC("lspf"));
+            w.U32(4);
+            w.U32(7);
+        }
+    }
+    for (int i = 0; i < layers.NValues; ++i) {
+        psd_Layer& l = *layers.Values[i];
+        for (int k = 0; k < l.channelCount && k < int(l.channelBuffers.size()); ++k) {
+            w.U16(1);
+            w.Bytes(l.channelBuffers[size_t(k)].data(), l.channelBuffers[size_t(k)].size());
+        }
+    }
+    w.U32(0);
+    if ((w.bytes.size() - start) % 2) w.U8(0);
+    const uint32_t L = uint32_t(w.bytes.size() - start);
+    w.Put32(lengthsAt, L + 4);
+    w.Put32(lengthsAt + 4, L);
+    w.U16(0);
+    w.bytes.insert(w.bytes.end(), size_t(width) * size_t(height) * size_t(channels), 255);
+
+    const std::string target = diskfile::DiskPath(fileName, true);
+    diskfile::MakeParentFolders(target);
+    std::string part;
+    const int fd = tempfiles::CreateBeside(target, &part);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t at = 0; ok && at < w.bytes.size();) {
+        const int n = int(std::min<size_t>(w.bytes.size() - at, 1 << 26));
+        ok = diskfile::Write(fd, w.bytes.data() + at, n) == n;
+        at += size_t(n);
+    }
+    ok = diskfile::Sync(fd) && ok;
+    ok = diskfile::Close(fd) && ok;
+    if (!ok) {
+        diskfile::RemoveSource(part.c_str());
+        return false;
+    }
+    return MoveFileOntoTarget(part.c_str(), fileName);
+}
+
+bool psd_Document::AddLayerFromARGB(const uint32_t* pixels, const char* name) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    auto* layer = new (std::nothrow) psd_Layer();
+    if (!layer) return false;
+    const size_t n = size_t(width) * size_t(height);
+    try {
+        layer->channelBuffers.assign(4, std::vector<uint8_t>(n));
+    } catch (const std::bad_alloc&) {
+        delete layer;
+        return false;
+    }
+    const int shifts[4] = {24, 16, 8, 0};
+    for (int c = 0; c < 4; ++c) {
+        uint8_t* b = layer->channelBuffers[size_t(c)].data();
+        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(pixels[i] >> shifts[c]);
+    }
+    for (short id : {-1, 0, 1, 2}) layer->channelIds.Add(id);
+    layer->channelCount = 4;
+    layer->right = width;
+    layer->bottom = height;
+    layer->name.Set(name ? name : "");
+    layer->Pack();
+    layers.Add(layer);
+    return true;
+}
+
+uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
+    if (index < 0 || index >= layers.NValues || outWidth <= 0 || outHeight <= 0) return nullptr;
+    psd_Layer& l = *layers.Values[index];
+    auto* out = new (std::nothrow) uint32_t[size_t(outWidth) * size_t(outHeight)]();
+    if (!out) return nullptr;
+    const int nb = int(l.channelBuffers.size());
+    if (nb < 3) return out;
+    const bool wasPacked = l.packed;
+    l.Unpack();
+    int shift[4] = {16, 8, 0, 24};  // three channels: red, green, blue in buffer order
+    if (nb >= 4)
+        for (int k = 0; k < 4; ++k) {
+            const int id = k < l.channelIds.NValues ? l.channelIds[k] : k;
+            shift[k] = id == -1 ? 24 : id == 0 ? 16 : id == 1 ? 8 : id == 2 ? 0 : (k == 3 ? 24 : 8 * (2 - k));
+        }
+    const uint32_t opaque = nb >= 4 ? 0u : 0xFF000000u;
+    const int lw = l.Width(), lh = l.Height();
+    auto texel = [&](int k, int x, int y) -> uint32_t {  // document position
+        const int lx = x - l.left, ly = y - l.top;
+        if (lx < 0 || ly < 0 || lx >= lw || ly >= lh) return 0;
+        return l.channelBuffers[size_t(k)][size_t(ly) * size_t(lw) + size_t(lx)];
+    };
+    const int used = std::min(nb, 4);
+    if (outWidth == width && outHeight == height) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint32_t p = opaque;
+                for (int k = 0; k < used; ++k) p |= texel(k, x, y) << shift[k];
+                out[size_t(y) * size_t(width) + size_t(x)] = p;
+            }
+    } else {
+        for (int y = 0; y < outHeight; ++y)
+            for (int x = 0; x < outWidth; ++x) {
+                const float fx = float(width) * float(x) / float(outWidth) - 0.49999999999f;
+                const float fy = float(height) * float(y) / float(outHeight) - 0.49999999999f;
+                const int x0 = int(std::lround(fx)), y0 = int(std::lround(fy));
+                const float dx = fx + 0.49999999999f - float(x0), dy = fy + 0.49999999999f - float(y0);
+                uint32_t p = opaque;
+                for (int k = 0; k < used; ++k) {
+                    const float t00 = float(texel(k, x0, y0)), t10 = float(texel(k, x0 + 1, y0));
+                    const float t01 = float(texel(k, x0, y0 + 1)), t11 = float(texel(k, x0 + 1, y0 + 1));
+                    const float v = t00 + (t10 - t00) * dx + (t01 - t00) * dy + (t00 + t11 - t10 - t01) * dx * dy;
+                    p |= uint32_t(std::clamp(int(v), 0, 255)) << shift[k];
+                }
+                out[size_t(y) * size_t(outWidth) + size_t(x)] = p;
+            }
+    }
+    if (wasPacked) l.Pack();
+    return out;
+}
+
+void psd_Document::BleedLayers(int passes) {
+    if (layers.NValues == 0 || width <= 0 || height <= 0) return;
+    const size_t W = size_t(width), H = size_t(height);
+    std::vector<uint8_t> covered(W * H, 0);
+    psd_Layer& first = *layers.Values[0];
+    if (std::strcmp(first.name.c_str(), "Wireframe") != 0) {
+        const bool wasPacked = first.packed;
+        first.Unpack();
+        for (size_t k = 0; k < first.channelBuffers.size(); ++k) {
+            const int id = k < size_t(first.channelIds.NValues) ? first.channelIds[int(k)] : 0;
+            if (uint16_t(id) <= 2) continue;
+            const std::vector<uint8_t>& b = first.channelBuffers[k];
+            for (int y = 0; y < first.Height(); ++y)
+                for (int x = 0; x < first.Width(); ++x) {
+                    const int dx = x + first.left, dy = y + first.top;
+                    if (dx < 0 || dy < 0 || dx >= width || dy >= height) continue;
+                    if (b[size_t(y) * size_t(first.Width()) + size_t(x)]) covered[size_t(dy) * W + size_t(dx)] = 1;
+                }
+        }
+        if (wasPacked) first.Pack();
+    } else {
+        return;
+    }
+    std::vector<uint8_t> queued(W * H, 0);
+    std::vector<uint32_t> ring;
+    for (size_t y = 1; y + 1 < H; ++y)
+        for (size_t x = 1; x + 1 < W; ++x) {
+            const size_t i = y * W + x;
+            if (covered[i]) continue;
+            if (covered[i - 1] || covered[i + 1] || covered[i - W] || covered[i + W]) {
+                ring.push_back(uint32_t(i));
+                queued[i] = 1;
+            }
+        }
+    for (int i = 0; i < layers.NValues; ++i) layers.Values[i]->Unpack();
+    for (int pass = 0; pass < passes && !ring.empty(); ++pass) {
+        for (int li = 0; li < layers.NValues; ++li) {
+            psd_Layer& l = *layers.Values[li];
+            const int lw = l.Width(), lh = l.Height();
+            for (std::vector<uint8_t>& b : l.channelBuffers) {
+                for (uint32_t at : ring) {
+                    const int x = int(at % W) - l.left, y = int(at / W) - l.top;
+                    if (x < 0 || y < 0 || x >= lw || y >= lh) continue;
+                    int k = 0, s = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            if (!dx && !dy) continue;
+                            const int nx = x + dx, ny = y + dy;
+                            if (nx < 0 || ny < 0 || nx >= lw || ny >= lh) continue;
+                            const int docX = nx + l.left, docY = ny + l.top;
+                            if (docX < 0 || docY < 0 || docX >= width || docY >= height) continue;
+                            if (!covered[size_t(docY) * W + size_t(docX)]) continue;
+                            ++k;
+                            s += b[size_t(ny) * size_t(lw) + size_t(nx)];
+                        }
+                    if (k) b[size_t(y) * size_t(lw) + size_t(x)] = uint8_t(std::min(255, (s + k / 2) / k));
+                }
+            }
+        }
+        for (uint32_t at : ring) covered[at] = 1;
+        std::vector<uint32_t> next;
+        for (uint32_t at : ring) {
+            const size_t x = at % W, y = at / W;
+            const size_t around[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+            for (const auto& p : around) {
+                if (p[0] >= W || p[1] >= H) continue;  // wrapped below zero too
+                const size_t i = p[1] * W + p[0];
+                if (covered[i] || queued[i]) continue;
+                queued[i] = 1;
+                next.push_back(uint32_t(i));
+            }
+        }
+        if (next.size() > 25000000) break;
+        ring.swap(next);
+    }
+    if (depth == 8)
+        for (int i = 0; i < layers.NValues; ++i) layers.Values[i]->Pack();
+}
+
+}  // namespace io

@@ -1,0 +1,24 @@
+#pragma once
+// The mesh codecs of the foreign scene formats, which the mesh codec
+// registry registers as "Fbx" and "dae".
+
+#include "paint/pens/spline_points.h"
+
+namespace comms {
+class cMeshCodec;
+}
+
+namespace io {
+
+// The paths of an SVG or EPS file appended to the list as segments of sharp
+// points, scaled and centred to fit the target {x, y, w, h}. Not built yet
+// (io/pending.cpp): false, nothing appended.
+bool ImportSvgOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
+bool ImportEpsOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
+
+// A new FBX mesh codec (comms::cMeshFbx); null while it is not built.
+comms::cMeshCodec* MakeFbxMeshCodec();
+// A new Collada mesh codec (comms::FCMeshCodec); null while it is not built.
+comms::cMeshCodec* MakeColladaMeshCodec();
+
+}  // namespace io

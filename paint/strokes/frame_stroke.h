@@ -1,0 +1,117 @@
+#pragma once
+// What the frame step's stroke stretch hands to and asks of the stroke
+// engine: the pen values of the frame, the dab at the cursor hit, the stroke
+// hit, the smooth-stroke records, the segment clicks and the area operation
+// mode. Those not built yet are answered in paint/pending.cpp, each with the
+// answer written beside it.
+
+#include "paint/strokes/stroke_state.h"
+
+namespace paint {
+
+// The pen shape's radius controls.
+struct PenShapeRadius {
+    float minRadiusFraction = 0;  // radius at zero pressure, as a fraction
+    float radiusJitter = 0;       // no jitter when 0 or less
+    bool jitterFollowsPressure = false;
+};
+
+// What the stroke engine reads of the pen in this frame.
+struct PenFrame {
+    bool penDown = false;
+    float pressureFactor = 1;  // 0..1
+    float previousFactors[2] = {1, 1};
+    float pressureRatio = 1;    // 0..1
+    float effectiveRadius = 0;  // world units
+};
+
+// One recorded point of a smoothed stroke.
+struct SmoothStrokeRecord {
+    float hit[3] = {0, 0, 0};      // the cursor hit point
+    float lastDab[3] = {0, 0, 0};  // the stroke engine's last dab point
+    float radius = 0;              // effective radius
+    float depth = 0;               // pen depth
+    bool strokeActive = false;
+    bool strokeActiveCopy = false;  // the stroke code's copy of the flag
+};
+
+// The chosen area operation mode (0 none): the screen-shape mode of the
+// pen-pressure selector. And the click counter of the segment stroke modes
+// 4 and 5.
+inline int& AreaOperationMode = ShapeMode;
+extern int SegmentClicks;
+
+// The current pen shape's radius controls; false when no pen shape is
+// current.
+bool GetPenShapeRadius(PenShapeRadius* out);
+// Hands the pen values of this frame to the stroke engine (pen down,
+// pressure factor, effective radius).
+void PublishPen(const PenFrame& pen);
+// One dab at the application scene's cursor hit, with the frame's seed,
+// camera axes and effective radius.
+void ApplyFrameDab();
+// Stores the cursor hit for the stroke: the pen axis becomes the mean corner
+// normal of the face under the pen.
+void StoreStrokeHit();
+// The stroke engine's last dab point; false before the first dab.
+bool LastDabPoint(float out[3]);
+// The frame's stroke geometry: the curve of the current segment.
+void UpdateStrokeGeometry();
+// The frame's pen-normal refresh for tools that average the pen normal: the
+// faces under the dab are gathered and their normal becomes the pen normal
+// (a zero normal keeps the previous one).
+void RefreshPenNormal();
+
+// The stroke point queue holds points for a dab (HasStrokePoints).
+bool StrokeHasPendingPoints();
+// The pen cursor at a hit point, with the active tool's four cursor switches
+// (pattern, pen preview, opacity, depth profile).
+void StrokePreview(const float point[3], float radius, const bool switches[4]);
+// Not built yet:
+// The pick commands: the colour under the cursor (nothing), the largest
+// displacement of the current layer within the brush circle relative to the
+// pen radius (false) and the layer under the cursor made current (nothing).
+void PickColor();
+bool PickDepth(float* depth);
+void PickLayer();
+// Factor of the pen radius for the effective radius: 1.
+float RadiusScale();
+// The automatic pressure test mode: off.
+bool PressureTestMode();
+// The stroke length (the radius limit of stroke mode 8): false (no limit).
+bool StrokeLength(float* out);
+// The pen option "SMOOTH_STROKE" (off at start) and its amount (0).
+bool SmoothStrokeOn();
+float SmoothStrokeAmount();
+void SetSmoothStroke(bool on, float amount);
+// True when the smoothing releases record `next` of the list in this frame:
+// every record is released at once.
+bool SmoothStrokeReleases(const SmoothStrokeRecord* records, int count, int next);
+// Makes the point the paint model's valid cursor hit, cast again onto the
+// model first when asked: nothing.
+void SetCursorHit(const float point[3], bool recast);
+// Replays the queued stroke points (TakeStrokePoint): each is cast onto the
+// paint model and a dab applied there.
+void FeedStroke();
+// The current stroke's start point (world) and anchor (view pixels, y from
+// the bottom): false (no stroke started). Casting the start again onto the
+// model: nothing.
+bool StrokeStart(float point[3], float anchor[2]);
+void RecastStrokeStart();
+// Completes the segment that the latest click closed; the set of cells the
+// stroke touched cleared; the plain stroke finish (the stroke engine's stroke
+// end, which writes the stroke's undo step).
+void CompleteSegment();
+void ClearTouchedCells();
+void FinishPlainStroke();
+// Clears the segment stroke's pending points (the brush dab list) and its
+// carried dab value (the voxel brush's stroke accumulator); the frame step
+// calls it outside strokes and the segment stroke modes.
+void ClearSegmentPending();
+// The stroke engine's first and second distance: false (colour mode 3 keeps
+// the colours).
+bool StrokeDistances(float* first, float* second);
+// Makes the paint model the stroke code's current paint model: nothing.
+void SetStrokePaintModel();
+
+}  // namespace paint

@@ -1,0 +1,8 @@
+#include "paint/strokes/symmetry_clip.h"
+
+namespace paint {
+
+SymmetryClipPlane SymmetryClip;
+int (*DabFaceCallback)(int face) = nullptr;
+
+}  // namespace paint

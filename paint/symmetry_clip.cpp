@@ -1,8 +1,0 @@
-#include "paint/symmetry_clip.h"
-
-namespace paint {
-
-SymmetryClipPlane SymmetryClip;
-int (*DabFaceCallback)(int face) = nullptr;
-
-}  // namespace paint

@@ -1,0 +1,166 @@
+#include "paint/tools/change_height_tool.h"
+
+#include <cmath>
+#include <utility>
+
+#include "app/appmain.h"
+#include "app/paintroom_state.h"
+#include "paint/tools/colour_dependence.h"
+#include "paint/tools/fill_members.h"
+#include "paint/strokes/modificators.h"
+#include "paint/pens/paint_modulation.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/pens/pen_tool_samples.h"
+#include "paint/strokes/picture_sampling.h"
+#include "paint/strokes/screen_area.h"
+#include "paint/tools/std_pen_tool.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/mesh/surface_frames.h"
+#include "ui/menus/panel_builders.h"
+#include "ui/menus/panels.h"
+
+namespace paint {
+
+using comms::cVec3;
+
+int HeightOperation = 0;
+float HeightModDegree = 0.5f;
+
+void ChangeHeightTool::Magnify() { HeightOperation = 0; }
+void ChangeHeightTool::Minify() { HeightOperation = 1; }
+
+QUIL_MEMBERS(ChangeHeightTool)
+    fillreg::PrepareHandlers();
+    fillreg::NextFlags(false);
+    ::RegisterMember<Delimiter>(this, &separator, "2", nullptr);
+    for (auto [name, f] : {std::pair{"MAGNIFY", &ChangeHeightTool::Magnify}, std::pair{"MINIFY", &ChangeHeightTool::Minify}}) {
+        if (auto* command = _method<ChangeHeightTool>::Make(f)) {
+            fillreg::NextFlags(false);
+            RegisterMember(this, command, this, name, nullptr, GetClassName(), 0, -1);
+        }
+    }
+QUIL_MEMBERS_END
+
+namespace {
+
+// The material depth picture's share of q: ((G - zero) A / 255) / 256.
+float MaterialDepthShare(const cVec3& world, const cVec3& normal) {
+    PenPictureRead read;
+    if (!ReadPenMaterialPicture(world, &normal, read)) return 1.0f;
+    return ((read.channel[1] - read.baseLevel[0]) * read.channel[3] / 255.0f) / 256.0f;
+}
+
+// The operation in effect: the chosen one, flipped while the invert state is on.
+struct OperationFlip {
+    int saved = HeightOperation;
+    OperationFlip() {
+        if (IsInvertActive()) HeightOperation = 1 - HeightOperation;
+    }
+    ~OperationFlip() { HeightOperation = saved; }
+};
+
+}  // namespace
+
+float ChangeHeightVertexOp(float scale, void* sample, float, float) {
+    PaintTarget& t = *static_cast<PaintTarget*>(sample);
+    if (!t.MicroVertex || !t.Current) return 0.0f;
+    const float u = t.PenX, v = t.PenY;
+    if (!InPenDisc(u, v) || FacesAwayFromView(t.MicroVertex->Normal)) return 0.0f;
+    const cVec3 n = t.MicroVertex->Normal;
+    t.Normal = n;
+    float colour[4] = {1, 1, 1, 1}, extra[4] = {1, 1, 0, 0};
+    if (CurrentPen) CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
+    const cVec3 world = t.ReferencePoint * scale;
+    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v);
+    if (DependenceMode != 0) PaintModulation(&weight, t);
+    const float q = weight * extra[0] * HeightModDegree * MaterialDepthShare(world, n);
+    const cVec3 d = t.Current->Displacement;
+    const cVec3 start = t.Start ? t.Start->Displacement : d;
+    const float now = std::fabs(n.Dot(d));
+    if (HeightOperation == 0) {
+        const cVec3 next = start * (1.0f + q);
+        if (std::fabs(n.Dot(next)) > now) t.Current->Displacement = next;
+    } else {
+        const cVec3 next = start / (1.0f + q);
+        if (now > std::fabs(n.Dot(next))) t.Current->Displacement = next;
+    }
+    return weight;
+}
+
+float ChangeHeightMicroVertexOp(float scale, void* sample, float, float) {
+    TexelTarget& t = *static_cast<TexelTarget*>(sample);
+    if (!t.Current) return 0.0f;
+    const float u = t.PenX, v = t.PenY;
+    if (!InPenDisc(u, v) || FacesAwayFromView(t.Normal)) return 0.0f;
+    const cVec3 world = t.Position * scale;
+    float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v);
+    if (DependenceMode != 0) ApplyColorDependence(weight, t);
+    const float q = weight * HeightModDegree * MaterialDepthShare(world, t.Normal);
+    const float h = t.Current->Depth;
+    const float start = t.Start ? t.Start->Depth : h;
+    if (HeightOperation == 0) {
+        const float next = start * (1.0f + q);
+        if (std::fabs(h) < std::fabs(next)) t.Current->Depth = next;
+    } else {
+        const float next = start / (1.0f + q);
+        if (std::fabs(h) > std::fabs(next)) t.Current->Depth = next;
+    }
+    return weight;
+}
+
+ToolIcon ChangeHeightTool::GetIcon() {
+    ToolIcon icon = GetDefaultToolIcon();
+    icon.index = 63;
+    return icon;
+}
+
+bool ChangeHeightTool::SpotPenFlag() { return GetStdPenTool().SpotPenFlag(); }
+
+void ChangeHeightTool::BuildPenPanel() {
+    AddStrokeAndChannelToggles();
+    ui::AddPanelLabel("HEIGHTOPERATION", "HEIGHTOP_HINT");
+    ui::AddToolBarGap(5);
+    ui::AddPanelSection("MOD_DEGREE");
+    ui::AddPanelSlider("MOD_DEGREE", "MOD_DEGREE_HINT", 250, 0, 1, &HeightModDegree);
+}
+
+bool ChangeHeightTool::BuildOptionsPanel(ui::BaseWidget* panel) {
+    return ui::BuildToolParamsPanel(panel, "HEIGHTOPERATION", this);
+}
+
+void ChangeHeightTool::DoDab(float x, float y, float width, float height) {
+    OperationFlip flip;
+    const Rect rect{x, y, width, height};
+    CollectFacesInRect(rect);
+    ApplyDabWithSymmetry(ChangeHeightVertexOp, rect, 0, true);
+}
+
+void ChangeHeightTool::ProcessInput() {
+    if (!app::Frame().buttons[0]) StrokePreviewStarted = false;
+    OperationFlip flip;
+    if (!PenToolPaintsNow()) return;
+    RefreshStrokePreview();
+    if (app::PaintRoom().shiftSmoothing) {
+        TheSmoothModificator().Apply();
+        return;
+    }
+    RefreshStrokePreview();
+    RunModificatorMirrored(ChangeHeightVertexOp, true, true);
+}
+
+ChangeHeightTool& GetChangeHeightTool() {
+    static ChangeHeightTool* tool = new ChangeHeightTool();
+    return *tool;
+}
+
+void RegisterChangeHeightTool() {
+    scene::RegisterTexelOperation(ChangeHeightVertexOp, ChangeHeightMicroVertexOp);
+    RegisterTool(&GetChangeHeightTool(), "ChangeHeight");
+}
+
+}  // namespace paint

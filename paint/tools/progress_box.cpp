@@ -1,0 +1,137 @@
+#include "paint/tools/progress_box.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
+#include "comms/render/render.h"
+#include "platform/win32/window.h"
+#include "ui/kit/rich_text.h"
+#include "ui/options/text_draw.h"
+#include "ui/kit/localized_text.h"
+
+namespace paint {
+
+namespace {
+
+struct ProgressState {
+    bool started = false;
+    uint32_t lastDraw = 0;
+    bool running = false;
+    uint32_t (*clock)() = nullptr;
+};
+
+ProgressState& S() {
+    static ProgressState s;
+    return s;
+}
+
+uint32_t Now() {
+    if (S().clock) return S().clock();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Stops the progress box's message loop at its second call: one iteration.
+int g_loopCalls = 0;
+bool StopAtSecondCall() { return ++g_loopCalls >= 2; }
+
+// Presents the frame, lets the message loop turn once, begins a new frame.
+void PresentAndPump() {
+    const bool renderer = comms::cRender::GetRenderer() != nullptr;
+    if (renderer) comms::cRender::EndFrame();
+    g_loopCalls = 0;
+    comms::cWinMain_RunModalLoop(StopAtSecondCall);
+    if (renderer) comms::cRender::BeginFrame();
+}
+
+}  // namespace
+
+ProgressBoxLayout LayoutProgressBox(int done, int total, bool hasCaption, float captionWidth, float lineHeight,
+                                    float windowWidth, float windowHeight) {
+    ProgressBoxLayout l;
+    float width = 160, height = 30, barLine = 10;
+    if (hasCaption) {
+        width = captionWidth + 32;
+        height = 20 + lineHeight + 7;
+        barLine = lineHeight + 7;
+    }
+    width = std::max(width, 260.0f);
+    const float x = std::floor((windowWidth - width) * 0.5f);
+    const float y = std::floor((windowHeight - height) * 0.5f);
+    l.box[0] = x;
+    l.box[1] = y;
+    l.box[2] = width;
+    l.box[3] = height + 1;
+    l.captionX = x + std::floor((width - captionWidth) * 0.5f);
+    l.captionY = y + 4;
+    if (total != 0) {
+        const float part = float(std::min(done, total)) / float(total);
+        float length = std::round((width - 16) * part - 0.49999999999);
+        length = std::max(length, 10.0f);
+        l.hasBar = true;
+        l.bar[0] = x + std::floor((width - length) * 0.5f);
+        l.bar[1] = y + barLine + 2;
+        l.bar[2] = length;
+        l.bar[3] = 12;
+    }
+    return l;
+}
+
+std::string ProgressTitle(int done, int total) {
+    char text[32];
+    const long long percent = total != 0 ? (long long)done * 100 / total : 0;
+    std::snprintf(text, sizeof text, "%lld%%", percent);
+    return text;
+}
+
+void ShowProgress(int done, int total, const char* caption) {
+    ProgressState& s = S();
+    const uint32_t now = Now();
+    if (!s.started) {
+        s.started = true;
+        s.lastDraw = now;
+        return;
+    }
+    if (now - s.lastDraw < kProgressRedrawMs) return;
+    comms::SetWindowTitle(ProgressTitle(done, total).c_str());
+    if (comms::IsDrawingSuspended()) return;
+    s.lastDraw = now;
+    if (comms::cRender::IsInFrame()) return;
+    if (s.running) return;  // no second box inside the box's own loop
+
+    float w = 800, hgt = 600;  // without a window
+    win32::Rect client;
+    if (win32::GetClientRect(comms::GetMainWindow(), &client)) {
+        w = float(client.right - client.left);
+        hgt = float(client.bottom - client.top);
+    }
+    const bool hasCaption = caption != nullptr;
+    const float captionWidth = hasCaption ? float(ui::GetTextWidth(caption)) : 0.0f;
+    const float lineHeight = float(ui::kRichLineHeight);  // of the interface text
+    const ProgressBoxLayout layout = LayoutProgressBox(done, total, hasCaption, captionWidth, lineHeight, w, hgt);
+    DrawProgressBox(layout, caption);
+    s.running = true;
+    PresentAndPump();
+    s.running = false;
+}
+
+void ShowProgressText(const char* captionKey, int done, int total) {
+    ShowProgress(done, total, captionKey ? ui::GetLocalizedText(captionKey) : nullptr);
+}
+
+bool ProgressBoxRunning() { return S().running; }
+
+void SetProgressClockForTests(uint32_t (*clock)()) { S().clock = clock; }
+
+void ResetProgressBoxForTests() {
+    auto* clock = S().clock;
+    S() = {};
+    S().clock = clock;
+}
+
+}  // namespace paint

@@ -1,0 +1,86 @@
+#include "paint/tools/register_tools.h"
+
+#include "app/hooktoken.h"
+#include "app/ringoffsets.h"
+#include "comms/core/cio.h"
+#include "comms/io/image_codecs.h"
+#include "paint/tools/bake_tool.h"
+#include "paint/tools/change_color_tool.h"
+#include "paint/tools/change_height_tool.h"
+#include "paint/tools/clone_tool.h"
+#include "paint/tools/copy_paste_tool.h"
+#include "paint/tools/curve_tools.h"
+#include "paint/tools/eraser_tool.h"
+#include "paint/tools/fill_tool.h"
+#include "paint/tools/freeze_tool.h"
+#include "paint/tools/hide_tool.h"
+#include "paint/layers/layer_ops.h"
+#include "paint/tools/measure_tool.h"
+#include "paint/tools/rect_transform_tool.h"
+#include "paint/tools/pick_plane_tools.h"
+#include "paint/tools/render_tool.h"
+#include "paint/tools/sculpt_tool.h"
+#include "paint/tools/smudge_tool.h"
+#include "paint/tools/std_pen_tool.h"
+#include "paint/tools/texture_layout_tools.h"
+#include "paint/tools/still_image.h"
+#include "paint/pens/texel_paint.h"
+#include "paint/tools/tool_registry.h"
+
+namespace paint {
+
+bool RegisterTiffCodec(comms::cIO::ImageCodec* codec) {
+    if (!codec) return false;
+    bool kept = false;
+    for (const char* key : {"tif", "TIFF", "tiff"}) kept = comms::cIO::AddImageCodec(key, codec) || kept;
+    if (!kept) delete codec;
+    return kept;
+}
+
+void RegisterAllTools() {
+    app::RunHooks(app::kHookStartup);
+    app::LoadOrBuildRingOffsets();
+    RegisterTiffCodec(comms::CreateTiffCodec());
+
+    // Each tool source registers its tools here, in this order: "Airbrush",
+    // "BakeTexture", "ChangeColor", "ChangeHeight", "CloneTool", "CopyPaste",
+    // "PictTool", "CurveTool", "CutFace", "EraserTool", "FillTool" and
+    // "MagicWand", "FreezeTool", the eight layer adjustments, "MeasureTool",
+    // "OcclusionTool", "WrapTool" and "ResizeTool", "PickTool", "PlaneTool",
+    // "SculptTool", "SmudgeTool", "StdPen", "TextTool", "TopoSymmTool",
+    // "RectTransformTool", "uv_mapper_tool", "RetopoTool", "StillImageTool",
+    // "VOX_SCULPT_TOOL", "RenderTool", "PTEX_SAVER" and "PTEX_RES", then the
+    // built-in voxel extensions. The registry sorts them by order key; this
+    // order only breaks ties. Sources not yet part of the program register
+    // nothing.
+    RegisterTool(&GetAirbrushTool(), "Airbrush");
+    RegisterBakeTextureTool();
+    RegisterChangeColorTool();
+    RegisterChangeHeightTool();
+    RegisterCloneTool();
+    RegisterCopyPasteTool();
+    RegisterTool(&GetPictTool(), "PictTool");
+    RegisterTool(&GetCurveTool(), "CurveTool");
+    RegisterCutFaceTool();
+    RegisterEraserTool();
+    RegisterTool(&GetFillTool(), "FillTool");
+    RegisterTool(&GetMagicWand(), "MagicWand");
+    RegisterFreezeTool();
+    RegisterLayerOps();
+    RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterTextureLayoutTools();
+    RegisterPickTool();
+    RegisterPlaneTool();
+    RegisterTool(&GetSculptTool(), "SculptTool");
+    RegisterSmudgeTool();
+    RegisterTool(&GetStdPenTool(), "StdPen");
+    RegisterTool(&GetTextTool(), "TextTool");
+    RegisterTool(&GetRectTransformTool(), "RectTransformTool");
+    RegisterTool(&GetStillImageTool(), "StillImageTool");
+    RegisterTool(&GetRenderTool(), "RenderTool");
+    RegisterPenDabCallbacks();
+
+    app::RunHooks(kHookToolsRegistered);
+}
+
+}  // namespace paint

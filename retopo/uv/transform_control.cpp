@@ -1,0 +1,114 @@
+#include "retopo/uv/transform_control.h"
+
+#include <cmath>
+
+#include "ui/options/draw2d.h"
+
+namespace retopo {
+
+namespace {
+
+constexpr float kHalf = 64.0f;
+
+comms::cMat3 Translation(float x, float y) {
+    comms::cMat3 m = comms::cMat3::Identity;
+    m.At(2, 0) = x;
+    m.At(2, 1) = y;
+    return m;
+}
+
+comms::cMat3 Scaling(float sx, float sy) {
+    comms::cMat3 m = comms::cMat3::Identity;
+    m.At(0, 0) = sx;
+    m.At(1, 1) = sy;
+    return m;
+}
+
+comms::cMat3 Rotation(float degrees) {
+    const float a = degrees * 3.14159265f / 180.0f;
+    const float c = std::cos(a), s = std::sin(a);
+    comms::cMat3 m = comms::cMat3::Identity;
+    m.At(0, 0) = c;
+    m.At(0, 1) = s;
+    m.At(1, 0) = -s;
+    m.At(1, 1) = c;
+    return m;
+}
+
+bool In(float v, float lo, float hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+int TransformControlHandle(float x, float y, float px, float py) {
+    const float g = px - x + kHalf, h = py - y + kHalf;
+    const int d = int(std::sqrt((px - x) * (px - x) + (py - y) * (py - y)));
+    if (In(g, 58, 70) && In(h, 59, 71)) return kHandleScale;
+    if (d < 28) return kHandleMove;
+    if ((In(g, 19, 30) || In(g, 98, 109)) && In(h, 60, 71)) return kHandleScaleX;
+    if (In(g, 59, 70) && (In(h, 20, 31) || In(h, 99, 110))) return kHandleScaleY;
+    if (In(g, 46, 82) && (In(h, 5, 17) || In(h, 113, 125))) return kHandleRotate;
+    if (In(g, 4, 17) && In(h, 48, 82)) return kHandleRotate;
+    if (In(g, 112, 125) && In(h, 48, 83)) return kHandleRotate;
+    return kHandleNone;
+}
+
+int TransformControlHandleAt(float x, float y, const float pointer[2]) {
+    const int handle = TransformControlHandle(x, y, pointer[0], pointer[1]);
+    const uint32_t colour = handle != kHandleNone ? 0xFFFFFFFFu : 0xA0FFFFFFu;
+    const float outer[4] = {x - kHalf, y - kHalf, 2 * kHalf, 2 * kHalf};
+    ui::DrawRectFrame(outer, 0, colour);
+    // The handles' zones: centre, the two x and the two y scale handles.
+    const float zones[5][4] = {{58, 59, 12, 12}, {19, 60, 11, 11}, {98, 60, 11, 11}, {59, 20, 11, 11}, {59, 99, 11, 11}};
+    for (const auto& z : zones) {
+        const float r[4] = {x - kHalf + z[0], y - kHalf + z[1], z[2], z[3]};
+        ui::DrawRectFrame(r, 0, colour);
+    }
+    return handle;
+}
+
+comms::cMat3 TransformControlStep(int handle, float previousX, float previousY, const float pointer[2], float cx,
+                                  float cy) {
+    const float dx = pointer[0] - previousX, dy = pointer[1] - previousY;
+    if (dx == 0 && dy == 0) return comms::cMat3::Identity;
+    switch (handle) {
+    case kHandleMove: return Translation(dx, dy);
+    case kHandleScale: {
+        const float s = std::exp((dx + dy) / 100.0f);
+        return MakeScreenTransform(cx, cy, 0, 0, s, s, 0);
+    }
+    case kHandleScaleX: {
+        const float d = cx > pointer[0] ? -dx : dx;
+        return MakeScreenTransform(cx, cy, 0, 0, std::exp(d / 100.0f), 1, 0);
+    }
+    case kHandleScaleY: {
+        const float d = cy > pointer[1] ? -dy : dy;
+        return MakeScreenTransform(cx, cy, 0, 0, 1, std::exp(d / 100.0f), 0);
+    }
+    case kHandleRotate: {
+        float ax = pointer[0] - cx, ay = pointer[1] - cy, bx = previousX - cx, by = previousY - cy;
+        const float la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
+        if (!(la > 0) || !(lb > 0)) return comms::cMat3::Identity;
+        ax /= la, ay /= la, bx /= lb, by /= lb;
+        const float z = ax * by - ay * bx;
+        float s = std::fabs(z);
+        if (s > 1) s = 1;
+        float angle = std::asin(s) * 180.0f / 3.14159265f;
+        if (z > 0) angle = -angle;
+        return MakeScreenTransform(cx, cy, 0, 0, 1, 1, angle);
+    }
+    default: return comms::cMat3::Identity;
+    }
+}
+
+comms::cMat3 MakeScreenTransform(float cx, float cy, float tx, float ty, float sx, float sy, float angle) {
+    return Translation(-cx, -cy) * Rotation(angle) * Scaling(sx, sy) * Translation(tx, ty) * Translation(cx, cy);
+}
+
+void TransformScreenPoint(const comms::cMat3& m, float& x, float& y) {
+    const float nx = x * m.At(0, 0) + y * m.At(1, 0) + m.At(2, 0);
+    const float ny = x * m.At(0, 1) + y * m.At(1, 1) + m.At(2, 1);
+    x = nx;
+    y = ny;
+}
+
+}  // namespace retopo

@@ -1,7 +1,0 @@
-#include "scene/cell_bounds.h"
-
-namespace scene {
-
-bool CellBoundsStale = false;
-
-}  // namespace scene

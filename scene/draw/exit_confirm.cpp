@@ -1,0 +1,80 @@
+#include "scene/draw/exit_confirm.h"
+
+#include "ClassEngine/asyncwrite.h"
+#include "app/app_flags.h"
+#include "comms/core/automation.h"
+#include "comms/core/log.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/file/undo_store.h"
+#include "ui/options/app_options.h"
+#include "ui/commands/commands.h"
+#include "ui/commands/exit_commands.h"
+
+namespace scene {
+
+namespace {
+
+// The exit is refused: the prompt is over.
+bool Refuse() {
+    app::Flags().exitPromptActive = false;
+    return true;
+}
+
+}  // namespace
+
+bool ConfirmExit() {
+    app::AppFlags& flags = app::Flags();
+    ui::Options().SaveAllOptions(true, true, true);
+    comms::LogMessage("Attempt to exit");
+    WaitForAsyncWrites();
+
+    if (flags.renderingInProgress) return Refuse();
+
+    // An interactive run asked for by the benchmark harness: hand control back
+    // to the harness, which ends the program itself.
+    comms::AutomationState& automation = comms::Automation();
+    if (automation.runRequested) {
+        automation.mode = 1;
+        automation.runRequested = 0;
+        return Refuse();
+    }
+
+    paint::ToolsOnAppExit();
+    flags.exitPromptActive = true;
+    paint::SavePenSettings();
+
+    if (IsSceneModified()) {
+        const int answer = ui::AskSaveOnExit("WANT_TO_SAVE", "EXIT_PROGRAM");
+        if (answer == 2) {
+            ClearUndoStore();
+            flags.exitConfirmed = true;
+            flags.quitRequest = true;
+        } else if (answer == 1) {
+            if (!ui::SaveSceneCommand()) return Refuse();
+            ClearUndoStore();
+            flags.exitConfirmed = true;
+        } else {
+            return Refuse();
+        }
+    } else {
+        flags.exitConfirmed = true;
+        flags.quitRequest = true;
+    }
+    return false;
+}
+
+void UndoCommand() {
+    paint::FreeFaceBufferCache();
+    UndoStep();
+}
+
+void SaveOptionsOnExit() { ui::Options().SaveAllOptions(true, true, true); }
+
+void SaveUserSettings() {
+    paint::SavePenSettings();
+    ui::Options().SaveAllOptions(true, true, true);
+}
+
+}  // namespace scene

@@ -1,0 +1,947 @@
+// The reader of the native scene file. Files are hostile: every chunk is read
+// through a view bounded by its size, every count is bounded by the bytes
+// left and every index is checked against its list; a chunk that runs past
+// the end of the file ends the chunk list.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/xmlnode.h"
+#include "app/appmain.h"
+#include "comms/core/log.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/io/meshmaterial.h"
+#include "comms/render/batches.h"
+#include "comms/widgets/free_viewer.h"
+#include "io/exchange/model_import.h"
+#include "paint/layers/layers.h"
+#include "paint/tools/length_units.h"
+#include "paint/tools/progress_box.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_chunks.h"
+#include "retopo/uv/uv_rect.h"
+#include "scene/model/elements.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/file/scene_chunks.h"
+#include "scene/file/scene_files.h"
+#include "ui/commands/commands.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/recent_files.h"
+#include "ui/options/small_routines.h"
+#include "ui/options/texture_files.h"
+#include "voxel/core/surface_dab.h"
+
+namespace scene {
+
+const int OldBlendCodeMap[8] = {0, 3, 23, 24, 25, 6, 2, 26};
+
+namespace {
+
+int g_sceneLoads = 0;
+uint32_t g_lastLoadTicks = 0;
+
+// One chunk's payload: reads stop at its end (missing bytes read as 0 through
+// the typed helpers), Size and ReadPos are the chunk's own.
+class ChunkView final : public BinStream {
+public:
+    ChunkView(FileReaderStream& file, int size) : file(file), size(size) {}
+    void Write(const void*, int) override {}
+    int Read(void* data, int n) override {
+        if (n <= 0 || pos >= size) return 0;
+        const int want = std::min(n, size - pos);
+        const int got = file.Read(data, want);
+        pos += got > 0 ? got : 0;
+        return got;
+    }
+    void SaveAs(const char*) override {}
+    void Open(const char*) override {}
+    int Size() override { return size; }
+    void SetReadPos(int) override {}
+    void SetWritePos(int) override {}
+    int ReadPos() override { return pos; }
+    int WritePos() override { return 0; }
+    uint8_t* Data() override { return nullptr; }
+    void Close() override {}
+    int Left() const { return size - pos; }
+    bool Exact(void* out, int n) { return n >= 0 && Read(out, n) == n; }
+    void SkipRest() {
+        if (pos < size) pos += file.Skip(size - pos);
+    }
+
+private:
+    FileReaderStream& file;
+    int size;
+    int pos = 0;
+};
+
+struct LoadFlags {
+    bool swapYZ = true;
+    bool scaleAlphaBySpecular = true;
+    bool mapOldBlendCodes = true;
+    bool shiftScaleRead = false;
+    int rtWidth = 2048, rtHeight = 2048;
+    int highestTextureSet = 0;
+};
+
+float ReadFloat(BinStream& s) {
+    float v = 0;
+    if (s.Read(&v, 4) != 4) v = 0;
+    return v;
+}
+comms::cVec3 ReadVec3(BinStream& s) {
+    const float x = ReadFloat(s), y = ReadFloat(s), z = ReadFloat(s);
+    return comms::cVec3(x, y, z);
+}
+
+void Swap(bool on, comms::cVec3& v) {
+    if (on) std::swap(v.y, v.z);
+}
+
+// u32 n then n bytes of text; the text up to its first zero byte.
+std::string ReadCountedText(ChunkView& v) {
+    const uint32_t n = v.ReadDWORD();
+    if (n > uint32_t(v.Left())) {
+        comms::LogMessage("Scene chunk text of %u bytes longer than its chunk; not read\n", n);
+        return "";
+    }
+    std::string text(n, '\0');
+    v.Exact(text.data(), int(n));
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+void LoadArrayXml(BaseClass& array, const std::string& xml) {
+    XmlNode tree;
+    tree.Parse(xml.c_str());
+    array.ResetMembers(&array);
+    ErrorCollector silent;
+    array.LoadFromXml(&tree, &array, &silent, nullptr);
+}
+
+std::string BaseName(const char* path) {
+    std::string s = path ? path : "";
+    const size_t slash = s.find_last_of("\\/");
+    if (slash != std::string::npos) s = s.substr(slash + 1);
+    const size_t dot = s.find_last_of('.');
+    if (dot != std::string::npos) s = s.substr(0, dot);
+    return s;
+}
+
+void MapBlendCodes(PaintScene& scene, LoadFlags& flags) {
+    if (!flags.mapOldBlendCodes) return;
+    for (int i = 0; i < scene.Layers.Count(); ++i)
+        if (OneLayerInfo* layer = scene.Layers[i]; layer && layer->ColorOp >= 0 && layer->ColorOp < 8)
+            layer->ColorOp = OldBlendCodeMap[layer->ColorOp];
+    flags.mapOldBlendCodes = false;
+}
+
+// Layers with an id outside 0..kMaxLayerId get the largest id + 1, and the
+// face blocks and tile entries that named them follow; when an id occurs
+// twice, the first layer of it is deleted and the scan starts over.
+void GiveFreshLayerIds(PaintScene& scene) {
+    auto inRange = [](int id) { return id >= 0 && id <= kMaxLayerId; };
+    bool changed = false;
+    for (bool again = true; again;) {
+        again = false;
+        int largest = 0;
+        for (int i = 0; i < scene.Layers.Count(); ++i)
+            if (scene.Layers[i] && inRange(scene.Layers[i]->LayerID))
+                largest = std::max(largest, scene.Layers[i]->LayerID);
+        for (int i = 0; i < scene.Layers.Count() && !again; ++i) {
+            OneLayerInfo* layer = scene.Layers[i];
+            if (!layer) continue;
+            if (!inRange(layer->LayerID)) {
+                if (largest >= kMaxLayerId) {
+                    comms::LogMessage("Layer %d: no free id for id %d; layer deleted\n", i, layer->LayerID);
+                    scene.Layers.RemoveMember(i);
+                    again = changed = true;
+                    continue;
+                }
+                const int old = layer->LayerID;
+                layer->LayerID = ++largest;
+                for (FacePatch& f : scene.Faces)
+                    for (FaceLayerBlock& b : f.LayerBlocks)
+                        if (b.LayerID == old) b.LayerID = layer->LayerID, b.Layer = layer;
+                for (int t = 0; t < scene.RenderTargets.Count(); ++t)
+                    if (MicroVertexGrid* grid = scene.GetRenderTargetGrid(t))
+                        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+                            for (TileLayerEntry* e : tile->Entries)
+                                if (e->LayerID == old) e->LayerID = layer->LayerID, e->Layer = layer;
+                        });
+                changed = true;
+                continue;
+            }
+            for (int j = i + 1; j < scene.Layers.Count(); ++j)
+                if (scene.Layers[j] && scene.Layers[j]->LayerID == layer->LayerID) {
+                    comms::LogMessage("Layer id %d occurs twice; the first layer of it is deleted\n", layer->LayerID);
+                    paint::DeleteLayer(scene, layer->LayerID, false);
+                    again = changed = true;
+                    break;
+                }
+        }
+    }
+    if (changed) scene.RebuildLayerIndex();
+}
+
+void ReadLayers(ChunkView& v, PaintScene& scene) {
+    const int current = int(v.ReadDWORD());
+    const uint32_t n = v.ReadDWORD();
+    std::string xml;
+    if (n == 0 || n > uint32_t(v.Left())) {
+        comms::LogMessage("Layer list of %u bytes does not fit its chunk; not read\n", n);
+    } else {
+        xml.assign(n, '\0');
+        v.Exact(xml.data(), int(n));
+        const size_t end = xml.find('\0');
+        if (end == std::string::npos) {
+            comms::LogMessage("Layer list without its end; not read\n");
+            xml.clear();
+        } else {
+            xml.resize(end);
+        }
+    }
+    if (!xml.empty()) {
+        LoadArrayXml(scene.Layers, xml);
+        // Links between layers are stored by name: the second load resolves
+        // them against the refilled list.
+        paint::RefillLayerLinkList(scene);
+        LoadArrayXml(scene.Layers, xml);
+        scene.CurrentLayerId = current;
+    }
+    scene.RebuildLayerIndex();
+    GiveFreshLayerIds(scene);
+    // A refused list keeps layer 0.
+    if (scene.Layers.Count() == 0) scene.GetLayerById(0);
+    if (&scene == &AppScene) {
+        paint::SetCurrentLayer(scene, scene.CurrentLayerId);
+        ui::SelectLayer(scene.CurrentLayerId);
+    }
+}
+
+void ReadCamera(ChunkView& v) {
+    uint8_t raw[kCameraChunkBytes] = {};
+    v.Exact(raw, kCameraChunkBytes);
+    comms::cViewer* camera = comms::RenderSystem::GetActiveCamera();
+    if (!camera) return;
+    auto f = [&](int at) {
+        float x;
+        std::memcpy(&x, raw + at, 4);
+        return x;
+    };
+    comms::cViewParams& p = camera->params;
+    p.eye.Set(f(0), f(4), f(8));
+    std::memcpy(&p.orientation, raw + 12, 16);
+    p.fov = f(28);
+    p.nearZ = f(32);
+    p.farZ = f(36);
+    p.orthographic = raw[43] != 0;  // the flag written four times, the last read wins
+    p.orthoScale = f(44);
+    p.orthoDepth = f(48);
+    camera->UpdateCamera();
+    if (auto* orbit = dynamic_cast<comms::cFreeViewer*>(camera)) {
+        orbit->orthographic = p.orthographic;
+        orbit->orthoScale = p.orthoScale;
+        orbit->centre.Set(f(56), f(60), f(64));
+        orbit->distance = f(52);
+    }
+}
+
+void ReadMaterialRecords(ChunkView& v, PaintScene& scene) {
+    const uint32_t m = v.ReadDWORD();
+    for (uint32_t i = 0; i < m && v.Left() >= 4; ++i) {
+        const uint32_t k = v.ReadDWORD();
+        if (k > uint32_t(v.Left())) {
+            comms::LogMessage("Material record of %u bytes longer than its chunk; the rest is dropped\n", k);
+            return;
+        }
+        comms::NamedBuffer record;
+        char* block = new char[k > 0 ? k : 1];
+        v.Exact(block, int(k));
+        record.Adopt(block, int(k), "MTEX");
+        if (int(i) >= scene.Materials.Count() || !scene.Materials[int(i)]) continue;  // read and dropped
+        OneMaterial& material = *scene.Materials[int(i)];
+        delete material.SourceMaterial;
+        material.SourceMaterial = new comms::cMeshMaterial();
+        material.SourceMaterial->ReadBinary(record);
+    }
+}
+
+// A serialised multimap of face (or polygon) → corner: entries whose corner
+// is not listed, or whose key is not below keyLimit (when given), are dropped.
+void ReadCornerTable(ChunkView& v, UniHash<int, int>& table, int cornerCount, int keyLimit,
+                     const std::vector<uint8_t>& badCorner) {
+    table.Reset();
+    const uint32_t bytes = v.ReadDWORD();
+    if (bytes > uint32_t(v.Left())) {
+        comms::LogMessage("Corner table of %u bytes longer than its chunk; not read\n", bytes);
+        v.SkipRest();
+        return;
+    }
+    const uint32_t count = bytes >= 4 ? v.ReadDWORD() : 0;
+    const uint32_t fit = bytes >= 4 ? (bytes - 4) / 8 : 0;
+    int dropped = 0;
+    for (uint32_t i = 0; i < std::min(count, fit); ++i) {
+        const int key = int(v.ReadDWORD()), corner = int(v.ReadDWORD());
+        if (key < 0 || (keyLimit >= 0 && key >= keyLimit) || corner < 0 || corner >= cornerCount ||
+            badCorner[size_t(corner)]) {
+            ++dropped;
+            continue;
+        }
+        table.Add(key, corner);
+    }
+    // Whatever the count did not cover stays unread inside the blob.
+    const uint32_t used = bytes >= 4 ? 4 + std::min(count, fit) * 8 : 0;
+    for (uint32_t left = bytes - used; left > 0;) {
+        uint8_t scratch[256];
+        const int n = v.Read(scratch, int(std::min<uint32_t>(left, sizeof scratch)));
+        if (n <= 0) break;
+        left -= uint32_t(n);
+    }
+    if (dropped) comms::LogMessage("Corner table: %d entries naming no face or corner dropped\n", dropped);
+}
+
+// The current family of geometry chunks ("SUR2" to "SUR9", "SAR5" to "SAR7").
+void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags, const char* path) {
+    const uint32_t version = (tag & 0xFF00FFFFu) | (uint32_t('U') << 16);  // "SAR" reads as "SUR"
+    scene.TextureWidth = flags.rtWidth;
+    scene.TextureHeight = flags.rtHeight;
+    const std::string name = BaseName(path);
+    if (scene.Materials.Count() == 0) {
+        auto* material = new OneMaterial();
+        material->Name.Set(name.c_str());
+        scene.Materials.Add(material);
+    }
+    if (scene.SubObjects.Count() == 0) {
+        auto* subObject = new OneSubObject();
+        subObject->Name.Set(name.c_str());
+        scene.SubObjects.Add(subObject);
+    }
+
+    const int grid = int(v.ReadDWORD());
+    const uint32_t faceCount = v.ReadDWORD();
+    const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
+    const int cornerBytes = version < chunk::kSur4 ? kOldCornerBytes : kStoredCornerBytes;
+    if (uint64_t(c) * cornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) > uint64_t(v.Left()) ||
+        uint64_t(faceCount) > uint64_t(v.Left())) {
+        comms::LogMessage("Geometry chunk: %u corners, %u vertices, %u normals do not fit its %d bytes; not read\n", c,
+                          vc, nc, v.Size());
+        v.SkipRest();
+        return;
+    }
+    scene.Corners.Free();
+    scene.Corners.Reserve(int(c));
+    for (uint32_t i = 0; i < c; ++i) {
+        FaceCorner corner{};
+        v.Exact(&corner, cornerBytes);
+        scene.Corners.Add(corner);
+    }
+    scene.Normals.ReadRaw(v, int(nc));
+    scene.Vertices.ReadRaw(v, int(vc));
+    // Corners that name no vertex or normal are kept (their indices are
+    // corner numbers of the tables) but taken out of every face.
+    std::vector<uint8_t> bad(c, 0);
+    int badCount = 0;
+    for (uint32_t i = 0; i < c; ++i) {
+        FaceCorner& corner = scene.Corners[int(i)];
+        if (corner.VertexIndex >= vc || corner.NormalIndex >= nc) {
+            bad[i] = 1, ++badCount;
+            corner.VertexIndex = corner.NormalIndex = 0;
+        }
+    }
+    if (badCount) comms::LogMessage("Geometry chunk: %d corners name no vertex or normal\n", badCount);
+    for (SceneVertex& vertex : scene.Vertices) {
+        Swap(flags.swapYZ, vertex.Position);
+        vertex.Mark = 0;  // a work byte: no vertex follows its patch on load
+    }
+    for (comms::cVec3& normal : scene.Normals) Swap(flags.swapYZ, normal);
+    for (const SceneVertex& vertex : scene.Vertices) scene.Bounds.Extend(vertex.Position + scene.ModelShift);
+    ReadCornerTable(v, scene.FaceCorners, int(c), int(faceCount), bad);
+    ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
+
+    const uint32_t faces = std::min(v.ReadDWORD(), faceCount);
+    scene.Faces.Free();
+    scene.Faces.Reserve(int(faces));
+    const int step = int(faces) / 30 + 1;
+    const char* caption = ui::GetLocalizedText("LOADING_PROGRESS");
+    const int subCount = scene.SubObjects.Count(), materialCount = scene.Materials.Count();
+    for (uint32_t i = 0; i < faces; ++i) {
+        if (int(i) % step == 0) paint::ShowProgress(int(i), int(faces), caption);
+        if (v.Left() <= 0) {
+            comms::LogMessage("Geometry chunk ends after %u of %u faces\n", i, faces);
+            break;
+        }
+        scene.Faces.Add(FacePatch());
+        const int fi = scene.Faces.NValues - 1;
+        FacePatch& f = scene.Faces[fi];
+        v.ReadBYTE();
+        for (int k = 0; k < 4; ++k) v.ReadDWORD();  // the face-to-corner table is authoritative
+        f.Value = 0;
+        f.RenderTarget = 0;
+        f.TextureSet = 0;
+        if (version >= chunk::kSur7) {
+            f.RenderTarget = int16_t(v.ReadWORD());
+            f.TextureSet = int16_t(v.ReadWORD());
+            if (f.RenderTarget != -1 && f.RenderTarget < scene.UVSets.Count()) f.TextureSet = f.RenderTarget;
+            flags.highestTextureSet = std::max<int>(flags.highestTextureSet, f.RenderTarget);
+        }
+        int w = grid, h = grid;
+        if (version >= chunk::kSur6) w = v.ReadWORD(), h = v.ReadWORD();
+        if (w < 0 || h < 0 || w > 32767 || h > 32767) w = h = 0;
+        f.Visible = 1;
+        if (version >= chunk::kSur3) {
+            const uint32_t w1 = v.ReadDWORD(), w2 = v.ReadDWORD();
+            uint32_t sub = w1 & 0x0FFFFFFFu, mat = w2;
+            if (sub >= uint32_t(subCount)) sub = 0;
+            if (mat >= uint32_t(materialCount)) mat = 0;
+            f.SubObject = uint16_t(sub);
+            f.Material = uint16_t(mat);
+            const OneSubObject* so = scene.SubObjects[int(sub)];
+            f.Visible = (so ? so->Visible : true) && !(w1 & 0x80000000u);
+            if (version >= chunk::kSur5) {
+                const float value = ReadFloat(v);
+                f.Value = value > 0 && value <= 1e30f ? value : 0.0f;
+            }
+        }
+        const OneSubObject* so = scene.SubObjects[f.SubObject];
+        const OneMaterial* mo = scene.Materials[f.Material];
+        f.Paintable = !(so && so->Locked) && !(mo && mo->Locked);
+        const int64_t texels = int64_t(w) * h;
+        if (texels > 0 && texels * 16 <= v.Left()) {
+            f.Width = int16_t(w);
+            f.Height = int16_t(h);
+            f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
+            std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
+            for (int64_t k = 0; k < texels; ++k) {
+                PatchMicroVertex& m = f.MicroVertices[k];
+                m.Freeze = ReadFloat(v);
+                m.BaseNormal = ReadVec3(v);
+                Swap(flags.swapYZ, m.BaseNormal);
+            }
+            uint32_t blocks = v.ReadDWORD();
+            const int64_t blockBytes = 4 + texels * 20;
+            if (int64_t(blocks) * blockBytes > v.Left()) blocks = uint32_t(v.Left() / blockBytes);
+            for (uint32_t b = 0; b < blocks; ++b) {
+                const int id = std::clamp<int>(int(v.ReadDWORD()), 0, kMaxLayerId);
+                FaceLayerBlock block{};
+                block.LayerID = id;
+                block.Layer = scene.GetLayerById(id);
+                block.Data = static_cast<LayerMicroVertex*>(::operator new(size_t(texels) * sizeof(LayerMicroVertex)));
+                for (int64_t k = 0; k < texels; ++k) {
+                    LayerMicroVertex& t = block.Data[k];
+                    t.Color = v.ReadDWORD();
+                    t.Displacement = ReadVec3(v);
+                    Swap(flags.swapYZ, t.Displacement);
+                    t.Opacity = ReadFloat(v);
+                    t.Emboss = 0;
+                    if (flags.scaleAlphaBySpecular) {
+                        const float a = float(t.Color >> 24) * t.Opacity;
+                        const int alpha = a >= 0 && a <= 255 ? int(a) : 255;
+                        t.Color = (t.Color & 0x00FFFFFFu) | uint32_t(alpha) << 24;
+                    }
+                }
+                f.LayerBlocks.Add(block);
+            }
+            scene.UpdateFreezeState(fi);
+        } else if (texels > 0) {
+            comms::LogMessage("Geometry chunk: face %d announces %lld micro-vertices past its end\n", fi,
+                              (long long)texels);
+            v.SkipRest();
+        }
+        scene.AddFaceEdges(fi);
+    }
+    scene.CellSize = scene.ComputeCellSize(scene.Bounds);
+    if (!flags.shiftScaleRead) {
+        const comms::cVec3 d = scene.Bounds.max - scene.Bounds.min;
+        const float diagonal = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        scene.DisplayScale = scene.Bounds.min.x > scene.Bounds.max.x || !(diagonal > 0) ? 1.0f : 1024.0f / diagonal;
+    }
+
+    // Defaults for what the file lacks, then the per-face rebuild.
+    while (flags.highestTextureSet >= scene.RenderTargets.Count() && scene.RenderTargets.Count() <= 32767) {
+        auto* rt = new MRenderTarget();
+        rt->rtSizeX = flags.rtWidth;
+        rt->rtSizeY = flags.rtHeight;
+        scene.RenderTargets.Add(rt);
+    }
+    if (scene.UVSets.Count() == 0)
+        for (int m = 0; m < scene.Materials.Count(); ++m) {
+            auto* set = new RTUVSet();
+            set->Name.Set(scene.Materials[m] ? scene.Materials[m]->Name.c_str() : "");
+            set->TexSizeX = flags.rtWidth;
+            set->TexSizeY = flags.rtHeight;
+            auto* entry = new OneMtlInUVSet();
+            entry->MtlIndex = m;
+            set->MtlsList.Add(entry);
+            scene.UVSets.Add(set);
+        }
+    MapBlendCodes(scene, flags);
+    scene.CreateRenderTargets(0);
+    scene.CompositeAllFaces(0, 0, 50);
+    scene.BuildAllFacePatches(0, 50, 50);
+    comms::LogMessage("Faces: done\n");
+    scene.SetupUVIds();
+    comms::LogMessage("SetupUVIds: done\n");
+    scene.SetAllDirty();
+    comms::LogMessage("SetAllDirty: done\n");
+}
+
+// "SURF" and "SUR1": one layer, a square grid per face, no materials.
+void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flags) {
+    scene.Layers.ResetMembers(&scene.Layers);
+    const int layer = paint::AddLayer(scene, true, -1, -1);
+    const uint32_t g = v.ReadDWORD();
+    v.ReadDWORD();
+    const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
+    const int texelBytes = tag == chunk::kSur1 ? 52 : 32;
+    if (g > 4096 || uint64_t(c) * kOldCornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) >
+                        uint64_t(v.Left())) {
+        comms::LogMessage("Old geometry chunk does not fit its %d bytes; not read\n", v.Size());
+        v.SkipRest();
+        return;
+    }
+    scene.Corners.Free();
+    for (uint32_t i = 0; i < c; ++i) {
+        FaceCorner corner{};
+        v.Exact(&corner, kOldCornerBytes);
+        if (corner.VertexIndex >= vc || corner.NormalIndex >= nc) corner.VertexIndex = corner.NormalIndex = 0;
+        scene.Corners.Add(corner);
+    }
+    scene.Normals.ReadRaw(v, int(nc));
+    scene.Vertices.ReadRaw(v, int(vc));
+    for (SceneVertex& vertex : scene.Vertices) {
+        vertex.Weight = 1.0f;
+        scene.Bounds.Extend(vertex.Position + scene.ModelShift);
+    }
+    std::vector<uint8_t> bad(c, 0);
+    ReadCornerTable(v, scene.FaceCorners, int(c), -1, bad);
+    ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
+    const uint32_t faces = v.ReadDWORD();
+    const int64_t texels = int64_t(g) * g;
+    const int64_t faceBytes = 17 + texels * texelBytes;
+    const uint32_t fit = uint32_t(std::min<int64_t>(faces, v.Left() / faceBytes));
+    scene.Faces.Free();
+    scene.Faces.Reserve(int(fit));
+    for (uint32_t i = 0; i < fit; ++i) {
+        scene.Faces.Add(FacePatch());
+        const int fi = scene.Faces.NValues - 1;
+        FacePatch& f = scene.Faces[fi];
+        v.ReadBYTE();
+        for (int k = 0; k < 4; ++k) v.ReadDWORD();
+        if (texels > 0) {
+            f.Width = f.Height = int16_t(g);
+            f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(size_t(texels) * sizeof(PatchMicroVertex)));
+            std::memset(static_cast<void*>(f.MicroVertices), 0, size_t(texels) * sizeof(PatchMicroVertex));
+            FaceLayerBlock block{};
+            block.LayerID = layer;
+            block.Layer = scene.GetLayerById(layer);
+            block.Data = static_cast<LayerMicroVertex*>(::operator new(size_t(texels) * sizeof(LayerMicroVertex)));
+            bool allLow = true, allHigh = true;
+            for (int64_t k = 0; k < texels; ++k) {
+                PatchMicroVertex& m = f.MicroVertices[k];
+                v.Exact(&m, texelBytes);
+                if (texelBytes == 32) m.BaseNormal = m.Normal;
+                allLow &= m.Freeze < 0.001f;
+                allHigh &= m.Freeze > 0.999f;
+                LayerMicroVertex& t = block.Data[k];
+                t.Color = m.Color;
+                t.Displacement = m.Position;
+                t.Opacity = 1.0f;
+                t.Emboss = 0;
+            }
+            f.LayerBlocks.Add(block);
+            f.FreezeState = allLow ? 0 : allHigh ? 2 : 1;
+        }
+        scene.AddFaceEdges(fi);
+    }
+    comms::LogMessage("Faces: done\n");
+    scene.CellSize = scene.ComputeCellSize(scene.Bounds);
+    const comms::cVec3 d = scene.Bounds.max - scene.Bounds.min;
+    const float diagonal = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    scene.DisplayScale = diagonal > 0 ? 1024.0f / diagonal : 1.0f;
+    comms::LogMessage("CreateUVEdgesInfo: done\n");
+    scene.SetAllDirty();
+    comms::LogMessage("SetAllDirty: done\n");
+    scene.PutFacesInCells();
+    comms::LogMessage("PutFacesInCells: done\n");
+    scene.UpdateDirtyFaces(false, -1);
+    comms::LogMessage("UpdateDirtyFaces: done\n");
+    scene.CreateMeshes();
+    comms::LogMessage("CreateMeshes: done\n");
+    (void)flags;
+}
+
+}  // namespace
+
+void FinishTexelStore(MRenderTarget& rt, MicroVertexGrid& grid, PaintScene& scene) {
+    // The store keeps its textures (its uploads draw into them and it
+    // releases them); the render target only shows them.
+    rt.Textures[kColourTexture] = grid.ColourTexture;
+    rt.Textures[kNormalTexture] = grid.NormalTexture;
+    rt.Textures[kSpecularTexture] = grid.SpecularTexture;
+    rt.rtSizeX = grid.Width;
+    rt.rtSizeY = grid.Height;
+    rt.UseExternalTexture = true;
+    grid.SetCurrentLayer(scene.CurrentLayerId);
+}
+
+namespace {
+
+// The header of a texel store chunk: a new, empty store of the named render
+// target at the stored size, and the tile count (the rest of the chunk is
+// skipped and null answered when the target does not exist).
+MicroVertexGrid* StartTexelStore(ChunkView& v, PaintScene& scene, MRenderTarget** target, uint32_t* tiles) {
+    const uint32_t index = v.ReadDWORD();
+    const int width = v.ReadWORD(), height = v.ReadWORD();
+    *tiles = v.ReadDWORD();
+    MRenderTarget* rt = index < uint32_t(scene.RenderTargets.Count()) ? scene.RenderTargets[int(index)] : nullptr;
+    if (!rt || width <= 0 || height <= 0) {
+        comms::LogMessage("Texel store of render target %u (%d x %d) has no place; dropped\n", index, width, height);
+        v.SkipRest();
+        return nullptr;
+    }
+    rt->DeleteGrid();
+    auto* grid = new MicroVertexGrid();
+    rt->Grid = grid;
+    grid->Init(width, height);
+    grid->Scene = &scene;
+    *target = rt;
+    return grid;
+}
+
+void ReadTexelStore(ChunkView& v, PaintScene& scene) {
+    MRenderTarget* rt = nullptr;
+    uint32_t tiles = 0;
+    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    if (!grid) return;
+    const int index = scene.RenderTargets.IndexOf(rt);
+    io::RebuildFromFaceMap(scene, 0, 0);
+    grid->Build(scene, index, false);
+    tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / 8));
+    for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {
+        const int tx = v.ReadWORD(), ty = v.ReadWORD();
+        const bool keep = grid->HoldsTile(tx, ty);
+        MicroVertexTile* tile = keep ? grid->TileAt(tx, ty) : nullptr;
+        if (keep && !tile) {
+            TileCursor cursor;
+            grid->GetTile(cursor, tx * kTileSide, ty * kTileSide, true, false, false);
+            tile = grid->TileAt(tx, ty);
+        }
+        uint16_t coverage[kTileTexels];
+        if (v.ReadWORD() != 0) {
+            v.Exact(coverage, int(sizeof coverage));
+            if (tile)
+                for (int k = 0; k < kTileTexels; ++k) tile->Texels[k].Freeze = coverage[k];
+        }
+        const int entries = v.ReadWORD();
+        for (int e = 0; e < entries && v.Left() > 0; ++e) {
+            const int id = std::clamp<int>(v.ReadWORD(), 0, kMaxLayerId);
+            const int bits = v.ReadWORD();
+            TileLayerEntry* entry = tile ? tile->FindLayer(scene, scene.GetLayerById(id), true) : nullptr;
+            if (bits & 1) {
+                float values[kTileTexels] = {};
+                v.Exact(values, int(sizeof values));
+                if (entry)
+                    for (int k = 0; k < kTileTexels; ++k) entry->Texels[k].Depth = values[k];
+            }
+            if (bits & 2) {
+                uint8_t values[kTileTexels] = {};
+                v.Exact(values, int(sizeof values));
+                if (entry)
+                    for (int k = 0; k < kTileTexels; ++k) entry->Texels[k].Specular = values[k];
+            }
+            if (bits & 4) {
+                uint32_t values[kTileTexels] = {};
+                v.Exact(values, int(sizeof values));
+                if (entry)
+                    for (int k = 0; k < kTileTexels; ++k) entry->Texels[k].Colour = values[k];
+            }
+        }
+        if (tile) grid->MarkTileChanged(tx, ty, *tile);
+    }
+    FinishTexelStore(*rt, *grid, scene);
+}
+
+// The texel store as the oldest files kept it: every texel's coverage, sizes
+// and state, the margin links, and each layer's 256 samples whole.
+void ReadOldTexelStore(ChunkView& v, PaintScene& scene) {
+    MRenderTarget* rt = nullptr;
+    uint32_t tiles = 0;
+    MicroVertexGrid* grid = StartTexelStore(v, scene, &rt, &tiles);
+    if (!grid) return;
+    constexpr int kTexelRecord = 15;
+    tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / (4 + kTileTexels * kTexelRecord)));
+    for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {
+        const int tx = v.ReadWORD(), ty = v.ReadWORD();
+        MicroVertexTile* tile = nullptr;
+        if (grid->HoldsTile(tx, ty)) {
+            TileCursor cursor;
+            grid->GetTile(cursor, tx * kTileSide, ty * kTileSide, true, false, false);
+            tile = grid->TileAt(tx, ty);
+        }
+        for (int k = 0; k < kTileTexels; ++k) {
+            uint8_t r[kTexelRecord];
+            v.Exact(r, kTexelRecord);
+            if (!tile) continue;
+            GridTexel& t = tile->Texels[k];
+            uint16_t coverage, a, b;
+            std::memcpy(&coverage, r, 2);
+            std::memcpy(&t.LengthU, r + 2, 4);
+            std::memcpy(&t.LengthV, r + 6, 4);
+            std::memcpy(&a, r + 10, 2);
+            std::memcpy(&b, r + 12, 2);
+            t.Freeze = coverage;
+            t.State = uint32_t(a & 0x3FFF) | uint32_t(b & 0x3FFF) << 14 | uint32_t(r[14] & 0xF) << 28;
+        }
+        for (int list = 0; list < 3; ++list) {
+            const int count = v.ReadWORD();
+            for (int k = 0; k < count && v.Left() >= int(sizeof(GridLink)); ++k) {
+                GridLink link;
+                v.Exact(&link, int(sizeof link));
+                if (tile && list == 0) tile->SourceLinks.Add(link);
+                if (tile && list == 1) tile->NearLinks.Add(link);
+            }
+        }
+        const int layers = v.ReadWORD();
+        for (int l = 0; l < layers && v.Left() >= 4 + 3072; ++l) {
+            const int id = std::clamp<int>(int(v.ReadDWORD()), 0, kMaxLayerId);
+            TileLayerTexel samples[kTileTexels];
+            static_assert(sizeof samples == 3072);
+            v.Exact(samples, int(sizeof samples));
+            if (TileLayerEntry* entry = tile ? tile->FindLayer(scene, scene.GetLayerById(id), true) : nullptr)
+                std::memcpy(entry->Texels, samples, sizeof samples);
+        }
+        if (tile) grid->MarkTileChanged(tx, ty, *tile);
+    }
+    io::RebuildFromFaceMap(scene, 0, 0);
+    FinishTexelStore(*rt, *grid, scene);
+}
+
+bool ReadChunk(ChunkView& v, uint32_t tag, PaintScene& scene, LoadFlags& flags, FILE_ReadBinStream& file,
+               const char* path) {
+    using namespace chunk;
+    switch (tag) {
+    case kNsyz: flags.swapYZ = false; return true;
+    case kSspc: flags.scaleAlphaBySpecular = false; return true;
+    case kNbln: flags.mapOldBlendCodes = false; return true;
+    case kRndr:
+        flags.rtWidth = int(v.ReadDWORD());
+        flags.rtHeight = int(v.ReadDWORD());
+        return true;
+    case kMssk:
+        scene.DisplayScale = ReadFloat(v);
+        scene.ModelShift = ReadVec3(v);
+        scene.CellSize = ReadFloat(v);
+        flags.shiftScaleRead = true;
+        return true;
+    case kPauv: v.Exact(retopo::RememberedUVRect, 16); return true;
+    case kMeas:
+        paint::GeneralPen::MeasureScale = ReadFloat(v);
+        paint::GeneralPen::UnitsScale = ReadFloat(v);
+        return true;
+    case kSypl:
+        paint::SymmetryFlags = int(v.ReadDWORD());
+        paint::SymmetryMode = int(v.ReadDWORD());
+        paint::SymmetryCentre = ReadVec3(v);
+        return true;
+    case kLnrm:
+        scene.LockedNormals.Reset();
+        scene.LockedNormals.Load(v);
+        return true;
+    case kCamp: ReadCamera(v); return true;
+    case kEpth: {
+        std::string text(size_t(v.Size()), '\0');
+        v.Exact(text.data(), v.Size());
+        scene.ExchangeReturnPath.Set(text.c_str());
+        return true;
+    }
+    case kLr01: ReadLayers(v, scene); return true;
+    case kMtls: LoadArrayXml(scene.Materials, ReadCountedText(v)); return true;
+    case kObjs: LoadArrayXml(scene.SubObjects, ReadCountedText(v)); return true;
+    case kRnts: LoadArrayXml(scene.RenderTargets, ReadCountedText(v)); return true;
+    case kUvst:
+        RebuildMaterialTypeList(scene);
+        LoadArrayXml(scene.UVSets, ReadCountedText(v));
+        return true;
+    case kVmtp:
+        GetTypeHandler<VMapType>();
+        LoadArrayXml(scene.VMapTypes, ReadCountedText(v));
+        return true;
+    case kMtex: ReadMaterialRecords(v, scene); return true;
+    case kSubd: scene.SubdivisionWeights.ReadRaw(v, v.Size() / 12); return true;
+    case kPos0: scene.SourcePositions.ReadRaw(v, v.Size() / 12); return true;
+    case kUvs0: scene.ReadSourceUVs(v, v.Size()); return true;
+    case kVmap: {
+        std::vector<uint8_t> block(size_t(v.Size()));
+        v.Exact(block.data(), v.Size());
+        scene.VertexMapValues.Deserialize(block.data(), block.size());
+        return true;
+    }
+    case kMaq2: ReadTexelStore(v, scene); return true;
+    case kSurf:
+    case kSur1: ReadOldestGeometry(v, scene, tag, flags); return true;
+    case kSar5:
+    case kSar6:
+    case kSar7: ReadGeometry(v, scene, tag, flags, path); return true;
+    case kMaq1: ReadOldTexelStore(v, scene); return true;
+    case kPbf1:
+        // The old per-face data has no place in the paint model any more.
+        comms::LogMessage("Old per-face data of %d bytes skipped\n", v.Size());
+        return true;
+    default: break;
+    }
+    if (tag >= kSur2 && tag <= kSur9) {
+        ReadGeometry(v, scene, tag, flags, path);
+        return true;
+    }
+    (void)file;
+    return false;
+}
+
+std::string TagText(uint32_t tag, bool fileOrder) {
+    char t[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
+    if (fileOrder) std::swap(t[0], t[3]), std::swap(t[1], t[2]);
+    for (int i = 0; i < 4; ++i)
+        if (!std::isprint(static_cast<unsigned char>(t[i]))) t[i] = '?';
+    return t;
+}
+
+// What every load ends with, also for a file that could not be read.
+void FinishLoad(PaintScene& scene, LoadFlags& flags) {
+    DropEmptyEntriesAllGrids();
+    MapBlendCodes(scene, flags);
+    for (int i = 0; i < scene.RenderTargets.Count(); ++i) {
+        MRenderTarget* rt = scene.RenderTargets[i];
+        if (!rt || !rt->UseExternalTexture || rt->Grid) continue;
+        rt->Textures[1] = ui::LoadTextureFile("Textures\\whitet.dds", false, false);
+        rt->Textures[0] = rt->ExtTextureName.c_str()[0] ? ui::LoadTextureFile(rt->ExtTextureName.c_str(), false, false) : -1;
+        if (rt->Textures[0] == -1) rt->Textures[0] = ui::LoadTextureFile("Textures\\grey.dds", false, false);
+        rt->Textures[2] = -1;
+    }
+    // The texture seams and corner directions of the patches, before the
+    // first render of the faces so that their gutters are right at once.
+    scene.FindSeamEdges();
+    scene.PutFacesInCells();
+    comms::LogMessage("PutFacesInCells: done\n");
+    scene.UpdateDirtyFaces(false, -1);
+    comms::LogMessage("UpdateDirtyFaces: done\n");
+    scene.CreateMeshes();
+    comms::LogMessage("CreateMeshes: done\n");
+    comms::LogMessage("CreatePaddingInfo: done\n");
+    scene.MeshesDirty = true;
+    scene.CreatePointsCorrespondence();
+    comms::LogMessage("CreatePointsCorrespondence: done\n");
+    comms::LogMessage("CreateTangentSpaceFromBasicNormals: done\n");
+    GiveFreshLayerIds(scene);
+    comms::LogMessage("Loading: done\n");
+}
+
+// Restores the voxel brush path's setting on every way out of a load.
+struct CudaOff {
+    bool saved = voxel::UseCUDA;
+    CudaOff() { voxel::UseCUDA = false; }
+    ~CudaOff() { voxel::UseCUDA = saved; }
+};
+
+// The scene being loaded is the one the per-face operations work on.
+struct LoadingScene {
+    PaintScene* saved = CurrentPaintScene;
+    explicit LoadingScene(PaintScene& scene) { CurrentPaintScene = &scene; }
+    ~LoadingScene() { CurrentPaintScene = saved; }
+};
+
+}  // namespace
+
+bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
+    CudaOff cuda;
+    LoadingScene loading(scene);
+    std::string path = pathIn ? pathIn : "";
+    if (path.size() >= 4) {
+        std::string end = path.substr(path.size() - 4);
+        for (char& ch : end) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        if (end == ".jpg") path.resize(path.size() - 4);
+    }
+    ++g_sceneLoads;
+    g_lastLoadTicks = app::Ticks();
+    ui::AddRecentFile(path.c_str());
+    comms::LogMessage("Loading file: %s\n", path.c_str());
+    ui::RestartAutosaveTimer();
+    const bool global = &scene == &AppScene;
+    scene.ObjectName.Set(path.c_str());
+    if (global) CurrentSceneName.Set(path.c_str());
+    scene.Clear(!global);
+
+    LoadFlags flags;
+    bool complete = false;
+    FILE_ReadBinStream file(path.c_str());
+    const uint32_t head = file.ReadDWORD();
+    file.ReadDWORD();  // the version is not tested
+    if (file.IsOpen() && head == chunk::kMesh) {
+        scene.Clear(false);
+        if (global) CurrentSceneName.Set(path.c_str());
+        scene.ObjectName.Set(path.c_str());
+        int logged = 0, offset = 0;
+        complete = true;
+        while (file.ReadPos() < file.Size()) {
+            const int start = file.ReadPos();
+            if (file.Size() - start < 8) {
+                comms::LogMessage("%s: %d bytes after the last chunk ignored\n", path.c_str(), file.Size() - start);
+                complete = false;
+                break;
+            }
+            const uint32_t tag = file.ReadDWORD(), size = file.ReadDWORD();
+            if (logged < 500) {
+                comms::LogMessage("%08X : %s : %d bytes\n", offset, TagText(tag, false).c_str(), int(size));
+                offset += int(size) + 8;
+                ++logged;
+            }
+            if (int64_t(size) > int64_t(file.Size()) - file.ReadPos()) {
+                comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; the rest is not read\n",
+                                  path.c_str(), TagText(tag, false).c_str(), size);
+                complete = false;
+                break;
+            }
+            ChunkView view(file, int(size));
+            if (!ReadChunk(view, tag, scene, flags, file, path.c_str())) {
+                if (!paint::ReadToolChunk(tag, size, file, &scene)) {
+                    comms::LogMessage("%s: Unknown block found in Vrk file: %s!\n", path.c_str(), TagText(tag, true).c_str());
+                    view.SkipRest();
+                }
+                continue;
+            }
+            // Go on at the chunk's end, whatever its reader took.
+            view.SkipRest();
+        }
+    } else if (file.IsOpen()) {
+        comms::LogMessage("%s is not a scene file\n", path.c_str());
+    }
+    file.Close();
+    FinishLoad(scene, flags);
+    if (global) CurrentSceneName.Set(path.c_str());
+    // The menus that a scene brings (undo, symmetry, layers) are built anew.
+    if (global) app::Frame().rebuildRequest = true;
+    return complete;
+}
+
+void MeshLoads(int* count, int* secondsSince) {
+    *count = g_sceneLoads;
+    *secondsSince = g_sceneLoads ? int((app::Ticks() - g_lastLoadTicks) / 1000) : 0;
+}
+
+void PaintScene::CompositeAllFaces(int mode, float progressStart, float progressSpan) {
+    ForEachFaceParallel(
+        mode, [](int face) { paint::CompositeFaceLayers(*CurrentPaintScene, face); }, progressStart, progressSpan);
+}
+
+void PaintScene::BuildAllFacePatches(int mode, float progressStart, float progressSpan) {
+    ForEachFaceParallel(
+        mode, [](int face) { CurrentPaintScene->BuildFacePatch(face, false); }, progressStart, progressSpan);
+}
+
+}  // namespace scene

@@ -1,0 +1,419 @@
+// The face undo records of the paint model: "MESH" (the face texels of the
+// layers an edit touched, from the backup table) and "FFUN" (whole faces with
+// their texel grids), and the offset of a layer's texels along their
+// directions.
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ClassEngine/binrecord.h"
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "comms/core/log.h"
+#include "paint/tools/frame_tools.h"
+#include "paint/layers/layers.h"
+#include "scene/model/backup_item.h"
+#include "retopo/mesh/undo_groups.h"
+#include "scene/model/face_layer_snapshot.h"
+#include "scene/model/face_loop.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/paint_undo.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/model/ptex_occupancy.h"
+#include "scene/file/undo_store.h"
+
+namespace scene {
+
+namespace {
+
+constexpr uint32_t kMeshTag = MakeFourCC("MESH");
+constexpr uint32_t kFullFaceTag = MakeFourCC("FFUN");
+// A "MESH" step this long or longer is applied but cannot be redone.
+constexpr int kLargestRedoableStep = 12000000;
+
+size_t TexelsOf(const FacePatch& f) {
+    return f.MicroVertices && f.Width > 0 && f.Height > 0 ? size_t(f.Width) * size_t(f.Height) : 0;
+}
+
+void* CopyBlock(const void* from, size_t bytes) {
+    if (!from || !bytes) return nullptr;
+    void* to = ::operator new(bytes);
+    std::memcpy(to, from, bytes);
+    return to;
+}
+
+// A deep copy of a snapshot (the work area is not carried).
+FaceLayerSnapshot Clone(const FaceLayerSnapshot& s, size_t texels) {
+    FaceLayerSnapshot c = s;
+    c.scratch = nullptr;
+    c.layerTexels = CopyBlock(s.layerTexels, texels * sizeof(LayerMicroVertex));
+    c.coverage = CopyBlock(s.coverage, texels * 4);
+    c.baseNormals = CopyBlock(s.baseNormals, texels * 12);
+    return c;
+}
+
+// Writes "MESH", the redoable word and the item into a pathless writer and
+// pushes it.
+void PushMeshStep(OneBackupItem& item, bool redoable) {
+    FILE_WriteBinStream step(nullptr, true);
+    step.WriteDWORD(int(kMeshTag));
+    step.WriteDWORD(redoable ? 1 : 0);
+    item.Write(step);
+    PushUndoChunk(step);
+}
+
+void ClearCachedSnapshots(PaintScene& s) {
+    for (FacePatch& f : s.Faces) f.CachedSnapshot = nullptr;
+}
+
+// Captures the face's present state on the snapshot's layer.
+FaceLayerSnapshot CaptureLike(PaintScene& s, const FaceLayerSnapshot& like) {
+    FaceLayerSnapshot c;
+    const int current = s.CurrentLayerId;
+    s.CurrentLayerId = like.layerId;
+    s.CaptureFaceLayerSnapshot(like.face, c, true);
+    s.CurrentLayerId = current;
+    if (c.scratch) ::operator delete(c.scratch);
+    c.scratch = nullptr;
+    c.layerId = like.layerId;
+    c.written = like.written;
+    c.spare = like.spare;
+    return c;
+}
+
+void RestoreEntry(PaintScene& s, const FaceLayerSnapshot& e) {
+    FacePatch& f = s.Faces[e.face];
+    if (!e.layerTexels) {
+        s.RemoveFaceLayerBlock(e.face, e.layerId);
+        return;
+    }
+    const size_t n = TexelsOf(f);
+    if (n) {
+        const bool existed = f.FindLayerBlock(e.layerId) != nullptr;
+        if (FaceLayerBlock* block = paint::GetFaceLayerData(s, e.face, e.layerId, true))
+            std::memcpy(block->Data, e.layerTexels, n * sizeof(LayerMicroVertex));
+        // A block brought back below the face's first block takes its place
+        // in layer order again.
+        if (!existed) paint::OrderFaceBlocks(s, e.face);
+        if (e.coverage) {
+            const float* freeze = static_cast<const float*>(e.coverage);
+            size_t low = 0, high = 0;
+            for (size_t i = 0; i < n; ++i) {
+                f.MicroVertices[i].Freeze = freeze[i];
+                low += freeze[i] < 0.001f;
+                high += freeze[i] > 0.999f;
+            }
+            f.FreezeState = low == n ? 0 : high == n ? 2 : 1;
+        }
+        if (e.baseNormals) {
+            const comms::cVec3* directions = static_cast<const comms::cVec3*>(e.baseNormals);
+            for (size_t i = 0; i < n; ++i) f.MicroVertices[i].BaseNormal = directions[i];
+        }
+    }
+    int corners[4];
+    if (FirstFourLoopEntries(s, e.face, corners))
+        for (int k = 0; k < 4; ++k) {
+            const FaceCorner& c = s.Corners[corners[k]];
+            if (c.VertexIndex < uint32_t(s.Vertices.NValues))
+                s.Vertices[int(c.VertexIndex)].Position.Set(e.cornerPositions[k][0], e.cornerPositions[k][1],
+                                                            e.cornerPositions[k][2]);
+            if (c.NormalIndex < uint32_t(s.Normals.NValues))
+                s.Normals[int(c.NormalIndex)].Set(e.cornerNormals[k][0], e.cornerNormals[k][1], e.cornerNormals[k][2]);
+        }
+    paint::CompositeFaceLayers(s, e.face);
+}
+
+// Restores the item's entries that were not recorded before; with redoable
+// the present state is stored as the reverse record first.
+void ApplyItem(PaintScene& s, OneBackupItem& item, bool redoable) {
+    OneBackupItem capture;
+    capture.Scene = &s;
+    if (redoable) {
+        for (const FaceLayerSnapshot& e : item.Snapshots)
+            if (e.written) capture.Snapshots.Add(Clone(e, TexelsOf(s.Faces[e.face])));
+        for (const FaceLayerSnapshot& e : item.Snapshots)
+            if (!e.written) capture.Snapshots.Add(CaptureLike(s, e));
+    }
+    for (const FaceLayerSnapshot& e : item.Snapshots)
+        if (!e.written) RestoreEntry(s, e);
+    if (redoable) {
+        PushMeshStep(capture, true);
+        for (FaceLayerSnapshot& c : capture.Snapshots) c.FreeBuffers();
+    } else {
+        DropRedoSteps();
+    }
+    for (const FaceLayerSnapshot& e : item.Snapshots) {
+        if (e.written || !e.layerTexels) continue;
+        s.InvalidateFaceCells(e.face);
+        const FacePatch& f = s.Faces[e.face];
+        s.SetFaceDirty(e.face);
+        for (int n : {f.NeighbourBelow, f.NeighbourAbove, f.NeighbourLeft, f.NeighbourRight})
+            if (n >= 0 && n < s.Faces.NValues) s.SetFaceDirty(n);
+    }
+    s.CompositeAllFaces(1, 0, 0);
+    s.BuildAllFacePatches(1, 0, 0);
+}
+
+class SurfaceUndo final : public BasicUndoMaker {
+public:
+    uint32_t GetTag() override { return kMeshTag; }
+    void Apply(BinStream& stream) override {
+        PaintScene& s = AppScene;
+        s.ChangeMark = 1;
+        const bool shortEnough = stream.Size() < kLargestRedoableStep;
+        _str before;
+        paint::SaveLayerListXml(s, before);
+        OneBackupItem item;
+        item.Scene = &s;
+        item.Read(stream);
+        s.LayerListXml = before;
+        ApplyItem(s, item, shortEnough && item.Flag == 1);
+        item.RestorePenState();
+        // The restored faces hold their before-state for the next edit.
+        for (FaceLayerSnapshot& e : item.Snapshots) {
+            const UniKey2 key(uint32_t(e.face), uint32_t(e.layerId));
+            if (s.FaceLayerData.Get(key)) {
+                e.FreeBuffers();
+                continue;
+            }
+            auto* kept = new FaceLayerSnapshot(e);
+            s.FaceLayerData.Add(key, kept);
+            s.Faces[e.face].CachedSnapshot = kept;
+        }
+    }
+};
+
+// Deletes every entry of the backup table and empties it.
+void EmptyBackupTable(PaintScene& s) {
+    decltype(s.FaceLayerData)::Iterator it;
+    s.FaceLayerData.Begin(it);
+    while (FaceLayerSnapshot** v = s.FaceLayerData.NextValue(it))
+        if (*v) {
+            (*v)->FreeBuffers();
+            delete *v;
+        }
+    s.FaceLayerData.Reset();
+    ClearCachedSnapshots(s);
+}
+
+// ---- "FFUN"
+
+void WriteFullFace(BinStream& out, PaintScene& s, int face) {
+    const FacePatch& f = s.Faces[face];
+    const size_t n = TexelsOf(f);
+    out.WriteDWORD(face);
+    out.WriteDWORD(n ? f.Width : 0);
+    out.WriteDWORD(n ? f.Height : 0);
+    out.WriteDWORD(f.Level);
+    out.WriteDWORD(f.LayerBlocks.NValues);
+    if (n) out.Write(f.MicroVertices, int(n * sizeof(PatchMicroVertex)));
+    for (const FaceLayerBlock& b : f.LayerBlocks) {
+        out.WriteDWORD(b.LayerID);
+        if (n) out.Write(b.Data, int(n * sizeof(LayerMicroVertex)));
+    }
+    DynArray<int> corners;
+    s.GetFaceCorners(face, corners);
+    out.WriteDWORD(corners.NValues);
+    for (int c : corners) {
+        out.WriteDWORD(c);
+        out.Write(&s.Corners[c].U, 4);
+        out.Write(&s.Corners[c].V, 4);
+    }
+}
+
+// Sets or clears the occupancy bits of the face's rectangle; bits that fall
+// outside the plane (texture coordinates outside 0..1) are skipped.
+void MarkFaceRectangle(PaintScene& s, int face, bool taken) {
+    const FacePatch& f = s.Faces[face];
+    if (f.RenderTarget < 0 || f.RenderTarget >= s.RenderTargets.Count()) return;
+    MRenderTarget* rt = s.RenderTargets[f.RenderTarget];
+    if (!rt || !rt->PtexOccupancy || f.Width <= 0 || f.Height <= 0) return;
+    int first = -1;
+    ForEachLoopEntry(s, face, [&](int c) {
+        if (first < 0) first = c;
+    });
+    if (first < 0 || first >= s.Corners.NValues) return;
+    const int W = rt->rtSizeX, H = rt->rtSizeY;
+    const int x = int(std::nearbyint(double(W) * s.Corners[first].U - 0.49999999999));
+    const int y = int(std::nearbyint(double(H) * s.Corners[first].V - 0.49999999999));
+    for (int row = 0; row < f.Height; ++row)
+        for (int col = 0; col < f.Width; ++col) {
+            const int bx = x + col, by = y + row;
+            if (bx < 0 || by < 0 || bx >= W || by >= H) continue;
+            rt->PtexOccupancy->Cells.Set(bx + by * W, taken);
+        }
+}
+
+class FullFaceUndo final : public BasicUndoMaker {
+public:
+    uint32_t GetTag() override { return kFullFaceTag; }
+    // Stores no reverse record: the step cannot be redone.
+    void Apply(BinStream& in) override {
+        PaintScene& s = AppScene;
+        const uint32_t count = in.ReadDWORD();
+        std::vector<int> done;
+        for (uint32_t i = 0; i < count && BinaryBytesLeft(&in) >= 20; ++i) {
+            const uint32_t face = in.ReadDWORD();
+            const uint32_t w = in.ReadDWORD(), h = in.ReadDWORD(), first = in.ReadDWORD(), k = in.ReadDWORD();
+            const uint64_t n = uint64_t(w) * h;
+            if (face >= uint32_t(s.Faces.NValues) || w > 32767 || h > 32767 ||
+                n * sizeof(PatchMicroVertex) + uint64_t(k) * (4 + n * sizeof(LayerMicroVertex)) >
+                    uint64_t(BinaryBytesLeft(&in))) {
+                comms::LogMessage("Full-face undo step: face %u does not fit the step; the rest is not read\n", face);
+                break;
+            }
+            MarkFaceRectangle(s, int(face), false);
+            FacePatch& f = s.Faces[int(face)];
+            f.FreeBuffers();
+            f.Width = int16_t(w);
+            f.Height = int16_t(h);
+            f.Level = uint8_t(first);
+            if (n) {
+                f.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(n * sizeof(PatchMicroVertex)));
+                in.Read(f.MicroVertices, int(n * sizeof(PatchMicroVertex)));
+            }
+            for (uint32_t b = 0; b < k; ++b) {
+                FaceLayerBlock block{};
+                block.LayerID = int(in.ReadDWORD());
+                block.Layer = s.GetLayerById(block.LayerID);
+                block.Data = static_cast<LayerMicroVertex*>(::operator new(n ? n * sizeof(LayerMicroVertex) : 1));
+                if (n) in.Read(block.Data, int(n * sizeof(LayerMicroVertex)));
+                f.LayerBlocks.Add(block);
+            }
+            const uint32_t m = in.ReadDWORD();
+            for (uint32_t c = 0; c < m && BinaryBytesLeft(&in) >= 12; ++c) {
+                const uint32_t index = in.ReadDWORD();
+                float uv[2];
+                in.Read(uv, 8);
+                if (index >= uint32_t(s.Corners.NValues)) continue;
+                FaceCorner& corner = s.Corners[int(index)];
+                corner.U = corner.SourceU = uv[0];
+                corner.V = corner.SourceV = uv[1];
+            }
+            MarkFaceRectangle(s, int(face), true);
+            done.push_back(int(face));
+        }
+        for (int face : done) {
+            s.SetFaceDirty(face);
+            paint::CompositeFaceLayers(s, face);
+            s.BuildFacePatch(face, false);
+            s.InvalidateFaceCells(face);
+        }
+        s.UpdateDirtyFaces(false, -1);
+    }
+};
+
+}  // namespace
+
+BasicUndoMaker* NewSurfaceUndo() { return new SurfaceUndo(); }
+BasicUndoMaker* NewFullFaceUndo() { return new FullFaceUndo(); }
+
+void PushSurfaceUndo(bool redoable) {
+    PaintScene& s = AppScene;
+    const bool tiles = AnyGridChanged();
+    const bool faces = s.FaceLayerData.NodesInUse() > 0;
+    if (tiles && !faces) {
+        PushPlaneUndo();
+        return;
+    }
+    ClearCachedSnapshots(s);
+    if (!faces) return;
+    OneBackupItem item;
+    item.Scene = &s;
+    std::vector<FaceLayerSnapshot*> empties;
+    decltype(s.FaceLayerData)::Iterator it;
+    s.FaceLayerData.Begin(it);
+    while (auto* node = s.FaceLayerData.NextNode(it)) {
+        FaceLayerSnapshot* e = node->value;
+        if (!e) {
+            // A face without a block of that layer: an entry without texels.
+            FaceLayerSnapshot none;
+            none.face = int(node->key.k1);
+            none.layerId = int(node->key.k2);
+            item.Snapshots.Add(none);
+            continue;
+        }
+        if (e->face >= 0 && e->face < s.Faces.NValues) s.InvalidateFaceCells(e->face);
+        if (!e->written) item.Snapshots.Add(*e);
+    }
+    if (item.Snapshots.NValues > 0 || s.LayerListXml.c_str()[0]) {
+        if (tiles) {
+            // Faces and tiles changed together: the face step carries no layer
+            // list, the tile step carries it, and a marker joins the two.
+            _str text = s.LayerListXml;
+            s.LayerListXml.Set("");
+            PushMeshStep(item, redoable);
+            s.LayerListXml = text;
+            item.Snapshots.NValues = 0;
+            EmptyBackupTable(s);
+            PushPlaneUndo();
+            retopo::PushUndoMarker(2);
+        } else {
+            PushMeshStep(item, redoable);
+        }
+        s.LayerListXml.Set("");
+    }
+    EmptyBackupTable(s);
+}
+
+void SnapshotSurfaceUndo() {
+    PaintScene& s = AppScene;
+    if (AnyGridChanged()) PushPlaneUndoAll();
+    bool fresh = false;
+    OneBackupItem item;
+    item.Scene = &s;
+    decltype(s.FaceLayerData)::Iterator it;
+    s.FaceLayerData.Begin(it);
+    while (FaceLayerSnapshot** v = s.FaceLayerData.NextValue(it)) {
+        FaceLayerSnapshot* e = *v;
+        if (!e) continue;
+        fresh |= !e->written;
+        if (e->face >= 0 && e->face < s.Faces.NValues && !s.Faces[e->face].CachedSnapshot)
+            s.Faces[e->face].CachedSnapshot = e;
+        item.Snapshots.Add(*e);
+    }
+    if (!fresh) return;
+    PushMeshStep(item, true);
+    s.FaceLayerData.Begin(it);
+    while (FaceLayerSnapshot** v = s.FaceLayerData.NextValue(it))
+        if (*v) (*v)->written = 1;
+}
+
+void PushFullFaceUndo(const int* faces, int count) {
+    PaintScene& s = AppScene;
+    FILE_WriteBinStream step(nullptr, true);
+    step.WriteDWORD(int(kFullFaceTag));
+    std::vector<int> valid;
+    for (int i = 0; i < count; ++i)
+        if (faces && faces[i] >= 0 && faces[i] < s.Faces.NValues) valid.push_back(faces[i]);
+    step.WriteDWORD(int(valid.size()));
+    for (int face : valid) WriteFullFace(step, s, face);
+    PushUndoChunk(step);
+    DropRedoSteps();
+}
+
+void PaintScene::OffsetTexelsAlongDirection(float distance, int layerId) {
+    if (distance == 0.0f) return;
+    if (layerId == -1) {
+        if (Layers.Count() < 2 || !Layers[1]) return;
+        layerId = Layers[1]->LayerID;
+    }
+    for (int face = 0; face < Faces.NValues; ++face) {
+        FacePatch& f = Faces[face];
+        const size_t n = TexelsOf(f);
+        if (!n) continue;
+        FaceLayerBlock* block = paint::GetFaceLayerData(*this, face, layerId, true);
+        if (!block) continue;
+        for (size_t i = 0; i < n; ++i) {
+            const comms::cVec3 step = f.MicroVertices[i].BaseNormal * distance;
+            block->Data[i].Displacement += step;
+            f.MicroVertices[i].Position += step;
+        }
+    }
+    for (SceneVertex& v : Vertices) v.Mark = 1;
+    BuildAllFacePatches(0, 0, 0);
+    for (SceneVertex& v : Vertices) v.Mark = 0;
+}
+
+}  // namespace scene

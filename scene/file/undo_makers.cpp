@@ -1,0 +1,39 @@
+// The table of undo makers: one per tag, added in their dispatch order. Rows
+// whose records belong to tools not built here join at their places.
+#include "paint/strokes/pattern_distortion.h"
+#include "paint/tools/stroke_shapes.h"
+#include "paint/tools/texture_layout_tools.h"
+#include "scene/file/paint_undo.h"
+#include "retopo/mesh/undo_groups.h"
+#include "scene/file/undo_store.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/primitives/primitives.h"
+#include "voxel/tool/vox_tree.h"
+
+namespace scene {
+
+void CreateUndoMakers() {
+    AddUndoMaker(NewSurfaceUndo());   // "MESH"
+    AddUndoMaker(NewFreezeUndo());    // "FRIZ"
+    AddUndoMaker(NewLayersUndo());    // "LR01"
+    AddUndoMaker(NewCurvesUndo());    // "CURV"
+    AddUndoMaker(NewVertUndo());      // "VERT"
+    AddUndoMaker(NewVertSelUndo());   // "VSEL"
+    // "CLMS" follows here.
+    AddUndoMaker(paint::NewOffsetUndo());  // "OFST"
+    // "UVTW" follows here.
+    AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
+    AddUndoMaker(NewPlanePicUndo());  // "SUPL"
+    // "SIMG" follows here.
+    AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
+    AddUndoMaker(paint::NewDistortUndo());  // "DSTR"
+    AddUndoMaker(NewPolyHideUndo());  // "PHID"
+    AddUndoMaker(voxel::NewVoxPrimUndo());  // "VPRM"
+    paint::AddToolUndoMakers();       // "SCUN"
+    AddUndoMaker(NewFullFaceUndo());  // "FFUN"
+    // "SFUN", "TRUN" follow here.
+    AddUndoMaker(NewLocalUndo());     // "LOCL"
+    AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
+}
+
+}  // namespace scene

@@ -1,0 +1,418 @@
+// Filling a texel store from the faces of its render target: every face is
+// scan-converted in texture space over its UV box (one texel below, two
+// above on each axis); each covered texel gets the face's tangent frame,
+// material and sub-object in the grid and a place in the face's texel list
+// (position and normal on the surface), and the face's index in the owner
+// map that the margin links read. Large faces list their texels by 16 x 16
+// blocks with a bounding sphere each.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ClassEngine/spinlock.h"
+#include "app/triangulate.h"
+#include "comms/core/log.h"
+#include "io/exchange/model_import.h"
+#include "paint/pens/texel_paint.h"
+#include "scene/model/face_loop.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/mesh/tangent_raster.h"
+
+namespace scene {
+
+using comms::cVec3;
+
+namespace {
+
+// Held around each write of a texel record and its owner-map entry, so that
+// two faces that overlap in UV never leave a texel half of each: one lock
+// for the texels of a group of tiles, so that faces far apart do not wait
+// for each other.
+// Each lock on a cache line of its own.
+constexpr int kTexelLocks = 256;
+struct alignas(64) PaddedLock {
+    std::atomic<uint8_t> byte{0};
+};
+PaddedLock TexelLocks[kTexelLocks];
+
+std::atomic<uint8_t>* TexelLockOf(int x, int y) {
+    return &TexelLocks[(uint32_t(x >> 4) * 31u + uint32_t(y >> 4) * 17u) % kTexelLocks].byte;
+}
+
+// Faces whose raster would hold more records are refused.
+constexpr int64_t kMaxFaceRaster = int64_t(1) << 26;
+// Texels up to which a face's list has no clusters.
+constexpr int kUnclusteredTexels = 256;
+
+// The layer the build's reset gives its neutral value.
+constexpr int kBaseLayerId = 0;
+
+// The scene's base layer, or null when it has none (none is made here).
+OneLayerInfo* BaseLayer(const PaintScene& scene) {
+    for (int i = 0; i < scene.Layers.NValues; ++i)
+        if (scene.Layers[i] && scene.Layers[i]->LayerID == kBaseLayerId) return scene.Layers[i];
+    return nullptr;
+}
+
+const FaceCorner* CornerAt(const PaintScene& scene, int corner) {
+    return corner >= 0 && corner < scene.Corners.NValues ? &scene.Corners[corner] : nullptr;
+}
+
+cVec3 PositionOf(const PaintScene& scene, const FaceCorner& c) {
+    return c.VertexIndex < uint32_t(scene.Vertices.NValues) ? scene.Vertices[int(c.VertexIndex)].Position
+                                                             : cVec3(0, 0, 0);
+}
+
+cVec3 NormalOf(const PaintScene& scene, const FaceCorner& c) {
+    return c.NormalIndex < uint32_t(scene.Normals.NValues) ? scene.Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
+}
+
+// 32767 / scale times the component, truncated; 0 for a zero scale.
+int16_t Direction(float component, float scale) {
+    if (!(scale > 0.0f)) return 0;
+    const float v = component * (32767.0f / scale);
+    if (!(std::fabs(v) <= 32767.0f)) return v > 0 ? 32767 : -32767;
+    return int16_t(v);
+}
+
+// The face's local raster: grid texel (X0 + i, Y0 + j) for i < W, j < H.
+struct FaceRaster {
+    int X0 = 0, Y0 = 0, W = 0, H = 0;
+};
+
+// The raster of the UV box, or false (with a log line) for UVs that are not
+// finite or that would give too large a raster.
+bool RasterOfBox(int face, double minU, double maxU, double minV, double maxV, int gridW, int gridH,
+                 FaceRaster& out) {
+    const double bound = 1e9;
+    const double a = std::floor(double(gridW) * minU) - 1, b = std::floor(double(gridW) * maxU) + 2;
+    const double c = std::floor(double(gridH) * minV) - 1, d = std::floor(double(gridH) * maxV) + 2;
+    if (!(std::fabs(a) < bound && std::fabs(b) < bound && std::fabs(c) < bound && std::fabs(d) < bound)) {
+        comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not usable\n", face);
+        return false;
+    }
+    const int64_t w = int64_t(b) - int64_t(a) + 1, h = int64_t(d) - int64_t(c) + 1;
+    if (w <= 0 || h <= 0 || w > kMaxFaceRaster || h > kMaxFaceRaster || w * h > kMaxFaceRaster) {
+        comms::LogMessage("Texel store: face %d skipped, its texture area of %lld x %lld texels is too large\n", face,
+                          (long long)w, (long long)h);
+        return false;
+    }
+    out = {int(a), int(c), int(w), int(h)};
+    return true;
+}
+
+// Writes the frame, state, material and sub-object of a covered texel.
+void WriteTexel(GridTexel& t, const TexelGeometry& g, uint8_t subObject, uint8_t material) {
+    const cVec3 tangent(g.Attribute2[0], g.Attribute2[1], g.Attribute2[2]);
+    const cVec3 bitangent(g.Attribute3[0], g.Attribute3[1], g.Attribute3[2]);
+    const cVec3 normal(g.Attribute1[0], g.Attribute1[1], g.Attribute1[2]);
+    const float su = tangent.Length(), sv = bitangent.Length();
+    TexelBuildFrame frame{};
+    for (int k = 0; k < 3; ++k) {
+        frame.Tangent[k] = Direction(tangent[k], su);
+        frame.Bitangent[k] = Direction(bitangent[k], sv);
+    }
+    frame.Handedness = cVec3::Cross(tangent, bitangent).Dot(normal) > 0.0f ? 1 : 0;
+    t.LengthU = su;
+    t.LengthV = sv;
+    t.SetBuildFrame(frame);
+    t.State = (kTexelCovered << 28) | (t.State & 0x0FFFFFFFu);
+    t.SubObject = subObject;
+    t.Material = material;
+}
+
+// The few tiles one face covers, each with its cursor, so that a face's
+// texels look each tile up (and take the table's locks) once.
+class FaceTiles {
+public:
+    // The cursor on texel (x, y) (wrapped), or null when its tile cannot be
+    // had; lookup(cursor, x, y) moves a fresh cursor there.
+    template <class Lookup>
+    TileCursor* At(int x, int y, Lookup&& lookup) {
+        const int tx = x >> 4, ty = y >> 4;
+        for (int i = 0; i < count_; ++i) {
+            Slot& s = slots_[(last_ + i) % count_];
+            if (s.tx != tx || s.ty != ty) continue;
+            last_ = (last_ + i) % count_;
+            return Place(s, x, y);
+        }
+        Slot& s = slots_[next_];
+        last_ = next_;
+        next_ = (next_ + 1) % kSlots;
+        if (count_ < kSlots) ++count_;
+        s.tx = tx, s.ty = ty;
+        s.cursor = TileCursor();
+        s.found = lookup(s.cursor, x, y);
+        return Place(s, x, y);
+    }
+
+private:
+    struct Slot {
+        int tx = -1, ty = -1;
+        bool found = false;
+        TileCursor cursor;
+    };
+    static TileCursor* Place(Slot& s, int x, int y) {
+        if (!s.found) return nullptr;
+        s.cursor.LocalX = x & 15;
+        s.cursor.LocalY = y & 15;
+        s.cursor.Index = s.cursor.LocalY * kTileSide + s.cursor.LocalX;
+        return &s.cursor;
+    }
+    static constexpr int kSlots = 8;
+    Slot slots_[kSlots];
+    int count_ = 0, next_ = 0, last_ = 0;
+};
+
+}  // namespace
+
+void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) {
+    if (face < 0 || face >= scene.Faces.NValues || Width <= 0 || Height <= 0) return;
+    FacePatch& patch = scene.Faces[face];
+    FaceTexelList::Free(patch.TexelList);
+    patch.TexelList = nullptr;
+
+    float minU = FLT_MAX, maxU = -FLT_MAX, minV = FLT_MAX, maxV = -FLT_MAX;
+    bool finite = true;
+    ForEachLoopEntry(scene, face, [&](int corner) {
+        const FaceCorner* c = CornerAt(scene, corner);
+        if (!c) return;
+        finite = finite && std::isfinite(c->U) && std::isfinite(c->V);
+        minU = std::fmin(minU, c->U), maxU = std::fmax(maxU, c->U);
+        minV = std::fmin(minV, c->V), maxV = std::fmax(maxV, c->V);
+    });
+    if (maxU < minU) return;  // no corners
+    if (!finite) {
+        comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not finite\n", face);
+        return;
+    }
+    FaceRaster r;
+    if (!RasterOfBox(face, minU, maxU, minV, maxV, Width, Height, r)) return;
+
+    const size_t recordCount = size_t(r.W) * size_t(r.H);
+    std::vector<TexelGeometry> records;
+    try {
+        records.resize(recordCount);
+    } catch (const std::bad_alloc&) {
+        comms::LogMessage("Texel store: face %d skipped, no memory for %d x %d texels\n", face, r.W, r.H);
+        return;
+    }
+    for (TexelGeometry& g : records) g.FaceIndex = -1;
+
+    app::TriangulatedPolygon polygon;
+    scene.AppendFaceTriangles(polygon, face, false);
+    TriRast3D op;
+    op.records = records.data();
+    op.width = r.W;
+    op.height = r.H;
+    op.faceIndex = face;
+    for (int i = 0; i + 2 < polygon.triangles.count; i += 3) {
+        const FaceCorner* A = CornerAt(scene, polygon.triangles[i]);
+        const FaceCorner* B = CornerAt(scene, polygon.triangles[i + 1]);
+        const FaceCorner* C = CornerAt(scene, polygon.triangles[i + 2]);
+        if (!A || !B || !C) continue;
+        const cVec3 pA = PositionOf(scene, *A), pB = PositionOf(scene, *B), pC = PositionOf(scene, *C);
+        const cVec3 nA = NormalOf(scene, *A), nB = NormalOf(scene, *B), nC = NormalOf(scene, *C);
+        const cVec3 e1 = pB - pA, e2 = pC - pA;
+        const cVec3 n = cVec3::Cross(e2, e1).Normalized();
+        // The surface gradients of u and v: g . e1 = du1, g . e2 = du2, g . n = 0.
+        const cVec3 r1 = cVec3::Cross(e2, n), r2 = cVec3::Cross(n, e1);
+        const double det = double(e1.Dot(r1));
+        float su = 0.0f, sv = 0.0f;  // a triangle without area has no gradients
+        if (std::fabs(det) > 1e-14) {
+            const cVec3 gu = (r1 * (B->U - A->U) + r2 * (C->U - A->U)) / float(det);
+            const cVec3 gv = (r1 * (B->V - A->V) + r2 * (C->V - A->V)) / float(det);
+            su = 4.0f * gu.Length();
+            sv = 4.0f * gv.Length();
+            if (!std::isfinite(su)) su = 0.0f;
+            if (!std::isfinite(sv)) sv = 0.0f;
+        }
+        op.attribute0 = {pA, pB - pA, pC - pA};
+        op.attribute1 = {nA, nB - nA, nC - nA};
+        op.attribute2 = {A->Tangent * su, (B->Tangent - A->Tangent) * su, (C->Tangent - A->Tangent) * su};
+        op.attribute3 = {A->Bitangent * sv, (B->Bitangent - A->Bitangent) * sv, (C->Bitangent - A->Bitangent) * sv};
+        const auto point = [&](const FaceCorner& c) {
+            return cVec3(float(double(Width) * c.U - r.X0), float(double(Height) * c.V - r.Y0), 0.0f);
+        };
+        op.RasterizeTriangle(point(*A), point(*B), point(*C));
+    }
+
+    int covered = 0;
+    for (const TexelGeometry& g : records)
+        if (g.FaceIndex != -1) ++covered;
+    FaceTexelList* list = FaceTexelList::Alloc(covered);
+    patch.TexelList = list;
+    if (covered == 0) return;
+
+    const uint8_t subObject = uint8_t(patch.SubObject), material = uint8_t(patch.Material);
+    FaceTexel* out = list->Texels();
+    int next = 0;
+    FaceTiles tiles;
+    const auto lookup = [&](TileCursor& c, int x, int y) { return GetTileLocked(c, x, y, true, false, false); };
+    const auto emit = [&](int i, int j) {
+        const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
+        const int X = PositiveMod(r.X0 + i, Width), Y = PositiveMod(r.Y0 + j, Height);
+        FaceTexel& ft = out[next++];
+        std::memcpy(ft.Position, g.Attribute0, sizeof ft.Position);
+        std::memcpy(ft.Normal, g.Attribute1, sizeof ft.Normal);
+        ft.X = int16_t(X);
+        ft.Y = int16_t(Y);
+        TileCursor* cursor = tiles.At(X, Y, lookup);
+        if (!cursor && !ownerMap) return;
+        SpinLock::Scoped lock(TexelLockOf(X, Y));
+        if (cursor) WriteTexel(cursor->Texel(), g, subObject, material);
+        if (ownerMap) ownerMap[size_t(Y) * size_t(Width) + size_t(X)] = face;
+    };
+
+    if (covered <= kUnclusteredTexels) {
+        for (int j = 0; j < r.H; ++j)
+            for (int i = 0; i < r.W; ++i)
+                if (records[size_t(j) * size_t(r.W) + size_t(i)].FaceIndex != -1) emit(i, j);
+        return;
+    }
+
+    std::vector<TexelCluster> clusters;
+    for (int bx = r.X0 >> 4; bx <= (r.X0 + r.W) >> 4; ++bx)
+        for (int by = r.Y0 >> 4; by <= (r.Y0 + r.H) >> 4; ++by) {
+            // The block's raster texels, clipped to the raster.
+            const int i0 = std::max(bx * 16 - r.X0, 0), i1 = std::min(bx * 16 + 16 - r.X0, r.W);
+            const int j0 = std::max(by * 16 - r.Y0, 0), j1 = std::min(by * 16 + 16 - r.Y0, r.H);
+            double sum[3] = {0, 0, 0};
+            int count = 0;
+            for (int j = j0; j < j1; ++j)
+                for (int i = i0; i < i1; ++i) {
+                    const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
+                    if (g.FaceIndex == -1) continue;
+                    for (int k = 0; k < 3; ++k) sum[k] += g.Attribute0[k];
+                    ++count;
+                }
+            if (count == 0) continue;
+            TexelCluster cluster;
+            cluster.First = next;
+            cluster.Count = count;
+            cluster.BlockX = int16_t(bx);
+            cluster.BlockY = int16_t(by);
+            for (int k = 0; k < 3; ++k) cluster.Centre[k] = float(sum[k] / count);
+            double radius2 = 0.0;
+            for (int j = j0; j < j1; ++j)
+                for (int i = i0; i < i1; ++i) {
+                    const TexelGeometry& g = records[size_t(j) * size_t(r.W) + size_t(i)];
+                    if (g.FaceIndex == -1) continue;
+                    double d2 = 0.0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double d = double(g.Attribute0[k]) - double(cluster.Centre[k]);
+                        d2 += d * d;
+                    }
+                    radius2 = std::max(radius2, d2);
+                    emit(i, j);
+                }
+            cluster.Radius = float(std::sqrt(radius2));
+            clusters.push_back(cluster);
+        }
+    TexelClusterList* groups = AllocTexelClusters(int(clusters.size()));
+    if (!clusters.empty()) std::memcpy(groups->Items(), clusters.data(), clusters.size() * sizeof(TexelCluster));
+    list->Groups = groups;
+}
+
+void MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
+    paint::RegisterPenDabCallbacks();
+    if (Width <= 0 || Height <= 0) {
+        comms::LogMessage("Texel store of render target %d: no size, nothing built\n", renderTarget);
+        return;
+    }
+    const uint64_t texels = uint64_t(uint32_t(Width)) * uint64_t(uint32_t(Height));
+    if (texels > uint64_t(SIZE_MAX / sizeof(int)) || texels > (uint64_t(1) << 31)) {
+        comms::LogMessage("Texel store of render target %d: %d x %d texels are too many, nothing built\n",
+                          renderTarget, Width, Height);
+        return;
+    }
+    int* ownerMap = new (std::nothrow) int[size_t(texels)];
+    if (!ownerMap) {
+        comms::LogMessage("Texel store of render target %d: no memory for the owner map of %d x %d texels\n",
+                          renderTarget, Width, Height);
+        return;
+    }
+    std::fill(ownerMap, ownerMap + size_t(texels), -1);
+
+    Rebuilt = true;
+    Scene = &scene;
+
+    DynArray<int> faces;
+    for (int f = 0; f < scene.Faces.NValues; ++f)
+        if (scene.Faces[f].RenderTarget == renderTarget) faces.Add(f);
+
+    io::RebuildFromFaceMap(scene, 0, 0);
+
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues), [&](const tbb::blocked_range<int>& range) {
+        for (int i = range.begin(); i != range.end(); ++i) RasterizeFace(scene, faces[i], ownerMap);
+    });
+
+    BuildSeams(renderTarget, ownerMap);
+
+    // The base layer, not the current one, takes the neutral value: an upper
+    // layer stays clear where it has no paint.
+    if (OneLayerInfo* base = BaseLayer(scene)) {
+        ForEachTile([&](int, int, MicroVertexTile* tile) { tile->Current = tile->FindLayer(scene, base, false); });
+        SelectLayerInChangedTiles(kBaseLayerId, false);
+    }
+    for (int f : faces) ResetFaceTexels(f, reset);
+
+    delete[] ownerMap;
+    SetCurrentLayer(scene.CurrentLayerId);
+}
+
+void MicroVertexGrid::TouchFaceTiles(int face) {
+    if (!Scene || face < 0 || face >= Scene->Faces.NValues) return;
+    const FaceTexelList* list = Scene->Faces[face].TexelList;
+    if (!list) return;
+    const FaceTexel* texels = list->Texels();
+    TileCursor cursor;
+    if (const TexelClusterList* clusters = list->Clusters()) {
+        for (int c = 0; c < clusters->Count; ++c) {
+            const TexelCluster& cl = clusters->Items()[c];
+            if (cl.First < 0 || cl.First >= list->Count) continue;
+            GetTileLocked(cursor, texels[cl.First].X, texels[cl.First].Y, true, true, true);
+        }
+        return;
+    }
+    for (int i = 0; i < list->Count; ++i) GetTileLocked(cursor, texels[i].X, texels[i].Y, true, true, true);
+}
+
+void MicroVertexGrid::ResetFaceTexels(int face, bool reset) {
+    if (!Scene || face < 0 || face >= Scene->Faces.NValues) return;
+    PaintScene& scene = *Scene;
+    const FaceTexelList* list = scene.Faces[face].TexelList;
+    if (!list) return;
+    OneLayerInfo* base = BaseLayer(scene);
+    const FaceTexel* texels = list->Texels();
+    FaceTiles tiles;
+    const auto lookup = [&](TileCursor& c, int x, int y) {
+        if (!GetTile(c, x, y, true, true, false)) return false;
+        // The cursor's entry: the base layer's, made where missing.
+        c.Entry = base ? c.Tile->FindLayer(scene, base, true) : nullptr;
+        return true;
+    };
+    for (int i = 0; i < list->Count; ++i) {
+        const TileCursor* cursor = tiles.At(texels[i].X, texels[i].Y, lookup);
+        if (!cursor || !cursor->Entry) continue;
+        if (reset) {
+            TileLayerTexel& s = cursor->Entry->Texels[cursor->Index];
+            s.Depth = 0.0f;
+            s.Colour = 0xFF808080u;
+            s.Reserved8 = 0;
+            s.Reserved10[0] = 0;
+        }
+        cursor->Tile->MarkChanged();
+        cursor->Texel().Freeze = 0;
+    }
+}
+
+}  // namespace scene

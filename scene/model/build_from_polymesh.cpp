@@ -1,0 +1,276 @@
+// Building the paint model from a polygon mesh: every model that comes into
+// the paint room (imports, reference meshes, voxel surfaces, the bake tool)
+// passes through BuildFromPolyMesh on a freshly cleared scene.
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "ClassEngine/bitarray.h"
+#include "comms/io/meshmaterial.h"
+#include "comms/io/polymesh.h"
+#include "scene/model/paint_scene.h"
+
+namespace scene {
+
+bool KeepRepeatedVertices = false;
+
+namespace {
+
+using comms::PolyMesh;
+using comms::RawPolyRecord;
+
+// Two corners of the polygon name the same vertex (negative ones aside).
+bool HasRepeatedVertex(const RawPolyRecord* corners, int n) {
+    if (n <= 16) {
+        for (int i = 0; i < n; ++i) {
+            if (corners[i].a < 0) continue;
+            for (int j = i + 1; j < n; ++j)
+                if (corners[j].a == corners[i].a) return true;
+        }
+        return false;
+    }
+    DynArray<int> vertices;
+    vertices.ReserveExact(n);
+    for (int i = 0; i < n; ++i)
+        if (corners[i].a >= 0) vertices.Add(corners[i].a);
+    std::sort(vertices.begin(), vertices.end());
+    return std::adjacent_find(vertices.begin(), vertices.end()) != vertices.end();
+}
+
+// The cleaned polygon stream: polygons that cannot become faces are gone,
+// every corner names a vertex of the mesh, a texture coordinate and a normal
+// of its (possibly grown) lists. An index that lies further beyond its list
+// than the stream has corners (or is negative other than -1) is taken as
+// missing, so that a hostile index cannot make the lists grow without bound.
+void CleanPolygonStream(PolyMesh& mesh, bool& uvWasMissing) {
+    const int records = mesh.polygons.count;
+    const RawPolyRecord* in = mesh.polygons.items;
+    int64_t cornerCount = 0;
+    for (int p = 0; p < records;) {
+        const int n = in[p].a;
+        if (n < 0 || int64_t(n) >= int64_t(records) - p) break;
+        cornerCount += n;
+        p += n + 1;
+    }
+    const int64_t uvLimit = int64_t(mesh.uvs.count) + cornerCount;
+    const int64_t normalLimit = int64_t(mesh.normals.count) + cornerCount;
+    const int positions = mesh.positions.count;
+
+    comms::cList<RawPolyRecord> out;
+    out.SetCapacity(records);
+    for (int p = 0; p < records;) {
+        const int n = in[p].a;
+        if (n < 0 || int64_t(n) >= int64_t(records) - p) break;  // the header overruns the stream
+        const RawPolyRecord* corners = in + p + 1;
+        p += n + 1;
+        if (n <= 2) continue;
+        bool keep = KeepRepeatedVertices || !HasRepeatedVertex(corners, n);
+        for (int i = 0; i < n && keep; ++i) keep = corners[i].a >= 0 && corners[i].a < positions;
+        if (!keep) continue;
+        out.Add(in[p - n - 1]);
+        for (int i = 0; i < n; ++i) {
+            RawPolyRecord c = corners[i];
+            if (c.c < -1 || c.c >= normalLimit) c.c = -1;
+            if (c.c == -1) c.c = c.a;
+            if (c.b < -1 || c.b >= uvLimit) {
+                c.b = -1;
+                uvWasMissing = true;
+            }
+            if (c.b == -1) c.b = 0;
+            if (c.b >= mesh.uvs.count) {
+                mesh.uvs.AddValues(comms::cVec2(0, 0), c.b + 1 - mesh.uvs.count);
+                uvWasMissing = true;
+            }
+            if (c.c >= mesh.normals.count) mesh.normals.AddValues(comms::cVec3(0, 0, 0), c.c + 1 - mesh.normals.count);
+            out.Add(c);
+        }
+    }
+    mesh.polygons = std::move(out);
+}
+
+}  // namespace
+
+void PaintScene::BuildFromPolyMesh(PolyMesh& mesh, const char* defaultName, bool& uvWasMissing) {
+    if (!defaultName) defaultName = "";
+
+    // Source copies, as the mesh came in.
+    SourceUVs.Free();
+    SourceCornerRefs.Free();
+    SourceUVs.ReserveExact(mesh.uvs.count);
+    for (const comms::cVec2& uv : mesh.uvs) SourceUVs.Add(uv);
+    SourceCornerRefs.ReserveExact(mesh.polygons.count);
+    for (const RawPolyRecord& r : mesh.polygons) SourceCornerRefs.Add(SourceCornerRef{{r.a, r.b, r.c}});
+
+    // Vertex maps.
+    for (const comms::MeshChannel& channel : mesh.channels) {
+        auto* type = new VMapType;
+        type->Name.Set(channel.name.c_str());
+        type->Type = int(channel.type);
+        VMapTypes.Add(type);
+    }
+    for (const comms::ChannelValue& value : mesh.channelValues) {
+        VertexMapValue v;
+        static_assert(sizeof(comms::ChannelValue) == 4 + sizeof(VertexMapValue));
+        std::memcpy(v.Words, reinterpret_cast<const uint8_t*>(&value) + 4, sizeof v.Words);
+        VertexMapValues.Add(uint32_t(value.vertex), v);
+    }
+
+    // Sub-objects, materials and texture sets.
+    auto addSubObject = [&](const char* name) {
+        auto* object = new OneSubObject;
+        object->Name.Set(name);
+        object->Visible = true;
+        object->Locked = false;
+        return SubObjects.Add(object);
+    };
+    for (const comms::MeshObjectInfo& object : mesh.objects) addSubObject(object.Name.c_str());
+    for (const comms::cMeshMaterial& source : mesh.materials) {
+        auto* material = new OneMaterial;
+        material->Name.Set(source.Name.c_str());
+        material->TexName.Set(source.TextureSlots[0].Path.c_str());
+        material->TexName2.Set(source.TextureSlots[1].Path.c_str());
+        material->ExtraText.Set(source.TextureSlots[2].Path.c_str());
+        material->TexName3.Set(source.TextureSlots[3].Path.c_str());
+        material->SourceMaterial = new comms::cMeshMaterial(source);
+        material->UseLimitAngle = source.Smoothing;
+        material->LimitAngle = source.SmoothingAngle;
+        material->TexWidth = material->TexHeight = 0;
+        Materials.Add(material);
+    }
+    const int uvSetsMade = mesh.textureNames.count;
+    DynArray<BitArray> uvSetMaterials;
+    uvSetMaterials.ReserveExact(uvSetsMade);
+    for (const comms::cStr& name : mesh.textureNames) {
+        auto* set = new RTUVSet;
+        set->Name.Set(name.c_str());
+        UVSets.Add(set);
+        uvSetMaterials.Add(BitArray());
+    }
+    SelectFirstTexturedMaterial();
+
+    CleanPolygonStream(mesh, uvWasMissing);
+
+    Vertices.ReserveExact(Vertices.Count() + mesh.positions.count);
+    for (const comms::cVec3& p : mesh.positions) AddVertex(p.x, p.y, p.z);
+    Normals.ReserveExact(Normals.Count() + mesh.normals.count);
+    for (const comms::cVec3& n : mesh.normals) AddNormal(n.x, n.y, n.z);
+
+    // Room for the faces and corners the cleaned stream can give.
+    int polygons = 0;
+    for (int p = 0; p < mesh.polygons.count; p += mesh.polygons[p].a + 1) ++polygons;
+    Faces.ReserveExact(Faces.Count() + polygons);
+    FaceSourceMaterials.ReserveExact(FaceSourceMaterials.Count() + polygons);
+    Corners.ReserveExact(Corners.Count() + mesh.polygons.count - polygons);
+
+    const uint32_t buckets = uint32_t(mesh.positions.count / 2 + 10);
+    UniHash<UniTolerantPointKey, int> normalTable(buckets);
+    UniHash<UniKey4, int> cornerTable(buckets);
+
+    const RawPolyRecord* stream = mesh.polygons.items;
+    const int records = mesh.polygons.count;
+    for (int p = 0; p < records;) {
+        const RawPolyRecord header = stream[p];
+        const int n = header.a;
+        const RawPolyRecord* corners = stream + p + 1;
+        p += n + 1;
+        const int f = Faces.Count();
+
+        // UV winding of the polygon (fan sum of the texture-space area).
+        float area = 0;
+        const comms::cVec2 t0 = mesh.uvs[corners[0].b];
+        for (int k = 2; k < n; ++k) {
+            const comms::cVec2 a = mesh.uvs[corners[k - 1].b] - t0, b = mesh.uvs[corners[k].b] - t0;
+            area += a.x * b.y - a.y * b.x;
+        }
+        const uint32_t windingKey = uint32_t(header.b) + (area > 0 ? 1u : 0u);
+
+        int firstCorner = -1;
+        for (int i = 0; i < n; ++i) {
+            const int v = corners[i].a, t = corners[i].b;
+            int m = corners[i].c;
+            const comms::cVec3& normal = mesh.normals[m];
+            const UniTolerantPointKey normalKey{v, normal.x, normal.y, normal.z};
+            if (const int* shared = normalTable.Get(normalKey))
+                m = *shared;
+            else
+                normalTable.Add(normalKey, m);
+            const UniKey4 cornerKey(uint32_t(v), uint32_t(t), uint32_t(m), windingKey);
+            int corner;
+            if (const int* existing = cornerTable.Get(cornerKey)) {
+                corner = *existing;
+            } else {
+                FaceCorner c{};
+                c.VertexIndex = uint32_t(v);
+                c.NormalIndex = uint32_t(m);
+                c.U = c.SourceU = mesh.uvs[t].x;
+                c.V = c.SourceV = mesh.uvs[t].y;
+                corner = AddCorner(c);
+                cornerTable.Add(cornerKey, corner);
+            }
+            if (i == 0) firstCorner = corner;
+            AddFaceCorner(f, corner);
+            PolygonCorners.Add(f, corner);
+        }
+        AddFaceCorner(f, firstCorner);
+        PolygonCorners.Add(f, firstCorner);
+
+        // Object and material; indices outside the lists take the made-up one.
+        int object = header.c;
+        if (object < 0 || object >= mesh.objects.count)
+            object = SubObjects.Count() == 0 ? addSubObject(defaultName) : 0;
+        int material = comms::MaterialOfWord(header.b);
+        if (material == 0xFFFF || material >= mesh.materials.count) {
+            if (Materials.Count() == 0) {
+                auto* made = new OneMaterial;
+                made->Name.Set(defaultName);
+                Materials.Add(made);
+            }
+            material = 0;
+        }
+        int uvSet = int(int16_t(uint32_t(header.b) >> 16));
+        if (uvSet < -1 || uvSet >= uvSetsMade) uvSet = -1;
+
+        FacePatch& face = Faces[f];
+        face.SubObject = uint16_t(object);
+        face.Material = uint16_t(material);
+        face.RenderTarget = int16_t(uvSet);
+        FaceSourceMaterials.Add(material);
+        if (uvSet >= 0) uvSetMaterials[uvSet].Set(material, true);
+        OneMaterial& m = *Materials[material];
+        if (m.TexWidth == 0 && m.TexHeight == 0) m.TexWidth = m.TexHeight = 2048;
+    }
+
+    if (Corners.Count() != SourceUVs.Count()) {
+        SourceUVs.Free();
+        SourceCornerRefs.Free();
+    }
+
+    for (int u = 0; u < uvSetsMade; ++u) {
+        const BitArray& used = uvSetMaterials[u];
+        for (int i = 0; i < Materials.Count(); ++i) {
+            if (!used.Test(i)) continue;
+            auto* entry = new OneMtlInUVSet;
+            entry->MtlIndex = i;
+            UVSets[u]->MtlsList.Add(entry);
+        }
+    }
+    for (BitArray& bits : uvSetMaterials) bits.Free();
+
+    SetupUVIds();
+    cornerTable.Free();
+
+    if (Normals.Count() == 0) {
+        Normals.AddCopies(comms::cVec3(0, 0, 0), Vertices.Count());
+        for (int f = 0; f < Faces.Count(); ++f) {
+            UniHash<int, int>::Iterator it;
+            FaceCorners.BeginKey(f, it);
+            while (const int* c = FaceCorners.NextValue(it)) Corners[*c].NormalIndex = Corners[*c].VertexIndex;
+        }
+        ComputeVertexNormals(true);
+    }
+
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+}
+
+}  // namespace scene

@@ -1,0 +1,7 @@
+#include "scene/model/cell_bounds.h"
+
+namespace scene {
+
+bool CellBoundsStale = false;
+
+}  // namespace scene

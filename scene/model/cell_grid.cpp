@@ -1,0 +1,233 @@
+// The spatial cell grid of the paint model: fine cells sized to hold about 25
+// faces each, coarse cells of 8 x 8 x 8 fine cells, a wrapping 64 x 64 grid
+// over texture space, and the corner-edge set.
+
+#include "scene/model/cell_grid.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "comms/core/log.h"
+#include "scene/model/face_loop.h"
+#include "scene/model/paint_scene.h"
+
+namespace scene {
+
+namespace {
+
+constexpr float kMaxCell = 1073741824.0f;  // 2^30
+constexpr float kFacesPerCell = 25.0f;
+constexpr int kSizingPasses = 3;
+
+UniKey3 CellKey(int cx, int cy, int cz) { return UniKey3(uint32_t(cx), uint32_t(cy), uint32_t(cz)); }
+
+UniKey3 FineCellOf(const comms::cVec3& p, float size) {
+    return CellKey(CellCoordinate(p.x, size), CellCoordinate(p.y, size), CellCoordinate(p.z, size));
+}
+
+UniKey3 CoarseCellOf(const UniKey3& c) {
+    return CellKey(FloorDiv(int(c.k1), kCoarseCellSpan), FloorDiv(int(c.k2), kCoarseCellSpan),
+                   FloorDiv(int(c.k3), kCoarseCellSpan));
+}
+
+// Unions box into the table's record of key; a new record gets the box and
+// valid = 1, an existing one keeps its valid byte. True when the key was new.
+bool UnionCellBox(UniHash<UniKey3, CellBoundsRecord>& table, const UniKey3& key, const comms::cBounds& box) {
+    if (CellBoundsRecord* rec = table.Get(key)) {
+        rec->Box.Union(box);
+        return false;
+    }
+    CellBoundsRecord rec;
+    rec.Box = box;
+    rec.Valid = 1;
+    table.Add(key, rec);
+    return true;
+}
+
+// Texture cells a face covers, u0..u1 by v0..v1; empty when u0 > u1.
+struct UVRect {
+    int u0 = 0, u1 = -1, v0 = 0, v1 = -1;
+};
+
+int NonNegativeMod(int64_t a, int m) {
+    int r = int(a % m);
+    return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+int CellCoordinate(float x, float size) {
+    float q = std::floor(x / size);
+    if (!(q == q)) return 0;  // no number
+    if (q > kMaxCell) return int(kMaxCell);
+    if (q < -kMaxCell) return -int(kMaxCell);
+    return int(q);
+}
+
+void PaintScene::PutFacesInCells() {
+    CellFaces.Clear();
+    CoarseCellFaces.Clear();
+    CoarseCellFlags.Clear();
+    CoarseCellRecords.Clear();
+    CellBounds.Clear();
+    CoarseCellBounds.Clear();
+    UVGridFaces.Clear();
+    if (FaceCorners.NodesInUse() == 0) return;
+
+    for (SceneVertex& v : Vertices) v.Mark = 1;
+
+    int maxFace = -1;
+    {
+        UniHash<int, int>::Iterator it;
+        FaceCorners.Begin(it);
+        for (int i = FaceCorners.NextIndex(it); i >= 0; i = FaceCorners.NextIndex(it))
+            if (FaceCorners.NodeAt(i)->key > maxFace) maxFace = FaceCorners.NodeAt(i)->key;
+    }
+
+    // Reference points: the mean of the loop entries' positions. A face is
+    // filed only when it has a record in Faces and every corner and vertex
+    // it names exists.
+    const int faceCount = Faces.NValues;
+    const int lastFace = maxFace < faceCount ? maxFace : faceCount - 1;
+    if (maxFace >= faceCount)
+        comms::LogMessage("PutFacesInCells: corner loops name faces up to %d, the scene has %d", maxFace, faceCount);
+    DynArray<comms::cVec3> refs;
+    DynArray<uint8_t> filed;
+    refs.ReserveExact(lastFace + 1);
+    filed.ReserveExact(lastFace + 1);
+    int badFaces = 0;
+    for (int k = 0; k <= lastFace; ++k) {
+        comms::cVec3 sum(0.0f, 0.0f, 0.0f);
+        bool ok = true;
+        int n = ForEachLoopEntry(*this, k, [&](int corner) {
+            if (corner < 0 || corner >= Corners.NValues || Corners[corner].VertexIndex >= uint32_t(Vertices.NValues)) {
+                ok = false;
+                return;
+            }
+            sum += Vertices[int(Corners[corner].VertexIndex)].Position;
+        });
+        if (n > 0 && !ok) ++badFaces;
+        refs.Add(n > 0 ? sum / float(n) : sum);
+        filed.Add(uint8_t(n > 0 && ok));
+    }
+    if (badFaces) comms::LogMessage("PutFacesInCells: %d faces name missing corners or vertices", badFaces);
+
+    // A cell size carried in from a file may be no use at all.
+    if (!(CellSize > 0.0f) || !std::isfinite(CellSize)) CellSize = 1.0f;
+
+    // Drive the mean number of faces per occupied cell towards 25.
+    int remembered = -1;
+    {
+        uint32_t buckets = uint32_t(faceCount / 10 + 10);
+        UniHash<UniKey3, int> counts(buckets ? buckets : 32);
+        for (int pass = 0; pass < kSizingPasses; ++pass) {
+            counts.Clear();
+            int total = 0;
+            for (int k = 0; k <= lastFace; ++k) {
+                if (!filed[k]) continue;
+                ++*counts.Get(FineCellOf(refs[k], CellSize), 0, true);
+                ++total;
+            }
+            int cells = counts.NodesInUse();
+            if (cells > 0 && total > 0) {
+                float size = CellSize / std::sqrt((float(total) / float(cells)) / kFacesPerCell);
+                if (size > 0.0f && std::isfinite(size)) CellSize = size;
+                remembered = cells;
+            }
+        }
+    }
+
+    if (remembered >= 0) {
+        uint32_t buckets = remembered ? uint32_t(remembered) : 32u;
+        if (!CellFaces.HasBuckets()) CellFaces.Rehash(int(buckets));
+        if (!CoarseCellFaces.HasBuckets()) CoarseCellFaces.Rehash(int(buckets));
+        if (!CoarseCellFlags.HasBuckets()) CoarseCellFlags.Rehash(int(buckets));
+        if (!CoarseCellRecords.HasBuckets()) CoarseCellRecords.Rehash(int(buckets));
+        if (!CellBounds.HasBuckets()) CellBounds.Rehash(int(buckets));
+        if (!CoarseCellBounds.HasBuckets()) CoarseCellBounds.Rehash(int(buckets));
+    }
+
+    // Boxes, coarse-cell records and the faces' cell fields, in face order.
+    DynArray<UniKey3> cells;
+    DynArray<UVRect> rects;
+    cells.ReserveExact(lastFace + 1);
+    rects.ReserveExact(lastFace + 1);
+    for (int k = 0; k <= lastFace; ++k) {
+        UVRect rect;
+        if (!filed[k]) {
+            cells.Add(UniKey3());
+            rects.Add(rect);
+            continue;
+        }
+        comms::cBounds box = comms::cBounds::Empty();
+        float umin = 0, umax = 0, vmin = 0, vmax = 0;
+        bool firstCorner = true;
+        ForEachLoopEntry(*this, k, [&](int corner) {
+            const FaceCorner& fc = Corners[corner];
+            box.Extend(Vertices[int(fc.VertexIndex)].Position * DisplayScale);
+            if (firstCorner) {
+                umin = umax = fc.U;
+                vmin = vmax = fc.V;
+                firstCorner = false;
+            } else {
+                umin = std::fmin(umin, fc.U);
+                umax = std::fmax(umax, fc.U);
+                vmin = std::fmin(vmin, fc.V);
+                vmax = std::fmax(vmax, fc.V);
+            }
+        });
+
+        const UniKey3 cell = FineCellOf(refs[k], CellSize);
+        const UniKey3 coarse = CoarseCellOf(cell);
+        cells.Add(cell);
+        // The coarse cell is a function of the fine cell, so a fine cell is
+        // new to its coarse cell's list exactly when it is new to CellBounds.
+        bool newCell = UnionCellBox(CellBounds, cell, box);
+        CoarseCellFlags.Replace(coarse, 1);
+        if (newCell) CoarseCellRecords.Add(coarse, cell);
+        UnionCellBox(CoarseCellBounds, coarse, box);
+
+        FacePatch& face = Faces[k];
+        face.Cell[0] = int(cell.k1);
+        face.Cell[1] = int(cell.k2);
+        face.Cell[2] = int(cell.k3);
+
+        if (face.MicroVertices || face.TexelList) {
+            int ulo = CellCoordinate(umin * float(kUVGridSize), 1.0f);
+            int vlo = CellCoordinate(vmin * float(kUVGridSize), 1.0f);
+            int uhi = CellCoordinate(umax * float(kUVGridSize), 1.0f);
+            int vhi = CellCoordinate(vmax * float(kUVGridSize), 1.0f);
+            if (int64_t(uhi) - ulo < kUVGridMaxSpan && int64_t(vhi) - vlo < kUVGridMaxSpan)
+                rect = UVRect{ulo, uhi, vlo, vhi};
+        }
+        rects.Add(rect);
+    }
+
+    // The face lists. A coarse cell holds thousands of faces, so appending
+    // at the end of its chain would cost a walk per face; pushing at the
+    // front in reverse order gives the same lists, in face order.
+    for (int k = lastFace; k >= 0; --k) {
+        if (!filed[k]) continue;
+        CellFaces.PushFront(cells[k], k);
+        CoarseCellFaces.PushFront(CoarseCellOf(cells[k]), k);
+        const UVRect& rect = rects[k];
+        for (int j = rect.v1; j >= rect.v0; --j)
+            for (int i = rect.u1; i >= rect.u0; --i)
+                UVGridFaces.PushFront(UniKey2(uint32_t(NonNegativeMod(i, kUVGridSize)),
+                                              uint32_t(NonNegativeMod(j, kUVGridSize))),
+                                      k);
+    }
+
+    for (SceneVertex& v : Vertices) v.Mark = 1;
+    BuildCornerEdges();
+}
+
+void PaintScene::BuildCornerEdges() {
+    CornerEdges.Clear();
+    for (int f = 0; f < Faces.NValues; ++f)
+        ForEachLoopPair(*this, f, [&](int a, int b) {
+            CornerEdges.AddUnique(UniKey2(uint32_t(a < b ? a : b), uint32_t(a < b ? b : a)), uint8_t(0));
+        });
+}
+
+}  // namespace scene

@@ -1,0 +1,68 @@
+#pragma once
+// Walking the closed corner loop of a face as FaceCorners stores it.
+
+#include "scene/model/paint_scene.h"
+
+namespace scene {
+
+// Calls fn(corner) for every entry of the face's corner loop, in order (the
+// first corner comes again at the end); returns the number of entries.
+template <class Fn>
+int ForEachLoopEntry(const PaintScene& scene, int face, Fn&& fn) {
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    int n = 0;
+    while (const int* corner = scene.FaceCorners.NextValue(it)) {
+        fn(*corner);
+        ++n;
+    }
+    return n;
+}
+
+// Calls fn(a, b) for every two consecutive entries of the face's corner loop.
+template <class Fn>
+void ForEachLoopPair(const PaintScene& scene, int face, Fn&& fn) {
+    bool first = true;
+    int previous = 0;
+    ForEachLoopEntry(scene, face, [&](int corner) {
+        if (!first) fn(previous, corner);
+        first = false;
+        previous = corner;
+    });
+}
+
+// Calls fn(position, corner) for every corner of the face once: every entry
+// equal to the first corner after the first entry (the closing repeat) is
+// passed over. Positions count from 0; fn returns false to stop the walk.
+// Returns the corners given.
+template <class Fn>
+int ForEachFaceCorner(const PaintScene& scene, int face, Fn&& fn) {
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    const int* first = scene.FaceCorners.NextValue(it);
+    if (!first) return 0;
+    const int c0 = *first;
+    int n = 0;
+    if (!fn(n++, c0)) return n;
+    while (const int* c = scene.FaceCorners.NextValue(it)) {
+        if (*c == c0) continue;
+        if (!fn(n++, *c)) return n;
+    }
+    return n;
+}
+
+// The first four entries of the face's corner loop (a triangle's fourth is
+// its first corner again); false when the loop is shorter or names a corner
+// outside Corners.
+inline bool FirstFourLoopEntries(const PaintScene& scene, int face, int out[4]) {
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    for (int k = 0; k < 4; ++k) {
+        const int* c = scene.FaceCorners.NextValue(it);
+        if (!c || *c < 0 || *c >= scene.Corners.NValues) return false;
+        out[k] = *c;
+    }
+    return true;
+}
+
+}  // namespace scene

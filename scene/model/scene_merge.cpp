@@ -1,0 +1,202 @@
+// Merging a second paint model into the scene: every import that adds to
+// the current object builds a temporary scene, merges it here and destroys
+// it. Plain arrays are copied with their indices shifted; element objects,
+// texel stores and face buffers are moved, so that the temporary scene owns
+// nothing the scene now holds.
+
+#include <cstring>
+#include <string>
+
+#include "paint/layers/layers.h"
+#include "retopo/tool/symmetry_cache.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/draw/cell_draw_entry.h"
+#include "scene/model/face_loop.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+
+namespace scene {
+
+namespace {
+
+// Moves every element of from to the end of to (from keeps null slots).
+template <class T, class Fix>
+void MoveElements(ClassArray<T>& from, ClassArray<T>& to, Fix&& fix) {
+    for (int i = 0; i < from.Count(); ++i) {
+        T* element = from[i];
+        if (!element) continue;
+        from.Values[i] = nullptr;
+        fix(*element);
+        to.Add(element);
+    }
+}
+
+// base, base1, base2 ... : the first name no element of the array has.
+template <class T>
+void MakeNameUnique(const ClassArray<T>& array, _str& name) {
+    auto taken = [&](const char* text) {
+        for (int i = 0; i < array.Count(); ++i)
+            if (array[i] && std::strcmp(array[i]->Name.c_str(), text) == 0) return true;
+        return false;
+    };
+    const std::string base = name.c_str();
+    if (!taken(base.c_str())) return;
+    for (int k = 1;; ++k) {
+        const std::string candidate = base + std::to_string(k);
+        if (!taken(candidate.c_str())) {
+            name.Set(candidate.c_str());
+            return;
+        }
+    }
+}
+
+void ShiftList(comms::cList<int>& list, int by) {
+    for (int& v : list) v += by;
+}
+
+}  // namespace
+
+void PaintScene::MergeFrom(PaintScene& incoming) {
+    retopo::DiscardSymmetryCache();
+    const int V0 = Vertices.Count(), N0 = Normals.Count(), C0 = Corners.Count(), F0 = Faces.Count();
+
+    // Layers, matched by LayerID; the incoming ones stay where they are.
+    for (int i = 0; i < incoming.Layers.Count(); ++i) {
+        OneLayerInfo* from = incoming.Layers[i];
+        if (!from) continue;
+        OneLayerInfo* target = nullptr;
+        for (int j = 0; j < Layers.Count() && !target; ++j)
+            if (Layers[j] && Layers[j]->LayerID == from->LayerID) target = Layers[j];
+        if (!target) {
+            paint::AddLayer(*this, false, -1, from->LayerID);
+            target = GetLayerById(from->LayerID);
+        }
+        if (target) from->CopyTo(target, true);
+    }
+
+    // Positions.
+    while (SourcePositions.Count() < Vertices.Count())
+        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
+    Vertices.AddMany(incoming.Vertices.Values, incoming.Vertices.Count());
+    SourcePositions.AddMany(incoming.SourcePositions.Values, incoming.SourcePositions.Count());
+    while (SourcePositions.Count() < Vertices.Count())
+        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
+
+    // Normals and their locks.
+    Normals.AddMany(incoming.Normals.Values, incoming.Normals.Count());
+    for (int n = 0; n < incoming.Normals.Count(); ++n)
+        if (incoming.LockedNormals.Test(n)) LockedNormals.Set(n + N0, true);
+
+    // Corners.
+    Corners.ReserveExact(C0 + incoming.Corners.Count());
+    for (FaceCorner c : incoming.Corners) {
+        c.VertexIndex += uint32_t(V0);
+        c.NormalIndex += uint32_t(N0);
+        Corners.Add(c);
+    }
+
+    MoveElements(incoming.SubFaceLists, SubFaceLists, [&](SubFaceList& list) {
+        ShiftList(list.Faces, F0);
+        ShiftList(list.Vertices, V0);
+        ShiftList(list.NormalIndices, N0);
+        ShiftList(list.CornerIndices, C0);
+    });
+
+    const int S0 = SubObjects.Count(), M0 = Materials.Count();
+    MoveElements(incoming.SubObjects, SubObjects, [&](OneSubObject& o) { MakeNameUnique(SubObjects, o.Name); });
+    MoveElements(incoming.Materials, Materials, [&](OneMaterial& m) { MakeNameUnique(Materials, m.Name); });
+    const int R0 = RenderTargets.Count();
+
+    // Faces: the records move with their buffers.
+    Faces.ReserveExact(F0 + incoming.Faces.Count());
+    for (int f = 0; f < incoming.Faces.Count(); ++f) {
+        FacePatch& in = incoming.Faces[f];
+        for (int* neighbour : {&in.NeighbourBelow, &in.NeighbourAbove, &in.NeighbourLeft, &in.NeighbourRight})
+            if (*neighbour != -1) *neighbour += F0;
+        for (FaceLayerBlock& block : in.LayerBlocks) block.Layer = GetLayerById(block.LayerID);
+        in.Material = uint16_t(in.Material + M0);
+        in.SubObject = uint16_t(in.SubObject + S0);
+        if (in.RenderTarget >= 0) in.RenderTarget = int16_t(in.RenderTarget + R0);
+        const int g = Faces.Add(in);
+        Faces[g].CachedSnapshot = nullptr;
+        in.MicroVertices = nullptr;
+        in.TexelList = nullptr;
+        in.CachedSnapshot = nullptr;
+        in.LayerBlocks.Values = nullptr;
+        in.LayerBlocks.NValues = in.LayerBlocks.MaxValues = 0;
+
+        ForEachLoopEntry(incoming, f, [&](int c) { FaceCorners.Add(g, c + C0); });
+        AddFaceEdges(g);
+        SetFaceDirty(g);
+    }
+
+    SourceUVs.Free();
+    SourceCornerRefs.Free();
+
+    // Polygon loops, numbered behind the scene's own.
+    const int K0 = CountPolygons(), K1 = incoming.CountPolygons();
+    for (int k = 0; k < K1; ++k) {
+        UniHash<int, int>::Iterator it;
+        incoming.PolygonCorners.BeginKey(k, it);
+        while (const int* c = incoming.PolygonCorners.NextValue(it)) PolygonCorners.Add(k + K0, *c + C0);
+    }
+
+    for (SubdivisionWeight w : incoming.SubdivisionWeights) {
+        w.TargetCorner += C0;
+        w.SourceCorner += C0;
+        SubdivisionWeights.Add(w);
+    }
+    incoming.SubdivisionWeights.Free();
+    FaceIndexMap.Free();
+    FaceIndexUnmap.Free();
+
+    // Render targets with their texel stores.
+    MoveElements(incoming.RenderTargets, RenderTargets, [&](MRenderTarget& target) {
+        MicroVertexGrid* grid = target.Grid;
+        if (!grid) return;
+        grid->Scene = this;
+        grid->ForEachTile([&](int, int, MicroVertexTile* tile) {
+            for (TileLayerEntry* entry : tile->Entries)
+                if (entry) entry->Layer = GetLayerById(entry->LayerID);
+            // The grid keeps the low eight bits of both.
+            for (GridTexel& texel : tile->Texels) {
+                texel.SubObject = uint8_t(texel.SubObject + S0);
+                texel.Material = uint8_t(texel.Material + M0);
+            }
+        });
+    });
+    for (int i = 0; i < RenderTargets.Count(); ++i)
+        if (RenderTargets[i] && RenderTargets[i]->Grid) RenderTargets[i]->Grid->SyncLayerEntries();
+
+    MoveElements(incoming.UVSets, UVSets, [&](RTUVSet& set) {
+        for (int i = 0; i < set.MtlsList.Count(); ++i)
+            if (set.MtlsList[i]) set.MtlsList[i]->MtlIndex += M0;
+    });
+
+    Bounds.SetEmpty();
+    for (const SceneVertex& v : Vertices) Bounds.Extend(v.Position);
+    CellSize = ComputeCellSize(Bounds);
+
+    // Only null slots are left in incoming's element arrays.
+    incoming.RenderTargets.ResetMembers(&incoming.RenderTargets);
+    incoming.UVSets.ResetMembers(&incoming.UVSets);
+    incoming.SubObjects.ResetMembers(&incoming.SubObjects);
+    incoming.Materials.ResetMembers(&incoming.Materials);
+    incoming.SubFaceLists.ResetMembers(&incoming.SubFaceLists);
+
+    PolygonCount += incoming.PolygonCount;
+    PutFacesInCells();
+    {
+        decltype(CellDrawEntries)::Iterator it;
+        CellDrawEntries.Begin(it);
+        while (CellDrawEntry** entry = CellDrawEntries.NextValue(it))
+            if (*entry) (*entry)->Built = 0;
+    }
+    CellBoundsStale = true;
+    RefreshFaceIndexMaps();
+    CreateMeshes();
+    SetAllDirty();
+    SetupUVIds();
+}
+
+}  // namespace scene

@@ -1,0 +1,165 @@
+// PSD documents: PackBits rows, a document written and read back (names,
+// blend keys, opacity, flags, pixels), the section lengths, and files that
+// are cut short or damaged.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/exchange/psd.h"
+#include "tests/support/temp_files.h"
+
+namespace {
+
+using io::psd_Document;
+
+class Psd : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override { dir = testing_support::MakeTempDir("psd"); }
+    void TearDown() override { testing_support::RemoveTree(dir); }
+    std::string Path(const char* n) const { return dir + "/" + n; }
+};
+
+std::vector<uint8_t> Packed(const std::vector<uint8_t>& row) {
+    std::vector<uint8_t> out;
+    io::PackBitsRow(row.data(), int(row.size()), out);
+    return out;
+}
+
+TEST(PsdPackBits, RunsAndLiterals) {
+    const std::vector<uint8_t> same(200, 9);
+    EXPECT_EQ(Packed(same), (std::vector<uint8_t>{131, 9, 183, 9}));
+    std::vector<uint8_t> distinct(300);
+    for (int i = 0; i < 300; ++i) distinct[size_t(i)] = uint8_t(i * 7 + i / 256);
+    const std::vector<uint8_t> p = Packed(distinct);
+    ASSERT_EQ(p.size(), 303u);
+    EXPECT_EQ(p[0], 126);
+    EXPECT_EQ(p[128], 126);
+    EXPECT_EQ(p[256], 45);
+    EXPECT_EQ(Packed({1, 2, 3, 3, 4}), (std::vector<uint8_t>{2, 1, 2, 3, 1, 3, 4}));
+}
+
+TEST(PsdBlendKeys, TableAndUnknownModes) {
+    EXPECT_EQ(io::PsdModeToBlendKey(23), io::PsdModeToBlendKey(3));
+    EXPECT_EQ(io::PsdBlendKeyToMode(io::PsdModeToBlendKey(23)), 3);
+    EXPECT_EQ(io::PsdBlendKeyToMode(io::PsdModeToBlendKey(24)), 10);
+    EXPECT_EQ(io::PsdBlendKeyToMode(io::PsdModeToBlendKey(26)), 0);
+    EXPECT_EQ(io::PsdBlendKeyToMode(0x12345678u), 0);
+    EXPECT_EQ(io::SwapBytes32(0x11223344u), 0x44332211u);
+    EXPECT_EQ(io::SwapBytes16(0x1122), 0x2211);
+}
+
+TEST_F(Psd, LayersComeBackAsWritten) {
+    psd_Document doc;
+    doc.width = 5;
+    doc.height = 3;
+    std::vector<uint32_t> a(15), b(15);
+    for (int i = 0; i < 15; ++i) {
+        a[size_t(i)] = 0xFF000000u | uint32_t(i * 0x010203);
+        b[size_t(i)] = i % 2 ? 0x80FF0000u : 0;
+    }
+    ASSERT_TRUE(doc.AddLayerFromARGB(a.data(), "Base"));
+    ASSERT_TRUE(doc.AddLayerFromARGB(b.data(), "abcd"));
+    ASSERT_TRUE(doc.AddLayerFromARGB(b.data(), ""));
+    doc.layers.Values[0]->blendMode = 23;
+    doc.layers.Values[1]->blendMode = 7;
+    doc.layers.Values[1]->opacity = 127;
+    doc.layers.Values[1]->locked = true;
+    doc.layers.Values[2]->hidden = true;
+    doc.layers.Values[2]->blendMode = 26;
+    ASSERT_TRUE(doc.WritePsd(Path("a.psd").c_str()));
+
+    psd_Document in;
+    in.ReadPsd(Path("a.psd").c_str());
+    ASSERT_EQ(in.width, 5);
+    ASSERT_EQ(in.height, 3);
+    ASSERT_EQ(in.layers.NValues, 3);
+    EXPECT_STREQ(in.layers.Values[0]->name.c_str(), "Base");
+    EXPECT_STREQ(in.layers.Values[1]->name.c_str(), "abcd");
+    EXPECT_STREQ(in.layers.Values[2]->name.c_str(), "");
+    EXPECT_EQ(in.layers.Values[0]->blendMode, 3);
+    EXPECT_EQ(in.layers.Values[1]->blendMode, 7);
+    EXPECT_EQ(in.layers.Values[2]->blendMode, 0);
+    EXPECT_EQ(in.layers.Values[1]->opacity, 127);
+    EXPECT_TRUE(in.layers.Values[1]->locked);
+    EXPECT_FALSE(in.layers.Values[1]->hidden);
+    EXPECT_TRUE(in.layers.Values[2]->hidden);
+    for (int l = 0; l < 2; ++l) {
+        uint32_t* px = in.GetLayerARGB(l, 5, 3);
+        ASSERT_NE(px, nullptr);
+        EXPECT_EQ(std::memcmp(px, (l ? b : a).data(), 15 * 4), 0) << l;
+        delete[] px;
+    }
+}
+
+TEST_F(Psd, SectionLengthsOfAnEmptyDocument) {
+    psd_Document doc;
+    doc.width = 2;
+    doc.height = 2;
+    ASSERT_TRUE(doc.WritePsd(Path("e.psd").c_str()));
+    const std::string f = testing_support::ReadFile(Path("e.psd"));
+    ASSERT_GE(f.size(), 42u);
+    auto be32 = [&](size_t at) {
+        return uint32_t(uint8_t(f[at])) << 24 | uint32_t(uint8_t(f[at + 1])) << 16 | uint32_t(uint8_t(f[at + 2])) << 8 |
+               uint8_t(f[at + 3]);
+    };
+    EXPECT_EQ(be32(34), 10u);
+    EXPECT_EQ(be32(38), 6u);
+    EXPECT_EQ(f.size(), 42u + 6 + 2 + 2 * 2 * 3);
+    psd_Document in;
+    in.ReadPsd(Path("e.psd").c_str());
+    EXPECT_EQ(in.width, 2);
+    EXPECT_EQ(in.layers.NValues, 0);
+}
+
+TEST_F(Psd, DamagedFilesAreReadSafely) {
+    psd_Document doc;
+    doc.width = 9;
+    doc.height = 7;
+    std::vector<uint32_t> a(63);
+    for (int i = 0; i < 63; ++i) a[size_t(i)] = uint32_t(i * 0x01030507);
+    ASSERT_TRUE(doc.AddLayerFromARGB(a.data(), "L1"));
+    ASSERT_TRUE(doc.AddLayerFromARGB(a.data(), "L2"));
+    ASSERT_TRUE(doc.WritePsd(Path("good.psd").c_str()));
+    const std::string good = testing_support::ReadFile(Path("good.psd"));
+    // Every prefix of the file, and the file with any one byte set to 0xFF.
+    for (size_t n = 0; n < good.size(); n += 7) {
+        testing_support::PutFile(dir, "cut.psd", good.substr(0, n));
+        psd_Document in;
+        in.ReadPsd(Path("cut.psd").c_str());
+        for (int l = 0; l < in.layers.NValues; ++l) delete[] in.GetLayerARGB(l, in.width, in.height);
+    }
+    for (size_t at = 4; at < good.size() && at < 240; at += 2) {
+        std::string bad = good;
+        bad[at] = char(0xFF);
+        testing_support::PutFile(dir, "bad.psd", bad);
+        psd_Document in;
+        in.ReadPsd(Path("bad.psd").c_str());
+        for (int l = 0; l < in.layers.NValues; ++l) delete[] in.GetLayerARGB(l, in.width, in.height);
+    }
+    testing_support::PutFile(dir, "sig.psd", "8BPX" + good.substr(4));
+    psd_Document in;
+    in.ReadPsd(Path("sig.psd").c_str());
+    EXPECT_EQ(in.width, 0);
+    EXPECT_EQ(in.layers.NValues, 0);
+}
+
+TEST(PsdBleed, ColourReachesPastThePaintedArea) {
+    psd_Document doc;
+    doc.width = doc.height = 6;
+    std::vector<uint32_t> a(36, 0);
+    a[2 * 6 + 2] = 0xFF204060u;
+    ASSERT_TRUE(doc.AddLayerFromARGB(a.data(), "paint"));
+    doc.BleedLayers(2);
+    uint32_t* px = doc.GetLayerARGB(0, 6, 6);
+    EXPECT_EQ(px[2 * 6 + 3] & 0xFFFFFFu, 0x204060u);
+    EXPECT_EQ(px[3 * 6 + 3] & 0xFFFFFFu, 0x204060u);  // the second ring
+    EXPECT_EQ(px[5 * 6 + 5], 0u);                     // beyond two passes
+    delete[] px;
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "paint/strokes/dab_faces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/paint_scene.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+using comms::cVec3;
+
+// A 6 x 6 grid of unit quads in z = 0 seen from above, the pen on it.
+class DabFaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        paint::ResetStrokeState();
+        paint::DabFaceSet.ClearLists();
+        scene_testing::BuildQuadGrid(s, 6);
+        s.DisplayScale = 1;
+        paint::Stroke.Scene = &s;
+        paint::Stroke.ViewDir = cVec3(0, 0, -1);
+        savedPickMode = ui::opt::PickVertMode2;
+    }
+    void TearDown() override {
+        ui::opt::PickVertMode2 = savedPickMode;
+        paint::DabFaceSet.ClearLists();
+        paint::ResetStrokeState();
+    }
+    // A dab at p on face f with the given radius.
+    void PenAt(cVec3 p, int face, float radius) {
+        s.PenHit.Point = p;
+        s.PenHit.Face = face;
+        s.PenHit.Hit = 1;
+        paint::Stroke.Pick = &s.PenHit;
+        paint::Stroke.PrevPoint = paint::Stroke.CurPoint = p;
+        paint::Stroke.Radius = paint::Stroke.PrevRadius = radius;
+    }
+    std::set<int> Inner() const {
+        const auto& l = paint::DabFaceSet.InnerVertices;
+        return std::set<int>(l.Values, l.Values + l.NValues);
+    }
+    void ExpectMarksRestored() const {
+        for (const scene::SceneVertex& v : s.Vertices) {
+            EXPECT_EQ(v.Weight, 1.0f);
+            EXPECT_EQ(v.Mark, 0);
+        }
+        for (const scene::FacePatch& f : s.Faces) EXPECT_EQ(f.Flags, 0);
+    }
+    int Vertex(int x, int y) const { return y * 7 + x; }
+
+    scene::PaintScene s;
+    int savedPickMode = 1;
+};
+
+TEST_F(DabFaces, FloodFillGathersTheConnectedFacesNearThePen) {
+    ui::opt::PickVertMode2 = 1;
+    PenAt(cVec3(3.5f, 3.5f, 0), 3 * 6 + 3, 1.0f);  // gather radius raised to 2
+    const cVec3 n = paint::ApplyStrokeOperation();
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+    const auto& set = paint::DabFaceSet;
+    ASSERT_GT(set.Faces.NValues, 1);
+    EXPECT_EQ(set.Faces[0], 21);
+    EXPECT_EQ(set.Vertices.NValues, set.InnerVertices.NValues);  // flood fill: every vertex is inner
+    std::set<int> vertices;
+    for (const paint::DabVertex& d : set.Vertices) {
+        EXPECT_LT(d.Distance, 2.0f);
+        EXPECT_NEAR(d.Position.Distance(cVec3(3.5f, 3.5f, 0)), d.Distance, 1e-5f);
+        EXPECT_TRUE(vertices.insert(d.Vertex).second) << "vertex listed twice";
+    }
+    EXPECT_TRUE(vertices.count(Vertex(3, 3)) && vertices.count(Vertex(5, 4)));
+    EXPECT_FALSE(vertices.count(Vertex(0, 0)) || vertices.count(Vertex(6, 3)));
+    // The faces under the dab as the parallel face loops see them.
+    ASSERT_EQ(paint::DabFaceCount(), set.Faces.NValues);
+    for (int i = 0; i < set.Faces.NValues; ++i) EXPECT_EQ(paint::DabFace(i), set.Faces[i]);
+    EXPECT_EQ(paint::DabFace(-1), -1);
+    EXPECT_EQ(paint::DabFace(set.Faces.NValues), -1);
+    ExpectMarksRestored();
+}
+
+TEST_F(DabFaces, BoxGathererSplitsInnerAndBorderVertices) {
+    ui::opt::PickVertMode2 = 0;
+    PenAt(cVec3(3, 3, 0), 2 * 6 + 2, 1.0f);
+    const cVec3 n = paint::ApplyStrokeOperation();
+    EXPECT_NEAR(n.z, 1.0f, 1e-6f);
+    // Every face with a corner within radius + half its diagonal: the 4 x 4
+    // block of faces around the vertex (3, 3).
+    std::set<int> faces(paint::DabFaceSet.Faces.Values, paint::DabFaceSet.Faces.Values + paint::DabFaceSet.Faces.NValues);
+    std::set<int> expected;
+    for (int r = 1; r <= 4; ++r)
+        for (int q = 1; q <= 4; ++q) expected.insert(r * 6 + q);
+    EXPECT_EQ(faces, expected);
+    EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 25);
+    std::set<int> inner;
+    for (int y = 2; y <= 4; ++y)
+        for (int x = 2; x <= 4; ++x) inner.insert(Vertex(x, y));
+    EXPECT_EQ(Inner(), inner);
+    ExpectMarksRestored();
+
+    // The same dab again finds the same set (the marks of the last pass are gone).
+    paint::ApplyStrokeOperation();
+    EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 25);
+    EXPECT_EQ(Inner(), inner);
+}
+
+TEST_F(DabFaces, SourcePolygonModeGathersTheWholePolygon) {
+    // Each row of faces is one source polygon.
+    for (int f = 0; f < 36; ++f) s.FaceIndexMap.Add(f / 6);
+    paint::StrokeMode = 9;
+    PenAt(cVec3(0.5f, 3.5f, 0), 3 * 6, 0.1f);
+    paint::ApplyStrokeOperation();
+    std::set<int> faces(paint::DabFaceSet.Faces.Values, paint::DabFaceSet.Faces.Values + paint::DabFaceSet.Faces.NValues);
+    EXPECT_EQ(faces, (std::set<int>{18, 19, 20, 21, 22, 23}));
+    // The vertices come with the faces reached from the picked one: the
+    // picked face's own outer corners (0, 3) and (0, 4) are not among them.
+    EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 12);
+    for (const paint::DabVertex& d : paint::DabFaceSet.Vertices) EXPECT_EQ(d.Distance, 0.0f);
+    ExpectMarksRestored();
+
+    // A face of no polygon gathers nothing.
+    s.FaceIndexMap[18] = -1;
+    EXPECT_EQ(paint::ApplyStrokeOperation().LengthSq(), 0.0f);
+    EXPECT_EQ(paint::DabFaceCount(), 0);
+}
+
+TEST_F(DabFaces, PicksThatMissGatherNothing) {
+    PenAt(cVec3(3, 3, 0), 21, 1);
+    paint::Stroke.PenNormal = cVec3(0, 1, 0);
+    struct Case {
+        int face;
+        uint8_t hit;
+        bool pick;
+        cVec3 normal;
+    };
+    const Case cases[] = {
+        {21, 1, false, cVec3(0, 0, 0)},  // no dab placed
+        {21, 0, true, cVec3(0, 0, 0)},   // the pick missed
+        {-1, 1, true, cVec3(0, 1, 0)},   // no face: the pen normal stays
+        {99, 1, true, cVec3(0, 0, 0)},   // a face outside the model
+        {-7, 1, true, cVec3(0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        s.PenHit.Face = c.face;
+        s.PenHit.Hit = c.hit;
+        paint::Stroke.Pick = c.pick ? &s.PenHit : nullptr;
+        const cVec3 n = paint::ApplyStrokeOperation();
+        EXPECT_EQ(n.x, c.normal.x);
+        EXPECT_EQ(n.y, c.normal.y);
+        EXPECT_EQ(n.z, c.normal.z);
+        EXPECT_EQ(paint::DabFaceCount(), 0) << "face " << c.face;
+    }
+    // A locked face under the pen.
+    s.PenHit.Face = 21;
+    s.PenHit.Hit = 1;
+    paint::Stroke.Pick = &s.PenHit;
+    s.Faces[21].Paintable = 0;
+    EXPECT_EQ(paint::ApplyStrokeOperation().LengthSq(), 0.0f);
+    EXPECT_EQ(paint::DabFaceCount(), 0);
+}
+
+TEST_F(DabFaces, WorldBoxAndObjectGatherers) {
+    paint::GatherFacesInWorldBox(2.2f, 2.2f, -1, 3.8f, 3.8f, 1);
+    // The fine cell (1, 1) of cell size 2 holds the four faces of [2, 4]^2.
+    std::set<int> faces(paint::DabFaceSet.Faces.Values, paint::DabFaceSet.Faces.Values + paint::DabFaceSet.Faces.NValues);
+    EXPECT_EQ(faces, (std::set<int>{14, 15, 20, 21}));
+    EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 9);
+    EXPECT_EQ(Inner(), (std::set<int>{Vertex(3, 3)}));
+
+    s.Faces[0].Material = 3;
+    s.Faces[1].Material = 3;
+    s.Faces[1].Visible = 0;
+    paint::GatherObjectFaces(3, -1);
+    EXPECT_EQ(paint::DabFaceCount(), 1);
+    EXPECT_EQ(paint::DabFace(0), 0);
+    EXPECT_EQ(paint::DabFaceSet.InnerVertices.NValues, 4);
+    paint::GatherObjectFaces(-1, -1);
+    EXPECT_EQ(paint::DabFaceCount(), 35);
+    EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 49);
+    ExpectMarksRestored();
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// The clone tool's surface pick store: cache keys and their life across
+// camera moves, the change key, face coordinates of fan triangles and the
+// surface read at a patch face's hit.
+
+#include "paint/strokes/tri_storage.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "comms/render/batches.h"
+#include "paint/layers/layers.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "tests/scene/quad_grid_fixture.h"
+
+namespace {
+
+using paint::SurfaceHit;
+using paint::TriStorage;
+
+TEST(TriStorage, CacheKeysFaceCoordinatesAndChangeKey) {
+    EXPECT_EQ(TriStorage::CacheKey(10.0f, 5.0f, false), TriStorage::CacheKey(10.0f + 0.2f / 2048, 5.0f, false));
+    EXPECT_FALSE(TriStorage::CacheKey(10.0f, 5.0f, false) == TriStorage::CacheKey(10.0f + 1.0f / 2048, 5.0f, false));
+    EXPECT_FALSE(TriStorage::CacheKey(10.0f, 5.0f, false) == TriStorage::CacheKey(10.0f, 5.0f, true));
+    float s, t;
+    TriStorage::FaceCoordinates(3, 0.5f, 0.5f, &s, &t);  // the quad's second triangle
+    EXPECT_FLOAT_EQ(s, 0.5f);
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    TriStorage::FaceCoordinates(2, 0.25f, 0.5f, &s, &t);
+    EXPECT_FLOAT_EQ(s, 0.75f);
+    EXPECT_FLOAT_EQ(t, 0.5f);
+
+    scene::PaintScene& scene = scene::AppScene;
+    scene.Clear(false);
+    TriStorage store;
+    const int empty = store.ChangeKey();
+    scene_testing::BuildQuadGrid(scene, 2);
+    EXPECT_EQ(store.ChangeKey(), empty + 9);  // the vertex count
+    scene.Clear(false);
+}
+
+TEST(TriStorage, PicksAreCachedUntilTheCameraMoves) {
+    TriStorage store;
+    comms::cMat4 view = comms::cMat4::Identity;
+    comms::RenderSystem::SetSceneParams(view);
+    store.Update();
+    SurfaceHit hit;
+    store.Pick(3.0f, 4.0f, hit, true);
+    store.Pick(3.0f, 4.0f, hit, true);
+    EXPECT_EQ(store.Cache.NodesInUse(), 1);
+    store.Pick(7.0f, 4.0f, hit, true);
+    EXPECT_EQ(store.Cache.NodesInUse(), 2);
+    store.Update();  // the same view keeps them
+    EXPECT_EQ(store.Cache.NodesInUse(), 2);
+    view.At(3, 0) = 0.5f;
+    comms::RenderSystem::SetSceneParams(view);
+    store.Update();
+    EXPECT_EQ(store.Cache.NodesInUse(), 0);
+    // A cached entry answers in place of a new pick.
+    SurfaceHit planted;
+    planted.Kind = 2, planted.Face = 7;
+    store.Cache.Replace(TriStorage::CacheKey(1, 1, false), planted);
+    ASSERT_TRUE(store.Pick(1, 1, hit, false));
+    EXPECT_EQ(hit.Face, 7);
+    comms::RenderSystem::SetSceneParams(comms::cMat4::Identity);
+}
+
+TEST(TriStorage, ThePatchFaceIsReadAtItsFaceCoordinates) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildQuadGrid(s, 1);
+    s.DisplayScale = 1;
+    paint::AddLayer(s, true, -1, 1);
+    scene::FacePatch& p = s.Faces[0];
+    p.Width = p.Height = 2;
+    p.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+    std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+    for (int i = 0; i < 4; ++i) p.MicroVertices[i].Normal = comms::cVec3(0, 0, 1);
+    scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, s.CurrentLayerId, true);
+    ASSERT_NE(b, nullptr);
+    // Blue 0 on the left column, 200 on the right; depth 1 and 3.
+    for (int i = 0; i < 4; ++i)
+        b->Data[i] = {comms::cVec3(0, 0, i % 2 ? 3.0f : 1.0f), i % 2 ? 0x400000C8u : 0x40000000u, 0.5f, 0};
+    TriStorage store;
+    SurfaceHit hit;
+    hit.Kind = 2, hit.Face = 0, hit.S = 0.5f, hit.T = 0.5f;
+    paint::CapturedTexel out;
+    store.SampleHit(hit, out);
+    EXPECT_NEAR(out.Colour[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(out.Specular, 64.0f, 1e-3f);
+    EXPECT_NEAR(out.Opacity, 0.5f, 1e-6f);
+    EXPECT_NEAR(out.Height, 2.0f, 1e-5f);
+    // Nothing hit: the neutral surface.
+    store.SampleSurface(5000, 5000, out, true);
+    EXPECT_EQ(out.Colour[1], 128.0f);
+    EXPECT_EQ(out.Opacity, 0.0f);
+    s.Clear(false);
+}
+
+}  // namespace

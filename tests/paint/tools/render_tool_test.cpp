@@ -1,0 +1,183 @@
+// The render tool: its scene chunk, the shadow light, the light reset and
+// the render frame widget.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ClassEngine/binstream.h"
+#include "app/app_flags.h"
+#include "comms/render/batches.h"
+#include "paint/tools/render_tool.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "ui/options/draw2d.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/settings/render_params.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace {
+
+using voxel::ExtraLight;
+using voxel::RenderParams;
+
+class RenderToolTest : public testing::Test {
+protected:
+    void SetUp() override { Params().ResetMembers(&Params()); }
+    void TearDown() override {
+        Params().ResetMembers(&Params());
+        Params().ShadowLight = -1;
+        comms::RenderSystem::ResetForNewRenderer();
+    }
+    // Draws whose vertices carry the colour (0xAARRGGBB, stored as the
+    // bytes R, G, B, A).
+    int DrawsInColour(uint32_t colour) const {
+        const uint8_t bytes[4] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), uint8_t(colour >> 24)};
+        int n = 0;
+        for (const render_testing::RecordedDraw& d : renderer.draws)
+            for (size_t i = 0; i + 4 <= d.vertices.size(); i += 4)
+                if (std::memcmp(d.vertices.data() + i, bytes, 4) == 0) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+    render_testing::RecordingRenderer renderer;
+    static RenderParams& Params() { return voxel::RenderParamsInstance(); }
+    static ExtraLight* AddLight(float power, float xPos = 45) {
+        auto* l = new ExtraLight();
+        l->Power = power;
+        l->xPos = xPos;
+        Params().Lights.Add(l);
+        return l;
+    }
+    paint::RenderTool tool;
+};
+
+TEST_F(RenderToolTest, ChunkRoundTripsTheSettings) {
+    RenderParams& r = Params();
+    r.RealtimeRender = 1;
+    r.ShowRetopoMesh = 1;
+    r._32bitRendering = 1;
+    r.ViewSize = 1;  // a custom size is saved
+    r.ViewSizeX = 800;
+    AddLight(0.5f, -30)->Color = 0xFF102030u;
+    AddLight(0.25f, 120)->Light_Scatter = 0.5f;
+    EXPECT_EQ(tool.GetSceneChunkTag(), paint::kRenderChunkTag);
+    MemoryBinStream s;
+    tool.WriteSceneChunk(&s);
+    const uint32_t n = *reinterpret_cast<const uint32_t*>(s.Data());
+    EXPECT_EQ(int(n) + 4, s.Size());
+    EXPECT_EQ(s.Data()[s.Size() - 1], 0);
+
+    r.ResetMembers(&r);
+    EXPECT_EQ(r.ViewSizeX, 640);
+    EXPECT_EQ(r.Lights.Count(), 0);
+    s.SetReadPos(0);
+    tool.ReadSceneChunk(&s);
+    EXPECT_TRUE(r.RealtimeRender && r.ShowRetopoMesh && r._32bitRendering);
+    EXPECT_EQ(r.ViewSizeX, 800);
+    ASSERT_EQ(r.Lights.Count(), 2);
+    EXPECT_EQ(r.Lights[0]->xPos, -30.0f);
+    EXPECT_EQ(r.Lights[0]->Power, 0.5f);
+    EXPECT_EQ(r.Lights[0]->Color, 0xFF102030u);
+    EXPECT_EQ(r.Lights[1]->xPos, 120.0f);
+    EXPECT_EQ(r.Lights[1]->Light_Scatter, 0.5f);
+    EXPECT_EQ(r.Lights[1]->yPos, 45.0f);
+}
+
+TEST_F(RenderToolTest, DamagedChunksLeaveTheDefaults) {
+    MemoryBinStream good;
+    Params().ViewSizeX = 1000;
+    tool.WriteSceneChunk(&good);
+    struct Case {
+        const char* what;
+        uint32_t n;  // the stored length, 0 keeps the written one
+        const char* text;
+    } cases[] = {
+        {"length past the chunk", 0x7FFFFFFFu, nullptr},
+        {"not XML", 0, "<<<"},
+        {"too short", 0, ""},
+    };
+    for (const Case& c : cases) {
+        MemoryBinStream bad;
+        if (c.text && !*c.text) {
+            bad.WriteWORD(3);
+        } else if (c.text) {
+            bad.WriteDWORD(int(std::strlen(c.text)) + 1);
+            bad.Write(c.text, int(std::strlen(c.text)) + 1);
+        } else {
+            bad.Write(good.Data(), good.Size());
+            std::memcpy(bad.Data(), &c.n, 4);
+        }
+        Params().ViewSizeX = 1000;
+        AddLight(1);
+        bad.SetReadPos(0);
+        tool.ReadSceneChunk(&bad);
+        EXPECT_EQ(Params().ViewSizeX, 640) << c.what;
+        EXPECT_EQ(Params().Lights.Count(), 0) << c.what;
+    }
+}
+
+TEST_F(RenderToolTest, ShadowLightAndLightReset) {
+    EXPECT_EQ(voxel::ShadowLightIndex(Params()), -1);
+    AddLight(0.5f);
+    AddLight(2);
+    AddLight(2);
+    EXPECT_EQ(voxel::ShadowLightIndex(Params()), 1);  // the first of the strongest
+    Params().ShadowLight = 2;
+    EXPECT_EQ(voxel::ShadowLightIndex(Params()), 2);
+    Params().ShadowLight = 7;  // no such light: the strongest
+    EXPECT_EQ(voxel::ShadowLightIndex(Params()), 1);
+    Params().ShadowLight = -1;
+    for (int i = 0; i < 3; ++i) Params().Lights[i]->Power = 0;
+    EXPECT_EQ(voxel::ShadowLightIndex(Params()), -1);
+
+    // The frame draws the surfaces lit by the chosen light and puts the
+    // light direction and the display flags back.
+    Params().Lights[1]->Power = 1;
+    const float light[3] = {voxel::LightDirection[0], voxel::LightDirection[1], voxel::LightDirection[2]};
+    voxel::CastShadows = false;
+    tool.RenderScene();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(voxel::LightDirection[i], light[i]);
+    EXPECT_FALSE(voxel::CastShadows);
+    EXPECT_TRUE(voxel::VoxelSurfacePass);
+    EXPECT_EQ(DrawsInColour(paint::kRenderFrameColour), 1);  // the yellow frame
+    app::Flags().renderingInProgress = true;  // a final render draws no frame
+    renderer.draws.clear();
+    tool.RenderScene();
+    app::Flags().renderingInProgress = false;
+    EXPECT_EQ(DrawsInColour(paint::kRenderFrameColour), 0);
+
+    tool.renderKey[0] = tool.renderKey[1] = 5;
+    tool.ResetState();
+    EXPECT_EQ(tool.renderKey[0], 0);
+    ASSERT_EQ(Params().Lights.Count(), 1);
+    EXPECT_EQ(Params().Lights[0]->Power, 1.0f);
+    EXPECT_EQ(Params().Lights[0]->xPos, 45.0f);
+    Params().RealtimeRender = 1;
+    tool.RenderScene();
+    EXPECT_EQ(tool.renderKey[0], paint::RenderTool::RenderStateKey());
+    EXPECT_EQ(tool.renderKey[1], tool.renderKey[0]);
+}
+
+TEST_F(RenderToolTest, FrameWidgetFollowsTheViewAndIsForgottenOnLeave) {
+    ui::BaseWidget frame, companion;
+    voxel::RenderFrameWidget = &frame;
+    voxel::RenderFrameCompanion = &companion;
+    tool.OnActivate();
+    EXPECT_TRUE(tool.IsActive());
+    tool.ProcessInput();
+    float view[4], placed[4];
+    ui::GetViewportRect(view);
+    voxel::PlaceRenderFrame(view, placed);
+    EXPECT_EQ(frame.X, placed[0]);
+    EXPECT_EQ(frame.Width, placed[2]);
+    EXPECT_EQ(frame.Height, placed[3]);
+    EXPECT_STREQ(tool.GetRoomName(), "Render");
+    EXPECT_STREQ(tool.GetClassName(), "RenderTool");
+    tool.OnDeactivate();
+    EXPECT_FALSE(tool.IsActive());
+    EXPECT_EQ(voxel::RenderFrameWidget, nullptr);
+    EXPECT_EQ(voxel::RenderFrameCompanion, nullptr);
+}
+
+}  // namespace

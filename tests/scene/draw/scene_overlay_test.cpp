@@ -1,0 +1,123 @@
+#include "scene/draw/scene_overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "comms/render/batches.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+namespace RS = comms::RenderSystem;
+using comms::cVec3;
+
+// The grid and axis options, restored after each test.
+class SceneOverlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const bool now[7] = {ui::opt::RareGrid, ui::opt::DenseGrid, ui::opt::CustomGrid, ui::opt::ShowAxis,
+                             ui::opt::ShowAxisX, ui::opt::ShowAxisY, ui::opt::ShowAxisZ};
+        for (int i = 0; i < 7; ++i) saved_[i] = now[i];
+        ui::opt::RareGrid = ui::opt::DenseGrid = ui::opt::CustomGrid = false;
+        ui::opt::ShowAxis = ui::opt::ShowAxisX = ui::opt::ShowAxisY = ui::opt::ShowAxisZ = false;
+        RS::WorldLines().Reset();
+        RS::WorldTriangles().Reset();
+    }
+    void TearDown() override {
+        ui::opt::RareGrid = saved_[0], ui::opt::DenseGrid = saved_[1], ui::opt::CustomGrid = saved_[2];
+        ui::opt::ShowAxis = saved_[3], ui::opt::ShowAxisX = saved_[4], ui::opt::ShowAxisY = saved_[5];
+        ui::opt::ShowAxisZ = saved_[6];
+        scene::WorldUnitsMode = false;
+        RS::WorldLines().Reset();
+        RS::WorldTriangles().Reset();
+    }
+    // The number of queued lines that run along x at z (or along z at x).
+    static int LinesAt(bool alongX, float at) {
+        int n = 0;
+        const auto& lines = RS::WorldLines();
+        for (int i = 0; i + 1 < lines.count; i += 2) {
+            const comms::ColoredVertex& a = lines[i];
+            const comms::ColoredVertex& b = lines[i + 1];
+            if (alongX && a.z == at && b.z == at && a.x != b.x) ++n;
+            if (!alongX && a.x == at && b.x == at && a.z != b.z) ++n;
+        }
+        return n;
+    }
+    bool saved_[7];
+};
+
+TEST_F(SceneOverlay, AutomaticStepsLandBetweenThirtyAndOneHundredFifty) {
+    struct Case {
+        float in, out;
+    } cases[] = {{1, 100}, {40, 40}, {100, 100}, {0.001f, 100}, {1e6f, 0}};
+    for (const Case& c : cases) {
+        const float step = scene::AutomaticGridStep(c.in);
+        if (c.out > 0) EXPECT_FLOAT_EQ(step, c.out) << c.in;
+        EXPECT_GE(step, 30) << c.in;
+        EXPECT_LT(step, 150) << c.in;
+    }
+    EXPECT_EQ(scene::AutomaticGridStep(0), 0);
+    EXPECT_EQ(scene::AutomaticGridStep(std::numeric_limits<float>::infinity()), 0);
+}
+
+TEST_F(SceneOverlay, UnitsDecideTheGridOrNone) {
+    scene::OverlayGrid g;
+    EXPECT_FALSE(scene::ComputeOverlayGrid(0, 1, &g));
+    EXPECT_FALSE(scene::ComputeOverlayGrid(-2, 1, &g));
+    EXPECT_FALSE(scene::ComputeOverlayGrid(std::numeric_limits<float>::quiet_NaN(), 1, &g));
+    EXPECT_FALSE(scene::ComputeOverlayGrid(1e-45f, 1, &g)) << "a step that is not finite";
+    ASSERT_TRUE(scene::ComputeOverlayGrid(1, 1, &g));
+    EXPECT_EQ(g.lines, 10);
+    EXPECT_FLOAT_EQ(g.step, 100);
+    EXPECT_EQ(g.sub, 1);
+    ui::opt::RareGrid = ui::opt::DenseGrid = true;  // dense wins
+    ASSERT_TRUE(scene::ComputeOverlayGrid(1, 1, &g));
+    EXPECT_EQ(g.sub, 4);
+    scene::WorldUnitsMode = true;
+    ASSERT_TRUE(scene::ComputeOverlayGrid(1, 0.4f, &g));
+    EXPECT_FLOAT_EQ(g.step, 40);
+}
+
+TEST_F(SceneOverlay, TheGridLinesGiveWayToTheShownAxes) {
+    const scene::OverlayGrid g{2, 50, 0};
+    EXPECT_FLOAT_EQ(scene::QueueOverlayGrid(g), 100);
+    EXPECT_FLOAT_EQ(scene::CurrentGridStep, 50);
+    EXPECT_EQ(RS::WorldLines().count, 2 * 2 * 5);
+    EXPECT_EQ(LinesAt(true, 0), 1);
+    RS::WorldLines().Reset();
+    ui::opt::ShowAxis = ui::opt::ShowAxisX = true;
+    scene::QueueOverlayGrid(g);
+    EXPECT_EQ(LinesAt(true, 0), 0) << "the X axis is visible";
+    EXPECT_EQ(LinesAt(false, 0), 1);
+    RS::WorldLines().Reset();
+    // One subdivision: faint second ends between the main lines.
+    scene::QueueOverlayGrid({1, 100, 1});
+    EXPECT_EQ(RS::WorldLines().count, 2 * (2 * 3 - 1 + 2 * 2));
+    EXPECT_EQ(LinesAt(true, -50), 1);
+    EXPECT_EQ(RS::WorldLines()[RS::WorldLines().count - 1].color[3], ui::opt::GridColor1 >> 24 & 0x40);
+}
+
+TEST_F(SceneOverlay, SymmetryPlanesSpanTheBoxAndFollowTheTransform) {
+    const float box[6] = {-1, -2, -3, 1, 2, 3};
+    comms::cMat4 m;
+    m.SetIdentity();
+    m.m[12] = 10;  // moved along x
+    scene::QueueSymmetryPlanes(1 | 4, cVec3(0.5f, 0, 0.25f), box, m);
+    // Two quads (two triangles each) and their outlines.
+    EXPECT_EQ(RS::WorldTriangles().count, 2 * 2 * 3);
+    ASSERT_EQ(RS::WorldLines().count, 2 * 4 * 2);
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(RS::WorldLines()[i].x, 10.5f);
+    for (int i = 8; i < 16; ++i) EXPECT_FLOAT_EQ(RS::WorldLines()[i].z, 0.25f);
+}
+
+TEST_F(SceneOverlay, DrawingFlushesEverythingItQueued) {
+    render_testing::RecordingRenderer renderer;
+    ui::opt::ShowAxis = ui::opt::ShowAxisX = ui::opt::ShowAxisY = ui::opt::ShowAxisZ = true;
+    scene::DrawSceneOverlay();
+    EXPECT_EQ(RS::WorldLines().count, 0);
+    EXPECT_GT(renderer.draws.size(), 0u);
+}
+
+}  // namespace

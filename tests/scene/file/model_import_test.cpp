@@ -1,0 +1,385 @@
+// Models into the paint scene: the per-pixel import with its question and
+// texture sizes, the reference import, the micro-vertex and Ptex sizes, the
+// command line with the real imports, and deleting faces afterwards.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/baseclass.h"
+#include "app/appmain.h"
+#include "comms/core/log.h"
+#include "io/exchange/import_settings.h"
+#include "io/exchange/model_import.h"
+#include "scene/model/elements.h"
+#include "scene/model/import_texture_sizes.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/file/micro_vertex_import.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
+#include "scene/file/uv_layout_import.h"
+#include "ui/options/app_options.h"
+#include "ui/options/option_values.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+
+namespace scene {
+
+bool ParseDisplacementEntryForTesting(const char* text, float texelScale, std::string* file, float* scale,
+                                      bool* absolute);
+
+namespace {
+
+// An OBJ of n x n unit quads in the x-y plane at x0..x0+n, y 0..n, z = 5,
+// with texture coordinates over the unit square; quads of the right half
+// use material "b" when twoMaterials.
+std::string GridObj(int n, float x0, bool twoMaterials = false) {
+    std::string s;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) s += "v " + std::to_string(x0 + i) + " " + std::to_string(j) + " 5\n";
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            s += "vt " + std::to_string(float(i) / n) + " " + std::to_string(float(j) / n) + "\n";
+    s += "usemtl a\n";
+    for (int half = 0; half < (twoMaterials ? 2 : 1); ++half) {
+        if (half == 1) s += "usemtl b\n";
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                if (twoMaterials && (i < n / 2) != (half == 0)) continue;
+                const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+                s += "f " + std::to_string(a) + "/" + std::to_string(a) + " " + std::to_string(b) + "/" +
+                     std::to_string(b) + " " + std::to_string(c) + "/" + std::to_string(c) + " " +
+                     std::to_string(d) + "/" + std::to_string(d) + "\n";
+            }
+    }
+    return s;
+}
+
+class ModelImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testing_support::MakeTempDir("quil_model_import_");
+        app::SetUserDataFolderForTesting(folder.c_str());
+        ui::opt::RecentFiles().ResetMembers(&ui::opt::RecentFiles());
+        comms::SetLogListener(&ModelImport::Listen);
+        Log().clear();
+    }
+    void TearDown() override {
+        comms::SetLogListener(nullptr);
+        AppScene.Clear(true);
+        FreeUndoMakers();
+        ui::opt::RecentFiles().ResetMembers(&ui::opt::RecentFiles());
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+    }
+    static std::string& Log() {
+        static std::string text;
+        return text;
+    }
+    static void Listen(const char* line) { Log() += line; }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string path = folder + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static std::string Newest() {
+        std::string entry;
+        ui::NewestRecentFile(&entry);
+        return entry;
+    }
+
+    std::string folder;
+};
+
+TEST_F(ModelImport, TextureSizeRecordsAndSubdivisionChoices) {
+    EXPECT_EQ(io::TextureSizeIndexFor(1000), 5);
+    EXPECT_EQ(io::TextureSizeIndexFor(300), 4);
+    EXPECT_EQ(io::TextureSizeIndexFor(1), 1);
+    EXPECT_EQ(io::TextureSizeIndexFor(40000), 11);
+    EXPECT_EQ(io::TextureSizeOfIndex(11, 0), 16384);
+    EXPECT_EQ(io::TextureSizeOfIndex(0, 300), 300);
+    EXPECT_EQ(io::TextureSizeOfIndex(0, -4), 1);
+
+    io::ImpUV2 row;
+    EXPECT_EQ(row.GetMemberMask(), 1);
+    row.TEXTURE_SIZE_X = 0;
+    EXPECT_EQ(row.GetMemberMask(), 3);  // "CUSTOM_SIZE_X" shown, not "CUSTOM_SIZE_Y"
+
+    struct Case {
+        int faces;
+        std::vector<std::string> entries;
+    };
+    for (const Case& c : {Case{300000, {"NOSUBD", "#1200000"}},
+                          Case{10000, {"NOSUBD", "#40000", "#160000", "#640000", "#2560000"}}}) {
+        io::FillImportEnumerators(c.faces);
+        Enumerator* e = EnumeratorRegistry::GetOrCreate("INSUBD");
+        ASSERT_EQ(e->GetCount(), int(c.entries.size())) << c.faces;
+        for (int i = 0; i < e->GetCount(); ++i) EXPECT_EQ(e->GetName(i), c.entries[size_t(i)]);
+    }
+    EXPECT_EQ(EnumeratorRegistry::GetOrCreate("DPTEXTURE_SIZE_ENUM")->GetCount(), 10);
+}
+
+TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
+    const std::string path = Write("grid.obj", GridObj(2, 2.0f));
+    testing_support::ModalAnswers answers({1});
+    // While the question is open the rows keep in step with the first one.
+    int synced = -1;
+    answers.onAsk = [&](const std::string&) {
+        io::DPSettings& s = io::ImportSettings();
+        for (int i = 0; i < 2; ++i) s.UVSets.Add(new io::ImpUV2());
+        s.UVSets[0]->TEXTURE_SIZE_X = 6;
+        synced = SyncImportTextureSizes();
+        EXPECT_EQ(s.UVSets[1]->TEXTURE_SIZE_X, 6);
+        EXPECT_EQ(s.UVSets[2]->TEXTURE_SIZE_Y, 6);
+        s.UVSets.RemoveMember(2);
+        s.UVSets.RemoveMember(1);
+        s.UVSets[0]->TEXTURE_SIZE_X = s.UVSets[0]->TEXTURE_SIZE_Y = 3;  // 256 x 256
+    };
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP"}));
+    ASSERT_EQ(answers.widths.size(), 1u);
+    EXPECT_GE(answers.widths[0], 525.0f);  // with the frame's border
+    EXPECT_LE(answers.widths[0], 545.0f);
+    EXPECT_EQ(synced, 1);
+    EXPECT_EQ(Newest(), "(dp)" + path);
+    BaseClass *rows = nullptr, *copy = nullptr;
+    EXPECT_FALSE(io::ImportTextureSizeRecords(&rows, &copy));
+
+    ASSERT_EQ(AppScene.Faces.Count(), 4);
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
+    const MRenderTarget& rt = *AppScene.RenderTargets[0];
+    ASSERT_NE(rt.Grid, nullptr);
+    EXPECT_EQ(rt.Grid->Width, 256);
+    EXPECT_EQ(rt.Grid->Height, 256);
+    EXPECT_EQ(io::LargestTextureWidth, 256);
+    EXPECT_TRUE(AppScene.GeometryReady);
+    EXPECT_EQ(PaintModelFileName(), path);
+
+    // The minimum y is exactly 0: x and z are centred, y stays.
+    EXPECT_FLOAT_EQ(AppScene.ModelShift.x, 3.0f);
+    EXPECT_FLOAT_EQ(AppScene.ModelShift.y, 0.0f);
+    EXPECT_FLOAT_EQ(AppScene.ModelShift.z, 5.0f);
+    EXPECT_FLOAT_EQ(AppScene.SourcePositions[0].x, 2.0f);
+    EXPECT_FLOAT_EQ(AppScene.Vertices[0].Position.x, -1.0f);
+    EXPECT_NEAR(AppScene.DisplayScale, 1024.0f / std::sqrt(8.0f), 1e-3f);
+
+    // Faces 0 1 / 2 3 (row by row from y = 0): edge 1 (bottom) below, edge 2
+    // right, edge 3 above, edge 4 left.
+    struct Links {
+        int below, right, above, left;
+    };
+    const Links expected[4] = {{-1, 1, 2, -1}, {-1, -1, 3, 0}, {0, 3, -1, -1}, {1, -1, -1, 2}};
+    for (int f = 0; f < 4; ++f) {
+        const FacePatch& face = AppScene.Faces[f];
+        EXPECT_EQ(face.NeighbourBelow, expected[f].below) << f;
+        EXPECT_EQ(face.NeighbourRight, expected[f].right) << f;
+        EXPECT_EQ(face.NeighbourAbove, expected[f].above) << f;
+        EXPECT_EQ(face.NeighbourLeft, expected[f].left) << f;
+    }
+}
+
+TEST_F(ModelImport, CancelMissingFilesAndModelsWithoutFaces) {
+    testing_support::ModalAnswers answers({2});
+    const std::string grid = Write("grid.obj", GridObj(2, 0));
+    EXPECT_FALSE(AppScene.ImportModel(nullptr, grid.c_str()));
+    EXPECT_EQ(AppScene.Faces.Count(), 0);
+    EXPECT_EQ(answers.asked.size(), 1u);
+
+    const std::string points = Write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
+    EXPECT_FALSE(AppScene.ImportModel(nullptr, points.c_str()));
+    EXPECT_FALSE(AppScene.ImportModel(nullptr, (folder + "/missing.obj").c_str()));
+    EXPECT_NE(Log().find("Can't open file"), std::string::npos);
+    EXPECT_EQ(answers.asked.size(), 1u);  // no question for either
+    EXPECT_EQ(AppScene.Faces.Count(), 0);
+}
+
+TEST_F(ModelImport, DisplacementEntries) {
+    std::string file;
+    float scale = 0;
+    bool absolute = true;
+    ParseDisplacementEntryForTesting("-bm 0.5 x.tif", 4.0f, &file, &scale, &absolute);
+    EXPECT_EQ(file, "x.tif");
+    EXPECT_FLOAT_EQ(scale, 0.125f);
+    EXPECT_FALSE(absolute);
+    ParseDisplacementEntryForTesting("d.EXR", 4.0f, &file, &scale, &absolute);
+    EXPECT_EQ(file, "d.EXR");
+    EXPECT_FLOAT_EQ(scale, 1.0f);
+    EXPECT_TRUE(absolute);
+}
+
+TEST_F(ModelImport, ReferenceImportShowsMissingTexturesGrey) {
+    const std::string mtl = Write("ref.mtl", "newmtl a\nmap_Kd missing.png\n");
+    const std::string path = Write("ref.obj", "mtllib ref.mtl\n" + GridObj(1, 1.0f));
+    AppScene.ImportReferenceModel(nullptr, path.c_str());
+    EXPECT_EQ(Newest(), "(ref)" + path);
+    ASSERT_EQ(AppScene.Faces.Count(), 1);
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
+    EXPECT_STREQ(AppScene.RenderTargets[0]->ExtTextureName.c_str(), "Textures\\grey.dds");
+    EXPECT_TRUE(AppScene.RenderTargets[0]->UseExternalTexture);
+    EXPECT_FLOAT_EQ(AppScene.ModelShift.x, 1.5f);
+}
+
+TEST_F(ModelImport, PtexTexelSizes) {
+    int w = 0, h = 0;
+    PtexQuadTexels(20, 24, 1.0f, 1, &w, &h);  // sides 10 and 12
+    EXPECT_EQ(w, h);
+    PtexQuadTexels(20, 40, 1.0f, 1, &w, &h);  // sides 10 and 20
+    EXPECT_NE(w, h);
+    EXPECT_EQ(PtexSideTexels(3, 1), 2);
+    EXPECT_EQ(PtexSideTexels(4, 1), 4);
+    EXPECT_EQ(PtexSideTexels(3, 2), 4);
+    EXPECT_EQ(PtexSideTexels(1e9, 1), 256);  // 256 texels, then the power of two
+}
+
+TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
+    int count = 0;
+    EXPECT_EQ(UVImportLevels(1000, 4000, 16000, &count), 2);  // 4,000 then 16,000
+    EXPECT_EQ(count, 16000);
+    EXPECT_EQ(UVImportLevels(1000, 3000, 3000, &count), 1);  // triangles: three quads each
+    EXPECT_EQ(count, 3000);
+    EXPECT_EQ(UVImportLevels(1000, 4000, 1000, &count), 0);
+    EXPECT_EQ(count, 1000);
+
+    const std::string path = Write("grid.obj", GridObj(2, 0));
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    std::vector<float> before;
+    for (const FaceCorner& c : AppScene.Corners) before.push_back(c.U), before.push_back(c.V);
+
+    // The same file: the UVs are taken over as they are.
+    EXPECT_TRUE(AppScene.ImportUVLayout(path.c_str()));
+    std::vector<float> after;
+    for (const FaceCorner& c : AppScene.Corners) after.push_back(c.U), after.push_back(c.V);
+    EXPECT_EQ(after, before);
+
+    // One vertex more than the scene has: refused.
+    const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
+    EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
+    EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "IMPORTUV|SELECT_SMOOTHING",
+                                                       "IMPORTUV|INCORRECT_UV_INPUT"}));
+}
+
+TEST_F(ModelImport, CommandLineTakesTheRealImports) {
+    const std::string path = Write("head.obj", GridObj(2, 0));
+    testing_support::ModalAnswers answers({1});
+    OpenFromCommandLine(path.c_str());
+    EXPECT_EQ(AppScene.Faces.Count(), 4);
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 1);
+    EXPECT_NE(AppScene.RenderTargets[0]->Grid, nullptr);
+
+    OpenFromCommandLine(("-ref " + path).c_str());
+    EXPECT_EQ(AppScene.Faces.Count(), 4);
+    EXPECT_EQ(AppScene.RenderTargets[0]->Grid, nullptr);
+    EXPECT_EQ(Newest(), "(ref)" + path);
+
+    // The micro-vertex question, answered "Ok": its preset subdivides the 4
+    // faces to the last count below 60,000 (16,384).
+    OpenFromCommandLine(("-mv " + path).c_str());
+    EXPECT_EQ(Newest(), path);
+    EXPECT_EQ(AppScene.Faces.Count(), 16384);
+
+    Log().clear();
+    OpenFromCommandLine((folder + "/missing.obj").c_str());
+    EXPECT_EQ(AppScene.Faces.Count(), 0);
+    EXPECT_NE(Log().find("Can't open file"), std::string::npos);
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "REMAIN_UV_MAPPING|OBJ_READING",
+                                                       "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR"}));
+}
+
+TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
+    testing_support::ModalAnswers answers({1});
+    CurrentSceneName.Set("");
+    // A sound scene to cut in half.
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, Write("sound.obj", GridObj(2, 0)).c_str()));
+    const std::string scene = folder + "/half.qx";
+    ASSERT_TRUE(SaveSceneFile(AppScene, scene.c_str()));
+    std::string bytes;
+    {
+        std::ifstream in(scene, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(scene, std::ios::binary | std::ios::trunc) << bytes;
+
+    struct Case {
+        std::string path;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {folder + "/missing.obj", "Can't open file"},
+        {Write("cut.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2"), "has no faces"},
+        {Write("range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"), "Bad mesh"},
+        {scene, "Loading"},
+    };
+    for (const Case& c : cases) {
+        std::string before;
+        {
+            std::ifstream in(c.path, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        Log().clear();
+        const size_t asked = answers.asked.size();
+        OpenFromCommandLine(("\"" + c.path + "\"").c_str());
+        EXPECT_NE(Log().find(c.logged), std::string::npos) << c.path << "\n" << Log();
+        // A box names the file, and the program goes on.
+        ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
+        EXPECT_EQ(answers.asked.back(), "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
+        EXPECT_TRUE(CurrentSceneName.IsEmpty()) << c.path;  // a save cannot write over it
+        std::string after;
+        {
+            std::ifstream in(c.path, std::ios::binary);
+            after.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(after, before) << c.path;
+    }
+    EXPECT_EQ(answers.asked.size(), 1u + cases.size());  // the sound model's question, then a box each
+}
+
+TEST_F(ModelImport, DeletingFacesRenumbersEverything) {
+    const std::string path = Write("two.obj", GridObj(2, 0, true));
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str()));
+    ASSERT_EQ(AppScene.Materials.Count(), 2);
+    ASSERT_EQ(AppScene.Faces.Count(), 4);
+    ASSERT_EQ(AppScene.RenderTargets.Count(), 2);
+    // Faces of "a" are the left column (0 and 1), of "b" the right (2 and 3).
+    EXPECT_EQ(AppScene.Faces[2].Material, 1);
+
+    // A material's delete command answered "Yes" deletes its faces.
+    answers.answers = {1};
+    AppScene.Materials[0]->DeleteElm();
+    ASSERT_EQ(AppScene.Faces.Count(), 2);
+    EXPECT_EQ(AppScene.Materials.Count(), 1);
+    EXPECT_EQ(AppScene.UVSets.Count(), 1);
+    EXPECT_EQ(AppScene.RenderTargets.Count(), 1);
+    EXPECT_EQ(AppScene.Faces[0].Material, 0);
+    EXPECT_EQ(AppScene.Faces[0].RenderTarget, 0);
+    EXPECT_EQ(AppScene.Vertices.Count(), 6);
+    EXPECT_EQ(AppScene.SourcePositions.Count(), 6);
+    // The old faces 2 and 3 are now 0 and 1, still linked to each other.
+    EXPECT_EQ(AppScene.Faces[0].NeighbourAbove, 1);
+    EXPECT_EQ(AppScene.Faces[1].NeighbourBelow, 0);
+    EXPECT_EQ(AppScene.Faces[0].NeighbourLeft, -1);
+    EXPECT_EQ(AppScene.CountPolygons(), 2);
+
+    DynArray<int> all;
+    all.Add(0), all.Add(1), all.Add(1);  // a face listed twice goes once
+    AppScene.PreviewImageIndex = 3;
+    AppScene.DeleteFaces(all);
+    EXPECT_EQ(AppScene.Faces.Count(), 0);
+    EXPECT_EQ(AppScene.Corners.Count(), 0);
+    EXPECT_EQ(AppScene.Vertices.Count(), 0);
+    EXPECT_EQ(AppScene.Normals.Count(), 0);
+    EXPECT_EQ(AppScene.UVSets.Count(), 0);
+    EXPECT_EQ(AppScene.Materials.Count(), 0);
+    EXPECT_EQ(AppScene.SubObjects.Count(), 0);
+    EXPECT_EQ(AppScene.RenderTargets.Count(), 0);
+    EXPECT_EQ(AppScene.PreviewImageIndex, 0);
+}
+
+}  // namespace
+}  // namespace scene

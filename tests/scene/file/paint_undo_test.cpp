@@ -1,0 +1,253 @@
+// The paint model's undo records through the undo store and the maker table.
+#include "scene/file/paint_undo.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "app/appmain.h"
+#include "paint/layers/layers.h"
+#include "scene/model/face_layer_snapshot.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/file/undo_store.h"
+#include "tests/paint/fake_tool.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "tests/support/temp_files.h"
+
+namespace scene {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Tag(uint32_t t) { return {char(t >> 24), char(t >> 16), char(t >> 8), char(t)}; }
+
+// 2 x 2 quads in the application's scene, faces 0 and 1 with 2 x 2
+// micro-vertices and a block of layer 0; layers 0 and 1, layer 0 current;
+// the full maker table.
+class PaintUndoTest : public paint_testing::ToolTest {
+protected:
+    std::string folder;
+
+    void SetUp() override {
+        ToolTest::SetUp();
+        RegisterPaintSceneClasses();
+        folder = std::filesystem::current_path().string() + "/paint_undo_test_" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        app::SetUserDataFolderForTesting(folder.c_str());
+        FreeUndoMakers();
+        UndoStore() = UndoStoreState{};
+        RegisterUndoMakers();
+        PaintScene& s = AppScene;
+        s.Clear(false);
+        scene_testing::BuildQuadGrid(s, 2);
+        paint::AddLayer(s, true, -1, 0);
+        paint::AddLayer(s, false, -1, 1);
+        for (int f = 0; f < 2; ++f) {
+            FacePatch& p = s.Faces[f];
+            p.Width = p.Height = 2;
+            p.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(4 * sizeof(PatchMicroVertex)));
+            std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(PatchMicroVertex));
+            FaceLayerBlock* b = paint::GetFaceLayerData(s, f, 0, true);
+            for (int k = 0; k < 4; ++k) b->Data[k].Color = 0xFF000000u | uint32_t(k);
+        }
+    }
+    void TearDown() override {
+        AppScene.Clear(false);
+        FreeUndoMakers();
+        UndoStore() = UndoStoreState{};
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+        ToolTest::TearDown();
+    }
+    static Bytes Step(int n) {
+        WaitForAsyncWrites();
+        const std::string s = testing_support::ReadFile(UndoStepFileName(n));
+        return Bytes(s.begin(), s.end());
+    }
+    static uint32_t Word(const Bytes& b, size_t at) {
+        uint32_t v = 0;
+        if (at + 4 <= b.size()) std::memcpy(&v, b.data() + at, 4);
+        return v;
+    }
+    static uint32_t Colour(int face, int layer, int k) { return paint::GetFaceLayerData(AppScene, face, layer, false)->Data[k].Color; }
+};
+
+TEST_F(PaintUndoTest, TheMakerTableHoldsOneMakerPerTagInOrder) {
+    std::vector<std::string> tags;
+    for (BasicUndoMaker* m : UndoStore().makers) tags.push_back(Tag(m->GetTag()));
+    // With the tool framework's "OFST" and "SCUN" at their places.
+    const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "OFST", "VOL3",
+                                           "SUPL", "VFLI", "DSTR", "PHID", "VPRM", "SCUN", "FFUN", "LOCL", "CHNK"};
+    EXPECT_EQ(tags, rows);
+    RegisterUndoMakers();  // a second registration adds nothing
+    EXPECT_EQ(UndoStore().makers.size(), rows.size());
+}
+
+TEST_F(PaintUndoTest, AStrokeUndoneThenRedoneRestoresTexelsFreezeAndLayers) {
+    PaintScene& s = AppScene;
+    for (int k = 0; k < 4; ++k) s.Faces[0].MicroVertices[k].Freeze = 1.0f;
+    s.UpdateFreezeState(0);
+    ASSERT_EQ(s.Faces[0].FreezeState, 2);
+    // The stroke: the face's before-state, then new texels, no freeze and a
+    // layer more.
+    s.EnsureFaceLayerData(0);
+    ASSERT_NE(s.LayerListXml.c_str()[0], 0);
+    for (int k = 0; k < 4; ++k) {
+        paint::GetFaceLayerData(s, 0, 0, false)->Data[k].Color = 0xFF00FF00u;
+        s.Faces[0].MicroVertices[k].Freeze = 0.0f;
+    }
+    s.Faces[0].FreezeState = 0;
+    paint::AddLayer(s, false, -1, 2);
+    PushSurfaceUndo(true);
+    EXPECT_EQ(UndoStore().cursor, 1);
+    EXPECT_EQ(Tag(Word(Step(0), 0)), "MESH");
+    EXPECT_EQ(Word(Step(0), 4), 1u);  // redoable
+
+    UndoStep();
+    EXPECT_EQ(Colour(0, 0, 2), 0xFF000002u);
+    EXPECT_EQ(s.Faces[0].FreezeState, 2);
+    EXPECT_EQ(s.Layers.Count(), 2);
+
+    RedoStep();
+    EXPECT_EQ(UndoStore().cursor, 1);
+    EXPECT_EQ(Colour(0, 0, 2), 0xFF00FF00u);
+    EXPECT_EQ(s.Faces[0].FreezeState, 0);
+    EXPECT_EQ(s.Layers.Count(), 3);
+}
+
+TEST_F(PaintUndoTest, UndoRemovesABlockTheStrokeCreated) {
+    PaintScene& s = AppScene;
+    s.CurrentLayerId = 1;
+    // Face 1 had no block of layer 1 when the stroke began.
+    s.FaceLayerData.Add(UniKey2(1, 1), nullptr);
+    ASSERT_NE(paint::GetFaceLayerData(s, 1, 1, true), nullptr);
+    PushSurfaceUndo(true);
+    UndoStep();
+    EXPECT_EQ(paint::GetFaceLayerData(s, 1, 1, false), nullptr);
+    EXPECT_NE(paint::GetFaceLayerData(s, 1, 0, false), nullptr);
+}
+
+TEST_F(PaintUndoTest, FaceAndTileEditsAreStoredAsOneGroup) {
+    PaintScene& s = AppScene;
+    auto* rt = new MRenderTarget();
+    rt->Grid = new MicroVertexGrid();
+    ASSERT_TRUE(rt->Grid->Init(32, 32));
+    rt->Grid->Scene = &s;
+    s.RenderTargets.Add(rt);
+    TileCursor cursor;
+    rt->Grid->GetTile(cursor, 1, 1, true, true, true);
+    ASSERT_TRUE(rt->Grid->SnapshotTaken);
+    s.EnsureFaceLayerData(0);
+    const std::string text = s.LayerListXml.c_str();
+    PushSurfaceUndo(true);
+    ASSERT_EQ(UndoStore().cursor, 3);
+    const Bytes mesh = Step(0), plane = Step(1), group = Step(2);
+    EXPECT_EQ(Tag(Word(mesh, 0)), "MESH");
+    EXPECT_EQ(Word(mesh, 4 + 4 + 580 + 4), 1u);  // an empty layer-list text
+    EXPECT_EQ(Tag(Word(plane, 0)), "SUPL");
+    EXPECT_EQ(Word(plane, 4 + 580 + 4), text.size() + 1);
+    EXPECT_EQ(Tag(Word(group, 0)), "CHNK");
+    EXPECT_EQ(Word(group, 4), 2u);
+    EXPECT_FALSE(rt->Grid->SnapshotTaken);
+    EXPECT_EQ(s.FaceLayerData.NodesInUse(), 0);
+}
+
+TEST_F(PaintUndoTest, AFullFaceStepCannotBeRedone) {
+    PaintScene& s = AppScene;
+    const int faces[1] = {0};
+    PushFullFaceUndo(faces, 1);
+    paint::GetFaceLayerData(s, 0, 0, false)->Data[1].Color = 7;
+    s.Corners[0].U = 0.75f;
+    UndoStep();
+    EXPECT_EQ(Colour(0, 0, 1), 0xFF000001u);
+    EXPECT_EQ(s.Corners[0].U, 0.0f);
+    EXPECT_EQ(UndoStore().cursor, 0);
+    RedoStep();
+    EXPECT_EQ(UndoStore().cursor, 0);
+    EXPECT_EQ(Colour(0, 0, 1), 0xFF000001u);
+}
+
+TEST_F(PaintUndoTest, HiddenFacesAreStoredAsBitsAndRestored) {
+    PaintScene& s = AppScene;
+    s.Clear(false);
+    for (int i = 0; i < 32; ++i) s.Faces.Add(FacePatch());
+    s.Faces[31].Visible = 0;
+    PushHideUndo();
+    const Bytes step = Step(0);
+    ASSERT_EQ(step.size(), 16u);  // tag, count, two words
+    EXPECT_EQ(Word(step, 8), 0x80000000u);
+    EXPECT_EQ(Word(step, 12), 0u);
+    s.Faces[31].Visible = 1;
+    s.Faces[3].Visible = 0;
+    UndoStep();
+    EXPECT_EQ(s.Faces[31].Visible, 0);
+    EXPECT_EQ(s.Faces[3].Visible, 1);
+    RedoStep();
+    EXPECT_EQ(s.Faces[31].Visible, 1);
+    EXPECT_EQ(s.Faces[3].Visible, 0);
+}
+
+TEST_F(PaintUndoTest, ACurveStepOfAnInactiveCurveToolCannotBeRedone) {
+    MemoryBinStream record;
+    record.WriteDWORD(int(MakeFourCC("CURV")));
+    record.WriteDWORD(3);  // the curve tool's registry id
+    record.WriteDWORD(0);  // no points
+    PushUndoChunk(record);
+    UndoStep();
+    EXPECT_EQ(UndoStore().cursor, 0);
+    RedoStep();
+    EXPECT_EQ(UndoStore().cursor, 0);
+}
+
+TEST_F(PaintUndoTest, VertexStepsOfAnotherToolArePassedOverInOneUndo) {
+    PaintScene& s = AppScene;
+    s.Faces[2].Visible = 0;
+    PushHideUndo();
+    s.Faces[2].Visible = 1;
+    UniHash<int, comms::cVec3> moved(31);
+    moved.Add(0, comms::cVec3(5, 5, 5));
+    PushVertexUndo(moved);
+    UniHash<int, float> selected(31);
+    selected.Add(0, 0.5f);
+    PushVertexSelectionUndo(selected);
+    ASSERT_EQ(UndoStore().cursor, 3);
+    UndoStep();  // the active tool moves no vertices
+    EXPECT_EQ(UndoStore().cursor, 0);
+    EXPECT_EQ(s.Faces[2].Visible, 0);
+    EXPECT_EQ(s.Vertices[0].Position.x, 0.0f);
+}
+
+// A self-inverse operation: its restore routine runs it again.
+int g_flips = 0;
+void Flip(BinStream&) {
+    ++g_flips;
+    PushLocalUndo(Flip, nullptr);
+}
+
+TEST_F(PaintUndoTest, ASelfInverseLocalStepUndoesAndRedoesByRunningAgain) {
+    g_flips = 1;  // the operation ran once
+    PushLocalUndo(Flip, nullptr);
+    EXPECT_EQ(Step(0).size(), 8u);
+    for (int round = 0; round < 2; ++round) {
+        UndoStep();
+        RedoStep();
+    }
+    EXPECT_EQ(g_flips % 2, 1);
+    EXPECT_EQ(UndoStore().cursor, 1);
+    // An empty face selection step is eight bytes.
+    PushFaceSelectionUndo(nullptr, 0);
+    EXPECT_EQ(Step(1).size(), 8u);
+}
+
+}  // namespace
+}  // namespace scene

@@ -1,0 +1,234 @@
+#include "scene/file/scene_files.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/appmain.h"
+#include "comms/core/mainloop.h"
+#include "scene/model/paint_scene.h"
+#include "comms/core/log.h"
+#include "ui/options/app_options.h"
+#include "ui/options/option_values.h"
+#include "scene/file/undo_store.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+
+namespace scene {
+namespace {
+
+// The scene reader logs the file it opens and the mesh reader the model it
+// could not open; the import that asked for it is told by the entry it put
+// at the top of the recent-files list ("(dp)" per pixel, "(ref)" reference,
+// no prefix micro-vertices). The fixture collects those lines with the
+// dialogs asked. The recent-files list is the options' own.
+struct Opened {
+    static inline std::vector<std::string> calls;
+    static void Listen(const char* entry) {
+        std::string line = entry;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        const std::string load = "Loading file: ", import = "cMeshIO::LoadMesh(): Can't open file \"";
+        if (line.rfind(load, 0) == 0) calls.push_back("load " + line.substr(load.size()));
+        if (line.rfind(import, 0) == 0) {
+            std::string path = line.substr(import.size());
+            path = path.substr(0, path.rfind('"'));
+            for (char& c : path) c = c == '\\' ? '/' : c;
+            std::string newest;
+            ui::NewestRecentFile(&newest);
+            const std::string name = newest.rfind("(dp)", 0) == 0 ? "pixel " : newest.rfind("(ref)", 0) == 0 ? "ref " : "mv ";
+            calls.push_back(name + path);
+        }
+    }
+};
+
+class SceneFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        answers.onAsk = [](const std::string& line) { Opened::calls.push_back("dialog " + line); };
+        folder = testing_support::MakeTempDir("quil_scene_files_");
+        app::SetUserDataFolderForTesting(folder.c_str());
+        Opened::calls.clear();
+        SetRecent("");
+        CurrentSceneName.Set("");
+        ResetCrashBackupCheckForTesting();
+        comms::SetLogListener(Opened::Listen);
+    }
+    void TearDown() override {
+        comms::SetLogListener(nullptr);
+        FreeUndoMakers();  // those the first frame registered
+        SetRecent("");
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+    }
+    // The newest recent file; empty: no entries.
+    static void SetRecent(const std::string& newest) {
+        ClassArray<_str>& recent = ui::opt::RecentFiles();
+        recent.ResetMembers(&recent);
+        if (newest.empty()) return;
+        for (const std::string& path : {std::string("/older.qx"), newest}) {
+            auto* entry = new _str;
+            entry->Set(path.c_str());
+            recent.Add(entry);
+        }
+    }
+    void PutBackup() { testing_support::PutFile(folder, "AutoBackupOnCrash.qx", "MESH"); }
+    bool BackupExists() const { return testing_support::PathExists(folder + "/AutoBackupOnCrash.qx"); }
+
+    testing_support::ModalAnswers answers{{1}};
+    std::string folder;
+};
+
+TEST_F(SceneFilesTest, CommandLinesOpenWhatTheyName) {
+    struct Case {
+        const char* line;
+        const char* recent;
+        std::vector<std::string> calls;
+    };
+    // None of the files exists: each open ends with the box that says so.
+    const std::string kBox = "dialog CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR Ok";
+    const std::vector<Case> cases = {
+        {"-ref /m/head.obj", "", {"ref /m/head.obj", kBox}},
+        {"-mv /m/head.obj", "", {"mv /m/head.obj", kBox}},
+        {"  /m/head.obj ", "", {"pixel /m/head.obj", kBox}},
+        {"\"/my scenes/b.QX\"", "", {"load /my scenes/b.QX", kBox}},
+        {"-ref /s/a.qx", "", {"load /s/a.qx", kBox}},
+        // Switch words are compared exactly; unknown ones are dropped.
+        {"-Ref -x /m/head.obj", "", {"pixel /m/head.obj", kBox}},
+        {"-ref", "", {}},
+        {"", "", {}},
+        // "-recent" takes the newest entry and ignores the path.
+        {"-recent anything", "(dp)/m/head.obj", {"pixel /m/head.obj", kBox}},
+        {"-recent anything", "/m/(ref)head.obj", {"ref /m/head.obj", kBox}},
+        {"-recent anything", "/m/head.obj", {"mv /m/head.obj", kBox}},
+        {"-recent anything", "/s/last.Qx", {"load /s/last.Qx", kBox}},
+        {"-recent anything", "", {}},
+        {"-recent", "(dp)/m/head.obj", {}},
+    };
+    for (const Case& c : cases) {
+        Opened::calls.clear();
+        SetRecent(c.recent);
+        OpenFromCommandLine(c.line);
+        EXPECT_EQ(Opened::calls, c.calls) << c.line << " / " << c.recent;
+    }
+}
+
+TEST_F(SceneFilesTest, AnOpenedSceneBecomesTheCurrentScene) {
+    const std::string b = folder + "/my scenes/b.QX", last = folder + "/last.qx";
+    std::filesystem::create_directories(folder + "/my scenes");
+    ASSERT_TRUE(SaveSceneFile(AppScene, b.c_str()));
+    ASSERT_TRUE(SaveSceneFile(AppScene, last.c_str()));
+    OpenFromCommandLine(("\"" + b + "\"").c_str());
+    EXPECT_EQ(CurrentSceneName.text, b);
+    SetRecent(last);
+    OpenFromCommandLine("-recent x");
+    EXPECT_EQ(CurrentSceneName.text, last);
+    // A scene that does not open keeps no name: a save cannot write over
+    // the file the user named.
+    OpenFromCommandLine("/s/missing.qx");
+    EXPECT_STREQ(CurrentSceneName.text, "");
+    OpenFromCommandLine(("\"" + b + "\"").c_str());
+    // A model import empties the scene: the scene's name goes with it.
+    OpenFromCommandLine("/m/head.obj");
+    EXPECT_STREQ(CurrentSceneName.text, "");
+}
+
+TEST_F(SceneFilesTest, TheCommandLineIsHandledOnceOnTheFourthFrame) {
+    comms::SetCommandLineText("-ref /m/head.obj");
+    CommandLineCountdown() = 4;
+    for (int frame = 1; frame <= 3; ++frame) {
+        ProcessCommandLine();
+        EXPECT_TRUE(Opened::calls.empty()) << frame;
+    }
+    ProcessCommandLine();
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"ref /m/head.obj",
+                                                       "dialog CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR Ok"}));
+    ProcessCommandLine();
+    ProcessCommandLine();
+    EXPECT_EQ(Opened::calls.size(), 2u);
+    EXPECT_EQ(CommandLineCountdown(), 0);
+    comms::SetCommandLineText("");
+}
+
+TEST_F(SceneFilesTest, CrashBackupAnswers) {
+    const std::string path = CrashBackupPath().text;
+    const std::string dialog = "dialog AutoBackup|PrevBackupFound Load Delete Skip";
+
+    // No backup: nothing is asked.
+    CheckCrashBackup();
+    EXPECT_TRUE(Opened::calls.empty());
+
+    // Skip keeps the file, and the question comes again at the next start.
+    PutBackup();
+    ResetCrashBackupCheckForTesting();
+    answers.answers = {3};
+    CheckCrashBackup();
+    CheckCrashBackup();  // once per run
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog}));
+    EXPECT_TRUE(BackupExists());
+
+    // Delete removes it without loading.
+    Opened::calls.clear();
+    ResetCrashBackupCheckForTesting();
+    answers.answers = {2};
+    CheckCrashBackup();
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog}));
+    EXPECT_FALSE(BackupExists());
+
+    // Load reads it into the application's scene and removes it only once
+    // the scene is back: a load that fails keeps the backup for the next
+    // start (while no scene reader is built every load fails).
+    PutBackup();
+    Opened::calls.clear();
+    ResetCrashBackupCheckForTesting();
+    answers.answers = {1};
+    AppScene.Faces.Add(FacePatch());
+    CheckCrashBackup();
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + path}));
+    EXPECT_TRUE(BackupExists());
+    EXPECT_EQ(AppScene.Faces.Count(), 0);  // emptied, as for an unreadable file
+    ResetCrashBackupCheckForTesting();
+    Opened::calls.clear();
+    CheckCrashBackup();
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{dialog, "load " + path}));
+    EXPECT_TRUE(BackupExists());
+}
+
+TEST_F(SceneFilesTest, TheLoaderReportsItsResult) {
+    EXPECT_FALSE(LoadSceneFile(AppScene, "/s/a.qx"));
+}
+
+TEST_F(SceneFilesTest, TheFirstFrameRegistersTheMakersAndOffersTheBackup) {
+    PutBackup();
+    testing_support::PutFile(folder, "Undo/00000000.dat", "stale");
+    answers.answers = {3};
+    RegisterUndoMakers();
+    EXPECT_FALSE(testing_support::PathExists(folder + "/Undo/00000000.dat"));  // the folder was emptied
+    CheckCrashBackup();
+    EXPECT_EQ(Opened::calls, (std::vector<std::string>{"dialog AutoBackup|PrevBackupFound Load Delete Skip"}));
+}
+
+TEST_F(SceneFilesTest, ClearingTheApplicationSceneForgetsItsFileNames) {
+    CurrentSceneName.Set("/s/a.qx");
+    LastSceneFilePath.Set("/s/a.qx");
+    {
+        PaintScene temporary;
+        temporary.Clear(false);
+    }
+    EXPECT_STREQ(CurrentSceneName.text, "/s/a.qx");
+    EXPECT_STREQ(LastSceneFilePath.text, "/s/a.qx");
+    AppScene.Clear(false);
+    EXPECT_TRUE(CurrentSceneName.IsEmpty());
+    EXPECT_TRUE(LastSceneFilePath.IsEmpty());
+}
+
+TEST_F(SceneFilesTest, EachEndOfStepCountsTheCommandLineDown) {
+    CommandLineCountdown() = 2;
+    ProcessCommandLine();
+    EXPECT_EQ(CommandLineCountdown(), 1);
+    CommandLineCountdown() = 0;
+}
+
+}  // namespace
+}  // namespace scene

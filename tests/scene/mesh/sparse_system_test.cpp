@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "comms/core/log.h"
+#include "scene/mesh/sparse_system.h"
+
+namespace scene {
+namespace {
+
+// Entry (row, column) without creating it; NAN when absent.
+double Stored(BigMatrixD& s, int row, int column) {
+    decltype(s.entries)::Iterator it;
+    s.entries.BeginKey(row, it);
+    while (const BigMatrixD::Element* e = s.entries.NextValue(it))
+        if (e->column == column) return e->value;
+    return NAN;
+}
+
+TEST(BigMatrixD, AddRowAssemblesNormalEquations) {
+    BigMatrixD s;
+    s.Init(3, 2);
+    const MatrixTerm row[] = {{0, 1.0}, {1, -1.0}, {-2, 0.5}, {2, 0.0}, {-1, 0}};
+    s.AddRow(row, 2.0);
+    EXPECT_EQ(Stored(s, 0, 0), 2.0);
+    EXPECT_EQ(Stored(s, 1, 1), 2.0);
+    EXPECT_EQ(Stored(s, 0, 1), -2.0);
+    EXPECT_EQ(Stored(s, 1, 0), -2.0);
+    EXPECT_EQ(s.Rhs(0, 0), -1.0);
+    EXPECT_EQ(s.Rhs(1, 0), 1.0);
+    EXPECT_EQ(s.Rhs(0, 1), 0.0);
+    // The zero coefficient adds nothing, and no entry is made for it.
+    EXPECT_EQ(s.entries.NodesInUse(), 4);
+    EXPECT_TRUE(std::isnan(Stored(s, 2, 2)));
+
+    // A product that rounds to 0 in single precision makes no entry; every
+    // increment is rounded to single precision.
+    const MatrixTerm tiny[] = {{2, 1e-25}, {-1, 0}};
+    s.AddRow(tiny, 1.0);
+    EXPECT_EQ(s.entries.NodesInUse(), 4);
+    const MatrixTerm third[] = {{0, 1.0}, {-1, 0}};
+    s.AddRow(third, 0.1);
+    EXPECT_EQ(Stored(s, 0, 0), 2.0 + double(0.1f));
+
+    // Constants count whichever column they name.
+    s.Solution(0, 0) = 3;
+    s.Solution(1, 0) = 1;
+    const MatrixTerm evaluated[] = {{0, 1.0}, {1, -1.0}, {-3, 0.25}, {-1, 0}};
+    EXPECT_FLOAT_EQ(s.EvaluateRow(evaluated, 0), 2.25f);
+}
+
+TEST(BigMatrixD, LockedVariablesMoveToTheRightHandSide) {
+    BigMatrixD s;
+    s.Init(3, 1);
+    s.Entry(0, 0) = 2;
+    s.Entry(0, 1) = 1;
+    s.Entry(1, 1) = 4;
+    s.Entry(2, 2) = 1;
+    s.Entry(2, 0) = 3;
+    s.Rhs(0, 0) = 5;
+    s.Rhs(2, 0) = 7;
+    s.Lock(1, true);
+    s.Lock(-4, true);  // ignored
+    s.Solution(1, 0) = 1.5;
+
+    CompressedRows rows;
+    std::vector<int> freeRow;
+    s.BuildFreeRows(rows, freeRow);
+    EXPECT_EQ(freeRow, (std::vector<int>{0, -1, 1}));
+    EXPECT_EQ(rows.rows, 2);
+    EXPECT_EQ(rows.rowStart, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(rows.columns, (std::vector<int>{1, 1, 2}));  // row 2 sorted: columns 0 then 2
+    EXPECT_EQ(rows.values, (std::vector<double>{2, 3, 1}));
+    EXPECT_EQ(rows.block, (std::vector<double>{5 - 1.5, 7}));
+
+    s.Solve();
+    EXPECT_EQ(s.SolveStatus(), 0);
+    EXPECT_EQ(s.Solution(1, 0), 1.5);
+    EXPECT_NEAR(s.Solution(0, 0), 1.75, 1e-12);
+    EXPECT_NEAR(s.Solution(2, 0), 7 - 3 * 1.75, 1e-12);
+}
+
+// A 1D Laplacian chain with its two ends locked, solved for two columns;
+// the solution is checked by the residual of every free row.
+TEST(BigMatrixD, LeastSquaresChainSolvesToSmallResidual) {
+    const int n = 400;
+    BigMatrixD s;
+    s.Init(n, 2);
+    for (int i = 0; i + 1 < n; ++i) {
+        const MatrixTerm difference[] = {{i, 1.0}, {i + 1, -1.0}, {-2, 0.01 * (i % 7)}, {-3, -0.5}, {-1, 0}};
+        s.AddRow(difference, 1.0 + (i % 3));
+    }
+    s.Lock(0, true);
+    s.Lock(n - 1, true);
+    s.Solution(0, 0) = 1;
+    s.Solution(n - 1, 0) = -2;
+    s.Solution(0, 1) = 10;
+    s.Solution(n - 1, 1) = 4;
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    EXPECT_EQ(s.Solution(0, 0), 1);
+    EXPECT_EQ(s.Solution(n - 1, 1), 4);
+    double worst = 0;
+    for (int j = 0; j < 2; ++j)
+        for (int r = 1; r + 1 < n; ++r) {
+            double sum = -s.Rhs(r, j);
+            decltype(s.entries)::Iterator it;
+            s.entries.BeginKey(r, it);
+            while (const BigMatrixD::Element* e = s.entries.NextValue(it)) sum += e->value * s.Solution(e->column, j);
+            worst = std::max(worst, std::fabs(sum));
+        }
+    EXPECT_LT(worst, 1e-9);
+
+    // Solving again after a change uses the new values.
+    s.Solution(0, 0) = 2;
+    s.Solve();
+    EXPECT_GT(s.Solution(1, 0), 1.5);
+}
+
+std::vector<std::string>* gLogged = nullptr;
+
+TEST(BigMatrixD, FailedSolveLogsAndLeavesFreeVariablesAtZero) {
+    std::vector<std::string> logged;
+    gLogged = &logged;
+    comms::SetLogListener([](const char* entry) {
+        if (gLogged) gLogged->push_back(entry);
+    });
+    BigMatrixD s;
+    s.Init(3, 1);
+    s.Entry(0, 0) = 1;
+    s.Entry(0, 1) = 1;
+    s.Entry(1, 0) = 1;
+    s.Entry(1, 1) = 1;  // rows 0 and 1 equal: singular
+    s.Entry(2, 2) = 1;
+    s.Rhs(0, 0) = 1;
+    s.Rhs(2, 0) = 3;
+    s.Solution(0, 0) = 9;
+    s.Solve();
+    comms::SetLogListener(nullptr);
+    gLogged = nullptr;
+    EXPECT_NE(s.SolveStatus(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.Solution(i, 0), 0.0) << i;
+    bool reported = false;
+    for (const std::string& line : logged)
+        if (line.find("ERROR during numerical factorization") != std::string::npos) reported = true;
+    EXPECT_TRUE(reported);
+
+    // A sound system afterwards solves and clears the status.
+    s.Entry(1, 1) = 2;
+    s.Solve();
+    EXPECT_EQ(s.SolveStatus(), 0);
+    EXPECT_NEAR(s.Solution(2, 0), 3, 1e-12);
+}
+
+TEST(BigMatrix, UpperTriangleIsPassed) {
+    BigMatrix s;
+    s.Init(4, 1);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) s.Entry(r, c) = float(1 + r + c) + (r == c ? 10.0f : 0.0f);
+    CompressedRows rows;
+    s.BuildUpperRows(rows);
+    EXPECT_EQ(rows.values.size(), 10u);
+    EXPECT_EQ(rows.rowStart, (std::vector<int>{1, 5, 8, 10, 11}));
+    EXPECT_EQ(rows.columns, (std::vector<int>{1, 2, 3, 4, 2, 3, 4, 3, 4, 4}));
+
+    BigMatrix lower;
+    lower.Init(4, 1);
+    for (int r = 1; r < 4; ++r)
+        for (int c = 0; c < r; ++c) lower.Entry(r, c) = 1;
+    lower.BuildUpperRows(rows);
+    EXPECT_EQ(rows.columns, (std::vector<int>{1, 2, 3, 4}));  // the diagonal alone
+    EXPECT_EQ(rows.values, (std::vector<double>{0, 0, 0, 0}));
+}
+
+TEST(BigMatrix, SolvesSymmetricIndefiniteSystemsOfEachSize) {
+    // An indefinite 4 x 4 (eigenvalues of both signs), then a 2 x 2.
+    const float a[4][4] = {{2, 1, 0, 0}, {1, -3, 1, 0}, {0, 1, 1, 2}, {0, 0, 2, -1}};
+    const float b[4] = {1, -2, 3, 0.5f};
+    BigMatrix s;
+    s.Init(4, 1);
+    for (int r = 0; r < 4; ++r) {
+        s.Rhs(r, 0) = b[r];
+        for (int c = 0; c < 4; ++c)
+            if (a[r][c] != 0 && c >= r) s.Entry(r, c) = a[r][c];
+    }
+    s.Entry(3, 0) = 100;  // below the diagonal: not read
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    for (int r = 0; r < 4; ++r) {
+        double sum = 0;
+        for (int c = 0; c < 4; ++c) sum += double(a[r][c]) * s.Solution(c, 0);
+        EXPECT_NEAR(sum, b[r], 1e-5) << r;
+    }
+
+    s.Init(2, 2);
+    s.Entry(0, 0) = 4;
+    s.Entry(0, 1) = 1;
+    s.Entry(1, 1) = -2;
+    s.Rhs(0, 0) = 5;
+    s.Rhs(1, 0) = -1;
+    s.Rhs(0, 1) = 1;
+    s.Solve();
+    ASSERT_EQ(s.SolveStatus(), 0);
+    EXPECT_NEAR(s.Solution(0, 0), 1, 1e-6);
+    EXPECT_NEAR(s.Solution(1, 0), 1, 1e-6);
+    EXPECT_NEAR(4 * s.Solution(0, 1) + s.Solution(1, 1), 1, 1e-6);
+    EXPECT_NEAR(s.Solution(0, 1) - 2 * s.Solution(1, 1), 0, 1e-6);
+}
+
+}  // namespace
+}  // namespace scene

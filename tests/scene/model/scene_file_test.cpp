@@ -1,0 +1,592 @@
+// The native scene file: round trips, old formats, failures and the
+// program's own roads into it (autosave, tool chunks).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "app/appmain.h"
+#include "comms/core/log.h"
+#include "paint/layers/layers.h"
+#include "paint/tools/length_units.h"
+#include "retopo/uv/uv_rect.h"
+#include "scene/model/elements.h"
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "scene/file/undo_store.h"
+#include "tests/paint/fake_tool.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "tests/support/temp_files.h"
+#include "ui/options/option_values.h"
+
+namespace scene {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Chunk {
+    uint32_t tag;
+    Bytes payload;
+};
+
+Bytes ReadAll(const std::string& path) {
+    const std::string s = testing_support::ReadFile(path);
+    return Bytes(s.begin(), s.end());
+}
+
+uint32_t Word(const Bytes& b, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+// The chunks after the header; an overrunning chunk ends the list.
+std::vector<Chunk> Chunks(const Bytes& file) {
+    std::vector<Chunk> out;
+    for (size_t at = 8; at + 8 <= file.size();) {
+        const uint32_t tag = Word(file, at), size = Word(file, at + 4);
+        if (at + 8 + size > file.size()) break;
+        out.push_back({tag, Bytes(file.begin() + long(at + 8), file.begin() + long(at + 8 + size))});
+        at += 8 + size;
+    }
+    return out;
+}
+
+std::string TagName(uint32_t t) { return {char(t >> 24), char(t >> 16), char(t >> 8), char(t)}; }
+
+// Collects the log lines.
+struct LogLines {
+    static inline std::vector<std::string> lines;
+    static void Listen(const char* text) {
+        std::string line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        lines.push_back(line);
+    }
+    static int Count(const std::string& part) {
+        int n = 0;
+        for (const std::string& l : lines) n += l.find(part) != std::string::npos;
+        return n;
+    }
+};
+
+// A tool whose one chunk is written straight into the file and is empty.
+class DirectTool : public paint_testing::FakeTool {
+public:
+    int reads = 0;
+    uint32_t GetSceneChunkTag() override { return MakeFourCC("DRCT"); }
+    bool WritesChunkDirectly() override { return true; }
+    void WriteSceneChunk(BinStream*) override {}
+    void ReadSceneChunk(BinStream*) override { ++reads; }
+};
+
+// Appends a layer of that id (and blend code) to the scene's list.
+OneLayerInfo* AddLayer(PaintScene& s, int id, int colorOp = 0) {
+    auto* layer = new OneLayerInfo();
+    layer->LayerID = id;
+    layer->ColorOp = colorOp;
+    s.Layers.Add(layer);
+    s.RebuildLayerIndex();
+    return layer;
+}
+
+// 2 x 2 quads: faces 0 and 1 of material 0 on render target 0, which has a
+// texel store with two layer entries in one tile; faces 2 and 3 of material
+// 1 on render target 1, with 2 x 2 micro-vertices and blocks of both layers.
+void BuildPaintedScene(PaintScene& s) {
+    scene_testing::BuildQuadGrid(s, 2);
+    for (const SceneVertex& v : s.Vertices) s.Bounds.Extend(v.Position + s.ModelShift);
+    s.TextureWidth = s.TextureHeight = 512;
+    for (const char* name : {"Skin", "Cloth"}) {
+        auto* m = new OneMaterial();
+        m->Name.Set(name);
+        s.Materials.Add(m);
+        auto* set = new RTUVSet();
+        set->Name.Set(name);
+        auto* entry = new OneMtlInUVSet();
+        entry->MtlIndex = s.UVSets.Count();
+        set->MtlsList.Add(entry);
+        s.UVSets.Add(set);
+        auto* rt = new MRenderTarget();
+        rt->Name.Set(name);
+        rt->rtSizeX = rt->rtSizeY = 32;
+        s.RenderTargets.Add(rt);
+    }
+    auto* body = new OneSubObject();
+    body->Name.Set("Body");
+    s.SubObjects.Add(body);
+    AddLayer(s, 0);
+    AddLayer(s, 1, 12);
+    s.CurrentLayerId = 1;
+    s.LockedNormals.Set(3, true);
+    s.SourcePositions.Add(comms::cVec3(1, 2, 3));
+    for (int f = 0; f < 4; ++f) {
+        FacePatch& p = s.Faces[f];
+        p.Material = uint16_t(f / 2);
+        p.RenderTarget = p.TextureSet = int16_t(f / 2);
+        p.Value = 0.5f * float(f);
+        if (f < 2) continue;
+        p.Width = p.Height = 2;
+        p.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(4 * sizeof(PatchMicroVertex)));
+        std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(PatchMicroVertex));
+        for (int k = 0; k < 4; ++k) {
+            p.MicroVertices[k].Freeze = f == 3 ? 1.0f : 0.25f * float(k);
+            p.MicroVertices[k].BaseNormal = comms::cVec3(0, 0, 1);
+        }
+        for (int id : {0, 1}) {
+            FaceLayerBlock b{};
+            b.LayerID = id;
+            b.Layer = s.GetLayerById(id);
+            b.Data = static_cast<LayerMicroVertex*>(::operator new(4 * sizeof(LayerMicroVertex)));
+            // Layer 0 holds the surface itself: the quad's points on the
+            // 2 x 2 grid; layer 1 a relative depth of 0.
+            const int q = f % 2, r = f / 2;
+            for (int k = 0; k < 4; ++k) {
+                const comms::cVec3 at(float(q + k % 2), float(r + k / 2), 0.0f);
+                b.Data[k] = {id == 0 ? at : comms::cVec3(0, 0, 0), 0x80102030u + uint32_t(k + id), 1.0f, 0.0f};
+            }
+            p.LayerBlocks.Add(b);
+        }
+        p.FreezeState = f == 3 ? 2 : 1;
+    }
+    MRenderTarget& rt = *s.RenderTargets[0];
+    rt.Grid = new MicroVertexGrid();
+    ASSERT_TRUE(rt.Grid->Init(32, 32));
+    rt.Grid->Scene = &s;
+    rt.Grid->Build(s, 0, false);
+    rt.UseExternalTexture = true;
+    TileCursor cursor;
+    rt.Grid->GetTile(cursor, 3, 3, true, false, false);
+    MicroVertexTile* tile = rt.Grid->TileAt(0, 0);
+    ASSERT_NE(tile, nullptr);
+    tile->Texels[7].Freeze = 9;
+    for (int id : {0, 1}) {
+        TileLayerEntry* e = tile->FindLayer(s, s.GetLayerById(id), true);
+        e->Texels[5].Depth = 0.5f + float(id);
+        e->Texels[6].Colour = 0xFF00FF00u;
+        if (id == 1) e->Texels[7].Specular = 200;
+    }
+    s.CellSize = s.ComputeCellSize(s.Bounds);
+    s.PutFacesInCells();
+    s.SetupUVIds();
+}
+
+class SceneFileTest : public paint_testing::ToolTest {
+protected:
+    std::string folder;
+
+    void SetUp() override {
+        ToolTest::SetUp();
+        RegisterPaintSceneClasses();  // as the first frame does
+        folder = testing_support::MakeTempDir("quil_scene_file_");
+        app::SetUserDataFolderForTesting(folder.c_str());
+        LogLines::lines.clear();
+        comms::SetLogListener(LogLines::Listen);
+        FileWriteError().Take(nullptr);
+    }
+    void TearDown() override {
+        ToolTest::TearDown();  // no test's tool outlives its test in the registry
+        comms::SetLogListener(nullptr);
+        FileWriteError().Take(nullptr);
+        AppScene.Clear(false);
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+    }
+    std::string Path(const char* name) const { return folder + "/" + name; }
+
+    // A file of the header and the given chunks.
+    std::string WriteFile(const char* name, const std::vector<Chunk>& chunks, uint32_t head = MakeFourCC("MESH")) {
+        MemoryBinStream s;
+        s.WriteDWORD(int(head));
+        s.WriteDWORD(1);
+        for (const Chunk& c : chunks) {
+            s.WriteDWORD(int(c.tag));
+            s.WriteDWORD(int(c.payload.size()));
+            if (!c.payload.empty()) s.Write(c.payload.data(), int(c.payload.size()));
+        }
+        const std::string path = Path(name);
+        s.SaveAs(path.c_str());
+        return path;
+    }
+};
+
+TEST_F(SceneFileTest, SaveLoadSaveGivesTheSameChunks) {
+    DirectTool direct;
+    DirectTool* tool = &direct;
+    paint::RegisterTool(tool, "DirectTool");
+    PaintScene a;
+    BuildPaintedScene(a);
+    const std::string first = Path("a.qx"), second = Path("b.qx"), third = Path("c.qx");
+    ASSERT_TRUE(SaveSceneFile(a, first.c_str()));
+    EXPECT_FALSE(IsSceneModified());
+    EXPECT_FALSE(testing_support::PathExists(Path("a.tempfile.qx")));
+
+    PaintScene b;
+    LogLines::lines.clear();
+    ASSERT_TRUE(LoadSceneFile(b, first.c_str()));
+    EXPECT_EQ(tool->reads, 1);
+    EXPECT_EQ(b.Faces.NValues, 4);
+    EXPECT_EQ(b.Materials.Count(), 2);
+    EXPECT_EQ(b.UVSets.Count(), 2);
+    ASSERT_NE(b.RenderTargets[0]->Grid, nullptr);
+    EXPECT_TRUE(b.RenderTargets[0]->UseExternalTexture);
+    EXPECT_EQ(b.Faces[3].FreezeState, 2);
+    EXPECT_EQ(b.Faces[2].FreezeState, 1);
+    EXPECT_EQ(b.Faces[2].LayerBlocks.NValues, 2);
+    // The log of the load ends with the rebuild in its fixed order.
+    const std::vector<std::string> order = {"Faces: done", "SetupUVIds: done", "SetAllDirty: done",
+                                            "PutFacesInCells: done", "UpdateDirtyFaces: done", "CreateMeshes: done",
+                                            "CreatePaddingInfo: done", "CreatePointsCorrespondence: done",
+                                            "CreateTangentSpaceFromBasicNormals: done", "Loading: done"};
+    size_t at = 0;
+    for (const std::string& line : LogLines::lines)
+        if (at < order.size() && line == order[at]) ++at;
+    EXPECT_EQ(at, order.size());
+    ASSERT_TRUE(SaveSceneFile(b, second.c_str()));
+    PaintScene c;
+    ASSERT_TRUE(LoadSceneFile(c, second.c_str()));
+    ASSERT_TRUE(SaveSceneFile(c, third.c_str()));
+
+    // The first load moves the patches' corner vertices onto their layers
+    // (the fixture's geometry is not what a rebuild gives): from then on
+    // every chunk stays the same; before, all but the geometry and the scale.
+    const std::vector<Chunk> x = Chunks(ReadAll(first)), y = Chunks(ReadAll(second)), z = Chunks(ReadAll(third));
+    ASSERT_EQ(x.size(), y.size());
+    ASSERT_EQ(y.size(), z.size());
+    std::vector<std::string> tags;
+    for (size_t i = 0; i < x.size(); ++i) {
+        tags.push_back(TagName(x[i].tag));
+        EXPECT_EQ(y[i].tag, z[i].tag) << i;
+        EXPECT_EQ(y[i].payload, z[i].payload) << TagName(y[i].tag);
+        if (tags.back() != "SAR7" && tags.back() != "MSSK") {
+            EXPECT_EQ(x[i].payload, y[i].payload) << tags.back();
+        }
+    }
+    const std::vector<std::string> expected = {"RNDR", "NSYZ", "NBLN", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM",
+                                               "SYPL", "SSPC", "LR01", "MTLS", "MTEX", "OBJS", "RNTS", "UVST",
+                                               "SUBD", "VMAP", "VMTP", "POS0", "UVS0", "SAR7", "MAQ2", "DRCT"};
+    EXPECT_EQ(tags, expected);  // no "EPTH" for an empty return path
+    EXPECT_EQ(x[6].payload.size(), 68u);
+    EXPECT_TRUE(x.back().payload.empty());
+    // The texel store keeps its tile's two layer entries and coverage.
+    const MicroVertexTile* tile = b.RenderTargets[0]->Grid->TileAt(0, 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Texels[7].Freeze, 9);
+    ASSERT_NE(tile->EntryOf(0), nullptr);
+    ASSERT_NE(tile->EntryOf(1), nullptr);
+    EXPECT_EQ(tile->EntryOf(1)->Texels[5].Depth, 1.5f);
+    EXPECT_EQ(tile->EntryOf(1)->Texels[7].Specular, 200);
+    EXPECT_EQ(tile->EntryOf(0)->Texels[6].Colour, 0xFF00FF00u);
+}
+
+// Geometry payloads in the old forms, built field by field.
+struct OldFile {
+    std::string name;
+    uint32_t geometry;
+    bool nbln, nsyz, sspc;
+};
+
+Bytes Le(std::initializer_list<uint32_t> words) {
+    Bytes b;
+    for (uint32_t w : words)
+        for (int k = 0; k < 4; ++k) b.push_back(uint8_t(w >> (8 * k)));
+    return b;
+}
+void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+void AppendFloats(Bytes& b, std::initializer_list<float> values) {
+    for (float f : values) {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        Append(b, Le({w}));
+    }
+}
+
+// One triangle (vertices (0,1,2), (3,4,5), (6,7,8)), one normal (0,1,0).
+// Current family: one face of 1 x 1 micro-vertex with one block of layer 0
+// (colour alpha 0x80, specular 0.5, displacement (1,2,3)). Oldest family: a
+// grid of 1 x 1 micro-vertex.
+// "SAR5" to "SAR7" read as "SUR5" to "SUR7".
+uint32_t Mapped(uint32_t tag) { return (tag & 0xFF00FFFFu) | uint32_t('U') << 16; }
+
+Bytes Geometry(uint32_t tag) {
+    const bool oldest = tag == MakeFourCC("SURF") || tag == MakeFourCC("SUR1");
+    Bytes b = Le({1, oldest ? 0u : 1u, 3, 3, 1});
+    for (uint32_t c = 0; c < 3; ++c) {
+        Append(b, Le({c, 0}));
+        AppendFloats(b, {0, 0});
+        Append(b, Le({0, 0, 0, 0, 0, 0}));
+        if (!oldest && Mapped(tag) >= MakeFourCC("SUR4")) AppendFloats(b, {0, 0});
+    }
+    AppendFloats(b, {0, 1, 0});
+    for (int v = 0; v < 3; ++v) {
+        AppendFloats(b, {float(3 * v), float(3 * v + 1), float(3 * v + 2), 1});
+        Append(b, Le({0}));
+    }
+    Append(b, Le({36, 4, 0, 0, 0, 1, 0, 2, 0, 0}));  // face-to-corner: 0 1 2 0
+    Append(b, Le({4, 0}));                             // an empty second table
+    Append(b, Le({1}));
+    b.push_back(3);
+    Append(b, Le({2, 0xFFFFFFFFu, 0, 1}));
+    if (oldest) {
+        AppendFloats(b, {1, 2, 3, 0, 0, 1});
+        Append(b, Le({0x80112233u, 0}));
+        if (tag == MakeFourCC("SUR1")) {
+            AppendFloats(b, {1.0f});
+            Append(b, Le({0}));
+            AppendFloats(b, {0, 0, 1});
+        }
+        return b;
+    }
+    if (Mapped(tag) >= MakeFourCC("SUR7")) Append(b, Le({0}));           // texture sets 0, 0
+    if (Mapped(tag) >= MakeFourCC("SUR6")) Append(b, Le({0x00010001u}));  // grid 1 x 1
+    Append(b, Le({0, 0}));     // sub-object 0, material 0
+    AppendFloats(b, {0.25f});  // face value (from SUR5 on)
+    AppendFloats(b, {0.0f, 0, 0, 1});       // micro-vertex value and normal
+    Append(b, Le({1, 0, 0x80112233u}));
+    AppendFloats(b, {1, 2, 3, 0.5f});
+    return b;
+}
+
+TEST_F(SceneFileTest, OldFilesLoadWithTheirCompatibilityRules) {
+    const OldFile cases[] = {
+        {"surf", MakeFourCC("SURF"), true, true, true},   {"sur1", MakeFourCC("SUR1"), true, true, true},
+        {"sar5", MakeFourCC("SAR5"), true, true, true},   {"noNbln", MakeFourCC("SAR5"), false, true, true},
+        {"noNsyz", MakeFourCC("SAR5"), true, false, true}, {"noSspc", MakeFourCC("SAR5"), true, true, false},
+    };
+    for (const OldFile& c : cases) {
+        PaintScene s;
+        std::vector<Chunk> chunks;
+        if (c.nbln) chunks.push_back({MakeFourCC("NBLN"), {}});
+        if (c.nsyz) chunks.push_back({MakeFourCC("NSYZ"), {}});
+        if (c.sspc) chunks.push_back({MakeFourCC("SSPC"), {}});
+        PaintScene layersOnly;
+        AddLayer(layersOnly, 0, 5);
+        AddLayer(layersOnly, 1, 12);
+        MemoryBinStream layers;
+        WriteSceneChunks(layers, layersOnly);
+        for (const Chunk& k : Chunks(Bytes(layers.Data(), layers.Data() + layers.Size())))
+            if (k.tag == MakeFourCC("LR01") && c.geometry != MakeFourCC("SURF") && c.geometry != MakeFourCC("SUR1"))
+                chunks.push_back(k);
+        chunks.push_back({c.geometry, Geometry(c.geometry)});
+        const std::string path = WriteFile((c.name + ".qx").c_str(), chunks);
+        EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << c.name;
+        ASSERT_EQ(s.Faces.NValues, 1) << c.name;
+        ASSERT_EQ(s.Vertices.NValues, 3) << c.name;
+        const comms::cVec3 p = s.Vertices[1].Position;
+        EXPECT_EQ(p.y, c.nsyz ? 4.0f : 5.0f) << c.name;
+        EXPECT_EQ(p.z, c.nsyz ? 5.0f : 4.0f) << c.name;
+        ASSERT_EQ(s.Faces[0].LayerBlocks.NValues, 1) << c.name;
+        const LayerMicroVertex& t = s.Faces[0].LayerBlocks[0].Data[0];
+        if (c.geometry == MakeFourCC("SURF") || c.geometry == MakeFourCC("SUR1")) {
+            EXPECT_EQ(s.Layers.Count(), 1) << c.name;
+            EXPECT_EQ(t.Color, 0x80112233u) << c.name;
+            EXPECT_EQ(t.Opacity, 1.0f) << c.name;
+            EXPECT_EQ(s.Faces[0].FreezeState, c.geometry == MakeFourCC("SUR1") ? 2 : 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(t.Color >> 24, c.sspc ? 0x80u : 0x40u) << c.name;
+        EXPECT_EQ(s.GetLayerById(0)->ColorOp, c.nbln ? 5 : 6) << c.name;
+        EXPECT_EQ(s.GetLayerById(1)->ColorOp, 12) << c.name;
+        EXPECT_EQ(s.Faces[0].Value, 0.25f) << c.name;
+    }
+}
+
+TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
+    // Header only, a wrong header, an empty file, a missing file: an empty
+    // scene that still finishes its load.
+    struct Case {
+        std::string path;
+        bool complete;
+    };
+    testing_support::PutFile(folder, "empty.qx", "");
+    const Case cases[] = {{WriteFile("header.qx", {}), true},
+                 {Path("empty.qx"), false},
+                 {WriteFile("wrong.qx", {{MakeFourCC("RNDR"), Le({8, 8})}}, MakeFourCC("HSEM")), false},
+                 {Path("missing.qx"), false}};
+    for (const Case& c : cases) {
+        PaintScene s;
+        LogLines::lines.clear();
+        EXPECT_EQ(LoadSceneFile(s, c.path.c_str()), c.complete) << c.path;
+        EXPECT_EQ(s.Faces.NValues, 0);
+        EXPECT_EQ(LogLines::Count("Loading: done"), 1) << c.path;
+    }
+    // An unknown tag is skipped by its size (and logged with its letters
+    // from last to first); a truncated chunk ends the list, keeping the
+    // chunks before it.
+    const Bytes meas = [] {
+        Bytes b;
+        AppendFloats(b, {2.0f, 3.0f});
+        return b;
+    }();
+    std::string path = WriteFile("cut.qx", {{MakeFourCC("ABCD"), Le({1, 2, 3})}, {MakeFourCC("MEAS"), meas}});
+    Bytes file = ReadAll(path);
+    Append(file, Le({MakeFourCC("RNDR"), 8, 1}));  // four of eight payload bytes
+    {
+        MemoryBinStream out;
+        out.Write(file.data(), int(file.size()));
+        out.SaveAs(path.c_str());
+    }
+    LogLines::lines.clear();
+    PaintScene s;
+    EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
+    EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f);
+    EXPECT_EQ(LogLines::Count("Unknown block found in Vrk file: DCBA!"), 1);
+    paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
+}
+
+// The "LR01" payload of a layer list text's XML (the text after its first
+// line) with the given current layer.
+Bytes LayerChunk(int current, const std::string& xml) {
+    Bytes b = Le({uint32_t(current), uint32_t(xml.size() + 1)});
+    b.insert(b.end(), xml.begin(), xml.end());
+    b.push_back(0);
+    return b;
+}
+
+// The XML of a list of layers (id, name, linked layer id).
+std::string LayerXml(const std::vector<std::tuple<int, const char*, int>>& layers) {
+    PaintScene s;
+    for (const auto& [id, name, link] : layers) {
+        OneLayerInfo* l = AddLayer(s, id);
+        l->Name.Set(name);
+        l->LinkedLayer = link;
+    }
+    _str text;
+    paint::SaveLayerListXml(s, text);
+    return std::strchr(text.c_str(), '\n') + 1;
+}
+
+TEST_F(SceneFileTest, TheLayerListChunkResolvesLinksAndRepairsIds) {
+    struct Case {
+        const char* what;
+        Bytes payload;
+        std::vector<int> ids;  // in list order
+        int link;              // LinkedLayer of the last layer
+    };
+    const std::string linked = LayerXml({{0, "Base", -1}, {1, "Mask", -1}, {2, "Paint", 1}});
+    Bytes noEnd = Le({0, 5});
+    Append(noEnd, Bytes{'<', 'a', '>', 'b', 'c'});
+    const Case cases[] = {
+        {"links", LayerChunk(2, linked), {0, 1, 2}, 1},
+        {"duplicate id", LayerChunk(0, LayerXml({{0, "Base", -1}, {3, "Old", -1}, {3, "New", -1}})), {0, 3}, -1},
+        {"id out of range", LayerChunk(0, LayerXml({{0, "Base", -1}, {9000, "Far", -1}, {4, "Near", -1}})), {0, 5, 4}, -1},
+        {"text longer than the chunk", Le({0, 4000, 0x41414141}), {0}, -1},
+        {"no end", noEnd, {0}, -1},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteFile("layers.qx", {{MakeFourCC("LR01"), c.payload}});
+        PaintScene s;
+        EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << c.what;
+        std::vector<int> ids;
+        for (int i = 0; i < s.Layers.Count(); ++i) ids.push_back(s.Layers[i]->LayerID);
+        EXPECT_EQ(ids, c.ids) << c.what;
+        EXPECT_EQ(s.Layers[s.Layers.Count() - 1]->LinkedLayer, c.link) << c.what;
+        if (std::string(c.what) == "duplicate id") EXPECT_STREQ(s.Layers[1]->Name.c_str(), "New");
+        if (std::string(c.what) == "links") EXPECT_EQ(s.CurrentLayerId, 2);
+    }
+}
+
+TEST_F(SceneFileTest, HostilePayloadsOfEveryBuiltInTagAreRefusedSafely) {
+    // Counts and sizes of all ones, and payloads cut short: every reader
+    // stays inside its chunk and the next chunk still loads.
+    const char* tags[] = {"RNDR", "MSSK", "PAUV", "MEAS", "CAMP", "LNRM", "EPTH", "SYPL", "LR01",
+                          "MTLS", "MTEX", "OBJS", "RNTS", "UVST", "SUBD", "VMAP", "VMTP", "POS0",
+                          "UVS0", "SAR7", "SAR6", "SAR5", "SUR2", "SURF", "SUR1", "MAQ2", "MAQ1", "PBF1"};
+    const Bytes payloads[] = {Bytes(3, 0x41), Bytes(64, 0xFF), Le({1, 0x00400040u, 1, 0, 0, 0xFFFFFFFFu})};
+    for (const char* tag : tags)
+        for (const Bytes& payload : payloads) {
+            const std::string path = WriteFile("hostile.qx", {{MakeFourCC(tag), payload}, {MakeFourCC("MEAS"), Le({0x40000000u, 0x40000000u})}});
+            PaintScene s;
+            EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << tag;
+            EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f) << tag;
+            paint::GeneralPen::MeasureScale = 1.0f;
+        }
+    paint::GeneralPen::UnitsScale = 1.0f;
+    retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
+    retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
+}
+
+TEST_F(SceneFileTest, ChunkLinesAreLoggedForTheFirst500Chunks) {
+    std::vector<Chunk> chunks(501, Chunk{MakeFourCC("NSYZ"), {}});
+    const std::string path = WriteFile("many.qx", chunks);
+    PaintScene s;
+    EXPECT_TRUE(LoadSceneFile(s, path.c_str()));
+    EXPECT_EQ(LogLines::Count(" : NSYZ : 0 bytes"), 500);
+    EXPECT_EQ(LogLines::Count("000001F0 : NSYZ"), 1);  // offsets advance by 8 per empty chunk
+}
+
+TEST_F(SceneFileTest, FailedAndReadOnlyTargets) {
+    PaintScene s;
+    BuildPaintedScene(s);
+    // A read-only scene file is replaced.
+    const std::string target = Path("locked.qx");
+    testing_support::PutFile(folder, "locked.qx", "old");
+    ::chmod(target.c_str(), 0444);
+    EXPECT_TRUE(SaveSceneFile(s, target.c_str()));
+    EXPECT_EQ(Chunks(ReadAll(target)).size(), 23u);
+
+    // Opening the preview picture's name opens its scene.
+    PaintScene t;
+    EXPECT_TRUE(LoadSceneFile(t, (target + ".JPG").c_str()));
+    EXPECT_EQ(t.Faces.NValues, 4);
+}
+
+TEST_F(SceneFileTest, AnUncreatableTemporaryLeavesTheOldFile) {
+    // Without a user data folder the temporary file goes to the folder the
+    // process runs in, fixed at its first use: a folder that became a plain
+    // file takes no new file, whoever runs the test.
+    const std::string work = Path("work");
+    ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
+    char old[4096];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(work.c_str()), 0);
+    if (std::string(GetTempFilePath()).rfind(work, 0) != 0) {
+        ASSERT_EQ(::chdir(old), 0);
+        GTEST_SKIP() << "the temporary file's folder was fixed earlier in this process";
+    }
+    // A plain file takes the folder's place, so it cannot be made again.
+    ASSERT_EQ(::rmdir(work.c_str()), 0);
+    testing_support::PutFile(folder, "work", "not a folder");
+    testing_support::PutFile(folder, "kept.qx", "old scene");
+    PaintScene s;
+    const bool saved = SaveSceneFile(s, Path("kept.qx").c_str());
+    const int code = FileWriteError().Code();
+    ASSERT_EQ(::chdir(old), 0);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(testing_support::ReadFile(Path("kept.qx")), "old scene");
+}
+
+TEST_F(SceneFileTest, AutosaveWritesTheSceneThatLoadsBackEqual) {
+    BuildPaintedScene(AppScene);
+    app::RotateAutosaves(1);
+    // "UserData\" names the user data folder; the resolver may keep it as a
+    // folder of its own.
+    std::string saved = Path("autosave.qx");
+    if (!testing_support::PathExists(saved)) saved = app::UserDataFile("UserData\\autosave.qx");
+    ASSERT_TRUE(testing_support::PathExists(saved));
+    const Bytes first = ReadAll(saved);
+    PaintScene loaded;
+    ASSERT_TRUE(LoadSceneFile(loaded, saved.c_str()));
+    EXPECT_EQ(loaded.Faces.NValues, AppScene.Faces.NValues);
+    EXPECT_EQ(loaded.Vertices.NValues, AppScene.Vertices.NValues);
+    const std::string again = Path("again.qx");
+    ASSERT_TRUE(SaveSceneFile(loaded, again.c_str()));
+    const std::vector<Chunk> x = Chunks(first), y = Chunks(ReadAll(again));
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(x[i].payload, y[i].payload) << TagName(x[i].tag);
+}
+
+}  // namespace
+}  // namespace scene

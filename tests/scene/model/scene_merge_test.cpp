@@ -1,0 +1,152 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "comms/io/polymesh.h"
+#include "paint/layers/layers.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+
+namespace scene {
+namespace {
+
+using comms::cVec2;
+using comms::cVec3;
+
+// A scene of one quad and one triangle over five points, built the way an
+// import builds its temporary scene, with a sub-object "Body", a material
+// "Skin" and one texture set.
+std::unique_ptr<PaintScene> Model(float shift = 0) {
+    comms::PolyMesh mesh;
+    for (int i = 0; i < 5; ++i) {
+        mesh.positions.Add(cVec3(float(i % 2) + shift, float(i / 2), 0));
+        mesh.uvs.Add(cVec2(float(i % 2), float(i / 2) / 2));
+    }
+    mesh.normals.Add(cVec3(0, 0, 1));
+    mesh.objects.Add(comms::MeshObjectInfo());
+    mesh.objects[0].Name = "Body";
+    comms::cMeshMaterial skin;
+    skin.Name = "Skin";
+    mesh.materials.Add(skin);
+    mesh.textureNames.Add(comms::cStr("Skin"));
+    mesh.AddHeader(4, comms::MakeMaterialWord(0, 0), 0);
+    for (int v : {0, 1, 3, 2}) mesh.AddCorner(v, v, 0);
+    mesh.AddHeader(3, comms::MakeMaterialWord(0, 0), 0);
+    for (int v : {2, 3, 4}) mesh.AddCorner(v, v, 0);
+    auto s = std::make_unique<PaintScene>();
+    bool missing = false;
+    s->BuildFromPolyMesh(mesh, "model", missing);
+    return s;
+}
+
+std::vector<int> Loop(const PaintScene& s, int f) {
+    DynArray<int> list;
+    s.GetFaceCorners(f, list);
+    return std::vector<int>(list.begin(), list.end());
+}
+
+TEST(SceneMerge, IntoAnEmptySceneItIsTheIdentity) {
+    PaintScene scene;
+    std::unique_ptr<PaintScene> in = Model();
+    const int vertices = in->Vertices.Count(), corners = in->Corners.Count();
+    const std::vector<int> loop0 = Loop(*in, 0);
+    scene.MergeFrom(*in);
+    EXPECT_EQ(scene.Vertices.Count(), vertices);
+    EXPECT_EQ(scene.Corners.Count(), corners);
+    ASSERT_EQ(scene.Faces.Count(), 2);
+    EXPECT_EQ(Loop(scene, 0), loop0);
+    EXPECT_STREQ(scene.SubObjects[0]->Name.c_str(), "Body");
+    EXPECT_STREQ(scene.Materials[0]->Name.c_str(), "Skin");
+    ASSERT_EQ(scene.UVSets.Count(), 1);
+    EXPECT_EQ(scene.UVSets[0]->MtlsList[0]->MtlIndex, 0);
+    EXPECT_EQ(scene.Faces[0].RenderTarget, 0);
+    EXPECT_EQ(scene.CountPolygons(), 2);
+    EXPECT_GT(scene.CellSize, 0.0f);
+    EXPECT_EQ(scene.SourceUVs.Count(), 0);
+    EXPECT_EQ(scene.DirtyFaces.NodesInUse(), 0);  // no patches yet, nothing to redraw
+    // Incoming keeps no element objects.
+    EXPECT_EQ(in->SubObjects.Count(), 0);
+    EXPECT_EQ(in->UVSets.Count(), 0);
+}
+
+TEST(SceneMerge, TwoMoreCopiesGetNumberedNamesAndDisjointIndices) {
+    PaintScene scene;
+    for (int copy = 0; copy < 3; ++copy) {
+        std::unique_ptr<PaintScene> in = Model(float(copy) * 10);
+        scene.MergeFrom(*in);
+    }
+    ASSERT_EQ(scene.SubObjects.Count(), 3);
+    EXPECT_STREQ(scene.SubObjects[1]->Name.c_str(), "Body1");
+    EXPECT_STREQ(scene.SubObjects[2]->Name.c_str(), "Body2");
+    EXPECT_STREQ(scene.Materials[2]->Name.c_str(), "Skin2");
+    ASSERT_EQ(scene.Faces.Count(), 6);
+    // The third copy's faces use the third copy's vertices, elements and set.
+    for (int c : Loop(scene, 4)) EXPECT_GE(scene.Corners[c].VertexIndex, 10u);
+    EXPECT_EQ(scene.Faces[4].SubObject, 2);
+    EXPECT_EQ(scene.Faces[4].Material, 2);
+    EXPECT_EQ(scene.Faces[4].TextureSet, 2);
+    EXPECT_EQ(scene.UVSets[2]->MtlsList[0]->MtlIndex, 2);
+    EXPECT_EQ(scene.CountPolygons(), 6);
+    EXPECT_EQ(scene.EdgeFaces.Count(UniKey2(12, 13)), 2);  // the copy's shared edge
+    EXPECT_EQ(scene.SourcePositions.Count(), 15);
+    EXPECT_GT(scene.Bounds.max.x, 20.0f);
+}
+
+TEST(SceneMerge, LayersMatchByIdAndMovedPaintFollowsThem) {
+    PaintScene scene;
+    std::unique_ptr<PaintScene> base = Model();
+    scene.MergeFrom(*base);
+    paint::AddLayer(scene, true, -1, 4);
+
+    std::unique_ptr<PaintScene> in = Model(5);
+    paint::AddLayer(*in, false, -1, 4);
+    in->Layers[in->Layers.Count() - 1]->Name.Set("Incoming");
+    // Paint of layer 4 on the first incoming face, a neighbour link, a face
+    // without a render target and a texel store with one tile.
+    FacePatch& face = in->Faces[0];
+    face.Width = face.Height = 2;
+    face.LayerBlocks.Add(FaceLayerBlock{static_cast<LayerMicroVertex*>(::operator new(4 * sizeof(LayerMicroVertex))),
+                                        4, in->Layers[in->Layers.Count() - 1]});
+    face.LayerBlocks[0].Data[3].Opacity = 0.75f;
+    face.NeighbourRight = 1;
+    in->Faces[1].RenderTarget = -1;
+    auto* target = new MRenderTarget;
+    target->rtSizeX = target->rtSizeY = 16;
+    target->Grid = new MicroVertexGrid;
+    target->Grid->Width = target->Grid->Height = 16;
+    target->Grid->Scene = in.get();
+    in->RenderTargets.Add(target);
+    TileCursor cursor(4);
+    ASSERT_TRUE(target->Grid->GetTile(cursor, 0, 0, true, false, false));
+    for (GridTexel& t : cursor.Tile->Texels) t.SubObject = 255, t.Material = 200;
+    const int entries = cursor.Tile->Entries.Count();
+
+    scene.MergeFrom(*in);
+    in.reset();  // nothing the scene now holds goes with it
+
+    int withId4 = 0;
+    for (int i = 0; i < scene.Layers.Count(); ++i) withId4 += scene.Layers[i]->LayerID == 4;
+    EXPECT_EQ(withId4, 1);
+    EXPECT_STREQ(scene.GetLayerById(4)->Name.c_str(), "Incoming");
+    const FacePatch& merged = scene.Faces[2];
+    ASSERT_EQ(merged.LayerBlocks.Count(), 1);
+    EXPECT_EQ(merged.LayerBlocks[0].Layer, scene.GetLayerById(4));
+    EXPECT_EQ(merged.LayerBlocks[0].Data[3].Opacity, 0.75f);
+    EXPECT_EQ(merged.NeighbourRight, 3);
+    EXPECT_EQ(merged.NeighbourLeft, -1);
+    EXPECT_EQ(scene.Faces[3].RenderTarget, -1);
+
+    MicroVertexGrid* grid = scene.RenderTargets[scene.RenderTargets.Count() - 1]->Grid;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->Scene, &scene);
+    MicroVertexTile* tile = grid->TileAt(0, 0);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->Texels[0].SubObject, 0);   // 255 + 1 wraps
+    EXPECT_EQ(tile->Texels[0].Material, 201);  // 200 + 1
+    EXPECT_EQ(tile->Entries.Count(), entries);
+    for (TileLayerEntry* e : tile->Entries) EXPECT_EQ(e->Layer, scene.GetLayerById(e->LayerID));
+    scene.Clear(true);
+}
+
+}  // namespace
+}  // namespace scene

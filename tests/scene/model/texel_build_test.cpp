@@ -1,0 +1,350 @@
+// Building a texel store from faces: the texel lists and their wrap and
+// clusters, the covered texels' records, the base layer's reset, and the
+// margin texels of a cube cut into two UV islands.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "scene/model/layer_info.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/paint_scene.h"
+#include "scene/mesh/surface_frames.h"
+
+namespace {
+
+using comms::cVec3;
+using scene::FaceTexel;
+using scene::GridTexel;
+
+struct BuildFixture : ::testing::Test {
+    scene::PaintScene scene;
+    scene::MicroVertexGrid* grid = nullptr;
+    int side = 64;
+
+    void SetUp() override {
+        for (int id = 0; id < 2; ++id) {
+            auto* layer = new scene::OneLayerInfo();
+            layer->LayerID = id;
+            scene.Layers.Add(layer);
+        }
+        scene.RebuildLayerIndex();
+        scene.CurrentLayerId = 0;
+        auto* rt = new scene::MRenderTarget();
+        grid = new scene::MicroVertexGrid();
+        ASSERT_TRUE(grid->Init(side, side));
+        rt->Grid = grid;
+        rt->UseExternalTexture = true;
+        scene.RenderTargets.Add(rt);
+        scene.Normals.Add(cVec3(0, 0, 1));
+    }
+
+    int Vertex(const cVec3& p) {
+        scene::SceneVertex v{};
+        v.Position = p;
+        v.Weight = 1;
+        return scene.Vertices.Add(v);
+    }
+    // A corner at texel position (x, y) of the store.
+    int Corner(int vertex, float x, float y, int normal = 0) {
+        scene::FaceCorner c{};
+        c.VertexIndex = uint32_t(vertex);
+        c.NormalIndex = uint32_t(normal);
+        c.U = x / float(side);
+        c.V = y / float(side);
+        c.Tangent = cVec3(1, 0.2f, 0.1f);
+        c.Bitangent = cVec3(0.1f, 1, 0.2f);
+        return scene.Corners.Add(c);
+    }
+    int Face(std::vector<int> corners) {
+        const int f = scene.Faces.NValues;
+        for (int c : corners) scene.FaceCorners.Add(f, c);
+        scene.FaceCorners.Add(f, corners[0]);
+        scene::FacePatch p;
+        p.Material = 0x1203;
+        p.SubObject = 0x0405;
+        scene.Faces.Add(p);
+        return f;
+    }
+    // A flat quad over texels x0..x1, y0..y1 of the store.
+    int Rect(float x0, float y0, float x1, float y1) {
+        const int a = Vertex(cVec3(x0, y0, 0)), b = Vertex(cVec3(x1, y0, 0));
+        const int c = Vertex(cVec3(x1, y1, 0)), d = Vertex(cVec3(x0, y1, 0));
+        return Face({Corner(a, x0, y0), Corner(b, x1, y0), Corner(c, x1, y1), Corner(d, x0, y1)});
+    }
+    const scene::FaceTexelList* List(int f) const { return scene.Faces[f].TexelList; }
+    std::set<std::pair<int, int>> Texels(int f) const {
+        std::set<std::pair<int, int>> out;
+        const scene::FaceTexelList* l = List(f);
+        for (int i = 0; l && i < l->Count; ++i) out.insert({l->Texels()[i].X, l->Texels()[i].Y});
+        return out;
+    }
+};
+
+TEST_F(BuildFixture, TexelListsWrapAndCoverTexelCentres) {
+    // Across u = 0: columns -2..1 wrap to W - 2, W - 1, 0, 1.
+    const int wrapped = Rect(-2, 3, 2, 5);
+    const int inside = Rect(10, 10, 13, 12);
+    const int none = Rect(20.2f, 20.2f, 20.4f, 20.4f);  // no texel centre inside
+    grid->Build(scene, 0, true);
+
+    std::set<std::pair<int, int>> expected;
+    for (int x : {side - 2, side - 1, 0, 1})
+        for (int y : {3, 4}) expected.insert({x, y});
+    EXPECT_EQ(Texels(wrapped), expected);
+    EXPECT_EQ(Texels(inside).size(), 6u);
+    ASSERT_NE(List(none), nullptr);
+    EXPECT_EQ(List(none)->Count, 0);
+
+    // The covered texels: state 1, the face's low material and sub-object
+    // bytes, unit build frame directions and lengths 4 |grad u|.
+    const GridTexel* t = grid->TexelAt(-1, 3);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->IsCovered());
+    EXPECT_EQ(t->Material, 0x03);
+    EXPECT_EQ(t->SubObject, 0x05);
+    const scene::TexelBuildFrame frame = t->BuildFrame();
+    const cVec3 tangent(frame.Tangent[0], frame.Tangent[1], frame.Tangent[2]);
+    EXPECT_NEAR(tangent.Length(), 32767.0f, 3.0f);
+    EXPECT_EQ(frame.Handedness, 1);
+    // Positions are texels and u = x / 64: |grad u| = 1 / 64.
+    EXPECT_NEAR(t->LengthU, 4.0f / 64.0f * cVec3(1, 0.2f, 0.1f).Length(), 1e-5f);
+    // Positions and normals on the surface.
+    const FaceTexel& first = List(inside)->Texels()[0];
+    EXPECT_NEAR(first.Position[0], 10.5f, 1e-3f);
+    EXPECT_NEAR(first.Position[1], 10.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(first.Normal[2], 1.0f);
+    EXPECT_TRUE(grid->Rebuilt);
+}
+
+TEST_F(BuildFixture, FacesAbove256TexelsListTheirTexelsByBlocks) {
+    const int exact = Rect(0, 0, 16, 16);   // 256 texels
+    const int more = Rect(20, 20, 37, 36);  // 17 x 16 = 272
+    grid->Build(scene, 0, true);
+
+    ASSERT_EQ(List(exact)->Count, 256);
+    EXPECT_EQ(List(exact)->Groups, nullptr);
+    const scene::FaceTexelList* l = List(more);
+    ASSERT_EQ(l->Count, 272);
+    const scene::TexelClusterList* clusters = l->Clusters();
+    ASSERT_NE(clusters, nullptr);
+    int sum = 0, next = 0;
+    for (int c = 0; c < clusters->Count; ++c) {
+        const scene::TexelCluster& cl = clusters->Items()[c];
+        EXPECT_EQ(cl.First, next);
+        // Every texel of the cluster lies in its block and within its radius.
+        for (int i = cl.First; i < cl.First + cl.Count; ++i) {
+            const FaceTexel& t = l->Texels()[i];
+            EXPECT_EQ(t.X >> 4, cl.BlockX);
+            EXPECT_EQ(t.Y >> 4, cl.BlockY);
+            const cVec3 d(t.Position[0] - cl.Centre[0], t.Position[1] - cl.Centre[1], t.Position[2] - cl.Centre[2]);
+            EXPECT_LE(d.Length(), cl.Radius + 1e-4f);
+        }
+        sum += cl.Count;
+        next += cl.Count;
+    }
+    EXPECT_EQ(sum, 272);
+    EXPECT_EQ(clusters->Count, 4);  // texels 20..36 x 20..35 span blocks 1..2 x 1..2
+    EXPECT_EQ(Texels(more).size(), 272u);
+}
+
+TEST_F(BuildFixture, ResetGivesTheBaseLayerItsNeutralValueOnly) {
+    const int f = Rect(2, 2, 6, 6);
+    scene.CurrentLayerId = 1;
+    grid->Build(scene, 0, true);
+    scene::MicroVertexTile* tile = grid->TileAt(0, 0);
+    ASSERT_NE(tile, nullptr);
+    const scene::TileLayerEntry* base = tile->EntryOf(0);
+    ASSERT_NE(base, nullptr);
+    const int index = 3 * 16 + 3;
+    EXPECT_EQ(base->Texels[index].Colour, 0xFF808080u);
+    EXPECT_EQ(base->Texels[index].Depth, 0.0f);
+    // The current layer stays clear and is current again in the tile.
+    const scene::TileLayerEntry* upper = tile->EntryOf(1);
+    if (upper) EXPECT_EQ(upper->Texels[index].Colour >> 24, 0u);
+    EXPECT_EQ(tile->Current, upper);
+    EXPECT_EQ(tile->Changed, 1);
+    EXPECT_NE(grid->ChangedTiles.Get(UniKey2(0, 0)), nullptr);
+
+    // A rebuild without reset keeps the paint but zeroes the freeze.
+    tile->EntryOf(0)->Texels[index].Colour = 0xFF123456u;
+    tile->Texels[index].Freeze = 999;
+    grid->Build(scene, 0, false);
+    EXPECT_EQ(tile->EntryOf(0)->Texels[index].Colour, 0xFF123456u);
+    EXPECT_EQ(tile->Texels[index].Freeze, 0);
+    EXPECT_EQ(scene.Faces[f].TexelList->Count, 16);
+}
+
+TEST_F(BuildFixture, TouchingAFaceSnapshotsEveryTileUnderIt) {
+    const int large = Rect(20, 20, 37, 36);  // clusters over four tiles
+    const int small = Rect(2, 2, 5, 4);
+    grid->Build(scene, 0, true);
+    for (int f : {large, small}) {
+        grid->ChangedTiles.Reset();
+        grid->SnapshotTaken = false;
+        grid->TouchFaceTiles(f);
+        std::set<std::pair<int, int>> tiles;
+        for (const auto& [x, y] : Texels(f)) tiles.insert({x >> 4, y >> 4});
+        EXPECT_EQ(grid->ChangedTiles.NodesInUse(), int(tiles.size()));
+        for (const auto& [tx, ty] : tiles) {
+            EXPECT_NE(grid->ChangedTiles.Get(UniKey2(uint32_t(tx), uint32_t(ty))), nullptr);
+            EXPECT_NE(grid->TileAt(tx, ty)->StrokeSnapshot, nullptr);
+            EXPECT_NE(grid->TileAt(tx, ty)->FreezeSnapshot, nullptr);
+        }
+        EXPECT_TRUE(grid->SnapshotTaken);
+    }
+}
+
+TEST_F(BuildFixture, UnusableTextureCoordinatesSkipTheFace) {
+    const int bad = Rect(0, 0, 4, 4);
+    scene.Corners[int(scene.Corners.NValues) - 1].U = NAN;
+    const int huge = Rect(0, 0, 4, 4);
+    scene.Corners[int(scene.Corners.NValues) - 2].U = 1e12f;
+    const int good = Rect(8, 8, 10, 10);
+    grid->Build(scene, 0, true);
+    EXPECT_EQ(List(bad), nullptr);
+    EXPECT_EQ(List(huge), nullptr);
+    EXPECT_EQ(List(good)->Count, 4);
+}
+
+// A unit cube whose faces form two UV islands of three squares each (front,
+// right, back in a row; bottom, left, top in a column), 12 texels a square.
+struct CubeFixture : BuildFixture {
+    std::vector<std::pair<int, int>> islandA, islandB;  // texel boxes: x0, x1 / y0, y1
+
+    void BuildCube() {
+        int v[8];
+        for (int i = 0; i < 8; ++i) v[i] = Vertex(cVec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)));
+        for (int i = 0; i < 8; ++i)
+            scene.Normals.Add((cVec3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)) - cVec3(0.5f, 0.5f, 0.5f))
+                                  .Normalized());
+        // Island A: corners by vertex at (x, y) texels.
+        const auto cornerA = [&](int i, float x, float y) { return Corner(v[i], x, y, 1 + i); };
+        const int a4 = cornerA(4, 4, 2), a5 = cornerA(5, 16, 2), a7 = cornerA(7, 16, 14), a6 = cornerA(6, 4, 14);
+        const int a1 = cornerA(1, 28, 2), a3 = cornerA(3, 28, 14), a0 = cornerA(0, 40, 2), a2 = cornerA(2, 40, 14);
+        Face({a4, a5, a7, a6});  // front
+        Face({a5, a1, a3, a7});  // right
+        Face({a1, a0, a2, a3});  // back
+        // Island B.
+        const int b0 = cornerA(0, 44, 30), b4 = cornerA(4, 56, 30), b6 = cornerA(6, 56, 42), b2 = cornerA(2, 44, 42);
+        const int b7 = cornerA(7, 56, 54), b3 = cornerA(3, 44, 54), b1 = cornerA(1, 44, 18), b5 = cornerA(5, 56, 18);
+        Face({b0, b4, b6, b2});  // left
+        Face({b6, b7, b3, b2});  // top
+        Face({b0, b1, b5, b4});  // bottom
+    }
+    static bool InA(int x, int y) { return x >= 2 && x < 42 && y >= 0 && y < 16; }
+    static bool InB(int x, int y) { return x >= 42 && x < 58 && y >= 16 && y < 56; }
+};
+
+TEST_F(CubeFixture, MarginTexelsNameCoveredSourcesAcrossTheSeams) {
+    BuildCube();
+    // Relief offsets in a tile made before the build, which the build resets.
+    grid->Scene = &scene;
+    scene::TileCursor c;
+    grid->GetTile(c, 20, 20, true, false, false);
+    for (GridTexel& t : c.Tile->Texels) t.MapNormalX = 7;
+    grid->Build(scene, 0, true);
+
+    int margins = 0, crossing = 0;
+    bool relief = true;
+    grid->ForEachTile([&](int tx, int ty, scene::MicroVertexTile* tile) {
+        for (int i = 0; i < scene::kTileTexels; ++i) {
+            const GridTexel& t = tile->Texels[i];
+            relief = relief && t.MapNormalX == 128 && t.MapNormalY == 128;
+            if (t.Kind() != scene::kTexelMargin) continue;
+            ++margins;
+            EXPECT_EQ(t.State >> 28, 2u);
+            const int sx = int(t.State & 0x3FFF), sy = int((t.State >> 14) & 0x3FFF);
+            const GridTexel* source = grid->TexelAt(sx, sy);
+            ASSERT_NE(source, nullptr);
+            EXPECT_TRUE(source->IsCovered()) << "margin " << tx * 16 + (i & 15) << "," << ty * 16 + (i >> 4);
+            const int x = tx * 16 + (i & 15), y = ty * 16 + (i >> 4);
+            if ((InA(x, y) && InB(sx, sy)) || (InB(x, y) && InA(sx, sy))) ++crossing;
+        }
+    });
+    EXPECT_TRUE(relief);
+    EXPECT_GT(margins, 100);
+    // The seams between the islands lead margin texels to the other island.
+    EXPECT_GT(crossing, 10);
+    // A margin texel's source link sits in its source's tile.
+    int links = 0;
+    grid->ForEachTile([&](int tx, int ty, scene::MicroVertexTile* tile) {
+        for (const scene::GridLink& l : tile->SourceLinks) {
+            EXPECT_EQ(l.SourceX >> 4, tx);
+            EXPECT_EQ(l.SourceY >> 4, ty);
+            ++links;
+        }
+    });
+    EXPECT_EQ(links, margins);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- transfer
+
+namespace {
+
+struct TransferTest : BuildFixture {
+    // The layer-0 sample of texel (x, y) of a store, or null.
+    static scene::TileLayerTexel* Sample(scene::MicroVertexGrid& g, int x, int y) {
+        scene::MicroVertexTile* t = g.TileAt(x >> 4, y >> 4);
+        scene::TileLayerEntry* e = t ? t->EntryOf(0) : nullptr;
+        return e ? &e->Texels[(y & 15) * 16 + (x & 15)] : nullptr;
+    }
+};
+
+TEST_F(TransferTest, DoublingTheSizeSamplesTheOldStoreAtEachNewTexel) {
+    Rect(8, 8, 24, 24);
+    grid->Build(scene, 0, true);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 8; x < 24; ++x) Sample(*grid, x, y)->Depth = float(x + 100 * y);
+
+    scene::MicroVertexGrid bigger;
+    ASSERT_TRUE(bigger.Init(128, 128));
+    bigger.Build(scene, 0, true);
+    grid->TransferLayersTo(bigger);
+    // Each old texel feeds a 2 x 2 block: the new texel X samples the old
+    // store at X / 2 - 0.25.
+    for (int Y = 17; Y <= 46; ++Y)
+        for (int X = 17; X <= 46; ++X) {
+            const scene::TileLayerTexel* s = Sample(bigger, X, Y);
+            ASSERT_NE(s, nullptr);
+            EXPECT_NEAR(s->Depth, (X + 0.5f) / 2 - 0.5f + 100 * ((Y + 0.5f) / 2 - 0.5f), 2e-3f) << X << "," << Y;
+        }
+    EXPECT_EQ(bigger.TileAt(1, 1)->Changed, 1);
+    EXPECT_NE(bigger.ChangedTiles.Get(UniKey2(1, 1)), nullptr);
+}
+
+TEST_F(TransferTest, AMovedIslandKeepsItsColours) {
+    const int f = Rect(4, 4, 12, 10);
+    grid->Build(scene, 0, true);
+    for (int y = 4; y < 10; ++y)
+        for (int x = 4; x < 12; ++x) Sample(*grid, x, y)->Colour = 0xFF000000u | uint32_t(x) << 8 | uint32_t(y);
+    scene::RecordOldUVTriangles(scene);
+
+    // The island moves 20 texels along u into a new store.
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(f, it);
+    std::set<int> moved;
+    while (const int* c = scene.FaceCorners.NextValue(it))
+        if (moved.insert(*c).second) scene.Corners[*c].U += 20.0f / float(side);
+    std::unique_ptr<scene::MicroVertexGrid> old(grid);
+    grid = new scene::MicroVertexGrid();
+    ASSERT_TRUE(grid->Init(side, side));
+    scene.RenderTargets[0]->Grid = grid;
+    grid->Build(scene, 0, true);
+    grid->TransferLayersTo(*grid);
+    scene::oldUVTriangles.Free();
+
+    for (int y = 4; y < 10; ++y)
+        for (int x = 4; x < 12; ++x) {
+            const scene::TileLayerTexel* s = Sample(*grid, x + 20, y);
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->Colour, 0xFF000000u | uint32_t(x) << 8 | uint32_t(y)) << x << "," << y;
+        }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "ui/kit/menus.h"
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/baseclass.h"
+#include "tests/support/widget_lambdas.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/options/hidden_items.h"
+#include "ui/kit/localized_text.h"
+
+namespace {
+
+using kit_testing::KitFixture;
+using ui::BaseWidget;
+using ui::ComboBox;
+using ui::TextMenu;
+using ui::TextWidget;
+
+class Menus : public KitFixture {
+protected:
+    void TearDown() override {
+        ui::CustomizingUi() = false;
+        ui::MenuBarOpen() = false;
+        KitFixture::TearDown();
+    }
+    // A menu filling a 100 x 20 title at (x, y).
+    static TextMenu* MenuAt(float x, float y, const char* id = "FILE") {
+        BaseWidget* title = Panel(x, y, 100, 20);
+        auto* menu = new TextMenu(3, 0, id);
+        title->AddChild(menu);
+        return menu;
+    }
+    static std::vector<BaseWidget*> Listed(TextMenu* m) {
+        std::vector<BaseWidget*> out;
+        for (BaseWidget* c : m->DropDown->Children)
+            if (c->X > -2000 && c->Name != "HOLDER" && c->GetWidgetTypeId() != ui::kTypeVScroller &&
+                !(c->Flags2 & ui::kFlag2Overlay))
+                out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(Menus, ItemsTakeTheirCaptionsAndNamesByTheRules) {
+    TextMenu* m = MenuAt(100, 100);
+    EXPECT_EQ(m->Name, "$MENU_FILE");
+    EXPECT_EQ(m->DropDown->Name, "$MENU_FILE");
+    ASSERT_NE(m->DropDown->FindChild("HOLDER", false), nullptr);
+    const struct {
+        const char* key;
+        std::string caption;
+    } cases[] = {{"#Plain words", "Plain words"},
+                 {"3D_VIEW", "3D_VIEW"},
+                 {"Open this", "Open this"},
+                 {"OPEN_FILE", ui::GetLocalizedText("OPEN_FILE")}};
+    for (const auto& c : cases) {
+        TextWidget* item = m->AddTextItem(c.key, "", nullptr, true);
+        EXPECT_EQ(item->Name, std::string("$") + c.key);
+        EXPECT_EQ(item->Text, c.caption) << c.key;
+        EXPECT_FLOAT_EQ(item->Height, 19);
+    }
+    m->LiteralTexts = true;
+    EXPECT_EQ(m->AddTextItem("#AS_IS", "")->Text, "#AS_IS");
+
+    // A hidden command keeps its item, far left and without a caption.
+    ui::HideItem("SECRET_CMD");
+    TextWidget* hidden = m->AddTextItem("SECRET_CMD", "SECRET_CMD_HINT", nullptr, true);
+    m->Arrange();
+    EXPECT_LE(hidden->X, -9000);
+    EXPECT_TRUE(hidden->Text.empty());
+    EXPECT_TRUE(hidden->Hint.empty());
+    EXPECT_EQ(ui::FindCommandWidget("SECRET_CMD"), hidden);
+    EXPECT_EQ(Listed(m).size(), 5u);
+    ui::UnhideItem("SECRET_CMD");
+}
+
+TEST_F(Menus, SeparatorsNeverDoubleAndSideMenusShareOneName) {
+    TextMenu* m = MenuAt(100, 100);
+    m->AddSeparator();
+    EXPECT_TRUE(Listed(m).empty());
+    m->AddTextItem("ONE", "");
+    m->AddSeparator();
+    m->AddSeparator();
+    EXPECT_EQ(Listed(m).size(), 3u);  // item, line, spacer
+    TextWidget* a = m->AddTextItem("TWO", "");
+    TextWidget* b = m->AddTextItem("THREE", "");
+    TextMenu* s1 = m->AttachSubMenu(a, "FIRST");
+    TextMenu* s2 = m->AttachSubMenu(b, nullptr);
+    EXPECT_EQ(s1->Name, "$MENU_SUB_$MENU_FILE");
+    EXPECT_EQ(s2->Name, s1->Name);
+    EXPECT_EQ(s1->Depth, 1);
+    EXPECT_FALSE(s1->ClickToggles);
+    EXPECT_EQ(s1->Placement, 1);
+}
+
+TEST_F(Menus, APlacementBelowTurnsAboveNearTheBottomForGood) {
+    TextMenu* m = MenuAt(100, 700);
+    for (const char* k : {"A1", "A2", "A3"}) m->AddTextItem(k, "");
+    DrawFrame();
+    PressAt(150, 710);
+    Release();
+    EXPECT_TRUE(m->IsOpen());
+    EXPECT_EQ(m->Placement, 2);
+    EXPECT_FLOAT_EQ(m->DropDown->Y, -m->DropDown->Height);
+    m->Close();
+    m->GetParentWidget()->Y = 100;
+    DrawFrame();
+    m->Open(TextMenu::kOpenByClick);
+    EXPECT_EQ(m->Placement, 2);
+
+    // Another menu of the same depth opening closes this one.
+    TextMenu* other = MenuAt(400, 100, "EDIT");
+    other->AddTextItem("B1", "");
+    DrawFrame();
+    other->Open(TextMenu::kOpenByClick);
+    EXPECT_TRUE(other->IsOpen());
+    EXPECT_FALSE(m->IsOpen());
+}
+
+TEST_F(Menus, ADropDownTallerThanTheWorkAreaScrolls) {
+    TextMenu* m = MenuAt(100, 30);
+    for (int i = 0; i < 60; ++i) m->AddTextItem(("ITEM_" + std::to_string(i)).c_str(), "");
+    EXPECT_TRUE(m->HasScroller);
+    EXPECT_FLOAT_EQ(m->DropDown->Height, 800 - 24);
+    EXPECT_TRUE(m->DropDown->State & ui::kStateClips);
+    m->Clear();
+    EXPECT_FALSE(m->HasScroller);
+}
+
+TEST_F(Menus, ALazyMenuBuildsItsItemsBeforeALookup) {
+    TextMenu* m = MenuAt(100, 100, "LAZY");
+    int builds = 0;
+    m->SetCallback(ui::kEventBuildNow, testing_support::OnEvent([&] {
+                       if (m->CountVisibleItems() == 0) {
+                           m->AddTextItem("LAZY_CMD", "");
+                           ++builds;
+                       }
+                       return true;
+                   }));
+    EXPECT_EQ(m->CountVisibleItems(), 0);
+    BaseWidget* found = ui::FindCommandWidget("LAZY_CMD");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Name, "$LAZY_CMD");
+    EXPECT_EQ(ui::FindCommandWidget("LAZY_CMD"), found);
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(ui::FindCommandWidget("NO_SUCH_CMD"), nullptr);
+}
+
+TEST_F(Menus, CustomizingClickTogglesTheHiddenListAndNeverRunsTheCommand) {
+    ui::CustomizingUi() = true;
+    TextMenu* m = MenuAt(100, 100);
+    TextWidget* item = m->AddTextItem("TOGGLED_CMD", "", nullptr, true);
+    int runs = 0;
+    item->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([&] { ++runs; return true; }));
+    EXPECT_TRUE(item->OwnCheckState);
+    item->SendEvent(ui::kEventLeftDown);
+    EXPECT_TRUE(ui::IsItemHidden("TOGGLED_CMD"));
+    item->SendEvent(ui::kEventLeftDown);
+    EXPECT_FALSE(ui::IsItemHidden("TOGGLED_CMD"));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Menus, ComboListsSkipBracketCaptionsAndKeepTheIndexLimit) {
+    BaseWidget* host = Panel(100, 100, 150, 20);
+    auto* combo = new ComboBox;
+    combo->Width = 150;
+    combo->Height = 20;
+    host->AddChild(combo);
+    EXPECT_EQ(combo->DropDown->FindChild("HOLDER", false), nullptr);
+    // A caption in "[" takes no position of its own.
+    combo->AddListItem("[GROUP]", "");
+    combo->AddListItem("#Zero", "");
+    combo->AddListItem("#One", "");
+    auto& items = combo->DropDown->Children;
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_FALSE(items[0]->IsVisible());
+    int index = -1;
+    combo->Bound = &index;
+    items[2]->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(index, 1);
+    items[1]->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(index, 0);
+
+    // Enumerator values, and the index limit.
+    combo->Clear();
+    DrawFrame();
+    Enumerator values;
+    values.Add("#First", 10);
+    values.Add("#Second", 20);
+    values.Add("#Third", 30);
+    int bound = 10;
+    combo->Bound = &bound;
+    combo->SetEnumerator(&values);
+    ASSERT_EQ(items.size(), 3u);
+    items[1]->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(combo->Selected, 1);
+    EXPECT_EQ(bound, 20);
+    combo->IndexLimit = 2;
+    items[2]->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(combo->Selected, 1);
+    EXPECT_EQ(bound, 20);
+    int changes = 0;
+    combo->SetCallback(ui::kEventValueChanged, testing_support::OnEvent([&] { ++changes; }));
+    items[0]->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(bound, 10);
+    EXPECT_EQ(changes, 1);
+    // The display follows the bound value.
+    bound = 20;
+    DrawFrame();
+    EXPECT_EQ(combo->Display->Text, "Second");
+    combo->FixedCaption = "Pick";
+    DrawFrame();
+    EXPECT_EQ(combo->Display->Text, "Pick");
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+#include "ui/kit/modal_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/kit/text_widgets.h"
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "tests/support/interface_font.h"
+#include "comms/render/render.h"
+#include "comms/widgets/widget_hooks.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/widget_tree.h"
+
+namespace {
+
+using ui::BaseWidget;
+
+// What the fake nested loop does on its first turn.
+std::function<void()> g_onLoop;
+int g_loops = 0, g_frameEnds = 0, g_frameBegins = 0;
+// The key event the kit is handling.
+int& g_key = ui::Input().CurrentKey;
+
+bool g_returnOnce = false;  // the first turn ends as if the record changed
+
+void FakeLoop(bool (*check)()) {
+    ++g_loops;
+    if (g_returnOnce) {
+        g_returnOnce = false;
+        if (g_onLoop) {
+            auto f = g_onLoop;
+            g_onLoop = nullptr;
+            f();
+        }
+        return;
+    }
+    for (int turn = 0; turn < 100; ++turn) {
+        if (check()) return;
+        if (turn == 0 && g_onLoop) {
+            auto f = g_onLoop;
+            g_onLoop = nullptr;
+            f();
+        }
+    }
+    ADD_FAILURE() << "loop never ended";
+}
+
+BaseWidget* Button(int i) {
+    BaseWidget* f = ui::Dialog().CurrentDialogFrame;
+    return f ? f->FindChild("$DialogButton#" + std::to_string(i), false) : nullptr;
+}
+
+class ModalDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = ui::GetDialogPlatform();
+        auto& p = ui::GetDialogPlatform();
+        p.runModalLoop = FakeLoop;
+        // A viewport of 1000 x 800, and a frame in progress.
+        savedWidgetHooks_ = comms::widget_hooks::Get();
+        comms::widget_hooks::Get().getViewportRect = [](comms::cBounds2& r) { r = comms::cBounds2(0, 0, 1000, 800); };
+        comms::cRender::SetInFrame(true);
+        ui::Input() = ui::InputState{};
+        g_loops = g_frameEnds = g_frameBegins = 0;
+        ui::InitDialogButtonSets();
+    }
+    void TearDown() override {
+        g_key = 0;
+        ui::GetDialogPlatform() = saved_;
+        comms::widget_hooks::Get() = savedWidgetHooks_;
+        comms::cRender::SetInFrame(false);
+        ui::Dialog() = ui::DialogState{};
+        ui::ClearTopLevelWidgets();
+    }
+    ui::DialogPlatform saved_{};
+    comms::widget_hooks::Table savedWidgetHooks_;
+    // Every character 8 pixels wide; the frames the dialogs end and begin counted.
+    struct CountingFont : testing_support::InterfaceFont {
+        CountingFont() : InterfaceFont(8) {}
+        void BeginFrame() override { ++g_frameBegins; }
+        void EndFrame() override { ++g_frameEnds; }
+    } font;
+};
+
+TEST_F(ModalDialog, PressedButtonGivesItsPosition) {
+    struct Case {
+        const ui::DialogButtonSet* set;
+        int press;
+    };
+    const Case cases[] = {{&ui::DialogButtonsYesNo, 1},
+                          {&ui::DialogButtonsYesNo, 2},
+                          {&ui::DialogButtonsSaveContinueCancel, 3},
+                          {&ui::DialogButtonsOptions, 5}};
+    for (const Case& c : cases) {
+        g_onLoop = [&] { ASSERT_TRUE(Button(c.press)) << c.press; Button(c.press)->SendEvent(ui::kEventLeftDown); };
+        EXPECT_EQ(ui::ShowModalDialog("Question", "#Title", *c.set, 0), c.press);
+        EXPECT_EQ(ui::Dialog().LastDialogResult, c.press);
+        EXPECT_FALSE(ui::Dialog().DialogOpen);
+        EXPECT_EQ(ui::Dialog().DialogResult, 0);
+        ui::GlobalProcessWidgets();
+        EXPECT_TRUE(ui::TopLevelWidgets().empty());  // the frame was swept
+    }
+    EXPECT_EQ(g_frameEnds, 4);
+    EXPECT_EQ(g_frameBegins, 4);
+    EXPECT_EQ(g_loops, 8);  // the dialog's loop and the two closing frames
+}
+
+TEST_F(ModalDialog, EnterPressesTheFirstAndEscapeTheLast) {
+    g_onLoop = [] {
+        g_key = 27;
+        for (int i = 1; i <= 3 && Button(i); ++i) Button(i)->SendEvent(ui::kEventKeyDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 2), 3);
+    g_onLoop = [] {
+        g_key = 13;
+        for (int i = 1; i <= 3 && Button(i); ++i) Button(i)->SendEvent(ui::kEventKeyDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveExitCancel, 2), 1);
+
+    // Shortcuts off, or the Escape that opened the dialog: the keys press
+    // nothing; a press closes the dialog, a value forced by the script
+    // interface replacing its result.
+    for (int kind : {ui::kDialogNoShortcuts, 0}) {
+        g_key = kind == 0 ? 27 : 0;  // the Escape seen while the dialog is built
+        g_onLoop = [kind] {
+            g_key = kind == 0 ? 27 : 13;
+            for (int i = 1; i <= 2; ++i) EXPECT_FALSE(Button(i)->SendEvent(ui::kEventKeyDown));
+            if (kind == 0) {
+                g_key = 13;
+                EXPECT_TRUE(Button(1)->SendEvent(ui::kEventKeyDown));  // Enter still works
+            } else {
+                ui::Dialog().ForcedDialogResult = 2;
+                EXPECT_TRUE(Button(1)->SendEvent(ui::kEventLeftDown));
+            }
+        };
+        EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsOkCancel, kind), kind == 0 ? 1 : 2);
+        ui::Dialog().ForcedDialogResult = -1;
+    }
+}
+
+TEST_F(ModalDialog, ForcedValueWaitsForAPress) {
+    // Forced without a press: the dialog stays open (the fake loop gives up
+    // after its turns); the pending value of a command then presses.
+    static int turns;
+    turns = 0;
+    g_onLoop = [] { ui::Dialog().ForcedDialogResult = 3; };
+    auto loop = [](bool (*check)()) {
+        for (int i = 0; i < 20; ++i) {
+            if (check()) return;
+            if (i == 0 && g_onLoop) {
+                auto f = g_onLoop;
+                g_onLoop = nullptr;
+                f();
+            }
+            ++turns;
+            if (i == 10) ui::Dialog().PendingDialogResult = 1;
+        }
+    };
+    ui::GetDialogPlatform().runModalLoop = loop;
+    EXPECT_EQ(ui::ShowModalDialog("Q", "", ui::DialogButtonsSaveContinueCancel, 0), 3);
+    EXPECT_GE(turns, 10);
+    ui::Dialog().ForcedDialogResult = -1;
+}
+
+TEST_F(ModalDialog, NestedDialogLeavesTheOuterStateInPlace) {
+    struct Rec : BaseClass {
+    } outerRecord;
+    static BaseWidget* outerFrame;
+    static void (*outerCallback)(int);
+    static int outerHash;
+    static bool checked;
+    checked = false;
+    outerCallback = [](int) {};
+    g_onLoop = [] {
+        ui::DialogState& d = ui::Dialog();
+        outerFrame = d.CurrentDialogFrame;
+        outerHash = d.DialogRecordHash;
+        g_onLoop = [] { Button(2)->SendEvent(ui::kEventLeftDown); };
+        EXPECT_EQ(ui::ShowModalDialog("Inner", "", ui::DialogButtonsYesNo, 0, nullptr, nullptr, [](int) {}), 2);
+        EXPECT_EQ(d.CurrentDialogFrame, outerFrame);
+        EXPECT_EQ(d.DialogCycleCallback, outerCallback);
+        EXPECT_EQ(d.DialogRecordHash, outerHash);
+        EXPECT_NE(d.DialogRecord, nullptr);
+        EXPECT_EQ(d.OpenDialogText, "Outer");
+        EXPECT_TRUE(d.DialogOpen);
+        EXPECT_EQ(d.DialogResult, 0);
+        checked = true;
+        Button(1)->SendEvent(ui::kEventLeftDown);
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Outer", "", ui::DialogButtonsOkCancel, 0, &outerRecord, nullptr, outerCallback),
+              1);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(ui::Dialog().DialogOpen);
+    EXPECT_EQ(ui::Dialog().DialogRecord, nullptr);
+    EXPECT_EQ(ui::Dialog().CurrentDialogFrame, nullptr);
+}
+
+TEST_F(ModalDialog, FrameGeometryButtonsAndPlacement) {
+    BaseWidget* f = ui::BuildDialogFrame("Hello", "Cap", ui::DialogButtonsOkCancel, 1, nullptr, nullptr, 0,
+                                         nullptr, 0, 525);
+    // T = 525 - 8, I = 32, D = T + I + 16.
+    EXPECT_FLOAT_EQ(f->Width, 565);
+    // One line of text, 16 high: Hb = max(16 + 16, 56) = 56; Y = 56 + 16 + 16 + 8.
+    EXPECT_FLOAT_EQ(f->Height, 96);
+    EXPECT_FLOAT_EQ(f->X, float(int((1000 - 565) / 2)));
+    EXPECT_FLOAT_EQ(f->Y, float(int((800 - 96) / 2)));
+    BaseWidget* ok = f->FindChild("$DialogButton#1", false);
+    BaseWidget* cancel = f->FindChild("$DialogButton#2", false);
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->AuxText, "Ok");
+    ASSERT_EQ(ok->GetWidgetTypeId(), ui::kTypeFrameWidget);
+    EXPECT_EQ(static_cast<ui::FrameWidget*>(ok)->Text, "Ok");
+    EXPECT_EQ(static_cast<ui::FrameWidget*>(ok)->FrameTexture, -10);
+    BaseWidget* text = f->FindChild("DialogText", true);
+    ASSERT_TRUE(text && text->GetWidgetTypeId() == ui::kTypeTextWidget);
+    EXPECT_EQ(static_cast<ui::TextWidget*>(text)->Text, "Hello");
+    // B = 64 for both: x = (2i + 1) * D / n / 2 - 32.
+    EXPECT_FLOAT_EQ(ok->Width, 64);
+    EXPECT_FLOAT_EQ(ok->X, float(565 / 2 / 2 - 32));
+    EXPECT_FLOAT_EQ(cancel->X, float(3 * 565 / 2 / 2 - 32));
+    EXPECT_FLOAT_EQ(ok->Y, 56 + 16);
+    BaseWidget* caption = f->FindChild("DialogCaption", false);
+    ASSERT_TRUE(caption);
+    EXPECT_FLOAT_EQ(caption->Y, -18);
+    EXPECT_TRUE(f->FindChild("DialogIcon", false));
+    delete f;
+
+    // A long text without a record (40 lines of 16 pixels): a scroller (not
+    // built yet) and 20 pixels wider; the body height shrinks by the excess
+    // over 450.
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "x\n";
+    f = ui::BuildDialogFrame(lines, "", ui::DialogButtonsOk, 0, nullptr, nullptr, 0, nullptr, 0, 525);
+    EXPECT_FLOAT_EQ(f->Width, 525 - 8 + 16 + 20);
+    BaseWidget* body = f->FindChild("DialogBody", false);
+    EXPECT_FLOAT_EQ(body->Height, 616 + 8 - 166);
+    EXPECT_FLOAT_EQ(body->MarginRight, 3);
+    delete f;
+}
+
+TEST_F(ModalDialog, TallDialogIsCutToTheViewport) {
+    auto* extra = new BaseWidget;
+    extra->Width = 300;
+    extra->Height = 900;
+    BaseWidget* f = ui::BuildDialogFrame("Text", "", ui::DialogButtonsOk, 0, nullptr, extra, 0, nullptr, 0, 525);
+    // Y is cut to viewport height - 200, then the button row is added.
+    EXPECT_FLOAT_EQ(f->Height, 600 + 24);
+    EXPECT_FLOAT_EQ(f->Width, 517 + 16 + 20);
+    EXPECT_FLOAT_EQ(extra->X, 112);  // centred in the body before the widening
+    extra->RemoveFromParent();
+    delete extra;
+    delete f;
+}
+
+TEST_F(ModalDialog, RebuiltDialogKeepsItsPlaceAndTheCallersWidget) {
+    // The first cycle ends without a result (the record changed): the dialog
+    // is built again where the user moved it, with the caller's widget; a
+    // command then presses through the pending value.
+    auto* extra = new BaseWidget;
+    extra->Width = 100;
+    extra->Height = 10;
+    static int cycles;
+    static BaseWidget* first;
+    static float movedX;
+    static BaseWidget* extraP;
+    extraP = extra;
+    cycles = 0;
+    g_returnOnce = true;
+    g_onLoop = [] {
+        first = ui::Dialog().CurrentDialogFrame;
+        first->X += 50;
+        movedX = first->X;
+        g_onLoop = [] {
+            EXPECT_NE(ui::Dialog().CurrentDialogFrame, first);
+            EXPECT_FLOAT_EQ(ui::Dialog().CurrentDialogFrame->X, movedX);
+            EXPECT_EQ(extraP->GetParentWidget(), ui::Dialog().CurrentDialogFrame->FindChild("DialogBody", false));
+            ui::Dialog().PendingDialogResult = 1;
+        };
+    };
+    EXPECT_EQ(ui::ShowModalDialog("Text", "", ui::DialogButtonsOkCancel, 0, nullptr, extra,
+                                  [](int) { ++cycles; }),
+              1);
+    EXPECT_GT(cycles, 0);
+    EXPECT_EQ(extra->GetParentWidget(), nullptr);
+    ui::GlobalProcessWidgets();
+    EXPECT_TRUE(ui::TopLevelWidgets().empty());
+    delete extra;  // still the caller's
+}
+
+TEST_F(ModalDialog, ModelessDialogReportsAndClosesOnMinusTwo) {
+    static int pressed;
+    pressed = 0;
+    int* result = ui::ShowModelessDialog("Step", "", nullptr, nullptr, [](int v) { pressed = v; }, 0);
+    ASSERT_EQ(ui::TopLevelWidgets().size(), 1u);
+    BaseWidget* f = ui::TopLevelWidgets()[0];
+    EXPECT_FLOAT_EQ(f->Y, 85);
+    EXPECT_EQ(*result, 0);
+    f->FindChild("$DialogButton#2", false)->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(pressed, 2);
+    EXPECT_EQ(*result, 2);
+    ui::GlobalProcessWidgets();
+    EXPECT_TRUE(ui::TopLevelWidgets().empty());
+
+    result = ui::ShowModelessDialog("Step", "", nullptr, nullptr, nullptr, 0);
+    *result = -2;
+    ui::LayoutAndDrawWidgets();
+    EXPECT_EQ(*result, 0);
+    ui::GlobalProcessWidgets();
+    EXPECT_TRUE(ui::TopLevelWidgets().empty());
+}
+
+}  // namespace

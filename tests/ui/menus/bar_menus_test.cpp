@@ -1,0 +1,438 @@
+// The menus of the menu bar, the layout files and script runs they start, and
+// the scene units dialogs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/dstring.h"
+#include "app/app_flags.h"
+#include "app/appmain.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/length_units.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/undo_store.h"
+#include "script/script_engine.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/user_data_folder.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/options/hidden_items.h"
+#include "ui/menus/interface.h"
+#include "ui/kit/localized_text.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/menus/menu_commands.h"
+#include "ui/kit/menus.h"
+#include "ui/options/option_values.h"
+#include "ui/menus/page_layouts.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/scene_units.h"
+#include "ui/menus/scripts_menu.h"
+#include "ui/kit/text_widgets.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace {
+
+using kit_testing::KitFixture;
+using ui::BaseWidget;
+using ui::TextMenu;
+
+constexpr uint32_t kStepTag = MakeFourCC("MENU");
+
+class CountingUndo : public scene::BasicUndoMaker {
+public:
+    static inline int applied = 0;
+    uint32_t GetTag() override { return kStepTag; }
+    // An undo leaves the step to redo, as the makers do.
+    void Apply(BinStream&) override {
+        ++applied;
+        if (!scene::UndoStore().undoing) return;
+        MemoryBinStream redo;
+        redo.WriteDWORD(int(kStepTag));
+        redo.WriteDWORD(0);
+        scene::PushUndoChunk(redo);
+    }
+};
+
+// A tool that only offers menu commands: two without hint, then one with.
+class CommandsTool : public paint::BasicTool {
+public:
+    bool IsListed() override { return false; }
+    int GetMenuCommandCount() override { return 3; }
+    int GetMenuCommandMenu(int) override { return 17; }
+    const char* GetMenuCommandCaption(int i) override { return i == 2 ? "TEST_COMMAND" : "TEST_GAP"; }
+    const char* GetMenuCommandHint(int i) override { return i == 2 ? "*TEST_COMMAND_HINT" : ""; }
+    void RunMenuCommand(int i) override { ran.push_back(i); }
+    std::vector<int> ran;
+};
+
+CommandsTool& TestTool() {
+    static CommandsTool* tool = [] {
+        auto* t = new CommandsTool;
+        paint::RegisterTool(t, "MenuCommandsTestTool");
+        return t;
+    }();
+    return *tool;
+}
+
+class BarMenus : public KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        const float rect[4] = {0, 0, 1000, 800};
+        ui::CreateWidgetRoots(rect);
+        ui::SetCurrentRoomIndex(0);
+        TestTool();
+    }
+    void TearDown() override {
+        scene::AppScene.Faces.Free();
+        ui::CustomizingUi() = false;
+        ui::ClearTopLevelWidgets();
+        ui::MainPanelRoot() = nullptr;
+        ui::MainDockSpace() = nullptr;
+        ui::CentralDockSpace() = nullptr;
+        ui::TopBarHash() = -1;
+        KitFixture::TearDown();
+    }
+    static void AddFace() { scene::AppScene.Faces.Add(scene::FacePatch{}); }
+    // The drop-down menus of the bar's live titles, in order.
+    static std::vector<std::string> MenuNames() {
+        std::vector<std::string> out;
+        for (BaseWidget* title : ui::MenuBarWidget()->Children)
+            if (!title->Dead)
+                for (BaseWidget* c : title->Children)
+                    if (!c->Dead && c->GetWidgetTypeId() == ui::kTypeTextMenu) out.push_back(c->Name);
+        return out;
+    }
+    static TextMenu* Menu(const char* name) {
+        for (BaseWidget* title : ui::MenuBarWidget()->Children)
+            if (!title->Dead)
+                if (BaseWidget* m = title->FindChild(name, false); m && !m->Dead) return static_cast<TextMenu*>(m);
+        return nullptr;
+    }
+    // The live "$" items of a drop-down, in order.
+    static std::vector<std::string> Items(const TextMenu* menu) {
+        std::vector<std::string> out;
+        for (BaseWidget* c : menu->DropDown->Children)
+            if (!c->Dead && !c->Name.empty() && c->Name[0] == '$') out.push_back(c->Name);
+        return out;
+    }
+    static BaseWidget* Item(const TextMenu* menu, const char* name) {
+        for (BaseWidget* c : menu->DropDown->Children)
+            if (!c->Dead && c->Name == name) return c;
+        return nullptr;
+    }
+    static void Press(BaseWidget* item) {
+        ASSERT_NE(item, nullptr);
+        item->SendEvent(ui::kEventLeftDown);
+    }
+    testing_support::TempUserDataFolder folder;
+};
+
+TEST_F(BarMenus, TheBarShowsTheSceneMenusOnlyForAScene) {
+    const std::vector<std::string> empty = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_Windows", "$MENU_Scripts",
+                                            "$MENU_HELPMENU"};
+    // The active tool decides on the Freeze and Hide menus.
+    std::vector<std::string> scene = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_SYMMETRYMENU"};
+    paint::BasicTool* tool = paint::GetActiveTool();
+    if (tool && tool->ShowsFreezeMenu()) scene.push_back("$MENU_FREEZEMENU");
+    if (tool && tool->ShowsHideMenu()) scene.push_back("$MENU_HIDEMENU");
+    for (const char* m : {"$MENU_Windows", "$MENU_Scripts", "$MENU_HELPMENU"}) scene.push_back(m);
+    struct Case {
+        bool face;
+        int room;
+        const std::vector<std::string>& menus;
+    };
+    for (const Case& c : {Case{false, 0, empty}, Case{false, 1, empty}, Case{true, 0, scene}, Case{true, 1, scene}}) {
+        SCOPED_TRACE(testing::Message() << "face " << c.face << " room " << c.room);
+        scene::AppScene.Faces.Free();
+        if (c.face) AddFace();
+        ui::BuildMainInterface();
+        ui::SetCurrentRoomIndex(c.room);
+        DrawFrame();
+        ui::BuildMenuBar();
+        EXPECT_EQ(MenuNames(), c.menus);
+        ui::SetCurrentRoomIndex(0);
+    }
+}
+
+TEST_F(BarMenus, UndoAndRedoAreCommandsOfAScene) {
+    ui::BuildMainInterface();
+    TextMenu* commands = Menu("$MENU_COMMANDSMENU");
+    ASSERT_NE(commands, nullptr);
+    std::vector<std::string> items = Items(commands);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.front(), "$LoadHotkeys");
+    EXPECT_EQ(Item(commands, "$UNDO"), nullptr);
+    EXPECT_EQ(Item(commands, "$TEST_COMMAND"), nullptr);
+
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::ClearUndoStore();
+    scene::AddUndoMaker(new CountingUndo);
+    CountingUndo::applied = 0;
+    MemoryBinStream record;
+    record.WriteDWORD(int(kStepTag));
+    record.WriteDWORD(0);
+    scene::PushUndoChunk(record);
+    ASSERT_EQ(scene::UndoStore().cursor, 1);
+
+    AddFace();
+    DrawFrame();
+    ui::BuildMenuBar();
+    commands = Menu("$MENU_COMMANDSMENU");
+    ASSERT_NE(commands, nullptr);
+    items = Items(commands);
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[0], "$UNDO");
+    EXPECT_EQ(items[1], "$REDO");
+    Press(Item(commands, "$UNDO"));
+    EXPECT_EQ(scene::UndoStore().cursor, 0);
+    EXPECT_EQ(CountingUndo::applied, 1);
+    Press(Item(commands, "$REDO"));
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    EXPECT_EQ(CountingUndo::applied, 2);
+
+    // The tool's commands: its two hintless ones give one separator, the
+    // command runs the tool's own.
+    BaseWidget* command = Item(commands, "$TEST_COMMAND");
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->Hint, ui::GetLocalizedText("TEST_COMMAND_HINT"));
+    // No separator line follows another without an item between them.
+    bool lineBefore = false, lineLast = false;
+    for (BaseWidget* c : commands->DropDown->Children) {
+        if (c->Dead || c->Name == "HOLDER") continue;
+        if (c == command) break;
+        const bool line = c->Height == 2 && c->GetWidgetTypeId() == ui::kTypeFrameWidget;
+        if (line) EXPECT_FALSE(lineLast) << "two separators in a row";
+        if (line) lineLast = lineBefore = true;
+        if (!line && c->Height > 2) lineLast = false;
+    }
+    EXPECT_TRUE(lineBefore);
+    TestTool().ran.clear();
+    Press(command);
+    EXPECT_EQ(TestTool().ran, std::vector<int>{2});
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+}
+
+TEST_F(BarMenus, TheGridDensitiesAreOneRadioGroup) {
+    ui::opt::RareGrid = ui::opt::NormalGrid = ui::opt::CustomGrid = false;
+    ui::opt::DenseGrid = true;
+    ui::BuildMainInterface();
+    TextMenu* view = Menu("$MENU_VIEWMENU");
+    ASSERT_NE(view, nullptr);
+    BaseWidget* density = Item(view, "$GRID_DENSITY");
+    ASSERT_NE(density, nullptr);
+    auto* sub = static_cast<TextMenu*>(density->FindChild("$MENU_SUB_$MENU_VIEWMENU", false));
+    ASSERT_NE(sub, nullptr);
+    BaseWidget* rare = Item(sub, "$RARE_GRID");
+    Press(rare);
+    EXPECT_TRUE(ui::opt::RareGrid);
+    EXPECT_FALSE(ui::opt::DenseGrid);
+    Press(rare);
+    EXPECT_FALSE(ui::opt::RareGrid || ui::opt::NormalGrid || ui::opt::DenseGrid || ui::opt::CustomGrid);
+    ui::opt::NormalGrid = true;
+}
+
+TEST_F(BarMenus, CustomizingHidesACheckItemWithoutFlippingItsOption) {
+    const bool culling = ui::opt::BackfaceCulling;
+    ui::BuildMainInterface();
+    ui::CustomizingUi() = true;
+    DrawFrame();
+    ui::BuildMenuBar();
+    TextMenu* view = Menu("$MENU_VIEWMENU");
+    ASSERT_NE(view, nullptr);
+    Press(Item(view, "$BackfaceCulling"));
+    EXPECT_EQ(ui::opt::BackfaceCulling, culling);
+    EXPECT_TRUE(ui::IsItemHidden("BackfaceCulling"));
+    // "CustomizeUI" stays a command that leaves the mode.
+    TextMenu* commands = Menu("$MENU_COMMANDSMENU");
+    ASSERT_NE(commands, nullptr);
+    auto* customize = static_cast<ui::TextWidget*>(Item(commands, "$CustomizeUI"));
+    ASSERT_NE(customize, nullptr);
+    EXPECT_EQ(customize->CheckTarget, nullptr);
+    ui::CustomizingUi() = false;
+    DrawFrame();
+    ui::BuildMenuBar();
+    view = Menu("$MENU_VIEWMENU");
+    BaseWidget* hidden = Item(view, "$BackfaceCulling");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_LT(hidden->X, -5000);
+    Press(hidden);  // its command still works: the check flips the option
+    EXPECT_NE(ui::opt::BackfaceCulling, culling);
+    ui::opt::BackfaceCulling = culling;
+    ui::UnhideItem("BackfaceCulling");
+}
+
+TEST_F(BarMenus, AWorkspaceHoldsThePagesThatHaveLayouts) {
+    for (int page = 0; page < ui::kLayoutPages; ++page) std::remove(ui::WorkingPagePath(page).c_str());
+    auto put = [](int page, const char* text) { std::ofstream(ui::WorkingPagePath(page)) << text; };
+    put(0, "<page0/>");
+    put(2, "<page2 a=\"1\">\n<x/></page2>");
+    const std::string path = folder.path + "/one.qlm_workspace";
+    ASSERT_TRUE(ui::WriteWorkspace(path.c_str()));
+    ClassArray<_str> list;
+    ASSERT_TRUE(list.LoadXmlFile(path.c_str()));
+    ASSERT_EQ(list.NValues, 4);
+    EXPECT_STREQ(list[0]->c_str(), "0");
+    EXPECT_STREQ(list[1]->c_str(), "<page0/>");
+    EXPECT_STREQ(list[2]->c_str(), "2");
+    EXPECT_STREQ(list[3]->c_str(), "<page2 a=\"1\">\n<x/></page2>");
+
+    put(0, "changed");
+    put(1, "kept");
+    put(2, "changed");
+    ASSERT_TRUE(ui::ReadWorkspace(path.c_str()));
+    auto read = [](int page) {
+        DString text;
+        text.LoadFromFile(ui::WorkingPagePath(page).c_str());
+        return std::string(text.TextOr(""));
+    };
+    EXPECT_EQ(read(0), "<page0/>");
+    EXPECT_EQ(read(1), "kept");
+    EXPECT_EQ(read(2), "<page2 a=\"1\">\n<x/></page2>");
+
+    // Odd entries, pages that are no number or out of range.
+    ClassArray<_str> odd;
+    for (const char* s : {"x", "page zero", "12", "nope", "3"}) odd.Add(new _str(s));
+    const std::string oddPath = folder.path + "/odd.qlm_workspace";
+    ASSERT_TRUE(odd.SaveXmlFile(oddPath.c_str()));
+    ASSERT_TRUE(ui::ReadWorkspace(oddPath.c_str()));
+    EXPECT_EQ(read(0), "page zero");
+    EXPECT_EQ(read(3), "");
+    EXPECT_FALSE(ui::ReadWorkspace((folder.path + "/missing.qlm_workspace").c_str()));
+}
+
+TEST_F(BarMenus, TheScriptsMenuListsTwentyRecentScripts) {
+    {
+        std::ofstream recent(ui::RecentScriptsPath(), std::ios::binary);
+        for (int i = 0; i < 30; ++i) recent << "C:\\scripts\\s" << i << ".script.txt\r\n\r\n";
+    }
+    ui::BuildMainInterface();
+    TextMenu* scripts = Menu("$MENU_Scripts");
+    ASSERT_NE(scripts, nullptr);
+    std::vector<std::string> recent;
+    for (const std::string& name : Items(scripts))
+        if (name.rfind("$execute:", 0) == 0) recent.push_back(name);
+    ASSERT_EQ(recent.size(), 20u);
+    EXPECT_EQ(recent.front(), "$execute:C:/scripts/s0.script.txt");
+
+    // An empty script: the log gets its header, nothing runs or is recorded.
+    const std::string empty = folder.path + "/empty.script.txt";
+    std::ofstream(empty).flush();
+    ui::RunScriptFile(empty.c_str());
+    DString log;
+    ASSERT_GT(log.LoadFromFile(script::ScriptLogPath().c_str()), 0);
+    const std::string text = log.TextOr("");
+    const std::string rule(76, '=');
+    EXPECT_EQ(text.find(rule + "\n"), 0u);
+    EXPECT_NE(text.find(" : Executing script: " + empty + "\n" + rule + "\n"), std::string::npos);
+    EXPECT_EQ(ui::ReadRecentScripts().front(), "C:\\scripts\\s0.script.txt");
+
+    // A script that runs goes to the top, once, and the menu shows it first.
+    const std::string run = folder.path + "/run.script.txt";
+    std::ofstream(run) << "void main() {}\n";
+    ui::RunScriptFile(run.c_str());
+    ui::RunScriptFile(run.c_str());
+    const std::vector<std::string> lines = ui::ReadRecentScripts();
+    ASSERT_EQ(lines.size(), 31u);
+    EXPECT_EQ(lines[0], run);
+    EXPECT_EQ(lines[1], "C:\\scripts\\s0.script.txt");
+    DrawFrame();
+    scripts = Menu("$MENU_Scripts");
+    ASSERT_NE(scripts, nullptr);
+    for (const std::string& name : Items(scripts))
+        if (name.rfind("$execute:", 0) == 0) {
+            EXPECT_EQ(name, "$execute:" + run);
+            break;
+        }
+}
+
+TEST_F(BarMenus, TheHelpMenuFollowsTheModeFlags) {
+    const app::AppFlags saved = app::Flags();
+    struct Case {
+        bool gameStore, simpleVoxel;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        app::Flags().gameStoreMode = c.gameStore;
+        app::Flags().simpleVoxelMode = c.simpleVoxel;
+        ui::BuildMainInterface();
+        TextMenu* help = Menu("$MENU_HELPMENU");
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(Item(help, "$CHECK_UPDATES") != nullptr, !c.gameStore);
+        EXPECT_EQ(Item(help, "$Send_file_to_support") != nullptr, !c.simpleVoxel);
+        EXPECT_NE(Item(help, "$ABOUT"), nullptr);
+        DrawFrame();
+    }
+    app::Flags() = saved;
+    // The update check names the version without the build's marks.
+    const std::string banner = app::Frame().banner;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", "QUILLOM 4.00(CUDA)(GL)");
+    const std::string address = ui::HelpAddress(2);
+    EXPECT_NE(address.find("?ver=QUILLOM%204.00;os=WIN"), std::string::npos) << address;
+    std::snprintf(app::Frame().banner, sizeof app::Frame().banner, "%s", banner.c_str());
+    // The About box: the logo, the version and the texts, shown as built.
+    {
+        testing_support::ModalAnswers answers({1});
+        EXPECT_TRUE(ui::HelpCommand(3));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].rfind("#{img Textures\\QLM.dds}\n{AC}" + banner, 0), 0u) << answers.asked[0];
+        EXPECT_EQ(answers.asked[0].substr(answers.asked[0].size() - 6), "|ABOUT");
+    }
+    // Addresses from the language file must be web addresses.
+    EXPECT_FALSE(ui::OpenWebAddress("calc.exe", "test"));
+    EXPECT_FALSE(ui::OpenWebAddress("file:///etc/passwd", "test"));
+}
+
+TEST_F(BarMenus, TheUnitsDialogShowsAndSetsTheMeasureScale) {
+    const float saved = paint::GeneralPen::MeasureScale;
+    paint::GeneralPen::MeasureScale = 0.1f;
+    {
+        testing_support::ModalAnswers answers({1});
+        float shown = 0;
+        answers.onAsk = [&](const std::string&) {
+            shown = ui::SceneUnits().VoxelsPerUnit;
+            ui::SceneUnits().VoxelsPerUnit = 20;
+        };
+        EXPECT_EQ(ui::DefineUnits(), 1);
+        EXPECT_FLOAT_EQ(shown, 10);
+        EXPECT_FLOAT_EQ(paint::GeneralPen::MeasureScale, 0.05f);
+    }
+    // A value that gives no finite scale is refused.
+    for (float bad : {0.0f, -3.0f, std::nanf("")}) {
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [&](const std::string& line) {
+            if (line.rfind("SceneUnitDesc", 0) == 0) ui::SceneUnits().VoxelsPerUnit = bad;
+        };
+        ui::DefineUnits();
+        EXPECT_FLOAT_EQ(paint::GeneralPen::MeasureScale, 0.05f);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[1], "WRONG_UNITS_VALUE|DefineUnits");
+    }
+
+    // The scale dialog: the voxel room forgets the scene scale only for the
+    // neutral scale and a shift within 0.001.
+    const float scale = scene::AppScene.DisplayScale;
+    const comms::cVec3 shift = scene::AppScene.ModelShift;
+    scene::AppScene.DisplayScale = 1;
+    for (float x : {0.0005f, 0.002f}) {
+        scene::AppScene.ModelShift = comms::cVec3(x, 0, 0);
+        voxel::MergeScaleAsked = 3;
+        testing_support::ModalAnswers answers({1});
+        EXPECT_EQ(ui::DefineScaleCorrespondence(), 1);
+        EXPECT_EQ(voxel::MergeScaleAsked, x < 0.001f ? 0 : 3) << x;
+    }
+    scene::AppScene.DisplayScale = scale;
+    scene::AppScene.ModelShift = shift;
+    voxel::MergeScaleAsked = 0;
+    paint::GeneralPen::MeasureScale = saved;
+}
+
+}  // namespace

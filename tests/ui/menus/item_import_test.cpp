@@ -1,0 +1,140 @@
+// Files made pens, strips and masks of the libraries' current folders:
+// pictures copied in, models made stamps through the orientation dialog,
+// pictures that do not load refused with nothing appended.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/io/image_codecs.h"
+#include "comms/io/meshio.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/model_stamps.h"
+#include "paint/pens/obj2pen.h"
+#include "paint/pens/pattern_pens.h"
+#include "paint/pens/pen_library.h"
+#include "paint/pens/pen_styles.h"
+#include "tests/paint/program_folder.h"
+#include "ui/commands/file_commands.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/modal_dialog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace paint;
+
+class ItemImport : public paint_testing::ProgramFolderTest {
+protected:
+    static void SetUpTestSuite() {
+        comms::InstallMediaCodecs();
+        auto* tga = new comms::cCodecTga;
+        if (!comms::cIO::AddImageCodec("tga", tga)) delete tga;
+        comms::cMeshIO::Init();
+    }
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        saved = ui::GetDialogPlatform().runModalLoop;
+        PensLibrary().ScanFolders();
+        PensLibrary().Load(0);
+        StripsLibrary().ScanFolders();
+        StripsLibrary().Load(0);
+        MasksLibrary().ScanFolders();
+        MasksLibrary().Load(0);
+    }
+    void TearDown() override {
+        ui::GetDialogPlatform().runModalLoop = saved;
+        for (BasicPenShape* s : PenList) delete s;
+        PenList.Free();
+        for (BasicPenShape* s : StripList) delete s;
+        StripList.Free();
+        MasksLibrary().ClearItems();
+        MaskList.Free();
+        CurrentPen = CurrentStrip = nullptr;
+        CurrentPenIndex = CurrentStripIndex = 0;
+        ui::Input().DroppedFile.clear();
+        ProgramFolderTest::TearDown();
+    }
+    std::string Outside(const std::string& name) const { return dir + "/outside/" + name; }
+    void Picture(const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        comms::cImage image;
+        image.Create(comms::cImage::Rgba8, 8, 8, 1, 1);
+        std::memset(image.data, 0x80, 8 * 8 * 4);
+        ASSERT_TRUE(comms::cIO::SaveImage(path.c_str(), image));
+    }
+    void (*saved)(bool (*)()) = nullptr;
+};
+
+TEST_F(ItemImport, APictureBecomesTheCurrentPenOfTheFolder) {
+    Picture(Outside("leaf.tga"));
+    ASSERT_TRUE(ui::ImportPenFile(Outside("leaf.tga").c_str(), true));
+    // The copy is turned into the pen's clip in the folder.
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/patterns/leaf.mclp"));
+    ASSERT_EQ(PenList.Count(), 7);
+    EXPECT_EQ(CurrentPenIndex, 6);
+    EXPECT_EQ(CurrentPen, PenList[6]);
+    EXPECT_TRUE(dynamic_cast<PatternPen*>(CurrentPen)->Clip.HasTexels());
+
+    // Not a picture: nothing listed, the current pen stays.
+    std::ofstream(Outside("junk.tga")) << "junk";
+    EXPECT_FALSE(ui::ImportPenFile(Outside("junk.tga").c_str(), true));
+    EXPECT_EQ(PenList.Count(), 7);
+    EXPECT_EQ(CurrentPenIndex, 6);
+
+    ASSERT_TRUE(ui::ImportStripFile(Outside("leaf.tga").c_str()));
+    ASSERT_EQ(StripList.Count(), 2);
+    EXPECT_EQ(CurrentStrip, StripList[1]);
+}
+
+TEST_F(ItemImport, ModelsBecomeStampsWhenTheDialogIsAccepted) {
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("pyramid.obj")) << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 1\n"
+                                             "f 1 2 5\nf 2 3 5\nf 3 4 5\nf 4 1 5\nf 4 3 2 1\n";
+    ui::GetDialogPlatform().runModalLoop = [](bool (*)()) { Obj2Pen::Current()->Finish(2); };
+    EXPECT_FALSE(ui::ImportMaskFile(Outside("pyramid.obj").c_str()));
+    EXPECT_EQ(MaskList.Count(), 1);
+
+    ui::GetDialogPlatform().runModalLoop = [](bool (*)()) { Obj2Pen::Current()->Finish(1); };
+    ASSERT_TRUE(ui::ImportMaskFile(Outside("pyramid.obj").c_str()));
+    ASSERT_EQ(MaskList.Count(), 2);
+    std::string mask = MaskList[1]->FileName.c_str();
+    for (char& c : mask)
+        if (c == '\\') c = '/';
+    EXPECT_NE(mask.find("pyramid_"), std::string::npos);
+    EXPECT_EQ(mask.substr(mask.size() - 4), ".tga");
+    EXPECT_EQ(mask.rfind("textures/masks/", 0), 0u);
+    EXPECT_TRUE(fs::exists(fs::path(dir) / mask));
+
+    ASSERT_TRUE(ui::ImportPenFile(Outside("pyramid.obj").c_str(), true));
+    const std::string clip = dynamic_cast<PatternPen*>(CurrentPen)->Clip.FileName.c_str();
+    EXPECT_EQ(clip.substr(clip.size() - 5), ".mclp");
+}
+
+TEST_F(ItemImport, ModelsJoinTheStampFolderUnderAFreeName) {
+    ObjectStampLibrary().BasePath.Set("VoxStamps\\Objects\\");
+    ObjectStampLibrary().ScanFolders();
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("rock.stl")) << "solid rock\nendsolid rock\n";
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 0));
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 0));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock.stl"));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock_000.stl"));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    EXPECT_FALSE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 3));
+    ObjectStampLibrary().ClearItems();
+}
+
+TEST_F(ItemImport, TheMasksGridTakesOnlyPictures) {
+    Picture(Outside("rock.tga"));
+    ui::Input().DroppedFile = Outside("rock.tga");
+    EXPECT_TRUE(ui::DropFileOnMasks());
+    EXPECT_EQ(MaskList.Count(), 2);
+    ui::Input().DroppedFile = Outside("rock.obj");
+    EXPECT_FALSE(ui::DropFileOnMasks());
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "ui/menus/main_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/colour_dependence.h"
+#include "paint/tools/register_tools.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "script/start_menu.h"
+#include "comms/core/mainloop.h"
+#include "ui/options/option_values.h"
+#include "comms/core/cio.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/user_data_folder.h"
+#include "ui/commands/command_files.h"
+#include "tests/ui/kit_fixture.h"
+#include "tests/support/modal_answers.h"
+#include "ui/menus/interface.h"
+#include "ui/kit/localized_text.h"
+#include "ui/menus/menu_bar.h"
+#include "ui/kit/menus.h"
+#include "ui/menus/navigation_bar.h"
+#include "ui/menus/room_commands.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/menus/panels.h"
+
+namespace {
+
+using kit_testing::KitFixture;
+using ui::BaseWidget;
+
+class MainInterface : public KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        const float rect[4] = {0, 0, 1000, 800};
+        ui::CreateWidgetRoots(rect);
+    }
+    void TearDown() override {
+        ui::ClearTopLevelWidgets();
+        ui::MainPanelRoot() = nullptr;
+        ui::MainDockSpace() = nullptr;
+        ui::CentralDockSpace() = nullptr;
+        ui::TopBarHash() = -1;
+        KitFixture::TearDown();
+    }
+    static BaseWidget* Pages() {
+        for (BaseWidget* c : ui::InterfaceRoot()->Children)
+            if (c->Name == "PAGES" && !c->Dead) return c;
+        return nullptr;
+    }
+    testing_support::TempUserDataFolder folder;
+};
+
+TEST_F(MainInterface, TheRootsAreMadeOnceAndTheDockCheckPasses) {
+    EXPECT_FALSE(ui::HasMainDockSpace());
+    ui::BuildMainInterface();
+    BaseWidget* main = ui::MainPanelRoot();
+    BaseWidget* dock = ui::MainDockSpace();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(dock, nullptr);
+    EXPECT_TRUE(ui::HasMainDockSpace());
+    EXPECT_EQ(ui::MainWindowWidget(), main);
+    EXPECT_FLOAT_EQ(main->X, 1000 - 72);
+    EXPECT_FLOAT_EQ(main->Height, 9 * 56);
+    EXPECT_FLOAT_EQ(dock->Y, 48);
+    EXPECT_FLOAT_EQ(dock->Height, 800 - 48 - 15);
+    ASSERT_NE(ui::MenuBarWidget(), nullptr);
+
+    DrawFrame();
+    ui::BuildInterface();
+    DrawFrame();
+    EXPECT_EQ(ui::MainPanelRoot(), main);
+    EXPECT_EQ(ui::MainDockSpace(), dock);
+    const auto& top = ui::TopLevelWidgets();
+    EXPECT_EQ(std::count(top.begin(), top.end(), main), 1);
+    EXPECT_EQ(std::count(top.begin(), top.end(), dock), 1);
+    EXPECT_NE(main->FindChild("QuickPanel", false), nullptr);
+    EXPECT_NE(main->FindChild("CONDITIONS", false), nullptr);
+}
+
+TEST_F(MainInterface, RoomTabsFollowTheRegistryAndRebuildOnlyOnAChange) {
+    paint::RegisterAllTools();
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    BaseWidget* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    ASSERT_GT(paint::ToolCount(), 0);
+    std::set<std::string> keys;
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::BasicTool* t = paint::ToolAt(i)) keys.insert(t->GetRoomName() ? t->GetRoomName() : "");
+    EXPECT_EQ(ui::Rooms().size(), keys.size());
+    int tabs = 0;
+    for (BaseWidget* c : pages->Children)
+        if (c->Y == 0 && c->Height == 18) ++tabs;
+    EXPECT_EQ(tabs, int(keys.size()));
+    ui::CreateTopMenu();
+    EXPECT_EQ(Pages(), pages);
+    // The pressure-by-colour mode shapes the bar too.
+    paint::DependenceMode = 3;
+    ui::CreateTopMenu();
+    EXPECT_NE(Pages(), pages);
+    pages = Pages();
+    paint::DependenceMode = 0;
+    ui::CreateTopMenu();
+    EXPECT_NE(Pages(), pages);
+    pages = Pages();
+
+    // A room outside the list is refused; another room rebuilds the tabs.
+    ui::SwitchRoom(99);
+    ui::SwitchRoom(-1);
+    EXPECT_EQ(ui::CurrentRoom(), 0);
+    if (ui::Rooms().size() > 1) {
+        ui::SwitchRoom(1);
+        EXPECT_EQ(ui::CurrentRoom(), 1);
+        ui::CreateTopMenu();
+        EXPECT_NE(Pages(), pages);
+        ui::SwitchRoom(0);
+    }
+}
+
+void AddText(const char* id, const char* text) {
+    auto* item = new ui::TextItem;
+    item->ID.Set(id);
+    item->Text.Set(text);
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+}
+
+TEST_F(MainInterface, TheLinksMenuComesFromTheLanguageAndOpensOnlyWebAddresses) {
+    ui::ResetTextTables();
+    ui::LoadTextTables();
+    AddText("@ADV_MENU1", "Links");
+    AddText("@ADG_ITEM0", "Site one");
+    AddText("@ADG_ITEM1", "Site two");
+    AddText("@ADV_URL0", "file:///etc/passwd");
+    AddText("@ADV_URL1", "https://exa mple.org/");
+    ui::BuildMainInterface();
+    ui::TextMenu* links = nullptr;
+    for (BaseWidget* title : ui::MenuBarWidget()->Children)
+        if (!title->Dead)
+            if (auto* m = title->FindChild("$MENU_@ADV_MENU1", false)) links = static_cast<ui::TextMenu*>(m);
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->CountVisibleItems(), 2);
+    EXPECT_FALSE(ui::OpenLanguageLink(0));
+    EXPECT_FALSE(ui::OpenLanguageLink(1));
+    EXPECT_FALSE(ui::OpenLanguageLink(7));
+    // Without the language's links: no menu.
+    ui::ResetTextTables();
+    DrawFrame();
+    ui::BuildMenuBar();
+    for (BaseWidget* title : ui::MenuBarWidget()->Children)
+        if (!title->Dead) EXPECT_EQ(title->FindChild("$MENU_@ADV_MENU1", false), nullptr);
+}
+
+TEST_F(MainInterface, CustomizingShowsTheStopButtonAtTheRightEdge) {
+    ui::BuildMainInterface();
+    app::Frame().rebuildRequest = false;
+    ui::ToggleCustomizeUi();
+    EXPECT_TRUE(ui::CustomizingUi());
+    EXPECT_TRUE(app::Frame().rebuildRequest);
+    ui::BuildMenuBar();
+    BaseWidget* stop = ui::MenuBarWidget()->FindChild("StopCustomizing", false);
+    ASSERT_NE(stop, nullptr);
+    DrawFrame();
+    EXPECT_FLOAT_EQ(stop->ScreenX + stop->Width, 1000);
+    EXPECT_FLOAT_EQ(stop->ScreenY, 0);
+    ui::ToggleCustomizeUi();
+    EXPECT_FALSE(ui::CustomizingUi());
+}
+
+TEST_F(MainInterface, PanelNumbersReachTheirPanels) {
+    ui::BuildMainInterface();
+    EXPECT_EQ(ui::PanelByNumber(21), ui::MainPanelRoot()->FindChild("QuickPanel", false));
+    for (int code = 0; code < ui::kPanelNumbers; ++code) {
+        if (code == 3 || code == 23) continue;  // commands of their own
+        SCOPED_TRACE(code);
+        auto* panel = new ui::FrameWidget;
+        panel->Width = panel->Height = 50;
+        panel->State &= uint8_t(~ui::kStateVisible);
+        ui::MainPanelRoot()->AddChild(panel);
+        ui::SetPanelByNumber(code, panel);
+        ui::ShowPanelByNumber(code);
+        EXPECT_TRUE(panel->IsVisible());
+        panel->MarkDead();
+        EXPECT_EQ(ui::PanelByNumber(code), nullptr);
+        ui::ShowPanelByNumber(code);  // a missing panel: nothing
+    }
+    ui::ShowPanelByNumber(-1);
+    ui::ShowPanelByNumber(ui::kPanelNumbers);
+}
+
+TEST_F(MainInterface, LayerSymmetryAsksForTheSymmetryFirst) {
+    testing_support::ModalAnswers answers({2});
+    const int layer = scene::AppScene.CurrentLayerId;
+    EXPECT_FALSE(ui::LayerSymmetryCommand(-1, 1));
+    if (layer != 0) EXPECT_EQ(answers.asked, (std::vector<std::string>{"SETUP_TOP_SYMM|TOP_SYMM_MISS"}));
+    EXPECT_EQ(scene::AppScene.CurrentLayerId, layer);
+    answers.asked.clear();
+    EXPECT_FALSE(ui::LayerSymmetryCommand(0, 1));
+    EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(MainInterface, ThePagesFileFiltersTheTabsWithoutGaps) {
+    paint::RegisterAllTools();
+    const std::string saved = comms::cIO::GetProgramFolder().text;
+    const std::string program = testing_support::MakeTempDir("quil_pages_");
+    comms::cIO::DefaultSource()->SetFolder(program.c_str());
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CollectRooms();
+    const int voxels = ui::FindRoomIndex("Voxels");
+    ASSERT_GT(voxels, 0);
+    auto tabs = [] {
+        std::vector<std::pair<float, std::string>> out;
+        for (BaseWidget* c : Pages()->Children)
+            if (c->Y == 0 && c->Height == 18) out.emplace_back(c->X, static_cast<ui::TextWidget*>(c)->Text);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    testing_support::PutFile(program, "Pages.txt", "Voxels");
+    ui::ForgetAllowedPages();
+    ui::TopBarHash() = -1;
+    ui::CreateTopMenu();
+    auto shown = tabs();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FLOAT_EQ(shown[0].first, 0);
+    EXPECT_EQ(ui::CurrentRoom(), voxels);
+
+    // A file that names no room shows them all.
+    testing_support::PutFile(program, "Pages.txt", "Nothing, here");
+    ui::ForgetAllowedPages();
+    ui::TopBarHash() = -1;
+    ui::CreateTopMenu();
+    EXPECT_EQ(tabs().size(), ui::Rooms().size());
+    EXPECT_EQ(ui::CurrentRoom(), voxels);
+    ui::SetCurrentRoomIndex(0);
+    ui::ForgetAllowedPages();
+    comms::cIO::DefaultSource()->SetFolder(saved.c_str());
+    testing_support::RemoveTree(program);
+}
+
+TEST_F(MainInterface, TheNavigationBarEndsTheTabRow) {
+    ui::BuildMainInterface();
+    DrawFrame();
+    ui::CreateTopMenu();
+    BaseWidget* pages = Pages();
+    ASSERT_NE(pages, nullptr);
+    int icons = 0;
+    ui::ComboBox* views = nullptr;
+    for (BaseWidget* c : pages->Children) {
+        if (c->GetWidgetTypeId() == ui::kTypeDrawTexRect && c->Width == 22) ++icons;
+        if (c->GetWidgetTypeId() == ui::kTypeComboBox) views = static_cast<ui::ComboBox*>(c);
+    }
+    EXPECT_EQ(icons, 11);
+    ASSERT_NE(views, nullptr);
+    EXPECT_FLOAT_EQ(views->X + views->Width, pages->Width - 1);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME"), nullptr);
+    EXPECT_NE(ui::FindCommandWidget("NAVIFRAME2"), nullptr);
+    // A view item runs its command and closes the list.
+    BaseWidget* front = views->DropDown->FindChild("$VIEW_FRONT", false);
+    ASSERT_NE(front, nullptr);
+    views->Open(ui::TextMenu::kOpenByClick);
+    EXPECT_TRUE(views->IsOpen());
+    front->SendEvent(ui::kEventLeftDown);
+    EXPECT_FALSE(views->IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+// The start menu greets an empty scene only: a model that arrived (the
+// command line's, say) closes it at the next rebuild, and one still waiting
+// on the command line keeps it from opening at all.
+TEST_F(MainInterface, TheStartMenuGreetsOnlyAnEmptyScene) {
+    // The pages come from the program folder: a folder of the test's own.
+    const std::string root = testing_support::MakeTempDir("quil_pages_");
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text, savedWrite = comms::cIO::GetWriteFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(root.c_str());
+    comms::cIO::SetWriteFolder("");
+    testing_support::PutFile(root, "StartMenu/StartMenu.xml",
+                             "<mitem><Columns>1</Columns><Width>300</Width><Height>140</Height><Text>StartMenu</Text>"
+                             "<Items><mitem><Command>vox:sphere:40;</Command><Text>VOX_SCULPT_TOOL</Text></mitem>"
+                             "</Items></mitem>");
+    const bool savedThumbs = ui::opt::ShowThumbs;
+    const int savedCountdown = scene::CommandLineCountdown();
+    ui::opt::ShowThumbs = true;
+    auto startMenu = [] {
+        BaseWidget* w = ui::InterfaceRoot()->FindChild("STARTMENU", false);
+        return w && !w->Dead;
+    };
+    scene::AppScene.Clear(false);
+    scene::CommandLineCountdown() = 0;
+    ui::BuildMainInterface();
+    EXPECT_TRUE(startMenu());
+
+    // The model is in: the rebuild it asks for closes the menu.
+    scene::PaintScene& s = scene::AppScene;
+    for (int i = 0; i < 3; ++i) s.AddVertex(float(i), float(i % 2), 0);
+    for (int i = 0; i < 3; ++i) s.AddFaceCorner(0, s.AddCorner(scene::FaceCorner{uint32_t(i)}));
+    ASSERT_GT(s.Faces.Count(), 0);
+    DrawFrame();
+    ui::BuildInterface();
+    EXPECT_FALSE(startMenu());
+
+    // A model named on the command line, not opened yet.
+    scene::AppScene.Clear(false);
+    DrawFrame();
+    comms::SetCommandLineText("\"/models/head.obj\"");
+    scene::CommandLineCountdown() = 4;
+    ui::BuildInterface();
+    EXPECT_FALSE(startMenu());
+    // Switches alone name nothing to wait for.
+    comms::SetCommandLineText("-mv");
+    ui::BuildInterface();
+    EXPECT_TRUE(startMenu());
+
+    comms::SetCommandLineText("");
+    scene::CommandLineCountdown() = savedCountdown;
+    ui::opt::ShowThumbs = savedThumbs;
+    script::CloseStartMenu();
+    scene::AppScene.Clear(false);
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cIO::SetWriteFolder(savedWrite.c_str());
+    testing_support::RemoveTree(root);
+}
+
+}  // namespace

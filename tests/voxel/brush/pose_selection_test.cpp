@@ -1,0 +1,310 @@
+// The pose selection stroke over real cell meshes: balls and a flat sheet
+// polygonised from their samples.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "ClassEngine/binstream.h"
+#include "tests/voxel/field_fixture.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/brush/pose_file.h"
+#include "voxel/brush/tool_ops.h"
+#include "voxel/core/volume.h"
+#include "tests/voxel/voxel_fixture.h"
+
+namespace voxel {
+namespace {
+
+using comms::cMat4;
+using comms::cVec3;
+using testing::Ball;
+using testing::FillCells;
+
+void PolygoniseAll(VolumeObject& v, int lo, int hi) {
+    for (int z = lo; z <= hi; ++z)
+        for (int y = lo; y <= hi; ++y)
+            for (int x = lo; x <= hi; ++x)
+                if (VoxelCell* c = v.PolygoniseCell(x, y, z); c && c->mesh) c->UpdateMeshBounds(c->mesh->vertices);
+}
+
+float NormalLength(const CellVertex& v) {
+    return std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
+}
+
+template <typename F>
+void ForEachVertex(VolumeObject& v, F&& f) {
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i) f(c->mesh->vertices[i]);
+    });
+}
+
+class PoseSelection : public testing::VoxelScene {
+protected:
+    void TearDown() override {
+        paint::SymmetryFlags = 0, paint::SymmetryMode = 0;
+        paint::SymmetryCentre.Set(0, 0, 0);
+        VoxelScene::TearDown();
+    }
+    // Two balls of radius 9 at x = -16 and x = +16, apart.
+    VolumeObject* TwoBalls() {
+        VolumeObject* v = NewVolume();
+        const auto a = Ball(-16, 0, 0, 9), b = Ball(16, 0, 0, 9);
+        FillCells(*v, -4, 3, -4, 3, -4, 3, [&](int32_t x, int32_t y, int32_t z) { return std::max(a(x, y, z), b(x, y, z)); });
+        PolygoniseAll(*v, -4, 3);
+        return v;
+    }
+};
+
+TEST(PoseWeights, ValueModes) {
+    const float k = 0.05f;
+    struct Case {
+        int mode;
+        int32_t w, h;
+        float g;
+        int32_t expected;
+    } cases[] = {
+        {0, 1000, 65536, 0, 65536},   {0, 40000, 20000, 0, 40000},
+        {1, 50000, 65536, 0, 0},      {1, 50000, 16384, 0, 32768},  // t = 0.25 caps at 32768
+        {1, 20000, 16384, 0, 20000},  {2, 0, 65536, 32768, 36044},   // from the shown weight
+        {2, 0, 65536, 65000, 65536},  {3, 60000, 65536, 1000, 0},
+        {3, 0, 20000, 32768, 31768},  {7, 1234, 65536, 0, 1234},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PoseWeightByMode(c.mode, c.w, c.h, c.g, k), c.expected) << c.mode << " " << c.w << " " << c.h;
+}
+
+// "TRN_OBJECT" weighs the whole surface connected to the start cell fully,
+// shows it in the normals and leaves the other ball as it was.
+TEST_F(PoseSelection, ObjectShapeReachesOnlyConnectedSurface) {
+    VolumeObject* v = TwoBalls();
+    cMat4 frame;
+    const cVec3 centre =
+        v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+    int left = 0, right = 0;
+    ForEachVertex(*v, [&](const CellVertex& cv) {
+        if (cv.position[0] < 0) {
+            ++left;
+            EXPECT_NEAR(NormalLength(cv), 2.0f, 1e-3f);
+        } else {
+            ++right;
+            EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f);
+        }
+    });
+    EXPECT_GT(left, 100);
+    EXPECT_EQ(left, right);
+    for (const MergedVertex& m : v->mergedMesh.vertices) EXPECT_EQ(m.freeze, 65536);
+    EXPECT_NEAR(centre.x, -16, 0.5f);
+    EXPECT_NEAR(centre.y, 0, 0.5f);
+    EXPECT_FLOAT_EQ(frame.m[12], centre.x);
+    // The frame's first row is the direction.
+    EXPECT_FLOAT_EQ(frame.m[2], 1.0f);
+    // No visited mark is left behind.
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) { EXPECT_EQ(c->flags & kCellMark2, 0); });
+    // Value mode 1 over the same surface takes the selection away again.
+    v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 1);
+    for (const MergedVertex& m : v->mergedMesh.vertices) EXPECT_EQ(m.freeze, 0);
+    ForEachVertex(*v, [&](const CellVertex& cv) { EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f); });
+}
+
+// Value mode 2 starts from the weight the normals show, not from the stored
+// one.
+TEST_F(PoseSelection, AddModeStartsFromTheShownWeight) {
+    VolumeObject* v = TwoBalls();
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i)
+            for (float& n : c->mesh->vertices[i].normal) n *= 1.5f;
+    });
+    paint::PenPressure = 1;
+    cMat4 frame;
+    v->PaintPoseSelection(cVec3(16, 12, 0), cVec3(16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 2);
+    ASSERT_GT(v->mergedMesh.vertices.Count(), 0);
+    for (const MergedVertex& m : v->mergedMesh.vertices) EXPECT_NEAR(m.freeze, 32768 + 3277, 2);
+}
+
+// "TRN_BILINE" along x over a flat sheet: 0 at both ends, largest halfway.
+TEST_F(PoseSelection, BilineProfileAlongTheStroke) {
+    VolumeObject* v = NewVolume();
+    FillCells(*v, -4, 3, -1, 0, -2, 1, [](int32_t, int32_t y, int32_t) {
+        return uint16_t(std::clamp((0.5f - float(y) / 4) * 65535.0f, 0.0f, 65535.0f));
+    });
+    PolygoniseAll(*v, -4, 3);
+    cMat4 frame;
+    // Q at x = -20, P at x = 20, looking down the y axis.
+    v->PaintPoseSelection(cVec3(20, 0, 0), cVec3(-20, 0, 0), cVec3(0, -1, 0), v->mergedMesh, frame, 1, 0);
+    float best = 0, bestX = 1e9f;
+    ForEachVertex(*v, [&](const CellVertex& cv) {
+        const float x = cv.position[0];
+        if (std::fabs(x) > 30) return;  // the sheet's open rim
+        const float w = NormalLength(cv) - 1;
+        const float t = std::clamp(1 - (x + 20) / 40, 0.0f, 1.0f);
+        EXPECT_NEAR(w, 16 * t * t * (1 - t) * (1 - t), 2e-3f) << x;
+        if (w > best) best = w, bestX = x;
+    });
+    EXPECT_NEAR(best, 1.0f, 0.01f);
+    EXPECT_NEAR(bestX, 0.0f, 2.0f);
+}
+
+TEST_F(PoseSelection, VolumeWithoutMeshesChangesNothing) {
+    VolumeObject* v = NewVolume();
+    FillCells(*v, 0, 1, 0, 1, 0, 1, [](int32_t, int32_t, int32_t) { return uint16_t(0); });
+    cMat4 frame;
+    const cVec3 c = v->PaintPoseSelection(cVec3(4, 4, 4), cVec3(1, 1, 1), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+    EXPECT_EQ(c.x, 0);
+    EXPECT_EQ(c.y, 0);
+    EXPECT_EQ(c.z, 0);
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), 0);
+    EXPECT_EQ(v->backedUpCells.Count(), 0);
+}
+
+// A spent cell budget stops the stroke; what it wrote stays.
+TEST_F(PoseSelection, SpentCellBudgetKeepsWhatWasWritten) {
+    VolumeObject* v = TwoBalls();
+    const int64_t saved = PoseCellBudget;
+    PoseCellBudget = 3;
+    cMat4 frame;
+    v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+    PoseCellBudget = saved;
+    const int written = v->mergedMesh.cells.NodesInUse();
+    EXPECT_GE(written, 1);
+    EXPECT_LE(written, 3);
+    int weighted = 0;
+    ForEachVertex(*v, [&](const CellVertex& cv) { weighted += NormalLength(cv) > 1.5f; });
+    EXPECT_GT(weighted, 0);
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) { EXPECT_EQ(c->flags & kCellMark2, 0); });
+}
+
+// With X symmetry the mirror copy selects the mirrored ball too, and the
+// stroke's centre is the first copy's.
+TEST_F(PoseSelection, SymmetryCopySelectsTheMirroredSurface) {
+    VolumeObject* v = TwoBalls();
+    CurrentVolume = v;
+    paint::SymmetryFlags = 1, paint::SymmetryMode = 0;
+    paint::SymmetryCentre.Set(0, 0, 0);
+    cVec3 result(9, 9, 9);
+    cMat4 frame;
+    RunSurfaceRegionOp(v, result, cVec3(16, 12, 0), cVec3(16, 9, 0), cVec3(0, 0, 1), &v->mergedMesh, &frame, 4, 0);
+    EXPECT_EQ(PoseStroke.passes, 2);
+    EXPECT_NEAR(result.x, 16, 0.5f);
+    int unselected = 0;
+    ForEachVertex(*v, [&](const CellVertex& cv) { unselected += NormalLength(cv) < 1.99f; });
+    EXPECT_EQ(unselected, 0);
+}
+
+}  // namespace
+}  // namespace voxel
+
+// ---- the pose file
+
+namespace voxel {
+namespace {
+
+std::vector<uint8_t> StorePose() {
+    MemoryBinStream s;
+    WritePoseSelection(s);
+    return std::vector<uint8_t>(s.Data(), s.Data() + s.Size());
+}
+
+float CellWeightSum(VolumeObject& v) {
+    float sum = 0;
+    ForEachVertex(v, [&](const CellVertex& cv) { sum += NormalLength(cv) - 1; });
+    return sum;
+}
+
+class PoseFile : public PoseSelection {
+protected:
+    // A selection over the left ball of a two-ball volume.
+    VolumeObject* Selected() {
+        VolumeObject* v = TwoBalls();
+        v->volumeId = 77;
+        cMat4 frame;
+        v->PaintPoseSelection(cVec3(-16, 12, 0), cVec3(-16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+        return v;
+    }
+};
+
+TEST_F(PoseFile, EmptySceneGivesTagCountMarkerAndToolState) {
+    NewVolume();
+    const std::vector<uint8_t> bytes = StorePose();
+    ASSERT_EQ(bytes.size(), 12u + 36 + 128 + 24 + 4 + 4);
+    const uint8_t head[12] = {'E', 'S', 'O', 'P', 0, 0, 0, 0, 0xD2, 0x04, 0, 0};
+    EXPECT_EQ(std::memcmp(bytes.data(), head, 12), 0);
+}
+
+TEST_F(PoseFile, RoundTripPutsTheSelectionAndStateBack) {
+    VolumeObject* v = Selected();
+    const float before = CellWeightSum(*v);
+    const int merged = v->mergedMesh.vertices.Count();
+    VoxelGizmo.position.Set(1, 2, 3);
+    VoxelTransforms.second.m[12] = 5;
+    VoxelTransforms.pick[1].Set(7, 8, 9);
+    VoxelTransforms.toolSwitch = 1;
+    const std::vector<uint8_t> bytes = StorePose();
+
+    // Another selection replaces it, and the state changes.
+    cMat4 frame;
+    v->PaintPoseSelection(cVec3(16, 12, 0), cVec3(16, 9, 0), cVec3(0, 0, 1), v->mergedMesh, frame, 4, 0);
+    VoxelGizmo.position.Set(0, 0, 0);
+    VoxelTransforms = VoxelTransformState{};
+    ASSERT_GT(CellWeightSum(*v), before * 1.5f);
+
+    ASSERT_TRUE(RecallPoseSelection(bytes.data(), bytes.size()));
+    EXPECT_NEAR(CellWeightSum(*v), before, before * 0.07f);  // the file keeps the estimated length
+    EXPECT_EQ(v->mergedMesh.vertices.Count(), merged);
+    ForEachVertex(*v, [&](const CellVertex& cv) {
+        if (cv.position[0] > 0) EXPECT_NEAR(NormalLength(cv), 1.0f, 1e-3f);
+    });
+    EXPECT_EQ(VoxelGizmo.position.y, 2);
+    EXPECT_EQ(VoxelTransforms.third.m[12], 5);   // the stored transform becomes the reference
+    EXPECT_EQ(VoxelTransforms.second.m[12], 0);  // the current one the identity
+    EXPECT_EQ(VoxelTransforms.pick[1].z, 9);
+    EXPECT_EQ(VoxelTransforms.toolSwitch, 1);
+    VoxelGizmo = VoxelGizmoState{};
+    VoxelTransforms = VoxelTransformState{};
+}
+
+// A file that no longer fits the meshes, or whose weights section lies,
+// changes nothing.
+TEST_F(PoseFile, RecallRefusesChangedMeshesAndHostileFiles) {
+    VolumeObject* v = Selected();
+    const std::vector<uint8_t> good = StorePose();
+    const float before = CellWeightSum(*v);
+    // The offset of the first weight count: tag, count, id, cells, entries, marker, id, cells, key.
+    const uint32_t cells = uint32_t(v->mergedMesh.cells.NodesInUse());
+    const size_t weightCount = 16 + 20 * size_t(cells) + 4 + 8 + 12;
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+    } cases[] = {
+        {"tag", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+        {"volume id", [](std::vector<uint8_t>& b) { b[8] = 78; }},
+        {"vertex count", [](std::vector<uint8_t>& b) { b[16 + 12] ^= 1; }},
+        {"weights id", [&](std::vector<uint8_t>& b) { b[weightCount - 20] = 78; }},
+        {"weight count", [&](std::vector<uint8_t>& b) { b[weightCount] ^= 1; }},
+        {"huge weight count", [&](std::vector<uint8_t>& b) { b[weightCount + 3] = 0x7F; }},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() - 30); }},
+        {"cell count", [](std::vector<uint8_t>& b) { b[15] = 0x40; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        c.damage(bad);
+        EXPECT_FALSE(RecallPoseSelection(bad.data(), bad.size())) << c.what;
+        EXPECT_FLOAT_EQ(CellWeightSum(*v), before) << c.what;
+    }
+    // A cell that gained a triangle since the store.
+    UniHash<UniKey3, VoxelCell*>::Iterator it;
+    v->mergedMesh.cells.Begin(it);
+    VoxelCell* cell = v->mergedMesh.cells.NextNode(it)->value;
+    for (int i = 0; i < 3; ++i) cell->mesh->indices.Add(0);
+    EXPECT_FALSE(RecallPoseSelection(good.data(), good.size()));
+    EXPECT_FLOAT_EQ(CellWeightSum(*v), before);
+}
+
+}  // namespace
+}  // namespace voxel

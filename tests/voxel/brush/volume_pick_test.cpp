@@ -1,0 +1,141 @@
+// The surface pick of the shown volumes and of one volume, and the brush
+// plane around the hit.
+#include <gtest/gtest.h>
+
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/ray_tests.h"
+#include "tests/voxel/surface_fixture.h"
+#include "voxel/brush/volume_pick.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cMat4;
+using comms::cVec3;
+
+// One cell holding a square at z = 4 over x, y in 0..8, its triangles wound
+// so that their normal points down (into the matter below).
+class VolumePick : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        savedBothSides = scene::PickBothSides;
+        paint::PenRadius = 100;
+        paint::Stroke.PenNormal.Set(0, 1, 0);
+        paint::Stroke.ViewDir.Set(0, 0, -1);
+        volume = NewSurfaceVolume();
+        CellMesh& m = MeshAt(*volume, 0, 0, 0);
+        const int a = Vertex(m, 0, 0, 4, 0, 0, -1), b = Vertex(m, 8, 0, 4, 0, 0, -1);
+        const int c = Vertex(m, 8, 8, 4, 0, 0, -1), d = Vertex(m, 0, 8, 4, 0, 0, -1);
+        Triangle(m, a, c, b);
+        Triangle(m, a, d, c);
+        BuildOctree(*volume);
+        CurrentVolume = volume;
+        Show(cMat4::Identity);
+    }
+    void TearDown() override {
+        scene::PickBothSides = savedBothSides;
+        FreezeMaskPick = false;
+        VisibleInstances.Free();
+        SurfaceScene::TearDown();
+    }
+    void Show(const cMat4& m) {
+        VisibleInstances.Free();
+        VolumeInstance e;
+        e.volume = volume;
+        e.transform = m;
+        cMat4::Invert(m, e.inverse);
+        VisibleInstances.Add(e);
+    }
+    bool Pick(cVec3& p, const cVec3& d, bool twoSided = false, bool pickOnly = true) {
+        return PickVolumeSurfaces(p, d, pickOnly, 1e30f, nullptr, twoSided, nullptr);
+    }
+    VolumeObject* volume = nullptr;
+    bool savedBothSides = true;
+};
+
+TEST_F(VolumePick, HitsAndMissesWithFacingAndTwoSidedRules) {
+    struct Case {
+        const char* name;
+        cVec3 origin, direction;
+        bool bothSides, twoSided, mirrored, hit;
+    } cases[] = {
+        {"from above", {2, 3, 20}, {0, 0, -1}, false, false, false, true},
+        {"beside the square", {20, 3, 20}, {0, 0, -1}, true, false, false, false},
+        {"from below, back face", {2, 3, -20}, {0, 0, 1}, false, false, false, false},
+        {"from below, both sides", {2, 3, -20}, {0, 0, 1}, true, false, false, true},
+        {"behind the origin", {2, 3, -20}, {0, 0, -1}, true, false, false, false},
+        {"behind the origin, two-sided", {2, 3, -20}, {0, 0, -1}, true, true, false, true},
+        {"mirrored, from above", {-2, 3, 20}, {0, 0, -1}, false, false, true, false},
+        {"mirrored, from below", {-2, 3, -20}, {0, 0, 1}, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene::PickBothSides = c.bothSides;
+        Show(c.mirrored ? cMat4::ScalingXYZ(-1, 1, 1) : cMat4::Identity);
+        cVec3 p = c.origin;
+        ASSERT_EQ(Pick(p, c.direction, c.twoSided), c.hit);
+        if (c.hit) {
+            EXPECT_NEAR(p.x, c.origin.x, 1e-4f);
+            EXPECT_NEAR(p.z, 4, 1e-4f);
+        }
+    }
+}
+
+TEST_F(VolumePick, InstanceMatrixDepthLimitAndEmptyList) {
+    Show(cMat4::TranslationXYZ(0, 0, 10));
+    cVec3 p(2, 3, 40);
+    ASSERT_TRUE(Pick(p, {0, 0, -1}));
+    EXPECT_NEAR(p.z, 14, 1e-4f);
+    // The hit lies 26 along the ray: a depth limit of 20 refuses it.
+    p.Set(2, 3, 40);
+    EXPECT_FALSE(PickVolumeSurfaces(p, {0, 0, -1}, true, 20, nullptr, false, nullptr));
+    VisibleInstances.Free();
+    p.Set(2, 3, 40);
+    EXPECT_FALSE(Pick(p, {0, 0, -1}));
+}
+
+TEST_F(VolumePick, HiddenVerticesAreSkippedUnlessTheFreezeMaskIsPicked) {
+    volume->FindCell(0, 0, 0)->mesh->vertices[0].freeze = 1;
+    cVec3 p(2, 3, 20);
+    EXPECT_FALSE(Pick(p, {0, 0, -1}));  // both triangles share the vertex
+    FreezeMaskPick = true;
+    p.Set(2, 3, 20);
+    EXPECT_TRUE(Pick(p, {0, 0, -1}));
+}
+
+TEST_F(VolumePick, AFlatNeighbourhoodGivesOneBrushPlaneThroughTheHit) {
+    cVec3 p(2, 3, 20);
+    VolumeObject* hitVolume = nullptr;
+    ASSERT_TRUE(PickVolumeSurfaces(p, {0, 0, -1}, false, 1e30f, &hitVolume, false, nullptr));
+    EXPECT_EQ(hitVolume, volume);
+    EXPECT_NEAR(p.z, 4, 1e-4f);
+    const cVec3 n = paint::Stroke.PenNormal;
+    EXPECT_NEAR(std::fabs(n.z), 1, 1e-5f);
+    EXPECT_EQ(paint::Stroke.PrevPenNormal.y, 1);
+    const float hit = -n.Dot(p);
+    for (float offset : {volume->planeMax, volume->planeMin, volume->planeMean, volume->planeHit})
+        EXPECT_NEAR(offset, hit, 1e-4f);
+}
+
+TEST_F(VolumePick, SingleVolumePickCountsHitsBehindAndClearsOnAMiss) {
+    cVec3 p(2, 3, -20);
+    ASSERT_TRUE(volume->PickSurface(p, {0, 0, -1}, true));
+    EXPECT_NEAR(p.z, 4, 1e-4f);
+    p.Set(30, 30, 30);
+    EXPECT_FALSE(volume->PickSurface(p, {0, 0, -1}, false));
+    EXPECT_EQ(p.LengthSq(), 0);
+    // With the plane: the point comes back in world space and both offsets
+    // describe the plane z = 4.
+    volume->SetTransform(cMat4::TranslationXYZ(0, 0, 1));
+    p.Set(2, 3, 20);
+    ASSERT_TRUE(volume->PickSurface(p, {0, 0, -1}, false));
+    EXPECT_NEAR(p.z, 5, 1e-4f);
+    const cVec3 n = paint::Stroke.PenNormal;
+    EXPECT_NEAR(std::fabs(n.z), 1, 1e-5f);
+    EXPECT_NEAR(volume->planeMax, -n.Dot(p), 1e-4f);
+    EXPECT_NEAR(volume->planeMin, -n.Dot(p), 1e-4f);
+}
+
+}  // namespace
+}  // namespace voxel::testing

@@ -1,0 +1,179 @@
+// The brush operations the voxel tool's dab table reaches, run through the
+// engine's own operations on fresh volumes: the cells they change.
+#include <gtest/gtest.h>
+
+#include "paint/strokes/stroke_state.h"
+#include "voxel/core/volume.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/tool/voxel_dabs.h"
+
+namespace voxel {
+namespace {
+
+class VoxelStrokes : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        v = NewVolume();
+        paint::ResetStrokeState();
+        savedFlags = paint::SymmetryFlags, savedMode = paint::SymmetryMode, savedCentre = paint::SymmetryCentre;
+        paint::SymmetryFlags = 0, paint::SymmetryMode = 0, paint::SymmetryCentre.Set(0, 0, 0);
+        // Placed away from the symmetry centre, so that a mirror copy lands
+        // far from the plain one in the volume's own space.
+        comms::cMat4 m = comms::cMat4::Identity;
+        m[12] = 100;
+        v->SetTransform(m);
+    }
+    void TearDown() override {
+        paint::SymmetryFlags = savedFlags, paint::SymmetryMode = savedMode, paint::SymmetryCentre = savedCentre;
+        paint::ResetStrokeState();
+        VoxelScene::TearDown();
+    }
+    // Empty cells along x from x0 to x1 (y = z = 0).
+    void MakeRow(int x0, int x1) {
+        for (int x = x0; x <= x1; ++x) v->GetCell(x, 0, 0, true);
+    }
+    uint16_t At(int x, int y, int z) {
+        SampleCache cache;
+        return v->GetLatticeSample(x, y, z, cache, false);
+    }
+    bool Marked(int x) {
+        VoxelCell* c = v->FindCell(x, 0, 0);
+        return c && (c->flags & kCellMark) != 0;
+    }
+
+    VolumeObject* v = nullptr;
+    int savedFlags = 0, savedMode = 0;
+    comms::cVec3 savedCentre;
+};
+
+// Operation 19 marks the cells round the hit point (and clears them when
+// inverted), at every mirror copy of the world point.
+TEST_F(VoxelStrokes, HideModeMarksCellsAtEveryCopy) {
+    MakeRow(-30, 5);
+    DabFrame f;
+    f.operation = 19;
+    f.hitPoint.Set(20, 4, 4);  // world (120, 4, 4); its X mirror (-120, 4, 4) is volume x = -220
+    f.penRadius = 2;
+    const struct {
+        int symmetry;
+        bool inverted;
+        bool plain, mirrored;
+    } cases[] = {{0, false, true, false}, {1, false, true, true}, {1, true, false, false}};
+    for (const auto& c : cases) {
+        paint::SymmetryFlags = c.symmetry;
+        f.inverted = c.inverted;
+        ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+        EXPECT_EQ(Marked(2), c.plain) << c.symmetry << c.inverted;
+        EXPECT_EQ(Marked(-28), c.mirrored) << c.symmetry << c.inverted;
+        EXPECT_FALSE(Marked(-10)) << c.symmetry << c.inverted;  // between the two
+    }
+}
+
+// The pen capsule of the default sculpt stroke (operation 3) builds matter on
+// a fresh volume along the segment, raised against the dab normal by the
+// depth, at the plain place and at the mirror copy; inverted it removes
+// what it built.
+TEST_F(VoxelStrokes, PenCapsuleStrokeBuildsAndRemovesMatter) {
+    StrokeDab dabs[2];
+    dabs[0].position.Set(20, 4, 4);
+    dabs[1].position.Set(28, 4, 4);
+    for (StrokeDab& d : dabs) d.normal.Set(0, 0, 1), d.radius = 3, d.strength = 1;
+    DabFrame f;
+    f.operation = 3;
+    f.strength = 1;
+    f.dabs = dabs;
+    f.dabCount = 2;
+    paint::SymmetryFlags = 1;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    const struct {
+        int x, y, z;
+        bool inside;
+    } probes[] = {
+        {24, 4, 4, true},    // on the segment
+        {24, 4, 6, true},    // raised along the normal, within the depth
+        {24, 4, 12, false},  // above the raised pen
+        {24, 12, 4, false},  // beside the footprint
+        {34, 4, 4, false},   // beyond the end
+        // The X mirror: world x = 124 -> -124, volume x = -224.
+        {-224, 4, 4, true},
+        {-224, 4, 12, false},
+    };
+    for (const auto& p : probes) EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
+
+    // The next stroke: the subtraction compares with the state before it.
+    v->CommitBackups(false);
+    f.inverted = true;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    EXPECT_LT(At(24, 4, 4), kSurfaceLevel);
+    EXPECT_LT(At(-224, 4, 4), kSurfaceLevel);
+}
+
+// Operation 20 runs the capsule dab between the previous dab and the hit
+// point: a plain capsule of the two radii united, at every copy; inverted it
+// takes away only what other shown volumes hold there (none here).
+TEST_F(VoxelStrokes, CapsuleStrokeUnitesTheCapsule) {
+    DabFrame f;
+    f.operation = 20;
+    f.prevPoint.Set(20, 4, 4);
+    f.hitPoint.Set(36, 4, 4);
+    f.prevRadius = 3;
+    f.radius = 5;
+    paint::SymmetryFlags = 1;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    const struct {
+        int x, y, z;
+        bool inside;
+    } probes[] = {
+        {20, 6, 4, true}, {20, 8, 4, false}, {36, 8, 4, true}, {36, 11, 4, false},
+        {42, 4, 4, false}, {-236, 8, 4, true}, {-220, 8, 4, false},
+    };
+    for (const auto& p : probes) EXPECT_EQ(At(p.x, p.y, p.z) >= kSurfaceLevel, p.inside) << p.x << "," << p.y << "," << p.z;
+    EXPECT_EQ(v->visible, 1);
+
+    f.inverted = true;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    EXPECT_GE(At(28, 4, 4), kSurfaceLevel);
+    EXPECT_EQ(v->visible, 1);
+}
+
+// Operation 18 moves the matter inside the capsule into the volume's hidden
+// space (made on first use) and back when inverted, at every copy.
+TEST_F(VoxelStrokes, HiddenSpaceBrushMovesMatterBothWays) {
+    v->name.Set("Clay");
+    for (int x = -30; x <= 5; ++x) {
+        VoxelCell* c = v->GetCell(x, 0, 0, true);
+        c->uniform = 65535;
+        c->flags = kCellInside;
+    }
+    DabFrame f;
+    f.operation = 18;
+    f.prevPoint.Set(20, 4, 4);
+    f.hitPoint.Set(24, 4, 4);
+    f.prevRadius = f.radius = 3;
+    paint::SymmetryFlags = 1;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    VolumeObject* h = v->hiddenCompanion;
+    ASSERT_NE(h, nullptr);
+    SampleCache cache;
+    const struct {
+        int x;
+        bool moved;
+    } probes[] = {{22, true}, {-222, true}, {10, false}, {-200, false}};
+    for (const auto& p : probes) {
+        EXPECT_EQ(At(p.x, 4, 4) < kSurfaceLevel, p.moved) << p.x;
+        EXPECT_EQ(h->GetLatticeSample(p.x, 4, 4, cache, false) >= kSurfaceLevel, p.moved) << p.x;
+    }
+    const int listed = VolumeList.Count();
+
+    f.inverted = true;
+    ASSERT_TRUE(RunDabOperation(f, *v, EngineDabOperations()));
+    EXPECT_EQ(VolumeList.Count(), listed);  // the same hidden space
+    for (int x : {22, -222}) {
+        EXPECT_GE(At(x, 4, 4), kSurfaceLevel) << x;
+        EXPECT_LT(h->GetLatticeSample(x, 4, 4, cache, false), kSurfaceLevel) << x;
+    }
+}
+
+}  // namespace
+}  // namespace voxel

@@ -1,0 +1,307 @@
+// Leaving surface mode bakes the surface edits into the samples: a bump
+// sculpted on a polygonised ball survives the re-polygonisation, cells far
+// from it keep their samples byte for byte, keep marks, base vertices and
+// vertex ids are gone afterwards; a proxy volume is left alone and broken
+// meshes neither crash nor spread NaN.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "tests/voxel/field_fixture.h"
+#include "tests/voxel/surface_fixture.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/tool/vox_tree.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cVec3;
+
+const cVec3 kCentre(0.3f, -0.2f, 0.1f);
+constexpr float kRadius = 14.0f;
+constexpr float kBumpRadius = 5.0f, kBumpHeight = 2.5f;
+const cVec3 kTop = kCentre + cVec3(0, 0, kRadius);
+
+// The bump's outward offset of a point on the ball.
+float Bump(const cVec3& p) {
+    const float d = (p - kTop).Length() / kBumpRadius;
+    return d < 1 ? kBumpHeight * (1 - d * d) * (1 - d * d) : 0.0f;
+}
+
+using Key = std::tuple<int, int, int>;
+
+std::map<Key, std::vector<uint16_t>> Samples(VolumeObject& v) {
+    std::map<Key, std::vector<uint16_t>> out;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+        std::vector<uint16_t>& s = out[{x, y, z}];
+        for (int i = 0; i < kSamplesPerCell; ++i) s.push_back(c->SampleAt(i));
+    });
+    return out;
+}
+
+class SurfaceToVoxelsTest : public SurfaceScene {
+protected:
+    // The polygonised ball in surface mode, with or without vertex ids.
+    static VolumeObject* NewBall(bool ids) {
+        VolumeObject* v = NewSurfaceVolume();
+        FillCells(*v, -3, 2, -3, 2, -3, 2, Ball(kCentre.x, kCentre.y, kCentre.z, kRadius));
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->PolygoniseCell(x, y, z); });
+        if (ids) v->AssignVertexIds();
+        return v;
+    }
+    // The sculpt: every mesh keeps its base vertices, the vertices near the
+    // top move outwards. Returns how many moved.
+    static int Sculpt(VolumeObject& v) {
+        int moved = 0;
+        ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            CellMesh* m = c->mesh;
+            if (!m || m->vertices.Count() == 0) return;
+            m->vertices.CopyTo(m->baseVertices);
+            for (int i = 0; i < m->vertices.Count(); ++i) {
+                float* p = m->vertices[i].position;
+                const cVec3 q(p[0], p[1], p[2]);
+                const float b = Bump(q);
+                if (b <= 0) continue;
+                const cVec3 r = q + (q - kCentre) * (b / (q - kCentre).Length());
+                p[0] = r.x, p[1] = r.y, p[2] = r.z;
+                ++moved;
+            }
+        });
+        v.surfaceEditPending = 1;
+        return moved;
+    }
+    // Through the layer panel's switch, as the scripts and keywords do.
+    static void LeaveSurfaceMode(VolumeObject& v) {
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, &v);
+        b->VoxSurf = true;
+        b->syncedSurface = true;
+        b->VoxSurf = false;
+        SyncSurfaceMode(b);
+    }
+    // The largest distance of a vertex from the sculpted ball, over the
+    // vertices near the bump, and the count of vertices checked.
+    static float WorstBumpError(VolumeObject& v, int& checked) {
+        float worst = 0;
+        checked = 0;
+        ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            const CellMesh* m = c->mesh;
+            if (!m) return;
+            for (int i = 0; i < m->vertices.Count(); ++i) {
+                const float* p = m->vertices[i].position;
+                const cVec3 q(p[0], p[1], p[2]);
+                const cVec3 dir = (q - kCentre) * (1.0f / (q - kCentre).Length());
+                if ((kCentre + dir * kRadius - kTop).Length() > kBumpRadius + 2) continue;
+                const float expected = kRadius + Bump(kCentre + dir * kRadius);
+                worst = std::max(worst, std::fabs((q - kCentre).Length() - expected));
+                ++checked;
+            }
+        });
+        return worst;
+    }
+    static void ExpectEditStateGone(VolumeObject& v) {
+        int marks = 0, bases = 0, ids = 0;
+        ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            marks += (c->flags & kCellMark2) != 0;
+            if (c->mesh) bases += c->mesh->baseVertices.Count(), ids += c->mesh->vertexIds.Count();
+        });
+        EXPECT_EQ(marks, 0);
+        EXPECT_EQ(bases, 0);
+        EXPECT_EQ(ids, 0);
+        EXPECT_EQ(v.vertexIdPool.lastIssued, 0);
+        EXPECT_EQ(v.surfaceEditPending, 0);
+        EXPECT_EQ(v.surfaceMode, 0);
+    }
+};
+
+TEST_F(SurfaceToVoxelsTest, LeavingSurfaceModeKeepsTheSculptAndFarCells) {
+    for (bool ids : {false, true}) {
+        SCOPED_TRACE(ids ? "with vertex ids" : "without vertex ids");
+        Reset();
+        VolumeObject* v = NewBall(ids);
+        ASSERT_EQ(v->vertexIdPool.lastIssued > 0, ids);
+        const auto before = Samples(*v);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        ASSERT_GT(Sculpt(*v), 20);
+        LeaveSurfaceMode(*v);
+        v->RefreshSurface(true);
+        ExpectEditStateGone(*v);
+        EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+        EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
+        // The bump is in the samples: the new surface follows it.
+        int checked = 0;
+        const float worst = WorstBumpError(*v, checked);
+        EXPECT_GT(checked, 20);
+        EXPECT_LT(worst, 0.5f);
+        // The top of the new surface stands out as far as the bump.
+        float top = -1e9f;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh)
+                for (int i = 0; i < c->mesh->vertices.Count(); ++i) top = std::max(top, c->mesh->vertices[i].position[2]);
+        });
+        EXPECT_NEAR(top, kTop.z + kBumpHeight, 0.5f);
+        // The lower half, far from the bump, is untouched.
+        const auto after = Samples(*v);
+        int far = 0;
+        for (const auto& [key, samples] : before) {
+            if (std::get<2>(key) > -2) continue;
+            ++far;
+            auto at = after.find(key);
+            ASSERT_NE(at, after.end());
+            EXPECT_EQ(std::memcmp(at->second.data(), samples.data(), samples.size() * 2), 0)
+                << std::get<0>(key) << "," << std::get<1>(key) << "," << std::get<2>(key);
+        }
+        EXPECT_EQ(far, 72);
+    }
+}
+
+TEST_F(SurfaceToVoxelsTest, SmallEditsChangeNothingUnlessForced) {
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        Reset();
+        VolumeObject* v = NewBall(false);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            c->mesh->vertices.CopyTo(c->mesh->baseVertices);
+            // Squared 0.0004, under the threshold.
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) c->mesh->vertices[i].position[2] += 0.02f;
+        });
+        const auto before = Samples(*v);
+        v->SurfaceToVoxels(force);
+        const auto after = Samples(*v);
+        int changed = 0;
+        for (const auto& [key, samples] : after) {
+            auto at = before.find(key);
+            changed += at == before.end() || at->second != samples;
+        }
+        if (force)
+            EXPECT_GT(changed, 0);
+        else
+            EXPECT_EQ(changed, 0);
+    }
+}
+
+TEST_F(SurfaceToVoxelsTest, ProxyVolumeIsLeftAlone) {
+    VolumeObject* v = NewBall(false);
+    v->proxy = 1;
+    Sculpt(*v);
+    // A hidden, frozen vertex: its normal's length carries the freeze.
+    CellMesh* hidden = nullptr;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!hidden && c->mesh && c->mesh->vertices.Count() > 0) hidden = c->mesh;
+    });
+    ASSERT_NE(hidden, nullptr);
+    hidden->vertices[0].freeze = 1;
+    for (float& n : hidden->vertices[0].normal) n *= 1.5f;
+    const auto before = Samples(*v);
+    v->SurfaceToVoxels(true);
+    EXPECT_EQ(Samples(*v), before);
+    int bases = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) bases += c->mesh->baseVertices.Count();
+    });
+    EXPECT_GT(bases, 0);
+    EXPECT_EQ(v->surfaceEditPending, 1);
+    // Still, every vertex is shown again with a unit normal.
+    EXPECT_EQ(hidden->vertices[0].freeze, 0);
+    EXPECT_NEAR(Length(hidden->vertices[0].normal), 1.0f, 1e-5f);
+}
+
+TEST_F(SurfaceToVoxelsTest, BrokenMeshesNeitherCrashNorSpreadNaN) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        bool solid;
+    };
+    for (const Case& c : {Case{"with solid cells", true}, Case{"meshes only", false}}) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        VolumeObject* v = NewSurfaceVolume();
+        if (c.solid) FillCells(*v, 0, 1, 0, 0, 0, 0, Ball(8, 4, 4, 3));
+        // An empty mesh, a mesh of one repeated point, a mesh with NaN
+        // corners and indices past its vertices, each with base vertices.
+        MeshAt(*v, 3, 0, 0);
+        CellMesh& one = MeshAt(*v, 4, 0, 0);
+        const int a = Vertex(one, 33, 1, 1);
+        Triangle(one, a, a, a);
+        CellMesh& bad = MeshAt(*v, 5, 0, 0);
+        const int p = Vertex(bad, 41, 1, 1), q = Vertex(bad, 42, 2, 1), r = Vertex(bad, nan, 1, 2);
+        Triangle(bad, p, q, r);
+        Triangle(bad, p, q, 40);
+        for (CellMesh* m : {&one, &bad}) {
+            m->vertices.CopyTo(m->baseVertices);
+            m->vertices[0].position[0] += 3;
+        }
+        v->SurfaceToVoxels(true);
+        v->surfaceMode = 0;
+        v->RefreshSurface(true);
+        ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            EXPECT_EQ(cell->flags & kCellMark2, 0);
+            if (!cell->mesh) return;
+            for (int i = 0; i < cell->mesh->vertices.Count(); ++i)
+                for (float f : cell->mesh->vertices[i].position) EXPECT_TRUE(std::isfinite(f));
+        });
+    }
+}
+
+// The background job rebuilds the edited region in a target volume of its
+// own; applied, the bump is in the samples and the far cells are untouched.
+TEST_F(SurfaceToVoxelsTest, BackgroundJobBakesTheChangedRegion) {
+    VolumeObject* v = NewBall(false);
+    const auto before = Samples(*v);
+    Sculpt(*v);
+    // The edit's snapshot: the positions before it.
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->baseVertices.CopyTo(c->mesh->referenceVertices);
+    });
+    v->surfaceEditPending = 0;
+    CurrentVolume = v;
+    v->StartBackgroundRebuild();
+    WaitForSurfaceJob();
+    EXPECT_EQ(SurfaceJob.running.load(), 0);
+    EXPECT_EQ(SurfaceJob.target, nullptr);
+    EXPECT_GT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 1.5f, false), 32768.0f);
+    EXPECT_LT(v->SampleTrilinear(kTop.x, kTop.y, kTop.z + 3.5f, false), 32768.0f);
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->FreeSnapshots(), c->mesh->baseVertices.Free();
+    });
+    v->surfaceMode = 0;
+    v->RefreshSurface(true);
+    int checked = 0;
+    EXPECT_LT(WorstBumpError(*v, checked), 0.5f);
+    EXPECT_GT(checked, 20);
+    const auto after = Samples(*v);
+    for (const auto& [key, samples] : before)
+        if (std::get<2>(key) <= -2) EXPECT_EQ(after.at(key), samples);
+    CurrentVolume = nullptr;
+}
+
+// A shell job (tool mode 55) over a surface where nothing moved changes no
+// sample and drops the base vertices.
+TEST_F(SurfaceToVoxelsTest, ShellJobWithoutMovementChangesNothing) {
+    VolumeObject* v = NewBall(false);
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) c->mesh->vertices.CopyTo(c->mesh->baseVertices);
+    });
+    const auto before = Samples(*v);
+    CurrentVolume = v;
+    CurrentVoxMode = 55;
+    v->StartBackgroundRebuild();
+    EXPECT_EQ(SurfaceJob.mode, 1);
+    WaitForSurfaceJob();
+    EXPECT_EQ(SurfaceJob.running.load(), 0);
+    EXPECT_EQ(Samples(*v), before);
+    int bases = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) bases += c->mesh->baseVertices.Count();
+    });
+    EXPECT_EQ(bases, 0);
+    SurfaceJob.mode = 0;
+    CurrentVolume = nullptr;
+}
+
+}  // namespace
+}  // namespace voxel::testing

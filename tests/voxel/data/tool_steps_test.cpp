@@ -1,0 +1,395 @@
+// The voxel tool's per-frame steps: the smoothing step and its kinds, the
+// transform gizmos of the curve modes, the free-form cage fit and the
+// benchmark path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ClassEngine/members.h"
+#include "comms/widgets/transform_tools.h"
+#include "paint/pens/general_pen.h"
+#include "paint/strokes/modificators.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/file/undo_store.h"
+#include "voxel/data/benchmark_path.h"
+#include "voxel/tool/curve_frame.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/primitives/primitives.h"
+#include "voxel/settings/smooth_extension.h"
+#include "voxel/surface/cleanup_brushes.h"
+#include "voxel/extensions/surface_cache.h"
+#include "voxel/data/tool_dabs.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/primitives/transform_gizmos.h"
+#include "tests/voxel/voxel_fixture.h"
+
+namespace voxel::testing {
+
+// Stand-ins of the clay brushes: they record the settings each dab sees.
+struct ClayDabSeen {
+    int method;
+    float detail;
+    float deep;
+    bool tangent;
+    float smoothness;
+};
+std::vector<ClayDabSeen> ClayDabs;
+
+float DeepDegreeNow() {
+    float deep = -1;
+    paint::GetPenParam("GeneralPen::DeepDegree", &deep);
+    return deep;
+}
+
+// The clean-up brush with its dab recorded: its settings are the brush's
+// shared ones.
+class CleanClayProbe : public CleanClay {
+public:
+    void ApplyDab() override {
+        ClayDabs.push_back({CleanClay::CollisionAction, CleanClay::Detail, DeepDegreeNow(), false, 0});
+    }
+};
+
+// The smoothing brush with its dab recorded: its settings are the brush's
+// shared ones.
+class SmoothProbe : public TSmooth {
+public:
+    void ApplyDab() override {
+        ClayDabs.push_back({TSmooth::Method, 0, DeepDegreeNow(), TSmooth::tangent, TSmooth::Smoothness});
+    }
+};
+
+namespace {
+
+using comms::cVec3;
+
+class ToolSteps : public VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelUndoSuspended = false;
+        volume = NewVolume();
+        volume->GetCell(0, 0, 0, true);
+        CurrentVolume = volume;
+        AddBranch(&VoxLayerTree, volume);
+        ClayDabs.clear();
+        paint::SmoothDegree = 1;
+        paint::SmoothFollowsPressure = false;
+        paint::PenPressure = 1;
+        paint::SetPenParam("GeneralPen::DeepDegree", 0.5f);
+    }
+    void TearDown() override {
+        RemoveToolManipulators();
+        TransformGizmos = TransformGizmoState{};
+        CurveFrame = CurveFrameState{};
+        GetVoxelTool().Curves.Clear();
+        ApplyToWholeCurve = false;
+        ThroughAllVolumes = false;
+        GhostVolumes = 0;
+        paint::SymmetryFlags = 0;
+        paint::SymmetryCentre.Set(0, 0, 0);
+        VisibleInstances.Free();
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelScene::TearDown();
+    }
+    static int Steps() { return scene::UndoStore().cursor; }
+    VolumeObject* volume = nullptr;
+};
+
+// ---- smoothing
+
+TEST_F(ToolSteps, SmoothingStrengthHasAFloor) {
+    struct Case {
+        float degree;
+        bool followsPressure;
+        float pressure, strength;
+    } cases[] = {{0, false, 1, 0.001f}, {0.4f, false, 0.5f, 0.4f}, {0.4f, true, 0.5f, 0.2f}, {1, true, 0, 0.001f}};
+    for (const Case& c : cases) {
+        paint::SmoothDegree = c.degree;
+        paint::SmoothFollowsPressure = c.followsPressure;
+        paint::PenPressure = c.pressure;
+        EXPECT_FLOAT_EQ(SmoothStepStrength(), c.strength);
+    }
+    // The plain dab takes it as its strength, centre and radius as given.
+    paint::SmoothDegree = 0;
+    paint::SmoothFollowsPressure = false;
+    GetVoxelTool().SmoothStep(0, 1, 2, 3, 7);
+    EXPECT_FLOAT_EQ(SmoothDabHeld.strength, 0.001f);
+    EXPECT_EQ(SmoothDabHeld.radius, 7);
+    EXPECT_EQ(SmoothDabHeld.centre.y, 2);
+    EXPECT_EQ(SmoothDabHeld.second, 0);
+}
+
+TEST_F(ToolSteps, RelaxSmoothnessOfKindThree) {
+    struct Case {
+        float r, smoothness;
+    } cases[] = {{0.5f, 0.75f}, {3, 0}, {0.001f, 0.9995f}, {-4, 1}};
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(RelaxSmoothness(c.r), c.smoothness) << c.r;
+    // Kind 3 hands it to the registered TSmooth in "Smoothing" with the tangent.
+    RegisterVoxelExtension(new SmoothProbe());
+    TSmooth::Smoothness = 0.4f;  // the user's setting, kept over the dabs
+    paint::SmoothDegree = 0.5f;
+    GetVoxelTool().SmoothStep(3, 0, 0, 0, 4);
+    ASSERT_EQ(ClayDabs.size(), 1u);
+    EXPECT_EQ(ClayDabs[0].method, 0);
+    EXPECT_TRUE(ClayDabs[0].tangent);
+    EXPECT_FLOAT_EQ(ClayDabs[0].smoothness, 0.75f);
+    // Kind 2: "Relaxation" without the tangent, r x 0.7.
+    GetVoxelTool().SmoothStep(2, 0, 0, 0, 4);
+    ASSERT_EQ(ClayDabs.size(), 2u);
+    EXPECT_EQ(ClayDabs[1].method, 1);
+    EXPECT_FALSE(ClayDabs[1].tangent);
+    EXPECT_FLOAT_EQ(ClayDabs[1].smoothness, 0.35f);
+    EXPECT_FLOAT_EQ(TSmooth::Smoothness, 0.4f);
+}
+
+TEST_F(ToolSteps, ClayKindsChangeTheirSettingsForOneDabOnly) {
+    RegisterVoxelExtension(new CleanClayProbe());
+    CleanClay::CollisionAction = kCleanDecimate;
+    CleanClay::Detail = 0.5f;
+    GetVoxelTool().SmoothStep(6, 0, 0, 0, 4);
+    // "RECONSTRUCT" with the pen depth 0.5, then "AVERAGE" with the detail 1.2.
+    ASSERT_EQ(ClayDabs.size(), 2u);
+    EXPECT_EQ(ClayDabs[0].method, 2);
+    EXPECT_FLOAT_EQ(ClayDabs[0].deep, 0.5f);
+    EXPECT_EQ(ClayDabs[1].method, 3);
+    EXPECT_FLOAT_EQ(ClayDabs[1].detail, 1.2f);
+    // Everything is back afterwards.
+    EXPECT_EQ(CleanClay::CollisionAction, kCleanDecimate);
+    EXPECT_FLOAT_EQ(CleanClay::Detail, 0.5f);
+    EXPECT_FLOAT_EQ(DeepDegreeNow(), 0.5f);
+    EXPECT_FALSE(MarkDenseAreas);
+    // A cached volume gets the plain dab whatever the kind.
+    ClayDabs.clear();
+    volume->proxy = 1;
+    SmoothDabHeld = SmoothDabParams{};
+    GetVoxelTool().SmoothStep(6, 0, 0, 0, 4);
+    EXPECT_TRUE(ClayDabs.empty());
+    EXPECT_FLOAT_EQ(SmoothDabHeld.radius, 4);
+    volume->proxy = 0;
+}
+
+TEST_F(ToolSteps, ThePlainSmoothingDabSoftensAStepOnlyWithinItsRadius) {
+    // Matter below y = 0 (lattice units), nothing above.
+    for (int x = -3; x < 3; ++x)
+        for (int y = -3; y < 3; ++y)
+            for (int z = -3; z < 3; ++z) volume->GetCell(x, y, z, true)->uniform = y < 0 ? 65535 : 0;
+    auto sample = [&](float y) { return volume->SampleTrilinear(0, y, 0, false); };
+    ASSERT_EQ(sample(-2), 65535);
+    ASSERT_EQ(sample(2), 0);
+    ASSERT_TRUE(SmoothDabAt(volume, cVec3(0, 0, 0), 6, 0, cVec3(0, 0, 0), 1));
+    EXPECT_LT(sample(-1), 65535);
+    EXPECT_GT(sample(1), 0);
+    EXPECT_EQ(sample(-20), 65535);
+    EXPECT_EQ(sample(20), 0);
+    EXPECT_EQ(volume->SampleTrilinear(16, -1, 16, false), 65535);
+}
+
+// ---- transform gizmos
+
+class Gizmos : public ToolSteps {
+protected:
+    void SetUp() override {
+        ToolSteps::SetUp();
+        CurrentVoxMode = 33;
+        CurveSet& set = GetVoxelTool().Curves;
+        const float a[3] = {1, 2, 3}, b[3] = {5, 2, 3}, r[3] = {1, 1, 1};
+        set.NewCurve();
+        set.AppendKnot(0, set.AddPoint(a, r), nullptr);
+        set.currentPoint = 0;
+        set.AppendKnot(0, set.AddPoint(b, r), nullptr);
+    }
+    static void Frame() { GetVoxelTool().UpdateTransformGizmos(); }
+};
+
+TEST_F(Gizmos, TheCurveSelectionShowsMoveAndScaleAndTheWholeCurveRotate) {
+    TransformGizmoState& g = TransformGizmos;
+    Frame();
+    ASSERT_NE(g.move, nullptr);
+    ASSERT_NE(g.scale, nullptr);
+    EXPECT_EQ(g.rotate, nullptr);
+    // At the selected point.
+    EXPECT_EQ(CurveFrame.gizmoPosition.x, 1);
+    EXPECT_TRUE(g.localFrame);
+    g.move->arrowScreenSize = 1;  // marks this gizmo
+    Frame();
+    EXPECT_EQ(g.move->arrowScreenSize, 1);  // kept while nothing changes
+    ApplyToWholeCurve = true;
+    Frame();
+    ASSERT_NE(g.rotate, nullptr);
+    EXPECT_EQ(g.move->arrowScreenSize, 150);  // made again
+    EXPECT_FALSE(g.localFrame);
+    // No selection: all gone.
+    GetVoxelTool().Curves.currentPoint = -1;
+    Frame();
+    EXPECT_EQ(g.move, nullptr);
+    EXPECT_EQ(g.rotate, nullptr);
+    EXPECT_EQ(g.scale, nullptr);
+}
+
+TEST_F(Gizmos, OneUndoStepPerEngagementAndThePivotFollowsTheMoveGizmo) {
+    TransformGizmoState& g = TransformGizmos;
+    Frame();
+    ASSERT_NE(g.move, nullptr);
+    g.move->activeHandle = 1;
+    for (int i = 0; i < 3; ++i) {
+        CurveFrame.gizmoPosition.x += 1;
+        Frame();
+        EXPECT_TRUE(g.transformChanged);
+        EXPECT_EQ(g.pivot.x, CurveFrame.gizmoPosition.x);
+    }
+    EXPECT_EQ(Steps(), 1);
+    g.move->activeHandle = 0;
+    Frame();
+    EXPECT_FALSE(g.transformChanged);
+    g.move->activeHandle = 1;
+    Frame();
+    EXPECT_EQ(Steps(), 2);
+    // Mode 16 writes none.
+    g.move->activeHandle = 0;
+    Frame();
+    CurrentVoxMode = 16;
+    Frame();
+    EXPECT_EQ(Steps(), 2);
+}
+
+TEST_F(Gizmos, SmallRotationAndScaleChangesAreNotReported) {
+    TransformGizmoState& g = TransformGizmos;
+    ApplyToWholeCurve = true;
+    Frame();
+    ASSERT_NE(g.rotate, nullptr);
+    struct Case {
+        cVec3 rotation, scale;
+        bool reported;
+    } cases[] = {
+        {{0.0005f, 0.0005f, 0.0005f}, {1, 1, 1}, false},
+        {{0, 0.002f, 0}, {1, 1, 1}, true},
+        {{0, 0, 0}, {1.0005f, 1, 0.9995f}, false},
+        {{0, 0, 0}, {1, 1.002f, 1}, true},
+    };
+    for (const Case& c : cases) {
+        g.rotation = g.lastRotation;
+        g.rotation.x += c.rotation.x, g.rotation.y += c.rotation.y, g.rotation.z += c.rotation.z;
+        CurveFrame.gizmoScale = cVec3(g.lastScale.x * c.scale.x, g.lastScale.y * c.scale.y, g.lastScale.z * c.scale.z);
+        Frame();
+        EXPECT_EQ(g.transformChanged, c.reported) << c.rotation.y << " " << c.scale.y;
+    }
+}
+
+// ---- free-form cage fit
+
+class CageFit : public ToolSteps {
+protected:
+    // A grid of surface-cache vertices over x, y in -10..10 at z = 0, weight
+    // w(x, y) each, two triangles per square.
+    template <class Weight>
+    static void FillCache(VolumeObject* v, Weight w, float dz = 0) {
+        auto* cache = new SurfaceCache();
+        for (int j = 0; j <= 20; ++j)
+            for (int i = 0; i <= 20; ++i) {
+                SurfaceCacheVertex vertex;
+                vertex.position.Set(float(i - 10), float(j - 10), dz);
+                vertex.weight = w(vertex.position);
+                cache->vertices.Add(vertex);
+            }
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 20; ++i) {
+                const int a = j * 21 + i, b = a + 1, c = a + 22, d = a + 21;
+                for (int k : {a, b, c, a, c, d}) cache->triangles.Add(k);
+            }
+        DeleteSurfaceCache(v->surfaceCache);
+        v->surfaceCache = cache;
+    }
+    FreeFormPrim cage;
+};
+
+TEST_F(CageFit, FitBoxesTheMarkedVerticesOnTheCountedSide) {
+    // Marked where |x| <= 4 and |y| <= 2.
+    FillCache(volume, [](const cVec3& p) { return std::fabs(p.x) <= 4 && std::fabs(p.y) <= 2 ? 100 : 0; });
+    cage.Fit();
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_NEAR((cage.CP.Pos - cVec3(0, 0, 0)).Length(), 0, 1e-5f);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 4);
+    EXPECT_FLOAT_EQ(cage.CP.Side(1), 2);
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 0);
+    // Symmetry X: only x at or beyond the centre counts.
+    paint::SymmetryFlags = 1;
+    cage.Fit();
+    EXPECT_FLOAT_EQ(cage.CP.Pos.x, 2);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 2);
+    // Nothing marked: the cage stays.
+    FillCache(volume, [](const cVec3&) { return 10; });
+    cage.Fit();
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 2);
+}
+
+TEST_F(CageFit, Fit2TakesTheAxesFromTheGrowthOfTheMarking) {
+    // Weights growing along Y (all above 10).
+    FillCache(volume, [](const cVec3& p) { return int(20 + 5 * (p.y + 10)); });
+    ASSERT_TRUE(cage.Fit2());
+    const cVec3 s = cage.CP.Axis(1), p = cage.CP.Axis(2), c = cage.CP.Axis(0);
+    EXPECT_NEAR((s - cVec3(0, 1, 0)).Length(), 0, 1e-4f);
+    EXPECT_NEAR((p - cVec3(0, 0, 1)).Length(), 0, 1e-4f);  // X x Y
+    EXPECT_NEAR((c - cVec3::Cross(p, s)).Length(), 0, 1e-4f);
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 10);
+    EXPECT_FLOAT_EQ(cage.CP.Side(1), 10);
+    // No marked vertex: false, the frame left reset.
+    FillCache(volume, [](const cVec3&) { return 0; });
+    cage.CP.Side(0) = 3;
+    EXPECT_FALSE(cage.Fit2());
+    EXPECT_EQ(cage.CP.Side(0), 50);
+    EXPECT_EQ(cage.CP.Axis(1).y, 1);
+}
+
+TEST_F(CageFit, ThroughAllVolumesJoinsTheShownVolumesAndGhostsOnlyWhenAllowed) {
+    VolumeObject* second = NewVolume();
+    FillCache(volume, [](const cVec3& p) { return p.x >= 8 ? 100 : 0; });
+    FillCache(second, [](const cVec3& p) { return p.x <= -6 ? 100 : 0; }, 5);
+    VoxTreeBranch* ghost = AddBranch(&VoxLayerTree, second);
+    ThroughAllVolumes = true;
+    VisibleInstances.Free();
+    VoxLayerTree.CollectInstances(VisibleInstances, true, true);
+    cage.Fit();
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 10);  // x from -10 to 10
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 2.5f);
+    ghost->Ghost = true;
+    VisibleInstances.Free();
+    VoxLayerTree.CollectInstances(VisibleInstances, true, true);
+    cage.ResetFrame();
+    cage.Fit();
+    EXPECT_FLOAT_EQ(cage.CP.Side(0), 1);  // x 8 .. 10 only
+    GhostVolumes = 1;  // "Do_action_no_pick"
+    cage.ResetFrame();
+    cage.Fit();
+    EXPECT_FLOAT_EQ(cage.CP.Side(2), 2.5f);
+}
+
+// ---- benchmark path
+
+TEST_F(ToolSteps, TheBenchmarkPathAndItsPen) {
+    const cVec3 p0 = BenchmarkPathPoint(0);
+    EXPECT_NEAR((p0 - cVec3(200, 40, 0)).Length(), 0, 1e-4f);
+    const cVec3 pm = BenchmarkPathPoint(-1);
+    EXPECT_NEAR((pm - cVec3(200 * std::cos(0.1f), 40 * std::cos(0.3512765f), -200 * std::sin(0.22f))).Length(), 0,
+                1e-3f);
+    const cVec3 up = BenchmarkPathUp(0.5f);
+    EXPECT_NEAR(up.Length(), 1, 1e-3f);
+    const cVec3 tangent = BenchmarkPathPoint(1) - BenchmarkPathPoint(0);
+    EXPECT_NEAR(up.Dot(tangent) / tangent.Length(), 0, 1e-3f);
+    // A held pen is released by the first step of another kind.
+    paint::BasicPenShape held;
+    BenchmarkPen = &held;
+    VoxelBenchmarkKind = 3;
+    BenchmarkBrushPathStep(1);
+    EXPECT_EQ(BenchmarkPen, &held);
+    VoxelBenchmarkKind = 1;
+    BenchmarkBrushPathStep(2);
+    EXPECT_EQ(BenchmarkPen, nullptr);
+    VoxelBenchmarkKind = 0;
+}
+
+}  // namespace
+}  // namespace voxel::testing

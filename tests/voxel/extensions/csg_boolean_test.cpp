@@ -1,0 +1,538 @@
+// The mesh boolean: the working mesh's tables and walks, the exact crossing
+// test, the plane triangulator, and whole booleans of boxes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/modal_answers.h"
+#include "voxel/extensions/csg_debug_canvas.h"
+#include "voxel/extensions/csg_mesh.h"
+#include "voxel/extensions/csg_work.h"
+#include "voxel/tool/field_surface.h"
+
+namespace voxel::testing {
+namespace {
+
+using comms::cVec3;
+
+// A box as 12 triangles winding counter-clockwise seen from outside.
+void AddBox(CsgMesh& m, const cVec3& lo, const cVec3& hi, int tag = 0) {
+    const int base = m.vertices.Count();
+    for (int i = 0; i < 8; ++i)
+        m.AddVertex(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z, -1, 1, 0, 0);
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        m.AddTriangle(base + q[0], base + q[1], base + q[2], tag);
+        m.AddTriangle(base + q[0], base + q[2], base + q[3], tag);
+    }
+}
+
+// A box whose faces are split into n x n quads, so that the box's own
+// vertices are not all corners.
+void AddGridBox(CsgMesh& m, const cVec3& lo, const cVec3& hi, int n) {
+    std::map<std::tuple<int, int, int>, int> index;
+    auto vertex = [&](int i, int j, int k) {
+        const auto key = std::make_tuple(i, j, k);
+        const auto it = index.find(key);
+        if (it != index.end()) return it->second;
+        const cVec3 p(lo.x + (hi.x - lo.x) * float(i) / float(n), lo.y + (hi.y - lo.y) * float(j) / float(n),
+                      lo.z + (hi.z - lo.z) * float(k) / float(n));
+        const int v = m.AddVertex(p.x, p.y, p.z, -1, 1, 0, 0);
+        index[key] = v;
+        return v;
+    };
+    // Each face: axis a fixed at 0 or n, (u, v) over the other two, wound
+    // outward.
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side)
+            for (int u = 0; u < n; ++u)
+                for (int w = 0; w < n; ++w) {
+                    int q[4][3];
+                    const int uu[4] = {u, u + 1, u + 1, u}, ww[4] = {w, w, w + 1, w + 1};
+                    for (int c = 0; c < 4; ++c) {
+                        q[c][axis] = side * n;
+                        q[c][(axis + 1) % 3] = uu[c];
+                        q[c][(axis + 2) % 3] = ww[c];
+                    }
+                    int id[4];
+                    for (int c = 0; c < 4; ++c) id[c] = vertex(q[c][0], q[c][1], q[c][2]);
+                    if (side == 1) {
+                        m.AddTriangle(id[0], id[1], id[2], 0);
+                        m.AddTriangle(id[0], id[2], id[3], 0);
+                    } else {
+                        m.AddTriangle(id[0], id[2], id[1], 0);
+                        m.AddTriangle(id[0], id[3], id[2], 0);
+                    }
+                }
+}
+
+double Volume(const CsgMesh& m) {
+    double v = 0;
+    for (int t = 0; t < m.triangles.Count(); ++t) {
+        if (m.triangles[t].tag == -1) continue;
+        const int* c = m.triangles[t].corners;
+        const cVec3 a = m.vertices[c[0]].position, b = m.vertices[c[1]].position, d = m.vertices[c[2]].position;
+        v += double(a.Dot(cVec3::Cross(b, d))) / 6.0;
+    }
+    return v;
+}
+
+// Every edge of a live triangle is used once in each direction.
+bool ClosedAndOriented(const CsgMesh& m, std::string* why = nullptr) {
+    std::map<std::pair<int, int>, int> directed;
+    int live = 0;
+    for (int t = 0; t < m.triangles.Count(); ++t) {
+        if (m.triangles[t].tag == -1) continue;
+        ++live;
+        const int* c = m.triangles[t].corners;
+        for (int k = 0; k < 3; ++k) ++directed[{c[k], c[(k + 1) % 3]}];
+    }
+    for (const auto& [e, n] : directed) {
+        const auto back = directed.find({e.second, e.first});
+        if (n != 1 || back == directed.end() || back->second != 1) {
+            if (why) *why = std::to_string(e.first) + "-" + std::to_string(e.second) + " used " + std::to_string(n);
+            return false;
+        }
+    }
+    return live > 0;
+}
+
+// ---- the working mesh
+
+TEST(CsgMeshTables, FillingRemovingAndEdges) {
+    CsgMesh m;
+    EXPECT_EQ(m.AddVertex(1, 2, 3, 10, 5, 0, 0), 10);
+    ASSERT_EQ(m.vertices.Count(), 11);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(m.vertices[i].sourceId, -1);
+    for (int i = 0; i < 5; ++i) m.AddVertex(float(i), float(i * i), 1, i, 1, 0, 0);
+    EXPECT_EQ(m.AddTriangle(3, 3, 5, 1), 0);
+    EXPECT_EQ(m.triangles.Count(), 0);
+    EXPECT_EQ(m.AddTriangle(0, 1, 2, 1), 0);
+    EXPECT_EQ(m.AddTriangle(0, 2, 3, 2), 1);
+    EXPECT_EQ(m.EdgeSlots(), 5);  // ids in creation order
+    EXPECT_EQ(m.FindEdge(1, 0), 0);
+    EXPECT_EQ(m.FindEdge(2, 0), 2);
+    EXPECT_EQ(m.vertices[0].useCount, 2);
+    EXPECT_EQ(m.TriangleAcross(0, 2), 1);  // across 2-0
+    EXPECT_EQ(m.TriangleAcross(0, 0), -1);
+    m.RemoveTriangle(1);
+    EXPECT_EQ(m.triangles[1].tag, -1);
+    EXPECT_EQ(m.FindEdge(2, 3), -1);  // its own edges went with it
+    EXPECT_EQ(m.FindEdge(0, 2), 2);   // the shared one stays
+    EXPECT_EQ(m.vertices[0].useCount, 1);
+    const int reused = m.EdgeId(2, 3);
+    EXPECT_LT(reused, 5);  // a freed slot
+    EXPECT_TRUE(m.CheckOrientation());
+
+    // Compacting drops the blank vertices and the removed triangle.
+    CsgMesh c;
+    m.CompactInto(c);
+    EXPECT_EQ(c.vertices.Count(), 6);
+    ASSERT_EQ(c.triangles.Count(), 1);
+    EXPECT_EQ(c.triangles[0].tag, 1);
+    EXPECT_EQ(c.vertices[c.triangles[0].corners[0]].position.y, 0.0f);
+    EXPECT_EQ(c.vertices[0].useCount, 1);
+
+    // Release twice is safe.
+    m.Free();
+    m.Free();
+    EXPECT_EQ(m.vertices.Count(), 0);
+    EXPECT_EQ(m.EdgeSlots(), 0);
+}
+
+TEST(CsgMeshTables, InvertNormalsOrientationAndFans) {
+    CsgMesh box;
+    AddBox(box, cVec3(0, 0, 0), cVec3(10, 10, 10));
+    EXPECT_TRUE(box.CheckOrientation());
+    EXPECT_NEAR(Volume(box), 1000.0, 1e-3);
+    box.ComputeNormals();
+    // Vertex normals point into the solid.
+    EXPECT_GT(box.vertices[0].normal.Dot(cVec3(1, 1, 1)), 0.9f);
+    const CsgTriangle first = box.triangles[0];
+    box.Invert();
+    EXPECT_NEAR(Volume(box), -1000.0, 1e-3);
+    box.Invert();
+    EXPECT_EQ(box.triangles[0].corners[0], first.corners[0]);
+    EXPECT_EQ(box.triangles[0].normal.z, first.normal.z);
+
+    // A closed fan around a corner, none around a border vertex.
+    std::vector<int> fan;
+    box.CollectFan(0, 1, fan);
+    EXPECT_EQ(int(fan.size()), box.vertices[0].useCount);
+    box.RemoveTriangle(fan[0]);
+    box.CollectFan(0, 1, fan);
+    EXPECT_TRUE(fan.empty());
+    EXPECT_TRUE(box.CheckOrientation());  // a hole is allowed
+
+    // A doubled directed edge is not.
+    CsgMesh twice;
+    for (int i = 0; i < 3; ++i) twice.AddVertex(float(i), float(i == 2), 0, -1, 1, 0, 0);
+    twice.AddTriangle(0, 1, 2, 0);
+    twice.AddTriangle(0, 1, 2, 0);
+    EXPECT_FALSE(twice.CheckOrientation());
+}
+
+TEST(CsgMeshTables, CollapseCostForbidsThreeUsesAndCollapsesSlivers) {
+    // A tetrahedron: every vertex has three uses.
+    CsgMesh tet;
+    tet.AddVertex(0, 0, 0, -1, 1, 0, 0);
+    tet.AddVertex(10, 0, 0, -1, 1, 0, 0);
+    tet.AddVertex(0, 10, 0, -1, 1, 0, 0);
+    tet.AddVertex(0, 0, 10, -1, 1, 0, 0);
+    tet.AddTriangle(0, 2, 1, 0);
+    tet.AddTriangle(0, 1, 3, 0);
+    tet.AddTriangle(0, 3, 2, 0);
+    tet.AddTriangle(1, 2, 3, 0);
+    EXPECT_EQ(tet.CollapseCost(0, 1), 1e20);
+    EXPECT_EQ(tet.CollapseCost(0, 5), 1e20);  // no such edge
+
+    // A flat fan of six around a centre, with one vertex a hair away from
+    // the centre: moving it onto the centre is nearly free.
+    CsgMesh flat;
+    flat.AddVertex(0, 0, 0, -1, 1, 0, 0);
+    for (int i = 0; i < 6; ++i) {
+        const float a = float(i) * 3.14159265f / 3.0f;
+        flat.AddVertex(100 * std::cos(a), 100 * std::sin(a), 0, -1, 1, 0, 0);
+    }
+    flat.AddVertex(0.5f, 0.2f, 0, -1, 1, 0, 0);  // 7: the sliver vertex
+    // 7 sits inside triangle (0, 1, 2): split it.
+    flat.AddTriangle(0, 1, 7, 0);
+    flat.AddTriangle(7, 1, 2, 0);
+    flat.AddTriangle(0, 7, 2, 0);
+    for (int i = 1; i < 6; ++i) flat.AddTriangle(0, 1 + i, 1 + (i + 1) % 6, 0);
+    // Close it below so that no vertex is on a border.
+    const int below = flat.AddVertex(0, 0, -50, -1, 1, 0, 0);
+    for (int i = 0; i < 6; ++i) flat.AddTriangle(below, 1 + (i + 1) % 6, 1 + i, 0);
+    ASSERT_TRUE(flat.CheckOrientation());
+    const double cost = flat.CollapseCost(0, 7);
+    EXPECT_LT(cost, 3e-5);
+    EXPECT_TRUE(flat.CollapseEdge(0, 7));
+    EXPECT_EQ(flat.vertices[0].sourceId, -1);
+    EXPECT_TRUE(flat.CheckOrientation());
+}
+
+TEST(CsgBuckets, CostsGroupInStepsOfOneAndAHalf) {
+    const struct {
+        double cost;
+        int bucket;
+    } cases[] = {{4e-5, 0}, {3e-5, 0}, {0, 19}, {1.9e-5, 1}, {1e-5, 2}, {1e-9, 19}, {3e-5 / 1.5 / 1.5 / 1.01, 2}};
+    for (const auto& c : cases) EXPECT_EQ(BucketOf(c.cost, 3e-5), c.bucket) << c.cost;
+}
+
+// ---- exact crossings
+
+TEST(ExactCrossing, CasesOnTheGrid) {
+    const int64_t t0[3] = {0, 0, 0}, t1[3] = {10, 0, 0}, t2[3] = {0, 10, 0};
+    const struct {
+        int64_t p0[3], d[3];
+        double t;
+        int flags;
+    } cases[] = {
+        {{2, 3, -5}, {0, 0, 10}, 0.5, 0},                       // straight through
+        {{2, 3, 0}, {0, 0, 10}, 0.0, kStartsOnTriangle},         // starts on it
+        {{2, 3, -10}, {0, 0, 10}, 1.0, kEndsOnTriangle},         // ends on it
+        {{5, 0, -1}, {0, 0, 2}, 0.5, kOnEdge01},                 // through an edge
+        {{0, 0, -1}, {0, 0, 2}, 0.5, kOnEdge01 | kOnEdge20},     // through a corner
+        {{2, 3, 1}, {5, 0, 0}, -1, 0},                           // parallel
+        {{20, 20, -1}, {0, 0, 2}, -1, 0},                        // beside it
+    };
+    for (const auto& c : cases) {
+        ExactHit hit;
+        const double t = ExactSegmentTriangle(c.p0, c.d, t0, t1, t2, hit);
+        EXPECT_DOUBLE_EQ(t, c.t) << c.p0[0] << "," << c.p0[1] << "," << c.p0[2];
+        if (c.t >= 0) EXPECT_EQ(hit.flags, c.flags) << c.p0[0] << "," << c.p0[1];
+    }
+    ExactHit hit;
+    const int64_t p[3] = {2, 3, -5}, d[3] = {0, 0, 10};
+    ExactSegmentTriangle(p, d, t0, t1, t2, hit);
+    EXPECT_EQ(hit.bary1, 20000000);  // weight of t1
+    EXPECT_EQ(hit.bary2, 30000000);  // weight of t2
+}
+
+TEST(PlaneTriangulator, OneCutGivesThreeTrianglesAndCrossingsAreRefused) {
+    const int64_t S = kCsgScale;
+    FaceTriangulator tri;
+    const int c0 = tri.AddPoint(0, 0, 100), c1 = tri.AddPoint(0, S, 101), c2 = tri.AddPoint(S, 0, 102);
+    const int m01 = tri.AddPoint(0, S / 2, 200), m12 = tri.AddPoint(S / 2, S / 2, 201);
+    EXPECT_EQ(tri.AddPoint(7, 7, 200), m01);  // told apart by id only
+    tri.AddConstraint(c0, m01, true);
+    tri.AddConstraint(m01, c1, true);
+    tri.AddConstraint(c1, m12, true);
+    tri.AddConstraint(m12, c2, true);
+    tri.AddConstraint(c2, c0, true);
+    tri.AddConstraint(m01, m12, false);
+    tri.Triangulate();
+    ASSERT_EQ(tri.output.size(), 9u);
+    // Every triangle has the corners' orientation and the cut is an edge of
+    // two of them.
+    int onCut = 0;
+    for (size_t i = 0; i < 9; i += 3) {
+        int64_t p[3][2];
+        for (int k = 0; k < 3; ++k)
+            for (const auto& pt : tri.points)
+                if (pt.node == tri.output[i + size_t(k)]) p[k][0] = pt.c[0], p[k][1] = pt.c[1];
+        const double z = double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
+                         double(p[1][1] - p[0][1]) * double(p[2][0] - p[0][0]);
+        EXPECT_LT(z, 0);
+        int hits = 0;
+        for (int k = 0; k < 3; ++k) hits += tri.output[i + size_t(k)] == 200 || tri.output[i + size_t(k)] == 201;
+        onCut += hits == 2;
+    }
+    EXPECT_EQ(onCut, 2);
+
+    // A second cut across the first is dropped.
+    const int64_t a[2] = {0, 0}, b[2] = {10, 10}, c[2] = {0, 10}, d[2] = {10, 0}, e[2] = {20, 20};
+    EXPECT_TRUE(SegmentsCross(a, b, c, d));
+    EXPECT_FALSE(SegmentsCross(a, b, b, e));  // a shared end
+    EXPECT_FALSE(SegmentsCross(a, b, c, e));  // beside it
+    const int n0 = tri.AddPoint(S / 4, S / 8, 300);
+    (void)n0;
+    FaceTriangulator crossing;
+    const int p0 = crossing.AddPoint(S / 10, S / 10, 1), p1 = crossing.AddPoint(S / 2, S / 3, 2);
+    const int p2 = crossing.AddPoint(S / 10, S / 3, 3), p3 = crossing.AddPoint(S / 2, S / 10, 4);
+    crossing.AddConstraint(p0, p1, false);
+    crossing.AddConstraint(p2, p3, false);
+    EXPECT_TRUE(crossing.HasEdge(p0, p1));
+    EXPECT_FALSE(crossing.HasEdge(p2, p3));
+}
+
+// ---- whole booleans
+
+struct BoxCase {
+    const char* name;
+    int mode;  // 0 union, 1 A minus B, 2 intersection
+    double volume;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxBoolean : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(BoxBoolean, GivesAClosedSolidOfTheRightVolume) {
+    const BoxCase& c = GetParam();
+    comms::RandomSeed(11);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(1000, 1000, 1000), 1);
+    AddBox(b, cVec3(500, 430, 370), cVec3(1500, 1430, 1370), 2);
+    if (c.mode == 0) a.Invert();
+    if (c.mode <= 1) b.Invert();
+    CsgMesh::Boolean(result, a, b, true, false);
+    ASSERT_FALSE(result.failed);
+    if (c.mode == 0) result.Invert();
+    std::string why;
+    EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+    // B stays where the shifts moved it.
+    const cVec3 lo = b.vertices[0].position, hi = b.vertices[7].position;
+    const double overlap = double(1000 - lo.x) * double(1000 - lo.y) * double(1000 - lo.z);
+    const double volume = c.mode == 0 ? 2e9 - overlap : c.mode == 1 ? 1e9 - overlap : overlap;
+    // The seam copies move up to 32 units off the cut: along the about
+    // 7000 units of cut curve that takes or adds a few million.
+    EXPECT_NEAR(Volume(result), volume, 1e7);
+    EXPECT_NEAR(volume, c.volume, c.volume * 0.03);
+    bool fromA = false, fromB = false;
+    for (int t = 0; t < result.triangles.Count(); ++t) {
+        fromA = fromA || result.triangles[t].tag == 1;
+        fromB = fromB || result.triangles[t].tag == 2;
+    }
+    EXPECT_TRUE(fromA && fromB);  // tags carried to the pieces
+}
+
+// Overlap 500 x 570 x 630.
+INSTANTIATE_TEST_SUITE_P(Modes, BoxBoolean,
+                         ::testing::Values(BoxCase{"Union", 0, 2e9 - 1.7955e8},
+                                           BoxCase{"Difference", 1, 1e9 - 1.7955e8},
+                                           BoxCase{"Intersection", 2, 1.7955e8}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+
+TEST(MeshBoolean, FinelySplitBoxesGiveAClosedSolid) {
+    comms::RandomSeed(5);
+    CsgMesh a, b, result;
+    AddGridBox(a, cVec3(0, 0, 0), cVec3(1000, 1000, 1000), 6);
+    AddGridBox(b, cVec3(310, 270, 450), cVec3(1310, 1270, 1450), 5);
+    b.Invert();
+    CsgMesh::Boolean(result, a, b, true, false);
+    ASSERT_FALSE(result.failed);
+    std::string why;
+    EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+    EXPECT_NEAR(Volume(result), 1e9 - 690.0 * 730.0 * 550.0, 1e9 * 0.01);
+}
+
+TEST(MeshBoolean, SharedFacePlanesAreMovedApartByTheShift) {
+    // B shares four face planes and the edges along them with A.
+    comms::RandomSeed(21);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(1000, 1000, 1000));
+    AddBox(b, cVec3(500, 0, 0), cVec3(1500, 1000, 1000));
+    a.Invert();
+    b.Invert();
+    CsgMesh::Boolean(result, a, b, true, false);
+    ASSERT_FALSE(result.failed);
+    result.Invert();
+    std::string why;
+    EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+    EXPECT_NEAR(Volume(result), 1.5e9, 1.5e9 * 0.02);
+}
+
+float BallA(const cVec3& p) { return 5.0f - p.Length(); }
+float BallB(const cVec3& p) { return 4.0f - (p - cVec3(3.3f, 1.1f, 0.7f)).Length(); }
+
+TEST(MeshBoolean, FineSpheresSplitIntoDifferenceAndIntersection) {
+    // Polygonised balls of voxel-sized triangles: many short cut pieces to
+    // collapse, and a seam all round. A minus B and A with B add up to A.
+    comms::cMat4 grid;
+    grid.SetIdentity();
+    auto ball = [&](CsgMesh& m, float (*f)(const cVec3&), const cVec3& lo, const cVec3& hi) {
+        BuildFieldSurface(m, grid, f, lo, hi, 2048.0f);
+        if (Volume(m) < 0) m.Invert();  // outward
+    };
+    double parts[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        comms::RandomSeed(17);
+        CsgMesh a, b, result;
+        ball(a, BallA, cVec3(-7, -7, -7), cVec3(7, 7, 7));
+        ball(b, BallB, cVec3(-7, -7, -7), cVec3(9, 9, 9));
+        if (mode == 0) b.Invert();
+        CsgMesh::Boolean(result, a, b, true, false);
+        ASSERT_FALSE(result.failed) << mode;
+        std::string why;
+        EXPECT_TRUE(ClosedAndOriented(result, &why)) << mode << ": " << why;
+        parts[mode] = Volume(result);
+        if (mode == 1) {
+            EXPECT_NEAR(parts[0] + parts[1], Volume(a), Volume(a) * 0.002);
+            EXPECT_GT(parts[1], Volume(a) * 0.2);  // the lens is a good part of A
+        }
+    }
+}
+
+TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
+    comms::RandomSeed(2);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(100, 100, 100));
+    AddBox(b, cVec3(500, 0, 0), cVec3(600, 100, 100));
+    CsgMesh::Boolean(result, a, b, true, false);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(result.vertices.Count(), 8);
+    EXPECT_EQ(result.triangles.Count(), 12);
+    EXPECT_NEAR(Volume(result), 1e6, 1);
+
+    CsgMesh both;
+    CsgMesh::Boolean(both, a, b, false, false);
+    EXPECT_EQ(both.vertices.Count(), 16);
+    EXPECT_EQ(both.triangles.Count(), 24);
+
+    // No vertices in B: nothing happens at all.
+    CsgMesh empty;
+    CsgMesh untouched;
+    untouched.AddVertex(1, 2, 3, -1, 1, 0, 0);
+    untouched.failed = 1;
+    CsgMesh::Boolean(untouched, a, empty, true, false);
+    EXPECT_EQ(untouched.failed, 0);
+    EXPECT_EQ(untouched.vertices.Count(), 1);
+}
+
+TEST(MeshBoolean, EveryRunFailingMarksTheResultAndKeepsA) {
+    comms::RandomSeed(4);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(100, 100, 100));
+    // A doubled triangle far away: every run ends with a doubled edge.
+    for (int i = 0; i < 3; ++i) b.AddVertex(500.0f + float(i) * 10, float(i == 2) * 10, 0, -1, 1, 0, 0);
+    b.AddTriangle(0, 1, 2, 0);
+    b.AddTriangle(0, 1, 2, 0);
+    const cVec3 before = b.vertices[0].position;
+    CsgMesh::Boolean(result, a, b, false, false);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.triangles.Count(), 12);
+    EXPECT_NEAR(Volume(result), 1e6, 1);
+    EXPECT_GT((b.vertices[0].position - before).Length(), 0.0f);  // B stays shifted
+
+    // Beyond the exact grid: refused at once, A kept.
+    CsgMesh far, out;
+    AddBox(far, cVec3(3e9f, 0, 0), cVec3(3e9f + 100, 100, 100));
+    CsgMesh::Boolean(out, a, far, true, false);
+    EXPECT_EQ(out.failed, 1);
+    EXPECT_EQ(out.triangles.Count(), 12);
+    CsgMesh broken, out2;
+    AddBox(broken, cVec3(50, 50, 50), cVec3(150, 150, 150));
+    broken.vertices[3].position.y = std::nanf("");
+    CsgMesh::Boolean(out2, a, broken, true, false);
+    EXPECT_EQ(out2.failed, 1);
+    EXPECT_EQ(out2.triangles.Count(), 12);
+}
+
+TEST(MeshBoolean, FailureMessageUntilTheBoxIsCleared) {
+    ShowBoolFail = true;
+    {
+        testing_support::ModalAnswers answers({1});
+        ShowBooleanFailure();
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], " |BooleanFailure");
+        ShowBoolFail = false;  // what clearing "DontShowAgain" does
+        ShowBooleanFailure();
+        EXPECT_EQ(answers.asked.size(), 1u);
+    }
+    ShowBoolFail = true;
+}
+
+TEST(MeshBoolean, RandomShiftIsAtLeastHalfTheAmount) {
+    comms::RandomSeed(9);
+    for (int i = 0; i < 50; ++i) {
+        CsgMesh m;
+        m.AddVertex(0, 0, 0, -1, 1, 0, 0);
+        m.AddVertex(5, 5, 5, 5, -1, 0, 0);  // deleted ones move too
+        CsgMesh::RandomShift(m, 3.0f);
+        const cVec3 d = m.vertices[0].position;
+        EXPECT_GE(d.Length(), 1.5f);
+        EXPECT_LE(std::fabs(d.x), 3.0f);
+        EXPECT_EQ(m.vertices[5].position.x - 5, d.x);
+    }
+}
+
+
+// ---- the debug canvas
+
+TEST(BooleanDebugCanvas, PixelsDigitsAndTheSwitch) {
+    // Off: a boolean with cuts allocates no canvas.
+    ASSERT_FALSE(BooleanDebugPictures);
+    comms::RandomSeed(1);
+    CsgMesh a, b, result;
+    AddBox(a, cVec3(0, 0, 0), cVec3(1000, 1000, 1000));
+    AddBox(b, cVec3(500, 430, 370), cVec3(1500, 1430, 1370));
+    CsgMesh::Boolean(result, a, b, true, false);
+    EXPECT_EQ(BooleanDebugCanvas().width, 0);
+
+    DebugCanvas c;
+    c.Create(40, 20);
+    c.BlendPixel(-1, 0, 0xff000000u, 1);
+    c.BlendPixel(40, 5, 0xff000000u, 1);
+    c.PutPixel(1, 1, 0xff0000ffu);  // opaque: written as it is
+    EXPECT_EQ(c.image.data[(1 * 40 + 1) * 4 + 0], 0xff);
+    EXPECT_EQ(c.image.data[(1 * 40 + 1) * 4 + 1], 0);
+    c.PutPixel(2, 1, 0x80000000u);  // half black over white
+    EXPECT_NEAR(c.image.data[(1 * 40 + 2) * 4], 127, 1);
+    EXPECT_EQ(c.image.data[(1 * 40 + 2) * 4 + 3], 255);
+    // -12: the glyphs of 1 and 2 only, from x + 4, two advances of 4.
+    DebugCanvas n;
+    n.Create(40, 20);
+    n.Number(0, 10, -12, 0xff000000u);
+    auto dark = [&](int x, int y) { return n.image.data[(y * 40 + x) * 4] == 0; };
+    EXPECT_TRUE(dark(5, 7));   // the top of the 1
+    EXPECT_FALSE(dark(4, 7));
+    EXPECT_TRUE(dark(8, 7));   // the top row of the 2
+    EXPECT_TRUE(dark(10, 7));
+    int columns = 0;
+    for (int x = 0; x < 40; ++x)
+        for (int y = 0; y < 20; ++y)
+            if (dark(x, y)) {
+                ++columns;
+                EXPECT_LT(x, 11);
+                break;
+            }
+    EXPECT_EQ(columns, 6);
+}
+
+}  // namespace
+}  // namespace voxel::testing

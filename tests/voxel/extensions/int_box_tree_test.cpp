@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "voxel/extensions/int_box_tree.h"
+
+namespace {
+
+BoxEntry Entry(int x0, int y0, int z0, int x1, int y1, int z1, int value) {
+    BoxEntry e;
+    e.Box.Extend(IntVec3(x0, y0, z0));
+    e.Box.Extend(IntVec3(x1, y1, z1));
+    e.Value = value;
+    return e;
+}
+
+int Leaves(const voxel::IntBoxNode* n, int depth, int& maxDepth) {
+    if (!n) return 0;
+    maxDepth = std::max(maxDepth, depth);
+    return (n->Leaf != -1 ? 1 : 0) + Leaves(n->Children[0], depth + 1, maxDepth) +
+           Leaves(n->Children[1], depth + 1, maxDepth);
+}
+
+TEST(IntBoxTree, EqualBoxesAreHalvedByPosition) {
+    BoxEntryArray items;
+    for (int i = 0; i < 1000; ++i) items.Add(Entry(5, 5, 5, 9, 9, 9, i));
+    voxel::IntBoxTree tree;
+    tree.Build(&tree.Root, items.begin(), items.NValues, 0);
+    int depth = 0;
+    EXPECT_EQ(Leaves(&tree.Root, 0, depth), 1000);
+    EXPECT_LE(depth, 10);  // balanced: ceil(log2 1000)
+    DynArray<int> found;
+    voxel::IntBoxTree::Query(&tree.Root, Entry(9, 9, 9, 20, 20, 20, 0).Box, found, 0);  // touching
+    EXPECT_EQ(found.NValues, 1000);
+    voxel::IntBoxTree::Query(&tree.Root, Entry(10, 0, 0, 20, 20, 20, 0).Box, found, 0);
+    EXPECT_EQ(found.NValues, 0);
+}
+
+TEST(IntBoxTree, QueriesAndPairsMatchABruteForceSearch) {
+    BoxEntryArray a, b;
+    unsigned seed = 7;
+    auto next = [&seed](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    for (int i = 0; i < 300; ++i) {
+        const int x = next(200) - 100, y = next(200) - 100, z = next(4);
+        a.Add(Entry(x, y, z, x + next(12), y + next(12), z, i));
+        const int u = next(200) - 100, v = next(200) - 100;
+        b.Add(Entry(u, v, 0, u + next(6), v + next(6), 3, 1000 + i));
+    }
+    const BoxEntryArray originalA = [&] {
+        BoxEntryArray c;
+        for (const BoxEntry& e : a) c.Add(e);
+        return c;
+    }();
+    voxel::IntBoxTree ta, tb;
+    ta.Build(&ta.Root, a.begin(), a.NValues, 0);
+    tb.Build(&tb.Root, b.begin(), b.NValues, 0);
+    for (int q = 0; q < 50; ++q) {
+        const int x = next(220) - 110, y = next(220) - 110;
+        const IntBox3 box = Entry(x, y, 0, x + next(20), y + next(20), 0, 0).Box;
+        DynArray<int> found;
+        voxel::IntBoxTree::Query(&ta.Root, box, found, 0);
+        std::set<int> got(found.begin(), found.end()), want;
+        for (const BoxEntry& e : originalA)
+            if (voxel::BoxesOverlap(e.Box, box)) want.insert(e.Value);
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(size_t(found.NValues), got.size());
+    }
+    DynArray<voxel::BoxItemPair> pairs;
+    voxel::IntBoxTree::CollectPairs(&ta.Root, &tb.Root, pairs);
+    std::set<std::pair<int, int>> got, want;
+    for (const voxel::BoxItemPair& p : pairs) got.insert({p.First, p.Second});
+    for (const BoxEntry& x : a)
+        for (const BoxEntry& y : b)
+            if (voxel::BoxesOverlap(x.Box, y.Box)) want.insert({x.Value, y.Value});
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(size_t(pairs.NValues), got.size());
+    EXPECT_FALSE(want.empty());
+}
+
+}  // namespace

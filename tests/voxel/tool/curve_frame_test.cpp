@@ -1,0 +1,145 @@
+#include "voxel/tool/curve_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "paint/strokes/stroke_state.h"
+#include "tests/support/modal_answers.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/settings/tool_settings.h"
+
+namespace voxel::testing {
+namespace {
+
+class CurveFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CurveFrame = CurveFrameState();
+        const float r[3] = {1, 1, 1};
+        for (float x : {0.0f, 4.0f}) {
+            const float p[3] = {x, 0, 0};
+            set.AddPoint(p, r);
+        }
+        set.NewCurve();
+        set.Current()->Knots.Add(CurveKnot::Make(0, nullptr, 0));
+        set.Current()->Knots.Add(CurveKnot::Make(1, nullptr, 0));
+        set.currentPoint = 1;
+        SplOverallScale = 1;
+        SplOverallRotation = 0;
+        ApplyToWholeCurve = false;
+    }
+    void TearDown() override {
+        CurveFrame = CurveFrameState();
+        SplOverallScale = 1;
+        SplOverallRotation = 0;
+        paint::SymmetryFlags = 0;
+    }
+    CurveSet set;
+};
+
+TEST(CurveDrags, ThresholdsOfEightAndThreePixels) {
+    const float press[2] = {100, 100};
+    const struct {
+        float dx;
+        bool extrude, started;
+    } cases[] = {{5, true, false}, {8, true, true}, {2, false, false}, {3, false, true}};
+    for (const auto& c : cases) {
+        const float now[2] = {100 + c.dx, 100};
+        EXPECT_EQ(CurveDragStarted(press, now, c.extrude), c.started) << c.dx << " " << c.extrude;
+    }
+}
+
+TEST_F(CurveFrames, ScaleSliderActsOnceAndSnapsBack) {
+    SplOverallScale = 2;
+    ApplyRelativeCurveSliders(set, true);
+    ApplyRelativeCurveSliders(set, true);
+    const CurveKnot& k = set.Current()->Knots[1];
+    const float once = k.scale[1];
+    EXPECT_FLOAT_EQ(once, 2 * set.Current()->Knots[0].scale[1]);
+    ApplyRelativeCurveSliders(set, false);
+    EXPECT_FLOAT_EQ(SplOverallScale, 1);
+    EXPECT_FLOAT_EQ(SplOverallRotation, 0);
+    EXPECT_FLOAT_EQ(set.Current()->Knots[1].scale[1], once);
+    // A previous value of 0 is not divided by.
+    CurveFrame.previousOverallScale = 0;
+    SplOverallScale = 3;
+    ApplyRelativeCurveSliders(set, true);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(set.Current()->Knots[1].scale[i]));
+    EXPECT_FLOAT_EQ(set.Current()->Knots[1].scale[1], once);
+}
+
+TEST_F(CurveFrames, PointGizmoFollowsThenMovesThePoint) {
+    RunCurvePointGizmo(set, false);
+    EXPECT_TRUE(CurveFrame.gizmoOn);
+    EXPECT_FLOAT_EQ(CurveFrame.gizmoPosition.x, 4);
+    CurveFrame.gizmoPosition = {4, 2, 0};
+    RunCurvePointGizmo(set, false);
+    EXPECT_FLOAT_EQ(set.points[1].position[1], 2);
+    // Off during a drag and without a point.
+    RunCurvePointGizmo(set, true);
+    EXPECT_FALSE(CurveFrame.gizmoOn);
+    set.currentPoint = -1;
+    RunCurvePointGizmo(set, false);
+    EXPECT_FALSE(CurveFrame.gizmoOn);
+}
+
+TEST_F(CurveFrames, ExtrusionStartsAtEightPixels) {
+    const bool extrude = cmExtrudeMode;
+    cmExtrudeMode = true;
+    set.editState = 1;
+    set.dragStart[0] = set.dragStart[1] = 100;
+    for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[1].position[i];
+    const float five[2] = {105, 100}, eight[2] = {108, 100};
+    RunCurveDrag(set, five, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 1);
+    EXPECT_EQ(set.editState, 1);
+    RunCurveDrag(set, eight, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 2);
+    EXPECT_EQ(set.editState, 2);
+    EXPECT_EQ(set.currentPoint, 2);
+    EXPECT_EQ(set.Current()->Knots.Count(), 2);
+    EXPECT_EQ(set.Current()->Knots[0].Point(), 1);
+    // Extruding goes on with the new point; a second drag frame makes no
+    // further curve.
+    RunCurveDrag(set, eight, true, false, false);
+    EXPECT_EQ(set.CurveCount(), 2);
+    cmExtrudeMode = extrude;
+}
+
+TEST_F(CurveFrames, AClickKeepsThePointADragDeselectsIt) {
+    set.editState = 1;
+    set.dragStart[0] = set.dragStart[1] = 100;
+    const float click[2] = {101, 100}, drag[2] = {110, 100};
+    FinishCurveDrag(set, click);
+    EXPECT_EQ(set.editState, 0);
+    EXPECT_EQ(set.currentPoint, 1);
+    EXPECT_FLOAT_EQ(CurveFrame.gizmoPosition.x, 4);
+    set.editState = 1;
+    FinishCurveDrag(set, drag);
+    EXPECT_EQ(set.currentPoint, -1);
+    // Drag state 3 always clears the point.
+    set.currentPoint = 1;
+    set.editState = 3;
+    FinishCurveDrag(set, click);
+    EXPECT_EQ(set.currentPoint, -1);
+}
+
+TEST_F(CurveFrames, SymmetryOffAsksOnlyWithCurves) {
+    CurveSet empty;
+    paint::SymmetryFlags = 1;
+    CheckCurveSymmetryOff(empty);
+    paint::SymmetryFlags = 0;
+    CheckCurveSymmetryOff(empty);  // no curves: no question (an unanswered one fails the test)
+    paint::SymmetryFlags = 1;
+    CheckCurveSymmetryOff(set);
+    paint::SymmetryFlags = 0;
+    testing_support::ModalAnswers no({2});
+    CheckCurveSymmetryOff(set);
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_EQ(no.asked[0].rfind("SYMM_DISABLED", 0), 0u);
+    EXPECT_EQ(paint::SymmetryFlags, 0);
+}
+
+}  // namespace
+}  // namespace voxel::testing

@@ -1,0 +1,259 @@
+// Polygon meshes merged into volumes: the size question, "_negative"
+// sub-objects, symmetry copies, separate layers and the skin.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "comms/io/polymesh.h"
+#include "paint/strokes/stroke_state.h"
+#include "tests/support/modal_answers.h"
+#include "ui/kit/localized_text.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/data/volume_ops.h"
+#include "voxel/tool/gizmo_commands.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+
+namespace voxel {
+namespace {
+
+using comms::cMat4;
+using comms::cVec3;
+
+// A box of six quads facing outwards, in sub-object `object`.
+void AddBox(comms::PolyMesh& m, cVec3 lo, cVec3 hi, int object) {
+    const int base = m.positions.count;
+    for (int i = 0; i < 8; ++i) m.positions.Add(cVec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
+    const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        m.AddHeader(4, 0, object);
+        for (int k : f) m.AddCorner(base + k);
+    }
+}
+
+void AddObject(comms::PolyMesh& m, const char* name) {
+    comms::MeshObjectInfo info;
+    info.Name = name;
+    m.objects.Add(info);
+}
+
+// A flat square in the XY plane of the given area (projected area on XY).
+void AddSquare(comms::PolyMesh& m, double area) {
+    const float side = float(std::sqrt(area));
+    const int base = m.positions.count;
+    m.positions.Add(cVec3(0, 0, 0.5f)), m.positions.Add(cVec3(side, 0, 0.5f));
+    m.positions.Add(cVec3(side, side, 0.5f)), m.positions.Add(cVec3(0, side, 0.5f));
+    m.AddHeader(4, 0, 0);
+    for (int k = 0; k < 4; ++k) m.AddCorner(base + k);
+}
+
+bool Inside(VolumeObject* v, float x, float y, float z) { return v->SampleTrilinear(x, y, z, false) >= 32768.0f; }
+
+class MeshMerges : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        paint::SymmetryFlags = 0;
+        paint::SymmetryMode = 0;
+        paint::SymmetryCentre = cVec3(0, 0, 0);
+        ResetToolSettings();
+    }
+    void TearDown() override {
+        paint::SymmetryFlags = 0;
+        ResetToolSettings();
+        VoxelScene::TearDown();
+    }
+    VolumeObject* LayerVolume() {
+        VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
+        return v;
+    }
+};
+
+TEST(MergeHelpers, NegativeNamesAndSizeFigures) {
+    struct Case {
+        const char* name;
+        bool negative;
+    } cases[] = {{"a_negative_b", true}, {"X_NEGATIVE", true}, {"Hole_Negative", true}, {"_negative", true},
+                 {"negative", false}, {"a_negativ", false}, {"", false}, {nullptr, false}};
+    for (const Case& c : cases) EXPECT_EQ(IsNegativeName(c.name), c.negative) << (c.name ? c.name : "null");
+
+    comms::PolyMesh square;
+    AddSquare(square, 2500000.0);
+    EXPECT_NEAR(MergeSizeFigure(square, cMat4::Identity), 5000000.0, 5.0);
+    EXPECT_FALSE(MergeSizeFigure(square, cMat4::Identity) > kBigMergeSize + 10);
+    // Millions are rounded in 64 bits: 7.6 millions read as 8, and a figure
+    // far beyond 32 bits keeps its value.
+    EXPECT_EQ(MergeSizeMillions(7600000.0), 8);
+    EXPECT_EQ(MergeSizeMillions(7400000.0), 7);
+    EXPECT_EQ(MergeSizeMillions(5.0e15), 5000000000LL);
+}
+
+TEST_F(MeshMerges, BigMeshAsksAndARefusalMergesNothing) {
+    VolumeObject* v = LayerVolume();
+    comms::PolyMesh square;
+    AddSquare(square, 3800000.0);  // s = 7,600,000
+    ui::ResetTextTables();
+    ui::LoadTextTables();
+    auto* item = new ui::TextItem;
+    item->ID.Set("BigMeshMerging");
+    item->Text.Set("About %d million polygons, 100%% sure? %s");
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+    testing_support::ModalAnswers answers({2});
+    EXPECT_EQ(v->MergeMesh(square, cMat4::Identity, 0, false, false, 0, -1), 2);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "About 8 million polygons, 100% sure? %s| ");
+    ui::ResetTextTables();
+    EXPECT_EQ(v->cells.NodesInUse(), 0);
+    EXPECT_EQ(square.positions[2].x, float(std::sqrt(3800000.0)));
+
+    // One sub-object alone is never asked about.
+    comms::PolyMesh box;
+    AddBox(box, {2, 2, 2}, {12, 12, 12}, 0);
+    EXPECT_EQ(v->MergeMesh(box, cMat4::Identity, 0, false, false, 0, 0), 0);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(Inside(v, 7, 7, 7));
+}
+
+// The pen merge leaves the size question to the merge: a big mesh is asked
+// about once, with the merge's own count; a refusal holds the pen.
+TEST_F(MeshMerges, PenMergeAsksOnceAboutABigMesh) {
+    VolumeObject* v = LayerVolume();
+    EstimatedPolycount = 6000000;  // the frame's estimate agrees
+    ui::ResetTextTables();
+    ui::LoadTextTables();
+    auto* item = new ui::TextItem;
+    item->ID.Set("BigMeshMerging");
+    item->Text.Set("About %d million polygons?");
+    ui::CurrentTextTable().Add(item);
+    ui::RebuildTextIndexes();
+    for (const int answer : {1, 2}) {
+        testing_support::ModalAnswers answers({answer});
+        // The sheet is let go once asked about: a yes then merges nothing
+        // and stays quick.
+        comms::PolyMesh sheet;
+        AddSquare(sheet, 2600000.0);  // s = 5,200,000
+        answers.onAsk = [&](const std::string&) { sheet.polygons.count = 0; };
+        const bool held = MergeWithPen(*v, &sheet, false, false);
+        ASSERT_EQ(answers.asked.size(), 1u) << answer;
+        EXPECT_EQ(answers.asked[0], "About 5 million polygons?| ");
+        EXPECT_EQ(held, answer == 2);
+    }
+    ui::ResetTextTables();
+    EXPECT_EQ(v->cells.NodesInUse(), 0);  // an open sheet encloses nothing
+
+    // A small mesh merges without a question.
+    comms::PolyMesh box;
+    AddBox(box, {2, 2, 2}, {12, 12, 12}, 0);
+    testing_support::ModalAnswers none({});
+    EXPECT_FALSE(MergeWithPen(*v, &box, false, false));
+    EXPECT_TRUE(none.asked.empty());
+    EXPECT_TRUE(Inside(v, 7, 7, 7));
+}
+
+TEST_F(MeshMerges, NegativeModesInOneVolumeAndTheSkin) {
+    comms::PolyMesh mesh;
+    AddObject(mesh, "Body");
+    AddObject(mesh, "hole_NEGATIVE");
+    AddBox(mesh, {0, 0, 0}, {32, 16, 16}, 0);
+    AddBox(mesh, {40, 0, 0}, {56, 16, 16}, 1);  // apart from the body
+    AddBox(mesh, {8, 4, 4}, {20, 12, 12}, 1);   // inside the body
+    // Mode 0 leaves the negative sub-object out.
+    VolumeObject* v0 = LayerVolume();
+    v0->MergeMesh(mesh, cMat4::Identity, 0, false, false, 0, -1);
+    EXPECT_TRUE(Inside(v0, 4, 8, 8));
+    EXPECT_TRUE(Inside(v0, 14, 8, 8));
+    EXPECT_FALSE(Inside(v0, 48, 8, 8));
+    // Mode 1 subtracts it first from what the volume holds, then adds the
+    // body (which fills its own overlap again).
+    VolumeObject* v1 = LayerVolume();
+    comms::PolyMesh old;
+    AddBox(old, {36, 0, 0}, {60, 16, 16}, 0);
+    v1->MergeMesh(old, cMat4::Identity, 0, false, false, 0, -1);
+    ASSERT_TRUE(Inside(v1, 48, 8, 8));
+    v1->MergeMesh(mesh, cMat4::Identity, 0, false, false, 1, -1);
+    EXPECT_TRUE(Inside(v1, 4, 8, 8));
+    EXPECT_TRUE(Inside(v1, 14, 8, 8));
+    EXPECT_FALSE(Inside(v1, 48, 8, 8));
+    EXPECT_TRUE(Inside(v1, 58, 8, 8));
+    // Mode 2 adds every sub-object.
+    VolumeObject* v2 = LayerVolume();
+    v2->MergeMesh(mesh, cMat4::Identity, 0, false, false, 2, -1);
+    EXPECT_TRUE(Inside(v2, 48, 8, 8));
+    EXPECT_TRUE(Inside(v2, 14, 8, 8));
+    // The skin of negative mode 0 takes the whole mesh: the far box's wall
+    // has matter, its middle does not.
+    VolumeObject* s = LayerVolume();
+    s->MergeMeshAsSkin(mesh, cMat4::Identity, 0, 2.0f, 2.0f, false, 0, -1);
+    EXPECT_TRUE(Inside(s, 56, 8, 8));
+    EXPECT_FALSE(Inside(s, 48, 8, 8));
+    EXPECT_TRUE(Inside(s, 0, 8, 8));
+}
+
+TEST_F(MeshMerges, TwoMirrorAxesMergeFourCopies) {
+    VolumeObject* v = LayerVolume();
+    paint::SymmetryFlags = 1 | 2;
+    comms::PolyMesh mesh;
+    AddBox(mesh, {20, 20, 2}, {30, 30, 12}, 0);
+    const cVec3 kept = mesh.positions[7];
+    v->MergeMesh(mesh, cMat4::Identity, 0, false, false, 0, -1);
+    for (const cVec3 p : {cVec3(25, 25, 7), cVec3(-25, 25, 7), cVec3(25, -25, 7), cVec3(-25, -25, 7)})
+        EXPECT_TRUE(Inside(v, p.x, p.y, p.z)) << p.x << " " << p.y;
+    EXPECT_FALSE(Inside(v, 0, 0, 7));
+    EXPECT_EQ(mesh.positions[7].x, kept.x);
+    EXPECT_EQ(mesh.positions[7].y, kept.y);
+    // The polygons are handed back as they came.
+    EXPECT_EQ(mesh.polygons[1].a, 0);
+    EXPECT_EQ(mesh.polygons[2].a, 2);
+}
+
+TEST_F(MeshMerges, SeparateVolumesMakeAChildLayerPerSubObject) {
+    VoxTreeBranch* target = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target");
+    VolumeObject* v = target->volume;
+    comms::PolyMesh mesh;
+    AddObject(mesh, "Arm");
+    AddObject(mesh, "Leg");
+    AddObject(mesh, "cut_negative");
+    AddBox(mesh, {0, 0, 0}, {12, 12, 12}, 0);
+    AddBox(mesh, {20, 0, 0}, {32, 12, 12}, 1);
+    AddBox(mesh, {22, 2, 2}, {30, 10, 10}, 2);
+    v->MergeMesh(mesh, cMat4::Identity, 0, false, true, 1, -1);
+    ASSERT_EQ(target->ChildObjects.Count(), 2);
+    EXPECT_STREQ(target->ChildObjects[0]->Name.c_str(), "Arm");
+    EXPECT_STREQ(target->ChildObjects[1]->Name.c_str(), "Leg");
+    EXPECT_TRUE(Inside(target->ChildObjects[0]->volume, 6, 6, 6));
+    EXPECT_TRUE(Inside(target->ChildObjects[1]->volume, 24, 6, 2));
+    EXPECT_FALSE(Inside(target->ChildObjects[0]->volume, 26, 6, 6));
+    EXPECT_EQ(CurrentVolume, v);
+}
+
+TEST_F(MeshMerges, SkinOfAnOpenSheetIsAClosedSlab) {
+    VolumeObject* v = LayerVolume();
+    comms::PolyMesh sheet;
+    sheet.positions.Add(cVec3(0, 0, 10)), sheet.positions.Add(cVec3(20, 0, 10));
+    sheet.positions.Add(cVec3(20, 20, 10)), sheet.positions.Add(cVec3(0, 20, 10));
+    sheet.AddHeader(4, 0, 0);
+    for (int k = 0; k < 4; ++k) sheet.AddCorner(k);
+    sheet.AddHeader(2, 0, 0);  // a line: skipped
+    sheet.AddCorner(0), sheet.AddCorner(1);
+    v->MergeMeshAsSkin(sheet, cMat4::Identity, 0, 3.0f, 1.0f, false, 0, -1);
+    EXPECT_TRUE(Inside(v, 10, 10, 10));
+    EXPECT_TRUE(Inside(v, 10, 10, 8));
+    EXPECT_FALSE(Inside(v, 10, 10, 14));
+    EXPECT_FALSE(Inside(v, 10, 10, 5));
+    EXPECT_FALSE(Inside(v, 24, 10, 10));
+    // Through a mirroring matrix the slab stays solid.
+    VolumeObject* m = LayerVolume();
+    m->MergeMeshAsSkin(sheet, cMat4::ScalingXYZ(-1, 1, 1), 0, 3.0f, 1.0f, false, 0, -1);
+    EXPECT_TRUE(Inside(m, -10, 10, 9));
+    // An empty mesh merges nothing.
+    comms::PolyMesh empty;
+    VolumeObject* e = LayerVolume();
+    EXPECT_EQ(e->MergeMesh(empty, cMat4::Identity, 0, false, false, 0, -1), 0);
+    e->MergeMeshAsSkin(empty, cMat4::Identity, 0, 1, 1, false, 0, -1);
+    EXPECT_EQ(e->cells.NodesInUse(), 0);
+}
+
+}  // namespace
+}  // namespace voxel

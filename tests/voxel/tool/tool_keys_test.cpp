@@ -1,0 +1,146 @@
+#include "voxel/tool/tool_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "scene/model/paint_scene.h"
+#include "tests/support/modal_answers.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/tool/ruler.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/settings/tool_settings.h"
+#include "tests/voxel/voxel_fixture.h"
+
+namespace voxel::testing {
+namespace {
+
+class ToolKeys : public VoxelScene {
+protected:
+    void TearDown() override {
+        MergeScaleAsked = 0;
+        CurveKeys = CurveKeyFlags();
+        VisibleInstances.Free();
+        VoxelScene::TearDown();
+    }
+};
+
+TEST_F(ToolKeys, ReleaseIsNeverConsumedWithoutAnExtension) {
+    for (int m : {0, 14, 16, 17, 33}) {
+        CurrentVoxMode = m;
+        Transpose.phase = 1;
+        EXPECT_FALSE(GetVoxelTool().OnLeftButtonUp()) << m;
+        EXPECT_EQ(Transpose.phase, 0);
+    }
+}
+
+TEST_F(ToolKeys, EnterAppliesTheWrapAndGoesToTheTransformMode) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    GetVoxelTool().SelectMode(23, false);
+    AppliedByEnter = false;
+    EXPECT_TRUE(GetVoxelTool().OnKeyDown(13));
+    EXPECT_EQ(CurrentVoxMode, 21);
+    EXPECT_TRUE(AppliedByEnter);
+}
+
+TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
+    const float scale = scene::CurrentPaintScene->DisplayScale;
+    scene::CurrentPaintScene->DisplayScale = 1;
+    GetVoxelTool().CHandler.matrix.SetIdentity();
+    GetVoxelTool().CHandler.matrix[0] = 2;
+    GetVoxelTool().CHandler.matrix[12] = 4;  // the merge stands at x = 4
+    const comms::cVec3 shift = scene::CurrentPaintScene->ModelShift;
+    MergeScaleAsked = 0;
+    {
+        testing_support::ModalAnswers yes({1, 1});
+        MergeOnEnter();
+        MergeOnEnter();
+        ASSERT_EQ(yes.asked.size(), 1u);
+        EXPECT_EQ(yes.asked[0].rfind("KEEP_SCALE_QUESTION", 0), 0u);
+    }
+    EXPECT_FLOAT_EQ(scene::CurrentPaintScene->DisplayScale, 2);
+    // The scene's offset takes the merge back to the origin.
+    EXPECT_FLOAT_EQ(scene::CurrentPaintScene->ModelShift.x, -2);
+    EXPECT_EQ(MergeScaleAsked, 1);
+    // A changed scale is never asked about.
+    MergeScaleAsked = 0;
+    {
+        testing_support::ModalAnswers none({});
+        MergeOnEnter();
+        EXPECT_TRUE(none.asked.empty());
+    }
+    scene::CurrentPaintScene->DisplayScale = scale;
+    scene::CurrentPaintScene->ModelShift = shift;
+    GetVoxelTool().CHandler.matrix.SetIdentity();
+}
+
+TEST_F(ToolKeys, QJoinClosesOnlyATwoKnotCurveEndingOnTheLastPoint) {
+    const float p[3][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, r[3] = {1, 1, 1};
+    CurveSet set;
+    for (const auto& q : p) set.AddPoint(q, r);
+    set.NewCurve();
+    set.Current()->Knots.Add(CurveKnot::Make(0, nullptr, 0));
+    set.Current()->Knots.Add(CurveKnot::Make(2, nullptr, 0));
+    set.hoverPoint = 2;  // the last point itself does not count
+    EXPECT_FALSE(JoinCurveOntoHoverPoint(set));
+    set.hoverPoint = 1;
+    EXPECT_TRUE(JoinCurveOntoHoverPoint(set));
+    EXPECT_EQ(set.Current()->Knots[1].Point(), 1);
+    EXPECT_EQ(set.points.Count(), 2);
+    // Three knots: no join.
+    set.AddPoint(p[2], r);
+    set.Current()->Knots.Add(CurveKnot::Make(2, nullptr, 0));
+    set.hoverPoint = 0;
+    EXPECT_FALSE(JoinCurveOntoHoverPoint(set));
+}
+
+TEST_F(ToolKeys, EscapeInTheRulerModeEmptiesItsPoints) {
+    Ruler.points.Add({1, 2, 3});
+    CurrentVoxMode = 14;
+    EXPECT_TRUE(GetVoxelTool().OnKeyDown(27));
+    EXPECT_EQ(Ruler.points.Count(), 0);
+    // Another mode keeps them.
+    Ruler.points.Add({1, 2, 3});
+    CurrentVoxMode = 3;
+    GetVoxelTool().OnKeyDown(27);
+    EXPECT_EQ(Ruler.points.Count(), 1);
+    Ruler = RulerState();
+}
+
+TEST(TypedNumbers, OnlyFiniteNumbersCount) {
+    struct Case {
+        const char* text;
+        bool ok;
+        float value;
+    } cases[] = {{"12.5", true, 12.5f}, {" -3 ", true, -3}, {"1e3", true, 1000}, {"", false, 0},
+                 {"abc", false, 0},    {"4cm", false, 0},  {"1e999", false, 0}, {"nan", false, 0},
+                 {"inf", false, 0}};
+    for (const Case& c : cases) {
+        float v = 0;
+        EXPECT_EQ(ParseTypedNumber(c.text, v), c.ok) << c.text;
+        if (c.ok) EXPECT_FLOAT_EQ(v, c.value) << c.text;
+    }
+}
+
+TEST_F(ToolKeys, SlicesWriteFiveLevelsBelowThePick) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quil_voxlayers_test";
+    std::filesystem::create_directories(dir);
+    VolumeObject v;
+    EXPECT_TRUE(WriteVoxelLayerSlices(v, 20, dir.string().c_str()));
+    std::ifstream in(dir / "VoxLayers.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0: 15\n1: 16\n2: 17\n3: 18\n4: 19\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "VoxLayers.txt.tmp"));
+    // A folder that cannot be written keeps nothing and says so.
+    EXPECT_FALSE(WriteVoxelLayerSlices(v, 20, (dir / "missing" / "deeper").string().c_str()));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace voxel::testing

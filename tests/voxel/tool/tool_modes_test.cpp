@@ -1,0 +1,686 @@
+// The voxel tool's member masks, settings file, extension list, mode lists,
+// mode switch and state queries.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ClassEngine/slider_range.h"
+#include "ClassEngine/xmlnode.h"
+#include "app/fitext.h"
+#include "comms/core/cio.h"
+#include "paint/strokes/frame_stroke.h"
+#include "paint/strokes/stroke_state.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/option_values.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/tools_panel.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/extensions/fit_tool.h"
+#include "voxel/settings/tool_settings.h"
+
+namespace voxel {
+namespace {
+
+// An extension with chosen answers to the list and smoothing questions.
+class TestExtension : public VoxelExtension {
+public:
+    TestExtension(const char* name, int voxelAnchor, int surfaceAnchor, bool beta = true)
+        : name_(name), voxelAnchor_(voxelAnchor), surfaceAnchor_(surfaceAnchor), beta_(beta) {}
+    const char* GetName() override { return name_; }
+    int VoxelListAnchor() override { return voxelAnchor_; }
+    int SurfaceListAnchor() override { return surfaceAnchor_; }
+    bool IsBetaTool() override { return beta_; }
+    bool GetForcedSmoothing(float& amount) override {
+        if (forced_ < 0) return false;
+        amount = forced_;
+        return true;
+    }
+    void OnActivate() override { ++activations; }
+    void OnDeactivate() override { ++deactivations; }
+    float forced_ = -1;
+    int activations = 0, deactivations = 0;
+
+private:
+    const char* name_;
+    int voxelAnchor_, surfaceAnchor_;
+    bool beta_;
+};
+
+class VoxelTool : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        dir = testing_support::MakeTempDir("quil_voxmodes");
+        oldFolder = comms::cIO::GetProgramFolder().text;
+        comms::cIO::DefaultSource()->SetFolder(dir.c_str());
+        testing_support::PutFile(dir, "ToolsPresets/VoxelToolSets.xml", "");
+        VoxelExtensionList.ResetMembers(&VoxelExtensionList);
+        InvalidateModeLists();
+        ResetToolSettings();
+        MergeMode = 1;
+        paint::ShapeMode = 0;
+        paint::StrokeMode = 0;
+        betaTools = ui::opt::ShowBetaTools;
+        GetVoxelTool().SavingAllMembers = 0;
+    }
+    void TearDown() override {
+        ui::opt::ShowBetaTools = betaTools;
+        VoxelExtensionList.ResetMembers(&VoxelExtensionList);
+        InvalidateModeLists();
+        ResetToolSettings();
+        ClothState.mesh = nullptr;
+        paint::ShapeMode = 0;
+        paint::SetSmoothStroke(false, 0);
+        comms::cIO::DefaultSource()->SetFolder(oldFolder.c_str());
+        testing_support::RemoveTree(dir);
+        VoxelScene::TearDown();
+    }
+    static VoxelSculptTool& Tool() { return GetVoxelTool(); }
+    static std::vector<std::string> Names(Enumerator* e) {
+        std::vector<std::string> out;
+        for (int i = 0; i < e->GetCount(); ++i) out.push_back(e->GetName(i));
+        return out;
+    }
+    static int IndexOf(Enumerator* e, const char* name) {
+        for (int i = 0; i < e->GetCount(); ++i)
+            if (std::strcmp(e->GetName(i), name) == 0) return i;
+        return -1;
+    }
+    std::string dir, oldFolder;
+    bool betaTools = true;
+};
+
+// ---------------------------------------------------------------- member mask
+
+TEST_F(VoxelTool, MemberMaskOfEachMode) {
+    ClothState.mesh = nullptr;
+    struct Case {
+        int mode;
+        int shape;
+        int border;
+        bool skin;
+        int merge;
+        bool separate;
+        bool alongCurve;
+        int trn;
+        bool cloth;
+        uint32_t mask;
+    } cases[] = {
+        {0, 0, 0, false, 1, false, false, 0, false, 0x801},
+        {3, 0, 0, false, 1, false, false, 0, false, 0x1},
+        {3, 1, 0, false, 1, false, false, 0, false, 0x200001},
+        {3, 1, 2, false, 1, false, false, 0, false, 0x600001},
+        {51, 1, 2, false, 1, false, false, 0, false, 0x400001},  // the extrude modes show no border style
+        {28, 1, 0, false, 1, false, false, 0, false, 0x1},       // the clone modes have no border
+        {12, 0, 0, false, 1, false, false, 0, false, 0xA00},
+        {13, 0, 0, false, 1, false, false, 0, false, 0xC00},
+        {31, 0, 0, false, 1, false, false, 0, false, 0xA0102},
+        {31, 0, 0, true, 0, true, false, 0, false, 0xC010103},  // no box handle by pen
+        {22, 0, 0, false, 1, false, false, 0, false, 0x80080000},
+        {21, 0, 0, false, 1, false, false, 0, false, 0x80000},
+        {40, 0, 0, false, 1, false, false, 0, false, 0x10000000},
+        {40, 0, 0, false, 1, false, false, 0, true, 0x20000000},
+        {34, 0, 0, false, 1, false, false, 0, false, 0x8},
+        {35, 0, 0, false, 1, false, false, 0, false, 0x4},
+        {33, 0, 0, false, 1, false, false, 0, false, 0x120},
+        {33, 0, 0, false, 1, false, true, 0, false, 0x40000100},
+        {39, 0, 0, false, 1, false, false, 0, false, 0x1000100},
+        {8, 0, 0, false, 1, false, false, 0, false, 0x80},
+        {9, 0, 0, false, 1, false, false, 0, false, 0x1000},
+        {32, 0, 0, false, 1, false, false, 0, false, 0x2000},
+        {16, 0, 0, false, 1, false, false, 0, false, 0x4000},
+        {16, 0, 0, false, 1, false, false, 3, false, 0xC000},
+        {24, 0, 0, false, 1, false, false, 0, false, 0x100100},
+        {38, 0, 0, false, 1, false, false, 0, false, 0x800100},
+        {23, 0, 0, false, 1, false, false, 0, false, 0x40100},
+        {26, 0, 0, false, 1, false, false, 0, false, 0x2000100},
+    };
+    comms::PolyMesh* running = reinterpret_cast<comms::PolyMesh*>(&running);  // any non-null mesh
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CurrentVoxMode = c.mode;
+        paint::ShapeMode = c.shape;
+        BorderStyle = c.border;
+        MergeAsSkin = c.skin;
+        MergeMode = c.merge;
+        MergeToSeparateInstances = c.separate;
+        RunBrushAlongCurve = c.alongCurve;
+        TRN_MODE = c.trn;
+        ClothState.mesh = c.cloth ? running : nullptr;
+        EXPECT_EQ(uint32_t(Tool().GetMemberMask()), c.mask);
+        Tool().SavingAllMembers = 1;
+        EXPECT_EQ(Tool().GetMemberMask(), -1);
+        Tool().SavingAllMembers = 0;
+    }
+    // A selected curve of mode 33.
+    CurrentVoxMode = 33;
+    RunBrushAlongCurve = false;
+    Tool().Curves.currentCurve = 0;
+    EXPECT_EQ(uint32_t(Tool().GetMemberMask()), 0x140u);
+    Tool().Curves.Clear();
+}
+
+// ---------------------------------------------------------------- settings file
+
+TEST_F(VoxelTool, SettingsFileHoldsEveryMemberAndReadsBack) {
+    Enumerator* border = EnumeratorRegistry::GetOrCreate("VOXBORDERSTYLE");
+    Tool().RegisterMembers();
+    ASSERT_EQ(border->GetCount(), 3);
+    EXPECT_STREQ(border->GetName(2), "voBorderSharp");
+    EXPECT_EQ(EnumeratorRegistry::GetOrCreate("CURV_PROF_3D")->GetCount(), 12);
+    EXPECT_EQ(EnumeratorRegistry::GetOrCreate("TRN_MODE")->GetCount(), 5);
+
+    // Mode 3 shows only the members of every mode (all without a control).
+    CurrentVoxMode = 3;
+    const int plain = Tool().GetMemberCount();
+    Tool().SavingAllMembers = 1;
+    const int all = Tool().GetMemberCount();
+    Tool().SavingAllMembers = 0;
+    EXPECT_LT(plain, all);
+
+    cmRotateMode = true;
+    BorderStyle = 2;
+    ProfileType = 11;
+    TRN_MODE = 4;
+    Spacing = 0.25f;
+    MRG_ROT = false;
+    NumAxialClones = 9;
+    TypeTextThere.Set("Hello");
+    Tool().CHandler.position.Set(1, 2, 3);
+    Tool().SaveToolSets();
+
+    XmlNode doc;
+    ASSERT_TRUE(doc.Load((dir + "/ToolsPresets/VoxelToolSets.xml").c_str()));
+    const auto count = [&](const char* tag) {
+        int n = 0;
+        for (int i = 0; i < doc.ChildCount(); ++i) n += std::strcmp(doc.Child(i)->GetTag(), tag) == 0;
+        return n;
+    };
+    EXPECT_EQ(count("xRotate::1"), 1);
+    EXPECT_EQ(count("Rotate::1"), 1);
+    EXPECT_EQ(count("ProfileType"), 2);  // one element per row
+    EXPECT_EQ(count("MRG_ROT"), 1);      // in no mode's panel, but in the file
+    EXPECT_EQ(count("SHandler"), 0);     // kept out of the file
+    ASSERT_NE(doc.FindChild("BorderStyle"), nullptr);
+    EXPECT_STREQ(doc.FindChild("BorderStyle")->GetValue(), "voBorderSharp");
+
+    ResetToolSettings();
+    Tool().CHandler.position.Set(0, 0, 0);
+    EXPECT_FALSE(cmRotateMode);
+    Tool().LoadToolSets();
+    EXPECT_TRUE(cmRotateMode);
+    EXPECT_EQ(BorderStyle, 2);
+    EXPECT_EQ(ProfileType, 11);
+    EXPECT_EQ(TRN_MODE, 4);
+    EXPECT_FLOAT_EQ(Spacing, 0.25f);
+    EXPECT_FALSE(MRG_ROT);
+    EXPECT_EQ(NumAxialClones, 9);
+    EXPECT_STREQ(TypeTextThere.c_str(), "Hello");
+    EXPECT_FLOAT_EQ(Tool().CHandler.position.y, 2);
+
+    // Registering again fills no enumerator twice.
+    Tool().RegisterMembers();
+    EXPECT_EQ(border->GetCount(), 3);
+}
+
+TEST_F(VoxelTool, SpacingShowsItsReciprocal) {
+    Tool().RegisterMembers();
+    Tool().SavingAllMembers = 1;
+    MemberEntry* e = Tool().GetMemberEntryByName("Spacing");
+    Tool().SavingAllMembers = 0;
+    ASSERT_NE(e, nullptr);
+    auto* range = static_cast<FloatSliderRange*>(e->extra);
+    ASSERT_NE(range, nullptr);
+    EXPECT_FLOAT_EQ(range->scale, 100);
+    EXPECT_EQ(range->flag, 1);
+    EXPECT_FLOAT_EQ(range->minimum, 0.25f);
+    EXPECT_FLOAT_EQ(range->maximum, 10);
+    for (float s : {1.0f, 0.25f, 10.0f}) EXPECT_FLOAT_EQ(range->scale / s, s == 1 ? 100 : s == 10 ? 10 : 400);
+}
+
+TEST_F(VoxelTool, BrokenSettingsFileKeepsLoading) {
+    testing_support::PutFile(dir, "ToolsPresets/VoxelToolSets.xml",
+                             "<VoxelSculptTool><NoSuchThing>1</NoSuchThing><BorderStyle>nonsense</BorderStyle>"
+                             "<ProfileType>CP3D_CONE</ProfileType><GrowPower>3</GrowPower></VoxelSculptTool>");
+    Tool().LoadToolSets();
+    EXPECT_EQ(ProfileType, 2);
+    EXPECT_FLOAT_EQ(GrowPower, 3);
+    EXPECT_GE(BorderStyle, 0);
+    EXPECT_LT(BorderStyle, 3);
+}
+
+// ---------------------------------------------------------------- extensions and mode lists
+
+TEST_F(VoxelTool, ExtensionsTakeModeNumbersInOrderAndSitAfterTheirAnchor) {
+    ui::opt::ShowBetaTools = true;
+    auto* a = new TestExtension("ExtA", 4, -3);
+    auto* b = new TestExtension("ExtB", -1, 16);
+    RegisterVoxelExtension(a);
+    RegisterVoxelExtension(b);
+    RegisterVoxelExtension(a);  // already listed
+    EXPECT_EQ(a->ModeId, 189);
+    EXPECT_EQ(b->ModeId, 190);
+    EXPECT_EQ(VoxelExtensionCount(), 2);
+    EXPECT_EQ(FindExtensionByMode(190), b);
+    EXPECT_EQ(FindExtensionByMode(191), nullptr);
+
+    Enumerator* voxels = VoxelModeList();
+    const int carve = IndexOf(voxels, "SCULPT_CARVE");
+    ASSERT_GE(carve, 0);
+    EXPECT_STREQ(voxels->GetName(carve + 1), "ExtA");
+    EXPECT_EQ(voxels->GetValue(carve + 1), 189);
+    EXPECT_EQ(IndexOf(voxels, "ExtB"), -1);  // kept out by its anchor
+
+    Enumerator* surface = SurfaceModeList();
+    EXPECT_STREQ(surface->GetName(IndexOf(surface, "*LC") + 1), "ExtA");
+    EXPECT_STREQ(surface->GetName(IndexOf(surface, "SCULPT_TRANSPOSE") + 1), "ExtB");
+
+    // A caption replaces the name; the lists are rebuilt after invalidation.
+    a->Caption.Set("MyCopy");
+    InvalidateModeLists();
+    EXPECT_GE(IndexOf(VoxelModeList(), "MyCopy"), 0);
+    EXPECT_STREQ(VoxelExtensionNameString(a), "MyCopy");
+    EXPECT_STREQ(VoxelExtensionBuiltInName(a), "ExtA");
+}
+
+TEST_F(VoxelTool, BetaToolsOffListsOnlyNonBetaExtensions) {
+    ui::opt::ShowBetaTools = false;
+    for (const char* name : {"B1", "B2", "B3", "B4", "B5", "B6", "B7"})
+        RegisterVoxelExtension(new TestExtension(name, 0, -4, false));
+    RegisterVoxelExtension(new TestExtension("Beta", 0, -4, true));
+    const std::vector<std::string> voxels = Names(VoxelModeList());
+    int listed = 0;
+    for (const std::string& n : voxels) listed += n.size() == 2 && n[0] == 'B';
+    EXPECT_EQ(listed, 7);
+    for (const std::string& n : voxels) EXPECT_NE(n, "Beta");
+    EXPECT_EQ(IndexOf(VoxelModeList(), "Undercuts"), -1);
+    const std::vector<std::string> surface = Names(SurfaceModeList());
+    for (const std::string& n : surface) {
+        EXPECT_NE(n, "Undercuts");
+        EXPECT_NE(n, "*Objects");
+    }
+    // The cached list lacks the object tools and the relief.
+    ui::opt::ShowBetaTools = true;
+    InvalidateModeLists();
+    EXPECT_GE(IndexOf(SurfaceModeList(), "SCULPT_BARELIEF"), 0);
+    EXPECT_EQ(IndexOf(CachedSurfaceModeList(), "SCULPT_BARELIEF"), -1);
+    EXPECT_EQ(IndexOf(CachedSurfaceModeList(), "SCULP_MERGE"), -1);
+    // The source list keeps the marks of the entries that need voxels back.
+    Enumerator* source = EnumeratorRegistry::GetOrCreate("VOXSURFMODES0");
+    EXPECT_GE(IndexOf(source, "~SCULPT_BARELIEF"), 0);
+    EXPECT_EQ(IndexOf(source, "SCULPT_BARELIEF"), -1);
+}
+
+TEST_F(VoxelTool, InvalidatingRenumbersExtensionsAndTheCurrentModeFollows) {
+    auto* a = new TestExtension("R1", 0, -4, false);
+    auto* b = new TestExtension("R2", 0, -4, false);
+    auto* c = new TestExtension("R3", 0, -4, false);
+    for (auto* e : {a, b, c}) RegisterVoxelExtension(e);
+    ASSERT_EQ(c->ModeId, 191);
+    VoxelExtensionList.DeleteAt(0);  // the first custom tool is deleted
+    CurrentVoxMode = 191;
+    InvalidateModeLists();
+    EXPECT_EQ(b->ModeId, 189);
+    EXPECT_EQ(c->ModeId, 190);
+    EXPECT_EQ(CurrentVoxMode, 190);
+    CurrentVoxMode = 0;
+}
+
+TEST_F(VoxelTool, ActiveExtensionIsTheAttachedOneWhileNoneIsCurrent) {
+    struct Attached : TestExtension {
+        Attached() : TestExtension("Hook", 0, 0) {}
+        bool IsAttachedToMode(int mode) override { return mode == 3; }
+    };
+    auto* hook = new Attached();
+    auto* other = new TestExtension("Other", 0, 0);
+    RegisterVoxelExtension(other);
+    RegisterVoxelExtension(hook);
+    CurrentVoxMode = 3;
+    EXPECT_EQ(GetActiveExtension(), hook);
+    CurrentVoxExtension = other;
+    EXPECT_EQ(GetActiveExtension(), nullptr);
+    CurrentVoxExtension = nullptr;
+    CurrentVoxMode = 4;
+    EXPECT_EQ(GetActiveExtension(), nullptr);
+}
+
+TEST_F(VoxelTool, TheFitExtensionJoinsTheListThroughItsAdapter) {
+    ui::opt::ShowBetaTools = true;
+    app::CreateFitExtension();
+    app::FitExt* fit = app::GetFitExtension();
+    ASSERT_NE(fit, nullptr);
+    RegisterFitExtension(fit);
+    RegisterFitExtension(fit);
+    ASSERT_EQ(VoxelExtensionCount(), 1);
+    VoxelExtension* e = VoxelExtensionAt(0);
+    EXPECT_EQ(e->ModeId, 189);
+    EXPECT_STREQ(e->GetName(), "FitTool");
+    EXPECT_STREQ(e->GetHintKey(), "FitTool_HINT");
+    EXPECT_FALSE(e->AcceptsPointerInput());
+    EXPECT_FALSE(e->PenOptionQueryA());
+    EXPECT_FALSE(e->NeedsVertexIds());
+    EXPECT_TRUE(e->ShowsThroughAllVolumes());
+    EXPECT_FALSE(e->ShowsRadiusVariation());
+    EXPECT_FALSE(e->AvailableInSurfaceMode());
+    EXPECT_EQ(e->StrokeFlags(), 0);
+    Enumerator* voxels = VoxelModeList();
+    EXPECT_STREQ(voxels->GetName(IndexOf(voxels, "SCULPT_TRANSPOSE") + 1), "FitTool");
+    // Its chunk follows the tool's own two.
+    EXPECT_EQ(Tool().GetSceneChunkCount(), 3);
+    Tool().SetChunkIndex(2);
+    EXPECT_EQ(Tool().GetSceneChunkTag(), uint32_t('F') << 24 | uint32_t('I') << 16 | uint32_t('T') << 8 | 'T');
+    Tool().SetChunkIndex(0);
+    fit->markerState = 3;
+    e->ReleaseWork();
+    EXPECT_EQ(fit->markerState, app::kFitMarkerIdle);
+}
+
+// ---------------------------------------------------------------- mode switch
+
+TEST_F(VoxelTool, SelectingTheCurrentModeChangesNothing) {
+    CurrentVoxMode = 5;
+    testing_support::PutFile(dir, "ToolsPresets/VoxelToolSets.xml", "untouched");
+    Tool().SelectMode(5, true);
+    EXPECT_EQ(CurrentVoxMode, 5);
+    EXPECT_EQ(testing_support::ReadFile(dir + "/ToolsPresets/VoxelToolSets.xml"), "untouched");
+    Tool().SelectMode(6, false);
+    EXPECT_EQ(CurrentVoxMode, 6);
+    EXPECT_NE(testing_support::ReadFile(dir + "/ToolsPresets/VoxelToolSets.xml"), "untouched");
+}
+
+TEST_F(VoxelTool, LeavingAForcingExtensionRestoresTheSmoothing) {
+    auto* snake = new TestExtension("SnakeClay", 0, -3);
+    snake->forced_ = 100;
+    RegisterVoxelExtension(snake);
+    paint::SetSmoothStroke(false, 7);
+    Tool().SelectMode(189, true);
+    EXPECT_EQ(CurrentVoxExtension, snake);
+    EXPECT_EQ(snake->activations, 1);
+    EXPECT_TRUE(paint::SmoothStrokeOn());
+    EXPECT_FLOAT_EQ(paint::SmoothStrokeAmount(), 100);
+    Tool().SelectMode(3, true);
+    EXPECT_EQ(CurrentVoxExtension, nullptr);
+    EXPECT_EQ(snake->deactivations, 1);
+    EXPECT_FALSE(paint::SmoothStrokeOn());
+    EXPECT_FLOAT_EQ(paint::SmoothStrokeAmount(), 7);
+    // A number no extension owns selects none.
+    Tool().SelectMode(250, true);
+    EXPECT_EQ(CurrentVoxMode, 250);
+    EXPECT_EQ(CurrentVoxExtension, nullptr);
+}
+
+TEST_F(VoxelTool, SurfaceToolsNoticeShowsOncePerRunAndNotWithoutHints) {
+    CurrentVolume = NewVolume();  // in voxel mode
+    const bool hints = ui::opt::ShowHints;
+    ui::opt::ShowHints = false;
+    Tool().SelectMode(41, true);  // an unanswered dialog would fail the test
+    Tool().SelectMode(3, true);
+    ui::opt::ShowHints = true;
+    {
+        testing_support::ModalAnswers ok({1});
+        Tool().SelectMode(41, false);  // without notify: no notice
+        Tool().SelectMode(3, true);
+        Tool().SelectMode(41, true);
+        Tool().SelectMode(3, true);
+        Tool().SelectMode(41, true);
+        ASSERT_EQ(ok.asked.size(), 1u);
+        EXPECT_NE(ok.asked[0].find("SURF_TOOLS_HINT"), std::string::npos);
+    }
+    ui::opt::ShowHints = hints;
+}
+
+TEST_F(VoxelTool, PresetKeys) {
+    EXPECT_EQ(ModePresetKey(5, nullptr), "VOXTOOL_#05");
+    EXPECT_EQ(ModePresetKey(41, nullptr), "VOXTOOL_#41");
+    TestExtension e("ZidoDozi", 0, 0);
+    EXPECT_EQ(ModePresetKey(189, &e), "VOXTOOL_#ZidoDozi");
+    e.Caption.Set("Mine");
+    EXPECT_EQ(ModePresetKey(189, &e), "VOXTOOL_#Mine");
+}
+
+TEST_F(VoxelTool, AreaStrokeModesSwapTheShapeAndTheStrokeKind) {
+    paint::StrokeMode = 6;
+    Tool().SelectMode(3, false);   // the stroke kind is kept
+    Tool().SelectMode(28, false);  // an area stroke: the kept shape (none yet), no stroke kind
+    EXPECT_EQ(paint::StrokeMode, 0);
+    paint::ShapeMode = 2;
+    Tool().SelectMode(29, false);
+    Tool().SelectMode(3, false);  // back to strokes: shape off, stroke kind back
+    EXPECT_EQ(paint::ShapeMode, 0);
+    EXPECT_EQ(paint::StrokeMode, 6);
+    Tool().SelectMode(30, false);  // the shape comes back, the stroke kind goes
+    EXPECT_EQ(paint::ShapeMode, 2);
+    EXPECT_EQ(paint::StrokeMode, 0);
+}
+
+TEST_F(VoxelTool, ModeIndexCountsOnlyModesAndCommandsKeepTheMode) {
+    CurrentVolume = NewVolume();
+    Enumerator* list = CurrentModeList();
+    ASSERT_EQ(list, VoxelModeList());
+    // "*Voxels" is no mode: index 0 is "SCULP_GROW", index 14 "SCULPT_MEASURE".
+    Tool().SetMode(14);
+    EXPECT_EQ(CurrentVoxMode, 14);
+    EXPECT_EQ(Tool().GetModeIndex(), 14);
+    int clear = -1, count = 0;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        if (list->GetValue(i) < 0) continue;
+        if (list->GetValue(i) == 63) clear = count;
+        ++count;
+    }
+    ASSERT_GE(clear, 0);
+    Tool().SetMode(clear);  // "Clear" runs and the mode stays
+    EXPECT_EQ(CurrentVoxMode, 14);
+    CurrentVolume = nullptr;
+    EXPECT_EQ(Tool().GetModeIndex(), 0);
+}
+
+TEST_F(VoxelTool, IncreaseResolutionNamesTheMemoryItNeeds) {
+    VolumeObject* v = NewVolume();
+    CurrentVolume = v;
+    // Two cells with meshes (3 and 0 vertices, 2 and 0 second entries), one
+    // full cell and one other cell without a mesh.
+    VoxelCell* a = v->GetCell(0, 0, 0, true);
+    VoxelCell* b = v->GetCell(1, 0, 0, true);
+    VoxelCell* c = v->GetCell(2, 0, 0, true);
+    VoxelCell* d = v->GetCell(3, 0, 0, true);
+    ASSERT_TRUE(a && b && c && d);
+    a->EnsureMesh();
+    b->EnsureMesh();
+    const CellVertex vertex{};
+    for (int i = 0; i < 3; ++i) a->mesh->vertices.Add(vertex);
+    for (int i = 0; i < 2; ++i) a->mesh->baseVertices.Add(vertex);
+    c->flags = kCellOutside | kCellInside;
+    d->flags = kCellInside;
+    const uint64_t bytes = VoxelSculptTool::ResolutionMemoryEstimate(*v);
+    EXPECT_EQ(bytes, (12656 + 224 * 3 + 32 + 16 * 2 + 32) + (12656 + 32 + 32) + 12080 + 288u);
+    EXPECT_EQ(VoxelSculptTool::ResolutionQuestion(39999999),
+              std::string("NOT_UNDOABLE\n\nNeedMemory: 39 Mb"));
+    testing_support::ModalAnswers no({2});
+    const uint16_t changes = VoxelChangeCounter;
+    Tool().IncreaseResolution();
+    ASSERT_EQ(no.asked.size(), 1u);
+    EXPECT_NE(no.asked[0].find("NeedMemory: 0 Mb"), std::string::npos);
+    EXPECT_EQ(VoxelChangeCounter, changes);
+}
+
+// ---------------------------------------------------------------- state queries
+
+TEST_F(VoxelTool, InvertFlagsGuardBothBounds) {
+    SetInvertActionOfMode(7, true);
+    SetInvertActionOfMode(-3, true);    // not written
+    SetInvertActionOfMode(5000, true);  // not written
+    EXPECT_TRUE(InvertActionOfMode(7));
+    EXPECT_FALSE(InvertActionOfMode(-3));
+    EXPECT_FALSE(InvertActionOfMode(5000));
+    CurrentVoxMode = 7;
+    EXPECT_TRUE(Tool().IsActionInverted());  // no Ctrl held
+    CurrentVoxMode = -3;
+    EXPECT_FALSE(Tool().IsActionInverted());
+    CurrentVoxMode = 4200;
+    EXPECT_FALSE(Tool().IsActionInverted());
+    SetInvertActionOfMode(7, false);
+}
+
+// Which modes count as surface tools (some only on a volume in surface mode)
+// and which have an action the invert switch turns round.
+TEST_F(VoxelTool, SurfaceToolAndInvertibleModes) {
+    EXPECT_FALSE(IsSurfaceToolActive());  // no volume
+    VolumeObject* volume = NewVolume();
+    CurrentVolume = volume;
+    const struct {
+        int mode;
+        bool surfaceOnVoxels, surfaceOnSurface, invertible;
+    } cases[] = {
+        {0, false, false, true},   {1, false, true, false},  {2, false, false, true},  {12, false, false, true},
+        {13, false, false, false}, {16, true, true, false},  {17, true, true, false},  {18, false, false, true},
+        {21, false, true, false},  {25, false, true, false}, {28, false, false, false}, {31, false, true, true},
+        {36, false, true, true},   {38, false, true, false}, {41, true, true, true},   {43, true, true, false},
+        {45, true, true, true},    {60, true, true, true},   {61, false, false, false}, {4096, false, false, false},
+    };
+    for (const auto& c : cases) {
+        CurrentVoxMode = c.mode;
+        volume->surfaceMode = 0;
+        EXPECT_EQ(IsSurfaceToolActive(), c.surfaceOnVoxels) << c.mode;
+        volume->surfaceMode = 1;
+        EXPECT_EQ(IsSurfaceToolActive(), c.surfaceOnSurface) << c.mode;
+        EXPECT_EQ(CanInvertAction(), c.invertible) << c.mode;
+    }
+    CurrentVoxMode = 0;
+    CurrentVolume = nullptr;
+}
+
+TEST_F(VoxelTool, CurveAndGizmoQueries) {
+    CurrentVoxMode = 39;
+    Tool().TextCurves.currentCurve = 0;
+    Tool().TextCurves.currentPoint = 2;
+    EXPECT_TRUE(Tool().HasGizmoCurvePoint());  // the text set answers in mode 39
+    EXPECT_FALSE(Tool().HasGizmoWholeCurve());
+    ApplyToWholeCurve = true;
+    EXPECT_TRUE(Tool().HasGizmoWholeCurve());
+    Tool().TextCurves.editState = 2;  // dragging
+    EXPECT_FALSE(Tool().HasGizmoCurvePoint());
+    EXPECT_FALSE(Tool().HasGizmoWholeCurve());
+    CurrentVoxMode = 33;
+    EXPECT_FALSE(Tool().HasGizmoCurvePoint());  // Curves has no selection
+    Tool().TextCurves.Clear();
+
+    CurrentVoxMode = 31;
+    MergeMode = 0;
+    EXPECT_FALSE(Tool().UsesTransformGizmo());
+    MergeMode = 1;
+    EXPECT_TRUE(Tool().UsesTransformGizmo());
+    CurrentVoxMode = 40;
+    EXPECT_TRUE(Tool().UsesTransformGizmo());
+    CurrentVoxMode = 22;
+    EXPECT_TRUE(Tool().IsTransformMode());
+}
+
+TEST_F(VoxelTool, FrameworkAnswers) {
+    EXPECT_FLOAT_EQ(Tool().GetOrderKey(), 17.0f);
+    EXPECT_STREQ(Tool().GetNameKey(), "VOX_SCULPT_TOOL");
+    EXPECT_STREQ(Tool().GetHintKey(), "VOX_SCULPT_TOOL_HINT");
+    EXPECT_STREQ(Tool().GetRoomName(), "Voxels");
+    EXPECT_EQ(Tool().GetIcon().index, 28);
+    for (int m : {0, 3, 41, 60}) {
+        CurrentVoxMode = m;
+        EXPECT_FLOAT_EQ(Tool().GetDabSpacing(), 0.3333f);
+    }
+    for (int m : {44, 45}) {
+        CurrentVoxMode = m;
+        EXPECT_FLOAT_EQ(Tool().GetDabSpacing(), 0.1f);
+    }
+    auto* ext = new TestExtension("E", 0, 0);
+    RegisterVoxelExtension(ext);
+    CurrentVoxExtension = ext;
+    EXPECT_FLOAT_EQ(Tool().GetDabSpacing(), 0.333f);
+    CurrentVoxExtension = nullptr;
+    CurrentVoxMode = 38;
+    EXPECT_STREQ(Tool().GetWorkHintKey(), "VOX_PRIM_WORKHINT");
+    CurrentVoxMode = 3;
+    EXPECT_STREQ(Tool().GetWorkHintKey(), " ");
+    // Two chunks of its own, then the extensions'.
+    EXPECT_EQ(Tool().GetSceneChunkCount(), 2);
+    Tool().SetChunkIndex(1);
+    EXPECT_EQ(Tool().GetSceneChunkTag(), uint32_t('V') << 24 | uint32_t('C') << 16 | uint32_t('S') << 8 | 'H');
+    Tool().SetChunkIndex(0);
+}
+
+TEST_F(VoxelTool, StrokeKindsOfferedByMode) {
+    struct Case {
+        int mode;
+        bool area, preview, lines, onlyArea;
+    } cases[] = {
+        {3, true, true, true, false},     {28, true, false, false, true}, {21, false, false, false, false},
+        {31, true, true, false, false},   {38, true, false, false, false}, {2, true, true, false, false},
+        {14, false, false, false, false}, {41, true, true, true, false},  {43, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CurrentVoxMode = c.mode;
+        EXPECT_EQ(Tool().AllowsAreaStrokes(), c.area);
+        EXPECT_EQ(Tool().AllowsPreviewStrokes(), c.preview);
+        EXPECT_EQ(Tool().AllowsLineStrokes(), c.lines);
+        EXPECT_EQ(Tool().OnlyAreaStrokes(), c.onlyArea);
+    }
+    // In an area mode the selector keeps only the area entries.
+    CurrentVoxMode = 29;
+    EXPECT_FALSE(paint::ToolAllowsStrokeMode(Tool(), 1));
+    EXPECT_TRUE(paint::ToolAllowsStrokeMode(Tool(), 11));
+    float range[2];
+    CurrentVoxMode = 57;
+    // The first pressure curve (radius) starts at 0.85, the second (depth)
+    // at 3/13.
+    Tool().GetRadiusCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0.85f);
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 3.0f / 13.0f);
+    CurrentVoxMode = 3;
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0);
+    CurrentVoxMode = 46;
+    Tool().GetDepthCurveRange(range);
+    EXPECT_FLOAT_EQ(range[0], 0);
+    EXPECT_FLOAT_EQ(range[1], 1);
+}
+
+TEST_F(VoxelTool, TheToolsPanelEntryOfASurfaceModeSelectsIt) {
+    auto* ext = new TestExtension("PanelClay", 0, -4, false);
+    RegisterVoxelExtension(ext);
+    paint::ResetToolRegistryForTests();
+    paint::RegisterTool(&Tool(), paint::kVoxelToolName);
+    paint::ActivateToolByName(paint::kVoxelToolName);
+    Tool().roomIndex = ui::CurrentRoom();
+    CurrentVolume = NewVolume();
+    CurrentVolume->surfaceMode = 1;
+    Tool().SelectMode(41, false);
+    auto* panel = new ui::BaseWidget;
+    panel->Width = 120;
+    panel->Height = 900;
+    ui::AddTopLevelWidget(panel);
+    ui::BuildToolsPanel(panel);
+    const std::string name = ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("PanelClay"));
+    ui::BaseWidget* entry = panel->FindChild(name, true);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(panel->FindChild("$SmoothBF", true), nullptr);  // a surface volume in the voxel room
+    entry->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(CurrentVoxMode, ext->ModeId);
+    EXPECT_EQ(CurrentVoxExtension, ext);
+    // A mode of the plain list, then a command entry that is no mode: the
+    // mode stays.
+    panel->FindChild(ui::ModeEntryName(ui::CurrentRoom(), ui::GetLocalizedText("SCULPT_DRAW")), true)
+        ->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(CurrentVoxMode, 41);
+    panel->MarkDead();
+    ui::DestroyDeadWidgets();
+    CurrentVolume = nullptr;
+    paint::ResetToolRegistryForTests();
+}
+
+}  // namespace
+}  // namespace voxel

@@ -1,0 +1,249 @@
+// Volumes through the scene file: a scene saved with a volume loads back with
+// the same cells, vertex ids and colour layers; the voxel tool's chunks stand
+// in their order; a damaged saver chunk leaves the chunks after it readable.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/pool.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "tests/support/temp_files.h"
+#include "tests/support/user_data_folder.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/tool/colour_chunk.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/settings/saver_chunks.h"
+#include "voxel/core/vertex_id_chunk.h"
+
+namespace voxel {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Chunk {
+    uint32_t tag;
+    Bytes payload;
+};
+
+std::vector<Chunk> Chunks(const std::string& path) {
+    const std::string s = testing_support::ReadFile(path);
+    std::vector<Chunk> out;
+    for (size_t at = 8; at + 8 <= s.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, s.data() + at, 4);
+        std::memcpy(&size, s.data() + at + 4, 4);
+        if (at + 8 + size > s.size()) break;
+        out.push_back({tag, Bytes(s.begin() + long(at + 8), s.begin() + long(at + 8 + size))});
+        at += 8 + size;
+    }
+    return out;
+}
+
+const std::vector<uint32_t> kVoxelTags = {MakeFourCC("VOL3"), MakeFourCC("VCSH"), MakeFourCC("MVSV"),
+                                          MakeFourCC("CVSV"), MakeFourCC("OLCO"), MakeFourCC("RFSV")};
+
+class VolumeSceneFile : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        paint::ResetToolRegistryForTests();
+        paint::RegisterTool(&GetVoxelTool(), paint::kVoxelToolName);
+        RegisterVolumeSaverExtensions();
+        VolumesBeforeLoad = 0;
+    }
+    void TearDown() override {
+        paint::ResetToolRegistryForTests();
+        VolumesBeforeLoad = 0;
+        VoxelScene::TearDown();
+    }
+
+    // A volume in surface mode: a cell of varied samples whose mesh carries
+    // ids and two colour layers, and a uniform inside cell.
+    static VolumeObject* Sculpted(const char* name) {
+        VolumeObject* v = NewVolume();
+        v->name.Set(name);
+        v->surfaceMode = 1;
+        VoxelCell* c = v->GetCell(1, -2, 3, true);
+        c->samples = v->AllocSampleBlock();
+        for (int i = 0; i < kSamplesPerCell; ++i) c->samples[i] = uint16_t(i * 97);
+        c->EnsureMesh();
+        for (int i = 0; i < 3; ++i) {
+            CellVertex vertex{{float(i), 1, 2}, {0, 0, 1}, kNoLatticeEdge, 0};
+            c->mesh->vertices.Add(vertex);
+            c->mesh->vertexIds.Add(uint32_t(40 + i) | (i == 1 ? kLatticeEdgeIdBit : 0u));
+        }
+        for (uint16_t t : {0, 1, 2}) c->mesh->indices.Add(t);
+        for (int32_t key : {-1, 7}) {
+            CellMeshLayer entry{};
+            entry.Key = key;
+            c->mesh->layers.Add(entry);
+            CellMeshLayer& e = c->mesh->layers[c->mesh->layers.Count() - 1];
+            for (int i = 0; i < 3; ++i) e.Colors.Add(0xFF000000u | uint32_t(key * 16 + i));
+            if (key == 7)
+                for (int i = 0; i < 3; ++i) e.Specular.Add(uint32_t(100 + i));
+        }
+        v->GetCell(0, 0, 0, true)->uniform = 0xFFFF;
+        auto* b = AddBranch(&VoxLayerTree, v);
+        b->Name.Set(name);
+        b->VobID = v->volumeId;
+        return v;
+    }
+
+    static void ExpectSculpted(VolumeObject* v) {
+        ASSERT_NE(v, nullptr);
+        VoxelCell* c = v->FindCell(1, -2, 3);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->samples, nullptr);
+        for (int i = 0; i < kSamplesPerCell; ++i) ASSERT_EQ(c->samples[i], uint16_t(i * 97)) << i;
+        ASSERT_NE(c->mesh, nullptr);
+        ASSERT_EQ(c->mesh->vertices.Count(), 3);
+        ASSERT_EQ(c->mesh->vertexIds.Count(), 3);
+        EXPECT_EQ(c->mesh->vertexIds[1], 41u | kLatticeEdgeIdBit);
+        CellMeshLayer* e = c->mesh->FindLayer(7);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->Colors.Count(), 3);
+        EXPECT_EQ(e->Colors[2], 0xFF000000u | 114u);
+        ASSERT_EQ(e->Specular.Count(), 3);
+        EXPECT_EQ(e->Specular[0], 100u);
+        ASSERT_NE(v->FindCell(0, 0, 0), nullptr);
+        EXPECT_EQ(v->FindCell(0, 0, 0)->SampleAt(5), 0xFFFF);
+        EXPECT_GE(v->vertexIdPool.lastIssued, 42);
+    }
+
+    testing_support::TempUserDataFolder data;
+    std::string Path(const char* name) const { return data.path + "/" + name; }
+};
+
+TEST_F(VolumeSceneFile, AVolumeSurvivesSaveAndReopen) {
+    CurrentVolume = Sculpted("Clay");
+    scene::PaintScene saved;
+    const std::string path = Path("clay.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+
+    // The voxel tool's chunks stand in their order.
+    std::vector<uint32_t> tags;
+    for (const Chunk& c : Chunks(path))
+        for (uint32_t t : kVoxelTags)
+            if (c.tag == t) tags.push_back(t);
+    EXPECT_EQ(tags, kVoxelTags);
+
+    Reset();
+    scene::PaintScene loaded;
+    ASSERT_TRUE(scene::LoadSceneFile(loaded, path.c_str()));
+    ASSERT_EQ(VolumeList.Count(), 1);
+    EXPECT_STREQ(VolumeList[0]->name.c_str(), "Clay");
+    ExpectSculpted(VolumeList[0]);
+}
+
+TEST_F(VolumeSceneFile, PayloadsGoToTheVolumesAfterTheLoadBase) {
+    VolumeObject* source = Sculpted("Source");
+    MemoryBinStream ids, colours;
+    MeshInVCellSaver::WriteVolumes(ids, &source, 1);
+    ColorInVCellSaver::WriteVolumes(colours, &source, 1);
+    Reset();
+    // Two volumes stand before the loaded one, whose cell has a bare mesh.
+    NewVolume();
+    NewVolume();
+    VolumeObject* target = Sculpted("Target");
+    CellMesh* mesh = target->FindCell(1, -2, 3)->mesh;
+    mesh->vertexIds.Free();
+    mesh->FreeLayers();
+    target->vertexIdPool.lastIssued = 0;
+    VolumesBeforeLoad = 2;
+    ids.SetReadPos(0);
+    MeshInVCellSaver().LoadChunk(0, ids);
+    colours.SetReadPos(0);
+    ColorInVCellSaver().LoadChunk(0, colours);
+    EXPECT_EQ(ids.ReadPos(), ids.Size());
+    EXPECT_EQ(colours.ReadPos(), colours.Size());
+    ExpectSculpted(target);
+    EXPECT_EQ(VolumeList[0]->cells.NodesInUse(), 0);
+    EXPECT_EQ(VolumeList[1]->cells.NodesInUse(), 0);
+
+    // Past the end of the list, a payload is read whole and dropped.
+    VolumesBeforeLoad = 3;
+    colours.SetReadPos(0);
+    ColorInVCellSaver().LoadChunk(0, colours);
+    EXPECT_EQ(colours.ReadPos(), colours.Size());
+}
+
+TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
+    CurrentVolume = Sculpted("Clay");
+    scene::PaintScene saved;
+    const std::string path = Path("clay.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    std::string file = testing_support::ReadFile(path);
+    // The "MVSV" cell count claims far more records than the chunk holds.
+    size_t at = 8;
+    bool patched = false;
+    while (at + 8 <= file.size()) {
+        uint32_t tag, size;
+        std::memcpy(&tag, file.data() + at, 4);
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (tag == MakeFourCC("MVSV")) {
+            const uint32_t huge = 0x10000000u;
+            std::memcpy(file.data() + at + 12, &huge, 4);
+            patched = true;
+            break;
+        }
+        at += 8 + size;
+    }
+    ASSERT_TRUE(patched);
+    testing_support::PutFile(data.path, "clay.qx", file);
+
+    Reset();
+    scene::PaintScene loaded;
+    ASSERT_TRUE(scene::LoadSceneFile(loaded, path.c_str()));
+    ASSERT_EQ(VolumeList.Count(), 1);
+    VoxelCell* c = VolumeList[0]->FindCell(1, -2, 3);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->mesh, nullptr);
+    // The colour layers of the chunk after the damaged one are read.
+    CellMeshLayer* e = c->mesh->FindLayer(7);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Specular.Count(), 3);
+}
+
+TEST_F(VolumeSceneFile, EmptySceneSaversWriteAZeroCount) {
+    for (VoxelExtension* saver : {static_cast<VoxelExtension*>(new MeshInVCellSaver()),
+                                  static_cast<VoxelExtension*>(new ColorInVCellSaver())}) {
+        MemoryBinStream s;
+        saver->SaveChunk(0, s);
+        ASSERT_EQ(s.Size(), 4) << saver->GetClassName();
+        EXPECT_EQ(s.ReadDWORD(), 0u);
+        delete saver;
+    }
+    // A mesh without colour layers writes no "CVSV" record.
+    VolumeObject* v = NewVolume();
+    v->GetCell(0, 0, 0, true)->EnsureMesh();
+    MemoryBinStream s;
+    ColorInVCellSaver().SaveChunk(0, s);
+    ASSERT_EQ(s.Size(), 8);
+    EXPECT_EQ(s.ReadDWORD(), 1u);
+    EXPECT_EQ(s.ReadDWORD(), 0u);
+}
+
+TEST_F(VolumeSceneFile, TheToolNamesItsChunksInFileOrder) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    std::vector<uint32_t> tags;
+    for (int i = 0; i < tool.GetSceneChunkCount(); ++i) {
+        tool.SetChunkIndex(i);
+        tags.push_back(tool.GetSceneChunkTag());
+    }
+    ASSERT_GE(tags.size(), kVoxelTags.size());
+    EXPECT_EQ(std::vector<uint32_t>(tags.begin(), tags.begin() + long(kVoxelTags.size())), kVoxelTags);
+    tool.SetChunkIndex(int(tags.size()));
+    EXPECT_EQ(tool.GetSceneChunkTag(), 0u);
+    // The letters stand reversed in the file.
+    MemoryBinStream s;
+    s.WriteDWORD(int(tags[0]));
+    EXPECT_EQ(std::memcmp(s.Data(), "3LOV", 4), 0);
+}
+
+}  // namespace
+}  // namespace voxel

@@ -1,0 +1,339 @@
+// The voxel undo step's bytes and the voxel frame step.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/binstream.h"
+#include "app/paintroom_state.h"
+#include "scene/file/undo_store.h"
+#include "tests/comms/render/recording_renderer.h"
+#include "tests/support/user_data_folder.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/data/frame_step.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/tool/sample_runs.h"
+#include "voxel/data/surface_jobs.h"
+
+namespace voxel {
+namespace {
+
+// Walks a step's bytes.
+struct StepReader {
+    MemoryBinStream& s;
+    uint32_t U32() { return s.ReadDWORD(); }
+    uint8_t U8() { return s.ReadBYTE(); }
+    std::string Text() {
+        const int n = int(U32());
+        std::string t(size_t(n), '\0');
+        s.Read(t.data(), n);
+        return t.c_str();
+    }
+    void Skip(int n) { s.SetReadPos(s.ReadPos() + n); }
+};
+
+class VoxelUndo : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        VoxelScene::SetUp();
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelUndoSuspended = false;
+        VoxelUndoFlagsOnly = false;
+        app::PaintRoom().strokeActive = false;
+    }
+    void TearDown() override {
+        scene::UndoStore() = scene::UndoStoreState{};
+        VoxelScene::TearDown();
+    }
+    // A volume whose cell (1, 2, 3) was backed up before its samples changed.
+    static VolumeObject* EditedVolume() {
+        VolumeObject* v = NewVolume();
+        v->name.Set("Clay");
+        v->volumeId = 42;
+        VoxelCell* c = v->GetCell(1, 2, 3, true);
+        c->uniform = 0x9000;
+        c->flags |= kCellMark;
+        v->GetCell(1, 2, 3, false, true);
+        c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+        c->samples[0] = 1;
+        return v;
+    }
+};
+
+TEST_F(VoxelUndo, FullStepLayoutReleasesTheBackups) {
+    VolumeObject* v = EditedVolume();
+    CurrentVolume = v;
+    AddBranch(&VoxLayerTree, v);
+    MemoryBinStream s;
+    WriteVoxelUndoRecord(s, nullptr, nullptr, 0, nullptr);
+    s.SetReadPos(0);
+    StepReader r{s};
+    EXPECT_EQ(r.U32(), MakeFourCC("VOL3"));
+    EXPECT_EQ(s.Data()[0], '3');
+    EXPECT_EQ(r.U32(), 0u);  // full form
+    EXPECT_EQ(r.U32(), 0u);  // no points outside modes 16, 17, 21
+    EXPECT_EQ(r.U32(), 0u);  // mode
+    r.Skip(4);               // scale value
+    r.Text();                // the layer list
+    r.Skip(8);               // profile type, merge scale counter
+    EXPECT_EQ(r.U32(), 0u);  // never an embedded record
+    const int tree = int(r.U32());
+    r.Skip(tree);
+    EXPECT_EQ(r.U32(), 42u);
+    EXPECT_EQ(r.Text(), "Clay");
+    EXPECT_EQ(r.U32(), 0u);  // capture switch
+    EXPECT_EQ(r.U32(), 1u);  // volumes
+    EXPECT_EQ(r.U32(), 42u);
+    EXPECT_EQ(r.Text(), "Clay");
+    r.Skip(64);
+    EXPECT_EQ(r.U8(), 0);    // surface
+    EXPECT_EQ(r.U8(), 0);    // all backed up
+    EXPECT_EQ(r.U32(), 4u);  // empty pending-region table
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 1u);  // one cell
+    EXPECT_EQ(int(r.U32()), 1);
+    EXPECT_EQ(int(r.U32()), 2);
+    EXPECT_EQ(int(r.U32()), 3);
+    EXPECT_EQ(r.U8(), 1);  // has backup
+    EXPECT_EQ(r.U32(), 0u);  // mesh
+    EXPECT_EQ(r.U32(), 1u);  // owner
+    r.Skip(8);
+    EXPECT_EQ(r.U32(), 0u);  // the backup had no samples
+    EXPECT_EQ(s.ReadWORD(), 0x9000);
+    r.Skip(2);
+    EXPECT_TRUE(r.U8() & kCellMark);
+    EXPECT_EQ(r.U8(), kSamplesPerEdge);
+    r.Skip(2);
+    EXPECT_EQ(r.U8(), 1);  // mark
+    EXPECT_EQ(r.U8(), 0);  // ids
+    EXPECT_EQ(s.ReadWORD(), 0);
+    EXPECT_EQ(r.U32(), 0u);  // indices
+    EXPECT_EQ(r.U32(), 0u);  // rest vertices
+    EXPECT_EQ(r.U32(), 0u);  // vertices
+    EXPECT_EQ(r.U32(), 0u);  // tail
+    // Gizmo, transform state, switch and free-form block close the step.
+    r.Skip(36 + 2 * 64 + 4 * 12 + 2 * 12 + 64);
+    EXPECT_EQ(r.U32(), 0u);
+    EXPECT_EQ(r.U32(), 0u);
+    // The curve sets of the mode and of the text mode.
+    CurveSet curves;
+    EXPECT_TRUE(curves.Read(s, false));
+    EXPECT_TRUE(curves.Read(s, false));
+    EXPECT_EQ(s.ReadPos(), s.Size());
+    EXPECT_EQ(v->FindCell(1, 2, 3)->backup, nullptr);
+    EXPECT_EQ(v->backedUpCells.Count(), 0);
+}
+
+TEST_F(VoxelUndo, FlagOnlyFormAndNoCurrentVolume) {
+    VolumeObject* v = EditedVolume();
+    VoxelUndoFlagsOnly = true;
+    MemoryBinStream s;
+    WriteVoxelUndoRecord(s, nullptr, nullptr, 0, nullptr);
+    EXPECT_FALSE(VoxelUndoFlagsOnly);
+    s.SetReadPos(0);
+    StepReader r{s};
+    r.Skip(4);
+    EXPECT_EQ(r.U32(), MakeFourCC("VOLH"));
+    r.Skip(12);
+    r.Text();
+    r.Skip(12);
+    r.Skip(int(r.U32()));
+    EXPECT_EQ(r.U32(), 0u);   // no current volume
+    EXPECT_EQ(r.Text(), "");  // an empty name
+    r.Skip(8);
+    r.Skip(4 + 4 + 5 + 64 + 2 + 8);
+    EXPECT_EQ(r.U32(), 1u);
+    r.Skip(12);
+    EXPECT_EQ(r.U8(), 1);    // the mark and nothing more
+    EXPECT_EQ(r.U32(), 0u);  // tail
+    EXPECT_EQ(v->FindCell(1, 2, 3)->backup, nullptr);
+}
+
+TEST_F(VoxelUndo, ChangedCellListThreshold) {
+    for (int listed : {kUndoCellListLimit, kUndoCellListLimit + 1}) {
+        Reset();
+        VolumeObject* v = NewVolume();
+        for (int i = 0; i < listed; ++i) v->GetCell(i, 0, 0, true, true);
+        // A backed-up cell the list does not name: only a whole-table walk finds it.
+        v->GetCell(-1, -1, -1, true, true);
+        v->backedUpCells.NValues = listed;
+        MemoryBinStream s;
+        WriteVoxelUndoRecord(s, nullptr, nullptr, 0, nullptr);
+        s.SetReadPos(0);
+        StepReader r{s};
+        r.Skip(20);
+        r.Text();
+        r.Skip(12);
+        r.Skip(int(r.U32()));
+        r.Skip(4);
+        r.Text();
+        r.Skip(8 + 4);
+        r.Text();
+        r.Skip(64 + 2 + 8);
+        EXPECT_EQ(int(r.U32()), listed == kUndoCellListLimit ? listed : listed + 1) << listed;
+    }
+}
+
+TEST_F(VoxelUndo, StepsGoToTheUndoStoreOnlyWithAVolume) {
+    testing_support::TempUserDataFolder data;
+    EXPECT_FALSE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(scene::UndoStore().cursor, 0);
+    EditedVolume();
+    EXPECT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    VoxelUndoSuspended = true;
+    EXPECT_FALSE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    VoxelUndoSuspended = false;
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+}
+
+TEST_F(VoxelUndo, FrameStepAddsTheFirstVolumeAndCommitsOnlyWhenIdle) {
+    testing_support::TempUserDataFolder data;
+    render_testing::RecordingRenderer renderer;
+    AutoFirstVolume = false;
+    VoxelFrameStep();
+    EXPECT_EQ(VolumeList.Count(), 0);
+    AutoFirstVolume = true;
+    VoxelFrameStep();
+    ASSERT_EQ(VolumeList.Count(), 1);
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(CurrentVolume, VolumeList[0]);
+    // The surface pass ran and, as every frame, left culling off.
+    EXPECT_EQ(renderer.cull, comms::CullNone);
+    const int steps = scene::UndoStore().cursor;
+
+    VolumeObject* v = CurrentVolume;
+    v->GetCell(0, 0, 0, true, true);
+    app::PaintRoom().strokeActive = true;
+    VoxelFrameStep();
+    EXPECT_EQ(scene::UndoStore().cursor, steps);
+    app::PaintRoom().strokeActive = false;
+    SurfaceJob.running = 1;
+    VoxelFrameStep();
+    EXPECT_EQ(scene::UndoStore().cursor, steps);
+    SurfaceJob.running = 0;
+    VoxelFrameStep();
+    EXPECT_EQ(scene::UndoStore().cursor, steps + 1);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->backup, nullptr);
+    VoxelFrameStep();
+    EXPECT_EQ(scene::UndoStore().cursor, steps + 1);
+}
+
+// The applied step: undo, redo and undo again give the cells back as they
+// were, meshes, ids and colours included.
+class VoxelUndoApply : public VoxelUndo {
+protected:
+    void SetUp() override {
+        VoxelUndo::SetUp();
+        scene::RegisterUndoMakers();
+    }
+    void TearDown() override {
+        scene::FreeUndoMakers();
+        VoxelUndo::TearDown();
+    }
+    struct State {
+        uint16_t sample0, sample9, uniform4;
+        float x0;
+        uint32_t id0, colour0;
+        int32_t indices;
+        bool operator==(const State&) const = default;
+    };
+    static State Read(VolumeObject* v) {
+        const VoxelCell* c = v->FindCell(1, 2, 3);
+        const CellMesh* m = c->mesh;
+        return {c->SampleAt(0),
+                c->SampleAt(9),
+                v->FindCell(4, 0, 0)->SampleAt(0),
+                m ? m->vertices[0].position[0] : -1,
+                m && m->vertexIds.Count() ? m->vertexIds[0] : 0,
+                m && m->layers.Count() && m->layers[0].Colors.Count() ? m->layers[0].Colors[0] : 0,
+                m ? m->indices.Count() : -1};
+    }
+    testing_support::TempUserDataFolder data;
+};
+
+TEST_F(VoxelUndoApply, UndoRedoUndoRestoresCellsMeshesIdsAndColours) {
+    VolumeObject* v = NewVolume();
+    v->name.Set("Clay");
+    v->volumeId = 42;
+    // The hand-made mesh does not follow from the samples: a surface-mode
+    // volume keeps it through the refresh after the undo.
+    v->surfaceMode = 1;
+    AddBranch(&VoxLayerTree, v)->VobID = 42;
+    CurrentVolume = CurrentVolumeAlt = v;
+    VoxelCell* c = v->GetCell(1, 2, 3, true);
+    c->EnsureSamples(kAllocateSamples | kFillSamples, false);
+    for (int i = 0; i < kSamplesPerCell; ++i) c->samples[i] = uint16_t(1000 + i);
+    c->CompactIfUniform(true, false);
+    c->EnsureMesh();
+    for (float x : {1.5f, 2.0f, 1.0f}) {
+        CellVertex vx{};
+        vx.position[0] = x;
+        vx.normal[2] = 1;
+        c->mesh->vertices.Add(vx);
+        c->mesh->vertexIds.Add(uint32_t(x * 10));
+    }
+    for (uint16_t i : {0, 1, 2}) c->mesh->indices.Add(i);
+    CellMeshLayer* layer = c->mesh->GetLayer(3);
+    ASSERT_NE(layer, nullptr);
+    layer->Colors[0] = 0x11223344;
+    v->GetCell(4, 0, 0, true)->uniform = 0x9000;
+    const State before = Read(v);
+
+    // The edit: cells backed up, then changed; a new cell made.
+    v->GetCell(1, 2, 3, false, true);
+    c->samples[0] = 7;
+    c->mesh->vertices[0].position[0] = 100;
+    c->mesh->vertexIds[0] = 77;
+    c->mesh->GetLayer(3)->Colors[0] = 55;
+    v->GetCell(4, 0, 0, false, true)->uniform = 0x100;
+    v->GetCell(9, 9, 9, true, true)->uniform = 0xFFFF;
+    ASSERT_TRUE(WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr));
+    const State after = Read(v);
+    ASSERT_FALSE(after == before);
+
+    scene::UndoStep();
+    EXPECT_TRUE(Read(v) == before);
+    EXPECT_EQ(v->FindCell(9, 9, 9)->SampleAt(0), 0);
+    EXPECT_EQ(CurrentVolume, v);
+    scene::RedoStep();
+    EXPECT_TRUE(Read(v) == after);
+    EXPECT_EQ(v->FindCell(9, 9, 9)->SampleAt(0), 0xFFFF);
+    scene::UndoStep();
+    EXPECT_TRUE(Read(v) == before);
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    EXPECT_EQ(VoxLayerTree.ChildObjects[0]->volume, v);
+}
+
+TEST_F(VoxelUndoApply, FlagOnlyStepsAndTheTransposeMode) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = CurrentVolumeAlt = v;
+    VoxelCell* c = v->GetCell(0, 0, 0, true);
+    c->uniform = 0x9000;
+    c->flags |= kCellMark;
+    v->GetCell(0, 0, 0, false, true);
+    c->flags &= uint8_t(~kCellMark);
+    c->uniform = 5;
+    VoxelUndoFlagsOnly = true;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    scene::UndoStep();
+    EXPECT_NE(v->FindCell(0, 0, 0)->flags & kCellMark, 0);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);  // only the mark comes back
+    // In mode 16 the undo writes no step to redo.
+    CurrentVoxMode = 16;
+    v->GetCell(0, 0, 0, false, true)->uniform = 6;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    scene::UndoStep();
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+    const int cursor = scene::UndoStore().cursor;
+    scene::RedoStep();
+    EXPECT_EQ(scene::UndoStore().cursor, cursor);
+    EXPECT_EQ(v->FindCell(0, 0, 0)->uniform, 5);
+}
+
+}  // namespace
+}  // namespace voxel

@@ -1,0 +1,71 @@
+#pragma once
+// File commands that the File menu binds beside its own handlers: the
+// incremental scene save, the hand-back of the model to the application that
+// sent it, extension packages, the program's data folders and the imports
+// and exports of other rooms. Those not built yet are answered in
+// ui/pending.cpp, each as written beside it. Main thread only.
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// "SAVE_INC": asks for a name when the scene has none, then saves under the
+// current name with its three-digit number raised by one ("boat.qx" gives
+// "boat_001.qx", "boat_999.qx" "boat_1000.qx", which takes "_001" next);
+// that becomes the current name. Names of 3 characters or less save nothing.
+bool SaveSceneIncremental();
+// The name SaveSceneIncremental saves under next; empty for 3 characters or less.
+std::string NextIncrementalSceneName(const std::string& name);
+
+// Sends the paint model, the voxel scene or the retopology mesh to the
+// application at that index of the list. Absent: nothing sent.
+bool ExportToApp(int application);
+bool ExportVoxelsToApp(int application);
+bool ExportRetopoToApp(int application);
+// Writes the model back to the path the bridge waits on. Absent: nothing.
+bool BringModelBackToApp();
+bool BringRetopoMeshBackToApp();
+bool BringVoxelsBackToApp();
+
+// Extension packages. Absent: nothing.
+bool InstallExtensionPackage();
+bool BuildExtensionPackage();
+
+// Opens one of the program's folders (0 installation .. 11 temporary files)
+// in the desktop's file browser; false for another code.
+bool OpenProgramFolder(int folder);
+// The folder OpenProgramFolder opens for a code; empty for none.
+std::string ProgramFolderPath(int folder);
+
+// Imports of the File menu owned by other commands. Absent: nothing.
+bool ImportHugeMesh();
+bool ImportPositions();
+bool ReplaceGeometryDialog();
+bool ExportGameItem();
+
+// A picture, layer, brush or model file made pens (strips, masks) of the
+// library's current folder; for pens and strips the last one made becomes
+// current (pens only with makeCurrent). False when nothing was made
+// (ui/menus/item_import.cpp).
+bool ImportPenFile(const char* path, bool makeCurrent);
+bool ImportStripFile(const char* path);
+bool ImportMaskFile(const char* path);
+// A model copied into a model stamp folder (0 objects, 1 splines, 2
+// retopology models; a taken name gets "_000" to "_999") and listed there.
+bool AddModelToStampFolder(const char* path, int folder);
+// The paint model's geometry replaced by a model file's, keeping the paint.
+// Absent: nothing done.
+bool ReplaceSceneGeometry(const char* path);
+
+// The dropped file (Input().DroppedFile) as a new layer, as pens (0) or
+// strips (1), as a material, as a mask (false, the drop not taken, for a
+// file that is no picture), or as the viewport background. The layer, the
+// material and the background are not built yet (ui/pending.cpp): nothing.
+bool AddLayerWithDroppedImage();
+bool DropFileOnPens(int library);
+bool CreateMaterialFromDroppedFile(int slot);
+bool DropFileOnMasks();
+bool SetDroppedImageAsBackground();
+
+}  // namespace ui

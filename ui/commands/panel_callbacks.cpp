@@ -1,0 +1,547 @@
+// Icon and preview draw callbacks, list commands, small option-bar widgets
+// and theme switches of the panels.
+#include "ui/commands/panel_callbacks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/appmain.h"
+#include "app/dialogutil.h"
+#include "app/inputbox.h"
+#include "comms/render/batches.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_cursor.h"
+#include "paint/tools/colour_dependence.h"
+#include "paint/tools/fill_preview.h"
+#include "paint/pens/paint_modulation.h"
+#include "paint/strokes/packed_colour.h"
+#include "paint/pens/pen_libraries.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/strokes/surface_ops.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "scene/draw/scene_draw.h"
+#include "ui/options/app_options.h"
+#include "ui/commands/command_files.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/hot_keys.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/input_routing.h"
+#include "ui/commands/item_previews.h"
+#include "ui/options/option_values.h"
+#include "ui/menus/panels.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/options/presets.h"
+#include "ui/commands/shared_commands.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/options/texture_files.h"
+#include "ui/commands/widget_state.h"
+
+namespace ui {
+
+namespace {
+
+uint32_t WithAlpha(uint32_t colour, uint32_t alpha) { return (alpha & 0xFFu) << 24 | (colour & 0x00FFFFFFu); }
+
+DrawTexRect* CurrentPicture() { return dynamic_cast<DrawTexRect*>(GetCurrentWidget()); }
+
+int ThemeTexture(OnceTexture& dark, OnceTexture& light, const char* darkName, const char* lightName) {
+    return IsUiStateBit7Clear() ? dark.Get(darkName) : light.Get(lightName);
+}
+
+void SetAllCorners(DrawTexRect* picture, uint32_t colour) {
+    for (uint32_t& c : picture->CornerColours) c = colour;
+}
+
+int SnowTexture() {
+    static OnceTexture snow;
+    return snow.Get("Textures\\snow.dds");
+}
+
+}  // namespace
+
+int GetLocksTexture() {
+    static OnceTexture dark, light;
+    return ThemeTexture(dark, light, "Textures/dark/Locks.tga", "Textures/light/Locks.tga");
+}
+
+int GetNavigationTexture() {
+    static OnceTexture dark, light;
+    return ThemeTexture(dark, light, "Textures\\dark\\Navigation.tga", "Textures\\light\\Navigation.tga");
+}
+
+bool SetNarrowLeftPanel(bool on) {
+    opt::NarrowLeftPanel = on;
+    app::Frame().rebuildRequest = true;
+    Options().SaveAllOptions(true, true, true);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Icons
+
+int DrawModeIconCell(int mode, int subMode) {
+    static const int kTable[19][3] = {{0, 0, 14},  {1, 0, 15},  {7, 0, 22},  {8, 0, 24},  {2, 0, 16},
+                                      {3, 0, 17},  {4, 0, 36},  {5, 0, 46},  {20, 0, 4},  {6, 0, 61},
+                                      {11, 0, 60}, {0, 11, 49}, {0, 1, 44},  {0, 2, 50},  {0, 3, 41},
+                                      {0, 14, 51}, {0, 4, 55},  {0, 5, 39},  {9, 0, 37}};
+    for (const auto& e : kTable)
+        if (e[0] == mode && e[1] == subMode) return e[2];
+    return -1;
+}
+
+bool DrawModeIcon() {
+    DrawTexRect* picture = CurrentPicture();
+    if (!picture) return false;
+    const int cell = DrawModeIconCell(paint::StrokeMode, paint::ShapeMode);
+    if (cell < 0) {
+        SetAllCorners(picture, 0);
+        return false;
+    }
+    SetAllCorners(picture, 0xFFFFFFFFu);
+    picture->SetIconByCellSize(picture->Textures[0], cell, 32, 32);
+    return false;
+}
+
+bool DrawLockIcon(bool* lock) {
+    if (DrawTexRect* picture = CurrentPicture()) picture->SetIcon(GetLocksTexture(), lock && *lock ? 0 : 1, 2, 1);
+    return false;
+}
+
+bool DrawValueToggle(bool* flag) {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w || !flag) return false;
+    const bool on = *flag;
+    if (auto* t = dynamic_cast<TextWidget*>(w)) t->Pressed = on;
+    w->Colour = WithAlpha(opt::InterfaceColor1, on ? 0xFF : 0x40);
+    for (BaseWidget* c : w->Children) {
+        auto* icon = dynamic_cast<DrawTexRect*>(c);
+        if (!icon) continue;
+        SetAllCorners(icon, icon->IsHovered() ? 0xFFFFFFFFu : 0xD0FFFFFFu);
+        icon->SetIcon(icon->Textures[0], on ? 0 : 1, 4, 4);
+        break;
+    }
+    paint::BasicTool* tool = paint::AnyToolActive() ? paint::GetActiveTool() : nullptr;
+    if (flag == &AllowRadiusVariation && tool && tool->LocksRadiusVariation()) {
+        w->Colour = WithAlpha(w->Colour, 0x40);
+        w->State &= uint8_t(~kStateEnabled);
+    } else {
+        w->State |= kStateEnabled;
+    }
+    return false;
+}
+
+bool DrawCameraToggleIcon(bool* on) {
+    if (DrawTexRect* picture = CurrentPicture()) picture->SetIcon(picture->Textures[0], on && *on ? 11 : 7, 4, 4);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// List commands
+
+bool RenamePresetCommand(int index) {
+    PresetsManager& presets = Presets();
+    if (index < 0 || index >= presets.Presets.NValues || !presets.Presets[index]) return true;
+    OnePreset& preset = *presets.Presets[index];
+    BaseWidget* clicked = GetCurrentWidget();
+    char text[app::kInputTextBoxSize] = {};
+    std::snprintf(text, sizeof text, "%s", preset.Name.c_str());
+    const int x = clicked ? int(clicked->ScreenX + clicked->Width / 2) : 0;
+    const int y = clicked ? int(clicked->ScreenY + clicked->Height / 2) : 0;
+    const std::string oldCommand = std::string("preset_item_") + preset.Name.c_str();
+    OneHotKey* key = FindHotKey(oldCommand.c_str());
+    if (!app::InputTextBox(x, y, text)) return true;
+    preset.Name.Set(text);
+    if (key) {
+        const std::string command = std::string("preset_item_") + text;
+        key->ID.Set(command.c_str());
+        Options().SaveAllOptions(false, true, true);
+        if (clicked) {
+            clicked->Name = "$" + command;
+            ApplyHotKeysToWidgets(clicked);
+        }
+    }
+    return true;
+}
+
+bool DeleteMaterialCommand(int index) {
+    if (index < 1 || index >= paint::MaterialCount()) return false;
+    if (!app::AskYesNo("DELETING_MTL", "ARE_YOU_SURE_DELETE_MTL")) return false;
+    paint::RemoveMaterial(index);
+    const int last = paint::MaterialCount() - 1;
+    paint::SetCurrentMaterial(std::clamp(paint::CurrentMaterialIndex(), 0, std::max(last, 0)));
+    SaveMaterialFolder();
+    return true;
+}
+
+bool DrawLibraryItemIcon(int index, int code) {
+    DrawTexRect* picture = CurrentPicture();
+    if (!picture || index < 0) return false;
+    int count = 0, preview = -1;
+    if (code >= 0 && code <= 2) {
+        count = paint::ModelItemCount(paint::kModelStampLibrary + code);
+        if (index < count) preview = paint::ModelItemPreview(paint::kModelStampLibrary + code, index);
+    } else if (code == -4 || code == -3) {
+        count = code == -4 ? paint::PenShapeCount() : paint::StripCount();
+        if (index < count) {
+            paint::BasicPenShape* shape = code == -4 ? paint::PenShapeAt(index) : paint::StripAt(index);
+            preview = shape ? shape->GetColorPreview() : -1;
+            if (shape && preview < 0) preview = shape->GetDepthPreview();
+        }
+    } else if (code == -2) {
+        count = paint::MaterialCount();
+        if (index < count) preview = paint::MaterialPreview(index);
+    } else {
+        count = paint::MaskCount();
+        if (index < count) preview = paint::MaskTexture(index);
+    }
+    if (index >= count) return false;
+    picture->Shader = HudSmoothShader();
+    picture->Textures[0] = preview >= 0 ? preview : SnowTexture();
+    return false;
+}
+
+bool SelectMaskCommand(int index) {
+    paint::SelectMask(index);
+    return false;
+}
+
+bool ClearMaskCommand() {
+    paint::ClearCurrentMask();
+    return false;
+}
+
+bool DrawMaterialListItem(int index, BaseWidget* widget) {
+    if (index == -1) index = paint::CurrentMaterialIndex();
+    if (!widget || index < 1 || index >= paint::MaterialCount()) return false;
+    auto* picture = dynamic_cast<DrawTexRect*>(widget);
+    bool present[3] = {true, true, true};
+    paint::MaterialPictures(index, present);
+    if (!(present[0] && present[1] && present[2])) {
+        // Markers for the pictures the material has, one after another.
+        const IconSheet atlas = GetDefaultIconSheet();
+        float x = widget->ScreenX + 2;
+        for (int k = 0; k < 3; ++k) {
+            if (!present[k]) continue;
+            DrawIconCellAt(x, widget->ScreenY + 2, atlas.texture, 12, 57 + k, 0xFFFFFFFFu);
+            x += 12;
+        }
+    }
+    if (picture) {
+        const int preview = paint::MaterialPreview(index);
+        picture->Textures[0] = preview;
+        picture->Uv[0] = picture->Uv[1] = 0;
+        picture->Uv[2] = picture->Uv[3] = 1;
+        SetAllCorners(picture, preview >= 0 ? 0xFFFFFFFFu : 0);
+    }
+    if (index == paint::CurrentMaterialIndex()) DrawSelectionFrame(widget);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The texture editor's view
+
+TextureEditorView& TextureEditor() {
+    static TextureEditorView view;
+    return view;
+}
+
+bool DrawTexturePreview(bool) {
+    DrawTexRect* picture = CurrentPicture();
+    if (!picture) return false;
+    TextureEditorView& view = TextureEditor();
+    view.OriginX = picture->ScreenX;
+    view.OriginY = picture->ScreenY;
+    scene::PaintScene& s = scene::AppScene;
+    if (view.UVSet < 0 || view.UVSet >= s.RenderTargets.NValues) view.UVSet = 0;
+    if (view.UVSet >= s.RenderTargets.NValues || !s.RenderTargets[view.UVSet]) return false;
+    const scene::MRenderTarget& target = *s.RenderTargets[view.UVSet];
+    picture->Textures[0] = target.Textures[0];
+    picture->Textures[1] = target.Textures[1];
+    picture->Textures[2] = view.PreviewBackground;
+    static const char* const kShaders[4] = {"tex_preview", "tex_preview_nrm", "tex_preview_alpha", "tex_preview_all"};
+    static int screen[4] = {-2, -2, -2, -2}, own[4] = {-2, -2, -2, -2};
+    if (screen[0] == -2)
+        for (int i = 0; i < 4; ++i) {
+            screen[i] = comms::RenderSystem::GetScreenShader(kShaders[i]);
+            own[i] = comms::RenderSystem::LoadShader(kShaders[i], view.VertexFormat, "#define SCREEN_SPACE\n#define FORDP");
+        }
+    const int mode = std::clamp(view.PreviewMode, 0, 3);
+    const int shader = s.GetRenderTargetGrid(view.UVSet) ? own[mode] : screen[mode];
+    picture->Shader = shader;
+    if (shader >= 0) {
+        comms::RenderSystem::SetShader(shader);
+        scene::SetSceneShaderConstants(shader, 1.0f);
+    }
+    paint::DrawPenCursor2D();
+    return false;
+}
+
+bool TexturePreviewPress() {
+    if (paint::ToolTakesTextureViewPress()) return false;
+    TextureEditorView& view = TextureEditor();
+    view.Navigating = true;
+    view.NavigationStarted = true;
+    return false;
+}
+
+bool TexturePreviewDrag() {
+    paint::ToolTextureViewDrag();
+    return false;
+}
+
+bool StoreTexturePreviewRect() {
+    if (const BaseWidget* w = GetCurrentWidget()) {
+        float* r = TextureEditor().Rect;
+        r[0] = w->X;
+        r[1] = w->Y;
+        r[2] = w->Width;
+        r[3] = w->Height;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Small widgets
+
+namespace {
+
+bool SendCodeTo(BaseWidget* target, int code) { return target && target->SendEvent(code); }
+
+bool HoverIconColour() {
+    DrawTexRect* picture = CurrentPicture();
+    if (picture) SetAllCorners(picture, picture->IsHovered() ? 0xFFFFFFFFu : 0xD0FFFFFFu);
+    return false;
+}
+
+DrawTexRect* NewPicture(BaseWidget* parent, float x, float y, float w, float h) {
+    auto* picture = new DrawTexRect;
+    picture->X = x;
+    picture->Y = y;
+    picture->Width = w;
+    picture->Height = h;
+    picture->State |= kStateVisible | kStateEnabled;
+    parent->AddChild(picture);
+    return picture;
+}
+
+BaseWidget* OptionBarB() { return PenPanel; }
+
+}  // namespace
+
+void AddIconButtonRow(BaseWidget* parent, float x, float, float height, BaseWidget* target, const char* key1,
+                      const char* key2, const char* key3, const char* fourth, uint32_t textColour) {
+    if (!parent) return;
+    const char* keys[4] = {key1, key2, key3, fourth};
+    const int icons[4] = {1, 2, 3, 0};
+    const uint32_t colour = textColour ? textColour : TextColourWithAlpha(0xFFFFFFFFu);
+    for (int i = 0; i < 4; ++i) {
+        if (!keys[i]) continue;
+        DrawTexRect* button = NewPicture(parent, x, 0, height, height);
+        button->SetIcon(GetNavigationTexture(), icons[i], 4, 4);
+        SetAllCorners(button, colour);
+        button->SetHint(keys[i]);
+        button->SetCallback(kEventLeftDown, NewCallback(GetPenInterface(), &SendCodeTo, target, 256 + i));
+        x += height;
+    }
+}
+
+bool ChooseSlotTexture(int* out) {
+    static char folder[kFolderBufferSize] = "";
+    OpenFileDialog dialog;
+    dialog.SetFilter("tga,bmp,jpg,png,dds - files", "*.tga;*.bmp;*.png;*.jpg;*.dds");
+    if (!RunFileDialogRemembered(dialog, folder)) return false;
+    SetRememberedFolder("SEL_TEXT", folder);
+    const int texture = LoadTextureFile(dialog.GetFileName(), false, false);
+    if (out && texture >= 0) *out = texture;
+    return true;
+}
+
+DrawTexRect* AddBarIcon26(int texture) {
+    BaseWidget* bar = OptionBarB();
+    if (!bar) return nullptr;
+    DrawTexRect* picture = NewPicture(bar, GetToolBarNextX(bar), -3, 26, 26);
+    picture->Textures[0] = texture;
+    return picture;
+}
+
+DrawTexRect* AddBarIcon(const char* hintKey, int cell, int texture, bool hover) {
+    BaseWidget* bar = OptionBarB();
+    if (!bar) return nullptr;
+    DrawTexRect* picture = NewPicture(bar, GetToolBarNextX(bar), 0, bar->Height, bar->Height);
+    picture->SetIcon(texture, cell, 0, 0);
+    if (texture > 0) picture->SetIconByCellSize(texture, cell, 32, 32);
+    picture->SetHint(hintKey);
+    if (hover) picture->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &HoverIconColour));
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Themes
+
+bool ApplyThemePreset(int item) {
+    static const char* const kPresets[4] = {
+        "OptionsPresets\\DefaultDark.Options.xml", "OptionsPresets\\DefaultLight.Options.xml",
+        "OptionsPresets\\DefaultGrey.Options.xml", "OptionsPresets\\DefaultYellow.Options.xml"};
+    if (item >= 0 && item < 4) LoadOptionsPreset(kPresets[item]);
+    return false;
+}
+
+bool ApplyClassicThemePreset(bool classic) {
+    LoadOptionsPreset(classic ? "OptionsPresets\\WindowsXP.Options.xml" : "OptionsPresets\\OldDarkStyle.Options.xml");
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The paint preview pane
+
+bool PaintPreviewLinked = false;
+bool PaintPreviewGreyscale = false;
+
+namespace {
+
+struct PaneState {
+    int settings = 0;
+    bool recoloured = false;
+    bool stale = true;
+    bool forceRefresh = false;
+    bool seenMatrix = false;
+    uint32_t staleSince = 0;
+    comms::cMat4 matrix;
+    float rect[4] = {0, 0, 0, 0};
+};
+PaneState& Pane() {
+    static PaneState state;
+    return state;
+}
+
+// The pen colour 0..255 with the specular degree as the fourth channel when
+// the pen paints specular.
+void PenColour255(float out[4]) {
+    bool channels[4] = {false, true, false, false};
+    paint::GetPenChannels(channels);
+    for (int k = 0; k < 3; ++k) out[k] = std::clamp(opt::GeneralPen.Color[k], 0.0f, 1.0f) * 255.0f;
+    out[3] = channels[3] ? std::min(opt::GeneralPen.SpecularDegree, 1.0f) * 255.0f : 0.0f;
+}
+
+// The rgba of a packed colour in packing order and back (the preview keeps
+// the model's byte order; red, green and blue follow the pen's).
+void Unpack(uint32_t c, float out[4]) {
+    out[0] = float(c >> 16 & 0xFF);
+    out[1] = float(c >> 8 & 0xFF);
+    out[2] = float(c & 0xFF);
+    out[3] = float(c >> 24);
+}
+uint32_t Pack(const float c[4]) {
+    auto b = [](float v) { return uint32_t(std::clamp(int(v), 0, 255)); };
+    return b(c[3]) << 24 | b(c[0]) << 16 | b(c[1]) << 8 | b(c[2]);
+}
+
+}  // namespace
+
+int PaintPreviewSettingsNumber() {
+    const opt::GeneralPenOptions& p = opt::GeneralPen;
+    bool channels[4] = {false, false, false, false};
+    paint::GetPenChannels(channels);
+    const float params = p.PenRadius + p.ColorOpacity + p.SpecularDegree + p.Falloff + p.FocalShift + p.DeepDegree;
+    const float colour = p.Color[0] + p.Color[1] + p.Color[2];
+    return int(params * 1000) + int(colour * 1000) + int(channels[1]) + int(channels[3]) +
+           int(PaintPreviewGreyscale) + paint::CurrentPenIndex;
+}
+
+void RecolourPreviewSamples(paint::FillPreviewGrid& grid, bool greyscale) {
+    const scene::PaintScene& s = scene::AppScene;
+    float pen[4];
+    PenColour255(pen);
+    const bool modulated = paint::DependenceMode != 0;
+    for (int i = 0; i < grid.samples.NValues; ++i) {
+        paint::FillPreviewSample& sample = grid.samples[i];
+        if (sample.face < 0 || sample.face >= s.Faces.NValues) continue;
+        const scene::FacePatch& face = s.Faces[sample.face];
+        if (!face.MicroVertices || sample.column < 0 || sample.row < 0 || sample.column >= face.Width ||
+            sample.row >= face.Height)
+            continue;
+        float t = 1.0f;
+        if (modulated) {
+            paint::PaintTarget target;
+            target.Face = sample.face;
+            target.Column = sample.column;
+            target.Row = sample.row;
+            target.MicroVertex = &face.MicroVertices[sample.row * face.Width + sample.column];
+            paint::PaintModulation(&t, target);
+        }
+        t = std::clamp(t, 0.0f, 1.0f);
+        if (greyscale) {
+            sample.outputColour = uint32_t(t * 255) * 65793u;
+            continue;
+        }
+        float own[4];
+        Unpack(sample.baseColour, own);
+        for (int k = 0; k < 4; ++k) own[k] = own[k] * (1 - t) + pen[k] * t;
+        sample.outputColour = Pack(own);
+    }
+}
+
+bool DrawPaintPreviewPane() {
+    BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    const InputState& in = Input();
+    const float px = float(in.MouseX), py = float(in.MouseY);
+    // The link from the pane to the pointer.
+    if (PaintPreviewLinked) {
+        const float* screen = ScreenRect();
+        const float side = w->ScreenX + w->Width / 2 < screen[2] / 2 ? w->ScreenX + w->Width : w->ScreenX;
+        const float sy = w->ScreenY + w->Height / 2;
+        const uint32_t colour = WithAlpha(opt::InterfaceColor1, 0x80);
+        for (int k = -2; k < 2; ++k) DrawLineZ1(side, sy + float(k), px, py + float(k), 0, colour);
+        if (std::abs(px - side) <= 5 && std::abs(py - sy) <= 5) {
+            DrawLineZ1(px - 6, py - 6, px + 6, py + 6, 0, 0xFFFF0000u);
+            DrawLineZ1(px - 6, py + 6, px + 6, py - 6, 0, 0xFFFF0000u);
+        }
+        comms::RenderSystem::FlushAll();
+        if (LeftButtonDown()) PaintPreviewLinked = false;
+    }
+    if (w->Height <= 5) return false;
+    PaneState& pane = Pane();
+    paint::FillPreviewGrid& grid = paint::FillToolPreview();
+    const int settings = PaintPreviewSettingsNumber();
+    bool recolour = settings != pane.settings || grid.samples.NValues == 0;
+    const float rect[4] = {w->ScreenX, w->ScreenY, w->Width, w->Height};
+    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    const uint32_t now = app::Ticks();
+    const bool moved = !std::equal(rect, rect + 4, pane.rect);
+    if ((camera && (!pane.seenMatrix || !paint::SameTransformOnProbes(camera->view, pane.matrix))) || moved) {
+        pane.stale = true;
+        pane.staleSince = now;
+    }
+    if (camera) {
+        pane.matrix = camera->view;
+        pane.seenMatrix = true;
+    }
+    std::copy(rect, rect + 4, pane.rect);
+    if (pane.forceRefresh || (pane.stale && now - pane.staleSince >= 100)) {
+        grid.Capture(rect[0], rect[1], rect[2], rect[3]);
+        pane.stale = pane.forceRefresh = false;
+        recolour = true;
+    }
+    if (pane.stale) return false;
+    if (recolour) {
+        RecolourPreviewSamples(grid, PaintPreviewGreyscale);
+        pane.settings = settings;
+        grid.BuildTileTextures();
+    }
+    grid.Draw(0, 0);
+    const bool over = px >= rect[0] && px < rect[0] + rect[2] && py >= rect[1] && py < rect[1] + rect[3];
+    if (!over) paint::HidePreviewCursor();
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,141 @@
+// Pattern transform buttons, the symmetry choice, option-bar placement and
+// the voxel extensions of mode-list entries.
+#include "ui/commands/shared_commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "ClassEngine/baseclass.h"
+#include "app/appmain.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/pens/pen_libraries.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/settings/extension.h"
+
+namespace ui {
+
+bool MaterialExtraOptionsOpen = false;
+
+namespace {
+
+int CurrentPatternTransform() { return MaterialExtraOptionsOpen ? 1 : 0; }
+
+bool Live(const BaseWidget* w) { return w && w->IsVisible() && !w->Dead; }
+
+}  // namespace
+
+bool ResetPatternTransform() {
+    paint::ResetPenPatternTransform(CurrentPatternTransform());
+    return true;
+}
+
+bool FlipPatternX() {
+    paint::ScalePenPatternTransform(CurrentPatternTransform(), -1, 1);
+    return true;
+}
+
+bool FlipPatternY() {
+    paint::ScalePenPatternTransform(CurrentPatternTransform(), 1, -1);
+    return true;
+}
+
+bool SetSymmetry(int choice) {
+    if (choice >= 0 && choice <= 3)
+        paint::SymmetryMode = choice;
+    else if (choice == 5)
+        paint::SymmetryMode = -1;
+    else if (choice == 4)
+        paint::SymmetryCentre = paint::SymmetryDefaultCentre;
+    if (paint::AnyToolActive()) paint::GetActiveTool()->GetFocusBounds(paint::SymmetryBox);
+    return false;
+}
+
+float GetToolBarNextX(const BaseWidget* bar) {
+    float x = 0;
+    if (bar)
+        for (const BaseWidget* c : bar->Children)
+            if (Live(c)) x += c->Width;
+    return x;
+}
+
+float GetBarNextX(const BaseWidget* bar) {
+    float x = 0;
+    if (bar)
+        for (const BaseWidget* c : bar->Children)
+            if (Live(c)) x = std::max(x, c->X + c->Width);
+    return x;
+}
+
+voxel::VoxelExtension* FindExtensionForModeEntry(int tool, bool second, int entry) {
+    paint::BasicTool* owner = paint::ToolAt(tool);
+    Enumerator* list = owner ? (second ? owner->GetModeListAgain() : owner->GetModeList()) : nullptr;
+    if (!list || entry < 0 || entry >= list->GetCount()) return nullptr;
+    const char* name = list->GetName(entry);
+    if (!name) return nullptr;
+    for (int i = 0; i < voxel::VoxelExtensionCount(); ++i) {
+        voxel::VoxelExtension* e = voxel::VoxelExtensionAt(i);
+        if (!e) continue;
+        const char* own = voxel::VoxelExtensionNameString(e);
+        const char* shown = own && own[0] ? own : voxel::VoxelExtensionBuiltInName(e);
+        if (shown && std::strcmp(shown, name) == 0) return e;
+    }
+    return nullptr;
+}
+
+int ModeEntryKind(int tool, bool second, int entry) {
+    voxel::VoxelExtension* e = FindExtensionForModeEntry(tool, second, entry);
+    if (!e) return 0;
+    const char* own = voxel::VoxelExtensionNameString(e);
+    return own && own[0] ? 3 : 1;
+}
+
+float PenShapeSliders[6] = {0, 0, 0, 0, 0, 0};
+uint32_t PenShapeSliderTime = 0;
+bool NoSecondPenPreviews = false;
+
+uint32_t PenShapeNameHash(const char* name) {
+    if (!name) return 0;
+    const size_t n = std::strlen(name);
+    uint32_t hash = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = static_cast<unsigned char>(name[i]);
+        const uint32_t next = i + 1 < n ? static_cast<unsigned char>(name[i + 1]) : 0;
+        hash += uint32_t(i + 1) * c * (next + 37);
+        if (i + 4 <= n) {
+            // Any offset: copied out, never read in place.
+            uint8_t b[4];
+            std::memcpy(b, name + i, 4);
+            hash ^= uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        }
+    }
+    return hash;
+}
+
+void SyncPenShapeSliders(paint::BasicPenShape* shape) {
+    float* params = paint::PenShapeParameters(shape);
+    if (!params) return;
+    static uintptr_t seen = 0;
+    const std::string name = paint::PenShapeName(shape);
+    const uintptr_t identity = reinterpret_cast<uintptr_t>(shape) + PenShapeNameHash(name.c_str());
+    if (identity != seen) {
+        seen = identity;
+        std::copy(params, params + 6, PenShapeSliders);
+        return;
+    }
+    bool changed = false;
+    for (int k = 0; k < 6; ++k)
+        if (PenShapeSliders[k] != params[k]) {
+            params[k] = PenShapeSliders[k];
+            changed = true;
+        }
+    if (!changed) return;
+    PenShapeSliderTime = app::Ticks();
+    paint::RebuildPenShapePreview(shape, false);
+    if (!NoSecondPenPreviews && paint::PenShapeHasSecondPreview(shape)) paint::RebuildPenShapePreview(shape, true);
+}
+
+}  // namespace ui

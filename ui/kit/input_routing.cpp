@@ -1,0 +1,493 @@
+#include "ui/kit/input_routing.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/app_flags.h"
+#include "app/keytable.h"
+#include "app/meshcodecs.h"
+#include "ClassEngine/hooks.h"
+#include "comms/core/input.h"
+#include "comms/core/services.h"
+#include "comms/core/winmain.h"
+#include "comms/widgets/widget_hooks.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "ui/options/hot_keys.h"
+#include "ui/kit/input_bridge.h"
+#include "ui/options/option_values.h"
+#include "ui/kit/kit_services.h"
+#include "ui/options/navigation.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/kit/localized_text.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kKeyEscape = 27;
+constexpr int kPassNormal = 0;
+constexpr int kPassPopup = 1;
+constexpr int kPassPopupTree = 2;
+constexpr int kPopupPassBase = 10000000;
+constexpr int kModalOrderStep = 100000;
+constexpr int kPopupOrderStep = 10000;
+constexpr uint32_t kOpaqueHoverSetBack = 10000;
+
+// Cursor kind forced by each drag mode.
+constexpr int kDragModeKinds[] = {-1, 2, 2, 2, 3, 4, 5, 3};
+
+bool LeftDown() { return LeftButtonDown(); }
+
+int EngineCursorOf(int kind) {
+    if (kind == kCursorKindWait) return kEngineCursorWait;
+    if (kind < 0 || kind > 10) return -1;
+    return CursorShapeTable()[kind];
+}
+
+bool ReadPointer(int* x, int* y) {
+    const BridgeInputs& b = GetBridgeInputs();
+    float fx = 0, fy = 0, w = 0, h = 0;
+    if (!b.pointerInClient || !b.pointerInClient(&fx, &fy, &w, &h)) return false;
+    *x = int(fx);
+    *y = int(fy);
+    return true;
+}
+
+const char* Text(const char* key) {
+    const char* t = GetLocalizedText(key);
+    return t ? t : key;
+}
+
+void CollectAt(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int pass, int order, uint32_t now);
+
+void CollectChildren(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int pass, int order,
+                     uint32_t now) {
+    // Callbacks never run here, so the child array stays as it is.
+    for (BaseWidget* c : w->Children)
+        if (c) CollectAt(c, x, y, list, pass, order, now);
+}
+
+void CollectAt(BaseWidget* w, int x, int y, std::vector<BaseWidget*>& list, int pass, int order, uint32_t now) {
+    if (w->Flags & kFlagPopupLayer) {
+        if (pass == kPassNormal) return;
+        if (pass == kPassPopup) pass = kPassPopupTree;
+    }
+    if (!w->IsVisible()) return;
+    const float fx = float(x), fy = float(y);
+    const bool under =
+        w->ScreenX <= fx && fx < w->ScreenX + w->Width && w->ScreenY <= fy && fy < w->ScreenY + w->Height;
+    if (!under && !(w->State & kStateCaptured)) {
+        w->LeaveTime = now;
+        const bool all = pass != kPassNormal || !(w->State & kStateClips);
+        for (BaseWidget* c : w->Children) {
+            if (!c) continue;
+            if (all || (c->State & kStateCaptured) || (c->State2 & kState2OutsideClip))
+                CollectAt(c, x, y, list, pass, order, now);
+        }
+        return;
+    }
+    if (pass != kPassPopup) {
+        if (w->Flags & kFlagModal) order += kModalOrderStep;
+        if (w->Flags & kFlagPopupLayer) order += kPopupOrderStep;
+        w->HitOrder = order + int(list.size());
+        list.push_back(w);
+        w->State |= kStateHovered;
+        w->HoverTime = now;
+    }
+    CollectChildren(w, x, y, list, pass, order, now);
+}
+
+int HotKeyOfCommand(const char* command, bool* ctrl, bool* alt, bool* shift) {
+    int key = 0;
+    *ctrl = *alt = *shift = false;
+    if (!CommandHotKey(command, &key, ctrl, alt, shift)) return 0;
+    return key;
+}
+
+void ComposeHint(std::vector<BaseWidget*>& list) {
+    InputState& in = Input();
+    in.Hint.clear();
+    for (size_t i = list.size(); i-- > 0;) {
+        if (!(list[i]->State & kStateOpaque)) continue;
+        for (size_t j = 0; j < i; ++j) {
+            list[j]->State &= uint8_t(~kStateHovered);
+            list[j]->HoverTime -= kOpaqueHoverSetBack;
+        }
+        break;
+    }
+    if (!opt::ShowHints || list.empty()) return;
+    BaseWidget* h = nullptr;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (!list[i]->Hint.empty() || !list[i]->Name.empty()) {
+            h = list[i];
+            break;
+        }
+    }
+    if (!h) return;
+    in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
+    const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
+    in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
+    if (!h->Name.empty() && h->Name[0] == '$') {
+        bool ctrl = false, alt = false, shift = false;  // the widget's own bits are shown
+        const int code = HotKeyOfCommand(h->Name.c_str() + 1, &ctrl, &alt, &shift);
+        in.Hint += "\n";
+        if (code == 0) {
+            in.Hint += Text("DEF_HOTKEY");
+        } else {
+            in.Hint += Text("HOTKEY");
+            in.Hint += ": ";
+            const char* key = app::FormatHotKeyBracketed(code, (h->Flags2 & kFlag2HotKeyCtrl) != 0,
+                                                         (h->Flags & kFlagHotKeyAlt) != 0,
+                                                         (h->Flags & kFlagHotKeyShift) != 0);
+            in.Hint += key ? key : "";
+            in.Hint += "  ";
+            in.Hint += Text("DEL_HOTKEY");
+        }
+    }
+    if (!h->Name.empty() && in.RightHeld && (in.MiddleHeld || LeftDown())) {
+        std::string cmd = "cmd(\"" + h->Name + "\");";
+        comms::SetClipboardText(cmd.c_str());
+    }
+}
+
+void SetPointerShape(const std::vector<BaseWidget*>& list, int x, int y) {
+    InputState& in = Input();
+    if (in.DragMode != 0) {
+        const int m = in.DragMode;
+        in.CursorShape = m > 0 ? EngineCursorOf(DragModeCursorKind(m)) : -1;
+        if (!LeftDown()) in.DragMode = 0;
+        return;
+    }
+    in.CursorShape = -1;
+    const float fx = float(x), fy = float(y);
+    for (const BaseWidget* w : list) {
+        if (w->Cursor == -1) continue;
+        if (w->CursorBand <= 0 || (w->ScreenX <= fx && fx <= w->ScreenX + w->Width && w->ScreenY <= fy &&
+                                   fy <= w->ScreenY + float(w->CursorBand)))
+            in.CursorShape = EngineCursorOf(w->Cursor);
+    }
+}
+
+// Offers an event to the hit widgets from the top down; true when one took it.
+bool OfferTopDown(const std::vector<BaseWidget*>& list, int event) {
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i]->SendEvent(event)) return true;
+    return false;
+}
+
+bool RoutePointer(int number) {
+    InputState& in = Input();
+    int x = 0, y = 0;
+    if (ReadPointer(&x, &y)) {
+        in.PrevMouseX = in.MouseX;
+        in.PrevMouseY = in.MouseY;
+        in.MouseX = x;
+        in.MouseY = y;
+    }
+    if (number == kEventRightDown) {
+        in.RightPressX = in.MouseX;
+        in.RightPressY = in.MouseY;
+    }
+    std::vector<BaseWidget*> list;
+    HitTestWidgets(in.MouseX, in.MouseY, list);
+    switch (number) {
+        case kEventLeftUp: in.ViewPress = false; break;
+        case kEventRightDown: in.RightHeld = true; break;
+        case kEventRightUp: in.RightHeld = false; break;
+        case kEventMiddleDown: in.MiddleHeld = true; break;
+        case kEventMiddleUp: in.MiddleHeld = false; break;
+        default: break;
+    }
+    for (size_t i = list.size(); i-- > 0;) {
+        BaseWidget* w = list[i];
+        if (number == kEventLeftDown) w->State |= kStatePressed;
+        if (number == kEventLeftUp && !(w->State & kStatePressed)) continue;
+        if (w->SendEvent(number)) return true;
+    }
+    int button = -1;
+    switch (number) {
+        case kEventLeftDown: button = 1; break;
+        case kEventRightDown: button = 2; break;
+        case kEventMiddleDown: button = 4; break;
+        case kEventMouseMove: button = 0; break;
+        default: break;
+    }
+    if (button >= 0) {
+        const bool taken = HotKeysTakeButton(button);
+        if (taken && number == kEventLeftDown) {
+            in.ViewPress = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScreenshotKeysHeld() {
+    bool ctrl = false, alt = false, shift = false;
+    const int key = HotKeyOfCommand("UPLOAD_SCREENSHOT", &ctrl, &alt, &shift);
+    if (key == 0 || !app::IsKeyDownNow(key)) return false;
+    return (!ctrl || app::IsKeyDownNow(0x11)) && (!alt || app::IsKeyDownNow(0x12)) &&
+           (!shift || app::IsKeyDownNow(0x10));
+}
+
+bool RouteKey(int number, uint32_t param) {
+    InputState& in = Input();
+    in.CurrentKey = int(param);
+    if (number == kEventKeyDown) {
+        if (ScreenshotKeysHeld()) {
+            app::RequestScreenshotUpload();  // the frame step runs the upload
+            return true;
+        }
+        if (paint::DispatchToolKey(int(param))) return true;
+    }
+    std::vector<BaseWidget*> list;
+    CollectVisibleWidgets(nullptr, list);
+    for (size_t i = list.size(); i-- > 0;)
+        if ((list[i]->State & kStateActive) && list[i]->SendEvent(number)) return true;
+    return OfferTopDown(list, number);
+}
+
+// Whether the main window has existed: once it has, its absence means the
+// user closed it.
+bool NoteMainWindow() {
+    const bool window = comms::GetMainWindow() != nullptr;
+    if (window) Input().SeenMainWindow = true;
+    return window;
+}
+
+}  // namespace
+
+bool QuitRequested() {
+    if (app::Flags().quitRequest || ::hooks::AppQuitFlag()) return true;
+    // A closed main window: nothing can answer a dialog any more.
+    return !NoteMainWindow() && Input().SeenMainWindow;
+}
+
+bool LeftButtonDown() { return comms::cInput::IsKeyDown(comms::kKeyLeftButton) != 0; }
+
+bool TakeKeepViewPress() {
+    const bool keep = Input().KeepViewPress;
+    Input().KeepViewPress = false;
+    return keep;
+}
+
+void ClearViewPress() { Input().ViewPress = false; }
+
+int CurrentCursorShape() { return Input().CursorShape; }
+
+bool CurrentKeyState(int* key, bool* ctrl, bool* alt, bool* shift) {
+    *key = Input().CurrentKey;
+    *ctrl = app::IsKeyDownNow(0x11);
+    *alt = app::IsKeyDownNow(0x12);
+    *shift = app::IsKeyDownNow(0x10);
+    return *key != 0;
+}
+
+bool EscapeJustUsed() {
+    NoteMainWindow();  // asked whenever a dialog is built
+    return Input().CurrentKey == kKeyEscape || app::IsKeyDownNow(kKeyEscape);
+}
+
+InputState& Input() {
+    static InputState state;
+    return state;
+}
+
+int (&CursorShapeTable())[11] {
+    static int table[11] = {-1, 6, 2, 3, 4, 5, 10, 9, -1, 8, -1};
+    return table;
+}
+
+void SetDragMode(int mode) { Input().DragMode = mode; }
+
+bool ReadPointerPosition(int* x, int* y) { return ReadPointer(x, y); }
+
+int DragModeCursorKind(int mode) {
+    return mode >= 0 && mode < int(std::size(kDragModeKinds)) ? kDragModeKinds[mode] : -1;
+}
+
+bool HandleWidgetInput(int number, uint32_t param) {
+    InputState& in = Input();
+    NoteMainWindow();
+    const uint32_t now = g_widgetTicks();
+    in.LastInputTick = now;
+    if (in.ViewPress) in.LastPressTick = now;
+    if (number == kEventLeftUp && in.SwallowNextLeftUp) {
+        in.SwallowNextLeftUp = false;
+        return true;
+    }
+    if (!LeftDown()) in.SwallowNextLeftUp = false;
+    if (number == kEventLeftDown) {
+        in.ViewPress = true;
+        in.LastPressTick = now;
+    }
+    if (number == kEventKeyDown) {
+        BaseWidget* main = MainWindowWidget();
+        const bool popupOpen = main && FindOpenPopupChild(main);
+        if (!popupOpen && (HotKeysTakeKey(int(param)) || TakeEditingKey(int(param)))) return true;
+    }
+    if (number == kEventLeftUp && ClaimsLeftButtonUps()) return true;
+    if (number >= kEventMouseMove && number <= kEventMiddleDouble) return RoutePointer(number);
+    if (number == kEventWheel) {
+        in.WheelStep = int(int16_t(uint16_t(param >> 16)));
+        std::vector<BaseWidget*> list;
+        HitTestWidgets(in.MouseX, in.MouseY, list);
+        OfferTopDown(list, kEventWheel);
+        return true;
+    }
+    if (number == kEventKeyDown || number == kEventKeyUp) return RouteKey(number, param);
+    return false;
+}
+
+void HitTestWidgets(int x, int y, std::vector<BaseWidget*>& list) {
+    list.clear();
+    const uint32_t now = g_widgetTicks();
+    ClearHover(nullptr);
+    std::vector<BaseWidget*> roots;
+    if (BaseWidget* modal = FindModalTopWidget())
+        roots.push_back(modal);
+    else
+        roots = TopLevelWidgets();
+    for (BaseWidget* r : roots)
+        if (r) CollectAt(r, x, y, list, kPassNormal, 0, now);
+    for (BaseWidget* r : roots)
+        if (r) CollectAt(r, x, y, list, kPassPopup, kPopupPassBase, now);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const BaseWidget* a, const BaseWidget* b) { return a->HitOrder < b->HitOrder; });
+    ComposeHint(list);
+    SetPointerShape(list, x, y);
+}
+
+namespace {
+void CollectVisibleTree(BaseWidget* w, std::vector<BaseWidget*>& list) {
+    if (!w || !w->IsVisible()) return;
+    list.push_back(w);
+    for (BaseWidget* c : w->Children) CollectVisibleTree(c, list);
+}
+}  // namespace
+
+void CollectVisibleWidgets(BaseWidget* root, std::vector<BaseWidget*>& list) {
+    if (root) {
+        CollectVisibleTree(root, list);
+        return;
+    }
+    if (BaseWidget* modal = FindModalTopWidget()) {
+        CollectVisibleTree(modal, list);
+        return;
+    }
+    for (BaseWidget* w : TopLevelWidgets()) CollectVisibleTree(w, list);
+}
+
+BaseWidget* FindModalTopWidget() {
+    BaseWidget* found = nullptr;
+    for (BaseWidget* w : TopLevelWidgets()) {
+        if (!w || !w->IsVisible()) continue;
+        if (w->Flags & kFlagModal) {
+            found = w;
+            continue;
+        }
+        for (BaseWidget* c : w->Children) {
+            if (c && c->IsVisible() && (c->Flags & kFlagModal)) {
+                found = c;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+BaseWidget* FindOpenPopupChild(BaseWidget* widget) {
+    if (!widget) return FindModalTopWidget();
+    for (BaseWidget* c : widget->Children)
+        if (c && c->IsVisible() && (c->Flags & kFlagPopupLayer)) return c;
+    return nullptr;
+}
+
+void ClearHover(BaseWidget* root) {
+    if (!root) {
+        for (BaseWidget* w : TopLevelWidgets())
+            if (w) ClearHover(w);
+        return;
+    }
+    root->State &= uint8_t(~kStateHovered);
+    for (BaseWidget* c : root->Children) {
+        if (!c) continue;
+        if (c->IsVisible())
+            ClearHover(c);
+        else
+            c->State &= uint8_t(~kStateHovered);
+    }
+}
+
+bool HasHoveredDescendant(const BaseWidget* widget) {
+    if (!widget || !widget->IsVisible() || (widget->Flags2 & kFlag2Overlay)) return false;
+    if (widget->IsHovered()) return true;
+    for (const BaseWidget* c : widget->Children)
+        if (HasHoveredDescendant(c)) return true;
+    return false;
+}
+
+void ClickHoveredChildren(BaseWidget* widget) {
+    if (!widget) return;
+    for (BaseWidget* c : widget->Children) {
+        if (!c || !c->IsVisible()) continue;
+        if (c->IsHovered()) c->SendEvent(kEventLeftDown);
+        ClickHoveredChildren(c);
+    }
+}
+
+void DropOnWidgetsUnderPointer(void* payload) {
+    InputState& in = Input();
+    in.DropPayload = payload;
+    std::vector<BaseWidget*> list;
+    HitTestWidgets(in.MouseX, in.MouseY, list);
+    for (BaseWidget* w : list)
+        if (w->SendEvent(kEventDrop)) break;
+    in.DropPayload = nullptr;
+}
+
+bool DeliverDrop(const char* file, float x, float y, int eventKind) {
+    InputState& in = Input();
+    in.DroppedFile = file ? file : "";
+    std::vector<BaseWidget*> list;
+    HitTestWidgets(int(x), int(y), list);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if ((*it)->SendEvent(eventKind)) return true;
+    return false;
+}
+
+bool LeftHeldInView() { return Input().ViewPress; }
+
+bool ClickInside() {
+    InputState& in = Input();
+    in.ViewPress = false;
+    if (paint::ShapeMode != 2 && paint::ShapeMode != 5) {
+        paint::ClearToolPointerDown();
+    }
+    const BaseWidget* w = GetCurrentWidget();
+    if (!w) return false;
+    if (!w->IsInDockSpace()) return true;
+    const float x = float(in.MouseX), y = float(in.MouseY);
+    return x >= w->ScreenX + 2 && x < w->ScreenX + w->Width - 2 && y >= w->ScreenY + 2 &&
+           y < w->ScreenY + w->Height - 2;
+}
+
+bool ReleaseRightButton() {
+    Input().RightHeld = false;
+    return true;
+}
+
+void OnFileDropped(const char* path) {
+    InputState& in = Input();
+    comms::cInput::Acquire();
+    int x = 0, y = 0;
+    if (ReadPointer(&x, &y)) {
+        in.MouseX = in.PrevMouseX = x;
+        in.MouseY = in.PrevMouseY = y;
+    }
+    in.DroppedFile = path ? path : "";
+    in.FileDropped = true;
+}
+
+}  // namespace ui

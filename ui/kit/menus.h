@@ -1,0 +1,110 @@
+#pragma once
+// The drop-down text menus of the widget kit: a title area that opens a frame
+// of command items below, above or beside itself, with separators, side
+// menus, a holder strip that tears the drop-down off, and a scroller when it
+// is taller than the work area; the combo box built on it, and the caption
+// rows of panels. Items carry "$" + key names that hot keys and scripts find.
+// Main thread only.
+
+#include <string>
+
+#include "ui/kit/text_widgets.h"
+
+class Enumerator;
+
+namespace ui {
+
+class TextMenu : public BaseWidget {
+    QUIL_WIDGET_CLASS(TextMenu)
+
+public:
+    TextMenu();
+    // Named "$MENU_" + id ("$MENU_" for a null id); the middle argument has
+    // no effect.
+    TextMenu(int placement, int reserved, const char* id);
+    void Reset() override;
+    std::string GetWidgetClassName() const override { return "TextMenu"; }
+    uint32_t GetWidgetTypeId() const override { return kTypeTextMenu; }
+
+    // Opens the drop-down: 0 from a hover, kOpenByClick from a click.
+    static constexpr int kOpenByClick = -1000000;
+    void Open(int position);
+    void Close();
+    bool IsOpen() const;
+    int CountVisibleItems() const;
+    // Marks every item of the drop-down dead and drops its scroller.
+    void Clear();
+    // Lays the items out and sizes the drop-down (every paint and after each
+    // addition).
+    void Arrange();
+
+    int Margin = 4;
+    int Depth = 0;
+    int Unused = 0;
+    // 0 left of the title, 1 right, 2 above, 3 below.
+    int Placement = 3;
+    int ItemAlign = 0;
+    int MaxDropHeight = 1000;
+    bool HasScroller = false;
+    bool ClickToggles = true;
+    bool ShowHolder = true;
+    bool MenuBarMember = false;
+    bool LiteralTexts = false;
+    FrameWidget* DropDown = nullptr;  // a child of the menu
+    bool FillParent = true;
+    bool SubMenu = false;
+
+    bool PaintMenu();
+    bool HoverOpen();
+    bool TitleClick();
+    bool PressInDropDown();
+    bool CloseOnLeave();
+    bool TearOff();
+    bool CloseTornOff();
+
+protected:
+    void MakeDropDown();
+};
+
+class ComboBox : public TextMenu {
+    QUIL_WIDGET_CLASS(ComboBox)
+
+public:
+    ComboBox();
+    void Reset() override;
+    uint32_t GetWidgetTypeId() const override { return kTypeComboBox; }
+
+    // Keeps the enumerator and lists its entries.
+    void SetEnumerator(Enumerator* enumerator);
+    // Chooses the position (unless it is at or above the index limit).
+    bool Choose(int position);
+
+    TextWidget* Display = nullptr;  // a child of the box
+    int Selected = 0;
+    Enumerator* Values = nullptr;
+    int* Bound = nullptr;
+    int ItemFontSize = 12;
+    int IndexLimit = -1;
+    std::string FixedCaption;
+
+    bool PaintCombo();
+};
+
+// The interface-customizing mode: menus list every command with a check for
+// its visibility.
+bool& CustomizingUi();
+// The menu bar is open: hovering another bar title opens its menu.
+bool& MenuBarOpen();
+// The height of the top bar; leaving a drop-down below it closes the bar.
+float& TopBarHeight();
+
+// A menu caption for a key: "#" keys without the "#", keys that begin with a
+// digit or hold a blank as written, others localized.
+std::string MenuCaption(const char* key, bool literal);
+
+// The live command widget named "$" + key anywhere in the widget trees;
+// lazily built menus are asked to build first (kEventBuildNow; a widget that
+// answers it false is skipped with its subtree). Null when none.
+BaseWidget* FindCommandWidget(const char* key);
+
+}  // namespace ui

@@ -1,0 +1,482 @@
+#include "ui/kit/modal_dialog.h"
+
+#include "ui/kit/text_widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "app/dialogutil.h"
+#include "app/inputquery.h"
+#include "comms/core/mainloop.h"
+#include "comms/core/winmain.h"
+#include "comms/render/render.h"
+#include "comms/widgets/widget_hooks.h"
+#include "platform/win32/window.h"
+#include "app/fontpages.h"
+#include "script/script_engine.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/kit_services.h"
+#include "ui/options/text_draw.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/kit/localized_text.h"
+
+namespace ui {
+
+DialogButtonSet DialogButtonsOkCancel;
+DialogButtonSet DialogButtonsSaveExitCancel;
+DialogButtonSet DialogButtonsSaveContinueCancel;
+DialogButtonSet DialogButtonsOkApplyCancel;
+DialogButtonSet DialogButtonsOkApplyUndoCancel;
+DialogButtonSet DialogButtonsOptions;
+DialogButtonSet DialogButtonsOkDontShowAgain;
+DialogButtonSet DialogButtonsOk;
+DialogButtonSet DialogButtonsYesNo;
+DialogButtonSet DialogButtonsCancelHideNext;
+DialogButtonSet DialogButtonsCancelShowNext;
+DialogButtonSet DialogButtonsNextCancel;
+
+namespace {
+
+constexpr float kMargin = 4;
+constexpr float kScrollerWidth = 16;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+
+std::string Localize(const char* key) {
+    if (!key) return std::string();
+    if (key[0] == '#') return key + 1;
+    const char* t = GetLocalizedText(key);
+    return t ? t : key;
+}
+
+float TextWidth(const std::string& t) { return float(app::MeasureTextWidth(t.c_str())); }
+
+void DefaultLoop(bool (*check)()) { comms::cWinMain_RunModalLoop(check); }
+void DefaultPassQuitOn() {
+    if (!comms::GetMainWindow()) win32::PostQuitMessage(0);
+}
+
+void Fill(DialogButtonSet& set, std::initializer_list<const char*> keys) {
+    set.clear();
+    for (const char* k : keys) set.push_back(Localize(k));
+}
+
+int Identity(const std::string& text, const std::string& caption, const DialogButtonSet& buttons) {
+    uint32_t id = 0;
+    for (size_t i = 0; i < text.size(); ++i) id += uint32_t(int(static_cast<signed char>(text[i])) * int(i + 1));
+    for (size_t i = 0; i < caption.size(); ++i)
+        id += uint32_t(int(static_cast<signed char>(caption[i])) * int(i + 1));
+    id += uint32_t(uintptr_t(&buttons));
+    return int(id);
+}
+
+struct Built {
+    std::string text, caption;
+    const DialogButtonSet* buttons;
+    int kind;
+    BaseClass* record;
+    BaseWidget* extra;
+    float contentHeight, width;
+};
+Built g_built{};
+
+BaseWidget* BuildAndShow() {
+    DialogState& d = Dialog();
+    BaseWidget* frame = BuildDialogFrame(g_built.text, g_built.caption, *g_built.buttons, g_built.kind,
+                                         g_built.record, g_built.extra, 0, nullptr, g_built.contentHeight,
+                                         g_built.width);
+    frame->Flags |= kFlagModal;
+    AddTopLevelWidget(frame);
+    frame->ScreenX = frame->X + frame->MarginLeft;
+    frame->ScreenY = frame->Y + frame->MarginTop;
+    frame->ArrangeChildren();
+    d.CurrentDialogFrame = frame;
+    return frame;
+}
+
+bool CycleCheck() {
+    DialogState& d = Dialog();
+    if (d.DialogCycleCallback) d.DialogCycleCallback(0);
+    if (d.DialogRecord) {
+        const int hash = app::GetClassLayoutHash(d.DialogRecord, d.DialogRecord);
+        if (hash != d.DialogRecordHash) {
+            d.DialogRecordHash = hash;
+            return true;
+        }
+    }
+    if (d.PendingDialogResult != -1) {
+        d.DialogResult = d.PendingDialogResult;
+        d.PendingDialogResult = -1;
+    }
+    script::RunScriptCommandStep();
+    return d.DialogResult != 0;
+}
+
+bool CloseCountdown() {
+    DialogState& d = Dialog();
+    if (d.CloseFramesLeft <= 0) return true;
+    --d.CloseFramesLeft;
+    return false;
+}
+
+void ClearHeldButtons() {
+    app::SetHeldLeftButton(false);
+    app::SetHeldRightButton(false);
+}
+
+// A dialog button pressed (or its key): the result, the dialog closes.
+bool PressDialogButton(int value, BaseWidget* frame, void (*buttonCallback)(int), int /*key*/) {
+    Dialog().DialogResult = value;
+    frame->State &= uint8_t(~kStateVisible);
+    frame->MarkDead();
+    if (buttonCallback) buttonCallback(value);
+    return true;
+}
+
+}  // namespace
+
+DialogState& Dialog() {
+    static DialogState state;
+    return state;
+}
+
+void EndRenderedFrame() {
+    if (comms::cRender::GetRenderer() && comms::cRender::IsInFrame()) comms::cRender::EndFrame();
+}
+
+void BeginRenderedFrame() {
+    if (comms::cRender::GetRenderer()) comms::cRender::BeginFrame();
+}
+
+DialogPlatform& GetDialogPlatform() {
+    static DialogPlatform p{DefaultLoop, DefaultPassQuitOn};
+    return p;
+}
+
+void InitDialogButtonSets() {
+    Fill(DialogButtonsOkCancel, {"Ok", "Cancel"});
+    Fill(DialogButtonsSaveExitCancel, {"Save", "Exit", "Cancel"});
+    Fill(DialogButtonsSaveContinueCancel, {"Save", "Continue", "Cancel"});
+    Fill(DialogButtonsOkApplyCancel, {"Ok", "Apply", "Cancel"});
+    Fill(DialogButtonsOkApplyUndoCancel, {"Ok", "Apply", "Undo", "Cancel"});
+    Fill(DialogButtonsOptions, {"Ok", "Apply", "Save", "SaveTheme", "Load", "Cancel"});
+    Fill(DialogButtonsOkDontShowAgain, {"Ok", "DontShowAgain"});
+    Fill(DialogButtonsOk, {"Ok"});
+    Fill(DialogButtonsYesNo, {"Yes", "No"});
+    Fill(DialogButtonsCancelHideNext, {"Cancel", "Hide", "Next"});
+    Fill(DialogButtonsCancelShowNext, {"Cancel", "Show", "Next"});
+    Fill(DialogButtonsNextCancel, {"Next", "Cancel"});
+}
+
+BaseWidget* BuildDialogFrame(const std::string& text, const std::string& caption, const DialogButtonSet& buttons,
+                             int kind, BaseClass* record, BaseWidget* extraWidget, int buttonBase,
+                             void (*buttonCallback)(int), float contentHeight, float width) {
+    DialogState& d = Dialog();
+    const float m = kMargin;
+    const int identity = Identity(text, caption, buttons);
+    if (identity != d.LastDialogIdentity) d.LastDialogRect = DialogRectF{};
+
+    auto* frame = new FrameWidget;
+    frame->Name = "DialogFrame";
+    frame->FrameTexture = -11;
+    frame->Surface = -3;
+
+    const int icon = kind & 0xFF;
+    const float I = icon == 1 ? 32.0f : icon == 2 ? 40.0f : icon == 3 ? 64.0f : 0.0f;
+
+    float widest = 0;
+    for (const std::string& b : buttons) widest = std::max(widest, TextWidth(b));
+    const float B = std::max(widest + 8, 64.0f);
+    const float R = (B + 8) * float(buttons.size());
+    const float C = TextWidth(caption) + 32;
+
+    float T = std::max({width, R, C}) - 2 * m;
+    if (extraWidget) T = (!text.empty() || record) ? std::max(T, extraWidget->Width) : extraWidget->Width;
+    float D = T + I + 4 * m;
+
+    float H0 = WrappedTextHeight(text.c_str(), T, 12);
+    if (H0 != 0) H0 += 16;
+    float Hb = text.empty() ? 0.0f : std::max(H0, 64 - 2 * m);
+
+    BaseWidget* container = nullptr;
+    if (record) {
+        container = new BaseWidget;
+        container->X = m;
+        container->Width = D - 6 * m - I;
+        float used = 0;
+        used = BuildClassPanel(container, container->Width, record);
+        Hb += 2 * m + used;
+        container->Y = H0 + 2 * m;
+    }
+    if (contentHeight != 0) Hb = contentHeight;
+
+    BaseWidget* captionBar = nullptr;
+    if (!caption.empty()) {
+        auto* bar = new FrameWidget;
+        captionBar = frame->AddChild(bar);
+        captionBar->Name = "DialogCaption";
+        captionBar->AuxText = caption;
+        bar->Text = caption;
+        bar->FrameTexture = -17;
+        bar->FontSize = 12;
+        bar->Align = 1;
+        bar->OwnColour = bar->OwnColour2 = true;
+        captionBar->X = 0;
+        captionBar->Y = -(kScrollerWidth + 2);
+        captionBar->Width = D;
+        captionBar->Height = kScrollerWidth + 2;
+    }
+
+    auto* body = new FrameWidget;
+    body->Name = "DialogBody";
+    body->X = I + m;
+    body->Y = m;
+    body->Width = D - 2 * m - I;
+    body->Height = Hb + 2 * m;
+    if (!text.empty()) {
+        auto* label = new TextWidget;
+        BaseWidget* t = body->AddChild(label);
+        t->Name = "DialogText";
+        t->AuxText = text;
+        label->Text = text;
+        label->TextColour = 0xFFDDDDDDu;
+        label->FontSize = 12;
+        label->WrapWidth = int(T);
+        t->X = m;
+        t->Y = m;
+        t->Width = T;
+        t->Height = H0;
+        t->Colour = 0xFFDDDDDDu;
+    }
+    float Y = Hb;
+    if (extraWidget) {
+        extraWidget->Y = Hb + 2 * m;
+        extraWidget->X = std::trunc((body->Width - extraWidget->Width) / 2);
+        body->AddChild(extraWidget);
+        body->Height += extraWidget->Height;
+        Y += extraWidget->Height;
+    }
+    Y += 4 * m;
+
+    const comms::cBounds2 viewport = comms::widget_hooks::GetViewportRect();
+    const DialogRectF view{viewport.x0, viewport.y0, viewport.x1 - viewport.x0, viewport.y1 - viewport.y0};
+    bool scroller = false, widened = false;
+    if (H0 > 450 && !record) {
+        const float cut = H0 - 450;
+        widened = scroller = true;
+        body->Width += 20;
+        if (captionBar) captionBar->Width += 20;
+        D += 20;
+        body->Height -= cut;
+        Hb -= cut;
+        Y -= cut;
+    } else if (Y > view.h - 200) {
+        const float cut = Y - (view.h - 200);
+        widened = scroller = true;
+        body->Width += 20;
+        if (captionBar) captionBar->Width += 20;
+        D += 20;
+        body->Height -= cut;
+        Hb -= cut;
+        Y = view.h - 200;
+    } else if (contentHeight != 0) {
+        scroller = true;
+    }
+    if (widened) body->MarginRight = body->MarginTop = body->MarginBottom = 3;
+    if (scroller) AddScroller(body);
+
+    if (icon != 0) {
+        BaseWidget* pic = frame->AddChild(new BaseWidget);
+        pic->Name = "DialogIcon";
+        pic->HotKey = 0;
+        pic->X = std::trunc((I - 32) / 2);
+        pic->Y = std::trunc((Hb - 32) / 2);
+        pic->Width = pic->Height = 32;
+        pic->Colour = 0xFFFFFFFFu;
+        pic->MinWidth = icon == 1 ? 53 : icon == 2 ? 54 : 0;  // icon cell
+    }
+
+    const bool shortcuts = !(kind & kDialogNoShortcuts);
+    const bool escapeUsed = EscapeJustUsed();
+    const int n = int(buttons.size());
+    for (int i = 0; i < n; ++i) {
+        auto* fb = new FrameWidget;
+        auto* b = frame->AddChild(fb);
+        b->Name = "$DialogButton#" + std::to_string(i + 1);
+        b->AuxText = buttons[size_t(i)];
+        fb->Text = buttons[size_t(i)];
+        fb->FrameTexture = -10;
+        fb->FontSize = 12;
+        fb->TextColour = 0xFFDDDDDDu;
+        fb->HoverColour = 0xFF909090u;
+        fb->Align = 1;
+        b->Colour = 0xFFDDDDDDu;
+        b->SetHoverColours(0xFF909090u, 0xFFDDDDDDu);
+        float w = std::max(TextWidth(buttons[size_t(i)]) + 20, 64.0f);
+        if (B - w < 64) w = B;
+        b->Width = w;
+        b->X = float(((2 * i + 1) * int(D)) / n / 2 - int(w) / 2);
+        b->Y = Y;
+        b->Height = 20;
+        const int value = i + buttonBase + 1;
+        auto press = [&](int event, int keyFilter) {
+            WBaseCallback* r = NewCallback(b, &PressDialogButton, value, frame, buttonCallback, keyFilter);
+            r->StopIfHandled = 1;
+            r->KeyFilter = keyFilter;
+            b->SetCallback(event, r);
+        };
+        press(kEventLeftDown, 0);
+        if (shortcuts && i == 0) press(kEventKeyDown, kKeyEnter);
+        if (shortcuts && i == n - 1 && !escapeUsed) press(kEventKeyDown, kKeyEscape);
+    }
+    if (n > 0) Y += kScrollerWidth + 8;
+
+    if (container) body->AddChild(container);
+    frame->AddChild(body);
+
+    float x = std::trunc((view.w - D) / 2 + view.x);
+    float y = std::trunc((view.h - Y) / 2) + view.y;
+    x = std::max(x, 10.0f);
+    y = std::max(y, 10.0f);
+    const float winW = viewport.x1, winH = viewport.y1;
+    if (x + D - 10 > winW) x = winW - D - 10;
+    if (y + Y - 10 > winH) y = winH - Y - 10;
+    const DialogRectF& last = d.LastDialogRect;
+    if (last.w != 0) {
+        x -= std::trunc(x - last.x - (last.w - D) / 2);
+        y -= std::trunc(y - last.y - (last.h - Y) / 2);
+    }
+    frame->X = x;
+    frame->Y = y;
+    frame->Width = D;
+    frame->Height = Y;
+
+    d.LastDialogIdentity = identity;
+    d.LastDialogRect = {x, y, D, Y};
+    frame->ScreenX = x;
+    frame->ScreenY = y;
+    frame->ArrangeChildren();
+    return frame;
+}
+
+int ShowModalDialog(const char* textKey, const char* captionKey, const DialogButtonSet& buttons, int kind,
+                    BaseClass* record, BaseWidget* extraWidget, void (*cycleCallback)(int), void*,
+                    float contentHeight, float width) {
+    DialogState& d = Dialog();
+    DialogPlatform& p = GetDialogPlatform();
+    // A dialog opened from inside another one's loop takes the dialog state
+    // over; all of it is put back when this one returns, so the outer dialog
+    // goes on with its own callback, record, hash and frame.
+    const DialogState outer = d;
+    const Built savedBuilt = g_built;
+
+    d.OpenDialogText = textKey ? textKey : "";
+    d.OpenDialogCaption = captionKey ? captionKey : "";
+    d.DialogOpen = true;
+    ClearHeldButtons();
+    d.DialogResult = 0;
+    d.DialogCycleCallback = cycleCallback;
+    d.LastDialogRect = DialogRectF{};
+
+    g_built = {Localize(textKey), Localize(captionKey), &buttons, kind, record, extraWidget, contentHeight, width};
+    BaseWidget* frame = BuildAndShow();
+    EndRenderedFrame();
+
+    d.DialogRecord = record;
+    if (record) d.DialogRecordHash = app::GetClassLayoutHash(record, record);
+
+    bool endedByQuit = false;
+    for (;;) {
+        p.runModalLoop(CycleCheck);
+        if (d.DialogResult == 0) {
+            if (QuitRequested()) {
+                endedByQuit = true;
+                break;
+            }
+            // The record's members changed: the dialog is built again in
+            // the same place. The caller's widget moves to the new frame.
+            d.LastDialogRect = {frame->X, frame->Y, frame->Width, frame->Height};
+            if (extraWidget) extraWidget->RemoveFromParent();
+            frame->MarkDead();
+            frame = BuildAndShow();
+            continue;
+        }
+        // A value forced from outside replaces the result of the press that
+        // closed the dialog.
+        if (d.ForcedDialogResult != -1) d.DialogResult = d.ForcedDialogResult;
+        break;
+    }
+
+    const int result = d.DialogResult;
+    d.LastDialogResult = result;
+    d.DialogResult = 0;
+    // The caller's widget stays the caller's.
+    if (extraWidget) extraWidget->RemoveFromParent();
+    frame->MarkDead();
+    d.CloseFramesLeft = 2;
+    p.runModalLoop(CloseCountdown);
+    BeginRenderedFrame();
+
+    d.OpenDialogText = outer.OpenDialogText;
+    d.OpenDialogCaption = outer.OpenDialogCaption;
+    d.DialogOpen = outer.DialogOpen;
+    d.DialogResult = outer.DialogResult;
+    d.DialogRecord = outer.DialogRecord;
+    d.DialogRecordHash = outer.DialogRecordHash;
+    d.DialogCycleCallback = outer.DialogCycleCallback;
+    d.CurrentDialogFrame = outer.CurrentDialogFrame;
+    d.LastDialogRect = outer.LastDialogRect;
+    d.LastDialogIdentity = outer.LastDialogIdentity;
+    g_built = savedBuilt;
+    if (endedByQuit && p.passQuitOn) p.passQuitOn();
+    return result;
+}
+
+namespace {
+// The Next / Cancel dialog closes itself once its result was cancelled (-2).
+bool CloseOnCancelledResult(BaseWidget* frame) {
+    if (Dialog().DialogResult == -2) {
+        Dialog().DialogResult = 0;
+        frame->MarkDead();
+    }
+    return false;
+}
+void (*g_plainCycle)() = nullptr;
+void RunPlainCycle(int) {
+    if (g_plainCycle) g_plainCycle();
+}
+}  // namespace
+
+int ShowModalDialogKeys(const char* textKey, const char* captionKey, const char* const* buttonKeys,
+                        int buttonCount, int kind, BaseClass* record, BaseWidget* extraWidget, void (*callback)(),
+                        int width) {
+    static DialogButtonSet set;
+    set.clear();
+    for (int i = 0; buttonKeys && i < buttonCount; ++i) set.push_back(Localize(buttonKeys[i] ? buttonKeys[i] : ""));
+    void (*savedCycle)() = g_plainCycle;
+    g_plainCycle = callback;
+    const int r = ShowModalDialog(textKey, captionKey, set, kind, record, extraWidget,
+                                  callback ? RunPlainCycle : nullptr, nullptr, 0, width > 0 ? float(width) : 525.0f);
+    g_plainCycle = savedCycle;
+    return r;
+}
+
+int* ShowModelessDialog(const char* textKey, const char* captionKey, BaseClass* record, BaseWidget* extraWidget,
+                        void (*buttonCallback)(int), float contentHeight) {
+    DialogState& d = Dialog();
+    ClearHeldButtons();
+    d.LastDialogRect = DialogRectF{};
+    BaseWidget* frame = BuildDialogFrame(Localize(textKey), Localize(captionKey), DialogButtonsNextCancel, 0,
+                                         record, extraWidget, 0, buttonCallback, contentHeight, 525);
+    frame->Y = 85;
+    AddTopLevelWidget(frame);
+    frame->SetCallback(kEventPaint, NewCallback(frame, &CloseOnCancelledResult, frame));
+    frame->ScreenX = frame->X + frame->MarginLeft;
+    frame->ScreenY = frame->Y + frame->MarginTop;
+    frame->ArrangeChildren();
+    d.DialogResult = 0;
+    return &d.DialogResult;
+}
+
+}  // namespace ui

@@ -1,0 +1,219 @@
+// Picture, brush, layer and model files made items of the pens, strips and
+// masks libraries: every file made lies in the library's current folder.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "comms/core/log.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/core/str.h"
+#include "io/exchange/brush_import.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/model_stamps.h"
+#include "paint/pens/obj2pen.h"
+#include "paint/pens/pen_libraries.h"
+#include "paint/pens/pattern_pens.h"
+#include "paint/pens/pen_library.h"
+#include "paint/pens/pen_styles.h"
+#include "ui/commands/file_commands.h"
+#include "ui/kit/input_routing.h"
+#include "ui/options/user_folders.h"
+
+namespace ui {
+
+namespace {
+
+enum class Target { Pens, Strips, Masks };
+
+std::string NameOf(const std::string& path) {
+    const size_t sep = path.find_last_of("/\\");
+    return paint::PathWithoutExtension(path.c_str()).substr(sep == std::string::npos ? 0 : sep + 1);
+}
+
+std::string ExtensionOf(const std::string& path) {
+    const std::string stem = paint::PathWithoutExtension(path.c_str());
+    return path.substr(stem.size());
+}
+
+bool Is(const std::string& extension, const char* what) { return comms::StrICmp(extension.c_str(), what) == 0; }
+
+std::string FolderOf(Target t) {
+    switch (t) {
+        case Target::Pens: return paint::PensLibrary().CurrentFolderPath();
+        case Target::Strips: return paint::StripsLibrary().CurrentFolderPath();
+        default: return paint::MasksLibrary().CurrentFolderPath();
+    }
+}
+
+// A pattern pen (strip pen) over the file, appended with its preview made;
+// null, with nothing appended, when its picture does not load.
+paint::PatternPen* AddPen(Target t, const std::string& file, bool keepLoaded) {
+    paint::PatternPen* pen = t == Target::Strips ? new paint::StripPen : new paint::PatternPen;
+    pen->Clip.FileName.Set(file.c_str());
+    pen->LoadItemData();
+    if (!pen->Clip.HasTexels()) {
+        comms::LogMessage("Item import : %s does not load", file.c_str());
+        delete pen;
+        return nullptr;
+    }
+    (t == Target::Strips ? paint::StripList : paint::PenList).Add(pen);
+    if (t == Target::Pens) pen->GetColorPreview();
+    if (!keepLoaded) pen->FreeItemData();
+    return pen;
+}
+
+// A model made a stamp through the orientation dialog; the stamp's path, or
+// empty when it was not accepted.
+std::string ModelStamp(const std::string& model, const std::string& folder, const char* extension) {
+    paint::Obj2Pen stamp;
+    if (!stamp.RunDialog(model.c_str())) return {};
+    char name[2048];
+    std::snprintf(name, sizeof name, "%s%s_%.04X.%s", folder.c_str(), NameOf(model).c_str(),
+                  unsigned(app::Ticks() & 0xFFFFu), extension);
+    stamp.SaveStamp(name);
+    return name;
+}
+
+// The pictures of a brush file written into the folder.
+std::vector<std::string> BrushPictures(const std::string& brushes, const std::string& folder) {
+    comms::NamedBuffer data;
+    if (!comms::cIO::LoadFile(brushes.c_str(), &data, false) || data.bytes.count <= 0) return {};
+    const std::string base = NameOf(brushes);
+    const int n = io::ReadAbrBrushes(reinterpret_cast<const uint8_t*>(data.bytes.items), size_t(data.bytes.count),
+                                     base.c_str(), folder.c_str());
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+        char name[2048];
+        std::snprintf(name, sizeof name, "%s%s_%03d.tga", folder.c_str(), base.c_str(), i);
+        files.push_back(name);
+    }
+    return files;
+}
+
+// The file copied into the folder under its own name.
+std::string CopyInto(const std::string& file, const std::string& folder) {
+    const std::string target = folder + NameOf(file) + ExtensionOf(file);
+    if (!CopyFileResolved(file.c_str(), target.c_str(), false)) return {};
+    return target;
+}
+
+// The pens (strips) a file gives; the last one made, or null.
+paint::PatternPen* ImportShapes(Target t, const std::string& path, bool keepLoaded) {
+    const std::string folder = FolderOf(t), extension = ExtensionOf(path);
+    if (Is(extension, ".psd")) {
+        paint::PatternPen* pen = t == Target::Strips ? new paint::StripPen : new paint::PatternPen;
+        const std::string clip = folder + NameOf(path) + ".mclp";
+        pen->Clip.FileName.Set(clip.c_str());
+        pen->Clip.ImportPsd(path.c_str());
+        if (!pen->Clip.HasTexels() || !pen->Clip.Save(clip.c_str())) {
+            delete pen;
+            return nullptr;
+        }
+        (t == Target::Strips ? paint::StripList : paint::PenList).Add(pen);
+        if (t == Target::Pens) pen->GetColorPreview();
+        if (!keepLoaded) pen->FreeItemData();
+        return pen;
+    }
+    if (Is(extension, ".obj") || Is(extension, ".lwo") || (t == Target::Pens && Is(extension, ".fbx"))) {
+        const std::string stamp = ModelStamp(path, folder, "mclp");
+        return stamp.empty() ? nullptr : AddPen(t, stamp, keepLoaded);
+    }
+    if (Is(extension, ".abr")) {
+        paint::PatternPen* last = nullptr;
+        for (const std::string& f : BrushPictures(path, folder))
+            if (paint::PatternPen* pen = AddPen(t, f, keepLoaded)) last = pen;
+        return last;
+    }
+    const std::string copy = CopyInto(path, folder);
+    return copy.empty() ? nullptr : AddPen(t, copy, keepLoaded);
+}
+
+}  // namespace
+
+bool ImportPenFile(const char* path, bool makeCurrent) {
+    if (!path || !*path) return false;
+    paint::PatternPen* pen = ImportShapes(Target::Pens, path, makeCurrent);
+    if (!pen) return false;
+    if (makeCurrent) {
+        if (paint::CurrentPen && paint::CurrentPen != pen) paint::CurrentPen->FreeItemData();
+        paint::MixedPenList.Free();
+        paint::CurrentPenIndex = paint::PenList.Count() - 1;
+        paint::CurrentPen = paint::PenList[paint::CurrentPenIndex];
+        paint::CurrentPen->LoadItemData();
+    }
+    return true;
+}
+
+bool ImportStripFile(const char* path) {
+    if (!path || !*path) return false;
+    paint::PatternPen* strip = ImportShapes(Target::Strips, path, true);
+    if (!strip) return false;
+    if (paint::CurrentStrip && paint::CurrentStrip != strip) paint::CurrentStrip->FreeItemData();
+    paint::CurrentStripIndex = paint::StripList.Count() - 1;
+    paint::CurrentStrip = paint::StripList[paint::CurrentStripIndex];
+    paint::CurrentStrip->LoadItemData();
+    return true;
+}
+
+bool ImportMaskFile(const char* path) {
+    if (!path || !*path) return false;
+    const std::string file = path, folder = FolderOf(Target::Masks), extension = ExtensionOf(file);
+    std::vector<std::string> made;
+    if (Is(extension, ".obj") || Is(extension, ".lwo")) {
+        const std::string stamp = ModelStamp(file, folder, "tga");
+        if (!stamp.empty()) made.push_back(stamp);
+    } else if (Is(extension, ".abr")) {
+        made = BrushPictures(file, folder);
+    } else {
+        const std::string copy = CopyInto(file, folder);
+        if (!copy.empty()) made.push_back(copy);
+    }
+    for (const std::string& m : made) paint::MasksLibrary().AddItem(m.c_str());
+    return !made.empty();
+}
+
+bool AddModelToStampFolder(const char* path, int folder) {
+    if (!path || !*path || folder < 0 || folder > 2) return false;
+    paint::ItemsFolder& library = paint::LibraryOfKind(paint::kModelStampLibrary + folder);
+    const std::string base = library.GetBasePath() ? library.GetBasePath() : "";
+    const std::string name = NameOf(path), extension = ExtensionOf(path);
+    std::string target = base + name + extension;
+    // A name in use gets the first free number.
+    for (int i = 0; i < 1000 && paint::FileExistsAndReadable(target.c_str()); ++i) {
+        char numbered[16];
+        std::snprintf(numbered, sizeof numbered, "_%03d", i);
+        target = base + name + numbered + extension;
+    }
+    if (paint::FileExistsAndReadable(target.c_str()) || !CopyFileResolved(path, target.c_str(), true)) {
+        comms::LogMessage("AddModelToStampFolder : %s not copied", path);
+        return false;
+    }
+    if (library.CurrentFolder == 0) library.AddItem(target.c_str());
+    paint::CountModelLibraryChange();
+    return true;
+}
+
+bool DropFileOnPens(int library) {
+    const std::string path = Input().DroppedFile;
+    if (path.empty()) return true;
+    if (library == 1)
+        ImportStripFile(path.c_str());
+    else
+        ImportPenFile(path.c_str(), true);
+    return true;
+}
+
+bool DropFileOnMasks() {
+    const std::string path = Input().DroppedFile;
+    const std::string extension = ExtensionOf(path);
+    for (const char* e : {".bmp", ".png", ".jpg", ".dds", ".tga"})
+        if (Is(extension, e)) {
+            ImportMaskFile(path.c_str());
+            return true;
+        }
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,268 @@
+#pragma once
+// What the scene, the options, the frame step and the input queries ask of
+// the rooms, the panels, the 2D texture view, the colour picker, the widget
+// kit's view state and the hot-key routing. The functions not built yet are
+// answered in ui/pending.cpp.
+
+#include <cstdint>
+
+#include "comms/core/math.h"
+
+class BaseClass;
+
+namespace comms {
+class cWidget;
+}
+
+namespace paint {
+struct PenPanelItem;
+class NavyAcceptor;
+}
+
+namespace scene {
+struct SurfacePick;
+}
+
+namespace ui {
+
+class BaseWidget;
+class FrameWidget;
+
+// The vertical scroller width of the panels: -3 for the thin scrollers of the
+// theme that hides them, else 16.
+extern int PanelScrollerWidth;
+
+// The colour picker's picker type and pick mode, which the options set and
+// read back, and the colour a picker edits: four floats 0..1, blue first
+// (null: the pen colours).
+struct ColorPickerState {
+    int pickerType = 1;
+    int pickColorMode = 0;
+    float* colour = nullptr;
+};
+// The dock picker's state.
+ColorPickerState& ColorPicker();
+// Fills container with the colour picker widgets for state; ownFrame is set
+// for the dock panel. Absent: nothing built, false.
+bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool ownFrame);
+// Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
+// nothing.
+void SetColorPickerSwatch(int code, float r, float g, float b);
+
+// Adds the row of navigation handles at (x, y) (square buttons of size):
+// rotate, move and scale for each hint given, and reset when asked; their
+// drags drive target. Absent: nothing built.
+void BuildNaviButtons(BaseWidget* container, float x, float y, float size, paint::NavyAcceptor* target,
+                      const char* rotateHint, const char* moveHint, const char* scaleHint, bool reset);
+
+// Stores the current dock page (Part of the layout presets). Absent: nothing.
+void SaveDockPage();
+// Restores the current dock page (the room's layout). Absent: nothing.
+void LoadDockPage();
+// Writes the current dock arrangement to a one-page layout file, and applies
+// one read from such a file to the current page; false when nothing was
+// written or applied. Absent: false.
+bool SaveDocksLayoutFile(const char* path);
+bool LoadDocksLayoutFile(const char* path);
+// The dock panel factory of the panel builders: the panel (a FrameWidget
+// named `name`) in the dock of its group, or floating (ui/menus/panel_builders.cpp).
+FrameWidget* CreatePanel(const char* name, const char* group, const char* captionKey, float x, float y, float width,
+                         float height, bool limits, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                         bool relative, bool floating, bool dockable);
+// The one-value floating slider frame name + "_FW" (260 x 22, hidden, in the
+// main panel root) over a float with its minimum, maximum and display factor
+// (ui/menus/panel_builders.cpp).
+FrameWidget* AddFloatingSlider(const char* name, float* value, float minimum, float maximum, float factor);
+// Offers the file dropped on the interface root to the open handlers
+// (Input().DroppedFile). Absent: false.
+bool ChooseDroppedFileAction();
+
+// The current room is the Tweak room. Absent: false.
+bool InTweakRoom();
+// Maps a pointer position of the 2D texture view (view pixels, y from the
+// bottom) to texture space through the view's pan and zoom; false when the
+// view does not answer (the caller then takes the view rectangle as the unit
+// square). Absent: false.
+bool TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
+// The 2D texture view's options (their switches are not built yet): keep
+// the last face while the pointer is over no face, and report pick positions
+// in texels. Both off at start.
+extern bool TextureViewKeepsLastFace;
+extern bool TextureViewReportsTexels;
+// While a pen mode that keeps its own surface pick is current, that pick
+// replaces pick. Absent: nothing.
+void ApplyPenModePick(scene::SurfacePick& pick);
+// Sends a key press to the current hot-key routing target; false when there
+// is none. Absent: false.
+bool SendKeyToHotKeyTarget(int virtualKey);
+// The current room number. Absent: 0.
+int CurrentRoom();
+// Hands the cursor kind to the widget kit's cursor widget. Absent: the kind
+// is only kept by the frame step.
+void SetCursorKind(int kind);
+// The frame's pen adjustment: the held step button and the waiting wheel
+// delta (ui/commands/pen_modes.cpp).
+void HeldKeyPenAdjust();
+// The lock toggles beside the pen depth and pen radius sliders. Absent: off.
+bool DepthLinkOn();
+bool RadiusLockOn();
+// Hides and removes a widget of the interface by name. Absent: nothing.
+void HideAndRemoveWidget(const char* name);
+// Shows or hides the "CONDITIONS" widget when it exists. Absent: nothing.
+void ShowConditions(bool visible);
+// The named point waiting to be placed ("Point#" and a number) and its ARGB
+// colour; false when none waits. Absent: false.
+bool PendingNamedPoint(const char** name, uint32_t* argb);
+// The 2D texture view drew the overlay in this frame; clearing that flag.
+// Absent: false, nothing.
+bool TextureViewDrewOverlay();
+void ClearTextureViewOverlay();
+// The 2D texture view is the active paint receiver: stroke and overlay points
+// are view pixels already, not world points. Absent: false.
+bool TextureViewIsPaintReceiver();
+// The colour-adjustment controls take the current picture's six values
+// again at their next synchronisation. Absent: nothing.
+void ReloadPictureAdjustments();
+// Shows or hides the "GridNavy" widget. Absent: nothing.
+void ShowGridNavy(bool visible);
+
+// ---- what the tool framework asks of the rooms, the top bar and the panels
+
+// Switches the application's room (the slot switchToRoom). Absent: nothing.
+void SwitchRoom(int room);
+// Marks the tool's widgets on the top bar for the dead-widget sweep, from the
+// first child that is not a plain text item on. Absent: nothing.
+void MarkTopBarToolWidgets();
+// Clears the selected menu entry and rebuilds the top menu bar. Absent:
+// nothing.
+void RebuildTopMenu();
+// Rebuilds the File menu, which lists the recent files. Absent: nothing.
+void BuildFileMenu();
+// The path the file-open dispatcher is opening; empty when none. Absent: "".
+const char* FileToOpen();
+// The options panel and the pen panel; null while they do not exist (the
+// panel builders that make them are not built yet).
+extern BaseWidget* OptionsPanel;
+extern BaseWidget* PenPanel;
+// Clears a panel (its children go to the dead-widget sweep). Absent:
+// nothing.
+void ClearPanel(BaseWidget* panel);
+// Refreshes the pen preview panel when it exists. Absent: nothing.
+void RefreshPenPreview();
+// Selects the entry of that name in the presets list (when it has a valid
+// position) and shows the presets of that name. Absent: nothing.
+void ShowPresetsOf(const char* name);
+// Shows the standard pen sections in the pen panel: the stroke options, the
+// three channel switches, the pen options bar, opacity and specular.
+void ShowStandardPenSections();
+// The pen panel's builders. Absent: nothing is added.
+// Stroke smoothing, inverted action and the radius group; with withShape
+// also focal shift and falloff.
+void AddStrokeOptionsPanel(bool withStroke, bool withShape);
+// The switch of paint channel 0 (depth), 1 (colour) or 2 (specular).
+void AddChannelToggle(int channel);
+// The depth group (its lock and slider only withDepth) and the smoothing
+// group.
+void BuildPenOptionsBar(bool withDepth);
+// The opacity ("PEN_MASK") and specular ("PEN_SPEC") sections.
+void AddPenOpacitySection();
+void AddPenSpecularSection();
+// A captioned section, and a slider of the given width bound to a value.
+void AddPanelSection(const char* captionKey);
+void AddPanelSlider(const char* captionKey, const char* hintKey, int width, float minimum, float maximum,
+                    float* value);
+// The pen panel's widgets in order (at most capacity written into out, their
+// number into count), the viewport width and the width the panel already
+// uses; false when there is no pen panel. Absent: false.
+bool PenPanelItems(paint::PenPanelItem* out, int capacity, int* count, float* viewportWidth, float* usedWidth);
+// Moves and sizes the pen panel's widgets as laid out. Absent: nothing.
+void ApplyPenPanelItems(const paint::PenPanelItem* items, int count);
+// Stores the pen panel's positions for the layout of room 0. Absent:
+// nothing.
+void StoreRoomPenPanelLayout();
+// Enables or disables part 0, 1, 3, 4 or 5 of the pen panel. Absent:
+// nothing.
+void SetPenPanelPart(int part, bool enabled);
+// The quick-access panel's page byte; false while the panel does not exist.
+// Absent: false.
+bool QuickAccessPanelPage(int* pageByte);
+// The active tool's page number in the panel builders' numbering. Absent: 0.
+int ActiveToolPage();
+// Scrolls a list back to its top. Absent: nothing.
+void ResetScrollPosition(BaseWidget* list);
+// The pen bar's live radius-variation switch ("ALLOW_RADIUS_VAR"): the pen
+// pressure may change the radius. Off at start (the toggle that flips it is
+// not built yet).
+extern bool AllowRadiusVariation;
+// Refreshes the curve widget of pressure curve i (0 radius .. 4 smoothing).
+// Absent: nothing.
+void RefreshPressureCurve(int curve);
+// Fills a tool's options panel with the members of an object under a caption
+// key (the panel builder of reflected records); its answer is passed on.
+// Absent: false, no panel.
+bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
+// Creates a floating panel window named `name` with the header text of
+// headerKey under the root widget, at (x, y) and of the given size, resizable
+// within the bounds when asked; null when it cannot be made. Absent: null.
+BaseWidget* CreatePanelWindow(const char* name, const char* headerKey, float x, float y, float width, float height,
+                              bool resizable, int minWidth, int maxWidth, int minHeight, int maxHeight,
+                              bool flagA = false, bool flagB = false, bool flagC = false);
+
+// ---- the View menu's switches that the tools read (the menu items that
+// flip them are not built yet): "ShowVoxelsInPaintRoom" (off at start), the
+// orthographic view "VIEW_ORTHO" (off), the display choice (0).
+extern bool ShowVoxelsInPaintRoom;
+
+// An icon toggle of the pen panel bound to a flag, with its hint and icon
+// style. Absent: nothing is added.
+void AddPanelToggle(bool* flag, const char* hintKey, int style);
+
+// The object and material pickers of the freeze and hide commands: the
+// chosen sub-object or material, -1 when cancelled.
+int PickObjectDialog(const char* caption);
+int PickMaterialDialog(const char* caption);
+extern bool OrthographicView;
+extern int DisplayChoice;
+// The View menu's "VIEW_TEXTURE_FILTERING", "VIEW_DISP" and "VIEW_LOWPOLY"
+// (all off at start).
+extern bool ViewTextureFiltering;
+extern bool ViewDisplacement;
+extern bool ViewLowPoly;
+
+// ---- the 2D texture view under the stroke engine
+
+// A point of the 2D texture view (view pixels) to texture coordinates, in
+// place (the slot screenToUV). Absent: the point stays, taken as texture
+// coordinates already.
+void ScreenToUV(float& u, float& v);
+// Texture coordinates to a point of the 2D texture view, in place (the
+// inverse of ScreenToUV). Absent: the point stays.
+void UVToScreen(float& u, float& v);
+// Whether the pen is over the 2D texture view, into over; false when the view
+// does not answer (the stroke engine then takes its pick's texture-hit flag).
+// Absent: false.
+bool PenOverTextureView(bool* over);
+// Draws a polyline of texel-coordinate points over the 2D texture view
+// (width 3, ARGB colour, depth test off) and flushes the batches. Absent:
+// nothing drawn.
+void DrawTexturePolyline(const comms::cVec3* points, int count, uint32_t argb);
+
+// One entry of a popup command menu: caption and hint keys (empty caption: a
+// separator); a check entry shows and flips *check before its command runs.
+struct PopupMenuItem {
+    const char* captionKey = "";
+    const char* hintKey = "";
+    void (*command)() = nullptr;
+    bool* check = nullptr;
+};
+// Opens a popup menu of the entries at (x, y), centred there and kept on
+// screen. Absent: nothing.
+void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
+
+// Draws the picture a hint text beginning with "@@@" asks for, its top-left
+// at (x, y): the card of a pen ("@@@PEN" + index) or of a strip ("@@@STR" +
+// index); other texts are offered to the tools in registry order. Absent: the
+// cards are not drawn, the tools are still offered their texts.
+void DrawSpecialHint(int x, int y, const char* text);
+
+}  // namespace ui

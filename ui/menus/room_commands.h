@@ -1,0 +1,47 @@
+#pragma once
+// Commands that several menus and panels share: bringing a panel forward by
+// its number, and the mirroring of a layer's paint between the two halves
+// of the model that the topological symmetry paired. The room switch is
+// SwitchRoom (ui/menus/panels.h). Main thread only.
+
+namespace ui {
+
+class BaseWidget;
+
+// The panels the numbers reach (0..25); each builder hands its panel over
+// here. The reference reads null once the panel dies.
+constexpr int kPanelNumbers = 26;
+BaseWidget* PanelByNumber(int code);
+void SetPanelByNumber(int code, BaseWidget* panel);
+// Opens the panel in its dock (or brings a floating one forward), pops it up
+// at the pointer, or on a dock header click the one or the other by how
+// long the left button was held (200 ms or more: the pop-up).
+void OpenDockPanel(BaseWidget* panel);
+void PopUpPanelAtPointer(BaseWidget* panel);
+void DockHeaderClicked(BaseWidget* panel);
+// The item-library dock panels: 0 "Models", 1 "Splines", 2 "RtpModels",
+// made shown or hidden; and whether the current dock layout holds a dock of
+// that name. Not built yet (ui/pending.cpp): no panel, no dock.
+BaseWidget* CreateModelsPanel(int index, bool shown);
+bool DockLayoutHas(const char* name);
+// Moves widget into the dock frame of that name (the frame's children of the
+// widget's name go to the sweep); setTitle names the frame after the widget.
+// Nothing without such a frame or without a parent of the widget.
+void MoveWidgetToDock(BaseWidget* widget, const char* frameName, bool setTitle);
+// Draw and button-up callback of floating panels: the current widget moves
+// 40 % of the way to (x, y) per call and snaps there once within 30 pixels
+// (x and y distances added); nothing while the left button is held.
+bool GlideWidgetTo(float x, float y);
+// Reaches panel `code`; codes outside the table and panels that do not
+// exist do nothing. False.
+bool ShowPanelByNumber(int code);
+// Operation 0 duplicates the layer and flips the copy, 1 flips it, 2 and 3
+// copy one half onto the other; layer -1 is the current layer. Without a
+// set-up symmetry the user is asked to set it up. False.
+bool LayerSymmetryCommand(int layer, int operation);
+
+// Pop-ups reached by their numbers that other commands open.
+void ShowQuickMenuCommand();
+void OpenUVSetManager();
+
+}  // namespace ui

@@ -1,0 +1,23 @@
+#include "ui/menus/panels.h"
+
+namespace ui {
+
+int PanelScrollerWidth = 16;
+ui::BaseWidget* OptionsPanel = nullptr;
+ui::BaseWidget* PenPanel = nullptr;
+bool AllowRadiusVariation = false;
+bool ShowVoxelsInPaintRoom = false;
+bool TextureViewKeepsLastFace = false;
+bool TextureViewReportsTexels = false;
+bool OrthographicView = false;
+bool ViewTextureFiltering = false;
+bool ViewDisplacement = false;
+bool ViewLowPoly = false;
+int DisplayChoice = 0;
+
+ColorPickerState& ColorPicker() {
+    static ColorPickerState state;
+    return state;
+}
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+// Small services of the voxel room.
+#include "voxel/brush/small_services.h"
+#include "voxel/settings/turntable.h"
+
+#include <cstdio>
+#include <string>
+
+#include "ClassEngine/hooks.h"
+#include "app/appmain.h"
+#include "comms/core/cio.h"
+#include "comms/io/polymesh.h"
+#include "comms/render/mesh.h"
+#include "retopo/uv/uv_mapping.h"
+#include "ui/options/user_folders.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/tool/model_preview.h"
+#include "voxel/brush/placement_mesh.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+void PickRetopoAsModel() {
+    retopo::ClusteredMesh* retopoMesh = retopo::RetopoMesh();
+    if (!retopoMesh) return;
+    auto* mesh = new comms::PolyMesh();
+    if (!retopoMesh->ExportToMesh(*mesh, "Retopo") || mesh->polygons.count == 0) {
+        delete mesh;
+        return;
+    }
+    FreePlacementMesh();
+    MergeObject.mesh = mesh;
+    Placement.present = true;
+    MergeObject.preview = BuildPreviewMeshLarge(*mesh);
+    MeshProjectedAreas(*mesh, MergeObject.projectedAreas);
+    ResetPreviewPlacement();
+}
+
+void VoxelSculptTool::PickRetopoMesh() { PickRetopoAsModel(); }
+void VoxelSculptTool::SubdivideMergeMesh() { SubdividePlacementMesh(); }
+
+void PreferWriteFolderCopy(comms::cStr& path) {
+    comms::cStr copy = comms::cIO::FullPath(path.c_str());
+    if (!comms::cIO::MapToWriteFolder(copy)) return;
+    if (FILE* f = std::fopen(copy.c_str(), "rb")) {
+        std::fclose(f);
+        path = copy;
+    }
+}
+
+void StartBenchmarkLog() {
+    const char* folder = app::GetUserDataFolder();
+    if (!folder || !*folder) return;
+    FILE* f = ui::OpenFile((std::string(folder) + "/Benchmark.log").c_str(), "a");
+    if (!f) return;
+    std::fputs("===========Benchmarking session started============\n", f);
+    ui::CloseFile(f);
+}
+
+void InstallVoxelHooks() {
+    hooks::Get().benchmarkLogStart = StartBenchmarkLog;
+    hooks::Get().renderPollFlag = [] { return RenderPollFlag != 0; };
+}
+
+}  // namespace voxel

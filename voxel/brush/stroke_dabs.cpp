@@ -1,0 +1,362 @@
+#include "voxel/brush/stroke_dabs.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "app/inputquery.h"
+#include "app/paintroom_state.h"
+#include "comms/core/half.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/strokes/packed_colour.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/tools/pressure_curves.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "voxel/settings/extension.h"
+#include "voxel/core/parallel.h"
+#include "voxel/tool/spatial.h"
+#include "voxel/brush/tool_input.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/tool_services.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+int RandomShort() { return int(comms::RandomFloat() * 32768.0f); }
+
+namespace {
+
+bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+float Curve(int id, float p) { return paint::EvaluatePressureCurve(paint::GetPressureCurve(id), p); }
+
+// The stroke's path at t: straight, curved, or the fixed dab at CurPoint.
+cVec3 PathAt(float t) {
+    const paint::StrokeState& s = paint::Stroke;
+    if (s.SpotMode) return s.CurPoint;
+    if (s.CurveMode) return s.PrevPoint + s.CurveA * t + (s.CurveB - s.CurveA) * (t * t);
+    return s.PrevPoint + (s.CurPoint - s.PrevPoint) * t;
+}
+
+// The texture level of detail of a pen whose picture is T texels across.
+float MipLevel(paint::BasicPenShape* pen, float sampleSize, float radius) {
+    if (!pen) return 0;
+    float w = 0, h = 0;
+    pen->GetPictureSize(&w, &h);
+    const float t = w > h ? w : h;
+    if (!(t > 0)) return 0;
+    const float level = std::log2(t * sampleSize / (2 * radius)) - 0.25f;
+    return level > 0 ? level : 0;
+}
+
+cVec3 Without(const cVec3& v, const cVec3& axis) { return v - axis * v.Dot(axis); }
+
+// The component order of the paint colours (blue first) is kept as it is.
+void PaintColour(const float* rgba, float out[4]) { std::memcpy(out, rgba, 4 * sizeof(float)); }
+
+void DabColour(float out[4], paint::BasicPenShape* pen) {
+    const app::PaintRoomState& room = app::PaintRoom();
+    PaintColour(room.current1, out);
+    if (room.colorMode == app::kColorModeOneOf) {
+        if (RandomShort() < 16384) PaintColour(room.current2, out);
+    } else if (room.colorMode == app::kColorModeRandomBlend) {
+        const float w = float(RandomShort()) / 32767.0f;
+        for (int c = 0; c < 4; ++c) out[c] = room.current1[c] * w + room.current2[c] * (1 - w);
+    }
+    out[3] = 1;
+    if (!pen || (pen->HueJitter == 0 && pen->BrightJitter == 0 && pen->SaturationJitter == 0)) return;
+    float hsv[3] = {out[0], out[1], out[2]};
+    paint::RgbToHsv(hsv);
+    auto clamp01 = [](float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
+    if (pen->HueJitter != 0) hsv[0] += float(RandomShort() - 16384) * pen->HueJitter / 16384.0f;
+    if (pen->BrightJitter != 0)
+        hsv[2] = clamp01(hsv[2] + float(RandomShort() - 16384) * pen->BrightJitter / 16384.0f / 100.0f);
+    if (pen->SaturationJitter != 0)
+        hsv[1] = clamp01(hsv[1] + float(RandomShort() - 16384) * pen->SaturationJitter / 16384.0f / 100.0f);
+    paint::HsvToRgb(hsv);
+    out[0] = hsv[0], out[1] = hsv[1], out[2] = hsv[2];
+}
+
+}  // namespace
+
+void SampleStrokeDabs(paint::BrushDabList& list, bool worldSpace, bool copyToOut, float spacing, bool forceEndDab) {
+    paint::StrokeState& st = paint::Stroke;
+    const app::PaintRoomState& room = app::PaintRoom();
+    paint::BasicTool* tool = paint::GetActiveTool();
+    paint::BasicPenShape* pen = paint::CurrentPen;
+
+    // 1. What the tool asks for.
+    const bool active = true;  // no 2D paint receiver takes the stroke
+    const bool held = room.strokeActive;
+    const bool keepLast = tool && tool->SpotPenFlag() && active;
+    bool snap = tool && tool->VoxelFrameQueryA() && active;
+    const bool mip = tool && tool->VoxelFrameQueryB() && active;
+    if (!held || app::IsCtrlPressed()) snap = false;
+    list.HasDabs = 0;
+    list.ToolFlag = keepLast ? 1 : 0;
+    const float radiusFactor = CurrentVoxExtension ? CurrentVoxExtension->DabRadiusFactor() : 1.0f;
+
+    // 2. The previous call's last dab; the start colour from its first.
+    paint::DabArray& raw = list.Pending;
+    const bool hadDabs = raw.Count() > 0;
+    paint::BrushDab lastDab;
+    if (hadDabs) {
+        lastDab = raw[raw.Count() - 1];
+        std::memcpy(st.StartColor, raw[0].Color, sizeof st.StartColor);
+    }
+    raw.Clear();
+
+    // 3-4. Minimum spacing radius, sample size, spacing fraction.
+    VolumeObject* volume = CurrentVolume;
+    float rs = 0.01f;
+    if (volume && active && !worldSpace) {
+        rs = 1.0f;
+        if (CurrentVoxExtension && !CurrentVoxExtension->HasVoxelTarget()) {
+            const float r = paint::PenRadius / 30.0f;
+            rs = r < 0.01f ? r : 0.01f;
+        }
+        volume->VolumeLengthToWorld(rs);
+    }
+    float ss = st.MinRadius * 0.5f;
+    if (volume && tool && std::strcmp(tool->GetRoomName(), "Voxels") == 0) ss = volume->scale;
+    list.StripAspect = paint::CurrentStrip ? paint::CurrentStrip->GetAspect() : 1.0f;
+    float s = spacing;
+    if (pen && pen->UseSpacing && pen->Spacing > 0) s = 1.0f / pen->Spacing;
+    if (!(s > 0)) s = 0.25f;
+
+    // 5. Sub-samples.
+    float d = (st.CurPoint - st.PrevPoint).Length();
+    if (st.SpotMode) d = 0;
+    if (!std::isfinite(d)) return;
+    float rm = (st.PrevRadius + st.Radius) * 0.5f;
+    if (rm < rs) rm = rs;
+    float& phase = st.DabPhase;
+    int n = int(d * 3.0f / rm / s);
+    if (paint::StrokeMode == 11) n = 1;
+    if (d > 0 && pen && pen->DrawBySpots) {
+        n = 0, d = 0, phase = 0;
+    } else if (d > 0 && n < 1) {
+        n = 1;
+    }
+    const bool spot = st.SpotMode || (pen && pen->DrawBySpots);
+    const bool savedSpot = st.SpotMode;
+    st.SpotMode = spot;
+
+    // 6. The stroke's path and its first radius.
+    if (!worldSpace) paint::SetupStrokeCurve();
+    float rPrev = paint::RadiusAt(0, true);
+
+    // 7. Phase split: k = ceil(phase), frac in (-1, 0].
+    int k = int(std::nearbyint(phase - 0.49999999999));
+    float frac = phase - float(k);
+    if (frac > 0) frac -= 1, k += 1;
+
+    // 8. Start of the walk.
+    cVec3 prevSample = PathAt(0);
+    comms::RandomSeed(paint::StrokeSeed * 737);
+    cVec3 frameU, frameN, frameV;
+    paint::PenLocalFrame(frameU, frameN, frameV, true);
+    const std::vector<int> randomPens = paint::RandomPenSet();
+    const float p0 = st.PrevPressure, p1 = paint::PenPressure, pj = paint::PenPressure;
+    const float f0 = st.PrevPressureScale, f1 = st.PressureScale;
+    const cVec3 n0 = st.PrevPenNormal, n1 = st.PenNormal;
+    const cVec3& m = st.MirrorSigns;
+    const float mirror = m.x * m.y * m.z;
+
+    // 9. The sub-samples.
+    bool finite = true;
+    for (int i = 0; i <= n; ++i) {
+        const float t = n > 0 ? float(i) / float(n) : 0.0f;
+        const float tPrev = n > 0 ? float(i - 1) / float(n) : 0.0f;
+        const float r = paint::RadiusAt(t, true);
+        const float rMean = (r + rPrev) * 0.5f;
+        const cVec3 sample = PathAt(t);
+        if (!Finite(sample)) {
+            finite = false;
+            break;
+        }
+        float x = (sample - prevSample).Length() / rMean / s + frac;
+        const bool forced = x < 0 && i == n && forceEndDab && !list.HasDabs;
+        if (x >= 0 || forced) {
+            paint::BrushDab dab;
+            float u = x == frac ? frac : -frac / (x - frac);
+            float tDab = t * u + tPrev * (1 - u);
+            float ord = float(k + 1);
+            if (x < 0) u = 1, tDab = 1, ord += x;
+            dab.StrokeStep = float(k) + x;
+            list.HasDabs = 1;
+            dab.TipLevel = dab.StripLevel = 0;
+            dab.BatchIndex = float(i) / 10000.0f;
+            dab.Center = sample * u + prevSample * (1 - u);
+            cVec3 normal = n0 + (n1 - n0) * tDab;
+            normal.Normalize();
+            dab.Normal = normal;
+            cVec3 dir = paint::StrokeDirectionAt(tDab);
+            if (dir.LengthSq() > 0) {
+                dir = Without(dir, normal);
+                dir.Normalize();
+            }
+            dab.Tangent = dir;
+            dab.Side = cVec3::Cross(dir, normal) * mirror;
+            dab.StripCoord = ord * s;
+            dab.TipX = Without(frameU, normal);
+            dab.TipY = Without(Without(frameV, normal), dab.TipX.LengthSq() > 0 ? dab.TipX * (1.0f / dab.TipX.Length())
+                                                                                 : cVec3(0, 0, 0));
+            dab.Radius = (rPrev * (1 - u) + r * u) * radiusFactor;
+            dab.RadiusSq = dab.Radius * dab.Radius;
+            float pressure = p0 + (p1 - p0) * tDab;
+            dab.PressureCurved = Curve(paint::kRadiusCurve, pressure);
+            dab.DepthByPressure = paint::AllowDepthVariation ? Curve(paint::kDepthCurve, pressure) : 1.0f;
+            dab.OpacityByPressure = paint::AllowOpacityVariation ? Curve(paint::kOpacityCurve, pressure) : 1.0f;
+            dab.SpecularByPressure = paint::AllowSpecularVariation ? Curve(paint::kSpecularCurve, pressure) : 1.0f;
+            dab.SmoothByPressure = paint::AllowSmoothVariation ? Curve(paint::kSmoothingCurve, pressure) : 1.0f;
+            dab.Pressure = pressure < 0 ? 0 : pressure;
+            paint::BasicPenShape* chosen = pen;
+            if (randomPens.size() >= 2) {
+                const int pick = randomPens[size_t(RandomShort()) % randomPens.size()];
+                if (paint::BasicPenShape* p = paint::PenShapeAt(pick)) chosen = p;
+            }
+            dab.Tip = chosen;
+            DabColour(dab.Color, pen);
+            // Radius slope along the path.
+            const float ra = paint::RadiusAt(tDab, true), rb = paint::RadiusAt(tDab + 0.01f, true);
+            const float da = (PathAt(tDab + 0.01f) - PathAt(tDab)).Length();
+            float slope = 0;
+            if (da > 0 && ra > 0) {
+                slope = (rb - ra) / ra / da;
+                slope = slope < -0.1f ? -0.1f : slope > 0.1f ? 0.1f : slope;
+            }
+            dab.RadiusSlope = slope;
+            // Depth and opacity variation, faded for small radii.
+            float depth = 1, opacity = 1;
+            if (pen && pen->DepthVariation > 0 && paint::StrokeMode != 6) {
+                float j = pen->DepthVariation;
+                if (pen->DepthVariationDependsOnPressure) j *= pj;
+                depth = 1 + float(RandomShort() - 16384) * j / 1639000.0f;
+            }
+            if (pen && pen->OpacityVariation > 0 && paint::StrokeMode != 6) {
+                float o = pen->OpacityVariation;
+                if (pen->OpacityVariationDependsOnPressure) o *= pj;
+                o = o < 0 ? 0 : o > 100 ? 100 : o;
+                opacity = 1 - float(RandomShort()) * o / 3276900.0f;
+            }
+            const float fade = f0 + (f1 - f0) * tDab;
+            dab.DepthAmp = depth * (chosen ? chosen->DepthModulator : 1.0f) * fade;
+            dab.OpacityAmp = opacity * fade;
+            if (x >= 0) x -= 1, k += 1;
+            if (st.StartColor[3] == 0) std::memcpy(st.StartColor, dab.Color, sizeof st.StartColor);
+            if (pen && pen->KeepColorAlongStroke) std::memcpy(dab.Color, st.StartColor, sizeof dab.Color);
+            if (dab.Radius > 0 && ss > 0 && mip) {
+                dab.TipLevel = MipLevel(chosen, ss, dab.Radius);
+                dab.StripLevel = MipLevel(paint::CurrentStrip, ss, dab.Radius);
+            }
+            raw.Add(dab);
+            if (raw.Count() > kMaxDabsPerCall) {
+                frac = x, prevSample = sample, rPrev = r;
+                break;
+            }
+        }
+        frac = x, prevSample = sample, rPrev = r;
+    }
+    st.SpotMode = savedSpot;
+    if (!finite) return;
+
+    // 10. Snapped onto the surface, the spacing evened out.
+    const int count = raw.Count();
+    if (snap && count > 0) {
+        PublishedSnapDabs = &raw;
+        if (count <= 3) {
+            for (int i = 0; i < count; ++i) SnapDabToSurface(i);
+        } else {
+            ParallelForRange(0, count, [](int i) { SnapDabToSurface(i); });
+        }
+        PublishedSnapDabs = nullptr;
+        for (int j = 2; j < count; ++j) {
+            const cVec3 mid = (raw[j - 2].Center + raw[j].Center) * 0.5f;
+            cVec3 dir = raw[j].Center - raw[j - 2].Center;
+            dir.Normalize();
+            raw[j - 1].Center += dir * (mid - raw[j - 1].Center).Dot(dir);
+        }
+    }
+    // 11. Directions from the neighbours.
+    for (int l = 0; l < count; ++l) {
+        const int a = l - 1 > 0 ? l - 1 : 0, b = a + 1 < count - 1 ? a + 1 : count - 1;
+        if (a >= b) continue;
+        cVec3 dir = raw[b].Center - raw[a].Center;
+        dir.Normalize();
+        raw[l].Tangent = dir;
+        raw[l].Normal = Without(raw[l].Normal, dir);
+        raw[l].Normal.Normalize();
+    }
+    if (snap && count > 0) {
+        paint::DabArray kept;
+        for (int i = 0; i < count; ++i)
+            if (raw[i].Radius != 0) kept.Add(raw[i]);
+        if (kept.Count() != count) raw.CopyFrom(kept);
+    }
+    // 12. The view fade.
+    if (paint::FadeOnEdge)
+        for (paint::BrushDab& dab : raw) {
+            float c = -st.ViewDir.Dot(dab.Normal);
+            c = c < 0 ? 0 : c > 1 ? 1 : c;
+            dab.Pressure *= c * c;
+        }
+    // 13. Into the volume's space.
+    if (volume && !worldSpace)
+        for (paint::BrushDab& dab : raw) {
+            volume->WorldDirToVolume(dab.Normal);
+            volume->WorldDirToVolume(dab.Tangent);
+            volume->WorldDirToVolume(dab.TipX);
+            volume->WorldDirToVolume(dab.TipY);
+            volume->WorldDirToVolume(dab.Side);
+            volume->WorldToVolume(dab.Center);
+            volume->WorldLengthToVolume(dab.Radius);
+            dab.RadiusSq = dab.Radius * dab.Radius;
+        }
+    // 14. Orthonormal frames.
+    for (paint::BrushDab& dab : raw) {
+        OrthonormaliseFrame(dab.Normal, dab.TipX, dab.TipY);
+        OrthonormaliseFrame(dab.Normal, dab.Tangent, dab.Side);
+    }
+    // 15. The phase carried on.
+    if (held) phase = float(k) + frac + 1e-6f;
+    // 16. The output, with the previous segment's last dab in front.
+    list.Dabs.Clear();
+    if (copyToOut) list.Dabs.CopyFrom(raw);
+    const bool touchDown = room.penDownHistory[0] && !room.penDownHistory[1];
+    if (keepLast && hadDabs && !touchDown) {
+        list.Dabs.AddFront(lastDab);
+        raw.AddFront(lastDab);
+    }
+    // 17. Boxes.
+    for (paint::BrushDab& dab : list.Dabs) {
+        const cVec3 e(dab.Radius, dab.Radius, dab.Radius);
+        dab.BoxMin = dab.Center - e;
+        dab.BoxMax = dab.Center + e;
+    }
+}
+
+// The brush path of an unmirrored direct-points surface run: the stroke's
+// latest segment as world-space dabs a quarter radius apart.
+void UpdateBrushPathForSurfaceRun() { SampleStrokeDabs(paint::DabList, true, true, 0.25f, false); }
+
+void CollectStrokeDabs(StrokeDabList& list, bool copyToOut, float spacing) {
+    paint::BrushDabList& source = paint::DabList;
+    SampleStrokeDabs(source, false, copyToOut, spacing, false);
+    const paint::DabArray& samples = copyToOut ? source.Dabs : source.Pending;
+    for (int i = 0; i < samples.Count(); ++i) {
+        const paint::BrushDab& d = samples[i];
+        StrokeDab out;
+        out.position = d.Center;
+        out.normal = d.Normal;
+        out.radius = d.Radius;
+        out.strength = d.PressureCurved;
+        list.Add(out);
+    }
+}
+
+}  // namespace voxel

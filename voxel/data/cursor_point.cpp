@@ -1,0 +1,278 @@
+// The voxel tool's cursor point: the surface pick of every frame, the plane
+// drag of the plane modes, the pick-plane moves of the right button, volume
+// picking and the mirrored flags of the listed branches.
+#include "voxel/data/cursor_point.h"
+
+#include <cmath>
+
+#include "app/inputquery.h"
+#include "comms/widgets/viewer.h"
+#include "comms/render/render.h"
+#include "paint/strokes/stroke_state.h"
+#include "scene/model/surface_pick.h"
+#include "ui/options/draw2d.h"
+#include "ui/menus/panels.h"
+#include "voxel/data/curve_strokes.h"
+#include "voxel/settings/extension.h"
+#include "voxel/tool/spatial.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/core/volume.h"
+#include "voxel/brush/volume_pick.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/data/voxel_frame.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+VoxelCursorState VoxelCursor;
+cVec3 FirstPick{0, 0, 0};
+cVec3 FirstDir{0, 0, 1};
+float AutoMoveForward = 0;
+int WhatToDoWithRMB = kPickPlanePoint;
+
+namespace {
+
+constexpr float kPickDistance = 100000.0f;
+constexpr int kLeftButton = 1, kRightButton = 2;
+
+// The pick ran in the last PickAt call (so its result may stand in the paint
+// scene's cursor record).
+bool PickRanThisCall = false;
+
+cVec3 ViewDirection(const cVec3& fallback) {
+    if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) {
+        cVec3 f = camera->forward;
+        if (f.Normalize() > 0) return f;
+    }
+    return fallback;
+}
+
+// The interface takes the input: the pointer is over a widget, the view is
+// navigated, or Alt is held.
+bool InterfaceTakesInput() {
+    return app::IsUiCapturingInput() || app::IsNavigatingView() || app::IsAltPressed();
+}
+
+bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool RoomActive() { return GetVoxelTool().Active != 0; }
+
+// The central-difference gradient of the samples (step 1) at a volume point.
+cVec3 FieldGradient(VolumeObject& volume, const cVec3& p) {
+    auto at = [&](float x, float y, float z) { return volume.SampleTrilinear(x, y, z, false); };
+    return {at(p.x + 1, p.y, p.z) - at(p.x - 1, p.y, p.z), at(p.x, p.y + 1, p.z) - at(p.x, p.y - 1, p.z),
+            at(p.x, p.y, p.z + 1) - at(p.x, p.y, p.z - 1)};
+}
+
+}  // namespace
+
+bool IsPlaneDragMode(int mode) {
+    if (CurrentVoxExtension) return CurrentVoxExtension->DrawsOnPlane();
+    return mode == 17 && !app::IsShiftPressed();
+}
+
+bool IsPickPlaneMode(int mode) { return mode == 9 || mode == 10; }
+
+bool IsSurfacePlacementMode(int mode) { return mode == 31 || mode == 38; }
+
+bool IsSurfacePaintingMode(int mode) { return !CurrentVoxExtension && mode >= 41 && mode <= 60 && mode != 52; }
+
+bool CtrlFreesPlaneDrag(int) { return false; }
+
+bool KeepsPointWhileDragging(int mode) { return mode == 16 || mode == 21 || mode == 22; }
+
+bool VoxelPickMissed() { return VoxelCursor.rayMissed; }
+void ClearVoxelPickMiss() { VoxelCursor.rayMissed = false; }
+
+void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
+    VoxelCursorState& c = VoxelCursor;
+    const int mode = CurrentVoxMode;
+    const bool active = RoomActive();
+    const bool left = app::IsKeyPressed(kLeftButton);
+    const bool right = app::IsKeyPressed(kRightButton);
+    const bool takesInput = InterfaceTakesInput();
+
+    // 1. The ray through the cursor.
+    const comms::cSeg seg = ui::GetPointerPickRay(screenPoint.x, screenPoint.y);
+    cVec3 origin = seg.start;
+    cVec3 direction = seg.end - seg.start;
+    if (!(direction.Normalize() > 0)) direction = cVec3(0, 0, -1);
+    c.ray.SetRay(origin, direction, 0.001f);
+    cVec3 working = origin;
+    const cVec3 view = ViewDirection(direction);
+
+    // 2. The depth limit: no deeper than the previous surface point, with a
+    // margin of one brush radius so that the surface under a resting or
+    // gliding cursor is found again (a jump onto a surface far behind is
+    // still refused).
+    float maxDepth = kPickDistance;
+    if (c.onSurface) {
+        const float margin = paint::PenRadius > 0 ? paint::PenRadius : 0.0f;
+        const float limit = view.Dot(c.point) + margin;
+        const float along = view.Dot(direction);
+        if (along > 0) {
+            const float t = (limit - view.Dot(origin)) / along;
+            if (std::isfinite(t) && t < maxDepth) maxDepth = t;
+        }
+    }
+
+    // 3. The plane drag.
+    if (active && IsPlaneDragMode(mode) && left && !takesInput) {
+        c.onSurface = false;
+        c.hitVolume = nullptr;
+        if (!c.anchorValid) return;
+        comms::cPlane plane;
+        plane.Set(c.anchor, view);
+        cVec3 hit;
+        if (!plane.RayIntersect(origin, direction, nullptr, &hit) || !Finite(hit)) return;
+        c.point = working = hit;
+        c.onSurface = true;
+        if (app::IsCtrlPressed() != CtrlFreesPlaneDrag(mode)) {
+            const cVec3 d = hit - c.anchor;
+            const float length = d.Length();
+            if (length > 0) {
+                const float along = (d / length).Dot(c.normal);
+                if (along != 0) c.point = c.anchor + c.normal * (length * (along > 0 ? 1.0f : -1.0f));
+            }
+        }
+        screenPoint = c.point;
+        return;
+    }
+
+    // 4. The surface pick. A miss leaves the point where it was, but the
+    // cursor is no longer on a surface (so the next pick has no depth limit).
+    c.rayMissed = true;
+    c.onSurface = false;
+    c.hitVolume = nullptr;
+    bool hit = false;
+    VolumeObject* hitVolume = nullptr;
+    VolumeInstance entry;
+    if (!(KeepsPointWhileDragging(mode) && active && left)) {
+        cVec3 p = origin;
+        hit = PickVolumeSurfaces(p, direction, false, maxDepth, &hitVolume, false, &entry);
+        if (hit) working = p;
+    }
+
+    // Volume picking.
+    if (hit && (VoxelPickState != 0 || (mode == 15 && left)) && entry.branch) {
+        if (VoxelPickState == kPickToggleVisibility) {
+            entry.branch->Ghost = !entry.branch->Ghost;
+            VoxelPickState = 0;
+        } else {
+            SetCurrentBranch(entry.branch, false);
+        }
+        RefreshVoxelLayerTree();
+    }
+
+    if (hit) {
+        c.rayMissed = false;
+        c.onSurface = true;
+        c.hitVolume = hitVolume;
+        cVec3 n = -paint::Stroke.PenNormal;
+        if (n.Normalize() > 0) c.normal = n;
+        if (active) {
+            if (mode == 11 || mode == 44 || mode == 45) {
+                // Onto the brush plane between the shallow (no pressure) and
+                // the deep one (full pressure).
+                const VolumeObject* target = CurrentVolume ? CurrentVolume : hitVolume;
+                if (target) {
+                    const float d0 = target->planeMin, d1 = target->planeMax, d2 = target->planeHit;
+                    const float k = (d1 - d0) * paint::PenPressure + d0 - d2;
+                    if (std::isfinite(k)) working = working + c.normal * k;
+                }
+            }
+            c.anchor = working;
+            c.anchorValid = true;
+            if (!takesInput) {
+                if (!IsPickPlaneMode(mode)) {
+                    if (!left) FirstPick = working;
+                } else if (right && !left && WhatToDoWithRMB != kRightButtonNavigate) {
+                    FirstPick = working;
+                    switch (WhatToDoWithRMB) {
+                        case kPickPlanePoint:
+                            FirstDir = view;
+                            break;
+                        case kPickPointAndDir:
+                            FirstDir = -c.normal;
+                            break;
+                        case kPickPointAndDirLocal:
+                            if (CurrentVolume) {
+                                cVec3 local = working;
+                                CurrentVolume->WorldToVolume(local);
+                                cVec3 g = FieldGradient(*CurrentVolume, local);
+                                CurrentVolume->VolumeVectorToWorld(g);
+                                if (g.Normalize() > 0) FirstDir = g;
+                            }
+                            break;
+                        default:
+                            break;
+                    }
+                    FirstPick = FirstPick + FirstDir * AutoMoveForward;
+                }
+            }
+            if (IsSurfacePlacementMode(mode)) FirstPick = working;
+        }
+        c.point = working;
+        screenPoint = working;
+    }
+
+    // Mirrored flags, and whether some entry shows the current volume
+    // directly.
+    c.currentNotShown = true;
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        const VolumeInstance& e = VisibleInstances[i];
+        if (!e.branch) continue;
+        e.branch->mirrored = IsMirroring(e.transform);
+        if (e.volume == CurrentVolume && CurrentVolume && !e.branch->Instance &&
+            (!e.branch->Ghost || (GhostVolumes & 1)) && !e.extra)
+            c.currentNotShown = false;
+    }
+
+    // The placement surface.
+    if (!active) return;
+    cVec3 p, n;
+    if (IsPickPlaneMode(mode) && !c.onSurface) {
+        if (PlacementSurfacePoint(p, n)) {
+            c.point = p;
+            c.onSurface = true;
+        }
+        return;
+    }
+    if (IsSurfacePaintingMode(mode) && !app::IsShiftPressed() && WhatToDoWithRMB != kRightButtonNavigate &&
+        !takesInput && !IsPointerOnToolHandle() && PlacementSurfacePoint(p, n)) {
+        c.point = p;
+        c.onSurface = true;
+        c.normal = -n;
+    }
+}
+
+void VoxelSculptTool::PickAt(float x, float y) {
+    PickRanThisCall = false;
+    if (PickSuspended) return;
+    if (!Active && !ui::ShowVoxelsInPaintRoom) return;
+    if (const int onMergeObject = PickMergeObjectAt(x, y)) {
+        PickRanThisCall = onMergeObject == 1;
+        return;
+    }
+    VisibleInstances.NValues = 0;
+    VoxLayerTree.CollectInstances(VisibleInstances, true, true);
+    cVec3 screen(x, y, 0);
+    PickSurfacePoint(screen);
+    PickRanThisCall = true;
+    FeedCurveStroke();
+}
+
+bool ReportVoxelPick(scene::SurfacePick& record) {
+    if (!PickRanThisCall) return false;
+    PickRanThisCall = false;
+    if (!VoxelCursor.onSurface) return false;
+    record.Point = VoxelCursor.point;
+    record.Face = -1;
+    record.Hit = 1;
+    record.Hold = 0;
+    return true;
+}
+
+}  // namespace voxel

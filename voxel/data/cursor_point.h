@@ -1,0 +1,76 @@
+#pragma once
+// Where the mouse points in 3D for the voxel tool: the point on a volume
+// surface under the cursor, or while a stroke is dragged in a plane mode, the
+// point on a plane through the last surface point. The brushes, the previews
+// and the pivot rules of the frame read the state kept here.
+
+#include "comms/core/math.h"
+#include "comms/widgets/picking.h"
+
+namespace scene {
+struct SurfacePick;
+}
+
+namespace voxel {
+
+class VolumeObject;
+
+// The voxel tool's cursor state.
+struct VoxelCursorState {
+    comms::cVec3 point{0, 0, 0};   // world space
+    comms::cVec3 normal{0, 0, 1};  // unit, pointing into the solid
+    bool onSurface = false;
+    VolumeObject* hitVolume = nullptr;  // none in the plane case
+    bool rayMissed = false;
+    // The last surface point and whether there is one.
+    comms::cVec3 anchor{0, 0, 0};
+    bool anchorValid = false;
+    // The current pick ray (start, unit direction, tolerance 0.001).
+    comms::cSeg ray;
+    // No entry of the frame shows the current volume directly.
+    bool currentNotShown = false;
+};
+extern VoxelCursorState VoxelCursor;
+
+// The tool's pick plane ("vo_FirstPick.x" .. "vo_FirstDir.z"), the step the
+// plane point moves along its direction after a right-button pick, and what
+// the right button does in the pick-plane modes ("WhatToDoWithRMB").
+extern comms::cVec3 FirstPick;
+extern comms::cVec3 FirstDir;
+extern float AutoMoveForward;
+enum RightButtonPick {
+    kPickPlanePoint = 0,
+    kPickOnlyPlanePoint = 1,
+    kPickPointAndDir = 2,
+    kPickPointAndDirLocal = 3,
+    kRightButtonNavigate = 4,
+};
+extern int WhatToDoWithRMB;
+
+// The mode tables the pick consults.
+// A stroke of the mode is dragged in the plane through the anchor.
+bool IsPlaneDragMode(int mode);
+// The mode moves the pick plane with the right button.
+bool IsPickPlaneMode(int mode);
+// The mode places things on the surface: the pick plane follows the point.
+bool IsSurfacePlacementMode(int mode);
+// The mode paints on the surface and may take the placement surface's point.
+bool IsSurfacePaintingMode(int mode);
+// Ctrl held in the mode leaves a plane drag free (it constrains otherwise).
+bool CtrlFreesPlaneDrag(int mode);
+// While the left button is held the mode keeps its point (no new pick).
+bool KeepsPointWhileDragging(int mode);
+
+// The placement surface of the tool (a surface the tool places things on)
+// under the last mouse position: point and normal (world). Absent: none.
+bool PlacementSurfacePoint(comms::cVec3& point, comms::cVec3& normal);
+
+// The paint scene's cursor record takes the voxel tool's pick of the same
+// call when it found a surface (point, no face, hit); false otherwise.
+bool ReportVoxelPick(scene::SurfacePick& record);
+
+// The pick itself is VoxelSculptTool::PickSurfacePoint; its ray-missed flag
+// is read and cleared through VoxelPickMissed and ClearVoxelPickMiss
+// (voxel/data/voxel_frame.h).
+
+}  // namespace voxel

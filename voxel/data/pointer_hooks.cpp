@@ -1,0 +1,231 @@
+// The voxel tool's pointer presses: the left, middle and secondary buttons
+// in the curve modes 33 and 39, the presses of the other modes, the curve
+// commands of the options panel (each writes a voxel undo step first, so
+// that undo restores the curves) and the cloth and retopology buttons.
+#include <cmath>
+
+#include "app/inputquery.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
+#include "retopo/mesh/tool_modes.h"
+#include "scene/model/paint_scene.h"
+#include "ui/options/draw2d.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/settings/extension.h"
+#include "voxel/primitives/primitives.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+namespace {
+
+constexpr int kKeyE = 'E', kKeyR = 'R';
+
+bool CurveMode(int mode) { return mode == 33 || mode == 39; }
+
+void CurveUndoStep() { WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr); }
+
+void MousePosition(float out[2]) {
+    out[0] = out[1] = 0;
+    app::GetCursorPos2D(out);
+}
+
+// The settings byte a press copies into the curve set.
+uint8_t CurveSettingsByte() { return JaggedLineByDefault ? 1 : 0; }
+
+void SetDragOrigin(CurveSet& set) {
+    if (set.currentPoint < 0 || set.currentPoint >= set.points.Count()) return;
+    const float* p = set.points[set.currentPoint].position;
+    for (int i = 0; i < 3; ++i) set.dragOrigin[i] = p[i];
+}
+
+void StartDrag(CurveSet& set, const float mouse[2]) {
+    set.editState = 1;
+    set.dragStart[0] = mouse[0];
+    set.dragStart[1] = mouse[1];
+}
+
+// The branches switched to by a click in the transform modes.
+int ClickSwitchCount = 0;
+
+}  // namespace
+
+bool VoxelSculptTool::OnLeftButtonDown() {
+    const int mode = CurrentVoxMode;
+    if (mode == 16 || mode == 17 || mode == 21) TakePointListSnapshot();
+    if (CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress()) return true;
+    if (mode == 38 && CurrentPrimitive.object) CurrentPrimitive.object->UpdatePlacer();
+    if (SHandler.shown && SHandler.hovered) return true;
+
+    if (!CurveMode(mode)) {
+        if ((mode == 21 || mode == 22) && ClickToPickObject) {
+            if (VoxTreeBranch* picked = PickedShownBranch()) {
+                SetCurrentBranch(picked, false);
+                LastSurfacePickBranch = nullptr;
+                ++ClickSwitchCount;
+            }
+        }
+        return false;
+    }
+
+    CurveSet& set = ModeCurves();
+    CurveUndoStep();
+    set.currentCurve = -1;
+    float mouse[2];
+    MousePosition(mouse);
+    const bool select = app::IsKeyPressed(kKeyR) || app::IsShiftPressed() != CurvInvertShiftAction;
+    if (select) {
+        const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+        if (!hit.hit) return true;
+        set.pressSettings = CurveSettingsByte();
+        StartDrag(set, mouse);
+        set.currentPoint = hit.point;
+        set.currentCurve = hit.curve;
+    } else {
+        if (set.currentPoint >= 0 && set.editState != 1 && !set.PickNearest(mouse[0], mouse[1]).hit) return true;
+        set.pressSettings = CurveSettingsByte();
+        const int added = set.AddPointAtCursor(mouse[0], mouse[1], paint::PenRadius);
+        if (added >= 0 && app::IsKeyPressed(kKeyE)) {
+            const float* q = set.points[added].position;
+            comms::cVec3 s(q[0], q[1], q[2]);
+            paint::WorldToScreen(s);
+            const comms::cVec2 at = ui::PointerToScreen(mouse[0], mouse[1]);
+            const float d = std::hypot(s.x - at.x, s.y - at.y);
+            set.tangentFlag = 1;
+            set.tangentLength = d > 0 && std::isfinite(d) ? d : 1.0f;
+        }
+        if (set.editState != 3) set.editState = 1;
+        set.dragStart[0] = mouse[0];
+        set.dragStart[1] = mouse[1];
+        if (set.currentPoint < 0) return true;
+    }
+    SetDragOrigin(set);
+    return true;
+}
+
+bool VoxelSculptTool::OnMiddleButtonDown() {
+    if (CurrentVoxExtension && CurrentVoxExtension->OnMiddlePress()) return true;
+    if (app::IsAltPressed() || app::IsUiCapturingInput()) return false;
+    if (!CurveMode(CurrentVoxMode)) return false;
+    CurveSet& set = ModeCurves();
+    float mouse[2];
+    MousePosition(mouse);
+    const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+    if (!hit.hit) return false;
+    CurveUndoStep();
+    set.currentCurve = -1;
+    set.pressSettings = CurveSettingsByte();
+    set.AddPointAtCursor(mouse[0], mouse[1], paint::PenRadius);
+    StartDrag(set, mouse);
+    set.currentCurve = hit.curve;
+    if (hit.point >= 0) set.currentPoint = hit.point;
+    if (set.currentPoint >= 0) SetDragOrigin(set);
+    // The widget goes on with the press.
+    return false;
+}
+
+bool VoxelSculptTool::OnRightButtonDown() {
+    if (CurrentVoxExtension && CurrentVoxExtension->OnSecondaryPress()) return true;
+    return OnCurveSecondaryPress();
+}
+
+bool VoxelSculptTool::OnCurveSecondaryPress() {
+    if (!AllowsUndo() || app::IsAltPressed() || app::IsUiCapturingInput()) return false;
+    if (!CurveMode(CurrentVoxMode)) return false;
+    CurveSet& set = ModeCurves();
+    float mouse[2];
+    MousePosition(mouse);
+    const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+    if (!hit.hit) return false;
+    if (hit.point < 0) {
+        // A curve without a point: selected as a whole.
+        set.currentCurve = hit.curve;
+        set.currentPoint = -1;
+        return true;
+    }
+    CurveUndoStep();
+    StartDrag(set, mouse);
+    set.currentPoint = hit.point;
+    set.currentCurve = hit.curve;
+    SetDragOrigin(set);
+    set.pressSettings = CurveSettingsByte();
+    return true;
+}
+
+// ---- curve commands
+
+void VoxelSculptTool::NewCurve() {
+    CurveSet& set = ModeCurves();
+    CurveUndoStep();
+    set.NewCurve();
+    set.currentPoint = -1;
+}
+
+void VoxelSculptTool::DropProfileMesh() {
+    CurveUndoStep();
+    ModeCurves().MakeTube(SpareCurves);
+}
+
+void VoxelSculptTool::ResetCurveScale() {
+    CurveSet& set = ModeCurves();
+    if (!set.Current()) return;
+    CurveUndoStep();
+    set.ScaleKnots(set.currentCurve, -1, 1.0f, true);
+}
+
+void VoxelSculptTool::ResetCurveAngles() {
+    CurveSet& set = ModeCurves();
+    if (!set.Current()) return;
+    CurveUndoStep();
+    set.SetKnotAngles(set.currentCurve, -1, 0.0f, true);
+}
+
+void VoxelSculptTool::DeleteCurve() {
+    CurveSet& set = ModeCurves();
+    if (!set.Current()) return;
+    CurveUndoStep();
+    set.DeleteCurve(set.currentCurve);
+    set.currentCurve = -1;
+    set.currentPoint = -1;
+}
+
+void VoxelSculptTool::DeleteCurvePoint() {
+    CurveSet& set = ModeCurves();
+    CurveUndoStep();
+    if (!set.Current() || set.currentPoint < 0) return;
+    set.DeletePoint(set.currentPoint);
+    set.currentPoint = -1;
+}
+
+// ---- cloth and retopology buttons
+
+void VoxelSculptTool::EndCloth() {
+    if (!ClothState.mesh) return;
+    comms::PolyMesh* mesh = MergeObject.mesh ? MergeObject.mesh : ClothState.mesh;
+    delete MergeObject.preview;
+    MergeObject.preview = BuildPreviewMeshLarge(*mesh);
+    MeshProjectedAreas(*mesh, MergeObject.projectedAreas);
+    ResetTransformState();
+    ClothState.mesh = nullptr;
+    ShiftX = ShiftY = ShiftZ = 0;
+    ResetGizmo();
+}
+
+void VoxelSculptTool::DropToRetopo() {
+    if (MergeObject.mesh) {
+        retopo::PushRetopoUndo(0);
+        float& scale = scene::AppScene.DisplayScale;
+        const float kept = scale;
+        scale = 1.0f;
+        retopo::ImportPolyMeshToRetopo(*MergeObject.mesh);
+        scale = kept;
+    }
+    paint::ActivateToolByName("RetopoTool");
+}
+
+}  // namespace voxel

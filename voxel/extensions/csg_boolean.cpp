@@ -1,0 +1,1162 @@
+// The mesh boolean: one operation retries its run with the second operand
+// shifted at random; a run merges both meshes, finds the exact crossings of
+// edges with triangles on an integer grid, re-triangulates the cut
+// triangles, keeps each operand's part behind the other's surface and
+// doubles the seam between them.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_set>
+
+#include "comms/core/log.h"
+#include "voxel/extensions/csg_debug_canvas.h"
+#include "voxel/extensions/csg_work.h"
+#include "voxel/extensions/int_box_tree.h"
+#include "voxel/brush/stage_timer.h"
+
+namespace voxel {
+
+namespace {
+
+using comms::cVec3;
+using i128 = __int128;
+
+constexpr int kStageSlot = 4;
+constexpr int kRuns = 5;
+constexpr int kMaxContacts = 1000;
+constexpr double kCollapseLimit = 3e-5;
+constexpr float kLongCurveEdge = 512.0f;
+constexpr float kSeamMove = 32.0f;
+// Scaled coordinates beyond this are refused: the grid keeps 32-bit
+// coordinates and the exact products stay in range.
+constexpr float kLargestCoordinate = 1.0e9f;
+// The debug pictures of the last cut triangle, in the working folder.
+constexpr const char* kDebugPictureBefore = "pic1.png";
+constexpr const char* kDebugPictureAfter = "pic2.png";
+
+// Labels of the result triangles during trimming.
+enum : uint8_t {
+    kDiscard = 1,
+    kKeep = 2,
+    kUncutA = 4,
+    kUncutB = 8,
+    kOpen = 16,
+};
+
+uint64_t Key2(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
+uint64_t SortedKey(int a, int b) { return a < b ? Key2(a, b) : Key2(b, a); }
+
+cVec3 Unit(const cVec3& v) {
+    const float len = v.Length();
+    return len > 0 ? v * (1.0f / len) : cVec3(0, 0, 0);
+}
+
+// Stage timing of one run.
+struct Stage {
+    explicit Stage(const char* n) : name(n) { StartStageTimer(kStageSlot); }
+    ~Stage() { StopStageTimer(name, kStageSlot); }
+    const char* name;
+};
+
+void SortedCorners(const CsgTriangle& t, int out[3]) {
+    out[0] = t.corners[0], out[1] = t.corners[1], out[2] = t.corners[2];
+    std::sort(out, out + 3);
+}
+
+bool FiniteAndInRange(const CsgMesh& m) {
+    for (int i = 0; i < m.vertices.Count(); ++i) {
+        const cVec3& p = m.vertices[i].position;
+        for (float c : {p.x, p.y, p.z})
+            if (!(std::fabs(c) <= kLargestCoordinate)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- exact tests
+
+double ExactSegmentTriangle(const int64_t p0[3], const int64_t d[3], const int64_t t0[3], const int64_t t1[3],
+                            const int64_t t2[3], ExactHit& hit) {
+    hit = ExactHit();
+    i128 e1[3], e2[3], s[3], p[3], q[3];
+    for (int k = 0; k < 3; ++k) {
+        e1[k] = i128(t1[k]) - t0[k];
+        e2[k] = i128(t2[k]) - t0[k];
+        s[k] = i128(p0[k]) - t0[k];
+    }
+    auto cross = [](const i128 a[3], const i128 b[3], i128 r[3]) {
+        r[0] = a[1] * b[2] - a[2] * b[1];
+        r[1] = a[2] * b[0] - a[0] * b[2];
+        r[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    auto dot = [](const i128 a[3], const i128 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const i128 dd[3] = {d[0], d[1], d[2]};
+    cross(dd, e2, p);
+    const i128 det = dot(e1, p);
+    if (det == 0) return -1;
+    const i128 u = dot(s, p);
+    cross(s, e1, q);
+    const i128 v = dot(dd, q);
+    const i128 tnum = dot(e2, q);
+    if (det > 0) {
+        if (u < 0 || u > det || v < 0 || u + v > det) return -1;
+    } else {
+        if (u > 0 || u < det || v > 0 || u + v < det) return -1;
+    }
+    const double fdet = double(det);
+    hit.bary1 = int32_t(double(kCsgScale) * double(u) / fdet);
+    hit.bary2 = int32_t(double(kCsgScale) * double(v) / fdet);
+    if (u == 0) hit.flags |= kOnEdge20;
+    if (v == 0) hit.flags |= kOnEdge01;
+    if (u + v == det) {
+        hit.flags |= kOnEdge12;
+        hit.bary2 = int32_t(kCsgScale - hit.bary1);
+    }
+    if (tnum == 0) hit.flags |= kStartsOnTriangle;
+    if (tnum == det) hit.flags |= kEndsOnTriangle;
+    return double(tnum) / fdet;
+}
+
+bool SegmentsCross(const int64_t p[2], const int64_t q[2], const int64_t r[2], const int64_t t[2]) {
+    auto same = [](const int64_t a[2], const int64_t b[2]) { return a[0] == b[0] && a[1] == b[1]; };
+    if (same(p, r) || same(p, t) || same(q, r) || same(q, t)) return false;
+    const i128 d1x = q[0] - p[0], d1y = q[1] - p[1], d2x = t[0] - r[0], d2y = t[1] - r[1];
+    i128 den = d1x * d2y - d1y * d2x;
+    if (den == 0) return false;
+    const i128 wx = r[0] - p[0], wy = r[1] - p[1];
+    i128 sNum = wx * d2y - wy * d2x;  // along PQ
+    i128 uNum = wx * d1y - wy * d1x;  // along RT
+    if (den < 0) den = -den, sNum = -sNum, uNum = -uNum;
+    return sNum > 0 && sNum < den && uNum >= 0 && uNum <= den;
+}
+
+int BucketOf(double cost, double limit) {
+    if (cost > limit) return 0;
+    const double ratio = cost / limit;
+    if (ratio == 0) return 19;
+    const double k = -std::log(ratio) / std::log(1.5);
+    return k >= 19 ? 19 : (k < 0 ? 0 : int(k));
+}
+
+// ---- the plane triangulator
+
+FaceTriangulator& SharedFaceTriangulator() {
+    static FaceTriangulator* shared = new FaceTriangulator();
+    return *shared;
+}
+
+void FaceTriangulator::Clear() {
+    points.clear();
+    output.clear();
+    constraints.clear();
+    edgeList_.clear();
+    edgeSet_.clear();
+    out_.clear();
+    in_.clear();
+}
+
+int FaceTriangulator::AddPoint(int64_t first, int64_t second, int node) {
+    for (size_t i = 0; i < points.size(); ++i)
+        if (points[i].node == node) return int(i);
+    Point p{};
+    p.c[0] = first, p.c[1] = second, p.c[2] = 0;
+    p.weight = 1;
+    p.node = node;
+    const bool corner = (first == 0 && second == 0) || (first == kCsgScale && second == 0) ||
+                        (first == 0 && second == kCsgScale);
+    const bool border = first == 0 || second == 0 || first + second == kCsgScale;
+    p.kind = corner ? 0 : (border ? 1 : 2);
+    points.push_back(p);
+    out_.emplace_back();
+    in_.emplace_back();
+    return int(points.size()) - 1;
+}
+
+bool FaceTriangulator::HasEdge(int a, int b) const { return edgeSet_.count(Key2(a, b)) != 0; }
+
+void FaceTriangulator::AddEdge(int a, int b) {
+    if (a == b || !edgeSet_.emplace(Key2(a, b), 1).second) return;
+    edgeList_.emplace_back(a, b);
+    out_[size_t(a)].push_back(b);
+    in_[size_t(b)].push_back(a);
+}
+
+void FaceTriangulator::RemoveEdge(int a, int b) {
+    if (!edgeSet_.erase(Key2(a, b))) return;
+    auto drop = [](std::vector<int>& list, int v) {
+        const auto it = std::find(list.begin(), list.end(), v);
+        if (it != list.end()) list.erase(it);
+    };
+    drop(out_[size_t(a)], b);
+    drop(in_[size_t(b)], a);
+}
+
+std::vector<std::pair<int, int>> FaceTriangulator::Edges() const {
+    std::vector<std::pair<int, int>> live;
+    for (const auto& e : edgeList_)
+        if (HasEdge(e.first, e.second)) live.push_back(e);
+    return live;
+}
+
+bool FaceTriangulator::CrossesAnyEdge(int p, int q) const {
+    const int64_t* P = points[size_t(p)].c;
+    const int64_t* Q = points[size_t(q)].c;
+    for (const auto& e : edgeList_) {
+        if (!HasEdge(e.first, e.second)) continue;
+        const int64_t* R = points[size_t(e.first)].c;
+        const int64_t* T = points[size_t(e.second)].c;
+        const bool sameEnds = (R[0] == P[0] && R[1] == P[1] && T[0] == Q[0] && T[1] == Q[1]) ||
+                              (R[0] == Q[0] && R[1] == Q[1] && T[0] == P[0] && T[1] == P[1]);
+        if (sameEnds) continue;
+        if (SegmentsCross(P, Q, R, T)) return true;
+    }
+    return false;
+}
+
+void FaceTriangulator::AddConstraint(int p, int q, bool boundary) {
+    if (p < 0 || q < 0 || p >= int(points.size()) || q >= int(points.size()) || p == q) return;
+    constraints.emplace_back(p, q);
+    const int64_t* P = points[size_t(p)].c;
+    const int64_t* Q = points[size_t(q)].c;
+    if (boundary) {
+        bool forward;
+        if (P[0] == 0 && Q[0] == 0)
+            forward = P[1] < Q[1];
+        else if (P[1] == 0 && Q[1] == 0)
+            forward = P[0] > Q[0];
+        else
+            forward = P[0] < Q[0];
+        if (forward)
+            AddEdge(p, q);
+        else
+            AddEdge(q, p);
+        return;
+    }
+    if (CrossesAnyEdge(p, q)) return;
+    AddEdge(p, q);
+    AddEdge(q, p);
+}
+
+void FaceTriangulator::Triangulate() {
+    output.clear();
+    const int n = int(points.size());
+    if (n > 3) {
+        // Distinct nodes on one plane position are pulled apart along their
+        // edges; corners never move.
+        for (int pass = 0; pass < 6; ++pass) {
+            for (Point& p : points) {
+                p.weight = 1;
+                for (int k = 0; k < 3; ++k) p.work[k] = double(p.c[k]);
+                p.duplicate = 0;
+            }
+            bool any = false;
+            for (int i = 0; i < n; ++i)
+                for (int j = i + 1; j < n; ++j)
+                    if (points[size_t(i)].c[0] == points[size_t(j)].c[0] &&
+                        points[size_t(i)].c[1] == points[size_t(j)].c[1]) {
+                        points[size_t(i)].duplicate = points[size_t(j)].duplicate = 1;
+                        any = true;
+                    }
+            if (!any) break;
+            for (const auto& e : Edges())
+                for (int side = 0; side < 2; ++side) {
+                    const int x = side ? e.second : e.first, y = side ? e.first : e.second;
+                    Point& px = points[size_t(x)];
+                    const Point& py = points[size_t(y)];
+                    if (!px.duplicate || px.kind == 0 || px.kind < py.kind) continue;
+                    for (int k = 0; k < 3; ++k) px.work[k] += 0.001 * double(py.c[k]);
+                    px.weight += 0.001;
+                }
+            for (Point& p : points)
+                if (p.duplicate)
+                    for (int k = 0; k < 3; ++k) p.c[k] = int64_t(p.work[k] / p.weight);
+        }
+        // Greedy edges, shortest first: first those that reach a corner,
+        // then all. An edge that crosses others stays out, and since edges
+        // only accumulate a pair refused once stays refused.
+        struct Candidate {
+            int64_t length;
+            int i, j;
+        };
+        std::vector<Candidate> candidates;
+        for (int pass = 0; pass < 2; ++pass) {
+            candidates.clear();
+            for (int i = 0; i < n; ++i)
+                for (int j = i + 1; j < n; ++j) {
+                    if (pass == 0 && points[size_t(i)].kind != 0 && points[size_t(j)].kind != 0) continue;
+                    const int64_t* a = points[size_t(i)].c;
+                    const int64_t* b = points[size_t(j)].c;
+                    candidates.push_back({std::llabs(a[0] - b[0]) + std::llabs(a[1] - b[1]), i, j});
+                }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& x, const Candidate& y) { return x.length < y.length; });
+            for (const Candidate& c : candidates) {
+                if (HasEdge(c.i, c.j) || HasEdge(c.j, c.i)) continue;
+                if (CrossesAnyEdge(c.i, c.j)) continue;
+                AddEdge(c.i, c.j);
+                AddEdge(c.j, c.i);
+            }
+        }
+    }
+    // Triangles from directed cycles: first the ones of the corners'
+    // orientation, then any left.
+    const int passes = n == 3 ? 1 : 2;
+    for (int pass = 0; pass < passes; ++pass) {
+        bool emitted = true;
+        while (emitted) {
+            emitted = false;
+            for (const auto& e : Edges()) {
+                const int a = e.first, b = e.second;
+                if (!HasEdge(a, b)) continue;
+                int found = -1;
+                for (int c : out_[size_t(b)]) {
+                    if (c == a || !HasEdge(c, a)) continue;
+                    const int64_t* A = points[size_t(a)].c;
+                    const int64_t* B = points[size_t(b)].c;
+                    const int64_t* C = points[size_t(c)].c;
+                    const i128 z = i128(B[0] - A[0]) * (C[1] - A[1]) - i128(B[1] - A[1]) * (C[0] - A[0]);
+                    if (z < 0 || pass == 1) found = c;
+                }
+                if (found < 0) continue;
+                RemoveEdge(a, b);
+                RemoveEdge(b, found);
+                RemoveEdge(found, a);
+                output.push_back(points[size_t(a)].node);
+                output.push_back(points[size_t(b)].node);
+                output.push_back(points[size_t(found)].node);
+                emitted = true;
+            }
+        }
+        if (edgeSet_.empty()) break;
+    }
+    // Drop the removed edges from the ordered list.
+    edgeList_ = Edges();
+}
+
+// ---- the run
+
+void CsgWork::Reset() {
+    merged.Clear();
+    result.Clear();
+    nodeByEdgeTriangle.clear();
+    nodesByEdge.clear();
+    nodes.clear();
+    segments.clear();
+    segmentsByTriangle.clear();
+    trianglesBySegment.clear();
+    sideByTriangle.clear();
+    sideVector.clear();
+    crossingPairs.clear();
+    grid.clear();
+    groupMembers.clear();
+    labels.clear();
+    curve.clear();
+    fanList.clear();
+    copies.clear();
+    curveEdges.clear();
+}
+
+cVec3 CsgWork::NodePosition(int node) const {
+    const float* p = nodes[size_t(node)].position;
+    return cVec3(p[0], p[1], p[2]);
+}
+
+void CsgWork::Copy() {
+    Stage stage("Copy");
+    merged.Clear();
+    meshA->AppendTo(merged, false);
+    nA = merged.vertices.Count();
+    tA = merged.triangles.Count();
+    eA = merged.EdgeSlots();
+    meshB->AppendTo(merged, true);
+}
+
+void CsgWork::Refine() {
+    Stage stage("Refine");
+    const int nv = merged.vertices.Count(), nt = merged.triangles.Count();
+    std::vector<uint8_t> marked(static_cast<size_t>(nv));
+    std::vector<cVec3> sum(static_cast<size_t>(nv));
+    std::vector<float> weight(static_cast<size_t>(nv));
+    for (int pass = 0; pass < 4; ++pass) {
+        std::fill(marked.begin(), marked.end(), 0);
+        bool any = false;
+        for (int t = 0; t < nt; ++t) {
+            if (!merged.TriangleLive(t)) continue;
+            const int* c = merged.triangles[t].corners;
+            for (int k = 0; k < 3; ++k) {
+                const int a = c[k], b = c[(k + 1) % 3];
+                if (merged.vertices[a].position.DistanceSq(merged.vertices[b].position) < 36.0f) {
+                    marked[size_t(a)] = marked[size_t(b)] = 1;
+                    any = true;
+                }
+            }
+        }
+        if (!any) break;
+        std::fill(sum.begin(), sum.end(), cVec3(0, 0, 0));
+        std::fill(weight.begin(), weight.end(), 0.0f);
+        for (int t = 0; t < nt; ++t) {
+            if (!merged.TriangleLive(t)) continue;
+            const int* c = merged.triangles[t].corners;
+            const cVec3 centroid = (merged.vertices[c[0]].position + merged.vertices[c[1]].position +
+                                    merged.vertices[c[2]].position) *
+                                   0.33333334f;
+            for (int k = 0; k < 3; ++k)
+                if (marked[size_t(c[k])]) {
+                    sum[size_t(c[k])] = sum[size_t(c[k])] + centroid;
+                    weight[size_t(c[k])] += 1;
+                }
+        }
+        for (int v = 0; v < nv; ++v)
+            if (marked[size_t(v)] && weight[size_t(v)] > 0) {
+                cVec3& p = merged.vertices[v].position;
+                p = p * 0.99f + sum[size_t(v)] * (0.01f / weight[size_t(v)]);
+            }
+    }
+    nodes.resize(size_t(nv));
+    for (int v = 0; v < nv; ++v) {
+        CsgNode& n = nodes[size_t(v)];
+        n = CsgNode{};
+        n.kind = 0;
+        n.edge = n.triangle = -1;
+        n.vertex = v;
+        n.group = -1;
+        const cVec3& p = merged.vertices[v].position;
+        n.position[0] = p.x, n.position[1] = p.y, n.position[2] = p.z;
+    }
+    grid.resize(size_t(nv) * 3);
+    for (int v = 0; v < nv; ++v) {
+        const cVec3& p = merged.vertices[v].position;
+        grid[size_t(v) * 3 + 0] = int32_t(std::floor(double(p.x) + 0.5));
+        grid[size_t(v) * 3 + 1] = int32_t(std::floor(double(p.y) + 0.5));
+        grid[size_t(v) * 3 + 2] = int32_t(std::floor(double(p.z) + 0.5));
+    }
+    for (int t = 0; t < nt; ++t) {
+        if (!merged.TriangleLive(t)) continue;
+        const int* c = merged.triangles[t].corners;
+        for (int k = 0; k < 3; ++k) {
+            int32_t* a = &grid[size_t(c[k]) * 3];
+            const int32_t* b = &grid[size_t(c[(k + 1) % 3]) * 3];
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) continue;
+            int step[3];
+            for (int& s : step) s = (comms::RandomIntInRange(0, 32768) & 1) ? 1 : -1;
+            cVec3& p = merged.vertices[c[k]].position;
+            for (int axis = 0; axis < 3; ++axis) a[axis] += step[axis];
+            p = p + cVec3(float(step[0]), float(step[1]), float(step[2]));
+        }
+    }
+}
+
+void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
+    const int nt = merged.triangles.Count();
+    BoxEntryArray lists[4];  // A triangles, B triangles, A edges, B edges
+    auto point = [&](int v) {
+        const int32_t* g = &grid[size_t(v) * 3];
+        return IntVec3(g[0], g[1], g[2]);
+    };
+    auto grow = [](IntBox3& b) {
+        b.Min.x -= 1, b.Min.y -= 1, b.Min.z -= 1;
+        b.Max.x += 1, b.Max.y += 1, b.Max.z += 1;
+    };
+    {
+        Stage stage("Create bmAB");
+        for (int t = 0; t < nt; ++t) {
+            if (!merged.TriangleLive(t)) continue;
+            BoxEntry e;
+            for (int c : merged.triangles[t].corners) e.Box.Extend(point(c));
+            grow(e.Box);
+            e.Value = t;
+            lists[t < tA ? 0 : 1].Add(e);
+        }
+        for (int g = 0; g < merged.EdgeSlots(); ++g) {
+            if (!merged.EdgeLive(g)) continue;
+            BoxEntry e;
+            e.Box.Extend(point(merged.EdgeStart(g)));
+            e.Box.Extend(point(merged.EdgeEnd(g)));
+            grow(e.Box);
+            e.Value = g;
+            lists[g < eA ? 2 : 3].Add(e);
+        }
+        IntBox3 unionA, unionB;
+        for (const BoxEntry& e : lists[0]) unionA.Extend(e.Box.Min), unionA.Extend(e.Box.Max);
+        for (const BoxEntry& e : lists[1]) unionB.Extend(e.Box.Min), unionB.Extend(e.Box.Max);
+        IntBox3 common;
+        common.Min = IntVec3(std::max(unionA.Min.x, unionB.Min.x), std::max(unionA.Min.y, unionB.Min.y),
+                             std::max(unionA.Min.z, unionB.Min.z));
+        common.Max = IntVec3(std::min(unionA.Max.x, unionB.Max.x), std::min(unionA.Max.y, unionB.Max.y),
+                             std::min(unionA.Max.z, unionB.Max.z));
+        for (BoxEntryArray& list : lists) {
+            int kept = 0;
+            for (int i = 0; i < list.NValues; ++i)
+                if (BoxesOverlap(list[i].Box, common)) list[kept++] = list[i];
+            list.NValues = kept;
+        }
+    }
+    IntBoxTree trees[4];
+    {
+        Stage stage("InitNodes");
+        for (int i = 0; i < 4; ++i) trees[i].Build(&trees[i].Root, lists[i].begin(), lists[i].NValues, 0);
+    }
+    {
+        Stage stage("IntersectNodes");
+        DynArray<BoxItemPair> found;
+        IntBoxTree::CollectPairs(&trees[0].Root, &trees[3].Root, found);
+        IntBoxTree::CollectPairs(&trees[1].Root, &trees[2].Root, found);
+        pairs.reserve(size_t(found.Count()));
+        for (const BoxItemPair& p : found) pairs.emplace_back(p.First, p.Second);
+        for (IntBoxTree& t : trees) t.Release();
+    }
+}
+
+bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
+    Stage stage("intersect");
+    std::vector<CsgContact> contacts;
+    auto g64 = [&](int v, int64_t out[3]) {
+        for (int k = 0; k < 3; ++k) out[k] = grid[size_t(v) * 3 + size_t(k)];
+    };
+    for (const auto& [z, e] : pairs) {
+        if (!merged.TriangleLive(z) || !merged.EdgeLive(e)) continue;
+        const int ea = merged.EdgeStart(e), eb = merged.EdgeEnd(e);
+        int sorted[3];
+        SortedCorners(merged.triangles[z], sorted);
+        int64_t p0[3], p1[3], d[3], t0[3], t1[3], t2[3];
+        g64(ea, p0);
+        g64(eb, p1);
+        for (int k = 0; k < 3; ++k) d[k] = p1[k] - p0[k];
+        g64(sorted[0], t0);
+        g64(sorted[1], t1);
+        g64(sorted[2], t2);
+        ExactHit hit;
+        const double t = ExactSegmentTriangle(p0, d, t0, t1, t2, hit);
+        if (t < 0 || t > 1) continue;
+        int group = -1;
+        if (hit.flags) {
+            int touchedEdges[3][2], nEdges = 0, touchedEnds[2][2], nEnds = 0;
+            auto edge = [&](int a, int b) {
+                touchedEdges[nEdges][0] = a, touchedEdges[nEdges][1] = b;
+                ++nEdges;
+            };
+            if (hit.flags & kOnEdge01) edge(sorted[0], sorted[1]);
+            if (hit.flags & kOnEdge12) edge(sorted[1], sorted[2]);
+            if (hit.flags & kOnEdge20) edge(sorted[0], sorted[2]);
+            if (hit.flags & kStartsOnTriangle) touchedEnds[nEnds][0] = ea, touchedEnds[nEnds][1] = z, ++nEnds;
+            if (hit.flags & kEndsOnTriangle) touchedEnds[nEnds][0] = eb, touchedEnds[nEnds][1] = z, ++nEnds;
+            for (int i = 0; i < nEdges; ++i)
+                for (const CsgContact& c : contacts) {
+                    const bool cut = c.cutEdge[0] == touchedEdges[i][0] && c.cutEdge[1] == touchedEdges[i][1];
+                    const bool touched =
+                        c.touchedEdge[0] == touchedEdges[i][0] && c.touchedEdge[1] == touchedEdges[i][1];
+                    if (cut || touched) group = c.group;
+                }
+            for (int i = 0; i < nEnds; ++i)
+                for (const CsgContact& c : contacts)
+                    if (c.touchedEnd[0] == touchedEnds[i][0] && c.touchedEnd[1] == touchedEnds[i][1]) group = c.group;
+            if (group == -1) {
+                group = int(nodes.size());
+                CsgContact c{{-1, -1}, {-1, -1}, {-1, -1}, group};
+                if (nEdges > 0) {
+                    c.cutEdge[0] = ea, c.cutEdge[1] = eb;
+                    c.touchedEdge[0] = touchedEdges[0][0], c.touchedEdge[1] = touchedEdges[0][1];
+                } else {
+                    c.touchedEnd[0] = touchedEnds[0][0], c.touchedEnd[1] = touchedEnds[0][1];
+                }
+                contacts.push_back(c);
+                if (contacts.size() > size_t(kMaxContacts)) return false;
+            }
+        }
+        CsgNode n{};
+        n.kind = 1;
+        n.edge = e;
+        n.triangle = z;
+        n.t = t;
+        n.bary1 = hit.bary1;
+        n.bary2 = hit.bary2;
+        n.vertex = -1;
+        n.group = group;
+        const cVec3 pos = merged.vertices[ea].position * float(1 - t) + merged.vertices[eb].position * float(t);
+        n.position[0] = pos.x, n.position[1] = pos.y, n.position[2] = pos.z;
+        const int index = int(nodes.size());
+        nodes.push_back(n);
+        if (group != -1) groupMembers[group].push_back(index);
+        nodeByEdgeTriangle[Key2(e, z)] = index;
+        nodesByEdge[e].push_back(index);
+        for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
+    }
+    return true;
+}
+
+void CsgWork::CutSegments() {
+    Stage stage("Phase001");
+    segmentsByTriangle.assign(size_t(merged.triangles.Count()), {});
+    std::unordered_set<uint64_t> seen;
+    for (const auto& [a, b] : crossingPairs) {
+        if (!seen.insert(SortedKey(a, b)).second) continue;
+        std::vector<int> candidates;
+        auto look = [&](int tri, int other) {
+            const int* c = merged.triangles[tri].corners;
+            for (int k = 0; k < 3; ++k) {
+                const int e = merged.FindEdge(c[k], c[(k + 1) % 3]);
+                if (e < 0) continue;
+                const auto it = nodeByEdgeTriangle.find(Key2(e, other));
+                if (it != nodeByEdgeTriangle.end()) candidates.push_back(it->second);
+            }
+        };
+        look(a, b);
+        look(b, a);
+        if (candidates.size() < 2) continue;
+        std::vector<int> kept;
+        for (int c : candidates) {
+            const int g = nodes[size_t(c)].group;
+            if (g != -1) {
+                if (std::find(kept.begin(), kept.end(), g) != kept.end()) continue;
+                kept.push_back(g);
+            } else {
+                kept.push_back(c);
+            }
+        }
+        if (kept.size() < 2) continue;
+        const int s = int(segments.size());
+        segments.push_back(CsgSegment{a, b, kept.front(), kept.back(), 1, {0, 0, 0}});
+        segmentsByTriangle[size_t(a)].push_back(s);
+        segmentsByTriangle[size_t(b)].push_back(s);
+    }
+}
+
+void CsgWork::EdgePieces() {
+    Stage stage("Phase002");
+    std::vector<std::pair<float, int>> entries;
+    for (int g = 0; g < merged.EdgeSlots(); ++g) {
+        if (!merged.EdgeLive(g)) continue;
+        entries.clear();
+        entries.emplace_back(0.0f, merged.EdgeStart(g));
+        entries.emplace_back(1.0f, merged.EdgeEnd(g));
+        const auto it = nodesByEdge.find(g);
+        if (it != nodesByEdge.end())
+            for (int n : it->second) entries.emplace_back(float(nodes[size_t(n)].t), n);
+        if (entries.size() > 2) {
+            for (bool swapped = true; swapped;) {
+                swapped = false;
+                for (size_t i = 0; i + 1 < entries.size(); ++i)
+                    if (entries[i + 1].first < entries[i].first) {
+                        std::swap(entries[i], entries[i + 1]);
+                        swapped = true;
+                    }
+            }
+        }
+        const CsgEdgeTriangles& tris = merged.EdgeTriangles(g);
+        const int t0 = tris.size() > 0 ? tris[0] : -1, t1 = tris.size() > 1 ? tris[1] : -1;
+        for (size_t i = 0; i + 1 < entries.size(); ++i) {
+            const int s = int(segments.size());
+            segments.push_back(CsgSegment{t0, t1, entries[i].second, entries[i + 1].second, 0, {0, 0, 0}});
+            if (t0 >= 0) segmentsByTriangle[size_t(t0)].push_back(s);
+            if (t1 >= 0) segmentsByTriangle[size_t(t1)].push_back(s);
+        }
+    }
+}
+
+void CsgWork::TakeVertices() {
+    Stage stage("Phase003");
+    for (int v = 0; v < merged.vertices.Count(); ++v) {
+        const CsgVertex& src = merged.vertices[v];
+        if (src.sourceId == -1) continue;
+        result.AddVertex(src.position.x, src.position.y, src.position.z, v, src.sourceId, 0, 0);
+    }
+}
+
+bool CsgWork::NodeFaceCoordinates(int node, int x, int64_t out[2]) const {
+    const CsgNode& n = nodes[size_t(node)];
+    int sorted[3];
+    SortedCorners(merged.triangles[x], sorted);
+    if (n.kind == 0) {
+        if (n.vertex == sorted[0]) return out[0] = 0, out[1] = 0, true;
+        if (n.vertex == sorted[1]) return out[0] = 0, out[1] = kCsgScale, true;
+        if (n.vertex == sorted[2]) return out[0] = kCsgScale, out[1] = 0, true;
+        return false;
+    }
+    if (n.triangle == x) return out[0] = n.bary2, out[1] = n.bary1, true;
+    if (!merged.EdgeLive(n.edge)) return false;
+    const int a = merged.EdgeStart(n.edge), b = merged.EdgeEnd(n.edge);
+    const int64_t ts = int64_t(n.t * double(kCsgScale));
+    auto is = [&](int p, int q) { return (a == p && b == q) || (a == q && b == p); };
+    if (is(sorted[0], sorted[1])) {
+        out[0] = 0;
+        out[1] = a == sorted[0] ? ts : kCsgScale - ts;
+        return true;
+    }
+    if (is(sorted[0], sorted[2])) {
+        out[0] = a == sorted[0] ? ts : kCsgScale - ts;
+        out[1] = 0;
+        return true;
+    }
+    if (is(sorted[1], sorted[2])) {
+        if (a == sorted[1])
+            out[0] = ts, out[1] = kCsgScale - ts;
+        else
+            out[0] = kCsgScale - ts, out[1] = ts;
+        return true;
+    }
+    return false;
+}
+
+bool CsgWork::Retriangulate() {
+    Stage stage("Phase1");
+    FaceTriangulator& tri = SharedFaceTriangulator();
+    auto groupOf = [&](int n) { return nodes[size_t(n)].group != -1 ? nodes[size_t(n)].group : n; };
+    auto place = [&](int n, int x, int64_t out[2]) {
+        if (NodeFaceCoordinates(n, x, out)) return true;
+        const auto it = groupMembers.find(n);
+        if (it == groupMembers.end()) return false;
+        for (int m : it->second)
+            if (NodeFaceCoordinates(m, x, out)) return true;
+        return false;
+    };
+    const int nt = merged.triangles.Count();
+    labels.clear();
+    for (int x = 0; x < nt; ++x) {
+        if (!merged.TriangleLive(x)) continue;
+        const CsgTriangle& X = merged.triangles[x];
+        const bool fromA = x < tA;
+        const std::vector<int>& segs = segmentsByTriangle[size_t(x)];
+        if (segs.size() == 3) {
+            const int before = result.triangles.Count();
+            const int added = result.AddTriangle(X.corners[0], X.corners[1], X.corners[2], X.tag);
+            if (openB && result.triangles.Count() > before) {
+                labels.resize(size_t(result.triangles.Count()));
+                labels[size_t(added)] |= fromA ? kUncutA : kUncutB;
+            }
+            continue;
+        }
+        tri.Clear();
+        for (int s : segs) {
+            const CsgSegment& seg = segments[size_t(s)];
+            int64_t ca[2], cb[2];
+            if (!place(seg.node0, x, ca) || !place(seg.node1, x, cb)) continue;
+            const int a = groupOf(seg.node0), b = groupOf(seg.node1);
+            if (a == b) continue;
+            const int p = tri.AddPoint(ca[0], ca[1], a), q = tri.AddPoint(cb[0], cb[1], b);
+            if (p != q) tri.AddConstraint(p, q, !seg.isCut);
+        }
+        for (const FaceTriangulator::Point& p : tri.points) {
+            const CsgNode& n = nodes[size_t(p.node)];
+            int source = 0;
+            if (n.kind == 0 && n.vertex < result.vertices.Count()) {
+                source = result.vertices[n.vertex].sourceId;
+                if (source == -1) source = 0;
+            }
+            result.AddVertex(n.position[0], n.position[1], n.position[2], p.node, source, 0, 0);
+        }
+        if (BooleanDebugPictures) {
+            DrawTriangulatorEdges(tri);
+            SaveDebugPicture(kDebugPictureBefore);
+        }
+        tri.Triangulate();
+        if (BooleanDebugPictures) {
+            DrawTriangulatorResult(tri);
+            SaveDebugPicture(kDebugPictureAfter);
+        }
+        auto failWithPicture = [&] {
+            if (BooleanDebugPictures) {
+                DrawTriangulatorResult(tri);
+                SaveDebugPicture(kDebugPictureAfter);
+            }
+            return false;
+        };
+        int sorted[3] = {X.corners[0], X.corners[1], X.corners[2]};
+        int swaps = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < 2; ++k)
+                if (sorted[k] > sorted[k + 1]) {
+                    std::swap(sorted[k], sorted[k + 1]);
+                    ++swaps;
+                }
+        if (tri.output.empty()) return false;
+        const int first = result.triangles.Count();
+        const cVec3 normal = X.normal;
+        const int tag = X.tag;
+        for (size_t i = 0; i + 2 < tri.output.size(); i += 3) {
+            int a = tri.output[i], b = tri.output[i + 1], c = tri.output[i + 2];
+            if (swaps & 1) std::swap(b, c);
+            const int before = result.triangles.Count();
+            const int added = result.AddTriangle(a, b, c, tag);
+            if (result.triangles.Count() > before) result.triangles[added].normal = normal;
+        }
+        const int last = result.triangles.Count();
+        for (int s : segs) {
+            const CsgSegment& seg = segments[size_t(s)];
+            if (!seg.isCut) continue;
+            const int n0 = groupOf(seg.node0), n1 = groupOf(seg.node1);
+            if (n0 == n1) continue;
+            int match[2] = {-1, -1}, third[2] = {-1, -1}, count = 0;
+            for (int t = first; t < last; ++t) {
+                const int* c = result.triangles[t].corners;
+                int g[3] = {groupOf(c[0]), groupOf(c[1]), groupOf(c[2])};
+                const bool has0 = g[0] == n0 || g[1] == n0 || g[2] == n0;
+                const bool has1 = g[0] == n1 || g[1] == n1 || g[2] == n1;
+                if (!has0 || !has1) continue;
+                if (count == 2) return failWithPicture();
+                match[count] = t;
+                for (int k = 0; k < 3; ++k)
+                    if (g[k] != n0 && g[k] != n1) third[count] = c[k];
+                ++count;
+            }
+            if (count < 2 || third[0] < 0 || third[1] < 0) return failWithPicture();
+            const int P = match[0], Q = match[1];
+            trianglesBySegment.resize(segments.size());
+            trianglesBySegment[size_t(s)].push_back(P);
+            trianglesBySegment[size_t(s)].push_back(Q);
+            sideByTriangle[P] = sideByTriangle[Q] = fromA ? 0 : 1;
+            const cVec3 dir = Unit(NodePosition(n1) - NodePosition(n0));
+            const cVec3 across = Unit(NodePosition(third[1]) - NodePosition(third[0]));
+            cVec3 m = cVec3::Cross(normal, dir);
+            if (m.Dot(across) < 0) m = m * -1.0f;
+            if (m.x != 0 || m.y != 0 || m.z != 0) {
+                sideVector[Key2(Q, s)] = m;
+                sideVector[Key2(P, s)] = m * -1.0f;
+            }
+        }
+    }
+    labels.resize(size_t(result.triangles.Count()));
+    trianglesBySegment.resize(segments.size());
+    return true;
+}
+
+bool CsgWork::Seeds() {
+    Stage stage("Phase2");
+    double total = 0;
+    for (const CsgSegment& s : segments) total += (NodePosition(s.node1) - NodePosition(s.node0)).Length();
+    const double threshold = segments.empty() ? 0 : total / double(segments.size()) / 10.0;
+    struct Entry {
+        int triangle, side;
+        cVec3 vector, normal;
+    };
+    std::vector<Entry> entries;
+    for (size_t s = 0; s < segments.size(); ++s) {
+        const CsgSegment& seg = segments[s];
+        if (!seg.isCut) continue;
+        const double length = (NodePosition(seg.node1) - NodePosition(seg.node0)).Length();
+        if (!(double(int64_t(length)) > threshold)) continue;
+        entries.clear();
+        for (int r : trianglesBySegment[s]) {
+            const auto v = sideVector.find(Key2(r, int(s)));
+            const auto side = sideByTriangle.find(r);
+            if (v == sideVector.end() || side == sideByTriangle.end()) continue;
+            if (entries.size() < 8) entries.push_back({r, side->second, v->second, result.triangles[r].normal});
+        }
+        if (entries.empty()) continue;
+        int discards = 0;
+        for (size_t i = 0; i < entries.size(); ++i)
+            for (size_t j = 0; j < entries.size(); ++j) {
+                if (i == j || entries[i].side == entries[j].side) continue;
+                const bool inFront = entries[i].normal.Dot(entries[j].vector) > 0;
+                const bool drop = (inFront == (bDropSide != 0) && entries[j].side == 1) ||
+                                  (inFront == (aDropSide != 0) && entries[j].side == 0);
+                labels[size_t(entries[j].triangle)] |= drop ? kDiscard : kKeep;
+                if (drop) ++discards;
+            }
+        if (entries.size() != 4 || discards != 4) return false;
+    }
+    return true;
+}
+
+bool CsgWork::Spread() {
+    Stage stage("Phase3");
+    const int nt = result.triangles.Count();
+    std::vector<int> queue, next, openList;
+    for (int t = 0; t < nt; ++t)
+        if (labels[size_t(t)] & (kDiscard | kKeep)) queue.push_back(t);
+    while (!queue.empty()) {
+        next.clear();
+        for (int y : queue) {
+            const uint8_t label = labels[size_t(y)] & (kDiscard | kKeep);
+            if (label == 0 || label == (kDiscard | kKeep)) return false;
+            bool recorded = false;
+            const int* c = result.triangles[y].corners;
+            for (int k = 0; k < 3; ++k) {
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                if (tris.size() == 2) {
+                    for (int z : tris)
+                        if (z != y && !(labels[size_t(z)] & (kDiscard | kKeep))) {
+                            labels[size_t(z)] |= label;
+                            next.push_back(z);
+                        }
+                } else if (tris.size() == 1 && openB && (labels[size_t(y)] & kUncutB) &&
+                           !(labels[size_t(y)] & kOpen) && !recorded) {
+                    labels[size_t(y)] |= kOpen;
+                    openList.push_back(y);
+                    recorded = true;
+                }
+            }
+        }
+        queue.swap(next);
+    }
+    if (openB) {
+        for (size_t i = 0; i < openList.size(); ++i) {
+            const int y = openList[i];
+            labels[size_t(y)] |= kDiscard;
+            const int* c = result.triangles[y].corners;
+            for (int k = 0; k < 3; ++k) {
+                const CsgEdgeTriangles& tris = result.EdgeTriangles(result.FindEdge(c[k], c[(k + 1) % 3]));
+                if (tris.size() != 2) continue;
+                for (int z : tris)
+                    if (!(labels[size_t(z)] & (kOpen | kUncutA))) {
+                        labels[size_t(z)] |= kOpen | kDiscard;
+                        openList.push_back(z);
+                    }
+            }
+        }
+    }
+    return true;
+}
+
+void CsgWork::Trim() {
+    Stage stage("Phase4");
+    for (int t = 0; t < int(labels.size()); ++t)
+        if (labels[size_t(t)] & kDiscard) result.RemoveTriangle(t);
+    std::vector<uint8_t> used(static_cast<size_t>(result.vertices.Count()));
+    for (int t = 0; t < result.triangles.Count(); ++t)
+        if (result.TriangleLive(t))
+            for (int c : result.triangles[t].corners) used[size_t(c)] = 1;
+    for (int v = 0; v < result.vertices.Count(); ++v)
+        if (!used[size_t(v)]) result.KillVertex(v);
+}
+
+void CsgWork::RemoveFromCurve(int a) {
+    const auto it = curve.find(a);
+    if (it == curve.end()) return;
+    const std::vector<int> neighbours = it->second;
+    curve.erase(it);
+    for (int n : neighbours) {
+        const auto nt = curve.find(n);
+        if (nt == curve.end()) continue;
+        std::vector<int>& list = nt->second;
+        list.erase(std::remove(list.begin(), list.end(), a), list.end());
+    }
+    if (neighbours.size() == 2) {
+        curve[neighbours[0]].push_back(neighbours[1]);
+        curve[neighbours[1]].push_back(neighbours[0]);
+    }
+}
+
+void CsgWork::Collapse() {
+    Stage stage("Collapse");
+    for (const CsgSegment& s : segments) {
+        if (!s.isCut) continue;
+        curve[s.node0].push_back(s.node1);
+        curve[s.node1].push_back(s.node0);
+    }
+    struct Item {
+        int a, b, bucket;
+        double cost;
+    };
+    std::vector<Item> buckets[20];
+    auto valid = [&](int v) { return v >= 0 && v < result.vertices.Count(); };
+    // Every sweep that queues an item takes a vertex out of the curve, so
+    // the sweeps end; the cap only guards against a mesh outside the limits.
+    for (int sweep = 0; sweep < 100000; ++sweep) {
+        int queued = 0;
+        for (const auto& [x, neighbours] : curve)
+            for (int y : neighbours) {
+                const int a = std::min(x, y), b = std::max(x, y);
+                if (!valid(a) || !valid(b)) continue;
+                if (!(result.vertices[a].position.DistanceSq(result.vertices[b].position) <
+                      kLongCurveEdge * kLongCurveEdge))
+                    continue;
+                const double c = result.CollapseCost(a, b);
+                if (!(c < kCollapseLimit)) continue;
+                const int k = BucketOf(c, kCollapseLimit);
+                buckets[k].push_back({a, b, k, c});
+                ++queued;
+            }
+        if (queued == 0) break;
+        for (int k = 19; k >= 0;) {
+            if (buckets[k].empty()) {
+                --k;
+                continue;
+            }
+            Item item = buckets[k].back();
+            buckets[k].pop_back();
+            if (result.vertices[item.a].sourceId == -1 || result.vertices[item.b].sourceId == -1) continue;
+            const double c = result.CollapseCost(item.a, item.b);
+            if (!(c < kCollapseLimit)) continue;
+            const int nk = BucketOf(c, kCollapseLimit);
+            if (nk == item.bucket) {
+                result.CollapseEdge(item.a, item.b);
+                RemoveFromCurve(item.a);
+            } else {
+                item.bucket = nk;
+                item.cost = c;
+                buckets[nk].push_back(item);
+                if (nk > k) k = nk;
+            }
+        }
+    }
+    // The seam: every curve vertex between two curve neighbours gets a copy
+    // for each side of the curve.
+    std::unordered_set<uint64_t> edgeSet;
+    for (const auto& [x, neighbours] : curve)
+        for (int y : neighbours)
+            if (edgeSet.insert(SortedKey(x, y)).second) curveEdges.emplace_back(std::min(x, y), std::max(x, y));
+    for (const auto& [u, w] : curveEdges)
+        for (int v : {u, w}) {
+            if (copies.count(v) || !valid(v) || curve[v].size() != 2) continue;
+            const CsgVertex record = result.vertices[v];
+            const int c0 = result.SetVertex(record, -1);
+            const int c1 = result.SetVertex(record, -1);
+            copies[v] = {c0, c1};
+        }
+    std::vector<int> fan, label;
+    for (const auto& [x, neighbours] : curve) {
+        if (neighbours.size() != 2 || !valid(x)) continue;
+        result.CollectFan(x, neighbours[0], fan);
+        const int n = int(fan.size());
+        label.resize(size_t(n));
+        for (int i = 0; i < n; ++i) label[size_t(i)] = i;
+        auto offset = [&](int t, int step) {
+            const int* c = result.triangles[t].corners;
+            for (int k = 0; k < 3; ++k)
+                if (c[k] == x) return c[(k + step) % 3];
+            return -1;
+        };
+        for (bool changed = true; changed && n > 0;) {
+            changed = false;
+            for (int i = 0; i < n; ++i) {
+                const int j = (i + 1) % n;
+                const int ti = fan[size_t(i)], tj = fan[size_t(j)];
+                int w = -1;
+                if (offset(ti, 1) == offset(tj, 2))
+                    w = offset(ti, 1);
+                else if (offset(ti, 2) == offset(tj, 1))
+                    w = offset(ti, 2);
+                if (w < 0 || edgeSet.count(SortedKey(x, w))) continue;
+                if (label[size_t(i)] != label[size_t(j)]) {
+                    const int m = std::min(label[size_t(i)], label[size_t(j)]);
+                    label[size_t(i)] = label[size_t(j)] = m;
+                    changed = true;
+                }
+            }
+        }
+        const auto copy = copies.find(x);
+        if (n == 0 || copy == copies.end()) continue;
+        for (int i = 0; i < n; ++i)
+            fanList.push_back(
+                {fan[size_t(i)], x, label[size_t(i)] == label[0] ? copy->second.first : copy->second.second});
+    }
+}
+
+void CsgWork::Split() {
+    Stage stage("Split");
+    for (const FanEntry& f : fanList) {
+        if (!result.TriangleLive(f.triangle)) continue;
+        const CsgTriangle record = result.triangles[f.triangle];
+        result.RemoveTriangle(f.triangle);
+        int c[3] = {record.corners[0], record.corners[1], record.corners[2]};
+        for (int& k : c)
+            if (k == f.vertex) k = f.copy;
+        result.SetTriangle(c[0], c[1], c[2], record.tag, f.triangle);
+    }
+    std::unordered_set<uint64_t> directed;
+    for (const FanEntry& f : fanList) {
+        if (!result.TriangleLive(f.triangle)) continue;
+        const int* c = result.triangles[f.triangle].corners;
+        for (int k = 0; k < 3; ++k) directed.insert(Key2(c[k], c[(k + 1) % 3]));
+    }
+    for (const auto& [u, w] : curveEdges) {
+        const auto cu = copies.find(u), cw = copies.find(w);
+        if (cu == copies.end() || cw == copies.end()) continue;
+        const int u0 = cu->second.first, u1 = cu->second.second, w0 = cw->second.first, w1 = cw->second.second;
+        const int tests[4][2] = {{u0, w1}, {u1, w0}, {u0, w0}, {u1, w1}};
+        int found[4][2], count = 0;
+        for (const auto& t : tests) {
+            if (directed.count(Key2(t[0], t[1]))) found[count][0] = t[0], found[count][1] = t[1], ++count;
+            if (directed.count(Key2(t[1], t[0]))) found[count][0] = t[1], found[count][1] = t[0], ++count;
+            if (count >= 4) break;
+        }
+        if (count != 2) continue;
+        const int a = found[0][0], b = found[0][1], c = found[1][0], d = found[1][1];
+        const int strips[2][3] = {{d, b, a}, {d, c, b}};
+        for (const auto& s : strips) {
+            if (s[0] == s[1] || s[1] == s[2] || s[0] == s[2]) continue;
+            result.AddTriangle(s[0], s[1], s[2], 0);
+            for (int v : s) result.vertices[v].seamMark = 1;
+        }
+    }
+    // Each copy moves towards the middle of its own triangles, at most 32
+    // units; all averages come first.
+    const int nv = result.vertices.Count();
+    std::vector<cVec3> sum(static_cast<size_t>(nv), cVec3(0, 0, 0));
+    std::vector<int> count(static_cast<size_t>(nv));
+    for (int t = 0; t < result.triangles.Count(); ++t) {
+        if (!result.TriangleLive(t)) continue;
+        const int* c = result.triangles[t].corners;
+        const cVec3 corners =
+            result.vertices[c[0]].position + result.vertices[c[1]].position + result.vertices[c[2]].position;
+        for (int k = 0; k < 3; ++k) {
+            sum[size_t(c[k])] = sum[size_t(c[k])] + corners;
+            count[size_t(c[k])] += 3;
+        }
+    }
+    std::vector<std::pair<int, cVec3>> moves;
+    for (const auto& [v, pair] : copies)
+        for (int copy : {pair.first, pair.second}) {
+            if (count[size_t(copy)] == 0) continue;
+            cVec3 d = sum[size_t(copy)] * (1.0f / float(count[size_t(copy)])) - result.vertices[copy].position;
+            const float len = d.Length();
+            if (len > kSeamMove) d = d * (kSeamMove / len);
+            moves.emplace_back(copy, d);
+        }
+    for (const auto& [copy, d] : moves) result.vertices[copy].position = result.vertices[copy].position + d;
+}
+
+bool CsgWork::Run() {
+    StartStageTimer(kStageSlot);
+    Copy();
+    Refine();
+    std::vector<std::pair<int, int>> pairs;
+    FindCandidates(pairs);
+    if (!Intersect(pairs)) return false;
+    CutSegments();
+    EdgePieces();
+    TakeVertices();
+    if (!Retriangulate()) return false;
+    if (!Seeds()) return false;
+    if (!Spread()) return false;
+    Trim();
+    Collapse();
+    Split();
+    return result.CheckOrientation();
+}
+
+// ---- the operation
+
+void CsgMesh::Boolean(CsgMesh& result, const CsgMesh& a, CsgMesh& b, bool keepAWhenApart, bool openB) {
+    result.failed = 0;
+    if (b.vertices.Count() == 0) return;
+    if (!FiniteAndInRange(a) || !FiniteAndInRange(b)) {
+        // Beyond the exact grid: refused as a failed boolean.
+        comms::LogMessage("Boolean: a coordinate is not finite or beyond %g units", double(kLargestCoordinate));
+        a.CompactInto(result);
+        result.failed = 1;
+        return;
+    }
+    auto work = std::make_unique<CsgWork>();
+    work->bDropSide = work->aDropSide = 1;
+    work->meshA = &a;
+    work->meshB = &b;
+    work->openB = openB ? 1 : 0;
+    RandomShift(b, 3.0f);
+    bool done = false;
+    for (int run = 0; run < kRuns && !done; ++run) {
+        done = work->Run();
+        if (!done) {
+            work->Reset();
+            RandomShift(b, 10.0f);
+        }
+    }
+    if (!done || (keepAWhenApart && work->crossingPairs.empty())) a.AppendTo(work->result, false);
+    work->result.CompactInto(result);
+    if (!done) result.failed = 1;
+    // The stage times of the runs go to the program log as one entry.
+    FlushStageLog();
+}
+
+}  // namespace voxel

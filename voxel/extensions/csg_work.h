@@ -1,0 +1,167 @@
+#pragma once
+// The inside of the mesh boolean engine: the work record of one run, the
+// exact edge/triangle test, the plane triangulator of cut triangles and the
+// collapse buckets. Callers use CsgMesh::Boolean; this header serves the
+// engine's own files and tests.
+
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <unordered_map>
+#include <vector>
+
+#include "voxel/extensions/csg_mesh.h"
+
+namespace voxel {
+
+// Plane and barycentric coordinates are scaled by this.
+constexpr int64_t kCsgScale = 100000000;
+
+struct CsgNode {
+    int32_t kind;  // 0: a vertex of the merged mesh; 1: an edge crossing a triangle
+    int32_t edge;
+    int32_t triangle;
+    int32_t pad0;
+    double t;  // along the edge, 0 at its smaller vertex
+    int32_t bary1, bary2;
+    int32_t vertex;
+    int32_t group;  // first node of the node's contact group, or -1
+    int32_t pad1;
+    float position[3];
+};
+static_assert(sizeof(CsgNode) == 56);
+
+struct CsgSegment {
+    int32_t tri0, tri1;
+    int32_t node0, node1;
+    uint8_t isCut;
+    uint8_t pad[3];
+};
+static_assert(sizeof(CsgSegment) == 20);
+
+struct CsgContact {
+    int32_t cutEdge[2];
+    int32_t touchedEdge[2];
+    int32_t touchedEnd[2];
+    int32_t group;
+};
+static_assert(sizeof(CsgContact) == 28);
+
+// Flags of ExactSegmentTriangle.
+enum : int {
+    kOnEdge01 = 1,
+    kOnEdge12 = 2,
+    kOnEdge20 = 4,
+    kStartsOnTriangle = 8,
+    kEndsOnTriangle = 0x10,
+};
+
+struct ExactHit {
+    int flags = 0;
+    int32_t bary1 = 0, bary2 = 0;  // weights of T1 and T2, scaled by kCsgScale
+};
+
+// Where the segment P0 + s d (0 <= s <= 1 is the caller's check) crosses the
+// triangle T0 T1 T2, exactly on integers: s, or -1 for no crossing.
+double ExactSegmentTriangle(const int64_t p0[3], const int64_t d[3], const int64_t t0[3], const int64_t t1[3],
+                            const int64_t t2[3], ExactHit& hit);
+
+// True when the segments cross inside PQ and inside or at an end of RT;
+// false when they share an end position or are parallel.
+bool SegmentsCross(const int64_t p[2], const int64_t q[2], const int64_t r[2], const int64_t t[2]);
+
+// The triangulation of one cut triangle in its plane coordinates: corners
+// (0, 0), (0, S) and (S, 0), the cut segments as constraints.
+class FaceTriangulator {
+public:
+    struct Point {
+        int64_t c[3];      // first, second, third (0)
+        double work[3];    // working values of the duplicate separation
+        double weight;
+        int32_t node;
+        uint8_t kind;      // 0 corner, 1 on the border, 2 inside
+        uint8_t duplicate;
+    };
+    std::vector<Point> points;
+    std::vector<int32_t> output;  // node ids, three per triangle
+    std::vector<std::pair<int, int>> constraints;
+
+    void Clear();
+    int AddPoint(int64_t first, int64_t second, int node);
+    void AddConstraint(int p, int q, bool boundary);
+    void Triangulate();
+    bool HasEdge(int a, int b) const;
+    // The directed edges left, in the order they were added.
+    std::vector<std::pair<int, int>> Edges() const;
+
+private:
+    std::vector<std::pair<int, int>> edgeList_;
+    std::unordered_map<uint64_t, uint8_t> edgeSet_;
+    std::vector<std::vector<int>> out_, in_;
+    void AddEdge(int a, int b);
+    void RemoveEdge(int a, int b);
+    bool CrossesAnyEdge(int p, int q) const;
+};
+
+// The engine's one triangulator.
+FaceTriangulator& SharedFaceTriangulator();
+
+// 0 when cost > limit; 19 when the cost is 0; else the steps of 1.5 below
+// the limit, at most 19.
+int BucketOf(double cost, double limit);
+
+// One boolean operation's working state.
+class CsgWork {
+public:
+    CsgMesh merged;
+    CsgMesh result;
+    const CsgMesh* meshA = nullptr;
+    const CsgMesh* meshB = nullptr;
+    uint8_t bDropSide = 1, aDropSide = 1;
+    uint8_t openB = 0;
+    std::unordered_map<uint64_t, int> nodeByEdgeTriangle;
+    std::unordered_map<int, std::vector<int>> nodesByEdge;
+    std::vector<CsgNode> nodes;
+    std::vector<CsgSegment> segments;
+    std::vector<std::vector<int>> segmentsByTriangle;
+    std::vector<std::vector<int>> trianglesBySegment;
+    std::unordered_map<int, int> sideByTriangle;
+    std::unordered_map<uint64_t, comms::cVec3> sideVector;
+    std::vector<std::pair<int, int>> crossingPairs;
+
+    // True when the result is complete and consistent; false: retry.
+    bool Run();
+    void Reset();
+
+private:
+    int nA = 0, tA = 0, eA = 0;
+    std::vector<int32_t> grid;  // three per vertex of merged
+    std::unordered_map<int, std::vector<int>> groupMembers;
+    std::vector<uint8_t> labels;  // per result triangle, the bits below
+    std::map<int, std::vector<int>> curve;  // vertex -> neighbours along the cuts
+    struct FanEntry {
+        int triangle, vertex, copy;
+    };
+    std::vector<FanEntry> fanList;
+    std::unordered_map<int, std::pair<int, int>> copies;
+    std::vector<std::pair<int, int>> curveEdges;  // sorted pairs, each once
+
+    void Copy();
+    void Refine();
+    void FindCandidates(std::vector<std::pair<int, int>>& pairs);
+    bool Intersect(const std::vector<std::pair<int, int>>& pairs);
+    void CutSegments();
+    void EdgePieces();
+    void TakeVertices();
+    bool Retriangulate();
+    bool NodeFaceCoordinates(int node, int x, int64_t out[2]) const;
+    bool Seeds();
+    bool Spread();
+    void Trim();
+    void Collapse();
+    void Split();
+    void RemoveFromCurve(int a);
+    comms::cVec3 NodePosition(int node) const;
+};
+
+}  // namespace voxel

@@ -1,0 +1,172 @@
+// Curve strokes: the samples a drag records into the stroke set, the radius
+// taper and smoothing that shape the stroke while it goes on, the sinking of
+// its ends into the surface, and the merge of the built curves into the
+// volume when it ends.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "comms/io/polymesh.h"
+#include "scene/model/paint_scene.h"
+#include "voxel/data/cursor_point.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/brush/tool_input.h"
+#include "voxel/tool/tool_keys.h"
+#include "voxel/core/volume.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+namespace {
+
+cVec3 PositionOf(const CurveSet& set, int point) {
+    const float* p = set.points[point].position;
+    return {p[0], p[1], p[2]};
+}
+
+void Store(CurveSet& set, int point, const cVec3& p) {
+    float* at = set.points[point].position;
+    at[0] = p.x, at[1] = p.y, at[2] = p.z;
+}
+
+bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The knots a walk along the curve visits: every knot, and knot 0 again at
+// the end of a closed curve.
+int Visits(const SplineCurve& c) {
+    const int n = c.Knots.Count();
+    return c.closed && n > 0 ? n + 1 : n;
+}
+
+}  // namespace
+
+void CurveSet::AddStrokePoint(const cVec3& position, float radius, float depth, const cVec3& normal) {
+    if (!CurveCount()) NewCurve();
+    if (currentCurve < 0 || currentCurve >= CurveCount()) currentCurve = CurveCount() - 1;
+    const float at[3] = {position.x, position.y, position.z};
+    const float unit[3] = {1, 1, 1};
+    const int point = AddPoint(at, unit);
+    points[point].flag = 0;
+    const float up[3] = {normal.x, normal.y, normal.z};
+    CurveKnot k = CurveKnot::Make(point, up, 0);
+    k.flags = 0;
+    k.scale[0] = k.scale[1] = radius;
+    k.scale[2] = radius * depth;
+    SplineCurve* c = curves[currentCurve];
+    c->Knots.Add(k);
+    c->dirty = 1;
+    c->strokeCurve = 1;
+}
+
+void CurveSet::AddStrokeSample(const cVec3& position, float radius, const float* up) {
+    if (!CurveCount()) NewCurve();
+    if (currentCurve < 0 || currentCurve >= CurveCount()) currentCurve = CurveCount() - 1;
+    SplineCurve* c = curves[currentCurve];
+    const int n = c->Knots.Count();
+    if (n > 1) {
+        const int before = c->Knots[n - 2].Point(), last = c->Knots[n - 1].Point();
+        if (before < points.Count() && last < points.Count() &&
+            PositionOf(*this, before).Distance(position) < minPointSpacing) {
+            // Thinning: a sample too near the one before replaces the last.
+            Store(*this, last, position);
+            for (float& r : points[last].radius) r = radius;
+            c->dirty = 1;
+            return;
+        }
+    }
+    const float at[3] = {position.x, position.y, position.z};
+    const float radii[3] = {radius, radius, radius};
+    const int point = AddPoint(at, radii);
+    AppendKnot(currentCurve, point, up);
+    currentPoint = -1;
+}
+
+void CurveSet::TaperStroke(int curve) {
+    if (curve < 0 || curve >= CurveCount()) return;
+    SplineCurve& c = *curves[curve];
+    const int m = Visits(c), n = c.Knots.Count();
+    float L = 0, Rmax = 0;
+    for (int v = 0; v < m; ++v) {
+        const int p = c.Knots[v % n].Point();
+        if (p >= points.Count()) return;
+        Rmax = std::max(Rmax, points[p].radius[0]);
+        if (v) L += PositionOf(*this, p).Distance(PositionOf(*this, c.Knots[(v - 1) % n].Point()));
+    }
+    if (!(L > 0)) return;
+    float s = 0;
+    for (int v = 0; v < m; ++v) {
+        const int p = c.Knots[v % n].Point();
+        if (v) s += PositionOf(*this, p).Distance(PositionOf(*this, c.Knots[(v - 1) % n].Point()));
+        const float r = (1 - s * s / (L * L)) * Rmax;
+        for (float& k : points[p].radius) k = r;
+    }
+    c.dirty = 1;
+}
+
+void SplineCurve::SmoothStroke(CurveSet& set, float a, bool snap) {
+    const int n = Knots.Count(), m = Visits(*this);
+    for (const CurveKnot& k : Knots)
+        if (k.Point() >= set.points.Count()) return;
+    std::vector<cVec3> P(static_cast<size_t>(m)), N(static_cast<size_t>(m));
+    for (int v = 0; v < m; ++v) {
+        const CurveKnot& k = Knots[v % n];
+        P[size_t(v)] = PositionOf(set, k.Point());
+        N[size_t(v)] = cVec3(k.up[0], k.up[1], k.up[2]);
+    }
+    for (int j = 1; j <= m - 2; ++j) {
+        const size_t prev = size_t((j + m - 1) % m), next = size_t((j + 1) % m);
+        cVec3 p = (P[size_t(j)] + (P[prev] + P[next]) * a) / (2 * a + 1);
+        cVec3 up = (N[prev] + N[next]) * 0.5f;
+        up.Normalize();
+        CurveKnot& k = Knots[j % n];
+        k.up[0] = up.x, k.up[1] = up.y, k.up[2] = up.z;
+        if (snap && up.LengthSq() > 0) {
+            int face = -1;
+            const cVec3 hit = scene::AppScene.RayCast(p, up, &face);
+            if (Finite(hit)) p = hit;
+        }
+        if (Finite(p)) Store(set, k.Point(), p);
+    }
+    dirty = 1;
+}
+
+void SplineCurve::DiveEnd(CurveSet& set, VolumeObject& volume, bool lastEnd, bool outward) {
+    const int n = Knots.Count();
+    if (!n) return;
+    const int point = Knots[lastEnd ? n - 1 : 0].Point();
+    if (point < set.points.Count()) {
+        cVec3 p = PositionOf(set, point);
+        volume.WorldToVolume(p);
+        float r = set.points[point].radius[0];
+        volume.WorldLengthToVolume(r);
+        const cVec3 g = volume.SurfaceNormalAt(p, false);
+        if (g.LengthSq() > 0 && std::isfinite(r)) {
+            p = outward ? p + g * r : p - g * r;
+            volume.VolumeToWorld(p);
+            if (Finite(p)) Store(set, point, p);
+        }
+    }
+    dirty = 1;
+}
+
+void CurveSet::MergeIntoVolume(VolumeObject& volume, bool subtract) {
+    const bool preview = previewQuality != 0;
+    previewQuality = 0;
+    for (int c = 0; c < CurveCount(); ++c) {
+        SplineCurve* curve = curves[c];
+        if (!curve->mesh) continue;
+        if (preview) curve->BuildMesh(*this);
+        if (!curve->mesh || !curve->mesh->polygons.count) continue;
+        volume.MergeMesh(*curve->mesh, comms::cMat4::Identity, subtract ? 1 : 0, false, false, 2, -1);
+    }
+    UpdateSceneBoxFromVolume(&volume);
+}
+
+void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool, bool inverted) {
+    // The text's curves carry the typed text as their mesh; both kinds merge
+    // what their curves built. The curves stay for further edits.
+    set.MergeIntoVolume(volume, inverted);
+}
+
+}  // namespace voxel

@@ -1,0 +1,55 @@
+#pragma once
+// The move, rotate and scale gizmos of the voxel tool's curve-transform
+// modes (33 and 39), the placer scheme of its placement modes and its pose
+// gizmo, decided once per frame by VoxelSculptTool::UpdateTransformGizmos.
+
+#include "comms/core/math.h"
+
+namespace comms {
+class CMoveTool;
+class CRotateTool;
+class CScaleTool;
+}  // namespace comms
+
+namespace voxel {
+
+// The state the gizmos keep between frames. The values they edit are the
+// curve frame's point-gizmo position, angles and scale (voxel/tool/curve_frame.h);
+// the rotation is kept here as angles and handed on every frame.
+struct TransformGizmoState {
+    comms::CMoveTool* move = nullptr;
+    comms::CRotateTool* rotate = nullptr;
+    comms::CScaleTool* scale = nullptr;
+    comms::cVec3 pivot{0, 0, 0};
+    comms::cAngles rotation{0, 0, 0};
+    comms::cVec3 lastPoint{0, 0, 0};
+    comms::cAngles lastRotation{0, 0, 0};
+    comms::cVec3 lastScale{1, 1, 1};
+    // Read by the curve step: the gizmo values changed in this frame.
+    bool transformChanged = false;
+    int signature = 0;
+    bool localFrame = false;
+    // A gizmo answered its hit test, and the placer scheme was busy, in the
+    // previous frame.
+    bool engaged = false;
+    bool placing = false;
+    // The placement flag the placer scheme raises, and whether the scheme
+    // and the pose gizmo are on.
+    int placementFlag = 0;
+    bool schemeOn = false;
+    bool poseGizmoOn = false;
+};
+extern TransformGizmoState TransformGizmos;
+
+// A change of a gizmo rotation or scale component smaller than this is not
+// reported.
+constexpr float kGizmoChangeThreshold = 0.001f;
+
+// The placer scheme of the primitives: switched on and off, and whether an
+// interaction with it is under way. Absent: nothing, and never busy.
+void TogglePlacerScheme(bool on);
+bool PlacerSchemeBusy();
+// The per-frame update of the tool's three handle widgets.
+void HandlesFrameUpdate();
+
+}  // namespace voxel

@@ -1,8 +1,0 @@
-// The surface cache a volume may own.
-#include "voxel/surface_cache.h"
-
-namespace voxel {
-
-void DeleteSurfaceCache(SurfaceCache* cache) { delete cache; }
-
-}  // namespace voxel

@@ -1,0 +1,272 @@
+#include "voxel/tool/curve_frame.h"
+
+#include <cmath>
+#include <string>
+
+#include "app/appmain.h"
+#include "app/dialogutil.h"
+#include "app/inputquery.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/extensions/curve_set.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/brush/tool_input.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cVec3;
+
+CurveFrameState CurveFrame;
+
+namespace {
+
+cVec3 PointPosition(const CurveSet& set, int p) {
+    const float* q = set.points[p].position;
+    return {q[0], q[1], q[2]};
+}
+cVec3 PointScale(const CurveSet& set, int p) {
+    const float* q = set.points[p].radius;
+    return {q[0], q[1], q[2]};
+}
+bool ValidPoint(const CurveSet& set, int p) { return p >= 0 && p < set.points.Count(); }
+bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+float CurveDragThreshold(bool extrude) { return extrude ? 8.0f : 3.0f; }
+
+bool CurveDragStarted(const float press[2], const float now[2], bool extrude) {
+    const float dx = now[0] - press[0], dy = now[1] - press[1];
+    const float t = CurveDragThreshold(extrude);
+    return dx * dx + dy * dy >= t * t;
+}
+
+void SyncSelectedCurveProfile(CurveSet& set, int mode, bool isMainSet, CurveSet* mainSet) {
+    if (set.currentCurve < -1 || set.currentCurve >= set.CurveCount()) {
+        set.currentCurve = -1;
+        set.currentPoint = -1;
+    }
+    SplineCurve* curve = set.Current();
+    if (set.currentCurve != CurveFrame.rememberedCurve) {
+        CurveFrame.rememberedCurve = set.currentCurve;
+        if (curve) {
+            ProfileType = curve->profileType;
+            ProfileParam = curve->profileParam;
+            CurveFilledInside = curve->filledInside != 0;
+        }
+    }
+    if (curve) {
+        const int type = mode == 39 ? 0 : ProfileType;
+        if (curve->profileType != type) {
+            curve->profileType = type;
+            curve->dirty = 1;
+        }
+        if (curve->profileParam != ProfileParam) {
+            curve->profileParam = ProfileParam;
+            curve->dirty = 1;
+        }
+        if (isMainSet && (curve->filledInside != 0) != CurveFilledInside) {
+            curve->filledInside = CurveFilledInside ? 1 : 0;
+            if (mainSet) mainSet->MarkAllDirty();
+        }
+    }
+    set.defaultProfileType = ProfileType;
+}
+
+void ApplyRelativeCurveSliders(CurveSet& set, bool leftDown) {
+    CurveFrameState& g = CurveFrame;
+    SplineCurve* curve = set.Current();
+    const int point = ApplyToWholeCurve ? -1 : set.currentPoint;
+    if (curve) {
+        if (SplOverallScale != g.previousOverallScale) {
+            // A previous value of 0 cannot be divided by: that step is left out.
+            if (g.previousOverallScale != 0 && std::isfinite(SplOverallScale)) {
+                const float f = SplOverallScale / g.previousOverallScale;
+                if (std::isfinite(f)) {
+                    set.ScaleKnots(set.currentCurve, point, f, false);
+                    curve->dirty = 1;
+                }
+            }
+            g.previousOverallScale = SplOverallScale;
+            if (ValidPoint(set, set.currentPoint)) g.gizmoScale = g.previousScale = PointScale(set, set.currentPoint);
+        }
+        if (SplOverallRotation != g.previousOverallRotation) {
+            const float d = SplOverallRotation - g.previousOverallRotation;
+            if (std::isfinite(d)) set.SetKnotAngles(set.currentCurve, point, d, false);
+            g.previousOverallRotation = SplOverallRotation;
+        }
+    }
+    if (!leftDown) {
+        SplOverallScale = 1;
+        SplOverallRotation = 0;
+        g.previousOverallScale = 1;
+        g.previousOverallRotation = 0;
+    }
+}
+
+void RunCurvePointGizmo(CurveSet& set, bool dragging) {
+    CurveFrameState& g = CurveFrame;
+    const int p = set.currentPoint;
+    if (!set.Current() || !ValidPoint(set, p) || dragging) {
+        g.gizmoOn = false;
+        return;
+    }
+    if (!g.gizmoOn || g.gizmoPoint != p) {
+        g.gizmoPosition = PointPosition(set, p);
+        g.gizmoScale = g.previousScale = ApplyToWholeCurve ? cVec3{1, 1, 1} : PointScale(set, p);
+        g.previousAngles = g.gizmoAngles;
+    } else if (ApplyToWholeCurve) {
+        // T(-point) S(scale / previous) R(previous)^-1 R(angles) T(gizmo) on
+        // every point of the selected curve.
+        const cVec3 origin = PointPosition(set, p);
+        const cVec3 ratio{g.previousScale.x != 0 ? g.gizmoScale.x / g.previousScale.x : 1.0f,
+                          g.previousScale.y != 0 ? g.gizmoScale.y / g.previousScale.y : 1.0f,
+                          g.previousScale.z != 0 ? g.gizmoScale.z / g.previousScale.z : 1.0f};
+        comms::cMat3 back = comms::cMat3::RotationEuler(g.previousAngles.x, g.previousAngles.y, g.previousAngles.z);
+        back.Transpose();
+        const comms::cMat3 turn =
+            back * comms::cMat3::RotationEuler(g.gizmoAngles.x, g.gizmoAngles.y, g.gizmoAngles.z);
+        if (Finite(ratio) && Finite(g.gizmoPosition)) {
+            DynArray<int> moved;
+            const SplineCurve* curve = set.Current();
+            for (int k = 0; k < curve->Knots.Count(); ++k) {
+                const int q = curve->Knots[k].Point();
+                if (!ValidPoint(set, q) || moved.IndexOf(q) >= 0) continue;
+                moved.Add(q);
+                cVec3 d = PointPosition(set, q) - origin;
+                d = {d.x * ratio.x, d.y * ratio.y, d.z * ratio.z};
+                cVec3 r;
+                turn.Transform(r, d);
+                const cVec3 np = r + g.gizmoPosition;
+                const float pos[3] = {np.x, np.y, np.z};
+                set.MovePoint(q, pos, true);
+            }
+        }
+        g.previousScale = g.gizmoScale;
+        g.previousAngles = g.gizmoAngles;
+    } else {
+        const float pos[3] = {g.gizmoPosition.x, g.gizmoPosition.y, g.gizmoPosition.z};
+        if (Finite(g.gizmoPosition)) set.MovePoint(p, pos, true);
+        float* s = set.points[p].radius;
+        if (Finite(g.gizmoScale) && (s[0] != g.gizmoScale.x || s[1] != g.gizmoScale.y || s[2] != g.gizmoScale.z)) {
+            s[0] = g.gizmoScale.x, s[1] = g.gizmoScale.y, s[2] = g.gizmoScale.z;
+            set.Current()->dirty = 1;
+        }
+    }
+    g.gizmoPoint = p;
+    g.gizmoOn = true;
+}
+
+void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right) {
+    const int p = set.currentPoint;
+    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p)) return;
+    if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
+    const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
+    const cVec3 target = origin + AxisConstrainedDrag(origin, set.dragStart, mouse);
+    if (!Finite(target)) return;
+    const float pos[3] = {target.x, target.y, target.z};
+    // With Ctrl the point snaps onto the curve point under the pointer.
+    auto snapped = [&](float out[3]) {
+        for (int i = 0; i < 3; ++i) out[i] = pos[i];
+        if (!app::IsCtrlPressed()) return;
+        const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+        if (hit.hit && ValidPoint(set, hit.point) && hit.point != set.currentPoint)
+            for (int i = 0; i < 3; ++i) out[i] = set.points[hit.point].position[i];
+    };
+    if (!cmExtrudeMode || middle || right) {
+        if (cmMoveMode || middle) {
+            float at[3];
+            snapped(at);
+            set.MovePoint(p, at, true);
+        }
+        return;
+    }
+    if (set.editState == 1 || set.editState == 3) {
+        set.editState = 2;
+        const float* from = set.points[p].radius;
+        const float pen = paint::PenRadius;
+        const float scale[3] = {CurvExtrudeUniformly ? from[0] : pen, CurvExtrudeUniformly ? from[1] : pen,
+                                CurvExtrudeUniformly ? from[2] : pen};
+        const int curve = set.NewCurve();
+        SplineCurve* c = set.Current();
+        if (!c) return;
+        c->Knots.Add(CurveKnot::Make(p, nullptr, set.sharpDefault & 1));
+        const int q = set.AddPoint(pos, scale);
+        c->Knots.Add(CurveKnot::Make(q, nullptr, set.sharpDefault & 1));
+        c->dirty = 1;
+        set.currentCurve = curve;
+        set.currentPoint = q;
+        return;
+    }
+    float at[3];
+    snapped(at);
+    set.MovePoint(p, at, true);
+}
+
+void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
+    if (set.editState == 0) return;
+    if (set.editState == 3) set.currentPoint = -1;
+    set.editState = 0;
+    if (ValidPoint(set, set.currentPoint)) {
+        CurveFrame.gizmoPosition = PointPosition(set, set.currentPoint);
+        const float dx = mouse[0] - set.dragStart[0], dy = mouse[1] - set.dragStart[1];
+        if (dx * dx + dy * dy >= 9.0f) set.currentPoint = -1;
+    }
+}
+
+void CheckCurveSymmetryOff(CurveSet& set) {
+    CurveFrameState& g = CurveFrame;
+    const int now = paint::SymmetryFlags;
+    if (!g.symmetryStarted) {
+        g.symmetryStarted = true;
+        g.previousSymmetry = now;
+    }
+    const int before = g.previousSymmetry;
+    if (before != 0 && now == 0 && set.CurveCount() > 0 && app::AskYesNo("SYMM_DISABLED", " ")) {
+        paint::SymmetryFlags = before;
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+        BakeCurveSymmetry(set, before);
+        paint::SymmetryFlags = 0;
+    }
+    g.previousSymmetry = paint::SymmetryFlags;
+}
+
+void RunCurveFrame() {
+    VoxelSculptTool& tool = GetVoxelTool();
+    const int mode = CurrentVoxMode;
+    if (mode != 33 && mode != 39) {
+        CurveFrame.gizmoOn = false;
+        return;
+    }
+    CurveSet& set = tool.ModeCurves();
+    if (mode == 33) CheckCurveSymmetryOff(set);
+    if (mode == 39) {
+        if ((set.flipProfile != 0) != FlipSpline) {
+            set.flipProfile = FlipSpline ? 1 : 0;
+            set.MarkAllDirty();
+        }
+        TextToolFrame(TextThickness);
+        SplineCurve* curve = set.Current();
+        if (curve && !(CurveFrame.keepTextMesh && *curve->profileMeshPath.c_str() != 0)) {
+            const char* folder = app::GetUserDataFolder();
+            std::string path = folder ? folder : "";
+            if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+            SetCurveMesh(set, set.currentCurve, (path + "Temp/text.obj").c_str());
+        }
+    }
+    CurveFrame.keepTextMesh = true;
+    SyncSelectedCurveProfile(set, mode, &set == &tool.Curves, &tool.Curves);
+    const bool left = app::IsKeyPressed(1), right = app::IsKeyPressed(2), middle = app::IsKeyPressed(4);
+    const bool dragging = set.editState != 0 && (left || right || middle);
+    RunCurvePointGizmo(set, dragging);
+    ApplyRelativeCurveSliders(set, left);
+    float mouse[2] = {0, 0};
+    app::GetCursorPos2D(mouse);
+    if (left || right || middle)
+        RunCurveDrag(set, mouse, left, middle, right);
+    else
+        FinishCurveDrag(set, mouse);
+}
+
+}  // namespace voxel

@@ -1,0 +1,320 @@
+#include "voxel/tool/gizmo_commands.h"
+
+#include <cmath>
+
+#include "app/dialogutil.h"
+#include "app/eigen3.h"
+#include "app/inputquery.h"
+#include "paint/tools/fill_preview.h"
+#include "paint/strokes/modificators.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/tool/tool_keys.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+using comms::cMat4;
+using comms::cVec3;
+
+BoxHandleCommands BoxCommands;
+bool MergePenLatched = false;
+bool MergeKeepsMesh = false;
+
+namespace {
+
+constexpr float kSingularDeterminant = 1e-14f;
+
+cVec3 Row(const cMat4& m, int r) { return {m[4 * r], m[4 * r + 1], m[4 * r + 2]}; }
+void SetRow(cMat4& m, int r, const cVec3& v) {
+    m[4 * r] = v.x, m[4 * r + 1] = v.y, m[4 * r + 2] = v.z;
+}
+cVec3 Unit(const cVec3& v) {
+    const float len = v.Length();
+    return len > 0 && std::isfinite(len) ? v * (1.0f / len) : v;
+}
+cVec3 ThroughPoint(const cMat4& m, const cVec3& p) {
+    return {p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+            p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+}
+cVec3 ThroughDirection(const cMat4& m, const cVec3& v) {
+    return {v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
+            v.x * m[2] + v.y * m[6] + v.z * m[10]};
+}
+
+// The working matrix of the transform gizmo: its axes as rows, its pivot as
+// the translation.
+cMat4 GizmoMatrix() {
+    cMat4 m;
+    m.SetIdentity();
+    SetRow(m, 0, GizmoFrame.axisX);
+    SetRow(m, 1, GizmoFrame.axisY);
+    SetRow(m, 2, GizmoFrame.axisZ);
+    SetRow(m, 3, GizmoFrame.pivot);
+    return m;
+}
+
+void WriteUndo() { WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr); }
+
+}  // namespace
+
+int MergeKindFor(bool inverted, bool shift) { return !inverted ? 0 : shift ? 2 : 1; }
+
+bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {
+    return MergeWithPen(volume, CurrentMergeObject(), inverted, shift);
+}
+
+bool MergeWithPen(VolumeObject& volume, comms::PolyMesh* object, bool inverted, bool shift) {
+    const int kind = MergeKindFor(inverted, shift);
+    MergeKeepsMesh = MergeWithoutVoxelizing;
+    struct Clear {
+        ~Clear() { MergeKeepsMesh = false; }
+    } clear;
+    const cMat4& transform = GetVoxelTool().CHandler.matrix;
+    if (MergeToSeparateInstances) {
+        if (!CurrentVoxTreeBranch()) return false;
+        MergeAsNewInstance();
+        return true;
+    }
+    if (MergeAsSkin) {
+        MergeSkinWithSymmetry(&volume, object, transform, kind, InSkinThickness, OutSkinThickness);
+    } else if (object) {
+        // The merge asks about a big mesh itself; a refusal holds the pen
+        // until it is lifted, so that the question is not put at every dab.
+        if (MergeIntoVolume(volume, *object, kind) == 2) return true;
+    }
+    return InSurfaceMode(&volume);
+}
+
+bool SurfacePrincipalAxes(VolumeObject& volume, cVec3 axes[3]) {
+    double sum[3] = {0, 0, 0};
+    long count = 0;
+    ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+            cVec3 p{c->mesh->vertices[i].position[0], c->mesh->vertices[i].position[1],
+                    c->mesh->vertices[i].position[2]};
+            volume.VolumeToWorld(p);
+            sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+            ++count;
+        }
+    });
+    if (count == 0) return false;
+    const cVec3 centre{float(sum[0] / count), float(sum[1] / count), float(sum[2] / count)};
+    double t[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    long triangles = 0;
+    ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        const auto& vs = c->mesh->vertices;
+        const auto& ix = c->mesh->indices;
+        for (int k = 0; k + 2 < ix.Count(); k += 3) {
+            cVec3 m{0, 0, 0};
+            bool valid = true;
+            for (int j = 0; j < 3; ++j) {
+                const int v = ix[k + j];
+                if (v >= vs.Count()) valid = false;
+                if (!valid) break;
+                cVec3 p{vs[v].position[0], vs[v].position[1], vs[v].position[2]};
+                volume.VolumeToWorld(p);
+                m = m + p;
+            }
+            if (!valid) continue;
+            cVec3 r = m * (1.0f / 3.0f) - centre;
+            // Distinct scales keep the axes apart on a symmetric surface.
+            r.x *= 1.001f, r.y *= 1.002f, r.z *= 1.003f;
+            const double rr[3] = {r.x, r.y, r.z};
+            const double len2 = rr[0] * rr[0] + rr[1] * rr[1] + rr[2] * rr[2];
+            for (int a = 0; a < 3; ++a)
+                for (int b = 0; b < 3; ++b) t[3 * a + b] += (a == b ? len2 : 0.0) - rr[a] * rr[b];
+            ++triangles;
+        }
+    });
+    if (triangles == 0) return false;
+    float A[9], V[9], d[3];
+    for (int i = 0; i < 9; ++i) A[i] = float(t[i]);
+    app::EigenSymmetric3(A, V, d);
+    for (int j = 0; j < 3; ++j) axes[j] = Unit(cVec3{V[j], V[3 + j], V[6 + j]});
+    return true;
+}
+
+void RunPivotCommand(VolumeObject& volume, CubPrim& handle) {
+    const int command = BoxCommands.pivot;
+    if (command == 0) return;
+    WriteUndo();
+    cVec3 pivot = handle.position;
+    cVec3 axes[3] = {Row(handle.matrix, 0), Row(handle.matrix, 1), Row(handle.matrix, 2)};
+    if (command == 1) {
+        for (int a = 0; a < 3; ++a) {
+            cVec3 u{a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f};
+            volume.VolumeVectorToWorld(u);
+            axes[a] = Unit(u);
+        }
+    } else if (command == 2 || command == 3) {
+        double sum[3] = {0, 0, 0};
+        long count = 0;
+        cVec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        ForEachVolumeCell(volume, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const float* q = c->mesh->vertices[i].position;
+                cVec3 p{q[0], q[1], q[2]};
+                volume.VolumeToWorld(p);
+                sum[0] += p.x, sum[1] += p.y, sum[2] += p.z;
+                lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+                hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+                ++count;
+            }
+        });
+        if (count > 0)
+            pivot = command == 2 ? cVec3{float(sum[0] / count), float(sum[1] / count), float(sum[2] / count)}
+                                 : (lo + hi) * 0.5f;
+    } else if (command == 4) {
+        BoxCommands.placed = true;
+        cVec3 principal[3];
+        if (SurfacePrincipalAxes(volume, principal))
+            for (int a = 0; a < 3; ++a) axes[a] = principal[a];
+    }
+    handle.position = pivot;
+    for (int a = 0; a < 3; ++a) SetRow(handle.matrix, a, axes[a]);
+    SetRow(handle.matrix, 3, pivot);
+    BoxCommands.pivot = 0;
+}
+
+bool GizmoChanged(const cMat4& now, const cMat4& last) { return !paint::SameTransformOnProbes(now, last); }
+
+int MoveBranchesByGizmo(const cMat4& previous, const cMat4& working) {
+    cMat4 inverse;
+    if (!(std::fabs(previous.Determinant()) > kSingularDeterminant) || !cMat4::Invert(previous, inverse)) return 0;
+    const cMat4 delta = inverse * working;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(delta[i])) return 0;
+    // The current volume's own branches, then their visible descendants.
+    DynArray<VoxTreeBranch*> taken;
+    for (int i = 0; i < VisibleInstances.Count(); ++i) {
+        VoxTreeBranch* b = VisibleInstances[i].branch;
+        if (b && !b->Instance && VisibleInstances[i].volume == CurrentVolume && taken.IndexOf(b) < 0) taken.Add(b);
+    }
+    for (int t = 0; t < taken.Count(); ++t)
+        for (int c = 0; c < taken[t]->ChildObjects.Count(); ++c) {
+            VoxTreeBranch* child = taken[t]->ChildObjects[c];
+            if (child && child->Visible && child->volume && child->volume->visible && taken.IndexOf(child) < 0)
+                taken.Add(child);
+        }
+    int moved = 0;
+    for (int t = 0; t < taken.Count(); ++t) {
+        VoxTreeBranch* b = taken[t];
+        if (!b->volume) continue;
+        const cMat4 matrix = b->transform * delta;
+        b->GizmoCenter = ThroughPoint(delta, b->GizmoCenter);
+        b->GizmoX = Unit(ThroughDirection(delta, b->GizmoX));
+        b->GizmoY = Unit(ThroughDirection(delta, b->GizmoY));
+        b->GizmoZ = Unit(ThroughDirection(delta, b->GizmoZ));
+        b->transform = matrix;
+        if (!b->Instance) b->volume->SetTransform(matrix);
+        cMat4::Invert(matrix, b->inverse);
+        ++moved;
+    }
+    return moved;
+}
+
+void RunTransposeDrag(const cVec3& previousHit, const cVec3& hit, const cVec3& normal, float radius) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    VolumeObject* volume = CurrentVolume;
+    if (!volume) return;
+    const bool hadPending = volume->cellDirty.NodesInUse() > 0;
+    const bool inverted = tool.IsActionInverted();
+    const cVec3 camera = ViewCameraPosition();
+    const cVec3 lifted = hit + normal * 0.2f;
+    if (TRN_MODE == 4) {
+        VoxTreeBranch* under = VoxTreeBranch::FindListed(LastSurfacePickBranch);
+        if (under && (under->volume != volume || under->Instance)) {
+            SetCurrentBranch(under, true);
+            volume = CurrentVolume ? CurrentVolume : volume;
+        }
+        GizmoFrame.pivot = TransposeAlong(*volume, lifted, hit, camera, TRN_MODE, inverted ? 1 : 0);
+    } else if (TRN_MODE == 3) {
+        if (app::IsShiftPressed()) {
+            float r = radius;
+            volume->WorldLengthToVolume(r);
+            volume->mergedMesh.OperateAtSymmetricPoints(hit, r, paint::SmoothDegree * paint::Stroke.PressureScale,
+                                                        volume);
+        } else {
+            const cVec3 from = previousHit.DistanceSq(hit) > 0 ? previousHit : lifted;
+            const int flags = (inverted ? 1 : 0) + (AsAirbrush ? 2 : 0);
+            GizmoFrame.pivot = TransposeAlong(*volume, from, hit, camera, TRN_MODE, flags);
+            if (ThroughAllVolumes) {
+                VolumeObject* first = volume;
+                ForEachTargetVolume(
+                    [&](VolumeObject& v) {
+                        if (&v != first) TransposeAlong(v, from, hit, camera, TRN_MODE, flags);
+                    },
+                    true);
+            }
+        }
+    }
+    if (!hadPending) {
+        GizmoFrame.pivot = hit;
+        const float len = normal.Length();
+        if (len > 0 && std::isfinite(len)) GizmoFrame.axisZ = normal * (40.0f / len);
+    }
+}
+
+void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint, const cVec3& hitNormal,
+                       float radius) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    VoxelFrameMemory& mem = FrameMemory;
+    const int mode = CurrentVoxMode;
+    const cMat4 working = (mode == 21 || mode == 22) ? tool.CHandler.matrix : GizmoMatrix();
+    if (mode == 31 && MergeMode == 1) {
+        if (BoxCommands.reset) {
+            WriteUndo();
+            tool.CHandler.matrix.SetIdentity();
+            tool.CHandler.position = {0, 0, 0};
+            BoxCommands.reset = false;
+        }
+        if (BoxCommands.handleLengths) {
+            WriteUndo();
+            for (int a = 0; a < 3; ++a) BoxCommands.handleLength[a] = Row(tool.CHandler.matrix, a).Length();
+            BoxCommands.handleLengths = false;
+        }
+    }
+    VolumeObject* volume = CurrentVolume;
+    if (volume && (mode == 16 || mode == 21 || mode == 22)) {
+        VoxTreeBranch* branch = CurrentVoxTreeBranch();
+        if (BoxCommands.reset && branch) {
+            WriteUndo();
+            cVec3 centre = branch->GizmoCenter;
+            volume->WorldToVolume(centre);
+            cVec3 ax[3] = {branch->GizmoX, branch->GizmoY, branch->GizmoZ};
+            for (cVec3& a : ax) volume->WorldVectorToVolume(a);
+            const float s = Row(volume->volumeToWorld, 0).Length();
+            volume->SetTransform(cMat4::ScalingAroundUniform(cVec3{0, 0, 0}, s > 0 && std::isfinite(s) ? s : 1.0f));
+            volume->VolumeToWorld(centre);
+            branch->GizmoCenter = centre;
+            for (cVec3& a : ax) volume->VolumeVectorToWorld(a);
+            branch->GizmoX = Unit(ax[0]), branch->GizmoY = Unit(ax[1]), branch->GizmoZ = Unit(ax[2]);
+            BoxCommands.reset = false;
+        }
+        if (BoxCommands.pivot != 0) RunPivotCommand(*volume, tool.CHandler);
+        const cMat4 now = working * volume->worldToVolume;
+        const bool dragging = app::IsKeyPressed(1);
+        if ((dragging && GizmoChanged(now, mem.lastApplied)) || BoxCommands.apply) {
+            if (BoxCommands.apply) WriteUndo();
+            if (mode == 21 || mode == 22) MoveBranchesByGizmo(mem.previousWorking, working);
+            mem.lastApplied = now;
+        }
+        if (mode == 16 && hit && app::IsKeyPressed(1) && paint::ShapeMode == 0 && !app::IsUiCapturingInput() &&
+            (TRN_MODE == 3 || TRN_MODE == 4))
+            RunTransposeDrag(previousHit, hitPoint, hitNormal, radius);
+    }
+    mem.previousWorking = working;
+    BoxCommands.apply = false;
+    BoxCommands.handleLengths = false;
+}
+
+}  // namespace voxel

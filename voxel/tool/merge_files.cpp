@@ -1,0 +1,183 @@
+// Opening meshes as merge objects and merging the volume layers of other
+// scene files into the current scene.
+#include "voxel/tool/merge_files.h"
+
+#include <chrono>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/meshcodecs.h"
+#include "comms/core/log.h"
+#include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/options/folder_states.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/commands/pen_interface.h"
+#include "voxel/data/volume_records.h"
+#include "voxel/tool/layer_panel.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
+
+namespace voxel {
+
+_str MergeMeshPath;
+
+namespace {
+
+bool IsSceneFile(const std::string& path) {
+    if (path.size() < 3) return false;
+    std::string tail = path.substr(path.size() - 3);
+    for (char& c : tail) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".qx";
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+bool SceneIsEmpty() {
+    if (scene::AppScene.Faces.Count() > 0) return false;
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        bool material = false;
+        ForEachVolumeCell(*VolumeList[i], [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            if (cell->flags & kCellInside) material = true;
+        });
+        if (material) return false;
+    }
+    return true;
+}
+
+bool IsIdentityAxes(const comms::cMat4& m) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (std::fabs(m.m[r * 4 + c] - (r == c ? 1.0f : 0.0f)) > 1e-6f) return false;
+    return true;
+}
+
+// The scene's file flags raised for the duration of a load that keeps the
+// current volumes.
+struct MergeLoad {
+    MergeLoad() { SetSceneMergeFlags(true); }
+    ~MergeLoad() { SetSceneMergeFlags(false); }
+};
+
+}  // namespace
+
+void OpenMeshForMerge(VoxelSculptTool& tool) {
+    char extensions[2048] = {};
+    app::AppendReadableMeshExtensions(extensions, sizeof extensions, "", ",");
+    std::string filter = std::string(extensions) + ",qx files";
+    char patterns[4096] = {};
+    app::AppendReadableMeshExtensions(patterns, sizeof patterns, "*.", ";");
+    std::string patternList = std::string(patterns) + ";*.qx";
+    std::string path = MergeMeshPath.c_str();
+    if (path.empty()) {
+        ui::OpenFileDialog dialog;
+        dialog.SetFilter(filter.c_str(), patternList.c_str());
+        if (!dialog.Show()) return;
+        path = dialog.GetFileName() ? dialog.GetFileName() : "";
+        if (path.empty()) return;
+    }
+    ui::SetRememberedFolder(ui::kOpenObjFolderKey, FolderOf(path).c_str());
+    if (!IsSceneFile(path)) {
+        MergeMode = 1;
+        if (!LoadMergeObject(path.c_str())) {
+            comms::LogMessage("The model file %s could not be read; nothing to merge.", path.c_str());
+            return;
+        }
+        const float scale = scene::AppScene.DisplayScale;
+        if (IsIdentityAxes(tool.CHandler.matrix) && scale != 1.0f && std::isfinite(scale) && scale > 0) {
+            tool.CHandler.matrix = comms::cMat4::UniformScaling(scale);
+            tool.CHandler.position = scene::AppScene.ModelShift;
+        }
+        return;
+    }
+    if (SceneIsEmpty()) {
+        scene::LoadSceneFile(scene::AppScene, path.c_str());
+        return;
+    }
+    MergeLoad flags;
+    auto temporary = std::make_unique<scene::PaintScene>();
+    if (scene::LoadSceneFile(*temporary, path.c_str())) scene::MergeSceneInto(scene::AppScene, *temporary);
+}
+
+bool MergeSceneVolumes(VoxTreeBranch*, const char* path) {
+    if (!path || !*path) return false;
+    auto temporary = std::make_unique<scene::PaintScene>();
+    bool loaded = false;
+    InstanceList before;
+    {
+        MergeLoad flags;
+        VoxLayerTree.CollectInstances(before, false, true);
+        // Move the existing ids out of the way of the file's.
+        const uint32_t tick = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now().time_since_epoch())
+                                           .count());
+        DynArray<VoxTreeBranch*> existing;
+        CollectBranches(&VoxLayerTree, existing);
+        DynArray<VolumeObject*> existingVolumes;
+        for (int i = 0; i < VolumeList.Count(); ++i) existingVolumes.Add(VolumeList[i]);
+        for (VolumeObject* v : existingVolumes) v->volumeId = int32_t(uint32_t(v->volumeId) + tick);
+        for (VoxTreeBranch* b : existing) b->VobID = int32_t(uint32_t(b->VobID) + tick);
+        loaded = scene::LoadSceneFile(*temporary, path);
+        if (!loaded) comms::LogMessage("The scene file %s could not be merged.", path);
+        // New volumes whose ids meet an existing one are renumbered.
+        for (int i = 0; i < VolumeList.Count(); ++i) {
+            VolumeObject* v = VolumeList[i];
+            bool old = false;
+            for (VolumeObject* e : existingVolumes) old = old || e == v;
+            if (old) continue;
+            for (int j = 0; j < VolumeList.Count(); ++j)
+                if (j != i && VolumeList[j]->volumeId == v->volumeId) {
+                    v->volumeId = FreshVolumeId(v->volumeId);
+                    break;
+                }
+        }
+        RefreshVobIds(&VoxLayerTree);
+        const float loadedScale = temporary->DisplayScale;
+        const float currentScale = scene::AppScene.DisplayScale;
+        if (loaded && std::isfinite(loadedScale) && loadedScale > 0 && std::fabs(loadedScale - currentScale) > 0.001f) {
+            static const char* const kButtons[2] = {"Scale", "Don't_scale"};
+            if (ui::ShowModalDialogKeys(" ", "Scene_has_different_scale", kButtons, 2, 0, nullptr, nullptr, nullptr,
+                                        0) == 1) {
+                const comms::cMat4 correction =
+                    comms::cMat4::UniformScaling(1.0f / loadedScale) * comms::cMat4::Translation(temporary->ModelShift) *
+                    comms::cMat4::Translation(-scene::AppScene.ModelShift) * comms::cMat4::UniformScaling(currentScale);
+                DynArray<VoxTreeBranch*> all;
+                CollectBranches(&VoxLayerTree, all);
+                for (VoxTreeBranch* b : all) {
+                    if (b == &VoxLayerTree) continue;
+                    bool old = false;
+                    for (VoxTreeBranch* e : existing) old = old || e == b;
+                    if (old) continue;
+                    const comms::cMat4 m = b->transform * correction;
+                    b->SetBranchTransform(m);
+                    if (!b->Instance && b->volume) b->volume->SetTransform(m);
+                }
+            }
+        }
+    }
+    InvalidateLayerPanel();
+    return loaded;
+}
+
+void AskAndMergeSceneVolumes(VoxTreeBranch* branch) {
+    ui::OpenFileDialog dialog;
+    dialog.SetFilter("qx files", "*.qx");
+    dialog.SetDefaultExtension("qx");
+    if (!dialog.Show()) return;
+    const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
+    if (path.empty()) return;
+    ui::SetRememberedFolder(ui::kSaveMeshFolderKey, FolderOf(path).c_str());
+    MergeSceneVolumes(branch, path.c_str());
+}
+
+}  // namespace voxel

@@ -1,0 +1,9 @@
+// Whether a modal dialog with a live preview is open, for the frame step.
+#include "paint/layers/layer_ops.h"
+#include "voxel/data/voxel_frame.h"
+
+namespace voxel {
+
+bool ModalPreviewOpen() { return paint::LayerOpPreviewShown(); }
+
+}  // namespace voxel

@@ -1,0 +1,310 @@
+#pragma once
+#include "comms/core/math.h"
+// Services of the voxel tool that its mode switch, activation and release of
+// work call on. Not built yet: voxel/pending.cpp gives the absent answers.
+
+#include "scene/mesh/surface_frames.h"
+
+namespace comms {
+class PolyMesh;
+}
+namespace ui {
+class BaseWidget;
+class TextMenu;
+}
+
+namespace voxel {
+
+// Surface queries of the spline replay. Absent: the voxel tool is not
+// current with a view-direction brush; no refresh; no voxel surface near the
+// point (false, sum untouched).
+bool ViewDirectionBrushActive();
+void RefreshVoxelAfterStroke();
+bool VoxelSurfaceNormalSum(const comms::cVec3& position, float radius, comms::cVec3* sum);
+
+class VolumeObject;
+class VoxTreeBranch;
+
+// Empties the per-stroke scratch list of a volume. Absent: nothing.
+void ClearStrokeScratch(VolumeObject* volume);
+// Renormalises the mesh normals of the volume's touched cells, marks them
+// changed and empties the set. Absent: nothing.
+void FlushTouchedCells(VolumeObject* volume);
+// The volume holds a surface edit not yet written back into its voxels, and
+// the write-back with the surface refresh. Absent: none; nothing.
+bool HasUnwrittenSurfaceEdit(VolumeObject* volume);
+void WriteBackSurfaceEdit(VolumeObject* volume);
+// Ends the cloth run of mode 40. Absent: nothing.
+void EndClothRun();
+// Ends the wrap mode on the volume without applying: the vertices the preview
+// bent go back to their rest positions. Applies the wrap (the tool's
+// WrapParams) to the volume.
+void FinishWrap(VolumeObject* volume);
+void ApplyWrap(VolumeObject* volume);
+// Counts a use of the wrap mode. Absent: nothing.
+void CountWrapUse();
+// Applies the axial copies to the current volume. Absent: nothing.
+void ApplyAxialCopies();
+// Rebuilds the instance copies of the volume (the wrap mode's frame): the
+// live wrap preview of the tool's WrapParams.
+void RebuildInstanceCopies(VolumeObject* volume);
+// Refreshes the branch in the tool's browser (the axial mode's frame).
+// Absent: nothing.
+void RefreshBranchInBrowser(VoxTreeBranch* branch);
+// Turns the sketch reference pictures on or off; clears their state; whether
+// any of the three slots holds a picture. Absent: nothing, and none.
+void ShowSketchReferences(bool on);
+void ClearSketchReferences();
+bool AnySketchReference();
+// Resets the axial gizmo's matrix to the identity. Absent: nothing.
+void ResetAxialGizmo();
+// A merge object is loaded, and it has points; loads one from a file of the
+// program folder; merges it into the current volume with the merge
+// transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
+// Shift's variant), the tool's merge settings and, while MergeKeepsMesh is
+// set, without voxelising. Absent: none, none, false, nothing.
+bool MergeObjectLoaded();
+bool MergeObjectHasPoints();
+bool LoadMergeObject(const char* path);
+void MergeObjectIntoVolume(int kind);
+// The same merge of a given object into a given volume: MergeMesh's result
+// (2 when the user refused a big merge).
+int MergeIntoVolume(VolumeObject& volume, comms::PolyMesh& object, int kind);
+// The merge's working flag: "MergeWithoutVoxelizing" for the length of one
+// merge.
+extern bool MergeKeepsMesh;
+// The two-sided relief of a set of pictures (file paths, each may be
+// empty): colour and bump pictures of the top and the bottom, the two
+// stencils, the slab's thickness, the bump's, the side taper in degrees and
+// the top/bottom weight. Absent: null.
+comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump, const char* bottomColour,
+                                      const char* bottomBump, const char* topStencil, const char* bottomStencil,
+                                      float basicThickness, float bumpThickness, float taperAngle,
+                                      float topBottomWeight);
+// Aligns the tool's box handle with the current branch. Absent: nothing.
+void AlignBoxHandle();
+// Creates the "Models", "RtpModels" and "Splines" panels whose docks are
+// open; shows the "Models" or the "Splines" panel (voxel/tool/panel_shortcuts.cpp).
+void EnsureDockedPanels();
+void ShowModelsPanel();
+void ShowSplinesPanel();
+// The popup menu's shortcut to panel 0 "Models", 1 "Splines" or 2
+// "RtpModels": made when needed, then shown or hidden as a click on its dock
+// header does.
+void ToggleShortcutPanel(int index);
+// Fills a container with the voxel tool's list of surface shaders (the
+// "Shaders" panel's refill). Absent: nothing.
+void FillShaderList(ui::BaseWidget* container);
+// The panel of the volume layer tree that the "VoxTree" item pops up (null
+// while there is none). Absent: null.
+ui::BaseWidget*& VoxTreePanel();
+// The turntable render panel: for an upload (840 x 585), for a video site (0
+// YouTube, 1 Vimeo), or with the settings of "TurnRender.xml" writing still
+// images. Absent: nothing.
+void UploadTurntable();
+void UploadTurntableToVideoSite(int site);
+void RenderTurntableScreenshots();
+// The retopology wizard's dense-area step is switching modes.
+bool RetopoWizardSwitchesModes();
+// Copies the current vertex positions of every cell mesh of the volume into
+// its initial-position store. Absent: nothing.
+void StoreInitialPositions(VolumeObject* volume);
+// Resets the transform gizmo. Absent: nothing.
+void ResetGizmo();
+// Doubles the volume's resolution. Absent: nothing.
+void DoubleResolution(VolumeObject* volume);
+// Opens the resample command for the branch's volume. Absent: nothing.
+void OpenResample(VoxTreeBranch* branch);
+// The mirrored copy of a branch with its cells (the symmetric clone).
+// Absent: nothing.
+void CloneSymmetric(VoxTreeBranch* branch);
+// Resamples the source volume's cells into the target volume's grid (both
+// placed by their own transforms). Absent: the target stays empty.
+void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
+// Makes the volume symmetric about the symmetry settings. Absent: nothing.
+void MakeVolumeSymmetric(VolumeObject* volume);
+// Moves the hidden cells of the volume into the target volume. Absent:
+// nothing moves.
+void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
+// Writes the colours of the volume's surface cache back into its surface.
+// Absent: nothing.
+void RestoreSurfaceCacheColours(VolumeObject* volume);
+// While the paint room's current tool is of kind 14 or 15, brings its
+// surface state up to date with the voxel surfaces. Absent: nothing.
+void RefreshPaintToolSurfaceState();
+// The way back from surface mode to voxels takes the long (background)
+// conversion, and its progress pop-up for the branch. Absent: no; nothing.
+bool NeedsLongConversion(VolumeObject* volume);
+void OpenConversionProgress(VoxTreeBranch* branch);
+// The volume's surface exported into a polygon mesh by the export kind.
+// Absent: the mesh stays as it is.
+void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& mesh);
+
+// ---- services the layer menu calls
+// The branch's volume (with its subtree) saved as a scene file after a save
+// dialog ("SAVEMESH"). Absent: nothing saved.
+void SaveBranchAsScene(VoxTreeBranch* branch, bool subtree);
+// The build hides the export items. Absent: no.
+bool RestrictedBuildMode();
+// Brings the volume into the global (or into uniform) space
+// (VolumeObject::NormalizeSpace).
+void BringVolumeToSpace(VolumeObject* volume, bool uniform);
+// A layer command with a parameter dialog ("CreateSurfaceShell",
+// "CloseSurfaceHoles", "MakeVoxHull", "MakeSurfHull", "CloseHoles",
+// "BakeColorsFromAllVolumes", "ExtrudeVO") on the branch. Absent: nothing.
+void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
+// "Decompose": every connected piece of the current surface-mode volume in
+// a new layer of its own (voxel/tool/surface_parts.h); a cached volume shows
+// "ProxyWarning", a voxel-mode one is left alone.
+void DecomposeSurface();
+// Closes the inner tunnels of a voxel-mode volume. Absent: nothing.
+void CloseInnerTunnels(VolumeObject* volume);
+// Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
+// paint model); Ptex output can be made. Absent: nothing; no.
+void QuadrangulateBranch(VoxTreeBranch* branch, int kind);
+bool PtexOutputAvailable();
+// Combines the children's volumes into the branch; merges every visible
+// volume (or the subtree) into it; merges the branch into another. Absent:
+// nothing (false).
+void CombineChildren(VoxTreeBranch* branch);
+void MergeIntoBranch(VoxTreeBranch* branch, bool subtreeOnly);
+bool MergeBranchInto(VoxTreeBranch* branch, VoxTreeBranch* target);
+// A source of points for "MergeCloud": Next gives points until it is
+// exhausted.
+class PointCloudSource {
+public:
+    virtual ~PointCloudSource() = default;
+    virtual bool Next(comms::cVec3& point) = 0;
+};
+// Lets the user pick a point-cloud file; the source (owned by the caller)
+// or null. Absent: null.
+PointCloudSource* PickPointCloudSource();
+// Shows the point-cloud progress ("PCloudProgress"). Absent: nothing.
+void ShowPointCloudProgress(int pointsRead);
+// The volume's decimation pass: removes the fraction of its surface's
+// polygons with the tolerance; the decimation factor it reports. Absent:
+// nothing removed, 1.
+float DecimateVolumeSurface(VolumeObject* volume, float fraction, float tolerance);
+
+// ---- services the voxel menu calls
+// Measures the current branch and the visible instances and shows the
+// volume statistics. Absent: nothing shown.
+void ShowVolumeStatistics();
+// A surface command of the volume core on a surface-mode volume
+// ("CleanSurface", "LegacyFix", "DeleteHidden", "Decimate",
+// "CleanupMemory"). Absent: nothing.
+void RunSurfaceCommand(VolumeObject* volume, const char* key);
+// Removes the self-intersections of the current surface (a cached volume
+// shows "ProxyWarning", a volume in voxel mode is left alone).
+void RemoveSurfaceSelfIntersections();
+// Removes the self-intersections of the volume's surface: the faces that
+// cut through others go, the colliding sheets are fused, inner shells go;
+// every changed cell is backed up for undo.
+void RemoveSurfaceSelfIntersections(VolumeObject& volume);
+// Empties every cell of the volume, each backed up for undo. Absent:
+// nothing.
+void EmptyVolumeCells(VolumeObject* volume);
+// Deletes the cache files that no volume uses. Absent: nothing.
+void ClearAllCache();
+// The items the registered menu extensions give for the menu "Voxels" (with
+// the branch of a layer menu, else null). Absent: none.
+void AddVoxelMenuExtensions(ui::TextMenu* menu, VoxTreeBranch* branch);
+// The clear command and the smooth-all command of the voxel menu. Absent:
+// nothing.
+void ClearCurrentVolume();
+void SmoothAllVolumes();
+// Loads the custom surface shaders; frees the host-side staging buffers of
+// the GPU path. Absent: nothing.
+void LoadCustomSurfaceShaders();
+void FreeGpuStaging();
+// Removes the tool's three manipulator widgets from the viewport. Absent:
+// nothing.
+void RemoveToolManipulators();
+// One of the tool's manipulator widgets reports the pointer over it.
+// Absent: none.
+bool ManipulatorUnderPointer();
+// Marks the tool-parameter widgets "TOOL_PARAM%d" and "TOOL_PARAM%d_SINGLE"
+// (0..5) for rebuilding. Absent: nothing.
+void MarkToolParamWidgets();
+// A scene is being loaded. Absent: no.
+bool SceneLoading();
+// Drops the merge object and its preview; rebuilds the primitive lists.
+// Absent: nothing.
+void DeleteMergeObject();
+void RebuildPrimitiveLists();
+// Empties the ruler's point list (voxel/tool/ruler.cpp).
+void ClearRulerPoints();
+// The "SURF_TOOLS_HINT" notice, once per run unless hints are off. Absent:
+// not shown.
+void ShowSurfaceToolsNotice();
+
+// The voxel surface painter: applies the texel operation to the voxel
+// surface under the pen (the paint room's dabs that miss the paint model),
+// on every visible volume (voxel/tool/surface_paint.h).
+void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
+// The same on every voxel object shown in the paint room (the volume filter
+// -1 lets all through), each switched to surface mode. Absent: nothing.
+void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
+// The texel operation on the voxel surfaces shown in the paint room under
+// the screen shape whose bounds are the window rectangle {x, y, width,
+// height} (ApplyAreaToVoxelSurfaces).
+void PaintVisibleVoxelSurfaces(scene::SurfaceOperation op, float x, float y, float width, float height,
+                               float areaParam);
+// Smooths the voxel surface colours under the pen
+// (SmoothColorsOnVisibleVolumes).
+void SmoothVoxelSurfaceUnderPen();
+// The colour smoothing of the current dab on every visible volume: the dab's
+// point and radius in each instance's space, the smoothing strength (times
+// the pen pressure when pressure drives it).
+void SmoothColorsOnVisibleVolumes();
+// The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
+float VoxelStrokeAccumulator();
+void SetVoxelStrokeAccumulator(float value);
+// Brings the brush path object up to date for an unmirrored direct-points
+// run of a surface operation (its frame step with 1, 1, 0.25, 0). Absent:
+// nothing.
+void UpdateBrushPathForSurfaceRun();
+// Reverts the preview stroke of the active voxel object and re-polygonises
+// its changed cells. Absent: nothing.
+void RevertVoxelPreview();
+
+// The voxel room's file commands of the File menu: the volume scene, the
+// current object, dense quads, a pattern for merging, a curve profile and the
+// current volume's raw voxels written out, and raw voxels read in. Absent:
+// nothing written or read.
+bool ExportVoxelScene();
+bool ExportVoxelObject();
+bool ExportDenseQuads();
+bool ExportPatternForMerge();
+bool ExportCurveProfile();
+bool ExportRawVoxelObject();
+// The voxel surface written as a model file (the codec of the path's
+// extension); `selectedOnly` as the export dialog's first switch. Absent:
+// false, nothing written.
+bool ExportVoxelMesh(const char* path, bool selectedOnly);
+bool ImportRawVoxels();
+// While raised, a scene file being loaded adds its volumes to the current
+// layer tree instead of replacing it. Absent: nothing.
+void SetSceneMergeFlags(bool raised);
+// The guided automatic retopology of the mesh in a model file
+// (voxel/tool/retopo_wizard.h); false when the file cannot be read or the
+// parameters are cancelled.
+bool AutoRetopoFromFile(const char* path);
+
+// A voxel merge setting by name ("MergeToSeparateVolumes",
+// "MergeToSeparateInstances", "RespectNegativeVolumes", "MergeAsSkin",
+// "MergeWithoutVoxelizing"). Absent: nothing.
+void SetMergeOption(const char* name, int value);
+// The three merge placement transforms back to the identity, and a mesh
+// file loaded into the merge mode (fitted to the view, or as it is).
+// Absent: nothing loaded.
+void ResetMergeTransforms();
+bool MergeMeshFile(const char* path, bool fitted);
+// The current layer (without its child layers) saved as a scene file; a
+// scene file picked by the user merged into the current layer; a spline
+// profile made from a model file. Absent: nothing done.
+bool SaveLayerAsSceneFile(const char* path);
+bool MergeSceneFileIntoLayer();
+bool ImportSplineProfileFile(const char* path);
+
+}  // namespace voxel

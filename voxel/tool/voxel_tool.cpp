@@ -1,0 +1,223 @@
+// The voxel tool's program-wide state and the upkeep of its settings: the
+// settings file, the flatten-flow curve, the primitive buttons, the reset of
+// its members, the axial-clone transforms, the gizmo frame and the cloth
+// reset.
+#include "voxel/tool/voxel_tool.h"
+
+#include <cstring>
+#include <string>
+
+#include "comms/core/cio.h"
+#include "comms/render/mesh.h"
+#include "comms/io/polymesh.h"
+#include "ui/kit/widget_tree.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/settings/extension.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/core/volume.h"
+
+namespace voxel {
+
+int CurrentVoxMode = 0;
+int CurrentVoxSubMode = 0;
+bool DrawOnPlane = false;
+int NumAxialClones = 4;
+comms::cVec3 AxialAxisStart{0, 0, 0}, AxialAxisEnd{0, 1, 0};
+bool ClickToPickObject = true;
+DynArray<VolumeObject*> CloneTargetVolumes;
+VoxelGizmoFrame GizmoFrame;
+VoxTreeBranch* LastSurfacePickBranch = nullptr;
+ui::One2DCurve FlattenFlowCurve;
+
+ClassArray<BasePrim> PrimitiveList;
+int CurrentPrimitiveIndex = 0;
+std::string CustomPrimitiveModel;
+ClassPtr<BasePrim> CurrentPrimitive;
+
+ClothRecord ClothState;
+PlacementMesh MergeObject;
+
+int VoxelToolMode() { return CurrentVoxMode; }
+
+bool IsCloneTargetVolume(const VolumeObject* volume) {
+    for (int i = 0; i < CloneTargetVolumes.Count(); ++i)
+        if (CloneTargetVolumes[i] == volume) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Primitives
+
+void BasePrim::GetPresetKey(comms::cStr& out) {
+    out.Set("prm_");
+    out.Append(GetClassName());
+}
+
+void ReturnPrimitiveToList(ClassPtr<BasePrim>& holder, ClassArray<BasePrim>& list) {
+    BasePrim* held = holder.object;
+    if (!held) return;
+    for (int i = 0; i < list.Count(); ++i) {
+        BasePrim* entry = list[i];
+        if (!entry || std::strcmp(entry->GetPrimitiveName(), held->GetPrimitiveName()) != 0) continue;
+        // The two change places: the entry goes into the holder, the held
+        // primitive into the list.
+        holder.object = entry;
+        entry->SetParentRecursive(&holder);
+        list.Values[i] = held;
+        held->SetParentRecursive(&list);
+        break;
+    }
+    holder.ResetMembers(&holder);
+}
+
+// ---------------------------------------------------------------------------
+// The tool object
+
+namespace {
+
+constexpr const char* kToolSetsFile = "ToolsPresets/VoxelToolSets.xml";
+constexpr const char* kButtonPrefix = "$VoxelSculptTool::";  // 18 characters
+constexpr size_t kButtonPrefixLength = 18;
+constexpr size_t kShortestButtonName = 23;
+// A valid flatten-flow curve has at most this many points.
+constexpr int kMaxFlowCurvePoints = 16;
+
+void SetStraightFlowCurve(float y0, float y1) {
+    FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
+    FlattenFlowCurve.AddPoint(0, y0, ui::kCurvePointFixedX);
+    FlattenFlowCurve.AddPoint(1, y1, ui::kCurvePointFixedX);
+    FlattenFlowCurve.Rebuild();
+}
+
+}  // namespace
+
+void VoxelSculptTool::LoadToolSets() {
+    SavingAllMembers = 1;
+    FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
+    ReturnPrimitiveToList(SHandler.FreeForm, SHandler.FreeFormList);
+    LoadXmlFile(comms::cIO::FullPath(kToolSetsFile).text);
+    const int n = FlattenFlowCurve.PointCount();
+    if (n == 0 || n > kMaxFlowCurvePoints) SetStraightFlowCurve(0, 1);
+    PickedPanelItem = nullptr;
+    SavingAllMembers = 0;
+}
+
+void VoxelSculptTool::ResetFlowCurve() {
+    float y0 = 0, y1 = 1;
+    if (!CurrentVoxExtension || !CurrentVoxExtension->GetFlowCurveDefault(y0, y1)) {
+        y0 = 0;
+        y1 = 1;
+        switch (CurrentVoxMode) {
+            case 46:
+            case 56:
+            case 58:
+            case 60:
+                y1 = 0.5f;
+                break;
+            case 55:
+            case 57:
+            case 59:
+                y0 = 0.5f;
+                break;
+            default:
+                break;
+        }
+    }
+    SetStraightFlowCurve(y0, y1);
+}
+
+void VoxelSculptTool::OnPrimitiveButton() {
+    ui::BaseWidget* widget = ui::GetCurrentWidget();
+    const std::string name = widget ? widget->Name : std::string();
+    if (name.size() < kShortestButtonName) return;
+    const char* key = name.c_str() + kButtonPrefixLength;
+    int index = 0;
+    for (; index < PrimitiveList.Count(); ++index) {
+        BasePrim* p = PrimitiveList[index];
+        if (!p) continue;
+        comms::cStr presetKey;
+        p->GetPresetKey(presetKey);
+        if (std::strcmp(presetKey.c_str(), key) == 0) break;
+    }
+    CurrentPrimitiveIndex = index;
+}
+
+void VoxelSculptTool::ResetMembers(void* obj) {
+    ReturnPrimitiveToList(CurrentPrimitive, PrimitiveList);
+    BaseClass::ResetMembers(obj);
+    ClickToPickObject = true;
+}
+
+void VoxelSculptTool::GetAxialCloneTransforms(DynArray<comms::cMat4>& out, bool relative) {
+    const int n = NumAxialClones;
+    if (n <= 0 || !CurrentVolume) return;
+    comms::cMat4 m = CurrentVolume->volumeToWorld;
+    comms::cVec3 axis = AxialAxisEnd - AxialAxisStart;
+    const float length = axis.Length();
+    if (length > 0) axis *= 1.0f / length;
+    const comms::cMat4 step = comms::cMat4::RotationAround(AxialAxisStart, axis, 360.0f / float(n));
+    for (int k = 0; k < n; ++k) {
+        out.Add(relative ? m * CurrentVolume->worldToVolume : m);
+        m = m * step;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Gizmo frame and cloth reset
+
+void UpdateGizmoFrame() {
+    if (!CurrentVolume || (CurrentVoxMode != 21 && CurrentVoxMode != 22)) return;
+    VoxTreeBranch* b = CurrentVoxTreeBranch();
+    if (!b) return;
+    if (!b->GizmoCenrtified) {
+        comms::cVec3 sum(0, 0, 0);
+        int count = 0;
+        VolumeObject::CellTable::Iterator it;
+        CurrentVolume->cells.Begin(it);
+        for (int n = CurrentVolume->cells.NextIndex(it); n >= 0; n = CurrentVolume->cells.NextIndex(it)) {
+            VolumeObject::CellTable::Node* node = CurrentVolume->cells.NodeAt(n);
+            if (!node->value || !(node->value->flags & kCellInside)) continue;
+            comms::cVec3 centre(float(int32_t(node->key.k1)) * 8 + 4, float(int32_t(node->key.k2)) * 8 + 4,
+                                float(int32_t(node->key.k3)) * 8 + 4);
+            CurrentVolume->VolumeToWorld(centre);
+            sum += centre;
+            ++count;
+        }
+        b->GizmoCenter = count > 0 ? sum * (1.0f / float(count)) : comms::cVec3(0, 0, 0);
+        b->GizmoCenrtified = true;
+    }
+    if (!b->GizmoDirected) {
+        comms::cVec3* axes[3] = {&b->GizmoX, &b->GizmoY, &b->GizmoZ};
+        for (int a = 0; a < 3; ++a) {
+            // A unit axis turned by the branch transform is that matrix row.
+            comms::cVec3 v(b->transform.At(a, 0), b->transform.At(a, 1), b->transform.At(a, 2));
+            const float length = v.Length();
+            if (length > 0) v *= 1.0f / length;
+            *axes[a] = v;
+        }
+        b->GizmoDirected = true;
+    }
+    GizmoFrame.pivot = b->GizmoCenter;
+    GizmoFrame.axisX = b->GizmoX;
+    GizmoFrame.axisY = b->GizmoY;
+    GizmoFrame.axisZ = b->GizmoZ;
+}
+
+void ResetCloth() {
+    comms::PolyMesh* mesh = ClothState.mesh;
+    if (!mesh) return;
+    const int n = mesh->positions.count < ClothState.startPositions.count ? mesh->positions.count
+                                                                          : ClothState.startPositions.count;
+    for (int i = 0; i < n; ++i) mesh->positions[i] = ClothState.startPositions[i] - GizmoFrame.pivot;
+    if (MergeObject.mesh) {
+        if (comms::StaticMesh* preview = BuildPreviewMeshLarge(*MergeObject.mesh)) {
+            delete MergeObject.preview;
+            MergeObject.preview = preview;
+        }
+        MeshProjectedAreas(*MergeObject.mesh, MergeObject.projectedAreas);
+    }
+    ResetTransformState();
+    ClothState.mesh = nullptr;
+}
+
+}  // namespace voxel
