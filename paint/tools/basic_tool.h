@@ -244,6 +244,8 @@ public:
 class ActiveBasicTool : public BasicTool {
 public:
     ActiveBasicTool() { staysActive = true; }
+    // Never picked from a tool list: it works beside the current tool.
+    bool IsListed() override { return false; }
 };
 
 // The stroke-mode selector's entries.

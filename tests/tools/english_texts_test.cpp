@@ -199,6 +199,15 @@ std::set<std::string> IdsOfLanguageFile(const std::string& path, std::string* pr
     *problems += errors.text.TextOr("");
     for (int i = 0; i < items.NValues; ++i)
         if (!ids.insert(items[i]->ID.c_str()).second) *problems += std::string("twice: ") + items[i]->ID.c_str() + "\n";
+    // An entry with a second key keeps only the last one: the first is lost.
+    const std::string text = testing_support::ReadFile(path);
+    for (size_t at = text.find("<TextItem>"); at != std::string::npos; at = text.find("<TextItem>", at + 1)) {
+        const size_t end = text.find("</TextItem>", at);
+        const std::string entry = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t first = entry.find("<ID>");
+        if (first != std::string::npos && entry.find("<ID>", first + 1) != std::string::npos)
+            *problems += "one entry, two keys: " + entry.substr(first, entry.find('\n', first) - first) + "\n";
+    }
     return ids;
 }
 
@@ -244,6 +253,17 @@ TEST(EnglishTexts, AKeyRemovedFromACopyIsReported) {
     const auto missing = Missing(KeysOfSources(QUIL_SOURCE_ROOT), ids);
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].rfind("OUT_OFMEM (", 0), 0u) << missing[0];
+    testing_support::RemoveTree(folder);
+}
+
+TEST(EnglishTexts, AnEntryWithTwoKeysIsReported) {
+    const std::string folder = testing_support::MakeTempDir("quil_english");
+    testing_support::PutFile(folder, "English.xml",
+                             "<ClassArray.TextItem>\n <TextItem>\n  <ID>ONE</ID>\n  <Text>One</Text>\n  <ID>TWO</ID>\n"
+                             "  <Text>Two</Text>\n </TextItem>\n</ClassArray.TextItem>\n");
+    std::string problems;
+    IdsOfLanguageFile(folder + "/English.xml", &problems);
+    EXPECT_EQ(problems, "one entry, two keys: <ID>ONE</ID>\n");
     testing_support::RemoveTree(folder);
 }
 

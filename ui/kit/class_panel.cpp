@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,76 @@ uint32_t ScanHex(const std::string& s) {
     unsigned v = 0;
     std::sscanf(s.c_str(), "%X", &v);
     return v;
+}
+
+// The markers of a member label, taken off in their order (see the builder's
+// notes); what is left is the label text.
+struct LabelMarkers {
+    std::string label, hintKey;
+    std::optional<uint32_t> buttonColour, textColour;  // colours the label sets
+    bool cut = false;         // a colour marker without its "}": nothing is built
+    bool colourOnly = false;  // a "0x" or "fc0x" label: it only sets a colour
+    float scale = 1;
+    int mask = 0;
+    bool scaled = false, colourMarker = false, noHint = false, leftAligned = false, readOnly = false,
+         moveIcon = false;
+};
+
+LabelMarkers TakeLabelMarkers(const std::string& label) {
+    LabelMarkers m;
+    std::string& l = m.label;
+    l = label;
+    if (StartsWith(l, "{0x")) {
+        const size_t end = l.find('}');
+        if (end == std::string::npos) return m.cut = true, m;
+        m.buttonColour = ScanHex(l.substr(3, end - 3));
+        m.colourMarker = true;
+        l.erase(0, end + 1);
+    }
+    if (StartsWith(l, "{fc0x")) {
+        const size_t end = l.find('}');
+        if (end == std::string::npos) return m.cut = true, m;
+        m.textColour = ScanHex(l.substr(5, end - 5));
+        m.colourMarker = true;
+        l.erase(0, end + 1);
+    }
+    if (const size_t at = l.find("[scale="); at != std::string::npos) {
+        const size_t end = l.find(']', at);
+        if (end != std::string::npos) {
+            m.scale = float(std::atof(l.c_str() + at + 7));
+            l.erase(at, end + 1 - at);
+        }
+    }
+    if (StartsWith(l, "`")) {
+        const size_t end = l.find('`', 1);
+        if (end != std::string::npos) {
+            m.mask = std::atoi(l.c_str() + 1);
+            l.erase(0, end + 1);
+        }
+    }
+    if (StartsWith(l, "%")) {
+        m.scaled = true;
+        l.erase(0, 1);
+    }
+    if (!l.empty()) m.hintKey = l + "_HINT";
+    if (StartsWith(l, "0x")) {
+        m.buttonColour = ScanHex(l.substr(2));
+        m.colourOnly = true;
+        return m;
+    }
+    if (StartsWith(l, "fc0x")) {
+        m.textColour = ScanHex(l.substr(4));
+        m.colourOnly = true;
+        return m;
+    }
+    if (StartsWith(l, "#")) m.noHint = true, l.erase(0, 1);
+    if (StartsWith(l, "~")) l.erase(0, 1);
+    if (StartsWith(l, "*")) m.leftAligned = true, l.erase(0, 1);
+    if (StartsWith(l, "$")) l.clear();
+    if (StartsWith(l, "!")) m.readOnly = true, l.clear();
+    if (StartsWith(l, "[^]")) m.readOnly = m.moveIcon = true, l.erase(0, 3);
+    if (StartsWith(l, "^")) m.readOnly = true, l.erase(0, 1);
+    return m;
 }
 
 // What one call builds from: the label's markers and the row's geometry.
@@ -339,8 +410,11 @@ void BuildBool(Row& r) {
     }
     auto* check = Add(r, new TextWidget, q.x, q.y, q.w, kRow);
     std::string text = l;
-    const size_t group = text.find("::");
-    if (group != std::string::npos) {
+    // "::" and a number: the radio group ("Chosen::1"); a "::" inside a name
+    // ("AppOptions::ShowFalloff") is part of the text key.
+    const size_t group = text.rfind("::");
+    if (group != std::string::npos && group + 2 < text.size() &&
+        std::isdigit(static_cast<unsigned char>(text[group + 2]))) {
         check->RadioGroup = std::atoi(text.c_str() + group + 2);
         text.erase(group);
     }
@@ -421,6 +495,7 @@ void BuildDelimiter(Row& r) {
         FrameWidget* line = AddFrame(r, q.x, q.y, q.w, 3);
         line->FrameTexture = -257;
         q.h = 4;
+        r.noHint = true;  // a plain line has nothing to explain
         return;
     }
     auto* t = Add(r, new TextWidget, q.x, q.y, q.w, kRow);
@@ -615,7 +690,8 @@ void BuildMembers(BaseWidget* container, PanelRect& rect, BaseClass* handler, vo
                 const char* kc = handler->GetListedCaption(j, obj, className, 7);
                 const std::string kid = std::string(handler->GetListedName(j, obj, 7)) + std::to_string(j);
                 if (kh->IsMethod()) {
-                    if (allButtons && TextWidthOf(Localized(kc ? kc : "")) > x1 - x0) undo = true;
+                    if (allButtons && TextWidthOf(Localized(TakeLabelMarkers(kc ? kc : "").label)) > x1 - x0)
+                        undo = true;
                 } else {
                     allButtons = false;
                 }
@@ -694,60 +770,25 @@ void BuildMember(BaseWidget* container, PanelRect& rect, const char* label, Base
         if (!address) address = handler;
         handler = static_cast<BaseClass*>(address);
     }
-    Row r{container, &rect, label ? label : "", "", "", owner, handler, address, extra};
+    const LabelMarkers m = TakeLabelMarkers(label ? label : "");
+    if (m.buttonColour) PanelButtonColor = *m.buttonColour;
+    if (m.textColour) PanelButtonTextColor = *m.textColour;
+    if (m.cut) return;
+    if (m.colourOnly) {
+        rect = PanelRect{};
+        return;
+    }
+    Row r{container, &rect, m.label, m.hintKey, "", owner, handler, address, extra};
     r.depth = depth;
-    std::string& l = r.label;
-    // Markers at the front of the label.
-    if (StartsWith(l, "{0x")) {
-        const size_t end = l.find('}');
-        if (end == std::string::npos) return;
-        PanelButtonColor = ScanHex(l.substr(3, end - 3));
-        r.colourMarker = true;
-        l.erase(0, end + 1);
-    }
-    if (StartsWith(l, "{fc0x")) {
-        const size_t end = l.find('}');
-        if (end == std::string::npos) return;
-        PanelButtonTextColor = ScanHex(l.substr(5, end - 5));
-        r.colourMarker = true;
-        l.erase(0, end + 1);
-    }
-    if (const size_t at = l.find("[scale="); at != std::string::npos) {
-        const size_t end = l.find(']', at);
-        if (end != std::string::npos) {
-            r.scale = float(std::atof(l.c_str() + at + 7));
-            l.erase(at, end + 1 - at);
-        }
-    }
-    if (StartsWith(l, "`")) {
-        const size_t end = l.find('`', 1);
-        if (end != std::string::npos) {
-            r.mask = std::atoi(l.c_str() + 1);
-            l.erase(0, end + 1);
-        }
-    }
-    if (StartsWith(l, "%")) {
-        r.scaled = true;
-        l.erase(0, 1);
-    }
-    if (!l.empty()) r.hintKey = l + "_HINT";
-    if (StartsWith(l, "0x")) {
-        PanelButtonColor = ScanHex(l.substr(2));
-        rect = PanelRect{};
-        return;
-    }
-    if (StartsWith(l, "fc0x")) {
-        PanelButtonTextColor = ScanHex(l.substr(4));
-        rect = PanelRect{};
-        return;
-    }
-    if (StartsWith(l, "#")) r.noHint = true, l.erase(0, 1);
-    if (StartsWith(l, "~")) l.erase(0, 1);
-    if (StartsWith(l, "*")) r.leftAligned = true, l.erase(0, 1);
-    if (StartsWith(l, "$")) l.clear();
-    if (StartsWith(l, "!")) r.readOnly = true, l.clear();
-    if (StartsWith(l, "[^]")) r.readOnly = r.moveIcon = true, l.erase(0, 3);
-    if (StartsWith(l, "^")) r.readOnly = true, l.erase(0, 1);
+    r.scale = m.scale;
+    r.mask = m.mask;
+    r.scaled = m.scaled;
+    r.colourMarker = m.colourMarker;
+    r.noHint = m.noHint;
+    r.leftAligned = m.leftAligned;
+    r.readOnly = m.readOnly;
+    r.moveIcon = m.moveIcon;
+    const std::string& l = r.label;
     r.stacked = rect.w < kStackedPanelWidth;
     if (owner && owner->HasMembers()) {
         const int indent = owner->GetMemberState(r.label.c_str());

@@ -153,14 +153,14 @@ std::vector<voxel::VolumeObject*> TreeVolumes() {
 QUIL_MEMBERS(ImAsMeshParam)
 AddMember<_str>(&TopTexture, "TopTexture", "class", sizeof(_str), g_pictureFilter);
 AddMember<_str>(&TopBumpTexture, "TopBumpTexture", "class", sizeof(_str), g_pictureFilter);
-QUIL_DELIMITER("separator");
+QUIL_DELIMITER("D");
 AddMember<_str>(&BottomTexture, "BottomTexture", "class", sizeof(_str), g_pictureFilter);
 AddMember<_str>(&BottomBumpTexture, "BottomBumpTexture", "class", sizeof(_str), g_pictureFilter);
-QUIL_DELIMITER("separator");
+QUIL_DELIMITER("D");
 AddMember<_str>(&StrencilTexture, "StrencilTexture", "class", sizeof(_str), g_pictureFilter);
 AddMember<_str>(&BottomStrencilTexture, "BottomStrencilTexture", "class", sizeof(_str), g_pictureFilter);
 AddMember<CtrlFSlider>(&TopBottomWeight, "TopBottomWeight", "float", sizeof(float), &g_weightRange);
-QUIL_DELIMITER("separator");
+QUIL_DELIMITER("D");
 QUIL_MEMBER(_float, TaperAngle);
 QUIL_MEMBER(_float, BasicThickness);
 QUIL_MEMBER(_float, BumpThickness);

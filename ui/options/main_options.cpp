@@ -2,6 +2,7 @@
 // values and their registration, in registration order.
 #include "ClassEngine/slider_range.h"
 #include "comms/io/meshio.h"
+#include "platform/win32/shell.h"
 #include "ui/options/placements.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/navigation.h"
@@ -86,8 +87,16 @@ Argb MessagesColor = 0xFFFF0000;
 int PickVertMode2 = 1;
 
 _str& EditorPath() {
-    static _str* s = new _str("photoshop.exe");
+    static _str* s = new _str(DefaultEditorPath().c_str());
     return *s;
+}
+
+std::string DefaultEditorPath() {
+    for (const char* name : {"gimp", "krita", "pinta", "mypaint", "kolourpaint"}) {
+        std::string path = win32::FindProgram(name);
+        if (!path.empty()) return path;
+    }
+    return {};
 }
 ClonesArray<_str>& ImgPath() {
     static auto* a = new ClonesArray<_str>();

@@ -237,7 +237,7 @@ void AppOptions::InitOptions() {
 
     app::LoadUnicodeFontPages();
     EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
-    EditorPath().Set("photoshop.exe");
+    EditorPath().Set(DefaultEditorPath().c_str());
 
     {
         // Constructing the temporary resets the light and the worker count.

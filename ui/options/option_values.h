@@ -6,6 +6,7 @@
 // Types are fixed: bool one byte; int, float and ARGB colour four bytes.
 
 #include <cstdint>
+#include <string>
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
@@ -74,6 +75,10 @@ extern bool PickFromAllLayers;
 extern bool PickDepthToo;
 extern bool PickFromCentralPoint;
 _str& EditorPath();
+// The external image editor a fresh set of options names: the first picture
+// editor installed on the PATH ("gimp", "krita", "pinta", "mypaint",
+// "kolourpaint"), as a full path; "" when there is none.
+std::string DefaultEditorPath();
 extern int MeshViewQuality;
 extern int EnvMap;
 extern int NMAP_EXPORT_TYPE;

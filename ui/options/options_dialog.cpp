@@ -251,8 +251,9 @@ void OptForm::RegisterMembers() {
     {
         BaseClass* handler = GetTypeHandler<_str>();
         SetPendingStatic();
-        RegisterMember(this, handler, &EditorPath(), "AppOptions::EditorPath", const_cast<char*>("*.exe"),
-                       kClassName, 1, G);
+        // Programs on Linux carry no extension: the chooser shows every file.
+        RegisterMember(this, handler, &EditorPath(), "AppOptions::EditorPath", const_cast<char*>("*"), kClassName,
+                       1, G);
     }
     Separator("D", G);
     Bind<_bool>(&comms::cMeshIO::m_SwapYZ, "SwapYZ", G);

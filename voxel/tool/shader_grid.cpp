@@ -1,6 +1,8 @@
 // The grid of custom surface shaders in the "SHADER" panel.
 #include <strings.h>
 
+#include <string>
+
 #include "ui/options/draw2d.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/text_widgets.h"
@@ -66,7 +68,8 @@ void FillShaderList(ui::BaseWidget* area) {
         picture->Width = float((col + 1) * usable / columns) - picture->X;
         picture->Height = cell;
         picture->FrameTexture = entry->texture;
-        picture->SetHint((std::string("@@@SHD") + entry->path256.c_str()).c_str());
+        // A preview request, not a text key: the hint holds it as it is.
+        picture->Hint = std::string("@@@SHD") + entry->path256.c_str();
         picture->SetCallback(ui::kEventLeftDown, ui::NewCallback(picture, &ShaderCellClicked, i));
         picture->SetCallback(ui::kEventPaint, ui::NewCallback(picture, &ShaderCellUpdate, picture, i));
         picture->SetCallback(ui::kEventRightDown, ui::NewCallback(picture, &ShaderCellMenu, i));

@@ -97,9 +97,11 @@ TEST_F(ToolBase, AToolThatOverridesNothingIsHarmless) {
     EXPECT_FALSE(paint::ToolAllowsStrokeMode(tool, -1));
 }
 
-TEST_F(ToolBase, ActiveBasicToolStaysActive) {
+TEST_F(ToolBase, ActiveBasicToolStaysActiveAndIsNeverListed) {
     paint::ActiveBasicTool tool;
     EXPECT_TRUE(tool.staysActive);
+    // It works beside the current tool: no tool list shows it.
+    EXPECT_FALSE(tool.IsListed());
 }
 
 TEST_F(ToolBase, PressureCurveRangesStartAtThePenShapesZeroPressureRadius) {

@@ -34,6 +34,7 @@ class PanelRecord : public BaseClass {
     int texture = -1;
     bool flag = false;
     float a = 0, b = 0, c = 0;
+    bool keyed = false, chosen = false;
     int presses = 0;
     int changes = 0;
     void Press() { ++presses; }
@@ -68,6 +69,12 @@ Method("Two");
 Method("Three");
 QUIL_DELIMITER("@ENDMENU");
 Method("Press");
+QUIL_DELIMITER("D");
+AddMember<_bool>(&keyed, "Owner::Keyed", "bool", sizeof(bool));
+AddMember<_bool>(&chosen, "Chosen::1", "bool", sizeof(bool));
+QUIL_DELIMITER("2");
+Method("`1048576`MARKED_CAPTION_OF_20");
+Method("`2097152`OTHER_MARKED_CAPT");
 QUIL_MEMBERS_END
 
 class Leaf : public BaseClass {
@@ -207,6 +214,37 @@ TEST_F(ClassPanel, MenuRowHintsAndMarkers) {
     // A method button runs the method on the record.
     Find("$PanelRecord::Press")->SendEvent(ui::kEventLeftDown);
     EXPECT_EQ(record.presses, 1);
+}
+
+// A check box label that names a class member keeps its whole text key; only
+// "::" and a number make a radio group. A plain line has no hint, and the
+// markers of a button do not count toward its caption's width.
+TEST_F(ClassPanel, LabelsAreTextKeysWithoutTheirMarkers) {
+    Build(400);
+    auto* keyed = static_cast<ui::TextWidget*>(Find("$PanelRecord::Owner::Keyed"));
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed->Text, "Owner::Keyed");
+    EXPECT_EQ(keyed->RadioGroup, 0);
+    auto* chosen = static_cast<ui::TextWidget*>(Find("$PanelRecord::Chosen::1"));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->Text, "Chosen");
+    EXPECT_EQ(chosen->RadioGroup, 1);
+
+    int lines = 0;
+    for (BaseWidget* c : container->Children)
+        if (c->GetWidgetTypeId() == ui::kTypeFrameWidget && static_cast<ui::FrameWidget*>(c)->FrameTexture == -257) {
+            ++lines;
+            EXPECT_EQ(c->Hint, "");
+        }
+    EXPECT_EQ(lines, 1);
+
+    // 20 characters fit half of the row; with the mask marker they would not.
+    BaseWidget* one = Find("$PanelRecord::MARKED_CAPTION_OF_20");
+    BaseWidget* two = Find("$PanelRecord::OTHER_MARKED_CAPT");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(static_cast<ui::FrameWidget*>(one)->Text, "MARKED_CAPTION_OF_20");
+    EXPECT_FLOAT_EQ(one->Y, two->Y);
+    EXPECT_FLOAT_EQ(one->Width, 200);
 }
 
 TEST_F(ClassPanel, ScaledFieldsRoundTripAndEditsWriteBack) {

@@ -1,12 +1,15 @@
 // The options record's member table and the Main section's start values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ClassEngine/slider_range.h"
+#include "tests/support/fake_programs.h"
 #include "tests/support/recording_hooks.h"
+#include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
 
@@ -278,7 +281,28 @@ TEST(AppOptionsValues, StartValuesAndLookupsByName) {
     EXPECT_FALSE(ui::OptionIntByName("NoSuchOption", &i));
     EXPECT_FALSE(ui::OptionBoolByName("EditorPath", &b));
     EXPECT_FALSE(ui::OptionBoolByName(nullptr, &b));
-    EXPECT_STREQ(ui::opt::EditorPath().c_str(), "photoshop.exe");
+    EXPECT_EQ(ui::opt::EditorPath().c_str(), ui::opt::DefaultEditorPath());
+}
+
+// The picture editor a fresh set of options starts: the first of the known
+// editors that the PATH holds, in their order; none at all gives "".
+TEST(AppOptionsValues, TheEditorIsAPictureEditorOnThePath) {
+    const char* saved = std::getenv("PATH");
+    const std::string savedPath = saved ? saved : "";
+    const std::string a = testing_support::MakeTempDir("quil_editors_a");
+    const std::string b = testing_support::MakeTempDir("quil_editors_b");
+    testing_support::WriteFakeProgram(a + "/krita", a + "/record");
+    testing_support::WriteFakeProgram(b + "/gimp", b + "/record");
+    testing_support::PutFile(b, "pinta", "not a program");  // not executable
+    setenv("PATH", (a + ":" + b).c_str(), 1);
+    EXPECT_EQ(ui::opt::DefaultEditorPath(), b + "/gimp");
+    setenv("PATH", a.c_str(), 1);
+    EXPECT_EQ(ui::opt::DefaultEditorPath(), a + "/krita");
+    setenv("PATH", (b + "/none").c_str(), 1);
+    EXPECT_EQ(ui::opt::DefaultEditorPath(), "");
+    setenv("PATH", savedPath.c_str(), 1);
+    testing_support::RemoveTree(a);
+    testing_support::RemoveTree(b);
 }
 
 TEST(AppOptionsValues, SavedPointsAreRecordFields) {
