@@ -1,7 +1,9 @@
 // "Languages/English.xml" against the sources: every text key that the
 // application's code asks for has an entry. A key is found as an upper-case
 // string literal (letters, digits and underscores), an entry of a value list
-// the code fills for the interface, or the argument of a text lookup.
+// the code fills for the interface, or the argument of a text lookup. The keys
+// formed at run time (reflected member names, value lists, tool hints) are
+// checked by tests/tools/texts, which runs the program through its interface.
 #include <gtest/gtest.h>
 
 #include <cctype>
