@@ -273,6 +273,12 @@ void VoxelSculptTool::UpdateLayerPanel() {
 
 void RefreshVoxelLayerTree() { GetVoxelTool().UpdateLayerPanel(); }
 
+void DropLayerPanel() {
+    if (g_panel) g_panel->MarkDead();  // hidden now, deleted by the next sweep
+    g_panel = nullptr;
+    InvalidateLayerPanel();
+}
+
 void PressLayerPanelButton(int i) {
     VoxTreeBranch* b = CurrentVoxTreeBranch();
     const bool hasVolume = b && b->volume;

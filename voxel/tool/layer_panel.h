@@ -25,6 +25,10 @@ inline void InvalidateLayerPanel() { LayerPanelRevision = -1; }
 int ComputeLayerPanelRevision();
 // How often the panel was built in this run.
 extern int LayerPanelBuildCount;
+// Takes the panel down at once: its rows point into the tree, so a tree
+// emptied outside the voxel tool's own refresh takes the panel with it; the
+// next refresh builds it anew.
+void DropLayerPanel();
 
 // The toolbar's press of button i (0..9).
 void PressLayerPanelButton(int index);

@@ -19,6 +19,7 @@
 #include "ui/options/option_values.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/tool/frame_input.h"
+#include "voxel/tool/layer_panel.h"
 #include "voxel/settings/param_records.h"
 #include "voxel/core/screen_overlays.h"
 #include "voxel/data/surface_jobs.h"
@@ -540,6 +541,7 @@ void VoxelSculptTool::ResetState() {
     CHandler.matrix.SetIdentity();
     CHandler.position.Set(0, 0, 0);
     if (!SceneLoading()) {
+        DropLayerPanel();
         VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);
         VolumeList.ResetMembers(&VolumeList);
         CurrentVolume = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/layer_commands.h"
 #include "voxel/tool/layer_panel.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/volume_cache.h"
 #include "voxel/tool/voxel_menu.h"
 
@@ -108,6 +109,28 @@ TEST_F(LayerPanel, ClearCurrentClearsTheWholeTreeOrASubtree) {
     a->current = true;
     child->ClearCurrent(nullptr);
     EXPECT_FALSE(a->current || b->current);
+}
+
+// The panel's rows point into the tree: a tree emptied when the voxel tool
+// lets its work go (leaving the room) takes the panel down in the same
+// frame, before a draw could read the branches; the next refresh builds it.
+TEST_F(LayerPanel, EmptyingTheTreeTakesThePanelDownAtOnce) {
+    ui::BaseWidget main;  // the window the panel floats in
+    main.Width = 1000, main.Height = 800;
+    ui::MainWindowWidget() = &main;
+    Layer("Rock");
+    GetVoxelTool().UpdateLayerPanel();
+    ui::BaseWidget* panel = VoxTreePanel();
+    ASSERT_TRUE(panel);
+    GetVoxelTool().ResetState();
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 0);
+    EXPECT_EQ(VoxTreePanel(), nullptr);
+    EXPECT_TRUE(panel->Dead);
+    EXPECT_FALSE(panel->IsVisible());
+    GetVoxelTool().UpdateLayerPanel();
+    EXPECT_NE(VoxTreePanel(), nullptr);
+    DropLayerPanel();
+    ui::MainWindowWidget() = nullptr;
 }
 
 TEST_F(LayerPanel, ButtonsNeedTheCurrentBranchToHoldAVolume) {
