@@ -17,6 +17,11 @@ namespace RenderSystem {
 
 namespace {
 
+// The texture of the textured triangle batches (white: a triangle keeps its
+// vertex colours). The image codecs are chosen by extension, so the name
+// carries one.
+constexpr const char* kFlushTexture = "Levels/Uv/Uv_d.dds";
+
 struct Globals {
     cList<ColoredVertex> lines2D, lines3D;
     cList<BatchVertex> screenTriangles, worldTriangles;
@@ -274,7 +279,7 @@ void MakeFlushResources() {
     h.worldShader = LoadShader("RenderSystem", VF_PosColorTex2, "#define WORLD_SPACE");
     h.worldSampler = cRender::GetShaderSampler(h.worldShader, "s_Sampler0");
     h.flushSampler = cRender::CreateSamplerState(5, 0, 0, 0);
-    h.flushTexture = LoadTextureWithSampler("Levels/Uv/Uv_d", h.flushSampler);
+    h.flushTexture = LoadTextureWithSampler(kFlushTexture, h.flushSampler);
 }
 
 template <class V>

@@ -78,6 +78,23 @@ const char* const kLoadedNames[] = {
     // Backgrounds, environment, materials, the pen pattern.
     "Textures/stdimage.dds", "Textures/skybox.dds", "Textures\\sky.dds", "Textures/Blue_n.dds",
     "Textures/DiffuseWarp.dds", "Textures/White_d.dds", "textures\\pens\\rock.tga",
+    // Widget icons: the floating panels' header sheets, the close icons, the
+    // scroller's edge arrow, the drag handle, the lock sheets, the curve
+    // window's markers and line profile, the UV transform control, the round
+    // menu's disc.
+    "textures\\2knopki.tga", "textures\\smallwhiteicons.dds", "Textures/close.tga", "textures/close.tga",
+    "textures/icons/arrowdown.tga", "textures/icons/move_area_16.tga", "Textures/dark/Locks.tga",
+    "Textures/light/Locks.tga", "textures/spot12.png", "textures/spot12_empty.png", "textures/lineprofile.png",
+    "textures/uv_controls_bw.tga", "Textures/circle.dds",
+    // The paint model's and the surface shaders' defaults, the batches'
+    // texture, the UV checkers, the sketch silhouettes, the paint tools'
+    // pictures.
+    "Textures\\grey.dds", "textures\\grey.dds", "Textures\\whitet.dds", "Textures/emptygrey.dds",
+    "Shaders/CustomSampler1.dds", "Shaders/CustomSampler8.dds", "Shaders\\Custom\\Default\\CustomSampler1.dds",
+    "Shaders\\Custom\\Default\\CustomSampler8.dds", "Levels/Uv/Uv_d.dds", "textures/checker0.tga",
+    "textures/checker1.tga", "textures/checker2.tga", "textures/x.png", "textures/y.png", "textures/z.png",
+    "Textures\\Pictures\\Snake skin.jpg", "Textures\\Pictures\\Snake skin depth.jpg",
+    "Textures\\Pictures\\ChooseTexture.dds", "Textures/darkgrad.tga",
     // Texts and records.
     "Languages/English.xml", "Xmls/Settings.xml", "OptionsPresets/DefaultDark.Options.xml", "default.aco",
     // The bug-report page.
@@ -152,7 +169,52 @@ const Picture kPictures[] = {
     {"Textures/DiffuseWarp.dds", 256, 4, cImage::Rgb8},
     {"textures\\pens\\rock.tga", 256, 256, cImage::Rgb8},  // a grey, colour-mapped file
     {"Bugreport/images/cap_quillom.jpg", 640, 64, cImage::Rgb8},
+    {"textures\\2knopki.tga", 32, 16, cImage::Rgba8},         // two cells of 16
+    {"textures\\smallwhiteicons.dds", 64, 16, cImage::Rgba8},  // four cells of 16
+    {"Textures/dark/Locks.tga", 32, 16, cImage::Rgba8},        // two cells of 16
+    {"textures/icons/move_area_16.tga", 16, 16, cImage::Rgba8},
+    {"textures/lineprofile.png", 32, 32, cImage::Rgba8},  // a column per pixel of half-width
+    {"textures/uv_controls_bw.tga", 128, 128, cImage::Rgba8},
+    {"textures/x.png", 256, 256, cImage::Rgba8},
+    {"Levels/Uv/Uv_d.dds", 8, 8, cImage::Rgba8},
 };
+
+// The value of channel c of texel (x, y), y counted from the top.
+int Channel(const cImage& image, int x, int y, int c) {
+    const int n = cImage::GetChannelCount(image.format);
+    return image.data[(size_t(image.height - 1 - y) * size_t(image.width) + size_t(x)) * size_t(n) + size_t(c)];
+}
+
+TEST(ShippedPictures, ToolPicturesHoldWhatTheirReadersLookFor) {
+    // The sketch silhouettes: inside where green times alpha passes one half,
+    // in the middle and not at the rim, so that every wall has an outline.
+    for (const char* name : {"textures/x.png", "textures/y.png", "textures/z.png"}) {
+        cImage image;
+        ASSERT_TRUE(cIO::LoadImage(name, image)) << name;
+        ASSERT_EQ(image.format, cImage::Rgba8) << name;
+        auto inside = [&](int x, int y) { return Channel(image, x, y, 1) * Channel(image, x, y, 3) > 127 * 255; };
+        EXPECT_TRUE(inside(image.width / 2, image.height / 2)) << name;
+        EXPECT_FALSE(inside(0, 0)) << name;
+        EXPECT_FALSE(inside(image.width - 1, image.height - 1)) << name;
+    }
+    // Plain white where a texture stands for none: no checker, the
+    // batches' texture (the triangles keep their colours), the custom
+    // samplers.
+    for (const char* name : {"textures/checker0.tga", "Levels/Uv/Uv_d.dds", "Shaders/CustomSampler3.dds"}) {
+        cImage image;
+        ASSERT_TRUE(cIO::LoadImage(name, image)) << name;
+        const int n = cImage::GetChannelCount(image.format);
+        for (int i = 0; i < image.width * image.height * n; ++i) ASSERT_EQ(image.data[i], 255) << name;
+    }
+    // A thick line is solid across its middle and clear at its two rims; a
+    // hairline (column 0) still shows.
+    cImage profile;
+    ASSERT_TRUE(cIO::LoadImage("textures/lineprofile.png", profile));
+    EXPECT_EQ(Channel(profile, 24, 16, 3), 255);
+    EXPECT_LT(Channel(profile, 24, 0, 3), 128);
+    EXPECT_LT(Channel(profile, 24, 31, 3), 128);
+    EXPECT_GT(Channel(profile, 0, 16, 3), 80);
+}
 
 TEST(ShippedPictures, EachDecodesWithItsSizeAndFormat) {
     for (const Picture& p : kPictures) {

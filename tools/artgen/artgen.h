@@ -13,9 +13,15 @@ namespace artgen {
 bool MakeSkins(const std::string& root);
 // Icon sheets and single icons.
 bool MakeIcons(const std::string& root);
+// The widgets' small icons: header buttons, close and lock icons, markers,
+// the line profile, the UV transform control and the round menu's disc.
+bool MakeWidgetIcons(const std::string& root);
 // Backgrounds, environment and material textures, the pen pattern and the
 // bug-report page pictures.
 bool MakePictures(const std::string& root);
+// The defaults of the paint model, the surface shaders and the batches, the
+// UV checkers, the sketch silhouettes and the paint tools' pictures.
+bool MakeToolPictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);
 

@@ -1,5 +1,6 @@
 // Icon sheets and single icons: plain glyphs on a transparent ground, drawn
 // white or dark so that the drawing's colour tints them.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -432,6 +433,139 @@ bool MakeIcons(const std::string& root) {
     Canvas favourite(16, 16);
     Star(favourite, Cell{0, 0, 16}, 0.5f, 0.54f, 0.46f, Hex(0xF0C020));
     save("StartMenu/Images/favorite.png", favourite, comms::cImage::Rgba8);
+    return ok;
+}
+
+namespace {
+
+// A padlock, shut or with its shackle lifted and swung open.
+void Padlock(Canvas& c, const Cell& k, bool open, Rgba ink) {
+    Box(c, k, 0.2f, 0.46f, 0.8f, 0.92f, 0.08f, ink);
+    const float lift = open ? 0.12f : 0.0f, shift = open ? 0.28f : 0.0f;
+    const float cx = 0.5f + shift, cy = 0.36f - lift, r = 0.2f;
+    const int steps = 12;
+    for (int i = 0; i < steps; ++i) {
+        const float a0 = kPi + kPi * float(i) / steps, a1 = kPi + kPi * float(i + 1) / steps;
+        Line(c, k, cx + r * std::cos(a0), cy + r * std::sin(a0), cx + r * std::cos(a1), cy + r * std::sin(a1), 0.11f,
+             ink);
+    }
+    Line(c, k, cx - r, cy, cx - r, open ? cy + 0.06f : 0.5f, 0.11f, ink);
+    Line(c, k, cx + r, cy, cx + r, 0.5f, 0.11f, ink);
+    // The keyhole, cut out of the body.
+    c.Set([&](float px, float py) { return CircleDistance(px, py, k.X(0.5f), k.Y(0.64f), k.L(0.07f)); }, Rgba{});
+}
+
+// A soft-edged white disc of radius `radius` pixels in a square of `size`,
+// or its ring of `width` pixels.
+Canvas Spot(int size, float radius, float width) {
+    Canvas c(size, size);
+    const float centre = float(size) / 2;
+    c.Draw([=](float px, float py) {
+        const float d = CircleDistance(px, py, centre, centre, radius);
+        return width > 0 ? std::fabs(d + width / 2) - width / 2 : d;
+    }, Grey(1.0f));
+    return c;
+}
+
+// The cross-sections of thick lines: column x is a line whose half-width is
+// x pixels, stretched across the whole height (v from one side of the line
+// to the other): solid inside, the outermost row clear so that the rims are
+// soft, the thinnest lines fainter.
+Canvas LineProfile() {
+    const int n = 32;
+    Canvas c(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float across = std::fabs((float(y) + 0.5f) / float(n) * 2 - 1);  // 0 middle, 1 rim
+            const float rim = std::clamp((1 - across) * float(n) / 2 - 0.5f, 0.0f, 1.0f);
+            const float thin = std::clamp((float(x) + 1) / 3, 0.4f, 1.0f);
+            c.At(x, y) = Grey(1.0f, rim * thin);
+        }
+    return c;
+}
+
+// The UV transform control, a 128-pixel square around its centre: the move
+// disc, the uniform-scale square in the middle, the scale handles left and
+// right (U) and above and below (V), and the four rotation arcs at the rim.
+Canvas UvControls() {
+    Canvas c(128, 128);
+    const Cell k{0, 0, 128};
+    const Rgba white = Grey(1.0f), dim = Grey(1.0f, 0.35f);
+    c.Draw([](float px, float py) { return CircleDistance(px, py, 64, 64, 27); }, dim);
+    Ring(c, k, 0.5f, 0.5f, 27.0f / 128, 2.0f / 128, white);
+    Box(c, k, 58.0f / 128, 59.0f / 128, 71.0f / 128, 72.0f / 128, 1.0f / 128, white);
+    for (const float g : {19.0f, 98.0f}) Box(c, k, g / 128, 60.0f / 128, (g + 12) / 128, 72.0f / 128, 2.0f / 128, white);
+    for (const float h : {20.0f, 99.0f}) Box(c, k, 59.0f / 128, h / 128, 71.0f / 128, (h + 12) / 128, 2.0f / 128, white);
+    // Rotation arcs: a quarter of a circle of radius 56 around each axis end.
+    for (int side = 0; side < 4; ++side) {
+        const float mid = float(side) * kPi / 2, half = 0.28f;
+        CurvedArrow(c, k, 0.5f, 0.5f, 53.0f / 128, mid - half, mid + half, 5.0f / 128, white);
+    }
+    return c;
+}
+
+// The round menu's ground: a dark translucent disc with a light rim.
+Canvas WheelDisc() {
+    Canvas c(256, 256);
+    c.Draw([](float px, float py) { return CircleDistance(px, py, 128, 128, 126); },
+           [](float px, float py) {
+               const float t = std::hypot(px - 128, py - 128) / 126;
+               return Mix(Grey(0.24f, 0.82f), Grey(0.12f, 0.9f), t);
+           });
+    c.Draw([](float px, float py) { return std::fabs(CircleDistance(px, py, 128, 128, 124)) - 1.5f; }, Grey(0.75f, 0.8f));
+    return c;
+}
+
+}  // namespace
+
+bool MakeWidgetIcons(const std::string& root) {
+    bool ok = true;
+    auto save = [&](const std::string& name, const Canvas& c, int format) {
+        ok = SaveImage(root, name, c.ToImage(format)) && ok;
+    };
+    const Rgba white = Grey(0.92f);
+    // The floating panels' header button: folded (pointing right) and
+    // unfolded (pointing down).
+    Canvas header(32, 16);
+    Triangle(header, Cell{0, 0, 16}, 0.35f, 0.25f, 0.35f, 0.75f, 0.75f, 0.5f, white);
+    Triangle(header, Cell{16, 0, 16}, 0.25f, 0.35f, 0.75f, 0.35f, 0.5f, 0.75f, white);
+    save("textures/2knopki.tga", header, comms::cImage::Rgba8);
+    // The small white icons, four cells of 16: close, fold, unfold, restore.
+    Canvas small(64, 16);
+    Line(small, Cell{0, 0, 16}, 0.27f, 0.27f, 0.73f, 0.73f, 0.13f, white);
+    Line(small, Cell{0, 0, 16}, 0.73f, 0.27f, 0.27f, 0.73f, 0.13f, white);
+    Line(small, Cell{16, 0, 16}, 0.25f, 0.7f, 0.75f, 0.7f, 0.13f, white);
+    Line(small, Cell{32, 0, 16}, 0.25f, 0.5f, 0.75f, 0.5f, 0.13f, white);
+    Line(small, Cell{32, 0, 16}, 0.5f, 0.25f, 0.5f, 0.75f, 0.13f, white);
+    Frame(small, Cell{48, 0, 16}, 0.25f, 0.25f, 0.75f, 0.75f, 0.05f, 0.1f, white);
+    save("textures/smallwhiteicons.dds", small, comms::cImage::Rgba8);
+    Canvas close(16, 16);
+    Line(close, Cell{0, 0, 16}, 0.28f, 0.28f, 0.72f, 0.72f, 0.14f, white);
+    Line(close, Cell{0, 0, 16}, 0.72f, 0.28f, 0.28f, 0.72f, 0.14f, white);
+    save("textures/close.tga", close, comms::cImage::Rgba8);
+    // The scroller's edge arrow (turned over for the upper edge).
+    Canvas arrowDown(16, 16);
+    Triangle(arrowDown, Cell{0, 0, 16}, 0.2f, 0.35f, 0.8f, 0.35f, 0.5f, 0.7f, white);
+    save("textures/icons/arrowdown.tga", arrowDown, comms::cImage::Rgba8);
+    // The drag handle of movable rows: a grip of six dots.
+    Canvas grip(16, 16);
+    for (int i = 0; i < 6; ++i) Disc(grip, Cell{0, 0, 16}, 0.38f + 0.24f * float(i % 2), 0.25f + 0.25f * float(i / 2), 0.08f, white);
+    save("textures/icons/move_area_16.tga", grip, comms::cImage::Rgba8);
+    // The lock sheets, two cells of 16: locked, open.
+    for (const bool light : {true, false}) {
+        Canvas locks(32, 16);
+        const Rgba ink = light ? Grey(0.9f) : Grey(0.16f);
+        Padlock(locks, Cell{0, 0, 16}, false, ink);
+        Padlock(locks, Cell{16, 0, 16}, true, ink);
+        save(light ? "textures/light/Locks.tga" : "textures/dark/Locks.tga", locks, comms::cImage::Rgba8);
+    }
+    // The curve window's point markers (the disc fills three quarters of the
+    // square) and its thick lines' profile.
+    save("textures/spot12.png", Spot(32, 12, 0), comms::cImage::Rgba8);
+    save("textures/spot12_empty.png", Spot(32, 12, 3), comms::cImage::Rgba8);
+    save("textures/lineprofile.png", LineProfile(), comms::cImage::Rgba8);
+    save("textures/uv_controls_bw.tga", UvControls(), comms::cImage::Rgba8);
+    save("textures/circle.dds", WheelDisc(), comms::cImage::Rgba8);
     return ok;
 }
 

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     const std::string root = argv[1];
     bool ok = artgen::MakeSkins(root);
     ok = artgen::MakeIcons(root) && ok;
+    ok = artgen::MakeWidgetIcons(root) && ok;
     ok = artgen::MakePictures(root) && ok;
+    ok = artgen::MakeToolPictures(root) && ok;
     ok = artgen::MakeSwatches(root) && ok;
     return ok ? 0 : 1;
 }

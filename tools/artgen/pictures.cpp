@@ -192,4 +192,160 @@ bool MakeSwatches(const std::string& root) {
     return SaveBytes(root, "default.aco", bytes);
 }
 
+namespace {
+
+constexpr float kTwoPi = 6.2831853f;
+
+// The UV checkers, one tile each (the faces repeat it eight times over the
+// UV square): 0 plain white (no checker), 1 two by two squares, 2 a four by
+// four board of tinted squares with a mark in each that shows which way is
+// up and which is right.
+Canvas UvChecker(int kind) {
+    const int n = 64;
+    Canvas c(n, n, Grey(1.0f));
+    if (kind == 0) return c;
+    if (kind == 1) {
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) c.At(x, y) = ((x / 32) + (y / 32)) % 2 ? Grey(0.25f) : Grey(0.92f);
+        return c;
+    }
+    static const unsigned kTints[4] = {0xE05050, 0x50B050, 0x5070E0, 0xE0C040};
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const int cx = x / 16, cy = y / 16;
+            const Rgba tint = Hex(kTints[(cx + 2 * cy) % 4]);
+            c.At(x, y) = (cx + cy) % 2 ? Mix(tint, Grey(0.1f), 0.45f) : Mix(tint, Grey(1.0f), 0.45f);
+        }
+    for (int cy = 0; cy < 4; ++cy)
+        for (int cx = 0; cx < 4; ++cx) {
+            const float x0 = float(cx * 16), y0 = float(cy * 16);
+            // An "L": its upright towards the top of the picture, its foot to the right.
+            c.Draw([=](float px, float py) { return SegmentDistance(px, py, x0 + 5, y0 + 4, x0 + 5, y0 + 12, 1); }, Grey(1.0f, 0.85f));
+            c.Draw([=](float px, float py) { return SegmentDistance(px, py, x0 + 5, y0 + 12, x0 + 11, y0 + 12, 1); }, Grey(1.0f, 0.85f));
+        }
+    return c;
+}
+
+// A default silhouette for the sketch planes: white on black, the shape
+// inside. Seen from the side (x and z) a pawn: a head, a waisted body and a
+// foot; seen from above (y) its round outline.
+Canvas Silhouette(bool fromAbove) {
+    const int n = 256;
+    Canvas c(n, n, Grey(0.0f));
+    if (fromAbove) {
+        c.Draw([](float px, float py) { return CircleDistance(px, py, 128, 128, 80); }, Grey(1.0f));
+        return c;
+    }
+    c.Draw([](float px, float py) { return CircleDistance(px, py, 128, 62, 34); }, Grey(1.0f));
+    c.Draw([](float px, float py) {
+        // The body's half-width from the neck (y 92) down to the foot (y 196).
+        if (py < 88 || py > 200) return 1e3f;
+        const float t = std::clamp((py - 92) / 104, 0.0f, 1.0f);
+        const float half = 18 + 44 * t * t;
+        return std::fabs(px - 128) - half;
+    }, Grey(1.0f));
+    c.Draw([](float px, float py) { return BoxDistance(px, py, 48, 196, 208, 222, 8); }, Grey(1.0f));
+    return c;
+}
+
+// The picture tool's default picture: rows of overlapping scales, and the
+// matching depth (each scale rising towards its free edge).
+float ScaleHeight(int x, int y, int width, int height, float* shade) {
+    const float cellW = float(width) / 16, cellH = float(height) / 4;
+    float best = 0, tone = 0;
+    for (int row = -1; row <= 4; ++row) {
+        const float offset = (row % 2) ? cellW / 2 : 0;
+        for (int col = -1; col <= 16; ++col) {
+            const float cx = float(col) * cellW + offset, cy = float(row) * cellH;
+            float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            dx = std::fmod(dx + float(width) * 1.5f, float(width)) - float(width) / 2;
+            const float r = std::sqrt(dx * dx / (cellW * cellW * 0.36f) + dy * dy / (cellH * cellH * 0.81f));
+            if (r < 1 && dy > -cellH * 0.2f) {
+                const float h = (1 - r) * 0.6f + std::clamp(dy / cellH, 0.0f, 1.0f) * 0.4f;
+                if (h > best) best = h, tone = TiledNoise(float(col + 16), float(row + 4), 16, 11);
+            }
+        }
+    }
+    *shade = tone;
+    return best;
+}
+
+void SnakeSkin(Canvas* colour, Canvas* depth) {
+    const int w = colour->Width(), h = colour->Height();
+    const Rgba dark = Hex(0x2E3A1E), light = Hex(0x9AA45A), belly = Hex(0xD8C890);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float tone = 0;
+            const float height = ScaleHeight(x, y, w, h, &tone);
+            // Diamonds of the lighter colour along the back.
+            const float u = float(x) / float(w) * kTwoPi * 4, band = std::fabs(float(y) / float(h) - 0.5f) * 2;
+            const float diamond = std::clamp(1 - band * 1.6f - 0.5f * std::fabs(std::sin(u)), 0.0f, 1.0f);
+            Rgba p = Mix(dark, light, 0.25f + 0.5f * tone);
+            p = Mix(p, belly, diamond * 0.8f);
+            const float lit = 0.45f + 0.55f * height;
+            colour->At(x, y) = {p.r * lit, p.g * lit, p.b * lit, 1};
+            depth->At(x, y) = Grey(height);
+        }
+}
+
+// The picture slot's placeholder: a framed landscape glyph (a hill and a
+// sun) on a grey board.
+Canvas ChoosePicture() {
+    const int n = 128;
+    Canvas c(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) c.At(x, y) = ((x / 16) + (y / 16)) % 2 ? Grey(0.42f) : Grey(0.5f);
+    c.Draw([](float px, float py) { return std::fabs(BoxDistance(px, py, 24, 32, 104, 96, 4) + 2) - 2; }, Grey(0.85f));
+    c.Draw([](float px, float py) { return CircleDistance(px, py, 82, 52, 9); }, Grey(0.85f));
+    c.Draw([](float px, float py) { return TriangleDistance(px, py, 30, 90, 58, 50, 86, 90); }, Grey(0.85f));
+    c.Draw([](float px, float py) { return TriangleDistance(px, py, 62, 90, 80, 66, 98, 90); }, Grey(0.75f));
+    return c;
+}
+
+// A dark ramp, black on the left to a dim grey on the right.
+Canvas DarkRamp() {
+    Canvas c(256, 4);
+    for (int x = 0; x < 256; ++x)
+        for (int y = 0; y < 4; ++y) c.At(x, y) = Grey(0.35f * (float(x) + 0.5f) / 256);
+    return c;
+}
+
+}  // namespace
+
+bool MakeToolPictures(const std::string& root) {
+    bool ok = true;
+    auto save = [&](const std::string& name, const Canvas& c, int format) {
+        ok = SaveImage(root, name, c.ToImage(format)) && ok;
+    };
+    using comms::cImage;
+    // The paint model's defaults: the colour of a model without a texture,
+    // the normal texture of one without relief (white, no gloss) and the
+    // specular colour of one without a specular texture.
+    save("textures/grey.dds", Flat(8, 8, Grey(0.5f)), cImage::Rgb8);
+    save("textures/whitet.dds", Flat(8, 8, Grey(1.0f, 0.0f)), cImage::Rgba8);
+    save("textures/emptygrey.dds", Flat(8, 8, Grey(0.5f)), cImage::Rgb8);
+    // The textures that the surface shaders sample as CustomSampler1 to 8,
+    // white until the user chooses pictures, in the base shader's folder and
+    // in the installed custom shader's.
+    for (int k = 1; k <= 8; ++k) {
+        const std::string file = "CustomSampler" + std::to_string(k) + ".dds";
+        save("Shaders/" + file, Flat(8, 8, Grey(1.0f)), cImage::Rgba8);
+        save("Shaders/Custom/Default/" + file, Flat(8, 8, Grey(1.0f)), cImage::Rgba8);
+    }
+    // The texture of the immediate triangle batches: white, so that they
+    // keep their vertex colours.
+    save("Levels/Uv/Uv_d.dds", Flat(8, 8, Grey(1.0f)), cImage::Rgba8);
+    for (int k = 0; k < 3; ++k) save("textures/checker" + std::to_string(k) + ".tga", UvChecker(k), cImage::Rgb8);
+    save("textures/x.png", Silhouette(false), cImage::Rgba8);
+    save("textures/y.png", Silhouette(true), cImage::Rgba8);
+    save("textures/z.png", Silhouette(false), cImage::Rgba8);
+    Canvas skin(512, 128), skinDepth(512, 128);
+    SnakeSkin(&skin, &skinDepth);
+    save("textures/Pictures/Snake skin.jpg", skin, cImage::Rgb8);
+    save("textures/Pictures/Snake skin depth.jpg", skinDepth, cImage::Rgb8);
+    save("textures/Pictures/ChooseTexture.dds", ChoosePicture(), cImage::Rgb8);
+    save("textures/darkgrad.tga", DarkRamp(), cImage::Rgb8);
+    return ok;
+}
+
 }  // namespace artgen

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,15 +18,21 @@
 #include "comms/core/cio.h"
 #include "comms/core/mainloop.h"
 #include "comms/core/winmain.h"
+#include "comms/io/image_codecs.h"
 #include "comms/render/render.h"
 #include "comms/widgets/widget.h"
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/window.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_widget.h"
+#include "tests/support/load_log.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/room_commands.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
 
@@ -152,6 +160,89 @@ TEST(ProgramStartUp, StartsUpAndRuns30FramesWithTheFirstFrameSetUpInOrder) {
     comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
     comms::cWinMain_Reset();
     unsetenv("QUIL_FILES_PATH");
+    testing_support::RemoveTree(user);
+}
+
+// Walks the interface as a new user looks around: after the start-up's
+// frames, every panel of the Windows menu's list in the first room, one a
+// frame, then every room in turn, a few frames each; the program ends after
+// the walk.
+struct Tour : comms::cWidget {
+    static constexpr int kStart = 10, kFramesPerRoom = 4;
+    int frames = 0;
+    size_t next = 0;
+    std::vector<std::function<void()>> steps;
+    std::vector<int> roomsVisited;
+
+    Tour() {
+        for (int code = 0; code < ui::kPanelNumbers; ++code) steps.push_back([code] { ui::ShowPanelByNumber(code); });
+        steps.push_back([this] {
+            const int rooms = int(ui::Rooms().size());
+            for (int room = 0; room < rooms; ++room) {
+                steps.push_back([this, room] {
+                    ui::SwitchRoom(room);
+                    roomsVisited.push_back(ui::CurrentRoom());
+                });
+                for (int wait = 1; wait < kFramesPerRoom; ++wait) steps.push_back([] {});
+            }
+            steps.push_back([] { ui::SwitchRoom(0); });
+        });
+    }
+    void OnRender() override {
+        ++frames;
+        if (frames < kStart) return;
+        if (next < steps.size()) {
+            const std::function<void()> step = steps[next++];
+            step();
+        } else {
+            win32::PostQuitMessage(0);
+        }
+    }
+};
+
+TEST(ProgramStartUp, EveryRoomAndPanelOfAFreshStartLoadsOnlyShippedFiles) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const std::string user = testing_support::MakeTempDir("quil_tour_");
+    setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    // The image codecs join the file system when it starts, as the program's
+    // entry has them do: before the test touches it.
+    comms::InstallMediaCodecs();
+    testing_support::PutFile(user, "text.xml",
+                             testing_support::ReadFile(std::string(QUIL_APP_DIR) + "/Languages/English.xml"));
+    const std::string savedFolder = comms::cIO::GetProgramFolder().text;
+    comms::cIO::DefaultSource()->SetFolder(comms::cIO::FullPath(QUIL_APP_DIR).text);
+    const hooks::Table savedHooks = hooks::Get();
+
+    // The walk changes the scene (the voxel rooms add their volume): the
+    // question at exit is answered "No" (do not save), and so is any other.
+    testing_support::ModalAnswers answers({2});
+    Tour* tour = new Tour;
+    comms::AddWidget(tour, 4);
+    char name[] = "QuillomGLS";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(QuillomProgramMain(1, argv), 0);
+    comms::UseProcessAffinity();
+    const std::vector<int> visited = tour->roomsVisited;
+    comms::RemoveWidget(tour, true);
+    hooks::Get() = savedHooks;
+    comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
+    comms::cWinMain_Reset();
+    unsetenv("QUIL_FILES_PATH");
+
+    // Paint, Sculpt, Voxels and Render at least, each one made current.
+    ASSERT_GE(visited.size(), 4u);
+    for (size_t i = 0; i < visited.size(); ++i) EXPECT_EQ(visited[i], int(i));
+    const testing_support::LoadLog loads = testing_support::ReadLoadLog(testing_support::ReadFile(user + "/Log.txt"));
+    EXPECT_EQ(loads.FailedText(), "") << "files the program could not load or decode";
+    // What the walk loaded, for the record.
+    std::string list;
+    for (const std::string& file : loads.loaded) list += "  " + file + "\n";
+    std::printf("Loaded during the walk (%zu files):\n%s", loads.loaded.size(), list.c_str());
+    // The walk reached the widgets' own pictures: the panels' drag handles,
+    // the scrollers' edge arrows, the header icons.
+    for (const char* file : {"textures\\icons\\move_area_16.tga", "textures\\icons\\arrowdown.tga",
+                             "textures\\2knopki.tga", "Shaders/sphere.glsl"})
+        EXPECT_TRUE(loads.Loaded(file)) << file;
     testing_support::RemoveTree(user);
 }
 

@@ -77,6 +77,31 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
         {"shadowcast", {""}},
         {"mcubes_nrm", {"#define SCREEN_SPACE"}},
         {"Custom/Default/mcubes", {"", "#define SHADOWS", "#define SHADOWS\n#define AOPASS"}},
+        // Pictures and glyphs over the view.
+        {"hud", {"#define SCREEN_SPACE"}},
+        {"text2", {"#define SCREEN_SPACE"}},
+        // The texture editor's four views, of plain textures and of texel stores.
+        {"tex_preview", {"#define SCREEN_SPACE", "#define SCREEN_SPACE\n#define FORDP"}},
+        {"tex_preview_nrm", {"#define SCREEN_SPACE", "#define SCREEN_SPACE\n#define FORDP"}},
+        {"tex_preview_alpha", {"#define SCREEN_SPACE", "#define SCREEN_SPACE\n#define FORDP"}},
+        {"tex_preview_all", {"#define SCREEN_SPACE", "#define SCREEN_SPACE\n#define FORDP"}},
+        // The pen's footprint, its material overlay, the colour picker.
+        {"obj_preview_pen2", {"#define WORLD_SPACE", "#define SCREEN_SPACE"}},
+        {"obj_preview_pen", {"#define SCREEN_SPACE"}},
+        {"inrect", {"#define SCREEN_SPACE"}},
+        // Paint tools: the rectangle transform and the picture along a curve.
+        {"preview_rect", {"#define SCREEN_SPACE"}},
+        {"draw_pic_over_curve", {"#define SCREEN_SPACE", "#define WORLD_SPACE"}},
+        // The UV and retopology meshes, their view and the marker spheres.
+        {"uv", {"#define WORLD_SPACE"}},
+        {"wires", {"#define WORLD_SPACE"}},
+        {"uvpreview", {""}},
+        {"sphere", {""}},
+        // Sketch walls, gizmo shapes, the render room's accumulation.
+        {"shadowbox_realtime", {""}},
+        {"raw", {""}},
+        {"hud_smoothA", {"#define SCREEN_SPACE"}},
+        {"hud_div", {"#define SCREEN_SPACE"}},
     };
     return v;
 }

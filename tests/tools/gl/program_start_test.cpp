@@ -1,6 +1,7 @@
 // The real program, started as a new user starts it: a fresh user data
-// folder, the display of the test run. Its "Log.txt" names no shipped file
-// that it could not load, and its window shows the work area.
+// folder, the display of the test run. Its "Log.txt" names no file that it
+// could not load or decode (nor a shader that did not compile), and its
+// window shows the work area.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/load_log.h"
 #include "tests/support/temp_files.h"
 
 extern char** environ;
@@ -26,18 +28,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The files that a clean start may still miss, with the reason.
-bool MayBeMissing(const std::string& name) {
-    // The surface and paint-room shaders of the start-up's warm-up list come
-    // with the rendering of the scene, not with the interface data.
-    if (name.rfind("Shaders/", 0) == 0 || name.rfind("Shaders\\", 0) == 0) return true;
-    // Loaded by a name without an extension, which no image codec takes.
-    if (name == "Levels\\Uv\\Uv_d" || name == "Levels/Uv/Uv_d") return true;
-    // The icon sheets of the kit's title-bar buttons (the start menu's window
-    // has them) come with the interface pictures, not shipped yet.
-    return name == "textures\\2knopki.tga" || name == "textures\\smallwhiteicons.dds";
-}
 
 struct Program {
     pid_t pid = -1;
@@ -79,12 +69,6 @@ struct Program {
     ~Program() { Stop(); }
 };
 
-// The name between the first pair of double quotes of a log line.
-std::string QuotedName(const std::string& line) {
-    const size_t a = line.find('"'), b = line.find('"', a + 1);
-    return a == std::string::npos || b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
-}
-
 TEST(ProgramStart, AFreshStartLoadsEveryShippedFile) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const std::string folder = testing_support::MakeTempDir("quil_start");
@@ -102,17 +86,16 @@ TEST(ProgramStart, AFreshStartLoadsEveryShippedFile) {
     const std::string log = testing_support::ReadFile(logPath);
     ASSERT_NE(log.find("Locale:"), std::string::npos) << "the start-up did not finish:\n" << log;
 
-    std::string missing;
-    size_t start = 0;
-    while (start < log.size()) {
-        size_t end = log.find('\n', start);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(start, end - start);
-        start = end + 1;
-        if (line.rfind("Can't load", 0) != 0 && line.rfind("Can't decode", 0) != 0) continue;
-        if (!MayBeMissing(QuotedName(line))) missing += "  " + line + "\n";
-    }
-    EXPECT_EQ(missing, "") << "Log.txt of a fresh start names shipped files it could not load:\n" << missing;
+    const testing_support::LoadLog loads = testing_support::ReadLoadLog(log);
+    EXPECT_EQ(loads.FailedText(), "") << "Log.txt of a fresh start names shipped files it could not load";
+    // Among what it loads: the shaders of the start-up's warm-up list, the
+    // fallback of its texture batches, the floating panels' header icons.
+    for (const char* name : {"Shaders/hud.glsl", "Shaders/text2.glsl", "Shaders/tex_preview_all.glsl",
+                             "Shaders/obj_preview_pen2.glsl", "Shaders/inrect.glsl", "Shaders/uv.glsl",
+                             "Shaders/wires.glsl", "Shaders/sphere.glsl", "Levels\\Uv\\Uv_d.dds",
+                             "textures\\2knopki.tga", "textures\\smallwhiteicons.dds",
+                             "Shaders\\Custom\\Default\\CustomSampler8.dds"})
+        EXPECT_TRUE(loads.Loaded(name)) << name << " was not loaded at start";
     // What the start-up loads by name is there: the settings, the fonts of the
     // themes, the tool-bar picture.
     EXPECT_NE(log.find("Loading Xml file \"Xmls/Settings.xml\""), std::string::npos);

@@ -37,16 +37,23 @@ struct Request {
 
 // The paint model's own vertex formats (registered by the test with the
 // renderer): the dirty-face passes' and the texel stores' cell meshes.
-int g_renderPassFormat = -1, g_tangentFrameFormat = -1, g_voxelSurfaceFormat = -1;
+int g_renderPassFormat = -1, g_tangentFrameFormat = -1, g_voxelSurfaceFormat = -1, g_uvFaceFormat = -1;
 
 void RegisterSceneFormats() {
-    VertexFormatDesc pass, tangent, voxel;
+    VertexFormatDesc pass, tangent, voxel, face;
     BuildSceneUvColorSpecularFormat(pass);
     BuildScenePosUvTangentFrameFormat(tangent);
     BuildVoxelSurfaceFormat(voxel);
+    // The faces of the UV and retopology meshes: position, texture
+    // coordinates, colour and the packed face normal.
+    face.AddElement("Pos", VEK_Position, VCT_Float, 3);
+    face.AddElement("TexCoord", VEK_TexCoord, VCT_Float, 2);
+    face.AddElement("Color", VEK_Generic, VCT_UByte, 4);
+    face.AddElement("Normal", VEK_Generic, VCT_UByte, 4);
     g_renderPassFormat = cRender::RegisterVertexFormat(&pass);
     g_tangentFrameFormat = cRender::RegisterVertexFormat(&tangent);
     g_voxelSurfaceFormat = cRender::RegisterVertexFormat(&voxel);
+    g_uvFaceFormat = cRender::RegisterVertexFormat(&face);
 }
 
 // The view shaders' constants: lit, and lit with the freeze pattern.
@@ -148,6 +155,49 @@ const std::vector<Request>& Requests() {
         {"shadowcast", &g_voxelSurfaceFormat, "", {}, {"ShadowTM"}},
         {"mcubes_nrm", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {"du", "dv"}},
         {"Custom/Default/mcubes", &g_voxelSurfaceFormat, "", {}, {VOXEL_LIT, "Tint", "Gloss"}},
+        // Pictures and glyphs over the view.
+        {"hud", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
+        {"text2", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
+        // The texture editor's views of plain textures and of texel stores:
+        // the colour (with the background pattern), the normals, the gloss,
+        // all lit.
+        {"tex_preview", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler2"}, {}},
+        {"tex_preview", &VF_PosColorTex2, "#define SCREEN_SPACE\n#define FORDP", {"s_Sampler0", "s_Sampler2"}, {}},
+        {"tex_preview_nrm", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1", "s_Sampler2"}, {}},
+        {"tex_preview_nrm", &VF_PosColorTex2, "#define SCREEN_SPACE\n#define FORDP",
+         {"s_Sampler0", "s_Sampler1", "s_Sampler2"}, {}},
+        {"tex_preview_alpha", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1", "s_Sampler2"}, {}},
+        {"tex_preview_alpha", &VF_PosColorTex2, "#define SCREEN_SPACE\n#define FORDP",
+         {"s_Sampler0", "s_Sampler1", "s_Sampler2"}, {}},
+        {"tex_preview_all", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1", "s_Sampler2"},
+         {LIT}},
+        {"tex_preview_all", &VF_PosColorTex2, "#define SCREEN_SPACE\n#define FORDP",
+         {"s_Sampler0", "s_Sampler1", "s_Sampler2"}, {"LDirScreen", "LDiffuse", "LAmbient"}},
+        // The pen's footprint on the model and in the texture editor, its
+        // material overlay, the colour picker's surfaces.
+        {"obj_preview_pen2", &VF_PosColorTex2, "#define WORLD_SPACE", {"s_Sampler0", "s_Sampler1"}, {"Gamma", "Falloff"}},
+        {"obj_preview_pen2", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"},
+         {"Gamma", "Falloff"}},
+        {"obj_preview_pen", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"},
+         {"TFactor", "InvMask"}},
+        {"inrect", &VF_PosColorTex2, "#define SCREEN_SPACE", {}, {"LT", "RB"}},
+        // The rectangle transform's picture, the picture along a curve.
+        {"preview_rect", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {LIT, "LDir2"}},
+        {"draw_pic_over_curve", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {"Falloff"}},
+        {"draw_pic_over_curve", &VF_PosColorTex2, "#define WORLD_SPACE", {"s_Sampler0"}, {"Falloff"}},
+        // The UV and retopology meshes (faces, wires and the lines over
+        // them), the UV view's layout, the marker spheres.
+        {"uv", &g_uvFaceFormat, "#define WORLD_SPACE", {"s_Sampler0"},
+         {"Transform", "ViewBias", "TileFactor", "Opc", "LDir", "LDiffuse", "LAmbient"}},
+        {"wires", &VF_PosColor, "#define WORLD_SPACE", {}, {"Transform", "ViewBias"}},
+        {"uvpreview", &VF_PosColor, "", {}, {"RectLT", "RectRB", "Opacity"}},
+        {"sphere", &VF_PosNormalTex, "", {}, {"Sphere", "Color", "LDir"}},
+        // The sketch walls, the gizmo shapes, the render room's accumulation.
+        {"shadowbox_realtime", &VF_PosNormal, "", {"s_Sampler0", "s_Sampler1"},
+         {"uvTrans1", "uvTrans2", "LDir", "LDiffuse", "LAmbient"}},
+        {"raw", &VF_PosNormalTex, "", {}, {"Color", "LDir", "LDiffuse", "LAmbient"}},
+        {"hud_smoothA", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {"MulF"}},
+        {"hud_div", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {"MulFactor", "MulFactorAlpha"}},
     };
     return list;
 }
@@ -394,6 +444,46 @@ TEST_F(GLShippedShaders, SkinShaderTintsTheSkinByTheOverlayAndLightMod) {
     EXPECT_NEAR(p[0], 100, 2);
     EXPECT_NEAR(p[1], 50, 2);
     EXPECT_NEAR(p[2], 25, 2);
+}
+
+// The shaders that place unit geometry by their own constants: the colour
+// picker's (LT and RB, the clip-space corners of its rectangle) and the UV
+// view's (RectLT, the clip position of UV (0, 0), and RectRB, the step to
+// UV (1, 1)). With blending, the UV view's Opacity scales what shows.
+TEST_F(GLShippedShaders, UnitSquareShadersPlaceTheirGeometryByTheirConstants) {
+    const float n = float(kSize);
+    int picker = Use("inrect", VF_PosColorTex2, "#define SCREEN_SPACE");
+    // The picker's rectangle: 40 x 20 pixels at (20, 30) from the top left.
+    Constant4(picker, "LT", 2 * 20 / n - 1, 1 - 2 * 30 / n, 1, 1);
+    Constant4(picker, "RB", 2 * 60 / n - 1, 1 - 2 * 50 / n, 1, 1);
+    auto unit = [](float x, float y, uint8_t r, uint8_t g, uint8_t b) {
+        return PosColorTex2{x, y, 0, {r, g, b, 255}, 0, 0, 0, 0};
+    };
+    Quad(unit(0, 0, 255, 0, 0), unit(1, 0, 255, 0, 0), unit(1, 1, 255, 0, 0), unit(0, 1, 255, 0, 0));
+    int layout = Use("uvpreview", VF_PosColor);
+    // UV (0, 0) at pixel (200, 100) from the bottom left, UV (1, 1) 100
+    // pixels right and 50 up.
+    Constant4(layout, "RectLT", 0, 2 * 100 / n - 1, 0, 0);
+    Constant4(layout, "RectRB", 2 * 100 / n, 2 * 50 / n, 0, 0);
+    Constant(layout, "Opacity", 0.5f);
+    cRender::SetBlendState(cRender::CreateBlendState(BlendSrcAlpha, BlendInvSrcAlpha, BlendAdd, 15));
+    const PosColor white[4] = {{0, 0, 0, {255, 255, 255, 255}}, {1, 0, 0, {255, 255, 255, 255}},
+                               {1, 1, 0, {255, 255, 255, 255}}, {0, 1, 0, {255, 255, 255, 255}}};
+    Quad(white[0], white[1], white[2], white[3]);
+    cRender::SetBlendState(-1);
+    Read();
+    // Rows counted from the bottom: the picker's rectangle spans rows
+    // n - 50 to n - 30.
+    EXPECT_EQ(At(21, kSize - 31), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(58, kSize - 48), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(At(61, kSize - 40), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(40, kSize - 52), (std::vector<int>{64, 64, 64}));
+    // Half of white over the grey ground inside the layout, the ground
+    // beside it.
+    const std::vector<int> inside = At(250, 125);
+    EXPECT_NEAR(inside[0], 160, 2);
+    EXPECT_EQ(At(302, 125), (std::vector<int>{64, 64, 64}));
+    EXPECT_EQ(At(250, 152), (std::vector<int>{64, 64, 64}));
 }
 
 // One pixel check per interface shader, drawn through the drawing primitives
