@@ -508,6 +508,16 @@ bool AnyFileDialog::LoadPreview(const char* path, cStr& info) {
     return true;
 }
 
+bool AnyFileDialog::HasListedExtension(const cStr& path) const {
+    const cStr name = path.GetFileName();
+    for (const cStr& e : GetExtensions()) {
+        if (!e.length || name.length <= e.length + 1) continue;
+        const char* tail = name.text + name.length - e.length;
+        if (tail[-1] == '.' && StrICmp(tail, e.text) == 0) return true;
+    }
+    return false;
+}
+
 void AnyFileDialog::FreePreview() {
     models.FreePreview();
     images.FreePreview();

@@ -161,6 +161,11 @@ public:
     void FreePreview() override;
     void DrawPreview(PreviewBitmap& bitmap, int dragX, int dragY) override;
 
+protected:
+    // A listed extension may have parts of its own ("qx.jpg"): the name
+    // ends in "." and one of the extensions.
+    bool HasListedExtension(const cStr& path) const override;
+
 private:
     ModelFileDialog models;
     ImageFileDialog images;

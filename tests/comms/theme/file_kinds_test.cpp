@@ -365,6 +365,7 @@ TEST_F(FileKinds, WithoutADialogProgramOpenAndSaveUseTheOwnDialog) {
     InstallThemeHooks();
     Put("Head.tmdl", "cube");
     Put("scene.qx", "QX");
+    Put("scene.qx.jpg", "not a picture");
     testing_support::ScriptedDialogs dialogs;
     dialogs.file = [](const win32::FileDialogRequest&) {
         win32::FileDialogAnswer a;
@@ -372,24 +373,28 @@ TEST_F(FileKinds, WithoutADialogProgramOpenAndSaveUseTheOwnDialog) {
         return a;
     };
     std::string title, folder, preview;
-    bool loadable = false;
+    bool loadable = false, thumbnailLoadable = false;
     dialogs.fileSession = [&](win32::FileDialogSession& s) {
         title = s.Title();
         folder = s.Folder();
         s.SelectItem("scene.qx");
         s.Tick();
         loadable = s.Enabled(win32::IDOK);
+        s.SelectItem("scene.qx.jpg");  // an extension of two parts
+        s.Tick();
+        thumbnailLoadable = s.Enabled(win32::IDOK);
         s.SelectItem("Head.tmdl");
         s.Tick();
         preview = s.Text(kPreviewInfo);
         s.PressOk();
     };
     cStr out;
-    ASSERT_TRUE(comms::ShowOpenFileDialog("", Extensions({"qx", "tmdl"}), out, "OwnOpen",
+    ASSERT_TRUE(comms::ShowOpenFileDialog("", Extensions({"qx", "qx.jpg", "tmdl"}), out, "OwnOpen",
                                           (dir + "/").c_str()));
     EXPECT_EQ(title, "Open");
     EXPECT_EQ(folder, dir);
     EXPECT_TRUE(loadable);
+    EXPECT_TRUE(thumbnailLoadable);
     EXPECT_EQ(preview, "Meshes: 1\nVertices: 8\nTriangles: 12");
     EXPECT_TRUE(out.EndsWith("Head.tmdl")) << out.text;
 
