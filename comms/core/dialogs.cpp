@@ -174,9 +174,12 @@ namespace {
 void SplitProposedName(std::string proposed, win32::FileDialogRequest* d) {
     const size_t sep = proposed.find_last_of('/');
     if (sep != std::string::npos) {
-        std::string folder = proposed.substr(0, sep);
-        if (folder.empty()) folder = "/";
-        else if (!IsAbsolutePath(folder.c_str())) folder = d->initialFolder + "/" + folder;
+        std::string folder = proposed.substr(0, sep + 1);  // with its separator, as places are kept
+        if (!IsAbsolutePath(folder.c_str())) {
+            std::string base = d->initialFolder;
+            if (!base.empty() && base.back() != '/') base += '/';
+            folder = base + folder;
+        }
         d->initialFolder = folder;
         proposed.erase(0, sep + 1);
     }
@@ -253,7 +256,8 @@ void RunFileDialog(FileDialogRequest& request) {
     if (a.ok) {
         request.accepted = true;
         std::string chosen = a.path;
-        if (!IsAbsolutePath(chosen.c_str())) chosen = d.initialFolder + "/" + chosen;
+        if (!IsAbsolutePath(chosen.c_str()))
+            chosen = d.initialFolder + (!d.initialFolder.empty() && d.initialFolder.back() == '/' ? "" : "/") + chosen;
         request.result = cIO::FullPath(chosen.c_str());
         if (request.isOpen && !win32::IsRegularFile(request.result.text)) request.accepted = false;
         request.filterIndex = a.filterIndex;

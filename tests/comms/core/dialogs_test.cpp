@@ -162,11 +162,11 @@ TEST_F(FileDialog, AProposedPathStartsInItsOwnFolder) {
     cStr out;
     const std::string userData = root + "/UserData/";
     ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj"}), out, "ProposedPlace", "obj", userData.c_str()));
-    EXPECT_EQ(s.seen.initialFolder, root + "/UserData");
+    EXPECT_EQ(s.seen.initialFolder, root + "/UserData/");
     EXPECT_EQ(s.seen.fileName, "");
     ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj"}), out, "ProposedPlace", "obj",
                                           (root + "/a/head.obj").c_str()));
-    EXPECT_EQ(s.seen.initialFolder, root + "/a");
+    EXPECT_EQ(s.seen.initialFolder, root + "/a/");
     EXPECT_EQ(s.seen.fileName, "head.obj");
     EXPECT_EQ(s.seen.title, "");  // the dialogs give it the standard title
 }
@@ -206,7 +206,7 @@ TEST_F(FileDialog, WithoutADialogProgramTheProgramsOwnDialogOpensAndNeverCancels
     EXPECT_STREQ(out.text, E("work/exported.lwo").c_str());  // the typed name and the chosen filter
     EXPECT_FALSE(c.open);
     EXPECT_EQ(c.extensions, "obj lwo");
-    EXPECT_EQ(c.folder, root + "/work");
+    EXPECT_EQ(c.folder, root + "/work/");
     EXPECT_EQ(c.name, "");
 
     // Cancelled there: a cancel.
