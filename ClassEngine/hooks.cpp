@@ -178,6 +178,12 @@ bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileNa
     return false;
 }
 
+int FileChooser(bool open, const char* title, const char* extensions, const char* folder, const char* fileName,
+                int* filterIndex, char* out, int outSize) {
+    if (auto fn = Get().fileChooser) return fn(open, title, extensions, folder, fileName, filterIndex, out, outSize);
+    return -1;
+}
+
 void BenchmarkLogStart() {
     if (auto fn = Get().benchmarkLogStart) fn();
 }

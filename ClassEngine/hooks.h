@@ -92,6 +92,13 @@ struct Table {
     // path is then written, zero-terminated, into out.
     bool (*mediaFileDialog)(int kind, bool open, const char* folder, const char* fileName, char* out,
                             int outSize) = nullptr;
+    // The engine's own file dialog window for any extension list (blank-
+    // separated, without dots), open or save, starting in folder with the
+    // proposed name. 1 with the chosen full path in out and the selected
+    // filter (1-based) in *filterIndex, 0 when the person cancelled, -1 when
+    // no window could be shown.
+    int (*fileChooser)(bool open, const char* title, const char* extensions, const char* folder,
+                       const char* fileName, int* filterIndex, char* out, int outSize) = nullptr;
     // Appends the start line of a benchmarking session to "Benchmark.log".
     void (*benchmarkLogStart)() = nullptr;
     // Program start-up, frame and shutdown steps of the application, in the
@@ -202,6 +209,9 @@ void ClearBsp(void* bsp);
 void BspTriangles(const void* bsp, void (*add)(void* context, const float* corners), void* context);
 // With an empty slot: false (as if cancelled).
 bool MediaFileDialog(int kind, bool open, const char* folder, const char* fileName, char* out, int outSize);
+// -1 without a provider.
+int FileChooser(bool open, const char* title, const char* extensions, const char* folder, const char* fileName,
+                int* filterIndex, char* out, int outSize);
 // With an empty slot: nothing.
 void BenchmarkLogStart();
 // Program steps. With an empty slot: nothing; ReadWindowPlacement,

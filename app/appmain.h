@@ -27,7 +27,10 @@ std::string ResolveUserDataFolder(const char* environment, const std::string* pa
 // Sets the folder, the engine's write folder, and creates it.
 void cMain_FindUserDataFolder();
 const char* GetUserDataFolder();
-void SetUserDataFolderForTesting(const char* folder);
+// True when the environment value or "quil_data_path.txt" named the folder
+// (not the documents default).
+bool UserDataFolderIsNamed();
+void SetUserDataFolderForTesting(const char* folder, bool named = false);
 const char* GetDataFolderName();
 // "left top right bottom [maximized]": true when usable; a maximized flag
 // negates bottom.

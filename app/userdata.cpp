@@ -17,6 +17,7 @@ namespace {
 
 struct UserDataState {
     comms::cStr folder;
+    bool named = false;  // by QUIL_FILES_PATH or "quil_data_path.txt"
     char dataFolderName[kDataFolderNameCapacity] = "QuillomV4";
 };
 
@@ -99,6 +100,7 @@ void cMain_FindUserDataFolder() {
     }
     std::string folder = ResolveUserDataFolder(env.text, p, t, documents);
     U().folder.Set(folder.c_str());
+    U().named = haveEnv || (p && !PathFromFile(pathFile).empty());
     // Paths asked for before this point took the fallback root.
     ui::ForgetUserDataRoot();
     comms::cIO::Init();
@@ -109,8 +111,10 @@ void cMain_FindUserDataFolder() {
 }
 
 const char* GetUserDataFolder() { return U().folder.text ? U().folder.text : ""; }
-void SetUserDataFolderForTesting(const char* folder) {
+bool UserDataFolderIsNamed() { return U().named; }
+void SetUserDataFolderForTesting(const char* folder, bool named) {
     U().folder.Set(folder ? folder : "");
+    U().named = named;
     ui::ForgetUserDataRoot();
     std::strcpy(U().dataFolderName, "QuillomV4");
 }

@@ -166,6 +166,59 @@ void PrepareFileDialog(FileDialogRequest& request) {
     request.filterIndex = 1;
 }
 
+namespace {
+
+// A proposed name with a folder part starts the dialog in that folder (a
+// relative one below the initial folder); a name that ends in a separator
+// names only the folder.
+void SplitProposedName(std::string proposed, win32::FileDialogRequest* d) {
+    const size_t sep = proposed.find_last_of('/');
+    if (sep != std::string::npos) {
+        std::string folder = proposed.substr(0, sep + 1);  // with its separator, as places are kept
+        if (!IsAbsolutePath(folder.c_str())) {
+            std::string base = d->initialFolder;
+            if (!base.empty() && base.back() != '/') base += '/';
+            folder = base + folder;
+        }
+        d->initialFolder = folder;
+        proposed.erase(0, sep + 1);
+    }
+    d->fileName = proposed;
+}
+
+// Where no dialog program could be asked: the engine's own file dialog
+// window. Nobody can answer when that cannot open either; the person is told.
+win32::FileDialogAnswer ShowOwnFileDialog(const FileDialogRequest& request, const win32::FileDialogRequest& d) {
+    static bool told = false;
+    if (!told) {
+        told = true;
+        LogMessage("No file dialog program (zenity or kdialog) could be used: the program's own file dialog opens.");
+    }
+    std::string extensions;
+    for (const cStr& e : request.extensions) {
+        if (!extensions.empty()) extensions += ' ';
+        extensions += e.text;
+    }
+    win32::FileDialogAnswer a;
+    a.filterIndex = d.filterIndex;
+    char out[4096] = "";
+    const int r = hooks::FileChooser(request.isOpen, d.title.c_str(), extensions.c_str(), d.initialFolder.c_str(),
+                                     d.fileName.c_str(), &a.filterIndex, out, int(sizeof out));
+    if (r < 0) {
+        a.shown = false;
+        LogError("No file dialog could be shown (no dialog program and no window of the program's own).");
+        ShowMessage(GetProgramTitle().text,
+                    "No file dialog could be shown: install zenity, or start the program where it can open a "
+                    "window.");
+        return a;
+    }
+    a.ok = r == 1 && out[0];
+    a.path = out;
+    return a;
+}
+
+}  // namespace
+
 void RunFileDialog(FileDialogRequest& request) {
     request.accepted = false;
     if (request.extensions.count == 0) return;
@@ -197,12 +250,14 @@ void RunFileDialog(FileDialogRequest& request) {
     d.filterIndex = request.filterIndex;
     d.initialFolder = win32::DiskPath(request.initialFolder.text);
     const cStr& name = request.isOpen ? request.initialOpenName : request.initialSaveName;
-    d.fileName = name.text;
+    SplitProposedName(win32::DiskPath(name.text), &d);
     win32::FileDialogAnswer a = win32::ShowFileDialog(d);
+    if (!a.shown) a = ShowOwnFileDialog(request, d);
     if (a.ok) {
         request.accepted = true;
         std::string chosen = a.path;
-        if (!IsAbsolutePath(chosen.c_str())) chosen = d.initialFolder + "/" + chosen;
+        if (!IsAbsolutePath(chosen.c_str()))
+            chosen = d.initialFolder + (!d.initialFolder.empty() && d.initialFolder.back() == '/' ? "" : "/") + chosen;
         request.result = cIO::FullPath(chosen.c_str());
         if (request.isOpen && !win32::IsRegularFile(request.result.text)) request.accepted = false;
         request.filterIndex = a.filterIndex;

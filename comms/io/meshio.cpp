@@ -199,8 +199,12 @@ PolyMesh* cMeshIO::LoadMesh(const char* path) {
         return nullptr;
     }
     cFile file;
-    if (!file.Open(full.text, false) || file.Size() <= 0) {
+    if (!file.Open(full.text, false)) {
         LogError("cMeshIO::LoadMesh(): Can't open file \"%s\".", full.text);
+        return nullptr;
+    }
+    if (file.Size() <= 0) {
+        LogError("cMeshIO::LoadMesh(): File \"%s\" is empty.", full.text);
         return nullptr;
     }
     LogMessage("cMeshIO::LoadMesh(): Loaded mesh file \"%s\".", full.text);

@@ -172,8 +172,7 @@ bool FileDialog::Show(const char* initialName) {
     }
     win32::SetCurrentFolder(savedFolder.c_str());
     if (!filePath.length) return false;
-    const cStr ext = filePath.GetExtension();
-    if (HasExtension(extensions, ext)) return true;
+    if (HasListedExtension(filePath)) return true;
     if (isOpen) return false;
     const int index = int(record.nFilterIndex);
     if (index >= 1 && index <= extensions.count) {
@@ -182,6 +181,8 @@ bool FileDialog::Show(const char* initialName) {
     }
     return false;
 }
+
+bool FileDialog::HasListedExtension(const cStr& path) const { return HasExtension(extensions, path.GetExtension()); }
 
 bool FileDialog::UpdatePreview() {
     if (resetDragOnSelect) dragX = dragY = 0;
@@ -208,7 +209,7 @@ bool FileDialog::UpdatePreview() {
     filePath.Clear();
     if (StrICmp(candidate.GetExtension().text, "lnk") == 0) candidate = ResolveShortcut(candidate.text);
     bool loaded = false;
-    if (HasExtension(extensions, candidate.GetExtension()) && win32::IsRegularFile(candidate.text) &&
+    if (HasListedExtension(candidate) && win32::IsRegularFile(candidate.text) &&
         LoadPreview(candidate.text, info)) {
         loaded = true;
         shownTitle = candidate.GetBaseName();

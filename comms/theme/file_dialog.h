@@ -66,6 +66,10 @@ public:
     int GetDragY() const { return dragY; }
 
 protected:
+    // Whether a file of this name is one of the dialog's kind: its extension
+    // is one of the extensions (ASCII case-insensitive).
+    virtual bool HasListedExtension(const cStr& path) const;
+
     bool isOpen;
     bool resetDragOnSelect = false;
     bool animated = false;

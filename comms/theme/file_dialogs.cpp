@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
@@ -13,6 +14,7 @@
 #include "comms/core/timer.h"
 #include "comms/core/winmain.h"
 #include "comms/theme/materials.h"
+#include "platform/win32/diskfile.h"
 
 namespace comms::cWin32 {
 
@@ -483,6 +485,61 @@ void ModelFileDialog::DrawPreview(PreviewBitmap& bitmap, int dragX, int) {
             FillPolygon(bitmap, p, l, 3, material, depth.items);
         }
     }
+}
+
+// ---- Any extension list ----------------------------------------------------------------------------
+
+AnyFileDialog::AnyFileDialog(bool open, const char* extensions, const char* folder)
+    : FileDialog(GetMainWindow(), folder, open), models(true, folder), images(true, folder), texts(true, folder) {
+    SetExtensions(extensions);
+}
+AnyFileDialog::~AnyFileDialog() { FreePreview(); }
+
+bool AnyFileDialog::LoadPreview(const char* path, cStr& info) {
+    FreePreview();
+    const cStr ext = cStr(path).GetExtension();
+    for (FileDialog* kind : {static_cast<FileDialog*>(&models), static_cast<FileDialog*>(&images),
+                             static_cast<FileDialog*>(&texts)})
+        for (const cStr& e : kind->GetExtensions())
+            if (ext.length && StrICmp(e.text, ext.text) == 0) {
+                if (kind->LoadPreview(path, info)) previewed = kind;
+                return true;  // a file that does not preview is still one to choose
+            }
+    return true;
+}
+
+bool AnyFileDialog::HasListedExtension(const cStr& path) const {
+    const cStr name = path.GetFileName();
+    for (const cStr& e : GetExtensions()) {
+        if (!e.length || name.length <= e.length + 1) continue;
+        const char* tail = name.text + name.length - e.length;
+        if (tail[-1] == '.' && StrICmp(tail, e.text) == 0) return true;
+    }
+    return false;
+}
+
+void AnyFileDialog::FreePreview() {
+    models.FreePreview();
+    images.FreePreview();
+    texts.FreePreview();
+    previewed = nullptr;
+}
+
+void AnyFileDialog::DrawPreview(PreviewBitmap& bitmap, int dragX, int dragY) {
+    if (previewed) previewed->DrawPreview(bitmap, dragX, dragY);
+    else DrawNoPreviewCross(bitmap);
+}
+
+int ShowFileChooser(bool open, const char* title, const char* extensions, const char* folder, const char* fileName,
+                    int* filterIndex, char* out, int outSize) {
+    AnyFileDialog dialog(open, extensions, folder);
+    if (title && *title) dialog.SetTitle(title);
+    if (!dialog.Show(fileName)) return win32::CommDlgExtendedError() == win32::CDERR_DIALOGFAILURE ? -1 : 0;
+    const std::string path = win32::DiskPath(dialog.GetFilePath().text);
+    if (!out || outSize <= 0 || path.size() >= size_t(outSize)) return 0;
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    if (filterIndex) *filterIndex = int(dialog.GetRecord().nFilterIndex);
+    return 1;
 }
 
 // ---- The media kinds -------------------------------------------------------------------------------

@@ -149,6 +149,37 @@ private:
     PreviewView view;
 };
 
+// A dialog of any extension list (the program's own open and save dialog
+// where no dialog program can be asked): a model, an image or an XML text of
+// the kinds above is previewed as that kind's dialog shows it; any other
+// listed file is taken by its name (the pane shows the cross).
+class AnyFileDialog : public FileDialog {
+public:
+    AnyFileDialog(bool isOpen, const char* extensions, const char* initialFolder);
+    ~AnyFileDialog() override;
+    bool LoadPreview(const char* path, cStr& info) override;
+    void FreePreview() override;
+    void DrawPreview(PreviewBitmap& bitmap, int dragX, int dragY) override;
+
+protected:
+    // A listed extension may have parts of its own ("qx.jpg"): the name
+    // ends in "." and one of the extensions.
+    bool HasListedExtension(const cStr& path) const override;
+
+private:
+    ModelFileDialog models;
+    ImageFileDialog images;
+    XmlFileDialog texts;
+    FileDialog* previewed = nullptr;  // the kind that loaded the file, if any
+};
+
+// The file chooser of the engine's hook table over AnyFileDialog: 1 with the
+// chosen full path (disk form) in out and the selected filter, 0 when
+// cancelled (or when the path does not fit in out), -1 when the dialog could
+// be shown to nobody. An empty title keeps the standard one.
+int ShowFileChooser(bool open, const char* title, const char* extensions, const char* folder, const char* fileName,
+                    int* filterIndex, char* out, int outSize);
+
 // The extension lists of the codec registry, joined by blanks in
 // registration order; with onlyEncoders, only codecs that can write.
 cStr ModelExtensions(bool onlyEncoders);

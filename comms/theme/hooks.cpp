@@ -195,10 +195,12 @@ void InstallThemeHooks() {
     t.listUnused = &ListUnused;
     t.importParticle = &ImportParticle;
     t.compressTexturesIPAD = [](bool ignoreNormalMaps) { CompressTexturesIPAD(ignoreNormalMaps); };
-    // The media file choosers show the dialogs with preview panes; the main
+    // The media file choosers show the dialogs with preview panes, and so
+    // does every open and save dialog where no dialog program answers; the main
     // window keeps its minimum client size while it is sized.
     hooks::Table& h = hooks::Get();
     h.mediaFileDialog = &cWin32::ShowMediaFileDialog;
+    h.fileChooser = &cWin32::ShowFileChooser;
     h.limitSizing = [](void* window, int edge, int rect[4], int minWidth, int minHeight) {
         win32::Rect r{rect[0], rect[1], rect[2], rect[3]};
         EnforceMinWindowSize(static_cast<win32::HWND>(window), edge, &r, minWidth, minHeight);

@@ -26,6 +26,9 @@ int DialogUnitsToPixelsY(int units) { return MulDiv(units, 13, 8); }
 namespace {
 
 DWORD lastError = 0;
+// Set when the dialogs acting on the running common dialog could show it to
+// nobody (their plain answer was "not shown").
+bool shownToNobody = false;
 
 // ---- Paths -------------------------------------------------------------------
 
@@ -252,8 +255,8 @@ public:
         const int tw = DialogUnitsToPixelsX(t.cx), th = DialogUnitsToPixelsY(t.cy);
         const int width = tw - phW + kFileDialogStandardWidth;
         const int height = std::max(th, phY + std::max(phH, kFileDialogStandardHeight));
-        const char* title = ofn_->lpstrTitle ? ofn_->lpstrTitle : (open_ ? "Open" : "Save As");
-        frame_ = CreateOwnedWindow("#32770", title, WS_VISIBLE, 0, 0, width, height, ofn_->hwndOwner, FrameProc);
+        const std::string title = FileDialogTitle(ofn_->lpstrTitle ? ofn_->lpstrTitle : "", open_);
+        frame_ = CreateOwnedWindow("#32770", title.c_str(), WS_VISIBLE, 0, 0, width, height, ofn_->hwndOwner, FrameProc);
         if (!frame_) return false;
         // Standard controls, in the frame's client coordinates.
         const int ox = phX, oy = phY;
@@ -672,9 +675,11 @@ bool RunFileDialog(OPENFILENAMEA* ofn, bool open) {
         return false;
     }
     dialog->Start();
+    shownToNobody = false;
     if (!dialog->Ended()) CurrentDialogs().RunFileDialog(*dialog);
     if (!dialog->Ended()) dialog->Cancel();
     const bool ok = dialog->Result();
+    if (!ok && shownToNobody) lastError = CDERR_DIALOGFAILURE;
     dialog.reset();
     g_running = nullptr;
     return ok;
@@ -695,7 +700,9 @@ bool FileDialogSession::Enabled(int id) const {
 DWORD CommDlgExtendedError() { return lastError; }
 
 void Dialogs::RunFileDialog(FileDialogSession& session) {
-    ActOutFileDialogAnswer(session, File(DescribeFileDialog(session)));
+    const FileDialogAnswer answer = File(DescribeFileDialog(session));
+    if (!answer.shown) shownToNobody = true;
+    ActOutFileDialogAnswer(session, answer);
 }
 
 bool GetOpenFileNameA(OPENFILENAMEA* ofn) { return RunFileDialog(ofn, true); }

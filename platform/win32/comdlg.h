@@ -109,7 +109,8 @@ constexpr int kFileDialogStandardHeight = 300;
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
 
-// Extended errors of the last call (0 after cancel).
+// Extended errors of the last call (0 after cancel; CDERR_DIALOGFAILURE also
+// when the dialog could be shown to nobody).
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;

@@ -25,6 +25,22 @@ std::string DialogHelper() {
     return FindProgram("kdialog");
 }
 
+// A dialog asked for on a button press (menu items act on the press) starts
+// only once the press is over: until SDL sees the release, the program's
+// window holds the pointer, and another program's dialog, or a box on an X
+// connection of its own, would get no click at all. The release waits in the
+// event queue for the program. A press held longer than two seconds is let
+// go of all the same.
+void AwaitButtonRelease() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const Uint32 start = SDL_GetTicks();
+    while (SDL_GetMouseState(nullptr, nullptr) != 0 && SDL_GetTicks() - start < 2000) {
+        SDL_PumpEvents();
+        if (SDL_GetMouseState(nullptr, nullptr) != 0) SDL_Delay(10);
+    }
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
 bool IsZenity(const std::string& helper) {
     return helper.size() >= 6 && helper.compare(helper.size() - 6, 6, "zenity") == 0;
 }
@@ -246,7 +262,11 @@ FileDialogAnswer RealFileDialog(const FileDialogRequest& request) {
     FileDialogAnswer answer;
     answer.filterIndex = request.filterIndex;
     std::string helper = DialogHelper();
-    if (helper.empty()) return answer;
+    if (helper.empty()) {
+        answer.shown = false;
+        return answer;
+    }
+    const std::string title = FileDialogTitle(request.title, request.open);
     std::string start = request.initialFolder;
     if (!start.empty() && start.back() != '/') start += '/';
     start += request.fileName;
@@ -255,7 +275,7 @@ FileDialogAnswer RealFileDialog(const FileDialogRequest& request) {
         argv.push_back("--file-selection");
         if (!request.open) argv.push_back("--save");
         if (request.overwritePrompt) argv.push_back("--confirm-overwrite");
-        argv.push_back("--title=" + request.title);
+        argv.push_back("--title=" + title);
         argv.push_back("--filename=" + start);
         for (const auto& f : request.filters) {
             std::string spec = f.description + " |";
@@ -273,11 +293,17 @@ FileDialogAnswer RealFileDialog(const FileDialogRequest& request) {
         }
         argv.push_back(spec);
         argv.push_back("--title");
-        argv.push_back(request.title);
+        argv.push_back(title);
     }
     std::string out;
     int code = -1;
-    if (!RunAndCapture(argv, &out, &code) || code != 0) return answer;
+    // Both helpers end with 1 when the person cancels; a helper that cannot
+    // start or ends otherwise showed nothing that could be answered.
+    if (!RunAndCapture(argv, &out, &code) || (code != 0 && code != 1)) {
+        answer.shown = false;
+        return answer;
+    }
+    if (code != 0) return answer;
     TrimLineEnd(&out);
     if (out.empty()) return answer;
     answer.ok = true;
@@ -307,20 +333,34 @@ bool RealFontDialog(const FontDialogRequest& request, FontDialogRequest* out) {
 class Real final : public Dialogs {
 public:
     int Message(const MessageBoxRequest& request) override {
+        AwaitButtonRelease();
         int r = RunOwnMessageBox(request, kMessageBoxClosed);
         return r != -1 ? r : SdlMessageBox(request);
     }
-    bool Input(const InputBoxRequest& request, std::string* out) override { return RealInputBox(request, out); }
-    FileDialogAnswer File(const FileDialogRequest& request) override { return RealFileDialog(request); }
+    bool Input(const InputBoxRequest& request, std::string* out) override {
+        AwaitButtonRelease();
+        return RealInputBox(request, out);
+    }
+    FileDialogAnswer File(const FileDialogRequest& request) override {
+        AwaitButtonRelease();
+        return RealFileDialog(request);
+    }
     bool Font(const FontDialogRequest& request, FontDialogRequest* out) override {
+        AwaitButtonRelease();
         return RealFontDialog(request, out);
     }
     void RunFileDialog(FileDialogSession& session) override {
+        AwaitButtonRelease();
         if (!RunFileDialogWindow(session)) Dialogs::RunFileDialog(session);
     }
 };
 
 }  // namespace
+
+std::string FileDialogTitle(const std::string& title, bool open) {
+    if (!title.empty()) return title;
+    return open ? "Open" : "Save As";
+}
 
 Dialogs& RealDialogs() {
     static Real real;

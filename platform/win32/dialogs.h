@@ -5,7 +5,9 @@
 // A message box is a small window of our own (Xlib, text through FreeType),
 // the input box another (SDL). The file dialog and the font chooser use an
 // installed desktop helper ("zenity", else "kdialog") started with an argument
-// vector. All of them go through one replaceable set of dialogs (Dialogs
+// vector; without one, or when it fails, the file dialog answers "not shown"
+// and the caller opens a window of its own. All of them go through one
+// replaceable set of dialogs (Dialogs
 // below): tests and automation install their own, which see each request and
 // answer as the user would.
 
@@ -71,7 +73,13 @@ struct FileDialogAnswer {
     bool ok = false;
     std::string path;     // as typed or chosen (may be relative to the folder)
     int filterIndex = 1;  // the filter selected when the dialog closed
+    // False when no dialog could be shown at all (no dialog program, or one
+    // that failed); ok is then false too, but nobody cancelled.
+    bool shown = true;
 };
+
+// The title a file dialog shows: the request's, else "Open" or "Save As".
+std::string FileDialogTitle(const std::string& title, bool open);
 
 FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
 

@@ -84,10 +84,24 @@ bool& LanguageChoicePending() {
     return pending;
 }
 
+// The row clicked in the first start's language box; -1 while none is.
+int& ChosenLanguageRow() {
+    static int row = -1;
+    return row;
+}
+
 bool ChooseLanguageRow(int index) {
+    ChosenLanguageRow() = index;
     PopupRowClose();
     SelectLanguageCommand(index);
     return false;
+}
+
+// The language the box is shown in: English when it is listed, else the first.
+int ShownLanguage() {
+    for (int i = 0; i < app::GetLanguageCount(); ++i)
+        if (std::strcmp(app::GetLanguageName(i), "ENGLISH.XML") == 0) return i;
+    return 0;
 }
 
 }  // namespace
@@ -135,9 +149,13 @@ void ChooseLanguageAtStart() {
         row->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(row), &ChooseLanguageRow, i));
         box->AddChild(row);
     }
+    ChosenLanguageRow() = -1;
+    // The dialog gives the box back detached.
     ShowModalDialog("", "", DialogButtonsOk, 0, nullptr, box);
-    box->RemoveFromParent();
     delete box;
+    // Ok without a row keeps the language shown: it is written to "text.xml"
+    // all the same, so the next start does not ask again.
+    if (ChosenLanguageRow() < 0) SelectLanguageCommand(ShownLanguage());
 }
 
 }  // namespace ui

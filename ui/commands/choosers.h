@@ -18,7 +18,9 @@ int ShowPopupChoiceAtMouse(const char* list);
 int ShowPopupChoiceCentered(const char* list);
 
 // The first frame's language choice: shown once, while the current
-// language file "text.xml" does not exist yet.
+// language file "text.xml" does not exist yet. A click on a row selects that
+// language; Ok alone selects the language the box is shown in (English when
+// listed), so either answer writes "text.xml".
 void ChooseLanguageAtStart();
 
 }  // namespace ui

@@ -29,6 +29,15 @@ float TextHeightOf(const std::string& t, int wrap, int fontSize) {
     return WrappedTextHeight(t.c_str(), float(wrap), fontSize);
 }
 
+// The width the text drawer lays the text out in: the widest line, or for a
+// centred or right-aligned text that wraps, the whole wrap width (the drawer
+// places each line inside it).
+float LaidOutWidthOf(const std::string& t, int wrap, int align, int fontSize) {
+    int limit = wrap;
+    DrawTextEx(0, 0, t.c_str(), fontSize, 0xFFFFFFFFu, &limit, 0, uint8_t(align), false);
+    return float(limit);
+}
+
 void DrawText(const std::string& t, float x, float y, int wrap, int align, int fontSize, uint32_t c) {
     DrawInterfaceText(t.c_str(), x, y, wrap, align, fontSize, c);
 }
@@ -142,7 +151,7 @@ bool TextWidget::PaintText() {
 
     const std::string shown = ShownText();
     float textHeight = TextHeightOf(shown, WrapWidth, FontSize);
-    const float textWidth = TextWidthOf(shown);
+    const float textWidth = LaidOutWidthOf(shown, WrapWidth, Align, FontSize);
     if (textHeight == 0) textHeight = 16;
     const float boxHeight = TextBoxHeight != 0 ? TextBoxHeight : Height;
 

@@ -142,7 +142,12 @@ void ForgetUserDataRoot() {
 std::optional<std::string> GetExchangePath(const char* name, int index) {
     if (index != 0 && index != 1) return std::nullopt;
     std::string& root = F().exchange[index];
-    if (root.empty()) {
+    // A user data folder named by the user holds the one exchange folder:
+    // nothing is read or written outside it.
+    if (app::UserDataFolderIsNamed()) {
+        if (index == 1) return std::nullopt;
+        if (root.empty()) root = UserDataRoot() + "Exchange/";
+    } else if (root.empty()) {
         const comms::cStr documents = comms::GetDocumentsFolder();
         std::string folder = documents.text ? documents.text : "";
         if (!folder.empty()) {

@@ -36,7 +36,9 @@ std::string GetUndoFolder();
 
 // The exchange folder of the bridge in the documents folder, "QuillomV4" for
 // index 0 and "QuillomV3" for index 1, "/Exchange/" and the name (a null name
-// gives the bare folder); nothing for any other index. Creates nothing.
+// gives the bare folder); nothing for any other index. Where the user named
+// the user data folder (app::UserDataFolderIsNamed), its "Exchange/" is the
+// only one (index 0; nothing for index 1). Creates nothing.
 std::optional<std::string> GetExchangePath(const char* name, int index);
 
 // True when a test file could be created (its folders too) and deleted there.

@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/cio.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/log.h"
@@ -64,13 +66,15 @@ struct Script {
     bool ok = true;
     win32::FileDialogRequest seen;
     bool changeFolder = false;
+    bool shown = true;  // false: as where no dialog program exists
 };
 Script* script = nullptr;
 win32::FileDialogAnswer Answer(const win32::FileDialogRequest& r) {
     script->seen = r;
     if (script->changeFolder) win32::SetCurrentFolder("/");
     win32::FileDialogAnswer a;
-    a.ok = script->ok;
+    a.shown = script->shown;
+    a.ok = script->ok && script->shown;
     a.path = script->path;
     a.filterIndex = script->filterIndex;
     return a;
@@ -149,6 +153,88 @@ TEST_F(FileDialog, FolderIsRememberedPerPlaceAndCurrentFolderRestored) {
     // Another place starts in the program folder.
     ASSERT_TRUE(comms::ShowOpenFileDialog("Open", List({"obj"}), out, "Other", ""));
     EXPECT_EQ(s.seen.initialFolder, prog);
+}
+
+// A proposed name with a folder (a command's folder buffer, a full path)
+// starts the dialog in that folder, never in the folder joined with itself.
+TEST_F(FileDialog, AProposedPathStartsInItsOwnFolder) {
+    s.path = root + "/work/x.obj";
+    cStr out;
+    const std::string userData = root + "/UserData/";
+    ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj"}), out, "ProposedPlace", "obj", userData.c_str()));
+    EXPECT_EQ(s.seen.initialFolder, root + "/UserData/");
+    EXPECT_EQ(s.seen.fileName, "");
+    ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj"}), out, "ProposedPlace", "obj",
+                                          (root + "/a/head.obj").c_str()));
+    EXPECT_EQ(s.seen.initialFolder, root + "/a/");
+    EXPECT_EQ(s.seen.fileName, "head.obj");
+    EXPECT_EQ(s.seen.title, "");  // the dialogs give it the standard title
+}
+
+// The engine's own file dialog as the hook table offers it, scripted.
+struct Chooser {
+    int result = 1;
+    std::string path;
+    bool open = false;
+    std::string title, extensions, folder, name;
+};
+Chooser* chooser = nullptr;
+int Choose(bool open, const char* title, const char* extensions, const char* folder, const char* name, int* index,
+           char* out, int outSize) {
+    chooser->open = open;
+    chooser->title = title;
+    chooser->extensions = extensions;
+    chooser->folder = folder;
+    chooser->name = name;
+    if (chooser->result == 1) {
+        std::snprintf(out, size_t(outSize), "%s", chooser->path.c_str());
+        *index = 2;
+    }
+    return chooser->result;
+}
+
+TEST_F(FileDialog, WithoutADialogProgramTheProgramsOwnDialogOpensAndNeverCancelsSilently) {
+    const hooks::Table savedHooks = hooks::Get();
+    Chooser c;
+    chooser = &c;
+    hooks::Get().fileChooser = Choose;
+    s.shown = false;
+    c.path = root + "/work/exported";
+    cStr out;
+    ASSERT_TRUE(comms::ShowSaveFileDialog("", List({"obj", "lwo"}), out, "OwnPlace", "obj",
+                                          (root + "/work/").c_str()));
+    EXPECT_STREQ(out.text, E("work/exported.lwo").c_str());  // the typed name and the chosen filter
+    EXPECT_FALSE(c.open);
+    EXPECT_EQ(c.extensions, "obj lwo");
+    EXPECT_EQ(c.folder, root + "/work/");
+    EXPECT_EQ(c.name, "");
+
+    // Cancelled there: a cancel.
+    c.result = 0;
+    EXPECT_FALSE(comms::ShowSaveFileDialog("", List({"obj"}), out, "OwnPlace", "obj", ""));
+
+    // Shown to nobody: logged and told.
+    c.result = -1;
+    std::vector<std::string> lines;
+    static std::vector<std::string>* sink;
+    sink = &lines;
+    comms::SetLogListener([](const char* entry) { sink->push_back(entry); });
+    std::vector<win32::MessageBoxRequest> told;
+    static std::vector<win32::MessageBoxRequest>* boxes;
+    boxes = &told;
+    dialogs.message = [](const win32::MessageBoxRequest& r) {
+        boxes->push_back(r);
+        return 1;
+    };
+    EXPECT_FALSE(comms::ShowOpenFileDialog("", List({"obj"}), out, "OwnPlace", ""));
+    comms::SetLogListener(nullptr);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].text.find("No file dialog could be shown"), std::string::npos) << told[0].text;
+    bool logged = false;
+    for (const std::string& l : lines) logged = logged || l.find("No file dialog could be shown") != std::string::npos;
+    EXPECT_TRUE(logged);
+    hooks::Get() = savedHooks;
+    chooser = nullptr;
 }
 
 // Scripted message boxes: a queue of answers.

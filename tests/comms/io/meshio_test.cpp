@@ -77,7 +77,7 @@ TEST_F(MeshIO, LoadFailuresAreLoggedAndGiveNull) {
         {Path("model"), "has no extension."},
         {Path("model."), "has no extension."},
         {Path("missing.obj"), "cMeshIO::LoadMesh(): Can't open file"},
-        {Path("empty.obj"), "cMeshIO::LoadMesh(): Can't open file"},
+        {Path("empty.obj"), "is empty."},
         {Path("model.xyz"), "cMeshIO::LoadMesh(): No codec for mesh file"},
     };
     for (const auto& c : cases) {

@@ -10,6 +10,9 @@
 #include "comms/core/timer.h"
 #include "comms/core/winmain.h"
 #include "comms/theme/file_dialogs.h"
+#include "platform/win32/diskfile.h"
+#include "platform/win32/comdlg.h"
+#include "comms/core/dialogs.h"
 #include "comms/theme/theme.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
@@ -344,6 +347,73 @@ TEST_F(FileKinds, TheModelBrowserShowsTheModelDialogThroughItsSlot) {
     ASSERT_TRUE(hooks::LimitSizing(nullptr, win32::WMSZ_BOTTOMRIGHT, rect, 320, 240));
     EXPECT_EQ(rect[2], 420);
     EXPECT_EQ(rect[3], 340);
+    hooks::Get() = saved;
+}
+
+cList<cStr> Extensions(std::initializer_list<const char*> items) {
+    cList<cStr> l;
+    for (const char* i : items) l.Add(cStr(i));
+    return l;
+}
+
+// Where no dialog program can be asked, the program's open and save dialogs
+// are the engine's own with its preview pane: an open dialog takes any file
+// of its list (a model previewed, a scene by its name); a save dialog gives
+// back the name typed and Return pressed; a dialog shown to nobody says so.
+TEST_F(FileKinds, WithoutADialogProgramOpenAndSaveUseTheOwnDialog) {
+    hooks::Table saved = hooks::Get();
+    InstallThemeHooks();
+    Put("Head.tmdl", "cube");
+    Put("scene.qx", "QX");
+    Put("scene.qx.jpg", "not a picture");
+    testing_support::ScriptedDialogs dialogs;
+    dialogs.file = [](const win32::FileDialogRequest&) {
+        win32::FileDialogAnswer a;
+        a.shown = false;  // no zenity, no kdialog
+        return a;
+    };
+    std::string title, folder, preview;
+    bool loadable = false, thumbnailLoadable = false;
+    dialogs.fileSession = [&](win32::FileDialogSession& s) {
+        title = s.Title();
+        folder = s.Folder();
+        s.SelectItem("scene.qx");
+        s.Tick();
+        loadable = s.Enabled(win32::IDOK);
+        s.SelectItem("scene.qx.jpg");  // an extension of two parts
+        s.Tick();
+        thumbnailLoadable = s.Enabled(win32::IDOK);
+        s.SelectItem("Head.tmdl");
+        s.Tick();
+        preview = s.Text(kPreviewInfo);
+        s.PressOk();
+    };
+    cStr out;
+    ASSERT_TRUE(comms::ShowOpenFileDialog("", Extensions({"qx", "qx.jpg", "tmdl"}), out, "OwnOpen",
+                                          (dir + "/").c_str()));
+    EXPECT_EQ(title, "Open");
+    EXPECT_EQ(folder, dir);
+    EXPECT_TRUE(loadable);
+    EXPECT_TRUE(thumbnailLoadable);
+    EXPECT_EQ(preview, "Meshes: 1\nVertices: 8\nTriangles: 12");
+    EXPECT_TRUE(out.EndsWith("Head.tmdl")) << out.text;
+
+    dialogs.fileSession = [&](win32::FileDialogSession& s) {
+        title = s.Title();
+        s.TypeName("exported");
+        s.Tick();
+        s.PressOk();
+    };
+    ASSERT_TRUE(comms::ShowSaveFileDialog("", Extensions({"obj", "lwo"}), out, "OwnSave", "obj",
+                                          (dir + "/").c_str()));
+    EXPECT_EQ(title, "Save As");
+    EXPECT_EQ(std::string(win32::DiskPath(out.text)), dir + "/exported.obj");
+
+    // No window and no dialog program: the chooser reports that nobody saw it.
+    dialogs.fileSession = nullptr;
+    char path[64] = "";
+    int index = 1;
+    EXPECT_EQ(hooks::FileChooser(false, "", "obj", dir.c_str(), "", &index, path, int(sizeof path)), -1);
     hooks::Get() = saved;
 }
 

@@ -311,6 +311,7 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     };
     const std::vector<Case> cases = {
         {folder + "/missing.obj", "Can't open file"},
+        {Write("empty.obj", ""), "is empty"},
         {Write("cut.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2"), "has no faces"},
         {Write("range.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n"), "Bad mesh"},
         {scene, "Loading"},

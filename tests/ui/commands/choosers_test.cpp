@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,15 @@ TEST_F(DockCallbacks, MovingAWidgetIntoADockReplacesItsNamesake) {
 
 #include "app/language.h"
 #include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/kit/localized_text.h"
 
 namespace {
 
+// Ok without a row keeps the language shown and writes it to "text.xml", so a
+// restart does not ask again; the box leaves no complaint in the log.
 TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOncePerRun) {
     ui::GetDialogPlatform() = saved_;
     testing_support::ModalAnswers answers({1});
@@ -161,21 +165,34 @@ TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOnce
     // A program folder with two interface languages.
     char pattern[] = "/tmp/quil_lang_XXXXXX";
     const std::string program = mkdtemp(pattern);
-    testing_support::PutFile(program, "Languages/English.xml", "<ClassArray.TextItem/>");
+    const std::string english = "<ClassArray.TextItem/>\n";
+    testing_support::PutFile(program, "Languages/English.xml", english);
     testing_support::PutFile(program, "Languages/Deutsch.xml", "<ClassArray.TextItem/>");
     const std::string savedFolder = comms::cIO::GetProgramFolder().text;
     comms::cIO::DefaultSource()->SetFolder(program.c_str());
     app::ResetLanguageList();
     ASSERT_EQ(app::GetLanguageCount(), 2);
+    comms::cStr chosen = comms::cIO::FullPath("text.xml");
+    comms::cIO::MapToWriteFolder(chosen);
+    chosen.ToForwardSlashes();
+    std::remove(chosen.text);
+    std::vector<std::string> logged;
+    static std::vector<std::string>* lines = nullptr;
+    lines = &logged;
+    comms::SetLogListener([](const char* entry) { lines->push_back(entry); });
     ui::TextFileMissing() = true;
     ui::ChooseLanguageAtStart();
+    comms::SetLogListener(nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_FALSE(ui::TextFileMissing());
+    EXPECT_EQ(testing_support::ReadFile(chosen.text), english);
+    for (const std::string& l : logged) EXPECT_EQ(l.find("Remove from parent failed"), std::string::npos) << l;
     ui::TextFileMissing() = true;
     ui::ChooseLanguageAtStart();
     EXPECT_EQ(answers.asked.size(), 1u) << "once per run";
     comms::cIO::DefaultSource()->SetFolder(savedFolder.c_str());
     app::ResetLanguageList();
+    std::remove(chosen.text);
     testing_support::RemoveTree(program);
 }
 

@@ -206,6 +206,27 @@ TEST_F(TextWidgets, TextPlacementByAlignment) {
     }
 }
 
+// A centred text that wraps is placed by its laid-out lines, not by the
+// width it would have on one line: each line is centred inside the widget.
+TEST_F(TextWidgets, WrappedCentredTextStaysInsideItsWidget) {
+    ui::TextWidget w;
+    w.Text = "aaaaaaaaaa\nbbbbbbbbbb\ncccccc";
+    w.Align = 1;
+    w.VAlign = 0;
+    w.WrapWidth = 100;
+    w.ScreenX = 100;
+    w.ScreenY = 50;
+    w.Width = 100;
+    w.Height = 60;
+    w.SendEvent(ui::kEventPaint);
+    const std::vector<TextCall> t = Texts();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_FLOAT_EQ(t[0].x, 100 + 10);  // 80 pixels centred in 100
+    EXPECT_FLOAT_EQ(t[1].x, 100 + 10);
+    EXPECT_FLOAT_EQ(t[2].x, 100 + 26);  // 48 pixels
+    EXPECT_EQ(t[2].glyphs, 6);
+}
+
 TEST_F(TextWidgets, SingleLineTextIsCutWithAnEllipsis) {
     ui::TextWidget w;
     w.Width = 42;  // 40 available: four characters and the ellipsis

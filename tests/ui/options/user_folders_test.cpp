@@ -138,6 +138,18 @@ TEST_F(UserFolders, ExchangePathsLieInTheDocumentsFolder) {
     EXPECT_FALSE(PathExists(documents + "/QuillomV4/Exchange"));  // nothing is created
 }
 
+// A user data folder named through QUIL_FILES_PATH holds the one exchange
+// folder; the documents folder is neither used nor made.
+TEST_F(UserFolders, ANamedUserDataFolderHoldsTheExchangeFolder) {
+    Keep("QUIL_FILES_PATH");
+    setenv("QUIL_FILES_PATH", user.c_str(), 1);
+    app::cMain_FindUserDataFolder();
+    EXPECT_EQ(ui::GetExchangePath(nullptr, 0), user + "/Exchange/");
+    EXPECT_EQ(ui::GetExchangePath("import.txt", 0), user + "/Exchange/import.txt");
+    EXPECT_FALSE(ui::GetExchangePath("import.txt", 1));
+    EXPECT_FALSE(PathExists(documents));
+}
+
 TEST_F(UserFolders, FolderWriteTest) {
     EXPECT_TRUE(ui::IsFolderWritable((root + "/fresh/folder").c_str()));
     EXPECT_TRUE(PathExists(root + "/fresh/folder"));
