@@ -100,8 +100,6 @@ void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 void StoreRoomPenPanelLayout() {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
-// Will fill a tool's options panel with an object's members (the class panel builder).
-bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}

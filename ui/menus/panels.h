@@ -197,9 +197,10 @@ extern bool AllowRadiusVariation;
 // Refreshes the curve widget of pressure curve i (0 radius .. 4 smoothing).
 // Absent: nothing.
 void RefreshPressureCurve(int curve);
-// Fills a tool's options panel with the members of an object under a caption
-// key (the panel builder of reflected records); its answer is passed on.
-// Absent: false, no panel.
+// Shows the members of an object as the class panel of the room's tool
+// parameters dock panel ("TOOL_PARAM" + room), its tab captioned by the
+// key; the panel given by the caller is not used (ui/menus/tool_params_panel.cpp).
+// False when nothing was built.
 bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
 // Creates a floating panel window named `name` with the header text of
 // headerKey under the root widget, at (x, y) and of the given size, resizable

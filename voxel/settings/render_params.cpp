@@ -22,7 +22,6 @@ ui::BaseWidget* RenderFrameWidget = nullptr;
 ui::BaseWidget* RenderFrameCompanion = nullptr;
 bool CastShadows = false;
 bool VoxelSurfacePass = true;
-float LightScale = 1.0f;
 bool MorphRenderRequested = false;
 
 namespace {
