@@ -122,7 +122,6 @@ void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
-bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
 bool UploadModelToSharingSite() { return false; }
@@ -203,12 +202,8 @@ int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.
 void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
                       bool) {}
-// Will build the colour picker widgets into a container.
-bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will rescale the merge settings to the scene scale.
 void RescaleMergeSettings() {}
-// Will set a swatch of the colour picker.
-void SetColorPickerSwatch(int, float, float, float) {}
 
 // Will bring a picture in line with the colour-adjustment controls.
 void SyncPictureAdjustments(paint::PatternImage&) {}

@@ -16,6 +16,9 @@ bool MakeIcons(const std::string& root);
 // Backgrounds, environment and material textures, the pen pattern and the
 // bug-report page pictures.
 bool MakePictures(const std::string& root);
+// The start menu's tile pictures and favourite button, and the colour
+// picker's default picture.
+bool MakeStartMenuPictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);
 

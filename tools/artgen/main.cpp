@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     ok = artgen::MakeIcons(root) && ok;
     ok = artgen::MakePictures(root) && ok;
     ok = artgen::MakeSwatches(root) && ok;
+    ok = artgen::MakeStartMenuPictures(root) && ok;
     return ok ? 0 : 1;
 }

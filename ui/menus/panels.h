@@ -32,21 +32,16 @@ class FrameWidget;
 // theme that hides them, else 16.
 extern int PanelScrollerWidth;
 
-// The colour picker's picker type and pick mode, which the options set and
-// read back, and the colour a picker edits: four floats 0..1, blue first
-// (null: the pen colours).
-struct ColorPickerState {
-    int pickerType = 1;
-    int pickColorMode = 0;
-    float* colour = nullptr;
-};
-// The dock picker's state.
-ColorPickerState& ColorPicker();
+// The colour picker's record (ui/commands/color_picker.h).
+struct ColorPickerState;
 // Fills container with the colour picker widgets for state; ownFrame is set
-// for the dock panel. Absent: nothing built, false.
+// for the dock panel (ui/menus/color_picker_panel.cpp). False without a
+// container or state.
 bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool ownFrame);
-// Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
-// nothing.
+// Creates the "Picker" dock panel with the dock picker when it does not
+// exist.
+void OpenColorPickerDock();
+// Sets slot `code` (0..3) of the dock picker to (r, g, b), 0..1.
 void SetColorPickerSwatch(int code, float r, float g, float b);
 
 // Adds the row of navigation handles at (x, y) (square buttons of size):
