@@ -53,8 +53,6 @@ bool EnsureSkyObject(bool) { return false; }
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
 
-// Will give the work area rectangle.
-bool WorkArea(float*) { return false; }
 
 // Will hand the cursor kind to the cursor widget.
 void SetCursorKind(int) {}

@@ -41,6 +41,8 @@ struct TooltipAnchor {
     bool set = false;
     float x = 0, y = 0;
     uint32_t time = 0;
+    // The text the delay counts for.
+    std::string text;
 };
 TooltipAnchor& Tooltip();
 

@@ -50,6 +50,15 @@ void MarkChildrenNamed(BaseWidget* parent, const std::string& name) {
         if (c && !c->Dead && c->Name == name) c->MarkDead();
 }
 
+// The bottom of the menu and pen bars among the container's children (0
+// without them): floating panels open below it.
+float BarsBottom(const BaseWidget* top) {
+    float bottom = 0;
+    for (BaseWidget* bar : {static_cast<BaseWidget*>(MenuBarWidget()), static_cast<BaseWidget*>(PenBarWidget())})
+        if (bar && !bar->Dead && bar->GetParentWidget() == top) bottom = std::max(bottom, bar->Y + bar->Height);
+    return bottom;
+}
+
 void PutFirst(BaseWidget* parent, BaseWidget* child) {
     parent->AddChild(child);
     auto& list = parent->Children;
@@ -141,7 +150,7 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
                 if (list[i] && !list[i]->Dead && list[i]->Name == panelName) list[i]->MarkDead();
         } else if (dock->Width == 0) {
             dock->X = x;
-            dock->Y = y - 15;
+            dock->Y = std::max(y - 15, BarsBottom(dock->GetParentWidget()));
             dock->Width = width;
             dock->Height = height + 28;
         }
@@ -156,6 +165,7 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
         return panel;
     }
 
+    panel->Y = std::max(panel->Y, BarsBottom(top) + kTitleHeight + 2);
     auto* title = new FrameWidget;
     title->FrameTexture = kSkinTitle;
     title->Colour = PanelColour();
