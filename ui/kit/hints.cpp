@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "app/keytable.h"
-#include "comms/core/input.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
@@ -96,16 +95,16 @@ void DrawTooltip(const std::string& text, const Viewport& view) {
     const uint32_t now = g_widgetTicks();
     const float px = float(Input().MouseX), py = float(Input().MouseY);
     // The delay starts again when the pointer moves, when another text
-    // comes under it (a menu opening under a resting pointer) and while a
-    // mouse button is held, so no hint pops up at once after a click.
-    bool held = false;
-    for (int button = 0; button < 3; ++button) held = held || comms::cInput::IsKeyDown(comms::kKeyLeftButton + button);
-    if (!a.set || std::fabs(px - a.x) > 3 || std::fabs(py - a.y) > 3 || text != a.text || held) {
+    // comes under it and after a mouse button press, so that no hint pops up
+    // at once beside a menu that a click opened under a resting pointer.
+    const uint32_t press = Input().LastButtonTick;
+    if (!a.set || std::fabs(px - a.x) > 3 || std::fabs(py - a.y) > 3 || text != a.text || press != a.pressTick) {
         a.set = true;
         a.x = px;
         a.y = py;
         a.time = now;
         a.text = text;
+        a.pressTick = press;
     }
     const uint32_t elapsed = now - a.time;
     if (text.size() <= 1 || elapsed <= kTooltipDelayMs) return;

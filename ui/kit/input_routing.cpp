@@ -325,6 +325,7 @@ bool HandleWidgetInput(int number, uint32_t param) {
         in.ViewPress = true;
         in.LastPressTick = now;
     }
+    if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
     if (number == kEventKeyDown) {
         BaseWidget* main = MainWindowWidget();
         const bool popupOpen = main && FindOpenPopupChild(main);

@@ -152,7 +152,7 @@ TEST_F(DockCallbacks, MovingAWidgetIntoADockReplacesItsNamesake) {
 
 namespace {
 
-TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOncePerRun) {
+TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingOncePerRunAndAfterOpenDialogs) {
     ui::GetDialogPlatform() = saved_;
     testing_support::ModalAnswers answers({1});
     ui::TextFileMissing() = false;
@@ -168,6 +168,13 @@ TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOnce
     app::ResetLanguageList();
     ASSERT_EQ(app::GetLanguageCount(), 2);
     ui::TextFileMissing() = true;
+    // One dialog at a time: while another is open (an import question of the
+    // start, say) the offer waits for it.
+    ui::Dialog().DialogOpen = true;
+    ui::ChooseLanguageAtStart();
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_TRUE(ui::TextFileMissing());
+    ui::Dialog().DialogOpen = false;
     ui::ChooseLanguageAtStart();
     EXPECT_EQ(answers.asked.size(), 1u);
     EXPECT_FALSE(ui::TextFileMissing());
