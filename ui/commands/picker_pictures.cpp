@@ -64,9 +64,9 @@ bool PickPictureCommand(ColorPickerState* s, int item) {
         OpenFileDialog dialog;
         paint::SetTextureFileFilter(dialog);
         dialog.SetDefaultExtension("png");
-        GetRememberedFolder("PICKIMG", folder);
+        GetRememberedFolder(kPickImageFolderKey, folder);
         if (!RunFileDialog(dialog, folder, true)) return true;
-        SetRememberedFolder("PICKIMG", folder);
+        SetRememberedFolder(kPickImageFolderKey, folder);
         InsertFront(dialog.GetFileName());
         s->rebuildRequest = true;
     } else {
