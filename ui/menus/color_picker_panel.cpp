@@ -5,6 +5,7 @@
 // any container: the "Picker" dock panel and the modal colour dialog.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ constexpr const char* kShapeTabs[5] = {"HSL1", "HSL2", "HSL3", "HSL4", "IMG"};
 
 BaseWidget* g_pickerDock = nullptr;
 
+// Everything but the container's own callbacks, which a rebuild (run from
+// one of them) leaves in place.
+void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame);
+
 template <class W>
 W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
     return PlaceWidget(parent, w, x, y, width, height);
@@ -48,7 +53,7 @@ bool RebuildPickerOnRequest(ColorPickerState* s) {
     s->rebuildRequest = false;
     for (size_t i = size_t(std::max(0, s->keepChildren)); i < c->Children.size(); ++i)
         if (c->Children[i]) c->Children[i]->MarkDead();
-    BuildColorPickerPanel(c, s, s->ownFrame);
+    BuildPickerContent(c, s, s->ownFrame);
     return false;
 }
 
@@ -58,7 +63,7 @@ bool RebuildPickerOnResize(ColorPickerState* s) {
     if (!c->Children.empty() && c->Children[0]) c->Children[0]->Width = c->Width;
     for (size_t i = size_t(std::max(0, s->keepChildren)); i < c->Children.size(); ++i)
         if (c->Children[i]) c->Children[i]->MarkDead();
-    BuildColorPickerPanel(c, s, s->ownFrame);
+    BuildPickerContent(c, s, s->ownFrame);
     return true;
 }
 
@@ -114,6 +119,22 @@ void RunNow(BaseWidget* w, F f, A... args) {
     RestoreCurrentWidget();
 }
 
+// The column of the widgets that only show in one slider mode (0, 1) or in
+// the picture shape (6): kept in the widget itself.
+constexpr const char* kColumnTag = "#picker column ";
+void ShownInPickerColumn(BaseWidget* w, int column) { w->AuxText = kColumnTag + std::to_string(column); }
+
+// Paint of the panel: each tagged child visible while its column is current.
+bool ShowPickerColumns(ColorPickerState* s) {
+    BaseWidget* panel = GetCurrentWidget();
+    if (!s || !panel) return false;
+    const std::string tag = kColumnTag;
+    for (BaseWidget* c : panel->Children)
+        if (c && !c->Dead && c->AuxText.compare(0, tag.size(), tag) == 0)
+            ShowForPickerMode(s, c, std::atoi(c->AuxText.c_str() + tag.size()));
+    return false;
+}
+
 FrameWidget* Button(BaseWidget* parent, const char* caption, float x, float y, float w, float h) {
     auto* b = Put(parent, new FrameWidget, x, y, w, h);
     b->Text = caption;
@@ -162,11 +183,7 @@ void BuildHistory(BaseWidget* W, ColorPickerState* s, float x, float y) {
 
 bool BuildColorPickerPanel(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
     if (!C || !S) return false;
-    // 1. The leading children that were there before the picker stay.
-    int kept = 0;
-    while (kept < int(C->Children.size()) && C->Children[size_t(kept)] && !C->Children[size_t(kept)]->Dead) ++kept;
-    S->keepChildren = kept;
-    // 2.-5. The container's own callbacks.
+    // 2.-4. The container's own callbacks.
     const bool docked = FindDockableHeader(C->GetParentWidget()) != nullptr;
     C->RemoveCallbacks(kEventPaint);
     C->RemoveCallbacks(kEventResized);
@@ -175,6 +192,19 @@ bool BuildColorPickerPanel(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         C->SetCallback(kEventResized, NewCallback(C, &RebuildPickerOnResize, S));
         if (!docked) C->SetCallback(kEventPaint, NewCallback(C, &BaseWidget::AutoCloseOnLeave, static_cast<BaseWidget*>(nullptr)));
     }
+    BuildPickerContent(C, S, ownFrame);
+    return true;
+}
+
+namespace {
+
+void BuildPickerContent(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
+    // 1. The leading children that were there before the picker stay.
+    int kept = 0;
+    while (kept < int(C->Children.size()) && C->Children[size_t(kept)] && !C->Children[size_t(kept)]->Dead) ++kept;
+    S->keepChildren = kept;
+    const bool docked = FindDockableHeader(C->GetParentWidget()) != nullptr;
+    // 5.
     S->ownFrame = ownFrame;
     C->Flags &= uint8_t(~(kFlagAutoWidth | kFlagAutoHeight));
 
@@ -236,10 +266,7 @@ bool BuildColorPickerPanel(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
         BuildHistory(W, S, kMargin + 135, rowY - 1);
         std::vector<BaseWidget*> row = {navigation, select, paste};
         for (size_t i = first; i < W->Children.size(); ++i) row.push_back(W->Children[i]);
-        for (BaseWidget* w : row) {
-            W->SetCallback(kEventPaint, NewCallback(W, &ShowForPickerMode, S, w, 6));
-            ShowForPickerMode(S, w, 6);
-        }
+        for (BaseWidget* w : row) ShownInPickerColumn(w, 6);
     }
 
     // 10. The swatch, the mode button and the sliders.
@@ -282,17 +309,24 @@ bool BuildColorPickerPanel(BaseWidget* C, ColorPickerState* S, bool ownFrame) {
                 slider->Name = std::string("ColorPicker") + row.key;
                 slider->SetCallback(kEventValueChanged,
                                     NewCallback(static_cast<BaseWidget*>(slider), &PickerSliderChanged, S, column));
-                W->SetCallback(kEventPaint, NewCallback(W, &ShowForPickerMode, S, static_cast<BaseWidget*>(slider), column));
-                ShowForPickerMode(S, slider, column);
+                ShownInPickerColumn(slider, column);
             }
     }
+
+    // One callback of W shows the widgets of the current slider mode and
+    // shape; a rebuild replaces it (the widgets it looked after are gone).
+    W->SetCallback(kEventPaint, NewCallback(W, &ShowPickerColumns, S), true);
+    SetCurrentWidget(W);
+    ShowPickerColumns(S);
+    RestoreCurrentWidget();
 
     // 11. A floating picker is resized by the user.
     if (ownFrame && !docked)
         if (auto* frame = dynamic_cast<FrameWidget*>(C)) frame->MakeResizable(105, 600, 180, 600);
     C->ArrangeChildren();
-    return true;
 }
+
+}  // namespace
 
 void OpenColorPickerDock() {
     if (g_pickerDock) return;

@@ -12,6 +12,7 @@
 
 #include "paint/strokes/packed_colour.h"
 #include "tests/ui/kit_fixture.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/slider.h"
 #include "ui/kit/text_widgets.h"
@@ -205,6 +206,38 @@ TEST_F(PickerPanel, TheDialogPanelHasTabsSurfaceSwatchModeAndSliders) {
     // The picture row's history got its default entry.
     ASSERT_EQ(ui::opt::ImgPath().Count(), 1);
     EXPECT_STREQ(ui::opt::ImgPath()[0]->c_str(), "PickData\\sky.jpg");
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
+TEST_F(PickerPanel, ADockedPickerRebuiltOnResizeKeepsOneSetOfCallbacks) {
+    // The "Picker" dock: the panel in a dock window, rebuilt when its size
+    // changes. Callbacks of the panel that looked after the widgets of an
+    // earlier build would reach freed widgets.
+    auto* header = new ui::DockableHeader;
+    ui::AddTopLevelWidget(header);
+    auto* panel = new ui::FrameWidget;
+    panel->Name = "Picker";
+    panel->Width = 206, panel->Height = 292;
+    header->AddChild(panel);
+    ColorPickerState s;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(panel, &s, true));
+    const std::vector<std::string> captions = Captions(*panel);
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "HSL1"), captions.end()) << "a docked picker has no tab row";
+    const size_t callbacks = panel->Callbacks.size();
+    for (int i = 0; i < 3; ++i) {
+        panel->Width += 10;
+        panel->SendEvent(ui::kEventResized);
+        ui::DestroyDeadWidgets();
+    }
+    EXPECT_EQ(panel->Callbacks.size(), callbacks);
+    const ui::BaseWidget* surface = Named(*panel, "ColorPickerSurface");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->Width, 206 + 30 - 8) << "the rebuilt surface takes the new width";
+    // The slider mode still switches the rebuilt sliders.
+    s.pickColorMode = 1;
+    panel->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(Named(*panel, "ColorPickerRed")->IsVisible());
+    EXPECT_FALSE(Named(*panel, "ColorPickerHue")->IsVisible());
     ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
 }
 

@@ -110,6 +110,14 @@ TEST_F(PanelBuilders, NewPanelsOpenBelowTheMenuAndPenBars) {
                                    false, true);
     EXPECT_EQ(low->GetParentWidget()->Y, 185);
     EXPECT_EQ(CreatePanel("NAVIGATOR", "", "Navy", 100, 300, 100, 32, false, 0, 0, 0, 0, false, false, false)->Y, 300);
+    // The main widget stands at the right edge, its children reaching left:
+    // a window asked for at its origin opens inside the view all the same.
+    main_->X = 928;
+    FrameWidget* picker = CreatePanel("Picker", "Picker", "Picker", 0, 0, 206, 292, false, 0, 0, 0, 0, false, false,
+                                      true);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(main_->X + picker->GetParentWidget()->X + 206, 1000);
+    main_->X = 0;
     MenuBarWidget() = nullptr;
     PenBarWidget() = nullptr;
 }
