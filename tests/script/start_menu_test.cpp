@@ -246,7 +246,7 @@ TEST_F(StartMenu, TheShippedRootPageStartsAVoxelSphere) {
     EXPECT_NE(voxel::CurrentVolume->FindCell(0, 0, 0), nullptr);
 }
 
-TEST_F(StartMenu, AWindowWithoutAlignmentStaysInsideAWorkAreaThatShrinks) {
+TEST_F(StartMenu, AWindowWithoutAlignmentIsCentredAgainWhenTheWorkAreaChanges) {
     // The work area is the view of the current camera (no dock space here).
     render_testing::RecordingRenderer renderer;
     comms::cViewer camera;
@@ -263,22 +263,17 @@ TEST_F(StartMenu, AWindowWithoutAlignmentStaysInsideAWorkAreaThatShrinks) {
     view(1200, 1000);
     script::AlignStartMenuWindow(&window, 0, 630, 270);
     window.Y = 600;  // where the big window's middle put it
-    // Un-maximised: centred across, and pulled up so that its bottom stays
-    // inside, 4 pixels off the edge.
+    // Un-maximised: centred again, across and down, as it was built.
     view(800, 600);
     script::AlignStartMenuWindow(&window, 0, 630, 270);
     EXPECT_EQ(window.X, 85);
-    EXPECT_EQ(window.Y, 600 - 4 - 22 - 270);
-    // A window that fits keeps its height; a frame without a change of the
-    // work area moves nothing.
-    window.Y = 100;
-    view(820, 600);
-    script::AlignStartMenuWindow(&window, 0, 630, 270);
-    EXPECT_EQ(window.Y, 100);
-    EXPECT_EQ(window.X, 95);
-    window.X = 7;
+    EXPECT_EQ(window.Y, (600 - 270) / 2 - 10);
+    // A frame without a change of the work area moves nothing (the user may
+    // have dragged it).
+    window.X = 7, window.Y = 20;
     script::AlignStartMenuWindow(&window, 0, 630, 270);
     EXPECT_EQ(window.X, 7);
+    EXPECT_EQ(window.Y, 20);
     comms::cRender::SetCurrentCamera(nullptr);
 }
 

@@ -55,6 +55,9 @@ bool UpdateToolParamsPanel(BaseClass* record, int layoutKey) {
     PanelRect rect{1, 0, w->Width - (PanelScrollerWidth < 0 ? scroller + 6 : scroller + 1), w->Height};
     BuildClassPanel(w, rect, "", nullptr, record, nullptr, nullptr, nullptr);
     w->AddVScroller(record ? record->GetClassName() : "", false);
+    // As in the other dock panels of class rows: drawn without the
+    // scroller's clip rectangle, which inside a dock panel hides them.
+    w->State &= uint8_t(~kStateClips);
     ApplyHotKeysToWidgets(w);
     return false;
 }
@@ -95,14 +98,8 @@ bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record
 
     // A floating panel is as tall as its rows, up to the default height.
     if (header) {
-        float top = 1e9f, bottom = -1e9f;
-        for (const BaseWidget* c : content->Children) {
-            if (!c || c->Dead || !c->IsVisible() || c->GetWidgetTypeId() == kTypeVScroller) continue;
-            top = std::min(top, c->Y);
-            bottom = std::max(bottom, c->Y + c->Height);
-        }
-        const float rows = bottom > top ? bottom - top : 0;
-        header->Height = std::min(rows + 42, height);
+        const WidgetRect rows = content->GetContentBounds();
+        header->Height = std::min(std::max(rows.height, 0.0f) + 42, height);
     }
     OpenDockPanel(panel);
     return true;

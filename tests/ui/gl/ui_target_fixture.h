@@ -32,14 +32,8 @@ protected:
         ReadFromProgramFolder(QUIL_APP_DIR);
         Start();
         comms::RenderSystem::ResetForNewRenderer();
-        target = Renderer()->CreateTexture(kW, kH, comms::cImage::Rgba8, false, 1);
-        ASSERT_GE(target, 0);
-        Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
-        const float v[4] = {0, 0, float(kW), float(kH)};
-        std::copy(v, v + 4, camera.params.viewport);
-        camera.UpdateCamera();
-        comms::cRender::SetCurrentCamera(&camera);
-        Clear();
+        UseTarget(kW, kH);
+        if (HasFatalFailure()) return;
         comms::cRender::SetDepthState(-1);
         comms::cRender::SetBlendState(
             comms::cRender::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 0xF));
