@@ -25,9 +25,9 @@ void ShadedSphere(Canvas& c, float cx, float cy, float r, const Paint& surface) 
                const float nz = std::sqrt(std::max(0.0f, 1 - nx * nx - ny * ny));
                const float lx = -0.5f, ly = -0.6f, lz = 0.62f;
                const float diffuse = std::max(0.0f, nx * lx + ny * ly + nz * lz);
-               const float spec = std::pow(std::max(0.0f, nz * 0.9f + diffuse * 0.1f), 24.0f) * 0.35f;
+               const float shine = std::pow(std::max(0.0f, nz * 0.9f + diffuse * 0.1f), 24.0f) * 0.35f;
                Rgba p = Scaled(surface(x, y), 0.28f + 0.8f * diffuse);
-               p.r += spec, p.g += spec, p.b += spec;
+               p.r += shine, p.g += shine, p.b += shine;
                p.a = 1;
                return p;
            });
