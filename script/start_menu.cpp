@@ -424,6 +424,9 @@ void AlignStartMenuWindow(ui::BaseWidget* window, int bits, int width, int heigh
     if (bits & 8) window->Y = work[1] + work[3] - 4 - 22 - float(height);
     if (bits == 0 && !std::equal(work, work + 4, g_lastWork)) {
         window->X = float(int((work[2] - window->Width) / 2)) + work[0] - rootX;
+        // Down as well: a window left where a larger work area (the window
+        // maximised) had its middle would hang out of a smaller one.
+        window->Y = float(int(work[3] - float(height)) / 2) + work[1] - 10;
         std::copy(work, work + 4, g_lastWork);
     }
 }

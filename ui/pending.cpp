@@ -53,8 +53,6 @@ bool EnsureSkyObject(bool) { return false; }
 // Will run the navigation devices and the camera moves (the slot processNavigation).
 void ProcessNavy() {}
 
-// Will give the work area rectangle.
-bool WorkArea(float*) { return false; }
 
 // Will hand the cursor kind to the cursor widget.
 void SetCursorKind(int) {}
@@ -100,8 +98,6 @@ void ApplyPenPanelItems(const paint::PenPanelItem*, int) {}
 void StoreRoomPenPanelLayout() {}
 // Will refresh the curve widget of a pressure curve.
 void RefreshPressureCurve(int) {}
-// Will fill a tool's options panel with an object's members (the class panel builder).
-bool BuildToolParamsPanel(ui::BaseWidget*, const char*, BaseClass*) { return false; }
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
@@ -124,7 +120,6 @@ void AddTexturesMenu() {}
 void AddLayersMenu() {}
 void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
-bool ShowPickerPanel() { return false; }
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
 bool UploadModelToSharingSite() { return false; }
@@ -205,12 +200,8 @@ int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.
 void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
                       bool) {}
-// Will build the colour picker widgets into a container.
-bool BuildColorPickerPanel(BaseWidget*, ColorPickerState*, bool) { return false; }
 // Will rescale the merge settings to the scene scale.
 void RescaleMergeSettings() {}
-// Will set a swatch of the colour picker.
-void SetColorPickerSwatch(int, float, float, float) {}
 
 // Will bring a picture in line with the colour-adjustment controls.
 void SyncPictureAdjustments(paint::PatternImage&) {}

@@ -49,9 +49,7 @@
 
 namespace voxel {
 
-// Will refresh the volumes' surfaces before a bake and free their temporary
-// data after it.
-void UpdateAllVoxelSurfaces() {}
+// Will free the volumes' temporary data after a bake.
 void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
@@ -273,12 +271,9 @@ void RenderCurrentView() {}
 // Will render the turntables of the video sites and of the upload page.
 void RenderTurntableVideo(int) { RemoveRenderHelper(); }
 void RenderTurntableUpload(int) { RemoveRenderHelper(); }
-// Will prepare, restart and step the progressive render of the voxel
-// surfaces and draw them with the shadow of one light.
-void PrepareVoxelRender() {}
+// Will restart and step the progressive render of the voxel surfaces.
 void RestartProgressiveRender(bool) {}
 void ProgressiveRenderStep(bool, bool, bool) {}
-void DrawVolumesWithShadows(const float*, bool, bool) {}
 
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.

@@ -113,7 +113,8 @@ void RenderTool::RenderScene() {
         if (chosen >= 0) {
             const voxel::ExtraLight& l = *r.Lights[chosen];
             const float a = l.xPos * kDegrees, b = l.yPos * kDegrees;
-            const float s = length * voxel::LightScale * 0.01f;
+            // The render settings' brightness, in percent, scales the light.
+            const float s = length * r.Lightness * 0.01f;
             light[0] = -std::cos(b) * std::sin(a) * s;
             light[1] = -std::sin(b) * s;
             light[2] = std::cos(b) * std::cos(a) * s;

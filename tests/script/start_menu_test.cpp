@@ -10,7 +10,12 @@
 #include "paint/tools/tool_registry.h"
 #include "script/commands.h"
 #include "script/script_engine.h"
+#include "comms/render/lifetime.h"
+#include "ui/menus/interface.h"
+#include "comms/widgets/viewer.h"
+#include "tests/comms/render/recording_renderer.h"
 #include "tests/script/script_fixture.h"
+#include "ui/options/draw2d.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/core/volume.h"
@@ -239,6 +244,37 @@ TEST_F(StartMenu, TheShippedRootPageStartsAVoxelSphere) {
     ASSERT_EQ(voxel::VolumeList.Count(), before + 1);
     ASSERT_NE(voxel::CurrentVolume, nullptr);
     EXPECT_NE(voxel::CurrentVolume->FindCell(0, 0, 0), nullptr);
+}
+
+TEST_F(StartMenu, AWindowWithoutAlignmentIsCentredAgainWhenTheWorkAreaChanges) {
+    // The work area is the view of the current camera (no dock space here).
+    render_testing::RecordingRenderer renderer;
+    comms::cViewer camera;
+    auto view = [&](float w, float h) {
+        const float v[4] = {0, 0, w, h};
+        std::copy(v, v + 4, camera.params.viewport);
+        camera.UpdateCamera();
+        comms::cRender::SetCurrentCamera(&camera);
+        float work[4];
+        ASSERT_TRUE(ui::SetupVPTM(work));
+    };
+    ui::FrameWidget window;
+    window.Width = 630;
+    view(1200, 1000);
+    script::AlignStartMenuWindow(&window, 0, 630, 270);
+    window.Y = 600;  // where the big window's middle put it
+    // Un-maximised: centred again, across and down, as it was built.
+    view(800, 600);
+    script::AlignStartMenuWindow(&window, 0, 630, 270);
+    EXPECT_EQ(window.X, 85);
+    EXPECT_EQ(window.Y, (600 - 270) / 2 - 10);
+    // A frame without a change of the work area moves nothing (the user may
+    // have dragged it).
+    window.X = 7, window.Y = 20;
+    script::AlignStartMenuWindow(&window, 0, 630, 270);
+    EXPECT_EQ(window.X, 7);
+    EXPECT_EQ(window.Y, 20);
+    comms::cRender::SetCurrentCamera(nullptr);
 }
 
 }  // namespace

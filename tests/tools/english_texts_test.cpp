@@ -60,7 +60,10 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         // the script messages' kinds, the start menu's window, a room name
                                         "INFO", "WARN", "STARTMENU", "UV",
                                         // the render target name of a generated SL object
-                                        "SL_RT"};
+                                        "SL_RT",
+                                        // the colour picker's captions, shown as written, and the
+                                        // presets panel's name
+                                        "HSL", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

@@ -22,6 +22,9 @@ bool MakePictures(const std::string& root);
 // The defaults of the paint model, the surface shaders and the batches, the
 // UV checkers, the sketch silhouettes and the paint tools' pictures.
 bool MakeToolPictures(const std::string& root);
+// The start menu's tile pictures and favourite button, and the colour
+// picker's default picture.
+bool MakeStartMenuPictures(const std::string& root);
 // The default colour swatch file "default.aco".
 bool MakeSwatches(const std::string& root);
 

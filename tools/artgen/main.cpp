@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     ok = artgen::MakePictures(root) && ok;
     ok = artgen::MakeToolPictures(root) && ok;
     ok = artgen::MakeSwatches(root) && ok;
+    ok = artgen::MakeStartMenuPictures(root) && ok;
     return ok ? 0 : 1;
 }

@@ -33,6 +33,7 @@ struct SkinStyle {
     float shadow = 0;      // opacity of the soft shadow around the element
     float glow = 0;        // opacity of a light ring just outside the element
     bool gripDots = false;  // a dotted grip over the whole element
+    float gripTop = 0;      // value of a dotted grip along the top edge only (0: none)
 };
 
 Canvas Skin(const SkinStyle& s) {
@@ -70,6 +71,12 @@ Canvas Skin(const SkinStyle& s) {
             const int ix = int(px), iy = int(py);
             return (ix % 4 == 1 && iy % 4 == 1) ? -1.0f : 1.0f;
         }, Grey(0.35f, 1));
+    if (s.gripTop > 0)
+        c.Draw([&](float px, float py) {
+            const int ix = int(px), iy = int(py);
+            const bool dot = iy >= int(y0) + 1 && iy <= int(y0) + 2 && px > x0 + 2 && px < x1 - 3 && ix % 3 == 1;
+            return dot ? -1.0f : 1.0f;
+        }, Grey(s.gripTop, 1));
     if (s.border > 0 && s.borderAlpha > 0) {
         auto ring = [&](float px, float py) {
             const float d = std::fabs(body(px, py) + 0.5f) - 0.5f;
@@ -147,7 +154,9 @@ bool MakeSkins(const std::string& root) {
              {.roundBottom = false, .fill = 0.94f, .border = edge, .borderTop = false, .borderSides = false,
               .highlight = 1.0f}},
             {"tabbutton_line.tga", {.radius = 0, .fill = 1.0f, .border = edge, .borderTop = false, .borderSides = false}},
-            {"dock_header_plane.tga", {.radius = 0, .fill = 0.92f, .border = edge + 0.1f}},
+            // The grip of a menu's drop-down: a dotted strip along its top
+            // edge; the first item lies below it, so the rest stays clear.
+            {"dock_header_plane.tga", {.radius = 0, .fillAlpha = 0, .border = 0, .gripTop = light ? 0.7f : 0.4f}},
         };
         for (const auto& e : set) save(folder + e.name, Skin(e.style));
     }

@@ -126,6 +126,9 @@ int ShowPopupChoiceCentered(const char* list) { return RunChooser(list, false); 
 
 void ChooseLanguageAtStart() {
     if (!LanguageChoicePending() || !TextFileMissing()) return;
+    // One dialog at a time: the offer waits until the open one is answered
+    // (an import question or an error of the start, say).
+    if (Dialog().DialogOpen) return;
     LanguageChoicePending() = false;
     TextFileMissing() = false;
     const int count = app::GetLanguageCount();

@@ -89,6 +89,8 @@ extern const char* const kPaletteFolderKey;
 extern const char* const kDistortionFolderKey;
 // The folder of the material channel pictures.
 extern const char* const kMaterialPictureFolderKey;
+// The pictures the colour picker picks colours from.
+extern const char* const kPickImageFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -423,7 +423,8 @@ bool DockableHeader::DrawTabs() {
     int active = 0;
     for (size_t i = 0; i < tabs.size(); ++i) {
         FrameWidget* p = tabs[i];
-        labels.push_back(GetLocalizedText(p->Name.c_str()));
+        // A panel may carry a caption key of its own beside its name.
+        labels.push_back(GetLocalizedText(p->AuxText.empty() ? p->Name.c_str() : p->AuxText.c_str()));
         widths.push_back(float(app::MeasureTextWidth(labels.back().c_str())) + 10);
         if (p->Name == ActiveTab) {
             active = int(i);

@@ -94,11 +94,17 @@ void DrawTooltip(const std::string& text, const Viewport& view) {
     TooltipAnchor& a = Tooltip();
     const uint32_t now = g_widgetTicks();
     const float px = float(Input().MouseX), py = float(Input().MouseY);
-    if (!a.set || std::fabs(px - a.x) > 3 || std::fabs(py - a.y) > 3) {
+    // The delay starts again when the pointer moves, when another text
+    // comes under it and after a mouse button press, so that no hint pops up
+    // at once beside a menu that a click opened under a resting pointer.
+    const uint32_t press = Input().LastButtonTick;
+    if (!a.set || std::fabs(px - a.x) > 3 || std::fabs(py - a.y) > 3 || text != a.text || press != a.pressTick) {
         a.set = true;
         a.x = px;
         a.y = py;
         a.time = now;
+        a.text = text;
+        a.pressTick = press;
     }
     const uint32_t elapsed = now - a.time;
     if (text.size() <= 1 || elapsed <= kTooltipDelayMs) return;
@@ -242,7 +248,9 @@ TooltipAnchor& Tooltip() {
 
 bool MainWindowOnly() {
     BaseWidget* space = CentralDockSpace();
-    if (!space || !Input().ViewPress) return false;
+    // A modal dialog opened by a press over the view (a tool's question)
+    // is drawn with everything else while it waits.
+    if (!space || !Input().ViewPress || Dialog().DialogOpen) return false;
     const HintRect r{space->ScreenX, space->ScreenY, space->Width, space->Height};
     return Inside(float(Input().MouseX), float(Input().MouseY), r);
 }

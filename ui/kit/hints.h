@@ -41,6 +41,9 @@ struct TooltipAnchor {
     bool set = false;
     float x = 0, y = 0;
     uint32_t time = 0;
+    // The text and the last button press the delay counts from.
+    std::string text;
+    uint32_t pressTick = 0;
 };
 TooltipAnchor& Tooltip();
 

@@ -128,7 +128,10 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
     in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
-    if (!h->Name.empty() && h->Name[0] == '$') {
+    // A hint of blanks only (a menu's drop-down has one) is there to keep the
+    // hints of the widgets under it quiet: it gets no hot-key line either.
+    const bool silent = !h->Hint.empty() && h->Hint.find_first_not_of(' ') == std::string::npos;
+    if (!silent && !h->Name.empty() && h->Name[0] == '$') {
         bool ctrl = false, alt = false, shift = false;  // the widget's own bits are shown
         const int code = HotKeyOfCommand(h->Name.c_str() + 1, &ctrl, &alt, &shift);
         in.Hint += "\n";
@@ -322,6 +325,7 @@ bool HandleWidgetInput(int number, uint32_t param) {
         in.ViewPress = true;
         in.LastPressTick = now;
     }
+    if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
     if (number == kEventKeyDown) {
         BaseWidget* main = MainWindowWidget();
         const bool popupOpen = main && FindOpenPopupChild(main);

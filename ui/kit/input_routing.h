@@ -28,6 +28,9 @@ struct InputState {
     int CurrentKey = 0;
     uint32_t LastInputTick = 0;
     uint32_t LastPressTick = 0;
+    // The tick of the last press of any mouse button (the tooltip waits its
+    // delay again after it).
+    uint32_t LastButtonTick = 0;
     bool SwallowNextLeftUp = false;
     void* DropPayload = nullptr;
     std::string Hint;

@@ -64,10 +64,16 @@ VScroller* ScrollerOf(const BaseWidget* w) {
     return nullptr;
 }
 
-// Paint of a menu item (before its own): the highlight bar while hovered.
+// Paint of a menu item (before its own): the highlight bar while hovered,
+// the item's text in the highlight text colour over it.
 bool PaintItemHighlight(TextMenu* menu) {
     BaseWidget* item = GetCurrentWidget();
-    if (!item || !menu || !item->IsHovered() || !menu->DropDown) return false;
+    if (!item || !menu || !menu->DropDown) return false;
+    if (auto* text = dynamic_cast<TextWidget*>(item); text && !text->OwnColour) {
+        text->OwnColour2 = item->IsHovered();
+        text->TextColour = item->IsHovered() ? opt::FontHighlightColor1 : opt::FontColor1;
+    }
+    if (!item->IsHovered()) return false;
     const BaseWidget* d = menu->DropDown;
     const float rect[4] = {d->ScreenX + 3, item->ScreenY, d->Width - 6, item->Height + 1};
     const float region[4] = {0, 0, 1, 1};

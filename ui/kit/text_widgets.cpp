@@ -121,6 +121,8 @@ void TextWidget::SetIcon(int texture, int width, int height) {
     IconTexture = texture;
     IconWidth = width;
     IconHeight = height;
+    // A picture given without a tint shows as it is.
+    if (IconColour == 0) IconColour = 0xFFFFFFFFu;
 }
 
 int TextWidget::GetCheckSize() const { return IconTexture != -1 ? std::max(16, IconHeight) : 16; }
@@ -186,8 +188,15 @@ bool TextWidget::PaintText() {
         if (VAlign != 2) offset += IconWidth;
     }
 
-    if (Align != 0) offset = float(int(offset + (Width - IconInset - TextInset - textWidth) / 2));
-    else offset += 4;
+    // A wrap width the text drawer takes as its line width (1..1999) has the
+    // drawer centre each line in it; centring here as well would push the
+    // text off to the right.
+    const bool drawerCentres = WrapWidth >= 1 && WrapWidth <= 1999;
+    if (Align != 0) {
+        if (!drawerCentres) offset = float(int(offset + (Width - IconInset - TextInset - textWidth) / 2));
+    } else {
+        offset += 4;
+    }
 
     const float x = offset + ScreenX + TextInset, y = dy + ScreenY - 1;
     if (ShadowColour != 0) DrawText(shown, x - 1, y + 1, WrapWidth, Align, FontSize, ShadowColour);

@@ -20,6 +20,7 @@ public:
     std::string GetWidgetClassName() const override { return "TextWidget:" + Text; }
     uint32_t GetWidgetTypeId() const override { return kTypeTextWidget; }
 
+    // The picture drawn beside the text; an icon colour of 0 becomes white.
     void SetIcon(int texture, int width, int height);
     int GetTextHeight() const;
     int GetTextWidth() const;

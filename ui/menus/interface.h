@@ -25,7 +25,8 @@ bool HasMainDockSpace();
 // The interface option that the options dialog may change: the compact
 // layout switch (ui/menus/main_interface.cpp).
 int InterfaceOption();
-// The work area rectangle (x, y, width, height). Absent: false.
+// The work area rectangle (x, y, width, height) that the last viewport step
+// set (ui/options/draw2d.cpp); false while it has no size.
 bool WorkArea(float out[4]);
 
 }  // namespace ui

@@ -20,6 +20,7 @@
 #include "ui/options/hot_keys.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
+#include "ui/menus/interface.h"
 #include "ui/menus/main_interface.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
@@ -48,6 +49,27 @@ void MarkChildrenNamed(BaseWidget* parent, const std::string& name) {
     if (!parent) return;
     for (BaseWidget* c : parent->Children)
         if (c && !c->Dead && c->Name == name) c->MarkDead();
+}
+
+// The bottom of the menu and pen bars among the container's children (0
+// without them), or the top of the work area below the room tabs once the
+// view is laid out: floating panels open below it.
+float BarsBottom(const BaseWidget* top) {
+    float bottom = 0;
+    for (BaseWidget* bar : {static_cast<BaseWidget*>(MenuBarWidget()), static_cast<BaseWidget*>(PenBarWidget())})
+        if (bar && !bar->Dead && bar->GetParentWidget() == top) bottom = std::max(bottom, bar->Y + bar->Height);
+    float work[4];
+    if (top && !top->GetParentWidget() && WorkArea(work)) bottom = std::max(bottom, work[1] - top->Y);
+    return bottom;
+}
+
+// An x in the container (a top-level widget) that keeps a new floating
+// window of that width inside the view, left edge first.
+float InsideViewX(const BaseWidget* top, float x, float width) {
+    if (!top || top->GetParentWidget()) return x;
+    const WidgetRect& view = GetViewRect();
+    const float left = view.x - top->X, right = view.x + view.width - top->X - width;
+    return std::max(left, std::min(x, right));
 }
 
 void PutFirst(BaseWidget* parent, BaseWidget* child) {
@@ -140,8 +162,8 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
             for (size_t i = size_t(at) + 1; i < list.size(); ++i)
                 if (list[i] && !list[i]->Dead && list[i]->Name == panelName) list[i]->MarkDead();
         } else if (dock->Width == 0) {
-            dock->X = x;
-            dock->Y = y - 15;
+            dock->X = InsideViewX(dock->GetParentWidget(), x, width);
+            dock->Y = std::max(y - 15, BarsBottom(dock->GetParentWidget()));
             dock->Width = width;
             dock->Height = height + 28;
         }
@@ -156,6 +178,8 @@ FrameWidget* CreatePanel(const char* name, const char* group, const char* captio
         return panel;
     }
 
+    panel->X = InsideViewX(top, panel->X, width);
+    panel->Y = std::max(panel->Y, BarsBottom(top) + kTitleHeight + 2);
     auto* title = new FrameWidget;
     title->FrameTexture = kSkinTitle;
     title->Colour = PanelColour();

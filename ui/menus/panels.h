@@ -32,21 +32,16 @@ class FrameWidget;
 // theme that hides them, else 16.
 extern int PanelScrollerWidth;
 
-// The colour picker's picker type and pick mode, which the options set and
-// read back, and the colour a picker edits: four floats 0..1, blue first
-// (null: the pen colours).
-struct ColorPickerState {
-    int pickerType = 1;
-    int pickColorMode = 0;
-    float* colour = nullptr;
-};
-// The dock picker's state.
-ColorPickerState& ColorPicker();
+// The colour picker's record (ui/commands/color_picker.h).
+struct ColorPickerState;
 // Fills container with the colour picker widgets for state; ownFrame is set
-// for the dock panel. Absent: nothing built, false.
+// for the dock panel (ui/menus/color_picker_panel.cpp). False without a
+// container or state.
 bool BuildColorPickerPanel(BaseWidget* container, ColorPickerState* state, bool ownFrame);
-// Sets the colour picker's swatch code (0..3) to (r, g, b), 0..1. Absent:
-// nothing.
+// Creates the "Picker" dock panel with the dock picker when it does not
+// exist.
+void OpenColorPickerDock();
+// Sets slot `code` (0..3) of the dock picker to (r, g, b), 0..1.
 void SetColorPickerSwatch(int code, float r, float g, float b);
 
 // Adds the row of navigation handles at (x, y) (square buttons of size):
@@ -197,9 +192,10 @@ extern bool AllowRadiusVariation;
 // Refreshes the curve widget of pressure curve i (0 radius .. 4 smoothing).
 // Absent: nothing.
 void RefreshPressureCurve(int curve);
-// Fills a tool's options panel with the members of an object under a caption
-// key (the panel builder of reflected records); its answer is passed on.
-// Absent: false, no panel.
+// Shows the members of an object as the class panel of the room's tool
+// parameters dock panel ("TOOL_PARAM" + room), its tab captioned by the
+// key; the panel given by the caller is not used (ui/menus/tool_params_panel.cpp).
+// False when nothing was built.
 bool BuildToolParamsPanel(BaseWidget* panel, const char* captionKey, BaseClass* object);
 // Creates a floating panel window named `name` with the header text of
 // headerKey under the root widget, at (x, y) and of the given size, resizable

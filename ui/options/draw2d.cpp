@@ -183,6 +183,13 @@ void DrawRectFrame(const float rect[4], float depth, uint32_t colour) {
 
 const float* ScreenRect() { return R().screen; }
 const float* WorkRect() { return R().work; }
+
+bool WorkArea(float out[4]) {
+    const float* w = R().work;
+    if (w[2] <= 0 || w[3] <= 0) return false;
+    for (int i = 0; i < 4; ++i) out[i] = w[i];
+    return true;
+}
 int& SideMargin() { return R().sideMargin; }
 BaseWidget*& CentralDockSpace() { return R().dockSpace; }
 

@@ -20,6 +20,7 @@ const char* const kPresetsFolderKey = "PRESETS_FOLDER";
 const char* const kPaletteFolderKey = "ACODIR";
 const char* const kDistortionFolderKey = "DISTOR";
 const char* const kMaterialPictureFolderKey = "MTLDIR";
+const char* const kPickImageFolderKey = "PICKIMG";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

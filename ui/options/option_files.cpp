@@ -35,6 +35,7 @@
 #include "ui/options/presets.h"
 #include "ui/commands/commands.h"
 #include "ui/menus/panels.h"
+#include "ui/commands/color_picker.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace ui {

@@ -1,5 +1,7 @@
 #include "ui/menus/panels.h"
 
+#include "ui/commands/color_picker.h"
+
 namespace ui {
 
 int PanelScrollerWidth = 16;
@@ -18,6 +20,11 @@ int DisplayChoice = 0;
 ColorPickerState& ColorPicker() {
     static ColorPickerState state;
     return state;
+}
+
+void SetColorPickerSwatch(int code, float r, float g, float b) {
+    const float bgr[3] = {b, g, r};
+    ColorPicker().SetColor(code, bgr);
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/tool/bake_sources.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/data/shader_library.h"
@@ -106,22 +107,15 @@ void VoxelFrameStep() {
     if (!CurrentVolume) return;
     RunClothStep();
     SetVolumeRenderState();
-    VolumeObject* const current = CurrentVolume;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < VolumeList.Count(); ++i) {
-        VolumeObject* v = VolumeList[i];
-        if (!v) continue;
-        CurrentVolume = v;
-        if (v == current && ViewFramingRequested && v->octree.levelCount > 0) {
-            ViewFramingRequested = false;
-            const comms::cBounds box = FramingBoxOf(*v);
-            if (box.min.x <= box.max.x && AutoFirstVolume) VoxelFramingBox = box;
-        }
-        v->RefreshSurface(false);
+    if (ViewFramingRequested && CurrentVolume->octree.levelCount > 0) {
+        ViewFramingRequested = false;
+        const comms::cBounds box = FramingBoxOf(*CurrentVolume);
+        if (box.min.x <= box.max.x && AutoFirstVolume) VoxelFramingBox = box;
     }
+    const auto start = std::chrono::steady_clock::now();
+    UpdateAllVoxelSurfaces();
     const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ms > 5) LastSlowRefreshMs = ms;
-    CurrentVolume = current;
     if (!comms::cInput::IsKeyDown(kKeyF4)) {
         SyncVolumeShading();
         SetSurfaceShaderFlags(CastShadows, false);
@@ -139,6 +133,32 @@ void VoxelFrameStep() {
         VoxelGizmo.previousRotation = VoxelGizmo.rotation;
         VoxelGizmo.previousScale = VoxelGizmo.scale;
     }
+}
+
+void UpdateAllVoxelSurfaces() {
+    VolumeObject* const current = CurrentVolume;
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        VolumeObject* v = VolumeList[i];
+        if (!v) continue;
+        CurrentVolume = v;
+        v->RefreshSurface(false);
+    }
+    CurrentVolume = current;
+}
+
+void PrepareVoxelRender() {
+    if (CurrentVolume) UpdateAllVoxelSurfaces();
+}
+
+void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
+    if (!CurrentVolume) return;
+    // The light direction the caller set is the surface shaders' own.
+    SetVolumeRenderState();
+    SyncVolumeShading();
+    SetSurfaceShaderFlags(castShadows && !RenderParamsInstance().WithoutShadow, false);
+    CurrentVolume->RenderVolumeSurfaces(true, retopoMesh);
+    app::RestoreDefaultRenderState();
+    RestoreFrameRenderState();
 }
 
 void VolumeObject::StartBackgroundRebuild() {

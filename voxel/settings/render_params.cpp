@@ -13,6 +13,7 @@
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "platform/win32/diskfile.h"
+#include "ui/menus/interface.h"
 #include "ui/options/draw2d.h"
 #include "voxel/settings/member_registrar.h"
 
@@ -22,7 +23,6 @@ ui::BaseWidget* RenderFrameWidget = nullptr;
 ui::BaseWidget* RenderFrameCompanion = nullptr;
 bool CastShadows = false;
 bool VoxelSurfacePass = true;
-float LightScale = 1.0f;
 bool MorphRenderRequested = false;
 
 namespace {
@@ -76,8 +76,11 @@ void RenderParams::ResetMembers(void* obj) {
 }
 
 int RenderParams::GetMemberMask() {
+    // The work viewport the frame set up: the clip rectangle in force (a
+    // panel's, while the panel that shows these settings is drawn) must not
+    // change the sizes, and with them the member mask.
     float view[4] = {0, 0, 0, 0};
-    ui::GetViewportRect(view);
+    if (!ui::WorkArea(view)) ui::GetViewportRect(view);
     // Without a viewport (no camera yet) the sizes stay as they are.
     const bool hasView = view[2] >= 1 && view[3] >= 1 && view[2] < 1e7f && view[3] < 1e7f;
     const int old = ViewSizeX + ViewSizeY;

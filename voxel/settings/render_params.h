@@ -144,8 +144,6 @@ extern bool CastShadows;
 // The voxel room draws its surfaces in its own pass; the render room and the
 // spline replay clear it while they draw the surfaces themselves. On at start.
 extern bool VoxelSurfacePass;
-// The scale of the extra lights' directions (1 at start).
-extern float LightScale;
 // Renders the current view with the program's render parameters (a frame
 // sequence with RenderFramesSeq). Absent: nothing rendered.
 void RenderCurrentView();

@@ -38,9 +38,9 @@ comms::cVec3 VoxelGradientAt(const VoxelRayHit& hit, const comms::cVec3& point, 
 // empties the index and puts the unsmoothed vertices back.
 void PrepareVoxelSurfaceCache();
 void ReleaseVoxelSurfaceCache();
-// Brings every volume's surface polygons up to date before a run, and frees
-// the volumes' temporary data after it. Not built yet (voxel/pending.cpp):
-// nothing.
+// Brings every volume's surface polygons up to date before a run
+// (voxel/data/frame_step.cpp); the volumes' temporary data is freed after it
+// (ReleaseVolumeTempData, not built yet: nothing).
 void UpdateAllVoxelSurfaces();
 void ReleaseVolumeTempData();
 

@@ -234,13 +234,14 @@ TEST(ProgramStart, AFreshStartOpensTheStartMenuInTheMiddleOfTheView) {
     Screenshot shot;
     std::string log;
     ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log, true)) << log;
+    // The shipped root page (630 x 270 and its title bar) covers a good part
+    // of the 800 x 600 window's view.
     const Area back = Find(shot, kBackground);
-    ASSERT_GT(back.count, 150000) << log;
+    ASSERT_GT(back.count, 100000) << log;
     const int w = back.x1 - back.x0 + 1, h = back.y1 - back.y0 + 1;
     const int cx = back.x0 + w / 2, cy = back.y0 + h / 2;
-    // The shipped root page is 300 pixels wide: its window covers the middle,
-    // and the view around it is still background (with the thin lines of the
-    // ground grid).
+    // Its window covers the middle, and the view below it is still
+    // background (with the thin lines of the ground grid).
     const int covered = CountIn(shot, cx - 100, cy - 30, cx + 100, cy + 30, [](uint32_t c) { return c != kBackground; });
     EXPECT_GT(covered, 200 * 60 * 9 / 10) << "no start menu in the middle of the view";
     const int around = CountIn(shot, cx - 100, cy + 150, cx + 100, cy + 200, [](uint32_t c) { return c != kBackground; });

@@ -155,8 +155,9 @@ TEST_F(DockCallbacks, MovingAWidgetIntoADockReplacesItsNamesake) {
 namespace {
 
 // Ok without a row keeps the language shown and writes it to "text.xml", so a
-// restart does not ask again; the box leaves no complaint in the log.
-TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOncePerRun) {
+// restart does not ask again; the box leaves no complaint in the log, and it
+// waits while another dialog is open.
+TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingOncePerRunAndAfterOpenDialogs) {
     ui::GetDialogPlatform() = saved_;
     testing_support::ModalAnswers answers({1});
     ui::TextFileMissing() = false;
@@ -181,6 +182,13 @@ TEST_F(Choosers, TheLanguageBoxIsOfferedOnlyWhileTheLanguageFileIsMissingAndOnce
     lines = &logged;
     comms::SetLogListener([](const char* entry) { lines->push_back(entry); });
     ui::TextFileMissing() = true;
+    // One dialog at a time: while another is open (an import question of the
+    // start, say) the offer waits for it.
+    ui::Dialog().DialogOpen = true;
+    ui::ChooseLanguageAtStart();
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_TRUE(ui::TextFileMissing());
+    ui::Dialog().DialogOpen = false;
     ui::ChooseLanguageAtStart();
     comms::SetLogListener(nullptr);
     EXPECT_EQ(answers.asked.size(), 1u);

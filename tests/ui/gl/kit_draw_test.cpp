@@ -58,6 +58,23 @@ TEST_F(KitDraw, ALabelDrawsItsTextInsideItsRectangle) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(KitDraw, ACentredLabelWithALineWidthIsCentredOnce) {
+    // A wrap width that the text drawer centres the lines in (the start
+    // menu's captions, the dialogs' messages): the text stands in the middle.
+    ui::TextWidget label;
+    label.Text = "Voxel sculpting";
+    label.Align = 1;
+    label.ScreenX = 20, label.ScreenY = 30, label.Width = 280, label.Height = 24;
+    label.WrapWidth = int(label.Width) - 6;
+    label.TextInset = 3;
+    label.SendEvent(ui::kEventPaint);
+    float left = 1e9f, right = -1e9f;
+    for (const auto& [x, y] : Lit(3 * 30 - 1)) left = std::min(left, float(x)), right = std::max(right, float(x));
+    ASSERT_LT(left, right) << LogText();
+    const float before = left - label.ScreenX, after = label.ScreenX + label.Width - right;
+    EXPECT_NEAR(before, after, 6) << "left gap " << before << ", right gap " << after;
+}
+
 TEST_F(KitDraw, AButtonDrawsItsSkinnedFrameAndText) {
     ui::FrameWidget button;
     button.Text = "OK";

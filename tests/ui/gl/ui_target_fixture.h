@@ -32,14 +32,8 @@ protected:
         ReadFromProgramFolder(QUIL_APP_DIR);
         Start();
         comms::RenderSystem::ResetForNewRenderer();
-        target = Renderer()->CreateTexture(kW, kH, comms::cImage::Rgba8, false, 1);
-        ASSERT_GE(target, 0);
-        Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
-        const float v[4] = {0, 0, float(kW), float(kH)};
-        std::copy(v, v + 4, camera.params.viewport);
-        camera.UpdateCamera();
-        comms::cRender::SetCurrentCamera(&camera);
-        Clear();
+        UseTarget(kW, kH);
+        if (HasFatalFailure()) return;
         comms::cRender::SetDepthState(-1);
         comms::cRender::SetBlendState(
             comms::cRender::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 0xF));
@@ -51,6 +45,32 @@ protected:
             comms::RenderSystem::ResetForNewRenderer();
         }
         GLWindow::TearDown();
+    }
+    // Draws into a new target of that size from here on.
+    void UseTarget(int width, int height) {
+        Renderer()->SetRenderTargets(nullptr, 0, -1, nullptr);
+        target = Renderer()->CreateTexture(width, height, comms::cImage::Rgba8, false, 1);
+        ASSERT_GE(target, 0);
+        Renderer()->SetRenderTargets(&target, 1, -1, nullptr);
+        const float v[4] = {0, 0, float(width), float(height)};
+        std::copy(v, v + 4, camera.params.viewport);
+        camera.UpdateCamera();
+        comms::cRender::SetCurrentCamera(&camera);
+        Clear();
+    }
+    // The number of different colours inside the rectangle (x, y, width,
+    // height; y down): a flat fill has one.
+    int ColoursIn(const float r[4]) {
+        comms::cImage pixels;
+        EXPECT_TRUE(Renderer()->ReadRenderTarget(target, &pixels));
+        std::set<uint32_t> colours;
+        for (int y = int(r[1]); y < int(r[1] + r[3]); ++y)
+            for (int x = int(r[0]); x < int(r[0] + r[2]); ++x) {
+                if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height) continue;
+                const uint8_t* p = pixels.data + (size_t(pixels.height - 1 - y) * size_t(pixels.width) + size_t(x)) * 4;
+                colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            }
+        return int(colours.size());
     }
     void Clear() {
         const comms::cColor black(0, 0, 0, 1);

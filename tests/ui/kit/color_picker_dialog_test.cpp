@@ -4,6 +4,7 @@
 
 #include "comms/widgets/widget_hooks.h"
 #include "tests/support/modal_answers.h"
+#include "ui/commands/color_picker.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"

@@ -198,6 +198,21 @@ TEST_F(Hints, TooltipWaitsFadesInAndFollowsThePointer) {
     ui::DraggedWidget() = nullptr;
 }
 
+TEST_F(Hints, TooltipWaitsAgainForANewTextAndAfterAButtonPress) {
+    // Shown after its delay; another text under the resting pointer (a menu
+    // opened under it) waits the whole delay again.
+    TooltipFrame("ab", 10000, 100, 100);
+    ASSERT_FALSE(TooltipFrame("ab", 10500, 100, 100).empty());
+    EXPECT_TRUE(TooltipFrame("cd", 10600, 100, 100).empty());
+    EXPECT_TRUE(TooltipFrame("cd", 11000, 100, 100).empty());
+    EXPECT_FALSE(TooltipFrame("cd", 11001, 100, 100).empty());
+    // A click on the widget under the pointer: the same text waits again.
+    ui::Input().LastButtonTick = 11100;
+    EXPECT_TRUE(TooltipFrame("cd", 11101, 100, 100).empty());
+    EXPECT_TRUE(TooltipFrame("cd", 11500, 100, 100).empty());
+    EXPECT_FALSE(TooltipFrame("cd", 11502, 100, 100).empty());
+}
+
 TEST_F(Hints, TooltipPlacement) {
     struct Case {
         int x, y;

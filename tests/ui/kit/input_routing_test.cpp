@@ -283,6 +283,15 @@ TEST_F(InputRouting, HintTextAndPointerShape) {
     EXPECT_TRUE(ui::Input().TooltipMode);
     MoveTo(210, 10);
     EXPECT_EQ(ui::Input().Hint, "");
+    // A command widget with no hint of its own still offers a hot key; a
+    // blank hint (a menu's drop-down keeps those under it quiet) stays quiet
+    // itself.
+    BaseWidget* dropDown = Make(nullptr, "$MENU_FILE", 400, 0, 100, 100);
+    MoveTo(410, 10);
+    EXPECT_EQ(ui::Input().Hint, "\nDEF_HOTKEY");
+    dropDown->Hint = " ";
+    MoveTo(411, 10);
+    EXPECT_EQ(ui::Input().Hint, "");
     ui::opt::ShowHints = false;
     MoveTo(10, 10);
     EXPECT_EQ(ui::Input().Hint, "");

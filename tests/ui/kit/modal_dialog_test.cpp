@@ -4,6 +4,7 @@
 
 #include "ui/kit/text_widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "comms/render/render.h"
 #include "comms/widgets/widget_hooks.h"
 #include "ui/kit/input_routing.h"
+#include "ui/kit/kit_services.h"
+#include "ui/options/draw2d.h"
 #include "ui/kit/widget_tree.h"
 
 namespace {
@@ -196,6 +199,44 @@ TEST_F(ModalDialog, NestedDialogLeavesTheOuterStateInPlace) {
     EXPECT_FALSE(ui::Dialog().DialogOpen);
     EXPECT_EQ(ui::Dialog().DialogRecord, nullptr);
     EXPECT_EQ(ui::Dialog().CurrentDialogFrame, nullptr);
+}
+
+TEST_F(ModalDialog, ADialogOpenedByAPressOverTheViewIsDrawnAndTheNewestIsOnTop) {
+    // A press over the view (a tool's question): the drawing pass would take
+    // the main window alone; with a dialog open it takes every tree.
+    BaseWidget view;
+    view.ScreenX = view.ScreenY = 0, view.Width = 1000, view.Height = 800;
+    ui::CentralDockSpace() = &view;
+    ui::Input().ViewPress = true;
+    ui::Input().MouseX = 500, ui::Input().MouseY = 400;
+    ASSERT_TRUE(ui::MainWindowOnly());
+    static bool mainOnly;
+    static BaseWidget *outer, *inner, *top;
+    static long outerAt, innerAt;  // their places in the drawing order
+    mainOnly = true;
+    outer = inner = top = nullptr;
+    g_onLoop = [] {
+        mainOnly = ui::MainWindowOnly();
+        outer = ui::Dialog().CurrentDialogFrame;
+        // A second dialog from inside the first (an error of the import, say).
+        g_onLoop = [] {
+            inner = ui::Dialog().CurrentDialogFrame;
+            top = ui::FindModalTopWidget();
+            const auto& list = ui::TopLevelWidgets();
+            outerAt = std::find(list.begin(), list.end(), outer) - list.begin();
+            innerAt = std::find(list.begin(), list.end(), inner) - list.begin();
+            Button(1)->SendEvent(ui::kEventLeftDown);
+        };
+        ui::ShowModalDialog("Error", "", ui::DialogButtonsOk, 0);
+        Button(1)->SendEvent(ui::kEventLeftDown);
+    };
+    ui::ShowModalDialog("Question", "", ui::DialogButtonsOkCancel, 0);
+    EXPECT_FALSE(mainOnly);
+    ui::CentralDockSpace() = nullptr;
+    ASSERT_TRUE(outer && inner);
+    EXPECT_NE(outer, inner);
+    EXPECT_EQ(top, inner) << "input goes to the newest dialog";
+    EXPECT_GT(innerAt, outerAt) << "and it is drawn over the older one";
 }
 
 TEST_F(ModalDialog, FrameGeometryButtonsAndPlacement) {

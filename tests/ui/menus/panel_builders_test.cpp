@@ -87,6 +87,41 @@ TEST_F(PanelBuilders, FloatingPanelsCarryATitleAndGoOnTop) {
     EXPECT_EQ(CountPanels(main_, "NAVIGATOR"), 1);
 }
 
+TEST_F(PanelBuilders, NewPanelsOpenBelowTheMenuAndPenBars) {
+    // The two bars of the interface, 24 pixels each, at the top of the main widget.
+    MenuBarWidget() = static_cast<FrameWidget*>(main_->AddChild(new FrameWidget));
+    MenuBarWidget()->Width = 1000, MenuBarWidget()->Height = 24;
+    PenBarWidget() = static_cast<FrameWidget*>(main_->AddChild(new FrameWidget));
+    PenBarWidget()->Y = 24, PenBarWidget()->Width = 1000, PenBarWidget()->Height = 24;
+    // A dock window asked for at the top (the volume layers of a work area
+    // not laid out yet) opens under the bars, header included.
+    FrameWidget* docked = CreatePanel("VoxTree", "VoxTree", "VoxTree", 300, 16, 300, 300, false, 0, 0, 0, 0, false,
+                                      false, true);
+    ASSERT_NE(docked, nullptr);
+    EXPECT_EQ(docked->GetParentWidget()->Y, 48);
+    // A floating panel: its title lies above it, below the bars.
+    FrameWidget* floating = CreatePanel("NAVIGATOR", "", "Navy", 100, 0, 100, 32, false, 0, 0, 0, 0, false, false,
+                                        false);
+    ASSERT_NE(floating, nullptr);
+    ASSERT_FALSE(floating->Children.empty());
+    EXPECT_GE(floating->Y + floating->Children[0]->Y, 48);
+    // Asked for lower down, both stay where they were asked to be.
+    FrameWidget* low = CreatePanel("Shaders", "Shaders", "Shaders", 300, 200, 200, 200, false, 0, 0, 0, 0, false,
+                                   false, true);
+    EXPECT_EQ(low->GetParentWidget()->Y, 185);
+    EXPECT_EQ(CreatePanel("NAVIGATOR", "", "Navy", 100, 300, 100, 32, false, 0, 0, 0, 0, false, false, false)->Y, 300);
+    // The main widget stands at the right edge, its children reaching left:
+    // a window asked for at its origin opens inside the view all the same.
+    main_->X = 928;
+    FrameWidget* picker = CreatePanel("Picker", "Picker", "Picker", 0, 0, 206, 292, false, 0, 0, 0, 0, false, false,
+                                      true);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(main_->X + picker->GetParentWidget()->X + 206, 1000);
+    main_->X = 0;
+    MenuBarWidget() = nullptr;
+    PenBarWidget() = nullptr;
+}
+
 // A tool with three modes under a heading.
 class ModeTool : public paint_testing::FakeTool {
 public:

@@ -21,6 +21,8 @@
 #include "voxel/data/shader_params.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/voxel_tool.h"
+#include "paint/tools/render_tool.h"
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
 #include "comms/io/image_codecs.h"
@@ -166,6 +168,37 @@ TEST_F(VolumePixels, ABallCoversItsDiscLitFromTheCamerasSide) {
     EXPECT_GT(middle[0], 70);
     EXPECT_GT(lit[0], away[0] + 30);
     EXPECT_GT(away[0], 25);
+}
+
+TEST_F(VolumePixels, TheRenderRoomShowsTheBallLitByItsLight) {
+    // The render room draws the volumes itself, lit by its one default light
+    // and casting shadows, not with the voxel room's pass.
+    Ball(24, 24, 24, 12);
+    FullRedraw = 1;
+    paint::RenderTool& tool = paint::GetRenderTool();
+    tool.ResetState();
+    Renderer()->Clear(true, true, &kBackground, 1.0f);
+    const float light[3] = {LightDirection[0], LightDirection[1], LightDirection[2]};
+    tool.RenderScene();
+    comms::RenderSystem::FlushAll();
+    const comms::cImage s = Screen();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LightDirection[i], light[i]) << "the light comes back";
+    const int c = kSize / 2;
+    int covered = 0;
+    for (int y = c - 50; y < c + 50; ++y)
+        for (int x = c - 50; x < c + 50; ++x)
+            if (std::hypot(float(x - c), float(y - c)) < 50 && !IsBackground(s, x, y)) ++covered;
+    EXPECT_GT(covered, int(3.14f * 50 * 50 * 0.97f)) << LogText();
+    // Lit at the strength of the render settings' brightness, not a
+    // hundredth of it.
+    int brightest = 0;
+    for (int y = c - 40; y < c + 40; ++y)
+        for (int x = c - 40; x < c + 40; ++x) {
+            int p[3];
+            Pixel(s, x, y, p);
+            brightest = std::max(brightest, p[0]);
+        }
+    EXPECT_GT(brightest, 120);
 }
 
 uint32_t FakeNow = 0;

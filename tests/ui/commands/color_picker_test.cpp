@@ -1,0 +1,244 @@
+// The colour picker: its colour slots and their sources, the parts of the
+// surface a press drags and what a drag step does, and the panel that the
+// modal dialog shows.
+#include "ui/commands/color_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "paint/strokes/packed_colour.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/kit/docking.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/slider.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/menus/panels.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+using ui::ColorPickerState;
+
+float HueOf(const float bgr[3]) {
+    float c[3] = {bgr[0], bgr[1], bgr[2]};
+    paint::RgbToHsv(c);
+    return c[0];
+}
+
+TEST(ColorPicker, SlotsReadTheirFirstSourceAndWriteEveryOne) {
+    ColorPickerState s;
+    // The dock picker edits the pen's two colours, red first.
+    EXPECT_EQ(s.slots[0].redFirst, ui::opt::GeneralPen.Color);
+    EXPECT_EQ(s.slots[1].redFirst, ui::opt::GeneralPen.Color2);
+    float pen[4] = {0, 0, 0, 0.5f}, floats[3] = {0.2f, 0.4f, 0.6f};
+    uint32_t packed = 0x40102030u;
+    for (ColorPickerState::Slot& slot : s.slots) slot = {};
+    s.slots[0] = {pen, nullptr, &packed};
+    const float red[3] = {0, 0, 1};  // blue, green, red
+    s.SetColor(0, red);
+    EXPECT_EQ(pen[0], 1.0f);
+    EXPECT_EQ(pen[2], 0.0f);
+    EXPECT_EQ(pen[3], 0.5f) << "the pen keeps its alpha";
+    EXPECT_EQ(packed, 0x40FF0000u) << "the packed colour keeps its alpha byte";
+    // Reading takes the floats before the packed colour; a blue-first triple
+    // before both.
+    packed = 0xFF00FF00u;
+    float got[3];
+    s.GetColor(0, got);
+    EXPECT_EQ(got[2], 1.0f);
+    s.slots[0].blueFirst = floats;
+    s.GetColor(0, got);
+    EXPECT_FLOAT_EQ(got[0], 0.2f);
+    s.slots[0] = {nullptr, nullptr, &packed};
+    s.GetColor(0, got);
+    EXPECT_FLOAT_EQ(got[1], 1.0f);
+    // No source, or a slot outside 0..3: black, and nothing written.
+    for (int slot : {2, -1, 4}) {
+        s.GetColor(slot, got);
+        EXPECT_EQ(got[0] + got[1] + got[2], 0.0f) << slot;
+        s.SetColor(slot, red);
+    }
+}
+
+TEST(ColorPicker, PressesChooseThePartTheyDrag) {
+    const struct {
+        int shape;
+        float u, v;
+        int zone;
+    } cases[] = {
+        {0, 128 + 95, 128, 1}, {0, 128 + 94, 128, 2},  // the ring beyond 94, the triangle within
+        {1, 10, 224, 1},       {1, 10, 225, 2},        // field and value strip
+        {2, 10, 233, 1},       {2, 10, 234, 2},
+        {3, 42, 100, 1},       {3, 41, 100, 2},        // inner square from 42 on
+        {3, 100, 214, 2},      {4, 0, 0, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::PickerZoneAt(c.shape, c.u, c.v), c.zone) << c.shape << " " << c.u;
+}
+
+TEST(ColorPicker, DragStepsOfTheShapes) {
+    struct Case {
+        int shape, zone;
+        float u, v;
+        float h, s, value;  // expected; -1: unchanged from (200, 0.5, 0.5); NAN: any
+    } cases[] = {
+        {1, 1, 300, 4, 360, 1, -1},   // right of the field: hue 360
+        {1, 1, -5, 400, 0, 0.00001f, -1},  // left and below: hue 0, saturation never 0
+        {1, 2, 128, 240, -1, -1, 0.5f},
+        {2, 2, 2, 240, -1, -1, 0.00001f},
+        {0, 1, 128, 228, 90, -1, -1},  // straight below the centre: 90 degrees (y grows down)
+        {0, 2, 81, 46, -1, 0.00001f, 1},   // the white corner
+        {0, 2, 221, 126, -1, 1, 1},        // the full hue
+        {0, 2, 79, 204, -1, NAN, 0.00001f},  // black
+        {3, 1, 213, 45, -1, 1, 1},
+        {3, 2, 128, 0, 270, -1, -1},
+    };
+    for (const Case& c : cases) {
+        float hsv[3] = {200, 0.5f, 0.5f};
+        ui::PickerDragHsv(c.shape, c.zone, c.u, c.v, hsv);
+        const float want[3] = {c.h < 0 ? 200 : c.h, c.s < 0 ? 0.5f : c.s, c.value < 0 ? 0.5f : c.value};
+        for (int i = 0; i < 3; ++i)
+            if (!std::isnan(want[i])) EXPECT_NEAR(hsv[i], want[i], 1e-4f) << c.shape << "/" << c.zone << " " << i;
+    }
+    EXPECT_EQ(ui::ClampUnit(0), 0.00001f);
+    EXPECT_EQ(ui::ClampUnit(2), 1.0f);
+    EXPECT_EQ(ui::ClampUnit(0.25f), 0.25f);
+}
+
+class PickerSurface : public kit_testing::KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        surface.ScreenX = 100, surface.ScreenY = 50, surface.Width = 256, surface.Height = 256;
+        for (ColorPickerState::Slot& slot : state.slots) slot = {};
+        state.slots[0].blueFirst = first;
+        state.slots[1].blueFirst = second;
+    }
+    void Press(float u, float v, int button) {
+        ui::Input().MouseX = int(surface.ScreenX + u), ui::Input().MouseY = int(surface.ScreenY + v);
+        ui::SetCurrentWidget(&surface);
+        ui::ColorPickerButtonDown(&state, button);
+        ui::RestoreCurrentWidget();
+    }
+    ui::BaseWidget surface;
+    ColorPickerState state;
+    float first[3] = {0, 0, 0.8f}, second[3] = {0.1f, 0.1f, 0.1f};
+};
+
+TEST_F(PickerSurface, TheRightButtonTurnsTheSecondColourFromTheFirst) {
+    state.pickerType = 0;
+    // On the ring straight below the centre: hue 90 from the red first colour.
+    Press(128, 128 + 110, 1);
+    EXPECT_EQ(state.dragZone, 1);
+    EXPECT_NEAR(HueOf(second), 90, 0.5f);
+    EXPECT_FLOAT_EQ(first[2], 0.8f) << "the first colour stays";
+    EXPECT_FLOAT_EQ(second[1], 0.8f) << "with the first colour's value";
+}
+
+TEST_F(PickerSurface, ValueDownToBlackAndUpAgainKeepsTheHue) {
+    state.pickerType = 1;
+    first[0] = 0.2f, first[1] = 0.5f, first[2] = 0.9f;
+    const float hue = HueOf(first);
+    Press(0, 240, 0);  // the value strip's left end
+    EXPECT_LT(first[0] + first[1] + first[2], 1e-4f);
+    Press(256, 240, 0);
+    EXPECT_NEAR(HueOf(first), hue, 0.01f);
+    EXPECT_NEAR(std::max({first[0], first[1], first[2]}), 1.0f, 1e-5f);
+}
+
+class PickerPanel : public kit_testing::KitFixture {
+protected:
+    std::vector<std::string> Captions(const ui::BaseWidget& c) {
+        std::vector<std::string> out;
+        for (const ui::BaseWidget* w : c.Children)
+            if (auto* f = dynamic_cast<const ui::FrameWidget*>(w); f && !f->Text.empty()) out.push_back(f->Text);
+        return out;
+    }
+    const ui::BaseWidget* Named(const ui::BaseWidget& c, const std::string& name) {
+        for (const ui::BaseWidget* w : c.Children)
+            if (w && w->Name == name) return w;
+        return nullptr;
+    }
+};
+
+TEST_F(PickerPanel, TheDialogPanelHasTabsSurfaceSwatchModeAndSliders) {
+    auto* container = new ui::BaseWidget;
+    container->Width = 355, container->Height = 450;
+    ui::AddTopLevelWidget(container);
+    ColorPickerState s;
+    s.pickerType = 2;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(container, &s, false));
+    const std::vector<std::string> captions = Captions(*container);
+    for (const char* tab : {"HSL1", "HSL2", "HSL3", "HSL4", "IMG", "HSL"})
+        EXPECT_NE(std::find(captions.begin(), captions.end(), tab), captions.end()) << tab;
+    const ui::BaseWidget* surface = Named(*container, "ColorPickerSurface");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->X, 4);
+    EXPECT_EQ(surface->Y, 18) << "below the tab row";
+    EXPECT_EQ(surface->Width, 347);
+    EXPECT_EQ(surface->Height, 450 - 18 - 8 - 60);
+    const ui::BaseWidget* swatch = Named(*container, "ColorPickerSwatch");
+    ASSERT_TRUE(swatch);
+    EXPECT_EQ(swatch->Width, 56);
+    // The hue sliders show in mode 0, the colour sliders in mode 1.
+    auto shown = [&](const char* name) {
+        const ui::BaseWidget* w = Named(*container, std::string("ColorPicker") + name);
+        return w && w->IsVisible();
+    };
+    EXPECT_TRUE(shown("Hue") && shown("Saturation") && shown("Lightness"));
+    EXPECT_FALSE(shown("Red") || shown("Green") || shown("Blue"));
+    s.pickColorMode = 1;
+    container->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(shown("Red") && shown("Green") && shown("Blue"));
+    EXPECT_FALSE(shown("Hue"));
+    // A slider edit writes the colour.
+    float colour[3] = {0, 0, 0};
+    for (ColorPickerState::Slot& slot : s.slots) slot = {};
+    s.slots[0].blueFirst = colour;
+    s.red = 1.0f;
+    s.green = s.blue = 0;
+    auto* red = const_cast<ui::BaseWidget*>(Named(*container, "ColorPickerRed"));
+    red->SendEvent(ui::kEventValueChanged);
+    EXPECT_EQ(colour[2], 1.0f);
+    // The picture row's history got its default entry.
+    ASSERT_EQ(ui::opt::ImgPath().Count(), 1);
+    EXPECT_STREQ(ui::opt::ImgPath()[0]->c_str(), "PickData\\sky.jpg");
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
+TEST_F(PickerPanel, ADockedPickerRebuiltOnResizeKeepsOneSetOfCallbacks) {
+    // The "Picker" dock: the panel in a dock window, rebuilt when its size
+    // changes. Callbacks of the panel that looked after the widgets of an
+    // earlier build would reach freed widgets.
+    auto* header = new ui::DockableHeader;
+    ui::AddTopLevelWidget(header);
+    auto* panel = new ui::FrameWidget;
+    panel->Name = "Picker";
+    panel->Width = 206, panel->Height = 292;
+    header->AddChild(panel);
+    ColorPickerState s;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(panel, &s, true));
+    const std::vector<std::string> captions = Captions(*panel);
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "HSL1"), captions.end()) << "a docked picker has no tab row";
+    const size_t callbacks = panel->Callbacks.size();
+    for (int i = 0; i < 3; ++i) {
+        panel->Width += 10;
+        panel->SendEvent(ui::kEventResized);
+        ui::DestroyDeadWidgets();
+    }
+    EXPECT_EQ(panel->Callbacks.size(), callbacks);
+    const ui::BaseWidget* surface = Named(*panel, "ColorPickerSurface");
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->Width, 206 + 30 - 8) << "the rebuilt surface takes the new width";
+    // The slider mode still switches the rebuilt sliders.
+    s.pickColorMode = 1;
+    panel->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(Named(*panel, "ColorPickerRed")->IsVisible());
+    EXPECT_FALSE(Named(*panel, "ColorPickerHue")->IsVisible());
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The colour picker panel of the modal dialog drawn into a render target:
+// each picker surface is a field of many colours, the swatch shows the colour
+// edited, and the tabs and sliders carry their texts.
+#include <gtest/gtest.h>
+
+#include "app/fontpages.h"
+#include "tests/ui/gl/ui_target_fixture.h"
+#include "ui/commands/color_picker.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/panels.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+using gl_testing::LogText;
+
+class PickerDraw : public ui_gl_testing::UiTarget {
+protected:
+    void SetUp() override {
+        UiTarget::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        app::UnloadUnicodeFontPages();
+        UseTarget(360, 460);
+    }
+    void TearDown() override {
+        if (started) {
+            ui::ClearTopLevelWidgets();
+            ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+            app::UnloadUnicodeFontPages();
+        }
+        UiTarget::TearDown();
+    }
+    // The mean red, green and blue (0..255) inside the rectangle (y down).
+    void MeanIn(const float r[4], float out[3]) {
+        comms::cImage pixels;
+        ASSERT_TRUE(Renderer()->ReadRenderTarget(target, &pixels));
+        double sum[3] = {0, 0, 0};
+        int n = 0;
+        for (int y = int(r[1]); y < int(r[1] + r[3]); ++y)
+            for (int x = int(r[0]); x < int(r[0] + r[2]); ++x, ++n) {
+                const uint8_t* p = pixels.data + (size_t(pixels.height - 1 - y) * size_t(pixels.width) + size_t(x)) * 4;
+                for (int i = 0; i < 3; ++i) sum[i] += p[i];
+            }
+        for (int i = 0; i < 3; ++i) out[i] = n ? float(sum[i] / n) : 0;
+    }
+    // The widget of that name among the container's children.
+    static ui::BaseWidget* Named(ui::BaseWidget* c, const char* name) {
+        for (ui::BaseWidget* w : c->Children)
+            if (w && w->Name == name) return w;
+        return nullptr;
+    }
+};
+
+TEST_F(PickerDraw, EverySurfaceShowsAFieldOfColoursBesideTheSwatchAndSliders) {
+    // The dialog's picker: 355 x 450, a colour of its own in slot 0.
+    float colour[4] = {0.2f, 0.7f, 0.3f, 1};  // blue, green, red
+    for (int shape = 0; shape < 4; ++shape) {
+        ui::ClearTopLevelWidgets();
+        ui::DestroyDeadWidgets();
+        Clear();
+        auto* container = new ui::BaseWidget;
+        container->Width = 355, container->Height = 450;
+        container->State |= ui::kStateVisible;
+        ui::AddTopLevelWidget(container);
+        ui::ColorPickerState state;
+        for (ui::ColorPickerState::Slot& slot : state.slots) slot = {};
+        state.slots[0].blueFirst = colour;
+        state.pickerType = shape;
+        ASSERT_TRUE(ui::BuildColorPickerPanel(container, &state, false));
+        container->ScreenX = container->ScreenY = 0;
+        container->ArrangeChildren();
+        container->DrawTree();
+        comms::RenderSystem::FlushAll();
+
+        ui::BaseWidget* surface = Named(container, "ColorPickerSurface");
+        ASSERT_TRUE(surface);
+        float r[4];
+        ui::GetColorPickerRect(*surface, state, r);
+        EXPECT_GT(ColoursIn(r), 200) << "shape " << shape << "\n" << LogText();
+        // The swatch is filled with the colour edited: green above red
+        // above blue.
+        ui::BaseWidget* swatch = Named(container, "ColorPickerSwatch");
+        ASSERT_TRUE(swatch);
+        const float inner[4] = {swatch->ScreenX + 10, swatch->ScreenY + 10, swatch->Width - 20, swatch->Height - 20};
+        float mean[3];
+        MeanIn(inner, mean);
+        EXPECT_GT(mean[1], mean[0] + 40) << shape;
+        EXPECT_GT(mean[0], mean[2] + 10) << shape;
+        // The tab row and the slider rows carry text.
+        const float tabs[4] = {4, 1, 347, 17};
+        EXPECT_GT(ColoursIn(tabs), 4) << shape;
+        ui::BaseWidget* hue = Named(container, "ColorPickerHue");
+        ASSERT_TRUE(hue && hue->IsVisible());
+        const float row[4] = {hue->ScreenX, hue->ScreenY, hue->Width, hue->Height};
+        EXPECT_GT(ColoursIn(row), 4) << shape;
+    }
+    EXPECT_TRUE(app::GlyphTableLoaded()) << LogText();
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The tool parameters panel: one dock panel per room that shows a record's
+// members as a class panel, captioned by the caller's key, and thrown away
+// when the active tool's mode changes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/paint/fake_tool.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/kit/docking.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
+#include "ui/options/draw2d.h"
+#include "voxel/settings/render_params.h"
+
+namespace {
+
+using namespace ui;
+
+class ModalTool : public paint_testing::FakeTool {
+public:
+    int GetModeIndex() override { return mode; }
+    int mode = 0;
+};
+
+class ToolParamsPanel : public kit_testing::KitFixture {
+protected:
+    void SetUp() override {
+        KitFixture::SetUp();
+        root_ = new DockSpace;
+        root_->Width = 1000, root_->Height = 800;
+        AddTopLevelWidget(root_);
+        DockRoot() = root_;
+        main_ = new BaseWidget;
+        main_->Width = 1000, main_->Height = 800;
+        main_->ScreenX = main_->ScreenY = 0;
+        AddTopLevelWidget(main_);
+        MainWindowWidget() = main_;
+        static ModalTool* tool = [] {
+            auto* t = new ModalTool;
+            paint::RegisterTool(t, "ToolParamsPanelTool");
+            return t;
+        }();
+        tool_ = tool;
+        previous_ = paint::GetActiveTool();
+        paint::ActivateToolByName("ToolParamsPanelTool");
+        room_ = CurrentRoom();
+        SetCurrentRoomIndex(5);
+    }
+    void TearDown() override {
+        SetCurrentRoomIndex(room_);
+        if (previous_) paint::ActivateToolByName(previous_->name.c_str());
+        KitFixture::TearDown();
+    }
+    DockSpace* root_ = nullptr;
+    BaseWidget* main_ = nullptr;
+    ModalTool* tool_ = nullptr;
+    paint::BasicTool* previous_ = nullptr;
+    int room_ = 0;
+};
+
+TEST_F(ToolParamsPanel, TheRoomsPanelShowsTheRecordUnderTheCallersCaption) {
+    ASSERT_EQ(paint::GetActiveTool(), tool_);
+    ASSERT_TRUE(BuildToolParamsPanel(nullptr, "Render", &voxel::RenderParamsInstance()));
+    BaseWidget* panel = main_->FindChild("TOOL_PARAM5", true);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->AuxText, "Render") << "the tab's caption key";
+    auto* header = static_cast<DockableHeader*>(FindDockableHeader(panel->GetParentWidget()));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->ActiveTab, "TOOL_PARAM5");
+    // The content holds the record's rows (its sliders and switches) at once.
+    ASSERT_FALSE(panel->Children.empty());
+    BaseWidget* content = panel->Children.back();
+    EXPECT_GT(content->Children.size(), 10u);
+    for (const char* row : {"$RenderParams::Lightness", "$RenderParams::WithoutShadow", "$RenderParams::Render"})
+        EXPECT_TRUE(content->FindChild(row, false)) << row;
+    // A floating panel is as tall as its rows, no taller than its default.
+    EXPECT_LE(header->Height, 800 - 20);
+
+    // Another mode of the active tool: the content goes at its next frame.
+    tool_->mode = 1;
+    SetCurrentWidget(content);
+    content->SendEvent(kEventPaint);
+    RestoreCurrentWidget();
+    EXPECT_TRUE(content->Dead);
+    // Built again, the panel is found by its name, not made twice.
+    ASSERT_TRUE(BuildToolParamsPanel(nullptr, "Render", &voxel::RenderParamsInstance()));
+    DestroyDeadWidgets();
+    int panels = 0;
+    for (BaseWidget* c : main_->Children)
+        if (c && !c->Dead)
+            for (BaseWidget* p : c->Children) panels += p && !p->Dead && p->Name == "TOOL_PARAM5";
+    EXPECT_EQ(panels, 1);
+}
+
+}  // namespace
