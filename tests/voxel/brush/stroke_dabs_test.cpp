@@ -154,6 +154,14 @@ TEST_F(StrokeDabs, ColourJitterReproducibleAndThePenColourKept) {
     float scaled[4];
     for (int c = 0; c < 4; ++c) scaled[c] = list.Dabs[0].Color[c] * 255;
     EXPECT_EQ(paint::PackColor(scaled), 0xFFCC6633u);
+    // With the pen colour switched off the dabs are white.
+    paint::UseCurrentColor = false;
+    paint::ResetStrokeState();
+    Segment(0, 1, 2);
+    Sample();
+    paint::UseCurrentColor = true;
+    ASSERT_GT(list.Dabs.Count(), 0);
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(list.Dabs[0].Color[c], 1.0f);
 
     paint::BasicPenShape jitter;
     jitter.HueJitter = 90;
