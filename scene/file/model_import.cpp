@@ -497,12 +497,9 @@ std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";
 }
 
-// The camera fitted to the application's scene inside the work area.
-void FrameApplicationScene() {
+void FrameWorldBox(const comms::cBounds& box) {
     comms::cViewer* camera = comms::cRender::GetCurrentCamera();
-    if (!camera || AppScene.Faces.Count() == 0) return;
-    const float s = AppScene.DisplayScale;
-    const comms::cBounds box(AppScene.Bounds.min * s, AppScene.Bounds.max * s);
+    if (!camera || box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z) return;
     const float* work = app::Frame().workViewport;
     float rect[4] = {work[0], work[1], work[2], work[3]};
     if (rect[2] < 1 || rect[3] < 1) {
@@ -517,6 +514,13 @@ void FrameApplicationScene() {
         return;
     }
     comms::FitCameraToBox(*camera, box, rect);
+}
+
+// The camera fitted to the application's scene inside the work area.
+void FrameApplicationScene() {
+    if (AppScene.Faces.Count() == 0) return;
+    const float s = AppScene.DisplayScale;
+    FrameWorldBox(comms::cBounds(AppScene.Bounds.min * s, AppScene.Bounds.max * s));
 }
 
 bool ImportCancelled = false;
