@@ -49,6 +49,22 @@ struct Shot {
     }
 };
 
+// Pixels of a screen that differ from the mean of their left and right
+// neighbours by more than a thin line does from a smooth surface, within a
+// rectangle: the lines of a grid drawn over a model, not its shading.
+template <class S>
+int LineLikePixels(const S& shot, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t *p = shot.At(x, y), *l = shot.At(x - 1, y), *r = shot.At(x + 1, y);
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d += std::abs(2 * int(p[k]) - int(l[k]) - int(r[k]));
+            if (d > 60) ++n;
+        }
+    return n;
+}
+
 // Runs a script of steps, one frame each (a step may ask to be run again
 // next frame by answering false), from widget layer 4, which every frame
 // draws after the program's step.

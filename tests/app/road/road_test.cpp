@@ -1,11 +1,14 @@
 // The main road of a user, in the real program under a display server: a
-// model named on the command line is imported, framed and drawn; a left drag
-// over it paints a stroke of the pen colour; Ctrl+Z takes the stroke back and
-// Ctrl+Y puts it back; Ctrl+S saves the scene (the save dialog answered with
-// a ".qx" name); the saved scene, opened as the command line opens it, holds
-// the same texels. The input goes through the window's message queue, as the
-// platform delivers a user's; what the program shows is read back from its
-// back buffer, and what it keeps from its texel store.
+// model named on the command line is imported, framed and drawn; with the
+// program's own defaults (a fresh user data folder and the first pen) a
+// left drag over it paints a stroke of the pen colour, and the model hides
+// the ground grid behind it; Ctrl+Z takes the stroke back and Ctrl+Y puts it
+// back; Ctrl+S saves the scene (the save dialog answered with a ".qx" name);
+// the saved scene, opened as the command line opens it, holds the same
+// texels. Everything the road chooses it chooses as a user does, with keys
+// and the pointer: the input goes through the window's message queue, as
+// the platform delivers a user's; what the program shows is read back from
+// its back buffer, and what it keeps from its texel store.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,11 +99,11 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         return a;
     };
 
-    Shot empty, model, painted, undone, redone;
+    Shot empty, shaded, model, painted, undone, redone;
     double share = 0;
     int centre[2] = {0, 0};
     std::vector<int> path;  // x of the stroke's samples along the middle row
-    int pathPixels = 0, strokeOnPath = 0, farChanged = 0, undoneOnPath = 0, redoneOnPath = 0;
+    int pathPixels = 0, strokeOnPath = 0, farChanged = 0, undoneOnPath = 0, redoneOnPath = 0, gridOverModel = 0;
     std::vector<uint32_t> saved, reopened;
 
     auto* script = new Script;
@@ -118,10 +121,16 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
     script->Do([&] { startMenuAfter = startMenuShown(); });
+    // The shaded view as the program starts: the plate stands on the ground
+    // plane, and no line of the grid behind it shows through it.
     script->Do([&] {
-        // The unlit colour view: the painted colour shows as it is.
-        scene::SceneViewMode = 3;
+        shaded.Take();
+        const float* w = app::Frame().workViewport;
+        const int cx = int(w[0] + w[2] / 2), cy = int(w[1] + w[3] / 2);
+        gridOverModel = road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60);
     });
+    // The unlit colour view (key 2): the painted colour shows as it is.
+    road::Chord(*script, {'2'});
     script->Wait(3);
     script->Do([&] {
         model.Take();
@@ -132,13 +141,6 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
             for (int x = int(w[0]); x < int(w[0] + w[2]); x += 4, ++total)
                 if (Shot::Distance(empty.At(x, y), model.At(x, y)) > 24) ++covered;
         share = total ? double(covered) / total : 0;
-        // The pen keeps its colour; opaque, a radius of a fortieth of the
-        // model's side, no depth.
-        ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
-        pen.ColorOpacity = 1;
-        pen.PenRadius = 20;
-        pen.DeepDegree = 0;
-        paint::StrokeMode = paint::kStrokeSpots;
         Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1]);
     });
     script->Wait(2);
@@ -198,10 +200,10 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     });
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(3);
-    script->Do([&] {
-        reopened = StoreTexels();
-        scene::SceneViewMode = 0;
-    });
+    script->Do([&] { reopened = StoreTexels(); });
+    // Back to the shaded view (key 5), as the program starts.
+    road::Chord(*script, {'5'});
+    script->Wait(2);
     EXPECT_EQ(Run(obj, script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
 
@@ -209,6 +211,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     EXPECT_FALSE(startMenuAfter);
     EXPECT_GT(share, 0.15);
     EXPECT_LT(share, 0.95);
+    EXPECT_EQ(gridOverModel, 0);
     EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;
     EXPECT_EQ(farChanged, 0);
     EXPECT_EQ(undoneOnPath, pathPixels);
