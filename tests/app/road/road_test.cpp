@@ -36,6 +36,7 @@
 #include "scene/file/scene_files.h"
 #include "script/start_menu.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/road/x_session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -75,6 +76,24 @@ std::vector<uint32_t> StoreTexels() {
             if (scene::MicroVertexTile* tile = grid.TileAt(tx, ty))
                 for (const scene::GridTexel& t : tile->Texels) out.push_back(t.Colour);
     return out;
+}
+
+// The texels of every layer of the first render target's texel store that
+// hold paint near the colour.
+int LayerTexelsNear(const uint8_t want[3]) {
+    scene::PaintScene& s = scene::AppScene;
+    if (s.RenderTargets.Count() == 0 || !s.RenderTargets[0]->Grid) return 0;
+    scene::MicroVertexGrid& grid = *s.RenderTargets[0]->Grid;
+    int n = 0;
+    for (int ty = 0; ty < (grid.Height + 15) / 16; ++ty)
+        for (int tx = 0; tx < (grid.Width + 15) / 16; ++tx)
+            if (scene::MicroVertexTile* tile = grid.TileAt(tx, ty))
+                for (int e = 0; e < tile->Entries.Count(); ++e)
+                    for (const scene::TileLayerTexel& t : tile->Entries[e]->Texels) {
+                        const uint8_t c[3] = {uint8_t(t.Colour >> 16), uint8_t(t.Colour >> 8), uint8_t(t.Colour)};
+                        if ((t.Colour >> 24) != 0 && road::Shot::Distance(c, want) <= 12) ++n;
+                    }
+    return n;
 }
 
 using road::Key;
@@ -221,6 +240,96 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     ASSERT_FALSE(saved.empty());
 
     EXPECT_TRUE(reopened == saved) << reopened.size() << " texels against " << saved.size();
+}
+
+// The same road once more as a person walks it: the program itself started
+// with the model on its command line, in a display server of its own with a
+// window manager, driven by real X events at a person's pace, and what it
+// shows read back from the screen.
+TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_road_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
+    std::ofstream(obj) << GridObj(16);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+
+    // The model loads and its import question is answered with Return.
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(x.Geometry(g));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+    road::XShot shaded, model, painted, undone, redone;
+    // Drawn: the middle of the view is the model, not the background.
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+        return x.Shot(shaded) && !road::IsBackground(shaded.At(cx, cy));
+    }));
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(shaded));
+    // No line of the ground grid behind the plate shows through it.
+    EXPECT_EQ(road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60), 0);
+
+    // The unlit colour view (key 2), then one drag across the middle.
+    x.Chord({"2"});
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(model));
+    x.Drag(cx - 120, cy, cx + 120, cy, 24);
+    x.MoveTo(awayX, awayY);
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(painted));
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    int path = 0, stroke = 0, far = 0;
+    for (int px = cx - 100; px <= cx + 100; px += 10, ++path) {
+        if (Shot::Distance(painted.At(px, cy), want) <= 12) ++stroke;
+        if (Shot::Distance(model.At(px, cy - 150), painted.At(px, cy - 150)) > 6) ++far;
+    }
+    EXPECT_GE(stroke, path - 2) << "of " << path;
+    EXPECT_EQ(far, 0);
+
+    // Ctrl+Z takes the stroke back, Ctrl+Y puts it back.
+    x.Chord({"Control_L", "z"});
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(undone));
+    x.Chord({"Control_L", "y"});
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(redone));
+    int back = 0, again = 0;
+    for (int px = cx - 100; px <= cx + 100; px += 10) {
+        if (Shot::Distance(model.At(px, cy), undone.At(px, cy)) <= 6) ++back;
+        if (Shot::Distance(painted.At(px, cy), redone.At(px, cy)) <= 6) ++again;
+    }
+    EXPECT_EQ(back, path);
+    EXPECT_EQ(again, path);
+
+    // Ctrl+S asks where to save the new scene; the name is typed.
+    x.Chord({"Control_L", "s"});
+    road::Pause(2500);
+    x.Type(qx);
+    road::Pause(500);
+    x.Chord({"Return"});
+    EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+
+    // The saved scene holds the stroke in the pen colour.
+    if (road::FileExists(qx)) {
+        ASSERT_TRUE(scene::LoadSceneFile(scene::AppScene, qx.c_str()));
+        EXPECT_GT(LayerTexelsNear(want), 50);
+        scene::AppScene.Clear(true);
+    }
 }
 
 }  // namespace
