@@ -160,17 +160,33 @@ public:
         Wait(pid);
         return ReadText(out);
     }
-    // The program's main window (the first one xdotool finds), or empty.
+    // The program's main window (the largest of its windows: the splash
+    // comes and goes beside it), or empty.
     std::string Window() {
         std::stringstream ids(Xdo({"search", "--onlyvisible", "--class", "QuillomGLS"}));
-        std::string id;
-        ids >> id;
-        return id;
+        std::string best;
+        long bestArea = 0;
+        for (std::string id; ids >> id;) {
+            int g[4];
+            if (!GeometryOf(id, g)) continue;
+            const long area = long(g[2]) * g[3];
+            if (area > bestArea) best = id, bestArea = area;
+        }
+        return best;
     }
-    // The window's place on the screen: x, y, width, height.
+    // How many windows of the program show.
+    int WindowCount() {
+        std::stringstream ids(Xdo({"search", "--onlyvisible", "--class", "QuillomGLS"}));
+        int n = 0;
+        for (std::string id; ids >> id;) ++n;
+        return n;
+    }
+    // The main window's place on the screen: x, y, width, height.
     bool Geometry(int out[4]) {
         const std::string id = Window();
-        if (id.empty()) return false;
+        return !id.empty() && GeometryOf(id, out);
+    }
+    bool GeometryOf(const std::string& id, int out[4]) {
         std::stringstream lines(Xdo({"getwindowgeometry", "--shell", id}));
         int found = 0;
         for (std::string line; std::getline(lines, line);) {

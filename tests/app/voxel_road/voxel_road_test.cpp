@@ -33,6 +33,7 @@
 #include "script/commands.h"
 #include "script/start_menu.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/road/x_session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -518,6 +519,130 @@ TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineAreRefused) {
     EXPECT_EQ(scenes, 5);  // the good one and four broken ones
     EXPECT_FALSE(testing_support::PathExists(user + "/x"));
     EXPECT_EQ(Stamp(user + "/../x"), outsideBefore);
+}
+
+// The voxel road once more as a person walks it: the program itself started
+// without arguments in a display server of its own with a window manager,
+// the start menu's tile clicked, the sphere stroked, undone, redone and
+// saved with real X events at a person's pace, and what it shows read back
+// from the screen.
+TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_voxel_road_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string x = user + "/x.qx";
+    road::XSession hand(user);
+    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
+    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+    // The main window, once the splash beside it has gone.
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g); }));
+    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+
+    // The start menu: a dark panel on the middle column of the window; its
+    // one tile fills it.
+    road::XShot shot, sphere, stroked, undone, redone;
+    int tileY = -1;
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        if (!hand.Shot(shot)) return false;
+        int run = 0;
+        for (int y = g[1] + 60; y < my; ++y) {
+            const uint8_t* p = shot.At(mx, y);
+            const bool dark = p[0] < 70 && p[1] < 70 && p[2] < 70 && !road::IsBackground(p);
+            run = dark ? run + 1 : 0;
+            if (run == 60) tileY = y - 30;
+        }
+        return tileY > 0;
+    })) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    // The sphere, framed in the middle of the view. A person who sees
+    // nothing happen clicks once more.
+    const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
+    float cx = 0, cy = 0, r = 0;
+    bool framed = false;
+    for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
+        road::Pause(2000);
+        hand.Click(mx, tileY);
+        hand.MoveTo(awayX, awayY);
+        framed = road::XSession::WaitFor(10000, [&] {
+            return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
+        });
+    }
+    ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << mx << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    road::Pause(2000);
+    ASSERT_TRUE(hand.Shot(sphere));
+    ASSERT_TRUE(road::FindDisc(sphere, mx, my, bounds, cx, cy, r));
+    EXPECT_GT(r, 0.2f * float(g[3]));
+    EXPECT_LT(r, 0.5f * float(g[3]));
+    const int radius = int(r);
+
+    // One Grow drag with the defaults, from the middle towards the right rim.
+    hand.Drag(int(cx), int(cy), int(cx) + radius * 9 / 10, int(cy), 24);
+    hand.MoveTo(awayX, awayY);
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(stroked));
+    const int onPath = radius * 9 / 10 - 2;
+    EXPECT_GE(road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
+              onPath * 3 / 4)
+        << "of " << onPath;
+    int far = 0;
+    for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
+        if (Shot::Distance(sphere.At(int(cx) - radius * 8 / 10, py), stroked.At(int(cx) - radius * 8 / 10, py)) > 6)
+            ++far;
+    EXPECT_EQ(far, 0);
+
+    // Ctrl+Z shows the sphere as it was, Ctrl+Y the ridge again (a few
+    // levels of rounding in the shading of the rebuilt cells aside).
+    hand.Chord({"Control_L", "z"});
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(undone));
+    hand.Chord({"Control_L", "y"});
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(redone));
+    // Over the sphere itself: the grid around it may shift by a pixel as the
+    // pivot follows the pointer.
+    int undoneDiffer = 0, redoneDiffer = 0;
+    for (int py = int(cy) - radius; py <= int(cy) + radius; ++py)
+        for (int px = int(cx) - radius; px <= int(cx) + radius; ++px) {
+            const float dx = float(px) - cx, dy = float(py) - cy;
+            if (dx * dx + dy * dy > 0.9f * r * r) continue;
+            if (Shot::Distance(sphere.At(px, py), undone.At(px, py)) > 6) ++undoneDiffer;
+            if (Shot::Distance(stroked.At(px, py), redone.At(px, py)) > 6) ++redoneDiffer;
+        }
+    EXPECT_EQ(undoneDiffer, 0);
+    EXPECT_EQ(redoneDiffer, 0);
+
+    // Ctrl+S asks where to save the new scene; the name is typed.
+    hand.Chord({"Control_L", "s"});
+    road::Pause(2500);
+    hand.Type(x);
+    road::Pause(500);
+    hand.Chord({"Return"});
+    EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(x); }))
+        << road::ReadText(user + "/Log.txt");
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+
+    // The saved scene, opened as a person opens it (named on the command
+    // line), shows the sphere with the ridge.
+    ASSERT_TRUE(road::FileExists(x));
+    ASSERT_TRUE(hand.StartProgram(program, {x}, user)) << road::ReadText(user + "/out.log");
+    road::XShot reopened;
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        float ox = 0, oy = 0, orad = 0;
+        return hand.WindowCount() == 1 && hand.Shot(reopened) && road::FindDisc(reopened, mx, my, bounds, ox, oy, orad);
+    })) << "the saved scene shows no volume";
+    hand.MoveTo(awayX, awayY);
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(reopened));
+    EXPECT_GE(road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
+              onPath * 3 / 4)
+        << "of " << onPath;
 }
 
 }  // namespace
