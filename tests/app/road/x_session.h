@@ -116,6 +116,8 @@ public:
             display_ = ":" + std::to_string(n);
             xvfb_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, "", "/dev/null");
             for (int i = 0; i < 50 && !FileExists(socket) && Alive(xvfb_); ++i) Pause(100);
+            // A server that lost the number to another one ends at once.
+            Pause(300);
             if (FileExists(socket) && Alive(xvfb_)) {
                 wm_ = Spawn({"openbox"}, "", "/dev/null");
                 Pause(1500);
