@@ -64,12 +64,11 @@ struct PaintRoomState {
     bool symmetryPlaneFollows = false;  // Tab moves the symmetry plane this frame
     bool pickNow[kPickRequests] = {};  // the requests taken this frame
 
-    // Paint colours: colour mode, primary and secondary colours and the two
-    // current values the stroke code paints with.
+    // Paint colours: the colour mode and the second of the two current values
+    // the stroke code paints with, picked every frame from the pen's two
+    // colours (GeneralPen::Color and Color2); the first is the pens' own
+    // paint::CurrentColor.
     int colorMode = kColorModePrimary;
-    float primary[4] = {1, 1, 1, 1};
-    float secondary[4] = {0, 0, 0, 1};
-    float current1[4] = {0, 0, 0, 1};
     float current2[4] = {0, 0, 0, 1};
 
     // Pen symmetry: menu mode (-1 or 0..4), mirror mask (bit 0 x, 1 y, 2 z)

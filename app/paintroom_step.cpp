@@ -26,6 +26,7 @@
 #include "paint/pens/paint_modulation.h"
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_presets.h"
@@ -261,7 +262,8 @@ void PaintColour() {
         break;
     default: break;
     }
-    PickPaintColors(s.colorMode, s.primary, s.secondary, random, d1, d2, radius, s.current1, s.current2);
+    const ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+    PickPaintColors(s.colorMode, pen.Color, pen.Color2, random, d1, d2, radius, paint::CurrentColor, s.current2);
 }
 
 // ---- hints and pen panel parts ----

@@ -33,6 +33,7 @@
 #include "ui/commands/choosers.h"
 #include "ui/options/app_options.h"
 #include "ui/options/dock_layout.h"
+#include "ui/options/option_values.h"
 #include "ui/menus/interface.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
@@ -112,7 +113,7 @@ bool ApplyClipboardColor(const std::string& text) {
     unsigned v = unsigned(std::strtoul(text.c_str(), nullptr, 16));
     float rgba[4] = {float(v & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float((v >> 16) & 0xFF) / 255.0f,
                      1.0f};
-    std::memcpy(PaintRoom().primary, rgba, sizeof rgba);
+    std::memcpy(ui::opt::GeneralPen.Color, rgba, sizeof rgba);
     paint::SetPrimaryColor(rgba);
     return true;
 }

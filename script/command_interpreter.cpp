@@ -12,7 +12,9 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/menus/file_menu.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/core/volume.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/spatial.h"
 
 namespace script {
 
@@ -133,6 +135,8 @@ bool KeywordsAt(const char*& cursor) {
         }
         if (TakePrefix(cursor, "[mapply]")) ApplyVoxelToolAlternate();
         if (TakePrefix(cursor, "[apply]")) ApplyVoxelTool();
+        // The new sculpture is framed as an opened model is.
+        if (voxel::CurrentVolume) voxel::FrameVolume(*voxel::CurrentVolume);
     }
     return true;
 }

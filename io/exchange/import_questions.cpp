@@ -314,7 +314,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     q.TEXTURE_SIZE_Y = TexSizeY;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
     q.UvSmoothType = 0;
-    q.InvertNormals = false;
+    q.InvertNormals = scene::FacesTurnInward(scene);
     q.IgnoreSmoothingGroups = false;
     if (HasTileLayout(scene)) {
         q.ImportTilesAsUVSets = true;
@@ -384,6 +384,7 @@ int AskPtexImportOptions(float* uvMapping, bool* autoSmooth, float* smoothAngle,
     q.SMOOTH_OBJECT = true;
     q.CARCASS_RES = preset;
     q.MESH_RESOLUTION = ui::opt::MillionsOfPolygons;
+    q.InvertNormals = scene::FacesTurnInward(scene);
     const bool swapBefore = comms::cMeshIO::m_SwapYZ;
     const bool confirmed = Ask("PTEX_IMPORTING_HEADER", "OBJ_READING", &q);
     if (q.WeldVertices) scene.WeldVertices();

@@ -31,7 +31,7 @@ namespace paint {
 using comms::cVec3;
 using comms::cVec4;
 
-float CurrentColor[4] = {0.25f, 0.8f, 0.25f, 1.0f};
+float CurrentColor[4] = {0, 0, 0, 1};
 bool UseCurrentColor = true;
 int ColorChoice = 0;
 bool AdditivePenUsage = false;

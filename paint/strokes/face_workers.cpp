@@ -335,12 +335,12 @@ struct TexelPass {
             if (st.DirectPoints) {
                 t.PenX = t.PenY = t.StripS = t.StripT = 0;
                 t.Weight = 1;
-                t.Accumulator = StrokeCells(*tile);
+                t.Accumulator = StrokeCells(*tile) + i;
                 const float radius = ui::opt::GeneralPen.PenRadius / scale;
                 result = op(scale, &t, radius, radius);
             } else {
                 Footprint fp;
-                t.Accumulator = tile->StrokeBuffer;
+                t.Accumulator = tile->StrokeBuffer ? tile->StrokeBuffer + i : nullptr;
                 if (!FootprintAt(t.Position, t.Normal, view ? 1.0f : scale, fp)) continue;
                 t.PenX = fp.penX;
                 t.PenY = fp.penY;

@@ -22,6 +22,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "scene/mesh/surface_frames.h"
+#include "paint/pens/texel_paint.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 
@@ -202,21 +203,21 @@ void EraserTool::ProcessInput() {
         float colour[4], colour2[4], current1[4], current2[4];
         std::copy(pen.Color, pen.Color + 4, colour);
         std::copy(pen.Color2, pen.Color2 + 4, colour2);
-        std::copy(room.current1, room.current1 + 4, current1);
+        std::copy(CurrentColor, CurrentColor + 4, current1);
         std::copy(room.current2, room.current2 + 4, current2);
         const float opacity = pen.ColorOpacity;
         const bool colourChannel = ui::opt::EnableChannels[1];
         const float neutral[4] = {1.0f, 0.5f, 0.5f, 1.0f};
         std::copy(neutral, neutral + 4, pen.Color);
         std::copy(neutral, neutral + 4, pen.Color2);
-        std::copy(neutral, neutral + 4, room.current1);
+        std::copy(neutral, neutral + 4, CurrentColor);
         std::copy(neutral, neutral + 4, room.current2);
         pen.ColorOpacity = Degree;
         ui::opt::EnableChannels[1] = true;
         TheDrawingModificator().Apply();
         std::copy(colour, colour + 4, pen.Color);
         std::copy(colour2, colour2 + 4, pen.Color2);
-        std::copy(current1, current1 + 4, room.current1);
+        std::copy(current1, current1 + 4, CurrentColor);
         std::copy(current2, current2 + 4, room.current2);
         pen.ColorOpacity = opacity;
         ui::opt::EnableChannels[1] = colourChannel;

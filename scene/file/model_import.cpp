@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/appmain.h"
 #include "app/inputquery.h"
@@ -253,6 +255,8 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         settings.UVSets[0]->CopyTo(&settings.FirstRowCopy, false);
 
     settings.UVMapping = uvMissing ? 1 : 0;
+    // A model turned inside out is offered turned over.
+    settings.InvertNormals = FacesTurnInward(*this);
     const bool swapYZBefore = comms::cMeshIO::m_SwapYZ;
     settings.SnapMark = SnapSubdivision;
 
@@ -493,12 +497,9 @@ std::string PaintModelFileName() {
     return AppScene.Faces.Count() > 0 && AppScene.SourceFileName.text ? AppScene.SourceFileName.text : "";
 }
 
-// The camera fitted to the application's scene inside the work area.
-void FrameApplicationScene() {
+void FrameWorldBox(const comms::cBounds& box) {
     comms::cViewer* camera = comms::cRender::GetCurrentCamera();
-    if (!camera || AppScene.Faces.Count() == 0) return;
-    const float s = AppScene.DisplayScale;
-    const comms::cBounds box(AppScene.Bounds.min * s, AppScene.Bounds.max * s);
+    if (!camera || box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z) return;
     const float* work = app::Frame().workViewport;
     float rect[4] = {work[0], work[1], work[2], work[3]};
     if (rect[2] < 1 || rect[3] < 1) {
@@ -513,6 +514,13 @@ void FrameApplicationScene() {
         return;
     }
     comms::FitCameraToBox(*camera, box, rect);
+}
+
+// The camera fitted to the application's scene inside the work area.
+void FrameApplicationScene() {
+    if (AppScene.Faces.Count() == 0) return;
+    const float s = AppScene.DisplayScale;
+    FrameWorldBox(comms::cBounds(AppScene.Bounds.min * s, AppScene.Bounds.max * s));
 }
 
 bool ImportCancelled = false;
@@ -533,6 +541,69 @@ bool ImportModel(int kind, const char* path) {
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     app::Frame().rebuildRequest = true;
     return imported;
+}
+
+bool FacesTurnInward(const PaintScene& scene) {
+    const int faces = scene.Faces.Count(), vertices = scene.Vertices.Count();
+    if (faces == 0 || vertices == 0) return false;
+    // One id per position; -0 and 0 are one position.
+    struct Key {
+        float x, y, z;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint32_t b[3];
+            std::memcpy(b, &k, sizeof b);
+            return (size_t(b[0]) * 73856093u) ^ (size_t(b[1]) * 19349663u) ^ (size_t(b[2]) * 83492791u);
+        }
+    };
+    std::unordered_map<Key, int, KeyHash> ids;
+    std::vector<int> idOf(static_cast<size_t>(vertices));
+    comms::cBounds box = comms::cBounds::Empty();
+    for (int v = 0; v < vertices; ++v) {
+        const comms::cVec3& p = scene.Vertices[v].Position;
+        idOf[size_t(v)] = ids.emplace(Key{p.x + 0.0f, p.y + 0.0f, p.z + 0.0f}, int(ids.size())).first->second;
+        box.Extend(p);
+    }
+    const comms::cVec3 centre = (box.min + box.max) * 0.5f;
+
+    // Directed edges between positions, and the enclosed volume (six times
+    // it) from the faces' fans, measured from the box centre.
+    std::unordered_map<uint64_t, int> edges;
+    double volume = 0;
+    std::vector<int> loop;  // vertex indices, one per distinct position in a row
+    for (int f = 0; f < faces; ++f) {
+        loop.clear();
+        bool valid = true;
+        ForEachFaceCorner(scene, f, [&](int, int corner) {
+            const uint32_t v = corner >= 0 && corner < scene.Corners.Count() ? scene.Corners[corner].VertexIndex : ~0u;
+            if (v >= uint32_t(vertices)) return valid = false;
+            if (loop.empty() || idOf[size_t(loop.back())] != idOf[v]) loop.push_back(int(v));
+            return true;
+        });
+        if (!valid) return false;
+        while (loop.size() > 1 && idOf[size_t(loop.front())] == idOf[size_t(loop.back())]) loop.pop_back();
+        if (loop.size() < 3) continue;  // a face without area bounds nothing
+        const comms::cVec3 a = scene.Vertices[loop[0]].Position - centre;
+        for (size_t k = 1; k + 1 < loop.size(); ++k) {
+            const comms::cVec3 b = scene.Vertices[loop[k]].Position - centre;
+            const comms::cVec3 c = scene.Vertices[loop[k + 1]].Position - centre;
+            volume += double(a.Dot(comms::cVec3::Cross(b, c)));
+        }
+        for (size_t k = 0; k < loop.size(); ++k) {
+            const uint64_t from = uint32_t(idOf[size_t(loop[k])]);
+            const uint64_t to = uint32_t(idOf[size_t(loop[(k + 1) % loop.size()])]);
+            ++edges[from << 32 | to];
+        }
+    }
+    if (edges.empty() || !(volume < 0)) return false;
+    for (const auto& [edge, count] : edges) {
+        const uint64_t back = edge >> 32 | edge << 32;
+        const auto twin = edges.find(back);
+        if (count != 1 || twin == edges.end() || twin->second != 1) return false;
+    }
+    return true;
 }
 
 void InvertFaceOrientation(PaintScene& scene, int faces) {

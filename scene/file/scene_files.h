@@ -3,6 +3,7 @@
 // scene without a file dialog: the crash backup offer of the first frame and
 // the command line, handled once on the fourth frame step.
 
+#include "comms/core/geometry.h"
 #include "comms/core/str.h"
 
 class BinStream;
@@ -72,6 +73,9 @@ extern const int OldBlendCodeMap[8];
 // painting, 1 as a reference model, 2 for painting with micro-vertices (no
 // Ptex). True when the scene holds the model.
 bool ImportModel(int kind, const char* path);
+// The current camera fitted to a box of world space inside the work area, as
+// an imported model is framed; nothing for an empty box.
+void FrameWorldBox(const comms::cBounds& box);
 // A model too large for the usual import into the paint model's faces,
 // their detail taken from it. Absent (scene/pending.cpp): false.
 bool ImportHugeMesh(PaintScene& scene, const char* path);

@@ -28,6 +28,11 @@ class PaintScene;
 // Turns the first `faces` faces over: the corner order reversed in both
 // per-face corner tables, every normal negated.
 void InvertFaceOrientation(PaintScene& scene, int faces);
+// The faces form a closed surface turned inside out: every edge between two
+// distinct positions (vertices at one position count as one) is walked once
+// in each direction, and the volume the faces enclose by their winding is
+// negative. The import questions offer to turn such a model over.
+bool FacesTurnInward(const PaintScene& scene);
 // After a gather: the stroke's smallest dab radius (paint::Stroke.MinRadius)
 // becomes the world size of one texel of the gathered faces, the square root
 // of scale^2 x their area over their texel count; 1 over the 2D texture view.

@@ -361,20 +361,22 @@ TEST(FrameStep, PointerTrailKeeps32NewestFirst) {
 
 TEST(FrameStep, ClipboardColour) {
     app::ResetFrameStateForTesting();
+    const ui::opt::GeneralPenOptions savedPen = ui::opt::GeneralPen;
     EXPECT_TRUE(app::ApplyClipboardColor("FF8000"));
-    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 0.0f);
-    EXPECT_NEAR(app::PaintRoom().primary[1], 0.502f, 0.001f);
-    EXPECT_FLOAT_EQ(app::PaintRoom().primary[2], 1.0f);
-    EXPECT_FLOAT_EQ(app::PaintRoom().primary[3], 1.0f);
-    app::PaintRoom().primary[0] = 0.25f;
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.0f);
+    EXPECT_NEAR(ui::opt::GeneralPen.Color[1], 0.502f, 0.001f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[2], 1.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[3], 1.0f);
+    ui::opt::GeneralPen.Color[0] = 0.25f;
     EXPECT_FALSE(app::ApplyClipboardColor("FF8000"));  // same text again
     EXPECT_FALSE(app::ApplyClipboardColor("ff8000x"));
     EXPECT_FALSE(app::ApplyClipboardColor("FF80"));
     EXPECT_FALSE(app::ApplyClipboardColor(std::string(1000, 'A')));
     EXPECT_FALSE(app::ApplyClipboardColor("12 456"));
-    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 0.25f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 0.25f);
     EXPECT_TRUE(app::ApplyClipboardColor("0000ff"));
-    EXPECT_FLOAT_EQ(app::PaintRoom().primary[0], 1.0f);
+    EXPECT_FLOAT_EQ(ui::opt::GeneralPen.Color[0], 1.0f);
+    ui::opt::GeneralPen = savedPen;
     app::ResetFrameStateForTesting();
 }
 

@@ -14,8 +14,10 @@
 #include "comms/widgets/viewer.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/pens/general_pen.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
+#include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 
 namespace {
@@ -118,9 +120,7 @@ TEST_F(PaintRoomStep, CursorKinds) {
 TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
     auto& s = PaintRoom();
     const float primary[4] = {1.0f, 0.5f, 0.25f, 1.0f}, secondary[4] = {0.0f, 0.2f, 0.4f, 1.0f};
-    for (int i = 0; i < 4; ++i) s.primary[i] = primary[i], s.secondary[i] = secondary[i];
-    EXPECT_EQ(s.current1[3], 1.0f);  // opaque black to start
-    EXPECT_EQ(s.current1[0], 0.0f);
+    for (int i = 0; i < 4; ++i) ui::opt::GeneralPen.Color[i] = primary[i], ui::opt::GeneralPen.Color2[i] = secondary[i];
 
     s.colorMode = 1;
     for (int r : {0, 16383, 16384, 32767}) {
@@ -128,7 +128,7 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
         Step();
         const float* want = r < 16384 ? primary : secondary;
         for (int i = 0; i < 4; ++i) {
-            EXPECT_FLOAT_EQ(s.current1[i], want[i]) << r;
+            EXPECT_FLOAT_EQ(paint::CurrentColor[i], want[i]) << r;
             EXPECT_FLOAT_EQ(s.current2[i], want[i]) << r;
         }
     }
@@ -136,32 +136,32 @@ TEST_F(PaintRoomStep, ColourModesThroughTheStretch) {
     s.colorMode = 2;
     g_random = 8192;  // t = 0.25
     Step();
-    EXPECT_FLOAT_EQ(s.current1[1], 0.5f * 0.25f + 0.2f * 0.75f);
+    EXPECT_FLOAT_EQ(paint::CurrentColor[1], 0.5f * 0.25f + 0.2f * 0.75f);
     EXPECT_FLOAT_EQ(s.current2[2], 0.25f * 0.25f + 0.4f * 0.75f);
 
     // The stroke-distance mode keeps the colours while the stroke code gives
     // no distances.
     s.colorMode = 3;
-    s.current1[0] = 0.9f;
+    paint::CurrentColor[0] = 0.9f;
     Step();
-    EXPECT_FLOAT_EQ(s.current1[0], 0.9f);
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.9f);
 
     // During a stroke the colour holds (the pen shape allows no change).
     s.colorMode = 0;
     s.strokeActive = true;
     devices.Press(1, true);
-    s.current1[0] = 0.3f;
+    paint::CurrentColor[0] = 0.3f;
     Step();
-    EXPECT_FLOAT_EQ(s.current1[0], 0.3f);
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.3f);
     s.strokeActive = false;
     devices.Press(1, false);
     Step();
-    EXPECT_FLOAT_EQ(s.current1[0], 1.0f);
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 1.0f);
     // Without a pen shape nothing is picked.
     paint::CurrentPen = nullptr;
-    s.current1[0] = 0.3f;
+    paint::CurrentColor[0] = 0.3f;
     Step();
-    EXPECT_FLOAT_EQ(s.current1[0], 0.3f);
+    EXPECT_FLOAT_EQ(paint::CurrentColor[0], 0.3f);
 }
 
 TEST_F(PaintRoomStep, RadiusDepthLinkKeepsTheProduct) {

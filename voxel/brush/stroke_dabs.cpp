@@ -11,6 +11,7 @@
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -60,12 +61,17 @@ void PaintColour(const float* rgba, float out[4]) { std::memcpy(out, rgba, 4 * s
 
 void DabColour(float out[4], paint::BasicPenShape* pen) {
     const app::PaintRoomState& room = app::PaintRoom();
-    PaintColour(room.current1, out);
+    // With the pen colour switched off the pens paint white.
+    if (!paint::UseCurrentColor) {
+        out[0] = out[1] = out[2] = out[3] = 1;
+        return;
+    }
+    PaintColour(paint::CurrentColor, out);
     if (room.colorMode == app::kColorModeOneOf) {
         if (RandomShort() < 16384) PaintColour(room.current2, out);
     } else if (room.colorMode == app::kColorModeRandomBlend) {
         const float w = float(RandomShort()) / 32767.0f;
-        for (int c = 0; c < 4; ++c) out[c] = room.current1[c] * w + room.current2[c] * (1 - w);
+        for (int c = 0; c < 4; ++c) out[c] = paint::CurrentColor[c] * w + room.current2[c] * (1 - w);
     }
     out[3] = 1;
     if (!pen || (pen->HueJitter == 0 && pen->BrightJitter == 0 && pen->SaturationJitter == 0)) return;

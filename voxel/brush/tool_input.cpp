@@ -117,7 +117,10 @@ void SnapDabToSurface(int i) {
         dab.Center = hit;
         return;
     }
-    if (!CastIntoScene(dab.Center, dab.Normal, hit)) return disable();
+    // Along the dab's own axis the surface under the dab lies within its
+    // radius; a hit farther off is another part of the model (the far side
+    // of a sphere, seen through it), where the dab does not belong.
+    if (!CastIntoScene(dab.Center, dab.Normal, hit) || (hit - dab.Center).Length() > dab.Radius) return disable();
     dab.Center = hit;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "comms/widgets/values.h"
+#include "scene/file/scene_files.h"
 #include "scene/model/ray_tests.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -271,5 +272,20 @@ void UniteBranch(const VoxTreeBranch* branch, comms::cBounds& box) {
 }  // namespace
 
 void UniteVoxelBounds(comms::cBounds& box) { UniteBranch(&VoxLayerTree, box); }
+
+comms::cBounds VolumeMatterBox(VolumeObject& volume) {
+    comms::cBounds box = comms::cBounds::Empty();
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!(cell->flags & kCellInside)) return;
+        for (int corner = 0; corner < 8; ++corner) {
+            const float p[3] = {8.0f * float(x + (corner & 1)), 8.0f * float(y + ((corner >> 1) & 1)),
+                                8.0f * float(z + ((corner >> 2) & 1))};
+            box.Extend(Through(volume.volumeToWorld, p));
+        }
+    });
+    return box;
+}
+
+void FrameVolume(VolumeObject& volume) { scene::FrameWorldBox(VolumeMatterBox(volume)); }
 
 }  // namespace voxel

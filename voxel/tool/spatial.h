@@ -163,5 +163,10 @@ const RandomRotation* MakeRandomRotations();
 // Unites the box with the world bounds of the cell meshes of every volume
 // of the layer tree, through every branch that shows it.
 void UniteVoxelBounds(comms::cBounds& box);
+// The world box of the cells that hold matter (their meshes need not be
+// built yet); empty for a volume without matter.
+comms::cBounds VolumeMatterBox(VolumeObject& volume);
+// The view frames the volume's matter, as an opened model is framed.
+void FrameVolume(VolumeObject& volume);
 
 }  // namespace voxel

@@ -62,6 +62,9 @@ cVec3 DirToWorld(const VolumeObject& v, cVec3 d) {
 // The global strength of the stroke engine (the pen depth).
 float& GlobalStrength() { return ui::opt::GeneralPen.DeepDegree; }
 
+// The strength of a grow dab per unit of the global strength.
+constexpr float kGrowStrengthPerDepth = 2.0f;
+
 // The world point of a surface dab, taken into each symmetry copy's space.
 struct SurfaceDabSlot {
     cVec3 point{0, 0, 0};
@@ -238,9 +241,14 @@ bool RunDabOperation(const DabFrame& f, VolumeObject& v, DabOperations& ops) {
     switch (op) {
         case 0: {
             if (!f.pointerMoved) return false;
-            Restore<float> smooth(paint::SmoothDegree, std::fmin(g, 1.0f));
+            // The grow strength is twice the pen depth: the default depth of
+            // one half gives the smoothing-with-strength rule its full degree
+            // and the strength 1, so that one stroke raises a ridge that
+            // shows at once (half of that left it a third of a voxel high).
+            const float grow = kGrowStrengthPerDepth * g;
+            Restore<float> smooth(paint::SmoothDegree, std::fmin(grow, 1.0f));
             for (int i = 1; i < n; ++i)
-                ops.ApplyPointDab(v, d[i].position, d[i].radius, d[i].strength * (f.inverted ? g : -g), 0);
+                ops.ApplyPointDab(v, d[i].position, d[i].radius, d[i].strength * (f.inverted ? grow : -grow), 0);
             return true;
         }
         case 1:

@@ -49,6 +49,64 @@ struct Shot {
     }
 };
 
+// Pixels of a screen that differ from the mean of their left and right
+// neighbours by more than a thin line does from a smooth surface, within a
+// rectangle: the lines of a grid drawn over a model, not its shading.
+template <class S>
+int LineLikePixels(const S& shot, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t *p = shot.At(x, y), *l = shot.At(x - 1, y), *r = shot.At(x + 1, y);
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d += std::abs(2 * int(p[k]) - int(l[k]) - int(r[k]));
+            if (d > 60) ++n;
+        }
+    return n;
+}
+
+// The ground and sky behind the models are blue-grey; models, the grid and
+// the interface are neutral.
+inline bool IsBackground(const uint8_t* p) { return std::abs(int(p[2]) - int(p[0])) > 14; }
+
+// The disc of a model seen around a point of it: the first background pixel
+// to each side along the row and the column through its middle. False when
+// the point itself is background.
+template <class S>
+bool FindDisc(const S& shot, int x, int y, const int bounds[4], float& cx, float& cy, float& r) {
+    if (IsBackground(shot.At(x, y))) return false;
+    auto reach = [&](int x0, int y0, int dx, int dy) {
+        int n = 0;
+        while (x0 + dx * (n + 1) > bounds[0] && x0 + dx * (n + 1) < bounds[2] && y0 + dy * (n + 1) > bounds[1] &&
+               y0 + dy * (n + 1) < bounds[3] && !IsBackground(shot.At(x0 + dx * (n + 1), y0 + dy * (n + 1))))
+            ++n;
+        return n;
+    };
+    const int left = reach(x, y, -1, 0), right = reach(x, y, 1, 0);
+    const int mx = x + (right - left) / 2;
+    const int up = reach(mx, y, 0, -1), down = reach(mx, y, 0, 1);
+    cx = float(mx), cy = float(y + (down - up) / 2);
+    r = 0.25f * float(left + right + up + down);
+    return true;
+}
+
+// The columns x0..x1 in which a change shows within half a width of the row
+// y: some pixel changed by more than 16 levels in a channel, so that a
+// person sees the change at once.
+template <class S>
+int RidgeColumns(const S& before, const S& after, int x0, int x1, int y, int halfWidth) {
+    int n = 0;
+    for (int x = x0; x <= x1; ++x) {
+        bool seen = false;
+        for (int dy = -halfWidth; dy <= halfWidth && !seen; ++dy) {
+            const uint8_t *a = before.At(x, y + dy), *b = after.At(x, y + dy);
+            for (int k = 0; k < 3; ++k) seen = seen || std::abs(int(a[k]) - int(b[k])) > 16;
+        }
+        if (seen) ++n;
+    }
+    return n;
+}
+
 // Runs a script of steps, one frame each (a step may ask to be run again
 // next frame by answering false), from widget layer 4, which every frame
 // draws after the program's step.
@@ -146,7 +204,10 @@ protected:
     }
     // Runs the program on one argument (none when empty) with the script.
     int Run(const std::string& argument, Script* script) {
-        // What a new process of the program starts with.
+        // What a new process of the program starts with: an empty message
+        // queue (a quit request left by an earlier run included).
+        for (win32::Msg m; win32::PeekMessage(&m, true);) {
+        }
         app::Flags() = app::AppFlags();
         app::ResetFrameStateForTesting();
         scene::CommandLineCountdown() = 4;

@@ -1,11 +1,14 @@
 // The main road of a user, in the real program under a display server: a
-// model named on the command line is imported, framed and drawn; a left drag
-// over it paints a stroke of the pen colour; Ctrl+Z takes the stroke back and
-// Ctrl+Y puts it back; Ctrl+S saves the scene (the save dialog answered with
-// a ".qx" name); the saved scene, opened as the command line opens it, holds
-// the same texels. The input goes through the window's message queue, as the
-// platform delivers a user's; what the program shows is read back from its
-// back buffer, and what it keeps from its texel store.
+// model named on the command line is imported, framed and drawn; with the
+// program's own defaults (a fresh user data folder and the first pen) a
+// left drag over it paints a stroke of the pen colour, and the model hides
+// the ground grid behind it; Ctrl+Z takes the stroke back and Ctrl+Y puts it
+// back; Ctrl+S saves the scene (the save dialog answered with a ".qx" name);
+// the saved scene, opened as the command line opens it, holds the same
+// texels. Everything the road chooses it chooses as a user does, with keys
+// and the pointer: the input goes through the window's message queue, as
+// the platform delivers a user's; what the program shows is read back from
+// its back buffer, and what it keeps from its texel store.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include "scene/file/scene_files.h"
 #include "script/start_menu.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/road/x_session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -74,6 +78,24 @@ std::vector<uint32_t> StoreTexels() {
     return out;
 }
 
+// The texels of every layer of the first render target's texel store that
+// hold paint near the colour.
+int LayerTexelsNear(const uint8_t want[3]) {
+    scene::PaintScene& s = scene::AppScene;
+    if (s.RenderTargets.Count() == 0 || !s.RenderTargets[0]->Grid) return 0;
+    scene::MicroVertexGrid& grid = *s.RenderTargets[0]->Grid;
+    int n = 0;
+    for (int ty = 0; ty < (grid.Height + 15) / 16; ++ty)
+        for (int tx = 0; tx < (grid.Width + 15) / 16; ++tx)
+            if (scene::MicroVertexTile* tile = grid.TileAt(tx, ty))
+                for (int e = 0; e < tile->Entries.Count(); ++e)
+                    for (const scene::TileLayerTexel& t : tile->Entries[e]->Texels) {
+                        const uint8_t c[3] = {uint8_t(t.Colour >> 16), uint8_t(t.Colour >> 8), uint8_t(t.Colour)};
+                        if ((t.Colour >> 24) != 0 && road::Shot::Distance(c, want) <= 12) ++n;
+                    }
+    return n;
+}
+
 using road::Key;
 using road::Post;
 using road::Script;
@@ -96,11 +118,11 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
         return a;
     };
 
-    Shot empty, model, painted, undone, redone;
+    Shot empty, shaded, model, painted, undone, redone;
     double share = 0;
     int centre[2] = {0, 0};
     std::vector<int> path;  // x of the stroke's samples along the middle row
-    int pathPixels = 0, strokeOnPath = 0, farChanged = 0, undoneOnPath = 0, redoneOnPath = 0;
+    int pathPixels = 0, strokeOnPath = 0, farChanged = 0, undoneOnPath = 0, redoneOnPath = 0, gridOverModel = 0;
     std::vector<uint32_t> saved, reopened;
 
     auto* script = new Script;
@@ -118,10 +140,16 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(5);
     script->Do([&] { startMenuAfter = startMenuShown(); });
+    // The shaded view as the program starts: the plate stands on the ground
+    // plane, and no line of the grid behind it shows through it.
     script->Do([&] {
-        // The unlit colour view: the painted colour shows as it is.
-        scene::SceneViewMode = 3;
+        shaded.Take();
+        const float* w = app::Frame().workViewport;
+        const int cx = int(w[0] + w[2] / 2), cy = int(w[1] + w[3] / 2);
+        gridOverModel = road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60);
     });
+    // The unlit colour view (key 2): the painted colour shows as it is.
+    road::Chord(*script, {'2'});
     script->Wait(3);
     script->Do([&] {
         model.Take();
@@ -132,13 +160,6 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
             for (int x = int(w[0]); x < int(w[0] + w[2]); x += 4, ++total)
                 if (Shot::Distance(empty.At(x, y), model.At(x, y)) > 24) ++covered;
         share = total ? double(covered) / total : 0;
-        // The pen keeps its colour; opaque, a radius of a fortieth of the
-        // model's side, no depth.
-        ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
-        pen.ColorOpacity = 1;
-        pen.PenRadius = 20;
-        pen.DeepDegree = 0;
-        paint::StrokeMode = paint::kStrokeSpots;
         Post(win32::WM_MOUSEMOVE, 0, centre[0] - 120, centre[1]);
     });
     script->Wait(2);
@@ -198,10 +219,10 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     });
     script->Until([] { return scene::AppScene.Faces.Count() > 0; });
     script->Wait(3);
-    script->Do([&] {
-        reopened = StoreTexels();
-        scene::SceneViewMode = 0;
-    });
+    script->Do([&] { reopened = StoreTexels(); });
+    // Back to the shaded view (key 5), as the program starts.
+    road::Chord(*script, {'5'});
+    script->Wait(2);
     EXPECT_EQ(Run(obj, script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
 
@@ -209,6 +230,7 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     EXPECT_FALSE(startMenuAfter);
     EXPECT_GT(share, 0.15);
     EXPECT_LT(share, 0.95);
+    EXPECT_EQ(gridOverModel, 0);
     EXPECT_GE(strokeOnPath, pathPixels - 2) << "of " << pathPixels;
     EXPECT_EQ(farChanged, 0);
     EXPECT_EQ(undoneOnPath, pathPixels);
@@ -218,6 +240,96 @@ TEST_F(MainRoad, OpenPaintUndoRedoSaveAndReopen) {
     ASSERT_FALSE(saved.empty());
 
     EXPECT_TRUE(reopened == saved) << reopened.size() << " texels against " << saved.size();
+}
+
+// The same road once more as a person walks it: the program itself started
+// with the model on its command line, in a display server of its own with a
+// window manager, driven by real X events at a person's pace, and what it
+// shows read back from the screen.
+TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_road_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string obj = user + "/plate.obj", qx = user + "/plate.qx";
+    std::ofstream(obj) << GridObj(16);
+    road::XSession x(user);
+    ASSERT_TRUE(x.StartDisplay()) << "no display server";
+    ASSERT_TRUE(x.StartProgram(program, {obj}, user)) << road::ReadText(user + "/out.log");
+    const auto log = [&] { return road::ReadText(user + "/Log.txt"); };
+
+    // The model loads and its import question is answered with Return.
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] { return log().find("Loaded mesh file") != std::string::npos; }));
+    road::Pause(1500);
+    x.Chord({"Return"});
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g); }));
+    const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
+    x.MoveTo(awayX, awayY);
+    road::XShot shaded, model, painted, undone, redone;
+    // Drawn: the middle of the view is the model, not the background.
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] {
+        return x.Shot(shaded) && !road::IsBackground(shaded.At(cx, cy));
+    }));
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(shaded));
+    // No line of the ground grid behind the plate shows through it.
+    EXPECT_EQ(road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60), 0);
+
+    // The unlit colour view (key 2), then one drag across the middle.
+    x.Chord({"2"});
+    road::Pause(1500);
+    ASSERT_TRUE(x.Shot(model));
+    x.Drag(cx - 120, cy, cx + 120, cy, 24);
+    x.MoveTo(awayX, awayY);
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(painted));
+    const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
+    const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
+    int path = 0, stroke = 0, far = 0;
+    for (int px = cx - 100; px <= cx + 100; px += 10, ++path) {
+        if (Shot::Distance(painted.At(px, cy), want) <= 12) ++stroke;
+        if (Shot::Distance(model.At(px, cy - 150), painted.At(px, cy - 150)) > 6) ++far;
+    }
+    EXPECT_GE(stroke, path - 2) << "of " << path;
+    EXPECT_EQ(far, 0);
+
+    // Ctrl+Z takes the stroke back, Ctrl+Y puts it back.
+    x.Chord({"Control_L", "z"});
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(undone));
+    x.Chord({"Control_L", "y"});
+    road::Pause(2000);
+    ASSERT_TRUE(x.Shot(redone));
+    int back = 0, again = 0;
+    for (int px = cx - 100; px <= cx + 100; px += 10) {
+        if (Shot::Distance(model.At(px, cy), undone.At(px, cy)) <= 6) ++back;
+        if (Shot::Distance(painted.At(px, cy), redone.At(px, cy)) <= 6) ++again;
+    }
+    EXPECT_EQ(back, path);
+    EXPECT_EQ(again, path);
+
+    // Ctrl+S asks where to save the new scene; the name is typed.
+    x.Chord({"Control_L", "s"});
+    road::Pause(2500);
+    x.Type(qx);
+    road::Pause(500);
+    x.Chord({"Return"});
+    EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(qx); })) << log();
+    EXPECT_TRUE(x.ProgramAlive());
+    x.Stop();
+
+    // The saved scene holds the stroke in the pen colour.
+    if (road::FileExists(qx)) {
+        ASSERT_TRUE(scene::LoadSceneFile(scene::AppScene, qx.c_str()));
+        EXPECT_GT(LayerTexelsNear(want), 50);
+        scene::AppScene.Clear(true);
+    }
 }
 
 }  // namespace

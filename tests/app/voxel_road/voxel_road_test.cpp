@@ -1,12 +1,14 @@
 // The voxel road of a user, in the real program under a display server: the
-// start menu's voxel tile starts a sphere in the Voxels room; a left drag
-// over it raises the surface along the path; Ctrl+Z takes the stroke back
-// and Ctrl+Y puts it back, frame for frame; Ctrl+S saves "x.qx" (the save
-// dialog answered); a new process of the program opened on "x.qx" shows the
-// volume and saves it again as "y.qx" (Ctrl+Alt+S), and both files hold the
-// same cells, which differ from a sphere made here only within the stroke's
-// reach. Broken files named on the command line are refused with a message
-// while the program keeps running.
+// start menu's voxel tile starts a sphere in the Voxels room, framed in the
+// view; with the program's own defaults a left drag over it raises a ridge
+// along the path that shows at once; Ctrl+Z takes the stroke back and Ctrl+Y
+// puts it back, frame for frame; Ctrl+S saves "x.qx" (the save dialog
+// answered); a new process of the program opened on "x.qx" shows the volume
+// and saves it again as "y.qx" (Ctrl+Alt+S), and both files hold the same
+// cells, which differ from a sphere made here only within the stroke's reach.
+// Broken files named on the command line are refused with a message while
+// the program keeps running. The road sets nothing in code: it clicks,
+// drags and types as a user does.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,6 +33,7 @@
 #include "script/commands.h"
 #include "script/start_menu.h"
 #include "tests/app/road/road_driver.h"
+#include "tests/app/road/x_session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
@@ -192,13 +195,14 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
     // panel, which floats near the top left, stays clear of the view's middle.
     WriteAll(user + "/window.txt", "0 0 1280 1024 0");
 
-    Shot bare, sphere, stroked, undone, redone;
+    Shot sphere, stroked, undone, redone;
     int centre[2] = {0, 0}, away[2] = {0, 0};
-    float covered = 0, share = 0, cx = 0, cy = 0, viewWidth = 0, viewHeight = 0;
+    float cx = 0, cy = 0, viewWidth = 0, viewHeight = 0;
+    bool found = false;
     int radius = 0;
     float brush = 0;  // the brush radius of the stroke
     std::vector<comms::cVec3> reach;  // the surface points under the stroke
-    int onPath = 0, pathChanged = 0, farChanged = 0, undoneDiffer = -1, redoneDiffer = -1;
+    int onPath = 0, ridge = 0, farChanged = 0, undoneDiffer = -1, redoneDiffer = -1;
     bool toolActive = false, inVoxelRoom = false;
     int modeAfterStroke = -1;
     int stepsBefore = -1, stepsAfter = -1, stepsUndone = -1, stepsRedone = -1;
@@ -225,33 +229,17 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
         inVoxelRoom = ui::CurrentRoom() == ui::FindRoomIndex("Voxels");
         Viewport(centre, away);
         Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]);
-        // The floor grid off, so that the sphere alone tells the frames apart.
-        ui::opt::ShowGrid = false;
-        voxel::SkipSurfaceRendering = true;
     });
-    script->Wait(4);
-    script->Do([&] {
-        bare.Take();
-        voxel::SkipSurfaceRendering = false;
-    });
-    script->Wait(4);
+    script->Wait(6);
     script->Do([&] {
         sphere.Take();
         stepsBefore = scene::UndoStore().cursor;
         const float* w = app::Frame().workViewport;
         viewWidth = w[2], viewHeight = w[3];
-        int total = 0;
-        for (int py = int(w[1]); py < int(w[1] + w[3]); ++py)
-            for (int px = int(w[0]); px < int(w[0] + w[2]); ++px, ++total)
-                if (Shot::Distance(bare.At(px, py), sphere.At(px, py)) > 24) {
-                    ++covered;
-                    cx += float(px), cy += float(py);
-                }
-        share = total ? covered / float(total) : 0;
-        if (covered > 0) cx /= covered, cy /= covered;
-        radius = int(std::sqrt(covered / 3.14159f));
-        // The pen at full depth, so that the surface rises clearly.
-        ui::opt::GeneralPen.DeepDegree = 1;
+        const int bounds[4] = {int(w[0]), int(w[1]), int(w[0] + w[2]), int(w[1] + w[3])};
+        float r = 0;
+        found = road::FindDisc(sphere, centre[0], centre[1], bounds, cx, cy, r);
+        radius = int(r);
         Post(win32::WM_MOUSEMOVE, 0, int(cx), int(cy));
     });
     // From the centre towards the right rim, 0.9 of the way.
@@ -263,18 +251,25 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
             brush = std::max(brush, paint::BrushRadius);
             Post(win32::WM_MOUSEMOVE, 1, int(cx) + radius * 9 * step / 120, int(cy));
         });
-    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 9 / 10, int(cy)); });
+    script->Do([&] {
+        // The point under the last move, before the release.
+        if (voxel::VoxelCursor.onSurface) reach.push_back(voxel::VoxelCursor.point);
+        Post(win32::WM_LBUTTONUP, 0, int(cx) + radius * 9 / 10, int(cy));
+    });
     script->Do([&] { Post(win32::WM_MOUSEMOVE, 0, away[0], away[1]); });
     script->Wait(8);
     script->Do([&] {
         stroked.Take();
         stepsAfter = scene::UndoStore().cursor;
         modeAfterStroke = voxel::CurrentVoxMode;
-        for (int px = int(cx) + 2; px <= int(cx) + radius * 9 / 10; px += 2, ++onPath)
-            if (Shot::Distance(sphere.At(px, int(cy)), stroked.At(px, int(cy))) > 6) ++pathChanged;
-        // The far side of the sphere and the view around it did not move.
+        // The ridge: along the path, within a brush width of it, the surface
+        // shows a clear change.
+        ridge = road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6);
+        onPath = radius * 9 / 10 - 2;
+        // The far side of the sphere and the view beside it did not move.
+        const float* w = app::Frame().workViewport;
         for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
-            for (int px : {int(cx) - radius * 8 / 10, centre[0] - 3 * radius - 60})
+            for (int px : {int(cx) - radius * 8 / 10, int(w[0]) + 20})
                 if (Shot::Distance(sphere.At(px, py), stroked.At(px, py)) > 6) ++farChanged;
     });
     Chord(*script, {kVkControl, 'Z'});
@@ -286,7 +281,8 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
         const float* w = app::Frame().workViewport;
         for (int py = int(w[1]); py < int(w[1] + w[3]); ++py)
             for (int px = int(w[0]); px < int(w[0] + w[2]); ++px)
-                if (Shot::Distance(sphere.At(px, py), undone.At(px, py)) > 0) ++undoneDiffer;
+                // (A level of rounding in the shading of the rebuilt cells aside.)
+                if (Shot::Distance(sphere.At(px, py), undone.At(px, py)) > 3) ++undoneDiffer;
     });
     Chord(*script, {kVkControl, 'Y'});
     script->Wait(8);
@@ -297,7 +293,7 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
         const float* w = app::Frame().workViewport;
         for (int py = int(w[1]); py < int(w[1] + w[3]); ++py)
             for (int px = int(w[0]); px < int(w[0] + w[2]); ++px)
-                if (Shot::Distance(stroked.At(px, py), redone.At(px, py)) > 0) ++redoneDiffer;
+                if (Shot::Distance(stroked.At(px, py), redone.At(px, py)) > 3) ++redoneDiffer;
     });
     Chord(*script, {kVkControl, 'S'});
     script->Until([&] { return testing_support::PathExists(x); });
@@ -307,14 +303,15 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
 
     EXPECT_TRUE(toolActive);
     EXPECT_TRUE(inVoxelRoom);
-    // The sphere, in the middle of the view.
-    EXPECT_GT(share, 0.002f);
-    EXPECT_LT(share, 0.5f);
+    // The sphere, framed in the middle of the view as an opened model is.
+    ASSERT_TRUE(found);
+    EXPECT_GT(float(radius), 0.25f * viewHeight);
+    EXPECT_LT(float(radius), 0.5f * viewHeight);
     EXPECT_LT(std::abs(cx - float(centre[0])), 0.1f * viewWidth) << cx;
     EXPECT_LT(std::abs(cy - float(centre[1])), 0.1f * viewHeight) << cy;
     // The press went to the view, not to a panel's button.
     EXPECT_EQ(modeAfterStroke, 0);
-    EXPECT_GE(pathChanged, onPath / 2) << "of " << onPath;
+    EXPECT_GE(ridge, onPath * 3 / 4) << "of " << onPath;
     EXPECT_EQ(farChanged, 0);
     // One step for the stroke, gone back over and forward again.
     EXPECT_EQ(stepsAfter, stepsBefore + 1);
@@ -368,8 +365,15 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
         ++differing;
         const comms::cVec3 middle(float(std::get<0>(k)) * 8 + 4, float(std::get<1>(k)) * 8 + 4,
                                   float(std::get<2>(k)) * 8 + 4);
+        // The stroke runs along the path through the points under it.
         float nearest = 1e30f;
-        for (const comms::cVec3& p : reach) nearest = std::min(nearest, (p - middle).Length());
+        for (size_t i = 0; i < reach.size(); ++i) {
+            const comms::cVec3 a = reach[i], b = reach[i + 1 < reach.size() ? i + 1 : i];
+            const comms::cVec3 ab = b - a;
+            const float len2 = ab.Dot(ab);
+            const float t = len2 > 0 ? std::clamp((middle - a).Dot(ab) / len2, 0.0f, 1.0f) : 0.0f;
+            nearest = std::min(nearest, (a + ab * t - middle).Length());
+        }
         // A cell's corner lies within 7 of its middle.
         if (nearest > brush + 8) ++outOfReach;
     }
@@ -515,6 +519,130 @@ TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineAreRefused) {
     EXPECT_EQ(scenes, 5);  // the good one and four broken ones
     EXPECT_FALSE(testing_support::PathExists(user + "/x"));
     EXPECT_EQ(Stamp(user + "/../x"), outsideBefore);
+}
+
+// The voxel road once more as a person walks it: the program itself started
+// without arguments in a display server of its own with a window manager,
+// the start menu's tile clicked, the sphere stroked, undone, redone and
+// saved with real X events at a person's pace, and what it shows read back
+// from the screen.
+TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
+    const std::string missing = road::XSession::Missing();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    const std::string program = std::string(QUIL_APP_DIR) + "/QuillomGLS";
+    if (!road::FileExists(program)) GTEST_SKIP() << "no program at " << program;
+    const std::string user = testing_support::MakeTempDir("quil_hand_voxel_road_");
+    struct Folder {
+        std::string path;
+        ~Folder() { testing_support::RemoveTree(path); }
+    } folder{user};
+    const std::string x = user + "/x.qx";
+    road::XSession hand(user);
+    ASSERT_TRUE(hand.StartDisplay()) << "no display server";
+    ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
+    // The main window, once the splash beside it has gone.
+    int g[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g); }));
+    const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
+
+    // The start menu: a dark panel on the middle column of the window; its
+    // one tile fills it.
+    road::XShot shot, sphere, stroked, undone, redone;
+    int tileY = -1;
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        if (!hand.Shot(shot)) return false;
+        int run = 0;
+        for (int y = g[1] + 60; y < my; ++y) {
+            const uint8_t* p = shot.At(mx, y);
+            const bool dark = p[0] < 70 && p[1] < 70 && p[2] < 70 && !road::IsBackground(p);
+            run = dark ? run + 1 : 0;
+            if (run == 60) tileY = y - 30;
+        }
+        return tileY > 0;
+    })) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    // The sphere, framed in the middle of the view. A person who sees
+    // nothing happen clicks once more.
+    const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
+    float cx = 0, cy = 0, r = 0;
+    bool framed = false;
+    for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
+        road::Pause(2000);
+        hand.Click(mx, tileY);
+        hand.MoveTo(awayX, awayY);
+        framed = road::XSession::WaitFor(10000, [&] {
+            return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
+        });
+    }
+    ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << mx << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    road::Pause(2000);
+    ASSERT_TRUE(hand.Shot(sphere));
+    ASSERT_TRUE(road::FindDisc(sphere, mx, my, bounds, cx, cy, r));
+    EXPECT_GT(r, 0.2f * float(g[3]));
+    EXPECT_LT(r, 0.5f * float(g[3]));
+    const int radius = int(r);
+
+    // One Grow drag with the defaults, from the middle towards the right rim.
+    hand.Drag(int(cx), int(cy), int(cx) + radius * 9 / 10, int(cy), 24);
+    hand.MoveTo(awayX, awayY);
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(stroked));
+    const int onPath = radius * 9 / 10 - 2;
+    EXPECT_GE(road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
+              onPath * 3 / 4)
+        << "of " << onPath;
+    int far = 0;
+    for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
+        if (Shot::Distance(sphere.At(int(cx) - radius * 8 / 10, py), stroked.At(int(cx) - radius * 8 / 10, py)) > 6)
+            ++far;
+    EXPECT_EQ(far, 0);
+
+    // Ctrl+Z shows the sphere as it was, Ctrl+Y the ridge again (a few
+    // levels of rounding in the shading of the rebuilt cells aside).
+    hand.Chord({"Control_L", "z"});
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(undone));
+    hand.Chord({"Control_L", "y"});
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(redone));
+    // Over the sphere itself: the grid around it may shift by a pixel as the
+    // pivot follows the pointer.
+    int undoneDiffer = 0, redoneDiffer = 0;
+    for (int py = int(cy) - radius; py <= int(cy) + radius; ++py)
+        for (int px = int(cx) - radius; px <= int(cx) + radius; ++px) {
+            const float dx = float(px) - cx, dy = float(py) - cy;
+            if (dx * dx + dy * dy > 0.9f * r * r) continue;
+            if (Shot::Distance(sphere.At(px, py), undone.At(px, py)) > 6) ++undoneDiffer;
+            if (Shot::Distance(stroked.At(px, py), redone.At(px, py)) > 6) ++redoneDiffer;
+        }
+    EXPECT_EQ(undoneDiffer, 0);
+    EXPECT_EQ(redoneDiffer, 0);
+
+    // Ctrl+S asks where to save the new scene; the name is typed.
+    hand.Chord({"Control_L", "s"});
+    road::Pause(2500);
+    hand.Type(x);
+    road::Pause(500);
+    hand.Chord({"Return"});
+    EXPECT_TRUE(road::XSession::WaitFor(15000, [&] { return road::FileExists(x); }))
+        << road::ReadText(user + "/Log.txt");
+    EXPECT_TRUE(hand.ProgramAlive());
+    hand.StopProgram();
+
+    // The saved scene, opened as a person opens it (named on the command
+    // line), shows the sphere with the ridge.
+    ASSERT_TRUE(road::FileExists(x));
+    ASSERT_TRUE(hand.StartProgram(program, {x}, user)) << road::ReadText(user + "/out.log");
+    road::XShot reopened;
+    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+        float ox = 0, oy = 0, orad = 0;
+        return hand.WindowCount() == 1 && hand.Shot(reopened) && road::FindDisc(reopened, mx, my, bounds, ox, oy, orad);
+    })) << "the saved scene shows no volume";
+    hand.MoveTo(awayX, awayY);
+    road::Pause(3000);
+    ASSERT_TRUE(hand.Shot(reopened));
+    EXPECT_GE(road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
+              onPath * 3 / 4)
+        << "of " << onPath;
 }
 
 }  // namespace

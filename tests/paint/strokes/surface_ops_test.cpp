@@ -29,6 +29,7 @@ struct Call {
     cVec3 reference, signs;
     const void* current;
     const void* microVertex;
+    const void* accumulator = nullptr;
 };
 
 std::mutex g_callsLock;
@@ -340,7 +341,7 @@ protected:
         const auto* t = static_cast<const paint::TexelTarget*>(record);
         std::lock_guard<std::mutex> lock(g_callsLock);
         g_calls.push_back({t->Face, t->PixelX, t->PixelY, t->PenX, t->PenY, 0, 0, t->Position, cVec3(0, 0, 0),
-                           t->Current, t->Tile});
+                           t->Current, t->Tile, t->Accumulator});
         return g_result;
     }
     void RunTexels(bool direct) {
@@ -366,6 +367,18 @@ TEST_F(TexelOps, EveryTexelOnceWithItsTileAndFreezeClass) {
     EXPECT_EQ(s.Faces[0].FreezeState, 2);
     EXPECT_FLOAT_EQ(s.Faces[0].Value, 256.0f);
     ASSERT_NE(tile->StrokeBuffer, nullptr);  // direct mode makes the stroke's cells
+    // Each texel keeps its own cell of the stroke, in the footprint mode too.
+    EXPECT_EQ(g_calls[17].accumulator, tile->StrokeBuffer + 17);
+    g_calls.clear();
+    PenAt(cVec3(0.5f, 0.5f, 0), 0, 0.3f);
+    // A point operation of its own, so that Record keeps no counterpart.
+    static const paint::PointOperation twin = [](float scale, void* r, float radius, float weight) {
+        return Record(scale, r, radius, weight);
+    };
+    scene::RegisterTexelOperation(twin, RecordTexel);
+    paint::RunModificator(twin, true, false);
+    ASSERT_FALSE(g_calls.empty());
+    for (const Call& k : g_calls) EXPECT_EQ(k.accumulator, tile->StrokeBuffer + (k.row * 16 + k.column));
 }
 
 TEST_F(TexelOps, MirroringSkipsTheFarHalf) {

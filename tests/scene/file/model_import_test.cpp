@@ -3,6 +3,7 @@
 // command line with the real imports, and deleting faces afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -178,6 +179,68 @@ TEST_F(ModelImport, PerPixelImportAsksAndBuildsTexturesAndNeighbours) {
         EXPECT_EQ(face.NeighbourRight, expected[f].right) << f;
         EXPECT_EQ(face.NeighbourAbove, expected[f].above) << f;
         EXPECT_EQ(face.NeighbourLeft, expected[f].left) << f;
+    }
+}
+
+// A UV sphere of radius 1 as modelling tools write it: the seam and the poles
+// repeat their vertices; inward: the faces wind clockwise seen from outside.
+std::string SphereObj(bool inward, int open = 0) {
+    const int S = 12, R = 6;
+    std::string s;
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) {
+            const double th = M_PI * j / R, ph = 2 * M_PI * i / S;
+            s += "v " + std::to_string(std::sin(th) * std::cos(ph)) + " " + std::to_string(std::cos(th)) + " " +
+                 std::to_string(std::sin(th) * std::sin(ph)) + "\n";
+        }
+    for (int j = 0; j <= R; ++j)
+        for (int i = 0; i <= S; ++i) s += "vt " + std::to_string(double(i) / S) + " " + std::to_string(1.0 - double(j) / R) + "\n";
+    int skipped = 0;
+    for (int j = 0; j < R; ++j)
+        for (int i = 0; i < S; ++i) {
+            if (j == R / 2 && skipped < open) {
+                ++skipped;
+                continue;
+            }
+            const int a = j * (S + 1) + i + 1, b = a + 1, c = a + S + 2, d = a + S + 1;
+            std::vector<int> loop = inward ? std::vector<int>{a, d, c, b} : std::vector<int>{a, b, c, d};
+            s += "f";
+            for (int k : loop) s += " " + std::to_string(k) + "/" + std::to_string(k);
+            s += "\n";
+        }
+    return s;
+}
+
+TEST_F(ModelImport, AModelTurnedInsideOutIsOfferedTurnedOver) {
+    struct Case {
+        const char* name;
+        std::string obj;
+        bool offered;
+    };
+    const Case cases[] = {{"inward sphere", SphereObj(true), true},
+                          {"outward sphere", SphereObj(false), false},
+                          {"inward sphere with a hole", SphereObj(true, 1), false},
+                          {"plate", GridObj(2, 0), false}};
+    for (const Case& c : cases) {
+        const std::string path = Write("model.obj", c.obj);
+        testing_support::ModalAnswers answers({1});
+        bool offered = !c.offered;
+        answers.onAsk = [&](const std::string&) { offered = io::ImportSettings().InvertNormals; };
+        ASSERT_TRUE(AppScene.ImportModel(nullptr, path.c_str())) << c.name;
+        EXPECT_EQ(offered, c.offered) << c.name;
+        if (c.name == std::string("plate")) continue;
+        // Either sphere ends up facing out, or the holed one as it came: the
+        // normal at the vertex on +x.
+        int plusX = -1;
+        for (int v = 0; v < AppScene.Vertices.Count(); ++v)
+            if (AppScene.Vertices[v].Position.x > 0.99f) plusX = v;
+        ASSERT_GE(plusX, 0);
+        for (int k = 0; k < AppScene.Corners.Count(); ++k)
+            if (int(AppScene.Corners[k].VertexIndex) == plusX) {
+                const float nx = AppScene.Normals[int(AppScene.Corners[k].NormalIndex)].x;
+                EXPECT_EQ(nx > 0, c.offered || std::string(c.name) == "outward sphere") << c.name;
+                break;
+            }
     }
 }
 

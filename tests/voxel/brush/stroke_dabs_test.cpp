@@ -7,6 +7,7 @@
 
 #include "app/paintroom_state.h"
 #include "comms/core/half.h"
+#include "paint/pens/texel_paint.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/strokes/packed_colour.h"
@@ -144,9 +145,8 @@ TEST_F(StrokeDabs, KeptLastDabExceptOnTouchDown) {
 }
 
 TEST_F(StrokeDabs, ColourJitterReproducibleAndThePenColourKept) {
-    app::PaintRoomState& room = app::PaintRoom();
     const float colour[4] = {0.2f, 0.4f, 0.8f, 1};
-    for (int c = 0; c < 4; ++c) room.current1[c] = colour[c];
+    for (int c = 0; c < 4; ++c) paint::CurrentColor[c] = colour[c];
     Segment(0, 1, 2);
     Sample();
     ASSERT_GT(list.Dabs.Count(), 0);
@@ -154,6 +154,14 @@ TEST_F(StrokeDabs, ColourJitterReproducibleAndThePenColourKept) {
     float scaled[4];
     for (int c = 0; c < 4; ++c) scaled[c] = list.Dabs[0].Color[c] * 255;
     EXPECT_EQ(paint::PackColor(scaled), 0xFFCC6633u);
+    // With the pen colour switched off the dabs are white.
+    paint::UseCurrentColor = false;
+    paint::ResetStrokeState();
+    Segment(0, 1, 2);
+    Sample();
+    paint::UseCurrentColor = true;
+    ASSERT_GT(list.Dabs.Count(), 0);
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(list.Dabs[0].Color[c], 1.0f);
 
     paint::BasicPenShape jitter;
     jitter.HueJitter = 90;

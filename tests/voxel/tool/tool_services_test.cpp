@@ -77,6 +77,7 @@ TEST_F(ToolServices, DabsSnapOntoTheSurfaceOrAreDisabled) {
         {{1, 1, 0.1f}, {0, 0, 1}, {1, 1, 0}, true},         // near hit: taken
         {{1, 1, 0.5f}, {0.6f, 0, 0.8f}, {0.625f, 1, 0}, true},  // far hit: along the dab's normal
         {{1, 1, 0.5f}, {1, 0, 0}, {1, 1, 0.5f}, false},     // far hit, the normal misses
+        {{1, 1, 1.5f}, {0, 0, 1}, {1, 1, 1.5f}, false},     // the normal's hit lies beyond the dab's radius
         {{5, 5, 0.1f}, {0, 0, 1}, {5, 5, 0.1f}, false},     // off the surface
     };
     paint::DabArray dabs;

@@ -166,10 +166,11 @@ TEST_F(DabTable, ConditionsOfTheRows) {
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"smooth from the second dab, sign by inversion", 0, [](DabFrame&) {},
-         {"point (1 0 0) r3 s-0.5 v0", "point (2 0 0) r4 s-0.5 v0"}},
-        {"smooth inverted", 0, [](DabFrame& f) { f.inverted = true; },
-         {"point (1 0 0) r3 s0.5 v0", "point (2 0 0) r4 s0.5 v0"}},
+        // Grow: twice the pen depth, inflating (negative) unless inverted.
+        {"grow from the second dab, sign by inversion", 0, [](DabFrame&) {},
+         {"point (1 0 0) r3 s-1 v0", "point (2 0 0) r4 s-1 v0"}},
+        {"grow inverted", 0, [](DabFrame& f) { f.inverted = true; },
+         {"point (1 0 0) r3 s1 v0", "point (2 0 0) r4 s1 v0"}},
         {"pointer at rest", 0, [](DabFrame& f) { f.pointerMoved = false; }, {}},
         {"voxel smoothing waits for the job", 1, [](DabFrame&) {}, {"wait", "point (5 0 0) r2 s0 v0"}},
         {"busy move volume", 1, [](DabFrame& f) { f.busy17 = true; }, {}},
