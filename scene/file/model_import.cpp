@@ -243,7 +243,7 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
     }
 
     io::DPSettings& settings = io::ImportSettings();
-    settings.UVSets.Free();
+    settings.UVSets.ResetMembers(&settings.UVSets);  // the rows of the previous import go
     for (int u = 0; u < UVSets.Count(); ++u) {
         auto* row = new io::ImpUV2();
         row->UVSetName.Set(UVSets[u]->Name.c_str());
