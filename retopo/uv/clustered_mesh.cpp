@@ -192,9 +192,8 @@ void ClusteredMesh::BuildClusters(const PairTable* seams) {
             const int id = Faces[f].Cluster;
             GetFaceNeighbours(f, sides);
             for (const FaceNeighbour& s : sides) {
-                if (!Below(s.Face, count)) continue;
+                if (!Below(s.Face, count) || Faces[s.Face].Cluster != -1) continue;
                 if (seams && seams->Get(UniKey2(uint32_t(s.A), uint32_t(s.B)))) continue;
-                if (Faces[s.Face].Cluster != -1) continue;
                 Faces[s.Face].Cluster = id;
                 queue.Add(s.Face);
             }

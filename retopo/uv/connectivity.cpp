@@ -36,7 +36,7 @@ void ClusteredMesh::RebuildConnectivity() {
     const int sides = FaceVerts.NodesInUse();
     FaceVerts.GrowIfLoaded();
     SizeFor(EdgeFaces, sides);
-    SizeFor(VertNeighbours, sides * 2);
+    SizeFor(VertNeighbours, 2 * Positions.NValues);  // a chain per vertex
     for (int f = 0; f < Faces.NValues; ++f) {
         int prev = -1;
         bool first = true;

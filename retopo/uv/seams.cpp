@@ -37,6 +37,10 @@ void ClusteredMesh::ClearSeams() {
 }
 
 void ClusteredMesh::AddUVSetSeams() {
+    // With a single UV set no edge can lie between two.
+    bool several = false;
+    for (int i = 1; i < Faces.NValues && !several; ++i) several = Faces[i].UVSet != Faces[0].UVSet;
+    if (!several) return;
     for (int i = 0; i < Faces.NValues; ++i) {
         int previous = -1;
         bool first = true;
