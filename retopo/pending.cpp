@@ -2,6 +2,7 @@
 // each gives the answer its callers take while the service is absent.
 #include "retopo/auto/mesh_cleanup.h"
 #include "retopo/tool/symmetry_cache.h"
+#include "retopo/mesh/retopo_groups.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/uv_mapping.h"
 
@@ -65,5 +66,8 @@ ClusteredMesh* UVToolMesh() { return nullptr; }
 // Will hand the retopology mesh to the bake as a polygon mesh.
 bool ClusteredMesh::ExportToMesh(comms::PolyMesh&, const char*) { return false; }
 ClusteredMesh* RetopoMesh() { return nullptr; }
+
+// Will make the group the owning mesh's current group.
+void RetopoGroup::ActivateGroup() {}
 
 }  // namespace retopo

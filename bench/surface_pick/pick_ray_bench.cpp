@@ -68,10 +68,13 @@ BENCHMARK(BM_PickHitTriangleTree)->Unit(benchmark::kMicrosecond);
 void BM_RetopoTies(benchmark::State& state) {
     ShowSheet();
     retopo::ClusteredMesh mesh;
+    // One shown face over all 10,000 vertices.
+    DynArray<int> ring;
     for (int i = 0; i < 10000; ++i)
-        mesh.Positions.Add(comms::cVec3(float(i % 100) * 7 + 0.5f, 6, float(i / 100) * 7 + 0.5f));
-    mesh.RecordMarks.Add(1);
-    for (int i = 0; i < 10000; ++i) mesh.RecordVertices.Add(0, i);
+        ring.Add(mesh.AddVertex(comms::cVec3(float(i % 100) * 7 + 0.5f, 6, float(i / 100) * 7 + 0.5f),
+                                comms::cVec3(0, 1, 0)));
+    mesh.Faces.Add(retopo::ClusteredFace());
+    mesh.SetFaceVerts(0, ring);
     tbb::task_arena arena(int(state.range(0)));
     for (auto _ : state) {
         arena.execute([&] { CollectRetopoSurfaceHits(mesh); });

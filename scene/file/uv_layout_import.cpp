@@ -3,13 +3,13 @@
 // by the UV-set apply of the UV tool's clustered mesh, and a coarse file of a
 // model subdivided on import has its UVs subdivided until it matches.
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "retopo/uv/uv_mapping.h"
-#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/mesh/surface_frames.h"
 #include "scene/file/uv_layout_import.h"
@@ -119,12 +119,15 @@ bool PaintScene::ImportUVLayout(const char* path) {
         static const char* const kYesNo[] = {"Yes", "No"};
         if (imported->HasUVProblems(-1) && Ask("KEEP_CLUSTERS_UV_INPUT", kYesNo, 2) == 1)
             retopo::RepackOverlappingUVClusters(*imported);
-        for (const FaceCorner& c : imported->Corners) {
-            clusters.FirstUVs.Add(retopo::ClusterUV{int(c.VertexIndex), comms::cVec2(c.SourceU, c.SourceV)});
-            clusters.SecondUVs.Add(retopo::ClusterUV{int(c.VertexIndex), comms::cVec2(c.U, c.V)});
+        // The mesh has one UV vertex per corner of the imported model, and
+        // its faces' UV rings stay as built; the UV vertices take the
+        // corners' current UVs (v flipped, as the mesh keeps it). The file's
+        // UVs stay in the second pair of the corners.
+        const int corners = std::min(imported->Corners.Count(), clusters.UVVerts.Count());
+        for (int c = 0; c < corners; ++c) {
+            clusters.UVVerts[c].TexU = imported->Corners[c].U;
+            clusters.UVVerts[c].TexV = 1.0f - imported->Corners[c].V;
         }
-        for (int f = 0; f < imported->Faces.Count(); ++f)
-            ForEachLoopEntry(*imported, f, [&](int c) { clusters.FaceCorners.Add(f, c); });
 
         if (clusters.ApplyUVSetsToScene(1, 0, 0) && smoothing.Mode() != 0) {
             int corners = 0;

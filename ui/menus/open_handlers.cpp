@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/scopedrestore.h"
 #include "app/appmain.h"
 #include "app/meshcodecs.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/uv/clustered_mesh.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
@@ -249,6 +251,9 @@ bool ImportPerPixelModelDialog(int flags) {
     if (!merge && !AskSaveBeforeClear()) return false;
     std::string path;
     if (!RunModelDialog(false, merge, &path)) return false;
+    // The retopology mesh survives the model's opening.
+    ScopedRestore opening(&retopo::ModelOpening);
+    retopo::ModelOpening = true;
     if (!merge) {
         scene::AppScene.ImportModel(nullptr, path.c_str());
         app::Frame().rebuildRequest = true;
@@ -274,6 +279,9 @@ bool OpenModelDialog(int flags) {
     if (!merge && !AskSaveBeforeClear()) return false;
     std::string path;
     if (!RunModelDialog(false, merge, &path)) return false;
+    // The retopology mesh survives the model's opening.
+    ScopedRestore opening(&retopo::ModelOpening);
+    retopo::ModelOpening = true;
     if (!merge) {
         scene::AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, ptex);
         app::Frame().rebuildRequest = true;
@@ -291,6 +299,8 @@ bool OpenDroppedFile(const char* path, int kind, int merge) {
     if (!path || !*path) return false;
     const std::string file = path;
     if (!merge && !AskSaveBeforeClear()) return false;
+    ScopedRestore opening(&retopo::ModelOpening);
+    retopo::ModelOpening = true;
     if (merge) {
         if (IsSceneFilePath(path))
             MergeSceneFile(file, false);

@@ -116,11 +116,12 @@ void CollectRetopoSurfaceHits(const retopo::ClusteredMesh& mesh) {
     RetopoHitsVertexCount = vertexCount;
     RetopoSurfaceHits.Free();
     BitArray marked;
-    for (int r = 0; r < mesh.RecordMarks.NValues; ++r) {
-        if (!mesh.RecordMarks[r]) continue;
+    // The vertices of the shown faces.
+    for (int f = 0; f < mesh.Faces.NValues; ++f) {
+        if (!mesh.Faces[f].Shown) continue;
         UniHash<int, int>::Iterator it;
-        mesh.RecordVertices.BeginKey(r, it);
-        while (const int* v = mesh.RecordVertices.NextValue(it))
+        mesh.FaceVerts.BeginKey(f, it);
+        while (const int* v = mesh.FaceVerts.NextValue(it))
             if (*v >= 0 && *v < vertexCount) marked.Set(*v, true);
     }
     if (items.NValues > 0) {

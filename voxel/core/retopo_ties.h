@@ -34,7 +34,7 @@ extern int32_t RetopoHitsVertexCount;
 // (p, hit.best) meets its box.
 void NearestSurfaceTriangle(const comms::cVec3& p, const BoxTreeNode& node, RetopoSurfaceHit& hit);
 
-// Ties every vertex of a marked record of mesh to the nearest triangle of
+// Ties every vertex of a shown face of mesh to the nearest triangle of
 // the shown instances (VisibleInstances); fills RetopoSurfaceHits.
 void CollectRetopoSurfaceHits(const retopo::ClusteredMesh& mesh);
 void CollectRetopoSurfaceHits();

@@ -33,15 +33,16 @@ protected:
         e.branch = branch, e.volume = volume;
         e.transform = e.inverse = comms::cMat4::Identity;
         VisibleInstances.Add(e);
-        // Vertex 0 above the triangle, vertex 1 far away; record 0 names
-        // both, record 1 (unmarked) vertex 2.
-        for (cVec3 p : {cVec3(1, 1, 2), cVec3(100, 100, -50), cVec3(2, 2, 2)}) mesh.Positions.Add(p);
-        mesh.RecordMarks.Add(1);
-        mesh.RecordMarks.Add(0);
-        mesh.RecordVertices.Add(0, 0);
-        mesh.RecordVertices.Add(0, 1);
-        mesh.RecordVertices.Add(1, 2);
-        mesh.RecordVertices.Add(0, 77);  // out of range: skipped
+        // Vertex 0 above the triangle, vertex 1 far away; the shown face 0
+        // names both (and 77, out of range: skipped), the hidden face 1 all
+        // three: vertex 2 lies on a hidden face only.
+        for (cVec3 p : {cVec3(1, 1, 2), cVec3(100, 100, -50), cVec3(2, 2, 2)}) mesh.AddVertex(p, cVec3(0, 0, 1));
+        mesh.Faces.Add(retopo::ClusteredFace());
+        mesh.Faces.Add(retopo::ClusteredFace());
+        mesh.Faces[1].Shown = false;
+        const int shown[] = {0, 1, 77}, hidden[] = {2, 0, 1};
+        mesh.SetFaceVerts(0, shown, 3);
+        mesh.SetFaceVerts(1, hidden, 3);
     }
     void TearDown() override {
         UpdateRetopoPointsFromSurface(&mesh, 0);  // leaves the modes: frees the ties
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(RetopoTies, VerticesRideOnTheSurface) {
     UpdateRetopoPointsFromSurface(&mesh, 16);
-    // Marked vertices only; the far one still finds the triangle.
+    // The vertices of shown faces only; the far one still finds the triangle.
     EXPECT_EQ(RetopoSurfaceHits.Count(), 2);
     EXPECT_EQ(RetopoHitsVertexCount, 3);
     EXPECT_TRUE(mesh.Changed);

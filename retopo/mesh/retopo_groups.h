@@ -1,0 +1,32 @@
+#pragma once
+// The retopology mesh's groups and UV sets: every face of the mesh belongs
+// to one group (a named piece that can be hidden) and one UV set (a named
+// texture layout). The mesh keeps them in two owning class arrays.
+
+#include <cstdint>
+
+#include "ClassEngine/members.h"
+
+namespace retopo {
+
+// A retopology group ("RetopoGroup"): members "Visible" and "Name", the
+// "ActivateGroup" command and a row delimiter.
+class RetopoGroup : public BaseClass {
+    QUIL_REFLECTED(RetopoGroup)
+    bool Visible = true;
+    _str Name;
+    // The group's position in its array, refreshed before a reordering; not
+    // stored.
+    int32_t Index = 0;
+
+    // Makes this group the owning mesh's current group.
+    void ActivateGroup();
+};
+
+// A UV set of the retopology mesh ("RetopoUVSet"): its "Name".
+class RetopoUVSet : public BaseClass {
+    QUIL_REFLECTED(RetopoUVSet)
+    _str Name;
+};
+
+}  // namespace retopo

@@ -1,0 +1,342 @@
+#pragma once
+// The retopology and UV mesh: vertices with normals, faces with any number of
+// corners, a shared list of UV vertices that every face corner points into,
+// groups and UV sets, marked seam edges, clusters of faces (the charts the
+// unwrapper flattens), the editors' selections and the caches of drawing and
+// symmetry. The UV mapping tool and the retopology tool each hold one.
+//
+// Rings are closed: a face with n corners has n + 1 entries in FaceVerts (and
+// in FaceUVs when it has UVs), the first repeated last. Edge keys are vertex
+// (or UV-vertex) pairs with the smaller index first; EdgeFaces keeps one entry
+// per face side. A deleted face keeps its slot without rings and goes to
+// FreeFaces; a deleted vertex keeps its slot, goes to FreeVerts and is parked
+// at x = 2,000,000. Cluster ids are 1-based, -1 marks a face without one. The
+// operations answer -1 (an index) or (-1, -1) (an edge) for "none" and never
+// read outside a list.
+
+#include <cstdint>
+
+#include "ClassEngine/baseclass.h"
+#include "ClassEngine/bitarray.h"
+#include "ClassEngine/containers.h"
+#include "ClassEngine/dynarray.h"
+#include "ClassEngine/pool.h"
+#include "ClassEngine/unihash.h"
+#include "comms/core/list.h"
+#include "comms/core/math.h"
+#include "retopo/mesh/retopo_groups.h"
+#include "voxel/extensions/box_tree.h"
+
+namespace comms {
+class BaseMesh;
+class PolyMesh;
+class StaticMesh;
+}  // namespace comms
+
+namespace scene {
+class PaintScene;
+}
+
+namespace retopo {
+
+struct ChartPreview;
+struct UVEdgeLinks;
+
+// Set by the model-open commands while a model file is being opened into the
+// scene: the retopology mesh survives that opening.
+extern bool ModelOpening;
+
+// A pair of indices: an edge (smaller first where a key is meant), or an index
+// with a number.
+struct IntPair {
+    int32_t a = -1;
+    int32_t b = -1;
+    bool operator==(const IntPair&) const = default;
+};
+static_assert(sizeof(IntPair) == 8);
+
+// The key of an edge: the pair with the smaller index first.
+inline UniKey2 EdgeKey(int a, int b) {
+    return a < b ? UniKey2(uint32_t(a), uint32_t(b)) : UniKey2(uint32_t(b), uint32_t(a));
+}
+
+using PairTable = UniHash<UniKey2, int>;
+
+struct UVVertex {
+    int32_t Vert;   // the mesh vertex this UV vertex belongs to
+    int32_t UVSet;  // the UV set it belongs to
+    float TexU;
+    float TexV;
+};
+static_assert(sizeof(UVVertex) == 16);
+
+struct ClusteredFace {
+    int32_t Cluster = -1;            // 1-based cluster id, -1 none
+    comms::cVec3 Normal{0, 0, 0};    // unit face normal
+    int32_t Axis = -1;               // projection axis 0-5 of the automatic seams
+    float PreviewStretch = 0;        // stretch in the chart preview
+    float AreaRatio = 0;             // 3D area over UV area
+    bool Shown = true;               // false hides it from drawing and picking
+    int32_t Group = 0;               // index into Groups
+    int32_t UVSet = 0;               // index into UVSets
+};
+
+struct ClusterRec {
+    int32_t SeedFace = -1;
+    int32_t Id = 0;                  // record k holds id k + 1 after numbering
+    ChartPreview* Cache = nullptr;   // owned; null when none
+};
+
+// What lies under the cursor.
+struct RetopoPick {
+    comms::cVec3 Position{0, 0, 0};
+    int32_t Vertex = -1;
+    int32_t Face = -1;
+    int32_t HitFace = -1;
+    int32_t EdgeA = -1;  // smaller vertex of the picked edge
+    int32_t EdgeB = -1;  // larger vertex of the picked edge
+};
+
+// The UV vertex of the mirrored face that belongs to a UV vertex, with the
+// 2x2 map (rows) that turns a move of the one into a move of the other.
+struct MirrorUVLink {
+    int32_t MirrorUV = -1;
+    comms::cVec2 Offset{0, 0};
+    float Map[4] = {1, 0, 0, 1};
+};
+
+// One edge of a face with the face across it.
+struct FaceNeighbour {
+    int32_t A;     // smaller vertex
+    int32_t B;     // larger vertex
+    int32_t Face;  // the neighbour face
+};
+
+class ClusteredMesh : public BaseClass {
+public:
+    static constexpr uint32_t kTableBuckets = 63241;
+    static constexpr uint32_t kMirrorBuckets = 3517;
+    // x at or above this: a vertex that the connectivity rebuild treats as parked.
+    static constexpr float kParkedX = 100000.0f;
+    static constexpr float kParkX = 2000000.0f;
+
+    ClusteredMesh();
+    ~ClusteredMesh() override;
+    ClusteredMesh(const ClusteredMesh&) = delete;
+    ClusteredMesh& operator=(const ClusteredMesh&) = delete;
+    const char* GetClassName() const override { return "ClusteredMesh"; }
+
+    bool Changed = false;     // set by every edit; the draw step rebuilds and clears it
+    bool DrawWires = false;
+    bool RetopoMode = false;  // the retopology tool's mesh
+    int32_t BatchStamp = 0;
+    int32_t PathCursor = 0;
+    DynArray<int> PathPoints;
+    DynArray<int> PathVerts;
+    BitArray VisibleVerts;
+    DynArray<comms::BaseMesh*> RenderBatches;  // owned
+    DynArray<int> FreeFaces;
+    DynArray<int> FreeVerts;
+    DynArray<int> LoosePoints;
+    DynArray<ClusteredFace> Faces;
+    UniHash<int, int> FaceVerts;       // face -> vertex ring, closed
+    UniHash<int, int> FaceUVs;         // face -> UV-vertex ring, closed, corner for corner
+    UniHash<int, int> VertNeighbours;  // vertex -> each neighbour once
+    comms::StaticMesh* UVLineMesh = nullptr;  // owned
+    comms::StaticMesh* UVFaceMesh = nullptr;  // owned
+    DynArray<comms::cVec3> Positions;  // the vertices
+    DynArray<comms::cVec3> SavedVerts;
+    DynArray<comms::cVec3> SelVertPositions;
+    DynArray<comms::cVec3> Normals;  // parallel to Positions
+    DynArray<UVVertex> UVVerts;
+    DynArray<int> MirrorVerts;
+    float SymmetryMatch = 0;
+    PairTable EdgeFaces;  // one node per face side
+    RetopoPick Hover;
+    PairTable SeamEdges;  // value 1
+    DynArray<ClusterRec> Clusters;
+    int32_t FixedClusters = 0;  // the leading records that survive clearing
+    DynArray<IntPair> SelEdges;
+    DynArray<IntPair> SelUVEdges;
+    DynArray<int> SelVerts;
+    DynArray<int> SelUVVerts;
+    DynArray<int> SoftIndices;
+    DynArray<float> SoftWeights;
+    DynArray<float> SelWeights;  // one per entry of SelVerts
+    DynArray<int> SelFaces;
+    PairTable UVEdgeFaces;
+    ClassArray<RetopoGroup> Groups;
+    ClassArray<RetopoUVSet> UVSets;
+    int32_t CurGroup = 0;
+    int32_t CurUVSet = 0;
+    bool ForceRefresh = false;
+    float UVAspect = 1.0f;
+    // The faces' box tree for ray picks: its root and its node pool.
+    voxel::BoxTreeNode FaceTree;
+    BlockPool FaceTreePool;
+    int32_t UVGizmoHandle = -1;
+    int32_t UVGizmoDragPos[2] = {0, 0};
+    int32_t SplitVertCount = 0;
+    int32_t SymmetryStamp = 0;
+    UniHash<UniKey2, IntPair> MirrorEdges;
+    UniHash<int, int> MirrorFaces;
+    UniHash<int, MirrorUVLink> UVMirrors;
+    int32_t StateStamp = 0;
+
+    // ---- elements (clustered_mesh.cpp)
+
+    // Reuses the last entry of FreeVerts, else appends. Sets nothing else.
+    int AddVertex(const comms::cVec3& position, const comms::cVec3& normal);
+    // Replaces the face's ring; a ring of fewer than 3 entries leaves none.
+    void SetFaceVerts(int face, const int* ring, int count);
+    void SetFaceVerts(int face, const DynArray<int>& ring) { SetFaceVerts(face, ring.Values, ring.NValues); }
+    // The same for the UV ring; a ring holding -1 leaves the face without UVs.
+    void SetFaceUVs(int face, const int* ring, int count);
+    void SetFaceUVs(int face, const DynArray<int>& ring) { SetFaceUVs(face, ring.Values, ring.NValues); }
+    // Drops the selection entries that are out of range (compared unsigned);
+    // a dropped selected vertex takes its weight along.
+    void DropOutOfRangeSelections();
+    // Frees the edge, UV-edge, vertex, UV-vertex and face selections.
+    void ClearSelections();
+    // Renumbers the faces densely when more than 1024 are free.
+    void CompactFaces();
+    // Labels every face with a cluster, growing across every edge not in
+    // seams (no table: across every edge); labelled faces keep their ids.
+    void BuildClusters(const PairTable* seams);
+    // Re-seeds the kept cluster records and rebuilds the rest from SeamEdges.
+    void RebuildFaceIndex();
+
+    // ---- clearing and bookkeeping (clustered_mesh.cpp)
+
+    // Empties the mesh; the retopology mesh stays while a model is opened.
+    void Clear();
+    // FreeFaces and FreeVerts from the face rings.
+    void RebuildFreeLists();
+    // Every face leaves its cluster; the records behind the fixed ones go.
+    void ClearClusters();
+    // Deletes every record's chart cache; the records stay.
+    void FreeClusterCaches();
+    // Fixes the cluster seeded at the pick's face, or releases it.
+    void ToggleFixedCluster(const RetopoPick& pick);
+
+    // ---- topology queries (mesh_queries.cpp)
+
+    int GetFaceVertRing(int face, DynArray<int>& out) const;
+    int GetFaceUVRing(int face, DynArray<int>& out) const;
+    comms::cVec3 GetFaceCenter(int face) const;
+    comms::cVec2 GetFaceUVCenter(int face) const;
+    // Twice the vector area; points outward for a counter-clockwise ring.
+    comms::cVec3 GetFaceNormalSum(int face) const;
+    float GetFaceArea(int face) const;
+    float GetFaceUVArea(int face) const;
+    void UpdateAreaRatio(int face);
+    float GetFaceInnerRadius(int face) const;
+    // A sixth of the distance to the nearest neighbour, at most 5.
+    float GetVertClearance(int vertex) const;
+    float GetEdgeParam(int a, int b, const comms::cVec3& point) const;
+    void GetFaceNeighbours(int face, DynArray<FaceNeighbour>& out) const;
+    bool IsEdgeShown(int a, int b) const;
+    // No face runs from a to b.
+    bool IsDirectedEdgeFree(int a, int b) const;
+    // The side across the quad on a -> b, parallel to it, or (-1, -1).
+    IntPair GetOppositeQuadEdge(int b, int a) const;
+    // The vertex that continues the edge loop a -> b through b, or -1.
+    int NextLoopVert(int a, int b, bool allowIrregular, bool crossSeams) const;
+    int32_t GetUVStamp() const;
+    bool IsUVSetPartlyMapped() const;
+
+    // ---- seams (seams.cpp)
+
+    // Adds the selected edges to the seams (mark) or removes them.
+    void MarkSelEdgesAsSeams(bool mark);
+    // Removes the seams that touch the current UV set (in RetopoMode also the
+    // current group).
+    void ClearSeams();
+    // Marks every edge whose two faces lie in different UV sets.
+    void AddUVSetSeams();
+    // The border loop of the UV region of faces, each vertex with its UV
+    // valence, in the direction of the faces' rings.
+    void GetUVBorderLoop(const DynArray<int>& faces, comms::cList<IntPair>& out,
+                         const UVEdgeLinks& links) const;
+    // The next chain of selected UV edges not yet visited, left to right or
+    // bottom to top; false when none is left.
+    bool ChainSelUVEdges(BitArray& visited, DynArray<int>& out) const;
+    // From edge (a, b) across a face to an edge of candidates that is not
+    // excluded: +1 or -1 by their directions, 0 when none.
+    int NextMarkedEdge(int a, int b, IntPair& out, int skip, const PairTable* candidates,
+                       const PairTable* excluded) const;
+
+    // ---- connectivity and normals (connectivity.cpp)
+
+    // EdgeFaces, VertNeighbours and UVEdgeFaces from the rings; prunes
+    // LoosePoints; parks the vertices no face uses into FreeVerts.
+    void RebuildConnectivity();
+    void RebuildUVEdgeFaces();
+    ClusteredMesh& UpdateNormals(bool unitFaceWeights);
+    comms::cVec3 VertexNormalFromFaces(int vertex) const;
+    void UpdateSplitVertCount();
+
+    // ---- built by other parts of the UV work (retopo/pending.cpp)
+
+    // Fills the clusters from the scene's faces. Absent: nothing filled.
+    void BuildFromPaintScene(scene::PaintScene& scene, int mode);
+    // Drops the meshes drawn in the UV views. Absent: nothing held.
+    void DropDrawMeshes();
+    // Writes the mesh's UV sets into the application's scene and resamples
+    // the paint; false when it refuses. Absent: refused.
+    bool ApplyUVSetsToScene(int a, int b, int c);
+    // Fills mesh with the clustered mesh's faces, positions and texture
+    // coordinates under the given name; false when it holds nothing. Absent:
+    // false.
+    bool ExportToMesh(comms::PolyMesh& mesh, const char* name);
+
+    // The position of a vertex, zero for an index outside the list.
+    comms::cVec3 PositionOf(int v) const {
+        return v >= 0 && v < Positions.NValues ? Positions[v] : comms::cVec3(0, 0, 0);
+    }
+
+private:
+    void DeleteRenderMeshes();
+    void ResetTables();
+};
+
+// Per-operation UV adjacency over the faces' UV rings.
+struct UVEdgeLinks {
+    // (from, to) -> face, one node per face side in the ring's direction.
+    UniHash<UniKey2, int> DirectedUVEdges;
+    // UV vertex -> each neighbour once.
+    UniHash<int, int> UVLinks;
+    void Build(const ClusteredMesh& mesh);
+};
+
+// UV adjacency built over one mesh before UV relaxation and UV ring or
+// island selection; it does not follow later edits.
+struct UVTopology {
+    const ClusteredMesh* Mesh = nullptr;
+    // (smaller, larger) -> face, one node per face side, in face order.
+    UniHash<UniKey2, int> UVEdgeTable;
+    UniHash<int, int> UVLinks;
+    void Build(const ClusteredMesh& mesh);
+    // The UV edge across the side-th face on (a, b) when it is a quad.
+    IntPair NextRingEdge(int a, int b, int side, bool keepSelected) const;
+    // The UV edge that continues the loop through c, an end of (a, b).
+    IntPair NextLoopEdge(int a, int b, int c, bool stopAtAny) const;
+};
+
+// Reverses a list in place.
+void ReverseIntList(DynArray<int>& list);
+// Removes repeated pairs, keeping the first of each in order.
+void UniquePairs(DynArray<IntPair>& list);
+
+// An index with its sort value, as the face builder sorts them.
+struct IndexValue {
+    int32_t Index;
+    float Value;
+};
+// Ascending by value (the standard library's unstable sort).
+void SortByValue(DynArray<IndexValue>& list);
+
+// Empties the UV tool's mesh, so that it keeps nothing of a previous model.
+void ClearUVToolMesh();
+
+}  // namespace retopo
