@@ -1,21 +1,33 @@
 #include "platform/ole/shell_link.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <vector>
 
+#include "ClassEngine/tempfiles.h"
 #include "platform/win32/diskfile.h"
 
 namespace ole {
 
 const GUID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID IID_IShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID IID_IShellLinkDataList = {0x45E2B4AE, 0xB1C3, 0x11D0, {0xB9, 0x2F, 0x00, 0xA0, 0xC9, 0x03, 0x12, 0xE1}};
 
 namespace {
 
 constexpr uint32_t kHasIdList = 0x01, kHasLinkInfo = 0x02, kHasName = 0x04, kHasRelativePath = 0x08,
                    kHasWorkingDir = 0x10, kHasArguments = 0x20, kHasIconLocation = 0x40, kIsUnicode = 0x80;
+// The flag bits that say which parts the file holds: those above, and the
+// extra data blocks of an expandable target, an installer id and an
+// expandable icon.
+constexpr uint32_t kLayoutFlags = 0xFF | 0x200 | 0x1000 | 0x4000;
+// Where the flag word lies in the header.
+constexpr size_t kFlagsOffset = 20;
 
 void AppendUtf8(std::string& s, uint32_t cp) {
     if (cp < 0x80) {
@@ -194,14 +206,39 @@ HRESULT CopyText(const std::string& text, char* out, int size) {
     return S_OK;
 }
 
-class ShellLink final : public IShellLinkA, public IPersistFile {
+// Writes bytes to a temporary file beside the disk path and renames it over
+// the target; the target's permissions are kept. False (target untouched)
+// when the target is not writable or any step fails.
+bool ReplaceFile(const std::string& target, const std::vector<uint8_t>& bytes) {
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) return false;
+    std::string temp;
+    const int fd = tempfiles::CreateBeside(target, &temp);
+    if (fd < 0) return false;
+    bool ok = !exists || ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && win32::FileWrite(fd, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size());
+    ok = win32::FileSync(fd) && ok;
+    ok = win32::FileClose(fd) && ok;
+    if (!ok || !win32::RenameFile(temp.c_str(), target.c_str())) {
+        win32::DeleteFile(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+class ShellLink final : public IShellLinkA, public IShellLinkW, public IPersistFile, public IShellLinkDataList {
 public:
     HRESULT QueryInterface(const GUID& iid, void** out) override {
         if (!out) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IShellLinkA) {
             *out = static_cast<IShellLinkA*>(this);
+        } else if (iid == IID_IShellLinkW) {
+            *out = static_cast<IShellLinkW*>(this);
         } else if (iid == IID_IPersistFile) {
             *out = static_cast<IPersistFile*>(this);
+        } else if (iid == IID_IShellLinkDataList) {
+            *out = static_cast<IShellLinkDataList*>(this);
         } else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -231,10 +268,33 @@ public:
         }
         win32::FileClose(h);
         if (!ok || !ReadShellLink(bytes.data(), bytes.size(), &data_)) return E_FAIL;
-        linkFolder_ = win32::DiskPath(path.c_str());
-        const size_t sep = linkFolder_.find_last_of('/');
-        linkFolder_ = sep == std::string::npos ? std::string() : linkFolder_.substr(0, sep + 1);
+        SetFile(win32::DiskPath(path.c_str()));
+        bytes_ = std::move(bytes);
+        flags_ = data_.flags;
         loaded_ = true;
+        return S_OK;
+    }
+
+    HRESULT Save(const char16_t* fileName, bool remember) override {
+        if (!loaded_) return E_FAIL;
+        const std::string target = fileName ? win32::DiskPath(Utf16ToUtf8(fileName).c_str()) : file_;
+        if (target.empty()) return E_FAIL;
+        std::vector<uint8_t> out = bytes_;
+        const uint32_t flags = (flags_ & ~kLayoutFlags) | (data_.flags & kLayoutFlags);
+        for (size_t i = 0; i < 4; ++i) out[kFlagsOffset + i] = uint8_t(flags >> (8 * i));
+        if (!ReplaceFile(target, out)) return E_FAIL;
+        if (fileName && remember) SetFile(target);
+        return S_OK;
+    }
+    HRESULT SaveCompleted(const char16_t*) override { return S_OK; }
+
+    HRESULT GetFlags(DWORD* flags) override {
+        if (!flags) return E_POINTER;
+        *flags = loaded_ ? flags_ : 0;
+        return S_OK;
+    }
+    HRESULT SetFlags(DWORD flags) override {
+        flags_ = flags;
         return S_OK;
     }
 
@@ -249,6 +309,12 @@ public:
 
 private:
     ~ShellLink() = default;
+
+    void SetFile(const std::string& diskPath) {
+        file_ = diskPath;
+        const size_t sep = file_.find_last_of('/');
+        linkFolder_ = sep == std::string::npos ? std::string() : file_.substr(0, sep + 1);
+    }
 
     // The local path from the link information, else the relative path taken
     // from the link's own folder.
@@ -269,7 +335,9 @@ private:
     std::atomic<uint32_t> refs_{1};
     bool loaded_ = false;
     ShellLinkData data_;
-    std::string linkFolder_;
+    std::vector<uint8_t> bytes_;  // the file as loaded
+    uint32_t flags_ = 0;          // the flag word the next save writes
+    std::string file_, linkFolder_;
 };
 
 }  // namespace

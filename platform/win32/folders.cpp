@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/win32/wide.h"
+
 namespace win32 {
 
 std::string EnvironmentText(const char* name) {
@@ -70,6 +72,27 @@ std::string ConfigHomeFolder() {
     if (!d.empty() && d[0] == '/') return d;
     std::string home = HomeFolder();
     return home.empty() ? std::string() : home + "/.config";
+}
+
+bool SHGetSpecialFolderPathW(void*, char16_t* path, int csidl, bool create) {
+    if (!path) return false;
+    path[0] = 0;
+    if (csidl != CSIDL_PROGRAMS) return false;
+    std::string folder = EnvironmentText("QUIL_PROGRAMS_PATH");
+    if (folder.empty()) {
+        const std::string data = DataHomeFolder();
+        if (data.empty()) return false;
+        folder = data + "/applications";
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st;
+    const bool present = ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!present && !(create && MakeFolderChain(folder))) return false;
+    std::u16string wide;
+    if (!Utf8ToUtf16(folder.data(), folder.size(), &wide) || wide.size() >= size_t(kMaxPath)) return false;
+    wide.copy(path, wide.size());
+    path[wide.size()] = 0;
+    return true;
 }
 
 }  // namespace win32

@@ -1,46 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/ole/shell_link.h"
+#include "tests/support/shell_link_bytes.h"
 #include "tests/support/temp_files.h"
 
 namespace {
 
 using namespace ole;
 
-void U16(std::string& s, uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); }
-void U32(std::string& s, uint32_t v) { U16(s, uint16_t(v)), U16(s, uint16_t(v >> 16)); }
+using testing_support::ShellLinkBytes;
 
-// A link with an ID list, link information (local base path and suffix) and
-// a Unicode working folder.
-std::string Link() {
-    std::string s;
-    U32(s, 0x4C);
-    const uint8_t clsid[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-    s.append(reinterpret_cast<const char*>(clsid), 16);
-    U32(s, 0x01 | 0x02 | 0x10 | 0x80);
-    s.append(76 - s.size(), '\0');
-    U16(s, 4);  // ID list of four bytes
-    s.append(4, '\x7f');
-    const std::string base = "/data/models/", suffix = "head.obj";
-    std::string info;
-    U32(info, 0);  // size, below
-    U32(info, 28);
-    U32(info, 1);   // volume and local base path
-    U32(info, 0);   // volume id (not read)
-    U32(info, 28);  // local base path
-    U32(info, 0);
-    U32(info, uint32_t(28 + base.size() + 1));
-    info += base + '\0' + suffix + '\0';
-    const uint32_t size = uint32_t(info.size());
-    std::memcpy(info.data(), &size, 4);
-    s += info;
-    U16(s, 3);
-    for (char c : std::string("C:\\")) U16(s, uint16_t(c));
-    return s;
-}
+std::string Link() { return ShellLinkBytes(); }
 
 TEST(ShellLinks, TheLinkInformationNamesTheTarget) {
     const std::string link = Link();
@@ -97,6 +74,77 @@ TEST(ShellLinks, TheObjectResolvesWithoutChangingTheLink) {
     void* other = nullptr;
     EXPECT_EQ(CoCreateInstance(IID_IPersistFile, nullptr, 0, IID_IUnknown, &other), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(other, nullptr);
+    testing_support::RemoveTree(dir);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string Wide(const std::string& s) {
+    std::u16string w;
+    for (char c : s) w += char16_t(c);
+    return w;
+}
+
+// The wide link object with its file and data-list faces.
+struct WideLink {
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    IShellLinkDataList* data = nullptr;
+    WideLink() {
+        void* made = nullptr;
+        EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &made), S_OK);
+        link = static_cast<IShellLinkW*>(made);
+        EXPECT_EQ(link->QueryInterface(IID_IPersistFile, &made), S_OK);
+        file = static_cast<IPersistFile*>(made);
+        EXPECT_EQ(link->QueryInterface(IID_IShellLinkDataList, &made), S_OK);
+        data = static_cast<IShellLinkDataList*>(made);
+    }
+    ~WideLink() {
+        data->Release();
+        file->Release();
+        link->Release();
+    }
+};
+
+TEST(ShellLinks, SavingRewritesOnlyTheFlagWordAndKeepsTheLayoutBits) {
+    const std::string dir = testing_support::MakeTempDir("shelllink");
+    const std::string path = dir + "/x.lnk";
+    testing_support::PutFile(dir, "x.lnk", Link());
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    WideLink w;
+    DWORD flags = 1;
+    EXPECT_EQ(w.data->GetFlags(&flags), S_OK);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(w.file->Save(nullptr, true), E_FAIL);  // nothing loaded
+    ASSERT_EQ(w.file->Load(Wide(path).c_str(), STGM_READ), S_OK);
+    EXPECT_EQ(w.data->GetFlags(&flags), S_OK);
+    EXPECT_EQ(flags, 0x93u);
+    // The caller drops the layout bits: the parts stay, so do their bits.
+    EXPECT_EQ(w.data->SetFlags(SLDF_RUNAS_USER), S_OK);
+    EXPECT_EQ(w.file->Save(nullptr, true), S_OK);
+    EXPECT_EQ(w.file->SaveCompleted(nullptr), S_OK);
+    EXPECT_EQ(testing_support::ReadFile(path), ShellLinkBytes(SLDF_RUNAS_USER));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A save that cannot replace its target leaves it and no temporary.
+    testing_support::PutFile(dir, "folder.lnk/keep", "");
+    EXPECT_EQ(w.file->Save(Wide(dir + "/folder.lnk").c_str(), true), E_FAIL);
+    EXPECT_TRUE(testing_support::PathExists(dir + "/folder.lnk/keep"));
+    // A named save writes there and makes it the current file.
+    EXPECT_EQ(w.data->SetFlags(0x93), S_OK);
+    EXPECT_EQ(w.file->Save(Wide(dir + "/y.lnk").c_str(), true), S_OK);
+    EXPECT_EQ(testing_support::ReadFile(dir + "/y.lnk"), Link());
+    EXPECT_EQ(w.data->SetFlags(0x93 | 0x4000000), S_OK);  // a layout-free bit
+    EXPECT_EQ(w.file->Save(nullptr, true), S_OK);
+    EXPECT_EQ(testing_support::ShellLinkFlags(testing_support::ReadFile(dir + "/y.lnk")), 0x4000093u);
+    EXPECT_EQ(testing_support::ReadFile(path), ShellLinkBytes(SLDF_RUNAS_USER));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.lnk", "x.lnk", "y.lnk"}));
     testing_support::RemoveTree(dir);
 }
 
