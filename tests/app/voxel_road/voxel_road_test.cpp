@@ -545,20 +545,26 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g); }));
     const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
-    // The start menu: a dark panel on the middle column of the window; its
-    // one tile fills it.
+    // The start menu: the panel in the middle of the view, its tiles three by
+    // three; "Voxel sculpting" is the first of the middle row.
     road::XShot shot, sphere, stroked, undone, redone;
-    int tileY = -1;
+    int tileX = -1, tileY = -1;
     ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
         if (!hand.Shot(shot)) return false;
-        int run = 0;
-        for (int y = g[1] + 60; y < my; ++y) {
-            const uint8_t* p = shot.At(mx, y);
-            const bool dark = p[0] < 70 && p[1] < 70 && p[2] < 70 && !road::IsBackground(p);
-            run = dark ? run + 1 : 0;
-            if (run == 60) tileY = y - 30;
-        }
-        return tileY > 0;
+        // The panel's own grey, not the blue-grey work area nor the pictures.
+        auto panel = [&](int x, int y) {
+            const uint8_t* p = shot.At(x, y);
+            const int lo = std::min({p[0], p[1], p[2]}), hi = std::max({p[0], p[1], p[2]});
+            return hi - lo <= 6 && hi >= 40 && hi <= 75;
+        };
+        int left = -1, right = -1, top = -1, bottom = -1;
+        for (int x = std::max(g[0], mx - 450); x < std::min(g[0] + g[2], mx + 450); ++x)
+            if (panel(x, my)) right = x, left = left < 0 ? x : left;
+        for (int y = std::max(g[1] + 60, my - 250); y < std::min(g[1] + g[3] - 30, my + 250); ++y)
+            if (panel(mx, y)) bottom = y, top = top < 0 ? y : top;
+        if (right - left < 300 || bottom - top < 150) return false;
+        tileX = left + (right - left) / 6, tileY = (top + bottom) / 2;
+        return true;
     })) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
     // The sphere, framed in the middle of the view. A person who sees
     // nothing happen clicks once more.
@@ -567,13 +573,13 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     bool framed = false;
     for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
         road::Pause(2000);
-        hand.Click(mx, tileY);
+        hand.Click(tileX, tileY);
         hand.MoveTo(awayX, awayY);
         framed = road::XSession::WaitFor(10000, [&] {
             return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
         });
     }
-    ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << mx << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    ASSERT_TRUE(framed) << "no sphere in the middle of the view; the tile clicked at " << tileX << " " << tileY << " in " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
     road::Pause(2000);
     ASSERT_TRUE(hand.Shot(sphere));
     ASSERT_TRUE(road::FindDisc(sphere, mx, my, bounds, cx, cy, r));
