@@ -162,6 +162,24 @@ void PaintScene::PutFacesInCells() {
     if (badFaces) comms::LogMessage("PutFacesInCells: %d faces name missing corners or vertices", badFaces);
     for (size_t k = 0; k < refs.size(); ++k) loops.start[k + 1] += loops.start[k];
     loops.entries.resize(size_t(loops.start.back()));
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces, kFaceGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            int* entry = loops.entries.data() + loops.start[size_t(k)];
+            ForEachLoopEntry(*this, k, [&](int corner) { *entry++ = corner; });
+        }
+    });
+
+    // The tables are filled in face order, each by a task of its own: the
+    // corner edges of every face with a record (faces beyond lastFace have
+    // no loop) from here on, the cell tables once the cells are known.
+    tbb::task_group tables;
+    tables.run([&] {
+        CornerEdges.Clear();
+        SizeCornerEdges(CornerEdges, int64_t(loops.entries.size()));
+        for (int k = 0; k < faces; ++k)
+            for (int i = loops.start[size_t(k)] + 1; i < loops.start[size_t(k) + 1]; ++i)
+                AddCornerEdge(CornerEdges, loops.entries[size_t(i) - 1], loops.entries[size_t(i)]);
+    });
 
     // A cell size carried in from a file may be no use at all.
     if (!(CellSize > 0.0f) || !std::isfinite(CellSize)) CellSize = 1.0f;
@@ -203,23 +221,17 @@ void PaintScene::PutFacesInCells() {
         if (!CoarseCellBounds.HasBuckets()) CoarseCellBounds.Rehash(int(buckets));
     }
 
-    // Boxes, texture rectangles and the faces' cell fields; the loops are
-    // kept for the corner edges.
+    // Boxes, texture rectangles and the faces' cell fields.
     std::vector<UniKey3> cells(refs.size());
     std::vector<UVRect> rects(refs.size());
     std::vector<comms::cBounds> boxes(refs.size());
     tbb::parallel_for(tbb::blocked_range<int>(0, faces, kFaceGrain), [&](const tbb::blocked_range<int>& r) {
         for (int k = r.begin(); k < r.end(); ++k) {
-            int* entry = loops.entries.data() + loops.start[size_t(k)];
-            if (!filed[size_t(k)]) {
-                ForEachLoopEntry(*this, k, [&](int corner) { *entry++ = corner; });
-                continue;
-            }
+            if (!filed[size_t(k)]) continue;
             comms::cBounds box = comms::cBounds::Empty();
             float umin = 0, umax = 0, vmin = 0, vmax = 0;
             bool firstCorner = true;
             ForEachLoopEntry(*this, k, [&](int corner) {
-                *entry++ = corner;
                 const FaceCorner& fc = Corners[corner];
                 box.Extend(Vertices[int(fc.VertexIndex)].Position * DisplayScale);
                 if (firstCorner) {
@@ -251,11 +263,9 @@ void PaintScene::PutFacesInCells() {
         }
     });
 
-    // The tables, each in face order, each by a task of its own. A coarse
-    // cell holds thousands of faces, so appending at the end of its chain
-    // would cost a walk per face; pushing at the front in reverse order
+    // A coarse cell holds thousands of faces, so appending at the end of its
+    // chain would cost a walk per face; pushing at the front in reverse order
     // gives the same lists, in face order.
-    tbb::task_group tables;
     tables.run([&] {
         for (int k = 0; k < faces; ++k) {
             if (!filed[size_t(k)]) continue;
@@ -287,15 +297,6 @@ void PaintScene::PutFacesInCells() {
                                                   uint32_t(NonNegativeMod(j, kUVGridSize))),
                                           k);
         }
-    });
-    // The corner edges of every face with a record (faces beyond lastFace
-    // have no loop).
-    tables.run([&] {
-        CornerEdges.Clear();
-        SizeCornerEdges(CornerEdges, int64_t(loops.entries.size()));
-        for (int k = 0; k < faces; ++k)
-            for (int i = loops.start[size_t(k)] + 1; i < loops.start[size_t(k) + 1]; ++i)
-                AddCornerEdge(CornerEdges, loops.entries[size_t(i) - 1], loops.entries[size_t(i)]);
     });
     tables.wait();
 

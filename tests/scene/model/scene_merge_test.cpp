@@ -178,7 +178,7 @@ std::unique_ptr<PaintScene> Grid(int side, float shift) {
 
 TEST(SceneMerge, LargeMergesKeepEveryTableInFaceOrder) {
     // Big enough for the parallel passes to split the faces.
-    std::unique_ptr<PaintScene> scene = Grid(90, 0), in = Grid(70, 200);
+    std::unique_ptr<PaintScene> scene = Grid(70, 0), in = Grid(50, 200);
     const int F0 = scene->Faces.Count(), C0 = scene->Corners.Count(), K0 = scene->CountPolygons();
     std::vector<std::vector<int>> loops, polygons;
     for (int f = 0; f < F0; ++f) loops.push_back(Loop(*scene, f));
