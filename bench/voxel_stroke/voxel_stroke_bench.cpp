@@ -6,8 +6,7 @@
 // frame runs after it), and the polygonisation of the whole volume. Side by
 // side, where OpenVDB is installed: the union of the same 100 spheres into a
 // level set of the same sphere (csgUnion of createLevelSetSphere, one voxel
-// per lattice unit, the same threads), and volumeToMesh of that sphere, per
-// dab and per triangle.
+// per lattice unit, the same threads), per dab.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +20,6 @@
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Composite.h>
 #include <openvdb/tools/LevelSetSphere.h>
-#include <openvdb/tools/VolumeToMesh.h>
 #endif
 
 #include "bench/side_by_side.h"
@@ -141,14 +139,11 @@ void BM_PolygoniseWholeVolume(benchmark::State& state) {
         ++cells;
         if (c->samples) ++sampled;
     });
-    bench_support::SectionClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { v->MarkCellChanged(x, y, z, false, false); });
         state.ResumeTiming();
-        clock.Start();
         arena.execute([&] { v->RefreshSurface(true); });
-        clock.Stop();
     }
     int64_t triangles = 0;
     ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
@@ -160,33 +155,9 @@ void BM_PolygoniseWholeVolume(benchmark::State& state) {
     // uniform, wholly inside or outside), per second.
     state.counters["points_per_s"] = benchmark::Counter(double(sampled) * kSamplesPerCell,
                                                         benchmark::Counter::kIsIterationInvariantRate);
-    bench_support::RecordOurs(state, "triangle", clock.Total(), double(triangles) * double(state.iterations()));
 }
 BENCHMARK(BM_PolygoniseWholeVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-#ifdef QUIL_HAVE_OPENVDB
-// The whole surface of the same sphere as a level set, quads counting as
-// two triangles.
-void BM_PeerVdbVolumeToMesh(benchmark::State& state) {
-    openvdb::initialize();
-    tbb::task_arena arena(kThreads);
-    openvdb::FloatGrid::Ptr grid;
-    arena.execute([&] { grid = VdbSphere(kSphere, comms::cVec3(0, 0, 0)); });
-    std::vector<openvdb::Vec3s> points;
-    std::vector<openvdb::Vec3I> triangles;
-    std::vector<openvdb::Vec4I> quads;
-    bench_support::SectionClock clock;
-    for (auto _ : state) {
-        clock.Start();
-        arena.execute([&] { openvdb::tools::volumeToMesh(*grid, points, triangles, quads, 0.0); });
-        clock.Stop();
-    }
-    const double count = double(triangles.size() + 2 * quads.size());
-    state.counters["triangles"] = count;
-    bench_support::ComparePeer(state, "triangle", clock.Total(), count * double(state.iterations()));
-}
-BENCHMARK(BM_PeerVdbVolumeToMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 
 }  // namespace
 
