@@ -63,6 +63,17 @@ void SettleUnchangedCell(VolumeObject& volume, VoxelCell& cell) {
     }
 }
 
+// A pass body that first gives its cell a fresh pending block (no pass
+// reads another cell's pending block).
+template <CellPassFunction Body>
+VoxelCell* WithFreshEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
+    if (VoxelCell* cell = volume->FindCell(x, y, z)) {
+        volume->FreeSampleBlock(cell->editBlock);
+        cell->editBlock = volume->AllocSampleBlock();
+    }
+    return Body(volume, x, y, z);
+}
+
 }  // namespace
 
 void VolumeObject::SmoothDab(float x, float y, float z, float radius, float strength, int mode) {
@@ -132,13 +143,9 @@ void VolumeObject::SmoothDab(float x, float y, float z, float radius, float stre
     // 4.-5. The passes: a strong one before each normal one unless the
     // smoothing is accurate; each reads the field as the one before left it.
     CellPass.smoothFactor1 = degree;
-    const CellPassFunction body = mode == 2 ? RaiseCellPass : SmoothCellPass;
+    const CellPassFunction body =
+        mode == 2 ? WithFreshEditBlock<RaiseCellPass> : WithFreshEditBlock<SmoothCellPass>;
     auto run = [&](const DynArray<CellKey>& list, int step) {
-        for (const CellKey& k : list) {
-            VoxelCell* cell = FindCell(k.x, k.y, k.z);
-            FreeSampleBlock(cell->editBlock);
-            cell->editBlock = AllocSampleBlock();
-        }
         CellPass.smoothStep = step;
         RunCellPass(list, body);
         SwapPendingBlocks(*this, list, false, false);
