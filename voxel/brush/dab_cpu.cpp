@@ -249,11 +249,10 @@ int FloodDabCells(VolumeObject& volume, DabFunction function, const DabBox& box,
 }
 
 void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, bool intersect, bool mark) {
-    // Each cell by itself: the swaps run in parallel, the marks after them
-    // in order.
-    ParallelForRange(0, cells.Count(), [&](int i) {
-        VoxelCell* cell = volume.GetCell(cells[i].x, cells[i].y, cells[i].z, false, false, false);
-        if (!cell) return;
+    for (int i = 0; i < cells.Count(); ++i) {
+        const CellKey k = cells[i];
+        VoxelCell* cell = volume.GetCell(k.x, k.y, k.z, false, false, false);
+        if (!cell) continue;
         if (cell->editBlock) {
             volume.FreeSampleBlock(cell->samples);
             cell->samples = cell->editBlock;
@@ -267,12 +266,7 @@ void SwapPendingBlocks(VolumeObject& volume, const DynArray<CellKey>& cells, boo
         }
         cell->flags &= uint8_t(~kCellEqualKept);
         if (intersect) cell->flags |= kCellMark2;
-    });
-    if (!mark) return;
-    for (int i = 0; i < cells.Count(); ++i) {
-        const CellKey k = cells[i];
-        const VoxelCell* cell = volume.FindCell(k.x, k.y, k.z);
-        if (cell && (cell->flags & kCellChanged)) volume.MarkCellChanged(k.x, k.y, k.z, false, false);
+        if (mark && (cell->flags & kCellChanged)) volume.MarkCellChanged(k.x, k.y, k.z, false, false);
     }
 }
 
