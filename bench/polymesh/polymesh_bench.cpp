@@ -79,6 +79,7 @@ void BM_ApplyWeights(benchmark::State& state) {
     w2.Subdivide(l1, l2, &w1, false, true, false);
     w3.Subdivide(l2, l3, &w2, false, true, false);
     state.counters["vertices"] = double(w3.targetVertexCount);
+    state.counters["weights"] = double(w3.table.NodesInUse());
     for (auto _ : state) {
         w3.ApplyWeights(cage);
         benchmark::DoNotOptimize(w3.output.items);

@@ -1,7 +1,10 @@
 // Re-polygonisation of the surface cells of a large ball, the per-frame
-// surface refresh's hot path: 10,000 crossed cells on 8 threads (and on one
-// for reference), then the mesh upkeep that follows an edit (compaction and
-// normals of the same meshes).
+// surface refresh's hot path: every crossed cell (about 10,000: the ball's
+// whole surface) on 8 threads (and on one for reference), then the mesh
+// upkeep that follows an edit (compaction and normals of the same meshes).
+// Side by side, where OpenVDB is installed: volumeToMesh of a level-set
+// sphere of the same radius and voxel size on the same threads, per
+// triangle.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,13 @@
 #include <cstdint>
 #include <vector>
 
+#ifdef QUIL_HAVE_OPENVDB
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/LevelSetSphere.h>
+#include <openvdb/tools/VolumeToMesh.h>
+#endif
+
+#include "bench/side_by_side.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/core/volume.h"
@@ -21,12 +31,11 @@ using namespace voxel;
 
 namespace {
 
-constexpr int kSurfaceCells = 10000;
 constexpr float kRadius = 186.0f;
 
 struct Shell {
     VolumeObject volume;
-    std::vector<CellKey> surface;  // the first kSurfaceCells crossed cells
+    std::vector<CellKey> surface;  // the crossed cells
     CellTriSet set;
 
     Shell() {
@@ -47,9 +56,7 @@ struct Shell {
                                 c->samples[i + 9 * (j + 9 * k)] = uint16_t(std::clamp(r / 4 + 0.5f, 0.0f, 1.0f) * 65535);
                             }
                     c->CompactIfUniform(true, false);
-                    if ((c->flags & kCellOutside) && (c->flags & kCellInside) &&
-                        int(surface.size()) < kSurfaceCells)
-                        surface.push_back({cx, cy, cz});
+                    if ((c->flags & kCellOutside) && (c->flags & kCellInside)) surface.push_back({cx, cy, cz});
                 }
         for (const CellKey& k : surface) {
             VoxelCell* c = volume.PolygoniseCell(k.x, k.y, k.z);
@@ -68,21 +75,56 @@ void Polygonise(benchmark::State& state) {
     Shell& s = TheShell();
     const int threads = int(state.range(0));
     tbb::task_arena arena(threads);
-    int64_t vertices = 0;
+    int64_t vertices = 0, triangles = 0;
+    bench_support::SectionClock clock;
     for (auto _ : state) {
+        clock.Start();
         arena.execute([&] {
             tbb::parallel_for(0, int(s.surface.size()), [&](int i) {
                 const CellKey& k = s.surface[size_t(i)];
                 s.volume.PolygoniseCell(k.x, k.y, k.z);
             });
         });
+        clock.Stop();
     }
-    for (const CellKey& k : s.surface) vertices += s.volume.FindCell(k.x, k.y, k.z)->mesh->vertices.Count();
+    for (const CellKey& k : s.surface) {
+        const CellMesh* mesh = s.volume.FindCell(k.x, k.y, k.z)->mesh;
+        vertices += mesh->vertices.Count();
+        triangles += mesh->indices.Count() / 3;
+    }
     state.counters["cells"] = double(s.surface.size());
     state.counters["vertices"] = double(vertices);
+    state.counters["triangles"] = double(triangles);
     state.SetItemsProcessed(state.iterations() * int64_t(s.surface.size()));
+    if (threads == 8) bench_support::RecordOurs(state, "triangle", clock.Total(), double(triangles) * double(state.iterations()));
 }
 BENCHMARK(Polygonise)->Arg(8)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef QUIL_HAVE_OPENVDB
+// The whole surface of a level-set sphere of the ball's radius, one voxel
+// per lattice unit, quads counting as two triangles.
+void PeerVdbVolumeToMesh(benchmark::State& state) {
+    openvdb::initialize();
+    tbb::task_arena arena(8);
+    openvdb::FloatGrid::Ptr grid;
+    arena.execute([&] {
+        grid = openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(kRadius, openvdb::Vec3f(0, 0, 0), 1.0f);
+    });
+    std::vector<openvdb::Vec3s> points;
+    std::vector<openvdb::Vec3I> triangles;
+    std::vector<openvdb::Vec4I> quads;
+    bench_support::SectionClock clock;
+    for (auto _ : state) {
+        clock.Start();
+        arena.execute([&] { openvdb::tools::volumeToMesh(*grid, points, triangles, quads, 0.0); });
+        clock.Stop();
+    }
+    const double count = double(triangles.size() + 2 * quads.size());
+    state.counters["triangles"] = count;
+    bench_support::ComparePeer(state, "triangle", clock.Total(), count * double(state.iterations()));
+}
+BENCHMARK(PeerVdbVolumeToMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // Compaction of every mesh (its ids make it check every vertex) and the
 // normals recomputed over the whole set.

@@ -3,7 +3,10 @@
 // 100; 100 dabs of radius 64 lattice units (8 cells) with the grow dab of
 // tool mode 0 along a quarter arc over the surface. Measured: the time per
 // dab, the re-polygonisation of what one dab changed (the surface refresh a
-// frame runs after it), and the polygonisation of the whole volume.
+// frame runs after it), and the polygonisation of the whole volume. Side by
+// side, where OpenVDB is installed: the union of the same 100 spheres into a
+// level set of the same sphere (csgUnion of createLevelSetSphere, one voxel
+// per lattice unit, the same threads), per dab.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,15 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#ifdef QUIL_HAVE_OPENVDB
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/Composite.h>
+#include <openvdb/tools/LevelSetSphere.h>
+#endif
+
+#include "bench/side_by_side.h"
 
 #include "voxel/data/surface_frame.h"
 #include "voxel/core/volume.h"
@@ -43,22 +55,58 @@ void Grow(VolumeObject& v, int i) { EngineDabOperations().ApplyPointDab(v, DabCe
 
 void BM_GrowStrokeOf100Dabs(benchmark::State& state) {
     tbb::task_arena arena(kThreads);
+    bench_support::SectionClock clock;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<VolumeObject> v;
         arena.execute([&] { v = Sphere(); });
         state.ResumeTiming();
+        clock.Start();
         arena.execute([&] {
             for (int i = 0; i < kDabs; ++i) Grow(*v, i);
         });
+        clock.Stop();
         state.PauseTiming();
         v.reset();
         state.ResumeTiming();
     }
     state.counters["per_dab"] =
         benchmark::Counter(kDabs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench_support::RecordOurs(state, "grow dab", clock.Total(), double(kDabs) * double(state.iterations()));
 }
 BENCHMARK(BM_GrowStrokeOf100Dabs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef QUIL_HAVE_OPENVDB
+openvdb::FloatGrid::Ptr VdbSphere(float radius, const comms::cVec3& centre) {
+    return openvdb::tools::createLevelSetSphere<openvdb::FloatGrid>(
+        radius, openvdb::Vec3f(centre.x, centre.y, centre.z), 1.0f, float(openvdb::LEVEL_SET_HALF_WIDTH));
+}
+
+void BM_PeerVdbUnionOf100Spheres(benchmark::State& state) {
+    openvdb::initialize();
+    tbb::task_arena arena(kThreads);
+    bench_support::SectionClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        openvdb::FloatGrid::Ptr grid;
+        arena.execute([&] { grid = VdbSphere(kSphere, comms::cVec3(0, 0, 0)); });
+        state.ResumeTiming();
+        clock.Start();
+        arena.execute([&] {
+            for (int i = 0; i < kDabs; ++i) {
+                openvdb::FloatGrid::Ptr dab = VdbSphere(kDabRadius, DabCentre(i));
+                openvdb::tools::csgUnion(*grid, *dab);
+            }
+        });
+        clock.Stop();
+        state.PauseTiming();
+        grid.reset();
+        state.ResumeTiming();
+    }
+    bench_support::ComparePeer(state, "grow dab", clock.Total(), double(kDabs) * double(state.iterations()));
+}
+BENCHMARK(BM_PeerVdbUnionOf100Spheres)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // The refresh after each dab of the stroke: what one frame re-polygonises.
 void BM_RefreshAfterOneDab(benchmark::State& state) {
@@ -97,13 +145,19 @@ void BM_PolygoniseWholeVolume(benchmark::State& state) {
         state.ResumeTiming();
         arena.execute([&] { v->RefreshSurface(true); });
     }
+    int64_t triangles = 0;
+    ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (c->mesh) triangles += c->mesh->indices.Count() / 3;
+    });
     state.counters["cells"] = cells;
+    state.counters["triangles"] = double(triangles);
     // The lattice points of the cells that hold samples (the others are
     // uniform, wholly inside or outside), per second.
     state.counters["points_per_s"] = benchmark::Counter(double(sampled) * kSamplesPerCell,
                                                         benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PolygoniseWholeVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 }  // namespace
 

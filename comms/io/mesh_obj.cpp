@@ -11,7 +11,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <memory>
 #include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "ClassEngine/asyncwrite.h"
 #include "comms/core/cio.h"
@@ -30,14 +33,19 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-// The standard text-to-integer reading (leading blanks, a sign, digits),
-// saturated to the int range; text without digits gives 0.
+// The standard text-to-integer reading (leading white space, a sign,
+// decimal digits), saturated to the int range; text without digits gives 0.
 int TextToInt(const char* text) {
-    errno = 0;
-    const long long v = std::strtoll(text, nullptr, 10);
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return int(v);
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    constexpr int64_t kBeyond = int64_t(INT_MAX) + 2;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (v < kBeyond) v = v * 10 + (*p - '0');
+    if (negative) v = -v;
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
 }
 
 // A colour of "#MRGB": the leading hexadecimal digits of an 8-character
@@ -168,108 +176,276 @@ std::string ResolveTexture(const std::string& value, const std::string& objFolde
 
 // ---------------------------------------------------------------- reading
 
-bool cMeshObj::ReadLine(cFile& file) {
-    lineLength_ = 0;
-    bool continuedAtCr = false;  // a CR LF after a backslash is one line end
-    for (int budget = kLineSize - 1; budget > 0; --budget) {
-        if (readPos_ >= readFill_) {
-            readPos_ = 0;
-            readFill_ = file.Read(readBuffer_, int(sizeof readBuffer_));
-            if (readFill_ <= 0) {
-                readFill_ = 0;
+namespace {
+
+constexpr int kLineSize = cMeshObj::kLineSize, kMaxTokens = cMeshObj::kMaxTokens, kTokenSize = cMeshObj::kTokenSize;
+
+// What a piece of the text leaves for the reading in order: a line whose
+// meaning depends on what came before it (groups, materials, pivots,
+// instances), a malformed line, or the end of the reading.
+struct ObjEvent {
+    enum Kind : uint8_t { kGroup, kUseMaterial, kMaterialLibrary, kPivot, kInstance, kError, kEnd } kind;
+    int records = 0;   // polygon records of the piece before the line
+    std::string text;  // the name, or the message of an error
+    float numbers[16] = {};
+};
+
+// A corner index counted back from the end of its list: the count of the
+// list before the piece is added to the record's field.
+struct ObjBackReference {
+    int record;
+    uint8_t field;  // 0 position, 1 texture coordinate, 2 normal
+};
+
+// The lines that start within text[begin, end) read by themselves: the
+// lists they add, their polygons (headers without material and object) and
+// their events.
+struct ObjPiece {
+    size_t begin = 0, end = 0;
+    size_t next = 0;     // where the line after the piece's last one starts
+    bool ended = false;  // the reading ends within the piece (an event says how)
+    std::vector<cVec3> positions, normals;
+    std::vector<cVec2> uvs;
+    std::vector<uint32_t> colours;
+    std::vector<RawPolyRecord> records;
+    std::vector<ObjBackReference> backReferences;
+    std::vector<ObjEvent> events;
+};
+
+// The line reader over text in memory: the lines of the file as one reading
+// from `at` gives them.
+class ObjLines {
+public:
+    ObjLines(const char* text, size_t size, size_t at) : text_(text), size_(size), at_(at) {}
+
+    size_t Position() const { return at_; }
+    bool AtEnd() const { return at_ >= size_; }
+
+    // The next line: CR and LF end a line, a backslash before the end joins
+    // the next line to it (a CR LF after it being one end), empty lines are
+    // passed over, and a line ends after 2047 characters read, line ends
+    // included. False with nothing read at the end of the text, or when
+    // 2047 line ends came in a row.
+    bool ReadLine() {
+        length = 0;
+        bool continuedAtCr = false;  // a CR LF after a backslash is one line end
+        for (int budget = kLineSize - 1; budget > 0 && at_ < size_; --budget) {
+            const char c = text_[at_++];
+            const bool afterContinuation = continuedAtCr;
+            continuedAtCr = false;
+            if (c == '\r' || c == '\n') {
+                if (length == 0) continue;  // empty lines are not returned
+                if (c == '\n' && afterContinuation) continue;
+                if (line[length - 1] == '\\') {
+                    line[length - 1] = ' ';  // the line goes on
+                    continuedAtCr = c == '\r';
+                    continue;
+                }
                 break;
             }
+            line[length++] = c;
         }
-        const char c = readBuffer_[readPos_++];
-        const bool afterContinuation = continuedAtCr;
-        continuedAtCr = false;
-        if (c == '\r' || c == '\n') {
-            if (lineLength_ == 0) continue;  // empty lines are not returned
-            if (c == '\n' && afterContinuation) continue;
-            if (line_[lineLength_ - 1] == '\\') {
-                line_[lineLength_ - 1] = ' ';  // the line goes on
-                continuedAtCr = c == '\r';
-                continue;
-            }
-            break;
-        }
-        line_[lineLength_++] = c;
+        line[length] = 0;
+        return length > 0;
     }
-    line_[lineLength_] = 0;
-    return lineLength_ > 0;
-}
 
-bool cMeshObj::ReadTokens(cFile& file) {
-    while (ReadLine(file)) {
-        if (std::strncmp(line_, "# matrix4x4", 11) != 0 && std::strncmp(line_, "#MRGB", 5) != 0 &&
-            std::strncmp(line_, "#pivot", 6) != 0) {
-            if (char* hash = std::strchr(line_, '#')) {
+    // The tokens of the line read, cut at a "#" unless it is one of the
+    // program's comment lines; their count.
+    int Tokenize() {
+        if (std::strncmp(line, "# matrix4x4", 11) != 0 && std::strncmp(line, "#MRGB", 5) != 0 &&
+            std::strncmp(line, "#pivot", 6) != 0) {
+            if (char* hash = std::strchr(line, '#')) {
                 *hash = 0;
-                lineLength_ = int(hash - line_);
+                length = int(hash - line);
             }
         }
-        tokenCount_ = 0;
-        const char* p = line_;
+        tokenCount = 0;
+        const char* p = line;
         while (*p) {
             while (IsBlank(*p)) ++p;
             if (!*p) break;
-            char* t = tokens_[tokenCount_++];
+            char* t = tokens[tokenCount++];
             int n = 0;
             for (; *p && !IsBlank(*p); ++p)
                 if (n < kTokenSize - 2) t[n++] = *p;
             t[n] = 0;
-            if (tokenCount_ == kMaxTokens) {
-                if (IsBlank(*p)) tokenCount_ = 5;  // an overlong line keeps its first tokens only
+            if (tokenCount == kMaxTokens) {
+                if (IsBlank(*p)) tokenCount = 5;  // an overlong line keeps its first tokens only
                 break;
             }
         }
-        if (tokenCount_ > 0) return true;
+        return tokenCount;
     }
-    return false;
+
+    char line[kLineSize];
+    int length = 0;
+    char tokens[kMaxTokens][kTokenSize];
+    int tokenCount = 0;
+
+private:
+    const char* text_;
+    size_t size_, at_;
+};
+
+// Reads the lines of the piece; positions, uvs and normals are the counts
+// of the lists before the piece, for the indices counted back.
+void ReadObjPiece(const char* text, size_t size, ObjPiece& piece) {
+    auto lines = std::make_unique<ObjLines>(text, size, piece.begin);
+    ObjLines& in = *lines;
+    auto event = [&](ObjEvent::Kind kind, std::string value) -> ObjEvent& {
+        ObjEvent& e = piece.events.emplace_back();
+        e.kind = kind;
+        e.records = int(piece.records.size());
+        e.text = std::move(value);
+        return e;
+    };
+    auto fail = [&](const char* format) {
+        char message[kLineSize + 128];
+        std::snprintf(message, sizeof message, format, in.line);
+        event(ObjEvent::kError, message);
+        piece.ended = true;
+    };
+    while (in.Position() < piece.end) {
+        if (!in.ReadLine()) {
+            if (!in.AtEnd()) {  // a run of line ends too long to pass over
+                event(ObjEvent::kEnd, std::string());
+                piece.ended = true;
+            }
+            break;
+        }
+        if (in.Tokenize() == 0) continue;
+        const char* key = in.tokens[0];
+        const int n = in.tokenCount;
+        if (key[0] == 'v' && key[1] == 0) {
+            if (n < 4) return fail("cMeshObj::DecodeObj(): Too few position coordinates: \"%s\".");
+            piece.positions.push_back(cVec3(ParseFloat(in.tokens[1]), ParseFloat(in.tokens[2]), ParseFloat(in.tokens[3])));
+        } else if (key[0] == 'f' && key[1] == 0) {
+            if (n < 4) continue;
+            const int corners = n - 1;
+            piece.records.push_back(RawPolyRecord{corners, 0, 0});
+            const int positions = int(piece.positions.size()), uvs = int(piece.uvs.size()),
+                      normals = int(piece.normals.size());
+            for (int k = 1; k <= corners; ++k) {
+                const char* t = in.tokens[k];
+                const char* slash1 = std::strchr(t, '/');
+                const int p = TextToInt(t);
+                int uv = -1, normal = -1;
+                if (slash1) {
+                    const char* slash2 = std::strchr(slash1 + 1, '/');
+                    const char* texture = slash1 + 1;
+                    if (texture[0] && texture[0] != '/') uv = TextToInt(texture);
+                    else uv = INT_MIN;  // none
+                    if (slash2) {
+                        const char* last = std::strrchr(slash2, '/');
+                        normal = last[1] ? TextToInt(last + 1) : INT_MIN;
+                    } else {
+                        normal = INT_MIN;
+                    }
+                } else {
+                    uv = normal = INT_MIN;
+                }
+                if (p == 0) return fail("cMeshObj: Zero indices not allowed: \"%s\".");
+                const int record = int(piece.records.size());
+                // Indices from 1 on; counted back from the end of the list
+                // read so far (the piece's part of it here).
+                auto resolve = [&](int index, int count, uint8_t field) {
+                    if (index > 0) return index - 1;
+                    if (index == 0) return 0;
+                    piece.backReferences.push_back(ObjBackReference{record, field});
+                    return count + index;
+                };
+                const int position = resolve(p, positions, 0);
+                const int texture = uv == INT_MIN ? -1 : resolve(uv, uvs, 1);
+                const int normalIndex = normal == INT_MIN ? -1 : resolve(normal, normals, 2);
+                piece.records.push_back(RawPolyRecord{position, texture, normalIndex});
+            }
+        } else if (key[0] == 'v' && key[1] == 't' && key[2] == 0) {
+            if (n < 3) return fail("cMeshObj::DecodeObj(): Too few texture coordinates: \"%s\".");
+            piece.uvs.push_back(cVec2(ParseFloat(in.tokens[1]), ParseFloat(in.tokens[2])));
+        } else if (key[0] == 'v' && key[1] == 'n' && key[2] == 0) {
+            if (n < 4) return fail("cMeshObj::DecodeObj(): Too few normal coordinates: \"%s\".");
+            piece.normals.push_back(cVec3(ParseFloat(in.tokens[1]), ParseFloat(in.tokens[2]), ParseFloat(in.tokens[3])));
+        } else if (std::strcmp(key, "#MRGB") == 0) {
+            const char* p = std::strchr(in.line, ' ');
+            if (!p) continue;
+            while (*p == ' ') ++p;
+            const int rest = int(std::strlen(p));
+            for (int i = 0; i + 8 <= rest; i += 8) piece.colours.push_back(HexColour(p + i));
+        } else if (std::strcmp(key, "#pivot") == 0) {
+            if (n != 4) continue;
+            ObjEvent& e = event(ObjEvent::kPivot, std::string());
+            for (int k = 0; k < 3; ++k) e.numbers[k] = ParseFloat(in.tokens[1 + k]);
+        } else if (std::strcmp(key, "#") == 0 && n >= 2 && std::strcmp(in.tokens[1], "matrix4x4") == 0) {
+            if (n < 21) continue;
+            ObjEvent& e = event(ObjEvent::kInstance, "NewInstance|" + StripQuotes(in.tokens[4]) + "|" +
+                                                          StripQuotes(in.tokens[2]));
+            for (int k = 0; k < 16; ++k) e.numbers[k] = float(std::strtod(in.tokens[5 + k], nullptr));
+        } else if (std::strcmp(key, "g") == 0 || std::strcmp(key, "o") == 0) {
+            if (n >= 2) event(ObjEvent::kGroup, in.tokens[1]);
+        } else if (std::strcmp(key, "mtllib") == 0) {
+            if (n >= 2) event(ObjEvent::kMaterialLibrary, in.tokens[1]);
+        } else if (std::strcmp(key, "usemtl") == 0) {
+            if (n >= 2) event(ObjEvent::kUseMaterial, in.tokens[1]);
+        }
+    }
+    piece.next = in.Position();
 }
 
+// The places where the text is cut into pieces of about `bytes`: each just
+// after a line end that follows an ordinary character, so that a reading in
+// order starts a fresh line there (checked after the pieces are read).
+std::vector<size_t> ObjPieceStarts(const char* text, size_t size, size_t bytes) {
+    std::vector<size_t> starts{0};
+    for (size_t at = bytes; at < size; at += bytes) {
+        size_t p = std::max(at, starts.back() + 1);
+        while (p < size && !((text[p - 1] == '\n' || text[p - 1] == '\r') && p >= 2 && text[p - 2] != '\n' &&
+                             text[p - 2] != '\r' && text[p - 2] != '\\'))
+            ++p;
+        if (p >= size) break;
+        starts.push_back(p);
+        at = p;
+    }
+    return starts;
+}
+
+}  // namespace
+
 PolyMesh* cMeshObj::Decode(cFile& file) {
-    readFill_ = readPos_ = 0;
     return DecodeNamedMesh(file, [this](cFile& f, PolyMesh& mesh) { return DecodeObj(f, mesh); });
 }
 
-bool cMeshObj::AddPolygon(PolyMesh& mesh, int material, int object) {
-    const int corners = tokenCount_ - 1;
-    mesh.AddHeader(corners, material, object);
-    const int positions = mesh.positions.count, uvs = mesh.uvs.count, normals = mesh.normals.count;
-    for (int k = 1; k <= corners; ++k) {
-        const char* t = tokens_[k];
-        const char* slash1 = std::strchr(t, '/');
-        const int p = TextToInt(t);
-        int uv = -1, normal = -1;
-        if (slash1) {
-            const char* slash2 = std::strchr(slash1 + 1, '/');
-            const char* texture = slash1 + 1;
-            if (texture[0] && texture[0] != '/') uv = TextToInt(texture);
-            else uv = INT_MIN;  // none
-            if (slash2) {
-                const char* last = std::strrchr(slash2, '/');
-                normal = last[1] ? TextToInt(last + 1) : INT_MIN;
-            } else {
-                normal = INT_MIN;
-            }
-        } else {
-            uv = normal = INT_MIN;
-        }
-        if (p == 0) {
-            LogError("cMeshObj: Zero indices not allowed: \"%s\".", line_);
-            return false;
-        }
-        auto resolve = [](int index, int count) { return index > 0 ? index - 1 : index < 0 ? count + index : 0; };
-        const int position = resolve(p, positions);
-        const int texture = uv == INT_MIN ? -1 : resolve(uv, uvs);
-        const int normalIndex = normal == INT_MIN ? -1 : resolve(normal, normals);
-        mesh.AddCorner(position, texture, normalIndex);
-    }
-    return true;
-}
-
 bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
+    const int size = file.Size();
+    const int startedAt = file.Position();
+    int length = 0;
+    const char* text = file.ReadRest(length);
+
+    // The pieces, read in parallel. Each starts where a reading in order
+    // would start a line; should one not (a piece's last line ran on past
+    // the next piece's start), the text is read again as one piece.
+    constexpr size_t kPieceBytes = size_t(1) << 20;
+    std::vector<size_t> starts = ObjPieceStarts(text, size_t(length), kPieceBytes);
+    std::vector<ObjPiece> pieces(starts.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        pieces[i].begin = starts[i];
+        pieces[i].end = i + 1 < starts.size() ? starts[i + 1] : size_t(length);
+    }
+    tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) { ReadObjPiece(text, size_t(length), pieces[i]); });
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        if (pieces[i].ended) {
+            pieces.resize(i + 1);
+            break;
+        }
+        if (pieces[i].next != pieces[i + 1].begin) {
+            pieces.assign(1, ObjPiece());
+            pieces[0].end = size_t(length);
+            ReadObjPiece(text, size_t(length), pieces[0]);
+            break;
+        }
+    }
+
+    // The lines that depend on what came before, in order, each piece's
+    // polygons taking the material and object of the lines before them.
     int object = -1, material = 0;
     std::string mtlName;
     MtlFile mtl;
@@ -278,96 +454,150 @@ bool cMeshObj::DecodeObj(cFile& file, PolyMesh& mesh) {
     std::unordered_map<std::string, int> objectsByName, materialsByName;
     for (int i = 0; i < mesh.objects.count; ++i) objectsByName.emplace(mesh.objects[i].Name.text, i);
     for (int i = 0; i < mesh.materials.count; ++i) materialsByName.emplace(mesh.materials[i].Name.text, i);
-    const int size = file.Size();
-    int progressAt = 0;
-
-    while (ReadTokens(file)) {
-        if (size > 8000000 && file.Position() - progressAt > 2000000) {
-            progressAt = file.Position();
+    struct Run {
+        size_t piece;
+        int from, to;  // records of the piece
+        int material, object;
+    };
+    std::vector<Run> runs;
+    int progressAt = startedAt;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const ObjPiece& piece = pieces[i];
+        if (size > 8000000 && int(piece.begin) + startedAt - progressAt > 2000000) {
+            progressAt = int(piece.begin) + startedAt;
             io_hooks::ShowProgressText("READING_OBJ", progressAt / 256, size / 256);
         }
-        const char* key = tokens_[0];
-        const int n = tokenCount_;
-        if (std::strcmp(key, "v") == 0) {
-            if (n < 4) {
-                LogError("cMeshObj::DecodeObj(): Too few position coordinates: \"%s\".", line_);
-                return false;
+        int from = 0;
+        for (size_t e = 0; e <= piece.events.size(); ++e) {
+            const int to = e < piece.events.size() ? piece.events[e].records : int(piece.records.size());
+            if (to > from) {
+                if (object < 0) {
+                    MeshObjectInfo o;
+                    o.Name.Set("default");
+                    object = mesh.objects.Add(o);
+                    objectsByName.emplace("default", object);
+                }
+                runs.push_back(Run{i, from, to, material, object});
             }
-            mesh.positions.Add(cVec3(ParseFloat(tokens_[1]), ParseFloat(tokens_[2]), ParseFloat(tokens_[3])));
-        } else if (std::strcmp(key, "f") == 0) {
-            if (n < 4) continue;
-            if (object < 0) {
-                MeshObjectInfo o;
-                o.Name.Set("default");
-                object = mesh.objects.Add(o);
-                objectsByName.emplace("default", object);
+            from = to;
+            if (e == piece.events.size()) break;
+            const ObjEvent& ev = piece.events[e];
+            switch (ev.kind) {
+                case ObjEvent::kError:
+                    LogError("%s", ev.text.c_str());
+                    return false;
+                case ObjEvent::kEnd:
+                    break;
+                case ObjEvent::kPivot:
+                    if (object >= 0) {
+                        MeshObjectInfo& o = mesh.objects[object];
+                        o.Pivot = cVec3(ev.numbers[0], ev.numbers[1], ev.numbers[2]);
+                        o.HasPivot = true;
+                    }
+                    break;
+                case ObjEvent::kInstance: {
+                    MeshObjectInfo o;
+                    o.Name.Set(ev.text.c_str());
+                    for (int k = 0; k < 16; ++k) o.Transform.m[k] = ev.numbers[k];
+                    object = mesh.objects.Add(o);
+                    objectsByName.emplace(ev.text, object);
+                    break;
+                }
+                case ObjEvent::kGroup: {
+                    auto found = objectsByName.find(ev.text);
+                    if (found != objectsByName.end()) {
+                        object = found->second;
+                    } else {
+                        MeshObjectInfo o;
+                        o.Name.Set(ev.text.c_str());
+                        object = mesh.objects.Add(o);
+                        objectsByName.emplace(ev.text, object);
+                    }
+                    break;
+                }
+                case ObjEvent::kMaterialLibrary:
+                    mtlName = ev.text;
+                    break;
+                case ObjEvent::kUseMaterial: {
+                    auto found = materialsByName.find(ev.text);
+                    if (found != materialsByName.end()) {
+                        material = found->second;
+                        break;
+                    }
+                    const std::string mtlPath = objFolder + mtlName;
+                    if (!mtlLoaded || mtl.Path() != mtlPath) {
+                        mtl.Load(mtlPath);
+                        mtlLoaded = true;
+                    }
+                    std::string values[4];
+                    mtl.Find(ev.text.c_str(), values);
+                    cMeshMaterial m;
+                    m.Name.Set(ev.text.c_str());
+                    for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(ResolveTexture(values[s], objFolder).c_str());
+                    material = mesh.materials.Add(m);
+                    materialsByName.emplace(ev.text, material);
+                    break;
+                }
             }
-            if (!AddPolygon(mesh, material, object)) return false;
-        } else if (std::strcmp(key, "vt") == 0) {
-            if (n < 3) {
-                LogError("cMeshObj::DecodeObj(): Too few texture coordinates: \"%s\".", line_);
-                return false;
-            }
-            mesh.uvs.Add(cVec2(ParseFloat(tokens_[1]), ParseFloat(tokens_[2])));
-        } else if (std::strcmp(key, "vn") == 0) {
-            if (n < 4) {
-                LogError("cMeshObj::DecodeObj(): Too few normal coordinates: \"%s\".", line_);
-                return false;
-            }
-            mesh.normals.Add(cVec3(ParseFloat(tokens_[1]), ParseFloat(tokens_[2]), ParseFloat(tokens_[3])));
-        } else if (std::strcmp(key, "#MRGB") == 0) {
-            const char* p = std::strchr(line_, ' ');
-            if (!p) continue;
-            while (*p == ' ') ++p;
-            const int rest = int(std::strlen(p));
-            for (int i = 0; i + 8 <= rest; i += 8) mesh.vertexColours.Add(HexColour(p + i));
-        } else if (std::strcmp(key, "#pivot") == 0) {
-            if (n != 4 || object < 0) continue;
-            MeshObjectInfo& o = mesh.objects[object];
-            o.Pivot = cVec3(ParseFloat(tokens_[1]), ParseFloat(tokens_[2]), ParseFloat(tokens_[3]));
-            o.HasPivot = true;
-        } else if (std::strcmp(key, "#") == 0 && n >= 2 && std::strcmp(tokens_[1], "matrix4x4") == 0) {
-            if (n < 21) continue;
-            MeshObjectInfo o;
-            const std::string name = "NewInstance|" + StripQuotes(tokens_[4]) + "|" + StripQuotes(tokens_[2]);
-            o.Name.Set(name.c_str());
-            for (int k = 0; k < 16; ++k) o.Transform.m[k] = float(std::strtod(tokens_[5 + k], nullptr));
-            object = mesh.objects.Add(o);
-            objectsByName.emplace(name, object);
-        } else if (std::strcmp(key, "g") == 0 || std::strcmp(key, "o") == 0) {
-            if (n < 2) continue;
-            auto found = objectsByName.find(tokens_[1]);
-            if (found != objectsByName.end()) {
-                object = found->second;
-            } else {
-                MeshObjectInfo o;
-                o.Name.Set(tokens_[1]);
-                object = mesh.objects.Add(o);
-                objectsByName.emplace(tokens_[1], object);
-            }
-        } else if (std::strcmp(key, "mtllib") == 0) {
-            if (n >= 2) mtlName = tokens_[1];
-        } else if (std::strcmp(key, "usemtl") == 0) {
-            if (n < 2) continue;
-            auto found = materialsByName.find(tokens_[1]);
-            if (found != materialsByName.end()) {
-                material = found->second;
-                continue;
-            }
-            const std::string mtlPath = objFolder + mtlName;
-            if (!mtlLoaded || mtl.Path() != mtlPath) {
-                mtl.Load(mtlPath);
-                mtlLoaded = true;
-            }
-            std::string values[4];
-            mtl.Find(tokens_[1], values);
-            cMeshMaterial m;
-            m.Name.Set(tokens_[1]);
-            for (int s = 0; s < 4; ++s) m.TextureSlots[s].Path.Set(ResolveTexture(values[s], objFolder).c_str());
-            material = mesh.materials.Add(m);
-            materialsByName.emplace(tokens_[1], material);
         }
     }
+
+    // The lists: each piece's part copied to its place, the indices counted
+    // back moved by the counts of the lists before the piece.
+    struct Base {
+        int positions, uvs, normals, colours, records;
+    };
+    std::vector<Base> bases(pieces.size() + 1);
+    bases[0] = Base{mesh.positions.count, mesh.uvs.count, mesh.normals.count, mesh.vertexColours.count,
+                    mesh.polygons.count};
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const ObjPiece& p = pieces[i];
+        const Base& b = bases[i];
+        const int64_t sums[5] = {int64_t(b.positions) + int64_t(p.positions.size()), int64_t(b.uvs) + int64_t(p.uvs.size()),
+                                 int64_t(b.normals) + int64_t(p.normals.size()),
+                                 int64_t(b.colours) + int64_t(p.colours.size()),
+                                 int64_t(b.records) + int64_t(p.records.size())};
+        for (int64_t sum : sums)
+            if (sum > INT_MAX) {
+                LogError("cMeshObj::DecodeObj(): The file holds more elements than a mesh can.");
+                return false;
+            }
+        bases[i + 1] = Base{int(sums[0]), int(sums[1]), int(sums[2]), int(sums[3]), int(sums[4])};
+    }
+    const Base& total = bases[pieces.size()];
+    auto grow = [](auto& list, int count) {
+        if (list.capacity < count) list.SetCapacity(count);
+        list.count = count;
+    };
+    grow(mesh.positions, total.positions);
+    grow(mesh.uvs, total.uvs);
+    grow(mesh.normals, total.normals);
+    grow(mesh.vertexColours, total.colours);
+    grow(mesh.polygons, total.records);
+    tbb::parallel_for(size_t(0), pieces.size(), [&](size_t i) {
+        const ObjPiece& p = pieces[i];
+        const Base& b = bases[i];
+        std::copy(p.positions.begin(), p.positions.end(), mesh.positions.items + b.positions);
+        std::copy(p.uvs.begin(), p.uvs.end(), mesh.uvs.items + b.uvs);
+        std::copy(p.normals.begin(), p.normals.end(), mesh.normals.items + b.normals);
+        std::copy(p.colours.begin(), p.colours.end(), mesh.vertexColours.items + b.colours);
+        RawPolyRecord* records = mesh.polygons.items + b.records;
+        std::copy(p.records.begin(), p.records.end(), records);
+        for (const ObjBackReference& r : p.backReferences) {
+            RawPolyRecord& c = records[r.record];
+            if (r.field == 0) c.a += b.positions;
+            else if (r.field == 1) c.b += b.uvs;
+            else c.c += b.normals;
+        }
+    });
+    tbb::parallel_for(size_t(0), runs.size(), [&](size_t r) {
+        const Run& run = runs[r];
+        RawPolyRecord* records = mesh.polygons.items + bases[run.piece].records;
+        for (int h = run.from; h < run.to; h += records[h].a + 1) {
+            records[h].b = run.material;
+            records[h].c = run.object;
+        }
+    });
 
     if (mesh.materials.count == 0) {
         cMeshMaterial m;

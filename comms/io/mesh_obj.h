@@ -18,26 +18,14 @@ public:
     PolyMesh* Decode(cFile& file) override;
     void Encode(PolyMesh& mesh, cFile& file) override;
 
-    // Fills the mesh from the file; false with a log line when a line is
-    // malformed.
+    // Fills the mesh from the rest of the file; false with a log line when a
+    // line is malformed. A large file is read in pieces on several threads
+    // where its lines allow, with the result of one reading in order.
     bool DecodeObj(cFile& file, PolyMesh& mesh);
 
     static constexpr int kLineSize = 2048;  // lines of up to 2047 characters
     static constexpr int kMaxTokens = 256;
     static constexpr int kTokenSize = 128;  // tokens of up to 126 characters
-
-private:
-    bool ReadLine(cFile& file);
-    // Next line with at least one token; false at the end of the file.
-    bool ReadTokens(cFile& file);
-    bool AddPolygon(PolyMesh& mesh, int material, int object);
-
-    char readBuffer_[1024] = {};
-    int readFill_ = 0, readPos_ = 0;
-    char line_[kLineSize] = {};
-    int lineLength_ = 0;
-    char tokens_[kMaxTokens][kTokenSize] = {};
-    int tokenCount_ = 0;
 };
 
 // The texture paths (slots 0-3 of a material) that the MTL file names for a

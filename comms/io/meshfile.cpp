@@ -1,7 +1,10 @@
 #include "comms/io/meshfile.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
@@ -9,11 +12,35 @@
 
 namespace comms {
 
-// The read side: the buffered file reader.
+// The read side: the buffered file reader, and the whole file as one block
+// once ReadRest asks for it.
 class cFileReader {
 public:
     explicit cFileReader(const char* path) : stream(path) {}
+    ~cFileReader() {
+        if (mapped) munmap(mapped, mappedLength);
+    }
+
+    // The first `length` bytes of the file at path mapped read-only; null
+    // when the file is shorter or cannot be mapped.
+    const char* Map(const char* path, int length) {
+        if (mapped) return length <= int(mappedLength) ? static_cast<const char*>(mapped) : nullptr;
+        const int handle = diskfile::OpenRead(path);
+        if (handle == -1) return nullptr;
+        void* view = MAP_FAILED;
+        if (length > 0 && diskfile::Size(handle) >= length)
+            view = mmap(nullptr, size_t(length), PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
+        diskfile::Close(handle);
+        if (view == MAP_FAILED) return nullptr;
+        mapped = view;
+        mappedLength = size_t(length);
+        return static_cast<const char*>(mapped);
+    }
+
     FILE_ReadBinStream stream;
+    void* mapped = nullptr;
+    size_t mappedLength = 0;
+    std::vector<char> copy;
 };
 
 // The write side: a buffered writer into a temporary file beside the target.
@@ -171,6 +198,21 @@ bool cFile::ReadToken(cStr& out, const char* separators, int n) {
         out.AppendChars(c, 1);
     }
     return any && (out.length > 0 || n <= 0 || !AtEnd());
+}
+
+const char* cFile::ReadRest(int& size) {
+    size = 0;
+    if (!reader) return nullptr;
+    const int from = reader->stream.ReadPos(), total = reader->stream.Size();
+    if (from >= total) return nullptr;
+    if (const char* whole = reader->Map(Name.text, total)) {
+        reader->stream.Skip(total - from);
+        size = total - from;
+        return whole + from;
+    }
+    reader->copy.resize(size_t(total - from));
+    size = reader->stream.Read(reader->copy.data(), total - from);
+    return size > 0 ? reader->copy.data() : nullptr;
 }
 
 void cFile::Write(const void* src, int n) {

@@ -58,6 +58,12 @@ public:
     // of the file with nothing read.
     bool ReadToken(cStr& out, const char* separators, int n);
 
+    // The bytes from the read position to the end of the file being read as
+    // one read-only block, valid until Close (the file is mapped where the
+    // system allows, else read into memory); the read position is at the end
+    // afterwards. Null with size 0 when nothing is left to read.
+    const char* ReadRest(int& size);
+
     void Write(const void* src, int n);
     void WriteText(const char* text);
     void WriteByte(uint8_t v);

@@ -1,8 +1,15 @@
 #include "scene/mesh/mesh_tools.h"
 
+#include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/log.h"
@@ -41,32 +48,223 @@ void ForEachValidPolygon(const PolyMesh& mesh, const char* operation, Fn fn) {
                           skipped, mesh.name.c_str());
 }
 
-UniKey3 WeldCell(const cVec3& p, float s, int i, int j, int k) {
-    using unihash_detail::RoundHalfDown;
-    return UniKey3(uint32_t(RoundHalfDown(p.x * s) + i), uint32_t(RoundHalfDown(p.y * s) + j),
-                   uint32_t(RoundHalfDown(p.z * s) + k));
+// The entries of the weld, at most one per block of 2 x 2 x 2 cells: an
+// entry is stored only where its cell's 27 neighbours are empty, so no two
+// entries are neighbours, and any two cells of a block are. A neighbourhood
+// of 3 x 3 x 3 cells lies in 8 blocks. Cell coordinates wrap as 32-bit
+// words; the block is the coordinate without its lowest bit, which the
+// entry keeps in the top bit of each key word.
+class WeldBlocks {
+public:
+    explicit WeldBlocks(size_t expected) { Resize(std::max<size_t>(64, expected)); }
+
+    // The vertex of the first stored cell of the neighbourhood of cell
+    // (x, y, z), in the order z, y, x from -1 to 1; -1 when all are empty.
+    int Find(uint32_t x, uint32_t y, uint32_t z) const {
+        int best = -1, bestOrder = 27;
+        const uint32_t bz[2] = {(z - 1) >> 1, (z + 1) >> 1}, by[2] = {(y - 1) >> 1, (y + 1) >> 1},
+                       bx[2] = {(x - 1) >> 1, (x + 1) >> 1};
+        for (uint32_t k : bz)
+            for (uint32_t j : by)
+                for (uint32_t i : bx) {
+                    const Slot* s = Lookup(i, j, k);
+                    if (!s) continue;
+                    const uint32_t dx = ((i << 1) | (s->x >> 31)) - x + 1, dy = ((j << 1) | (s->y >> 31)) - y + 1,
+                                   dz = ((k << 1) | (s->z >> 31)) - z + 1;
+                    if (dx > 2 || dy > 2 || dz > 2) continue;
+                    const int order = int(dz * 9 + dy * 3 + dx);
+                    if (order < bestOrder) bestOrder = order, best = s->vertex;
+                }
+        return best;
+    }
+
+    // Brings the slots that Find(x, y, z) starts at towards the cache.
+    void Prefetch(uint32_t x, uint32_t y, uint32_t z) const {
+        const uint32_t bz[2] = {(z - 1) >> 1, (z + 1) >> 1}, by[2] = {(y - 1) >> 1, (y + 1) >> 1},
+                       bx[2] = {(x - 1) >> 1, (x + 1) >> 1};
+        for (uint32_t k : bz)
+            for (uint32_t j : by)
+                for (uint32_t i : bx) __builtin_prefetch(&slots_[Start(i, j, k)]);
+    }
+
+    // Stores the vertex for cell (x, y, z), whose neighbourhood is empty.
+    void Add(uint32_t x, uint32_t y, uint32_t z, int vertex) {
+        if (2 * (used_ + 1) > slots_.size()) Resize(2 * slots_.size());
+        Place(Slot{(x >> 1) | (x << 31), (y >> 1) | (y << 31), (z >> 1) | (z << 31), vertex});
+        ++used_;
+    }
+
+private:
+    struct Slot {
+        uint32_t x, y, z;  // block, with the cell's lowest bit on top
+        int32_t vertex;    // -1: empty slot
+    };
+    static constexpr uint32_t kBlock = 0x7FFFFFFFu;
+
+    size_t Start(uint32_t i, uint32_t j, uint32_t k) const {
+        uint64_t h = uint64_t(i) * 0x9E3779B97F4A7C15ull ^ uint64_t(j) * 0xC2B2AE3D27D4EB4Full ^
+                     uint64_t(k) * 0x165667B19E3779F9ull;
+        h ^= h >> 29;
+        return size_t(h) & mask_;
+    }
+    const Slot* Lookup(uint32_t i, uint32_t j, uint32_t k) const {
+        for (size_t at = Start(i, j, k);; at = (at + 1) & mask_) {
+            const Slot& s = slots_[at];
+            if (s.vertex < 0) return nullptr;
+            if ((s.x & kBlock) == i && (s.y & kBlock) == j && (s.z & kBlock) == k) return &s;
+        }
+    }
+    void Place(const Slot& slot) {
+        size_t at = Start(slot.x & kBlock, slot.y & kBlock, slot.z & kBlock);
+        while (slots_[at].vertex >= 0) at = (at + 1) & mask_;
+        slots_[at] = slot;
+    }
+    void Resize(size_t minimum) {
+        size_t n = 64;
+        while (n < minimum) n *= 2;
+        std::vector<Slot> old(n, Slot{0, 0, 0, -1});
+        old.swap(slots_);
+        mask_ = n - 1;
+        for (const Slot& s : old)
+            if (s.vertex >= 0) Place(s);
+    }
+
+    std::vector<Slot> slots_;
+    size_t mask_ = 0, used_ = 0;
+};
+
+uint32_t WeldCoordinate(float t, float s) { return uint32_t(unihash_detail::RoundHalfDown(t * s)); }
+
+}  // namespace
+
+namespace {
+
+// A corner to weld and its cell.
+struct WeldCorner {
+    int corner;
+    uint32_t x, y, z;
+};
+
+// The weld rule over the corners in their order.
+void WeldInOrder(PolyMesh& mesh, const WeldCorner* corners, size_t n) {
+    constexpr size_t kAhead = 12;  // corners whose slots are fetched ahead
+    WeldBlocks cells(n / 2);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) cells.Prefetch(corners[i + kAhead].x, corners[i + kAhead].y, corners[i + kAhead].z);
+        const WeldCorner& q = corners[i];
+        int& vertex = mesh.polygons[q.corner].a;
+        const int found = cells.Find(q.x, q.y, q.z);
+        if (found >= 0)
+            vertex = found;
+        else
+            cells.Add(q.x, q.y, q.z, vertex);
+    }
+}
+
+// Cuts the ring of x cell coordinates into slabs at up to `wanted` places
+// where two neighbouring columns hold no corner, so that no corner's
+// neighbourhood reaches into another slab: the slabs then weld apart with
+// the same result. The cuts are the first columns of their slabs, in order.
+std::vector<uint32_t> WeldSlabCuts(const std::vector<WeldCorner>& corners, size_t wanted) {
+    std::vector<uint32_t> sample;
+    const size_t n = corners.size(), samples = std::min<size_t>(n, 4096);
+    for (size_t i = 0; i < samples; ++i) sample.push_back(corners[i * n / samples].x);
+    std::sort(sample.begin(), sample.end());
+    std::vector<uint32_t> starts;
+    for (size_t k = 1; k < wanted; ++k) starts.push_back(sample[k * samples / wanted]);
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // The columns used in the 64 from each start.
+    const size_t m = starts.size();
+    const std::vector<uint64_t> used = tbb::parallel_reduce(
+        tbb::blocked_range<size_t>(0, n, 16384), std::vector<uint64_t>(m, 0),
+        [&](const tbb::blocked_range<size_t>& r, std::vector<uint64_t> bits) {
+            for (size_t i = r.begin(); i < r.end(); ++i)
+                for (size_t k = 0; k < m; ++k) {
+                    const uint32_t d = corners[i].x - starts[k];
+                    if (d < 64) bits[k] |= uint64_t(1) << d;
+                }
+            return bits;
+        },
+        [](std::vector<uint64_t> a, const std::vector<uint64_t>& b) {
+            for (size_t k = 0; k < a.size(); ++k) a[k] |= b[k];
+            return a;
+        });
+    std::vector<uint32_t> cuts;
+    for (size_t k = 0; k < m; ++k)
+        for (uint32_t t = 1; t < 64 && t <= UINT32_MAX - starts[k]; ++t)
+            if (!(used[k] >> (t - 1) & 1) && !(used[k] >> t & 1)) {
+                cuts.push_back(starts[k] + t);
+                break;
+            }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    return cuts;
 }
 
 }  // namespace
 
 void WeldCloseVertices(PolyMesh& mesh, float scale, const BitArray* skip) {
-    const int P = mesh.positions.count;
-    UniHash<UniKey3, int> cells(uint32_t(P + 1 > 0 ? P + 1 : 32));
+    std::vector<WeldCorner> corners;
+    corners.reserve(size_t(std::max(mesh.polygons.count, 0)));
     ForEachValidPolygon(mesh, "WeldCloseVertices", [&](int h) {
-        for (int c = h + 1; c <= h + mesh.polygons[h].a; ++c) {
-            int& vertex = mesh.polygons[c].a;
-            if (skip && skip->Test(vertex)) continue;
-            const cVec3 p = mesh.positions[vertex];
-            const int* found = nullptr;
-            for (int k = -1; k <= 1 && !found; ++k)
-                for (int j = -1; j <= 1 && !found; ++j)
-                    for (int i = -1; i <= 1 && !found; ++i) found = cells.Get(WeldCell(p, scale, i, j, k));
-            if (found)
-                vertex = *found;
-            else
-                cells.Add(WeldCell(p, scale, 0, 0, 0), vertex);
+        for (int c = h + 1; c <= h + mesh.polygons[h].a; ++c)
+            if (!skip || !skip->Test(mesh.polygons[c].a)) corners.push_back(WeldCorner{c, 0, 0, 0});
+    });
+    const size_t n = corners.size();
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, n, 16384), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i < r.end(); ++i) {
+            WeldCorner& q = corners[i];
+            const cVec3 p = mesh.positions[mesh.polygons[q.corner].a];
+            q.x = WeldCoordinate(p.x, scale), q.y = WeldCoordinate(p.y, scale), q.z = WeldCoordinate(p.z, scale);
         }
     });
+    // Large meshes weld slab by slab in parallel (each slab's corners in
+    // their order), where the slabs can be cut apart.
+    constexpr size_t kSlabCorners = 65536;
+    const std::vector<uint32_t> cuts = n >= 2 * kSlabCorners ? WeldSlabCuts(corners, std::min<size_t>(64, n / kSlabCorners))
+                                                             : std::vector<uint32_t>();
+    if (cuts.size() < 2) {
+        WeldInOrder(mesh, corners.data(), n);
+        return;
+    }
+    // Slab s holds the columns from cut s to cut s + 1; the last one wraps
+    // round to the first cut.
+    const size_t slabs = cuts.size();
+    auto slabOf = [&](uint32_t x) {
+        const size_t above = size_t(std::upper_bound(cuts.begin(), cuts.end(), x) - cuts.begin());
+        return above == 0 ? slabs - 1 : above - 1;
+    };
+    // A stable sort by slab: counts per block of corners, then each block
+    // places its corners behind those of the blocks before it.
+    constexpr size_t kBlock = 65536;
+    const size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<uint8_t> slab(n);
+    std::vector<size_t> at(blocks * slabs, 0);
+    tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
+        for (size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) {
+            slab[i] = uint8_t(slabOf(corners[i].x));
+            ++at[b * slabs + slab[i]];
+        }
+    });
+    std::vector<size_t> slabStart(slabs + 1, 0);
+    size_t total = 0;
+    for (size_t s = 0; s < slabs; ++s) {
+        slabStart[s] = total;
+        for (size_t b = 0; b < blocks; ++b) {
+            const size_t count = at[b * slabs + s];
+            at[b * slabs + s] = total;
+            total += count;
+        }
+    }
+    slabStart[slabs] = total;
+    std::vector<WeldCorner> sorted(n);
+    tbb::parallel_for(size_t(0), blocks, [&](size_t b) {
+        size_t* next = &at[b * slabs];
+        for (size_t i = b * kBlock; i < std::min(n, (b + 1) * kBlock); ++i) sorted[next[slab[i]]++] = corners[i];
+    });
+    tbb::parallel_for(size_t(0), slabs, [&](size_t s) {
+        WeldInOrder(mesh, sorted.data() + slabStart[s], slabStart[s + 1] - slabStart[s]);
+    }, tbb::simple_partitioner());
 }
 
 void BakeTextureColors(PolyMesh& mesh) {

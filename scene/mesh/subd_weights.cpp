@@ -1,5 +1,6 @@
 #include "scene/mesh/subd_weights.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -175,16 +176,51 @@ void SubdWeights::Subdivide(PolyMesh& source, PolyMesh& target, const SubdWeight
     }
 
     if (base && recordWeights) {
+        // Each target's weights re-expressed over the base's vertices, one
+        // weight per base vertex: the products that reach the same base
+        // vertex are summed (in the order the level's weights come), so the
+        // table holds no more entries than the targets have sources.
         std::vector<std::pair<int32_t, Weight>> entries;
         decltype(table)::Iterator it;
         table.Begin(it);
         while (auto* node = table.NextNode(it)) entries.push_back({node->key, node->value});
         table.Free();
         table.Rehash(buckets);
-        for (const auto& [t, w] : entries) {
-            decltype(base->table)::Iterator bi;
-            base->table.BeginKey(w.source, bi);
-            while (const Weight* b = base->table.NextValue(bi)) table.Add(t, Weight{b->source, w.weight * b->weight});
+        // The weights of one target, in pool order, one after the other.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<float> sum;
+        std::vector<int32_t> slotOf, sources;
+        for (size_t first = 0; first < entries.size();) {
+            const int32_t t = entries[first].first;
+            size_t end = first;
+            sources.clear();
+            for (; end < entries.size() && entries[end].first == t; ++end) {
+                decltype(base->table)::Iterator bi;
+                base->table.BeginKey(entries[end].second.source, bi);
+                while (const Weight* b = base->table.NextValue(bi)) {
+                    const float w = entries[end].second.weight * b->weight;
+                    if (b->source < 0) {
+                        table.Add(t, Weight{b->source, w});
+                        continue;
+                    }
+                    if (size_t(b->source) >= slotOf.size()) slotOf.resize(size_t(b->source) + 1, -1);
+                    int32_t& slot = slotOf[size_t(b->source)];
+                    if (slot < 0) {
+                        slot = int32_t(sources.size());
+                        sources.push_back(b->source);
+                        sum.resize(sources.size());
+                        sum[size_t(slot)] = w;
+                    } else {
+                        sum[size_t(slot)] += w;
+                    }
+                }
+            }
+            for (size_t k = 0; k < sources.size(); ++k) {
+                table.Add(t, Weight{sources[k], sum[k]});
+                slotOf[size_t(sources[k])] = -1;
+            }
+            first = end;
         }
         baseVertexCount = base->baseVertexCount;
     }

@@ -4,8 +4,17 @@
 
 #include "scene/model/cell_grid.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/task_group.h>
 
 #include "comms/core/log.h"
 #include "scene/model/face_loop.h"
@@ -64,6 +73,37 @@ int CellCoordinate(float x, float size) {
     return int(q);
 }
 
+namespace {
+
+// The corner loops of faces 0 .. n - 1 in one list: loop k is
+// entries[start[k] .. start[k + 1]).
+struct FlatLoops {
+    std::vector<int> start, entries;
+};
+
+// Gives the corner-edge table about to hold `nodes` entries one bucket per
+// entry when it would otherwise hold more than two per bucket (the entries
+// of one key keep their order and their node numbers). The count is one
+// more than a multiple of the hash's step between a corner pair and the
+// next (a corner is followed by corner + 1 in most loops): consecutive
+// pairs then fill distinct buckets in sweeps that come back next to where
+// the last sweep went, so a bulk fill stays within a few pages at a time.
+void SizeCornerEdges(UniHash<UniKey2, uint8_t>& table, int64_t nodes) {
+    constexpr int64_t kStep = 123762;  // UniKey2(a, a + 1).Hash() grows by this with a
+    if (nodes <= 2 * int64_t(table.BucketCount())) return;
+    const int64_t count = (nodes + kStep - 1) / kStep * kStep + 1;
+    if (count < INT_MAX) table.Rehash(int(count));
+}
+
+void AddCornerEdge(UniHash<UniKey2, uint8_t>& edges, int a, int b) {
+    edges.AddUnique(UniKey2(uint32_t(a < b ? a : b), uint32_t(a < b ? b : a)), uint8_t(0));
+}
+
+// Faces per task of the parallel passes.
+constexpr int kFaceGrain = 4096;
+
+}  // namespace
+
 void PaintScene::PutFacesInCells() {
     CellFaces.Clear();
     CoarseCellFaces.Clear();
@@ -86,31 +126,60 @@ void PaintScene::PutFacesInCells() {
 
     // Reference points: the mean of the loop entries' positions. A face is
     // filed only when it has a record in Faces and every corner and vertex
-    // it names exists.
+    // it names exists. The faces are independent here and below, up to the
+    // tables, which are filled in face order.
     const int faceCount = Faces.NValues;
     const int lastFace = maxFace < faceCount ? maxFace : faceCount - 1;
+    const int faces = lastFace + 1;
     if (maxFace >= faceCount)
         comms::LogMessage("PutFacesInCells: corner loops name faces up to %d, the scene has %d", maxFace, faceCount);
-    DynArray<comms::cVec3> refs;
-    DynArray<uint8_t> filed;
-    refs.ReserveExact(lastFace + 1);
-    filed.ReserveExact(lastFace + 1);
-    int badFaces = 0;
-    for (int k = 0; k <= lastFace; ++k) {
-        comms::cVec3 sum(0.0f, 0.0f, 0.0f);
-        bool ok = true;
-        int n = ForEachLoopEntry(*this, k, [&](int corner) {
-            if (corner < 0 || corner >= Corners.NValues || Corners[corner].VertexIndex >= uint32_t(Vertices.NValues)) {
-                ok = false;
-                return;
+    std::vector<comms::cVec3> refs(size_t(std::max(faces, 0)));
+    std::vector<uint8_t> filed(refs.size());
+    FlatLoops loops;
+    loops.start.assign(refs.size() + 1, 0);
+    const int badFaces = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, faces, kFaceGrain), 0,
+        [&](const tbb::blocked_range<int>& r, int bad) {
+            for (int k = r.begin(); k < r.end(); ++k) {
+                comms::cVec3 sum(0.0f, 0.0f, 0.0f);
+                bool ok = true;
+                const int n = ForEachLoopEntry(*this, k, [&](int corner) {
+                    if (corner < 0 || corner >= Corners.NValues ||
+                        Corners[corner].VertexIndex >= uint32_t(Vertices.NValues)) {
+                        ok = false;
+                        return;
+                    }
+                    sum += Vertices[int(Corners[corner].VertexIndex)].Position;
+                });
+                if (n > 0 && !ok) ++bad;
+                refs[size_t(k)] = n > 0 ? sum / float(n) : sum;
+                filed[size_t(k)] = uint8_t(n > 0 && ok);
+                loops.start[size_t(k) + 1] = n;
             }
-            sum += Vertices[int(Corners[corner].VertexIndex)].Position;
-        });
-        if (n > 0 && !ok) ++badFaces;
-        refs.Add(n > 0 ? sum / float(n) : sum);
-        filed.Add(uint8_t(n > 0 && ok));
-    }
+            return bad;
+        },
+        std::plus<int>());
     if (badFaces) comms::LogMessage("PutFacesInCells: %d faces name missing corners or vertices", badFaces);
+    for (size_t k = 0; k < refs.size(); ++k) loops.start[k + 1] += loops.start[k];
+    loops.entries.resize(size_t(loops.start.back()));
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces, kFaceGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            int* entry = loops.entries.data() + loops.start[size_t(k)];
+            ForEachLoopEntry(*this, k, [&](int corner) { *entry++ = corner; });
+        }
+    });
+
+    // The tables are filled in face order, each by a task of its own: the
+    // corner edges of every face with a record (faces beyond lastFace have
+    // no loop) from here on, the cell tables once the cells are known.
+    tbb::task_group tables;
+    tables.run([&] {
+        CornerEdges.Clear();
+        SizeCornerEdges(CornerEdges, int64_t(loops.entries.size()));
+        for (int k = 0; k < faces; ++k)
+            for (int i = loops.start[size_t(k)] + 1; i < loops.start[size_t(k) + 1]; ++i)
+                AddCornerEdge(CornerEdges, loops.entries[size_t(i) - 1], loops.entries[size_t(i)]);
+    });
 
     // A cell size carried in from a file may be no use at all.
     if (!(CellSize > 0.0f) || !std::isfinite(CellSize)) CellSize = 1.0f;
@@ -120,12 +189,17 @@ void PaintScene::PutFacesInCells() {
     {
         uint32_t buckets = uint32_t(faceCount / 10 + 10);
         UniHash<UniKey3, int> counts(buckets ? buckets : 32);
+        std::vector<UniKey3> keys(refs.size());
         for (int pass = 0; pass < kSizingPasses; ++pass) {
+            tbb::parallel_for(tbb::blocked_range<int>(0, faces, kFaceGrain), [&](const tbb::blocked_range<int>& r) {
+                for (int k = r.begin(); k < r.end(); ++k)
+                    if (filed[size_t(k)]) keys[size_t(k)] = FineCellOf(refs[size_t(k)], CellSize);
+            });
             counts.Clear();
             int total = 0;
-            for (int k = 0; k <= lastFace; ++k) {
-                if (!filed[k]) continue;
-                ++*counts.Get(FineCellOf(refs[k], CellSize), 0, true);
+            for (int k = 0; k < faces; ++k) {
+                if (!filed[size_t(k)]) continue;
+                ++*counts.Get(keys[size_t(k)], 0, true);
                 ++total;
             }
             int cells = counts.NodesInUse();
@@ -147,87 +221,93 @@ void PaintScene::PutFacesInCells() {
         if (!CoarseCellBounds.HasBuckets()) CoarseCellBounds.Rehash(int(buckets));
     }
 
-    // Boxes, coarse-cell records and the faces' cell fields, in face order.
-    DynArray<UniKey3> cells;
-    DynArray<UVRect> rects;
-    cells.ReserveExact(lastFace + 1);
-    rects.ReserveExact(lastFace + 1);
-    for (int k = 0; k <= lastFace; ++k) {
-        UVRect rect;
-        if (!filed[k]) {
-            cells.Add(UniKey3());
-            rects.Add(rect);
-            continue;
-        }
-        comms::cBounds box = comms::cBounds::Empty();
-        float umin = 0, umax = 0, vmin = 0, vmax = 0;
-        bool firstCorner = true;
-        ForEachLoopEntry(*this, k, [&](int corner) {
-            const FaceCorner& fc = Corners[corner];
-            box.Extend(Vertices[int(fc.VertexIndex)].Position * DisplayScale);
-            if (firstCorner) {
-                umin = umax = fc.U;
-                vmin = vmax = fc.V;
-                firstCorner = false;
-            } else {
-                umin = std::fmin(umin, fc.U);
-                umax = std::fmax(umax, fc.U);
-                vmin = std::fmin(vmin, fc.V);
-                vmax = std::fmax(vmax, fc.V);
+    // Boxes, texture rectangles and the faces' cell fields.
+    std::vector<UniKey3> cells(refs.size());
+    std::vector<UVRect> rects(refs.size());
+    std::vector<comms::cBounds> boxes(refs.size());
+    tbb::parallel_for(tbb::blocked_range<int>(0, faces, kFaceGrain), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            if (!filed[size_t(k)]) continue;
+            comms::cBounds box = comms::cBounds::Empty();
+            float umin = 0, umax = 0, vmin = 0, vmax = 0;
+            bool firstCorner = true;
+            ForEachLoopEntry(*this, k, [&](int corner) {
+                const FaceCorner& fc = Corners[corner];
+                box.Extend(Vertices[int(fc.VertexIndex)].Position * DisplayScale);
+                if (firstCorner) {
+                    umin = umax = fc.U;
+                    vmin = vmax = fc.V;
+                    firstCorner = false;
+                } else {
+                    umin = std::fmin(umin, fc.U);
+                    umax = std::fmax(umax, fc.U);
+                    vmin = std::fmin(vmin, fc.V);
+                    vmax = std::fmax(vmax, fc.V);
+                }
+            });
+            const UniKey3 cell = FineCellOf(refs[size_t(k)], CellSize);
+            cells[size_t(k)] = cell;
+            boxes[size_t(k)] = box;
+            FacePatch& face = Faces[k];
+            face.Cell[0] = int(cell.k1);
+            face.Cell[1] = int(cell.k2);
+            face.Cell[2] = int(cell.k3);
+            if (face.MicroVertices || face.TexelList) {
+                int ulo = CellCoordinate(umin * float(kUVGridSize), 1.0f);
+                int vlo = CellCoordinate(vmin * float(kUVGridSize), 1.0f);
+                int uhi = CellCoordinate(umax * float(kUVGridSize), 1.0f);
+                int vhi = CellCoordinate(vmax * float(kUVGridSize), 1.0f);
+                if (int64_t(uhi) - ulo < kUVGridMaxSpan && int64_t(vhi) - vlo < kUVGridMaxSpan)
+                    rects[size_t(k)] = UVRect{ulo, uhi, vlo, vhi};
             }
-        });
-
-        const UniKey3 cell = FineCellOf(refs[k], CellSize);
-        const UniKey3 coarse = CoarseCellOf(cell);
-        cells.Add(cell);
-        // The coarse cell is a function of the fine cell, so a fine cell is
-        // new to its coarse cell's list exactly when it is new to CellBounds.
-        bool newCell = UnionCellBox(CellBounds, cell, box);
-        CoarseCellFlags.Replace(coarse, 1);
-        if (newCell) CoarseCellRecords.Add(coarse, cell);
-        UnionCellBox(CoarseCellBounds, coarse, box);
-
-        FacePatch& face = Faces[k];
-        face.Cell[0] = int(cell.k1);
-        face.Cell[1] = int(cell.k2);
-        face.Cell[2] = int(cell.k3);
-
-        if (face.MicroVertices || face.TexelList) {
-            int ulo = CellCoordinate(umin * float(kUVGridSize), 1.0f);
-            int vlo = CellCoordinate(vmin * float(kUVGridSize), 1.0f);
-            int uhi = CellCoordinate(umax * float(kUVGridSize), 1.0f);
-            int vhi = CellCoordinate(vmax * float(kUVGridSize), 1.0f);
-            if (int64_t(uhi) - ulo < kUVGridMaxSpan && int64_t(vhi) - vlo < kUVGridMaxSpan)
-                rect = UVRect{ulo, uhi, vlo, vhi};
         }
-        rects.Add(rect);
-    }
+    });
 
-    // The face lists. A coarse cell holds thousands of faces, so appending
-    // at the end of its chain would cost a walk per face; pushing at the
-    // front in reverse order gives the same lists, in face order.
-    for (int k = lastFace; k >= 0; --k) {
-        if (!filed[k]) continue;
-        CellFaces.PushFront(cells[k], k);
-        CoarseCellFaces.PushFront(CoarseCellOf(cells[k]), k);
-        const UVRect& rect = rects[k];
-        for (int j = rect.v1; j >= rect.v0; --j)
-            for (int i = rect.u1; i >= rect.u0; --i)
-                UVGridFaces.PushFront(UniKey2(uint32_t(NonNegativeMod(i, kUVGridSize)),
-                                              uint32_t(NonNegativeMod(j, kUVGridSize))),
-                                      k);
-    }
+    // A coarse cell holds thousands of faces, so appending at the end of its
+    // chain would cost a walk per face; pushing at the front in reverse order
+    // gives the same lists, in face order.
+    tables.run([&] {
+        for (int k = 0; k < faces; ++k) {
+            if (!filed[size_t(k)]) continue;
+            const UniKey3 cell = cells[size_t(k)], coarse = CoarseCellOf(cell);
+            // The coarse cell is a function of the fine cell, so a fine cell
+            // is new to its coarse cell's list exactly when it is new to
+            // CellBounds.
+            const bool newCell = UnionCellBox(CellBounds, cell, boxes[size_t(k)]);
+            CoarseCellFlags.Replace(coarse, 1);
+            if (newCell) CoarseCellRecords.Add(coarse, cell);
+            UnionCellBox(CoarseCellBounds, coarse, boxes[size_t(k)]);
+        }
+    });
+    tables.run([&] {
+        for (int k = lastFace; k >= 0; --k)
+            if (filed[size_t(k)]) CellFaces.PushFront(cells[size_t(k)], k);
+    });
+    tables.run([&] {
+        for (int k = lastFace; k >= 0; --k)
+            if (filed[size_t(k)]) CoarseCellFaces.PushFront(CoarseCellOf(cells[size_t(k)]), k);
+    });
+    tables.run([&] {
+        for (int k = lastFace; k >= 0; --k) {
+            if (!filed[size_t(k)]) continue;
+            const UVRect& rect = rects[size_t(k)];
+            for (int j = rect.v1; j >= rect.v0; --j)
+                for (int i = rect.u1; i >= rect.u0; --i)
+                    UVGridFaces.PushFront(UniKey2(uint32_t(NonNegativeMod(i, kUVGridSize)),
+                                                  uint32_t(NonNegativeMod(j, kUVGridSize))),
+                                          k);
+        }
+    });
+    tables.wait();
 
     for (SceneVertex& v : Vertices) v.Mark = 1;
-    BuildCornerEdges();
 }
 
 void PaintScene::BuildCornerEdges() {
     CornerEdges.Clear();
+    SizeCornerEdges(CornerEdges, int64_t(FaceCorners.NodesInUse()));
     for (int f = 0; f < Faces.NValues; ++f)
-        ForEachLoopPair(*this, f, [&](int a, int b) {
-            CornerEdges.AddUnique(UniKey2(uint32_t(a < b ? a : b), uint32_t(a < b ? b : a)), uint8_t(0));
-        });
+        ForEachLoopPair(*this, f, [&](int a, int b) { AddCornerEdge(CornerEdges, a, b); });
 }
 
 }  // namespace scene

@@ -4,8 +4,13 @@
 // texel stores and face buffers are moved, so that the temporary scene owns
 // nothing the scene now holds.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "paint/layers/layers.h"
 #include "retopo/tool/symmetry_cache.h"
@@ -60,6 +65,33 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     retopo::DiscardSymmetryCache();
     const int V0 = Vertices.Count(), N0 = Normals.Count(), C0 = Corners.Count(), F0 = Faces.Count();
 
+    // The corner loops of the incoming faces, its polygon loops and its
+    // subdivision weights go into tables of their own, each filled in order
+    // by a task of its own while the lists and records are moved below; the
+    // edges follow from the complete loops.
+    const int FI = incoming.Faces.Count();
+    tbb::task_group tables;
+    tables.run([&] {
+        for (int f = 0; f < FI; ++f) ForEachLoopEntry(incoming, f, [&](int c) { FaceCorners.Add(F0 + f, c + C0); });
+    });
+    tables.run([&] {
+        // Polygon loops, numbered behind the scene's own.
+        const int K0 = CountPolygons(), K1 = incoming.CountPolygons();
+        for (int k = 0; k < K1; ++k) {
+            UniHash<int, int>::Iterator it;
+            incoming.PolygonCorners.BeginKey(k, it);
+            while (const int* c = incoming.PolygonCorners.NextValue(it)) PolygonCorners.Add(k + K0, *c + C0);
+        }
+    });
+    tables.run([&] {
+        for (SubdivisionWeight w : incoming.SubdivisionWeights) {
+            w.TargetCorner += C0;
+            w.SourceCorner += C0;
+            SubdivisionWeights.Add(w);
+        }
+        incoming.SubdivisionWeights.Free();
+    });
+
     // Layers, matched by LayerID; the incoming ones stay where they are.
     for (int i = 0; i < incoming.Layers.Count(); ++i) {
         OneLayerInfo* from = incoming.Layers[i];
@@ -88,12 +120,17 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
         if (incoming.LockedNormals.Test(n)) LockedNormals.Set(n + N0, true);
 
     // Corners.
-    Corners.ReserveExact(C0 + incoming.Corners.Count());
-    for (FaceCorner c : incoming.Corners) {
-        c.VertexIndex += uint32_t(V0);
-        c.NormalIndex += uint32_t(N0);
-        Corners.Add(c);
-    }
+    const int CI = incoming.Corners.Count();
+    Corners.ReserveExact(C0 + CI);
+    tbb::parallel_for(tbb::blocked_range<int>(0, CI, 16384), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i) {
+            FaceCorner c = incoming.Corners[i];
+            c.VertexIndex += uint32_t(V0);
+            c.NormalIndex += uint32_t(N0);
+            Corners.Values[C0 + i] = c;
+        }
+    });
+    Corners.NValues = C0 + CI;
 
     MoveElements(incoming.SubFaceLists, SubFaceLists, [&](SubFaceList& list) {
         ShiftList(list.Faces, F0);
@@ -107,46 +144,42 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     MoveElements(incoming.Materials, Materials, [&](OneMaterial& m) { MakeNameUnique(Materials, m.Name); });
     const int R0 = RenderTargets.Count();
 
-    // Faces: the records move with their buffers.
-    Faces.ReserveExact(F0 + incoming.Faces.Count());
-    for (int f = 0; f < incoming.Faces.Count(); ++f) {
-        FacePatch& in = incoming.Faces[f];
-        for (int* neighbour : {&in.NeighbourBelow, &in.NeighbourAbove, &in.NeighbourLeft, &in.NeighbourRight})
-            if (*neighbour != -1) *neighbour += F0;
-        for (FaceLayerBlock& block : in.LayerBlocks) block.Layer = GetLayerById(block.LayerID);
-        in.Material = uint16_t(in.Material + M0);
-        in.SubObject = uint16_t(in.SubObject + S0);
-        if (in.RenderTarget >= 0) in.RenderTarget = int16_t(in.RenderTarget + R0);
-        const int g = Faces.Add(in);
-        Faces[g].CachedSnapshot = nullptr;
-        in.MicroVertices = nullptr;
-        in.TexelList = nullptr;
-        in.CachedSnapshot = nullptr;
-        in.LayerBlocks.Values = nullptr;
-        in.LayerBlocks.NValues = in.LayerBlocks.MaxValues = 0;
-
-        ForEachLoopEntry(incoming, f, [&](int c) { FaceCorners.Add(g, c + C0); });
-        AddFaceEdges(g);
+    // Faces: the records move with their buffers, shifted and copied in
+    // parallel; their layer blocks are then linked to the scene's layers in
+    // face order (a missing layer is added on the way, and links the blocks
+    // that name it).
+    Faces.ReserveExact(F0 + FI);
+    tbb::parallel_for(tbb::blocked_range<int>(0, FI, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int f = r.begin(); f < r.end(); ++f) {
+            FacePatch& in = incoming.Faces[f];
+            for (int* neighbour : {&in.NeighbourBelow, &in.NeighbourAbove, &in.NeighbourLeft, &in.NeighbourRight})
+                if (*neighbour != -1) *neighbour += F0;
+            in.Material = uint16_t(in.Material + M0);
+            in.SubObject = uint16_t(in.SubObject + S0);
+            if (in.RenderTarget >= 0) in.RenderTarget = int16_t(in.RenderTarget + R0);
+            std::memcpy(static_cast<void*>(Faces.Values + F0 + f), &in, sizeof(FacePatch));
+            Faces.Values[F0 + f].CachedSnapshot = nullptr;
+            in.MicroVertices = nullptr;
+            in.TexelList = nullptr;
+            in.CachedSnapshot = nullptr;
+            in.LayerBlocks.Values = nullptr;
+            in.LayerBlocks.NValues = in.LayerBlocks.MaxValues = 0;
+        }
+    });
+    Faces.NValues = F0 + FI;
+    for (int g = F0; g < F0 + FI; ++g) {
+        for (FaceLayerBlock& block : Faces[g].LayerBlocks) block.Layer = GetLayerById(block.LayerID);
         SetFaceDirty(g);
     }
+    tables.wait();
+    // The edges of the new faces are filed while the cells are made below.
+    tbb::task_group edges;
+    edges.run([&] {
+        for (int g = F0; g < F0 + FI; ++g) AddFaceEdges(g);
+    });
 
     SourceUVs.Free();
     SourceCornerRefs.Free();
-
-    // Polygon loops, numbered behind the scene's own.
-    const int K0 = CountPolygons(), K1 = incoming.CountPolygons();
-    for (int k = 0; k < K1; ++k) {
-        UniHash<int, int>::Iterator it;
-        incoming.PolygonCorners.BeginKey(k, it);
-        while (const int* c = incoming.PolygonCorners.NextValue(it)) PolygonCorners.Add(k + K0, *c + C0);
-    }
-
-    for (SubdivisionWeight w : incoming.SubdivisionWeights) {
-        w.TargetCorner += C0;
-        w.SourceCorner += C0;
-        SubdivisionWeights.Add(w);
-    }
-    incoming.SubdivisionWeights.Free();
     FaceIndexMap.Free();
     FaceIndexUnmap.Free();
 
@@ -186,6 +219,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
 
     PolygonCount += incoming.PolygonCount;
     PutFacesInCells();
+    edges.wait();
     {
         decltype(CellDrawEntries)::Iterator it;
         CellDrawEntries.Begin(it);

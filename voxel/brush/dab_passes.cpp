@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "voxel/core/volume.h"
 
 namespace voxel {
@@ -158,21 +162,40 @@ public:
         for (int dz = -1, i = 0; dz <= 1; ++dz)
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx, ++i) near[i] = volume->FindCell(x + dx, y + dy, z + dz);
-        auto read = [&](int l, int j, int k) -> uint16_t {
-            const int sx = side[0][l + kPad], sy = side[1][j + kPad], sz = side[2][k + kPad];
-            const VoxelCell* c = near[(sx + 1) + 3 * ((sy + 1) + 3 * (sz + 1))];
-            if (!c) return 0;
-            if (!c->samples) return c->uniform;
-            return c->samples[Index(local[0][l + kPad], local[1][j + kPad], local[2][k + kPad])];
-        };
         for (int d = 1; d <= s; ++d)
-            for (int n : {-d, kN - 1 + d})
-                for (int u = 0; u < kN; ++u)
-                    for (int w = 0; w < kN; ++w) {
-                        value_[Slot(n, w, u)] = read(n, w, u);
-                        value_[Slot(w, n, u)] = read(w, n, u);
-                        value_[Slot(w, u, n)] = read(w, u, n);
-                    }
+            for (int n : {-d, kN - 1 + d}) {
+                Layer<0, 1, 2>(near, n, side, local);
+                Layer<1, 0, 2>(near, n, side, local);
+                Layer<2, 0, 1>(near, n, side, local);
+            }
+    }
+    // The layer at n along axis A beyond a face, over 0 .. 8 along B (inner)
+    // and C: each stretch of B from the one cell that holds it.
+    template <int A, int B, int C>
+    void Layer(const VoxelCell* const near[27], int n, const int8_t side[3][kDim], const int8_t local[3][kDim]) {
+        constexpr int kStride[3] = {1, kN, kN * kN}, kSlotStride[3] = {1, kDim, kDim * kDim};
+        constexpr int kNear[3] = {1, 3, 9};
+        const int sa = side[A][n + kPad];
+        const int baseIndex = local[A][n + kPad] * kStride[A];
+        uint16_t* layer = value_ + (n + kPad) * kSlotStride[A] + kPad * kSlotStride[B] + kPad * kSlotStride[C];
+        for (int u = 0; u < kN; ++u) {
+            const int nearRow = 13 + sa * kNear[A] + side[C][u + kPad] * kNear[C];
+            const int rowIndex = baseIndex + local[C][u + kPad] * kStride[C];
+            uint16_t* to = layer + u * kSlotStride[C];
+            for (int w = 0; w < kN;) {
+                const int sb = side[B][w + kPad];
+                int end = w + 1;
+                while (end < kN && side[B][end + kPad] == sb) ++end;
+                const VoxelCell* cell = near[nearRow + sb * kNear[B]];
+                if (!cell || !cell->samples) {
+                    const uint16_t v = cell ? cell->uniform : 0;
+                    for (; w < end; ++w) to[w * kSlotStride[B]] = v;
+                } else {
+                    const uint16_t* from = cell->samples + rowIndex;
+                    for (; w < end; ++w) to[w * kSlotStride[B]] = from[local[B][w + kPad] * kStride[B]];
+                }
+            }
+        }
     }
     // The layers beyond the faces through the volume's lattice read.
     void GatherByLattice(VolumeObject* volume, int32_t x, int32_t y, int32_t z, int s) {
@@ -215,6 +238,119 @@ public:
 private:
     static int Slot(int l, int j, int k) { return (l + kPad) + kDim * ((j + kPad) + kDim * (k + kPad)); }
     uint16_t value_[kDim * kDim * kDim];
+};
+
+// The smoothing rule on one row of a cell: per sample l of [first, last),
+// the weight w = 1 - t^2 of its distance t over the radius and, where w is
+// above 0, the six-neighbour mean at distance step pushed by the contrast,
+// mixed with the old sample by w^2 factor, biased, clamped to 0..65535 and
+// limited by the mode (1: never lower, -1: never higher). Eight samples at a
+// time where the processor allows, with the very operations of one.
+struct SmoothRowRule {
+    comms::cVec3 centre;
+    float radius, factor, divisor, contrast, bias;
+    int mode, step;
+
+    // The weights of row (j, k) of cell (x, y, z), all nine; whether any of
+    // those in [first, last) is above 0.
+    bool Weights(int32_t x, int32_t y, int32_t z, int j, int k, int first, int last, float* weight) const {
+        const float dy = centre.y - float(y * 8 + j), dz = centre.z - float(z * 8 + k);
+        const float yy = dy * dy, zz = dz * dz;
+        int l = 0;
+#ifdef __SSE2__
+        const __m128 cx = _mm_set1_ps(centre.x), vyy = _mm_set1_ps(yy), vzz = _mm_set1_ps(zz),
+                     vr = _mm_set1_ps(radius), one = _mm_set1_ps(1.0f);
+        for (; l + 4 <= kN; l += 4) {
+            const __m128 px = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x * 8 + l), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 dx = _mm_sub_ps(cx, px);
+            const __m128 t = _mm_div_ps(_mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), vyy), vzz)), vr);
+            _mm_storeu_ps(weight + l, _mm_sub_ps(one, _mm_mul_ps(t, t)));
+        }
+#endif
+        for (; l < kN; ++l) {
+            const float dx = centre.x - float(x * 8 + l);
+            const float t = std::sqrt(dx * dx + yy + zz) / radius;
+            weight[l] = 1 - t * t;
+        }
+        bool any = false;
+        for (l = first; l < last; ++l) any |= weight[l] > 0;
+        return any;
+    }
+
+    // One sample: rows = centre, below, above, back, front.
+    uint16_t At(const uint16_t* const rows[5], int l, float weight, uint16_t s) const {
+        const float w = weight * weight * factor;
+        const int32_t sum = int32_t(rows[0][l - step]) + rows[0][l + step] + rows[1][l] + rows[2][l] + rows[3][l] +
+                            rows[4][l];
+        float avg = float(sum) / divisor;
+        avg = (avg - 32768.0f) * contrast + 32768.0f;
+        const float f = avg * w + bias * w + float(s) * (1 - w);
+        uint16_t v = f > 0 ? (f >= 65535.0f ? uint16_t(65535) : uint16_t(int32_t(f))) : uint16_t(0);
+        v = mode == 1 ? (v > s ? v : s) : mode == -1 ? (v < s ? v : s) : v;
+        return weight > 0 ? v : s;
+    }
+
+    // The row rewritten in out; whether any sample changed.
+    bool Apply(uint16_t* out, const uint16_t* const rows[5], const float* weight, int first, int last) const {
+        bool changed = false;
+        int l = first;
+#ifdef __SSE2__
+        if (first == 0 && last >= 8) {
+            const __m128i zero = _mm_setzero_si128(), flip = _mm_set1_epi16(int16_t(0x8000));
+            auto wide = [&](const uint16_t* p, bool high) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                return high ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero);
+            };
+            const __m128 vfactor = _mm_set1_ps(factor), vdiv = _mm_set1_ps(divisor), vcon = _mm_set1_ps(contrast),
+                         vmid = _mm_set1_ps(32768.0f), vbias = _mm_set1_ps(bias), one = _mm_set1_ps(1.0f),
+                         top = _mm_set1_ps(65535.0f), fzero = _mm_setzero_ps();
+            __m128i halves[2];
+            int differs = 0;
+            for (int h = 0; h < 2; ++h) {
+                const bool high = h == 1;
+                const __m128 wt = _mm_loadu_ps(weight + 4 * h);
+                const __m128 w = _mm_mul_ps(_mm_mul_ps(wt, wt), vfactor);
+                __m128i sum = _mm_add_epi32(wide(rows[0] - step, high), wide(rows[0] + step, high));
+                sum = _mm_add_epi32(sum, wide(rows[1], high));
+                sum = _mm_add_epi32(sum, wide(rows[2], high));
+                sum = _mm_add_epi32(sum, wide(rows[3], high));
+                sum = _mm_add_epi32(sum, wide(rows[4], high));
+                __m128 avg = _mm_div_ps(_mm_cvtepi32_ps(sum), vdiv);
+                avg = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(avg, vmid), vcon), vmid);
+                const __m128i s = wide(out, high);
+                const __m128 f = _mm_add_ps(_mm_add_ps(_mm_mul_ps(avg, w), _mm_mul_ps(vbias, w)),
+                                            _mm_mul_ps(_mm_cvtepi32_ps(s), _mm_sub_ps(one, w)));
+                // f > 0 ? (f >= 65535 ? 65535 : int(f)) : 0
+                const __m128i big = _mm_castps_si128(_mm_cmpge_ps(f, top));
+                const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(f, fzero));
+                __m128i v = _mm_or_si128(_mm_and_si128(big, _mm_set1_epi32(65535)),
+                                         _mm_andnot_si128(big, _mm_cvttps_epi32(f)));
+                v = _mm_and_si128(positive, v);
+                if (mode == 1 || mode == -1) {
+                    const __m128i above = _mm_cmpgt_epi32(v, s);
+                    const __m128i keep = mode == 1 ? _mm_andnot_si128(above, _mm_set1_epi32(-1)) : above;
+                    v = _mm_or_si128(_mm_and_si128(keep, s), _mm_andnot_si128(keep, v));
+                }
+                const __m128i within = _mm_castps_si128(_mm_cmpgt_ps(wt, fzero));
+                v = _mm_or_si128(_mm_and_si128(within, v), _mm_andnot_si128(within, s));
+                differs |= _mm_movemask_epi8(_mm_cmpeq_epi32(v, s)) ^ 0xFFFF;
+                // Biased into the signed range so that the signed pack keeps it.
+                halves[h] = _mm_sub_epi32(v, _mm_set1_epi32(32768));
+            }
+            const __m128i packed = _mm_xor_si128(_mm_packs_epi32(halves[0], halves[1]), flip);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+            changed = differs != 0;
+            l = 8;
+        }
+#endif
+        for (; l < last; ++l) {
+            const uint16_t s = out[l];
+            const uint16_t v = At(rows, l, weight[l], s);
+            changed |= v != s;
+            out[l] = v;
+        }
+        return changed;
+    }
 };
 
 // The weight 1 - t^2 of a point at distance |C - P| over the radius, 0 or
@@ -334,47 +470,27 @@ VoxelCell* VolumeObject::SmoothCellPass(VolumeObject* volume, int32_t x, int32_t
     // Row by row: the weights first (the distance as RadialWeight takes it,
     // the same operations in the same order), then the rule where a weight
     // is above 0.
-    const comms::cVec3 c = CurrentDab.centre;
-    const float divisor = 6 + strength;
+    SmoothRowRule rule;
+    rule.centre = CurrentDab.centre;
+    rule.radius = radius;
+    rule.factor = factor;
+    rule.divisor = 6 + strength;
+    rule.contrast = contrast;
+    rule.bias = bias;
+    rule.mode = mode;
+    rule.step = step;
     return RewriteRowsIntoPending(
         volume, x, y, z, true,
         [&](uint16_t* out, int j, int k, int first, int last) {
-            const float dy = c.y - float(y * 8 + j), dz = c.z - float(z * 8 + k);
-            const float yy = dy * dy, zz = dz * dz;
             float weight[kN];
-            bool any = false;
-            for (int l = first; l < last; ++l) {
-                const float dx = c.x - float(x * 8 + l);
-                const float t = std::sqrt(dx * dx + yy + zz) / radius;
-                weight[l] = 1 - t * t;
-                any |= weight[l] > 0;
-            }
-            if (!any) return false;
+            if (!rule.Weights(x, y, z, j, k, first, last, weight)) return false;
             if (!gathered) around.Gather(volume, cell, x, y, z, step), gathered = true;
             const uint16_t* centre = around.Row(j, k);
-            const uint16_t* below = centre - step * CrossNeighbourhood::kStrideJ;
-            const uint16_t* above = centre + step * CrossNeighbourhood::kStrideJ;
-            const uint16_t* back = centre - step * CrossNeighbourhood::kStrideK;
-            const uint16_t* front = centre + step * CrossNeighbourhood::kStrideK;
-            // Without branches, so that the compiler may take several
-            // samples at once; a sample of weight 0 or less keeps its value.
-            bool changed = false;
-            for (int l = first; l < last; ++l) {
-                const bool within = weight[l] > 0;
-                const float w = weight[l] * weight[l] * factor;
-                const uint16_t s = out[l];
-                const int32_t sum =
-                    int32_t(centre[l - step]) + centre[l + step] + below[l] + above[l] + back[l] + front[l];
-                float avg = float(sum) / divisor;
-                avg = (avg - 32768.0f) * contrast + 32768.0f;
-                const float f = avg * w + bias * w + float(s) * (1 - w);
-                uint16_t v = f > 0 ? (f >= 65535.0f ? uint16_t(65535) : uint16_t(int32_t(f))) : uint16_t(0);
-                v = mode == 1 ? (v > s ? v : s) : mode == -1 ? (v < s ? v : s) : v;
-                v = within ? v : s;
-                changed |= v != s;
-                out[l] = v;
-            }
-            return changed;
+            const uint16_t* rows[5] = {centre, centre - step * CrossNeighbourhood::kStrideJ,
+                                       centre + step * CrossNeighbourhood::kStrideJ,
+                                       centre - step * CrossNeighbourhood::kStrideK,
+                                       centre + step * CrossNeighbourhood::kStrideK};
+            return rule.Apply(out, rows, weight, first, last);
         },
         &ball);
 }

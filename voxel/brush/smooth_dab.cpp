@@ -3,7 +3,6 @@
 // reads the field as the pass before left it.
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 #include "paint/pens/general_pen.h"
@@ -62,6 +61,17 @@ void SettleUnchangedCell(VolumeObject& volume, VoxelCell& cell) {
         volume.FreeSampleBlock(cell.samples);
         cell.samples = nullptr;
     }
+}
+
+// A pass body that first gives its cell a fresh pending block (no pass
+// reads another cell's pending block).
+template <CellPassFunction Body>
+VoxelCell* WithFreshEditBlock(VolumeObject* volume, int32_t x, int32_t y, int32_t z) {
+    if (VoxelCell* cell = volume->FindCell(x, y, z)) {
+        volume->FreeSampleBlock(cell->editBlock);
+        cell->editBlock = volume->AllocSampleBlock();
+    }
+    return Body(volume, x, y, z);
 }
 
 }  // namespace
@@ -133,13 +143,9 @@ void VolumeObject::SmoothDab(float x, float y, float z, float radius, float stre
     // 4.-5. The passes: a strong one before each normal one unless the
     // smoothing is accurate; each reads the field as the one before left it.
     CellPass.smoothFactor1 = degree;
-    const CellPassFunction body = mode == 2 ? RaiseCellPass : SmoothCellPass;
+    const CellPassFunction body =
+        mode == 2 ? WithFreshEditBlock<RaiseCellPass> : WithFreshEditBlock<SmoothCellPass>;
     auto run = [&](const DynArray<CellKey>& list, int step) {
-        for (const CellKey& k : list) {
-            VoxelCell* cell = FindCell(k.x, k.y, k.z);
-            FreeSampleBlock(cell->editBlock);
-            cell->editBlock = AllocSampleBlock();
-        }
         CellPass.smoothStep = step;
         RunCellPass(list, body);
         SwapPendingBlocks(*this, list, false, false);
@@ -153,8 +159,15 @@ void VolumeObject::SmoothDab(float x, float y, float z, float radius, float stre
     // 6. The cells whose surface may have moved marked for the refresh: a
     // changed cell the surface crosses (or crossed), and every crossed
     // neighbour of a changed cell, whose normals read its samples.
-    thread_local std::vector<CellKey> marks;
-    marks.clear();
+    // The marks are gathered over the range and a margin of one cell, and
+    // made in the order of x, y, z.
+    const int32_t side[3] = {hi[0] - lo[0] + 3, hi[1] - lo[1] + 3, hi[2] - lo[2] + 3};
+    auto slot = [&](int32_t cx, int32_t cy, int32_t cz) {
+        return size_t(cz - lo[2] + 1) + size_t(side[2]) * (size_t(cy - lo[1] + 1) + size_t(side[1]) * size_t(cx - lo[0] + 1));
+    };
+    constexpr uint8_t kSelf = 1, kNextToChange = 2;
+    thread_local std::vector<uint8_t> marks;
+    marks.assign(size_t(side[0]) * size_t(side[1]) * size_t(side[2]), 0);
     for (int i = 0; i < reach.Count(); ++i) {
         const CellKey k = reach[i];
         VoxelCell* cell = FindCell(k.x, k.y, k.z);
@@ -166,21 +179,24 @@ void VolumeObject::SmoothDab(float x, float y, float z, float radius, float stre
         if (!changed) continue;
         const bool hadSurface = (before & (kCellOutside | kCellInside)) == (kCellOutside | kCellInside) ||
                                 (cell->mesh && cell->mesh->vertices.Count() > 0);
-        if (hadSurface || SurfaceCrosses(*cell)) marks.push_back(k);
-        for (int dz = -1; dz <= 1; ++dz)
+        if (hadSurface || SurfaceCrosses(*cell)) marks[slot(k.x, k.y, k.z)] |= kSelf;
+        for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (!dx && !dy && !dz) continue;
-                    const VoxelCell* n = FindCell(k.x + dx, k.y + dy, k.z + dz);
-                    if (n && SurfaceCrosses(*n)) marks.push_back(CellKey{k.x + dx, k.y + dy, k.z + dz});
-                }
+                for (int dz = -1; dz <= 1; ++dz)
+                    if (dx || dy || dz) marks[slot(k.x + dx, k.y + dy, k.z + dz)] |= kNextToChange;
     }
-    std::sort(marks.begin(), marks.end(), [](const CellKey& a, const CellKey& b) {
-        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-    });
-    for (size_t i = 0; i < marks.size(); ++i)
-        if (i == 0 || marks[i].x != marks[i - 1].x || marks[i].y != marks[i - 1].y || marks[i].z != marks[i - 1].z)
-            MarkCellChanged(marks[i].x, marks[i].y, marks[i].z, false, false);
+    for (int32_t cx = lo[0] - 1; cx <= hi[0] + 1; ++cx)
+        for (int32_t cy = lo[1] - 1; cy <= hi[1] + 1; ++cy)
+            for (int32_t cz = lo[2] - 1; cz <= hi[2] + 1; ++cz) {
+                const uint8_t m = marks[slot(cx, cy, cz)];
+                if (!m) continue;
+                bool mark = (m & kSelf) != 0;
+                if (!mark) {
+                    const VoxelCell* n = FindCell(cx, cy, cz);
+                    mark = n && SurfaceCrosses(*n);
+                }
+                if (mark) MarkCellChanged(cx, cy, cz, false, false);
+            }
 }
 
 }  // namespace voxel

@@ -87,6 +87,88 @@ TEST_F(Obj, ReadCases) {
     }
 }
 
+// A block of tricky lines that reads the same wherever it stands in a file:
+// every index counts back from the end of its list. Comments (trailing, and
+// ones that hold face text), line continuations after LF and CR LF, mixed
+// line ends, blank lines, tabs, faces without texture coordinates or
+// normals, groups taken up again by name, vertex colours and an overlong
+// comment line.
+std::string TrickyBlock(int commentLength) {
+    return "# block of tricky lines f 1 2 3\n"
+           "v 0.5 -1.25e1 3,75\r\n"
+           "v  1.0\t2.0 3.0 # trailing comment\n"
+           "v 4 5 \\\n6\n"
+           "v 7.125 8 9\n"
+           "vt 0.25 0.75\n"
+           "vt 1 0\r\n"
+           "vn 0 0 1\n"
+           "\n\r\n"
+           "g Body\n"
+           "f -4/-2/-1 -3/-1/-1 -2/-2/-1\n"
+           "f -3//-1 -2//-1 -1//-1\n"
+           "f -4/-2 -3/-1 -1/-2\r\n"
+           "f -1 -2 \\\r\n -3 -4\n"
+           "#MRGB ff0000ff00ff00ff\n"
+           "g Arm\n"
+           "f\t-2  -1 -4 # comment f 1 2 3\n"
+           "#" + std::string(size_t(commentLength), 'x') + "\n" +
+           "usemtl skin\n"
+           "f -1 -2 -3\n";
+}
+
+TEST_F(Obj, LargeFilesReadInPiecesGiveTheMeshOfOneReading) {
+    // One block read alone, then thousands of them in one file of several
+    // megabytes: the file's mesh is the block's, repeated. The overlong
+    // comment is cut into two lines by the line limit; at 2046 characters
+    // the limit falls just before the line end, so a piece cut there does
+    // not start a line and the file is read again in one piece.
+    for (const int commentLength : {2999, 2046}) {
+        SCOPED_TRACE(commentLength);
+        const std::string block = TrickyBlock(commentLength);
+        Put("block.obj", block);
+        std::unique_ptr<PolyMesh> one(cMeshIO::LoadMesh(Path("block.obj").c_str()));
+        ASSERT_NE(one, nullptr);
+        ASSERT_EQ(one->positions.count, 4);
+        ASSERT_EQ(one->uvs.count, 2);
+        ASSERT_EQ(one->normals.count, 1);
+        ASSERT_EQ(one->vertexColours.count, 2);
+        ASSERT_EQ(one->objects.count, 2);
+        ASSERT_EQ(Corners(*one), (Polys{{0, 1, 2}, {1, 2, 3}, {0, 1, 3}, {3, 2, 1, 0}, {2, 3, 0}, {3, 2, 1}}));
+        const int blocks = int(5000000 / block.size());
+        std::string text;
+        for (int k = 0; k < blocks; ++k) text += block;
+        Put("many.obj", text);
+        std::unique_ptr<PolyMesh> many(cMeshIO::LoadMesh(Path("many.obj").c_str()));
+        ASSERT_NE(many, nullptr);
+        ASSERT_EQ(many->positions.count, 4 * blocks);
+        ASSERT_EQ(many->uvs.count, 2 * blocks);
+        ASSERT_EQ(many->normals.count, blocks);
+        ASSERT_EQ(many->vertexColours.count, 2 * blocks);
+        ASSERT_EQ(many->objects.count, 2);
+        ASSERT_EQ(many->materials.count, 1);
+        ASSERT_EQ(many->polygons.count, one->polygons.count * blocks);
+        for (int k = 0; k < blocks; ++k) {
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(many->positions[4 * k + i], one->positions[i]) << k;
+            for (int i = 0; i < 2; ++i) ASSERT_EQ(many->uvs[2 * k + i], one->uvs[i]) << k;
+            for (int r = 0; r < one->polygons.count;) {
+                const RawPolyRecord& h = one->polygons[r];
+                const RawPolyRecord& g = many->polygons[k * one->polygons.count + r];
+                ASSERT_EQ(g.a, h.a) << k;
+                ASSERT_EQ(g.b, h.b) << k;
+                ASSERT_EQ(g.c, h.c) << k;
+                for (int c = 1; c <= h.a; ++c) {
+                    const RawPolyRecord& x = one->polygons[r + c];
+                    const RawPolyRecord& y = many->polygons[k * one->polygons.count + r + c];
+                    ASSERT_EQ(y.a, x.a + 4 * k) << k;
+                    ASSERT_EQ(y.b, x.b < 0 ? x.b : x.b + 2 * k) << k;
+                    ASSERT_EQ(y.c, x.c < 0 ? x.c : x.c + k) << k;
+                }
+                r += h.a + 1;
+            }
+        }
+    }
+}
+
 TEST_F(Obj, NumbersGroupsPivotsAndInstances) {
     Put("rich.obj",
         "#pivot 9 9 9\n"

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <map>
-
 #include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "ClassEngine/unihash.h"
 
 #include "scene/mesh/mesh_tools.h"
 #include "scene/mesh/primitive_meshes.h"
@@ -160,6 +165,82 @@ TEST(MeshTools, WeldMergesCloseCornersButNeverSkippedOnes) {
     EXPECT_EQ(m.polygons[7].a, 5);  // 4 was skipped and never stored
     EXPECT_EQ(m.polygons[3].a, 4);
     EXPECT_EQ(m.positions.count, 6);
+}
+
+// The weld rule cell by cell: each corner looks through the 27 cells around
+// its own, z then y then x from -1 to 1, and takes the first vertex stored
+// there, else stores its own.
+void WeldByCells(PolyMesh& m, float scale) {
+    struct Hash {
+        size_t operator()(const std::tuple<uint32_t, uint32_t, uint32_t>& k) const {
+            return std::get<0>(k) * 73856093u ^ std::get<1>(k) * 19349663u ^ std::get<2>(k) * 83492791u;
+        }
+    };
+    std::unordered_map<std::tuple<uint32_t, uint32_t, uint32_t>, int, Hash> cells;
+    auto cell = [&](float t) { return uint32_t(unihash_detail::RoundHalfDown(t * scale)); };
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
+        for (int c = h + 1; c <= h + m.polygons[h].a; ++c) {
+            int& vertex = m.polygons[c].a;
+            const cVec3 p = m.positions[vertex];
+            const uint32_t x = cell(p.x), y = cell(p.y), z = cell(p.z);
+            int found = -1;
+            for (int k = -1; k <= 1 && found < 0; ++k)
+                for (int j = -1; j <= 1 && found < 0; ++j)
+                    for (int i = -1; i <= 1 && found < 0; ++i) {
+                        auto it = cells.find({x + uint32_t(i), y + uint32_t(j), z + uint32_t(k)});
+                        if (it != cells.end()) found = it->second;
+                    }
+            if (found >= 0)
+                vertex = found;
+            else
+                cells[{x, y, z}] = vertex;
+        }
+}
+
+TEST(MeshTools, WeldFollowsTheCellRuleOnCrowdedPoints) {
+    // Points scattered densely over a few cells (so that neighbourhoods hold
+    // several stored cells) across zero; points beyond the int range (all in
+    // the cell of INT_MIN, next to INT_MAX's); jittered lattice points at the
+    // weld scale of the importers, also in numbers that weld in parallel
+    // slabs, some lattice columns crowded; a NaN among them; random polygons.
+    const struct {
+        float origin, spread, scale;
+        int points, polygons;
+    } cases[] = {{-2.0f, 9.0f, 1.0f, 4000, 3000},
+                 {1.0e30f, 9.0f, 1.0f, 4000, 3000},
+                 {0.0f, 3.0f, 20000.0f, 4000, 3000},
+                 {-2.0f, 9.0f, 1.0f, 100000, 60000},
+                 {0.0f, 40.0f, 20000.0f, 150000, 60000}};
+    for (const auto& c : cases) {
+        PolyMesh m;
+        uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1 << 24);
+        };
+        for (int i = 0; i < c.points; ++i) {
+            cVec3 p(c.origin + next() * c.spread, next() * c.spread, next() * c.spread);
+            if (c.scale > 1) {
+                p = cVec3(std::floor(p.x), std::floor(p.y), std::floor(p.z)) + cVec3(next(), next(), next()) * 0.0002f;
+                if (i % 7 == 0) p.x = 5 + float(i % 3) / c.scale;  // neighbouring cells in one place
+            }
+            m.positions.Add(p);
+        }
+        m.positions.Add(cVec3(std::nanf(""), 0, 0));
+        for (int f = 0; f < c.polygons; ++f) {
+            const int n = 3 + f % 3;
+            m.AddHeader(n, 0, 0);
+            for (int k = 0; k < n; ++k) m.AddCorner(int(next() * float(c.points + 1)) % (c.points + 1));
+        }
+        PolyMesh expected;
+        expected.positions.Copy(m.positions);
+        expected.polygons.Copy(m.polygons);
+        WeldByCells(expected, c.scale);
+        WeldCloseVertices(m, c.scale);
+        ASSERT_EQ(m.polygons.count, expected.polygons.count);
+        for (int i = 0; i < m.polygons.count; ++i)
+            ASSERT_EQ(m.polygons[i].a, expected.polygons[i].a) << c.points << " " << c.scale << " at " << i;
+    }
 }
 
 TEST(MeshTools, BooleanOfNothingAndFailures) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <utility>
+
 #include "scene/mesh/subd_weights.h"
 
 namespace scene {
@@ -111,15 +114,21 @@ TEST(SubdWeights, WeightChainsMatchDirectSubdivision) {
     for (int i = 0; i < d2.positions.count; ++i) ExpectNear(l2.output[i], d2.positions[i]);
     EXPECT_EQ(w2.polygons.count, d2.polygons.count);
 
-    // Composed with its base, level 2 names level-0 vertices only.
+    // Composed with its base, level 2 names level-0 vertices only, each at
+    // most once per target vertex.
     PolyMesh c1, c2;
     SubdWeights k1, k2;
     k1.Subdivide(cube, c1, nullptr, false, true, false);
     k2.Subdivide(c1, c2, &k1, false, true, false);
     EXPECT_EQ(k2.baseVertexCount, 8);
+    std::set<std::pair<int, int>> pairs;
     decltype(k2.table)::Iterator it;
     k2.table.Begin(it);
-    while (auto* node = k2.table.NextNode(it)) EXPECT_LT(node->value.source, 8);
+    while (auto* node = k2.table.NextNode(it)) {
+        EXPECT_LT(node->value.source, 8);
+        EXPECT_TRUE(pairs.insert({node->key, node->value.source}).second) << node->key << " " << node->value.source;
+    }
+    EXPECT_LE(int(pairs.size()), 8 * d2.positions.count);
     ASSERT_TRUE(k2.ApplyWeights(cube));
     for (int i = 0; i < d2.positions.count; ++i) ExpectNear(k2.output[i], d2.positions[i]);
 

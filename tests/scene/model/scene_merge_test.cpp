@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +151,98 @@ TEST(SceneMerge, LayersMatchByIdAndMovedPaintFollowsThem) {
     EXPECT_EQ(tile->Entries.Count(), entries);
     for (TileLayerEntry* e : tile->Entries) EXPECT_EQ(e->Layer, scene.GetLayerById(e->LayerID));
     scene.Clear(true);
+}
+
+// A side x side grid of quads with one texture coordinate per point.
+std::unique_ptr<PaintScene> Grid(int side, float shift) {
+    comms::PolyMesh mesh;
+    const int points = side + 1;
+    for (int y = 0; y < points; ++y)
+        for (int x = 0; x < points; ++x) {
+            mesh.positions.Add(cVec3(float(x) + shift, float(y), float((x * y) % 3)));
+            mesh.uvs.Add(cVec2(float(x) / float(side), float(y) / float(side)));
+        }
+    mesh.normals.Add(cVec3(0, 0, 1));
+    mesh.textureNames.Add(comms::cStr("Grid"));
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int a = y * points + x;
+            mesh.AddHeader(4, comms::MakeMaterialWord(0xFFFF, 0), -1);
+            for (int v : {a, a + 1, a + points + 1, a + points}) mesh.AddCorner(v, v, 0);
+        }
+    auto s = std::make_unique<PaintScene>();
+    bool missing = false;
+    s->BuildFromPolyMesh(mesh, "grid", missing);
+    return s;
+}
+
+TEST(SceneMerge, LargeMergesKeepEveryTableInFaceOrder) {
+    // Big enough for the parallel passes to split the faces.
+    std::unique_ptr<PaintScene> scene = Grid(70, 0), in = Grid(50, 200);
+    const int F0 = scene->Faces.Count(), C0 = scene->Corners.Count(), K0 = scene->CountPolygons();
+    std::vector<std::vector<int>> loops, polygons;
+    for (int f = 0; f < F0; ++f) loops.push_back(Loop(*scene, f));
+    for (int f = 0; f < in->Faces.Count(); ++f) {
+        loops.push_back(Loop(*in, f));
+        for (int& c : loops.back()) c += C0;
+    }
+    auto polygonLoop = [](const PaintScene& s, int k, int shift) {
+        std::vector<int> loop;
+        UniHash<int, int>::Iterator it;
+        s.PolygonCorners.BeginKey(k, it);
+        while (const int* c = s.PolygonCorners.NextValue(it)) loop.push_back(*c + shift);
+        return loop;
+    };
+    for (int k = 0; k < K0; ++k) polygons.push_back(polygonLoop(*scene, k, 0));
+    for (int k = 0; k < in->CountPolygons(); ++k) polygons.push_back(polygonLoop(*in, k, C0));
+
+    scene->MergeFrom(*in);
+    const int F = scene->Faces.Count();
+    ASSERT_EQ(F, int(loops.size()));
+    for (int f = 0; f < F; ++f) ASSERT_EQ(Loop(*scene, f), loops[size_t(f)]) << f;
+    ASSERT_EQ(scene->CountPolygons(), int(polygons.size()));
+    for (int k = 0; k < int(polygons.size()); ++k) ASSERT_EQ(polygonLoop(*scene, k, 0), polygons[size_t(k)]) << k;
+
+    // Every edge lists its faces in face order; the corner pairs are numbered
+    // in the order the loops first name them.
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<int>> edgeFaces;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    for (int f = 0; f < F; ++f) {
+        std::vector<int> loop = loops[size_t(f)];
+        loop.push_back(loop.front());
+        for (size_t i = 0; i + 1 < loop.size(); ++i) {
+            const uint32_t a = uint32_t(loop[i]), b = uint32_t(loop[i + 1]);
+            const std::pair<uint32_t, uint32_t> corners(std::min(a, b), std::max(a, b));
+            if (seen.insert(corners).second) pairs.push_back(corners);
+            const uint32_t va = scene->Corners[int(a)].VertexIndex, vb = scene->Corners[int(b)].VertexIndex;
+            std::vector<int>& faces = edgeFaces[{std::min(va, vb), std::max(va, vb)}];
+            if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+        }
+    }
+    for (const auto& [key, faces] : edgeFaces) {
+        std::vector<int> listed;
+        UniHash<UniKey2, int>::Iterator it;
+        scene->EdgeFaces.BeginKey(UniKey2(key.first, key.second), it);
+        while (const int* f = scene->EdgeFaces.NextValue(it)) listed.push_back(*f);
+        ASSERT_EQ(listed, faces) << key.first << " " << key.second;
+    }
+    ASSERT_EQ(scene->CornerEdges.NodesInUse(), int(pairs.size()));
+    for (int i = 0; i < int(pairs.size()); ++i) {
+        const auto* node = scene->CornerEdges.NodeAt(i);
+        ASSERT_NE(node, nullptr) << i;
+        ASSERT_EQ(std::make_pair(node->key.k1, node->key.k2), pairs[size_t(i)]) << i;
+    }
+    // Each face is filed under its own cell, the lists in face order.
+    for (int f = 0; f < F; ++f) {
+        const int* c = scene->Faces[f].Cell;
+        std::vector<int> listed;
+        UniHash<UniKey3, int>::Iterator it;
+        scene->CellFaces.BeginKey(UniKey3(uint32_t(c[0]), uint32_t(c[1]), uint32_t(c[2])), it);
+        while (const int* g = scene->CellFaces.NextValue(it)) listed.push_back(*g);
+        ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end())) << f;
+        ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), f)) << f;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,214 @@
+// The union of two crossing meshes of about 200,000 triangles each, by the
+// program's mesh boolean and, side by side where CGAL is installed, by its
+// corefinement (corefine_and_compute_union on surface meshes with exact
+// predicates), per union: two finely split boxes (the second one moved off
+// the first one's planes, and also turned), and two spheres (closed
+// latitude-longitude meshes, the second one turned and moved off the first
+// one's axes). The "failed" counter counts the unions given up.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#ifdef QUIL_HAVE_CGAL
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Surface_mesh.h>
+#endif
+
+#include "bench/side_by_side.h"
+#include "comms/io/polymesh.h"
+#include "scene/mesh/mesh_tools.h"
+
+namespace {
+
+using comms::cVec3;
+
+constexpr int kSegments = 448, kRings = 224;  // 2 x 448 x 223 = 199,808 triangles
+
+// A sphere of radius r about c: kRings bands of kSegments (the poles single
+// vertices), turned by `turn` about z, triangles wound outward.
+void Sphere(comms::PolyMesh& m, const cVec3& c, float r, float turn) {
+    const double pi = 3.14159265358979323846;
+    m.positions.Add(c + cVec3(0, 0, r));
+    for (int i = 1; i < kRings; ++i) {
+        const double theta = pi * i / kRings;
+        for (int j = 0; j < kSegments; ++j) {
+            const double phi = 2 * pi * j / kSegments + turn;
+            m.positions.Add(c + cVec3(float(r * std::sin(theta) * std::cos(phi)), float(r * std::sin(theta) * std::sin(phi)),
+                                      float(r * std::cos(theta))));
+        }
+    }
+    const int south = m.positions.Add(c + cVec3(0, 0, -r));
+    auto at = [](int ring, int j) { return 1 + (ring - 1) * kSegments + (j % kSegments); };
+    auto triangle = [&](int a, int b, int d) {
+        m.AddHeader(3, 0, 0);
+        m.AddCorner(a), m.AddCorner(b), m.AddCorner(d);
+    };
+    for (int j = 0; j < kSegments; ++j) triangle(0, at(1, j), at(1, j + 1));
+    for (int i = 1; i + 1 < kRings; ++i)
+        for (int j = 0; j < kSegments; ++j) {
+            triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
+            triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
+        }
+    for (int j = 0; j < kSegments; ++j) triangle(south, at(kRings - 1, j + 1), at(kRings - 1, j));
+    comms::MeshObjectInfo object;
+    m.objects.Add(object);
+    m.materials.Add(comms::cMeshMaterial());
+}
+
+// A box from lo to hi of n x n quads a face, two triangles each, wound
+// outward, turned by `turn` about the axis (1, 2, 3) through its centre.
+void Box(comms::PolyMesh& m, const cVec3& lo, const cVec3& hi, int n, float turn) {
+    const cVec3 centre = (lo + hi) * 0.5f;
+    cVec3 axis(1, 2, 3);
+    axis.Normalize();
+    const float c = std::cos(turn), s = std::sin(turn);
+    auto turned = [&](const cVec3& p) {
+        const cVec3 v = p - centre;
+        const cVec3 along = axis * axis.Dot(v);
+        const cVec3 across = v - along;
+        return centre + along + across * c + cVec3::Cross(axis, v) * s;
+    };
+    // The lattice points of the surface, each once, so that the faces meet.
+    std::map<std::array<int, 3>, int> points;
+    auto point = [&](std::array<int, 3> q) {
+        auto [it, added] = points.emplace(q, m.positions.count);
+        if (added) {
+            cVec3 p;
+            for (int k = 0; k < 3; ++k) (&p.x)[k] = lo[k] + (hi[k] - lo[k]) * float(q[size_t(k)]) / float(n);
+            m.positions.Add(turned(p));
+        }
+        return it->second;
+    };
+    auto triangle = [&](int a, int b, int d) {
+        m.AddHeader(3, 0, 0);
+        m.AddCorner(a), m.AddCorner(b), m.AddCorner(d);
+    };
+    for (int face = 0; face < 6; ++face) {
+        const int axisOf = face / 2, side = face % 2, a1 = (axisOf + 1) % 3, a2 = (axisOf + 2) % 3;
+        auto at = [&](int u, int w) {
+            std::array<int, 3> q;
+            q[size_t(axisOf)] = side ? n : 0, q[size_t(a1)] = u, q[size_t(a2)] = w;
+            return point(q);
+        };
+        for (int w = 0; w < n; ++w)
+            for (int u = 0; u < n; ++u) {
+                const int a = at(u, w), b = at(u + 1, w), d = at(u + 1, w + 1), e = at(u, w + 1);
+                if (side)
+                    triangle(a, b, d), triangle(a, d, e);
+                else
+                    triangle(a, d, b), triangle(a, e, d);
+            }
+    }
+    m.objects.Add(comms::MeshObjectInfo());
+    m.materials.Add(comms::cMeshMaterial());
+}
+
+struct Operands {
+    comms::PolyMesh a, b;
+};
+
+// 0: boxes moved apart, 1: boxes turned, 2: spheres.
+const Operands& TheOperands(int kind) {
+    static Operands operands[3];
+    static bool made[3] = {};
+    Operands& o = operands[kind];
+    if (!made[kind]) {
+        made[kind] = true;
+        constexpr int kQuads = 129;  // 6 x 2 x 129 x 129 = 199,692 triangles
+        if (kind < 2) {
+            Box(o.a, cVec3(0, 0, 0), cVec3(2, 2, 2), kQuads, 0);
+            Box(o.b, cVec3(0.7f, 0.61f, 0.53f), cVec3(2.7f, 2.61f, 2.53f), kQuads, kind == 1 ? 0.3f : 0.0f);
+        } else {
+            Sphere(o.a, cVec3(0, 0, 0), 1.0f, 0.0f);
+            Sphere(o.b, cVec3(0.83f, 0.21f, 0.13f), 0.9f, 0.37f);
+        }
+    }
+    return o;
+}
+
+const char* const kKinds[3] = {"boxes", "turned boxes", "spheres"};
+
+int Triangles(const comms::PolyMesh& m) {
+    int n = 0;
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1) ++n;
+    return n;
+}
+
+void BM_Union(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const Operands& o = TheOperands(kind);
+    bench_support::SectionClock clock;
+    int triangles = 0, failed = 0;
+    for (auto _ : state) {
+        comms::PolyMesh result;
+        clock.Start();
+        failed += !scene::BuildBoolean(result, o.a, o.b, 0);
+        clock.Stop();
+        triangles = Triangles(result);
+    }
+    state.counters["operands"] = Triangles(o.a) + Triangles(o.b);
+    state.counters["triangles"] = triangles;
+    state.counters["failed"] = failed;
+    state.SetLabel(kKinds[kind]);
+    bench_support::RecordOurs(state, kKinds[kind], clock.Total(), double(state.iterations()));
+}
+
+#ifdef QUIL_HAVE_CGAL
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using SurfaceMesh = CGAL::Surface_mesh<Kernel::Point_3>;
+
+SurfaceMesh ToSurfaceMesh(const comms::PolyMesh& m) {
+    SurfaceMesh out;
+    std::vector<SurfaceMesh::Vertex_index> v;
+    for (const cVec3& p : m.positions) v.push_back(out.add_vertex(Kernel::Point_3(p.x, p.y, p.z)));
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1)
+        out.add_face(v[size_t(m.polygons[h + 1].a)], v[size_t(m.polygons[h + 2].a)], v[size_t(m.polygons[h + 3].a)]);
+    return out;
+}
+
+void BM_PeerCgalCorefineUnion(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const Operands& o = TheOperands(kind);
+    bench_support::SectionClock clock;
+    size_t triangles = 0;
+    int failed = 0;
+    for (auto _ : state) {
+        // The corefinement changes both operands: fresh copies each time.
+        state.PauseTiming();
+        SurfaceMesh a = ToSurfaceMesh(o.a), b = ToSurfaceMesh(o.b), result;
+        state.ResumeTiming();
+        clock.Start();
+        failed += !CGAL::Polygon_mesh_processing::corefine_and_compute_union(a, b, result);
+        clock.Stop();
+        triangles = result.number_of_faces();
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["failed"] = failed;
+    state.SetLabel(kKinds[kind]);
+    bench_support::ComparePeer(state, kKinds[kind], clock.Total(), double(state.iterations()));
+}
+#endif
+
+// Each pair of operands by the program, then by the peer.
+void Register() {
+    for (int kind = 0; kind < 3; ++kind) {
+        benchmark::RegisterBenchmark("BM_Union", BM_Union)->Arg(kind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#ifdef QUIL_HAVE_CGAL
+        benchmark::RegisterBenchmark("BM_PeerCgalCorefineUnion", BM_PeerCgalCorefineUnion)
+            ->Arg(kind)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(3);
+#endif
+    }
+}
+const int registered = (Register(), 0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
