@@ -268,7 +268,7 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     road::Pause(1500);
     x.Chord({"Return"});
     int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g); }));
+    ASSERT_TRUE(road::XSession::WaitFor(10000, [&] { return x.WindowCount() == 1 && x.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int cx = g[0] + g[2] / 2, cy = g[1] + g[3] / 2, awayX = g[0] + 60, awayY = g[1] + g[3] - 60;
     x.MoveTo(awayX, awayY);
     road::XShot shaded, model, painted, undone, redone;

@@ -540,9 +540,9 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     road::XSession hand(user);
     ASSERT_TRUE(hand.StartDisplay()) << "no display server";
     ASSERT_TRUE(hand.StartProgram(program, {}, user)) << road::ReadText(user + "/out.log");
-    // The main window, once the splash beside it has gone.
+    // The main window (not the splash, which may show alone for a moment).
     int g[4] = {0, 0, 0, 0};
-    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g); }));
+    ASSERT_TRUE(road::XSession::WaitFor(15000, [&] { return hand.WindowCount() == 1 && hand.Geometry(g) && g[2] >= 640 && g[3] >= 400; }));
     const int mx = g[0] + g[2] / 2, my = g[1] + g[3] / 2, awayX = g[0] + 100, awayY = g[1] + g[3] - 60;
 
     // The start menu: the panel in the middle of the view, its tiles three by
