@@ -346,9 +346,10 @@ void TakeMapping(const char* line, const char* end, uintptr_t sp, uintptr_t* sta
         }
     }
     // A module starts with its ELF header; other mapped files are data.
+    static const unsigned char kElfMagic[4] = {0x7F, 0x45, 0x4C, 0x46};
     unsigned char magic[4];
     if (offset != 0 || g_moduleCount >= kMaxModules ||
-        !stackwalk::SafeRead(reinterpret_cast<const void*>(low), magic, 4) || std::memcmp(magic, "\x7f" "ELF", 4) != 0)
+        !stackwalk::SafeRead(reinterpret_cast<const void*>(low), magic, 4) || std::memcmp(magic, kElfMagic, 4) != 0)
         return;
     Module& m = g_modules[g_moduleCount++];
     m.base = low;
