@@ -401,6 +401,10 @@ HWND Create(const char* title, int x, int y, int width, int height, WndProc proc
     if (width <= 0 || width == CW_USEDEFAULT) width = 800;
     if (height <= 0 || height == CW_USEDEFAULT) height = 600;
     if (!headless) {
+        // A window's close button asks that window (WM_CLOSE) once; the desktop
+        // must not add a quit request for the last window on top of it, which
+        // would ask the program's exit question a second time.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (!VideoUp() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             delete w;
             return nullptr;
