@@ -342,10 +342,23 @@ void cInput::Acquire() {
     HeldFromPoll(s, keysPolled ? down.items : nullptr, mousePolled ? mouse : nullptr);
     for (uint8_t& p : s.pressedSincePoll) p = 0;
     // A key pressed since the last poll is down for the strokes even when it
-    // is up again already: a key tapped between two frames still types.
-    for (const cInputEvent* e : s.queue)
-        if (e->type == kEventKeyChange && e->pressed && IsKeyboardKey(e->key) && e->key != kKeyCapsLock)
-            down[e->key] = 1;
+    // is up again already: a key tapped between two frames still types, with
+    // the character its press made (Shift as it was then).
+    for (const cInputEvent* e : s.queue) {
+        if (e->type != kEventKeyChange || !e->pressed || !IsKeyboardKey(e->key) || e->key == kKeyCapsLock) continue;
+        const bool tapped = !down[e->key];
+        down[e->key] = 1;
+        if (!tapped || !(e->state & kStateKnown)) continue;
+        uint8_t keys[256] = {};
+        if (e->state & kStateShift) keys[win32::VK_SHIFT] = 0x80;
+        if (e->state & kStateControl) keys[win32::VK_CONTROL] = 0x80;
+        if (e->state & kStateAlt) keys[win32::VK_MENU] = 0x80;
+        if (down[kKeyCapsLock]) keys[win32::VK_CAPITAL] = 0x01;
+        const int vk = GetKeyList()[e->key];
+        win32::InputDevices& d = win32::Devices();
+        const int c = d.ToAscii(vk, d.ScanCodeOf(vk), keys);
+        if (c >= 0) chars[e->key] = int32_t(int8_t(c));
+    }
 
     GamepadRecord pad;
     PollGamepad(pad.buttons);

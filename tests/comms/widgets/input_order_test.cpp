@@ -113,14 +113,26 @@ TEST_F(InputOrder, ADroppedReleaseIsMendedByThePoll) {
 }
 
 TEST_F(InputOrder, AKeyTappedBetweenTwoFramesStillTypes) {
-    Queue(win32::WM_KEYDOWN, 'A');
-    Queue(win32::WM_KEYUP, 'A');
-    win32::Msg m;
-    while (win32::PeekMessage(&m, true)) win32::DispatchMessage(&m);
-    Frame(0.1);
-    const auto strokes = TakeStrokes();
-    ASSERT_EQ(strokes.size(), 1u);
-    EXPECT_EQ(strokes[0].value, 'a');
+    const struct {
+        std::vector<win32::WPARAM> downs;
+        int value;
+    } cases[] = {
+        {{'A'}, 'a'},
+        {{win32::VK_SHIFT, 'A'}, 'A'},    // the character of the press's own moment
+        {{win32::VK_CONTROL, 'A'}, 52},  // a key index, as with Control held
+    };
+    for (const auto& c : cases) {
+        for (win32::WPARAM vk : c.downs) Queue(win32::WM_KEYDOWN, vk);
+        for (auto it = c.downs.rbegin(); it != c.downs.rend(); ++it) Queue(win32::WM_KEYUP, *it);
+        win32::Msg m;
+        while (win32::PeekMessage(&m, true)) win32::DispatchMessage(&m);
+        Frame(0.1);
+        const auto strokes = TakeStrokes();
+        ASSERT_EQ(strokes.size(), 1u) << c.value;
+        EXPECT_EQ(strokes[0].value, c.value);
+        Frame(0.1);
+        TakeEvents();
+    }
 }
 
 }  // namespace
