@@ -109,6 +109,11 @@ struct TrailSample {
 struct FrameState {
     // Frame.
     bool suspend = false;
+    // The idle throttle's pause for the start of the next frame (0 none), and
+    // whether the last pause was ended by a message.
+    uint32_t idlePauseMs = 0;
+    bool idleWoken = false;
+    uint32_t frameStartTick = 0;  // when this frame's work began (after its pause); 0 once the throttle read it
     bool splashOpen = false;
     bool splashTimeTaken = false;
     uint32_t splashTime = 0;
@@ -215,23 +220,31 @@ void PickPaintColors(int mode, const float primary[4], const float secondary[4],
 // Symmetry mask of a mode (-1..4); mode 4 keeps the mask.
 int SymmetryMask(int mode, int currentMask);
 // Idle throttle: true when the frame should pause. Input seen this frame (a
-// key or button held) counts as activity like pointer or camera movement;
-// busy (a drag, a stroke) keeps every frame awake.
+// key or button held, an input event taken, a message that ended the pause,
+// a frame that worked longer than kBusyFrameMs: a file opened, a surface
+// rebuilt) counts as activity like pointer or camera movement; busy (a drag,
+// a stroke) keeps every frame awake.
 struct IdleClock {
     bool started = false;
+    uint32_t startedAt = 0;  // the first frame the clock saw
     uint32_t lastActivity = 0;
     float lastPointer[2] = {0, 0};
     float lastCamera[3] = {0, 0, 0};
 };
 bool IdleShouldSleep(IdleClock& clock, uint32_t now, const float pointer[2], const float camera[3], bool hitValid,
                      bool dragging, bool cameraTransitionRecent, bool inputSeen = false);
-// The pause of an idle frame: 20 ms, and 100 ms once nothing happened for
-// 2 s. The pause ends early at the first message (input), so a longer one
-// costs no response time; it keeps a window left alone from drawing 50
-// frames a second for nobody.
+// The pause of an idle frame: 20 ms, and once nothing happened for 2 s a wait
+// for input of up to 4 s (not in the first 10 s of the run, while the
+// program settles: the file of the command line, the first dialogs). The
+// pause ends at the first message (input), so a long one costs no response
+// time; a window left alone draws a frame every few seconds (clocks and
+// counters on the screen go on) instead of 50 a second for nobody. The pause
+// is taken at the start of the next frame, with the idle frame on the screen.
 constexpr uint32_t kIdlePauseMs = 20;
 constexpr uint32_t kLongIdleAfterMs = 2000;
-constexpr uint32_t kLongIdlePauseMs = 100;
+constexpr uint32_t kLongIdlePauseMs = 4000;
+constexpr uint32_t kSettleMs = 10000;
+constexpr uint32_t kBusyFrameMs = 250;
 uint32_t IdlePauseMs(const IdleClock& clock, uint32_t now);
 // Straight-line lock: 0 off, 1 armed, 2..5 locked to (1,0), (0,1), (s,s),
 // (-s,s). Answers false when the armed lock is still in its 5-pixel dead

@@ -5,6 +5,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "app/appmain.h"
+#include "app/crash.h"
 #include "app/filelist.h"
 #include "app/keytable.h"
 #include "comms/core/cio.h"
@@ -159,6 +160,7 @@ void WarmUpShaders() {
 
 void cMain_OnStartup() {
     cMain_FindUserDataFolder();
+    PrepareCrashFiles();  // the crash files follow the user data folder
     comms::SetLogFile(true, "Log.txt");
     Frame().splashOpen = CreateSplash();
     comms::StartEngineSettings();

@@ -1,12 +1,13 @@
 #include "app/crash.h"
 
 #include <dirent.h>
-#include <link.h>
+#include <fcntl.h>
 #include <setjmp.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -77,9 +78,7 @@ struct Registers {
 Registers g_regs;
 std::atomic<int> g_captured{0};
 std::atomic<pid_t> g_filterOwner{0};
-sigjmp_buf g_guard;
-sigjmp_buf* volatile g_currentGuard = &g_guard;  // where a fault inside the filter returns to
-volatile sig_atomic_t g_inGuard = 0;
+sigjmp_buf* volatile g_currentGuard = nullptr;  // where a fault inside a guarded step returns to
 int g_savedErrno = 0;
 
 constexpr int kMaxCandidates = 1024;
@@ -96,71 +95,198 @@ std::string ProgramPath(const char* name) { return ProgramFilePath(name); }
 std::string WritePath(const char* name) { return WriteFilePath(name); }
 FILE* OpenWrite(const std::string& path, const char* mode) { return OpenFileForWriting(path, mode); }
 
+// ---- output for the fault handler ----------------------------------------
+//
+// The fault handler may run while the faulting thread holds a lock of the C
+// library (the heap's, a stream's, the loader's): it writes through a fixed
+// buffer and write(2), reads through open(2) and read(2), and formats numbers
+// itself. No allocation, no stdio.
+
+size_t Length(const char* s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameNoCase(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+void WriteAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+ssize_t ReadSome(int fd, void* out, size_t n) {
+    for (;;) {
+        ssize_t r = read(fd, out, n);
+        if (r < 0 && errno == EINTR) continue;
+        return r;
+    }
+}
+
+// The folder of the crash files, opened while the program starts (and again
+// once the user data folder is known), and the program's "Versions" folder.
+std::atomic<int> g_crashFolder{-1};
+char g_versionsFolder[4096];
+
+class RawFile {
+public:
+    bool Create(const char* name, bool append) {
+        const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+        const int folder = g_crashFolder.load();
+        fd_ = folder >= 0 ? openat(folder, name, flags, 0644) : open(name, flags, 0644);
+        used_ = 0;
+        return fd_ >= 0;
+    }
+    void Bytes(const void* data, size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        while (n > 0) {
+            if (used_ == sizeof buffer_) Flush();
+            size_t part = sizeof buffer_ - used_ < n ? sizeof buffer_ - used_ : n;
+            std::memcpy(buffer_ + used_, p, part);
+            used_ += part;
+            p += part;
+            n -= part;
+        }
+    }
+    void Text(const char* s) { Bytes(s, Length(s)); }
+    void Dec(uint64_t v) {
+        char digits[24];
+        int n = 0;
+        do digits[n++] = char('0' + v % 10);
+        while ((v /= 10) != 0);
+        while (n > 0) Bytes(&digits[--n], 1);
+    }
+    // At least `width` digits, upper-case unless `lower`.
+    void Hex(uint64_t v, int width, bool lower = false) {
+        const char* set = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+        char digits[16];
+        int n = 0;
+        do digits[n++] = set[v & 15];
+        while ((v >>= 4) != 0);
+        for (int i = n; i < width; ++i) Bytes("0", 1);
+        while (n > 0) Bytes(&digits[--n], 1);
+    }
+    void Word(uint32_t v) {
+        const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                    static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+        Bytes(b, 4);
+    }
+    void Wide(uint64_t v) {
+        Word(static_cast<uint32_t>(v));
+        Word(static_cast<uint32_t>(v >> 32));
+    }
+    void Close() {
+        Flush();
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    void Flush() {
+        if (fd_ >= 0 && used_ > 0) WriteAll(fd_, buffer_, used_);
+        used_ = 0;
+    }
+    int fd_ = -1;
+    size_t used_ = 0;
+    unsigned char buffer_[8192];
+};
+
+// Appends a line to "crash_in_crash.log"; safe inside the fault handler.
+void NoteCrashInCrash(const char* text) {
+    RawFile f;
+    if (!f.Create("crash_in_crash.log", true)) return;
+    f.Text(text);
+    f.Close();
+}
+
 // ---- records ------------------------------------------------------------
 
-void Put32(FILE* f, uint32_t v) {
-    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
+void PutRecordHeader(RawFile& f, uint32_t type, uint32_t size) {
+    f.Word(type);
+    f.Word(size);
 }
-void Put64(FILE* f, uint64_t v) {
-    Put32(f, static_cast<uint32_t>(v));
-    Put32(f, static_cast<uint32_t>(v >> 32));
-}
-void PutRecordHeader(FILE* f, uint32_t type, uint32_t size) {
-    Put32(f, type);
-    Put32(f, size);
-}
-void PutTextRecord(FILE* f, uint32_t type, const char* text) {
-    uint32_t n = static_cast<uint32_t>(std::strlen(text));
+void PutTextRecord(RawFile& f, uint32_t type, const char* text) {
+    uint32_t n = static_cast<uint32_t>(Length(text));
     PutRecordHeader(f, type, n + 1);
-    std::fwrite(text, 1, n + 1, f);
+    f.Bytes(text, n + 1);
 }
-void PutWordRecord(FILE* f, uint32_t type, uint32_t value) {
+void PutWordRecord(RawFile& f, uint32_t type, uint32_t value) {
     PutRecordHeader(f, type, 4);
-    Put32(f, value);
+    f.Word(value);
 }
-void PutArrayRecord(FILE* f, uint32_t type, const uintptr_t* values, int count) {
+void PutArrayRecord(RawFile& f, uint32_t type, const uintptr_t* values, int count) {
     PutRecordHeader(f, type, 4u * static_cast<uint32_t>(count) + 4u);
-    Put32(f, static_cast<uint32_t>(count));
-    for (int i = 0; i < count; ++i) Put32(f, static_cast<uint32_t>(values[i]));
+    f.Word(static_cast<uint32_t>(count));
+    for (int i = 0; i < count; ++i) f.Word(static_cast<uint32_t>(values[i]));
 }
-void PutMemory(FILE* f, const MemoryStatus& m) {
+void PutMemory(RawFile& f, const MemoryStatus& m) {
     const uint32_t* words = &m.length;
-    for (int i = 0; i < 8; ++i) Put32(f, words[i]);
+    for (int i = 0; i < 8; ++i) f.Word(words[i]);
 }
 
-void LogMemory(FILE* log, const MemoryStatus& m, bool last) {
-    std::fprintf(log, "Memory load: %u\n", m.load);
-    std::fprintf(log, "TotalPhys: %u\n", m.totalPhys);
-    std::fprintf(log, "AvailPhys: %u\n", m.availPhys);
-    std::fprintf(log, "TotalPageFile: %u\n", m.totalPageFile);
-    std::fprintf(log, "AvailPageFile: %u\n", m.availPageFile);
-    std::fprintf(log, "TotalVirtual: %u\n", m.totalVirtual);
-    std::fprintf(log, last ? "AvailVirtual: %u\n\n" : "AvailVirtual: %u\n", m.availVirtual);
+void LogMemory(RawFile& log, const MemoryStatus& m, bool last) {
+    const char* names[] = {"Memory load: ",   "TotalPhys: ",    "AvailPhys: ",   "TotalPageFile: ",
+                           "AvailPageFile: ", "TotalVirtual: ", "AvailVirtual: "};
+    const uint32_t values[] = {m.load,          m.totalPhys,    m.availPhys,   m.totalPageFile,
+                               m.availPageFile, m.totalVirtual, m.availVirtual};
+    for (int i = 0; i < 7; ++i) {
+        log.Text(names[i]);
+        log.Dec(values[i]);
+        log.Text("\n");
+    }
+    if (last) log.Text("\n");
 }
 
 // Records 1 for "Versions/*.version": the first bytes (at most 255) up to a zero.
-void PutVersionRecords(FILE* dump) {
-    std::string folder = ProgramPath("Versions");
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    while (dirent* e = readdir(d)) {
-        size_t n = std::strlen(e->d_name);
-        if (n < 8 || strcasecmp(e->d_name + n - 8, ".version") != 0) continue;
-        FILE* f = std::fopen((folder + "/" + e->d_name).c_str(), "rb");
-        if (!f) continue;
-        char text[256];
-        size_t got = std::fread(text, 1, 255, f);
-        std::fclose(f);
-        text[got] = 0;
-        if (std::strlen(text) == 0) continue;
-        PutTextRecord(dump, 1, text);
+void PutVersionRecords(RawFile& dump) {
+    struct Entry64 {
+        uint64_t inode;
+        int64_t next;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    int folder = open(g_versionsFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    alignas(8) static char entries[8192];
+    for (;;) {
+        long got = syscall(SYS_getdents64, folder, entries, sizeof entries);
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const Entry64*>(entries + at);
+            at += e->length;
+            const size_t n = Length(e->name);
+            if (n < 8 || !SameNoCase(e->name + n - 8, ".version", 8)) continue;
+            int file = openat(folder, e->name, O_RDONLY | O_CLOEXEC);
+            if (file < 0) continue;
+            char text[256];
+            size_t have = 0;
+            while (have < 255) {
+                ssize_t r = ReadSome(file, text + have, 255 - have);
+                if (r <= 0) break;
+                have += static_cast<size_t>(r);
+            }
+            close(file);
+            text[have] = 0;
+            if (text[0]) PutTextRecord(dump, 1, text);
+        }
     }
-    closedir(d);
+    close(folder);
 }
 
-// ---- modules ------------------------------------------------------------
+// ---- the process's mappings ---------------------------------------------
 
 struct Module {
     uintptr_t base, size;
@@ -175,36 +301,87 @@ struct Range {
 Range g_exec[kMaxModules * 2];
 int g_execCount = 0;
 
-int CollectModule(dl_phdr_info* info, size_t, void*) {
-    if (g_moduleCount >= kMaxModules) return 1;
-    Module& m = g_modules[g_moduleCount];
-    uintptr_t low = UINTPTR_MAX, high = 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD) continue;
-        uintptr_t a = info->dlpi_addr + ph.p_vaddr, b = a + ph.p_memsz;
-        if (a < low) low = a;
-        if (b > high) high = b;
-        if ((ph.p_flags & PF_X) && g_execCount < kMaxModules * 2) g_exec[g_execCount++] = {a, b};
+uintptr_t ParseHex(const char*& p, const char* end) {
+    uintptr_t v = 0;
+    for (; p < end; ++p) {
+        const char c = *p;
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) break;
+        v = v << 4 | static_cast<uintptr_t>(d);
     }
-    if (high <= low) return 0;
-    m.base = low;
-    m.size = high - low;
-    const char* name = info->dlpi_name;
-    if ((!name || !*name) && g_moduleCount == 0) {
-        ssize_t n = readlink("/proc/self/exe", m.path, sizeof m.path - 1);
-        m.path[n > 0 ? n : 0] = 0;
-    } else {
-        std::snprintf(m.path, sizeof m.path, "%s", name ? name : "");
-    }
-    if (!m.path[0]) return 0;
-    ++g_moduleCount;
-    return 0;
+    return v;
 }
 
-void CollectModules() {
+// One line of /proc/self/maps: "low-high perms offset dev inode   path".
+void TakeMapping(const char* line, const char* end, uintptr_t sp, uintptr_t* stackEnd) {
+    const char* p = line;
+    const uintptr_t low = ParseHex(p, end);
+    if (p >= end || *p != '-') return;
+    ++p;
+    const uintptr_t high = ParseHex(p, end);
+    if (p + 6 > end) return;
+    const bool exec = p[3] == 'x';  // p[0] is the blank before "rwxp"
+    p += 6;
+    const uintptr_t offset = ParseHex(p, end);
+    for (int field = 0; field < 2 && p < end; ++field) {  // device, inode
+        while (p < end && *p == ' ') ++p;
+        while (p < end && *p != ' ') ++p;
+    }
+    while (p < end && *p == ' ') ++p;
+    const char* path = p;
+    size_t pathLength = static_cast<size_t>(end - p);
+    constexpr const char kDeleted[] = " (deleted)";
+    constexpr size_t kDeletedLength = sizeof kDeleted - 1;
+    if (pathLength > kDeletedLength && std::memcmp(path + pathLength - kDeletedLength, kDeleted, kDeletedLength) == 0)
+        pathLength -= kDeletedLength;
+
+    if (low <= sp && sp < high) *stackEnd = high;
+    if (exec && g_execCount < kMaxModules * 2) g_exec[g_execCount++] = {low, high};
+    if (pathLength == 0 || path[0] != '/' || pathLength >= sizeof g_modules[0].path) return;
+    if (g_moduleCount > 0) {
+        Module& last = g_modules[g_moduleCount - 1];
+        if (Length(last.path) == pathLength && std::memcmp(last.path, path, pathLength) == 0) {
+            if (high > last.base) last.size = high - last.base;
+            return;
+        }
+    }
+    // A module starts with its ELF header; other mapped files are data.
+    static const unsigned char kElfMagic[4] = {0x7F, 0x45, 0x4C, 0x46};
+    unsigned char magic[4];
+    if (offset != 0 || g_moduleCount >= kMaxModules ||
+        !stackwalk::SafeRead(reinterpret_cast<const void*>(low), magic, 4) || std::memcmp(magic, kElfMagic, 4) != 0)
+        return;
+    Module& m = g_modules[g_moduleCount++];
+    m.base = low;
+    m.size = high - low;
+    std::memcpy(m.path, path, pathLength);
+    m.path[pathLength] = 0;
+}
+
+// The modules and executable ranges of the process, and the end of the
+// mapping that holds sp (a thread's stack ends there).
+void CollectMappings(uintptr_t sp, uintptr_t* stackEnd) {
     g_moduleCount = g_execCount = 0;
-    dl_iterate_phdr(CollectModule, nullptr);
+    *stackEnd = 0;
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    static char text[65536];
+    size_t have = 0;
+    for (;;) {
+        ssize_t got = ReadSome(fd, text + have, sizeof text - have);
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+        size_t start = 0;
+        for (size_t i = 0; i < have; ++i) {
+            if (text[i] != '\n') continue;
+            TakeMapping(text + start, text + i, sp, stackEnd);
+            start = i + 1;
+        }
+        if (start == 0 && have == sizeof text) have = 0;  // a line longer than the buffer is dropped
+        std::memmove(text, text + start, have - start);
+        have -= start;
+    }
+    close(fd);
 }
 
 bool InExecutableRange(uintptr_t v) {
@@ -213,52 +390,61 @@ bool InExecutableRange(uintptr_t v) {
     return false;
 }
 
-std::string StoredModuleName(const char* path) {
+// The module's name as the dump stores it (see IsSystemModulePath and
+// CutCommonPrefix); the length without the closing zero.
+size_t StoredModuleName(const char* path, char* out, size_t capacity) {
+    const char* from = path;
+    size_t n = 0;
     if (IsSystemModulePath(path)) {
-        const char* slash = std::strrchr(path, '/');
-        return std::string("*") + (slash ? slash + 1 : path);
+        for (const char* p = path; *p; ++p)
+            if (*p == '/') from = p + 1;
+        out[n++] = '*';
+    } else {
+        const char* folder = S().currentFolder.c_str();
+        while (*from && *folder && LowerAscii(*from) == LowerAscii(*folder)) ++from, ++folder;
     }
-    return CutCommonPrefix(path, S().currentFolder);
+    while (*from && n + 1 < capacity) out[n++] = *from++;
+    out[n] = 0;
+    return n;
 }
 
-void PutModuleRecord(FILE* dump, FILE* log) {
-    PutRecordHeader(dump, 2, 0);
-    long sizeAt = std::ftell(dump) - 4;
-    Put32(dump, 0);
-    uint32_t bytes = 4, count = 0;
+void PutModuleRecord(RawFile& dump, RawFile& log) {
+    static char stored[sizeof g_modules[0].path + 2];
+    uint32_t bytes = 4;
+    for (int i = 0; i < g_moduleCount; ++i)
+        bytes += 12 + static_cast<uint32_t>(StoredModuleName(g_modules[i].path, stored, sizeof stored)) + 1;
+    PutRecordHeader(dump, 2, bytes);
+    dump.Word(static_cast<uint32_t>(g_moduleCount));
     for (int i = 0; i < g_moduleCount; ++i) {
         const Module& m = g_modules[i];
-        std::string stored = StoredModuleName(m.path);
-        uint32_t nameBytes = static_cast<uint32_t>(stored.size()) + 1;
-        Put32(dump, static_cast<uint32_t>(m.base));
-        Put32(dump, nameBytes + 4);
-        std::fwrite(stored.c_str(), 1, nameBytes, dump);
-        Put32(dump, static_cast<uint32_t>(m.size));
-        bytes += 12 + nameBytes;
-        ++count;
-        std::fprintf(log, "Module found %s   \t(%s) \tHandle: %08llx Base address: %08llx\n", m.path,
-                     stored.c_str(), static_cast<unsigned long long>(m.base),
-                     static_cast<unsigned long long>(m.base));
+        const uint32_t nameBytes = static_cast<uint32_t>(StoredModuleName(m.path, stored, sizeof stored)) + 1;
+        dump.Word(static_cast<uint32_t>(m.base));
+        dump.Word(nameBytes + 4);
+        dump.Bytes(stored, nameBytes);
+        dump.Word(static_cast<uint32_t>(m.size));
+        log.Text("Module found ");
+        log.Text(m.path);
+        log.Text("   \t(");
+        log.Text(stored);
+        log.Text(") \tHandle: ");
+        log.Hex(m.base, 8, true);
+        log.Text(" Base address: ");
+        log.Hex(m.base, 8, true);
+        log.Text("\n");
     }
-    long end = std::ftell(dump);
-    std::fseek(dump, sizeAt, SEEK_SET);
-    Put32(dump, bytes);
-    Put32(dump, count);
-    std::fseek(dump, end, SEEK_SET);
 }
 
 // ---- the stack ----------------------------------------------------------
 
 // The crashed thread's stack ends at the program entry's marker on the main
-// thread and at the thread's own stack end elsewhere.
-uintptr_t StackTopFor(uintptr_t sp) {
+// thread and at the end of its stack's mapping elsewhere.
+uintptr_t StackTopFor(uintptr_t sp, uintptr_t mappingEnd) {
     uintptr_t top = 0;
     if (pthread_equal(pthread_self(), S().mainThread)) {
         top = reinterpret_cast<uintptr_t>(comms::GetStackMarker());
         if (!top || top <= sp) top = S().mainStackTop;
     } else {
-        uintptr_t low = 0, high = 0;
-        if (stackwalk::CurrentThreadStack(&low, &high)) top = high;
+        top = mappingEnd;
     }
     if (top <= sp) return sp;
     constexpr uintptr_t kMaxStack = 64u << 20;
@@ -268,12 +454,12 @@ uintptr_t StackTopFor(uintptr_t sp) {
 
 unsigned char g_chunk[4096 + 16];
 
-void PutStackRecord(FILE* dump, uintptr_t sp, uintptr_t top) {
+void PutStackRecord(RawFile& dump, uintptr_t sp, uintptr_t top) {
     PutRecordHeader(dump, 4, static_cast<uint32_t>(top - sp));
     for (uintptr_t p = sp; p < top;) {
         size_t n = static_cast<size_t>(top - p < 4096 ? top - p : 4096);
         if (!stackwalk::SafeRead(reinterpret_cast<void*>(p), g_chunk, n)) std::memset(g_chunk, 0, n);
-        std::fwrite(g_chunk, 1, n, dump);
+        dump.Bytes(g_chunk, n);
         p += n;
     }
 }
@@ -360,7 +546,16 @@ void CaptureRegisters(siginfo_t* info, ucontext_t* uc) {
     g_regs = r;
 }
 
-int FilterBody(int sig) {
+// One address of a call stack as FormatCodeAddress writes an address without
+// a source line (no line is ever known here).
+void PutAddressLine(RawFile& log, uintptr_t address) {
+    log.Hex(address, 8);
+    log.Text("\n");
+}
+
+// The log and the dump. Runs inside the fault handler: only calls that are
+// safe there (see RawFile).
+void FilterBody(int sig) {
     const Registers& r = g_regs;
     Snapshot& s = S();
     int lastError = g_savedErrno;
@@ -369,45 +564,55 @@ int FilterBody(int sig) {
     MemoryStatus now = ReadMemoryStatus();
     const char* banner = GetCrashSettings().banner.c_str();
 
-    std::string logPath = WritePath("!!crash!!.log"), dumpPath = WritePath("!!crash!!.dmp");
-    FILE* log = OpenWrite(logPath, "w");
-    if (!log) {
-        hooks::MessageBox("Cannot open log file", "!!crash!!.log", 2);
+    static RawFile log, dump;
+    if (!log.Create("!!crash!!.log", false)) {
+        // No box can be shown from here: the reason goes to the error stream.
+        WriteAll(2, "Cannot open log file: !!crash!!.log\n", 36);
         _exit(-1);
     }
-    FILE* dump = OpenWrite(dumpPath, "wb");
-    if (!dump) {
-        hooks::MessageBox("Cannot open dump file", "!!crash!!.dmp", 2);
+    if (!dump.Create("!!crash!!.dmp", false)) {
+        WriteAll(2, "Cannot open dump file: !!crash!!.dmp\n", 37);
         _exit(-1);
     }
-    std::fwrite("FEXD", 1, 4, dump);
+    dump.Bytes("FEXD", 4);
     PutTextRecord(dump, 1, banner);
-    std::fprintf(log, "Exception code:%X\n", static_cast<unsigned>(sig));
-    std::fprintf(log, "%s\n", banner);
-    std::fprintf(log, "Memory status before run:\n\n");
+    log.Text("Exception code:");
+    log.Hex(static_cast<unsigned>(sig), 1);
+    log.Text("\n");
+    log.Text(banner);
+    log.Text("\nMemory status before run:\n\n");
     LogMemory(log, s.memoryAtStart, false);
-    std::fprintf(log, "\nMemory status after crash:\n\n");
+    log.Text("\nMemory status after crash:\n\n");
     LogMemory(log, now, true);
 
     PutVersionRecords(dump);
-    CollectModules();
+    uintptr_t stackMappingEnd = 0;
+    CollectMappings(r.sp, &stackMappingEnd);
     PutModuleRecord(dump, log);
 
     PutRecordHeader(dump, 3, 84);
     const uintptr_t words[] = {r.exceptionAddress, r.ax, r.bx, r.dx, r.cx, r.si, r.di, r.sp, r.bp, r.ip,
                                r.dr[0], r.dr[1], r.dr[2], r.dr[3], r.dr[4], r.dr[5],
                                r.gs, r.fs, r.es, r.ds, r.ss};
-    for (uintptr_t w : words) Put32(dump, static_cast<uint32_t>(w));
-    uintptr_t top = StackTopFor(r.sp);
+    for (uintptr_t w : words) dump.Word(static_cast<uint32_t>(w));
+    uintptr_t top = StackTopFor(r.sp, stackMappingEnd);
     PutStackRecord(dump, r.sp, top);
 
     ScanStack(r.sp, top);
-    auto ull = [](uintptr_t v) { return static_cast<unsigned long long>(v); };
-    std::fprintf(log,
-                 "\nAddress: %08llX\nEAX = %08llX EBX = %08llX\nECX = %08llX EDX = %08llX\nESI = %08llX EDI = "
-                 "%08llX\nESP = %08llX EBP = %08llX\nStack size: %u\nFunction calls: %u\n",
-                 ull(r.exceptionAddress), ull(r.ax), ull(r.bx), ull(r.cx), ull(r.dx), ull(r.si), ull(r.di),
-                 ull(r.sp), ull(r.bp), static_cast<unsigned>(top - r.sp), static_cast<unsigned>(g_candidates));
+    const struct {
+        const char* label;
+        uintptr_t value;
+    } lines[] = {{"\nAddress: ", r.exceptionAddress}, {"\nEAX = ", r.ax}, {" EBX = ", r.bx}, {"\nECX = ", r.cx},
+                 {" EDX = ", r.dx}, {"\nESI = ", r.si}, {" EDI = ", r.di}, {"\nESP = ", r.sp}, {" EBP = ", r.bp}};
+    for (const auto& l : lines) {
+        log.Text(l.label);
+        log.Hex(l.value, 8);
+    }
+    log.Text("\nStack size: ");
+    log.Dec(static_cast<uint32_t>(top - r.sp));
+    log.Text("\nFunction calls: ");
+    log.Dec(static_cast<uint32_t>(g_candidates));
+    log.Text("\n");
 
     PutArrayRecord(dump, 5, g_callAddress, g_candidates);
     PutArrayRecord(dump, 6, g_callTarget, g_candidates);
@@ -418,84 +623,128 @@ int FilterBody(int sig) {
     PutRecordHeader(dump, 11, 50);
     const uint8_t indexes[2] = {s.systemDrive, s.currentDrive};
     for (int i = 0; i < 2; ++i) {
-        std::fputc(indexes[i], dump);
-        Put64(dump, s.drives[i].total);
-        Put64(dump, s.drives[i].freeAtStart);
-        Put64(dump, s.drives[i].freeAtCrash);
+        dump.Bytes(&indexes[i], 1);
+        dump.Wide(s.drives[i].total);
+        dump.Wide(s.drives[i].freeAtStart);
+        dump.Wide(s.drives[i].freeAtCrash);
     }
     PutTextRecord(dump, 12, s.osText.c_str());
     PutRecordHeader(dump, 13, 64);
     PutMemory(dump, s.memoryAtStart);
     PutMemory(dump, now);
     PutTextRecord(dump, 14, s.displayAdapters.c_str());
-    std::fprintf(log, "Video name: %s\n", s.displayAdapters.c_str());
+    log.Text("Video name: ");
+    log.Text(s.displayAdapters.c_str());
+    log.Text("\n");
     PutTextRecord(dump, 15, s.audioName.c_str());
-    std::fprintf(log, "Audio name: %s\n", s.audioName.c_str());
-    std::string user = GetUserInfoText();
-    PutTextRecord(dump, 16, user.c_str());
-    std::fprintf(log, "User info:\n%s\n", user.c_str());
+    log.Text("Audio name: ");
+    log.Text(s.audioName.c_str());
+    log.Text("\n");
+    PutTextRecord(dump, 16, "");  // the user information text is always empty
+    log.Text("User info:\n\n");
 
-    std::fprintf(log, "Call stack due to calls\n\n");
-    for (int i = 0; i < g_candidates; ++i) std::fprintf(log, "%s\n", FormatCodeAddress(g_callAddress[i]).c_str());
-    std::fprintf(log, "\n[EBP_CALLSTACK]\n");
-    std::fprintf(log, "%s\n", FormatCodeAddress(r.ip).c_str());
-    uintptr_t chain[63];
+    log.Text("Call stack due to calls\n\n");
+    for (int i = 0; i < g_candidates; ++i) PutAddressLine(log, g_callAddress[i]);
+    log.Text("\n[EBP_CALLSTACK]\n");
+    PutAddressLine(log, r.ip);
+    static uintptr_t chain[63];
     int n = WalkFrameChain(r.bp, chain, 63);
-    for (int i = 0; i < n; ++i) std::fprintf(log, "%s\n", FormatCodeAddress(chain[i]).c_str());
-    std::fclose(log);
-    std::fclose(dump);
-
-    WriteCrashReport("CRASH!!!", r.bp, r.ip);
-    win32::Spawn({"./Tarvik", "!!crash!!.log"}, false, nullptr);
-    return 1;
+    for (int i = 0; i < n; ++i) PutAddressLine(log, chain[i]);
+    log.Close();
+    dump.Close();
 }
 
-void EndWithDefaultAction(int sig) {
-    comms::FlushLog();
+// Where the filter stands on the thread that reports: the records (written
+// with the safe calls only), then the report (the save offer, "crash.txt",
+// the box, the page and the sender), which needs the heap and runs under the
+// watchdog.
+constexpr sig_atomic_t kPhaseNone = 0, kPhaseRecords = 1, kPhaseReport = 2;
+volatile sig_atomic_t g_phase = kPhaseNone;
+volatile sig_atomic_t g_inGuardedStep = 0;
+volatile sig_atomic_t g_crashSignal = 0;
+
+// Ends the process with the signal's default action, at once.
+[[noreturn]] void EndNow(int sig) {
     struct sigaction sa{};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
-    raise(sig);  // delivered when the handler returns
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig);  // a signal whose default action does not end the process
+}
+
+// The report stopped making progress (a lock that the faulting thread held,
+// a box that nobody answers): the process ends all the same.
+void WatchdogFired(int) {
+    NoteCrashInCrash("the crash report did not finish in time\n");
+    EndNow(g_crashSignal ? int(g_crashSignal) : SIGABRT);
+}
+
+void ArmWatchdog(unsigned seconds) {
+    struct sigaction sa{};
+    sa.sa_handler = WatchdogFired;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGALRM, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    alarm(seconds ? seconds : 1);
+}
+
+void ReportAndSend() {
+    const Registers& r = g_regs;
+    WriteCrashReport("CRASH!!!", r.bp, r.ip);
+    win32::Spawn({"./Tarvik", "!!crash!!.log"}, false, nullptr);
+    comms::FlushLog();
 }
 
 void CrashSignal(int sig, siginfo_t* info, void* context) {
     g_savedErrno = errno;
-    pid_t self = static_cast<pid_t>(gettid());
-    if (g_inGuard && g_filterOwner.load() == self) siglongjmp(*g_currentGuard, 1);  // a fault inside the filter
+    const pid_t self = static_cast<pid_t>(gettid());
+    if (g_filterOwner.load() == self && g_phase != kPhaseNone) {
+        // A fault inside the filter: a guarded step of the report gives up and
+        // the report goes on; anywhere else the process ends at once.
+        if (g_phase == kPhaseReport && g_inGuardedStep) siglongjmp(*g_currentGuard, 1);
+        NoteCrashInCrash("crash in the crash filter\n");
+        EndNow(g_crashSignal ? int(g_crashSignal) : sig);
+    }
     pid_t none = 0;
     if (!g_filterOwner.compare_exchange_strong(none, self) && none != self) {
         for (;;) pause();  // another thread reports; it ends the process
     }
     if (!g_captured.exchange(1)) CaptureRegisters(info, static_cast<ucontext_t*>(context));
-    g_inGuard = 1;
-    if (sigsetjmp(g_guard, 1) == 0) {
-        FilterBody(sig);
-    } else {
-        LogCrashInCrash("crash in the crash filter\n");
-    }
-    g_inGuard = 0;
-    EndWithDefaultAction(sig);
+    g_crashSignal = sig;
+    g_phase = kPhaseRecords;
+    FilterBody(sig);
+    g_phase = kPhaseReport;
+    ArmWatchdog(GetCrashSettings().reportSeconds);
+    ReportAndSend();
+    alarm(0);
+    EndNow(sig);
 }
 
 // The save offer and the reads of the paint model may fault in a damaged
-// process: inside the filter such a fault returns here, `failure` goes to the
+// process: inside the report such a fault returns here, `failure` goes to the
 // crash-in-crash log and the report goes on.
 __attribute__((noinline)) void Guarded(void (*step)(void*), void* context, const char* failure) {
-    if (!g_inGuard) {
+    if (g_phase != kPhaseReport) {
         step(context);
         return;
     }
     static sigjmp_buf local;
-    static sigjmp_buf* outer;
-    outer = g_currentGuard;
     if (sigsetjmp(local, 1) == 0) {
         g_currentGuard = &local;
+        g_inGuardedStep = 1;
         step(context);
     } else {
-        LogCrashInCrash(failure);
+        NoteCrashInCrash(failure);
     }
-    g_currentGuard = outer;
+    g_inGuardedStep = 0;
 }
 
 struct SceneSummary {
@@ -523,20 +772,39 @@ CrashSettings& GetCrashSettings() {
     return *s;
 }
 
+// Read with open(2) and read(2) into the stack, parsed by hand: also called
+// by the fault handler.
 MemoryStatus ReadMemoryStatus() {
     MemoryStatus m;
-    FILE* f = std::fopen("/proc/meminfo", "r");
     uint64_t total = 0, avail = 0, swapTotal = 0, swapFree = 0;
-    if (f) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned long long kb = 0;
-            if (std::sscanf(line, "MemTotal: %llu", &kb) == 1) total = kb * 1024;
-            else if (std::sscanf(line, "MemAvailable: %llu", &kb) == 1) avail = kb * 1024;
-            else if (std::sscanf(line, "SwapTotal: %llu", &kb) == 1) swapTotal = kb * 1024;
-            else if (std::sscanf(line, "SwapFree: %llu", &kb) == 1) swapFree = kb * 1024;
+    char text[8192];
+    size_t have = 0;
+    int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        while (have + 1 < sizeof text) {
+            ssize_t got = ReadSome(fd, text + have, sizeof text - 1 - have);
+            if (got <= 0) break;
+            have += static_cast<size_t>(got);
         }
-        std::fclose(f);
+        close(fd);
+    }
+    text[have] = 0;
+    const struct {
+        const char* key;
+        uint64_t* out;
+    } fields[] = {{"MemTotal:", &total}, {"MemAvailable:", &avail}, {"SwapTotal:", &swapTotal}, {"SwapFree:", &swapFree}};
+    for (const char* line = text; *line;) {
+        for (const auto& f : fields) {
+            const size_t n = Length(f.key);
+            if (std::strncmp(line, f.key, n) != 0) continue;
+            const char* p = line + n;
+            while (*p == ' ') ++p;
+            uint64_t kb = 0;
+            while (*p >= '0' && *p <= '9') kb = kb * 10 + static_cast<uint64_t>(*p++ - '0');
+            *f.out = kb * 1024;
+        }
+        while (*line && *line != '\n') ++line;
+        if (*line) ++line;
     }
     auto sat = [](uint64_t v) { return static_cast<uint32_t>(v > 0xFFFFFFFFull ? 0xFFFFFFFFull : v); };
     m.load = total ? static_cast<uint32_t>((total - (avail < total ? avail : total)) * 100 / total) : 0;
@@ -555,23 +823,52 @@ std::string GetOsVersionText() {
     return std::string(u.sysname) + " " + u.release + " " + u.version + " " + u.machine;
 }
 
+// statfs(2) itself, which the fault handler may call (statvfs reads the
+// mount table through stdio).
 void GetDriveSpace(const char* path, uint64_t* total, uint64_t* free) {
-    struct statvfs v;
-    if (!path || statvfs(path, &v) != 0) {
+    struct statfs v;
+    if (!path || statfs(path, &v) != 0) {
         *total = *free = 0;
         return;
     }
-    *total = static_cast<uint64_t>(v.f_blocks) * v.f_frsize;
-    *free = static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
+    const uint64_t unit = v.f_frsize ? static_cast<uint64_t>(v.f_frsize) : static_cast<uint64_t>(v.f_bsize);
+    *total = static_cast<uint64_t>(v.f_blocks) * unit;
+    *free = static_cast<uint64_t>(v.f_bavail) * unit;
 }
 
 std::string GetUserInfoText() { return {}; }
 
 void LogCrashInCrash(const char* text) {
+    if (g_crashFolder.load() >= 0) {
+        NoteCrashInCrash(text);
+        return;
+    }
     FILE* f = OpenWrite(WritePath("crash_in_crash.log"), "a");
     if (!f) return;
     std::fputs(text, f);
     std::fclose(f);
+}
+
+void PrepareCrashFiles() {
+    const std::string log = WritePath("!!crash!!.log");
+    const size_t slash = log.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : log.substr(0, slash);
+    for (size_t i = 1; i < folder.size(); ++i)
+        if (folder[i] == '/') mkdir(folder.substr(0, i).c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        const int old = g_crashFolder.exchange(fd);
+        if (old >= 0) close(old);
+    }
+    const std::string versions = ProgramPath("Versions");
+    const size_t n = std::min(versions.size(), sizeof g_versionsFolder - 1);
+    std::memcpy(g_versionsFolder, versions.data(), n);
+    g_versionsFolder[n] = 0;
+}
+
+void ExtendCrashWatchdog(unsigned seconds) {
+    if (g_phase == kPhaseReport && g_filterOwner.load() == static_cast<pid_t>(gettid())) alarm(seconds ? seconds : 1);
 }
 
 std::string BuildDisplayAdapterText() {
@@ -607,8 +904,11 @@ std::string BuildDisplayAdapterText() {
 
 bool IsSystemModulePath(const char* path) {
     static const char* const kSystem[] = {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/", "/usr/lib32/"};
-    for (const char* s : kSystem)
-        if (strncasecmp(path, s, std::strlen(s)) == 0) return true;
+    const size_t n = Length(path);
+    for (const char* s : kSystem) {
+        const size_t k = Length(s);
+        if (n >= k && SameNoCase(path, s, k)) return true;
+    }
     return false;
 }
 
@@ -650,6 +950,7 @@ void InstallCrashFilter() {
     s.memoryAtStart = ReadMemoryStatus();
     s.startTickMs = NowMs();
     GetStackWalker();  // the walker lives from start-up
+    PrepareCrashFiles();
 
     // The handler runs on its own stack, so that a stack overflow is reported too.
     static char altStack[256 * 1024];
@@ -741,6 +1042,7 @@ bool WriteCrashReport(const char* caption, uintptr_t framePointer, uintptr_t ins
         LogCrashInCrash("unable to open dump file.\n");
     }
     LogCrashInCrash("fastcrash dump: done\n");
+    ExtendCrashWatchdog(kCrashAnswerSeconds);
     hooks::MessageBox(caption, report.c_str(), 2);
     if (Flags().unattended) return true;
 

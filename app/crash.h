@@ -7,6 +7,12 @@
 // the user data folder and opens it, starts the report sender "Tarvik" with
 // the log's name, and ends the process with the signal's default action.
 //
+// The log and the dump are written with calls that are safe in a signal
+// handler only (no heap, no stdio), so they are complete whatever lock the
+// fault left held. The report after them needs the heap: it runs under a
+// watchdog, and a fault inside the filter outside the report's guarded steps
+// ends the process at once. A crash never hangs.
+//
 // Facts that are unreliable after a crash (memory, disk space, the system's
 // name, the display adapters, the start time) are gathered at installation.
 // Registers and addresses are written into the dump's 32-bit fields by their
@@ -33,8 +39,24 @@ MemoryStatus ReadMemoryStatus();
 
 struct CrashSettings {
     std::string banner = "QUILLOM 4.00";
+    // The readable report after the log and the dump needs the heap, which
+    // the fault may have left locked: when it has not finished after this
+    // many seconds the process ends anyway.
+    unsigned reportSeconds = 10;
 };
 CrashSettings& GetCrashSettings();
+// The time a person gets to answer a box of the crash report.
+constexpr unsigned kCrashAnswerSeconds = 300;
+
+// Opens the folder the crash files go to (the write folder of
+// "!!crash!!.log") and notes the program's "Versions" folder, so that the
+// fault handler needs neither the heap nor a path of its own. Called by
+// InstallCrashFilter and again once the user data folder is known.
+void PrepareCrashFiles();
+// While the crash report runs on the calling thread: the watchdog allows
+// this many more seconds (before a box that waits for a person). Does
+// nothing otherwise.
+void ExtendCrashWatchdog(unsigned seconds);
 
 // Installs the handler for every fault signal of the calling thread's
 // process, with an alternate signal stack for the calling thread, and takes

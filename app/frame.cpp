@@ -11,6 +11,7 @@
 #include "comms/widgets/settings.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
+#include "platform/win32/window.h"
 #include "ui/commands/background.h"
 #include "ui/commands/commands.h"
 #include "ui/options/draw2d.h"
@@ -105,6 +106,17 @@ void cMain_OnRender(const float viewport[4]) {
     FrameState& f = Frame();
     DebugTrace("cMain_OnRender");
     if (f.suspend) return;
+    if (f.idlePauseMs) {
+        // The idle frame before is on the screen: wait here. A message that
+        // comes first ends the wait and is handled before the next frame.
+        const uint32_t pause = f.idlePauseMs;
+        f.idlePauseMs = 0;
+        if (win32::WaitMessage(pause)) {
+            f.idleWoken = true;
+            return;
+        }
+    }
+    f.frameStartTick = Ticks();
     for (int i = 0; i < 4; ++i) f.clientRect[i] = viewport[i];
     cMain_CloseSplashWhenDue();
     ui::GlobalProcessWidgets();

@@ -63,6 +63,7 @@ bool IdleShouldSleep(IdleClock& c, uint32_t now, const float pointer[2], const f
                      bool dragging, bool cameraTransitionRecent, bool inputSeen) {
     if (!c.started) {
         c.started = true;
+        c.startedAt = now;
         c.lastActivity = now;
         c.lastPointer[0] = pointer[0], c.lastPointer[1] = pointer[1];
         for (int i = 0; i < 3; ++i) c.lastCamera[i] = camera[i];
@@ -79,7 +80,8 @@ bool IdleShouldSleep(IdleClock& c, uint32_t now, const float pointer[2], const f
 }
 
 uint32_t IdlePauseMs(const IdleClock& c, uint32_t now) {
-    return c.started && now - c.lastActivity > kLongIdleAfterMs ? kLongIdlePauseMs : kIdlePauseMs;
+    const bool settled = c.started && now - c.startedAt > kSettleMs;
+    return settled && now - c.lastActivity > kLongIdleAfterMs ? kLongIdlePauseMs : kIdlePauseMs;
 }
 
 bool ApplyStraightLineLock(int& lock, const float anchor[2], float& x, float& y) {

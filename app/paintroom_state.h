@@ -106,6 +106,7 @@ struct PaintRoomState {
     // Idle clock of the throttle.
     IdleClock idle;
     int idleSleeps = 0;
+    uint32_t lastInputTick = 0;  // the widget kit's input tick at the last frame
 
     // Camera axes copied for the stroke code (right, up, forward).
     float cameraAxes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -117,9 +118,10 @@ void ResetPaintRoomStateForTesting();
 // The paint-room stretch of the frame step (tools, cursor, colours, hints,
 // symmetry, idle throttle, tablet keep-alive), run after the rebuild check.
 void RunPaintRoomStep();
-// The idle throttle of the frame step: pauses an idle frame (IdleShouldSleep,
-// IdlePauseMs) until the pause ends or a message arrives. Also run by the
-// steps that end before the paint room.
+// The idle throttle of the frame step: an idle frame (IdleShouldSleep) asks
+// for its pause (IdlePauseMs), which the next frame takes first, until the
+// pause ends or a message arrives. Also run by the steps that end before the
+// paint room.
 void RunIdleThrottle();
 // The radius/depth link of the stretch: with the lock toggle beside the depth
 // slider on (linked), a new pen radius scales the pen depth so that radius

@@ -35,6 +35,7 @@
 #include "scene/draw/scene_overlay.h"
 #include "scene/model/app_frame.h"
 #include "scene/model/paint_scene.h"
+#include "ui/kit/input_routing.h"
 #include "scene/draw/scene_render.h"
 #include "scene/model/scene_widget.h"
 #include "ui/commands/uv_set_choice.h"
@@ -322,9 +323,18 @@ void RunIdleThrottle() {
                       comms::Automation().runningBenchmark;
     const bool transition = ui::CameraTransitionRecent();
     const uint32_t now = Ticks();
-    if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, AnyKeyHeld())) return;
+    // Input handled since the last frame (a key tapped, a click), a message
+    // that ended the last pause and a long frame are activity: what follows
+    // them may take a few frames.
+    const uint32_t inputTick = ui::Input().LastInputTick;
+    const bool heavyFrame = f.frameStartTick != 0 && now - f.frameStartTick > kBusyFrameMs;
+    f.frameStartTick = 0;
+    const bool inputSeen = AnyKeyHeld() || inputTick != s.lastInputTick || f.idleWoken || heavyFrame;
+    s.lastInputTick = inputTick;
+    f.idleWoken = false;
+    if (!IdleShouldSleep(s.idle, now, f.pointer, camera, hitValid, busy, transition, inputSeen)) return;
     ++s.idleSleeps;
-    win32::WaitMessage(IdlePauseMs(s.idle, now));
+    f.idlePauseMs = IdlePauseMs(s.idle, now);
 }
 
 namespace {

@@ -78,6 +78,11 @@ struct InputState {
     uint8_t mouseButtons[3] = {};
     GamepadRecord gamepad;
     cList<cInputEvent*> queue;
+    // The keyboard keys and mouse buttons as of the event taken last.
+    uint8_t heldKeys[kKeyboardKeyCount] = {};
+    uint8_t heldButtons[3] = {};
+    // Keys and buttons pressed by an event taken since the last poll.
+    uint8_t pressedSincePoll[kKeyCount] = {};
 
     cVec2 mousePos{0, 0}, orientedMousePos{0, 0}, mouseDelta{0, 0};
     float wheel = 0;
@@ -147,6 +152,37 @@ bool MainWindowInFront() {
     return w && win32::GetForegroundWindow() == w;
 }
 
+// The held keys and buttons once an event is taken: its own moment's
+// modifiers and buttons, then its own key.
+void TakeHeldState(InputState& s, const cInputEvent& e) {
+    if (e.state & kStateKnown) {
+        s.heldKeys[kKeyShift] = (e.state & kStateShift) ? 1 : 0;
+        s.heldKeys[kKeyControl] = (e.state & kStateControl) ? 1 : 0;
+        s.heldKeys[kKeyAlt] = (e.state & kStateAlt) ? 1 : 0;
+        s.heldButtons[0] = (e.state & kStateLeftButton) ? 1 : 0;
+        s.heldButtons[1] = (e.state & kStateRightButton) ? 1 : 0;
+        s.heldButtons[2] = (e.state & kStateMiddleButton) ? 1 : 0;
+    }
+    if (e.type != kEventKeyChange) return;
+    if (e.pressed && e.key >= 0 && e.key < kKeyCount) s.pressedSincePoll[e.key] = 1;
+    if (cInput::IsKeyboardKey(e.key) && e.key != kKeyCapsLock) s.heldKeys[e.key] = e.pressed;
+    if (e.key >= kKeyLeftButton && e.key < kKeyWheelUp) s.heldButtons[e.key - kKeyLeftButton] = e.pressed;
+}
+
+// Keys and buttons with no key change waiting in the queue: the poll is their
+// state (this also mends a release that a cleared queue lost).
+void HeldFromPoll(InputState& s, const uint8_t* keysDown, const uint8_t* buttons) {
+    bool waiting[kKeyCount] = {};
+    for (const cInputEvent* e : s.queue)
+        if (e->type == kEventKeyChange && e->key >= 0 && e->key < kKeyCount) waiting[e->key] = true;
+    if (keysDown)
+        for (int k = 0; k < kKeyboardKeyCount; ++k)
+            if (!waiting[k] && k != kKeyCapsLock) s.heldKeys[k] = keysDown[k];
+    if (buttons)
+        for (int b = 0; b < 3; ++b)
+            if (!waiting[kKeyLeftButton + b]) s.heldButtons[b] = buttons[b];
+}
+
 }  // namespace
 
 cList<int32_t>& GetKeyList() { return Keys().keys; }
@@ -204,6 +240,7 @@ cInputEvent* cInput::PopEvent() {
     if (s.queue.count == 0) return nullptr;
     cInputEvent* e = s.queue[0];
     s.queue.RemoveRange(0, 1);
+    TakeHeldState(s, *e);
     if (e->type == kEventMouseMove) {
         s.mousePos = e->position;
         UpdateOrientedMousePos();
@@ -223,6 +260,8 @@ void cInput::ClearEvents() {
     InputState& s = I();
     for (cInputEvent* e : s.queue) delete e;
     s.queue.Reset();
+    // What the dropped events would have told: the last poll.
+    if (s.keysDown.count == kKeyboardKeyCount) HeldFromPoll(s, s.keysDown.items, s.mouseButtons);
 }
 
 int cInput::GetEventCount() { return I().queue.count; }
@@ -287,16 +326,38 @@ void cInput::Acquire() {
     InputState& s = I();
 
     uint8_t mouse[3] = {s.mouseButtons[0], s.mouseButtons[1], s.mouseButtons[2]};
-    if (PollMouseButtons(mouse))
+    const bool mousePolled = PollMouseButtons(mouse);
+    if (mousePolled)
         for (int i = 0; i < 3; ++i) s.mouseButtons[i] = mouse[i];
 
     cList<uint8_t> down;
     cList<int32_t> chars;
     down.SetCount(kKeyboardKeyCount, 0);
     chars.SetCount(kKeyboardKeyCount, -1);
-    if (!PollKeyboard(down, chars)) {
+    const bool keysPolled = PollKeyboard(down, chars);
+    if (!keysPolled) {
         down = s.keysDown;
         chars = s.keyChars;
+    }
+    HeldFromPoll(s, keysPolled ? down.items : nullptr, mousePolled ? mouse : nullptr);
+    for (uint8_t& p : s.pressedSincePoll) p = 0;
+    // A key pressed since the last poll is down for the strokes even when it
+    // is up again already: a key tapped between two frames still types, with
+    // the character its press made (Shift as it was then).
+    for (const cInputEvent* e : s.queue) {
+        if (e->type != kEventKeyChange || !e->pressed || !IsKeyboardKey(e->key) || e->key == kKeyCapsLock) continue;
+        const bool tapped = !down[e->key];
+        down[e->key] = 1;
+        if (!tapped || !(e->state & kStateKnown)) continue;
+        uint8_t keys[256] = {};
+        if (e->state & kStateShift) keys[win32::VK_SHIFT] = 0x80;
+        if (e->state & kStateControl) keys[win32::VK_CONTROL] = 0x80;
+        if (e->state & kStateAlt) keys[win32::VK_MENU] = 0x80;
+        if (down[kKeyCapsLock]) keys[win32::VK_CAPITAL] = 0x01;
+        const int vk = GetKeyList()[e->key];
+        win32::InputDevices& d = win32::Devices();
+        const int c = d.ToAscii(vk, d.ScanCodeOf(vk), keys);
+        if (c >= 0) chars[e->key] = int32_t(int8_t(c));
     }
 
     GamepadRecord pad;
@@ -357,12 +418,21 @@ void cInput::Acquire() {
     if (!cWinMain_IsInputActive()) ClearEvents();
 }
 
+void cInput::HoldQuickPressesForTheFrame() {
+    InputState& s = I();
+    for (int k = 0; k < kKeyboardKeyCount; ++k)
+        if (s.pressedSincePoll[k] && k != kKeyCapsLock) s.heldKeys[k] = 1;
+    for (int b = 0; b < 3; ++b)
+        if (s.pressedSincePoll[kKeyLeftButton + b]) s.heldButtons[b] = 1;
+}
+
 uint8_t cInput::IsKeyDown(int key) {
     Init();
     const InputState& s = I();
-    if (IsKeyboardKey(key)) return s.keysDown[key];
+    if (key == kKeyCapsLock) return s.keysDown[key];
+    if (IsKeyboardKey(key)) return s.heldKeys[key];
     if (IsGamepadKey(key)) return s.gamepad.buttons[key - kKeyFirstGamepad];
-    if (key >= 93 && key <= 95) return s.mouseButtons[key - 93];
+    if (key >= 93 && key <= 95) return s.heldButtons[key - 93];
     return 0;
 }
 

@@ -17,6 +17,7 @@ namespace comms {
 constexpr int kKeyboardKeyCount = 93;
 constexpr int kGamepadKeyCount = 24;
 constexpr int kKeyCount = 122;
+constexpr int kKeyShift = 47;
 constexpr int kKeyControl = 48;
 constexpr int kKeyAlt = 49;
 constexpr int kKeyCapsLock = 27;
@@ -30,19 +31,28 @@ constexpr int32_t kEventKeyChange = 1;
 constexpr int32_t kEventMouseMove = 2;
 constexpr int32_t kEventKeyStroke = 3;
 
-// One input event (40 bytes).
+// What an event from the window knows of its moment: the modifier keys and
+// mouse buttons held once its own input happened (kStateKnown set).
+constexpr uint8_t kStateShift = 0x01, kStateControl = 0x02, kStateAlt = 0x04;
+constexpr uint8_t kStateLeftButton = 0x08, kStateRightButton = 0x10, kStateMiddleButton = 0x20;
+constexpr uint8_t kStateKnown = 0x80;
+
+// One input event. The 40 bytes of the record, then the time; the held
+// state sits in what was padding after doubleClick.
 struct cInputEvent {
     int32_t type = 0;
     int32_t key = -1;         // key index, -1 when none
     uint8_t pressed = 0;      // 1 = press
     uint8_t doubleClick = 0;  // 1 for a mouse double click
+    uint8_t state = 0;        // kState* bits; 0 for events not made from a window message
     cVec2 position{0, 0};     // client pixels, y up from the bottom edge
     cVec2 delta{0, 0};        // motion of a move event, y up
     float wheel = 0;          // notches of a wheel event, positive away from the user
     int32_t value = -1;       // key stroke: key index (isKey) or character code
     uint8_t isKey = 0;
+    uint32_t time = 0;        // milliseconds of the window's message clock when the input happened
 };
-static_assert(sizeof(cInputEvent) == 40, "input event record is 40 bytes");
+static_assert(sizeof(cInputEvent) == 44, "input event record: 40 bytes and the time");
 
 // The key table: virtual-key code of each keyboard key, and the reverse map
 // from the 256 virtual-key codes to key indices (-1 for none).
@@ -68,7 +78,8 @@ public:
 
     // The oldest event (the caller deletes it) or null. Taking an event makes
     // the current mouse state describe it; motion, wheel and double click are
-    // reset first, so a frame that takes no event sees none.
+    // reset first, so a frame that takes no event sees none. It also makes
+    // the held keys and buttons those of the event's moment (IsKeyDown).
     static cInputEvent* PopEvent();
     static void ClearEvents();
     static int GetEventCount();
@@ -92,8 +103,19 @@ public:
     static void StopVibration();
 
     // Once per frame: polls mouse buttons, keyboard and gamepad and posts key
-    // changes and key strokes with auto-repeat.
+    // changes and key strokes with auto-repeat. A key pressed and released
+    // again since the last poll still gives its stroke. Keys and buttons with
+    // no event waiting take the polled state as their held state.
     static void Acquire();
+    // After the frame's events: a key or button that an event taken since the
+    // last poll pressed and a later one released reads as held until the
+    // next poll, so that what looks at the held keys once a frame meets a
+    // click or a tap quicker than the frames.
+    static void HoldQuickPressesForTheFrame();
+    // Keyboard keys and the three mouse buttons as of the event taken last:
+    // while an event is handled, the state of its own moment, so that a
+    // chord typed faster than the frames (Ctrl down, Z down, Z up, Ctrl up)
+    // reads as typed. CapsLock is the lock's state; pad keys the last poll.
     static uint8_t IsKeyDown(int key);
     // True while any key, mouse button or pad button is held. Caps Lock is
     // left out: its state is the lock, not a held key.

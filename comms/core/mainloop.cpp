@@ -128,10 +128,12 @@ void cWinMain_RunModalLoop(bool (*callback)()) {
         if (hooks::AppQuitFlag()) break;
         cWinMain_OneIterationOfMessageLoop(&msg, hooks::RenderPollFlag());
     }
-    if (hooks::AppQuitFlag()) {
-        FlushLog();
-        std::exit(0);
-    }
+    // The program ends through the main loop, which shuts everything down in
+    // order: a quit taken here is handed on to it, and the quit flag posts one.
+    if (msg.message == win32::WM_QUIT)
+        win32::PostQuitMessage(int(msg.wParam));
+    else if (hooks::AppQuitFlag())
+        win32::PostQuitMessage(0);
 }
 
 void cWinMain_LoadCursors() {

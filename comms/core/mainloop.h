@@ -30,7 +30,8 @@ int cWinMain_OneIterationOfMessageLoop(win32::Msg* msg, bool poll);
 // the client area is not empty.
 void cWinMain_RenderIfVisible();
 // Turns the loop until WM_QUIT, callback() answering true or the application's
-// quit flag; with the quit flag set the process then exits with code 0.
+// quit flag. A quit is left waiting (WM_QUIT posted) for the main loop, which
+// then ends and shuts the program down; the process never exits from here.
 void cWinMain_RunModalLoop(bool (*callback)());
 // The standard cursors, and "Cursors/Arrow.ani" as the arrow when it loads.
 void cWinMain_LoadCursors();

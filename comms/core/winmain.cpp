@@ -59,8 +59,20 @@ int ClientHeight() {
     return GetClientRect(W().window, &r) ? r.bottom - r.top : 0;
 }
 
+// The moment of the message being handled: the modifiers and buttons held
+// once its input happened, and its time.
+void StampFromMessage(cInputEvent* e) {
+    const uint8_t k = GetMessageKeys();
+    e->state = uint8_t(kStateKnown | ((k & kMsgShift) ? kStateShift : 0) | ((k & kMsgControl) ? kStateControl : 0) |
+                       ((k & kMsgAlt) ? kStateAlt : 0) | ((k & kMsgLeftButton) ? kStateLeftButton : 0) |
+                       ((k & kMsgRightButton) ? kStateRightButton : 0) |
+                       ((k & kMsgMiddleButton) ? kStateMiddleButton : 0));
+    e->time = GetMessageTime();
+}
+
 void PostKeyChange(WPARAM vk, bool pressed) {
     auto* e = new cInputEvent;
+    StampFromMessage(e);
     e->type = kEventKeyChange;
     e->key = vk < 256 ? KeyIndexFromVirtualKey(int(vk)) : -1;
     e->pressed = pressed ? 1 : 0;
@@ -71,6 +83,7 @@ void PostMouseMove(LPARAM lParam) {
     WinState& s = W();
     const int x = GetXParam(lParam), y = GetYParam(lParam);
     auto* e = new cInputEvent;
+    StampFromMessage(e);
     e->type = kEventMouseMove;
     float p[2];
     ClientToBottomUp(x, y, p);
@@ -84,6 +97,7 @@ void PostMouseMove(LPARAM lParam) {
 void PostMouseButton(UINT message, LPARAM lParam) {
     const UINT m = message - WM_LBUTTONDOWN;  // 0-8: button * 3 + (down, up, double)
     auto* e = new cInputEvent;
+    StampFromMessage(e);
     e->type = kEventKeyChange;
     e->key = kKeyLeftButton + int(m / 3);
     e->pressed = (m % 3) != 1 ? 1 : 0;
@@ -96,6 +110,7 @@ void PostMouseButton(UINT message, LPARAM lParam) {
 
 void PostWheel(WPARAM wParam, LPARAM lParam) {
     auto* e = new cInputEvent;
+    StampFromMessage(e);
     e->type = kEventKeyChange;
     e->wheel = float(int16_t(HiWord(wParam))) / 120.0f;
     e->key = e->wheel > 0 ? kKeyWheelUp : kKeyWheelDown;

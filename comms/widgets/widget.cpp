@@ -461,6 +461,9 @@ void HandleInputEvents() {
         delete e;
     }
     t.dispatching = false;
+    // What reads the held keys once a frame (the tools, the navigation) meets
+    // a press that was released again before the frame.
+    cInput::HoldQuickPressesForTheFrame();
     FlushDeferredWidgetOps();
 }
 

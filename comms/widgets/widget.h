@@ -80,6 +80,9 @@ void ClearWidgets();
 void InstallWidgetHooks();
 
 namespace cWidgets {
+// The frame's input: the queued events in order to the widgets; then a key
+// or button pressed and released among them reads as held for the rest of
+// the frame (cInput::HoldQuickPressesForTheFrame).
 void HandleInputEvents();
 }
 

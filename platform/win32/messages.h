@@ -26,11 +26,18 @@ struct Rect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The modifier keys and mouse buttons held when a message was queued, in the
+// order the input came: each input message carries the state it left.
+constexpr uint8_t kMsgShift = 0x01, kMsgControl = 0x02, kMsgAlt = 0x04;
+constexpr uint8_t kMsgLeftButton = 0x08, kMsgRightButton = 0x10, kMsgMiddleButton = 0x20;
+
 struct Msg {
     HWND hwnd = nullptr;
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    uint32_t time = 0;  // milliseconds (the clock of SDL_GetTicks) when the input happened
+    uint8_t keys = 0;   // kMsg* bits held after this message's own input
 };
 
 // Messages.

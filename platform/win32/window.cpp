@@ -127,7 +127,46 @@ void Refresh(Window* w) {
     if (!w->minimized && !w->maximized && !w->fullScreen) w->normal = w->rect;
 }
 
-void Post(HWND w, UINT m, WPARAM wp, LPARAM lp) { S().queue.push_back(Msg{w, m, wp, lp}); }
+// The modifier keys and mouse buttons as the queued input leaves them: every
+// message is stamped with them, and with its time, as it is queued, so each
+// input message carries the state of its own moment whenever it is handled.
+uint8_t g_keys = 0;
+uint32_t g_eventTime = 0;  // the time of the desktop event being translated, 0 outside
+Msg g_dispatched;          // the message being dispatched
+
+uint8_t KeyBitOf(WPARAM vk) {
+    return vk == VK_SHIFT ? kMsgShift : vk == VK_CONTROL ? kMsgControl : vk == VK_MENU ? kMsgAlt : 0;
+}
+
+// The held state after the message's own input.
+void Track(UINT m, WPARAM wp) {
+    auto set = [](uint8_t bit, bool down) { g_keys = down ? uint8_t(g_keys | bit) : uint8_t(g_keys & ~bit); };
+    switch (m) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: set(KeyBitOf(wp), true); break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: set(KeyBitOf(wp), false); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: set(kMsgLeftButton, true); break;
+    case WM_LBUTTONUP: set(kMsgLeftButton, false); break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: set(kMsgRightButton, true); break;
+    case WM_RBUTTONUP: set(kMsgRightButton, false); break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: set(kMsgMiddleButton, true); break;
+    case WM_MBUTTONUP: set(kMsgMiddleButton, false); break;
+    default: break;
+    }
+}
+
+void Queue(Msg m) {
+    Track(m.message, m.wParam);
+    m.time = g_eventTime ? g_eventTime : SDL_GetTicks();
+    m.keys = g_keys;
+    S().queue.push_back(m);
+}
+
+void Post(HWND w, UINT m, WPARAM wp, LPARAM lp) { Queue(Msg{w, m, wp, lp}); }
 
 HWND FromSdlId(uint32_t id) {
     for (Window* w : S().windows)
@@ -135,13 +174,20 @@ HWND FromSdlId(uint32_t id) {
     return nullptr;
 }
 
-WPARAM MouseKeys() {
-    uint32_t b = VideoUp() ? SDL_GetMouseState(nullptr, nullptr) : 0;
-    WPARAM k = 0;
-    if (b & SDL_BUTTON_LMASK) k |= 0x0001;
-    if (b & SDL_BUTTON_RMASK) k |= 0x0002;
-    if (b & SDL_BUTTON_MMASK) k |= 0x0010;
-    return k;
+// The MK_* bits of a mouse message: the buttons and modifiers held once the
+// message's own button has gone down or up.
+WPARAM MouseKeys(UINT message = WM_MOUSEMOVE) {
+    const uint8_t saved = g_keys;
+    Track(message, 0);
+    const uint8_t k = g_keys;
+    g_keys = saved;
+    WPARAM w = 0;
+    if (k & kMsgLeftButton) w |= 0x0001;
+    if (k & kMsgRightButton) w |= 0x0002;
+    if (k & kMsgShift) w |= 0x0004;
+    if (k & kMsgControl) w |= 0x0008;
+    if (k & kMsgMiddleButton) w |= 0x0010;
+    return w;
 }
 
 void PostUtf8Chars(HWND w, const char* text) {
@@ -164,12 +210,26 @@ void PostUtf8Chars(HWND w, const char* text) {
     }
 }
 
+void TranslateEvent(const SDL_Event& e);
+
+// Messages made from a desktop event carry the event's own time.
 void Translate(const SDL_Event& e) {
+    g_eventTime = e.common.timestamp ? e.common.timestamp : SDL_GetTicks();
+    TranslateEvent(e);
+    g_eventTime = 0;
+}
+
+void TranslateEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         HWND w = FromSdlId(e.key.windowID);
         if (!w) return;
+        // The modifiers as the desktop saw them at this key (also those pressed
+        // while another window had the keyboard).
+        const uint16_t mod = e.key.keysym.mod;
+        g_keys = uint8_t((g_keys & ~(kMsgShift | kMsgControl | kMsgAlt)) | ((mod & KMOD_SHIFT) ? kMsgShift : 0) |
+                         ((mod & KMOD_CTRL) ? kMsgControl : 0) | ((mod & KMOD_ALT) ? kMsgAlt : 0));
         int vk = VirtualKeyFromSdl(e.key.keysym.sym);
         if (vk == 0) return;
         bool down = e.type == SDL_KEYDOWN;
@@ -201,7 +261,7 @@ void Translate(const SDL_Event& e) {
         default: return;
         }
         UINT m = e.type == SDL_MOUSEBUTTONUP ? base + 1 : (e.button.clicks == 2 ? base + 2 : base);
-        Post(w, m, MouseKeys(), MakeLParam(e.button.x, e.button.y));
+        Post(w, m, MouseKeys(m), MakeLParam(e.button.x, e.button.y));
         return;
     }
     case SDL_MOUSEWHEEL: {
@@ -291,7 +351,7 @@ void TakeInbox() {
         taken.swap(In().messages);
     }
     for (const Msg& m : taken)
-        if (!m.hwnd || Known(m.hwnd)) S().queue.push_back(m);
+        if (!m.hwnd || Known(m.hwnd)) Queue(m);
 }
 
 void PumpSdl() {
@@ -311,7 +371,7 @@ bool TakeQueued(Msg* msg, bool remove) {
         return true;
     }
     if (s.quitPosted) {
-        *msg = Msg{nullptr, WM_QUIT, WPARAM(s.quitCode), 0};
+        *msg = Msg{nullptr, WM_QUIT, WPARAM(s.quitCode), 0, SDL_GetTicks(), g_keys};
         if (remove) s.quitPosted = false;
         return true;
     }
@@ -319,7 +379,7 @@ bool TakeQueued(Msg* msg, bool remove) {
     const uint64_t now = NowMs();
     for (Timer& t : s.timers)
         if (t.dueMs <= now) {
-            *msg = Msg{t.window, WM_TIMER, WPARAM(t.id), 0};
+            *msg = Msg{t.window, WM_TIMER, WPARAM(t.id), 0, SDL_GetTicks(), g_keys};
             if (remove) t.dueMs = now + t.periodMs;
             return true;
         }
@@ -341,6 +401,10 @@ HWND Create(const char* title, int x, int y, int width, int height, WndProc proc
     if (width <= 0 || width == CW_USEDEFAULT) width = 800;
     if (height <= 0 || height == CW_USEDEFAULT) height = 600;
     if (!headless) {
+        // A window's close button asks that window (WM_CLOSE) once; the desktop
+        // must not add a quit request for the last window on top of it, which
+        // would ask the program's exit question a second time.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         if (!VideoUp() && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             delete w;
             return nullptr;
@@ -555,9 +619,16 @@ bool WaitMessage(uint32_t timeoutMs) {
 
 void TranslateMessage(const Msg*) {}
 
+uint32_t GetMessageTime() { return g_dispatched.time; }
+uint8_t GetMessageKeys() { return g_dispatched.keys; }
+
 LRESULT DispatchMessage(const Msg* msg) {
     if (!msg || !msg->hwnd) return 0;
+    // A dispatch inside a window procedure gives the outer message back after it.
+    const Msg outer = g_dispatched;
+    g_dispatched = *msg;
     const LRESULT result = SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    g_dispatched = outer;
     // A window lost on the desktop cannot stay open, even when its procedure
     // refused the close.
     if (msg->message == WM_CLOSE && Known(msg->hwnd) && msg->hwnd->gone) DestroyWindow(msg->hwnd);

@@ -97,6 +97,11 @@ bool PeekMessage(Msg* msg, bool remove);
 // Waits until a message is queued or timeoutMs passed; true when one is
 // queued. The idle frame's pause, which ends at the first input.
 bool WaitMessage(uint32_t timeoutMs);
+// The time and the held modifier keys and mouse buttons (kMsg* bits) of the
+// message being dispatched (the last one dispatched outside a dispatch): what
+// a window procedure reads of the moment its input happened.
+uint32_t GetMessageTime();
+uint8_t GetMessageKeys();
 void TranslateMessage(const Msg* msg);  // characters come as WM_CHAR already
 LRESULT DispatchMessage(const Msg* msg);
 

@@ -301,6 +301,25 @@ TEST_F(FrameOrder, SuspendDrawsNothing) {
     EXPECT_EQ(log, std::vector<std::string>{"trace:cMain_OnRender"});
 }
 
+// The pause an idle frame asks for is taken at the start of the next frame,
+// with the idle frame on the screen; a message ends it at once, and the frame
+// makes way for the message.
+TEST_F(FrameOrder, TheIdlePauseComesBeforeTheNextFrameAndEndsAtAMessage) {
+    app::Frame().idlePauseMs = 60000;
+    win32::PostMessage(window, win32::WM_NULL, 0, 0);
+    Run();
+    EXPECT_EQ(log, std::vector<std::string>{"trace:cMain_OnRender"});
+    EXPECT_EQ(app::Frame().idlePauseMs, 0u);
+    EXPECT_TRUE(app::Frame().idleWoken);
+    win32::Msg m;
+    EXPECT_TRUE(win32::PeekMessage(&m, true));  // the message is still there for the loop
+    // Without a message the pause runs out and the frame follows.
+    log.clear();
+    app::Frame().idlePauseMs = 5;
+    Run();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "trace:cRender::EndFrame()"), 1);
+}
+
 TEST_F(FrameOrder, SplashClosesAfter500ms) {
     app::Frame().splashOpen = true;
     Run();
@@ -581,12 +600,16 @@ TEST(PaintControls, IdleInputCountsAndTheLongPause) {
     EXPECT_FALSE(app::IdleShouldSleep(c, 250, ptr, cam, false, false, false, true));
     EXPECT_FALSE(app::IdleShouldSleep(c, 550, ptr, cam, false, false, false));
     EXPECT_TRUE(app::IdleShouldSleep(c, 551, ptr, cam, false, false, false));
-    // Two seconds without anything: the longer pause.
-    EXPECT_EQ(app::IdlePauseMs(c, 2250), app::kIdlePauseMs);
-    EXPECT_EQ(app::IdlePauseMs(c, 2251), app::kLongIdlePauseMs);
+    // Two seconds without anything, while the program settles: still the
+    // short pause.
+    EXPECT_EQ(app::IdlePauseMs(c, 2251), app::kIdlePauseMs);
+    // Once settled, two seconds without anything: the long pause.
+    EXPECT_FALSE(app::IdleShouldSleep(c, 9000, ptr, cam, false, false, false, true));
+    EXPECT_EQ(app::IdlePauseMs(c, 11000), app::kIdlePauseMs);
+    EXPECT_EQ(app::IdlePauseMs(c, 11001), app::kLongIdlePauseMs);
     ptr[1] = 30;
-    EXPECT_FALSE(app::IdleShouldSleep(c, 2300, ptr, cam, false, false, false));
-    EXPECT_EQ(app::IdlePauseMs(c, 2300), app::kIdlePauseMs);
+    EXPECT_FALSE(app::IdleShouldSleep(c, 11050, ptr, cam, false, false, false));
+    EXPECT_EQ(app::IdlePauseMs(c, 11050), app::kIdlePauseMs);
 }
 
 TEST(PaintControls, StraightLineLock) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -52,8 +53,24 @@ struct ChildOptions {
     bool onWorker = false;
     bool faultingSave = false;
     bool assertionCancel = false;
+    bool heapLocked = false;     // the fault comes while the heap's lock is held
+    bool faultInFilter = false;  // the filter itself faults while it writes the records
 };
 ChildOptions g_options;
+
+void* (*volatile g_malloc)(size_t) = std::malloc;
+void (*volatile g_free)(void*) = std::free;
+
+// A block freed twice with a second thread alive: the C library takes the
+// heap's lock for the second free, finds the damage and aborts without
+// letting go of the lock, as a heap corrupted by a stray write does.
+[[noreturn]] void AbortInsideTheHeap() {
+    std::thread([] { pause(); }).detach();
+    void* block = g_malloc(4096);
+    g_free(block);
+    g_free(block);
+    _exit(5);
+}
 
 // Runs in the child: the filter installed, the user data folder in the
 // scratch folder, and two stand-ins that record their calls into files: the
@@ -77,7 +94,17 @@ ChildOptions g_options;
     // offer faults (and the scene summary with it).
     if (g_options.faultingSave) scene::CurrentPaintScene = reinterpret_cast<scene::PaintScene*>(g_badAddress);
     app::InstallCrashFilter();
-    if (g_options.onWorker) {
+    app::GetCrashSettings().reportSeconds = 1;
+    if (g_options.faultInFilter) {
+        // The banner's text pointer leads nowhere: the filter faults reading it.
+        auto* words = reinterpret_cast<uintptr_t*>(&app::GetCrashSettings().banner);
+        words[0] = g_badAddress;
+        words[1] = 5;
+    }
+    if (g_options.heapLocked) {
+        WriteStackTop();
+        AbortInsideTheHeap();
+    } else if (g_options.onWorker) {
         std::thread([] {
             WriteStackTop();
             Fault();
@@ -94,14 +121,22 @@ ChildOptions g_options;
     _exit(0);
 }
 
-// Forks the child; answers its wait status.
-int RunChild(const ChildOptions& options) {
+constexpr int kHung = -1;
+
+// Forks the child; answers its wait status, or kHung when it has not ended
+// within the seconds given (it is killed then).
+int RunChild(const ChildOptions& options, int seconds = 30) {
     g_options = options;
     pid_t pid = fork();
     if (pid == 0) ChildBody();
     int status = 0;
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(50000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    return status;
+    return kHung;
 }
 
 struct Record {
@@ -289,6 +324,41 @@ TEST_F(CrashFilter, AssertionCancelEndsThroughTheCrashReport) {
     EXPECT_EQ(WTERMSIG(status), SIGTRAP);
     EXPECT_EQ(scratch_.Read("!!crash!!.log").rfind("Exception code:5\n", 0), 0u);
     EXPECT_TRUE(scratch_.Exists("crash.txt"));
+}
+
+TEST_F(CrashFilter, AHeapLockedByTheFaultStillGivesLogAndDumpAndEnds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's heap reports the double free itself";
+#endif
+    ChildOptions o;
+    o.heapLocked = true;
+    o.unattended = true;
+    int status = RunChild(o, 10);
+    ASSERT_NE(status, kHung) << "the crash hung";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    // The records need no heap: both files are whole.
+    std::vector<Record> r = Dump();
+    ASSERT_EQ(r.size(), 16u);
+    EXPECT_EQ(r.back().type, 16u);
+    const std::string log = scratch_.Read("!!crash!!.log");
+    EXPECT_EQ(log.rfind("Exception code:6\n", 0), 0u);
+    EXPECT_NE(log.find("\n[EBP_CALLSTACK]\n"), std::string::npos);
+    // The report waits on the lock until the watchdog ends the process.
+    EXPECT_NE(scratch_.Read("crash_in_crash.log").find("the crash report did not finish in time\n"),
+              std::string::npos);
+}
+
+TEST_F(CrashFilter, AFaultInsideTheFilterEndsTheProcessAtOnce) {
+    ChildOptions o;
+    o.faultInFilter = true;
+    o.unattended = true;
+    int status = RunChild(o, 10);
+    ASSERT_NE(status, kHung) << "the crash hung";
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(scratch_.Read("crash_in_crash.log").find("crash in the crash filter\n"), std::string::npos);
+    EXPECT_FALSE(scratch_.Exists("crash.txt"));  // no report after a fault in the filter
 }
 
 TEST(CrashTexts, HtmlEscapeAndPrefixes) {

@@ -17,6 +17,7 @@
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/pressure_curves.h"
 #include "tests/app/frame_world.h"
+#include "ui/kit/input_routing.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/volume.h"
 
@@ -334,21 +335,29 @@ TEST_F(PaintRoomStep, IdleSleepAfter301ms) {
     EXPECT_EQ(PaintRoom().idleSleeps, 0);  // 300 ms: not yet
     Step(1);
     EXPECT_EQ(PaintRoom().idleSleeps, 1);
+    EXPECT_EQ(app::Frame().idlePauseMs, app::kIdlePauseMs);  // for the start of the next frame
     Step();
     EXPECT_EQ(PaintRoom().idleSleeps, 2);
+    // A key tapped between two frames (handled by the widget kit) is activity.
+    ui::Input().LastInputTick += 1;
+    Step();
+    EXPECT_EQ(PaintRoom().idleSleeps, 2);
+    for (int i = 0; i < 3; ++i) Step(100);
+    Step(1);
+    EXPECT_EQ(PaintRoom().idleSleeps, 3);
 
     // A 1-pixel move only counts while the cursor hit is valid.
     app::Frame().pointer[0] += 1;
     Step();
-    EXPECT_EQ(PaintRoom().idleSleeps, 3);
+    EXPECT_EQ(PaintRoom().idleSleeps, 4);
     PointerOverModel(true);
     app::Frame().pointer[0] += 1;
     Step();
-    EXPECT_EQ(PaintRoom().idleSleeps, 3);
+    EXPECT_EQ(PaintRoom().idleSleeps, 4);
     // A drag in progress keeps the frame awake.
     ui::DraggedWidget() = ui::InterfaceRoot();
     Step(500);
-    EXPECT_EQ(PaintRoom().idleSleeps, 3);
+    EXPECT_EQ(PaintRoom().idleSleeps, 4);
     ui::DraggedWidget() = nullptr;
 }
 

@@ -1,10 +1,10 @@
 #include "ui/commands/exit_commands.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "ClassEngine/asyncwrite.h"
 #include "app/app_flags.h"
+#include "app/crash.h"
 #include "comms/core/cio.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"
@@ -14,6 +14,7 @@
 #include "scene/file/undo_store.h"
 #include "ui/kit/modal_dialog.h"
 #include "platform/win32/keystore.h"
+#include "platform/win32/window.h"
 #include "ui/commands/commands.h"
 #include "ui/options/folder_states.h"
 #include "ui/kit/localized_text.h"
@@ -40,7 +41,9 @@ int AskSaveOnExit(const char* textKey, const char* captionKey) {
 }
 
 bool ExitCommand() {
-    if (!scene::ConfirmExit()) std::exit(1);
+    // The main loop ends after this frame and shuts the program down in order
+    // (options saved, renderer released, exit code 0).
+    if (!scene::ConfirmExit()) win32::PostQuitMessage(0);
     return true;
 }
 
@@ -56,7 +59,11 @@ void OfferSaveAfterCrash() {
 
     const std::string text = GetLocalizedText("SAVE_WORK_CRASH");
     const std::string caption = GetLocalizedText("SAVE_WORK_CRASH_HDR");
+    // After a crash the report's watchdog waits for the person (the box, then
+    // the file dialog of the save).
+    app::ExtendCrashWatchdog(app::kCrashAnswerSeconds);
     if (comms::ShowMessageBox(text.c_str(), caption.c_str(), kOkCancelError) != kIdOk) return;
+    app::ExtendCrashWatchdog(app::kCrashAnswerSeconds);
 
     flags.savingAfterCrash = true;
     SaveSceneAs();

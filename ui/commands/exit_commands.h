@@ -7,8 +7,9 @@
 
 namespace ui {
 
-// "EXIT": runs the exit confirmation and ends the process with code 1 unless
-// the user cancelled. Gives true.
+// "EXIT": runs the exit confirmation and, unless the user cancelled, asks the
+// main loop to end (the program then shuts down and exits with code 0).
+// Gives true.
 bool ExitCommand();
 
 // Saves the user state at once, then (when there is work worth saving, no

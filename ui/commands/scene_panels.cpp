@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "comms/render/render.h"
 #include "paint/strokes/pattern_transform.h"
@@ -99,7 +100,7 @@ bool HoverPopUp(BaseWidget* popup, float x, float y) {
 }
 
 bool ClosePopUpUnlessModified() {
-    if (app::IsKeyDownNow(kKeyControl) || app::IsKeyDownNow(kKeyShift)) return false;
+    if (app::IsKeyPressed(kKeyControl) || app::IsKeyPressed(kKeyShift)) return false;
     if (BaseWidget* w = GetCurrentWidget()) w->ClosePopupUnlessExpanded();
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/fontpages.h"
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/frames.h"
@@ -603,7 +604,7 @@ bool FindDropTarget(DropRecord& r, float x, float y) {
     r.targetWindow = nullptr;
     r.targetSpace = nullptr;
     r.beside = false;
-    if (app::IsKeyDownNow(0x10) || app::IsKeyDownNow(0x11)) return false;
+    if (app::IsKeyPressed(0x10) || app::IsKeyPressed(0x11)) return false;
     BaseWidget* root = DockRoot();
     if (!root) return false;
     if (FindWindowZone(root, r, x, y)) return true;

@@ -4,6 +4,7 @@
 // panel remembers.
 #include <algorithm>
 
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "ui/options/draw2d.h"
 #include "ui/kit/icons.h"
@@ -124,8 +125,8 @@ void BaseWidget::BindPopupHotKey(BaseWidget* target, int key, bool shift, bool c
 
 bool BaseWidget::PopupHotKeyPressed(BaseWidget* popup, int key, int shift, int ctrl, int alt) {
     if (!popup || (Input().CurrentKey & 0xFF) != key) return false;
-    if (app::IsKeyDownNow(0x10) != (shift != 0) || app::IsKeyDownNow(0x11) != (ctrl != 0) ||
-        app::IsKeyDownNow(0x12) != (alt != 0))
+    if (app::IsKeyPressed(0x10) != (shift != 0) || app::IsKeyPressed(0x11) != (ctrl != 0) ||
+        app::IsKeyPressed(0x12) != (alt != 0))
         return false;
     int px = 0, py = 0;
     if (!ReadPointerPosition(&px, &py)) return false;

@@ -1,6 +1,7 @@
 #include "ui/kit/input_bridge.h"
 
 #include "app/appmain.h"
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
@@ -34,7 +35,7 @@ bool DefaultPointer(float* x, float* y, float* width, float* height) {
 }
 
 bool DefaultCtrlAltShift() {
-    return app::IsKeyDownNow(0x11) && app::IsKeyDownNow(0x12) && app::IsKeyDownNow(0x10);
+    return app::IsKeyPressed(0x11) && app::IsKeyPressed(0x12) && app::IsKeyPressed(0x10);
 }
 
 bool DefaultDoubleClick() { return comms::cInput::IsDoubleClick(); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app_flags.h"
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "app/meshcodecs.h"
 #include "ClassEngine/hooks.h"
@@ -229,9 +230,8 @@ bool RoutePointer(int number) {
 bool ScreenshotKeysHeld() {
     bool ctrl = false, alt = false, shift = false;
     const int key = HotKeyOfCommand("UPLOAD_SCREENSHOT", &ctrl, &alt, &shift);
-    if (key == 0 || !app::IsKeyDownNow(key)) return false;
-    return (!ctrl || app::IsKeyDownNow(0x11)) && (!alt || app::IsKeyDownNow(0x12)) &&
-           (!shift || app::IsKeyDownNow(0x10));
+    if (key == 0 || !app::IsKeyPressed(key)) return false;
+    return (!ctrl || app::IsKeyPressed(0x11)) && (!alt || app::IsKeyPressed(0x12)) && (!shift || app::IsKeyPressed(0x10));
 }
 
 bool RouteKey(int number, uint32_t param) {
@@ -281,9 +281,9 @@ int CurrentCursorShape() { return Input().CursorShape; }
 
 bool CurrentKeyState(int* key, bool* ctrl, bool* alt, bool* shift) {
     *key = Input().CurrentKey;
-    *ctrl = app::IsKeyDownNow(0x11);
-    *alt = app::IsKeyDownNow(0x12);
-    *shift = app::IsKeyDownNow(0x10);
+    *ctrl = app::IsKeyPressed(0x11);
+    *alt = app::IsKeyPressed(0x12);
+    *shift = app::IsKeyPressed(0x10);
     return *key != 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/inputquery.h"
 #include "app/keytable.h"
 #include "comms/core/log.h"
 #include "ui/kit/docking.h"
@@ -313,14 +314,14 @@ bool LoadDocksLayoutFile(const char* path) {
 }
 
 void HandleDockInfoKeys() {
-    const bool chord = app::IsKeyDownNow(0x11) && app::IsKeyDownNow(0x12) && app::IsKeyDownNow(0x10);
+    const bool chord = app::IsKeyPressed(0x11) && app::IsKeyPressed(0x12) && app::IsKeyPressed(0x10);
     if (!chord) return;
-    if (app::IsKeyDownNow(83)) {
+    if (app::IsKeyPressed(83)) {
         DocksLayout layout;
         layout.Capture();
         layout.SaveXmlFile(kDockInfo);
     }
-    if (app::IsKeyDownNow(76)) {
+    if (app::IsKeyPressed(76)) {
         RegisterElementPrototype();
         DocksLayout layout;
         if (layout.LoadXmlFile(kDockInfo)) layout.Apply();

@@ -265,9 +265,10 @@ comms::cVec3 AxisConstrainedDragFor(int keys, const comms::cVec3& origin, const 
 bool IsHotKeyDown(int code, bool ctrl, bool shift, bool alt) {
     if (code < 0 || code > 254) return false;
     const int index = app::GetKeyIndex(code);
-    if (index < 0 || !comms::GetKeyIndexState(index)) return false;
-    return comms::GetKeyIndexState(kKeyIndexCtrl) == ctrl && comms::GetKeyIndexState(kKeyIndexShift) == shift &&
-           comms::GetKeyIndexState(kKeyIndexAlt) == alt;
+    // The keys as the input being handled left them, not as they are now.
+    auto held = [](int key) { return comms::cInput::IsKeyDown(key) != 0; };
+    if (index < 0 || !held(index)) return false;
+    return held(kKeyIndexCtrl) == ctrl && held(kKeyIndexShift) == shift && held(kKeyIndexAlt) == alt;
 }
 
 // ---------------------------------------------------------------------------

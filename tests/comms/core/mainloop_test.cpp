@@ -84,13 +84,23 @@ TEST_F(MainLoop, ModalCallbackAnsweringTrueEndsBeforeAnyMessage) {
     EXPECT_EQ(frames, 0);
 }
 
-TEST_F(MainLoop, ModalLoopEndsTheProcessOnTheQuitFlag) {
-    EXPECT_EXIT(
-        {
-            quit = true;
-            comms::cWinMain_RunModalLoop(nullptr);
-        },
-        testing::ExitedWithCode(0), "");
+// A modal loop never ends the process: a quit flag or a quit message taken
+// inside it is left for the main loop, which shuts the program down.
+TEST_F(MainLoop, ModalLoopLeavesTheQuitForTheMainLoop) {
+    quit = true;
+    comms::cWinMain_RunModalLoop(nullptr);
+    ASSERT_TRUE(win32::PeekMessage(&msg, true));
+    EXPECT_EQ(msg.message, win32::WM_QUIT);
+    EXPECT_EQ(msg.wParam, 0u);
+
+    quit = false;
+    win32::PostQuitMessage(3);
+    comms::cWinMain_RunModalLoop(nullptr);  // takes the quit and ends
+    win32::Msg again{};
+    ASSERT_TRUE(win32::PeekMessage(&again, true));
+    EXPECT_EQ(again.message, win32::WM_QUIT);
+    EXPECT_EQ(again.wParam, 3u);
+    EXPECT_FALSE(win32::PeekMessage(&again, true));
 }
 
 TEST(ProgramEntry, RendererFailureEndsWithExitCodeZeroAndNoFrame) {

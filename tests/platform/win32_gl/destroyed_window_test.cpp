@@ -22,9 +22,20 @@ using namespace win32;
 
 int g_closeRequests = 0;
 bool g_refuseClose = false;
+bool g_askInALoop = false;
 
 bool CountClose() {
     ++g_closeRequests;
+    // The program asks its exit question in a dialog, whose loop handles the
+    // messages that come meanwhile.
+    if (g_askInALoop) {
+        g_askInALoop = false;
+        win32::Msg m;
+        for (int i = 0; i < 40; ++i) {
+            while (win32::PeekMessage(&m, true)) win32::DispatchMessage(&m);
+            SDL_Delay(5);
+        }
+    }
     return !g_refuseClose;
 }
 
@@ -100,6 +111,33 @@ TEST_P(DestroyedFromOutside, IsAskedToCloseThenEndsTheLoop) {
 
 INSTANTIATE_TEST_SUITE_P(CloseAnswer, DestroyedFromOutside, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Refused" : "Accepted"; });
+
+// The window manager's close button (WM_DELETE_WINDOW) asks once: no quit
+// request for the last window comes on top of it.
+TEST(ClosedByTheWindowManager, IsAskedToCloseOnce) {
+    if (!HaveX11()) GTEST_SKIP() << "no X display";
+    g_closeRequests = 0;
+    g_refuseClose = false;
+    HWND window = OpenShownWindow();
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    g_askInALoop = true;
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x11::WindowId(GetSdlWindow(window));
+    e.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(other, e.xclient.window, False, NoEventMask, &e);
+    XSync(other, False);
+    XCloseDisplay(other);
+    EXPECT_TRUE(LoopUntilQuit(window));
+    EXPECT_EQ(g_closeRequests, 1);
+    EXPECT_FALSE(IsWindow(window));
+    hooks::Get().appCanClose = nullptr;
+}
 
 // Killing the connection takes SDL's display with it, so the case runs in a
 // child process of its own.

@@ -18,6 +18,7 @@
 #include "tests/support/modal_answers.h"
 #include "ui/commands/exit_commands.h"
 #include "platform/win32/keystore.h"
+#include "platform/win32/window.h"
 #include "ui/commands/commands.h"
 
 namespace {
@@ -86,15 +87,24 @@ private:
     scene::PaintScene* savedCurrent_ = nullptr;
 };
 
-TEST_F(ExitCommandsTest, ExitEndsWithCodeOneUnlessCancelled) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ui::ExitCommand(), ::testing::ExitedWithCode(1), "");
+// The exit never ends the process from inside the command: it leaves a quit
+// (exit code 0) for the main loop, which then shuts the program down.
+TEST_F(ExitCommandsTest, ExitLeavesAQuitForTheMainLoopUnlessCancelled) {
+    win32::Msg m;
+    while (win32::PeekMessage(&m, true)) {
+    }
+    EXPECT_TRUE(ui::ExitCommand());  // nothing changed: no question
+    ASSERT_TRUE(win32::PeekMessage(&m, true));
+    EXPECT_EQ(m.message, win32::WM_QUIT);
+    EXPECT_EQ(m.wParam, 0u);
+    EXPECT_TRUE(app::Flags().exitConfirmed);
 
     app::Flags() = app::AppFlags();
     SetModified(true);
     testing_support::ModalAnswers answers({3});  // cancel of "WANT_TO_SAVE"
     EXPECT_TRUE(ui::ExitCommand());
-    EXPECT_EQ(answers.asked, std::vector<std::string>{"WANT_TO_SAVE|EXIT_PROGRAM"});  // and still running
+    EXPECT_EQ(answers.asked, std::vector<std::string>{"WANT_TO_SAVE|EXIT_PROGRAM"});
+    EXPECT_FALSE(win32::PeekMessage(&m, true));  // still running
 }
 
 TEST_F(ExitCommandsTest, CrashSaveIsOfferedOnlyWhenThereIsWork) {
