@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "app/inputquery.h"
 #include "comms/io/meshio.h"
@@ -152,26 +153,52 @@ float RayHitTriangle(const comms::cSeg& ray, const cVec3& a, const cVec3& b, con
 }
 
 float RayHitMesh(const comms::cSeg& ray, const comms::PolyMesh& mesh, const cMat4& transform) {
-    float best = kHandleMiss;
+    // The ray taken into the mesh's own space: the parameter along it is the
+    // same there, and no corner needs transforming. A matrix without an
+    // inverse has no size and is never hit.
+    cMat4 inverse;
+    if (!cMat4::Invert(transform, inverse)) return kHandleMiss;
+    const cVec3 origin = PointOf(inverse, ray.start);
+    const cVec3 dir = PointOf(inverse, ray.start + ray.dir) - origin;
     const int records = mesh.polygons.count, points = mesh.positions.count;
+    if (points == 0) return kHandleMiss;
+    // The mesh's box first: most rays miss a handle.
+    cVec3 lo = mesh.positions[0], hi = lo;
+    for (int i = 1; i < points; ++i) {
+        const cVec3& p = mesh.positions[i];
+        for (int a = 0; a < 3; ++a) lo[a] = p[a] < lo[a] ? p[a] : lo[a], hi[a] = p[a] > hi[a] ? p[a] : hi[a];
+    }
+    float enter = -kHandleMiss, leave = kHandleMiss;
+    for (int a = 0; a < 3; ++a) {
+        const float pad = 1e-3f * (hi[a] - lo[a]) + 1e-6f;
+        if (dir[a] == 0) {
+            if (origin[a] < lo[a] - pad || origin[a] > hi[a] + pad) return kHandleMiss;
+            continue;
+        }
+        float t0 = (lo[a] - pad - origin[a]) / dir[a], t1 = (hi[a] + pad - origin[a]) / dir[a];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = t0 > enter ? t0 : enter;
+        leave = t1 < leave ? t1 : leave;
+    }
+    if (enter > leave) return kHandleMiss;
+    float best = kHandleMiss;
     for (int i = 0; i < records;) {
         const int n = mesh.polygons[i].Count();
         if (n < 0 || i + n >= records) break;
         const comms::RawPolyRecord* c = &mesh.polygons[i + 1];
-        auto corner = [&](int k, cVec3& out) {
+        auto corner = [&](int k) -> const cVec3* {
             const int v = c[k].Position();
-            if (v < 0 || v >= points) return false;
-            out = PointOf(transform, mesh.positions[v]);
-            return true;
+            return v < 0 || v >= points ? nullptr : &mesh.positions[v];
         };
-        cVec3 first, prev, cur;
-        if (n >= 3 && corner(0, first) && corner(1, prev)) {
-            for (int k = 2; k < n; ++k) {
-                if (!corner(k, cur)) break;
-                const float t = RayHitTriangle(ray, first, prev, cur);
-                if (t < best) best = t;
-                prev = cur;
-            }
+        const cVec3* first = n >= 3 ? corner(0) : nullptr;
+        const cVec3* prev = first ? corner(1) : nullptr;
+        for (int k = 2; prev && k < n; ++k) {
+            const cVec3* cur = corner(k);
+            if (!cur) break;
+            float u = 0, v = 0;
+            const float t = scene::RayTriangleIntersect(origin, dir, *first, *prev, *cur, u, v);
+            if (t != scene::kRayMiss && std::isfinite(t) && t < best) best = t;
+            prev = cur;
         }
         i += n + 1;
     }
