@@ -340,6 +340,7 @@ float ObjectBasedPrim::HitTest(comms::cSeg ray) {
 }
 
 void ObjectBasedPrim::DrawMesh(uint32_t colour) {
+    if (!comms::cRender::GetRenderer()) return;
     comms::cRender::SetCullMode(1);
     comms::BaseMesh* mesh = RenderMesh;
     cMat4 m = Transform;

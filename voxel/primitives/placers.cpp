@@ -134,9 +134,11 @@ void WidgetsScheme::Process() {
     }
     ApplyConstraints();
 
-    // 11. Two passes: through the surface, then depth-tested.
+    // 11. Two passes: through the surface, then depth-tested (nothing is
+    // drawn without a renderer).
+    const bool canDraw = comms::cRender::GetRenderer() != nullptr;
     for (int pass = 0; pass < 2; ++pass) {
-        comms::RenderSystem::SetDepthTest(pass == 1);
+        if (canDraw) comms::RenderSystem::SetDepthTest(pass == 1);
         for (BaseDrawingPrim* h : handles) {
             if (!h->Visible) continue;
             uint32_t c = h->Color, m = kPassMasks[pass];
@@ -156,7 +158,7 @@ void WidgetsScheme::Process() {
                 }
                 h->LockedAxis = -1;
             }
-            h->Draw((c & m) | kMinimumAlpha);
+            if (canDraw) h->Draw((c & m) | kMinimumAlpha);
         }
     }
     for (BaseDrawingPrim* h : handles) h->Moved = 0;

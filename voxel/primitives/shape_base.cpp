@@ -34,7 +34,7 @@ void BasePrim::CopyIdentityTo(BasePrim& other) {
 }
 
 void BasePrim::DrawPreviewMesh(comms::BaseMesh* mesh, const comms::cMat4& transform) {
-    if (Hidden) return;
+    if (Hidden || !comms::cRender::GetRenderer()) return;
     comms::RenderSystem::SetDepthTest(true);
     comms::cRender::SetCullMode(0);
     // Seen through the surface, then in front of it.
