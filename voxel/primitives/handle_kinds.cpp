@@ -48,6 +48,21 @@ float WindowX(const cVec3& p) {
 
 void FlushWorldBatches() { RS::Flush(false, true, false, true); }
 
+// A linked handle moved by d, at most once a frame.
+void MoveOnce(BaseDrawingPrim* h, const cVec3& d) {
+    if (!h || h->Moved) return;
+    h->Moved = 1;
+    h->Pos += d;
+}
+
+// The connectors' common start: the cylinder mesh, the free drag, the
+// connector colour.
+void ConnectorDefaults(ObjectBasedPrim& h, const char* mesh) {
+    h.SetMesh(mesh, true);
+    h.Constraint = kDragFree;
+    h.Color = 0xffa0a000u;
+}
+
 // One rotation step about the axis from the pointer's last (v0) to its
 // current direction (v1), both unit; with Ctrl the turn doubles and goes in
 // quarter-pi steps, the rest kept in snapRest.
@@ -427,9 +442,7 @@ void PlaneBoundPrim::Drag(float lastX, float lastY, float curX, float curY) {
 // Connectors
 
 ActiveFaceConnector::ActiveFaceConnector() {
-    SetMesh("ToolsPresets//Cube.obj", true);
-    Constraint = kDragFree;
-    Color = 0xffa0a000u;
+    ConnectorDefaults(*this, "ToolsPresets//Cube.obj");
 }
 
 void ActiveFaceConnector::Draw(uint32_t colour) {
@@ -467,18 +480,11 @@ void ActiveFaceConnector::Drag(float lastX, float lastY, float curX, float curY)
     cVec3 p0, p1;
     ProjectPair(Pos, lastX, lastY, curX, curY, p0, p1);
     const cVec3 d = p1 - p0;
-    for (int i = 0; i < Corners.Count(); ++i) {
-        BaseDrawingPrim* c = Corners[i];
-        if (c->Moved) continue;
-        c->Moved = 1;
-        c->Pos += d;
-    }
+    for (int i = 0; i < Corners.Count(); ++i) MoveOnce(Corners[i], d);
 }
 
 ActiveLineConnector::ActiveLineConnector() {
-    SetMesh("ToolsPresets//Cylinder.obj", true);
-    Constraint = kDragFree;
-    Color = 0xffa0a000u;
+    ConnectorDefaults(*this, "ToolsPresets//Cylinder.obj");
 }
 
 void ActiveLineConnector::Draw(uint32_t colour) {
@@ -499,17 +505,12 @@ void ActiveLineConnector::Drag(float lastX, float lastY, float curX, float curY)
     cVec3 p0, p1;
     ProjectPair(Pos, lastX, lastY, curX, curY, p0, p1);
     const cVec3 d = p1 - p0;
-    for (BaseDrawingPrim* end : {From, To}) {
-        if (!end || end->Moved) continue;
-        end->Moved = 1;
-        end->Pos += d;
-    }
+    MoveOnce(From, d);
+    MoveOnce(To, d);
 }
 
 PassiveLineConnector::PassiveLineConnector() {
-    SetMesh("ToolsPresets//Cylinder.obj", true);
-    Constraint = kDragFree;
-    Color = 0xffa0a000u;
+    ConnectorDefaults(*this, "ToolsPresets//Cylinder.obj");
     Passive = 1;
 }
 

@@ -61,28 +61,32 @@ void WidgetsScheme::ResetMatrices() {
 
 int WidgetsScheme::AddHandle(BaseDrawingPrim* handle) { return handles.Add(handle); }
 
-bool WidgetsScheme::IsAnyHandleHovered() {
-    PrepareHandles();
-    if (child && child->IsAnyHandleHovered()) return true;
-    for (BaseDrawingPrim* h : handles)
-        if (h->Hovered) return true;
+namespace {
+
+// PrepareHandles, then the child's answer to the same query, else whether
+// one of the scheme's own handles answers yes.
+template <class Own>
+bool AskHandles(WidgetsScheme& s, bool (WidgetsScheme::*query)(), Own own) {
+    s.PrepareHandles();
+    if (s.child && (s.child->*query)()) return true;
+    for (BaseDrawingPrim* h : s.handles)
+        if (own(*h)) return true;
     return false;
+}
+
+}  // namespace
+
+bool WidgetsScheme::IsAnyHandleHovered() {
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleHovered, [](const BaseDrawingPrim& h) { return h.Hovered != 0; });
 }
 
 bool WidgetsScheme::IsAnyHandleDragged() {
-    PrepareHandles();
-    if (child && child->IsAnyHandleDragged()) return true;
-    for (BaseDrawingPrim* h : handles)
-        if (h->DragState) return true;
-    return false;
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleDragged, [](const BaseDrawingPrim& h) { return h.DragState != 0; });
 }
 
 bool WidgetsScheme::IsAnyHandleHeld() {
-    PrepareHandles();
-    if (child && child->IsAnyHandleHeld()) return true;
-    for (BaseDrawingPrim* h : handles)
-        if (h->HoldCountdown) return true;
-    return false;
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleHeld,
+                      [](const BaseDrawingPrim& h) { return h.HoldCountdown != 0; });
 }
 
 void WidgetsScheme::Process() {

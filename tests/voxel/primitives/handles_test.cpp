@@ -97,9 +97,7 @@ TEST_F(Handles, TheDragProjectionFollowsTheConstraint) {
     ObjectBasedPrim h;
     h.Anchor = cVec3(1, 2, 3);
     h.FreeAxis = cVec3(0, 1, 0);
-    PointerOver(cVec3(0, 0, 0));
-    float p[2];
-    app::GetCursorPos2D(p);
+    const comms::cVec2 p = PointerAt(cVec3(0, 0, 0));
     struct Case {
         int constraint;
         cVec3 expected;
@@ -109,17 +107,17 @@ TEST_F(Handles, TheDragProjectionFollowsTheConstraint) {
     };
     for (const Case& c : cases) {
         h.Constraint = c.constraint;
-        ASSERT_TRUE(h.ProjectDragPoint(p[0], p[1])) << c.constraint;
+        ASSERT_TRUE(h.ProjectDragPoint(p.x, p.y)) << c.constraint;
         ExpectNear(h.DragPoint, c.expected, 1e-3f, std::to_string(c.constraint).c_str());
         EXPECT_EQ(h.LockedAxis, -1);
     }
     h.Constraint = kDragCustomLine;
     h.LineAxis = cVec3(1, 1, 0);
-    ASSERT_TRUE(h.ProjectDragPoint(p[0], p[1]));
+    ASSERT_TRUE(h.ProjectDragPoint(p.x, p.y));
     ExpectNear(h.DragPoint, cVec3(-0.5f, 0.5f, 3), 1e-3f);
     // A line parallel to the ray: the ray's start projected onto the line.
     h.Constraint = kDragLineZ;
-    ASSERT_TRUE(h.ProjectDragPoint(p[0], p[1]));
+    ASSERT_TRUE(h.ProjectDragPoint(p.x, p.y));
     EXPECT_NEAR(h.DragPoint.x, 1, 1e-4f);
     EXPECT_NEAR(h.DragPoint.y, 2, 1e-4f);
     EXPECT_GT(h.DragPoint.z, 40);
@@ -127,31 +125,31 @@ TEST_F(Handles, TheDragProjectionFollowsTheConstraint) {
     for (int parallel : {kDragPlaneXZ, kDragPlaneYZ}) {
         h.Constraint = parallel;
         h.DragPoint = cVec3(7, 7, 7);
-        EXPECT_FALSE(h.ProjectDragPoint(p[0], p[1]));
+        EXPECT_FALSE(h.ProjectDragPoint(p.x, p.y));
         EXPECT_EQ(h.DragPoint, cVec3(7, 7, 7));
     }
     h.Constraint = kDragCustomPlane;
     h.PlaneNormal = cVec3(1, 0, 0);
-    EXPECT_FALSE(h.ProjectDragPoint(p[0], p[1]));
+    EXPECT_FALSE(h.ProjectDragPoint(p.x, p.y));
     h.PlaneNormal = cVec3(0, 0, 2);
-    ASSERT_TRUE(h.ProjectDragPoint(p[0], p[1]));
+    ASSERT_TRUE(h.ProjectDragPoint(p.x, p.y));
     ExpectNear(h.DragPoint, cVec3(0, 0, 3), 1e-3f);
 
     // The free constraint: X and Z held lock to the later axis; Ctrl wins
     // with FreeAxis and keeps the key's number.
     h.Constraint = kDragFree;
-    ASSERT_TRUE(h.ProjectDragPoint(p[0], p[1]));
+    ASSERT_TRUE(h.ProjectDragPoint(p.x, p.y));
     ExpectNear(h.DragPoint, cVec3(0, 0, 3), 1e-3f);
     Key('X', true);
-    h.ProjectDragPoint(p[0], p[1]);
+    h.ProjectDragPoint(p.x, p.y);
     EXPECT_EQ(h.LockedAxis, 0);
     ExpectNear(h.DragPoint, cVec3(0, 2, 3), 1e-3f);
     Key('Z', true);
-    h.ProjectDragPoint(p[0], p[1]);
+    h.ProjectDragPoint(p.x, p.y);
     EXPECT_EQ(h.LockedAxis, 2);
     EXPECT_NEAR(h.DragPoint.x, 1, 1e-4f);
     Key(win32::VK_CONTROL, true);
-    h.ProjectDragPoint(p[0], p[1]);
+    h.ProjectDragPoint(p.x, p.y);
     EXPECT_EQ(h.LockedAxis, 2);
     ExpectNear(h.DragPoint, cVec3(1, 0, 3), 1e-3f);
     Key(win32::VK_CONTROL, false);
@@ -162,12 +160,9 @@ TEST_F(Handles, TheDragProjectionFollowsTheConstraint) {
 TEST_F(Handles, TheTranslatingDragFollowsThePointerInTheViewPlane) {
     ObjectBasedPrim h;
     h.Pos = cVec3(2, 1, 0);
-    float a[2], b[2];
-    PointerOver(cVec3(2, 1, 0));
-    app::GetCursorPos2D(a);
-    PointerOver(cVec3(5, -3, 0));
-    app::GetCursorPos2D(b);
-    h.TranslatingDrag(a[0], a[1], b[0], b[1]);
+    const comms::cVec2 a = PointerAt(cVec3(2, 1, 0));
+    const comms::cVec2 b = PointerAt(cVec3(5, -3, 0));
+    h.TranslatingDrag(a.x, a.y, b.x, b.y);
     ExpectNear(h.Pos, cVec3(5, -3, 0), 1e-3f);
     EXPECT_EQ(h.Anchor, cVec3(2, 1, 0));
 }
@@ -264,12 +259,9 @@ TEST_F(Handles, AnArrowSnapsItsBaseByHalfTheGridStepWithCtrl) {
     ExpectNear(arrow.Pos, cVec3(6, 0, 0), 1e-5f);
     EXPECT_EQ(arrow.LineAxis, arrow.Dir);
     auto dragBy = [&](float dx) {
-        float a[2], b[2];
-        PointerOver(arrow.Pos);
-        app::GetCursorPos2D(a);
-        PointerOver(arrow.Pos + cVec3(dx, 0, 0));
-        app::GetCursorPos2D(b);
-        arrow.Drag(a[0], a[1], b[0], b[1]);
+        const comms::cVec2 a = PointerAt(arrow.Pos);
+        const comms::cVec2 b = PointerAt(arrow.Pos + cVec3(dx, 0, 0));
+        arrow.Drag(a.x, a.y, b.x, b.y);
         arrow.Draw(0);
     };
     Key(win32::VK_CONTROL, true);
@@ -312,17 +304,13 @@ TEST_F(Handles, ARingScalesByThePointerDistanceAndGuardsItsCentre) {
     ring.From = &from;
     ring.Radius = 3;
     ring.Draw(0);
-    float centre[2], two[2], four[2];
-    PointerOver(ring.Pos);
-    app::GetCursorPos2D(centre);
-    PointerOver(cVec3(2, 0, 0));
-    app::GetCursorPos2D(two);
-    PointerOver(cVec3(0, 4, 0));
-    app::GetCursorPos2D(four);
-    ring.Drag(two[0], two[1], four[0], four[1]);
+    const comms::cVec2 centre = PointerAt(ring.Pos);
+    const comms::cVec2 two = PointerAt(cVec3(2, 0, 0));
+    const comms::cVec2 four = PointerAt(cVec3(0, 4, 0));
+    ring.Drag(two.x, two.y, four.x, four.y);
     EXPECT_NEAR(ring.Radius, 6, 1e-3f);
     // A last point on the ring's centre gives no ratio: the radius stays.
-    ring.Drag(centre[0], centre[1], four[0], four[1]);
+    ring.Drag(centre.x, centre.y, four.x, four.y);
     EXPECT_NEAR(ring.Radius, 6, 1e-3f);
     EXPECT_TRUE(std::isfinite(ring.Radius));
     // The ring itself does not move.
@@ -374,15 +362,12 @@ TEST_F(Handles, TheRotatorsTurnAboutTheirAxisInQuarterPiStepsWithCtrl) {
     r.Axis = cVec3(0, 0, 1);
     r.Draw(0);
     ExpectNear(r.Pos, cVec3(6, 0, 0), 1e-5f);
-    auto pointerAt = [&](float degrees, float out[2]) {
+    auto onCircle = [&](float degrees) {
         const float a = degrees * 3.1415927f / 180;
-        PointerOver(cVec3(6 * std::cos(a), 6 * std::sin(a), 0));
-        app::GetCursorPos2D(out);
+        return PointerAt(cVec3(6 * std::cos(a), 6 * std::sin(a), 0));
     };
-    float p0[2], p30[2];
-    pointerAt(0, p0);
-    pointerAt(30, p30);
-    r.Drag(p0[0], p0[1], p30[0], p30[1]);
+    const comms::cVec2 p0 = onCircle(0), p30 = onCircle(30);
+    r.Drag(p0.x, p0.y, p30.x, p30.y);
     EXPECT_NEAR(r.StepAngle * 180 / 3.1415927f, 30, 0.05f);
     const cVec3 turned = Apply(r.DeltaRotation, cVec3(6, 0, 0));
     EXPECT_NEAR(std::atan2(turned.y, turned.x) * 180 / 3.1415927f, 30, 0.05f);
@@ -391,7 +376,7 @@ TEST_F(Handles, TheRotatorsTurnAboutTheirAxisInQuarterPiStepsWithCtrl) {
     r.Draw(0);
     Key(win32::VK_CONTROL, true);
     r.DragState = 1;
-    r.Drag(p0[0], p0[1], p30[0], p30[1]);
+    r.Drag(p0.x, p0.y, p30.x, p30.y);
     EXPECT_NEAR(r.StepAngle * 180 / 3.1415927f, 45, 1e-3f);
     EXPECT_NEAR(r.SnapRest * 180 / 3.1415927f, 15, 0.05f);
     EXPECT_NEAR(r.TotalAngle * 180 / 3.1415927f, 60, 0.1f);
@@ -406,10 +391,8 @@ TEST_F(Handles, TheRotatorsTurnAboutTheirAxisInQuarterPiStepsWithCtrl) {
         bool hit;
     } cases[] = {{0, false}, {8.9f, false}, {9.5f, true}, {10, true}, {10.9f, true}, {11.1f, false}};
     for (const Case& c : cases) {
-        float p[2];
-        PointerOver(cVec3(c.x, 0, 0));
-        app::GetCursorPos2D(p);
-        const float d = circle.HitTest(HandlePickRay(p[0], p[1]));
+        const comms::cVec2 p = PointerAt(cVec3(c.x, 0, 0));
+        const float d = circle.HitTest(HandlePickRay(p.x, p.y));
         EXPECT_EQ(d != kHandleMiss, c.hit) << c.x;
         if (c.hit) EXPECT_GT(d, 100000);
     }
@@ -417,22 +400,25 @@ TEST_F(Handles, TheRotatorsTurnAboutTheirAxisInQuarterPiStepsWithCtrl) {
     EXPECT_EQ(lone.HitTest(RayDown(10, 0)), kHandleMiss);
 }
 
+// A frame in the XY plane: 20 wide outside, 12 inside.
+void FrameOfTwenty(PlaneBoundPrim& f) {
+    f.AxisU = cVec3(1, 0, 0);
+    f.AxisV = cVec3(0, 1, 0);
+    f.OuterU = f.OuterV = 20;
+    f.InnerU = f.InnerV = 12;
+}
+
 TEST_F(Handles, AFrameIsHitOnItsBandOnlyAndBeatsTheRotatorBand) {
     PlaneBoundPrim frame;
-    frame.AxisU = cVec3(1, 0, 0);
-    frame.AxisV = cVec3(0, 1, 0);
-    frame.OuterU = frame.OuterV = 20;
-    frame.InnerU = frame.InnerV = 12;
+    FrameOfTwenty(frame);
     frame.Enabled = 0;  // the frame does not test it
     struct Case {
         cVec3 at;
         bool hit;
     } cases[] = {{{0, 0, 0}, false}, {{8, 0, 0}, true}, {{0, -8, 0}, true}, {{11, 0, 0}, false}, {{8, 8, 0}, true}};
     for (const Case& c : cases) {
-        float p[2];
-        PointerOver(c.at);
-        app::GetCursorPos2D(p);
-        const float d = frame.HitTest(HandlePickRay(p[0], p[1]));
+        const comms::cVec2 p = PointerAt(c.at);
+        const float d = frame.HitTest(HandlePickRay(p.x, p.y));
         EXPECT_EQ(d != kHandleMiss, c.hit) << c.at.x << "," << c.at.y;
     }
     // In one scheme under the same pointer the frame's bias of 1000 beats the
@@ -444,8 +430,7 @@ TEST_F(Handles, AFrameIsHitOnItsBandOnlyAndBeatsTheRotatorBand) {
     circle->Centre = centre;
     circle->Radius = 8;
     auto* band = new PlaneBoundPrim();
-    band->AxisU = frame.AxisU, band->AxisV = frame.AxisV;
-    band->OuterU = band->OuterV = 20, band->InnerU = band->InnerV = 12;
+    FrameOfTwenty(*band);
     scheme.AddHandle(centre);
     scheme.AddHandle(circle);
     scheme.AddHandle(band);
@@ -473,20 +458,17 @@ TEST_F(Handles, LinkedHandlesMoveOncePerFrameHoweverManyOwnersForwardTheDrag) {
     scheme.AddHandle(edge);
     face->Draw(0);
     ExpectNear(face->Pos, cVec3(4.0f / 3, 4.0f / 3, 0), 1e-5f);
-    float a[2], b[2];
-    PointerOver(face->Pos);
-    app::GetCursorPos2D(a);
-    PointerOver(face->Pos + cVec3(1, 2, 0));
-    app::GetCursorPos2D(b);
+    const comms::cVec2 a = PointerAt(face->Pos);
+    const comms::cVec2 b = PointerAt(face->Pos + cVec3(1, 2, 0));
     // The face, the edge and the corner itself forward the same move.
-    face->Drag(a[0], a[1], b[0], b[1]);
-    edge->Drag(a[0], a[1], b[0], b[1]);
-    corners[0]->Drag(a[0], a[1], b[0], b[1]);
+    face->Drag(a.x, a.y, b.x, b.y);
+    edge->Drag(a.x, a.y, b.x, b.y);
+    corners[0]->Drag(a.x, a.y, b.x, b.y);
     for (int i = 0; i < 3; ++i) ExpectNear(corners[i]->Pos, at[i] + cVec3(1, 2, 0), 1e-3f);
     // The frame's end clears the marks; the next frame moves again.
     scheme.Process();
     for (BoundSpherePrim* c : corners) EXPECT_EQ(c->Moved, 0);
-    edge->Drag(a[0], a[1], b[0], b[1]);
+    edge->Drag(a.x, a.y, b.x, b.y);
     ExpectNear(corners[0]->Pos, at[0] + cVec3(2, 4, 0), 1e-3f);
     ExpectNear(corners[2]->Pos, at[2] + cVec3(1, 2, 0), 1e-3f);
     // Dragged, the face gives its normal as the Ctrl line of the idle corners.

@@ -131,6 +131,19 @@ protected:
         for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(b[at + size_t(i)]);
         return v;
     }
+    // The bytes of a step after its tag handed to a fresh maker.
+    static void ApplyStep(const std::string& bytes) {
+        MemoryBinStream in;
+        in.Write(bytes.data(), int(bytes.size()));
+        in.SetReadPos(0);
+        std::unique_ptr<scene::BasicUndoMaker> maker(NewVoxPrimUndo());
+        maker->Apply(in);
+    }
+    static std::string DwordBytes(uint32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[size_t(i)] = char((v >> (8 * i)) & 0xFF);
+        return s;
+    }
     static void Select(ProbePrim* p, std::initializer_list<int> flags) {
         int i = 0;
         for (int f : flags) p->P.handles[i++]->Selected = uint8_t(f);
@@ -195,11 +208,7 @@ TEST_F(PrimitiveStep, ACutStepRestoresWhatIsCompleteAndAStepBeyondTheListKeepsTh
     b.resize(b.size() - 2);
     Select(p, {0, 0, 0, 0, 0});
     p->x = 0;
-    MemoryBinStream in;
-    in.Write(b.data() + 4, int(b.size()) - 4);
-    in.SetReadPos(0);
-    std::unique_ptr<scene::BasicUndoMaker> maker(NewVoxPrimUndo());
-    maker->Apply(in);
+    ApplyStep(b.substr(4));
     auto* back = dynamic_cast<ProbePrim*>(CurrentPrimitive.object);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->x, 4);
@@ -207,12 +216,10 @@ TEST_F(PrimitiveStep, ACutStepRestoresWhatIsCompleteAndAStepBeyondTheListKeepsTh
 
     // A list index past the list does not switch; the members load into the
     // current shape.
-    MemoryBinStream far;
-    far.Write(b.data() + 4, int(b.size()) - 4);
-    far.Data()[0] = 50;  // kind 8192 + 50
-    far.SetReadPos(0);
+    std::string far = b.substr(4);
+    far[0] = 50;  // kind 8192 + 50
     back->x = 1;
-    maker->Apply(far);
+    ApplyStep(far);
     EXPECT_EQ(CurrentPrimitiveIndex, 2);
     EXPECT_EQ(dynamic_cast<ProbePrim*>(CurrentPrimitive.object)->x, 4);
 }
@@ -229,13 +236,7 @@ TEST_F(PrimitiveStep, UnknownMembersAreReportedAndTheKnownOnesLoad) {
     xml.insert(at, "<Bogus>1</Bogus>");
     p->x = 0;
     p->size = 0;
-    MemoryBinStream in;
-    in.WriteDWORD(8192 + 1);
-    in.WriteDWORD(int(xml.size()) + 1);
-    in.Write(xml.c_str(), int(xml.size()) + 1);
-    in.SetReadPos(0);
-    std::unique_ptr<scene::BasicUndoMaker> maker(NewVoxPrimUndo());
-    maker->Apply(in);
+    ApplyStep(DwordBytes(8192 + 1) + DwordBytes(uint32_t(xml.size()) + 1) + xml + std::string(1, '\0'));
     auto* back = dynamic_cast<ProbePrim*>(CurrentPrimitive.object);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->x, 2.5f);

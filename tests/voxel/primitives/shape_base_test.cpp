@@ -101,9 +101,7 @@ TEST_F(ShapeBase, ThePreviewDrawsTwoGreyPassesAndNothingWhileHidden) {
     SpherePrim s;
     const comms::cMat4 at = comms::cMat4::TranslationXYZ(1, 2, 3);
     s.DrawPreviewMesh(mesh.get(), at);
-    std::vector<std::vector<float>> colours;
-    for (const auto& c : renderer.constants)
-        if (c.name == "Color") colours.push_back(c.values);
+    const std::vector<std::vector<float>> colours = renderer.ConstantValues("Color");
     ASSERT_EQ(colours.size(), 2u);
     EXPECT_EQ(colours[0], (std::vector<float>{0.3f, 0.3f, 0.3f, 0.3f}));
     EXPECT_EQ(colours[1], (std::vector<float>{0.5f, 0.5f, 0.5f, 0.7f}));
