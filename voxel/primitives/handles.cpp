@@ -40,9 +40,10 @@ cVec3 PointOf(const cMat4& m, const cVec3& p) {
     return {v.x, v.y, v.z};
 }
 
+// Lives until the program ends, like the meshes it holds.
 DynArray<HandleMeshEntry*>& MeshCache() {
-    static DynArray<HandleMeshEntry*> cache;
-    return cache;
+    static auto* cache = new DynArray<HandleMeshEntry*>();
+    return *cache;
 }
 
 // The "raw" shader in the preview vertex format and its "Color" constant,
