@@ -100,13 +100,12 @@ bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
 bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
-// Will let an edited fit object draw itself, preview the pending mesh, carry
-// out a change of the placed model and draw named meshes between points.
+// Will let an edited fit object draw itself, preview the pending mesh and
+// carry out a change of the placed model.
 bool DrawEditedFitObject() { return false; }
 void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
-void DrawNamedMeshBetween(const char*, const comms::cVec3&, const comms::cVec3&, float, uint32_t) {}
 // Will make the tube of the curves into the tube set.
 void CurveSet::MakeTube(CurveSet&) {}
 // Will sweep the pen's cross-section along a stroke curve and fill the
@@ -228,8 +227,6 @@ void DeleteMergeObject() {}
 void RebuildPrimitiveLists() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
-// Will give a mesh its default "Object" entries.
-void EnsureDefaultObjectEntries(comms::PolyMesh&) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
@@ -311,11 +308,7 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
-// Will run a primitive's placer for the frame and hand it keys; will select
-// a free-form cage's handles by the stroke; will type the gizmo's exact
-// value: no placer holds handles yet.
-void BasePrim::ProcessPlacer() {}
-bool BasePrim::PlacerKey(int) { return false; }
+// Will select a free-form cage's handles by the stroke.
 void FreeFormPrim::SelectHandlesInMask() {}
 // Will reset a free-form shape, edit and restore its cage points, and move,
 // scale and turn the whole shape by an entered amount: until then the
@@ -334,12 +327,8 @@ void FreeFormPrim::Rotate() {}
 void FreeFormPrim::RotateX() {}
 void FreeFormPrim::RotateY() {}
 void FreeFormPrim::RotateZ() {}
+// Will type the gizmo's exact value.
 bool StrightHandlers::OnKey(int) { return false; }
-// Will run the tool's three handle widgets for the frame.
-void HandlesFrameUpdate() {}
-// Will switch the primitives' placer scheme and tell that it is in use.
-void TogglePlacerScheme(bool) {}
-bool PlacerSchemeBusy() { return false; }
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
@@ -364,7 +353,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 void BuildVolumeFromSketch(int, float) {}
-void ApplyCurrentPrimitive(int) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }

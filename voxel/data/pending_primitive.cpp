@@ -18,7 +18,7 @@ void BasePrim::CopyPrimitive(BasePrim& from) {
     BaseIndex = from.BaseIndex;
     SubIndex = from.SubIndex;
     CurIndex = from.CurIndex;
-    Name = from.Name;
+    Name.Set(from.Name);
     if (auto* f = dynamic_cast<FreeFormPrim*>(&from))
         if (auto* t = dynamic_cast<FreeFormPrim*>(this)) {
             t->ffName.Set(f->ffName);
@@ -51,7 +51,6 @@ void AddCustomPrimitive(const std::string& folder, const CageBox* frame) {
     p->LoadCage(folder.c_str(), CageResolution[0], CageResolution[1], CageResolution[2]);
     const int index = PrimitiveList.Add(p);
     p->GeneralIndex = p->BaseIndex = p->CurIndex = index;
-    p->handleHovered = false;
     CurrentPrimitiveIndex = index;
 }
 

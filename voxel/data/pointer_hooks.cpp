@@ -59,8 +59,10 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     const int mode = CurrentVoxMode;
     if (mode == 16 || mode == 17 || mode == 21) TakePointListSnapshot();
     if (CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress()) return true;
-    if (mode == 38 && CurrentPrimitive.object) CurrentPrimitive.object->UpdatePlacer();
+    // The primitive's handles, then the gizmo, then the tool's own scheme.
+    if (mode == 38 && CurrentPrimitive.object) CurrentPrimitive.object->PlacerPress();
     if (SHandler.shown && SHandler.hovered) return true;
+    if (PlacerScheme.shown) PlacerScheme.OnMouseDown();
 
     if (!CurveMode(mode)) {
         if ((mode == 21 || mode == 22) && ClickToPickObject) {

@@ -27,6 +27,7 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/frame_step.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/primitives/handles.h"
 #include "voxel/settings/extension.h"
 #include "voxel/tool/model_preview.h"
 #include "voxel/brush/placement_mesh.h"
@@ -115,7 +116,7 @@ void DrawCurveMarkers(VoxelSculptTool& tool, int cull) {
         if (set.anchorPoint == -1 || set.currentPoint == -1) found = set.PickSegment(cursor[0], cursor[1], from, to);
         if (found && valid(from) && valid(to)) {
             RS::SetDepthTest(false);
-            DrawNamedMeshBetween("ToolsPresets/Cone.obj", PointAt(set, from), PointAt(set, to),
+            DrawMeshAlongSegment("ToolsPresets/Cone.obj", PointAt(set, from), PointAt(set, to),
                                  2 * set.PointRadius(from), 0xFF00FF00u);
         }
         return;

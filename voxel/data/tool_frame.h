@@ -59,9 +59,5 @@ void DrawPendingMeshPreview();
 // volume.
 bool ModelChangePending();
 void CarryOutModelChange();
-// Draws a mesh file (loaded once) placed from point a towards point b at
-// the size, in the colour.
-void DrawNamedMeshBetween(const char* file, const comms::cVec3& a, const comms::cVec3& b, float size,
-                          uint32_t colour);
 
 }  // namespace voxel

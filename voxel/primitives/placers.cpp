@@ -1,14 +1,23 @@
-// The handle scheme base, the box placer's box and accumulated transform,
-// and the free-form placer's construction and teardown.
+// The handle scheme base (its frame step, presses and typed values), the
+// box placer's box and accumulated transform, and the free-form placer's
+// construction and teardown.
 #include "voxel/primitives/placers.h"
 
 #include <cmath>
 
+#include "ClassEngine/ctext.h"
+#include "app/inputbox.h"
 #include "app/inputquery.h"
 #include "comms/io/polymesh.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/manipulators.h"
 #include "comms/widgets/viewer.h"
+#include "paint/pens/spline_points.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/stroke_shapes.h"
+#include "voxel/brush/tool_input.h"
+#include "voxel/primitives/primitives.h"
 
 namespace voxel {
 
@@ -16,16 +25,216 @@ using comms::cMat3;
 using comms::cMat4;
 using comms::cVec3;
 
+namespace {
+
+constexpr int kPrimaryButton = 1;
+constexpr int kSpaceKey = 32;
+constexpr float kLowPriorityBias = 100000;
+// The two draw passes: through the surface at alpha 0x60, then as they are.
+constexpr uint32_t kPassMasks[2] = {0x60000000u, 0xFFFFFFFFu};
+constexpr uint32_t kHighlight = 0xFFFFFF00u, kHighlightMaskThrough = 0x80FFFFFFu;
+constexpr uint32_t kDisabledColour = 0x80808080u, kIdleWhileDragging = 0xFF808080u;
+constexpr uint32_t kMinimumAlpha = 0x60000000u;
+
+void Pointer(float out[2]) {
+    out[0] = out[1] = 0;
+    app::GetCursorPos2D(out);
+}
+
+// A press that grabs a handle ends the stroke it began.
+void CancelStartedStroke() {
+    paint::ShapeState().present = false;
+    paint::StrokePointList.Free();
+}
+
+}  // namespace
+
 WidgetsScheme::WidgetsScheme() {
     ResetMatrices();
     placement[3].SetIdentity();
+    handles.SetParent(this);
 }
 
 void WidgetsScheme::ResetMatrices() {
     for (int i = 0; i < 3; ++i) placement[i].SetIdentity();
 }
 
-bool WidgetsScheme::IsAnyHandleDragged() const { return child && child->IsAnyHandleDragged(); }
+int WidgetsScheme::AddHandle(BaseDrawingPrim* handle) { return handles.Add(handle); }
+
+namespace {
+
+// PrepareHandles, then the child's answer to the same query, else whether
+// one of the scheme's own handles answers yes.
+template <class Own>
+bool AskHandles(WidgetsScheme& s, bool (WidgetsScheme::*query)(), Own own) {
+    s.PrepareHandles();
+    if (s.child && (s.child->*query)()) return true;
+    for (BaseDrawingPrim* h : s.handles)
+        if (own(*h)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool WidgetsScheme::IsAnyHandleHovered() {
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleHovered, [](const BaseDrawingPrim& h) { return h.Hovered != 0; });
+}
+
+bool WidgetsScheme::IsAnyHandleDragged() {
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleDragged, [](const BaseDrawingPrim& h) { return h.DragState != 0; });
+}
+
+bool WidgetsScheme::IsAnyHandleHeld() {
+    return AskHandles(*this, &WidgetsScheme::IsAnyHandleHeld,
+                      [](const BaseDrawingPrim& h) { return h.HoldCountdown != 0; });
+}
+
+void WidgetsScheme::Process() {
+    PrepareHandles();
+    if (!shown) return;
+    float mouse[2];
+    Pointer(mouse);
+    const bool down = app::IsKeyPressed(kPrimaryButton);
+
+    // 3.-4. The grabbed handles follow the pointer.
+    const float dx = lastMouse[0] - mouse[0], dy = lastMouse[1] - mouse[1];
+    if (down && lastMouse[0] > -100 && dx * dx + dy * dy > 0)
+        for (BaseDrawingPrim* h : handles)
+            if (h->DragState) h->Drag(lastMouse[0], lastMouse[1], mouse[0], mouse[1]);
+    ApplyConstraints();
+    lastMouse[0] = mouse[0], lastMouse[1] = mouse[1];
+    const comms::cSeg ray = HandlePickRay(mouse[0], mouse[1]);
+
+    // 6. Drag and hold counts.
+    bool dragging = false;
+    BaseDrawingPrim* active = nullptr;
+    for (BaseDrawingPrim* h : handles) {
+        if (h->DragState) {
+            if (down) {
+                dragging = true;
+                active = h;
+                break;
+            }
+            --h->DragState;
+        }
+        if (!h->DragState && h->HoldCountdown) --h->HoldCountdown;
+    }
+    if (child) child->Process();
+    SyncFromHandles();
+
+    // 9. The nearest visible handle under the pointer; the earlier wins a tie.
+    BaseDrawingPrim* hovered = nullptr;
+    if (!dragging) {
+        float best = kHandleMiss;
+        for (BaseDrawingPrim* h : handles) {
+            h->Hovered = 0;
+            if (!h->Visible) continue;
+            float d = h->HitTest(ray);
+            if (d != kHandleMiss && h->LowPriority) d += kLowPriorityBias;
+            if (d < best) best = d, hovered = h;
+        }
+        if (!hovered && defaultHover && handles.Count() > 0) hovered = handles[0];
+        if (hovered) hovered->Hovered = 1;
+    }
+    ApplyConstraints();
+
+    // 11. Two passes: through the surface, then depth-tested (nothing is
+    // drawn without a renderer).
+    const bool canDraw = comms::cRender::GetRenderer() != nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (canDraw) comms::RenderSystem::SetDepthTest(pass == 1);
+        for (BaseDrawingPrim* h : handles) {
+            if (!h->Visible) continue;
+            uint32_t c = h->Color, m = kPassMasks[pass];
+            if (!h->Enabled) {
+                c = kDisabledColour;
+            } else if (dragging) {
+                if (h == active || h->Selected) {
+                    c = kHighlight;
+                    if (pass == 0) m = kHighlightMaskThrough;
+                } else {
+                    c = kIdleWhileDragging;
+                }
+            } else {
+                if (h == hovered || h->Selected) {
+                    c = kHighlight;
+                    if (pass == 0) m = kHighlightMaskThrough;
+                }
+                h->LockedAxis = -1;
+            }
+            if (canDraw) h->Draw((c & m) | kMinimumAlpha);
+        }
+    }
+    for (BaseDrawingPrim* h : handles) h->Moved = 0;
+    ApplyConstraints();
+}
+
+bool WidgetsScheme::OnMouseDown() {
+    PrepareHandles();
+    if (child && child->OnMouseDown()) return true;
+    bool undoWritten = false;
+    auto writeUndo = [&] {
+        if (undoWritten) return;
+        undoWritten = true;
+        PrimitiveUndo::Write();
+    };
+    if ((app::IsShiftPressed() || app::IsCtrlPressed()) && multiSelect) {
+        // Shapes of strokes other than the freehand one keep the modifiers.
+        if (paint::StrokeMode != 0) return false;
+        for (BaseDrawingPrim* h : handles) {
+            if (!h->Hovered) continue;
+            writeUndo();
+            h->Selected = !h->Selected;
+            if (!h->Selected) h->Hovered = 0;
+        }
+    } else {
+        bool hoveredSelected = false;
+        for (BaseDrawingPrim* h : handles) hoveredSelected |= h->Hovered && h->Selected;
+        // A plain press on an unselected handle starts a new selection; on a
+        // selected one it keeps the selection.
+        if (!multiSelect || !hoveredSelected)
+            for (BaseDrawingPrim* h : handles) h->Selected = 0;
+    }
+    bool grabbed = false;
+    for (BaseDrawingPrim* h : handles) {
+        if (!h->Hovered && !h->Selected) continue;
+        if (!h->DragState) {
+            writeUndo();
+            h->GrabPos = h->Pos;
+        }
+        h->DragState = 1;
+        h->HoldCountdown = 3;
+        if (multiSelect) h->Selected = 1;
+        CancelStartedStroke();
+        grabbed = true;
+    }
+    return grabbed;
+}
+
+bool WidgetsScheme::OnKey(int key) {
+    if (child && child->OnKey(key)) return true;
+    if (key != kSpaceKey || !NoModifierKeysDown()) return false;
+    for (BaseDrawingPrim* h : handles) {
+        if (!h->DragState || !h->HasValue) continue;
+        char text[app::kInputTextBoxSize];
+        ctext::Format(text, sizeof text, "%f", h->Value);
+        float mouse[2];
+        Pointer(mouse);
+        if (!app::InputTextBox(int(mouse[0]), int(mouse[1]), text)) continue;
+        h->ValueEdited = 1;
+        h->OldValue = h->Value;
+        // A text without digits counts as 0.
+        h->Value = ctext::ParseFloat(text);
+        h->DragState = 3;
+        // The handle applies the typed value in the draw of this step.
+        Process();
+        h->DragState = 3;
+        SyncFromHandles();
+        h->DragState = 3;
+        return true;
+    }
+    return false;
+}
 
 CubePlacer::CubePlacer() {
     keepSize = 0;

@@ -1,9 +1,10 @@
 #pragma once
-// The placers of the voxel primitives: the handle scheme base, the box
-// placer (an oriented box with the transform it has accumulated since its
-// placement matrices were last reset) and the free-form cage placer with
-// its cage state. The handles themselves join the schemes with the handle
-// framework; until then a scheme holds none.
+// The placers of the voxel primitives: the handle scheme base (a set of
+// handles run every frame: drags forwarded, the handle under the pointer
+// picked, two draw passes; presses and the space bar turned into grabs and
+// typed values), the box placer (an oriented box with the transform it has
+// accumulated since its placement matrices were last reset) and the
+// free-form cage placer with its cage state.
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "scene/mesh/subd_weights.h"
+#include "voxel/primitives/handles.h"
 
 namespace comms {
 class PolyMesh;
@@ -33,28 +35,63 @@ using SubdWeights = scene::SubdWeights;
 class WidgetsScheme : public BaseClass {
 public:
     WidgetsScheme();
+    WidgetsScheme(const WidgetsScheme&) = delete;
+    WidgetsScheme& operator=(const WidgetsScheme&) = delete;
 
     // Placement matrices (identity at construction); the box and free-form
     // placers accumulate their transform into the third and fourth.
     comms::cMat4 placement[4];
-    // Another scheme that every query also asks (not owned).
+    // Another scheme that every query and Process also asks after the
+    // scheme's own handles (not owned).
     WidgetsScheme* child = nullptr;
+    // The pointer at the last Process; at or below -100 none was seen yet.
     float lastMouse[2] = {-1000, -1000};
+    // With no handle under the pointer the first handle counts as hovered.
     uint8_t defaultHover = 0;
+    // Clear: Process only prepares the handles; nothing is drawn.
     uint8_t shown = 1;
     uint8_t showInactive = 0;  // the free-form placer greys its hidden handles
+    // Handles can be selected (Shift or Ctrl) and dragged together.
     uint8_t multiSelect = 0;
     uint8_t keepSize = 0;  // read by the box placer only
+    // The owned handles, in pick and draw order.
+    ClassArray<BaseDrawingPrim> handles;
 
+    // Rebuilds the placement matrices from the placer's frame.
     virtual void UpdatePlacement() {}
+    // Creates the handles when they do not exist yet; first thing of
+    // Process and of every query.
     virtual void PrepareHandles() {}
+    // Enforces couplings between handles (three times per Process).
     virtual void ApplyConstraints() {}
+    // Reads the handles back into the placer's parameters and re-fits the
+    // handles that depend on them.
     virtual void SyncFromHandles() {}
+
     // The first three placement matrices back to identity.
     void ResetMatrices();
-    // True when the child scheme has a handle being dragged (the scheme's own
-    // handles join it with the handle framework).
-    bool IsAnyHandleDragged() const;
+    // Appends a handle (the scheme owns it); its index.
+    int AddHandle(BaseDrawingPrim* handle);
+
+    // The frame's step: drags forwarded to the grabbed handles, the drag
+    // and hold counts run down, the child run, SyncFromHandles, the nearest
+    // visible handle under the pointer marked hovered (while nothing is
+    // dragged) and every visible handle drawn in two passes: depth test off
+    // in faint colours, then on.
+    void Process();
+    // A primary press: Shift or Ctrl on a multi-select scheme toggles the
+    // hovered handles' selection; then the hovered and selected handles are
+    // grabbed. A "VPRM" undo step is written before the first change. True
+    // when it grabbed a handle.
+    bool OnMouseDown();
+    // The space bar while a handle with a value is dragged asks for the
+    // value and applies it; true when it took the key.
+    bool OnKey(int key);
+    // PrepareHandles, then the child's answer or some own handle hovered,
+    // dragged (DragState) or held (HoldCountdown).
+    bool IsAnyHandleHovered();
+    bool IsAnyHandleDragged();
+    bool IsAnyHandleHeld();
 };
 
 class CubePlacer : public WidgetsScheme {

@@ -1,6 +1,7 @@
 // The undo step of the primitive being placed ("VPRM"): the held primitive
 // as XML text and the selection flags of its placer's handles, written
 // before the primitive changes and loaded back into the holder on undo.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr uint32_t kPrimitiveTag = MakeFourCC("VPRM");
 constexpr uint32_t kPrimitiveModeRecord = 8192;
 constexpr uint32_t kGizmoModeRecord = 16384;
+constexpr int kPrimitiveIndexLimit = 8192;
 
 void WriteHolder(MemoryBinStream& s, ClassPtr<BasePrim>& holder) {
     XmlNode node;
@@ -29,20 +31,59 @@ void WriteHolder(MemoryBinStream& s, ClassPtr<BasePrim>& holder) {
     if (text.length > 0) s.Write(text.text, text.length);
     const char zero = 0;
     s.Write(&zero, 1);
-    // The placer's handles join it with the handle framework: none to record.
-    s.WriteDWORD(0);
+    // The selection of the placer's handles; their positions come back from
+    // the shape's members.
+    WidgetsScheme* placer = holder.object ? holder.object->GetPlacer() : nullptr;
+    const int n = placer ? placer->handles.Count() : 0;
+    s.WriteDWORD(n);
+    for (int i = 0; i < n; ++i) {
+        const char selected = placer->handles[i]->Selected ? 1 : 0;
+        s.Write(&selected, 1);
+    }
 }
 
-// The stored primitive put back into its holder; the placer takes the box
-// from the members and the stored handle flags find no handles yet.
-void LoadHolder(ClassPtr<BasePrim>& holder, XmlNode& node, BinStream& in) {
+// The stored members the shape does not know were skipped by the loader;
+// they are logged, the rest has loaded.
+void LogUnknownMembers(XmlNode& holderNode, BasePrim& shape) {
+    for (int i = 0; i < holderNode.ChildCount(); ++i) {
+        XmlNode* record = holderNode.Child(i);
+        if (!record || std::strcmp(record->GetTag(), shape.GetClassName()) != 0) continue;
+        for (int k = 0; k < record->ChildCount(); ++k) {
+            XmlNode* member = record->Child(k);
+            BaseClass* handler = nullptr;
+            void* address = nullptr;
+            void* extra = nullptr;
+            if (member && !shape.FindMemberByName(member->GetTag(), handler, address, extra, &shape))
+                comms::LogMessage("Unknown identifier %s of class %s.\n", member->GetTag(), shape.GetClassName());
+        }
+    }
+}
+
+// The stored primitive put back into its holder: the shape reloads its
+// geometry, the placer takes the stored members and the handles their
+// stored selection. Flags beyond the step's end or the placer's handles are
+// not read; the remaining handles keep their selection.
+BasePrim* LoadHolder(ClassPtr<BasePrim>& holder, XmlNode& node, BinStream& in) {
     // The holder makes the stored shape by its class name.
     GetTypeHandler<FreeFormPrim>();
     GetTypeHandler<CustomFFP>();
-    ErrorCollector errors;
-    holder.LoadFromXml(&node, &holder, &errors, nullptr);
-    if (BasePrim* p = holder.object) p->PushToPlacer();
-    if (in.Size() - in.ReadPos() >= 4) in.ReadDWORD();
+    ErrorCollector silent;
+    holder.LoadFromXml(&node, &holder, &silent, nullptr);
+    BasePrim* p = holder.object;
+    if (!p) return nullptr;
+    LogUnknownMembers(node, *p);
+    p->ReloadShape();
+    p->PushToPlacer();
+    if (in.Size() - in.ReadPos() < 4) return p;
+    const int n = int(in.ReadDWORD());
+    WidgetsScheme* placer = p->GetPlacer();
+    const int handles = placer ? placer->handles.Count() : 0;
+    for (int i = 0; i < n && i < handles && in.Size() - in.ReadPos() >= 1; ++i) {
+        char selected = 0;
+        if (in.Read(&selected, 1) != 1) break;
+        placer->handles[i]->Selected = selected != 0;
+    }
+    return p;
 }
 
 class VoxPrimUndo final : public scene::BasicUndoMaker {
@@ -67,19 +108,18 @@ public:
             return;
         }
         if (kind & kPrimitiveModeRecord) {
-            const int index = int(kind - kPrimitiveModeRecord);
+            const int64_t index = int64_t(kind) - kPrimitiveModeRecord;
             if (index != CurrentPrimitiveIndex && index >= 0 && index < PrimitiveList.Count()) {
-                CurrentPrimitiveIndex = index;
+                CurrentPrimitiveIndex = int(index);
                 ApplyPendingPrimitive();
             }
             LoadHolder(CurrentPrimitive, node, in);
             return;
         }
-        StrightHandlers& gizmo = GetVoxelTool().SHandler;
-        LoadHolder(gizmo.FreeForm, node, in);
-        if (BasePrim* p = gizmo.FreeForm.object) {
+        // The gizmo's free-form shape; the record names no preset.
+        if (BasePrim* p = LoadHolder(GetVoxelTool().SHandler.FreeForm, node, in)) {
             p->Hidden = 1;
-            if (CubePlacer* placer = p->GetPlacer()) placer->showInactive = 1;
+            if (WidgetsScheme* placer = p->GetPlacer()) placer->showInactive = 1;
         }
     }
 };
@@ -90,8 +130,14 @@ void PrimitiveUndo::Write() {
     ClassPtr<BasePrim>* holder = nullptr;
     uint32_t kind = 0;
     if (CurrentVoxMode == 38 && CurrentPrimitive.object) {
+        // The reader tells the two kinds apart by bit 13 alone.
+        if (CurrentPrimitiveIndex < 0 || CurrentPrimitiveIndex >= kPrimitiveIndexLimit) {
+            comms::LogMessage("Primitive undo step not written: list entry %d is out of the record's range\n",
+                              CurrentPrimitiveIndex);
+            return;
+        }
         holder = &CurrentPrimitive;
-        kind = kPrimitiveModeRecord + uint32_t(CurrentPrimitiveIndex & 8191);
+        kind = kPrimitiveModeRecord + uint32_t(CurrentPrimitiveIndex);
     } else if (CurrentVoxMode == 16 && GetVoxelTool().SHandler.FreeForm.object) {
         // The transform gizmo keeps one free-form shape, without a list index.
         holder = &GetVoxelTool().SHandler.FreeForm;

@@ -16,14 +16,21 @@
 #include "voxel/settings/tables.h"
 
 namespace comms {
+class BaseMesh;
 class PolyMesh;
-}
+}  // namespace comms
 namespace scene {
 class BasicUndoMaker;
 }
 
 namespace voxel {
 
+class VolumeObject;
+
+// The base of every shape the primitives mode places: where it is, how large
+// and how turned (in the parameters of the placer it embeds), its preview
+// and its merge into a volume. The placement road drives the current shape
+// through the first twelve virtual operations below, in this order.
 class BasePrim : public BaseClass {
 public:
     static constexpr const char* kClassName = "BasePrim";
@@ -35,30 +42,45 @@ public:
     int32_t SubIndex = 0;      // variant within the preset group
     int32_t CurIndex = 0;      // the shape's own list index
 
-    // "BasePrim::DetailsLevel": the tessellation detail of every shape.
+    // "BasePrim::DetailsLevel": the tessellation detail of every shape; read
+    // through GetPrimDetailsLevel.
     static float DetailsLevel;
-    // The shape's placing handle reports the pointer over it.
-    bool handleHovered = false;
-    // Set when the primitive is restored from an undo step: its preview is
-    // not drawn and the fitting buttons are offered.
+    // The preview is not drawn (a shape restored by the gizmo's undo step).
     uint8_t Hidden = 0;
-    std::string Name;
+    // Cleared at construction; no shape reads it.
+    uint8_t SpareFlag = 0;
+    _str Name;
 
-    // The key of the shape's preset and of its options-panel button:
+    // 1. The placer that edits the shape; none for a shape without one.
+    virtual WidgetsScheme* GetPlacer() { return nullptr; }
+    // 2. The shape's preview drawn for the frame.
+    virtual void DrawPreview() {}
+    // 3. The placer's handles take the shape's parameters (after an undo
+    // step).
+    virtual void PushToPlacer() {}
+    // 4. Merges the shape into the volume: mode 0 adds, 1 and 2 cut.
+    virtual void MergeIntoVolume(VolumeObject* volume, int mode) { (void)volume, (void)mode; }
+    // 5. The key of the shape's preset and of its options-panel button:
     // "prm_" followed by the class name.
     virtual void GetPresetKey(comms::cStr& out);
-    // The variant's part of the key; none for most shapes.
-    virtual void GetPresetSubKey(comms::cStr& out) { (void)out; }
-    // The same preset key and sub key.
-    bool IsSameShape(BasePrim& other);
-    // The placer that edits the shape; none for a shape without one.
-    virtual CubePlacer* GetPlacer() { return nullptr; }
-    // The placer takes the shape's stored members (after an undo step).
-    virtual void PushToPlacer() {}
+    // 6. The variant's part of the key; none for most shapes.
+    virtual void GetPresetSubKey(comms::cStr& out) { out.Set(""); }
+    // 7. The variant picked within the preset group.
+    virtual int GetVariantIndex() { return 0; }
+    // 8. Lists the variants of the preset group.
+    virtual void BuildVariantList() {}
+    // 9. Reads the shape's stored geometry again (after an undo step).
+    virtual void ReloadShape() {}
+    // 10. The shape merges as a closed mesh (a sphere outside surface mode
+    // is stamped instead).
+    virtual bool MergesAsMesh() { return true; }
+    // 11. The four list indices into the other shape.
+    virtual void CopyIdentityTo(BasePrim& other);
+    // 12. The caption of the shape's group of buttons.
+    virtual const char* GetGroupName() { return ""; }
+
     // The shape gets no button in the options panel.
     virtual bool HasNoButton() { return false; }
-    // The caption of the shape's group of buttons.
-    virtual const char* GetGroupName() { return ""; }
     // Two primitives match when their names are equal.
     virtual const char* GetPrimitiveName() { return GetClassName(); }
     // Takes over another primitive of the same class: its stored settings
@@ -69,15 +91,46 @@ public:
     // The primitive becomes the one being edited, and its placer follows it.
     virtual void OnActivated() {}
     virtual void UpdatePlacer() {}
-    // The shape's preview drawn for the frame.
-    virtual void DrawPreview() {}
+
+    // The same preset key and sub key.
+    bool IsSameShape(BasePrim& other);
+    // The preview draw of every shape: nothing while Hidden; else the mesh
+    // through "raw" in two grey passes, depth test off (0.3, alpha 0.3) and
+    // on (0.5, alpha 0.7).
+    void DrawPreviewMesh(comms::BaseMesh* mesh, const comms::cMat4& transform);
     // One frame of the shape's placer: its handles dragged, picked and
     // drawn, then the shape's parameters read back from them.
     void ProcessPlacer();
+    // A primary press offered to the shape's placer; true when it grabbed a
+    // handle.
+    bool PlacerPress();
     // The key offered to the shape's placer (Space types the value of a
     // dragged handle); true when it took the key.
     bool PlacerKey(int key);
+    // The shape's placer reports a handle under the pointer.
+    bool PlacerHovered();
 };
+
+// DetailsLevel repaired on every read (0 to 1, below 0.01 to 0.01, above 32
+// to 32); the repaired value while the current volume is in surface mode,
+// else 1.
+float GetPrimDetailsLevel();
+// A current volume exists and is in surface mode.
+bool IsCurrentVolumeInSurfaceMode();
+
+// One row of the free-form point editor: the point's index (not stored)
+// and its position ("Pt.x", "Pt.y", "Pt.z", shown as one row of three).
+class Pt3D : public BaseClass {
+    QUIL_REFLECTED(Pt3D)
+public:
+    int32_t Row = 0;
+    float x = 0, y = 0, z = 0;
+};
+
+// The primitive being placed merged into the current volume (merge mode 0
+// adds, 1 and 2 cut) and the changed cells' bounds recorded; nothing
+// without a current primitive or volume.
+void ApplyCurrentPrimitive(int mode);
 
 // A shape whose cage of control points is subdivided into a smooth shape.
 // Its reflected members show the shape's settings; which of them exist at a
@@ -103,7 +156,7 @@ public:
     bool HasNoButton() override { return SubIndex != 0; }
     // "Surfaces" for an open surface, else "FreeForm".
     const char* GetGroupName() override { return CP.IsSurf ? "Surfaces" : "FreeForm"; }
-    CubePlacer* GetPlacer() override { return &CP; }
+    FreeFormPlacer* GetPlacer() override { return &CP; }
     void PushToPlacer() override;
     int GetMemberMask() override;
     // Any member: the box is set again from the stored values, the placer

@@ -45,11 +45,12 @@ extern TransformGizmoState TransformGizmos;
 // reported.
 constexpr float kGizmoChangeThreshold = 0.001f;
 
-// The placer scheme of the primitives: switched on and off, and whether an
-// interaction with it is under way. Absent: nothing, and never busy.
+// The voxel tool's own handle scheme (the box handle's placer as its child):
+// shown or hidden, and whether one of its handles is being dragged.
 void TogglePlacerScheme(bool on);
 bool PlacerSchemeBusy();
-// The per-frame update of the tool's three handle widgets.
+// The frame of the tool's own handle scheme: its handles picked, dragged
+// and drawn while it is shown.
 void HandlesFrameUpdate();
 
 }  // namespace voxel

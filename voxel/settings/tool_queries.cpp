@@ -60,6 +60,8 @@ VoxelSculptTool::VoxelSculptTool() {
     WrapParams.SetParent(this);
     PickPlParams.SetParent(this);
     CHandler.enabled = 1;
+    PlacerScheme.SetParent(this);
+    PlacerScheme.shown = 0;
     FillProbeDirections();
     BuildUpsampleKernel();
 }
@@ -151,8 +153,8 @@ bool VoxelSculptTool::UsesTransformGizmo() {
 
 bool VoxelSculptTool::IsPointerOnToolHandle() {
     if (ManipulatorUnderPointer()) return true;
-    if (SHandler.hovered || CHandler.handleHovered) return true;
-    return CurrentPrimitive.object && CurrentPrimitive.object->handleHovered;
+    if (SHandler.hovered || (PlacerScheme.shown && PlacerScheme.IsAnyHandleHovered())) return true;
+    return CurrentPrimitive.object && CurrentPrimitive.object->PlacerHovered();
 }
 
 bool VoxelSculptTool::ShowsSurfaceCursor() {
@@ -392,10 +394,10 @@ bool VoxelSculptTool::IsPointerOverHandle() {
     const int m = CurrentVoxMode;
     if (m == 43) return true;
     if ((m == 33 || m == 39) && (!cmRotateMode || ModeCurves().currentPoint != -1)) return true;
-    if (CurrentPrimitive.object && CurrentPrimitive.object->handleHovered) return true;
+    if (CurrentPrimitive.object && CurrentPrimitive.object->PlacerHovered()) return true;
     if (m == 16 && SHandler.hovered) return true;
     if (SHandler.shown && SHandler.enabled) return true;
-    return CHandler.active && CHandler.handleHovered;
+    return PlacerScheme.shown && PlacerScheme.IsAnyHandleHovered();
 }
 
 bool VoxelSculptTool::SpotPenFlag() {

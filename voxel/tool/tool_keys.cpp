@@ -321,8 +321,8 @@ bool VoxelSculptTool::OnLeftButtonUp() {
 bool VoxelSculptTool::OnKeyDown(int key) {
     const int mode = CurrentVoxMode;
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed(), alt = app::IsAltPressed();
-    // The box handle and the gizmo take the key first.
-    if ((CHandler.active && CHandler.PlacerKey(key)) || (SHandler.shown && SHandler.OnKey(key))) return true;
+    // The tool's own scheme (the box handle) and the gizmo take the key first.
+    if ((PlacerScheme.shown && PlacerScheme.OnKey(key)) || (SHandler.shown && SHandler.OnKey(key))) return true;
     if (mode == 17 && MoveState.inProgress && key == kSpace) {
         if (!EnterMoveDistance()) return true;
         ProcessInput();
@@ -363,8 +363,10 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         SelectMode(21, true);
         return true;
     }
-    if (mode == 38 && !ctrl) {
-        if (In(key, {'X', 'Y', 'Z'})) return true;
+    if (mode == 38) {
+        // X, Y and Z are held to lock handle drags to an axis.
+        if (!ctrl && In(key, {'X', 'Y', 'Z'})) return true;
+        // Ctrl inverts the mode's action: Ctrl+Enter cuts the shape out.
         if (key == kEnter && !alt) {
             const bool inverted = IsActionInverted();
             ApplyCurrentPrimitive(!inverted ? 0 : shift ? 2 : 1);

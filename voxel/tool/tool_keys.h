@@ -89,9 +89,6 @@ comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, con
 void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
 // The volume built from the sketch planes.
 void BuildVolumeFromSketch(int preSmoothSteps, float softness);
-// The current primitive applied to the current volume (kind 0 add, 1
-// subtract, 2 intersect).
-void ApplyCurrentPrimitive(int kind);
 // The curves along which the brush runs, or the curves built into the
 // volume.
 void RunBrushAlongCurves(CurveSet& set, VolumeObject& volume, float radius, bool inverted);

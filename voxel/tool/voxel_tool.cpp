@@ -163,6 +163,43 @@ void VoxelSculptTool::GetAxialCloneTransforms(DynArray<comms::cMat4>& out, bool 
 }
 
 // ---------------------------------------------------------------------------
+// The region of the last edit
+
+comms::cBounds LastEditBounds = comms::cBounds::Empty();
+
+void RecordEditBounds(VolumeObject& volume) {
+    comms::cBounds box = comms::cBounds::Empty();
+    bool found = false;
+    const float half = float(volume.cellEdge) * 0.5f;
+    VolumeObject::CellTable::Iterator it;
+    volume.cells.Begin(it);
+    for (int n = volume.cells.NextIndex(it); n >= 0; n = volume.cells.NextIndex(it)) {
+        VolumeObject::CellTable::Node* node = volume.cells.NodeAt(n);
+        VoxelCell* c = node ? node->value : nullptr;
+        if (!c || !(c->flags & kCellChanged)) continue;
+        if (c->mesh && c->mesh->vertices.Count() > 0) {
+            const VolumeBox& b = c->mesh->bounds;
+            for (int k = 0; k < 8; ++k) {
+                comms::cVec3 p(k & 1 ? b.max[0] : b.min[0], k & 2 ? b.max[1] : b.min[1], k & 4 ? b.max[2] : b.min[2]);
+                volume.VolumeToWorld(p);
+                box.Extend(p);
+            }
+        } else {
+            comms::cVec3 p(float(int32_t(node->key.k1) * volume.cellEdge) + half,
+                           float(int32_t(node->key.k2) * volume.cellEdge) + half,
+                           float(int32_t(node->key.k3) * volume.cellEdge) + half);
+            volume.VolumeToWorld(p);
+            box.Extend(p);
+        }
+        found = true;
+    }
+    if (!found) return;
+    LastEditBounds = box;
+    VoxelSceneBounds.Extend(box.min);
+    VoxelSceneBounds.Extend(box.max);
+}
+
+// ---------------------------------------------------------------------------
 // Gizmo frame and cloth reset
 
 void UpdateGizmoFrame() {

@@ -176,6 +176,13 @@ void InvalidateModeLists();
 // changes.
 extern int ExtensionChangeCount;
 
+// After an edit: the world box of the volume's changed cells (a cell's mesh
+// bounds where it has vertices, else its centre, cell x 8 + 4) becomes the
+// region of the last edit, and the scene bounds grow to hold it. Nothing
+// when no cell is marked changed.
+void RecordEditBounds(VolumeObject& volume);
+extern comms::cBounds LastEditBounds;
+
 // Mode classes.
 bool InSurfaceMode(const VolumeObject* volume);
 bool IsCachedVolume(const VolumeObject* volume);
@@ -236,6 +243,9 @@ class VoxelSculptTool : public paint::BasicTool {
     CurveSet SpareCurves;
     StrightHandlers SHandler;  // the transform gizmo with its pose list
     CubPrim CHandler;          // the box handle
+    // The tool's own handle scheme: shown in the placement modes, where it
+    // runs the box handle's placer as its child (TogglePlacerScheme).
+    WidgetsScheme PlacerScheme;
     WrapToolParams WrapParams;
     PickPlaneParams PickPlParams;
     // The tool's two object browsers: the meshes of the curves and the

@@ -78,6 +78,13 @@ public:
     std::vector<std::string> requests;  // "name|defines" of every GetShader call
     std::vector<RecordedDraw> draws;
     std::vector<ConstantWrite> constants;
+    // The values written to the constants of a name, in order.
+    std::vector<std::vector<float>> ConstantValues(const std::string& name) const {
+        std::vector<std::vector<float>> out;
+        for (const ConstantWrite& c : constants)
+            if (c.name == name) out.push_back(c.values);
+        return out;
+    }
     std::vector<std::pair<int, int>> textureBinds;  // sampler, texture
     std::vector<std::pair<int, int>> samplerStates;  // texture, sampler state
     std::vector<int> shadersSet;

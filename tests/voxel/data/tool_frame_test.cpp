@@ -161,9 +161,7 @@ TEST_F(ToolFrame, ThePreviewIsDrawnFaintThenSolidOncePerMirrorCopy) {
         int draws = 0;
         for (const auto& d : renderer.draws) draws += d.shader == 3 ? 1 : 0;
         EXPECT_EQ(draws, 2 * c.copies) << c.symmetry;
-        std::vector<std::vector<float>> colours;
-        for (const auto& w : renderer.constants)
-            if (w.name == "Color") colours.push_back(w.values);
+        const std::vector<std::vector<float>> colours = renderer.ConstantValues("Color");
         ASSERT_EQ(colours.size(), 2u);
         EXPECT_EQ(colours[0], (std::vector<float>{0, 0, 0, 0.2f}));
         EXPECT_EQ(colours[1], (std::vector<float>{1, 1, 1, 1}));
