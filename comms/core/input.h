@@ -37,8 +37,8 @@ constexpr uint8_t kStateShift = 0x01, kStateControl = 0x02, kStateAlt = 0x04;
 constexpr uint8_t kStateLeftButton = 0x08, kStateRightButton = 0x10, kStateMiddleButton = 0x20;
 constexpr uint8_t kStateKnown = 0x80;
 
-// One input event. The 40 bytes of the record, then the time; the held
-// state sits in what was padding after doubleClick.
+// One input event, 40 bytes: the held state sits in what was padding after
+// doubleClick, the time in the three bytes after isKey.
 struct cInputEvent {
     int32_t type = 0;
     int32_t key = -1;         // key index, -1 when none
@@ -50,9 +50,11 @@ struct cInputEvent {
     float wheel = 0;          // notches of a wheel event, positive away from the user
     int32_t value = -1;       // key stroke: key index (isKey) or character code
     uint8_t isKey = 0;
-    uint32_t time = 0;        // milliseconds of the window's message clock when the input happened
+    // The low 24 bits of the window's message clock (milliseconds) when the
+    // input happened; it wraps after about four and a half hours.
+    uint32_t time : 24 = 0;
 };
-static_assert(sizeof(cInputEvent) == 44, "input event record: 40 bytes and the time");
+static_assert(sizeof(cInputEvent) == 40, "input event record");
 
 // The key table: virtual-key code of each keyboard key, and the reverse map
 // from the 256 virtual-key codes to key indices (-1 for none).

@@ -67,7 +67,7 @@ void StampFromMessage(cInputEvent* e) {
                        ((k & kMsgAlt) ? kStateAlt : 0) | ((k & kMsgLeftButton) ? kStateLeftButton : 0) |
                        ((k & kMsgRightButton) ? kStateRightButton : 0) |
                        ((k & kMsgMiddleButton) ? kStateMiddleButton : 0));
-    e->time = GetMessageTime();
+    e->time = uint32_t(GetMessageTime()) & 0xFFFFFFu;
 }
 
 void PostKeyChange(WPARAM vk, bool pressed) {
