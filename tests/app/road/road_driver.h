@@ -30,7 +30,7 @@ int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled h
 
 namespace road {
 
-constexpr int kVkControl = 0x11, kVkMenu = 0x12;
+constexpr int kVkShift = 0x10, kVkControl = 0x11, kVkMenu = 0x12;
 
 // The client pixel (x from the left, y from the top) of a screen read back
 // (rows bottom first).

@@ -2,7 +2,7 @@
 // second of a software renderer a click's press and release, and a chord
 // typed fast (Ctrl down, Z down, Z up, Ctrl up), fall between two frames.
 // Queued before one frame, each acts once: the start menu's tile opens the
-// sculpting, a click on the sphere makes one dab (one undo step), the chord
+// sculpting, a Shift+click on the sphere makes one smoothing dab (one undo step), the chord
 // undoes it once. What the program polls of keys and buttons is already up
 // again when the frame comes; only the events know.
 #include <gtest/gtest.h>
@@ -64,11 +64,15 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
         Post(win32::WM_MOUSEMOVE, 0, middle[0], middle[1]);
     });
     script->Wait(4);
-    // A click on the sphere: press and release before the same frame.
+    // A Shift+click on the sphere: Grow rests while the pointer does, but
+    // Shift makes the click a smoothing dab. Shift down, press, release and
+    // Shift up before the same frame.
     script->Do([&] {
         stepsBefore = scene::UndoStore().cursor;
-        Post(win32::WM_LBUTTONDOWN, 1, middle[0], middle[1]);
-        Post(win32::WM_LBUTTONUP, 0, middle[0], middle[1]);
+        Key(win32::WM_KEYDOWN, road::kVkShift);
+        Post(win32::WM_LBUTTONDOWN, 1 | 4, middle[0], middle[1]);
+        Post(win32::WM_LBUTTONUP, 4, middle[0], middle[1]);
+        Key(win32::WM_KEYUP, road::kVkShift);
     });
     script->Wait(8);
     // Ctrl+Z typed between two frames.
@@ -85,7 +89,7 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     EXPECT_EQ(Run("", script), 0);
     EXPECT_EQ(Script::stoppedAt, Script::stepCount) << "stopped at step " << Script::stoppedAt;
     EXPECT_TRUE(sculpting) << "the tile's click was lost";
-    EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the click on the sphere";
+    EXPECT_EQ(stepsClicked - stepsBefore, 1) << "the Shift+click on the sphere";
     EXPECT_EQ(stepsClicked - stepsUndone, 1) << "Ctrl+Z";
 }
 
