@@ -334,9 +334,12 @@ TEST_F(CrashFilter, AHeapLockedByTheFaultStillGivesLogAndDumpAndEnds) {
     o.heapLocked = true;
     o.unattended = true;
     int status = RunChild(o, 10);
-    ASSERT_NE(status, kHung) << "the crash hung";
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    // What the child left, shown with any failure below.
+    const std::string left = "crash_in_crash.log:\n" + scratch_.Read("crash_in_crash.log") + "\n!!crash!!.log:\n" +
+                             scratch_.Read("!!crash!!.log").substr(0, 400);
+    ASSERT_NE(status, kHung) << "the crash hung\n" << left;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status << "\n" << left;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT) << left;
     // The records need no heap: both files are whole.
     std::vector<Record> r = Dump();
     ASSERT_EQ(r.size(), 16u);
@@ -346,7 +349,8 @@ TEST_F(CrashFilter, AHeapLockedByTheFaultStillGivesLogAndDumpAndEnds) {
     EXPECT_NE(log.find("\n[EBP_CALLSTACK]\n"), std::string::npos);
     // The report waits on the lock until the watchdog ends the process.
     EXPECT_NE(scratch_.Read("crash_in_crash.log").find("the crash report did not finish in time\n"),
-              std::string::npos);
+              std::string::npos)
+        << left;
 }
 
 TEST_F(CrashFilter, AFaultInsideTheFilterEndsTheProcessAtOnce) {
