@@ -29,6 +29,8 @@ namespace {
 constexpr int kSkinHighlight = -24;
 constexpr int kSkinComboField = -19;
 constexpr int kSkinComboButton = -20;
+// A click on a title this soon after a hover opened its drop-down keeps it open.
+constexpr uint32_t kClickAfterHoverOpenMs = 600;
 constexpr float kItemHeight = 16 + 3;
 // Listed items stand right of this; hidden commands far to the left.
 constexpr float kListedLeft = -2000;
@@ -440,6 +442,8 @@ void TextMenu::Open(int position) {
         else
             for (BaseWidget* t : TopLevelWidgets()) CloseOthersOfDepth(t, this);
     }
+    if (!d->IsVisible()) HoverOpenedAt = position == kOpenByClick ? 0 : std::max<uint32_t>(Now(), 1);
+    else if (position == kOpenByClick) HoverOpenedAt = 0;
     d->Flags |= kFlagModal;
     d->State |= kStateVisible;
     d->HoverTime = Now();
@@ -452,7 +456,12 @@ bool TextMenu::HoverOpen() {
 
 bool TextMenu::TitleClick() {
     if (!ClickToggles || !DropDown) return false;
-    if (IsOpen()) {
+    if (IsOpen() && HoverOpenedAt != 0 && Now() - HoverOpenedAt <= kClickAfterHoverOpenMs) {
+        // The pointer came to the title with the menu bar open and the hover
+        // opened it on the way to the click: the click asked for it open.
+        HoverOpenedAt = 0;
+        if (MenuBarMember) MenuBarOpen() = true;
+    } else if (IsOpen()) {
         Close();
         if (MenuBarMember) MenuBarOpen() = false;
     } else {

@@ -53,6 +53,9 @@ public:
     FrameWidget* DropDown = nullptr;  // a child of the menu
     bool FillParent = true;
     bool SubMenu = false;
+    // When a hover opened the drop-down (0 after a click): a click on the
+    // title just after it keeps the drop-down open instead of closing it.
+    uint32_t HoverOpenedAt = 0;
 
     bool PaintMenu();
     bool HoverOpen();

@@ -10,6 +10,7 @@
 
 namespace {
 
+using kit_testing::g_now;
 using kit_testing::KitFixture;
 using ui::BaseWidget;
 using ui::ComboBox;
@@ -114,6 +115,51 @@ TEST_F(Menus, APlacementBelowTurnsAboveNearTheBottomForGood) {
     other->Open(TextMenu::kOpenByClick);
     EXPECT_TRUE(other->IsOpen());
     EXPECT_FALSE(m->IsOpen());
+}
+
+// With the menu bar open, the pointer on its way to another title opens that
+// menu by hover; the click that follows asked for it open and keeps it so. A
+// click long after the hover, or a second click, closes it.
+TEST_F(Menus, AClickOnATitleJustOpenedByTheOpenBarKeepsItOpen) {
+    TextMenu* a = MenuAt(100, 0, "FILE");
+    TextMenu* b = MenuAt(200, 0, "VIEW");
+    for (TextMenu* m : {a, b}) {
+        m->MenuBarMember = true;
+        m->AddTextItem("ITEM", "");
+    }
+    DrawFrame();
+    PressAt(150, 10);
+    Release();
+    ASSERT_TRUE(a->IsOpen());
+    ASSERT_TRUE(ui::MenuBarOpen());
+
+    auto hoverTo = [&](TextMenu* m, float x) {
+        MoveTo(x, 10);
+        m->LeaveTime = g_now;
+        g_now += 200;
+        m->Open(0);
+    };
+    hoverTo(b, 250);
+    ASSERT_TRUE(b->IsOpen());
+    EXPECT_FALSE(a->IsOpen());
+    g_now += 300;
+    PressAt(250, 10);
+    Release();
+    EXPECT_TRUE(b->IsOpen()) << "the click right after the hover closed the menu";
+    EXPECT_TRUE(ui::MenuBarOpen());
+    g_now += 300;
+    PressAt(250, 10);
+    Release();
+    EXPECT_FALSE(b->IsOpen()) << "a second click closes it";
+
+    PressAt(150, 10);
+    Release();
+    hoverTo(b, 250);
+    ASSERT_TRUE(b->IsOpen());
+    g_now += 2000;
+    PressAt(250, 10);
+    Release();
+    EXPECT_FALSE(b->IsOpen()) << "a click long after the hover closes it";
 }
 
 TEST_F(Menus, ADropDownTallerThanTheWorkAreaScrolls) {
