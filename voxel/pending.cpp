@@ -116,8 +116,6 @@ void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::Po
 // Will merge a mesh into the cell meshes of a surface-mode volume.
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 
-// Will ask for a polygon count and bring a surface volume back to voxels.
-void VolumeObject::AskRequiredPolycount(const char*) {}
 
 // Will finalise a volume whose cells were read from a file.
 void VolumeObject::FinishLoad() {}
@@ -163,10 +161,6 @@ void CountWrapUse() {}
 void ApplyAxialCopies() {}
 // Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
-// Will show, clear and test the sketch reference pictures.
-void ShowSketchReferences(bool) {}
-void ClearSketchReferences() {}
-bool AnySketchReference() { return false; }
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
 // Will load and test the merge object.
@@ -178,17 +172,16 @@ comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, con
                                       float, float, float, float) {
     return nullptr;
 }
-// Will resample a volume to a polygon count and clean it up by size.
-void VolumeObject::RequestPolycount(bool, bool) {}
+// Will clean a volume up by size after a repair import.
 void VolumeObject::SizeCleanUp(float, int) {}
+// Will rebuild a volume at the scale of a triangle count.
+float VolumeObject::ResampleToTriangleCount(VolumeObject*, int, VolumeObject*, bool, float) { return 1.0f; }
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will store the initial vertex positions of a surface volume.
 void StoreInitialPositions(VolumeObject*) {}
 // Will reset the transform gizmo.
 void ResetGizmo() {}
-// Will double a volume's resolution.
-void DoubleResolution(VolumeObject*) {}
 // Will open the resample command.
 // Will resample a volume into another, make a volume symmetric and move its
 // hidden cells.
@@ -215,9 +208,8 @@ bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
-// Will show the statistics and run the surface commands.
+// Will show the statistics.
 void ShowVolumeStatistics() {}
-void RunSurfaceCommand(VolumeObject*, const char*) {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -234,13 +226,6 @@ void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::SaveCurves() {}
-void VoxelSculptTool::ApplySketch() {}
-void VoxelSculptTool::ChooseXRefImage() {}
-void VoxelSculptTool::ChooseYRefImage() {}
-void VoxelSculptTool::ChooseZRefImage() {}
-void VoxelSculptTool::ClearCurrentRef() {}
-void VoxelSculptTool::FillCurrentRef() {}
-void VoxelSculptTool::ResetSketch() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
@@ -352,7 +337,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
     return start;
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-void BuildVolumeFromSketch(int, float) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }

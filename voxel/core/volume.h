@@ -467,6 +467,18 @@ public:
     void CountSurfaceHoles(int& maxSize, int& minSize, int& count);
     // Closes the holes through the surface editing engine.
     void CloseSurfaceHoles(float accuracy, int maxContourLength);
+    // The clean-up commands of the surface-mode menu
+    // (voxel/data/surface_cleanup.cpp). Each drops the surface cache,
+    // leaves the volume in surface mode with its edits pending and backs up
+    // every cell for the next undo step.
+    // The triangles evened out (long sides flipped, short ones collapsed)
+    // and the surface lightly relaxed.
+    void CleanSurface();
+    // The triangles with a hidden corner removed.
+    void DeleteHidden();
+    // Every copy of a vertex id moved onto the first copy met (only when
+    // ids were handed out), then the ids brought up to date.
+    void LegacyFix();
 
     // Re-polygonises the changed cells and brings bounds and octree up to
     // date; the result means nothing to callers.
@@ -767,8 +779,19 @@ public:
     // Triangles of all cell meshes.
     int32_t TriangleCount() const;
     // Asks for (unless skipDialog) and resamples to the required polygon
-    // count, with a shell of 4 when withShell. Absent: nothing.
+    // count ("Enter_required_voxel_polycount", proposed by
+    // ProposedPolycount), with a shell of 4 when withShell; painted colours
+    // are kept through the surface cache. A proxy, a cached volume or one
+    // without surface is left alone, and so is a cancelled dialog
+    // (voxel/data/polycount.cpp).
     void RequestPolycount(bool skipDialog, bool withShell);
+    // Rebuilds the target from the source's cell-mesh triangles at the
+    // lattice scale d at which the surface gets about count triangles (with
+    // an undo step of the target's old cells when withUndo, a shell of the
+    // thickness when it is not 0); the target's branches take 1 / d. The
+    // scale d, 1 when the source has no surface. Absent: nothing changed, 1.
+    static float ResampleToTriangleCount(VolumeObject* source, int count, VolumeObject* target, bool withUndo,
+                                         float shellThickness);
     // The size clean-up after a repair import: the threshold and the limit of
     // what is kept. Absent: nothing.
     void SizeCleanUp(float threshold, int limit);
@@ -850,9 +873,16 @@ public:
     // The mesh normals of the pending-region cells back to unit length, the
     // cells marked mesh-edited, the table emptied.
     void FinishPendingRegion();
-    // Asks for the polygon count (the question's text key) and brings a
-    // surface-mode volume back to voxels at that density. Absent: nothing.
+    // RequestPolycount with the dialog, under the question's caption key.
     void AskRequiredPolycount(const char* questionKey);
+    // Fills the volume with the solid that the silhouettes of the three
+    // sketch pictures agree on (voxel/data/sketch_volume.cpp): a point is
+    // inside where, seen along each shown plane's normal, it falls inside
+    // that plane's silhouette (green byte 128 or more). The distance fields
+    // are smoothed preSmoothSteps times; softness 0 gives hard edges. A
+    // plane without picture contributes nothing; without any silhouette
+    // pixel the volume is not changed.
+    static void BuildFromSketches(VolumeObject& volume, int preSmoothSteps, float softness);
 
     // Hands the welded surface to the boolean engine: vertex k of the
     // (empty) csg mesh is vertex id k, positions through m times 2048 plus

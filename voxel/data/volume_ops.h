@@ -98,6 +98,10 @@ bool KeptSymmetrySide(const SymmetryPlane& plane, const comms::cVec3& pointInVol
 // The count the resample dialog starts from: in surface mode 2 x the
 // triangles' projected areas + 1, else the cell meshes' triangles.
 int32_t ResampleInitialPolycount(VolumeObject& volume);
+// The triangle count proposed for a volume whose polygon measure is
+// current: 1.3 x current plus the same again up to 4,000,000, at least
+// 20,000.
+int32_t ProposedPolycount(int32_t current);
 // The steps of a resampling by factor (doublings while the factor exceeds
 // 1.5, 1.75 for quality 1, 1.25 for quality 3; none for quality 0 or a
 // surface-mode volume); not valid for a factor that is not above 0.

@@ -9,6 +9,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/layer_panel.h"
 #include "voxel/tool/param_commands.h"
@@ -205,6 +206,8 @@ void ApplySurfaceCheckbox(VoxTreeBranch* b, VolumeObject* v, bool forceBake = fa
         v->SurfaceToVoxels(forceBake);
         v->RefreshSurface();
         v->surfaceMode = 0;
+        // The layer panel offers the polygon-count question for it.
+        LayerLeftSurfaceMode = b;
         if (isCurrent) {
             LastSurfaceMode = CurrentVoxMode;
             if (VoxelModeList()->IndexOfValue(CurrentVoxMode) < 0) GetVoxelTool().SelectMode(LastVoxelMode, true);

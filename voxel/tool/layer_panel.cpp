@@ -175,8 +175,11 @@ bool CacheIconPaint(VoxTreeBranch* b) {
     const bool cached = b->volume->inCache != 0;
     icon->SetIcon(LayerIconSheet(), cached ? 15 : 14, kSheetColumns, kSheetRows);
     icon->SetHint(cached ? "UnCache_HINT" : "Cache_HINT");
-    const uint32_t alpha = b->current ? 0xFF000000u : 0x80000000u;
-    icon->Colour = alpha | 0x00FFFFFFu;
+    icon->Colour = icon->IsHovered() ? 0xFFFFFFFFu : 0x80FFFFFFu;
+    // A volume that is not cached shows its icon only while its row is
+    // under the pointer.
+    if (const ui::BaseWidget* row = icon->GetParentWidget(); row && !cached)
+        icon->Colour = row->IsHovered() ? 0xFFFFFFFFu : 0x00FFFFFFu;
     return false;
 }
 

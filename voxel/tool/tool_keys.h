@@ -87,7 +87,8 @@ comms::cVec3 TransposeAlong(VolumeObject& volume, const comms::cVec3& start, con
                             const comms::cVec3& camera, int subMode, int modifiers);
 // The bas-relief along an axis (volume space).
 void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coefficient, bool extrudeFreeEdges);
-// The volume built from the sketch planes.
+// The current volume filled from the sketch planes
+// (VolumeObject::BuildFromSketches); nothing without a current volume.
 void BuildVolumeFromSketch(int preSmoothSteps, float softness);
 // The curves along which the brush runs, or the curves built into the
 // volume.

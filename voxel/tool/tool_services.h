@@ -51,8 +51,10 @@ void RebuildInstanceCopies(VolumeObject* volume);
 // Refreshes the branch in the tool's browser (the axial mode's frame).
 // Absent: nothing.
 void RefreshBranchInBrowser(VoxTreeBranch* branch);
-// Turns the sketch reference pictures on or off; clears their state; whether
-// any of the three slots holds a picture. Absent: nothing, and none.
+// The sketch reference pictures (voxel/extensions/sketch_references.cpp):
+// shown or not; their transient state (sketch walls, open strokes, painted
+// pixels of planes without a picture) dropped; whether any of the three
+// slots holds a picture.
 void ShowSketchReferences(bool on);
 void ClearSketchReferences();
 bool AnySketchReference();
@@ -111,7 +113,10 @@ bool RetopoWizardSwitchesModes();
 void StoreInitialPositions(VolumeObject* volume);
 // Resets the transform gizmo. Absent: nothing.
 void ResetGizmo();
-// Doubles the volume's resolution. Absent: nothing.
+// Doubles the volume's resolution (voxel/data/double_resolution.cpp): the
+// hidden space merged back, every cell replaced by its eight children, the
+// placement halved, one undo step of the parents and the redo side dropped.
+// An empty volume or one parked in the cache is left alone.
 void DoubleResolution(VolumeObject* volume);
 // Opens the resample command for the branch's volume. Absent: nothing.
 void OpenResample(VoxTreeBranch* branch);
@@ -191,8 +196,9 @@ float DecimateVolumeSurface(VolumeObject* volume, float fraction, float toleranc
 // volume statistics. Absent: nothing shown.
 void ShowVolumeStatistics();
 // A surface command of the volume core on a surface-mode volume
-// ("CleanSurface", "LegacyFix", "DeleteHidden", "Decimate",
-// "CleanupMemory"). Absent: nothing.
+// ("CleanSurface", "LegacyFix", "DeleteHidden", "CleanupMemory";
+// voxel/data/surface_cleanup.cpp): a cached volume shows "ProxyWarning", a
+// volume in voxel mode is left alone. "Decimate" does nothing yet.
 void RunSurfaceCommand(VolumeObject* volume, const char* key);
 // Removes the self-intersections of the current surface (a cached volume
 // shows "ProxyWarning", a volume in voxel mode is left alone).
