@@ -58,7 +58,6 @@ bool ExportVoxelObject() { return false; }
 bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
-bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
