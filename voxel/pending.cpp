@@ -232,7 +232,6 @@ void FillPrimitiveList(int) {}
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ResetClothPlane() {}
 void VoxelSculptTool::ExportCurves() {}
-void VoxelSculptTool::SaveCurves() {}
 void VoxelSculptTool::ApplySketch() {}
 void VoxelSculptTool::ChooseXRefImage() {}
 void VoxelSculptTool::ChooseYRefImage() {}
