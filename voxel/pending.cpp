@@ -63,10 +63,8 @@ void SetSceneMergeFlags(bool) {}
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
 void SetMergeOption(const char*, int) {}
 void ResetMergeTransforms() {}
-bool MergeMeshFile(const char*, bool) { return false; }
 bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
-bool ImportSplineProfileFile(const char*) { return false; }
 
 
 
@@ -168,10 +166,6 @@ void ClearSketchReferences() {}
 bool AnySketchReference() { return false; }
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
-// Will load and test the merge object.
-bool MergeObjectLoaded() { return false; }
-bool MergeObjectHasPoints() { return false; }
-bool LoadMergeObject(const char*) { return false; }
 // Will build the relief of the pictures.
 comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
                                       float, float, float, float) {
@@ -230,8 +224,6 @@ void FillPrimitiveList(int) {}
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
 void VoxelSculptTool::CloseMergeMesh() {}
-void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::ExportCurves() {}
 void VoxelSculptTool::ApplySketch() {}
 void VoxelSculptTool::ChooseXRefImage() {}
 void VoxelSculptTool::ChooseYRefImage() {}
@@ -354,7 +346,6 @@ void BuildVolumeFromSketch(int, float) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 void WriteVolumeMemoryReport(VolumeObject&) {}
 bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
-comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 // Will merge the sphere and box primitives into a volume.
 void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}

@@ -65,6 +65,9 @@ bool ChooseLibraryModelFile(std::string* path);
 // The "ADD_NEW_MODEL" button of a library panel: a model file picked with
 // that dialog and added to the panel's library.
 bool AddNewModelToLibrary(int kind);
+// The "ADD_NEW_CURVE" button of the spline library: a model file picked
+// with that dialog made a spline profile.
+bool AddNewSplineProfile();
 // The paint model's geometry replaced by a model file's, keeping the paint.
 // Absent: nothing done.
 bool ReplaceSceneGeometry(const char* path);

@@ -24,6 +24,7 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/user_folders.h"
+#include "voxel/tool/tool_services.h"
 
 namespace ui {
 
@@ -235,6 +236,12 @@ bool AddNewModelToLibrary(int kind) {
     std::string chosen;
     if (!ChooseLibraryModelFile(&chosen)) return false;
     return AddModelToStampFolder(chosen.c_str(), kind);
+}
+
+bool AddNewSplineProfile() {
+    std::string chosen;
+    if (!ChooseLibraryModelFile(&chosen)) return false;
+    return voxel::ImportSplineProfileFile(chosen.c_str());
 }
 
 bool DropFileOnPens(int library) {
