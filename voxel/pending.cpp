@@ -344,8 +344,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 void BuildVolumeFromSketch(int, float) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
-void WriteVolumeMemoryReport(VolumeObject&) {}
-bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
 
 // Will merge the sphere and box primitives into a volume.
 void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}

@@ -2,10 +2,16 @@
 // profile models brought to unit height and model files loaded as the
 // merge object.
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "scene/model/paint_scene.h"
@@ -16,6 +22,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/tool/merge_files.h"
+#include "voxel/tool/cell_mesh.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/tool_services.h"
 
@@ -164,6 +171,89 @@ TEST_F(MergeLoad, ModelsBecomeTheMergeObjectInTheScenesUnits) {
     EXPECT_FALSE(LoadMergeObject((folder + "/missing.obj").c_str()));
     EXPECT_FALSE(MergeObjectLoaded());
     EXPECT_EQ(CurrentMergeObject(), nullptr);
+}
+
+
+using VolumeDiagnostics = testing::VoxelScene;
+
+TEST_F(VolumeDiagnostics, MemoryReportCountsCellsByKindAndSizesTheirMeshes) {
+    VolumeObject* v = NewVolume();
+    for (int i = 0; i < 10; ++i) v->GetCell(i, 0, 0, true);
+    for (int i = 0; i < 5; ++i) {
+        VoxelCell* c = v->GetCell(i, 1, 0, true);
+        c->EnsureMesh();
+        for (int k = 0; k < 3; ++k) c->mesh->vertices.Add(CellVertex{{0, 0, 0}, {1, 0, 0}, kNoLatticeEdge, 0});
+        for (uint16_t t : {0, 1, 2}) c->mesh->indices.Add(t);
+    }
+    for (int i = 0; i < 3; ++i) v->GetCell(i, 2, 0, true)->samples = v->AllocSampleBlock();
+
+    VolumeMemoryFigures f = MeasureVolumeMemory(*v);
+    EXPECT_EQ(f.cells, 18);
+    EXPECT_EQ(f.emptyCells, 10);
+    EXPECT_EQ(f.emptyBytes, 440);
+    EXPECT_EQ(f.surfaceCells, 5);
+    EXPECT_EQ(f.surfaceBytes, 7870);
+    EXPECT_EQ(f.filledCells, 3);
+    EXPECT_EQ(f.filledBytes, 4506);
+    EXPECT_EQ(f.vertexBytes, 5 * (3 * 28 + 16));
+    EXPECT_EQ(f.indexBytes, 5 * (3 * 2 + 16));
+    EXPECT_EQ(f.vertexHistogram[3], 5);
+    EXPECT_EQ(f.triangleHistogram[1], 5);
+    const std::string text = VolumeMemoryReportText(f);
+    EXPECT_NE(text.find("Empty cells: 10 (0.00 mb)\nSurfaceCells: 5 (0.01 mb)\nFilled cells: 3 (0.00 mb)\n"),
+              std::string::npos);
+    EXPECT_EQ(text.rfind("\nMemory usage report:\nCells: 18\n", 0), 0u);
+
+    // A mesh of 300 vertices and 600 triangles counts above both lists.
+    VoxelCell* big = v->GetCell(0, 3, 0, true);
+    big->EnsureMesh();
+    for (int k = 0; k < 300; ++k) big->mesh->vertices.Add(CellVertex{{0, 0, 0}, {1, 0, 0}, kNoLatticeEdge, 0});
+    for (int k = 0; k < 1800; ++k) big->mesh->indices.Add(uint16_t(k % 300));
+    f = MeasureVolumeMemory(*v);
+    EXPECT_EQ(f.aboveVertices, 1);
+    EXPECT_EQ(f.aboveTriangles, 1);
+    const std::string lines = VolumeMemoryHistogramText("Vertices usage stats:", f.vertexHistogram, f.aboveVertices);
+    EXPECT_EQ(lines.rfind("Vertices usage stats:\n001 : 0\n002 : 0\n003 : 5\n", 0), 0u);
+    EXPECT_NE(lines.find("\n255 : 0\nAbove: 1\n"), std::string::npos);
+    // The report only reads: every mesh is still there.
+    WriteVolumeMemoryReport(*v);
+    EXPECT_EQ(big->mesh->vertices.Count(), 300);
+    EXPECT_EQ(v->FindCell(0, 1, 0)->mesh->indices.Count(), 3);
+}
+
+TEST_F(VolumeDiagnostics, SlicesAreTakenAroundThePickHeight) {
+    comms::InstallMediaCodecs();
+    VolumeObject* v = NewVolume();
+    // Cells from lattice y 0 to 24 whose samples grow with the height.
+    for (int cy = 0; cy < 3; ++cy)
+        for (int cz = -1; cz <= 0; ++cz)
+            for (int cx = -1; cx <= 0; ++cx) {
+                VoxelCell* c = v->GetCell(cx, cy, cz, true);
+                c->samples = v->AllocSampleBlock();
+                for (int k = 0; k < 9; ++k)
+                    for (int j = 0; j < 9; ++j)
+                        for (int i = 0; i < 9; ++i) c->samples[i + 9 * (j + 9 * k)] = uint16_t(2570 * (8 * cy + j));
+            }
+    const std::filesystem::path dir = testing_support::MakeTempDir("quil_slices_");
+    const float pickHeight = 12.7f;
+    ASSERT_TRUE(WriteVoxelLayerSlices(*v, int(pickHeight), dir.string().c_str()));
+    std::ifstream in(dir / "VoxLayers.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0: 7\n1: 8\n2: 9\n3: 10\n4: 11\n");
+    for (int k = 0; k < 10; ++k) {
+        const std::filesystem::path picture = dir / ("VoxLayers" + std::to_string(k) + ".bmp");
+        comms::cImage image;
+        ASSERT_TRUE(comms::cIO::LoadImage(picture.string().c_str(), image)) << k;
+        EXPECT_EQ(image.width, 1024);
+        EXPECT_EQ(image.height, 1024);
+        // The middle shows the sample of height 7 + k, the corner nothing.
+        const int bytes = comms::cImage::GetBytesPerTexel(image.format);
+        const uint8_t* middle = image.data + (size_t(512) * 1024 + 512) * size_t(bytes);
+        EXPECT_EQ(int(middle[0]), (2570 * (7 + k)) * 255 / 65535) << k;
+        EXPECT_EQ(int(image.data[0]), 0) << k;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
