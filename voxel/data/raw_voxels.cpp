@@ -102,6 +102,20 @@ private:
     int32_t lx_ = INT32_MIN, ly_ = INT32_MIN, lz_ = INT32_MIN;
 };
 
+// The file dialog of both raw commands in the folder remembered under
+// "SAVERAW" (the user data folder the first time); true on a choice, the
+// folder then remembered.
+bool ChooseRawVoxelFile(ui::BasicFileDialog& dialog, const char* description, const char* pattern) {
+    static char folder[ui::kFolderBufferSize] = "UserData\\";
+    ui::ExpandUserDataPath(folder);
+    ui::GetRememberedFolder(ui::kSaveRawFolderKey, folder);
+    dialog.SetFilter(description, pattern);
+    dialog.SetDefaultExtension("rawvox");
+    if (!ui::RunFileDialog(dialog, folder, false)) return false;
+    ui::SetRememberedFolder(ui::kSaveRawFolderKey, folder);
+    return true;
+}
+
 }  // namespace
 
 bool ReadRawVoxelHeader(const char* path, int& headerSize, int& bits, int& sizeX, int& sizeY, int& sizeZ) {
@@ -206,12 +220,9 @@ bool ImportRawVoxelFile(VolumeObject& volume, const char* path, const ImportVoxP
 bool ImportRawVoxels() {
     if (!CurrentVolume) return false;
     ui::OpenFileDialog dialog;
-    dialog.SetFilter("raw voxels data", "*.raw;*.rawvox;*.;*.*");
-    if (!dialog.Show()) return false;
+    if (!ChooseRawVoxelFile(dialog, "raw voxels data", "*.raw;*.rawvox;*.;*.*")) return false;
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty()) return false;
-    const size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos) ui::SetRememberedFolder(ui::kSaveRawFolderKey, path.substr(0, cut + 1).c_str());
     static ImportVoxParams params;
     int headerSize = params.HeaderSize, bits = params.Bits;
     int sx = params.SizeX, sy = params.SizeY, sz = params.SizeZ;
@@ -301,13 +312,7 @@ bool WriteRawVoxels(VolumeObject& volume, const char* path, int bits, bool withH
 
 bool ExportRawVoxelObject() {
     ui::SaveFileDialog dialog;
-    static char folder[ui::kFolderBufferSize] = "UserData\\";
-    ui::ExpandUserDataPath(folder);
-    ui::GetRememberedFolder(ui::kSaveRawFolderKey, folder);
-    dialog.SetFilter("raw voxels", "*.rawvox");
-    dialog.SetDefaultExtension("rawvox");
-    if (!ui::RunFileDialog(dialog, folder, false)) return false;
-    ui::SetRememberedFolder(ui::kSaveRawFolderKey, folder);
+    if (!ChooseRawVoxelFile(dialog, "raw voxels", "*.rawvox")) return false;
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty() || !CurrentVolume) return false;
     static ExportVoxParams params;
@@ -325,12 +330,7 @@ bool ExportRawVoxelObject() {
 }  // namespace voxel
 
 QUIL_MEMBERS(voxel::ImportVoxParams)
-{
-    Enumerator* bitness = EnumeratorRegistry::GetOrCreate("BITNESS");
-    if (bitness->OwnCount() == 0)
-        for (const char* k : {"#8-bit", "#16-bit", "#32-bit float"}) bitness->AddName(k);
-    RegisterMember(this, GetTypeHandler<_index>(), &Bits, "Bits", bitness, GetClassName(), 0, 1);
-}
+RegisterMember(this, GetTypeHandler<_index>(), &Bits, "Bits", voxel::BitnessNames(), GetClassName(), 0, 1);
 QUIL_MEMBER(_int, SizeX);
 QUIL_MEMBER(_int, SizeY);
 QUIL_MEMBER(_int, SizeZ);
