@@ -215,8 +215,7 @@ void RunSurfaceCommand(VolumeObject*, const char*) {}
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will drop the merge object and rebuild the primitive lists.
-void DeleteMergeObject() {}
+// Will rebuild the primitive lists.
 void RebuildPrimitiveLists() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}

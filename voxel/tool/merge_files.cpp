@@ -116,6 +116,12 @@ bool MergeObjectHasPoints() { return MergeObject.mesh && MergeObject.mesh->posit
 
 comms::PolyMesh* CurrentMergeObject() { return MergeObject.mesh; }
 
+void DeleteMergeObject() {
+    FreePlacementMesh();
+    Placement.present = false;
+    RebuildPrimitiveLists();
+}
+
 void VoxelSculptTool::ResetClothPlane() { ResetMergePlane(*this); }
 
 void OpenMeshForMerge(VoxelSculptTool& tool) {

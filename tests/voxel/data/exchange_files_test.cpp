@@ -167,6 +167,8 @@ TEST_F(MergeLoad, ModelsBecomeTheMergeObjectInTheScenesUnits) {
     ASSERT_TRUE(MergeMeshFile(path.c_str(), false));
     EXPECT_FLOAT_EQ(CurrentMergeObject()->positions[0].x, 1.0f);
     EXPECT_EQ(Placement.state, 2);
+    DeleteMergeObject();
+    EXPECT_FALSE(MergeObjectLoaded());
     // A file that does not load leaves no merge object.
     EXPECT_FALSE(LoadMergeObject((folder + "/missing.obj").c_str()));
     EXPECT_FALSE(MergeObjectLoaded());
