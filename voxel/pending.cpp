@@ -58,16 +58,13 @@ bool ExportVoxelObject() { return false; }
 bool ExportVoxelMesh(const char*, bool) { return false; }
 bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
-bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
 void SetMergeOption(const char*, int) {}
 void ResetMergeTransforms() {}
-bool MergeMeshFile(const char*, bool) { return false; }
 bool SaveLayerAsSceneFile(const char*) { return false; }
 bool MergeSceneFileIntoLayer() { return false; }
-bool ImportSplineProfileFile(const char*) { return false; }
 
 
 
@@ -163,10 +160,6 @@ void ApplyAxialCopies() {}
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
-// Will load and test the merge object.
-bool MergeObjectLoaded() { return false; }
-bool MergeObjectHasPoints() { return false; }
-bool LoadMergeObject(const char*) { return false; }
 // Will build the relief of the pictures.
 comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
                                       float, float, float, float) {
@@ -214,8 +207,7 @@ void ShowVolumeStatistics() {}
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will drop the merge object and rebuild the primitive lists.
-void DeleteMergeObject() {}
+// Will rebuild the primitive lists.
 void RebuildPrimitiveLists() {}
 // Will fill the primitive list with the built-in shapes and presets.
 void FillPrimitiveList(int) {}
@@ -223,9 +215,6 @@ void FillPrimitiveList(int) {}
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
 void VoxelSculptTool::CloseMergeMesh() {}
-void VoxelSculptTool::ResetClothPlane() {}
-void VoxelSculptTool::ExportCurves() {}
-void VoxelSculptTool::SaveCurves() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 void VoxelSculptTool::RefreshPrimitives() {}
 
@@ -338,9 +327,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
-void WriteVolumeMemoryReport(VolumeObject&) {}
-bool SaveVolumeSlice(VolumeObject&, int, const char*) { return false; }
-comms::PolyMesh* CurrentMergeObject() { return nullptr; }
 
 // Will merge the sphere and box primitives into a volume.
 void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}

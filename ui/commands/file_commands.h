@@ -51,9 +51,23 @@ bool ExportGameItem();
 bool ImportPenFile(const char* path, bool makeCurrent);
 bool ImportStripFile(const char* path);
 bool ImportMaskFile(const char* path);
-// A model copied into a model stamp folder (0 objects, 1 splines, 2
-// retopology models; a taken name gets "_000" to "_999") and listed there.
+// A file copied into the base folder of an item library under a free name
+// (a taken name gets the first free of "_000" to "_999"; with all taken
+// nothing is copied) and listed there. Kinds as the library panels give
+// them: 0 model stamps, 1 spline models, 2 retopology models, -4 pens, -3
+// strips, -2 materials, any other the masks.
 bool AddModelToStampFolder(const char* path, int folder);
+// The library's paint kind (paint::LibraryOfKind) of a panel's kind.
+int LibraryKindOfPanel(int kind);
+// The model file dialog of the libraries: one filter per readable mesh
+// format, the folder remembered under "SAVEOBJ". True on a choice.
+bool ChooseLibraryModelFile(std::string* path);
+// The "ADD_NEW_MODEL" button of a library panel: a model file picked with
+// that dialog and added to the panel's library.
+bool AddNewModelToLibrary(int kind);
+// The "ADD_NEW_CURVE" button of the spline library: a model file picked
+// with that dialog made a spline profile.
+bool AddNewSplineProfile();
 // The paint model's geometry replaced by a model file's, keeping the paint.
 // Absent: nothing done.
 bool ReplaceSceneGeometry(const char* path);

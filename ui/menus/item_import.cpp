@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/appmain.h"
+#include "app/meshcodecs.h"
 #include "comms/core/cio.h"
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"
@@ -19,7 +20,11 @@
 #include "paint/pens/pen_styles.h"
 #include "ui/commands/file_commands.h"
 #include "ui/kit/input_routing.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/options/folder_states.h"
 #include "ui/options/user_folders.h"
+#include "voxel/tool/tool_services.h"
 
 namespace ui {
 
@@ -174,9 +179,21 @@ bool ImportMaskFile(const char* path) {
     return !made.empty();
 }
 
+int LibraryKindOfPanel(int kind) {
+    switch (kind) {
+        case -4: return 0;
+        case -3: return 1;
+        case -2: return 2;
+        case 0: return paint::kModelStampLibrary;
+        case 1: return paint::kSplineModelLibrary;
+        case 2: return paint::kRetopoModelLibrary;
+        default: return 3;
+    }
+}
+
 bool AddModelToStampFolder(const char* path, int folder) {
-    if (!path || !*path || folder < 0 || folder > 2) return false;
-    paint::ItemsFolder& library = paint::LibraryOfKind(paint::kModelStampLibrary + folder);
+    if (!path || !*path) return false;
+    paint::ItemsFolder& library = paint::LibraryOfKind(LibraryKindOfPanel(folder));
     const std::string base = library.GetBasePath() ? library.GetBasePath() : "";
     const std::string name = NameOf(path), extension = ExtensionOf(path);
     std::string target = base + name + extension;
@@ -193,6 +210,38 @@ bool AddModelToStampFolder(const char* path, int folder) {
     if (library.CurrentFolder == 0) library.AddItem(target.c_str());
     paint::CountModelLibraryChange();
     return true;
+}
+
+bool ChooseLibraryModelFile(std::string* path) {
+    static char folder[kFolderBufferSize] = "UserData\\";
+    ExpandUserDataPath(folder);
+    GetRememberedFolder(kSaveObjFolderKey, folder);
+    OpenFileDialog dialog;
+    char extensions[1024] = "";
+    app::AppendReadableMeshExtensions(extensions, sizeof extensions, "", ",");
+    for (std::string rest = extensions; !rest.empty();) {
+        const size_t comma = rest.find(',');
+        const std::string e = rest.substr(0, comma);
+        if (!e.empty()) dialog.SetFilter((e + " files").c_str(), ("*." + e).c_str());
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    dialog.SetDefaultExtension("obj");
+    if (!RunFileDialog(dialog, folder, false)) return false;
+    SetRememberedFolder(kSaveObjFolderKey, folder);
+    *path = dialog.GetFileName() ? dialog.GetFileName() : "";
+    return !path->empty();
+}
+
+bool AddNewModelToLibrary(int kind) {
+    std::string chosen;
+    if (!ChooseLibraryModelFile(&chosen)) return false;
+    return AddModelToStampFolder(chosen.c_str(), kind);
+}
+
+bool AddNewSplineProfile() {
+    std::string chosen;
+    if (!ChooseLibraryModelFile(&chosen)) return false;
+    return voxel::ImportSplineProfileFile(chosen.c_str());
 }
 
 bool DropFileOnPens(int library) {

@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "ClassEngine/members.h"
 #include "ClassEngine/slider_range.h"
 #include "ClassEngine/pool.h"
@@ -19,6 +21,9 @@
 #include "ui/options/folder_states.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/commands/pen_interface.h"
+#include "paint/tools/progress_box.h"
+#include "voxel/settings/param_records.h"
+#include "voxel/data/surface_jobs.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -96,6 +101,20 @@ private:
     std::vector<Coord> open_;
     int32_t lx_ = INT32_MIN, ly_ = INT32_MIN, lz_ = INT32_MIN;
 };
+
+// The file dialog of both raw commands in the folder remembered under
+// "SAVERAW" (the user data folder the first time); true on a choice, the
+// folder then remembered.
+bool ChooseRawVoxelFile(ui::BasicFileDialog& dialog, const char* description, const char* pattern) {
+    static char folder[ui::kFolderBufferSize] = "UserData\\";
+    ui::ExpandUserDataPath(folder);
+    ui::GetRememberedFolder(ui::kSaveRawFolderKey, folder);
+    dialog.SetFilter(description, pattern);
+    dialog.SetDefaultExtension("rawvox");
+    if (!ui::RunFileDialog(dialog, folder, false)) return false;
+    ui::SetRememberedFolder(ui::kSaveRawFolderKey, folder);
+    return true;
+}
 
 }  // namespace
 
@@ -201,12 +220,9 @@ bool ImportRawVoxelFile(VolumeObject& volume, const char* path, const ImportVoxP
 bool ImportRawVoxels() {
     if (!CurrentVolume) return false;
     ui::OpenFileDialog dialog;
-    dialog.SetFilter("raw voxels data", "*.raw;*.rawvox;*.;*.*");
-    if (!dialog.Show()) return false;
+    if (!ChooseRawVoxelFile(dialog, "raw voxels data", "*.raw;*.rawvox;*.;*.*")) return false;
     const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
     if (path.empty()) return false;
-    const size_t cut = path.find_last_of('/');
-    if (cut != std::string::npos) ui::SetRememberedFolder(ui::kSaveRawFolderKey, path.substr(0, cut + 1).c_str());
     static ImportVoxParams params;
     int headerSize = params.HeaderSize, bits = params.Bits;
     int sx = params.SizeX, sy = params.SizeY, sz = params.SizeZ;
@@ -227,15 +243,94 @@ bool ImportRawVoxels() {
     return ImportRawVoxelFile(*CurrentVolume, path.c_str(), params);
 }
 
+bool RawVoxelExtent(VolumeObject& volume, RawVoxelBox& box) {
+    int32_t lo[3] = {100000, 100000, 100000}, hi[3] = {-100000, -100000, -100000};
+    ForEachVolumeCell(volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!(cell->flags & kCellInside)) return;
+        const int32_t c[3] = {x, y, z};
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], c[a]), hi[a] = std::max(hi[a], c[a]);
+    });
+    if (lo[0] > hi[0]) return false;
+    const int64_t edge = volume.cellEdge;
+    box.x0 = int32_t(lo[0] * edge), box.y0 = int32_t(lo[1] * edge), box.z0 = int32_t(lo[2] * edge);
+    box.sizeX = (int64_t(hi[0]) - lo[0]) * edge + edge;
+    box.sizeY = (int64_t(hi[1]) - lo[1]) * edge + edge;
+    box.sizeZ = (int64_t(hi[2]) - lo[2]) * edge + edge;
+    return true;
+}
+
+bool WriteRawVoxels(VolumeObject& volume, const char* path, int bits, bool withHeader) {
+    if (!path || !*path || (bits != 8 && bits != 16 && bits != 32)) return false;
+    RawVoxelBox box;
+    if (!RawVoxelExtent(volume, box)) {
+        comms::LogMessage("%s: the volume holds no voxels; no raw file was written\n", path);
+        return false;
+    }
+    const int bytes = bits / 8;
+    const int64_t need =
+        (withHeader ? kRawVoxelHeaderBytes : 0) + box.sizeX * box.sizeY * box.sizeZ * int64_t(bytes);
+    if (need > int64_t(INT32_MAX)) {
+        comms::LogMessage("%s: the raw block would take %lld bytes, more than a raw file holds\n", path,
+                          static_cast<long long>(need));
+        return false;
+    }
+    SaveErrorCheck check;
+    FILE_WriteBinStream file(nullptr, false);
+    if (withHeader) {
+        file.WriteDWORD(int(kRawTag));
+        file.WriteDWORD(int(box.sizeX));
+        file.WriteDWORD(int(box.sizeY));
+        file.WriteDWORD(int(box.sizeZ));
+        file.WriteDWORD(bits);
+    }
+    std::vector<uint8_t> row(size_t(box.sizeX) * size_t(bytes));
+    SampleCache cache;
+    for (int64_t k = 0; k < box.sizeZ; ++k) {
+        paint::ShowProgress(int(k), int(box.sizeZ), nullptr);
+        for (int64_t j = 0; j < box.sizeY; ++j) {
+            uint8_t* out = row.data();
+            for (int64_t i = 0; i < box.sizeX; ++i) {
+                const uint16_t s = volume.GetLatticeSample(box.x0 + int32_t(i), box.y0 + int32_t(j),
+                                                           box.z0 + int32_t(k), cache, false);
+                if (bytes == 1) {
+                    *out++ = uint8_t(s >> 8);
+                } else if (bytes == 2) {
+                    std::memcpy(out, &s, 2);
+                    out += 2;
+                } else {
+                    const float f = float(s) / 65535.0f;
+                    std::memcpy(out, &f, 4);
+                    out += 4;
+                }
+            }
+            file.Write(row.data(), int(row.size()));
+        }
+    }
+    file.SaveAs(path);
+    return check.Succeeded();
+}
+
+bool ExportRawVoxelObject() {
+    ui::SaveFileDialog dialog;
+    if (!ChooseRawVoxelFile(dialog, "raw voxels", "*.rawvox")) return false;
+    const std::string path = dialog.GetFileName() ? dialog.GetFileName() : "";
+    if (path.empty() || !CurrentVolume) return false;
+    static ExportVoxParams params;
+    if (ui::ShowModalDialog(" ", "RAW_EXPORT_HINT", ui::DialogButtonsOkCancel, 0, &params) != 1) return false;
+    const int bits = params.Bits == 0 ? 8 : params.Bits == 2 ? 32 : 16;
+    WaitForSurfaceJob();
+    RawVoxelBox box;
+    if (!RawVoxelExtent(*CurrentVolume, box)) {
+        ui::ShowModalDialog(" ", "RAW_EXPORT_EMPTY", ui::DialogButtonsOk, 0);
+        return false;
+    }
+    return WriteRawVoxels(*CurrentVolume, path.c_str(), bits, true);
+}
+
 }  // namespace voxel
 
 QUIL_MEMBERS(voxel::ImportVoxParams)
-{
-    Enumerator* bitness = EnumeratorRegistry::GetOrCreate("BITNESS");
-    if (bitness->OwnCount() == 0)
-        for (const char* k : {"#8-bit", "#16-bit", "#32-bit float"}) bitness->AddName(k);
-    RegisterMember(this, GetTypeHandler<_index>(), &Bits, "Bits", bitness, GetClassName(), 0, 1);
-}
+RegisterMember(this, GetTypeHandler<_index>(), &Bits, "Bits", voxel::BitnessNames(), GetClassName(), 0, 1);
 QUIL_MEMBER(_int, SizeX);
 QUIL_MEMBER(_int, SizeY);
 QUIL_MEMBER(_int, SizeZ);

@@ -48,4 +48,20 @@ std::string CheckRawVoxelParams(const char* path, const ImportVoxParams& params)
 // the parameters do not fit the file.
 bool ImportRawVoxelFile(VolumeObject& volume, const char* path, const ImportVoxParams& params);
 
+// The lattice box a raw export covers: over the cells holding a sample of
+// 0x8000 or more, from the lowest cell's first lattice point over
+// (max - min) x 8 + 8 points an axis. False when no cell holds one.
+struct RawVoxelBox {
+    int32_t x0 = 0, y0 = 0, z0 = 0;
+    int64_t sizeX = 0, sizeY = 0, sizeZ = 0;
+};
+bool RawVoxelExtent(VolumeObject& volume, RawVoxelBox& box);
+
+// Writes the volume's samples over that box as a raw file of 8, 16 or 32
+// bits a sample (with the "RVOX" header when asked), through a temporary
+// file moved over the target; true once the file is in place. False, and
+// nothing written, for an empty volume, another bit count, a file past
+// 2 GiB or a failed write.
+bool WriteRawVoxels(VolumeObject& volume, const char* path, int bits, bool withHeader);
+
 }  // namespace voxel

@@ -19,6 +19,8 @@ class TextMenu;
 
 namespace voxel {
 
+class CurveSet;
+
 class VolumeObject;
 class VoxTreeBranch;
 
@@ -132,6 +134,15 @@ bool SplineProfileTransform(const comms::cVec3& period, const comms::cVec3& cent
 std::string SplineProfileFileName(uint32_t ticks);
 // The export of the current volume's layer, after the background job.
 bool ExportCurrentSplineProfile();
+// The meshes of the set's curves as one mesh, object and material
+// "Spline": positions in curve order, each curve's polygons shifted onto
+// its positions (texture coordinates and normals likewise). Preview meshes
+// are rebuilt in full quality first. The number of curves taken.
+int BuildCurveExportMesh(CurveSet& set, comms::PolyMesh& out);
+// A profile model normalised to unit height: every position (x, y, z)
+// becomes (x / H, (y - minY) / H, z / H) for H = maxY - minY. False, and
+// nothing changed, when H is not positive.
+bool NormaliseProfileHeight(comms::PolyMesh& mesh);
 
 // ---- the image loft (voxel/data/image_loft.cpp)
 

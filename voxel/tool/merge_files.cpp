@@ -18,8 +18,13 @@
 #include "ui/options/folder_states.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/commands/pen_interface.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "voxel/brush/cloth.h"
+#include "voxel/brush/placement_mesh.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/tool/layer_panel.h"
+#include "voxel/tool/model_preview.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/vox_tree.h"
@@ -70,6 +75,54 @@ struct MergeLoad {
 };
 
 }  // namespace
+
+bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits) {
+    FreePlacementMesh();
+    if (!path || !*path) return false;
+    comms::PolyMesh* mesh = comms::cMeshIO::LoadMesh(path);
+    if (!mesh) return false;
+    const float sceneScale = scene::AppScene.DisplayScale;
+    if (toSceneUnits && std::isfinite(sceneScale) && sceneScale != 1.0f) {
+        const comms::cMat4& P = tool.CHandler.matrix;
+        comms::cVec4 up;
+        P.Transform4(up, comms::cVec4(0, 1, 0, 0));
+        const float u = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
+        if (u > 0) {
+            const comms::cVec4 origin = P.TransformPoint(comms::cVec3(0, 0, 0));
+            const comms::cVec3 o = comms::cVec3(origin.x, origin.y, origin.z) * (-1.0f / u);
+            const comms::cVec3 shift = scene::AppScene.ModelShift;
+            if (std::fabs(u - sceneScale) > 0.001f || (o - shift).Length() > 0.0001f)
+                for (comms::cVec3& v : mesh->positions) v = v * sceneScale - shift * sceneScale;
+        }
+        Placement.state = 2;
+    }
+    SetPlacementMesh(mesh, true);
+    return true;
+}
+
+void ResetMergePlane(VoxelSculptTool& tool) {
+    tool.CHandler.matrix = comms::cMat4::Identity;
+    LoadMeshForMerge(tool, "Samples/planeGridFall.obj", false);
+    ResetPreviewPlacement();
+}
+
+bool LoadMergeObject(const char* path) { return LoadMeshForMerge(GetVoxelTool(), path, false); }
+
+bool MergeMeshFile(const char* path, bool) { return LoadMeshForMerge(GetVoxelTool(), path, true); }
+
+bool MergeObjectLoaded() { return MergeObject.mesh != nullptr; }
+
+bool MergeObjectHasPoints() { return MergeObject.mesh && MergeObject.mesh->positions.count > 0; }
+
+comms::PolyMesh* CurrentMergeObject() { return MergeObject.mesh; }
+
+void DeleteMergeObject() {
+    FreePlacementMesh();
+    Placement.present = false;
+    RebuildPrimitiveLists();
+}
+
+void VoxelSculptTool::ResetClothPlane() { ResetMergePlane(*this); }
 
 void OpenMeshForMerge(VoxelSculptTool& tool) {
     char extensions[2048] = {};

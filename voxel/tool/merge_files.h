@@ -13,6 +13,18 @@ extern _str MergeMeshPath;
 class VoxelSculptTool;
 class VoxTreeBranch;
 
+// Loads the model file as the tool's merge object, in place of the one
+// before: its preview built and its placement set up. With toSceneUnits,
+// on a scene whose scale is not 1, a placement that does not show the
+// scene's scale and shift yet is met by bringing the positions into the
+// scene's units (v x scale - shift x scale); the placement state becomes 2
+// whenever the placement was looked at. False, with the merge object
+// gone, when the file does not load.
+bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits);
+// The placement matrix of the merge object back to the identity and the
+// sample plane "Samples/planeGridFall.obj" loaded as the merge object.
+void ResetMergePlane(VoxelSculptTool& tool);
+
 // Asks for a mesh or scene file (or takes the tool's path member) and loads
 // it as the merge object, opens it as the scene, or merges the scene.
 void OpenMeshForMerge(VoxelSculptTool& tool);

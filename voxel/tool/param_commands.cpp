@@ -404,4 +404,13 @@ void VoxelSculptTool::LoadCurves() {
     if (!ModeCurves().Read(data, true)) comms::LogMessage("%s: not a spline file\n", dialog.GetFileName());
 }
 
+void VoxelSculptTool::SaveCurves() {
+    ui::SaveFileDialog dialog;
+    if (!ChooseCurveFile(dialog, "*.curves", "curves")) return;
+    // The file is the set's own record, nothing before or after it.
+    FILE_WriteBinStream file(nullptr, false);
+    ModeCurves().Write(file);
+    file.SaveAs(dialog.GetFileName());
+}
+
 }  // namespace voxel

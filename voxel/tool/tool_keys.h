@@ -4,6 +4,7 @@
 // modes they finish.
 
 #include <cstdint>
+#include <string>
 
 #include "comms/core/math.h"
 
@@ -94,9 +95,30 @@ void BuildVolumeFromSketch(int preSmoothSteps, float softness);
 // volume.
 void RunBrushAlongCurves(CurveSet& set, VolumeObject& volume, float radius, bool inverted);
 void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool text, bool inverted);
-// The volume's memory report.
+// The volume's memory report: the figures of its cells, meshes, tables and
+// pools, estimated with fixed sizes per item (an allocation header of 16
+// bytes, a cell header of 28, a sample block of 1458, a cell mesh record of
+// 100, a vertex of 28, an index of 2, a block-mesh entry of 60 and 164 more
+// when it holds a render mesh), and the histograms of the surface cells'
+// vertex and triangle counts (256 and more count as "above"). It only reads.
+struct VolumeMemoryFigures {
+    int cells = 0, emptyCells = 0, surfaceCells = 0, filledCells = 0;
+    int64_t emptyBytes = 0, surfaceBytes = 0, filledBytes = 0;
+    int64_t vertexBytes = 0, indexBytes = 0, octreeBytes = 0, extraBytes = 0;
+    int64_t vpoolBytes = 0, cpoolBytes = 0, apoolBytes = 0;
+    int vertexHistogram[256] = {}, triangleHistogram[256] = {};
+    int aboveVertices = 0, aboveTriangles = 0;
+};
+VolumeMemoryFigures MeasureVolumeMemory(VolumeObject& volume);
+// The report's text (figures in millions of bytes, two decimals), and the
+// text of one histogram (lines 1..255 and "Above").
+std::string VolumeMemoryReportText(const VolumeMemoryFigures& figures);
+std::string VolumeMemoryHistogramText(const char* title, const int (&counts)[256], int above);
+// Ctrl+M: the report and both histograms into the log.
 void WriteVolumeMemoryReport(VolumeObject& volume);
-// The slice of the volume at the height as an image file.
+// The horizontal slice of the volume at lattice height y as a 1024 x 1024
+// grey picture centred on the volume's origin (the file kind by the
+// extension); false when it could not be written.
 bool SaveVolumeSlice(VolumeObject& volume, int y, const char* path);
 // The merge object as a new instance of the current branch, and the skin
 // merge of one symmetry copy.

@@ -124,8 +124,33 @@ TEST_F(ItemImport, ModelsJoinTheStampFolderUnderAFreeName) {
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock.stl"));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock_000.stl"));
     EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
-    EXPECT_FALSE(ui::AddModelToStampFolder(Outside("rock.stl").c_str(), 3));
     ObjectStampLibrary().ClearItems();
+}
+
+TEST_F(ItemImport, LibraryCopiesTakeTheFirstFreeNumberAndStopWhenAllAreTaken) {
+    std::string base = MasksLibrary().GetBasePath();
+    for (char& c : base)
+        if (c == '\\') c = '/';
+    const fs::path folder = fs::path(dir) / base;
+    fs::create_directories(folder);
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("stone.png")) << "new";
+    std::ofstream(folder / "stone.png") << "old";
+    // Any kind outside the model and pen libraries is the masks library.
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("stone.png").c_str(), 3));
+    EXPECT_TRUE(fs::exists(folder / "stone_000.png"));
+    ASSERT_TRUE(ui::AddModelToStampFolder(Outside("stone.png").c_str(), -1));
+    EXPECT_TRUE(fs::exists(folder / "stone_001.png"));
+    for (int i = 2; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "stone_%03d.png", i);
+        std::ofstream(folder / name) << "x";
+    }
+    const auto count = [&] { return std::distance(fs::directory_iterator(folder), fs::directory_iterator()); };
+    const auto before = count();
+    EXPECT_FALSE(ui::AddModelToStampFolder(Outside("stone.png").c_str(), 3));
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(fs::file_size(folder / "stone_999.png"), 1u);
 }
 
 TEST_F(ItemImport, TheMasksGridTakesOnlyPictures) {

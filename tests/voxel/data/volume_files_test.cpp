@@ -222,6 +222,96 @@ TEST_F(RawVoxels, ParametersThatDoNotFitTheFileAreRefused) {
     EXPECT_EQ(v->GetLatticeSample(0, 0, 0, cache, false), uint16_t(0x80 * 65535 / 255));
 }
 
+// A cell of the volume filled by value(lattice x, y, z), its flags from its samples.
+template <class F>
+void FillCell(VolumeObject* v, int x, int y, int z, F value) {
+    VoxelCell* c = v->GetCell(x, y, z, true);
+    if (!c->samples) c->samples = v->AllocSampleBlock();
+    for (int k = 0; k < 9; ++k)
+        for (int j = 0; j < 9; ++j)
+            for (int i = 0; i < 9; ++i) c->samples[i + 9 * (j + 9 * k)] = value(8 * x + i, 8 * y + j, 8 * z + k);
+    c->CompactIfUniform(false, false);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+TEST_F(RawVoxels, ExportWritesTheBoxOfTheFilledCellsInEachEncoding) {
+    VolumeObject* v = NewVolume();
+    // One cell holding 0x8000 at its first point and 0x4000 elsewhere.
+    FillCell(v, 1, 0, -1, [](int x, int y, int z) { return uint16_t(x == 8 && y == 0 && z == -8 ? 0x8000 : 0x4000); });
+    // An all-outside cell counts for no box.
+    FillCell(v, 5, 5, 5, [](int, int, int) { return uint16_t(0x100); });
+    struct Case {
+        int bits;
+        size_t sampleBytes;
+        std::string first;
+    } cases[] = {
+        {8, 1, std::string("\x80", 1)},
+        {16, 2, std::string("\x00\x80", 2)},
+        {32, 4, [] {
+             const float f = 32768.0f / 65535.0f;
+             return std::string(reinterpret_cast<const char*>(&f), 4);
+         }()},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder + "/one.rawvox";
+        ASSERT_TRUE(WriteRawVoxels(*v, path.c_str(), c.bits, true)) << c.bits;
+        const std::string bytes = ReadAll(path);
+        ASSERT_EQ(bytes.size(), 20 + 512 * c.sampleBytes) << c.bits;
+        EXPECT_EQ(bytes.substr(0, 4), "XOVR");
+        uint32_t head[5];
+        std::memcpy(head, bytes.data(), 20);
+        EXPECT_EQ(head[1], 8u);
+        EXPECT_EQ(head[2], 8u);
+        EXPECT_EQ(head[3], 8u);
+        EXPECT_EQ(head[4], uint32_t(c.bits));
+        EXPECT_EQ(bytes.substr(20, c.sampleBytes), c.first) << c.bits;
+    }
+    // Without the header only the samples; an empty volume writes nothing.
+    const std::string bare = folder + "/bare.raw";
+    ASSERT_TRUE(WriteRawVoxels(*v, bare.c_str(), 8, false));
+    EXPECT_EQ(ReadAll(bare).size(), 512u);
+    const std::string none = folder + "/none.rawvox";
+    EXPECT_FALSE(WriteRawVoxels(*NewVolume(), none.c_str(), 16, true));
+    EXPECT_EQ(access(none.c_str(), F_OK), -1);
+    EXPECT_FALSE(WriteRawVoxels(*v, none.c_str(), 12, true));
+}
+
+TEST_F(RawVoxels, ExportedFileReadsBackAsTheSameLattice) {
+    VolumeObject* a = NewVolume();
+    auto field = [](int x, int y, int z) { return uint16_t(25000 + 900 * x + 300 * y + 100 * z); };
+    FillCell(a, 0, 0, 0, field);
+    FillCell(a, 1, 0, 0, field);
+    FillCell(a, 0, 1, 0, field);
+    const std::string path = folder + "/back.rawvox";
+    ASSERT_TRUE(WriteRawVoxels(*a, path.c_str(), 16, true));
+    int header = 0, bits = 0, x = 0, y = 0, z = 0;
+    ASSERT_TRUE(ReadRawVoxelHeader(path.c_str(), header, bits, x, y, z));
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, 16);
+    EXPECT_EQ(z, 8);
+    ImportVoxParams p;
+    p.HeaderSize = header, p.Bits = RawBitsIndex(bits), p.SizeX = x, p.SizeY = y, p.SizeZ = z;
+    VolumeObject* b = NewVolume();
+    ASSERT_TRUE(ImportRawVoxelFile(*b, path.c_str(), p));
+    // The import centres the block: file (i, j, k) lands at (i - 8, j - 8, k - 4).
+    SampleCache ca, cb;
+    int differ = 0;
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i)
+                differ += a->GetLatticeSample(i, j, k, ca, false) != b->GetLatticeSample(i - 8, j - 8, k - 4, cb, false);
+    EXPECT_EQ(differ, 0);
+}
+
 class ShaderVariables : public testing::VoxelScene {
 protected:
     void SetUp() override {

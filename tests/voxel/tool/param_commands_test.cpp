@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "ClassEngine/asyncwrite.h"
+#include "ClassEngine/binstream.h"
 #include "paint/strokes/stroke_state.h"
+#include "tests/support/dialogs.h"
+#include "tests/support/temp_files.h"
 #include "tests/support/modal_answers.h"
 #include "ui/kit/curve.h"
 #include "voxel/settings/curve_element.h"
@@ -39,6 +44,42 @@ protected:
         return v;
     }
 };
+
+TEST_F(ParamCommands, CurvesFileIsTheSetRecordAndLoadsBack) {
+    VoxelSculptTool& tool = GetVoxelTool();
+    CurveSet& set = tool.ModeCurves();
+    for (int i = 0; i < 3; ++i) {
+        const float p[3] = {float(i), 2.0f * i, -1.0f}, r[3] = {1.5f, 1.5f, 1.5f};
+        set.AddPoint(p, r);
+    }
+    const int c = set.NewCurve();
+    for (int i = 0; i < 3; ++i) set.AppendKnot(c, i, nullptr);
+    MemoryBinStream record;
+    set.Write(record);
+
+    const std::string folder = testing_support::MakeTempDir("quil_curves_");
+    const std::string path = folder + "/set.curves";
+    testing_support::ScriptedDialogs boxes;
+    boxes.file = [&](const win32::FileDialogRequest&) { return win32::FileDialogAnswer{true, path, 1}; };
+    tool.SaveCurves();
+    WaitForAsyncWrites();
+    MemoryBinStream file;
+    file.Open(path.c_str());
+    ASSERT_EQ(file.Size(), record.Size());
+    EXPECT_EQ(std::memcmp(file.Data(), record.Data(), size_t(record.Size())), 0);
+
+    set.Clear();
+    tool.LoadCurves();
+    ASSERT_EQ(set.points.Count(), 3);
+    ASSERT_EQ(set.CurveCount(), 1);
+    EXPECT_EQ(set.KnotCount(0), 3);
+    EXPECT_EQ(set.points[2].position[1], 4.0f);
+    MemoryBinStream again;
+    set.Write(again);
+    ASSERT_EQ(again.Size(), record.Size());
+    EXPECT_EQ(std::memcmp(again.Data(), record.Data(), size_t(record.Size())), 0);
+    testing_support::RemoveTree(folder);
+}
 
 TEST_F(ParamCommands, CloneSymmCopiesTheSubtreeMirrored) {
     VoxTreeBranch* b = AddBranch(&VoxLayerTree, VolumeWithCell(2));

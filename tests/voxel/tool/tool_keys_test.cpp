@@ -137,8 +137,10 @@ TEST_F(ToolKeys, SlicesWriteFiveLevelsBelowThePick) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "0: 15\n1: 16\n2: 17\n3: 18\n4: 19\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "VoxLayers.txt.tmp"));
-    // A folder that cannot be written keeps nothing and says so.
-    EXPECT_FALSE(WriteVoxelLayerSlices(v, 20, (dir / "missing" / "deeper").string().c_str()));
+    // A folder that cannot be made (a file stands in its way) keeps nothing
+    // and says so.
+    std::ofstream(dir / "blocker") << "x";
+    EXPECT_FALSE(WriteVoxelLayerSlices(v, 20, (dir / "blocker" / "deeper").string().c_str()));
     std::filesystem::remove_all(dir);
 }
 

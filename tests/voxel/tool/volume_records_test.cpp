@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 
 #include "ClassEngine/asyncwrite.h"
@@ -547,6 +549,55 @@ TEST_F(VolumeRecords, CachePayloadLayoutAndHostileNames) {
     EXPECT_TRUE(std::filesystem::exists("Cache/ok.volume"));
     for (const char* bad : {"../x", "/etc/x", "Cache/../../x", "C:/Cache/x", "Cache/", "Cache/a\\..\\..\\b"})
         EXPECT_FALSE(IsCachePathSafe(bad)) << bad;
+}
+
+// A memory stream that keeps the size of every write.
+class WriteLog : public MemoryBinStream {
+public:
+    void Write(const void* data, int n) override {
+        sizes.push_back(n);
+        MemoryBinStream::Write(data, n);
+    }
+    std::string Bytes(int from, int n) { return std::string(reinterpret_cast<const char*>(Data()) + from, size_t(n)); }
+    std::vector<int> sizes;
+};
+
+TEST_F(VolumeRecords, CacheFilesGoInMebibyteBlocksAndShrunkFilesAreZeroFilled) {
+    std::filesystem::create_directories("Cache");
+    {
+        std::ofstream big("Cache/big.volume", std::ios::binary);
+        big << std::string(3000000, 'b');
+        std::ofstream small("Cache/small.volume", std::ios::binary);
+        small << std::string(10, 's');
+    }
+    VolumeObject* a = SampleVolume("A");
+    a->inCache = 1, a->proxy = 1;
+    a->cachePath.Set("Cache/big.volume");
+    VolumeObject* b = SampleVolume("B");
+    b->inCache = 1, b->proxy = 1;
+    b->cachePath.Set("Cache/small.volume");
+    // The list is taken once: the second file shrinks and then the first
+    // goes before the bytes are written.
+    const std::vector<CacheFileEntry> entries = ListVolumeCacheFiles(nullptr);
+    ASSERT_EQ(entries.size(), 2u);
+    std::filesystem::resize_file("Cache/small.volume", 4);
+    WriteLog log;
+    WriteVolumeCacheFiles(log, entries);
+    // count, then per file: name length, name, size, blocks.
+    const std::vector<int> big = {4, 4, 17, 4, 1048576, 1048576, 902848};
+    ASSERT_GE(log.sizes.size(), big.size());
+    EXPECT_EQ(std::vector<int>(log.sizes.begin(), log.sizes.begin() + 7), big);
+    EXPECT_EQ(log.Bytes(log.Size() - 10, 10), std::string("ssss") + std::string(6, '\0'));
+    BinStreamCounter counted;
+    WriteVolumeCacheFiles(counted, entries);
+    EXPECT_EQ(counted.Size(), log.Size());
+
+    std::filesystem::remove("Cache/big.volume");
+    WriteLog gone;
+    WriteVolumeCacheFiles(gone, entries);
+    EXPECT_EQ(gone.Size(), log.Size());
+    const std::string zeros = gone.Bytes(4 + 4 + 17 + 4, 3000000);
+    EXPECT_EQ(zeros.find_first_not_of('\0'), std::string::npos);
 }
 
 TEST_F(VolumeRecords, CachedVolumeReloadsOntoItsOwner) {
