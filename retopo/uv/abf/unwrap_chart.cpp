@@ -1,5 +1,6 @@
 #include "retopo/uv/abf/unwrap_chart.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -31,8 +32,8 @@ void UnwrapCluster::Allocate(int vertexCount, int faceCount) {
     if (vertexCount < 0) vertexCount = 0;
     if (faceCount < 0 || faceCount > INT32_MAX / 3) faceCount = 0;
     if (!edgeLookup.HasBuckets()) {
-        const int64_t buckets = 2 * int64_t(vertexCount) + 10;
-        edgeLookup.Rehash(vertexCount == 0 ? 32 : int(buckets > INT32_MAX ? INT32_MAX : buckets));
+        const int64_t buckets = std::min<int64_t>(2 * int64_t(vertexCount) + 10, INT32_MAX);
+        edgeLookup.Rehash(buckets == 0 ? 32 : int(buckets));
     }
     vertexTotal = vertexCount;
     faceTotal = faceCount;
