@@ -184,6 +184,14 @@ bool nlSolve() {
                 sorted.push_back({col, e.value});
         }
         std::sort(sorted.begin(), sorted.end(), [](const Entry& p, const Entry& q) { return p.column < q.column; });
+        // A row without a usable entry makes the system singular; values
+        // that are not finite have no solution. Neither reaches the solver.
+        bool usable = false;
+        for (const Entry& e : sorted) {
+            if (!std::isfinite(e.value)) return false;
+            usable = usable || e.value != 0;
+        }
+        if (!usable || !std::isfinite(right)) return false;
         for (const Entry& e : sorted) {
             ja.push_back(e.column + 1);
             a.push_back(e.value);

@@ -80,6 +80,17 @@ TEST(OpenNL, SquareSystemSolvesAndSingularFails) {
     EXPECT_FALSE(nlSolve());
     EXPECT_EQ(nlGetVariable(0), 7.0);
     nlDeleteContext(c);
+
+    // A least-squares variable that no row uses.
+    c = Start(3, true);
+    nlBegin(NL_SYSTEM);
+    nlBegin(NL_MATRIX);
+    Row({{0, 1}}, 1);
+    Row({{1, 1}}, 1);
+    nlEnd(NL_MATRIX);
+    nlEnd(NL_SYSTEM);
+    EXPECT_FALSE(nlSolve());
+    nlDeleteContext(c);
 }
 
 TEST(OpenNL, ContextsAreSeparateAndSolveNeedsAFinishedSystem) {
