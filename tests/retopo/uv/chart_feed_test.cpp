@@ -159,7 +159,9 @@ TEST(UVGeometry, SegmentIntersectionTable) {
         const bool got = IntersectSegments2D(r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.p[5], r.p[6], r.p[7], out, s, t);
         EXPECT_EQ(got, r.crosses) << r.p[4];
         EXPECT_EQ(got, SegmentsCross2D(r.p[0], r.p[1], r.p[2], r.p[3], r.p[4], r.p[5], r.p[6], r.p[7]));
-        if (r.p[4] != 0 || r.p[5] != 1) EXPECT_NEAR(s, r.s, 1e-6f);
+        if (r.p[4] != 0 || r.p[5] != 1) {  // parallel: s is not computed
+            EXPECT_NEAR(s, r.s, 1e-6f);
+        }
         if (got) {
             EXPECT_NEAR(t, r.t, 1e-6f);
             EXPECT_NEAR(out.x, r.p[4] + r.t * (r.p[6] - r.p[4]), 1e-6f);
