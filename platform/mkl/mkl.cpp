@@ -58,6 +58,18 @@ public:
         permC_.assign(size_t(n), 0);
         permR_.assign(size_t(n), 0);
         std::vector<int> etree(size_t(n), 0);
+        // A row or column without entries is singular; SuperLU's pivoting
+        // would read past its factors on one, so it never gets there.
+        std::vector<char> rowUsed(size_t(n), 0);
+        for (int c = 0; c < n; ++c) {
+            if (columnStart_[size_t(c) + 1] <= columnStart_[size_t(c)]) return kSingular;
+            for (int k = columnStart_[size_t(c)]; k < columnStart_[size_t(c) + 1]; ++k) {
+                const int r = rowIndex_[size_t(k)];
+                if (r >= 0 && r < n) rowUsed[size_t(r)] = 1;
+            }
+        }
+        for (char used : rowUsed)
+            if (!used) return kSingular;
 
         superlu_options_t options;
         set_default_options(&options);

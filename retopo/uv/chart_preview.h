@@ -25,4 +25,22 @@ struct ChartPreview {
     float Height = 0;
 };
 
+class ClusteredMesh;
+class UnwrapCluster;
+
+// Fills chart with the triangles of the mesh's chart chartId: a mesh vertex
+// becomes one chart vertex per side of the seams meeting at it (with that
+// side's uv), every polygon of three or more corners is triangulated. The
+// chart's uvSet takes the faces' UV set. True when every expected triangle
+// (corners - 2 per polygon) was set.
+bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& chart);
+
+// Flattens a filled chart (angle-based flattening, then the conformal map,
+// the rectangle alignment and the move to the origin) into a new preview
+// normalised to the unit square, and writes each face's stretch (UV over 3D
+// area, relative to the chart's largest) into PreviewStretch. An empty
+// preview for a chart of no or more than 10,000 faces; null when the mesh's
+// face count changed while it ran. The caller owns the result.
+ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart);
+
 }  // namespace retopo

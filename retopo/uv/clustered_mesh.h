@@ -276,6 +276,14 @@ public:
     comms::cVec3 VertexNormalFromFaces(int vertex) const;
     void UpdateSplitVertCount();
 
+    // ---- smoothing (uv_geometry.cpp)
+
+    // One step of the Catmull-Clark vertex rule on the mesh's own vertices:
+    // (mean of the face points + mean of the neighbours + (n - 2) P) / n for
+    // a vertex with n neighbours, all from the old positions. A vertex
+    // without faces or neighbours stays.
+    void SmoothVerts();
+
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 
     // Fills the clusters from the scene's faces. Absent: nothing filled.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "retopo/uv/uv_geometry.h"
 #include "ui/options/draw2d.h"
 
 namespace retopo {
@@ -70,32 +71,14 @@ comms::cMat3 TransformControlStep(int handle, float previousX, float previousY, 
                                   float cy) {
     const float dx = pointer[0] - previousX, dy = pointer[1] - previousY;
     if (dx == 0 && dy == 0) return comms::cMat3::Identity;
+    if (handle == kHandleMove) return Translation(dx, dy);
+    // The handles number their drags as the drag amounts do.
+    const float amount = DragAmountTo(handle, previousX, previousY, cx, cy, pointer[0], pointer[1]);
     switch (handle) {
-    case kHandleMove: return Translation(dx, dy);
-    case kHandleScale: {
-        const float s = std::exp((dx + dy) / 100.0f);
-        return MakeScreenTransform(cx, cy, 0, 0, s, s, 0);
-    }
-    case kHandleScaleX: {
-        const float d = cx > pointer[0] ? -dx : dx;
-        return MakeScreenTransform(cx, cy, 0, 0, std::exp(d / 100.0f), 1, 0);
-    }
-    case kHandleScaleY: {
-        const float d = cy > pointer[1] ? -dy : dy;
-        return MakeScreenTransform(cx, cy, 0, 0, 1, std::exp(d / 100.0f), 0);
-    }
-    case kHandleRotate: {
-        float ax = pointer[0] - cx, ay = pointer[1] - cy, bx = previousX - cx, by = previousY - cy;
-        const float la = std::sqrt(ax * ax + ay * ay), lb = std::sqrt(bx * bx + by * by);
-        if (!(la > 0) || !(lb > 0)) return comms::cMat3::Identity;
-        ax /= la, ay /= la, bx /= lb, by /= lb;
-        const float z = ax * by - ay * bx;
-        float s = std::fabs(z);
-        if (s > 1) s = 1;
-        float angle = std::asin(s) * 180.0f / 3.14159265f;
-        if (z > 0) angle = -angle;
-        return MakeScreenTransform(cx, cy, 0, 0, 1, 1, angle);
-    }
+    case kHandleScale: return MakeScreenTransform(cx, cy, 0, 0, amount / 100, amount / 100, 0);
+    case kHandleScaleX: return MakeScreenTransform(cx, cy, 0, 0, amount / 100, 1, 0);
+    case kHandleScaleY: return MakeScreenTransform(cx, cy, 0, 0, 1, amount / 100, 0);
+    case kHandleRotate: return MakeScreenTransform(cx, cy, 0, 0, 1, 1, amount);
     default: return comms::cMat3::Identity;
     }
 }

@@ -155,6 +155,14 @@ struct SourceCornerRef {
     int Index[3];
 };
 
+// A point on the edge between two vertices at parameter t from a.
+struct EdgeMark {
+    int32_t a;
+    int32_t b;
+    float t;
+};
+static_assert(sizeof(EdgeMark) == 12);
+
 class PaintScene {
 public:
     PaintScene();
@@ -385,6 +393,8 @@ public:
     DynArray<comms::cVec3> Normals;
     DynArray<comms::cVec3> SmoothNormals;
     DynArray<FaceCorner> Corners;
+    // Points marked on edges by the symmetry tool.
+    DynArray<EdgeMark> EdgeMarks;
     DynArray<FacePatch> Faces;
     BitArray LockedNormals;
     DynArray<SubdivisionWeight> SubdivisionWeights;

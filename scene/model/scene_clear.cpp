@@ -60,6 +60,7 @@ void PaintScene::Clear(bool keepApplicationState) {
     UVGridFaces.Reset();
     SourceUVs.Free();
     SourceCornerRefs.Free();
+    EdgeMarks.Free();
     UVSets.ResetMembers(&UVSets);
     SubFaceLists.ResetMembers(&SubFaceLists);
     LockedNormals.Free();

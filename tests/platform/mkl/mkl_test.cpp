@@ -44,6 +44,8 @@ TEST(MklPardiso, RefusesBadStructureSingularMatricesAndPhasesOutOfOrder) {
     EXPECT_EQ(SolveUnsymmetric(2, {1, 3, 4}, {2, 1, 2}, {1, 1, 1}, {1, 1}, x), kPardisoInconsistentInput);
     EXPECT_EQ(SolveUnsymmetric(2, {0, 2, 3}, {1, 2, 2}, {1, 1, 1}, {1, 1}, x), kPardisoInconsistentInput);
     EXPECT_EQ(SolveUnsymmetric(2, {1, 3, 5}, {1, 2, 1, 2}, {1, 2, 2, 4}, {1, 1}, x), kPardisoZeroPivot);
+    // An empty last row and column: singular, not a crash in the pivoting.
+    EXPECT_EQ(SolveUnsymmetric(3, {1, 3, 5, 5}, {1, 2, 1, 2}, {4, -1, -1, 4}, {1, 1, 1}, x), kPardisoZeroPivot);
 
     void* handle[64] = {};
     int iparm[64] = {};

@@ -1,0 +1,207 @@
+// Feeding a chart of the retopology mesh to the unwrapper, and the preview
+// of one flattened chart.
+
+#include <algorithm>
+#include <cfloat>
+#include <vector>
+
+#include "app/triangulate.h"
+#include "retopo/uv/abf/unwrap_chart.h"
+#include "retopo/uv/chart_preview.h"
+#include "retopo/uv/clustered_mesh.h"
+#include "retopo/uv/ring_walk.h"
+#include "retopo/uv/uv_geometry.h"
+
+namespace retopo {
+namespace {
+
+constexpr int kMaxPreviewFaces = 10000;
+
+struct ChartCorner {
+    int32_t face;
+    int32_t previous;  // the ring's vertex before this corner
+    int32_t next;      // and after it
+    comms::cVec2 uv;
+};
+
+struct ChartSourceVertex {
+    int32_t vertex;
+    comms::cVec2 uv;
+};
+
+// The ring entries of one face's key.
+void ReadRing(const UniHash<int, int>& table, int face, std::vector<int>& out) {
+    out.clear();
+    ForEachRingEntry(table, face, [&](int v) { out.push_back(v); });
+}
+
+}  // namespace
+
+bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& chart) {
+    UniHash<int, ChartCorner> corners(uint32_t(std::max(64, mesh.Positions.NValues / 2)));
+    std::vector<int> chartFaces, met, ring, uvRing;
+    std::vector<char> isMet(size_t(mesh.Positions.NValues), 0);
+    for (int f = 0; f < mesh.Faces.NValues; ++f) {
+        if (mesh.Faces[f].Cluster != chartId) continue;
+        ReadRing(mesh.FaceVerts, f, ring);
+        if (ring.empty()) continue;
+        chart.uvSet = mesh.Faces[f].UVSet;
+        if (ring.size() <= 3) continue;
+        chartFaces.push_back(f);
+        const int n = int(ring.size()) - 1;
+        ReadRing(mesh.FaceUVs, f, uvRing);
+        for (int i = 0; i < n; ++i) {
+            const int v = ring[size_t(i)];
+            if (v >= 0 && v < mesh.Positions.NValues && !isMet[size_t(v)]) {
+                isMet[size_t(v)] = 1;
+                met.push_back(v);
+            }
+            const comms::cVec2 uv =
+                i < int(uvRing.size()) ? UVOf(mesh.UVVerts, uvRing[size_t(i)]) : comms::cVec2(0, 0);
+            corners.Add(v, ChartCorner{f, ring[size_t((i + n - 1) % n)], ring[size_t((i + 1) % n)], uv});
+        }
+    }
+    std::sort(met.begin(), met.end());
+
+    // Split every vertex along the seams: corners joined across edges that
+    // are not seams form one chart vertex.
+    std::vector<ChartSourceVertex> chartVerts;
+    UniHash<UniKey2, int> chartVertexOf(uint32_t(std::max(64, int(corners.NodesInUse()))));
+    std::vector<ChartCorner> around;
+    std::vector<int> group, emitted;
+    for (int v : met) {
+        around.clear();
+        ForEachRingEntry(corners, v, [&](const ChartCorner& c) { around.push_back(c); });
+        const int k = int(around.size());
+        group.resize(size_t(k));
+        for (int i = 0; i < k; ++i) group[size_t(i)] = i;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (int a = 0; a < k; ++a)
+                for (int b = 0; b < k; ++b) {
+                    if (around[size_t(a)].next != around[size_t(b)].previous) continue;
+                    if (group[size_t(a)] == group[size_t(b)]) continue;
+                    if (mesh.SeamEdges.Get(EdgeKey(v, around[size_t(a)].next))) continue;
+                    const int g = std::min(group[size_t(a)], group[size_t(b)]);
+                    group[size_t(a)] = group[size_t(b)] = g;
+                    around[size_t(a)].uv = around[size_t(b)].uv;
+                    changed = true;
+                }
+        }
+        emitted.assign(size_t(k), -1);
+        for (int i = 0; i < k; ++i) {
+            const int g = group[size_t(i)];
+            if (emitted[size_t(g)] >= 0) continue;
+            emitted[size_t(g)] = int(chartVerts.size());
+            comms::cVec2 uv(0, 0);
+            for (int j = 0; j < k; ++j)
+                if (group[size_t(j)] == g) uv = around[size_t(j)].uv;
+            chartVerts.push_back({v, uv});
+        }
+        for (int i = 0; i < k; ++i)
+            chartVertexOf.Add(UniKey2(uint32_t(around[size_t(i)].face), uint32_t(v)),
+                              emitted[size_t(group[size_t(i)])]);
+    }
+
+    int expected = 0;
+    for (int f : chartFaces) {
+        ReadRing(mesh.FaceVerts, f, ring);
+        expected += int(ring.size()) - 3;
+    }
+    chart.Allocate(int(chartVerts.size()), expected);
+    for (int i = 0; i < int(chartVerts.size()); ++i) {
+        const ChartSourceVertex& cv = chartVerts[size_t(i)];
+        const comms::cVec3 p = mesh.PositionOf(cv.vertex);
+        chart.SetVertex(i, p.x, p.y, p.z, cv.vertex, cv.uv.x, cv.uv.y);
+    }
+
+    int set = 0;
+    app::TriangulatedPolygon polygon;
+    std::vector<int> mapped;
+    for (int f : chartFaces) {
+        ReadRing(mesh.FaceVerts, f, ring);
+        const int n = int(ring.size()) - 1;
+        mapped.clear();
+        polygon.Clear();
+        for (int i = 0; i < n; ++i) {
+            const int* cv = chartVertexOf.Get(UniKey2(uint32_t(f), uint32_t(ring[size_t(i)])));
+            if (!cv) continue;
+            mapped.push_back(*cv);
+            const comms::cVec3 p = mesh.PositionOf(ring[size_t(i)]);
+            polygon.AddPoint(p.x, p.y, p.z);
+        }
+        if (mapped.size() < 3) continue;
+        polygon.Triangulate(false);
+        for (int t = 0; t + 2 < polygon.triangles.count; t += 3) {
+            const int i0 = polygon.triangles[t], i1 = polygon.triangles[t + 1], i2 = polygon.triangles[t + 2];
+            const int m = int(mapped.size());
+            if (i0 < 0 || i0 >= m || i1 < 0 || i1 >= m || i2 < 0 || i2 >= m || set >= expected) continue;
+            chart.SetFace(set++, mapped[size_t(i0)], mapped[size_t(i1)], mapped[size_t(i2)], f);
+        }
+    }
+    return set == expected;
+}
+
+ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart) {
+    int chartFaces = 0;
+    for (int f = 0; f < mesh.Faces.NValues; ++f)
+        if (mesh.Faces[f].Cluster == chartId && mesh.FaceVerts.Get(f)) ++chartFaces;
+    const int faceCount = mesh.Faces.NValues;
+    if (chartFaces == 0 || chartFaces > kMaxPreviewFaces) return new ChartPreview();
+
+    chart.Prepare();
+    chart.UnwrapConformal(true);
+    chart.AlignToMinAreaRect();
+    chart.MoveUVToOrigin();
+    if (mesh.Faces.NValues != faceCount) return nullptr;
+
+    ChartPreview* preview = new ChartPreview();
+    float lo[2] = {10000000.0f, 10000000.0f}, hi[2] = {-10000000.0f, -10000000.0f};
+    for (int i = 0; i < chart.vertices.count; ++i) {
+        const ChartVertex& v = chart.vertices[i];
+        lo[0] = std::min(lo[0], v.uv.x), hi[0] = std::max(hi[0], v.uv.x);
+        lo[1] = std::min(lo[1], v.uv.y), hi[1] = std::max(hi[1], v.uv.y);
+        preview->PreviewVerts.Add(ChartPreviewVertex{v.position, v.uv.x, v.uv.y});
+    }
+    preview->Width = hi[0] - lo[0];
+    preview->Height = hi[1] - lo[1];
+    const float s = std::max(preview->Width, preview->Height);
+    if (s > 0)
+        for (ChartPreviewVertex& v : preview->PreviewVerts) {
+            v.U = (v.U - lo[0]) / s;
+            v.V = (v.V - lo[1]) / s;
+        }
+
+    float largest = 0;
+    for (int f = 0; f < chart.faces.count; ++f) {
+        const ChartFace& face = chart.faces[f];
+        const ChartEdge* e = face.edge;
+        const int c[3] = {int(e->vertex - chart.vertices.items), int(e->next->vertex - chart.vertices.items),
+                          int(e->next->next->vertex - chart.vertices.items)};
+        for (int value : {3, face.sourceFace, c[0], c[1], c[2]}) preview->PreviewFaces.Add(value);
+        const ChartPreviewVertex* p[3] = {&preview->PreviewVerts[c[0]], &preview->PreviewVerts[c[1]],
+                                          &preview->PreviewVerts[c[2]]};
+        const float area3d = TriangleArea(p[0]->Position, p[1]->Position, p[2]->Position);
+        const float areaUV = TriangleArea(comms::cVec3(p[0]->U, p[0]->V, 0), comms::cVec3(p[1]->U, p[1]->V, 0),
+                                          comms::cVec3(p[2]->U, p[2]->V, 0));
+        if (face.sourceFace < 0 || face.sourceFace >= mesh.Faces.NValues) continue;
+        float& stretch = mesh.Faces[face.sourceFace].PreviewStretch;
+        if (area3d > 0) {
+            stretch = areaUV / area3d;
+            largest = std::max(largest, stretch);
+        } else {
+            stretch = 0;
+        }
+    }
+    // A chart without any area keeps every stretch at 0.
+    for (int f = 0; f < mesh.Faces.NValues; ++f) {
+        if (mesh.Faces[f].Cluster != chartId) continue;
+        if (largest > 0)
+            mesh.Faces[f].PreviewStretch /= largest;
+        else
+            mesh.Faces[f].PreviewStretch = 0;
+    }
+    return preview;
+}
+
+}  // namespace retopo
