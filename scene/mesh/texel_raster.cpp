@@ -52,6 +52,12 @@ constexpr int64_t kMaxFaceRaster = int64_t(1) << 26;
 // A face's raster spans at most the store once over, with this margin: UVs
 // that reach further claim texels the store does not have.
 constexpr int64_t kRasterMargin = 8;
+// Rasters up to this many records need no justification by their area;
+// above it a raster may hold at most kAreaSlack times the texels the face's
+// UVs cover (plus its box's edge): a face whose corners lie almost on a line
+// across a large store covers next to nothing of its box.
+constexpr int64_t kFreeRaster = int64_t(1) << 22;
+constexpr int64_t kAreaSlack = 8;
 // Faces with larger rasters are built one at a time after the parallel pass,
 // so that the workers never hold more than one such raster each.
 constexpr int64_t kParallelRaster = int64_t(1) << 20;
@@ -189,19 +195,37 @@ private:
 bool FaceRasterOf(const PaintScene& scene, int face, int gridW, int gridH, FaceRaster& r, bool log) {
     float minU = FLT_MAX, maxU = -FLT_MAX, minV = FLT_MAX, maxV = -FLT_MAX;
     bool finite = true;
+    // Twice the UV area of the face's loop, in texels (shoelace, closed).
+    double area2 = 0, firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    bool any = false;
     ForEachLoopEntry(scene, face, [&](int corner) {
         const FaceCorner* c = CornerAt(scene, corner);
         if (!c) return;
         finite = finite && std::isfinite(c->U) && std::isfinite(c->V);
         minU = std::fmin(minU, c->U), maxU = std::fmax(maxU, c->U);
         minV = std::fmin(minV, c->V), maxV = std::fmax(maxV, c->V);
+        const double x = double(c->U) * gridW, y = double(c->V) * gridH;
+        if (any) area2 += lastX * y - x * lastY;
+        else firstX = x, firstY = y, any = true;
+        lastX = x, lastY = y;
     });
     if (maxU < minU) return false;  // no corners
     if (!finite) {
         if (log) comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not finite\n", face);
         return false;
     }
-    return RasterOfBox(face, minU, maxU, minV, maxV, gridW, gridH, r, log);
+    if (!RasterOfBox(face, minU, maxU, minV, maxV, gridW, gridH, r, log)) return false;
+    area2 += lastX * firstY - firstX * lastY;
+    const int64_t records = int64_t(r.W) * r.H;
+    const double justified = double(kAreaSlack) * (std::fabs(area2) / 2 + double(r.W) + double(r.H));
+    if (records > kFreeRaster && double(records) > justified) {
+        if (log)
+            comms::LogMessage("Texel store: face %d skipped, its raster of %d x %d texels is out of all proportion to "
+                              "the %.0f texels it covers\n",
+                              face, r.W, r.H, std::fabs(area2) / 2);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
