@@ -101,6 +101,7 @@ void CheckCrashBackup() {
         // The backup goes only once its scene is back: a failed load keeps
         // it for the next start.
         if (LoadSceneFile(AppScene, path.text)) comms::cIO::RemoveFile(path.text);
+        else ShowSceneLoadLosses();
     } else if (answer == 2) {
         comms::cIO::RemoveFile(path.text);
     }

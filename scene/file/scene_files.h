@@ -56,8 +56,9 @@ extern PaintScene* SceneFileScene;
 // Empties the scene and fills it from a native scene file (a path ending in
 // ".jpg" opens the scene of that preview picture), then rebuilds what the
 // file does not store. True when the file opened, began with "MESH" and its
-// chunk list ended at the file's end. A file that cannot be read leaves the
-// scene empty; a truncated one keeps the chunks before the cut.
+// version, its chunk list ended at the file's end and no chunk was refused.
+// A file that cannot be read leaves the scene empty; a damaged one keeps
+// every chunk before the damage (LastSceneLoad lists what was lost).
 bool LoadSceneFile(PaintScene& scene, const char* path);
 
 // What the last scene load lost. While a load runs, the readers of its
