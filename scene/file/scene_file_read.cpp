@@ -330,8 +330,11 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     const uint32_t faceCount = v.ReadDWORD();
     const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
     const int cornerBytes = version < chunk::kSur4 ? kOldCornerBytes : kStoredCornerBytes;
+    // Every stored face takes at least its corner count and four corner
+    // words, so no more faces are made than the chunk's bytes can hold.
+    constexpr uint64_t kLeastFaceBytes = 17;
     if (uint64_t(c) * cornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) > uint64_t(v.Left()) ||
-        uint64_t(faceCount) > uint64_t(v.Left())) {
+        uint64_t(faceCount) * kLeastFaceBytes > uint64_t(v.Left())) {
         comms::LogMessage("Geometry chunk: %u corners, %u vertices, %u normals do not fit its %d bytes; not read\n", c,
                           vc, nc, v.Size());
         NoteSceneLoadLoss("the model's geometry (its counts do not fit its chunk)");
@@ -949,7 +952,7 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     file.Close();
     FinishLoad(scene, flags);
     if (!g_outcome.lost.empty())
-        comms::LogMessage("%s is damaged: %d parts of it were not loaded; what could be read is kept\n", path.c_str(),
+        comms::LogMessage("%s is damaged; what could be read is kept (not loaded: %d)\n", path.c_str(),
                           int(g_outcome.lost.size()));
     if (global) CurrentSceneName.Set(path.c_str());
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
