@@ -254,7 +254,10 @@ void RetopoPenImport() {
 
 void OpenSceneOrPage(const std::string& text) {
     if (text.find(".qx") != std::string::npos) {
-        scene::LoadSceneFile(scene::AppScene, text.c_str());
+        if (!scene::LoadSceneFile(scene::AppScene, text.c_str()) && scene::LastSceneLoad().opened) {
+            scene::CurrentSceneName.Set("");
+            scene::ShowSceneLoadLosses();
+        }
         app::Frame().rebuildRequest = true;
         return;
     }

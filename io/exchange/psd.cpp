@@ -41,6 +41,12 @@ constexpr int kMaxSide = 300000;
 constexpr int64_t kMaxTexels = int64_t(1) << 28;
 constexpr int kMaxLayers = 150;
 constexpr int kMaxChannels = 56;
+// PackBits at its best: a run of 128 bytes from 2 stored bytes. A plane that
+// claims more texels per stored byte than that cannot be filled by its data.
+constexpr uint64_t kTexelsPerPackedByte = 64;
+
+// The texels that n stored bytes can fill (raw: one byte each).
+uint64_t Fillable(uint64_t n, bool packed) { return packed ? n * kTexelsPerPackedByte : n; }
 
 // A bounds-checked big-endian reader over the file's bytes.
 struct Cursor {
@@ -200,6 +206,13 @@ void psd_Document::ReadPsd(const char* fileName) {
                           (long long)h, ch, d);
         return;
     }
+    // Every document ends with its merged picture of the whole canvas, so a
+    // canvas that the file's bytes could not fill even packed is no picture.
+    if (uint64_t(w) * uint64_t(h) > Fillable(c.size - c.pos, true)) {
+        comms::LogMessage("PSD %s: a canvas of %lldx%lld cannot be filled by the file's %zu bytes; refused\n", fileName,
+                          (long long)w, (long long)h, c.size);
+        return;
+    }
     channels = ch;
     depth = d;
     mode = m;
@@ -231,6 +244,20 @@ void psd_Document::ReadPsd(const char* fileName) {
         for (short id : {0, 1, 2}) layer->channelIds.Add(id);
         const size_t plane = size_t(width) * size_t(height);
         const int kept = std::min(channels, 4);
+        // The data must be there before the planes are made: raw planes
+        // whole, packed ones their row table and what their counts can fill.
+        const size_t left = c.size - c.pos;
+        const size_t table = size_t(channels) * size_t(height) * 2;
+        const bool fits = word == 0 ? uint64_t(plane) * bytesPer * uint64_t(channels) <= left
+                                    : table <= left && uint64_t(plane) * bytesPer * uint64_t(channels) <=
+                                                           Fillable(left - table, true);
+        if (!fits) {
+            comms::LogMessage("PSD %s: the picture's %d channels of %dx%d do not fit the %zu bytes left; refused\n",
+                              fileName, channels, width, height, left);
+            delete layer;
+            width = height = 0;
+            return;
+        }
         layer->channelBuffers.assign(size_t(kept), std::vector<uint8_t>(plane * bytesPer, 0));
         if (word == 0) {
             for (int i = 0; i < channels && c.ok; ++i) {
@@ -239,7 +266,6 @@ void psd_Document::ReadPsd(const char* fileName) {
                 c.Skip(plane * bytesPer);
             }
         } else {
-            const size_t table = size_t(channels) * size_t(height) * 2;
             if (c.Has(table)) {
                 const uint8_t* counts = c.data + c.pos;
                 c.Skip(table);
@@ -334,12 +360,26 @@ void psd_Document::ReadPsd(const char* fileName) {
                 c.ok = false;
                 break;
             }
-            if (k < 4) {
+            // A plane is made only as large as its stored bytes can fill. A
+            // mask channel has a rectangle of its own: one that does not fit
+            // the layer's is passed over.
+            const bool packed = compression != 0;
+            const size_t rows = packed ? size_t(lh) * 2 : 0;
+            const bool fills = plane == 0 || (n >= rows && uint64_t(plane) <= Fillable(n - rows, packed));
+            const bool mask = k < layer.channelIds.NValues && layer.channelIds[k] < -1;
+            if (k < 4 && !fills && !mask) {
+                comms::LogMessage("PSD %s: layer %d channel %d of %dx%d holds only %zu bytes; refused\n", fileName, i,
+                                  k, lw, lh, n);
+                c.ok = false;
+                break;
+            }
+            if (k < 4 && fills) {
                 std::vector<uint8_t> buffer(plane, 0);
-                if (compression == 0)
-                    std::memcpy(buffer.data(), c.data + c.pos, std::min(plane, n));
-                else
-                    DecodeRows(c.data + c.pos, n, lw, lh, buffer.data());
+                // A layer without area reads no pixels.
+                if (plane > 0) {
+                    if (!packed) std::memcpy(buffer.data(), c.data + c.pos, std::min(plane, n));
+                    else DecodeRows(c.data + c.pos, n, lw, lh, buffer.data());
+                }
                 layer.channelBuffers.push_back(std::move(buffer));
             }
             c.Skip(n);

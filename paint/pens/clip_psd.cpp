@@ -94,6 +94,14 @@ void MaterialClip::ImportPsd(const char* path) {
                     const double dx = double(x) - double(W / 2), dy = double(y) - double(H / 2);
                     S = std::max<int64_t>(S, int64_t(2.0 * std::sqrt(dx * dx + dy * dy)));
                 }
+        // The square grows past the picture only for samples towards its
+        // corners: a clip of more than four times the picture's texels (a
+        // thin strip centred in a huge square) is refused before it is made.
+        if (S * S > 4 * int64_t(W) * int64_t(H)) {
+            comms::LogMessage("PSD %s: a grey picture of %dx%d would make a clip of %lldx%lld; refused\n", path, W, H,
+                              (long long)S, (long long)S);
+            return;
+        }
         if (S > 1 << 15 || !CreateFull(int(S), int(S))) {
             comms::LogMessage("PSD %s: a grey picture of %dx%d cannot be made into a clip\n", path, W, H);
             return;

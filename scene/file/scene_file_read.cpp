@@ -46,6 +46,8 @@ namespace {
 
 int g_sceneLoads = 0;
 uint32_t g_lastLoadTicks = 0;
+SceneLoadOutcome g_outcome;
+bool g_loadRunning = false;
 
 // One chunk's payload: reads stop at its end (missing bytes read as 0 through
 // the typed helpers), Size and ReadPos are the chunk's own.
@@ -328,10 +330,14 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     const uint32_t faceCount = v.ReadDWORD();
     const uint32_t c = v.ReadDWORD(), vc = v.ReadDWORD(), nc = v.ReadDWORD();
     const int cornerBytes = version < chunk::kSur4 ? kOldCornerBytes : kStoredCornerBytes;
+    // Every stored face takes at least its corner count and four corner
+    // words, so no more faces are made than the chunk's bytes can hold.
+    constexpr uint64_t kLeastFaceBytes = 17;
     if (uint64_t(c) * cornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) > uint64_t(v.Left()) ||
-        uint64_t(faceCount) > uint64_t(v.Left())) {
+        uint64_t(faceCount) * kLeastFaceBytes > uint64_t(v.Left())) {
         comms::LogMessage("Geometry chunk: %u corners, %u vertices, %u normals do not fit its %d bytes; not read\n", c,
                           vc, nc, v.Size());
+        NoteSceneLoadLoss("the model's geometry (its counts do not fit its chunk)");
         v.SkipRest();
         return;
     }
@@ -366,7 +372,10 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
     ReadCornerTable(v, scene.PolygonCorners, int(c), -1, bad);
 
     const uint32_t faces = std::min(v.ReadDWORD(), faceCount);
+    // A second geometry chunk replaces the first one's faces and edges.
+    for (FacePatch& f : scene.Faces) f.FreeBuffers();
     scene.Faces.Free();
+    scene.EdgeFaces.Reset();
     scene.Faces.Reserve(int(faces));
     const int step = int(faces) / 30 + 1;
     const char* caption = ui::GetLocalizedText("LOADING_PROGRESS");
@@ -375,6 +384,7 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
         if (int(i) % step == 0) paint::ShowProgress(int(i), int(faces), caption);
         if (v.Left() <= 0) {
             comms::LogMessage("Geometry chunk ends after %u of %u faces\n", i, faces);
+            NoteSceneLoadLoss("faces " + std::to_string(i + 1) + " to " + std::to_string(faces) + " of the model");
             break;
         }
         scene.Faces.Add(FacePatch());
@@ -452,6 +462,7 @@ void ReadGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags& flag
         } else if (texels > 0) {
             comms::LogMessage("Geometry chunk: face %d announces %lld micro-vertices past its end\n", fi,
                               (long long)texels);
+            NoteSceneLoadLoss("the paint of face " + std::to_string(fi + 1) + " and of the faces after it");
             v.SkipRest();
         }
         scene.AddFaceEdges(fi);
@@ -503,6 +514,7 @@ void ReadOldestGeometry(ChunkView& v, PaintScene& scene, uint32_t tag, LoadFlags
     if (g > 4096 || uint64_t(c) * kOldCornerBytes + uint64_t(nc) * 12 + uint64_t(vc) * sizeof(SceneVertex) >
                         uint64_t(v.Left())) {
         comms::LogMessage("Old geometry chunk does not fit its %d bytes; not read\n", v.Size());
+        NoteSceneLoadLoss("the model's geometry (its counts do not fit its chunk)");
         v.SkipRest();
         return;
     }
@@ -622,7 +634,15 @@ void ReadTexelStore(ChunkView& v, PaintScene& scene) {
     if (!grid) return;
     const int index = scene.RenderTargets.IndexOf(rt);
     io::RebuildFromFaceMap(scene, 0, 0);
-    grid->Build(scene, index, false);
+    if (!grid->Build(scene, index, false)) {
+        // The store does not fit: the render target goes without it.
+        comms::LogMessage("Texel store of render target %d (%d x %d) cannot be built; its paint is not loaded\n", index,
+                          grid->Width, grid->Height);
+        NoteSceneLoadLoss("the painted texels of texture " + std::to_string(index + 1));
+        rt->DeleteGrid();
+        v.SkipRest();
+        return;
+    }
     tiles = std::min<uint32_t>(tiles, uint32_t(v.Left() / 8));
     for (uint32_t i = 0; i < tiles && v.Left() > 0; ++i) {
         const int tx = v.ReadWORD(), ty = v.ReadWORD();
@@ -878,33 +898,39 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     scene.Clear(!global);
 
     LoadFlags flags;
-    bool complete = false;
+    g_outcome = SceneLoadOutcome();
     FILE_ReadBinStream file(path.c_str());
-    const uint32_t head = file.ReadDWORD();
-    file.ReadDWORD();  // the version is not tested
-    if (file.IsOpen() && head == chunk::kMesh) {
+    // The header is the tag and the version word (not tested, but there).
+    const bool header = file.IsOpen() && file.Size() >= 8;
+    const uint32_t head = header ? file.ReadDWORD() : 0;
+    if (header) file.ReadDWORD();
+    if (header && head == chunk::kMesh) {
         scene.Clear(false);
         if (global) CurrentSceneName.Set(path.c_str());
         scene.ObjectName.Set(path.c_str());
-        int logged = 0, offset = 0;
-        complete = true;
+        g_outcome.opened = true;
+        g_loadRunning = true;
+        int logged = 0;
+        int64_t offset = 0;
         while (file.ReadPos() < file.Size()) {
             const int start = file.ReadPos();
             if (file.Size() - start < 8) {
                 comms::LogMessage("%s: %d bytes after the last chunk ignored\n", path.c_str(), file.Size() - start);
-                complete = false;
+                NoteSceneLoadLoss("the last " + std::to_string(file.Size() - start) + " bytes, too few for a chunk");
                 break;
             }
             const uint32_t tag = file.ReadDWORD(), size = file.ReadDWORD();
             if (logged < 500) {
-                comms::LogMessage("%08X : %s : %d bytes\n", offset, TagText(tag, false).c_str(), int(size));
-                offset += int(size) + 8;
+                comms::LogMessage("%08llX : %s : %u bytes\n", (unsigned long long)offset, TagText(tag, false).c_str(),
+                                  size);
+                offset += int64_t(size) + 8;
                 ++logged;
             }
             if (int64_t(size) > int64_t(file.Size()) - file.ReadPos()) {
                 comms::LogMessage("%s: chunk %s of %u bytes runs past the end of the file; the rest is not read\n",
                                   path.c_str(), TagText(tag, false).c_str(), size);
-                complete = false;
+                NoteSceneLoadLoss("chunk " + TagText(tag, false) + " (" + std::to_string(size) +
+                                  " bytes, cut by the end of the file) and everything after it");
                 break;
             }
             ChunkView view(file, int(size));
@@ -918,15 +944,32 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
             // Go on at the chunk's end, whatever its reader took.
             view.SkipRest();
         }
+        g_loadRunning = false;
     } else if (file.IsOpen()) {
-        comms::LogMessage("%s is not a scene file\n", path.c_str());
+        comms::LogMessage(header ? "%s is not a scene file\n" : "%s is too short for a scene file's header\n",
+                          path.c_str());
     }
     file.Close();
     FinishLoad(scene, flags);
+    if (!g_outcome.lost.empty())
+        comms::LogMessage("%s is damaged; what could be read is kept (not loaded: %d)\n", path.c_str(),
+                          int(g_outcome.lost.size()));
     if (global) CurrentSceneName.Set(path.c_str());
     // The menus that a scene brings (undo, symmetry, layers) are built anew.
     if (global) app::Frame().rebuildRequest = true;
-    return complete;
+    return g_outcome.opened && g_outcome.lost.empty();
+}
+
+const SceneLoadOutcome& LastSceneLoad() { return g_outcome; }
+
+bool SceneLoadRunning() { return g_loadRunning; }
+
+void NoteSceneLoadLoss(const std::string& what) {
+    comms::LogMessage("Scene load: not loaded: %s\n", what.c_str());
+    if (!g_loadRunning) return;
+    // One line per loss; a long list of one kind stays readable.
+    if (g_outcome.lost.size() < 20) g_outcome.lost.push_back(what);
+    else if (g_outcome.lost.size() == 20) g_outcome.lost.push_back("and more (see the log)");
 }
 
 void MeshLoads(int* count, int* secondsSince) {

@@ -68,6 +68,18 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
+bool ShowSceneLoadLosses() {
+    const SceneLoadOutcome& outcome = LastSceneLoad();
+    if (!outcome.opened || outcome.lost.empty()) return false;
+    // The caption says the file is damaged and the rest kept; the text lists
+    // what was not loaded.
+    std::string text = "#";
+    text += ui::GetLocalizedText("SceneLoadLost");
+    for (const std::string& line : outcome.lost) text += "\n- " + line;
+    ui::ShowModalDialog(text.c_str(), "FileIsBroken", ui::DialogButtonsOk, 0);
+    return true;
+}
+
 comms::cStr CrashBackupPath() {
     std::string folder = app::GetUserDataFolder();
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
@@ -89,6 +101,7 @@ void CheckCrashBackup() {
         // The backup goes only once its scene is back: a failed load keeps
         // it for the next start.
         if (LoadSceneFile(AppScene, path.text)) comms::cIO::RemoveFile(path.text);
+        else ShowSceneLoadLosses();
     } else if (answer == 2) {
         comms::cIO::RemoveFile(path.text);
     }
@@ -163,10 +176,13 @@ void OpenFromCommandLine(const char* commandLine) {
     const bool scene = recent ? Lower(Extension(text)) == "qx" : Lower(text).find(".qx") != std::string::npos;
     bool opened = false;
     if (scene) {
-        opened = LoadSceneFile(AppScene, text.c_str());
+        const bool whole = LoadSceneFile(AppScene, text.c_str());
         // A scene that did not load whole keeps no name, so that a save
         // cannot write the part of it over the file.
-        CurrentSceneName.Set(opened ? text.c_str() : "");
+        CurrentSceneName.Set(whole ? text.c_str() : "");
+        // A damaged scene keeps what could be read and says what was lost.
+        opened = LastSceneLoad().opened;
+        if (opened) ShowSceneLoadLosses();
     } else {
         opened = ImportModel(kind, text.c_str()) || ImportCancelled;
     }

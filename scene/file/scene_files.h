@@ -6,6 +6,9 @@
 #include "comms/core/geometry.h"
 #include "comms/core/str.h"
 
+#include <string>
+#include <vector>
+
 class BinStream;
 
 namespace scene {
@@ -53,9 +56,29 @@ extern PaintScene* SceneFileScene;
 // Empties the scene and fills it from a native scene file (a path ending in
 // ".jpg" opens the scene of that preview picture), then rebuilds what the
 // file does not store. True when the file opened, began with "MESH" and its
-// chunk list ended at the file's end. A file that cannot be read leaves the
-// scene empty; a truncated one keeps the chunks before the cut.
+// version, its chunk list ended at the file's end and no chunk was refused.
+// A file that cannot be read leaves the scene empty; a damaged one keeps
+// every chunk before the damage (LastSceneLoad lists what was lost).
 bool LoadSceneFile(PaintScene& scene, const char* path);
+
+// What the last scene load lost. While a load runs, the readers of its
+// chunks note what they could not read (a chunk cut by the end of the file,
+// a payload refused as damaged); LoadSceneFile then answers false. Opened is
+// false for a file that was no scene at all (missing, too short, not
+// "MESH"): nothing was loaded from it.
+struct SceneLoadOutcome {
+    bool opened = false;
+    std::vector<std::string> lost;
+};
+const SceneLoadOutcome& LastSceneLoad();
+// True while LoadSceneFile reads chunks.
+bool SceneLoadRunning();
+// Notes a loss of the running load (logged at once); outside a load only
+// logged.
+void NoteSceneLoadLoss(const std::string& what);
+// After an interactive open or merge: when the last load lost something,
+// the "FileIsBroken" box lists what was not loaded. True when it was shown.
+bool ShowSceneLoadLosses();
 // Adds the content of source (a scene loaded from another file) to target.
 // Absent: nothing is added.
 void MergeSceneInto(PaintScene& target, PaintScene& source);

@@ -323,9 +323,10 @@ public:
     // the grid (texel lists, build frames, covered states), links the margin
     // texels, marks the faces' tiles changed and, with reset, gives the base
     // layer (id 0) its neutral value under the faces. Refused with a log line
-    // (the grid left as it is) when the grid has no size or its owner map
-    // cannot be had.
-    void Build(PaintScene& scene, int renderTarget, bool reset);
+    // and false (the grid left as it is) when the grid has no size, more than
+    // 2^28 texels or its owner map cannot be had. A face whose UV box spans
+    // more than the store once over is left without texels (logged).
+    bool Build(PaintScene& scene, int renderTarget, bool reset);
     // One face: its new texel list, the build frames and covered states of
     // its texels, and its index in ownerMap (Width x Height; may be null).
     // Faces may be rasterised on several threads at once.

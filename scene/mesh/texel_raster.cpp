@@ -49,6 +49,21 @@ std::atomic<uint8_t>* TexelLockOf(int x, int y) {
 
 // Faces whose raster would hold more records are refused.
 constexpr int64_t kMaxFaceRaster = int64_t(1) << 26;
+// A face's raster spans at most the store once over, with this margin: UVs
+// that reach further claim texels the store does not have.
+constexpr int64_t kRasterMargin = 8;
+// Rasters up to this many records need no justification by their area;
+// above it a raster may hold at most kAreaSlack times the texels the face's
+// UVs cover (plus its box's edge): a face whose corners lie almost on a line
+// across a large store covers next to nothing of its box.
+constexpr int64_t kFreeRaster = int64_t(1) << 22;
+constexpr int64_t kAreaSlack = 8;
+// Faces with larger rasters are built one at a time after the parallel pass,
+// so that the workers never hold more than one such raster each.
+constexpr int64_t kParallelRaster = int64_t(1) << 20;
+// Stores with more texels are refused (their owner map alone would take
+// 4 bytes a texel).
+constexpr int64_t kMaxStoreTexels = int64_t(1) << 28;
 // Texels up to which a face's list has no clusters.
 constexpr int kUnclusteredTexels = 256;
 
@@ -91,18 +106,21 @@ struct FaceRaster {
 // The raster of the UV box, or false (with a log line) for UVs that are not
 // finite or that would give too large a raster.
 bool RasterOfBox(int face, double minU, double maxU, double minV, double maxV, int gridW, int gridH,
-                 FaceRaster& out) {
+                 FaceRaster& out, bool log) {
     const double bound = 1e9;
     const double a = std::floor(double(gridW) * minU) - 1, b = std::floor(double(gridW) * maxU) + 2;
     const double c = std::floor(double(gridH) * minV) - 1, d = std::floor(double(gridH) * maxV) + 2;
     if (!(std::fabs(a) < bound && std::fabs(b) < bound && std::fabs(c) < bound && std::fabs(d) < bound)) {
-        comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not usable\n", face);
+        if (log) comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not usable\n", face);
         return false;
     }
     const int64_t w = int64_t(b) - int64_t(a) + 1, h = int64_t(d) - int64_t(c) + 1;
-    if (w <= 0 || h <= 0 || w > kMaxFaceRaster || h > kMaxFaceRaster || w * h > kMaxFaceRaster) {
-        comms::LogMessage("Texel store: face %d skipped, its texture area of %lld x %lld texels is too large\n", face,
-                          (long long)w, (long long)h);
+    if (w <= 0 || h <= 0 || w > int64_t(gridW) + kRasterMargin || h > int64_t(gridH) + kRasterMargin ||
+        w * h > kMaxFaceRaster) {
+        if (log)
+            comms::LogMessage("Texel store: face %d skipped, its texture area of %lld x %lld texels does not fit the "
+                              "store of %d x %d\n",
+                              face, (long long)w, (long long)h, gridW, gridH);
         return false;
     }
     out = {int(a), int(c), int(w), int(h)};
@@ -172,6 +190,44 @@ private:
     int count_ = 0, next_ = 0, last_ = 0;
 };
 
+// The raster of the face's UV box in a store of gridW x gridH, or false
+// (logged with log) for a face without corners or with unusable UVs.
+bool FaceRasterOf(const PaintScene& scene, int face, int gridW, int gridH, FaceRaster& r, bool log) {
+    float minU = FLT_MAX, maxU = -FLT_MAX, minV = FLT_MAX, maxV = -FLT_MAX;
+    bool finite = true;
+    // Twice the UV area of the face's loop, in texels (shoelace, closed).
+    double area2 = 0, firstX = 0, firstY = 0, lastX = 0, lastY = 0;
+    bool any = false;
+    ForEachLoopEntry(scene, face, [&](int corner) {
+        const FaceCorner* c = CornerAt(scene, corner);
+        if (!c) return;
+        finite = finite && std::isfinite(c->U) && std::isfinite(c->V);
+        minU = std::fmin(minU, c->U), maxU = std::fmax(maxU, c->U);
+        minV = std::fmin(minV, c->V), maxV = std::fmax(maxV, c->V);
+        const double x = double(c->U) * gridW, y = double(c->V) * gridH;
+        if (any) area2 += lastX * y - x * lastY;
+        else firstX = x, firstY = y, any = true;
+        lastX = x, lastY = y;
+    });
+    if (maxU < minU) return false;  // no corners
+    if (!finite) {
+        if (log) comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not finite\n", face);
+        return false;
+    }
+    if (!RasterOfBox(face, minU, maxU, minV, maxV, gridW, gridH, r, log)) return false;
+    area2 += lastX * firstY - firstX * lastY;
+    const int64_t records = int64_t(r.W) * r.H;
+    const double justified = double(kAreaSlack) * (std::fabs(area2) / 2 + double(r.W) + double(r.H));
+    if (records > kFreeRaster && double(records) > justified) {
+        if (log)
+            comms::LogMessage("Texel store: face %d skipped, its raster of %d x %d texels is out of all proportion to "
+                              "the %.0f texels it covers\n",
+                              face, r.W, r.H, std::fabs(area2) / 2);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) {
@@ -180,22 +236,8 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     FaceTexelList::Free(patch.TexelList);
     patch.TexelList = nullptr;
 
-    float minU = FLT_MAX, maxU = -FLT_MAX, minV = FLT_MAX, maxV = -FLT_MAX;
-    bool finite = true;
-    ForEachLoopEntry(scene, face, [&](int corner) {
-        const FaceCorner* c = CornerAt(scene, corner);
-        if (!c) return;
-        finite = finite && std::isfinite(c->U) && std::isfinite(c->V);
-        minU = std::fmin(minU, c->U), maxU = std::fmax(maxU, c->U);
-        minV = std::fmin(minV, c->V), maxV = std::fmax(maxV, c->V);
-    });
-    if (maxU < minU) return;  // no corners
-    if (!finite) {
-        comms::LogMessage("Texel store: face %d skipped, its texture coordinates are not finite\n", face);
-        return;
-    }
     FaceRaster r;
-    if (!RasterOfBox(face, minU, maxU, minV, maxV, Width, Height, r)) return;
+    if (!FaceRasterOf(scene, face, Width, Height, r, true)) return;
 
     const size_t recordCount = size_t(r.W) * size_t(r.H);
     std::vector<TexelGeometry> records;
@@ -322,23 +364,23 @@ void MicroVertexGrid::RasterizeFace(PaintScene& scene, int face, int* ownerMap) 
     list->Groups = groups;
 }
 
-void MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
+bool MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
     paint::RegisterPenDabCallbacks();
     if (Width <= 0 || Height <= 0) {
         comms::LogMessage("Texel store of render target %d: no size, nothing built\n", renderTarget);
-        return;
+        return false;
     }
     const uint64_t texels = uint64_t(uint32_t(Width)) * uint64_t(uint32_t(Height));
-    if (texels > uint64_t(SIZE_MAX / sizeof(int)) || texels > (uint64_t(1) << 31)) {
+    if (texels > uint64_t(kMaxStoreTexels)) {
         comms::LogMessage("Texel store of render target %d: %d x %d texels are too many, nothing built\n",
                           renderTarget, Width, Height);
-        return;
+        return false;
     }
     int* ownerMap = new (std::nothrow) int[size_t(texels)];
     if (!ownerMap) {
         comms::LogMessage("Texel store of render target %d: no memory for the owner map of %d x %d texels\n",
                           renderTarget, Width, Height);
-        return;
+        return false;
     }
     std::fill(ownerMap, ownerMap + size_t(texels), -1);
 
@@ -351,9 +393,19 @@ void MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
 
     io::RebuildFromFaceMap(scene, 0, 0);
 
-    tbb::parallel_for(tbb::blocked_range<int>(0, faces.NValues), [&](const tbb::blocked_range<int>& range) {
-        for (int i = range.begin(); i != range.end(); ++i) RasterizeFace(scene, faces[i], ownerMap);
+    // Small rasters in parallel, large ones one after the other: the build
+    // never holds more than one large raster.
+    DynArray<int> small, large;
+    for (int f : faces) {
+        FaceRaster r;
+        const bool sized = FaceRasterOf(scene, f, Width, Height, r, false);
+        if (sized && int64_t(r.W) * r.H > kParallelRaster) large.Add(f);
+        else small.Add(f);
+    }
+    tbb::parallel_for(tbb::blocked_range<int>(0, small.NValues), [&](const tbb::blocked_range<int>& range) {
+        for (int i = range.begin(); i != range.end(); ++i) RasterizeFace(scene, small[i], ownerMap);
     });
+    for (int f : large) RasterizeFace(scene, f, ownerMap);
 
     BuildSeams(renderTarget, ownerMap);
 
@@ -367,6 +419,7 @@ void MicroVertexGrid::Build(PaintScene& scene, int renderTarget, bool reset) {
 
     delete[] ownerMap;
     SetCurrentLayer(scene.CurrentLayerId);
+    return true;
 }
 
 void MicroVertexGrid::TouchFaceTiles(int face) {

@@ -123,12 +123,19 @@ void MergeSceneFile(const std::string& path, bool askScale) {
             AskMergeScale(temporary, scene::AppScene, merged);
         }
         voxel::SetSceneMergeFlags(false);
-        return loaded;
+        scene::ShowSceneLoadLosses();
+        // What a damaged file still held is merged too.
+        return loaded || scene::LastSceneLoad().opened;
     });
 }
 
 void LoadScene(const std::string& path) {
-    scene::LoadSceneFile(scene::AppScene, path.c_str());
+    if (!scene::LoadSceneFile(scene::AppScene, path.c_str()) && scene::LastSceneLoad().opened) {
+        // What could be read stays; a save goes to a new name, so that the
+        // part cannot replace the damaged file.
+        scene::CurrentSceneName.Set("");
+        scene::ShowSceneLoadLosses();
+    }
     app::Frame().rebuildRequest = true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
+#include "comms/core/log.h"
+#include "scene/file/scene_files.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/data/volume_savers.h"
@@ -88,6 +90,12 @@ void MeshInVCellSaver::SaveChunk(int, BinStream& stream) {
 }
 
 void MeshInVCellSaver::LoadChunk(int, BinStream& stream) {
+    if (VolumePayloadRefused) {
+        // The volumes these records belong to were not read.
+        comms::LogMessage("MVSV chunk skipped: the volume records before it were refused\n");
+        scene::NoteSceneLoadLoss("the vertex ids of the sculpture's volumes");
+        return;
+    }
     ChunkReader r(stream, ToolChunkBytes(stream), "MVSV");
     int32_t volumes = 0;
     if (!r.Count("the volume count", 4, volumes)) return;

@@ -12,6 +12,7 @@
 #include "ClassEngine/xmlnode.h"
 #include "comms/core/log.h"
 #include "comms/core/math.h"
+#include "scene/file/scene_files.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/modal_dialog.h"
 #include "voxel/tool/sample_runs.h"
@@ -22,6 +23,7 @@
 
 namespace voxel {
 
+bool VolumePayloadRefused = false;
 int VolumesBeforeLoad = 0;
 bool LoadingVolumes = false;
 int VolumeLoadCounter = 0;
@@ -372,7 +374,12 @@ bool ReadCell(Reader& r, VolumeObject& v, int version, int width, bool hasIds, b
     return true;
 }
 
-void ShowBroken() { ui::ShowModalDialog(" ", "FileIsBroken", ui::DialogButtonsOk, 0); }
+// Inside a scene load the loss joins the load's list, shown in one box at
+// its end; elsewhere (undo steps, cache files) the box comes at once.
+void ShowBroken(const std::string& what) {
+    if (scene::SceneLoadRunning()) scene::NoteSceneLoadLoss(what);
+    else ui::ShowModalDialog(" ", "FileIsBroken", ui::DialogButtonsOk, 0);
+}
 
 }  // namespace
 
@@ -467,11 +474,21 @@ bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, cons
     struct Done {
         ~Done() { LoadingVolumes = false; }
     } done;
+    VolumePayloadRefused = false;
+    if (r.AtEnd()) return true;  // an empty payload holds no volume
     const uint32_t header = r.U32();
+    if (header == kNoVolumeMark) return true;
     const int version = int(header & kRecordVersionMask);
     const bool hasIds = header >= kRecordHasIds;
     const bool hasColours = header >= kRecordHasColours;
-    if (r.Stopped() || version < 1 || version > 6) return !r.broken;
+    if (r.Stopped() || version < 1 || version > 6) {
+        // Nothing of it can be read: the chunks about its volumes go too.
+        VolumePayloadRefused = true;
+        comms::LogMessage("Volume records of version %d (header %08X) cannot be read; no volume of them is loaded\n",
+                          version, header);
+        ShowBroken("the sculpture's volumes (their records are damaged at their start)");
+        return false;
+    }
     int32_t count = version == 1 ? 1 : r.I32();
     if (count < 0) count = 0;
     std::vector<std::pair<VolumeObject*, int32_t>> companions;
@@ -576,7 +593,8 @@ bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, cons
     }
     if (r.broken) {
         comms::LogMessage("Volume records damaged at byte %d of %lld.", stream.ReadPos(), (long long)r.end);
-        ShowBroken();
+        ShowBroken("part of the sculpture's volumes (their records are damaged at byte " +
+                   std::to_string(stream.ReadPos()) + ")");
     }
     return !r.Stopped();
 }
@@ -757,7 +775,7 @@ bool ReadVolumeCacheFiles(BinStream& s, int end) {
     struct TellRefused {
         bool& refused;
         ~TellRefused() {
-            if (refused) ShowBroken();
+            if (refused) ShowBroken("a cached volume's file (its name leaves the cache folder)");
         }
     } tell{refused};
     for (int i = 0; i < count && !r.Stopped(); ++i) {

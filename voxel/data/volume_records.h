@@ -24,6 +24,8 @@ constexpr uint32_t kRecordHasIds = 0x80;
 constexpr uint32_t kRecordHasColours = 0x100;
 constexpr uint16_t kCellStartMarker = 0xCE11;
 constexpr uint16_t kVolumeEndMarker = 0xCEF1;
+// The whole payload of a scene without a current volume.
+constexpr uint32_t kNoVolumeMark = 0xFFFFFFFFu;
 
 // Volumes that stood in VolumeList before the payload being read: payload
 // volume i is VolumeList[VolumesBeforeLoad + i].
@@ -31,6 +33,10 @@ extern int VolumesBeforeLoad;
 // Set while a payload is read; the counter counts the reads.
 extern bool LoadingVolumes;
 extern int VolumeLoadCounter;
+// Set when the last payload read was refused whole (its header damaged): no
+// volume of it exists, so the chunks that describe its volumes' cells
+// ("MVSV", "CVSV") are skipped.
+extern bool VolumePayloadRefused;
 
 // Writes the payload of the list (VolumeList when null) on behalf of
 // `volume` (whose empty cells are dropped first). withMeshes writes the cell

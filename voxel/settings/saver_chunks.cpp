@@ -1,6 +1,7 @@
 #include "voxel/settings/saver_chunks.h"
 
 #include "comms/core/log.h"
+#include "scene/file/scene_files.h"
 #include "voxel/tool/cache_savers.h"
 #include "voxel/tool/colour_chunk.h"
 #include "voxel/surface/cleanup_brushes.h"
@@ -15,7 +16,10 @@ ChunkReader::ChunkReader(BinStream& s, int64_t bytes, const char* tag) : s_(s), 
 }
 
 bool ChunkReader::Stop(const char* what) {
-    if (!broken_) comms::LogMessage("%s chunk: %s runs past the end of the chunk; the rest is not read\n", tag_, what);
+    if (!broken_) {
+        comms::LogMessage("%s chunk: %s runs past the end of the chunk; the rest is not read\n", tag_, what);
+        scene::NoteSceneLoadLoss(std::string("chunk ") + tag_ + " from " + what + " on (damaged)");
+    }
     broken_ = true;
     return false;
 }

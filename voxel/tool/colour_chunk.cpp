@@ -6,8 +6,10 @@
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
+#include "comms/core/log.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "scene/file/scene_files.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/core/volume.h"
@@ -139,6 +141,12 @@ void ColorInVCellSaver::SaveChunk(int, BinStream& stream) {
 
 void ColorInVCellSaver::LoadChunk(int, BinStream& stream) {
     const std::set<int32_t> emissive = EmissiveLayerIds();
+    if (VolumePayloadRefused) {
+        // The volumes these records belong to were not read.
+        comms::LogMessage("CVSV chunk skipped: the volume records before it were refused\n");
+        scene::NoteSceneLoadLoss("the colour layers of the sculpture's volumes");
+        return;
+    }
     ChunkReader r(stream, ToolChunkBytes(stream), "CVSV");
     int32_t volumes = 0;
     if (!r.Count("the volume count", 4, volumes)) return;

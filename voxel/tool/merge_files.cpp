@@ -154,12 +154,16 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
         return;
     }
     if (SceneIsEmpty()) {
-        scene::LoadSceneFile(scene::AppScene, path.c_str());
+        if (!scene::LoadSceneFile(scene::AppScene, path.c_str())) scene::CurrentSceneName.Set("");
+        scene::ShowSceneLoadLosses();
         return;
     }
     MergeLoad flags;
     auto temporary = std::make_unique<scene::PaintScene>();
-    if (scene::LoadSceneFile(*temporary, path.c_str())) scene::MergeSceneInto(scene::AppScene, *temporary);
+    // What a damaged file still held is merged too, and its losses told.
+    scene::LoadSceneFile(*temporary, path.c_str());
+    if (scene::LastSceneLoad().opened) scene::MergeSceneInto(scene::AppScene, *temporary);
+    scene::ShowSceneLoadLosses();
 }
 
 bool MergeSceneVolumes(VoxTreeBranch*, const char* path) {

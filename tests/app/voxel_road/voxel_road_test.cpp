@@ -421,7 +421,7 @@ TEST_F(VoxelRoad, ReopenedSceneSavesAsAgain) {
     EXPECT_EQ(fileDialogs, 1);
 }
 
-TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineAreRefused) {
+TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineKeepWhatIsSound) {
     // A good scene of one sphere to break, saved by the program itself.
     const std::string good = user + "/good.qx";
     testing_support::ScriptedDialogs dialogs;
@@ -506,8 +506,16 @@ TEST_F(VoxelRoad, BrokenFilesOnTheCommandLineAreRefused) {
         return out;
     };
     for (size_t i = 0; i < cases.size(); ++i) EXPECT_FALSE(shown(i).empty()) << cases[i].name;
-    const std::vector<std::string> edge = shown(2);
-    EXPECT_EQ(std::count(edge.begin(), edge.end(), " |FileIsBroken"), 1);
+    // A damaged scene keeps what could be read: one "FileIsBroken" box lists
+    // what was lost, in place of a refusal.
+    auto broken = [&](size_t i) {
+        const std::vector<std::string> list = shown(i);
+        return std::count_if(list.begin(), list.end(), [](const std::string& s) {
+            return s.size() > 13 && s.compare(s.size() - 13, 13, "|FileIsBroken") == 0;
+        });
+    };
+    EXPECT_EQ(broken(1), 1);  // cut
+    EXPECT_EQ(broken(2), 1);  // edge
     // No scene of the user changed, and nothing was written where "../x"
     // points from "Cache/" or from the data folder.
     int scenes = 0;

@@ -148,6 +148,85 @@ TEST_F(Psd, DamagedFilesAreReadSafely) {
     EXPECT_EQ(in.layers.NValues, 0);
 }
 
+// Big-endian fields of hand-made documents.
+struct Be {
+    std::string b;
+    Be& U8(uint32_t v) { return b.push_back(char(v)), *this; }
+    Be& U16(uint32_t v) { return U8(v >> 8).U8(v); }
+    Be& U32(uint32_t v) { return U16(v >> 16).U16(v); }
+    Be& Text(const char* t) { return b += t, *this; }
+};
+
+// The 26-byte header, empty colour data and resources, and the lengths of
+// the layer section.
+Be Header(int channels, uint32_t height, uint32_t width, int depth, uint32_t layerInfo) {
+    Be f;
+    f.Text("8BPS").U16(1).U32(0).U16(0).U16(uint32_t(channels)).U32(height).U32(width).U16(uint32_t(depth)).U16(3);
+    f.U32(0).U32(0).U32(layerInfo ? layerInfo + 4 : 0).U32(layerInfo);
+    return f;
+}
+
+TEST_F(Psd, SizesTheBytesCannotFillAreRefusedBeforeAnythingIsMade) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    // A layer record of the given rectangle with four channels whose
+    // stored data (length - 2 bytes after the compression word) is tiny.
+    auto layered = [](int32_t bottom, int32_t right, uint32_t length, uint32_t compression) {
+        Be rec;
+        rec.U16(1).U32(0).U32(0).U32(uint32_t(bottom)).U32(uint32_t(right)).U16(4);
+        for (int id : {-1, 0, 1, 2}) rec.U16(uint32_t(uint16_t(int16_t(id)))).U32(length);
+        rec.Text("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(12).U32(0).U32(0).U8(2).Text("L1").U8(0);
+        for (int k = 0; k < 4; ++k) {
+            rec.U16(compression);
+            for (uint32_t i = 2; i < length; ++i) rec.U8(0);
+        }
+        Be f = Header(3, 64, 64, 8, uint32_t(rec.b.size()));
+        f.b += rec.b;
+        f.U16(0);
+        for (int i = 0; i < 64 * 64 * 3; ++i) f.U8(0);
+        return f.b;
+    };
+    const Case cases[] = {
+        // 16384 x 16384, four channels of 16 bits in 49 bytes.
+        {"canvas", Header(4, 16384, 16384, 16, 0).U32(0).U16(1).U8(0).b},
+        // A picture whose raw planes are not there.
+        {"raw planes", Header(3, 400, 400, 8, 0).U32(0).U16(0).Text(std::string(3000, 'x').c_str()).b},
+        // A layer of 16000 x 16000 whose packed channels hold 8 bytes each.
+        {"layer", layered(16000, 16000, 10, 1)},
+        // The same layer stored raw.
+        {"raw layer", layered(16000, 16000, 10, 0)},
+    };
+    for (const Case& c : cases) {
+        testing_support::PutFile(dir, "bomb.psd", c.file);
+        psd_Document in;
+        in.ReadPsd(Path("bomb.psd").c_str());
+        size_t made = 0;
+        for (int l = 0; l < in.layers.NValues; ++l)
+            for (const std::vector<uint8_t>& b : in.layers.Values[l]->channelBuffers) made += b.size();
+        EXPECT_LE(made, 64u * c.file.size()) << c.name;
+    }
+}
+
+TEST_F(Psd, ALayerWithoutAreaReadsNoPixels) {
+    Be rec;
+    rec.U16(1).U32(5).U32(5).U32(5).U32(5).U16(1).U16(0).U32(6);
+    rec.Text("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(12).U32(0).U32(0).U8(2).Text("L0").U8(0);
+    rec.U16(0).U32(0xDEADBEEF);  // raw, four bytes for no texel
+    Be f = Header(3, 2, 2, 8, uint32_t(rec.b.size()));
+    f.b += rec.b;
+    f.U16(0);
+    for (int i = 0; i < 12; ++i) f.U8(0);
+    testing_support::PutFile(dir, "empty.psd", f.b);
+    psd_Document in;
+    in.ReadPsd(Path("empty.psd").c_str());
+    ASSERT_EQ(in.layers.NValues, 1);
+    ASSERT_EQ(in.layers.Values[0]->channelBuffers.size(), 1u);
+    EXPECT_TRUE(in.layers.Values[0]->channelBuffers[0].empty());
+    delete[] in.GetLayerARGB(0, in.width, in.height);
+}
+
 TEST(PsdBleed, ColourReachesPastThePaintedArea) {
     psd_Document doc;
     doc.width = doc.height = 6;

@@ -373,6 +373,33 @@ TEST_F(ClipFiles, AGreyPsdBecomesACentredSquareClip) {
     EXPECT_EQ(other.SizeX, 2);
 }
 
+TEST_F(ClipFiles, AGreyPsdMakesNoClipItsBytesCannotJustify) {
+    // A 48-byte grey picture that claims 12648 x 12648 (a 2.5 GB clip), and
+    // a picture of one row, 4096 wide, centred in a 4096 x 4096 square.
+    auto header = [](uint32_t h, uint32_t w) {
+        std::vector<uint8_t> b = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
+        for (uint32_t v : {h, w})
+            for (int k = 3; k >= 0; --k) b.push_back(uint8_t(v >> (8 * k)));
+        for (uint8_t v : {0, 8, 0, 1}) b.push_back(v);
+        b.resize(b.size() + 16 + 4, 0);  // empty sections, the preview's four bytes
+        return b;
+    };
+    std::vector<uint8_t> claim = header(12648, 12648);
+    claim.insert(claim.end(), {0, 1});
+    std::vector<uint8_t> strip = header(1, 4096);
+    strip.insert(strip.end(), {0, 0});
+    strip.resize(strip.size() + 4096, 0);
+    strip.back() = 255;  // one lit sample at the row's end
+    for (const auto& [name, bytes] : {std::pair{"claim.psd", claim}, std::pair{"strip.psd", strip}}) {
+        WriteBytes(Path(name), bytes);
+        MaterialClip clip;
+        ASSERT_TRUE(clip.CreateFull(2, 2));
+        clip.ImportPsd(Path(name).c_str());
+        EXPECT_EQ(clip.SizeX, 2) << name;
+        EXPECT_EQ(clip.SizeY, 2) << name;
+    }
+}
+
 }  // namespace
 
 namespace {

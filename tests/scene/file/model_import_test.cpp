@@ -389,9 +389,12 @@ TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
         const size_t asked = answers.asked.size();
         OpenFromCommandLine(("\"" + c.path + "\"").c_str());
         EXPECT_NE(Log().find(c.logged), std::string::npos) << c.path << "\n" << Log();
-        // A box names the file, and the program goes on.
+        // A box names the file, and the program goes on; for the cut scene,
+        // whose first half is kept, the box lists what was lost.
         ASSERT_EQ(answers.asked.size(), asked + 1) << c.path;
-        EXPECT_EQ(answers.asked.back(), "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
+        const std::string& box = answers.asked.back();
+        if (c.path == scene) EXPECT_NE(box.find("cut by the end of the file"), std::string::npos) << box;
+        else EXPECT_EQ(box, "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR") << c.path;
         EXPECT_TRUE(CurrentSceneName.IsEmpty()) << c.path;  // a save cannot write over it
         std::string after;
         {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -410,8 +412,14 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
         bool complete;
     };
     testing_support::PutFile(folder, "empty.qx", "");
+    testing_support::PutFile(folder, "tag.qx", "HSEM");  // "MESH" without its version
+    // The header and one chunk that claims 0x7FFFFFFE bytes: the running
+    // offset of the chunk log must not overflow.
+    testing_support::PutFile(folder, "claim.qx", std::string("HSEM\1\0\0\0DCBA\xFE\xFF\xFF\x7F", 16));
     const Case cases[] = {{WriteFile("header.qx", {}), true},
                  {Path("empty.qx"), false},
+                 {Path("tag.qx"), false},
+                 {Path("claim.qx"), false},
                  {WriteFile("wrong.qx", {{MakeFourCC("RNDR"), Le({8, 8})}}, MakeFourCC("HSEM")), false},
                  {Path("missing.qx"), false}};
     for (const Case& c : cases) {
@@ -442,6 +450,11 @@ TEST_F(SceneFileTest, BadFilesLoadWhatTheyHold) {
     EXPECT_FALSE(LoadSceneFile(s, path.c_str()));
     EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f);
     EXPECT_EQ(LogLines::Count("Unknown block found in Vrk file: DCBA!"), 1);
+    // The load says what it lost: the cut chunk and what came after it.
+    EXPECT_TRUE(LastSceneLoad().opened);
+    ASSERT_EQ(LastSceneLoad().lost.size(), 1u);
+    EXPECT_NE(LastSceneLoad().lost[0].find("RNDR"), std::string::npos);
+    EXPECT_EQ(LogLines::Count("chunk RNDR of 8 bytes runs past the end of the file"), 1);
     paint::GeneralPen::MeasureScale = paint::GeneralPen::UnitsScale = 1.0f;
 }
 
@@ -508,13 +521,51 @@ TEST_F(SceneFileTest, HostilePayloadsOfEveryBuiltInTagAreRefusedSafely) {
         for (const Bytes& payload : payloads) {
             const std::string path = WriteFile("hostile.qx", {{MakeFourCC(tag), payload}, {MakeFourCC("MEAS"), Le({0x40000000u, 0x40000000u})}});
             PaintScene s;
-            EXPECT_TRUE(LoadSceneFile(s, path.c_str())) << tag;
+            // Whatever a reader refuses is told, and only then is the load
+            // incomplete.
+            const bool whole = LoadSceneFile(s, path.c_str());
+            EXPECT_EQ(whole, LastSceneLoad().lost.empty()) << tag;
             EXPECT_EQ(paint::GeneralPen::MeasureScale, 2.0f) << tag;
             paint::GeneralPen::MeasureScale = 1.0f;
         }
     paint::GeneralPen::UnitsScale = 1.0f;
     retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
     retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
+}
+
+TEST_F(SceneFileTest, ASecondGeometryChunkReleasesTheFirstOnesFaces) {
+    // One face with a 128 x 128 grid and a layer block, in two chunks.
+    constexpr int kSide = 128;
+    const Bytes small = Geometry(MakeFourCC("SAR7"));
+    Bytes big(small.begin(), small.end() - 60);  // up to the face's grid size
+    Append(big, Le({uint32_t(kSide) | uint32_t(kSide) << 16, 0, 0}));
+    AppendFloats(big, {0.25f});
+    for (int k = 0; k < kSide * kSide; ++k) AppendFloats(big, {0, 0, 0, 1});
+    Append(big, Le({1, 0}));
+    for (int k = 0; k < kSide * kSide; ++k) {
+        Append(big, Le({0x80112233u}));
+        AppendFloats(big, {1, 2, 3, 0.5f});
+    }
+    const std::string path = WriteFile("twice.qx", {{MakeFourCC("SAR7"), big}, {MakeFourCC("SAR7"), big}});
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return int64_t(m.uordblks + m.hblkhd);
+    };
+    {
+        PaintScene warm;
+        ASSERT_TRUE(LoadSceneFile(warm, path.c_str()));
+        ASSERT_EQ(warm.Faces.NValues, 1);
+        EXPECT_EQ(warm.Faces[0].Width, kSide);
+    }
+    const int64_t before = inUse();
+    for (int i = 0; i < 8; ++i) {
+        PaintScene s;
+        LogLines::lines.clear();
+        ASSERT_TRUE(LoadSceneFile(s, path.c_str()));
+    }
+    // Each leaked first chunk would keep 16384 micro-vertices and texels.
+    const int64_t perLoad = int64_t(kSide) * kSide * int64_t(sizeof(PatchMicroVertex) + sizeof(LayerMicroVertex));
+    EXPECT_LT(inUse() - before, 2 * perLoad);
 }
 
 TEST_F(SceneFileTest, ChunkLinesAreLoggedForTheFirst500Chunks) {

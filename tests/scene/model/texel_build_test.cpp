@@ -84,6 +84,41 @@ struct BuildFixture : ::testing::Test {
     }
 };
 
+TEST_F(BuildFixture, RastersStayWithinWhatTheStoreHolds) {
+    // A face whose UVs span the store once over is built whole; a face that
+    // reaches a thousand stores across (a raster of 64,000 x 5 texels, 16 MB
+    // of records for a store of 4,096 texels) claims texels the store does
+    // not have and is left without any, and the build goes on.
+    const int whole = Rect(0, 0, float(side), float(side));
+    const int far = Rect(0, 0, float(side) * 1000, 2);
+    const int small = Rect(10, 10, 13, 12);
+    EXPECT_TRUE(grid->Build(scene, 0, true));
+    EXPECT_EQ(Texels(whole).size(), size_t(side) * size_t(side));
+    EXPECT_EQ(List(far), nullptr);
+    EXPECT_EQ(Texels(small).size(), 6u);
+
+    // A store without a size builds nothing, and says so.
+    scene::MicroVertexGrid none;
+    EXPECT_FALSE(none.Init(65535, 65535));
+    EXPECT_FALSE(none.Build(scene, 0, true));
+}
+
+struct LargeStore : BuildFixture {
+    LargeStore() { side = 2100; }
+};
+
+TEST_F(LargeStore, ARasterNeedsTheAreaOfItsFace) {
+    // A face over the whole store is built (one at a time, after the
+    // parallel pass); a face whose corners lie almost on the diagonal would
+    // take a raster of 4.4 million records for the few texels it covers.
+    const int whole = Rect(0, 0, float(side), float(side));
+    const int a = Vertex(cVec3(0, 0, 0)), b = Vertex(cVec3(1, 1, 0)), c = Vertex(cVec3(1, 1.001f, 0));
+    const int sliver = Face({Corner(a, 0, 0), Corner(b, 2090, 2090), Corner(c, 2090.5f, 2091)});
+    EXPECT_TRUE(grid->Build(scene, 0, false));
+    EXPECT_EQ(Texels(whole).size(), size_t(side) * size_t(side));
+    EXPECT_EQ(List(sliver), nullptr);
+}
+
 TEST_F(BuildFixture, TexelListsWrapAndCoverTexelCentres) {
     // Across u = 0: columns -2..1 wrap to W - 2, W - 1, 0, 1.
     const int wrapped = Rect(-2, 3, 2, 5);

@@ -353,15 +353,24 @@ TEST_F(VolumeRecords, OldFormsAndMissingTrailer) {
     }
     Reset();
     {
-        // Versions 0 and 7..127 read nothing.
+        // Versions 0 and 7..127 read nothing: a broken payload, told once.
         for (int version : {0, 7, 127}) {
+            testing_support::ModalAnswers answers({1});
             MemoryBinStream s;
             HandPayload(s, version, 2, 0, true);
             s.SetReadPos(0);
-            ReadVolumeRecords(nullptr, s, false, nullptr);
+            EXPECT_FALSE(ReadVolumeRecords(nullptr, s, false, nullptr));
+            EXPECT_TRUE(VolumePayloadRefused);
             EXPECT_EQ(VolumeList.Count(), 0);
             EXPECT_EQ(s.ReadPos(), 4);
+            EXPECT_EQ(answers.asked, std::vector<std::string>{" |FileIsBroken"});
         }
+        // The mark of a scene without a volume is no damage.
+        MemoryBinStream s;
+        s.WriteDWORD(int(kNoVolumeMark));
+        s.SetReadPos(0);
+        EXPECT_TRUE(ReadVolumeRecords(nullptr, s, false, nullptr));
+        EXPECT_FALSE(VolumePayloadRefused);
     }
 }
 

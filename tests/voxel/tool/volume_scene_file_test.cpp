@@ -1,6 +1,7 @@
 // Volumes through the scene file: a scene saved with a volume loads back with
 // the same cells, vertex ids and colour layers; the voxel tool's chunks stand
 // in their order; a damaged saver chunk leaves the chunks after it readable.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/file/scene_files.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "tests/scene/patched_grid_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -198,7 +203,10 @@ TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
 
     Reset();
     scene::PaintScene loaded;
-    ASSERT_TRUE(scene::LoadSceneFile(loaded, path.c_str()));
+    // The ids were lost, and the load says so.
+    EXPECT_FALSE(scene::LoadSceneFile(loaded, path.c_str()));
+    ASSERT_EQ(scene::LastSceneLoad().lost.size(), 1u);
+    EXPECT_NE(scene::LastSceneLoad().lost[0].find("MVSV"), std::string::npos);
     ASSERT_EQ(VolumeList.Count(), 1);
     VoxelCell* c = VolumeList[0]->FindCell(1, -2, 3);
     ASSERT_NE(c, nullptr);
@@ -207,6 +215,113 @@ TEST_F(VolumeSceneFile, ADamagedSaverChunkLeavesTheNextChunkReadable) {
     CellMeshLayer* e = c->mesh->FindLayer(7);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Specular.Count(), 3);
+}
+
+TEST_F(VolumeSceneFile, VolumeRecordsOfAnUnknownVersionAreABrokenChunk) {
+    CurrentVolume = Sculpted("Clay");
+    scene::PaintScene saved;
+    const std::string path = Path("clay.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    std::string file = testing_support::ReadFile(path);
+    const size_t at = file.find("3LOV");
+    ASSERT_NE(at, std::string::npos);
+    file[at + 8] = 9;  // the header's version: 9 of 1..6
+    testing_support::PutFile(data.path, "clay.qx", file);
+
+    Reset();
+    scene::PaintScene loaded;
+    EXPECT_FALSE(scene::LoadSceneFile(loaded, path.c_str()));
+    EXPECT_EQ(VolumeList.Count(), 0);
+    // The refused records and the two chunks about their cells are told.
+    const std::vector<std::string>& lost = scene::LastSceneLoad().lost;
+    ASSERT_EQ(lost.size(), 3u);
+    EXPECT_NE(lost[0].find("volumes"), std::string::npos);
+    EXPECT_NE(lost[1].find("vertex ids"), std::string::npos);
+    EXPECT_NE(lost[2].find("colour layers"), std::string::npos);
+
+    // A scene without a volume writes its mark, which is no damage.
+    Reset();
+    CurrentVolume = nullptr;
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    EXPECT_TRUE(scene::LoadSceneFile(loaded, path.c_str()));
+    EXPECT_TRUE(scene::LastSceneLoad().lost.empty());
+}
+
+// A saved scene of a painted model and two volumes, cut at ten points and
+// with a byte flipped at ten others: every load keeps the chunks before the
+// damage, answers false exactly when it listed a loss, and shows no box of
+// its own (the open command shows the list).
+TEST_F(VolumeSceneFile, CutAndFlippedScenesLoadWhatIsSound) {
+    constexpr int kGrid = 3, kPatch = 4;
+    scene::PaintScene saved;
+    scene_testing::BuildPatchedGrid(saved, kGrid, kPatch, kPatch);
+    auto* base = new scene::OneLayerInfo();
+    base->LayerID = 0;
+    saved.Layers.Add(base);
+    saved.RebuildLayerIndex();
+    for (scene::FacePatch& f : saved.Faces) {
+        scene::FaceLayerBlock b{};
+        b.LayerID = 0;
+        b.Layer = base;
+        b.Data = static_cast<scene::LayerMicroVertex*>(
+            ::operator new(sizeof(scene::LayerMicroVertex) * kPatch * kPatch));
+        for (int k = 0; k < kPatch * kPatch; ++k) b.Data[k] = {comms::cVec3(0, 0, 0.1f), 0xFF2040A0u, 1.0f, 0.0f};
+        f.LayerBlocks.Add(b);
+    }
+    Sculpted("First");
+    CurrentVolume = Sculpted("Second");
+    const std::string path = Path("painted.qx");
+    ASSERT_TRUE(scene::SaveSceneFile(saved, path.c_str()));
+    const std::string good = testing_support::ReadFile(path);
+
+    // Where each chunk ends, and where the geometry and the volumes end.
+    std::vector<size_t> ends;
+    size_t geometryEnd = 0, volumesEnd = 0;
+    for (size_t at = 8; at + 8 <= good.size();) {
+        uint32_t tag, size;
+        std::memcpy(&tag, good.data() + at, 4);
+        std::memcpy(&size, good.data() + at + 4, 4);
+        at += 8 + size;
+        ends.push_back(at);
+        if (tag == MakeFourCC("SAR7")) geometryEnd = at;
+        if (tag == MakeFourCC("VOL3")) volumesEnd = at;
+    }
+    ASSERT_EQ(ends.back(), good.size());
+    ASSERT_GT(geometryEnd, 0u);
+    ASSERT_GT(volumesEnd, geometryEnd);
+
+    testing_support::ModalAnswers answers({1});
+    struct Damage {
+        std::string bytes;
+        size_t at;  // the first byte that differs from the saved file
+        bool cut;
+    };
+    std::vector<Damage> damages;
+    for (int k = 1; k <= 10; ++k) {
+        size_t at = good.size() * size_t(k) / 11;
+        // A cut on a chunk's end leaves a shorter, sound file: cut inside.
+        while (std::find(ends.begin(), ends.end(), at) != ends.end()) ++at;
+        damages.push_back({good.substr(0, at), at, true});
+        std::string flipped = good;
+        const size_t flip = (good.size() * size_t(2 * k - 1)) / 21;
+        flipped[flip] = char(~flipped[flip]);
+        damages.push_back({flipped, flip, false});
+    }
+    for (const Damage& d : damages) {
+        const std::string what = (d.cut ? "cut at " : "flipped at ") + std::to_string(d.at);
+        testing_support::PutFile(data.path, "damaged.qx", d.bytes);
+        Reset();
+        scene::PaintScene loaded;
+        const bool whole = scene::LoadSceneFile(loaded, Path("damaged.qx").c_str());
+        const scene::SceneLoadOutcome& outcome = scene::LastSceneLoad();
+        EXPECT_EQ(whole, outcome.opened && outcome.lost.empty()) << what;
+        if (d.cut) EXPECT_FALSE(whole) << what;
+        if (d.at >= 8) EXPECT_TRUE(outcome.opened) << what;
+        // What stood wholly before the damage is there.
+        if (d.at >= geometryEnd) EXPECT_EQ(loaded.Faces.NValues, kGrid * kGrid) << what;
+        if (d.at >= volumesEnd) EXPECT_EQ(VolumeList.Count(), 2) << what;
+    }
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(VolumeSceneFile, EmptySceneSaversWriteAZeroCount) {
