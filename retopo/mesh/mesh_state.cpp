@@ -24,27 +24,44 @@ constexpr uint32_t Tag(const char (&t)[5]) {
 
 constexpr uint32_t kSel1 = Tag("SEL1"), kSel2 = Tag("SEL2"), kSel3 = Tag("SEL3");
 
-void WriteFloat(BinStream& s, float f) {
+// The record is put together in memory (little-endian, as the platform
+// stores its words) and handed to the stream in one write.
+struct Writer {
+    std::vector<uint8_t> bytes;
+
+    void WriteDWORD(int32_t v) {
+        const size_t at = bytes.size();
+        bytes.resize(at + 4);
+        std::memcpy(bytes.data() + at, &v, 4);
+    }
+    void WriteBYTE(int v) { bytes.push_back(uint8_t(v)); }
+    void Write(const void* data, int n) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + n);
+    }
+    void Flush(BinStream& stream) {
+        if (!bytes.empty()) stream.Write(bytes.data(), int(bytes.size()));
+    }
+};
+
+void WriteFloat(Writer& s, float f) {
     int32_t i;
     std::memcpy(&i, &f, 4);
     s.WriteDWORD(i);
 }
 
-void WriteList(BinStream& s, const DynArray<int>& list) {
+void WriteList(Writer& s, const DynArray<int>& list) {
     s.WriteDWORD(list.Count());
-    for (int v : list) s.WriteDWORD(v);
+    if (list.Count()) s.Write(list.Values, 4 * list.Count());
 }
 
-void WritePairs(BinStream& s, const DynArray<IntPair>& list) {
+void WritePairs(Writer& s, const DynArray<IntPair>& list) {
     s.WriteDWORD(list.Count());
-    for (const IntPair& p : list) {
-        s.WriteDWORD(p.a);
-        s.WriteDWORD(p.b);
-    }
+    if (list.Count()) s.Write(list.Values, 8 * list.Count());
 }
 
 template <class T>
-void WriteArrayXml(BinStream& s, ClassArray<T>& array) {
+void WriteArrayXml(Writer& s, ClassArray<T>& array) {
     XmlNode tree;
     array.SaveToXml(&tree, static_cast<BaseClass*>(&array), nullptr);
     DString text;
@@ -56,7 +73,7 @@ void WriteArrayXml(BinStream& s, ClassArray<T>& array) {
     s.WriteBYTE(0);
 }
 
-void WriteSelectionFlags(BinStream& s) {
+void WriteSelectionFlags(Writer& s) {
     UV_map_Tool* tool = GetUVMapTool();
     s.WriteBYTE(tool->TweakVerts ? 1 : 0);
     s.WriteBYTE(tool->TweakEdges ? 1 : 0);
@@ -96,7 +113,11 @@ struct Reader {
     void List(std::vector<int32_t>& out, int perRecord) {
         const int n = Count(4 * perRecord);
         out.resize(size_t(n) * size_t(perRecord));
-        for (int32_t& v : out) v = Int();
+        Raw(out.data(), 4 * int64_t(out.size()));
+    }
+    // Values of 4 bytes each, as the platform stores them (little-endian).
+    void Raw(void* out, int64_t bytes) {
+        if (bytes > 0 && Need(bytes)) s.Read(out, int(bytes));
     }
     // A zero-terminated text of the given size; the terminator is forced.
     std::string Text() {
@@ -163,11 +184,12 @@ void ReadMeshSection(Reader& r, StoredState& st) {
     }
     const int V = r.Count(12);
     st.Positions.resize(size_t(V));
-    for (comms::cVec3& p : st.Positions) p.x = r.Float(), p.y = r.Float(), p.z = r.Float();
+    static_assert(sizeof(comms::cVec3) == 12 && sizeof(comms::cVec2) == 8);
+    r.Raw(st.Positions.data(), 12 * int64_t(V));
     if (v >= 2) {
         const int T = r.Count(8);
         st.UVs.resize(size_t(T));
-        for (comms::cVec2& uv : st.UVs) uv.x = r.Float(), uv.y = r.Float();
+        r.Raw(st.UVs.data(), 8 * int64_t(T));
     }
     const int faceBytes = v == 1 ? 4 : (v == 2 ? 8 : (v == 3 ? 9 : (v == 4 ? 13 : 17)));
     const int F = r.Count(faceBytes);
@@ -252,6 +274,10 @@ void CommitMesh(ClusteredMesh& mesh, const StoredState& st) {
     mesh.Faces.Free();
     mesh.FaceVerts.Clear();
     mesh.FaceUVs.Clear();
+    // Tables sized for the record, so that large meshes keep short chains.
+    const uint32_t faces = uint32_t(st.Faces.size()) + 50;
+    for (UniHash<int, int>* t : {&mesh.FaceVerts, &mesh.FaceUVs})
+        if (t->BucketCount() < faces) t->Rehash(int(faces));
     int dropped = 0;
     const int group = GetUVMapTool()->Mesh.CurGroup;
     for (size_t n = 0; n < st.Faces.size(); ++n) {
@@ -348,8 +374,10 @@ bool HoldsAnything(const ClusteredMesh& mesh) {
 
 }  // namespace
 
-void WriteRetopoMeshState(ClusteredMesh& mesh, BinStream& s) {
+void WriteRetopoMeshState(ClusteredMesh& mesh, BinStream& stream) {
     GetUVMapTool()->PreviewJob.Keep = false;
+    Writer s;
+    s.bytes.reserve(size_t(64 + 12 * mesh.Positions.Count() + 8 * mesh.UVVerts.Count() + 60 * mesh.Faces.Count()));
     s.WriteDWORD(int(kMeshStateTag));
     s.WriteDWORD(mesh.FixedClusters);
     s.WriteDWORD(mesh.Clusters.Count());
@@ -385,15 +413,17 @@ void WriteRetopoMeshState(ClusteredMesh& mesh, BinStream& s) {
     }
     s.WriteDWORD(mesh.Faces.Count());
     UniHash<int, int>::Iterator ring;
+    DynArray<int> entries;
     for (int f = 0; f < mesh.Faces.Count(); ++f) {
         const ClusteredFace& face = mesh.Faces[f];
         s.WriteBYTE(face.Shown ? 1 : 0);
         s.WriteDWORD(face.Group);
         s.WriteDWORD(face.UVSet);
         for (const UniHash<int, int>* table : {&mesh.FaceVerts, &mesh.FaceUVs}) {
-            s.WriteDWORD(table->Count(f));
+            entries.NValues = 0;
             table->BeginKey(f, ring);
-            while (const int* v = table->NextValue(ring)) s.WriteDWORD(*v);
+            while (const int* v = table->NextValue(ring)) entries.Add(*v);
+            WriteList(s, entries);
         }
     }
     s.WriteDWORD(int(kSel2));
@@ -410,10 +440,12 @@ void WriteRetopoMeshState(ClusteredMesh& mesh, BinStream& s) {
         s.WriteDWORD(v);
         for (float x : {n.x, n.y, n.z, p.x, p.y, p.z}) WriteFloat(s, x);
     }
+    s.Flush(stream);
 }
 
-void WriteRetopoSelectionState(ClusteredMesh& mesh, BinStream& s) {
+void WriteRetopoSelectionState(ClusteredMesh& mesh, BinStream& stream) {
     GetUVMapTool()->PreviewJob.Keep = false;
+    Writer s;
     s.WriteDWORD(int(kSelectionStateTag));
     s.WriteDWORD(int(kSel3));
     WriteSelectionFlags(s);
@@ -423,6 +455,7 @@ void WriteRetopoSelectionState(ClusteredMesh& mesh, BinStream& s) {
     WritePairs(s, mesh.SelUVEdges);
     WriteList(s, mesh.SelFaces);
     s.WriteDWORD(0);
+    s.Flush(stream);
 }
 
 bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) {
@@ -449,7 +482,7 @@ bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) 
         const int seams = r.Count(12);
         if (r.ok && int64_t(seams) * 12 + 4 != seamBytes) r.ok = false;
         st.Seams.resize(size_t(seams) * 3);
-        for (int32_t& v : st.Seams) v = r.Int();
+        r.Raw(st.Seams.data(), 12 * int64_t(seams));
         st.Version = VersionOf(uint32_t(r.Int()));
         if (st.Version) ReadMeshSection(r, st);
     }
@@ -462,12 +495,15 @@ bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) 
 
     mesh.FreeClusterCaches();
     if (st.Full) CommitMesh(mesh, st);
+    // A full record of a known version has rebuilt the UV edges with the
+    // rest of the connectivity.
+    const bool uvEdgesBuilt = st.Full && st.Version != 0;
     CommitSelection(mesh, st);
 
     if (auto* active = dynamic_cast<UV_map_Tool*>(paint::GetActiveTool())) active->RebuildFaceIndex();
     mesh.RebuildFreeLists();
     mesh.DropOutOfRangeSelections();
-    mesh.RebuildUVEdgeFaces();
+    if (!uvEdgesBuilt) mesh.RebuildUVEdgeFaces();
     if (mesh.UVSets.Count() == 0) {
         auto* set = new RetopoUVSet();
         set->Name.string.Assign("Default");

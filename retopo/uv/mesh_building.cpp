@@ -77,6 +77,22 @@ uint64_t PackUV(float u, float v) {
     return uint64_t(a) << 32 | b;
 }
 
+// The distinct texture coordinates met on one edge: two are kept, a third
+// makes the edge a seam.
+struct EdgeUVs {
+    uint64_t Values[2];
+    uint8_t Count;
+    bool Seam;
+    void Add(uint64_t v) {
+        for (int i = 0; i < Count; ++i)
+            if (Values[i] == v) return;
+        if (Count < 2)
+            Values[Count++] = v;
+        else
+            Seam = true;
+    }
+};
+
 // The first of name, name_01 .. name_99 that no element of the list bears;
 // the name itself when all are taken.
 template <class T>
@@ -147,7 +163,7 @@ void BuildFromPaintScene(ClusteredMesh& mesh, scene::PaintScene& scene, bool onl
     GrowBuckets(mesh.SeamEdges, buckets);
     GrowBuckets(mesh.FaceVerts, buckets / 2);
     GrowBuckets(mesh.FaceUVs, buckets / 2);
-    UniHash<UniKey2, uint64_t> edgeUVs(buckets);
+    UniHash<UniKey2, EdgeUVs> edgeUVs(buckets);
 
     DynArray<int> targetSets;
     for (int t = 0; t < scene.RenderTargets.Count(); ++t) {
@@ -184,8 +200,9 @@ void BuildFromPaintScene(ClusteredMesh& mesh, scene::PaintScene& scene, bool onl
                 mesh.VertNeighbours.AddUnique(q, p);
                 const scene::FaceCorner& a = scene.Corners[k];
                 const scene::FaceCorner& b = scene.Corners[previous];
-                edgeUVs.AddUnique(edge, PackUV(a.U, a.V));
-                edgeUVs.AddUnique(edge, PackUV(b.U, b.V));
+                EdgeUVs* uvs = edgeUVs.Get(edge, 0, true);
+                uvs->Add(PackUV(a.U, a.V));
+                uvs->Add(PackUV(b.U, b.V));
             }
             q = p;
             previous = k;
@@ -194,10 +211,10 @@ void BuildFromPaintScene(ClusteredMesh& mesh, scene::PaintScene& scene, bool onl
 
     // An edge whose faces agree on both ends has two values, a border edge
     // too; three or more mark a break in the texture coordinates.
-    UniHash<UniKey2, uint64_t>::Iterator it;
+    UniHash<UniKey2, EdgeUVs>::Iterator it;
     edgeUVs.Begin(it);
     while (auto* node = edgeUVs.NextNode(it))
-        if (edgeUVs.Count(node->key) >= 3) mesh.SeamEdges.AddUnique(node->key, 1);
+        if (node->value.Seam) mesh.SeamEdges.Add(node->key, 1);
     FinishBuild(mesh);
     mesh.Changed = true;
 }

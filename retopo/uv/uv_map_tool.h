@@ -142,6 +142,8 @@ public:
     void OnDeactivate() override;
     bool OnRightDoubleClick() override;
     const char* GetHintKey() override { return "UVMAP_TOOL_HINT"; }
+    // The status line while the tool works.
+    const char* GetWorkHintKey() override { return "UVMAP_TOOL_HINT"; }
     const char* GetNameKey() override { return "UVMAP_TOOL"; }
     const char* GetRoomName() override { return "UV"; }
     void RaiseToolFlag() override { Mesh.Changed = true; }
