@@ -32,6 +32,14 @@ class RetopoGroup : public BaseClass {
     // The group list's rows: the "ActivateGroup" row carries a drag handle
     // (offsets -2, 1) and takes drops; a dragged row's rectangle is saved
     // at the start of the drag and restored at its end.
+    // Binds a row widget's callbacks: the "ActivateGroup" button paints
+    // with the group's name and selection and renames on a double click;
+    // a press on "Visible" records an undo step before the change and
+    // makes the faces follow after it.
+    void OnMemberWidget(void* memberName, void* widget) override;
+    // Before a visibility edit: an undo step; after it: every face shows or
+    // hides with its group.
+    void OnVisibilityChange(bool before);
     bool IsMemberAction(const char* name, int* outA, int* outB) override;
     bool IsMemberSpecial(const char* name) override;
     bool BeginMemberWidget(void* a) override;

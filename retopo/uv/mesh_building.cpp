@@ -157,7 +157,8 @@ void BuildFromPaintScene(ClusteredMesh& mesh, scene::PaintScene& scene, bool onl
         mesh.UVVerts.Add(UVVertex{int32_t(c.VertexIndex), 0, c.U, 1.0f - c.V});
     }
 
-    const uint32_t buckets = uint32_t(scene.PolygonCorners.NodesInUse() / 3 + 50);
+    // About one bucket per face side: the edge tables keep short chains.
+    const uint32_t buckets = uint32_t(scene.PolygonCorners.NodesInUse() + 50);
     GrowBuckets(mesh.EdgeFaces, buckets);
     GrowBuckets(mesh.VertNeighbours, buckets);
     GrowBuckets(mesh.SeamEdges, buckets);

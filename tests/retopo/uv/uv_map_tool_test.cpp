@@ -137,6 +137,13 @@ TEST(UVMapTool, GroupsTieTheListToTheToolsMesh) {
     EXPECT_EQ(dy, 1);
     EXPECT_FALSE(tool.Mesh.Groups[0]->IsMemberAction("Visible", &dx, &dy));
     EXPECT_TRUE(tool.Mesh.Groups[0]->IsMemberSpecial("ActivateGroup"));
+    // After a visibility edit the faces follow their groups.
+    Grid(tool.Mesh, 2, 1);
+    tool.Mesh.Faces[1].Group = 1;
+    tool.Mesh.Groups[1]->Visible = false;
+    tool.Mesh.Groups[1]->OnVisibilityChange(false);
+    EXPECT_TRUE(tool.Mesh.Faces[0].Shown);
+    EXPECT_FALSE(tool.Mesh.Faces[1].Shown);
     tool.Mesh.Clear();
 }
 
