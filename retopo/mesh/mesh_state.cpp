@@ -17,12 +17,12 @@ namespace retopo {
 
 namespace {
 
-constexpr uint32_t Tag(const char (&t)[5]) {
-    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
-           uint32_t(uint8_t(t[3]));
+constexpr uint32_t Tag(char a, char b, char c, char d) {
+    return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint32_t(uint8_t(d));
 }
 
-constexpr uint32_t kSel1 = Tag("SEL1"), kSel2 = Tag("SEL2"), kSel3 = Tag("SEL3");
+constexpr uint32_t kSel1 = Tag('S', 'E', 'L', '1'), kSel2 = Tag('S', 'E', 'L', '2'), kSel3 = Tag('S', 'E', 'L', '3');
+constexpr uint32_t kVer6 = Tag('V', 'E', 'R', '6');
 
 // The record is put together in memory (little-endian, as the platform
 // stores its words) and handed to the stream in one write.
@@ -165,10 +165,8 @@ struct StoredState {
 };
 
 int VersionOf(uint32_t tag) {
-    for (int v = 1; v <= 6; ++v) {
-        const char t[5] = {'V', 'E', 'R', char('0' + v), 0};
-        if (tag == Tag(t)) return v;
-    }
+    for (int v = 1; v <= 6; ++v)
+        if (tag == Tag('V', 'E', 'R', char('0' + v))) return v;
     return 0;
 }
 
@@ -397,7 +395,7 @@ void WriteRetopoMeshState(ClusteredMesh& mesh, BinStream& stream) {
         s.WriteDWORD(int(node->key.k2));
         s.WriteDWORD(node->value);
     }
-    s.WriteDWORD(int(Tag("VER6")));
+    s.WriteDWORD(int(kVer6));
     WriteArrayXml(s, mesh.Groups);
     WriteArrayXml(s, mesh.UVSets);
     s.WriteDWORD(mesh.Positions.Count());
