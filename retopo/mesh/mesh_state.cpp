@@ -265,11 +265,16 @@ void CommitMesh(ClusteredMesh& mesh, const StoredState& st) {
     if (st.HasGroups) LoadArrayXml(mesh.Groups, st.GroupsXml);
     if (st.HasUVSets) LoadArrayXml(mesh.UVSets, st.UVSetsXml);
     const int V = int(st.Positions.size()), T = int(st.UVs.size());
-    mesh.Positions.Free();
+    // The lists keep their memory: undo steps read records of the same size
+    // again and again.
+    mesh.Positions.NValues = 0;
+    mesh.Positions.Reserve(V);
     for (const comms::cVec3& p : st.Positions) mesh.Positions.Add(p);
-    mesh.UVVerts.Free();
+    mesh.UVVerts.NValues = 0;
+    mesh.UVVerts.Reserve(T);
     for (const comms::cVec2& uv : st.UVs) mesh.UVVerts.Add(UVVertex{0, 0, uv.x, uv.y});
-    mesh.Faces.Free();
+    mesh.Faces.NValues = 0;
+    mesh.Faces.Reserve(int(st.Faces.size()));
     mesh.FaceVerts.Clear();
     mesh.FaceUVs.Clear();
     // Tables sized for the record, so that large meshes keep short chains.
