@@ -4,6 +4,8 @@
 #include "retopo/tool/symmetry_cache.h"
 #include "retopo/mesh/retopo_groups.h"
 #include "retopo/mesh/tool_modes.h"
+#include "retopo/tool/retopo_tool.h"
+#include "retopo/uv/uv_map_tool.h"
 #include "retopo/uv/uv_mapping.h"
 
 namespace retopo {
@@ -36,8 +38,6 @@ void MergeRetopoMeshIntoPaint(int) {}
 
 // Will answer the retopology tool's current mode word (slot `toolModes`).
 int RetopoToolMode() { return 0; }
-// Will answer the UV tool's current mode word (slot `toolModes`).
-int UvToolMode() { return 0; }
 // Will draw the retopology mesh over the render view.
 void DrawRetopoMeshOverlay() {}
 
@@ -59,15 +59,27 @@ comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return c
 // clustered mesh.
 void UnwrapPaintSceneUVs(scene::PaintScene&, bool, float) {}
 void RepackOverlappingUVClusters(scene::PaintScene&) {}
-void ClusteredMesh::BuildFromPaintScene(scene::PaintScene&, int) {}
 void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
-ClusteredMesh* UVToolMesh() { return nullptr; }
 // Will hand the retopology mesh to the bake as a polygon mesh.
 bool ClusteredMesh::ExportToMesh(comms::PolyMesh&, const char*) { return false; }
 ClusteredMesh* RetopoMesh() { return nullptr; }
 
-// Will make the group the owning mesh's current group.
-void RetopoGroup::ActivateGroup() {}
+// Will place seams automatically along the six axes.
+void ClusteredMesh::AutoSeams() {}
+
+// Will be the global retopology tool; until it is, the UV tool stands in.
+UV_map_Tool* GetRetopoTool() { return &GlobalUVMapTool(); }
+// Will keep the program-wide gizmo of a reference mesh being placed.
+bool ReferenceGizmoExists() { return false; }
+bool ReferenceGizmoHandleInUse() { return false; }
+void DeleteReferenceGizmo() {}
+// Will keep UV layouts in the store slots of the UV tool.
+void StoreUVSlot(UV_map_Tool&, int) {}
+void RestoreUVSlot(UV_map_Tool&, int) {}
+// Will be the retopology editor's option of continuing drawn strokes.
+bool ContinueStrokesAllowed() { return true; }
+// Will measure two points' distance on screen.
+float ScreenDistance(const comms::cVec3&, const comms::cVec3&) { return 100000.0f; }
 
 }  // namespace retopo

@@ -26,6 +26,7 @@
 #include "paint/tools/still_image.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/uv/uv_map_tool.h"
 
 namespace paint {
 
@@ -76,6 +77,7 @@ void RegisterAllTools() {
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
     RegisterTool(&GetRectTransformTool(), "RectTransformTool");
+    retopo::RegisterUVMapTool();
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     RegisterPenDabCallbacks();

@@ -19,8 +19,34 @@ class RetopoGroup : public BaseClass {
     // stored.
     int32_t Index = 0;
 
-    // Makes this group the owning mesh's current group.
+    // Makes this group the owning mesh's current group and marks the mesh
+    // changed.
     void ActivateGroup();
+    // Marks the UV tool's mesh changed.
+    void MarkMeshChanged();
+    // The UV tool's mesh's current group index.
+    int* CurrentIndexPtr();
+    // The group is its array's current group.
+    bool IsCurrent();
+
+    // The group list's rows: the "ActivateGroup" row carries a drag handle
+    // (offsets -2, 1) and takes drops; a dragged row's rectangle is saved
+    // at the start of the drag and restored at its end.
+    // Binds a row widget's callbacks: the "ActivateGroup" button paints
+    // with the group's name and selection and renames on a double click;
+    // a press on "Visible" records an undo step before the change and
+    // makes the faces follow after it.
+    void OnMemberWidget(void* memberName, void* widget) override;
+    // Before a visibility edit: an undo step; after it: every face shows or
+    // hides with its group.
+    void OnVisibilityChange(bool before);
+    bool IsMemberAction(const char* name, int* outA, int* outB) override;
+    bool IsMemberSpecial(const char* name) override;
+    bool BeginMemberWidget(void* a) override;
+    bool EndMemberWidget(void* a) override;
+
+private:
+    float SavedRect[4] = {0, 0, 0, 0};
 };
 
 // A UV set of the retopology mesh ("RetopoUVSet"): its "Name".

@@ -284,10 +284,19 @@ public:
     // without faces or neighbours stays.
     void SmoothVerts();
 
+    // ---- building (mesh_building.cpp)
+
+    // Replaces the content with the scene's polygons (onlyTextured non-zero:
+    // without the faces on no render target or one without a texture).
+    void BuildFromPaintScene(scene::PaintScene& scene, int onlyTextured);
+    // Adds every vertex, face, UV vertex, seam, group and UV set of other
+    // behind the existing ones; added groups and UV sets get unique names.
+    void AppendMesh(const ClusteredMesh& other);
+
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 
-    // Fills the clusters from the scene's faces. Absent: nothing filled.
-    void BuildFromPaintScene(scene::PaintScene& scene, int mode);
+    // Places seams automatically along the six axes. Absent: nothing.
+    void AutoSeams();
     // Drops the meshes drawn in the UV views. Absent: nothing held.
     void DropDrawMeshes();
     // Writes the mesh's UV sets into the application's scene and resamples

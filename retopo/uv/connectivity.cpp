@@ -31,8 +31,10 @@ void SizeFor(auto& table, int entries) {
 }  // namespace
 
 void ClusteredMesh::RebuildConnectivity() {
-    EdgeFaces.Free();
-    VertNeighbours.Free();
+    // Emptied keeping their memory: the tables are rebuilt after every edit
+    // and every undo step.
+    EdgeFaces.Clear();
+    VertNeighbours.Clear();
     const int sides = FaceVerts.NodesInUse();
     FaceVerts.GrowIfLoaded();
     SizeFor(EdgeFaces, sides);
@@ -68,7 +70,7 @@ void ClusteredMesh::RebuildConnectivity() {
 }
 
 void ClusteredMesh::RebuildUVEdgeFaces() {
-    UVEdgeFaces.Free();
+    UVEdgeFaces.Clear();
     SizeFor(UVEdgeFaces, FaceUVs.NodesInUse());
     for (int f = 0; f < Faces.NValues; ++f) {
         int prev = -1;

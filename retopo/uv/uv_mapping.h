@@ -5,6 +5,10 @@
 
 #include "retopo/uv/clustered_mesh.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace scene {
 class PaintScene;
 }
@@ -21,8 +25,19 @@ void RepackOverlappingUVClusters(scene::PaintScene& scene);
 // The retopology tool's mesh; null when it has none. Absent: null.
 ClusteredMesh* RetopoMesh();
 
-// The UV tool's mesh when it holds one of the scene; null otherwise.
-// Absent: null.
+// The UV tool's mesh while it follows the scene (the tool's MeshFromScene);
+// null otherwise.
 ClusteredMesh* UVToolMesh();
+
+// Replaces the mesh's content with the paint scene's polygons: positions
+// times the scene scale, one UV vertex per corner (v flipped), one UV set
+// per render target, seams where the texture coordinates break, charts
+// grown between them. onlyTextured leaves the faces on no render target or
+// on one without a texture without rings.
+void BuildFromPaintScene(ClusteredMesh& mesh, scene::PaintScene& scene, bool onlyTextured);
+// Replaces the mesh's content with the polygon mesh's positions and
+// polygons, without UVs. The walk stops at a polygon that runs past the
+// list.
+void BuildFromPolyMesh(ClusteredMesh& mesh, const comms::PolyMesh& poly);
 
 }  // namespace retopo

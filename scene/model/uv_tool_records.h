@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "ClassEngine/dynarray.h"
+#include "ClassEngine/containers.h"
 #include "ClassEngine/members.h"
+#include "comms/core/math.h"
 
 class BinStream;
 
@@ -26,18 +28,26 @@ class uv_smoothing : public BaseClass {
 // with no smoothing).
 uv_smoothing& UVImportSmoothing();
 
-// One point of a drawn stroke and one further record of it, as the UV tools
-// keep them.
+// One point of a drawn stroke: its position on the surface and the surface
+// direction there.
 struct DrawnStrokePoint {
-    float Values[6];
+    comms::cVec3 Position;
+    comms::cVec3 Direction;
 };
 static_assert(sizeof(DrawnStrokePoint) == 24);
-struct DrawnStrokeRecord {
-    int32_t Words[7];
+// One knot of a drawn stroke: the points are regenerated from the knots
+// through a spline; a sharp knot breaks the spline's tangent.
+struct DrawnStrokeKnot {
+    comms::cVec3 Position;
+    comms::cVec3 Direction;
+    uint8_t Sharp;
+    uint8_t Padding[3];
 };
-static_assert(sizeof(DrawnStrokeRecord) == 28);
+static_assert(sizeof(DrawnStrokeKnot) == 28);
 
-// A stroke drawn in the UV mapping tool.
+// A stroke drawn over the surface in the strokes work mode of the UV and
+// retopology tools: a polyline with its knots and the mesh vertices its two
+// ends are tied to.
 class OneDrawnStroke : public BaseClass {
 public:
     static constexpr const char* kClassName = "OneDrawnStroke";
@@ -48,20 +58,62 @@ public:
         return record;
     }
 
-    int First = 0;
-    int Second = 0;
+    int StartVertex = -1;  // mesh vertex the first end is tied to, -1 none
+    int EndVertex = -1;    // mesh vertex the last end is tied to, -1 none
     DynArray<DrawnStrokePoint> Points;
-    DynArray<DrawnStrokeRecord> Records;
-    uint8_t Spare;  // not set by the constructor
-    bool Flags[4] = {false, false, false, false};
+    DynArray<DrawnStrokeKnot> Knots;
+    bool NeedsResample = false;  // the points are to be regenerated; not stored
+    bool Closed = false;         // the last point joins the first
+    bool Finished = false;       // complete and part of the set
+    bool Polyline = false;       // new strokes may be joined to its ends
+    bool DrawAtFront = false;    // grows at its first point; not stored
 
-    // The stroke's part of the UV tool's "DRLN" chunk: the point count, the
-    // two ints, the first three flags as ints, the points, the record count
-    // and the records.
+    // The stroke's part of the "DRLN" block: the point count, the two end
+    // vertices, Closed, Finished and Polyline as ints, the points, the knot
+    // count and the knots.
     void Write(BinStream& stream) const;
     // Reads what Write wrote. A negative count or one that does not fit in
     // the rest of the stream is refused with a log line (false); the lists
     // are then empty.
+    bool Read(BinStream& stream);
+
+    // The point at the normalised arc length t (0 the first point, 1 the
+    // last); the normal is interpolated without renormalising. No points:
+    // the origin with normal (0, 0, 1). A segment of zero length gives its
+    // start.
+    DrawnStrokePoint PointAt(float t) const;
+    // The normalised arc length of the point nearest to p (the first of
+    // equally near ones); 0 without points or length.
+    float ParamOfNearest(const comms::cVec3& p) const;
+};
+
+// The strokes of a UV or retopology tool, with the stroke editor's state.
+// Only the strokes are stored (the "DRLN" block).
+class DrawnStrokeSet {
+public:
+    static constexpr uint32_t kTag = 0x44524C4Eu;  // "DRLN"
+
+    DrawnStrokeSet() = default;
+    DrawnStrokeSet(const DrawnStrokeSet&) = delete;
+    DrawnStrokeSet& operator=(const DrawnStrokeSet&) = delete;
+
+    // The next point begins a new stroke: while set, strokes are not joined.
+    // Cleared when an existing stroke is picked up to be continued.
+    bool NextPointStartsStroke = true;
+    ClassArray<OneDrawnStroke> StrokeList;
+    int HoverStroke = -1;
+    int HoverKnot = -1;
+    int DragStroke = -1;
+    int PickedStroke = -1;  // the stroke being drawn
+    int DragKnot = -1;
+    bool StrokeDragActive = false;  // while set, stroke ends are not picked up
+
+    // The tag, the stroke count and every stroke.
+    void Write(BinStream& stream) const;
+    // Reads a block and appends its strokes. A first value other than the
+    // tag is consumed and nothing more is read; a count that cannot fit in
+    // what the stream has left, or a stroke that does not, ends the read with
+    // a log line (the strokes read before it stay). False when refused.
     bool Read(BinStream& stream);
 };
 

@@ -47,27 +47,28 @@ TEST(ClassRegistration, UvSmoothingRegistersItsNamesOnceAndReadsBadValuesAsNone)
 
 TEST(ClassRegistration, ADrawnStrokeRoundTripsAndAHostileCountIsRefused) {
     OneDrawnStroke empty;
-    empty.First = 3, empty.Second = -4, empty.Flags[1] = true;
+    empty.StartVertex = 3, empty.EndVertex = -4, empty.Finished = true;
     MemoryBinStream stream;
     empty.Write(stream);
     EXPECT_EQ(stream.Size(), 4 * 7);  // count, two ints, three flags, count
     OneDrawnStroke back;
     stream.SetReadPos(0);
     ASSERT_TRUE(back.Read(stream));
-    EXPECT_EQ(back.Second, -4);
-    EXPECT_TRUE(back.Flags[1]);
+    EXPECT_EQ(back.EndVertex, -4);
+    EXPECT_TRUE(back.Finished);
+    EXPECT_FALSE(back.Closed);
 
     OneDrawnStroke full;
-    full.Points.Add(DrawnStrokePoint{{1, 2, 3, 4, 5, 6}});
-    full.Records.Add(DrawnStrokeRecord{{7, 0, 0, 0, 0, 0, 9}});
+    full.Points.Add(DrawnStrokePoint{comms::cVec3(1, 2, 3), comms::cVec3(4, 5, 6)});
+    full.Knots.Add(DrawnStrokeKnot{comms::cVec3(7, 0, 0), comms::cVec3(0, 0, 0), 9, {0, 0, 0}});
     MemoryBinStream two;
     full.Write(two);
     two.SetReadPos(0);
     ASSERT_TRUE(back.Read(two));
     ASSERT_EQ(back.Points.Count(), 1);
-    EXPECT_EQ(back.Points[0].Values[5], 6.0f);
-    ASSERT_EQ(back.Records.Count(), 1);
-    EXPECT_EQ(back.Records[0].Words[6], 9);
+    EXPECT_EQ(back.Points[0].Direction.z, 6.0f);
+    ASSERT_EQ(back.Knots.Count(), 1);
+    EXPECT_EQ(back.Knots[0].Sharp, 9);
 
     MemoryBinStream hostile;
     hostile.WriteDWORD(0x7FFFFFFF);

@@ -1,0 +1,34 @@
+#pragma once
+// What the UV tool asks of the retopology tool and its editor: the global
+// retopology tool, the gizmo of a reference mesh being placed, the store
+// slots of the UV layout, the option that lets drawn strokes be continued,
+// and the screen distance of two points.
+
+#include "comms/core/math.h"
+
+namespace retopo {
+
+class UV_map_Tool;
+
+// The global retopology tool. Absent: the global UV tool.
+UV_map_Tool* GetRetopoTool();
+
+// The program-wide gizmo of a reference mesh: whether one exists, whether a
+// handle of it is in use, and its deletion. Absent: none.
+bool ReferenceGizmoExists();
+bool ReferenceGizmoHandleInUse();
+void DeleteReferenceGizmo();
+
+// The UV layout kept in a store slot, and put back. Absent: nothing.
+void StoreUVSlot(UV_map_Tool& tool, int slot);
+void RestoreUVSlot(UV_map_Tool& tool, int slot);
+
+// Drawn strokes may be picked up at their ends to be continued. Absent:
+// true.
+bool ContinueStrokesAllowed();
+
+// The pixel distance of the screen projections of two points, or 100000
+// when their projected depths differ by more than 20. Absent: 100000.
+float ScreenDistance(const comms::cVec3& a, const comms::cVec3& b);
+
+}  // namespace retopo

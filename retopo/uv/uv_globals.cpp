@@ -1,0 +1,130 @@
+#include "retopo/uv/uv_globals.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "ClassEngine/binstream.h"
+#include "app/appmain.h"
+#include "comms/core/log.h"
+
+namespace retopo {
+
+// Built in this order, destroyed in the reverse.
+const int kFourOrientations[4][4] = {{1, 0, 0, -1}, {0, 1, 1, 0}, {0, -1, -1, 0}, {-1, 0, 0, 1}};
+const int kOneOrientation[1][4] = {{1, 0, 0, 1}};
+DynArray<uint32_t> ChartColors;
+comms::cVec2 UVViewPan(0, 0);
+std::atomic<uint8_t> MirrorEdgeTaskLock{0};
+comms::cList<UVBatchVertex> TriangleBatch;
+comms::cList<UVBatchVertex> LineBatch;
+DynArray<int> RetopoWorkList;
+DynArray<int> MatchIndexList;
+std::atomic<uint8_t> MirrorEdgeCacheLock{0};
+
+void GrowChartColors(int count) {
+    // Bright, well-separated hues: the golden-angle walk around the colour
+    // wheel at two saturations.
+    for (int i = ChartColors.Count(); i < count; ++i) {
+        const float h = std::fmod(float(i) * 0.618034f, 1.0f) * 6.0f;
+        const float s = (i & 1) ? 0.55f : 0.8f, v = 0.95f;
+        const int sector = int(h) % 6;
+        const float f = h - std::floor(h);
+        const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+        float r, g, b;
+        switch (sector) {
+            case 0: r = v, g = t, b = p; break;
+            case 1: r = q, g = v, b = p; break;
+            case 2: r = p, g = v, b = t; break;
+            case 3: r = p, g = q, b = v; break;
+            case 4: r = t, g = p, b = v; break;
+            default: r = v, g = p, b = q; break;
+        }
+        auto byte = [](float c) { return uint32_t(std::lround(c * 255.0f)) & 0xFFu; };
+        ChartColors.Add(0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b));
+    }
+}
+
+void ResetMatchLists() { MatchIndexList.Free(); }
+
+namespace {
+
+comms::cList<comms::cList<RingCell>> Rings;
+bool RingsDone = false;
+
+constexpr uint32_t kRingFileTag = 0x52433130u;  // "RC10"
+
+void BuildDistanceRings(comms::cList<comms::cList<RingCell>>& rings) {
+    rings.Free();
+    rings.SetCount(kDistanceRingCount);
+    const int n = kDistanceRingCount;
+    for (int dy = -n; dy <= n; ++dy)
+        for (int dx = -n; dx <= n; ++dx) {
+            const long r = std::lround(std::sqrt(double(dx * dx + dy * dy)));
+            if (r < n) rings[int(r)].Add(RingCell{dx, dy});
+        }
+}
+
+int32_t ReadInt(const uint8_t* p) {
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// The file: tag, ring count, the count of every ring, then the cells.
+// Refused unless the header holds 100 rings whose counts match what a
+// computed table holds and the size is exactly what they need.
+bool ParseRingFile(const uint8_t* data, int size, comms::cList<comms::cList<RingCell>>& rings) {
+    const int header = 8 + 4 * kDistanceRingCount;
+    if (!data || size < header || uint32_t(ReadInt(data)) != kRingFileTag || ReadInt(data + 4) != kDistanceRingCount)
+        return false;
+    comms::cList<comms::cList<RingCell>> expected;
+    BuildDistanceRings(expected);
+    int64_t cells = 0;
+    for (int r = 0; r < kDistanceRingCount; ++r) {
+        const int32_t count = ReadInt(data + 8 + 4 * r);
+        if (count != expected[r].count) return false;
+        cells += count;
+    }
+    if (int64_t(header) + cells * 8 != size) return false;
+    rings.Free();
+    rings.SetCount(kDistanceRingCount);
+    int pos = header;
+    for (int r = 0; r < kDistanceRingCount; ++r) {
+        comms::cList<RingCell>& ring = rings[r];
+        ring.SetCount(expected[r].count);
+        for (int k = 0; k < ring.count; ++k, pos += 8) ring[k] = RingCell{ReadInt(data + pos), ReadInt(data + pos + 4)};
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadOrBuildDistanceRings(const char* path, comms::cList<comms::cList<RingCell>>& rings) {
+    {
+        MemoryBinStream file;
+        file.Open(path);
+        if (ParseRingFile(file.Data(), file.Size(), rings)) return true;
+    }
+    BuildDistanceRings(rings);
+    MemoryBinStream out;
+    out.WriteDWORD(int(kRingFileTag));
+    out.WriteDWORD(kDistanceRingCount);
+    for (int r = 0; r < kDistanceRingCount; ++r) out.WriteDWORD(rings[r].count);
+    for (int r = 0; r < kDistanceRingCount; ++r)
+        for (const RingCell& c : rings[r]) {
+            out.WriteDWORD(c.dx);
+            out.WriteDWORD(c.dy);
+        }
+    out.SaveAs(path);
+    return false;
+}
+
+const comms::cList<comms::cList<RingCell>>& DistanceRings() {
+    if (!RingsDone) {
+        RingsDone = true;
+        const std::string path = app::UserDataPath(kDistanceRingFile);
+        LoadOrBuildDistanceRings(path.c_str(), Rings);
+    }
+    return Rings;
+}
+
+}  // namespace retopo

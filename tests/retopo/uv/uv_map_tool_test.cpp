@@ -1,0 +1,250 @@
+#include "retopo/uv/uv_map_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "ClassEngine/binstream.h"
+#include "app/inputquery.h"
+#include "app/keytable.h"
+#include "paint/tools/tool_registry.h"
+#include "retopo/mesh/tool_modes.h"
+#include "retopo/uv/uv_globals.h"
+#include "retopo/uv/uv_mapping.h"
+#include "scene/model/elements.h"
+#include "scene/model/paint_scene.h"
+#include "tests/comms/core/window_fixture.h"
+#include "tests/retopo/mesh_fixture.h"
+
+namespace retopo {
+namespace {
+
+using namespace fixture;
+
+TEST(UVMapTool, AFreshToolHasItsDefaults) {
+    UV_map_Tool tool;
+    EXPECT_EQ(tool.UV_WorkMode, 1);
+    EXPECT_EQ(tool.NumCylinderSegments, 12);
+    EXPECT_EQ(tool.RetopoExtrusion, 0.0f);
+    EXPECT_EQ(tool.EdgeExtrudeMethod, 3);
+    EXPECT_EQ(tool.SnapForce, 45.0f);
+    EXPECT_EQ(tool.AutoSplineDencity, 1.0f);
+    EXPECT_TRUE(tool.uvBody && tool.uvSelect && tool.uvManipulate);
+    EXPECT_FALSE(tool.uvVerts || tool.uvEdges || tool.uvFaces || tool.uvBrush || tool.uvTweak);
+    EXPECT_TRUE(tool.PreviewJob.Keep);
+    EXPECT_EQ(tool.PreviewJob.thread, -1);
+    EXPECT_TRUE(tool.Mesh.DrawWires);
+    EXPECT_FALSE(tool.Mesh.RetopoMode);
+    EXPECT_EQ(tool.Mesh.Faces.Count(), 0);
+    EXPECT_GE(ChartColors.Count(), 256);
+    EXPECT_STREQ(tool.GetRoomName(), "UV");
+    EXPECT_STREQ(tool.GetHintKey(), "UVMAP_TOOL_HINT");
+    EXPECT_EQ(tool.GetSceneChunkTag(), 0x55564D31u);
+    EXPECT_TRUE(tool.AllowsAreaStrokes());
+    EXPECT_FALSE(tool.AllowsLineStrokes() || tool.AllowsPreviewStrokes() || tool.AllowsSourcePolyStroke());
+    _str kind, extension;
+    tool.GetStoreKind(&kind, &extension);
+    EXPECT_STREQ(kind.string.TextOr(""), "UV");
+    EXPECT_STREQ(extension.string.TextOr(""), "uv");
+}
+
+TEST(UVMapTool, TheTextureAspectFollowsTheCurrentSet) {
+    UV_map_Tool tool;
+    scene::PaintScene& s = scene::AppScene;
+    auto* set = new scene::RTUVSet();
+    set->TexSizeX = 2048, set->TexSizeY = 1024;
+    s.UVSets.Add(set);
+    tool.Mesh.CurUVSet = s.UVSets.Count() - 1;
+    EXPECT_EQ(tool.TextureAspect(), 0.5f);
+    tool.IgnoreAspect = true;
+    EXPECT_EQ(tool.TextureAspect(), 1.0f);
+    tool.IgnoreAspect = false;
+    tool.Mesh.CurUVSet = s.UVSets.Count();
+    EXPECT_EQ(tool.TextureAspect(), 1.0f);
+    s.UVSets.RemoveMember(s.UVSets.Count() - 1);
+}
+
+TEST(UVMapTool, TheToolInUseIsTheActiveOneThenTheLastOneElseTheRetopologyTool) {
+    paint::ResetToolRegistryForTests();
+    ForgetRememberedUVTool();
+    EXPECT_EQ(GetUVMapTool(), GetRetopoTool());
+    UV_map_Tool uv;
+    paint::BasicTool pen;
+    struct Pen : paint::BasicTool {
+        bool on = false;
+        bool IsActive() override { return on; }
+    } paintTool;
+    paint::RegisterTool(&uv, "uv_mapper_tool");
+    paint::RegisterTool(&paintTool, "StdPen");
+    uv.active = true;
+    EXPECT_EQ(GetUVMapTool(), &uv);
+    uv.active = false;
+    paintTool.on = true;
+    EXPECT_EQ(GetUVMapTool(), &uv);  // remembered
+    EXPECT_EQ(UvToolMode(), 1);
+    paint::ResetToolRegistryForTests();
+    ForgetRememberedUVTool();
+}
+
+TEST(UVMapTool, TheSceneChunkAndTheStoreFileHoldTheMesh) {
+    UV_map_Tool tool, other;
+    Grid(tool.Mesh, 2, 2, true);
+    MemoryBinStream chunk;
+    tool.WriteSceneChunk(&chunk);
+    chunk.SetReadPos(0);
+    other.ReadSceneChunk(&chunk);
+    EXPECT_EQ(other.Mesh.Faces.Count(), 4);
+
+    tool.Strokes.StrokeList.Add(new scene::OneDrawnStroke());
+    const std::string path = NewTempFilePath() + ".uv";
+    tool.SaveStoreFile(path.c_str());
+    UV_map_Tool loaded;
+    ASSERT_TRUE(loaded.LoadStoreFile(path.c_str()));
+    EXPECT_EQ(loaded.Mesh.Faces.Count(), 4);
+    EXPECT_EQ(loaded.Strokes.StrokeList.Count(), 1);
+    std::remove(path.c_str());
+    EXPECT_FALSE(loaded.LoadStoreFile((path + ".missing").c_str()));
+    EXPECT_EQ(loaded.Mesh.Faces.Count(), 4);
+}
+
+TEST(UVMapTool, StrokesAreDroppedAndCleared) {
+    UV_map_Tool tool;
+    for (int i = 0; i < 3; ++i) tool.Strokes.StrokeList.Add(new scene::OneDrawnStroke());
+    tool.Strokes.PickedStroke = 1;
+    tool.DropPickedStroke();
+    EXPECT_EQ(tool.Strokes.StrokeList.Count(), 2);
+    EXPECT_EQ(tool.Strokes.PickedStroke, -1);
+    tool.DropPickedStroke();
+    EXPECT_EQ(tool.Strokes.StrokeList.Count(), 2);
+    tool.ClearStrokes();
+    EXPECT_EQ(tool.Strokes.StrokeList.Count(), 0);
+}
+
+TEST(UVMapTool, GroupsTieTheListToTheToolsMesh) {
+    UV_map_Tool& tool = *GetUVMapTool();
+    for (int i = 0; i < 2; ++i) {
+        auto* g = new RetopoGroup();
+        g->SetParent(&tool.Mesh.Groups);
+        tool.Mesh.Groups.Add(g);
+    }
+    tool.Mesh.Changed = false;
+    tool.Mesh.Groups[1]->ActivateGroup();
+    EXPECT_EQ(tool.Mesh.CurGroup, 1);
+    EXPECT_TRUE(tool.Mesh.Changed);
+    EXPECT_TRUE(tool.Mesh.Groups[1]->IsCurrent());
+    EXPECT_FALSE(tool.Mesh.Groups[0]->IsCurrent());
+    int dx = 0, dy = 0;
+    EXPECT_TRUE(tool.Mesh.Groups[0]->IsMemberAction("ActivateGroup", &dx, &dy));
+    EXPECT_EQ(dx, -2);
+    EXPECT_EQ(dy, 1);
+    EXPECT_FALSE(tool.Mesh.Groups[0]->IsMemberAction("Visible", &dx, &dy));
+    EXPECT_TRUE(tool.Mesh.Groups[0]->IsMemberSpecial("ActivateGroup"));
+    // After a visibility edit the faces follow their groups.
+    Grid(tool.Mesh, 2, 1);
+    tool.Mesh.Faces[1].Group = 1;
+    tool.Mesh.Groups[1]->Visible = false;
+    tool.Mesh.Groups[1]->OnVisibilityChange(false);
+    EXPECT_TRUE(tool.Mesh.Faces[0].Shown);
+    EXPECT_FALSE(tool.Mesh.Faces[1].Shown);
+    tool.Mesh.Clear();
+}
+
+TEST(DistanceRings, ComputedOnceAndTrustedFromASoundFileOnly) {
+    comms::cList<comms::cList<RingCell>> rings, again;
+    const std::string path = NewTempFilePath();
+    EXPECT_FALSE(LoadOrBuildDistanceRings(path.c_str(), rings));  // no file: computed and written
+    ASSERT_EQ(rings.count, kDistanceRingCount);
+    EXPECT_EQ(rings[0].count, 1);
+    EXPECT_EQ(rings[1].count, 8);
+    EXPECT_TRUE(LoadOrBuildDistanceRings(path.c_str(), again));
+    ASSERT_EQ(again.count, kDistanceRingCount);
+    EXPECT_EQ(again[57].count, rings[57].count);
+    // A damaged file (a count changed) is refused and rewritten.
+    MemoryBinStream file;
+    file.Open(path.c_str());
+    file.SetWritePos(8 + 4 * 10);
+    file.WriteDWORD(3);
+    file.SaveAs(path.c_str());
+    EXPECT_FALSE(LoadOrBuildDistanceRings(path.c_str(), again));
+    EXPECT_EQ(again[10].count, rings[10].count);
+    std::remove(path.c_str());
+}
+
+// The work modes with the modifier keys, through the frame's key snapshot.
+class WorkModes : public testing_support::WindowFixture {
+protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        app::BuildKeyTable();
+        app::ResetInputQueryState();
+    }
+    void TearDown() override {
+        app::ResetInputQueryState();
+        WindowFixture::TearDown();
+    }
+    void Keys(bool ctrl, bool shift) {
+        devices.Press(17, ctrl);
+        devices.Press(16, shift);
+        Frame(0.01);
+    }
+};
+
+TEST_F(WorkModes, StoredModeFourteenFollowsTheModifierKeys) {
+    UV_map_Tool tool;
+    tool.UV_WorkMode = 5;
+    Keys(true, false);
+    EXPECT_EQ(tool.GetWorkMode(), 5);
+    tool.UV_WorkMode = 14;
+    const struct {
+        bool ctrl, shift;
+        int mode;
+    } cases[] = {{false, false, 14}, {true, false, 8}, {false, true, 9}, {true, true, 3}};
+    for (const auto& c : cases) {
+        Keys(c.ctrl, c.shift);
+        EXPECT_EQ(tool.GetWorkMode(), c.mode);
+    }
+    Keys(false, false);
+}
+
+TEST_F(WorkModes, ActivationBuildsTheMeshOnceAndCtrlRebuildsIt) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(true);
+    s.DisplayScale = 1.0f;
+    auto* t = new scene::MRenderTarget();
+    t->rtSizeX = t->rtSizeY = 256;
+    s.RenderTargets.Add(t);
+    for (int i = 0; i < 4; ++i) {
+        scene::SceneVertex v{};
+        v.Position = comms::cVec3(float(i & 1), float(i >> 1), 0);
+        s.Vertices.Add(v);
+    }
+    s.Faces.Add(scene::FacePatch());
+    for (int k : {0, 1, 3, 2}) {
+        scene::FaceCorner c{};
+        c.VertexIndex = uint32_t(k);
+        s.Corners.Add(c);
+    }
+    for (int k : {0, 1, 2, 3, 0}) s.PolygonCorners.Add(0, k);
+
+    UV_map_Tool tool;
+    tool.OnActivate();
+    EXPECT_TRUE(tool.MeshFromScene);
+    ASSERT_EQ(tool.Mesh.Faces.Count(), 1);
+    tool.Mesh.SeamEdges.Add(EdgeKey(0, 1), 1);  // an edit of the mesh
+    const int extra = Vert(tool.Mesh, 7, 7, 7);
+    tool.OnDeactivate();
+    EXPECT_FALSE(tool.MeshFromScene);
+    s.DisplayScale = 3.0f;
+    tool.OnActivate();
+    EXPECT_EQ(tool.Mesh.SeamEdges.Count(EdgeKey(0, 1)), 1);  // kept
+    EXPECT_EQ(tool.Mesh.Positions[1].x, 3.0f);                // rescaled
+    EXPECT_EQ(tool.Mesh.Positions[extra].x, 7.0f);            // beyond the scene's vertices
+    Keys(true, false);
+    tool.OnActivate();
+    EXPECT_EQ(tool.Mesh.SeamEdges.Count(EdgeKey(0, 1)), 0);  // rebuilt
+    EXPECT_EQ(tool.Mesh.Positions.Count(), 4);
+    Keys(false, false);
+    tool.OnDeactivate();
+    s.Clear(true);
+}
+
+}  // namespace
+}  // namespace retopo
