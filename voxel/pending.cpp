@@ -49,8 +49,8 @@
 
 namespace voxel {
 
-// Will free the volumes' temporary data after a bake.
-void ReleaseVolumeTempData() {}
+// Will resample a volume to a triangle count.
+float VolumeObject::ResampleToTriangleCount(int32_t, VolumeObject*, bool, float) { return 1.0f; }
 
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
