@@ -263,9 +263,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will render the turntables of the video sites and of the upload page.
-void RenderTurntableVideo(int) { RemoveRenderHelper(); }
-void RenderTurntableUpload(int) { RemoveRenderHelper(); }
 
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.
