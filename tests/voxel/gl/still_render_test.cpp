@@ -12,6 +12,8 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "tests/comms/render/gl/gl_fixture.h"
+#include "tests/support/fake_programs.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -24,6 +26,8 @@
 #include "voxel/data/shader_params.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/settings/render_params.h"
+#include "voxel/settings/turntable.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -190,6 +194,32 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
     EXPECT_GT(covered, int(3.14f * 55 * 55 * 0.9f));
     RestartProgressiveRender(true);
     EXPECT_EQ(RenderAccumulatorInstance().rays, 0);
+}
+
+TEST_F(StillRenderGL, AVideoTurntableWritesItsFramesAndThePage) {
+    Ball();
+    testing_support::FakeDesktopOpener opener(userData.path);
+    RenderParams& r = RenderParamsInstance();
+    r.MaxRenederSteps = 4;
+    r.AO_Percent = 30;
+    TurnYT& t = TurnYTInstance();
+    t.NumFramesInSequence = 3;
+    {
+        testing_support::ModalAnswers answers({1});
+        UploadTurntableToVideoSite(0);
+    }
+    const std::string folder = userData.path + "/RenderedImages/";
+    for (const char* name : {"temp_turn/000000.jpg", "temp_turn/000001.jpg", "temp_turn/000002.jpg", "upload.html"})
+        EXPECT_TRUE(testing_support::PathExists(folder + name)) << name << LogText();
+    EXPECT_FALSE(testing_support::PathExists(folder + "temp_turn/000003.jpg"));
+    comms::cImage frame;
+    ASSERT_TRUE(ui::LoadImageRGBA(frame, (folder + "temp_turn/000001.jpg").c_str()));
+    EXPECT_EQ(frame.width, 400) << "the 640 x 480 frame kept inside the view";
+    // The settings are the user's again.
+    EXPECT_EQ(r.MaxRenederSteps, 4);
+    EXPECT_EQ(r.RenderFramesSeq, 0);
+    EXPECT_EQ(r.AO_Percent, 30.0f);
+    t.NumFramesInSequence = 64;
 }
 
 }  // namespace
