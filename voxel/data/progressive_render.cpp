@@ -290,7 +290,9 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     IncrementalFrame = 0;
     const bool keptGrid = ui::opt::ShowGrid, keptAxis = ui::opt::ShowAxis;
     if (!progressive && r.HideGuides) ui::opt::ShowGrid = ui::opt::ShowAxis = false;
-    r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
+    // The settings of a final render are kept beside the pictures (nothing
+    // reads them back); the progressive frames do not write them each time.
+    if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
     float view[4] = {0, 0, 0, 0};
     if (!ui::WorkArea(view)) ui::GetViewportRect(view);
     const int vw = int(view[2]), vh = int(view[3]);
@@ -332,8 +334,14 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     }
     const bool sequenceSettings = !progressive && r.RenderFramesSeq;
     const int rays = RaysPerPicture(r, t, progressive, raysPerCall, sequenceSettings, r.InMorphRender != 0);
-    const int divShader = RS::GetScreenShader("hud_div");
-    const int smoothShader = RS::GetScreenShader("hud_smoothA");
+    // The two screen shaders, loaded once for each renderer.
+    static R::Stub* shadersFor = nullptr;
+    static int divShader = -1, smoothShader = -1;
+    if (shadersFor != R::GetRenderer()) {
+        shadersFor = R::GetRenderer();
+        divShader = RS::GetScreenShader("hud_div");
+        smoothShader = RS::GetScreenShader("hud_smoothA");
+    }
     const bool ready = acc.accumulation >= 0 && acc.frame >= 0 && acc.result >= 0 && acc.depth >= 0 && vw >= 1 &&
                        vh >= 1 && camera;
 
