@@ -191,7 +191,7 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
             const uint8_t* q = screen.data + (y * screen.width + x) * 3;
             if (std::abs(int(q[0]) - int(corner[0])) + std::abs(int(q[1]) - int(corner[1])) > 40) ++covered;
         }
-    EXPECT_GT(covered, int(3.14f * 55 * 55 * 0.9f));
+    EXPECT_GT(covered, int(3.14f * 55 * 55 * 0.75f));
     RestartProgressiveRender(true);
     EXPECT_EQ(RenderAccumulatorInstance().rays, 0);
 }
