@@ -73,7 +73,8 @@ bool HotKeyPressed(const ui::OneHotKey* k) {
 // without running a frame of the program.
 void PresentAndPump() {
     const bool inFrame = R::IsInFrame();
-    if (inFrame) R::EndFrame();
+    if (!inFrame) R::BeginFrame();
+    R::EndFrame();
     win32::Msg msg{};
     while (win32::PeekMessage(&msg, true)) {
         if (msg.message == win32::WM_QUIT) {
@@ -293,8 +294,16 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     // The settings of a final render are kept beside the pictures (nothing
     // reads them back); the progressive frames do not write them each time.
     if (!progressive) r.SaveXmlFile(UserDataFile("rparam.xml").c_str());
+    // The work viewport is the camera's (the view under the panels too); the
+    // visible view area is the part the panels leave free (y down).
+    comms::cViewer* camera = R::GetCurrentCamera();
     float view[4] = {0, 0, 0, 0};
-    if (!ui::WorkArea(view)) ui::GetViewportRect(view);
+    if (camera) {
+        const float* cv = camera->params.viewport;
+        view[0] = cv[0], view[1] = cv[1], view[2] = cv[2] - cv[0], view[3] = cv[3] - cv[1];
+    }
+    float visible[4] = {view[0], 0, view[2], view[3]};
+    if (!ui::WorkArea(visible)) visible[0] = view[0], visible[1] = 0, visible[2] = view[2], visible[3] = view[3];
     const int vw = int(view[2]), vh = int(view[3]);
     // Targets of another size than the view are made again.
     if (acc.accumulation >= 0 && (R::GetTextureWidth(acc.accumulation) != vw || R::GetTextureHeight(acc.accumulation) != vh))
@@ -311,7 +320,6 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     Blends();
     if (vw >= 1 && vh >= 1) acc.EnsureTargets();
 
-    comms::cViewer* camera = R::GetCurrentCamera();
     comms::cViewParams keptCamera;
     float keptOffset[2] = {0, 0};
     if (camera) {
@@ -380,10 +388,11 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
     const int64_t totalRays = int64_t(f1 - f0) * rays * passes;
     int64_t doneRays = 0;
     const float W = float(vw), H = float(vh);
-    const float viewCentreX = view[0] + view[2] / 2, viewCentreY = view[1] + view[3] / 2;
-    float visible[4] = {view[0], view[1], view[2], view[3]};
-    ui::GetViewportRect(visible);
-    const float visibleCentreX = visible[0] + visible[2] / 2, visibleCentreY = visible[1] + visible[3] / 2;
+    // A final picture is centred on the visible view area, as the render
+    // frame is: the view is shifted (in half pixels) to bring that centre to
+    // the middle of the targets.
+    const float shiftX = 2 * ((view[0] + W / 2) - (visible[0] + visible[2] / 2));
+    const float shiftY = 2 * ((view[1] + H / 2) - (view[1] + view[3] - (visible[1] + visible[3] / 2)));
 
     for (int f = f0; ready && f < f1 && !stopped; ++f) {
         if (!progressive && StopRequested()) {
@@ -395,7 +404,7 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
         if (!progressive) {
             file = RenderFrameFile(r.SequenceName.c_str(), f, alpha, r.SaveAsBMP != 0);
             if (r.DontOverwriteFiles && sequenceSettings && Readable(file)) skipped = true;
-            if (sequenceSettings || sequence) comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
+            comms::cIO::CreateFolders(ImagesFolderFor(r.SequenceName.c_str()).c_str());
         }
         if (skipped) continue;
         std::vector<comms::cImage> tiles;
@@ -499,14 +508,11 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                         jx = (2.0f * float(p % t) + jx) / float(t);
                         jy = (2.0f * float(p / t) + jy) / float(t);
                     }
-                    if (progressive) {
-                        jx += 2 * (visibleCentreX - viewCentreX);
-                        jy -= 2 * (visibleCentreY - viewCentreY);
-                    }
-                    camera->SetProjectionOffset(jx, jy);
                 } else {
-                    camera->SetProjectionOffset(0, 0);
+                    jx = jy = 0;
                 }
+                if (!progressive) jx += shiftX, jy += shiftY;
+                camera->SetProjectionOffset(jx, jy);
                 R::SetCurrentCamera(camera);
                 RS::SetupVPTM();
                 if (acc.rays < acc.rayLimit && CurrentVolume) {
@@ -556,6 +562,9 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                     ui::RenderBackground(whole, 0);
                     RS::FlushAll();
                     DrawDivided(acc, divShader, r.Lightness);
+                    // The guides and models the frame draws later stay behind
+                    // the rendered picture.
+                    if (progressive) R::ClearBuffers(false, true, nullptr, 0.0f);
                     if (!progressive) {
                         if (!last) {
                             char line[256];
@@ -583,8 +592,8 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
             if (!progressive) {
                 comms::cImage image;
                 if (R::ReadRenderTarget(acc.result, &image) && image.data) {
-                    const int cw = std::clamp(r.ViewSize == 1 ? r.ViewSizeX : vw, 1, vw);
-                    const int ch = std::clamp(r.ViewSize == 1 ? r.ViewSizeY : vh, 1, vh);
+                    // The sizes follow the visible view unless a custom size is set.
+                    const int cw = std::clamp(r.ViewSizeX, 1, vw), ch = std::clamp(r.ViewSizeY, 1, vh);
                     CropImageCentred(image, cw, ch);
                     if (alpha) UnpremultiplyAlpha(image);
                     if (t >= 2) {
@@ -604,8 +613,10 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                             char title[48];
                             std::snprintf(title, sizeof title, "%d/%d", f - f0 + 1, f1 - f0);
                             app::SetWindowTitle(title);
-                        } else if (r.RenderResult.c_str()[0]) {
-                            SaveStill(image, r.RenderResult.c_str());
+                        } else {
+                            // A still without a file of its own goes beside
+                            // the sequences.
+                            SaveStill(image, r.RenderResult.c_str()[0] ? std::string(r.RenderResult.c_str()) : file);
                         }
                     }
                 }
@@ -616,8 +627,8 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
             comms::cImage merged;
             if (MergeRenderTiles(tiles.data(), t, merged)) {
                 if (!alpha) merged.ConvertTo(comms::cImage::Rgb8);
-                if (sequence) SaveStill(merged, file);
-                else if (r.RenderResult.c_str()[0]) SaveStill(merged, r.RenderResult.c_str());
+                if (sequence || !r.RenderResult.c_str()[0]) SaveStill(merged, file);
+                else SaveStill(merged, r.RenderResult.c_str());
             }
         }
     }

@@ -168,6 +168,12 @@ TEST_F(StillRenderGL, TwoFinalRendersGiveTheSamePicture) {
     EXPECT_GT(lit, 2000);
     // The settings were written and the render's state is back.
     EXPECT_FALSE(app::Flags().renderingInProgress);
+    EXPECT_TRUE(testing_support::PathExists(userData.path + "/rparam.xml"));
+    // A still without a file of its own goes beside the sequences.
+    r.RenderResult.Set("");
+    r.SequenceName.Set("stills");
+    RenderCurrentView();
+    EXPECT_TRUE(testing_support::PathExists(userData.path + "/RenderedImages/stills/000000.jpg"));
 }
 
 TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
