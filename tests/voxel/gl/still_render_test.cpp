@@ -187,17 +187,26 @@ TEST_F(StillRenderGL, TheProgressiveViewFillsInFrameByFrame) {
     EXPECT_EQ(RenderAccumulatorInstance().rays, 3);
     comms::cImage screen;
     ASSERT_TRUE(Renderer()->ReadScreen(&screen));
-    // The ball stands out of the background around it.
-    const uint8_t* corner = screen.data;
+    // The ball stands out of the same view rendered without it.
+    VolumeObject* const ball = CurrentVolume;
+    CurrentVolume = nullptr;
+    RestartProgressiveRender(true);
+    Renderer()->Clear(true, true, &blue, 1.0f);
+    ProgressiveRenderStep(true, true, true);
+    CurrentVolume = ball;
+    comms::cImage empty;
+    ASSERT_TRUE(Renderer()->ReadScreen(&empty));
     int covered = 0;
     const int c = kSize / 2;
     for (int y = c - 55; y < c + 55; ++y)
         for (int x = c - 55; x < c + 55; ++x) {
             if (std::hypot(float(x - c), float(y - c)) >= 55) continue;
             const uint8_t* q = screen.data + (y * screen.width + x) * 3;
-            if (std::abs(int(q[0]) - int(corner[0])) + std::abs(int(q[1]) - int(corner[1])) > 40) ++covered;
+            const uint8_t* e = empty.data + (y * empty.width + x) * 3;
+            if (std::abs(int(q[0]) - int(e[0])) + std::abs(int(q[1]) - int(e[1])) + std::abs(int(q[2]) - int(e[2])) > 12)
+                ++covered;
         }
-    EXPECT_GT(covered, int(3.14f * 55 * 55 * 0.75f));
+    EXPECT_GT(covered, int(3.14f * 55 * 55 * 0.9f));
     RestartProgressiveRender(true);
     EXPECT_EQ(RenderAccumulatorInstance().rays, 0);
 }
