@@ -13,7 +13,7 @@ constexpr size_t kGroupsPerLine = 45;
 
 // Encodes `size` bytes that start at group number `firstGroup` of the whole
 // text into out (room for size/3*4 + 4 + line feeds); answers the characters written.
-size_t EncodeChunk(const uint8_t* in, size_t size, size_t firstGroup, bool lineFeeds, char* out) {
+size_t EncodeChunk(const uint8_t* in, size_t size, size_t firstGroup, bool lineFeeds, bool zeroFill, char* out) {
     char* o = out;
     size_t group = firstGroup;
     size_t i = 0;
@@ -31,8 +31,8 @@ size_t EncodeChunk(const uint8_t* in, size_t size, size_t firstGroup, bool lineF
         const uint32_t v = uint32_t(in[i]) << 16 | (k > 1 ? uint32_t(in[i + 1]) << 8 : 0u);
         o[0] = kAlphabet[v >> 18];
         o[1] = kAlphabet[(v >> 12) & 63];
-        o[2] = k > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-        o[3] = '=';
+        o[2] = k > 1 || zeroFill ? kAlphabet[(v >> 6) & 63] : '=';
+        o[3] = zeroFill ? kAlphabet[v & 63] : '=';
         o += 4;
         if (lineFeeds && ++group % kGroupsPerLine == 0) *o++ = '\n';
     }
@@ -41,11 +41,11 @@ size_t EncodeChunk(const uint8_t* in, size_t size, size_t firstGroup, bool lineF
 
 }  // namespace
 
-std::string EncodeBase64(const void* data, size_t size, bool lineFeeds) {
+std::string EncodeBase64(const void* data, size_t size, bool lineFeeds, bool zeroFill) {
     const size_t groups = (size + 2) / 3;
     std::string out;
     out.resize(groups * 4 + (lineFeeds ? groups / kGroupsPerLine : 0));
-    out.resize(EncodeChunk(static_cast<const uint8_t*>(data), size, 0, lineFeeds, out.data()));
+    out.resize(EncodeChunk(static_cast<const uint8_t*>(data), size, 0, lineFeeds, zeroFill, out.data()));
     return out;
 }
 
@@ -62,7 +62,7 @@ void EncodeBase64(BinStream& target, BinStream& source) {
         const int got = source.Read(in.data(), int(want));
         // Bytes the stream cannot deliver read as 0.
         if (got < int(want)) std::memset(in.data() + (got > 0 ? got : 0), 0, want - size_t(got > 0 ? got : 0));
-        const size_t n = EncodeChunk(in.data(), want, group, true, out.data());
+        const size_t n = EncodeChunk(in.data(), want, group, true, false, out.data());
         target.Write(out.data(), int(n));
         group += (want + 2) / 3;
         done += want;

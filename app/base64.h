@@ -11,6 +11,8 @@ namespace app {
 // position, to target. A line feed follows every 45th group (180 characters).
 void EncodeBase64(BinStream& target, BinStream& source);
 // The same text for a block of bytes; lineFeeds false gives one unbroken line.
-std::string EncodeBase64(const void* data, size_t size, bool lineFeeds = true);
+// With zeroFill a last group of one or two bytes is completed with zero bytes
+// and still gives four characters ("A" in place of "=").
+std::string EncodeBase64(const void* data, size_t size, bool lineFeeds = true, bool zeroFill = false);
 
 }  // namespace app

@@ -49,8 +49,8 @@
 
 namespace voxel {
 
-// Will free the volumes' temporary data after a bake.
-void ReleaseVolumeTempData() {}
+// Will resample a volume to a triangle count.
+float VolumeObject::ResampleToTriangleCount(int32_t, VolumeObject*, bool, float) { return 1.0f; }
 
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }
@@ -237,14 +237,6 @@ bool VoxelSurfaceNormalSum(const comms::cVec3&, float, comms::cVec3*) { return f
 // Will evaluate the sculpt tool's primitive: until then there is none.
 float PrimitiveFieldAt(float, float, float) { return 0; }
 
-// Will render the current view, or a frame sequence, with the render settings.
-void RenderCurrentView() {}
-// Will render the turntables of the video sites and of the upload page.
-void RenderTurntableVideo(int) { RemoveRenderHelper(); }
-void RenderTurntableUpload(int) { RemoveRenderHelper(); }
-// Will restart and step the progressive render of the voxel surfaces.
-void RestartProgressiveRender(bool) {}
-void ProgressiveRenderStep(bool, bool, bool) {}
 
 // Will run one symmetry copy of the two-point segment operation and of the
 // point operation; until then none changes the volume.

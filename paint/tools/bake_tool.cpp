@@ -28,6 +28,7 @@
 #include "ui/options/option_values.h"
 #include "voxel/tool/bake_sources.h"
 #include "voxel/tool/room_services.h"
+#include "voxel/data/bake_materials.h"
 
 namespace paint {
 
@@ -724,7 +725,10 @@ void BakeTextureTool::Run(const char* meshFile) {
         }
     }
     BakePreferOuterDetails = params.PreferOuterDetails;
-    if (voxel::HasCurrentVolume()) voxel::UpdateAllVoxelSurfaces();
+    if (voxel::HasCurrentVolume()) {
+        voxel::UpdateAllVoxelSurfaces();
+        voxel::PrepareVolumesForBaking();
+    }
     BakeToFiles(mesh.get(), names);
     BakePreferOuterDetails = false;
 }

@@ -30,6 +30,7 @@
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/tool/room_services.h"
 #include "voxel/core/scene_probes.h"
+#include "voxel/data/bake_materials.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -574,6 +575,7 @@ void ProjectFaceDetail(int face) {
 void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target) {
     DetectProjectionSources();
     voxel::UpdateAllVoxelSurfaces();
+    voxel::PrepareVolumesForBaking();
     SetCurrentBakeTool(this);
     LoadSourceTextures(source);
 

@@ -131,8 +131,11 @@ void RenderTool::RenderScene() {
     voxel::RenderImageRect(size);
     const float frame[4] = {float(int(view[0] + view[2] / 2 - size[2] / 2)),
                             float(int(view[1] + view[3] / 2 - size[3] / 2)), size[2], size[3]};
+    // The frame shows over the rendered picture, whatever depth it left.
+    comms::RenderSystem::SetDepthTest(false);
     ui::DrawRectFrame(frame, 0, kRenderFrameColour);
     comms::RenderSystem::FlushAll();
+    comms::RenderSystem::SetDepthTest(true);
 }
 
 uint32_t RenderTool::GetSceneChunkTag() { return kRenderChunkTag; }

@@ -289,7 +289,9 @@ public:
     uint8_t cellSetChanged = 0;  // a cell header was allocated or freed
     uint8_t allBackedUp = 0;     // every cell was saved for undo
     uint32_t color = 0;          // drawing colour, 0 none
-    VolumeShadingRecord* shadingRecord = nullptr;  // owned
+    VolumeShadingRecord* shadingRecord = nullptr;  // owned; the bake material
+    uint32_t bakeColour = 0xFFFFFFFFu;  // flat bake colour, alpha the opacity
+    int32_t bakeSpecularPower = 0;      // 0 when the shader has no "SpecularPower"
     VoxShaderParams shaderParams;
     int32_t coarseBlockSize = 6;
     int32_t cellEdge = 8;
@@ -778,6 +780,11 @@ public:
     int32_t SurfacePolycountEstimate() const;
     // Triangles of all cell meshes.
     int32_t TriangleCount() const;
+    // Rebuilds this volume's surface into target at the resolution at which
+    // it has about count triangles; target gets the transform that undoes
+    // the scale. Gives the scale applied to the lattice (1 without a
+    // surface). Absent: nothing is rebuilt, 1.
+    float ResampleToTriangleCount(int32_t count, VolumeObject* target, bool withUndo, float shellThickness);
     // Asks for (unless skipDialog) and resamples to the required polygon
     // count ("Enter_required_voxel_polycount", proposed by
     // ProposedPolycount), with a shell of 4 when withShell; painted colours

@@ -31,6 +31,9 @@ extern bool WireframeView;
 extern int SurfaceViewMode;
 // Light direction in camera axes (x right, y up, z forward).
 extern comms::cVec3 ViewLightDirection;
+// The light colour the surface shaders get as "LightColor" (1, 1, 1, 1 at
+// start; the still renderer tints it per ray).
+extern float SurfaceLightColor[4];
 // The voxel menu's "Highlight"; on at start.
 extern bool HighlightCurrentVolume;
 // Suppresses the F8 bake of surface edits in the refresh.

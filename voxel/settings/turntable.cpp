@@ -16,6 +16,7 @@
 #include "voxel/settings/member_registrar.h"
 #include "voxel/settings/render_params.h"
 #include "voxel/core/screen_overlays.h"
+#include "voxel/data/surface_frame.h"
 #include "voxel/tool/tool_services.h"
 
 namespace voxel {
@@ -143,7 +144,9 @@ void RenderTurntableSequence(int button) {
     TurnScr& t = TurnScrInstance();
     t.Sanitize();
     t.SaveXmlFile(TurntableFilePath("TurnRender.xml").c_str());
+    // The folder starts empty: the pictures of an earlier turntable go.
     const std::string folder = TurntableFolder(t);
+    comms::cIO::RemoveFolder(folder.c_str(), true);
     comms::cIO::CreateFolders(folder.c_str());
 
     RenderParams& r = RenderParamsInstance();
@@ -158,7 +161,10 @@ void RenderTurntableSequence(int button) {
     r.Use_AA = 1;
     r.RenderSubSequence = 0;
     r.StoreAlphaChannel = t.StoreAlphaChannel;
+    const uint8_t incremental = IncrementalFrame;
+    IncrementalFrame = 0;
     r.Render();
+    IncrementalFrame = incremental;
 
     if (!app::IsKeyDownNow(kEscape)) {
         if (t.PostRenderCommand.c_str()[0])

@@ -83,13 +83,12 @@ void RemoveRenderHelper();
 // the turntable commands clear both afterwards.
 extern uint8_t RenderPollFlag, RenderPollFlag2;
 
-// ---------------------------------------------------------------------------
-// The video and upload renders of the turntables. Not built yet:
-// voxel/pending.cpp gives the absent answers.
-
-// The render for the video site TurntableVideoSite with TurnYT, and the
-// upload render in 840 x 585, confirmed with button 1. Absent: the frame
-// helper is removed, nothing is rendered.
+// The render for the video site TurntableVideoSite with TurnYT (at most 512
+// frames), and the gallery upload render in 840 x 585 (at most 32 frames):
+// the frames go to "RenderedImages/temp_turn/" and, unless Escape is held
+// afterwards, the page "RenderedImages/upload.html" is written and opened
+// (voxel/settings/turntable_upload.h). Cancel (button 2) only removes the
+// frame helper; the render settings come back from "rparam2.xml".
 void RenderTurntableVideo(int button);
 void RenderTurntableUpload(int button);
 

@@ -194,7 +194,7 @@ TEST(TurntableRecords, FrameCountsAndSizes) {
     struct Case {
         int entered, scr, yt;
     };
-    for (const Case& c : {Case{0, 1, 1}, Case{-4, 1, 1}, Case{64, 64, 64}, Case{1000, 1000, 512}}) {
+    for (const Case& c : {Case{0, 1, 1}, Case{-4, 1, 1}, Case{64, 64, 64}, Case{600, 600, 512}, Case{1000, 1000, 512}}) {
         scr.NumFramesInSequence = yt.NumFramesInSequence = c.entered;
         scr.OnMemberChanged(nullptr, nullptr, nullptr, nullptr);
         yt.OnMemberChanged(nullptr, nullptr, nullptr, nullptr);
