@@ -50,7 +50,6 @@
 namespace voxel {
 
 // Will resample a volume to a triangle count.
-float VolumeObject::ResampleToTriangleCount(int32_t, VolumeObject*, bool, float) { return 1.0f; }
 
 // Will write and read the voxel room's files of the File menu.
 bool ExportVoxelScene() { return false; }

@@ -780,11 +780,6 @@ public:
     int32_t SurfacePolycountEstimate() const;
     // Triangles of all cell meshes.
     int32_t TriangleCount() const;
-    // Rebuilds this volume's surface into target at the resolution at which
-    // it has about count triangles; target gets the transform that undoes
-    // the scale. Gives the scale applied to the lattice (1 without a
-    // surface). Absent: nothing is rebuilt, 1.
-    float ResampleToTriangleCount(int32_t count, VolumeObject* target, bool withUndo, float shellThickness);
     // Asks for (unless skipDialog) and resamples to the required polygon
     // count ("Enter_required_voxel_polycount", proposed by
     // ProposedPolycount), with a shell of 4 when withShell; painted colours

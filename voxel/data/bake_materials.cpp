@@ -213,7 +213,7 @@ void PrepareVolumeForBaking(VolumeObject& v) {
     if (v.surfaceMode && !v.linkedVolume) {
         auto* proxy = new VolumeObject();
         v.linkedVolume = proxy;
-        const float s = v.ResampleToTriangleCount(BakeProxyTriangleCount(v.TriangleCount()), proxy, false, 0.0f);
+        const float s = VolumeObject::ResampleToTriangleCount(&v, BakeProxyTriangleCount(v.TriangleCount()), proxy, false, 0.0f);
         VolumeObject* const current = CurrentVolume;
         CurrentVolume = proxy;
         proxy->RefreshSurface(true);
