@@ -53,10 +53,6 @@ namespace voxel {
 void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
-bool ExportVoxelScene() { return false; }
-bool ExportVoxelObject() { return false; }
-bool ExportVoxelMesh(const char*, bool) { return false; }
-bool ExportDenseQuads() { return false; }
 bool ExportPatternForMerge() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
@@ -92,13 +88,6 @@ bool SaveChunk(app::FitExt*, void*) { return false; }
 // vectors and matrix back.
 void ResetTransformState() {}
 
-// Will combine the dragged layer with the layer it was dropped on: nothing
-// is combined yet.
-bool VoxTreeBranch::MoveTo(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::SubtractFrom(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
 // Will let an edited fit object draw itself, preview the pending mesh and
 // carry out a change of the placed model.
@@ -209,9 +198,6 @@ bool RestrictedBuildMode() { return false; }
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
-void CombineChildren(VoxTreeBranch*) {}
-void MergeIntoBranch(VoxTreeBranch*, bool) {}
-bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }

@@ -802,6 +802,17 @@ public:
     // meshes of a surface-mode volume, and the mesh through m made the
     // surface directly without voxelising. Absent: nothing merged.
     void MergeIntoSurface(comms::PolyMesh& mesh, int subObject);
+    // ---- layer booleans (voxel/data/volume_booleans.cpp)
+    // This volume's surface filled into the target by kind, with backups;
+    // the target becomes current.
+    void MergeInto(VolumeObject* target, int kind);
+    // Every entry's surface (through its placement) added to this volume;
+    // clearFirst empties it first (noUndo: without backups).
+    void MergeList(const DynArray<VolumeInstance>& list, bool clearFirst, bool noUndo);
+    // Every cell mesh replaced by the triangles of a boolean result (volume
+    // units, with normals), filed by centroid; flip turns it round first.
+    // The volume is left in surface mode.
+    void SetSurfaceFromCsg(CsgMesh& result, bool flip);
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
     // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
 
