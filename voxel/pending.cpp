@@ -53,7 +53,6 @@ namespace voxel {
 void ReleaseVolumeTempData() {}
 
 // Will write and read the voxel room's files of the File menu.
-bool ExportPatternForMerge() { return false; }
 bool ExportRawVoxelObject() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
@@ -148,8 +147,6 @@ void WriteBackSurfaceEdit(VolumeObject*) {}
 void EndClothRun() {}
 // Will count the wrap mode's uses.
 void CountWrapUse() {}
-// Will apply the axial copies.
-void ApplyAxialCopies() {}
 // Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will show, clear and test the sketch reference pictures.
@@ -189,7 +186,6 @@ void RestoreSurfaceCacheColours(VolumeObject*) {}
 void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
-void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
 // Will save a layer as a scene, run the layer commands with parameter
 // dialogs, decompose, close tunnels, quadrangulate, combine and merge
 // layers, and read point clouds.
@@ -319,8 +315,6 @@ bool StrightHandlers::OnKey(int) { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will export a volume's surface as a polygon mesh: none yet.
-comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
@@ -352,9 +346,6 @@ void OpenMergeDialog() {}
 // Will offset a volume's surface, make a voxel hull, close a
 // voxel volume's holes, and gather and bake the colour cache of the other
 // volumes: until then none changes the volume.
-void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
-void MakeVoxelHull(VolumeObject&, int) {}
-void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
 // Will run the surface engine's smoothing dab.

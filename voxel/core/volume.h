@@ -813,6 +813,14 @@ public:
     // units, with normals), filed by centroid; flip turns it round first.
     // The volume is left in surface mode.
     void SetSurfaceFromCsg(CsgMesh& result, bool flip);
+    // ---- reshaping from the surface (voxel/data/volume_reshape.cpp)
+    // The surface moved by distance against its normals (outward for a
+    // positive distance) and filled in by kind (0 add, 1 subtract); with
+    // clearFirst the volume is emptied first. Cells keep their backups.
+    void ExtrudeSurface(float distance, int kind, bool clearFirst);
+    // Every closed inner shell of the surface (facing inward) filled in,
+    // each logged as "FillingHole #n"; the number of shells filled.
+    int CloseCavities();
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
     // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
 

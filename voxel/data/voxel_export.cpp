@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "ClassEngine/binstream.h"
+#include "ClassEngine/diskfile.h"
 #include "ClassEngine/hooks.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "paint/pens/model_stamps.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/progress_box.h"
 #include "scene/model/paint_scene.h"
@@ -24,6 +25,7 @@
 #include "voxel/core/volume.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/data/voxel_export.h"
+#include "voxel/tool/area_dab.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
@@ -74,10 +76,7 @@ bool NameHasStl(const char* name, bool ignoreCase) {
     return s.find(".stl") != std::string::npos;
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
+bool FileExists(const std::string& path) { return diskfile::Exists(path.c_str()); }
 
 }  // namespace
 
@@ -268,6 +267,55 @@ std::string FreeLibraryFileName(const std::string& folder, const char* layerName
         if (!FileExists(base + tail)) return base + tail;
     }
     return std::string();
+}
+
+bool ExportLayerToModelLibrary(VoxTreeBranch* branch, int kind) {
+    if (!branch || !branch->volume) return false;
+    WaitForSurfaceJob();
+    paint::ModelsFolder& library = kind == 1   ? paint::SplineStampLibrary()
+                                   : kind == 2 ? paint::RetopoStampLibrary()
+                                               : paint::ObjectStampLibrary();
+    std::string folder = library.CurrentFolderPath() ? library.CurrentFolderPath() : "";
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+    const std::string name = FreeLibraryFileName(folder, branch->Name.c_str());
+    if (name.empty()) {
+        hooks::Log("Library export: every name for \"%s\" up to _999 is taken; nothing written",
+                   branch->Name.c_str() ? branch->Name.c_str() : "");
+        return false;
+    }
+    comms::PolyMesh mesh;
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    o.transform = SceneUnitsTransform();
+    o.merge = true;
+    VolumesToMesh(branch->volume, o);
+    if (!comms::cMeshIO::SaveMesh(&mesh, name.c_str())) return false;
+    library.AddItem(name.c_str());
+    return true;
+}
+
+bool ExportPatternForMerge() { return ExportLayerToModelLibrary(CurrentVoxTreeBranch(), 0); }
+
+void ExportVolumeSurfaceMesh(VolumeObject* volume, int, comms::PolyMesh& mesh) {
+    if (!volume) return;
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    VolumesToMesh(volume, o);
+}
+
+comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume) {
+    auto* mesh = new comms::PolyMesh();
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = mesh;
+    o.transform = volume.worldToVolume;
+    if (!VolumesToMesh(&volume, o)) {
+        delete mesh;
+        return nullptr;
+    }
+    return mesh;
 }
 
 bool ExportVoxelScene() { return ExportVolumesWithDialog(0, cMat4::Identity, "UserData/"); }

@@ -14,6 +14,7 @@ class PolyMesh;
 namespace voxel {
 
 class VolumeObject;
+class VoxTreeBranch;
 
 struct VoxMeshExportOptions {
     bool extractFlag = true;   // false for names with ".stl"
@@ -42,6 +43,10 @@ bool ExportVolumesToFile(const char* fileName, bool currentOnly, const comms::cM
 // "ExportScene" (0), "ExportObject" (1), "ExportDenseQuads" (2) with the save
 // dialog, its folder remembered under "ExpObj".
 bool ExportVolumesWithDialog(int mode, const comms::cMat4& transform, const char* folder);
+// "ExportPatternForMerge": the layer's surface into the model library of
+// the kind (0 objects, 1 splines, 2 retopology models) as "<name>.obj" or
+// the first free "<name>_NN.obj"; false when every name is taken.
+bool ExportLayerToModelLibrary(VoxTreeBranch* branch, int kind);
 // A layer name as a file name: "/", "\" and ".." taken out ("Layer" when
 // nothing is left).
 std::string CleanLayerFileName(const char* name);

@@ -1,5 +1,7 @@
 // Layer booleans: the sample path through the voxeliser, the surface path
-// through the mesh boolean, the undo of a split and the additive fill.
+// through the mesh boolean, the undo of a split and the additive fill; and
+// the reshaping of a volume from its surface (extrusion, closed cavities,
+// axial copies).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "scene/file/undo_store.h"
+#include "tests/support/recording_hooks.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
@@ -30,13 +33,19 @@ protected:
         scene::ClearUndoStore();
         scene::UndoRequested = 0;
     }
-    // A layer holding a ball, polygonised.
-    VoxTreeBranch* BallLayer(cVec3 c, float r, const char* name) {
+    // A layer holding a ball (with a hollow of radius inner when given),
+    // polygonised.
+    VoxTreeBranch* BallLayer(cVec3 c, float r, const char* name, float inner = 0) {
         VoxTreeBranch* b = VoxLayerTree.AddChildVolume(cMat4::Identity, name);
         VolumeObject* v = b->volume;
         const int lo = int(std::floor((std::min({c.x, c.y, c.z}) - r - 4) / 8)) - 1;
         const int hi = int(std::floor((std::max({c.x, c.y, c.z}) + r + 4) / 8)) + 1;
-        testing::FillCells(*v, lo, hi, lo, hi, lo, hi, testing::Ball(c.x, c.y, c.z, r));
+        const testing::LatticeField outer = testing::Ball(c.x, c.y, c.z, r);
+        const testing::LatticeField hollow = testing::Ball(c.x, c.y, c.z, inner);
+        testing::FillCells(*v, lo, hi, lo, hi, lo, hi, [&](int32_t x, int32_t y, int32_t z) {
+            const uint16_t s = outer(x, y, z);
+            return inner > 0 ? std::min<uint16_t>(s, uint16_t(65535 - hollow(x, y, z))) : s;
+        });
         CommitVolumeBackups();
         Polygonise(v);
         return b;
@@ -176,6 +185,49 @@ TEST_F(VolumeBooleans, SurfacePathOnFineSpheres) {
     EXPECT_GT(left, whole * 0.2);
     EXPECT_LT(left, whole * 0.7);
     EXPECT_TRUE(t->volume->surfaceMode);
+}
+
+TEST_F(VolumeBooleans, ExtrusionMovesTheSurfaceOut) {
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 10, "B");
+    const auto before = Samples(b->volume);
+    b->volume->ExtrudeSurface(0, 0, false);
+    EXPECT_EQ(Samples(b->volume), before);
+    EXPECT_FALSE(Solid(b->volume, cVec3(12, 0, 0)));
+    b->volume->ExtrudeSurface(3, 0, true);
+    EXPECT_TRUE(Solid(b->volume, cVec3(12, 0, 0)));
+    EXPECT_TRUE(Solid(b->volume, cVec3(0, -12, 0)));
+    EXPECT_FALSE(Solid(b->volume, cVec3(0, 0, 14)));
+}
+
+TEST_F(VolumeBooleans, CavitiesAreFilledAndSolidsLeft) {
+    testing_support::RecordingHooks hooks;
+    VoxTreeBranch* hollow = BallLayer(cVec3(0, 0, 0), 14, "Hollow", 6);
+    ASSERT_FALSE(Solid(hollow->volume, cVec3(0, 0, 0)));
+    EXPECT_EQ(hollow->volume->CloseCavities(), 1);
+    EXPECT_TRUE(hooks.Logged("FillingHole #0"));
+    EXPECT_TRUE(Solid(hollow->volume, cVec3(0, 0, 0)));
+    EXPECT_TRUE(Solid(hollow->volume, cVec3(4, 0, 0)));
+    EXPECT_FALSE(Solid(hollow->volume, cVec3(16, 0, 0)));
+
+    VoxTreeBranch* solid = BallLayer(cVec3(40, 0, 0), 8, "Solid");
+    const auto before = Samples(solid->volume);
+    EXPECT_EQ(solid->volume->CloseCavities(), 0);
+    EXPECT_EQ(Samples(solid->volume), before);
+}
+
+TEST_F(VolumeBooleans, AxialCopiesBecomeMatter) {
+    VoxTreeBranch* b = BallLayer(cVec3(12, 0, 0), 5, "B");
+    AxialAxisStart = cVec3(0, 0, 0);
+    AxialAxisEnd = cVec3(0, 0, 1);
+    NumAxialClones = 0;
+    const auto before = Samples(b->volume);
+    GetVoxelTool().MergeAxialCopies(b->volume);
+    EXPECT_EQ(Samples(b->volume), before);
+    NumAxialClones = 2;
+    GetVoxelTool().MergeAxialCopies(b->volume);
+    EXPECT_TRUE(Solid(b->volume, cVec3(12, 0, 0)));
+    EXPECT_TRUE(Solid(b->volume, cVec3(-12, 0, 0)));
+    EXPECT_FALSE(Solid(b->volume, cVec3(0, 12, 0)));
 }
 
 }  // namespace
