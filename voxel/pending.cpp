@@ -199,7 +199,6 @@ void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will show the statistics and run the surface commands.
 void ShowVolumeStatistics() {}
-void RunSurfaceCommand(VolumeObject*, const char*) {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.

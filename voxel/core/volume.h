@@ -821,6 +821,13 @@ public:
     // Every closed inner shell of the surface (facing inward) filled in,
     // each logged as "FillingHole #n"; the number of shells filled.
     int CloseCavities();
+    // The surface rebuilt through a mesh ("Decimate"): extracted, the volume
+    // emptied (with an undo step when clearWithUndo, else freed) and the
+    // mesh imported as the cell meshes in surface mode; ratioOut takes the
+    // change of the lattice scale. False, with nothing changed, when there
+    // is no surface.
+    bool ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut);
+    bool ToSurfaceMode();
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
     // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
 

@@ -230,5 +230,20 @@ TEST_F(VolumeBooleans, AxialCopiesBecomeMatter) {
     EXPECT_FALSE(Solid(b->volume, cVec3(0, 12, 0)));
 }
 
+TEST_F(VolumeBooleans, SurfaceModeThroughAMeshKeepsTheShape) {
+    VoxTreeBranch* none = VoxLayerTree.AddChildVolume(cMat4::Identity, "Empty");
+    EXPECT_FALSE(none->volume->ToSurfaceMode());
+    EXPECT_FALSE(none->volume->surfaceMode);
+
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 16, "B");
+    auto world = [](VolumeObject* v) { return Enclosed(v) * std::pow(double(MatrixScale(v->volumeToWorld)), 3.0); };
+    const double before = world(b->volume);
+    float ratio = 0;
+    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(true, &ratio));
+    EXPECT_TRUE(b->volume->surfaceMode);
+    EXPECT_GT(ratio, 0);
+    EXPECT_NEAR(world(b->volume), before, before * 0.02);
+}
+
 }  // namespace
 }  // namespace voxel
