@@ -386,6 +386,10 @@ void PressureAndRadius() {
 
 void StrokeEndAndLabels() {
     PaintRoomState& s = PaintRoom();
+    if (scene::UndoRequested) {
+        scene::UndoRequested = 0;
+        scene::UndoStep();
+    }
     ui::ShowConditions(paint::GetActiveTool()->UsesColourDependence() && ui::CurrentRoom() >= 1 && scene::AppScene.Faces.NValues > 0);
     if (!s.strokeActiveSnapshot) {
         paint::ClearTouchedCells();

@@ -49,14 +49,7 @@
 
 namespace voxel {
 
-// Will resample a volume to a triangle count.
-
 // Will write and read the voxel room's files of the File menu.
-bool ExportVoxelScene() { return false; }
-bool ExportVoxelObject() { return false; }
-bool ExportVoxelMesh(const char*, bool) { return false; }
-bool ExportDenseQuads() { return false; }
-bool ExportPatternForMerge() { return false; }
 // Will raise the merge flags of a scene file load.
 void SetSceneMergeFlags(bool) {}
 // Will set the merge settings, load merge meshes and save or merge layer scenes.
@@ -88,13 +81,6 @@ bool SaveChunk(app::FitExt*, void*) { return false; }
 // vectors and matrix back.
 void ResetTransformState() {}
 
-// Will combine the dragged layer with the layer it was dropped on: nothing
-// is combined yet.
-bool VoxTreeBranch::MoveTo(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::SubtractFrom(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::IntersectWith(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::RemoveIntersectionWith(VoxTreeBranch*) { return false; }
-bool VoxTreeBranch::SplitWith(VoxTreeBranch*) { return false; }
 
 // Will let an edited fit object draw itself, preview the pending mesh and
 // carry out a change of the placed model.
@@ -153,8 +139,6 @@ void WriteBackSurfaceEdit(VolumeObject*) {}
 void EndClothRun() {}
 // Will count the wrap mode's uses.
 void CountWrapUse() {}
-// Will apply the axial copies.
-void ApplyAxialCopies() {}
 // Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will reset the axial gizmo.
@@ -185,7 +169,6 @@ void RestoreSurfaceCacheColours(VolumeObject*) {}
 void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
-void ExportVolumeSurfaceMesh(VolumeObject*, int, comms::PolyMesh&) {}
 // Will save a layer as a scene, run the layer commands with parameter
 // dialogs, decompose, close tunnels, quadrangulate, combine and merge
 // layers, and read point clouds.
@@ -194,9 +177,6 @@ bool RestrictedBuildMode() { return false; }
 void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
-void CombineChildren(VoxTreeBranch*) {}
-void MergeIntoBranch(VoxTreeBranch*, bool) {}
-bool MergeBranchInto(VoxTreeBranch*, VoxTreeBranch*) { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
@@ -298,8 +278,6 @@ bool StrightHandlers::OnKey(int) { return false; }
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will export a volume's surface as a polygon mesh: none yet.
-comms::PolyMesh* ExportVolumeSurface(VolumeObject&) { return nullptr; }
 // Will make a mesh the merge object: the mesh is dropped.
 void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
@@ -327,9 +305,6 @@ void OpenMergeDialog() {}
 // Will offset a volume's surface, make a voxel hull, close a
 // voxel volume's holes, and gather and bake the colour cache of the other
 // volumes: until then none changes the volume.
-void OffsetVolumeSurface(VolumeObject&, float, int, bool) {}
-void MakeVoxelHull(VolumeObject&, int) {}
-void CloseVolumeHoles(VolumeObject&) {}
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
 // Will run the surface engine's smoothing dab.

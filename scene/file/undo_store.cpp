@@ -201,6 +201,8 @@ void PushUndoChunk(BinStream& stream) {
     s.modified = 1;
 }
 
+uint8_t UndoRequested = 0;
+
 void UndoStep() {
     if (!paint::GetActiveTool()->AllowsUndo()) return;
     voxel::WaitForSurfaceJob();

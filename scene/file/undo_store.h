@@ -65,6 +65,9 @@ void PushUndoChunk(BinStream& stream);
 // FILE_WriteBinStream on it, writes the record and pushes that stream.
 const char* NextUndoFileName();
 void UndoStep();
+// Set by an operation whose newest step is to be rolled back: the frame step
+// clears it and undoes one step near the end of the next frame.
+extern uint8_t UndoRequested;
 void RedoStep();
 // Called by a maker while it applies a step that does not concern the
 // present state: the same command goes on to the next step.

@@ -827,6 +827,32 @@ public:
     // meshes of a surface-mode volume, and the mesh through m made the
     // surface directly without voxelising. Absent: nothing merged.
     void MergeIntoSurface(comms::PolyMesh& mesh, int subObject);
+    // ---- layer booleans (voxel/data/volume_booleans.cpp)
+    // This volume's surface filled into the target by kind, with backups;
+    // the target becomes current.
+    void MergeInto(VolumeObject* target, int kind);
+    // Every entry's surface (through its placement) added to this volume;
+    // clearFirst empties it first (noUndo: without backups).
+    void MergeList(const DynArray<VolumeInstance>& list, bool clearFirst, bool noUndo);
+    // Every cell mesh replaced by the triangles of a boolean result (volume
+    // units, with normals), filed by centroid; flip turns it round first.
+    // The volume is left in surface mode.
+    void SetSurfaceFromCsg(CsgMesh& result, bool flip);
+    // ---- reshaping from the surface (voxel/data/volume_reshape.cpp)
+    // The surface moved by distance against its normals (outward for a
+    // positive distance) and filled in by kind (0 add, 1 subtract); with
+    // clearFirst the volume is emptied first. Cells keep their backups.
+    void ExtrudeSurface(float distance, int kind, bool clearFirst);
+    // Every closed inner shell of the surface (facing inward) filled in,
+    // each logged as "FillingHole #n"; the number of shells filled.
+    int CloseCavities();
+    // The surface rebuilt through a mesh ("Decimate"): extracted, the volume
+    // emptied (with an undo step when clearWithUndo, else freed) and the
+    // mesh imported as the cell meshes in surface mode; ratioOut takes the
+    // change of the lattice scale. False, with nothing changed, when there
+    // is no surface.
+    bool ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut);
+    bool ToSurfaceMode();
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
     // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)
 

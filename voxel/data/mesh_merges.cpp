@@ -116,14 +116,14 @@ void TriangleSoup::AddPolygons(const comms::PolyMesh& mesh, int subObject, const
     if (skipped) hooks::Log("Merge: %d polygons name a vertex outside the mesh and are skipped", skipped);
 }
 
-void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool) {
+void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool, bool backup) {
     if (!volume || soup.Count() == 0) return;
     VolumeRaster raster;
     // The set's corner order turns its normals inwards, as the model faces
     // that the voxeliser takes with its facing flipped.
     raster.raster.invertFacing = 1;
     for (int t = 0; t < soup.Count(); ++t) raster.RasterizeTriangle3Axes(soup.points.At(9 * t));
-    raster.FillVolume(volume, operation, true);
+    raster.FillVolume(volume, operation, backup);
 }
 
 namespace {

@@ -124,6 +124,11 @@ void RunSurfaceCommand(VolumeObject* volume, const char* key) {
         return;
     }
     if (!InSurfaceMode(volume)) return;
+    if (std::strcmp(key, "Decimate") == 0) {
+        // The surface taken again through the surface-mode import.
+        volume->ToSurfaceMode();
+        return;
+    }
     if (std::strcmp(key, "CleanSurface") == 0)
         volume->CleanSurface();
     else if (std::strcmp(key, "DeleteHidden") == 0)

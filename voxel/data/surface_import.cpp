@@ -2,16 +2,21 @@
 // are filed by the cell of their centroid and become the cell meshes, the
 // volume's lattice chosen so that a cell holds a few hundred triangles.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
+#include "voxel/brush/polymesh_services.h"
+#include "voxel/core/extracted_mesh.h"
 #include "voxel/data/volume_ops.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/surface_cache.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 #include "voxel/core/volume.h"
 
 namespace voxel {
@@ -195,6 +200,36 @@ void ImportSurfaceGroup(VolumeObject& v, comms::PolyMesh& mesh, const cMat4& mes
 }
 
 }  // namespace
+
+bool VolumeObject::ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut) {
+    // 1. The surface as a mesh in volume space.
+    ExtractedMesh surface;
+    ExtractSurfaceMesh(surface);
+    if (surface.indices.count < 3) return false;
+    for (cVec3& p : surface.positions) WorldToVolume(p);
+    comms::PolyMesh mesh;
+    AppendToPolyMesh(surface, mesh);
+    if (mesh.polygons.count == 0) return false;
+    // 3.
+    if (clearWithUndo) {
+        ClearAllCells();
+        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    } else {
+        Clear();
+    }
+    // 4. - 6. The import keeps the shape where it is in the world; its
+    // density rule may change the lattice scale.
+    const float before = MatrixScale(volumeToWorld);
+    const int group = mesh.objects.count > 0 ? mesh.objects.count - 1 : -1;
+    ImportSurfaceGroup(*this, mesh, cMat4::Identity, group);
+    const float after = MatrixScale(volumeToWorld);
+    if (ratioOut) *ratioOut = before > 0 ? after / before : 1.0f;
+    // 7.
+    CommitVolumeBackups();
+    return true;
+}
+
+bool VolumeObject::ToSurfaceMode() { return ToSurfaceModeScaled(true, nullptr); }
 
 void VolumeObject::MergeWithoutVoxel(comms::PolyMesh& mesh, const cMat4& meshToVolume, int) {
     VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, this);

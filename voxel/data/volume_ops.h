@@ -42,12 +42,17 @@ struct TriangleSoup {
 
 // Voxelises the triangle set into the volume's cells by operation (0 add,
 // 1 subtract, 2 keep the intersection); every touched cell keeps its undo
-// copy. An empty set changes nothing. notFirstCopy marks the symmetry
-// copies after the first.
-void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool notFirstCopy);
+// copy (unless backup is off). Operation 3 adds twice the fill, capped at
+// the full value. An empty set changes nothing. notFirstCopy marks the
+// symmetry copies after the first.
+void VoxelizeTriangleSoup(VolumeObject* volume, const TriangleSoup& soup, int operation, bool notFirstCopy,
+                          bool backup = true);
 // Every triangle of the volume's cell meshes, its corners through m when
 // given (volume space otherwise), in the set's winding.
 void AddCellTriangles(TriangleSoup& soup, VolumeObject& volume, const comms::cMat4* m);
+
+// Hands every child of `from` to `to`, one level below it.
+void HandChildren(VoxTreeBranch* from, VoxTreeBranch* to);
 
 // A sub-object is negative when its name holds "_negative", ASCII letter
 // case ignored.

@@ -53,14 +53,6 @@ uint32_t Hash16(const cVec3& p) {
 // The branch that shows the volume as its own.
 VoxTreeBranch* OwnerBranch(VolumeObject* v) { return v ? FindBranchOfVolume(&VoxLayerTree, v) : nullptr; }
 
-// Hands every child of from to to, one level below it.
-void HandChildren(VoxTreeBranch* from, VoxTreeBranch* to) {
-    const int n = from->ChildObjects.Count();
-    for (int i = 0; i < n; ++i)
-        if (VoxTreeBranch* c = from->ChildObjects[i]) to->ChildObjects.AdoptElement(c);
-    from->ChildObjects.DynArray<VoxTreeBranch*>::RemoveRange(0, n);
-    SetChildLevels(to);
-}
 
 // The world deformation of a volume-space vertex and its normal.
 void DeformVertex(const WrapToolParams& w, const VolumeObject& v, const CellVertex& rest, CellVertex& out) {

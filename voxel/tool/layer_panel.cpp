@@ -409,7 +409,6 @@ using PairCommand = bool (*)(VoxTreeBranch*, VoxTreeBranch*);
 bool RunOnPair(VoxTreeBranch* b, VoxTreeBranch* other, PairCommand command) {
     if (Live(b) && Live(other) && b != other) {
         command(b, other);
-        WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     }
     InvalidateLayerPanel();
     return true;
@@ -423,6 +422,7 @@ bool PairRemoveIntersection(VoxTreeBranch* b, VoxTreeBranch* o) { return b->Remo
 bool PairSplit(VoxTreeBranch* b, VoxTreeBranch* o) { return b->SplitWith(o); }
 bool PairParent(VoxTreeBranch* b, VoxTreeBranch* o) {
     b->MoveUnder(o);
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     return true;
 }
 

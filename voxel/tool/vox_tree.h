@@ -181,6 +181,14 @@ class VoxTreeBranch : public BaseClass {
     // one acted on, other the branch it was dropped on. False when nothing
     // was done.
     bool MoveTo(VoxTreeBranch* other);
+    // "MergeTo": this layer added to the other; both stay.
+    bool MergeTo(VoxTreeBranch* other);
+    // This branch's volume combined into the target's by kind (0 union,
+    // 1 subtraction, 2 intersection): a target in surface mode through the
+    // mesh boolean of the two surfaces, else by refilling its samples from
+    // this volume's surface (clearFirst empties it first; noUndo frees
+    // without backups). Nothing for a target in the cache.
+    void MergeInto(VoxTreeBranch* target, int kind, bool clearFirst, bool noUndo);
     bool SubtractFrom(VoxTreeBranch* other);
     bool IntersectWith(VoxTreeBranch* other);
     bool RemoveIntersectionWith(VoxTreeBranch* other);

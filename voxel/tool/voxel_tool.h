@@ -306,6 +306,11 @@ class VoxelSculptTool : public paint::BasicTool {
     // 360 / n degrees about the axis; relative gives each relative to the
     // volume (the first then is the identity).
     void GetAxialCloneTransforms(DynArray<comms::cMat4>& out, bool relative);
+    // The axial copies made real: instance layers (MergeAxialAsInstances,
+    // with an undo step), else the volume and its child volumes refilled
+    // with all their turned copies (backups kept for the caller's step).
+    // Without copies the volume stays as it is.
+    void MergeAxialCopies(VolumeObject* volume);
 
     // A new empty volume layer under the branch (the root when null), made
     // current; the new volume.

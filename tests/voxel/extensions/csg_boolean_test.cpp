@@ -408,6 +408,32 @@ TEST(MeshBoolean, FineSpheresSplitIntoDifferenceAndIntersection) {
     }
 }
 
+float FineBallA(const cVec3& p) { return 32.0f - p.Length(); }
+float FineBallB(const cVec3& p) { return 30.0f - (p - cVec3(21.3f, 7.1f, 4.7f)).Length(); }
+
+TEST(MeshBoolean, CrossingFineSpheresGiveAResult) {
+    // Two balls of more than 25,000 triangles each crossing along a long
+    // cut curve.
+    comms::cMat4 grid;
+    grid.SetIdentity();
+    comms::RandomSeed(23);
+    CsgMesh a, b, result;
+    BuildFieldSurface(a, grid, FineBallA, cVec3(-40, -40, -40), cVec3(40, 40, 40), 2048.0f);
+    BuildFieldSurface(b, grid, FineBallB, cVec3(-40, -40, -40), cVec3(60, 60, 60), 2048.0f);
+    if (Volume(a) < 0) a.Invert();
+    if (Volume(b) < 0) b.Invert();
+    ASSERT_GT(a.triangles.Count(), 25000);
+    ASSERT_GT(b.triangles.Count(), 25000);
+    const double whole = Volume(a);
+    b.Invert();  // A minus B
+    CsgMesh::Boolean(result, a, b, true, false);
+    ASSERT_FALSE(result.failed);
+    std::string why;
+    EXPECT_TRUE(ClosedAndOriented(result, &why)) << why;
+    EXPECT_GT(Volume(result), whole * 0.2);
+    EXPECT_LT(Volume(result), whole * 0.9);
+}
+
 TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
     comms::RandomSeed(2);
     CsgMesh a, b, result;

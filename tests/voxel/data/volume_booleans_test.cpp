@@ -1,0 +1,249 @@
+// Layer booleans: the sample path through the voxeliser, the surface path
+// through the mesh boolean, the undo of a split and the additive fill; and
+// the reshaping of a volume from its surface (extrusion, closed cavities,
+// axial copies).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "scene/file/undo_store.h"
+#include "tests/support/recording_hooks.h"
+#include "tests/voxel/field_fixture.h"
+#include "tests/voxel/voxel_fixture.h"
+#include "voxel/core/volume.h"
+#include "voxel/data/volume_ops.h"
+#include "voxel/extensions/csg_mesh.h"
+#include "voxel/tool/tool_services.h"
+
+namespace voxel {
+namespace {
+
+using comms::cMat4;
+using comms::cVec3;
+
+class VolumeBooleans : public testing::VoxelScene {
+protected:
+    void SetUp() override {
+        testing::VoxelScene::SetUp();
+        scene::RegisterUndoMakers();
+        scene::ClearUndoStore();
+        scene::UndoRequested = 0;
+    }
+    // A layer holding a ball (with a hollow of radius inner when given),
+    // polygonised.
+    VoxTreeBranch* BallLayer(cVec3 c, float r, const char* name, float inner = 0) {
+        VoxTreeBranch* b = VoxLayerTree.AddChildVolume(cMat4::Identity, name);
+        VolumeObject* v = b->volume;
+        const int lo = int(std::floor((std::min({c.x, c.y, c.z}) - r - 4) / 8)) - 1;
+        const int hi = int(std::floor((std::max({c.x, c.y, c.z}) + r + 4) / 8)) + 1;
+        const testing::LatticeField outer = testing::Ball(c.x, c.y, c.z, r);
+        const testing::LatticeField hollow = testing::Ball(c.x, c.y, c.z, inner);
+        testing::FillCells(*v, lo, hi, lo, hi, lo, hi, [&](int32_t x, int32_t y, int32_t z) {
+            const uint16_t s = outer(x, y, z);
+            return inner > 0 ? std::min<uint16_t>(s, uint16_t(65535 - hollow(x, y, z))) : s;
+        });
+        CommitVolumeBackups();
+        Polygonise(v);
+        return b;
+    }
+    static void Polygonise(VolumeObject* v) {
+        std::vector<CellKey> keys;
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
+        for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+    }
+    static bool Solid(VolumeObject* v, cVec3 p) { return v->SampleTrilinear(p.x, p.y, p.z, false) >= 32768.0f; }
+    // Every sample of every cell that holds matter.
+    static std::map<std::tuple<int, int, int>, std::vector<uint16_t>> Samples(VolumeObject* v) {
+        std::map<std::tuple<int, int, int>, std::vector<uint16_t>> out;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            std::vector<uint16_t> s;
+            bool any = false;
+            for (int i = 0; i < kSamplesPerCell; ++i) {
+                s.push_back(c->samples ? c->samples[i] : c->uniform);
+                any |= s.back() != 0;
+            }
+            if (any) out[{x, y, z}] = s;
+        });
+        return out;
+    }
+    // The enclosed volume of the cell meshes.
+    static double Enclosed(VolumeObject* v) {
+        double s = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            const CellMesh* m = c->mesh;
+            if (!m) return;
+            for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+                const float* a = m->vertices[m->indices[t]].position;
+                const float* b = m->vertices[m->indices[t + 1]].position;
+                const float* d = m->vertices[m->indices[t + 2]].position;
+                s += (double(a[0]) * (b[1] * d[2] - b[2] * d[1]) - double(a[1]) * (b[0] * d[2] - b[2] * d[0]) +
+                      double(a[2]) * (b[0] * d[1] - b[1] * d[0])) /
+                     6.0;
+            }
+        });
+        return s;
+    }
+};
+
+TEST_F(VolumeBooleans, SampleTable) {
+    // Subtracting a disjoint ball changes no sample.
+    {
+        VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 10, "T");
+        VoxTreeBranch* s = BallLayer(cVec3(60, 0, 0), 8, "S");
+        const auto before = Samples(t->volume);
+        EXPECT_TRUE(s->SubtractFrom(t));
+        EXPECT_EQ(Samples(t->volume), before);
+        EXPECT_TRUE(s->removed);
+    }
+    Reset();
+    // Intersecting with a disjoint ball empties the target.
+    {
+        VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 10, "T");
+        VoxTreeBranch* s = BallLayer(cVec3(60, 0, 0), 8, "S");
+        EXPECT_TRUE(s->IntersectWith(t));
+        EXPECT_FALSE(Solid(t->volume, cVec3(0, 0, 0)));
+    }
+    Reset();
+    // An overlapping subtraction leaves a dent; the union adds the ball.
+    {
+        VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 12, "T");
+        VoxTreeBranch* s = BallLayer(cVec3(12, 0, 0), 6, "S");
+        VoxTreeBranch* u = BallLayer(cVec3(-20, 0, 0), 5, "U");
+        EXPECT_TRUE(s->SubtractFrom(t));
+        EXPECT_FALSE(Solid(t->volume, cVec3(10, 0, 0)));
+        EXPECT_TRUE(Solid(t->volume, cVec3(-8, 0, 0)));
+        EXPECT_TRUE(u->MergeTo(t));
+        EXPECT_TRUE(Solid(t->volume, cVec3(-20, 0, 0)));
+        EXPECT_FALSE(u->removed);
+    }
+    Reset();
+    // A mirrored source adds its solid, not its complement.
+    {
+        VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 8, "T");
+        VoxTreeBranch* s = BallLayer(cVec3(20, 0, 0), 6, "S");
+        cMat4 mirror = cMat4::Identity;
+        mirror.m[0] = -1;
+        s->SetBranchTransform(mirror);
+        s->volume->SetTransform(mirror);
+        EXPECT_TRUE(s->MoveTo(t));
+        EXPECT_TRUE(Solid(t->volume, cVec3(-20, 0, 0)));
+        EXPECT_FALSE(Solid(t->volume, cVec3(20, 0, 0)));
+        EXPECT_FALSE(Solid(t->volume, cVec3(-20, 15, 0)));
+    }
+}
+
+TEST_F(VolumeBooleans, SplitUndoesInOneStep) {
+    VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 12, "T");
+    VoxTreeBranch* s = BallLayer(cVec3(10, 0, 0), 8, "S");
+    const int layers = VoxLayerTree.ChildObjects.Count();
+    ASSERT_TRUE(t->SplitWith(s));
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), layers + 1);
+    // The target keeps what lies outside S, its copy what lies inside.
+    VoxTreeBranch* copy = VoxLayerTree.ChildObjects[VoxLayerTree.ChildObjects.Count() - 1];
+    for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i)
+        if (std::string(VoxLayerTree.ChildObjects[i]->Name.c_str()).find("_copy") != std::string::npos)
+            copy = VoxLayerTree.ChildObjects[i];
+    ASSERT_NE(copy, t);
+    EXPECT_FALSE(Solid(t->volume, cVec3(8, 0, 0)));
+    EXPECT_TRUE(Solid(copy->volume, cVec3(8, 0, 0)));
+    EXPECT_FALSE(Solid(copy->volume, cVec3(-8, 0, 0)));
+    scene::UndoStep();
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), layers);
+    VoxTreeBranch* back = VoxLayerTree.ChildObjects[0];
+    ASSERT_TRUE(back->volume);
+    EXPECT_TRUE(Solid(back->volume, cVec3(8, 0, 0)));
+    EXPECT_TRUE(Solid(back->volume, cVec3(-8, 0, 0)));
+}
+
+TEST_F(VolumeBooleans, AdditiveFillSaturates) {
+    VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 10, "T");
+    VoxTreeBranch* s = BallLayer(cVec3(0, 0, 0), 6, "S");
+    TriangleSoup soup;
+    AddCellTriangles(soup, *s->volume, nullptr);
+    VoxelizeTriangleSoup(t->volume, soup, 3, false);
+    uint16_t largest = 0;
+    for (const auto& [key, samples] : Samples(t->volume))
+        largest = std::max(largest, *std::max_element(samples.begin(), samples.end()));
+    EXPECT_EQ(largest, 65535);
+    EXPECT_GE(t->volume->SampleTrilinear(0, 0, 0, false), 65534.0f);
+}
+
+TEST_F(VolumeBooleans, SurfacePathOnFineSpheres) {
+    // Two crossing surface-mode balls of more than 25,000 triangles each.
+    VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 32, "T");
+    VoxTreeBranch* s = BallLayer(cVec3(16, 0, 0), 32, "S");
+    t->volume->surfaceMode = 1;
+    const double whole = Enclosed(t->volume);
+    ASSERT_GT(whole, 100000);
+    EXPECT_TRUE(s->SubtractFrom(t));
+    EXPECT_EQ(scene::UndoRequested, 0);
+    const double left = Enclosed(t->volume);
+    EXPECT_GT(left, whole * 0.2);
+    EXPECT_LT(left, whole * 0.7);
+    EXPECT_TRUE(t->volume->surfaceMode);
+}
+
+TEST_F(VolumeBooleans, ExtrusionMovesTheSurfaceOut) {
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 10, "B");
+    const auto before = Samples(b->volume);
+    b->volume->ExtrudeSurface(0, 0, false);
+    EXPECT_EQ(Samples(b->volume), before);
+    EXPECT_FALSE(Solid(b->volume, cVec3(12, 0, 0)));
+    b->volume->ExtrudeSurface(3, 0, true);
+    EXPECT_TRUE(Solid(b->volume, cVec3(12, 0, 0)));
+    EXPECT_TRUE(Solid(b->volume, cVec3(0, -12, 0)));
+    EXPECT_FALSE(Solid(b->volume, cVec3(0, 0, 14)));
+}
+
+TEST_F(VolumeBooleans, CavitiesAreFilledAndSolidsLeft) {
+    testing_support::RecordingHooks hooks;
+    VoxTreeBranch* hollow = BallLayer(cVec3(0, 0, 0), 14, "Hollow", 6);
+    ASSERT_FALSE(Solid(hollow->volume, cVec3(0, 0, 0)));
+    EXPECT_EQ(hollow->volume->CloseCavities(), 1);
+    EXPECT_TRUE(hooks.Logged("FillingHole #0"));
+    EXPECT_TRUE(Solid(hollow->volume, cVec3(0, 0, 0)));
+    EXPECT_TRUE(Solid(hollow->volume, cVec3(4, 0, 0)));
+    EXPECT_FALSE(Solid(hollow->volume, cVec3(16, 0, 0)));
+
+    VoxTreeBranch* solid = BallLayer(cVec3(40, 0, 0), 8, "Solid");
+    const auto before = Samples(solid->volume);
+    EXPECT_EQ(solid->volume->CloseCavities(), 0);
+    EXPECT_EQ(Samples(solid->volume), before);
+}
+
+TEST_F(VolumeBooleans, AxialCopiesBecomeMatter) {
+    VoxTreeBranch* b = BallLayer(cVec3(12, 0, 0), 5, "B");
+    AxialAxisStart = cVec3(0, 0, 0);
+    AxialAxisEnd = cVec3(0, 0, 1);
+    NumAxialClones = 0;
+    const auto before = Samples(b->volume);
+    GetVoxelTool().MergeAxialCopies(b->volume);
+    EXPECT_EQ(Samples(b->volume), before);
+    NumAxialClones = 2;
+    GetVoxelTool().MergeAxialCopies(b->volume);
+    EXPECT_TRUE(Solid(b->volume, cVec3(12, 0, 0)));
+    EXPECT_TRUE(Solid(b->volume, cVec3(-12, 0, 0)));
+    EXPECT_FALSE(Solid(b->volume, cVec3(0, 12, 0)));
+}
+
+TEST_F(VolumeBooleans, SurfaceModeThroughAMeshKeepsTheShape) {
+    VoxTreeBranch* none = VoxLayerTree.AddChildVolume(cMat4::Identity, "Empty");
+    EXPECT_FALSE(none->volume->ToSurfaceMode());
+    EXPECT_FALSE(none->volume->surfaceMode);
+
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 16, "B");
+    auto world = [](VolumeObject* v) { return Enclosed(v) * std::pow(double(MatrixScale(v->volumeToWorld)), 3.0); };
+    const double before = world(b->volume);
+    float ratio = 0;
+    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(true, &ratio));
+    EXPECT_TRUE(b->volume->surfaceMode);
+    EXPECT_GT(ratio, 0);
+    EXPECT_NEAR(world(b->volume), before, before * 0.02);
+}
+
+}  // namespace
+}  // namespace voxel

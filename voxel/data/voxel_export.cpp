@@ -1,0 +1,329 @@
+// The volumes written out as meshes: the binary STL of the cell triangles,
+// the codec mesh of the surfaces, the File menu's export commands and the
+// model-library export of a layer.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ClassEngine/binstream.h"
+#include "ClassEngine/diskfile.h"
+#include "ClassEngine/hooks.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "paint/pens/model_stamps.h"
+#include "paint/tools/length_units.h"
+#include "paint/tools/progress_box.h"
+#include "scene/model/paint_scene.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/options/file_dialogs.h"
+#include "ui/options/folder_states.h"
+#include "voxel/brush/quad_export.h"
+#include "voxel/core/extracted_mesh.h"
+#include "voxel/core/mesh_convert.h"
+#include "voxel/core/volume.h"
+#include "voxel/data/surface_jobs.h"
+#include "voxel/data/voxel_export.h"
+#include "voxel/tool/area_dab.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/tool_services.h"
+#include "voxel/tool/vox_tree.h"
+
+namespace voxel {
+
+using comms::cMat4;
+using comms::cVec3;
+
+namespace {
+
+constexpr char kStlHeader[] = "BINARY STL WITH VOXEL DATA EXPORTD FROM QUILLOM";
+
+// The volumes to write with their world matrices: the current one alone or
+// every entry of the scene's instance list.
+struct ExportEntry {
+    VoxTreeBranch* branch;
+    VolumeObject* volume;
+    cMat4 world;
+};
+std::vector<ExportEntry> ExportEntries(VolumeObject* current, bool currentOnly) {
+    std::vector<ExportEntry> out;
+    if (currentOnly) {
+        if (current) out.push_back({FindBranchOfVolume(&VoxLayerTree, current), current, current->volumeToWorld});
+        return out;
+    }
+    InstanceList list;
+    VoxLayerTree.CollectInstances(list, true, true);
+    for (const VolumeInstance& e : list)
+        if (e.volume) out.push_back({e.branch, e.volume, e.transform});
+    return out;
+}
+
+void Put(BinStream& s, const cVec3& v, bool swap) {
+    const float f[3] = {swap ? v.z : v.x, swap ? v.x : v.y, swap ? v.y : v.z};
+    s.Write(f, 12);
+}
+
+cVec3 Direction(const cMat4& m, const cVec3& v) {
+    return cVec3(v.x * m[0] + v.y * m[4] + v.z * m[8], v.x * m[1] + v.y * m[5] + v.z * m[9],
+                 v.x * m[2] + v.y * m[6] + v.z * m[10]);
+}
+
+bool NameHasStl(const char* name, bool ignoreCase) {
+    std::string s = name ? name : "";
+    if (ignoreCase)
+        for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s.find(".stl") != std::string::npos;
+}
+
+bool FileExists(const std::string& path) { return diskfile::Exists(path.c_str()); }
+
+}  // namespace
+
+cMat4 SceneUnitsTransform() {
+    const float scale = scene::AppScene.DisplayScale != 0 ? scene::AppScene.DisplayScale : 1.0f;
+    return cMat4::UniformScaling(paint::GeneralPen::MeasureScale / scale) * cMat4::Translation(scene::AppScene.ModelShift);
+}
+
+bool WriteVoxelStl(VolumeObject* current, bool currentOnly, BinStream& stream, const cMat4& transform) {
+    // 1.
+    char header[80];
+    std::memset(header, '.', sizeof header);
+    std::memcpy(header, kStlHeader, std::strlen(kStlHeader));
+    header[78] = '\n';
+    header[79] = 0;
+    stream.Write(header, 80);
+    // 2., 3.
+    const std::vector<ExportEntry> entries = ExportEntries(current, currentOnly);
+    uint32_t total = 0;
+    for (const ExportEntry& e : entries)
+        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            if (cell->mesh) total += uint32_t(cell->mesh->indices.Count() / 3);
+        });
+    stream.Write(&total, 4);
+    // 4.
+    const bool swap = comms::cMeshIO::m_SwapYZ;
+    const uint16_t attribute = 2;
+    uint32_t written = 0;
+    for (const ExportEntry& e : entries) {
+        const cMat4 m = e.world * transform;
+        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            const CellMesh* mesh = cell->mesh;
+            if (!mesh) return;
+            const int n = mesh->vertices.Count();
+            for (int t = 0; t + 2 < mesh->indices.Count(); t += 3) {
+                const int c[3] = {mesh->indices[t], mesh->indices[t + 1], mesh->indices[t + 2]};
+                cVec3 p[3], normal(0, 0, 0);
+                for (int k = 0; k < 3; ++k) {
+                    // A corner beyond the vertices writes the origin, so
+                    // that the count stays true.
+                    if (c[k] >= n) {
+                        p[k] = cVec3(0, 0, 0);
+                        continue;
+                    }
+                    const CellVertex& v = mesh->vertices[c[k]];
+                    p[k] = cVec3(v.position[0], v.position[1], v.position[2]);
+                    normal = normal - cVec3(v.normal[0], v.normal[1], v.normal[2]);
+                }
+                normal = Direction(m, normal);
+                const float len = normal.Length();
+                if (len > 0) normal = normal * (1.0f / len);
+                Put(stream, normal, swap);
+                for (cVec3& q : p) {
+                    TransformPoint(m, q);
+                    Put(stream, q, swap);
+                }
+                stream.Write(&attribute, 2);
+                if (++written % 30000 == 0) paint::ShowProgress(int(written / 4096), int(total / 4096), "");
+            }
+        });
+    }
+    return true;
+}
+
+bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
+    if (!o.mesh) return false;
+    const std::vector<ExportEntry> entries = ExportEntries(current, o.currentOnly);
+    // 2.
+    int64_t count = 0;
+    for (const ExportEntry& e : entries)
+        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            if (cell->mesh) count += cell->mesh->vertices.Count();
+        });
+    if (count == 0) return false;
+    comms::PolyMesh& out = *o.mesh;
+    // 3.
+    comms::cMeshMaterial material;
+    material.Name = "VoxMtl";
+    out.materials.Add(material);
+    if (out.name.IsEmpty()) out.name = "Voxels";
+    int appended = 0;
+    for (const ExportEntry& e : entries) {
+        ExtractedMesh ex;
+        ex.withColours = 1;
+        const cMat4 m = e.world * o.transform;
+        ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            if (!cell->mesh) return;
+            AppendCellMesh(e.volume, x, y, z, &cell->mesh, ex, m, nullptr);
+            if ((appended += cell->mesh->vertices.Count()) >= 20000) {
+                appended = 0;
+                paint::ShowProgress(int(ex.positions.count), int(count), "");
+            }
+        });
+        if (ex.indices.count < 3) continue;
+        // 6.
+        comms::MeshObjectInfo object;
+        object.Name = e.branch && e.branch->Name.c_str() ? e.branch->Name.c_str() : "Mesh";
+        if (e.branch) {
+            object.Pivot = e.branch->GizmoCenter;
+            object.HasPivot = true;
+        }
+        const int objectIndex = out.objects.count;
+        out.objects.Add(object);
+        const int base = out.positions.count;
+        for (int t = 0; t + 2 < ex.indices.count; t += 3) {
+            out.polygons.Add(comms::RawPolyRecord{3, 0, objectIndex});
+            for (int k = 0; k < 3; ++k)
+                out.polygons.Add(comms::RawPolyRecord{base + (ex.indices[t + k] & kCornerIndexMask), -1, -1});
+        }
+        const bool colours = ex.colours.count == ex.positions.count;
+        for (int i = 0; i < ex.positions.count; ++i) {
+            out.positions.Add(ex.positions[i]);
+            if (colours) out.vertexColours.Add(ex.colours[i]);
+        }
+        if (!colours && out.vertexColours.count > 0) out.vertexColours.Free();
+    }
+    return true;
+}
+
+bool ExportVolumesToFile(const char* fileName, bool currentOnly, const cMat4& transform) {
+    if (!fileName || !*fileName) return false;
+    const cMat4 t = transform * SceneUnitsTransform();
+    if (NameHasStl(fileName, true) &&
+        ui::ShowModalDialog("SIMPLIFY_MESH_QUEST", " ", ui::DialogButtonsYesNo, 0) != 1) {
+        FILE_WriteBinStream file(fileName, false);
+        WriteVoxelStl(CurrentVolume, currentOnly, file, t);
+        file.Close();
+        return true;
+    }
+    comms::PolyMesh mesh;
+    VoxMeshExportOptions o;
+    o.extractFlag = !NameHasStl(fileName, false);
+    o.currentOnly = currentOnly;
+    o.mesh = &mesh;
+    o.transform = t;
+    o.merge = true;
+    VolumesToMesh(CurrentVolume, o);
+    return comms::cMeshIO::SaveMesh(&mesh, fileName);
+}
+
+bool ExportVolumesWithDialog(int mode, const cMat4& transform, const char* folder) {
+    WaitForSurfaceJob();
+    char start[ui::kFolderBufferSize];
+    std::snprintf(start, sizeof start, "%s", folder ? folder : "UserData/");
+    ui::ExpandUserDataPath(start);
+    ui::GetRememberedFolder("ExpObj", start);
+    ui::SaveFileDialog dialog;
+    comms::cMeshIO::Init();
+    for (int i = 0; i < comms::cMeshIO::GetNumCodecs(); ++i) {
+        if (!comms::cMeshIO::CanEncode(i)) continue;
+        std::string ext = comms::cMeshIO::GetCodecName(i) ? comms::cMeshIO::GetCodecName(i) : "";
+        for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (ext.empty()) continue;
+        dialog.SetFilter((ext + " files").c_str(), ("*." + ext).c_str());
+    }
+    dialog.SetDefaultExtension("obj");
+    if (!ui::RunFileDialog(dialog, start, false)) return false;
+    ui::SetRememberedFolder("ExpObj", start);
+    const char* name = dialog.GetFileName();
+    if (mode == 2) {
+        comms::PolyMesh mesh;
+        ExportVolumesAsQuadMesh(mesh);
+        return comms::cMeshIO::SaveMesh(&mesh, name);
+    }
+    return ExportVolumesToFile(name, mode != 0, transform);
+}
+
+std::string CleanLayerFileName(const char* name) {
+    std::string s = name ? name : "";
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '/' || s[i] == '\\') continue;
+        if (s[i] == '.' && i + 1 < s.size() && s[i + 1] == '.') {
+            ++i;
+            continue;
+        }
+        out += s[i];
+    }
+    return out.empty() ? std::string("Layer") : out;
+}
+
+std::string FreeLibraryFileName(const std::string& folder, const char* layerName) {
+    const std::string base = folder + CleanLayerFileName(layerName);
+    if (!FileExists(base + ".obj")) return base + ".obj";
+    for (int i = 1; i <= 999; ++i) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "_%02d.obj", i);
+        if (!FileExists(base + tail)) return base + tail;
+    }
+    return std::string();
+}
+
+bool ExportLayerToModelLibrary(VoxTreeBranch* branch, int kind) {
+    if (!branch || !branch->volume) return false;
+    WaitForSurfaceJob();
+    paint::ModelsFolder& library = kind == 1   ? paint::SplineStampLibrary()
+                                   : kind == 2 ? paint::RetopoStampLibrary()
+                                               : paint::ObjectStampLibrary();
+    std::string folder = library.CurrentFolderPath() ? library.CurrentFolderPath() : "";
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '\\';
+    const std::string name = FreeLibraryFileName(folder, branch->Name.c_str());
+    if (name.empty()) {
+        hooks::Log("Library export: every name for \"%s\" up to _999 is taken; nothing written",
+                   branch->Name.c_str() ? branch->Name.c_str() : "");
+        return false;
+    }
+    comms::PolyMesh mesh;
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    o.transform = SceneUnitsTransform();
+    o.merge = true;
+    VolumesToMesh(branch->volume, o);
+    if (!comms::cMeshIO::SaveMesh(&mesh, name.c_str())) return false;
+    library.AddItem(name.c_str());
+    return true;
+}
+
+bool ExportPatternForMerge() { return ExportLayerToModelLibrary(CurrentVoxTreeBranch(), 0); }
+
+void ExportVolumeSurfaceMesh(VolumeObject* volume, int, comms::PolyMesh& mesh) {
+    if (!volume) return;
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    VolumesToMesh(volume, o);
+}
+
+comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume) {
+    auto* mesh = new comms::PolyMesh();
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = mesh;
+    o.transform = volume.worldToVolume;
+    if (!VolumesToMesh(&volume, o)) {
+        delete mesh;
+        return nullptr;
+    }
+    return mesh;
+}
+
+bool ExportVoxelScene() { return ExportVolumesWithDialog(0, cMat4::Identity, "UserData/"); }
+bool ExportVoxelObject() { return ExportVolumesWithDialog(1, cMat4::Identity, "UserData/"); }
+bool ExportDenseQuads() { return ExportVolumesWithDialog(2, cMat4::Identity, "UserData/"); }
+bool ExportVoxelMesh(const char* path, bool currentOnly) {
+    WaitForSurfaceJob();
+    return ExportVolumesToFile(path, currentOnly, cMat4::Identity);
+}
+
+}  // namespace voxel
