@@ -181,35 +181,32 @@ void FaceTreeAndRepairOnABall(benchmark::State& state) {
 }
 BENCHMARK(FaceTreeAndRepairOnABall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// An open tube in one cell: a ring of 500 vertices below, one of 1,000
-// above, about one lattice unit apart. Only the lower loop is short enough
-// to be closed.
-VolumeObject* Tube() {
+// A flat band in one cell around a hole whose rim is an ellipse of
+// half-axes a and b: 500 vertices on the inner rim, 1,000 on the outer one,
+// two units further out. Only the inner loop is short enough to be closed.
+VolumeObject* HoleInABand(float a, float b) {
     auto* v = new VolumeObject();
     v->surfaceMode = 1;
     VoxelCell* cell = v->GetCell(0, 0, 0, true);
     cell->EnsureMesh();
     CellMesh& m = *cell->mesh;
     const int n = 500;
-    const float radius = float(n) / 6.2831853f;
-    auto ring = [&](int count, float z) {
+    auto ring = [&](int count, float grow) {
         const int first = m.vertices.Count();
         for (int i = 0; i < count; ++i) {
-            const float a = 6.2831853f * float(i) / float(count);
-            m.vertices.Add(CellVertex{{radius * std::cos(a), radius * std::sin(a), z},
-                                      {-std::cos(a), -std::sin(a), 0},
-                                      kNoLatticeEdge,
-                                      0});
+            const float t = 6.2831853f * float(i) / float(count);
+            m.vertices.Add(CellVertex{{(a + grow) * std::cos(t), (b + grow) * std::sin(t), 0}, {0, 0, -1},
+                                      kNoLatticeEdge, 0});
         }
         return first;
     };
-    const int b = ring(n, 0), t = ring(2 * n, 1);
+    const int inner = ring(n, 0), outer = ring(2 * n, 2);
     auto tri = [&](int x, int y, int z) {
         for (int i : {x, y, z}) m.indices.Add(uint16_t(i));
     };
     for (int i = 0; i < n; ++i) {
-        const int b0 = b + i, b1 = b + (i + 1) % n;
-        const int t0 = t + 2 * i, t1 = t + 2 * i + 1, t2 = t + (2 * i + 2) % (2 * n);
+        const int b0 = inner + i, b1 = inner + (i + 1) % n;
+        const int t0 = outer + 2 * i, t1 = outer + 2 * i + 1, t2 = outer + (2 * i + 2) % (2 * n);
         tri(t0, t1, b0);
         tri(t1, t2, b1);
         tri(t1, b1, b0);
@@ -219,11 +216,15 @@ VolumeObject* Tube() {
     return v;
 }
 
+// Hole closing of a 500-edge loop: a crack (a flat ellipse about 4 units
+// wide) and, with the argument 1, a round hole of radius 80, whose front has
+// to grow over the whole disc.
 void CloseHolesOfA500EdgeLoop(benchmark::State& state) {
+    const bool round = state.range(0) != 0;
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<VolumeObject> v(Tube());
+        std::unique_ptr<VolumeObject> v(round ? HoleInABand(79.6f, 79.6f) : HoleInABand(124.0f, 2.0f));
         SurfaceEditMesh mesh;
         mesh.BuildWholeVolume(*v);
         const int before = mesh.edgeFaces.NodesInUse();
@@ -237,6 +238,7 @@ void CloseHolesOfA500EdgeLoop(benchmark::State& state) {
     }
     state.counters["added_faces"] = added;
 }
-BENCHMARK(CloseHolesOfA500EdgeLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(CloseHolesOfA500EdgeLoop)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(CloseHolesOfA500EdgeLoop)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
