@@ -2,6 +2,7 @@
 #include "voxel/surface/flips.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "comms/io/polymesh.h"
 #include "voxel/surface/edit_primitives.h"
@@ -115,14 +116,22 @@ bool FlipEdge(SurfaceEditMesh& mesh, VertexId p, VertexId q, bool valenceMode, b
 }
 
 void FlipLongEdges(SurfaceEditMesh& mesh, float factor) {
+    // The walk takes the edges present when it starts, each once: the entries
+    // that its own flips add would otherwise land in pool slots still ahead of
+    // it, and a quad whose two diagonals are both long could flip for ever.
     using Table = UniHash<UniKey2, FaceRef>;
+    std::vector<UniKey2> edges;
+    edges.reserve(size_t(std::max(0, mesh.edgeFaces.NodesInUse())) / 2 + 1);
     Table::Iterator it;
     mesh.edgeFaces.Begin(it);
-    while (const Table::Node* node = mesh.edgeFaces.NextNode(it)) {
-        const VertexId a = VertexId(node->key.k1), b = VertexId(node->key.k2);
-        if (a >= b || !node->value.mesh) continue;
+    while (const Table::Node* node = mesh.edgeFaces.NextNode(it))
+        if (node->key.k1 < node->key.k2 && node->value.mesh) edges.push_back(node->key);
+    for (const UniKey2& key : edges) {
+        const FaceRef* face = mesh.edgeFaces.Get(key);
+        if (!face || !face->mesh) continue;  // removed by an earlier flip
+        const VertexId a = VertexId(key.k1), b = VertexId(key.k2);
         if (SurfaceVertexTable::At(a).Boundary() && SurfaceVertexTable::At(b).Boundary()) continue;
-        const FaceCorners corners = CornersOf(node->value);
+        const FaceCorners corners = CornersOf(*face);
         VertexId s[3] = {corners.id[0], corners.id[1], corners.id[2]};
         std::sort(s, s + 3);
         if (s[0] != a) continue;

@@ -37,6 +37,7 @@ int ShaderHintLoads();
 // A provider of commands for the voxel menus.
 class MainMenuExtension : public BaseClass {
 public:
+    const char* GetClassName() const override { return "MainMenuExtension"; }
     virtual int GetCommandCount() { return 0; }
     virtual const char* GetCommandName(int) { return "???"; }
     virtual const char* GetCommandHint(int) { return "???"; }

@@ -169,6 +169,31 @@ TEST(PivotRotation, AppliesAroundPivot) {
     EXPECT_TRUE(pr.matrixValid);
 }
 
+// Angle 0 is the identity; the pivot stays put for any axis and angle; the
+// cached matrix holds until its owner clears matrixValid.
+TEST(PivotRotation, IdentityFixedPivotAndCachedMatrix) {
+    const struct {
+        cVec3 axis;
+        float angle;
+    } cases[] = {{cVec3(0, 0, 1), 0}, {cVec3(1, 2, 3), 0}, {cVec3(0, 1, 0), 37}, {cVec3(1, -1, 0.5f), 250}};
+    for (const auto& c : cases) {
+        comms::PivotRotation pr{cVec3(3, -2, 5), c.axis, c.angle, comms::cMat3::Zero, false};
+        cVec3 centre = pr.pivot;
+        pr.Apply(centre);
+        EXPECT_NEAR(centre.x, 3, 1e-5f);
+        EXPECT_NEAR(centre.y, -2, 1e-5f);
+        EXPECT_NEAR(centre.z, 5, 1e-5f);
+        if (c.angle == 0)
+            for (int i = 0; i < 9; ++i) EXPECT_NEAR(pr.GetMatrix().m[i], comms::cMat3::Identity.m[i], 1e-6f);
+    }
+    comms::PivotRotation pr{cVec3(0, 0, 0), cVec3(0, 0, 1), 90, comms::cMat3::Zero, false};
+    const comms::cMat3 old = pr.GetMatrix();
+    pr.angle = 10;  // changed without clearing matrixValid
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(pr.GetMatrix().m[i], old.m[i]);
+    pr.matrixValid = false;
+    EXPECT_NE(pr.GetMatrix().m[0], old.m[0]);
+}
+
 TEST(DirtyRect, MarkIgnoresOutside) {
     comms::DirtyRect d{100, 100, -1, -1, 10, 10};
     d.Mark(3, 4);

@@ -154,5 +154,23 @@ TEST(SurfaceFlips, LongEdgeFlips) {
     EXPECT_FALSE(even.Flipped());
 }
 
+// With a factor so low that every edge counts as long, each flip makes another
+// long edge; the walk still ends, and every directed edge keeps its reverse.
+TEST(SurfaceFlips, LongEdgeWalkEndsWhenEveryEdgeIsLong) {
+    // A square: both diagonals are longer than the limit.
+    Quad square(cVec3(0, 0, 0), cVec3(1, 1, 0), cVec3(1, 0, 0), cVec3(0, 1, 0));
+    FlipLongEdges(square.h.mesh, 0.5f);
+    ExpectConsistent(square.h, false);
+    EXPECT_EQ(square.h.mesh.edgeFaces.NodesInUse(), 6);
+    // A closed torus of such quads.
+    HandMesh h;
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    h.Grid(6, 6, a, b, 3, true);
+    const int before = h.mesh.edgeFaces.NodesInUse();
+    FlipLongEdges(h.mesh, 0.3f);
+    ExpectConsistent(h);
+    EXPECT_EQ(h.mesh.edgeFaces.NodesInUse(), before);
+}
+
 }  // namespace
 }  // namespace voxel::testing

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "paint/pens/brush_dabs.h"
+#include "paint/pens/general_pen.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/smoothing.h"
+#include "voxel/surface/vertex_brush.h"
 
 namespace voxel::testing {
 namespace {
@@ -417,6 +421,85 @@ TEST_F(SurfaceEngine, VolumeNormalsNumberTheMeshesThatHaveIds) {
     EXPECT_NEAR(m.vertices[1].normal[2], 1.99998f, 4e-3f);  // the pin weight in the length
     EXPECT_EQ(bare.vertexIds.Count(), 0);
     EXPECT_EQ(Normal(bare.vertices[0]), comms::cVec3(0, 0, 0));
+}
+
+// The parallel passes of a dab give the same cells on every run, and a vertex
+// that several cells share gets one normal in all of them, however the
+// workers happen to be scheduled.
+TEST_F(SurfaceEngine, ParallelPassesAreRepeatable) {
+    float keptDepth = 0, keptRadius = 0;
+    paint::GetPenParam("GeneralPen::DeepDegree", &keptDepth);
+    paint::GetPenParam("GeneralPen::PenRadius", &keptRadius);
+    paint::SetPenParam("GeneralPen::PenRadius", 3.0f);
+    paint::SetPenParam("GeneralPen::DeepDegree", 1.0f);
+    auto dab = [] {
+        paint::DabList.Clear();
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, -1);
+        d.Place(comms::cVec3(0.5f, 0.2f, 5.5f), 3.0f);
+        paint::DabList.AddDab(d);
+    };
+    auto run = [&](CellTriSet& set) {
+        VolumeObject* v = NewBall();
+        BuildOctree(*v);
+        dab();
+        set.GatherWholeVolume(*v);
+        SurfaceEditMesh mesh;
+        mesh.BuildFromRegion(set, true);
+        VertexBrushAction build;
+        build.SetKind(14);
+        mesh.ApplyVertexBrush(build);
+        Smooth(mesh, 0.5f, false, true);
+        mesh.WriteBack(set);
+        RunParallelTrianglePass(set);
+        std::vector<MeshCopy> out;
+        for (int i = 0; i < set.Count(); ++i) out.emplace_back(*set.cells[i].cell->mesh);
+        return out;
+    };
+    CellTriSet first, second;
+    const std::vector<MeshCopy> a = run(first), b = run(second);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 8u);
+    bool moved = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i].vertices.size(), b[i].vertices.size());
+        ASSERT_EQ(a[i].indices, b[i].indices);
+        ASSERT_EQ(a[i].ids, b[i].ids);
+        EXPECT_EQ(std::memcmp(a[i].vertices.data(), b[i].vertices.data(), a[i].vertices.size() * sizeof(CellVertex)),
+                  0)
+            << i;
+        const CellMesh& m = *first.cells[i].cell->mesh;
+        moved |= m.baseVertices.Count() == m.vertices.Count() &&
+                 std::memcmp(m.baseVertices.Data(), m.vertices.Data(), a[i].vertices.size() * sizeof(CellVertex)) != 0;
+    }
+    EXPECT_TRUE(moved);  // the dab did change the surface
+
+    // Recomputed many times, the copies of a shared vertex agree bit for bit.
+    SurfaceEditMesh mesh;
+    mesh.BuildFromRegion(second, true);
+    int shared = 0;
+    for (int run = 0; run < 40; ++run) {
+        mesh.RecomputeNormals(second);
+        std::vector<std::pair<VertexId, CellVertex>> seen;
+        for (int i = 0; i < second.Count(); ++i) {
+            const CellMesh& m = *second.cells[i].cell->mesh;
+            for (int k = 0; k < m.vertexIds.Count(); ++k) seen.push_back({StoredVertexId(m.vertexIds[k]), m.vertices[k]});
+        }
+        std::sort(seen.begin(), seen.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        int pairs = 0;
+        for (size_t k = 1; k < seen.size(); ++k)
+            if (seen[k].first == seen[k - 1].first) {
+                ++pairs;
+                ASSERT_EQ(std::memcmp(seen[k].second.normal, seen[k - 1].second.normal, 12), 0) << run;
+            }
+        if (run == 0) shared = pairs;
+        ASSERT_EQ(pairs, shared);
+    }
+    EXPECT_GT(shared, 20);
+    paint::DabList.Clear();
+    paint::SetPenParam("GeneralPen::DeepDegree", keptDepth);
+    paint::SetPenParam("GeneralPen::PenRadius", keptRadius);
+    CommitVolumeBackups();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/settings/extension.h"
 #include "voxel/tool/status_line.h"
 #include "voxel/data/surface_frame.h"
 #include "voxel/core/volume.h"
@@ -102,6 +103,22 @@ struct TwoCommands : MainMenuExtension {
 };
 
 using MenuExtension = testing::VoxelScene;
+
+TEST_F(MenuExtension, ListsAreNamedOnceAndAnEmptyListAddsNothing) {
+    const char* name = MenuExtensions().GetClassName();
+    EXPECT_STREQ(name, "ClassArray.MainMenuExtension");
+    EXPECT_EQ(MenuExtensions().GetClassName(), name);
+    EXPECT_STREQ(VoxelExtensionList.GetClassName(), "ClassArray.VoxelExtension");
+    EXPECT_EQ(VoxelExtensionList.GetClassName(), VoxelExtensionList.GetClassName());
+    ASSERT_EQ(MenuExtensions().Count(), 0);
+    ui::BaseWidget holder;
+    auto* m = new ui::TextMenu(3, 0, "VOXMENU");
+    holder.AddChild(m);
+    const size_t before = m->Children.size();
+    AddMenuExtensions(m, "Voxels", nullptr, nullptr, nullptr, true);
+    AddMenuExtensions(m, "Voxels", &VoxLayerTree, nullptr, nullptr, true);
+    EXPECT_EQ(m->Children.size(), before);  // not even a separator
+}
 
 TEST_F(MenuExtension, CommandsGoToTheirMenuAndRunOnPress) {
     auto* ext = new TwoCommands();
