@@ -307,8 +307,6 @@ void OpenMergeDialog() {}
 // volumes: until then none changes the volume.
 void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
 void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
-// Will run the surface engine's smoothing dab.
-void SurfaceSmoothingDab(float, bool, int) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

@@ -15,8 +15,8 @@ TSmooth::TSmooth() {
 }
 
 void TSmooth::ApplyDab() {
-    const float s = Smoothness < 0 ? 0.0f : Smoothness > 1 ? 1.0f : Smoothness;
-    SurfaceSmoothingDab(s, tangent, Method);
+    Smoothness = !(Smoothness > 0) ? 0.0f : Smoothness > 1 ? 1.0f : Smoothness;
+    SurfaceSmoothingDab(Smoothness, tangent, Method);
 }
 
 void RegisterSmoothExtension() {

@@ -30,7 +30,7 @@ public:
 void RegisterSmoothExtension();
 
 // The surface engine's smoothing dab with the settings above, on the current
-// volume under the current dab. Not built yet (voxel/pending.cpp): nothing.
+// volume under the current dab, once per symmetry copy (clay_dab.cpp).
 void SurfaceSmoothingDab(float smoothness, bool tangent, int method);
 
 }  // namespace voxel

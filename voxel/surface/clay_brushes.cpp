@@ -5,6 +5,7 @@
 
 #include "ClassEngine/slider_range.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/surface/stroke_clay_brushes.h"
 
 namespace voxel {
 
@@ -64,19 +65,21 @@ void ClayBrush::ApplyDab() {
         c->Detail = ClampInto(c->Detail, 0.0f, 10.0f);
         c->Smoothing = ClampInto(c->Smoothing, 0.0f, 1.0f);
     }
+    // Each octave costs a noise sample per vertex: held to the slider's range.
+    if (ClayNoiseParams* n = Noise()) n->deph = n->deph < 0 ? 0 : n->deph > 8 ? 8 : n->deph;
     ApplyDabToCurrentVolume([this](const comms::cMat4&) { RunClayDab(*this); });
 }
 
-void ClayBrush::RegisterCoreBlock(ClayCoreParams& core) {
+void ClayBrush::RegisterCoreBlock(ClayCoreParams& core, float smoothingStep) {
     SetPendingStatic();
     AddMember<CtrlFSlider>(&core.Detail, "Detail", MemberTypeName<float>(), sizeof(float),
                            new FloatSliderRange{0.0f, 3.0f, 0.8f, 1.0f, 0});
     SetPendingStatic();
     AddMember<CtrlFSlider>(&core.Smoothing, "Smoothing", MemberTypeName<float>(), sizeof(float),
-                           new FloatSliderRange{0.0f, 1.0f, 0.9f, 1.0f, 0});
+                           new FloatSliderRange{0.0f, 1.0f, smoothingStep, 1.0f, 0});
 }
 
-void ClayBrush::RegisterNoiseBlock(ClayNoiseParams& noise) {
+void ClayBrush::RegisterNoiseBlock(ClayNoiseParams& noise, std::initializer_list<const char*> basisNames) {
     QUIL_DELIMITER("D");
     QUIL_DELIMITER("Procedural Noise");
     QUIL_DELIMITER("D");
@@ -88,8 +91,11 @@ void ClayBrush::RegisterNoiseBlock(ClayNoiseParams& noise) {
                            new FloatSliderRange{0.0f, 10.0f, 0.25f, 1.0f, 0});
     SetPendingStatic();
     AddMember<_bool>(&noise.hard, "hard", MemberTypeName<bool>(), sizeof(bool));
-    Enumerator* basis = SharedEnumerator("noisebasis", {"Basic", "Perlin", "Voronoi Inward", "Voronoi 2", "Voronoi 3",
-                                                        "Voronoi 4", "Voronoi 5", "Voronoi Crackle"});
+    Enumerator* basis = SharedEnumerator(
+        "noisebasis", basisNames.size() ? basisNames
+                                        : std::initializer_list<const char*>{"Basic", "Perlin", "Voronoi Inward",
+                                                                             "Voronoi 2", "Voronoi 3", "Voronoi 4",
+                                                                             "Voronoi 5", "Voronoi Crackle"});
     SetPendingStatic();
     RegisterMember(this, GetTypeHandler<_index>(), &noise.noisebasis, "noisebasis", basis, GetClassName(), 0, -1);
     SetPendingStatic();
@@ -111,9 +117,14 @@ void ClayBrush::RegisterBlendBlock(ClayBlendParams& blend) {
 
 void RegisterClayBrushes() {
     // The order of the built-in list, which fixes their mode numbers.
+    RegisterOnce<WrinkleClay>();
     RegisterOnce<FlattenClay>();
+    RegisterOnce<Ripple>();
+    RegisterOnce<SwirlClay>();
     RegisterOnce<InflateClay>();
+    RegisterOnce<SmudgeClay>();
     RegisterOnce<TubeClay>();
+    RegisterOnce<ExtrudeClay>();
     RegisterOnce<CreaseClay>();
     RegisterOnce<BuildClay>();
     RegisterOnce<ZidoDozi>();

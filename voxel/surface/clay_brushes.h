@@ -59,7 +59,32 @@ struct ClayDabSteps {
     bool lateSmooth = false;
     float lateBase = 1, lateSlope = 1;
     int actionKind = 0;           // the vertex rule of the move
+    bool equalize = false;        // edge equalising (with collapses) after the build
+    bool flipAfterEarlySmooth = false;  // flip pass without collapses after the early smoothing
+    bool flipAfterLateSmooth = false;   // flip pass without collapses after the late smoothing
+    bool rawNoiseBasis = false;   // the noise index is the basis code as it stands
 };
+
+// The passes of a dab over its working mesh, so that the order a brush runs
+// them in is one piece of code whatever runs them.
+class ClayPassSink {
+public:
+    virtual ~ClayPassSink() = default;
+    virtual void Flip(bool allowCollapse) = 0;
+    virtual void Equalize() = 0;
+    virtual void Smooth(float strength, bool tangentPreserving, bool useFalloff) = 0;
+    virtual void SmoothByCentroids(bool tangentPreserving, bool useFalloff) = 0;
+    // One refinement step; false when it queued nothing.
+    virtual bool Split(int step, float edge) = 0;
+    virtual void Relax() = 0;
+};
+
+// The passes of a clay dab between the build and the vertex move.
+void RunClayPasses(const ClayDabSteps& steps, float detail, float smoothing, float edge, ClayPassSink& sink);
+// The passes of the surface smoothing dab: a flip pass, then by method
+// (0 smoothing with the strength, 1 relaxation by face centroids, any other
+// value nothing), both with the falloff.
+void RunSmoothingPasses(float smoothness, bool tangent, int method, ClayPassSink& sink);
 
 // The answers and the dab that the six brushes share.
 class ClayBrush : public VoxelExtension {
@@ -87,8 +112,10 @@ public:
 protected:
     // Registration of the shared blocks, with the enumerators filled only
     // while they are empty.
-    void RegisterCoreBlock(ClayCoreParams& core);
-    void RegisterNoiseBlock(ClayNoiseParams& noise);
+    // smoothingStep: the third value of the Smoothing slider.
+    void RegisterCoreBlock(ClayCoreParams& core, float smoothingStep = 0.9f);
+    // basisNames: the names "noisebasis" takes if this class fills it first.
+    void RegisterNoiseBlock(ClayNoiseParams& noise, std::initializer_list<const char*> basisNames = {});
     void RegisterBlendBlock(ClayBlendParams& blend);
 };
 
@@ -217,8 +244,8 @@ public:
     const char* GetHintKey() override { return "BuildClay_HINT"; }
 };
 
-// Registers one instance of each of the six brushes unless the class is
-// registered already.
+// Registers one instance of each clay brush (these six and those of
+// stroke_clay_brushes.h) unless the class is registered already.
 void RegisterClayBrushes();
 
 // ---- shared by the surface-mode brushes

@@ -12,6 +12,8 @@
 #include "voxel/surface/smoothing.h"
 #include "voxel/surface/vertex_brush.h"
 #include "voxel/core/volume.h"
+#include "voxel/brush/brush_dab.h"
+#include "voxel/settings/smooth_extension.h"
 
 namespace voxel {
 
@@ -20,7 +22,63 @@ namespace {
 // The refinement stops after this many steps (SplitStep refuses later ones).
 constexpr int kLastRefinementStep = 6;
 
+// The passes run on the working mesh of the dab.
+class MeshPasses : public ClayPassSink {
+public:
+    explicit MeshPasses(SurfaceEditMesh& mesh) : mesh_(mesh) {}
+    void Flip(bool allowCollapse) override { mesh_.FlipPass(allowCollapse); }
+    void Equalize() override { mesh_.EqualizeEdges(true); }
+    void Smooth(float strength, bool tangent, bool falloff) override { voxel::Smooth(mesh_, strength, tangent, falloff); }
+    void SmoothByCentroids(bool tangent, bool falloff) override { SmoothByFaceCentroids(mesh_, tangent, falloff); }
+    bool Split(int step, float edge) override { return mesh_.SplitStep(step, edge, 0, true); }
+    void Relax() override { voxel::Relax(mesh_); }
+
+private:
+    SurfaceEditMesh& mesh_;
+};
+
 }  // namespace
+
+void RunClayPasses(const ClayDabSteps& steps, float detail, float smoothing, float edge, ClayPassSink& sink) {
+    if (steps.flipAfterBuild) sink.Flip(true);
+    if (steps.equalize) sink.Equalize();
+    if (steps.earlySmooth) sink.Smooth(1.0f - smoothing, true, false);
+    if (steps.flipAfterEarlySmooth) sink.Flip(false);
+    if (detail > 0)
+        for (int step = 0; step <= kLastRefinementStep; ++step) {
+            if (!sink.Split(step, edge)) break;
+            if (steps.relaxEachStep) sink.Relax();
+        }
+    if (steps.extraRelax) sink.Relax();
+    if (steps.lateSmooth) sink.Smooth(steps.lateBase - steps.lateSlope * smoothing, true, false);
+    if (steps.flipAfterLateSmooth) sink.Flip(false);
+}
+
+void RunSmoothingPasses(float smoothness, bool tangent, int method, ClayPassSink& sink) {
+    sink.Flip(true);
+    if (method == 0)
+        sink.Smooth(smoothness, tangent, true);
+    else if (method == 1)
+        sink.SmoothByCentroids(tangent, true);
+}
+
+void SurfaceSmoothingDab(float smoothness, bool tangent, int method) {
+    ApplyDabToCurrentVolume([=](const comms::cMat4&) {
+        VolumeObject* volume = CurrentVolume;
+        if (!volume) return;
+        CellTriSet set;
+        SurfaceEditMesh mesh;
+        set.GatherCells(*volume, 0.0f);
+        mesh.BuildFromRegionCore(set);
+        MeshPasses passes(mesh);
+        RunSmoothingPasses(smoothness, tangent, method, passes);
+        mesh.WriteBack(set);
+        RunParallelTrianglePass(set);
+        volume->changedMark = 1;
+        mesh.Destroy();
+        set.Free();
+    });
+}
 
 float ClayTargetEdge(float penRadius, float volumeScale, float detailFactor, float detail) {
     const float scale = std::isfinite(volumeScale) && volumeScale > 0 ? volumeScale : 1.0f;
@@ -57,19 +115,13 @@ void RunClayDab(ClayBrush& brush) {
     SurfaceEditMesh mesh;
     set.GatherCells(*volume, ClayGatherMargin());
     mesh.BuildFromRegion(set, realtime);
-    if (steps.flipAfterBuild) mesh.FlipPass(true);
-    if (steps.earlySmooth) Smooth(mesh, 1.0f - smoothing, true, false);
-    if (detail > 0)
-        for (int step = 0; step <= kLastRefinementStep; ++step) {
-            if (!mesh.SplitStep(step, edge, 0, true)) break;
-            if (steps.relaxEachStep) Relax(mesh);
-        }
-    if (steps.extraRelax) Relax(mesh);
-    if (steps.lateSmooth) Smooth(mesh, steps.lateBase - steps.lateSlope * smoothing, true, false);
+    MeshPasses passes(mesh);
+    RunClayPasses(steps, detail, smoothing, edge, passes);
 
     VertexBrushAction action;
     action.SetKind(steps.actionKind);
-    if (noise) action.SetNoise(noise->noisefac, noise->noisesize, noise->hard, noise->deph, noise->BasisCode());
+    if (noise) action.SetNoise(noise->noisefac, noise->noisesize, noise->hard, noise->deph,
+                                   steps.rawNoiseBasis ? noise->noisebasis : noise->BasisCode());
     brush.SetVertexRule();
     mesh.ApplyVertexBrush(action);
 

@@ -19,7 +19,9 @@
 #include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/core/cell_set.h"
+#include "voxel/settings/smooth_extension.h"
 #include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/stroke_clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/face_tree.h"
 
@@ -90,6 +92,7 @@ protected:
         CommitVolumeBackups();
         // The brushes' class-wide values back to their defaults.
         ZidoDozi(), TubeClay(), CreaseClay(), InflateClay(), FlattenClay(), BuildClay();
+        Ripple(), ExtrudeClay(), WrinkleClay(), SmudgeClay(), SwirlClay(), TSmooth();
         SurfaceScene::TearDown();
     }
     // The polygonised ball, numbered, as the current volume.
@@ -160,6 +163,74 @@ TEST_F(ClayDab, EveryBrushKeepsTheBallClosedAndMarksItChanged) {
             EXPECT_EQ(LastId(*v), last);
         else
             EXPECT_GT(LastId(*v), last);
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, TheStrokeBrushesKeepTheBallClosedAndFinite) {
+    std::vector<std::unique_ptr<ClayBrush>> brushes;
+    brushes.emplace_back(new Ripple());
+    brushes.emplace_back(new ExtrudeClay());
+    brushes.emplace_back(new WrinkleClay());
+    brushes.emplace_back(new SmudgeClay());
+    brushes.emplace_back(new SwirlClay());
+    for (bool strong : {false, true})
+        for (auto& brush : brushes) {
+            SCOPED_TRACE(std::string(brush->GetClassName()) + (strong ? " strong" : ""));
+            SwirlClay::Strong = strong;
+            ExtrudeClay::dir = strong ? kExtrudeZ : kExtrudeVertexNormal;
+            VolumeObject* v = NewBall();
+            const SurfaceCheck before = CheckCells(*v);
+            // A short stroke of three dabs over the top.
+            paint::DabList.Clear();
+            for (int i = 0; i < 3; ++i) {
+                paint::BrushDab d;
+                d.Normal.Set(0, 0, 1);
+                d.Place(cVec3(kCx + 0.4f * i, kCy, kCz + kBall), 3.0f);
+                paint::DabList.AddDab(d);
+            }
+            brush->ApplyDab();
+            ExpectClosed(*v, brush->GetClassName());
+            EXPECT_EQ(v->changedMark, 1);
+            int moved = 0;
+            const SurfaceCheck after = CheckCells(*v);
+            for (const auto& [id, p] : after.positions) {
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << id;
+                auto was = before.positions.find(id);
+                if (was != before.positions.end() && (was->second - p).Length() > 1e-4f) ++moved;
+            }
+            EXPECT_GT(moved, 0);
+            CommitVolumeBackups();
+        }
+}
+
+TEST_F(ClayDab, TheSmoothingDabSmoothsTheSurfaceUnderIt) {
+    for (int method : {0, 1}) {
+        SCOPED_TRACE(method);
+        VolumeObject* v = NewBall();
+        // Roughen the top with a build dab first, then smooth it.
+        DabOnTop(3.0f);
+        BuildClay().ApplyDab();
+        CommitVolumeBackups();
+        const SurfaceCheck rough = CheckCells(*v);
+        const VertexId last = LastId(*v);
+        TSmooth smooth;
+        TSmooth::Method = method;
+        TSmooth::Smoothness = 1.0f;
+        TSmooth::tangent = false;
+        smooth.ApplyDab();
+        ExpectClosed(*v, "TSmooth");
+        EXPECT_EQ(v->changedMark, 1);
+        EXPECT_EQ(LastId(*v), last);  // no refinement
+        int moved = 0;
+        for (const auto& [id, p] : CheckCells(*v).positions) {
+            auto was = rough.positions.find(id);
+            if (was != rough.positions.end() && (was->second - p).Length() > 1e-5f) {
+                ++moved;
+                EXPECT_GT(p.z, kCz) << id;
+            }
+        }
+        EXPECT_GT(moved, 5);
         CommitVolumeBackups();
     }
 }
