@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <tbb/parallel_for.h>
+
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/slider_range.h"
 #include "app/inputbox.h"
@@ -74,26 +76,46 @@ struct Resampled {
     std::vector<scene::LayerMicroVertex*> layers;  // one per layer block
 };
 
-// Samples the face's present patch at the centres of a w x h grid.
-Resampled SampleFace(PaintScene& s, int f, int w, int h) {
-    FacePatch& face = s.Faces[f];
+// Bilinear between the four nearest micro-vertices at (x, y) in 0..1.
+comms::cVec3 Between(const scene::PatchMicroVertex* v, int w, int h, float x, float y,
+                     comms::cVec3 scene::PatchMicroVertex::*field) {
+    const auto axis = [](float p, int n, int& i0, int& i1, float& f) {
+        const float at = std::clamp(p, 0.0f, 1.0f) * float(n) - 0.5f;
+        i0 = std::clamp(int(std::floor(at)), 0, n - 1);
+        i1 = std::min(i0 + 1, n - 1);
+        f = std::clamp(at - float(i0), 0.0f, 1.0f);
+    };
+    int x0, x1, y0, y1;
+    float fx, fy;
+    axis(x, w, x0, x1, fx);
+    axis(y, h, y0, y1, fy);
+    const comms::cVec3 a = v[y0 * w + x0].*field * (1 - fx) + v[y0 * w + x1].*field * fx;
+    const comms::cVec3 b = v[y1 * w + x0].*field * (1 - fx) + v[y1 * w + x1].*field * fx;
+    return a * (1 - fy) + b * fy;
+}
+
+// Samples the face's present patch at the centres of a w x h grid. Reads
+// only the old buffers, so faces may be sampled at the same time.
+Resampled SampleFace(const PaintScene& s, int f, int w, int h) {
+    const FacePatch& face = s.Faces[f];
     Resampled r{f, w, h, nullptr, {}};
     const int count = w * h;
     r.vertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex) * count));
     const int ow = face.Width, oh = face.Height;
+    const scene::PatchMicroVertex* old = ow > 0 && oh > 0 ? face.MicroVertices : nullptr;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             scene::PatchMicroVertex& v = r.vertices[y * w + x];
-            if (face.MicroVertices && ow > 0 && oh > 0) {
-                const int sx = std::min(ow - 1, int((x + 0.5f) / w * ow));
-                const int sy = std::min(oh - 1, int((y + 0.5f) / h * oh));
-                v = face.MicroVertices[sy * ow + sx];
-            } else {
-                std::memset(&v, 0, sizeof v);
+            if (!old) {
+                std::memset(static_cast<void*>(&v), 0, sizeof v);
+                continue;
             }
-            comms::cVec3 normal;
-            const comms::cVec3 p = s.SampleFaceSurface(f, (x + 0.5f) / w, (y + 0.5f) / h, &normal);
-            v.Position = p;
+            const float px = (x + 0.5f) / w, py = (y + 0.5f) / h;
+            const int sx = std::min(ow - 1, int(px * ow)), sy = std::min(oh - 1, int(py * oh));
+            v = old[sy * ow + sx];
+            v.Position = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::Position);
+            v.Normal = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::Normal);
+            v.BaseNormal = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::BaseNormal);
         }
     for (int b = 0; b < face.LayerBlocks.NValues; ++b) {
         const int layer = face.LayerBlocks[b].LayerID;
@@ -107,6 +129,19 @@ Resampled SampleFace(PaintScene& s, int f, int w, int h) {
         r.layers.push_back(data);
     }
     return r;
+}
+
+struct SampleJob {
+    int face, width, height;
+};
+
+// Samples every job (in parallel) before any buffer is installed.
+std::vector<Resampled> SampleAll(const PaintScene& s, const std::vector<SampleJob>& jobs) {
+    std::vector<Resampled> out(jobs.size());
+    tbb::parallel_for(size_t(0), jobs.size(), [&](size_t i) {
+        out[i] = SampleFace(s, jobs[i].face, jobs[i].width, jobs[i].height);
+    });
+    return out;
 }
 
 void Install(PaintScene& s, std::vector<Resampled>& all) {
@@ -157,16 +192,14 @@ int PtexFaceLevel(const PaintScene& s, int face) {
 
 void RefreshPtexFaces(const DynArray<int>& faces) {
     PaintScene& s = Scene();
-    for (int f : faces) {
-        if (f < 0 || f >= s.Faces.NValues) continue;
-        paint::CompositeFaceLayers(s, f);
-        s.SetFaceDirty(f);
-    }
-    for (int f : faces) {
-        if (f < 0 || f >= s.Faces.NValues) continue;
-        s.BuildFacePatch(f, false);
-        s.InvalidateFaceCells(f);
-    }
+    // The listed faces join the dirty set, which is composited and rebuilt
+    // on the workers.
+    for (int f : faces)
+        if (f >= 0 && f < s.Faces.NValues) s.SetFaceDirty(f);
+    s.CompositeAllFaces(1, 0, 0);
+    s.BuildAllFacePatches(1, 0, 0);
+    for (int f : faces)
+        if (f >= 0 && f < s.Faces.NValues) s.InvalidateFaceCells(f);
     s.UpdateDirtyFaces(false, -1);
 }
 
@@ -193,13 +226,14 @@ void ResamplePtexFaces(const DynArray<int>& faces, const DynArray<PatchSizeReque
         if (faces[i] >= 0 && faces[i] < s.Faces.NValues) listed.Add(faces[i]);
     for (int f : listed) s.FreePtexTile(f);
     scene::PushFullFaceUndo(listed.Values, listed.NValues);
-    std::vector<Resampled> fresh;
+    std::vector<SampleJob> jobs;
     for (int i = 0; i < n; ++i) {
         const int f = faces[i];
         if (!OnPtexPlane(s, f)) continue;
         SetLevel(s.Faces[f], requests[i].level);
-        fresh.push_back(SampleFace(s, f, ClampSide(requests[i].width), ClampSide(requests[i].height)));
+        jobs.push_back({f, ClampSide(requests[i].width), ClampSide(requests[i].height)});
     }
+    std::vector<Resampled> fresh = SampleAll(s, jobs);
     Install(s, fresh);
     if (refresh) RefreshPtexFaces(listed);
     RepackPtexFaces(listed);
@@ -211,7 +245,7 @@ void LocalResTool::ScaleSelection(float factor, bool absolute) {
     PaintScene& s = Scene();
     scene::PushFullFaceUndo(PtexFaceSelection.Values, PtexFaceSelection.NValues);
     const int k = LevelStep(factor);
-    std::vector<Resampled> fresh;
+    std::vector<SampleJob> jobs;
     DynArray<int> changed;
     for (int f : PtexFaceSelection) {
         if (!OnPtexPlane(s, f)) continue;
@@ -221,9 +255,10 @@ void LocalResTool::ScaleSelection(float factor, bool absolute) {
         SetLevel(face, PtexFaceLevel(s, f) + d);
         const int w = ClampSide(int64_t(face.Width * scale)), h = ClampSide(int64_t(face.Height * scale));
         s.FreePtexTile(f);
-        fresh.push_back(SampleFace(s, f, w, h));
+        jobs.push_back({f, w, h});
         changed.Add(f);
     }
+    std::vector<Resampled> fresh = SampleAll(s, jobs);
     Install(s, fresh);
     if (changed.NValues > 0) FinishFaces(s, changed, true);
     RecountTexels();
