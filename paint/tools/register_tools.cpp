@@ -27,6 +27,7 @@
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/uv/uv_map_tool.h"
+#include "voxel/extensions/ptex_resolution.h"
 
 namespace paint {
 
@@ -80,6 +81,7 @@ void RegisterAllTools() {
     retopo::RegisterUVMapTool();
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
+    voxel::RegisterPtexTools();
     RegisterPenDabCallbacks();
 
     app::RunHooks(kHookToolsRegistered);

@@ -9,6 +9,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/vox_tree.h"
+#include "voxel/extensions/ptex_resolution.h"
 
 namespace scene {
 
@@ -31,7 +32,8 @@ void CreateUndoMakers() {
     AddUndoMaker(voxel::NewVoxPrimUndo());  // "VPRM"
     paint::AddToolUndoMakers();       // "SCUN"
     AddUndoMaker(NewFullFaceUndo());  // "FFUN"
-    // "SFUN", "TRUN" follow here.
+    AddUndoMaker(voxel::NewSelFaceUndo());  // "SFUN"
+    // "TRUN" follows here.
     AddUndoMaker(NewLocalUndo());     // "LOCL"
     AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
 }
