@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "comms/core/math.h"
+#include "fuzz/fuzz_files.h"
 #include "paint/layers/layers.h"
 #include "paint/tools/register_tools.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "scene/file/undo_store.h"
 #include "tests/scene/quad_grid_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/surface_jobs.h"
@@ -40,6 +42,22 @@ inline void ResetVolumes() {
     CurrentVolume = nullptr;
     BackedUpVolume = nullptr;
     SurfaceJob.cancel = 0;
+}
+
+// Before each input and seed writer: the working folder, the program's
+// tools, no volume.
+inline void Begin() {
+    fuzz_files::Folder();
+    RegisterProgram();
+    ResetVolumes();
+}
+
+// After each input: no volume, no undo step, and no cache file left for the
+// next.
+inline void End() {
+    ResetVolumes();
+    scene::ClearUndoStore();
+    fuzz_files::EmptySubFolder("Cache");
 }
 
 // A volume in surface mode in VolumeList and under the tree's root: a cell of

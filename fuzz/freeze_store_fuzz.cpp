@@ -9,13 +9,12 @@
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
 #include "paint/tools/freeze_tool.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 
 void WriteSeeds() {
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     {
         scene::PaintScene s;
         fuzz_app::BuildPaintedModel(s);
@@ -38,18 +37,27 @@ void WriteSeeds() {
 
 QUIL_FUZZ_SEEDS(WriteSeeds)
 
+// One model for the whole run (building one per input would cost more than
+// the read): before each input its freeze state is put back from the file
+// it saved at the start.
+struct Model {
+    scene::PaintScene scene;
+    std::string pristine;
+    Model() {
+        fuzz_app::Begin();
+        fuzz_app::BuildPaintedModel(scene);
+        fuzz_app::SculptedVolume("Clay", 0);
+        pristine = fuzz_files::PathOf("pristine.friz");
+        paint::SaveFreezeFile(scene, pristine.c_str());
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    static Model* model = new Model;
+    if (!paint::LoadFreezeFile(model->scene, model->pristine.c_str())) std::abort();
     const std::string path = fuzz_files::Put("input.friz", data, size);
-    {
-        scene::PaintScene s;
-        fuzz_app::BuildPaintedModel(s);
-        fuzz_app::SculptedVolume("Clay", 0);
-        (void)paint::LoadFreezeFile(s, path.c_str());
-    }
-    fuzz_app::ResetVolumes();
+    (void)paint::LoadFreezeFile(model->scene, path.c_str());
+    scene::ClearUndoStore();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sanitizer/common_interface_defs.h>
 #include <sys/stat.h>
 
 #include "ClassEngine/hooks.h"
@@ -23,6 +24,13 @@
 #include "ui/kit/modal_dialog.h"
 
 namespace fuzz_files {
+
+inline const std::string& Folder();
+
+inline void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
 
 inline const std::string& Folder() {
     // Kept to the end: the handler that removes the folder runs after the
@@ -33,10 +41,9 @@ inline const std::string& Folder() {
         std::string f = base + "/quil_fuzz_" + std::to_string(::getpid());
         std::filesystem::create_directories(f + "/Cache");
         std::filesystem::create_directories(f + "/Temp");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
-        });
+        // Gone at the end, and when a finding ends the run.
+        std::atexit(RemoveFolder);
+        __sanitizer_set_death_callback(RemoveFolder);
         if (::chdir(f.c_str()) != 0) std::abort();
         app::SetUserDataFolderForTesting(f.c_str());
         hooks::Get() = hooks::Table{};

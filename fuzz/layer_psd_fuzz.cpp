@@ -15,8 +15,7 @@ namespace {
 enum Import : uint8_t { kColour, kColourKeepModes, kSpecular, kImports };
 
 void WriteSeeds() {
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
+    fuzz_app::Begin();
     scene::PaintScene s;
     fuzz_app::BuildPaintedModel(s);
     const std::string path = fuzz_files::PathOf("seed.psd");
@@ -35,8 +34,7 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 22)) return 0;
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
+    fuzz_app::Begin();
     const std::string path = fuzz_files::Put("input.psd", data + 1, size - 1);
     scene::PaintScene s;
     fuzz_app::BuildPaintedModel(s);
@@ -45,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case kColourKeepModes: (void)paint::ImportColorLayersPsd(s, path.c_str(), true); break;
         default: (void)paint::ImportSpecularLayersPsd(s, path.c_str()); break;
     }
+    fuzz_app::End();
     return 0;
 }

@@ -21,8 +21,7 @@ void Save(scene::PaintScene& s, const char* name) {
 }
 
 void WriteSeeds() {
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
+    fuzz_app::Begin();
     {  // a painted model and two volumes
         fuzz_app::ResetVolumes();
         scene::PaintScene s;
@@ -54,15 +53,12 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     const std::string path = fuzz_files::Put("input.qx", data, size);
     {
         scene::PaintScene s;
         (void)scene::LoadSceneFile(s, path.c_str());
     }
-    fuzz_app::ResetVolumes();
-    fuzz_files::EmptySubFolder("Cache");
+    fuzz_app::End();
     return 0;
 }

@@ -14,9 +14,7 @@
 namespace {
 
 void WriteSeeds() {
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     voxel::VolumeObject* parked = fuzz_app::SculptedVolume("Parked", 0);
     voxel::VolumeObject* plain = fuzz_app::SculptedVolume("Plain", 2);
     plain->surfaceMode = 0;
@@ -36,9 +34,7 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     fuzz_files::Put("Cache/Parked_1.volume", data, size);
     voxel::VolumeObject* volume = fuzz_app::SculptedVolume("Parked", 1);
     volume->cachePath.Set("Cache/Parked_1.volume");
@@ -47,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MemoryBinStream again;
         voxel::WriteVolumeRecords(volume, again, nullptr, true, true);
     }
-    fuzz_app::ResetVolumes();
-    fuzz_files::EmptySubFolder("Cache");
+    fuzz_app::End();
     return 0;
 }

@@ -26,9 +26,7 @@ void Keep(Reader reader, MemoryBinStream& payload, const char* name) {
 }
 
 void WriteSeeds() {
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     voxel::VolumeObject* clay = fuzz_app::SculptedVolume("Clay", 0);
     fuzz_app::SculptedVolume("Rock", 2);
     clay->pendingRegion.Add({1, 2, 3, 7u});
@@ -70,9 +68,7 @@ QUIL_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 22)) return 0;
-    fuzz_files::Folder();
-    fuzz_app::RegisterProgram();
-    fuzz_app::ResetVolumes();
+    fuzz_app::Begin();
     MemoryBinStream s;
     s.Write(data + 1, int(size - 1));
     s.SetReadPos(0);
@@ -94,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         }
     }
-    fuzz_app::ResetVolumes();
-    fuzz_files::EmptySubFolder("Cache");
+    fuzz_app::End();
     return 0;
 }
