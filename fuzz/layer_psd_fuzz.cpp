@@ -9,6 +9,7 @@
 #include "fuzz/app_state.h"
 #include "fuzz/fuzz_files.h"
 #include "paint/tools/layer_files.h"
+#include "scene/file/undo_store.h"
 
 namespace {
 
@@ -32,17 +33,39 @@ void WriteSeeds() {
 
 QUIL_FUZZ_SEEDS(WriteSeeds)
 
+// One model for the whole run (building one per input costs far more than
+// the import): before each input its layers are put back by importing the
+// colour and specular documents it exported at the start.
+struct Model {
+    scene::PaintScene scene;
+    std::string colour, specular;
+    Model() {
+        fuzz_app::Begin();
+        fuzz_app::BuildPaintedModel(scene);
+        colour = fuzz_files::PathOf("pristine_colour.psd");
+        specular = fuzz_files::PathOf("pristine_specular.psd");
+        if (!paint::ExportColorLayersPsd(scene, colour.c_str()) ||
+            !paint::ExportSpecularLayersPsd(scene, specular.c_str()))
+            std::abort();
+    }
+    void Restore() {
+        if (!paint::ImportColorLayersPsd(scene, colour.c_str(), false) ||
+            !paint::ImportSpecularLayersPsd(scene, specular.c_str()))
+            std::abort();
+    }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 22)) return 0;
-    fuzz_app::Begin();
+    static Model* model = new Model;
+    model->Restore();
     const std::string path = fuzz_files::Put("input.psd", data + 1, size - 1);
-    scene::PaintScene s;
-    fuzz_app::BuildPaintedModel(s);
+    scene::PaintScene& s = model->scene;
     switch (data[0] % kImports) {
         case kColour: (void)paint::ImportColorLayersPsd(s, path.c_str(), false); break;
         case kColourKeepModes: (void)paint::ImportColorLayersPsd(s, path.c_str(), true); break;
         default: (void)paint::ImportSpecularLayersPsd(s, path.c_str()); break;
     }
-    fuzz_app::End();
+    scene::ClearUndoStore();
     return 0;
 }
