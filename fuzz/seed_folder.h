@@ -26,13 +26,14 @@ inline void KeepSeedBytes(const void* data, size_t size, const char* seedName) {
 }  // namespace fuzz_files
 
 // The target's seed writer, run instead of fuzzing when QUIL_FUZZ_SEEDS is set.
-#define QUIL_FUZZ_SEEDS(writer)                                         \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) {                \
-        if (const char* seeds = std::getenv("QUIL_FUZZ_SEEDS")) {       \
-            fuzz_files::SeedFolder() = seeds;                           \
-            std::filesystem::create_directories(seeds);                 \
-            writer();                                                   \
-            std::exit(0);                                               \
-        }                                                               \
-        return 0;                                                       \
+#define QUIL_FUZZ_SEEDS(writer)                                            \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                   \
+        if (const char* seeds = std::getenv("QUIL_FUZZ_SEEDS")) {          \
+            /* absolute: the writer may change the working folder */       \
+            fuzz_files::SeedFolder() = std::filesystem::absolute(seeds);   \
+            std::filesystem::create_directories(fuzz_files::SeedFolder()); \
+            writer();                                                      \
+            std::exit(0);                                                  \
+        }                                                                  \
+        return 0;                                                          \
     }
