@@ -1,5 +1,6 @@
 #include "io/exchange/layered_tiff.h"
 
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -24,6 +25,38 @@ struct TiffHandle {
         if (t) TIFFClose(t);
     }
 };
+
+int64_t FileSize(const std::string& disk) {
+    struct stat st;
+    return ::stat(disk.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// The bytes of all strips; -1 when a strip lies outside the file.
+int64_t StripBytesInFile(TIFF* t, int64_t fileSize) {
+    int64_t total = 0;
+    const uint32_t strips = TIFFNumberOfStrips(t);
+    for (uint32_t i = 0; i < strips; ++i) {
+        const uint64_t at = TIFFGetStrileOffset(t, i), n = TIFFGetStrileByteCount(t, i);
+        if (at > uint64_t(fileSize) || n > uint64_t(fileSize) - at) return -1;
+        total += int64_t(n);
+        if (total > fileSize) return -1;
+    }
+    return total;
+}
+
+// How many bytes of rows one stored byte can become at most.
+int64_t LargestExpansion(TIFF* t) {
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;  // two bytes for a run of 128
+        case COMPRESSION_LZW: return 4096;     // one 12-bit code for a string of up to 4096
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;  // deflate's limit
+        default: return 1 << 15;                // the other codecs: a generous bound
+    }
+}
 
 }  // namespace
 
@@ -58,6 +91,15 @@ bool LayeredTiffImage::Read(const char* path) {
     if (w == 0 || ht == 0 || w > 1u << 20 || ht > 1u << 20 || (bps != 8 && bps != 16) || planar != PLANARCONFIG_CONTIG ||
         TIFFIsTiled(h.t)) {
         comms::LogMessage("TIFF %s: %ux%u, %d bits, not an interleaved 8 or 16 bit picture\n", path, w, ht, int(bps));
+        return false;
+    }
+    // The strips must lie in the file and hold the rows they claim (raw data
+    // byte for byte, compressed data at the codec's largest expansion)
+    // before the samples are made.
+    const int64_t rawBytes = int64_t(w) * ht * spp * (bps / 8);
+    const int64_t held = StripBytesInFile(h.t, FileSize(disk));
+    if (held < 0 || rawBytes > held * LargestExpansion(h.t)) {
+        comms::LogMessage("TIFF %s: %ux%u x %d channels claimed, more than the file holds\n", path, w, ht, int(spp));
         return false;
     }
     LayeredTiffImage out;

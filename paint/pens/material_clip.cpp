@@ -239,9 +239,10 @@ MaterialClip* MaterialClip::MakeHalfSize() const {
         return nullptr;
     }
     for (int i = 0; i < h; ++i) {
-        const int r0 = i * SizeY / h, r1 = (i + 1) * SizeY / h;
+        // In 64 bits: a tall clip (a side over 65535) overflows the products.
+        const int r0 = int(int64_t(i) * SizeY / h), r1 = int(int64_t(i + 1) * SizeY / h);
         for (int j = 0; j < w; ++j) {
-            const int c0 = j * SizeX / w, c1 = (j + 1) * SizeX / w;
+            const int c0 = int(int64_t(j) * SizeX / w), c1 = int(int64_t(j + 1) * SizeX / w);
             const float count = float((r1 - r0) * (c1 - c0));
             if (lite) {
                 float a = 0, hh = 0, s = 0;

@@ -1011,10 +1011,11 @@ void CsgWork::Collapse() {
         const int n = int(fan.size());
         label.resize(size_t(n));
         for (int i = 0; i < n; ++i) label[size_t(i)] = i;
+        const int centre = x;  // clang 14 cannot capture a structured binding
         auto offset = [&](int t, int step) {
             const int* c = result.triangles[t].corners;
             for (int k = 0; k < 3; ++k)
-                if (c[k] == x) return c[(k + step) % 3];
+                if (c[k] == centre) return c[(k + step) % 3];
             return -1;
         };
         for (bool changed = true; changed && n > 0;) {

@@ -171,6 +171,21 @@ TEST(ClipLevels, HalvesDownToEight) {
     delete half;
 }
 
+TEST(ClipLevels, ATallClipHalvesWithoutOverflow) {
+    // 16 x 140000: row times side passes 2^31 in the lower half.
+    MaterialClip clip;
+    const int sy = 140000;
+    ASSERT_TRUE(clip.CreateLite(16, sy));
+    for (int y = 0; y < sy; ++y)
+        for (int x = 0; x < 16; ++x) clip.LiteTexels[y * 16 + x] = paint::ClipTexelLite{0, float(y), 0};
+    MaterialClip* half = clip.MakeHalfSize();
+    ASSERT_TRUE(half);
+    ASSERT_EQ(half->SizeY, sy / 2);
+    EXPECT_FLOAT_EQ(half->LiteTexels[(sy / 2 - 1) * 8].Height, float(sy) - 1.5f);
+    EXPECT_FLOAT_EQ(half->LiteTexels[20000 * 8 + 3].Height, 40000.5f);
+    delete half;
+}
+
 TEST(ClipLevels, ResampleUpDownAndFromNothing) {
     MaterialClip small, big, dest;
     small.CreateFull(32, 32);

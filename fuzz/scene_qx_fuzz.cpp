@@ -1,0 +1,64 @@
+// Feeds arbitrary bytes to the scene loader as a ".qx" file, with every tool
+// registered as at start-up, so that the voxel tool's chunks ("VOL3",
+// "VCSH", "MVSV", "CVSV", "OLCO", "RFSV") and the freeze tool's reach their
+// readers beside the model's own. A damaged scene loads what is sound and
+// nothing may crash, hang, leak or allocate beyond the limits.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/app_state.h"
+#include "fuzz/fuzz_files.h"
+#include "scene/file/scene_files.h"
+#include "voxel/data/volume_records.h"
+
+namespace {
+
+void Save(scene::PaintScene& s, const char* name) {
+    const std::string path = fuzz_files::PathOf(name);
+    if (!scene::SaveSceneFile(s, path.c_str())) std::exit(1);
+    fuzz_files::KeepSeed(path, name);
+}
+
+void WriteSeeds() {
+    fuzz_app::Begin();
+    {  // a painted model and two volumes
+        fuzz_app::ResetVolumes();
+        scene::PaintScene s;
+        fuzz_app::BuildPaintedModel(s);
+        voxel::CurrentVolume = fuzz_app::SculptedVolume("Clay", 0);
+        fuzz_app::SculptedVolume("Rock", 2);
+        Save(s, "painted_two_volumes.qx");
+    }
+    {  // one volume parked in its cache file, which the scene carries
+        fuzz_app::ResetVolumes();
+        scene::PaintScene s;
+        voxel::VolumeObject* parked = fuzz_app::SculptedVolume("Parked", 3);
+        voxel::CurrentVolume = fuzz_app::SculptedVolume("Open", 4);
+        if (!voxel::WriteVolumeCacheFile(*parked)) std::exit(1);
+        Save(s, "cached_volume.qx");
+    }
+    {  // the model alone
+        fuzz_app::ResetVolumes();
+        scene::PaintScene s;
+        fuzz_app::BuildPaintedModel(s);
+        Save(s, "model.qx");
+    }
+    fuzz_app::ResetVolumes();
+}
+
+}  // namespace
+
+QUIL_FUZZ_SEEDS(WriteSeeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 22)) return 0;
+    fuzz_app::Begin();
+    const std::string path = fuzz_files::Put("input.qx", data, size);
+    {
+        scene::PaintScene s;
+        (void)scene::LoadSceneFile(s, path.c_str());
+    }
+    fuzz_app::End();
+    return 0;
+}
