@@ -121,6 +121,22 @@ void RefineQuadMesh(comms::PolyMesh& mesh, const comms::cMat4& m, float step) {
 
     // 3. Every quad split into its grid; sides shared with a split
     // neighbour reuse its points in reverse.
+    // Room for all that is added, made once.
+    {
+        long long points = mesh.positions.count, records = mesh.polygons.count;
+        for (const auto& [key, c] : counts) points += c + 2;
+        for (int q : quads) {
+            int v[4];
+            corners(q, v);
+            const long long m1 = counts[Unordered(v[0], v[1])] + 2, o1 = counts[Unordered(v[1], v[2])] + 2;
+            points += m1 * o1;
+            records += ((m1 + 1) * (o1 + 1) - 1) * 5;
+        }
+        if (points < (1LL << 31) && records < (1LL << 31)) {
+            mesh.positions.SetCapacity(int(points));
+            mesh.polygons.SetCapacity(int(records));
+        }
+    }
     std::unordered_map<uint64_t, std::vector<int>> edgePoints;
     for (int q : quads) {
         int v[4];
