@@ -7,7 +7,7 @@
 #include "comms/io/polymesh.h"
 #include "scene/mesh/primitive_meshes.h"
 #include "voxel/core/volume.h"
-#include "voxel/primitives/primitives.h"
+#include "voxel/primitives/geometric_prims.h"
 #include "voxel/tool/command_services.h"
 
 namespace voxel {
@@ -36,6 +36,10 @@ void BuildUnitSphereMesh(comms::PolyMesh& mesh, int subdivisions) {
 }
 
 void MergeSphereIntoVolume(VolumeObject* volume, float radius, const comms::cMat4& transform) {
+    MergeSphereMesh(volume, radius, transform, 0);
+}
+
+void MergeSphereMesh(VolumeObject* volume, float radius, const comms::cMat4& transform, int operation) {
     if (!volume || !(radius > 0) || !std::isfinite(radius)) return;
     float r = radius;
     volume->WorldLengthToVolume(r);
@@ -44,7 +48,7 @@ void MergeSphereIntoVolume(VolumeObject* volume, float radius, const comms::cMat
     comms::PolyMesh mesh;
     BuildUnitSphereMesh(mesh, std::isfinite(n) ? int(std::min(n, float(kMaxSphereSubdivisions))) : 1);
     EnsureDefaultObjectEntries(mesh);
-    volume->MergeMesh(mesh, transform, 0, false, false, 0, -1);
+    volume->MergeMesh(mesh, transform, operation, false, false, 0, -1);
 }
 
 void MergeBoxIntoVolume(VolumeObject* volume, int nx, int ny, int nz, const comms::cMat4& transform,

@@ -7,8 +7,9 @@
 
 #include "comms/io/polymesh.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/primitives/handle_kinds.h"
 #include "voxel/core/volume.h"
-#include "voxel/primitives/primitives.h"
+#include "voxel/primitives/geometric_prims.h"
 #include "voxel/tool/command_services.h"
 #include "voxel/tool/vox_tree.h"
 
@@ -67,6 +68,23 @@ TEST_F(ShapeMerges, BoxesAddAndCutAndASphereAddsWhereTheyArePlaced) {
     MergeSphereIntoVolume(nullptr, 6, cMat4::Identity);
     MergeSphereIntoVolume(v, -1, Placement({0, -20, 0}, {6, 6, 6}));
     EXPECT_FALSE(Inside(v, 0, -20, 0));
+}
+
+TEST_F(ShapeMerges, TheSphereShapeStampsWhereItsPlacerPutsIt) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
+    SpherePrim s;
+    EXPECT_EQ(s.GetMemberMask(), 1);  // no detail row outside surface mode
+    s.SP.SP.Pos = cVec3(5, 0, 0);
+    s.SP.SP.Radius = 4;
+    EXPECT_TRUE(s.OnMemberChanged(nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FLOAT_EQ(s.SP.arrows[0]->TipOffset, 6);
+    s.MergeIntoVolume(v, 0);
+    EXPECT_TRUE(Inside(v, 5, 0, 0));
+    EXPECT_FALSE(Inside(v, -5, 0, 0));
+    s.SP.SP.Radius = 2;
+    s.MergeIntoVolume(v, 1);
+    EXPECT_FALSE(Inside(v, 5, 0, 0));
+    EXPECT_TRUE(Inside(v, 5, 3.3f, 0));
 }
 
 }  // namespace
