@@ -297,9 +297,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 
-// Will merge the sphere and box primitives into a volume.
-void MergeSphereIntoVolume(VolumeObject*, float, const comms::cMat4&) {}
-void MergeBoxIntoVolume(VolumeObject*, int, int, int, const comms::cMat4&, bool) {}
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
 // Will offset a volume's surface, make a voxel hull, close a

@@ -3,6 +3,7 @@
 // construction and teardown.
 #include "voxel/primitives/placers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ClassEngine/ctext.h"
@@ -14,9 +15,12 @@
 #include "comms/widgets/manipulators.h"
 #include "comms/widgets/viewer.h"
 #include "paint/pens/spline_points.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/stroke_shapes.h"
+#include "scene/draw/scene_overlay.h"
 #include "voxel/brush/tool_input.h"
+#include "voxel/primitives/handle_kinds.h"
 #include "voxel/primitives/primitives.h"
 
 namespace voxel {
@@ -236,19 +240,269 @@ bool WidgetsScheme::OnKey(int key) {
     return false;
 }
 
+namespace {
+
+float ViewGridStep() { return scene::CurrentGridStep > 0 ? scene::CurrentGridStep : 1.0f; }
+
+template <class Kind>
+Kind* Make(WidgetsScheme& s, uint32_t colour) {
+    auto* h = new Kind();
+    h->Color = colour;
+    s.AddHandle(h);
+    return h;
+}
+
+PassiveLineConnector* Line(WidgetsScheme& s, BaseDrawingPrim* from, BaseDrawingPrim* to) {
+    auto* l = new PassiveLineConnector();
+    l->From = from, l->To = to;
+    s.AddHandle(l);
+    return l;
+}
+
+}  // namespace
+
+SpherePlacer::SpherePlacer() {
+    centreHandle = new BoundSpherePrim();
+    centreHandle->Pos = SP.Pos;
+    AddHandle(centreHandle);
+    radiusHandle = new RingRadiusPrim();
+    radiusHandle->From = centreHandle;
+    radiusHandle->Radius = SP.Radius;
+    AddHandle(radiusHandle);
+    const cVec3 dirs[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        ArrowPrim* a = Make<ArrowPrim>(*this, kAxisColours[i]);
+        a->Dir = dirs[i];
+        a->Base = centreHandle;
+        a->TipOffset = 1.5f * SP.Radius;
+        a->Pos = SP.Pos + dirs[i] * a->TipOffset;
+        arrows[i] = a;
+        Line(*this, centreHandle, a);
+    }
+}
+
+void SpherePlacer::SetSphere(float x, float y, float z, float radius) {
+    centreHandle->Pos = cVec3(x, y, z);
+    radiusHandle->Radius = radius;
+    SyncFromHandles();
+}
+
+void SpherePlacer::SyncFromHandles() {
+    SP.Pos = centreHandle->Pos;
+    // A ring dragged through its centre or a bad typed value keeps a sphere.
+    if (std::isfinite(radiusHandle->Radius))
+        SP.Radius = std::max(radiusHandle->Radius, 0.0f);
+    radiusHandle->Radius = SP.Radius;
+    for (ArrowPrim* a : arrows) {
+        a->TipOffset = 1.5f * SP.Radius;
+        a->SnapStep = ViewGridStep();
+        if (!a->DragState) a->Pos = SP.Pos + a->Dir * a->TipOffset;
+    }
+}
+
 CubePlacer::CubePlacer() {
     keepSize = 0;
     GetFrame(previousFrame);
 }
 
-void CubePlacer::UpdatePlacement() { placement[3] = cMat4::Translation(Pos); }
+void CubePlacer::PrepareHandles() {
+    if (centreDisc) return;
+    defaultHover = 0;
+    centreDisc = Make<CircleBoundPrim>(*this, 0x30FFFFFFu);
+    centreDisc->Pos = Pos;
+    centreDisc->Radius = 0;
+    centreDisc->LowPriority = 1;
+    auto arrow = [&](uint32_t c) {
+        ArrowPrim* a = Make<ArrowPrim>(*this, c);
+        a->Base = centreDisc;
+        return a;
+    };
+    auto arc = [&](uint32_t c) {
+        RotatorPrim* r = Make<RotatorPrim>(*this, c);
+        r->Centre = centreDisc;
+        return r;
+    };
+    auto cube = [&](uint32_t c) {
+        CubePrim* k = Make<CubePrim>(*this, c);
+        k->Link = centreDisc;
+        return k;
+    };
+    // List order is also the order of the selection flags in the undo step.
+    arrows[0][0] = arrow(0xFFFF0000u);
+    arrows[0][1] = arrow(0xFFFF0000u);
+    rotationCircle = Make<CircleRotatorPrim>(*this, 0xFFFFFFFFu);
+    rotationCircle->Centre = centreDisc;
+    arcs[0][0] = arc(0xFF00FF00u);
+    arcs[0][1] = arc(0xFF00FF00u);
+    faceCubes[0][0] = cube(0xFFFF0000u);
+    faceCubes[0][1] = cube(0xFFFF0000u);
+    spareCube = cube(0xFFFFFF00u);
+    spareCube->Visible = 0;
+    arrows[1][0] = arrow(0xFF00FF00u);
+    arrows[1][1] = arrow(0xFF00FF00u);
+    arcs[1][0] = arc(0xFF0000FFu);
+    arcs[1][1] = arc(0xFF0000FFu);
+    faceCubes[1][0] = cube(0xFF00FF00u);
+    faceCubes[1][1] = cube(0xFF00FF00u);
+    arrows[2][0] = arrow(0xFF0000FFu);
+    arrows[2][1] = arrow(0xFF0000FFu);
+    arcs[2][0] = arc(0xFFFF0000u);
+    arcs[2][1] = arc(0xFFFF0000u);
+    faceCubes[2][0] = cube(0xFF0000FFu);
+    faceCubes[2][1] = cube(0xFF0000FFu);
+    scaleCube = cube(0xFFFFFFFFu);
+    for (int i = 0; i < 3; ++i) {
+        Line(*this, centreDisc, arrows[i][0]);
+        Line(*this, arrows[i][1], centreDisc);
+    }
+    SetBox(Pos, AxisX, AxisY, AxisZ, SideA, SideB, SideC);
+}
+
+namespace {
+
+// Hidden while it points (nearly) straight at the viewer or away from it.
+void FacingTest(BaseDrawingPrim* h, const cVec3& dir, float low, float high) {
+    if (!h || h->DragState) return;
+    const float v = dir.Dot(HandleViewDirection());
+    h->Visible = (low < v && v < high) ? 1 : 0;
+}
+
+constexpr float kCubeArcLow = -0.95f, kCubeArcHigh = 0.35f, kArrowLimit = 0.95f;
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
 
 void CubePlacer::SetBox(const cVec3& centre, const cVec3& x, const cVec3& y, const cVec3& z, float a, float b,
                         float c) {
     Pos = centre;
     AxisX = x, AxisY = y, AxisZ = z;
     SideA = a, SideB = b, SideC = c;
+    if (!centreDisc) return;
+    const float L = std::max(a, std::max(b, c));
+    centreDisc->Pos = centre;
+    const cVec3 axes[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        const cVec3& second = axes[(i + 1) % 3];
+        for (int s = 0; s < 2; ++s) {
+            const cVec3 d = s == 0 ? axes[i] : -axes[i];
+            CubePrim* k = faceCubes[i][s];
+            k->DirA = d, k->DirB = second;
+            if (!k->DragState) {
+                k->Distance = kFaceCubeFactor * L;
+                k->Pos = centre + d * k->Distance;
+            }
+            ArrowPrim* ar = arrows[i][s];
+            ar->Dir = d;
+            ar->TipOffset = kArrowFactor * L;
+            ar->SnapStep = ViewGridStep();
+            if (!ar->DragState) ar->Pos = centre + d * ar->TipOffset;
+            RotatorPrim* r = arcs[i][s];
+            r->Dir = d, r->Axis = second;
+            r->Distance = kArcFactor * L;
+            if (!r->DragState) r->Pos = centre + d * r->Distance;
+        }
+    }
+    scaleCube->DirA = x, scaleCube->DirB = y;
+    scaleCube->Offset = cVec3(0, 0, 0);
+    scaleCube->ScreenSize = kScaleCubeScreenSize;
+    centreDisc->Radius = L * (smallCentre ? kSmallFactor : kCentreDiscFactor);
+    rotationCircle->Radius = L * (smallCentre ? kSmallFactor : kCircleFactor);
+    for (int i = 0; i < 3; ++i)
+        for (int s = 0; s < 2; ++s) {
+            FacingTest(faceCubes[i][s], faceCubes[i][s]->DirA, kCubeArcLow, kCubeArcHigh);
+            FacingTest(arrows[i][s], arrows[i][s]->Dir, -kArrowLimit, kArrowLimit);
+            FacingTest(arcs[i][s], arcs[i][s]->Dir, kCubeArcLow, kCubeArcHigh);
+        }
 }
+
+namespace {
+
+// The window x of a world point.
+float WindowX(const cVec3& p) {
+    cVec3 s = p;
+    paint::WorldToScreenClipped(s);
+    return s.x;
+}
+
+// Where the uniform-scale drag last was: one drag at a time over all boxes.
+cVec3 ScaleAnchor{0, 0, 0};
+
+cVec3 TurnDirection(const cVec3& d, const cMat4& m) {
+    const comms::cVec4 r = comms::cVec4(d.x, d.y, d.z, 0) * m;
+    return cVec3(r.x, r.y, r.z);
+}
+
+}  // namespace
+
+void CubePlacer::SyncFromHandles() {
+    PrepareHandles();
+    float before[15];
+    GetFrame(before);
+    bool moved = centreDisc->DragState != 0;
+    for (auto& pair : arrows) moved |= pair[0]->DragState != 0 || pair[1]->DragState != 0;
+    if (moved) Pos = centreDisc->Pos;
+    for (auto& pair : faceCubes)
+        for (CubePrim* k : pair) FacingTest(k, k->DirA, kCubeArcLow, kCubeArcHigh);
+    for (int i = 0; i < 3; ++i) {
+        if (faceCubes[i][0]->DragState || faceCubes[i][1]->DragState) continue;
+        // The - cube wins when both are shown.
+        for (int s = 0; s < 2; ++s)
+            if (faceCubes[i][s]->Visible) referenceDistance[i] = (faceCubes[i][s]->Pos - Pos).Length() / kFaceCubeFactor;
+    }
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < 3; ++i) {
+            CubePrim* k = faceCubes[i][s];
+            if (!k->DragState) continue;
+            const float d = (k->Pos - Pos).Length() / kFaceCubeFactor;
+            // A zero reference gives no ratio: the half extent stays.
+            if (referenceDistance[i] > 0 && std::isfinite(d)) Side(i) = Side(i) * d / referenceDistance[i];
+            referenceDistance[i] = d;
+        }
+    scaleCube->PlaneNormal = HandleViewDirection();
+    scaleCube->Constraint = kDragCustomPlane;
+    scaleCube->Offset = cVec3(0, 0, 0);
+    scaleCube->Distance = 0;
+    if (scaleCube->DragState) {
+        const float f = std::exp(kScaleRatePerPixel * (WindowX(scaleCube->Pos) - WindowX(ScaleAnchor))) *
+                        scaleCube->ScaleFactor;
+        scaleCube->ScaleFactor = 1;
+        if (std::isfinite(f) && f > 0) SideA *= f, SideB *= f, SideC *= f;
+        ScaleAnchor = scaleCube->Pos;
+    } else {
+        scaleCube->Pos = centreDisc->Pos;
+        ScaleAnchor = scaleCube->Pos;
+    }
+    auto turn = [&](cMat4& delta) {
+        for (int i = 0; i < 3; ++i) Axis(i) = TurnDirection(Axis(i), delta);
+        delta.SetIdentity();
+    };
+    for (auto& pair : arcs)
+        for (RotatorPrim* r : pair)
+            if (r->DragState) turn(r->DeltaRotation);
+    if (rotationCircle->DragState) turn(rotationCircle->DeltaRotation);
+    const cVec3 world[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const float l = Axis(i).Length();
+        Axis(i) = l > 0 && std::isfinite(l) ? Axis(i) * (1.0f / l) : cVec3(before[6 + 3 * i], before[7 + 3 * i], before[8 + 3 * i]);
+        if (Axis(i).Length() == 0) Axis(i) = world[i];
+    }
+    SetBox(Pos, AxisX, AxisY, AxisZ, Finite(SideA, before[3]), Finite(SideB, before[4]), Finite(SideC, before[5]));
+    AccumulateTransform(before, false);
+    GetFrame(previousFrame);
+    const uint8_t group[3] = {showX, showY, showZ};
+    for (int i = 0; i < 3; ++i)
+        for (int s = 0; s < 2; ++s) {
+            if (!group[i]) arrows[i][s]->Visible = arcs[i][s]->Visible = faceCubes[i][s]->Visible = 0;
+            if (!showArcs) arcs[i][s]->Visible = 0;
+            if (!showCubes) faceCubes[i][s]->Visible = 0;
+        }
+    if (!showCircle) rotationCircle->Visible = 0;
+    if (!showCentre) centreDisc->Visible = 0;
+}
+
+void CubePlacer::UpdatePlacement() { placement[3] = cMat4::Translation(Pos); }
+
 
 void CubePlacer::GetFrame(float frame[15]) const {
     const float values[15] = {Pos.x,   Pos.y,   Pos.z,   SideA,   SideB,   SideC,   AxisX.x, AxisX.y,

@@ -21,6 +21,14 @@ class PolyMesh;
 
 namespace voxel {
 
+class ArrowPrim;
+class BoundSpherePrim;
+class CircleBoundPrim;
+class CircleRotatorPrim;
+class CubePrim;
+class RingRadiusPrim;
+class RotatorPrim;
+
 // One stored control point of a free-form cage ("Pt.x", "Pt.y", "Pt.z").
 class Pt3D2 : public BaseClass {
     QUIL_REFLECTED(Pt3D2)
@@ -94,9 +102,37 @@ public:
     bool IsAnyHandleHeld();
 };
 
+// The sphere's placer: a centre handle, a radius ring and three world-axis
+// arrows with lines from the centre, all made at construction.
+class SpherePlacer : public WidgetsScheme {
+public:
+    SpherePlacer();
+
+    struct Params {
+        comms::cVec3 Pos{0, 0, 0};
+        float Radius = 50;
+    } SP;
+    // Owned by the handle list.
+    RingRadiusPrim* radiusHandle = nullptr;
+    BoundSpherePrim* centreHandle = nullptr;
+    ArrowPrim* arrows[3] = {nullptr, nullptr, nullptr};
+
+    // The centre and the radius put on the handles, then read back.
+    void SetSphere(float x, float y, float z, float radius);
+    // The parameters from the centre and the ring; the arrow tips at 1.5
+    // radii, snapping to the view grid's step.
+    void SyncFromHandles() override;
+};
+
 class CubePlacer : public WidgetsScheme {
 public:
     CubePlacer();
+
+    // Fixed proportions of the handles to the largest half extent.
+    static constexpr float kFaceCubeFactor = 1.25f, kArrowFactor = 1.55f, kArcFactor = 1.7f;
+    static constexpr float kCentreDiscFactor = 0.3f, kCircleFactor = 1.3f, kSmallFactor = 0.001f;
+    static constexpr float kScaleCubeScreenSize = 7, kScaleRatePerPixel = 0.01f;
+    static constexpr int kHandleCount = 28;
 
     // The box at the end of the last sync.
     float previousFrame[15];
@@ -113,13 +149,29 @@ public:
     // Set by the shapes' buttons and member changes: the owner rebuilds its
     // shape from the box.
     uint8_t changed = 0;
+    // Owned by the handle list; null until the first PrepareHandles. Per
+    // axis: [axis][0] along +, [axis][1] along -.
+    CircleBoundPrim* centreDisc = nullptr;
+    CircleRotatorPrim* rotationCircle = nullptr;
+    ArrowPrim* arrows[3][2] = {};
+    RotatorPrim* arcs[3][2] = {};
+    CubePrim* faceCubes[3][2] = {};
+    CubePrim* spareCube = nullptr;
+    CubePrim* scaleCube = nullptr;
 
     comms::cVec3& Axis(int i) { return i == 0 ? AxisX : i == 1 ? AxisY : AxisZ; }
     float& Side(int i) { return i == 0 ? SideA : i == 1 ? SideB : SideC; }
 
     // The fourth placement matrix: the translation to the centre.
     void UpdatePlacement() override;
-    // Stores the box.
+    // Creates the 28 handles on the first call and places them on the box.
+    void PrepareHandles() override;
+    // Reads the dragged handles back into the box (move, face sizes, uniform
+    // scale, turns), places the handles again, accumulates the change and
+    // applies the visibility flags.
+    void SyncFromHandles() override;
+    // Stores the box and places every handle on it (handles being dragged
+    // keep their place); handles facing the viewer or away hide.
     void SetBox(const comms::cVec3& centre, const comms::cVec3& x, const comms::cVec3& y, const comms::cVec3& z,
                 float a, float b, float c);
     // The frame record: centre, the three half extents, the three axes.

@@ -270,6 +270,9 @@ void FillPrimitiveList(int kind);
 
 // Gives a mesh the default "Object" entries when its named lists are empty.
 void EnsureDefaultObjectEntries(comms::PolyMesh& mesh);
+// A closed sphere of radius 1 about the origin, denser as the subdivision
+// count grows (capped at a sane maximum).
+void BuildUnitSphereMesh(comms::PolyMesh& mesh, int subdivisions);
 
 // Puts the held primitive back into the list in place of the first entry
 // that matches it (that entry is released with the holder); without such an entry
