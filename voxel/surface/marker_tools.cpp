@@ -6,9 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <tuple>
 
 #include "ClassEngine/slider_range.h"
 #include "app/appmain.h"
+#include "comms/io/polymesh.h"
+#include "retopo/mesh/undo_groups.h"
+#include "voxel/core/parallel.h"
+#include "voxel/data/volume_ops.h"
+#include "voxel/tool/layer_commands.h"
 #include "comms/render/batches.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
@@ -315,6 +322,219 @@ void BridgeTool::Apply() {
     FinishMarkerApply(set, mesh, volume);
 }
 
+// ---------------------------------------------------------------------------
+// Layer and indent
+
+namespace {
+
+cVec3 Unit(const cVec3& v) {
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0 ? cVec3(v.x / l, v.y / l, v.z / l) : cVec3(0, 0, 0);
+}
+
+}  // namespace
+
+bool BuildMarkerShell(VolumeObject& volume, float s, float o, float h, bool invert, bool surfaceWalls,
+                      comms::PolyMesh& out, std::vector<int>* layerOf) {
+    std::vector<cVec3> positions, normals;
+    std::vector<uint8_t> boundary;
+    std::vector<int> layer;
+    std::map<std::tuple<uint32_t, uint32_t, int>, int> index;
+    const auto add = [&](uint32_t a, uint32_t b, int l, const cVec3& p, const cVec3& n, bool rim) {
+        const auto key = std::make_tuple(a, b, l);
+        auto it = index.find(key);
+        if (it != index.end()) return it->second;
+        const int i = int(positions.size());
+        positions.push_back(p);
+        normals.push_back(n);
+        boundary.push_back(rim);
+        layer.push_back(l);
+        index.emplace(key, i);
+        return i;
+    };
+    const auto inside = [invert](uint16_t w) { return invert ? w < kMarkerLevel : w > kMarkerLevel; };
+    std::vector<std::vector<int>> polygons;
+    struct Point {
+        int vertex;
+        uint32_t a, b;
+        bool crossing;
+    };
+    ForEachMeshedCell(volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh& m = *cell->mesh;
+        const int nv = m.vertices.Count();
+        if (m.vertexIds.Count() < nv) return;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+            Point poly[6];
+            int n = 0;
+            bool valid = true;
+            for (int e = 0; e < 3; ++e) {
+                const int ia = m.indices[t + e], ib = m.indices[t + (e + 1) % 3];
+                if (ia >= nv || ib >= nv) {
+                    valid = false;
+                    break;
+                }
+                const CellVertex& va = m.vertices[ia];
+                const CellVertex& vb = m.vertices[ib];
+                const uint32_t ida = m.vertexIds[ia] & kVertexIdMask, idb = m.vertexIds[ib] & kVertexIdMask;
+                const cVec3 pa(va.position[0], va.position[1], va.position[2]);
+                const cVec3 pb(vb.position[0], vb.position[1], vb.position[2]);
+                const cVec3 na = Unit(cVec3(va.normal[0], va.normal[1], va.normal[2]));
+                const cVec3 nb = Unit(cVec3(vb.normal[0], vb.normal[1], vb.normal[2]));
+                if (inside(va.freeze)) poly[n++] = {add(ida, ida, 0, pa * s, na, false), ida, ida, false};
+                if (inside(va.freeze) != inside(vb.freeze)) {
+                    const float u = float(va.freeze) / 32767.5f - 1.0f, v = float(vb.freeze) / 32767.5f - 1.0f;
+                    float k = u / (u - v);
+                    k = !(k > 0.01f) ? 0.01f : k > 0.99f ? 0.99f : k;
+                    const uint32_t lo = std::min(ida, idb), hi = std::max(ida, idb);
+                    poly[n++] = {add(lo, hi, 0, (pb * k + pa * (1 - k)) * s, Unit(nb * k + na * (1 - k)), true), lo,
+                                 hi, true};
+                }
+            }
+            if (!valid || n == 0) continue;
+            int copies[4][6];
+            for (int i = 0; i < n; ++i) {
+                copies[0][i] = poly[i].vertex;
+                for (int l = 1; l <= 3; ++l) {
+                    if (!poly[i].crossing && l < 3) {
+                        copies[l][i] = -1;
+                        continue;
+                    }
+                    const int v0 = poly[i].vertex;
+                    const cVec3 p = positions[v0], nn = normals[v0];
+                    copies[l][i] = add(poly[i].a, poly[i].b, l, p, nn, boundary[v0] != 0);
+                }
+            }
+            polygons.emplace_back(copies[0], copies[0] + n);
+            std::vector<int> top(n);
+            for (int i = 0; i < n; ++i) top[i] = copies[3][n - 1 - i];
+            polygons.push_back(top);
+            for (int i = 0; i < n; ++i) {
+                const int j = (i + 1) % n;
+                if (!poly[i].crossing || !poly[j].crossing) continue;
+                if (!surfaceWalls) {
+                    polygons.push_back({copies[0][j], copies[0][i], copies[3][i], copies[3][j]});
+                } else {
+                    for (int l = 0; l < 3; ++l)
+                        polygons.push_back({copies[l][j], copies[l][i], copies[l + 1][i], copies[l + 1][j]});
+                }
+            }
+        }
+    });
+    if (positions.empty()) return false;
+    // Neighbours: interior vertices see all theirs, rim vertices only the rim.
+    const int count = int(positions.size());
+    std::vector<std::vector<int>> around(static_cast<size_t>(count));
+    for (const std::vector<int>& poly : polygons)
+        for (size_t i = 0; i < poly.size(); ++i) {
+            const int a = poly[i], b = poly[(i + 1) % poly.size()];
+            if (boundary[a] && !boundary[b]) continue;
+            std::vector<int>& list = around[a];
+            if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+        }
+    std::vector<cVec3> scratch(static_cast<size_t>(count), cVec3(0, 0, 0));
+    for (int pass = 0; pass < 50; ++pass) {
+        ParallelForRange(0, count, [&](int a) {
+            cVec3 sum(0, 0, 0);
+            for (int b : around[a]) sum += normals[b];
+            scratch[a] = Unit(sum);
+        });
+        normals.swap(scratch);
+        std::fill(scratch.begin(), scratch.end(), cVec3(0, 0, 0));
+    }
+    const float distance[4] = {o, o + 0.05f * h, o + 0.95f * h, o + h};
+    for (int i = 0; i < count; ++i) positions[i] -= normals[i] * distance[layer[i]];
+
+    for (int i = 0; i < count; ++i) {
+        out.positions.Add(positions[i]);
+        out.normals.Add(normals[i]);
+    }
+    comms::cMeshMaterial material;
+    material.Name.Set("Object");
+    out.materials.Add(material);
+    comms::MeshObjectInfo object;
+    object.Name.Set("Object");
+    out.objects.Add(object);
+    for (const std::vector<int>& poly : polygons) {
+        out.AddHeader(int(poly.size()), 0, 0);
+        for (int v : poly) out.AddCorner(v);
+    }
+    out.ReverseWinding();
+    if (layerOf) *layerOf = layer;
+    return true;
+}
+
+void VoxLayerTool::Apply() {
+    VoxTreeBranch* branch = CurrentVoxTreeBranch();
+    VolumeObject* volume = branch ? branch->volume : nullptr;
+    if (!volume || !(Thickness > 0) || !std::isfinite(Thickness) || !std::isfinite(LayerOffset)) return;
+    if (voxelize < 0 || voxelize > 1) return;
+    int marked = 0;
+    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) marked += cell->mesh->vertices[i].freeze > kMarkerLevel;
+    });
+    if (marked == 0) return;
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    VoxTreeBranch* layer = CloneSpace(branch, false);
+    if (!layer || !layer->volume) return;
+    lastLayer = layer;
+    VolumeObject* target = layer->volume;
+    // Thin shells get a finer volume: the thickness spans six voxels.
+    float s = 1.0f;
+    const float y = VectorThroughMatrix(target->worldToVolume, cVec3(0, Thickness, 0)).y;
+    if (y > 0 && y < 6) {
+        s = 6.0f / y;
+        ApplyMatrixToVolumeBranches(comms::cMat4::UniformScaling(1.0f / s), target, false);
+    }
+    const cVec3 unit = VectorThroughMatrix(target->worldToVolume, cVec3(0, 1, 0));
+    const float L = std::sqrt(unit.x * unit.x + unit.y * unit.y + unit.z * unit.z);
+    if (!(L > 0)) return;
+    const float o = LayerOffset * L, h = Thickness * L;
+    volume->AssignVertexIds();
+    comms::PolyMesh mesh;
+    std::vector<int> layerOf;
+    if (BuildMarkerShell(*volume, s, o, h, InvertMarked, voxelize == 1, mesh, &layerOf)) {
+        if (voxelize == 0) {
+            target->MergeMeshOnce(mesh, 0, false, false, false, 0, -1);
+            // Layer 3 goes back through layer 0: the second merge trims what
+            // the first left beyond it.
+            for (int i = 0; i < mesh.positions.count && i < int(layerOf.size()); ++i)
+                if (layerOf[i] == 3) mesh.positions[i] += mesh.normals[i] * (2 * h);
+            mesh.ReverseWinding();
+            target->MergeMeshOnce(mesh, 1, false, false, false, 0, -1);
+            target->TidyCells(2);
+        } else {
+            target->DropSurfaceCache();
+            target->surfaceMode = 1;
+            target->MergeWithoutVoxel(mesh, comms::cMat4::Identity, 0);
+        }
+    }
+    if (!volume->surfaceMode) {
+        ForEachMeshedCell(*volume, [](VoxelCell* cell, int32_t, int32_t, int32_t) { cell->mesh->vertexIds.Free(); });
+        volume->vertexIdPool.Reset();
+    }
+}
+
+void VoxIndentTool::Apply() {
+    struct KeepInvert {
+        bool saved = VoxLayerTool::InvertMarked;
+        KeepInvert() { VoxLayerTool::InvertMarked = false; }
+        ~KeepInvert() { VoxLayerTool::InvertMarked = saved; }
+    } keep;
+    if (!std::isfinite(IndentDepth) || IndentDepth < 0) return;
+    LayerOffset = -IndentDepth;
+    Thickness = IndentDepth + 3.0f;
+    voxelize = 0;
+    lastLayer = nullptr;
+    VoxTreeBranch* target = CurrentVoxTreeBranch();
+    VoxLayerTool::Apply();
+    if (!lastLayer || !target) return;
+    if (lastLayer->volume) lastLayer->volume->RefreshSurface();
+    ClearMarkersOfVisibleVolumes();
+    lastLayer->SubtractFrom(target);
+    lastLayer = nullptr;
+    retopo::PushUndoMarker(2);
+}
+
 void RegisterMarkerTools() {
     RegisterOnce<VoxIndentTool>();
     RegisterOnce<VoxLayerTool>();
@@ -348,10 +568,11 @@ QUIL_MEMBERS(voxel::VoxLayerTool)
 {
     const voxel::MemberRegistrar r{this};
     r.Index(&voxelize, "", voxel::FillWhenEmpty("VoxelizeLayer", {"Auto-Voxelize", "CreateAsSurface"}));
-    r.Command("Clear_Marker", &voxel::VoxLayerTool::ClearMarker);
+    r.Command<voxel::VoxLayerTool>("Clear_Marker", &voxel::VoxLayerTool::ClearMarker);
     MARKER_SLIDER(LayerOffset, "%LayerOffset", -2.0f, 2.0f, 0.5f, false);
     MARKER_SLIDER(Thickness, "%Thickness", 0.01f, 10.0f, 3.0f, false);
     MARKER_BOOL(InvertMarked, "InvertMarked", true);
+    r.Command<voxel::VoxLayerTool>("Apply", &voxel::VoxLayerTool::Apply);
     PendingFlags().Clear();
 }
 QUIL_MEMBERS_END
@@ -359,8 +580,9 @@ QUIL_MEMBERS_END
 QUIL_MEMBERS(voxel::VoxIndentTool)
 {
     const voxel::MemberRegistrar r{this};
-    r.Command("Clear_Marker", &voxel::VoxIndentTool::ClearMarker);
+    r.Command<voxel::VoxIndentTool>("Clear_Marker", &voxel::VoxIndentTool::ClearMarker);
     MARKER_SLIDER(IndentDepth, "%IndentDepth", 0.0f, 20.0f, 0.5f, false);
+    r.Command<voxel::VoxIndentTool>("Apply", &voxel::VoxIndentTool::Apply);
     PendingFlags().Clear();
 }
 QUIL_MEMBERS_END
@@ -368,7 +590,7 @@ QUIL_MEMBERS_END
 QUIL_MEMBERS(voxel::VoxExtrudeTool)
 {
     const voxel::MemberRegistrar r{this};
-    r.Command("Clear_Marker", &voxel::VoxExtrudeTool::ClearMarker);
+    r.Command<voxel::VoxExtrudeTool>("Clear_Marker", &voxel::VoxExtrudeTool::ClearMarker);
     Enumerator* dirs = EnumeratorRegistry::GetOrCreate("EXTRUDIR");
     if (dirs && dirs->GetCount() == 0)
         for (const char* n : {"VertexNormal", "AverageNormal", "ViewDir", "seAlongX", "seAlongY", "seAlongZ"})
@@ -387,8 +609,8 @@ QUIL_MEMBERS(voxel::PaintHoleTool)
 {
     const voxel::MemberRegistrar r{this};
     voxel::FillWhenEmpty("Paint a hole", {"Auto-Voxelize", "CreateAsSurface"});
-    r.Command("Clear_Marker", &voxel::PaintHoleTool::ClearMarker);
-    r.Command("Apply", &voxel::PaintHoleTool::Apply);
+    r.Command<voxel::PaintHoleTool>("Clear_Marker", &voxel::PaintHoleTool::ClearMarker);
+    r.Command<voxel::PaintHoleTool>("Apply", &voxel::PaintHoleTool::Apply);
     MARKER_BOOL(RemeshCutArea, "Remesh_cut_area", true);
     MARKER_BOOL(CutAccurately, "CutAccurately", true);
     PendingFlags().Clear();
@@ -399,8 +621,8 @@ QUIL_MEMBERS(voxel::ReconstructTool)
 {
     const voxel::MemberRegistrar r{this};
     MARKER_SLIDER(Detail, "Detail", 0.0f, 2.0f, 0.7f, true);
-    r.Command("Clear_Marker", &voxel::ReconstructTool::ClearMarker);
-    r.Command("Apply", &voxel::ReconstructTool::Apply);
+    r.Command<voxel::ReconstructTool>("Clear_Marker", &voxel::ReconstructTool::ClearMarker);
+    r.Command<voxel::ReconstructTool>("Apply", &voxel::ReconstructTool::Apply);
     PendingFlags().Clear();
 }
 QUIL_MEMBERS_END
@@ -410,8 +632,8 @@ QUIL_MEMBERS(voxel::BridgeTool)
     const voxel::MemberRegistrar r{this};
     MARKER_SLIDER(Detail, "Detail", 0.0f, 2.0f, 0.7f, true);
     MARKER_SLIDER(Smoothness, "Smoothness", 0.0f, 2.0f, 0.7f, true);
-    r.Command("Clear_Marker", &voxel::BridgeTool::ClearMarker);
-    r.Command("Apply", &voxel::BridgeTool::Apply);
+    r.Command<voxel::BridgeTool>("Clear_Marker", &voxel::BridgeTool::ClearMarker);
+    r.Command<voxel::BridgeTool>("Apply", &voxel::BridgeTool::Apply);
     MARKER_BOOL(Cut, "Cut", true);
     PendingFlags().Clear();
 }

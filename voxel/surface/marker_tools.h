@@ -17,6 +17,10 @@
 #include "comms/core/math.h"
 #include "voxel/settings/extension.h"
 
+namespace comms {
+class PolyMesh;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -93,7 +97,18 @@ public:
     float PenProfileScale() override { return MarkerPenProfileScale(); }
     bool HalfRadiusPick() override { return true; }
     const char* GetHintKey() override { return "VoxLayer_HINT"; }
+    // A new layer "<name>_space_copy" after the current one holding a shell
+    // over the marked area, LayerOffset from the surface and Thickness thick.
+    void Apply();
 };
+
+// The shell over the marked (or, with invert, the unmarked) part of the
+// volume's cell meshes: layer 0 at offset o, layer 3 at o + h against the
+// smoothed normals, walls along the marker boundary (three rows with
+// surfaceWalls, else one); positions scaled by s. Vertex ids must exist.
+// False when nothing lies inside.
+bool BuildMarkerShell(VolumeObject& volume, float s, float o, float h, bool invert, bool surfaceWalls,
+                      comms::PolyMesh& out, std::vector<int>* layerOf = nullptr);
 
 class VoxIndentTool : public VoxLayerTool {
     QUIL_REFLECTED(VoxIndentTool)
@@ -103,6 +118,9 @@ public:
     VoxIndentTool() = default;
     const char* GetName() override { return "VoxIndent"; }
     const char* GetHintKey() override { return "VoxIndent_HINT"; }
+    // A shell reaching IndentDepth into the surface, subtracted from the
+    // current layer; one undo step.
+    void Apply();
 };
 
 class VoxExtrudeTool : public MarkerToolBase {

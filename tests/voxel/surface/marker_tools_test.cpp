@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/paintroom_state.h"
+#include "comms/io/polymesh.h"
 #include "scene/file/undo_store.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
@@ -313,6 +314,112 @@ TEST_F(MarkerTools, ReconstructRefillsTheMarkedArea) {
         EXPECT_EQ(MaxWeight(*v), 0) << detail;
         CommitVolumeBackups();
     }
+}
+
+// Mean distance from the ball's centre of the shell vertices of one layer.
+float MeanRadius(const comms::PolyMesh& mesh, const std::vector<int>& layerOf, int layer) {
+    double sum = 0;
+    int n = 0;
+    for (int i = 0; i < mesh.positions.count; ++i) {
+        if (layerOf[i] != layer) continue;
+        const comms::cVec3 p = mesh.positions[i];
+        sum += std::sqrt((p.x - 0.3) * (p.x - 0.3) + (p.y + 0.2) * (p.y + 0.2) + (p.z - 0.1) * (p.z - 0.1));
+        ++n;
+    }
+    return n ? float(sum / n) : 0.0f;
+}
+
+// Every directed polygon edge has its reverse exactly once.
+bool Closed(const comms::PolyMesh& mesh) {
+    std::map<std::pair<int, int>, int> edges;
+    for (int i = 0; i < mesh.polygons.count;) {
+        const int n = mesh.polygons[i].a;
+        for (int k = 0; k < n; ++k)
+            ++edges[{mesh.polygons[i + 1 + k].a, mesh.polygons[i + 1 + (k + 1) % n].a}];
+        i += n + 1;
+    }
+    for (const auto& [e, c] : edges) {
+        auto it = edges.find({e.second, e.first});
+        if (c != 1 || it == edges.end() || it->second != 1) return false;
+    }
+    return true;
+}
+
+TEST_F(MarkerTools, LayerShellOverACapAndOverTheWholeBall) {
+    VolumeObject* v = MakeBall();
+    Paint(*v, 65535, [](const float* p) { return p[0] > 3.0f; });
+    comms::PolyMesh cap;
+    std::vector<int> layerOf;
+    ASSERT_TRUE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, false, false, cap, &layerOf));
+    EXPECT_TRUE(Closed(cap));
+    // Raised off the surface: layer 0 at the offset, layer 3 a thickness on.
+    EXPECT_NEAR(MeanRadius(cap, layerOf, 0), 5.5f + 0.5f, 0.35f);
+    EXPECT_NEAR(MeanRadius(cap, layerOf, 3), 5.5f + 2.5f, 0.35f);
+    // As a surface the walls have three rows.
+    comms::PolyMesh surface;
+    ASSERT_TRUE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, false, true, surface, nullptr));
+    EXPECT_TRUE(Closed(surface));
+    EXPECT_GT(surface.polygons.count, cap.polygons.count);
+
+    // The whole ball marked: two sheets, no walls.
+    Paint(*v, 65535, [](const float*) { return true; });
+    comms::PolyMesh whole;
+    ASSERT_TRUE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, false, false, whole, &layerOf));
+    int triangles = 0, polygons = 0;
+    VolumeObject::CellTable::Iterator it;
+    v->cells.Begin(it);
+    while (auto* node = v->cells.NextNode(it))
+        if (node->value && node->value->mesh) triangles += node->value->mesh->indices.Count() / 3;
+    for (int i = 0; i < whole.polygons.count; i += whole.polygons[i].a + 1) ++polygons;
+    EXPECT_EQ(polygons, 2 * triangles);
+    // Inverted, nothing is left to build.
+    comms::PolyMesh none;
+    EXPECT_FALSE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, true, false, none, nullptr));
+}
+
+TEST_F(MarkerTools, LayerApplyMakesASpaceCopyAndIndentPressesIn) {
+    VolumeObject* v = MakeBall();
+    v->surfaceMode = 0;
+    v->name.Set("Ball");
+    VoxTreeBranch* ball = VoxLayerTree.ChildObjects[0];
+    ball->Name.Set("Ball");
+    Paint(*v, 65535, [](const float* p) { return p[0] > 4.0f; });
+    VoxLayerTool layer;
+    layer.Thickness = 0;
+    layer.Apply();
+    EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);  // nothing for a thickness of 0
+    layer.Thickness = 2.0f;
+    layer.Apply();
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
+    VoxTreeBranch* made = VoxLayerTree.ChildObjects[1];
+    EXPECT_EQ(made, layer.lastLayer);
+    EXPECT_STREQ(made->Name.c_str(), "Ball_space_copy");
+    ASSERT_NE(made->volume, nullptr);
+    // Thickness 2 in a volume of one voxel per unit: refined three times.
+    EXPECT_NEAR(made->volume->scale, 1.0f / 3.0f, 1e-4f);
+    // Matter inside the shell just above the cap, none beside the ball.
+    comms::cVec3 inShell(0.3f + 5.5f + 1.5f, -0.2f, 0.1f), beside(0.3f - 5.5f - 1.5f, -0.2f, 0.1f);
+    made->volume->WorldToVolume(inShell);
+    made->volume->WorldToVolume(beside);
+    EXPECT_GT(made->volume->SampleTrilinear(inShell.x, inShell.y, inShell.z, false), 32768.0f);
+    EXPECT_LT(made->volume->SampleTrilinear(beside.x, beside.y, beside.z, false), 32768.0f);
+    // The marker stays on the source surface.
+    EXPECT_GT(MaxWeight(*v), 0x7FFF);
+
+    // The indent builds a shell reaching 3 into the surface for the layer
+    // subtraction and clears the marker.
+    CurrentVolume = CurrentVolumeAlt = v;
+    VoxIndentTool indent;
+    indent.IndentDepth = 3.0f;
+    const int layers = VoxLayerTree.ChildObjects.Count();
+    indent.Apply();
+    EXPECT_EQ(MaxWeight(*v), 0);
+    EXPECT_EQ(indent.lastLayer, nullptr);
+    EXPECT_EQ(indent.LayerOffset, -3.0f);
+    EXPECT_EQ(indent.Thickness, 6.0f);
+    EXPECT_FALSE(VoxLayerTool::InvertMarked);
+    EXPECT_GE(VoxLayerTree.ChildObjects.Count(), layers);
+    CommitVolumeBackups();
 }
 
 }  // namespace
