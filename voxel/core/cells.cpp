@@ -244,6 +244,20 @@ void VolumeObject::MarkCellChanged(int32_t x, int32_t y, int32_t z, bool meshEdi
 // ---------------------------------------------------------------------------
 // Backups
 
+void VolumeObject::TidyCells(int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
+        CellTable::Iterator it;
+        cells.Begin(it);
+        while (auto* node = cells.NextNode(it)) {
+            VoxelCell* cell = node->value;
+            if (!cell) continue;
+            const bool changed = (cell->flags & kCellChanged) != 0;
+            if (cell->samples) cell->CompactIfUniform(true, false);
+            if (changed) MarkCellChanged(int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), false, false);
+        }
+    }
+}
+
 VoxelCell* VolumeObject::BackupCell(int32_t x, int32_t y, int32_t z) {
     BackedUpVolume = this;
     VoxelCell* cell = FindCell(x, y, z);

@@ -452,6 +452,9 @@ public:
     // cells that hold a frozen one; each changed cell is backed up and
     // marked mesh-edited.
     void ClearSurfaceFreeze();
+    // Clean-up after a bulk change, run passes times: cells whose samples
+    // became uniform give their blocks back, changed cells are marked again.
+    void TidyCells(int passes);
     // Ends a dab's patch: the normals of its cells' meshes back to unit
     // length, the cells marked changed (for re-extraction with reextract,
     // else mesh-edited), the patch emptied.

@@ -5,6 +5,7 @@
 #include "voxel/tool/cache_savers.h"
 #include "voxel/tool/colour_chunk.h"
 #include "voxel/surface/cleanup_brushes.h"
+#include "voxel/surface/marker_tools.h"
 #include "voxel/core/vertex_id_chunk.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -71,7 +72,9 @@ void RegisterVolumeSaverExtensions() {
     RegisterVoxelExtension(new MeshInVCellSaver());
     RegisterVoxelExtension(new ColorInVCellSaver());
     RegisterVoxelExtension(new OldColorSaver());
-    // The hole tool comes between the savers in the built-in order.
+    // The marker tools and the hole tool come between the savers in the
+    // built-in order.
+    RegisterMarkerTools();
     RegisterPinHoles();
     RegisterVoxelExtension(new RefSaver());
 }

@@ -166,8 +166,10 @@ TEST_F(CleanupScene, TheBuiltInOrderFixesTheModeNumbers) {
         EXPECT_EQ(VoxelExtensionAt(i)->ModeId, kFirstExtensionMode + i);
         names.push_back(VoxelExtensionAt(i)->GetClassName());
     }
-    const std::vector<std::string> head = {"MeshInVCellSaver", "ColorInVCellSaver", "OldColorSaver", "PinHoles",
-                                           "RefSaver",         "HookBase",          "CleanClay"};
+    const std::vector<std::string> head = {
+        "MeshInVCellSaver", "ColorInVCellSaver", "OldColorSaver", "VoxIndentTool", "VoxLayerTool", "VoxExtrudeTool",
+        "BridgeTool",       "ReconstructTool",   "PaintHoleTool", "PinHoles",      "RefSaver",     "HookBase",
+        "CleanClay"};
     ASSERT_GE(names.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + long(head.size())), head);
     EXPECT_EQ(names.back(), "CloseHoleExt");
