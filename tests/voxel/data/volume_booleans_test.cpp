@@ -33,6 +33,11 @@ protected:
         scene::ClearUndoStore();
         scene::UndoRequested = 0;
     }
+    void TearDown() override {
+        scene::ClearUndoStore();
+        scene::FreeUndoMakers();
+        testing::VoxelScene::TearDown();
+    }
     // A layer holding a ball (with a hollow of radius inner when given),
     // polygonised.
     VoxTreeBranch* BallLayer(cVec3 c, float r, const char* name, float inner = 0) {
