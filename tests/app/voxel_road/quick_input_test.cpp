@@ -56,7 +56,13 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
         Post(win32::WM_LBUTTONDOWN, 1, tile[0], tile[1]);
         Post(win32::WM_LBUTTONUP, 0, tile[0], tile[1]);
     });
-    script->Wait(30);
+    // The new sculpture takes a few frames to build (more under the
+    // sanitizers); a lost click never builds it.
+    int waited = 0, ready = 0;
+    script->Until([&] {
+        if (SculptingWithASphere()) ++ready;
+        return ready > 10 || ++waited > 400;
+    });
     script->Do([&] {
         sculpting = SculptingWithASphere();
         const float* w = app::Frame().workViewport;
@@ -74,6 +80,10 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
         Post(win32::WM_LBUTTONUP, 4, middle[0], middle[1]);
         Key(win32::WM_KEYUP, road::kVkShift);
     });
+    // Until the dab's undo step is written, then a few frames more in which a
+    // second one would show.
+    int settle = 0;
+    script->Until([&] { return scene::UndoStore().cursor != stepsBefore || ++settle > 200; });
     script->Wait(8);
     // Ctrl+Z typed between two frames.
     script->Do([&] {
@@ -83,6 +93,8 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
         Key(win32::WM_KEYUP, 'Z');
         Key(win32::WM_KEYUP, road::kVkControl);
     });
+    int undo = 0;
+    script->Until([&] { return scene::UndoStore().cursor != stepsClicked || ++undo > 200; });
     script->Wait(8);
     script->Do([&] { stepsUndone = scene::UndoStore().cursor; });
 
