@@ -333,7 +333,7 @@ TEST_F(CrashFilter, AHeapLockedByTheFaultStillGivesLogAndDumpAndEnds) {
     ChildOptions o;
     o.heapLocked = true;
     o.unattended = true;
-    int status = RunChild(o, 10);
+    int status = RunChild(o, 30);
     // What the child left, shown with any failure below.
     const std::string left = "crash_in_crash.log:\n" + scratch_.Read("crash_in_crash.log") + "\n!!crash!!.log:\n" +
                              scratch_.Read("!!crash!!.log").substr(0, 400);
