@@ -35,12 +35,8 @@ bool RunWritableFormatDialog(const char* defaultExtension, std::string* path) {
     SaveFileDialog dialog;
     char extensions[1024] = "";
     app::AppendWritableMeshExtensions(extensions, sizeof extensions, "", ",");
-    for (std::string rest = extensions; !rest.empty();) {
-        const size_t comma = rest.find(',');
-        const std::string e = rest.substr(0, comma);
-        if (!e.empty()) dialog.SetFilter((e + " files").c_str(), ("*." + e).c_str());
-        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
-    }
+    // The filter takes the list as it is: one entry per extension.
+    dialog.SetFilter("", extensions);
     dialog.SetDefaultExtension(defaultExtension);
     if (!RunFileDialog(dialog, folder, true)) return false;
     SetRememberedFolder(kSaveObjFolderKey, folder);
