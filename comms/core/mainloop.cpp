@@ -24,7 +24,6 @@ namespace {
 struct ProgramState {
     cStr title{"Quillom"};
     cStr commandLine;
-    void* stackMarker = nullptr;
     bool haveProcessMask = false;
     cpu_set_t processMask;
 };
@@ -34,6 +33,10 @@ ProgramState& P() {
     return *p;
 }
 
+// Read by the crash filter, which must not touch the heap: a plain static,
+// not a field of the lazily made state above.
+void* g_stackMarker = nullptr;
+
 constexpr int kClientWidth = 800, kClientHeight = 600;
 
 }  // namespace
@@ -41,7 +44,7 @@ constexpr int kClientWidth = 800, kClientHeight = 600;
 cStr& GetProgramTitle() { return P().title; }
 cStr GetCommandLineText() { return P().commandLine; }
 void SetCommandLineText(const char* text) { P().commandLine.Set(text); }
-void* GetStackMarker() { return P().stackMarker; }
+void* GetStackMarker() { return g_stackMarker; }
 
 bool CopyToTempFile(const char* file, cStr& path) {
     std::string folder = win32::TempFolder();
@@ -153,7 +156,7 @@ int WinMain(const char* commandLine, bool headless) {
     // 1-5: command line, stack marker, crash filter, the main thread's pin.
     p.commandLine.Set(commandLine);
     int marker = 0;
-    p.stackMarker = &marker;
+    g_stackMarker = &marker;
     hooks::InstallCrashFilter();
     PinMainThread();
     // The lower libraries' log lines go to the engine log (as data, never as

@@ -64,8 +64,12 @@ void (*volatile g_free)(void*) = std::free;
 // A block freed twice with a second thread alive: the C library takes the
 // heap's lock for the second free, finds the damage and aborts without
 // letting go of the lock, as a heap corrupted by a stray write does.
+// The thread's cache of small blocks is emptied first, so that any block the
+// filter asks for needs the lock, whatever the test run happened to free.
 [[noreturn]] void AbortInsideTheHeap() {
     std::thread([] { pause(); }).detach();
+    for (size_t size = 8; size <= 1100; size += 8)
+        for (int i = 0; i < 16; ++i) g_malloc(size);
     void* block = g_malloc(4096);
     g_free(block);
     g_free(block);
