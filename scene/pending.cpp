@@ -37,9 +37,6 @@ bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 // Will write a texture into the current layer.
 void PaintScene::ImportTextureToLayer(int, bool) {}
-// Will build a face's micro-vertices and finish them.
-void PaintScene::BuildFaceMicroVertices(int) {}
-void PaintScene::FinishFaceMicroVertices(int) {}
 
 // Will ask the object that answers the pick in place of the model.
 bool ObjectPick(void*, SurfacePick&) { return false; }

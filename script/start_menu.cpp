@@ -82,6 +82,13 @@ float RootX() {
     ui::BaseWidget* root = ui::InterfaceRoot();
     return root ? root->X : 0.0f;
 }
+float RootY() {
+    ui::BaseWidget* root = ui::InterfaceRoot();
+    return root ? root->Y : 0.0f;
+}
+// Where the interface root stood when the menu was last centred: the menu is
+// the root's child, so a root laid out anew moves it off the middle.
+float g_lastRoot[2] = {0, 0};
 
 // The frames of the window's title bar change their colour with the hover.
 bool HighlightOnHover() {
@@ -417,17 +424,19 @@ void LayoutItems(mitem* item, ui::BaseWidget* widget, const float area[4], int p
 void AlignStartMenuWindow(ui::BaseWidget* window, int bits, int width, int height) {
     if (!window || ui::DraggedWidget()) return;
     const float* work = WorkArea();
-    const float rootX = RootX();
+    const float rootX = RootX(), rootY = RootY();
     if (bits & 1) window->X = work[0] + 4 - rootX;
     if (bits & 2) window->X = work[0] + work[2] - 4 - float(width) - rootX;
-    if (bits & 4) window->Y = work[1] + 4;
-    if (bits & 8) window->Y = work[1] + work[3] - 4 - 22 - float(height);
-    if (bits == 0 && !std::equal(work, work + 4, g_lastWork)) {
+    if (bits & 4) window->Y = work[1] + 4 - rootY;
+    if (bits & 8) window->Y = work[1] + work[3] - 4 - 22 - float(height) - rootY;
+    const bool rootMoved = rootX != g_lastRoot[0] || rootY != g_lastRoot[1];
+    if (bits == 0 && (!std::equal(work, work + 4, g_lastWork) || rootMoved)) {
         window->X = float(int((work[2] - window->Width) / 2)) + work[0] - rootX;
         // Down as well: a window left where a larger work area (the window
         // maximised) had its middle would hang out of a smaller one.
-        window->Y = float(int(work[3] - float(height)) / 2) + work[1] - 10;
+        window->Y = float(int(work[3] - float(height)) / 2) + work[1] - 10 - rootY;
         std::copy(work, work + 4, g_lastWork);
+        g_lastRoot[0] = rootX, g_lastRoot[1] = rootY;
     }
 }
 
@@ -463,6 +472,8 @@ ui::BaseWidget* BuildStartMenuWindow(mitem* item, bool withFavourite, const char
     client->FrameTexture = kFrameClient;
 
     window->X -= RootX();
+    window->Y -= RootY();
+    g_lastRoot[0] = RootX(), g_lastRoot[1] = RootY();
     window->AddChild(client);
     client->Y = 22;
     client->Height += 1;

@@ -4,10 +4,13 @@
 
 #include "scene/model/face_patch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "paint/layers/layers.h"
+#include "scene/file/micro_vertex_import.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
@@ -191,5 +194,70 @@ int CompositeFaceCallback(int face) {
     paint::CompositeFaceLayers(*CurrentPaintScene, face);
     return 0;
 }
+
+// The micro-vertex grid of a face built by the imports: a Ptex face keeps the
+// counts its group gave it; any other face gets as many micro-vertices along
+// each side as the mean UV length of its two opposite edges holds spacings.
+// Micro-vertex (i, j) sits at the texel centre ((i + 0.5) / w, (j + 0.5) / h)
+// of the bilinear patch through the four corners, as the redraw lays it into
+// the face's texture footprint. A face built already is left as it is (the
+// build runs once for every material).
+void PaintScene::BuildFaceMicroVertices(int f) {
+    if (f < 0 || f >= Faces.NValues) return;
+    FacePatch& face = Faces[f];
+    if (face.MicroVertices) return;
+    int corners[4];
+    if (!FirstFourLoopEntries(*this, f, corners)) return;
+    cVec3 p[4], n[4];
+    float u[4], v[4];
+    for (int k = 0; k < 4; ++k) {
+        if (corners[k] < 0 || corners[k] >= Corners.NValues) return;
+        const FaceCorner& c = Corners[corners[k]];
+        if (c.VertexIndex >= uint32_t(Vertices.NValues)) return;
+        p[k] = Vertices[int(c.VertexIndex)].Position;
+        n[k] = c.NormalIndex < uint32_t(Normals.NValues) ? Normals[int(c.NormalIndex)] : cVec3(0.0f, 0.0f, 0.0f);
+        u[k] = c.U, v[k] = c.V;
+    }
+    // The redraw draws a patch of (w + 2) x (h + 2) points in one batch.
+    constexpr int kMaxSide = 254;
+    int w = face.Width, h = face.Height;
+    if (w <= 0 || h <= 0) {
+        const float spacing = MicroVertexSpacing > 0.0f && std::isfinite(MicroVertexSpacing) ? MicroVertexSpacing : 1.0f;
+        auto side = [&](int a, int b, int c, int d) {
+            const float la = std::hypot(u[b] - u[a], v[b] - v[a]), lb = std::hypot(u[c] - u[d], v[c] - v[d]);
+            const float count = 0.5f * (la + lb) / spacing;
+            return std::isfinite(count) ? int(std::clamp(std::lround(count), 1L, long(kMaxSide))) : 1;
+        };
+        w = side(0, 1, 2, 3);
+        h = side(0, 3, 2, 1);
+    }
+    w = std::min(w, kMaxSide), h = std::min(h, kMaxSide);
+    const size_t count = size_t(w) * size_t(h);
+    auto* mv = static_cast<PatchMicroVertex*>(::operator new(count * sizeof(PatchMicroVertex)));
+    std::memset(static_cast<void*>(mv), 0, count * sizeof(PatchMicroVertex));
+    const cVec3 du = p[1] - p[0], dv = p[3] - p[0], duv = p[2] - p[1] - p[3] + p[0];
+    const cVec3 nu = n[1] - n[0], nv = n[3] - n[0], nuv = n[2] - n[1] - n[3] + n[0];
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const float s = (float(i) + 0.5f) / float(w), t = (float(j) + 0.5f) / float(h);
+            PatchMicroVertex& m = mv[size_t(j) * w + i];
+            m.Position = p[0] + du * s + dv * t + duv * (s * t);
+            cVec3 normal = n[0] + nu * s + nv * t + nuv * (s * t);
+            if (normal.LengthSq() > 0.0f) normal = normal.Normalized();
+            m.Normal = m.BaseNormal = normal;
+            m.Weight = 1.0f;
+        }
+    face.Width = int16_t(w);
+    face.Height = int16_t(h);
+    face.MicroVertices = mv;
+    // The positions live in the block of the model's first layer (the
+    // composite takes the first block's displacement as the base).
+    if (FaceLayerBlock* base = paint::GetFaceLayerData(*this, f, CurrentLayerId, true))
+        for (size_t k = 0; k < count; ++k) base->Data[k].Displacement = mv[k].Position;
+}
+
+// After the composite: normals from the positions across the face edges,
+// copied as the base normals, and the corner vertices refreshed.
+void PaintScene::FinishFaceMicroVertices(int f) { BuildFacePatch(f, true); }
 
 }  // namespace scene

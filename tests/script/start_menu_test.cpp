@@ -274,6 +274,18 @@ TEST_F(StartMenu, AWindowWithoutAlignmentIsCentredAgainWhenTheWorkAreaChanges) {
     script::AlignStartMenuWindow(&window, 0, 630, 270);
     EXPECT_EQ(window.X, 7);
     EXPECT_EQ(window.Y, 20);
+    // The interface root laid out anew (the window's panels placed after the
+    // menu opened): the menu is its child and goes back to the middle of the
+    // same work area on screen.
+    ui::FrameWidget root;
+    ui::BaseWidget* kept = ui::InterfaceRoot();
+    ui::InterfaceRoot() = &root;
+    root.X = 160, root.Y = 62;
+    script::AlignStartMenuWindow(&window, 0, 630, 270);
+    EXPECT_EQ(window.X + root.X, 85);
+    EXPECT_EQ(window.Y + root.Y, (600 - 270) / 2 - 10);
+    ui::InterfaceRoot() = kept;
+    script::AlignStartMenuWindow(&window, 0, 630, 270);
     comms::cRender::SetCurrentCamera(nullptr);
 }
 

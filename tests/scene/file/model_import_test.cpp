@@ -15,6 +15,8 @@
 #include "io/exchange/import_settings.h"
 #include "io/exchange/model_import.h"
 #include "scene/model/elements.h"
+#include "scene/model/face_loop.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "scene/model/import_texture_sizes.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/file/micro_vertex_import.h"
@@ -351,6 +353,37 @@ TEST_F(ModelImport, CommandLineTakesTheRealImports) {
     EXPECT_NE(Log().find("Can't open file"), std::string::npos);
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "REMAIN_UV_MAPPING|OBJ_READING",
                                                        "CMDLINE_OPEN_FAILED|CMDLINE_OPEN_FAILED_HDR"}));
+}
+
+// The micro-vertex import gives every face its grid over the face's own
+// corners: micro-vertices inside the face's bounds, normals of unit length
+// facing the grid's +z, and the model where it was (not folded to a point).
+TEST_F(ModelImport, MicroVertexImportGivesEveryFaceItsGrid) {
+    const std::string path = Write("head.obj", GridObj(2, 0));
+    testing_support::ModalAnswers answers({1});
+    OpenFromCommandLine(("-mv " + path).c_str());
+    ASSERT_EQ(AppScene.Faces.Count(), 16384);
+    comms::cBounds model = comms::cBounds::Empty();
+    for (const SceneVertex& v : AppScene.Vertices) model.Extend(v.Position);
+    EXPECT_GT(model.max.x - model.min.x, 0.0f);
+    for (int f = 0; f < AppScene.Faces.Count(); ++f) {
+        const FacePatch& face = AppScene.Faces[f];
+        ASSERT_NE(face.MicroVertices, nullptr) << "face " << f;
+        ASSERT_GT(face.Width, 0);
+        ASSERT_GT(face.Height, 0);
+        comms::cBounds corners = comms::cBounds::Empty();
+        ForEachLoopEntry(AppScene, f, [&](int c) {
+            corners.Extend(AppScene.Vertices[int(AppScene.Corners[c].VertexIndex)].Position);
+        });
+        for (int k = 0; k < face.Width * face.Height; ++k) {
+            const PatchMicroVertex& m = face.MicroVertices[k];
+            const float slack = 1e-3f * (model.max.x - model.min.x);
+            ASSERT_GE(m.Position.x, corners.min.x - slack) << "face " << f << " k " << k << " w " << face.Width << " corners " << corners.min.x << ".." << corners.max.x;
+            ASSERT_LE(m.Position.x, corners.max.x + slack) << "face " << f;
+            ASSERT_NEAR(m.Normal.Length(), 1.0f, 1e-3f);
+            ASSERT_GT(std::fabs(m.Normal.z), 0.99f);
+        }
+    }
 }
 
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
