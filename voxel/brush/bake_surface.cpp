@@ -407,13 +407,10 @@ bool PickBakeSurface(const comms::cVec3& origin, const comms::cVec3& direction, 
                      bool maxSearch) {
     if (CellBoxes.size > 0 || SurfaceRayIndex::HasTriangleTree()) {
         // The nearer of the hits ahead of and behind the origin.
-        CellBoxRayHit ahead, behind;
-        const bool a = CastRayThroughCellBoxes(origin, direction, 0.0f, length, ahead);
-        const bool b = CastRayThroughCellBoxes(origin, -direction, 0.0f, length, behind);
-        if (!a && !b) return false;
-        const bool useBehind = b && (!a || behind.t < ahead.t);
-        const CellBoxRayHit& h = useBehind ? behind : ahead;
-        hit.point = origin + direction * (useBehind ? -h.t : h.t);
+        CellBoxRayHit h;
+        float offset = 0;
+        if (!CastLineThroughCellBoxes(origin, direction, length, h, offset)) return false;
+        hit.point = origin + direction * offset;
         hit.point2 = hit.point;
         hit.normal = h.normal;
         hit.volume = h.entry >= 0 && h.entry < VisibleInstances.Count() ? VisibleInstances[h.entry].volume : nullptr;

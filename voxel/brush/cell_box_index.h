@@ -39,5 +39,43 @@ struct CellBoxRayHit {
 };
 bool CastRayThroughCellBoxes(const comms::cVec3& origin, const comms::cVec3& direction, float tMin, float tMax,
                              CellBoxRayHit& hit);
+// The nearer of the hits ahead of and behind origin within length;
+// offset is the hit's signed ray parameter (negative behind).
+bool CastLineThroughCellBoxes(const comms::cVec3& origin, const comms::cVec3& direction, float length,
+                              CellBoxRayHit& hit, float& offset);
+
+// Where a line meets the shown volumes' surfaces, in world space, with the
+// freeze weight of the surface there: the triangle index of the cell box
+// octree, built by Prepare and freed by Release (or the destructor). Probe
+// only reads, so many threads may probe at once while nobody prepares,
+// releases or edits the meshes.
+struct SurfaceProbeHit {
+    comms::cVec3 point;   // world
+    float offset = 0;     // signed distance from the probed point along the direction
+    const CellMesh* mesh = nullptr;
+    int corner = 0;       // the triangle's first corner in the mesh's index list
+    float weight = 0;     // the corners' freeze weights (0 .. 65535) interpolated at the hit
+};
+
+class VolumeSurfaceProbe {
+public:
+    VolumeSurfaceProbe() = default;
+    ~VolumeSurfaceProbe() { Release(); }
+    VolumeSurfaceProbe(const VolumeSurfaceProbe&) = delete;
+    VolumeSurfaceProbe& operator=(const VolumeSurfaceProbe&) = delete;
+
+    // Indexes every triangle of the shown volumes (without smoothing).
+    void Prepare();
+    // Frees the index; nothing when it was not prepared here.
+    void Release();
+    bool Prepared() const { return prepared_; }
+    // The surface nearest to point on the line through it along the unit
+    // direction, at most distance away on either side; false when there is
+    // none (or the probe is not prepared).
+    bool Probe(const comms::cVec3& point, const comms::cVec3& direction, float distance, SurfaceProbeHit& hit) const;
+
+private:
+    bool prepared_ = false;
+};
 
 }  // namespace voxel

@@ -239,4 +239,51 @@ bool CastRayThroughCellBoxes(const comms::cVec3& origin, const comms::cVec3& dir
     return found;
 }
 
+bool CastLineThroughCellBoxes(const comms::cVec3& origin, const comms::cVec3& direction, float length,
+                              CellBoxRayHit& hit, float& offset) {
+    CellBoxRayHit ahead, behind;
+    const bool a = CastRayThroughCellBoxes(origin, direction, 0.0f, length, ahead);
+    const bool b = CastRayThroughCellBoxes(origin, -direction, 0.0f, length, behind);
+    if (!a && !b) return false;
+    const bool useBehind = b && (!a || behind.t < ahead.t);
+    hit = useBehind ? behind : ahead;
+    offset = useBehind ? -hit.t : hit.t;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The surface probe over the same index.
+
+void VolumeSurfaceProbe::Prepare() {
+    RebuildCellBoxOctree(false, true);
+    BuildCellBoxRayIndex();
+    prepared_ = true;
+}
+
+void VolumeSurfaceProbe::Release() {
+    if (!prepared_) return;
+    ClearCellBoxOctree();
+    ClearCellBoxRayIndex();
+    CellBoxes.size = 0;
+    CellBoxes.built = 0;
+    prepared_ = false;
+}
+
+bool VolumeSurfaceProbe::Probe(const comms::cVec3& point, const comms::cVec3& direction, float distance,
+                               SurfaceProbeHit& hit) const {
+    if (!prepared_) return false;
+    CellBoxRayHit h;
+    if (!CastLineThroughCellBoxes(point, direction, distance, h, hit.offset)) return false;
+    hit.point = point + direction * hit.offset;
+    hit.mesh = h.mesh;
+    hit.corner = h.corner;
+    // The ray test checked the corners against the mesh before it reported.
+    const CellMesh& mesh = *h.mesh;
+    const float w0 = mesh.vertices[mesh.indices[h.corner]].freeze;
+    const float w1 = mesh.vertices[mesh.indices[h.corner + 1]].freeze;
+    const float w2 = mesh.vertices[mesh.indices[h.corner + 2]].freeze;
+    hit.weight = (1.0f - h.u - h.v) * w0 + h.u * w1 + h.v * w2;
+    return true;
+}
+
 }  // namespace voxel

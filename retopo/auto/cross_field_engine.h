@@ -1,0 +1,102 @@
+#pragma once
+// The working record of the edge-loop friendly automatic retopology: one
+// CrossFieldQuadrangulator per run holds the half-edge mesh of the extracted
+// surface, one CrossFieldFace per triangle and the per-vertex lists that the
+// stages (initial mesh, cross field, cut graph, parametrisation, quad
+// extraction) fill in turn. Created empty at the start of a run, freed at
+// its end.
+
+#include <cstdint>
+
+#include "ClassEngine/bitarray.h"
+#include "ClassEngine/dynarray.h"
+#include "comms/core/list.h"
+#include "comms/core/math.h"
+#include "scene/mesh/half_edge_mesh.h"
+
+namespace retopo {
+
+// One per-edge word of a face: the edge's angle in the face's local frame
+// while the cross field is set up, the period jump across it from the
+// propagation on.
+union CrossFieldEdgeSlot {
+    float angle;
+    int32_t periodJump;
+};
+static_assert(sizeof(CrossFieldEdgeSlot) == 4);
+
+// Edge k of a face is the half-edge reached from its first half-edge by k
+// steps along next; every per-edge value uses that numbering.
+struct CrossFieldFace {
+    comms::cVec3 centroid;           // mean of the three corners
+    CrossFieldEdgeSlot edgeSlot[3];
+    float density;                   // 1, or more inside a marked dense area
+    float transport[3];              // per edge: angle here - twin's angle there + pi
+    float curvature[9];              // 3x3 tensor, row by row
+    comms::cVec3 normal;             // unit; zero for a degenerate triangle
+    comms::cVec3 minDir, maxDir;     // principal tangent directions
+    float minEigen, maxEigen;
+    float angle;                     // the cross-field angle in the local frame
+    float area;
+    int32_t corner[3];               // per corner: index into corners, -1 unassigned
+    uint8_t level;                   // smoothing level
+    uint8_t uBranch, vBranch;        // arm of the cross that is u / v; 255 unassigned, 254 queued
+};
+static_assert(sizeof(CrossFieldFace) == 144);
+
+// A face with every field zero, as the faces are when they are built.
+CrossFieldFace ZeroFace();
+
+// One corner of the surface cut open along the cut graph.
+struct ParamCorner {
+    float u, v;
+    int32_t vertex;
+};
+static_assert(sizeof(ParamCorner) == 12);
+
+// Nine floats of a face tensor copied aside while the tensors are smoothed.
+struct FaceTensor {
+    float m[9];
+};
+static_assert(sizeof(FaceTensor) == 36);
+
+struct CrossFieldQuadrangulator {
+    comms::cMat4 worldToVolume;                // world into the working volume's voxel space
+    comms::cList<uint8_t> faceTreeBits;        // per face: bit k edge k crossed by the dual tree; 8 reached
+    comms::cList<int32_t> pathPredecessor;     // per vertex, -1 none
+    comms::cList<float> pathDistance;          // per vertex, the largest finite float when unreached
+    comms::cList<int32_t> vertexPart;          // per vertex: its connected part of the surface
+    comms::cList<int32_t> singularVertices;
+    scene::HalfEdgeMesh mesh;
+    comms::cList<CrossFieldFace> faces;        // in the mesh's face order
+    comms::cList<int32_t> vertexValence;       // 4 regular, 3 or 5 singular
+    comms::cList<ParamCorner> corners;
+    DynArray<FaceTensor> tensorScratch;        // only while the tensors are smoothed
+    DynArray<comms::cVec3> normalScratch;
+    BitArray symmetryPlaneVertices;
+    int symmetryAxis = -1;                     // -1 none, 0 X, 1 Y, 2 Z
+
+    CrossFieldQuadrangulator();
+    CrossFieldQuadrangulator(const CrossFieldQuadrangulator&) = delete;
+    CrossFieldQuadrangulator& operator=(const CrossFieldQuadrangulator&) = delete;
+
+    int FaceCount() const { return faces.count; }
+    // Positions of the vertices of face f's half-edges 0, 1 and 2.
+    void FaceCorners(int f, comms::cVec3& p0, comms::cVec3& p1, comms::cVec3& p2);
+    // centroid, normal and area of every face from the mesh's current
+    // positions.
+    void UpdateFaceGeometry();
+};
+
+// The mirror axis of the mirror-symmetry flags (bit 0 X, bit 1 Y, bit 2 Z):
+// -1 without a flag; with several the highest set flag wins.
+int SymmetryAxisFromFlags(int flags);
+
+// The corners' mean, their sum times 0.33333334.
+comms::cVec3 TriangleCentroid(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2);
+// centroid, normal and area of a face from its corners: n = (p1 - p0) x
+// (p2 - p0), area |n| / 2, normal n / |n|; collinear corners leave the zero
+// normal and a zero area.
+void SetFaceGeometry(CrossFieldFace& face, const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2);
+
+}  // namespace retopo
