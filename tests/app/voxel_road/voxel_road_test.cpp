@@ -557,7 +557,9 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     // three; "Voxel sculpting" is the first of the middle row.
     road::XShot shot, sphere, stroked, undone, redone;
     int tileX = -1, tileY = -1;
-    ASSERT_TRUE(road::XSession::WaitFor(20000, [&] {
+    // Where the panel is now: it may still move to the middle while the
+    // window settles, so a person looks again before each click.
+    auto findMenu = [&] {
         if (!hand.Shot(shot)) return false;
         // The panel's own grey, not the blue-grey work area nor the pictures.
         auto panel = [&](int x, int y) {
@@ -573,7 +575,8 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
         if (right - left < 300 || bottom - top < 150) return false;
         tileX = left + (right - left) / 6, tileY = (top + bottom) / 2;
         return true;
-    })) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
+    };
+    ASSERT_TRUE(road::XSession::WaitFor(20000, findMenu)) << "no start menu in the window at " << g[0] << " " << g[1] << " " << g[2] << " " << g[3];
     // The sphere, framed in the middle of the view. A person who sees
     // nothing happen clicks once more.
     const int bounds[4] = {g[0] + 1, g[1] + 1, g[0] + g[2] - 1, g[1] + g[3] - 1};
@@ -581,7 +584,7 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     bool framed = false;
     for (int attempt = 0; attempt < 3 && !framed; ++attempt) {
         road::Pause(2000);
-        hand.Click(tileX, tileY);
+        if (road::XSession::WaitFor(5000, findMenu)) hand.Click(tileX, tileY);
         hand.MoveTo(awayX, awayY);
         framed = road::XSession::WaitFor(10000, [&] {
             return hand.Shot(sphere) && road::FindDisc(sphere, mx, my, bounds, cx, cy, r) && r > 0.2f * float(g[3]);
