@@ -39,7 +39,6 @@ namespace voxel {
 
 namespace {
 
-constexpr const char* kToolSetsFile = "ToolsPresets/VoxelToolSets.xml";
 
 bool In(int mode, std::initializer_list<int> modes) {
     for (int m : modes)
@@ -75,7 +74,7 @@ VoxelSculptTool& GetVoxelTool() {
 
 void VoxelSculptTool::SaveToolSets() {
     SavingAllMembers = 1;
-    SaveXmlFile(comms::cIO::FullPath(kToolSetsFile).text);
+    SaveXmlFile(VoxelToolSetsFile(true).c_str());
     SavingAllMembers = 0;
 }
 

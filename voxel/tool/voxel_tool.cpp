@@ -4,8 +4,12 @@
 // reset.
 #include "voxel/tool/voxel_tool.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
+
+#include "app/appmain.h"
 
 #include "comms/core/cio.h"
 #include "comms/render/mesh.h"
@@ -91,11 +95,22 @@ void SetStraightFlowCurve(float y0, float y1) {
 
 }  // namespace
 
+// The tool's settings are the user's: they are written into the user data
+// folder (the program's own folder may not be writable, and what one session
+// saved there would reach every user). Before the first save a copy beside
+// the program, if one ships, gives the defaults.
+std::string VoxelToolSetsFile(bool forWriting) {
+    const std::string user = app::UserDataPath(kToolSetsFile);
+    struct stat info {};
+    if (forWriting || user.empty() || ::stat(user.c_str(), &info) == 0) return user;
+    return comms::cIO::FullPath(kToolSetsFile).text;
+}
+
 void VoxelSculptTool::LoadToolSets() {
     SavingAllMembers = 1;
     FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
     ReturnPrimitiveToList(SHandler.FreeForm, SHandler.FreeFormList);
-    LoadXmlFile(comms::cIO::FullPath(kToolSetsFile).text);
+    LoadXmlFile(VoxelToolSetsFile(false).c_str());
     const int n = FlattenFlowCurve.PointCount();
     if (n == 0 || n > kMaxFlowCurvePoints) SetStraightFlowCurve(0, 1);
     PickedPanelItem = nullptr;

@@ -554,6 +554,9 @@ private:
 
 // The one voxel tool.
 VoxelSculptTool& GetVoxelTool();
+// "ToolsPresets/VoxelToolSets.xml" in the user data folder; for reading, the
+// copy beside the program while the user has none.
+std::string VoxelToolSetsFile(bool forWriting);
 
 // The message that a cached (proxy) volume cannot be edited ("ProxyWarning",
 // one "Ok" button); the pressed button.

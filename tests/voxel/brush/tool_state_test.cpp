@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/appmain.h"
 #include "comms/core/cio.h"
 #include "comms/io/polymesh.h"
 #include "tests/support/temp_files.h"
@@ -28,14 +29,17 @@ public:
     BaseClass* CreateInstance() override { return new CubPrim(); }
 };
 
-// The tool's settings file lies below a program folder of the test's own.
+// The tool's settings file lies below a user data folder of the test's own;
+// the program folder is another one.
 class ToolSettings : public testing::VoxelScene {
 protected:
     void SetUp() override {
         VoxelScene::SetUp();
         dir = testing_support::MakeTempDir("quil_voxtool");
+        program = testing_support::MakeTempDir("quil_voxtool_program");
+        app::SetUserDataFolderForTesting(dir.c_str());
         oldFolder = comms::cIO::GetProgramFolder().text;
-        comms::cIO::DefaultSource()->SetFolder(dir.c_str());
+        comms::cIO::DefaultSource()->SetFolder(program.c_str());
         FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
         ClickToPickObject = true;
     }
@@ -47,7 +51,9 @@ protected:
         FlattenFlowCurve.Points.ResetMembers(&FlattenFlowCurve.Points);
         ClickToPickObject = true;
         comms::cIO::DefaultSource()->SetFolder(oldFolder.c_str());
+        app::SetUserDataFolderForTesting(userData.path.c_str());
         testing_support::RemoveTree(dir);
+        testing_support::RemoveTree(program);
         VoxelScene::TearDown();
     }
     std::string SettingsPath() const { return dir + "/ToolsPresets/VoxelToolSets.xml"; }
@@ -74,7 +80,7 @@ protected:
         EXPECT_EQ(a->State, 4);
         EXPECT_EQ(b->State, 4);
     }
-    std::string dir, oldFolder;
+    std::string dir, program, oldFolder;
 };
 
 TEST_F(ToolSettings, LoadKeepsAValidCurveAndStraightensOthers) {
@@ -107,6 +113,25 @@ TEST_F(ToolSettings, BrokenOrMissingFileKeepsTheSettings) {
     GetVoxelTool().LoadToolSets();
     EXPECT_TRUE(ClickToPickObject);
     ExpectStraight(0, 1);
+}
+
+// The settings are the user's: a copy beside the program is read only while
+// the user has none, and a save writes the user's copy and leaves the
+// program's alone.
+TEST_F(ToolSettings, TheUsersCopyIsWrittenAndReadBeforeTheProgramsCopy) {
+    testing_support::PutFile(program, "ToolsPresets/VoxelToolSets.xml",
+                             "<VoxelSculptTool><ClickToPickObject>false</ClickToPickObject></VoxelSculptTool>");
+    const std::string shipped = testing_support::ReadFile(program + "/ToolsPresets/VoxelToolSets.xml");
+    GetVoxelTool().LoadToolSets();
+    EXPECT_FALSE(ClickToPickObject);
+
+    ClickToPickObject = true;
+    GetVoxelTool().SaveToolSets();
+    EXPECT_NE(testing_support::ReadFile(SettingsPath()).find("<ClickToPickObject>true"), std::string::npos);
+    EXPECT_EQ(testing_support::ReadFile(program + "/ToolsPresets/VoxelToolSets.xml"), shipped);
+    ClickToPickObject = false;
+    GetVoxelTool().LoadToolSets();
+    EXPECT_TRUE(ClickToPickObject);
 }
 
 // Answers its own flow-curve default in every mode.

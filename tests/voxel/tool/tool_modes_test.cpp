@@ -6,6 +6,7 @@
 
 #include "ClassEngine/slider_range.h"
 #include "ClassEngine/xmlnode.h"
+#include "app/appmain.h"
 #include "app/fitext.h"
 #include "comms/core/cio.h"
 #include "paint/strokes/frame_stroke.h"
@@ -57,6 +58,7 @@ protected:
     void SetUp() override {
         VoxelScene::SetUp();
         dir = testing_support::MakeTempDir("quil_voxmodes");
+        app::SetUserDataFolderForTesting(dir.c_str());
         oldFolder = comms::cIO::GetProgramFolder().text;
         comms::cIO::DefaultSource()->SetFolder(dir.c_str());
         testing_support::PutFile(dir, "ToolsPresets/VoxelToolSets.xml", "");
@@ -78,6 +80,7 @@ protected:
         paint::ShapeMode = 0;
         paint::SetSmoothStroke(false, 0);
         comms::cIO::DefaultSource()->SetFolder(oldFolder.c_str());
+        app::SetUserDataFolderForTesting(userData.path.c_str());
         testing_support::RemoveTree(dir);
         VoxelScene::TearDown();
     }
