@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "comms/io/meshio.h"
@@ -29,7 +30,8 @@ void BasicCloud::Close() { stream_.Close(); }
 int BasicCloud::GetProgress() {
     const int size = stream_.Size();
     if (size <= 0) return 0;
-    return static_cast<int>((static_cast<int64_t>(stream_.ReadPos()) * 100 + 1) / size);
+    const int64_t percent = (static_cast<int64_t>(stream_.ReadPos()) * 100 + 1) / size;
+    return static_cast<int>(std::min<int64_t>(percent, 100));  // a 1-byte stream read whole is 100
 }
 
 const char* BasicCloud::GetExtension() const { return ""; }

@@ -91,6 +91,25 @@ TEST_F(PointClouds, ExtensionsMatchWithoutCaseAndSourcesAreShared) {
     EXPECT_FALSE(obj->Next(p));
 }
 
+// The stream source reads no format: it opens files, delivers nothing and
+// reports how far its stream has been read.
+TEST_F(PointClouds, StreamSourceOpensFilesAndReportsItsPosition) {
+    BasicCloud cloud;
+    EXPECT_STREQ(cloud.GetExtension(), "");
+    EXPECT_FALSE(cloud.Open((folder + "/missing.txt").c_str()));
+    EXPECT_EQ(cloud.GetProgress(), 0);
+    std::ofstream(folder + "/empty.txt").close();
+    EXPECT_TRUE(cloud.Open((folder + "/empty.txt").c_str()));
+    EXPECT_EQ(cloud.GetProgress(), 0);  // an empty stream is no division by zero
+    comms::cVec3 p;
+    EXPECT_FALSE(cloud.Next(p));
+    std::ofstream(folder + "/text.txt") << std::string(200, 'x');
+    EXPECT_TRUE(cloud.Open((folder + "/text.txt").c_str()));
+    EXPECT_EQ(cloud.GetProgress(), 0);
+    cloud.Close();
+    EXPECT_EQ(cloud.GetProgress(), 0);
+}
+
 TEST_F(PointClouds, DialogOffersTheMeshExtensionsAndOpensTheChoice) {
     const std::string path = WriteCloud(folder, "d.obj", 4);
     testing_support::ScriptedDialogs boxes;
