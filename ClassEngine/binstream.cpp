@@ -209,6 +209,38 @@ int MemoryBinStream::Checksum(int from) const {
     return static_cast<int>(sum);
 }
 
+// ---------------------------------------------------------------- text lines
+
+int ReadStreamLine(BinStream& stream, char* buffer, int maxLength) {
+    if (!buffer) return 0;
+    buffer[0] = 0;
+    if (maxLength < 1) return 0;
+    int count = 0;
+    bool leading = true;
+    for (;;) {
+        if (count == maxLength) {  // full: the next byte is left in the stream
+            buffer[count] = 0;
+            return 1;
+        }
+        const uint8_t c = stream.ReadBYTE();  // 0 past the end
+        if (c == 13 || c == 10) {
+            if (leading) continue;
+            buffer[count] = 0;
+            return 1;
+        }
+        leading = false;
+        if (c == 0) {
+            buffer[count] = 0;
+            return 0;
+        }
+        buffer[count++] = static_cast<char>(c);
+        if (stream.ReadPos() >= stream.Size()) {
+            buffer[count] = 0;
+            return 0;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- FILE_ReadBinStream
 
 FILE_ReadBinStream::FILE_ReadBinStream(const char* path) {

@@ -43,6 +43,14 @@ protected:
     ~BinStream() = default;
 };
 
+// Reads one text line of at most maxLength bytes into buffer (which holds
+// maxLength + 1). Line breaks before the text are skipped, so empty lines and
+// the second byte of a CR LF pair never make a line of their own. 1 when a
+// line ended at a break or filled the buffer (the byte after a full line stays
+// for the next call); 0 at the end of the data (or a byte 0), with the last
+// line's text, if any, in the buffer: handle the text before the result.
+int ReadStreamLine(BinStream& stream, char* buffer, int maxLength);
+
 // The file "tempfile.temp" in the user data folder; built once.
 const char* GetTempFilePath();
 // A temporary name of its own for one pathless writer: GetTempFilePath() with a

@@ -18,19 +18,15 @@ constexpr int kMaxLine = 256;
 // sample in the tree); the innermost beyond the bound are dropped.
 constexpr size_t kMaxProfileDepth = 256;
 
-// One line of at most kMaxLine characters; carriage returns and line feeds end
-// it. False at the end of the input with nothing read.
-bool ReadLine(FILE_ReadBinStream& in, std::string& line) {
+// The next line of at most kMaxLine characters (empty lines are skipped);
+// false once the input is exhausted with nothing read.
+bool ReadLine(FILE_ReadBinStream& in, std::string& line, bool& ended) {
+    char buffer[kMaxLine + 1];
     line.clear();
-    uint8_t c;
-    bool any = false;
-    while (in.Read(&c, 1) == 1) {
-        any = true;
-        if (c == '\n' || c == '\r') return true;
-        line.push_back(static_cast<char>(c));
-        if (static_cast<int>(line.size()) >= kMaxLine) return true;
-    }
-    return any;
+    if (ended) return false;
+    ended = ReadStreamLine(in, buffer, kMaxLine) == 0;
+    line = buffer;
+    return !ended || !line.empty();
 }
 
 }  // namespace
@@ -123,6 +119,7 @@ int BuildProfile(const char* input, const char* output) {
     if (!in.IsOpen()) return 0;
     int samples = 0;
     bool exhausted = false;
+    bool ended = false;
     std::string line;
     std::deque<std::string> lines;
     bool cut = false;
@@ -131,14 +128,14 @@ int BuildProfile(const char* input, const char* output) {
         stack.ResetMembers(&stack);
         lines.clear();
         for (;;) {
-            if (!ReadLine(in, line)) {
+            if (!ReadLine(in, line, ended)) {
                 exhausted = true;
                 break;
             }
             if (line.empty()) continue;
             if (line[0] == '/') {
                 std::string header;
-                if (!ReadLine(in, header)) exhausted = true;
+                if (!ReadLine(in, header, ended)) exhausted = true;
                 break;
             }
             lines.push_back(line);

@@ -348,3 +348,31 @@ TEST(BinStreamCounter, CountsWithoutStoring) {
     c.Close();
     EXPECT_EQ(c.Size(), 0);
 }
+
+// Text lines: breaks before a line are skipped, the last line comes with 0,
+// and a full line keeps the byte after it for the next call.
+TEST(ReadStreamLine, LinesBreaksAndFullBuffers) {
+    struct Case {
+        std::string bytes;
+        int maxLength;
+        std::vector<std::pair<std::string, int>> lines;
+    };
+    const Case cases[] = {
+        {"ab\r\n\r\ncd", 16, {{"ab", 1}, {"cd", 0}}},
+        {"abcdef\n", 3, {{"abc", 1}, {"def", 1}, {"", 0}}},
+        {"abcd", 3, {{"abc", 1}, {"d", 0}}},
+        {"", 8, {{"", 0}}},
+        {"\n\n", 8, {{"", 0}}},
+        {std::string("ab\0cd", 5), 8, {{"ab", 0}}},
+    };
+    for (const Case& c : cases) {
+        MemoryBinStream s;
+        s.Write(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        for (const auto& [text, result] : c.lines) {
+            char buffer[17];
+            std::memset(buffer, 'x', sizeof buffer);
+            EXPECT_EQ(ReadStreamLine(s, buffer, c.maxLength), result) << c.bytes;
+            EXPECT_EQ(std::string(buffer), text) << c.bytes;
+        }
+    }
+}

@@ -91,6 +91,8 @@ extern const char* const kDistortionFolderKey;
 extern const char* const kMaterialPictureFolderKey;
 // The pictures the colour picker picks colours from.
 extern const char* const kPickImageFolderKey;
+// The files the voxel tool reads point clouds from.
+extern const char* const kCloudFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -21,6 +21,7 @@ const char* const kPaletteFolderKey = "ACODIR";
 const char* const kDistortionFolderKey = "DISTOR";
 const char* const kMaterialPictureFolderKey = "MTLDIR";
 const char* const kPickImageFolderKey = "PICKIMG";
+const char* const kCloudFolderKey = "CLOUDDIR";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

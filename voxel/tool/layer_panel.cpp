@@ -32,6 +32,7 @@
 #include "voxel/tool/layer_commands.h"
 #include "voxel/data/layer_visibility.h"
 #include "voxel/tool/merge_files.h"
+#include "voxel/primitives/point_clouds.h"
 #include "voxel/tool/room_services.h"
 #include "voxel/data/shader_params.h"
 #include "voxel/core/surface_dab.h"
@@ -561,7 +562,7 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
 void MergePointCloud(VoxTreeBranch* b) {
     if (!Live(b) || !b->volume) return;
     WaitForSurfaceJob();
-    std::unique_ptr<PointCloudSource> source(PickPointCloudSource());
+    BasicCloud* source = OpenCloudDialog();  // the registry's: read, closed, not deleted
     if (!source) return;
     const bool keepCuda = UseCUDA;
     UseCUDA = false;
@@ -585,6 +586,7 @@ void MergePointCloud(VoxTreeBranch* b) {
             if (app::IsKeyDownNow(0)) break;
         }
     }
+    source->Close();  // the mesh is of no further use
     UseCUDA = keepCuda;
 }
 

@@ -174,16 +174,15 @@ bool PtexOutputAvailable();
 void CombineChildren(VoxTreeBranch* branch);
 void MergeIntoBranch(VoxTreeBranch* branch, bool subtreeOnly);
 bool MergeBranchInto(VoxTreeBranch* branch, VoxTreeBranch* target);
-// A source of points for "MergeCloud": Next gives points until it is
-// exhausted.
+// A source of points for "MergeCloud" (voxel/primitives/point_clouds.h):
+// Next gives points until it is exhausted; GetProgress tells how far the
+// reading has got, 0 to 100.
 class PointCloudSource {
 public:
     virtual ~PointCloudSource() = default;
     virtual bool Next(comms::cVec3& point) = 0;
+    virtual int GetProgress() = 0;
 };
-// Lets the user pick a point-cloud file; the source (owned by the caller)
-// or null. Absent: null.
-PointCloudSource* PickPointCloudSource();
 // Shows the point-cloud progress ("PCloudProgress"). Absent: nothing.
 void ShowPointCloudProgress(int pointsRead);
 // The volume's decimation pass: removes the fraction of its surface's
