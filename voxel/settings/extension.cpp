@@ -103,10 +103,8 @@ public:
         return true;
     }
     void OnFrame() override { fit_->FrameStep(); }
-    bool OnPrimaryPress() override {
-        fit_->PointerPress();
-        return true;
-    }
+    void EditInstanceList(InstanceList& list) override { FitAddInstances(fit_, list); }
+    bool OnPrimaryPress() override { return fit_->PointerPress(); }
     bool OnPrimaryRelease() override {
         fit_->PointerRelease();
         return true;
