@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "ClassEngine/binstream.h"
+#include "scene/file/undo_store.h"
 #include "app/fitext.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/fit_tool.h"
+#include "voxel/tool/cell_mesh.h"
 
 namespace voxel {
 namespace {
@@ -85,6 +87,35 @@ TEST_F(FitTool, ScalingOnlyWhenAllowed) {
             EXPECT_NEAR(scale, 1.0f, 1e-4f);
         }
     }
+}
+
+TEST_F(FitTool, FitPointsIsUndoneInOneStepWithItsPairs) {
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::RegisterUndoMakers();
+    app::CreateFitExtension();
+    app::FitExt& fit = *app::GetFitExtension();
+    Moved m = MovedLayer();
+    CurrentVolumeAlt = m.volume;
+    m.branch->Name.string.Assign("Moved");
+    Place(fit, 0, {0, 0, 0}, {3, 0, 0}, m.branch);
+    FitPoints(&fit);
+    EXPECT_NEAR(m.branch->transform[12], 3.0f, 0.02f);
+    EXPECT_FALSE(fit.pairs[0].startSet);  // the pairs are used up
+
+    scene::UndoStep();  // the layer tree comes back as new branches
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
+    VoxTreeBranch* back = VoxLayerTree.ChildObjects[0];
+    EXPECT_NEAR(back->transform[12], 0.0f, 1e-5f);
+    EXPECT_TRUE(fit.pairs[0].startSet);
+    EXPECT_EQ(fit.pairs[0].startLayer, back);
+    EXPECT_EQ(fit.pairs[0].end, cVec3(3, 0, 0));
+    scene::RedoStep();
+    EXPECT_FALSE(fit.pairs[0].startSet);
+    fit.Reset();
+    CurrentVolumeAlt = nullptr;
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
 }
 
 TEST_F(FitTool, PreviewMovesNothingAndDrawsAGhost) {
@@ -220,6 +251,54 @@ TEST_F(FitTool, DamagedChunksAreReadAsFarAsTheyGo) {
     EXPECT_EQ(bad.ReadPos(), bad.Size());
     EXPECT_FALSE(back.pairs[0].endSet);  // the NaN point is dropped
     EXPECT_FALSE(back.pairs[1].endSet);
+}
+
+// A square sheet of 2 n n triangles at height z (volume space) in cell (0, 0, 0).
+void AddSheet(VolumeObject* v, int n, float size, float z) {
+    VoxelCell* cell = v->GetCell(0, 0, 0, true);
+    cell->EnsureMesh();
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            CellVertex c{};
+            c.position[0] = size * (float(i) / float(n) - 0.5f);
+            c.position[1] = size * (float(j) / float(n) - 0.5f);
+            c.position[2] = z;
+            c.normal[2] = 1;
+            cell->mesh->vertices.Add(c);
+        }
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            for (int k : {a, b, d, a, d, c}) cell->mesh->indices.Add(uint16_t(k));
+        }
+}
+
+TEST_F(FitTool, ExactFitPullsTheVolumeOntoTheTargetAndColoursTheGap) {
+    VolumeObject* target = NewVolume();
+    AddBranch(&VoxLayerTree, target);
+    AddSheet(target, 20, 10.0f, 0.0f);
+    Moved m = MovedLayer();
+    AddSheet(m.volume, 20, 6.0f, 0.0f);
+    m.branch->SetBranchTransform(cMat4::TranslationXYZ(0, 0, 0.5f));
+    m.volume->SetTransform(m.branch->transform);
+
+    app::FitExt fit;
+    ASSERT_TRUE(PrepareExactFit(&fit));
+    EXPECT_NEAR(fit.surfaceArea, 36.0f, 1e-3f);
+    EXPECT_GT(fit.cloud.Count(), 0);
+    for (int i = 0; i < 99; ++i) ASSERT_TRUE(ExactFitStep(&fit, m.volume, m.branch));
+    EXPECT_LT(std::fabs(m.branch->transform[14]), 0.05f);  // pulled down onto the sheet
+    EXPECT_NEAR(m.volume->volumeToWorld[14], m.branch->transform[14], 1e-6f);
+
+    // The distance colours land in the layer's entries: grey on the sheet.
+    m.volume->FindCell(0, 0, 0)->mesh->GetLayer(7);
+    ColourByDistance(&fit, m.volume, 7);
+    const CellMeshLayer* layer = m.volume->FindCell(0, 0, 0)->mesh->FindLayer(7);
+    ASSERT_NE(layer, nullptr);
+    const uint32_t grey = app::FitDistanceColour(0.0f);
+    int near = 0;
+    for (int i = 0; i < layer->Colors.Count(); ++i) near += layer->Colors[i] == grey ? 1 : 0;
+    EXPECT_GT(near, layer->Colors.Count() / 2);
 }
 
 TEST_F(FitTool, ExactFitStopsOnAVolumeWithoutSurface) {
