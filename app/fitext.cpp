@@ -69,9 +69,10 @@ FitExt::FitExt() {
 }
 
 void FitExt::AddCommand(const char* name, void (FitExt::*function)()) {
+    // The member's address is the record itself, so that the panel invokes
+    // the command on the extension it shows.
     auto* command = new _method<FitExt>(this, function);
-    SetPendingStatic();
-    RegisterMember(this, command, command, name, nullptr, GetClassName(), 0, -1);
+    RegisterMember(this, command, this, name, nullptr, GetClassName(), 0, -1);
 }
 
 QUIL_MEMBERS(FitExt)

@@ -151,7 +151,8 @@ TEST(FitExtRecord, PanelMembersInOrder) {
 void Invoke(FitExt& fit, int member) {
     ClassRecord* record = fit.GetClassRecord();
     ASSERT_TRUE(record->Member(member)->handler->IsMethod()) << member;
-    record->Member(member)->handler->Invoke(&fit, nullptr);
+    // As the panel does: on the member's address within the record.
+    record->Member(member)->handler->Invoke(record->Member(member)->AddressIn(&fit), nullptr);
 }
 
 TEST(FitExtRecord, MarkerButtonsAndDiscard) {
