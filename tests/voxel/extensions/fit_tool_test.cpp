@@ -6,6 +6,7 @@
 #include "ClassEngine/binstream.h"
 #include "scene/file/undo_store.h"
 #include "app/fitext.h"
+#include "tests/voxel/held_keys.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/tool/cell_mesh.h"
@@ -171,6 +172,20 @@ TEST_F(FitTool, PressesPlaceEndThenStartAndGrabNearbyPoints) {
     c.point.Set(50, 0, 0);
     FitPointerPressAt(&fit, c);
     EXPECT_EQ(fit.markerState, app::kFitMarkerIdle);
+}
+
+TEST_F(FitTool, EscapeCancelsThePlacing) {
+    Moved m = MovedLayer();
+    testing::HeldKeys keys;
+    keys.Open();
+    app::FitExt fit;
+    fit.BeginMarker<3>();  // Start of pair 1
+    keys.Hold(win32::VK_ESCAPE, true);
+    FitFrameStepAt(&fit, FitCursor{true, {1, 1, 1}, m.branch});
+    keys.Hold(win32::VK_ESCAPE, false);
+    keys.Close();
+    EXPECT_EQ(fit.markerState, app::kFitMarkerIdle);
+    EXPECT_FALSE(fit.pairs[1].startSet);
 }
 
 TEST_F(FitTool, ChunkRoundTripFindsTheCloserTwinAndDropsDeletedLayers) {
