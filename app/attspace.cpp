@@ -99,11 +99,13 @@ void AttSpace::Attract(int worker, const FitCellMesh& mesh) {
         if (!CellRange(p / cellSize, -0.5f, 0.5f, from, to)) continue;
         const cVec3 arm = p - centre;
         ForEachPoint(points, from, to, [&](const FitPoint& P) {
+            // The pull towards the disc's plane, weighted by the disc's area
+            // and falling off with the distance in cells.
             cVec3 D = (P.position - p) * inverse;
-            cVec3 f = P.normal * (-(D.Dot(P.normal)) * std::exp(-3.0f * D.LengthSq()) * P.weight);
+            cVec3 f = P.normal * (D.Dot(P.normal) * std::exp(-3.0f * D.LengthSq()) * P.weight);
             forceSum += f;
             radialSum += arm.Dot(f);
-            torqueSum += cVec3::Cross(f, arm);
+            torqueSum += cVec3::Cross(arm, f);
         });
     }
     force[worker] = forceSum;

@@ -29,8 +29,8 @@ uint32_t FitDistanceColour(float distance) {
 void FitMarkerPair::Discard() {
     end.Set(0, 0, 0);
     start.Set(0, 0, 0);
-    endVolume = nullptr;
-    startVolume = nullptr;
+    endLayer = nullptr;
+    startLayer = nullptr;
     endSet = 0;
     startSet = 0;
 }
@@ -63,15 +63,16 @@ bool FitPointCloud::Add(const FitPoint& point) {
 // ---------------------------------------------------------------------------
 
 FitExt::FitExt() {
-    fitMatrix.SetIdentity();
-    for (int i = 0; i < 9; ++i) fitRotation.m[i] = (i % 4 == 0) ? 1.0f : 0.0f;
+    previewTransform.SetIdentity();
+    for (int i = 0; i < 9; ++i) surfaceInertia.m[i] = 0.0f;
     Reset();
 }
 
 void FitExt::AddCommand(const char* name, void (FitExt::*function)()) {
+    // The member's address is the record itself, so that the panel invokes
+    // the command on the extension it shows.
     auto* command = new _method<FitExt>(this, function);
-    SetPendingStatic();
-    RegisterMember(this, command, command, name, nullptr, GetClassName(), 0, -1);
+    RegisterMember(this, command, this, name, nullptr, GetClassName(), 0, -1);
 }
 
 QUIL_MEMBERS(FitExt)
@@ -126,7 +127,7 @@ bool FitExt::SaveSceneChunk(void* stream) { return voxel::SaveChunk(this, stream
 bool FitExt::ApplyFitted(void* objectRecord) { return voxel::ApplyFitted(this, objectRecord); }
 
 void FitExt::FrameStep() { voxel::FitFrameStep(this); }
-void FitExt::PointerPress() { voxel::FitPointerPress(this); }
+bool FitExt::PointerPress() { return voxel::FitPointerPress(this); }
 
 void FitExt::PointerRelease() {
     if (markerState >= kFitDragBase) markerState = kFitMarkerIdle;
@@ -135,7 +136,11 @@ void FitExt::PointerRelease() {
 void FitExt::Reset() {
     for (FitMarkerPair& p : pairs) p.Discard();
     markerState = kFitMarkerIdle;
+    hoveredMarker = -1;
     fitAllowScaling = false;
+    anglePeak = 0;
+    stepFactor = 16.0f;
+    previewLayer = nullptr;
 }
 
 void FitExt::FitPoints() { voxel::FitPoints(this); }

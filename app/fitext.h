@@ -13,7 +13,7 @@
 #include "comms/core/math.h"
 
 namespace voxel {
-class VolumeObject;
+class VoxTreeBranch;
 }
 
 namespace app {
@@ -31,8 +31,10 @@ struct FitMarkerPair {
     comms::cVec3 start{0, 0, 0};  // world
     comms::cVec3 endWork{0, 0, 0};    // working copies of the point-pair solver
     comms::cVec3 startWork{0, 0, 0};
-    voxel::VolumeObject* endVolume = nullptr;  // the volume the end point was placed on
-    voxel::VolumeObject* startVolume = nullptr;
+    // The layer-tree nodes whose surfaces were under the cursor when the
+    // points were placed.
+    voxel::VoxTreeBranch* endLayer = nullptr;
+    voxel::VoxTreeBranch* startLayer = nullptr;
     uint8_t endSet = 0;
     uint8_t startSet = 0;
 
@@ -80,14 +82,27 @@ class FitExt : public BaseClass {
     FitMarkerPair pairs[4];
     int markerState = kFitMarkerIdle;
 
-    // Working fields of the commands.
-    bool working = false;
-    float stepNormaliser = 0;
-    float scaleNormaliser = 0;
-    void* fittedObject = nullptr;
-    comms::cMat4 fitMatrix;
-    comms::cVec3 objectCentre{0, 0, 0};
-    comms::cMat3 fitRotation;
+    // The marker under the cursor while idle (-1 none).
+    int hoveredMarker = -1;
+
+    // Working fields of the pair fit: the node the last preview run moved and
+    // the accumulated transform of that run, the decaying normalisers and the
+    // run switch.
+    voxel::VoxTreeBranch* previewLayer = nullptr;
+    comms::cMat4 previewTransform;
+    float anglePeak = 0;
+    float stepFactor = 16.0f;
+    float scalePeak = 0;
+    bool running = false;
+
+    // Working fields of the exact fit: the current volume's surface (area
+    // weighted centroid and inertia about it, volume space) and the decaying
+    // normalisers of its motion.
+    comms::cVec3 surfaceCentroid{0, 0, 0};
+    comms::cMat3 surfaceInertia;
+    float surfaceArea = 0;
+    float motionPeak = 0;
+    float exactScalePeak = 0;
 
     bool fitAllowScaling = false;
     FitPointCloud cloud;
@@ -112,11 +127,14 @@ class FitExt : public BaseClass {
     uint32_t SceneChunkTag(int i) const;
     bool LoadSceneChunk(void* stream, int size);
     bool SaveSceneChunk(void* stream);
+    // A drawable instance of the preview layer takes the preview transform;
+    // false for any other record.
     bool ApplyFitted(void* objectRecord);
 
     // ---- tool hooks
     void FrameStep();
-    void PointerPress();
+    // True when the press was consumed.
+    bool PointerPress();
     // Ends a drag (state kFitDragBase or more becomes idle).
     void PointerRelease();
     // Four pairs cleared, marker state idle, scaling off.

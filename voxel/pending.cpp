@@ -60,21 +60,6 @@ bool MergeSceneFileIntoLayer() { return false; }
 
 
 
-// Will place and drag the markers under the cursor and preview the point fit.
-void FitFrameStep(app::FitExt*) {}
-// Will fix the pending marker or grab the set marker under the cursor.
-void FitPointerPress(app::FitExt*) {}
-// Will run the point-pair fit on the current volume and discard the pairs.
-void FitPoints(app::FitExt*) {}
-// Will run the 100-step exact fit and colour the surface by distance.
-void ExactFit(app::FitExt*) {}
-// Will remove the "DistanceMask" colour layer of the volume.
-void ClearColors(app::FitExt*) {}
-// Will apply the fitted transform to a matching object record.
-bool ApplyFitted(app::FitExt*, void*) { return false; }
-// Will read and write the fit extension's scene chunk "FITT".
-bool LoadChunk(app::FitExt*, void*, int) { return false; }
-bool SaveChunk(app::FitExt*, void*) { return false; }
 
 
 // Will release the three transform previews and put the tool's transform

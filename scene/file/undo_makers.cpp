@@ -9,6 +9,7 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/vox_tree.h"
+#include "voxel/extensions/fit_tool.h"
 #include "voxel/extensions/ptex_resolution.h"
 
 namespace scene {
@@ -36,6 +37,7 @@ void CreateUndoMakers() {
     // "TRUN" follows here.
     AddUndoMaker(NewLocalUndo());     // "LOCL"
     AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
+    AddUndoMaker(voxel::NewFitStateUndo());  // "FITT": the fit tool's pairs
 }
 
 }  // namespace scene

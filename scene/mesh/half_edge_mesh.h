@@ -28,6 +28,10 @@
 #include "comms/core/str.h"
 #include "comms/io/polymesh.h"
 
+namespace comms {
+class StaticMesh;
+}
+
 namespace voxel {
 struct ExtractedMesh;
 }
@@ -162,6 +166,14 @@ public:
     void CollapseStep();
     // Flips h's edge when the flip tests pass.
     bool FlipEdge(HalfEdge* h);
+    // Removes the share `ratio` of half the triangle count by collapse steps
+    // (progress every 8192 steps, Escape read every 1024), then improves the
+    // result by at most 5 flip passes within 3000 ms, and logs the time.
+    // With ask the reduction dialog asks first (starting from ratio) and an
+    // answer other than "Ok" with a non-zero percentage stops the run before
+    // anything happens. On return ratio holds the percentage; the answer is
+    // the number of collapse steps run.
+    int RunSimplification(float& ratio, bool ask);
 
 private:
     // Links corner k of the triangle with corner base `base` to its vertex,
@@ -173,6 +185,31 @@ private:
     comms::cList<int32_t> recompute_;  // the dirty list without repeats
     BitArray seen_;
 };
+
+// The interactive level-of-detail preview of the simplifier: the mesh's
+// positions and triangles, of which the first activeTriangles are shown.
+struct SimplifyPreviewMesh {
+    PagedArray<comms::cVec3> positions;
+    int32_t vertexCount = 0;
+    PagedArray<int32_t> indices;  // three per triangle
+    int32_t indexCount = 0;       // of the full mesh
+    int32_t activeTriangles = 0;
+    comms::StaticMesh* renderMesh = nullptr;  // made on the first draw, owned
+
+    SimplifyPreviewMesh() = default;
+    ~SimplifyPreviewMesh();
+    SimplifyPreviewMesh(const SimplifyPreviewMesh&) = delete;
+    SimplifyPreviewMesh& operator=(const SimplifyPreviewMesh&) = delete;
+    // The render mesh's 32-byte vertices (position, per-vertex area-weighted
+    // normal, 8 bytes not written) made once; the index buffer rewritten
+    // whenever the active count changed. False without a renderer.
+    bool UpdateRenderMesh();
+};
+// The one preview, or null.
+extern SimplifyPreviewMesh* SimplifyPreview;
+// Draws the preview with the surface shader in place of the volumes; false
+// (the volumes are drawn as usual) when there is none.
+bool DrawSimplifyPreview();
 
 // The multiplier of the valence-aware cost of collapsing a vertex of valence
 // a onto one of valence b: 0.33 when the merged vertex gets valence 6, then 2

@@ -151,7 +151,8 @@ TEST(FitExtRecord, PanelMembersInOrder) {
 void Invoke(FitExt& fit, int member) {
     ClassRecord* record = fit.GetClassRecord();
     ASSERT_TRUE(record->Member(member)->handler->IsMethod()) << member;
-    record->Member(member)->handler->Invoke(&fit, nullptr);
+    // As the panel does: on the member's address within the record.
+    record->Member(member)->handler->Invoke(record->Member(member)->AddressIn(&fit), nullptr);
 }
 
 TEST(FitExtRecord, MarkerButtonsAndDiscard) {
@@ -168,8 +169,8 @@ TEST(FitExtRecord, MarkerButtonsAndDiscard) {
         p.end.Set(1, 2, 3);
         p.start.Set(4, 5, 6);
         p.endWork.Set(7, 8, 9);
-        p.endVolume = reinterpret_cast<voxel::VolumeObject*>(&fit);
-        p.startVolume = reinterpret_cast<voxel::VolumeObject*>(&fit);
+        p.endLayer = reinterpret_cast<voxel::VoxTreeBranch*>(&fit);
+        p.startLayer = reinterpret_cast<voxel::VoxTreeBranch*>(&fit);
         p.endSet = p.startSet = 1;
     }
     Invoke(fit, 14);  // red "Discard"
@@ -178,14 +179,14 @@ TEST(FitExtRecord, MarkerButtonsAndDiscard) {
         if (i == 2) {
             EXPECT_EQ(p.end, cVec3(0, 0, 0));
             EXPECT_EQ(p.start, cVec3(0, 0, 0));
-            EXPECT_EQ(p.endVolume, nullptr);
-            EXPECT_EQ(p.startVolume, nullptr);
+            EXPECT_EQ(p.endLayer, nullptr);
+            EXPECT_EQ(p.startLayer, nullptr);
             EXPECT_EQ(p.endSet + p.startSet, 0);
             EXPECT_EQ(p.endWork, cVec3(7, 8, 9));  // working copies stay
         } else {
             EXPECT_EQ(p.end, cVec3(1, 2, 3)) << i;
             EXPECT_EQ(p.endSet, 1) << i;
-            EXPECT_NE(p.startVolume, nullptr) << i;
+            EXPECT_NE(p.startLayer, nullptr) << i;
         }
     }
 }
@@ -250,9 +251,9 @@ TEST_F(FitFixture, AttractionOfOnePointOnEveryFourthVertex) {
     job.TotalSums(F, T, R);
     const float f0 = 0.25f * std::exp(-3.0f * 0.0625f) * 2.0f;  // vertex 0; vertex 4 lies in the plane
     EXPECT_NEAR(F.x, 0, 1e-6);
-    EXPECT_NEAR(F.z, f0, 1e-6);
-    EXPECT_NEAR(R, 0.25f * f0, 1e-6);               // (p - centre) . f
-    EXPECT_NEAR(T.y, -f0, 1e-6);                    // f x (p - centre)
+    EXPECT_NEAR(F.z, -f0, 1e-6);                    // towards the disc's plane
+    EXPECT_NEAR(R, -0.25f * f0, 1e-6);              // (p - centre) . f
+    EXPECT_NEAR(T.y, -f0, 1e-6);                    // (p - centre) x f
     EXPECT_NEAR(T.x, 0, 1e-6);
 }
 

@@ -17,6 +17,7 @@
 #include "voxel/data/shader_library.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/tool/vox_tree.h"
+#include "scene/mesh/half_edge_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_frame.h"
 #include "voxel/tool/voxel_tool.h"
@@ -154,6 +155,12 @@ void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
     if (!CurrentVolume) return;
     // The light direction the caller set is the surface shaders' own.
     SetVolumeRenderState();
+    // The simplifier's level-of-detail preview stands in for the volumes.
+    if (scene::DrawSimplifyPreview()) {
+        app::RestoreDefaultRenderState();
+        RestoreFrameRenderState();
+        return;
+    }
     SyncVolumeShading();
     SetSurfaceShaderFlags(castShadows && !RenderParamsInstance().WithoutShadow, false);
     CurrentVolume->RenderVolumeSurfaces(true, retopoMesh);

@@ -18,6 +18,7 @@
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
+#include "voxel/surface/level_queue.h"
 
 namespace voxel {
 
@@ -271,7 +272,7 @@ bool PinHoles::OnPrimaryRelease() {
             cVec3 lift(0, 0, 0);
             if (length > 0 && std::isfinite(length)) {
                 normal = normal / length;
-                lift = normal * (offset.Dot(normal) / normal.Dot(normal));
+                lift = ProjectOnto(offset, normal);
             }
             const cVec3 to = centroid + lift * kRelaxLift;
             if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.z)) continue;

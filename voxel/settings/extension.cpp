@@ -103,13 +103,12 @@ public:
         return true;
     }
     void OnFrame() override { fit_->FrameStep(); }
-    bool OnPrimaryPress() override {
-        fit_->PointerPress();
-        return true;
-    }
+    void EditInstanceList(InstanceList& list) override { FitAddInstances(fit_, list); }
+    bool OnPrimaryPress() override { return fit_->PointerPress(); }
+    // A release ends a drag and is left to the tool.
     bool OnPrimaryRelease() override {
         fit_->PointerRelease();
-        return true;
+        return false;
     }
     bool AcceptsPointerInput() override { return fit_->BooleanQuery1(); }
     void ReleaseWork() override { fit_->Reset(); }

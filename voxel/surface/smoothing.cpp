@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paint/pens/brush_dabs.h"
+#include "voxel/surface/level_queue.h"
 
 namespace voxel {
 
@@ -148,7 +149,7 @@ void SmoothVertexTangentJob(int begin, int end) {
         if (!SmoothInputs(i, v, m)) continue;
         const cVec3 p = PositionOf(*v), nrm = NormalOf(*v);
         const cVec3 d = m - p;
-        const cVec3 dn = nrm * (d.Dot(nrm) / nrm.Dot(nrm));
+        const cVec3 dn = ProjectOnto(d, nrm);
         const float f = FalloffAt(p, SmoothWithFalloff);
         SetPosition(*v, (m - dn * SmoothStrength) * f + p * (1.0f - f));
         ZeroNormal(*v);
@@ -209,7 +210,7 @@ void SmoothByFaceCentroids(SurfaceEditMesh& mesh, bool tangentPreserving, bool u
         const cVec3 p = PositionOf(v), nrm = NormalOf(v);
         cVec3 c = r.position * (1.0f / *area);
         // Without a normal there is no tangent plane to keep.
-        if (tangentPreserving && nrm.LengthSq() > 0) c -= nrm * ((c - p).Dot(nrm) / nrm.Dot(nrm));
+        if (tangentPreserving && nrm.LengthSq() > 0) c -= ProjectOnto(c - p, nrm);
         const float f = FalloffAt(p, useFalloff);
         SetPosition(v, p * (1.0f - f) + c * f);
         ZeroNormal(v);
