@@ -149,7 +149,10 @@ private:
     void Copy();
     void Refine();
     void FindCandidates(std::vector<std::pair<int, int>>& pairs);
-    bool Intersect(const std::vector<std::pair<int, int>>& pairs);
+    // False when the contacts are too many; the vertices of contacts at a
+    // vertex go to `nudge`.
+    bool Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge);
+    void Nudge(std::vector<int>& vertices);
     void CutSegments();
     void EdgePieces();
     void TakeVertices();
