@@ -373,6 +373,30 @@ void CsgWork::Reset() {
     curveEdges.clear();
 }
 
+cVec3 CsgWork::GridPosition(int node) const {
+    const CsgNode& n = nodes[size_t(node)];
+    auto at = [&](int v) {
+        const int32_t* g = &grid[size_t(v) * 3];
+        return cVec3(float(g[0]), float(g[1]), float(g[2]));
+    };
+    if (n.kind == 0) return at(n.vertex);
+    const float t = float(n.t);
+    return at(merged.EdgeStart(n.edge)) * (1 - t) + at(merged.EdgeEnd(n.edge)) * t;
+}
+
+cVec3 CsgWork::GridNormal(int t) const {
+    const int* c = merged.triangles[t].corners;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) p[k][a] = double(grid[size_t(c[k]) * 3 + size_t(a)]);
+    double e1[3], e2[3];
+    for (int a = 0; a < 3; ++a) e1[a] = p[1][a] - p[0][a], e2[a] = p[2][a] - p[0][a];
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return merged.triangles[t].normal;
+    return cVec3(float(n[0] / len), float(n[1] / len), float(n[2] / len));
+}
+
 cVec3 CsgWork::NodePosition(int node) const {
     const float* p = nodes[size_t(node)].position;
     return cVec3(p[0], p[1], p[2]);
@@ -854,7 +878,9 @@ bool CsgWork::Retriangulate() {
                 }
         if (tri.output.empty()) return false;
         const int first = result.triangles.Count();
-        const cVec3 normal = X.normal;
+        // The normal and the cut directions are taken on the grid, where the
+        // pieces were cut, not from the unrounded positions.
+        const cVec3 normal = GridNormal(x);
         const int tag = X.tag;
         for (size_t i = 0; i + 2 < tri.output.size(); i += 3) {
             int a = tri.output[i], b = tri.output[i + 1], c = tri.output[i + 2];
@@ -888,7 +914,7 @@ bool CsgWork::Retriangulate() {
             trianglesBySegment[size_t(s)].push_back(P);
             trianglesBySegment[size_t(s)].push_back(Q);
             sideByTriangle[P] = sideByTriangle[Q] = fromA ? 0 : 1;
-            const cVec3 dir = Unit(NodePosition(n1) - NodePosition(n0));
+            const cVec3 dir = Unit(GridPosition(n1) - GridPosition(n0));
             cVec3 m = cVec3::Cross(normal, dir);
             // The pieces are wound like their triangle, so the one that runs
             // along the cut from n0 to n1 lies to its left; the winding says
@@ -901,7 +927,7 @@ bool CsgWork::Retriangulate() {
             };
             const bool qForward = runsForward(Q);
             if (qForward == runsForward(P)) {
-                const cVec3 across = Unit(NodePosition(third[1]) - NodePosition(third[0]));
+                const cVec3 across = Unit(GridPosition(third[1]) - GridPosition(third[0]));
                 if (m.Dot(across) < 0) m = m * -1.0f;
             } else if (!qForward) {
                 m = m * -1.0f;

@@ -165,6 +165,9 @@ private:
     void Split();
     void RemoveFromCurve(int a);
     comms::cVec3 NodePosition(int node) const;
+    // The node on the integer grid, and a merged triangle's unit normal there.
+    comms::cVec3 GridPosition(int node) const;
+    comms::cVec3 GridNormal(int t) const;
 };
 
 }  // namespace voxel
