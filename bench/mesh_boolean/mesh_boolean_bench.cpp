@@ -16,6 +16,7 @@
 #ifdef QUIL_HAVE_CGAL
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Surface_mesh.h>
 #endif
 
@@ -139,18 +140,51 @@ int Triangles(const comms::PolyMesh& m) {
     return n;
 }
 
+// Edges of the result not matched by one running the other way: 0 for a
+// closed, consistently wound result.
+int OpenEdges(const comms::PolyMesh& m) {
+    std::map<std::pair<int, int>, int> directed;
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1) {
+        const int n = m.polygons[h].a;
+        for (int k = 0; k < n; ++k) ++directed[{m.polygons[h + 1 + k].a, m.polygons[h + 1 + (k + 1) % n].a}];
+    }
+    int open = 0;
+    for (const auto& [e, count] : directed) {
+        const auto back = directed.find({e.second, e.first});
+        if (count != 1 || back == directed.end() || back->second != 1) ++open;
+    }
+    return open;
+}
+
+double Volume(const comms::PolyMesh& m) {
+    double v = 0;
+    for (int h = 0; h < m.polygons.count; h += m.polygons[h].a + 1) {
+        const cVec3 a = m.positions[m.polygons[h + 1].a];
+        for (int k = 2; k < m.polygons[h].a; ++k)
+            v += double(a.Dot(cVec3::Cross(m.positions[m.polygons[h + k].a], m.positions[m.polygons[h + k + 1].a]))) / 6.0;
+    }
+    return v;
+}
+
 void BM_Union(benchmark::State& state) {
     const int kind = int(state.range(0));
     const Operands& o = TheOperands(kind);
     bench_support::SectionClock clock;
-    int triangles = 0, failed = 0;
+    int triangles = 0, failed = 0, open = 0;
+    double volume = 0;
     for (auto _ : state) {
         comms::PolyMesh result;
         clock.Start();
         failed += !scene::BuildBoolean(result, o.a, o.b, 0);
         clock.Stop();
         triangles = Triangles(result);
+        state.PauseTiming();
+        open += OpenEdges(result);
+        volume = Volume(result);
+        state.ResumeTiming();
     }
+    state.counters["open edges"] = open;
+    state.counters["volume"] = volume;
     state.counters["operands"] = Triangles(o.a) + Triangles(o.b);
     state.counters["triangles"] = triangles;
     state.counters["failed"] = failed;
@@ -177,6 +211,7 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
     bench_support::SectionClock clock;
     size_t triangles = 0;
     int failed = 0;
+    double volume = 0;
     for (auto _ : state) {
         // The corefinement changes both operands: fresh copies each time.
         state.PauseTiming();
@@ -186,7 +221,9 @@ void BM_PeerCgalCorefineUnion(benchmark::State& state) {
         failed += !CGAL::Polygon_mesh_processing::corefine_and_compute_union(a, b, result);
         clock.Stop();
         triangles = result.number_of_faces();
+        volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(result));
     }
+    state.counters["volume"] = volume;
     state.counters["triangles"] = double(triangles);
     state.counters["failed"] = failed;
     state.SetLabel(kKinds[kind]);

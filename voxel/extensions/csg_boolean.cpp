@@ -24,6 +24,9 @@ using i128 = __int128;
 constexpr int kStageSlot = 4;
 constexpr int kRuns = 5;
 constexpr int kMaxContacts = 1000;
+// Rounds of moving the vertices of contacts at a vertex before the run is
+// given up.
+constexpr int kNudgeRounds = 8;
 constexpr double kCollapseLimit = 3e-5;
 constexpr float kLongCurveEdge = 512.0f;
 constexpr float kSeamMove = 32.0f;
@@ -70,6 +73,19 @@ bool FiniteAndInRange(const CsgMesh& m) {
             if (!(std::fabs(c) <= kLargestCoordinate)) return false;
     }
     return true;
+}
+
+// True when both ends of PQ lie on the plane of the triangle.
+bool InPlane(const int64_t p[3], const int64_t q[3], const int64_t t0[3], const int64_t t1[3], const int64_t t2[3]) {
+    i128 e1[3], e2[3], n[3];
+    for (int k = 0; k < 3; ++k) e1[k] = i128(t1[k]) - t0[k], e2[k] = i128(t2[k]) - t0[k];
+    n[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    n[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    n[2] = e1[0] * e2[1] - e1[1] * e2[0];
+    auto side = [&](const int64_t v[3]) {
+        return n[0] * (i128(v[0]) - t0[0]) + n[1] * (i128(v[1]) - t0[1]) + n[2] * (i128(v[2]) - t0[2]);
+    };
+    return side(p) == 0 && side(q) == 0;
 }
 
 }  // namespace
@@ -357,6 +373,30 @@ void CsgWork::Reset() {
     curveEdges.clear();
 }
 
+cVec3 CsgWork::GridPosition(int node) const {
+    const CsgNode& n = nodes[size_t(node)];
+    auto at = [&](int v) {
+        const int32_t* g = &grid[size_t(v) * 3];
+        return cVec3(float(g[0]), float(g[1]), float(g[2]));
+    };
+    if (n.kind == 0) return at(n.vertex);
+    const float t = float(n.t);
+    return at(merged.EdgeStart(n.edge)) * (1 - t) + at(merged.EdgeEnd(n.edge)) * t;
+}
+
+cVec3 CsgWork::GridNormal(int t) const {
+    const int* c = merged.triangles[t].corners;
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int a = 0; a < 3; ++a) p[k][a] = double(grid[size_t(c[k]) * 3 + size_t(a)]);
+    double e1[3], e2[3];
+    for (int a = 0; a < 3; ++a) e1[a] = p[1][a] - p[0][a], e2[a] = p[2][a] - p[0][a];
+    const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(len > 0)) return merged.triangles[t].normal;
+    return cVec3(float(n[0] / len), float(n[1] / len), float(n[2] / len));
+}
+
 cVec3 CsgWork::NodePosition(int node) const {
     const float* p = nodes[size_t(node)].position;
     return cVec3(p[0], p[1], p[2]);
@@ -508,7 +548,7 @@ void CsgWork::FindCandidates(std::vector<std::pair<int, int>>& pairs) {
     }
 }
 
-bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
+bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge) {
     Stage stage("intersect");
     std::vector<CsgContact> contacts;
     auto g64 = [&](int v, int64_t out[3]) {
@@ -528,7 +568,31 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         g64(sorted[2], t2);
         ExactHit hit;
         const double t = ExactSegmentTriangle(p0, d, t0, t1, t2, hit);
+        if (t < 0 && InPlane(p0, p1, t0, t1, t2)) {
+            // An edge in the triangle's plane: its cut would run along the
+            // edge itself.
+            nudge.push_back(ea);
+            continue;
+        }
         if (t < 0 || t > 1) continue;
+        // A contact at a vertex: an end of the edge on the triangle, or the
+        // edge through a corner of the triangle. The point would lie on a
+        // corner of the triangles around that vertex, where the contact
+        // groups cannot place it, so the vertex is moved one grid step and
+        // the crossings are found again.
+        const int onEdges = ((hit.flags & kOnEdge01) != 0) + ((hit.flags & kOnEdge12) != 0) +
+                            ((hit.flags & kOnEdge20) != 0);
+        const bool endOnTriangle = (hit.flags & (kStartsOnTriangle | kEndsOnTriangle)) != 0;
+        if (endOnTriangle) {
+            nudge.push_back((hit.flags & kStartsOnTriangle) ? ea : eb);
+            continue;
+        }
+        if (onEdges > 1) {
+            const int corner = !(hit.flags & kOnEdge12) ? sorted[0] : !(hit.flags & kOnEdge20) ? sorted[1] : sorted[2];
+            nudge.push_back(corner);
+            continue;
+        }
+        if (!nudge.empty()) continue;  // this round's crossings are dropped anyway
         int group = -1;
         if (hit.flags) {
             int touchedEdges[3][2], nEdges = 0, touchedEnds[2][2], nEnds = 0;
@@ -583,6 +647,49 @@ bool CsgWork::Intersect(const std::vector<std::pair<int, int>>& pairs) {
         for (int tri : merged.EdgeTriangles(e)) crossingPairs.emplace_back(tri, z);
     }
     return true;
+}
+
+void CsgWork::Nudge(std::vector<int>& vertices) {
+    Stage stage("Nudge");
+    std::sort(vertices.begin(), vertices.end());
+    vertices.erase(std::unique(vertices.begin(), vertices.end()), vertices.end());
+    std::unordered_map<int, std::vector<int>> neighbours;
+    for (int v : vertices) neighbours[v];
+    for (int t = 0; t < merged.triangles.Count(); ++t) {
+        if (!merged.TriangleLive(t)) continue;
+        const int* c = merged.triangles[t].corners;
+        for (int k = 0; k < 3; ++k) {
+            const auto it = neighbours.find(c[k]);
+            if (it == neighbours.end()) continue;
+            it->second.push_back(c[(k + 1) % 3]);
+            it->second.push_back(c[(k + 2) % 3]);
+        }
+    }
+    for (int v : vertices) {
+        int32_t* g = &grid[size_t(v) * 3];
+        int step[3] = {0, 0, 0};
+        // A step that would put the vertex on a neighbour's grid point is
+        // drawn again.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            for (int& k : step) k = (comms::RandomIntInRange(0, 32768) & 1) ? 1 : -1;
+            bool clash = false;
+            for (int w : neighbours[v]) {
+                const int32_t* h = &grid[size_t(w) * 3];
+                clash = clash || (g[0] + step[0] == h[0] && g[1] + step[1] == h[1] && g[2] + step[2] == h[2]);
+            }
+            if (!clash) break;
+        }
+        for (int k = 0; k < 3; ++k) g[k] += step[k];
+        cVec3& p = merged.vertices[v].position;
+        p = p + cVec3(float(step[0]), float(step[1]), float(step[2]));
+        CsgNode& n = nodes[size_t(v)];
+        n.position[0] = p.x, n.position[1] = p.y, n.position[2] = p.z;
+    }
+    nodes.resize(size_t(merged.vertices.Count()));
+    nodeByEdgeTriangle.clear();
+    nodesByEdge.clear();
+    crossingPairs.clear();
+    groupMembers.clear();
 }
 
 void CsgWork::CutSegments() {
@@ -771,7 +878,9 @@ bool CsgWork::Retriangulate() {
                 }
         if (tri.output.empty()) return false;
         const int first = result.triangles.Count();
-        const cVec3 normal = X.normal;
+        // The normal and the cut directions are taken on the grid, where the
+        // pieces were cut, not from the unrounded positions.
+        const cVec3 normal = GridNormal(x);
         const int tag = X.tag;
         for (size_t i = 0; i + 2 < tri.output.size(); i += 3) {
             int a = tri.output[i], b = tri.output[i + 1], c = tri.output[i + 2];
@@ -805,10 +914,25 @@ bool CsgWork::Retriangulate() {
             trianglesBySegment[size_t(s)].push_back(P);
             trianglesBySegment[size_t(s)].push_back(Q);
             sideByTriangle[P] = sideByTriangle[Q] = fromA ? 0 : 1;
-            const cVec3 dir = Unit(NodePosition(n1) - NodePosition(n0));
-            const cVec3 across = Unit(NodePosition(third[1]) - NodePosition(third[0]));
+            const cVec3 dir = Unit(GridPosition(n1) - GridPosition(n0));
             cVec3 m = cVec3::Cross(normal, dir);
-            if (m.Dot(across) < 0) m = m * -1.0f;
+            // The pieces are wound like their triangle, so the one that runs
+            // along the cut from n0 to n1 lies to its left; the winding says
+            // it exactly where the corners of a sliver piece would not.
+            auto runsForward = [&](int t) {
+                const int* c = result.triangles[t].corners;
+                for (int k = 0; k < 3; ++k)
+                    if (groupOf(c[k]) == n0 && groupOf(c[(k + 1) % 3]) == n1) return true;
+                return false;
+            };
+            const bool qForward = runsForward(Q);
+            if (qForward == runsForward(P)) {
+                const cVec3 across = Unit(GridPosition(third[1]) - GridPosition(third[0]));
+                if (m.Dot(across) < 0) m = m * -1.0f;
+            } else if (!qForward) {
+                m = m * -1.0f;
+            }
+
             if (m.x != 0 || m.y != 0 || m.z != 0) {
                 sideVector[Key2(Q, s)] = m;
                 sideVector[Key2(P, s)] = m * -1.0f;
@@ -1113,8 +1237,16 @@ bool CsgWork::Run() {
     Copy();
     Refine();
     std::vector<std::pair<int, int>> pairs;
-    FindCandidates(pairs);
-    if (!Intersect(pairs)) return false;
+    std::vector<int> nudge;
+    for (int round = 0;; ++round) {
+        pairs.clear();
+        nudge.clear();
+        FindCandidates(pairs);
+        if (!Intersect(pairs, nudge)) return false;
+        if (nudge.empty()) break;
+        if (round + 1 >= kNudgeRounds) return false;
+        Nudge(nudge);
+    }
     CutSegments();
     EdgePieces();
     TakeVertices();

@@ -149,7 +149,10 @@ private:
     void Copy();
     void Refine();
     void FindCandidates(std::vector<std::pair<int, int>>& pairs);
-    bool Intersect(const std::vector<std::pair<int, int>>& pairs);
+    // False when the contacts are too many; the vertices of contacts at a
+    // vertex go to `nudge`.
+    bool Intersect(const std::vector<std::pair<int, int>>& pairs, std::vector<int>& nudge);
+    void Nudge(std::vector<int>& vertices);
     void CutSegments();
     void EdgePieces();
     void TakeVertices();
@@ -162,6 +165,9 @@ private:
     void Split();
     void RemoveFromCurve(int a);
     comms::cVec3 NodePosition(int node) const;
+    // The node on the integer grid, and a merged triangle's unit normal there.
+    comms::cVec3 GridPosition(int node) const;
+    comms::cVec3 GridNormal(int t) const;
 };
 
 }  // namespace voxel

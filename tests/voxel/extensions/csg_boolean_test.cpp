@@ -434,6 +434,64 @@ TEST(MeshBoolean, CrossingFineSpheresGiveAResult) {
     EXPECT_LT(Volume(result), whole * 0.9);
 }
 
+// A tetrahedron wound outward.
+void AddTetra(CsgMesh& m, const cVec3 (&p)[4], int tag) {
+    CsgMesh t;
+    for (const cVec3& v : p) t.AddVertex(v.x, v.y, v.z, -1, 1, 0, 0);
+    const int faces[4][3] = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}};
+    for (const auto& f : faces) t.AddTriangle(f[0], f[1], f[2], tag);
+    const bool inward = Volume(t) < 0;
+    const int base = m.vertices.Count();
+    for (const cVec3& v : p) m.AddVertex(v.x, v.y, v.z, -1, 1, 0, 0);
+    for (const auto& f : faces) m.AddTriangle(base + f[0], base + (inward ? f[2] : f[1]), base + (inward ? f[1] : f[2]), tag);
+}
+
+struct ContactCase {
+    const char* name;
+    cVec3 tetra[4];  // in tenths of the box's side
+    double volume;   // of the intersection, by sampling
+};
+
+void PrintTo(const ContactCase& c, std::ostream* os) { *os << c.name; }
+
+class ContactAtAVertex : public ::testing::TestWithParam<ContactCase> {};
+
+// One run without the random shift, so that the contact stays exact: the
+// intersection of the box [0, 10000]^3 and a tetrahedron that meets the
+// box's surface at a vertex gives a closed solid of the right volume.
+TEST_P(ContactAtAVertex, GivesTheClosedIntersection) {
+    const ContactCase& c = GetParam();
+    comms::RandomSeed(31);
+    CsgMesh a, b;
+    AddBox(a, cVec3(0, 0, 0), cVec3(10000, 10000, 10000), 1);
+    cVec3 tetra[4];
+    for (int i = 0; i < 4; ++i) tetra[i] = c.tetra[i] * 10.0f;
+    AddTetra(b, tetra, 2);
+    CsgWork work;
+    work.meshA = &a;
+    work.meshB = &b;
+    ASSERT_TRUE(work.Run());
+    std::string why;
+    EXPECT_TRUE(ClosedAndOriented(work.result, &why)) << why;
+    EXPECT_NEAR(Volume(work.result), c.volume, c.volume * 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContactAtAVertex,
+    ::testing::Values(
+        // A corner of the tetrahedron on a face of the box.
+        ContactCase{"VertexOnAFace", {{1000, 420, 380}, {1400, 300, 250}, {1400, 650, 300}, {650, 520, 640}}, 7.49e8},
+        // A corner of the tetrahedron on a corner of the box.
+        ContactCase{
+            "VertexOnAVertex", {{1000, 1000, 1000}, {700, 800, 850}, {1300, 900, 1200}, {900, 1300, 1150}}, 7.97e8},
+        // An edge of the tetrahedron through a corner of the box.
+        ContactCase{
+            "EdgeThroughAVertex", {{700, 750, 800}, {1300, 1250, 1200}, {1250, 800, 1350}, {900, 1350, 750}}, 6.95e7},
+        // An edge of the tetrahedron in the plane of a face of the box.
+        ContactCase{
+            "EdgeInAFacePlane", {{1000, -200, 300}, {1000, 1200, 500}, {700, 500, 400}, {1300, 500, 450}}, 1.71e9}),
+    [](const ::testing::TestParamInfo<ContactCase>& info) { return info.param.name; });
+
 TEST(MeshBoolean, ApartOperandsAndAnEmptyB) {
     comms::RandomSeed(2);
     CsgMesh a, b, result;
