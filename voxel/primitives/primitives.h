@@ -152,6 +152,22 @@ public:
     // "ff" followed by the preset; the sub key is the variant.
     void GetPresetKey(comms::cStr& out) override;
     void GetPresetSubKey(comms::cStr& out) override;
+    int GetVariantIndex() override { return SubIndex; }
+    // A pending cage size reloads the cage; the deformed surface is drawn;
+    // a variant picked in the "SUBPRIM" list becomes the current entry of
+    // the active mode.
+    void DrawPreview() override;
+    // The deformed surface subdivided until it holds about a third of its
+    // area estimate times the detail level squared in vertices, merged.
+    void MergeIntoVolume(VolumeObject* volume, int mode) override;
+    // The loaded surface read again, the cage points put where the point
+    // store keeps them.
+    void ReloadShape() override;
+    // The "SUBPRIM" list: the variants of this preset in the primitives list
+    // (empty for a preset of one).
+    void BuildVariantList() override;
+    // The preset names and list indices, into another free-form shape only.
+    void CopyIdentityTo(BasePrim& other) override;
     // A variant (SubIndex not 0) gets no button of its own.
     bool HasNoButton() override { return SubIndex != 0; }
     // "Surfaces" for an open surface, else "FreeForm".
@@ -201,6 +217,20 @@ public:
     // marked vertex counts.
     bool Fit2();
     void Fit2Command() { Fit2(); }
+
+protected:
+    // The cage size of an axis that a reload keeps: the loaded lattice's
+    // here, the user shape's own setting in CustomFFP.
+    virtual int CageResolutionOfShape(int axis);
+    virtual void OnCageReloaded() {}
+    // The buttons' steps: an asked distance along the direction, an asked
+    // factor on one half extent (or all three for -1), an asked angle in
+    // radians about the axis through the centre.
+    void MoveBy(const comms::cVec3& direction);
+    void ScaleBy(int axis);
+    void RotateAround(const comms::cVec3& axis);
+
+public:
     // Selects the cage handles of the shape's placer whose window position
     // lies inside the current selection mask, or deselects them while Ctrl
     // is held; the connector handles keep their selection.
@@ -220,11 +250,21 @@ public:
     static bool SmoothPrimitive;
     // A cage global that changed is clamped to 2 .. 8 and becomes this
     // shape's cage size on that axis; a changed smoothing setting asks for a
-    // rebuild (and, switched on, drops the recorded subdivision). False.
+    // rebuild and drops the recorded subdivision. False.
     bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
-    // Reads the cage of the folder at the lattice resolutions given.
+    // Reads the cage of the folder (its "Surface.obj", or a model file
+    // named directly) on a lattice of the resolutions given.
     bool LoadCage(const char* folder, int resolutionX, int resolutionY, int resolutionZ);
+
+protected:
+    int CageResolutionOfShape(int axis) override;
+    void OnCageReloaded() override;
 };
+
+// The number prompt of the shapes' buttons: the text input box at the
+// pointer with the initial text; the typed number, or fallback when
+// cancelled.
+float AskPrimitiveNumber(const char* initial, float fallback);
 
 // The lattice resolutions of a user cage ("CageX", "CageY", "CageZ"; 2
 // each by default).
@@ -264,9 +304,20 @@ extern std::string CustomPrimitiveModel;
 // The copy of a primitive that the placing gizmo and its undo record work on.
 extern ClassPtr<BasePrim> CurrentPrimitive;
 
-// Fills the primitive list with the built-in shapes and the preset folders
-// of a kind (0: the shapes of the options panel).
-void FillPrimitiveList(int kind);
+// Appends to a list the shapes of a kind: 0 the primitives list (the nine
+// built-in shapes, then the presets of "FreeFormPrimitives"), 1 the pose
+// list ("PosePrimitives"), 2 the merge list ("MergePrimitives"). Each
+// preset folder under "ToolsPresets/<kind>/Volume/" and ".../Surface/" is
+// one entry, or one per variant sub-folder; nothing is loaded here. A
+// built-in shape whose class is not registered is left out (logged).
+void FillPrimitiveList(ClassArray<BasePrim>& list, int kind);
+constexpr int kBuiltInShapeCount = 9;
+// The class names of the built-in shapes, in list order.
+extern const char* const kBuiltInShapes[kBuiltInShapeCount];
+// The three preset folder kinds, by list number.
+extern const char* const kPresetKinds[3];
+// The lists have been built once.
+extern bool PrimitiveListsBuilt;
 
 // Gives a mesh the default "Object" entries when its named lists are empty.
 void EnsureDefaultObjectEntries(comms::PolyMesh& mesh);
@@ -303,10 +354,15 @@ public:
     StrightHandlers() {
         FreeFormList.SetParent(this);
         FreeForm.SetParent(this);
+        MergeList.SetParent(this);
     }
 
     ClassArray<BasePrim> FreeFormList;
     ClassPtr<BasePrim> FreeForm;
+    // The merge list of free-form presets.
+    ClassArray<BasePrim> MergeList;
+    // The entry of FreeFormList to edit.
+    int32_t FreeFormIndex = 0;
     // The gizmo is shown and enabled; it reports the pointer over it.
     bool shown = false;
     bool enabled = false;
@@ -315,6 +371,9 @@ public:
     // showing its axis.
     bool UseFreeForm = false;
 
+    // Empties the primitives, pose and merge lists, the current primitive
+    // and the edit slot, and fills the three lists again.
+    void BuildPrimitiveLists();
     // Space during a drag types the exact value; true when the key was
     // taken.
     bool OnKey(int key);
