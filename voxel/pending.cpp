@@ -245,8 +245,6 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
-// Will type the gizmo's exact value.
-bool StrightHandlers::OnKey(int) { return false; }
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }

@@ -346,30 +346,90 @@ public:
     uint8_t active = 0;   // the handle is being used
 };
 
-// The voxel tool's transform gizmo: the pose list and its edit slot.
+// The voxel tool's transform gizmo: an axis between two pivots with a mode
+// switch and the handles of the mode (move, rotate, scale) along it. A drag
+// or typed values give a matrix the tool applies to the current volume. In
+// free-form mode it edits a shape of its pose list through the shape's
+// placer instead.
 class StrightHandlers : public BaseClass {
+    QUIL_REFLECTED(StrightHandlers)
 public:
-    static constexpr const char* kClassName = "StrightHandlers";
-    const char* GetClassName() const override { return kClassName; }
-    StrightHandlers() {
-        FreeFormList.SetParent(this);
-        FreeForm.SetParent(this);
-        MergeList.SetParent(this);
-    }
+    StrightHandlers();
+    ~StrightHandlers() override;
 
-    ClassArray<BasePrim> FreeFormList;
+    // Part numbers: HoverPart 0 none, 1 mode switch, 2 first handle, 3
+    // second handle, 4 pivot 1, 5 pivot 2, 6 third handle; DragPart is the
+    // hover number minus 2, -1 while nothing is dragged.
+    int32_t Mode = 0;  // 0 move, 1 rotate, 2 scale
+    int32_t DragPart = -1;
+    int32_t HoverPart = 0;
+    float PressPos[2] = {0, 0};
+    comms::cVec3 DragCurrent{0, 0, 0};
+    comms::cVec3 DragStart{0, 0, 0};
+    comms::cMat4 DragMatrix, CommittedMatrix, TotalMatrix;
+    comms::cVec3 PivotPt1{0, 0, 0};
+    comms::cVec3 PivotPt2{0, 50, 0};
+    int32_t DragActive = 0;
+    uint8_t Active = 0;     // shown and taking input (set by the voxel tool)
+    uint8_t PivotOnly = 0;  // only the axis and its pivots
+    uint8_t ShowAllMembers = 0;
+    // The pointer was over a part at the last Process.
+    bool hovered = false;
+    bool enabled = false;
+    float GizmoLength = 120;
+    bool ScreenBased = true;
+    bool ApplyToPivot2 = false;
+    // The transform values; a drag or the panel sets them, every Process
+    // turns them into DragMatrix.
+    float DirectShift = 0;
+    comms::cVec3 AbsoluteShift{0, 0, 0};
+    float Spin = 0, Rotation = 0, Pitch = 0;
+    float DirScale = 1, OvrScale = 1;
+    bool UseFreeForm = false;
+    int32_t FreeFormIndex = 0;
     ClassPtr<BasePrim> FreeForm;
+    ClassArray<BasePrim> FreeFormList;
     // The merge list of free-form presets.
     ClassArray<BasePrim> MergeList;
-    // The entry of FreeFormList to edit.
-    int32_t FreeFormIndex = 0;
-    // The gizmo is shown and enabled; it reports the pointer over it.
-    bool shown = false;
-    bool enabled = false;
-    bool hovered = false;
-    // The gizmo edits the free-form shape of its edit slot instead of
-    // showing its axis.
-    bool UseFreeForm = false;
+
+    // The unit side vector kept facing the camera and the third vector (axis
+    // x side), shared by all gizmos.
+    static comms::cVec3 GizmoSide, GizmoThird;
+
+    void ResetValues();
+    void ResetMatrices();
+    // The axis from p1 along the direction, of the length.
+    void SetAxis(const comms::cVec3& p1, const comms::cVec3& direction, float length);
+    void AlignToCamera();
+    // Outside a drag the axis gets the gizmo length (a screen size with
+    // ScreenBased); the side vectors are made square to it.
+    void FitAxis();
+    // A primary press: true when the gizmo took it.
+    bool OnMouseDown();
+    // The frame's step: drag, matrices, hover, draw.
+    void Process();
+    // DragMatrix from the transform values (axis, axis x side).
+    void BuildDragMatrix(const comms::cVec3& axis, const comms::cVec3& sideCross);
+    // The axis turned to +-X, +-Y, +-Z (keeping its side), or flipped.
+    void ToX();
+    void ToY();
+    void ToZ();
+    void FlipAxis();
+    // The preset button pressed: its preset becomes the one edited.
+    void SelectFreeForm();
+    // The edited shape back into the pose list in place of its twin; the
+    // edit slot empty.
+    void StoreFreeForm();
+    int GetMemberMask() override;
+    // The reset of the gizmo's members returns the edited shape.
+    void ResetMembers(void* a) override {
+        (void)a;
+        StoreFreeForm();
+    }
+    // The ray test of a part frame of a kind (the kind's mesh, or the
+    // frame's bounding sphere).
+    static float HitGizmoPart(const comms::cSeg& ray, const comms::cMat4& frame, int kind);
+    static void DrawGizmoPart(const comms::cMat4& frame, uint32_t colour, int kind);
 
     // Empties the primitives, pose and merge lists, the current primitive
     // and the edit slot, and fills the three lists again.
@@ -385,6 +445,10 @@ public:
     // the length size (world space); a second point on the first keeps the
     // axis' direction.
     void PlaceAt(const comms::cVec3& point, const comms::cVec3& toward, float size);
+
+private:
+    void FreeFormStep();
+    void AxisTo(int axis);
 };
 
 }  // namespace voxel
