@@ -301,5 +301,44 @@ TEST_F(FreeForm, StrokeSelectsPointsNotConnectorsAndMoveAsksADistance) {
     EXPECT_FLOAT_EQ(shape.CP.SideA, 1);
 }
 
+TEST_F(FreeForm, PrimitiveStepRestoresTheCageAndItsSelection) {
+    PutFile(root, "U/Surface.obj", kCubeObj);
+    auto* entry = new FreeFormPrim();
+    entry->ffName.Set("U");
+    entry->CP.SurfacePath.Set((root + "/U/Surface.obj").c_str());
+    PrimitiveList.Add(entry);
+    CurrentVoxMode = 38;
+    CurrentPrimitiveIndex = 0;
+    ApplyPendingPrimitive();
+    auto* shape = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object);
+    ASSERT_NE(shape, nullptr);
+    // The list's fresh copy loads the same preset; picking it loads the cage.
+    EXPECT_STREQ(dynamic_cast<FreeFormPrim*>(PrimitiveList[0])->CP.SurfacePath.c_str(), entry->CP.SurfacePath.c_str());
+    shape->CP.SyncFromHandles();
+    ASSERT_EQ(shape->CP.pointHandles.count, 8);
+    BoundSpherePrim* h = shape->CP.pointHandles.items[3];
+    h->DragState = 1;
+    h->Pos = h->Pos + cVec3(20, 0, 0);
+    shape->CP.SyncFromHandles();
+    h->DragState = 0;
+    const cVec3 moved = h->Pos;
+    const int selected = shape->CP.firstCageHandle + 5;
+    shape->CP.handles[selected]->Selected = 1;
+    PrimitiveUndo::Write();
+    shape->ResetPrim();
+    shape->CP.handles[selected]->Selected = 0;
+    EXPECT_GT((shape->CP.pointHandles.items[3]->Pos - moved).Length(), 1);
+
+    scene::UndoStep();
+    auto* back = dynamic_cast<FreeFormPrim*>(CurrentPrimitive.object);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->CP.pointHandles.count, 8);
+    EXPECT_NEAR((back->CP.pointHandles.items[3]->Pos - moved).Length(), 0, 1e-3);
+    ASSERT_EQ(back->CP.PStore.Count(), 8);
+    EXPECT_NEAR(back->CP.PStore[3]->x, moved.x, 1e-3);
+    EXPECT_EQ(back->CP.handles[selected]->Selected, 1);
+    CurrentPrimitive.ResetMembers(&CurrentPrimitive);
+}
+
 }  // namespace
 }  // namespace voxel
