@@ -170,16 +170,11 @@ void ShowVolumeStatistics() {}
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
 bool SceneLoading() { return false; }
-// Will rebuild the primitive lists.
-void RebuildPrimitiveLists() {}
-// Will fill the primitive list with the built-in shapes and presets.
-void FillPrimitiveList(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
 void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ClearPoseSelection() {}
-void VoxelSculptTool::RefreshPrimitives() {}
 
 // ---- brush dabs
 
@@ -210,9 +205,6 @@ void VolumeObject::DrawPointMarker(const comms::cVec3&, const comms::cVec3&) {}
 // Will draw the brush ring at a surface point.
 int VolumeObject::DrawBrushCursor(const comms::cVec3&, const comms::cVec3&, float, int) { return 0; }
 
-// Will read a user shape's cage from its folder; until then the shape keeps
-// no cage.
-bool CustomFFP::LoadCage(const char*, int, int, int) { return false; }
 
 // Will run the merged surface mesh's local operation at a point: until then
 // nothing changes.
@@ -237,27 +229,6 @@ void RequestFullSurfaceRefresh() {}
 void VolumeObject::DirectionDab(const comms::cVec3&, float, int) {}
 void VolumeObject::SurfaceModeBrush(const comms::cVec3&, float, float) {}
 void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
-// Will select a free-form cage's handles by the stroke.
-void FreeFormPrim::SelectHandlesInMask() {}
-// Will reset a free-form shape, edit and restore its cage points, and move,
-// scale and turn the whole shape by an entered amount: until then the
-// buttons change nothing.
-void FreeFormPrim::ResetPrim() {}
-void FreeFormPrim::EditPoints() {}
-void FreeFormPrim::ResetPoints() {}
-void FreeFormPrim::MoveX() {}
-void FreeFormPrim::MoveY() {}
-void FreeFormPrim::MoveZ() {}
-void FreeFormPrim::Scale() {}
-void FreeFormPrim::ScaleX() {}
-void FreeFormPrim::ScaleY() {}
-void FreeFormPrim::ScaleZ() {}
-void FreeFormPrim::Rotate() {}
-void FreeFormPrim::RotateX() {}
-void FreeFormPrim::RotateY() {}
-void FreeFormPrim::RotateZ() {}
-// Will type the gizmo's exact value.
-bool StrightHandlers::OnKey(int) { return false; }
 // Will place things on the tool's placement surface: until then it gives no
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }

@@ -24,6 +24,8 @@ void BasePrim::CopyPrimitive(BasePrim& from) {
             t->ffName.Set(f->ffName);
             t->ffSubName.Set(f->ffSubName);
             t->SubPrim = f->SubPrim;
+            t->CP.SurfacePath.Set(f->CP.SurfacePath);
+            t->CP.IsSurf = f->CP.IsSurf;
             t->CP.SetBox(f->CP.Pos, f->CP.AxisX, f->CP.AxisY, f->CP.AxisZ, f->CP.SideA, f->CP.SideB, f->CP.SideC);
         }
 }
@@ -66,6 +68,7 @@ void TakeCurrentForEditing() {
     PrimitiveList.Values[i] = copy;
     copy->SetParentRecursive(&PrimitiveList);
     entry->OnLeaveList();
+    entry->BuildVariantList();
     CurrentPrimitive.ResetMembers(&CurrentPrimitive);
     CurrentPrimitive.object = entry;
     entry->SetParentRecursive(&CurrentPrimitive);

@@ -61,7 +61,7 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     if (CurrentVoxExtension && CurrentVoxExtension->OnPrimaryPress()) return true;
     // The primitive's handles, then the gizmo, then the tool's own scheme.
     if (mode == 38 && CurrentPrimitive.object) CurrentPrimitive.object->PlacerPress();
-    if (SHandler.shown && SHandler.hovered) return true;
+    if (SHandler.Active && SHandler.OnMouseDown()) return true;
     if (PlacerScheme.shown) PlacerScheme.OnMouseDown();
 
     if (!CurveMode(mode)) {

@@ -582,15 +582,6 @@ void CubePlacer::AccumulateTransform(const float before[15], bool force) {
     for (int i = 2; i < 4; ++i) placement[i] = placement[i] * S * Rc * T;
 }
 
-FreeFormPlacer::FreeFormPlacer() { PStore.SetParent(this); }
-
-FreeFormPlacer::~FreeFormPlacer() {
-    for (comms::PolyMesh*& m : meshes) {
-        delete m;
-        m = nullptr;
-    }
-}
-
 }  // namespace voxel
 
 QUIL_MEMBERS(voxel::Pt3D2)

@@ -17,6 +17,7 @@
 
 namespace comms {
 class PolyMesh;
+class StaticMesh;
 }
 
 namespace voxel {
@@ -193,30 +194,93 @@ public:
     FreeFormPlacer(const FreeFormPlacer&) = delete;
     FreeFormPlacer& operator=(const FreeFormPlacer&) = delete;
 
+    // Cage resolutions above this per axis are refused.
+    static constexpr int kMaxLatticeResolution = 64;
+    // Subdivision is recorded for surfaces below this many vertices, for at
+    // most kSubdivisionSteps levels, stopping after a level above
+    // kSubdivisionStop vertices.
+    static constexpr int kSubdivisionLimit = 5000, kSubdivisionSteps = 3, kSubdivisionStop = 3000;
+    // Half extents of the local gizmo of selected cage points.
+    static constexpr float kLocalGizmoSize = 30;
+
     // The local gizmo of selected cage points.
     CubePlacer LocGizmo;
     ClassArray<Pt3D2> PStore;
-    _str MeshName;
-    _str SurfacePath;
-    int32_t cageSize[3] = {-1, -1, -1};  // -1: not set
+    _str MeshName;     // the surface file loaded
+    _str SurfacePath;  // the preset's surface file, loaded on first show
+    // The cage size asked of the next reload; -1: take it from the folder.
+    int32_t cageSize[3] = {-1, -1, -1};
+    // The lattice resolution of the loaded cage; 0, 0, 0 when the cage is the
+    // surface itself.
+    int32_t lattice[3] = {0, 0, 0};
     uint8_t SymX = 0, SymY = 0, SymZ = 0;
     uint8_t TransformAsAWhole = 0;
-    uint8_t IsSurf = 0;  // an open surface, not a closed solid
+    uint8_t IsSurf = 0;  // an open surface, merged as a shell of Thickness
     uint8_t UseInnerRadius = 0;
-    uint8_t rebuild = 0;  // the cage code rebuilds the shape and clears it
-    uint8_t fresh = 1;
+    uint8_t rebuild = 0;  // the shape asks for its meshes to be rebuilt
+    uint8_t Smooth = 0;   // the recorded subdivision is replayed
     float InnerRadiusDef = 0;
     float InnerRadius = 0.8f;
     float Thickness = 4.0f;
-    // Working geometry of the cage.
-    comms::cList<void*> pointHandles;
-    comms::cList<comms::cVec3> localPoints, restPoints, worldPoints;
-    comms::cList<int32_t> cageEdges, cageFaces, pointFlags, surfaceMap;
-    // Owned meshes: the surface, the cage, the subdivided surface, the world
-    // surface and the world cage.
+    // The cage's point handles in cage vertex order (owned by the handle
+    // list) and the index of the first of them in that list; -1 without a
+    // cage.
+    comms::cList<BoundSpherePrim*> pointHandles;
+    int firstCageHandle = -1;
+    // Box-local coordinates: of the handles now, at rest (taken on the first
+    // update after a load), before the last rebuild, and of the world
+    // surface's vertices.
+    comms::cList<comms::cVec3> localPoints, restPoints, previousPoints, surfaceLocal;
+    // Owned meshes, by the names below.
+    enum { kSurface, kCage, kSubdivided, kWorldSurface, kWorldCage };
     comms::PolyMesh* meshes[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    comms::StaticMesh* renderMesh = nullptr;
     ClassArray<SubdWeights> subdivision;
-    int32_t subdivisionLevel = 0;
+
+    comms::PolyMesh* Surface() const { return meshes[kSurface]; }
+    comms::PolyMesh* Subdivided() const { return meshes[kSubdivided]; }
+    comms::PolyMesh* WorldSurface() const { return meshes[kWorldSurface]; }
+    comms::PolyMesh* WorldCage() const { return meshes[kWorldCage]; }
+
+    // Box-local coordinates of a world point and back.
+    comms::cVec3 ToLocal(const comms::cVec3& p) const;
+    comms::cVec3 ToWorld(const comms::cVec3& l) const;
+
+    // Reads a preset: the surface file, then beside it "Cage.txt" (three
+    // lattice resolutions) and "Params.txt" ("InnerRadius"). x, y, z force a
+    // lattice of that size (the surface then spans -1..1); -1, -1, -1 take
+    // the cage from the folder, or the surface itself. Builds the box
+    // handles and the cage's point, line and face handles. False when the
+    // surface does not load (the placer is left without a shape).
+    bool LoadShape(const char* path, int x, int y, int z);
+    // Frees the meshes, the cage handles and the recorded subdivision.
+    void ClearShape();
+    // Sets the box; the cage handles follow it and the deformed surface is
+    // brought up to date (rebuilt only on a change above 0.001).
+    void SetBox(const comms::cVec3& centre, const comms::cVec3& x, const comms::cVec3& y, const comms::cVec3& z,
+                float a, float b, float c);
+    // Drops the recorded subdivision (the smoothing setting changed).
+    void ClearSubdivision();
+    // Mirror symmetry of the dragged or moved cage points.
+    void ApplyConstraints() override;
+    // Mirror symmetry for cage point i alone, onto points neither dragged
+    // nor moved.
+    void MirrorPoint(int i);
+    // The frame's sync: the whole box, or the cage points with the local
+    // gizmo of a selection of two or more.
+    void SyncFromHandles() override;
+    // The numeric editor of every cage point.
+    void EditPointsDialog();
+
+private:
+    // The topology of the last recorded subdivision level.
+    comms::PolyMesh* recordedLevel = nullptr;
+    void RecordSubdivision();
+    void Mirror(int i, bool onlyIdle);
 };
+
+// Turns an open surface into a closed shell of thickness 2t along its
+// vertex normals.
+void ThickenSurface(comms::PolyMesh& mesh, float t);
 
 }  // namespace voxel

@@ -152,6 +152,22 @@ public:
     // "ff" followed by the preset; the sub key is the variant.
     void GetPresetKey(comms::cStr& out) override;
     void GetPresetSubKey(comms::cStr& out) override;
+    int GetVariantIndex() override { return SubIndex; }
+    // A pending cage size reloads the cage; the deformed surface is drawn;
+    // a variant picked in the "SUBPRIM" list becomes the current entry of
+    // the active mode.
+    void DrawPreview() override;
+    // The deformed surface subdivided until it holds about a third of its
+    // area estimate times the detail level squared in vertices, merged.
+    void MergeIntoVolume(VolumeObject* volume, int mode) override;
+    // The loaded surface read again, the cage points put where the point
+    // store keeps them.
+    void ReloadShape() override;
+    // The "SUBPRIM" list: the variants of this preset in the primitives list
+    // (empty for a preset of one).
+    void BuildVariantList() override;
+    // The preset names and list indices, into another free-form shape only.
+    void CopyIdentityTo(BasePrim& other) override;
     // A variant (SubIndex not 0) gets no button of its own.
     bool HasNoButton() override { return SubIndex != 0; }
     // "Surfaces" for an open surface, else "FreeForm".
@@ -201,6 +217,20 @@ public:
     // marked vertex counts.
     bool Fit2();
     void Fit2Command() { Fit2(); }
+
+protected:
+    // The cage size of an axis that a reload keeps: the loaded lattice's
+    // here, the user shape's own setting in CustomFFP.
+    virtual int CageResolutionOfShape(int axis);
+    virtual void OnCageReloaded() {}
+    // The buttons' steps: an asked distance along the direction, an asked
+    // factor on one half extent (or all three for -1), an asked angle in
+    // radians about the axis through the centre.
+    void MoveBy(const comms::cVec3& direction);
+    void ScaleBy(int axis);
+    void RotateAround(const comms::cVec3& axis);
+
+public:
     // Selects the cage handles of the shape's placer whose window position
     // lies inside the current selection mask, or deselects them while Ctrl
     // is held; the connector handles keep their selection.
@@ -220,11 +250,21 @@ public:
     static bool SmoothPrimitive;
     // A cage global that changed is clamped to 2 .. 8 and becomes this
     // shape's cage size on that axis; a changed smoothing setting asks for a
-    // rebuild (and, switched on, drops the recorded subdivision). False.
+    // rebuild and drops the recorded subdivision. False.
     bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
-    // Reads the cage of the folder at the lattice resolutions given.
+    // Reads the cage of the folder (its "Surface.obj", or a model file
+    // named directly) on a lattice of the resolutions given.
     bool LoadCage(const char* folder, int resolutionX, int resolutionY, int resolutionZ);
+
+protected:
+    int CageResolutionOfShape(int axis) override;
+    void OnCageReloaded() override;
 };
+
+// The number prompt of the shapes' buttons: the text input box at the
+// pointer with the initial text; the typed number, or fallback when
+// cancelled.
+float AskPrimitiveNumber(const char* initial, float fallback);
 
 // The lattice resolutions of a user cage ("CageX", "CageY", "CageZ"; 2
 // each by default).
@@ -264,9 +304,20 @@ extern std::string CustomPrimitiveModel;
 // The copy of a primitive that the placing gizmo and its undo record work on.
 extern ClassPtr<BasePrim> CurrentPrimitive;
 
-// Fills the primitive list with the built-in shapes and the preset folders
-// of a kind (0: the shapes of the options panel).
-void FillPrimitiveList(int kind);
+// Appends to a list the shapes of a kind: 0 the primitives list (the nine
+// built-in shapes, then the presets of "FreeFormPrimitives"), 1 the pose
+// list ("PosePrimitives"), 2 the merge list ("MergePrimitives"). Each
+// preset folder under "ToolsPresets/<kind>/Volume/" and ".../Surface/" is
+// one entry, or one per variant sub-folder; nothing is loaded here. A
+// built-in shape whose class is not registered is left out (logged).
+void FillPrimitiveList(ClassArray<BasePrim>& list, int kind);
+constexpr int kBuiltInShapeCount = 9;
+// The class names of the built-in shapes, in list order.
+extern const char* const kBuiltInShapes[kBuiltInShapeCount];
+// The three preset folder kinds, by list number.
+extern const char* const kPresetKinds[3];
+// The lists have been built once.
+extern bool PrimitiveListsBuilt;
 
 // Gives a mesh the default "Object" entries when its named lists are empty.
 void EnsureDefaultObjectEntries(comms::PolyMesh& mesh);
@@ -295,26 +346,94 @@ public:
     uint8_t active = 0;   // the handle is being used
 };
 
-// The voxel tool's transform gizmo: the pose list and its edit slot.
+// The voxel tool's transform gizmo: an axis between two pivots with a mode
+// switch and the handles of the mode (move, rotate, scale) along it. A drag
+// or typed values give a matrix the tool applies to the current volume. In
+// free-form mode it edits a shape of its pose list through the shape's
+// placer instead.
 class StrightHandlers : public BaseClass {
+    QUIL_REFLECTED(StrightHandlers)
 public:
-    static constexpr const char* kClassName = "StrightHandlers";
-    const char* GetClassName() const override { return kClassName; }
-    StrightHandlers() {
-        FreeFormList.SetParent(this);
-        FreeForm.SetParent(this);
-    }
+    StrightHandlers();
+    ~StrightHandlers() override;
 
-    ClassArray<BasePrim> FreeFormList;
-    ClassPtr<BasePrim> FreeForm;
-    // The gizmo is shown and enabled; it reports the pointer over it.
-    bool shown = false;
-    bool enabled = false;
+    // Part numbers: HoverPart 0 none, 1 mode switch, 2 first handle, 3
+    // second handle, 4 pivot 1, 5 pivot 2, 6 third handle; DragPart is the
+    // hover number minus 2, -1 while nothing is dragged.
+    int32_t Mode = 0;  // 0 move, 1 rotate, 2 scale
+    int32_t DragPart = -1;
+    int32_t HoverPart = 0;
+    float PressPos[2] = {0, 0};
+    comms::cVec3 DragCurrent{0, 0, 0};
+    comms::cVec3 DragStart{0, 0, 0};
+    comms::cMat4 DragMatrix, CommittedMatrix, TotalMatrix;
+    comms::cVec3 PivotPt1{0, 0, 0};
+    comms::cVec3 PivotPt2{0, 50, 0};
+    int32_t DragActive = 0;
+    uint8_t Active = 0;     // shown and taking input (set by the voxel tool)
+    uint8_t PivotOnly = 0;  // only the axis and its pivots
+    uint8_t ShowAllMembers = 0;
+    // The pointer was over a part at the last Process.
     bool hovered = false;
-    // The gizmo edits the free-form shape of its edit slot instead of
-    // showing its axis.
+    bool enabled = false;
+    float GizmoLength = 120;
+    bool ScreenBased = true;
+    bool ApplyToPivot2 = false;
+    // The transform values; a drag or the panel sets them, every Process
+    // turns them into DragMatrix.
+    float DirectShift = 0;
+    comms::cVec3 AbsoluteShift{0, 0, 0};
+    float Spin = 0, Rotation = 0, Pitch = 0;
+    float DirScale = 1, OvrScale = 1;
     bool UseFreeForm = false;
+    int32_t FreeFormIndex = 0;
+    ClassPtr<BasePrim> FreeForm;
+    ClassArray<BasePrim> FreeFormList;
+    // The merge list of free-form presets.
+    ClassArray<BasePrim> MergeList;
 
+    // The unit side vector kept facing the camera and the third vector (axis
+    // x side), shared by all gizmos.
+    static comms::cVec3 GizmoSide, GizmoThird;
+
+    void ResetValues();
+    void ResetMatrices();
+    // The axis from p1 along the direction, of the length.
+    void SetAxis(const comms::cVec3& p1, const comms::cVec3& direction, float length);
+    void AlignToCamera();
+    // Outside a drag the axis gets the gizmo length (a screen size with
+    // ScreenBased); the side vectors are made square to it.
+    void FitAxis();
+    // A primary press: true when the gizmo took it.
+    bool OnMouseDown();
+    // The frame's step: drag, matrices, hover, draw.
+    void Process();
+    // DragMatrix from the transform values (axis, axis x side).
+    void BuildDragMatrix(const comms::cVec3& axis, const comms::cVec3& sideCross);
+    // The axis turned to +-X, +-Y, +-Z (keeping its side), or flipped.
+    void ToX();
+    void ToY();
+    void ToZ();
+    void FlipAxis();
+    // The preset button pressed: its preset becomes the one edited.
+    void SelectFreeForm();
+    // The edited shape back into the pose list in place of its twin; the
+    // edit slot empty.
+    void StoreFreeForm();
+    int GetMemberMask() override;
+    // The reset of the gizmo's members returns the edited shape.
+    void ResetMembers(void* a) override {
+        (void)a;
+        StoreFreeForm();
+    }
+    // The ray test of a part frame of a kind (the kind's mesh, or the
+    // frame's bounding sphere).
+    static float HitGizmoPart(const comms::cSeg& ray, const comms::cMat4& frame, int kind);
+    static void DrawGizmoPart(const comms::cMat4& frame, uint32_t colour, int kind);
+
+    // Empties the primitives, pose and merge lists, the current primitive
+    // and the edit slot, and fills the three lists again.
+    void BuildPrimitiveLists();
     // Space during a drag types the exact value; true when the key was
     // taken.
     bool OnKey(int key);
@@ -326,6 +445,10 @@ public:
     // the length size (world space); a second point on the first keeps the
     // axis' direction.
     void PlaceAt(const comms::cVec3& point, const comms::cVec3& toward, float size);
+
+private:
+    void FreeFormStep();
+    void AxisTo(int axis);
 };
 
 }  // namespace voxel

@@ -168,9 +168,12 @@ void VoxelSculptTool::UpdateTransformGizmos() {
     // 10. The pose gizmo.
     const bool poseWanted = (mode >= 23 && mode <= 26) || (mode == 16 && ThroughAllVolumes);
     if (poseWanted != g.poseGizmoOn) {
-        SHandler.shown = poseWanted;
+        SHandler.Active = poseWanted;
+        SHandler.ResetMatrices();
         g.poseGizmoOn = poseWanted;
     }
+    SHandler.PivotOnly = mode != 16;
+    SHandler.Process();
 
     // 11.
     g.signature = signature;

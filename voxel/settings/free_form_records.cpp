@@ -80,6 +80,7 @@ void FreeFormPrim::ResetSize() {
 CustomFFP::CustomFFP() {
     for (int i = 0; i < 3; ++i) seenCage[i] = CageResolution[i];
     seenSmooth = SmoothPrimitive;
+    CP.Smooth = SmoothPrimitive ? 1 : 0;
 }
 
 bool CustomFFP::OnMemberChanged(void*, void*, void*, void*) {
@@ -90,8 +91,9 @@ bool CustomFFP::OnMemberChanged(void*, void*, void*, void*) {
         }
     if (SmoothPrimitive != seenSmooth) {
         seenSmooth = SmoothPrimitive;
+        CP.Smooth = SmoothPrimitive ? 1 : 0;
         CP.rebuild = 1;
-        if (SmoothPrimitive) CP.subdivision.ResetMembers(&CP.subdivision);
+        CP.ClearSubdivision();
     }
     return false;
 }

@@ -395,7 +395,7 @@ bool VoxelSculptTool::IsPointerOverHandle() {
     if ((m == 33 || m == 39) && (!cmRotateMode || ModeCurves().currentPoint != -1)) return true;
     if (CurrentPrimitive.object && CurrentPrimitive.object->PlacerHovered()) return true;
     if (m == 16 && SHandler.hovered) return true;
-    if (SHandler.shown && SHandler.enabled) return true;
+    if (SHandler.Active && SHandler.enabled) return true;
     return PlacerScheme.shown && PlacerScheme.IsAnyHandleHovered();
 }
 

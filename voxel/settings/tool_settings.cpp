@@ -530,7 +530,7 @@ void VoxelSculptTool::RegisterMembers() {
     // ---- primitives, mode 38: one button per primitive, three to a row
     // under the caption of its group.
     mask = 0x800000;
-    if (PrimitiveList.Count() == 0) FillPrimitiveList(0);
+    if (!PrimitiveListsBuilt && PrimitiveList.Count() == 0) FillPrimitiveList(PrimitiveList, 0);
     {
         std::string group;
         int pending = 0;

@@ -148,7 +148,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     const int mode = CurrentVoxMode;
     // The selection stroke of a free-form cage: in the gizmo's free-form
     // mode and with a free-form primitive; the dab does nothing else.
-    if (mode == 16 && SHandler.UseFreeForm && SHandler.shown) {
+    if (mode == 16 && SHandler.UseFreeForm && SHandler.Active) {
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         AreaOutline.Build(paint::StrokePointList, true);
         SHandler.SelectByStroke(a, b, c, d);

@@ -322,7 +322,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     const int mode = CurrentVoxMode;
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed(), alt = app::IsAltPressed();
     // The tool's own scheme (the box handle) and the gizmo take the key first.
-    if ((PlacerScheme.shown && PlacerScheme.OnKey(key)) || (SHandler.shown && SHandler.OnKey(key))) return true;
+    if ((PlacerScheme.shown && PlacerScheme.OnKey(key)) || (SHandler.Active && SHandler.OnKey(key))) return true;
     if (mode == 17 && MoveState.inProgress && key == kSpace) {
         if (!EnterMoveDistance()) return true;
         ProcessInput();

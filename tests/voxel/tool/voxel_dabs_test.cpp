@@ -533,12 +533,12 @@ TEST_F(AreaDabs, FreeFormSelectionStrokesDoNothingElse) {
     VoxelSculptTool& tool = GetVoxelTool();
     CurrentVoxMode = 16;
     tool.SHandler.UseFreeForm = true;
-    tool.SHandler.shown = true;
+    tool.SHandler.Active = true;
     EXPECT_EQ(tool.AreaDab(0, 0, 10, 10), 1);
     EXPECT_EQ(scene::UndoStore().cursor, 1);
     EXPECT_FLOAT_EQ(paint::BorderWidth, 2.5f);  // no area operation ran
     tool.SHandler.UseFreeForm = false;
-    tool.SHandler.shown = false;
+    tool.SHandler.Active = false;
     // A free-form primitive takes the dab in mode 38, after a primitive undo
     // step; another shape leaves it to the mode's rule, which does nothing
     // there.
