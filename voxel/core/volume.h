@@ -502,11 +502,19 @@ public:
     // voxel mode is kept to come back to, a surface cache may give its
     // colours back ("RestoreColorQuest"), the last surface mode is chosen.
     void EnterSurfaceMode();
-    // Gives up the surface cache before an edit of the cell meshes: its
-    // colours go back to the cells unless the volume is in surface mode
-    // already, the meshed cells are marked changed, the cache is deleted and
-    // its scale returns to 1. Nothing without a cache.
+    // Gives up the surface cache before an edit of the cell meshes: unless
+    // the volume is in surface mode already its colours are baked back onto
+    // the cells (through a scaling by 1 / the cache scale) and the painted
+    // cells marked changed; then the cache is deleted and its scale returns
+    // to 1. Nothing without a cache.
     void DropSurfaceCache();
+    // Some cell mesh holds paint: a layer other than -1 whose colours differ
+    // from its default (grey for key 0, 0 otherwise), a second colour with a
+    // non-zero alpha byte, or a non-zero emissive byte.
+    bool HasPaint();
+    // Every cell whose mesh has a colour layer is marked changed (with
+    // geometry) so that it is drawn again.
+    void MarkPaintedCellsChanged();
     // Draws every visible volume instance of the layer tree (called on the
     // current volume).
     void RenderVolumeSurfaces(bool includePaintModel, bool showRetopoMesh);
