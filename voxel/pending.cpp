@@ -163,11 +163,10 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 // Will save a layer as a scene, run the layer commands with parameter
-// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// dialogs, decompose, quadrangulate, combine and merge
 // layers, and read point clouds.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
 PointCloudSource* PickPointCloudSource() { return nullptr; }

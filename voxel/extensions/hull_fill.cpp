@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "voxel/core/volume.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/tool/tool_services.h"
 
 namespace voxel {
 
@@ -170,6 +172,14 @@ void CloseInnerTunnels(VolumeObject& source, VolumeObject& target) {
                 }
         cell->CompactIfUniform(true, true);
     });
+}
+
+void CloseInnerTunnels(VolumeObject* volume) {
+    if (!volume || volume->surfaceMode) return;
+    CloseInnerTunnels(*volume, *volume);
+    // One undo step of the backed-up cells, then the new surface.
+    WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+    volume->RefreshSurface();
 }
 
 }  // namespace voxel
