@@ -41,23 +41,39 @@ void VolumeObject::ComputeCurvature() {
             meshes.push_back(cell->mesh);
     });
     std::vector<const CellVertex*> vertexOf(size_t(n), nullptr);
-    std::vector<std::vector<RingEntry>> ring;
-    ring.resize(size_t(n));
     const auto idOf = [](const CellMesh& m, int v) { return m.vertexIds[v] & kVertexIdMask; };
-    for (const CellMesh* m : meshes) {
+    // The one-ring entries of every id, packed: ring[first[i] .. first[i + 1]).
+    std::vector<uint32_t> first(size_t(n) + 1, 0);
+    const auto forEachCorner = [&](auto&& f) {
+        for (const CellMesh* m : meshes) {
+            const int count = m->vertices.Count();
+            for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+                const int a = m->indices[t], b = m->indices[t + 1], c = m->indices[t + 2];
+                if (a >= count || b >= count || c >= count) continue;
+                const uint32_t ia = idOf(*m, a), ib = idOf(*m, b), ic = idOf(*m, c);
+                if (ia >= uint32_t(n) || ib >= uint32_t(n) || ic >= uint32_t(n)) continue;
+                f(ia, ib, ic);
+                f(ib, ic, ia);
+                f(ic, ia, ib);
+            }
+        }
+    };
+    for (const CellMesh* m : meshes)
         for (int v = 0; v < m->vertices.Count(); ++v)
             if (idOf(*m, v) < uint32_t(n)) vertexOf[idOf(*m, v)] = &m->vertices[v];
-        const int count = m->vertices.Count();
-        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
-            const int a = m->indices[t], b = m->indices[t + 1], c = m->indices[t + 2];
-            if (a >= count || b >= count || c >= count) continue;
-            const uint32_t ia = idOf(*m, a), ib = idOf(*m, b), ic = idOf(*m, c);
-            if (ia >= uint32_t(n) || ib >= uint32_t(n) || ic >= uint32_t(n)) continue;
-            ring[ia].push_back({ib, ic});
-            ring[ib].push_back({ic, ia});
-            ring[ic].push_back({ia, ib});
-        }
+    forEachCorner([&](uint32_t i, uint32_t, uint32_t) { ++first[i + 1]; });
+    for (size_t i = 0; i < size_t(n); ++i) first[i + 1] += first[i];
+    std::vector<RingEntry> entries(first[size_t(n)]);
+    {
+        std::vector<uint32_t> at(first.begin(), first.end() - 1);
+        forEachCorner([&](uint32_t i, uint32_t j, uint32_t k) { entries[at[i]++] = {j, k}; });
     }
+    struct Ring {
+        const RingEntry *b, *e;
+        const RingEntry* begin() const { return b; }
+        const RingEntry* end() const { return e; }
+    };
+    const auto ringOf = [&](size_t i) { return Ring{entries.data() + first[i], entries.data() + first[i + 1]}; };
     std::vector<float> value(size_t(n), kNoValue);
     const float s = scale;
     tbb::parallel_for(size_t(0), meshes.size(), [&](size_t mi) {
@@ -69,7 +85,7 @@ void VolumeObject::ComputeCurvature() {
             const cVec3 P(cv.position[0], cv.position[1], cv.position[2]);
             const cVec3 N = Unit(cv.normal);
             float S1 = 0, S2 = 0;
-            for (const RingEntry& e : ring[i]) {
+            for (const RingEntry& e : ringOf(i)) {
                 const CellVertex* vj = vertexOf[e.j];
                 const CellVertex* vk = vertexOf[e.k];
                 if (!vj || !vk) continue;
@@ -92,7 +108,7 @@ void VolumeObject::ComputeCurvature() {
         tbb::parallel_for(size_t(0), size_t(n), [&](size_t i) {
             float sum = 0;
             int count = 0;
-            for (const RingEntry& e : ring[i])
+            for (const RingEntry& e : ringOf(i))
                 if (has[e.j]) sum += stored[e.j], ++count;
             if (count > 0) value[i] = sum / float(count);
         });
