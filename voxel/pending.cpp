@@ -98,12 +98,6 @@ bool BoundsDeferredByStroke() { return false; }
 // Will bring the surface representation up to date after surface edits.
 void VolumeObject::FinishSurfaceEdit(int) {}
 
-// Will list a cache's parts and make a cache of parts read from a file.
-std::vector<SurfaceCachePart> SurfaceCacheParts(const SurfaceCache*) { return {}; }
-SurfaceCache* MakeSurfaceCache(std::vector<SurfaceCachePart>&&) { return nullptr; }
-// Will capture a volume's surface colour and paint it back after a resample.
-SurfaceCache* CaptureSurfaceColours(VolumeObject&, const comms::cMat4&) { return nullptr; }
-void PaintBackSurfaceColours(VolumeObject&, SurfaceCache*) {}
 
 // ---- services of the voxel tool's mode switch and activation
 
@@ -148,24 +142,20 @@ void ResetGizmo() {}
 // hidden cells.
 void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
 void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
-// Will restore the surface cache's colours, refresh the paint tool's surface
-// state, route the long conversion back to voxels and export a surface mesh.
-void RestoreSurfaceCacheColours(VolumeObject*) {}
+// Will refresh the paint tool's surface state and route the long conversion
+// back to voxels.
 void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 // Will save a layer as a scene, run the layer commands with parameter
-// dialogs, decompose, close tunnels, quadrangulate, combine and merge
+// dialogs, decompose, quadrangulate, combine and merge
 // layers, and show the point-cloud progress.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void CloseInnerTunnels(VolumeObject*) {}
 void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
-// Will show the statistics.
-void ShowVolumeStatistics() {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.
@@ -254,11 +244,6 @@ void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}
-// Will offset a volume's surface, make a voxel hull, close a
-// voxel volume's holes, and gather and bake the colour cache of the other
-// volumes: until then none changes the volume.
-void AddVolumeToSurfaceCache(SurfaceCache&, VolumeObject&, const comms::cMat4&) {}
-void BakeSurfaceCacheInto(SurfaceCache&, VolumeObject&, float) {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

@@ -285,7 +285,9 @@ public:
     VolumeObject* hiddenCompanion = nullptr;  // holds the hidden part of the model
     IdPool vertexIdPool;  // the vertex-id allocator
     VolumeObject* linkedVolume = nullptr;  // owned; sampled instead in surface mode
-    UniHash<uint32_t, float> vertexValues{3517};  // vertex id -> value, missing reads 0
+    // Vertex id -> surface curvature (voxel/extensions/curvature.cpp),
+    // missing reads 0; empty while not computed.
+    UniHash<uint32_t, float> vertexValues{3517};
     uint8_t cellSetChanged = 0;  // a cell header was allocated or freed
     uint8_t allBackedUp = 0;     // every cell was saved for undo
     uint32_t color = 0;          // drawing colour, 0 none
@@ -502,11 +504,35 @@ public:
     // voxel mode is kept to come back to, a surface cache may give its
     // colours back ("RestoreColorQuest"), the last surface mode is chosen.
     void EnterSurfaceMode();
-    // Gives up the surface cache before an edit of the cell meshes: its
-    // colours go back to the cells unless the volume is in surface mode
-    // already, the meshed cells are marked changed, the cache is deleted and
-    // its scale returns to 1. Nothing without a cache.
+    // Gives up the surface cache before an edit of the cell meshes: unless
+    // the volume is in surface mode already its colours are baked back onto
+    // the cells (through a scaling by 1 / the cache scale) and the painted
+    // cells marked changed; then the cache is deleted and its scale returns
+    // to 1. Nothing without a cache.
     void DropSurfaceCache();
+    // Some cell mesh holds paint: a layer other than -1 whose colours differ
+    // from its default (grey for key 0, 0 otherwise), a second colour with a
+    // non-zero alpha byte, or a non-zero emissive byte.
+    bool HasPaint();
+    // Every cell whose mesh has a colour layer is marked changed (with
+    // geometry) so that it is drawn again.
+    void MarkPaintedCellsChanged();
+    // ---- curvature and counts (voxel/extensions/curvature.cpp, volume_stats.cpp)
+
+    // Fills the curvature table: per vertex id -2 (S1 / S2) scale from the
+    // projected one-ring, then four passes averaging over the neighbours.
+    // A vertex whose ring has no area gets no entry (and reads 0).
+    void ComputeCurvature();
+    void ClearCurvature() { vertexValues.Clear(); }
+    float GetCurvature(uint32_t id) const {
+        const float* v = vertexValues.Get(id & kVertexIdMask);
+        return v ? *v : 0.0f;
+    }
+    // The vertices of every cell mesh together.
+    int CountSurfaceVertices();
+    // Every table of the volume holding more than three nodes per bucket is
+    // rehashed to more buckets.
+    void RehashCrowdedTables();
     // Draws every visible volume instance of the layer tree (called on the
     // current volume).
     void RenderVolumeSurfaces(bool includePaintModel, bool showRetopoMesh);

@@ -33,7 +33,7 @@ void ResampleToCount(VolumeObject& v, bool skipDialog, bool withShell, const cha
     if (!skipDialog && ui::ShowModalDialog(" ", caption, ui::DialogButtonsOkCancel, 0, &params) != 1) return;
     if (params.RequiredPolycount <= 0) return;
 
-    if (HasSurfaceColour(v)) {
+    if (v.HasPaint()) {
         if (v.surfaceCache) DeleteSurfaceCache(v.surfaceCache);
         v.surfaceCache = CaptureSurfaceColours(v, comms::cMat4::Identity);
         v.surfaceCacheScale = 1.0f;

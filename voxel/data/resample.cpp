@@ -68,16 +68,6 @@ ResamplePlan PlanResample(float factor, int quality, bool surface) {
     return plan;
 }
 
-bool HasSurfaceColour(VolumeObject& v) {
-    bool found = false;
-    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-        if (found || !cell->mesh) return;
-        for (int i = 0; i < cell->mesh->layers.Count(); ++i)
-            if (cell->mesh->layers[i].Key > 0 && cell->mesh->layers[i].Colors.Count() > 0) found = true;
-    });
-    return found;
-}
-
 namespace {
 
 constexpr int kCellEdge = 8;
@@ -171,7 +161,7 @@ ResamplePlan VoxTreeBranch::ResampleVolume(float factor, int quality) {
     for (int i = 0; i < plan.doublings; ++i) DoubleResolution(v);
     if (plan.doublings > 0) v->RefreshSurface();
     if (!plan.resample) return plan;
-    SurfaceCache* colours = !v->surfaceMode && HasSurfaceColour(*v) ? CaptureSurfaceColours(*v, transform) : nullptr;
+    SurfaceCache* colours = !v->surfaceMode && v->HasPaint() ? CaptureSurfaceColours(*v, transform) : nullptr;
     v->ResampleByMatrix(cMat4::UniformScaling(plan.factor));
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
     ApplyMatrixToVolumeBranches(cMat4::UniformScaling(1.0f / plan.factor), v, false);

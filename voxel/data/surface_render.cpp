@@ -11,13 +11,16 @@
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/basic_tool.h"
+#include "paint/tools/colour_dependence.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/option_values.h"
+#include "ui/menus/panels.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_render.h"
 #include "voxel/core/block_meshes.h"
 #include "voxel/extensions/curve_set.h"
+#include "voxel/extensions/volume_stats.h"
 #include "voxel/settings/extension.h"
 #include "voxel/core/parallel.h"
 #include "voxel/core/screen_overlays.h"
@@ -262,6 +265,12 @@ void VolumeObject::RenderVolumeSurfaces(bool includePaintModel, bool) {
         ViewModeShaderParams[1].Load("mcubes_color");
         ViewModeShaderParams[2].Load("mcubes_specular");
     }
+    // The pen's cavity dependence reads the surface curvature in the paint
+    // room only.
+    if (ui::CurrentRoom() != 0)
+        ClearAllCurvature();
+    else if (paint::DependenceMode == 14 || paint::DependenceMode == 15)
+        ComputeMissingCurvature();
     static int lastCount = -1;
     BuildSurfaceInstanceList(SurfaceInstances);
     if (SurfaceInstances.Count() != lastCount) {

@@ -203,7 +203,7 @@ bool WeldKey(const CellMesh& m, int i, int32_t cx, int32_t cy, int32_t cz, int32
 
 void VolumeObject::SurfaceToVoxels(bool force) {
     // 1.
-    const bool painted = HasSurfaceColour(*this);
+    const bool painted = HasPaint();
     std::vector<CellKey> all;
     ForEachVolumeCell(*this, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { all.push_back({x, y, z}); });
     // 2. The painted colours kept in a surface cache; every vertex shown.

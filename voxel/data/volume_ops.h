@@ -114,8 +114,6 @@ int32_t ProposedPolycount(int32_t current);
 // surface-mode volume); not valid for a factor that is not above 0.
 struct ResamplePlan;
 ResamplePlan PlanResample(float factor, int quality, bool surface);
-// The volume's cell meshes carry paint colour.
-bool HasSurfaceColour(VolumeObject& volume);
 // The cell rebuild inside an open edit: the cells it creates are backed up
 // and no undo step is written or edit ended.
 void RebuildCellsWithinEdit(VolumeObject& volume);

@@ -3,6 +3,7 @@
 // extension's place in the list.
 #include "voxel/settings/extension.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -37,11 +38,53 @@ VoxelExtension* VoxelExtensionAt(int i) {
     return i >= 0 && i < VoxelExtensionList.Count() ? VoxelExtensionList[i] : nullptr;
 }
 
+namespace {
+
+// The built-in extensions by class, in the order that fixes their mode
+// numbers: row n owns mode 189 + n whether or not its class is built, so a
+// mode number stored in a preset names the same tool in every build.
+constexpr const char* kBuiltInRows[] = {
+    "MeshInVCellSaver", "ColorInVCellSaver", "OldColorSaver", "VoxIndentTool", "VoxLayerTool",
+    "VoxExtrudeTool",   "BridgeTool",        "ReconstructTool", "PaintHoleTool", "PinHoles",
+    "RefSaver",         "HookBase",          "CleanClay",     "GeneralBrush",  "WrinkleClay",
+    "FlattenClay",      "Ripple",            "SwirlClay",     "InflateClay",   "SmudgeClay",
+    "TubeClay",         "SnakeClay",         "ExtrudeClay",   "CreaseClay",    "BuildClay",
+    "ZidoDozi",         "TSmooth",           "FitExtension",  "CutterExt",     "BlobExt",
+    "CloseHoleExt"};
+constexpr int kBuiltInRowCount = int(sizeof kBuiltInRows / sizeof kBuiltInRows[0]);
+static_assert(kBuiltInRowCount == kFirstCustomExtensionMode - kFirstExtensionMode);
+
+bool gRegisteringBuiltIns = false;
+bool gBuiltInsPending = true;
+
+bool ModeTaken(int mode) {
+    for (int i = 0; i < VoxelExtensionList.Count(); ++i)
+        if (VoxelExtensionList[i] && VoxelExtensionList[i]->ModeId == mode) return true;
+    return false;
+}
+
+}  // namespace
+
+int BuiltInExtensionMode(const char* className) {
+    for (int i = 0; className && i < kBuiltInRowCount; ++i)
+        if (std::strcmp(kBuiltInRows[i], className) == 0) return kFirstExtensionMode + i;
+    return 0;
+}
+
 void RegisterVoxelExtension(VoxelExtension* extension) {
     if (!extension) return;
-    for (int i = 0; i < VoxelExtensionList.Count(); ++i)
+    int highest = kFirstExtensionMode - 1;
+    for (int i = 0; i < VoxelExtensionList.Count(); ++i) {
         if (VoxelExtensionList[i] == extension) return;
-    extension->ModeId = kFirstExtensionMode + VoxelExtensionList.Count();
+        if (VoxelExtensionList[i]) highest = std::max(highest, VoxelExtensionList[i]->ModeId);
+    }
+    // A built-in takes its row; anything else the next number after every
+    // one given so far (and never one below 189 + the list's length).
+    const int row = gRegisteringBuiltIns ? BuiltInExtensionMode(extension->GetClassName()) : 0;
+    if (row && !ModeTaken(row))
+        extension->ModeId = row;
+    else
+        extension->ModeId = std::max(kFirstExtensionMode + VoxelExtensionList.Count(), highest + 1);
     VoxelExtensionList.Add(extension);
     // A new custom tool shows in the mode lists at once.
     InvalidateModeLists();
@@ -131,6 +174,15 @@ private:
 };
 
 }  // namespace
+
+void RegisterBuiltInExtensions() {
+    // Once per run; an emptied list (only tests empty it) takes them again.
+    if (!gBuiltInsPending && VoxelExtensionList.Count() > 0) return;
+    gBuiltInsPending = false;
+    gRegisteringBuiltIns = true;
+    RegisterBuiltInExtensionsInOrder();
+    gRegisteringBuiltIns = false;
+}
 
 void RegisterFitExtension(app::FitExt* extension) {
     if (!extension) return;

@@ -24,9 +24,11 @@ class VolumeObject;
 struct VolumeInstance;
 using InstanceList = DynArray<VolumeInstance>;
 
-// The first mode number of the extensions: the n-th registered extension
-// (from 0) owns mode kFirstExtensionMode + n.
+// The first mode number of the extensions. The built-in extensions own
+// 189..219 by their fixed rows (a row whose class is missing leaves its
+// number free); custom and cloned tools follow from 220.
 constexpr int kFirstExtensionMode = 189;
+constexpr int kFirstCustomExtensionMode = 220;
 
 class VoxelExtension : public BaseClass {
 public:
@@ -153,16 +155,24 @@ extern VoxelExtension* CurrentVoxExtension;
 extern ClassArray<VoxelExtension> VoxelExtensionList;
 
 // The registered extensions in list order, and the registration of a new
-// one: ModeId = 189 + the list's length, the list owns it from then on, and
-// the mode lists are built again. A null extension, or one already listed,
-// is left alone.
+// one: ModeId = the next number after every one given so far (189 + the
+// list's length at least; a built-in registered by RegisterBuiltInExtensions
+// takes its row's number), the list owns it from then on, and the mode lists
+// are built again. A null extension, or one already listed, is left alone.
+// Mode numbers never change once given; the list only grows.
 int VoxelExtensionCount();
 VoxelExtension* VoxelExtensionAt(int i);
 void RegisterVoxelExtension(VoxelExtension* extension);
-// The built-in extensions in their fixed order: the savers with the hole
-// tool among them, HookBase, CleanClay, the clay brushes, TSmooth, the
-// extensions of the start-up hooks, then the screen-area tools.
+// The mode number of a built-in extension's row by its class name, 0 for a
+// class that is not built in.
+int BuiltInExtensionMode(const char* className);
+// The built-in extensions in their fixed order, once per run (a later call
+// registers nothing): the savers with the hole tool among them, HookBase,
+// CleanClay, the clay brushes, TSmooth, the extensions of the start-up
+// hooks, then the screen-area tools.
 void RegisterBuiltInExtensions();
+// The order itself (voxel/settings/tool_queries.cpp).
+void RegisterBuiltInExtensionsInOrder();
 // The extension of a mode number, null when no extension owns it.
 VoxelExtension* FindExtensionByMode(int mode);
 // An extension's caption ("" when it has none) and its change.

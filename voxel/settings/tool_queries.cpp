@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
+#include "app/fitext.h"
 #include "app/hooktoken.h"
 #include "app/inputquery.h"
 #include "comms/core/cio.h"
@@ -14,6 +15,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/menus/panels.h"
 #include "voxel/settings/area_extensions.h"
+#include "voxel/extensions/fit_tool.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/layer_visibility.h"
@@ -444,14 +446,18 @@ void VoxelSculptTool::PauseCloth() { ToggleClothPause(); }
 // Start-up: the tool joins the registry after the paint tools, then the
 // extensions are created.
 
-void RegisterBuiltInExtensions() {
-    // Their order fixes the mode numbers from 189 on; an extension listed
-    // already keeps its place.
+void RegisterBuiltInExtensionsInOrder() {
+    // The order of the built-in rows; an extension listed already keeps its
+    // place.
     RegisterVolumeSaverExtensions();
     RegisterHookAndCleanClay();
     RegisterClayBrushes();
     RegisterSmoothExtension();
+    // The fit extension is the one extension of the start-up hooks; it is
+    // made and listed here directly so that it keeps its row.
     app::RunHooks(app::kHookExtensions);
+    app::CreateFitExtension();
+    RegisterFitExtension(app::GetFitExtension());
     RegisterCutterExtensions();
 }
 

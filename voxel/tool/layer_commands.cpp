@@ -138,17 +138,6 @@ void VolumeObject::EnterSurfaceMode() {
     GetVoxelTool().SelectMode(LastSurfaceMode, true);
 }
 
-void VolumeObject::DropSurfaceCache() {
-    if (!surfaceCache) return;
-    if (!surfaceMode) RestoreSurfaceCacheColours(this);
-    ForEachVolumeCell(*this, [this](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
-        if (cell->mesh) MarkCellChanged(x, y, z, true, false);
-    });
-    DeleteSurfaceCache(surfaceCache);
-    surfaceCache = nullptr;
-    surfaceCacheScale = 1.0f;
-}
-
 void EnsureSurfaceMode(VolumeObject* volume) {
     if (!volume || volume->surfaceMode) return;
     volume->EnterSurfaceMode();

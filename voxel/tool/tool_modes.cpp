@@ -159,19 +159,6 @@ int ExtensionChangeCount = 0;
 void InvalidateModeLists() {
     for (const char* name : {"VOXMODES", "VOXSURFMODES0", "VOXSURFMODES", "VOXSURFMODES2"})
         EnumeratorRegistry::GetOrCreate(name)->Clear();
-    // Extensions are numbered by their place in the list; the current mode
-    // follows its extension.
-    bool moved = false;
-    for (int i = 0; i < VoxelExtensionCount(); ++i) {
-        VoxelExtension* e = VoxelExtensionAt(i);
-        if (!e) continue;
-        const int mode = kFirstExtensionMode + i;
-        if (!moved && e->ModeId == CurrentVoxMode && mode != CurrentVoxMode) {
-            CurrentVoxMode = mode;
-            moved = true;
-        }
-        e->ModeId = mode;
-    }
     ++ExtensionChangeCount;
 }
 

@@ -162,7 +162,8 @@ void RunLayerParamCommand(VoxTreeBranch* branch, const char* key);
 // a new layer of its own (voxel/tool/surface_parts.h); a cached volume shows
 // "ProxyWarning", a voxel-mode one is left alone.
 void DecomposeSurface();
-// Closes the inner tunnels of a voxel-mode volume. Absent: nothing.
+// Closes the inner tunnels of a voxel-mode volume (voxel/extensions/
+// hull_fill.cpp), one undo step; nothing for a surface-mode volume.
 void CloseInnerTunnels(VolumeObject* volume);
 // Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
 // paint model); Ptex output can be made. Absent: nothing; no.

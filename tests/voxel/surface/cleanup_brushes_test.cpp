@@ -22,6 +22,7 @@
 #include "voxel/settings/extension.h"
 #include "voxel/surface/cleanup_brushes.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/tool/voxel_tool.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/surface/member_names.h"
@@ -163,9 +164,29 @@ TEST_F(CleanupScene, TheBuiltInOrderFixesTheModeNumbers) {
     RegisterBuiltInExtensions();
     std::vector<std::string> names;
     for (int i = 0; i < VoxelExtensionCount(); ++i) {
-        EXPECT_EQ(VoxelExtensionAt(i)->ModeId, kFirstExtensionMode + i);
+        // Each takes its row's number, whichever rows are built.
+        EXPECT_EQ(VoxelExtensionAt(i)->ModeId, BuiltInExtensionMode(VoxelExtensionAt(i)->GetClassName()));
         names.push_back(VoxelExtensionAt(i)->GetClassName());
     }
+    EXPECT_EQ(BuiltInExtensionMode("FitExtension"), 216);
+    EXPECT_EQ(BuiltInExtensionMode("CloseHoleExt"), 219);
+    EXPECT_EQ(BuiltInExtensionMode("Custom"), 0);
+    VoxelExtension* fit = FindExtensionByMode(216);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_STREQ(fit->GetClassName(), "FitExtension");
+    // The scene chunks of the savers follow the volume's two, in list order.
+    const char* tags[] = {"MVSV", "CVSV", "OLCO", "RFSV", "FITT"};
+    for (int i = 0; i < 5; ++i) {
+        GetVoxelTool().chunkIndex = 2 + i;
+        const uint32_t want = uint32_t(tags[i][0]) << 24 | uint32_t(tags[i][1]) << 16 | uint32_t(tags[i][2]) << 8 |
+                              uint32_t(tags[i][3]);
+        EXPECT_EQ(GetVoxelTool().GetSceneChunkTag(), want) << tags[i];
+    }
+    GetVoxelTool().chunkIndex = 0;
+    // A custom tool registered after them takes 220, whatever its class.
+    auto* custom = new CleanClay();
+    RegisterVoxelExtension(custom);
+    EXPECT_EQ(custom->ModeId, kFirstCustomExtensionMode);
     const std::vector<std::string> head = {
         "MeshInVCellSaver", "ColorInVCellSaver", "OldColorSaver", "VoxIndentTool", "VoxLayerTool", "VoxExtrudeTool",
         "BridgeTool",       "ReconstructTool",   "PaintHoleTool", "PinHoles",      "RefSaver",     "HookBase",
@@ -173,10 +194,11 @@ TEST_F(CleanupScene, TheBuiltInOrderFixesTheModeNumbers) {
     ASSERT_GE(names.size(), head.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + long(head.size())), head);
     EXPECT_EQ(names.back(), "CloseHoleExt");
-    // A second run adds nothing.
+    // A second run adds nothing and renumbers nothing.
     const int count = VoxelExtensionCount();
     RegisterBuiltInExtensions();
     EXPECT_EQ(VoxelExtensionCount(), count);
+    EXPECT_EQ(custom->ModeId, kFirstCustomExtensionMode);
 }
 
 TEST_F(CleanupScene, HookBaseJoinsTheSurfaceModesOnlyWithRemoveStretching) {

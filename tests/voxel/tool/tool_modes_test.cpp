@@ -320,18 +320,18 @@ TEST_F(VoxelTool, BetaToolsOffListsOnlyNonBetaExtensions) {
     EXPECT_EQ(IndexOf(source, "SCULPT_BARELIEF"), -1);
 }
 
-TEST_F(VoxelTool, InvalidatingRenumbersExtensionsAndTheCurrentModeFollows) {
+TEST_F(VoxelTool, InvalidatingKeepsEveryExtensionsModeNumber) {
     auto* a = new TestExtension("R1", 0, -4, false);
     auto* b = new TestExtension("R2", 0, -4, false);
     auto* c = new TestExtension("R3", 0, -4, false);
     for (auto* e : {a, b, c}) RegisterVoxelExtension(e);
     ASSERT_EQ(c->ModeId, 191);
-    VoxelExtensionList.DeleteAt(0);  // the first custom tool is deleted
     CurrentVoxMode = 191;
     InvalidateModeLists();
-    EXPECT_EQ(b->ModeId, 189);
-    EXPECT_EQ(c->ModeId, 190);
-    EXPECT_EQ(CurrentVoxMode, 190);
+    EXPECT_EQ(a->ModeId, 189);
+    EXPECT_EQ(c->ModeId, 191);
+    EXPECT_EQ(CurrentVoxMode, 191);
+    EXPECT_EQ(FindExtensionByMode(191), c);
     CurrentVoxMode = 0;
 }
 
