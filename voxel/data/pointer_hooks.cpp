@@ -150,11 +150,10 @@ bool VoxelSculptTool::OnCurveSecondaryPress() {
         set.currentPoint = -1;
         return true;
     }
-    CurveUndoStep();
-    StartDrag(set, mouse);
-    set.currentPoint = hit.point;
+    // The point's radius follows the pointer while the button is held (the
+    // drag writes its own undo step).
     set.currentCurve = hit.curve;
-    SetDragOrigin(set);
+    set.BeginRadiusDrag();
     set.pressSettings = CurveSettingsByte();
     return true;
 }
@@ -170,7 +169,9 @@ void VoxelSculptTool::NewCurve() {
 
 void VoxelSculptTool::DropProfileMesh() {
     CurveUndoStep();
-    ModeCurves().MakeTube(SpareCurves);
+    // The plain tube again, on the mode's curves and on the stroke's.
+    ModeCurves().SetProfileMesh(nullptr);
+    SpareCurves.SetProfileMesh(nullptr);
 }
 
 void VoxelSculptTool::ResetCurveScale() {

@@ -160,7 +160,7 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
 
 void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right) {
     const int p = set.currentPoint;
-    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p)) return;
+    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p) || set.radiusDragActive) return;
     if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
     const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
     const cVec3 target = origin + AxisConstrainedDrag(origin, set.dragStart, mouse);
@@ -226,7 +226,7 @@ void CheckCurveSymmetryOff(CurveSet& set) {
     if (before != 0 && now == 0 && set.CurveCount() > 0 && app::AskYesNo("SYMM_DISABLED", " ")) {
         paint::SymmetryFlags = before;
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
-        BakeCurveSymmetry(set, before);
+        set.Mirror();
         paint::SymmetryFlags = 0;
     }
     g.previousSymmetry = paint::SymmetryFlags;
@@ -252,7 +252,7 @@ void RunCurveFrame() {
             const char* folder = app::GetUserDataFolder();
             std::string path = folder ? folder : "";
             if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-            SetCurveMesh(set, set.currentCurve, (path + "Temp/text.obj").c_str());
+            set.SetProfileMesh((path + "Temp/text.obj").c_str());
         }
     }
     CurveFrame.keepTextMesh = true;
