@@ -81,8 +81,23 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     float mouse[2];
     MousePosition(mouse);
     const bool select = app::IsKeyPressed(kKeyR) || app::IsShiftPressed() != CurvInvertShiftAction;
+    set.anchorPoint = -1;
     if (select) {
         const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+        int farEnd = -1, nearEnd = -1;
+        if (hit.point < 0 && set.PickSegment(mouse[0], mouse[1], farEnd, nearEnd)) {
+            // A segment: its nearer end is dragged with everything beyond
+            // it, its farther end stays as the anchor.
+            set.pressSettings = CurveSettingsByte();
+            StartDrag(set, mouse);
+            set.currentPoint = nearEnd;
+            set.anchorPoint = farEnd;
+            for (int c = 0; c < set.CurveCount() && set.currentCurve < 0; ++c)
+                for (const CurveKnot& k : set.curves[c]->Knots)
+                    if (k.Point() == nearEnd) set.currentCurve = c;
+            SetDragOrigin(set);
+            return true;
+        }
         if (!hit.hit) return true;
         set.pressSettings = CurveSettingsByte();
         StartDrag(set, mouse);

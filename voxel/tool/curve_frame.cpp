@@ -174,6 +174,18 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
         if (hit.hit && ValidPoint(set, hit.point) && hit.point != set.currentPoint)
             for (int i = 0; i < 3; ++i) out[i] = set.points[hit.point].position[i];
     };
+    if (ValidPoint(set, set.anchorPoint) && set.anchorPoint != p &&
+        (middle || (!cmExtrudeMode && !right && (cmMoveMode || cmRotateMode)))) {
+        // A picked segment: the points beyond its nearer end follow, moved,
+        // or turned about the anchor with the turn gizmo.
+        DepLink link;
+        link.Items.Add(p);
+        set.GatherLinked(link, set.anchorPoint, p);
+        ClearVisitedPoints();
+        const bool turn = cmRotateMode && !middle;
+        set.TransformLinked(link, PointPosition(set, p), target, !turn, turn, false, false);
+        return;
+    }
     if (!cmExtrudeMode || middle || right) {
         if (cmMoveMode || middle) {
             float at[3];

@@ -22,6 +22,7 @@
 #include "voxel/core/volume.h"
 #include "paint/pens/pen_shape.h"
 #include "voxel/extensions/curve_build.h"
+#include "voxel/tool/curve_frame.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
@@ -621,6 +622,26 @@ TEST_F(CurveView, TheBrushRunPlacesDabsAQuarterRadiusApart) {
     EXPECT_LT(dabs.radius[dabs.radius.size() - 1], middle);
     FrameDabOperations = nullptr;
     paint::CurrentPen = saved;
+}
+
+TEST_F(CurveView, DraggingAPickedSegmentCarriesThePointsBeyondItsNearerEnd) {
+    CurveSet set;
+    const int a = Point(set, cVec3(-10, 0, 0), 1), b = Point(set, cVec3(0, 0, 0), 1), c = Point(set, cVec3(10, 0, 0), 1);
+    Curve(set, {a, b, c});
+    set.anchorPoint = a;
+    set.currentPoint = b;
+    set.editState = 1;
+    float at[2];
+    Pointer(cVec3(0, 0, 0), at);
+    set.dragStart[0] = at[0], set.dragStart[1] = at[1];
+    for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[b].position[i];
+    const float to[2] = {at[0], at[1] + 30};
+    RunCurveDrag(set, to, false, true, false);  // the middle button moves
+    const float dy = set.points[b].position[1];
+    EXPECT_GT(dy, 1);
+    EXPECT_FLOAT_EQ(set.points[c].position[1], dy);  // beyond the nearer end: along
+    EXPECT_EQ(set.points[a].position[1], 0);         // the anchor stays
+    EXPECT_EQ(set.curves[0]->dirty, 1);
 }
 
 }  // namespace
