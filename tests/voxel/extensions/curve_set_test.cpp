@@ -8,6 +8,7 @@
 #include "ClassEngine/binstream.h"
 #include "voxel/extensions/curve_set.h"
 #include "paint/strokes/stroke_state.h"
+#include "voxel/tool/room_services.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -167,6 +168,21 @@ TEST(CurveSet, RecordRoundTripsWithSharpCornersAndUpVectors) {
         EXPECT_EQ(c.Knots[0].flags, 0) << fromFile;
         EXPECT_EQ(c.profileMesh, nullptr);  // no such file: a tube with its path
     }
+}
+
+TEST(CurveSet, TheSceneChunkBringsSharpCornersBack) {
+    CurveSet& curves = GetVoxelTool().Curves;
+    curves.Clear();
+    FillSet(curves);
+    MemoryBinStream chunk;
+    GetCurvesSaver().WriteSceneChunk(&chunk);
+    curves.Clear();
+    chunk.SetReadPos(0);
+    GetCurvesSaver().ReadSceneChunk(&chunk);
+    ASSERT_EQ(curves.CurveCount(), 2);
+    EXPECT_EQ(curves.curves[1]->Knots[1].flags, CurveKnot::kSharp | CurveKnot::kExplicitUp);
+    EXPECT_EQ(curves.curves[1]->Knots[1].up[2], 1.0f);
+    curves.Clear();
 }
 
 // The record of FillSet written by hand with 52-byte knots (or, padded, 60).
