@@ -107,6 +107,7 @@ bool VoxelSculptTool::OnLeftButtonDown() {
         if (set.currentPoint >= 0 && set.editState != 1 && !set.PickNearest(mouse[0], mouse[1]).hit) return true;
         set.pressSettings = CurveSettingsByte();
         const int added = set.AddPointAtCursor(mouse[0], mouse[1], paint::PenRadius);
+        set.appendedByPress = added >= 0 && set.editState != 3 ? 1 : 0;
         if (added >= 0 && app::IsKeyPressed(kKeyE)) {
             const float* q = set.points[added].position;
             comms::cVec3 s(q[0], q[1], q[2]);

@@ -317,7 +317,12 @@ int CurveSet::AddPointAtCursor(float x, float y, float radius) {
     const float position[3] = {hit.x, hit.y, hit.z};
     const float radii[3] = {radius, radius, radius};
     const int point = AddPoint(position, radii);
-    if (!Current()) NewCurve();
+    // The first point makes a curve; a press that let go of the current
+    // curve goes on with the last one.
+    if (!CurveCount())
+        NewCurve();
+    else if (!Current())
+        currentCurve = CurveCount() - 1;
     AppendKnot(currentCurve, point, nullptr);
     currentPoint = point;
     return point;

@@ -56,6 +56,9 @@ public:
     uint8_t tangentFlag = 0;
     float tangentLength = 0;
     uint8_t pressSettings = 0;
+    // The press appended the current point: it stays current while the
+    // button is held and is let go on release, so the next click appends.
+    uint8_t appendedByPress = 0;
     uint8_t radiusDragActive = 0;
     uint8_t previewQuality = 0;
     uint8_t flipProfile = 0;

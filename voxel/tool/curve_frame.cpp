@@ -218,7 +218,8 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
 
 void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
     if (set.editState == 0) return;
-    if (set.editState == 3) set.currentPoint = -1;
+    if (set.editState == 3 || set.appendedByPress) set.currentPoint = -1;
+    set.appendedByPress = 0;
     set.editState = 0;
     if (ValidPoint(set, set.currentPoint)) {
         CurveFrame.gizmoPosition = PointPosition(set, set.currentPoint);

@@ -644,5 +644,18 @@ TEST_F(CurveView, DraggingAPickedSegmentCarriesThePointsBeyondItsNearerEnd) {
     EXPECT_EQ(set.curves[0]->dirty, 1);
 }
 
+TEST_F(CurveView, ClicksWithoutACurrentCurveGoOnWithTheLastCurve) {
+    CurveSet set;
+    float at[2];
+    for (float x : {-10.0f, 0.0f, 10.0f}) {
+        set.currentCurve = -1;  // as every press leaves it
+        set.currentPoint = -1;  // as the release leaves an appended point
+        Pointer(cVec3(x, 0, 0), at);
+        ASSERT_GE(set.AddPointAtCursor(at[0], at[1], 1), 0);
+    }
+    ASSERT_EQ(set.CurveCount(), 1);
+    EXPECT_EQ(set.KnotCount(0), 3);
+}
+
 }  // namespace
 }  // namespace voxel::testing
