@@ -73,12 +73,6 @@ bool DrawEditedFitObject() { return false; }
 void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
-// Will make the tube of the curves into the tube set.
-void CurveSet::MakeTube(CurveSet&) {}
-// Will sweep the pen's cross-section along a stroke curve and fill the
-// inside of a closed curve: until then they make nothing.
-void BuildRibbonMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
-void BuildCushionMesh(SplineCurve&, CurveSet&, const CurveBuildFrame&, comms::PolyMesh&) {}
 
 // Will merge a mesh into the cell meshes of a surface-mode volume.
 void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
@@ -228,11 +222,8 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
-// Will bake a curve set's symmetric copies, build the text mesh and attach
-// model files to curves: until then nothing changes.
-void BakeCurveSymmetry(CurveSet&, int) {}
+// Will build the text mesh: until then nothing changes.
 void TextToolFrame(float) {}
-void SetCurveMesh(CurveSet&, int, const char*) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,
@@ -240,7 +231,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
     return start;
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
-void RunBrushAlongCurves(CurveSet&, VolumeObject&, float, bool) {}
 
 // Will open the merge mode's file dialog.
 void OpenMergeDialog() {}

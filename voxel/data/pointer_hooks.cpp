@@ -81,8 +81,23 @@ bool VoxelSculptTool::OnLeftButtonDown() {
     float mouse[2];
     MousePosition(mouse);
     const bool select = app::IsKeyPressed(kKeyR) || app::IsShiftPressed() != CurvInvertShiftAction;
+    set.anchorPoint = -1;
     if (select) {
         const CurveSet::PickResult hit = set.PickNearest(mouse[0], mouse[1]);
+        int farEnd = -1, nearEnd = -1;
+        if (hit.point < 0 && set.PickSegment(mouse[0], mouse[1], farEnd, nearEnd)) {
+            // A segment: its nearer end is dragged with everything beyond
+            // it, its farther end stays as the anchor.
+            set.pressSettings = CurveSettingsByte();
+            StartDrag(set, mouse);
+            set.currentPoint = nearEnd;
+            set.anchorPoint = farEnd;
+            for (int c = 0; c < set.CurveCount() && set.currentCurve < 0; ++c)
+                for (const CurveKnot& k : set.curves[c]->Knots)
+                    if (k.Point() == nearEnd) set.currentCurve = c;
+            SetDragOrigin(set);
+            return true;
+        }
         if (!hit.hit) return true;
         set.pressSettings = CurveSettingsByte();
         StartDrag(set, mouse);
@@ -92,6 +107,7 @@ bool VoxelSculptTool::OnLeftButtonDown() {
         if (set.currentPoint >= 0 && set.editState != 1 && !set.PickNearest(mouse[0], mouse[1]).hit) return true;
         set.pressSettings = CurveSettingsByte();
         const int added = set.AddPointAtCursor(mouse[0], mouse[1], paint::PenRadius);
+        set.appendedByPress = added >= 0 && set.editState != 3 ? 1 : 0;
         if (added >= 0 && app::IsKeyPressed(kKeyE)) {
             const float* q = set.points[added].position;
             comms::cVec3 s(q[0], q[1], q[2]);
@@ -150,11 +166,10 @@ bool VoxelSculptTool::OnCurveSecondaryPress() {
         set.currentPoint = -1;
         return true;
     }
-    CurveUndoStep();
-    StartDrag(set, mouse);
-    set.currentPoint = hit.point;
+    // The point's radius follows the pointer while the button is held (the
+    // drag writes its own undo step).
     set.currentCurve = hit.curve;
-    SetDragOrigin(set);
+    set.BeginRadiusDrag();
     set.pressSettings = CurveSettingsByte();
     return true;
 }
@@ -170,7 +185,9 @@ void VoxelSculptTool::NewCurve() {
 
 void VoxelSculptTool::DropProfileMesh() {
     CurveUndoStep();
-    ModeCurves().MakeTube(SpareCurves);
+    // The plain tube again, on the mode's curves and on the stroke's.
+    ModeCurves().SetProfileMesh(nullptr);
+    SpareCurves.SetProfileMesh(nullptr);
 }
 
 void VoxelSculptTool::ResetCurveScale() {

@@ -105,6 +105,7 @@ comms::cVec3 PointAt(const CurveSet& set, int point) {
 void DrawCurveMarkers(VoxelSculptTool& tool, int cull) {
     CurveSet& set = tool.ModeCurves();
     set.RebuildDirty();
+    set.Draw(true);
     float cursor[2] = {0, 0};
     app::GetCursorPos2D(cursor);
     const int count = set.points.Count();

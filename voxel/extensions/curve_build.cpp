@@ -7,7 +7,11 @@
 #include <cmath>
 #include <vector>
 
+#include "app/inputquery.h"
+#include "app/overlaydraw.h"
 #include "comms/io/polymesh.h"
+#include "comms/render/batches.h"
+#include "scene/draw/scene_draw.h"
 #include "comms/render/mesh.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
@@ -50,7 +54,10 @@ bool Finite(float v) { return std::isfinite(v); }
 
 }  // namespace
 
-SplineCurve::~SplineCurve() { DropMeshes(); }
+SplineCurve::~SplineCurve() {
+    DropMeshes();
+    delete profileMesh;
+}
 
 void SplineCurve::DropMeshes() {
     delete mesh;
@@ -127,6 +134,37 @@ comms::cRect SplineCurve::MeshBounds() const {
     }
     if (!(box.max[0] > box.min[0])) return none;
     return BoxScreenRect(box);
+}
+
+bool BuildCentreLine(SplineCurve& curve, const CurveSet& set, std::vector<float>& params) {
+    const int n = curve.Knots.Count();
+    if (n < 2) return false;
+    const int m = curve.closed || curve.filledInside ? n + 1 : n;
+    auto knot = [&](int visit) -> const CurveKnot& { return curve.Knots[visit % n]; };
+    auto spacing = [&](int visit) {
+        const CurveKnot& k = knot(visit);
+        return std::max(0.5f, set.points[k.Point()].radius[0] * k.scale[0]);
+    };
+    std::vector<float> running(static_cast<size_t>(m), 0.0f);
+    for (int v = 1; v < m; ++v)
+        running[size_t(v)] = running[size_t(v) - 1] +
+                             Position(set, knot(v)).Distance(Position(set, knot(v - 1))) / (spacing(v) + spacing(v - 1));
+    const float total = running[size_t(m) - 1];
+    if (!(total > 0) || !Finite(total)) return false;
+    params.assign(size_t(m), 0.0f);
+    std::vector<comms::CurvePoint> control(static_cast<size_t>(m));
+    for (int v = 0; v < m; ++v) {
+        float t = running[size_t(v)] / total;
+        if (v == m - 1 || t > 1) t = 1;
+        params[size_t(v)] = t;
+        const cVec3 P = Position(set, knot(v));
+        comms::CurvePoint& c = control[size_t(v)];
+        c.x = P.x, c.y = P.y, c.z = P.z;
+        c.param = t;
+        c.corner = knot(v).flags & CurveKnot::kSharp;
+    }
+    curve.spline.Build(control.data(), m, curve.closed || curve.filledInside);
+    return true;
 }
 
 void SplineCurve::BuildMesh(CurveSet& set) {
@@ -248,12 +286,15 @@ void SplineCurve::BuildMesh(CurveSet& set) {
     if (strokeCurve)
         BuildRibbonMesh(*this, set, f, *mesh);
     else if (filledInside && n > 2)
-        BuildCushionMesh(*this, set, f, *mesh);
+        mesh = BuildCushionMesh(*this, set, f, mesh);
+    else if (profileMesh)
+        BuildBentMesh(*this, set, f, *mesh);
     else
         BuildTubeMesh(*this, set, f, *mesh);
 
     delete renderMesh;
-    renderMesh = mesh->polygons.count ? BuildPreviewMesh(*mesh) : nullptr;
+    renderMesh = nullptr;
+    if (mesh && mesh->polygons.count) renderMesh = profileMesh ? BuildPreviewMeshLarge(*mesh) : BuildPreviewMesh(*mesh);
 }
 
 void CurveSet::DrawMeshes(int shader) {
@@ -272,6 +313,50 @@ void CurveSet::DrawMeshes(int shader) {
         }
     }
     comms::cRender::SetWorldMatrix(comms::cMat4::Identity);
+}
+
+void CurveSet::Draw(bool showPoints) {
+    namespace R = comms::cRender;
+    if (!R::GetRenderer()) return;
+    comms::cMat4 copies[8];
+    const int n = MoveDabInstances(copies);
+    comms::cMat4 toVolume = comms::cMat4::Identity, toWorld = comms::cMat4::Identity;
+    if (CurrentVolume) toVolume = CurrentVolume->worldToVolume, toWorld = CurrentVolume->volumeToWorld;
+    // First dimly through the surface, then lit where they are in front.
+    for (int pass = 0; pass < 2; ++pass) {
+        comms::RenderSystem::SetDepthTest(pass == 1);
+        if (pass == 0) R::SetCullMode(0);
+        for (int c = 0; c < CurveCount(); ++c) {
+            comms::StaticMesh* preview = curves[c]->renderMesh;
+            if (!preview || preview->GetNumIndices() <= 0) continue;
+            const int shader = preview->shader;
+            if (shader != -1) {
+                R::SetShader(shader);
+                scene::SetSceneShaderConstants(shader, 1.0f);
+                const int colour = R::GetShaderConstant(shader, "Color");
+                const float k = c == currentCurve ? 1.2f : 0.75f;
+                const float ghost[4] = {0, 0, 0, 0.2f}, lit[4] = {k, k, k, 1};
+                if (colour != -1) R::SetConstantFloat4(colour, pass == 0 ? ghost : lit);
+            }
+            for (int i = 0; i < n; ++i) {
+                R::SetWorldMatrix(toVolume * copies[i] * toWorld);
+                preview->Draw();
+            }
+        }
+    }
+    R::SetWorldMatrix(comms::cMat4::Identity);
+    if (!showPoints) return;
+    float cursor[2] = {0, 0};
+    app::GetCursorPos2D(cursor);
+    const int picked = PickNearest(cursor[0], cursor[1]).point;
+    for (int i = 0; i < points.Count(); ++i) {
+        const CurvePoint& p = points[i];
+        const float mean = (p.radius[0] + p.radius[1] + p.radius[2]) / 3;
+        if (i == picked)
+            app::DrawDebugSphere(p.position[0], p.position[1], p.position[2], 1.3f * mean, 0xB0FF0000u, true);
+        else
+            app::DrawDebugSphere(p.position[0], p.position[1], p.position[2], 1.25f * mean, 0x70FF0000u, true);
+    }
 }
 
 void BuildTubeMesh(SplineCurve& curve, const CurveSet& set, const CurveBuildFrame& f, comms::PolyMesh& out) {

@@ -9,9 +9,12 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/hooks.h"
 #include "comms/core/geometry.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
 #include "comms/widgets/viewer.h"
 #include "comms/render/render.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
 #include "ui/options/draw2d.h"
 #include "voxel/data/cursor_point.h"
 
@@ -123,8 +126,95 @@ int CurveSet::NewCurve() {
     SplineCurve* c = new SplineCurve();
     c->profileType = defaultProfileType;
     currentCurve = curves.Add(c);
-    if (profileMeshPath.c_str()[0]) c->profileMeshPath.Set(profileMeshPath);
+    if (profileMeshPath.c_str()[0]) {
+        const std::string path = profileMeshPath.c_str();
+        SetProfileMesh(path.c_str());
+    }
     return currentCurve;
+}
+
+void SplineCurve::DropProfileMesh() {
+    delete profileMesh;
+    profileMesh = nullptr;
+    profileMeshPath.Set("");
+}
+
+void CurveSet::SetProfileMesh(const char* path) {
+    const bool none = !path || !path[0];
+    const std::string keep = none ? std::string() : std::string(path);
+    profileMeshPath.Set(keep.c_str());
+    SplineCurve* c = Current();
+    if (!c) return;
+    c->DropProfileMesh();
+    c->dirty = 1;
+    if (none) return;
+    c->profileMeshPath.Set(keep.c_str());
+    // A file that does not load (the loader says why) leaves the curve with
+    // its path and no mesh: it is built as a tube.
+    c->profileMesh = comms::cMeshIO::LoadMesh(keep.c_str());
+}
+
+bool CurveSet::CurrentHasProfileMesh() const {
+    const SplineCurve* c = Current();
+    return c && c->profileMesh;
+}
+
+namespace {
+BitArray Visited;
+}  // namespace
+
+BitArray& VisitedPoints() { return Visited; }
+void ClearVisitedPoints() { Visited.Reset(); }
+
+void CurveSet::Mirror() {
+    if (!(paint::SymmetryFlags & 7)) return;
+    constexpr float kShared = 0.01f;
+    const int before = points.Count();
+    std::vector<int> map(static_cast<size_t>(before));
+    for (int i = 0; i < before; ++i) {
+        const float* q = points[i].position;
+        const comms::cVec3 p(q[0], q[1], q[2]);
+        comms::cVec3 r = p;
+        if (!MirrorBySymmetry(r) || r.Distance(p) <= kShared) {
+            map[size_t(i)] = i;
+            continue;
+        }
+        int found = -1;
+        for (int j = 0; j < points.Count() && found < 0; ++j) {
+            const float* o = points[j].position;
+            if (r.Distance(comms::cVec3(o[0], o[1], o[2])) <= kShared) found = j;
+        }
+        if (found < 0) {
+            CurvePoint copy = points[i];
+            copy.position[0] = r.x, copy.position[1] = r.y, copy.position[2] = r.z;
+            found = points.Add(copy);
+        }
+        map[size_t(i)] = found;
+    }
+    const int curveCount = curves.Count();
+    for (int c = 0; c < curveCount; ++c) {
+        const SplineCurve& source = *curves[c];
+        bool reachesNew = false;
+        for (const CurveKnot& k : source.Knots)
+            if (k.Point() < before && map[size_t(k.Point())] >= before) reachesNew = true;
+        if (!reachesNew) continue;
+        SplineCurve* copy = new SplineCurve();
+        copy->profileType = source.profileType;
+        copy->profileParam = source.profileParam;
+        copy->filledInside = source.filledInside;
+        copy->backScale = source.backScale;
+        copy->closed = source.closed;
+        copy->profileMeshPath.Set(source.profileMeshPath);
+        if (source.profileMeshPath.c_str()[0]) copy->profileMesh = comms::cMeshIO::LoadMesh(source.profileMeshPath.c_str());
+        for (const CurveKnot& k : source.Knots) {
+            CurveKnot m = k;
+            if (k.Point() < before) m.SetPoint(map[size_t(k.Point())]);
+            for (float& a : m.angles) a = -a;
+            copy->Knots.Add(m);
+        }
+        copy->dirty = 1;
+        curves.Add(copy);
+    }
 }
 
 void CurveSet::AppendKnot(int curve, int point, const float* up) {
@@ -211,6 +301,11 @@ int CurveSet::AddPointAtCursor(float x, float y, float radius) {
     const comms::cSeg ray = ui::GetPointerPickRay(x, y);
     comms::cVec3 d = ray.end - ray.start;
     if (!(d.Normalize() > 0)) return -1;
+    // A click on a tube inserts a point there (not while a stroke records).
+    if (minPointSpacing == 0) {
+        CurvePick pick;
+        if (PickOnTubeAt(pick, false, x, y)) return InsertAtPick(pick);
+    }
     comms::cVec3 normal = d;
     if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) normal = camera->forward;
     comms::cPlane plane;
@@ -222,7 +317,12 @@ int CurveSet::AddPointAtCursor(float x, float y, float radius) {
     const float position[3] = {hit.x, hit.y, hit.z};
     const float radii[3] = {radius, radius, radius};
     const int point = AddPoint(position, radii);
-    if (!Current()) NewCurve();
+    // The first point makes a curve; a press that let go of the current
+    // curve goes on with the last one.
+    if (!CurveCount())
+        NewCurve();
+    else if (!Current())
+        currentCurve = CurveCount() - 1;
     AppendKnot(currentCurve, point, nullptr);
     currentPoint = point;
     return point;
@@ -452,10 +552,12 @@ bool CurveSet::Read(BinStream& s, bool fromFile) {
                 k.pointWord = s.ReadDWORD();
                 s.Read(k.up, 48);
             } else if (fromFile) {
-                // Sharp corners and explicit up vectors are not taken from
-                // files: flags and the reserved word come back clear.
+                // Files keep the sharp corner and the explicit up vector;
+                // the other flag bits, the spare bytes and the reserved word
+                // come back clear.
                 k.pointWord = s.ReadDWORD();
-                s.SetReadPos(s.ReadPos() + 8);
+                k.flags = uint8_t(s.ReadBYTE() & (CurveKnot::kSharp | CurveKnot::kExplicitUp));
+                s.SetReadPos(s.ReadPos() + 7);
                 s.Read(k.up, 48);
             } else {
                 s.Read(&k, 60);
@@ -467,6 +569,13 @@ bool CurveSet::Read(BinStream& s, bool fromFile) {
     for (int c = 0; c < read.curves.Count(); ++c)
         for (const CurveKnot& k : read.curves[c]->Knots)
             if (k.Point() >= read.points.Count()) return fail("knot names no point");
+
+    // The profile meshes are loaded once the record is known to be sound; one
+    // that does not load leaves its curve a tube with its path.
+    for (int c = 0; c < read.curves.Count(); ++c) {
+        SplineCurve& curve = *read.curves[c];
+        if (curve.profileMeshPath.c_str()[0]) curve.profileMesh = comms::cMeshIO::LoadMesh(curve.profileMeshPath.c_str());
+    }
 
     Clear();
     points = std::move(read.points);

@@ -7,12 +7,27 @@
 #include <cstdint>
 
 #include "ClassEngine/baseclass.h"
+#include "ClassEngine/bitarray.h"
 #include "comms/core/math.h"
 #include "voxel/settings/curve_records.h"
 
 class BinStream;
 
 namespace voxel {
+
+// A hit of the cursor ray on a curve's tube (CurveSet::PickOnTube): the
+// curve, the ray's distance from the centre line, the segment (knot j to
+// knot j + 1), the knot prepared for insertion there (angles and scale
+// interpolated, flags clear), the point on the centre line and the tube's
+// radius there.
+struct CurvePick {
+    int curve = -1;
+    float distance = 0;
+    int knot = -1;
+    CurveKnot insert{};
+    comms::cVec3 position{0, 0, 0};
+    float radius[3] = {0, 0, 0};
+};
 
 class CurveSet : public BaseClass {
 public:
@@ -41,6 +56,9 @@ public:
     uint8_t tangentFlag = 0;
     float tangentLength = 0;
     uint8_t pressSettings = 0;
+    // The press appended the current point: it stays current while the
+    // button is held and is let go on release, so the next click appends.
+    uint8_t appendedByPress = 0;
     uint8_t radiusDragActive = 0;
     uint8_t previewQuality = 0;
     uint8_t flipProfile = 0;
@@ -95,13 +113,13 @@ public:
     void ToggleClosed();
     void ToggleHardness();
 
-    // The tube operation of "SPL_TUBE": the tube of this set's curves made
-    // into the tube set.
-    void MakeTube(CurveSet& tube);
-
     // Draws every curve's mesh with the shader once per symmetry copy of
     // the current volume, then restores the identity world matrix.
     void DrawMeshes(int shader);
+    // Draws every curve's preview once per symmetry copy: dimly through the
+    // surface, then lit (the current curve brighter); with showPoints every
+    // point as a red sphere, the one under the cursor larger.
+    void Draw(bool showPoints);
 
     // The set's record (version word 0xC00D0003 first), and its reader
     // (fromFile: ".curves" files and the scene chunk, whose knots may be 52
@@ -129,6 +147,44 @@ public:
     // Drops every curve, every point and the selection.
     void Clear();
 
+    // ---- profile meshes and symmetry
+    // The profile mesh new curves receive (empty or null: none); the current
+    // curve drops its own and, with a path, loads that one (a file that does
+    // not load leaves the curve without a mesh but keeps the path).
+    void SetProfileMesh(const char* path);
+    bool CurrentHasProfileMesh() const;
+    // With symmetry on: every point that is not on the symmetry plane gets
+    // its mirror (one within 0.01 of the reflection is shared), and every
+    // curve through a new mirror gets a mirrored copy with negated angles.
+    void Mirror();
+
+    // ---- picking on the tube, the radius drag and linked transforms
+    // The nearest tube under the cursor (of the current curve alone with
+    // onlyCurrent); true when the ray passes inside the tube's radius.
+    // Nothing in segment mode or with a point under the cursor.
+    bool PickOnTube(CurvePick& pick, bool onlyCurrent);
+    // The same under a pointer position (as app::GetCursorPos2D gives it).
+    bool PickOnTubeAt(CurvePick& pick, bool onlyCurrent, float x, float y);
+    // Inserts the picked knot after knot j of the hit curve on a new point
+    // at the hit; the new point becomes current (editState 3). Its index.
+    int InsertAtPick(const CurvePick& pick);
+    // The secondary press: the point under the cursor becomes current and
+    // its radius follows the cursor (DragUpdate) until the button is up.
+    void BeginRadiusDrag();
+    // For every knot on the point the previous knot's point, and for every
+    // knot after one on it its point (closed curves wrap); duplicates kept.
+    void NeighbourPoints(int point, DynArray<int>& out) const;
+    // The points connected to start away from parent, depth first.
+    void GatherLinked(DepLink& link, int parent, int start);
+    // The gizmo's step from `from` to `to` on the linked points: the turn
+    // about the anchor-to-current axis by the screen motion, the turn about
+    // the anchor, the move, the scale about the anchor (0 < k < 1000).
+    void TransformLinked(DepLink& link, const comms::cVec3& from, const comms::cVec3& to, bool move, bool turn,
+                         bool scale, bool screenTurn);
+    // Every distinct point of the curve through the matrix; a point moves
+    // only beyond 0.1, and then the curve is dirty.
+    void TransformCurve(int curve, const comms::cMat4& matrix);
+
     // ---- strokes recorded into the set
     // A sample of the tube stroke: a point of radius 1 on the current curve
     // (a new one when the set has none) whose knot keeps the surface normal
@@ -143,6 +199,9 @@ public:
     // Every built curve merged into the volume (subtracted with subtract),
     // rebuilt in full quality first when the meshes are previews.
     void MergeIntoVolume(VolumeObject& volume, bool subtract);
+    // SplineCurve::StrokeBrush on every curve in order; the dabs placed.
+    int StrokeBrushAll(VolumeObject& volume, float spacing, bool rotateAlongMotion, float positionJitter,
+                       float rotationJitter, float radiusJitter, float depthJitter, bool invert);
 
     // The frame's upkeep: the radius drag, then every dirty curve rebuilt
     // in preview quality, its screen area before and after and every
@@ -169,6 +228,16 @@ public:
     static constexpr float kOnSymmetryPlane = 0.01f;
     bool IsClose(const comms::cVec3& point) const;
 };
+
+// The point reflected across the active symmetry plane (in the tool's model
+// space); true when the reflection lies more than 0.01 away. False, and the
+// point unchanged, without symmetry.
+bool MirrorBySymmetry(comms::cVec3& point);
+
+// The tool-wide set of visited points of the linked-point walks, and its
+// emptying.
+BitArray& VisitedPoints();
+void ClearVisitedPoints();
 
 // Where the ray under the pointer position (40,000 units long) crosses the
 // plane through point facing the view; point itself when it does not.

@@ -4,9 +4,17 @@
 // volume when it ends.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "comms/io/polymesh.h"
+#include "comms/widgets/values.h"
+#include "paint/pens/brush_dabs.h"
+#include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/extensions/curve_build.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/tool/voxel_dabs.h"
 #include "scene/model/paint_scene.h"
 #include "voxel/data/cursor_point.h"
 #include "voxel/extensions/curve_set.h"
@@ -167,6 +175,135 @@ void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool, bool inver
     // The text's curves carry the typed text as their mesh; both kinds merge
     // what their curves built. The curves stay for further edits.
     set.MergeIntoVolume(volume, inverted);
+}
+
+}  // namespace voxel
+
+// ---------------------------------------------------------------------------
+// The brush run along a curve
+
+namespace voxel {
+
+namespace {
+
+// A random number of the jitters: -1 .. 1 in steps of 1/16384.
+float JitterUnit() { return float(std::rand() % 32769 - 16384) / 16384.0f; }
+
+}  // namespace
+
+int SplineCurve::StrokeBrush(CurveSet& set, VolumeObject& volume, float spacing, bool rotateAlongMotion,
+                             float positionJitter, float rotationJitter, float radiusJitter, float depthJitter,
+                             bool invert) {
+    const int n = Knots.Count();
+    paint::BasicPenShape* pen = paint::CurrentPen;
+    if (n < 2 || !pen || spacing == 0) return 0;
+    for (const CurveKnot& k : Knots)
+        if (k.Point() >= set.points.Count()) return 0;
+    // The centre line as the geometry builder makes it, the radius keyed by
+    // the points alone and the up vector from the surface near each point.
+    std::vector<float> params;
+    if (!BuildCentreLine(*this, set, params)) return 0;
+    const int m = int(params.size());
+    radiusSpline.Clear();
+    upSpline.Clear();
+    for (int v = 0; v < m; ++v) {
+        const CurveKnot& k = Knots[v % n];
+        const float* r = set.points[k.Point()].radius;
+        radiusSpline.AddKey(params[size_t(v)], cVec3(r[0], r[1], r[2]), 0, 0, 0);
+        cVec3 p = PositionOf(set, k.Point());
+        volume.WorldToVolume(p);
+        cVec3 up = -volume.SurfaceNormalAt(p, false);
+        volume.VolumeDirToWorld(up);
+        if (!(up.Normalize() > 0) || !Finite(up)) up = cVec3(0, 0, 1);
+        upSpline.AddKey(params[size_t(v)], up, 0, 0, 0);
+    }
+
+    auto radiusAt = [&](float t, float profileT) {
+        const float r = radiusSpline.Interpolate(t).x * ProfileFactor(profileT, 1, 100000);
+        return r < 0.01f || !std::isfinite(r) ? 0.01f : r;
+    };
+    // The radius-relative length.
+    const int coarse = 50 * m;
+    float A = 0;
+    cVec3 prev = spline.PointAt(0);
+    for (int l = 1; l <= coarse; ++l) {
+        const float t = float(l) / float(coarse);
+        const cVec3 P = spline.PointAt(t);
+        A += P.Distance(prev) / radiusAt(t, t);
+        prev = P;
+    }
+    if (!(A > 0) || !std::isfinite(A)) return 0;
+    const double wanted = std::isfinite(spacing) ? double(A) * spacing : double(A) * 100;
+    // At least one dab: a short curve would otherwise step by A / 0.
+    const int D = wanted >= 1 && wanted < 1e7 ? int(wanted) : (wanted < 1e7 ? 1 : 10000000);
+    const int F = std::max(coarse, 8 * D);
+    const float step = A / float(D);
+
+    if (paint::CurrentStripIndex > 0 && paint::CurrentStrip) paint::CurrentStrip->LoadItemData();
+    const float savedRadius = paint::BrushRadius;
+    const bool savedRotate = pen->RotateAlongMotion;
+    const float savedAmplitude = pen->RotationAmplitude;
+    DabOperations& ops = FrameDabOperations ? *FrameDabOperations : EngineDabOperations();
+    const float depthSetting = pen->DepthModulator;
+
+    int dabs = 0;
+    float threshold = 0, running = 0;
+    prev = spline.PointAt(0);
+    for (int w = 1; w <= F; ++w) {
+        const float t1 = float(w) / float(F), t0 = float(w - 1) / float(F);
+        const cVec3 P = spline.PointAt(t1);
+        const float before = running;
+        running += P.Distance(prev) / radiusAt((float(w) - 0.5f) / float(F), t1);
+        prev = P;
+        if (!(before <= threshold && running > threshold)) continue;
+        const float t = t0 + (t1 - t0) * ((threshold - before) / (running - before));
+        const float R = radiusSpline.Interpolate(t).x;
+        cVec3 position = spline.PointAt(t);
+        cVec3 up = upSpline.Interpolate(t);
+        if (!(up.Normalize() > 0)) up = cVec3(0, 0, 1);
+        if (positionJitter > 0) position += comms::RandomUnitVector() * (R * positionJitter);
+        if (rotationJitter != 0) pen->RotationAmplitude = rotationJitter;
+        if (rotateAlongMotion) pen->RotateAlongMotion = true;
+        const float depthFactor = depthJitter == 0 ? 1.0f : std::max(0.0f, 1 + depthJitter * JitterUnit());
+        float radiusFactor = radiusJitter > 0 ? std::max(0.01f, 1 + radiusJitter * JitterUnit()) : 1.0f;
+        radiusFactor *= ProfileFactor(t1, 1, 100000);
+        int face = -1;
+        const cVec3 onSurface = scene::AppScene.RayCast(position, -up, &face);
+        if (Finite(onSurface)) position = onSurface;
+        paint::BrushRadius = R * radiusFactor;
+        cVec3 at = position;
+        volume.WorldToVolume(at);
+        float r = R * radiusFactor;
+        volume.WorldLengthToVolume(r);
+        comms::cVec4 d;
+        volume.worldToVolume.Transform4(d, comms::cVec4(-up, 0.0f));
+        cVec3 down(d.x, d.y, d.z);
+        down.Normalize();
+        if (Finite(at) && std::isfinite(r) && r > 0) {
+            if (volume.surfaceMode) {
+                ops.ApplySurfaceStroke(volume, at, r, 0, cVec3(0, 0, 0), 1);
+            } else {
+                const float depth = depthSetting * depthFactor;
+                ops.ApplySegment(volume, at, down, depth, at, down, depth, r, r, invert, 1, 1);
+            }
+            ++dabs;
+        }
+        pen->RotateAlongMotion = savedRotate;
+        pen->RotationAmplitude = savedAmplitude;
+        paint::BrushRadius = savedRadius;
+        while (threshold < running) threshold += step;
+    }
+    return dabs;
+}
+
+int CurveSet::StrokeBrushAll(VolumeObject& volume, float spacing, bool rotateAlongMotion, float positionJitter,
+                             float rotationJitter, float radiusJitter, float depthJitter, bool invert) {
+    int dabs = 0;
+    for (int c = 0; c < CurveCount(); ++c)
+        dabs += curves[c]->StrokeBrush(*this, volume, spacing, rotateAlongMotion, positionJitter, rotationJitter,
+                                       radiusJitter, depthJitter, invert);
+    UpdateSceneBoxFromVolume(&volume);
+    return dabs;
 }
 
 }  // namespace voxel

@@ -68,6 +68,8 @@ public:
     float profileParam = 1.0f;
     float backScale = 1.0f;
     _str profileMeshPath;
+    // The mesh bent along the curve (loaded from profileMeshPath), or null.
+    comms::PolyMesh* profileMesh = nullptr;
     // Built from the knots by BuildMesh: the centre line on 0..1, the
     // radius and up vector keyed per knot, the geometry and its preview
     // (null until built, and again once the curve has fewer than 2 knots).
@@ -87,6 +89,8 @@ public:
     comms::cRect MeshBounds() const;
     // Drops the mesh and the preview.
     void DropMeshes();
+    // Drops the profile mesh and empties its path.
+    void DropProfileMesh();
 
     // One smoothing pass over the inner knots of a stroke: each moves to
     // (P + a (previous + next)) / (2a + 1) and takes the mean up vector of
@@ -96,6 +100,13 @@ public:
     // Moves the first (or last) knot's point along the volume's gradient by
     // its radius: into the matter when outward, out of it otherwise.
     void DiveEnd(CurveSet& set, VolumeObject& volume, bool lastEnd, bool outward);
+    // Runs the current pen along the curve, dab by dab at radius-relative
+    // spacing (A x spacing dabs over the radius-relative length A), each
+    // dropped onto the surface; the radius and up vector come from the
+    // points and the surface, not from the knots. The dabs placed; none
+    // without a pen, with spacing 0 or fewer than 2 knots.
+    int StrokeBrush(CurveSet& set, VolumeObject& volume, float spacing, bool rotateAlongMotion, float positionJitter,
+                    float rotationJitter, float radiusJitter, float depthJitter, bool invert);
 };
 
 // The centre line at t, carried on along the end tangents beyond 0..1

@@ -160,7 +160,7 @@ void RunCurvePointGizmo(CurveSet& set, bool dragging) {
 
 void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, bool right) {
     const int p = set.currentPoint;
-    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p)) return;
+    if (!(left || middle || right) || set.editState == 0 || !ValidPoint(set, p) || set.radiusDragActive) return;
     if (!CurveDragStarted(set.dragStart, mouse, cmExtrudeMode)) return;
     const cVec3 origin{set.dragOrigin[0], set.dragOrigin[1], set.dragOrigin[2]};
     const cVec3 target = origin + AxisConstrainedDrag(origin, set.dragStart, mouse);
@@ -174,6 +174,18 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
         if (hit.hit && ValidPoint(set, hit.point) && hit.point != set.currentPoint)
             for (int i = 0; i < 3; ++i) out[i] = set.points[hit.point].position[i];
     };
+    if (ValidPoint(set, set.anchorPoint) && set.anchorPoint != p &&
+        (middle || (!cmExtrudeMode && !right && (cmMoveMode || cmRotateMode)))) {
+        // A picked segment: the points beyond its nearer end follow, moved,
+        // or turned about the anchor with the turn gizmo.
+        DepLink link;
+        link.Items.Add(p);
+        set.GatherLinked(link, set.anchorPoint, p);
+        ClearVisitedPoints();
+        const bool turn = cmRotateMode && !middle;
+        set.TransformLinked(link, PointPosition(set, p), target, !turn, turn, false, false);
+        return;
+    }
     if (!cmExtrudeMode || middle || right) {
         if (cmMoveMode || middle) {
             float at[3];
@@ -206,7 +218,8 @@ void RunCurveDrag(CurveSet& set, const float mouse[2], bool left, bool middle, b
 
 void FinishCurveDrag(CurveSet& set, const float mouse[2]) {
     if (set.editState == 0) return;
-    if (set.editState == 3) set.currentPoint = -1;
+    if (set.editState == 3 || set.appendedByPress) set.currentPoint = -1;
+    set.appendedByPress = 0;
     set.editState = 0;
     if (ValidPoint(set, set.currentPoint)) {
         CurveFrame.gizmoPosition = PointPosition(set, set.currentPoint);
@@ -226,7 +239,7 @@ void CheckCurveSymmetryOff(CurveSet& set) {
     if (before != 0 && now == 0 && set.CurveCount() > 0 && app::AskYesNo("SYMM_DISABLED", " ")) {
         paint::SymmetryFlags = before;
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
-        BakeCurveSymmetry(set, before);
+        set.Mirror();
         paint::SymmetryFlags = 0;
     }
     g.previousSymmetry = paint::SymmetryFlags;
@@ -252,7 +265,7 @@ void RunCurveFrame() {
             const char* folder = app::GetUserDataFolder();
             std::string path = folder ? folder : "";
             if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
-            SetCurveMesh(set, set.currentCurve, (path + "Temp/text.obj").c_str());
+            set.SetProfileMesh((path + "Temp/text.obj").c_str());
         }
     }
     CurveFrame.keepTextMesh = true;

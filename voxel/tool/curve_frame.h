@@ -68,13 +68,7 @@ void RunCurveFrame();
 
 // ---- not built yet
 
-// The set's symmetric copies become real curves (mirrors within 0.01 of a
-// point share it).
-void BakeCurveSymmetry(CurveSet& set, int symmetryFlags);
 // The text mesh of mode 39 rebuilt when the text or thickness changed.
 void TextToolFrame(float thickness);
-// The model file becomes the curve's mesh (the curve marked dirty); a
-// missing file leaves the curve without one.
-void SetCurveMesh(CurveSet& set, int curve, const char* path);
 
 }  // namespace voxel

@@ -130,8 +130,8 @@ void TakeBrowserResults(VoxelSculptTool& tool) {
     if (!curveMesh.empty()) {
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         CurveSet& set = tool.ModeCurves();
-        SetCurveMesh(set, set.currentCurve, curveMesh.c_str());
-        SetCurveMesh(tool.SpareCurves, tool.SpareCurves.currentCurve, curveMesh.c_str());
+        set.SetProfileMesh(curveMesh.c_str());
+        tool.SpareCurves.SetProfileMesh(curveMesh.c_str());
     }
     if (tool.ModelBrowser.selectionChanged) {
         tool.ModelBrowser.selectionChanged = 0;

@@ -30,6 +30,7 @@
 #include "voxel/data/layer_visibility.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/tool/tool_services.h"
+#include "paint/pens/pen_shape.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/vox_tree.h"
@@ -138,9 +139,13 @@ bool CurveKey(VoxelSculptTool& tool, int key) {
     CurveSet& set = tool.ModeCurves();
     if (key == kEnter && !app::IsAltPressed()) {
         if (CurrentVolume) {
+            // The merge or the brush run is one step of the volume's undo.
+            WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
             if (RunBrushAlongCurve) {
-                const float radius = paint::PenRadius > 0 ? paint::PenRadius : 4.0f;
-                RunBrushAlongCurves(set, *CurrentVolume, radius, tool.IsActionInverted());
+                const paint::BasicPenShape* pen = paint::CurrentPen;
+                const float spacing = pen && pen->UseSpacing ? pen->Spacing : 4.0f;
+                set.StrokeBrushAll(*CurrentVolume, spacing, RotateAlongMotion, PosJitter, RotJitter, RadiusJitter,
+                                   DepthJitter, tool.IsActionInverted());
             } else {
                 BuildCurvesIntoVolume(set, *CurrentVolume, CurrentVoxMode == 39, tool.IsActionInverted());
             }

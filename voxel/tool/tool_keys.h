@@ -91,9 +91,7 @@ void ApplyBasRelief(VolumeObject& volume, const comms::cVec3& axis, float coeffi
 // The current volume filled from the sketch planes
 // (VolumeObject::BuildFromSketches); nothing without a current volume.
 void BuildVolumeFromSketch(int preSmoothSteps, float softness);
-// The curves along which the brush runs, or the curves built into the
-// volume.
-void RunBrushAlongCurves(CurveSet& set, VolumeObject& volume, float radius, bool inverted);
+// The curves built into the volume.
 void BuildCurvesIntoVolume(CurveSet& set, VolumeObject& volume, bool text, bool inverted);
 // The volume's memory report: the figures of its cells, meshes, tables and
 // pools, estimated with fixed sizes per item (an allocation header of 16

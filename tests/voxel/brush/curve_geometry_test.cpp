@@ -20,6 +20,11 @@
 #include "voxel/extensions/curve_set.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
+#include "paint/pens/pen_shape.h"
+#include "voxel/extensions/curve_build.h"
+#include "voxel/tool/curve_frame.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/tool/voxel_dabs.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
 
@@ -354,6 +359,302 @@ TEST_F(CurveView, TheClothModePicksThePlacedMesh) {
     MergeObject.mesh = nullptr;
     MergeObject.preview = nullptr;
     VoxelSculptTool::placementMatrix = comms::cMat4::Identity;
+}
+
+TEST_F(CurveView, AClickOnABentTubeInsertsAPointInTheSegmentUnderIt) {
+    CurveSet set;
+    const int a = Point(set, cVec3(-20, 0, 0), 2), b = Point(set, cVec3(0, 12, 0), 2), c = Point(set, cVec3(20, 0, 0), 2);
+    Curve(set, {a, b, c});
+    set.curves[0]->Knots[1].angles[1] = 40;
+    set.curves[0]->Knots[2].scale[0] = 3;
+    set.curves[0]->BuildMesh(set);
+    const comms::CurveSpline& line = set.curves[0]->spline;
+    ASSERT_EQ(line.segments.count, 2);
+    // A point on the second segment's centre line, a little off it.
+    const cVec3 onLine = line.segments[1].Eval(0.5f);
+    float at[2];
+    Pointer(onLine + cVec3(0.5f, 0, 0), at);
+    CurvePick pick;
+    ASSERT_TRUE(set.PickOnTubeAt(pick, false, at[0], at[1]));
+    EXPECT_EQ(pick.curve, 0);
+    EXPECT_EQ(pick.knot, 1);
+    EXPECT_LT(pick.distance, 1.0f);
+    EXPECT_NEAR(pick.radius[0], 2, 1e-4f);
+    EXPECT_GT(pick.insert.angles[1], 0);  // between 40 and 0
+    EXPECT_LT(pick.insert.angles[1], 40);
+    EXPECT_GT(pick.insert.scale[0], 1);
+    // Far from the tube, or over a point: nothing.
+    CurvePick miss;
+    Pointer(cVec3(0, -30, 0), at);
+    EXPECT_FALSE(set.PickOnTubeAt(miss, false, at[0], at[1]));
+    Pointer(cVec3(0, 12, 0), at);
+    EXPECT_FALSE(set.PickOnTubeAt(miss, false, at[0], at[1]));
+
+    // The click inserts the point after knot 1, on the tube, and makes it
+    // current.
+    Pointer(onLine, at);
+    const int added = set.AddPointAtCursor(at[0], at[1], 1);
+    ASSERT_GE(added, 0);
+    ASSERT_EQ(set.KnotCount(0), 4);
+    EXPECT_EQ(set.curves[0]->Knots[2].Point(), added);
+    EXPECT_EQ(set.currentPoint, added);
+    EXPECT_EQ(set.editState, 3);
+    EXPECT_NEAR(set.points[added].position[0], onLine.x, 0.3f);
+    EXPECT_NEAR(set.points[added].position[1], onLine.y, 0.3f);
+}
+
+TEST_F(CurveView, ASecondaryPressOnAPointStartsItsRadiusDrag) {
+    CurveSet set;
+    const int a = Point(set, cVec3(0, 0, 0), 1);
+    Curve(set, {a, Point(set, cVec3(10, 0, 0), 1)});
+    float at[2];
+    Pointer(cVec3(0, 0, 0), at);
+    app::SetCursorOverride(true, at[0] + 2, at[1]);
+    set.BeginRadiusDrag();
+    EXPECT_EQ(set.currentPoint, a);
+    EXPECT_EQ(set.radiusDragActive, 1);
+    EXPECT_EQ(set.editState, 1);
+    // 80 pixels farther out along the first direction: e times the radius.
+    app::SetHeldRightButton(true);
+    app::SetCursorOverride(true, at[0] + 82, at[1]);
+    set.DragUpdate();
+    EXPECT_NEAR(set.points[a].radius[0], std::exp(1.0f), 2e-2f);
+    app::SetHeldRightButton(false);
+    set.DragUpdate();
+    EXPECT_EQ(set.radiusDragActive, 0);
+    // Nothing under the cursor: no drag, no current point.
+    CurveSet empty;
+    empty.BeginRadiusDrag();
+    EXPECT_EQ(empty.radiusDragActive, 0);
+    EXPECT_EQ(empty.currentPoint, -1);
+}
+
+TEST(CurveLinks, GatheringWalksAwayFromTheAnchorAndScalesOnlyInRange) {
+    // A chain 0-1-2-3 with a branch 2-4.
+    CurveSet set;
+    for (int i = 0; i < 5; ++i) Point(set, cVec3(float(i), 0, 0), 1);
+    set.points[4].position[1] = 1;
+    Curve(set, {0, 1, 2, 3});
+    Curve(set, {2, 4});
+    DynArray<int> near;
+    set.NeighbourPoints(2, near);
+    EXPECT_EQ(near.Count(), 3);
+    DepLink link;
+    link.Items.Add(1);
+    set.GatherLinked(link, 0, 1);
+    ClearVisitedPoints();
+    ASSERT_EQ(link.Items.Count(), 4);  // 1, then 2, 3 and 4 beyond it
+    EXPECT_EQ(link.Items.IndexOf(0), -1);
+    EXPECT_GT(link.total, 0);
+
+    set.anchorPoint = 0;
+    set.currentPoint = 1;
+    for (int c = 0; c < 2; ++c) set.curves[c]->dirty = 0;
+    const cVec3 anchor(0, 0, 0);
+    // k = 0 and k = 1000 change nothing.
+    set.TransformLinked(link, cVec3(1, 0, 0), anchor, false, false, true, false);
+    set.TransformLinked(link, cVec3(1, 0, 0), cVec3(1000, 0, 0), false, false, true, false);
+    EXPECT_EQ(set.points[3].position[0], 3);
+    EXPECT_EQ(set.curves[0]->dirty, 0);
+    // k = 2 doubles the distances from the anchor and the radii.
+    set.TransformLinked(link, cVec3(1, 0, 0), cVec3(2, 0, 0), false, false, true, false);
+    EXPECT_FLOAT_EQ(set.points[3].position[0], 6);
+    EXPECT_FLOAT_EQ(set.points[4].radius[1], 2);
+    EXPECT_EQ(set.points[0].position[0], 0);
+    EXPECT_EQ(set.curves[0]->dirty, 1);
+    // A quarter turn about the anchor, then a move.
+    set.TransformLinked(link, cVec3(1, 0, 0), cVec3(0, 1, 0), false, true, false, false);
+    EXPECT_NEAR(set.points[3].position[0], 0, 1e-4f);
+    EXPECT_NEAR(std::fabs(set.points[3].position[1]), 6, 1e-4f);
+    const float y = set.points[1].position[1];
+    set.TransformLinked(link, cVec3(0, 0, 0), cVec3(0, 0, 5), true, false, false, false);
+    EXPECT_FLOAT_EQ(set.points[1].position[2], 5);
+    EXPECT_FLOAT_EQ(set.points[1].position[1], y);
+    EXPECT_EQ(set.points[0].position[2], 0);
+
+    // A whole-curve transform moves only beyond 0.1.
+    for (int c = 0; c < 2; ++c) set.curves[c]->dirty = 0;
+    comms::cMat4 nudge = comms::cMat4::Identity;
+    nudge[12] = 0.05f;
+    set.TransformCurve(1, nudge);
+    EXPECT_EQ(set.curves[1]->dirty, 0);
+    comms::cMat4 shift = comms::cMat4::Identity;
+    shift[12] = 1;
+    const float x4 = set.points[4].position[0];
+    set.TransformCurve(1, shift);
+    EXPECT_EQ(set.curves[1]->dirty, 1);
+    EXPECT_FLOAT_EQ(set.points[4].position[0], x4 + 1);
+}
+
+TEST_F(CurveView, ACushionFillsALoopWithShrinkingRingsAndAFixedRim) {
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(0, 0, 0), 1), Point(set, cVec3(20, 0, 0), 1), Point(set, cVec3(10, 15, 0), 1)});
+    set.curves[0]->filledInside = 1;
+    set.previewQuality = 1;  // no subdivision: the rings as made
+    set.curves[0]->BuildMesh(set);
+    const comms::PolyMesh* mesh = set.curves[0]->mesh;
+    ASSERT_NE(mesh, nullptr);
+    const int rings = mesh->positions.count;
+    EXPECT_EQ(rings, 2 + 2 * (48 + 39 + 30 + 22 + 13 + 5));
+    EXPECT_EQ(mesh->objects.count, 1);
+    // The rim stays on the curve: its first sample is the first knot.
+    EXPECT_NEAR(mesh->positions[2].Distance(cVec3(0, 0, 1)), 0, 1e-3f);
+    EXPECT_NEAR(mesh->positions[3].Distance(cVec3(0, 0, -1)), 0, 1e-3f);
+    // Two knots: a tube, not a cushion.
+    CurveSet two;
+    Curve(two, {Point(two, cVec3(0, 0, 0), 1), Point(two, cVec3(20, 0, 0), 1)});
+    two.curves[0]->filledInside = 1;
+    two.curves[0]->BuildMesh(two);
+    ASSERT_NE(two.curves[0]->mesh, nullptr);
+    EXPECT_NEAR(two.curves[0]->mesh->positions[0].Distance(cVec3(0, 0, 0)), 0, 1e-3f);  // the tube's closed end
+    // Full quality subdivides twice: many more vertices.
+    set.previewQuality = 0;
+    set.curves[0]->BuildMesh(set);
+    EXPECT_GT(set.curves[0]->mesh->positions.count, 8 * rings);
+}
+
+TEST_F(CurveView, AStrokeCurveBecomesARibbonOfThePensCrossSection) {
+    paint::BasicPenShape pen;
+    paint::BasicPenShape* saved = paint::CurrentPen;
+    paint::CurrentPen = &pen;
+    CurveSet set;
+    const float up[3] = {0, 0, 1};
+    const int a = Point(set, cVec3(0, 0, 0), 1), b = Point(set, cVec3(30, 0, 0), 1);
+    const int c = set.NewCurve();
+    set.curves[c]->Knots.Add(CurveKnot::Make(a, up, 0));
+    set.curves[c]->Knots.Add(CurveKnot::Make(b, up, 0));
+    set.curves[c]->strokeCurve = 1;
+    set.curves[c]->profileType = 5;
+    for (int preview : {1, 0}) {
+        set.previewQuality = uint8_t(preview);
+        set.curves[c]->BuildMesh(set);
+        EXPECT_EQ(set.curves[c]->profileType, 1);  // always round
+        const comms::PolyMesh* mesh = set.curves[c]->mesh;
+        ASSERT_NE(mesh, nullptr);
+        const int ring = preview ? 32 : 64;
+        EXPECT_EQ(mesh->positions.count % ring, 0) << preview;
+        EXPECT_GT(mesh->positions.count / ring, 2) << preview;
+        EXPECT_EQ(mesh->polygons.count, (mesh->positions.count / ring - 1) * ring * 5) << preview;
+    }
+    paint::CurrentPen = saved;
+}
+
+TEST_F(CurveView, AProfileMeshIsBentAlongTheCurveAndCappedInSize) {
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(0, 0, 0), 1), Point(set, cVec3(40, 0, 0), 1)});
+    SplineCurve& curve = *set.curves[0];
+    // A profile of one triangle across the unit circle, along y.
+    auto* profile = new comms::PolyMesh();
+    profile->positions.Add(cVec3(1, 0, 0));
+    profile->positions.Add(cVec3(0, 0.5f, 1));
+    profile->positions.Add(cVec3(0, 1, 0));
+    profile->AddHeader(3, 0, 0);
+    for (int i = 0; i < 3; ++i) profile->AddCorner(i);
+    curve.profileMesh = profile;
+    curve.BuildMesh(set);
+    ASSERT_NE(curve.mesh, nullptr);
+    // lengthRel = 2 x 40 / (1 + 1) = 40 copies of the unit profile.
+    EXPECT_EQ(curve.mesh->positions.count, 40 * 3);
+    EXPECT_EQ(curve.mesh->polygons.count, 40 * 4);
+    EXPECT_NEAR(curve.mesh->positions[2].x, 1, 1e-3f);  // the first copy ends one unit in
+    set.singleSegment = 1;
+    curve.BuildMesh(set);
+    EXPECT_EQ(curve.mesh->positions.count, 3);
+    EXPECT_NEAR(curve.mesh->positions[2].x, 40, 1e-3f);  // stretched over the whole curve
+    set.singleSegment = 0;
+
+    // 1,000,000 profile vertices are placed at most 5 times.
+    profile->positions.Free();
+    profile->polygons.Free();
+    profile->positions.SetCount(1000000, cVec3(0, 0, 0));
+    profile->positions[0] = cVec3(1000, 0, 0);  // rmax 1000: 40,000 copies wanted
+    curve.BuildMesh(set);
+    ASSERT_NE(curve.mesh, nullptr);
+    EXPECT_EQ(curve.mesh->positions.count, kMaxBentVertices);
+}
+
+// Records the brush run's dabs (volume space).
+struct RecordedDabs : DabOperations {
+    std::vector<cVec3> at;
+    std::vector<float> radius;
+    void ApplySegment(VolumeObject&, const cVec3& p0, const cVec3&, float, const cVec3&, const cVec3&, float,
+                      float r0, float, bool, int, int) override {
+        at.push_back(p0);
+        radius.push_back(r0);
+    }
+};
+
+TEST_F(CurveView, TheBrushRunPlacesDabsAQuarterRadiusApart) {
+    VolumeObject* v = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Target")->volume;
+    paint::BasicPenShape pen;
+    paint::BasicPenShape* saved = paint::CurrentPen;
+    paint::CurrentPen = &pen;
+    RecordedDabs dabs;
+    FrameDabOperations = &dabs;
+    const float r = 2;
+    CurveSet set;
+    Curve(set, {Point(set, cVec3(0, 0, 0), r), Point(set, cVec3(10 * r, 0, 0), r)});
+    EXPECT_EQ(set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false), 40);
+    ASSERT_EQ(dabs.at.size(), 40u);
+    auto world = [&](cVec3 p) {
+        v->VolumeToWorld(p);
+        return p;
+    };
+    EXPECT_NEAR(world(dabs.at[0]).x, 0, 1e-3f);
+    for (size_t i = 1; i < dabs.at.size(); ++i)
+        EXPECT_NEAR(world(dabs.at[i]).x - world(dabs.at[i - 1]).x, r / 4, 2e-3f) << i;
+    // Nothing without spacing or a pen; a short curve still gets a dab.
+    EXPECT_EQ(set.StrokeBrushAll(*v, 0, false, 0, 0, 0, 0, false), 0);
+    CurveSet tiny;
+    Curve(tiny, {Point(tiny, cVec3(0, 0, 0), 10), Point(tiny, cVec3(0.5f, 0, 0), 10)});
+    EXPECT_EQ(tiny.StrokeBrushAll(*v, 0.5f, false, 0, 0, 0, 0, false), 1);
+    paint::CurrentPen = nullptr;
+    EXPECT_EQ(set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false), 0);
+
+    // Both-sharp ends: the dabs shrink towards both ends.
+    paint::CurrentPen = &pen;
+    dabs.at.clear(), dabs.radius.clear();
+    set.curves[0]->profileType = 8;
+    set.StrokeBrushAll(*v, 4, false, 0, 0, 0, 0, false);
+    ASSERT_GT(dabs.radius.size(), 4u);
+    const float middle = dabs.radius[dabs.radius.size() / 2];
+    EXPECT_LT(dabs.radius[1], middle);
+    EXPECT_LT(dabs.radius[dabs.radius.size() - 1], middle);
+    FrameDabOperations = nullptr;
+    paint::CurrentPen = saved;
+}
+
+TEST_F(CurveView, DraggingAPickedSegmentCarriesThePointsBeyondItsNearerEnd) {
+    CurveSet set;
+    const int a = Point(set, cVec3(-10, 0, 0), 1), b = Point(set, cVec3(0, 0, 0), 1), c = Point(set, cVec3(10, 0, 0), 1);
+    Curve(set, {a, b, c});
+    set.anchorPoint = a;
+    set.currentPoint = b;
+    set.editState = 1;
+    float at[2];
+    Pointer(cVec3(0, 0, 0), at);
+    set.dragStart[0] = at[0], set.dragStart[1] = at[1];
+    for (int i = 0; i < 3; ++i) set.dragOrigin[i] = set.points[b].position[i];
+    const float to[2] = {at[0], at[1] + 30};
+    RunCurveDrag(set, to, false, true, false);  // the middle button moves
+    const float dy = set.points[b].position[1];
+    EXPECT_GT(dy, 1);
+    EXPECT_FLOAT_EQ(set.points[c].position[1], dy);  // beyond the nearer end: along
+    EXPECT_EQ(set.points[a].position[1], 0);         // the anchor stays
+    EXPECT_EQ(set.curves[0]->dirty, 1);
+}
+
+TEST_F(CurveView, ClicksWithoutACurrentCurveGoOnWithTheLastCurve) {
+    CurveSet set;
+    float at[2];
+    for (float x : {-10.0f, 0.0f, 10.0f}) {
+        set.currentCurve = -1;  // as every press leaves it
+        set.currentPoint = -1;  // as the release leaves an appended point
+        Pointer(cVec3(x, 0, 0), at);
+        ASSERT_GE(set.AddPointAtCursor(at[0], at[1], 1), 0);
+    }
+    ASSERT_EQ(set.CurveCount(), 1);
+    EXPECT_EQ(set.KnotCount(0), 3);
 }
 
 }  // namespace

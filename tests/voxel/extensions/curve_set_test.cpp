@@ -7,6 +7,8 @@
 
 #include "ClassEngine/binstream.h"
 #include "voxel/extensions/curve_set.h"
+#include "paint/strokes/stroke_state.h"
+#include "voxel/tool/room_services.h"
 #include "voxel/tool/voxel_tool.h"
 
 namespace voxel {
@@ -126,9 +128,12 @@ void FillSet(CurveSet& set) {
     set.currentPoint = 2;
 }
 
-TEST(CurveSet, RecordRoundTripsAndFilesDropKnotFlags) {
+TEST(CurveSet, RecordRoundTripsWithSharpCornersAndUpVectors) {
     CurveSet source;
     FillSet(source);
+    // Files carry only the two flag bits; the reserved word stays clear.
+    source.curves[1]->Knots[1].flags |= 0x40;
+    source.curves[1]->Knots[1].reserved = 0xABCD0000u;
     for (bool fromFile : {true, false}) {
         MemoryBinStream s;
         source.Write(s);
@@ -157,8 +162,27 @@ TEST(CurveSet, RecordRoundTripsAndFilesDropKnotFlags) {
         EXPECT_EQ(c.Knots[1].up[2], 1.0f);
         EXPECT_EQ(c.Knots[1].angles[1], 30.0f);
         EXPECT_EQ(c.Knots[1].scale[0], 2.0f);
-        EXPECT_EQ(c.Knots[1].flags, fromFile ? 0 : (CurveKnot::kSharp | CurveKnot::kExplicitUp)) << fromFile;
+        const int flags = CurveKnot::kSharp | CurveKnot::kExplicitUp;
+        EXPECT_EQ(c.Knots[1].flags, fromFile ? flags : flags | 0x40) << fromFile;
+        EXPECT_EQ(c.Knots[1].reserved, fromFile ? 0u : 0xABCD0000u) << fromFile;
+        EXPECT_EQ(c.Knots[0].flags, 0) << fromFile;
+        EXPECT_EQ(c.profileMesh, nullptr);  // no such file: a tube with its path
     }
+}
+
+TEST(CurveSet, TheSceneChunkBringsSharpCornersBack) {
+    CurveSet& curves = GetVoxelTool().Curves;
+    curves.Clear();
+    FillSet(curves);
+    MemoryBinStream chunk;
+    GetCurvesSaver().WriteSceneChunk(&chunk);
+    curves.Clear();
+    chunk.SetReadPos(0);
+    GetCurvesSaver().ReadSceneChunk(&chunk);
+    ASSERT_EQ(curves.CurveCount(), 2);
+    EXPECT_EQ(curves.curves[1]->Knots[1].flags, CurveKnot::kSharp | CurveKnot::kExplicitUp);
+    EXPECT_EQ(curves.curves[1]->Knots[1].up[2], 1.0f);
+    curves.Clear();
 }
 
 // The record of FillSet written by hand with 52-byte knots (or, padded, 60).
@@ -262,6 +286,76 @@ TEST(CurveSet, DamagedRecordsLeaveTheSetAsItWas) {
             EXPECT_EQ(set.CurveCount(), 1) << c.what;
         }
     }
+}
+
+// Symmetry across x = 0 for the test's scope.
+struct XSymmetry {
+    XSymmetry() { paint::SymmetryFlags = 1, paint::SymmetryCentre.Set(0, 0, 0); }
+    ~XSymmetry() { paint::SymmetryFlags = 0; }
+};
+
+TEST(CurveSet, MirrorBySymmetryLeavesPointsOnThePlane) {
+    struct Case {
+        float x;
+        bool moved;
+        float mirrored;
+    } cases[] = {{0.005f, false, -0.005f}, {0.02f, true, -0.02f}, {-3, true, 3}, {0, false, 0}};
+    XSymmetry on;
+    for (const Case& c : cases) {
+        comms::cVec3 p(c.x, 1, 2);
+        EXPECT_EQ(MirrorBySymmetry(p), c.moved) << c.x;
+        EXPECT_NEAR(p.x, c.mirrored, 1e-6f) << c.x;
+        EXPECT_EQ(p.y, 1);
+    }
+    paint::SymmetryFlags = 0;
+    comms::cVec3 p(5, 0, 0);
+    EXPECT_FALSE(MirrorBySymmetry(p));
+    EXPECT_EQ(p.x, 5);
+}
+
+TEST(CurveSet, MirrorCopiesCurvesOffThePlaneAndSharesPointsOnIt) {
+    XSymmetry on;
+    CurveSet set;
+    const int a = Point(set, 0.005f), b = Point(set, 4), c = Point(set, 8);
+    Curve(set, {a, b, c});
+    set.curves[0]->closed = 1;
+    set.curves[0]->profileType = 3;
+    set.curves[0]->Knots[1].angles[1] = 20;
+    Curve(set, {a});  // on the plane alone: not copied
+    set.Mirror();
+    ASSERT_EQ(set.points.Count(), 5);
+    ASSERT_EQ(set.CurveCount(), 3);
+    const SplineCurve& copy = *set.curves[2];
+    EXPECT_TRUE(copy.closed && copy.dirty);
+    EXPECT_EQ(copy.profileType, 3);
+    ASSERT_EQ(copy.Knots.Count(), 3);
+    EXPECT_EQ(copy.Knots[0].Point(), a);  // shared on the plane
+    EXPECT_EQ(KnotX(set, 2, 1), -4.0f);
+    EXPECT_EQ(KnotX(set, 2, 2), -8.0f);
+    EXPECT_EQ(copy.Knots[1].angles[1], -20.0f);
+    EXPECT_EQ(set.points[4].radius[2], 3.0f);
+
+    // Mirroring again finds every mirror present and copies nothing.
+    set.Mirror();
+    EXPECT_EQ(set.points.Count(), 5);
+    EXPECT_EQ(set.CurveCount(), 3);
+    // Mirroring a point twice gives it back.
+    comms::cVec3 p(2.5f, 1, 1);
+    MirrorBySymmetry(p);
+    MirrorBySymmetry(p);
+    EXPECT_NEAR(p.x, 2.5f, 1e-6f);
+}
+
+TEST(CurveSet, ProfileMeshesLoadForTheCurrentCurveOrLeaveATube) {
+    CurveSet set;
+    Curve(set, {Point(set, 0), Point(set, 1)});
+    set.SetProfileMesh("no/such/profile.obj");
+    EXPECT_FALSE(set.CurrentHasProfileMesh());
+    EXPECT_STREQ(set.Current()->profileMeshPath.c_str(), "no/such/profile.obj");
+    EXPECT_STREQ(set.profileMeshPath.c_str(), "no/such/profile.obj");
+    set.SetProfileMesh(nullptr);
+    EXPECT_STREQ(set.Current()->profileMeshPath.c_str(), "");
+    EXPECT_STREQ(set.profileMeshPath.c_str(), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "voxel/tool/tool_keys.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/core/volume.h"
+#include "scene/file/undo_store.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -200,6 +201,27 @@ TEST_F(CurveStrokeStep, EnterBuildsTheCurvesIntoTheVolumeAndKeepsThem) {
     // Inverted: the tube is taken out again.
     BuildCurvesIntoVolume(set, *v, false, true);
     EXPECT_FALSE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
+}
+
+TEST_F(CurveStrokeStep, EnterInTheCurvesModeMergesTheTubeAsOneUndoStep) {
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::RegisterUndoMakers();
+    VolumeObject* v = VoxLayerTree.AddChildVolume(cMat4::Identity, "Target")->volume;
+    CurrentVolume = v;
+    CurrentVoxMode = 33;
+    CurveSet& set = GetVoxelTool().ModeCurves();
+    set.Clear();
+    Curve(set, {Point(set, cVec3(8, 8, 8), 4), Point(set, cVec3(40, 8, 8), 4)});
+    set.curves[0]->dirty = 1;
+    set.RebuildDirty();
+    const int before = scene::UndoStore().cursor;
+    EXPECT_TRUE(GetVoxelTool().OnKeyDown(13));
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+    EXPECT_TRUE(v->SampleTrilinear(24, 8, 8, false) >= 32768.0f);
+    EXPECT_EQ(set.CurveCount(), 1);  // the curve stays for further edits
+    set.Clear();
+    scene::ClearUndoStore();
+    scene::FreeUndoMakers();
 }
 
 }  // namespace

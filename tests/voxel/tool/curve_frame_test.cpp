@@ -123,6 +123,14 @@ TEST_F(CurveFrames, AClickKeepsThePointADragDeselectsIt) {
     set.editState = 3;
     FinishCurveDrag(set, click);
     EXPECT_EQ(set.currentPoint, -1);
+    // A point the press appended is let go even by a click, so that the next
+    // click appends again.
+    set.currentPoint = 1;
+    set.editState = 1;
+    set.appendedByPress = 1;
+    FinishCurveDrag(set, click);
+    EXPECT_EQ(set.currentPoint, -1);
+    EXPECT_EQ(set.appendedByPress, 0);
 }
 
 TEST_F(CurveFrames, SymmetryOffAsksOnlyWithCurves) {
