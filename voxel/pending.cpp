@@ -188,8 +188,8 @@ void MarkToolParamWidgets() {}
 bool SceneLoading() { return false; }
 // Will rebuild the primitive lists.
 void RebuildPrimitiveLists() {}
-// Will fill the primitive list with the built-in shapes and presets.
-void FillPrimitiveList(int) {}
+// Will append the free-form presets of the kind's preset folders.
+void AppendPresetPrimitives(int) {}
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
