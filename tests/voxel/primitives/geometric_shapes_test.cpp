@@ -260,6 +260,39 @@ TEST_F(Shapes, TheBoxHandlesOwnFieldsAndItsTurnedBoxSurviveAnXmlRoundTrip) {
     EXPECT_FLOAT_EQ(back.matrix.m[14], 3);
 }
 
+TEST_F(Shapes, TheEllipsoidPreviewFollowsTheVolumeScaleOnly) {
+    CurrentVolume = volume;
+    volume->scale = 1;
+    EllipsePrim e;
+    e.UpdatePreviewMesh();
+    ASSERT_NE(e.previewMesh, nullptr);
+    const comms::PolyMesh* first = e.previewMesh;
+    EXPECT_EQ(first->positions.count, int(4 * 32 + 1) * int(2 * 32 + 2));
+    e.CP.SetBox(cVec3(1, 2, 3), cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), 5, 90, 7);
+    e.UpdatePreviewMesh();
+    EXPECT_EQ(e.previewMesh, first);
+    volume->scale = 2;
+    e.UpdatePreviewMesh();
+    EXPECT_EQ(e.previewMesh->positions.count, int(4 * 16 + 1) * int(2 * 16 + 2));
+    // The merge sphere's semi-axes are the half extents.
+    comms::PolyMesh mesh;
+    cMat4 placement;
+    e.BuildMergeMesh(mesh, placement);
+    EXPECT_NEAR(Apply(placement, cVec3(0, 1, 0)).y, 92, 1e-3);
+    CurrentVolume = nullptr;
+}
+
+TEST_F(Shapes, TheBoxDialogResetsItsAxesWithoutAnUndoStep) {
+    CubPrimClose box;
+    box.CP.SetBox(cVec3(0, 0, 0), cVec3(0, 1, 0), cVec3(-1, 0, 0), cVec3(0, 0, 1), 5, 5, 5);
+    const int steps = scene::UndoStore().cursor;
+    box.ResetAxisOnly();
+    EXPECT_EQ(box.CP.AxisX, cVec3(1, 0, 0));
+    EXPECT_EQ(scene::UndoStore().cursor, steps);
+    EXPECT_NE(box.GetMemberEntryByName("CloseDialog"), nullptr);
+    EXPECT_EQ(box.GetMemberEntryByName("ResetSize"), nullptr);
+}
+
 TEST_F(Shapes, TheListHoldsTheNineBuiltInShapesInButtonOrder) {
     PrimitiveList.ResetMembers(&PrimitiveList);
     FillPrimitiveList(0);
