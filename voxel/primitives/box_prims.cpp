@@ -53,8 +53,20 @@ cMat4 BoxFrame(const CubePlacer& p, float factor) {
     return m * cMat4::Translation(p.Pos);
 }
 
+bool Finite(const cVec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The box laid out again from its own fields; stored values that are not
+// finite (a damaged preset or step) give the origin, the world axes and no
+// size.
 void SetBoxFrom(CubePlacer& p) {
-    p.SetBox(p.Pos, p.AxisX, p.AxisY, p.AxisZ, SafeSize(p.SideA), SafeSize(p.SideB), SafeSize(p.SideC));
+    const cVec3 world[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    cVec3 axes[3];
+    for (int i = 0; i < 3; ++i) {
+        const cVec3& a = p.Axis(i);
+        axes[i] = Finite(a) && a.Length() > 0 ? a : world[i];
+    }
+    p.SetBox(Finite(p.Pos) ? p.Pos : cVec3(0, 0, 0), axes[0], axes[1], axes[2], SafeSize(p.SideA), SafeSize(p.SideB),
+             SafeSize(p.SideC));
 }
 
 }  // namespace

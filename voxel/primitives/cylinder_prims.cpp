@@ -335,6 +335,13 @@ FloatSliderRange* DetailRange() {
 // The rows every shape of the family starts with: the axis and step
 // buttons and the two end points.
 void LeadingRows(const MemberRegistrar& r, voxel::CylinderPlacer& p) {
+    // The second cross axis is stored though no row shows it, so that presets
+    // and undo steps keep a turned section (the first follows from it).
+    MemberRegistrar stored = r;
+    stored.hidden = true;
+    stored.Value<_float>(&p.V.x, "CP.V.x");
+    stored.Value<_float>(&p.V.y, "CP.V.y");
+    stored.Value<_float>(&p.V.z, "CP.V.z");
     r.Delim("8");
     r.Command("#X", &CylinderPrim::AxisX);
     r.Command("#-X", &CylinderPrim::AxisMinusX);

@@ -293,6 +293,29 @@ TEST_F(Shapes, TheBoxDialogResetsItsAxesWithoutAnUndoStep) {
     EXPECT_EQ(box.GetMemberEntryByName("ResetSize"), nullptr);
 }
 
+TEST_F(Shapes, StoredShapesKeepTheirTurnAndRepairBrokenValues) {
+    CylinderPrim c;
+    c.CP.SetCylinder(cVec3(0, 0, 0), cVec3(0, 20, 0), 10, 10, 2, 1);
+    c.CP.V = cVec3(0, 0, 1);
+    c.PushToPlacer();
+    _str text;
+    c.SaveXmlToString(&text);
+    CylinderPrim back;
+    back.LoadXmlFromString(&text);
+    back.PushToPlacer();
+    EXPECT_EQ(back.CP.V, cVec3(0, 0, 1));
+    EXPECT_FLOAT_EQ(back.CP.Scale1, 2);
+
+    CubPrim box;
+    box.CP.Pos = cVec3(NAN, 0, 0);
+    box.CP.AxisY = cVec3(INFINITY, 0, 0);
+    box.CP.SideA = -4;
+    box.PushToPlacer();
+    EXPECT_EQ(box.CP.Pos, cVec3(0, 0, 0));
+    EXPECT_EQ(box.CP.AxisY, cVec3(0, 1, 0));
+    EXPECT_EQ(box.CP.SideA, 0);
+}
+
 TEST_F(Shapes, TheListHoldsTheNineBuiltInShapesInButtonOrder) {
     PrimitiveList.ResetMembers(&PrimitiveList);
     FillPrimitiveList(0);
