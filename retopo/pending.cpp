@@ -10,6 +10,11 @@
 
 namespace retopo {
 
+// Will align the box dialog with the principal axes of the selection.
+void AlignBoxWithSelection(voxel::CubPrim&) {}
+// Will drop the pending placement of an imported mesh or of the selection.
+void UV_map_Tool::FreeOverlayMesh() {}
+
 // Will run the clean-up passes and the reduction preparation on a mesh.
 void CleanUpMeshFirstPass(comms::PolyMesh&, int) {}
 void CleanUpMeshSecondPass(comms::PolyMesh&, int) {}

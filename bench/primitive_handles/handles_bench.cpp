@@ -1,6 +1,6 @@
 // One frame of a handle scheme (Process: the drag step, hover picking and
 // both draw passes through the Direct3D back end on the stand-in device) for
-// a box placer's 28 handles and a free-form cage of 200 handles, the
+// the box placer's 28 handles and a free-form cage of 200 handles, the
 // pointer moving over them.
 
 #include <benchmark/benchmark.h>
@@ -18,57 +18,6 @@ using namespace voxel;
 using comms::cVec3;
 
 namespace {
-
-// The box of a box placer: centre, corner cubes, face arrows, rotators,
-// rings, the two circles and edge lines.
-void FillBox(WidgetsScheme& s) {
-    auto* centre = new BoundSpherePrim();
-    s.AddHandle(centre);
-    BaseDrawingPrim* corners[8];
-    for (int i = 0; i < 8; ++i) {
-        auto* c = new CubePrim();
-        c->Link = centre;
-        c->DirA = cVec3(i & 1 ? 1.f : -1.f, i & 2 ? 1.f : -1.f, i & 4 ? 1.f : -1.f);
-        c->Distance = 40;
-        corners[i] = c;
-        s.AddHandle(c);
-    }
-    for (int i = 0; i < 6; ++i) {
-        auto* a = new ArrowPrim();
-        a->Base = centre;
-        a->Dir = cVec3(i == 0 ? 1.f : i == 1 ? -1.f : 0, i == 2 ? 1.f : i == 3 ? -1.f : 0, i == 4 ? 1.f : i == 5 ? -1.f : 0);
-        a->TipOffset = 50;
-        s.AddHandle(a);
-    }
-    for (int i = 0; i < 3; ++i) {
-        auto* r = new RotatorPrim();
-        r->Centre = centre;
-        r->Axis = cVec3(i == 0, i == 1, i == 2);
-        r->Dir = cVec3(i == 1, i == 2, i == 0);
-        r->Distance = 60;
-        s.AddHandle(r);
-        auto* ring = new RingRadiusPrim();
-        ring->From = centre;
-        ring->To = corners[i];
-        ring->Radius = 20;
-        ring->T = 0.5f;
-        s.AddHandle(ring);
-    }
-    auto* turn = new CircleRotatorPrim();
-    turn->Centre = centre;
-    turn->Radius = 70;
-    s.AddHandle(turn);
-    auto* disc = new CircleBoundPrim();
-    disc->Centre = centre;
-    disc->Radius = 30;
-    s.AddHandle(disc);
-    for (int i = 0; i < 5; ++i) {
-        auto* l = new ActiveLineConnector();
-        l->From = corners[i];
-        l->To = corners[i + 1];
-        s.AddHandle(l);
-    }
-}
 
 // A 5 x 5 x 5 lattice of points and 75 of its edges.
 void FillCage(WidgetsScheme& s) {
@@ -96,7 +45,7 @@ void FillCage(WidgetsScheme& s) {
     }
 }
 
-void RunScheme(benchmark::State& state, void (*fill)(WidgetsScheme&), int expected) {
+void RunScheme(benchmark::State& state, WidgetsScheme& scheme, int expected) {
     render_bench::BenchDevice bench;
     if (!bench.ok()) {
         state.SkipWithError("no device");
@@ -112,8 +61,7 @@ void RunScheme(benchmark::State& state, void (*fill)(WidgetsScheme&), int expect
     camera.SetLookAt(cVec3(120, 90, 200), cVec3(0, 0, 0), 60, viewport, 0.1f, 2000);
     comms::cRender::SetCurrentCamera(&camera);
     {
-        WidgetsScheme scheme;
-        fill(scheme);
+        scheme.PrepareHandles();
         if (scheme.handles.Count() != expected) state.SkipWithError("wrong handle count");
         float x = 100;
         for (auto _ : state) {
@@ -130,8 +78,16 @@ void RunScheme(benchmark::State& state, void (*fill)(WidgetsScheme&), int expect
     comms::cIO::DefaultSource()->SetFolder(saved.c_str());
 }
 
-void BM_BoxPlacer28(benchmark::State& state) { RunScheme(state, FillBox, 28); }
-void BM_Cage200(benchmark::State& state) { RunScheme(state, FillCage, 200); }
+// The box placer itself: its 28 handles laid out on a box of half extents 50.
+void BM_BoxPlacer28(benchmark::State& state) {
+    CubePlacer box;
+    RunScheme(state, box, CubePlacer::kHandleCount);
+}
+void BM_Cage200(benchmark::State& state) {
+    WidgetsScheme cage;
+    FillCage(cage);
+    RunScheme(state, cage, 200);
+}
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // Quad refinement of a box 200 voxels on a side at one voxel per edge: the
-// mesh the box primitive hands to the volume (about 240 000 quads).
+// mesh the box primitive hands to the volume (about 240 000 quads); and the
+// default gear's preview refined as its merge does at detail 4.
 #include <benchmark/benchmark.h>
 
 #include "comms/io/polymesh.h"
+#include "voxel/primitives/geometric_prims.h"
 #include "voxel/primitives/quad_refine.h"
 
 namespace {
@@ -28,6 +30,21 @@ void BM_RefineBox200(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RefineBox200)->Unit(benchmark::kMillisecond);
+
+// The default gear (16 teeth, radius 20, length 50) at a quarter voxel per
+// edge on a volume of scale 1.
+void BM_RefineGearDetail4(benchmark::State& state) {
+    voxel::GearPrim gear;
+    gear.UpdatePreviewMesh();
+    const comms::cMat4 place = gear.CP.GetShapeMatrix(comms::cMat4::Identity);
+    for (auto _ : state) {
+        comms::PolyMesh m;
+        m.Copy(*gear.previewMesh);
+        voxel::RefineQuadMesh(m, place, 0.25f);
+        benchmark::DoNotOptimize(m.positions.count);
+    }
+}
+BENCHMARK(BM_RefineGearDetail4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

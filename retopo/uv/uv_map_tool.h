@@ -23,6 +23,10 @@ namespace ui {
 class BaseWidget;
 }
 
+namespace voxel {
+class CubPrim;
+}
+
 namespace retopo {
 
 class UV_map_Tool;
@@ -54,6 +58,9 @@ public:
     ~UV_map_Tool() override;
     UV_map_Tool(const UV_map_Tool&) = delete;
     UV_map_Tool& operator=(const UV_map_Tool&) = delete;
+    // Drops the pending placement: the mesh waiting to be imported, its
+    // preview, and the moving of the selection.
+    void FreeOverlayMesh();
 
     // The mesh was built from the paint object's UV sets and follows the
     // scene's face rebuilds.
@@ -201,6 +208,10 @@ void RebuildUVToolMeshFromScene();
 // UV tool's RetopoExtrusion.
 void DrawFaceOutline(const ClusteredMesh& mesh, int face, uint32_t colour);
 void DrawVertexMarker(const ClusteredMesh& mesh, int vertex, uint32_t colour);
+
+// The axes of the box become the principal axes of the retopology
+// selection (the box dialog's "ToLocalSpace").
+void AlignBoxWithSelection(voxel::CubPrim& box);
 
 // The program-wide gizmo of a reference mesh being placed: deleted when the
 // UV tool has no reference mesh and none pending.

@@ -39,13 +39,6 @@ bool PlaneHit(const comms::cSeg& ray, const cVec3& at, const cVec3& normal, cVec
     return true;
 }
 
-// The window x of a world point.
-float WindowX(const cVec3& p) {
-    cVec3 s = p;
-    paint::WorldToScreenClipped(s);
-    return s.x;
-}
-
 void FlushWorldBatches() { RS::Flush(false, true, false, true); }
 
 // A linked handle moved by d, at most once a frame.
@@ -151,7 +144,7 @@ void CubePrim::Draw(uint32_t colour) {
         }
         if (DragState) {
             HasValue = 1;
-            Value = 100 * std::exp(0.01f * (WindowX(Pos) - WindowX(Link->Pos)));
+            Value = 100 * std::exp(0.01f * (HandleWindowX(Pos) - HandleWindowX(Link->Pos)));
         }
     }
 }
@@ -519,6 +512,12 @@ void PassiveLineConnector::Draw(uint32_t colour) {
     RS::SetDepthTest(true);
     ui::DrawLine2D(From->Pos, To->Pos, colour);
     FlushWorldBatches();
+}
+
+float HandleWindowX(const cVec3& p) {
+    cVec3 s = p;
+    paint::WorldToScreenClipped(s);
+    return s.x;
 }
 
 }  // namespace voxel

@@ -147,6 +147,9 @@ comms::cViewer* HandleCamera();
 // The unit direction the camera looks along ((0, 0, -1) without a camera).
 comms::cVec3 HandleViewDirection();
 
+// The window x of a world point (clipped to the view).
+float HandleWindowX(const comms::cVec3& p);
+
 // The world length that `pixels` window pixels span at the point; 0 when
 // the projection gives no distance (no camera, a point at the eye).
 float PixelsToWorld(const comms::cVec3& point, float pixels);

@@ -418,13 +418,6 @@ void CubePlacer::SetBox(const cVec3& centre, const cVec3& x, const cVec3& y, con
 
 namespace {
 
-// The window x of a world point.
-float WindowX(const cVec3& p) {
-    cVec3 s = p;
-    paint::WorldToScreenClipped(s);
-    return s.x;
-}
-
 // Where the uniform-scale drag last was: one drag at a time over all boxes.
 cVec3 ScaleAnchor{0, 0, 0};
 
@@ -464,7 +457,7 @@ void CubePlacer::SyncFromHandles() {
     scaleCube->Offset = cVec3(0, 0, 0);
     scaleCube->Distance = 0;
     if (scaleCube->DragState) {
-        const float f = std::exp(kScaleRatePerPixel * (WindowX(scaleCube->Pos) - WindowX(ScaleAnchor))) *
+        const float f = std::exp(kScaleRatePerPixel * (HandleWindowX(scaleCube->Pos) - HandleWindowX(ScaleAnchor))) *
                         scaleCube->ScaleFactor;
         scaleCube->ScaleFactor = 1;
         if (std::isfinite(f) && f > 0) SideA *= f, SideB *= f, SideC *= f;

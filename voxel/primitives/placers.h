@@ -27,6 +27,7 @@ class BoundSpherePrim;
 class CircleBoundPrim;
 class CircleRotatorPrim;
 class CubePrim;
+class PlaneBoundPrim;
 class RingRadiusPrim;
 class RotatorPrim;
 
@@ -186,6 +187,81 @@ public:
     // accumulate nothing.
     void AccumulateTransform(const float before[15], bool force);
 };
+
+// The placer of the cylinder family: a bottom and a top centre, a radius at
+// each end, two cross axes and a stretch of the section along each. Rings
+// size the radii, two cubes stretch the section, two arcs turn the cross
+// axes, three arrows move the whole shape, a middle cube scales it about its
+// base and an end cube sets its length.
+class CylinderPlacer : public WidgetsScheme {
+public:
+    CylinderPlacer();
+
+    comms::cVec3 Pos1{0, 0, 0}, Pos2{0, 50, 0};
+    float Radius1 = 20, Radius2 = 20;
+    comms::cVec3 U{0, 0, 1}, V{1, 0, 0};  // the cross axes
+    float Scale1 = 1, Scale2 = 1;         // the section's stretch along U and V
+    // The top centre handle stands at Pos1 + (Pos2 - Pos1) / k, so that a
+    // very short cylinder keeps its handles apart.
+    float k = 1;
+    uint8_t OneRadius = 0;  // only the bottom ring is shown
+
+    BoundSpherePrim* bottom = nullptr;
+    BoundSpherePrim* top = nullptr;
+    RingRadiusPrim* bottomRing = nullptr;
+    RingRadiusPrim* topRing = nullptr;
+    RingRadiusPrim* middleRing = nullptr;
+    CubePrim* stretchU = nullptr;
+    CubePrim* stretchV = nullptr;
+    RotatorPrim* arcU = nullptr;
+    RotatorPrim* arcV = nullptr;
+    ArrowPrim* arrowU = nullptr;
+    ArrowPrim* arrowV = nullptr;
+    ArrowPrim* arrowAxis = nullptr;
+    CubePrim* middleCube = nullptr;
+    CubePrim* endCube = nullptr;
+    static constexpr int kHandleCount = 19;
+
+    // Stores the cylinder and places every handle. Non-finite or negative
+    // values keep the last valid ones.
+    void SetCylinder(const comms::cVec3& p1, const comms::cVec3& p2, float r1, float r2, float s1, float s2);
+    void SyncFromHandles() override;
+    // The transform that puts the unit shape (radius 1 about Y, y from -1 at
+    // Pos1 to +1 at Pos2) in place after m: tapered from Radius1 to Radius2
+    // (projectively, straight sides stay straight) and stretched by the two
+    // scales.
+    comms::cMat4 GetShapeMatrix(const comms::cMat4& m) const;
+};
+
+// A rectangle in space: a centre, a normal, two in-plane axes, a width and a
+// height. The handles outline it at 1.25 times its size; corners and edge
+// cubes size it, the band and the arrows move it. The owner turns it by
+// passing new axes to SetSheet.
+class SheetPlacer : public WidgetsScheme {
+public:
+    SheetPlacer();
+
+    static float D;  // the outline's factor over the stored size
+    comms::cVec3 Centre{0, 0, 0};
+    float Width = 100, Height = 100;
+    comms::cVec3 Normal{0, 0, 1}, U{1, 0, 0}, V{0, 1, 0};
+
+    BoundSpherePrim* centre = nullptr;
+    PlaneBoundPrim* plane = nullptr;
+    BoundSpherePrim* corners[4] = {};  // -U-V, +U-V, -U+V, +U+V
+    CubePrim* edgeCubes[4] = {};       // +U, -U, -V, +V
+    ArrowPrim* edgeArrows[4] = {};     // +U, -U, -V, +V
+    ArrowPrim* normalArrows[2] = {};   // +n, -n
+    static constexpr int kHandleCount = 26;
+
+    void SetSheet(const comms::cVec3& c, const comms::cVec3& n, const comms::cVec3& u, const comms::cVec3& v, float w,
+                  float h);
+    void SyncFromHandles() override;
+};
+
+// Each arrow takes the colour of the world axis nearest its direction (the
+// first of equal ones); a zero direction keeps its colour.
+void ColourByDominantAxis(ArrowPrim* const* arrows, int count);
 
 class FreeFormPlacer : public CubePlacer {
 public:

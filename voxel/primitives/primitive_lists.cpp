@@ -58,7 +58,18 @@ FreeFormPrim* NewPreset(ClassArray<BasePrim>& list, const std::string& name, con
 void FillPrimitiveList(ClassArray<BasePrim>& list, int kind) {
     if (kind < 0 || kind > 2) return;
     if (kind == 0) {
+        // The built-in shapes are made by class name: their classes are
+        // registered here, with the box's closing variant.
         GetTypeHandler<SpherePrim>();
+        GetTypeHandler<CubPrim>();
+        GetTypeHandler<EllipsePrim>();
+        GetTypeHandler<CylinderPrim>();
+        GetTypeHandler<ConePrim>();
+        GetTypeHandler<CapsulePrim>();
+        GetTypeHandler<TubePrim>();
+        GetTypeHandler<NGonPrim>();
+        GetTypeHandler<GearPrim>();
+        GetTypeHandler<CubPrimClose>();
         GetTypeHandler<CustomFFP>();
         const int first = list.Count();
         for (const char* name : kBuiltInShapes) {

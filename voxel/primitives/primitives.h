@@ -330,20 +330,78 @@ void BuildUnitSphereMesh(comms::PolyMesh& mesh, int subdivisions);
 // the held primitive is released. The holder is empty afterwards.
 void ReturnPrimitiveToList(ClassPtr<BasePrim>& holder, ClassArray<BasePrim>& list);
 
-// The voxel tool's box handle: placed with the primitive and instance modes.
+// An oriented box: the box primitive, the voxel tool's box handle (placed
+// with the primitive and instance modes) and the box of the move, scale and
+// rotate gizmos of other tools. The box is its placer's (CP); the owner
+// reads and clears the requests.
 class CubPrim : public BasePrim {
+    QUIL_REFLECTED(CubPrim)
 public:
-    static constexpr const char* kClassName = "CubPrim";
-    const char* GetClassName() const override { return kClassName; }
-    BaseClass* CreateInstance() override { return new CubPrim(); }
-    CubPrim() { matrix.SetIdentity(); }
+    CubPrim();
 
+    // The box handle's own state, read by the voxel tool and its undo step.
     comms::cVec3 position{0, 0, 0};   // "GizmoX", "GizmoY", "GizmoZ"
     comms::cVec3 size{1, 1, 1};
     comms::cVec3 orientation{0, 0, 1};
     comms::cMat4 matrix;
     uint8_t enabled = 0;
     uint8_t active = 0;   // the handle is being used
+
+    CubePlacer CP;
+    // The centre as it was when the panel last asked which rows to show.
+    comms::cVec3 savedCentre{0, 0, 0};
+    // Held for owners; the shapes themselves leave them empty.
+    ClassPtr<BasePrim> Owned;
+    ClassArray<BasePrim> OwnedList;
+    uint8_t resetSpaceRequest = 0;
+    // 1 local centre, 2 centre of mass, 3 bound centre, 4 main axis.
+    int32_t pivotRequest = 0;
+    uint8_t compact = 0;     // only the position row is shown
+    uint8_t axisDetail = 0;  // the axis rows and the scale and turn buttons are shown
+
+    CubePlacer* GetPlacer() override { return &CP; }
+    // "ToolsPresets//Cube.obj" along the axes times the half extents.
+    void DrawPreview() override;
+    void PushToPlacer() override;
+    // The box refined to edges no longer than 1 / detail, merged through its
+    // placement.
+    void MergeIntoVolume(VolumeObject* volume, int mode) override;
+    int GetMemberMask() override;
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
+
+    // The closed box mesh of the merge (in box space, refined) and the
+    // placement it merges with.
+    void BuildMergeMesh(comms::PolyMesh& mesh, comms::cMat4& placement);
+    // Applies a scale or turn about the centre: to the box, or in the
+    // frozen-frame mode to the placer's accumulated matrices.
+    void ApplyTransform(const comms::cMat4& t);
+
+    // "X": the centre to the origin (a frozen gizmo moves only its handles).
+    void CentreToOrigin();
+    void ResetPosition();
+    void ResetAxis();
+    void ResetSize();
+    void Scale();
+    void ScaleX();
+    void ScaleY();
+    void ScaleZ();
+    void Rotate();
+    void RotateX();
+    void RotateY();
+    void RotateZ();
+    void ShowAxisDirection() { axisDetail = 1; }
+    void HideAxisDirection() { axisDetail = 0; }
+    void ResetSpace() { resetSpaceRequest = 1; }
+    void ToLocalCenter() { pivotRequest = 1; }
+    void ToCenterMass() { pivotRequest = 2; }
+    void ToBoundCenter() { pivotRequest = 3; }
+    void ToMainAxis() { pivotRequest = 4; }
+
+protected:
+    // The undo step the buttons write first, except for a frozen gizmo.
+    void WriteButtonUndo();
+    void ScaleAlong(const comms::cVec3* axis);
+    void RotateAbout(const comms::cVec3& axis);
 };
 
 // The voxel tool's transform gizmo: an axis between two pivots with a mode

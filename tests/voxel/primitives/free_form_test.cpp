@@ -25,24 +25,6 @@ namespace {
 using comms::cVec3;
 using testing_support::PutFile;
 
-// A built-in shape whose own class is not part of this build yet: it
-// stands in under the class name so that the list can be counted.
-class StandInShape : public BasePrim {
-public:
-    explicit StandInShape(const char* n) : name(n) {}
-    const char* GetClassName() const override { return name; }
-    BaseClass* CreateInstance() override { return new StandInShape(name); }
-    const char* name;
-};
-
-void RegisterStandIns() {
-    for (const char* n : kBuiltInShapes)
-        if (!ClassRegistry::FindPrototype(n) && std::string(n) != "SpherePrim") {
-            StandInShape s(n);
-            BaseClass::RegisterPrototype(&s, nullptr);
-        }
-}
-
 // A cube spanning -1..1: 8 corners, 6 quads.
 const char* const kCubeObj =
     "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
@@ -84,7 +66,6 @@ protected:
 };
 
 TEST_F(FreeForm, ListsFollowThePresetFolders) {
-    RegisterStandIns();
     ClassArray<BasePrim> list;
     FillPrimitiveList(list, 0);
     ASSERT_EQ(list.Count(), 9);

@@ -15,12 +15,6 @@ namespace {
 
 using comms::cVec3;
 
-float WindowX(const cVec3& p) {
-    cVec3 s = p;
-    paint::WorldToScreenClipped(s);
-    return s.x;
-}
-
 class Placers : public testing::HandleView {};
 
 TEST_F(Placers, SphereArrowTipsFollowTheRadius) {
@@ -86,7 +80,7 @@ TEST_F(Placers, DraggingTheXFaceCubeToTwiceItsDistanceDoublesSideA) {
 TEST_F(Placers, AHundredPixelsOfUniformScaleDragMultiplyByE) {
     CubePlacer p;
     p.SyncFromHandles();
-    const float perUnit = WindowX(cVec3(1, 0, 0)) - WindowX(cVec3(0, 0, 0));
+    const float perUnit = HandleWindowX(cVec3(1, 0, 0)) - HandleWindowX(cVec3(0, 0, 0));
     ASSERT_GT(perUnit, 0);
     p.scaleCube->DragState = 1;
     p.scaleCube->Pos = cVec3(100 / perUnit, 0, 0);
