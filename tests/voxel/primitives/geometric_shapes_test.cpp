@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "comms/io/polymesh.h"
+#include "tests/support/poly_mesh_checks.h"
 #include "tests/voxel/handle_view.h"
 #include "voxel/core/volume.h"
 #include "voxel/primitives/geometric_prims.h"
@@ -21,21 +22,6 @@ namespace {
 
 using comms::cMat4;
 using comms::cVec3;
-
-// Every directed edge is used once and its reverse once.
-bool IsClosed(const comms::PolyMesh& m) {
-    std::map<std::pair<int, int>, int> edges;
-    for (int i = 0; i < m.polygons.count;) {
-        const int n = m.polygons[i].a;
-        for (int k = 0; k < n; ++k) ++edges[{m.polygons[i + 1 + k].a, m.polygons[i + 1 + (k + 1) % n].a}];
-        i += n + 1;
-    }
-    for (const auto& [e, count] : edges) {
-        const auto back = edges.find({e.second, e.first});
-        if (count != 1 || back == edges.end() || back->second != 1) return false;
-    }
-    return !edges.empty();
-}
 
 int Polygons(const comms::PolyMesh& m, int corners) {
     int count = 0;
@@ -63,7 +49,7 @@ TEST_F(Shapes, TheBoxMergesAClosedRefinedMeshWithItsCornersAtTheHalfExtents) {
     comms::PolyMesh mesh;
     cMat4 placement;
     box.BuildMergeMesh(mesh, placement);
-    EXPECT_TRUE(IsClosed(mesh));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(mesh));
     EXPECT_GT(mesh.positions.count, 8);
     cVec3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
     for (int i = 0; i < mesh.positions.count; ++i) {
@@ -97,7 +83,7 @@ TEST_F(Shapes, EveryMergeMeshOfTheFamilyIsClosed) {
         else
             built = static_cast<CylinderPrim*>(s.get())->BuildMergeMesh(volume, mesh, placement);
         ASSERT_TRUE(built) << s->GetClassName();
-        EXPECT_TRUE(IsClosed(mesh)) << s->GetClassName();
+        EXPECT_TRUE(testing_support::IsClosedPolyMesh(mesh)) << s->GetClassName();
         for (float f : placement.m) ASSERT_TRUE(std::isfinite(f)) << s->GetClassName();
     }
     NGonPrim solid;
@@ -105,7 +91,7 @@ TEST_F(Shapes, EveryMergeMeshOfTheFamilyIsClosed) {
     comms::PolyMesh mesh;
     cMat4 placement;
     ASSERT_TRUE(solid.BuildMergeMesh(volume, mesh, placement));
-    EXPECT_TRUE(IsClosed(mesh));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(mesh));
 }
 
 TEST_F(Shapes, ACylinderMergesWhereItsPlacerStands) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "tests/support/poly_mesh_checks.h"
 #include "comms/io/polymesh.h"
 #include "voxel/primitives/quad_refine.h"
 
@@ -35,25 +36,12 @@ int Polygons(const comms::PolyMesh& m) {
     return n;
 }
 
-bool IsClosed(const comms::PolyMesh& m) {
-    std::map<std::pair<int, int>, int> edges;
-    for (int i = 0; i < m.polygons.count; i += m.polygons[i].a + 1) {
-        const int n = m.polygons[i].a;
-        for (int k = 0; k < n; ++k) ++edges[{m.polygons[i + 1 + k].a, m.polygons[i + 1 + (k + 1) % n].a}];
-    }
-    for (const auto& [e, c] : edges) {
-        auto back = edges.find({e.second, e.first});
-        if (c != 1 || back == edges.end() || back->second != 1) return false;
-    }
-    return true;
-}
-
 TEST(RefineQuadMesh, ACubeBecomesThreeByThreeGridsWithLinesBesideItsSharpEdges) {
     comms::PolyMesh m;
     UnitCube(m);
     RefineQuadMesh(m, cMat4::Identity, 10);
     EXPECT_EQ(Polygons(m), 6 * 9);
-    EXPECT_TRUE(IsClosed(m));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(m));
     // Shared edges are split once: 8 corners, 12 edges x 2, 6 faces x 4.
     EXPECT_EQ(m.positions.count, 8 + 24 + 24);
     for (int i = 0; i < m.positions.count; ++i) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "comms/io/polymesh.h"
+#include "tests/support/poly_mesh_checks.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/primitives/handle_kinds.h"
 #include "voxel/core/volume.h"
@@ -19,25 +20,12 @@ namespace {
 using comms::cMat4;
 using comms::cVec3;
 
-// Every directed edge is used once and its reverse once.
-bool IsClosed(const comms::PolyMesh& m) {
-    std::map<std::pair<int, int>, int> edges;
-    for (int i = 0; i < m.polygons.count;) {
-        const int n = m.polygons[i].a;
-        for (int k = 0; k < n; ++k) ++edges[{m.polygons[i + 1 + k].a, m.polygons[i + 1 + (k + 1) % n].a}];
-        i += n + 1;
-    }
-    for (const auto& [e, count] : edges)
-        if (count != 1 || edges.count({e.second, e.first}) == 0 || edges[{e.second, e.first}] != 1) return false;
-    return !edges.empty();
-}
-
 TEST(UnitSphere, IsClosedOfRadiusOneAndDenserWithMoreSubdivisions) {
     comms::PolyMesh a, b;
     BuildUnitSphereMesh(a, 1);
     BuildUnitSphereMesh(b, 6);
-    EXPECT_TRUE(IsClosed(a));
-    EXPECT_TRUE(IsClosed(b));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(a));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(b));
     EXPECT_GT(b.positions.count, a.positions.count);
     for (int i = 0; i < b.positions.count; ++i) ASSERT_NEAR(b.positions[i].Length(), 1, 1e-4);
 }

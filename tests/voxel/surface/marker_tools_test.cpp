@@ -16,6 +16,7 @@
 #include "app/paintroom_state.h"
 #include "comms/io/polymesh.h"
 #include "scene/file/undo_store.h"
+#include "tests/support/poly_mesh_checks.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/surface/hand_mesh.h"
 #include "tests/voxel/surface_fixture.h"
@@ -329,36 +330,20 @@ float MeanRadius(const comms::PolyMesh& mesh, const std::vector<int>& layerOf, i
     return n ? float(sum / n) : 0.0f;
 }
 
-// Every directed polygon edge has its reverse exactly once.
-bool Closed(const comms::PolyMesh& mesh) {
-    std::map<std::pair<int, int>, int> edges;
-    for (int i = 0; i < mesh.polygons.count;) {
-        const int n = mesh.polygons[i].a;
-        for (int k = 0; k < n; ++k)
-            ++edges[{mesh.polygons[i + 1 + k].a, mesh.polygons[i + 1 + (k + 1) % n].a}];
-        i += n + 1;
-    }
-    for (const auto& [e, c] : edges) {
-        auto it = edges.find({e.second, e.first});
-        if (c != 1 || it == edges.end() || it->second != 1) return false;
-    }
-    return true;
-}
-
 TEST_F(MarkerTools, LayerShellOverACapAndOverTheWholeBall) {
     VolumeObject* v = MakeBall();
     Paint(*v, 65535, [](const float* p) { return p[0] > 3.0f; });
     comms::PolyMesh cap;
     std::vector<int> layerOf;
     ASSERT_TRUE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, false, false, cap, &layerOf));
-    EXPECT_TRUE(Closed(cap));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(cap));
     // Raised off the surface: layer 0 at the offset, layer 3 a thickness on.
     EXPECT_NEAR(MeanRadius(cap, layerOf, 0), 5.5f + 0.5f, 0.35f);
     EXPECT_NEAR(MeanRadius(cap, layerOf, 3), 5.5f + 2.5f, 0.35f);
     // As a surface the walls have three rows.
     comms::PolyMesh surface;
     ASSERT_TRUE(BuildMarkerShell(*v, 1.0f, 0.5f, 2.0f, false, true, surface, nullptr));
-    EXPECT_TRUE(Closed(surface));
+    EXPECT_TRUE(testing_support::IsClosedPolyMesh(surface));
     EXPECT_GT(surface.polygons.count, cap.polygons.count);
 
     // The whole ball marked: two sheets, no walls.
