@@ -257,6 +257,16 @@ void RefineMarkedRim(SurfaceEditMesh& mesh) {
         if (!mesh.RefineRound(step)) break;
 }
 
+// The working mesh of the marked surface at the tool's edge length, its rim
+// refined when the tool asks for detail; answers the edge length.
+float BuildMarkerMesh(CellTriSet& set, VolumeObject& volume, float detail, SurfaceEditMesh& mesh) {
+    const float e = MarkerEdgeLength(volume, detail);
+    mesh.Clear();
+    mesh.BuildFromMarkers(set, kMarkerLevel, e);
+    if (detail > 0) RefineMarkedRim(mesh);
+    return e;
+}
+
 // Ends an "Apply": the degenerate triangles go, the volume is redrawn and
 // the cells backed up before the change become one undo step.
 void FinishMarkerApply(CellTriSet& set, SurfaceEditMesh& mesh, VolumeObject* volume) {
@@ -290,11 +300,8 @@ void ReconstructTool::Apply() {
     CellTriSet set;
     VolumeObject* volume = GatherMarkedCells(set, false);
     if (!volume || set.Count() == 0) return;
-    const float e = MarkerEdgeLength(*volume, Detail);
     SurfaceEditMesh mesh;
-    mesh.Clear();
-    mesh.BuildFromMarkers(set, kMarkerLevel, e);
-    if (Detail > 0) RefineMarkedRim(mesh);
+    BuildMarkerMesh(set, *volume, Detail, mesh);
     mesh.CutAtMaskLevel(kMarkerLevel, false);
     mesh.CloseHoles(true, 0.45f, 10000000);
     ClearMarkersOfVisibleVolumes();
@@ -306,11 +313,8 @@ void BridgeTool::Apply() {
     CellTriSet set;
     VolumeObject* volume = GatherMarkedCells(set, true);
     if (!volume || set.Count() == 0) return;
-    const float e = MarkerEdgeLength(*volume, Detail);
     SurfaceEditMesh mesh;
-    mesh.Clear();
-    mesh.BuildFromMarkers(set, kMarkerLevel, e);
-    if (Detail > 0) RefineMarkedRim(mesh);
+    const float e = BuildMarkerMesh(set, *volume, Detail, mesh);
     mesh.CutAtMaskLevel(kMarkerLevel, Cut);
     if (!BridgeHoles(mesh, e)) mesh.CloseHoles(true, 0.45f, 10000000);
     ClearMarkersOfVisibleVolumes();
