@@ -7,6 +7,9 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "app/paintroom_state.h"
+#include "scene/file/undo_store.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel_fixture.h"
@@ -52,6 +55,25 @@ public:
             v.octree.SetNode(0, int32_t(node->key.k1), int32_t(node->key.k2), int32_t(node->key.k3), box);
         }
         v.octree.Update(v);
+    }
+};
+
+// A surface scene whose changes write real undo steps: an empty undo store
+// with the makers registered, voxel undo on, no stroke running.
+class UndoSurfaceScene : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        scene::UndoStore() = scene::UndoStoreState{};
+        scene::RegisterUndoMakers();
+        VoxelUndoSuspended = false;
+        VoxelUndoFlagsOnly = false;
+        app::PaintRoom().strokeActive = false;
+    }
+    void TearDown() override {
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        SurfaceScene::TearDown();
     }
 };
 

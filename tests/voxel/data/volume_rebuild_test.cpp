@@ -20,21 +20,11 @@
 namespace voxel::testing {
 namespace {
 
-class VolumeRebuild : public SurfaceScene {
+class VolumeRebuild : public UndoSurfaceScene {
 protected:
-    void SetUp() override {
-        SurfaceScene::SetUp();
-        scene::UndoStore() = scene::UndoStoreState{};
-        scene::RegisterUndoMakers();
-        VoxelUndoSuspended = false;
-        VoxelUndoFlagsOnly = false;
-        app::PaintRoom().strokeActive = false;
-    }
     void TearDown() override {
-        scene::FreeUndoMakers();
-        scene::UndoStore() = scene::UndoStoreState{};
         CurrentVolumeAlt = nullptr;
-        SurfaceScene::TearDown();
+        UndoSurfaceScene::TearDown();
     }
 
     static LatticeField Constant(uint16_t value) {

@@ -30,7 +30,7 @@
 namespace voxel::testing {
 namespace {
 
-class MarkerTools : public SurfaceScene {
+class MarkerTools : public UndoSurfaceScene {
 protected:
     // A triangle of three new vertices (x, y, z, weight each), in order.
     static void Tri(CellMesh& m, std::initializer_list<std::array<float, 4>> corners, float nz = 1) {
@@ -39,20 +39,13 @@ protected:
         Triangle(m, ids[0], ids[1], ids[2]);
     }
     void SetUp() override {
-        SurfaceScene::SetUp();
-        scene::UndoStore() = scene::UndoStoreState{};
-        scene::RegisterUndoMakers();
-        VoxelUndoSuspended = false;
-        VoxelUndoFlagsOnly = false;
-        app::PaintRoom().strokeActive = false;
+        UndoSurfaceScene::SetUp();
         MarkerBoundary() = MarkerBoundaryCache{};
     }
     void TearDown() override {
-        scene::FreeUndoMakers();
-        scene::UndoStore() = scene::UndoStoreState{};
         MarkerBoundary() = MarkerBoundaryCache{};
         CurrentVolumeAlt = nullptr;
-        SurfaceScene::TearDown();
+        UndoSurfaceScene::TearDown();
     }
 
     // A ball in surface mode, current and owned by a layer.

@@ -24,22 +24,8 @@ namespace {
 using comms::cVec3;
 using Triangle9 = std::array<float, 9>;
 
-class SelfIntersections : public SurfaceScene {
+class SelfIntersections : public UndoSurfaceScene {
 protected:
-    void SetUp() override {
-        SurfaceScene::SetUp();
-        scene::UndoStore() = scene::UndoStoreState{};
-        scene::RegisterUndoMakers();
-        VoxelUndoSuspended = false;
-        VoxelUndoFlagsOnly = false;
-        app::PaintRoom().strokeActive = false;
-    }
-    void TearDown() override {
-        scene::FreeUndoMakers();
-        scene::UndoStore() = scene::UndoStoreState{};
-        SurfaceScene::TearDown();
-    }
-
     // A vertex whose normal points towards the centre, as cell meshes keep
     // them.
     static int AddVertex(CellMesh& m, const cVec3& p, const cVec3& centre) {
