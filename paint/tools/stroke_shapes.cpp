@@ -951,6 +951,7 @@ void ReplayMode20() {
     const float* viewport = ui::WorkRect();
     const float* window = ui::ScreenRect();
     const float windowHeight = WindowHeight();
+    bool progressShown = false;
     for (size_t j = 0; j < plan.size(); ++j) {
         const ReplayDab& d = plan[j];
         const int k = int(j) - 2;
@@ -991,8 +992,13 @@ void ReplayMode20() {
             SetStrokeSegmentBreak(false);
         }
         RunReplayFrame(input);
-        if (k >= 0 && (k & 7) == 7) ShowProgressTitle(k, n);
+        if (k >= 0 && (k & 7) == 7) {
+            ShowProgressTitle(k, n);
+            progressShown = true;
+        }
     }
+    // The percentage goes when the replay ends, not at the next event.
+    if (progressShown) app::SetWindowTitle(app::Frame().title.c_str());
     app::SetHeldLeftButton(false);
     ClearPenDown();
     if (!screen) {

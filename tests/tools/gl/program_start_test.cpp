@@ -156,8 +156,10 @@ int CountIn(const Screenshot& s, int x0, int y0, int x1, int y1, bool (*match)(u
 // Starts a program on a fresh user data folder (with the given engine
 // settings when not empty) and takes the screen once its start-up has ended
 // and a few frames have followed.
+// Under load the first frames can come late: the screen is taken again each
+// second, for up to half a minute, until `drawn` holds for it.
 bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* shot, std::string* log,
-                 bool withStartMenu = false) {
+                 bool (*drawn)(const Screenshot&), bool withStartMenu = false) {
     const std::string folder = testing_support::MakeTempDir("quil_shot");
     if (!settings.empty()) testing_support::PutFile(folder, "Xmls/Settings.xml", settings);
     // A favourite start-menu page that does not exist keeps the start menu
@@ -173,7 +175,12 @@ bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* 
     while (testing_support::ReadFile(logPath).find("Locale:") == std::string::npos && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const bool taken = TakeScreenshot(shot);
+    bool taken = TakeScreenshot(shot);
+    const auto retryEnd = Clock::now() + std::chrono::seconds(30);
+    while (taken && !drawn(*shot) && Clock::now() < retryEnd) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        taken = TakeScreenshot(shot);
+    }
     p.Stop();
     *log = testing_support::ReadFile(logPath);
     testing_support::RemoveTree(folder);
@@ -183,12 +190,13 @@ bool ShotOfAStart(const char* program, const std::string& settings, Screenshot* 
 // The default theme: the background's colour, the status line's text and
 // the interface colour.
 constexpr uint32_t kBackground = 0x556271, kText = 0xADADAD, kInterface = 0x373737;
+bool BackgroundShows(const Screenshot& s) { return Find(s, kBackground).count > 150000; }
 
 TEST(ProgramStart, TheWindowShowsTheInterfaceOverTheBackgroundAndTheStatusLine) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Screenshot shot;
     std::string log;
-    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log)) << log;
+    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log, BackgroundShows)) << log;
 
     // The background fills the window's client area (at least 400 x 400).
     const Area back = Find(shot, kBackground);
@@ -233,7 +241,8 @@ TEST(ProgramStart, AFreshStartOpensTheStartMenuInTheMiddleOfTheView) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Screenshot shot;
     std::string log;
-    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log, true)) << log;
+    const auto drawn = [](const Screenshot& s) { return Find(s, kBackground).count > 100000; };
+    ASSERT_TRUE(ShotOfAStart("QuillomGLS", "", &shot, &log, drawn, true)) << log;
     // The shipped root page (630 x 270 and its title bar) covers a good part
     // of the 800 x 600 window's view.
     const Area back = Find(shot, kBackground);
@@ -252,7 +261,8 @@ TEST(ProgramStart, TheDirect3DWindowShowsItsClearColour) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     Screenshot shot;
     std::string log;
-    ASSERT_TRUE(ShotOfAStart("QuillomDXS", "", &shot, &log)) << log;
+    const auto drawn = [](const Screenshot& s) { return Find(s, 0xA1A1A1).count > 150000; };
+    ASSERT_TRUE(ShotOfAStart("QuillomDXS", "", &shot, &log, drawn)) << log;
     // The stand-in device draws nothing: the window shows the settings'
     // clear colour (0.63 grey) all over.
     const Area clear = Find(shot, 0xA1A1A1);
