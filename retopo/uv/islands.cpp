@@ -254,6 +254,16 @@ bool IslandPacker::Allocate(int w, int h) {
     spareGridA.assign(size_t(entries), 0);
     spareGridB.assign(size_t(entries), 0);
     islandGrid.assign(size_t(entries), nullptr);
+    wordsPerRow = (w + 63) / 64;
+    usedBits.assign(size_t(wordsPerRow) * size_t(h), 0);
+    wordsPerColumn = (h + 63) / 64;
+    usedColumns.assign(size_t(wordsPerColumn) * size_t(w), 0);
+    // The bits beyond the grid's edge count as used.
+    if (w % 64)
+        for (int y = 0; y < h; ++y) usedBits[size_t(y) * size_t(wordsPerRow) + size_t(wordsPerRow - 1)] |= ~uint64_t(0) << (w % 64);
+    if (h % 64)
+        for (int x = 0; x < w; ++x)
+            usedColumns[size_t(x) * size_t(wordsPerColumn) + size_t(wordsPerColumn - 1)] |= ~uint64_t(0) << (h % 64);
     return true;
 }
 
@@ -262,18 +272,39 @@ void IslandPacker::Free() {
     spareGridA = {};
     spareGridB = {};
     islandGrid = {};
+    usedBits = {};
+    usedColumns = {};
+    wordsPerRow = wordsPerColumn = 0;
 }
 
 bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) const {
-    if (occupancy.size() < size_t(width) * size_t(height)) return island.cells.empty();
+    if (usedBits.empty()) return island.cells.empty();
     const int cx0 = island.centreCell[0], cy0 = island.centreCell[1];
     for (const IslandCell& c : island.cells) {
         const int dx = c.x - cx0, dy = c.y - cy0;
         const int X = x + m[0] * dx + m[2] * dy, Y = y + m[1] * dx + m[3] * dy;
         if (X < 0 || Y < 0 || X >= width || Y >= height) return false;
-        if (occupancy[size_t(X) + size_t(Y) * size_t(width)] != 0) return false;
+        if (Used(X, Y)) return false;
     }
     return true;
+}
+
+uint64_t IslandPacker::FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w,
+                                   int r) const {
+    if (line - r < 0 || line + r >= lines) return 0;
+    uint64_t f = ~uint64_t(0), left = ~uint64_t(0), right = ~uint64_t(0);
+    for (int l = line - r; l <= line + r; ++l) {
+        const uint64_t* row = &bits[size_t(l) * size_t(words)];
+        f &= ~row[w];
+        left &= w > 0 ? ~row[w - 1] : 0;
+        right &= w + 1 < words ? ~row[w + 1] : 0;
+    }
+    uint64_t e = f;
+    for (int s = 1; s <= r; ++s) {
+        e &= (f >> s) | (right << (64 - s));
+        e &= (f << s) | (left >> (64 - s));
+    }
+    return e;
 }
 
 bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m2, int m3, const char* text) {
@@ -287,6 +318,15 @@ bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m
         c.placedY = Y;
         const size_t i = size_t(X) + size_t(Y) * size_t(width);
         occupancy[i] = c.colour;
+        uint64_t& word = usedBits[size_t(Y) * size_t(wordsPerRow) + size_t(X >> 6)];
+        uint64_t& column = usedColumns[size_t(X) * size_t(wordsPerColumn) + size_t(Y >> 6)];
+        if (c.colour != 0) {
+            word |= uint64_t(1) << (X & 63);
+            column |= uint64_t(1) << (Y & 63);
+        } else {
+            word &= ~(uint64_t(1) << (X & 63));
+            column &= ~(uint64_t(1) << (Y & 63));
+        }
         islandGrid[i] = &island;
         spareGridA[i] = c.spare[0];
         spareGridB[i] = c.spare[1];
@@ -309,19 +349,85 @@ bool IslandPacker::PlaceIsland(OneCluster& island) {
     const int (*table)[4] = PackOrientationCount > 1 ? kFourOrientations : kOneOrientation;
     int64_t best = 100000000;
     int bx = 0, by = 0, bk = -1;
+    // Per orientation, the reach of the cells about the centre cell: a
+    // candidate whose box leaves the grid cannot fit.
+    int reach[4][4];
+    for (int k = 0; k < orientations; ++k) {
+        const int* m = table[k];
+        int lo[2] = {0, 0}, hi[2] = {0, 0};
+        for (const IslandCell& c : island.cells) {
+            const int dx = c.x - island.centreCell[0], dy = c.y - island.centreCell[1];
+            const int ox = m[0] * dx + m[2] * dy, oy = m[1] * dx + m[3] * dy;
+            lo[0] = std::min(lo[0], ox), hi[0] = std::max(hi[0], ox);
+            lo[1] = std::min(lo[1], oy), hi[1] = std::max(hi[1], oy);
+        }
+        reach[k][0] = lo[0], reach[k][1] = hi[0], reach[k][2] = lo[1], reach[k][3] = hi[1];
+    }
+    // The largest square about the centre cell that lies wholly among the
+    // island's cells (it maps onto itself in every orientation): a
+    // candidate whose square is not free cannot fit, which rules out most
+    // narrow gaps a word of cells at a time.
+    int square = 0;
+    if (!island.cells.empty()) {
+        const int w = island.rasterSize[0] > 0 ? island.rasterSize[0] : 0;
+        const int h = island.rasterSize[1] > 0 ? island.rasterSize[1] : 0;
+        std::vector<uint8_t> isCell(size_t(w) * size_t(h), 0);
+        for (const IslandCell& c : island.cells) {
+            const int lx = c.x - island.rasterMin[0], ly = c.y - island.rasterMin[1];
+            if (lx >= 0 && ly >= 0 && lx < w && ly < h) isCell[size_t(lx) + size_t(ly) * size_t(w)] = 1;
+        }
+        auto cellAt = [&](int dx, int dy) {
+            const int lx = island.centreCell[0] + dx - island.rasterMin[0];
+            const int ly = island.centreCell[1] + dy - island.rasterMin[1];
+            return lx >= 0 && ly >= 0 && lx < w && ly < h && isCell[size_t(lx) + size_t(ly) * size_t(w)];
+        };
+        for (int r = 1; r <= 16; ++r) {
+            bool ring = true;
+            for (int t = -r; t <= r && ring; ++t)
+                ring = cellAt(t, -r) && cellAt(t, r) && cellAt(-r, t) && cellAt(r, t);
+            if (!ring || !cellAt(0, 0)) break;
+            square = r;
+        }
+    }
     auto consider = [&](int x, int y) {
-        if (x >= width || y >= height) return;
-        if (occupancy[size_t(x) + size_t(y) * size_t(width)] != 0) return;
         for (int k = 0; k < orientations; ++k) {
+            const int* r = reach[k];
+            if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
             if (!Fits(island, x, y, table[k])) continue;
             const int64_t d = int64_t(x) * x + int64_t(y) * y;
             if (d < best) best = d, bx = x, by = y, bk = k;
         }
     };
-    if (occupancy.size() < size_t(width) * size_t(height)) return false;
+    if (usedBits.empty()) return false;
     for (int p = 0; p < n; ++p) {
-        for (int y = 0; y <= p; ++y) consider(p, y);
-        for (int x = p - 1; x >= 0; --x) consider(x, p);
+        // The free cells of column x = p for y = 0 .. p, rising, then of row
+        // y = p for x = p - 1 down to 0, read 64 at a time from the bits.
+        if (p < width) {
+            const int last = std::min(p, height - 1);
+            for (int w = 0; w <= (last >> 6); ++w) {
+                uint64_t free = FreeSquares(usedColumns, wordsPerColumn, width, p, w, square);
+                const int top = last - (w << 6);
+                if (top < 63) free &= (uint64_t(2) << top) - 1;
+                while (free) {
+                    const int b = __builtin_ctzll(free);
+                    free &= free - 1;
+                    consider(p, (w << 6) + b);
+                }
+            }
+        }
+        if (p < height && p > 0) {
+            const int last = std::min(p - 1, width - 1);
+            for (int w = last >> 6; w >= 0; --w) {
+                uint64_t free = FreeSquares(usedBits, wordsPerRow, height, p, w, square);
+                const int top = last - (w << 6);
+                if (top < 63) free &= (uint64_t(2) << top) - 1;
+                while (free) {
+                    const int b = 63 - __builtin_clzll(free);
+                    free &= ~(uint64_t(1) << b);
+                    consider((w << 6) + b, p);
+                }
+            }
+        }
         if (bk < 0) continue;
         char text[512];
         std::snprintf(text, sizeof text, "%s%.5f", ui::GetLocalizedText("AttemptToScale"),

@@ -160,6 +160,17 @@ public:
     bool SearchScale(std::vector<OneCluster*>& islands);
 
     static constexpr int kMaxScaleAttempts = 300;
+
+private:
+    // One bit per grid cell, set where occupancy is not 0: the searches read
+    // this compact copy.
+    std::vector<uint64_t> usedBits;
+    std::vector<uint64_t> usedColumns;  // the same, column by column
+    int32_t wordsPerRow = 0, wordsPerColumn = 0;
+    // Bits of the cells of row y (or column x with columns) in word w
+    // whose square of radius r lies wholly on free grid cells.
+    uint64_t FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w, int r) const;
+    bool Used(int x, int y) const { return (usedBits[size_t(y) * size_t(wordsPerRow) + size_t(x >> 6)] >> (x & 63)) & 1u; }
 };
 
 // The packer every packing job shares (main thread only).

@@ -160,6 +160,53 @@ TEST(IslandPacker, OneIslandLandsInTheFirstFittingShellNearestTheOrigin) {
     PackOrientationCount = 4;
 }
 
+// The plain shell walk: every free cell of shell 0, 1, ... in order, every
+// orientation, the least x^2 + y^2 of the first shell with a fit.
+bool PlainShellWalk(const IslandPacker& packer, const OneCluster& island, int orientations, int out[3]) {
+    int64_t best = 100000000;
+    bool found = false;
+    auto consider = [&](int x, int y) {
+        if (x >= packer.width || y >= packer.height || packer.occupancy[size_t(x + y * packer.width)] != 0) return;
+        for (int k = 0; k < orientations; ++k) {
+            const int* m = orientations == 1 ? kOneOrientation[0] : kFourOrientations[k];
+            const int64_t d = int64_t(x) * x + int64_t(y) * y;
+            if (packer.Fits(island, x, y, m) && d < best) best = d, out[0] = x, out[1] = y, out[2] = k, found = true;
+        }
+    };
+    for (int p = 0; p < std::max(packer.width, packer.height) && !found; ++p) {
+        for (int y = 0; y <= p; ++y) consider(p, y);
+        for (int x = p - 1; x >= 0; --x) consider(x, p);
+    }
+    return found;
+}
+
+TEST(IslandPacker, ShellSearchPlacesWhereThePlainWalkDoes) {
+    using comms::cVec2;
+    for (int orientations : {1, 4}) {
+        PackOrientationCount = orientations;
+        IslandPacker packer;
+        ASSERT_TRUE(packer.Allocate(150, 97));  // neither side a multiple of 64
+        std::vector<std::unique_ptr<OneCluster>> owned;
+        for (int i = 0; i < 40; ++i) {
+            const float w = 0.05f + 0.01f * float((i * 7) % 13), h = 0.03f + 0.01f * float((i * 5) % 11);
+            auto island = i % 3 == 0 ? Island({{cVec2(0, 0), cVec2(w, 0), cVec2(0, h)}})
+                                     : Square(0, 0, w);  // triangles and squares
+            island->Rasterize(150, 150, 1, 1);
+            int expected[3] = {-1, -1, -1};
+            const bool fits = PlainShellWalk(packer, *island, orientations, expected);
+            ASSERT_EQ(packer.PlaceIsland(*island), fits) << i;
+            if (!fits) continue;
+            EXPECT_EQ(island->placement[0], expected[0]) << i;
+            EXPECT_EQ(island->placement[1], expected[1]) << i;
+            const int* m = orientations == 1 ? kOneOrientation[0] : kFourOrientations[expected[2]];
+            EXPECT_TRUE(std::equal(m, m + 4, island->placement + 2)) << i;
+            owned.push_back(std::move(island));
+        }
+        EXPECT_GT(owned.size(), 10u);
+    }
+    PackOrientationCount = 4;
+}
+
 TEST(IslandPacker, AllocationRefusesAGridOfTwoToTheThirtyEntries) {
     IslandPacker packer;
     EXPECT_FALSE(packer.Allocate(1 << 15, 1 << 15));
