@@ -314,6 +314,11 @@ public:
     // it onto its former uvs; then rebuilds all UVs from the charts. Pushes
     // no undo step and sets no Changed flag.
     void UnwrapSelectedCharts(int mode);
+    // The completion at a change of work mode: while the option
+    // "AutoUnwrapAttachedFaces" is on and the current UV set is partly
+    // mapped, the charts of its faces without UVs are unwrapped (mode 0) and
+    // the connectivity rebuilt; the face selection is kept. True when it ran.
+    bool UnwrapAttachedFaces();
     // Writes the UV layout into the paint object the mesh was built from:
     // every face gets corner records shared per (vertex, normal, UV vertex,
     // winding); then the scene's edge table is rebuilt. False (nothing
