@@ -581,7 +581,12 @@ bool IslandSet::Pack(bool allowRotation) {
     PackOrientationCount = allowRotation ? 4 : 1;
     IslandPacker& packer = GlobalIslandPacker();
     packer.Free();
-    packer.Allocate(width, height);
+    if (!packer.Allocate(width, height)) {
+        // No atlas of that size: nothing is packed.
+        PackOrientationCount = 4;
+        if (PackFailedIsland < 0) PackFailedIsland = 0;
+        return false;
+    }
     packer.caption = captionText;
 
     size_t vertexTotal = 0;

@@ -301,20 +301,23 @@ TEST(IslandSet, ADuplicateFollowsItsTwinExactlyUnlessTheSearchIsOff) {
 
 TEST(IslandSet, TheSearchGivesUpWithMoreIslandsThanTheGridHoldsAndKeepsTheUVs) {
     IslandSet set;
-    set.width = set.height = 10;
     for (int i = 0; i < 10; ++i) {
         OneCluster* island = Square(float(i), 0, 0.5f).release();
         for (IslandVertex& v : island->vertices) v.packedX = 7, v.packedY = -3;
         set.islands.push_back(island);
     }
-    PackFailedIsland = -1;
-    EXPECT_FALSE(set.Pack(true));
-    EXPECT_GE(PackFailedIsland, 0);
-    for (const OneCluster* island : set.islands)
-        for (const IslandVertex& v : island->vertices) {
-            EXPECT_EQ(v.packedX, 7.0f);
-            EXPECT_EQ(v.packedY, -3.0f);
-        }
+    for (int side : {10, 1 << 15}) {  // too small for the islands; too large to allocate
+        set.width = set.height = side;
+        PackFailedIsland = -1;
+        EXPECT_FALSE(set.Pack(true)) << side;
+        EXPECT_GE(PackFailedIsland, 0);
+        EXPECT_EQ(PackOrientationCount, 4);
+        for (const OneCluster* island : set.islands)
+            for (const IslandVertex& v : island->vertices) {
+                EXPECT_EQ(v.packedX, 7.0f);
+                EXPECT_EQ(v.packedY, -3.0f);
+            }
+    }
     PackFailedIsland = -1;
 }
 
