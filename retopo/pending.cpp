@@ -60,10 +60,9 @@ bool TopoSymmFrame::Prepare() { return false; }
 // Will map the unit axes through the mapping at the point.
 comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return comms::cMat3::Identity; }
 
-// Will unwrap and re-lay the paint model's UVs, and keep the UV tool's
+// Will unwrap the paint model's UVs, and keep the UV tool's
 // clustered mesh.
 void UnwrapPaintSceneUVs(scene::PaintScene&, bool, float) {}
-void RepackOverlappingUVClusters(scene::PaintScene&) {}
 void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
 // Will hand the retopology mesh to the bake as a polygon mesh.

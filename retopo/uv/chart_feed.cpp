@@ -142,18 +142,14 @@ bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& ch
     return set == expected;
 }
 
-ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart) {
-    int chartFaces = 0;
-    for (int f = 0; f < mesh.Faces.NValues; ++f)
-        if (mesh.Faces[f].Cluster == chartId && mesh.FaceVerts.Get(f)) ++chartFaces;
-    const int faceCount = mesh.Faces.NValues;
+ChartPreview* FlattenChartPreview(UnwrapCluster& chart, int chartFaces, std::vector<FaceStretch>& stretch) {
+    stretch.clear();
     if (chartFaces == 0 || chartFaces > kMaxPreviewFaces) return new ChartPreview();
 
     chart.Prepare();
     chart.UnwrapConformal(true);
     chart.AlignToMinAreaRect();
     chart.MoveUVToOrigin();
-    if (mesh.Faces.NValues != faceCount) return nullptr;
 
     ChartPreview* preview = new ChartPreview();
     float lo[2] = {10000000.0f, 10000000.0f}, hi[2] = {-10000000.0f, -10000000.0f};
@@ -172,10 +168,10 @@ ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster
             v.V = (v.V - lo[1]) / s;
         }
 
-    float largest = 0;
     for (int f = 0; f < chart.faces.count; ++f) {
         const ChartFace& face = chart.faces[f];
         const ChartEdge* e = face.edge;
+        if (!e) continue;
         const int c[3] = {int(e->vertex - chart.vertices.items), int(e->next->vertex - chart.vertices.items),
                           int(e->next->next->vertex - chart.vertices.items)};
         for (int value : {3, face.sourceFace, c[0], c[1], c[2]}) preview->PreviewFaces.Add(value);
@@ -184,14 +180,17 @@ ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster
         const float area3d = TriangleArea(p[0]->Position, p[1]->Position, p[2]->Position);
         const float areaUV = TriangleArea(comms::cVec3(p[0]->U, p[0]->V, 0), comms::cVec3(p[1]->U, p[1]->V, 0),
                                           comms::cVec3(p[2]->U, p[2]->V, 0));
-        if (face.sourceFace < 0 || face.sourceFace >= mesh.Faces.NValues) continue;
-        float& stretch = mesh.Faces[face.sourceFace].PreviewStretch;
-        if (area3d > 0) {
-            stretch = areaUV / area3d;
-            largest = std::max(largest, stretch);
-        } else {
-            stretch = 0;
-        }
+        stretch.push_back(FaceStretch{face.sourceFace, area3d > 0 ? areaUV / area3d : 0.0f});
+    }
+    return preview;
+}
+
+void ApplyPreviewStretch(ClusteredMesh& mesh, int chartId, const std::vector<FaceStretch>& stretch) {
+    float largest = 0;
+    for (const FaceStretch& s : stretch) {
+        if (s.Face < 0 || s.Face >= mesh.Faces.NValues) continue;
+        mesh.Faces[s.Face].PreviewStretch = s.Stretch;
+        largest = std::max(largest, s.Stretch);
     }
     // A chart without any area keeps every stretch at 0.
     for (int f = 0; f < mesh.Faces.NValues; ++f) {
@@ -201,6 +200,24 @@ ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster
         else
             mesh.Faces[f].PreviewStretch = 0;
     }
+}
+
+int CountChartFaces(const ClusteredMesh& mesh, int chartId) {
+    int chartFaces = 0;
+    for (int f = 0; f < mesh.Faces.NValues; ++f)
+        if (mesh.Faces[f].Cluster == chartId && mesh.FaceVerts.Get(f)) ++chartFaces;
+    return chartFaces;
+}
+
+ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart) {
+    const int faceCount = mesh.Faces.NValues;
+    std::vector<FaceStretch> stretch;
+    ChartPreview* preview = FlattenChartPreview(chart, CountChartFaces(mesh, chartId), stretch);
+    if (mesh.Faces.NValues != faceCount) {
+        delete preview;
+        return nullptr;
+    }
+    ApplyPreviewStretch(mesh, chartId, stretch);
     return preview;
 }
 

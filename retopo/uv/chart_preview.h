@@ -4,6 +4,7 @@
 // the chart's cache.
 
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/dynarray.h"
 #include "comms/core/math.h"
@@ -42,5 +43,21 @@ bool FillUnwrapCluster(const ClusteredMesh& mesh, int chartId, UnwrapCluster& ch
 // preview for a chart of no or more than 10,000 faces; null when the mesh's
 // face count changed while it ran. The caller owns the result.
 ChartPreview* UnwrapChartPreview(ClusteredMesh& mesh, int chartId, UnwrapCluster& chart);
+
+// The stretch of one chart triangle's face: UV over 3D area.
+struct FaceStretch {
+    int32_t Face;
+    float Stretch;
+};
+// The flattening and preview of UnwrapChartPreview without the mesh: the
+// chart's face count is given and the stretches are returned, so that it
+// can run away from the mesh. An empty preview for 0 or more than 10,000
+// faces.
+ChartPreview* FlattenChartPreview(UnwrapCluster& chart, int chartFaces, std::vector<FaceStretch>& stretch);
+// Writes the stretches into PreviewStretch, relative to the largest; every
+// other face of the chart is divided by it too (0 when it is 0).
+void ApplyPreviewStretch(ClusteredMesh& mesh, int chartId, const std::vector<FaceStretch>& stretch);
+// The faces of the chart that have a vertex ring.
+int CountChartFaces(const ClusteredMesh& mesh, int chartId);
 
 }  // namespace retopo

@@ -41,6 +41,7 @@ namespace retopo {
 
 struct ChartPreview;
 struct UVEdgeLinks;
+class IslandSet;
 
 // Set by the model-open commands while a model file is being opened into the
 // scene: the retopology mesh survives that opening.
@@ -292,6 +293,38 @@ public:
     // Adds every vertex, face, UV vertex, seam, group and UV set of other
     // behind the existing ones; added groups and UV sets get unique names.
     void AppendMesh(const ClusteredMesh& other);
+
+    // ---- islands (island_writeback.cpp, unwrap_driver.cpp)
+
+    // Replaces UVVerts and FaceUVs by the islands' placed positions: one UV
+    // vertex per island vertex, and per source face one closed ring grown
+    // from its triangles across oppositely running edges, starting at the
+    // face's first vertex. With an atlas wider than 1 the active islands'
+    // common box is fitted into rect {x, y, w, h} (w <= 0: cells to uv by
+    // the atlas size); inactive islands and atlases of width 1 are copied.
+    // Rebuilds UVEdgeFaces; pushes no undo step.
+    void ApplyIslandUVs(const IslandSet& islands, const float rect[4]);
+    // Appends one island per group of faces joined through UV edges, each
+    // face fanned into triangles; active and wanted only for islands of
+    // CurUVSet. The caller owns the set.
+    void BuildUVIslands(IslandSet* set);
+    // Flattens every chart that holds a selected face (mode 0 angle-based
+    // flattening and conformal map, 1 conformal only, 2 planar), keeps its
+    // former uv area and centre, stretches it by the texture aspect and fits
+    // it onto its former uvs; then rebuilds all UVs from the charts. Pushes
+    // no undo step and sets no Changed flag.
+    void UnwrapSelectedCharts(int mode);
+    // The completion at a change of work mode: while the option
+    // "AutoUnwrapAttachedFaces" is on and the current UV set is partly
+    // mapped, the charts of its faces without UVs are unwrapped (mode 0) and
+    // the connectivity rebuilt; the face selection is kept. True when it ran.
+    bool UnwrapAttachedFaces();
+    // Writes the UV layout into the paint object the mesh was built from:
+    // every face gets corner records shared per (vertex, normal, UV vertex,
+    // winding); then the scene's edge table is rebuilt. False (nothing
+    // changed) when the scene's faces are no longer its polygons one for
+    // one (a subdivided model).
+    bool ApplyUVsToScene(scene::PaintScene& scene) const;
 
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 

@@ -75,9 +75,12 @@ UV_map_Tool::UV_map_Tool() {
 }
 
 UV_map_Tool::~UV_map_Tool() {
+    PreviewJob.Join();
     if (RememberedTool == this) RememberedTool = nullptr;
     ReleaseReferenceMesh();
 }
+
+void UV_map_Tool::ProcessInput() { PreviewJob.Adopt(); }
 
 // ---------------------------------------------------------------------------
 // Queries

@@ -5,12 +5,16 @@
 // retopology tool derives from it and reuses all of it. One global instance
 // lives from start-up to exit; GetUVMapTool gives the one in use.
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
+#include "comms/core/threads.h"
 #include "paint/tools/basic_tool.h"
+#include "retopo/uv/chart_preview.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "scene/model/uv_tool_records.h"
 
@@ -31,18 +35,43 @@ namespace retopo {
 
 class UV_map_Tool;
 
-// The background unwrap of one chart: the tool and the worker exchange only
-// through this record.
+// The background unwrap of one chart for the UV preview. The worker works
+// on a chart record filled on the main thread and touches neither the tool
+// nor its mesh; the tool's frame step adopts the finished preview and the
+// faces' stretch into the mesh while Keep holds and the mesh kept its face
+// count.
 struct ChartPreviewJob {
     int32_t Lead = 0;
     int32_t chartId = 0;
     ChartPreview* chart = nullptr;  // the finished preview, handed over once
-    bool busy = false;
+    std::atomic<bool> busy{false};
     // Cleared whenever the mesh state is written or read: a preview that
     // finishes afterwards is discarded instead of stored into a cluster.
     bool Keep = true;
-    int64_t thread = -1;
+    int64_t thread = -1;  // -1 before the first job
     UV_map_Tool* tool = nullptr;
+    // The worker's input and result.
+    UnwrapCluster* work = nullptr;  // owned
+    int32_t chartFaces = 0;
+    int32_t faceCount = 0;  // the mesh's face count at the start
+    std::vector<FaceStretch> stretch;
+    comms::ThreadHandle worker = nullptr;
+
+    ChartPreviewJob() = default;
+    ~ChartPreviewJob();
+    ChartPreviewJob(const ChartPreviewJob&) = delete;
+    ChartPreviewJob& operator=(const ChartPreviewJob&) = delete;
+
+    // Starts a worker for the chart of the tool's mesh unless one runs; a
+    // finished preview not yet adopted is dropped.
+    void Start(int chartId, UV_map_Tool* tool);
+    // The worker's entry.
+    static uint32_t Run(void* job);
+    // The frame step: once the worker is done, stores its preview as the
+    // chart's cache and its stretch into the faces; true when it did.
+    bool Adopt();
+    // Waits for a running worker.
+    void Join();
 };
 
 // A 16-byte record of the retopology editor's blocks.
@@ -147,6 +176,8 @@ public:
     bool IsActive() override { return active; }
     void OnActivate() override;
     void OnDeactivate() override;
+    // Adopts a finished chart preview.
+    void ProcessInput() override;
     bool OnRightDoubleClick() override;
     const char* GetHintKey() override { return "UVMAP_TOOL_HINT"; }
     // The status line while the tool works.

@@ -386,6 +386,24 @@ TEST_F(ModelImport, MicroVertexImportGivesEveryFaceItsGrid) {
     }
 }
 
+TEST_F(ModelImport, MicroVertexImportReLaysOverlappingUVIslands) {
+    // Two separate quads over the same texture square.
+    std::string obj;
+    for (int q = 0; q < 2; ++q)
+        for (int k = 0; k < 4; ++k)
+            obj += "v " + std::to_string(3 * q + (k == 1 || k == 2)) + " " + std::to_string(int(k >= 2)) + " 0\n";
+    obj += "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    obj += "f 1/1 2/2 3/3 4/4\nf 5/1 6/2 7/3 8/4\n";
+    const std::string path = Write("overlap.obj", obj);
+    testing_support::ModalAnswers answers({1});  // the offered choice: keep the clusters, re-laid
+    OpenFromCommandLine(("-mv " + path).c_str());
+    ASSERT_GT(AppScene.Faces.Count(), 0);
+    EXPECT_FALSE(AppScene.HasUVProblems(-1));
+    for (const FaceCorner& c : AppScene.Corners) {
+        EXPECT_TRUE(c.U >= 0 && c.U < 1 && c.V >= 0 && c.V < 1) << c.U << ", " << c.V;
+    }
+}
+
 TEST_F(ModelImport, BrokenFilesOnTheCommandLineAreLoggedAndLeftAlone) {
     testing_support::ModalAnswers answers({1});
     CurrentSceneName.Set("");

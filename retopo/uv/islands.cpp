@@ -1,0 +1,687 @@
+// UV islands: rasterisation into cells, the packer's grid, shell search and
+// scale search, and the island set's packing job.
+
+#include "retopo/uv/islands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "paint/tools/progress_box.h"
+#include "retopo/uv/uv_globals.h"
+#include "ui/kit/localized_text.h"
+#include "ui/options/user_folders.h"
+
+namespace retopo {
+
+int PackOrientationCount = 4;
+float PackScalePrecision = 8.0f;
+int PackFailedIsland = -1;
+bool DuplicateSearchOff = false;
+
+namespace {
+
+bool Finite(const comms::cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+int RandomDraw() { return comms::RandomIntInRange(0, 32768); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// OneCluster
+
+OneCluster::OneCluster() {
+    dilation = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+        cornerPositions[k] = cornerRaster[k] = cornerUV[k] = cornerNormals[k] = comms::cVec3(0, 0, 0);
+    }
+}
+
+OneCluster::~OneCluster() = default;
+
+void OneCluster::FreeMaps() {
+    cells.clear();
+    ownerMap = {};
+    positionMap = {};
+    normalMap = {};
+    uvMap = {};
+    edgeMap = {};
+    rasterMin[0] = rasterMin[1] = rasterMax[0] = rasterMax[1] = rasterSize[0] = rasterSize[1] = 0;
+}
+
+void OneCluster::FixWinding() {
+    double area = 0;
+    const int n = int(vertices.size());
+    for (const IslandTriangle& t : triangles) {
+        const int a = t.Corner[0], b = t.Corner[1], c = t.Corner[2];
+        if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+        const IslandVertex &p0 = vertices[size_t(a)], &p1 = vertices[size_t(b)], &p2 = vertices[size_t(c)];
+        const double z = double(p1.u - p0.u) * double(p2.v - p0.v) - double(p1.v - p0.v) * double(p2.u - p0.u);
+        if (std::isfinite(z)) area += z;
+    }
+    if (area >= 0) return;
+    for (IslandVertex& v : vertices) {
+        std::swap(v.u, v.v);
+        std::swap(v.sourceU, v.sourceV);
+        std::swap(v.packedX, v.packedY);
+    }
+}
+
+bool OneCluster::Barycentric(comms::cVec3& out, double x0, double y0, double x1, double y1, double x2, double y2,
+                             double px, double py) {
+    const double e0x = x0 - x2, e0y = y0 - y2, e1x = x1 - x2, e1y = y1 - y2, dx = px - x2, dy = py - y2;
+    const double a = e0x * e0x + e0y * e0y, b = e1x * e1x + e1y * e1y, c = e0x * e1x + e0y * e1y;
+    const double det = a * b - c * c;
+    if (!(std::fabs(det) >= 1e-20)) return false;
+    const double d0 = e0x * dx + e0y * dy, d1 = e1x * dx + e1y * dy;
+    const float A = float((b * d0 - c * d1) / det), B = float((a * d1 - c * d0) / det);
+    out = comms::cVec3(A, B, 1.0f - A - B);
+    return true;
+}
+
+void OneCluster::Rasterize(int scaleX, int scaleY, float factorX, float factorY) {
+    const int r = RandomDraw() % 255, g = RandomDraw() % 255, b = RandomDraw() % 255;
+    colour = int32_t(0xFF000000u + (uint32_t(r) << 16) + (uint32_t(g) << 8) + uint32_t(b));
+    if (colour == kIslandMarkColour) colour = kIslandMarkSubstitute;
+    onlyMarked = false;
+    if (vertices.empty()) {
+        rasterSize[0] = rasterSize[1] = -1;
+        return;
+    }
+
+    // The smallest uv over the vertices whose uv is finite.
+    minUV[0] = minUV[1] = 0;
+    bool any = false;
+    for (const IslandVertex& v : vertices) {
+        if (!std::isfinite(v.u) || !std::isfinite(v.v)) continue;
+        minUV[0] = any ? std::min(minUV[0], v.u) : v.u;
+        minUV[1] = any ? std::min(minUV[1], v.v) : v.v;
+        any = true;
+    }
+    const float kx = float(scaleX) * sizeFactor[0] * factorX, ky = float(scaleY) * sizeFactor[1] * factorY;
+    auto rasterPoint = [&](const IslandVertex& v) {
+        return comms::cVec3(kx * (v.u - minUV[0]), ky * (v.v - minUV[1]), 0.0f);
+    };
+
+    float lo[2] = {0, 0}, hi[2] = {0, 0};
+    any = false;
+    for (const IslandVertex& v : vertices) {
+        const comms::cVec3 p = rasterPoint(v);
+        if (!Finite(p)) continue;
+        lo[0] = any ? std::min(lo[0], p.x) : p.x, hi[0] = any ? std::max(hi[0], p.x) : p.x;
+        lo[1] = any ? std::min(lo[1], p.y) : p.y, hi[1] = any ? std::max(hi[1], p.y) : p.y;
+        any = true;
+    }
+    // Beyond this the truncation to an integer is not defined; such an
+    // island is too large anyway.
+    const float kLimit = 1.0e9f;
+    for (int k = 0; k < 2; ++k) {
+        if (!(std::fabs(lo[k]) < kLimit && std::fabs(hi[k]) < kLimit)) {
+            rasterSize[k] = -1;
+            continue;
+        }
+        rasterMin[k] = int32_t(lo[k]) - 2;
+        rasterMax[k] = int32_t(hi[k]) + (k == 0 ? 3 : 2);
+        rasterSize[k] = rasterMax[k] - rasterMin[k] + 1;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (rasterSize[k] > kMaxIslandRaster || rasterSize[k] < 0) {
+            rasterSize[k] = -1;
+            rasterMax[k] = rasterMin[k] - 2;
+        }
+    if (rasterSize[0] == -1 || rasterSize[1] == -1) return;
+
+    const int w = rasterSize[0], h = rasterSize[1];
+    centreCell[0] = w / 2 + rasterMin[0];
+    centreCell[1] = h / 2 + rasterMin[1];
+    rasterScale[0] = factorX;
+    rasterScale[1] = factorY;
+    if (ownerMap.empty()) {
+        const size_t n = size_t(w) * size_t(h);
+        ownerMap.assign(n, 0);
+        positionMap.assign(n, comms::cVec3(0, 0, 0));
+        normalMap.assign(n, comms::cVec3(0, 0, 0));
+        uvMap.assign(n, comms::cVec3(0, 0, 0));
+        edgeMap.assign(n, 0);
+    }
+
+    const int nv = int(vertices.size());
+    for (const IslandTriangle& t : triangles) {
+        bool inRange = true;
+        for (int k = 0; k < 3; ++k) inRange = inRange && t.Corner[k] >= 0 && t.Corner[k] < nv;
+        if (!inRange) continue;
+        comms::cVec3 shifted[3];
+        bool finite = true;
+        for (int k = 0; k < 3; ++k) {
+            IslandVertex& c = vertices[size_t(t.Corner[k])];
+            cornerRaster[k] = rasterPoint(c);
+            cornerUV[k] = comms::cVec3(c.u, c.v, 0.0f);
+            cornerPositions[k] = c.position;
+            cornerNormals[k] = c.normal;
+            shifted[k] = cornerRaster[k] - comms::cVec3(0.5f, 0.5f, 0.5f);
+            c.rasterX = shifted[k].x;
+            c.rasterY = shifted[k].y;
+            const float record[5] = {shifted[k].x, shifted[k].y, shifted[k].z, c.u, c.v};
+            std::copy(record, record + 5, cornerRecords[k]);
+            finite = finite && Finite(shifted[k]);
+        }
+        const comms::cVec3 n = comms::cVec3::Cross(cornerPositions[1] - cornerPositions[0], cornerPositions[2] - cornerPositions[0]);
+        const float len = n.Length();
+        faceNormal = len > 0 ? n / len : comms::cVec3(0, 0, 0);
+        triangleTag = -1;
+        if (finite) RasterizeTriangle(shifted[0], shifted[1], shifted[2]);
+    }
+    BuildCells();
+}
+
+void OneCluster::PlotTexel(int x, int y, float) {
+    comms::cVec3 w(0, 0, 0);
+    const bool valid = Barycentric(w, cornerRaster[0].x, cornerRaster[0].y, cornerRaster[1].x, cornerRaster[1].y,
+                                   cornerRaster[2].x, cornerRaster[2].y, double(x) + 0.5, double(y) + 0.5);
+    const int lx = x - rasterMin[0], ly = y - rasterMin[1];
+    if (lx < 0 || ly < 0 || lx >= rasterSize[0] || ly >= rasterSize[1] || ownerMap.empty()) return;
+    const size_t q = size_t(lx) + size_t(ly) * size_t(rasterSize[0]);
+    const comms::cVec3 uv = valid ? cornerUV[0] * w.x + cornerUV[1] * w.y + cornerUV[2] * w.z : comms::cVec3(0, 0, 0);
+    comms::cVec3 position, normal;
+    const auto inside = [](float t) { return t > -2.0f && t < 3.0f; };
+    if (valid && inside(w.x) && inside(w.y) && inside(w.z)) {
+        position = cornerPositions[0] * w.x + cornerPositions[1] * w.y + cornerPositions[2] * w.z;
+        normal = cornerNormals[0] * w.x + cornerNormals[1] * w.y + cornerNormals[2] * w.z;
+    } else {
+        position = (cornerPositions[0] + cornerPositions[1] + cornerPositions[2]) / 3.0f;
+        normal = (cornerNormals[0] + cornerNormals[1] + cornerNormals[2]) / 3.0f;
+    }
+    if (onlyMarked) {
+        if (ownerMap[q] != kIslandMarkColour) return;
+    } else {
+        ownerMap[q] = colour;
+    }
+    positionMap[q] = position;
+    normalMap[q] = normal;
+    uvMap[q] = uv;
+    if (edgePixel) edgeMap[q] = 1;
+}
+
+void OneCluster::BuildCells() {
+    cells.clear();
+    const int w = rasterSize[0], h = rasterSize[1];
+    if (w <= 0 || h <= 0 || ownerMap.empty()) return;
+    for (int x = rasterMin[0]; x <= rasterMax[0]; ++x)
+        for (int y = rasterMin[1]; y <= rasterMax[1]; ++y) {
+            bool found = false;
+            for (int dx = -2; dx <= 2 && !found; ++dx)
+                for (int dy = -2; dy <= 2 && !found; ++dy) {
+                    const int lx = x + dx - rasterMin[0], ly = y + dy - rasterMin[1];
+                    if (lx < 0 || ly < 0 || lx >= w || ly >= h) continue;
+                    const size_t q = size_t(lx) + size_t(ly) * size_t(w);
+                    if (ownerMap[q] == 0) continue;
+                    found = true;
+                    IslandCell cell;
+                    cell.x = x;
+                    cell.y = y;
+                    cell.position = positionMap[q];
+                    cell.normal = normalMap[q];
+                    cell.uv = uvMap[q];
+                    cell.colour = ownerMap[q];
+                    cell.edge = edgeMap[q] != 0;
+                    cells.push_back(cell);
+                }
+        }
+    for (int k = int(cells.size()) - 1; k >= 1; --k) {
+        const int j = RandomDraw() % (k + 1);
+        if (j != k) std::swap(cells[size_t(k)], cells[size_t(j)]);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// IslandPacker
+
+IslandPacker& GlobalIslandPacker() {
+    static IslandPacker packer;
+    return packer;
+}
+
+bool IslandPacker::Allocate(int w, int h) {
+    const int64_t entries = int64_t(w) * int64_t(h);
+    if (w < 0 || h < 0 || entries >= (int64_t(1) << 30)) {
+        Free();
+        return false;
+    }
+    width = w;
+    height = h;
+    occupancy.assign(size_t(entries), 0);
+    spareGridA.assign(size_t(entries), 0);
+    spareGridB.assign(size_t(entries), 0);
+    islandGrid.assign(size_t(entries), nullptr);
+    wordsPerRow = (w + 63) / 64;
+    usedBits.assign(size_t(wordsPerRow) * size_t(h), 0);
+    wordsPerColumn = (h + 63) / 64;
+    usedColumns.assign(size_t(wordsPerColumn) * size_t(w), 0);
+    // The bits beyond the grid's edge count as used.
+    if (w % 64)
+        for (int y = 0; y < h; ++y) usedBits[size_t(y) * size_t(wordsPerRow) + size_t(wordsPerRow - 1)] |= ~uint64_t(0) << (w % 64);
+    if (h % 64)
+        for (int x = 0; x < w; ++x)
+            usedColumns[size_t(x) * size_t(wordsPerColumn) + size_t(wordsPerColumn - 1)] |= ~uint64_t(0) << (h % 64);
+    return true;
+}
+
+void IslandPacker::Free() {
+    occupancy = {};
+    spareGridA = {};
+    spareGridB = {};
+    islandGrid = {};
+    usedBits = {};
+    usedColumns = {};
+    wordsPerRow = wordsPerColumn = 0;
+}
+
+bool IslandPacker::Fits(const OneCluster& island, int x, int y, const int m[4]) const {
+    if (usedBits.empty()) return island.cells.empty();
+    const int cx0 = island.centreCell[0], cy0 = island.centreCell[1];
+    for (const IslandCell& c : island.cells) {
+        const int dx = c.x - cx0, dy = c.y - cy0;
+        const int X = x + m[0] * dx + m[2] * dy, Y = y + m[1] * dx + m[3] * dy;
+        if (X < 0 || Y < 0 || X >= width || Y >= height) return false;
+        if (Used(X, Y)) return false;
+    }
+    return true;
+}
+
+uint64_t IslandPacker::FreeSquares(const std::vector<uint64_t>& bits, int words, int lines, int line, int w,
+                                   int r) const {
+    if (line - r < 0 || line + r >= lines) return 0;
+    uint64_t f = ~uint64_t(0), left = ~uint64_t(0), right = ~uint64_t(0);
+    for (int l = line - r; l <= line + r; ++l) {
+        const uint64_t* row = &bits[size_t(l) * size_t(words)];
+        f &= ~row[w];
+        left &= w > 0 ? ~row[w - 1] : 0;
+        right &= w + 1 < words ? ~row[w + 1] : 0;
+    }
+    uint64_t e = f;
+    for (int s = 1; s <= r; ++s) {
+        e &= (f >> s) | (right << (64 - s));
+        e &= (f << s) | (left >> (64 - s));
+    }
+    return e;
+}
+
+bool IslandPacker::Place(OneCluster& island, int x, int y, int m0, int m1, int m2, int m3, const char* text) {
+    const int cx0 = island.centreCell[0], cy0 = island.centreCell[1];
+    const bool grids = occupancy.size() >= size_t(width) * size_t(height);
+    for (IslandCell& c : island.cells) {
+        const int dx = c.x - cx0, dy = c.y - cy0;
+        const int X = x + m0 * dx + m2 * dy, Y = y + m1 * dx + m3 * dy;
+        if (X < 0 || Y < 0 || X >= width || Y >= height || !grids) return false;
+        c.placedX = X;
+        c.placedY = Y;
+        const size_t i = size_t(X) + size_t(Y) * size_t(width);
+        occupancy[i] = c.colour;
+        uint64_t& word = usedBits[size_t(Y) * size_t(wordsPerRow) + size_t(X >> 6)];
+        uint64_t& column = usedColumns[size_t(X) * size_t(wordsPerColumn) + size_t(Y >> 6)];
+        if (c.colour != 0) {
+            word |= uint64_t(1) << (X & 63);
+            column |= uint64_t(1) << (Y & 63);
+        } else {
+            word &= ~(uint64_t(1) << (X & 63));
+            column &= ~(uint64_t(1) << (Y & 63));
+        }
+        islandGrid[i] = &island;
+        spareGridA[i] = c.spare[0];
+        spareGridB[i] = c.spare[1];
+        ++placedCells;
+    }
+    for (IslandVertex& v : island.vertices) {
+        const float dx = v.rasterX - float(cx0), dy = v.rasterY - float(cy0);
+        v.packedX = float(x) + float(m0) * dx + float(m2) * dy;
+        v.packedY = float(y) + float(m1) * dx + float(m3) * dy;
+    }
+    if (text && *text) paint::ShowProgress(placedCells, totalCells, text);
+    const int32_t p[6] = {x, y, m0, m1, m2, m3};
+    std::copy(p, p + 6, island.placement);
+    return true;
+}
+
+bool IslandPacker::PlaceIsland(OneCluster& island) {
+    const int n = std::max(width, height);
+    const int orientations = PackOrientationCount > 1 ? 4 : 1;
+    const int (*table)[4] = PackOrientationCount > 1 ? kFourOrientations : kOneOrientation;
+    int64_t best = 100000000;
+    int bx = 0, by = 0, bk = -1;
+    // Per orientation, the reach of the cells about the centre cell: a
+    // candidate whose box leaves the grid cannot fit.
+    int reach[4][4];
+    for (int k = 0; k < orientations; ++k) {
+        const int* m = table[k];
+        int lo[2] = {0, 0}, hi[2] = {0, 0};
+        for (const IslandCell& c : island.cells) {
+            const int dx = c.x - island.centreCell[0], dy = c.y - island.centreCell[1];
+            const int ox = m[0] * dx + m[2] * dy, oy = m[1] * dx + m[3] * dy;
+            lo[0] = std::min(lo[0], ox), hi[0] = std::max(hi[0], ox);
+            lo[1] = std::min(lo[1], oy), hi[1] = std::max(hi[1], oy);
+        }
+        reach[k][0] = lo[0], reach[k][1] = hi[0], reach[k][2] = lo[1], reach[k][3] = hi[1];
+    }
+    // The largest square about the centre cell that lies wholly among the
+    // island's cells (it maps onto itself in every orientation): a
+    // candidate whose square is not free cannot fit, which rules out most
+    // narrow gaps a word of cells at a time.
+    int square = 0;
+    if (!island.cells.empty()) {
+        const int w = island.rasterSize[0] > 0 ? island.rasterSize[0] : 0;
+        const int h = island.rasterSize[1] > 0 ? island.rasterSize[1] : 0;
+        std::vector<uint8_t> isCell(size_t(w) * size_t(h), 0);
+        for (const IslandCell& c : island.cells) {
+            const int lx = c.x - island.rasterMin[0], ly = c.y - island.rasterMin[1];
+            if (lx >= 0 && ly >= 0 && lx < w && ly < h) isCell[size_t(lx) + size_t(ly) * size_t(w)] = 1;
+        }
+        auto cellAt = [&](int dx, int dy) {
+            const int lx = island.centreCell[0] + dx - island.rasterMin[0];
+            const int ly = island.centreCell[1] + dy - island.rasterMin[1];
+            return lx >= 0 && ly >= 0 && lx < w && ly < h && isCell[size_t(lx) + size_t(ly) * size_t(w)];
+        };
+        for (int r = 1; r <= 16; ++r) {
+            bool ring = true;
+            for (int t = -r; t <= r && ring; ++t)
+                ring = cellAt(t, -r) && cellAt(t, r) && cellAt(-r, t) && cellAt(r, t);
+            if (!ring || !cellAt(0, 0)) break;
+            square = r;
+        }
+    }
+    auto consider = [&](int x, int y) {
+        for (int k = 0; k < orientations; ++k) {
+            const int* r = reach[k];
+            if (x + r[0] < 0 || x + r[1] >= width || y + r[2] < 0 || y + r[3] >= height) continue;
+            if (!Fits(island, x, y, table[k])) continue;
+            const int64_t d = int64_t(x) * x + int64_t(y) * y;
+            if (d < best) best = d, bx = x, by = y, bk = k;
+        }
+    };
+    if (usedBits.empty()) return false;
+    for (int p = 0; p < n; ++p) {
+        // The free cells of column x = p for y = 0 .. p, rising, then of row
+        // y = p for x = p - 1 down to 0, read 64 at a time from the bits.
+        if (p < width) {
+            const int last = std::min(p, height - 1);
+            for (int w = 0; w <= (last >> 6); ++w) {
+                uint64_t free = FreeSquares(usedColumns, wordsPerColumn, width, p, w, square);
+                const int top = last - (w << 6);
+                if (top < 63) free &= (uint64_t(2) << top) - 1;
+                while (free) {
+                    const int b = __builtin_ctzll(free);
+                    free &= free - 1;
+                    consider(p, (w << 6) + b);
+                }
+            }
+        }
+        if (p < height && p > 0) {
+            const int last = std::min(p - 1, width - 1);
+            for (int w = last >> 6; w >= 0; --w) {
+                uint64_t free = FreeSquares(usedBits, wordsPerRow, height, p, w, square);
+                const int top = last - (w << 6);
+                if (top < 63) free &= (uint64_t(2) << top) - 1;
+                while (free) {
+                    const int b = 63 - __builtin_clzll(free);
+                    free &= ~(uint64_t(1) << b);
+                    consider((w << 6) + b, p);
+                }
+            }
+        }
+        if (bk < 0) continue;
+        char text[512];
+        std::snprintf(text, sizeof text, "%s%.5f", ui::GetLocalizedText("AttemptToScale"),
+                      double(island.rasterScale[0]));
+        const int* m = table[bk];
+        return Place(island, bx, by, m[0], m[1], m[2], m[3], text);
+    }
+    return false;
+}
+
+int IslandPacker::PackAtScale(std::vector<OneCluster*>& islands, float& scale) {
+    placedCells = 0;
+    totalCells = 0;
+    int64_t total = 0;
+    const int64_t gridCells = int64_t(width) * int64_t(height);
+    FILE* log = ui::OpenFile("clusters.log", "w");
+    if (log) std::fprintf(log, "clusters: %d\n", int(islands.size()));
+    for (size_t i = 0; i < islands.size(); ++i) {
+        OneCluster& island = *islands[i];
+        if (!island.active) continue;
+        if (PackOrientationCount > 1) island.FixWinding();
+        island.FreeMaps();
+        island.Rasterize(width, width, scale, scale);
+        total += int64_t(island.cells.size());
+        if (island.rasterSize[0] == -1 || island.rasterSize[1] == -1 || total > gridCells) {
+            PackFailedIsland = int(i);
+            if (log) ui::CloseFile(log);
+            return -1;
+        }
+        if (log) std::fprintf(log, "%.5d  %.5d\n", int(island.cells.size()), int(island.triangles.size()));
+    }
+    if (log) ui::CloseFile(log);
+    if (total == 0) return 1;
+    scale = float(double(total) / double(width) / double(height));
+    totalCells = int32_t(total);
+
+    Free();
+    if (!Allocate(width, height)) return -1;
+    for (size_t i = 0; i < islands.size(); ++i) {
+        if (!islands[i]->active) continue;
+        if (!PlaceIsland(*islands[i])) return 0;
+    }
+
+    placedCells = 0;
+    for (OneCluster* island : islands) {
+        if (!island->active) continue;
+        island->onlyMarked = true;
+        for (IslandCell& c : island->cells) {
+            const float len = c.normal.Length();
+            if (len > 0) c.normal = c.normal / len;
+            c.colour = -1;
+        }
+        const int32_t* p = island->placement;
+        Place(*island, p[0], p[1], p[2], p[3], p[4], p[5], "");
+    }
+    return 1;
+}
+
+bool IslandPacker::SearchScale(std::vector<OneCluster*>& islands) {
+    // The packed positions before the search, for a search that gives up.
+    std::vector<std::pair<float, float>> before;
+    for (const OneCluster* island : islands)
+        for (const IslandVertex& v : island->vertices) before.emplace_back(v.packedX, v.packedY);
+
+    float s = width != height ? 0.8f : 1.0f, step = 0.3f, tolerance = 0.02f;
+    int direction = 1;
+    bool previous = false, lowFill = false;
+    float smallestFailing = 1e9f;
+    int attempts = 0;
+    do {
+        if (attempts++ >= kMaxScaleAttempts || !(s > 0.0f) || !std::isfinite(s)) {
+            size_t k = 0;
+            for (OneCluster* island : islands)
+                for (IslandVertex& v : island->vertices) {
+                    v.packedX = before[k].first;
+                    v.packedY = before[k].second;
+                    ++k;
+                }
+            if (PackFailedIsland < 0) PackFailedIsland = 0;
+            return false;
+        }
+        float f = s;
+        const bool ok = PackAtScale(islands, f) == 1;
+        if (!ok && smallestFailing > s) smallestFailing = s;
+        if (f < 0.4f && !ok) lowFill = true;
+        if (!lowFill && f < 0.4f && ok && f > 0 && smallestFailing > s / f) {
+            s *= 2;
+            step *= 2;
+            tolerance *= 2;
+        }
+        if (ok && direction < 0) direction = 1;
+        if (!ok && direction > 0) direction = -1;
+        if (ok != previous) step *= 0.5f;
+        previous = ok;
+        step = std::min(step, s / 2);
+        s += float(direction) * step;
+        tolerance = s / PackScalePrecision + 1e-8f;
+    } while (step > tolerance || !previous);
+    // A successful last pack leaves PackFailedIsland as the failures before
+    // it set it; the set packed, so nothing failed.
+    PackFailedIsland = -1;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// IslandSet
+
+void IslandSet::Clear() {
+    for (OneCluster* island : islands) delete island;
+    islands.clear();
+    width = height = 0;
+}
+
+namespace {
+
+using CellLookup = std::unordered_map<uint64_t, std::vector<IslandVertex*>>;
+
+uint64_t CellKey(int x, int y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
+
+int UVCell(float t) { return scene::CellOf(t); }
+
+}  // namespace
+
+static IslandVertex* FindEqualVertex(const IslandVertex& vertex, const CellLookup& lookup, int island) {
+    if (DuplicateSearchOff) return nullptr;
+    if (!std::isfinite(vertex.u) || !std::isfinite(vertex.v)) return nullptr;
+    const float fu = vertex.u * 1024.0f, fv = vertex.v * 1024.0f;
+    if (!(std::fabs(fu) < 1e9f && std::fabs(fv) < 1e9f)) return nullptr;
+    const int x0 = UVCell(fu - 0.5f), y0 = UVCell(fv - 0.5f);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            const auto it = lookup.find(CellKey(x0 + i, y0 + j));
+            if (it == lookup.end()) continue;
+            // The newest entry heads the bucket.
+            for (auto v = it->second.rbegin(); v != it->second.rend(); ++v) {
+                const float du = (*v)->u - vertex.u, dv = (*v)->v - vertex.v;
+                if (du * du + dv * dv > 1e-8f) continue;
+                if (island == -1 || (*v)->islandIndex == island) return *v;
+            }
+        }
+    return nullptr;
+}
+
+static void AddVertexToCellHash(IslandVertex* vertex, CellLookup& lookup) {
+    const float fu = vertex->u * 1024.0f, fv = vertex->v * 1024.0f;
+    if (!(std::fabs(fu) < 1e9f && std::fabs(fv) < 1e9f)) return;
+    lookup[CellKey(UVCell(fu), UVCell(fv))].push_back(vertex);
+}
+
+bool IslandSet::Pack(bool allowRotation) {
+    PackOrientationCount = allowRotation ? 4 : 1;
+    IslandPacker& packer = GlobalIslandPacker();
+    packer.Free();
+    if (!packer.Allocate(width, height)) {
+        // No atlas of that size: nothing is packed.
+        PackOrientationCount = 4;
+        if (PackFailedIsland < 0) PackFailedIsland = 0;
+        return false;
+    }
+    packer.caption = captionText;
+
+    size_t vertexTotal = 0;
+    for (size_t i = 0; i < islands.size(); ++i) {
+        std::vector<IslandVertex>& verts = islands[i]->vertices;
+        for (size_t k = 0; k < verts.size(); ++k) {
+            verts[k].islandIndex = int(i);
+            verts[k].ownIndex = int(k);
+        }
+        vertexTotal += verts.size();
+    }
+    CellLookup lookup(vertexTotal ? vertexTotal : 32);
+    for (OneCluster* island : islands) {
+        int owner = -1;
+        bool all = true;
+        for (IslandVertex& v : island->vertices) {
+            const IslandVertex* match = FindEqualVertex(v, lookup, owner);
+            if (!match) {
+                all = false;
+                break;
+            }
+            if (owner == -1) owner = match->islandIndex;
+            v.matchIndex = match->ownIndex;
+        }
+        if (all && owner != -1) {
+            island->duplicateOf = islands[size_t(owner)];
+            island->active = false;
+        } else {
+            island->duplicateOf = nullptr;
+            for (IslandVertex& v : island->vertices) AddVertexToCellHash(&v, lookup);
+        }
+    }
+
+    // Sizing and ordering; islands without triangles leave the set.
+    std::vector<OneCluster*> sized, dropped;
+    std::vector<int> sizes;
+    for (OneCluster* island : islands) {
+        if (island->triangles.empty()) {
+            dropped.push_back(island);
+            continue;
+        }
+        island->FreeMaps();
+        island->sizeFactor[0] = island->sizeFactor[1] = 0.5f;
+        island->Rasterize(128, 128, 0.5f, 0.5f);
+        sized.push_back(island);
+        sizes.push_back(int(island->cells.size()));
+    }
+    const size_t n = sized.size();
+    if (n <= 20000) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                if (sizes[i] < sizes[j]) {
+                    std::swap(sizes[i], sizes[j]);
+                    std::swap(sized[i], sized[j]);
+                }
+    } else {
+        // The exchange sort's quadratic cost is out of reach here.
+        std::vector<size_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+        std::vector<OneCluster*> sorted(n);
+        for (size_t i = 0; i < n; ++i) sorted[i] = sized[order[i]];
+        sized.swap(sorted);
+    }
+    for (OneCluster* island : sized) {
+        island->sizeFactor[0] = island->sizeFactor[1] = 1.0f;
+        // A twin that left the set leaves its duplicate to be packed alone.
+        if (island->duplicateOf &&
+            std::find(dropped.begin(), dropped.end(), island->duplicateOf) != dropped.end()) {
+            island->duplicateOf = nullptr;
+            island->active = island->wanted;
+        }
+    }
+    for (OneCluster* island : dropped) delete island;
+    islands.swap(sized);
+
+    packer.note = noteText;
+    const bool packed = packer.SearchScale(islands);
+
+    if (packed)
+        for (OneCluster* island : islands) {
+            if (!island->duplicateOf || !island->wanted) continue;
+            island->active = true;
+            const std::vector<IslandVertex>& twin = island->duplicateOf->vertices;
+            for (IslandVertex& v : island->vertices) {
+                if (v.matchIndex < 0 || size_t(v.matchIndex) >= twin.size()) continue;
+                const IslandVertex& t = twin[size_t(v.matchIndex)];
+                v.u = t.u, v.v = t.v;
+                v.sourceU = t.sourceU, v.sourceV = t.sourceV;
+                v.packedX = t.packedX, v.packedY = t.packedY;
+            }
+        }
+    resultText = packer.message;
+    PackOrientationCount = 4;
+    return packed;
+}
+
+}  // namespace retopo
