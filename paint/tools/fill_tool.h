@@ -110,6 +110,26 @@ public:
 
     int GetMemberMask() override;
 
+    // ---- the click fill, the handles and the dab (fill_press.cpp)
+    // The primary press: fills the region of similar colour under the
+    // cursor; false when the press belongs to the gradient handles.
+    bool OnLeftButtonDown() override;
+    // The press with the modifier keys given: the wand replaces the
+    // selection, adds to it with shift, removes from it with ctrl; shift
+    // smooths with the fill tool.
+    bool Press(bool shift, bool ctrl);
+    // The secondary press swaps the pending handle pick (1 <-> 2).
+    bool OnRightButtonDown() override;
+    // Escape cancels a pending handle pick.
+    bool OnKeyDown(int key) override;
+    void ProcessInput() override;
+    void DoDab(float x, float y, float width, float height) override;
+    ToolIcon GetIcon() override;
+    // Whether the pointer's pick ray passes within the handle's radius of its
+    // centre (0 the first handle, 1 the second).
+    bool IsNearHandle(int which);
+    void CancelPick() { pickState = 0; }
+
     float GetOrderKey() override { return 11.0f; }
     const char* GetNameKey() override { return "FILL_TOOL"; }
     const char* GetHintKey() override { return "FILL_TOOL_HINT"; }
@@ -155,6 +175,7 @@ public:
 
     // "MENU_INVERT_FREEZE".
     void InvertFreezeCommand();
+    ToolIcon GetIcon() override;
 };
 
 // The records of the two choice dialogs.
@@ -167,7 +188,14 @@ FillTool& GetFillTool();
 MagicWand& GetMagicWand();
 
 // The freeze tool's inversion of the freeze mask of the whole paint model.
-// Not built yet: nothing changes.
 void InvertFreeze();
+
+// Registers the fill writers' twins (colour, freeze) with the stroke engine,
+// then "FillTool" and "MagicWand".
+void RegisterFillTools();
+
+// Fills the similar-coloured part of the current volume's surface around
+// the pick point (display units), for a press where no face lies.
+void FillVoxelSurface(FillTool& tool, const comms::cVec3& pickPoint);
 
 }  // namespace paint
