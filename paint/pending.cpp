@@ -208,8 +208,6 @@ comms::cVec4 CustomPattern::Color(const comms::cVec3& position, const comms::cVe
     return BasicDistortion::Color(position, normal, texturePosition);
 }
 void CustomPattern::ReloadPictures() {}
-// Will fill the current volume's surface around the pick point.
-void FillVoxelSurface(FillTool&, const comms::cVec3&) {}
 // Will ask and fill the whole layer, a chosen material or a chosen object.
 void FillTool::ApplyToAll() {}
 void FillTool::ApplyToMaterial() {}

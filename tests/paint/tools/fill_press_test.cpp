@@ -2,6 +2,7 @@
 // over face patches and over a texel store, the writes, the undo step, the
 // pen values around a press, the gradient factor and the freeze writers.
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,7 +29,10 @@
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/temp_files.h"
+#include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/volume.h"
+#include "voxel/tool/cell_mesh.h"
 
 namespace {
 
@@ -473,3 +477,72 @@ TEST_F(FillTexels, WandSubtractClampsAtZero) {
 }
 
 }  // namespace
+
+// ---- the voxel surface: one cell mesh of two dark triangles joined only
+// through two light vertices.
+
+class FillVoxels : public FillPress {
+protected:
+    voxel::VolumeObject* volume = nullptr;
+    voxel::CellMesh* mesh = nullptr;
+    bool savedShow = false;
+    void SetUp() override {
+        FillPress::SetUp();
+        savedShow = ui::ShowVoxelsInPaintRoom;
+        ui::ShowVoxelsInPaintRoom = true;
+        volume = new voxel::VolumeObject();
+        volume->surfaceMode = 1;
+        voxel::VolumeList.Add(volume);
+        voxel::CurrentVolume = volume;
+        voxel::VoxelCell* cell = volume->GetCell(0, 0, 0, true);
+        ASSERT_NE(cell, nullptr);
+        cell->EnsureMesh();
+        mesh = cell->mesh;
+        const float at[8][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 0}, {3, 2, 0}, {2, 3, 0}, {1, 1, 0}, {1.5f, 1.5f, 0}};
+        for (const auto& q : at) {
+            voxel::CellVertex v{{q[0], q[1], q[2]}, {0, 0, 1}, voxel::kNoLatticeEdge, 0};
+            mesh->vertices.Add(v);
+        }
+        const uint16_t tris[] = {0, 1, 2, 2, 6, 7, 7, 6, 3, 3, 4, 5};
+        for (uint16_t i : tris) mesh->indices.Add(i);
+        mesh->bounds = voxel::VolumeBox{{0, 0, 0}, {3, 3, 0}};
+        voxel::CellMeshLayer* result = mesh->GetLayer(-1);
+        ASSERT_NE(result, nullptr);
+        for (int j = 0; j < 8; ++j) result->Colors[j] = j < 6 ? kDark : kLight;
+        ClickAt(-1, cVec3(0.1f, 0.1f, 0));
+    }
+    void TearDown() override {
+        voxel::CurrentVolume = nullptr;
+        voxel::VolumeList.NValues = 0;
+        delete volume;
+        ui::ShowVoxelsInPaintRoom = savedShow;
+        FillPress::TearDown();
+    }
+    uint32_t LayerColour(int j) {
+        voxel::CellMeshLayer* e = mesh->FindLayer(scene::AppScene.CurrentLayerId);
+        return e && j < e->Colors.Count() ? e->Colors[j] & 0xFFFFFFu : 0;
+    }
+};
+
+TEST_F(FillVoxels, OnlyTheSeedPatchChanges) {
+    const PenValues before = PenValues::Now();
+    EXPECT_TRUE(paint::GetFillTool().Press(false, false));
+    EXPECT_TRUE(PenValues::Now() == before);
+    const uint32_t expect = (uint32_t(153) << 16) | (uint32_t(102) << 8) | 51u;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(LayerColour(j), expect) << j;
+    for (int j = 3; j < 8; ++j) EXPECT_NE(LayerColour(j), expect) << j;
+}
+
+TEST_F(FillVoxels, FreezeFillScalesTheNormalsAndTheFillToolSkipsFrozenVertices) {
+    paint::GetMagicWand().Press(true, false);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(mesh->vertices[j].freeze, 65535) << j;
+        const float* n = mesh->vertices[j].normal;
+        EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 2.0f, 1e-4) << j;
+    }
+    for (int j = 3; j < 8; ++j) EXPECT_EQ(mesh->vertices[j].freeze, 0) << j;
+    // Fully frozen vertices are no candidates of the fill tool: nothing written.
+    const uint32_t before = LayerColour(0);
+    paint::GetFillTool().Press(false, false);
+    EXPECT_EQ(LayerColour(0), before);
+}
