@@ -302,9 +302,76 @@ float FillTexelColor(float, void* record, float a, float b) {
     return PaintTexelWithPen(t, a, b);
 }
 
+namespace {
+
+// The mean of the current layer over the patch points with dx^2 + dy^2 < 6
+// around (column, row) of face, across face borders; read from the faces'
+// pre-edit copies where they exist, so that parallel writers read nothing
+// another writes.
+struct PatchAverage {
+    cVec3 Displacement{0, 0, 0};
+    float Colour[4] = {0, 0, 0, 0};
+    int Count = 0;
+};
+
+PatchAverage AveragePatchNeighbours(scene::PaintScene& s, int face, int column, int row) {
+    PatchAverage out;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            if (dx * dx + dy * dy >= 6) continue;
+            const scene::PatchTexelRef r = s.ResolvePatchTexel(face, column + dx, row + dy);
+            if (!r.Point || r.Face < 0 || r.Face >= s.Faces.NValues) continue;
+            const int k = r.Column + r.Row * r.Width;
+            const scene::LayerMicroVertex* rec = static_cast<scene::LayerMicroVertex*>(s.FindFaceLayerData(r.Face));
+            if (rec) {
+                rec += k;
+            } else {
+                scene::FaceLayerBlock* b = s.Faces[r.Face].FindLayerBlock(s.CurrentLayerId);
+                if (!b || !b->Data) continue;
+                rec = &b->Data[k];
+            }
+            float c[4];
+            UnpackColor(rec->Color, c);
+            out.Displacement = out.Displacement + rec->Displacement;
+            for (int i = 0; i < 4; ++i) out.Colour[i] += c[i];
+            ++out.Count;
+        }
+    if (out.Count > 0) {
+        out.Displacement = out.Displacement / float(out.Count);
+        for (float& c : out.Colour) c /= float(out.Count);
+    }
+    return out;
+}
+
+// Blends the point's record toward the neighbourhood mean by q: depth with
+// depth, the three colour bytes with colour, the specular byte with specular.
+void SmoothPoint(PaintTarget& t, float q, bool depth, bool colour, bool specular) {
+    if (!t.Current || !(q > 0)) return;
+    const PatchAverage avg = AveragePatchNeighbours(Scene(), t.Face, t.Column, t.Row);
+    if (avg.Count == 0) return;
+    scene::LayerMicroVertex& cur = *t.Current;
+    if (depth) cur.Displacement = cur.Displacement * (1 - q) + avg.Displacement * q;
+    if (!colour && !specular) return;
+    float old[4], out[4];
+    UnpackColor(cur.Color, old);
+    for (int i = 0; i < 4; ++i) out[i] = old[i] * (1 - q) + avg.Colour[i] * q;
+    if (!colour)
+        for (int i = 0; i < 3; ++i) out[i] = old[i];
+    if (!specular) out[3] = old[3];
+    ClampColor255(out);
+    cur.Color = PackColor(out);
+}
+
+}  // namespace
+
 float FillPointColor(float, void* record, float a, float b) {
     auto& t = *static_cast<PaintTarget*>(record);
     if (!t.MicroVertex) return 0.0f;
+    if (FillTool::FillWithSmooth && !FillContext.FreezeMode) {
+        const bool* ch = ui::opt::EnableChannels;
+        SmoothPoint(t, (1 - t.MicroVertex->Freeze) * SmoothDegree, ch[0], ch[1], ch[3]);
+        return 1.0f;
+    }
     if (!ApplyGradient(t.MicroVertex->Position, b)) return 0.0f;
     return PaintPointWithPen(t, a, b);
 }
@@ -444,7 +511,12 @@ void FillPointEntry(int index) {
     auto* start = static_cast<scene::LayerMicroVertex*>(s.FindFaceLayerData(r.Face));
     t.Start = start ? &start[k] : t.Current;
     t.ReferencePoint = r.Point->Position;
-    if (c.Smooth) return;  // smoothing of patch points is left to the smoothing tools
+    if (c.Smooth) {
+        // The full smoothing degree here: neither the weight nor the freeze
+        // scales it.
+        SmoothPoint(t, SmoothDegree, ui::opt::EnableChannels[0], c.Colour, c.Colour);
+        return;
+    }
     FillPointColor(SceneScale(), &t, c.Radius, c.Radius * e.Weight);
 }
 

@@ -15,6 +15,7 @@
 #include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
+#include "paint/strokes/modificators.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
@@ -28,6 +29,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
@@ -219,20 +221,7 @@ protected:
         scene::FreeUndoMakers();
         scene::UndoStore() = scene::UndoStoreState{};
         scene::RegisterUndoMakers();
-        PaintScene& s = scene::AppScene;
-        s.Clear(false);
-        scene_testing::BuildPatchedGrid(s, 2, 4, 4);
-        s.DisplayScale = 1;
-        paint::AddLayer(s, true, -1, 0);
-        // The layer gives the displayed colours.
-        for (int f = 0; f < 4; ++f) {
-            scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, 0, true);
-            for (int i = 0; i < 16; ++i) {
-                b->Data[i].Color = (f == 0 || f == 3) ? kDark : kLight;
-                b->Data[i].Opacity = 1;
-            }
-            paint::CompositeFaceLayers(s, f);
-        }
+        Build(2, 4);
         std::memcpy(savedChannels, ui::opt::EnableChannels, sizeof savedChannels);
         const bool channels[4] = {false, true, false, false};
         std::memcpy(ui::opt::EnableChannels, channels, sizeof channels);
@@ -257,6 +246,23 @@ protected:
         app::SetUserDataFolderForTesting("");
         testing_support::RemoveTree(folder);
         ToolTest::TearDown();
+    }
+    // n x n faces of side x side points; the layer gives the displayed
+    // colours: faces 0 and n * n - 1 dark, the others light.
+    static void Build(int n, int side) {
+        PaintScene& s = scene::AppScene;
+        s.Clear(false);
+        scene_testing::BuildPatchedGrid(s, n, side, side);
+        s.DisplayScale = 1;
+        paint::AddLayer(s, true, -1, 0);
+        for (int f = 0; f < n * n; ++f) {
+            scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, 0, true);
+            for (int i = 0; i < side * side; ++i) {
+                b->Data[i].Color = (f == 0 || f == n * n - 1) ? kDark : kLight;
+                b->Data[i].Opacity = 1;
+            }
+            paint::CompositeFaceLayers(s, f);
+        }
     }
     static void ClickAt(int face, cVec3 p) {
         scene::AppScene.PenHit.Face = face;
@@ -344,6 +350,34 @@ TEST_F(FillPress, PenValuesComeBackOnEveryPath) {
     }
 }
 
+TEST_F(FillPress, ShiftSmoothsTowardTheNeighbourhood) {
+    FillTool::UseColorDiff = false;
+    PaintScene& s = scene::AppScene;
+    s.Faces[0].FindLayerBlock(0)->Data[10].Color = kLight;
+    paint::CompositeFaceLayers(s, 0);
+    const float degree = paint::SmoothDegree;
+    paint::SmoothDegree = 1;
+    EXPECT_TRUE(paint::GetFillTool().Press(true, false));
+    paint::SmoothDegree = degree;
+    // Point (2, 2): the mean of the 21 points within dx^2 + dy^2 < 6, itself
+    // and the six across the borders into the light faces 1 and 2 included.
+    const float blue = (14.0f * 0x60 + 7.0f * 0xD0) / 21.0f;
+    EXPECT_NEAR(float(s.Faces[0].FindLayerBlock(0)->Data[10].Color & 0xFF), blue, 1.0f);
+    EXPECT_EQ(s.Faces[0].FindLayerBlock(0)->Data[0].Color & 0xFF, 0x60u);  // far from it: unchanged
+}
+
+TEST_F(FillPress, ADabPutsThePenBack) {
+    ui::opt::GeneralPen.PenRadius = 11;
+    paint::StrokeMode = 0;
+    const PenValues before = PenValues::Now();
+    for (const bool freeze : {false, true}) {
+        paint::GetFillTool().FillWithFreeze = freeze;
+        paint::GetFillTool().DoDab(10, 10, 20, 20);
+        EXPECT_TRUE(PenValues::Now() == before) << freeze;
+    }
+    paint::GetFillTool().FillWithFreeze = false;
+}
+
 TEST_F(FillPress, HiddenLayerWritesNothing) {
     scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = false;
     EXPECT_TRUE(paint::GetFillTool().Press(false, false));
@@ -396,6 +430,34 @@ TEST_F(FillPress, WithoutTheColourLimitFrozenPointsBoundTheRegion) {
     paint::GetFillTool().Press(false, false);
     for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 16; ++i) EXPECT_EQ(LayerColour(f, i), expect) << f << " " << i;
+}
+
+// One face of 500 x 500 points, all dark: a region beyond the long-fill
+// limit.
+class FillLong : public FillPress {
+protected:
+    void SetUp() override {
+        FillPress::SetUp();
+        Build(1, 500);
+        ClickAt(0, cVec3(0.5f, 0.5f, 0));
+    }
+};
+
+TEST_F(FillLong, AsksOnceAndNoLeavesEverythingAsItWas) {
+    for (const int answer : {7, 6}) {
+        int asked = 0;
+        testing_support::ScriptedDialogs dialogs;
+        dialogs.message = [&](const win32::MessageBoxRequest&) {
+            ++asked;
+            return answer;
+        };
+        const PenValues before = PenValues::Now();
+        EXPECT_TRUE(paint::GetMagicWand().Press(true, false));
+        EXPECT_EQ(asked, 1) << answer;
+        EXPECT_TRUE(PenValues::Now() == before) << answer;
+        const float expect = answer == 6 ? 1.0f : 0.0f;
+        for (int i = 0; i < 250000; i += 4999) EXPECT_EQ(Freeze(0, i), expect) << answer << " " << i;
+    }
 }
 
 // ---- texel mode: face 0 of a 1 x 1 grid serves a 16 x 16 texel store of
