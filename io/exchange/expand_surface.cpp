@@ -164,6 +164,18 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
 
     const int tilesX = (W + 15) / 16, tilesY = (H + 15) / 16;
     std::vector<uint8_t> tileSeen(size_t(tilesX) * size_t(tilesY), 0);
+    // The tiles looked up once each (the store keeps them in a hash).
+    std::vector<scene::MicroVertexTile*> tileOf(size_t(tilesX) * size_t(tilesY), nullptr);
+    std::vector<uint8_t> tileKnown(tileOf.size(), 0);
+    const auto texelAt = [&](int tx, int ty) -> scene::GridTexel* {
+        const size_t k = size_t(ty >> 4) * size_t(tilesX) + size_t(tx >> 4);
+        if (!tileKnown[k]) {
+            tileKnown[k] = 1;
+            tileOf[k] = grid->TileAt(tx >> 4, ty >> 4);
+        }
+        scene::MicroVertexTile* tile = tileOf[k];
+        return tile ? &tile->Texels[(ty & 15) * 16 + (tx & 15)] : nullptr;
+    };
     std::vector<int> tiles;
     const auto remember = [&](int tx, int ty) {
         const size_t k = size_t(ty) * size_t(tilesX) + size_t(tx);
@@ -189,7 +201,7 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
             for (const auto& step : kSteps) {
                 int nx = c.X + step[0], ny = c.Y + step[1];
                 if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
-                scene::GridTexel* t = grid->TexelAt(nx, ny);
+                scene::GridTexel* t = texelAt(nx, ny);
                 if (!t || (t->State & kVisited)) continue;
                 if (t->Kind() == scene::kTexelMargin) {
                     t->State |= kVisited;
@@ -197,7 +209,7 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
                     nx = scene::StateSourceX(t->State);
                     ny = scene::StateSourceY(t->State);
                     if (nx >= W || ny >= H) continue;
-                    t = grid->TexelAt(nx, ny);
+                    t = texelAt(nx, ny);
                     if (!t || (t->State & kVisited)) continue;
                 }
                 if (!(TexelWeight(seed, *t) > 0.01f)) continue;
@@ -224,7 +236,8 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
             bool received = false;
             const scene::FaceTexel* list = p.TexelList->Texels();
             for (int i = 0; i < p.TexelList->Count; ++i) {
-                scene::GridTexel* t = grid->TexelAt(list[i].X, list[i].Y);
+                if (list[i].X < 0 || list[i].Y < 0 || list[i].X >= W || list[i].Y >= H) continue;
+                scene::GridTexel* t = texelAt(list[i].X, list[i].Y);
                 if (!t || !(t->State & kVisited) || t->Kind() == scene::kTexelMargin) continue;
                 t->State &= ~kVisited;
                 region.Texels.Add({int32_t(f), int32_t(i), TexelWeight(seed, *t)});
@@ -242,7 +255,7 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
         faces.swap(nextFaces);
     }
     for (const int k : tiles)
-        if (scene::MicroVertexTile* tile = grid->TileAt(k % tilesX, k / tilesX))
+        if (scene::MicroVertexTile* tile = tileKnown[size_t(k)] ? tileOf[size_t(k)] : grid->TileAt(k % tilesX, k / tilesX))
             for (scene::GridTexel& t : tile->Texels) t.State &= ~kVisited;
     return region.Texels.Count() > 0;
 }

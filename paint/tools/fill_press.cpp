@@ -159,6 +159,7 @@ void FillTexelFace(FillTool& tool, int face, bool smoothing) {
         FillContextFor(smoothing, true, tool.FillWithFreeze, tool.subtracts);
         const scene::PaintScene* saved = scene::CurrentPaintScene;
         scene::CurrentPaintScene = &s;
+        PrepareTexelRegionTiles(s);
         RunEntries(io::FillRegion.Texels.Count(), [](int i) { FillTexelEntry(i); });
         scene::CurrentPaintScene = const_cast<scene::PaintScene*>(saved);
     }

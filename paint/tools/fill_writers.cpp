@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "io/exchange/expand_surface.h"
 #include "paint/layers/layers.h"
@@ -439,13 +440,27 @@ void FillTexelEntry(int index) {
     scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(f.RenderTarget);
     if (!grid || !f.TexelList || e.Point < 0 || e.Point >= f.TexelList->Count) return;
     const scene::FaceTexel& ft = f.TexelList->Texels()[e.Point];
-    scene::TileCursor cursor(s.CurrentLayerId);
-    if (!grid->GetTileLocked(cursor, ft.X, ft.Y, true, true, true) || !cursor.Entry) return;
-    cursor.Tile->MarkChanged();
+    // The tiles were prepared by PrepareTexelRegionTiles: the plain look-up
+    // takes no lock. A tile it missed is made here under the store's locks.
+    scene::MicroVertexTile* tile = nullptr;
+    scene::TileLayerEntry* entry = nullptr;
+    if (ft.X >= 0 && ft.Y >= 0 && ft.X < grid->Width && ft.Y < grid->Height) {
+        tile = grid->TileAt(ft.X >> 4, ft.Y >> 4);
+        entry = tile ? tile->EntryOf(s.CurrentLayerId) : nullptr;
+    }
+    int slot = ((ft.Y & 15) << 4) | (ft.X & 15);
+    if (!entry || !tile->StrokeSnapshot) {
+        scene::TileCursor cursor(s.CurrentLayerId);
+        if (!grid->GetTileLocked(cursor, ft.X, ft.Y, true, true, true) || !cursor.Entry) return;
+        tile = cursor.Tile;
+        entry = cursor.Entry;
+        slot = cursor.Index;
+    }
+    tile->MarkChanged();
     TexelTarget t;
-    t.Tile = &cursor.Texel();
-    t.Current = &cursor.Sample();
-    t.Start = cursor.Tile->StrokeSnapshot ? &cursor.Tile->StrokeSnapshot->Texels[cursor.Index] : t.Current;
+    t.Tile = &tile->Texels[slot];
+    t.Current = &entry->Texels[slot];
+    t.Start = tile->StrokeSnapshot ? &tile->StrokeSnapshot->Texels[slot] : t.Current;
     t.Position = cVec3(ft.Position[0], ft.Position[1], ft.Position[2]);
     t.Normal = cVec3(ft.Normal[0], ft.Normal[1], ft.Normal[2]);
     t.PixelX = ft.X;
@@ -475,6 +490,31 @@ void FillTexelEntry(int index) {
         return;
     }
     FillTexelColor(SceneScale(), &t, c.Radius, c.Radius * e.Weight);
+}
+
+void PrepareTexelRegionTiles(scene::PaintScene& s) {
+    const io::ExpandRegion& region = io::FillRegion;
+    if (region.Texels.Count() == 0) return;
+    std::vector<uint8_t> done;
+    scene::MicroVertexGrid* doneGrid = nullptr;
+    for (const io::TexelRegionEntry& e : region.Texels) {
+        if (e.Face < 0 || e.Face >= s.Faces.NValues) continue;
+        const scene::FacePatch& f = s.Faces[e.Face];
+        scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(f.RenderTarget);
+        if (!grid || !f.TexelList || e.Point < 0 || e.Point >= f.TexelList->Count) continue;
+        const scene::FaceTexel& ft = f.TexelList->Texels()[e.Point];
+        if (ft.X < 0 || ft.Y < 0 || ft.X >= grid->Width || ft.Y >= grid->Height) continue;
+        const int tilesX = (grid->Width + 15) / 16;
+        if (grid != doneGrid) {
+            doneGrid = grid;
+            done.assign(size_t(tilesX) * size_t((grid->Height + 15) / 16), 0);
+        }
+        uint8_t& mark = done[size_t(ft.Y >> 4) * size_t(tilesX) + size_t(ft.X >> 4)];
+        if (mark) continue;
+        mark = 1;
+        scene::TileCursor cursor(s.CurrentLayerId);
+        grid->GetTile(cursor, ft.X, ft.Y, true, true, true);
+    }
 }
 
 void FillPointEntry(int index) {

@@ -15,6 +15,7 @@
 
 namespace scene {
 class OneLayerInfo;
+class PaintScene;
 }
 
 namespace paint {
@@ -100,6 +101,9 @@ float FillTexelColor(float scale, void* record, float a, float b);
 float FillPointColor(float scale, void* record, float a, float b);
 float FillTexelFreeze(float scale, void* record, float a, float b);
 float FillPointFreeze(float scale, void* record, float a, float b);
+// Makes, before the parallel writes, every tile of the region's texels with
+// the current layer's entry and the undo copies, marked changed.
+void PrepareTexelRegionTiles(scene::PaintScene& s);
 // Entry index of the region's texel list or patch list.
 void FillTexelEntry(int index);
 void FillPointEntry(int index);
