@@ -5,8 +5,15 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "ClassEngine/hooks.h"
+#include "ClassEngine/xmlnode.h"
 #include "app/appmain.h"
 #include "app/inputquery.h"
+#include "app/overlaydraw.h"
+#include "comms/render/batches.h"
+#include "comms/render/shapes3d.h"
+#include "paint/strokes/packed_colour.h"
+#include "paint/tools/fill_patterns.h"
 #include "comms/io/io_hooks.h"
 #include "comms/widgets/picking.h"
 #include "io/exchange/expand_surface.h"
@@ -308,6 +315,13 @@ bool FillTool::IsNearHandle(int which) {
 void FillTool::ProcessInput() {
     const int pending = pickState;
     FillContext.TexturePositions = ActivateFillModificator();
+    int mask = GetMemberMask();
+    if (DistortionType != 0)
+        if (BasicDistortion* p = ChosenPattern()) mask += p->GetMemberMask();
+    if (mask != shownMask) {
+        if (shownMask != -1) RebuildToolPanel();
+        shownMask = mask;
+    }
     if (pickState != 0) {
         const bool held = app::Frame().buttons[0];
         const cVec3 point = S().PenHit.Point;
@@ -325,16 +339,43 @@ void FillTool::ProcessInput() {
         }
         if (!LinesMode) pickState = 0;
     }
-    if (pending != 0) {
-        const float* pointer = app::Frame().pointer;
-        ui::DrawText12(pointer[0], pointer[1] + 20.0f, ui::GetLocalizedText(pending == 1 ? "PICK_LINPT1" : "PICK_LINPT2"),
-                       0xFFFFFFFFu);
-    }
+    framePick = pending;
     if (!UseInOtherTools) {
         ActiveFillModificator = nullptr;
         FillInTextureSpace = false;
     }
     if (app::IsKeyPressed(27)) pickState = 0;
+}
+
+void FillTool::DrawOverlay() {
+    if (framePick != 0) {
+        const float* pointer = app::Frame().pointer;
+        ui::DrawText12(pointer[0], pointer[1] + 20.0f,
+                       ui::GetLocalizedText(framePick == 1 ? "PICK_LINPT1" : "PICK_LINPT2"), 0xFFFFFFFFu);
+    }
+    if (!LinesMode) return;
+    const auto& pen = ui::opt::GeneralPen;
+    const auto packed = [](const float c[4], uint32_t alpha) {
+        float v[4] = {c[0] * 255, c[1] * 255, c[2] * 255, 0};
+        ClampColor255(v);
+        return (PackColor(v) & 0xFFFFFFu) | (alpha << 24);
+    };
+    const GradientHandlePair& h = GradientHandles;
+    comms::RenderSystem::SetDepthTest(false);
+    app::DrawLine3D(h.First, h.Second, packed(pen.Color, 0xFF), packed(pen.Color2, 0xFF));
+    const cVec3 view = Stroke.ViewDir.Length() > 0 ? Stroke.ViewDir : cVec3(0, 0, 1);
+    for (int k = 0; k < 2; ++k) {
+        const float* c = k == 0 ? pen.Color : pen.Color2;
+        const float a = IsNearHandle(k) ? 1.0f : 0.5f;
+        const comms::cColor colour(c[0], c[1], c[2], a);
+        const cVec3& centre = k == 0 ? h.First : h.Second;
+        const float radius = k == 0 ? h.FirstRadius : h.SecondRadius;
+        comms::DrawFacingCircle3D(centre, radius, view, colour, 32);
+        comms::DrawFacingCircle3D(centre, radius, cVec3(1, 0, 0), colour, 32);
+        comms::DrawFacingCircle3D(centre, radius, cVec3(0, 1, 0), colour, 32);
+    }
+    comms::RenderSystem::FlushAll();
+    comms::RenderSystem::SetDepthTest(true);
 }
 
 void FillTool::DoDab(float x, float y, float width, float height) {
@@ -352,6 +393,34 @@ void FillTool::DoDab(float x, float y, float width, float height) {
     const Rect rect{x, y, width, height};
     CollectFacesInRect(rect);
     ApplyDabWithSymmetry(FillWithFreeze ? FillPointFreeze : FillPointColor, rect, EditBorderWidth, true);
+}
+
+void FillTool::SaveStoreFile(const char* path) {
+    if (!path || !SaveXmlFile(path)) hooks::Log("Fill: the settings could not be written to %s", path ? path : "");
+}
+
+bool FillTool::LoadStoreFile(const char* path) {
+    lastUnknownTags = 0;
+    XmlNode tree;
+    if (!path || !tree.Load(path)) {
+        hooks::Log("Fill: %s is not a readable settings file", path ? path : "");
+        return false;
+    }
+    RegisterMembers();
+    for (int i = 0; i < tree.ChildCount(); ++i) {
+        XmlNode* child = tree.Child(i);
+        BaseClass* handler = nullptr;
+        void* address = nullptr;
+        void* extra = nullptr;
+        if (child && !FindMember(child->GetTag(), handler, address, extra, this, nullptr)) {
+            ++lastUnknownTags;
+            hooks::Log("Fill: %s: unknown setting <%s> left out", path, child->GetTag());
+        }
+    }
+    ErrorCollector quiet;
+    LoadFromXml(&tree, this, &quiet, nullptr);
+    RebuildToolPanel();
+    return true;
 }
 
 ToolIcon FillTool::GetIcon() {

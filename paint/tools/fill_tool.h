@@ -75,6 +75,9 @@ public:
     bool FillWithFreeze = false;
     // The preview window while it exists.
     ui::BaseWidget* previewWindow = nullptr;
+    // The pick state at the start of this frame, and the panel's member mask.
+    int framePick = 0;
+    int shownMask = -1;
 
     // ---- class-wide settings (defaults in fill_tool.cpp)
     static bool UseColorDiff;  // "FILL_DIFF"
@@ -123,6 +126,8 @@ public:
     // Escape cancels a pending handle pick.
     bool OnKeyDown(int key) override;
     void ProcessInput() override;
+    // The gradient handles with their segment, the pick hint.
+    void DrawOverlay() override;
     void DoDab(float x, float y, float width, float height) override;
     ToolIcon GetIcon() override;
     // Whether the pointer's pick ray passes within the handle's radius of its
@@ -145,6 +150,12 @@ public:
     bool UsesStripsRow() override { return false; }
     int GetStrokeFlags() override { return 0; }
     void GetStoreKind(_str* kind, _str* extension) override;
+    // The record as an XML file; the load reads what it knows, reports the
+    // tags it does not know and rebuilds the options panel.
+    void SaveStoreFile(const char* path) override;
+    bool LoadStoreFile(const char* path) override;
+    // The tags of the file's top level that name no member (the last load).
+    int lastUnknownTags = 0;
 
     // ---- commands (the three fills are not built yet: nothing is filled)
     // Asks, then fills the whole current layer.

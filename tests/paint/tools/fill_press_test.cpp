@@ -608,3 +608,21 @@ TEST_F(FillVoxels, FreezeFillScalesTheNormalsAndTheFillToolSkipsFrozenVertices) 
     paint::GetFillTool().Press(false, false);
     EXPECT_EQ(LayerColour(0), before);
 }
+
+TEST_F(FillPress, StoreFileRoundTripAndUnknownTags) {
+    FillTool& tool = paint::GetFillTool();
+    const std::string path = folder + "/a.fill";
+    FillTool::ColorDiff = 77;
+    tool.SaveStoreFile(path.c_str());
+    std::string text = testing_support::ReadFile(path);
+    ASSERT_NE(text.find("ColorDiff"), std::string::npos);
+    const size_t end = text.rfind("</");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, "<NoSuchSetting>3</NoSuchSetting>\n");
+    testing_support::PutFile(folder, "a.fill", text);
+    FillTool::ColorDiff = 5;
+    EXPECT_TRUE(tool.LoadStoreFile(path.c_str()));
+    EXPECT_EQ(tool.lastUnknownTags, 1);
+    EXPECT_FLOAT_EQ(FillTool::ColorDiff, 77.0f);
+    EXPECT_FALSE(tool.LoadStoreFile((folder + "/missing.fill").c_str()));
+}
