@@ -80,7 +80,7 @@ void UnmarkPatchRegion(scene::PaintScene& s) {
 }  // namespace
 
 bool ExpandSurface::ExpandOverPatches(scene::PaintScene& s, int face, int x, int y) {
-    if (!ValidFace(s, face) || !s.Faces[face].Paintable) return false;
+    if (!ValidFace(s, face) || !s.Faces[face].Paintable || !s.Faces[face].Visible) return false;
     const bool grouped = paint::StrokeMode == 9;
     const int group = grouped ? s.MapFaceIndex(face) : -1;
     ExpandRegion& region = FillRegion;
@@ -150,7 +150,7 @@ bool ExpandSurface::ExpandOverPatches(scene::PaintScene& s, int face, int x, int
 }
 
 bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int y) {
-    if (!ValidFace(s, face)) return false;
+    if (!ValidFace(s, face) || !s.Faces[face].Paintable || !s.Faces[face].Visible) return false;
     const int target = s.Faces[face].RenderTarget;
     scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(target);
     if (!grid || grid->Width <= 0 || grid->Height <= 0) return false;

@@ -81,12 +81,13 @@ public:
     virtual float TexelWeight(const scene::GridTexel& seed, const scene::GridTexel& candidate);
 
     // Grows FillRegion.Patch from (x, y) of the seed face; false when nothing
-    // can be filled (unpaintable seed face, no seed point, or the user
-    // stopped a long fill: nothing is kept then).
+    // can be filled (hidden or unpaintable seed face, no seed point, or the
+    // user stopped a long fill: nothing is kept then).
     bool ExpandOverPatches(scene::PaintScene& s, int face, int x, int y);
     // Grows over the texel store of the seed face's render target from texel
     // (x, y) and fills FillRegion.Texels (the caller empties it first); true
-    // when it is not empty.
+    // when it is not empty. Nothing for a hidden or unpaintable seed face or a
+    // seed texel that is not its own.
     bool ExpandOverTexels(scene::PaintScene& s, int face, int x, int y);
 };
 

@@ -378,10 +378,15 @@ TEST_F(FillPress, ADabPutsThePenBack) {
     paint::GetFillTool().FillWithFreeze = false;
 }
 
-TEST_F(FillPress, HiddenLayerWritesNothing) {
-    scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = false;
-    EXPECT_TRUE(paint::GetFillTool().Press(false, false));
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(LayerColour(0, i), kDark & 0xFFFFFFu);
+TEST_F(FillPress, HiddenLayerOrSeedFaceWritesNothing) {
+    for (const bool layer : {true, false}) {
+        if (layer) scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = false;
+        else scene::AppScene.Faces[0].Visible = 0;
+        EXPECT_TRUE(paint::GetFillTool().Press(false, false)) << layer;
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(LayerColour(0, i), kDark & 0xFFFFFFu) << layer << " " << i;
+        scene::AppScene.GetLayerById(scene::AppScene.CurrentLayerId)->Visible = true;
+        scene::AppScene.Faces[0].Visible = 1;
+    }
 }
 
 TEST_F(FillPress, WandReplacesAddsAndSubtracts) {
