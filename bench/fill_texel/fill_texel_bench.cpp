@@ -21,6 +21,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/scene/texel_face_fixture.h"
 #include "ui/options/option_values.h"
 
 namespace {
@@ -53,39 +54,29 @@ void ParallelEntries(int count, Fn fn) {
     });
 }
 
+// A scene of n x n faces of side x side points with layer 0, current.
+scene::PaintScene* NewModel(int n, int side) {
+    auto* p = new scene::PaintScene();
+    scene_testing::BuildPatchedGrid(*p, n, side, side);
+    p->DisplayScale = 1;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = 0;
+    p->Layers.Add(layer);
+    p->RebuildLayerIndex();
+    p->CurrentLayerId = 0;
+    return p;
+}
+
 scene::PaintScene& TexelModel() {
     static scene::PaintScene* s = [] {
-        auto* p = new scene::PaintScene();
-        scene_testing::BuildPatchedGrid(*p, 1, 4, 4);
-        p->DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        p->Layers.Add(layer);
-        p->RebuildLayerIndex();
-        p->CurrentLayerId = 0;
-        auto* rt = new scene::MRenderTarget();
-        rt->rtSizeX = rt->rtSizeY = kSide;
-        rt->Grid = new scene::MicroVertexGrid();
-        rt->Grid->Init(kSide, kSide);
-        rt->Grid->Scene = p;
-        p->RenderTargets.Add(rt);
-        scene::FacePatch& f = p->Faces[0];
-        f.RenderTarget = 0;
-        f.TexelList = scene::FaceTexelList::Alloc(kSide * kSide);
+        scene::PaintScene* p = NewModel(1, 4);
+        scene::MicroVertexGrid* grid = scene_testing::AddTexelStoreFace(*p, 0, kSide, kSide, 1.0f / kSide);
         for (int i = 0; i < kSide * kSide; ++i) {
-            scene::FaceTexel& t = f.TexelList->Texels()[i];
-            t.X = int16_t(i % kSide);
-            t.Y = int16_t(i / kSide);
-            t.Position[0] = float(t.X) / kSide, t.Position[1] = float(t.Y) / kSide, t.Position[2] = 0;
-            t.Normal[0] = t.Normal[1] = 0, t.Normal[2] = 1;
-        }
-        rt->Grid->TouchFaceTiles(0);
-        for (int i = 0; i < kSide * kSide; ++i) {
-            scene::GridTexel* g = rt->Grid->TexelAt(i % kSide, i / kSide);
+            scene::GridTexel* g = grid->TexelAt(i % kSide, i / kSide);
             g->State = scene::kTexelCovered << 28;
             g->Colour = 0xFF204060u;
         }
-        rt->Grid->SetCurrentLayer(0);
+        grid->SetCurrentLayer(0);
         return p;
     }();
     return *s;
@@ -126,14 +117,7 @@ BENCHMARK(BM_GrowTexels)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 scene::PaintScene& PointModel() {
     static scene::PaintScene* s = [] {
-        auto* p = new scene::PaintScene();
-        scene_testing::BuildPatchedGrid(*p, 1, 1000, 1000);
-        p->DisplayScale = 1;
-        auto* layer = new scene::OneLayerInfo();
-        layer->LayerID = 0;
-        p->Layers.Add(layer);
-        p->RebuildLayerIndex();
-        p->CurrentLayerId = 0;
+        scene::PaintScene* p = NewModel(1, 1000);
         for (int i = 0; i < 1000 * 1000; ++i) p->Faces[0].MicroVertices[i].Color = 0xFF204060u;
         paint::GetFaceLayerData(*p, 0, 0, true);
         return p;

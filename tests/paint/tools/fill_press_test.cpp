@@ -29,6 +29,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/paint/fake_tool.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/scene/texel_face_fixture.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/temp_files.h"
 #include "ui/menus/panels.h"
@@ -473,25 +474,8 @@ protected:
     scene::MicroVertexGrid* grid = nullptr;
     void SetUp() override {
         FillPress::SetUp();
-        PaintScene& s = scene::AppScene;
-        auto* rt = new scene::MRenderTarget();
-        rt->rtSizeX = rt->rtSizeY = 32;
-        rt->Grid = new scene::MicroVertexGrid();
-        ASSERT_TRUE(rt->Grid->Init(32, 32));
-        rt->Grid->Scene = &s;
-        s.RenderTargets.Add(rt);
-        grid = rt->Grid;
-        scene::FacePatch& f = s.Faces[0];
-        f.RenderTarget = 0;
-        f.TexelList = scene::FaceTexelList::Alloc(256);
-        for (int i = 0; i < 256; ++i) {
-            scene::FaceTexel& t = f.TexelList->Texels()[i];
-            t.X = int16_t(i % 16);
-            t.Y = int16_t(i / 16);
-            t.Position[0] = float(t.X) / 32.0f, t.Position[1] = float(t.Y) / 32.0f, t.Position[2] = 0;
-            t.Normal[0] = t.Normal[1] = 0, t.Normal[2] = 1;
-        }
-        grid->TouchFaceTiles(0);
+        grid = scene_testing::AddTexelStoreFace(scene::AppScene, 0, 16, 32, 1.0f / 32.0f);
+        ASSERT_NE(grid, nullptr);
         for (int i = 0; i < 256; ++i) {
             scene::GridTexel* g = grid->TexelAt(i % 16, i / 16);
             ASSERT_NE(g, nullptr);
@@ -499,7 +483,7 @@ protected:
             g->Colour = (i % 16) < 8 ? kDark : kLight;
             g->Freeze = 0;
         }
-        grid->SetCurrentLayer(s.CurrentLayerId);
+        grid->SetCurrentLayer(scene::AppScene.CurrentLayerId);
         ClickAt(0, cVec3(0.05f, 0.2f, 0));
     }
     std::vector<uint32_t> LayerTexels() {
