@@ -1,6 +1,7 @@
 // The fill tool's click: from the press to the written region, the handle
 // picks of the gradient, the dab of spline strokes and the registration.
 #include <cmath>
+#include <string>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -13,6 +14,7 @@
 #include "comms/render/batches.h"
 #include "comms/render/shapes3d.h"
 #include "paint/strokes/packed_colour.h"
+#include "paint/tools/fill_pattern_library.h"
 #include "paint/tools/fill_patterns.h"
 #include "comms/io/io_hooks.h"
 #include "comms/widgets/picking.h"
@@ -312,8 +314,61 @@ bool FillTool::IsNearHandle(int which) {
     return (c.point - centre).Length() < radius;
 }
 
+void FillTool::UpdatePatternChoice() {
+    ClassArray<BasicDistortion>& list = FillPatternList();
+    ClassPtr<BasicDistortion>& edited = FillPatternPtr();
+    int& previous = PreviousPatternIndex();
+    // The edited copy goes back into the list entry it came from. The copy
+    // keeps the entry's members (no reset first): the class-wide parameters
+    // the two share would be reset with it.
+    const auto storeBack = [&] {
+        if (edited.Get() && previous >= 0 && previous < list.Count() && list[previous])
+            edited.Get()->CopyTo(list[previous], true);
+    };
+    if (DistortionType <= 0) {
+        if (edited.Get()) {
+            storeBack();
+            edited.ResetMembers(&edited);
+            previous = -1;
+            RebuildToolPanel();
+        }
+        return;
+    }
+    if (DistortionType > list.Count()) {
+        list.Add(new CustomPattern());
+        DistortionType = list.Count();
+        BuildDistortionList();
+    }
+    const int index = DistortionType - 1;
+    const char* text = EnumeratorRegistry::GetOrCreate("DISTORTION_TYPE")->GetNameOfValue(DistortionType);
+    const std::string className = !text || !text[0] || text[0] == '#' ? "CustomPattern" : text;
+    if (index == previous && edited.Get() && className == edited.Get()->GetClassName()) return;
+    storeBack();
+    edited.ResetMembers(&edited);
+    previous = index;
+    // A new instance resets its class's shared parameters: the entry's
+    // record, taken first, gives them back.
+    _str record;
+    if (list[index]) list[index]->SaveXmlToString(&record);
+    BaseClass* prototype = ClassRegistry::FindPrototype(className.c_str());
+    BaseClass* made = prototype ? prototype->CreateInstance() : nullptr;
+    if (made && edited.Adopt(made)) {
+        if (list[index]) {
+            edited.Get()->LoadXmlFromString(&record);
+            edited.Get()->CopyTo(list[index], true);
+        }
+        edited.Get()->ReloadPictures();
+    } else {
+        delete made;
+    }
+    SavePatternLibrary();
+    BuildDistortionList();
+    RebuildToolPanel();
+}
+
 void FillTool::ProcessInput() {
     const int pending = pickState;
+    UpdatePatternChoice();
     FillContext.TexturePositions = ActivateFillModificator();
     int mask = GetMemberMask();
     if (DistortionType != 0)

@@ -126,6 +126,10 @@ public:
     // Escape cancels a pending handle pick.
     bool OnKeyDown(int key) override;
     void ProcessInput() override;
+    // Keeps the edited copy of the chosen pattern: dropped without a pattern,
+    // a new custom pattern for the entry past the list, a fresh copy of the
+    // list entry when the choice changed (the old copy stored back first).
+    void UpdatePatternChoice();
     // The gradient handles with their segment, the pick hint.
     void DrawOverlay() override;
     void DoDab(float x, float y, float width, float height) override;

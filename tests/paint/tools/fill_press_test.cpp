@@ -19,6 +19,8 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
+#include "paint/tools/fill_pattern_library.h"
+#include "paint/tools/fill_patterns.h"
 #include "paint/tools/fill_tool.h"
 #include "paint/tools/fill_writers.h"
 #include "scene/file/paint_undo.h"
@@ -614,4 +616,42 @@ TEST_F(FillPress, StoreFileRoundTripAndUnknownTags) {
     EXPECT_EQ(tool.lastUnknownTags, 1);
     EXPECT_FLOAT_EQ(FillTool::ColorDiff, 77.0f);
     EXPECT_FALSE(tool.LoadStoreFile((folder + "/missing.fill").c_str()));
+}
+
+TEST_F(FillPress, ThePatternChoiceKeepsOneEditedCopy) {
+    FillTool& tool = paint::GetFillTool();
+    tool.RegisterMembers();
+    ClassArray<paint::BasicDistortion>& list = paint::FillPatternList();
+    const int builtIn = list.Count();
+    ASSERT_GT(builtIn, 0);
+    FillTool::DistortionType = 1;
+    tool.UpdatePatternChoice();
+    ASSERT_NE(paint::FillPatternPtr().Get(), nullptr);
+    EXPECT_STREQ(paint::FillPatternPtr().Get()->GetClassName(), list[0]->GetClassName());
+    paint::BasicDistortion* copy = paint::FillPatternPtr().Get();
+    tool.UpdatePatternChoice();  // unchanged: the same copy
+    EXPECT_EQ(paint::FillPatternPtr().Get(), copy);
+    // A class-wide parameter survives the new copy of its class.
+    int saw = -1;
+    for (int i = 0; i < builtIn; ++i)
+        if (std::string(list[i]->GetClassName()) == "SawShape") saw = i;
+    ASSERT_GE(saw, 0);
+    paint::SawShape::MaximumsPos = 0.3f;
+    FillTool::DistortionType = saw + 1;
+    tool.UpdatePatternChoice();
+    EXPECT_STREQ(paint::FillPatternPtr().Get()->GetClassName(), "SawShape");
+    EXPECT_FLOAT_EQ(paint::SawShape::MaximumsPos, 0.3f);
+    paint::SawShape::MaximumsPos = 0.75f;
+    FillTool::DistortionType = builtIn + 1;  // "CUSTOM_DISTORTION"
+    tool.UpdatePatternChoice();
+    EXPECT_EQ(list.Count(), builtIn + 1);
+    EXPECT_EQ(FillTool::DistortionType, builtIn + 1);
+    ASSERT_NE(paint::FillPatternPtr().Get(), nullptr);
+    EXPECT_STREQ(paint::FillPatternPtr().Get()->GetClassName(), "CustomPattern");
+    FillTool::DistortionType = 0;
+    tool.UpdatePatternChoice();
+    EXPECT_EQ(paint::FillPatternPtr().Get(), nullptr);
+    list.RemoveMember(builtIn);
+    paint::BuildDistortionList();
+    paint::SavePatternLibrary();
 }
