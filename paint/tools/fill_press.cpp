@@ -2,6 +2,7 @@
 // picks of the gradient, the dab of spline strokes and the registration.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -205,9 +206,25 @@ void FillPointFace(FillTool& tool, int face, bool smoothing) {
         FillContextFor(smoothing, false, tool.FillWithFreeze, tool.subtracts);
         const int faces = s.Faces.NValues;
         const bool progress = region.Patch.Count() > io::kLongFillQuestion;
+        // The corner vertices of the region's faces follow their patches'
+        // rebuild (marked), then get their weight back to 1.
+        DynArray<int> corners;
+        std::vector<int> flagged;
         for (int i = 0; i < faces; ++i) {
             if (region.LayerDataFaces.Test(i)) s.EnsureFaceLayerData(i);
-            if (progress && i >= 1000 && (i - 1000) % 1024 == 0) comms::io_hooks::ShowProgressText("FILL_UNDO_PROGRESS", i, faces);
+            if (region.TouchedFaces.Test(i)) {
+                corners.NValues = 0;
+                s.GetFaceCorners(i, corners);
+                for (const int c : corners) {
+                    if (c < 0 || c >= s.Corners.NValues) continue;
+                    const int v = int(s.Corners[c].VertexIndex);
+                    if (v < 0 || v >= s.Vertices.NValues || s.Vertices[v].Mark) continue;
+                    s.Vertices[v].Mark = 1;
+                    flagged.push_back(v);
+                }
+            }
+            if (progress && i >= 1000 && (i - 1000) % 1024 == 0)
+                comms::io_hooks::ShowProgressText("FILL_UNDO_PROGRESS", i, faces);
         }
         scene::PaintScene* saved = scene::CurrentPaintScene;
         scene::CurrentPaintScene = &s;
@@ -221,6 +238,14 @@ void FillPointFace(FillTool& tool, int face, bool smoothing) {
             s.UpdateFreezeState(i);
             s.InvalidateFaceCells(i);
         }
+        for (const int v : flagged) {
+            scene::SceneVertex& x = s.Vertices[v];
+            if (x.Weight > 0 && x.Weight != 1.0f) x.Position = x.Position / x.Weight;
+            x.Weight = 1.0f;
+            x.Mark = 0;
+            s.NotifyVertexMoved(v);
+        }
+        for (cVec3& n : s.Normals) n.NormalizeOr(n);
         scene::PushSurfaceUndo(true);
     }
     FillTool::UseInOtherTools = savedOther;

@@ -655,3 +655,15 @@ TEST_F(FillPress, ThePatternChoiceKeepsOneEditedCopy) {
     paint::BuildDistortionList();
     paint::SavePatternLibrary();
 }
+
+TEST_F(FillPress, ADepthFillRaisesTheRegionAndLeavesTheVerticesWhole) {
+    ui::opt::EnableChannels[0] = true;
+    EXPECT_TRUE(paint::GetFillTool().Press(false, false));
+    scene::FaceLayerBlock* b = scene::AppScene.Faces[0].FindLayerBlock(0);
+    for (int i = 0; i < 16; ++i) EXPECT_GT(b->Data[i].Displacement.Length(), 0.0f) << i;
+    EXPECT_EQ(scene::AppScene.Faces[3].FindLayerBlock(0)->Data[0].Displacement.Length(), 0.0f);
+    for (const scene::SceneVertex& v : scene::AppScene.Vertices) {
+        EXPECT_EQ(v.Mark, 0);
+        EXPECT_FLOAT_EQ(v.Weight, 1.0f);
+    }
+}
