@@ -339,6 +339,12 @@ bool FillTool::IsNearHandle(int which) {
     return (c.point - centre).Length() < radius;
 }
 
+bool FillTool::OnMemberChanged(void*, void*, void*, void*) {
+    SavePatternLibrary();
+    BuildDistortionList();
+    return false;
+}
+
 void FillTool::UpdatePatternChoice() {
     ClassArray<BasicDistortion>& list = FillPatternList();
     ClassPtr<BasicDistortion>& edited = FillPatternPtr();

@@ -112,6 +112,9 @@ public:
     static BasicDistortion* ChosenPattern();
 
     int GetMemberMask() override;
+    // A changed setting: the pattern library is saved and the pattern list
+    // rebuilt; no further handling.
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
 
     // ---- the click fill, the handles and the dab (fill_press.cpp)
     // The primary press: fills the region of similar colour under the
