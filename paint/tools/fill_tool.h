@@ -75,6 +75,9 @@ public:
     bool FillWithFreeze = false;
     // The preview window while it exists.
     ui::BaseWidget* previewWindow = nullptr;
+    // The pick state at the start of this frame, and the panel's member mask.
+    int framePick = 0;
+    int shownMask = -1;
 
     // ---- class-wide settings (defaults in fill_tool.cpp)
     static bool UseColorDiff;  // "FILL_DIFF"
@@ -109,6 +112,35 @@ public:
     static BasicDistortion* ChosenPattern();
 
     int GetMemberMask() override;
+    // A changed setting: the pattern library is saved and the pattern list
+    // rebuilt; no further handling.
+    bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
+
+    // ---- the click fill, the handles and the dab (fill_press.cpp)
+    // The primary press: fills the region of similar colour under the
+    // cursor; false when the press belongs to the gradient handles.
+    bool OnLeftButtonDown() override;
+    // The press with the modifier keys given: the wand replaces the
+    // selection, adds to it with shift, removes from it with ctrl; shift
+    // smooths with the fill tool.
+    bool Press(bool shift, bool ctrl);
+    // The secondary press swaps the pending handle pick (1 <-> 2).
+    bool OnRightButtonDown() override;
+    // Escape cancels a pending handle pick.
+    bool OnKeyDown(int key) override;
+    void ProcessInput() override;
+    // Keeps the edited copy of the chosen pattern: dropped without a pattern,
+    // a new custom pattern for the entry past the list, a fresh copy of the
+    // list entry when the choice changed (the old copy stored back first).
+    void UpdatePatternChoice();
+    // The gradient handles with their segment, the pick hint.
+    void DrawOverlay() override;
+    void DoDab(float x, float y, float width, float height) override;
+    ToolIcon GetIcon() override;
+    // Whether the pointer's pick ray passes within the handle's radius of its
+    // centre (0 the first handle, 1 the second).
+    bool IsNearHandle(int which);
+    void CancelPick() { pickState = 0; }
 
     float GetOrderKey() override { return 11.0f; }
     const char* GetNameKey() override { return "FILL_TOOL"; }
@@ -125,6 +157,12 @@ public:
     bool UsesStripsRow() override { return false; }
     int GetStrokeFlags() override { return 0; }
     void GetStoreKind(_str* kind, _str* extension) override;
+    // The record as an XML file; the load reads what it knows, reports the
+    // tags it does not know and rebuilds the options panel.
+    void SaveStoreFile(const char* path) override;
+    bool LoadStoreFile(const char* path) override;
+    // The tags of the file's top level that name no member (the last load).
+    int lastUnknownTags = 0;
 
     // ---- commands (the three fills are not built yet: nothing is filled)
     // Asks, then fills the whole current layer.
@@ -155,6 +193,7 @@ public:
 
     // "MENU_INVERT_FREEZE".
     void InvertFreezeCommand();
+    ToolIcon GetIcon() override;
 };
 
 // The records of the two choice dialogs.
@@ -167,7 +206,14 @@ FillTool& GetFillTool();
 MagicWand& GetMagicWand();
 
 // The freeze tool's inversion of the freeze mask of the whole paint model.
-// Not built yet: nothing changes.
 void InvertFreeze();
+
+// Registers the fill writers' twins (colour, freeze) with the stroke engine,
+// then "FillTool" and "MagicWand".
+void RegisterFillTools();
+
+// Fills the similar-coloured part of the current volume's surface around
+// the pick point (display units), for a press where no face lies.
+void FillVoxelSurface(FillTool& tool, const comms::cVec3& pickPoint);
 
 }  // namespace paint

@@ -65,8 +65,7 @@ void RegisterAllTools() {
     RegisterTool(&GetCurveTool(), "CurveTool");
     RegisterCutFaceTool();
     RegisterEraserTool();
-    RegisterTool(&GetFillTool(), "FillTool");
-    RegisterTool(&GetMagicWand(), "MagicWand");
+    RegisterFillTools();
     RegisterFreezeTool();
     RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");

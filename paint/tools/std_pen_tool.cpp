@@ -1,4 +1,5 @@
 #include "paint/tools/std_pen_tool.h"
+#include "paint/tools/fill_writers.h"
 
 #include <algorithm>
 #include <string>
@@ -97,6 +98,7 @@ int RefreshStrokePreview() {
 }
 
 void StdPenTool::ProcessInput() {
+    SyncSharedModificator();
     if (!app::Frame().buttons[0]) StrokePreviewStarted = false;
     SurfaceModificator& mod = ChooseToolModificator(app::PaintRoom().shiftSmoothing, surfaceMode);
     float pointer[2] = {0, 0};

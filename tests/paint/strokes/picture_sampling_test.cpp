@@ -30,6 +30,8 @@ protected:
             for (int x = 0; x < 4; ++x) pixels[size_t(y * 4 + x)] = Pack(10 * x, 10 * y, 0, 255);
         p.Width = p.Height = 4;
         p.Pixels = pixels.data();
+        paint::TileControl = true;
+        paint::CubeMapping = false;
     }
     void TearDown() override {
         p.Pixels = nullptr;

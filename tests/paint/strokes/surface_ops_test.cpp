@@ -16,6 +16,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/scene/texel_face_fixture.h"
 #include "ui/options/option_values.h"
 
 namespace {
@@ -315,24 +316,8 @@ class TexelOps : public SurfaceOps {
 protected:
     void SetUp() override {
         SurfaceOps::SetUp();
-        auto* rt = new scene::MRenderTarget();
-        rt->rtSizeX = rt->rtSizeY = 32;
-        rt->Grid = new scene::MicroVertexGrid();
-        ASSERT_TRUE(rt->Grid->Init(32, 32));
-        rt->Grid->Scene = &s;
-        s.RenderTargets.Add(rt);
-        grid = rt->Grid;
-        scene::FacePatch& f = s.Faces[0];
-        f.RenderTarget = 0;
-        f.TexelList = scene::FaceTexelList::Alloc(256);
-        for (int i = 0; i < 256; ++i) {
-            scene::FaceTexel& t = f.TexelList->Texels()[i];
-            t.X = int16_t(i % 16);
-            t.Y = int16_t(i / 16);
-            t.Position[0] = float(t.X) / 16.0f, t.Position[1] = float(t.Y) / 16.0f, t.Position[2] = 0;
-            t.Normal[0] = t.Normal[1] = 0, t.Normal[2] = 1;
-        }
-        grid->TouchFaceTiles(0);
+        grid = scene_testing::AddTexelStoreFace(s, 0, 16, 32, 1.0f / 16.0f);
+        ASSERT_NE(grid, nullptr);
         tile = grid->TileAt(0, 0);
         ASSERT_NE(tile, nullptr);
         ASSERT_NE(tile->Current, nullptr);
