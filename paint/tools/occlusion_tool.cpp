@@ -13,6 +13,7 @@
 #include "ClassEngine/slider_range.h"
 #include "comms/core/geometry.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/surface_ops.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
@@ -42,7 +43,7 @@ constexpr float kTexelBias = 5.0f;
 constexpr int kCandidates = 25;
 constexpr int kDiagonals[4][2] = {{-2, -2}, {2, -2}, {-2, 2}, {2, 2}};
 
-void FillEnumerator(const char* name, std::initializer_list<const char*> names) {
+void FillWhenEmpty(const char* name, std::initializer_list<const char*> names) {
     Enumerator* e = EnumeratorRegistry::GetOrCreate(name);
     if (e->GetCount() == 0)
         for (const char* n : names) e->AddName(n);
@@ -319,8 +320,8 @@ struct OcclusionBake {
 // Records
 
 QUIL_MEMBERS(AskAboutLights_class)
-FillEnumerator("OCCLUSION_TYPE_ENUM", {"HEMISPHERE", "SPHERE", "MIDDLE"});
-FillEnumerator("RENDER_TARGET_ENUM", {"RENDER_NEW_LAYER", "RENDER_CURRENT_LAYER"});
+FillWhenEmpty("OCCLUSION_TYPE_ENUM", {"HEMISPHERE", "SPHERE", "MIDDLE"});
+FillWhenEmpty("RENDER_TARGET_ENUM", {"RENDER_NEW_LAYER", "RENDER_CURRENT_LAYER"});
 QUIL_INDEX_MEMBER(OCCLUSION_TYPE, "OCCLUSION_TYPE_ENUM");
 QUIL_INDEX_MEMBER(RENDER_TARGET, "RENDER_TARGET_ENUM");
 AddMember<CtrlISlider>(&LIGHTS_COUNT, "LIGHTS_COUNT", "int", sizeof(int), &g_lightsRange);
@@ -427,47 +428,6 @@ OcclusionOutcome BakeOcclusion(PaintScene& s, int lightsCount, int type, int smo
     return outcome;
 }
 
-void SmoothFaceTexelColors(PaintScene& s, int face) {
-    if (face < 0 || face >= s.Faces.NValues || !s.Faces[face].TexelList) return;
-    const FacePatch& f = s.Faces[face];
-    MicroVertexGrid* g = s.GetRenderTargetGrid(f.RenderTarget);
-    if (!g) return;
-    const int layerId = s.CurrentLayerId;
-    static const int kRing[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
-    struct Change {
-        int x, y;
-        uint32_t colour;
-    };
-    std::vector<Change> changes;
-    const scene::FaceTexel* texels = f.TexelList->Texels();
-    scene::TileCursor cursor(layerId);
-    for (int k = 0; k < f.TexelList->Count; ++k) {
-        const int x = texels[k].X, y = texels[k].Y;
-        if (!g->GetTile(cursor, x, y, false, false, false) || !cursor.Tile->Current ||
-            cursor.Tile->Current->LayerID != layerId)
-            continue;
-        int sum[4] = {0, 0, 0, 0}, n = 0;
-        for (const auto& o : kRing) {
-            scene::TileCursor near(layerId);
-            if (!g->GetTile(near, x + o[0], y + o[1], false, false, false) || !near.Texel().IsCovered()) continue;
-            const scene::TileLayerEntry* e = near.Tile->EntryOf(layerId);
-            if (!e) continue;
-            const uint32_t c = e->Texels[near.Index].Colour;
-            for (int b = 0; b < 4; ++b) sum[b] += int((c >> (8 * b)) & 0xFF);
-            ++n;
-        }
-        if (n == 0) continue;
-        uint32_t mean = 0;
-        for (int b = 0; b < 4; ++b) mean |= uint32_t((sum[b] + n / 2) / n) << (8 * b);
-        changes.push_back({x, y, mean});
-    }
-    for (const Change& c : changes) {
-        if (!g->GetTile(cursor, c.x, c.y, false, false, false) || !cursor.Tile->Current) continue;
-        cursor.Tile->Current->Texels[cursor.Index].Colour = c.colour;
-        cursor.Tile->MarkForUpload();
-    }
-}
-
 // ---------------------------------------------------------------------------
 // The tool
 
@@ -478,8 +438,8 @@ ToolIcon OcclusionTool::GetIcon() {
 }
 
 bool OcclusionTool::AskParameters(int* type, int* lightsCount, int* smoothingPasses) {
-    FillEnumerator("OCCLUSION_TYPE_ENUM", {"HEMISPHERE", "SPHERE", "MIDDLE"});
-    FillEnumerator("RENDER_TARGET_ENUM", {"RENDER_NEW_LAYER", "RENDER_CURRENT_LAYER"});
+    FillWhenEmpty("OCCLUSION_TYPE_ENUM", {"HEMISPHERE", "SPHERE", "MIDDLE"});
+    FillWhenEmpty("RENDER_TARGET_ENUM", {"RENDER_NEW_LAYER", "RENDER_CURRENT_LAYER"});
     AskAboutLights_class& settings = OcclusionSettings();
     const int answer = ui::ShowModalDialog("OCCLUSION_TOOL_WORKHINT", "OCCLUSION_PARAMS",
                                            Buttons(ui::DialogButtonsOkCancel), 1, &settings, nullptr, nullptr,

@@ -106,11 +106,6 @@ enum class OcclusionOutcome {
 // Escape between lights (BakeEscapePressed) asks "STOP_OCCLUSSION".
 OcclusionOutcome BakeOcclusion(scene::PaintScene& s, int lightsCount, int type, int smoothingPasses);
 
-// Averages each texel of the face's texel-store texels in the current layer
-// to the mean colour of its covered eight neighbours that hold paint of the
-// layer; the tiles are marked for upload.
-void SmoothFaceTexelColors(scene::PaintScene& s, int face);
-
 class OcclusionTool : public BasicTool {
     QUIL_REFLECTED(OcclusionTool)
 public:

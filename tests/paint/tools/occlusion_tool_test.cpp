@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "paint/layers/layers.h"
+#include "paint/strokes/surface_ops.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/tools/occlusion_tool.h"
 #include "paint/tools/tool_registry.h"
@@ -228,6 +229,20 @@ TEST(OcclusionDepth, TexelStoreFacesAreDrawnDisplacedByTheStore) {
         EXPECT_NEAR(map[size_t(int(centre.y)) * paint::kOcclusionMapSide + size_t(int(centre.x))], 200.0f * depth,
                     1e-3f);
     }
+}
+
+TEST(OcclusionSmoothing, TexelColoursTakeTheirNeighboursMean) {
+    TexelScene t(0.0f);
+    t.grid->SetCurrentLayer(0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) t.Sample(x, y)->Colour = x == 4 && y == 4 ? 0x90909090u : 0x10101010u;
+    paint::SmoothFaceTexelColors(t.s, 0);  // the left half only
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {{4, 4, 0x10101010u}, {3, 3, 0x20202020u}, {5, 4, 0x20202020u}, {6, 6, 0x10101010u},
+                 {12, 3, 0x10101010u}};
+    for (const auto& c : cases) EXPECT_EQ(t.Sample(c.x, c.y)->Colour, c.colour) << c.x << "," << c.y;
 }
 
 // ---- The bake
