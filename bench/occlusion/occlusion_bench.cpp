@@ -1,6 +1,7 @@
-// The occlusion bake on a paint model of 64 x 64 gently waved quads with
-// 16 x 16 micro-vertices each (about 1 M texels): the depth map of one
-// light, and a whole bake of 64 lights. Argument: workers.
+// The occlusion bake on two models of about 1 M texels: 64 x 64 gently
+// waved quads with 16 x 16 micro-vertices each, and 32 x 32 waved quads
+// over a texel store of 1024 x 1024. The depth map of one light and a whole
+// bake of 64 lights. Argument: workers.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,9 @@
 #include "app/threader.h"
 #include "paint/tools/bake_tool.h"
 #include "paint/tools/occlusion_tool.h"
+#include "paint/layers/layers.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/patched_grid_fixture.h"
@@ -35,6 +39,29 @@ scene::PaintScene& Model() {
     return *s;
 }
 
+scene::PaintScene& TexelModel() {
+    static scene::PaintScene* s = [] {
+        auto* t = new scene::PaintScene();
+        scene_testing::BuildQuadGrid(*t, 32);
+        for (scene::FaceCorner& c : t->Corners) c.Tangent = cVec3(1, 0, 0), c.Bitangent = cVec3(0, 1, 0);
+        for (scene::SceneVertex& v : t->Vertices) v.Position.z = 0.6f * std::sin(0.4f * v.Position.x) * std::cos(0.3f * v.Position.y);
+        auto* rt = new scene::MRenderTarget();
+        rt->Grid = new scene::MicroVertexGrid();
+        rt->Grid->Init(1024, 1024);
+        rt->Grid->Scene = t;
+        rt->UseExternalTexture = true;
+        t->RenderTargets.Add(rt);
+        t->DisplayScale = 1.0f;
+        paint::AddLayer(*t, false, -1, 0);
+        t->CurrentLayerId = 0;
+        rt->Grid->Build(*t, 0, true);
+        return t;
+    }();
+    return *s;
+}
+
+scene::PaintScene& ModelOf(int kind) { return kind == 0 ? Model() : TexelModel(); }
+
 struct Workers {
     int saved = app::WorkerCount;
     bool savedMulti = ui::opt::UseMultiCore;
@@ -49,7 +76,7 @@ struct Workers {
 };
 
 void BM_OcclusionDepthMap(benchmark::State& state) {
-    scene::PaintScene& s = Model();
+    scene::PaintScene& s = ModelOf(int(state.range(1)));
     Workers w(int(state.range(0)));
     std::vector<float> map(size_t(paint::kOcclusionMapSide) * paint::kOcclusionMapSide);
     const cVec3 d = cVec3(0.3f, 0.5f, 0.8f).Normalized();
@@ -59,23 +86,24 @@ void BM_OcclusionDepthMap(benchmark::State& state) {
     paint::OcclusionFrame& f = paint::OcclusionDepthFrame;
     f.depth = map.data();
     f.m = m * scale, f.u = u * scale, f.d = d * scale;
-    f.centre = cVec3(32, 32, 0);
+    f.centre = state.range(1) == 0 ? cVec3(32, 32, 0) : cVec3(16, 16, 0);
+    if (state.range(1) == 1) f.m = f.m * 2.0f, f.u = f.u * 2.0f, f.d = f.d * 2.0f;
     for (auto _ : state) {
         std::fill(map.begin(), map.end(), -FLT_MAX);
         s.ForEachFaceParallel(0, paint::RasterizeFaceDepthTask, 0, 0);
         benchmark::DoNotOptimize(map[1024 * 2048 + 1024]);
     }
-    state.SetItemsProcessed(state.iterations() * 64 * 64 * 256);
+    state.SetItemsProcessed(state.iterations() * 1024 * 1024);
 }
-BENCHMARK(BM_OcclusionDepthMap)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OcclusionDepthMap)->Args({1, 0})->Args({8, 0})->Args({1, 1})->Args({8, 1})->Unit(benchmark::kMillisecond);
 
 void BM_OcclusionBake64Lights(benchmark::State& state) {
-    scene::PaintScene& s = Model();
+    scene::PaintScene& s = ModelOf(int(state.range(1)));
     Workers w(int(state.range(0)));
     paint::BakeEscapePressed = [] { return false; };
     for (auto _ : state) paint::BakeOcclusion(s, 64, 0, 0);
     state.SetItemsProcessed(state.iterations() * 64);
 }
-BENCHMARK(BM_OcclusionBake64Lights)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_OcclusionBake64Lights)->Args({8, 0})->Args({8, 1})->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

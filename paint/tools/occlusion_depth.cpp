@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 #include "app/triangulate.h"
 #include "paint/tools/occlusion_tool.h"
@@ -80,6 +81,7 @@ void DrawSubdivided(PaintScene& s, int face, scene::MicroVertexGrid& grid, const
     s.AppendFaceTriangles(buffers, face, false);
     const int n = DepthSubdivision(s.Faces[face].TexelList->Count);
     const float step = 1.0f / float(n);
+    static thread_local std::vector<cVec3> grid3;
     for (int i = 0; i + 2 < buffers.triangles.count; i += 3) {
         const FaceCorner* K[3] = {CornerAt(s, buffers.triangles[i]), CornerAt(s, buffers.triangles[i + 1]),
                                   CornerAt(s, buffers.triangles[i + 2])};
@@ -102,12 +104,17 @@ void DrawSubdivided(PaintScene& s, int face, scene::MicroVertexGrid& grid, const
             const float sample = grid.SampleDepth(U[0] * w0 + U[1] * a + U[2] * b, V[0] * w0 + V[1] * a + V[2] * b);
             return frame.Project(p + nrm * sample);
         };
+        // The (n + 1) x (n + 1) lattice of corners with a + b <= n, each
+        // displaced and projected once for the cells that share it.
+        const int side = n + 1;
+        grid3.resize(size_t(side) * size_t(side));
+        for (int a = 0; a <= n; ++a)
+            for (int b = 0; a + b <= n; ++b) grid3[size_t(a) * side + b] = point(float(a) * step, float(b) * step);
+        const auto at = [&](int a, int b) -> const cVec3& { return grid3[size_t(a) * side + b]; };
         for (int a = 0; a < n; ++a)
             for (int b = 0; b < n - a; ++b) {
-                const float sa = float(a) * step, sb = float(b) * step, sa1 = sa + step, sb1 = sb + step;
-                const cVec3 Q1 = point(sa, sb), Q2 = point(sa1, sb), Q3 = point(sa, sb1);
-                op.RasterizeTriangle(Q1, Q2, Q3);
-                if (sa1 + sb1 < 1.001f) op.RasterizeTriangle(Q3, Q2, point(sa1, sb1));
+                op.RasterizeTriangle(at(a, b), at(a + 1, b), at(a, b + 1));
+                if (a + b + 2 <= n) op.RasterizeTriangle(at(a, b + 1), at(a + 1, b), at(a + 1, b + 1));
             }
     }
     buffers.Free();
