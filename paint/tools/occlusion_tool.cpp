@@ -400,6 +400,7 @@ OcclusionOutcome BakeOcclusion(PaintScene& s, int lightsCount, int type, int smo
     scene::LastKey = 0;
 
     OcclusionOutcome outcome = OcclusionOutcome::Baked;
+    int done = 0;
     for (int i = 0; i < n; ++i) {
         ShowProgress(i, n, ui::GetLocalizedText("OCCLUSION_PROGRESS"));
         if (BakeEscapePressed && BakeEscapePressed()) {
@@ -419,7 +420,10 @@ OcclusionOutcome BakeOcclusion(PaintScene& s, int lightsCount, int type, int smo
         bake.SetupLight(lights[i]);
         bake.RenderDepthMap();
         bake.Accumulate(i == 0);
+        ++done;
     }
+    // Without a single light the patch texels' words were never started.
+    if (done == 0) bake.ClearAccumulators(true);
 
     bake.NormaliseTexelStores();
     bake.Smooth(smoothingPasses);

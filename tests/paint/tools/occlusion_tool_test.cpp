@@ -375,6 +375,20 @@ TEST_F(OcclusionBake, StopQuestionAbandonsAppliesOrGoesOn) {
     }
 }
 
+TEST_F(OcclusionBake, ApplyBeforeTheFirstLightLeavesNoOldValues) {
+    PaintScene s;
+    BuildFloor(s, 2, 8, [](float, float) { return 0.0f; });
+    for (int f = 0; f < 4; ++f) {
+        scene::FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, true);
+        for (int k = 0; k < 64; ++k) b->Data[k].Emboss = float(k);  // left over from before
+    }
+    escapeAt = 0;
+    testing_support::ModalAnswers answers({2});
+    EXPECT_EQ(paint::BakeOcclusion(s, 8, 0, 0), OcclusionOutcome::Applied);
+    EXPECT_EQ(polls, 1);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(Max(Greys(s, f)), 0) << f;
+}
+
 // ---- The command
 
 TEST(OcclusionTool, DialogMakesTheMultiplyLayerAndTheMenuEntryNamesIt) {
