@@ -47,6 +47,22 @@ void TriangulatedPolygon::Clear() {
     triangles.Reset();
 }
 
+void TriangulatedPolygon::Init() {
+    points2D.Reset();
+    ring.Reset();
+    points3D.Reset();
+    triangles.Free();
+}
+
+void TriangulatedPolygon::Free() {
+    triangles.Free();
+    points2D.Free();
+    ring.Free();
+    points3D.Free();
+    edgeMap.Free();
+    earCorners.Free();
+}
+
 void TriangulatedPolygon::AddPoint(float x, float y, float z) { points3D.Add(Point3f{x, y, z}); }
 
 void TriangulatedPolygon::AngleParts(int a, int b, int c, float* dot, float* cross) const {

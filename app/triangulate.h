@@ -39,6 +39,13 @@ struct TriangulatedPolygon {
     comms::cList<EarCorner> earCorners;  // scratch of the ear clipping, per ring position
 
     void Clear();
+    // The start state of a scratch record about to be filled: the working
+    // lists emptied, the triangle list's storage released (count, capacity
+    // and data all cleared).
+    void Init();
+    // Releases the storage of every list; all counts and capacities 0.
+    // Harmless on a record that holds nothing.
+    void Free();
     void AddPoint(float x, float y, float z);
     void Triangulate(bool preferShortDiagonal);
     // Angle at corner a from a->b to a->c in the projection, in (0, 2pi].

@@ -16,6 +16,7 @@
 #include "paint/tools/hide_tool.h"
 #include "paint/layers/layer_ops.h"
 #include "paint/tools/measure_tool.h"
+#include "paint/tools/occlusion_tool.h"
 #include "paint/tools/rect_transform_tool.h"
 #include "paint/tools/pick_plane_tools.h"
 #include "paint/tools/render_tool.h"
@@ -69,6 +70,7 @@ void RegisterAllTools() {
     RegisterFreezeTool();
     RegisterLayerOps();
     RegisterTool(&GetMeasureTool(), "MeasureTool");
+    RegisterOcclusionTool();
     RegisterTextureLayoutTools();
     RegisterPickTool();
     RegisterPlaneTool();

@@ -19,9 +19,11 @@ void FacePatch::FreeBuffers() {
     TexelList = nullptr;
     for (FaceLayerBlock& b : LayerBlocks)
         if (b.Data) ::operator delete(b.Data);
-    LayerBlocks.Free();
+    FreeLayerBlocks();
     CachedSnapshot = nullptr;
 }
+
+void FacePatch::FreeLayerBlocks() { LayerBlocks.Free(); }
 
 FaceLayerBlock* FacePatch::FindLayerBlock(int layerId) {
     for (FaceLayerBlock& b : LayerBlocks)

@@ -134,6 +134,9 @@ struct FacePatch {
     // Frees the micro-vertices, the texel list, every layer block's data and
     // the block list; the face keeps its other fields.
     void FreeBuffers();
+    // Frees the block list's storage and leaves it empty (count and capacity
+    // 0); the blocks' data stays with whoever took it over. Safe to repeat.
+    void FreeLayerBlocks();
     // The first block of the layer, or null.
     FaceLayerBlock* FindLayerBlock(int layerId);
 };

@@ -118,7 +118,7 @@ void PaintScene::BuildPtexQuadPatch(int f) {
         // Blocks made for another size no longer match the patch.
         for (FaceLayerBlock& b : face.LayerBlocks)
             if (b.Data) ::operator delete(b.Data);
-        face.LayerBlocks.Free();
+        face.FreeLayerBlocks();
         face.CachedSnapshot = nullptr;
     }
 

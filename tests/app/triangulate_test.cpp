@@ -263,4 +263,30 @@ TEST(TriangulatedPolygon, RandomStarPolygonsAreCoveredExactly) {
     EXPECT_GT(full, 190);
 }
 
+TEST(TriangulatedPolygon, InitAndFreeLeaveAnEmptyRecord) {
+    TriangulatedPolygon poly;
+    poly.Init();
+    poly.Free();  // right after Init: nothing to free
+    EXPECT_EQ(poly.triangles.capacity, 0);
+    EXPECT_EQ(poly.points3D.capacity, 0);
+
+    Fill(poly, {{0, 0}, {1, 0}, {1, 1}, {0.5f, 1.5f}, {0, 1}});
+    poly.Triangulate(false);
+    ASSERT_EQ(poly.triangles.count, 9);
+    poly.Init();
+    EXPECT_EQ(poly.points3D.count, 0);
+    EXPECT_EQ(poly.triangles.count, 0);
+    EXPECT_EQ(poly.triangles.capacity, 0);
+    EXPECT_EQ(poly.triangles.items, nullptr);
+    // Reused after Init it triangulates as a fresh record does.
+    Fill(poly, {{0, 0}, {1, 0}, {0, 1}});
+    poly.Triangulate(false);
+    EXPECT_EQ(Tris(poly).size(), 3u);
+    poly.Free();
+    for (int n : {poly.points2D.capacity, poly.ring.capacity, poly.points3D.capacity, poly.triangles.capacity,
+                  poly.edgeMap.capacity, poly.earCorners.capacity})
+        EXPECT_EQ(n, 0);
+    poly.Free();
+}
+
 }  // namespace

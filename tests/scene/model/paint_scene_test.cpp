@@ -393,6 +393,33 @@ TEST(PaintSceneRecords, StoredRecordsKeepTheirLayout) {
     EXPECT_EQ(f.MarkerV, 128);
     EXPECT_EQ(f.MicroVertices, nullptr);
     EXPECT_EQ(f.CachedSnapshot, nullptr);
+    EXPECT_EQ(f.RenderTarget, 0);
+    EXPECT_EQ(f.TexelList, nullptr);
+    EXPECT_EQ(f.LayerBlocks.Count(), 0);
+}
+
+TEST(PaintSceneRecords, FreeingTheLayerBlockListTwiceLeavesNothing) {
+    FacePatch f;
+    std::vector<LayerMicroVertex*> taken;
+    for (int id : {0, 3, 7}) {
+        auto* data = static_cast<LayerMicroVertex*>(::operator new(sizeof(LayerMicroVertex) * 4));
+        taken.push_back(data);
+        f.LayerBlocks.Add(FaceLayerBlock{data, id, nullptr});
+    }
+    ASSERT_EQ(f.FindLayerBlock(7)->Data, taken[2]);
+    f.FreeLayerBlocks();
+    EXPECT_EQ(f.LayerBlocks.Count(), 0);
+    EXPECT_EQ(f.LayerBlocks.MaxValues, 0);
+    EXPECT_EQ(f.LayerBlocks.Values, nullptr);
+    EXPECT_EQ(f.FindLayerBlock(0), nullptr);
+    f.FreeLayerBlocks();  // a second call finds nothing to free
+    EXPECT_EQ(f.LayerBlocks.Count(), 0);
+    // The blocks' data was not the list's to free: it is still whole.
+    for (LayerMicroVertex* data : taken) {
+        data[3].Emboss = 1.0f;
+        ::operator delete(data);
+    }
+    f.FreeBuffers();  // and the face's own release copes with the empty list
 }
 
 }  // namespace
