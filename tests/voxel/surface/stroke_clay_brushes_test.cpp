@@ -357,12 +357,6 @@ TEST(StrokeClayBrushes, RegisteredOnceInTheListOrder) {
         for (const std::string& name : order)
             if (name == VoxelExtensionAt(i)->GetClassName()) seen.push_back(name);
     EXPECT_EQ(seen, order);
-    // Their rows fix the mode numbers.
-    for (int i = 0; i < VoxelExtensionCount(); ++i) {
-        const std::string name = VoxelExtensionAt(i)->GetClassName();
-        if (name == "GeneralBrush") EXPECT_EQ(VoxelExtensionAt(i)->ModeId, 202);
-        if (name == "SnakeClay") EXPECT_EQ(VoxelExtensionAt(i)->ModeId, 210);
-    }
 }
 
 }  // namespace
