@@ -58,20 +58,6 @@ float Penvalue(const char* name) {
     return v;
 }
 
-class MeshPasses : public ClayPassSink {
-public:
-    explicit MeshPasses(SurfaceEditMesh& mesh) : mesh_(mesh) {}
-    void Flip(bool allowCollapse) override { mesh_.FlipPass(allowCollapse); }
-    void Equalize() override { mesh_.EqualizeEdges(true); }
-    void Smooth(float s, bool tangent, bool falloff) override { voxel::Smooth(mesh_, s, tangent, falloff); }
-    void SmoothByCentroids(bool tangent, bool falloff) override { SmoothByFaceCentroids(mesh_, tangent, falloff); }
-    bool Split(int step, float edge) override { return mesh_.SplitStep(step, edge, 0, true); }
-    void Relax() override { voxel::Relax(mesh_); }
-
-private:
-    SurfaceEditMesh& mesh_;
-};
-
 // p turned by degrees about the axis (unit) through centre.
 cVec3 RotateAbout(const cVec3& p, const cVec3& centre, const cVec3& axis, float degrees) {
     const float a = degrees * 0.017453292f;
@@ -150,7 +136,7 @@ void RunGeneralBrushDab() {
     SurfaceEditMesh mesh;
     set.GatherCells(*volume, ClayGatherMargin());
     mesh.BuildFromRegion(set, realtime);
-    MeshPasses passes(mesh);
+    ClayMeshPasses passes(mesh);
     RunGeneralBrushPasses(c.Detail, c.Smoothing, GeneralBrush::Smoothing2, GeneralBrush::ImproveRlt, edge, passes);
     const ClayNoiseParams& n = GeneralBrush::noise;
     mesh.ApplyGeneralBrush(n.noisefac, n.noisesize, n.hard ? 1 : 0, n.deph, n.BasisCode());
