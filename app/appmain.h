@@ -272,10 +272,10 @@ constexpr int kDropEvent = 0x12340009;
 void AutosaveStep();
 void EndOfStep();
 // The pending per-frame requests of the step's housekeeping: the bridge's
-// import file (app/housekeeping.cpp), then the others.
+// import file and the morph render (app/housekeeping.cpp), then the others.
 void Housekeeping();
 // Not built yet (app/pending.cpp):
-// The other requests of the housekeeping (morph render, curve parameter
+// The other requests of the housekeeping (curve parameter
 // keys, voxel state query, smoothing clamp, model upload countdown, camera
 // transition, area-mode pointer test, popup list, pen-shape switch, dock
 // layout keys). Nothing happens.

@@ -4,7 +4,8 @@
 // the parallel gather of 200,000 vertices; the screen-area cut of a surface
 // of 100,000 triangles, the mesh boolean of two finely split boxes of
 // about 150,000 triangles in all, and one BuildClay dab on a polygonised
-// ball of about 20,000 triangles.
+// ball of about 20,000 triangles; GeneralBrush and SnakeClay dabs covering
+// about 5,000 triangles of a ball of about 500,000 on 8 threads.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/settings/sample_gather.h"
 #include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/general_brush.h"
 #include "voxel/tool/surface_cut.h"
 #include "voxel/brush/tool_ops.h"
 #include "voxel/core/volume.h"
@@ -297,5 +299,85 @@ void BuildClayDabOnBall(benchmark::State& state) {
     state.counters["after"] = after;  // with the refinement under the dab
 }
 BENCHMARK(BuildClayDabOnBall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A ball of about 500,000 triangles, built once; each dab of radius 26 on
+// its top covers about 5,000 of them. The dabs go on stacking on the same
+// spot, as a stroke that stays there would.
+struct BigBall {
+    static constexpr float kRadius = 115.0f;
+    VolumeObject* volume = nullptr;
+    int triangles = 0;
+    BigBall() {
+        volume = voxel_bench::BuildBallVolume(kRadius);
+        triangles = volume->TriangleCount();
+    }
+    ~BigBall() {
+        CommitVolumeBackups();
+        delete volume;
+    }
+};
+
+// The triangles under a dab of radius r at the ball's top.
+int TrianglesUnder(VolumeObject& v, const comms::cVec3& centre, float r) {
+    int n = 0;
+    ForEachVolumeCell(v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        const CellMesh& m = *c->mesh;
+        for (int t = 0; t + 2 < m.indices.Count(); t += 3) {
+            const float* p = m.vertices[m.indices[t]].position;
+            const comms::cVec3 q(p[0], p[1], p[2]);
+            n += (q - centre).Length() < r;
+        }
+    });
+    return n;
+}
+
+template <class Dab>
+void DabOnBigBall(benchmark::State& state, int dabs, Dab&& dab) {
+    float depth = 0, radius = 0;
+    paint::GetPenParam("GeneralPen::DeepDegree", &depth);
+    paint::GetPenParam("GeneralPen::PenRadius", &radius);
+    const float r = 26.0f;
+    paint::SetPenParam("GeneralPen::DeepDegree", 0.2f);
+    paint::SetPenParam("GeneralPen::PenRadius", r);
+    BigBall ball;
+    CurrentVolume = ball.volume;
+    const comms::cVec3 top(0, 0, BigBall::kRadius);
+    const int covered = TrianglesUnder(*ball.volume, top, r);
+    tbb::task_arena arena(8);
+    for (auto _ : state) {
+        paint::DabList.Clear();
+        for (int i = 0; i < dabs; ++i) {
+            paint::BrushDab d;
+            d.Normal.Set(0, 0, 1);
+            d.Place(top + comms::cVec3(0.5f * float(i), 0, 0), r);
+            paint::DabList.AddDab(d);
+        }
+        arena.execute(dab);
+        state.PauseTiming();
+        CommitVolumeBackups();
+        state.ResumeTiming();
+    }
+    CurrentVolume = nullptr;
+    paint::DabList.Clear();
+    paint::SetPenParam("GeneralPen::DeepDegree", depth);
+    paint::SetPenParam("GeneralPen::PenRadius", radius);
+    state.counters["triangles"] = ball.triangles;
+    state.counters["covered"] = covered;
+}
+
+void GeneralBrushDabOnBigBall(benchmark::State& state) {
+    GeneralBrush brush;  // clay 1, Detail 1.2
+    DabOnBigBall(state, 1, [&] { brush.ApplyDab(); });
+}
+BENCHMARK(GeneralBrushDabOnBigBall)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// One segment between two dabs half a unit apart (the screen-dependent
+// smoothing value of the dab is left out: no camera here).
+void SnakeClayDabOnBigBall(benchmark::State& state) {
+    SnakeClay brush;
+    DabOnBigBall(state, 2, [] { ForEachSnakeSegment(RunSnakeSegment); });
+}
+BENCHMARK(SnakeClayDabOnBigBall)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 }  // namespace

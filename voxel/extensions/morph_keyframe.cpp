@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "comms/render/batches.h"
+#include "comms/widgets/free_viewer.h"
 #include "scene/model/paint_scene.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/cell_mesh.h"
@@ -36,6 +37,7 @@ void OneVolumeTransform::Clear() {
     cells.Free();
     surfaceVertices.Free();
     name.string.Assign("");
+    volumeId = 0;
     surfaceChecksum = 0;
     cellChecksum = 0;
 }
@@ -45,6 +47,7 @@ void OneVolumeTransform::Capture(const VolumeInstance& entry) {
     transform = entry.transform;
     VolumeObject* volume = entry.volume;
     if (!volume) return;
+    volumeId = volume->volumeId;
     if (volume->surfaceMode) {
         uint32_t sum = 0;
         ForEachVolumeCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
@@ -120,7 +123,9 @@ OneVolumeTransform* MorphKeyFrame::CaptureVolume(const VolumeInstance& entry) {
     return snapshot;
 }
 
-void MorphKeyFrame::Capture(const char* sceneFile) {
+void MorphKeyFrame::Capture(const char* sceneFile) { Capture(sceneFile, scene::AppScene); }
+
+void MorphKeyFrame::Capture(const char* sceneFile, const scene::PaintScene& s) {
     Clear();
     fileName.string.Assign(sceneFile ? sceneFile : "");
     if (comms::cViewer* camera = comms::RenderSystem::GetActiveCamera()) {
@@ -128,12 +133,15 @@ void MorphKeyFrame::Capture(const char* sceneFile) {
         const float values[4] = {camera->aspectUsed, camera->projectionOffset[0], camera->projectionOffset[1],
                                  camera->params.orthoScale};
         for (int i = 0; i < 4; ++i) cameraValues[i] = Bits(values[i]);
+        if (auto* orbit = dynamic_cast<comms::cFreeViewer*>(camera)) {
+            orbitDistance = orbit->distance;
+            orbitPivot = orbit->centre;
+        }
     }
     InstanceList list;
     VoxLayerTree.CollectInstances(list, true, true);
     for (int i = 0; i < list.Count(); ++i)
         if (!list[i].extra) CaptureVolume(list[i]);
-    const scene::PaintScene& s = scene::AppScene;
     for (int i = 0; i < s.Vertices.Count(); ++i) positions.Add(s.Vertices[i].Position);
     for (int i = 0; i < s.Normals.Count(); ++i) normals.Add(s.Normals[i]);
 }

@@ -13,6 +13,10 @@
 #include "comms/core/math.h"
 #include "comms/widgets/viewer.h"
 
+namespace scene {
+class PaintScene;
+}
+
 namespace voxel {
 
 class VolumeObject;
@@ -43,6 +47,7 @@ public:
     OneVolumeTransform& operator=(const OneVolumeTransform&) = delete;
 
     _str name;  // of the volume's node in the layer tree
+    int32_t volumeId = 0;
     comms::cMat4 transform;
     DynArray<MorphSurfaceVertex> surfaceVertices;  // surface mode only
     CellTable cells;                               // voxel mode only
@@ -62,6 +67,8 @@ public:
     int CopiedBlocks() const;
 };
 
+// One volume-list entry of the scene being blended: the live target of a
+// snapshot's records.
 class MorphKeyFrame {
 public:
     MorphKeyFrame();
@@ -71,6 +78,8 @@ public:
 
     comms::cViewParams cameraView;
     uint32_t cameraValues[4] = {0, 0, 0, 0};
+    float orbitDistance = 0;
+    comms::cVec3 orbitPivot{0, 0, 0};
     ClassArray<OneVolumeTransform> volumes;  // owns its elements
     DynArray<comms::cVec3> positions;        // of the paint model's vertices
     DynArray<comms::cVec3> normals;          // the paint model's normal array
@@ -79,11 +88,24 @@ public:
     // Everything emptied (the camera stays).
     void Clear();
     // The scene as it is now: the active camera, every entry of the layer
-    // tree's visible volume list and the paint model's vertices, under the
-    // given file name.
-    void Capture(const char* sceneFile);
+    // tree's visible volume list and the given paint model's vertices, under
+    // the given file name.
+    void Capture(const char* sceneFile, const scene::PaintScene& model);
+    void Capture(const char* sceneFile);  // of the program's paint model
     // Appends a snapshot of one volume-list entry.
     OneVolumeTransform* CaptureVolume(const VolumeInstance& entry);
+    // The record of an entry: the first of the same volume id and node name,
+    // else the first of that name; in surface mode only while the volume's
+    // vertex count still equals the record's. Null when none fits.
+    OneVolumeTransform* FindVolume(const VolumeInstance& entry) const;
+    // Everything of `from` moves here (its records re-parented); `from` is
+    // left empty.
+    void TakeFrom(MorphKeyFrame& from);
+    // Sets the scene to this snapshot * (1 - x) + b * x: the volumes that
+    // both snapshots know (surface vertices or samples, and the transform),
+    // the program's paint model when its counts match both, and the camera
+    // with its orbit. What does not match is left as it is.
+    void ApplyBlend(const MorphKeyFrame& b, float x) const;
 };
 
 // Equal checksums of two snapshots of a volume: the interpolation may skip it.

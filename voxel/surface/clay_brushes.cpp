@@ -5,6 +5,7 @@
 
 #include "ClassEngine/slider_range.h"
 #include "voxel/brush/brush_dab.h"
+#include "voxel/surface/general_brush.h"
 #include "voxel/surface/stroke_clay_brushes.h"
 
 namespace voxel {
@@ -117,6 +118,7 @@ void ClayBrush::RegisterBlendBlock(ClayBlendParams& blend) {
 
 void RegisterClayBrushes() {
     // The order of the built-in list, which fixes their mode numbers.
+    RegisterOnce<GeneralBrush>();
     RegisterOnce<WrinkleClay>();
     RegisterOnce<FlattenClay>();
     RegisterOnce<Ripple>();
@@ -124,6 +126,7 @@ void RegisterClayBrushes() {
     RegisterOnce<InflateClay>();
     RegisterOnce<SmudgeClay>();
     RegisterOnce<TubeClay>();
+    RegisterOnce<SnakeClay>();
     RegisterOnce<ExtrudeClay>();
     RegisterOnce<CreaseClay>();
     RegisterOnce<BuildClay>();

@@ -79,6 +79,22 @@ public:
     virtual void Relax() = 0;
 };
 
+class SurfaceEditMesh;
+// The passes run on a dab's working mesh.
+class ClayMeshPasses : public ClayPassSink {
+public:
+    explicit ClayMeshPasses(SurfaceEditMesh& mesh) : mesh_(mesh) {}
+    void Flip(bool allowCollapse) override;
+    void Equalize() override;
+    void Smooth(float strength, bool tangent, bool falloff) override;
+    void SmoothByCentroids(bool tangent, bool falloff) override;
+    bool Split(int step, float edge) override;
+    void Relax() override;
+
+private:
+    SurfaceEditMesh& mesh_;
+};
+
 // The passes of a clay dab between the build and the vertex move.
 void RunClayPasses(const ClayDabSteps& steps, float detail, float smoothing, float edge, ClayPassSink& sink);
 // The passes of the surface smoothing dab: a flip pass, then by method

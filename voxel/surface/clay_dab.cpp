@@ -22,22 +22,16 @@ namespace {
 // The refinement stops after this many steps (SplitStep refuses later ones).
 constexpr int kLastRefinementStep = 6;
 
-// The passes run on the working mesh of the dab.
-class MeshPasses : public ClayPassSink {
-public:
-    explicit MeshPasses(SurfaceEditMesh& mesh) : mesh_(mesh) {}
-    void Flip(bool allowCollapse) override { mesh_.FlipPass(allowCollapse); }
-    void Equalize() override { mesh_.EqualizeEdges(true); }
-    void Smooth(float strength, bool tangent, bool falloff) override { voxel::Smooth(mesh_, strength, tangent, falloff); }
-    void SmoothByCentroids(bool tangent, bool falloff) override { SmoothByFaceCentroids(mesh_, tangent, falloff); }
-    bool Split(int step, float edge) override { return mesh_.SplitStep(step, edge, 0, true); }
-    void Relax() override { voxel::Relax(mesh_); }
-
-private:
-    SurfaceEditMesh& mesh_;
-};
-
 }  // namespace
+
+void ClayMeshPasses::Flip(bool allowCollapse) { mesh_.FlipPass(allowCollapse); }
+void ClayMeshPasses::Equalize() { mesh_.EqualizeEdges(true); }
+void ClayMeshPasses::Smooth(float strength, bool tangent, bool falloff) {
+    voxel::Smooth(mesh_, strength, tangent, falloff);
+}
+void ClayMeshPasses::SmoothByCentroids(bool tangent, bool falloff) { SmoothByFaceCentroids(mesh_, tangent, falloff); }
+bool ClayMeshPasses::Split(int step, float edge) { return mesh_.SplitStep(step, edge, 0, true); }
+void ClayMeshPasses::Relax() { voxel::Relax(mesh_); }
 
 void RunClayPasses(const ClayDabSteps& steps, float detail, float smoothing, float edge, ClayPassSink& sink) {
     if (steps.flipAfterBuild) sink.Flip(true);
@@ -70,7 +64,7 @@ void SurfaceSmoothingDab(float smoothness, bool tangent, int method) {
         SurfaceEditMesh mesh;
         set.GatherCells(*volume, 0.0f);
         mesh.BuildFromRegionCore(set);
-        MeshPasses passes(mesh);
+        ClayMeshPasses passes(mesh);
         RunSmoothingPasses(smoothness, tangent, method, passes);
         mesh.WriteBack(set);
         RunParallelTrianglePass(set);
@@ -115,7 +109,7 @@ void RunClayDab(ClayBrush& brush) {
     SurfaceEditMesh mesh;
     set.GatherCells(*volume, ClayGatherMargin());
     mesh.BuildFromRegion(set, realtime);
-    MeshPasses passes(mesh);
+    ClayMeshPasses passes(mesh);
     RunClayPasses(steps, detail, smoothing, edge, passes);
 
     VertexBrushAction action;

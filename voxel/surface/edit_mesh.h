@@ -242,6 +242,9 @@ public:
     // already by the vertex rule of the action's kind (vertex_brush.cpp);
     // nothing when the pen depth is 0.
     void ApplyVertexBrush(VertexBrushAction action);
+    // The general brush's move of every movable vertex towards the blend of
+    // its actions (general_brush.cpp); the noise values of the brush.
+    void ApplyGeneralBrush(float noisefac, float noisesize, uint8_t hard, int deph, int noisebasis);
 
     // ---- collision repair (collision_repair.cpp)
 

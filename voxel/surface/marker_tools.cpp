@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ClassEngine/slider_range.h"
 #include "app/appmain.h"
@@ -17,6 +19,7 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/tool/layer_commands.h"
 #include "comms/render/batches.h"
+#include "comms/widgets/viewer.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "scene/file/undo_store.h"
@@ -28,7 +31,12 @@
 #include "voxel/settings/member_registrar.h"
 #include "voxel/surface/clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
+#include "voxel/surface/edit_primitives.h"
+#include "voxel/brush/brush_dab.h"
+#include "comms/core/log.h"
+#include "app/inputquery.h"
 #include "voxel/surface/holes.h"
+#include "voxel/surface/rim_normals.h"
 #include "voxel/surface/smoothing.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/tool/vox_tree.h"
@@ -269,9 +277,9 @@ float BuildMarkerMesh(CellTriSet& set, VolumeObject& volume, float detail, Surfa
 
 // Ends an "Apply": the degenerate triangles go, the volume is redrawn and
 // the cells backed up before the change become one undo step.
-void FinishMarkerApply(CellTriSet& set, SurfaceEditMesh& mesh, VolumeObject* volume) {
+void FinishMarkerApply(CellTriSet& set, SurfaceEditMesh* mesh, VolumeObject* volume) {
     RunParallelTrianglePass(set);
-    mesh.Destroy();
+    if (mesh) mesh->Destroy();
     volume->octreeRebuild = 1;
     WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
 }
@@ -293,7 +301,7 @@ void PaintHoleTool::Apply() {
     } else {
         mesh.WriteBack(set);
     }
-    FinishMarkerApply(set, mesh, volume);
+    FinishMarkerApply(set, &mesh, volume);
 }
 
 void ReconstructTool::Apply() {
@@ -306,7 +314,7 @@ void ReconstructTool::Apply() {
     mesh.CloseHoles(true, 0.45f, 10000000);
     ClearMarkersOfVisibleVolumes();
     mesh.RecomputeNormals(set);
-    FinishMarkerApply(set, mesh, volume);
+    FinishMarkerApply(set, &mesh, volume);
 }
 
 void BridgeTool::Apply() {
@@ -323,7 +331,7 @@ void BridgeTool::Apply() {
         for (int pass = 0; pass < 5; ++pass) SmoothToNeighbourMean(mesh);
     }
     mesh.RecomputeNormals(set);
-    FinishMarkerApply(set, mesh, volume);
+    FinishMarkerApply(set, &mesh, volume);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,6 +547,346 @@ void VoxIndentTool::Apply() {
     retopo::PushUndoMarker(2);
 }
 
+// ---------------------------------------------------------------------------
+// Extrude
+
+int ExtrudeBandRows(float move) {
+    const double r = std::rint(double(std::fabs(move)) - 0.49999999999);
+    return (r > 0 && r < 1e6 ? int(r) : 0) + 4;
+}
+
+float ExtrudeRowParameter(int r, int rows) {
+    if (r <= 0) return 0.0f;
+    if (r >= rows) return 1.0f;
+    const float inner = float(rows - 2);
+    if (r == 1) return 0.01f / inner;
+    if (r == rows - 1) return 1.0f - 0.01f / inner;
+    return float(r - 1) / inner;
+}
+
+bool ExtrudeRimSmoothing(float smoothEdge, int& passes, float& strength) {
+    passes = 0;
+    strength = 0;
+    if (!(smoothEdge > 0)) return false;
+    passes = int(12.0f * smoothEdge + 5.0f);
+    strength = smoothEdge < 1 ? 1.0f - smoothEdge * smoothEdge / 2.0f : 8.0f / float(passes);
+    return true;
+}
+
+namespace {
+
+constexpr int kExtrudeDirections = 6;
+enum { kAlongVertexNormal = 0, kAlongAverageNormal = 1, kAlongView = 2, kAlongX = 3 };
+
+cVec3 Pos(const CellVertex& v) { return cVec3(v.position[0], v.position[1], v.position[2]); }
+cVec3 Nrm(const CellVertex& v) { return cVec3(v.normal[0], v.normal[1], v.normal[2]); }
+cVec3 Times(const cVec3& a, const cVec3& b) { return cVec3(a.x * b.x, a.y * b.y, a.z * b.z); }
+float Dot(const cVec3& a, const cVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct BandKey {
+    uint32_t lo, hi;
+    int32_t row;
+    bool operator==(const BandKey& o) const { return lo == o.lo && hi == o.hi && row == o.row; }
+};
+struct BandKeyHash {
+    size_t operator()(const BandKey& k) const {
+        return size_t(k.lo) * 2654435761u ^ size_t(k.hi) * 40503u ^ size_t(uint32_t(k.row)) * 2246822519u;
+    }
+};
+
+// What one "Apply" works with: the direction rules, the plane and the
+// symmetry of the kept and mirrored sides.
+struct ExtrudeWork {
+    int dir = 0;
+    bool flatten = false;
+    bool invert = false;
+    float e0 = 0;
+    cVec3 d{0, 0, 0};
+    float k = 0;
+    cVec3 view{0, 0, 1};
+    cVec3 q{0, 0, 0};
+    cVec3 m{1, 1, 1};
+
+    uint16_t Weight(uint16_t w) const { return invert ? uint16_t(0xFFFF - w) : w; }
+    bool Mirrored(const cVec3& p) const { return Dot(q, p) < 0; }
+    // The moved position of p (normal n) at strength g: the rows and the
+    // marked vertices share the rule. normalOut is cleared when flattening.
+    cVec3 Move(const cVec3& p, const cVec3& n, float g, bool* flattened) const {
+        const bool mirrored = Mirrored(p);
+        const cVec3 f = mirrored ? m : cVec3(1, 1, 1);
+        const cVec3 dm = mirrored ? Times(d, m) : d;
+        float e = e0;
+        cVec3 u = n;
+        if (flatten) {
+            e = Dot(dm, p) + k;
+            u = cVec3(-dm.x, -dm.y, -dm.z);
+            if (flattened) *flattened = true;
+        }
+        if (dir == kAlongAverageNormal) u = cVec3(-dm.x, -dm.y, -dm.z);
+        const float s = e * g;
+        if (dir == kAlongVertexNormal || dir == kAlongAverageNormal) return p + Unit(u) * s;
+        if (dir == kAlongView) return p - Times(view, f) * s;
+        const cVec3 axis(dir == kAlongX, dir == kAlongX + 1, dir == kAlongX + 2);
+        return p - Times(axis, f) * s;
+    }
+};
+
+// The corner j of the triangle whose weight lies across 0x7FFF from both
+// other corners; -1 when there is none.
+int SplitCorner(const uint16_t w[3]) {
+    for (int j = 0; j < 3; ++j) {
+        const uint16_t a = w[j], b = w[(j + 1) % 3], c = w[(j + 2) % 3];
+        if ((a < 0x7FFF && b > 0x7FFE && c > 0x7FFE) || (a > 0x7FFE && b < 0x7FFF && c < 0x7FFF)) return j;
+    }
+    return -1;
+}
+
+void AppendBandVertex(CellMesh& mesh, const CellVertex& v) {
+    const int before = mesh.vertices.Count();
+    mesh.vertices.Add(v);
+    if (mesh.baseVertices.Count() == before) mesh.baseVertices.Add(v);
+    if (mesh.auxiliary.Count() == before) mesh.auxiliary.Add(0u);
+    if (mesh.accumulators.Count() == before) mesh.accumulators.Add(CellVertexAccumulator{});
+}
+
+}  // namespace
+
+void VoxExtrudeTool::Apply() {
+    VoxTreeBranch* layer = CurrentVoxTreeBranch();
+    VolumeObject* volume = layer ? layer->volume : CurrentVolume;
+    if (!volume) return;
+    if (!std::isfinite(Offset) || !std::isfinite(SmoothEdge) || ExtrudeDir < 0 || ExtrudeDir >= kExtrudeDirections)
+        return;
+    float offset = Offset;
+    if (app::IsCtrlPressed()) offset = -offset;
+    if (!volume->surfaceMode) volume->EnterSurfaceMode();
+    volume->AssignVertexIds();
+
+    ExtrudeWork w;
+    w.dir = ExtrudeDir;
+    w.flatten = FlatternExtrudedPart != 0;
+    w.invert = InvertMarked;
+    const cVec3 up = VectorThroughMatrix(volume->worldToVolume, cVec3(0, 1, 0));
+    const float L = std::sqrt(Dot(up, up));
+    w.e0 = -offset * L;
+    const SymmetryPlane symmetry = CurrentSymmetryPlane();
+    if (symmetry.enabled) {
+        w.q = symmetry.normal;
+        w.m = cVec3(symmetry.signs[0], symmetry.signs[1], symmetry.signs[2]);
+    }
+    comms::cViewer* camera = comms::RenderSystem::GetCamera();
+    const cVec3 forward = camera ? camera->forward : cVec3(0, 0, -1);
+    const cVec3 viewInVolume = VectorThroughMatrix(volume->worldToVolume, forward);
+
+    // The plane and the mean direction over the marked corners of the kept side.
+    float D = 0;
+    if (w.flatten || w.dir == kAlongAverageNormal) {
+        cVec3 sum(0, 0, 0);
+        std::vector<cVec3> corners;
+        ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            const CellMesh& mesh = *cell->mesh;
+            const int nv = mesh.vertices.Count();
+            for (int i = 0; i < mesh.indices.Count() / 3 * 3; ++i) {
+                if (mesh.indices[i] >= nv) continue;
+                const CellVertex& v = mesh.vertices[mesh.indices[i]];
+                if (w.Weight(v.freeze) <= kMarkerLevel || w.Mirrored(Pos(v))) continue;
+                sum += Nrm(v);
+                corners.push_back(Pos(v));
+            }
+        });
+        if (w.dir == kAlongView) w.d = viewInVolume;
+        else if (w.dir >= kAlongX) w.d = cVec3(w.dir == kAlongX, w.dir == kAlongX + 1, w.dir == kAlongX + 2);
+        else w.d = cVec3(-sum.x, -sum.y, -sum.z);
+        w.d = Unit(w.d);
+        if (!corners.empty()) {
+            double mean = 0;
+            for (const cVec3& p : corners) mean += -Dot(w.d, p);
+            w.k = float(mean / double(corners.size())) - offset * L;
+            if (w.flatten) {
+                double distance = 0;
+                for (const cVec3& p : corners) distance += std::fabs(w.k + Dot(w.d, p));
+                D = float(distance / double(corners.size()));
+            }
+        }
+    }
+    if (!((layer && offset != 0) || w.flatten)) return;
+    int marked = 0;
+    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        for (int i = 0; i < cell->mesh->vertices.Count(); ++i) {
+            const CellVertex& v = cell->mesh->vertices[i];
+            marked += v.freeze > kMarkerLevel && !w.Mirrored(Pos(v));
+        }
+    });
+    if (marked == 0 || !(L > 0)) return;
+    w.view = Unit(viewInVolume);
+    const float move = std::fabs(w.e0) + D;
+    if (!std::isfinite(move) || move > 100000.0f) return;
+    const int N = ExtrudeBandRows(move);
+
+    // Every cell's growth is checked before any is rewritten: a cell gets
+    // N + 1 band vertices for each boundary edge it holds.
+    bool overflow = false;
+    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        const CellMesh& mesh = *cell->mesh;
+        const int nv = mesh.vertices.Count();
+        if (overflow || mesh.vertexIds.Count() != nv) return;
+        std::unordered_set<uint64_t> edges;
+        for (int t = 0; t + 2 < mesh.indices.Count(); t += 3) {
+            int c[3];
+            uint16_t wt[3];
+            bool valid = true;
+            for (int e = 0; e < 3; ++e) {
+                c[e] = mesh.indices[t + e];
+                valid = valid && c[e] < nv;
+                wt[e] = valid ? w.Weight(mesh.vertices[c[e]].freeze) : 0;
+            }
+            const int j = valid ? SplitCorner(wt) : -1;
+            if (j < 0) continue;
+            const uint32_t ia = StoredVertexId(mesh.vertexIds[c[j]]);
+            for (int e : {1, 2}) {
+                const uint32_t ib = StoredVertexId(mesh.vertexIds[c[(j + e) % 3]]);
+                edges.insert(uint64_t(std::min(ia, ib)) << 32 | std::max(ia, ib));
+            }
+        }
+        if (int64_t(nv) + int64_t(edges.size()) * (N + 1) > kMaxCellVertices) {
+            comms::LogMessage("VoxExtrude: cell (%d, %d, %d) would pass %d vertices; nothing changed", x, y, z,
+                              kMaxCellVertices);
+            overflow = true;
+        }
+    });
+    if (overflow) return;
+
+    // Cell meshes keep a normal per copy, and copies of one vertex in
+    // neighbouring cells may point slightly apart: every move reads the
+    // vertex's normal over all its copies, so that the copies (and the band
+    // rows the cells share) stay together.
+    std::unordered_map<uint32_t, cVec3> sharedNormal;
+    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh& mesh = *cell->mesh;
+        if (mesh.vertexIds.Count() != mesh.vertices.Count()) return;
+        for (int i = 0; i < mesh.vertices.Count(); ++i)
+            sharedNormal[StoredVertexId(mesh.vertexIds[i])] += Unit(Nrm(mesh.vertices[i]));
+    });
+    const auto normalOf = [&](const CellMesh& mesh, int i) {
+        return Unit(sharedNormal[StoredVertexId(mesh.vertexIds[i])]);
+    };
+
+    std::vector<float> rowParameter(size_t(N + 1));
+    for (int r = 0; r <= N; ++r) rowParameter[size_t(r)] = ExtrudeRowParameter(r, N);
+    std::unordered_map<BandKey, int32_t, BandKeyHash> bandIds;
+    std::unordered_set<uint32_t> selected;
+    CellTriSet set;
+    set.volume = volume;
+    std::vector<int> rb(size_t(N + 1)), rc(size_t(N + 1));
+    ForEachMeshedCell(*volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        CellMesh& mesh = *cell->mesh;
+        const int nv = mesh.vertices.Count();
+        if (mesh.vertexIds.Count() != nv) return;
+        bool weighted = w.invert;
+        for (int i = 0; i < nv && !weighted; ++i) weighted = mesh.vertices[i].freeze != 0;
+        if (weighted) volume->BackupCell(x, y, z);
+        std::unordered_map<uint32_t, int> local;
+        for (int i = 0; i < nv; ++i) local.emplace(StoredVertexId(mesh.vertexIds[i]), i);
+        const int triangles = mesh.indices.Count() / 3;
+        for (int t = 0; t < triangles; ++t) {
+            int c[3];
+            uint16_t wt[3];
+            bool valid = true;
+            for (int e = 0; e < 3; ++e) {
+                c[e] = mesh.indices[3 * t + e];
+                valid = valid && c[e] < nv;
+                wt[e] = valid ? w.Weight(mesh.vertices[c[e]].freeze) : 0;
+            }
+            const int j = valid ? SplitCorner(wt) : -1;
+            if (j < 0) continue;
+            const int a = c[j], b = c[(j + 1) % 3], cc = c[(j + 2) % 3];
+            const float wa = wt[j];
+            const uint32_t ia = StoredVertexId(mesh.vertexIds[a]);
+            const auto edgeRows = [&](int other, float wo, std::vector<int>& rows) {
+                const float tt = (float(kMarkerLevel) - wa) / (wo - wa);
+                const CellVertex& va = mesh.vertices[a];
+                const CellVertex& vo = mesh.vertices[other];
+                const cVec3 P = Pos(vo) * tt + Pos(va) * (1 - tt);
+                const cVec3 Nn = Unit(normalOf(mesh, other) * tt + normalOf(mesh, a) * (1 - tt));
+                const uint32_t io = StoredVertexId(mesh.vertexIds[other]);
+                const float pattern = EvalBrushPatterns(P, &Nn);
+                for (int r = 0; r <= N; ++r) {
+                    const BandKey key{std::min(ia, io), std::max(ia, io), r};
+                    auto found = bandIds.find(key);
+                    if (found == bandIds.end()) found = bandIds.emplace(key, volume->vertexIdPool.Take()).first;
+                    const uint32_t id = uint32_t(found->second);
+                    auto copy = local.find(id);
+                    if (copy == local.end()) {
+                        CellVertex v{};
+                        const cVec3 p = w.Move(P, Nn, pattern * rowParameter[size_t(r)], nullptr);
+                        v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+                        v.edgeCode = kNoLatticeEdge;
+                        v.freeze = kMarkerLevel;
+                        const int index = mesh.vertices.Count();
+                        AppendBandVertex(mesh, v);
+                        mesh.AppendInterpolatedVertexValues(a, other, tt);
+                        mesh.vertexIds.Add(MarkedVertexId(VertexId(id)));
+                        selected.insert(id);
+                        copy = local.emplace(id, index).first;
+                    }
+                    rows[size_t(wa < float(kMarkerLevel) ? r : N - r)] = copy->second;
+                }
+            };
+            edgeRows(b, wt[(j + 1) % 3], rb);
+            edgeRows(cc, wt[(j + 2) % 3], rc);
+            const auto tri = [&](int p0, int p1, int p2) {
+                mesh.indices.Add(uint16_t(p0));
+                mesh.indices.Add(uint16_t(p1));
+                mesh.indices.Add(uint16_t(p2));
+            };
+            mesh.indices[3 * t] = uint16_t(a);
+            mesh.indices[3 * t + 1] = uint16_t(rb[0]);
+            mesh.indices[3 * t + 2] = uint16_t(rc[0]);
+            tri(rb[size_t(N)], b, cc);
+            tri(cc, rc[size_t(N)], rb[size_t(N)]);
+            for (int i = 0; i < N; ++i) {
+                tri(rb[size_t(i)], rb[size_t(i + 1)], rc[size_t(i + 1)]);
+                tri(rc[size_t(i + 1)], rc[size_t(i)], rb[size_t(i)]);
+            }
+        }
+        for (int i = 0; i < nv; ++i) {
+            CellVertex& v = mesh.vertices[i];
+            const uint16_t wv = w.Weight(v.freeze);
+            if (wv > 0x4000) selected.insert(StoredVertexId(mesh.vertexIds[i]));
+            if (wv <= kMarkerLevel) continue;
+            const cVec3 p = Pos(v);
+            bool flattened = false;
+            const cVec3 moved = w.Move(p, normalOf(mesh, i), EvalBrushPatterns(p, nullptr), &flattened);
+            v.position[0] = moved.x, v.position[1] = moved.y, v.position[2] = moved.z;
+            if (flattened) v.normal[0] = v.normal[1] = v.normal[2] = 0;
+        }
+        for (int i = 0; i < mesh.vertices.Count(); ++i) NormaliseNormal(mesh.vertices[i]);
+        if (weighted) {
+            set.AddCell(volume, x, y, z, cell);
+            volume->MarkCellChanged(x, y, z, true, false);
+        }
+    });
+
+    // Pinned normals hold their direction through the smoothing below.
+    for (int i = 0; i < set.Count(); ++i)
+        for (int k = 0; k < set.cells[i].cell->mesh->vertices.Count(); ++k)
+            for (float& c : set.cells[i].cell->mesh->vertices[k].normal) c *= 1000000.0f;
+    AccumulateSetNormals(set, false);
+    SyncSharedVertexNormals(set);
+    int passes = 0;
+    float strength = 0;
+    if (ExtrudeRimSmoothing(SmoothEdge, passes, strength))
+        SmoothExtrusionRim(set, float(passes), strength, selected);
+    for (int i = 0; i < set.Count(); ++i) {
+        CellMesh& mesh = *set.cells[i].cell->mesh;
+        for (int k = 0; k < mesh.vertices.Count(); ++k) {
+            mesh.vertices[k].freeze = 0;
+            NormaliseNormal(mesh.vertices[k]);
+        }
+    }
+    FinishMarkerApply(set, nullptr, volume);
+}
+
 void RegisterMarkerTools() {
     RegisterOnce<VoxIndentTool>();
     RegisterOnce<VoxLayerTool>();
@@ -605,6 +953,7 @@ QUIL_MEMBERS(voxel::VoxExtrudeTool)
     MARKER_BOOL(InvertMarked, "InvertMarked", true);
     PendingFlags().Clear();
     AddMember<_bool>(&FlatternExtrudedPart, "FlatternExtrudedPart", "bool", sizeof(uint8_t));
+    r.Command<voxel::VoxExtrudeTool>("Apply", &voxel::VoxExtrudeTool::Apply);
     PendingFlags().Clear();
 }
 QUIL_MEMBERS_END

@@ -144,7 +144,20 @@ public:
     float PenProfileScale() override { return MarkerPenProfileScale(); }
     bool HalfRadiusPick() override { return true; }
     const char* GetHintKey() override { return "VoxExtrude_HINT"; }
+    // Moves the marked area by Offset (Ctrl held: the other way) along
+    // ExtrudeDir, splits the triangles the marker boundary crosses and joins
+    // the moved part to the rest by a band of rows; one undo step. Nothing
+    // changes when a cell would outgrow the cell vertex limit.
+    void Apply();
 };
+
+// The extrude band: N rows for the move |e0| + D (in voxels) and the
+// parameter of row r, crowded at both ends.
+int ExtrudeBandRows(float move);
+float ExtrudeRowParameter(int r, int rows);
+// The band smoothing for SmoothEdge: its passes ks and strength f; false
+// when SmoothEdge smooths nothing.
+bool ExtrudeRimSmoothing(float smoothEdge, int& passes, float& strength);
 
 class PaintHoleTool : public MarkerToolBase {
     QUIL_REFLECTED(PaintHoleTool)

@@ -20,7 +20,9 @@
 #include "tests/voxel/surface_fixture.h"
 #include "voxel/core/cell_set.h"
 #include "voxel/settings/smooth_extension.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/surface/clay_brushes.h"
+#include "voxel/surface/general_brush.h"
 #include "voxel/surface/stroke_clay_brushes.h"
 #include "voxel/surface/edit_mesh.h"
 #include "voxel/surface/face_tree.h"
@@ -93,6 +95,11 @@ protected:
         // The brushes' class-wide values back to their defaults.
         ZidoDozi(), TubeClay(), CreaseClay(), InflateClay(), FlattenClay(), BuildClay();
         Ripple(), ExtrudeClay(), WrinkleClay(), SmudgeClay(), SwirlClay(), TSmooth();
+        GeneralBrush(), SnakeClay();
+        SnakeClay::SnakeShrpness = 0.5f;
+        paint::Stroke.History1.Set(0, 0, 0);
+        paint::Stroke.PrevPoint.Set(0, 0, 0);
+        paint::Stroke.CurPoint.Set(0, 0, 0);
         SurfaceScene::TearDown();
     }
     // The polygonised ball, numbered, as the current volume.
@@ -522,6 +529,154 @@ TEST_F(ClayDab, RealTimeCollisionsRepairUnderTheDab) {
     // Fused, the two balls become one piece; kept apart they stay two.
     EXPECT_EQ(after["MERGE"].pieces, 1);
     EXPECT_GE(after["REPEL"].pieces, 2);
+}
+
+// Three dabs over the top of the ball, in path order.
+void StrokeOverTop(float step) {
+    paint::DabList.Clear();
+    for (int i = 0; i < 3; ++i) {
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, 1);
+        d.Place(cVec3(kCx + step * float(i), kCy, kCz + kBall), 3.0f);
+        paint::DabList.AddDab(d);
+    }
+}
+
+TEST_F(ClayDab, GeneralAndSnakeKeepTheBallClosedAndFinite) {
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "GeneralBrush" : "SnakeClay");
+        VolumeObject* v = NewBall();
+        const SurfaceCheck before = CheckCells(*v);
+        StrokeOverTop(0.6f);
+        if (which == 0) {
+            GeneralBrush general;
+            general.ApplyDab();
+        } else {
+            EXPECT_EQ(ForEachSnakeSegment(RunSnakeSegment), 2);
+        }
+        ExpectClosed(*v, which == 0 ? "GeneralBrush" : "SnakeClay");
+        EXPECT_EQ(v->changedMark, 1);
+        int moved = 0;
+        const SurfaceCheck after = CheckCells(*v);
+        for (const auto& [id, p] : after.positions) {
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << id;
+            auto was = before.positions.find(id);
+            if (was != before.positions.end() && (was->second - p).Length() > 1e-4f) ++moved;
+        }
+        EXPECT_GT(moved, 5);
+        CommitVolumeBackups();
+    }
+}
+
+TEST_F(ClayDab, GeneralClayMovesLikeBuildClay) {
+    // The mean move of the vertices under one dab, for either brush.
+    const auto meanMove = [this](ClayBrush& brush) {
+        VolumeObject* v = NewBall();
+        const SurfaceCheck before = CheckCells(*v);
+        DabOnTop(3.0f);
+        brush.ApplyDab();
+        cVec3 sum(0, 0, 0);
+        for (const auto& [id, p] : CheckCells(*v).positions) {
+            auto was = before.positions.find(id);
+            if (was != before.positions.end()) sum += p - was->second;
+        }
+        CommitVolumeBackups();
+        return sum;
+    };
+    GeneralBrush general;  // clay 1 and nothing else
+    BuildClay build;
+    const cVec3 g = meanMove(general), b = meanMove(build);
+    ASSERT_GT(g.Length(), 1e-3f);
+    ASSERT_GT(b.Length(), 1e-3f);
+    EXPECT_GT(g.Dot(b) / (g.Length() * b.Length()), 0.9f);
+}
+
+TEST_F(ClayDab, GeneralGrabCarriesTheCentreAndLeavesTheRim) {
+    VolumeObject* v = NewBall();
+    const SurfaceCheck before = CheckCells(*v);
+    GeneralBrush general;
+    GeneralBrush::clay = 0;
+    GeneralBrush::grabbing = 1;
+    GeneralBrush::core.Detail = 0;
+    GeneralBrush::core.Smoothing = 0;
+    GeneralBrush::Smoothing2 = 0;
+    GeneralBrush::ImproveRlt = false;
+    const cVec3 centre(kCx, kCy, kCz + kBall), E(0.4f, 0, 0);
+    const float radius = 3.0f;
+    paint::DabList.Clear();
+    for (const cVec3& c : {centre, centre + E}) {
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, 1);
+        d.Place(c, radius);
+        paint::DabList.AddDab(d);
+    }
+    general.ApplyDab();
+    int checked = 0;
+    for (const auto& [id, p] : CheckCells(*v).positions) {
+        auto was = before.positions.find(id);
+        if (was == before.positions.end()) continue;
+        const float K = (was->second - centre).Length() / radius;
+        const cVec3 move = p - was->second;
+        if (K < 0.15f) {
+            // L = 0: the whole way.
+            EXPECT_NEAR((move - E).Length(), 0, 1e-4f) << id;
+            ++checked;
+        } else if (K >= 0.999f) {
+            // L = 1 and beyond: not at all.
+            EXPECT_NEAR(move.Length(), 0, 1e-5f) << id;
+        } else {
+            const float L = (K - 0.15f) / 0.85f;
+            const float h = 3 * L * L * L * L - 4 * L * L * L + 1;
+            EXPECT_NEAR((move - E * (h * h)).Length(), 0, 1e-4f) << id;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+TEST_F(ClayDab, SnakeSegmentsComeFromDabPairs) {
+    NewBall();
+    int steps = 0;
+    const auto count = [&steps](const paint::BrushDab&, const paint::BrushDab&) { ++steps; };
+    struct Case {
+        int dabs;
+        float step;
+        int segments;
+    } cases[] = {{1, 0.5f, 0}, {2, 0.5f, 1}, {2, 0.0f, 0}, {3, 0.5f, 2}};
+    for (const Case& c : cases) {
+        paint::DabList.Clear();
+        for (int i = 0; i < c.dabs; ++i) {
+            paint::BrushDab d;
+            d.Normal.Set(0, 0, 1);
+            d.Place(cVec3(kCx + c.step * float(i), kCy, kCz + kBall), 3.0f);
+            paint::DabList.AddDab(d);
+        }
+        steps = 0;
+        EXPECT_EQ(ForEachSnakeSegment(count), c.segments) << c.dabs << " " << c.step;
+        EXPECT_EQ(steps, c.segments);
+        EXPECT_EQ(paint::DabList.Dabs.Count(), c.dabs);  // the list is put back
+    }
+    // A short segment (no smoothing): the inner half of the first dab's
+    // sphere is carried rigidly.
+    VolumeObject* v = NewBall();
+    const SurfaceCheck before = CheckCells(*v);
+    SnakeClay::core.Detail = 0;
+    const cVec3 centre(kCx, kCy, kCz + kBall), E(0.15f, 0, 0);
+    paint::DabList.Clear();
+    for (const cVec3& c : {centre, centre + E}) {
+        paint::BrushDab d;
+        d.Normal.Set(0, 0, 1);
+        d.Place(c, 3.0f);
+        paint::DabList.AddDab(d);
+    }
+    ASSERT_EQ(ForEachSnakeSegment(RunSnakeSegment), 1);
+    int carried = 0;
+    for (const auto& [id, p] : CheckCells(*v).positions) {
+        auto was = before.positions.find(id);
+        if (was == before.positions.end() || (was->second - centre).Length() > 0.45f * 3.0f) continue;
+        EXPECT_NEAR((p - was->second - E).Length(), 0, 1e-4f) << id;
+        ++carried;
+    }
+    EXPECT_GT(carried, 5);
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include "ui/options/option_values.h"
 #include "voxel/brush/tool_input.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/surface/edit_primitives.h"
 #include "voxel/surface/marker_tools.h"
+#include "paint/strokes/stroke_state.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -397,6 +399,144 @@ TEST_F(MarkerTools, LayerApplyMakesASpaceCopyAndIndentPressesIn) {
     EXPECT_EQ(indent.Thickness, 6.0f);
     EXPECT_FALSE(VoxLayerTool::InvertMarked);
     EXPECT_GE(VoxLayerTree.ChildObjects.Count(), layers);
+    CommitVolumeBackups();
+}
+
+TEST(MarkerExtrude, BandRowsAndRimSmoothing) {
+    // A flat area with Offset 0 still gets four rows, crowded at both ends.
+    ASSERT_EQ(ExtrudeBandRows(0.0f), 4);
+    const float flat[] = {0, 0.005f, 0.5f, 0.995f, 1};
+    for (int r = 0; r <= 4; ++r) EXPECT_FLOAT_EQ(ExtrudeRowParameter(r, 4), flat[r]) << r;
+    EXPECT_EQ(ExtrudeBandRows(2.7f), 6);
+    EXPECT_EQ(ExtrudeBandRows(-2.7f), 6);
+    struct Case {
+        float smoothEdge;
+        bool smooths;
+        int passes;
+        float strength;
+    } cases[] = {{1.0f, true, 17, 8.0f / 17}, {0.5f, true, 11, 0.875f}, {0.0f, false, 0, 0}, {-1.0f, false, 0, 0}};
+    for (const Case& c : cases) {
+        int passes = -1;
+        float strength = -1;
+        EXPECT_EQ(ExtrudeRimSmoothing(c.smoothEdge, passes, strength), c.smooths) << c.smoothEdge;
+        EXPECT_EQ(passes, c.passes) << c.smoothEdge;
+        EXPECT_FLOAT_EQ(strength, c.strength) << c.smoothEdge;
+    }
+}
+
+// The largest and smallest x over the live triangles' corners.
+std::pair<float, float> XRange(VolumeObject& v) {
+    float lo = 1e9f, hi = -1e9f;
+    VolumeObject::CellTable::Iterator it;
+    v.cells.Begin(it);
+    while (auto* node = v.cells.NextNode(it)) {
+        if (!node->value || !node->value->mesh) continue;
+        const CellMesh& m = *node->value->mesh;
+        for (int i = 0; i < m.indices.Count(); ++i) {
+            const float x = m.vertices[m.indices[i]].position[0];
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+    }
+    return {lo, hi};
+}
+
+TEST_F(MarkerTools, ExtrudeMovesTheMarkedAreaAndUndoRestoresIt) {
+    VolumeObject* v = MakeBall();
+    const auto before = Cells(*v);
+    const auto range = XRange(*v);
+    Paint(*v, 65535, [](const float* p) { return p[0] > 3.5f; });
+    VoxExtrudeTool tool;
+    VoxExtrudeTool::ExtrudeDir = 3;  // "seAlongX"
+    tool.SmoothEdge = 0;
+    tool.Apply();
+    VoxExtrudeTool::ExtrudeDir = 0;
+    // The marked cap moves out by the offset along X; the band closes the
+    // surface and the marker is gone.
+    const auto moved = XRange(*v);
+    EXPECT_NEAR(moved.second, range.second + 1.0f, 1e-4f);
+    EXPECT_NEAR(moved.first, range.first, 1e-4f);
+    EXPECT_EQ(Holes(*v), 0);
+    EXPECT_EQ(MaxWeight(*v), 0);
+    ExpectVolumeClosedAndWelded(*v);
+    EXPECT_EQ(scene::UndoStore().cursor, 1);
+    scene::UndoStep();
+    EXPECT_TRUE(Cells(*v) == before);
+
+    // Along the normals with the band smoothed the result stays closed and
+    // finite.
+    Paint(*v, 65535, [](const float* p) { return p[1] > 3.0f; });
+    tool.SmoothEdge = 1;
+    tool.Offset = -1.5f;
+    tool.Apply();
+    EXPECT_EQ(scene::UndoStore().cursor, 1);  // the undone step was dropped
+    EXPECT_EQ(MaxWeight(*v), 0);
+    for (const auto& [key, corners] : Cells(*v))
+        for (float c : corners) ASSERT_TRUE(std::isfinite(c));
+    ExpectVolumeClosedAndWelded(*v);
+    CommitVolumeBackups();
+}
+
+TEST_F(MarkerTools, ExtrudeWithXSymmetryMovesBothSidesApart) {
+    VolumeObject* v = MakeBall();
+    const auto range = XRange(*v);
+    Paint(*v, 65535, [](const float* p) { return std::fabs(p[0]) > 3.5f; });
+    paint::SymmetryFlags = 1;
+    VoxExtrudeTool tool;
+    VoxExtrudeTool::ExtrudeDir = 3;
+    tool.SmoothEdge = 0;
+    tool.Apply();
+    VoxExtrudeTool::ExtrudeDir = 0;
+    paint::SymmetryFlags = 0;
+    const auto moved = XRange(*v);
+    EXPECT_NEAR(moved.second, range.second + 1.0f, 1e-4f);
+    EXPECT_NEAR(moved.first, range.first - 1.0f, 1e-4f);
+    ExpectVolumeClosedAndWelded(*v);
+    CommitVolumeBackups();
+}
+
+TEST_F(MarkerTools, ExtrudeRefusesBadValuesAndCellOverflow) {
+    VolumeObject* v = MakeBall();
+    Paint(*v, 65535, [](const float* p) { return p[0] > 3.5f; });
+    const auto before = Cells(*v);
+    VoxExtrudeTool tool;
+    struct Case {
+        float offset;
+        int dir;
+        uint8_t flatten;
+    } cases[] = {{0.0f, 0, 0}, {std::nanf(""), 0, 0}, {1.0f, 6, 0}, {1.0f, -1, 0}};
+    for (const Case& c : cases) {
+        tool.Offset = c.offset;
+        VoxExtrudeTool::ExtrudeDir = c.dir;
+        tool.FlatternExtrudedPart = c.flatten;
+        tool.Apply();
+        EXPECT_TRUE(Cells(*v) == before) << c.offset << " " << c.dir;
+        EXPECT_EQ(scene::UndoStore().cursor, 0);
+    }
+    VoxExtrudeTool::ExtrudeDir = 0;
+
+    // One straddling triangle in a cell that is nearly full: its band would
+    // pass the cell limit, so no cell changes.
+    VolumeObject* full = NewSurfaceVolume();
+    AddBranch(&VoxLayerTree, full);
+    CurrentVolume = full;
+    CellMesh& m = MeshAt(*full, 0, 0, 0);
+    for (int fill : {100, kMaxCellVertices - 10}) {
+        m.vertices.Free();
+        m.indices.Free();
+        m.vertexIds.Free();
+        full->vertexIdPool.Reset();
+        Tri(m, {{0, 0, 0, 65535.0f}, {4, 0, 0, 0.0f}, {0, 4, 0, 0.0f}});
+        for (int i = 3; i < fill; ++i) Vertex(m, 9, 9, 9, 0, 0, 1, 0);
+        const int vertices = m.vertices.Count();
+        tool.Offset = 1;
+        tool.Apply();
+        if (fill == 100) {
+            EXPECT_EQ(m.vertices.Count(), vertices + 2 * (ExtrudeBandRows(1.0f) + 1));
+        } else {
+            EXPECT_EQ(m.vertices.Count(), vertices);
+            EXPECT_EQ(m.indices.Count(), 3);
+        }
+    }
     CommitVolumeBackups();
 }
 

@@ -11,6 +11,7 @@
 #include "ClassEngine/slider_range.h"
 #include "tests/voxel/surface/member_names.h"
 #include "voxel/settings/smooth_extension.h"
+#include "voxel/surface/general_brush.h"
 #include "voxel/surface/stroke_clay_brushes.h"
 
 namespace voxel::testing {
@@ -155,6 +156,155 @@ TEST(StrokeClayBrushes, EachBrushRunsItsPassesInItsOrder) {
     EXPECT_EQ(swirl.DabSteps().actionKind, 9);
 }
 
+TEST(StrokeClayBrushes, GeneralAndSnakeMembersAndDefaults) {
+    GeneralBrush general;
+    SnakeClay snake;
+    EXPECT_EQ(MemberNames(general),
+              "D " + kCore +
+                  " Smoothing2 D Trajectory* Improve* ImproveRlt airbrush* useFalloff D Tool Blend Factors D clay "
+                  "flattening pullfaces creasing inflating grow extruding build grabbing thumbing normalRotation "
+                  "wrinkling tangentRotation pathRotation wave frecuency D Tool Action Modifiers D snapMidPoints* "
+                  "drawOnPlane* initialPos pickEmptySpace* radiusVariation* drag* actThroughVolumes* penControls* D " +
+                  kNoise + " D Self Intersections D CollisionAction ActionList");
+    EXPECT_EQ(MemberNames(snake), "Detail Smoothing SnakeShrpness");
+    struct Slider {
+        BaseClass* object;
+        const char* name;
+        float lo, hi, third;
+    };
+    for (const Slider& c : {Slider{&general, "clay", -1, 1, 1}, Slider{&general, "build", 0, 1, 2},
+                            Slider{&general, "frecuency", 0, 1, 2}, Slider{&general, "Smoothing2", 0, 1, 0.5f},
+                            Slider{&snake, "Detail", 0, 2, 0.8f}, Slider{&snake, "Smoothing", 0, 1, 1},
+                            Slider{&snake, "SnakeShrpness", 0, 1, 0.5f}}) {
+        auto* r = static_cast<FloatSliderRange*>(c.object->GetMemberEntryByName(c.name)->extra);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_FLOAT_EQ(r->minimum, c.lo) << c.name;
+        EXPECT_FLOAT_EQ(r->maximum, c.hi) << c.name;
+        EXPECT_FLOAT_EQ(r->defaultValue, c.third) << c.name;
+    }
+    EXPECT_FLOAT_EQ(GeneralBrush::core.Detail, 1.2f);
+    EXPECT_FLOAT_EQ(GeneralBrush::core.Smoothing, 0.1f);
+    EXPECT_FLOAT_EQ(SnakeClay::core.Detail, 1.0f);
+    EXPECT_FLOAT_EQ(SnakeClay::core.Smoothing, 0.25f);
+
+    // A second GeneralBrush puts the class-wide values back and leaves the
+    // first one's switches alone; SnakeShrpness is never reset.
+    GeneralBrush::clay = -0.3f;
+    GeneralBrush::noise.noisesize = 9;
+    general.Improve = true;
+    general.Trajectory = false;
+    SnakeClay::SnakeShrpness = 0.9f;
+    SnakeClay::core.Detail = 2;
+    GeneralBrush second;
+    SnakeClay another;
+    EXPECT_FLOAT_EQ(GeneralBrush::clay, 1.0f);
+    EXPECT_FLOAT_EQ(GeneralBrush::noise.noisesize, 4.0f);
+    EXPECT_TRUE(general.Improve);
+    EXPECT_FALSE(general.Trajectory);
+    EXPECT_FALSE(second.Improve);
+    EXPECT_FLOAT_EQ(SnakeClay::SnakeShrpness, 0.9f);
+    EXPECT_FLOAT_EQ(SnakeClay::core.Detail, 1.0f);
+    SnakeClay::SnakeShrpness = 0.5f;
+
+    // The mask follows flattening and hides nothing.
+    EXPECT_EQ(general.GetMemberMask(), 1);
+    GeneralBrush::flattening = 0.5f;
+    EXPECT_EQ(general.GetMemberMask(), 2);
+    GeneralBrush::flattening = 0;
+}
+
+TEST(StrokeClayBrushes, GeneralAndSnakeAnswersToTheVoxelTool) {
+    GeneralBrush general;
+    SnakeClay snake;
+    for (ClayBrush* brush : {static_cast<ClayBrush*>(&general), static_cast<ClayBrush*>(&snake)}) {
+        SCOPED_TRACE(brush->GetClassName());
+        EXPECT_STREQ(brush->GetName(), brush->GetClassName());
+        EXPECT_EQ(std::string(brush->GetHintKey()), std::string(brush->GetClassName()) + "_HINT");
+        EXPECT_EQ(brush->SurfaceListAnchor(), -3);
+        EXPECT_FALSE(brush->InVoxelList());
+        EXPECT_FALSE(brush->HasVoxelTarget());
+    }
+    // The general brush's switches are its answers.
+    EXPECT_EQ(general.StrokeKind(), 2);
+    general.Trajectory = false;
+    EXPECT_EQ(general.StrokeKind(), 1);
+    EXPECT_TRUE(general.UsesStrokePlane());
+    EXPECT_FALSE(general.IsAirbrushStroke());
+    general.airbrush = true;
+    EXPECT_FALSE(general.UsesStrokePlane());
+    EXPECT_TRUE(general.IsAirbrushStroke());
+    EXPECT_TRUE(general.SnapsMidPoints());
+    EXPECT_TRUE(general.CanInvertAction());
+    EXPECT_FALSE(general.HidesPenOptions());
+    general.penControls = false;
+    EXPECT_TRUE(general.HidesPenOptions());
+    general.drag = general.drawOnPlane = general.actThroughVolumes = general.pickEmptySpace = true;
+    EXPECT_TRUE(general.UsesDrag());
+    EXPECT_TRUE(general.DrawsOnPlane());
+    EXPECT_TRUE(general.ShowsThroughAllVolumes());
+    EXPECT_TRUE(general.PickFallsBackToStroke());
+    EXPECT_FALSE(general.HoldsPickDuringStroke());
+    GeneralBrush::initialPos = true;
+    EXPECT_TRUE(general.HoldsPickDuringStroke());
+    GeneralBrush::initialPos = false;
+    float forced = 0;
+    EXPECT_FALSE(general.GetForcedSmoothing(forced));
+
+    EXPECT_EQ(snake.StrokeKind(), 1);
+    EXPECT_TRUE(snake.FrameStepFlag());
+    EXPECT_FALSE(snake.UsesStrokePlane());
+    EXPECT_TRUE(snake.IsAirbrushStroke());
+    EXPECT_FALSE(snake.SnapsMidPoints());
+    EXPECT_FALSE(snake.CanInvertAction());
+    EXPECT_TRUE(snake.HoldsPickDuringStroke());
+    EXPECT_TRUE(snake.PickFallsBackToStroke());
+    EXPECT_TRUE(snake.GetForcedSmoothing(forced));
+    EXPECT_FLOAT_EQ(forced, 100.0f);
+    EXPECT_FLOAT_EQ(snake.DabSpacing(), 10.0f);
+    EXPECT_EQ(snake.StrokeFlags(), 10);
+}
+
+TEST(StrokeClayBrushes, GeneralBrushRunsItsPassesInItsOrder) {
+    struct Case {
+        float detail, smoothing, smoothing2;
+        bool improveRlt;
+        const char* passes;
+    } cases[] = {
+        {1.2f, 0.1f, 0.5f, true, "flip, smooth 90 t, split0, relax, split1, relax, split2, relax"},
+        {1.2f, 0.0f, 0.01f, false, "split0, relax, split1, relax, split2, relax"},
+        {1.2f, 1.0f, 0.0f, true, "flip, smooth 0 t, split0, split1, split2"},
+        {0.0f, 0.0f, 1.0f, false, "relax"},  // Detail 0: no refinement, one relaxation
+    };
+    for (const Case& c : cases) {
+        RecordingPasses r;
+        RunGeneralBrushPasses(c.detail, c.smoothing, c.smoothing2, c.improveRlt, 0.1f, r);
+        EXPECT_EQ(r.Joined(), c.passes) << c.detail << " " << c.smoothing << " " << c.smoothing2;
+    }
+    // At most seven refinement steps.
+    RecordingPasses r;
+    r.splitsThatQueue = 100;
+    RunGeneralBrushPasses(1, 0, 0, false, 0.1f, r);
+    EXPECT_EQ(r.Joined(), "split0, split1, split2, split3, split4, split5, split6");
+}
+
+TEST(StrokeClayBrushes, GeneralBrushClampsPresetValuesAtTheDab) {
+    GeneralBrush general;
+    GeneralBrush::clay = std::nanf("");
+    GeneralBrush::grabbing = 7;
+    GeneralBrush::wave = -3;
+    GeneralBrush::frecuency = INFINITY;
+    GeneralBrush::noise.deph = 200;
+    GeneralBrush::noise.noisebasis = 1;  // "Perlin"
+    general.ApplyDab();  // no current volume: only the clamps
+    EXPECT_EQ(GeneralBrush::clay, -1.0f);
+    EXPECT_EQ(GeneralBrush::grabbing, 1.0f);
+    EXPECT_EQ(GeneralBrush::wave, -1.0f);
+    EXPECT_EQ(GeneralBrush::frecuency, 1.0f);
+    EXPECT_EQ(GeneralBrush::noise.deph, 8);
+    EXPECT_EQ(GeneralBrush::noise.BasisCode(), 2);
+    GeneralBrush();
+}
+
 TEST(StrokeClayBrushes, SmoothingDabPicksItsPassByMethod) {
     struct Case {
         int method;
@@ -198,9 +348,10 @@ TEST(StrokeClayBrushes, RegisteredOnceInTheListOrder) {
     const int count = VoxelExtensionCount();
     RegisterClayBrushes();
     EXPECT_EQ(VoxelExtensionCount(), count);
-    const std::vector<std::string> order = {"WrinkleClay", "FlattenClay", "Ripple",    "SwirlClay",
-                                            "InflateClay", "SmudgeClay",  "TubeClay",  "ExtrudeClay",
-                                            "CreaseClay",  "BuildClay",   "ZidoDozi",  "TSmooth"};
+    const std::vector<std::string> order = {"GeneralBrush", "WrinkleClay", "FlattenClay", "Ripple",
+                                            "SwirlClay",    "InflateClay", "SmudgeClay",  "TubeClay",
+                                            "SnakeClay",    "ExtrudeClay", "CreaseClay",  "BuildClay",
+                                            "ZidoDozi",     "TSmooth"};
     std::vector<std::string> seen;
     for (int i = 0; i < VoxelExtensionCount(); ++i)
         for (const std::string& name : order)
