@@ -275,13 +275,6 @@ void SculptSelectionClear() {}
 void SculptSelectionGrow(float) {}
 void SculptSelectionDeleteHandles() {}
 
-// Will capture the rectangle tool's region, drag its handles and exchange it
-// through a PSD file.
-void ClearCapturedRegion() {}
-bool RectHandleUnderPointer() { return false; }
-void RectRegionToPsd() {}
-void RectRegionFromPsd() {}
-void RectRegionEditPsd() {}
 
 // Will give the picture tools a pending picture.
 void SetPendingPicture(int) {}
