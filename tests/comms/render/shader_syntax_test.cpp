@@ -34,7 +34,6 @@ const std::map<std::string, std::vector<const char*>>& Variants() {
         {"RenderSystem", {"#define SCREEN_SPACE", "#define WORLD_SPACE"}},
         {"hud_smooth", {"#define SCREEN_SPACE"}},
         {"preview_fill", {"#define SCREEN_SPACE"}},
-        {"preview_rect", {"#define SCREEN_SPACE"}},
         {"hud2t", {"#define SCREEN_SPACE"}},
         {"Font", {""}},
         {"SolidUI", {""}},

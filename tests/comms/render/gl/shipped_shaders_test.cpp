@@ -68,8 +68,6 @@ const std::vector<Request>& Requests() {
         {"hud2t", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {"LightMod"}},
         {"hud_smooth", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
         {"preview_fill", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"}, {}},
-        {"preview_rect", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0", "s_Sampler1"},
-         {"LDir", "LDir2", "VDir", "LDiffuse", "LAmbient"}},
         {"LinesPointsUI", &VF_PosColor, "", {}, {}},
         {"Colored", &VF_PosColor, "", {}, {}},
         {"RenderSystem", &VF_PosColorTex2, "#define SCREEN_SPACE", {"s_Sampler0"}, {}},
