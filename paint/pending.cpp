@@ -53,10 +53,6 @@ void DropToolOperation() {}
 bool ToolWantsMeasureGrid() { return false; }
 bool ToolPlacement(comms::cMat4*) { return false; }
 
-// Will run the pick commands (colour, depth, layer).
-void PickColor() {}
-bool PickDepth(float*) { return false; }
-void PickLayer() {}
 // Will give the radius scale of the effective radius.
 float RadiusScale() { return 1.0f; }
 // Will tell whether the automatic pressure test mode is on.

@@ -691,7 +691,9 @@ void RectTransformTool::DrawOverlay() {
     const cVec3 quad[4] = {{r.corners[0][0], r.corners[0][1], 0}, {r.corners[1][0], r.corners[1][1], 0},
                            {r.corners[3][0], r.corners[3][1], 0}, {r.corners[2][0], r.corners[2][1], 0}};
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    const float uv[4] = {0, 1, 1, 0};
+    // Corner 0 takes the picture's first row, which the flipped texture
+    // holds at its top and the shader turns over.
+    const float uv[4] = {0, 0, 1, 1};
     RS::QueueScreenQuadUV(quad, white, uv);
     RS::FlushAll();
     RS::ResetShaderOverride();
