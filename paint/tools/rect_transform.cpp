@@ -30,6 +30,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/ray_tests.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/commands/commands.h"
 #include "ui/menus/panels.h"
@@ -101,16 +102,16 @@ std::vector<int> VisibleLayerIds(const scene::PaintScene& s, int first) {
     return ids;
 }
 
-// Runs op over the rectangle on each layer in turn, one undo step a layer
-// and a marker grouping them; the current layer comes back.
-int WriteLayers(const std::vector<int>& ids, PointOperation op, const Rect& rect, bool symmetry,
+// Runs op over the rectangle on each layer in turn, one surface undo step a
+// layer and, from `grouped` steps on, a marker that makes one undo take them
+// all back. The current layer comes back. The number of layers written.
+int WriteLayers(const std::vector<int>& ids, PointOperation op, const Rect& rect, bool symmetry, int grouped,
                 const std::function<void(int)>& before) {
     scene::PaintScene& s = Scene();
     const int current = s.CurrentLayerId;
     int written = 0;
     for (size_t k = 0; k < ids.size(); ++k) {
-        s.CurrentLayerId = ids[k];
-        scene::SetCurrentLayerAllGrids(ids[k]);
+        SetCurrentLayer(s, ids[k]);
         if (before) before(int(k));
         CollectFacesInRect(rect);
         if (symmetry) ApplyDabWithSymmetry(op, rect, 0, true);
@@ -118,9 +119,11 @@ int WriteLayers(const std::vector<int>& ids, PointOperation op, const Rect& rect
         scene::PushSurfaceUndo(true);
         ++written;
     }
-    if (written > 1) retopo::PushUndoMarker(written);
-    s.CurrentLayerId = current;
-    scene::SetCurrentLayerAllGrids(current);
+    if (written >= grouped) retopo::PushUndoMarker(written);
+    SetCurrentLayer(s, current);
+    // The operation ends as a stroke does.
+    DabFaceSet.DisplacedVertices.Clear();
+    scene::ClearDisplacedVertices(s);
     return written;
 }
 
@@ -471,7 +474,7 @@ void CaptureRectRegion(float x, float y, float w, float h) {
         // Erased paint comes back with one undo step per layer.
         std::vector<int> ids =
             RectCopyVisibleLayers ? VisibleLayerIds(s, r.store.FirstLayerIndex) : std::vector<int>{s.CurrentLayerId};
-        WriteLayers(ids, RectEraseSample, Rect{x, y, w, h}, false, nullptr);
+        WriteLayers(ids, RectEraseSample, Rect{x, y, w, h}, false, 2, nullptr);
     }
     ShapeMode = 0;
     SetRectQuad(r, x, y, w, h);
@@ -501,7 +504,7 @@ int ApplyRectTransform() {
     r.textureView = r.store.TextureMode;
     const std::vector<int> ids =
         r.store.AllLayers ? VisibleLayerIds(s, r.store.FirstLayerIndex) : std::vector<int>{s.CurrentLayerId};
-    const int written = WriteLayers(ids, RectWriteSample, box, true, [&](int k) { r.store.LayerSlot = k + 1; });
+    const int written = WriteLayers(ids, RectWriteSample, box, true, 1, [&](int k) { r.store.LayerSlot = k + 1; });
     r.store.LayerSlot = 0;
     ShapeMode = 0;
     return written;

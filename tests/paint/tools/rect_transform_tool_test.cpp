@@ -388,3 +388,179 @@ TEST(RectWriteBack, DepthAndColourPerSample) {
 }
 
 }  // namespace
+
+// ---- capture and apply on a paint model, with the undo steps
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "ClassEngine/asyncwrite.h"
+#include "app/appmain.h"
+#include "paint/layers/layers.h"
+#include "paint/pens/selection_shapes.h"
+#include "paint/strokes/modificators.h"
+#include "scene/file/undo_store.h"
+#include "scene/model/layer_info.h"
+#include "tests/paint/fake_tool.h"
+#include "tests/scene/patched_grid_fixture.h"
+
+namespace {
+
+using comms::cVec3;
+
+// 2 x 2 unit quads with 4 x 4 micro-vertices, seen from above: world (x, y)
+// on window (10 x, 10 y). Layers 0 (the base surface), 1 and 2, layer 1
+// current.
+class RectApply : public paint_testing::ToolTest {
+protected:
+    scene::PaintScene& s = scene::AppScene;
+    std::string folder;
+    paint::ScreenProjection view;
+    float savedBorder = paint::BorderWidth;
+    bool savedIgnore = paint::IgnoreBackfaces, savedAdd = paint::AdditivePenUsage;
+    bool savedCopy = paint::RectCopyVisibleLayers, savedMerged = paint::RectPasteMerged;
+
+    void SetUp() override {
+        ToolTest::SetUp();
+        scene::RegisterPaintSceneClasses();
+        folder = std::filesystem::current_path().string() + "/rect_apply_" + std::to_string(::getpid());
+        std::filesystem::create_directories(folder);
+        app::SetUserDataFolderForTesting(folder.c_str());
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        scene::RegisterUndoMakers();
+        s.Clear(false);
+        scene_testing::BuildPatchedGrid(s, 2, 4, 4);
+        s.DisplayScale = 1;
+        paint::AddLayer(s, false, -1, 0);
+        paint::AddLayer(s, false, -1, 1);
+        paint::AddLayer(s, false, -1, 2);
+        paint::SetCurrentLayer(s, 1);
+        // The base layer holds the surface the layers above are composited on.
+        for (int f = 0; f < s.Faces.NValues; ++f) {
+            scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, 0, true);
+            for (int i = 0; i < 16; ++i) b->Data[i].Displacement = s.Faces[f].MicroVertices[i].Position;
+        }
+        view.viewProjection.At(0, 0) = 0.1f;
+        view.viewProjection.At(3, 0) = -1;
+        view.viewProjection.At(1, 1) = -0.1f;
+        view.viewProjection.At(3, 1) = 1;
+        view.viewProjection.At(3, 2) = 1;
+        view.width = view.height = 200;
+        paint::SetScreenProjectionOverride(&view);
+        paint::Stroke.Scene = &s;
+        paint::Stroke.ViewDir = cVec3(0, 0, -1);
+        paint::BorderWidth = 0;
+        paint::IgnoreBackfaces = false;
+        paint::AdditivePenUsage = true;
+    }
+    void TearDown() override {
+        paint::ClearCapturedRegion();
+        paint::SetScreenProjectionOverride(nullptr);
+        paint::ResetStrokeState();
+        paint::BorderWidth = savedBorder;
+        paint::IgnoreBackfaces = savedIgnore;
+        paint::AdditivePenUsage = savedAdd;
+        paint::RectCopyVisibleLayers = savedCopy;
+        paint::RectPasteMerged = savedMerged;
+        paint::ShapeMode = 0;
+        s.Clear(false);
+        WaitForAsyncWrites();
+        scene::FreeUndoMakers();
+        scene::UndoStore() = scene::UndoStoreState{};
+        app::SetUserDataFolderForTesting("");
+        testing_support::RemoveTree(folder);
+        ToolTest::TearDown();
+    }
+    void Paint(int face, int layer, uint32_t colour, float depth) {
+        scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, face, layer, true);
+        ASSERT_NE(b, nullptr);
+        for (int i = 0; i < 16; ++i) b->Data[i] = {cVec3(0, 0, depth), colour, 1.0f, 0};
+    }
+    // Layer sample (1, 1) of a face: red and depth, or (-1, 0) without data.
+    std::pair<int, float> At(int face, int layer) {
+        const scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, face, layer, false);
+        if (!b || !b->Data) return {-1, 0.0f};
+        const scene::LayerMicroVertex& m = b->Data[5];
+        return {m.Opacity > 0.5f ? int((m.Color >> 16) & 0xFF) : -1, m.Displacement.z};
+    }
+    void StampTwiceAndUndo(bool copyLayers, bool merged, int layersWritten);
+    // Captures face 0 (window 0..10) and moves the quad onto face 1.
+    void CaptureAndMove() {
+        paint::StrokeShapeState& shape = paint::ShapeState();
+        shape.rect[0] = shape.rect[1] = 0;
+        shape.rect[2] = shape.rect[3] = 10;
+        paint::ShapeMode = paint::kShapeRectangle;
+        paint::CaptureRectRegion(0, 0, 10, 10);
+        paint::RectTransformState& r = paint::RectState();
+        ASSERT_EQ(paint::ShapeMode, 0);
+        ASSERT_EQ(r.corners[2][0], 10);
+        for (auto& c : r.corners) c[0] += 10;
+        paint::UpdateRectMatrices(r);
+    }
+};
+
+// Two stamps, two undo steps, each taking back every layer it wrote.
+void RectApply::StampTwiceAndUndo(bool copyLayers, bool merged, int layersWritten) {
+    Paint(0, 1, 0x00C80000u, 0.5f);   // red 200 on layer 1
+    Paint(0, 2, 0x00640000u, 0.25f);  // red 100 on layer 2
+    for (int layer : {1, 2}) paint::GetFaceLayerData(s, 1, layer, true);  // blank blocks on face 1
+    paint::RectCopyVisibleLayers = copyLayers;
+    paint::RectPasteMerged = merged;
+    CaptureAndMove();
+    if (merged) paint::RectState().store.AllLayers = false;  // as Enter does
+    const int before = scene::UndoStore().cursor;
+    EXPECT_EQ(paint::ApplyRectTransform(), layersWritten);
+    const auto once1 = At(1, 1), once2 = At(1, 2);
+    EXPECT_EQ(paint::ApplyRectTransform(), layersWritten);
+    // Per apply: a step per layer and the marker.
+    EXPECT_EQ(scene::UndoStore().cursor, before + 2 * (layersWritten + 1));
+    EXPECT_EQ(s.CurrentLayerId, 1);
+    EXPECT_EQ(paint::ShapeMode, 0);
+    // Layer 1 takes the picture (red 200, or the merged red 100 on top);
+    // layer 2 only with the layers copied one by one.
+    EXPECT_EQ(once1.first, merged ? 100 : 200);
+    EXPECT_GT(once1.second, 0.2f);
+    EXPECT_GT(At(1, 1).second, once1.second);  // the second stamp adds to the first
+    if (copyLayers && !merged) {
+        EXPECT_EQ(once2.first, 100);
+        EXPECT_NEAR(once2.second, 0.25f, 0.01f);
+    } else {
+        EXPECT_EQ(once2.first, -1);
+        EXPECT_EQ(At(1, 2).first, -1);
+    }
+    scene::UndoStep();
+    EXPECT_EQ(At(1, 1), once1);
+    EXPECT_EQ(At(1, 2), once2);
+    scene::UndoStep();
+    EXPECT_EQ(At(1, 1).first, -1);
+    EXPECT_NEAR(At(1, 1).second, 0.0f, 1e-6f);
+    EXPECT_EQ(At(1, 2).first, -1);
+    EXPECT_NEAR(At(1, 2).second, 0.0f, 1e-6f);
+    EXPECT_EQ(scene::UndoStore().cursor, before);
+    EXPECT_EQ(At(0, 1).first, 200);  // the source stays
+}
+
+TEST_F(RectApply, StampIntoTheCurrentLayer) { StampTwiceAndUndo(false, false, 1); }
+TEST_F(RectApply, StampEachCopiedLayerIntoItsOwn) { StampTwiceAndUndo(true, false, 2); }
+TEST_F(RectApply, StampTheMergedPictureIntoTheCurrentLayer) { StampTwiceAndUndo(true, true, 1); }
+
+TEST_F(RectApply, EraseAtCaptureCanBeUndone) {
+    Paint(0, 1, 0x00C80000u, 0.5f);
+    const bool savedErase = paint::RectEraseOldPosition;
+    paint::RectEraseOldPosition = true;
+    const int before = scene::UndoStore().cursor;
+    CaptureAndMove();
+    paint::RectEraseOldPosition = savedErase;
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);  // one layer: no marker
+    EXPECT_NEAR(At(0, 1).second, 0.0f, 1e-4f);
+    EXPECT_EQ(At(0, 1).first, -1);
+    scene::UndoStep();
+    EXPECT_EQ(At(0, 1).first, 200);
+    EXPECT_NEAR(At(0, 1).second, 0.5f, 1e-4f);
+    // The picture was taken before the erase.
+    paint::ApplyRectTransform();
+    EXPECT_EQ(At(1, 1).first, 200);
+}
+
+}  // namespace
