@@ -2,10 +2,15 @@
 // store, the quad with its handles and drags, the preview pictures, the
 // overlay and the write-back of the picture through the quad.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "app/appmain.h"
 #include "app/inputquery.h"
@@ -512,30 +517,108 @@ int ApplyRectTransform() {
 
 // ---- preview
 
+namespace {
+
+// Reads the store for the preview on the main thread, outside the passes;
+// the tiles read last are kept, so that most reads skip the look-up.
+class PreviewReader {
+public:
+    explicit PreviewReader(PixStorage& store) : store_(store) {}
+
+    const CapturedTexel& At(int x, int y) {
+        const int tx = x >> 5, ty = y >> 5;
+        Slot& e = cache_[(tx & 15) + 16 * (ty & 15)];
+        if (!e.valid || e.tx != tx || e.ty != ty) {
+            e.valid = true;
+            e.tx = tx, e.ty = ty;
+            e.texels = nullptr;
+            if (PixTile* t = store_.FindTile(tx, ty)) {
+                if (!t->Captured) store_.GetCapturedTexel(x, y, true);
+                const int slot = store_.AllLayers && store_.LayerSlot >= 0 && store_.LayerSlot <= t->LayerIds.NValues
+                                     ? store_.LayerSlot
+                                     : 0;
+                if (t->Texels) e.texels = t->Texels + size_t(slot) * kPixTileTexels;
+            }
+        }
+        return e.texels ? e.texels[(x & 31) + 32 * (y & 31)] : empty_;
+    }
+    // The height of the store's bilinear sample at the screen position.
+    float Height(float x, float y) {
+        int ix, iy;
+        float fx, fy;
+        Cell(x, y, ix, iy, fx, fy);
+        const float a = At(ix, iy).Height, b = At(ix + 1, iy).Height;
+        const float c = At(ix, iy + 1).Height, d = At(ix + 1, iy + 1).Height;
+        return a + (b - a) * fx + (c - a) * fy + (a + d - b - c) * fx * fy;
+    }
+    // The opacity-weighted bilinear sample, as the store gives it.
+    void Sample(float x, float y, CapturedTexel& out) {
+        int ix, iy;
+        float fx, fy;
+        Cell(x, y, ix, iy, fx, fy);
+        const CapturedTexel* q[4] = {&At(ix, iy), &At(ix + 1, iy), &At(ix, iy + 1), &At(ix + 1, iy + 1)};
+        const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+        // Summed in locals: the texels and the result may not share memory.
+        float opacity = 0, height = 0, depth = 0, specular = 0, colour[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const CapturedTexel t = *q[k];
+            opacity += t.Opacity * w[k];
+            height += t.Height * w[k];
+            depth += t.Depth * w[k];
+            specular += t.Specular * w[k];
+            for (int c = 0; c < 3; ++c) colour[c] += t.Colour[c] * t.Opacity * w[k];
+        }
+        out.Opacity = opacity, out.Height = height, out.Depth = depth, out.Specular = specular;
+        for (int c = 0; c < 3; ++c) out.Colour[c] = std::clamp(opacity > 0 ? colour[c] / opacity : colour[c], 0.0f, 255.0f);
+    }
+
+private:
+    void Cell(float x, float y, int& ix, int& iy, float& fx, float& fy) const {
+        x *= store_.CaptureScale;
+        y *= store_.CaptureScale;
+        const float flx = std::floor(x), fly = std::floor(y);
+        ix = int(flx), iy = int(fly);
+        fx = x - flx, fy = y - fly;
+    }
+
+    // A direct-mapped cache of the tiles read last.
+    struct Slot {
+        bool valid = false;
+        int tx = 0, ty = 0;
+        const CapturedTexel* texels = nullptr;
+    };
+    PixStorage& store_;
+    Slot cache_[256];
+    const CapturedTexel empty_{};
+};
+
+}  // namespace
+
 void BuildRectPreviewImages(uint32_t* colour, uint32_t* normal) {
     RectTransformState& r = RectState();
     const float k = LayerDepthScale(Scene());
     const bool masked = ShapeMode == kShapeLasso || ShapeMode == kShapeContour || ShapeMode == kShapeSpline;
     const float x0 = r.source[0], y0 = r.source[1], W = r.source[2], H = r.source[3];
-    for (int i = 0; i < kPreviewSide; ++i)
-        for (int j = 0; j < kPreviewSide; ++j) {
-            const float sx = x0 + float(j) * W / kPreviewSide, sy = y0 + float(i) * H / kPreviewSide;
-            CapturedTexel c, xl, xr, yu, yd;
-            r.store.SampleBilinear(sx, sy, &c);
-            r.store.SampleBilinear(sx - 0.5f, sy, &xl);
-            r.store.SampleBilinear(sx + 0.5f, sy, &xr);
-            r.store.SampleBilinear(sx, sy - 0.5f, &yu);
-            r.store.SampleBilinear(sx, sy + 0.5f, &yd);
-            const cVec3 t1(1, 0, (xl.Height - xr.Height) * k), t2(0, -1, (yu.Height - yd.Height) * k);
-            cVec3 n = cVec3::Cross(t1, t2);
-            if (!(n.Normalize() > 0)) n = cVec3(0, 0, 1);
-            float opacity = c.Opacity * 230.0f;
-            if (masked) opacity *= 0.5f * MaskShapeValue(sx, sy);
-            const size_t at = size_t(i) * kPreviewSide + size_t(j);
-            colour[at] = PackColor(std::clamp(c.Colour[2], 0.0f, 255.0f), std::clamp(c.Colour[1], 0.0f, 255.0f),
-                                   std::clamp(c.Colour[0], 0.0f, 255.0f), std::clamp(c.Specular, 0.0f, 255.0f));
-            normal[at] = PackColor(n.x * 127 + 128, n.y * 127 + 128, n.z * 127 + 128, std::clamp(opacity, 0.0f, 255.0f));
-        }
+    // Rows in parallel: the store is only read, and every row writes its own pixels.
+    tbb::parallel_for(tbb::blocked_range<int>(0, kPreviewSide, 16), [&](const tbb::blocked_range<int>& rows) {
+        PreviewReader read(r.store);
+        for (int i = rows.begin(); i < rows.end(); ++i)
+            for (int j = 0; j < kPreviewSide; ++j) {
+                const float sx = x0 + float(j) * W / kPreviewSide, sy = y0 + float(i) * H / kPreviewSide;
+                CapturedTexel c;
+                read.Sample(sx, sy, c);
+                const float dx = read.Height(sx - 0.5f, sy) - read.Height(sx + 0.5f, sy);
+                const float dy = read.Height(sx, sy - 0.5f) - read.Height(sx, sy + 0.5f);
+                cVec3 n = cVec3::Cross(cVec3(1, 0, dx * k), cVec3(0, -1, dy * k));
+                if (!(n.Normalize() > 0)) n = cVec3(0, 0, 1);
+                float opacity = c.Opacity * 230.0f;
+                if (masked) opacity *= 0.5f * MaskShapeValue(sx, sy);
+                const size_t at = size_t(i) * kPreviewSide + size_t(j);
+                colour[at] = PackColor(c.Colour[2], c.Colour[1], c.Colour[0], std::clamp(c.Specular, 0.0f, 255.0f));
+                normal[at] =
+                    PackColor(n.x * 127 + 128, n.y * 127 + 128, n.z * 127 + 128, std::clamp(opacity, 0.0f, 255.0f));
+            }
+    });
 }
 
 void BuildPreviewTextures() {

@@ -212,6 +212,26 @@ TEST(RectQuad, PastedPicturesAreShownCutTo512AboutThePointer) {
     paint::ClearCapturedRegion();
 }
 
+TEST(RectQuad, PreviewPicturesCarryColourReliefAndOpacity) {
+    // 64 x 64 of red 200, green 10, blue 30 with specular 255; a step in
+    // height along x in the right half.
+    std::vector<uint8_t> bgra(64 * 64 * 4);
+    for (size_t i = 0; i < bgra.size(); i += 4) bgra[i] = 30, bgra[i + 1] = 10, bgra[i + 2] = 200;
+    paint::TakePictureAsCapture(bgra.data(), 64, 64, 100, 100);
+    RectTransformState& r = paint::RectState();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x) r.store.GetTexel(uint32_t(x), uint32_t(y))->Height = float(x - 32);
+    std::vector<uint32_t> colour(256 * 256), normal(256 * 256);
+    paint::BuildRectPreviewImages(colour.data(), normal.data());
+    // Red first, specular in the fourth byte; opacity 1 shows as 230.
+    EXPECT_EQ(colour[64 * 256 + 32], 0xFF1E0AC8u);
+    EXPECT_EQ(normal[64 * 256 + 32], 0xE6018080u);  // flat: (0, 0, -1), into the screen
+    const uint32_t sloped = normal[64 * 256 + 200];
+    EXPECT_LT(sloped & 0xFF, 0x80u);  // the normal leans against the rise
+    EXPECT_EQ(sloped >> 24, 0xE6u);
+    paint::ClearCapturedRegion();
+}
+
 class RectStore : public ::testing::Test {
 protected:
     void SetUp() override { dir = testing_support::MakeTempDir("rect_store"); }
