@@ -75,6 +75,7 @@ TEST(RectTransformTool, ActivationSwitchesToTheRectangleOnlyWithoutAShape) {
 #include "paint/tools/stroke_shapes.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
 
@@ -253,6 +254,7 @@ protected:
         RectTransformState& r = paint::RectState();
         r.corners[1][0] += 7;
         r.store.GetTexel(39, 2)->Height = 0.5f;
+        r.store.GetTexel(0, 0)->Height = 0.5f;
     }
     std::string dir;
 };
@@ -320,6 +322,54 @@ TEST_F(RectStore, VersionZeroCaptureRecordLoadsOneSlotPerTile) {
     RectTransformState& r = paint::RectState();
     EXPECT_EQ(r.store.TileCount(), 1);
     EXPECT_FALSE(r.store.AllLayers);
+    // A record written with a depth scale of 0 keeps its heights as they are.
+    const float zero = 0;
+    v0.replace(capture + 4, 4, reinterpret_cast<const char*>(&zero), 4);
+    Put(Path("v0.rect"), v0);
+    ASSERT_TRUE(paint::LoadRectStore(Path("v0.rect").c_str()));
+    // The one tile kept is the first written, either of the two.
+    const int x = r.store.FindTile(0, 0) ? 0 : 39, y = x ? 2 : 0;
+    const paint::CapturedTexel* t = r.store.GetCapturedTexel(x, y, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->Height, 0.5f, 1e-6f);
+}
+
+TEST_F(RectStore, PsdOfTheSameSizeKeepsTheQuadAnotherSizeReplacesIt) {
+    MakePicture();  // 40 x 3 at the origin of its frame, shown about (100, 100)
+    RectTransformState& r = paint::RectState();
+    ASSERT_TRUE(paint::SaveCaptureAsPsd(Path("same.psd").c_str()));
+    r.corners[2][0] += 30;  // the transform the user made
+    paint::UpdateRectMatrices(r);
+    const float kept = r.corners[2][0];
+    paint::LoadPsdIntoCapture(Path("same.psd").c_str());
+    EXPECT_EQ(r.corners[2][0], kept);
+    EXPECT_EQ(r.source[2], 40);
+
+    // A damaged file: the message, and the picture as it was.
+    Put(Path("bad.psd"), "8BPS but nothing else");
+    {
+        testing_support::ModalAnswers answers({1});
+        paint::LoadPsdIntoCapture(Path("bad.psd").c_str());
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], "INCORRECT_PSD|READING_PSD");
+    }
+    EXPECT_EQ(r.corners[2][0], kept);
+    EXPECT_EQ(r.store.GetCapturedTexel(39, 2, false)->Colour[0], 77);
+
+    // Another size: a new quad of the file's size about the source origin.
+    std::vector<uint8_t> bgra(20 * 10 * 4, 50);
+    paint::TakePictureAsCapture(bgra.data(), 20, 10, 0, 0);
+    r.source[0] = 30, r.source[1] = 40;
+    ASSERT_TRUE(paint::SaveCaptureAsPsd(Path("other.psd").c_str()));
+    MakePicture();
+    r.source[0] = 30, r.source[1] = 40;
+    paint::LoadPsdIntoCapture(Path("other.psd").c_str());
+    EXPECT_EQ(r.source[2], 20);
+    EXPECT_EQ(r.source[3], 10);
+    EXPECT_EQ(r.centre[0], 30);
+    EXPECT_EQ(r.corners[0][0], 20);
+    EXPECT_EQ(r.corners[2][1], 45);
+    EXPECT_EQ(r.outline.size(), 5u);
 }
 
 // The write-back of one micro-vertex and one texel through a quad that
