@@ -664,17 +664,32 @@ bool RectHandleUnderPointer() {
 
 // ---- the tool's hooks
 
+// The button as the tool saw it pressed and released, or as the frame reads
+// it: pointer steps may arrive before the frame has taken the press.
+bool LeftHeld(const RectTransformState& r) { return r.leftHeld || app::Frame().buttons[0]; }
+
 bool RectTransformTool::OnLeftButtonDown() {
+    RectTransformState& r = RectState();
     float p[2];
     ShapePointer(p);
-    RectPress(RectState(), p);
+    RectPress(r, p);
+    r.leftHeld = true;
     return true;
 }
 
+bool RectTransformTool::OnLeftButtonUp() {
+    RectTransformState& r = RectState();
+    r.leftHeld = false;
+    r.grabbed = -1;
+    r.dragMode = 0;
+    return false;
+}
+
 bool RectTransformTool::OnMouseMove() {
+    RectTransformState& r = RectState();
     float p[2];
     ShapePointer(p);
-    RectDrag(RectState(), p, app::Frame().buttons[0], app::IsShiftPressed(), app::IsCtrlPressed());
+    RectDrag(r, p, LeftHeld(r), app::IsShiftPressed(), app::IsCtrlPressed());
     return false;
 }
 
@@ -719,7 +734,7 @@ void RectTransformTool::ProcessInput() {
     }
     PollRectEditor();
     UpdateRectMatrices(r);
-    if (!app::Frame().buttons[0]) r.dragMode = 0;
+    if (!LeftHeld(r)) r.dragMode = 0;
 }
 
 void RectTransformTool::DoDab(float x, float y, float width, float height) { CaptureRectRegion(x, y, width, height); }

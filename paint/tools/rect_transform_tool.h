@@ -43,6 +43,7 @@ struct RectTransformState {
     int colourTexture = -1, normalTexture = -1;
     int shader = -2;   // -2 not loaded yet
     bool textureView = false;
+    bool leftHeld = false;  // from the tool's press to its release
 };
 RectTransformState& RectState();
 
@@ -144,6 +145,7 @@ public:
     void OnDeactivate() override;
     void ResetState() override { ClearCapturedRegion(); }
     bool OnLeftButtonDown() override;
+    bool OnLeftButtonUp() override;
     bool OnMouseMove() override;
     bool OnKeyDown(int key) override;
     void ProcessInput() override;
