@@ -53,10 +53,6 @@ void DropToolOperation() {}
 bool ToolWantsMeasureGrid() { return false; }
 bool ToolPlacement(comms::cMat4*) { return false; }
 
-// Will run the pick commands (colour, depth, layer).
-void PickColor() {}
-bool PickDepth(float*) { return false; }
-void PickLayer() {}
 // Will give the radius scale of the effective radius.
 float RadiusScale() { return 1.0f; }
 // Will tell whether the automatic pressure test mode is on.
@@ -275,13 +271,6 @@ void SculptSelectionClear() {}
 void SculptSelectionGrow(float) {}
 void SculptSelectionDeleteHandles() {}
 
-// Will capture the rectangle tool's region, drag its handles and exchange it
-// through a PSD file.
-void ClearCapturedRegion() {}
-bool RectHandleUnderPointer() { return false; }
-void RectRegionToPsd() {}
-void RectRegionFromPsd() {}
-void RectRegionEditPsd() {}
 
 // Will give the picture tools a pending picture.
 void SetPendingPicture(int) {}

@@ -67,13 +67,15 @@ bool StrokeHasPendingPoints();
 // The pen cursor at a hit point, with the active tool's four cursor switches
 // (pattern, pen preview, opacity, depth profile).
 void StrokePreview(const float point[3], float radius, const bool switches[4]);
-// Not built yet:
-// The pick commands: the colour under the cursor (nothing), the largest
-// displacement of the current layer within the brush circle relative to the
-// pen radius (false) and the layer under the cursor made current (nothing).
+// The pick commands of the frame step (paint/tools/pick_plane_ops.cpp),
+// served with a surface point under the pointer and Ctrl up: the colour
+// under the brush from every layer, the pen depth from the current layer's
+// relief (false on the base layer or where nothing stands out) and the
+// topmost painted layer under the brush made current.
 void PickColor();
 bool PickDepth(float* depth);
 void PickLayer();
+// Not built yet:
 // Factor of the pen radius for the effective radius: 1.
 float RadiusScale();
 // The automatic pressure test mode: off.

@@ -282,7 +282,7 @@ bool PixStorage::LoadFromStream(BinStream& in) {
     float saved = 1.0f;
     in.Read(&saved, 4);
     const float current = LayerDepthScale(scene::AppScene);
-    const float k = std::isfinite(saved) && current > 0 ? saved / current : 1.0f;
+    const float k = std::isfinite(saved) && saved > 0 && current > 0 ? saved / current : 1.0f;
     const int64_t smallest = 8 + (flags >= 1 ? 4 : 0) + int64_t(kPixTileTexels) * kRecordBytes;
     if (int64_t(count) * smallest > left()) return refuse("more tiles than the part holds");
     for (uint32_t t = 0; t < count; ++t) {

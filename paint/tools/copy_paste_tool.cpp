@@ -1,4 +1,5 @@
 #include "paint/tools/copy_paste_tool.h"
+#include "paint/tools/rect_transform_tool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -206,6 +207,7 @@ bool CopyPaste::OnShortcutKey(int key) {
     if (key != 'V' && key != 'v') return false;
     if (ClipboardNeedsTransform()) {
         ActivateToolByName("RectTransformTool");
+        PasteClipboardImage();
         return true;
     }
     Mirror = app::IsShiftPressed();

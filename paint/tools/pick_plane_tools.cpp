@@ -2,6 +2,7 @@
 
 #include "ClassEngine/slider_range.h"
 #include "paint/tools/tool_registry.h"
+#include "scene/mesh/surface_frames.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 
@@ -22,8 +23,19 @@ PlaneTool& GetPlaneTool() {
     return *tool;
 }
 
-void RegisterPickTool() { RegisterTool(&GetPickTool(), "PickTool"); }
-void RegisterPlaneTool() { RegisterTool(&GetPlaneTool(), "PlaneTool"); }
+void RegisterPickTool() {
+    scene::RegisterTexelOperation(PickColorSample, PickColorTexel);
+    scene::RegisterTexelOperation(PickDepthSample, PickDepthTexel);
+    scene::RegisterTexelOperation(PickLayerSample, PickLayerTexel);
+    RegisterTool(&GetPickTool(), "PickTool");
+}
+
+void RegisterPlaneTool() {
+    scene::RegisterTexelOperation(PlaneFitNormal, PlaneFitNormalTexel);
+    scene::RegisterTexelOperation(PlaneFitOffset, PlaneFitOffsetTexel);
+    scene::RegisterTexelOperation(PlaneMoveSample, PlaneMoveTexel);
+    RegisterTool(&GetPlaneTool(), "PlaneTool");
+}
 
 ToolIcon PickTool::GetIcon() {
     ToolIcon icon = GetDefaultToolIcon();

@@ -9,6 +9,7 @@
 #include "ClassEngine/members.h"
 #include "ClassEngine/unihash.h"
 #include "comms/core/geometry.h"
+#include "paint/strokes/surface_ops.h"
 #include "paint/tools/basic_tool.h"
 
 namespace paint {
@@ -25,7 +26,44 @@ public:
     // Every channel row but depth (row 0).
     bool UsesPenChannel(int row) override { return row != 0; }
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The pick while a stroke is drawn, and over a finished area.
+    void ProcessInput() override;
+    void DoDab(float x, float y, float width, float height) override;
 };
+
+// What the picks gather, reset before each pick. Sums of values 0..255
+// times the weight, the weight sum (1 after a central-point pick, the
+// largest value in the depth pick), the relief sum, the nearest brush
+// distance of a central-point pick and the layer pick's best layer.
+struct PickSums {
+    float colour[4] = {0, 0, 0, 0};
+    float weight = 0;
+    float depth = 0;
+    float nearest = 3.4e38f;
+    float bestLayerWeight = 0;
+    int pickedLayer = -1;
+};
+PickSums& PickAccumulators();
+void ResetPickSums();
+
+// The per-sample picks (micro-vertex form, texel form).
+float PickColorSample(float scale, void* target, float radius, float weightedRadius);
+float PickColorTexel(float scale, void* target, float radius, float weightedRadius);
+float PickDepthSample(float scale, void* target, float radius, float weightedRadius);
+float PickDepthTexel(float scale, void* target, float radius, float weightedRadius);
+float PickLayerSample(float scale, void* target, float radius, float weightedRadius);
+float PickLayerTexel(float scale, void* target, float radius, float weightedRadius);
+
+// The pen depth that a relief of one model unit gives: relief x depth scale
+// / unit is the pen depth in units of the pen radius.
+float PenDepthUnit();
+
+// The three pick commands, for any active tool.
+void PickColorCommand();
+// The pen depth picked under the brush; false on the base layer or where
+// nothing stands out.
+bool PickDepthCommand(float* depth);
+void PickLayerCommand();
 
 // "NORM_SOURCE": 0 "START_POS", 1 "CURR_POS".
 extern int PlaneNormalSource;
@@ -54,7 +92,36 @@ public:
     void BuildPenPanel() override;
     // Segments stay straight.
     bool ToolAllowsCurves() override { return false; }
+    // The plane pull while a stroke is drawn, and over a finished area.
+    void ProcessInput() override;
+    void DoDab(float x, float y, float width, float height) override;
 };
+
+// The fitted plane n . p = d (n zero: not fitted), the weight sum of the
+// last offset fit, the one-sided switch and the planes of the mirrored
+// passes 1..7.
+struct PlaneFit {
+    comms::cVec3 normal{0, 0, 0};
+    float offset = 0;
+    float weight = 0;
+    bool oneSided = false;
+    comms::cVec3 mirrorNormal[8];
+    float mirrorWeight[8] = {};
+    float depthTransparency = 1;
+};
+PlaneFit& CurrentPlane();
+
+// The per-sample plane operations (micro-vertex form, texel form).
+float PlaneFitNormal(float scale, void* target, float radius, float weightedRadius);
+float PlaneFitNormalTexel(float scale, void* target, float radius, float weightedRadius);
+float PlaneFitOffset(float scale, void* target, float radius, float weightedRadius);
+float PlaneFitOffsetTexel(float scale, void* target, float radius, float weightedRadius);
+float PlaneMoveSample(float scale, void* target, float radius, float weightedRadius);
+float PlaneMoveTexel(float scale, void* target, float radius, float weightedRadius);
+// Fits the plane with run(op) over the samples: the normal, then the offset
+// from startOffset (the weighted mean plus the extrusion, or in area mode the
+// highest point); false when no normal came out.
+bool FitPlane(void (*run)(PointOperation op), float startOffset, bool addExtrusion);
 
 // Fills the plane tool's value lists when they have no entries.
 void FillPlaneToolLists();

@@ -78,7 +78,7 @@ void RegisterAllTools() {
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
-    RegisterTool(&GetRectTransformTool(), "RectTransformTool");
+    RegisterRectTransformTool();
     retopo::RegisterUVMapTool();
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
