@@ -223,12 +223,6 @@ comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
 float PenShapeValue2D(float, float) { return 1.0e6f; }
-// Will give the sculpt tool's selection values and refresh its data.
-float* SculptSelectionValues(int* count) {
-    if (count) *count = 0;
-    return nullptr;
-}
-void RefreshSculptSelection() {}
 
 
 
@@ -262,18 +256,6 @@ void CurveTool::Subdiv() {}
 void CurveTool::Equdist() {}
 void CurveTool::ToggleHardness() {}
 
-// Will keep the surface sculpt tool's vertex selection and its handles.
-void SculptSelectionStart() {}
-void SculptSelectionEnd(bool) {}
-void SculptSelectionReset() {}
-void SculptSelectionFromFreeze() {}
-void SculptSelectionSmooth(int, bool) {}
-void SculptSelectionWiden() {}
-void SculptSelectionExpand() {}
-void SculptSelectionContract() {}
-void SculptSelectionClear() {}
-void SculptSelectionGrow(float) {}
-void SculptSelectionDeleteHandles() {}
 
 // Will capture the rectangle tool's region, drag its handles and exchange it
 // through a PSD file.
