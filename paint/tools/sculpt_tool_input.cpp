@@ -8,10 +8,12 @@
 #include "app/inputquery.h"
 #include "app/overlaydraw.h"
 #include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "comms/widgets/transform_tools.h"
 #include "comms/widgets/widget.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/modificators.h"
+#include "paint/strokes/screen_area.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/sculpt_engine.h"
@@ -149,6 +151,8 @@ bool SculptTool::OnKeyDown(int key) {
 
 void SculptTool::DoDab(float, float, float, float) {
     // The stroke's closed screen curve is the area shape the selection reads.
+    FreeShapeBuffers();
+    if (ShapeMode == 2 || ShapeMode == 3 || ShapeMode == 5) BuildShapeMaskBuffer();
     const int type = app::IsShiftPressed() ? 1 : (app::IsCtrlPressed() ? 2 : 0);
     TheSculptEngine.AreaSelect(type);
 }
@@ -260,7 +264,8 @@ void SculptTool::ProcessInput() {
     }
 
     // 9. The selection display.
-    if (SculptMode == 1 || (SculptMode == 2 && SculptShowSelection)) {
+    const bool canDraw = comms::cRender::GetRenderer() != nullptr;
+    if (canDraw && (SculptMode == 1 || (SculptMode == 2 && SculptShowSelection))) {
         scene::PaintScene& s = Model();
         comms::RenderSystem::SetDepthTest(true);
         const bool allEdges = (SculptMode == 1 && SelTransformMode == 0) || SculptMode == 2;
@@ -293,7 +298,7 @@ void SculptTool::ProcessInput() {
         WantsRotateGizmo() || WantsScaleGizmo())
         ApplyFrame();
     // 11. The gradient preview.
-    if (SculptMode == 1 && SelTransformMode == 1) {
+    if (canDraw && SculptMode == 1 && SelTransformMode == 1) {
         comms::RenderSystem::SetDepthTest(false);
         if (st.gradientClicks == 1 && OverModel())
             app::DrawThickLine3D(st.gradientPoints[0] * Scale(), Model().PenHit.Point, 0xFFFF00FFu, 0xFFFFFF00u);
@@ -403,10 +408,12 @@ void SculptEngine::DrawHandles() {
     const float sc = Scale();
     cVec3 o, d;
     const bool ray = SculptPointerRay(o, d);
+    for (RegionHandle& h : handles)
+        if (h.vertex >= 0 && h.vertex < s.Vertices.NValues) h.position = s.Vertices[h.vertex].Position;
+    if (!comms::cRender::GetRenderer()) return;
     comms::RenderSystem::SetDepthTest(true);
     for (size_t i = 0; i < handles.size(); ++i) {
         RegionHandle& h = handles[i];
-        if (h.vertex >= 0 && h.vertex < s.Vertices.NValues) h.position = s.Vertices[h.vertex].Position;
         const cVec3 c = h.position * sc;
         const float r = h.radius * sc;
         uint32_t colour = 0xFF00FF00u;

@@ -472,3 +472,103 @@ TEST_F(SculptGestureTest, OneGestureIsOneUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool's hooks over the engine: the gradient's two clicks, handles added
+// by a press and deleted by ".", the store files by mode and the gizmos by
+// state.
+class SculptToolInputTest : public SculptEngineTest {
+protected:
+    paint::SculptTool tool;
+    void TearDown() override {
+        tool.RemoveGizmos();
+        paint::SculptMode = 3;
+        paint::SelTransformMode = 0;
+        paint::SculptState = paint::SculptToolState{};
+        AppScene.PenHit = scene::SurfacePick{};
+        SculptEngineTest::TearDown();
+    }
+    void PressAt(const cVec3& p) {
+        AppScene.PenHit.Hit = 1;
+        AppScene.PenHit.Point = p;
+        tool.OnLeftButtonDown();
+    }
+};
+
+TEST_F(SculptToolInputTest, GradientTakesTwoClicks) {
+    paint::ScreenProjection projection;
+    projection.viewProjection = comms::cMat4::UniformScaling(0.1f);
+    projection.width = projection.height = 200;
+    paint::SetScreenProjectionOverride(&projection);
+    paint::SculptMode = 1;
+    paint::SelTransformMode = 1;
+    PressAt(cVec3(1, 0, 0));
+    EXPECT_EQ(paint::SculptState.gradientClicks, 1);
+    EXPECT_TRUE(e.SelectedVertices.empty());
+    PressAt(cVec3(2, 0, 0));
+    EXPECT_EQ(paint::SculptState.gradientClicks, 0);
+    EXPECT_FLOAT_EQ(e.SelectionWeight[size_t(V(3, 2))], 1.0f);
+    EXPECT_FLOAT_EQ(e.SelectionWeight[size_t(V(0, 2))], 0.0f);
+    // A press off the model stores nothing.
+    AppScene.PenHit.Hit = 0;
+    tool.OnLeftButtonDown();
+    EXPECT_EQ(paint::SculptState.gradientClicks, 0);
+    paint::SetScreenProjectionOverride(nullptr);
+}
+
+TEST_F(SculptToolInputTest, HandlesByPressAndPeriodKeyAndStoreFilesByMode) {
+    paint::SculptMode = 2;
+    PressAt(cVec3(3, 3, 0));
+    ASSERT_EQ(e.handles.size(), 1u);
+    EXPECT_EQ(e.handles[0].vertex, V(3, 3));
+    EXPECT_EQ(e.currentHandle, 0);
+
+    const std::string dir = testing_support::MakeTempDir("quil_sculpt_tool_");
+    const std::string hand = dir + "/h.roi", vsel = dir + "/s.vsel";
+    tool.SaveStoreFile(hand.c_str());
+    paint::SculptMode = 1;
+    tool.SaveStoreFile(vsel.c_str());
+    EXPECT_EQ(testing_support::ReadFile(hand).substr(0, 4), "DNAH");
+    EXPECT_EQ(testing_support::ReadFile(vsel).substr(0, 4), "LESV");
+    EXPECT_FALSE(tool.LoadStoreFile(hand.c_str()));  // not a selection file
+
+    paint::SculptMode = 2;
+    EXPECT_TRUE(tool.OnKeyDown(0xBE));
+    EXPECT_TRUE(e.handles.empty());
+    EXPECT_EQ(e.currentHandle, -1);
+    EXPECT_TRUE(tool.OnKeyDown(0xBE));  // nothing to delete: still taken
+    EXPECT_FALSE(tool.OnKeyDown('D'));
+    EXPECT_TRUE(tool.LoadStoreFile(hand.c_str()));
+    EXPECT_EQ(e.handles.size(), 1u);
+    testing_support::RemoveTree(dir);
+}
+
+TEST_F(SculptToolInputTest, GizmosFollowTheStep) {
+    paint::SculptMode = 1;
+    SelectAll(1);
+    struct Case {
+        int step;
+        bool move, rotate, scale;
+    } cases[] = {{2, true, false, false}, {3, false, true, false}, {4, false, false, true}, {0, false, false, false}};
+    for (const Case& c : cases) {
+        paint::SelTransformMode = c.step;
+        tool.ProcessInput();
+        EXPECT_EQ(tool.moveGizmo != nullptr, c.move) << c.step;
+        EXPECT_EQ(tool.rotateGizmo != nullptr, c.rotate) << c.step;
+        EXPECT_EQ(tool.scaleGizmo != nullptr, c.scale) << c.step;
+    }
+    // The move gizmo sits at the selection's centre; moving it moves the
+    // selection by the same offset.
+    paint::SelTransformMode = 2;
+    tool.ProcessInput();
+    ASSERT_NE(tool.moveGizmo, nullptr);
+    ExpectNear(paint::SculptState.gizmoPosition, cVec3(1.5f, 1.5f, 0));
+    const cVec3 p = P(5);
+    paint::SculptState.gizmoPosition += cVec3(0, 0, 1);
+    tool.ProcessInput();
+    ExpectNear(P(5), p + cVec3(0, 0, 1));
+    e.savedPositions.Clear();
+}
+
+}  // namespace
