@@ -5,6 +5,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -130,12 +133,20 @@ float SmoothFalloff(cVec3& position, float& slot, const cVec3&, PaintScene&) {
 
 namespace {
 
-// The dab's faces and their neighbours, each once.
-void DabFacesWithNeighbours(const PaintScene& s, std::vector<int>& out, std::vector<uint8_t>& mark) {
-    out.clear();
-    mark.assign(size_t(s.Faces.NValues), 0);
+template <class T>
+void Fit(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n, T{});
+}
+
+// The dab's faces with their neighbours into work.faces and its vertices
+// into work.vertices, each once and marked.
+void GatherDab(SculptEngine::BrushWork& w, const PaintScene& s) {
+    Fit(w.faceMark, size_t(s.Faces.NValues));
+    Fit(w.vertexMark, size_t(s.Vertices.NValues));
+    w.faces.clear();
+    w.vertices.clear();
     auto put = [&](int f) {
-        if (f >= 0 && f < s.Faces.NValues && !mark[size_t(f)]) mark[size_t(f)] = 1, out.push_back(f);
+        if (f >= 0 && f < s.Faces.NValues && !w.faceMark[size_t(f)]) w.faceMark[size_t(f)] = 1, w.faces.push_back(f);
     };
     for (int f : DabFaceSet.Faces) {
         put(f);
@@ -143,39 +154,46 @@ void DabFacesWithNeighbours(const PaintScene& s, std::vector<int>& out, std::vec
         const scene::FacePatch& p = s.Faces[f];
         for (int nb : {p.NeighbourBelow, p.NeighbourAbove, p.NeighbourLeft, p.NeighbourRight}) put(nb);
     }
+    for (const DabVertex& dv : DabFaceSet.Vertices)
+        if (dv.Vertex >= 0 && dv.Vertex < s.Vertices.NValues && !w.vertexMark[size_t(dv.Vertex)]) {
+            w.vertexMark[size_t(dv.Vertex)] = 1;
+            w.vertices.push_back(dv.Vertex);
+        }
 }
 
-// The dab's vertices, each once.
-void DabVertexIndices(const PaintScene& s, std::vector<int>& out) {
-    out.clear();
-    for (const DabVertex& dv : DabFaceSet.Vertices) {
-        if (dv.Vertex < 0 || dv.Vertex >= s.Vertices.NValues) continue;
-        scene::SceneVertex& v = scene::AppScene.Vertices[dv.Vertex];
-        if (v.Mark & 0x80) continue;
-        v.Mark |= 0x80;
-        out.push_back(dv.Vertex);
-    }
-    for (int v : out) scene::AppScene.Vertices[v].Mark &= 0x7F;
+void ClearDabMarks(SculptEngine::BrushWork& w) {
+    for (int f : w.faces) w.faceMark[size_t(f)] = 0;
+    for (int v : w.vertices) w.vertexMark[size_t(v)] = 0;
 }
 
-// New normals of the marked corners of the faces: the normalised sum of the
-// corner cross products, each face's first four ring entries as a quad.
-void MarkedCornerNormals(SculptEngine& e, PaintScene& s, const std::vector<int>& faces, const std::vector<uint8_t>& marked) {
-    std::unordered_map<int, cVec3> sums;
-    for (int f : faces) {
-        if (f + 1 >= int(e.ringStart.size()) || e.RingLength(f) < 4) continue;
+// New normals of the marked corners of the gathered faces: the normalised
+// sum of the corner cross products, each face's first four ring entries as
+// a quad.
+void MarkedCornerNormals(SculptEngine& e, PaintScene& s) {
+    SculptEngine::BrushWork& w = e.work;
+    Fit(w.normalMark, size_t(s.Normals.NValues));
+    Fit(w.normalSum, size_t(s.Normals.NValues));
+    w.normals.clear();
+    for (int f : w.faces) {
+        if (e.RingLength(f) < 4) continue;
         const int* ring = e.Ring(f);
+        const scene::FaceCorner* c[4];
         cVec3 P[4];
-        for (int k = 0; k < 4; ++k) P[k] = s.Vertices[int(s.Corners[ring[k]].VertexIndex)].Position;
         for (int k = 0; k < 4; ++k) {
-            const scene::FaceCorner& c = s.Corners[ring[k]];
-            if (!marked[c.VertexIndex]) continue;
-            sums[int(c.NormalIndex)] += cVec3::Cross(P[(k + 1) % 4] - P[k], P[(k + 3) % 4] - P[k]);
+            c[k] = &s.Corners[ring[k]];
+            P[k] = s.Vertices[int(c[k]->VertexIndex)].Position;
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (!w.vertexMark[c[k]->VertexIndex]) continue;
+            const uint32_t ni = c[k]->NormalIndex;
+            if (!w.normalMark[ni]) w.normalMark[ni] = 1, w.normalSum[ni] = cVec3(0, 0, 0), w.normals.push_back(int(ni));
+            w.normalSum[ni] += cVec3::Cross(P[(k + 1) % 4] - P[k], P[(k + 3) % 4] - P[k]);
         }
     }
-    for (auto& [index, sum] : sums) {
-        cVec3 n = sum;
-        if (n.Length() > 0) s.Normals[index] = n.Normalized();
+    for (int ni : w.normals) {
+        w.normalMark[size_t(ni)] = 0;
+        const cVec3& n = w.normalSum[size_t(ni)];
+        if (n.Length() > 0) s.Normals[ni] = n.Normalized();
     }
 }
 
@@ -186,36 +204,45 @@ void SculptEngine::DeformDab(DabVertexFn fn) {
     if (!fn || ringStart.size() != size_t(s.Faces.NValues) + 1) return;
     cVec3 axis;
     PenLocalFrame(g_penX, axis, g_penY, true);
-    std::vector<int> faces, vertices;
-    std::vector<uint8_t> faceMark;
-    DabFacesWithNeighbours(s, faces, faceMark);
-    DabVertexIndices(s, vertices);
-    std::vector<uint8_t> marked(size_t(s.Vertices.NValues), 0);
-    for (int v : vertices) {
-        marked[size_t(v)] = 1;
-        SavePosition(v);
-    }
+    GatherDab(work, s);
+    for (int v : work.vertices) SavePosition(v);
     const float sc = Scale();
+    Fit(strokeCache, size_t(s.Vertices.NValues));
+    Fit(strokeCached, size_t(s.Vertices.NValues));
     cVec3 n(0, 0, 0);
     for (const DabVertex& dv : DabFaceSet.Vertices) {
-        auto it = strokeCache.find(dv.Vertex);
-        if (it != strokeCache.end()) {
-            n += it->second.normal;
+        if (dv.Vertex < 0 || dv.Vertex >= s.Vertices.NValues) continue;
+        const size_t v = size_t(dv.Vertex);
+        if (strokeCached[v]) {
+            n += strokeCache[v].normal;
         } else {
             n += dv.Normal;
-            strokeCache[dv.Vertex] = {dv.Position / sc, dv.Normal};
+            strokeCache[v] = {dv.Position / sc, dv.Normal};
+            strokeCached[v] = 1;
+            strokeCacheList.push_back(dv.Vertex);
         }
     }
     n.NormalizeOr(cVec3(0, 0, 0));
-    for (int v : vertices) {
-        float slot = 1;
-        const float m = size_t(v) < Mobility.size() ? Mobility[size_t(v)] : 1.0f;
-        cVec3& p = s.Vertices[v].Position;
-        const cVec3 before = p;
-        fn(p, slot, n, s);
-        p = before * (1 - m) + p * m;
+    // Each call reads the stroke and the pen and writes only its own vertex.
+    auto deform = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const int v = work.vertices[i];
+            float slot = 1;
+            const float m = size_t(v) < Mobility.size() ? Mobility[size_t(v)] : 1.0f;
+            cVec3& p = s.Vertices[v].Position;
+            const cVec3 before = p;
+            fn(p, slot, n, s);
+            if (m != 1) p = before * (1 - m) + p * m;
+        }
+    };
+    if (work.vertices.size() < 4096) {
+        deform(0, work.vertices.size());
+    } else {
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, work.vertices.size(), 2048),
+                          [&](const tbb::blocked_range<size_t>& r) { deform(r.begin(), r.end()); });
     }
-    MarkedCornerNormals(*this, s, faces, marked);
+    MarkedCornerNormals(*this, s);
+    ClearDabMarks(work);
     for (int f : DabFaceSet.Faces)
         if (f >= 0 && f < s.Faces.NValues) {
             s.InvalidateFaceCells(f);
@@ -226,48 +253,47 @@ void SculptEngine::DeformDab(DabVertexFn fn) {
 void SculptEngine::SmoothDab(DabVertexFn fn, float strength) {
     PaintScene& s = Model();
     if (ringStart.size() != size_t(s.Faces.NValues) + 1) return;
-    std::vector<int> faces, vertices;
-    std::vector<uint8_t> faceMark;
-    DabFacesWithNeighbours(s, faces, faceMark);
-    DabVertexIndices(s, vertices);
-    std::vector<uint8_t> marked(size_t(s.Vertices.NValues), 0);
-    std::vector<uint8_t> weight(size_t(s.Vertices.NValues), 0);
-    for (int v : vertices) {
-        marked[size_t(v)] = 1;
+    GatherDab(work, s);
+    Fit(work.weight, size_t(s.Vertices.NValues));
+    Fit(work.positionSum, size_t(s.Vertices.NValues));
+    Fit(work.count, size_t(s.Vertices.NValues));
+    for (int v : work.vertices) {
         SavePosition(v);
-    }
-    for (int v : vertices) {
         float slot = 2;
         cVec3 p = s.Vertices[v].Position;
         if (fn) fn(p, slot, cVec3(0, 0, 0), s);
         const float m = size_t(v) < Mobility.size() ? Mobility[size_t(v)] : 1.0f;
         slot = std::min(slot * m, 1.0f);
-        weight[size_t(v)] = uint8_t(std::clamp(slot, 0.0f, 1.0f) * 255);
+        work.weight[size_t(v)] = uint8_t(std::clamp(slot, 0.0f, 1.0f) * 255);
+        work.positionSum[size_t(v)] = cVec3(0, 0, 0);
+        work.count[size_t(v)] = 0;
     }
-    std::unordered_map<int, std::pair<cVec3, int>> sums;
-    for (int f : faces) {
+    for (int f : work.faces) {
         if (RingLength(f) < 4) continue;
         const int* ring = Ring(f);
         for (int k = 0; k < 4; ++k) {
-            const int v = int(s.Corners[ring[k]].VertexIndex);
-            if (!marked[size_t(v)]) continue;
-            auto& e = sums[v];
-            e.first += s.Vertices[int(s.Corners[ring[(k + 3) % 4]].VertexIndex)].Position;
-            e.first += s.Vertices[int(s.Corners[ring[(k + 1) % 4]].VertexIndex)].Position;
-            e.second += 2;
+            const size_t v = s.Corners[ring[k]].VertexIndex;
+            if (!work.vertexMark[v]) continue;
+            work.positionSum[v] += s.Vertices[int(s.Corners[ring[(k + 3) % 4]].VertexIndex)].Position;
+            work.positionSum[v] += s.Vertices[int(s.Corners[ring[(k + 1) % 4]].VertexIndex)].Position;
+            work.count[v] += 2;
         }
     }
-    for (auto& [v, e] : sums) {
-        const cVec3 a = e.first / float(e.second);
-        const float mu = float(weight[size_t(v)]) / 255.0f * strength;
+    // Every average read the positions of before the writes.
+    for (int v : work.vertices)
+        if (work.count[size_t(v)] > 0) work.positionSum[size_t(v)] = work.positionSum[size_t(v)] / float(work.count[size_t(v)]);
+    for (int v : work.vertices) {
+        if (work.count[size_t(v)] == 0) continue;
+        const float mu = float(work.weight[size_t(v)]) / 255.0f * strength;
         cVec3& p = s.Vertices[v].Position;
-        p = p * (1 - mu) + a * mu;
+        p = p * (1 - mu) + work.positionSum[size_t(v)] * mu;
     }
-    MarkedCornerNormals(*this, s, faces, marked);
-    for (int f : faces) {
+    MarkedCornerNormals(*this, s);
+    for (int f : work.faces) {
         s.InvalidateFaceCells(f);
         MarkRefresh(f);
     }
+    ClearDabMarks(work);
 }
 
 // ---- life cycle
@@ -353,9 +379,14 @@ void SculptEngine::Release() {
     adjacency.clear();
     savedPositions.Clear();
     savedWeights.Clear();
+    positionSaved.clear();
+    positionSavedList.clear();
     refreshFaces.clear();
     refreshMark.clear();
     strokeCache.clear();
+    strokeCached.clear();
+    strokeCacheList.clear();
+    work = BrushWork();
     followedFaces.clear();
     ringStart.clear();
     ringCorners.clear();

@@ -157,7 +157,18 @@ void SculptEngine::SaveWeight(int v) {
 void SculptEngine::SavePosition(int v) {
     PaintScene& s = Model();
     if (v < 0 || v >= s.Vertices.NValues) return;
-    if (!savedPositions.Get(v)) savedPositions.Add(v, s.Vertices[v].Position);
+    // The marks say which vertices the table holds; a table emptied
+    // elsewhere leaves them stale.
+    if (savedPositions.NodesInUse() == 0 && !positionSavedList.empty()) {
+        for (int u : positionSavedList) positionSaved[size_t(u)] = 0;
+        positionSavedList.clear();
+    }
+    if (positionSaved.size() < size_t(s.Vertices.NValues)) positionSaved.resize(size_t(s.Vertices.NValues), 0);
+    if (!positionSaved[size_t(v)]) {
+        positionSaved[size_t(v)] = 1;
+        positionSavedList.push_back(v);
+        savedPositions.Add(v, s.Vertices[v].Position);
+    }
     if (v < int(touched.size())) touched[size_t(v)] |= 1;
 }
 
@@ -184,8 +195,14 @@ void SculptEngine::MarkRefresh(int face) {
     if (!refreshMark[size_t(face)]) refreshMark[size_t(face)] = 1, refreshFaces.push_back(face);
 }
 
+void SculptEngine::ClearStrokeCache() {
+    for (int v : strokeCacheList)
+        if (size_t(v) < strokeCached.size()) strokeCached[size_t(v)] = 0;
+    strokeCacheList.clear();
+}
+
 void SculptEngine::CommitGesture() {
-    strokeCache.clear();
+    ClearStrokeCache();
     PaintScene& s = Model();
     for (int f : refreshFaces)
         if (f < s.Faces.NValues) s.InvalidateFaceCells(f);
@@ -194,6 +211,8 @@ void SculptEngine::CommitGesture() {
     if (savedPositions.NodesInUse() > 0) {
         scene::PushVertexUndo(savedPositions);
         savedPositions.Clear();
+        for (int u : positionSavedList) positionSaved[size_t(u)] = 0;
+        positionSavedList.clear();
         savedWeights.Clear();
     } else if (savedWeights.NodesInUse() > 0) {
         scene::PushVertexSelectionUndo(savedWeights);

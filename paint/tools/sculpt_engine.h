@@ -97,6 +97,8 @@ public:
     comms::cVec3 mirroredAverageNormal{0, 0, 1};
     UniHash<int, comms::cVec3> savedPositions{1031};
     UniHash<int, float> savedWeights{1031};
+    std::vector<uint8_t> positionSaved;  // per vertex: in savedPositions
+    std::vector<int> positionSavedList;
     std::vector<int> refreshFaces;
     std::vector<uint8_t> refreshMark;
     std::vector<RegionHandle> handles;
@@ -107,7 +109,10 @@ public:
     struct CachedVertex {
         comms::cVec3 position, normal;
     };
-    std::unordered_map<int, CachedVertex> strokeCache;
+    std::vector<CachedVertex> strokeCache;  // per vertex, valid where strokeCached is set
+    std::vector<uint8_t> strokeCached;
+    std::vector<int> strokeCacheList;
+    void ClearStrokeCache();
     // Faces whose texels the last follow-up moved.
     std::vector<int> followedFaces;
 
@@ -185,6 +190,14 @@ public:
     void SmoothedNormals(const scene::PaintScene& m, const std::vector<comms::cVec3>& p,
                          std::vector<comms::cVec3>& n);
     void SceneSmoothedNormals(const std::vector<comms::cVec3>& p, std::vector<comms::cVec3>& n);
+
+    // Work tables of the brushes, kept between calls and cleared by entry.
+    struct BrushWork {
+        std::vector<uint8_t> vertexMark, faceMark, normalMark, weight;
+        std::vector<int> vertices, faces, normals;
+        std::vector<comms::cVec3> normalSum, positionSum;
+        std::vector<int> count;
+    } work;
 
     // Work state of the texel follow-up.
     struct FollowState {

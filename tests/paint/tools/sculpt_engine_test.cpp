@@ -285,7 +285,7 @@ TEST_F(SculptEngineTest, DabMovesMobileVerticesOnly) {
     AppScene.Vertices[V(1, 1)].Position.z = 1;
     AppScene.Vertices[V(2, 1)].Position.z = 1;
     AppScene.Vertices[V(1, 2)].Position.z = 1;
-    e.strokeCache.clear();
+    e.ClearStrokeCache();
     paint::Stroke.CurPoint = cVec3(1.5f, 1.5f, 0);
     e.DeformDab(paint::PlaneDeform);
     EXPECT_LT(P(V(1, 1)).z, 1.0f);
