@@ -23,7 +23,6 @@
 #include "paint/pens/spline_points.h"
 #include "paint/tools/curve_tools.h"
 #include "paint/tools/rect_transform_tool.h"
-#include "paint/tools/sculpt_tool.h"
 #include "paint/tools/still_image.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"

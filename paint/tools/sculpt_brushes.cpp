@@ -201,7 +201,7 @@ void MarkedCornerNormals(SculptEngine& e, PaintScene& s) {
 
 void SculptEngine::DeformDab(DabVertexFn fn) {
     PaintScene& s = Model();
-    if (!fn || ringStart.size() != size_t(s.Faces.NValues) + 1) return;
+    if (!fn || !Fits()) return;
     cVec3 axis;
     PenLocalFrame(g_penX, axis, g_penY, true);
     GatherDab(work, s);
@@ -252,7 +252,7 @@ void SculptEngine::DeformDab(DabVertexFn fn) {
 
 void SculptEngine::SmoothDab(DabVertexFn fn, float strength) {
     PaintScene& s = Model();
-    if (ringStart.size() != size_t(s.Faces.NValues) + 1) return;
+    if (!Fits()) return;
     GatherDab(work, s);
     Fit(work.weight, size_t(s.Vertices.NValues));
     Fit(work.positionSum, size_t(s.Vertices.NValues));
@@ -312,7 +312,7 @@ float CornerFreeze(const scene::FacePatch& p, int j) {
 
 void SculptEngine::UpdateMobility() {
     PaintScene& s = Model();
-    if (Mobility.size() != size_t(s.Vertices.NValues) || ringStart.size() != size_t(s.Faces.NValues) + 1) return;
+    if (Mobility.size() != size_t(s.Vertices.NValues) || !Fits()) return;
     for (int f = 0; f < s.Faces.NValues; ++f) {
         const int* ring = Ring(f);
         for (int j = 0; j < RingLength(f) && j < 4; ++j)
@@ -390,6 +390,7 @@ void SculptEngine::Release() {
     followedFaces.clear();
     ringStart.clear();
     ringCorners.clear();
+    for (int& c : builtCounts) c = -1;
     follow = FollowState();
 }
 
@@ -538,7 +539,7 @@ void SculptEngine::FollowFaceTexels(int f) {
 void SculptEngine::SyncTexels(int final) {
     PaintScene& s = Model();
     const size_t nv = size_t(s.Vertices.NValues);
-    if (activationPositions.size() != nv || touched.size() != nv || ringStart.size() != size_t(s.Faces.NValues) + 1) {
+    if (activationPositions.size() != nv || touched.size() != nv || !Fits()) {
         s.ComputeVertexNormals(true);
         return;
     }

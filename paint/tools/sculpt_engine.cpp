@@ -147,6 +147,17 @@ void SculptEngine::BuildRings(const PaintScene& s) {
         });
         ringStart.push_back(int(ringCorners.size()));
     }
+    builtCounts[0] = s.Vertices.NValues;
+    builtCounts[1] = s.Normals.NValues;
+    builtCounts[2] = s.Corners.NValues;
+    builtCounts[3] = s.Faces.NValues;
+}
+
+bool SculptEngine::Fits() const {
+    const PaintScene& s = Model();
+    return !ringStart.empty() && builtCounts[0] == s.Vertices.NValues && builtCounts[1] == s.Normals.NValues &&
+           builtCounts[2] == s.Corners.NValues && builtCounts[3] == s.Faces.NValues &&
+           SelectionWeight.size() == size_t(s.Vertices.NValues);
 }
 
 void SculptEngine::SaveWeight(int v) {
@@ -175,6 +186,7 @@ void SculptEngine::SavePosition(int v) {
 void SculptEngine::RebuildLists() {
     SelectedVertices.clear();
     AffectedFaces.clear();
+    if (!Fits()) return;
     const PaintScene& s = Model();
     std::vector<uint8_t> met(SelectionWeight.size(), 0);
     const int faces = int(ringStart.size()) - 1;
@@ -223,6 +235,7 @@ void SculptEngine::CommitGesture() {
 std::vector<uint8_t> SculptEngine::ExcludedVertices() const {
     const PaintScene& s = Model();
     std::vector<uint8_t> out(size_t(s.Vertices.NValues), 0);
+    if (!Fits()) return out;
     const int faces = int(ringStart.size()) - 1;
     for (int f = 0; f < faces && f < s.Faces.NValues; ++f) {
         const scene::FacePatch& p = s.Faces[f];
@@ -680,6 +693,7 @@ void SculptEngine::ApplyToSelection(SelectionVertexFn fn) {
 
 void SculptEngine::UpdateSelectionNormals() {
     PaintScene& s = Model();
+    if (!Fits()) return;
     cVec3 q(0, 0, 0);
     for (int f : AffectedFaces) {
         if (f >= s.Faces.NValues) continue;

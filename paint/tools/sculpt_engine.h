@@ -120,6 +120,11 @@ public:
     std::vector<int> ringStart;  // faces + 1 entries
     std::vector<int> ringCorners;
     void BuildRings(const scene::PaintScene& s);
+    // The model still has the vertex, normal, corner and face counts the
+    // rings were built for; operations on a model that changed under the
+    // tool do nothing.
+    bool Fits() const;
+    int builtCounts[4] = {-1, -1, -1, -1};
     int RingLength(int f) const { return ringStart[f + 1] - ringStart[f]; }
     const int* Ring(int f) const { return ringCorners.data() + ringStart[f]; }
 

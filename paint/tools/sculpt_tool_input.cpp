@@ -265,7 +265,7 @@ void SculptTool::ProcessInput() {
 
     // 9. The selection display.
     const bool canDraw = comms::cRender::GetRenderer() != nullptr;
-    if (canDraw && (SculptMode == 1 || (SculptMode == 2 && SculptShowSelection))) {
+    if (canDraw && e.Fits() && (SculptMode == 1 || (SculptMode == 2 && SculptShowSelection))) {
         scene::PaintScene& s = Model();
         comms::RenderSystem::SetDepthTest(true);
         const bool allEdges = (SculptMode == 1 && SelTransformMode == 0) || SculptMode == 2;

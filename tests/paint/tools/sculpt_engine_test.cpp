@@ -128,6 +128,22 @@ TEST_F(SculptEngineTest, HiddenFacesKeepTheirWeightsExceptUnderClear) {
     EXPECT_FLOAT_EQ(e.SelectionWeight[0], 0.0f);
 }
 
+TEST_F(SculptEngineTest, AModelThatChangedUnderTheToolIsLeftAlone) {
+    SelectAll(1);
+    e.Mobility[5] = 0.25f;
+    AppScene.AddVertex(7, 7, 7);
+    e.UpdateMobility();
+    EXPECT_FLOAT_EQ(e.Mobility[5], 0.25f);
+    e.RebuildLists();
+    EXPECT_TRUE(e.SelectedVertices.empty());
+    e.UpdateSelectionNormals();
+    e.DeformDab(paint::DrawDeform);
+    e.SyncTexels(1);
+    EXPECT_EQ(P(AppScene.Vertices.NValues - 1), cVec3(7, 7, 7));
+    e.Activate();  // a new activation takes the model as it is
+    EXPECT_TRUE(e.Fits());
+}
+
 TEST_F(SculptEngineTest, SelectionCentre) {
     SelectAll(0);
     for (int v : {V(0, 0), V(2, 0), V(2, 2)}) e.SelectionWeight[size_t(v)] = 1;
