@@ -8,6 +8,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "paint/layers/layers.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -528,6 +529,7 @@ void SculptEngine::FollowFaceTexels(int f) {
             if (s.CurrentLayerId == 0) patch.MicroVertices[at].Normal = Bilinear(NB, u, v).Normalized();
         }
     if (follow.final) {
+        CompositeFaceLayers(s, f);
         while (scene::FaceLayerDataLock.exchange(1, std::memory_order_acquire)) {
         }
         s.SetFaceDirty(f);

@@ -4,6 +4,7 @@
 #include "paint/tools/sculpt_engine.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "app/appmain.h"
+#include "paint/layers/layers.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -423,6 +425,27 @@ TEST_F(SculptEngineTest, SyncWithoutFinalLeavesTheGeometryAndUntouchedTexels) {
     EXPECT_EQ(P(V(2, 2)).z, 1.0f);
     EXPECT_GT(data[3].Displacement.z, 0.0f);
     EXPECT_GT(data[3].Displacement.z, data[0].Displacement.z);
+    e.savedPositions.Clear();
+}
+
+TEST_F(SculptEngineTest, LeavingTheToolMovesTheTexelsOfMovedFacesOnly) {
+    paint::AddLayer(AppScene, true, -1, 0);
+    AppScene.CurrentLayerId = 0;
+    for (int f : {0, 4}) {
+        scene::FacePatch& face = AppScene.Faces[f];
+        face.Width = face.Height = 2;
+        face.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+        std::memset(static_cast<void*>(face.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+        paint::GetFaceLayerData(AppScene, f, 0, true);
+    }
+    e.Activate();
+    e.SavePosition(V(2, 2));
+    AppScene.Vertices[V(2, 2)].Position.z = 1;
+    e.SyncTexels(1);
+    EXPECT_EQ(e.followedFaces, std::vector<int>{4});
+    EXPECT_GT(paint::GetFaceLayerData(AppScene, 4, 0, false)->Data[3].Displacement.z, 0.0f);
+    EXPECT_EQ(paint::GetFaceLayerData(AppScene, 0, 0, false)->Data[3].Displacement, cVec3(0, 0, 0));
+    for (int v = 0; v < AppScene.Vertices.NValues; ++v) EXPECT_TRUE(std::isfinite(P(v).x)) << v;
     e.savedPositions.Clear();
 }
 
