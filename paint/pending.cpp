@@ -23,7 +23,6 @@
 #include "paint/pens/spline_points.h"
 #include "paint/tools/curve_tools.h"
 #include "paint/tools/rect_transform_tool.h"
-#include "paint/tools/sculpt_tool.h"
 #include "paint/tools/still_image.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
@@ -219,12 +218,6 @@ comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(
 comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
 // Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
 float PenShapeValue2D(float, float) { return 1.0e6f; }
-// Will give the sculpt tool's selection values and refresh its data.
-float* SculptSelectionValues(int* count) {
-    if (count) *count = 0;
-    return nullptr;
-}
-void RefreshSculptSelection() {}
 
 
 
@@ -258,18 +251,6 @@ void CurveTool::Subdiv() {}
 void CurveTool::Equdist() {}
 void CurveTool::ToggleHardness() {}
 
-// Will keep the surface sculpt tool's vertex selection and its handles.
-void SculptSelectionStart() {}
-void SculptSelectionEnd(bool) {}
-void SculptSelectionReset() {}
-void SculptSelectionFromFreeze() {}
-void SculptSelectionSmooth(int, bool) {}
-void SculptSelectionWiden() {}
-void SculptSelectionExpand() {}
-void SculptSelectionContract() {}
-void SculptSelectionClear() {}
-void SculptSelectionGrow(float) {}
-void SculptSelectionDeleteHandles() {}
 
 
 // Will give the picture tools a pending picture.

@@ -91,11 +91,7 @@ void SculptTool::OnActivate() {
 }
 
 void SculptTool::OnDeactivate() {
-    for (ui::BaseWidget*& w : handleWidgets)
-        if (w) {
-            hooks::RemoveWidget(w, true);
-            w = nullptr;
-        }
+    RemoveGizmos();
     FreeFaceBufferCache();
     SculptSelectionEnd(true);
     active = false;

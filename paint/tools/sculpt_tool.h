@@ -12,6 +12,11 @@
 namespace ui {
 class BaseWidget;
 }
+namespace comms {
+class CMoveTool;
+class CRotateTool;
+class CScaleTool;
+}  // namespace comms
 
 namespace paint {
 
@@ -24,7 +29,10 @@ extern bool SculptShowSelection;
 extern bool SculptTransformDragging;
 
 // The sculpt selection: one weight per vertex of the paint model with its
-// handles. Not built yet (paint/pending.cpp): nothing happens.
+// handles (paint/tools/sculpt_engine.h). Start prepares it for the model,
+// End brings the painted texels in line with the moved vertices (final:
+// the tool is left; otherwise before an export, the geometry kept), Reset
+// releases everything.
 void SculptSelectionStart();
 void SculptSelectionEnd(bool final);
 void SculptSelectionReset();
@@ -51,7 +59,31 @@ public:
     SculptTool();
 
     bool active = false;
-    ui::BaseWidget* handleWidgets[3] = {nullptr, nullptr, nullptr};
+    // The gizmos, present only while wanted.
+    comms::CMoveTool* moveGizmo = nullptr;
+    comms::CRotateTool* rotateGizmo = nullptr;
+    comms::CScaleTool* scaleGizmo = nullptr;
+
+    // The press: handles, gradient clicks, object selection, then a drag
+    // where one may start; true when a drag started.
+    bool OnLeftButtonDown() override;
+    bool OnKeyDown(int key) override;
+    void ProcessInput() override;
+    ToolIcon GetIcon() override;
+    void DoDab(float x, float y, float width, float height) override;
+    void SaveStoreFile(const char* path) override;
+    bool LoadStoreFile(const char* path) override;
+
+    bool CanDrag() const;
+    bool WantsMoveGizmo() const;
+    bool WantsRotateGizmo() const;
+    bool WantsScaleGizmo() const;
+    // World point the gizmos are created at.
+    comms::cVec3 GizmoPivot() const;
+    void OffsetFromGizmo(const comms::cVec3& p);
+    // The operation of one frame while the button is held or a gizmo shows.
+    void ApplyFrame();
+    void RemoveGizmos();
 
     // 2 while transforming a selection (mode 1), 4 while dragging points
     // (mode 2), else 1.
@@ -112,6 +144,33 @@ public:
 };
 
 SculptTool& GetSculptTool();
+
+// Starts a drag of the selection at a world point: the snapshot is taken and
+// the drag offset starts at zero.
+void BeginSculptDrag(const comms::cVec3& worldPoint);
+// The ray under the pointer (origin, direction; world units); false without
+// a camera.
+bool SculptPointerRay(comms::cVec3& origin, comms::cVec3& direction);
+
+// The tool's per-gesture state, shared with the engine's transforms.
+struct SculptToolState {
+    bool dragging = false;
+    bool gizmoMoved = false;
+    int gradientClicks = 0;
+    comms::cVec3 gradientPoints[2];
+    comms::cVec3 dragStart{0, 0, 0};
+    comms::cVec3 dragStartScreen{0, 0, 0};
+    comms::cVec3 gizmoPivot{0, 0, 0};
+    comms::cVec3 gizmoPosition{0, 0, 0};
+    comms::cVec3 lastGizmoPosition{0, 0, 0};
+    comms::cAngles angles{0, 0, 0};
+    comms::cAngles lastAngles{0, 0, 0};
+    comms::cVec3 scale{1, 1, 1};
+    comms::cVec3 lastScale{1, 1, 1};
+    int lastStateKey = 0;
+    int lastPanelKey = 0;
+};
+extern SculptToolState SculptState;
 
 // Every coordinate of a and b differs by at most tolerance.
 bool NearlyEqual(const comms::cVec3& a, const comms::cVec3& b, float tolerance);

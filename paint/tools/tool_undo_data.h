@@ -28,10 +28,9 @@ bool GetCurveArrays(int toolId, CurveArrays& out);
 bool SetCurveArrays(int toolId, const CurveArrays& in);
 
 // The sculpt tool's selection value of every vertex (*count values), or
-// null. Not built yet: null.
+// null.
 float* SculptSelectionValues(int* count);
-// Lets the sculpt tool refresh its data after its selection values changed.
-// Not built yet: nothing.
+// Lets the sculpt tool refresh its lists after its selection values changed.
 void RefreshSculptSelection();
 
 }  // namespace paint
