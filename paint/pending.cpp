@@ -5,6 +5,7 @@
 #include "paint/tools/fill_preview.h"
 #include "paint/pens/general_pen.h"
 #include "paint/tools/fill_tool.h"
+#include "paint/tools/fill_writers.h"
 #include "paint/strokes/frame_stroke.h"
 #include "paint/tools/frame_tools.h"
 #include "paint/layers/layers.h"
@@ -182,10 +183,18 @@ bool SplineFileCommands() { return false; }
 // Will trace the outline of an image into spline points.
 bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
-// Will ask and fill the whole layer, a chosen material or a chosen object.
-void FillTool::ApplyToAll() {}
-void FillTool::ApplyToMaterial() {}
-void FillTool::ApplyToObject() {}
+// Will write a fill's points: until then nothing is written, pattern space
+// stays as it is and no modifier is made.
+FillContextState FillContext;
+GradientHandlePair GradientHandles;
+PatternSpaceState PatternSpace;
+void SetupPatternSpace(bool) {}
+float GradientFactor(const comms::cVec3&) { return 1.0f; }
+bool ActivateFillModificator() { return false; }
+float FillPointColor(float, void*, float, float) { return 0.0f; }
+float FillPointFreeze(float, void*, float, float) { return 0.0f; }
+void UseDefaultPenShape() {}
+void RestorePenShape() {}
 
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }

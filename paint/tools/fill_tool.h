@@ -115,6 +115,8 @@ public:
     const char* GetHintKey() override { return "FILL_TOOL_HINT"; }
     const char* GetWorkHintKey() override { return "FILL_TOOL_WORK_HINT"; }
     bool IsActive() override { return active; }
+    // The preview's frame: capture, recompute and draw (fill_preview_update.cpp).
+    void DrawOverlay() override;
     void OnActivate() override;
     void OnDeactivate() override;
     void ResetState() override;
@@ -126,7 +128,7 @@ public:
     int GetStrokeFlags() override { return 0; }
     void GetStoreKind(_str* kind, _str* extension) override;
 
-    // ---- commands (the three fills are not built yet: nothing is filled)
+    // ---- commands (the whole-area fills are in fill_whole_area.cpp)
     // Asks, then fills the whole current layer.
     void ApplyToAll();
     // Lets the user choose a material (an object), then fills it.
