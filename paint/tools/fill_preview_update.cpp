@@ -89,7 +89,8 @@ void FillPreviewStep(FillTool& tool, double nowMs) {
     }
     if (st.stale) return;
     UpdateFillPreview(tool);
-    if (tool.previewWindow || tool.pickState != 0) DrawFillPreview();
+    // Over the window the window's own draw shows it, above its background.
+    if (FillPreviewHighlighted || tool.pickState != 0) DrawFillPreview();
 }
 
 int FillSettingsHash(FillTool& tool) {

@@ -292,6 +292,7 @@ bool FillTool::DrawPreviewFrame(ui::TextWidget* text) {
     }
     comms::RenderSystem::ResetShaderOverride();
     if (!FillPreviewHighlighted) {
+        DrawFillPreview();
         const float rect[4] = {window->ScreenX, window->ScreenY, window->Width, window->Height};
         ui::DrawRectFrame(rect, 0.0f, 0xFF30B030u);
         comms::RenderSystem::FlushAll();
