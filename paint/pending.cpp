@@ -177,37 +177,6 @@ bool SplineFileCommands() { return false; }
 // Will trace the outline of an image into spline points.
 bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
-// Will give the values of the built-in fill patterns; until then they read 0.
-float SimpleNoise::Value(comms::cVec3) const { return 0.0f; }
-float GaussianNoise::Value(comms::cVec3) const { return 0.0f; }
-float FractalNoise::Value(comms::cVec3) const { return 0.0f; }
-float FractalNoise2::Value(comms::cVec3) const { return 0.0f; }
-float FractalNoise3::Value(comms::cVec3) const { return 0.0f; }
-float FractalNoise4::Value(comms::cVec3) const { return 0.0f; }
-float SinualShape::Value(comms::cVec3) const { return 0.0f; }
-float StepsShape::Value(comms::cVec3) const { return 0.0f; }
-float SawShape::Value(comms::cVec3) const { return 0.0f; }
-float HexShape::Value(comms::cVec3) const { return 0.0f; }
-float RandSpheresShape::Value(comms::cVec3) const { return 0.0f; }
-float FractalPores::Value(comms::cVec3) const { return 0.0f; }
-float FractalPimples::Value(comms::cVec3) const { return 0.0f; }
-float FractalWood1::Value(comms::cVec3) const { return 0.0f; }
-float FractalWood2::Value(comms::cVec3) const { return 0.0f; }
-float FractalWood3::Value(comms::cVec3) const { return 0.0f; }
-// Will load, map and sample the custom pattern's pictures; until then it
-// samples as the base pattern.
-void CustomPattern::RefreshPictures() {}
-bool CustomPattern::PrepareMapping() { return false; }
-comms::cVec4 CustomPattern::Color(const comms::cVec3& position, const comms::cVec3& normal,
-                                  const float texturePosition[2]) const {
-    return BasicDistortion::Color(position, normal, texturePosition);
-}
-void CustomPattern::ReloadPictures() {}
-// Will ask and fill the whole layer, a chosen material or a chosen object.
-void FillTool::ApplyToAll() {}
-void FillTool::ApplyToMaterial() {}
-void FillTool::ApplyToObject() {}
-
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
 bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }

@@ -2,7 +2,9 @@
 // triangles (a 1000 x 500 quad grid over the screen, every pixel update under
 // the one preview lock) on 8 workers and on 1, beside the scan conversion of
 // the same triangles alone, and the noise lattice's trilinear sample on one
-// thread.
+// thread. Then the fill tool's per-frame refresh of a captured 256 x 256
+// preview: the settings hash of an unchanged frame (target at most 5 ms a
+// frame) and the recomputation after a change.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@
 #include <tbb/task_arena.h>
 
 #include "paint/tools/fill_preview.h"
+#include "paint/tools/fill_tool.h"
 #include "paint/tools/noise_tables.h"
 
 namespace {
@@ -115,5 +118,43 @@ void EmptyRaster1M(benchmark::State& state) {
         for (const Triangle& t : triangles) op.RasterizeTriangle(t.p[0], t.p[1], t.p[2]);
 }
 BENCHMARK(EmptyRaster1M)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A captured 256 x 256 preview in the fill tool's grid.
+void CaptureSquare() {
+    paint::FillPreviewGrid& grid = paint::FillToolPreview();
+    grid.BeginCapture(0, 0, 256, 256);
+    paint::RastFPreview op;
+    op.target = &grid;
+    op.width = op.height = 256;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) op.OnPixel(x, y, 1.0f, 0.25f, 0.25f);
+}
+
+void FillPreviewUnchangedFrame(benchmark::State& state) {
+    paint::FillTool& tool = paint::GetFillTool();
+    tool.RegisterMembers();
+    CaptureSquare();
+    paint::FillPreview().hash = paint::FillSettingsHash(tool);
+    for (auto _ : state) benchmark::DoNotOptimize(paint::UpdateFillPreview(tool));
+    paint::FillToolPreview().Clear();
+}
+BENCHMARK(FillPreviewUnchangedFrame)->Unit(benchmark::kMicrosecond);
+
+void FillPreviewRecompute256(benchmark::State& state) {
+    paint::FillTool& tool = paint::GetFillTool();
+    tool.RegisterMembers();
+    CaptureSquare();
+    for (auto _ : state) {
+        paint::FillPreview().hash = 0;
+        benchmark::DoNotOptimize(paint::UpdateFillPreview(tool));
+    }
+    state.counters["samples"] = double(paint::FillToolPreview().samples.Count());
+    paint::FillToolPreview().Clear();
+}
+BENCHMARK(FillPreviewRecompute256)->Unit(benchmark::kMillisecond);
 
 }  // namespace

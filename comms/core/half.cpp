@@ -1,5 +1,6 @@
 #include "comms/core/half.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -21,12 +22,19 @@ float FromBits(uint32_t u) {
     return f;
 }
 
-uint32_t g_seed = 0;
+// The one generator of the program. Workers draw from it too (the fill
+// patterns), so each step is one atomic exchange: a thread alone gets the
+// same sequence as before, and concurrent draws never tear the seed.
+std::atomic<uint32_t> g_seed{0};
 
 // Advances the seed and returns a float in [1, 2) made from its low 23 bits.
 float NextOneToTwo() {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    return FromBits(0x3F800000u | (g_seed & 0x7FFFFFu));
+    uint32_t seed = g_seed.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = seed * 1664525u + 1013904223u;
+    } while (!g_seed.compare_exchange_weak(seed, next, std::memory_order_relaxed));
+    return FromBits(0x3F800000u | (next & 0x7FFFFFu));
 }
 
 }  // namespace
@@ -78,10 +86,10 @@ void RandomSeed(int32_t value) {
     if (value == -1) {
         double t = GetTime();
         // Whole seconds, low 32 bits; a clock value that is no number seeds 0.
-        g_seed = (t == t && t > -9e18 && t < 9e18) ? uint32_t(int64_t(t)) : 0u;
+        g_seed.store((t == t && t > -9e18 && t < 9e18) ? uint32_t(int64_t(t)) : 0u);
         return;
     }
-    g_seed = uint32_t(value);
+    g_seed.store(uint32_t(value));
 }
 
 float RandomFloat() { return NextOneToTwo() - 1.0f; }

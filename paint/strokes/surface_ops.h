@@ -113,8 +113,10 @@ void RunTexelModificatorUV(TexelOperation op, bool createLayerData);
 void RunModificatorUV(PointOperation op, bool createLayerData);
 // The operation on every micro-vertex and texel of the gathered faces,
 // without a footprint (filling faces); finishGeometry rebuilds the faces'
-// patches and vertices.
-void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry);
+// patches and vertices. The texel twin also runs on the voxel volumes shown
+// in the paint room: volumes -1 every one, i >= 0 volume i alone, below -1
+// none.
+void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry, int volumes = -1);
 // Draws the pending segment of the line and curve stroke modes towards the
 // point.
 void DrawLineModePreview(float x, float y, float z);

@@ -396,7 +396,7 @@ void RunModificatorUV(PointOperation op, bool createLayerData) {
     TextureSpacePainting = false;
 }
 
-void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry) {
+void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry, int volumes) {
     PaintScene& s = StrokeScene();
     StrokeState& st = Stroke;
     st.CurveMode = false;
@@ -463,7 +463,7 @@ void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry) {
         f.Value += io::ClampNonNegative(sum);
     }
 
-    if (ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools && texelOp) {
+    if (ui::ShowVoxelsInPaintRoom && ui::opt::ShowBetaTools && texelOp && volumes >= -1) {
         const float penRadius = ui::opt::GeneralPen.PenRadius, prev = st.PrevRadius, rad = st.Radius;
         const bool direct = st.DirectPoints;
         BasicPenShape* strip = CurrentStrip;
@@ -471,7 +471,7 @@ void RunModificatorOnWholeFaces(PointOperation op, bool finishGeometry) {
         CurrentStrip = nullptr;
         st.DirectPoints = false;
         SetupStrokeCurve();
-        voxel::ApplyOperationToVoxelObjects(texelOp, -1);
+        voxel::ApplyOperationToVoxelObjects(texelOp, volumes);
         ui::opt::GeneralPen.PenRadius = penRadius;
         st.PrevRadius = prev;
         st.Radius = rad;

@@ -1,6 +1,10 @@
 #include "paint/tools/fill_pattern_library.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include "ClassEngine/xmlnode.h"
 #include "app/filelist.h"
@@ -90,7 +94,8 @@ void BuildDistortionList() {
         char label[512];
         if (auto* custom = dynamic_cast<CustomPattern*>(p)) {
             if (custom->Name.c_str()[0])
-                std::snprintf(label, sizeof label, "#Custom: %s", custom->Name.c_str());
+                // Long names are cut to fit the label.
+                std::snprintf(label, sizeof label, "#Custom: %.502s", custom->Name.c_str());
             else
                 std::snprintf(label, sizeof label, "#Custom #%d", unnamed++);
         } else {
@@ -102,23 +107,58 @@ void BuildDistortionList() {
     FillNames(EnumeratorRegistry::GetOrCreate("MTL_MAPTYPE"), {"CUBE_MAPPING", "UV-MAPPING"});
 }
 
+namespace {
+
+// The name part of a listed path.
+std::string BaseName(const char* path) {
+    std::string p(path ? path : "");
+    const size_t cut = p.find_last_of("/\\");
+    return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The path as the disk knows it.
+std::string DiskPath(const char* path) {
+    std::string p(comms::cIO::FullPath(path).text);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    return p;
+}
+
+}  // namespace
+
 void SavePatternLibrary() {
     // Before the list is built it holds none of the folder's patterns:
     // rewriting the folder then would lose them.
     if (!ListBuilt()) return;
     comms::cIO::CreateFolders(kFolder);
-    comms::cList<comms::cStr> files;
-    app::CollectFiles(kFolder, "*.xml", files);
-    for (int i = 0; i < files.count; ++i) comms::cIO::RemoveFile(files[i].c_str());
+    // Every pattern goes to its numbered file through a temporary file, so a
+    // failed write leaves that file as it was.
+    std::set<std::string> written;
+    bool allWritten = true;
     ClassArray<BasicDistortion>& list = FillPatternList();
     for (int j = 0; j < list.Count(); ++j) {
         auto* custom = dynamic_cast<CustomPattern*>(list[j]);
         if (!custom) continue;
         char path[64];
         std::snprintf(path, sizeof path, kFileName, j);
-        if (!custom->SaveXmlFile(comms::cIO::FullPath(path).text))
+        written.insert(Lower(BaseName(path)));
+        if (!custom->SaveXmlFile(comms::cIO::FullPath(path).text)) {
             comms::LogMessage("Fill pattern %d not saved to %s", j, path);
+            allWritten = false;
+        }
     }
+    // Only a complete save removes what the list no longer holds: the files
+    // of deleted patterns and those loaded under other names.
+    if (!allWritten) return;
+    comms::cList<comms::cStr> files;
+    app::CollectFiles(kFolder, "*.xml", files);
+    for (int i = 0; i < files.count; ++i)
+        if (!written.count(Lower(BaseName(files[i].c_str())))) comms::cIO::RemoveFile(files[i].c_str());
 }
 
 void LoadPatternLibrary() {
@@ -139,7 +179,17 @@ void LoadPatternLibrary() {
             ErrorCollector errors;  // quiet: what cannot be read keeps its default
             pattern->LoadFromXml(&tree, pattern, &errors, nullptr);
         } else {
-            comms::LogMessage("Fill pattern %s could not be read; kept with its defaults", path);
+            // The file is kept aside, so the next save cannot overwrite what
+            // may still be recovered by hand.
+            const std::string from = DiskPath(path);
+            const std::string to = from + ".bad";
+            std::error_code ec;
+            std::filesystem::rename(from, to, ec);
+            if (ec)
+                comms::LogMessage("Fill pattern %s could not be read; kept with its defaults", path);
+            else
+                comms::LogMessage("Fill pattern %s could not be read; kept with its defaults, the file moved to %s",
+                                  path, to.c_str());
         }
         list.Add(pattern);
     }

@@ -24,12 +24,14 @@ int& PreviousPatternIndex();
 void InitPatternsAndLists();
 // Refills "DISTORTION_TYPE" and "MTL_MAPTYPE" from the list.
 void BuildDistortionList();
-// Rewrites the folder: every "*.xml" file there is removed, then each custom
-// pattern is saved under its list index.
+// Rewrites the folder: each custom pattern is saved under its list index
+// (through a temporary file); then, when every write succeeded, the other
+// "*.xml" files of the folder are removed.
 void SavePatternLibrary();
 // Appends the folder's "*.xml" files, in name order, as custom patterns. A
 // file that cannot be read leaves its pattern at the defaults; members the
-// pattern does not know are reported in the log and skipped.
+// pattern does not know are reported in the log and skipped. An unreadable
+// file is renamed with ".bad" appended, so no later save overwrites it.
 void LoadPatternLibrary();
 
 }  // namespace paint

@@ -14,7 +14,16 @@
 #include "ClassEngine/members.h"
 #include "comms/core/math.h"
 
+namespace scene {
+class PaintScene;
+}
+
 namespace paint {
+
+class PatternImage;
+struct PatternCoords;
+struct PaintTarget;
+struct TexelTarget;
 
 class BasicDistortion : public BaseClass {
 public:
@@ -225,6 +234,37 @@ public:
     // The "DeletePattern" command: asks, then removes the fill tool's current
     // pattern from the list.
     void DeletePattern();
+
+    // The colour (0..255) and bump samples at picture coordinates, with the
+    // fixed samples for a missing texture.
+    void SamplePictures(const float uv[2], float colour[4], float bump[4]) const;
+    void SamplePictures(const PatternCoords& at, float colour[4], float bump[4]) const;
 };
+
+// The picture coordinates of a cube-mapped custom pattern at a point with its
+// normal: the projection of the largest normal component, blended with that
+// of the second largest by the weight when the edge is steeper than the
+// contrast allows.
+PatternCoords CubeMappingCoords(const comms::cVec3& position, const comms::cVec3& normal, float edgeContrast);
+// The picture coordinates of a UV-mapped custom pattern at a texture position.
+void UVMappingCoords(const float texturePosition[2], float rotation[4], float uShift, float vShift, float scale,
+                     float out[2]);
+
+// The pictures of the custom pattern loaded last; every custom pattern
+// shares them.
+PatternImage& PatternColorPicture();
+PatternImage& PatternBumpPicture();
+// The turn of UV-mapped texture positions {m00, m01, m10, m11}, written by
+// CustomPattern::PrepareMapping.
+extern float PatternRotation[4];
+
+// The pixel position in its render target of a patch point of a point-mode
+// face: the face's first four corners' UVs interpolated bilinearly at the
+// point's cell centre (a face with fewer corners repeats its last one).
+// (0, 0) for a face that does not exist.
+void FacePointTexturePosition(const PaintTarget& point, float out[2]);
+void FacePointTexturePosition(const scene::PaintScene& scene, int face, int column, int row, float out[2]);
+// The texel coordinates of a texel point, as floats.
+void TexelPointTexturePosition(const TexelTarget& point, float out[2]);
 
 }  // namespace paint

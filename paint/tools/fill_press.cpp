@@ -434,6 +434,7 @@ void FillTool::ProcessInput() {
 }
 
 void FillTool::DrawOverlay() {
+    StepPreview();
     if (framePick != 0) {
         const float* pointer = app::Frame().pointer;
         ui::DrawText12(pointer[0], pointer[1] + 20.0f,

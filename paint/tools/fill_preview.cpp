@@ -9,6 +9,7 @@
 #include "ClassEngine/spinlock.h"
 #include "comms/core/image.h"
 #include "comms/render/batches.h"
+#include "comms/render/lifetime.h"
 #include "comms/render/render.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
@@ -352,8 +353,9 @@ void FillPreviewGrid::BuildTileTextures() {
                     cp[j * kTile + k] = (c & 0xFF00FF00u) | ((c >> 16) & 0xFFu) | ((c & 0xFFu) << 16);
                     np[j * kTile + k] = p->normalColour;
                 }
-        t.colourTexture = comms::cRender::CreateTextureFromImageWithSampler(&colour, -1);
-        t.normalTexture = comms::cRender::CreateTextureFromImageWithSampler(&normal, -1);
+        // With a sampler state of their own: a texture without one is never bound.
+        t.colourTexture = comms::RenderSystem::CreateTextureClamped(colour);
+        t.normalTexture = comms::RenderSystem::CreateTextureClamped(normal);
     }
 }
 
@@ -362,8 +364,16 @@ int FillPreviewGrid::Draw(int dx, int dy) {
     if (!comms::cRender::GetRenderer()) return tiles.Count();
     RS::SetDepthTest(false);
     if (tiles.Count() == 0) return 0;
+    // What others queued is drawn with their own shaders first.
+    RS::FlushAll();
     static int shader = -2;
     if (shader == -2) shader = RS::GetScreenShader("preview_fill");
+    // Pixels without a sample are transparent: the view shows through them.
+    static int blend = -2;
+    if (blend == -2)
+        blend = comms::cRender::CreateBlendState(comms::BlendSrcAlpha, comms::BlendInvSrcAlpha, comms::BlendAdd, 0xF);
+    comms::cRender::PushBlendState();
+    comms::cRender::SetBlendState(blend);
     RS::SetShaderOverride(shader);
     if (shader >= 0) {
         RS::SetShader(shader);
@@ -379,11 +389,13 @@ int FillPreviewGrid::Draw(int dx, int dy) {
         RS::SetTexture(s1, t.normalTexture);
         const float x0 = float(dx + t.x), y0 = float(dy + t.y + h);
         const float rect[4] = {x0, y0, x0 + float(w), y0 - float(h)};
-        const float uv[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+        // The tile's first row at its top: the shader turns v over.
+        const float uv[4] = {0.0f, 0.0f, 1.0f, 1.0f};
         RS::QueueScreenRectUVColor(rect, uv, 0.0f, 0xFFFFFFFFu);
         RS::FlushAll();
     }
     RS::ResetShaderOverride();
+    comms::cRender::PopBlendState();
     return tiles.Count();
 }
 

@@ -115,6 +115,52 @@ FillPreviewGrid& FillToolPreview();
 // fill tool clears it on activation and deactivation.
 extern bool FillPreviewHighlighted;
 
+// ---- the fill tool's preview (fill_preview_update.cpp)
+
+class FillTool;
+
+// When the fill preview captures and recomputes: the last view transform and
+// rectangle, the time of their last change (ms), the stale and force flags
+// and the hash of the settings the samples were last computed with.
+struct FillPreviewState {
+    comms::cMat4 lastView = comms::cMat4::Zero;
+    float lastRect[4] = {0, 0, 0, 0};
+    double changeTime = 0;
+    bool stale = true;
+    bool force = true;
+    int hash = 0;
+};
+FillPreviewState& FillPreview();
+
+// The rectangle of this frame: the whole view (moved by (20, 40) and shrunk
+// by (20, 50)) while a choice dialog highlights, else the preview window's,
+// else (300, 300, 128, 128).
+void FillPreviewRect(const FillTool& tool, float out[4]);
+// One frame of the fill preview at the time (ms): notes view and rectangle
+// changes, captures once they have rested 100 ms (or when forced), then
+// recomputes on a settings change and draws. A rectangle of height 4 or
+// less does nothing.
+void FillPreviewStep(FillTool& tool, double nowMs);
+// The hash of everything the preview shows: the tool's XML text, the pen's
+// channel switches, colours and state, the gradient handles.
+int FillSettingsHash(FillTool& tool);
+// Recomputes every sample when the settings hash changed (then shades and
+// uploads the tiles); true when it recomputed.
+bool UpdateFillPreview(FillTool& tool);
+// Draws the preview grid.
+void DrawFillPreview();
+// After a whole-area fill: the highlights forgotten, the hash 0, the preview
+// stale, the highlight flag clear.
+void InvalidateFillPreview();
+
+// The per-frame callbacks of the material and object choice dialogs: a
+// changed choice (with "UsePreview" on) is highlighted in the view.
+void OnFillMaterialPicked();
+void OnFillObjectPicked();
+// Sets the fill preview grid's two filters and shows the highlight over the
+// whole view, captured anew.
+void SetFillPreviewFilters(int material, int object);
+
 // The raster operation of the preview: a flat value, copied per worker; the
 // only shared state it touches is the target grid, under the global preview
 // lock.

@@ -6,6 +6,7 @@
 #include "paint/tools/fill_pattern_library.h"
 #include "paint/tools/fill_patterns.h"
 #include "paint/tools/fill_preview.h"
+#include "paint/tools/fill_whole_area.h"
 #include "paint/tools/noise_tables.h"
 #include "paint/tools/store_files.h"
 #include "paint/strokes/stroke_state.h"
@@ -236,9 +237,8 @@ void FillTool::OnActivate() {
     active = true;
     pickState = 0;
     FillPreviewHighlighted = false;
-    // The fractal patterns may first be evaluated on fill workers: make the
-    // lattice now.
-    NoiseVolume();
+    // The patterns may first be evaluated on fill workers: make their tables now.
+    NoiseJitter(0.0f, 0.0f, 0.0f);
 }
 
 void FillTool::OnDeactivate() {
@@ -292,6 +292,7 @@ bool FillTool::DrawPreviewFrame(ui::TextWidget* text) {
     }
     comms::RenderSystem::ResetShaderOverride();
     if (!FillPreviewHighlighted) {
+        DrawFillPreview();
         const float rect[4] = {window->ScreenX, window->ScreenY, window->Width, window->Height};
         ui::DrawRectFrame(rect, 0.0f, 0xFF30B030u);
         comms::RenderSystem::FlushAll();

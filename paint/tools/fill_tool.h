@@ -147,6 +147,9 @@ public:
     const char* GetHintKey() override { return "FILL_TOOL_HINT"; }
     const char* GetWorkHintKey() override { return "FILL_TOOL_WORK_HINT"; }
     bool IsActive() override { return active; }
+    // The preview's frame: capture, recompute and draw (fill_preview_update.cpp);
+    // the overlay runs it first.
+    void StepPreview();
     void OnActivate() override;
     void OnDeactivate() override;
     void ResetState() override;
@@ -164,7 +167,7 @@ public:
     // The tags of the file's top level that name no member (the last load).
     int lastUnknownTags = 0;
 
-    // ---- commands (the three fills are not built yet: nothing is filled)
+    // ---- commands (the whole-area fills are in fill_whole_area.cpp)
     // Asks, then fills the whole current layer.
     void ApplyToAll();
     // Lets the user choose a material (an object), then fills it.

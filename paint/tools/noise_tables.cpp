@@ -265,6 +265,75 @@ comms::cVec3 Vector(float x, float y, float z) {
 
 }  // namespace FractalTable
 
+// ---------------------------------------------------------------------------
+// The lattice of the sphere patterns
+
+const float kLatticeR = std::sqrt(3.0f);
+const float kLatticeL = std::sqrt(0.6666667f);
+
+const float* JitterTable() {
+    static const float* table = [] {
+        auto* t = new float[1024];  // lives until exit
+        for (int i = 0; i < 1024; ++i) t[i] = float(std::cos(double(comms::RandomIntInRange(0, 32768)))) / 3.0f;
+        return t;
+    }();
+    return table;
+}
+
+namespace {
+
+template <bool kJitter>
+float NearestLatticeDistance(const comms::cVec3& p, float s) {
+    const float R = kLatticeR, L = kLatticeL;
+    const float qx = 3.0f * p.x, qy = 3.0f * p.y, qz = 3.0f * p.z;
+    const float kf = qz / L;
+    const float jf = (qy - kf / (2.0f * R)) * 2.0f / R;
+    const float iF = qx - (jf + kf) / 2.0f;
+    // Far points (or no number) have no meaningful cell: search around 0.
+    auto cell = [](float v) { return std::fabs(v) < 1.0e8f ? int(std::lround(v)) : 0; };
+    const int i0 = cell(iF), j0 = cell(jf), k0 = cell(kf);
+    const float* T = kJitter ? JitterTable() : nullptr;
+    // The entry of n as a signed 32-bit integer, wrapping as it does.
+    auto jitter = [T](uint32_t n) { return T[n & 1023u]; };
+    float best = 10000.0f;
+    for (int i = i0 - 1; i <= i0 + 1; ++i)
+        for (int j = j0 - 1; j <= j0 + 1; ++j)
+            for (int k = k0 - 1; k <= k0 + 1; ++k) {
+                float cx = float(i) + float(j + k) / 2.0f;
+                float cy = float(j) * R / 2.0f + float(k) / (2.0f * R);
+                float cz = float(k) * L;
+                if constexpr (kJitter) {
+                    const uint32_t ui = uint32_t(i), uj = uint32_t(j), uk = uint32_t(k);
+                    cx += s * jitter(ui * uj);
+                    cy += s * jitter(uj * uk + ui);
+                    cz += s * jitter(uk * uj + ui * uj + uk);
+                }
+                const float dx = qx - cx, dy = qy - cy, dz = qz - cz;
+                const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+                if (d < best) best = d;
+            }
+    return best;
+}
+
+}  // namespace
+
+float JitteredLatticeDistance(const comms::cVec3& p, float s) { return NearestLatticeDistance<true>(p, s); }
+
+float LatticeDistance(const comms::cVec3& p) { return NearestLatticeDistance<false>(p, 0.0f); }
+
+float RingProfile(float t) {
+    const float f = Frac(t / 6.0f);
+    const float top = 0.85f;
+    if (f > top) return 1.0f - (f - top) / (1.0f - top);
+    return f / top;
+}
+
+void PrepareNoiseTables() {
+    NoiseVolume();
+    JitterTable();
+    FractalTable::Sample(0.0f, 0.0f);
+}
+
 int RandomOffset(int a) {
     const int64_t r = comms::RandomIntInRange(0, 32768);
     return int((int64_t(a) * r) >> 14) - a;

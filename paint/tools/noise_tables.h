@@ -77,6 +77,28 @@ comms::cVec3 Vector(float x, float y, float z);
 
 }  // namespace FractalTable
 
+// The close-packed (face-centred cubic) lattice of unit spacing: point
+// (i, j, k) lies at (i + (j + k) / 2, j R / 2 + k / (2 R), k L), R = sqrt(3),
+// L = sqrt(2 / 3).
+extern const float kLatticeR;
+extern const float kLatticeL;
+
+// 1024 random jitters cos(n) / 3, n = r(0, 32768), drawn on first use (once,
+// whichever thread asks first).
+const float* JitterTable();
+// Distance from 3p to the nearest point of the lattice, each candidate moved
+// by s times its jitter entries (27 candidates around the estimated cell).
+float JitteredLatticeDistance(const comms::cVec3& p, float s);
+// The same search without jitter: the table is not needed.
+float LatticeDistance(const comms::cVec3& p);
+// The wood ring profile: f = frac(t / 6); rises as f / 0.85, then falls back
+// to 0 over the last 0.15 of the period.
+float RingProfile(float t);
+// Builds every table the patterns build on first use (noise volume, jitter
+// table, fractal table). The fill calls it before its parallel passes so
+// that the workers only read them.
+void PrepareNoiseTables();
+
 // (a * r) >> 14 minus a for a random r in 0..32768: an integer in [-a, a].
 int RandomOffset(int a);
 // Distance from p to the segment from a to b.

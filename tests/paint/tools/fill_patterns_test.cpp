@@ -276,6 +276,35 @@ TEST_F(PatternLibrary, LoadsSavedPatternsAndSkipsWhatItCannotRead) {
     EXPECT_EQ(broken->MappingType, kCubeMapping);
     EXPECT_EQ(broken->EdgeContrast, 0.75f);
     EXPECT_EQ(broken->parent, &FillPatternList());
+    // The unreadable file is kept aside, where no save reaches it.
+    EXPECT_TRUE(testing_support::PathExists(dir + "/FillPatterns/0018.xml.bad"));
+    EXPECT_FALSE(testing_support::PathExists(dir + "/FillPatterns/0018.xml"));
+    SavePatternLibrary();
+    EXPECT_EQ(testing_support::ReadFile(dir + "/FillPatterns/0018.xml.bad"), "<CustomPattern><Name>cut");
+    EXPECT_TRUE(testing_support::PathExists(dir + "/FillPatterns/0018.xml"));
+}
+
+TEST_F(PatternLibrary, AFailedWriteRemovesNothing) {
+    AddCustom("Kept");
+    AddCustom("Blocked");
+    testing_support::PutFile(dir, "FillPatterns/0018.xml", "<CustomPattern><Name>Old</Name></CustomPattern>");
+    // A folder in the place of the second file makes its write fail.
+    testing_support::PutFile(dir, "FillPatterns/0017.xml/inside", "x");
+    SavePatternLibrary();
+    EXPECT_NE(testing_support::ReadFile(dir + "/FillPatterns/0016.xml").find("Kept"), std::string::npos);
+    EXPECT_TRUE(testing_support::PathExists(dir + "/FillPatterns/0018.xml"));
+    testing_support::RemoveTree(dir + "/FillPatterns/0017.xml");
+    SavePatternLibrary();  // complete now: the leftover goes
+    EXPECT_NE(testing_support::ReadFile(dir + "/FillPatterns/0017.xml").find("Blocked"), std::string::npos);
+    EXPECT_FALSE(testing_support::PathExists(dir + "/FillPatterns/0018.xml"));
+}
+
+TEST_F(PatternLibrary, LongNamesAreCutToTheLabel) {
+    AddCustom(std::string(600, 'n').c_str());
+    BuildDistortionList();
+    const std::string label = Label(17);
+    EXPECT_EQ(label.size(), 511u);
+    EXPECT_EQ(label.substr(0, 9), "#Custom: ");
 }
 
 }  // namespace
