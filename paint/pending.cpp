@@ -247,10 +247,8 @@ int MostAlignedReferenceAxis(bool) { return 0; }
 void LoadReferenceImage(int, const char*) {}
 void OpenReferencePlacementEditor(bool) {}
 
-// Will paint the curve along the model or the texture (as dabs or as a band)
-// and lay the picture band over the curve: until then Enter paints nothing
-// and the picture tools draw no band.
-void CurveTool::ApplyCurve() {}
+// Will lay the picture band over the curve: until then the picture tools
+// draw no band.
 void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
 
 // Will keep the surface sculpt tool's vertex selection and its handles.

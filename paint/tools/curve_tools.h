@@ -6,6 +6,7 @@
 // panels of all three edit the same values.
 
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/dynarray.h"
@@ -69,6 +70,30 @@ struct CurveCoordinates {
     comms::cVec3 normal{0, 0, 0};
     float width = 1, depth = 1;
 };
+
+// One dab of the curve's dab row: where and how the pen lands (the curve
+// parameter, the jittered position, the curve's direction, tangent and side
+// there, the pen radius, depth and turn); paints is false for a dab of zero
+// radius, which is skipped.
+struct CurveDab {
+    float t = 0;
+    int counter = 0;
+    comms::cVec3 position{0, 0, 0}, direction{0, 0, 0}, tangent{0, 0, 0}, side{0, 0, 0};
+    float radius = 0, depth = 0, rotation = 0;
+    bool paints = true;
+};
+// A curve never lays more dabs than this.
+constexpr int kMaxCurveDabs = 100000;
+
+// The plane point the curve's plane operations pull to (model units), set
+// per sample by the sweep and per dab by the dab row.
+extern comms::cVec3 CurvePlanePoint;
+// "CURVE_SETPLANE": pulls the sample to the plane through CurvePlanePoint
+// with the stroke plane normal; "CURVE_ABSOLUTE": the same, then paints with
+// the pen from there. Both answer the pen's depth weight, 0 outside the unit
+// circle of the pen-local pair.
+float CurveSetPlaneCallback(float scale, void* record, float b, float c);
+float CurveAbsoluteCallback(float scale, void* record, float b, float c);
 
 // The curve tools' editing state shared by the family: the toggle mode of
 // "ToggleHardness" and the point under the pen (-1 none) found by the last
@@ -228,8 +253,14 @@ public:
     void SymmetryCounts(int* x, int* y, int* z) const;
     // Enter: the curve applied once per symmetry pass and restored after.
     void ApplySymmetric();
-    // Applies the curve as WhatToDo says.
-    void ApplyCurve();
+    // Applies the curve as WhatToDo says: a row of dabs with "UseSpacing",
+    // else a band over the micro-vertices near the curve.
+    virtual void ApplyCurve();
+    // The dab row: N + 1 dabs for a curve of N radii times "Spacing", with the
+    // same jitter on every call.
+    std::vector<CurveDab> PlanDabs();
+    void StampAlongCurve();
+    void SweepFaces(const std::vector<int>& faces, bool texture, float (*op)(float, void*, float, float));
     void DrawCurve2D();
     void DrawControlCircles2D(uint32_t colour);
     int UpdateHoveredPoint();

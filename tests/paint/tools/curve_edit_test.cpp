@@ -10,6 +10,8 @@
 #include "ClassEngine/binstream.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/curve_tools.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
 
 namespace {
 
@@ -299,6 +301,134 @@ TEST_F(CurveEditTest, KeysRemoveAndEmpty) {
     EXPECT_TRUE(tool.CurveKey(27));
     EXPECT_EQ(tool.PointCount(), 0);
     EXPECT_FALSE(tool.CurveKey('A'));
+}
+
+}  // namespace
+
+namespace {
+
+using comms::cVec3;
+
+// A straight curve along x of the given radius and length.
+void StraightCurve(paint::CurveTool& tool, float radius, float length) {
+    tool.Clear();
+    tool.InsertPoint(0, cVec3(0, 0, 0), cVec3(0, 0, -1), radius, radius);
+    tool.InsertPoint(1, cVec3(length, 0, 0), cVec3(0, 0, -1), radius, radius);
+    tool.Rebuild();
+}
+
+struct JitterReset {
+    ~JitterReset() {
+        paint::CurveSpacing = 1;
+        paint::CurveSpacingJitter = paint::CurvePosJitter = paint::CurveRotJitter = 0;
+        paint::CurveRadiusJitter = paint::CurveDepthJitter = 0;
+        paint::CurveRadiusModulator = 1;
+        paint::CurveFlip = 1;
+    }
+};
+
+TEST(CurveDabs, RowOfDabsAndItsRepeatableJitter) {
+    JitterReset reset;
+    paint::CurveTool tool;
+    StraightCurve(tool, 1, 8);
+    // Without jitter: N + 1 dabs at k / N, N the length in radii times "Spacing".
+    struct Case {
+        float spacing;
+        size_t dabs;
+    } cases[] = {{1, 9}, {0.25f, 3}, {2, 17}, {0, 2}, {-1, 0}};
+    for (const Case& c : cases) {
+        paint::CurveSpacing = c.spacing;
+        const std::vector<paint::CurveDab> dabs = tool.PlanDabs();
+        ASSERT_EQ(dabs.size(), c.dabs) << c.spacing;
+        for (size_t k = 0; k < dabs.size(); ++k) {
+            EXPECT_NEAR(dabs[k].t, float(k) / float(dabs.size() - 1), 1e-4f) << c.spacing;
+            EXPECT_NEAR(dabs[k].position.x, 8 * dabs[k].t, 1e-3f);
+            EXPECT_EQ(dabs[k].radius, 1);
+        }
+    }
+    // Jitter: the same on every call and in a mirrored pass.
+    paint::CurveSpacing = 1;
+    paint::CurvePosJitter = paint::CurveRotJitter = paint::CurveRadiusJitter = paint::CurveSpacingJitter = 0.5f;
+    const std::vector<paint::CurveDab> first = tool.PlanDabs();
+    paint::CurveFlip = -1;
+    const std::vector<paint::CurveDab> mirrored = tool.PlanDabs();
+    ASSERT_EQ(first.size(), mirrored.size());
+    bool jittered = false;
+    for (size_t k = 0; k < first.size(); ++k) {
+        EXPECT_EQ(first[k].t, mirrored[k].t);
+        EXPECT_EQ(first[k].radius, mirrored[k].radius);
+        EXPECT_EQ(first[k].rotation, mirrored[k].rotation);
+        EXPECT_NEAR(first[k].position.y, -mirrored[k].position.y, 1e-5f);
+        jittered = jittered || first[k].rotation != 0;
+    }
+    EXPECT_TRUE(jittered);
+    // A zero radius modulator or zero radii end (one dab each end) and paint nothing.
+    paint::CurvePosJitter = paint::CurveRotJitter = paint::CurveRadiusJitter = paint::CurveSpacingJitter = 0;
+    paint::CurveRadiusModulator = 0;
+    std::vector<paint::CurveDab> none = tool.PlanDabs();
+    ASSERT_EQ(none.size(), 2u);
+    for (const paint::CurveDab& d : none) EXPECT_FALSE(d.paints);
+    paint::CurveRadiusModulator = 1;
+    StraightCurve(tool, 0, 8);
+    none = tool.PlanDabs();
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_FALSE(none[0].paints);
+}
+
+// A curve tool that records its applications.
+class RecordingCurve : public paint::CurveTool {
+public:
+    struct Pass {
+        cVec3 first;
+        float flip;
+    };
+    std::vector<Pass> passes;
+    void ApplyCurve() override { passes.push_back({Positions[0], paint::CurveFlip}); }
+};
+
+TEST(CurveKeys, EnterAppliesOncePerSymmetryPassAndRestoresTheCurve) {
+    JitterReset reset;
+    RecordingCurve tool;
+    tool.OnSurface = true;
+    tool.InsertPoint(0, cVec3(1, 2, 3), cVec3(0, 0, -1), 1, 1);
+    tool.InsertPoint(1, cVec3(5, 2, 3), cVec3(0, 0, -1), 1, 1);
+    tool.Rebuild();
+    const int flagsWas = paint::SymmetryFlags;
+    const cVec3 centreWas = paint::SymmetryCentre;
+    paint::SymmetryFlags = 1 | 4;  // X and Z
+    paint::SymmetryCentre = cVec3(0, 0, 0);
+    ASSERT_TRUE(tool.CurveKey(13));
+    ASSERT_EQ(tool.passes.size(), 4u);
+    const cVec3 expected[4] = {{1, 2, 3}, {1, 2, -3}, {-1, 2, 3}, {-1, 2, -3}};
+    const float flips[4] = {1, -1, -1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(tool.passes[size_t(i)].first.x, expected[i].x) << i;
+        EXPECT_EQ(tool.passes[size_t(i)].first.z, expected[i].z) << i;
+        EXPECT_EQ(tool.passes[size_t(i)].flip, flips[i]) << i;
+    }
+    // The curve is as it was, for a further Enter.
+    ASSERT_EQ(tool.PointCount(), 2);
+    EXPECT_EQ(tool.Positions[1].x, 5);
+    EXPECT_EQ(paint::CurveFlip, 1);
+    // In the texture view there is no symmetry.
+    tool.passes.clear();
+    tool.OnSurface = false;
+    ASSERT_TRUE(tool.CurveKey(13));
+    EXPECT_EQ(tool.passes.size(), 1u);
+
+    // A hidden current layer blocks Enter.
+    scene::PaintScene& s = scene::AppScene;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = s.CurrentLayerId;
+    layer->Visible = false;
+    s.Layers.Add(layer);
+    tool.passes.clear();
+    EXPECT_TRUE(tool.CurveKey(13));
+    EXPECT_TRUE(tool.passes.empty());
+    s.Layers.RemoveRange(s.Layers.Count() - 1, 1);
+    delete layer;
+    paint::SymmetryFlags = flagsWas;
+    paint::SymmetryCentre = centreWas;
 }
 
 }  // namespace
