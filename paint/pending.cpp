@@ -247,10 +247,6 @@ int MostAlignedReferenceAxis(bool) { return 0; }
 void LoadReferenceImage(int, const char*) {}
 void OpenReferencePlacementEditor(bool) {}
 
-// Will lay the picture band over the curve: until then the picture tools
-// draw no band.
-void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
-
 // Will keep the surface sculpt tool's vertex selection and its handles.
 void SculptSelectionStart() {}
 void SculptSelectionEnd(bool) {}

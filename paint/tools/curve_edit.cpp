@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ClassEngine/binstream.h"
@@ -13,6 +15,9 @@
 #include "app/overlaydraw.h"
 #include "comms/io/io_hooks.h"
 #include "comms/render/batches.h"
+#include "comms/render/mesh.h"
+#include "comms/render/render.h"
+#include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
@@ -798,6 +803,188 @@ void CurveTool::DrawCurve2D() {
     if (pick.Hit)
         for (int j = 0; j < n && j < Radii.Count(); ++j)
             if ((pick.Point - Positions[j]).Length() < Radii[j]) hoveredPoint = j;
+    DrawControlCircles2D(c);
+}
+
+// ---------------------------------------------------------------------------
+// The picture band
+
+void PictureBandCounts(int points, int* samples, int* vertices) {
+    int s = std::max(points - 1, 0) * 30, v = std::max(points - 1, 0) * 60;
+    if (v > kMaxPictureBandVertices) s = kMaxPictureBandVertices / 2, v = kMaxPictureBandVertices;
+    *samples = s;
+    *vertices = v;
+}
+
+namespace {
+// The tint of the picture: the pen colour with both colour switches on,
+// else white; red and blue exchanged for the renderer.
+uint32_t PictureTint(uint32_t alpha) {
+    uint32_t c = 0x00FFFFFFu;
+    if (ui::opt::EnableChannels[1] && ui::opt::EnableChannels[0]) c = TextureViewColour() & 0x00FFFFFFu;
+    c = (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+    return alpha << 24 | c;
+}
+}  // namespace
+
+int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t tint, bool flip, bool screen,
+                                float acrossSign, std::vector<PictureBandVertex>& vertices,
+                                std::vector<uint16_t>& indices) {
+    int s = 0, V = 0;
+    PictureBandCounts(PointCount(), &s, &V);
+    vertices.clear();
+    indices.clear();
+    if (s < 2) return 0;
+    vertices.resize(size_t(V));
+    indices.resize(size_t(s - 1) * 6);
+    for (int k = 0; k + 1 < s; ++k) {
+        const uint16_t a = uint16_t(2 * k);
+        uint16_t* q = &indices[size_t(k) * 6];
+        q[0] = a, q[1] = uint16_t(a + 1), q[2] = uint16_t(a + 2);
+        q[3] = uint16_t(a + 2), q[4] = uint16_t(a + 1), q[5] = uint16_t(a + 3);
+    }
+    // The length in radii as sampled, then the band's half width that keeps
+    // the picture's aspect.
+    std::vector<cVec3> centres(static_cast<size_t>(s));
+    std::vector<CurveProfileValue> values(static_cast<size_t>(s));
+    float L = 0;
+    for (int k = 0; k < s; ++k) {
+        const float t = float(k) / float(s - 1);
+        centres[size_t(k)] = CurvePointAt(t);
+        values[size_t(k)] = ProfileValueAt(t);
+        const float r = values[size_t(k)][3];
+        if (k > 0 && r > 0) L += (centres[size_t(k)] - centres[size_t(k - 1)]).Length() / r;
+    }
+    if (!(L > 0)) return 0;
+    const float half = (h * L / w) / 2;
+    float Lk = 0;
+    for (int k = 0; k < s; ++k) {
+        const float t = float(k) / float(s - 1);
+        const cVec3 c = centres[size_t(k)];
+        const CurveProfileValue& v = values[size_t(k)];
+        if (k > 0 && v[3] > 0) Lk += (c - centres[size_t(k - 1)]).Length() / v[3];
+        float f[3];
+        ProfileAt(t, f);
+        const cVec3 n = screen ? kTextureDirection : cVec3(v[0], v[1], v[2]);
+        const cVec3 side = cVec3::Cross(CurveTangentAt(t), n) * (f[0] * CurveFlip);
+        const cVec3 e = side * (v[3] * CurveRadiusModulator * acrossSign * half);
+        const float u = (w * Lk / W0) / L;
+        float v0 = 0, v1 = h / H0;
+        if (screen) std::swap(v0, v1);
+        if (flip) v0 = 1 - v0, v1 = 1 - v1;
+        cVec3 p0 = c - e, p1 = c + e;
+        if (screen) {
+            TexelToView(p0.x, p0.y, &p0.x, &p0.y);
+            TexelToView(p1.x, p1.y, &p1.x, &p1.y);
+            p0.z = p1.z = 0;
+        }
+        vertices[size_t(2 * k)] = {p0.x, p0.y, p0.z, tint, u, v0, 0, 0};
+        vertices[size_t(2 * k + 1)] = {p1.x, p1.y, p1.z, tint, u, v1, 0, 0};
+    }
+    return s;
+}
+
+namespace {
+
+// The picture band's mesh of each form, made again on every draw.
+std::unique_ptr<comms::BaseMesh> bandMesh[2];
+int bandShader[2] = {-1, -1};
+
+void DrawBand(int form, const std::vector<PictureBandVertex>& vertices, const std::vector<uint16_t>& indices,
+              int texture, float falloff) {
+    bandMesh[form] = std::make_unique<comms::BaseMesh>();
+    comms::BaseMesh& mesh = *bandMesh[form];
+    mesh.Create(int(vertices.size()), int(indices.size()), comms::VF_PosColorTex2);
+    if (mesh.stride != int(sizeof(PictureBandVertex))) return;  // no renderer
+    std::memcpy(mesh.GetVertices(), vertices.data(), vertices.size() * sizeof(PictureBandVertex));
+    std::memcpy(mesh.GetIndices16(), indices.data(), indices.size() * sizeof(uint16_t));
+    mesh.SetNumVertices(int(vertices.size()));
+    mesh.SetNumIndices(int(indices.size()));
+    mesh.SetDrawParam(int(indices.size()) / 3);
+    mesh.SetTexture(texture, 0);
+    if (bandShader[form] == -1)
+        bandShader[form] = comms::RenderSystem::LoadShader("draw_pic_over_curve", comms::VF_PosColorTex2,
+                                                           form ? "#define SCREEN_SPACE" : "#define WORLD_SPACE");
+    mesh.SetShader(bandShader[form]);
+    comms::RenderSystem::SetShader(bandShader[form]);
+    const int constant = comms::RenderSystem::GetShaderConstant(bandShader[form], "Falloff");
+    if (constant != -1) comms::cRender::SetConstantFloat(constant, falloff * falloff * 8);
+    mesh.Draw();
+}
+
+}  // namespace
+
+void CurveTool::DrawPictureOverCurve(float falloff, int texture, float width, float height, bool flip, bool highlight) {
+    if (!OnSurface) {
+        DrawPictureOverCurve2D(falloff, texture, width, height);
+        return;
+    }
+    const float W0 = float(comms::RenderSystem::GetTextureWidth(texture));
+    const float H0 = float(comms::RenderSystem::GetTextureHeight(texture));
+    const int n = PointCount();
+    if (n < 2 || W0 < 1 || H0 < 1 || width < 1 || height < 1) {
+        for (int i = 0; i < n && i < Radii.Count() && i < Directions.Count(); ++i)
+            app::DrawCircle3D(Positions[i], Directions[i], Radii[i], 0xFFFFFF00u);
+        comms::RenderSystem::FlushAll();
+        return;
+    }
+    const uint32_t outline = highlight ? kOutlineMirrored : kOutline;
+    const uint32_t control = highlight ? 0x400000FFu : 0xFF0000FFu;
+    comms::RenderSystem::SetDepthTest(false);
+    std::vector<PictureBandVertex> vertices;
+    std::vector<uint16_t> indices;
+    const int s = BuildPictureBand(width, height, W0, H0, PictureTint(highlight ? 0x60 : 0x90), flip, false,
+                                   CurveAcrossSign(), vertices, indices);
+    if (s > 0) DrawBand(0, vertices, indices, texture, falloff);
+    comms::RenderSystem::SetDepthTest(false);
+    comms::RenderSystem::ResetShaderOverride();
+    cVec3 prev = CurvePointAt(0);
+    for (int k = 1; k <= s; ++k) {
+        const cVec3 c = CurvePointAt(float(k) / float(s));
+        ui::DrawLine2DColors(prev, c, outline, outline);
+        prev = c;
+    }
+    UpdateHoveredPoint();
+    for (int j = 0; j < n && j < Radii.Count() && j < Directions.Count(); ++j) {
+        const uint32_t c = j == hoveredPoint ? 0xA0FFFFFFu : (j == grabbedPoint ? 0xA0FFFF00u : control);
+        app::DrawCircle3D(Positions[j], Directions[j], Radii[j], c);
+    }
+    DrawInsertMarker();
+    comms::RenderSystem::FlushAll();
+    comms::RenderSystem::SetDepthTest(true);
+}
+
+void CurveTool::DrawPictureOverCurve2D(float falloff, int texture, float width, float height) {
+    const float W0 = float(comms::RenderSystem::GetTextureWidth(texture));
+    const float H0 = float(comms::RenderSystem::GetTextureHeight(texture));
+    const int n = PointCount();
+    if (n >= 2 && W0 >= 1 && H0 >= 1 && width >= 1 && height >= 1) {
+        std::vector<PictureBandVertex> vertices;
+        std::vector<uint16_t> indices;
+        if (BuildPictureBand(width, height, W0, H0, PictureTint(0x90), false, true, -CurveAcrossSign(), vertices,
+                             indices) > 0)
+            DrawBand(1, vertices, indices, texture, falloff);
+    }
+    const uint32_t c = TextureViewColour();
+    if (n >= 2) {
+        comms::RenderSystem::ResetShaderOverride();
+        comms::RenderSystem::SetDepthTest(false);
+        const int m = BandSamples(40);
+        float px, py;
+        TexelToView(Positions[0].x, Positions[0].y, &px, &py);
+        for (int k = 0; k <= m; ++k) {
+            const cVec3 centre = CurvePointAt(std::min(float(k) / float(m - 1), 1.0f));
+            float x, y;
+            TexelToView(centre.x, centre.y, &x, &y);
+            ui::DrawLineZ1(px, py, x, y, 0, c);
+            px = x, py = y;
+        }
+        comms::RenderSystem::FlushAll();
+    }
+    hoveredPoint = -1;
+    comms::RenderSystem::FlushAll();
+    comms::RenderSystem::ResetShaderOverride();
+    UpdateHoveredPoint();
     DrawControlCircles2D(c);
 }
 

@@ -82,6 +82,19 @@ struct CurveDab {
     float radius = 0, depth = 0, rotation = 0;
     bool paints = true;
 };
+// A vertex of the picture band: position, colour, two texture coordinates.
+struct PictureBandVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v, u2, v2;
+};
+static_assert(sizeof(PictureBandVertex) == 32);
+// The picture band holds at most this many vertices (two per sample).
+constexpr int kMaxPictureBandVertices = 40000;
+// The band's samples (30 per segment) and vertices for a curve of that many
+// points.
+void PictureBandCounts(int points, int* samples, int* vertices);
+
 // A curve never lays more dabs than this.
 constexpr int kMaxCurveDabs = 100000;
 
@@ -262,6 +275,11 @@ public:
     void StampAlongCurve();
     void SweepFaces(const std::vector<int>& faces, bool texture, float (*op)(float, void*, float, float));
     void DrawCurve2D();
+    void DrawPictureOverCurve2D(float falloff, int texture, float width, float height);
+    // Fills the picture band of a picture w x h (texture W0 x H0) along the
+    // curve; screen maps it into the texture view. The number of samples.
+    int BuildPictureBand(float w, float h, float W0, float H0, uint32_t tint, bool flip, bool screen,
+                         float acrossSign, std::vector<PictureBandVertex>& vertices, std::vector<uint16_t>& indices);
     void DrawControlCircles2D(uint32_t colour);
     int UpdateHoveredPoint();
     void DrawInsertMarker();

@@ -2,6 +2,7 @@
 // own (no model: rays find nothing, so snapping leaves the points).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -429,6 +430,71 @@ TEST(CurveKeys, EnterAppliesOncePerSymmetryPassAndRestoresTheCurve) {
     delete layer;
     paint::SymmetryFlags = flagsWas;
     paint::SymmetryCentre = centreWas;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurvePicture, BandIsCappedAndItsIndicesStayInside) {
+    struct Case {
+        int points, samples, vertices;
+    } cases[] = {{1, 0, 0}, {2, 30, 60}, {667, 19980, 39960}, {700, 20000, 40000}};
+    for (const Case& c : cases) {
+        int s = 0, v = 0;
+        paint::PictureBandCounts(c.points, &s, &v);
+        EXPECT_EQ(s, c.samples) << c.points;
+        EXPECT_EQ(v, c.vertices) << c.points;
+    }
+    paint::CurveTool tool;
+    for (int i = 0; i < 700; ++i) tool.InsertPoint(i, cVec3(float(i), float(i % 3), 0), cVec3(0, 0, 1), 1, 0);
+    tool.Rebuild();
+    std::vector<paint::PictureBandVertex> vertices;
+    std::vector<uint16_t> indices;
+    ASSERT_EQ(tool.BuildPictureBand(256, 64, 256, 64, 0x90FFFFFFu, true, false, 1, vertices, indices), 20000);
+    ASSERT_EQ(vertices.size(), 40000u);
+    ASSERT_EQ(indices.size(), 19999u * 6);
+    uint16_t top = 0;
+    for (uint16_t i : indices) top = std::max(top, i);
+    EXPECT_EQ(top, 39999);
+    for (const paint::PictureBandVertex& v : {vertices.front(), vertices.back()}) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.u));
+    }
+    EXPECT_NEAR(vertices.back().u, 1, 1e-3f);  // the picture's width runs along the whole curve
+    EXPECT_EQ(vertices[0].v, 1);                // flipped: the first edge at v = 1
+}
+
+// The picture tool with its application recorded.
+class RecordingPict : public paint::PictTool {
+public:
+    std::vector<float> radiusModulators;
+    std::vector<bool> spacing;
+    void ApplyCurve() override {
+        radiusModulators.push_back(paint::CurveRadiusModulator);
+        spacing.push_back(paint::CurveUseSpacing);
+    }
+};
+
+TEST(CurvePicture, PictureToolLaysItsPictureAlongAClosedCurve) {
+    RecordingPict pict;
+    paint::CurveClosed = true;
+    paint::CurveUseSpacing = true;
+    for (int i = 0; i < 4; ++i)
+        pict.InsertPoint(i, cVec3(i == 1 || i == 2 ? 4.0f : 0.0f, i >= 2 ? 4.0f : 0.0f, 0), cVec3(0, 0, -1), 1, 0);
+    pict.Rebuild();
+    pict.OnSurface = false;
+    paint::PictPictureWidth = 512;
+    paint::PictPictureHeight = 128;
+    pict.ApplyPictures(13);
+    ASSERT_EQ(pict.radiusModulators.size(), 1u);
+    EXPECT_TRUE(std::isfinite(pict.radiusModulators[0]));
+    EXPECT_GT(pict.radiusModulators[0], 0.5f);  // about 128 x 16 radii / 512 / 2
+    EXPECT_FALSE(pict.spacing[0]);
+    EXPECT_TRUE(paint::CurveUseSpacing);  // put back
+    EXPECT_EQ(paint::CurveRadiusModulator, 1);
+    paint::CurveClosed = false;
+    paint::CurveUseSpacing = false;
+    paint::PictPictureWidth = paint::PictPictureHeight = 0;
 }
 
 }  // namespace
