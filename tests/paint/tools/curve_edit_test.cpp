@@ -13,6 +13,8 @@
 #include "paint/tools/curve_tools.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "paint/strokes/surface_ops.h"
+#include "tests/scene/patched_grid_fixture.h"
 
 namespace {
 
@@ -495,6 +497,55 @@ TEST(CurvePicture, PictureToolLaysItsPictureAlongAClosedCurve) {
     paint::CurveClosed = false;
     paint::CurveUseSpacing = false;
     paint::PictPictureWidth = paint::PictPictureHeight = 0;
+}
+
+}  // namespace
+
+namespace {
+
+struct SweepCall {
+    int face, column, row;
+    float across, radius;
+};
+std::vector<SweepCall> g_sweep;
+float RecordSweep(float, void* record, float b, float) {
+    const paint::PaintTarget& t = *static_cast<paint::PaintTarget*>(record);
+    g_sweep.push_back({t.Face, t.Column, t.Row, t.StripT, b});
+    return 1;
+}
+
+TEST(CurveBand, SweepReachesTheBandsMicroVerticesOnly) {
+    struct Case {
+        float radius, height;
+        size_t calls;
+    } cases[] = {{0.5f, 0, 144}, {0.5f, 2, 0}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        scene::PaintScene& s = scene::AppScene;
+        s.Clear(false);
+        scene_testing::BuildPatchedGrid(s, 3, 4, 4, [&](float, float) { return c.height; });
+        s.DisplayScale = 1;
+        auto* layer = new scene::OneLayerInfo();
+        layer->LayerID = s.CurrentLayerId;
+        s.Layers.Add(layer);
+        s.RebuildLayerIndex();
+        paint::CurveTool tool;
+        tool.InsertPoint(0, cVec3(0.2f, 1.5f, 0), cVec3(0, 0, 1), c.radius, c.radius);
+        tool.InsertPoint(1, cVec3(2.8f, 1.5f, 0), cVec3(0, 0, 1), c.radius, c.radius);
+        tool.Rebuild();
+        tool.WidthScale = 1;
+        tool.SideSign = 1;
+        g_sweep.clear();
+        const std::vector<int> faces = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+        tool.SweepFaces(faces, false, RecordSweep);
+        EXPECT_EQ(g_sweep.size(), c.calls) << c.radius << " " << c.height;
+        for (const SweepCall& k : g_sweep) {
+            // Micro-vertex (column, row) of face f lies at y = f / 3 + (row + 0.5) / 4.
+            const float y = float(k.face / 3) + (float(k.row) + 0.5f) / 4;
+            EXPECT_NEAR(std::fabs(k.across), std::fabs(y - 1.5f) / c.radius, 1e-3f);
+            EXPECT_NEAR(k.radius, c.radius, 1e-5f);
+        }
+        s.Clear(false);
+    }
 }
 
 }  // namespace
