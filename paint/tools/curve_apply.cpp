@@ -311,6 +311,52 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
     pen.DeepDegree = d0;
 }
 
+std::vector<int> CurveTool::FacesNearCurve(const std::vector<int>& candidates) {
+    scene::PaintScene& s = scene::AppScene;
+    const float scale = s.DisplayScale > 0 && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1;
+    float tw = 0, th = 0;
+    const int set = s.ActiveTextureSet;
+    if (set >= 0 && set < s.RenderTargets.NValues && s.RenderTargets[set])
+        tw = float(s.RenderTargets[set]->rtSizeX), th = float(s.RenderTargets[set]->rtSizeY);
+    // The widest the band gets (the arrow profiles swell to below twice the
+    // radius): a face farther than that from the curve's box cannot be near.
+    float widest = 0;
+    for (int i = 0; i < Radii.Count(); ++i) widest = std::max(widest, std::fabs(Radii[i]));
+    widest *= 2 * std::max(WidthScale, 0.0f);
+    const comms::cBounds box = Spline.bounds;
+    const bool boxed = box.min.x <= box.max.x && std::isfinite(widest);
+    std::vector<int> faces;
+    for (int f : candidates) {
+        if (f < 0 || f >= s.Faces.NValues) continue;
+        cVec3 centre;
+        float radius;
+        if (OnSurface) {
+            const comms::cVec4 sphere = s.GetFaceSphere(f);
+            centre = cVec3(sphere.x * scale, sphere.y * scale, sphere.z * scale);
+            radius = sphere.w * scale;
+        } else {
+            if (s.Faces[f].RenderTarget != set) continue;
+            const comms::cVec4 c = s.GetFaceUVCircle(f);
+            centre = cVec3(c.x * tw, c.y * th, 0);
+            radius = c.w * tw;
+        }
+        if (boxed) {
+            const float reach = (radius + widest) * 1.3f;
+            if (centre.x < box.min.x - reach || centre.x > box.max.x + reach || centre.y < box.min.y - reach ||
+                centre.y > box.max.y + reach || centre.z < box.min.z - reach || centre.z > box.max.z + reach)
+                continue;
+        }
+        const CurveCoordinates at = LocateOnCurve(centre);
+        if (!OnSurface && !(std::fabs(at.up) < 2)) continue;
+        if (centre.Length() < (radius + at.width) * 1.3f) faces.push_back(f);
+    }
+    return faces;
+}
+
+void CurveTool::ApplyCurveToFaces(const std::vector<int>& candidates, PointOperation op) {
+    SweepFaces(FacesNearCurve(candidates), !OnSurface, op);
+}
+
 void CurveTool::ApplyCurve() {
     const float m = std::fabs(CurveRadiusModulator);
     WidthScale = m;
@@ -323,47 +369,30 @@ void CurveTool::ApplyCurve() {
     scene::PaintScene& s = scene::AppScene;
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     const PointOperation op = CurveVertexOperation();
-    const float scale = s.DisplayScale > 0 && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1;
-    std::vector<int> faces;
+    std::vector<int> candidates;
     if (OnSurface) {
         cVec3 lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
         for (int i = 0; i < PointCount() && i < Radii.Count(); ++i) {
             const float h = Radii[i] * 2 * m;
-            lo = cVec3(std::min(lo.x, Positions[i].x - h), std::min(lo.y, Positions[i].y - h), std::min(lo.z, Positions[i].z - h));
-            hi = cVec3(std::max(hi.x, Positions[i].x + h), std::max(hi.y, Positions[i].y + h), std::max(hi.z, Positions[i].z + h));
+            const cVec3& p = Positions[i];
+            lo = cVec3(std::min(lo.x, p.x - h), std::min(lo.y, p.y - h), std::min(lo.z, p.z - h));
+            hi = cVec3(std::max(hi.x, p.x + h), std::max(hi.y, p.y + h), std::max(hi.z, p.z + h));
         }
         GatherFacesInWorldBox(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
-        for (int i = 0; i < DabFaceSet.Faces.Count(); ++i) {
-            const int f = DabFaceSet.Faces[i];
-            const comms::cVec4 sphere = s.GetFaceSphere(f);
-            cVec3 centre(sphere.x * scale, sphere.y * scale, sphere.z * scale);
-            const CurveCoordinates at = LocateOnCurve(centre);
-            if (centre.Length() < (sphere.w * scale + at.width) * 1.3f) faces.push_back(f);
-        }
+        candidates.assign(DabFaceSet.Faces.begin(), DabFaceSet.Faces.end());
     } else {
-        // Faces of the current render target whose texture circle comes near the curve.
-        float tw = 0, th = 0;
-        const int set = s.ActiveTextureSet;
-        if (set >= 0 && set < s.RenderTargets.NValues && s.RenderTargets[set])
-            tw = float(s.RenderTargets[set]->rtSizeX), th = float(s.RenderTargets[set]->rtSizeY);
-        if (!(tw > 0) || !(th > 0)) return;
+        // The faces of the current render target, kept for the finish.
         DabFaceSet.ClearLists();
-        for (int f = 0; f < s.Faces.NValues; ++f) {
-            if (s.Faces[f].RenderTarget != set) continue;
-            const comms::cVec4 c = s.GetFaceUVCircle(f);
-            cVec3 centre(c.x * tw, c.y * th, 0);
-            const CurveCoordinates at = LocateOnCurve(centre);
-            if (std::fabs(at.up) < 2 && centre.Length() < (c.w * tw + at.width) * 1.3f) {
-                faces.push_back(f);
-                DabFaceSet.Faces.Add(f);
-            }
-        }
+        for (int f = 0; f < s.Faces.NValues; ++f)
+            if (s.Faces[f].RenderTarget == s.ActiveTextureSet) candidates.push_back(f);
+        for (int f : FacesNearCurve(candidates)) DabFaceSet.Faces.Add(f);
+        candidates.assign(DabFaceSet.Faces.begin(), DabFaceSet.Faces.end());
     }
     const float opacity = pen.ColorOpacity;
     pen.ColorOpacity = opacity * CurveOpacityModulator;
     const bool cull = Stroke.CullBackfaces;
     Stroke.CullBackfaces = CurveIgnoreBackFaces;
-    SweepFaces(faces, !OnSurface, op);
+    ApplyCurveToFaces(candidates, op);
     Stroke.CullBackfaces = cull;
     pen.ColorOpacity = opacity;
     FinishGatheredFaces(s, true);

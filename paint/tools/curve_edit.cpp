@@ -845,28 +845,36 @@ int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t t
     }
     // The length in radii as sampled, then the band's half width that keeps
     // the picture's aspect.
-    std::vector<cVec3> centres(static_cast<size_t>(s));
-    std::vector<CurveProfileValue> values(static_cast<size_t>(s));
+    static std::vector<cVec3> centres, tangents;
+    static std::vector<CurveProfileValue> values;
+    static std::vector<float> along;
+    along.resize(size_t(s));
+    centres.resize(size_t(s));
+    tangents.resize(size_t(s));
+    values.resize(size_t(s));
     float L = 0;
     for (int k = 0; k < s; ++k) {
         const float t = float(k) / float(s - 1);
-        centres[size_t(k)] = CurvePointAt(t);
+        const comms::CurvePos at = Spline.Locate(t);
+        const int segment = std::clamp(at.segment, 0, Spline.segments.count - 1);
+        centres[size_t(k)] = Spline.segments[segment].Eval(at.t);
+        tangents[size_t(k)] = Normalised(Spline.TangentAt(at));
         values[size_t(k)] = ProfileValueAt(t);
         const float r = values[size_t(k)][3];
         if (k > 0 && r > 0) L += (centres[size_t(k)] - centres[size_t(k - 1)]).Length() / r;
+        along[size_t(k)] = L;
     }
     if (!(L > 0)) return 0;
     const float half = (h * L / w) / 2;
-    float Lk = 0;
     for (int k = 0; k < s; ++k) {
         const float t = float(k) / float(s - 1);
         const cVec3 c = centres[size_t(k)];
         const CurveProfileValue& v = values[size_t(k)];
-        if (k > 0 && v[3] > 0) Lk += (c - centres[size_t(k - 1)]).Length() / v[3];
+        const float Lk = along[size_t(k)];
         float f[3];
         ProfileAt(t, f);
         const cVec3 n = screen ? kTextureDirection : cVec3(v[0], v[1], v[2]);
-        const cVec3 side = cVec3::Cross(CurveTangentAt(t), n) * (f[0] * CurveFlip);
+        const cVec3 side = cVec3::Cross(tangents[size_t(k)], n) * (f[0] * CurveFlip);
         const cVec3 e = side * (v[3] * CurveRadiusModulator * acrossSign * half);
         const float u = (w * Lk / W0) / L;
         float v0 = 0, v1 = h / H0;

@@ -274,6 +274,11 @@ public:
     std::vector<CurveDab> PlanDabs();
     void StampAlongCurve();
     void SweepFaces(const std::vector<int>& faces, bool texture, float (*op)(float, void*, float, float));
+    // Of the candidate faces, those whose sphere (texture circle in the
+    // texture view) comes within 1.3 times its radius plus the band's width
+    // of the curve; and the band swept over them.
+    std::vector<int> FacesNearCurve(const std::vector<int>& candidates);
+    void ApplyCurveToFaces(const std::vector<int>& candidates, float (*op)(float, void*, float, float));
     void DrawCurve2D();
     void DrawPictureOverCurve2D(float falloff, int texture, float width, float height);
     // Fills the picture band of a picture w x h (texture W0 x H0) along the
