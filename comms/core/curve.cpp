@@ -90,20 +90,17 @@ void FinishSegments(cList<Seg>& segments, cBounds& bounds) {
 template <class Seg>
 CurvePos LocateIn(const cList<Seg>& segments, float x) {
     if (segments.count == 0) return {0, 0};
-    // The first segment whose end is at or beyond x (the ends never decrease).
-    int lo = 0, hi = segments.count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (segments[mid].param >= x) hi = mid;
-        else lo = mid + 1;
-    }
-    if (lo < segments.count) {
-        const float start = lo > 0 ? segments[lo - 1].param : 0.0f, end = segments[lo].param;
-        float span = end - start;
-        float t = span > 0 ? (x - start) / span : 1.0f;
-        if (t < 0) t = 0;
-        if (t > 1) t = 1;
-        return {lo, t};
+    float start = 0;
+    for (int i = 0; i < segments.count; ++i) {
+        float end = segments[i].param;
+        if (end >= x) {
+            float span = end - start;
+            float t = span > 0 ? (x - start) / span : 1.0f;
+            if (t < 0) t = 0;
+            if (t > 1) t = 1;
+            return {i, t};
+        }
+        start = end;
     }
     // Beyond the end (or a parameter that is no number): the end of the curve.
     return {segments.count - 1, 1.0f};

@@ -23,6 +23,8 @@
 #include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/cursor_pick.h"
+#include "scene/mesh/micro_vertex_grid.h"
+#include "scene/mesh/surface_frames.h"
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
@@ -252,7 +254,10 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
         ++k;
         if (face < 0 || face >= s.Faces.NValues) continue;
         scene::FacePatch& f = s.Faces[face];
-        if (!f.MicroVertices || f.Width <= 0 || f.Height <= 0) continue;
+        if (!f.MicroVertices || f.Width <= 0 || f.Height <= 0) {
+            SweepFaceTexels(face, texture, op);
+            continue;
+        }
         cVec3 corners[4];
         if (texture) {
             int loop[4];
@@ -355,6 +360,87 @@ std::vector<int> CurveTool::FacesNearCurve(const std::vector<int>& candidates) {
 
 void CurveTool::ApplyCurveToFaces(const std::vector<int>& candidates, PointOperation op) {
     SweepFaces(FacesNearCurve(candidates), !OnSurface, op);
+}
+
+void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
+    scene::PaintScene& s = scene::AppScene;
+    scene::FacePatch& f = s.Faces[face];
+    scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(f.RenderTarget);
+    if (!f.TexelList || !grid) return;
+    // The plane operations paint the grid's texels as the pen does.
+    const PointOperation texelOp = CurveWhatToDo >= 3 ? StdPenPixel : scene::FindTexelOperation(op);
+    if (!texelOp) return;
+    ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+    const float scale = s.DisplayScale > 0 && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1;
+    const float d0 = pen.DeepDegree;
+    const float W = CurveRadiusModulator != 0 ? CurveRadiusModulator : 1e-20f;
+    grid->SetCurrentLayer(s.CurrentLayerId);
+    const scene::FaceTexel* texels = f.TexelList->Texels();
+    const int count = f.TexelList->Count;
+    TexelTarget t;
+    t.Face = face;
+    t.Grid = grid;
+    t.Layer = s.GetLayerById(s.CurrentLayerId);
+    auto run = [&](int first, int n) {
+        for (int k = first; k < first + n; ++k) {
+            const scene::FaceTexel& x = texels[k];
+            scene::MicroVertexTile* tile = grid->TileAt(x.X >> 4, x.Y >> 4);
+            if (!tile || !tile->Current) continue;
+            const int i = (x.Y & 15) * scene::kTileSide + (x.X & 15);
+            const cVec3 p = texture ? cVec3(float(x.X) + 0.5f, float(x.Y) + 0.5f, 0)
+                                    : cVec3(x.Position[0], x.Position[1], x.Position[2]) * scale;
+            BandSample b;
+            if (!SampleBand(*this, p, b)) continue;
+            const float R = b.at.width;
+            const float depth = d0 * b.at.depth * (texture ? b.F : 1.0f) / R;
+            if (!std::isfinite(depth)) continue;
+            t.Tile = &tile->Texels[i];
+            t.Current = &tile->Current->Texels[i];
+            t.Start = tile->StrokeSnapshot ? &tile->StrokeSnapshot->Texels[i] : t.Current;
+            t.Accumulator = nullptr;
+            t.PixelX = x.X;
+            t.PixelY = x.Y;
+            t.Normal = cVec3(x.Normal[0], x.Normal[1], x.Normal[2]);
+            t.Position = texture ? p : cVec3(x.Position[0], x.Position[1], x.Position[2]);
+            t.ViewX = p.x, t.ViewY = p.y;
+            float stamp[2] = {b.at.forward, b.at.across};
+            const float coverage = PictureTexelCoverage(stamp, b.at.t, (b.at.across + 1) / 2);
+            t.PenX = stamp[0];
+            t.PenY = stamp[1];
+            t.StripS = b.at.along / W;
+            t.StripT = b.at.across;
+            t.Weight = texture ? 1.0f : (1 - (1 - b.F) * (1 - b.F)) * coverage;
+            pen.DeepDegree = depth;
+            scene::StrokePlaneNormal = t.Normal;
+            CurvePlanePoint = (p - b.offset * (1.0f / SideSign)) * (1.0f / scale);
+            if (!(coverage > 0)) continue;
+            const float c = texture ? R / scale * coverage : R / scale;
+            if (texelOp(scale, &t, R / scale, c) != 0) tile->Changed = 1;
+        }
+    };
+    const scene::TexelClusterList* clusters = f.TexelList->Clusters();
+    if (clusters) {
+        const scene::TexelCluster* items = clusters->Items();
+        for (int k = 0; k < clusters->Count; ++k) {
+            const scene::TexelCluster& c = items[k];
+            if (c.First < 0 || c.Count <= 0 || c.First > count - c.Count) continue;
+            cVec3 centre = texture ? cVec3(16.0f * float(c.BlockX) + 8.0f, 16.0f * float(c.BlockY) + 8.0f, 0)
+                                   : cVec3(c.Centre[0], c.Centre[1], c.Centre[2]) * scale;
+            const CurveCoordinates at = LocateOnCurve(centre);
+            const float R = at.width;
+            if (!(R != 0) || !std::isfinite(R)) continue;
+            if (texture) {
+                if (centre.Length() > R + 12) continue;
+            } else {
+                const float reach = 1 + c.Radius * scale / std::fabs(R);
+                if (std::fabs(at.forward) > reach || std::fabs(at.across) > reach) continue;
+            }
+            run(c.First, c.Count);
+        }
+    } else {
+        run(0, count);
+    }
+    pen.DeepDegree = d0;
 }
 
 void CurveTool::ApplyCurve() {

@@ -92,9 +92,30 @@ CurveProfileValue CurveTool::ProfileValueAt(float t) {
     return Profile.Interpolate(t);
 }
 
-cVec3 CurveTool::CurvePointAt(float t) const { return Spline.PointAt(t); }
+comms::CurvePos CurveTool::LocateParam(float t) const {
+    const auto& segments = Spline.segments;
+    if (segments.count == 0) return {0, 0};
+    // The rebuild gives the segments rising end parameters: halve for the
+    // first whose end is at or beyond t.
+    int lo = 0, hi = segments.count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (segments[mid].param >= t) hi = mid;
+        else lo = mid + 1;
+    }
+    if (lo >= segments.count) return {segments.count - 1, 1.0f};
+    const float start = lo > 0 ? segments[lo - 1].param : 0.0f, span = segments[lo].param - start;
+    const float u = span > 0 ? (t - start) / span : 1.0f;
+    return {lo, std::clamp(u, 0.0f, 1.0f)};
+}
 
-cVec3 CurveTool::CurveTangentAt(float t) const { return Normalised(Spline.TangentAt(Spline.Locate(t))); }
+cVec3 CurveTool::CurvePointAt(float t) const {
+    if (Spline.segments.count == 0) return cVec3(0, 0, 0);
+    const comms::CurvePos at = LocateParam(t);
+    return Spline.segments[at.segment].Eval(at.t);
+}
+
+cVec3 CurveTool::CurveTangentAt(float t) const { return Normalised(Spline.TangentAt(LocateParam(t))); }
 
 void CurveTool::ProfileAt(float t, float out[3]) const {
     const float lp = CurveProfileLength;
@@ -855,9 +876,8 @@ int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t t
     float L = 0;
     for (int k = 0; k < s; ++k) {
         const float t = float(k) / float(s - 1);
-        const comms::CurvePos at = Spline.Locate(t);
-        const int segment = std::clamp(at.segment, 0, Spline.segments.count - 1);
-        centres[size_t(k)] = Spline.segments[segment].Eval(at.t);
+        const comms::CurvePos at = LocateParam(t);
+        centres[size_t(k)] = Spline.segments[at.segment].Eval(at.t);
         tangents[size_t(k)] = Normalised(Spline.TangentAt(at));
         values[size_t(k)] = ProfileValueAt(t);
         const float r = values[size_t(k)][3];

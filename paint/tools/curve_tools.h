@@ -250,6 +250,8 @@ public:
     // ---- curve coordinates
     bool HasSegments() const { return PointCount() > 1; }
     CurveProfileValue ProfileValueAt(float t);
+    // The segment and its fraction at curve parameter t.
+    comms::CurvePos LocateParam(float t) const;
     comms::cVec3 CurvePointAt(float t) const;
     comms::cVec3 CurveTangentAt(float t) const;
     // The band's width and depth factors of "CURVE_PROFILE" at t (at least
@@ -277,6 +279,8 @@ public:
     // Of the candidate faces, those whose sphere (texture circle in the
     // texture view) comes within 1.3 times its radius plus the band's width
     // of the curve; and the band swept over them.
+    // The band over a face stored as texels of its render target's grid.
+    void SweepFaceTexels(int face, bool texture, float (*op)(float, void*, float, float));
     std::vector<int> FacesNearCurve(const std::vector<int>& candidates);
     void ApplyCurveToFaces(const std::vector<int>& candidates, float (*op)(float, void*, float, float));
     void DrawCurve2D();
