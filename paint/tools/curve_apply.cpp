@@ -375,6 +375,9 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
     const float d0 = pen.DeepDegree;
     const float W = CurveRadiusModulator != 0 ? CurveRadiusModulator : 1e-20f;
     grid->SetCurrentLayer(s.CurrentLayerId);
+    // Every tile under the face exists, is marked changed and holds its snapshots.
+    s.EnsureFaceLayerData(face);
+    grid->TouchFaceTiles(face);
     const scene::FaceTexel* texels = f.TexelList->Texels();
     const int count = f.TexelList->Count;
     TexelTarget t;
