@@ -147,9 +147,6 @@ void MirrorBrushPath() {}
 // Will trace the outlines of a grey picture.
 bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
 
-// Will give the curve tool's current curve points and their directions.
-int CurvePointCount() { return 0; }
-bool CurvePointDirection(int, float*) { return false; }
 // Will copy the current curve points and put a copy back.
 std::vector<float> CopyCurvePoints() { return {}; }
 void RestoreCurvePoints(const std::vector<float>&) {}
@@ -207,18 +204,6 @@ bool StillImageEditing = false;
 int MostAlignedReferenceAxis(bool) { return 0; }
 void LoadReferenceImage(int, const char*) {}
 void OpenReferencePlacementEditor(bool) {}
-
-// Will edit, draw and apply the curve of the curve tools: until then no key
-// is taken, the pen is never near a point and nothing is drawn or changed.
-bool CurveTool::CurveKey(int) { return false; }
-bool CurveTool::PenNearCurvePoint() { return false; }
-void CurveTool::DrawCurve(bool) {}
-void CurveTool::DrawPictureOverCurve(float, int, float, float, bool, bool) {}
-void CurveTool::SetCircle() {}
-void CurveTool::SetLine() {}
-void CurveTool::Subdiv() {}
-void CurveTool::Equdist() {}
-void CurveTool::ToggleHardness() {}
 
 
 

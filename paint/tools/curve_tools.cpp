@@ -1,5 +1,6 @@
 #include "paint/tools/curve_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -125,33 +126,151 @@ CurveNavy& CurveNavigator() {
 CurveTool::CurveTool() { RegisterMembers(); }
 
 void CurveTool::Clear() {
-    Positions.Free();
-    Directions.Free();
-    Radii.Free();
-    Depths.Free();
-    SharpFlags.Free();
-    Spline.segments.Free();
+    Positions.RemoveRange(0, Positions.Count());
+    Directions.RemoveRange(0, Directions.Count());
+    Radii.RemoveRange(0, Radii.Count());
+    Depths.RemoveRange(0, Depths.Count());
+    SharpFlags.RemoveRange(0, SharpFlags.Count());
     grabbedPoint = -1;
 }
 
 void CurveTool::Rebuild() {
     const int n = PointCount();
-    std::vector<comms::CurvePoint> points(size_t(n > 0 ? n : 0));
-    float along = 0;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0) along += (Positions[i] - Positions[i - 1]).Length();
-        comms::CurvePoint& p = points[size_t(i)];
+    if (n < 2) return;
+    Profile.Clear();
+    const int m = CurveClosed ? n + 1 : n;
+    auto radius = [&](int i) { return i < Radii.Count() ? Radii[i] : 0.0f; };
+    std::vector<comms::CurvePoint> points(static_cast<size_t>(m));
+    std::vector<int> of(static_cast<size_t>(m));
+    float length = 0;
+    for (int k = 0; k < m; ++k) {
+        const int i = k % n;
+        if (k > 0) {
+            const int prev = of[size_t(k - 1)];
+            // The distance in mean radii of the two points.
+            const float sum = radius(prev) + radius(i);
+            length += (Positions[i] - Positions[prev]).Length() * 2 / std::max(sum, 1e-20f);
+        }
+        comms::CurvePoint& p = points[size_t(k)];
         p.x = Positions[i].x, p.y = Positions[i].y, p.z = Positions[i].z;
-        p.param = along;
-        p.corner = i < SharpFlags.Count() ? SharpFlags[i] : 0;
+        p.param = length;
+        p.corner = i < SharpFlags.Count() && SharpFlags[i] ? 1 : 0;
+        p.averaged = 0;
+        of[size_t(k)] = i;
     }
-    if (CurveClosed && n > 2) {
-        // A closed curve returns to its first point.
-        comms::CurvePoint back = points[0];
-        back.param = along + (Positions[0] - Positions[n - 1]).Length();
-        points.push_back(back);
+    // Parameters 0..1; points all at one place spread evenly.
+    const bool spread = !(length > 0) || !std::isfinite(length);
+    for (int k = 0; k < m; ++k)
+        points[size_t(k)].param = spread ? float(k) / float(m - 1) : points[size_t(k)].param / length;
+    points[size_t(m - 1)].param = 1.0f;
+    for (int k = 0; k < m; ++k) {
+        const int i = of[size_t(k)];
+        const comms::cVec3 d = i < Directions.Count() ? Directions[i] : comms::cVec3(0, 0, -1);
+        CurveProfileValue v;
+        v[0] = d.x, v[1] = d.y, v[2] = d.z, v[3] = radius(i), v[4] = i < Depths.Count() ? Depths[i] : 0.0f;
+        Profile.AddKey(points[size_t(k)].param, v, 0, 0, 0);
     }
-    Spline.Build(points.data(), int(points.size()), CurveClosed);
+    Spline.Build(points.data(), m, CurveClosed);
+    Length = spread ? 0 : length;
+}
+
+comms::cVec3 CurveTool::Centroid() const {
+    comms::cVec3 c(0, 0, 0);
+    const int n = PointCount();
+    if (n == 0) return c;
+    for (int i = 0; i < n; ++i) c = c + Positions[i];
+    return c * (1.0f / float(n));
+}
+
+void CurveTool::WriteCurves(BinStream& s) {
+    const int n = PointCount();
+    s.WriteDWORD(int(kCurveTagV2));
+    s.WriteDWORD(n);
+    const uint8_t on = OnSurface ? 1 : 0;
+    s.Write(&on, 1);
+    auto dense = [&](auto& a, int size) {
+        static const char zero[12] = {};
+        for (int i = 0; i < n; ++i) s.Write(i < a.Count() ? static_cast<const void*>(&a[i]) : zero, size);
+    };
+    dense(Positions, 12);
+    dense(Directions, 12);
+    dense(Radii, 4);
+    dense(Depths, 4);
+    dense(SharpFlags, 1);
+    s.WriteDWORD(CurveClosed ? 1 : 0);
+}
+
+bool CurveTool::ReadCurves(BinStream& s) {
+    const int64_t start = s.ReadPos();
+    if (int64_t(s.Size()) - start < 8) return false;
+    const uint32_t tag = s.ReadDWORD();
+    if (tag != kCurveTagV0 && tag != kCurveTagV1 && tag != kCurveTagV2) return false;
+    const int n = int(s.ReadDWORD());
+    const bool v2 = tag == kCurveTagV2, flags = tag != kCurveTagV0;
+    // The count must fit in what the stream has left.
+    const int64_t perPoint = flags ? 33 : 32, extra = v2 ? 5 : 0;
+    const int64_t left = int64_t(s.Size()) - s.ReadPos();
+    if (n < 0 || int64_t(n) * perPoint + extra > left) {
+        hooks::Log("Curve tool: a curve record of %d points does not fit in %lld bytes, not read", n, (long long)left);
+        return false;
+    }
+    uint8_t on = OnSurface ? 1 : 0;
+    if (v2) s.Read(&on, 1);
+    DynArray<comms::cVec3> positions, directions;
+    DynArray<float> radii, depths;
+    DynArray<uint8_t> sharp;
+    if (!positions.ReadRaw(s, n) || !directions.ReadRaw(s, n) || !radii.ReadRaw(s, n) || !depths.ReadRaw(s, n))
+        return false;
+    if (flags) {
+        if (!sharp.ReadRaw(s, n)) return false;
+    } else {
+        sharp.AddCopies(0, n);
+    }
+    const bool closed = v2 ? s.ReadDWORD() != 0 : CurveClosed;
+    Clear();
+    Positions = std::move(positions);
+    Directions = std::move(directions);
+    Radii = std::move(radii);
+    Depths = std::move(depths);
+    SharpFlags = std::move(sharp);
+    if (v2) {
+        OnSurface = on != 0;
+        CurveClosed = closed;
+    }
+    Rebuild();
+    return true;
+}
+
+void CurveTool::SaveStoreFile(const char* path) {
+    FileWriteBinStream out(path);
+    if (!out.IsOpen()) return;
+    WriteCurves(out);
+    out.Close();
+}
+
+bool CurveTool::LoadStoreFile(const char* path) {
+    FileReadBinStream in(path);
+    if (!in.IsOpen()) return false;
+    ReadCurves(in);
+    in.Close();
+    return false;
+}
+
+ToolIcon CurveTool::GetIcon() {
+    ToolIcon icon = GetDefaultToolIcon();
+    icon.index = 18;
+    return icon;
+}
+
+namespace {
+int lastCurveMask = -1;  // the member mask the options panel was built with
+}  // namespace
+
+void CurveTool::ProcessInput() {
+    const int mask = GetMemberMask();
+    if (mask == lastCurveMask) return;
+    RebuildToolPanel();
+    lastCurveMask = mask;
 }
 
 bool CurveTool::BuildOptionsPanel(ui::BaseWidget* panel) { return ui::BuildToolParamsPanel(panel, "CURVE_TOOL", this); }
@@ -189,6 +308,7 @@ void PictTool::StorePict() { StoreToolData(this); }
 void PictTool::RestorePict() { RestoreToolData(this); }
 
 void PictTool::ProcessInput() {
+    CurveTool::ProcessInput();
     if (!firstUse) return;
     PictColorTexture = hooks::LoadTextureFile("Textures\\Pictures\\Snake skin.jpg", 0, 0);
     PictDepthTexture = PictSpecularTexture = hooks::LoadTextureFile("Textures\\Pictures\\Snake skin depth.jpg", 0, 0);

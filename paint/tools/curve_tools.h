@@ -6,16 +6,20 @@
 // panels of all three edit the same values.
 
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/dstring.h"
 #include "ClassEngine/dynarray.h"
 #include "ClassEngine/members.h"
 #include "comms/core/curve.h"
 #include "comms/core/math.h"
+#include "comms/core/spline.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/navy_acceptor.h"
 #include "paint/strokes/pattern_image.h"
 #include "paint/pens/pen_shape.h"
+
+class BinStream;
 
 namespace paint {
 
@@ -37,9 +41,79 @@ extern float CurveFlip;
 // Fills "CURVE_SHAPES_ENUM" and "CURVE_WHAT_TO_DO" when they are empty.
 void EnsureCurveEnumerations();
 
-// The navigation acceptor the curve tools' panels drive.
-class CurveNavy : public NavyAcceptor {};
+// The navigation acceptor the curve tools' panels drive: it turns, moves and
+// scales the curve of the active curve tool.
+class CurveNavy : public NavyAcceptor {
+public:
+    void Rotate(float x, float y, float angle) override;
+    void Move(float dx, float dy) override;
+    void Scale(float x, float y, float factor, float w) override;
+    void Reset() override {}
+};
 CurveNavy& CurveNavigator();
+
+// The curve data record tags: "CUR2" is written, all three are read.
+constexpr uint32_t kCurveTagV0 = uint32_t('C') << 24 | uint32_t('U') << 16 | uint32_t('R') << 8 | 'V';
+constexpr uint32_t kCurveTagV1 = uint32_t('C') << 24 | uint32_t('U') << 16 | uint32_t('R') << 8 | '1';
+constexpr uint32_t kCurveTagV2 = uint32_t('C') << 24 | uint32_t('U') << 16 | uint32_t('R') << 8 | '2';
+
+// The profile along the curve: direction x, y, z, radius, depth.
+using CurveProfileValue = comms::cVec<float, 5>;
+
+// A point's coordinates relative to the curve (LocateOnCurve), in band
+// widths: along the curve (curve length in radii), across it, forward along
+// the tangent and up along the curve's direction; the curve parameter and
+// direction at the nearest point, the band's width and depth there.
+struct CurveCoordinates {
+    float along = 0, across = 0, forward = 0, up = 0;
+    float t = 0;
+    comms::cVec3 normal{0, 0, 0};
+    float width = 1, depth = 1;
+};
+
+// One dab of the curve's dab row: where and how the pen lands (the curve
+// parameter, the jittered position, the curve's direction, tangent and side
+// there, the pen radius, depth and turn); paints is false for a dab of zero
+// radius, which is skipped.
+struct CurveDab {
+    float t = 0;
+    int counter = 0;
+    comms::cVec3 position{0, 0, 0}, direction{0, 0, 0}, tangent{0, 0, 0}, side{0, 0, 0};
+    float radius = 0, depth = 0, rotation = 0;
+    bool paints = true;
+};
+// A vertex of the picture band: position, colour, two texture coordinates.
+struct PictureBandVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v, u2, v2;
+};
+static_assert(sizeof(PictureBandVertex) == 32);
+// The picture band holds at most this many vertices (two per sample).
+constexpr int kMaxPictureBandVertices = 40000;
+// The band's samples (30 per segment) and vertices for a curve of that many
+// points.
+void PictureBandCounts(int points, int* samples, int* vertices);
+
+// A curve never lays more dabs than this.
+constexpr int kMaxCurveDabs = 100000;
+
+// The plane point the curve's plane operations pull to (model units), set
+// per sample by the sweep and per dab by the dab row.
+extern comms::cVec3 CurvePlanePoint;
+// "CURVE_SETPLANE": pulls the sample to the plane through CurvePlanePoint
+// with the stroke plane normal; "CURVE_ABSOLUTE": the same, then paints with
+// the pen from there. Both answer the pen's depth weight, 0 outside the unit
+// circle of the pen-local pair.
+float CurveSetPlaneCallback(float scale, void* record, float b, float c);
+float CurveAbsoluteCallback(float scale, void* record, float b, float c);
+
+// The curve tools' editing state shared by the family: the toggle mode of
+// "ToggleHardness" and the point under the pen (-1 none) found by the last
+// drawing.
+bool CurveToggleHardnessMode();
+int CurveHoveredPoint();
+void SetCurveHoveredPoint(int i);
 
 class CurveTool : public BasicTool {
     QUIL_REFLECTED(CurveTool)
@@ -56,15 +130,33 @@ public:
     DynArray<float> Depths;
     DynArray<uint8_t> SharpFlags;
     comms::CurveSpline Spline;
+    // Direction, radius and depth along the curve, keyed at each point's
+    // curve parameter.
+    comms::cSplineTCB<CurveProfileValue> Profile;
     // The curve lies on the surface (its points were picked there).
     bool OnSurface = true;
+    // The curve's length measured in mean radii of its points.
+    float Length = 0;
+    // Set by the band application: the band's width factor and the side
+    // the band's across direction points to.
+    float WidthScale = 1;
+    float SideSign = 1;
 
     int PointCount() const { return Positions.Count(); }
-    // Empties the curve.
+    // Empties the five point lists (their storage, the spline and the
+    // profile are kept).
     void Clear();
-    // Rebuilds the spline through the points (parameter: the length along
-    // them; sharp flags give corners).
+    // Rebuilds the spline and the profile from the points: the curve
+    // parameter runs 0..1 in proportion to the length in radii; nothing is
+    // rebuilt with fewer than 2 points.
     void Rebuild();
+    // The mean of the points, zero without points.
+    comms::cVec3 Centroid() const;
+    // The curve data record: "CUR2" is written; "CURV", "CUR1" and "CUR2"
+    // are read. A record of another tag, or one whose count the stream cannot
+    // hold, is refused (false) and the curve stays as it was.
+    void WriteCurves(BinStream& stream);
+    bool ReadCurves(BinStream& stream);
     // The curve's radius at the fraction e (0..1) of its points, between
     // the point radii.
     float CurveRadiusAt(float e) const;
@@ -72,6 +164,12 @@ public:
     // 1 while "UseSpacing" is on (the spacing and jitter rows show), else 2.
     int GetMemberMask() override { return CurveUseSpacing ? 1 : 2; }
     float GetOrderKey() override { return 7.0f; }
+    ToolIcon GetIcon() override;
+    // Rebuilds the options panel when the member mask changes.
+    void ProcessInput() override;
+    // One curve data record per store file; loading answers false.
+    void SaveStoreFile(const char* path) override;
+    bool LoadStoreFile(const char* path) override;
     bool IsActive() override { return active; }
     void OnActivate() override {
         active = true;
@@ -79,6 +177,14 @@ public:
     }
     void OnDeactivate() override { active = false; }
     bool OnKeyDown(int key) override { return CurveKey(key); }
+    // A press adds, picks, inserts or toggles a point; a release lets go.
+    bool OnLeftButtonDown() override;
+    bool OnLeftButtonUp() override;
+    bool OnRightButtonDown() override;
+    bool OnRightButtonUp() override;
+    // Per frame: drags the picked point and draws the curve once per
+    // symmetry pass.
+    void DrawOverlay() override;
     const char* GetHintKey() override { return "CURVE_TOOL_HINT"; }
     const char* GetWorkHintKey() override {
         return PointCount() ? "CURVE_TOOL_HINT_WORKHINT" : "CURVE_TOOL_HINT_ADD_POINT";
@@ -111,8 +217,82 @@ public:
     virtual float PictureTexelCoverage(float stamp[2], float u, float v);
 
     // ---- the curve's editing (the curve tool's behaviour)
+    // Enter applies the curve once per symmetry pass, Esc leaves the toggle
+    // mode or empties the curve, Backspace removes the last point and Delete
+    // the picked or hovered one.
     bool CurveKey(int key);
     bool PenNearCurvePoint();
+    // The frame's pick lies within 1.2 radii of a point.
+    bool IsPickNearPoint();
+    // A press at p: picks the point within its radius, toggles the nearest
+    // sharp flag in the toggle mode, inserts on the curve or appends (only
+    // with r > 0). A press from the other space starts a new curve.
+    void AddOrPickPoint(const comms::cVec3& direction, const comms::cVec3& p, float r, float depth, bool textureView);
+    void RemoveLastPoint();
+    void InsertPoint(int at, const comms::cVec3& p, const comms::cVec3& d, float r, float depth);
+    void RemovePoint(int i);
+    // Reshaping about the centroid; each snaps the points back onto the
+    // surface and none rebuilds.
+    void MoveBy(const comms::cVec3& v);
+    void ScaleBy(float f);
+    void RotateByDrag(const comms::cVec3& p, const comms::cVec3& v);
+    void FlattenToLine();
+    void RoundToCircle(float radius);
+    // Moves the points onto the surface along their directions; the largest
+    // move in radii (0 in the texture view).
+    float SnapToSurface();
+    comms::cVec3 SurfaceDirectionAt(const comms::cVec3& position, int face, float radius, const comms::cVec3& direction);
+    // Up to 5 rounds of halving the segments and snapping, until no point
+    // moves by 0.2 radii.
+    void SubdivideOnSurface();
+    void InsertMidpoints();
+
+    // ---- curve coordinates
+    bool HasSegments() const { return PointCount() > 1; }
+    CurveProfileValue ProfileValueAt(float t);
+    // The segment and its fraction at curve parameter t.
+    comms::CurvePos LocateParam(float t) const;
+    comms::cVec3 CurvePointAt(float t) const;
+    comms::cVec3 CurveTangentAt(float t) const;
+    // The band's width and depth factors of "CURVE_PROFILE" at t (at least
+    // 0.01 each) and 1.
+    void ProfileAt(float t, float out[3]) const;
+    // The curve point nearest to p, strictly inside the curve and within the
+    // local radius (half of it on the surface).
+    bool NearestOnCurve(const comms::cVec3& p, float* t, comms::cVec3* direction, float* accept);
+    // p's curve coordinates; p becomes its offset from the curve times
+    // SideSign.
+    CurveCoordinates LocateOnCurve(comms::cVec3& p);
+
+    // ---- applying and drawing
+    void SymmetryCounts(int* x, int* y, int* z) const;
+    // Enter: the curve applied once per symmetry pass and restored after.
+    void ApplySymmetric();
+    // Applies the curve as WhatToDo says: a row of dabs with "UseSpacing",
+    // else a band over the micro-vertices near the curve.
+    virtual void ApplyCurve();
+    // The dab row: N + 1 dabs for a curve of N radii times "Spacing", with the
+    // same jitter on every call.
+    std::vector<CurveDab> PlanDabs();
+    void StampAlongCurve();
+    void SweepFaces(const std::vector<int>& faces, bool texture, float (*op)(float, void*, float, float));
+    // Of the candidate faces, those whose sphere (texture circle in the
+    // texture view) comes within 1.3 times its radius plus the band's width
+    // of the curve; and the band swept over them.
+    // The band over a face stored as texels of its render target's grid.
+    void SweepFaceTexels(int face, bool texture, float (*op)(float, void*, float, float));
+    std::vector<int> FacesNearCurve(const std::vector<int>& candidates);
+    void ApplyCurveToFaces(const std::vector<int>& candidates, float (*op)(float, void*, float, float));
+    void DrawCurve2D();
+    void DrawPictureOverCurve2D(float falloff, int texture, float width, float height);
+    // Fills the picture band of a picture w x h (texture W0 x H0) along the
+    // curve; screen maps it into the texture view. The number of samples.
+    int BuildPictureBand(float w, float h, float W0, float H0, uint32_t tint, bool flip, bool screen,
+                         float acrossSign, std::vector<PictureBandVertex>& vertices, std::vector<uint16_t>& indices);
+    void DrawControlCircles2D(uint32_t colour);
+    int UpdateHoveredPoint();
+    void DrawInsertMarker();
+    int BandSamples(int perSegment) const;
     void DrawPictureOverCurve(float falloff, int texture, float width, float height, bool flip, bool highlight);
     void SetCircle();
     void SetLine();
