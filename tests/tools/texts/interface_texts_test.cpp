@@ -26,6 +26,8 @@
 #include "paint/tools/bake_params.h"
 #include "paint/tools/fill_tool.h"
 #include "paint/tools/texture_layout_tools.h"
+#include "paint/tools/tool_registry.h"
+#include "paint/tools/basic_tool.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/uv_tool_records.h"
 #include "script/script_engine.h"
@@ -200,6 +202,11 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
             ui::ShowOptionsDialog();
         }, 0);
     Then(*script, BuildDialogRecords, 0);
+    // The parameter panel of every registered tool, as its room shows it.
+    Then(*script, [] {
+        for (int i = 0; i < paint::ToolCount(); ++i)
+            if (paint::BasicTool* tool = paint::ToolAt(i)) BuildRecordPanel(tool);
+    }, 0);
     const int code = Run(obj, script);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(Script::stoppedAt, Script::stepCount) << "the script did not get through";
