@@ -182,22 +182,33 @@ comms::cVec3 CurveTool::Centroid() const {
     return c * (1.0f / float(n));
 }
 
+namespace {
+
+// The five point lists, n entries each (missing entries written as zeros),
+// then the closed flag: the body that the curve record and the picture
+// tool's store file share.
+void WriteDensePointLists(BinStream& s, const CurveTool& t, int n) {
+    auto dense = [&](const auto& a, int size) {
+        static const char zero[12] = {};
+        for (int i = 0; i < n; ++i) s.Write(i < a.Count() ? static_cast<const void*>(&a[i]) : zero, size);
+    };
+    dense(t.Positions, 12);
+    dense(t.Directions, 12);
+    dense(t.Radii, 4);
+    dense(t.Depths, 4);
+    dense(t.SharpFlags, 1);
+    s.WriteDWORD(CurveClosed ? 1 : 0);
+}
+
+}  // namespace
+
 void CurveTool::WriteCurves(BinStream& s) {
     const int n = PointCount();
     s.WriteDWORD(int(kCurveTagV2));
     s.WriteDWORD(n);
     const uint8_t on = OnSurface ? 1 : 0;
     s.Write(&on, 1);
-    auto dense = [&](auto& a, int size) {
-        static const char zero[12] = {};
-        for (int i = 0; i < n; ++i) s.Write(i < a.Count() ? static_cast<const void*>(&a[i]) : zero, size);
-    };
-    dense(Positions, 12);
-    dense(Directions, 12);
-    dense(Radii, 4);
-    dense(Depths, 4);
-    dense(SharpFlags, 1);
-    s.WriteDWORD(CurveClosed ? 1 : 0);
+    WriteDensePointLists(s, *this, n);
 }
 
 bool CurveTool::ReadCurves(BinStream& s) {
@@ -462,20 +473,7 @@ void PictTool::SaveStoreFile(const char* path) {
     const int n = PointCount();
     s.WriteDWORD(int(kPictFileTag));
     s.WriteDWORD(n);
-    auto dense = [&](auto& a, int size) {
-        for (int i = 0; i < n; ++i) {
-            if (i < a.Count())
-                s.Write(&a[i], size);
-            else
-                s.Write("\0\0\0\0\0\0\0\0\0\0\0\0", size);
-        }
-    };
-    dense(Positions, 12);
-    dense(Directions, 12);
-    dense(Radii, 4);
-    dense(Depths, 4);
-    dense(SharpFlags, 1);
-    s.WriteDWORD(CurveClosed ? 1 : 0);
+    WriteDensePointLists(s, *this, n);
     s.Write(&PictExtrusion, 4);
     s.Write(&PictFalloff, 4);
     s.WriteDWORD(PictRepeats);
