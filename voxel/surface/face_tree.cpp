@@ -92,15 +92,17 @@ void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRe
     if (count > 0) node->face = faces[0];
 }
 
-int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, const FaceRef& query,
-                                 VertexId out[3], FaceHitTable& hits, SurfaceEditMesh& mesh) {
+namespace {
+
+// The walk of QueryIntersections with the query's corner ids read once.
+int QueryNode(const FaceTreeNode* node, const VolumeBox& queryBox, const VertexId q[3], VertexId out[3],
+              FaceHitTable& hits, SurfaceEditMesh& mesh) {
     for (int a = 0; a < 3; ++a)
         if (queryBox.max[a] < node->min[a] || node->max[a] < queryBox.min[a]) return 0;
     if (!node->first) {
         if (!node->face.mesh) return 0;
-        VertexId q[3], l[3];
-        CornerIds(query, q);
-        CornerIds(node->face, l);
+        VertexId l[3];
+        FaceTree::CornerIds(node->face, l);
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 if (q[i] == l[j]) return 0;
@@ -111,8 +113,16 @@ int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& quer
         hits.Add(UniKey3(uint32_t(s[0]), uint32_t(s[1]), uint32_t(s[2])), FaceIds{{l[0], l[1], l[2]}});
         return 1;
     }
-    return QueryIntersections(node->first, queryBox, query, out, hits, mesh) +
-           QueryIntersections(node->second, queryBox, query, out, hits, mesh);
+    return QueryNode(node->first, queryBox, q, out, hits, mesh) + QueryNode(node->second, queryBox, q, out, hits, mesh);
+}
+
+}  // namespace
+
+int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, const FaceRef& query,
+                                 VertexId out[3], FaceHitTable& hits, SurfaceEditMesh& mesh) {
+    VertexId q[3];
+    CornerIds(query, q);
+    return QueryNode(node, queryBox, q, out, hits, mesh);
 }
 
 void SurfaceEditMesh::BuildFaceTree() {

@@ -94,11 +94,20 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
     // Curvature of the free vertices, kept across passes; zero until set.
     DynArray<cVec3> curvature;
     curvature.AddCopies(cVec3(0, 0, 0), count);
-    auto curvatureOf = [&](VertexId v) {
-        if (const int32_t* slot = slotOf.Get(v)) return curvature[*slot];
-        const cVec3* c = rimCurvature.Get(v);
-        return c ? *c : cVec3(0, 0, 0);
-    };
+    // Where each fan entry's next vertex takes its curvature from: a free
+    // vertex's slot (its value changes from pass to pass), else the fixed
+    // rim value, looked up once here rather than in every pass.
+    DynArray<int32_t> nextSlot;
+    DynArray<cVec3> nextRim;
+    nextSlot.AddCopies(-1, fans.NValues);
+    nextRim.AddCopies(cVec3(0, 0, 0), fans.NValues);
+    for (int f = 0; f < fans.NValues; ++f) {
+        if (const int32_t* slot = slotOf.Get(fans[f].next))
+            nextSlot[f] = *slot;
+        else if (const cVec3* c = rimCurvature.Get(fans[f].next))
+            nextRim[f] = *c;
+    }
+    auto curvatureOf = [&](int f) { return nextSlot[f] >= 0 ? curvature[nextSlot[f]] : nextRim[f]; };
     DynArray<cVec3> sums, normals, diffused;
     DynArray<float> areas;
     if (mode == 1) {
@@ -124,7 +133,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                     const cVec3& pp = SurfaceVertexTable::At(fans[f].prev).position;
                     e += pn;
                     n += cVec3::Cross(pn - p, pp - p);
-                    g += curvatureOf(fans[f].next);
+                    g += curvatureOf(f);
                 }
                 n = Normalized(n);
                 g = g / valence;
@@ -146,7 +155,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                     e += (p + pn + pp) * (ar / 3.0f);
                     n += c;
                     area += ar;
-                    g += curvatureOf(fans[f].next);
+                    g += curvatureOf(f);
                 }
                 sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
             }
