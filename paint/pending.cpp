@@ -115,8 +115,6 @@ bool AddMaterialItem(PatternImage* const*) { return false; }
 void RefreshCurrentMaskPreview() {}
 void RefreshCurrentMaterialPreview() {}
 
-// Will be the outline tracer of the painted reference pictures.
-void TraceOutline(const uint32_t*, int, int, StrokePointList_t&) {}
 // Will offer a press and a drag on the texture editor's view to the active tool.
 bool ToolTakesTextureViewPress() { return false; }
 void ToolTextureViewDrag() {}
@@ -169,8 +167,6 @@ float& DabRadiusFactor() {
 }
 // Will open a spline, SVG or EPS file as the current stroke curve.
 bool SplineFileCommands() { return false; }
-// Will trace the outline of an image into spline points.
-bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
