@@ -30,6 +30,10 @@ bool StillImageEditing = false;
 namespace {
 
 constexpr uint32_t kStillImgUndoTag = MakeFourCC("SIMG");
+// The standard placement of the X, Y and Z planes.
+const cVec3 kNormals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const cVec3 kAxesX[3] = {{0, 0, -1}, {1, 0, 0}, {1, 0, 0}};
+const cVec3 kAxesY[3] = {{0, 1, 0}, {0, 0, -1}, {0, 1, 0}};
 voxel::SheetPlacer* Gizmo = nullptr;  // made on first use, kept for the run
 
 cVec3 ViewDirection() {
@@ -51,12 +55,9 @@ void EnsurePictureGizmo() {
 }  // namespace
 
 void SetStandardPlacement(int index) {
-    static const cVec3 normals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    static const cVec3 axesX[3] = {{0, 0, -1}, {1, 0, 0}, {1, 0, 0}};
-    static const cVec3 axesY[3] = {{0, 1, 0}, {0, 0, -1}, {0, 1, 0}};
     index = std::clamp(index, 0, 2);
     StillImage& p = SImg()[index];
-    p.Normal = normals[index], p.AxisX = axesX[index], p.AxisY = axesY[index];
+    p.Normal = kNormals[index], p.AxisX = kAxesX[index], p.AxisY = kAxesY[index];
 }
 
 int GetCurrentPicture(bool onlyShown) {
@@ -331,10 +332,7 @@ void StillImageTool::ResetState() {
 StillImage* SImg() {
     static StillImage* planes = [] {
         auto* p = new StillImage[3];  // lives until exit, like the tools
-        const comms::cVec3 normals[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        const comms::cVec3 axesX[3] = {{0, 0, -1}, {1, 0, 0}, {1, 0, 0}};
-        const comms::cVec3 axesY[3] = {{0, 1, 0}, {0, 0, -1}, {0, 1, 0}};
-        for (int i = 0; i < 3; ++i) p[i].Normal = normals[i], p[i].AxisX = axesX[i], p[i].AxisY = axesY[i];
+        for (int i = 0; i < 3; ++i) p[i].Normal = kNormals[i], p[i].AxisX = kAxesX[i], p[i].AxisY = kAxesY[i];
         return p;
     }();
     return planes;
