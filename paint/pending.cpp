@@ -115,10 +115,6 @@ bool AddMaterialItem(PatternImage* const*) { return false; }
 void RefreshCurrentMaskPreview() {}
 void RefreshCurrentMaterialPreview() {}
 
-// Will be the reference-picture panel's shown state and the outline tracer
-// of the painted reference pictures.
-bool ReferencePicturesShown = false;
-void TraceOutline(const uint32_t*, int, int, StrokePointList_t&) {}
 // Will offer a press and a drag on the texture editor's view to the active tool.
 bool ToolTakesTextureViewPress() { return false; }
 void ToolTextureViewDrag() {}
@@ -171,8 +167,6 @@ float& DabRadiusFactor() {
 }
 // Will open a spline, SVG or EPS file as the current stroke curve.
 bool SplineFileCommands() { return false; }
-// Will trace the outline of an image into spline points.
-bool TraceImageOutline(const char*, StrokePointList_t&, const float*) { return false; }
 
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
@@ -193,17 +187,6 @@ void HidePreviewCursor() {}
 // Will reset the look-up counter of the clone tool's triangle capture.
 void ResetTriangleCaptureCounter() {}
 
-// Will place and edit the reference pictures: until then no press is taken,
-// no picture is edited and the slots hold nothing to release.
-bool StillImagePress() { return false; }
-void StillImageFrameStep() {}
-void StillImageReset() {}
-void ReleaseStillImageSlot(int) {}
-bool StillImageEditing = false;
-// Will choose the reference plane, load its picture and open the editor.
-int MostAlignedReferenceAxis(bool) { return 0; }
-void LoadReferenceImage(int, const char*) {}
-void OpenReferencePlacementEditor(bool) {}
 
 
 

@@ -9,6 +9,10 @@
 #include "comms/core/math.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/spline_points.h"
+#include "comms/core/image.h"
+
+class BinStream;
+namespace scene { class BasicUndoMaker; }
 
 namespace paint {
 
@@ -26,7 +30,13 @@ public:
     comms::cVec3 Normal{0, 0, 0};
     comms::cVec3 AxisX{0, 0, 0};
     comms::cVec3 AxisY{0, 0, 0};
-    float extra[4] = {0, 0, 0, 0};
+    bool Loaded = false;  // a picture file was read into this plane
+    // Pixel rectangle (x, y, width, height) around the pixels whose green
+    // exceeds 128; all 0 when there are none.
+    float BrightRect[4] = {0, 0, 0, 0};
+
+    // Turns the picture within its plane, clockwise as seen from the viewer.
+    void Rotate(float degrees);
 
     // Shared by every picture.
     static float PreviewOpacity;     // 0.5
@@ -56,6 +66,9 @@ class StillImageTool : public ActiveBasicTool {
     void ResetState() override;
     uint32_t GetSceneChunkTag() override { return kStillImageChunkTag; }
     bool VetoesVoxelView() override { return StillImageEditing; }
+    void DrawOverlay() override;
+    void WriteSceneChunk(BinStream* stream) override;
+    void ReadSceneChunk(BinStream* stream) override;
 };
 
 StillImageTool& GetStillImageTool();
@@ -73,16 +86,41 @@ void TraceOutline(const uint32_t* pixels, int width, int height, StrokePointList
 
 // The reference plane (0 X, 1 Y, 2 Z) whose normal lies most along the
 // camera's view direction (the lower axis on ties, 0 when all are 0);
-// withImageOnly considers only planes that hold a picture.
-int MostAlignedReferenceAxis(bool withImageOnly);
-// Removes the axis's picture (-1: the most aligned axis), then loads the
-// file as its picture; a file that is no picture leaves the axis empty.
-void LoadReferenceImage(int axis, const char* path);
-// Opens the placement editor of the reference pictures.
-void OpenReferencePlacementEditor(bool open);
+// onlyShown considers only visible planes that hold a picture.
+int GetCurrentPicture(bool onlyShown);
+// The pictures to draw: all three with ShowAllPlanes, else the current one.
+int GetShownPictures(int list[3]);
+// Removes the plane's picture (-1: the current plane), then loads the file
+// as its picture at the previous picture's world scale and opens the panel;
+// a file that is no picture leaves the plane empty and the panel closed.
+void LoadPictureIntoPlane(int index, const char* path);
+// Takes a decoded RGBA picture into the plane's sizes and bright rectangle.
+void TakePictureSizes(StillImage& plane, const comms::cImage& image);
+// Removes the plane's picture (-1: the current plane).
+void ClearPicture(int index);
+// Pushes one "SIMG" undo step of the three planes' current state.
+void PushPictureUndo();
+// Opens or closes the reference-picture panel.
+void ShowPicturePanel(bool show);
+// The plane's standard normal and axes (index 0, 1, 2).
+void SetStandardPlacement(int index);
+// The alpha bytes of the through and front drawing passes for the two
+// opacities (0: the pass draws nothing).
+void PicturePassAlphas(float opacity, float opacityInside, int* through, int* front);
+// The gizmo's centre and sizes taken into the current picture p, or, with
+// TransformAll, into all three (scaled along p's axes, moved by p's move).
+void ApplyGizmoToPictures(StillImage& p, const comms::cVec3& centre, float sizeX, float sizeY);
+// The Move (kind 0, 1, 2: world x, y, z) and Scale (3 width, 4 height, in
+// percent) entries; text without a leading whole number changes nothing.
+void PictureNumericEntry(int kind, const char* text);
+// The three planes' records: u32 length, then XML text and a zero byte each.
+void WritePictureRecords(BinStream& stream);
+void ReadPictureRecords(BinStream& stream);
 
 // Hands a loaded picture (a renderer texture) to the picture tools as the
 // pending picture they place next. Absent (paint/pending.cpp): nothing.
 void SetPendingPicture(int texture);
+
+scene::BasicUndoMaker* NewStillImgUndo();
 
 }  // namespace paint

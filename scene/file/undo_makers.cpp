@@ -1,6 +1,7 @@
 // The table of undo makers: one per tag, added in their dispatch order. Rows
 // whose records belong to tools not built here join at their places.
 #include "paint/strokes/pattern_distortion.h"
+#include "paint/tools/still_image.h"
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/texture_layout_tools.h"
 #include "scene/file/paint_undo.h"
@@ -26,7 +27,7 @@ void CreateUndoMakers() {
     // "UVTW" follows here.
     AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
     AddUndoMaker(NewPlanePicUndo());  // "SUPL"
-    // "SIMG" follows here.
+    AddUndoMaker(paint::NewStillImgUndo());  // "SIMG"
     AddUndoMaker(voxel::NewVoxFlipUndo());  // "VFLI"
     AddUndoMaker(paint::NewDistortUndo());  // "DSTR"
     AddUndoMaker(NewPolyHideUndo());  // "PHID"

@@ -67,10 +67,10 @@ bool WithPendingVoxelFile(const char* path, F run) {
 }  // namespace
 
 bool UseDroppedPictureAsReference() {
-    const int axis = paint::MostAlignedReferenceAxis(false);
-    paint::LoadReferenceImage(axis, Input().DroppedFile.c_str());
+    const int axis = paint::GetCurrentPicture(false);
+    paint::LoadPictureIntoPlane(axis, Input().DroppedFile.c_str());
     // Opened whether or not the picture loaded, so it can be placed at once.
-    paint::OpenReferencePlacementEditor(true);
+    paint::ShowPicturePanel(true);
     return true;
 }
 

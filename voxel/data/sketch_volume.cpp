@@ -165,7 +165,7 @@ void VoxelSculptTool::ApplySketch() {
 // The sketch plane's picture from a file: the open-file dialog with the
 // picture filter in the folder remembered under "PICKIMG".
 void PickReferenceImage(int plane) {
-    if (plane < 0) plane = paint::MostAlignedReferenceAxis(false);
+    if (plane < 0) plane = paint::GetCurrentPicture(false);
     static char folder[ui::kFolderBufferSize] = "";
     ui::OpenFileDialog dialog;
     paint::SetTextureFileFilter(dialog);

@@ -31,7 +31,7 @@ void FillReference(paint::RefPainter& r, uint8_t value) {
     r.Backup = nullptr;
 }
 
-paint::RefPainter& CurrentReference() { return paint::GetRefPainter(paint::MostAlignedReferenceAxis(false)); }
+paint::RefPainter& CurrentReference() { return paint::GetRefPainter(paint::GetCurrentPicture(false)); }
 
 }  // namespace
 

@@ -87,7 +87,7 @@ TEST_F(PaintUndoTest, TheMakerTableHoldsOneMakerPerTagInOrder) {
     for (BasicUndoMaker* m : UndoStore().makers) tags.push_back(Tag(m->GetTag()));
     // With the tool framework's "OFST" and "SCUN" at their places.
     const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "OFST", "VOL3",
-                                           "SUPL", "VFLI", "DSTR", "PHID", "VPRM", "SCUN", "FFUN", "SFUN", "LOCL", "CHNK", "FITT"};
+                                           "SUPL", "SIMG", "VFLI", "DSTR", "PHID", "VPRM", "SCUN", "FFUN", "SFUN", "LOCL", "CHNK", "FITT"};
     EXPECT_EQ(tags, rows);
     RegisterUndoMakers();  // a second registration adds nothing
     EXPECT_EQ(UndoStore().makers.size(), rows.size());
