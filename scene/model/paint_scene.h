@@ -868,6 +868,10 @@ int TexelTargetFromMegatexels(float megatexels);
 
 // The application's scene.
 extern PaintScene AppScene;
+
+// Samples a w x h layer block at the centres of an nw x nh grid, each sample
+// as MicroVertexLayerAt gives it; zero records without a block.
+void ResampleLayerGrid(const LayerMicroVertex* data, int w, int h, LayerMicroVertex* out, int nw, int nh);
 // The scene being processed: AppScene, except while a parallel face pass runs
 // over another scene. The paint tools and per-face functions work on it.
 extern PaintScene* CurrentPaintScene;

@@ -76,56 +76,68 @@ struct Resampled {
     std::vector<scene::LayerMicroVertex*> layers;  // one per layer block
 };
 
-// Bilinear between the four nearest micro-vertices at (x, y) in 0..1.
-comms::cVec3 Between(const scene::PatchMicroVertex* v, int w, int h, float x, float y,
+// One output column's or row's place on the old grid: the nearest record and
+// the two bilinear neighbours with the second one's weight.
+struct GridStep {
+    int nearest, i0, i1;
+    float f;
+};
+
+GridStep Step(int i, int count, int n) {
+    GridStep g;
+    const float p = (i + 0.5f) / count;
+    g.nearest = std::min(n - 1, int(p * n));
+    const float at = std::clamp(p, 0.0f, 1.0f) * float(n) - 0.5f;
+    g.i0 = std::clamp(int(std::floor(at)), 0, n - 1);
+    g.i1 = std::min(g.i0 + 1, n - 1);
+    g.f = std::clamp(at - float(g.i0), 0.0f, 1.0f);
+    return g;
+}
+
+// Bilinear between the four nearest micro-vertices.
+comms::cVec3 Between(const scene::PatchMicroVertex* v, int w, const GridStep& gx, const GridStep& gy,
                      comms::cVec3 scene::PatchMicroVertex::*field) {
-    const auto axis = [](float p, int n, int& i0, int& i1, float& f) {
-        const float at = std::clamp(p, 0.0f, 1.0f) * float(n) - 0.5f;
-        i0 = std::clamp(int(std::floor(at)), 0, n - 1);
-        i1 = std::min(i0 + 1, n - 1);
-        f = std::clamp(at - float(i0), 0.0f, 1.0f);
-    };
-    int x0, x1, y0, y1;
-    float fx, fy;
-    axis(x, w, x0, x1, fx);
-    axis(y, h, y0, y1, fy);
-    const comms::cVec3 a = v[y0 * w + x0].*field * (1 - fx) + v[y0 * w + x1].*field * fx;
-    const comms::cVec3 b = v[y1 * w + x0].*field * (1 - fx) + v[y1 * w + x1].*field * fx;
+    const float fx = gx.f, fy = gy.f;
+    const comms::cVec3 a = v[gy.i0 * w + gx.i0].*field * (1 - fx) + v[gy.i0 * w + gx.i1].*field * fx;
+    const comms::cVec3 b = v[gy.i1 * w + gx.i0].*field * (1 - fx) + v[gy.i1 * w + gx.i1].*field * fx;
     return a * (1 - fy) + b * fy;
+}
+
+// The face's first block of the layer that holds texels.
+const scene::LayerMicroVertex* LayerBlockOf(const FacePatch& face, int layerId) {
+    for (const scene::FaceLayerBlock& b : face.LayerBlocks)
+        if (b.LayerID == layerId && b.Data) return b.Data;
+    return nullptr;
 }
 
 // Samples the face's present patch at the centres of a w x h grid. Reads
 // only the old buffers, so faces may be sampled at the same time.
-Resampled SampleFace(const PaintScene& s, int f, int w, int h) {
-    const FacePatch& face = s.Faces[f];
+Resampled SampleFace(const FacePatch& face, int f, int w, int h) {
     Resampled r{f, w, h, nullptr, {}};
     const int count = w * h;
     r.vertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex) * count));
     const int ow = face.Width, oh = face.Height;
     const scene::PatchMicroVertex* old = ow > 0 && oh > 0 ? face.MicroVertices : nullptr;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            scene::PatchMicroVertex& v = r.vertices[y * w + x];
-            if (!old) {
-                std::memset(static_cast<void*>(&v), 0, sizeof v);
-                continue;
-            }
-            const float px = (x + 0.5f) / w, py = (y + 0.5f) / h;
-            const int sx = std::min(ow - 1, int(px * ow)), sy = std::min(oh - 1, int(py * oh));
-            v = old[sy * ow + sx];
-            v.Position = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::Position);
-            v.Normal = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::Normal);
-            v.BaseNormal = Between(old, ow, oh, px, py, &scene::PatchMicroVertex::BaseNormal);
-        }
-    for (int b = 0; b < face.LayerBlocks.NValues; ++b) {
-        const int layer = face.LayerBlocks[b].LayerID;
-        auto* data = static_cast<scene::LayerMicroVertex*>(::operator new(sizeof(scene::LayerMicroVertex) * count));
-        for (int y = 0; y < h; ++y)
+    if (!old) {
+        std::memset(static_cast<void*>(r.vertices), 0, sizeof(scene::PatchMicroVertex) * size_t(count));
+    } else {
+        std::vector<GridStep> columns(size_t(w), GridStep{});
+        for (int x = 0; x < w; ++x) columns[size_t(x)] = Step(x, w, ow);
+        for (int y = 0; y < h; ++y) {
+            const GridStep row = Step(y, h, oh);
             for (int x = 0; x < w; ++x) {
-                scene::LayerMicroVertex out{};
-                if (!s.MicroVertexLayerAt(f, (x + 0.5f) / w, (y + 0.5f) / h, layer, out)) out = {};
-                data[y * w + x] = out;
+                const GridStep& col = columns[size_t(x)];
+                scene::PatchMicroVertex& v = r.vertices[y * w + x];
+                v = old[row.nearest * ow + col.nearest];
+                v.Position = Between(old, ow, col, row, &scene::PatchMicroVertex::Position);
+                v.Normal = Between(old, ow, col, row, &scene::PatchMicroVertex::Normal);
+                v.BaseNormal = Between(old, ow, col, row, &scene::PatchMicroVertex::BaseNormal);
             }
+        }
+    }
+    for (int b = 0; b < face.LayerBlocks.NValues; ++b) {
+        auto* data = static_cast<scene::LayerMicroVertex*>(::operator new(sizeof(scene::LayerMicroVertex) * count));
+        scene::ResampleLayerGrid(old ? LayerBlockOf(face, face.LayerBlocks[b].LayerID) : nullptr, ow, oh, data, w, h);
         r.layers.push_back(data);
     }
     return r;
@@ -139,7 +151,7 @@ struct SampleJob {
 std::vector<Resampled> SampleAll(const PaintScene& s, const std::vector<SampleJob>& jobs) {
     std::vector<Resampled> out(jobs.size());
     tbb::parallel_for(size_t(0), jobs.size(), [&](size_t i) {
-        out[i] = SampleFace(s, jobs[i].face, jobs[i].width, jobs[i].height);
+        out[i] = SampleFace(s.Faces[jobs[i].face], jobs[i].face, jobs[i].width, jobs[i].height);
     });
     return out;
 }

@@ -373,6 +373,45 @@ TEST_F(PtexTest, ResampleClampsSizesReadsOldDataAndSkipsEqualSizes) {
     for (int k = 0; k < 4; ++k) EXPECT_GE(b1->Data[k].Color & 0xFFFFu, 100u) << k;
 }
 
+TEST_F(PtexTest, DoubledPaintIsTheOldLayerSampledAtTexelCentresAndUndoGivesItBack) {
+    Build(2);
+    paint::AddLayer(s, true, -1, 0);
+    scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, 0, true);
+    ASSERT_NE(b, nullptr);
+    const int w = s.Faces[0].Width, h = s.Faces[0].Height;
+    for (int k = 0; k < w * h; ++k) {
+        // Odd neighbours put many channel sums on a half.
+        b->Data[k].Color = uint32_t(k * 37 + 1) * 0x01010101u ^ uint32_t(k & 1) * 0x00FF00FFu;
+        b->Data[k].Opacity = float(k % 5) / 4;
+        b->Data[k].Emboss = float(k) * 0.125f;
+        b->Data[k].Displacement = comms::cVec3(float(k), -float(k % 3), 0.5f);
+    }
+    const std::vector<scene::LayerMicroVertex> before(b->Data, b->Data + w * h);
+    std::vector<scene::LayerMicroVertex> expected(size_t(4 * w * h));
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+            ASSERT_TRUE(s.MicroVertexLayerAt(0, (x + 0.5f) / (2 * w), (y + 0.5f) / (2 * h), 0,
+                                             expected[size_t(y * 2 * w + x)]));
+    PtexFaceSelection.Add(0);
+    tool.IncResl();
+    ASSERT_EQ(s.Faces[0].Width, 2 * w);
+    b = s.Faces[0].FindLayerBlock(0);
+    ASSERT_NE(b, nullptr);
+    // The compositing rewrites the relief, so the painted channels are compared.
+    const auto same = [](const scene::LayerMicroVertex& a, const scene::LayerMicroVertex& e) {
+        return a.Color == e.Color && a.Opacity == e.Opacity && a.Displacement.x == e.Displacement.x &&
+               a.Displacement.y == e.Displacement.y && a.Displacement.z == e.Displacement.z;
+    };
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_TRUE(same(b->Data[k], expected[k])) << k;
+
+    scene::UndoStep();
+    ASSERT_EQ(s.Faces[0].Width, w);
+    ASSERT_EQ(s.Faces[0].Height, h);
+    b = s.Faces[0].FindLayerBlock(0);
+    ASSERT_NE(b, nullptr);
+    for (size_t k = 0; k < before.size(); ++k) EXPECT_TRUE(same(b->Data[k], before[k])) << k;
+}
+
 TEST_F(PtexTest, BestFitUnderBudgetDoublesTheLargestAreaPerTexelFirst) {
     Build(2, 4);
     // Planes of 256 x 256, the side new planes get too.
