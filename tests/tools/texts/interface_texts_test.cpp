@@ -24,6 +24,7 @@
 #include "paint/layers/layer_smoothing.h"
 #include "paint/layers/layer_utilities.h"
 #include "paint/tools/bake_params.h"
+#include "paint/tools/fill_patterns.h"
 #include "paint/tools/fill_tool.h"
 #include "paint/tools/texture_layout_tools.h"
 #include "paint/tools/tool_registry.h"
@@ -108,6 +109,12 @@ void BuildDialogRecords() {
         ui::SceneUnitsClass, ui::ScaleCorrespondenceClass, ui::SLMapParams, ui::ImAsMeshParam, ui::SelUV,
         ui::VDispParams, ui::ScrUploadParams, paint::SelMtl2, paint::SelObj2, scene::uv_smoothing,
         io::AskAboutUV_class, io::AskAboutUVPatch_class, io::AskAboutUV_Ptex, io::DPSettings>();
+    // The fill patterns' own rows, which the fill panel shows below the pattern's choice.
+    BuildRecordPanels<paint::SimpleNoise, paint::GaussianNoise, paint::FractalNoise, paint::FractalNoise2,
+                      paint::FractalNoise3, paint::FractalNoise4, paint::SinualShape, paint::StepsShape,
+                      paint::SawShape, paint::HexShape, paint::RandSpheresShape, paint::FractalPores,
+                      paint::FractalPimples, paint::FractalWood1, paint::FractalWood2, paint::FractalWood3,
+                      paint::CustomPattern>();
 }
 
 // Every menu of the tree under w.
@@ -206,6 +213,11 @@ TEST_F(InterfaceTexts, EveryTextTheInterfaceAsksForHasAnEnglishEntry) {
     Then(*script, [] {
         for (int i = 0; i < paint::ToolCount(); ++i)
             if (paint::BasicTool* tool = paint::ToolAt(i)) BuildRecordPanel(tool);
+        // The fill panel with a pattern chosen shows the pattern's rows too.
+        const int pattern = paint::FillTool::DistortionType;
+        paint::FillTool::DistortionType = 1;
+        if (paint::BasicTool* fill = paint::FindToolByName("FillTool")) BuildRecordPanel(fill);
+        paint::FillTool::DistortionType = pattern;
     }, 0);
     const int code = Run(obj, script);
     EXPECT_EQ(code, 0);
