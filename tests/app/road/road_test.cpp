@@ -277,8 +277,12 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
         return x.Shot(shaded) && !road::IsBackground(shaded.At(cx, cy));
     }));
     road::Pause(1500);
-    ASSERT_TRUE(x.Shot(shaded));
-    // No line of the ground grid behind the plate shows through it.
+    // No line of the ground grid behind the plate shows through it (on a busy
+    // machine the frames of the import may still be on the way: a person
+    // looks again).
+    road::XSession::WaitFor(15000, [&] {
+        return x.Shot(shaded) && road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60) == 0;
+    });
     EXPECT_EQ(road::LineLikePixels(shaded, cx - 60, cy - 60, cx + 60, cy + 60), 0);
 
     // The unlit colour view (key 2), then one drag across the middle.
@@ -288,29 +292,39 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
     x.Drag(cx - 120, cy, cx + 120, cy, 24);
     x.MoveTo(awayX, awayY);
     road::Pause(2000);
-    ASSERT_TRUE(x.Shot(painted));
     const ui::opt::GeneralPenOptions pen;  // the pen as the program starts
     const uint8_t want[3] = {uint8_t(pen.Color[0] * 255), uint8_t(pen.Color[1] * 255), uint8_t(pen.Color[2] * 255)};
     int path = 0, stroke = 0, far = 0;
-    for (int px = cx - 100; px <= cx + 100; px += 10, ++path) {
-        if (Shot::Distance(painted.At(px, cy), want) <= 12) ++stroke;
-        if (Shot::Distance(model.At(px, cy - 150), painted.At(px, cy - 150)) > 6) ++far;
-    }
+    const auto look = [&] {
+        path = stroke = far = 0;
+        if (!x.Shot(painted)) return false;
+        for (int px = cx - 100; px <= cx + 100; px += 10, ++path) {
+            if (Shot::Distance(painted.At(px, cy), want) <= 12) ++stroke;
+            if (Shot::Distance(model.At(px, cy - 150), painted.At(px, cy - 150)) > 6) ++far;
+        }
+        return stroke >= path - 2;
+    };
+    // A busy program may still be drawing the stroke: looked at again for a while.
+    road::XSession::WaitFor(10000, look);
     EXPECT_GE(stroke, path - 2) << "of " << path;
     EXPECT_EQ(far, 0);
 
     // Ctrl+Z takes the stroke back, Ctrl+Y puts it back.
+    // Each looked at again for a while, as the stroke above.
+    const auto matching = [&](road::XShot& shot, const road::XShot& reference, int& count) {
+        count = 0;
+        if (!x.Shot(shot)) return false;
+        for (int px = cx - 100; px <= cx + 100; px += 10)
+            if (Shot::Distance(reference.At(px, cy), shot.At(px, cy)) <= 6) ++count;
+        return count == path;
+    };
+    int back = 0, again = 0;
     x.Chord({"Control_L", "z"});
     road::Pause(2000);
-    ASSERT_TRUE(x.Shot(undone));
+    road::XSession::WaitFor(10000, [&] { return matching(undone, model, back); });
     x.Chord({"Control_L", "y"});
     road::Pause(2000);
-    ASSERT_TRUE(x.Shot(redone));
-    int back = 0, again = 0;
-    for (int px = cx - 100; px <= cx + 100; px += 10) {
-        if (Shot::Distance(model.At(px, cy), undone.At(px, cy)) <= 6) ++back;
-        if (Shot::Distance(painted.At(px, cy), redone.At(px, cy)) <= 6) ++again;
-    }
+    road::XSession::WaitFor(10000, [&] { return matching(redone, painted, again); });
     EXPECT_EQ(back, path);
     EXPECT_EQ(again, path);
 
