@@ -78,6 +78,9 @@ bool ReplaceSceneGeometry(const char* path);
 // material and the background are not built yet (ui/pending.cpp): nothing.
 bool AddLayerWithDroppedImage();
 bool DropFileOnPens(int library);
+// Unpacks a pen package (a ZIP archive of one library sub-folder) into the
+// pen (library 0) or strip (1) library and reloads that library's folders.
+bool UnpackPenPackage(const char* path, int library);
 bool CreateMaterialFromDroppedFile(int slot);
 bool DropFileOnMasks();
 bool SetDroppedImageAsBackground();
