@@ -19,6 +19,9 @@ void InstallModelCodecs() {
     m.md5Model = []() -> cIO::ModelCodec* { return new cCodecMd5Model; };
     m.obj = []() -> cIO::ModelCodec* { return new cCodecObj; };
     m.camera = []() -> cIO::CameraCodec* { return new cCodecCamera; };
+    m.fbxModel = []() -> cIO::ModelCodec* { return new cCodecFbxModel; };
+    m.fbxAnim = []() -> cIO::AnimCodec* { return new cCodecFbxAnim; };
+    m.fbxCamera = []() -> cIO::CameraCodec* { return new cCodecFbxCamera; };
 }
 
 }  // namespace comms

@@ -64,6 +64,36 @@ public:
     bool Encode(const cAnimData&, NamedBuffer&) override { return false; }
 };
 
+// FBX scenes through the scene kit (read only): a model with its skeleton and
+// skinned or static meshes, the animation of the last take, and one camera
+// track per camera with the frame range its name gives ("Cam_10_20").
+class cCodecFbxModel : public cIO::ModelCodec {
+public:
+    bool CanEncode() override { return false; }
+    bool Decode(NamedBuffer& source, cModel& target) override;
+    bool Encode(const cModel&, NamedBuffer&) override { return false; }
+};
+class cCodecFbxAnim : public cIO::AnimCodec {
+public:
+    bool CanEncode() override { return false; }
+    bool Decode(NamedBuffer& source, cAnimData& target) override;
+    bool Encode(const cAnimData&, NamedBuffer&) override { return false; }
+};
+class cCodecFbxCamera : public cIO::CameraCodec {
+public:
+    bool CanEncode() override { return false; }
+    bool Decode(NamedBuffer& source, cCamera& target) override;
+    bool Encode(const cCamera&, NamedBuffer&) override { return false; }
+};
+
+// The caption of the FBX codecs' warning boxes.
+inline constexpr const char* kFbxWarningCaption = "FBX Codec Warning";
+// A camera track asks for at most this many keys; a longer range in a name is cut.
+constexpr int kMaxCameraKeys = 100000;
+// The frames a camera's name asks for: with more than two "_" parts, the last
+// two are the first and last frame ("Cam_10_20"); else frames 0 and 1.
+void FbxCameraFrameRange(const char* name, int& first, int& last);
+
 // Puts the makers of the model, animation and camera codecs into the file
 // system's built-in slots (called by InstallMediaCodecs).
 void InstallModelCodecs();
