@@ -28,9 +28,14 @@ bool BringModelBackToApp();
 bool BringRetopoMeshBackToApp();
 bool BringVoxelsBackToApp();
 
-// Extension packages. Absent: nothing.
+// Extension packages. Installing asks for a ".qlmpack" and unpacks it over the
+// program folder. Building is absent: nothing.
 bool InstallExtensionPackage();
 bool BuildExtensionPackage();
+// Unpacks a package over the program folder (the writes re-rooted into the
+// user's write folder where one is set); false, with nothing written, for a
+// damaged package or one whose entries would land outside the folder.
+bool InstallExtensionPackageFile(const char* path);
 
 // Opens one of the program's folders (0 installation .. 11 temporary files)
 // in the desktop's file browser; false for another code.
