@@ -2,7 +2,10 @@
 // md5anim, on files written here.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -429,10 +432,30 @@ TEST(Md5, AnimationPosesAndDamagedFrames) {
     EXPECT_EQ(a.frames.count, 0);
 }
 
-TEST(MediaCodecs, ModelSlotsAreFilled) {
+TEST(MediaCodecs, ModelFilesLoadThroughTheFileSystem) {
     cIO::BuiltinCodecMakers& m = cIO::GetBuiltinCodecMakers();
     InstallMediaCodecs();
-    EXPECT_TRUE(m.model && m.md5Model && m.obj && m.anim && m.md5Anim && m.camera);
+    EXPECT_TRUE(m.model && m.md5Model && m.obj && m.fbxModel && m.anim && m.md5Anim && m.fbxAnim && m.camera &&
+                m.fbxCamera);
+    cIO::RegisterBuiltinCodecs();
+    char folder[] = "/tmp/model_codecs_XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string mesh = std::string(folder) + "/Walker.MD5MESH", anim = std::string(folder) + "/walk.md5anim";
+    for (auto [path, text] : {std::pair{mesh, kMesh}, {anim, kAnim}}) {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    cModel model;
+    EXPECT_TRUE(cIO::LoadModel(mesh.c_str(), model));
+    EXPECT_EQ(model.joints.count, 2);
+    cAnimData a;
+    EXPECT_TRUE(cIO::LoadAnim(anim.c_str(), a));
+    EXPECT_EQ(a.frames.count, 2);
+    std::remove(mesh.c_str());
+    std::remove(anim.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
