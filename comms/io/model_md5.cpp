@@ -76,7 +76,9 @@ public:
         return std::isfinite(out);
     }
     // A count line's number: at least 0 and no more than the bytes left.
-    bool Count(int& out) const { return tokens.count >= 2 && Int(1, out) && out >= 0 && out <= Left(); }
+    bool Count(int& out) const { return Value(out) && out <= Left(); }
+    // A count line's number that sizes nothing: at least 0.
+    bool Value(int& out) const { return tokens.count >= 2 && Int(1, out) && out >= 0; }
 
     NamedBuffer& buffer;
     cStr line;
@@ -324,9 +326,9 @@ struct Md5AnimDocument {
                 hierarchy.assign(size_t(numJoints), Md5HierarchyEntry());
                 baseFrame.assign(size_t(numJoints), Md5BaseFrame());
             } else if (in.Is(0, "frameRate")) {
-                if (!in.Count(frameRate)) return false;
+                if (!in.Value(frameRate)) return false;
             } else if (in.Is(0, "numAnimatedComponents")) {
-                if (!in.Count(components)) return false;
+                if (!in.Value(components)) return false;
             } else if (in.Is(0, "hierarchy")) {
                 if (!ReadHierarchy(in)) return false;
             } else if (in.Is(0, "baseframe")) {

@@ -92,6 +92,9 @@ bool ExtractZipEntry(const char* archive, const ZipCentralHeader& header, NamedB
     if (dataAt + packed > size || unpacked >= kMaxFileSize) return false;
     if (header.method != 0 && header.method != 8) return false;
     if (header.method == 0 && packed != unpacked) return false;
+    // Deflate cannot pack more than about 1032 bytes into one: a larger stated
+    // size is a damaged header, refused before any memory is taken for it.
+    if (header.method == 8 && unpacked > packed * 1032 + 1024) return false;
 
     std::unique_ptr<char[]> data(new (std::nothrow) char[size_t(unpacked > 0 ? unpacked : 1)]);
     if (!data) return false;

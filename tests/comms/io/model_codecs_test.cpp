@@ -425,11 +425,13 @@ TEST(Md5, AnimationPosesAndDamagedFrames) {
         EXPECT_FALSE(cCodecMd5Anim().Decode(file, a)) << text;
         EXPECT_EQ(a.joints.count, 0);
     }
-    // No frames: joints and nothing else.
-    Fill(file, with("numFrames 2", "numFrames 0").substr(0, base.find("frame 0")));
+    // No frames: joints and nothing else (counts that size nothing may
+    // exceed what is left of the file).
+    Fill(file, with("numFrames 2", "numFrames 0").substr(0, base.find("frame 0")) + "frameRate 60\n");
     ASSERT_TRUE(cCodecMd5Anim().Decode(file, a));
     EXPECT_EQ(a.joints.count, 2);
     EXPECT_EQ(a.frames.count, 0);
+    EXPECT_EQ(a.frameRate, 60);
 }
 
 TEST(MediaCodecs, ModelFilesLoadThroughTheFileSystem) {
