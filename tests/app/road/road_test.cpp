@@ -330,7 +330,10 @@ TEST(MainRoadByHand, OpenPaintUndoRedoAndSaveWithRealEvents) {
 
     // Ctrl+S asks where to save the new scene; the name is typed.
     x.Chord({"Control_L", "s"});
-    road::Pause(2500);
+    // On a busy machine the dialog can take a while: the name is typed once
+    // it shows.
+    road::XSession::WaitFor(20000, [&] { return x.WindowShown("Save As"); });
+    road::Pause(1000);
     x.Type(qx);
     road::Pause(500);
     x.Chord({"Return"});

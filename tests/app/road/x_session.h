@@ -183,6 +183,11 @@ public:
         for (std::string id; ids >> id;) ++n;
         return n;
     }
+    // A window of that title is shown (the file dialogs are windows of
+    // their own).
+    bool WindowShown(const std::string& title) {
+        return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
+    }
     // The main window's place on the screen: x, y, width, height.
     bool Geometry(int out[4]) {
         const std::string id = Window();

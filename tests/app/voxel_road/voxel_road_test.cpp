@@ -638,7 +638,10 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
 
     // Ctrl+S asks where to save the new scene; the name is typed.
     hand.Chord({"Control_L", "s"});
-    road::Pause(2500);
+    // On a busy machine the dialog can take a while: the name is typed once
+    // it shows.
+    road::XSession::WaitFor(20000, [&] { return hand.WindowShown("Save As"); });
+    road::Pause(1000);
     hand.Type(x);
     road::Pause(500);
     hand.Chord({"Return"});
