@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
@@ -59,10 +60,23 @@ void AfterRead(ClusteredMesh& mesh) {
     mesh.Changed = true;
 }
 
+// The rest of a step in memory: the step files are read front to back only,
+// and the record is checked before the mesh changes.
+void TakeRest(BinStream& from, MemoryBinStream& to) {
+    const int n = from.Size() - from.ReadPos();
+    if (n <= 0 || !to.Reserve(n)) return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    const int got = from.Read(bytes.data(), n);
+    if (got > 0) to.Write(bytes.data(), got);
+    to.SetReadPos(0);
+}
+
 class RetopoUndo final : public scene::BasicUndoMaker {
 public:
     uint32_t GetTag() override { return kRetopoStepTag; }
-    void Apply(BinStream& in) override {
+    void Apply(BinStream& step) override {
+        MemoryBinStream in;
+        TakeRest(step, in);
         // The present state becomes the reverse of this step.
         PushRetopoUndo(0);
         UV_map_Tool* tool = GetUVMapTool();
@@ -105,7 +119,9 @@ public:
 class TransformerUndo final : public scene::BasicUndoMaker {
 public:
     uint32_t GetTag() override { return kTransformerStepTag; }
-    void Apply(BinStream& in) override {
+    void Apply(BinStream& step) override {
+        MemoryBinStream in;
+        TakeRest(step, in);
         if (PlacementGizmo* g = ActivePlacementGizmo) {
             PushTransformerUndo();
             if (in.Size() - in.ReadPos() < kGizmoFrameBytes) {
