@@ -2,6 +2,7 @@
 // the faces, the edge split and the edge collapse.
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "ClassEngine/unihash.h"
@@ -41,10 +42,66 @@ cVec3 UnitOrZero(cVec3 v) {
 
 int DistinctNeighbours(const ClusteredMesh& m, int v) { return m.VertNeighbours.Count(v); }
 
+// The directed sides of the faces seen so far in a pass: an open-addressing
+// set of (from, to) pairs. A side's slot lies in its start vertex's block of
+// eight, so that the faces of one area of the mesh probe one area of the
+// table.
+class DirectedSides {
+public:
+    void Reset(int sides, int vertices) {
+        size_t want = 1024;
+        while (want < size_t(sides) * 2 || want < size_t(vertices) * 8) want <<= 1;
+        if (slots.size() != want)
+            slots.assign(want, 0);
+        else
+            std::fill(slots.begin(), slots.end(), 0);
+        used = 0;
+    }
+    bool Contains(int a, int b) const {
+        const uint64_t key = Key(a, b);
+        for (size_t i = Slot(a, b);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == key) return true;
+            if (slots[i] == 0) return false;
+        }
+    }
+    void Insert(int a, int b) {
+        if ((used + 1) * 2 > slots.size()) Grow();
+        Place(Key(a, b), Slot(a, b));
+    }
+
+private:
+    // Never 0: vertex indices are checked to lie below the vertex count.
+    static uint64_t Key(int a, int b) { return (uint64_t(uint32_t(a)) << 32 | uint32_t(b)) + 1; }
+    size_t Slot(int a, int b) const { return (size_t(uint32_t(a)) * 8 + (uint32_t(b) & 7)) & (slots.size() - 1); }
+    void Place(uint64_t key, size_t i) {
+        for (;; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == key) return;
+            if (slots[i] == 0) {
+                slots[i] = key;
+                ++used;
+                return;
+            }
+        }
+    }
+    void Grow() {
+        std::vector<uint64_t> old;
+        old.swap(slots);
+        slots.assign(old.size() * 2, 0);
+        used = 0;
+        for (uint64_t k : old)
+            if (k) {
+                const uint64_t pair = k - 1;
+                Place(k, Slot(int(pair >> 32), int(pair & 0xFFFFFFFFu)));
+            }
+    }
+    std::vector<uint64_t> slots;
+    size_t used = 0;
+};
+
 // One validation pass; true when it changed something.
-bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, UniHash<UniKey2, int>& directed,
-                    std::vector<int>& verts, std::vector<int>& uvs, std::vector<char>& marked) {
-    directed.Clear();
+bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, DirectedSides& directed,
+                    std::vector<int>& verts, std::vector<int>& uvs, std::vector<char>& marked, bool& uvDropped) {
+    directed.Reset(m.FaceVerts.NodesInUse(), m.Positions.NValues);
     bool changed = false;
     const int V = m.Positions.NValues;
     for (int f = 0; f < m.Faces.NValues; ++f) {
@@ -54,7 +111,7 @@ bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, UniHash<
         for (int i = 0; i < n && !bad; ++i) {
             if (uint32_t(verts[size_t(i)]) >= uint32_t(V)) bad = true;
             else if (i > 0 && verts[size_t(i - 1)] != verts[size_t(i)] &&
-                     directed.Get(UniKey2(uint32_t(verts[size_t(i - 1)]), uint32_t(verts[size_t(i)]))))
+                     directed.Contains(verts[size_t(i - 1)], verts[size_t(i)]))
                 bad = true;
         }
         if (bad || n <= 3) {
@@ -70,12 +127,11 @@ bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, UniHash<
             const int p = verts[size_t(i)];
             const int pp = verts[size_t((i + corners - 1) % corners)];
             const int c = verts[size_t((i + 1) % corners)];
-            const cVec3 d1 = UnitOrZero(m.Positions[p] - m.Positions[pp]);
-            const cVec3 d2 = UnitOrZero(m.Positions[c] - m.Positions[p]);
+            const cVec3 side = m.Positions[c] - m.Positions[p];
             const int k = DistinctNeighbours(m, p);
-            bool drop = (d2.x == 0 && d2.y == 0 && d2.z == 0) || k < 2 || p == c;
+            bool drop = (side.x == 0 && side.y == 0 && side.z == 0) || k < 2 || p == c;
             if (!drop && k == 2) {
-                const float dot = d1.Dot(d2);
+                const float dot = UnitOrZero(m.Positions[p] - m.Positions[pp]).Dot(UnitOrZero(side));
                 const int j = m.EdgeFaces.Count(EdgeKey(p, c));
                 drop = ((dot > threshold || aggressive) && j > 1) || ((dot > 0.9f || aggressive) && j == 1);
             }
@@ -120,7 +176,17 @@ bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, UniHash<
         }
         for (int i = 0; i + 1 < left; ++i)
             if (verts[size_t(i)] != verts[size_t(i + 1)])
-                directed.Add(UniKey2(uint32_t(verts[size_t(i)]), uint32_t(verts[size_t(i + 1)])), f);
+                directed.Insert(verts[size_t(i)], verts[size_t(i + 1)]);
+        // A UV ring that does not fit its face, or names a UV vertex beyond
+        // the list, goes; later passes keep the rings parallel.
+        if (!uvs.empty()) {
+            bool unfit = uvs.size() != verts.size();
+            for (size_t i = 0; i < uvs.size() && !unfit; ++i) unfit = uint32_t(uvs[i]) >= uint32_t(m.UVVerts.NValues);
+            if (unfit) {
+                m.FaceUVs.RemoveNth(f, -1);
+                uvDropped = true;
+            }
+        }
     }
     return changed;
 }
@@ -136,28 +202,14 @@ void ClusteredMesh::ValidateTopology(bool aggressive) {
     CompactFaces();
     RebuildConnectivity();
     const float threshold = RetopoAddsPolygons() ? 0.6f : 0.0f;
-    UniHash<UniKey2, int> directed(uint32_t(std::max(1024, FaceVerts.NodesInUse())));
-    std::vector<int> verts, uvs;
-    std::vector<char> marked;
-    bool any = false;
-    while (ValidationPass(*this, aggressive, threshold, directed, verts, uvs, marked)) {
+    // Kept from call to call: the validation follows almost every edit.
+    static DirectedSides directed;
+    static std::vector<int> verts, uvs;
+    static std::vector<char> marked;
+    bool any = false, uvDropped = false;
+    while (ValidationPass(*this, aggressive, threshold, directed, verts, uvs, marked, uvDropped)) {
         any = true;
         RebuildConnectivity();
-    }
-    // UV rings that do not fit their face.
-    const int T = UVVerts.NValues;
-    bool uvDropped = false;
-    for (int f = 0; f < Faces.NValues; ++f) {
-        const int nt = FaceUVs.Count(f);
-        if (nt == 0) continue;
-        const int nv = FaceVerts.Count(f);
-        bool drop = nv != 0 && nt != nv;
-        if (!drop)
-            ForEachRingEntry(FaceUVs, f, [&](int t) { drop = drop || uint32_t(t) >= uint32_t(T); });
-        if (drop) {
-            FaceUVs.RemoveNth(f, -1);
-            uvDropped = true;
-        }
     }
     if (uvDropped) RebuildUVEdgeFaces();
     if (any) UpdateNormals(true);
