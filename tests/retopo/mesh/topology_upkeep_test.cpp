@@ -6,7 +6,11 @@
 #include "retopo/mesh/marked_index_list.h"
 #include "retopo/mesh/snapping.h"
 #include "retopo/uv/clustered_mesh.h"
+#include "scene/model/cursor_pick.h"
+#include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"
+#include "tests/scene/topology_fixture.h"
+#include "ui/options/option_values.h"
 
 namespace retopo {
 namespace {
@@ -259,6 +263,43 @@ TEST(SnapToSurface, SnappingOffGivesThePointBack) {
     const comms::cVec3 r = m.SnapToSurface(p, comms::cVec3(0, 0, 1), &face, false);
     EXPECT_EQ(face, kSnapNearest);
     EXPECT_EQ(r.y, 2.0f);
+}
+
+TEST(SnapToSurface, FollowsTheSnappingMethod) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(true);
+    s.DisplayScale = 1.0f;
+    const int v[4] = {s.AddVertex(0, 0, 0), s.AddVertex(1, 0, 0), s.AddVertex(1, 1, 0), s.AddVertex(0, 1, 0)};
+    const int square = scene::test::AddFace(s, {v[0], v[1], v[2], v[3]});
+    s.PutFacesInCells();
+    scene::RefreshInvalidCellBoxes(s);
+    const int method = ui::opt::SnappingMethod2;
+    struct Case {
+        const char* name;
+        int method;
+        comms::cVec3 p, d, expected;
+        int face;
+    };
+    const Case cases[] = {
+        {"along the normal", kSnapToNearestAlongNormal, {0.5f, 0.25f, 3}, {0, 0, -1}, {0.5f, 0.25f, 0}, square},
+        {"a miss takes the nearest point", kSnapToNearestAlongNormal, {3, 0.5f, 1}, {0, 0, -1}, {1, 0.5f, 0},
+         kSnapNearest},
+        {"the nearest point ignores the direction", kSnapToNearestVertex, {0.5f, 3, 1}, {0, 0, -1}, {0.5f, 1, 0},
+         kSnapNearest},
+    };
+    ClusteredMesh m;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::opt::SnappingMethod2 = c.method;
+        int face = 99;
+        const comms::cVec3 q = m.SnapToSurface(c.p, c.d, &face, false);
+        EXPECT_EQ(face, c.face);
+        EXPECT_NEAR(q.x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(q.y, c.expected.y, 1e-4f);
+        EXPECT_NEAR(q.z, c.expected.z, 1e-4f);
+    }
+    ui::opt::SnappingMethod2 = method;
+    s.Clear(true);
 }
 
 TEST(MarkedIndexList, AddsEachIndexOnce) {
