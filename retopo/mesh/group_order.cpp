@@ -12,6 +12,7 @@
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"
 #include "retopo/uv/uv_map_tool.h"
+#include "ui/kit/input_routing.h"
 
 namespace retopo {
 
@@ -143,10 +144,10 @@ void RetopoGroup::DropWithKeys(BaseClass* dragged, float pointerY, float y, floa
 }
 
 bool RetopoGroup::DrawMemberWidget(void* a, void*, void*, void*, void* e, void*, void* g) {
+    // The row's rectangle and the pointer, both in the panel's screen
+    // coordinates.
     auto value = [](void* p) { return p ? *static_cast<const float*>(p) : 0.0f; };
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    OnDrop(static_cast<BaseClass*>(a), pointer[1], value(e), value(g));
+    OnDrop(static_cast<BaseClass*>(a), float(ui::Input().MouseY), value(e), value(g));
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "retopo/mesh/retopo_groups.h"
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"
+#include "ui/kit/input_routing.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "tests/retopo/mesh_fixture.h"
 
@@ -97,6 +98,15 @@ TEST_F(Groups, DropsMoveOrMergeByTheirKeys) {
     RetopoUVSet set;
     G(0)->DropWithKeys(&set, 2, 0, 10, false, false, false);
     EXPECT_EQ(Names(), "ABC");
+}
+
+TEST_F(Groups, ThePanelsDropSlotMovesByThePointer) {
+    const int saved = ui::Input().MouseY;
+    ui::Input().MouseY = 108;  // the lower half of a row at 100..110
+    float x = 0, y = 100, w = 50, h = 10;
+    G(0)->DrawMemberWidget(G(2), const_cast<char*>("ActivateGroup"), nullptr, &x, &y, &w, &h);
+    EXPECT_EQ(Names(), "ACB");
+    ui::Input().MouseY = saved;
 }
 
 TEST_F(Groups, ApplyingAnOrderWithoutAGroupRemovesItsFacesAndKeepsTheCurrentGroup) {
