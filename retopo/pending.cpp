@@ -102,7 +102,9 @@ void StoreUVSlot(UV_map_Tool&, int) {}
 void RestoreUVSlot(UV_map_Tool&, int) {}
 // Will be the retopology editor's option of continuing drawn strokes.
 bool ContinueStrokesAllowed() { return true; }
-// Will measure two points' distance on screen.
-float ScreenDistance(const comms::cVec3&, const comms::cVec3&) { return 100000.0f; }
+// Will be shown on the retopology tool's panel.
+bool QuadsOnly = false;
+// Will find the mirror edge through the mirror-edge cache.
+IntPair ClusteredMesh::GetMirrorEdge(int, int) { return IntPair{-1, -1}; }
 
 }  // namespace retopo

@@ -30,8 +30,6 @@ void PaintObjectMatrix(comms::cMat4*) {}
 // Will give the global selection box.
 void SelectionBox(comms::cBounds*) {}
 
-// Will fill FaceIndexMap from the subdivision weights (true when it ran).
-bool BuildSubdividedFaceMap(PaintScene&) { return false; }
 
 
 

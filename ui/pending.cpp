@@ -143,8 +143,7 @@ void BackgroundCommand(int) {}
 void ShowQuickMenuCommand() {}
 // Will empty the event list of the navigation bindings.
 void ClearNavigationEvents() {}
-// Will install and build extension packages.
-bool InstallExtensionPackage() { return false; }
+// Will build extension packages.
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
 bool ImportPositions() { return false; }

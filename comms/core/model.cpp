@@ -19,6 +19,12 @@ void cAnimData::Clear() {
     frameRate = 0;
 }
 
+void cAnimData::ComputeFrameBounds() {
+    frameBounds.SetCount(frames.count, cBounds::Empty());
+    for (int f = 0; f < frames.count; ++f)
+        for (const JointPose& pose : frames[f]) frameBounds[f].Extend(pose.position);
+}
+
 void cAnimData::Copy(const cAnimData& other) {
     joints.Copy(other.joints);
     frames.Copy(other.frames);

@@ -43,6 +43,8 @@ public:
 
     void Clear();
     void Copy(const cAnimData& other);
+    // frameBounds becomes one box per frame around its poses' positions.
+    void ComputeFrameBounds();
 };
 
 // ---- Model ---------------------------------------------------------------------

@@ -40,7 +40,8 @@ public:
 cIO::ImageCodec* CreateTiffCodec();
 
 // Puts the makers of these codecs into the file system's built-in codec
-// slots ("Dds", "Bmp", "Tga"); call before the file system starts.
+// slots ("Dds", "Bmp", "Tga") and those of the model, animation and camera
+// codecs; call before the file system starts.
 void InstallMediaCodecs();
 
 }  // namespace comms

@@ -82,6 +82,26 @@ void BoundingSphere(const cBounds& box, cVec3& centre, float& radius);
 float MoveTowards(float a, float b, float speed);
 float MoveTowardsBy(float a, float b, float step);
 
+// The two approach rates of a window's animation settings (units per second).
+struct MotionRates {
+    float first = 0;
+    float second = 0;
+    // current + sign(target - current) min(|target - current|, frame time * rate).
+    float MoveTowardFirstRate(float current, float target) const { return MoveTowards(current, target, first); }
+    float MoveTowardSecondRate(float current, float target) const { return MoveTowards(current, target, second); }
+};
+
+// True when predicate(element, value) holds for some element, tried in order.
+template <class List, class Value, class Predicate>
+bool AnyOf(const List& list, const Value& value, Predicate predicate) {
+    for (int i = 0; i < list.count; ++i)
+        if (predicate(list.items[i], value)) return true;
+    return false;
+}
+
+// Exchanges the texts of two strings.
+inline void SwapStrings(cStr& a, cStr& b) { std::swap(a, b); }
+
 // ---- transforms ----
 struct Transform {
     cVec3 translation;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct aiNode;
@@ -44,6 +45,30 @@ public:
     // scenes keep one pose, so every time gives the default pose.
     virtual AMatrix EvaluateGlobalTransform(int64_t time = kInfiniteTime) const = 0;
 };
+
+// A scene imported from the bytes of an FBX file (or any format the reader
+// knows), its meshes triangulated. Gaps against a full FBX kit: bind poses
+// come from the skin clusters' inverse bind matrices (one per bone and mesh),
+// node animation is the key tracks of each take (no property curves), and a
+// camera keeps one set of values (its position, up and look-at direction in
+// its node's space, horizontal field of view, aspect, near and far planes)
+// with no animated properties of its own.
+class ImportedScene {
+public:
+    ~ImportedScene();
+    const aiScene* Get() const { return scene; }
+
+private:
+    friend std::unique_ptr<ImportedScene> ImportScene(const void*, size_t, const char*, std::string*);
+    ImportedScene() = default;
+    struct Reader;
+    std::unique_ptr<Reader> reader;
+    const aiScene* scene = nullptr;
+};
+
+// Null when the bytes do not import; error then says why. hint is the file
+// extension ("fbx").
+std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error);
 
 // The node tree of an imported scene (the scene stays the caller's and must
 // outlive the tree); null for a scene without a root node.

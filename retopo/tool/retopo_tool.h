@@ -28,7 +28,11 @@ void RestoreUVSlot(UV_map_Tool& tool, int slot);
 bool ContinueStrokesAllowed();
 
 // The pixel distance of the screen projections of two points, or 100000
-// when their projected depths differ by more than 20. Absent: 100000.
+// when their clip depths differ by more than 20 (retopo/uv/screen_picks.cpp).
 float ScreenDistance(const comms::cVec3& a, const comms::cVec3& b);
+
+// New faces of the retopology tool are quads only (the panel's
+// "QuadsOnly"); false at start.
+extern bool QuadsOnly;
 
 }  // namespace retopo

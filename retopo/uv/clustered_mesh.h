@@ -326,6 +326,95 @@ public:
     // one (a subdivided model).
     bool ApplyUVsToScene(scene::PaintScene& scene) const;
 
+    // ---- symmetry (mesh_symmetry.cpp); every rule acts on any symmetry flag
+
+    // The partner of a vertex, -1 with symmetry off or outside the list.
+    int GetMirrorVert(int v) const;
+    // Adds the mirror image of v as a new vertex and pairs the two; -1 with
+    // symmetry off.
+    int AddMirrorVert(int v);
+    // Writes the mirror image of v's position into its partner; a vertex that
+    // is its own partner goes onto the symmetry planes.
+    void MirrorVertPosition(int v);
+    // Plane constraints: 1 unchanged, 2 snapped onto the plane, 0 (clamp
+    // only) moved onto the plane from behind it.
+    int SnapToSymmetryPlane(comms::cVec3& p, bool flip, float tolerance, comms::cVec3* normal = nullptr) const;
+    int ClampToSymmetryHalf(comms::cVec3& p, bool flip, float tolerance, comms::cVec3* normal = nullptr) const;
+    // False when the point lay behind the plane.
+    bool MirrorAndClamp(comms::cVec3& p, bool flip, float tolerance) const;
+    // The face nearest to the mirrored centre, cached both ways; the face
+    // itself with symmetry off.
+    int GetMirrorFace(int face);
+    // The partner face by topology, -1 when not exactly one is found.
+    int FindMirrorFace(int face) const;
+    void FreeSymmetryCaches();
+    // Drops the symmetry caches when the mesh or the symmetry settings changed.
+    void CheckStateStamp();
+    // Adds the mirrors of the selected edges, dropping far-side edges
+    // without partners.
+    void SymmetrizeSelEdges();
+    // Mirrors both ends of the selected edges on the cursor's side.
+    void MirrorSelEdgeVerts();
+    // Rebuilds MirrorVerts and SymmetryMatch (percent) when the stamp of
+    // the symmetry, the undo step and the counts changed.
+    void BuildMirrorVerts(bool force);
+    // The link of uv (a UV vertex of face) into mirrorFace.
+    void MirrorUVCorner(int uv, int mirrorFace, int face, MirrorUVLink& out);
+
+    // ---- selections (mesh_selections.cpp)
+
+    void UpdateVisibleVerts();
+    // Drops dead entries: vertices out of range or parked (x >= 20000) with
+    // their weights, edges without a face, faces under 3 corners.
+    void DropDeadSelections();
+    void SaveSelPositions();
+    // The visible vertices inside the sphere, weight 1 - t^2 (2 - t)^2.
+    void SoftSelectSphere(const comms::cVec3& centre, float radius);
+    void SoftFromUVSelection();
+    void SelectVertsInPen(DynArray<int>& out);
+    void SelectEdgesInPen(DynArray<IntPair>& out);
+    void SelectFacesInPen(DynArray<int>& out);
+    void SelectConnectedFaces();
+    // {u, v, width, height} of the UV selection.
+    void GetUVSelectionRect(float out[4]) const;
+    int GetSelFaces(comms::cList<int>& out) const;
+    // New faces next to the open border.
+    void FindOpenVerts(DynArray<int>& out, const comms::cVec3& p, int n);
+    void FindBorderChain(DynArray<int>& out, const comms::cVec3& p);
+    void OrderNewFace(DynArray<int>& list) const;
+    bool CanAddFace(const DynArray<int>& list) const;
+
+    // ---- UV vertices and the UV view (uv_view.cpp)
+
+    int GetOrAddFaceUV(int face, int vertex);
+    int PickUVFace(float u, float v) const;
+
+    // ---- screen picks (screen_picks.cpp, retopo_pick.cpp)
+
+    int PickVisibleVertex(const comms::cVec3& p, float maxPixels) const;
+    bool CandidateFaceContainsPoint(const DynArray<int>& verts, const comms::cVec3& p) const;
+    int PickUVVertex(float u, float v) const;
+    void DrawUVEdge(int uvA, int uvB, uint32_t colour) const;
+    void DrawFaceUVEdges(int face, uint32_t colour) const;
+    // The face box tree of the ray picks over the shown faces.
+    void BuildFaceTree();
+
+    // ---- UV editing (uv_editing.cpp)
+
+    // The cached mirror link of a UV vertex; null with symmetry off or when
+    // no face holds it.
+    const MirrorUVLink* GetUVMirror(int uv);
+    int MirrorUVIndex(int uv);
+    bool PickUV(float u, float v, RetopoPick& pick) const;
+    IntPair PickUVEdge(float u, float v) const;
+    void PullUVs(float u, float v, float strength, float radius);
+    void TransformUVSelection(float du, float dv, float angle, float scaleU, float scaleV, bool flipU, bool flipV,
+                              bool faces, bool edges, bool vertices, bool noMirror);
+    void RelaxUVs();
+    void DrawUVVertexMarker(int uv, uint32_t colour) const;
+    void SoftSelectUVInPen(bool withMirror);
+    void SoftSelectUVPick();
+
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 
     // Places seams automatically along the six axes. Absent: nothing.
@@ -339,6 +428,8 @@ public:
     // coordinates under the given name; false when it holds nothing. Absent:
     // false.
     bool ExportToMesh(comms::PolyMesh& mesh, const char* name);
+    // The mirror of the edge (a, b), smaller first. Absent: (-1, -1).
+    IntPair GetMirrorEdge(int a, int b);
 
     // ---- topology upkeep (retopo/mesh/topology_upkeep.cpp)
 
@@ -411,6 +502,9 @@ struct UVTopology {
     IntPair NextRingEdge(int a, int b, int side, bool keepSelected) const;
     // The UV edge that continues the loop through c, an end of (a, b).
     IntPair NextLoopEdge(int a, int b, int c, bool stopAtAny) const;
+    // Moves the UV vertices of the mesh's SoftIndices toward less distortion
+    // (uv_relax.cpp); the chart borders stay pinned during the iterations.
+    void Relax(float strength, int iterations);
 };
 
 // Reverses a list in place.

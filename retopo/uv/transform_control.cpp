@@ -87,6 +87,13 @@ comms::cMat3 MakeScreenTransform(float cx, float cy, float tx, float ty, float s
     return Translation(-cx, -cy) * Rotation(angle) * Scaling(sx, sy) * Translation(tx, ty) * Translation(cx, cy);
 }
 
+comms::cMat3 Transform2DFromValue(int type, float amount, float px, float py) {
+    if (type < 1 || type > 4 || !std::isfinite(amount)) return comms::cMat3::Identity;
+    const float d = amount / 100;
+    const float sx = type == 1 || type == 2 ? d : 1.0f, sy = type == 1 || type == 3 ? d : 1.0f;
+    return MakeScreenTransform(px, py, 0, 0, sx, sy, type == 4 ? amount : 0.0f);
+}
+
 void TransformScreenPoint(const comms::cMat3& m, float& x, float& y) {
     const float nx = x * m.At(0, 0) + y * m.At(1, 0) + m.At(2, 0);
     const float ny = x * m.At(0, 1) + y * m.At(1, 1) + m.At(2, 1);

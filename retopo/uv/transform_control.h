@@ -32,6 +32,11 @@ comms::cMat3 TransformControlStep(int handle, float previousX, float previousY, 
 // translation (tx, ty), translation by +centre.
 comms::cMat3 MakeScreenTransform(float cx, float cy, float tx, float ty, float sx, float sy, float angle);
 
+// A typed value as a transform about the pivot (px, py): type 1 a uniform
+// scale, 2 and 3 a scale of x or y, each in percent; 4 a rotation by amount
+// degrees; identity for any other type.
+comms::cMat3 Transform2DFromValue(int type, float amount, float px, float py);
+
 // (x, y, 1) times the matrix.
 void TransformScreenPoint(const comms::cMat3& m, float& x, float& y);
 

@@ -7,6 +7,8 @@
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
 #include "comms/core/log.h"
+#include "paint/pens/colour_ops.h"
+#include "paint/strokes/packed_colour.h"
 
 namespace retopo {
 
@@ -23,25 +25,11 @@ DynArray<int> MatchIndexList;
 std::atomic<uint8_t> MirrorEdgeCacheLock{0};
 
 void GrowChartColors(int count) {
-    // Bright, well-separated hues: the golden-angle walk around the colour
-    // wheel at two saturations.
+    // Hues 107 degrees apart, full saturation and value, opaque.
     for (int i = ChartColors.Count(); i < count; ++i) {
-        const float h = std::fmod(float(i) * 0.618034f, 1.0f) * 6.0f;
-        const float s = (i & 1) ? 0.55f : 0.8f, v = 0.95f;
-        const int sector = int(h) % 6;
-        const float f = h - std::floor(h);
-        const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-        float r, g, b;
-        switch (sector) {
-            case 0: r = v, g = t, b = p; break;
-            case 1: r = q, g = v, b = p; break;
-            case 2: r = p, g = v, b = t; break;
-            case 3: r = p, g = q, b = v; break;
-            case 4: r = t, g = p, b = v; break;
-            default: r = v, g = p, b = q; break;
-        }
-        auto byte = [](float c) { return uint32_t(std::lround(c * 255.0f)) & 0xFFu; };
-        ChartColors.Add(0xFF000000u | byte(r) << 16 | byte(g) << 8 | byte(b));
+        float hsv[3] = {float((i * 107) % 360), 1.0f, 255.0f}, bgr[3];
+        paint::HsvToRgb(hsv, bgr);
+        ChartColors.Add(paint::PackColor(bgr[0], bgr[1], bgr[2], 0.0f) | 0xFF000000u);
     }
 }
 

@@ -80,7 +80,13 @@ UV_map_Tool::~UV_map_Tool() {
     ReleaseReferenceMesh();
 }
 
-void UV_map_Tool::ProcessInput() { PreviewJob.Adopt(); }
+void UV_map_Tool::ProcessInput() {
+    PreviewJob.Adopt();
+    // The symmetry caches follow the mesh and the symmetry settings; the
+    // partner map is rebuilt only when its stamp changed.
+    Mesh.CheckStateStamp();
+    Mesh.BuildMirrorVerts(false);
+}
 
 // ---------------------------------------------------------------------------
 // Queries

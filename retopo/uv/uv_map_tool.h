@@ -207,6 +207,17 @@ public:
 
     static constexpr uint32_t kSceneChunkTag = 0x55564D31u;  // "UVM1"
 
+    // ---- picks (retopo/uv/retopo_pick.cpp)
+    // The work mode measures picks in world units against the pen radius:
+    // every mode except 4, 5, 8, 9, 10, 11, 12, 14 and 15.
+    virtual bool UsesPenRadius();
+    // The size factor of edge picks: 2.5 in work modes 1 and 2, else 1.
+    virtual float PickSizeFactor();
+    // The mirror counterpart of a pick of the mesh under every mirror
+    // combination of the flagged axes (the last one wins); empty with
+    // symmetry off.
+    RetopoPick MirrorPick(const RetopoPick& pick);
+
     bool active = false;
 
 private:

@@ -296,6 +296,11 @@ void PaintScene::BuildMicroVertices(double budget, bool smooth) {
     }
     for (const FaceCorner& c : Corners)
         if (c.VertexIndex < uint32_t(Vertices.Count())) Vertices[int(c.VertexIndex)].Mark = 1;
+    // Edges and neighbours before the composite and the normals read across
+    // the face edges.
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
     ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
     for (SceneVertex& v : Vertices) {
@@ -309,8 +314,6 @@ void PaintScene::BuildMicroVertices(double budget, bool smooth) {
         if (l > 0) n = n * (1.0f / l);
     }
     GeometryReady = true;
-    EdgeFaces.Clear();
-    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
 }
 
 void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& overrides, double budget, bool smooth) {
@@ -403,11 +406,14 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 BuildFaceMicroVertices(f);
             }
     }
+    // The faces' corners changed: edges and neighbours anew, before the
+    // composite and the normals read across the face edges.
+    EdgeFaces.Clear();
+    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
+    LinkQuadNeighbours();
     CompositeAllFaces(0, 70, 15);
     ForEachFaceParallel(0, [](int face) { CurrentPaintScene->FinishFaceMicroVertices(face); }, 85, 15);
     GeometryReady = true;
-    EdgeFaces.Clear();
-    for (int f = 0; f < Faces.Count(); ++f) AddFaceEdges(f);
 }
 
 }  // namespace scene

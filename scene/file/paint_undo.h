@@ -45,8 +45,10 @@ void PushSurfaceUndo(bool redoable);
 // edit changed so far, keeping the entries for the rest of it.
 void SnapshotSurfaceUndo();
 // Records whole faces before an operation that changes their texel grids,
-// and drops the redo side.
-void PushFullFaceUndo(const int* faces, int count);
+// and drops the redo side. A selection of more than stepLimit bytes is stored
+// as several steps that one undo takes back together.
+constexpr uint64_t kFullFaceStepLimit = uint64_t(1) << 30;
+void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit = kFullFaceStepLimit);
 
 // Any render target's texel store has tiles changed since the last step.
 bool AnyGridChanged();

@@ -380,16 +380,43 @@ void SnapshotSurfaceUndo() {
         if (*v) (*v)->written = 1;
 }
 
-void PushFullFaceUndo(const int* faces, int count) {
+// The bytes WriteFullFace writes for one face.
+static uint64_t FullFaceBytes(PaintScene& s, int face) {
+    const FacePatch& f = s.Faces[face];
+    const uint64_t n = TexelsOf(f);
+    DynArray<int> corners;
+    s.GetFaceCorners(face, corners);
+    return 24 + n * sizeof(PatchMicroVertex) + uint64_t(f.LayerBlocks.NValues) * (4 + n * sizeof(LayerMicroVertex)) +
+           uint64_t(corners.NValues) * 12;
+}
+
+void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit) {
     PaintScene& s = AppScene;
-    FILE_WriteBinStream step(nullptr, true);
-    step.WriteDWORD(int(kFullFaceTag));
     std::vector<int> valid;
+    std::vector<uint64_t> bytes;
     for (int i = 0; i < count; ++i)
-        if (faces && faces[i] >= 0 && faces[i] < s.Faces.NValues) valid.push_back(faces[i]);
-    step.WriteDWORD(int(valid.size()));
-    for (int face : valid) WriteFullFace(step, s, face);
-    PushUndoChunk(step);
+        if (faces && faces[i] >= 0 && faces[i] < s.Faces.NValues) {
+            valid.push_back(faces[i]);
+            bytes.push_back(FullFaceBytes(s, faces[i]));
+        }
+    // Step files are read and written with 32-bit sizes, so a large selection
+    // goes into several steps of at most stepLimit bytes (a face that alone is
+    // larger gets a step of its own), joined by a marker into one undo.
+    int steps = 0;
+    size_t next = 0;
+    do {
+        size_t end = next;
+        uint64_t total = 8;
+        while (end < valid.size() && (end == next || total + bytes[end] <= stepLimit)) total += bytes[end++];
+        FILE_WriteBinStream step(nullptr, true);
+        step.WriteDWORD(int(kFullFaceTag));
+        step.WriteDWORD(int(end - next));
+        for (size_t i = next; i < end; ++i) WriteFullFace(step, s, valid[i]);
+        PushUndoChunk(step);
+        ++steps;
+        next = end;
+    } while (next < valid.size() && steps < 0xFFFF);
+    if (steps > 1) retopo::PushUndoMarker(steps);
     DropRedoSteps();
 }
 

@@ -532,6 +532,12 @@ public:
     int GetFaceCorners(int face, DynArray<int>& list) const;
     // Files the face under each of its edges (vertex pairs) in EdgeFaces.
     void AddFaceEdges(int face);
+    // The face other than f on the edge between vertices a and b in
+    // EdgeFaces (-1 when the edge has no second face).
+    int FaceAcrossEdge(int f, uint32_t a, uint32_t b);
+    // Sets the four neighbours of every quad face from EdgeFaces (below
+    // across corners 0-1, above 2-3, left 3-0, right 1-2).
+    void LinkQuadNeighbours();
     // Takes the face out of EdgeFaces and drops its corner loop; the face
     // record stays for the caller to rebuild.
     void RemoveFaceTopology(int face);
@@ -893,8 +899,8 @@ extern std::atomic<uint8_t> FaceLayerDataLock;
 // cache (9) and the element panels (14) are reset (scene_clear.cpp).
 void ClearGlobalState(PaintScene& scene, int step, bool isGlobal, bool keepGlobalState);
 // Fills FaceIndexMap of a scene with subdivision weights: for each face the
-// polygon of the imported model it was made from (-1 none). True when a
-// builder ran; not built yet, the maps are left as they are.
+// polygon of the imported model it was made from (-1 none). True when the
+// map was filled (false without polygons).
 bool BuildSubdividedFaceMap(PaintScene& scene);
 // The file name of the application's paint model (for the window title when
 // no scene file is open): the file it was imported from, empty without faces.

@@ -162,13 +162,7 @@ void PaintScene::BuildPtexQuadPatch(int f) {
         }
 
     // The four faces across the quad's edges.
-    auto across = [&](int a, int b) {
-        const uint32_t lo = uint32_t(std::min(vertex[a], vertex[b])), hi = uint32_t(std::max(vertex[a], vertex[b]));
-        const int* first = EdgeFaces.Get(UniKey2(lo, hi), 0);
-        const int* second = EdgeFaces.Get(UniKey2(lo, hi), 1);
-        if (!first || !second) return -1;
-        return *first == f ? *second : *first;
-    };
+    auto across = [&](int a, int b) { return FaceAcrossEdge(f, uint32_t(vertex[a]), uint32_t(vertex[b])); };
     face.NeighbourBelow = across(0, 1);
     face.NeighbourAbove = across(2, 3);
     face.NeighbourLeft = across(3, 0);

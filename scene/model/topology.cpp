@@ -71,6 +71,33 @@ void PaintScene::AddFaceEdges(int face) {
     });
 }
 
+int PaintScene::FaceAcrossEdge(int f, uint32_t a, uint32_t b) {
+    const UniKey2 key(a < b ? a : b, a < b ? b : a);
+    const int* first = EdgeFaces.Get(key, 0);
+    const int* second = EdgeFaces.Get(key, 1);
+    if (!first || !second) return -1;
+    return *first == f ? *second : *first;
+}
+
+void PaintScene::LinkQuadNeighbours() {
+    for (int f = 0; f < Faces.NValues; ++f) {
+        int c[4];
+        if (!FirstFourLoopEntries(*this, f, c)) continue;
+        uint32_t v[4];
+        bool valid = true;
+        for (int k = 0; k < 4 && valid; ++k) {
+            valid = c[k] >= 0 && c[k] < Corners.NValues;
+            if (valid) v[k] = Corners[c[k]].VertexIndex;
+        }
+        if (!valid) continue;
+        FacePatch& face = Faces[f];
+        face.NeighbourBelow = FaceAcrossEdge(f, v[0], v[1]);
+        face.NeighbourAbove = FaceAcrossEdge(f, v[2], v[3]);
+        face.NeighbourLeft = FaceAcrossEdge(f, v[3], v[0]);
+        face.NeighbourRight = FaceAcrossEdge(f, v[1], v[2]);
+    }
+}
+
 void PaintScene::RemoveFaceTopology(int face) {
     ForEachLoopPair(*this, face, [&](int a, int b) {
         if (a < 0 || b < 0 || a >= Corners.NValues || b >= Corners.NValues) return;

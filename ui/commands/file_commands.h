@@ -28,9 +28,14 @@ bool BringModelBackToApp();
 bool BringRetopoMeshBackToApp();
 bool BringVoxelsBackToApp();
 
-// Extension packages. Absent: nothing.
+// Extension packages. Installing asks for a ".qlmpack" and unpacks it over the
+// program folder. Building is absent: nothing.
 bool InstallExtensionPackage();
 bool BuildExtensionPackage();
+// Unpacks a package over the program folder (the writes re-rooted into the
+// user's write folder where one is set); false, with nothing written, for a
+// damaged package or one whose entries would land outside the folder.
+bool InstallExtensionPackageFile(const char* path);
 
 // Opens one of the program's folders (0 installation .. 11 temporary files)
 // in the desktop's file browser; false for another code.
@@ -78,6 +83,9 @@ bool ReplaceSceneGeometry(const char* path);
 // material and the background are not built yet (ui/pending.cpp): nothing.
 bool AddLayerWithDroppedImage();
 bool DropFileOnPens(int library);
+// Unpacks a pen package (a ZIP archive of one library sub-folder) into the
+// pen (library 0) or strip (1) library and reloads that library's folders.
+bool UnpackPenPackage(const char* path, int library);
 bool CreateMaterialFromDroppedFile(int slot);
 bool DropFileOnMasks();
 bool SetDroppedImageAsBackground();

@@ -93,6 +93,8 @@ extern const char* const kMaterialPictureFolderKey;
 extern const char* const kPickImageFolderKey;
 // The files the voxel tool reads point clouds from.
 extern const char* const kCloudFolderKey;
+// The extension packages installed.
+extern const char* const kExtensionPackageFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "comms/core/log.h"
 #include "comms/core/namedbuffer.h"
 #include "comms/core/str.h"
+#include "comms/io/zip_archive.h"
 #include "io/exchange/brush_import.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/model_stamps.h"
@@ -243,10 +244,26 @@ bool AddNewSplineProfile() {
 bool DropFileOnPens(int library) {
     const std::string path = Input().DroppedFile;
     if (path.empty()) return true;
+    if (Is(ExtensionOf(path), ".penpack")) {
+        UnpackPenPackage(path.c_str(), library);
+        return true;
+    }
     if (library == 1)
         ImportStripFile(path.c_str());
     else
         ImportPenFile(path.c_str(), true);
+    return true;
+}
+
+bool UnpackPenPackage(const char* path, int library) {
+    paint::ItemsFolder& folder = paint::LibraryOfKind(library == 1 ? 1 : 0);
+    const comms::cStr base = comms::cIO::FullPath(folder.GetBasePath());
+    if (!comms::ExtractZipArchive(path, base.c_str(), nullptr)) {
+        comms::LogError("Can't unpack the pen package \"%s\"", path);
+        return false;
+    }
+    folder.ScanFolders();
+    folder.Load(folder.CurrentFolder);
     return true;
 }
 

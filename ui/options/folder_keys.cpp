@@ -22,6 +22,7 @@ const char* const kDistortionFolderKey = "DISTOR";
 const char* const kMaterialPictureFolderKey = "MTLDIR";
 const char* const kPickImageFolderKey = "PICKIMG";
 const char* const kCloudFolderKey = "CLOUDDIR";
+const char* const kExtensionPackageFolderKey = "ADD_EXT_FOLDER";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

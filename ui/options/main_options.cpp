@@ -34,6 +34,7 @@ bool EnableChannels[4] = {true, true, true, true};
 float NearPlane = 1.0f;
 int PivotType = 0;
 float SymmSnapValue = 0.4f;
+float ViewBias = 3.0f;
 int SnappingMethod2 = 1;
 bool Global_DontSnapSubdVertices = true;
 bool ProjectionThrough = false;
@@ -140,6 +141,7 @@ void AppOptions::RegisterMainMembers() {
     // Position 115, "Navi" (navigation section): not a member until the
     // navigation presets exist.
     Plain<_float>(&SymmSnapValue, "SymmSnapValue", M);
+    Plain<_float>(&ViewBias, "ViewBias", M);
     Plain<_int>(&SnappingMethod2, "SnappingMethod2", M);
     Plain<_bool>(&Global_DontSnapSubdVertices, "Global_DontSnapSubdVertices", M);
     Plain<_bool>(&ProjectionThrough, "ProjectionThrough", M);

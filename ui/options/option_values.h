@@ -62,6 +62,9 @@ extern bool EnableChannels[4];  // entry 2 is no member
 extern float NearPlane;
 extern int PivotType;
 extern float SymmSnapValue;
+// The depth margin of the view-biased screen distance of the retopology picks
+// ("ViewBias", 0..10).
+extern float ViewBias;
 extern int SnappingMethod2;
 extern bool Global_DontSnapSubdVertices;
 extern bool ProjectionThrough;

@@ -1,4 +1,5 @@
 #include "comms/widgets/values.h"
+#include "comms/core/timer.h"
 
 #include <gtest/gtest.h>
 
@@ -198,4 +199,40 @@ TEST(Vectors, MoveTowardsNeverOvershoots) {
     EXPECT_FLOAT_EQ(MoveTowardsBy(9, 10, 3), 10);
     EXPECT_FLOAT_EQ(MoveTowardsBy(10, 0, 3), 7);
     EXPECT_FLOAT_EQ(MoveTowardsBy(1, 1, 3), 1);
+}
+
+namespace {
+double gNow = 0;
+double FakeNow() { return gNow; }
+}  // namespace
+
+TEST(Vectors, TwoRateApproachUsesTheFrameTime) {
+    SetTimeSource(FakeNow);
+    cTimer::Reset();
+    gNow = 1.0;
+    cTimer::Acquire();
+    gNow = 1.1;
+    cTimer::Acquire();
+    ASSERT_NEAR(cTimer::GetFrameTime(), 0.1f, 1e-4f);
+    MotionRates rates{10, 2};
+    EXPECT_NEAR(rates.MoveTowardFirstRate(0, 5), 1, 1e-3f);
+    EXPECT_NEAR(rates.MoveTowardFirstRate(0, -0.5f), -0.5f, 1e-6f);
+    EXPECT_NEAR(rates.MoveTowardSecondRate(0, 5), 0.2f, 1e-3f);
+    EXPECT_FLOAT_EQ(rates.MoveTowardSecondRate(3, 3), 3);
+    SetTimeSource(nullptr);
+    cTimer::Reset();
+}
+
+TEST(Lists, AnyOfAndSwapStrings) {
+    cList<int> list;
+    auto equal = [](int a, int b) { return a == b; };
+    EXPECT_FALSE(AnyOf(list, 1, equal));
+    list.Add(4);
+    list.Add(7);
+    EXPECT_TRUE(AnyOf(list, 7, equal));
+    EXPECT_FALSE(AnyOf(list, 5, equal));
+    cStr a("short"), b("a text longer than the inline buffer");
+    SwapStrings(a, b);
+    EXPECT_STREQ(a.c_str(), "a text longer than the inline buffer");
+    EXPECT_STREQ(b.c_str(), "short");
 }

@@ -11,6 +11,7 @@
 #include "comms/core/image.h"
 #include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
+#include "comms/io/zip_archive.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/model_stamps.h"
 #include "paint/pens/obj2pen.h"
@@ -160,6 +161,23 @@ TEST_F(ItemImport, TheMasksGridTakesOnlyPictures) {
     EXPECT_EQ(MaskList.Count(), 2);
     ui::Input().DroppedFile = Outside("rock.obj");
     EXPECT_FALSE(ui::DropFileOnMasks());
+}
+
+TEST_F(ItemImport, ADroppedPenPackageUnpacksIntoTheLibraryAsAFolder) {
+    Picture(Outside("Rocks/leaf.tga"));
+    const std::string pack = Outside("rocks.penpack");
+    ASSERT_TRUE(comms::WriteZipArchive(Outside("Rocks").c_str(), pack.c_str(), true, nullptr));
+    const int before = PensLibrary().FolderList.Count();
+    ui::Input().DroppedFile = pack;
+    EXPECT_TRUE(ui::DropFileOnPens(0));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/patterns/Rocks/leaf.tga"));
+    ASSERT_EQ(PensLibrary().FolderList.Count(), before + 1);
+    bool listed = false;
+    for (int i = 1; i < PensLibrary().FolderList.Count(); ++i)
+        listed |= std::string(PensLibrary().GetFolderName(i)) == "Rocks";
+    EXPECT_TRUE(listed);
+    // A package that cannot be read is refused.
+    EXPECT_FALSE(ui::UnpackPenPackage(Outside("missing.penpack").c_str(), 1));
 }
 
 }  // namespace

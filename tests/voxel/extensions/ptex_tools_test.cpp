@@ -412,6 +412,28 @@ TEST_F(PtexTest, DoubledPaintIsTheOldLayerSampledAtTexelCentresAndUndoGivesItBac
     for (size_t k = 0; k < before.size(); ++k) EXPECT_TRUE(same(b->Data[k], before[k])) << k;
 }
 
+TEST_F(PtexTest, AFullFaceRecordOverTheStepLimitIsSplitAndOneUndoTakesItAllBack) {
+    Build(3);
+    const int sides[] = {4, 8, 16};
+    for (int f = 0; f < 3; ++f) GivePatch(s, f, sides[f], sides[f]);
+    const int faces[] = {0, 1, 2};
+    const int before = scene::UndoStore().cursor;
+    // The first two faces fit under the limit, the third does not: two steps
+    // and the marker that joins them.
+    scene::PushFullFaceUndo(faces, 3, 16 * 16 * sizeof(scene::PatchMicroVertex));
+    EXPECT_EQ(scene::UndoStore().cursor, before + 3);
+    for (int f = 0; f < 3; ++f) GivePatch(s, f, 2, 2);
+    scene::UndoStep();
+    EXPECT_EQ(scene::UndoStore().cursor, before);
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(s.Faces[f].Width, sides[f]) << f;
+        EXPECT_EQ(s.Faces[f].Height, sides[f]) << f;
+    }
+    // Under the limit the record stays one step.
+    scene::PushFullFaceUndo(faces, 3);
+    EXPECT_EQ(scene::UndoStore().cursor, before + 1);
+}
+
 TEST_F(PtexTest, BestFitUnderBudgetDoublesTheLargestAreaPerTexelFirst) {
     Build(2, 4);
     // Planes of 256 x 256, the side new planes get too.

@@ -1,0 +1,61 @@
+#pragma once
+// ZIP archives: a read-only file source over an archive (entries stored or
+// deflated), unpacking a whole archive into a folder, packing a folder tree
+// into a new archive, and the raw-deflate step of the writer. No ZIP64, at
+// most 65,535 entries.
+
+#include <cstdint>
+
+#include "comms/core/cio.h"
+
+namespace comms {
+
+// The 46-byte central directory header of one entry (little-endian in the file).
+struct ZipCentralHeader {
+    uint32_t signature = 0;
+    uint16_t versionMadeBy = 0, versionNeeded = 0, flags = 0, method = 0, time = 0, date = 0;
+    uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
+    uint16_t nameLength = 0, extraLength = 0, commentLength = 0, diskNumber = 0, internalAttributes = 0;
+    uint32_t externalAttributes = 0, localHeaderOffset = 0;
+};
+
+class SourceZip : public cIO::Source {
+public:
+    bool Ready = false;       // the central directory was read
+    cStr Path;                // the archive, absolute
+    cList<cStr> Names;        // entry names as stored, folders left out
+    cList<ZipCentralHeader> Headers;  // parallel to Names
+
+    explicit SourceZip(const char* path);
+    // The entry whose name matches (any letter case, either separator),
+    // checked against its stored size and crc-32.
+    bool Load(const char* name, NamedBuffer& out) override;
+    bool Save(const char*, const void*, int, bool) override { return false; }
+    const cStr& GetPath() override { return Path; }
+
+    // Entry i by index; false outside the list or for a damaged entry.
+    bool LoadEntry(int index, NamedBuffer& out);
+
+private:
+    void ReadDirectory();
+};
+
+// True when an entry name may be unpacked below a folder: not empty, not
+// absolute, no drive letter, no ".." part.
+bool IsSafeZipEntryName(const char* name);
+
+// Unpacks every entry below folder (folders made as needed). Refuses the
+// whole archive, writing nothing, when an entry's name would land outside the
+// folder. progress (may be null) gets the fraction of bytes done.
+bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float));
+
+// Packs every file under folder into a new archive (level 9, entry names with
+// "/"); with keepFolderName the names begin with the folder's own name.
+// False for a folder without files; a file that cannot be read is left out.
+bool WriteZipArchive(const char* folder, const char* zipPath, bool keepFolderName, void (*progress)(float));
+
+// out becomes the raw deflate stream (level 9, memory level 9) of in's bytes
+// from its read position on.
+bool DeflateFileForZip(NamedBuffer& in, NamedBuffer& out);
+
+}  // namespace comms

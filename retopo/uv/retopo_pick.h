@@ -1,0 +1,16 @@
+#pragma once
+// The vertex, edge or face of the retopology mesh under a window point.
+
+#include "retopo/uv/clustered_mesh.h"
+
+namespace retopo {
+
+// Casts the pick ray under window pixel (x, y) (y down) against the shown
+// faces of the current UV set that face the viewer, then chooses the
+// nearest vertex, edge or the face by world distances. excludedVertex is
+// never answered in the vertex-only mode. Nothing under the point: every
+// index -1.
+RetopoPick PickRetopoElement(ClusteredMesh& mesh, int x, int y, bool pickVertices, bool pickEdges, bool pickFaces,
+                             bool checkSurface, int excludedVertex);
+
+}  // namespace retopo

@@ -1,0 +1,183 @@
+// ZIP archives: packing folders, unpacking archives, and archives built byte
+// by byte here (stored entries, comments, unknown methods, hostile names).
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "comms/io/zip_archive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using comms::NamedBuffer;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        std::string t = (fs::temp_directory_path() / "zip_test_XXXXXX").string();
+        path = mkdtemp(t.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::string operator/(const char* rel) const { return (path / rel).string(); }
+};
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Le(std::string& b, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(char(v >> (8 * i)));
+}
+
+struct Entry {
+    std::string name, data;
+    int method = 0;
+    std::string comment;
+    uint32_t crcFix = 0;  // xored into the stored crc
+};
+
+// A stored-entry archive with optional entry comments and archive comment.
+std::string BuildZip(const std::vector<Entry>& entries, const std::string& archiveComment = "") {
+    std::string out, central;
+    for (const Entry& e : entries) {
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size()))) ^ e.crcFix;
+        const uint32_t offset = uint32_t(out.size());
+        Le(out, 0x04034b50, 4), Le(out, 20, 2), Le(out, 0, 2), Le(out, uint32_t(e.method), 2), Le(out, 0, 4);
+        Le(out, crc, 4), Le(out, uint32_t(e.data.size()), 4), Le(out, uint32_t(e.data.size()), 4);
+        Le(out, uint32_t(e.name.size()), 2), Le(out, 0, 2);
+        out += e.name + e.data;
+        Le(central, 0x02014b50, 4), Le(central, 20, 2), Le(central, 20, 2), Le(central, 0, 2);
+        Le(central, uint32_t(e.method), 2), Le(central, 0, 4), Le(central, crc, 4);
+        Le(central, uint32_t(e.data.size()), 4), Le(central, uint32_t(e.data.size()), 4);
+        Le(central, uint32_t(e.name.size()), 2), Le(central, 0, 2), Le(central, uint32_t(e.comment.size()), 2);
+        Le(central, 0, 2), Le(central, 0, 2), Le(central, 0, 4), Le(central, offset, 4);
+        central += e.name + e.comment;
+    }
+    const uint32_t dirAt = uint32_t(out.size());
+    out += central;
+    Le(out, 0x06054b50, 4), Le(out, 0, 4), Le(out, uint32_t(entries.size()), 2), Le(out, uint32_t(entries.size()), 2);
+    Le(out, uint32_t(central.size()), 4), Le(out, dirAt, 4), Le(out, uint32_t(archiveComment.size()), 2);
+    return out + archiveComment;
+}
+
+TEST(ZipArchive, FolderRoundTripAndKeptFolderName) {
+    TempFolder t;
+    std::string big;
+    for (int i = 0; i < 200000; ++i) big += char('a' + (i * 7 + i / 13) % 26);
+    WriteText(t / "Pens/Brush/one.txt", "first file");
+    WriteText(t / "Pens/Brush/deep/two.bin", big);
+    WriteText(t / "Pens/Brush/empty.txt", "");
+    fs::create_directories(t / "Pens/Brush/nothing");
+    const std::string zip = t / "out.penpack";
+    std::vector<float> steps;
+    static std::vector<float>* seen;
+    seen = &steps;
+    ASSERT_TRUE(comms::WriteZipArchive((t / "Pens/Brush").c_str(), zip.c_str(), true,
+                                       [](float f) { seen->push_back(f); }));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_FLOAT_EQ(steps.back(), 1.0f);
+    EXPECT_FALSE(fs::exists(zip + ".part"));
+
+    comms::SourceZip source(zip.c_str());
+    ASSERT_TRUE(source.Ready);
+    ASSERT_EQ(source.Names.count, 3);  // no entry for the empty folder
+    for (const comms::cStr& name : source.Names) EXPECT_EQ(std::string(name.c_str()).rfind("Brush/", 0), 0u);
+    EXPECT_EQ(source.Headers[0].versionMadeBy, 2836);
+    EXPECT_EQ(source.Headers[0].method, 8);
+    NamedBuffer b;
+    ASSERT_TRUE(source.Load("brush\\DEEP\\two.bin", b));  // any case, either separator
+    EXPECT_EQ(std::string(b.Data(), size_t(b.Size())), big);
+
+    ASSERT_TRUE(comms::ExtractZipArchive(zip.c_str(), (t / "unpacked").c_str(), nullptr));
+    EXPECT_EQ(ReadText(t / "unpacked/Brush/one.txt"), "first file");
+    EXPECT_EQ(ReadText(t / "unpacked/Brush/deep/two.bin"), big);
+    EXPECT_TRUE(fs::exists(t / "unpacked/Brush/empty.txt"));
+
+    // Without the folder name the entries start inside it; an empty folder gives no archive.
+    ASSERT_TRUE(comms::WriteZipArchive((t / "Pens/Brush").c_str(), (t / "flat.zip").c_str(), false, nullptr));
+    comms::SourceZip flat((t / "flat.zip").c_str());
+    ASSERT_TRUE(flat.Ready);
+    bool found = false;
+    for (const comms::cStr& name : flat.Names) found |= name == "one.txt";
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(comms::WriteZipArchive((t / "Pens/Brush/nothing").c_str(), (t / "none.zip").c_str(), false, nullptr));
+    EXPECT_FALSE(fs::exists(t / "none.zip"));
+}
+
+TEST(ZipArchive, CommentsStoredEntriesAndDamage) {
+    TempFolder t;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool extracts;
+    } cases[] = {
+        {"stored with comments",
+         BuildZip({{"a.txt", "alpha", 0, "an entry comment"}, {"sub/b.txt", "beta", 0, ""}},
+                  std::string(40, 'c')),
+         true},
+        {"unknown method", BuildZip({{"a.txt", "alpha", 0, ""}, {"b.txt", "beta", 12, ""}}), false},
+        {"bad crc", BuildZip({{"a.txt", "alpha", 0, "", 1}}), false},
+        {"parent part", BuildZip({{"../evil.txt", "x", 0, ""}}), false},
+        {"parent inside", BuildZip({{"a.txt", "alpha"}, {"sub/../../evil.txt", "x"}}), false},
+        {"absolute", BuildZip({{"/tmp/evil.txt", "x", 0, ""}}), false},
+        {"backslash root", BuildZip({{"\\evil.txt", "x", 0, ""}}), false},
+        {"drive letter", BuildZip({{"C:/evil.txt", "x", 0, ""}}), false},
+        {"truncated", BuildZip({{"a.txt", "alpha", 0, ""}}).substr(0, 40), false},
+        {"no end record", std::string(100, 'z'), false},
+    };
+    for (const Case& c : cases) {
+        const std::string zip = t / "case.zip";
+        WriteText(zip, c.bytes);
+        const std::string folder = t / "out";
+        fs::remove_all(folder);
+        EXPECT_EQ(comms::ExtractZipArchive(zip.c_str(), folder.c_str(), nullptr), c.extracts) << c.what;
+        EXPECT_FALSE(fs::exists(t / "evil.txt")) << c.what;
+        EXPECT_FALSE(fs::exists("/tmp/evil.txt")) << c.what;
+        if (c.extracts) {
+            EXPECT_EQ(ReadText(folder + "/a.txt"), "alpha");
+            EXPECT_EQ(ReadText(folder + "/sub/b.txt"), "beta");
+        }
+    }
+    // A source over a damaged archive is not ready and loads nothing.
+    WriteText(t / "bad.zip", "PK\x05\x06");
+    comms::SourceZip bad((t / "bad.zip").c_str());
+    NamedBuffer b;
+    EXPECT_FALSE(bad.Ready);
+    EXPECT_FALSE(bad.Load("a.txt", b));
+}
+
+TEST(ZipArchive, DeflateIsARawStream) {
+    NamedBuffer in, out;
+    const std::string text(5000, 'q');
+    in.Set(text.data(), int(text.size()), "in");
+    ASSERT_TRUE(comms::DeflateFileForZip(in, out));
+    ASSERT_GT(out.Size(), 0);
+    EXPECT_LT(out.Size(), 100);
+    std::string back(text.size(), 0);
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(out.Data());
+    z.avail_in = uInt(out.Size());
+    z.next_out = reinterpret_cast<Bytef*>(back.data());
+    z.avail_out = uInt(back.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&z);
+    EXPECT_EQ(back, text);
+}
+
+}  // namespace
