@@ -84,7 +84,7 @@ void RetopoGroup::MergeInto(RetopoGroup* group, int position, bool) {
         for (int f = 0; f < mesh->Faces.NValues; ++f) mesh->DeleteFace(f, false);
         mesh->ValidateTopology(false);
         mesh->RebuildFaceIndex();
-        mesh->DropOutOfRangeSelections();
+        mesh->DropDeadSelections();
         mesh->CurGroup = 0;
     }
     delete group;
@@ -119,7 +119,7 @@ void RetopoGroup::ApplyGroupOrder() {
     mesh->CurGroup = std::clamp(mesh->CurGroup, 0, std::max(0, groups->Count() - 1));
     mesh->ValidateTopology(false);
     mesh->RebuildFaceIndex();
-    mesh->DropOutOfRangeSelections();
+    mesh->DropDeadSelections();
     mesh->Changed = true;
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "ClassEngine/unihash.h"
-#include "paint/strokes/stroke_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/ring_walk.h"
@@ -193,11 +192,6 @@ bool ValidationPass(ClusteredMesh& m, bool aggressive, float threshold, Directed
 
 }  // namespace
 
-int ClusteredMesh::MirrorPartner(int v) const {
-    if (!(paint::SymmetryFlags & 7) || uint32_t(v) >= uint32_t(MirrorVerts.NValues)) return -1;
-    return MirrorVerts[v];
-}
-
 void ClusteredMesh::ValidateTopology(bool aggressive) {
     CompactFaces();
     RebuildConnectivity();
@@ -285,7 +279,7 @@ IntPair ClusteredMesh::SplitEdgeAt(int a, int b, float t, bool noMirror) {
     }
     result = IntPair{made, lastUV};
     if (!noMirror && made >= 0) {
-        const int ma = MirrorPartner(a), mb = MirrorPartner(b);
+        const int ma = GetMirrorVert(a), mb = GetMirrorVert(b);
         if (ma >= 0 && mb >= 0) {
             const IntPair mirrored = SplitEdgeAt(ma, mb, t, true);
             if (mirrored.a >= 0) {
@@ -400,7 +394,7 @@ void ClusteredMesh::CollapseEdge(int keep, int removed, bool ontoRemoved) {
 }
 
 void ClusteredMesh::CollapseEdgeMirrored(int a, int b, bool ontoB) {
-    const int ma = MirrorPartner(a), mb = MirrorPartner(b);
+    const int ma = GetMirrorVert(a), mb = GetMirrorVert(b);
     if (ma != a && mb != b) {
         CollapseEdge(a, b, ontoB);
         // The partners collapse the same way, so that the result stays the

@@ -452,8 +452,6 @@ public:
     // The collapse with its mirror image; an end on the symmetry plane
     // draws the other end (and its partner) onto itself.
     void CollapseEdgeMirrored(int a, int b, bool ontoB);
-    // The vertex's mirror partner while symmetry is on, else -1.
-    int MirrorPartner(int v) const;
 
     // ---- snapping onto the sculpture (retopo/mesh/snapping.cpp)
 
