@@ -1,6 +1,7 @@
 // The mesh state record that every edit of the UV and retopology editors
 // writes for its undo step: writing and reading the record of a mesh of
-// 200k quads, and building the mesh from a paint model of 1M quads.
+// 200k and of 100k quads, the validation that follows almost every edit
+// (100k quads), and building the mesh from a paint model of 1M quads.
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,46 @@ void BM_ReadState200k(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadState200k)->Unit(benchmark::kMillisecond);
+
+retopo::ClusteredMesh& Mesh100k() {
+    static retopo::ClusteredMesh* mesh = [] {
+        auto* m = new retopo::ClusteredMesh();
+        FillGrid(*m, 316);  // 99,856 quads
+        return m;
+    }();
+    return *mesh;
+}
+
+void BM_WriteState100k(benchmark::State& state) {
+    retopo::ClusteredMesh& m = Mesh100k();
+    for (auto _ : state) {
+        MemoryBinStream s;
+        retopo::WriteRetopoMeshState(m, s);
+        benchmark::DoNotOptimize(s.Size());
+    }
+}
+BENCHMARK(BM_WriteState100k)->Unit(benchmark::kMillisecond);
+
+void BM_ReadState100k(benchmark::State& state) {
+    MemoryBinStream s;
+    retopo::WriteRetopoMeshState(Mesh100k(), s);
+    retopo::ClusteredMesh into;
+    for (auto _ : state) {
+        s.SetReadPos(0);
+        benchmark::DoNotOptimize(retopo::ReadRetopoMeshState(into, s, true));
+    }
+}
+BENCHMARK(BM_ReadState100k)->Unit(benchmark::kMillisecond);
+
+// One validation of a sound mesh: a single pass that changes nothing.
+void BM_ValidateTopology100k(benchmark::State& state) {
+    retopo::ClusteredMesh& m = Mesh100k();
+    for (auto _ : state) {
+        m.ValidateTopology(false);
+        benchmark::DoNotOptimize(m.Faces.Count());
+    }
+}
+BENCHMARK(BM_ValidateTopology100k)->Unit(benchmark::kMillisecond);
 
 void BM_BuildFromPaintScene1M(benchmark::State& state) {
     constexpr int kSide = 1000;

@@ -238,6 +238,15 @@ void LoadArrayXml(ClassArray<T>& array, const std::string& text) {
         comms::LogMessage("Retopology mesh state: the %s list could not be read\n", T::kClassName);
         return;
     }
+    // Only the list's own elements are created: a tag naming any other
+    // registered class is reported and left out.
+    for (int i = tree.ChildCount() - 1; i >= 0; --i) {
+        XmlNode* child = tree.Child(i);
+        if (child && std::strcmp(child->GetTag(), T::kClassName) == 0) continue;
+        comms::LogMessage("Retopology mesh state: element <%s> of the %s list ignored\n",
+                          child ? child->GetTag() : "", T::kClassName);
+        tree.RemoveChild(i);
+    }
     array.LoadFromXml(&tree, &array, nullptr, nullptr);
     for (int i = 0; i < array.Count(); ++i)
         if (array[i]) array[i]->SetParent(&array);
@@ -461,20 +470,12 @@ void WriteRetopoSelectionState(ClusteredMesh& mesh, BinStream& stream) {
     s.Flush(stream);
 }
 
-bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) {
-    if (!noAppend && mesh.RetopoMode && HoldsAnything(mesh)) {
-        auto* stored = new ClusteredMesh();
-        const bool read = ReadRetopoMeshState(*stored, stream, false);
-        if (read) mesh.AppendMesh(*stored);
-        stored->Clear();
-        delete stored;
-        return read;
-    }
-    GetUVMapTool()->PreviewJob.Keep = false;
+namespace {
 
+// Parses a record from the stream's position into st; false when it runs
+// past the stream or holds impossible counts.
+bool ParseState(BinStream& stream, StoredState& st) {
     Reader r{stream};
-    StoredState st;
-    const int start = stream.ReadPos();
     const uint32_t tag = uint32_t(r.Int());
     st.Full = r.ok && tag == kMeshStateTag;
     if (st.Full) {
@@ -490,7 +491,33 @@ bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) 
         if (st.Version) ReadMeshSection(r, st);
     }
     if (r.ok) ReadSelectionSection(r, st);
-    if (!r.ok) {
+    return r.ok;
+}
+
+}  // namespace
+
+bool RetopoMeshStateReadable(BinStream& stream) {
+    const int start = stream.ReadPos();
+    StoredState st;
+    const bool ok = ParseState(stream, st);
+    stream.SetReadPos(start);
+    return ok;
+}
+
+bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend) {
+    if (!noAppend && mesh.RetopoMode && HoldsAnything(mesh)) {
+        auto* stored = new ClusteredMesh();
+        const bool read = ReadRetopoMeshState(*stored, stream, false);
+        if (read) mesh.AppendMesh(*stored);
+        stored->Clear();
+        delete stored;
+        return read;
+    }
+    GetUVMapTool()->PreviewJob.Keep = false;
+
+    StoredState st;
+    const int start = stream.ReadPos();
+    if (!ParseState(stream, st)) {
         comms::LogMessage("Retopology mesh state at %d: truncated or oversized record refused, the mesh is unchanged\n",
                           start);
         return false;

@@ -29,5 +29,7 @@ void WriteRetopoSelectionState(ClusteredMesh& mesh, BinStream& stream);
 // Reads either record into the mesh. Without noAppend, a full record read
 // into a non-empty retopology mesh is appended to it. False when refused.
 bool ReadRetopoMeshState(ClusteredMesh& mesh, BinStream& stream, bool noAppend);
+// The record at the stream's position would be read (the position stays).
+bool RetopoMeshStateReadable(BinStream& stream);
 
 }  // namespace retopo

@@ -31,29 +31,36 @@ QUIL_MEMBERS(RetopoUVSet)
 QUIL_STR_MEMBER(Name);
 QUIL_MEMBERS_END
 
-void RetopoGroup::ActivateGroup() {
-    auto* owner = dynamic_cast<ClassArray<RetopoGroup>*>(parent);
+ClusteredMesh* RetopoGroup::OwningMesh() {
     ClusteredMesh* mesh = nullptr;
     for (BaseClass* p = parent; p && !mesh; p = p->GetParent()) mesh = dynamic_cast<ClusteredMesh*>(p);
-    if (!mesh) {
-        // The array is a member of the mesh and need not carry the mesh as
-        // its parent: the UV tool's mesh when it owns the array.
-        ClusteredMesh& tool = GetUVMapTool()->Mesh;
-        if (owner == &tool.Groups) mesh = &tool;
-    }
+    if (mesh) return mesh;
+    // The array is a member of the mesh and need not carry the mesh as its
+    // parent: the UV tool's or the retopology tool's mesh when it owns it.
+    ClassArray<RetopoGroup>* owner = GetGroupArray();
+    for (UV_map_Tool* tool : {GetUVMapTool(), GetRetopoTool()})
+        if (owner == &tool->Mesh.Groups) return &tool->Mesh;
+    return nullptr;
+}
+
+ClassArray<RetopoGroup>* RetopoGroup::GetGroupArray() { return dynamic_cast<ClassArray<RetopoGroup>*>(parent); }
+
+void RetopoGroup::ActivateGroup() {
+    ClassArray<RetopoGroup>* owner = GetGroupArray();
+    ClusteredMesh* mesh = OwningMesh();
     if (!owner || !mesh) return;
     for (int i = 0; i < owner->Count(); ++i)
         if ((*owner)[i] == this) mesh->CurGroup = i;
-    MarkMeshChanged();
+    Activated();
 }
 
-void RetopoGroup::MarkMeshChanged() { GetUVMapTool()->Mesh.Changed = true; }
+void RetopoGroup::Activated() { GetUVMapTool()->Mesh.Changed = true; }
 
-int* RetopoGroup::CurrentIndexPtr() { return &GetUVMapTool()->Mesh.CurGroup; }
+int* RetopoGroup::CurrentGroupRef() { return &GetUVMapTool()->Mesh.CurGroup; }
 
 bool RetopoGroup::IsCurrent() {
-    auto* owner = dynamic_cast<ClassArray<RetopoGroup>*>(parent);
-    const int current = *CurrentIndexPtr();
+    ClassArray<RetopoGroup>* owner = GetGroupArray();
+    const int current = *CurrentGroupRef();
     return owner && current >= 0 && current < owner->Count() && (*owner)[current] == this;
 }
 
@@ -94,7 +101,7 @@ bool RenameFromWidget(RetopoGroup* g) {
 }
 
 bool VisibilityChange(RetopoGroup* g, bool before) {
-    if (Live(g)) g->OnVisibilityChange(before);
+    if (Live(g)) g->VisibilityEdited(before);
     return false;
 }
 
@@ -113,7 +120,7 @@ void RetopoGroup::OnMemberWidget(void* memberName, void* widget) {
     }
 }
 
-void RetopoGroup::OnVisibilityChange(bool before) {
+void RetopoGroup::VisibilityEdited(bool before) {
     if (before) {
         PushRetopoUndo(0);
         return;
@@ -122,7 +129,7 @@ void RetopoGroup::OnVisibilityChange(bool before) {
     for (ClusteredFace& f : mesh.Faces)
         if (f.Group >= 0 && f.Group < mesh.Groups.Count() && mesh.Groups[f.Group])
             f.Shown = mesh.Groups[f.Group]->Visible;
-    MarkMeshChanged();
+    Activated();
 }
 
 bool RetopoGroup::IsMemberAction(const char* name, int* outA, int* outB) {

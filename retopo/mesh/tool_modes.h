@@ -9,6 +9,10 @@ class PolyMesh;
 namespace retopo {
 
 int RetopoToolMode();
+// The retopology tool works in its polygon-building mode
+// (TopToolAddPolygones): validation then keeps more of the corners that
+// continue a shared side. Absent: false.
+bool RetopoAddsPolygons();
 int UvToolMode();
 // Draws the retopology mesh over the render view. Absent: nothing drawn.
 void DrawRetopoMeshOverlay();
@@ -26,9 +30,11 @@ bool ExportProjectedQuads();
 // path's extension. Absent: false, nothing written.
 bool SaveRetopoMeshFile(const char* path);
 
-// An undo step of the retopology mesh, and a mesh file read into it.
-// Absent: nothing.
+// An undo step of the retopology or UV mesh (retopo/mesh/retopo_undo.cpp):
+// kind 0 the whole mesh, any other the selections only. It also keeps the
+// positions in SavedVerts.
 void PushRetopoUndo(int kind);
+// A mesh file read into the retopology mesh. Absent: nothing.
 bool ImportMeshFileToRetopo(const char* path);
 // A polygon mesh copied into the retopology mesh with its groups. Absent:
 // nothing.

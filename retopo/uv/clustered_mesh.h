@@ -431,6 +431,44 @@ public:
     // The mirror of the edge (a, b), smaller first. Absent: (-1, -1).
     IntPair GetMirrorEdge(int a, int b);
 
+    // ---- topology upkeep (retopo/mesh/topology_upkeep.cpp)
+
+    // Removes what would leave the mesh inconsistent, pass after pass until
+    // nothing changes: faces naming missing vertices, faces repeating an
+    // earlier face's side in the same direction, faces with a vertex twice
+    // or fewer than three corners; corners that only continue a straight
+    // side (aggressive: every corner with two neighbours). Then the UV rings
+    // that do not fit their faces and the seams no face lies on.
+    void ValidateTopology(bool aggressive);
+    // Inserts a vertex at fraction t from a towards b into every face on
+    // the edge, with its UV vertices and seams; under symmetry (unless
+    // noMirror) the mirrored edge too. Gives (new vertex, last new UV
+    // vertex), -1 each when none was made.
+    IntPair SplitEdgeAt(int a, int b, float t, bool noMirror);
+    // Merges removed into keep: keep moves onto removed's place
+    // (ontoRemoved) or the midpoint; faces left with fewer than three
+    // corners go. Nothing without a face on the edge.
+    void CollapseEdge(int keep, int removed, bool ontoRemoved);
+    // The collapse with its mirror image; an end on the symmetry plane
+    // draws the other end (and its partner) onto itself.
+    void CollapseEdgeMirrored(int a, int b, bool ontoB);
+
+    // ---- snapping onto the sculpture (retopo/mesh/snapping.cpp)
+
+    // The point projected onto the sculpture along d by the snapping
+    // method; *face gets the hit face, -2 with snapping off, -3 for the
+    // nearest-point search or no hit. flipTowardsView turns a direction
+    // pointing away from the viewer towards it.
+    comms::cVec3 SnapToSurface(const comms::cVec3& p, const comms::cVec3& d, int* face, bool flipTowardsView);
+
+    // ---- built by the edit operations (retopo/pending.cpp)
+
+    // Removes a face: its sides from EdgeFaces (the neighbour link of a
+    // side no face keeps goes too), its rings, and lists it in FreeFaces;
+    // unless mirrorRemoval, under X symmetry the mirrored face first.
+    // Absent: the mirrored face stays.
+    void DeleteFace(int face, bool mirrorRemoval);
+
     // The position of a vertex, zero for an index outside the list.
     comms::cVec3 PositionOf(int v) const {
         return v >= 0 && v < Positions.NValues ? Positions[v] : comms::cVec3(0, 0, 0);

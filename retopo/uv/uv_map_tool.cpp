@@ -207,8 +207,14 @@ bool UV_map_Tool::LoadStoreFile(const char* path) {
         return false;
     }
     stream.SetReadPos(0);
+    if (!RetopoMeshStateReadable(stream)) {
+        comms::LogMessage("UV store file %s: not a mesh record that can be read\n", path);
+        return false;
+    }
+    // The mesh as it was stays one undo away; a retopology mesh with faces
+    // receives the stored mesh and strokes beside its own.
+    PushRetopoUndo(0);
     if (!ReadRetopoMeshState(Mesh, stream, false)) return false;
-    ClearStrokes();
     Strokes.Read(stream);
     RebuildFaceIndex();
     return true;
@@ -220,7 +226,9 @@ void UV_map_Tool::WriteSceneChunk(BinStream* stream) {
 
 void UV_map_Tool::ReadSceneChunk(BinStream* stream) {
     if (!stream) return;
-    if (ReadRetopoMeshState(Mesh, *stream, false)) RebuildFaceIndex();
+    if (!ReadRetopoMeshState(Mesh, *stream, false)) return;
+    RebuildFaceIndex();
+    if (Mesh.RetopoMode) Mesh.ValidateTopology(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -164,6 +164,10 @@ public:
     int GetWorkMode();
     // Re-seeds the kept clusters and rebuilds the rest from the seams.
     void RebuildFaceIndex() { Mesh.RebuildFaceIndex(); }
+    // The groups panel's add button: a shown group named "RetopoGroup%d"
+    // with the first free d (up to 9999; else unnamed) becomes the current
+    // group. Pushes its undo step.
+    void AddRetopoGroup();
 
     // Drawn strokes: an end within 8 pixels of the point is picked up to be
     // continued; the stroke being drawn is dropped; all go.

@@ -5,6 +5,7 @@
 #include "paint/tools/stroke_shapes.h"
 #include "paint/tools/texture_layout_tools.h"
 #include "scene/file/paint_undo.h"
+#include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/undo_groups.h"
 #include "scene/file/undo_store.h"
 #include "voxel/data/voxel_undo.h"
@@ -22,7 +23,7 @@ void CreateUndoMakers() {
     AddUndoMaker(NewCurvesUndo());    // "CURV"
     AddUndoMaker(NewVertUndo());      // "VERT"
     AddUndoMaker(NewVertSelUndo());   // "VSEL"
-    // "CLMS" follows here.
+    AddUndoMaker(retopo::NewRetopoUndo());  // "CLMS"
     AddUndoMaker(paint::NewOffsetUndo());  // "OFST"
     // "UVTW" follows here.
     AddUndoMaker(voxel::NewVolumeUndo());  // "VOL3"
@@ -35,7 +36,7 @@ void CreateUndoMakers() {
     paint::AddToolUndoMakers();       // "SCUN"
     AddUndoMaker(NewFullFaceUndo());  // "FFUN"
     AddUndoMaker(voxel::NewSelFaceUndo());  // "SFUN"
-    // "TRUN" follows here.
+    AddUndoMaker(retopo::NewTransformerUndo());  // "TRUN"
     AddUndoMaker(NewLocalUndo());     // "LOCL"
     AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
     AddUndoMaker(voxel::NewFitStateUndo());  // "FITT": the fit tool's pairs

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "retopo/uv/uv_map_tool.h"
@@ -321,6 +322,111 @@ TEST_F(MeshState, AFullRecordIsAppendedToANonEmptyRetopologyMesh) {
     EXPECT_EQ(Entries(mesh.FaceVerts, 2), (std::vector<int>{6, 7, 9, 8, 6}));
     ASSERT_TRUE(ReadBack(mesh, true));  // an undo step replaces
     EXPECT_EQ(mesh.Faces.Count(), 1);
+}
+
+TEST_F(MeshState, OneSeamedTriangleHasItsGoldenBytesAndRewritesIdentically) {
+    Vert(mesh, 0, 0), Vert(mesh, 1, 0), Vert(mesh, 0, 1);
+    UVsAtPositions(mesh);
+    Face(mesh, {0, 1, 2}, {0, 1, 2});
+    Finish(mesh);
+    mesh.SeamEdges.Add(EdgeKey(0, 1), 1);
+    WriteRetopoMeshState(mesh, stream);
+    MemoryBinStream golden;
+    Ints(golden, {Tag("CLMS"), 0, 0, 16, 1, 0, 1, 1, Tag("VER6")});
+    Text(golden, "<ClassArray.RetopoGroup></ClassArray.RetopoGroup>\n");
+    Text(golden, "<ClassArray.RetopoUVSet></ClassArray.RetopoUVSet>\n");
+    Ints(golden, {3});
+    Floats(golden, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+    Ints(golden, {3});
+    Floats(golden, {0, 0, 1, 0, 0, 1});
+    Ints(golden, {1});
+    golden.WriteBYTE(1);
+    Ints(golden, {0, 0, 4, 0, 1, 2, 0, 4, 0, 1, 2, 0, Tag("SEL2")});
+    Flags(golden, false, false, false);
+    Ints(golden, {0, 0, 0, 0, 0, 0});
+    ASSERT_EQ(stream.Size(), golden.Size());
+    EXPECT_EQ(0, std::memcmp(stream.Data(), golden.Data(), size_t(golden.Size())));
+
+    // A richer mesh: groups, sets, seams, a deleted slot and a loose point
+    // come back as they were and write the same bytes again.
+    ClusteredMesh rich;
+    Grid(rich, 3, 2, true);
+    for (const char* name : {"Head", "Body"}) {
+        auto* g = new RetopoGroup();
+        g->Name.string.Assign(name);
+        rich.Groups.Add(g);
+    }
+    rich.Groups[1]->Visible = false;
+    auto* set = new RetopoUVSet();
+    set->Name.string.Assign("Second");
+    rich.UVSets.Add(set);
+    rich.Faces[2].Group = 1, rich.Faces[3].UVSet = 1;
+    rich.SeamEdges.Add(EdgeKey(1, 5), 1), rich.SeamEdges.Add(EdgeKey(5, 6), 1);
+    rich.DeleteFace(4, true);
+    rich.LoosePoints.Add(Vert(rich, 9, 9, 9));
+    rich.RebuildFreeLists();
+    MemoryBinStream first, second;
+    WriteRetopoMeshState(rich, first);
+    ClusteredMesh back;
+    first.SetReadPos(0);
+    ASSERT_TRUE(ReadRetopoMeshState(back, first, true));
+    WriteRetopoMeshState(back, second);
+    ASSERT_EQ(first.Size(), second.Size());
+    EXPECT_EQ(0, std::memcmp(first.Data(), second.Data(), size_t(first.Size())));
+    EXPECT_EQ(back.FaceVerts.Count(4), 0);
+    EXPECT_EQ(back.Faces[2].Group, 1);
+    EXPECT_FALSE(back.Groups[1]->Visible);
+}
+
+TEST_F(MeshState, ForeignElementsInTheListsAreLeftOut) {
+    MemoryBinStream s;
+    Head(s, "VER6");
+    Text(s, "<ClassArray.RetopoGroup><RetopoUVSet><Name>X</Name></RetopoUVSet>"
+            "<RetopoGroup><Name>G</Name></RetopoGroup><ClusteredMesh></ClusteredMesh></ClassArray.RetopoGroup>");
+    Text(s, "<ClassArray.RetopoUVSet><RetopoGroup><Name>Y</Name></RetopoGroup></ClassArray.RetopoUVSet>");
+    Ints(s, {0, 0, 0, Tag("SEL1")});
+    Flags(s, false, false, false);
+    Ints(s, {0, 0, 0, 0, 0});
+    s.SetReadPos(0);
+    ASSERT_TRUE(ReadRetopoMeshState(mesh, s, true));
+    ASSERT_EQ(mesh.Groups.Count(), 1);
+    EXPECT_STREQ(mesh.Groups[0]->Name.string.TextOr(""), "G");
+    ASSERT_EQ(mesh.UVSets.Count(), 1);
+    EXPECT_STREQ(mesh.UVSets[0]->Name.string.TextOr(""), "Default");
+}
+
+TEST_F(MeshState, HostileCountsAreRefused) {
+    Grid(mesh, 1, 1);
+    struct Case {
+        const char* name;
+        std::vector<int> words;
+    };
+    const std::vector<Case> cases = {
+        {"a seam image of the wrong size", {Tag("CLMS"), 0, 0, 20, 1, 0, 1, 1}},
+        {"a seam count past the end", {Tag("CLMS"), 0, 0, 4 + 12 * 1000, 1000}},
+        {"a text past the end", {Tag("CLMS"), 0, 0, 4, 0, Tag("VER6"), 1 << 30}},
+        {"a negative face count", {Tag("CLMS"), 0, 0, 4, 0, Tag("VER3"), 0, 0, -1}},
+        {"a ring past the end", {Tag("CLMS"), 0, 0, 4, 0, Tag("VER2"), 0, 0, 1, 1 << 29}},
+        {"a selection list past the end", {Tag("CLSS"), Tag("SEL3"), 0, 0x01000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBinStream s;
+        for (int w : c.words) s.WriteDWORD(w);
+        s.SetReadPos(0);
+        EXPECT_FALSE(ReadRetopoMeshState(mesh, s, true));
+        EXPECT_EQ(mesh.FaceVerts.Count(0), 5);
+    }
+    // A text without its zero reads as far as it goes.
+    MemoryBinStream open;
+    Head(open, "VER4");
+    open.WriteDWORD(5);
+    open.Write("<a><b", 5);
+    Ints(open, {0, 0, 0, Tag("SEL1")});
+    Flags(open, false, false, false);
+    Ints(open, {0, 0, 0, 0, 0});
+    open.SetReadPos(0);
+    EXPECT_TRUE(ReadRetopoMeshState(mesh, open, true));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST(UVMapTool, GroupsTieTheListToTheToolsMesh) {
     Grid(tool.Mesh, 2, 1);
     tool.Mesh.Faces[1].Group = 1;
     tool.Mesh.Groups[1]->Visible = false;
-    tool.Mesh.Groups[1]->OnVisibilityChange(false);
+    tool.Mesh.Groups[1]->VisibilityEdited(false);
     EXPECT_TRUE(tool.Mesh.Faces[0].Shown);
     EXPECT_FALSE(tool.Mesh.Faces[1].Shown);
     tool.Mesh.Clear();

@@ -85,9 +85,11 @@ protected:
 TEST_F(PaintUndoTest, TheMakerTableHoldsOneMakerPerTagInOrder) {
     std::vector<std::string> tags;
     for (BasicUndoMaker* m : UndoStore().makers) tags.push_back(Tag(m->GetTag()));
-    // With the tool framework's "OFST" and "SCUN" at their places.
-    const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "OFST", "VOL3",
-                                           "SUPL", "SIMG", "VFLI", "DSTR", "PHID", "VPRM", "SCUN", "FFUN", "SFUN", "LOCL", "CHNK", "FITT"};
+    // With the tool framework's "OFST" and "SCUN" and the retopology
+    // editor's "CLMS" and "TRUN" at their places.
+    const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "CLMS", "OFST",
+                                           "VOL3", "SUPL", "SIMG", "VFLI", "DSTR", "PHID", "VPRM", "SCUN",
+                                           "FFUN", "SFUN", "TRUN", "LOCL", "CHNK", "FITT"};
     EXPECT_EQ(tags, rows);
     RegisterUndoMakers();  // a second registration adds nothing
     EXPECT_EQ(UndoStore().makers.size(), rows.size());
