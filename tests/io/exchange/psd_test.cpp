@@ -242,3 +242,72 @@ TEST(PsdBleed, ColourReachesPastThePaintedArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdLayerAccess, PixelsTexelsAndResampling) {
+    io::psd_Document doc;
+    doc.width = 2;
+    doc.height = 2;
+    // Interleaved red, green, blue, alpha: ids 0, 1, 2 and -1 for the last.
+    const uint8_t rgba[16] = {10, 20, 30, 40, 11, 21, 31, 41, 12, 22, 32, 42, 13, 23, 33, 43};
+    ASSERT_TRUE(doc.AddLayerFromPixels(rgba, 4, "Four"));
+    const uint8_t grey[4] = {0, 100, 200, 255};
+    ASSERT_TRUE(doc.AddLayerFromPixels(grey, 1, "Grey"));
+    const io::psd_Layer& four = *doc.layers.Values[0];
+    ASSERT_EQ(four.channelIds.NValues, 4);
+    EXPECT_EQ(four.channelIds[3], -1);
+    EXPECT_EQ(doc.layers.Values[1]->channelIds[0], 0);
+    EXPECT_TRUE(four.packed);
+
+    // Four channels come out blue, green, red, alpha; others in buffer order.
+    int n = 0;
+    uint8_t* p = doc.GetLayerPixels(&n, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{30, 20, 10, 40}));
+    delete[] p;
+    p = doc.FindLayerPixels(&n, "Grey");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(p[3], 255);
+    delete[] p;
+    EXPECT_EQ(doc.FindLayerPixels(&n, "grey"), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(doc.layers.Values[0]->packed) << "packed again after the copy";
+
+    // A rectangle partly outside the document is clipped; channels the layer
+    // lacks and positions outside it read 0.
+    io::psd_Layer& moved = *doc.layers.Values[0];
+    moved.left = 1;
+    moved.right = 3;
+    p = doc.GetLayerPixels(&n, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[4 + 2], 10) << "texel (1, 0) holds the layer's first";
+    delete[] p;
+    EXPECT_EQ(doc.GetChannelTexel(0, 0, 1, 0), 10);
+    EXPECT_EQ(doc.GetChannelTexel(0, 0, 0, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(0, 4, 1, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(0, -1, 1, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(1, 1, 0, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(7, 0, 0, 0), 0);
+    moved.left = 0;
+    moved.right = 2;
+
+    // Bilinear between texel centres: a quarter of the way from 0 to 100.
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.125f, 0.0f), 25);
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.0f, 0.0f), 0);
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.25f, 0.25f), 138);
+    // Another size resamples every channel; the same size copies.
+    uint32_t* big = doc.GetLayerARGB(0, 4, 4);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big[0], 0x280A141Eu) << "output (0, 0) samples texel (0, 0)";
+    delete[] big;
+    uint32_t* same = doc.GetLayerARGB(0, 2, 2);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same[3], 0x2B0D1721u);
+    delete[] same;
+}
+
+}  // namespace
