@@ -311,3 +311,79 @@ TEST(PsdLayerAccess, PixelsTexelsAndResampling) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t Be32(const std::string& f, size_t at) {
+    return uint32_t(uint8_t(f[at])) << 24 | uint32_t(uint8_t(f[at + 1])) << 16 | uint32_t(uint8_t(f[at + 2])) << 8 |
+           uint8_t(f[at + 3]);
+}
+
+TEST_F(Psd, RecordBytesOfNamesAndFlags) {
+    psd_Document doc;
+    doc.width = doc.height = 1;
+    const uint32_t px = 0xFF102030u;
+    for (const char* n : {"abc", "abcd", ""}) ASSERT_TRUE(doc.AddLayerFromARGB(&px, n));
+    doc.layers.Values[0]->locked = doc.layers.Values[0]->hidden = true;
+    doc.layers.Values[1]->locked = true;
+    ASSERT_TRUE(doc.WritePsd(Path("r.psd").c_str()));
+    const std::string f = testing_support::ReadFile(Path("r.psd"));
+    ASSERT_GT(f.size(), 300u);
+    // Each record: 18 bytes of rectangle and count, 4 x 6 of channels, then
+    // "8BIM", the key, opacity, clipping, flags, filler, the extra length.
+    struct {
+        size_t at;
+        uint8_t flags;
+        uint32_t extra;
+        std::string name;  // the padded name bytes
+    } records[] = {{44, 15, 28, std::string("\3abc", 4)},
+                   {130, 13, 32, std::string("\4abcd\0\0\0", 8)},
+                   {220, 0, 12, std::string("\0\0\0\0", 4)}};
+    for (const auto& r : records) {
+        EXPECT_EQ(f.substr(r.at + 42, 4), "8BIM") << r.at;
+        EXPECT_EQ(uint8_t(f[r.at + 52]), r.flags) << r.at;
+        EXPECT_EQ(Be32(f, r.at + 54), r.extra) << r.at;
+        EXPECT_EQ(f.substr(r.at + 66, r.name.size()), r.name) << r.at;
+        if (r.flags & 1) {
+            const size_t block = r.at + 66 + r.name.size();
+            EXPECT_EQ(f.substr(block, 8), "8BIMlspf") << r.at;
+            EXPECT_EQ(Be32(f, block + 8), 4u);
+            EXPECT_EQ(Be32(f, block + 12), 7u);
+        }
+    }
+    psd_Document in;
+    in.ReadPsd(Path("r.psd").c_str());
+    ASSERT_EQ(in.layers.NValues, 3);
+    EXPECT_TRUE(in.layers.Values[0]->locked && in.layers.Values[0]->hidden);
+    EXPECT_TRUE(in.layers.Values[1]->locked && !in.layers.Values[1]->hidden);
+    EXPECT_STREQ(in.layers.Values[1]->name.c_str(), "abcd");
+}
+
+TEST_F(Psd, AFifthChannelIsDroppedAndTooManyLayersReadNone) {
+    // One 1 x 1 layer of five raw channels: red, green, blue, transparency and
+    // a mask.
+    Be f = Header(3, 1, 1, 8, 100);
+    f.U16(1).U32(0).U32(0).U32(1).U32(1).U16(5);
+    for (int id : {0, 1, 2, -1, -2}) f.U16(uint32_t(id) & 0xFFFF).U32(3);
+    f.Text("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(12).U32(0).U32(0).U32(0);
+    for (int k = 0; k < 5; ++k) f.U16(0).U8(uint32_t(10 + k));
+    f.U32(0).U16(0).Text("\xff\xff\xff");
+    testing_support::PutFile(dir, "five.psd", f.b);
+    psd_Document in;
+    in.ReadPsd(Path("five.psd").c_str());
+    ASSERT_EQ(in.layers.NValues, 1);
+    EXPECT_EQ(in.layers.Values[0]->channelCount, 5);
+    ASSERT_EQ(in.layers.Values[0]->channelBuffers.size(), 4u);
+    EXPECT_EQ(in.GetChannelTexel(0, 3, 0, 0), 13);
+    EXPECT_EQ(in.GetChannelTexel(0, 4, 0, 0), 0);
+
+    Be many = Header(3, 1, 1, 8, 100);
+    many.U16(151);
+    many.b.append(400, '\0');
+    testing_support::PutFile(dir, "many.psd", many.b);
+    psd_Document none;
+    none.ReadPsd(Path("many.psd").c_str());
+    EXPECT_EQ(none.layers.NValues, 0);
+}
+
+}  // namespace
