@@ -157,6 +157,13 @@ void LayersConnector::OnFileChanged() {
                           doc.width, doc.height, W, H);
         return;
     }
+    // A file still being written, damaged, or saved flattened would delete
+    // the layers it lacks: it is left until the next save.
+    if (!doc.complete || doc.flattened) {
+        comms::LogMessage("External edit: %s is not a complete layered document; not taken back\n",
+                          fileName.c_str());
+        return;
+    }
     if (doc.depth != 8) {
         comms::LogMessage("External edit: %s has %d bits a channel; not taken back\n", fileName.c_str(), doc.depth);
         return;

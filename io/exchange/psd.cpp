@@ -178,6 +178,7 @@ void psd_Layer::Unpack() {
 
 void psd_Document::ReadPsd(const char* fileName) {
     width = 0;
+    complete = flattened = false;
     layers.Free();
     std::string file;
     {
@@ -290,6 +291,8 @@ void psd_Document::ReadPsd(const char* fileName) {
             }
         }
         layers.Add(layer);
+        flattened = true;
+        complete = c.ok;
         return;
     }
     const int count = std::abs(int(int16_t(c.U16())));
@@ -386,6 +389,7 @@ void psd_Document::ReadPsd(const char* fileName) {
         }
     }
     if (!c.ok) comms::LogMessage("PSD %s: ends inside its layers; the layers read so far are kept\n", fileName);
+    complete = c.ok;
 }
 
 bool psd_Document::WritePsd(const char* fileName) {

@@ -49,6 +49,12 @@ public:
     int depth = 8;
     int mode = 3;
     ClassArray<psd_Layer> layers;  // file order: the first is the bottom layer
+    // Set by a read that took in every layer record and channel of the file
+    // (false for a file cut short, damaged, or of more layers than are read).
+    bool complete = false;
+    // Set by a read of a file without layer records: its one layer is the
+    // merged picture ("Preview").
+    bool flattened = false;
 
     // Fills the document from a file; width stays 0 when nothing was read. A
     // file that is not a well-formed PSD is refused with a log line.

@@ -235,6 +235,20 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     EXPECT_EQ(Order(), now);
 }
 
+TEST_F(LayerExchange, AFileCutShortChangesNothing) {
+    const std::string before = Order();
+    ASSERT_TRUE(io::ExportLayersToEditor(s, false));
+    const std::string path = ui::GetUserDataPath(io::kLayersExchangeFile);
+    const std::string whole = testing_support::ReadFile(path);
+    // Caught while the editor writes: the layers it has not written yet stay.
+    for (size_t keep : {size_t(60), size_t(200), whole.size() / 2, whole.size() - 60}) {
+        testing_support::PutFile(fs::path(path).parent_path().string(), "Layers.psd", whole.substr(0, keep));
+        Touch(path);
+        Watch(400);
+        EXPECT_EQ(Order(), before) << keep;
+    }
+}
+
 TEST_F(LayerExchange, TheCurrentLayerExchangeDeletesNothing) {
     s.CurrentLayerId = s.Layers.Values[1]->LayerID;
     const std::string before = Order();
