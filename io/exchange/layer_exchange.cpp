@@ -80,6 +80,7 @@ LayerData* MatchLayerData(ClassArray<LayerData>& list, const char* psdName) {
 
 bool ExportCurrentLayerToEditor(PaintScene& s) {
     const std::string path = ui::GetUserDataPath(kLayersExchangeFile);
+    s.SyncTextureSize();
     psd_Document doc;
     doc.width = s.TextureWidth;
     doc.height = s.TextureHeight;
@@ -113,6 +114,7 @@ bool ExportCurrentLayerToEditor(PaintScene& s) {
 
 bool ExportLayersToEditor(PaintScene& s, bool specular) {
     const std::string path = ui::GetUserDataPath(specular ? kSpecularExchangeFile : kLayersExchangeFile);
+    s.SyncTextureSize();
     psd_Document doc;
     doc.width = s.TextureWidth;
     doc.height = s.TextureHeight;
