@@ -481,30 +481,56 @@ bool psd_Document::WritePsd(const char* fileName) {
     return MoveFileOntoTarget(part.c_str(), fileName);
 }
 
-bool psd_Document::AddLayerFromARGB(const uint32_t* pixels, const char* name) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+namespace {
+
+// A layer over the whole document of count channels with the given ids;
+// fill(c, buffer) writes the width x height bytes of channel c. Nothing is
+// added when the memory cannot be had.
+template <class Fill>
+bool AddWholeLayer(psd_Document& doc, const char* name, int count, const short* ids, Fill fill) {
+    if (doc.width <= 0 || doc.height <= 0) return false;
     auto* layer = new (std::nothrow) psd_Layer();
     if (!layer) return false;
-    const size_t n = size_t(width) * size_t(height);
+    const size_t n = size_t(doc.width) * size_t(doc.height);
     try {
-        layer->channelBuffers.assign(4, std::vector<uint8_t>(n));
+        layer->channelBuffers.assign(size_t(count), std::vector<uint8_t>(n));
     } catch (const std::bad_alloc&) {
         delete layer;
         return false;
     }
-    const int shifts[4] = {24, 16, 8, 0};
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* b = layer->channelBuffers[size_t(c)].data();
-        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(pixels[i] >> shifts[c]);
+    for (int c = 0; c < count; ++c) {
+        fill(c, layer->channelBuffers[size_t(c)].data());
+        layer->channelIds.Add(ids[c]);
     }
-    for (short id : {-1, 0, 1, 2}) layer->channelIds.Add(id);
-    layer->channelCount = 4;
-    layer->right = width;
-    layer->bottom = height;
+    layer->channelCount = count;
+    layer->right = doc.width;
+    layer->bottom = doc.height;
     layer->name.Set(name ? name : "");
     layer->Pack();
-    layers.Add(layer);
+    doc.layers.Add(layer);
     return true;
+}
+
+}  // namespace
+
+bool psd_Document::AddLayerFromARGB(const uint32_t* pixels, const char* name) {
+    if (!pixels) return false;
+    const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    static const short kIds[4] = {-1, 0, 1, 2};
+    static const int kShifts[4] = {24, 16, 8, 0};
+    return AddWholeLayer(*this, name, 4, kIds, [&](int c, uint8_t* b) {
+        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(pixels[i] >> kShifts[c]);
+    });
+}
+
+bool psd_Document::AddLayerFromPixels(const uint8_t* pixels, int channelCount, const char* name) {
+    if (!pixels || channelCount <= 0 || channelCount > 4) return false;
+    const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    short ids[4];
+    for (int c = 0; c < channelCount; ++c) ids[c] = short(channelCount > 3 && c == channelCount - 1 ? -1 : c);
+    return AddWholeLayer(*this, name, channelCount, ids, [&](int c, uint8_t* b) {
+        for (size_t i = 0; i < n; ++i) b[i] = pixels[i * size_t(channelCount) + size_t(c)];
+    });
 }
 
 namespace {
@@ -526,31 +552,6 @@ void ForDocumentTexels(const psd_Layer& l, int k, int width, int height, F f) {
 }
 
 }  // namespace
-
-bool psd_Document::AddLayerFromPixels(const uint8_t* pixels, int channelCount, const char* name) {
-    if (!pixels || width <= 0 || height <= 0 || channelCount <= 0 || channelCount > 4) return false;
-    auto* layer = new (std::nothrow) psd_Layer();
-    if (!layer) return false;
-    const size_t n = size_t(width) * size_t(height);
-    try {
-        layer->channelBuffers.assign(size_t(channelCount), std::vector<uint8_t>(n));
-    } catch (const std::bad_alloc&) {
-        delete layer;
-        return false;
-    }
-    for (int c = 0; c < channelCount; ++c) {
-        uint8_t* b = layer->channelBuffers[size_t(c)].data();
-        for (size_t i = 0; i < n; ++i) b[i] = pixels[i * size_t(channelCount) + size_t(c)];
-        layer->channelIds.Add(short(channelCount > 3 && c == channelCount - 1 ? -1 : c));
-    }
-    layer->channelCount = channelCount;
-    layer->right = width;
-    layer->bottom = height;
-    layer->name.Set(name ? name : "");
-    layer->Pack();
-    layers.Add(layer);
-    return true;
-}
 
 uint8_t* psd_Document::GetLayerPixels(int* channelCountOut, int index) {
     if (channelCountOut) *channelCountOut = 0;
