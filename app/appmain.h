@@ -281,8 +281,11 @@ void Housekeeping();
 // layout keys). Nothing happens.
 void HousekeepingRequests();
 // The room change watch (tangent-frame cache) and the external edit watch
-// after the dock check. Nothing happens.
+// after the dock check.
 void AfterDockCheck();
+// The room change half: the tangent-frame cache of a room change. Not built
+// yet (app/pending.cpp): nothing happens.
+void RoomChangeWatch();
 // The end of the frame step around the command line: 1 before it (3D mouse,
 // panels, projection mode, area operation, overlays), 2 after it (scissor,
 // pressure graph, room page, radius scale). Not built yet (app/pending.cpp):

@@ -7,8 +7,8 @@ namespace app {
 
 // Will run the other per-frame requests of the housekeeping.
 void HousekeepingRequests() {}
-// Will step the room change watch and the external edit watch.
-void AfterDockCheck() {}
+// Will step the room change watch.
+void RoomChangeWatch() {}
 // Will run the end of the frame step before (1) and after (2) the command
 // line (the slot endOfFrameStep).
 void EndOfFrameStep(int) {}

@@ -3,6 +3,7 @@
 #include "io/exchange/brush_import.h"
 #include "io/exchange/export_state.h"
 #include "io/foreign/foreign_codecs.h"
+#include "io/exchange/layer_exchange.h"
 #include "io/exchange/map_files.h"
 #include "io/exchange/model_import.h"
 #include "scene/model/paint_scene.h"
@@ -52,8 +53,6 @@ bool ExportEmissive(scene::PaintScene&, const char*) { return false; }
 bool ExportColorSpecular(scene::PaintScene&, const char*) { return false; }
 bool ExportSpecular(scene::PaintScene&, const char*) { return false; }
 bool ExportTangentNormalMap(scene::PaintScene&, const char*) { return false; }
-bool ExportLayerSet(scene::PaintScene&, const char*) { return false; }
-bool ImportLayerSet(scene::PaintScene&, const char*) { return false; }
 bool ImportImageIntoLayer(scene::PaintScene&, int, const char*) { return false; }
 bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
 // Will write and read displacement maps; until then the coefficient stays 1.
@@ -63,7 +62,7 @@ float ExportLayersDisplacement(scene::PaintScene&, const char*, ui::VDispParams&
 bool ImportVectorDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 bool ImportDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 
-// Will send layers to the external image editor.
-void EditInExternalEditor(int) {}
+// Will bake the view and send it to the external image editor.
+void ExportProjectionToEditor(scene::PaintScene&, float) {}
 
 }  // namespace io

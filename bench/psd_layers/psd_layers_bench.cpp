@@ -1,6 +1,8 @@
 // PSD layer documents: one 4096 x 4096 layer of painted-looking pixels (soft
 // gradients with flat areas) packed and written, and the file read back with
-// its pixels taken out. Items: texels.
+// its pixels taken out (items: texels); the PackBits coding of one
+// four-channel layer (bytes: its plain channel bytes); the colour bled five
+// texels outwards over eight such layers.
 
 #include <benchmark/benchmark.h>
 
@@ -57,5 +59,35 @@ void ReadLayerPsd(benchmark::State& state) {
     std::remove(kPath);
 }
 BENCHMARK(ReadLayerPsd)->Unit(benchmark::kMillisecond);
+
+void PackLayer(benchmark::State& state) {
+    const std::vector<uint32_t> pixels = Pixels();
+    io::psd_Document doc;
+    doc.width = doc.height = kSide;
+    doc.AddLayerFromARGB(pixels.data(), "Layer");
+    io::psd_Layer& layer = *doc.layers.Values[0];
+    layer.Unpack();
+    for (auto _ : state) {
+        layer.Pack();
+        state.PauseTiming();
+        layer.Unpack();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(kSide) * kSide * 4);
+}
+BENCHMARK(PackLayer)->Unit(benchmark::kMillisecond);
+
+void BleedEightLayers(benchmark::State& state) {
+    const std::vector<uint32_t> pixels = Pixels();
+    for (auto _ : state) {
+        state.PauseTiming();
+        io::psd_Document doc;
+        doc.width = doc.height = kSide;
+        for (int i = 0; i < 8; ++i) doc.AddLayerFromARGB(pixels.data(), "Layer");
+        state.ResumeTiming();
+        doc.BleedLayers(5);
+    }
+}
+BENCHMARK(BleedEightLayers)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

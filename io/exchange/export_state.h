@@ -23,8 +23,7 @@ const char* DisplacementExportFileName();
 void SetDisplacementExportFileName(const char* name);
 
 // The copy tool's four external-editor commands: 0 the current layer, 1 all
-// layers, 2 all specular layers, 3 the projection. Not built yet
-// (io/pending.cpp): nothing.
+// layers, 2 all specular layers, 3 the projection (layer_exchange.cpp).
 void EditInExternalEditor(int command);
 
 }  // namespace io

@@ -178,6 +178,7 @@ void psd_Layer::Unpack() {
 
 void psd_Document::ReadPsd(const char* fileName) {
     width = 0;
+    complete = flattened = false;
     layers.Free();
     std::string file;
     {
@@ -290,6 +291,8 @@ void psd_Document::ReadPsd(const char* fileName) {
             }
         }
         layers.Add(layer);
+        flattened = true;
+        complete = c.ok;
         return;
     }
     const int count = std::abs(int(int16_t(c.U16())));
@@ -386,6 +389,7 @@ void psd_Document::ReadPsd(const char* fileName) {
         }
     }
     if (!c.ok) comms::LogMessage("PSD %s: ends inside its layers; the layers read so far are kept\n", fileName);
+    complete = c.ok;
 }
 
 bool psd_Document::WritePsd(const char* fileName) {
@@ -477,30 +481,129 @@ bool psd_Document::WritePsd(const char* fileName) {
     return MoveFileOntoTarget(part.c_str(), fileName);
 }
 
-bool psd_Document::AddLayerFromARGB(const uint32_t* pixels, const char* name) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+namespace {
+
+// A layer over the whole document of count channels with the given ids;
+// fill(c, buffer) writes the width x height bytes of channel c. Nothing is
+// added when the memory cannot be had.
+template <class Fill>
+bool AddWholeLayer(psd_Document& doc, const char* name, int count, const short* ids, Fill fill) {
+    if (doc.width <= 0 || doc.height <= 0) return false;
     auto* layer = new (std::nothrow) psd_Layer();
     if (!layer) return false;
-    const size_t n = size_t(width) * size_t(height);
+    const size_t n = size_t(doc.width) * size_t(doc.height);
     try {
-        layer->channelBuffers.assign(4, std::vector<uint8_t>(n));
+        layer->channelBuffers.assign(size_t(count), std::vector<uint8_t>(n));
     } catch (const std::bad_alloc&) {
         delete layer;
         return false;
     }
-    const int shifts[4] = {24, 16, 8, 0};
-    for (int c = 0; c < 4; ++c) {
-        uint8_t* b = layer->channelBuffers[size_t(c)].data();
-        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(pixels[i] >> shifts[c]);
+    for (int c = 0; c < count; ++c) {
+        fill(c, layer->channelBuffers[size_t(c)].data());
+        layer->channelIds.Add(ids[c]);
     }
-    for (short id : {-1, 0, 1, 2}) layer->channelIds.Add(id);
-    layer->channelCount = 4;
-    layer->right = width;
-    layer->bottom = height;
+    layer->channelCount = count;
+    layer->right = doc.width;
+    layer->bottom = doc.height;
     layer->name.Set(name ? name : "");
     layer->Pack();
-    layers.Add(layer);
+    doc.layers.Add(layer);
     return true;
+}
+
+}  // namespace
+
+bool psd_Document::AddLayerFromARGB(const uint32_t* pixels, const char* name) {
+    if (!pixels) return false;
+    const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    static const short kIds[4] = {-1, 0, 1, 2};
+    static const int kShifts[4] = {24, 16, 8, 0};
+    return AddWholeLayer(*this, name, 4, kIds, [&](int c, uint8_t* b) {
+        for (size_t i = 0; i < n; ++i) b[i] = uint8_t(pixels[i] >> kShifts[c]);
+    });
+}
+
+bool psd_Document::AddLayerFromPixels(const uint8_t* pixels, int channelCount, const char* name) {
+    if (!pixels || channelCount <= 0 || channelCount > 4) return false;
+    const size_t n = size_t(std::max(0, width)) * size_t(std::max(0, height));
+    short ids[4];
+    for (int c = 0; c < channelCount; ++c) ids[c] = short(channelCount > 3 && c == channelCount - 1 ? -1 : c);
+    return AddWholeLayer(*this, name, channelCount, ids, [&](int c, uint8_t* b) {
+        for (size_t i = 0; i < n; ++i) b[i] = pixels[i * size_t(channelCount) + size_t(c)];
+    });
+}
+
+namespace {
+
+// Every texel of buffer k of an unpacked layer that lies inside the
+// document: f(document index y x width + x, byte). The rectangle is clipped
+// to the document.
+template <class F>
+void ForDocumentTexels(const psd_Layer& l, int k, int width, int height, F f) {
+    const std::vector<uint8_t>& b = l.channelBuffers[size_t(k)];
+    const int lw = l.Width();
+    const int x0 = std::max(0, l.left), x1 = std::min(width, l.right);
+    const int y0 = std::max(0, l.top), y1 = std::min(height, l.bottom);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = size_t(y - l.top) * size_t(lw) + size_t(x - l.left);
+            if (at < b.size()) f(size_t(y) * size_t(width) + size_t(x), b[at]);
+        }
+}
+
+}  // namespace
+
+uint8_t* psd_Document::GetLayerPixels(int* channelCountOut, int index) {
+    if (channelCountOut) *channelCountOut = 0;
+    if (index < 0 || index >= layers.NValues || width <= 0 || height <= 0) return nullptr;
+    psd_Layer& l = *layers.Values[index];
+    const int nb = int(std::min<size_t>(l.channelBuffers.size(), 4));
+    if (nb <= 0) return nullptr;
+    auto* out = new (std::nothrow) uint8_t[size_t(width) * size_t(height) * size_t(nb)]();
+    if (!out) return nullptr;
+    const bool wasPacked = l.packed;
+    l.Unpack();
+    int place[4] = {0, 1, 2, 3};
+    if (nb == 4)
+        for (int k = 0; k < 4; ++k) {
+            const int id = k < l.channelIds.NValues ? l.channelIds[k] : k;
+            place[k] = id == 2 ? 0 : id == 1 ? 1 : id == 0 ? 2 : id == -1 ? 3 : k;
+        }
+    for (int k = 0; k < nb; ++k)
+        ForDocumentTexels(l, k, width, height,
+                          [&](size_t i, uint8_t v) { out[i * size_t(nb) + size_t(place[k])] = v; });
+    if (wasPacked) l.Pack();
+    if (channelCountOut) *channelCountOut = nb;
+    return out;
+}
+
+uint8_t* psd_Document::FindLayerPixels(int* channelCountOut, const char* name) {
+    if (channelCountOut) *channelCountOut = 0;
+    for (int i = 0; i < layers.NValues; ++i)
+        if (std::strcmp(layers.Values[i]->name.c_str(), name ? name : "") == 0) return GetLayerPixels(channelCountOut, i);
+    return nullptr;
+}
+
+int psd_Document::GetChannelTexel(int index, int channel, int x, int y) {
+    if (index < 0 || index >= layers.NValues) return 0;
+    psd_Layer& l = *layers.Values[index];
+    if (channel < 0 || channel >= int(l.channelBuffers.size()) || channel >= l.channelCount) return 0;
+    l.Unpack();
+    if (x < l.left || y < l.top || x >= l.right || y >= l.bottom) return 0;
+    const std::vector<uint8_t>& b = l.channelBuffers[size_t(channel)];
+    const size_t at = size_t(y - l.top) * size_t(l.Width()) + size_t(x - l.left);
+    return at < b.size() ? b[at] : 0;
+}
+
+int psd_Document::SampleChannel(int index, int channel, float u, float v) {
+    const float x = float(width) * u, y = float(height) * v;
+    const int x0 = int(std::lround(double(x) - 0.49999999999)), y0 = int(std::lround(double(y) - 0.49999999999));
+    const float fx = x - float(x0), fy = y - float(y0);
+    const float t00 = float(GetChannelTexel(index, channel, x0, y0));
+    const float t10 = float(GetChannelTexel(index, channel, x0 + 1, y0));
+    const float t01 = float(GetChannelTexel(index, channel, x0, y0 + 1));
+    const float t11 = float(GetChannelTexel(index, channel, x0 + 1, y0 + 1));
+    return int(t00 + (t10 - t00) * fx + (t01 - t00) * fy + (t00 + t11 - t10 - t01) * fx * fy);
 }
 
 uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
@@ -519,34 +622,18 @@ uint32_t* psd_Document::GetLayerARGB(int index, int outWidth, int outHeight) {
             shift[k] = id == -1 ? 24 : id == 0 ? 16 : id == 1 ? 8 : id == 2 ? 0 : (k == 3 ? 24 : 8 * (2 - k));
         }
     const uint32_t opaque = nb >= 4 ? 0u : 0xFF000000u;
-    const int lw = l.Width(), lh = l.Height();
-    auto texel = [&](int k, int x, int y) -> uint32_t {  // document position
-        const int lx = x - l.left, ly = y - l.top;
-        if (lx < 0 || ly < 0 || lx >= lw || ly >= lh) return 0;
-        return l.channelBuffers[size_t(k)][size_t(ly) * size_t(lw) + size_t(lx)];
-    };
     const int used = std::min(nb, 4);
     if (outWidth == width && outHeight == height) {
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                uint32_t p = opaque;
-                for (int k = 0; k < used; ++k) p |= texel(k, x, y) << shift[k];
-                out[size_t(y) * size_t(width) + size_t(x)] = p;
-            }
+        for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) out[i] = opaque;
+        for (int k = 0; k < used; ++k)
+            ForDocumentTexels(l, k, width, height, [&](size_t i, uint8_t v) { out[i] |= uint32_t(v) << shift[k]; });
     } else {
         for (int y = 0; y < outHeight; ++y)
             for (int x = 0; x < outWidth; ++x) {
-                const float fx = float(width) * float(x) / float(outWidth) - 0.49999999999f;
-                const float fy = float(height) * float(y) / float(outHeight) - 0.49999999999f;
-                const int x0 = int(std::lround(fx)), y0 = int(std::lround(fy));
-                const float dx = fx + 0.49999999999f - float(x0), dy = fy + 0.49999999999f - float(y0);
+                const float u = float(x) / float(outWidth), v = float(y) / float(outHeight);
                 uint32_t p = opaque;
-                for (int k = 0; k < used; ++k) {
-                    const float t00 = float(texel(k, x0, y0)), t10 = float(texel(k, x0 + 1, y0));
-                    const float t01 = float(texel(k, x0, y0 + 1)), t11 = float(texel(k, x0 + 1, y0 + 1));
-                    const float v = t00 + (t10 - t00) * dx + (t01 - t00) * dy + (t00 + t11 - t10 - t01) * dx * dy;
-                    p |= uint32_t(std::clamp(int(v), 0, 255)) << shift[k];
-                }
+                for (int k = 0; k < used; ++k)
+                    p |= uint32_t(std::clamp(SampleChannel(index, k, u, v), 0, 255)) << shift[k];
                 out[size_t(y) * size_t(outWidth) + size_t(x)] = p;
             }
     }

@@ -49,6 +49,12 @@ public:
     int depth = 8;
     int mode = 3;
     ClassArray<psd_Layer> layers;  // file order: the first is the bottom layer
+    // Set by a read that took in every layer record and channel of the file
+    // (false for a file cut short, damaged, or of more layers than are read).
+    bool complete = false;
+    // Set by a read of a file without layer records: its one layer is the
+    // merged picture ("Preview").
+    bool flattened = false;
 
     // Fills the document from a file; width stays 0 when nothing was read. A
     // file that is not a well-formed PSD is refused with a log line.
@@ -59,9 +65,29 @@ public:
     // A four-channel layer over the whole document from 0xAARRGGBB pixels
     // (buffers alpha, red, green, blue), blend 0, opacity 255, packed.
     bool AddLayerFromARGB(const uint32_t* pixels, const char* name);
+    // A layer over the whole document from interleaved bytes (channel c of
+    // texel k at k x channelCount + c): ids 0, 1, 2, then 3, 4 ... and -1 for
+    // the last of more than three; blend 0, opacity 255, packed.
+    bool AddLayerFromPixels(const uint8_t* pixels, int channelCount, const char* name);
+    // A new zero-filled buffer of width x height x channelCount bytes of the
+    // whole document with the layer's rectangle (clipped to the document)
+    // copied in: a four-channel layer as blue, green, red, alpha bytes, others
+    // buffer c to byte c. Null for an index outside the list or a layer
+    // without channels. Free with delete[].
+    uint8_t* GetLayerPixels(int* channelCountOut, int index);
+    // GetLayerPixels of the first layer of exactly that name; null for none.
+    uint8_t* FindLayerPixels(int* channelCountOut, const char* name);
     // width x height pixels 0xAARRGGBB of the layer (null without memory or
-    // for an index outside the list); zero where the layer has nothing.
+    // for an index outside the list); zero where the layer has nothing. A
+    // size other than the document's resamples each channel (SampleChannel).
     uint32_t* GetLayerARGB(int index, int outWidth, int outHeight);
+    // Bilinear sample of one channel at document position (width u, height v);
+    // texels outside the layer count 0.
+    int SampleChannel(int index, int channel, float u, float v);
+    // The byte of one channel at a document position; 0 for a channel the
+    // layer lacks or a position outside its rectangle. Leaves the layer
+    // unpacked.
+    int GetChannelTexel(int index, int channel, int x, int y);
     // Pads colour outwards from the painted area of the first layer, passes
     // texels far.
     void BleedLayers(int passes);

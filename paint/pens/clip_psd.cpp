@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "comms/core/log.h"
@@ -24,7 +25,8 @@ uint32_t Grey(uint32_t g) { return 0xFF000000u | g << 16 | g << 8 | g; }
 
 uint32_t HeightCode(float height, float scale) { return LowByte((height / scale + 0.5f) * 255.0f); }
 
-// The buffer of the layer's first colour channel and the layer's rectangle.
+// The buffer of the layer's first colour channel (two bytes a texel in a
+// 16-bit document).
 const std::vector<uint8_t>* FirstChannel(io::psd_Layer& layer) {
     layer.Unpack();
     if (layer.channelBuffers.empty()) return nullptr;
@@ -73,19 +75,26 @@ void MaterialClip::ImportPsd(const char* path) {
     if (c <= 3 && L == 1) {
         // A grey height picture, centred in a square clip.
         io::psd_Layer& layer = *doc.layers.Values[0];
-        const std::vector<uint8_t>* plane = FirstChannel(layer);
-        const int lw = layer.Width(), lh = layer.Height();
         const bool wide = d == 16;
-        // Only what the layer's plane holds is read; the rest is 0.
+        // Eight bits: the document's pixels of the layer, red of each texel
+        // (four channels come blue, green, red, alpha). Sixteen bits: the
+        // plane itself, whose texels the one-byte pixel copy does not carry.
+        int pixelChannels = 0;
+        std::unique_ptr<uint8_t[]> pixels(wide ? nullptr : doc.GetLayerPixels(&pixelChannels, 0));
+        const int red = pixelChannels == 4 ? 2 : 0;
+        const std::vector<uint8_t>* plane = wide ? FirstChannel(layer) : nullptr;
+        const int lw = layer.Width(), lh = layer.Height();
+        // Only what the layer holds is read; the rest is 0.
         auto sample = [&](int x, int y) -> uint32_t {
+            if (!wide) {
+                if (!pixels || x < 0 || y < 0 || x >= W || y >= H) return 0;
+                return pixels[(size_t(y) * size_t(W) + size_t(x)) * size_t(pixelChannels) + size_t(red)];
+            }
             const int lx = x - layer.left, ly = y - layer.top;
             if (!plane || lx < 0 || ly < 0 || lx >= lw || ly >= lh) return 0;
             const size_t at = size_t(ly) * size_t(lw) + size_t(lx);
-            if (wide) {
-                if (2 * at + 1 >= plane->size()) return 0;
-                return uint32_t((*plane)[2 * at]) << 8 | (*plane)[2 * at + 1];
-            }
-            return at < plane->size() ? (*plane)[at] : 0u;
+            if (2 * at + 1 >= plane->size()) return 0;
+            return uint32_t((*plane)[2 * at]) << 8 | (*plane)[2 * at + 1];
         };
         int64_t S = std::max(W, H);
         for (int y = 0; y < H; ++y)

@@ -24,12 +24,6 @@ uint32_t LowByte(float v) {
 
 uint32_t HeightCode(float height, float range) { return LowByte((height / range + 0.5f) * 255.0f); }
 
-int FindLayer(const io::psd_Document& doc, const char* name) {
-    for (int i = 0; i < doc.layers.NValues; ++i)
-        if (doc.layers.Values[i] && std::strcmp(doc.layers.Values[i]->name.c_str(), name) == 0) return i;
-    return -1;
-}
-
 }  // namespace
 
 void PixStorage::MeasureHeightRange(int x0, int y0, int w, int h, float fallback) {
@@ -101,15 +95,21 @@ void PixStorage::ImportPsd(const char* path, float x, float y, float w, float h,
     const float scale = scene::AppScene.DisplayScale;
     MeasureHeightRange(x0, y0, width, height, scale > 0 && std::isfinite(scale) ? 4.0f / scale : 4.0f);
     const size_t n = size_t(width) * size_t(height);
-    auto layerPixels = [&](const char* name, int minChannels, int maxChannels) -> std::vector<uint32_t> {
-        const int index = FindLayer(doc, name);
-        if (index < 0) return {};
-        const int channels = doc.layers.Values[index]->channelCount;
-        if (channels < minChannels || channels > maxChannels) return {};
-        uint32_t* p = doc.GetLayerARGB(index, width, height);
-        if (!p) return {};
-        std::vector<uint32_t> v(p, p + n);
-        delete[] p;
+    // The layer's texels as 0xAARRGGBB words (three channels opaque).
+    auto layerPixels = [&](const char* name, int minChannels) -> std::vector<uint32_t> {
+        int channels = 0;
+        uint8_t* b = doc.FindLayerPixels(&channels, name);
+        if (!b) return {};
+        std::vector<uint32_t> v;
+        if (channels >= minChannels) {
+            v.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                const uint8_t* t = b + k * size_t(channels);
+                v[k] = channels == 4 ? uint32_t(t[3]) << 24 | uint32_t(t[2]) << 16 | uint32_t(t[1]) << 8 | t[0]
+                                     : 0xFF000000u | uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+            }
+        }
+        delete[] b;
         return v;
     };
     auto each = [&](const std::vector<uint32_t>& px, auto apply) {
@@ -120,12 +120,12 @@ void PixStorage::ImportPsd(const char* path, float x, float y, float w, float h,
                     apply(*t, px[size_t(i) * size_t(width) + size_t(j)]);
     };
     const float range = HeightRange;
-    each(layerPixels("HeightMap", 3, 1 << 30), [range](CapturedTexel& t, uint32_t p) {
+    each(layerPixels("HeightMap", 3), [range](CapturedTexel& t, uint32_t p) {
         const uint32_t b = (p >> 8) & 0xFF;
         if (b != HeightCode(t.Height, range)) t.Height = (float(b) - 127.0f) * range / 255.0f;
     });
-    each(layerPixels("Specular", 3, 1 << 30), [](CapturedTexel& t, uint32_t p) { t.Specular = float((p >> 8) & 0xFF); });
-    each(layerPixels("Color", 4, 4), [](CapturedTexel& t, uint32_t p) {
+    each(layerPixels("Specular", 3), [](CapturedTexel& t, uint32_t p) { t.Specular = float((p >> 8) & 0xFF); });
+    each(layerPixels("Color", 4), [](CapturedTexel& t, uint32_t p) {
         t.Colour[0] = float(p & 0xFF);
         t.Colour[1] = float((p >> 8) & 0xFF);
         t.Colour[2] = float((p >> 16) & 0xFF);

@@ -10,6 +10,7 @@
 #include "comms/io/io_hooks.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
+#include "paint/tools/progress_box.h"
 #include "scene/model/face_loop.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/mesh/micro_vertex_grid.h"
@@ -21,9 +22,19 @@ namespace scene {
 
 namespace {
 
+// A picture of 4-byte pixels; order gives the byte of blue, green, red and
+// alpha within a pixel.
+struct PictureView {
+    const uint8_t* data;
+    int width, height;
+    int order[4];
+};
+
+PictureView ViewOf(const comms::cImage& image) { return {image.data, image.width, image.height, {2, 1, 0, 3}}; }
+
 // The picture's colour at (u, v), wrapping, bilinear; out blue, green, red,
-// alpha, each 0..255. The picture holds red, green, blue, alpha bytes.
-void SampleWrapped(const comms::cImage& image, float u, float v, float out[4]) {
+// alpha, each 0..255.
+void SampleWrapped(const PictureView& image, float u, float v, float out[4]) {
     const int w = image.width, h = image.height;
     const float x = u * float(w) - 0.5f, y = v * float(h) - 0.5f;
     const float fx = std::floor(x), fy = std::floor(y);
@@ -33,27 +44,27 @@ void SampleWrapped(const comms::cImage& image, float u, float v, float out[4]) {
     const int y0 = wrap((long long)fy, h), y1 = wrap((long long)fy + 1, h);
     const uint8_t* p = image.data;
     auto at = [&](int px, int py, int c) { return float(p[(size_t(py) * size_t(w) + size_t(px)) * 4 + size_t(c)]); };
-    static const int kOrder[4] = {2, 1, 0, 3};  // blue, green, red, alpha from R, G, B, A
     for (int k = 0; k < 4; ++k) {
-        const int c = kOrder[k];
+        const int c = image.order[k];
         const float top = at(x0, y0, c) * (1 - ax) + at(x1, y0, c) * ax;
         const float bottom = at(x0, y1, c) * (1 - ax) + at(x1, y1, c) * ax;
         out[k] = top * (1 - ay) + bottom * ay;
     }
 }
 
-// The picture sampled over the patch of every quad face of the current
-// texture set (every face unless restricted), at each texel's blended
-// corner texture coordinate, v upwards; write sets one layer texel from the
-// sample (blue, green, red, alpha 0..255). A block of a layer other than id 0
-// that holds no paint afterwards is removed again.
-template <class Write>
-void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restrict, bool sourceUV, Write write) {
+// The picture sampled over the patch of every quad face that takes part, at
+// each texel's blended corner texture coordinate, v upwards, into the
+// layer's block. takes(face) chooses the faces, changed(U, V) the texels
+// written (texture coordinates, v downwards), write sets one layer texel
+// from the sample (blue, green, red, alpha 0..255) and holds tells whether a
+// texel still carries paint: a block of a layer other than id 0 that holds
+// none afterwards is removed again.
+template <class Takes, class Changed, class Write, class Holds>
+void WriteIntoFaces(PaintScene& s, int layerId, const PictureView& image, bool sourceUV, Takes takes,
+                    Changed changed, Write write, Holds holds) {
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
-        if (restrict && face.TextureSet != s.ActiveTextureSet) continue;
-        FaceLayerBlock* block = paint::GetCurrentLayerData(s, f, true);
-        if (!block || !block->Data) continue;
+        if (!takes(face)) continue;
         int loop[5];
         int n = 0;
         ForEachLoopEntry(s, f, [&](int c) {
@@ -73,6 +84,8 @@ void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restr
             sv[k] = sourceUV ? c.SourceV : c.V;
         }
         if (!valid) continue;
+        FaceLayerBlock* block = paint::GetFaceLayerData(s, f, layerId, true);
+        if (!block || !block->Data) continue;
         bool painted = false;
         int k = 0;
         for (int j = 0; j < face.Height; ++j)
@@ -80,14 +93,63 @@ void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restr
                 const float a = (float(i) + 0.5f) / float(face.Width), b = (float(j) + 0.5f) / float(face.Height);
                 const float U = su[0] + (su[1] - su[0]) * a + (su[3] - su[0]) * b + (su[0] + su[2] - su[1] - su[3]) * a * b;
                 const float V = sv[0] + (sv[1] - sv[0]) * a + (sv[3] - sv[0]) * b + (sv[0] + sv[2] - sv[1] - sv[3]) * a * b;
-                float c[4];
-                SampleWrapped(image, U, 1.0f - V, c);
                 LayerMicroVertex& m = block->Data[k];
-                write(m, c);
-                painted = painted || m.Opacity > 0.0f || m.Displacement.LengthSq() > 0.0f;
+                if (changed(U, 1.0f - V)) {
+                    float c[4];
+                    SampleWrapped(image, U, 1.0f - V, c);
+                    write(m, c);
+                }
+                painted = painted || holds(m);
             }
-        if (!painted && block->LayerID != 0) s.RemoveFaceLayerBlock(f, s.CurrentLayerId);
+        if (!painted && layerId != 0) s.RemoveFaceLayerBlock(f, layerId);
     }
+}
+
+bool HoldsPaint(const LayerMicroVertex& m) { return m.Opacity > 0.0f || m.Displacement.LengthSq() > 0.0f; }
+
+template <class Write>
+void WritePictureIntoFaces(PaintScene& s, const comms::cImage& image, bool restrict, bool sourceUV, Write write) {
+    WriteIntoFaces(
+        s, s.CurrentLayerId, ViewOf(image), sourceUV,
+        [&](const FacePatch& face) { return !restrict || face.TextureSet == s.ActiveTextureSet; },
+        [](float, float) { return true; }, write, HoldsPaint);
+}
+
+// A texture-space image of the export size into a layer through the texel
+// store or over the faces: only texels whose pixel differs from the previous
+// image, when one is given.
+template <class Write, class Holds>
+void ImportLayerImage(PaintScene& s, int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous,
+                      bool specular, Write write, Holds holds) {
+    const int W = s.TextureWidth, H = s.TextureHeight;
+    if (!image || W <= 0 || H <= 0) return;
+    if (MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr) {
+        if (specular)
+            grid->ImportLayerSpecular(image, W, H, layerId);
+        else
+            grid->ImportLayerColour(image, W, H, layerId, false);
+    } else {
+        // Pixels 0xAARRGGBB lie in memory as blue, green, red, alpha bytes.
+        const PictureView view{reinterpret_cast<const uint8_t*>(image), W, H, {0, 1, 2, 3}};
+        int seen = 0;
+        WriteIntoFaces(
+            s, layerId, view, UVSource,
+            [&](const FacePatch& face) {
+                if ((++seen & 4095) == 2048) paint::ShowProgressText("LOADCOLOR_PROGRESS", seen - 1, s.Faces.NValues);
+                return !filterFaces || face.Material == s.ActiveMaterial || face.TextureSet == s.ActiveTextureSet;
+            },
+            [&](float U, float V) {
+                const float x = U - 0.5f / float(W) - std::floor(U - 0.5f / float(W));
+                const float y = V - 0.5f / float(H) - std::floor(V - 0.5f / float(H));
+                const int px = int(float(W) * x), py = int(float(H) * y);
+                if (px < 0 || py < 0 || px >= W || py >= H) return false;
+                const size_t at = size_t(py) * size_t(W) + size_t(px);
+                return !previous || previous[at] != image[at];
+            },
+            write, holds);
+    }
+    paint::RecompositeLayer(s, layerId);
+    s.SetAllDirty();
 }
 
 bool UsablePicture(const comms::cImage& image) {
@@ -97,6 +159,30 @@ bool UsablePicture(const comms::cImage& image) {
 }  // namespace
 
 bool UVSource = false;
+
+void PaintScene::ImportLayerColorImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous) {
+    ImportLayerImage(
+        *this, layerId, filterFaces, image, previous, false,
+        [](LayerMicroVertex& m, const float c[4]) {
+            m.Color = (paint::PackColor(c[0], c[1], c[2], 0.0f) & 0x00FFFFFFu) | (m.Color & 0xFF000000u);
+            m.Opacity = c[3] / 255.0f;
+        },
+        [](const LayerMicroVertex& m) { return m.Opacity > 0.0001f || m.Displacement.LengthSq() > 0.0f; });
+}
+
+void PaintScene::ImportLayerSpecularImage(int layerId, bool filterFaces, const uint32_t* image,
+                                          const uint32_t* previous) {
+    ImportLayerImage(
+        *this, layerId, filterFaces, image, previous, true,
+        [](LayerMicroVertex& m, const float c[4]) {
+            const uint32_t packed = paint::PackColor(c[0], c[1], c[2], c[3]);
+            const uint32_t value = (packed & 0xFFu) * (packed >> 24) / 255u;
+            m.Color = (m.Color & 0x00FFFFFFu) | value << 24;
+        },
+        [](const LayerMicroVertex& m) {
+            return m.Opacity > 0.0001f || m.Displacement.LengthSq() > 0.0f || m.Color != 0;
+        });
+}
 
 void PaintScene::LoadImageIntoLayer(comms::cImage& image) {
     if (!UsablePicture(image)) return;

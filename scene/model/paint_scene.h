@@ -810,6 +810,16 @@ public:
     bool WriteLayerColor(int layerId, const uint32_t* image, int width, int height);
     bool WriteLayerSpecular(int layerId, const uint32_t* image, int width, int height);
     bool WriteLayerDepth(int layerId, const float* image, int width, int height);
+    // An image of TextureWidth x TextureHeight pixels 0xAARRGGBB (top row
+    // first) over the current texture set into the layer: through its texel
+    // store when it has one, else over every quad face (with filterFaces only
+    // those of the current material or texture set), each texel sampled at
+    // its texture coordinate. With a previous image only texels whose pixel
+    // differs are written; a face block left without paint is dropped. The
+    // colour import writes colour and coverage, the specular import the
+    // specular byte (grey times alpha). The layer is recomposited.
+    void ImportLayerColorImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
+    void ImportLayerSpecularImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
 
     // ---- Face deletion (face_deletion.cpp)
     // Deletes the listed faces (a Ptex sub-face takes its whole group) and

@@ -242,3 +242,148 @@ TEST(PsdBleed, ColourReachesPastThePaintedArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PsdLayerAccess, PixelsTexelsAndResampling) {
+    io::psd_Document doc;
+    doc.width = 2;
+    doc.height = 2;
+    // Interleaved red, green, blue, alpha: ids 0, 1, 2 and -1 for the last.
+    const uint8_t rgba[16] = {10, 20, 30, 40, 11, 21, 31, 41, 12, 22, 32, 42, 13, 23, 33, 43};
+    ASSERT_TRUE(doc.AddLayerFromPixels(rgba, 4, "Four"));
+    const uint8_t grey[4] = {0, 100, 200, 255};
+    ASSERT_TRUE(doc.AddLayerFromPixels(grey, 1, "Grey"));
+    const io::psd_Layer& four = *doc.layers.Values[0];
+    ASSERT_EQ(four.channelIds.NValues, 4);
+    EXPECT_EQ(four.channelIds[3], -1);
+    EXPECT_EQ(doc.layers.Values[1]->channelIds[0], 0);
+    EXPECT_TRUE(four.packed);
+
+    // Four channels come out blue, green, red, alpha; others in buffer order.
+    int n = 0;
+    uint8_t* p = doc.GetLayerPixels(&n, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{30, 20, 10, 40}));
+    delete[] p;
+    p = doc.FindLayerPixels(&n, "Grey");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(p[3], 255);
+    delete[] p;
+    EXPECT_EQ(doc.FindLayerPixels(&n, "grey"), nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(doc.layers.Values[0]->packed) << "packed again after the copy";
+
+    // A rectangle partly outside the document is clipped; channels the layer
+    // lacks and positions outside it read 0.
+    io::psd_Layer& moved = *doc.layers.Values[0];
+    moved.left = 1;
+    moved.right = 3;
+    p = doc.GetLayerPixels(&n, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[4 + 2], 10) << "texel (1, 0) holds the layer's first";
+    delete[] p;
+    EXPECT_EQ(doc.GetChannelTexel(0, 0, 1, 0), 10);
+    EXPECT_EQ(doc.GetChannelTexel(0, 0, 0, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(0, 4, 1, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(0, -1, 1, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(1, 1, 0, 0), 0);
+    EXPECT_EQ(doc.GetChannelTexel(7, 0, 0, 0), 0);
+    moved.left = 0;
+    moved.right = 2;
+
+    // Bilinear between texel centres: a quarter of the way from 0 to 100.
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.125f, 0.0f), 25);
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.0f, 0.0f), 0);
+    EXPECT_EQ(doc.SampleChannel(1, 0, 0.25f, 0.25f), 138);
+    // Another size resamples every channel; the same size copies.
+    uint32_t* big = doc.GetLayerARGB(0, 4, 4);
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big[0], 0x280A141Eu) << "output (0, 0) samples texel (0, 0)";
+    delete[] big;
+    uint32_t* same = doc.GetLayerARGB(0, 2, 2);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same[3], 0x2B0D1721u);
+    delete[] same;
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t Be32(const std::string& f, size_t at) {
+    return uint32_t(uint8_t(f[at])) << 24 | uint32_t(uint8_t(f[at + 1])) << 16 | uint32_t(uint8_t(f[at + 2])) << 8 |
+           uint8_t(f[at + 3]);
+}
+
+TEST_F(Psd, RecordBytesOfNamesAndFlags) {
+    psd_Document doc;
+    doc.width = doc.height = 1;
+    const uint32_t px = 0xFF102030u;
+    for (const char* n : {"abc", "abcd", ""}) ASSERT_TRUE(doc.AddLayerFromARGB(&px, n));
+    doc.layers.Values[0]->locked = doc.layers.Values[0]->hidden = true;
+    doc.layers.Values[1]->locked = true;
+    ASSERT_TRUE(doc.WritePsd(Path("r.psd").c_str()));
+    const std::string f = testing_support::ReadFile(Path("r.psd"));
+    ASSERT_GT(f.size(), 300u);
+    // Each record: 18 bytes of rectangle and count, 4 x 6 of channels, then
+    // "8BIM", the key, opacity, clipping, flags, filler, the extra length.
+    struct {
+        size_t at;
+        uint8_t flags;
+        uint32_t extra;
+        std::string name;  // the padded name bytes
+    } records[] = {{44, 15, 28, std::string("\3abc", 4)},
+                   {130, 13, 32, std::string("\4abcd\0\0\0", 8)},
+                   {220, 0, 12, std::string("\0\0\0\0", 4)}};
+    for (const auto& r : records) {
+        EXPECT_EQ(f.substr(r.at + 42, 4), "8BIM") << r.at;
+        EXPECT_EQ(uint8_t(f[r.at + 52]), r.flags) << r.at;
+        EXPECT_EQ(Be32(f, r.at + 54), r.extra) << r.at;
+        EXPECT_EQ(f.substr(r.at + 66, r.name.size()), r.name) << r.at;
+        if (r.flags & 1) {
+            const size_t block = r.at + 66 + r.name.size();
+            EXPECT_EQ(f.substr(block, 8), "8BIMlspf") << r.at;
+            EXPECT_EQ(Be32(f, block + 8), 4u);
+            EXPECT_EQ(Be32(f, block + 12), 7u);
+        }
+    }
+    psd_Document in;
+    in.ReadPsd(Path("r.psd").c_str());
+    ASSERT_EQ(in.layers.NValues, 3);
+    EXPECT_TRUE(in.layers.Values[0]->locked && in.layers.Values[0]->hidden);
+    EXPECT_TRUE(in.layers.Values[1]->locked && !in.layers.Values[1]->hidden);
+    EXPECT_STREQ(in.layers.Values[1]->name.c_str(), "abcd");
+}
+
+TEST_F(Psd, AFifthChannelIsDroppedAndTooManyLayersReadNone) {
+    // One 1 x 1 layer of five raw channels: red, green, blue, transparency and
+    // a mask.
+    Be f = Header(3, 1, 1, 8, 100);
+    f.U16(1).U32(0).U32(0).U32(1).U32(1).U16(5);
+    for (int id : {0, 1, 2, -1, -2}) f.U16(uint32_t(id) & 0xFFFF).U32(3);
+    f.Text("8BIMnorm").U8(255).U8(0).U8(0).U8(0).U32(12).U32(0).U32(0).U32(0);
+    for (int k = 0; k < 5; ++k) f.U16(0).U8(uint32_t(10 + k));
+    f.U32(0).U16(0).Text("\xff\xff\xff");
+    testing_support::PutFile(dir, "five.psd", f.b);
+    psd_Document in;
+    in.ReadPsd(Path("five.psd").c_str());
+    ASSERT_EQ(in.layers.NValues, 1);
+    EXPECT_EQ(in.layers.Values[0]->channelCount, 5);
+    ASSERT_EQ(in.layers.Values[0]->channelBuffers.size(), 4u);
+    EXPECT_EQ(in.GetChannelTexel(0, 3, 0, 0), 13);
+    EXPECT_EQ(in.GetChannelTexel(0, 4, 0, 0), 0);
+
+    Be many = Header(3, 1, 1, 8, 100);
+    many.U16(151);
+    many.b.append(400, '\0');
+    testing_support::PutFile(dir, "many.psd", many.b);
+    psd_Document none;
+    none.ReadPsd(Path("many.psd").c_str());
+    EXPECT_EQ(none.layers.NValues, 0);
+}
+
+}  // namespace

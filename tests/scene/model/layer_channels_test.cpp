@@ -356,6 +356,52 @@ TEST_F(LayerUtilitiesTest, PictureIntoTheLayerThroughTheSourceCoordinates) {
     EXPECT_EQ(s.Faces[0].FindLayerBlock(1), nullptr);
 }
 
+TEST_F(LayerUtilitiesTest, LayerImagesWriteOnlyChangedPixels) {
+    PaintScene& s = AppScene;
+    s.Faces[0].TextureSet = 1;  // no texel store: sampled per micro-vertex
+    s.ActiveTextureSet = 1;
+    s.TextureWidth = 1;
+    s.TextureHeight = 3;
+    // Red on top, green, blue at the bottom; micro-vertex row 0 lies at the
+    // picture's bottom row.
+    uint32_t image[3] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    s.ImportLayerColorImage(1, false, image, nullptr);
+    EXPECT_EQ(Texels(1)[0].Color & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(Texels(1)[6].Color & 0xFFFFFFu, 0xFF0000u);
+    EXPECT_EQ(Texels(1)[6].Opacity, 1.0f);
+
+    // Against an identical previous image nothing is written; against one
+    // that differs in the top row only that row is.
+    for (int k = 0; k < 9; ++k) Texels(1)[k].Color = 0x00ABCDEFu;
+    uint32_t previous[3] = {image[0], image[1], image[2]};
+    s.ImportLayerColorImage(1, false, image, previous);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(Texels(1)[k].Color, 0x00ABCDEFu) << k;
+    previous[0] = 0;
+    s.ImportLayerColorImage(1, false, image, previous);
+    EXPECT_EQ(Texels(1)[0].Color, 0x00ABCDEFu);
+    EXPECT_EQ(Texels(1)[6].Color & 0xFFFFFFu, 0xFF0000u);
+
+    // Grey 200 at alpha 128 gives about half of it as specular; coordinates
+    // beyond 1 wrap around to the same pixels.
+    for (int c = 0; c < s.Corners.NValues; ++c) s.Corners[c].V += 1.0f;
+    const uint32_t grey[3] = {0x80C8C8C8u, 0x80C8C8C8u, 0xFFC8C8C8u};
+    s.ImportLayerSpecularImage(1, false, grey, nullptr);
+    EXPECT_EQ(Texels(1)[0].Color >> 24, 200u);
+    EXPECT_EQ(Texels(1)[6].Color >> 24, 100u);
+    EXPECT_EQ(Texels(1)[6].Color & 0xFFFFFFu, 0xFF0000u) << "the colour stays";
+
+    // With the filter, a face of another material and texture set is left.
+    s.Faces[0].Material = 5;
+    s.ActiveMaterial = 0;
+    s.ActiveTextureSet = 2;
+    const uint32_t clear[3] = {0, 0, 0};
+    s.ImportLayerColorImage(1, true, clear, nullptr);
+    EXPECT_NE(s.Faces[0].FindLayerBlock(1), nullptr);
+    // A transparent image clears the coverage, and the empty block goes.
+    s.ImportLayerColorImage(1, false, clear, nullptr);
+    EXPECT_EQ(s.Faces[0].FindLayerBlock(1), nullptr);
+}
+
 TEST_F(LayerUtilitiesTest, SpecularPictureIntoTheFacesKeepsColoursAndRaisesOpacity) {
     PaintScene& s = AppScene;
     s.Faces[0].TextureSet = 1;  // no texel store: sampled per micro-vertex
