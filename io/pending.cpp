@@ -27,9 +27,6 @@ bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { re
 comms::cMeshCodec* MakeFbxMeshCodec() { return nullptr; }
 // Will make the Collada mesh codec over the Collada kit.
 comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
-// Will import normal and displacement maps into the paint model.
-void ImportNormalMap(scene::PaintScene&, const char*, bool, bool) {}
-void ImportDisplacementMap(scene::PaintScene&, const char*, float, bool, bool) {}
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
@@ -43,13 +40,9 @@ int CountVolumeTriangles() { return 0; }
 // Will write and read the paint model's layer files.
 bool ExportLayerSet(scene::PaintScene&, const char*) { return false; }
 bool ImportLayerSet(scene::PaintScene&, const char*) { return false; }
-bool ImportImageIntoLayer(scene::PaintScene&, int, const char*) { return false; }
 bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
-// Will write and read displacement maps; until then the coefficient stays 1.
-float ExportVectorDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
-float ExportLayersDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
+// Will read vector displacement maps.
 bool ImportVectorDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
-bool ImportDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 
 // Will send layers to the external image editor.
 void EditInExternalEditor(int) {}

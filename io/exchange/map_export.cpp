@@ -41,6 +41,28 @@ float ExportLayerDisplacement(scene::PaintScene& scene, const char* path, ui::VD
     return scene::ExportLayerDisplacementMap(scene, path, RestrictToSet(scene), settings.VMapType);
 }
 
+float ExportVectorDisplacement(scene::PaintScene& scene, const char* path, ui::VDispParams& settings) {
+    return scene::ExportVectorDisplacementMap(scene, path, -1, settings.SpaceType, settings.VMapType);
+}
+
+// Every layer at once: the surface's distance from the base layer.
+float ExportLayersDisplacement(scene::PaintScene& scene, const char* path, ui::VDispParams& settings) {
+    const int current = scene.CurrentLayerId;
+    scene.CurrentLayerId = 0;
+    const float coefficient = scene::ExportLayerDisplacementMap(scene, path, RestrictToSet(scene), settings.VMapType);
+    scene.CurrentLayerId = current;
+    return coefficient;
+}
+
+bool ImportDisplacement(scene::PaintScene& scene, const char* path, float scale, ui::VDispParams& settings) {
+    scene::ImportDisplacementMap(scene, path, scale, RestrictToSet(scene), settings.VMapType);
+    return true;
+}
+
+void ImportDisplacementMap(scene::PaintScene& scene, const char* path, float scale, bool restrict, bool absolute) {
+    scene::ImportDisplacementMap(scene, path, scale, restrict, absolute ? scene::kZeroBased : scene::kGreyBased);
+}
+
 bool RebuildFromFaceMap(scene::PaintScene& scene, int, int rawTangents) {
     scene.RebuildFromFaceMap(scene.FaceCorners, rawTangents != 0);
     return true;

@@ -15,11 +15,14 @@
 #include "comms/core/dialogs.h"
 #include "comms/core/image.h"
 #include "comms/io/sample_image.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/pattern_image.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/tools/progress_box.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/texture_raster.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/texture_files.h"
 
@@ -183,6 +186,115 @@ float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict,
     m *= multiplier;
     ShowCoefficient(unit * m);
     return unit * m;
+}
+
+namespace {
+
+// Integer samples hold d / max (zero based) or d / max / 2 + 0.5 (grey and
+// absolute), so they decode by those forms whatever the float table says.
+int IntegerEncoding(int encoding) {
+    return encoding == kZeroBased || encoding == kZeroBasedNormalised ? kZeroBasedNormalised : kGreyBased;
+}
+
+float Decode(int encoding, float sample, float p) {
+    switch (encoding) {
+        case kZeroBased: return sample;
+        case kZeroBasedNormalised: return sample * p;
+        case kZeroBasedAbsolute: return sample - 0.5f;
+        default: return (sample - 0.5f) * 2.0f * p;
+    }
+}
+
+// The texture coordinates of a quad's four corners, or false.
+bool QuadUVs(const PaintScene& s, int face, float U[4], float V[4]) {
+    int loop[6];
+    int n = 0;
+    UniHash<int, int>::Iterator it;
+    s.FaceCorners.BeginKey(face, it);
+    while (const int* c = s.FaceCorners.NextValue(it)) {
+        if (n == 6) return false;
+        loop[n++] = *c;
+    }
+    if (n != 5) return false;
+    for (int k = 0; k < 4; ++k) {
+        if (loop[k] < 0 || loop[k] >= s.Corners.NValues) return false;
+        U[k] = s.Corners[loop[k]].U;
+        V[k] = s.Corners[loop[k]].V;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, bool restrict, int encoding) {
+    const int layerId = s.CurrentLayerId;
+    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
+    const float p = std::isfinite(coefficient) ? coefficient / unit : 0.0f;
+    const bool precise = IsHighPrecisionImageName(path);
+    MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr;
+    const bool zeroBased = IntegerEncoding(encoding) == kZeroBasedNormalised;
+    if (grid && !precise) {
+        paint::PatternImage picture;
+        if (path && picture.LoadFromFile(path, false) && picture.Width > 0)
+            grid->ImportLayerDepthFromPicture(picture, layerId, zeroBased ? p / 255.0f : p / 128.0f,
+                                              zeroBased ? 0.0f : -p);
+        paint::RecompositeLayer(s, layerId);
+        return;
+    }
+    comms::SampleImage image;
+    if (!path || !image.Load(path) || image.GetWidth() <= 0 || image.GetHeight() <= 0) {
+        paint::RecompositeLayer(s, layerId);
+        return;
+    }
+    if (image.GetBitsPerSample() != 32) encoding = IntegerEncoding(encoding);
+    if (grid) {
+        float a = 2.0f * p, b = -p;
+        if (encoding == kZeroBased) a = 1.0f, b = 0.0f;
+        else if (encoding == kZeroBasedNormalised) a = p, b = 0.0f;
+        else if (encoding == kZeroBasedAbsolute) a = 1.0f, b = -0.5f;
+        grid->ImportLayerDepthFromFloatPicture(image, layerId, a, b);
+        paint::RecompositeLayer(s, layerId);
+        return;
+    }
+    // 8-bit pictures: the green channel around mid grey.
+    const int greenChannel = image.GetChannelCount() > 1 ? 1 : 0;
+    auto decoded = [&](float u, float v, bool& nonZero) {
+        if (precise) {
+            const float d = Decode(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
+            nonZero = !(d > -1e-6f && d < 1e-6f);
+            return std::isfinite(d) ? d : 0.0f;
+        }
+        const float g = image.SampleBilinear(u, 1.0f - v, greenChannel) * 255.0f;
+        nonZero = g >= 0.5f;
+        return zeroBased ? g * p / 255.0f : (g - 128.0f) * p / 128.0f;
+    };
+    std::vector<float> values;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        FacePatch& face = s.Faces[f];
+        if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
+        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        float U[4], V[4];
+        if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0 || !QuadUVs(s, f, U, V)) continue;
+        const int W = face.Width, H = face.Height;
+        values.assign(size_t(W) * size_t(H), 0.0f);
+        bool any = false;
+        for (int j = 0; j < H; ++j)
+            for (int k = 0; k < W; ++k) {
+                const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
+                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
+                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+                bool nonZero = false;
+                values[size_t(j) * size_t(W) + size_t(k)] = decoded(u, v, nonZero);
+                any = any || nonZero;
+            }
+        FaceLayerBlock* block = face.FindLayerBlock(layerId);
+        if (!block && any) block = paint::GetFaceLayerData(s, f, layerId, true);
+        if (!block || !block->Data) continue;
+        for (int i = 0; i < W * H; ++i)
+            block->Data[i].Displacement = face.MicroVertices[i].BaseNormal * values[size_t(i)];
+        s.SetFaceDirty(f);
+    }
+    paint::RecompositeLayer(s, layerId);
 }
 
 }  // namespace scene

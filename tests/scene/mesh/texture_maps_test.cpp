@@ -185,9 +185,43 @@ TEST_F(TextureMaps, OverlappingFacesTheMorePaintedWins) {
     }
 }
 
+TEST_F(TextureMaps, VectorDisplacementSpacesAndEmptyTexels) {
+    for (int i = 0; i < 16; ++i) s.Faces[0].MicroVertices[i].Position.z = 3.0f;
+    paint::AddLayer(s, false, -1, 0);
+    paint::AddLayer(s, false, -1, -1);
+    s.ActiveTextureSet = 0;
+    s.DisplayScale = 1.0f;
+    const bool quiet = scene::QuietExport;
+    scene::QuietExport = true;
+    char pattern[] = "/tmp/quil_vdisp_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    // World space, zero based, floats: z holds the negated difference, and
+    // the texels no face covers keep the empty pattern (the fill declined).
+    const std::string floats = root + "/v.tiff";
+    const float coefficient = scene::ExportVectorDisplacementMap(s, floats.c_str(), -1, 0, scene::kZeroBased);
+    EXPECT_GE(coefficient, 6.0f);
+    comms::SampleImage image;
+    ASSERT_TRUE(image.Load(floats.c_str()));
+    ASSERT_EQ(image.GetChannelCount(), 3);
+    EXPECT_FLOAT_EQ(image.GetSample(6, 4, 2), -3.0f);
+    EXPECT_TRUE(std::isnan(image.GetSample(15, 4, 0)));
+    // 16-bit, grey based: components between 0.25 and 0.75, empty texels 0.
+    const std::string shorts = root + "/v.tif";
+    scene::ExportVectorDisplacementMap(s, shorts.c_str(), -1, 0, scene::kGreyBased);
+    ASSERT_TRUE(image.Load(shorts.c_str()));
+    EXPECT_EQ(image.GetBitsPerSample(), 16);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(image.GetSample(6, 4, c), 0.25f);
+        EXPECT_LE(image.GetSample(6, 4, c), 0.75f);
+        EXPECT_EQ(image.GetSample(15, 4, c), 0.0f);
+    }
+    scene::QuietExport = quiet;
+    std::filesystem::remove_all(root);
+}
+
 // The layer displacement map: four faces of constant depth on a 16 x 16
-// texture, written in every encoding at 8, 16 and 32 bits and decoded with
-// the returned coefficient at the middle of each face.
+// texture, written in every encoding at 8, 16 and 32 bits, decoded with the
+// returned coefficient at the middle of each face and imported back.
 TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
     InstallCaptureCodec();
     scene::PaintScene s;
@@ -219,6 +253,9 @@ TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
         for (int encoding = 0; encoding < 4; ++encoding) {
             SCOPED_TRACE(std::string(k.name) + " encoding " + std::to_string(encoding));
             const std::string path = root + "/" + k.name;
+            for (int f = 0; f < 4; ++f)
+                for (int i = 0; i < 16; ++i)
+                    s.Faces[f].FindLayerBlock(layer)->Data[i].Displacement = comms::cVec3(0, 0, depths[f]);
             const float coefficient = scene::ExportLayerDisplacementMap(s, path.c_str(), false, encoding);
             EXPECT_NEAR(coefficient, 0.4f, 1e-6f);
             const float m = coefficient / s.DisplayScale;
@@ -243,6 +280,19 @@ TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
                 }
                 const float expected = zero && k.bits != 32 ? std::max(depths[f], 0.0f) : depths[f];
                 EXPECT_NEAR(d, expected, k.bits == 8 ? 0.002f : 1e-4f) << "face " << f;
+            }
+            // Back in with the coefficient: the depth of every face returns
+            // (the 8-bit picture was only captured, not written).
+            if (k.bits == 8) continue;
+            for (int f = 0; f < 4; ++f)
+                for (int i = 0; i < 16; ++i) s.Faces[f].FindLayerBlock(layer)->Data[i].Displacement = comms::cVec3(0, 0, 9);
+            scene::ImportDisplacementMap(s, path.c_str(), coefficient, false, encoding);
+            for (int f = 0; f < 4; ++f) {
+                const float expected = (encoding == 1 || encoding == 2) && k.bits != 32 ? std::max(depths[f], 0.0f)
+                                                                                           : depths[f];
+                EXPECT_NEAR(s.Faces[f].FindLayerBlock(layer)->Data[5].Displacement.z, expected,
+                            k.bits == 8 ? 0.003f : 1e-4f)
+                    << "face " << f;
             }
         }
     scene::QuietExport = quiet;
