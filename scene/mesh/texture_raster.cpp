@@ -26,16 +26,20 @@ float InterpolateFloat(const float a[3], float c, float d) { return a[0] + (a[1]
 
 RastPN::~RastPN() { delete[] PriorityMap; }
 
-int RastPN::Claim(int x, int y) {
+int RastPN::Claim(int& x, int& y) {
     if (TexWidth <= 0 || TexHeight <= 0) return -1;
     if (!PriorityMap) {
         PriorityMap = new (std::nothrow) float[size_t(TexWidth) * size_t(TexHeight)]();
         if (!PriorityMap) return -1;
     }
-    x %= TexWidth;
-    if (x < 0) x += TexWidth;
-    y %= TexHeight;
-    if (y < 0) y += TexHeight;
+    if (unsigned(x) >= unsigned(TexWidth)) {
+        x %= TexWidth;
+        if (x < 0) x += TexWidth;
+    }
+    if (unsigned(y) >= unsigned(TexHeight)) {
+        y %= TexHeight;
+        if (y < 0) y += TexHeight;
+    }
     const size_t i = size_t(x) + size_t(y) * size_t(TexWidth);
     if (TrianglePriority < PriorityMap[i]) return -1;
     PriorityMap[i] = TrianglePriority;
@@ -61,14 +65,13 @@ void RastPN::OnPixel(int x, int y, float, float c, float d) {
     if (!(ColorOut || NormalColorOut || SpecGreyOut || SpecColorOut || EmissiveOut || EmissivePowerOut)) return;
     float k[4];
     for (int q = 0; q < 4; ++q) {
-        const float a[3] = {CornerColor[0][q], CornerColor[1][q], CornerColor[2][q]};
-        k[q] = std::clamp(InterpolateFloat(a, c, d), 0.0f, 255.0f);
-        if (k[q] != k[q]) k[q] = 0.0f;
+        const float v = CornerColor[0][q] + (CornerColor[1][q] - CornerColor[0][q]) * c +
+                        (CornerColor[2][q] - CornerColor[0][q]) * d;
+        k[q] = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;  // NaN gives 0
     }
     const uint32_t packed = paint::PackColor(k);
     const uint32_t opaque = packed | 0xFF000000u;
-    const size_t w = size_t(TexWidth);
-    const size_t j = i % w + (size_t(TexHeight) - 1 - i / w) * w;
+    const size_t j = size_t(x) + size_t(TexHeight - 1 - y) * size_t(TexWidth);
     if (ColorOut) ColorOut[j] = packed;
     if (NormalColorOut) NormalColorOut[j] = ui::opt::PenInterface.SaveSpecInNM ? packed : opaque;
     if (SpecGreyOut) SpecGreyOut[j] = opaque;

@@ -52,9 +52,9 @@ public:
     void OnPixel(int x, int y, float z, float c, float d) override;
 
 protected:
-    // The wrapped texel index, or -1 when the texel is kept (or the texture
-    // has no size); records the priority.
-    int Claim(int x, int y);
+    // Wraps x and y and answers the texel index, or -1 when the texel is
+    // kept (or the texture has no size); records the priority.
+    int Claim(int& x, int& y);
 };
 
 // The vector displacement of one paint-object face: detailed surface minus
