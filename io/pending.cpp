@@ -41,8 +41,6 @@ int CountVolumeTriangles() { return 0; }
 bool ExportLayerSet(scene::PaintScene&, const char*) { return false; }
 bool ImportLayerSet(scene::PaintScene&, const char*) { return false; }
 bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
-// Will read vector displacement maps.
-bool ImportVectorDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 
 // Will send layers to the external image editor.
 void EditInExternalEditor(int) {}

@@ -45,6 +45,11 @@ float ExportVectorDisplacement(scene::PaintScene& scene, const char* path, ui::V
     return scene::ExportVectorDisplacementMap(scene, path, -1, settings.SpaceType, settings.VMapType);
 }
 
+bool ImportVectorDisplacement(scene::PaintScene& scene, const char* path, float scale, ui::VDispParams& settings) {
+    return scene::ImportVectorDisplacementMap(scene, path, scale, RestrictToSet(scene), settings.SpaceType,
+                                              settings.VMapType);
+}
+
 // Every layer at once: the surface's distance from the base layer.
 float ExportLayersDisplacement(scene::PaintScene& scene, const char* path, ui::VDispParams& settings) {
     const int current = scene.CurrentLayerId;

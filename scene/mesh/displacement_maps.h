@@ -38,6 +38,13 @@ void ImportDisplacementMap(PaintScene& scene, const char* path, float coefficien
 // ".TIF" 16-bit, ".TIFF"/".EXR" floats, picture formats 8-bit. Answers the
 // unit factor times twice the longest vector.
 float ExportVectorDisplacementMap(PaintScene& scene, const char* path, int layerIndex, int spaceType, int encoding);
+// A three-channel vector displacement map back into the current layer's
+// vectors of the quads (restrict as above), in world space, tangent space or
+// as absolute positions, with p = coefficient / unit factor. Fewer than
+// three channels (or a file that cannot be read): the "3CNL_REQ" message and
+// no change. Layer blocks are made only where a vector is not zero.
+bool ImportVectorDisplacementMap(PaintScene& scene, const char* path, float coefficient, bool restrict, int spaceType,
+                                 int encoding);
 // Normals and tangent frames as they are on the reference surface (the
 // base layer's points); the vertex positions are put back afterwards.
 void RebuildReferenceFrames(PaintScene& scene);

@@ -13,6 +13,7 @@
 #include "comms/core/dialogs.h"
 #include "comms/io/sample_image.h"
 #include "io/exchange/export_state.h"
+#include "paint/layers/layers.h"
 #include "paint/tools/progress_box.h"
 #include "scene/mesh/displacement_maps.h"
 #include "scene/mesh/texture_raster.h"
@@ -20,6 +21,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
+#include "ui/kit/modal_dialog.h"
 
 namespace scene {
 
@@ -231,6 +233,90 @@ float ExportVectorDisplacementMap(PaintScene& s, const char* path, int layerInde
         comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), text);
     }
     return coefficient;
+}
+
+namespace {
+
+float DecodeChannel(int encoding, float sample, float p) {
+    switch (encoding) {
+        case kZeroBased: return sample;
+        case kZeroBasedNormalised: return sample * p;
+        case kZeroBasedAbsolute: return sample - 0.5f;
+        default: return (sample - 0.5f) * 2.0f * p;
+    }
+}
+
+cVec3 Bilinear4(const cVec3 v[4], float a, float b) {
+    return v[0] + (v[1] - v[0]) * a + (v[3] - v[0]) * b + (v[2] - v[1] - v[3] + v[0]) * (a * b);
+}
+
+}  // namespace
+
+bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coefficient, bool restrict, int spaceType,
+                                 int encoding) {
+    comms::SampleImage image;
+    if (!path || !image.Load(path) || image.GetChannelCount() < 3 || image.GetWidth() <= 0) {
+        if (ui::DialogButtonsOk.empty()) ui::InitDialogButtonSets();
+        ui::ShowModalDialog("3CNL_REQ", "", ui::DialogButtonsOk, 0);
+        return false;
+    }
+    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
+    const float p = std::isfinite(coefficient) ? coefficient / unit : 0.0f;
+    const int layerId = s.CurrentLayerId;
+    RebuildReferenceFrames(s);
+    std::vector<cVec3> values;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        FacePatch& face = s.Faces[f];
+        if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
+        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        int e[4];
+        int entries = 0;
+        {
+            UniHash<int, int>::Iterator it;
+            s.FaceCorners.BeginKey(f, it);
+            while (s.FaceCorners.NextValue(it)) ++entries;
+        }
+        if (entries != 5 || !face.MicroVertices || face.Width <= 0 || face.Height <= 0 || !LoopOfFour(s, f, e))
+            continue;
+        const int W = face.Width, H = face.Height;
+        float U[4], V[4];
+        cVec3 T[4], N[4], B[4];
+        for (int k = 0; k < 4; ++k) {
+            const FaceCorner& c = s.Corners[e[k]];
+            U[k] = c.U, V[k] = c.V;
+            T[k] = c.Tangent, N[k] = NormalOf(s, c), B[k] = c.Bitangent;
+        }
+        values.assign(size_t(W) * size_t(H), cVec3(0, 0, 0));
+        bool any = false;
+        for (int j = 0; j < H; ++j)
+            for (int k = 0; k < W; ++k) {
+                const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
+                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
+                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+                float E = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
+                float F = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 1), p);
+                float G = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 2), p);
+                if (!std::isfinite(E + F + G)) E = F = G = 0.0f;
+                const size_t i = size_t(j) * size_t(W) + size_t(k);
+                if (spaceType == RastPN2::WorldSpace) {
+                    values[i] = cVec3(E, F, G);
+                } else if (spaceType == RastPN2::AbsolutePosition) {
+                    values[i] = cVec3(E, F, G) - face.MicroVertices[i].Position;
+                } else {
+                    const cVec3 t = Bilinear4(T, a, b).Normalized(), n = Bilinear4(N, a, b).Normalized(),
+                                bt = Bilinear4(B, a, b).Normalized();
+                    values[i] = t * E + bt * F + n * G;
+                }
+                any = any || E * E + F * F + G * G > 1e-8f;
+            }
+        FaceLayerBlock* block = face.FindLayerBlock(layerId);
+        if (!block && any) block = paint::GetFaceLayerData(s, f, layerId, true);
+        if (!block || !block->Data) continue;
+        for (int i = 0; i < W * H; ++i) block->Data[i].Displacement = values[size_t(i)];
+        s.SetFaceDirty(f);
+    }
+    paint::RecompositeLayer(s, layerId);
+    return true;
 }
 
 }  // namespace scene

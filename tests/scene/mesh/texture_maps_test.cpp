@@ -18,6 +18,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/support/modal_answers.h"
 #include "ui/commands/commands.h"
 #include "ui/options/option_values.h"
 
@@ -216,6 +217,37 @@ TEST_F(TextureMaps, VectorDisplacementSpacesAndEmptyTexels) {
         EXPECT_EQ(image.GetSample(15, 4, c), 0.0f);
     }
     scene::QuietExport = quiet;
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(TextureMaps, VectorDisplacementImportNeedsThreeChannels) {
+    paint::AddLayer(s, false, -1, 0);
+    const int layer = paint::AddLayer(s, true, -1, -1);
+    s.DisplayScale = 1.0f;
+    char pattern[] = "/tmp/quil_vimport_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    for (int channels : {2, 3}) {
+        comms::SampleImage image;
+        ASSERT_TRUE(image.Create(TW, TH, channels, 32));
+        for (int y = 0; y < TH; ++y)
+            for (int x = 0; x < TW; ++x)
+                for (int c = 0; c < channels; ++c) image.SetSample(x, y, 0.1f * float(c + 1), c);
+        const std::string path = root + "/v" + std::to_string(channels) + ".tiff";
+        ASSERT_TRUE(image.Save(path.c_str()));
+        testing_support::ModalAnswers answers({1});
+        const bool read = scene::ImportVectorDisplacementMap(s, path.c_str(), 1.0f, false, 0, scene::kZeroBased);
+        EXPECT_EQ(read, channels == 3);
+        EXPECT_EQ(answers.asked.size(), channels == 3 ? 0u : 1u);
+        scene::FaceLayerBlock* block = s.Faces[0].FindLayerBlock(layer);
+        if (channels == 2) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_NEAR(block->Data[5].Displacement.x, 0.1f, 1e-5f);
+        EXPECT_NEAR(block->Data[5].Displacement.y, 0.2f, 1e-5f);
+        EXPECT_NEAR(block->Data[5].Displacement.z, 0.3f, 1e-5f);
+    }
     std::filesystem::remove_all(root);
 }
 
