@@ -79,6 +79,15 @@ const OneLayerInfo* LayerRecord(const PaintScene& s, int layerId) {
 
 }  // namespace
 
+float DecodeDisplacementSample(int encoding, float sample, float p) {
+    switch (encoding) {
+        case kZeroBased: return sample;
+        case kZeroBasedNormalised: return sample * p;
+        case kZeroBasedAbsolute: return sample - 0.5f;
+        default: return (sample - 0.5f) * 2.0f * p;
+    }
+}
+
 bool IsHighPrecisionImageName(const char* path) {
     const std::string e = UpperExtension(path);
     return e.find(".TIF") != std::string::npos || e.find(".EXR") != std::string::npos;
@@ -196,14 +205,6 @@ int IntegerEncoding(int encoding) {
     return encoding == kZeroBased || encoding == kZeroBasedNormalised ? kZeroBasedNormalised : kGreyBased;
 }
 
-float Decode(int encoding, float sample, float p) {
-    switch (encoding) {
-        case kZeroBased: return sample;
-        case kZeroBasedNormalised: return sample * p;
-        case kZeroBasedAbsolute: return sample - 0.5f;
-        default: return (sample - 0.5f) * 2.0f * p;
-    }
-}
 
 // The texture coordinates of a quad's four corners, or false.
 bool QuadUVs(const PaintScene& s, int face, float U[4], float V[4]) {
@@ -260,7 +261,7 @@ void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
     const int greenChannel = image.GetChannelCount() > 1 ? 1 : 0;
     auto decoded = [&](float u, float v, bool& nonZero) {
         if (precise) {
-            const float d = Decode(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
+            const float d = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
             nonZero = !(d > -1e-6f && d < 1e-6f);
             return std::isfinite(d) ? d : 0.0f;
         }

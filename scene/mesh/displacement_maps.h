@@ -8,6 +8,10 @@ class PaintScene;
 // The map encodings of VDispParams::VMapType.
 enum DisplacementEncoding { kGreyBased = 0, kZeroBased = 1, kZeroBasedNormalised = 2, kZeroBasedAbsolute = 3 };
 
+// A map sample back to a displacement by the float encodings, with p the
+// coefficient over the unit factor.
+float DecodeDisplacementSample(int encoding, float sample, float p);
+
 // ".TIF" or ".EXR" in the upper-cased extension.
 bool IsHighPrecisionImageName(const char* path);
 // 16 for exactly ".TIF", else 32.

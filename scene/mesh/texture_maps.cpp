@@ -376,17 +376,25 @@ float* PaintScene::RasterLayerDepthImage(int layerId, bool restrict) {
 
 namespace {
 
-// One colour map of the composited surface.
-bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
+// The export size from the current texture set and a picture of it with
+// every texel the empty marker; null when it cannot be had.
+uint32_t* NewMapImage(PaintScene& s, comms::cImage& image, uint32_t marker) {
     s.UpdateExportSize();
     const int w = s.TextureWidth, h = s.TextureHeight;
-    if (w <= 0 || h <= 0) return false;
-    comms::cImage image;
+    if (w <= 0 || h <= 0) return nullptr;
     ui::InitImageRGBA8(image, w, h);
-    if (!image.data) return false;
+    if (!image.data) return nullptr;
     uint32_t* px = reinterpret_cast<uint32_t*>(image.data);
-    const size_t n = size_t(w) * size_t(h);
-    std::fill(px, px + n, kColourEmpty);
+    std::fill(px, px + size_t(w) * size_t(h), marker);
+    return px;
+}
+
+// One colour map of the composited surface.
+bool ExportMap(PaintScene& s, const char* path, bool restrict, MapKind kind) {
+    comms::cImage image;
+    uint32_t* px = NewMapImage(s, image, kColourEmpty);
+    if (!px) return false;
+    const int w = s.TextureWidth, h = s.TextureHeight;
     ExportRunning running;
     if (MicroVertexGrid* g = CurrentGrid(s)) {
         switch (kind) {
@@ -447,15 +455,11 @@ void PaintScene::ExportColorAndSpecular(const char* colourPath, const char* spec
 
 bool PaintScene::ExportNormalMap(const char* path, bool tangentSpace, bool restrict) {
     if (tangentSpace) RebuildFromFaceMap(FaceCorners, false);
-    UpdateExportSize();
-    const int w = TextureWidth, h = TextureHeight;
-    if (w <= 0 || h <= 0) return false;
     comms::cImage image;
-    ui::InitImageRGBA8(image, w, h);
-    if (!image.data) return false;
-    uint32_t* px = reinterpret_cast<uint32_t*>(image.data);
+    uint32_t* px = NewMapImage(*this, image, kNormalEmpty);
+    if (!px) return false;
+    const int w = TextureWidth, h = TextureHeight;
     const size_t n = size_t(w) * size_t(h);
-    std::fill(px, px + n, kNormalEmpty);
     const bool withSpecular = ui::opt::PenInterface.SaveSpecInNM, withDepth = ui::opt::PenInterface.SaveDispInNM;
     std::vector<uint32_t> specular;
     std::vector<float> depth;

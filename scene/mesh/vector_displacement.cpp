@@ -237,15 +237,6 @@ float ExportVectorDisplacementMap(PaintScene& s, const char* path, int layerInde
 
 namespace {
 
-float DecodeChannel(int encoding, float sample, float p) {
-    switch (encoding) {
-        case kZeroBased: return sample;
-        case kZeroBasedNormalised: return sample * p;
-        case kZeroBasedAbsolute: return sample - 0.5f;
-        default: return (sample - 0.5f) * 2.0f * p;
-    }
-}
-
 cVec3 Bilinear4(const cVec3 v[4], float a, float b) {
     return v[0] + (v[1] - v[0]) * a + (v[3] - v[0]) * b + (v[2] - v[1] - v[3] + v[0]) * (a * b);
 }
@@ -293,9 +284,9 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
                 const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
                 const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
                 const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
-                float E = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
-                float F = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 1), p);
-                float G = DecodeChannel(encoding, image.SampleBilinear(u, 1.0f - v, 2), p);
+                float E = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
+                float F = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 1), p);
+                float G = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 2), p);
                 if (!std::isfinite(E + F + G)) E = F = G = 0.0f;
                 const size_t i = size_t(j) * size_t(W) + size_t(k);
                 if (spaceType == RastPN2::WorldSpace) {

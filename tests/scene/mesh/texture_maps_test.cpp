@@ -135,7 +135,9 @@ TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
         EXPECT_EQ(At(6, 4)[0], 255);
         EXPECT_EQ(At(6, 4)[1], 128);
         EXPECT_EQ(At(6, 4)[2], 128);
-        if (c.alpha >= 0) EXPECT_EQ(At(6, 4)[3], c.alpha);
+        if (c.alpha >= 0) {
+            EXPECT_EQ(At(6, 4)[3], c.alpha);
+        }
         EXPECT_EQ(At(15, 4)[0], 0x17);
     }
 }
