@@ -28,13 +28,6 @@ bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { re
 comms::cMeshCodec* MakeFbxMeshCodec() { return nullptr; }
 // Will make the Collada mesh codec over the Collada kit.
 comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
-// Will give the displaced surface point of a patched face.
-bool DisplacedPointAt(scene::PaintScene&, int, float, float, comms::cVec3&) { return false; }
-// Will rebuild the paint model's mesh arrays from its face corner table.
-bool RebuildFromFaceMap(scene::PaintScene&, int, int) { return false; }
-// Will import normal and displacement maps into the paint model.
-void ImportNormalMap(scene::PaintScene&, const char*, bool, bool) {}
-void ImportDisplacementMap(scene::PaintScene&, const char*, float, bool, bool) {}
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
@@ -45,22 +38,7 @@ int ReadAbrBrushes(const uint8_t*, size_t, const char*, const char*) { return 0;
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }
 
-// Will write and read the paint model's maps and layer files.
-bool ExportColorTexture(scene::PaintScene&, const char*, bool) { return false; }
-bool ExportNormalMap(scene::PaintScene&, const char*, bool, bool) { return false; }
-bool ExportEmissivePower(scene::PaintScene&, const char*) { return false; }
-bool ExportEmissive(scene::PaintScene&, const char*) { return false; }
-bool ExportColorSpecular(scene::PaintScene&, const char*) { return false; }
-bool ExportSpecular(scene::PaintScene&, const char*) { return false; }
-bool ExportTangentNormalMap(scene::PaintScene&, const char*) { return false; }
-bool ImportImageIntoLayer(scene::PaintScene&, int, const char*) { return false; }
 bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
-// Will write and read displacement maps; until then the coefficient stays 1.
-float ExportVectorDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
-float ExportLayerDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
-float ExportLayersDisplacement(scene::PaintScene&, const char*, ui::VDispParams&) { return 1.0f; }
-bool ImportVectorDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
-bool ImportDisplacement(scene::PaintScene&, const char*, float, ui::VDispParams&) { return false; }
 
 // Will bake the view and send it to the external image editor.
 void ExportProjectionToEditor(scene::PaintScene&, float) {}

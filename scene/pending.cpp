@@ -17,12 +17,6 @@ namespace scene {
 // Will add another file's scene content to a scene.
 void MergeSceneInto(PaintScene&, PaintScene&) {}
 
-// Will sample a face's patch; until then nothing is written.
-comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int, float, float, comms::cVec3*) {
-    return position;
-}
-// Will sample a face's patch at face parameters; until then nothing is written.
-void PaintScene::SampleFacePatch(int, float, float, comms::cVec3*, comms::cVec3*, uint32_t*, uint8_t*) {}
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
 // Will give the paint object's world matrix.

@@ -36,11 +36,13 @@ void PaintScene::SyncTextureSize() {
 }
 
 uint32_t* PaintScene::RenderLayerColorImage(int layerId) {
+    if (!CurrentGrid(*this)) return RasterLayerColorImage(layerId, true);
     return Image<uint32_t>(*this, &MicroVertexGrid::ExportLayerColour, layerId);
 }
 
 uint32_t* PaintScene::RenderLayerSpecularImage(int layerId) {
     MicroVertexGrid* g = CurrentGrid(*this);
+    if (!g) return RasterLayerSpecularImage(layerId, true);
     const int w = TextureWidth, h = TextureHeight;
     if (!g || w <= 0 || h <= 0 || g->Width != w || g->Height != h) return nullptr;
     uint32_t* image = new (std::nothrow) uint32_t[size_t(w) * size_t(h)]();
@@ -52,6 +54,7 @@ uint32_t* PaintScene::RenderLayerSpecularImage(int layerId) {
 }
 
 float* PaintScene::RenderLayerDepthImage(int layerId) {
+    if (!CurrentGrid(*this)) return RasterLayerDepthImage(layerId, true);
     return Image<float>(*this, &MicroVertexGrid::ExportLayerDepth, layerId);
 }
 

@@ -44,6 +44,7 @@ struct TriangulatedPolygon;
 namespace scene {
 
 struct CellDrawEntry;
+class RastPN;
 struct FaceLayerSnapshot;
 struct FaceTexelList;
 struct PatchMicroVertex;
@@ -692,6 +693,41 @@ public:
     // the face has no patch or no block of the layer.
     bool MicroVertexLayerAt(int face, float s, float t, int layerId, LayerMicroVertex& out) const;
 
+    // ---- Geometry passes and patch samplers (geometry_passes.cpp)
+    // Normals by NormalsCalculationMethod (0 area-weighted, 1 one vote per
+    // face, other values keep them; locked normals always stay) and every
+    // corner's tangent and bitangent from the tangent generator. table is
+    // the face-corner table (callers pass FaceCorners). rawTangents false:
+    // unit frames orthogonal to the normal and to each other; true: the
+    // generator's lengths, orthogonalised by TBN_Normalisation.
+    void RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTangents);
+    // The corner normals of patched faces from their base normals at the
+    // patch corners, then the tangent frames with those normals kept.
+    void NormalsFromPatches();
+    // The samplers read a face's patch at (u, v) in 0..1, patch points at
+    // texel centres (u = (i + 0.5) / W gives point i), bilinear and carried
+    // across the shared edges into the neighbours' patches (clamped at open
+    // borders, except SampleDetailSurface).
+    // Position, shading normal (not normalised), colour and opacity byte;
+    // the defaults (0, (0, 0, 1), 0xFF808080, 0) and false without a patch.
+    bool SamplePatchShading(int face, float u, float v, comms::cVec3* position, comms::cVec3* normal,
+                            uint32_t* colour, uint8_t* opacity);
+    // Everything, normals normalised; the same defaults without a patch.
+    void SamplePatch(int face, float u, float v, comms::cVec3* position, comms::cVec3* normal, uint32_t* colour,
+                     float* opacity, comms::cVec3* baseNormal, float* freeze);
+    // Normalised base normal; (0, 0, 0) without a patch.
+    comms::cVec3* SamplePatchBaseNormal(comms::cVec3* out, int face, float u, float v);
+    float SamplePatchFreeze(int face, float u, float v);
+    // The detailed surface without clamping; beyond an open edge the
+    // bilinear blend of the face's first four corner vertices.
+    comms::cVec3* SampleDetailSurface(comms::cVec3* out, int face, float u, float v);
+    // A layer's record at (u, v), creating the faces' blocks of the layer
+    // where missing.
+    void SampleLayerPoint(int face, int layerId, float u, float v, LayerMicroVertex& out);
+    // The blended displacement vector of one layer; faces without the layer
+    // count as zero.
+    comms::cVec3* SampleReferenceSurface(comms::cVec3* out, int face, float u, float v, int layerId);
+
     // ---- The model into the scene: build, Ptex planes, welding, merge
 
     // Fills an empty scene (after Clear) from a polygon mesh: vertex maps,
@@ -797,8 +833,9 @@ public:
 
     // ---- Layer images of the layer stack files (layer_stack_images.cpp).
     // Images are TextureWidth x TextureHeight, rows from the top, of the
-    // current render target's texel store (ActiveTextureSet); null when it
-    // has none, the size differs or the memory cannot be had. Free with
+    // current render target's texel store (ActiveTextureSet), or rasterised
+    // from the faces of the current texture set when it keeps none; null
+    // when the store's size differs or the memory cannot be had. Free with
     // delete[].
     // TextureWidth and TextureHeight from the current render target's store.
     void SyncTextureSize();
@@ -820,6 +857,40 @@ public:
     // specular byte (grey times alpha). The layer is recomposited.
     void ImportLayerColorImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
     void ImportLayerSpecularImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
+
+    // ---- Texture maps of the current texture set (texture_maps.cpp).
+    // Every map is TextureWidth x TextureHeight, read from the current
+    // render target's texel store when it keeps one, else rasterised face by
+    // face in texture space (faces overlapping in texture space: the more
+    // painted face wins). restrict keeps to the faces of ActiveMaterial or
+    // ActiveTextureSet. Empty texels are border-filled, the image saved with
+    // red in the first byte; true when a file was written.
+    // TextureWidth and TextureHeight of the current texture set.
+    void UpdateExportSize();
+    bool ExportColorMap(const char* path, bool restrict);
+    bool ExportSpecularMap(const char* path, bool restrict);
+    bool ExportSpecularColorMap(const char* path, bool restrict);
+    bool ExportEmissiveMap(const char* path, bool restrict);
+    bool ExportEmissivePowerMap(const char* path, bool restrict);
+    // Object or tangent space (the tangent frames are rebuilt first).
+    bool ExportNormalMap(const char* path, bool tangentSpace, bool restrict);
+    // Either name may be null.
+    void ExportColorAndSpecular(const char* colourPath, const char* specularPath, bool restrict);
+    // One face into the slots attached to op (one colour slot per pass);
+    // position and normal buffers may be null.
+    void RasterizeFaceMaps(int face, float* positions, float* normals, RastPN& op, bool tangentSpace);
+    // One face's data of one layer: colour (alpha = coverage), specularity
+    // as opaque grey, and depth along the base normal (layer 0: the
+    // surface's distance from the base layer's reference points).
+    void RasterizeFaceLayerColor(int face, uint32_t* buffer, int layerId, RastPN& op);
+    void RasterizeFaceLayerSpecular(int face, uint32_t* buffer, int layerId, RastPN& op);
+    void RasterizeFaceLayerDepth(int face, float* buffer, int layerId, RastPN& op);
+    // The per-face forms of the layer images below, for texture sets
+    // without a texel store (null when the memory cannot be had; the depth
+    // image also when the layer has no record).
+    uint32_t* RasterLayerColorImage(int layerId, bool restrict);
+    uint32_t* RasterLayerSpecularImage(int layerId, bool restrict);
+    float* RasterLayerDepthImage(int layerId, bool restrict);
 
     // ---- Face deletion (face_deletion.cpp)
     // Deletes the listed faces (a Ptex sub-face takes its whole group) and

@@ -148,10 +148,10 @@ TEST_F(LayerFiles, DepthLayersGetAChannelEachAndRefuseTwins) {
     Layer("Ridge");
     EXPECT_FALSE(paint::ExportDepthLayersExr(s, Path("twins.exr").c_str()));
     EXPECT_FALSE(testing_support::PathExists(Path("twins.exr")));
-    // Without a texel store there is no layer image: no file.
+    // Without a texel store the layer images are drawn from the faces.
     s.ActiveTextureSet = -1;
-    EXPECT_FALSE(paint::ExportColorLayersPsd(s, Path("none.psd").c_str()));
-    EXPECT_FALSE(testing_support::PathExists(Path("none.psd")));
+    EXPECT_TRUE(paint::ExportColorLayersPsd(s, Path("faces.psd").c_str()));
+    EXPECT_TRUE(testing_support::PathExists(Path("faces.psd")));
 }
 
 }  // namespace

@@ -598,10 +598,12 @@ TEST_F(VertexRefill, FaceCentresFromTheMarkerTheSurfaceOrTheCornerMean) {
     ExpectNear(v[0].Position, cVec3(1, 1, 0.5f));
     EXPECT_FLOAT_EQ(v[0].U, 0.375f);
     EXPECT_FLOAT_EQ(v[0].V, 1.0f - 0.625f);
-    // Without a marker: the face's surface at its middle.
+    // Without a marker: the patch at the face's middle, the mean of
+    // micro-vertices 5, 6, 9 and 10 (times the scale of 2).
     scene.Faces[q].MarkerU = scene.Faces[q].MarkerV = 128;
     v = Filled();
-    ExpectNear(v[0].Position, cVec3(1, 1, 0));
+    const scene::PatchMicroVertex* m = scene.Faces[q].MicroVertices;
+    ExpectNear(v[0].Position, (m[5].Position + m[6].Position + m[9].Position + m[10].Position) * 0.5f);
     EXPECT_FLOAT_EQ(v[0].U, 0.5f);
     EXPECT_FLOAT_EQ(v[0].V, 0.5f);
     // While the sculpt tool is active: the mean of a triangle's corners.

@@ -71,9 +71,9 @@ TEST_F(GeometryScene, ABigAndATinyFaceWeighTheSame) {
 
 TEST_F(GeometryScene, NotFullHandsTheWorkToTheFaceMapRebuild) {
     Cube();
-    // The rebuild from the face map is not there yet: nothing happens.
-    EXPECT_FALSE(s.ComputeVertexNormals(false));
-    EXPECT_EQ(s.Normals[0].LengthSq(), 0.0f);
+    // The rebuild from the face map gives every normal unit length.
+    EXPECT_TRUE(s.ComputeVertexNormals(false));
+    EXPECT_NEAR(s.Normals[0].LengthSq(), 1.0f, 1e-5f);
 }
 
 TEST_F(GeometryScene, WeldingJoinsDuplicatedVerticesAndLeavesCleanModelsAlone) {

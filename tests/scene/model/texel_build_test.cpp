@@ -145,8 +145,9 @@ TEST_F(BuildFixture, TexelListsWrapAndCoverTexelCentres) {
     const cVec3 tangent(frame.Tangent[0], frame.Tangent[1], frame.Tangent[2]);
     EXPECT_NEAR(tangent.Length(), 32767.0f, 3.0f);
     EXPECT_EQ(frame.Handedness, 1);
-    // Positions are texels and u = x / 64: |grad u| = 1 / 64.
-    EXPECT_NEAR(t->LengthU, 4.0f / 64.0f * cVec3(1, 0.2f, 0.1f).Length(), 1e-5f);
+    // Positions are texels and u = x / 64: |grad u| = 1 / 64; the build
+    // rebuilds the corner frames first, so the tangent is of unit length.
+    EXPECT_NEAR(t->LengthU, 4.0f / 64.0f, 1e-5f);
     // Positions and normals on the surface.
     const FaceTexel& first = List(inside)->Texels()[0];
     EXPECT_NEAR(first.Position[0], 10.5f, 1e-3f);

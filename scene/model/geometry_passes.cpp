@@ -1,0 +1,456 @@
+// Vertex normals and tangent frames of the paint model, and the bilinear
+// samplers of face patches and of layer data on them.
+#include "scene/model/geometry_passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/triangulate.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/packed_colour.h"
+#include "scene/mesh/tangent_space.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "ui/options/option_values.h"
+
+namespace scene {
+
+using comms::cVec3;
+
+comms::cVec3 ShadeLightDirection1(0, 0, 1);
+comms::cVec3 ShadeLightDirection2(0, 0, 1);
+comms::cVec3 ShadeViewDirection(0, 0, -1);
+
+float ClampPaintAmount(float& amount) {
+    if (!(amount > 0.0f)) amount = 0.0f;
+    else if (amount > 1e30f) amount = 1e30f;
+    return amount;
+}
+
+void ShadeTwoLights(comms::cVec3& n, float g, uint32_t& diffuse, uint32_t& specularOut) {
+    n.Normalize();
+    const cVec3 &l1 = ShadeLightDirection1, &l2 = ShadeLightDirection2, &v = ShadeViewDirection;
+    const float d = std::max(0.0f, n.Dot(l1) + n.Dot(l2));
+    cVec3 r = v - n * (2.0f * n.Dot(v));
+    r.Normalize();
+    const float s1 = std::max(0.0f, r.Dot(l1)), s2 = std::max(0.0f, r.Dot(l2));
+    const float s = std::pow(g * (s1 + 2.0f * s2), 64.0f * g * g + 1.0f);
+    auto grey = [](float x) {
+        float b = x * 255.0f;
+        uint32_t q = b >= 255.0f ? 255u : (b > 0.0f ? uint32_t(b) : 0u);
+        return 0xFF000000u + q * 0x010101u;
+    };
+    diffuse = grey(d);
+    specularOut = grey(s);
+}
+
+namespace {
+
+// The four patch points around (u, v) and the blend weights.
+struct PatchQuad {
+    PatchTexelRef p[4];  // (i, j), (i + 1, j), (i, j + 1), (i + 1, j + 1)
+    float s = 0, t = 0;
+    bool complete = false;
+};
+
+bool HasPatch(const PaintScene& scene, int face) {
+    if (face < 0 || face >= scene.Faces.NValues) return false;
+    const FacePatch& f = scene.Faces[face];
+    return f.MicroVertices && f.Width > 0 && f.Height > 0;
+}
+
+float SafeParameter(float u) { return std::isfinite(u) ? std::clamp(u, -4.0f, 5.0f) : 0.5f; }
+
+bool FetchQuad(PaintScene& scene, int face, float u, float v, bool clamped, PatchQuad& q) {
+    if (!HasPatch(scene, face)) return false;
+    const FacePatch& f = scene.Faces[face];
+    const float x = float(f.Width) * SafeParameter(u) - 0.5f, y = float(f.Height) * SafeParameter(v) - 0.5f;
+    const float fi = std::floor(x), fj = std::floor(y);
+    const int i = int(fi), j = int(fj);
+    q.s = x - fi;
+    q.t = y - fj;
+    q.complete = true;
+    for (int k = 0; k < 4; ++k) {
+        const int c = i + (k & 1), r = j + (k >> 1);
+        q.p[k] = clamped ? scene.ResolvePatchTexelClamped(face, c, r) : scene.ResolvePatchTexel(face, c, r, nullptr, true);
+        if (!q.p[k].Point) q.complete = false;
+    }
+    return q.complete;
+}
+
+template <class T>
+T Blend(const T& a00, const T& a10, const T& a01, const T& a11, float s, float t) {
+    return a00 + (a10 - a00) * s + (a01 - a00) * t + (a00 + a11 - a10 - a01) * (s * t);
+}
+
+uint32_t BlendColour(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, float s, float t) {
+    float a[4], b[4], c[4], d[4], o[4];
+    paint::UnpackColor(c00, a);
+    paint::UnpackColor(c10, b);
+    paint::UnpackColor(c01, c);
+    paint::UnpackColor(c11, d);
+    for (int k = 0; k < 4; ++k) o[k] = std::clamp(Blend(a[k], b[k], c[k], d[k], s, t), 0.0f, 255.0f);
+    return paint::PackColor(o);
+}
+
+const PatchMicroVertex& P(const PatchQuad& q, int k) { return *q.p[k].Point; }
+
+// The layer record of a resolved point: the block of its own face.
+const LayerMicroVertex* LayerRecord(PaintScene& scene, const PatchTexelRef& ref, int layerId, bool create) {
+    if (ref.Face < 0 || ref.Face >= scene.Faces.NValues || !ref.Point) return nullptr;
+    const FacePatch& f = scene.Faces[ref.Face];
+    if (ref.Width != f.Width || ref.Height != f.Height) return nullptr;
+    if (ref.Column < 0 || ref.Row < 0 || ref.Column >= f.Width || ref.Row >= f.Height) return nullptr;
+    FaceLayerBlock* block = create ? paint::GetFaceLayerData(scene, ref.Face, layerId, true)
+                                   : scene.Faces[ref.Face].FindLayerBlock(layerId);
+    if (!block || !block->Data) return nullptr;
+    return block->Data + ref.Row * f.Width + ref.Column;
+}
+
+LayerMicroVertex DefaultLayerPoint() {
+    LayerMicroVertex d{};
+    d.Displacement.Set(0, 0, 0);
+    d.Color = 0x00808080u;
+    d.Opacity = 0.0f;
+    d.Emboss = 0.0f;
+    return d;
+}
+
+// ---- the tangent generator's view of the paint model
+
+struct GeneratorFaces {
+    PaintScene* scene;
+    std::vector<int> first;    // per generator face, into entries; one more at the end
+    std::vector<int> entries;  // corner records (the repeated first included)
+};
+
+const FaceCorner* GeneratorCorner(const TangentSpaceMesh& m, int face, int vertex) {
+    const GeneratorFaces& g = *static_cast<const GeneratorFaces*>(m.context);
+    if (face < 0 || size_t(face) + 1 >= g.first.size()) return nullptr;
+    const int at = g.first[size_t(face)] + vertex;
+    if (vertex < 0 || at >= g.first[size_t(face) + 1]) return nullptr;
+    const int c = g.entries[size_t(at)];
+    if (c < 0 || c >= g.scene->Corners.NValues) return nullptr;
+    return &g.scene->Corners[c];
+}
+
+}  // namespace
+
+void PaintScene::RebuildFromFaceMap(const UniHash<int, int>& table, bool rawTangents) {
+    // One look over the table: its size and largest indices.
+    int entries = 0, largestCorner = -1, largestFace = -1;
+    {
+        UniHash<int, int>::Iterator it;
+        table.Begin(it);
+        while (const auto* node = table.NextNode(it)) {
+            ++entries;
+            largestCorner = std::max(largestCorner, node->value);
+            largestFace = std::max(largestFace, node->key);
+        }
+    }
+    if (entries == 0 || largestCorner <= 0) return;
+
+    const int nc = Corners.NValues, nv = Vertices.NValues, nn = Normals.NValues;
+    std::vector<int> loop;
+    auto readLoop = [&](int f) {
+        loop.clear();
+        UniHash<int, int>::Iterator it;
+        table.BeginKey(f, it);
+        while (const int* c = table.NextValue(it)) loop.push_back(*c);
+    };
+    auto corner = [&](int c) -> const FaceCorner* { return c >= 0 && c < nc ? &Corners[c] : nullptr; };
+    auto positionOf = [&](int c) {
+        const FaceCorner* fc = corner(c);
+        return fc && fc->VertexIndex < uint32_t(nv) ? Vertices[int(fc->VertexIndex)].Position : cVec3(0, 0, 0);
+    };
+
+    const int method = ui::opt::NormalsCalculationMethod;
+    if (Faces.NValues >= largestFace + 1 && (method == 0 || method == 1)) {
+        for (int i = 0; i < nn; ++i)
+            if (!LockedNormals.Test(i)) Normals[i].Set(0, 0, 0);
+        for (int i = 0; i < nc; ++i) {
+            Corners[i].Tangent.Set(0, 0, 0);
+            Corners[i].Bitangent.Set(0, 0, 0);
+        }
+        std::vector<cVec3> sums(method == 0 ? size_t(nn) : 0, cVec3(0, 0, 0));
+        for (int f = 0; f < Faces.NValues; ++f) {
+            readLoop(f);
+            const int n = int(loop.size()) - 1;
+            if (n < 1) continue;
+            cVec3 faceSum(0, 0, 0);
+            for (int k = 0; k < n; ++k) {
+                const cVec3 here = positionOf(loop[size_t(k)]);
+                const cVec3 prev = positionOf(loop[size_t((k + n - 1) % n)]);
+                const cVec3 next = positionOf(loop[size_t((k + 1) % n)]);
+                const cVec3 cross = cVec3::Cross(prev - here, next - here);
+                if (method == 0) {
+                    const FaceCorner* fc = corner(loop[size_t(k)]);
+                    if (fc && fc->NormalIndex < uint32_t(nn)) sums[fc->NormalIndex] += cross;
+                } else {
+                    faceSum += cross;
+                }
+            }
+            if (method == 1) {
+                faceSum.Normalize();
+                for (int k = 0; k < n; ++k) {
+                    const FaceCorner* fc = corner(loop[size_t(k)]);
+                    if (fc && fc->NormalIndex < uint32_t(nn) && !LockedNormals.Test(int(fc->NormalIndex)))
+                        Normals[int(fc->NormalIndex)] = Normals[int(fc->NormalIndex)] - faceSum;
+                }
+            }
+        }
+        for (int i = 0; i < nn; ++i) {
+            if (LockedNormals.Test(i)) continue;
+            if (method == 0) {
+                cVec3 s = sums[size_t(i)];
+                if (s.Normalize() > 0.0f) Normals[i] = s * -1.0f;
+            } else {
+                Normals[i].Normalize();
+            }
+        }
+    }
+
+    // The generator's faces: up to four corners as they are, larger
+    // polygons as triangles.
+    GeneratorFaces g{this, {}, {}};
+    g.first.reserve(size_t(Faces.NValues) + 1);
+    g.entries.reserve(size_t(entries) + 16);
+    g.first.push_back(0);
+    app::TriangulatedPolygon polygon;
+    for (int f = 0; f < Faces.NValues; ++f) {
+        readLoop(f);
+        if (loop.empty()) continue;
+        if (loop.size() <= 5) {
+            g.entries.insert(g.entries.end(), loop.begin(), loop.end());
+            g.first.push_back(int(g.entries.size()));
+            continue;
+        }
+        polygon.triangles.count = 0;
+        AppendFaceTriangles(polygon, f, false);
+        for (int t = 0; t + 2 < polygon.triangles.count; t += 3) {
+            const int tri[4] = {polygon.triangles[t], polygon.triangles[t + 1], polygon.triangles[t + 2],
+                                polygon.triangles[t]};
+            g.entries.insert(g.entries.end(), tri, tri + 4);
+            g.first.push_back(int(g.entries.size()));
+        }
+    }
+
+    TangentSpaceMesh mesh;
+    mesh.context = &g;
+    mesh.faceCount = [](const TangentSpaceMesh& m) {
+        return int(static_cast<const GeneratorFaces*>(m.context)->first.size()) - 1;
+    };
+    mesh.cornerCount = [](const TangentSpaceMesh& m, int face) {
+        const GeneratorFaces& gf = *static_cast<const GeneratorFaces*>(m.context);
+        const int n = gf.first[size_t(face) + 1] - gf.first[size_t(face)];
+        return n > 0 ? n - 1 : 0;
+    };
+    mesh.position = [](const TangentSpaceMesh& m, float out[3], int face, int vertex) {
+        const FaceCorner* c = GeneratorCorner(m, face, vertex);
+        const PaintScene& s = *static_cast<const GeneratorFaces*>(m.context)->scene;
+        cVec3 p(0, 0, 0);
+        if (c && c->VertexIndex < uint32_t(s.Vertices.NValues)) p = s.Vertices[int(c->VertexIndex)].Position;
+        out[0] = p.x, out[1] = p.y, out[2] = p.z;
+    };
+    mesh.normal = [](const TangentSpaceMesh& m, float out[3], int face, int vertex) {
+        const FaceCorner* c = GeneratorCorner(m, face, vertex);
+        const PaintScene& s = *static_cast<const GeneratorFaces*>(m.context)->scene;
+        cVec3 n(0, 0, 0);
+        if (c && c->NormalIndex < uint32_t(s.Normals.NValues)) n = s.Normals[int(c->NormalIndex)];
+        out[0] = n.x, out[1] = n.y, out[2] = n.z;
+    };
+    mesh.texCoord = [](const TangentSpaceMesh& m, float out[2], int face, int vertex) {
+        const FaceCorner* c = GeneratorCorner(m, face, vertex);
+        out[0] = c ? c->U : 0.0f;
+        out[1] = c ? c->V : 0.0f;
+    };
+    mesh.frameOut = [](const TangentSpaceMesh& m, const float t[3], const float b[3], float, float, bool, int face,
+                       int vertex) {
+        FaceCorner* c = const_cast<FaceCorner*>(GeneratorCorner(m, face, vertex));
+        if (!c) return;
+        c->Tangent.Set(t[0], t[1], t[2]);
+        c->Bitangent.Set(b[0], b[1], b[2]);
+    };
+    GenerateTangentSpace(mesh);
+
+    const int tbn = ui::opt::TBN_Normalisation;
+    for (int i = 0; i < nc; ++i) {
+        FaceCorner& c = Corners[i];
+        cVec3 n = c.NormalIndex < uint32_t(nn) ? Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
+        n.Normalize();
+        c.Tangent = c.Tangent - n * c.Tangent.Dot(n);
+        if (!rawTangents) c.Tangent.Normalize();
+        c.Bitangent = c.Bitangent - n * c.Bitangent.Dot(n);
+        if (!rawTangents) c.Bitangent.Normalize();
+        if (!rawTangents) {
+            c.Tangent = c.Tangent - c.Bitangent * c.Tangent.Dot(c.Bitangent);
+            c.Tangent.Normalize();
+        } else if (tbn == 0) {
+            const cVec3 t = c.Tangent.Normalized();
+            c.Bitangent = c.Bitangent - t * c.Bitangent.Dot(t);
+        } else if (tbn == 1) {
+            const cVec3 b = c.Bitangent.Normalized();
+            c.Tangent = c.Tangent - b * c.Tangent.Dot(b);
+        }
+    }
+}
+
+void PaintScene::NormalsFromPatches() {
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int f = 0; f < Faces.NValues; ++f) {
+        if (!HasPatch(*this, f)) continue;
+        UniHash<int, int>::Iterator it;
+        FaceCorners.BeginKey(f, it);
+        for (int k = 0; k < 4; ++k) {
+            const int* c = FaceCorners.NextValue(it);
+            if (!c) break;
+            if (*c < 0 || *c >= Corners.NValues) continue;
+            const uint32_t ni = Corners[*c].NormalIndex;
+            if (ni >= uint32_t(Normals.NValues)) continue;
+            SamplePatchBaseNormal(&Normals[int(ni)], f, corners[k][0], corners[k][1]);
+        }
+    }
+    const int kept = ui::opt::NormalsCalculationMethod;
+    ui::opt::NormalsCalculationMethod = -1;
+    RebuildFromFaceMap(FaceCorners, false);
+    ui::opt::NormalsCalculationMethod = kept;
+}
+
+// ---- patch samplers
+
+comms::cVec3* PaintScene::SamplePatchPosition(comms::cVec3* position, int face, float u, float v,
+                                              comms::cVec3* normal) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) return position;
+    if (position) *position = Blend(P(q, 0).Position, P(q, 1).Position, P(q, 2).Position, P(q, 3).Position, q.s, q.t);
+    if (normal) *normal = Blend(P(q, 0).Normal, P(q, 1).Normal, P(q, 2).Normal, P(q, 3).Normal, q.s, q.t);
+    return position;
+}
+
+bool PaintScene::SamplePatchShading(int face, float u, float v, comms::cVec3* position, comms::cVec3* normal,
+                                    uint32_t* colour, uint8_t* opacity) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) {
+        if (position) position->Set(0, 0, 0);
+        if (normal) normal->Set(0, 0, 1);
+        if (colour) *colour = 0xFF808080u;
+        if (opacity) *opacity = 0;
+        return false;
+    }
+    if (position) *position = Blend(P(q, 0).Position, P(q, 1).Position, P(q, 2).Position, P(q, 3).Position, q.s, q.t);
+    if (normal) *normal = Blend(P(q, 0).Normal, P(q, 1).Normal, P(q, 2).Normal, P(q, 3).Normal, q.s, q.t);
+    if (colour) *colour = BlendColour(P(q, 0).Color, P(q, 1).Color, P(q, 2).Color, P(q, 3).Color, q.s, q.t);
+    if (opacity) {
+        const float o = Blend(P(q, 0).Weight, P(q, 1).Weight, P(q, 2).Weight, P(q, 3).Weight, q.s, q.t) * 255.0f;
+        *opacity = o >= 255.0f ? 255 : (o > 0.0f ? uint8_t(o) : 0);
+    }
+    return true;
+}
+
+void PaintScene::SamplePatch(int face, float u, float v, comms::cVec3* position, comms::cVec3* normal,
+                             uint32_t* colour, float* opacity, comms::cVec3* baseNormal, float* freeze) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) {
+        if (position) position->Set(0, 0, 0);
+        if (normal) normal->Set(0, 0, 1);
+        if (colour) *colour = 0xFF808080u;
+        if (opacity) *opacity = 0.0f;
+        if (baseNormal) baseNormal->Set(0, 0, 1);
+        if (freeze) *freeze = 0.0f;
+        return;
+    }
+    if (position) *position = Blend(P(q, 0).Position, P(q, 1).Position, P(q, 2).Position, P(q, 3).Position, q.s, q.t);
+    if (normal) {
+        *normal = Blend(P(q, 0).Normal, P(q, 1).Normal, P(q, 2).Normal, P(q, 3).Normal, q.s, q.t);
+        normal->Normalize();
+    }
+    if (colour) *colour = BlendColour(P(q, 0).Color, P(q, 1).Color, P(q, 2).Color, P(q, 3).Color, q.s, q.t);
+    if (opacity) *opacity = Blend(P(q, 0).Weight, P(q, 1).Weight, P(q, 2).Weight, P(q, 3).Weight, q.s, q.t);
+    if (baseNormal) {
+        *baseNormal = Blend(P(q, 0).BaseNormal, P(q, 1).BaseNormal, P(q, 2).BaseNormal, P(q, 3).BaseNormal, q.s, q.t);
+        baseNormal->Normalize();
+    }
+    if (freeze) *freeze = Blend(P(q, 0).Freeze, P(q, 1).Freeze, P(q, 2).Freeze, P(q, 3).Freeze, q.s, q.t);
+}
+
+void PaintScene::SampleFacePatch(int face, float s, float t, comms::cVec3* position, comms::cVec3* normal,
+                                 uint32_t* colour, uint8_t* alpha) {
+    float opacity = 0.0f;
+    SamplePatch(face, s, t, position, normal, colour, alpha ? &opacity : nullptr, nullptr, nullptr);
+    if (alpha) {
+        const float o = opacity * 255.0f;
+        *alpha = o >= 255.0f ? 255 : (o > 0.0f ? uint8_t(o) : 0);
+    }
+}
+
+comms::cVec3* PaintScene::SamplePatchBaseNormal(comms::cVec3* out, int face, float u, float v) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) {
+        out->Set(0, 0, 0);
+        return out;
+    }
+    *out = Blend(P(q, 0).BaseNormal, P(q, 1).BaseNormal, P(q, 2).BaseNormal, P(q, 3).BaseNormal, q.s, q.t);
+    out->Normalize();
+    return out;
+}
+
+float PaintScene::SamplePatchFreeze(int face, float u, float v) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) return 0.0f;
+    return Blend(P(q, 0).Freeze, P(q, 1).Freeze, P(q, 2).Freeze, P(q, 3).Freeze, q.s, q.t);
+}
+
+comms::cVec3* PaintScene::SampleDetailSurface(comms::cVec3* out, int face, float u, float v) {
+    PatchQuad q;
+    if (FetchQuad(*this, face, u, v, false, q)) {
+        *out = Blend(P(q, 0).Position, P(q, 1).Position, P(q, 2).Position, P(q, 3).Position, q.s, q.t);
+        return out;
+    }
+    // Beyond an open edge: the face's own corners, (0, 0), (1, 0), (1, 1), (0, 1).
+    cVec3 p[4] = {};
+    int n = 0;
+    UniHash<int, int>::Iterator it;
+    FaceCorners.BeginKey(face, it);
+    while (n < 4) {
+        const int* c = FaceCorners.NextValue(it);
+        if (!c) break;
+        if (*c >= 0 && *c < Corners.NValues && Corners[*c].VertexIndex < uint32_t(Vertices.NValues))
+            p[n] = Vertices[int(Corners[*c].VertexIndex)].Position;
+        ++n;
+    }
+    if (n == 3) p[3] = p[0];
+    const float su = SafeParameter(u), sv = SafeParameter(v);
+    *out = Blend(p[0], p[1], p[3], p[2], su, sv);
+    return out;
+}
+
+void PaintScene::SampleLayerPoint(int face, int layerId, float u, float v, LayerMicroVertex& out) {
+    PatchQuad q;
+    out = DefaultLayerPoint();
+    if (!FetchQuad(*this, face, u, v, true, q)) return;
+    LayerMicroVertex r[4];
+    for (int k = 0; k < 4; ++k) {
+        const LayerMicroVertex* rec = LayerRecord(*this, q.p[k], layerId, true);
+        r[k] = rec ? *rec : DefaultLayerPoint();
+    }
+    out.Displacement = Blend(r[0].Displacement, r[1].Displacement, r[2].Displacement, r[3].Displacement, q.s, q.t);
+    out.Opacity = Blend(r[0].Opacity, r[1].Opacity, r[2].Opacity, r[3].Opacity, q.s, q.t);
+    out.Emboss = Blend(r[0].Emboss, r[1].Emboss, r[2].Emboss, r[3].Emboss, q.s, q.t);
+    out.Color = BlendColour(r[0].Color, r[1].Color, r[2].Color, r[3].Color, q.s, q.t);
+}
+
+comms::cVec3* PaintScene::SampleReferenceSurface(comms::cVec3* out, int face, float u, float v, int layerId) {
+    PatchQuad q;
+    out->Set(0, 0, 0);
+    if (!FetchQuad(*this, face, u, v, true, q)) return out;
+    cVec3 d[4];
+    for (int k = 0; k < 4; ++k) {
+        const LayerMicroVertex* rec = LayerRecord(*this, q.p[k], layerId, false);
+        d[k] = rec ? rec->Displacement : cVec3(0, 0, 0);
+    }
+    *out = Blend(d[0], d[1], d[2], d[3], q.s, q.t);
+    return out;
+}
+
+}  // namespace scene

@@ -1,0 +1,337 @@
+// The texture maps of the paint model through the per-face path: markers of
+// uncovered texels, the byte order of the file, the alpha rules of the
+// normal map, three-byte saves and the tangent-space encoding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "comms/core/namedbuffer.h"
+#include "comms/io/sample_image.h"
+#include "paint/layers/layers.h"
+#include "scene/mesh/displacement_maps.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "tests/scene/patched_grid_fixture.h"
+#include "tests/support/modal_answers.h"
+#include "ui/commands/commands.h"
+#include "ui/options/option_values.h"
+
+namespace {
+
+// Keeps the last picture it is asked to write, turned back to top row first.
+class CaptureCodec : public comms::cIO::ImageCodec {
+public:
+    static comms::cImage last;
+    bool Decode(comms::NamedBuffer&, comms::cImage&) override { return false; }
+    bool Encode(const comms::cImage& source, comms::NamedBuffer& target) override {
+        last.Copy(source);
+        last.FlipVertical();
+        target.Write("x", 1);
+        return true;
+    }
+};
+comms::cImage CaptureCodec::last;
+
+void InstallCaptureCodec() {
+    static const bool installed = comms::cIO::AddImageCodec("mapx", new CaptureCodec);
+    (void)installed;
+}
+
+constexpr int TW = 16, TH = 8;
+
+class TextureMaps : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InstallCaptureCodec(); }
+    void SetUp() override {
+        // One quad of 4 x 4 points over the middle half of a 16 x 8 texture.
+        scene_testing::BuildPatchedGrid(s, 1, 4, 4);
+        for (scene::FaceCorner& c : s.Corners) c.U = 0.25f + 0.5f * c.U;
+        s.RenderTargets.Add(new scene::MRenderTarget);
+        s.ActiveTextureSet = -2;
+        s.ActiveMaterial = -2;
+        s.TextureWidth = TW;
+        s.TextureHeight = TH;
+        for (int i = 0; i < 16; ++i) s.Faces[0].MicroVertices[i].Color = 0x40102030u;  // specularity 0x40
+        saved = ui::opt::PenInterface;
+        savedMode = ui::opt::FILL_BORDERS_MODE;
+        ui::opt::FILL_BORDERS_MODE = 2;  // the border fill declined
+        CaptureCodec::last.Free();
+    }
+    void TearDown() override {
+        ui::opt::PenInterface = saved;
+        ui::opt::FILL_BORDERS_MODE = savedMode;
+        ui::opt::NMAP_EXPORT_TYPE = 0;
+    }
+    // Texel (x, y) of the written picture, image rows from the top.
+    static const uint8_t* At(int x, int y) {
+        const comms::cImage& im = CaptureCodec::last;
+        const int bytes = comms::cImage::GetBytesPerTexel(im.format);
+        return im.data + (size_t(y) * size_t(im.width) + size_t(x)) * size_t(bytes);
+    }
+    scene::PaintScene s;
+    ui::opt::PenInterfaceOptions saved;
+    int savedMode = 0;
+};
+
+TEST_F(TextureMaps, ColourMapBytesMarkersAndThreeByteSaves) {
+    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    ASSERT_EQ(CaptureCodec::last.format, comms::cImage::Rgba8);
+    ASSERT_EQ(CaptureCodec::last.width, TW);
+    // Covered: red first in the file, alpha the opacity.
+    const uint8_t* p = At(6, 4);
+    EXPECT_EQ(p[0], 0x10);
+    EXPECT_EQ(p[1], 0x20);
+    EXPECT_EQ(p[2], 0x30);
+    EXPECT_EQ(p[3], 0xFF);
+    // Uncovered, fill declined: the marker.
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(At(15, 4)[k], 0x80);
+
+    ui::opt::PenInterface.DontUseAnphaAtAll = true;
+    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    EXPECT_EQ(CaptureCodec::last.format, comms::cImage::Rgb8);
+    EXPECT_EQ(At(6, 4)[0], 0x10);
+    // The emissive maps keep their alpha.
+    ASSERT_TRUE(s.ExportEmissiveMap("e.mapx", false));
+    EXPECT_EQ(CaptureCodec::last.format, comms::cImage::Rgba8);
+
+    // The specular map: the specularity as opaque grey.
+    ui::opt::PenInterface.DontUseAnphaAtAll = false;
+    ASSERT_TRUE(s.ExportSpecularMap("s.mapx", false));
+    EXPECT_EQ(At(6, 4)[0], 0x40);
+    EXPECT_EQ(At(6, 4)[2], 0x40);
+    EXPECT_EQ(At(6, 4)[3], 0xFF);
+
+    // With the fill accepted, what it does not reach becomes 0.
+    ui::opt::FILL_BORDERS_MODE = 1;
+    ui::opt::BorderEdgesWidth = 5;
+    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(At(0, 4)[k], 0);
+    EXPECT_EQ(At(1, 4)[0], 0x10);
+}
+
+TEST_F(TextureMaps, NormalMapAlphaRulesAndMarker) {
+    struct Case {
+        bool spec, disp, noAlpha;
+        int alpha;  // -1: saved without alpha
+    };
+    // The base layer holds no reference points here, so the depth is 0:
+    // alpha 128 whenever the depth is asked for, which wins over the
+    // specularity.
+    for (const Case c : {Case{false, false, false, 255}, Case{true, false, false, 0x40}, Case{true, true, false, 128},
+                         Case{false, false, true, -1}}) {
+        ui::opt::PenInterface.SaveSpecInNM = c.spec;
+        ui::opt::PenInterface.SaveDispInNM = c.disp;
+        ui::opt::PenInterface.DontUseAnphaInNM = c.noAlpha;
+        ASSERT_TRUE(s.ExportNormalMap("n.mapx", false, false));
+        const comms::cImage& im = CaptureCodec::last;
+        EXPECT_EQ(im.format, c.alpha < 0 ? comms::cImage::Rgb8 : comms::cImage::Rgba8);
+        // Object space +z: component 2 (red after the swap) is 255.
+        EXPECT_EQ(At(6, 4)[0], 255);
+        EXPECT_EQ(At(6, 4)[1], 128);
+        EXPECT_EQ(At(6, 4)[2], 128);
+        if (c.alpha >= 0) {
+            EXPECT_EQ(At(6, 4)[3], c.alpha);
+        }
+        EXPECT_EQ(At(15, 4)[0], 0x17);
+    }
+}
+
+TEST_F(TextureMaps, TangentSpaceOfAFlatQuadAndTheGreenConvention) {
+    ASSERT_TRUE(s.ExportNormalMap("t.mapx", true, false));
+    // Components (N, B, T) = (255, 128, 128) before the swap: blue 255 in the file.
+    EXPECT_EQ(At(6, 4)[0], 128);
+    EXPECT_EQ(At(6, 4)[1], 128);
+    EXPECT_EQ(At(6, 4)[2], 255);
+    // A shading normal leaning towards +y: green below 128 under "NM_3DMAX",
+    // above under "NM_MAYA".
+    comms::cVec3 lean(0, 0.5f, 1);
+    lean.Normalize();
+    for (int i = 0; i < 16; ++i) s.Faces[0].MicroVertices[i].Normal = lean;
+    int green[2];
+    for (int type : {0, 1}) {
+        ui::opt::NMAP_EXPORT_TYPE = type;
+        ASSERT_TRUE(s.ExportNormalMap("t.mapx", true, false));
+        green[type] = At(6, 4)[1];
+    }
+    EXPECT_EQ(green[0], 71);
+    EXPECT_EQ(green[1], 185);
+    EXPECT_EQ(ui::MapExportRunning, 0);
+}
+
+TEST_F(TextureMaps, OverlappingFacesTheMorePaintedWins) {
+    // A second quad on the same texels, painted red; equal amounts: the
+    // later face wins, a larger amount on the first face brings it back.
+    scene::PaintScene& t = s;
+    const int base = t.Corners.NValues;
+    for (int k = 0; k < 4; ++k) t.Corners.Add(t.Corners[k]);
+    for (int k = 0; k < 4; ++k) t.FaceCorners.Add(1, base + k);
+    t.FaceCorners.Add(1, base);
+    scene::FacePatch second;
+    second.Width = second.Height = 4;
+    second.MicroVertices =
+        static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex) * 16));
+    for (int i = 0; i < 16; ++i) {
+        second.MicroVertices[i] = t.Faces[0].MicroVertices[i];
+        second.MicroVertices[i].Color = 0xFFFF0000u;
+    }
+    t.Faces.Add(second);
+    for (float amount : {0.0f, 3.0f}) {
+        t.Faces[0].Value = amount;
+        ASSERT_TRUE(t.ExportColorMap("c.mapx", false));
+        EXPECT_EQ(At(6, 4)[0], amount > 0 ? 0x10 : 0xFF);
+    }
+}
+
+TEST_F(TextureMaps, VectorDisplacementSpacesAndEmptyTexels) {
+    for (int i = 0; i < 16; ++i) s.Faces[0].MicroVertices[i].Position.z = 3.0f;
+    paint::AddLayer(s, false, -1, 0);
+    paint::AddLayer(s, false, -1, -1);
+    s.ActiveTextureSet = 0;
+    s.DisplayScale = 1.0f;
+    const bool quiet = scene::QuietExport;
+    scene::QuietExport = true;
+    char pattern[] = "/tmp/quil_vdisp_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    // World space, zero based, floats: z holds the negated difference, and
+    // the texels no face covers keep the empty pattern (the fill declined).
+    const std::string floats = root + "/v.tiff";
+    const float coefficient = scene::ExportVectorDisplacementMap(s, floats.c_str(), -1, 0, scene::kZeroBased);
+    EXPECT_GE(coefficient, 6.0f);
+    comms::SampleImage image;
+    ASSERT_TRUE(image.Load(floats.c_str()));
+    ASSERT_EQ(image.GetChannelCount(), 3);
+    EXPECT_FLOAT_EQ(image.GetSample(6, 4, 2), -3.0f);
+    EXPECT_TRUE(std::isnan(image.GetSample(15, 4, 0)));
+    // 16-bit, grey based: components between 0.25 and 0.75, empty texels 0.
+    const std::string shorts = root + "/v.tif";
+    scene::ExportVectorDisplacementMap(s, shorts.c_str(), -1, 0, scene::kGreyBased);
+    ASSERT_TRUE(image.Load(shorts.c_str()));
+    EXPECT_EQ(image.GetBitsPerSample(), 16);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_GE(image.GetSample(6, 4, c), 0.25f);
+        EXPECT_LE(image.GetSample(6, 4, c), 0.75f);
+        EXPECT_EQ(image.GetSample(15, 4, c), 0.0f);
+    }
+    scene::QuietExport = quiet;
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(TextureMaps, VectorDisplacementImportNeedsThreeChannels) {
+    paint::AddLayer(s, false, -1, 0);
+    const int layer = paint::AddLayer(s, true, -1, -1);
+    s.DisplayScale = 1.0f;
+    char pattern[] = "/tmp/quil_vimport_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    for (int channels : {2, 3}) {
+        comms::SampleImage image;
+        ASSERT_TRUE(image.Create(TW, TH, channels, 32));
+        for (int y = 0; y < TH; ++y)
+            for (int x = 0; x < TW; ++x)
+                for (int c = 0; c < channels; ++c) image.SetSample(x, y, 0.1f * float(c + 1), c);
+        const std::string path = root + "/v" + std::to_string(channels) + ".tiff";
+        ASSERT_TRUE(image.Save(path.c_str()));
+        testing_support::ModalAnswers answers({1});
+        const bool read = scene::ImportVectorDisplacementMap(s, path.c_str(), 1.0f, false, 0, scene::kZeroBased);
+        EXPECT_EQ(read, channels == 3);
+        EXPECT_EQ(answers.asked.size(), channels == 3 ? 0u : 1u);
+        scene::FaceLayerBlock* block = s.Faces[0].FindLayerBlock(layer);
+        if (channels == 2) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_NEAR(block->Data[5].Displacement.x, 0.1f, 1e-5f);
+        EXPECT_NEAR(block->Data[5].Displacement.y, 0.2f, 1e-5f);
+        EXPECT_NEAR(block->Data[5].Displacement.z, 0.3f, 1e-5f);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// The layer displacement map: four faces of constant depth on a 16 x 16
+// texture, written in every encoding at 8, 16 and 32 bits, decoded with the
+// returned coefficient at the middle of each face and imported back.
+TEST(LayerDisplacementMap, EncodingsRoundTripWithTheCoefficient) {
+    InstallCaptureCodec();
+    scene::PaintScene s;
+    scene_testing::BuildPatchedGrid(s, 2, 4, 4);
+    s.RenderTargets.Add(new scene::MRenderTarget);
+    s.ActiveTextureSet = -2;
+    s.TextureWidth = s.TextureHeight = 16;
+    s.DisplayScale = 2.0f;
+    paint::AddLayer(s, false, -1, 0);  // the base layer
+    const int layer = paint::AddLayer(s, true, -1, -1);
+    ASSERT_GT(layer, 0);
+    const float depths[4] = {0.2f, -0.1f, 0.05f, 0.0f};
+    for (int f = 0; f < 4; ++f) {
+        scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, layer, true);
+        ASSERT_NE(b, nullptr);
+        for (int i = 0; i < 16; ++i) b->Data[i].Displacement = comms::cVec3(0, 0, depths[f]);
+    }
+    const int mode = ui::opt::FILL_BORDERS_MODE;
+    ui::opt::FILL_BORDERS_MODE = 2;
+    const bool quiet = scene::QuietExport;
+    scene::QuietExport = true;
+    char pattern[] = "/tmp/quil_dispmaps_XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    struct Kind {
+        const char* name;
+        int bits;
+    };
+    for (const Kind k : {Kind{"d.tif", 16}, Kind{"d.tiff", 32}, Kind{"d.mapx", 8}})
+        for (int encoding = 0; encoding < 4; ++encoding) {
+            SCOPED_TRACE(std::string(k.name) + " encoding " + std::to_string(encoding));
+            const std::string path = root + "/" + k.name;
+            for (int f = 0; f < 4; ++f)
+                for (int i = 0; i < 16; ++i)
+                    s.Faces[f].FindLayerBlock(layer)->Data[i].Displacement = comms::cVec3(0, 0, depths[f]);
+            const float coefficient = scene::ExportLayerDisplacementMap(s, path.c_str(), false, encoding);
+            EXPECT_NEAR(coefficient, 0.4f, 1e-6f);
+            const float m = coefficient / s.DisplayScale;
+            comms::SampleImage image;
+            if (k.bits != 8) {
+                ASSERT_TRUE(image.Load(path.c_str()));
+                EXPECT_EQ(image.GetBitsPerSample(), k.bits);
+            }
+            for (int f = 0; f < 4; ++f) {
+                const int x = (f % 2) * 8 + 4, row = 15 - ((f / 2) * 8 + 4);
+                float v = 0, d = 0;
+                const bool zero = encoding == 1 || encoding == 2;
+                if (k.bits == 8) {
+                    v = float(CaptureCodec::last.data[(size_t(row) * 16 + size_t(x)) * 4]);
+                    d = zero ? v * m / 255.0f : (v - 128.0f) * m / 127.0f;
+                } else if (k.bits == 16) {
+                    v = std::round(image.GetSample(x, row, 0) * 65535.0f);
+                    d = zero ? v * m / 65535.0f : (v - 32768.0f) * m / 32767.0f;
+                } else {
+                    v = image.GetSample(x, row, 0);
+                    d = encoding == 0 ? (v - 0.5f) * 2.0f * m : encoding == 1 ? v : encoding == 2 ? v * m : v - 0.5f;
+                }
+                const float expected = zero && k.bits != 32 ? std::max(depths[f], 0.0f) : depths[f];
+                EXPECT_NEAR(d, expected, k.bits == 8 ? 0.002f : 1e-4f) << "face " << f;
+            }
+            // Back in with the coefficient: the depth of every face returns
+            // (the 8-bit picture was only captured, not written).
+            if (k.bits == 8) continue;
+            for (int f = 0; f < 4; ++f)
+                for (int i = 0; i < 16; ++i) s.Faces[f].FindLayerBlock(layer)->Data[i].Displacement = comms::cVec3(0, 0, 9);
+            scene::ImportDisplacementMap(s, path.c_str(), coefficient, false, encoding);
+            for (int f = 0; f < 4; ++f) {
+                const float expected = (encoding == 1 || encoding == 2) && k.bits != 32 ? std::max(depths[f], 0.0f)
+                                                                                           : depths[f];
+                EXPECT_NEAR(s.Faces[f].FindLayerBlock(layer)->Data[5].Displacement.z, expected,
+                            k.bits == 8 ? 0.003f : 1e-4f)
+                    << "face " << f;
+            }
+        }
+    scene::QuietExport = quiet;
+    ui::opt::FILL_BORDERS_MODE = mode;
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
