@@ -19,6 +19,7 @@ bool ExportLaterItemFlag = false;
 bool UseLwoSubpatch = false;
 bool NeedFullTexturePath = false;
 bool SilentExport = false;
+bool QuietExport = false;
 bool MapExportFirstLayerOnly = false;
 
 }  // namespace io

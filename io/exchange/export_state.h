@@ -17,6 +17,10 @@ extern bool NeedFullTexturePath;
 // model export shows no dialog.
 extern bool SilentExport;
 
+// Set while the model export handles a displacement map: the displacement
+// writers show no coefficient or information boxes.
+extern bool QuietExport;
+
 // The file name of the displacement export in progress (empty when none),
 // set by the displacement export commands around each file.
 const char* DisplacementExportFileName();
