@@ -19,6 +19,7 @@
 #include "io/exchange/model_import.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/bridge_exchange.h"
@@ -384,26 +385,44 @@ TEST_F(ExportTest, MeshTilesAndSources) {
 TEST_F(ExportTest, WeightMaps) {
     PaintScene s;
     AddQuadRow(s, 1);
-    s.Faces[0].Width = s.Faces[0].Height = 2;
-    for (int wm : {1, 2}) {
-        auto* layer = new scene::OneLayerInfo;
-        layer->Name.Set(wm == 1 ? "unsigned" : "signed");
-        layer->LayerID = wm;
-        layer->UseAsWeightmap = wm;
-        s.Layers.Add(layer);
+    scene::FacePatch& face = s.Faces[0];
+    face.Width = face.Height = 2;
+    face.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+    std::memset(static_cast<void*>(face.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+    // Unsigned at half coverage, signed painted blue (negative), and a
+    // weight layer painted only where its coverage is 0.
+    struct Layer {
+        const char* name;
+        int kind;
+        uint32_t colour;
+        float opacity;
+    } layers[] = {{"unsigned", 1, 0xFF000000u, 0.5f}, {"signed", 2, 0x000000FFu, 1.0f}, {"empty", 1, 0xFFFFFFFFu, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* info = new scene::OneLayerInfo;
+        info->Name.Set(layers[i].name);
+        info->LayerID = i + 1;
+        info->UseAsWeightmap = layers[i].kind;
+        s.Layers.Add(info);
+        auto* data = static_cast<scene::LayerMicroVertex*>(::operator new(4 * sizeof(scene::LayerMicroVertex)));
+        for (int t = 0; t < 4; ++t) data[t] = scene::LayerMicroVertex{{0, 0, 0}, layers[i].colour, layers[i].opacity, 0};
+        face.LayerBlocks.Add(scene::FaceLayerBlock{data, i + 1, info});
     }
-    auto* empty = new scene::OneLayerInfo;
-    empty->LayerID = 3;
-    empty->UseAsWeightmap = 1;
-    s.Layers.Add(empty);
     ExportOpt o;
     comms::PolyMesh mesh;
     io::ExportMeshState st = io::BuildExportMesh(s, mesh, 0, o);
     io::FinishExportMesh(s, mesh, st, "x.obj", o);
     ASSERT_EQ(mesh.channels.count, 3);
+    EXPECT_STREQ(mesh.channels[2].name.text, "empty");
     EXPECT_EQ(mesh.channels[2].type, uint32_t('W') << 24 | uint32_t('G') << 16 | uint32_t('H') << 8 | 'T');
-    // Nothing painted: declarations only.
-    EXPECT_EQ(mesh.channelValues.count, 0);
+    int perChannel[3] = {0, 0, 0};
+    for (const comms::ChannelValue& v : mesh.channelValues) {
+        ++perChannel[v.channel];
+        EXPECT_EQ(v.dimension, 1);
+        EXPECT_FLOAT_EQ(v.values[0], v.channel == 0 ? 0.5f : -1.0f);
+    }
+    EXPECT_EQ(perChannel[0], 4);
+    EXPECT_EQ(perChannel[1], 4);  // negative signed weights are kept
+    EXPECT_EQ(perChannel[2], 0);
 }
 
 // ---- OBJ writer
