@@ -3,6 +3,7 @@
 #include "comms/io/image_codecs.h"
 #include "comms/io/paint_caches.h"
 #include "comms/io/polymesh.h"
+#include "comms/io/zip_archive.h"
 
 namespace comms {
 
@@ -12,5 +13,8 @@ void ClearRecordColorCache() {}
 
 // Will fit the coarse cage of the model export.
 void PolyMesh::FitCoarseCage() {}
+
+// Will pack folders into ZIP archives.
+bool WriteZipArchive(const char*, const char*, bool, void (*)(float)) { return false; }
 
 }  // namespace comms
