@@ -254,6 +254,13 @@ void FinishExportMesh(PaintScene& s, comms::PolyMesh& mesh, ExportMeshState& st,
             }
         }
     }
+    // Writers group the polygons by object: a model without sub-objects
+    // gets one, so that no polygon is left out.
+    if (mesh.objects.count == 0 && mesh.polygons.count > 0) {
+        comms::MeshObjectInfo info;
+        info.Name.Set(s.ObjectName.string.TextOr("Object")[0] ? s.ObjectName.string.TextOr("Object") : "Object");
+        mesh.objects.Add(info);
+    }
     // 14, 15.
     if (o.ApplyMeasurementScale)
         for (cVec3& p : mesh.positions) p *= o.MeasurementScale;

@@ -100,7 +100,10 @@ bool WriteUploadModel(const std::string& path) {
 std::string UploadTempPath(const char* relative) {
     comms::cStr path = comms::cIO::FullPath(relative);
     comms::cIO::MapToWriteFolder(path);
-    return path.text ? path.text : relative;
+    std::string out = path.text ? path.text : relative;
+    // The engine's paths use backslashes; the files here are opened directly.
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
 }
 
 int UploadPictureHeight(int width, int height) {
