@@ -364,6 +364,13 @@ TEST_F(ExportTest, MeshTilesAndSources) {
     EXPECT_FLOAT_EQ(mesh.uvs[4].x, 1.0f);
     EXPECT_FLOAT_EQ(mesh.uvs[5].x, 2.0f);
 
+    // An empty model (and no volumes) gives an empty mesh.
+    PaintScene none;
+    comms::PolyMesh empty;
+    io::ExportMeshState es = io::BuildExportMesh(none, empty, 0, o);
+    io::FinishExportMesh(none, empty, es, "x.STL", o);
+    EXPECT_EQ(empty.positions.count + empty.polygons.count + empty.uvs.count, 0);
+
     // Source positions of a low-poly export are kept only when complete.
     PaintScene low;
     AddQuadRow(low, 1);
