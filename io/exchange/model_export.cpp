@@ -33,23 +33,6 @@ namespace {
 constexpr const char* kColourExtensions[] = {"tga", "bmp", "png", "jpg", "tif", "tiff", "exr"};
 constexpr const char* kDisplacementExtensions[] = {"bmp", "tga", "png", "tif", "tif", "tif", "tiff", "exr", "exr"};
 
-// Folder (with its last separator), bare name and extension (with its dot).
-struct PathParts {
-    std::string folder, name, extension;
-};
-
-PathParts SplitPath(const std::string& path) {
-    PathParts p;
-    const size_t slash = path.find_last_of("/\\");
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    p.folder = path.substr(0, start);
-    const std::string file = path.substr(start);
-    const size_t dot = file.rfind('.');
-    p.name = dot == std::string::npos ? file : file.substr(0, dot);
-    p.extension = dot == std::string::npos ? "" : file.substr(dot);
-    return p;
-}
-
 bool SameIgnoringCase(const std::string& a, const char* b) {
     if (a.size() != std::strlen(b)) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -87,6 +70,18 @@ struct ExportSwitches {
 };
 
 }  // namespace
+
+ExportPathParts SplitExportPath(const std::string& path) {
+    ExportPathParts p;
+    const size_t slash = path.find_last_of("/\\");
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    p.folder = path.substr(0, start);
+    const std::string file = path.substr(start);
+    const size_t dot = file.rfind('.');
+    p.name = dot == std::string::npos ? file : file.substr(0, dot);
+    p.extension = dot == std::string::npos ? "" : file.substr(dot);
+    return p;
+}
 
 void CollapseRepeatedPrefix(std::string& text) {
     for (size_t i = 3; 2 * i <= text.size();) {
@@ -132,9 +127,9 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
     // 1-2. Where the maps go.
     ui::BridgeExportedTextures().clear();
     BuildExportEnumerators();
-    const PathParts parts = SplitPath(path);
+    const ExportPathParts parts = SplitExportPath(path);
     std::string mapFolder = parts.folder;
-    if (SilentExport && !ui::BridgeTexOutputFolder.empty()) mapFolder = SplitPath(ui::BridgeTexOutputFolder).folder;
+    if (SilentExport && !ui::BridgeTexOutputFolder.empty()) mapFolder = SplitExportPath(ui::BridgeTexOutputFolder).folder;
 
     // 3-6. The options as last saved, with what this export decides.
     RefillLayerNames(scene);

@@ -11,6 +11,12 @@ class PaintScene;
 
 namespace io {
 
+// A path's folder (with its last separator), bare name and extension (with
+// its dot); "/" and "\\" both separate.
+struct ExportPathParts {
+    std::string folder, name, extension;
+};
+ExportPathParts SplitExportPath(const std::string& path);
 // While a text starts with a block of three or more characters repeated
 // right after it, the first copy is dropped: "Cube_Cube_color.tga" becomes
 // "Cube_color.tga".

@@ -26,22 +26,6 @@ namespace {
 using comms::cVec2;
 using comms::cVec3;
 
-struct Parts {
-    std::string folder, name, extension;
-};
-
-Parts Split(const std::string& path) {
-    Parts p;
-    const size_t slash = path.find_last_of("/\\");
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
-    p.folder = path.substr(0, start);
-    const std::string file = path.substr(start);
-    const size_t dot = file.rfind('.');
-    p.name = dot == std::string::npos ? file : file.substr(0, dot);
-    p.extension = dot == std::string::npos ? "" : file.substr(dot);
-    return p;
-}
-
 const char* SetName(const scene::PaintScene& s, int set) {
     return set >= 0 && set < s.UVSets.Count() && s.UVSets[set] ? s.UVSets[set]->Name.string.TextOr("") : "";
 }
@@ -108,7 +92,7 @@ cVec3 SurfaceNormalAt(scene::PaintScene& s, int face, float u, float v) {
 }
 
 std::vector<MtlEntry> CollectMtlEntries(const scene::PaintScene& s, const char* objPath, const char* extension) {
-    const Parts p = Split(objPath ? objPath : "");
+    const ExportPathParts p = SplitExportPath(objPath ? objPath : "");
     std::vector<MtlEntry> out;
     for (int i = 0; i < s.UVSets.Count(); ++i)
         out.push_back({i, p.folder + p.name + "_" + FileNamePartOf(SetName(s, i)) +
@@ -117,7 +101,7 @@ std::vector<MtlEntry> CollectMtlEntries(const scene::PaintScene& s, const char* 
 }
 
 bool WritePaintObjectMtl(scene::PaintScene& s, const char* objPath, std::string& mtlName, bool restrictToSet) {
-    const Parts p = Split(objPath ? objPath : "");
+    const ExportPathParts p = SplitExportPath(objPath ? objPath : "");
     mtlName = p.name + ".mtl";
     const std::string mtlPath = p.folder + p.name + ".mtl";
     const std::vector<MtlEntry> entries = CollectMtlEntries(s, objPath, ".tga");
