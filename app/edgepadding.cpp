@@ -144,10 +144,16 @@ int BorderEdgesWidth() {
 }  // namespace
 
 bool BakePaddingMode = false;
+bool BorderFillFromOptions = false;
+bool BorderFillOn = true;
 
 int DecideBorderPasses(int passes) {
     if (passes <= 10) return passes < 0 ? 0 : passes;
     if (BakePaddingMode) return BorderEdgesWidth();
+    if (BorderFillFromOptions) {
+        g_fillBorders = BorderFillOn;
+        return BorderFillOn ? BorderEdgesWidth() : -1;
+    }
     if (io::ExportLaterItemFlag) return g_fillBorders ? BorderEdgesWidth() : -1;
     const int mode = ui::opt::FILL_BORDERS_MODE;
     if (mode == 2) {

@@ -31,6 +31,11 @@ uint32_t AverageNeighbourColour(const uint32_t* texel, int stride, uint32_t empt
 // then mean BorderEdgesWidth without asking.
 extern bool BakePaddingMode;
 
+// Set by the model export for its duration: the border fill then follows
+// BorderFillOn (the export's padding option) without asking.
+extern bool BorderFillFromOptions;
+extern bool BorderFillOn;
+
 // The pass count after the question logic: the count itself up to 10, else
 // BorderEdgesWidth, or -1 when the texture is to be left untouched.
 int DecideBorderPasses(int passes);

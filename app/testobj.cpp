@@ -37,6 +37,7 @@
 #include "ui/menus/interface.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
+#include "ui/commands/upload_package.h"
 #include "ui/kit/widget_tree.h"
 
 namespace app {
@@ -295,6 +296,7 @@ void RunHousekeeping() {
 
 void RunSceneWork() {
     AfterDockCheck();
+    ui::UploadCountdownStep();
     ui::CreateTopMenu();
     OfferLanguageChoice();
     StepFrameRecordStamp(ui::CurrentRoom());

@@ -10,15 +10,8 @@
 
 namespace io {
 
-// Will write the paint model out and read Ptex channels into it.
-bool ExportPaintObjectObj(scene::PaintScene&, const char*, int, int) { return false; }
-bool RunModelExport(scene::PaintScene&, const char*, int) { return false; }
+// Will read Ptex channels into the paint model.
 bool ImportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
-// Will read, write and set the export options record.
-void LoadExportOptions() {}
-void SaveExportOptions() {}
-void SetExportOption(const char*, int) {}
-void SetExportOptionName(const char*, const char*) {}
 
 // Will import the outlines of SVG and EPS files.
 bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }

@@ -122,7 +122,6 @@ void AddPressureByColourMenu() {}
 // Will run the menu commands of panels and dialogs not built yet.
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
-bool UploadModelToSharingSite() { return false; }
 bool MigrateUserData() { return false; }
 // Will make sure the "Layers" and "Blending" panels exist.
 void EnsureLayerPanels() {}
@@ -148,7 +147,6 @@ bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
 bool ImportPositions() { return false; }
 bool ReplaceGeometryDialog() { return false; }
-bool ExportGameItem() { return false; }
 // Will replace the model's geometry.
 bool ReplaceSceneGeometry(const char*) { return false; }
 // Will make a dropped file a layer, a material or the background.

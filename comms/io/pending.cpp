@@ -2,11 +2,16 @@
 // gives the answer its callers take while the service is absent.
 #include "comms/io/image_codecs.h"
 #include "comms/io/paint_caches.h"
+#include "comms/io/polymesh.h"
+#include "comms/io/zip_archive.h"
 
 namespace comms {
 
 // Will keep the first colour seen per paint record.
 uint32_t GetRecordColor(const uint32_t* colourWord) { return colourWord ? *colourWord : 0u; }
 void ClearRecordColorCache() {}
+
+// Will fit the coarse cage of the model export.
+void PolyMesh::FitCoarseCage() {}
 
 }  // namespace comms

@@ -134,6 +134,9 @@ public:
     void RemoveUnusedVertices();
     // Reverses the corner order of every polygon.
     void ReverseWinding();
+    // Replaces the positions in place by those of a coarse cage fitted over
+    // the polygons. Not built yet: the positions stay.
+    void FitCoarseCage();
     // Empties positions, texture coordinates, normals, bytes and polygons
     // (storage kept) and the name; materials, objects and colours stay.
     void Clear();

@@ -1,6 +1,8 @@
 #pragma once
 // State of an export in progress that other folders read.
 
+#include "scene/mesh/displacement_maps.h"
+
 namespace io {
 
 // Set while the second and later textures of one export are saved, cleared
@@ -16,6 +18,10 @@ extern bool NeedFullTexturePath;
 // Set while the model goes back to the application that asked for it: the
 // model export shows no dialog.
 extern bool SilentExport;
+
+// Set while the model export handles a displacement map: the displacement
+// writers show no coefficient or information boxes (the writers' own switch).
+using scene::QuietExport;
 
 // The file name of the displacement export in progress (empty when none),
 // set by the displacement export commands around each file.

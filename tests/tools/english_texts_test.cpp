@@ -64,7 +64,9 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         "SL_RT",
                                         // the colour picker's captions, shown as written, and the
                                         // presets panel's name
-                                        "HSL", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS"};
+                                        "HSL", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS",
+                                        // the roots of the registry stand-in's keys
+                                        "HKCU", "HKLM"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

@@ -7,6 +7,7 @@
 #include "ClassEngine/diskfile.h"
 #include "app/meshcodecs.h"
 #include "comms/core/log.h"
+#include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
@@ -91,7 +92,7 @@ bool ExportObject(int mode) {
     GetRememberedFolder(kDefaultExtensionKey, remembered);
     std::string path;
     if (!RunWritableFormatDialog(remembered[0] ? remembered : "obj", &path)) return false;
-    io::RunModelExport(scene::AppScene, path.c_str(), mode ? 2 : 0);
+    io::ExportObjectToFile(path.c_str(), mode != 0);
     const std::string extension = ExtensionOf(path);
     if (!extension.empty()) SetRememberedFolder(kDefaultExtensionKey, extension.c_str());
     return false;

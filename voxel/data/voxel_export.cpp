@@ -321,6 +321,16 @@ comms::PolyMesh* ExportVolumeSurface(VolumeObject& volume) {
 bool ExportVoxelScene() { return ExportVolumesWithDialog(0, cMat4::Identity, "UserData/"); }
 bool ExportVoxelObject() { return ExportVolumesWithDialog(1, cMat4::Identity, "UserData/"); }
 bool ExportDenseQuads() { return ExportVolumesWithDialog(2, cMat4::Identity, "UserData/"); }
+void VoxelSurfacesToMesh(comms::PolyMesh& mesh, bool notStl) {
+    WaitForSurfaceJob();
+    VoxMeshExportOptions o;
+    o.extractFlag = notStl;
+    o.mesh = &mesh;
+    o.transform = SceneUnitsTransform();
+    o.merge = true;
+    VolumesToMesh(CurrentVolume, o);
+}
+
 bool ExportVoxelMesh(const char* path, bool currentOnly) {
     WaitForSurfaceJob();
     return ExportVolumesToFile(path, currentOnly, cMat4::Identity);

@@ -288,6 +288,9 @@ bool ExportRawVoxelObject();
 // extension); `selectedOnly` as the export dialog's first switch. Absent:
 // false, nothing written.
 bool ExportVoxelMesh(const char* path, bool selectedOnly);
+// Appends the surfaces of every voxel volume, in the voxel scene's placement,
+// to the mesh as polygons (notStl: the target is not an STL file).
+void VoxelSurfacesToMesh(comms::PolyMesh& mesh, bool notStl);
 bool ImportRawVoxels();
 // While raised, a scene file being loaded adds its volumes to the current
 // layer tree instead of replacing it. Absent: nothing.

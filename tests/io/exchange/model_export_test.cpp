@@ -1,0 +1,503 @@
+// The model export: the options record and its file, the map file names,
+// the export driver over a two-material model with a codec that keeps what
+// it is given, the export mesh, and the subdivided OBJ writer.
+
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "io/exchange/export_mesh.h"
+#include "io/exchange/export_options.h"
+#include "io/exchange/model_export.h"
+#include "io/exchange/model_import.h"
+#include "scene/mesh/layer_transfer.h"
+#include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "tests/support/modal_answers.h"
+#include "tests/support/temp_files.h"
+#include "ui/commands/bridge_exchange.h"
+
+namespace {
+
+using io::ExportOpt;
+using scene::PaintScene;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+scene::FaceCorner Corner(int vertex, float u, float v) {
+    scene::FaceCorner c{};
+    c.VertexIndex = uint32_t(vertex);
+    c.NormalIndex = 0;
+    c.U = c.SourceU = u;
+    c.V = c.SourceV = v;
+    return c;
+}
+
+// Quads over a row of unit squares: quad q uses vertices 2q, 2q+1, 2q+3,
+// 2q+2; with seam each quad has corner records of its own.
+void AddQuadRow(PaintScene& s, int quads, bool seam = false, float uOffset = 0) {
+    for (int i = 0; i <= quads; ++i) {
+        s.AddVertex(float(i), 0, 0);
+        s.AddVertex(float(i), 1, 0);
+    }
+    s.AddNormal(0, 0, 1);
+    std::vector<int> shared;
+    if (!seam)
+        for (int i = 0; i <= quads; ++i) {
+            shared.push_back(s.AddCorner(Corner(2 * i, uOffset + i * 0.1f, 0)));
+            shared.push_back(s.AddCorner(Corner(2 * i + 1, uOffset + i * 0.1f, 1)));
+        }
+    for (int q = 0; q < quads; ++q) {
+        int c[4];
+        const int vs[4] = {2 * q, 2 * q + 2, 2 * q + 3, 2 * q + 1};
+        for (int k = 0; k < 4; ++k)
+            c[k] = seam ? s.AddCorner(Corner(vs[k], uOffset + (k == 1 || k == 2 ? 1.f : 0.f), k >= 2 ? 1.f : 0.f))
+                        : shared[size_t(vs[k])];
+        const int f = s.Faces.NValues;
+        for (int k : {0, 1, 2, 3, 0}) s.AddFaceCorner(f, c[k]);
+    }
+}
+
+void AddMaterialAndSet(PaintScene& s, const char* material, const char* set) {
+    auto* m = new scene::OneMaterial;
+    m->Name.Set(material);
+    const int index = s.Materials.Add(m);
+    auto* uv = new scene::RTUVSet;
+    uv->Name.Set(set);
+    auto* entry = new scene::OneMtlInUVSet;
+    entry->MtlIndex = index;
+    uv->MtlsList.Add(entry);
+    s.UVSets.Add(uv);
+    s.RenderTargets.Add(new scene::MRenderTarget);
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        dir = testing_support::MakeTempDir("export");
+        io::SetExportOptionsFile(Path("Export.xml").c_str());
+        ExportOpt& o = io::ExportOptions();
+        o.ResetMembers(&o);
+        o.ExportDispl = o.ExportSpecularColor = o.ExportEmissive = o.ExportEmissivePower = false;
+        o.DisplDepth = o.DisplExt = o.DisplNorm = 0;
+        o.Morphs.ResetMembers(&o.Morphs);
+        o.PickSourcePositions = o.TargetIsLwo = false;
+        scene::UVSource = false;
+    }
+    void TearDown() override {
+        io::SetExportOptionsFile(nullptr);
+        testing_support::RemoveTree(dir);
+    }
+    std::string Path(const char* n) const { return dir + "/" + n; }
+};
+
+// ---- options
+
+TEST_F(ExportTest, FreshOptionsAndTheFileFollowTheVisibleGroups) {
+    ExportOpt fresh;
+    EXPECT_EQ(fresh.ExportResolution, 1);
+    EXPECT_EQ(fresh.ColorFileExtension, 0);
+    EXPECT_EQ(fresh.SpecNormExtension, 0);
+    EXPECT_TRUE(fresh.ExportColor && fresh.ExportSpecular && fresh.ExportNormalmap && fresh.CreatePadding);
+    EXPECT_FALSE(fresh.ExportDispl || fresh.ExportSpecularAsNormalmapAlpha || fresh.CoarseMesh ||
+                 fresh.PickDepthFromLayer0 || fresh.ApplyMeasurementScale || fresh.ExportUVSetsAsTiles);
+    EXPECT_EQ(fresh.GetMemberMask(), 2);
+
+    ExportOpt& o = io::ExportOptions();
+    io::SaveExportOptions();
+    std::string text = ReadAll(Path("Export.xml"));
+    EXPECT_NE(text.find("ExportColor"), std::string::npos);
+    EXPECT_EQ(text.find("DisplDepth"), std::string::npos);
+    EXPECT_EQ(text.find("DisplExt"), std::string::npos);
+    EXPECT_EQ(text.find("<MeasurementScale"), std::string::npos);
+    EXPECT_EQ(text.find("PickSourcePositions"), std::string::npos);  // mid-poly
+
+    o.ExportDispl = true;
+    o.DisplDepth = 1;
+    o.ApplyMeasurementScale = true;
+    o.MeasurementScale = 2.5f;
+    EXPECT_EQ(o.GetMemberMask(), 2 | 256 | 512 | 2048);
+    io::SaveExportOptions();
+    text = ReadAll(Path("Export.xml"));
+    EXPECT_NE(text.find("DisplDepth"), std::string::npos);
+    EXPECT_NE(text.find("TIF"), std::string::npos);
+    EXPECT_NE(text.find("<MeasurementScale"), std::string::npos);
+
+    // Read back after a change, with the values of the file.
+    o.DisplDepth = 0;
+    o.MeasurementScale = 1;
+    io::LoadExportOptions();
+    EXPECT_EQ(o.DisplDepth, 1);
+    EXPECT_FLOAT_EQ(o.MeasurementScale, 2.5f);
+}
+
+TEST_F(ExportTest, MaskGroups) {
+    ExportOpt o;
+    struct Case {
+        int resolution;
+        bool sources, lwo, displ;
+        int depth, mask;
+    } cases[] = {
+        {1, false, false, false, 0, 2},  {0, true, false, false, 0, 1},
+        {0, false, false, false, 0, 3},  {1, false, true, false, 0, 2 | 128},
+        {1, false, false, true, 0, 2 | 512 | 1024}, {1, false, false, true, 2, 2 | 512 | 4096},
+    };
+    for (const Case& c : cases) {
+        o.ExportResolution = c.resolution;
+        o.PickSourcePositions = c.sources;
+        o.TargetIsLwo = c.lwo;
+        o.ExportDispl = c.displ;
+        o.DisplDepth = c.depth;
+        EXPECT_EQ(o.GetMemberMask(), c.mask) << c.resolution << c.sources << c.lwo << c.displ << c.depth;
+    }
+}
+
+TEST_F(ExportTest, BridgeTextsAndFlags) {
+    ExportOpt& o = io::ExportOptions();
+    o.DisplDepth = 0;
+    io::SetExportOptionName("DisplExt", "EXR");
+    EXPECT_EQ(o.DisplExt, 0);  // not a list entry at 8 bits
+    io::SetExportOptionName("DisplDepth", "32 bits");
+    io::SetExportOptionName("DisplExt", "EXR");
+    EXPECT_EQ(o.DisplDepth, 2);
+    EXPECT_EQ(o.DisplExt, 1);
+    io::SetExportOptionName("ColorFileExtension", "PNG");
+    io::SetExportOptionName("ColorFileExtension", "tga");  // exact case only
+    io::SetExportOptionName("NoSuchMember", "TGA");
+    EXPECT_EQ(o.ColorFileExtension, 2);
+    io::SetExportOptionName("ExportResolution", "LOW-POLY");
+    EXPECT_EQ(o.ExportResolution, 0);
+
+    io::SetExportOption("ExportEmissive", 5);
+    io::SetExportOption("ExportColor", 0);
+    io::SetExportOption("CoarseMesh", 1);
+    io::SetExportOption("Unknown", 1);
+    EXPECT_TRUE(o.ExportEmissive);
+    EXPECT_FALSE(o.ExportColor);
+    EXPECT_TRUE(o.CoarseMesh);
+    io::SetExportFlagFromBridge(9, true);
+    io::SetExportMapFlagFromBridge(-1, true);
+}
+
+TEST_F(ExportTest, MorphNamesAndAnEditedFile) {
+    ExportOpt& o = io::ExportOptions();
+    o.AddMorph();
+    EXPECT_STREQ(o.Morphs[0]->MrName.string.TextOr(""), "Morph1");
+    o.Morphs[0]->DelMorph();
+    EXPECT_EQ(o.Morphs.Count(), 0);
+    o.AddMorph();
+    o.AddMorph();
+    o.AddMorph();
+    EXPECT_STREQ(o.Morphs[2]->MrName.string.TextOr(""), "Morph3");
+    o.Morphs[1]->MrName.Set("Smile");
+    o.Morphs[1]->LayerID = 0;
+    io::SaveExportOptions();
+    EXPECT_EQ(ReadAll(Path("Export.xml")).find("&"), std::string::npos);
+    io::LoadExportOptions();
+    ASSERT_EQ(o.Morphs.Count(), 3);
+    EXPECT_STREQ(o.Morphs[1]->MrName.string.TextOr(""), "Smile");
+    io::OneMorphInfo loose;
+    loose.DelMorph();  // in no list: nothing
+
+    // A hand-edited file: unknown elements skipped, indices past the lists
+    // clamped.
+    std::ofstream(Path("Export.xml"))
+        << "<ExportOpt><Bogus>1</Bogus><ColorFileExtension>9</ColorFileExtension><ExportDispl>true</ExportDispl>"
+           "<DisplDepth>16 bits</DisplDepth></ExportOpt>";
+    o.ColorFileExtension = 9;
+    o.DisplExt = 2;
+    io::LoadExportOptions();
+    EXPECT_EQ(o.Morphs.Count(), 0);
+    EXPECT_LE(o.ColorFileExtension, 6);
+    EXPECT_EQ(o.DisplExt, 0);
+}
+
+TEST(CollapseRepeatedPrefix, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cube_Cube_color.tga", "Cube_color.tga"}, {"Cube_Head_color.tga", "Cube_Head_color.tga"},
+        {"abab", "abab"},                          {"aaaaaa", "aaa"},
+        {"Box_Box_Box_nmap.tga", "Box_nmap.tga"},  {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        std::string s = in;
+        io::CollapseRepeatedPrefix(s);
+        EXPECT_EQ(s, out) << in;
+    }
+    EXPECT_EQ(io::FileNamePartOf("a/b\\c:d\te"), "a_b_c_d_e");
+    EXPECT_EQ(io::FileNamePartOf("Head set.1"), "Head set.1");
+}
+
+// ---- driver
+
+// Keeps a copy of every mesh it is asked to write.
+class KeepingCodec : public comms::cMeshCodec {
+public:
+    comms::PolyMesh kept;
+    int calls = 0;
+    bool fail = false;
+    comms::PolyMesh* Decode(comms::cFile&) override { return nullptr; }
+    void Encode(comms::PolyMesh& mesh, comms::cFile&) override {
+        ++calls;
+        kept.Copy(mesh);
+    }
+};
+
+KeepingCodec& Codec() {
+    static KeepingCodec* codec = [] {
+        auto* c = new KeepingCodec;
+        comms::cMeshIO::Init();
+        comms::cMeshIO::AddCodec("keep", c);
+        return c;
+    }();
+    return *codec;
+}
+
+TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
+    KeepingCodec& codec = Codec();
+    PaintScene s;
+    AddQuadRow(s, 2);
+    AddMaterialAndSet(s, "Cube", "Cube");
+    AddMaterialAndSet(s, "Head", "Head");
+    s.Faces[1].Material = 1;
+    s.SubObjects.Add(new scene::OneSubObject);
+
+    ExportOpt& o = io::ExportOptions();
+    o.ExportDispl = true;
+    o.DisplNorm = 0;
+    o.ExportSpecular = false;
+    io::SaveExportOptions();
+    const std::string model = Path("Cube.keep");
+    ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
+    ASSERT_EQ(codec.kept.materials.count, 2);
+    const std::vector<std::string>& lines = ui::BridgeExportedTextures();
+    // colour, displacement, normal map for each set: four lines each
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[0], "Cube");
+    EXPECT_EQ(lines[1], "Cube");
+    EXPECT_EQ(lines[2], "color");
+    EXPECT_EQ(lines[3], dir + "/Cube_color.tga");
+    EXPECT_EQ(lines[6], "displacement 1.000000");
+    EXPECT_EQ(lines[11], dir + "/Cube_nmap.tga");
+    EXPECT_EQ(lines[15], dir + "/Cube_Head_color.tga");
+    const comms::cMeshMaterial& m0 = codec.kept.materials[0];
+    EXPECT_STREQ(m0.TextureSlots[0].Path.text, (dir + "/Cube_color.tga").c_str());
+    EXPECT_STREQ(m0.TextureSlots[1].Path.text, "");
+    EXPECT_STREQ(m0.TextureSlots[2].Path.text, ("-bm 1.000000 " + dir + "/Cube_disp.bmp").c_str());
+    EXPECT_STREQ(m0.TextureSlots[3].Path.text, (dir + "/Cube_nmap.tga").c_str());
+    EXPECT_FLOAT_EQ(m0.Spare2, 0.25f);
+    EXPECT_STREQ(codec.kept.materials[1].Name.text, "Head");
+    // One quad of each material, the second in UV set 1.
+    ASSERT_EQ(codec.kept.polygons.count, 10);
+    EXPECT_EQ(codec.kept.polygons[0].a, 4);
+    EXPECT_EQ(codec.kept.polygons[5].b, comms::MakeMaterialWord(1, 1));
+
+    // ZEROBASED keeps the bare path in the bump slot.
+    o.DisplNorm = 1;
+    io::SaveExportOptions();
+    ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
+    EXPECT_STREQ(codec.kept.materials[0].TextureSlots[2].Path.text, (dir + "/Cube_disp.bmp").c_str());
+}
+
+TEST_F(ExportTest, GeometryModeLeavesTheFileAndLowPolyFallsBack) {
+    KeepingCodec& codec = Codec();
+    PaintScene s;
+    AddQuadRow(s, 1);
+    AddMaterialAndSet(s, "M", "Set");
+    ExportOpt& o = io::ExportOptions();
+    o.ExportResolution = 0;  // low-poly, but the model has no low-poly table
+    io::SaveExportOptions();
+    const std::string before = ReadAll(Path("Export.xml"));
+    ASSERT_TRUE(io::RunModelExport(s, Path("a.keep").c_str(), 1));
+    EXPECT_EQ(ReadAll(Path("Export.xml")), before);
+    EXPECT_TRUE(ui::BridgeExportedTextures().empty());
+    EXPECT_EQ(codec.kept.polygons.count, 5);
+
+    ASSERT_TRUE(io::RunModelExport(s, Path("b.keep").c_str(), 3));
+    EXPECT_EQ(o.ExportResolution, 1);
+    EXPECT_EQ(codec.kept.polygons.count, 5);
+
+    // A failed write is reported.
+    EXPECT_FALSE(io::RunModelExport(s, Path("c.nocodec").c_str(), 3));
+    // The dialog's cancel writes nothing.
+    testing_support::ModalAnswers answers({2});
+    const int calls = codec.calls;
+    EXPECT_FALSE(io::RunModelExport(s, Path("d.keep").c_str(), 0));
+    EXPECT_EQ(codec.calls, calls);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "EXPORT_OPTIONS|EXPORT_CAPTION");
+}
+
+// ---- export mesh
+
+TEST_F(ExportTest, MeshTilesAndSources) {
+    PaintScene s;
+    AddQuadRow(s, 2, true);
+    AddMaterialAndSet(s, "A", "A");
+    AddMaterialAndSet(s, "B", "B");
+    s.Faces[1].Material = 1;
+    for (int i = 4; i < 8; ++i) s.Corners[i].U += 3.0f;  // the first set lies in 3..4
+    for (int i = 0; i < 4; ++i) s.Corners[i].U += 3.0f;
+    ExportOpt o;
+    o.ExportUVSetsAsTiles = true;
+    comms::PolyMesh mesh;
+    io::ExportMeshState st = io::BuildExportMesh(s, mesh, 0, o);
+    EXPECT_EQ(mesh.positions.count, 6);
+    io::FinishExportMesh(s, mesh, st, "x.obj", o);
+    ASSERT_EQ(mesh.polygons.count, 10);
+    EXPECT_EQ(mesh.polygons[0].a, 4);
+    // Set 0 back into 0..1, set 1 moved to 1..2.
+    EXPECT_FLOAT_EQ(mesh.uvs[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.uvs[1].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.uvs[4].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.uvs[5].x, 2.0f);
+
+    // An empty model (and no volumes) gives an empty mesh.
+    PaintScene none;
+    comms::PolyMesh empty;
+    io::ExportMeshState es = io::BuildExportMesh(none, empty, 0, o);
+    io::FinishExportMesh(none, empty, es, "x.STL", o);
+    EXPECT_EQ(empty.positions.count + empty.polygons.count + empty.uvs.count, 0);
+
+    // Source positions of a low-poly export are kept only when complete.
+    PaintScene low;
+    AddQuadRow(low, 1);
+    low.PolygonCorners.Add(0, 0);
+    for (int k : {1, 3, 2, 0}) low.PolygonCorners.Add(0, k);
+    for (int i = 0; i < 4; ++i) low.SourcePositions.Add(comms::cVec3(float(i), 5, 0));
+    ExportOpt lo;
+    lo.ExportResolution = 0;
+    lo.PickSourcePositions = true;
+    comms::PolyMesh m2;
+    io::BuildExportMesh(low, m2, 0, lo);
+    EXPECT_FLOAT_EQ(m2.positions[2].y, 5.0f);
+    low.SourcePositions.NValues = 3;
+    comms::PolyMesh m3;
+    io::BuildExportMesh(low, m3, 0, lo);
+    EXPECT_FLOAT_EQ(m3.positions[2].y, 0.0f);  // recomputed from the surface
+}
+
+TEST_F(ExportTest, WeightMaps) {
+    PaintScene s;
+    AddQuadRow(s, 1);
+    scene::FacePatch& face = s.Faces[0];
+    face.Width = face.Height = 2;
+    face.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(4 * sizeof(scene::PatchMicroVertex)));
+    std::memset(static_cast<void*>(face.MicroVertices), 0, 4 * sizeof(scene::PatchMicroVertex));
+    // Unsigned at half coverage, signed painted blue (negative), and a
+    // weight layer painted only where its coverage is 0.
+    struct Layer {
+        const char* name;
+        int kind;
+        uint32_t colour;
+        float opacity;
+    } layers[] = {{"unsigned", 1, 0xFF000000u, 0.5f}, {"signed", 2, 0x000000FFu, 1.0f}, {"empty", 1, 0xFFFFFFFFu, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* info = new scene::OneLayerInfo;
+        info->Name.Set(layers[i].name);
+        info->LayerID = i + 1;
+        info->UseAsWeightmap = layers[i].kind;
+        s.Layers.Add(info);
+        auto* data = static_cast<scene::LayerMicroVertex*>(::operator new(4 * sizeof(scene::LayerMicroVertex)));
+        for (int t = 0; t < 4; ++t) data[t] = scene::LayerMicroVertex{{0, 0, 0}, layers[i].colour, layers[i].opacity, 0};
+        face.LayerBlocks.Add(scene::FaceLayerBlock{data, i + 1, info});
+    }
+    ExportOpt o;
+    comms::PolyMesh mesh;
+    io::ExportMeshState st = io::BuildExportMesh(s, mesh, 0, o);
+    io::FinishExportMesh(s, mesh, st, "x.obj", o);
+    ASSERT_EQ(mesh.channels.count, 3);
+    EXPECT_STREQ(mesh.channels[2].name.text, "empty");
+    EXPECT_EQ(mesh.channels[2].type, uint32_t('W') << 24 | uint32_t('G') << 16 | uint32_t('H') << 8 | 'T');
+    int perChannel[3] = {0, 0, 0};
+    for (const comms::ChannelValue& v : mesh.channelValues) {
+        ++perChannel[v.channel];
+        EXPECT_EQ(v.dimension, 1);
+        EXPECT_FLOAT_EQ(v.values[0], v.channel == 0 ? 0.5f : -1.0f);
+    }
+    EXPECT_EQ(perChannel[0], 4);
+    EXPECT_EQ(perChannel[1], 4);  // negative signed weights are kept
+    EXPECT_EQ(perChannel[2], 0);
+}
+
+// ---- OBJ writer
+
+std::vector<std::string> Lines(const std::string& text, const char* prefix) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    return out;
+}
+
+TEST_F(ExportTest, ObjOneQuadAtLevelTwo) {
+    PaintScene s;
+    AddQuadRow(s, 1);
+    AddMaterialAndSet(s, "M", "Skin");
+    s.UVSets[0]->TexSizeX = 0;  // no texture
+    const std::string path = Path("quad.obj");
+    ASSERT_TRUE(io::ExportPaintObjectObj(s, path.c_str(), 2, 1));
+    const std::string text = ReadAll(path);
+    EXPECT_EQ(text.rfind("mtllib quad.mtl\r\n", 0), 0u);
+    EXPECT_EQ(Lines(text, "v ").size(), 9u);
+    EXPECT_EQ(Lines(text, "vt ").size(), 9u);
+    EXPECT_EQ(Lines(text, "vn ").size(), 9u);
+    const std::vector<std::string> faces = Lines(text, "f ");
+    ASSERT_EQ(faces.size(), 4u);
+    EXPECT_EQ(faces[0], "f 1/1/1 8/8/8 5/5/5 6/6/6 \r");
+    EXPECT_EQ(Lines(text, "v ")[4], "v 0.500000 0.500000 0.000000\r");
+    EXPECT_EQ(text.find("usemtl"), std::string::npos);
+    EXPECT_EQ(text.find("\n\n"), std::string::npos);
+    const std::string mtl = ReadAll(Path("quad.mtl"));
+    EXPECT_NE(mtl.find("newmtl Skin\r\n"), std::string::npos);
+    EXPECT_NE(mtl.find("map_Kd quad_Skin.tga\r\n"), std::string::npos);
+
+    // With the second texture coordinates the UV sets and groups are named.
+    scene::UVSource = true;
+    ASSERT_TRUE(io::ExportPaintObjectObj(s, path.c_str(), 2, 1));
+    EXPECT_EQ(Lines(ReadAll(path), "usemtl Skin").size(), 1u);
+    scene::UVSource = false;
+    EXPECT_FALSE(io::ExportPaintObjectObj(s, (dir + "/missing/x.obj").c_str(), 2, 1));
+}
+
+TEST_F(ExportTest, ObjSharedEdgesSeamsAndLocale) {
+    for (bool seam : {false, true}) {
+        SCOPED_TRACE(seam);
+        PaintScene s;
+        AddQuadRow(s, 2, seam);
+        const std::string path = Path("row.obj");
+        ASSERT_TRUE(io::ExportPaintObjectObj(s, path.c_str(), 0, 1));
+        const std::string text = ReadAll(path);
+        // 6 vertices, 2 x 49 inner points, 7 per side: 7 sides but one shared.
+        EXPECT_EQ(Lines(text, "v ").size(), 6u + 98u + 7u * 7u);
+        EXPECT_EQ(Lines(text, "vn ").size(), Lines(text, "v ").size());
+        EXPECT_EQ(Lines(text, "f ").size(), 128u);
+        const size_t uvCorners = seam ? 8 : 6;
+        EXPECT_EQ(Lines(text, "vt ").size(), uvCorners + 98u + 7u * (seam ? 8u : 7u));
+    }
+    // A locale with a decimal comma does not reach the file.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE")) {
+        PaintScene s;
+        AddQuadRow(s, 1);
+        ASSERT_TRUE(io::ExportPaintObjectObj(s, Path("de.obj").c_str(), 2, 1));
+        EXPECT_EQ(ReadAll(Path("de.obj")).find(','), std::string::npos);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+}  // namespace
