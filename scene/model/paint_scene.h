@@ -428,6 +428,9 @@ public:
     // Set to 1 by every undo push and redo; read and cleared by the layers
     // that follow the model's changes.
     uint8_t ChangeMark = 0;
+    // With 1, a fill's region keeps to the seed face's UV island: it stops
+    // at texture seams, and over a texel store seam texels are not followed.
+    uint8_t IslandFill = 0;
     // Set by the destructor: Clear then treats the scene as any other.
     bool Destroying = false;
     DynArray<OneBackupItem*> BackupItems;  // owned
