@@ -185,12 +185,10 @@ void cMain_OnShutdown() {
     scene::FreeUndoMakers();
 }
 
-void SetWindowTitle(const char* text) {
-    static std::string last;
-    if (last == text) return;
-    last = text;
-    win32::SetWindowText(comms::GetMainWindow(), text);
-}
+// Through the engine's title, which remembers what the window shows: a
+// progress percentage written there in between is replaced by the next
+// title even when that title has not changed.
+void SetWindowTitle(const char* text) { comms::SetWindowTitle(text); }
 
 namespace {
 // The splash of dialog 168 (333 x 126 units); the program ships no picture

@@ -25,8 +25,6 @@ comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
 
-// Will write the brush tips of an ABR file as pictures.
-int ReadAbrBrushes(const uint8_t*, size_t, const char*, const char*) { return 0; }
 
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }

@@ -145,10 +145,6 @@ void ClearNavigationEvents() {}
 // Will build extension packages.
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
-bool ImportPositions() { return false; }
-bool ReplaceGeometryDialog() { return false; }
-// Will replace the model's geometry.
-bool ReplaceSceneGeometry(const char*) { return false; }
 // Will make a dropped file a layer, a material or the background.
 bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }

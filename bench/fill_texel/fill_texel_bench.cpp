@@ -2,7 +2,7 @@
 // one write per entry through the pen's per-point operation.
 //   Texels: one face serving a 1024 x 1024 texel store (1 M texels).
 //   Points: one face of 1000 x 1000 patch points (1 M points), the long-fill
-//           question answered yes.
+//           question answered yes; and their growth alone, on the UV island.
 // The undo step and the redraw that follow a press are left out.
 #include <benchmark/benchmark.h>
 #include <tbb/blocked_range.h>
@@ -145,5 +145,22 @@ void BM_FillPoints(benchmark::State& state) {
     state.counters["entries"] = double(entries);
 }
 BENCHMARK(BM_FillPoints)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The growth alone, kept to the seed's UV island.
+void BM_GrowPoints(benchmark::State& state) {
+    AnswerYes yes;
+    win32::Dialogs* saved = win32::SetDialogs(&yes);
+    scene::PaintScene& s = PointModel();
+    s.IslandFill = 1;
+    io::ExpandParams.Tolerance = 32;
+    for (auto _ : state) {
+        io::ExpandSurface expand;
+        if (!expand.ExpandOverPatches(s, 0, 500, 500)) state.SkipWithError("no region");
+    }
+    s.IslandFill = 0;
+    win32::SetDialogs(saved);
+    state.counters["entries"] = double(io::FillRegion.Patch.Count());
+}
+BENCHMARK(BM_GrowPoints)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

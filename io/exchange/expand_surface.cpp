@@ -6,6 +6,7 @@
 #include "comms/render/batches.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/seamless_edges.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
@@ -70,6 +71,28 @@ int FaceNeighbour(const scene::FacePatch& f, int k) {
 
 bool ValidFace(const scene::PaintScene& s, int f) { return f >= 0 && f < s.Faces.NValues; }
 
+// The seed face's UV island: faces reached across edges without a texture
+// seam (in fill mode 9 only faces of the seed's group).
+BitArray SeedIsland(scene::PaintScene& s, int seed, bool grouped, int group) {
+    BitArray island;
+    island.Set(seed, true);
+    std::vector<int> wave{seed}, next;
+    while (!wave.empty()) {
+        next.clear();
+        for (const int f : wave)
+            for (int k = 0; k < 4; ++k) {
+                const int n = FaceNeighbour(s.Faces[f], k);
+                if (!ValidFace(s, n) || island.Test(n)) continue;
+                if (grouped && s.MapFaceIndex(n) != group) continue;
+                if (!paint::FacesShareSeamlessEdge(s, f, n)) continue;
+                island.Set(n, true);
+                next.push_back(n);
+            }
+        wave.swap(next);
+    }
+    return island;
+}
+
 void UnmarkPatchRegion(scene::PaintScene& s) {
     for (const PatchRegionEntry& e : FillRegion.Patch) {
         const scene::PatchTexelRef r = s.ResolvePatchTexel(e.Face, e.X, e.Y);
@@ -83,6 +106,8 @@ bool ExpandSurface::ExpandOverPatches(scene::PaintScene& s, int face, int x, int
     if (!ValidFace(s, face) || !s.Faces[face].Paintable || !s.Faces[face].Visible) return false;
     const bool grouped = paint::StrokeMode == 9;
     const int group = grouped ? s.MapFaceIndex(face) : -1;
+    const bool islandOnly = s.IslandFill != 0;
+    const BitArray island = islandOnly ? SeedIsland(s, face, grouped, group) : BitArray();
     ExpandRegion& region = FillRegion;
     region.Clear();
     const scene::PatchTexelRef seedRef = s.ResolvePatchTexelClamped(face, x, y);
@@ -106,6 +131,7 @@ bool ExpandSurface::ExpandOverPatches(scene::PaintScene& s, int face, int x, int
                 const scene::FacePatch& f = s.Faces[r.Face];
                 if (grouped && s.MapFaceIndex(r.Face) != group) continue;
                 if (!f.Visible || !f.Paintable) continue;
+                if (islandOnly && !island.Test(r.Face)) continue;
                 if (r.Point->Freeze > 1.0f) continue;
                 const float w = PointWeight(seed, *r.Point);
                 region.TouchedFaces.Set(r.Face, true);
@@ -155,6 +181,7 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
     scene::MicroVertexGrid* grid = s.GetRenderTargetGrid(target);
     if (!grid || grid->Width <= 0 || grid->Height <= 0) return false;
     const int W = grid->Width, H = grid->Height;
+    const bool islandOnly = s.IslandFill != 0;
     if (x < 0 || y < 0 || x >= W || y >= H) return false;
     scene::TileCursor cursor(s.CurrentLayerId);
     if (!grid->GetTile(cursor, x, y, true, true, false)) return false;
@@ -203,6 +230,8 @@ bool ExpandSurface::ExpandOverTexels(scene::PaintScene& s, int face, int x, int 
                 if (nx < 0 || ny < 0 || nx >= W || ny >= H) continue;
                 scene::GridTexel* t = texelAt(nx, ny);
                 if (!t || (t->State & kVisited)) continue;
+                // On the island only the faces' own texels are followed.
+                if (islandOnly && t->Kind() != scene::kTexelCovered) continue;
                 if (t->Kind() == scene::kTexelMargin) {
                     t->State |= kVisited;
                     remember(nx >> 4, ny >> 4);

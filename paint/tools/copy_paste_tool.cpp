@@ -425,10 +425,19 @@ bool CopyPaste::LoadClip(const char* path) {
         hooks::Log("Clip \"%s\": cut off, not loaded", path);
         return false;
     }
+    float radius = 0, depthRange = 0;
+    std::memcpy(&radius, &header[1], 4);
+    std::memcpy(&depthRange, &header[2], 4);
+    bool finite = std::isfinite(radius) && std::isfinite(depthRange);
+    for (const ClipTexel& t : read) finite = finite && std::isfinite(t.Depth) && std::isfinite(t.Opacity);
+    if (!finite) {
+        hooks::Log("Clip \"%s\": values that are not numbers, not loaded", path);
+        return false;
+    }
     const float scale = SceneScale();
     for (ClipTexel& t : read) t.Depth /= scale;
-    std::memcpy(&copyRadius, &header[1], 4);
-    std::memcpy(&ClipDepthRange, &header[2], 4);
+    copyRadius = radius;
+    ClipDepthRange = depthRange;
     ClipSide = int(n);
     clip = std::move(read);
     return true;

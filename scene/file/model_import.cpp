@@ -381,7 +381,10 @@ bool PaintScene::ImportModel(PaintScene* source, const char* path) {
         MRenderTarget& rt = *RenderTargets[r];
         rt.UseExternalTexture = true;
         int width = 1024, height = 1024;
-        if (r < io::ForcedTextureSizes.Count()) {
+        // A forced size of none (a target that had no size) leaves the
+        // material's size.
+        if (r < io::ForcedTextureSizes.Count() && io::ForcedTextureSizes[r].first > 0 &&
+            io::ForcedTextureSizes[r].second > 0) {
             width = std::clamp(io::ForcedTextureSizes[r].first, 1, 16384);
             height = std::clamp(io::ForcedTextureSizes[r].second, 1, 16384);
         } else if (r < settings.UVSets.Count()) {

@@ -336,9 +336,8 @@ void WriteSceneChunks(BinStream& file, PaintScene& scene) {
     paint::WriteToolChunks(file, &scene);
 }
 
-bool SaveSceneFile(PaintScene& scene, const char* path) {
+bool SaveSceneCopy(PaintScene& scene, const char* path) {
     if (!path || !*path) return false;
-    WritePreview(path);
     paint::GetActiveTool()->PrepareForSave();
 
     // The stream writes a temporary file of its own and moves it over the
@@ -351,6 +350,13 @@ bool SaveSceneFile(PaintScene& scene, const char* path) {
         comms::LogMessage("Scene not saved: %s\n", path);
         return false;
     }
+    return true;
+}
+
+bool SaveSceneFile(PaintScene& scene, const char* path) {
+    if (!path || !*path) return false;
+    WritePreview(path);
+    if (!SaveSceneCopy(scene, path)) return false;
     // Only a written scene is the one the bridge applications and the recent
     // list are told of.
     LastSceneFilePath = comms::cIO::FullPath(path);

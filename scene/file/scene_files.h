@@ -87,6 +87,11 @@ void MergeSceneInto(PaintScene& target, PaintScene& source);
 // the write failed (the failure also reaches the file-write error); the old
 // file then stays as it was.
 bool SaveSceneFile(PaintScene& scene, const char* path);
+// The same scene file without the preview picture, the recent list, the
+// bridge's last-scene path or the modified flag: a copy kept for a while
+// (the safety copy of an operation that may have to be undone). False when
+// the write failed.
+bool SaveSceneCopy(PaintScene& scene, const char* path);
 // The header and every chunk of a scene file, as SaveSceneFile writes them.
 void WriteSceneChunks(BinStream& file, PaintScene& scene);
 

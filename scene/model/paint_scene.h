@@ -429,6 +429,9 @@ public:
     // Set to 1 by every undo push and redo; read and cleared by the layers
     // that follow the model's changes.
     uint8_t ChangeMark = 0;
+    // With 1, a fill's region keeps to the seed face's UV island: it stops
+    // at texture seams, and over a texel store seam texels are not followed.
+    uint8_t IslandFill = 0;
     // Set by the destructor: Clear then treats the scene as any other.
     bool Destroying = false;
     DynArray<OneBackupItem*> BackupItems;  // owned
@@ -806,6 +809,14 @@ public:
     // texture (texel store) per texture set. False when the file cannot be
     // read, has no faces, or the question is cancelled.
     bool ImportModel(PaintScene* source, const char* path);
+    // New geometry from a model file, keeping the paint: the layer stack
+    // stays as it is (the same layer objects), the render targets take their
+    // old sizes, and the paint of the old texel stores moves tile by tile
+    // into the new stores' tiles of the same coordinates. A file that does
+    // not load with faces changes nothing; an import that is cancelled or
+    // fails brings the scene back from a safety copy saved first. True when
+    // the new geometry was taken (scene/file/replace_geometry.cpp).
+    bool ReplaceGeometry(const char* path);
     // The model as a reference object with its colour texture (or grey), no
     // question; a file that cannot be read leaves the scene empty.
     void ImportReferenceModel(PaintScene* source, const char* path);

@@ -24,6 +24,7 @@
 #include "app/stroke_state.h"
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
+#include "comms/core/winmain.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/settings.h"
 #include "comms/widgets/viewer.h"
@@ -293,6 +294,14 @@ TEST_F(FrameOrder, StepsAndTraceNamesInOrder) {
     log.clear();
     Run();
     EXPECT_EQ(std::count(log.begin(), log.end(), "createDepth"), 0);
+}
+
+TEST_F(FrameOrder, TheTitleComesBackAfterAProgressPercentage) {
+    for (int round = 0; round < 2; ++round) {
+        app::SetWindowTitle("a.qx - Quillom");
+        EXPECT_EQ(std::string(win32::GetWindowText(comms::GetMainWindow())), "a.qx - Quillom") << round;
+        comms::SetWindowTitle("40%");  // as a long operation's progress writes it
+    }
 }
 
 TEST_F(FrameOrder, SuspendDrawsNothing) {

@@ -45,9 +45,13 @@ std::string ProgramFolderPath(int folder);
 
 // Imports of the File menu owned by other commands. Absent: nothing.
 bool ImportHugeMesh();
+bool ExportGameItem();
+// "ImportPositions": the vertex positions of a chosen model file of the same
+// topology (io::ImportVertexPositions); "ReplaceGeometry": the chosen file's
+// geometry under the paint (ReplaceSceneGeometry). Nothing on cancel
+// (ui/menus/open_handlers.cpp).
 bool ImportPositions();
 bool ReplaceGeometryDialog();
-bool ExportGameItem();
 
 // A picture, layer, brush or model file made pens (strips, masks) of the
 // library's current folder; for pens and strips the last one made becomes
@@ -73,8 +77,8 @@ bool AddNewModelToLibrary(int kind);
 // The "ADD_NEW_CURVE" button of the spline library: a model file picked
 // with that dialog made a spline profile.
 bool AddNewSplineProfile();
-// The paint model's geometry replaced by a model file's, keeping the paint.
-// Absent: nothing done.
+// The paint model's geometry replaced by a model file's, keeping the paint
+// (PaintScene::ReplaceGeometry); true when the new geometry was taken.
 bool ReplaceSceneGeometry(const char* path);
 
 // The dropped file (Input().DroppedFile) as a new layer, as pens (0) or

@@ -64,6 +64,10 @@ bool ImportGameSampleMesh(int flags);
 // The game's sample folder copied where it may be written and made the
 // model dialog's starting folder.
 void PrepareGameSampleFolder();
+// The open-file dialog of the model imports: the readable mesh formats,
+// "obj" by default, from the folder remembered under "OPENOBJ". True with
+// the chosen path.
+bool ChooseModelToImport(std::string* path);
 bool ImportForRetopoDialog();
 bool ImportUVDialog();
 // A path counts as a scene file when it holds ".qx" in any letter case.

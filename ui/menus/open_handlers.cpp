@@ -28,6 +28,8 @@
 #include "ui/options/folder_states.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/commands/pen_interface.h"
+#include "ui/commands/file_commands.h"
+#include "io/exchange/vertex_positions.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "voxel/tool/tool_services.h"
@@ -359,9 +361,8 @@ bool ImportGameSampleMesh(int flags) {
     return ImportPerPixelModelDialog(flags);
 }
 
-bool ImportForRetopoDialog() {
-    if (!AskSaveBeforeClear()) return false;
-    static char folder[kFolderBufferSize] = "Samples";
+bool ChooseModelToImport(std::string* path) {
+    static char folder[kFolderBufferSize] = "Samples\\";
     char names[1024] = "";
     app::AppendReadableMeshExtensions(names, sizeof names, "", ",");
     OpenFileDialog dialog;
@@ -370,10 +371,31 @@ bool ImportForRetopoDialog() {
     GetRememberedFolder(kOpenObjFolderKey, folder);
     if (!RunFileDialog(dialog, folder, true)) return false;
     SetRememberedFolder(kOpenObjFolderKey, folder);
-    const char* path = dialog.GetFileName();
-    if (path && *path) voxel::AutoRetopoFromFile(path);
+    *path = dialog.GetFileName() ? dialog.GetFileName() : "";
+    return !path->empty();
+}
+
+bool ImportForRetopoDialog() {
+    if (!AskSaveBeforeClear()) return false;
+    std::string path;
+    if (ChooseModelToImport(&path)) voxel::AutoRetopoFromFile(path.c_str());
     return false;
 }
+
+bool ImportPositions() {
+    if (scene::AppScene.Faces.Count() == 0) return false;
+    std::string path;
+    if (!ChooseModelToImport(&path)) return false;
+    io::ImportVertexPositions(scene::AppScene, path.c_str());
+    return true;
+}
+
+bool ReplaceGeometryDialog() {
+    std::string path;
+    return ChooseModelToImport(&path) && ReplaceSceneGeometry(path.c_str());
+}
+
+bool ReplaceSceneGeometry(const char* path) { return path && *path && scene::AppScene.ReplaceGeometry(path); }
 
 bool ImportForAutoRetopo() { return ImportForRetopoDialog(); }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -104,6 +106,20 @@ TEST_F(Clip, StoreFileRoundTripsAndRefusesBadFiles) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     EXPECT_FALSE(tool.LoadClip(bad.c_str()));
+    // Values that are not numbers (the radius, a depth): refused likewise,
+    // so that no paste writes them into a layer.
+    bytes[0] = head[0];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const size_t at : {size_t(4), size_t(16 + 5 * 12 + 8)}) {
+        std::vector<unsigned char> poisoned = bytes;
+        std::memcpy(&poisoned[at], &nan, 4);
+        f = std::fopen(bad.c_str(), "wb");
+        std::fwrite(poisoned.data(), 1, poisoned.size(), f);
+        std::fclose(f);
+        EXPECT_FALSE(tool.LoadClip(bad.c_str())) << at;
+        EXPECT_EQ(tool.clip[5].Depth, before[5].Depth) << at;
+        EXPECT_EQ(tool.copyRadius, 2.5f) << at;
+    }
     EXPECT_EQ(CopyPaste::ClipSide, 8);
     EXPECT_EQ(tool.clip.size(), 64u);
 
