@@ -65,8 +65,6 @@ comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return c
 void UnwrapPaintSceneUVs(scene::PaintScene&, bool, float) {}
 void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
-// Will hand the retopology mesh to the bake as a polygon mesh.
-bool ClusteredMesh::ExportToMesh(comms::PolyMesh&, const char*) { return false; }
 ClusteredMesh* RetopoMesh() { return nullptr; }
 
 // Will place seams automatically along the six axes.
@@ -83,6 +81,8 @@ void StoreUVSlot(UV_map_Tool&, int) {}
 void RestoreUVSlot(UV_map_Tool&, int) {}
 // Will be the retopology editor's option of continuing drawn strokes.
 bool ContinueStrokesAllowed() { return true; }
+// Will be the merge option of fitting a coarse cage under exported meshes.
+bool MergeCoarsedMeshOn() { return false; }
 // Will be shown on the retopology tool's panel.
 bool QuadsOnly = false;
 // Will find the mirror edge through the mirror-edge cache.

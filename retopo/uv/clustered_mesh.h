@@ -183,6 +183,8 @@ public:
     UniHash<int, int> MirrorFaces;
     UniHash<int, MirrorUVLink> UVMirrors;
     int32_t StateStamp = 0;
+    // Working rings of DissolveEdge, kept between calls.
+    DynArray<int> DissolveLists[4];
 
     // ---- elements (clustered_mesh.cpp)
 
@@ -326,6 +328,39 @@ public:
     // one (a subdivided model).
     bool ApplyUVsToScene(scene::PaintScene& scene) const;
 
+    // ---- face edits (face_edits.cpp)
+
+    // Removes a face's rings, its edges from EdgeFaces and the neighbour
+    // links no other face keeps; with symmetry on (and not keepMirror) the
+    // mirror face goes too. The slot joins FreeFaces when it had a ring.
+    void DeleteFace(int face, bool keepMirror);
+    // Merges the two faces on (a, b) into the one stored first, with the
+    // other's corners and UV corners spliced in; with one face on the edge
+    // that face goes (its mirror stays).
+    void DissolveEdge(int a, int b);
+    // Merges vertex a into b: b keeps its place and takes a's UVs on the
+    // edge's faces, seams at a move to b, faces left under 3 corners go;
+    // with symmetry on the mirror pair merges first unless nested. The
+    // caller rebuilds the adjacency.
+    void MergeVertexInto(int a, int b, bool nested);
+    // Merges every vertex within 0.01 of a selected vertex into it; true
+    // when anything merged.
+    bool WeldSelectedVerts();
+
+    // ---- exports into a polygon mesh (mesh_export.cpp)
+
+    // Appends every vertex, UV vertex and face with a ring (one material per
+    // group) to target, positions out of the paint model's space and pushed
+    // by normalOffset along the normals; name (null: the group names) names
+    // the object. True when a face was written.
+    bool ExportToMesh(comms::PolyMesh& target, const char* name, float normalOffset = 0);
+    // The shown faces (of group, unless -1) with only the vertices they use,
+    // one material per used pair of group and UV set; out-of-range group and
+    // UV-set indices of faces are set to 0 and missing UV sets added.
+    bool ExportShownToMesh(comms::PolyMesh& target, float normalOffset, const char* name, int group);
+    // The shown faces of the face selection.
+    bool ExportSelectedToMesh(comms::PolyMesh& target, float normalOffset, const char* name);
+
     // ---- symmetry (mesh_symmetry.cpp); every rule acts on any symmetry flag
 
     // The partner of a vertex, -1 with symmetry off or outside the list.
@@ -424,10 +459,6 @@ public:
     // Writes the mesh's UV sets into the application's scene and resamples
     // the paint; false when it refuses. Absent: refused.
     bool ApplyUVSetsToScene(int a, int b, int c);
-    // Fills mesh with the clustered mesh's faces, positions and texture
-    // coordinates under the given name; false when it holds nothing. Absent:
-    // false.
-    bool ExportToMesh(comms::PolyMesh& mesh, const char* name);
     // The mirror of the edge (a, b), smaller first. Absent: (-1, -1).
     IntPair GetMirrorEdge(int a, int b);
 
