@@ -170,11 +170,13 @@ void ClusteredMesh::MergeVertexInto(int a, int b, bool nested) {
         const int n = R.NValues;
         if (n == 0) continue;
         const bool uvs = Q.NValues == n;
+        // Seams at a move to b. Both sides of the corner are read: a border
+        // edge has one face, and a seam left on a would outlive the vertex.
         for (int j = 0; j < n; ++j) {
             if (R[j] != a) continue;
-            const int h = R[(j + 1) % n];
-            const UniKey2 seam = EdgeKey(a, h);
-            if (SeamEdges.Count(seam) > 0) {
+            for (const int h : {R[(j + 1) % n], R[(j + n - 1) % n]}) {
+                const UniKey2 seam = EdgeKey(a, h);
+                if (SeamEdges.Count(seam) == 0) continue;
                 SeamEdges.RemoveNth(seam, -1);
                 if (h != b) SeamEdges.AddIfMissing(EdgeKey(b, h), 1);
             }
