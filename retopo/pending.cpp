@@ -67,8 +67,6 @@ void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
 ClusteredMesh* RetopoMesh() { return nullptr; }
 
-// Will place seams automatically along the six axes.
-void ClusteredMesh::AutoSeams() {}
 
 // Will be the global retopology tool; until it is, the UV tool stands in.
 UV_map_Tool* GetRetopoTool() { return &GlobalUVMapTool(); }
@@ -85,7 +83,5 @@ bool ContinueStrokesAllowed() { return true; }
 bool MergeCoarsedMeshOn() { return false; }
 // Will be shown on the retopology tool's panel.
 bool QuadsOnly = false;
-// Will find the mirror edge through the mirror-edge cache.
-IntPair ClusteredMesh::GetMirrorEdge(int, int) { return IntPair{-1, -1}; }
 
 }  // namespace retopo

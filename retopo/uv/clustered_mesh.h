@@ -347,6 +347,31 @@ public:
     // when anything merged.
     bool WeldSelectedVerts();
 
+    // ---- edge walks and edge picks (edge_rings.cpp)
+
+    // Adds (a, b) and the ring of opposite quad edges on both sides, up to
+    // steps each; a side that runs into a selected edge is kept alone.
+    void ExtendEdgeRing(int a, int b, DynArray<IntPair>& edges, int steps);
+    // Adds the ring through every selected edge to SelEdges.
+    void ExtendSelectedEdgesToRings();
+    // Grows the face list across shared UV edges; true when a face joined.
+    bool GrowToUVIslands(DynArray<int>& faces);
+    // Draws in cyan where the selected edges joined to (a, b) through their
+    // faces would be split at t (from a).
+    void DrawEdgeSplitPreview(int a, int b, float t);
+    // Labels the faces by the nearest of six axes, smooths the labels and
+    // places seams between them; then rebuilds the clusters. Without
+    // allFaces only the current UV set and group are relabelled.
+    void AutoSeamsByAxes(bool allFaces);
+    // The shown edge whose ends lie nearest (below 0.2 in sum) to the
+    // segment, either way round, in pick's HitFace, EdgeA and EdgeB.
+    void PickEdgeNearSegment(const comms::cVec3& p0, const comms::cVec3& p1, RetopoPick& pick) const;
+    // The mirror of the edge (a, b), smaller first, through the mirror-edge
+    // cache; (-1, -1) with symmetry off or when none lies there.
+    IntPair GetMirrorEdge(int a, int b);
+    // The "AutoEdges" command: seams by axes over the current UV set.
+    void AutoSeams();
+
     // ---- exports into a polygon mesh (mesh_export.cpp)
 
     // Appends every vertex, UV vertex and face with a ring (one material per
@@ -452,15 +477,11 @@ public:
 
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 
-    // Places seams automatically along the six axes. Absent: nothing.
-    void AutoSeams();
     // Drops the meshes drawn in the UV views. Absent: nothing held.
     void DropDrawMeshes();
     // Writes the mesh's UV sets into the application's scene and resamples
     // the paint; false when it refuses. Absent: refused.
     bool ApplyUVSetsToScene(int a, int b, int c);
-    // The mirror of the edge (a, b), smaller first. Absent: (-1, -1).
-    IntPair GetMirrorEdge(int a, int b);
 
     // The position of a vertex, zero for an index outside the list.
     comms::cVec3 PositionOf(int v) const {
@@ -493,6 +514,11 @@ struct UVTopology {
     IntPair NextRingEdge(int a, int b, int side, bool keepSelected) const;
     // The UV edge that continues the loop through c, an end of (a, b).
     IntPair NextLoopEdge(int a, int b, int c, bool stopAtAny) const;
+    // Selects (or deselects) the ring of UV edges across UV quads through
+    // (u0, u1); selecting stops at selected edges.
+    void SelectUVEdgeLoop(int u0, int u1, bool deselect);
+    // Selects (or deselects) every UV vertex joined to uv.
+    void SelectUVIsland(int uv, bool deselect);
     // Moves the UV vertices of the mesh's SoftIndices toward less distortion
     // (uv_relax.cpp); the chart borders stay pinned during the iterations.
     void Relax(float strength, int iterations);

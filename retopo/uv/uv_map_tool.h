@@ -213,6 +213,10 @@ public:
     // combination of the flagged axes (the last one wins); empty with
     // symmetry off.
     RetopoPick MirrorPick(const RetopoPick& pick);
+    // The pointer's place along the hovered edge, 0 to 1 from its smaller
+    // vertex (0 without one); draws the split preview there and remembers
+    // the edge in SplitPreviewEdge (retopo/uv/edge_rings.cpp).
+    float HoveredEdgeParameter();
 
     bool active = false;
 
