@@ -354,6 +354,9 @@ public:
     void ExtendEdgeRing(int a, int b, DynArray<IntPair>& edges, int steps);
     // Adds the ring through every selected edge to SelEdges.
     void ExtendSelectedEdgesToRings();
+    // Adds the loop through every selected edge, 30 steps each way, to
+    // SelEdges; Ctrl lets the loops run along seams (loop_walks.cpp).
+    void GrowSelEdgeLoops();
     // Grows the face list across shared UV edges; true when a face joined.
     bool GrowToUVIslands(DynArray<int>& faces);
     // Draws in cyan where the selected edges joined to (a, b) through their
@@ -519,6 +522,12 @@ struct UVTopology {
     void SelectUVEdgeLoop(int u0, int u1, bool deselect);
     // Selects (or deselects) every UV vertex joined to uv.
     void SelectUVIsland(int uv, bool deselect);
+    // Grow SelUVEdges along UV rings or UV loops, stepping from the new
+    // edges too; with Ctrl held a step may pass selected edges.
+    void ExtendUVRings();
+    void ExtendUVLoops();
+    // Selects (or deselects) the UV loop through (u0, u1).
+    void SelectUVLoop(int u0, int u1, bool deselect);
     // Moves the UV vertices of the mesh's SoftIndices toward less distortion
     // (uv_relax.cpp); the chart borders stay pinned during the iterations.
     void Relax(float strength, int iterations);

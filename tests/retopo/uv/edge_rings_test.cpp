@@ -152,5 +152,91 @@ TEST_F(EdgeRings, UVIslandsRingsAndSelections) {
     EXPECT_EQ(m.SelUVEdges.NValues, 0);
 }
 
+std::vector<std::pair<int, int>> Pairs(const DynArray<IntPair>& list) {
+    std::vector<std::pair<int, int>> out;
+    for (const IntPair& e : list) out.emplace_back(e.a, e.b);
+    return out;
+}
+
+TEST_F(EdgeRings, LoopWalksStopAtPolesSelectionsAndClosure) {
+    ClusteredMesh m;
+    m.RetopoMode = true;
+    Grid(m, 6, 3);  // vertex (i, j) = 7 j + i; row 1 runs 7 .. 13
+    using P = std::vector<std::pair<int, int>>;
+    DynArray<IntPair> out;
+    WalkEdgeLoop(m, 10, 11, out, 0, false);
+    EXPECT_EQ(Pairs(out), (P{{10, 11}}));
+    // Both ways to the border, whose vertices of three neighbours are poles.
+    out.NValues = 0;
+    WalkEdgeLoop(m, 10, 11, out, 300, false);
+    EXPECT_EQ(Pairs(out), (P{{10, 11}, {11, 12}, {12, 13}, {9, 10}, {8, 9}, {7, 8}}));
+    // A selected edge two steps away: only that side, up to it.
+    m.SelEdges.Add(IntPair{8, 9});
+    out.NValues = 0;
+    WalkEdgeLoop(m, 10, 11, out, 300, false);
+    EXPECT_EQ(Pairs(out), (P{{10, 11}, {9, 10}, {8, 9}}));
+    // A seam stops the walk unless it may run along seams.
+    m.SelEdges.NValues = 0;
+    m.SeamEdges.Add(EdgeKey(11, 12), 1);
+    out.NValues = 0;
+    WalkEdgeLoop(m, 10, 11, out, 300, false);
+    EXPECT_EQ(out.NValues, 4);
+    out.NValues = 0;
+    WalkEdgeLoop(m, 10, 11, out, 300, true);
+    EXPECT_EQ(out.NValues, 6);
+    m.SeamEdges.Clear();
+
+    // The selection grows along the loop of each selected edge.
+    m.SelEdges.Add(IntPair{10, 11});
+    m.GrowSelEdgeLoops();
+    EXPECT_EQ(m.SelEdges.NValues, 6);
+
+    // Around a closed ring of quads each edge comes once.
+    ClusteredMesh c;
+    c.RetopoMode = true;
+    for (int k = 0; k < 24; ++k) {
+        const float angle = float(k % 8) * 0.785398f;
+        Vert(c, std::cos(angle), std::sin(angle), float(k / 8));
+    }
+    for (int r = 0; r < 2; ++r)
+        for (int i = 0; i < 8; ++i)
+            Face(c, {8 * r + i, 8 * r + (i + 1) % 8, 8 * r + 8 + (i + 1) % 8, 8 * r + 8 + i});
+    Finish(c);
+    out.NValues = 0;
+    WalkEdgeLoop(c, 8, 9, out, 300, false);
+    EXPECT_EQ(out.NValues, 8);
+
+    // With symmetry on the mirrors follow.
+    for (auto& p : m.Positions) p.x -= 3;
+    paint::SymmetryFlags = 1;
+    out.NValues = 0;
+    WalkEdgeLoop(m, 11, 12, out, 0, false);
+    EXPECT_EQ(Pairs(out), (P{{11, 12}, {8, 9}}));
+}
+
+TEST_F(EdgeRings, UVSelectionsGrowAlongRingsAndLoops) {
+    ClusteredMesh strip;
+    Grid(strip, 3, 1, true);
+    UVTopology ring;
+    ring.Build(strip);
+    strip.SelUVEdges.Add(IntPair{1, 5});
+    ring.ExtendUVRings();
+    EXPECT_EQ(Columns(strip.SelUVEdges, 3), (std::set<int>{0, 1, 2, 3}));
+
+    ClusteredMesh m;
+    Grid(m, 4, 3, true);  // UV vertex (i, j) = 5 j + i
+    UVTopology loops;
+    loops.Build(m);
+    loops.SelectUVLoop(6, 7, false);
+    std::set<std::pair<int, int>> got;
+    for (const IntPair& e : m.SelUVEdges) got.insert({e.a, e.b});
+    EXPECT_EQ(got, (std::set<std::pair<int, int>>{{5, 6}, {6, 7}, {7, 8}, {8, 9}}));
+    loops.SelectUVLoop(8, 9, true);
+    EXPECT_EQ(m.SelUVEdges.NValues, 0);
+    m.SelUVEdges.Add(IntPair{6, 7});
+    loops.ExtendUVLoops();
+    EXPECT_EQ(m.SelUVEdges.NValues, 4);
+}
+
 }  // namespace
 }  // namespace retopo
