@@ -106,6 +106,16 @@ struct MirrorUVLink {
     float Map[4] = {1, 0, 0, 1};
 };
 
+// A point of a cut through a face: a vertex, or -1 with the place where a
+// new one goes; Spare, EdgeA and EdgeB are carried for the tools.
+struct CutPoint {
+    int32_t Vertex = -1;
+    int32_t Spare = -1;
+    comms::cVec3 Position{0, 0, 0};
+    int32_t EdgeA = -1;
+    int32_t EdgeB = -1;
+};
+
 // One edge of a face with the face across it.
 struct FaceNeighbour {
     int32_t A;     // smaller vertex
@@ -374,6 +384,23 @@ public:
     IntPair GetMirrorEdge(int a, int b);
     // The "AutoEdges" command: seams by axes over the current UV set.
     void AutoSeams();
+
+    // ---- paths and new faces (vertex_paths.cpp, face_building.cpp)
+
+    // Appends the cheapest edge path from to back to from under the path
+    // criteria; nothing when to is not reached.
+    void FindVertexPath(int from, int to, DynArray<int>& out) const;
+    // A face slot with empty rings: the last free one (its other fields
+    // kept) or a new record; -1 arguments take CurGroup and CurUVSet, and a
+    // hidden group's face starts hidden. The first argument is not read.
+    int AddFace(int unused, int group, int uvSet);
+    // Splits the face holding a and b as non-adjacent corners along a-b;
+    // false when there is none. testOnly only answers.
+    bool SplitFaceAtVertices(int a, int b, bool testOnly);
+    // Splits the face holding the path's end vertices along the path, whose
+    // inner points become vertices (in test mode too); with symmetry on the
+    // mirror face is cut along the mirrored path first.
+    bool CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bool mirrorPass);
 
     // ---- exports into a polygon mesh (mesh_export.cpp)
 

@@ -217,6 +217,9 @@ public:
     // vertex (0 without one); draws the split preview there and remembers
     // the edge in SplitPreviewEdge (retopo/uv/edge_rings.cpp).
     float HoveredEdgeParameter();
+    // Rebuilds the mesh's PathVerts through its PathPoints when the points
+    // or the path criteria changed (retopo/uv/vertex_paths.cpp).
+    void UpdatePathVerts();
 
     bool active = false;
 
