@@ -9,6 +9,7 @@
 #include "scene/model/paint_scene.h"
 #include "scene/model/uv_tool_records.h"
 #include "tests/scene/patched_grid_fixture.h"
+#include "tests/voxel/surface_fixture.h"
 
 namespace retopo {
 namespace {
@@ -93,3 +94,57 @@ TEST(SurfaceSliceLock, ShiftLocksTheLineToTheNearerAxis) {
 
 }  // namespace
 }  // namespace retopo
+
+namespace voxel::testing {
+namespace {
+
+// A closed box surface in one cell of the current volume, seen from above
+// as the paint grid is.
+class VoxelSlice : public SurfaceScene {
+protected:
+    void SetUp() override {
+        SurfaceScene::SetUp();
+        paint::ResetStrokeState();
+        projection.viewProjection = comms::cMat4::Identity;
+        projection.viewProjection.At(0, 0) = 0.2f;
+        projection.viewProjection.At(3, 0) = -1;
+        projection.viewProjection.At(1, 1) = -0.2f;
+        projection.viewProjection.At(3, 1) = 1;
+        projection.width = projection.height = 100;
+        paint::SetScreenProjectionOverride(&projection);
+    }
+    void TearDown() override {
+        paint::SetScreenProjectionOverride(nullptr);
+        paint::ResetStrokeState();
+        SurfaceScene::TearDown();
+    }
+    paint::ScreenProjection projection;
+};
+
+TEST_F(VoxelSlice, ALineAcrossAClosedSurfaceGivesAClosedLoop) {
+    VolumeObject* v = NewSurfaceVolume();
+    v->volumeToWorld.SetIdentity();
+    CurrentVolume = v;
+    CellMesh& m = MeshAt(*v, 0, 0, 0);
+    int c[8];
+    for (int k = 0; k < 8; ++k)
+        c[k] = Vertex(m, 1.0f + float(k & 1), 1.0f + float((k >> 1) & 1), 0.2f + 0.6f * float(k >> 2));
+    const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& q : quads) {
+        Triangle(m, c[q[0]], c[q[1]], c[q[2]]);
+        Triangle(m, c[q[0]], c[q[2]], c[q[3]]);
+    }
+    BuildOctree(*v);
+    scene::DrawnStrokeSet set;
+    retopo::SliceSurfaceAlongLine(set, 0, 15, 30, 15);
+    ASSERT_EQ(set.StrokeList.Count(), 1);
+    const scene::OneDrawnStroke& loop = *set.StrokeList[0];
+    EXPECT_TRUE(loop.Closed);
+    // Front and back, both sides: eight crossings, the start met again.
+    EXPECT_EQ(loop.Points.NValues, 9);
+    for (const auto& p : loop.Points) EXPECT_NEAR(p.Position.y, 1.5f, 1e-4f);
+    CurrentVolume = nullptr;
+}
+
+}  // namespace
+}  // namespace voxel::testing
