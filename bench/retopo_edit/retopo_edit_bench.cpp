@@ -1,13 +1,20 @@
 // Edits and exports of the retopology mesh on grids of quads: the export of
 // 500,000 faces into a polygon mesh (beside OpenMesh filling its half-edge
-// mesh from the same faces and texture coordinates), and an edge loop walk
-// of 300 steps each way across 200,000 faces.
+// mesh from the same faces and texture coordinates), an edge loop walk of
+// 300 steps each way across 200,000 faces, and a slice of a screen line
+// across a paint model of 1,000,000 quads seen whole.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "comms/io/polymesh.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/stroke_state.h"
+#include "retopo/uv/surface_slice.h"
+#include "scene/model/uv_tool_records.h"
+#include "tests/scene/quad_grid_fixture.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/edge_rings.h"
 
@@ -70,6 +77,37 @@ void BM_WalkEdgeLoop(benchmark::State& state) {
     state.counters["edges"] = double(out.NValues);
 }
 BENCHMARK(BM_WalkEdgeLoop)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SliceSurfaceAlongLine(benchmark::State& state) {
+    scene::PaintScene s;
+    const int n = 1000;
+    scene_testing::BuildQuadGrid(s, n);
+    s.DisplayScale = 1;
+    paint::Stroke.Scene = &s;
+    // The whole grid over a 1000 x 1000 pixel view, one pixel a quad.
+    paint::ScreenProjection projection;
+    projection.viewProjection = comms::cMat4::Identity;
+    projection.viewProjection.At(0, 0) = 2.0f / float(n);
+    projection.viewProjection.At(3, 0) = -1;
+    projection.viewProjection.At(1, 1) = -2.0f / float(n);
+    projection.viewProjection.At(3, 1) = 1;
+    projection.width = projection.height = float(n);
+    paint::SetScreenProjectionOverride(&projection);
+    int strokes = 0, points = 0;
+    for (auto _ : state) {
+        scene::DrawnStrokeSet set;
+        retopo::SliceSurfaceAlongLine(set, 0.5f, 3.5f, 999.5f, 996.5f);
+        strokes = set.StrokeList.Count();
+        points = strokes ? set.StrokeList[0]->Points.NValues : 0;
+    }
+    paint::SetScreenProjectionOverride(nullptr);
+    paint::Stroke.Scene = nullptr;
+    paint::DabFaceSet.ClearLists();
+    state.counters["faces"] = double(s.Faces.Count());
+    state.counters["strokes"] = double(strokes);
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_SliceSurfaceAlongLine)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef QUIL_HAVE_OPENMESH
 void BM_OpenMeshFromFaces(benchmark::State& state) {

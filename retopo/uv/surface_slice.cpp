@@ -1,6 +1,7 @@
 // Slicing the surface along a screen line into drawn strokes.
 #include "retopo/uv/surface_slice.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -62,37 +63,65 @@ void SlicePaintScene(const Line& line, SliceGraph& graph) {
     if (!paint::Stroke.Scene) paint::Stroke.Scene = scene::CurrentPaintScene;
     scene::PaintScene* s = paint::Stroke.Scene;
     if (!s || s->Faces.NValues == 0) return;
-    paint::Rect rect;
-    rect.x = std::fmin(line.x0, line.x1) - 30;
-    rect.y = std::fmin(line.y0, line.y1) - 30;
-    rect.width = std::fabs(line.x1 - line.x0) + 60;
-    rect.height = std::fabs(line.y1 - line.y0) + 60;
-    paint::CollectFacesInRect(rect);
     const float scale = s->DisplayScale;
-    UniHash<UniKey2, int> edges(uint32_t(paint::DabFaceSet.Faces.NValues) * 2 + 64);
-    DynArray<int> corners;
-    for (int face : paint::DabFaceSet.Faces) {
+    UniHash<UniKey2, int> edges(4099);
+    BitArray seen;
+    DynArray<int> corners, faces;
+    // The faces come from the rectangle around the line, grown by 30 pixels,
+    // gathered piece by piece along the line so that a long slanted line
+    // does not gather the whole view; a face met twice is cut once.
+    const float dx = line.x1 - line.x0, dy = line.y1 - line.y0;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const int pieces = std::clamp(int(length / 320.0f) + 1, 1, 64);
+    for (int k = 0; k < pieces; ++k) {
+        const float a = float(k) / float(pieces), b = float(k + 1) / float(pieces);
+        const float ax = line.x0 + dx * a, ay = line.y0 + dy * a, bx = line.x0 + dx * b, by = line.y0 + dy * b;
+        paint::Rect rect;
+        rect.x = std::fmin(ax, bx) - 30;
+        rect.y = std::fmin(ay, by) - 30;
+        rect.width = std::fabs(bx - ax) + 60;
+        rect.height = std::fabs(by - ay) + 60;
+        paint::CollectFacesInRect(rect);
+        for (int face : paint::DabFaceSet.Faces)
+            if (face >= 0 && !seen.Test(face)) {
+                seen.Set(face, true);
+                faces.Add(face);
+            }
+    }
+    DynArray<cVec3> screen;
+    for (int face : faces) {
         corners.NValues = 0;
         if (s->GetFaceCorners(face, corners) == 0) continue;
         corners.Add(corners[0]);
+        // A face whose corners all lie on one side of the line is not cut.
+        screen.NValues = 0;
+        bool valid = true;
+        float sides[2] = {INFINITY, -INFINITY};
+        for (int k = 0; k < corners.NValues && valid; ++k) {
+            const int ci = corners[k];
+            valid = ci >= 0 && ci < s->Corners.NValues && s->Corners[ci].VertexIndex < uint32_t(s->Vertices.NValues);
+            if (!valid) break;
+            const cVec3 p = paint::WorldToScreenCopy(s->Vertices[int(s->Corners[ci].VertexIndex)].Position * scale);
+            screen.Add(p);
+            const float side = (p.x - line.x0) * dy - (p.y - line.y0) * dx;
+            if (side < sides[0]) sides[0] = side;
+            if (side > sides[1]) sides[1] = side;
+        }
+        if (!valid || sides[0] > 0 || sides[1] < 0) continue;
         int found[2] = {-1, -1};
         int count = 0;
         for (int k = 1; k < corners.NValues; ++k) {
-            const int ci = corners[k], pi = corners[k - 1];
-            if (ci < 0 || pi < 0 || ci >= s->Corners.NValues || pi >= s->Corners.NValues) continue;
-            const scene::FaceCorner& cur = s->Corners[ci];
-            const scene::FaceCorner& prev = s->Corners[pi];
-            if (cur.VertexIndex >= uint32_t(s->Vertices.NValues) || prev.VertexIndex >= uint32_t(s->Vertices.NValues))
-                continue;
+            const scene::FaceCorner& cur = s->Corners[corners[k]];
+            const scene::FaceCorner& prev = s->Corners[corners[k - 1]];
             const UniKey2 key = EdgeKey(int(cur.VertexIndex), int(prev.VertexIndex));
             int point = -1;
             if (const int* known = edges.Get(key)) {
                 point = *known;
             } else {
+                float t = 0;
+                if (!line.Cross(screen[k], screen[k - 1], t)) continue;
                 const cVec3 a = s->Vertices[int(cur.VertexIndex)].Position * scale;
                 const cVec3 b = s->Vertices[int(prev.VertexIndex)].Position * scale;
-                float t = 0;
-                if (!line.Cross(paint::WorldToScreenCopy(a), paint::WorldToScreenCopy(b), t)) continue;
                 auto normal = [&](const scene::FaceCorner& c) {
                     return c.NormalIndex < uint32_t(s->Normals.NValues) ? s->Normals[int(c.NormalIndex)] : cVec3(0, 0, 0);
                 };
