@@ -372,6 +372,9 @@ public:
     // Draws in cyan where the selected edges joined to (a, b) through their
     // faces would be split at t (from a).
     void DrawEdgeSplitPreview(int a, int b, float t);
+    // The segments of that preview, two ends each; none when (a, b) is not
+    // selected.
+    void GetEdgeSplitPreview(int a, int b, float t, DynArray<comms::cVec3>& out) const;
     // Labels the faces by the nearest of six axes, smooths the labels and
     // places seams between them; then rebuilds the clusters. Without
     // allFaces only the current UV set and group are relabelled.

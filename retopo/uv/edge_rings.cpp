@@ -171,7 +171,8 @@ bool ClusteredMesh::GrowToUVIslands(DynArray<int>& faces) {
     return added;
 }
 
-void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {
+void ClusteredMesh::GetEdgeSplitPreview(int a, int b, float t, DynArray<cVec3>& out) const {
+    out.NValues = 0;
     const IntPair e = Sorted(a, b);
     if (!ListHolds(SelEdges, e)) return;
     if (e.a == b) t = 1 - t;
@@ -182,15 +183,9 @@ void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {
         IntPair edge;
         float s;
     };
-    struct Segment {
-        IntPair m;
-        float s;
-        IntPair x;
-        float s2;
-    };
     DynArray<Item> stack;
-    DynArray<Segment> segments;
     stack.Add(Item{e, t});
+    auto point = [&](const IntPair& edge, float s) { return PositionOf(edge.a) * (1 - s) + PositionOf(edge.b) * s; };
     // Every pop marks an edge; the walk ends after at most one push per mark.
     while (stack.NValues > 0) {
         const Item item = stack.Pop();
@@ -203,14 +198,20 @@ void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {
             if (sign == 0) continue;
             const float s2 = sign < 0 ? 1 - item.s : item.s;
             if (visited.Count(EdgeKey(x.a, x.b)) == 0) stack.Add(Item{x, s2});
-            segments.Add(Segment{item.edge, item.s, x, s2});
+            out.Add(point(item.edge, item.s));
+            out.Add(point(x, s2));
         }
     }
-    auto point = [&](const IntPair& edge, float s) { return PositionOf(edge.a) * (1 - s) + PositionOf(edge.b) * s; };
+}
+
+void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {
+    DynArray<cVec3> ends;
+    GetEdgeSplitPreview(a, b, t, ends);
+    if (ends.NValues == 0) return;
     comms::RenderSystem::SetDepthTest(false);
     comms::RenderSystem::ResetShaderOverride();
     const uint32_t cyan = 0xFF00FFFFu;
-    for (const Segment& g : segments) ui::DrawLine2DColors(point(g.m, g.s), point(g.x, g.s2), cyan, cyan);
+    for (int i = 0; i + 1 < ends.NValues; i += 2) ui::DrawLine2DColors(ends[i], ends[i + 1], cyan, cyan);
     comms::RenderSystem::FlushAll();
 }
 

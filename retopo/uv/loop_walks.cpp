@@ -10,6 +10,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/edge_rings.h"
+#include "scene/model/paint_scene.h"
 
 namespace retopo {
 
@@ -79,6 +80,9 @@ void WalkEdgeLoop(ClusteredMesh& mesh, int a, int b, DynArray<IntPair>& out, int
     // The mirrors of the edges listed so far; appends are serialised, and
     // each item copies its entry under the same lock since out may grow.
     std::atomic<uint8_t> lock{0};
+    // The mirror picks read the paint model's face maps: brought up to date
+    // here, so that no worker rebuilds them.
+    if (!mesh.RetopoMode && scene::CurrentPaintScene) scene::CurrentPaintScene->RefreshFaceIndexMaps();
     const int n = out.NValues;
     tbb::parallel_for(0, n, [&](int i) {
         IntPair edge;

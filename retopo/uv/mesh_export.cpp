@@ -280,7 +280,7 @@ bool ClusteredMesh::ExportShownToMesh(comms::PolyMesh& target, float normalOffse
             if (b) return true;
         return false;
     }();
-    const std::string objectName = ObjectName(name, JoinGroupNames(*this, anyGroup ? &groupUsed : nullptr));
+    const std::string objectName = ObjectName(name, anyGroup ? JoinGroupNames(*this, &groupUsed) : "RetopoSurface");
     AddObject(target, objectName);
     for (int g = 0; g < G; ++g)
         for (int s = 0; s < S; ++s) {

@@ -81,6 +81,21 @@ TEST_F(EdgeRings, RingWalksStopAtSelectionsBordersAndClosure) {
     EXPECT_EQ(c.SelEdges.NValues, 8);
 }
 
+TEST_F(EdgeRings, SplitPreviewRunsAcrossSelectedEdges) {
+    ClusteredMesh m;
+    Grid(m, 2, 1);  // vertical edges (0, 3), (1, 4), (2, 5)
+    DynArray<cVec3> ends;
+    m.GetEdgeSplitPreview(0, 3, 0.25f, ends);
+    EXPECT_EQ(ends.NValues, 0);  // not selected
+    for (int i = 0; i < 3; ++i) m.SelEdges.Add(IntPair{i, i + 3});
+    // Given larger first, t counts from the larger vertex.
+    m.GetEdgeSplitPreview(3, 0, 0.75f, ends);
+    ASSERT_EQ(ends.NValues, 4);
+    for (const cVec3& p : ends) EXPECT_NEAR(p.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(ends[0].x, 0, 1e-6f);
+    EXPECT_NEAR(ends[3].x, 2, 1e-6f);
+}
+
 TEST_F(EdgeRings, AutoSeamsCutACubeIntoSixCharts) {
     ClusteredMesh m;
     Cube(m);

@@ -145,6 +145,11 @@ TEST_F(Export, NamesFromGroupsAndTheScene) {
     EXPECT_EQ(MaterialNames(shown), (std::vector<std::string>{"Head_Front", "Head_Extra"}));
     EXPECT_STREQ(shown.materials[1].TextureSlots[0].Path.c_str(), "Extra");
     EXPECT_EQ(PolygonMaterials(shown), (std::vector<int>{0, 1}));
+    // With no face shown no group is marked: the base name stands.
+    for (auto& f : m.Faces) f.Shown = false;
+    comms::PolyMesh none;
+    EXPECT_FALSE(m.ExportShownToMesh(none, 0, nullptr, -1));
+    EXPECT_STREQ(none.objects[0].Name.c_str(), "RetopoSurface");
 }
 
 TEST_F(Export, ShownExportMendsIndicesAndTakesOnlyUsedVertices) {
