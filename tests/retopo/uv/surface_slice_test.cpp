@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
@@ -63,7 +65,13 @@ TEST_F(SurfaceSlice, AnOpenSheetGivesOneOpenStroke) {
     // A line that crosses nothing, and a zero-length drag, add no stroke.
     SliceSurfaceAlongLine(set, 60, 60, 90, 90);
     SliceSurfaceAlongLine(set, 15, 15, 15, 15);
+    const float nan = std::nanf("");
+    SliceSurfaceAlongLine(set, nan, 15, 35, 15);
     EXPECT_EQ(set.StrokeList.Count(), 1);
+    // A line reaching far beyond the view cuts the same sheet.
+    SliceSurfaceAlongLine(set, -1e30f, 15, 1e30f, 15);
+    ASSERT_EQ(set.StrokeList.Count(), 2);
+    EXPECT_EQ(set.StrokeList[1]->Points.NValues, 4);
 }
 
 TEST_F(SurfaceSlice, EndsWithinEightPixelsCloseTheStroke) {
