@@ -84,12 +84,8 @@ comms::cMat3 TopoSymmFrame::LocalLinearMap(const comms::cVec3&) const { return c
 void UnwrapPaintSceneUVs(scene::PaintScene&, bool, float) {}
 void ClusteredMesh::DropDrawMeshes() {}
 bool ClusteredMesh::ApplyUVSetsToScene(int, int, int) { return false; }
-// Will hand the retopology mesh to the bake as a polygon mesh.
-bool ClusteredMesh::ExportToMesh(comms::PolyMesh&, const char*) { return false; }
 ClusteredMesh* RetopoMesh() { return nullptr; }
 
-// Will place seams automatically along the six axes.
-void ClusteredMesh::AutoSeams() {}
 
 // Will be the global retopology tool; until it is, the UV tool stands in.
 UV_map_Tool* GetRetopoTool() { return &GlobalUVMapTool(); }
@@ -102,9 +98,9 @@ void StoreUVSlot(UV_map_Tool&, int) {}
 void RestoreUVSlot(UV_map_Tool&, int) {}
 // Will be the retopology editor's option of continuing drawn strokes.
 bool ContinueStrokesAllowed() { return true; }
+// Will be the merge option of fitting a coarse cage under exported meshes.
+bool MergeCoarsedMeshOn() { return false; }
 // Will be shown on the retopology tool's panel.
 bool QuadsOnly = false;
-// Will find the mirror edge through the mirror-edge cache.
-IntPair ClusteredMesh::GetMirrorEdge(int, int) { return IntPair{-1, -1}; }
 
 }  // namespace retopo

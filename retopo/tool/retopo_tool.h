@@ -26,6 +26,9 @@ void RestoreUVSlot(UV_map_Tool& tool, int slot);
 // Drawn strokes may be picked up at their ends to be continued. Absent:
 // true.
 bool ContinueStrokesAllowed();
+// The merge option "MergeCoarsedMesh": exported meshes are fitted so that
+// their limit surface is the drawn one. Absent: off.
+bool MergeCoarsedMeshOn();
 
 // The pixel distance of the screen projections of two points, or 100000
 // when their clip depths differ by more than 20 (retopo/uv/screen_picks.cpp).

@@ -106,6 +106,16 @@ struct MirrorUVLink {
     float Map[4] = {1, 0, 0, 1};
 };
 
+// A point of a cut through a face: a vertex, or -1 with the place where a
+// new one goes; Spare, EdgeA and EdgeB are carried for the tools.
+struct CutPoint {
+    int32_t Vertex = -1;
+    int32_t Spare = -1;
+    comms::cVec3 Position{0, 0, 0};
+    int32_t EdgeA = -1;
+    int32_t EdgeB = -1;
+};
+
 // One edge of a face with the face across it.
 struct FaceNeighbour {
     int32_t A;     // smaller vertex
@@ -183,6 +193,8 @@ public:
     UniHash<int, int> MirrorFaces;
     UniHash<int, MirrorUVLink> UVMirrors;
     int32_t StateStamp = 0;
+    // Working rings of DissolveEdge, kept between calls.
+    DynArray<int> DissolveLists[4];
 
     // ---- elements (clustered_mesh.cpp)
 
@@ -326,6 +338,87 @@ public:
     // one (a subdivided model).
     bool ApplyUVsToScene(scene::PaintScene& scene) const;
 
+    // ---- face edits (face_edits.cpp)
+
+    // Removes a face's rings, its edges from EdgeFaces and the neighbour
+    // links no other face keeps; with symmetry on (and not keepMirror) the
+    // mirror face goes too. The slot joins FreeFaces when it had a ring.
+    void DeleteFace(int face, bool keepMirror);
+    // Merges the two faces on (a, b) into the one stored first, with the
+    // other's corners and UV corners spliced in; with one face on the edge
+    // that face goes (its mirror stays).
+    void DissolveEdge(int a, int b);
+    // Merges vertex a into b: b keeps its place and takes a's UVs on the
+    // edge's faces, seams at a move to b, faces left under 3 corners go;
+    // with symmetry on the mirror pair merges first unless nested. The
+    // caller rebuilds the adjacency.
+    void MergeVertexInto(int a, int b, bool nested);
+    // Merges every vertex within 0.01 of a selected vertex into it; true
+    // when anything merged.
+    bool WeldSelectedVerts();
+
+    // ---- edge walks and edge picks (edge_rings.cpp)
+
+    // Adds (a, b) and the ring of opposite quad edges on both sides, up to
+    // steps each; a side that runs into a selected edge is kept alone.
+    void ExtendEdgeRing(int a, int b, DynArray<IntPair>& edges, int steps);
+    // Adds the ring through every selected edge to SelEdges.
+    void ExtendSelectedEdgesToRings();
+    // Adds the loop through every selected edge, 30 steps each way, to
+    // SelEdges; Ctrl lets the loops run along seams (loop_walks.cpp).
+    void GrowSelEdgeLoops();
+    // Grows the face list across shared UV edges; true when a face joined.
+    bool GrowToUVIslands(DynArray<int>& faces);
+    // Draws in cyan where the selected edges joined to (a, b) through their
+    // faces would be split at t (from a).
+    void DrawEdgeSplitPreview(int a, int b, float t);
+    // The segments of that preview, two ends each; none when (a, b) is not
+    // selected.
+    void GetEdgeSplitPreview(int a, int b, float t, DynArray<comms::cVec3>& out) const;
+    // Labels the faces by the nearest of six axes, smooths the labels and
+    // places seams between them; then rebuilds the clusters. Without
+    // allFaces only the current UV set and group are relabelled.
+    void AutoSeamsByAxes(bool allFaces);
+    // The shown edge whose ends lie nearest (below 0.2 in sum) to the
+    // segment, either way round, in pick's HitFace, EdgeA and EdgeB.
+    void PickEdgeNearSegment(const comms::cVec3& p0, const comms::cVec3& p1, RetopoPick& pick) const;
+    // The mirror of the edge (a, b), smaller first, through the mirror-edge
+    // cache; (-1, -1) with symmetry off or when none lies there.
+    IntPair GetMirrorEdge(int a, int b);
+    // The "AutoEdges" command: seams by axes over the current UV set.
+    void AutoSeams();
+
+    // ---- paths and new faces (vertex_paths.cpp, face_building.cpp)
+
+    // Appends the cheapest edge path from to back to from under the path
+    // criteria; nothing when to is not reached.
+    void FindVertexPath(int from, int to, DynArray<int>& out) const;
+    // A face slot with empty rings: the last free one (its other fields
+    // kept) or a new record; -1 arguments take CurGroup and CurUVSet, and a
+    // hidden group's face starts hidden. The first argument is not read.
+    int AddFace(int unused, int group, int uvSet);
+    // Splits the face holding a and b as non-adjacent corners along a-b;
+    // false when there is none. testOnly only answers.
+    bool SplitFaceAtVertices(int a, int b, bool testOnly);
+    // Splits the face holding the path's end vertices along the path, whose
+    // inner points become vertices (in test mode too); with symmetry on the
+    // mirror face is cut along the mirrored path first.
+    bool CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bool mirrorPass);
+
+    // ---- exports into a polygon mesh (mesh_export.cpp)
+
+    // Appends every vertex, UV vertex and face with a ring (one material per
+    // group) to target, positions out of the paint model's space and pushed
+    // by normalOffset along the normals; name (null: the group names) names
+    // the object. True when a face was written.
+    bool ExportToMesh(comms::PolyMesh& target, const char* name, float normalOffset = 0);
+    // The shown faces (of group, unless -1) with only the vertices they use,
+    // one material per used pair of group and UV set; out-of-range group and
+    // UV-set indices of faces are set to 0 and missing UV sets added.
+    bool ExportShownToMesh(comms::PolyMesh& target, float normalOffset, const char* name, int group);
+    // The shown faces of the face selection.
+    bool ExportSelectedToMesh(comms::PolyMesh& target, float normalOffset, const char* name);
+
     // ---- symmetry (mesh_symmetry.cpp); every rule acts on any symmetry flag
 
     // The partner of a vertex, -1 with symmetry off or outside the list.
@@ -417,19 +510,11 @@ public:
 
     // ---- built by other parts of the UV work (retopo/pending.cpp)
 
-    // Places seams automatically along the six axes. Absent: nothing.
-    void AutoSeams();
     // Drops the meshes drawn in the UV views. Absent: nothing held.
     void DropDrawMeshes();
     // Writes the mesh's UV sets into the application's scene and resamples
     // the paint; false when it refuses. Absent: refused.
     bool ApplyUVSetsToScene(int a, int b, int c);
-    // Fills mesh with the clustered mesh's faces, positions and texture
-    // coordinates under the given name; false when it holds nothing. Absent:
-    // false.
-    bool ExportToMesh(comms::PolyMesh& mesh, const char* name);
-    // The mirror of the edge (a, b), smaller first. Absent: (-1, -1).
-    IntPair GetMirrorEdge(int a, int b);
 
     // ---- topology upkeep (retopo/mesh/topology_upkeep.cpp)
 
@@ -500,6 +585,17 @@ struct UVTopology {
     IntPair NextRingEdge(int a, int b, int side, bool keepSelected) const;
     // The UV edge that continues the loop through c, an end of (a, b).
     IntPair NextLoopEdge(int a, int b, int c, bool stopAtAny) const;
+    // Selects (or deselects) the ring of UV edges across UV quads through
+    // (u0, u1); selecting stops at selected edges.
+    void SelectUVEdgeLoop(int u0, int u1, bool deselect);
+    // Selects (or deselects) every UV vertex joined to uv.
+    void SelectUVIsland(int uv, bool deselect);
+    // Grow SelUVEdges along UV rings or UV loops, stepping from the new
+    // edges too; with Ctrl held a step may pass selected edges.
+    void ExtendUVRings();
+    void ExtendUVLoops();
+    // Selects (or deselects) the UV loop through (u0, u1).
+    void SelectUVLoop(int u0, int u1, bool deselect);
     // Moves the UV vertices of the mesh's SoftIndices toward less distortion
     // (uv_relax.cpp); the chart borders stay pinned during the iterations.
     void Relax(float strength, int iterations);

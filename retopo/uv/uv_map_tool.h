@@ -217,6 +217,13 @@ public:
     // combination of the flagged axes (the last one wins); empty with
     // symmetry off.
     RetopoPick MirrorPick(const RetopoPick& pick);
+    // The pointer's place along the hovered edge, 0 to 1 from its smaller
+    // vertex (0 without one); draws the split preview there and remembers
+    // the edge in SplitPreviewEdge (retopo/uv/edge_rings.cpp).
+    float HoveredEdgeParameter();
+    // Rebuilds the mesh's PathVerts through its PathPoints when the points
+    // or the path criteria changed (retopo/uv/vertex_paths.cpp).
+    void UpdatePathVerts();
 
     bool active = false;
 

@@ -10,6 +10,9 @@
 #include "comms/core/math.h"
 
 class BinStream;
+namespace retopo {
+class ClusteredMesh;
+}
 
 namespace scene {
 
@@ -107,6 +110,13 @@ public:
     int PickedStroke = -1;  // the stroke being drawn
     int DragKnot = -1;
     bool StrokeDragActive = false;  // while set, stroke ends are not picked up
+
+    // Turns the strokes into new faces of mesh: crossings become vertices,
+    // a ring crossed once is cut into the UV tool's cylinder segments, rings
+    // joined by a stroke are bridged, and every loop of 3 to 5 edges that
+    // turns one way becomes a face (with its mirror when symmetry is on).
+    // The caller rebuilds the connectivity (retopo/uv/stroke_faces.cpp).
+    void BuildFaces(retopo::ClusteredMesh* mesh);
 
     // The tag, the stroke count and every stroke.
     void Write(BinStream& stream) const;

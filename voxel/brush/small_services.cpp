@@ -11,6 +11,7 @@
 #include "comms/io/polymesh.h"
 #include "comms/render/mesh.h"
 #include "retopo/uv/uv_mapping.h"
+#include "scene/model/paint_scene.h"
 #include "ui/options/user_folders.h"
 #include "voxel/brush/cloth.h"
 #include "voxel/tool/model_preview.h"
@@ -23,7 +24,23 @@ void PickRetopoAsModel() {
     retopo::ClusteredMesh* retopoMesh = retopo::RetopoMesh();
     if (!retopoMesh) return;
     auto* mesh = new comms::PolyMesh();
-    if (!retopoMesh->ExportToMesh(*mesh, "Retopo") || mesh->polygons.count == 0) {
+    // The model to place stays in the paint model's space: the export runs
+    // with the scene scale 1 and no shift, both restored afterwards.
+    scene::PaintScene* paintScene = scene::CurrentPaintScene;
+    float scale = 1;
+    comms::cVec3 shift(0, 0, 0);
+    if (paintScene) {
+        scale = paintScene->DisplayScale;
+        shift = paintScene->ModelShift;
+        paintScene->DisplayScale = 1;
+        paintScene->ModelShift = comms::cVec3(0, 0, 0);
+    }
+    const bool exported = retopoMesh->ExportToMesh(*mesh, "Retopo");
+    if (paintScene) {
+        paintScene->DisplayScale = scale;
+        paintScene->ModelShift = shift;
+    }
+    if (!exported || mesh->polygons.count == 0) {
         delete mesh;
         return;
     }
