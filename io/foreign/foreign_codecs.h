@@ -16,7 +16,7 @@ namespace io {
 bool ImportSvgOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 bool ImportEpsOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 
-// A new FBX mesh codec (comms::cMeshFbx); null while it is not built.
+// A new FBX mesh codec (comms::cMeshFbx).
 comms::cMeshCodec* MakeFbxMeshCodec();
 // A new Collada mesh codec (comms::FCMeshCodec); null while it is not built.
 comms::cMeshCodec* MakeColladaMeshCodec();
