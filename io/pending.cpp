@@ -23,8 +23,6 @@ void SetExportOptionName(const char*, const char*) {}
 bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
 bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
 
-// Will make the Collada mesh codec over the Collada kit.
-comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
 // Will give the displaced surface point of a patched face.
 bool DisplacedPointAt(scene::PaintScene&, int, float, float, comms::cVec3&) { return false; }
 // Will rebuild the paint model's mesh arrays from its face corner table.

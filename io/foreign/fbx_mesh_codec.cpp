@@ -567,17 +567,10 @@ void cMeshFbx::Encode(PolyMesh& mesh, cFile& file) {
     const std::string temp = ui::GetUserDataPath("Temp/_temp.fbx");
     // A file left by an earlier export is never taken for this one.
     std::remove(temp.c_str());
-    FILE* f = fbxkit::WriteMeshScene(scene, temp.c_str()) ? std::fopen(temp.c_str(), "rb") : nullptr;
-    if (!f) {
+    if (!fbxkit::WriteMeshScene(scene, temp.c_str()) || !io::MoveFileInto(temp.c_str(), file)) {
         std::remove(temp.c_str());
         ShowMessage("FBX Exporter error", "Cannot open temp file");
-        return;
     }
-    char piece[1024];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) file.Write(piece, int(n));
-    std::fclose(f);
-    std::remove(temp.c_str());
 }
 
 }  // namespace comms
@@ -585,5 +578,16 @@ void cMeshFbx::Encode(PolyMesh& mesh, cFile& file) {
 namespace io {
 
 comms::cMeshCodec* MakeFbxMeshCodec() { return new comms::cMeshFbx(); }
+
+bool MoveFileInto(const char* path, comms::cFile& out) {
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char piece[1024];
+    size_t n;
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) out.Write(piece, int(n));
+    std::fclose(f);
+    std::remove(path);
+    return true;
+}
 
 }  // namespace io

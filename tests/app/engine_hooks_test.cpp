@@ -16,6 +16,7 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/hooks.h"
+#include "io/foreign/collada_mesh_codec.h"
 #include "io/foreign/fbx_mesh_codec.h"
 #include "app/appmain.h"
 #include "app/keytable.h"
@@ -209,10 +210,11 @@ TEST_F(EngineHooks, MeshCodecsReadTheExportSwitches) {
     EXPECT_NE(file.find("C:\\maps\\wood.png"), std::string::npos);
     // The codec registry lists what the program provides, the foreign scene
     // codecs among the built-in ones, picked by extension in any case.
-    const char* names[] = {"Obj", "Lwo", "Fbx", "Stl", "Ply"};
-    ASSERT_EQ(comms::cMeshIO::GetNumCodecs(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_STREQ(comms::cMeshIO::GetCodecName(i), names[i]);
+    const char* names[] = {"Obj", "Lwo", "Fbx", "Stl", "Ply", "dae"};
+    ASSERT_EQ(comms::cMeshIO::GetNumCodecs(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_STREQ(comms::cMeshIO::GetCodecName(i), names[i]);
     EXPECT_NE(dynamic_cast<comms::cMeshFbx*>(comms::cMeshIO::FindCodec("x.FBX")), nullptr);
+    EXPECT_NE(dynamic_cast<comms::FCMeshCodec*>(comms::cMeshIO::FindCodec("x.Dae")), nullptr);
 }
 
 }  // namespace
