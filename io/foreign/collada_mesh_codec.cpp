@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "comms/core/log.h"
 #include "io/foreign/collada_materials.h"
+#include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
 #include "platform/fbx/fbx_kit.h"
 #include "ui/options/user_folders.h"
@@ -22,30 +22,17 @@ namespace {
 
 constexpr int kMaxNodeDepth = 1024;
 
-struct Triple {
-    uint32_t x, y, z;
-    bool operator==(const Triple& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct TripleHash {
-    size_t operator()(const Triple& k) const {
-        uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + k.y * 0xC2B2AE3D27D4EB4Full;
-        h ^= (h >> 31) + k.z * 0x165667B19E3779F9ull;
-        return size_t(h ^ (h >> 32));
-    }
-};
-Triple Key(const cVec3& v) {
-    Triple t;
-    std::memcpy(&t.x, &v.x, 4);
-    std::memcpy(&t.y, &v.y, 4);
-    std::memcpy(&t.z, &v.z, 4);
-    return t;
-}
-
 // What one decode shares: the mesh, the weld tables and the materials.
 class ImportContext {
 public:
-    ImportContext(const aiScene& scene, PolyMesh& mesh) : scene_(scene), mesh_(mesh) {}
+    ImportContext(const aiScene& scene, PolyMesh& mesh) : scene_(scene), mesh_(mesh) {
+        // The reader repeats a position per corner: a quarter of them is the
+        // usual count of distinct ones.
+        size_t vertices = 0;
+        for (unsigned i = 0; i < scene.mNumMeshes; ++i)
+            if (scene.mMeshes[i]) vertices += scene.mMeshes[i]->mNumVertices;
+        positions_ = io::ExactWeld(vertices / 4 + 1);
+    }
 
     bool Walk(const aiNode& node, const aiMatrix4x4& parent, int depth) {
         if (depth >= kMaxNodeDepth || !node.mChildren) return true;
@@ -108,11 +95,11 @@ private:
         return materials_["default"] = mesh_.materials.Add(made);
     }
 
-    int Weld(std::unordered_map<Triple, int, TripleHash>& table, cList<cVec3>& list, const cVec3& v) {
-        auto it = table.find(Key(v));
-        if (it != table.end()) return it->second;
+    static int Weld(io::ExactWeld& table, cList<cVec3>& list, const cVec3& v) {
+        const int found = table.Find(v);
+        if (found >= 0) return found;
         const int i = list.Add(v);
-        table.emplace(Key(v), i);
+        table.Insert(v, i);
         return i;
     }
 
@@ -185,7 +172,7 @@ private:
 
     const aiScene& scene_;
     PolyMesh& mesh_;
-    std::unordered_map<Triple, int, TripleHash> positions_, normals_;
+    io::ExactWeld positions_, normals_;
     std::map<std::string, int> materials_;
     bool morphTaken_ = false;  // for this document only
     MorphTarget* morph_ = nullptr;

@@ -10,6 +10,7 @@
 
 #include "comms/core/dialogs.h"
 #include "comms/core/log.h"
+#include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
 #include "paint/tools/fbx_nodes.h"
 #include "ui/options/user_folders.h"
@@ -20,25 +21,6 @@ namespace {
 
 constexpr uint32_t kGreyColour = 0xFF808080u;
 constexpr int kMaxMaterials = 0xFFFF;  // the low half of a material word
-
-struct PointKey {
-    uint32_t x, y, z;
-    bool operator==(const PointKey& o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PointKeyHash {
-    size_t operator()(const PointKey& k) const {
-        uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-        h ^= (h >> 29) + k.y * 0xC2B2AE3D27D4EB4Full;
-        h ^= (h >> 31) + k.z * 0x165667B19E3779F9ull;
-        return size_t(h ^ (h >> 32));
-    }
-};
-
-uint32_t Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 uint8_t ColourByte(double c) {
     const double v = std::round(c * 255.0);
@@ -101,15 +83,15 @@ public:
 
 private:
     void Weld() {
-        std::unordered_map<PointKey, int, PointKeyHash> table(g_.controlPoints.size() / 2 + 1);
+        io::ExactWeld table(g_.controlPoints.size() / 2 + 1);
         vertexMap_.resize(g_.controlPoints.size());
         for (size_t i = 0; i < g_.controlPoints.size(); ++i) {
             const fbxkit::Vec4& p = g_.controlPoints[i];
             const float x = float(p.v[0]), y = float(p.v[1]), z = float(p.v[2]);
-            const PointKey key{Bits(x), Bits(y), Bits(z)};
-            auto it = table.find(key);
-            if (it != table.end()) {
-                vertexMap_[i] = it->second;
+            const cVec3 key(x, y, z);
+            const int found = table.Find(key);
+            if (found >= 0) {
+                vertexMap_[i] = found;
                 continue;
             }
             float o[4];
@@ -117,7 +99,7 @@ private:
             if (o[3] != 1.0f && o[3] != 0.0f) o[0] /= o[3], o[1] /= o[3], o[2] /= o[3];
             const int v = mesh_.positions.Add(cVec3(o[0], o[1], o[2]));
             vertexMap_[i] = v;
-            table.emplace(key, v);
+            table.Insert(key, v);
         }
     }
 
