@@ -48,7 +48,9 @@ public:
 
     void Finish() {
         if (morph_) {
-            morph_->offsets.SetCount(mesh_.positions.count, cVec3(0, 0, 0));
+            // Positions of later geometries do not move.
+            const int more = mesh_.positions.count - morph_->offsets.count;
+            if (more > 0) morph_->offsets.AddValues(cVec3(0, 0, 0), more);
             mesh_.morphTargets.Add(morph_);
             morph_ = nullptr;
         }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <assimp/scene.h>
+
+#include <memory>
 #include <string>
 
 #include "comms/io/meshio.h"
@@ -146,6 +149,48 @@ TEST(ColladaExportTest, ImagesPerSlotAndMorphControllers) {
     EXPECT_EQ(doc.nodes.size(), 4u);
     EXPECT_EQ(doc.nodes[3].id, "morph-Lid-node");
     EXPECT_FLOAT_EQ(mesh.positions[0].z, 0.0f);
+}
+
+// A scene as the reader gives it: one node showing a morphed triangle.
+std::unique_ptr<aiScene> MorphedTriangle() {
+    auto scene = std::make_unique<aiScene>();
+    scene->mRootNode = new aiNode("root");
+    aiNode* child = new aiNode("tri-node");
+    child->mParent = scene->mRootNode;
+    child->mNumMeshes = 1;
+    child->mMeshes = new unsigned[1]{0};
+    scene->mRootNode->addChildren(1, &child);
+    aiMesh* mesh = new aiMesh();
+    mesh->mName = aiString("tri");
+    mesh->mNumVertices = 3;
+    mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNumFaces = 1;
+    mesh->mFaces = new aiFace[1];
+    mesh->mFaces[0].mNumIndices = 3;
+    mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+    mesh->mNumAnimMeshes = 1;
+    mesh->mAnimMeshes = new aiAnimMesh*[1]{new aiAnimMesh()};
+    mesh->mAnimMeshes[0]->mNumVertices = 3;
+    mesh->mAnimMeshes[0]->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 2}, {0, 1, 0}};
+    scene->mNumMeshes = 1;
+    scene->mMeshes = new aiMesh*[1]{mesh};
+    return scene;
+}
+
+TEST(ColladaImportTest, EveryDocumentKeepsItsMorph) {
+    // The first morph of one document does not keep later documents from theirs.
+    for (int run = 0; run < 2; ++run) {
+        auto scene = MorphedTriangle();
+        PolyMesh mesh;
+        ASSERT_TRUE(ConvertColladaScene(*scene, mesh));
+        ASSERT_EQ(mesh.morphTargets.count, 1) << run;
+        const MorphTarget& m = *mesh.morphTargets[0];
+        EXPECT_STREQ(m.name.text, "tri");
+        ASSERT_EQ(m.offsets.count, 3);
+        EXPECT_FLOAT_EQ(m.offsets[1].z, 2.0f);
+        EXPECT_FLOAT_EQ(m.offsets[0].z, 0.0f);
+        EXPECT_STREQ(mesh.materials[0].Name.text, "default");
+    }
 }
 
 // ---- Documents through the registry.
