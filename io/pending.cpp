@@ -17,10 +17,6 @@ bool ImportPtexChannelFile(scene::PaintScene&, const char*, int) { return false;
 bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
 bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
 
-// Will make the FBX mesh codec over the scene kit.
-comms::cMeshCodec* MakeFbxMeshCodec() { return nullptr; }
-// Will make the Collada mesh codec over the Collada kit.
-comms::cMeshCodec* MakeColladaMeshCodec() { return nullptr; }
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}

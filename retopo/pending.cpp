@@ -44,24 +44,6 @@ void MergeRetopoMeshIntoPaint(int) {}
 int RetopoToolMode() { return 0; }
 // Will tell whether the retopology tool builds polygons.
 bool RetopoAddsPolygons() { return false; }
-// Will remove a face with its mirrored face; until then the face alone.
-void ClusteredMesh::DeleteFace(int face, bool) {
-    if (face < 0 || face >= Faces.NValues) return;
-    DynArray<int> ring;
-    const int n = GetFaceVertRing(face, ring);
-    for (int i = 0; i < n; ++i) {
-        const int a = ring[i], b = ring[(i + 1) % n];
-        const UniKey2 side = EdgeKey(a, b);
-        EdgeFaces.Remove(side, face);
-        if (!EdgeFaces.Get(side)) {
-            VertNeighbours.Remove(a, b);
-            VertNeighbours.Remove(b, a);
-        }
-    }
-    if (n > 0) FreeFaces.Add(face);
-    FaceVerts.RemoveNth(face, -1);
-    FaceUVs.RemoveNth(face, -1);
-}
 // Will draw the retopology mesh over the render view.
 void DrawRetopoMeshOverlay() {}
 

@@ -6,6 +6,7 @@
 
 namespace comms {
 class cMeshCodec;
+class cFile;
 }
 
 namespace io {
@@ -16,9 +17,13 @@ namespace io {
 bool ImportSvgOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 bool ImportEpsOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 
-// A new FBX mesh codec (comms::cMeshFbx); null while it is not built.
+// A new FBX mesh codec (comms::cMeshFbx).
 comms::cMeshCodec* MakeFbxMeshCodec();
-// A new Collada mesh codec (comms::FCMeshCodec); null while it is not built.
+// A new Collada mesh codec (comms::FCMeshCodec).
 comms::cMeshCodec* MakeColladaMeshCodec();
+
+// Copies the file at path into out in pieces of 1024 bytes and deletes it;
+// false (nothing copied) when it cannot be opened.
+bool MoveFileInto(const char* path, comms::cFile& out);
 
 }  // namespace io

@@ -31,7 +31,8 @@ void CollectFbxMeshNodes(const fbxkit::Node* node, std::vector<MeshNodeEntry>& e
 
 void SplitMaterialsByGroup(comms::PolyMesh& mesh) {
     const int M = mesh.materials.count;
-    const int G = mesh.objects.count;
+    // Groups name UV sets as well as objects: the larger count bounds them.
+    const int G = mesh.objects.count > mesh.textureNames.count ? mesh.objects.count : mesh.textureNames.count;
     if (G <= 0 || M <= 0) return;
     std::vector<int> first(static_cast<size_t>(M), -1);
     std::vector<int> copy(static_cast<size_t>(M) * size_t(G), -1);

@@ -30,7 +30,8 @@ void CollectFbxMeshNodes(const fbxkit::Node* node, std::vector<MeshNodeEntry>& e
 // The group that uses a material first keeps it; every other group gets one
 // fresh copy (named after the material with the group number appended),
 // shared by all its polygons. The group of a polygon is the high 16 bits of
-// its material word (signed), the group count the mesh's object count.
+// its material word (signed), the group count the larger of the mesh's
+// object and UV set counts.
 void SplitMaterialsByGroup(comms::PolyMesh& mesh);
 
 }  // namespace paint

@@ -92,4 +92,8 @@ std::vector<Material> ReadMaterials(const aiScene& scene) {
     return all;
 }
 
+bool IsMissingSceneError(const std::string& error) {
+    return error.find("Collada: File came out empty") != std::string::npos;
+}
+
 }  // namespace daekit

@@ -82,4 +82,8 @@ Material ReadMaterial(const aiMaterial& material);
 // Every material of the scene, in scene order.
 std::vector<Material> ReadMaterials(const aiScene& scene);
 
+// True when a document was refused only because it instances no visual
+// scene (the reader's error text of an import).
+bool IsMissingSceneError(const std::string& error);
+
 }  // namespace daekit

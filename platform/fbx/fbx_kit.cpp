@@ -65,7 +65,8 @@ struct ImportedScene::Reader {
 
 ImportedScene::~ImportedScene() = default;
 
-std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error) {
+std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error,
+                                           bool triangulate) {
     if (!data || size == 0) {
         if (error) *error = "empty file";
         return nullptr;
@@ -75,7 +76,7 @@ std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const 
     Assimp::Importer& im = out->reader->importer;
     // Pivots stay in the node transforms: no helper nodes between a bone and its parent.
     im.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    out->scene = im.ReadFileFromMemory(data, size, aiProcess_Triangulate, hint ? hint : "");
+    out->scene = im.ReadFileFromMemory(data, size, triangulate ? aiProcess_Triangulate : 0u, hint ? hint : "");
     if (!out->scene || !out->scene->mRootNode) {
         if (error) *error = im.GetErrorString();
         return nullptr;

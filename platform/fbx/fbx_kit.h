@@ -28,9 +28,13 @@ struct AMatrix {
 // The product a * b (row-major, as the kit multiplies its matrices).
 AMatrix Multiply(const AMatrix& a, const AMatrix& b);
 
-// A mesh attribute: the meshes of the imported scene that a node shows.
+struct Mesh;
+
+// A mesh attribute: the meshes of the imported scene that a node shows, or
+// the geometry of a mesh scene (ReadMeshScene, or one built for writing).
 struct MeshAttribute {
     std::vector<unsigned> meshes;  // indices into the imported scene's meshes
+    const Mesh* geometry = nullptr;
 };
 
 class Node {
@@ -46,6 +50,113 @@ public:
     virtual AMatrix EvaluateGlobalTransform(int64_t time = kInfiniteTime) const = 0;
 };
 
+// ---- Meshes with their layer elements, as the mesh codec reads and writes
+// them.
+
+// How a layer element maps onto the mesh, and how its values are found.
+enum MappingMode { kMapNone = 0, kByControlPoint = 1, kByPolygonVertex = 2, kByPolygon = 3, kByEdge = 4, kAllSame = 5 };
+enum ReferenceMode { kDirect = 0, kIndex = 1, kIndexToDirect = 2 };
+// Texture channels of a layer.
+enum TextureChannel { kDiffuse = 0, kDiffuseFactor = 1, kSpecular = 2, kBump = 3, kNormalMap = 4 };
+constexpr int kTextureChannels = 5;
+
+struct Vec4 {
+    double v[4] = {0, 0, 0, 1};
+};
+struct Vec2 {
+    double v[2] = {0, 0};
+};
+
+template <class T>
+struct LayerElement {
+    int mapping = kByPolygonVertex;
+    int reference = kDirect;
+    std::string name;
+    std::vector<T> direct;
+    std::vector<int> index;
+};
+
+// A file texture of the scene.
+struct FileTexture {
+    std::string name;
+    std::string fileName;
+    int textureUse = 0;   // 0 standard, 2 shadow map (specular), 5 bump normal map
+    int mappingType = 6;  // UV
+    int materialUse = 0;
+    bool swapUV = false;
+};
+
+// A Phong material of the scene with the file textures connected to it, in
+// connection order (indices into MeshScene::textures).
+struct SurfacePhong {
+    std::string name;
+    std::vector<int> connectedTextures;
+};
+
+struct Layer {
+    std::unique_ptr<LayerElement<Vec4>> normals;
+    std::unique_ptr<LayerElement<Vec4>> colors;  // r, g, b, a in 0..1
+    std::vector<LayerElement<Vec2>> uvSets;
+    // Materials: the direct array holds indices into MeshScene::materials.
+    std::unique_ptr<LayerElement<int>> materials;
+    // Textures per channel: the direct array holds indices into
+    // MeshScene::textures (-1 for a texture that is not a file texture).
+    std::unique_ptr<LayerElement<int>> textures[kTextureChannels];
+};
+
+struct Mesh {
+    std::string name;
+    std::vector<Vec4> controlPoints;
+    std::vector<int> polygonSizes;
+    std::vector<int> polygonVertices;  // control point of every corner, polygons in order
+    std::vector<Layer> layers;
+    // The material and colour texture each polygon was begun with (-1 none).
+    std::vector<int> polygonMaterials;
+};
+
+// A plain node: the tree of a mesh scene.
+class MeshNode : public Node {
+public:
+    std::string name;
+    AMatrix global;
+    std::unique_ptr<Mesh> mesh;
+    std::vector<std::unique_ptr<MeshNode>> children;
+    int GetChildCount() const override { return int(children.size()); }
+    Node* GetChild(int index) const override {
+        return index >= 0 && index < int(children.size()) ? children[size_t(index)].get() : nullptr;
+    }
+    const MeshAttribute* GetMesh() const override {
+        attribute.geometry = mesh.get();
+        return mesh ? &attribute : nullptr;
+    }
+    AMatrix EvaluateGlobalTransform(int64_t) const override { return global; }
+    const char* GetName() const { return name.c_str(); }
+
+private:
+    mutable MeshAttribute attribute;
+};
+
+// A scene of meshes: the node tree (its root itself shows nothing), the
+// Phong materials and the file textures.
+struct MeshScene {
+    MeshNode root;
+    std::vector<SurfacePhong> materials;
+    std::vector<FileTexture> textures;
+};
+
+// The mesh scene of an imported scene: one node per node that shows meshes,
+// named after it, with the node's meshes joined into one mesh (each vertex of
+// the scene one control point), normals, colours and every texture
+// coordinate channel as layer elements by polygon vertex (coordinate channel
+// k in layer k, named after it), and one material element by polygon whose
+// texture elements carry the materials' textures by channel. Polygons of
+// fewer than three corners are left out.
+std::unique_ptr<MeshScene> ReadMeshScene(const aiScene& scene);
+
+// Writes the scene as an FBX file (ASCII, version 7.4); false when the file
+// could not be written.
+bool WriteMeshScene(const MeshScene& scene, const char* path);
+
 // A scene imported from the bytes of an FBX file (or any format the reader
 // knows), its meshes triangulated. Gaps against a full FBX kit: bind poses
 // come from the skin clusters' inverse bind matrices (one per bone and mesh),
@@ -59,7 +170,7 @@ public:
     const aiScene* Get() const { return scene; }
 
 private:
-    friend std::unique_ptr<ImportedScene> ImportScene(const void*, size_t, const char*, std::string*);
+    friend std::unique_ptr<ImportedScene> ImportScene(const void*, size_t, const char*, std::string*, bool);
     ImportedScene() = default;
     struct Reader;
     std::unique_ptr<Reader> reader;
@@ -68,7 +179,9 @@ private:
 
 // Null when the bytes do not import; error then says why. hint is the file
 // extension ("fbx").
-std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error);
+// triangulate false keeps the polygons as the file has them.
+std::unique_ptr<ImportedScene> ImportScene(const void* data, size_t size, const char* hint, std::string* error,
+                                           bool triangulate = true);
 
 // The node tree of an imported scene (the scene stays the caller's and must
 // outlive the tree); null for a scene without a root node.

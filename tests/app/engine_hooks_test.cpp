@@ -16,6 +16,8 @@
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/containers.h"
 #include "ClassEngine/hooks.h"
+#include "io/foreign/collada_mesh_codec.h"
+#include "io/foreign/fbx_mesh_codec.h"
 #include "app/appmain.h"
 #include "app/keytable.h"
 #include "comms/core/cio.h"
@@ -206,9 +208,13 @@ TEST_F(EngineHooks, MeshCodecsReadTheExportSwitches) {
     EXPECT_EQ(file.find("FACE"), std::string::npos);
     EXPECT_NE(file.find("PTCH"), std::string::npos);
     EXPECT_NE(file.find("C:\\maps\\wood.png"), std::string::npos);
-    // The codec registry lists what the program provides: no foreign scene
-    // codecs until they are built.
-    EXPECT_EQ(comms::cMeshIO::GetNumCodecs(), 4);
+    // The codec registry lists what the program provides, the foreign scene
+    // codecs among the built-in ones, picked by extension in any case.
+    const char* names[] = {"Obj", "Lwo", "Fbx", "Stl", "Ply", "dae"};
+    ASSERT_EQ(comms::cMeshIO::GetNumCodecs(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_STREQ(comms::cMeshIO::GetCodecName(i), names[i]);
+    EXPECT_NE(dynamic_cast<comms::cMeshFbx*>(comms::cMeshIO::FindCodec("x.FBX")), nullptr);
+    EXPECT_NE(dynamic_cast<comms::FCMeshCodec*>(comms::cMeshIO::FindCodec("x.Dae")), nullptr);
 }
 
 }  // namespace
