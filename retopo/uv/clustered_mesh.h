@@ -546,14 +546,6 @@ public:
     // pointing away from the viewer towards it.
     comms::cVec3 SnapToSurface(const comms::cVec3& p, const comms::cVec3& d, int* face, bool flipTowardsView);
 
-    // ---- built by the edit operations (retopo/pending.cpp)
-
-    // Removes a face: its sides from EdgeFaces (the neighbour link of a
-    // side no face keeps goes too), its rings, and lists it in FreeFaces;
-    // unless mirrorRemoval, under X symmetry the mirrored face first.
-    // Absent: the mirrored face stays.
-    void DeleteFace(int face, bool mirrorRemoval);
-
     // The position of a vertex, zero for an index outside the list.
     comms::cVec3 PositionOf(int v) const {
         return v >= 0 && v < Positions.NValues ? Positions[v] : comms::cVec3(0, 0, 0);
