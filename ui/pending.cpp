@@ -12,6 +12,7 @@
 #include "ui/commands/background.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/file_commands.h"
+#include "ui/commands/map_commands.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/interface.h"
 #include "ui/commands/import_dialogs.h"
@@ -68,8 +69,6 @@ void ClearTextureViewOverlay() {}
 bool TextureViewIsPaintReceiver() { return false; }
 // Will make the colour-adjustment controls reload the picture's values.
 void ReloadPictureAdjustments() {}
-// Will make the layer current and copy its settings into the layer panel.
-void SelectLayer(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
 // Will refresh the pen preview panel.
@@ -115,10 +114,10 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
-// Will add the menus of the bar, each with its title.
-void AddTexturesMenu() {}
-void AddLayersMenu() {}
+// Will add the menu of the bar, with its title.
 void AddPressureByColourMenu() {}
+// Will write the tangent-space normal map of the middle subdivision level.
+bool ExportMidPolyTangentMapCommand() { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
