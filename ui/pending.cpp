@@ -123,8 +123,6 @@ bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
 bool UploadModelToSharingSite() { return false; }
 bool MigrateUserData() { return false; }
-// Will make sure the "Layers" and "Blending" panels exist.
-void EnsureLayerPanels() {}
 // Will run the navigation drags and commands of the navigation bar.
 bool NavigationButton(int) { return false; }
 const char* NavigationLabelText(int) { return ""; }
@@ -152,7 +150,6 @@ bool ExportGameItem() { return false; }
 // Will replace the model's geometry.
 bool ReplaceSceneGeometry(const char*) { return false; }
 // Will make a dropped file a layer, a material or the background.
-bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
 // Will give the path the file-open dispatcher is opening.
