@@ -34,11 +34,6 @@ namespace ui {
 BaseWidget* CreateModelsPanel(int, bool) { return nullptr; }
 bool DockLayoutHas(const char*) { return false; }
 
-// Will be the texture editor's pointer, zoom and axes, and its mapping to
-// the screen.
-bool TextureEditorActive() { return false; }
-TextureEditorCursorSpace TextureEditorCursor() { return {}; }
-void TextureEditorToScreen(const float in[3], float out[2]) { out[0] = in[0], out[1] = in[1]; }
 
 
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
@@ -62,11 +57,6 @@ bool DepthLinkOn() { return false; }
 bool RadiusLockOn() { return false; }
 // Will give the named point waiting to be placed.
 bool PendingNamedPoint(const char**, uint32_t*) { return false; }
-// Will answer and clear the 2D texture view's overlay flag.
-bool TextureViewDrewOverlay() { return false; }
-void ClearTextureViewOverlay() {}
-// Will tell whether the 2D texture view is the active paint receiver.
-bool TextureViewIsPaintReceiver() { return false; }
 // Will make the colour-adjustment controls reload the picture's values.
 void ReloadPictureAdjustments() {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
@@ -100,10 +90,6 @@ void RefreshPressureCurve(int) {}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
-// Will tell whether the pen is over the 2D texture view.
-bool PenOverTextureView(bool*) { return false; }
-// Will draw a polyline over the 2D texture view and flush the batches.
-void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
 
 // Will read the file through the preferences form.
