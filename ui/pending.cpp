@@ -176,9 +176,6 @@ void DrawSpecialHint(int x, int y, const char* text) {
         if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
 }
 
-// Will ask for a sub-object or a material of the paint model; none is chosen yet.
-int PickObjectDialog(const char*) { return -1; }
-int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.
 void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
                       bool) {}

@@ -246,7 +246,7 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
 
     const bool full = k > 0 || perPixel;
     if (full) {
-        auto* menu = new TextMenu(3, 0, "LAYERROW");
+        auto* menu = new TextMenu(3, 0, "LayerRowMenu");
         menu->FillParent = false;
         menu->ShowHolder = false;
         Put(row, menu, 0, 0, 0, 18);
@@ -311,7 +311,7 @@ void RebuildLayersDock(BaseWidget* dock) {
         comboX = widest - 3;
     }
     auto* colorOp = Put(dock, new ComboBox, comboX, -2, W - comboX - 1, 19);
-    colorOp->Name = "LAYER_COLOROP";
+    colorOp->Name = "LayerColorOp";
     colorOp->SetHint("LAYER_COLOROP_HINT");
     colorOp->ItemFontSize = 12;
     colorOp->Bound = &e.ColorOp.edited;
@@ -322,7 +322,7 @@ void RebuildLayersDock(BaseWidget* dock) {
     colorOp->Selected = std::clamp(e.ColorOp.edited, 0, 29);
     colorOp->SetCallback(kEventValueChanged, NewCallback(pi, &SyncCurrentLayerEdits));
     auto* depthOp = Put(dock, new ComboBox, comboX, 19, W - comboX - 1, 19);
-    depthOp->Name = "LAYER_DEPTHOP";
+    depthOp->Name = "LayerDepthOp";
     depthOp->SetHint("LAYER_DEPTHOP_HINT");
     depthOp->ItemFontSize = 12;
     depthOp->Bound = &e.DepthOp.edited;
@@ -333,7 +333,7 @@ void RebuildLayersDock(BaseWidget* dock) {
     const float listHeight = H - 2 * kRowHeight - 31;
     if (listHeight > 16) {
         auto* list = Put(dock, new BaseWidget, 0, kListTop, W, listHeight);
-        list->Name = "LAYERLIST";
+        list->Name = "LayerList";
         const float allowance = float(std::max(PanelScrollerWidth, 0));
         float y = 0;
         for (int k = s.Layers.NValues - 1; k >= 0; --k, y += kRowHeight)
@@ -358,7 +358,7 @@ void RebuildLayersDock(BaseWidget* dock) {
     }
     for (int i = 0; i < 6; ++i) {
         auto* button = Put(dock, new PanelWidget, 2 + 20.0f * float(i), H - 22, 20, 20);
-        button->Name = std::string("LAYERBUTTON") + char('0' + i);
+        button->Name = std::string("LayerButton") + char('0' + i);
         button->SetHint(kHints[i]);
         button->Colour = 0;
         button->SetCallback(kEventPaint, NewCallback(pi, &TintIconOnHover));
@@ -395,15 +395,18 @@ bool TakeDroppedImage() { return AddLayerWithDroppedImage(); }
 void KeepDocksShownAcrossRebuilds() {
     static const BaseWidget* lastBar = nullptr;
     static bool wasShown = false;
+    static int shownInRoom = -1;
     BaseWidget* layers = LayersDock();
     if (MenuBarWidget() != lastBar) {
         lastBar = MenuBarWidget();
-        if (wasShown && layers && !Shown(layers)) {
+        // Another room lays out its own page.
+        if (wasShown && layers && !Shown(layers) && CurrentRoom() == shownInRoom) {
             OpenDockPanel(BlendingDock());
             OpenDockPanel(layers);
         }
     }
     wasShown = layers && Shown(layers);
+    if (wasShown) shownInRoom = CurrentRoom();
 }
 
 }  // namespace
@@ -466,7 +469,8 @@ void EnsureLayerPanels() { CreateLayerDocks(); }
 
 bool BuildLayersPanel() {
     PaintScene& s = Scene();
-    if (s.CurrentLayerId == -1) return false;
+    // Nothing to list before a paint model arrives.
+    if (s.CurrentLayerId == -1 || s.Faces.NValues == 0) return false;
     OneLayerInfo* current = s.GetLayerById(s.CurrentLayerId);
     if (!LayersDock()) CreateLayerDocks();
     KeepDocksShownAcrossRebuilds();

@@ -150,6 +150,9 @@ int CollectUVWireframe(const scene::PaintScene& s, int mode, int renderTarget, c
     const UniHash<int, int>& table = mode == 1 ? s.PolygonCorners : s.FaceCorners;
     const int last = mode == 1 ? s.CountPolygons() : s.Faces.NValues;
     auto inside = [&](float x, float y) { return x > 0 && x < viewWidth && y > 0 && y < viewHeight; };
+    // The transform folded into two scales and an origin: v' = 1 - v.
+    const float sx = t.texWidth / t.zoom, sy = t.texHeight / t.zoom, half = t.viewWidth / 2;
+    const float x0 = half + (-0.5f - t.panU) * sx, y0 = half + (0.5f - t.panV) * sy;
     int lines = 0;
     for (int f = 0; f < last; ++f) {
         int face = f;
@@ -170,8 +173,7 @@ int CollectUVWireframe(const scene::PaintScene& s, int mode, int renderTarget, c
                 continue;
             }
             const scene::FaceCorner& corner = s.Corners[*c];
-            float x, y;
-            t.TextureToView(corner.U, 1 - corner.V, &x, &y);
+            const float x = x0 + corner.U * sx, y = y0 - corner.V * sy;
             if (havePrevious && (inside(px, py) || inside(x, y))) {
                 const bool marked = ownFace && (patch.SeamMask >> (j % 4) & 1);
                 sink(px, py, x, y, marked ? kMarkedWireColour : kWireColour);
@@ -216,7 +218,7 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
 
     dock->MarkChildrenDead();
     auto* content = Put(dock, new BaseWidget, 0, 16, W, H);
-    content->Name = "TEXTURE_EDITOR_VIEW";
+    content->Name = "TextureEditorView";
     if (dockRef) *dockRef = dock;
 
     PenInterface* pi = GetPenInterface();
@@ -227,12 +229,12 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     RowButton(content, kToolRow + float(q), float(q), GetLocalizedText("TP_WIREFRAME"), "TP_WIREFRAME_HINT",
               NewCallback(pi, &CycleTextureEditorWireframe));
     auto* channel = Put(content, new ComboBox, kToolRow + 2.0f * float(q), -19, float(q), 19);
-    channel->Name = "TEXTURE_EDITOR_CHANNEL";
+    channel->Name = "TextureEditorChannel";
     for (const char* key : {"TexColor", "TexNormals", "TexSpecular", "TexAll"}) channel->AddListItem(key, "");
     channel->Bound = &state.PreviewMode;
     channel->Selected = std::clamp(state.PreviewMode, 0, 3);
     auto* sets = Put(content, new ComboBox, kToolRow + 3.0f * float(q), -19, W - kToolRow - 3.0f * float(q), 19);
-    sets->Name = "TEXTURE_EDITOR_UVSET";
+    sets->Name = "TextureEditorUVSet";
     sets->Bound = &state.UVSet;
     sets->SetCallback(kEventPaint, NewCallback(pi, &FillUVSetChooser));
     sets->SetCallback(kEventValueChanged, NewCallback(pi, &TextureEditorUVSetChanged));
@@ -241,7 +243,7 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     RestoreCurrentWidget();
 
     auto* view = Put(content, new DrawTexRect, 0, 0, W, H);
-    view->Name = "TEXTURE_EDITOR_PICTURE";
+    view->Name = "TextureEditorPicture";
     view->Textures[0] = previewTexture;
     view->Shader = previewShader;
     content->RemoveCallbacks(kEventRightDown);
@@ -395,7 +397,7 @@ bool PenOverTextureView(bool* over) {
 }
 
 void DrawTexturePolyline(const comms::cVec3* points, int count, uint32_t argb) {
-    if (!points || count < 2) return;
+    if (!points || count < 2 || !g_view || !ShownOnScreen(TextureEditorPanel())) return;
     const TextureEditorView& v = TextureEditor();
     for (int i = 0; i + 1 < count; ++i)
         RS::QueueScreenLineColor(v.OriginX + points[i].x, v.OriginY + points[i].y, v.OriginX + points[i + 1].x,

@@ -79,6 +79,7 @@ protected:
     }
     // Layers 0 .. count-1 from the bottom, the top one current.
     static void MakeLayers(int count) {
+        if (S().Faces.NValues == 0) S().Faces.Add(scene::FacePatch{});
         for (int i = 0; i < count; ++i) paint::AddLayer(S(), true, -1, -1);
         ui::SelectLayer(S().CurrentLayerId);
     }
@@ -125,7 +126,7 @@ TEST_F(LayerPanels, EachRowHasWhatItsPlaceAndThePaintingModeAllow) {
         ASSERT_NE(handle, nullptr);
         // Only a movable handle takes the move cursor.
         EXPECT_EQ(handle->Cursor == 1, c.full);
-        auto* menu = static_cast<TextMenu*>(Find(row, "$MENU_LAYERROW"));
+        auto* menu = static_cast<TextMenu*>(Find(row, "$MENU_LayerRowMenu"));
         ASSERT_EQ(menu != nullptr, c.full);
         if (!menu) continue;
         const std::vector<std::string> items = Names(menu->DropDown);
@@ -184,8 +185,8 @@ TEST_F(LayerPanels, ASmallDockKeepsTheBarAndLeavesTheRowsOut) {
         SCOPED_TRACE(height);
         dock->Height = height;
         Frames(1);
-        EXPECT_EQ(Find(dock, "LAYERLIST") != nullptr, height - 69 > 16);
-        EXPECT_NE(Find(dock, "LAYERBUTTON0"), nullptr);
+        EXPECT_EQ(Find(dock, "LayerList") != nullptr, height - 69 > 16);
+        EXPECT_NE(Find(dock, "LayerButton0"), nullptr);
     }
     // The opacity sliders only past 200 pixels.
     for (float width : {200.0f, 201.0f}) {
@@ -202,7 +203,7 @@ TEST_F(LayerPanels, BetaKeysNameTheLastColourModesWithoutTheBetaTools) {
         ui::opt::ShowBetaTools = beta;
         ui::KeptLayerListHash() = -1;
         Frames(1);
-        auto* combo = static_cast<ui::ComboBox*>(Find(ui::LayersDock(), "LAYER_COLOROP"));
+        auto* combo = static_cast<ui::ComboBox*>(Find(ui::LayersDock(), "LayerColorOp"));
         ASSERT_NE(combo, nullptr);
         std::vector<std::string> items;
         for (BaseWidget* c : combo->DropDown->Children)
@@ -272,7 +273,6 @@ protected:
 
 TEST_F(LayerMenus, ItemsGreyWithTheCurrentLayer) {
     MakeLayers(3);
-    S().Faces.Add(scene::FacePatch{});
     ui::BuildMenuBar();
     TextMenu* menu = BarMenu("$MENU_LAYERSMENU");
     ASSERT_NE(menu, nullptr);
