@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/commands/commands.h"
@@ -22,6 +24,7 @@
 #include "ui/menus/file_menu.h"
 #include "ui/menus/layers_panel.h"
 #include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/menus/texture_editor.h"
 #include "ui/options/option_values.h"
@@ -436,6 +439,26 @@ TEST(TextureEditorView, TheWireframeJoinsListedPointsAndSkipsBadNumbers) {
     // A line with both ends outside the view is left out.
     t.zoom = 0.01f;
     EXPECT_EQ(ui::CollectUVWireframe(s, 2, 0, t, 100, 100, [](float, float, float, float, uint32_t) {}), 0);
+}
+
+TEST_F(LayerPanels, ThePickersAskOnlyWhenThereIsAChoice) {
+    auto add = [](auto& list, const char* name) {
+        auto* e = new std::remove_pointer_t<std::remove_reference_t<decltype(list.Values[0])>>;
+        e->Name.Set(name);
+        list.Add(e);
+    };
+    testing_support::ModalAnswers answers({1});
+    // Ok over an empty material list chooses nothing.
+    EXPECT_EQ(ui::PickMaterialDialog("MENU_FREEZE_MTL"), -1);
+    add(S().SubObjects, "only");
+    EXPECT_EQ(ui::PickObjectDialog("MENU_HIDE_OBJECT"), 0);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    add(S().Materials, "a");
+    add(S().Materials, "b");
+    // The first question preselects the last material.
+    EXPECT_EQ(ui::PickMaterialDialog("MENU_FREEZE_MTL"), 1);
+    answers.answers = {2};
+    EXPECT_EQ(ui::PickMaterialDialog("MENU_FREEZE_MTL"), -1);
 }
 
 }  // namespace
