@@ -141,7 +141,9 @@ bool SyncCurrentLayerEdits() {
 void SelectLayer(int id) {
     PaintScene& s = Scene();
     if (id >= 0) {
-        paint::SetCurrentLayer(s, id);
+        // The scene reader and the layer undo name the layer that is current
+        // already: only the edit values follow it then.
+        if (id != s.CurrentLayerId) paint::SetCurrentLayer(s, id);
         if (OneLayerInfo* l = FindLayer(id)) LoadLayerEdits(*l);
         return;
     }
