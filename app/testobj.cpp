@@ -30,6 +30,7 @@
 #include "scene/model/scene_widget.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/app_frame.h"
+#include "ui/menus/layers_panel.h"
 #include "ui/commands/choosers.h"
 #include "ui/options/app_options.h"
 #include "ui/options/dock_layout.h"
@@ -298,6 +299,7 @@ void RunSceneWork() {
     AfterDockCheck();
     ui::UploadCountdownStep();
     ui::CreateTopMenu();
+    ui::BuildLayersPanel();
     OfferLanguageChoice();
     StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);

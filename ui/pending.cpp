@@ -12,6 +12,7 @@
 #include "ui/commands/background.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/file_commands.h"
+#include "ui/commands/map_commands.h"
 #include "ui/menus/file_menu.h"
 #include "ui/menus/interface.h"
 #include "ui/commands/import_dialogs.h"
@@ -33,11 +34,6 @@ namespace ui {
 BaseWidget* CreateModelsPanel(int, bool) { return nullptr; }
 bool DockLayoutHas(const char*) { return false; }
 
-// Will be the texture editor's pointer, zoom and axes, and its mapping to
-// the screen.
-bool TextureEditorActive() { return false; }
-TextureEditorCursorSpace TextureEditorCursor() { return {}; }
-void TextureEditorToScreen(const float in[3], float out[2]) { out[0] = in[0], out[1] = in[1]; }
 
 
 // Will answer the upload endpoint of the settings (slot `uploadEndpoint`).
@@ -61,15 +57,8 @@ bool DepthLinkOn() { return false; }
 bool RadiusLockOn() { return false; }
 // Will give the named point waiting to be placed.
 bool PendingNamedPoint(const char**, uint32_t*) { return false; }
-// Will answer and clear the 2D texture view's overlay flag.
-bool TextureViewDrewOverlay() { return false; }
-void ClearTextureViewOverlay() {}
-// Will tell whether the 2D texture view is the active paint receiver.
-bool TextureViewIsPaintReceiver() { return false; }
 // Will make the colour-adjustment controls reload the picture's values.
 void ReloadPictureAdjustments() {}
-// Will make the layer current and copy its settings into the layer panel.
-void SelectLayer(int) {}
 // Will mark the tool's widgets on the top bar for the dead-widget sweep.
 void MarkTopBarToolWidgets() {}
 // Will refresh the pen preview panel.
@@ -101,10 +90,6 @@ void RefreshPressureCurve(int) {}
 // Will map a 2D texture view point to texture coordinates (the slot screenToUV).
 void ScreenToUV(float&, float&) {}
 void UVToScreen(float&, float&) {}
-// Will tell whether the pen is over the 2D texture view.
-bool PenOverTextureView(bool*) { return false; }
-// Will draw a polyline over the 2D texture view and flush the batches.
-void DrawTexturePolyline(const comms::cVec3*, int, uint32_t) {}
 
 
 // Will read the file through the preferences form.
@@ -115,16 +100,14 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
-// Will add the menus of the bar, each with its title.
-void AddTexturesMenu() {}
-void AddLayersMenu() {}
+// Will add the menu of the bar, with its title.
 void AddPressureByColourMenu() {}
+// Will write the tangent-space normal map of the middle subdivision level.
+bool ExportMidPolyTangentMapCommand() { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool ShowPaletteCommand() { return false; }
 bool StartPick(int) { return false; }
 bool MigrateUserData() { return false; }
-// Will make sure the "Layers" and "Blending" panels exist.
-void EnsureLayerPanels() {}
 // Will run the navigation drags and commands of the navigation bar.
 bool NavigationButton(int) { return false; }
 const char* NavigationLabelText(int) { return ""; }
@@ -146,7 +129,6 @@ void ClearNavigationEvents() {}
 bool BuildExtensionPackage() { return false; }
 // Will run the imports and the store export of the File menu owned elsewhere.
 // Will make a dropped file a layer, a material or the background.
-bool AddLayerWithDroppedImage() { return false; }
 bool CreateMaterialFromDroppedFile(int) { return false; }
 bool SetDroppedImageAsBackground() { return false; }
 // Will give the path the file-open dispatcher is opening.
@@ -187,9 +169,6 @@ void DrawSpecialHint(int x, int y, const char* text) {
         if (paint::BasicTool* tool = paint::ToolAt(i); tool && tool->DrawItemPreview(text, float(x), float(y))) return;
 }
 
-// Will ask for a sub-object or a material of the paint model; none is chosen yet.
-int PickObjectDialog(const char*) { return -1; }
-int PickMaterialDialog(const char*) { return -1; }
 // Will build the row of navigation handles.
 void BuildNaviButtons(BaseWidget*, float, float, float, paint::NavyAcceptor*, const char*, const char*, const char*,
                       bool) {}

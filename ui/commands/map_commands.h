@@ -40,6 +40,9 @@ bool ExportLayerSetCommand();
 // "TEXDIR"; the Layer0 variant writes from the first layer only.
 bool ExportTangentNormalMapCommand();
 bool ExportTangentNormalMapLayer0Command();
+// The tangent-space normal map of the middle subdivision level. Absent
+// (ui/pending.cpp): nothing written.
+bool ExportMidPolyTangentMapCommand();
 bool ExportLayersToExrCommand();
 bool ExportSpecLayersToPsdCommand();
 // channel 0 colour, 1 specular, 2 displacement, 3 absolute position, 4

@@ -61,6 +61,12 @@ struct TextureEditorView {
     int VertexFormat = 0;          // the vertex format of its own shaders
     bool Navigating = false;       // a press started a view navigation
     bool NavigationStarted = false;
+    // The view transform (ui/menus/texture_editor.h): texels per view pixel,
+    // the texture point at the centre is (0.5 + PanU, 0.5 + PanV).
+    float Zoom = 1, PanU = 0, PanV = 0;
+    float TexWidth = 1, TexHeight = 1;  // the shown render target's size
+    int Wireframe = 0;                  // 0 off, 1 and 2 the two corner tables
+    bool DrewThisFrame = false;
 };
 TextureEditorView& TextureEditor();
 // The pen's space in the texture editor: the pointer there, the two zoom

@@ -62,6 +62,15 @@ bool SceneHasContent();
 void AddCommandsMenu();
 void AddViewMenu();
 void AddTexturesMenu();
+// The three conditions that shape the Textures menu, read once per build:
+// the beta tools are shown, the model is painted per pixel, Ptex commands
+// are offered and a render target holds Ptex data.
+struct TexturesMenuConditions {
+    bool beta = false;
+    bool perPixel = false;
+    bool ptex = false;
+};
+TexturesMenuConditions CurrentTexturesMenuConditions();
 void AddSymmetryMenu();
 void AddLayersMenu();
 void AddFreezeMenu();

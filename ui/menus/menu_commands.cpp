@@ -2,6 +2,7 @@
 // undo and redo, the shading modes, full screen and the freeze and hide
 // tools.
 #include "ui/menus/menu_commands.h"
+#include "ui/menus/texture_editor.h"
 
 #include <string>
 
@@ -73,8 +74,7 @@ bool RunToolMenuCommand(int tool, int command, int group) {
 bool SetViewMode(int code) {
     if (code == 0) {
         // The texture editor on the colour channel.
-        if (BaseWidget* panel = TextureEditorPanel()) OpenDockPanel(panel);
-        TextureEditor().PreviewMode = 0;
+        OpenTextureEditor(0);
     } else if (code >= 3 && code <= 8) {
         scene::SceneViewMode = code - 3;
         voxel::VoxelRedrawRequested = true;

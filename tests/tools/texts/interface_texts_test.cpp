@@ -44,6 +44,7 @@
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/generated_objects.h"
 #include "ui/menus/main_interface.h"
+#include "ui/menus/object_panels.h"
 #include "ui/menus/menu_commands.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/room_commands.h"
@@ -107,7 +108,7 @@ void BuildDialogRecords() {
         paint::CorrectCMYK, paint::CorrectRGB, paint::CorrectHSV, paint::CorrectGamma, paint::TransformColorSpace,
         paint::BakeParams, io::TempResize, paint::uv_shift, io::ImpUV2, io::ImpUVSet2, ui::ImagePlaneParams,
         ui::SceneUnitsClass, ui::ScaleCorrespondenceClass, ui::SLMapParams, ui::ImAsMeshParam, ui::SelUV,
-        ui::VDispParams, ui::ScrUploadParams, paint::SelMtl2, paint::SelObj2, scene::uv_smoothing,
+        ui::VDispParams, ui::ScrUploadParams, paint::SelMtl2, paint::SelObj2, ui::SelMtl, ui::SelObj, scene::uv_smoothing,
         io::AskAboutUV_class, io::AskAboutUVPatch_class, io::AskAboutUV_Ptex, io::DPSettings>();
     // The fill patterns' own rows, which the fill panel shows below the pattern's choice.
     BuildRecordPanels<paint::SimpleNoise, paint::GaussianNoise, paint::FractalNoise, paint::FractalNoise2,

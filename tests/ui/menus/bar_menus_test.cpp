@@ -136,11 +136,14 @@ protected:
 };
 
 TEST_F(BarMenus, TheBarShowsTheSceneMenusOnlyForAScene) {
-    const std::vector<std::string> empty = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_Windows", "$MENU_Scripts",
-                                            "$MENU_HELPMENU"};
-    // The active tool decides on the Freeze and Hide menus.
-    std::vector<std::string> scene = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU", "$MENU_SYMMETRYMENU"};
+    // The active tool decides on the Textures, Layers, Freeze and Hide menus.
     paint::BasicTool* tool = paint::GetActiveTool();
+    std::vector<std::string> empty = {"$MENU_FILEMENU", "$MENU_COMMANDSMENU", "$MENU_VIEWMENU"};
+    if (tool && tool->ShowsTexturesMenu()) empty.push_back("$MENU_TEXMENU");
+    std::vector<std::string> scene = empty;
+    for (const char* m : {"$MENU_Windows", "$MENU_Scripts", "$MENU_HELPMENU"}) empty.push_back(m);
+    scene.push_back("$MENU_SYMMETRYMENU");
+    if (tool && tool->ShowsLayersMenu()) scene.push_back("$MENU_LAYERSMENU");
     if (tool && tool->ShowsFreezeMenu()) scene.push_back("$MENU_FREEZEMENU");
     if (tool && tool->ShowsHideMenu()) scene.push_back("$MENU_HIDEMENU");
     for (const char* m : {"$MENU_Windows", "$MENU_Scripts", "$MENU_HELPMENU"}) scene.push_back(m);

@@ -1,0 +1,300 @@
+// The layer commands of the Layers panel and the Layers and Textures menus,
+// and the edit values the panel's sliders and combos are bound to.
+#include "ui/commands/layer_commands.h"
+
+#include <algorithm>
+#include <set>
+
+#include "app/paintroom_state.h"
+#include "paint/layers/layers.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
+#include "ui/commands/commands.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/kit/widget_tree.h"
+#include "ui/menus/panels.h"
+#include "scene/file/paint_undo.h"
+#include "voxel/tool/volume_layers.h"
+
+namespace ui {
+
+using scene::OneLayerInfo;
+using scene::PaintScene;
+
+namespace {
+
+PaintScene& Scene() { return scene::AppScene; }
+
+OneLayerInfo* FindLayer(int id) {
+    PaintScene& s = Scene();
+    const int at = paint::LayerPosition(s, id);
+    return at >= 0 ? s.Layers[at] : nullptr;
+}
+
+// The layer that lies below the layer (id 0 when none).
+int LayerBelow(int id) {
+    PaintScene& s = Scene();
+    const int at = paint::LayerPosition(s, id);
+    return at > 0 && s.Layers[at - 1] ? s.Layers[at - 1]->LayerID : 0;
+}
+
+template <class T>
+bool SyncOne(LayerEditValue<T>& pair, T& field) {
+    if (pair.edited == pair.applied) {
+        pair.edited = pair.applied = field;
+        return false;
+    }
+    field = pair.edited;
+    pair.applied = pair.edited;
+    return true;
+}
+
+// Ids below 0 or already held by a lower layer become the next free id.
+void RepairLayerIds(PaintScene& s) {
+    std::set<int> seen;
+    int largest = -1;
+    for (int i = 0; i < s.Layers.NValues; ++i)
+        if (s.Layers[i]) largest = std::max(largest, s.Layers[i]->LayerID);
+    bool changed = false;
+    for (int i = 0; i < s.Layers.NValues; ++i) {
+        OneLayerInfo* l = s.Layers[i];
+        if (!l) continue;
+        if (l->LayerID < 0 || !seen.insert(l->LayerID).second) {
+            l->LayerID = ++largest;
+            seen.insert(l->LayerID);
+            changed = true;
+        }
+    }
+    if (changed) s.RebuildLayerIndex();
+}
+
+}  // namespace
+
+int LayerIdOf(int layer) { return layer == -1 ? Scene().CurrentLayerId : layer; }
+
+LayerEdits& CurrentLayerEdits() {
+    static LayerEdits edits;
+    return edits;
+}
+
+void LoadLayerEdits(const OneLayerInfo& l) {
+    LayerEdits& e = CurrentLayerEdits();
+    auto load = [](auto& pair, auto value) { pair.edited = pair.applied = value; };
+    load(e.ColorOp, l.ColorOp);
+    load(e.DepthOp, l.DepthOp);
+    load(e.LinkedLayer, l.LinkedLayer);
+    load(e.LockTransparency, l.LockTransparency);
+    load(e.InverseLinkage, l.InverseLinkage);
+    load(e.ColorTransparency, l.ColorTransparency);
+    load(e.DepthTransparency, l.DepthTransparency);
+    load(e.EmbossPower, l.EmbossPower);
+    load(e.Contrast, l.Contrast);
+    load(e.Brightness, l.Brightness);
+    load(e.SpecContrast, l.SpecContrast);
+    load(e.SpecularMod, l.SpecularMod);
+    load(e.SpecBrightness, l.SpecBrightness);
+}
+
+bool SyncCurrentLayerEdits() {
+    PaintScene& s = Scene();
+    if (s.Layers.NValues == 0 || s.CurrentLayerId == -1) return false;
+    RepairLayerIds(s);
+    OneLayerInfo* l = FindLayer(s.CurrentLayerId);
+    if (!l) return false;
+    LayerEdits& e = CurrentLayerEdits();
+    bool changed = false;
+    changed |= SyncOne(e.ColorOp, l->ColorOp);
+    changed |= SyncOne(e.DepthOp, l->DepthOp);
+    changed |= SyncOne(e.LinkedLayer, l->LinkedLayer);
+    SyncOne(e.LockTransparency, l->LockTransparency);
+    // The floats are written after a snapshot of the list for the undo step.
+    bool floats = false;
+    auto syncFloat = [&](LayerEditValue<float>& pair, float& field) {
+        if (pair.edited == pair.applied) {
+            pair.edited = pair.applied = field;
+            return;
+        }
+        if (!floats && !changed) paint::SaveLayerListXml(s, s.LayerListXml);
+        floats = true;
+        field = pair.applied = pair.edited;
+    };
+    if (changed) paint::SaveLayerListXml(s, s.LayerListXml);
+    syncFloat(e.ColorTransparency, l->ColorTransparency);
+    syncFloat(e.DepthTransparency, l->DepthTransparency);
+    syncFloat(e.EmbossPower, l->EmbossPower);
+    syncFloat(e.Contrast, l->Contrast);
+    syncFloat(e.Brightness, l->Brightness);
+    syncFloat(e.SpecContrast, l->SpecContrast);
+    syncFloat(e.SpecularMod, l->SpecularMod);
+    syncFloat(e.SpecBrightness, l->SpecBrightness);
+    changed |= SyncOne(e.InverseLinkage, l->InverseLinkage);
+    if (!(changed || floats)) return false;
+    paint::FreeFaceBufferCache();
+    paint::RecompositeLayer(s, l->LayerID);
+    paint::WriteLayersUndo(s, l->LayerID);
+    return false;
+}
+
+void SelectLayer(int id) {
+    PaintScene& s = Scene();
+    if (id >= 0) {
+        // The scene reader and the layer undo name the layer that is current
+        // already: only the edit values follow it then.
+        if (id != s.CurrentLayerId) paint::SetCurrentLayer(s, id);
+        if (OneLayerInfo* l = FindLayer(id)) LoadLayerEdits(*l);
+        return;
+    }
+    paint::SaveLayerListXml(s, s.LayerListXml);
+    paint::WriteLayersUndo(s, s.CurrentLayerId);
+    const int below = id == -65536 ? paint::LayerPosition(s, s.CurrentLayerId) : -id - 1;
+    const int after = below >= 0 && below < s.Layers.NValues ? below : s.Layers.NValues - 1;
+    const int added = paint::AddLayer(s, false, after, -1);
+    paint::SetCurrentLayer(s, added);
+    if (OneLayerInfo* l = FindLayer(added)) LoadLayerEdits(*l);
+}
+
+bool DeleteLayerCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (id <= 0 || !FindLayer(id)) return false;
+    const int below = LayerBelow(id);
+    paint::DeleteLayer(Scene(), id, true);
+    SelectLayer(below);
+    return false;
+}
+
+bool DuplicateLayerCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (id > 0 && FindLayer(id)) paint::DuplicateLayer(Scene(), id);
+    return false;
+}
+
+bool MoveLayerUpCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (id > 0) paint::MoveLayerUp(Scene(), id);
+    return false;
+}
+
+bool MoveLayerDownCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    // Layer 0 stays at the bottom.
+    if (id > 0 && paint::LayerPosition(Scene(), id) > 1) paint::MoveLayerDown(Scene(), id);
+    return false;
+}
+
+bool MergeLayerDownCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (id <= 0 || !FindLayer(id)) return false;
+    const bool wasCurrent = id == Scene().CurrentLayerId;
+    const int into = paint::MergeLayerDown(Scene(), id);
+    if (wasCurrent) SelectLayer(FindLayer(into) ? into : 0);
+    return false;
+}
+
+bool MergeLayerUpCommand(int layer) {
+    PaintScene& s = Scene();
+    const int id = LayerIdOf(layer);
+    const int at = paint::LayerPosition(s, id);
+    if (id <= 0 || at < 0 || at + 1 >= s.Layers.NValues || !s.Layers[at + 1]) return false;
+    const bool wasCurrent = id == s.CurrentLayerId;
+    const int into = paint::MergeLayerDown(s, s.Layers[at + 1]->LayerID);
+    if (wasCurrent) SelectLayer(FindLayer(into) ? into : id);
+    return false;
+}
+
+bool MergeVisibleLayersCommand() {
+    const int into = paint::MergeVisibleLayers(Scene());
+    if (into >= 0 && FindLayer(into)) SelectLayer(into);
+    return false;
+}
+
+bool ApplyLayerMaskCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (FindLayer(id)) paint::ApplyLayerMask(Scene(), id);
+    return false;
+}
+
+bool ApplyLayerBlendingCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (id <= 0 || !FindLayer(id)) return false;
+    paint::SaveLayerListXml(Scene(), Scene().LayerListXml);
+    paint::ApplyLayerBlending(Scene(), id);
+    if (id == Scene().CurrentLayerId)
+        if (OneLayerInfo* l = FindLayer(id)) LoadLayerEdits(*l);
+    return false;
+}
+
+bool FillLayerCommand(int layer, int whereAlreadyPainted) {
+    const int id = LayerIdOf(layer);
+    if (FindLayer(id)) {
+        paint::FillLayer(Scene(), id, whereAlreadyPainted != 0);
+        scene::PushSurfaceUndo(true);
+    }
+    return false;
+}
+
+bool FreezeByLayerTransparency(int layer, int inverse) {
+    const int id = LayerIdOf(layer);
+    if (FindLayer(id)) paint::FreezeByLayerOpacity(Scene(), id, inverse != 0);
+    return false;
+}
+
+bool DeleteUnfrozenPartsCommand(int layer) {
+    const int id = LayerIdOf(layer);
+    if (!FindLayer(id)) return false;
+    Scene().DeleteUnfrozenParts(id);
+    if (ShowVoxelsInPaintRoom) voxel::DeleteUnfrozenPartsOnVolumes(id);
+    return false;
+}
+
+bool LayerChannelCommand(int layer, int op) {
+    const int id = LayerIdOf(layer);
+    if (!FindLayer(id)) return false;
+    PaintScene& s = Scene();
+    switch (LayerChannelOp(op)) {
+        case LayerChannelOp::kColorToSpecular: paint::ColorToSpecular(s, id); break;
+        case LayerChannelOp::kInvertColor: paint::InvertLayerColor(s, id); break;
+        case LayerChannelOp::kInvertSpecular: paint::InvertLayerSpecular(s, id); break;
+        case LayerChannelOp::kZeroDepth: paint::ClearLayerDepth(s, id); break;
+        case LayerChannelOp::kZeroColor: paint::ClearLayerColor(s, id); break;
+        case LayerChannelOp::kZeroSpecular: paint::ClearLayerSpecular(s, id); break;
+    }
+    return false;
+}
+
+bool HasDefaultBlending(const OneLayerInfo& l) {
+    return l.ColorOp == 0 && l.ColorTransparency == 1.0f && l.Brightness == 0.0f && l.DepthTransparency == 1.0f &&
+           l.Contrast == 0.0f && l.EmbossPower == 0.0f;
+}
+
+bool UpdateLayerItemState(int mode) {
+    auto* item = dynamic_cast<TextWidget*>(GetCurrentWidget());
+    if (!item) return false;
+    PaintScene& s = Scene();
+    bool enabled;
+    if (mode == -2) {
+        const OneLayerInfo* l = FindLayer(s.CurrentLayerId);
+        enabled = l && !HasDefaultBlending(*l);
+    } else {
+        enabled = s.CurrentLayerId != 0;
+        if (mode == 1 && s.Layers.NValues >= 2 && paint::LayerPosition(s, s.CurrentLayerId) == 1) enabled = false;
+        item->TextColour = enabled ? kNormalItemColour : kGreyedItemColour;
+    }
+    if (enabled)
+        item->State |= kStateEnabled;
+    else
+        item->State &= uint8_t(~kStateEnabled);
+    return false;
+}
+
+bool GreyWithoutLinkedLayer(int layer) {
+    auto* item = dynamic_cast<TextWidget*>(GetCurrentWidget());
+    if (!item) return false;
+    const OneLayerInfo* l = FindLayer(LayerIdOf(layer));
+    item->TextColour = l && l->LinkedLayer != -1 ? kNormalItemColour : kGreyedItemColour;
+    return false;
+}
+
+}  // namespace ui

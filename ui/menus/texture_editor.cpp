@@ -1,0 +1,408 @@
+// The texture editor dock: its build, its view transform, the UV wireframe
+// and the answers the pen and stroke code ask of the 2D view.
+#include "ui/menus/texture_editor.h"
+
+#include <algorithm>
+#include <string>
+
+#include "comms/render/batches.h"
+#include "scene/model/elements.h"
+#include "scene/model/paint_scene.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/commands/panel_callbacks.h"
+#include "ui/commands/scene_panels.h"
+#include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
+#include "ui/kit/menus.h"
+#include "ui/kit/modal_dialog.h"
+#include "ui/kit/text_widgets.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
+#include "ui/menus/room_commands.h"
+#include "ui/options/draw2d.h"
+#include "ui/options/option_values.h"
+
+namespace ui {
+
+namespace {
+
+namespace RS = comms::RenderSystem;
+
+constexpr float kToolRow = 18;
+constexpr float kTopArea = 48;
+constexpr int kFlushEvery = 2000;
+constexpr uint32_t kSquareColour = 0x40FFFF00u;
+
+scene::PaintScene& Scene() { return scene::AppScene; }
+
+// The dock whose resize callback runs (null otherwise).
+BaseWidget* g_rebuilding = nullptr;
+// The view widget of the last build (watched).
+BaseWidget* g_view = nullptr;
+
+bool ShownOnScreen(const BaseWidget* w) {
+    for (; w; w = w->GetParentWidget())
+        if (!w->IsVisible()) return false;
+    return true;
+}
+
+const scene::MRenderTarget* ShownTarget() {
+    scene::PaintScene& s = Scene();
+    TextureEditorView& view = TextureEditor();
+    if (view.UVSet < 0 || view.UVSet >= s.RenderTargets.NValues) view.UVSet = 0;
+    return view.UVSet < s.RenderTargets.NValues ? s.RenderTargets[view.UVSet] : nullptr;
+}
+
+template <class W>
+W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
+    w->X = x;
+    w->Y = y;
+    w->Width = width;
+    w->Height = height;
+    w->State |= kStateVisible | kStateEnabled;
+    parent->AddChild(w);
+    return w;
+}
+
+FrameWidget* RowButton(BaseWidget* parent, float x, float width, const std::string& text, const char* hint,
+                       WBaseCallback* command) {
+    auto* b = Put(parent, new FrameWidget, x, -kToolRow, width, kToolRow);
+    b->Text = text;
+    b->FontSize = 12;
+    b->SetHint(hint);
+    b->HoverColour = opt::ButtonMOverColor;
+    b->Colour = opt::ButtonsColor1;
+    b->SetCallback(kEventLeftDown, command);
+    return b;
+}
+
+bool TextureEditorKey() { return TextureEditorKeyCode(Input().CurrentKey); }
+
+bool TrackTextureEditorRect() {
+    if (const BaseWidget* w = GetCurrentWidget()) {
+        TextureEditorView& view = TextureEditor();
+        view.OriginX = w->ScreenX;
+        view.OriginY = w->ScreenY;
+        view.Rect[0] = w->ScreenX;
+        view.Rect[1] = w->ScreenY;
+        view.Rect[2] = w->Width;
+        view.Rect[3] = w->Height;
+    }
+    return false;
+}
+
+bool TextureEditorUVSetChanged() { return false; }
+
+bool PointerInView() {
+    if (!g_view || !ShownOnScreen(TextureEditorPanel())) return false;
+    const TextureEditorView& v = TextureEditor();
+    const float x = float(Input().MouseX), y = float(Input().MouseY);
+    return x >= v.Rect[0] && x < v.Rect[0] + v.Rect[2] && y >= v.Rect[1] && y < v.Rect[1] + v.Rect[3];
+}
+
+}  // namespace
+
+// ---- transform
+
+void TextureViewTransform::ViewToTexture(float x, float y, float* u, float* vDown) const {
+    const float half = viewWidth / 2;
+    *u = panU + 0.5f + (x - half) * zoom / texWidth;
+    *vDown = panV + 0.5f + (y - half) * zoom / texHeight;
+}
+
+void TextureViewTransform::TextureToView(float u, float vDown, float* x, float* y) const {
+    const float half = viewWidth / 2;
+    *x = half + (u - 0.5f - panU) * texWidth / zoom;
+    *y = half + (vDown - 0.5f - panV) * texHeight / zoom;
+}
+
+TextureViewTransform CurrentTextureViewTransform() {
+    const TextureEditorView& v = TextureEditor();
+    TextureViewTransform t;
+    t.viewWidth = v.Rect[2] > 0 ? v.Rect[2] : 1;
+    t.texWidth = v.TexWidth > 0 ? v.TexWidth : 1;
+    t.texHeight = v.TexHeight > 0 ? v.TexHeight : 1;
+    t.zoom = v.Zoom > 0 ? v.Zoom : 1;
+    t.panU = v.PanU;
+    t.panV = v.PanV;
+    return t;
+}
+
+void TextureEditorViewToTexture(float x, float y, float* u, float* vDown) {
+    CurrentTextureViewTransform().ViewToTexture(x, y, u, vDown);
+}
+
+void TextureEditorTextureToView(float u, float vDown, float* x, float* y) {
+    CurrentTextureViewTransform().TextureToView(u, vDown, x, y);
+}
+
+void TextureEditorTextureToScreen(float u, float v, float* x, float* y) {
+    TextureEditorTextureToView(u, 1 - v, x, y);
+    *x += TextureEditor().OriginX;
+    *y += TextureEditor().OriginY;
+}
+
+// ---- wireframe
+
+int CollectUVWireframe(const scene::PaintScene& s, int mode, int renderTarget, const TextureViewTransform& t,
+                       float viewWidth, float viewHeight, const WireLineSink& sink) {
+    if (mode != 1 && mode != 2) return 0;
+    const UniHash<int, int>& table = mode == 1 ? s.PolygonCorners : s.FaceCorners;
+    const int last = mode == 1 ? s.CountPolygons() : s.Faces.NValues;
+    auto inside = [&](float x, float y) { return x > 0 && x < viewWidth && y > 0 && y < viewHeight; };
+    // The transform folded into two scales and an origin: v' = 1 - v.
+    const float sx = t.texWidth / t.zoom, sy = t.texHeight / t.zoom, half = t.viewWidth / 2;
+    const float x0 = half + (-0.5f - t.panU) * sx, y0 = half + (0.5f - t.panV) * sy;
+    int lines = 0;
+    for (int f = 0; f < last; ++f) {
+        int face = f;
+        if (mode == 1 && f < s.FaceIndexUnmap.NValues && s.FaceIndexUnmap[f] >= 0) face = s.FaceIndexUnmap[f];
+        // An unmapped number is taken as a face only when the scene has one.
+        if (face < 0 || face >= s.Faces.NValues) continue;
+        const scene::FacePatch& patch = s.Faces[face];
+        if (!patch.Visible || patch.RenderTarget != renderTarget) continue;
+        const bool ownFace = face == f;
+        UniHash<int, int>::Iterator it;
+        table.BeginKey(f, it);
+        float px = 0, py = 0;
+        bool havePrevious = false;
+        int j = 0;
+        while (const int* c = table.NextValue(it)) {
+            if (*c < 0 || *c >= s.Corners.NValues) {
+                havePrevious = false;
+                continue;
+            }
+            const scene::FaceCorner& corner = s.Corners[*c];
+            const float x = x0 + corner.U * sx, y = y0 - corner.V * sy;
+            if (havePrevious && (inside(px, py) || inside(x, y))) {
+                const bool marked = ownFace && (patch.SeamMask >> (j % 4) & 1);
+                sink(px, py, x, y, marked ? kMarkedWireColour : kWireColour);
+                ++lines;
+            }
+            if (havePrevious) ++j;
+            px = x, py = y;
+            havePrevious = true;
+        }
+    }
+    return lines;
+}
+
+// ---- build
+
+void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget** dockRef) {
+    scene::PaintScene& s = Scene();
+    if (s.RenderTargets.NValues == 0) return;
+    TextureEditorView& state = TextureEditor();
+    BaseWidget* dock = g_rebuilding;
+    if (!dock) {
+        FrameWidget* made = CreateDockPanel("TEXTURE_EDITOR", "TEXTURE_EDITOR", -505, kTopArea + 16, 519, 559, true,
+                                            100, 10000, 140, 10000, false, false, true);
+        if (!made) return;
+        dock = made;
+        dock->SetCallback(kEventResized, NewCallback(GetPenInterface(), &RebuildTextureEditorOnResize));
+        dock->RemoveCallbacks(kEventLeftDown);
+        dock->RemoveCallbacks(kEventRightDown);
+        dock->RemoveCallbacks(kEventRightUp);
+    }
+    const scene::MRenderTarget* target = ShownTarget();
+    state.TexWidth = target ? float(std::max(target->rtSizeX, 1)) : 1;
+    state.TexHeight = target ? float(std::max(target->rtSizeY, 1)) : 1;
+    const float previousW = state.Rect[2];
+    const float W = std::max(dock->Width, 1.0f), H = std::max(dock->Height - kToolRow - 3, 1.0f);
+    state.Rect[2] = W;
+    state.Rect[3] = H;
+    if (g_rebuilding && previousW > 0)
+        state.Zoom = previousW / W * state.Zoom;
+    else
+        state.Zoom = state.TexWidth / W;
+
+    dock->MarkChildrenDead();
+    auto* content = Put(dock, new BaseWidget, 0, 16, W, H);
+    content->Name = "TextureEditorView";
+    if (dockRef) *dockRef = dock;
+
+    PenInterface* pi = GetPenInterface();
+    const int q = int(W - kToolRow) / 4;
+    RowButton(content, 0, kToolRow, "?", "HOW_TO_USE_TP", NewCallback(pi, &ShowTextureEditorHelp));
+    RowButton(content, kToolRow, float(q), GetLocalizedText("TP_RESET"), "TP_RESET_HINT",
+              NewCallback(pi, &ResetTextureEditorView));
+    RowButton(content, kToolRow + float(q), float(q), GetLocalizedText("TP_WIREFRAME"), "TP_WIREFRAME_HINT",
+              NewCallback(pi, &CycleTextureEditorWireframe));
+    auto* channel = Put(content, new ComboBox, kToolRow + 2.0f * float(q), -19, float(q), 19);
+    channel->Name = "TextureEditorChannel";
+    for (const char* key : {"TexColor", "TexNormals", "TexSpecular", "TexAll"}) channel->AddListItem(key, "");
+    channel->Bound = &state.PreviewMode;
+    channel->Selected = std::clamp(state.PreviewMode, 0, 3);
+    auto* sets = Put(content, new ComboBox, kToolRow + 3.0f * float(q), -19, W - kToolRow - 3.0f * float(q), 19);
+    sets->Name = "TextureEditorUVSet";
+    sets->Bound = &state.UVSet;
+    sets->SetCallback(kEventPaint, NewCallback(pi, &FillUVSetChooser));
+    sets->SetCallback(kEventValueChanged, NewCallback(pi, &TextureEditorUVSetChanged));
+    SetCurrentWidget(sets);
+    FillUVSetChooser();
+    RestoreCurrentWidget();
+
+    auto* view = Put(content, new DrawTexRect, 0, 0, W, H);
+    view->Name = "TextureEditorPicture";
+    view->Textures[0] = previewTexture;
+    view->Shader = previewShader;
+    content->RemoveCallbacks(kEventRightDown);
+    content->RemoveCallbacks(kEventRightUp);
+    content->SetCallback(kEventKeyDown, NewCallback(pi, &TextureEditorKey));
+    content->SetCallback(kEventLeftDown, NewCallback(pi, &TexturePreviewPress));
+    content->SetCallback(kEventMiddleDown, NewCallback(pi, &TexturePreviewPress));
+    view->SetCallback(kEventPaint, NewCallback(pi, &DrawTextureEditorView));
+    view->SetCallback(kEventPaint, NewCallback(pi, &TrackTextureEditorRect));
+    view->SetCallback(kEventPaint, NewCallback(pi, &DrawTexturePreview, false));
+    g_view = view;
+    WatchWidgetPointer(&g_view);
+    dock->ArrangeChildren();
+    dock->UpdateScreenPositionChain();
+    SetCurrentWidget(view);
+    TrackTextureEditorRect();
+    RestoreCurrentWidget();
+}
+
+void OpenTextureEditor(int channel) {
+    if (!TextureEditorPanel()) BuildTextureEditorPanel(-1, -1, &TextureEditorPanel());
+    if (BaseWidget* panel = TextureEditorPanel()) OpenDockPanel(panel);
+    TextureEditor().PreviewMode = channel;
+}
+
+bool RebuildTextureEditorOnResize() {
+    BaseWidget* dock = GetCurrentWidget();
+    if (!dock) return false;
+    g_rebuilding = dock;
+    BuildTextureEditorPanel(-1, -1, nullptr);
+    g_rebuilding = nullptr;
+    return false;
+}
+
+bool ResetTextureEditorView() {
+    TextureEditorView& v = TextureEditor();
+    v.Zoom = v.TexWidth / (v.Rect[2] > 0 ? v.Rect[2] : 1);
+    v.PanU = v.PanV = 0;
+    return false;
+}
+
+bool CycleTextureEditorWireframe() {
+    TextureEditorView& v = TextureEditor();
+    v.Wireframe = (v.Wireframe + 1) % 3;
+    return false;
+}
+
+bool ShowTextureEditorHelp() {
+    ShowModalDialog("TP_HOWTO_TEXT", "TP_HOWTO_HDR", DialogButtonsOk, 0);
+    return false;
+}
+
+bool TextureEditorKeyCode(int key) {
+    TextureEditorView& v = TextureEditor();
+    if (key == 107 || key == 187) v.Zoom /= 1.1f;
+    if (key == 109 || key == 189) v.Zoom *= 1.1f;
+    return false;
+}
+
+bool FillUVSetChooser() {
+    auto* combo = dynamic_cast<ComboBox*>(GetCurrentWidget());
+    scene::PaintScene& s = Scene();
+    TextureEditorView& v = TextureEditor();
+    if (v.UVSet < 0 || v.UVSet >= s.RenderTargets.NValues) v.UVSet = 0;
+    if (!combo || !combo->DropDown) return false;
+    int entries = 0;
+    for (const BaseWidget* c : combo->DropDown->Children)
+        if (c && !c->Dead && dynamic_cast<const TextWidget*>(c) && c->Height > 2) ++entries;
+    if (entries == s.RenderTargets.NValues) return false;
+    combo->Clear();
+    for (int i = 0; i < s.RenderTargets.NValues; ++i) {
+        const std::string key = "#" + std::string(s.RenderTargets[i] ? s.RenderTargets[i]->Name.c_str() : "");
+        combo->AddListItem(key.c_str(), "");
+    }
+    combo->Selected = std::clamp(v.UVSet, 0, std::max(s.RenderTargets.NValues - 1, 0));
+    return false;
+}
+
+bool DrawTextureEditorView() {
+    scene::PaintScene& s = Scene();
+    TextureEditorView& v = TextureEditor();
+    auto* view = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
+    if (!view || v.UVSet < 0 || v.UVSet >= s.RenderTargets.NValues || !s.RenderTargets[v.UVSet]) return false;
+    float viewport[4];
+    GetViewportRect(viewport);
+    const scene::MRenderTarget& target = *s.RenderTargets[v.UVSet];
+    v.TexWidth = float(std::max(target.rtSizeX, 1));
+    v.TexHeight = float(std::max(target.rtSizeY, 1));
+    v.OriginX = view->ScreenX;
+    v.OriginY = view->ScreenY;
+    v.Rect[0] = view->ScreenX;
+    v.Rect[1] = view->ScreenY;
+    v.Rect[2] = view->Width;
+    v.Rect[3] = view->Height;
+    const TextureViewTransform t = CurrentTextureViewTransform();
+    float ua, va, ub, vb;
+    t.ViewToTexture(0, 0, &ua, &va);
+    t.ViewToTexture(view->Width, view->Height, &ub, &vb);
+    view->Uv[0] = ua;
+    view->Uv[1] = 1 - va;
+    view->Uv[2] = ub - ua;
+    view->Uv[3] = va - vb;
+    SetScissorRect(view->ScreenX, view->ScreenY, view->Width, view->Height);
+    const float ox = view->ScreenX, oy = view->ScreenY;
+    int queued = 0;
+    auto line = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
+        RS::QueueScreenLineColor(ox + x0, oy + y0, ox + x1, oy + y1, 0, colour);
+        if (++queued % kFlushEvery == 0) RS::Flush(false, false, true, false);
+    };
+    CollectUVWireframe(s, v.Wireframe, v.UVSet, t, view->Width, view->Height, line);
+    RS::Flush(false, false, true, false);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        float x0, y0, x1, y1;
+        t.TextureToView(corners[i][0], 1 - corners[i][1], &x0, &y0);
+        t.TextureToView(corners[(i + 1) % 4][0], 1 - corners[(i + 1) % 4][1], &x1, &y1);
+        RS::QueueScreenLineColor(ox + x0, oy + y0, ox + x1, oy + y1, 0, kSquareColour);
+    }
+    RS::Flush(false, false, true, false);
+    SetScissorRect(viewport[0], viewport[1], viewport[2], viewport[3]);
+    v.DrewThisFrame = true;
+    return false;
+}
+
+// ---- what the pen and stroke code ask of the 2D view
+
+bool TextureEditorActive() { return PointerInView(); }
+
+TextureEditorCursorSpace TextureEditorCursor() {
+    TextureEditorCursorSpace space;
+    const TextureEditorView& v = TextureEditor();
+    space.Pointer[0] = float(Input().MouseX) - v.OriginX;
+    space.Pointer[1] = float(Input().MouseY) - v.OriginY;
+    // The pen's radius is in view pixels as it is in the 3D view.
+    return space;
+}
+
+void TextureEditorToScreen(const float in[3], float out[2]) {
+    out[0] = in[0] + TextureEditor().OriginX;
+    out[1] = in[1] + TextureEditor().OriginY;
+}
+
+bool TextureViewDrewOverlay() { return TextureEditor().DrewThisFrame; }
+void ClearTextureViewOverlay() { TextureEditor().DrewThisFrame = false; }
+bool TextureViewIsPaintReceiver() { return PointerInView(); }
+
+bool PenOverTextureView(bool* over) {
+    if (!g_view || !ShownOnScreen(TextureEditorPanel())) return false;
+    *over = PointerInView();
+    return true;
+}
+
+void DrawTexturePolyline(const comms::cVec3* points, int count, uint32_t argb) {
+    if (!points || count < 2 || !g_view || !ShownOnScreen(TextureEditorPanel())) return;
+    const TextureEditorView& v = TextureEditor();
+    for (int i = 0; i + 1 < count; ++i)
+        RS::QueueScreenLineColor(v.OriginX + points[i].x, v.OriginY + points[i].y, v.OriginX + points[i + 1].x,
+                                 v.OriginY + points[i + 1].y, 0, argb);
+    RS::FlushAll();
+}
+
+}  // namespace ui
