@@ -1,13 +1,15 @@
-// A model opened as the command line opens it, on the OpenGL renderer: it is
-// imported per pixel into the application's scene, the camera is fitted to
-// it, it fills a plausible share of the view, and it looks the same after a
-// save and a reload of the scene file.
+// Models opened on the OpenGL renderer: one opened as the command line opens
+// it is imported per pixel into the application's scene, the camera is fitted
+// to it, it fills a plausible share of the view and looks the same after a
+// save and a reload of the scene file; one imported for Ptex painting shows
+// every face's texels in the face's own rectangle of its plane.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
 #include "app/appmain.h"
+#include "comms/core/image.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
@@ -15,6 +17,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/draw/scene_draw.h"
+#include "scene/draw/scene_render.h"
 #include "scene/file/scene_files.h"
 #include "scene/file/undo_store.h"
 #include "tests/comms/render/gl/gl_fixture.h"
@@ -122,6 +125,67 @@ TEST_F(ModelRoad, AnOpenedModelIsFramedDrawnAndReopenedAlike) {
     comms::cImage again;
     const double shareAgain = DrawnShare(again, 3);
     EXPECT_NEAR(shareAgain, share, 0.01);
+}
+
+// A model imported for Ptex painting: every face's texels land inside the
+// face's own rectangle of its plane's colour texture.
+TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
+    std::string obj;
+    const int n = 6;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            obj += "v " + std::to_string(-2 + 4.0 * i / n) + " " + std::to_string(-2 + 4.0 * j / n) + " 0\n";
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                   std::to_string(d) + "\n";
+        }
+    const std::string path = files + "/plate.obj";
+    std::ofstream(path) << obj;
+    testing_support::ModalAnswers answers({1});
+    ASSERT_TRUE(AppScene.ImportModelForMicroVertices(path.c_str(), nullptr, true)) << gl_testing::LogText();
+    ASSERT_GT(AppScene.Faces.Count(), 0);
+    PaintScene& s = AppScene;
+    // Each imported quad is one group of N x N faces, N > 1 after the
+    // subdivision, and every face knows the polygon it was cut from.
+    ASSERT_EQ(s.SubFaceLists.Count(), n * n);
+    for (int g = 0; g < s.SubFaceLists.Count(); ++g) {
+        const SubFaceList& list = *s.SubFaceLists[g];
+        ASSERT_GT(list.GridWidth, 1) << g;
+        ASSERT_EQ(list.Faces.count, list.GridWidth * list.GridWidth) << g;
+        for (int k = 0; k < list.Faces.count; ++k) EXPECT_EQ(s.MapFaceIndex(list.Faces[k]), g);
+    }
+    // Faces inside the plate have all four neighbours (the pens walk them).
+    int linked = 0;
+    for (const FacePatch& p : s.Faces)
+        linked += p.NeighbourBelow >= 0 && p.NeighbourAbove >= 0 && p.NeighbourLeft >= 0 && p.NeighbourRight >= 0;
+    EXPECT_GT(linked, s.Faces.Count() * 9 / 10);
+
+    // Every face's texels are in its own rectangle of the plane's colour
+    // texture: the pixel under the middle of each rectangle was written.
+    for (int f = 0; f < s.Faces.Count(); ++f) s.SetFaceDirty(f);
+    s.UpdateDirtyFaces(false, -1);
+    ASSERT_EQ(s.RenderTargets.Count(), 1);
+    const MRenderTarget& rt = *s.RenderTargets[0];
+    comms::cImage texture;
+    ASSERT_TRUE(comms::cRender::ReadRenderTarget(rt.Textures[kColourTexture], &texture));
+    ASSERT_EQ(texture.width, rt.rtSizeX);
+    int blank = 0;
+    for (int f = 0; f < s.Faces.Count(); ++f) {
+        ASSERT_GT(s.Faces[f].Width, 0) << f;
+        DynArray<int> corners;
+        s.GetFaceCorners(f, corners);
+        ASSERT_EQ(corners.NValues, 4) << f;
+        float u = 0, v = 0;
+        for (int c : corners) u += s.Corners[c].U / 4, v += s.Corners[c].V / 4;
+        const int x = int(u * float(texture.width)), y = int(v * float(texture.height));
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < texture.width && y < texture.height) << f;
+        // The read-back rows run from the other end of the texture.
+        const uint8_t* px = texture.data + (size_t(texture.height - 1 - y) * size_t(texture.width) + size_t(x)) * 4;
+        blank += (px[0] | px[1] | px[2]) == 0;
+    }
+    EXPECT_EQ(blank, 0);
 }
 
 }  // namespace
