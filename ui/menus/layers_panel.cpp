@@ -32,6 +32,7 @@
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/menu_bar.h"
+#include "ui/menus/panel_builders.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/option_values.h"
@@ -146,16 +147,6 @@ WBaseCallback* RowCommand(RowAction action, int n) {
     return nullptr;
 }
 
-template <class W>
-W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
-    w->X = x;
-    w->Y = y;
-    w->Width = width;
-    w->Height = height;
-    w->State |= kStateVisible | kStateEnabled;
-    parent->AddChild(w);
-    return w;
-}
 
 // The widget and every parent are visible.
 bool Shown(const BaseWidget* w) {
@@ -224,7 +215,7 @@ int IconSheetOfTheme() {
 }
 
 void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n, bool perPixel) {
-    auto* row = Put(list, new FrameWidget, 28, y + 1, W - allowance - 27, 18);
+    auto* row = PlaceWidget(list, new FrameWidget, 28, y + 1, W - allowance - 27, 18);
     row->Name = kLayerRowPrefix + std::to_string(n);
     row->SetHint("SELECT_LAYER_HINT");
     row->Colour = 0;
@@ -236,7 +227,7 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
     row->SetCallback(kEventDragStarted, NewCallback(pi, &RememberWidgetPosition));
     row->SetCallback(kEventDragEnded, NewCallback(pi, &RestoreWidgetPosition));
 
-    auto* handle = Put(row, new FrameWidget, W - allowance - 50, 1, 16, 16);
+    auto* handle = PlaceWidget(row, new FrameWidget, W - allowance - 50, 1, 16, 16);
     handle->Name = "LayerHandle";
     handle->Colour = 0;
     static OnceTexture move;
@@ -249,7 +240,7 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
         auto* menu = new TextMenu(3, 0, "LayerRowMenu");
         menu->FillParent = false;
         menu->ShowHolder = false;
-        Put(row, menu, 0, 0, 0, 18);
+        PlaceWidget(row, menu, 0, 0, 0, 18);
         menu->Colour = opt::InterfaceColor1;
         for (const RowMenuEntry& e : kRowMenu) {
             if (e.action == RowAction::kSeparator) {
@@ -268,7 +259,7 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
         row->SetCallback(kEventRightUp, NewCallback(pi, &OpenRowMenu, menu));
         row->SetCallback(kEventLeftDouble, NewCallback(pi, &RenameLayerInPlace, k));
 
-        auto* eye = Put(list, new DrawTexRect, 5, y, 19, 19);
+        auto* eye = PlaceWidget(list, new DrawTexRect, 5, y, 19, 19);
         eye->Name = "eye" + std::to_string(n);
         eye->SetHint("TOGGLE_LAYER_VISIBILITY_HINT");
         eye->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerVisibility, n));
@@ -277,7 +268,7 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
         DrawLayerVisibility(n);
         RestoreCurrentWidget();
     }
-    auto* name = Put(row, new TextWidget, 2, -1, W - allowance - 50, 19);
+    auto* name = PlaceWidget(row, new TextWidget, 2, -1, W - allowance - 50, 19);
     name->FontSize = 12;
     name->Align = 0;
     name->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerName, k));
@@ -294,12 +285,12 @@ void RebuildLayersDock(BaseWidget* dock) {
 
     float comboX = 2;
     if (W > kSliderWidthPast) {
-        auto* opacity = Put(dock, new SimpleSlider(opt::InterfaceColor1, &e.ColorTransparency.edited, 0, 1), 0, -5,
+        auto* opacity = PlaceWidget(dock, new SimpleSlider(opt::InterfaceColor1, &e.ColorTransparency.edited, 0, 1), 0, -5,
                             W / 2, 26);
         opacity->Name = "COLOR_OPACITY";
         opacity->Label = GetLocalizedText("COLOR_OPACITY");
         opacity->LabelSize = 12;
-        auto* depth = Put(dock, new SimpleSlider(opt::InterfaceColor1, &e.DepthTransparency.edited, 0, 2), 0, 16,
+        auto* depth = PlaceWidget(dock, new SimpleSlider(opt::InterfaceColor1, &e.DepthTransparency.edited, 0, 2), 0, 16,
                           W / 2, 26);
         depth->Name = "GEOMETRY_MOD";
         depth->Label = GetLocalizedText("GEOMETRY_MOD");
@@ -310,7 +301,7 @@ void RebuildLayersDock(BaseWidget* dock) {
         opacity->Width = depth->Width = widest;
         comboX = widest - 3;
     }
-    auto* colorOp = Put(dock, new ComboBox, comboX, -2, W - comboX - 1, 19);
+    auto* colorOp = PlaceWidget(dock, new ComboBox, comboX, -2, W - comboX - 1, 19);
     colorOp->Name = "LayerColorOp";
     colorOp->SetHint("LAYER_COLOROP_HINT");
     colorOp->ItemFontSize = 12;
@@ -321,7 +312,7 @@ void RebuildLayersDock(BaseWidget* dock) {
     }
     colorOp->Selected = std::clamp(e.ColorOp.edited, 0, 29);
     colorOp->SetCallback(kEventValueChanged, NewCallback(pi, &SyncCurrentLayerEdits));
-    auto* depthOp = Put(dock, new ComboBox, comboX, 19, W - comboX - 1, 19);
+    auto* depthOp = PlaceWidget(dock, new ComboBox, comboX, 19, W - comboX - 1, 19);
     depthOp->Name = "LayerDepthOp";
     depthOp->SetHint("LAYER_DEPTHOP_HINT");
     depthOp->ItemFontSize = 12;
@@ -332,7 +323,7 @@ void RebuildLayersDock(BaseWidget* dock) {
 
     const float listHeight = H - 2 * kRowHeight - 31;
     if (listHeight > 16) {
-        auto* list = Put(dock, new BaseWidget, 0, kListTop, W, listHeight);
+        auto* list = PlaceWidget(dock, new BaseWidget, 0, kListTop, W, listHeight);
         list->Name = "LayerList";
         const float allowance = float(std::max(PanelScrollerWidth, 0));
         float y = 0;
@@ -344,20 +335,20 @@ void RebuildLayersDock(BaseWidget* dock) {
         list->State &= uint8_t(~kStateClips);
     }
 
-    auto* strip = Put(dock, new FrameWidget, 1, H - 23, W - 1, 20);
+    auto* strip = PlaceWidget(dock, new FrameWidget, 1, H - 23, W - 1, 20);
     strip->Colour = opt::InterfaceColor1;
     strip->SetCallback(kEventPaint, NewCallback(pi, &SyncCurrentLayerEdits));
-    Put(dock, new BaseWidget, 1, H - 22, W - 1, 26);
+    PlaceWidget(dock, new BaseWidget, 1, H - 22, W - 1, 26);
     const int sheet = IconSheetOfTheme();
     static const char* const kHints[6] = {"ADD_NEW_LAYER_HINT",   "DELETE_LAYER_HINT",    "MERGE_DOWN_HINT",
                                           "DUPLICATE_LAYER",      "MOVE_LAYER_UP_HINT",   "MOVE_LAYER_DOWN_HINT"};
     for (int i = 0; i < 6; ++i) {
-        auto* icon = Put(dock, new DrawTexRect, 4 + 20.0f * float(i), H - 21, 16, 16);
+        auto* icon = PlaceWidget(dock, new DrawTexRect, 4 + 20.0f * float(i), H - 21, 16, 16);
         if (sheet >= 0) icon->SetIcon(sheet, i, 6, 1);
         icon->Shader = comms::RenderSystem::GetScreenShader("hud_smooth");
     }
     for (int i = 0; i < 6; ++i) {
-        auto* button = Put(dock, new PanelWidget, 2 + 20.0f * float(i), H - 22, 20, 20);
+        auto* button = PlaceWidget(dock, new PanelWidget, 2 + 20.0f * float(i), H - 22, 20, 20);
         button->Name = std::string("LayerButton") + char('0' + i);
         button->SetHint(kHints[i]);
         button->Colour = 0;

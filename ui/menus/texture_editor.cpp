@@ -17,6 +17,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/main_interface.h"
+#include "ui/menus/panel_builders.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
@@ -53,20 +54,10 @@ const scene::MRenderTarget* ShownTarget() {
     return view.UVSet < s.RenderTargets.NValues ? s.RenderTargets[view.UVSet] : nullptr;
 }
 
-template <class W>
-W* Put(BaseWidget* parent, W* w, float x, float y, float width, float height) {
-    w->X = x;
-    w->Y = y;
-    w->Width = width;
-    w->Height = height;
-    w->State |= kStateVisible | kStateEnabled;
-    parent->AddChild(w);
-    return w;
-}
 
 FrameWidget* RowButton(BaseWidget* parent, float x, float width, const std::string& text, const char* hint,
                        WBaseCallback* command) {
-    auto* b = Put(parent, new FrameWidget, x, -kToolRow, width, kToolRow);
+    auto* b = PlaceWidget(parent, new FrameWidget, x, -kToolRow, width, kToolRow);
     b->Text = text;
     b->FontSize = 12;
     b->SetHint(hint);
@@ -217,7 +208,7 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
         state.Zoom = state.TexWidth / W;
 
     dock->MarkChildrenDead();
-    auto* content = Put(dock, new BaseWidget, 0, 16, W, H);
+    auto* content = PlaceWidget(dock, new BaseWidget, 0, 16, W, H);
     content->Name = "TextureEditorView";
     if (dockRef) *dockRef = dock;
 
@@ -228,12 +219,12 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
               NewCallback(pi, &ResetTextureEditorView));
     RowButton(content, kToolRow + float(q), float(q), GetLocalizedText("TP_WIREFRAME"), "TP_WIREFRAME_HINT",
               NewCallback(pi, &CycleTextureEditorWireframe));
-    auto* channel = Put(content, new ComboBox, kToolRow + 2.0f * float(q), -19, float(q), 19);
+    auto* channel = PlaceWidget(content, new ComboBox, kToolRow + 2.0f * float(q), -19, float(q), 19);
     channel->Name = "TextureEditorChannel";
     for (const char* key : {"TexColor", "TexNormals", "TexSpecular", "TexAll"}) channel->AddListItem(key, "");
     channel->Bound = &state.PreviewMode;
     channel->Selected = std::clamp(state.PreviewMode, 0, 3);
-    auto* sets = Put(content, new ComboBox, kToolRow + 3.0f * float(q), -19, W - kToolRow - 3.0f * float(q), 19);
+    auto* sets = PlaceWidget(content, new ComboBox, kToolRow + 3.0f * float(q), -19, W - kToolRow - 3.0f * float(q), 19);
     sets->Name = "TextureEditorUVSet";
     sets->Bound = &state.UVSet;
     sets->SetCallback(kEventPaint, NewCallback(pi, &FillUVSetChooser));
@@ -242,7 +233,7 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     FillUVSetChooser();
     RestoreCurrentWidget();
 
-    auto* view = Put(content, new DrawTexRect, 0, 0, W, H);
+    auto* view = PlaceWidget(content, new DrawTexRect, 0, 0, W, H);
     view->Name = "TextureEditorPicture";
     view->Textures[0] = previewTexture;
     view->Shader = previewShader;
