@@ -179,7 +179,7 @@ void psd_Layer::Unpack() {
 void psd_Document::ReadPsd(const char* fileName) {
     width = 0;
     complete = flattened = false;
-    layers.Free();
+    layers.ResetMembers(&layers);
     std::string file;
     {
         const int fd = diskfile::OpenRead(fileName);

@@ -15,6 +15,7 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/scene_panels.h"
+#include "ui/menus/layers_panel.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/user_folders.h"
 
@@ -51,6 +52,8 @@ void PaintScene::Clear(bool keepApplicationState) {
     const bool isGlobal = this == &AppScene && !Destroying;
     auto outside = [&](int step) { ClearGlobalState(*this, step, isGlobal, keepApplicationState); };
 
+    // The layer docks show the records about to be freed.
+    if (isGlobal) ui::ForgetLayerRecords();
     // Scene caches.
     outside(1);
     AuxMeshes.Clear();

@@ -458,6 +458,13 @@ void CreateLayerDocks() {
 
 void EnsureLayerPanels() { CreateLayerDocks(); }
 
+void ForgetLayerRecords() {
+    for (BaseWidget* dock : {BlendingDock(), LayersDock()})
+        if (dock) dock->MarkChildrenDead();
+    KeptBlendingHash() = 0;
+    KeptLayerListHash() = -1;
+}
+
 bool BuildLayersPanel() {
     PaintScene& s = Scene();
     // Nothing to list before a paint model arrives.

@@ -25,6 +25,9 @@ void CreateLayerDocks();
 // docks are made when missing and rebuilt on a changed hash, the Layers
 // dock only while it is shown.
 bool BuildLayersPanel();
+// The scene's layers are about to go: the docks drop the widgets that show
+// their records (hidden at once, rebuilt on the next frame).
+void ForgetLayerRecords();
 
 // The hashes: the list hash is the layer count plus (i + 1) * (id + 1) over
 // the list, plus the Layers dock's width + height; the blending hash starts

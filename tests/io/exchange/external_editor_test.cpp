@@ -228,7 +228,7 @@ TEST_F(LayerExchange, EditedLayersComeBackByName) {
     const std::string now = Order();
     Edit(io::kLayersExchangeFile, [](io::psd_Document& d) {
         d.width = 4;
-        d.layers.Free();
+        d.layers.ResetMembers(&d.layers);
         std::vector<uint32_t> px(16, 0xFF000000u);
         d.AddLayerFromARGB(px.data(), "Other");
     });
