@@ -606,9 +606,8 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     const int onPath = radius * 9 / 10 - 2;
     // Two thirds of the path at least: on a busy machine the last motion
     // events can reach the program after the button's release.
-    EXPECT_GE(road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
-              onPath * 2 / 3)
-        << "of " << onPath;
+    const int ridge = road::RidgeColumns(sphere, stroked, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6);
+    EXPECT_GE(ridge, onPath * 2 / 3) << "of " << onPath;
     int far = 0;
     for (int py = int(cy) - radius; py <= int(cy) + radius; py += 2)
         if (Shot::Distance(sphere.At(int(cx) - radius * 8 / 10, py), stroked.At(int(cx) - radius * 8 / 10, py)) > 6)
@@ -662,9 +661,11 @@ TEST(VoxelRoadByHand, StartSculptUndoRedoAndSaveWithRealEvents) {
     hand.MoveTo(awayX, awayY);
     road::Pause(3000);
     ASSERT_TRUE(hand.Shot(reopened));
+    // The saved scene shows the ridge that was sculpted (a few columns of
+    // shading aside).
     EXPECT_GE(road::RidgeColumns(sphere, reopened, int(cx) + 2, int(cx) + radius * 9 / 10, int(cy), radius / 6),
-              onPath * 3 / 4)
-        << "of " << onPath;
+              ridge - onPath / 20)
+        << "of " << ridge << " sculpted";
 }
 
 }  // namespace
