@@ -115,7 +115,7 @@ bool WriteNow(int handle, const void* data, int n, const char* nameOnFailure) {
 
 }  // namespace
 
-void CloseAndMoveNow(int handle, const char* source, const char* target) {
+void CloseAndMoveNow(int handle, const char* source, const char* target, bool sync) {
     bool failed = false;
     if (handle != -1) {
         failed = GetFailures().TakeHandle(handle);
@@ -142,7 +142,7 @@ void CloseAndMoveNow(int handle, const char* source, const char* target) {
         diskfile::Remove(source);
         return;
     }
-    MoveFileOntoTarget(source, target);
+    MoveFileOntoTarget(source, target, sync);
 }
 
 namespace {
@@ -155,7 +155,7 @@ void RunJob(const AsyncWriteJob& job) {
         else
             delete[] job.data;
     } else {
-        CloseAndMoveNow(job.handle, job.source, job.target);
+        CloseAndMoveNow(job.handle, job.source, job.target, job.sync);
         delete[] job.source;
         delete[] job.target;
     }
@@ -216,9 +216,9 @@ void AsyncFileWriterThread() {
     s.writerId.store(std::thread::id());
 }
 
-void AsyncFileWrite(const void* data, int size, int handle, const char* source, const char* target) {
+void AsyncFileWrite(const void* data, int size, int handle, const char* source, const char* target, bool sync) {
     bool async = hooks::UseMulticoreForSaving();
-    AsyncWriteJob job{nullptr, 0, handle, nullptr, nullptr, false};
+    AsyncWriteJob job{nullptr, 0, handle, nullptr, nullptr, false, sync};
     if (data) {
         if (size <= 0) return;
         uint8_t* copy = async ? new (std::nothrow) uint8_t[static_cast<size_t>(size)] : nullptr;
@@ -233,7 +233,7 @@ void AsyncFileWrite(const void* data, int size, int handle, const char* source, 
     } else {
         if (!async) {
             WaitForAsyncWrites();
-            CloseAndMoveNow(handle, source, target);
+            CloseAndMoveNow(handle, source, target, sync);
             return;
         }
         job.source = CopyName(source);
@@ -274,7 +274,7 @@ void AsyncFileWriteBuffer(uint8_t* block, int n, int handle) {
         ReleaseWriteBuffer(block);
         return;
     }
-    Enqueue(AsyncWriteJob{block, n, handle, nullptr, nullptr, true});
+    Enqueue(AsyncWriteJob{block, n, handle, nullptr, nullptr, true, true});
 }
 
 void WaitForAsyncWrites() {
@@ -294,17 +294,17 @@ void MarkHandleFailed(int handle) {
     if (handle != -1) GetFailures().AddHandle(handle);
 }
 
-bool MoveFileOntoTarget(const char* source, const char* target) {
+bool MoveFileOntoTarget(const char* source, const char* target, bool sync) {
     if (!source || !target) return false;
     // The data must be on the disk before the name points at it.
-    int h = diskfile::OpenRead(source);
+    int h = sync ? diskfile::OpenRead(source) : -1;
     if (h >= 0) {
         diskfile::Sync(h);
         diskfile::Close(h);
     }
     auto hook = hooks::Get().moveFileOnto;
     int code = 2;
-    bool ok = hook ? hook(source, target) : diskfile::MoveOnto(source, target, &code);
+    bool ok = hook ? hook(source, target) : diskfile::MoveOnto(source, target, &code, sync);
     if (!ok) {
         // The old target stays; the temporary file would only pile up.
         diskfile::RemoveSource(source);

@@ -19,6 +19,7 @@ struct AsyncWriteJob {
     char* source;
     char* target;
     bool recycle;  // `data` is a write buffer that goes back to the recycled blocks
+    bool sync;     // the moved file's data is forced to the disk before the move
 };
 
 // The buffer size of the buffered writer.
@@ -39,7 +40,10 @@ void AsyncFileWriteBuffer(uint8_t* block, int n, int handle);
 // removes `source`, see CloseAndMoveNow). Requests run in call order.
 // When `UseMulticoreForSaving` is off everything happens at once, after the jobs
 // queued earlier.
-void AsyncFileWrite(const void* data, int size, int handle, const char* source, const char* target);
+// Without `sync` a move does not first force the data to the disk: for files
+// of this session only, which a crash makes worthless anyway.
+void AsyncFileWrite(const void* data, int size, int handle, const char* source, const char* target,
+                    bool sync = true);
 
 // Returns when every queued job has been carried out; afterwards no writer thread
 // runs. Safe from several threads.
@@ -52,7 +56,7 @@ void AsyncFileWriterThread();
 // target stays whole, `source` is removed, and the target's name is recorded
 // with code 1 when the disk was full (a move across file systems copies), else 2.
 // True on success.
-bool MoveFileOntoTarget(const char* source, const char* target);
+bool MoveFileOntoTarget(const char* source, const char* target, bool sync = true);
 
 // Closes `handle` (when not -1) at once and, when both names are given and differ,
 // moves `source` onto `target`, unless a write to the handle failed or `source` was
@@ -60,7 +64,7 @@ bool MoveFileOntoTarget(const char* source, const char* target);
 // kept, and code 1 recorded with the target's name. A failed close with only a
 // source remembers that source as failed. With no handle and a source alone, the
 // source is an abandoned temporary file and is removed.
-void CloseAndMoveNow(int handle, const char* source, const char* target);
+void CloseAndMoveNow(int handle, const char* source, const char* target, bool sync = true);
 
 // Writes n bytes to a handle at once; a short write records code 1 (name kept)
 // and marks the handle, so that a later close-and-move of it moves nothing.

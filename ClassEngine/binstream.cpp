@@ -171,7 +171,7 @@ void MemoryBinStream::SaveAs(const char* path) {
         ::unlink(part.c_str());
         return;
     }
-    MoveFileOntoTarget(part.c_str(), path);
+    MoveFileOntoTarget(part.c_str(), path, durable);
 }
 
 void MemoryBinStream::Open(const char* path) {
@@ -425,11 +425,11 @@ void FILE_WriteBinStream::Finish(const char* target) {
     if (handle != -1) {
         Flush();
         if (asynchronous || target)
-            AsyncFileWrite(nullptr, 0, handle, temp, target);
+            AsyncFileWrite(nullptr, 0, handle, temp, target, durable);
         else
             CloseAndMoveNow(handle, temp, nullptr);
     } else if (target && temp) {
-        AsyncFileWrite(nullptr, 0, -1, temp, target);
+        AsyncFileWrite(nullptr, 0, -1, temp, target, durable);
     }
     if (target) tempReady = false;
     ReleaseWriteBuffer(buffer);

@@ -16,6 +16,9 @@ public:
     virtual int Read(void* data, int n) = 0;
     // Writers and the memory stream: commits the content to a file under `path`.
     virtual void SaveAs(const char* path) = 0;
+    // Off for a file of this session only (an undo step): SaveAs then puts it
+    // under its name without first forcing it to the disk.
+    virtual void SetDurable(bool) {}
     // Readers and the memory stream: (re)loads from a file.
     virtual void Open(const char* path) = 0;
     // Bytes in the stream (file size for readers, bytes written for writers).
@@ -98,6 +101,7 @@ public:
     void Write(const void* data, int n) override;
     int Read(void* data, int n) override;
     void SaveAs(const char* path) override;
+    void SetDurable(bool on) override { durable = on; }
     void Open(const char* path) override;
     int Size() override { return size; }
     void SetReadPos(int pos) override { readPos = pos; }
@@ -118,6 +122,7 @@ public:
 private:
     uint8_t* data = nullptr;
     int size = 0;
+    bool durable = true;
     int capacity = 0;
     int writePos = 0;
     int readPos = 0;
@@ -196,6 +201,7 @@ public:
     void Close() override;
 
     bool IsOpen() const { return handle != -1; }
+    void SetDurable(bool on) override { durable = on; }
     // The path given at construction (empty for the temporary file).
     const std::string& Path() const { return path; }
 
@@ -218,6 +224,7 @@ private:
     std::string tempPath;    // the temporary file of a pathless stream
     bool tempReady = false;   // the temporary file was created and awaits SaveAs
     bool tempFailed = false;  // the temporary file could not be created
+    bool durable = true;      // SaveAs forces the data to the disk before the move
 };
 
 // Unbuffered file writer. Without a path it writes a temporary file of its own,

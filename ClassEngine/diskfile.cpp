@@ -188,7 +188,7 @@ bool Remove(const char* path) {
     return ::unlink(DiskPath(path, true).c_str()) == 0;
 }
 
-bool MoveOnto(const char* source, const char* target, int* failureCode) {
+bool MoveOnto(const char* source, const char* target, int* failureCode, bool syncFolder) {
     int code = 2;
     if (failureCode) *failureCode = 0;
     auto fail = [&] {
@@ -202,13 +202,13 @@ bool MoveOnto(const char* source, const char* target, int* failureCode) {
     std::string to = DiskPath(target, true);
     MakeParentFolders(to);
     if (::rename(from.c_str(), to.c_str()) == 0) {
-        SyncFolder(ParentOf(to));
+        if (syncFolder) SyncFolder(ParentOf(to));
         return true;
     }
     if (errno != EXDEV) return fail();
     if (!CopyOver(from, to, &code)) return fail();
     ::unlink(from.c_str());
-    SyncFolder(ParentOf(to));
+    if (syncFolder) SyncFolder(ParentOf(to));
     return true;
 }
 

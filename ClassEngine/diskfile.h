@@ -43,7 +43,8 @@ void MakeParentFolders(const std::string& diskPath);
 // it; `failureCode` (when given) gets the file-write error code: 1 when the disk
 // was full during the copy, else 2 (0 on success). Both names go through the
 // write-folder mapping; the write-folder copy of the source is moved when it exists.
-bool MoveOnto(const char* source, const char* target, int* failureCode = nullptr);
+// Without `syncFolder` the folder's new entry is not forced to the disk.
+bool MoveOnto(const char* source, const char* target, int* failureCode = nullptr, bool syncFolder = true);
 // Removes `source` as MoveOnto finds it: the write-folder copy first, else the
 // path itself.
 bool RemoveSource(const char* source);

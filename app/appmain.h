@@ -286,10 +286,9 @@ void AfterDockCheck();
 // The room change half: the tangent-frame cache of a room change. Not built
 // yet (app/pending.cpp): nothing happens.
 void RoomChangeWatch();
-// The end of the frame step around the command line: 1 before it (3D mouse,
-// panels, projection mode, area operation, overlays), 2 after it (scissor,
-// pressure graph, room page, radius scale). Not built yet (app/pending.cpp):
-// nothing happens.
+// The end of the frame step around the command line (app/frame_end.cpp):
+// 1 before it (the 3D mouse, the projection switch), 2 after it (the clip
+// reset, the room page check, the radius scale kept for the next frame).
 void EndOfFrameStep(int step);
 
 // ---- status line ----

@@ -12,6 +12,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
 #include "platform/win32/window.h"
+#include "ui/options/navigation_steps.h"
 #include "ui/commands/background.h"
 #include "ui/commands/commands.h"
 #include "ui/options/draw2d.h"
@@ -157,6 +158,7 @@ void cMain_OnRender(const float viewport[4]) {
     DebugTrace("SetupVPTM()");
     ui::ProcessNavy();
     DebugTrace("ProcessNavy()");
+    if (ui::NavigationRepeatPending()) ui::ProcessNavigationEvents(0);
     TestObj();
     DebugTrace("TestObj()");
     ClearDepth();

@@ -37,6 +37,13 @@ bool InputTextBox(int x, int y, char* buf) {
     return true;
 }
 
+bool InputTextBoxAtPointer(char* buf) {
+    float pointer[2] = {0, 0}, client[2] = {0, 0};
+    GetCursorPos2D(pointer);
+    CursorPos2DToClient(pointer, client);
+    return InputTextBox(int(client[0]), int(client[1]), buf);
+}
+
 bool InputFloatBox(int x, int y, float* value) {
     char buf[kInputTextBoxSize];
     std::snprintf(buf, sizeof(buf), "%f", double(*value));

@@ -90,22 +90,46 @@ bool GetCursorPos2D(float out[2]) {
     return GetRawCursorPos2D(out);
 }
 
-bool GetRawCursorPos2D(float out[2]) {
-    const comms::cVec2& p = comms::cInput::GetMousePos();
-    // The engine keeps the pointer bottom-up in the client area; measure it
-    // from the client's top edge first, then from the viewport's bottom.
-    // Without a camera the viewport is the whole client area.
-    float clientHeight = 0;
+namespace {
+
+// The engine keeps the pointer bottom-up in the client area; the view frame
+// measures it from the client's top edge first, then from the viewport's
+// bottom. Without a camera the viewport is the whole client area.
+struct CursorFrame {
+    float clientHeight = 0, viewHeight = 0;
+};
+
+CursorFrame CurrentCursorFrame() {
+    CursorFrame f;
     win32::Rect client;
     if (comms::GetMainWindow() && win32::GetClientRect(comms::GetMainWindow(), &client))
-        clientHeight = float(client.bottom - client.top);
-    int viewport[4] = {0, 0, 0, int(clientHeight)};
+        f.clientHeight = float(client.bottom - client.top);
+    int viewport[4] = {0, 0, 0, int(f.clientHeight)};
     hooks::CurrentViewport(viewport);
-    const float viewHeight = float(int(float(viewport[3] - viewport[1])));
-    if (clientHeight == 0) clientHeight = viewHeight;
+    f.viewHeight = float(int(float(viewport[3] - viewport[1])));
+    if (f.clientHeight == 0) f.clientHeight = f.viewHeight;
+    return f;
+}
+
+}  // namespace
+
+bool GetRawCursorPos2D(float out[2]) {
+    const comms::cVec2& p = comms::cInput::GetMousePos();
+    const CursorFrame f = CurrentCursorFrame();
     out[0] = p.x;
-    out[1] = viewHeight - (clientHeight - p.y);
+    out[1] = f.viewHeight - (f.clientHeight - p.y);
     return true;
+}
+
+void ClientToCursorPos2D(float x, float yFromTop, float out[2]) {
+    out[0] = x;
+    out[1] = CurrentCursorFrame().viewHeight - yFromTop;
+}
+
+void CursorPos2DToClient(const float in[2], float out[2]) {
+    const float y = in[1];
+    out[0] = in[0];
+    out[1] = CurrentCursorFrame().viewHeight - y;
 }
 
 bool GetHeldLeftButton() { return g_heldLeft; }

@@ -28,6 +28,12 @@ bool IsUiCapturingInput();
 bool GetCursorPos2D(float out[2]);
 // Pointer in view coordinates, y measured from the bottom of the viewport.
 bool GetRawCursorPos2D(float out[2]);
+// A point of the client area (pixels from its top-left corner, as the
+// widgets count) in the frame of GetRawCursorPos2D.
+void ClientToCursorPos2D(float x, float yFromTop, float out[2]);
+// The other way: a point in the frame of GetCursorPos2D as pixels of the
+// client area from its top-left corner, the frame the text drawer takes.
+void CursorPos2DToClient(const float in[2], float out[2]);
 
 // Flags held by the stroke replay: left and right button held by the program,
 // and the cursor override.

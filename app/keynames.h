@@ -10,6 +10,8 @@ constexpr int kKeyNameCount = 103;
 
 // The code of a name (exact, case counts); 0 when the name is not listed.
 uint8_t KeyCodeFromName(const char* name);
+// The same look-up under the name the navigation bindings use.
+inline uint8_t KeyCodeByName(const char* name) { return KeyCodeFromName(name); }
 // The first name of the code's low 16 bits; the empty text when none.
 const char* KeyNameFromCode(int code);
 

@@ -14,6 +14,7 @@
 #include "comms/core/automation.h"
 #include "comms/core/geometry.h"
 #include "comms/core/input.h"
+#include "comms/io/paint_caches.h"
 #include "comms/core/sound.h"
 #include "comms/render/lifetime.h"
 #include "comms/render/render.h"
@@ -43,6 +44,7 @@
 #include "ui/kit/skin_draw.h"
 #include "ui/menus/interface.h"
 #include "ui/options/navigation.h"
+#include "ui/options/navigation_steps.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "ui/kit/text_widgets.h"
@@ -100,6 +102,7 @@ void SceneRefreshAndToolDrawing() {
     if (paint::GetActiveTool() != static_cast<paint::BasicTool*>(&voxel::GetVoxelTool())) scene::DrawSceneOverlay();
     paint::StaysActiveDrawOverlay();
     voxel::DrawVoxelDebugOverlay();
+    ui::DrawNavigationZone();
 
     {
         const float frame[4] = {w[0], w[1] + 1.0f, w[2] + 2.0f, w[3]};
@@ -364,7 +367,7 @@ void EndOfStretch() {
     if (!f.syntheticStroke && !IsKeyPressed(kKeyLeftButton)) s.strokeActive = false;
     const int mode = paint::StrokeMode;
     if (mode != 4 && mode != 5 && !s.strokeActive) paint::ClearSegmentPending();
-    if (paint::ModulationCache.Count() > 0) paint::ModulationCache.Clear();
+    comms::ClearPenSampleCache();
     paint::PreviewBudget = 0;
 }
 

@@ -9,9 +9,6 @@ namespace app {
 void HousekeepingRequests() {}
 // Will step the room change watch.
 void RoomChangeWatch() {}
-// Will run the end of the frame step before (1) and after (2) the command
-// line (the slot endOfFrameStep).
-void EndOfFrameStep(int) {}
 // Will bring the main window to the front of the desktop.
 void BringMainWindowToFront() {}
 

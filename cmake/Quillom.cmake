@@ -89,4 +89,7 @@ function(quil_bench target)
   endif()
   target_compile_options(${target} PRIVATE ${QUIL_WARNINGS})
   target_link_libraries(${target} PRIVATE ${Q_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Each program links the whole application library; with its debug sections
+  # one weighs some 200 MB and the lot fills a CI disk. Timings need none.
+  target_link_options(${target} PRIVATE -Wl,--strip-debug)
 endfunction()

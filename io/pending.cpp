@@ -10,13 +10,6 @@
 
 namespace io {
 
-// Will read Ptex channels into the paint model.
-bool ImportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
-
-// Will import the outlines of SVG and EPS files.
-bool ImportSvgOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
-bool ImportEpsOutline(const char*, paint::StrokePointList_t&, const float*) { return false; }
-
 // Will build and free the global box tree of the surface.
 void BuildSurfaceBoxes() {}
 void FreeSurfaceBoxes() {}
@@ -24,8 +17,6 @@ void FreeSurfaceBoxes() {}
 
 // Will count the triangles of the voxel volumes' cell meshes.
 int CountVolumeTriangles() { return 0; }
-
-bool ExportPtexChannelFile(scene::PaintScene&, const char*, int) { return false; }
 
 // Will bake the view and send it to the external image editor.
 void ExportProjectionToEditor(scene::PaintScene&, float) {}

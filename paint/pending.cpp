@@ -84,9 +84,6 @@ void ResetPenShape() {}
 bool PenMaterialSlotActive() { return false; }
 // Will set the primary colour of the colour libraries.
 void SetPrimaryColor(const float*) {}
-// Will answer the pen's channel switches (slot `getPenChannels`).
-bool GetPenChannels(bool*) { return false; }
-void SetPenChannels(const bool*) {}
 // Will give the current pen's profile mode: the plain profile meanwhile.
 int PenProfileMode() { return 0; }
 // Will select a tool's secondary option.
@@ -115,9 +112,6 @@ bool AddMaterialItem(PatternImage* const*) { return false; }
 void RefreshCurrentMaskPreview() {}
 void RefreshCurrentMaterialPreview() {}
 
-// Will offer a press and a drag on the texture editor's view to the active tool.
-bool ToolTakesTextureViewPress() { return false; }
-void ToolTextureViewDrag() {}
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}
 // Will list the faces the active tool keeps for the vertex snap (slot

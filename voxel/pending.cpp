@@ -74,8 +74,6 @@ void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
 
-// Will merge a mesh into the cell meshes of a surface-mode volume.
-void VolumeObject::MergeIntoSurface(comms::PolyMesh&, int) {}
 
 
 // Will finalise a volume whose cells were read from a file.
@@ -123,8 +121,6 @@ comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, con
 }
 // Will clean a volume up by size after a repair import.
 void VolumeObject::SizeCleanUp(float, int) {}
-// Will rebuild a volume at the scale of a triangle count.
-float VolumeObject::ResampleToTriangleCount(VolumeObject*, int, VolumeObject*, bool, float) { return 1.0f; }
 // Will align the box handle with the current branch.
 void AlignBoxHandle() {}
 // Will store the initial vertex positions of a surface volume.
@@ -142,11 +138,10 @@ void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
 // Will save a layer as a scene, run the layer commands with parameter
-// dialogs, decompose, quadrangulate, combine and merge
-// layers, and show the point-cloud progress.
+// dialogs, decompose, combine and merge layers, and show the point-cloud
+// progress.
 void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
-void QuadrangulateBranch(VoxTreeBranch*, int) {}
 bool PtexOutputAvailable() { return false; }
 void ShowPointCloudProgress(int) {}
 float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }

@@ -13,6 +13,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "app/appmain.h"
+#include "app/threader.h"
 #include "paint/layers/layers.h"
 #include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
@@ -69,6 +70,9 @@ void BM_IncReslTenThousandFaces(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     app::SetUserDataFolderForTesting(folder.c_str());
     scene::RegisterUndoMakers();
+    // The faces are composited and rebuilt on as many workers as the program
+    // uses once its options are read.
+    app::RecomputeWorkerCount(true);
     PaintScene& s = scene::AppScene;
     for (auto _ : state) {
         state.PauseTiming();

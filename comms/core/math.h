@@ -458,6 +458,14 @@ struct cMat4 {
         dst = t;
     }
     void MulAssign(const cMat4& b) { Multiply(*this, *this, b); }
+    // Every element times s, in place.
+    void Scale(float s) {
+        for (float& e : m) e *= s;
+    }
+    cMat4& operator*=(float s) {
+        Scale(s);
+        return *this;
+    }
     cMat4 operator*(const cMat4& b) const {
         cMat4 r;
         Multiply(r, *this, b);

@@ -165,17 +165,55 @@ public:
     }
     // The spline at time x; the two trailing arguments are unused (pass 0).
     virtual T Interpolate(float x, const void* = nullptr, const void* = nullptr) {
+        T early;
+        if (Bracket(x, &early)) return early;
+        return Between(x, LowerBound(x, &keys.items[0].time, keys.count, int(sizeof(TCBKey<T>))));
+    }
+    // The same value as Interpolate(x) for a run of rising times: the key
+    // search goes on from *cursor (start it at 0) instead of halving the
+    // whole key list each time.
+    T InterpolateRising(float x, int* cursor) {
+        T early;
+        if (Bracket(x, &early)) return early;
+        const int m = keys.count;
+        int k = *cursor;
+        if (k >= 0 && k <= m && (k == 0 || keys[k - 1].time < x)) {
+            while (k < m && keys[k].time < x) ++k;
+        } else {
+            k = LowerBound(x, &keys.items[0].time, m, int(sizeof(TCBKey<T>)));
+        }
+        *cursor = k;
+        return Between(x, k);
+    }
+
+private:
+    // Prepares the keys; true with the value when x lies at or beyond either
+    // end (or there are no keys).
+    bool Bracket(float x, T* value) {
         if (this->dirty) {
             Prepare();
             this->dirty = false;
         }
         const cList<float>& times = this->times;
         const cList<T>& values = this->values;
-        int m = keys.count;
-        if (m == 0 || values.count == 0) return SplineZero<T>();
-        if (x <= times[0]) return values[0];
-        if (x >= keys[m - 1].time) return keys[m - 1].value;
-        int i = LowerBound(x, &keys.items[0].time, m, int(sizeof(TCBKey<T>)));
+        const int m = keys.count;
+        if (m == 0 || values.count == 0) {
+            *value = SplineZero<T>();
+            return true;
+        }
+        if (x <= times[0]) {
+            *value = values[0];
+            return true;
+        }
+        if (x >= keys[m - 1].time) {
+            *value = keys[m - 1].value;
+            return true;
+        }
+        return false;
+    }
+    // The value at x inside the keys, i being the first key at or after x.
+    T Between(float x, int i) const {
+        const int m = keys.count;
         // Only a time that is no number gets here without a key on each side.
         if (i < 1) i = 1;
         if (i > m - 1) i = m - 1;
@@ -192,8 +230,6 @@ public:
         float s = 1 - u;
         return b0 * (s * s * s) + b1 * (3 * u * s * s) + b2 * (3 * u * u * s) + b3 * (u * u * u);
     }
-
-private:
     // Inserts a parameter at index i, first padding a short list with zeros.
     static void InsertParam(cList<float>& list, int i, float v) {
         if (list.count < i) {

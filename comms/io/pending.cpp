@@ -1,15 +1,10 @@
 // Services of the media library that are declared but not built yet: each
 // gives the answer its callers take while the service is absent.
 #include "comms/io/image_codecs.h"
-#include "comms/io/paint_caches.h"
 #include "comms/io/polymesh.h"
 #include "comms/io/zip_archive.h"
 
 namespace comms {
-
-// Will keep the first colour seen per paint record.
-uint32_t GetRecordColor(const uint32_t* colourWord) { return colourWord ? *colourWord : 0u; }
-void ClearRecordColorCache() {}
 
 // Will fit the coarse cage of the model export.
 void PolyMesh::FitCoarseCage() {}

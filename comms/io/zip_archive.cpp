@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <tbb/parallel_for.h>
 
+#include "comms/core/log.h"
 #include "comms/core/text_primitives.h"
 #include "platform/win32/diskfile.h"
 
@@ -216,26 +218,50 @@ bool IsSafeZipEntryName(const char* name) {
     return true;
 }
 
-bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float)) {
+namespace {
+
+// The one unpacking loop: with skip, entries whose names are unsafe or that
+// accept turns down are left out with a log line; without it an unsafe name
+// refuses the whole archive before anything is written. An entry that cannot
+// be read or written stops the loop; what was written before stays.
+bool Extract(const char* zipPath, const char* folder, bool skip, const std::function<bool(const char*)>& accept,
+             void (*progress)(float)) {
     if (!zipPath || !folder) return false;
     SourceZip zip(zipPath);
     if (!zip.Ready) return false;
     const cStr base = WithSlash(folder);
+    std::vector<char> taken(size_t(zip.Names.count), 1);
     double total = 0;
     for (int i = 0; i < zip.Names.count; ++i) {
-        if (!IsSafeZipEntryName(zip.Names[i].c_str())) return false;
+        const char* name = zip.Names[i].c_str();
+        if (!IsSafeZipEntryName(name)) {
+            if (!skip) return false;
+            LogMessage("Archive entry refused, it would land outside the folder: %s", name);
+            taken[size_t(i)] = 0;
+            continue;
+        }
+        if (accept && !accept(name)) {
+            LogMessage("Archive entry skipped, not below an allowed folder: %s", name);
+            taken[size_t(i)] = 0;
+            continue;
+        }
         total += zip.Headers[i].uncompressedSize;
     }
     if (total <= 0) total = 1;
     double done = 0;
     for (int i = 0; i < zip.Names.count; ++i) {
+        if (!taken[size_t(i)]) continue;
         NamedBuffer bytes;
         if (!zip.LoadEntry(i, bytes)) return false;
         cStr target = base;
         target.AppendPath(zip.Names[i].c_str());
         target = cIO::FullPath(target.c_str());
         // No part of the joined path may climb out of the folder.
-        if (StrNICmp(target.c_str(), base.c_str(), base.length) != 0) return false;
+        if (StrNICmp(target.c_str(), base.c_str(), base.length) != 0) {
+            if (!skip) return false;
+            LogMessage("Archive entry refused, it would land outside the folder: %s", zip.Names[i].c_str());
+            continue;
+        }
         cStr parent = target.GetFolder();
         cIO::CreateFolders(parent.c_str());
         static const char kEmpty = 0;
@@ -245,6 +271,17 @@ bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)
         if (progress) progress(float(done / total));
     }
     return true;
+}
+
+}  // namespace
+
+bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float)) {
+    return Extract(zipPath, folder, false, nullptr, progress);
+}
+
+bool ExtractZipArchiveSkipping(const char* zipPath, const char* folder,
+                               const std::function<bool(const char*)>& accept, void (*progress)(float)) {
+    return Extract(zipPath, folder, true, accept, progress);
 }
 
 bool DeflateFileForZip(NamedBuffer& in, NamedBuffer& out) {

@@ -5,6 +5,7 @@
 // most 65,535 entries.
 
 #include <cstdint>
+#include <functional>
 
 #include "comms/core/cio.h"
 
@@ -48,6 +49,12 @@ bool IsSafeZipEntryName(const char* name);
 // whole archive, writing nothing, when an entry's name would land outside the
 // folder. progress (may be null) gets the fraction of bytes done.
 bool ExtractZipArchive(const char* zipPath, const char* folder, void (*progress)(float));
+// The same for archives from other users: an entry whose name would land
+// outside the folder, or that accept (may be empty) turns down, is skipped
+// with a log line and the rest is unpacked. An entry that cannot be read or
+// written stops the unpack (false); entries written before it stay.
+bool ExtractZipArchiveSkipping(const char* zipPath, const char* folder,
+                               const std::function<bool(const char*)>& accept, void (*progress)(float));
 
 // Packs every file under folder into a new archive (level 9, entry names with
 // "/"); with keepFolderName the names begin with the folder's own name.

@@ -241,6 +241,7 @@ void cFreeViewer::FitBox(const cBounds& box, const cMat4& m, const cBounds2& rec
 bool cFreeViewer::OnKeyDown(int key) {
     if (!IsWidgetCaptured(this)) {
         if (!inputEnabled) return false;
+        if (!buttonsEnabled && key >= keys::kLeftButton && key <= keys::kWheelDown) return false;
         switch (key) {
         case keys::kHome: Reset(); return true;
         case keys::kNumPad1: SetStandardView(5); return true;

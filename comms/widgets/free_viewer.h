@@ -55,6 +55,9 @@ public:
     bool GetCursor(int& cursor) override;
 
     bool inputEnabled = true;
+    // False: button presses and the wheel are left to what lies under the
+    // pointer (keys still move the view).
+    bool buttonsEnabled = true;
     bool showPivot = true;
     cVec3 homeCentre;
     cAngles homeAngles;

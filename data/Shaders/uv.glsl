@@ -1,5 +1,5 @@
 // The faces of the UV and retopology meshes (vertex format Pos, TexCoord,
-// Color, Normal: the face normal packed as n * 127 + 128 per byte; the
+// Color, Specular: the face normal packed as n * 127 + 128 per byte; the
 // define WORLD_SPACE). Transform places the copy (a mirror through the
 // symmetry centre, or none) before the camera's view-projection; ViewBias
 // draws the faces a little nearer than they are so that they win over the
@@ -12,7 +12,7 @@
 attribute vec3 Pos;
 attribute vec2 TexCoord;
 attribute vec4 Color;
-attribute vec4 Normal;
+attribute vec4 Specular;
 uniform mat4 g_ViewProjectionMatrix;
 uniform mat4 Transform;
 uniform float ViewBias;
@@ -27,7 +27,7 @@ void main() {
     gl_Position = p;
     v_Color = Color;
     v_Uv = TexCoord;
-    v_Normal = (vec4(Normal.xyz * (255.0 / 127.0) - 128.0 / 127.0, 0.0) * Transform).xyz;
+    v_Normal = (vec4(Specular.xyz * (255.0 / 127.0) - 128.0 / 127.0, 0.0) * Transform).xyz;
 }
 
 // Fragment shader

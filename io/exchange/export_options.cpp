@@ -42,6 +42,10 @@ int Clamped(int value, int count) { return count <= 0 ? 0 : std::clamp(value, 0,
 
 constexpr int kDisplacementOn = 512;
 constexpr int kDepthGroup = 1024;
+// A bit no group uses: the members shown always (mask -1) are present under
+// every mask, also where the groups leave none (a mid-poly export of a model
+// with a texel store clears its only group bit).
+constexpr int kAlwaysShown = 1 << 30;
 
 }  // namespace
 
@@ -150,7 +154,7 @@ int ExportOpt::GetMemberMask() {
     if (ApplyMeasurementScale) mask |= 256;
     if (ui::AnyUVSetMarked()) mask &= ~2;
     if (ExportDispl) mask |= kDisplacementOn | (kDepthGroup << Clamped(DisplDepth, 3));
-    return mask;
+    return mask | kAlwaysShown;
 }
 
 void ExportOpt::AddMorph() {

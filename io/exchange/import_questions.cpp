@@ -10,10 +10,10 @@
 #include "comms/io/meshio.h"
 #include "io/exchange/import_settings.h"
 #include "scene/model/elements.h"
-#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/scene_utilities.h"
 #include "scene/model/uv_sets.h"
+#include "ui/commands/uv_tweak_undo.h"
 #include "ui/menus/bridge_import.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
@@ -59,31 +59,6 @@ int ObjectMask(int mapping, bool smooth, bool autoGroups, bool snapMark) {
     if (smooth && autoGroups) mask |= 8;
     if (snapMark) mask |= 2048;
     return mask;
-}
-
-// The tile (floor of the centroid's texture coordinate) of each face; true
-// when the faces lie in more than one.
-bool HasTileLayout(const scene::PaintScene& scene) {
-    bool first = true;
-    int tu0 = 0, tv0 = 0;
-    for (int f = 0; f < scene.Faces.Count(); ++f) {
-        float u = 0, v = 0;
-        int n = 0;
-        scene::ForEachLoopEntry(scene, f, [&](int c) {
-            if (c < 0 || c >= scene.Corners.Count()) return;
-            u += scene.Corners[c].SourceU;
-            v += scene.Corners[c].SourceV;
-            ++n;
-        });
-        if (n == 0 || !std::isfinite(u) || !std::isfinite(v)) continue;
-        const int tu = int(std::floor(u / float(n))), tv = int(std::floor(v / float(n)));
-        if (first) {
-            tu0 = tu, tv0 = tv, first = false;
-        } else if (tu != tu0 || tv != tv0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool Unattended() { return ui::BridgeImportRunning && ui::BridgeSkipImport; }
@@ -316,7 +291,7 @@ int AskMicroVertexImportOptions(float* uvMapping, bool* autoSmooth, float* smoot
     q.UvSmoothType = 0;
     q.InvertNormals = scene::FacesTurnInward(scene);
     q.IgnoreSmoothingGroups = false;
-    if (HasTileLayout(scene)) {
+    if (ui::HasSeveralUvTiles(scene)) {
         q.ImportTilesAsUVSets = true;
         q.UV_MAPPING_TYPE = 0;
     }

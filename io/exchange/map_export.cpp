@@ -3,6 +3,7 @@
 #include "io/exchange/map_files.h"
 #include "io/exchange/model_import.h"
 #include "scene/mesh/displacement_maps.h"
+#include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/vdisp_params.h"
 
@@ -33,8 +34,14 @@ bool ExportColorSpecular(scene::PaintScene& scene, const char* path) {
 bool ExportSpecular(scene::PaintScene& scene, const char* path) {
     return scene.ExportSpecularMap(path, RestrictToSet(scene));
 }
+// The menu command's map: a point carried into a neighbouring face keeps
+// that face's frame.
 bool ExportTangentNormalMap(scene::PaintScene& scene, const char* path) {
-    return scene.ExportNormalMap(path, true, RestrictToSet(scene));
+    const bool kept = scene::NormalMapFramesFromOwner;
+    scene::NormalMapFramesFromOwner = true;
+    const bool written = scene.ExportNormalMap(path, true, RestrictToSet(scene));
+    scene::NormalMapFramesFromOwner = kept;
+    return written;
 }
 
 float ExportLayerDisplacement(scene::PaintScene& scene, const char* path, ui::VDispParams& settings) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/edgepadding.h"
 #include "comms/core/log.h"
@@ -17,6 +18,7 @@
 #include "io/exchange/map_files.h"
 #include "io/exchange/model_import.h"
 #include "paint/tools/length_units.h"
+#include "scene/mesh/displacement_maps.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/bridge_exchange.h"
@@ -251,7 +253,18 @@ bool RunModelExport(scene::PaintScene& scene, const char* pathText, int mode) {
             QuietExport = true;
             if (first) {
                 ExportLaterItemFlag = anyMapWritten;
-                coefficients[size_t(set)] = ExportDepthDisplacementMap(scene, full.c_str(), uvSource, o.DisplNorm);
+                if (o.ExportResolution == 1 && o.DisplDepth == 0 && !ui::AnyUVSetMarked()) {
+                    // An 8-bit mid-poly map: the detail over the smooth surface
+                    // that subdividing the written mesh gives back.
+                    std::vector<comms::cVec3> base(size_t(scene.Vertices.NValues));
+                    for (int v = 0; v < scene.Vertices.NValues; ++v)
+                        base[size_t(v)] = v < mesh->positions.count ? mesh->positions[v] - scene.ModelShift
+                                                                    : scene.Vertices[v].Position;
+                    scene::InterpolateBaseSurface(scene, base.data(), int(base.size()));
+                    coefficients[size_t(set)] = scene::ExportDisplacementMap(scene, full.c_str(), uvSource);
+                } else {
+                    coefficients[size_t(set)] = ExportDepthDisplacementMap(scene, full.c_str(), uvSource, o.DisplNorm);
+                }
                 anyMapWritten = true;
                 ui::AddBridgeExportedTexture(materialName, setName,
                                              std::string("displacement ") + comms::FloatToText(coefficients[size_t(set)]),

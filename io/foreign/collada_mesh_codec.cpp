@@ -13,6 +13,7 @@
 #include "io/foreign/collada_materials.h"
 #include "io/foreign/exact_weld.h"
 #include "io/foreign/foreign_codecs.h"
+#include "platform/collada/collada_morphs.h"
 #include "platform/fbx/fbx_kit.h"
 #include "ui/options/user_folders.h"
 
@@ -396,7 +397,16 @@ PolyMesh* FCMeshCodec::Decode(cFile& file) {
     int size = 0;
     const char* data = file.ReadRest(size);
     std::string error;
+    // Morph controllers are turned into plain instances first (the reader
+    // loses their targets) and hung back under their meshes afterwards.
+    std::string rewritten;
+    daekit::MorphPlan morphs;
+    if (data && size > 0 && daekit::RewriteMorphInstances(data, size_t(size), rewritten, morphs)) {
+        data = rewritten.data();
+        size = int(rewritten.size());
+    }
     auto imported = data && size > 0 ? fbxkit::ImportScene(data, size_t(size), "dae", &error, false) : nullptr;
+    if (imported && imported->Get()) daekit::AttachMorphTargets(*const_cast<aiScene*>(imported->Get()), morphs);
     if ((!imported || !imported->Get()) && daekit::IsMissingSceneError(error)) {
         PolyMesh* empty = new PolyMesh();  // nothing instanced: nothing to read
         empty->name = file.Name;

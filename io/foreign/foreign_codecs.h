@@ -12,8 +12,8 @@ class cFile;
 namespace io {
 
 // The paths of an SVG or EPS file appended to the list as segments of sharp
-// points, scaled and centred to fit the target {x, y, w, h}. Not built yet
-// (io/pending.cpp): false, nothing appended.
+// points, scaled and centred to fit the target {x, y, w, h}. False when
+// nothing was appended (an unreadable file appends nothing).
 bool ImportSvgOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 bool ImportEpsOutline(const char* path, paint::StrokePointList_t& list, const float target[4]);
 

@@ -4,6 +4,7 @@
 // Leaves are inserted first, then the tree is balanced once into an
 // implicit tree_type-ary tree; after that it is only queried.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,10 +32,22 @@ public:
         Node* parent = nullptr;
         Node* skipPrevious = nullptr;
         Node* skipNext = nullptr;
-        float* bv = nullptr;  // minimum at 2 d, maximum at 2 d + 1
+        float* bv = nullptr;  // minimum at 2 d, maximum at 2 d + 1 (d below the tree's last direction)
         int index = 0;        // the caller's id of a leaf
         uint8_t childCount = 0;
         uint8_t mainAxis = 0;
+    };
+
+    // The searched form of a node: its lower and upper x, y and z bounds,
+    // and either its first child in the searched array (children lie side by
+    // side) or, for a leaf, the caller's id.
+    struct alignas(16) SearchNode {
+        float lo[3];
+        int32_t firstOrIndex;
+        float hi[3];
+        uint8_t childCount;
+        uint8_t mainAxis;
+        uint16_t unused;
     };
 
     // Room for maxsize leaves; tree_type children per branch (2 .. 32) and
@@ -64,15 +77,22 @@ public:
 private:
     KdopTree() = default;
 
-    void NearestIn(const Node* node, const float point[3], KdopNearest& best, KdopNearestCallback callback,
-                   void* userData) const;
-    float DistanceSq(const Node* node, const float point[3], float clamped[3]) const;
     void SetSkipLinks(Node* node, Node* left, Node* right);
+    void BuildSearchNodes();
+    void LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst);
 
     std::vector<Node*> nodes_;       // leaves first, then branches
     std::vector<Node> storage_;
     std::vector<Node*> childSlots_;  // tree_type per node
-    std::vector<float> volumes_;     // kVolumeFloats per node
+    std::vector<float> volumes_;     // stride_ floats per node
+    struct FreeSearchNodes {
+        void operator()(SearchNode* p) const;
+    };
+    // The root first, then each branch's children side by side, depth first,
+    // a group never split over two cache lines where it fits in one.
+    std::unique_ptr<SearchNode[], FreeSearchNodes> search_;
+    int stride_ = 6;                  // two floats per direction up to the last one kept
+    int stackRoom_ = 0;               // the most entries a search keeps waiting
     float epsilon_ = 0;
     int maxLeaves_ = 0;
     int leafCount_ = 0;

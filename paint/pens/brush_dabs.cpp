@@ -14,10 +14,10 @@ using comms::cVec3;
 
 BrushDabList DabList;
 
-bool AllowDepthVariation = false;
-bool AllowOpacityVariation = false;
-bool AllowSpecularVariation = false;
-bool AllowSmoothVariation = false;
+bool AllowDepthVariation = true;
+bool AllowOpacityVariation = true;
+bool AllowSpecularVariation = true;
+bool AllowSmoothVariation = true;
 int CurrentPenIndex = 0;
 int CurrentStripIndex = 0;
 

@@ -77,7 +77,10 @@ bool CopyChecked(const std::string& source, const std::string& target) {
 
 bool IsPlainFolderName(const char* name) {
     if (!name || !*name) return false;
-    if (std::strchr(name, '/') || std::strchr(name, '\\')) return false;
+    for (const char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32 || std::strchr("/\\<>:\"|?*", *c)) return false;
+    const char last = name[std::strlen(name) - 1];
+    if (last == ' ' || last == '.') return false;
     return std::strstr(name, "..") == nullptr;
 }
 

@@ -82,8 +82,10 @@ ItemsFolder& LibraryOfKind(int kind);
 // made and "Presets.xml" is loaded.
 void LoadItemLibraries();
 
-// True when a folder name typed by the user names a direct sub-folder (no
-// separators, no "..", not empty).
+// True when a folder name typed by the user names a direct sub-folder: not
+// empty, no separators, no "..", none of the characters other systems
+// reserve in file names (< > : " | ? * and control characters), and no
+// trailing space or dot (both vanish when the library is copied elsewhere).
 bool IsPlainFolderName(const char* name);
 
 // The file opens for reading (its write-folder copy first).

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ClassEngine/spinlock.h"
+#include "comms/io/paint_caches.h"
 #include "paint/strokes/packed_colour.h"
 #include "paint/strokes/surface_ops.h"
 #include "scene/model/paint_scene.h"
@@ -61,27 +62,21 @@ float StartHeight(const PaintTarget& t) {
 }  // namespace
 
 bool ModulationCacheTable::Find(int face, int column, int row, float* value) {
-    SpinLock::Scoped guard(&lock_);
-    const float* v = table_.Get(KeyOf(face, column, row));
-    if (!v) return false;
-    *value = *v;
-    return true;
+    const UniKey2 k = KeyOf(face, column, row);
+    return comms::LookupPenSample(k.k1, k.k2, value);
 }
 
 void ModulationCacheTable::Store(int face, int column, int row, float value) {
-    SpinLock::Scoped guard(&lock_);
-    table_.Replace(KeyOf(face, column, row), value);
+    const UniKey2 k = KeyOf(face, column, row);
+    comms::StorePenSample(k.k1, k.k2, value);
 }
 
 int ModulationCacheTable::Count() {
-    SpinLock::Scoped guard(&lock_);
-    return table_.NodesInUse();
+    SpinLock::Scoped guard(&comms::PenSampleCacheLock);
+    return comms::PenSampleCache.NodesInUse();
 }
 
-void ModulationCacheTable::Clear() {
-    SpinLock::Scoped guard(&lock_);
-    table_.Clear();
-}
+void ModulationCacheTable::Clear() { comms::ClearPenSampleCache(); }
 
 void PaintModulation(float* opacity, const PaintTarget& t) {
     const bool cached = ModulationCache.InUse;

@@ -8,7 +8,8 @@
 // While the stroke engine marks a run as under way, the first result for a
 // texel is kept in ModulationCache and every later call for that texel in
 // the run (the mirrored passes, for example) returns it, whatever opacity it
-// brings. The cache guards itself with a spin lock; the frame step empties it.
+// brings. The values live in the program's pen sample cache
+// (comms/io/paint_caches.h), under its spin lock; the frame step empties it.
 
 #include <atomic>
 #include <cstdint>
@@ -32,10 +33,6 @@ public:
     void Store(int face, int column, int row, float value);
     int Count();
     void Clear();
-
-private:
-    std::atomic<uint8_t> lock_{0};
-    UniHash<UniKey2, float> table_{1024};
 };
 extern ModulationCacheTable ModulationCache;
 

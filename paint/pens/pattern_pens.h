@@ -25,6 +25,10 @@ public:
 
     MaterialClip Clip;     // FileName: the pen's file
     CurveBuffer Outline;   // distance field of the opacity's outline, once built
+    // The level the picture's grey is read against and its switch, as the
+    // item import sets them (255 and clear for clips, brushes and models).
+    float Level = 0;
+    uint8_t LevelFlag = 0;
 
     float Depth(float x, float y, float lod) override;
     float* Color(float* out, float x, float y) override;

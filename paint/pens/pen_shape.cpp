@@ -287,4 +287,15 @@ void SelectPenShape(int index, bool addToRandomSet) {
     }
 }
 
+bool GetPenChannels(bool out[4]) {
+    for (int i = 0; i < 4; ++i) out[i] = ui::opt::EnableChannels[i];
+    return true;
+}
+
+void SetPenChannels(const bool channels[4]) {
+    bool copy[4];
+    for (int i = 0; i < 4; ++i) copy[i] = channels[i];
+    for (int i = 0; i < 4; ++i) ui::opt::EnableChannels[i] = copy[i];
+}
+
 }  // namespace paint

@@ -190,11 +190,10 @@ bool PenAllowsColorChange();
 // of the list enters): nothing.
 bool PenShapeResetRequested();
 void ResetPenShape();
-// The pen's four channel switches (depth, colour, unused, specular); false
-// while they do not exist. Not built yet (paint/pending.cpp): false.
+// The pen's four live channel switches (0 depth, 1 colour, 2 opacity, 3
+// specular), which the paint operations read as ui::opt::EnableChannels;
+// true.
 bool GetPenChannels(bool out[4]);
-// Sets the pen's four channel switches. Not built yet (paint/pending.cpp):
-// nothing.
 void SetPenChannels(const bool channels[4]);
 // The current pen's profile mode (its radial profile kind); not built yet
 // (paint/pending.cpp): 0, the plain profile.

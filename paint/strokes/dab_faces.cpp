@@ -433,8 +433,9 @@ cVec3 GatherFacesInUV() {
     DabFaceSet.ClearLists();
     SetupStrokeCurve();
     const int set = s.ActiveTextureSet;
-    if (set < 0 || set >= s.UVSets.NValues || !s.UVSets[set]) return none;
-    const float W = float(s.UVSets[set]->TexSizeX), H = float(s.UVSets[set]->TexSizeY);
+    int texelsX = 0, texelsY = 0;
+    if (!TextureSetTexels(s, set, &texelsX, &texelsY)) return none;
+    const float W = float(texelsX), H = float(texelsY);
     if (!(W > 0) || !(H > 0)) return none;
 
     const cVec3 centre = (st.PrevPoint + st.CurPoint) * 0.5f;
@@ -462,19 +463,24 @@ cVec3 GatherFacesInUV() {
     auto frac = [](float v) { return v - std::floor(v); };
 
     ForEachUVGridFace(s, ix0, iy0, spanX, spanY, set, [&](int face, FacePatch& f) {
-        cVec3 c(0, 0, 0);
-        int inside = 0;
+        cVec3 c(0, 0, 0), all(0, 0, 0);
+        int inside = 0, corners = 0;
         scene::ForEachFaceCorner(s, face, [&](int, int corner) {
             if (!ValidCorner(s, corner)) return true;
             const scene::FaceCorner& fc = s.Corners[corner];
+            const cVec3 texel(fc.U * W, fc.V * H, 0);
+            all += texel;
+            ++corners;
             if (frac(fc.U - ux0) < fracW && frac(fc.V - vy0) < fracH) {
-                c += cVec3(fc.U * W, fc.V * H, 0);
+                c += texel;
                 ++inside;
             }
             return true;
         });
-        if (inside == 0) return;
-        c = c / float(inside);
+        if (corners == 0) return;
+        // A dab smaller than the face can lie inside it with no corner in
+        // its rectangle: the face's own middle and reach decide then.
+        c = inside > 0 ? c / float(inside) : all / float(corners);
         float r = 0;
         scene::ForEachFaceCorner(s, face, [&](int, int corner) {
             if (ValidCorner(s, corner))

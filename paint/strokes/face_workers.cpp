@@ -332,7 +332,9 @@ struct TexelPass {
             ++out.counted;
             if (!view && clip.Active && (t.Position * scale - SymmetryCentre).Dot(clip.Normal) > 0) continue;
             float result = 0;
-            if (st.DirectPoints) {
+            // The stroke's point list lies in the model's space; the 2D view
+            // paints each dab's footprint in texels.
+            if (st.DirectPoints && !view) {
                 t.PenX = t.PenY = t.StripS = t.StripT = 0;
                 t.Weight = 1;
                 t.Accumulator = StrokeCells(*tile) + i;

@@ -1,4 +1,5 @@
 #include "paint/strokes/frame_stroke.h"
+#include "paint/strokes/smooth_stroke_values.h"
 
 #include <cmath>
 
@@ -18,10 +19,12 @@ int SegmentClicks = 0;
 
 namespace {
 bool g_smoothStroke = false;
-float g_smoothStrokeAmount = 0;
+float g_smoothStrokeAmount = 8;
 }  // namespace
 
 bool SmoothStrokeOn() { return g_smoothStroke; }
+bool& SmoothStrokeFlag() { return g_smoothStroke; }
+float& SmoothStrokeValue() { return g_smoothStrokeAmount; }
 float SmoothStrokeAmount() { return g_smoothStrokeAmount; }
 void SetSmoothStroke(bool on, float amount) {
     g_smoothStroke = on;

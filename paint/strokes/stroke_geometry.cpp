@@ -356,13 +356,28 @@ void ScreenToWorld(cVec3& p) {
 
 UVWrap UVWrapState;
 
+bool TextureSetTexels(const scene::PaintScene& scene, int set, int* width, int* height) {
+    *width = *height = 0;
+    if (set < 0 || set >= scene.UVSets.NValues || !scene.UVSets[set]) return false;
+    *width = scene.UVSets[set]->TexSizeX;
+    *height = scene.UVSets[set]->TexSizeY;
+    // The set's record may still hold its default size while the render
+    // target was made at the size the import chose.
+    if (set < scene.RenderTargets.NValues && scene.RenderTargets[set] && scene.RenderTargets[set]->rtSizeX > 0 &&
+        scene.RenderTargets[set]->rtSizeY > 0) {
+        *width = scene.RenderTargets[set]->rtSizeX;
+        *height = scene.RenderTargets[set]->rtSizeY;
+    }
+    return true;
+}
+
 void SetUVWrapOrigin(scene::PaintScene& scene, float u, float v, int kind) {
     if (scene.ActiveTextureSet < 0 || scene.ActiveTextureSet >= scene.UVSets.NValues) {
         scene.ActiveTextureSet = 0;
         return;
     }
-    const scene::RTUVSet* set = scene.UVSets[scene.ActiveTextureSet];
-    const int w = set->TexSizeX, h = set->TexSizeY;
+    int w = 0, h = 0;
+    TextureSetTexels(scene, scene.ActiveTextureSet, &w, &h);
     if (kind == 1) {
         ui::ScreenToUV(u, v);
     } else if (kind == 2) {

@@ -83,6 +83,10 @@ extern UVWrap UVWrapState;
 // scene's current texture set (ActiveTextureSet) and repairs an index out of
 // range to 0.
 void SetUVWrapOrigin(scene::PaintScene& scene, float u, float v, int kind);
+// The texel size of texture set `set`: its render target's when it has one
+// (the texels the set's grid and the 2D view's pick use), else the set's
+// record. False for an index out of range.
+bool TextureSetTexels(const scene::PaintScene& scene, int set, int* width, int* height);
 void WrapTexelToTile(int& x, int& y);
 void WrapUVToTile(float p[2]);
 void WrapTexelCoordsToTile(float p[2]);

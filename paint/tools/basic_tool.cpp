@@ -1,5 +1,6 @@
 #include "paint/tools/basic_tool.h"
 
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 
@@ -93,7 +94,7 @@ bool BasicTool::UsesMaterialsRow() { return true; }
 bool BasicTool::UsesPenChannel(int) { return true; }
 
 void BasicTool::PickAt(float x, float y) {
-    if (voxel::PickSuspended || !VoxelsShownInPaintRoom()) return;
+    if (voxel::PickSuspended || !PicksVoxelSurface()) return;
     BasicTool* voxel = FindToolByName(kVoxelToolName);
     if (!voxel || voxel == this) return;
     const bool hidden = GetActiveTool()->WorksOnHiddenFaces();
@@ -239,6 +240,14 @@ void BasicTool::DrawWorldOverlay() {}
 void BasicTool::GetStatisticsLine(char*, int) {}
 bool BasicTool::VetoesVoxelView() { return false; }
 int BasicTool::GetModeTypeCount() { return 10; }
+bool BasicTool::ShowInRoundMenu() { return IsListed(); }
+int BasicTool::QuickSlotCount() { return GetModeTypeCount(); }
+int BasicTool::ModeListKey() {
+    uint32_t key = 0;
+    for (Enumerator* list : {GetModeList(), GetCommandList()})
+        if (list) key = key * 31u + uint32_t(reinterpret_cast<uintptr_t>(list)) + uint32_t(list->GetCount()) * 7u;
+    return int(key);
+}
 Enumerator* BasicTool::GetModeListAgain() { return GetModeList(); }
 void BasicTool::AddActiveMenuItems(ui::BaseWidget*, const char*) {}
 void BasicTool::AddMenuItems(ui::BaseWidget*, const char*) {}

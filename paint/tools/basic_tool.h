@@ -216,6 +216,15 @@ public:
     virtual bool VetoesVoxelView();
     virtual int GetModeTypeCount();
     virtual Enumerator* GetModeListAgain();
+    // ---- the quick menu ----
+    // The tool's icon stands on the colour wheel's circle: the tools the
+    // tools panel lists.
+    virtual bool ShowInRoundMenu();
+    // Columns of the quick-access panel (its slot row); the mode type count.
+    virtual int QuickSlotCount();
+    // Changes whenever the tool's mode or command list changes: the open
+    // quick-access panel is rebuilt then.
+    virtual int ModeListKey();
     virtual void AddActiveMenuItems(ui::BaseWidget* menu, const char* menuName);
     virtual void AddMenuItems(ui::BaseWidget* menu, const char* menuName);
     virtual bool DrawItemPreview(const char* identifier, float x, float y);

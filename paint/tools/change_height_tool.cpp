@@ -74,7 +74,12 @@ float ChangeHeightVertexOp(float scale, void* sample, float, float) {
     const cVec3 n = t.MicroVertex->Normal;
     t.Normal = n;
     float colour[4] = {1, 1, 1, 1}, extra[4] = {1, 1, 0, 0};
-    if (CurrentPen) CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
+    if (CurrentPen) {
+        CurrentPen->ColorAndSpecular(u, v, colour, extra, 0);
+        // A frozen point keeps its relief: the pen's weight shrinks with it.
+        const float free = 1.0f - t.MicroVertex->Freeze;
+        for (float& e : extra) e *= free;
+    }
     const cVec3 world = t.ReferencePoint * scale;
     float weight = Stroke.DirectPoints ? DabListWeight(world) : PenShapeDepth(u, v);
     if (DependenceMode != 0) PaintModulation(&weight, t);

@@ -15,6 +15,7 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
 #include "paint/tools/curve_tools.h"
@@ -28,7 +29,16 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
+#include "voxel/core/volume.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/frame_input.h"
+#include "voxel/tool/layer_commands.h"
+#include "voxel/tool/volume_layers.h"
+#include "voxel/tool/vox_tree.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace paint {
 
@@ -178,12 +188,12 @@ void CurveTool::StampAlongCurve() {
             s.PenHit.Hit = 1;
             s.PenHit.TextureHit = 0;
         } else {
-            // Texels of the current render target: the pick works in texture
-            // coordinates there.
-            s.PenHit.U = w > 0 ? d.position.x / w : 0;
-            s.PenHit.V = h > 0 ? d.position.y / h : 0;
-            s.PenHit.Hit = 1;
-            s.PenHit.TextureHit = 1;
+            // Texels of the current render target: the pen goes to that
+            // texture point as the texture view places it, on the face that
+            // holds it.
+            float u = w > 0 ? d.position.x / w : 0, v = h > 0 ? d.position.y / h : 0;
+            ui::UVToScreen(u, v);
+            s.PlacePenAtUV(u, v);
         }
         s.PenHit.Point = hit;
         pen.DeepDegree = sign * std::fabs(d.depth);
@@ -229,6 +239,16 @@ struct BandSample {
     float F = 0;
 };
 
+// The whole repeats of the texture that move the face's UV centre nearest
+// to the paint centre.
+void FaceRepeatShift(const scene::PaintScene& s, int face, float shift[2]) {
+    const comms::cVec4 c = s.GetFaceUVCircle(face);
+    float uv[2] = {c.x, c.y};
+    WrapUVToTile(uv);
+    shift[0] = std::round(uv[0] - c.x);
+    shift[1] = std::round(uv[1] - c.y);
+}
+
 bool SampleBand(CurveTool& tool, const cVec3& p, BandSample& out) {
     out.offset = p;
     out.at = tool.LocateOnCurve(out.offset);
@@ -263,7 +283,12 @@ void CurveTool::SweepFaces(const std::vector<int>& faces, bool texture, PointOpe
             int loop[4];
             if (!scene::FirstFourLoopEntries(s, face, loop)) continue;
             if (loop[3] == loop[0]) loop[3] = loop[2];  // a triangle: its third corner twice
-            for (int c = 0; c < 4; ++c) corners[c] = cVec3(s.Corners[loop[c]].U * tw, s.Corners[loop[c]].V * th, 0);
+            // The face goes whole to the texture's repeat nearest the paint
+            // centre, so that a band across the texture's edge reaches it.
+            float shift[2];
+            FaceRepeatShift(s, face, shift);
+            for (int c = 0; c < 4; ++c)
+                corners[c] = cVec3((s.Corners[loop[c]].U + shift[0]) * tw, (s.Corners[loop[c]].V + shift[1]) * th, 0);
         }
         s.EnsureFaceLayerData(face);
         scene::FaceLayerBlock* block = GetCurrentLayerData(s, face, true);
@@ -342,7 +367,9 @@ std::vector<int> CurveTool::FacesNearCurve(const std::vector<int>& candidates) {
         } else {
             if (s.Faces[f].RenderTarget != set) continue;
             const comms::cVec4 c = s.GetFaceUVCircle(f);
-            centre = cVec3(c.x * tw, c.y * th, 0);
+            float uv[2] = {c.x, c.y};
+            WrapUVToTile(uv);
+            centre = cVec3(uv[0] * tw, uv[1] * th, 0);
             radius = c.w * tw;
         }
         if (boxed) {
@@ -390,7 +417,9 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
             scene::MicroVertexTile* tile = grid->TileAt(x.X >> 4, x.Y >> 4);
             if (!tile || !tile->Current) continue;
             const int i = (x.Y & 15) * scene::kTileSide + (x.X & 15);
-            const cVec3 p = texture ? cVec3(float(x.X) + 0.5f, float(x.Y) + 0.5f, 0)
+            int wx = x.X, wy = x.Y;
+            if (texture) WrapTexelToTile(wx, wy);
+            const cVec3 p = texture ? cVec3(float(wx) + 0.5f, float(wy) + 0.5f, 0)
                                     : cVec3(x.Position[0], x.Position[1], x.Position[2]) * scale;
             BandSample b;
             if (!SampleBand(*this, p, b)) continue;
@@ -427,7 +456,9 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
         for (int k = 0; k < clusters->Count; ++k) {
             const scene::TexelCluster& c = items[k];
             if (c.First < 0 || c.Count <= 0 || c.First > count - c.Count) continue;
-            cVec3 centre = texture ? cVec3(16.0f * float(c.BlockX) + 8.0f, 16.0f * float(c.BlockY) + 8.0f, 0)
+            int bx = 16 * int(c.BlockX) + 8, by = 16 * int(c.BlockY) + 8;
+            if (texture) WrapTexelToTile(bx, by);
+            cVec3 centre = texture ? cVec3(float(bx), float(by), 0)
                                    : cVec3(c.Centre[0], c.Centre[1], c.Centre[2]) * scale;
             const CurveCoordinates at = LocateOnCurve(centre);
             const float R = at.width;
@@ -444,6 +475,201 @@ void CurveTool::SweepFaceTexels(int face, bool texture, PointOperation op) {
         run(0, count);
     }
     pen.DeepDegree = d0;
+}
+
+void CurveTool::SweepTextureCurve(PointOperation op) {
+    scene::PaintScene& s = scene::AppScene;
+    // The paint centre: the mean of the points, in texels; the faces and
+    // texels are moved to the texture's repeat nearest to it.
+    cVec3 mean(0, 0, 0);
+    for (int i = 0; i < PointCount(); ++i) mean += Positions[i];
+    if (PointCount() > 0) mean = mean * (1.0f / float(PointCount()));
+    SetUVWrapOrigin(s, mean.x, mean.y, 2);
+    // The faces of the current render target near the curve, kept for the
+    // finish.
+    std::vector<int> candidates;
+    DabFaceSet.ClearLists();
+    for (int f = 0; f < s.Faces.NValues; ++f)
+        if (s.Faces[f].RenderTarget == s.ActiveTextureSet) candidates.push_back(f);
+    for (int f : FacesNearCurve(candidates)) DabFaceSet.Faces.Add(f);
+    candidates.assign(DabFaceSet.Faces.begin(), DabFaceSet.Faces.end());
+    SweepFaces(candidates, true, op);
+}
+
+// ---------------------------------------------------------------------------
+// The band on voxel surfaces
+
+namespace {
+
+// The cell-mesh layer entry of a key, without making one.
+const voxel::CellMeshLayer* EntryOf(const voxel::CellMesh* mesh, int32_t key) {
+    if (!mesh) return nullptr;
+    for (int i = 0; i < mesh->layers.Count(); ++i)
+        if (mesh->layers[i].Key == key) return &mesh->layers[i];
+    return nullptr;
+}
+
+struct NearCell {
+    int32_t x, y, z;
+};
+
+}  // namespace
+
+bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::cMat4& M, TexelOperation op) {
+    scene::PaintScene& s = scene::AppScene;
+    s.RebuildLayerIndex();
+    if (!layer || !layer->volume || PointCount() < 2) return false;
+    voxel::VolumeObject& volume = *layer->volume;
+    // The grid operation of WhatToDo unless one is given; the plane modes
+    // paint.
+    if (!op) op = CurveWhatToDo >= 3 ? StdPenPixel : scene::FindTexelOperation(CurveVertexOperation());
+    if (!op) return false;
+    // The cells whose mesh box, placed by M, comes within the band of the
+    // curve. A volume that has none is left as it is, in its own mode.
+    auto nearCells = [&]() {
+        std::vector<NearCell> near;
+        voxel::ForEachVolumeCell(volume, [&](voxel::VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            const voxel::CellMesh* mesh = cell->mesh;
+            if (!mesh || mesh->VertexCount() == 0) return;
+            const voxel::VolumeBox& b = mesh->bounds;
+            if (b.min[0] > b.max[0] || b.min[1] > b.max[1]) return;
+            cVec3 c((b.min[0] + b.max[0]) / 2, (b.min[1] + b.max[1]) / 2, (b.min[2] + b.max[2]) / 2);
+            voxel::TransformPoint(M, c);
+            float rc = 0;
+            for (int k = 0; k < 8; ++k) {
+                cVec3 q((k & 1) ? b.max[0] : b.min[0], (k & 2) ? b.max[1] : b.min[1], (k & 4) ? b.max[2] : b.min[2]);
+                voxel::TransformPoint(M, q);
+                rc = std::max(rc, (q - c).Length());
+            }
+            cVec3 offset = c;
+            const CurveCoordinates at = LocateOnCurve(offset);
+            if (offset.Length() < rc + std::fabs(at.width)) near.push_back({x, y, z});
+        });
+        return near;
+    };
+    if (nearCells().empty()) return false;
+    voxel::EnsureSurfaceMode(&volume);
+    const std::vector<NearCell> cells = nearCells();  // the surface mode's meshes
+
+    const int layerId = s.CurrentLayerId;
+    scene::OneLayerInfo* info = s.GetLayerById(layerId);
+    // The pen's strip length ratio: 1 for the pens there are.
+    const float q = 1;
+    ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
+    const float d0 = pen.DeepDegree;
+    const bool specularOn = ui::opt::EnableChannels[3];
+    scene::GridTexel freeze{};
+    scene::TileLayerTexel current{}, start{};
+    voxel::VoxelPaintVertex extras{};
+    TexelTarget t;
+    t.Tile = &freeze;
+    t.Current = &current;
+    t.Start = &start;
+    t.Layer = info;
+    t.Voxel = &extras;
+    t.Face = -1;
+    bool anyCell = false;
+    for (const NearCell& nc : cells) {
+        voxel::VoxelCell* cell = volume.GetCell(nc.x, nc.y, nc.z, false, true, false);
+        if (!cell || !cell->mesh) continue;
+        voxel::CellMesh& mesh = *cell->mesh;
+        const int n = mesh.VertexCount();
+        if (n == 0 || !mesh.GetLayer(layerId)) continue;
+        if (mesh.auxiliary.Count() < n) mesh.auxiliary.AddValues(0u, n - mesh.auxiliary.Count());
+        voxel::CellMeshLayer* E = mesh.FindLayer(layerId);
+        if (specularOn && E && E->Specular.Count() == 0) E->Specular.AddValues(0u, n);
+        E = mesh.FindLayer(layerId);  // the lists may have moved
+        if (!E) continue;
+        // The colours from before the edit: the backup copy's entries.
+        const voxel::CellMesh* before = cell->backup && cell->backup->mesh ? cell->backup->mesh : nullptr;
+        const voxel::CellMeshLayer* previous = EntryOf(before, layerId);
+        const voxel::CellMeshLayer* shown = before && before->layers.Count() > 0 ? &before->layers[0] : EntryOf(&mesh, -1);
+        for (int j = 0; j < n; ++j) {
+            voxel::CellVertex& v = mesh.vertices[j];
+            const uint32_t colour = j < E->Colors.Count() ? E->Colors[j] : 0u;
+            const uint32_t spec = j < E->Specular.Count() ? E->Specular[j] : 0u;
+            extras.previousColour = previous && j < previous->Colors.Count() ? previous->Colors[j]
+                                                                              : (layerId == 0 ? voxel::kLayerGrey : 0u);
+            extras.previousSpecular = previous && j < previous->Specular.Count() ? previous->Specular[j] & 0xFFu : 0u;
+            extras.displayedColour = shown && j < shown->Colors.Count() ? shown->Colors[j] : voxel::kLayerGrey;
+            extras.position = cVec3(v.position[0], v.position[1], v.position[2]);
+            for (int a = 0; a < 3; ++a) extras.lattice[a] = int32_t(std::floor(128.0f * v.position[a] + 0.5f));
+            extras.freeze = v.freeze;
+            extras.vertex = j;
+            extras.auxiliary = &mesh.auxiliary[j];
+            extras.mesh = &mesh;
+            extras.volume = &volume;
+            current.Depth = start.Depth = 0;
+            current.Colour = colour;
+            current.Specular = uint8_t(spec & 0xFFu);
+            start.Colour = extras.previousColour;
+            start.Specular = uint8_t(extras.previousSpecular);
+            freeze.Freeze = v.freeze;
+            cVec3 P = extras.position;
+            voxel::TransformPoint(M, P);
+            const float* m = M.m;
+            cVec3 normal(-v.normal[0], -v.normal[1], -v.normal[2]);
+            normal = cVec3(normal.x * m[0] + normal.y * m[4] + normal.z * m[8],
+                           normal.x * m[1] + normal.y * m[5] + normal.z * m[9],
+                           normal.x * m[2] + normal.y * m[6] + normal.z * m[10]);
+            normal.NormalizeOr(cVec3(0, 0, 0));
+            BandSample b;
+            const float W = SampleBand(*this, P, b) ? b.at.width : 0;
+            // Outside the band, or no band width there: the vertex keeps its
+            // values.
+            if (W != 0 && std::isfinite(W)) {
+                const float depth = d0 * b.at.depth / W;
+                float stamp[2] = {b.at.forward, b.at.across};
+                const float coverage = std::isfinite(depth)
+                                           ? PictureTexelCoverage(stamp, b.at.t, (b.at.across + 1) / 2)
+                                           : 0.0f;
+                if (coverage > 0) {
+                    t.Position = P;
+                    t.Normal = normal;
+                    t.PenX = stamp[0];
+                    t.PenY = stamp[1];
+                    t.StripS = b.at.along / q;
+                    t.StripT = b.at.across;
+                    t.Weight = (1 - (1 - b.F) * (1 - b.F)) * coverage;
+                    extras.radius = W;
+                    pen.DeepDegree = depth;
+                    scene::StrokePlaneNormal = normal;
+                    CurvePlanePoint = P - b.offset * (1.0f / SideSign);
+                    op(1.0f, &t, W, W);
+                }
+            }
+            if (j < E->Colors.Count()) E->Colors[j] = current.Colour;
+            if (j < E->Specular.Count()) E->Specular[j] = (E->Specular[j] & ~0xFFu) | current.Specular;
+            v.SetMaskValue(freeze.Freeze);
+            cVec3 nv(v.normal[0], v.normal[1], v.normal[2]);
+            nv.NormalizeOr(nv);
+            nv = nv * (1.0f + float(v.freeze) / 65535.0f);
+            v.normal[0] = nv.x, v.normal[1] = nv.y, v.normal[2] = nv.z;
+        }
+        mesh.SyncColorLayers();
+        volume.MarkCellChanged(nc.x, nc.y, nc.z, true, false);
+        anyCell = true;
+    }
+    pen.DeepDegree = d0;
+    return anyCell;
+}
+
+void CurveTool::ApplyToVolumeSurfaces(TexelOperation op) {
+    voxel::VoxTreeBranch* current = voxel::CurrentVoxTreeBranch();
+    bool changed = false;
+    // The volumes the paint room shows, each where it is shown; the current
+    // layer's volume last, once, with its own placement.
+    if (ui::opt::ShowBetaTools && ui::ShowVoxelsInPaintRoom)
+        for (int i = 0; i < voxel::VisibleInstances.Count(); ++i) {
+            const voxel::VolumeInstance& e = voxel::VisibleInstances[i];
+            if (!e.branch || e.branch == current || e.extra || !voxel::GhostTakesActions(e.branch)) continue;
+            changed = ApplyToVolumeSurface(e.branch, e.transform, op) || changed;
+        }
+    if (current && current->volume)
+        changed = ApplyToVolumeSurface(current, current->Instance ? current->transform : current->volume->volumeToWorld,
+                                       op) ||
+                  changed;
+    if (changed) voxel::WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
 }
 
 void CurveTool::ApplyCurve() {
@@ -469,19 +695,17 @@ void CurveTool::ApplyCurve() {
         }
         GatherFacesInWorldBox(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
         candidates.assign(DabFaceSet.Faces.begin(), DabFaceSet.Faces.end());
-    } else {
-        // The faces of the current render target, kept for the finish.
-        DabFaceSet.ClearLists();
-        for (int f = 0; f < s.Faces.NValues; ++f)
-            if (s.Faces[f].RenderTarget == s.ActiveTextureSet) candidates.push_back(f);
-        for (int f : FacesNearCurve(candidates)) DabFaceSet.Faces.Add(f);
-        candidates.assign(DabFaceSet.Faces.begin(), DabFaceSet.Faces.end());
     }
     const float opacity = pen.ColorOpacity;
     pen.ColorOpacity = opacity * CurveOpacityModulator;
     const bool cull = Stroke.CullBackfaces;
     Stroke.CullBackfaces = CurveIgnoreBackFaces;
-    ApplyCurveToFaces(candidates, op);
+    if (OnSurface) {
+        ApplyToVolumeSurfaces();
+        ApplyCurveToFaces(candidates, op);
+    } else {
+        SweepTextureCurve(op);
+    }
     Stroke.CullBackfaces = cull;
     pen.ColorOpacity = opacity;
     FinishGatheredFaces(s, true);

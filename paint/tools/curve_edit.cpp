@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "ClassEngine/binstream.h"
 #include "app/inputquery.h"
 #include "app/overlaydraw.h"
@@ -103,10 +106,31 @@ comms::CurvePos CurveTool::LocateParam(float t) const {
         if (segments[mid].param >= t) hi = mid;
         else lo = mid + 1;
     }
-    if (lo >= segments.count) return {segments.count - 1, 1.0f};
-    const float start = lo > 0 ? segments[lo - 1].param : 0.0f, span = segments[lo].param - start;
+    return SegmentFraction(lo, t);
+}
+
+comms::CurvePos CurveTool::LocateParamRising(float t, int* cursor) const {
+    const auto& segments = Spline.segments;
+    if (segments.count == 0) return {0, 0};
+    int k = *cursor;
+    // The first segment whose end is at or beyond t, found from the cursor
+    // while the segments before it end below t; otherwise by halving.
+    if (t == t && k >= 0 && k <= segments.count && (k == 0 || segments[k - 1].param < t)) {
+        while (k < segments.count && segments[k].param < t) ++k;
+        *cursor = k;
+        return SegmentFraction(k, t);
+    }
+    const comms::CurvePos at = LocateParam(t);
+    *cursor = at.segment;
+    return at;
+}
+
+comms::CurvePos CurveTool::SegmentFraction(int segment, float t) const {
+    const auto& segments = Spline.segments;
+    if (segment >= segments.count) return {segments.count - 1, 1.0f};
+    const float start = segment > 0 ? segments[segment - 1].param : 0.0f, span = segments[segment].param - start;
     const float u = span > 0 ? (t - start) / span : 1.0f;
-    return {lo, std::clamp(u, 0.0f, 1.0f)};
+    return {segment, std::clamp(u, 0.0f, 1.0f)};
 }
 
 cVec3 CurveTool::CurvePointAt(float t) const {
@@ -627,11 +651,13 @@ void CurveTool::DrawOverlay() {
     static float radiusReference = 0;
     static int leftWas = -1;
     if (toggleHardnessMode) {
-        float at[2] = {0, 0};
-        if (app::GetCursorPos2D(at)) {
+        float pointer[2] = {0, 0}, at[2] = {0, 0};
+        if (app::GetCursorPos2D(pointer)) {
+            // 28 pixels below the pointer; the text drawer counts from the top.
+            app::CursorPos2DToClient(pointer, at);
             comms::RenderSystem::ResetShaderOverride();
             int limit = 10000;
-            ui::DrawTextEx(int(at[0]), int(at[1] - 28), comms::io_hooks::LocalizedText("TOGGLE_HADRNESS_HINT"), 12, 0xFFFFFFFFu,
+            ui::DrawTextEx(int(at[0]), int(at[1] + 28), comms::io_hooks::LocalizedText("TOGGLE_HADRNESS_HINT"), 12, 0xFFFFFFFFu,
                            &limit, 100000, 0, true);
             app::RestoreDefaultRenderState();
         }
@@ -853,9 +879,13 @@ int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t t
                                 std::vector<uint16_t>& indices) {
     int s = 0, V = 0;
     PictureBandCounts(PointCount(), &s, &V);
-    vertices.clear();
-    indices.clear();
-    if (s < 2) return 0;
+    if (s < 2 || Spline.segments.count == 0) {
+        vertices.clear();
+        indices.clear();
+        return 0;
+    }
+    // Every vertex and index is written below: a list kept from the last
+    // frame is only resized.
     vertices.resize(size_t(V));
     indices.resize(size_t(s - 1) * 6);
     for (int k = 0; k + 1 < s; ++k) {
@@ -864,8 +894,9 @@ int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t t
         q[0] = a, q[1] = uint16_t(a + 1), q[2] = uint16_t(a + 2);
         q[3] = uint16_t(a + 2), q[4] = uint16_t(a + 1), q[5] = uint16_t(a + 3);
     }
-    // The length in radii as sampled, then the band's half width that keeps
-    // the picture's aspect.
+    // The samples of the curve, in runs on the workers: each run's searches
+    // go on from its own last sample. The profile's keys are made ready
+    // here, before the runs read them.
     static std::vector<cVec3> centres, tangents;
     static std::vector<CurveProfileValue> values;
     static std::vector<float> along;
@@ -873,42 +904,64 @@ int CurveTool::BuildPictureBand(float w, float h, float W0, float H0, uint32_t t
     centres.resize(size_t(s));
     tangents.resize(size_t(s));
     values.resize(size_t(s));
+    Profile.Interpolate(0);
+    const float last = float(s - 1);
+    auto runs = [&](auto&& body) {
+        tbb::parallel_for(tbb::blocked_range<int>(0, s, 1024), [&](const tbb::blocked_range<int>& r) {
+            body(r.begin(), r.end());
+        });
+    };
+    runs([&](int first, int end) {
+        int segment = LocateParam(float(first) / last).segment, key = 0;
+        for (int k = first; k < end; ++k) {
+            const float t = float(k) / last;
+            const comms::CurvePos at = LocateParamRising(t, &segment);
+            centres[size_t(k)] = Spline.segments[at.segment].Eval(at.t);
+            tangents[size_t(k)] = Normalised(Spline.TangentAt(at));
+            values[size_t(k)] = Profile.InterpolateRising(t, &key);
+        }
+    });
+    // The length in radii as sampled, summed in order, then the band's
+    // half width that keeps the picture's aspect.
+    runs([&](int first, int end) {
+        for (int k = std::max(first, 1); k < end; ++k) {
+            const float r = values[size_t(k)][3];
+            along[size_t(k)] = r > 0 ? (centres[size_t(k)] - centres[size_t(k - 1)]).Length() / r : 0.0f;
+        }
+    });
     float L = 0;
-    for (int k = 0; k < s; ++k) {
-        const float t = float(k) / float(s - 1);
-        const comms::CurvePos at = LocateParam(t);
-        centres[size_t(k)] = Spline.segments[at.segment].Eval(at.t);
-        tangents[size_t(k)] = Normalised(Spline.TangentAt(at));
-        values[size_t(k)] = ProfileValueAt(t);
-        const float r = values[size_t(k)][3];
-        if (k > 0 && r > 0) L += (centres[size_t(k)] - centres[size_t(k - 1)]).Length() / r;
+    along[0] = 0;
+    for (int k = 1; k < s; ++k) {
+        if (values[size_t(k)][3] > 0) L += along[size_t(k)];
         along[size_t(k)] = L;
     }
     if (!(L > 0)) return 0;
     const float half = (h * L / w) / 2;
-    for (int k = 0; k < s; ++k) {
-        const float t = float(k) / float(s - 1);
-        const cVec3 c = centres[size_t(k)];
-        const CurveProfileValue& v = values[size_t(k)];
-        const float Lk = along[size_t(k)];
-        float f[3];
-        ProfileAt(t, f);
-        const cVec3 n = screen ? kTextureDirection : cVec3(v[0], v[1], v[2]);
-        const cVec3 side = cVec3::Cross(tangents[size_t(k)], n) * (f[0] * CurveFlip);
-        const cVec3 e = side * (v[3] * CurveRadiusModulator * acrossSign * half);
-        const float u = (w * Lk / W0) / L;
-        float v0 = 0, v1 = h / H0;
-        if (screen) std::swap(v0, v1);
-        if (flip) v0 = 1 - v0, v1 = 1 - v1;
-        cVec3 p0 = c - e, p1 = c + e;
-        if (screen) {
-            TexelToView(p0.x, p0.y, &p0.x, &p0.y);
-            TexelToView(p1.x, p1.y, &p1.x, &p1.y);
-            p0.z = p1.z = 0;
+    runs([&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const float t = float(k) / last;
+            const cVec3 c = centres[size_t(k)];
+            const CurveProfileValue& v = values[size_t(k)];
+            const float Lk = along[size_t(k)];
+            float f[3];
+            ProfileAt(t, f);
+            const cVec3 n = screen ? kTextureDirection : cVec3(v[0], v[1], v[2]);
+            const cVec3 side = cVec3::Cross(tangents[size_t(k)], n) * (f[0] * CurveFlip);
+            const cVec3 e = side * (v[3] * CurveRadiusModulator * acrossSign * half);
+            const float u = (w * Lk / W0) / L;
+            float v0 = 0, v1 = h / H0;
+            if (screen) std::swap(v0, v1);
+            if (flip) v0 = 1 - v0, v1 = 1 - v1;
+            const cVec3 p0 = c - e, p1 = c + e;
+            vertices[size_t(2 * k)] = {p0.x, p0.y, p0.z, tint, u, v0, 0, 0};
+            vertices[size_t(2 * k + 1)] = {p1.x, p1.y, p1.z, tint, u, v1, 0, 0};
         }
-        vertices[size_t(2 * k)] = {p0.x, p0.y, p0.z, tint, u, v0, 0, 0};
-        vertices[size_t(2 * k + 1)] = {p1.x, p1.y, p1.z, tint, u, v1, 0, 0};
-    }
+    });
+    if (screen)
+        for (PictureBandVertex& p : vertices) {
+            TexelToView(p.x, p.y, &p.x, &p.y);
+            p.z = 0;
+        }
     return s;
 }
 

@@ -21,6 +21,10 @@
 
 class BinStream;
 
+namespace voxel {
+class VoxTreeBranch;
+}
+
 namespace paint {
 
 // ---- the shared settings of the curve family
@@ -252,6 +256,12 @@ public:
     CurveProfileValue ProfileValueAt(float t);
     // The segment and its fraction at curve parameter t.
     comms::CurvePos LocateParam(float t) const;
+    // The same for a run of rising parameters, the search going on from
+    // *cursor (start it at 0).
+    comms::CurvePos LocateParamRising(float t, int* cursor) const;
+    // The fraction of t within the segment (the last one, at its end, past
+    // the segments).
+    comms::CurvePos SegmentFraction(int segment, float t) const;
     comms::cVec3 CurvePointAt(float t) const;
     comms::cVec3 CurveTangentAt(float t) const;
     // The band's width and depth factors of "CURVE_PROFILE" at t (at least
@@ -283,6 +293,20 @@ public:
     void SweepFaceTexels(int face, bool texture, float (*op)(float, void*, float, float));
     std::vector<int> FacesNearCurve(const std::vector<int>& candidates);
     void ApplyCurveToFaces(const std::vector<int>& candidates, float (*op)(float, void*, float, float));
+    // The band of a curve in texels of the current render target over its
+    // faces, each face moved to the texture's repeat nearest the curve.
+    void SweepTextureCurve(float (*op)(float, void*, float, float));
+    // The band on the cell-mesh vertices of a volume layer's volume placed
+    // by M: each vertex near the curve goes to op, by default the grid
+    // operation of "WhatToDo" (the plane modes paint). A volume with no cell near the
+    // curve is left alone; otherwise it goes to surface mode first. True
+    // when a cell was painted (its backup copy made, marked changed).
+    bool ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::cMat4& M,
+                              float (*op)(float, void*, float, float) = nullptr);
+    // The volumes shown in the paint room ("ShowBetaTools" and
+    // "ShowVoxelsInPaintRoom"), then the current volume layer, each once;
+    // one volume undo step when any changed.
+    void ApplyToVolumeSurfaces(float (*op)(float, void*, float, float) = nullptr);
     void DrawCurve2D();
     void DrawPictureOverCurve2D(float falloff, int texture, float width, float height);
     // Fills the picture band of a picture w x h (texture W0 x H0) along the

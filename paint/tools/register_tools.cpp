@@ -27,6 +27,8 @@
 #include "paint/tools/still_image.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/tool/retopo_room_tool.h"
+#include "retopo/tool/topo_symm_tool.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "voxel/extensions/ptex_resolution.h"
 
@@ -78,8 +80,10 @@ void RegisterAllTools() {
     RegisterSmudgeTool();
     RegisterTool(&GetStdPenTool(), "StdPen");
     RegisterTool(&GetTextTool(), "TextTool");
+    retopo::RegisterTopoSymmTool();
     RegisterRectTransformTool();
     retopo::RegisterUVMapTool();
+    retopo::RegisterRetopoTool();
     RegisterTool(&GetStillImageTool(), "StillImageTool");
     RegisterTool(&GetRenderTool(), "RenderTool");
     voxel::RegisterPtexTools();

@@ -9,6 +9,7 @@
 #include "app/filelist.h"
 #include "comms/core/cio.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/options/presets.h"
 #include "voxel/settings/extension.h"
 
 namespace paint {
@@ -40,8 +41,11 @@ XmlNode* AddElement(XmlNode& parent, const char* tag) {
 XmlNode* FirstChild(XmlNode* node) { return node && node->ChildCount() > 0 ? node->Child(0) : nullptr; }
 
 // Preset files lie below the program's folder.
+// The characters a tool preset's file stem never holds go too, so that the
+// custom copy's file is found again when it is renamed or deleted.
 std::string PresetFile(const char* folder, const std::string& name) {
-    return comms::cIO::FullPath((std::string(folder) + SafePresetFileStem(name) + ".txt").c_str()).text;
+    const std::string stem = ui::ToolPresetFileStem(SafePresetFileStem(name).c_str());
+    return comms::cIO::FullPath((std::string(folder) + stem + ".txt").c_str()).text;
 }
 
 bool SameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
@@ -128,12 +132,7 @@ std::string SafePresetFileStem(const std::string& name) {
     return out;
 }
 
-std::string ExtensionPresetName(VoxelExtension* extension) {
-    const char* own = NameString(extension);
-    if (*own) return own;
-    const char* builtIn = voxel::VoxelExtensionBuiltInName(extension);
-    return builtIn ? builtIn : extension->GetClassName();
-}
+std::string ExtensionPresetName(VoxelExtension* extension) { return voxel::VoxelExtensionDisplayName(extension); }
 
 namespace {
 

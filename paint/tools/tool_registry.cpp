@@ -15,6 +15,7 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
+#include "ui/menus/menu_bar.h"
 #include "ui/options/presets.h"
 
 namespace paint {
@@ -274,6 +275,8 @@ void LayoutPenPanel() {
     static PenPanelItem items[kCapacity];
     int count = 0;
     float viewportWidth = 0, usedWidth = 0;
+    // The paint room's upper row ends with the pressure-by-colour options.
+    if (CurrentRoom() == 0) ui::AddPressureByColourMenu();
     if (!ui::PenPanelItems(items, kCapacity, &count, &viewportWidth, &usedWidth)) return;
     count = std::clamp(count, 0, kCapacity);
     LayoutPenPanelItems(items, count, viewportWidth - usedWidth);
@@ -348,6 +351,20 @@ bool StaysActiveMiddleButtonDown() { return FirstStaysActive(&BasicTool::OnMiddl
 bool StaysActiveMiddleButtonUp() { return FirstStaysActive(&BasicTool::OnMiddleButtonUp); }
 bool StaysActiveMouseMove() { return FirstStaysActive(&BasicTool::OnMouseMove); }
 bool StaysActivePointerOverHandle() { return FirstStaysActive(&BasicTool::IsPointerOverHandle); }
+bool ActiveToolUsesLeftButton() { return AnyToolActive() && GetActiveTool()->IsPointerOverHandle(); }
+
+bool OtherToolClaimsLeftPress() {
+    if (GetPendingPointPick()) return true;
+    BasicTool* current = AnyToolActive() ? GetActiveTool() : nullptr;
+    for (size_t i = 0; i < R().tools.size(); ++i) {
+        BasicTool* tool = R().tools[i];
+        if (tool != current && (tool->staysActive || tool->IsActive()) && tool->IsPointerOverHandle()) return true;
+    }
+    return false;
+}
+
+bool ToolChangePending() { return RequestedTool() != nullptr; }
+
 void StaysActiveProcessInput() { EveryStaysActive(&BasicTool::ProcessInput); }
 void StaysActiveDrawOverlay() { EveryStaysActive(&BasicTool::DrawOverlay); }
 void StaysActiveDrawWorldOverlay() { EveryStaysActive(&BasicTool::DrawWorldOverlay); }

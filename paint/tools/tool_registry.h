@@ -146,6 +146,17 @@ PendingPointPick* GetPendingPointPick();
 // calls the completion callback and clears the pick. False when none waits.
 bool TakePendingPointPick(const float point[3]);
 
+// What the navigation asks before a binding of the left button alone starts.
+// The current tool uses the left button itself: its pointer is over one of
+// its handles.
+bool ActiveToolUsesLeftButton();
+// Another registered tool in the view (one that stays active, or another
+// active one) has a handle under the pointer, or a point pick waits for the
+// next left press.
+bool OtherToolClaimsLeftPress();
+// The frame step is about to switch the current tool (RequestedTool).
+bool ToolChangePending();
+
 // Tools whose activity lets the current tool include hidden faces in picks.
 void AddOverlayTool(BasicTool* tool);
 bool AnyOverlayToolActive();
@@ -156,8 +167,9 @@ bool AnyOverlayToolActive();
 void ResetToolRegistryForTests();
 
 // The active tool takes a press on the texture editor's view as a stroke
-// there; its drag step on that view. Not built yet (paint/pending.cpp):
-// false; nothing.
+// there (the painting tools do; the others leave the press to the view's
+// navigation); its drag step on that view keeps that stroke going while the
+// left button is held (paint/tools/texture_view_input.cpp).
 bool ToolTakesTextureViewPress();
 void ToolTextureViewDrag();
 

@@ -245,14 +245,18 @@ void TranslateEvent(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         if (HWND w = FromSdlId(e.text.windowID)) PostUtf8Chars(w, e.text.text);
         return;
+    // While a script stands in for the person (the pointer overridden), the
+    // display's own pointer speaks for nobody: its moves, presses and turns
+    // of the wheel are dropped.
     case SDL_MOUSEMOTION:
+        if (S().cursorOverridden) return;
         if (HWND w = FromSdlId(e.motion.windowID))
             Post(w, WM_MOUSEMOVE, MouseKeys(), MakeLParam(e.motion.x, e.motion.y));
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         HWND w = FromSdlId(e.button.windowID);
-        if (!w) return;
+        if (!w || S().cursorOverridden) return;
         UINT base;
         switch (e.button.button) {
         case SDL_BUTTON_LEFT: base = WM_LBUTTONDOWN; break;
@@ -266,7 +270,7 @@ void TranslateEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         HWND w = FromSdlId(e.wheel.windowID);
-        if (!w || e.wheel.y == 0) return;
+        if (!w || e.wheel.y == 0 || S().cursorOverridden) return;
         int delta = e.wheel.y * 120;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) delta = -delta;
         int sx = 0, sy = 0;
@@ -290,6 +294,10 @@ void TranslateEvent(const SDL_Event& e) {
             Post(w, WM_ACTIVATE, MakeWParam(WA_ACTIVE, w->minimized ? 1 : 0), 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Read when it is taken from the queue: a window that has the
+            // keyboard again by then (or the devices' say, for a script that
+            // stands in for the person) stays active.
+            if (Devices().ForegroundWindow() == w) break;
             Post(w, WM_ACTIVATE, MakeWParam(WA_INACTIVE, w->minimized ? 1 : 0), 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:

@@ -178,8 +178,8 @@ int GetCursorDisplayCount();
 bool SetCursorPos(int screenX, int screenY);
 // The pointer in screen pixels (without a display: where SetCursorPos put it).
 bool GetCursorPos(Point* point);
-// Scripts that stand in for a person: GetCursorPos answers this point until
-// it is called with null.
+// Scripts that stand in for a person: GetCursorPos answers this point, and
+// the display's own pointer events are dropped, until it is called with null.
 void OverrideCursorPos(const Point* point);
 
 // Mouse capture: mouse messages keep coming while the pointer is outside.

@@ -6,13 +6,22 @@
 // extraction) fill in turn. Created empty at the start of a run, freed at
 // its end.
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "ClassEngine/bitarray.h"
 #include "ClassEngine/dynarray.h"
 #include "comms/core/list.h"
 #include "comms/core/math.h"
 #include "scene/mesh/half_edge_mesh.h"
+
+namespace comms {
+class PolyMesh;
+}
+namespace voxel {
+struct ExtractedMesh;
+}
 
 namespace retopo {
 
@@ -60,6 +69,8 @@ struct FaceTensor {
 };
 static_assert(sizeof(FaceTensor) == 36);
 
+bool FarFromInteger(float x, float tolerance);
+
 struct CrossFieldQuadrangulator {
     comms::cMat4 worldToVolume;                // world into the working volume's voxel space
     comms::cList<uint8_t> faceTreeBits;        // per face: bit k edge k crossed by the dual tree; 8 reached
@@ -76,11 +87,93 @@ struct CrossFieldQuadrangulator {
     BitArray symmetryPlaneVertices;
     int symmetryAxis = -1;                     // -1 none, 0 X, 1 Y, 2 Z
 
+    int solveCount = 0;                        // sparse solves of the last parametrisation
+
     CrossFieldQuadrangulator();
     CrossFieldQuadrangulator(const CrossFieldQuadrangulator&) = delete;
     CrossFieldQuadrangulator& operator=(const CrossFieldQuadrangulator&) = delete;
 
     int FaceCount() const { return faces.count; }
+    int VertexCount() { return mesh.vertices.Count(); }
+    bool FaceAlive(int f) { return mesh.Face(f)->halfEdge != nullptr; }
+    // The position (0, 1, 2) of a half-edge in its face.
+    static int EdgeIndex(const scene::HalfEdge* h);
+    // Half-edge k of face f.
+    scene::HalfEdge* FaceEdge(int f, int k);
+
+    // ---- initial mesh and curvature (cross_field_mesh.cpp)
+
+    // The half-edge mesh of the surface's triangles, one face record each;
+    // with smooth every vertex moves once to the mean of its faces'
+    // centroids. Geometry and the summed edge curvature tensors follow.
+    void BuildInitialMesh(const voxel::ExtractedMesh& surface, bool smooth);
+    // beta L (u u^T) of an interior edge of non-zero length; false else.
+    bool EdgeCurvature(const scene::HalfEdge* h, float out[9]);
+    // Every face's tensor and normal replaced by the area and distance
+    // weighted sums over the faces within radius, on all workers.
+    void SmoothCurvature(float radius);
+    struct CurvatureWork {
+        comms::cVec3 centre;
+        float r2 = 0;
+        comms::cList<int32_t> list;
+        BitArray visited;
+    };
+    // Faces start, start + count, ... of the smoothing.
+    void SmoothCurvatureWorker(int start, int count, float radius);
+    // Depth-first flood across twins to the faces within the radius.
+    void CollectFacesInRadius(int face, CurvatureWork& work);
+
+    // ---- cross field (cross_field.cpp)
+
+    // Guide strokes as world-space point lists; mirrorFlags are the
+    // mirror-symmetry flags that copy them to the other sides.
+    void InitCrossField(const std::vector<std::vector<comms::cVec3>>& strokes, int mirrorFlags);
+    void PropagateCrossField();
+    void SmoothCrossField();
+    void FindSingularities(int pass);
+    void ComputePeriodJumps();
+    void LowerLevelsAround(int vertex, int depth);
+    // (|maxEigen| - |minEigen|) / maxEigen in float.
+    float Reliability(int f) const {
+        const CrossFieldFace& c = faces.items[f];
+        return (std::fabs(c.maxEigen) - std::fabs(c.minEigen)) / c.maxEigen;
+    }
+
+    // ---- cut graph (cut_graph.cpp)
+
+    void BuildCutGraph();
+    void CombCrossField();
+    void BuildCorners();
+    // Cut edges met on the vertex's fan (+1 when the walk ends at a
+    // border); farEnd the far vertex of the last cut edge, 0 when none.
+    int CountCutEdges(int vertex, int& farEnd);
+    bool IsOnCut(int vertex) {
+        int far;
+        return CountCutEdges(vertex, far) != 0;
+    }
+    void UncutVertexEdges(int vertex);
+    void ConnectSingularitiesToCut();
+    // From the source to the nearest cut vertex (first in first out); the
+    // path runs from the cut vertex back to the source.
+    void ShortestPathToCut(int source, comms::cList<int32_t>& path, bool wantPath);
+    // The first face of every part, by the part of its first vertex.
+    void PartSeeds(comms::cList<int32_t>& seeds);
+    // Quarter turns r (0..3) from face f's u arm to the arm of the face
+    // across its edge k, by the transport across that edge.
+    int TransitionRotation(int f, int k);
+    bool IsTreeEdge(int f, int k) {
+        return (faceTreeBits[f] >> k & 1) && FaceEdge(f, k)->opposite;
+    }
+
+    // ---- parametrisation (grid_parametrisation.cpp)
+
+    void SolveParametrisation(int approxPolycount);
+
+    // ---- quad mesh (quad_extraction.cpp)
+
+    // The quad-dominant mesh of the integer grid, in world space through
+    // volumeToWorld; one object and one material. Owned by the caller.
+    comms::PolyMesh* ExtractQuadMesh(const comms::cMat4& volumeToWorld, bool full);
     // Positions of the vertices of face f's half-edges 0, 1 and 2.
     void FaceCorners(int f, comms::cVec3& p0, comms::cVec3& p1, comms::cVec3& p2);
     // centroid, normal and area of every face from the mesh's current
@@ -91,6 +184,10 @@ struct CrossFieldQuadrangulator {
 // The mirror axis of the mirror-symmetry flags (bit 0 X, bit 1 Y, bit 2 Z):
 // -1 without a flag; with several the highest set flag wins.
 int SymmetryAxisFromFlags(int flags);
+
+// The angle from unit normal nA to nB about the unit edge direction e:
+// atan2((nA x nB) . e, nA . nB).
+float SignedDihedralAngle(const comms::cVec3& nA, const comms::cVec3& nB, const comms::cVec3& e);
 
 // The corners' mean, their sum times 0.33333334.
 comms::cVec3 TriangleCentroid(const comms::cVec3& p0, const comms::cVec3& p1, const comms::cVec3& p2);

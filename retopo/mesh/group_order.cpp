@@ -36,6 +36,8 @@ std::vector<const RetopoGroup*>& SoloList() {
 
 }  // namespace
 
+void ForgetSoloGroups() { SoloList().clear(); }
+
 void RetopoGroup::RefreshIndices() {
     ClassArray<RetopoGroup>* groups = GetGroupArray();
     if (!groups) return;

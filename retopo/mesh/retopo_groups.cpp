@@ -24,6 +24,9 @@ QUIL_MEMBER(_bool, Visible);
     auto* command = new _method<RetopoGroup>(this, &RetopoGroup::ActivateGroup);
     RegisterMember(this, command, this, "ActivateGroup", nullptr, GetClassName(), 0, -1);
 }
+// The name is the caption of the group's button (renamed by a double click
+// on it), so the groups list shows one row per group; it is still saved.
+PendingFlags().hiddenInPanel = 1;
 QUIL_STR_MEMBER(Name);
 QUIL_MEMBERS_END
 

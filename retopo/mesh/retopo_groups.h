@@ -90,4 +90,7 @@ class RetopoUVSet : public BaseClass {
     _str Name;
 };
 
+// Forgets the groups a solo view would show again (the scene reset).
+void ForgetSoloGroups();
+
 }  // namespace retopo

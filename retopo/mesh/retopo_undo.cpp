@@ -11,10 +11,11 @@
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "scene/file/undo_store.h"
+#include "voxel/primitives/geometric_prims.h"
 
 namespace retopo {
 
-PlacementGizmo* ActivePlacementGizmo = nullptr;
+using comms::cVec3;
 
 namespace {
 
@@ -122,18 +123,20 @@ public:
     void Apply(BinStream& step) override {
         MemoryBinStream in;
         TakeRest(step, in);
-        if (PlacementGizmo* g = ActivePlacementGizmo) {
+        if (voxel::CubPrimClose* g = PlacementGizmo) {
             PushTransformerUndo();
             if (in.Size() - in.ReadPos() < kGizmoFrameBytes) {
                 comms::LogMessage("Placement undo step: truncated, the gizmo stays\n");
                 return;
             }
             // The selection follows the gizmo; the mesh record stays unread.
-            ReadFloats(in, &g->AxisX.x, 3);
-            ReadFloats(in, &g->AxisY.x, 3);
-            ReadFloats(in, &g->AxisZ.x, 3);
-            ReadFloats(in, &g->Pos.x, 3);
-            ReadFloats(in, g->ObjectTransform.m, 16);
+            voxel::CubePlacer& p = g->CP;
+            cVec3 axes[3], pos;
+            for (cVec3& a : axes) ReadFloats(in, &a.x, 3);
+            ReadFloats(in, &pos.x, 3);
+            ReadFloats(in, p.placement[3].m, 16);
+            p.SetBox(pos, axes[0], axes[1], axes[2], p.SideA, p.SideB, p.SideC);
+            p.GetFrame(p.previousFrame);
             return;
         }
         // The gizmo was closed since: the step restores the mesh, and the
@@ -174,15 +177,16 @@ void PushRetopoUndo(int kind) {
 }
 
 void PushTransformerUndo() {
-    const PlacementGizmo* g = ActivePlacementGizmo;
+    const voxel::CubPrimClose* g = PlacementGizmo;
     if (!g) return;
+    const voxel::CubePlacer& p = g->CP;
     MemoryBinStream s;
     s.WriteDWORD(int(kTransformerStepTag));
-    WriteFloats(s, &g->AxisX.x, 3);
-    WriteFloats(s, &g->AxisY.x, 3);
-    WriteFloats(s, &g->AxisZ.x, 3);
-    WriteFloats(s, &g->Pos.x, 3);
-    WriteFloats(s, g->ObjectTransform.m, 16);
+    WriteFloats(s, &p.AxisX.x, 3);
+    WriteFloats(s, &p.AxisY.x, 3);
+    WriteFloats(s, &p.AxisZ.x, 3);
+    WriteFloats(s, &p.Pos.x, 3);
+    WriteFloats(s, p.placement[3].m, 16);
     WriteRetopoMeshState(GetUVMapTool()->Mesh, s);
     scene::PushUndoChunk(s);
 }

@@ -12,20 +12,15 @@ namespace scene {
 class BasicUndoMaker;
 }
 
+namespace voxel {
+class CubPrimClose;
+}
+
 namespace retopo {
 
-// The gizmo that places an imported mesh or the selection in the
-// retopology views: its axes, centre and the transform of the placed
-// object. Its owner points ActivePlacementGizmo at it while it is open.
-struct PlacementGizmo {
-    comms::cVec3 AxisX{1, 0, 0};
-    comms::cVec3 AxisY{0, 1, 0};
-    comms::cVec3 AxisZ{0, 0, 1};
-    comms::cVec3 Pos{0, 0, 0};
-    comms::cMat4 ObjectTransform;
-    PlacementGizmo() { ObjectTransform.SetIdentity(); }
-};
-extern PlacementGizmo* ActivePlacementGizmo;
+// The box dialog that places an imported mesh or the selection in the
+// retopology views (retopo/uv/mesh_import.cpp); null while none is open.
+extern voxel::CubPrimClose* PlacementGizmo;
 
 // The bytes of the gizmo's frame in a "TRUN" step.
 constexpr int kGizmoFrameBytes = 112;

@@ -17,8 +17,11 @@ namespace {
 // The paint model's ray cast; the outer method counts the faces seen from
 // outside only.
 cVec3 CastAlong(const cVec3& p, const cVec3& d, int* face, bool outerOnly) {
+    // Written only when it changes, so that a parallel pass that clears it
+    // beforehand shares it unwritten.
     const bool both = scene::PickBothSides;
-    if (outerOnly) scene::PickBothSides = false;
+    if (!outerOnly || !both) return scene::AppScene.RayCast(p, d, face);
+    scene::PickBothSides = false;
     const cVec3 r = scene::AppScene.RayCast(p, d, face);
     scene::PickBothSides = both;
     return r;

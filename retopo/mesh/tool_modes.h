@@ -4,6 +4,7 @@
 
 namespace comms {
 class PolyMesh;
+struct cMat4;
 }
 
 namespace retopo {
@@ -14,7 +15,8 @@ int RetopoToolMode();
 // continue a shared side. Absent: false.
 bool RetopoAddsPolygons();
 int UvToolMode();
-// Draws the retopology mesh over the render view. Absent: nothing drawn.
+// Draws the retopology mesh over the render view (its draw step's scene
+// drawing held off meanwhile); nothing while there is no retopology mesh.
 void DrawRetopoMeshOverlay();
 
 // The retopology mesh holds no element and no pending state. Absent: true.
@@ -34,10 +36,18 @@ bool SaveRetopoMeshFile(const char* path);
 // kind 0 the whole mesh, any other the selections only. It also keeps the
 // positions in SavedVerts.
 void PushRetopoUndo(int kind);
-// A mesh file read into the retopology mesh. Absent: nothing.
+// A mesh file placed with the box dialog of the retopology tool, to be
+// imported by Enter (retopo/uv/mesh_import.cpp); true when the placement
+// started.
 bool ImportMeshFileToRetopo(const char* path);
-// A polygon mesh copied into the retopology mesh with its groups. Absent:
-// nothing.
+// Selects the faces of the retopology tool's current group (after an undo
+// step; the old selection goes unless Shift is held). Absent: nothing.
+void SelectCurrentGroupFaces();
+// The placement of the retopology mesh's selected faces under the gizmo;
+// axes, when given, sets the gizmo's axes from its first three rows.
+void BeginSelectionPlacement(const comms::cMat4* axes);
+// A polygon mesh copied into the retopology mesh with its groups, without
+// placement or snapping; the caller pushes the undo step.
 bool ImportPolyMeshToRetopo(const comms::PolyMesh& mesh);
 // The retopology tool's mesh import without its hint and question (its
 // quiet flag raised meanwhile), confirmed at once as by Enter. Absent:

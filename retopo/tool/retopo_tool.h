@@ -15,9 +15,6 @@ UV_map_Tool* GetRetopoTool();
 
 // The program-wide gizmo of a reference mesh: whether one exists, whether a
 // handle of it is in use, and its deletion. Absent: none.
-bool ReferenceGizmoExists();
-bool ReferenceGizmoHandleInUse();
-void DeleteReferenceGizmo();
 
 // The UV layout kept in a store slot, and put back. Absent: nothing.
 void StoreUVSlot(UV_map_Tool& tool, int slot);
@@ -29,6 +26,7 @@ bool ContinueStrokesAllowed();
 // The merge option "MergeCoarsedMesh": exported meshes are fitted so that
 // their limit surface is the drawn one. Absent: off.
 bool MergeCoarsedMeshOn();
+
 
 // The pixel distance of the screen projections of two points, or 100000
 // when their clip depths differ by more than 20 (retopo/uv/screen_picks.cpp).

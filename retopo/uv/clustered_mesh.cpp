@@ -8,6 +8,7 @@
 #include "comms/render/mesh.h"
 #include "retopo/uv/chart_preview.h"
 #include "retopo/uv/uv_mapping.h"
+#include "retopo/uv/uv_pick_grid.h"
 
 namespace retopo {
 
@@ -44,6 +45,7 @@ ClusteredMesh::ClusteredMesh()
 }
 
 ClusteredMesh::~ClusteredMesh() {
+    ++PreviewLayoutBuilds;  // the preview's kept picks go with the mesh, whose address may come again
     DeleteRenderMeshes();
     delete UVLineMesh;
     delete UVFaceMesh;
@@ -276,6 +278,9 @@ void ClusteredMesh::Clear() {
     FreeFaces.Free();
     FreeVerts.Free();
     SymmetryStamp = -1000;
+    // No pair of the old vertices may answer for the new mesh's.
+    MirrorVerts.Free();
+    SymmetryMatch = 0;
     FreeClusterCaches();
     Clusters.Free();
     FixedClusters = 0;

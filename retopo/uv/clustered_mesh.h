@@ -42,6 +42,7 @@ namespace retopo {
 struct ChartPreview;
 struct UVEdgeLinks;
 class IslandSet;
+class UVPickGrid;
 
 // Set by the model-open commands while a model file is being opened into the
 // scene: the retopology mesh survives that opening.
@@ -337,6 +338,19 @@ public:
     // changed) when the scene's faces are no longer its polygons one for
     // one (a subdivided model).
     bool ApplyUVsToScene(scene::PaintScene& scene) const;
+    // The pairs (source UV vertex, target UV vertex) of two UV boundary
+    // loops (entries: UV vertex, valence) that correspond by cyclic shift,
+    // orientation, equal valences and face-by-face propagation inwards, the
+    // smallest shape error winning (the lower shift on a tie); the layout
+    // transfer of PasteUV (uv_paste.cpp). False when none corresponds.
+    bool MatchBoundaryLoops(const comms::cList<IntPair>& source, const comms::cList<IntPair>& target,
+                            DynArray<IntPair>& pairs, const UVEdgeLinks& links) const;
+    // The automatic layout of UnwrapPaintSceneUVs over the charts that
+    // AutoSeamsByAxes made (uv_auto_layout.cpp): each projected onto its
+    // axis plane (a chart of one face onto its own plane), the faces that
+    // cover the rest of their chart split off into a chart of their own, one
+    // scale for all, packed with rotations into the default rectangle.
+    void ProjectChartsAndPack();
 
     // ---- face edits (face_edits.cpp)
 
@@ -375,6 +389,16 @@ public:
     // The segments of that preview, two ends each; none when (a, b) is not
     // selected.
     void GetEdgeSplitPreview(int a, int b, float t, DynArray<comms::cVec3>& out) const;
+    // A point at s along a selected edge (from its smaller vertex).
+    struct RingCut {
+        IntPair edge;
+        float s;
+    };
+    // Walks the selected edges joined to the selected edge start through
+    // their faces, from the cut at s; step(from, to) is called once for every
+    // edge reached from an edge already cut, with the cut carried over to it.
+    template <class Step>
+    void WalkEdgeRingCuts(const IntPair& start, float s, Step&& step) const;
     // Labels the faces by the nearest of six axes, smooths the labels and
     // places seams between them; then rebuilds the clusters. Without
     // allFaces only the current UV set and group are relabelled.
@@ -404,6 +428,15 @@ public:
     // inner points become vertices (in test mode too); with symmetry on the
     // mirror face is cut along the mirrored path first.
     bool CutFaceAlongPath(DynArray<CutPoint>& path, bool testOnly, bool mirrorPass);
+    // One face through a loop of vertices (not closed), wound towards the
+    // viewer; under symmetry the mirrored loop first when every entry has a
+    // partner. Empties SelFaces and runs the upkeep. The loop may be left
+    // reversed; a loop naming a missing vertex makes nothing.
+    void AddPolygon(DynArray<int>& loop, bool isMirrorCall = false);
+    // A fan of triangles from every side of the loop to centre, wound
+    // towards the viewer; under symmetry the mirrored fan around a new
+    // mirror centre first.
+    void AddCap(DynArray<int>& loop, int centre, bool isMirrorCall = false);
 
     // ---- exports into a polygon mesh (mesh_export.cpp)
 
@@ -474,13 +507,20 @@ public:
     // New faces next to the open border.
     void FindOpenVerts(DynArray<int>& out, const comms::cVec3& p, int n);
     void FindBorderChain(DynArray<int>& out, const comms::cVec3& p);
+    // The hovered vertex leaves PathPoints (its first occurrence, after a
+    // selection undo step); PathCursor stays within the list.
+    void RemoveHoveredPathPoint();
     void OrderNewFace(DynArray<int>& list) const;
     bool CanAddFace(const DynArray<int>& list) const;
 
     // ---- UV vertices and the UV view (uv_view.cpp)
 
     int GetOrAddFaceUV(int face, int vertex);
+    // The UV picks (uv_pick_grid.cpp): while the UV preview lends its grid
+    // (PickGrid) and no edit is pending they look there, else they walk
+    // the current set.
     int PickUVFace(float u, float v) const;
+    const UVPickGrid* PickGrid = nullptr;
 
     // ---- screen picks (screen_picks.cpp, retopo_pick.cpp)
 
@@ -508,13 +548,86 @@ public:
     void SoftSelectUVInPen(bool withMirror);
     void SoftSelectUVPick();
 
-    // ---- built by other parts of the UV work (retopo/pending.cpp)
+    // ---- drawing in the 3D view (mesh_draw.cpp)
 
-    // Drops the meshes drawn in the UV views. Absent: nothing held.
+    // Draws the faces (their chunks rebuilt when Changed, the UV set or the
+    // display settings changed), the mirrored copies and the overlays; with
+    // no faces nothing.
+    void Draw();
+    // The face chunks, the wire mesh and the face tree anew; clears Changed.
+    void RebuildDrawChunks();
+    // Cluster markers, hovered face, selections, seams and the UV path.
+    void DrawOverlays();
+    // A face of the current UV set that is shown lies on the seam.
+    bool IsSeamShown(int a, int b) const;
+    // Drops the chunks and the UV view meshes; the next draw rebuilds them.
     void DropDrawMeshes();
+
+    // ---- selection by the pointer and conversions (pointer_selection.cpp)
+
+    // UV vertices, UV edges, faces or whole islands at (u, v) of the UV
+    // preview by the tool's UV element switches (islands in the
+    // select-and-operate mode); no modifier replaces on the first pick of a
+    // gesture, Shift adds, Ctrl removes. Always true.
+    bool PickSelectUV(float u, float v, bool startOfGesture);
+    // The selection carried over to edges (from vertices and faces), faces
+    // (from vertices and edges) or vertices (from edges and faces, weights
+    // 1); with both sources empty nothing changes and no undo step is
+    // pushed, else a selection step when pushUndo.
+    void SelectionToEdges(bool pushUndo = false);
+    void SelectionToFaces(bool pushUndo = false);
+    void SelectionToVertices(bool pushUndo = false);
+    // The same on the UV side, always with a selection step when anything
+    // is converted.
+    void UVSelectionToFaces();
+    void UVSelectionToUVEdges();
+    void UVSelectionToUVVertices();
+
+    // ---- imports and placement (mesh_import.cpp)
+
+    // The mesh file read with the codecs and imported (ImportMeshToRetopo);
+    // a lone group named "VoxMtl" or holding "defailt" in any case takes
+    // the file's name. False when the file cannot be read.
+    bool ImportMeshFile(const char* path, const comms::cMat4* placement, bool snap);
+    // VertexMask := the corners of the shown faces of the current group and
+    // UV set, and the loose points; selections outside it are dropped.
+    void RebuildVertexMask();
+    BitArray VertexMask;
+
+    // ---- presses in the UV preview (key_hooks.cpp); each pushes its undo
+    // step. The press picks and selects (or starts the UV tweak or brush);
+    // the loop through the UV edge there; the UV edge loop, the UV vertices
+    // joined to the UV vertex and the UV island (grown at most 1000 times)
+    // at (u, v), by the tool's element switches (Ctrl removes).
+    void PressInUVPreview(float u, float v);
+    void SelectUVEdgeLoopAt(float u, float v);
+    void SelectConnectedUVAt(float u, float v);
+
+    // ---- UV layout operations (retopo/uv/)
+
     // Writes the mesh's UV sets into the application's scene and resamples
-    // the paint; false when it refuses. Absent: refused.
+    // the paint; false when it refuses.
     bool ApplyUVSetsToScene(int a, int b, int c);
+    // The UV layout commands of the UV mode lists; each pushes no undo step.
+    // "Unwrap": every chart of the current UV set flattened, scaled to its
+    // share of the surface and packed into the unit square.
+    void UnwrapAndPackCharts();
+    // "UpdateIsl": the charts read again from the seams, their UVs kept.
+    void RereadIslands();
+    // "AutoSc": the islands of the current UV set scaled to one texel
+    // density and packed without turning.
+    void AutoScaleCharts();
+    // "PackUV" (rotate) and "PackUnf": the islands packed into the rectangle
+    // the user types in.
+    void PackIntoRect(bool rotate);
+    // "toPlanar": the charts of the selected faces projected onto their
+    // planes in place, with the notice for charts that are not flat.
+    void ProjectSelectedChartsPlanar();
+    // "CopyUV": the clipboard becomes SelFaces; the count.
+    int CopySelectedFaces(DynArray<int>& clipboard);
+    // "PasteUV": the clipboard's UV layout onto the selected faces; true
+    // when any was placed.
+    bool PasteUV(DynArray<int>& clipboard);
 
     // ---- topology upkeep (retopo/mesh/topology_upkeep.cpp)
 
@@ -537,6 +650,19 @@ public:
     // The collapse with its mirror image; an end on the symmetry plane
     // draws the other end (and its partner) onto itself.
     void CollapseEdgeMirrored(int a, int b, bool ontoB);
+
+    // ---- repairs after an automatic retopology (retopo/auto/retopo_mesh_repair.cpp)
+
+    // Every hole closed by one face with the group and UV set of a face on
+    // its border; normals, adjacency and the changed flag follow.
+    void CloseHoles();
+    // Triangle pairs dissolved into quads and the shortest edge between
+    // other odd-sided faces collapsed, pass after pass; then faces of six
+    // or more sides split along the diagonal that favours valence-3 ends.
+    void MakeQuadDominant();
+    // Two hexagons sharing an edge whose opposite vertices both lie in three
+    // faces become four quads around the edge's midpoint.
+    void SplitHexagonPairs();
 
     // ---- snapping onto the sculpture (retopo/mesh/snapping.cpp)
 
@@ -608,5 +734,29 @@ void SortByValue(DynArray<IndexValue>& list);
 
 // Empties the UV tool's mesh, so that it keeps nothing of a previous model.
 void ClearUVToolMesh();
+
+template <class Step>
+void ClusteredMesh::WalkEdgeRingCuts(const IntPair& start, float s, Step&& step) const {
+    const uint32_t buckets = uint32_t(SelEdges.NValues) + 4;
+    PairTable selected(buckets), visited(buckets);
+    for (int i = 0; i < SelEdges.NValues; ++i) selected.AddIfMissing(EdgeKey(SelEdges[i].a, SelEdges[i].b), i);
+    DynArray<RingCut> stack;
+    stack.Add(RingCut{start, s});
+    // Every pop marks an edge; the walk ends after at most one push per mark.
+    while (stack.NValues > 0) {
+        const RingCut item = stack.Pop();
+        const UniKey2 key = EdgeKey(item.edge.a, item.edge.b);
+        if (visited.Count(key) > 0) continue;
+        visited.Add(key, 1);
+        for (int side = 0; side < 2; ++side) {
+            IntPair next;
+            const int sign = NextMarkedEdge(item.edge.a, item.edge.b, next, side, &selected, &visited);
+            if (sign == 0) continue;
+            const RingCut cut{next, sign < 0 ? 1 - item.s : item.s};
+            if (visited.Count(EdgeKey(next.a, next.b)) == 0) stack.Add(cut);
+            step(item, cut);
+        }
+    }
+}
 
 }  // namespace retopo

@@ -3,6 +3,9 @@
 // vertex count after cutting along the seams.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include <tbb/parallel_for.h>
 
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/ring_walk.h"
@@ -87,23 +90,50 @@ ClusteredMesh& ClusteredMesh::UpdateNormals(bool unitFaceWeights) {
     const int verts = Positions.NValues;
     if (Normals.NValues < verts) Normals.AddCopies(cVec3(0, 0, 0), verts - Normals.NValues);
     Normals.NValues = verts;
-    // One ring read per face serves the normal sum and the corners.
-    DynArray<int> ring;
-    for (int f = 0; f < Faces.NValues; ++f) {
-        ring.NValues = 0;
-        ForEachRingEntry(FaceVerts, f, [&](int v) { ring.Add(v); });
-        const int k = ring.NValues;
-        cVec3 n = RingNormalSum(*this, ring.Values, k);
-        const float length = n.Length();
-        if (unitFaceWeights) {
-            if (length > 0) n = n / length;
-            Faces[f].Normal = n;
-        } else if (length > 0) {
-            Faces[f].Normal = n / length;
+    // The faces in blocks: each block reads its rings once, in parallel, and
+    // keeps them with the face normals; the sums then run block after block
+    // in face order, so the result is the same as one pass in order.
+    constexpr int kBlock = 2048;
+    const int faces = Faces.NValues;
+    const int blocks = (faces + kBlock - 1) / kBlock;
+    struct Block {
+        std::vector<int> entries;   // the rings' corners after their first entry
+        std::vector<int> ends;      // per face, the end of its corners
+        std::vector<cVec3> weights; // per face, the weighted normal
+    };
+    std::vector<Block> work(size_t(std::max(blocks, 0)));
+    tbb::parallel_for(0, blocks, [&](int b) {
+        Block& block = work[size_t(b)];
+        const int first = b * kBlock, last = std::min(faces, first + kBlock);
+        block.ends.reserve(size_t(last - first));
+        block.weights.reserve(size_t(last - first));
+        DynArray<int> ring;
+        for (int f = first; f < last; ++f) {
+            ring.NValues = 0;
+            ForEachRingEntry(FaceVerts, f, [&](int v) { ring.Add(v); });
+            const int k = ring.NValues;
+            cVec3 n = RingNormalSum(*this, ring.Values, k);
+            const float length = n.Length();
+            if (unitFaceWeights) {
+                if (length > 0) n = n / length;
+                Faces[f].Normal = n;
+            } else if (length > 0) {
+                Faces[f].Normal = n / length;
+            }
+            for (int i = 1; i < k; ++i) block.entries.push_back(ring[i]);
+            block.ends.push_back(int(block.entries.size()));
+            block.weights.push_back(n * 1000000.0f);
         }
-        const cVec3 weighted = n * 1000000.0f;
-        for (int i = 1; i < k; ++i)
-            if (ring[i] >= 0 && ring[i] < verts) Normals[ring[i]] += weighted;
+    });
+    for (const Block& block : work) {
+        size_t at = 0;
+        for (size_t i = 0; i < block.ends.size(); ++i) {
+            const cVec3 weighted = block.weights[i];
+            for (; at < size_t(block.ends[i]); ++at) {
+                const int v = block.entries[at];
+                if (v >= 0 && v < verts) Normals[v] += weighted;
+            }
+        }
     }
     for (cVec3& n : Normals) n.Normalize();
     return *this;

@@ -176,32 +176,11 @@ void ClusteredMesh::GetEdgeSplitPreview(int a, int b, float t, DynArray<cVec3>& 
     const IntPair e = Sorted(a, b);
     if (!ListHolds(SelEdges, e)) return;
     if (e.a == b) t = 1 - t;
-    const uint32_t buckets = uint32_t(SelEdges.NValues) + 4;
-    PairTable selected(buckets), visited(buckets);
-    for (int i = 0; i < SelEdges.NValues; ++i) selected.AddIfMissing(EdgeKey(SelEdges[i].a, SelEdges[i].b), i);
-    struct Item {
-        IntPair edge;
-        float s;
-    };
-    DynArray<Item> stack;
-    stack.Add(Item{e, t});
     auto point = [&](const IntPair& edge, float s) { return PositionOf(edge.a) * (1 - s) + PositionOf(edge.b) * s; };
-    // Every pop marks an edge; the walk ends after at most one push per mark.
-    while (stack.NValues > 0) {
-        const Item item = stack.Pop();
-        const UniKey2 key = EdgeKey(item.edge.a, item.edge.b);
-        if (visited.Count(key) > 0) continue;
-        visited.Add(key, 1);
-        for (int side = 0; side < 2; ++side) {
-            IntPair x;
-            const int sign = NextMarkedEdge(item.edge.a, item.edge.b, x, side, &selected, &visited);
-            if (sign == 0) continue;
-            const float s2 = sign < 0 ? 1 - item.s : item.s;
-            if (visited.Count(EdgeKey(x.a, x.b)) == 0) stack.Add(Item{x, s2});
-            out.Add(point(item.edge, item.s));
-            out.Add(point(x, s2));
-        }
-    }
+    WalkEdgeRingCuts(e, t, [&](const RingCut& from, const RingCut& to) {
+        out.Add(point(from.edge, from.s));
+        out.Add(point(to.edge, to.s));
+    });
 }
 
 void ClusteredMesh::DrawEdgeSplitPreview(int a, int b, float t) {

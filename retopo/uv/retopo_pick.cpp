@@ -29,6 +29,17 @@ bool Finite(const cVec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) &&
 
 }  // namespace
 
+comms::cVec2 PointerWindowPoint(float x, float y) {
+    const comms::cVec2 pixel = ui::PointerPixel(x, y);
+    return comms::cVec2(pixel.x, ui::ScreenRect()[3] - pixel.y);
+}
+
+comms::cVec2 PointerWindowPoint() {
+    float pointer[2] = {0, 0};
+    app::GetCursorPos2D(pointer);
+    return PointerWindowPoint(pointer[0], pointer[1]);
+}
+
 void ClusteredMesh::BuildFaceTree() {
     voxel::BoxTree::Clear(FaceTree, FaceTreePool);
     std::vector<voxel::BoxTreeItem> items;
@@ -49,7 +60,7 @@ void ClusteredMesh::BuildFaceTree() {
     voxel::BoxTree::Build(FaceTree, items.data(), int(items.size()), FaceTreePool);
 }
 
-bool UV_map_Tool::UsesPenRadius() {
+bool UV_map_Tool::PicksIn3D() {
     switch (GetWorkMode()) {
     case 4: case 5: case 8: case 9: case 10: case 11: case 12: case 14: case 15: return false;
     default: return true;
@@ -76,7 +87,7 @@ RetopoPick PickRetopoElement(ClusteredMesh& mesh, int x, int y, bool pickVertice
     comms::cSeg edgeRay;
     edgeRay.SetRay(A, D, 0.001f);
     UV_map_Tool* tool = GetUVMapTool();
-    const bool in3D = tool->UsesPenRadius();
+    const bool in3D = tool->PicksIn3D();
     scene::PaintScene* scene = scene::CurrentPaintScene;
 
     // The face under the ray.
@@ -179,9 +190,7 @@ RetopoPick UV_map_Tool::MirrorPick(const RetopoPick& pick) {
     RetopoPick result;
     const int flags = paint::SymmetryFlags & 7;
     if (flags == 0) return result;
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    const comms::cVec2 p = ui::PointerToScreen(pointer[0], pointer[1]);
+    const comms::cVec2 p = PointerWindowPoint();
     for (int combination = 1; combination < 8; ++combination) {
         // X varies slowest: bit 0 of the flags is the highest bit of the walk.
         const int h = ((combination & 4) ? 1 : 0) | (combination & 2) | ((combination & 1) ? 4 : 0);

@@ -13,4 +13,11 @@ namespace retopo {
 RetopoPick PickRetopoElement(ClusteredMesh& mesh, int x, int y, bool pickVertices, bool pickEdges, bool pickFaces,
                              bool checkSurface, int excludedVertex);
 
+// The window pixel (y down) under the pointer as the pointer queries give it
+// (app::GetCursorPos2D: y up from the viewport's bottom), the point whose
+// pick ray runs through the pixel the view draws under the pointer.
+comms::cVec2 PointerWindowPoint();
+// The same for a pointer position given in the frame of app::GetCursorPos2D.
+comms::cVec2 PointerWindowPoint(float x, float y);
+
 }  // namespace retopo

@@ -92,19 +92,6 @@ bool BoxStraddlesScreenLine(const float box[6], float x0, float y0, float x1, fl
     return above && below;
 }
 
-int ClusteredMesh::PickUVVertex(float u, float v) const {
-    if (paint::ShapeMode != 0) return -1;
-    float best = 0.05f;
-    int found = -1;
-    for (int t = 0; t < UVVerts.NValues; ++t) {
-        if (UVVerts[t].UVSet != CurUVSet) continue;
-        const float du = UVVerts[t].TexU - u, dv = UVVerts[t].TexV - v;
-        const float d = std::sqrt(du * du + dv * dv);
-        if (d < best) best = d, found = t;
-    }
-    return found;
-}
-
 void ClusteredMesh::DrawUVEdge(int uvA, int uvB, uint32_t colour) const {
     if (uvA == -1) return;
     const cVec2 a = UVOf(UVVerts, uvA), b = UVOf(UVVerts, uvB);

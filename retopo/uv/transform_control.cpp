@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "retopo/uv/uv_geometry.h"
+#include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "ui/options/draw2d.h"
+#include "ui/options/texture_files.h"
 
 namespace retopo {
 
@@ -56,14 +59,19 @@ int TransformControlHandle(float x, float y, float px, float py) {
 int TransformControlHandleAt(float x, float y, const float pointer[2]) {
     const int handle = TransformControlHandle(x, y, pointer[0], pointer[1]);
     const uint32_t colour = handle != kHandleNone ? 0xFFFFFFFFu : 0xA0FFFFFFu;
-    const float outer[4] = {x - kHalf, y - kHalf, 2 * kHalf, 2 * kHalf};
-    ui::DrawRectFrame(outer, 0, colour);
-    // The handles' zones: centre, the two x and the two y scale handles.
-    const float zones[5][4] = {{58, 59, 12, 12}, {19, 60, 11, 11}, {98, 60, 11, 11}, {59, 20, 11, 11}, {59, 99, 11, 11}};
-    for (const auto& z : zones) {
-        const float r[4] = {x - kHalf + z[0], y - kHalf + z[1], z[2], z[3]};
-        ui::DrawRectFrame(r, 0, colour);
-    }
+    // The handles' picture, loaded once (-1 stays when it is missing).
+    static int texture = -2;
+    if (texture == -2) texture = ui::LoadTextureFile("textures/uv_controls_bw.tga", true, false);
+    if (texture < 0 || !comms::cRender::IsInFrame()) return handle;
+    namespace RS = comms::RenderSystem;
+    RS::FlushAll();
+    RS::SetShaderOverride(RS::GetScreenShader("hud"));
+    RS::SetTexture(0, texture);
+    const float rect[4] = {x - kHalf, y - kHalf, x + kHalf, y + kHalf};
+    const float uv[4] = {0, 0, 1, 1};
+    RS::QueueScreenRectUVColor(rect, uv, 0, colour);
+    RS::Flush(true, false, false, false);
+    RS::ResetShaderOverride();
     return handle;
 }
 

@@ -14,8 +14,9 @@ constexpr int kHandleNone = -1, kHandleMove = 0, kHandleScale = 1, kHandleScaleX
 
 // The handle at the pointer (px, py) of a control centred at (x, y).
 int TransformControlHandle(float x, float y, float px, float py);
-// Draws the control centred at (x, y) and returns the handle under the
-// current pointer.
+// Draws the control's picture ("textures/uv_controls_bw.tga", 128 pixels
+// square, white with a handle under the pointer, else translucent) centred
+// at (x, y) and returns the handle under the pointer.
 int TransformControlHandleAt(float x, float y, const float pointer[2]);
 
 // The incremental transform for the pointer moving from (previous x, y) to

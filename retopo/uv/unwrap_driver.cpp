@@ -10,6 +10,7 @@
 #include "retopo/uv/clustered_mesh.h"
 #include "retopo/uv/islands.h"
 #include "retopo/uv/ring_walk.h"
+#include "retopo/uv/uv_layout_ops.h"
 #include "retopo/uv/uv_map_tool.h"
 #include "ui/options/option_values.h"
 
@@ -76,33 +77,7 @@ void ClusteredMesh::UnwrapSelectedCharts(int mode) {
 
     IslandSet set;
     set.width = set.height = 1;
-    for (int k = 0; k < int(charts.size()); ++k) {
-        const UnwrapCluster& chart = *charts[size_t(k)];
-        OneCluster* island = new OneCluster();
-        for (int i = 0; i < chart.vertices.count; ++i) {
-            const ChartVertex& cv = chart.vertices[i];
-            IslandVertex v;
-            v.callerWord = 10000000;
-            v.sourceVertex = cv.sourceVertex;
-            v.position = cv.position;
-            v.u = v.sourceU = v.packedX = cv.uv.x;
-            v.v = v.sourceV = v.packedY = cv.uv.y;
-            island->AddVertex(v);
-        }
-        for (int f = 0; f < chart.faces.count; ++f) {
-            const ChartFace& face = chart.faces[f];
-            const ChartEdge* e = face.edge;
-            if (!e || !e->next || !e->next->next) continue;
-            IslandTriangle t;
-            t.Corner[0] = int32_t(e->vertex - chart.vertices.items);
-            t.Corner[1] = int32_t(e->next->vertex - chart.vertices.items);
-            t.Corner[2] = int32_t(e->next->next->vertex - chart.vertices.items);
-            t.Island = k;
-            t.SourceFace = face.sourceFace;
-            island->AddTriangle(t);
-        }
-        set.islands.push_back(island);
-    }
+    for (int k = 0; k < int(charts.size()); ++k) AppendChartIsland(set, *charts[size_t(k)], k, true);
     PackFailedIsland = -1;
     const float rect[4] = {0, 0, 0, 0};
     ApplyIslandUVs(set, rect);

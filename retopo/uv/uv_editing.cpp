@@ -22,61 +22,13 @@ namespace retopo {
 
 using comms::cVec2;
 
-bool PreserveEdges = false;
+bool PreserveEdges = true;
 
 namespace {
 
 bool SymmetryOn() { return (paint::SymmetryFlags & 7) != 0; }
 
 bool FiniteUV(const UVVertex& t) { return std::isfinite(t.TexU) && std::isfinite(t.TexV); }
-
-// The faces the UV edge picks consider: the current UV set's, and outside
-// the retopology mesh only those whose paint face is shown (or that have
-// none).
-bool EdgePickFace(const ClusteredMesh& m, int f) {
-    if (m.Faces[f].UVSet != m.CurUVSet) return false;
-    if (m.RetopoMode) return true;
-    scene::PaintScene* s = scene::CurrentPaintScene;
-    if (!s) return true;
-    const int pf = s->UnmapFaceIndex(f);
-    return pf < 0 || pf >= s->Faces.NValues || s->Faces[pf].Visible != 0;
-}
-
-// Distance from p to the segment a b and the parameter of the nearest point.
-float SegmentDistance(const cVec2& p, const cVec2& a, const cVec2& b, float& t) {
-    const cVec2 e = b - a;
-    const float l2 = e.x * e.x + e.y * e.y;
-    t = l2 > 0 ? ((p.x - a.x) * e.x + (p.y - a.y) * e.y) / l2 : 0.0f;
-    const float c = std::clamp(t, 0.0f, 1.0f);
-    const cVec2 q = a + e * c - p;
-    return std::sqrt(q.x * q.x + q.y * q.y);
-}
-
-// The nearest UV edge of the picked faces within 0.1; inner: only those
-// whose nearest point lies strictly between 20% and 80% of the edge.
-IntPair NearestUVEdge(const ClusteredMesh& m, float u, float v, bool inner, float& bestOut) {
-    IntPair best{-1, -1};
-    float bestD = 0.1f;
-    const cVec2 p(u, v);
-    for (int f = 0; f < m.Faces.NValues; ++f) {
-        if (!EdgePickFace(m, f)) continue;
-        int previous = -1;
-        ForEachRingEntry(m.FaceUVs, f, [&](int t) {
-            if (previous >= 0 && previous < m.UVVerts.NValues && t >= 0 && t < m.UVVerts.NValues &&
-                FiniteUV(m.UVVerts[previous]) && FiniteUV(m.UVVerts[t])) {
-                float s = 0;
-                const float d = SegmentDistance(p, UVOf(m.UVVerts, previous), UVOf(m.UVVerts, t), s);
-                if (d < bestD && (!inner || (s > 0.2f && s < 0.8f))) {
-                    bestD = d;
-                    best = IntPair{std::min(previous, t), std::max(previous, t)};
-                }
-            }
-            previous = t;
-        });
-    }
-    bestOut = best.a >= 0 ? bestD : FLT_MAX;
-    return best;
-}
 
 cVec2 PointerInWindow() {
     float pointer[2] = {0, 0};
@@ -108,65 +60,6 @@ int ClusteredMesh::MirrorUVIndex(int uv) {
     if (!SymmetryOn()) return uv;
     const MirrorUVLink* link = GetUVMirror(uv);
     return link ? link->MirrorUV : uv;
-}
-
-// ---------------------------------------------------------------------------
-// Picking in UV space
-
-bool ClusteredMesh::PickUV(float u, float v, RetopoPick& pick) const {
-    int vertex = -1, face = -1;
-    float best = FLT_MAX, nearest = 0.05f;
-    for (int t = 0; t < UVVerts.NValues; ++t) {
-        if (UVVerts[t].UVSet != CurUVSet || !FiniteUV(UVVerts[t])) continue;
-        const float du = UVVerts[t].TexU - u, dv = UVVerts[t].TexV - v;
-        const float d = std::sqrt(du * du + dv * dv);
-        if (d < nearest) nearest = d, vertex = t;
-    }
-    if (vertex >= 0) best = nearest;
-    const float p[2] = {u, v};
-    int candidate = -1;
-    for (int f = 0; f < Faces.NValues; ++f) {
-        if (Faces[f].UVSet != CurUVSet) continue;
-        int first = -1, previous = -1, listed = 0;
-        bool inside = false;
-        ForEachRingEntry(FaceUVs, f, [&](int t) {
-            if (listed > 0 && t == first) return;
-            if (listed == 0) first = t;
-            ++listed;
-            if (!inside && listed >= 3 && first >= 0 && previous >= 0 && t >= 0 && first < UVVerts.NValues &&
-                previous < UVVerts.NValues && t < UVVerts.NValues) {
-                const cVec2 a = UVOf(UVVerts, first), b = UVOf(UVVerts, previous), c = UVOf(UVVerts, t);
-                const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-                if (det != 0 && std::isfinite(det)) {
-                    const float wb = ((p[0] - a.x) * (c.y - a.y) - (c.x - a.x) * (p[1] - a.y)) / det;
-                    const float wc = ((b.x - a.x) * (p[1] - a.y) - (p[0] - a.x) * (b.y - a.y)) / det;
-                    if (wb > 0 && wc > 0 && wb + wc < 1) inside = true;
-                }
-            }
-            previous = t;
-        });
-        if (inside) candidate = f;
-    }
-    if (candidate >= 0) {
-        const cVec2 c = GetFaceUVCenter(candidate);
-        const float d = std::sqrt((c.x - u) * (c.x - u) + (c.y - v) * (c.y - v));
-        if (d < best) best = d, face = candidate, vertex = -1;
-    }
-    float edgeDistance = FLT_MAX;
-    IntPair edge = NearestUVEdge(*this, u, v, true, edgeDistance);
-    if (edge.a >= 0 && edgeDistance < best) vertex = face = -1;
-    else edge = IntPair{-1, -1};
-    pick.Vertex = vertex;
-    pick.Face = face;
-    pick.EdgeA = edge.a;
-    pick.EdgeB = edge.b;
-    return vertex >= 0 || face >= 0 || edge.a >= 0;
-}
-
-IntPair ClusteredMesh::PickUVEdge(float u, float v) const {
-    if (paint::ShapeMode != 0) return IntPair{-1, -1};
-    float d = 0;
-    return NearestUVEdge(*this, u, v, false, d);
 }
 
 // ---------------------------------------------------------------------------

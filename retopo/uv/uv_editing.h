@@ -4,7 +4,7 @@
 namespace retopo {
 
 // The UV brush and the relax keep chart borders where they are (the UV
-// tool's "PreserveEdges", shown in brush mode); false at start.
+// tool's "PreserveEdges", shown in brush mode); on at start.
 extern bool PreserveEdges;
 
 }  // namespace retopo

@@ -14,6 +14,7 @@
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/tool/retopo_tool.h"
+#include "retopo/uv/uv_commands.h"
 #include "retopo/uv/uv_globals.h"
 #include "retopo/uv/uv_mapping.h"
 #include "scene/model/elements.h"
@@ -58,7 +59,9 @@ Command(this, "ClearClusters", &UV_map_Tool::ClearClustersCommand);
 Command(this, "ClearEdges", &UV_map_Tool::ClearEdgesCommand);
 Command(this, "AutoEdges", &UV_map_Tool::AutoEdgesCommand);
 Command(this, "ApplyUV", &UV_map_Tool::ApplyUVCommand);
-QUIL_DELIMITER("OverSelected");
+// Shown while faces are selected (member mask 2).
+SetPendingStatic();
+::RegisterMember<Delimiter>(this, &GlobalDelimiter(), "OverSelected", nullptr, 2);
 ::RegisterMember<Delimiter>(this, &PanelDelimiter, "D");
 ::RegisterMember<Delimiter>(this, &PanelDelimiter, "2");
 Command(this, "STORE_UV", &UV_map_Tool::StoreUVCommand);
@@ -77,7 +80,7 @@ UV_map_Tool::UV_map_Tool() {
 UV_map_Tool::~UV_map_Tool() {
     PreviewJob.Join();
     if (RememberedTool == this) RememberedTool = nullptr;
-    ReleaseReferenceMesh();
+    FreeOverlayMesh();
 }
 
 void UV_map_Tool::ProcessInput() {
@@ -86,6 +89,7 @@ void UV_map_Tool::ProcessInput() {
     // partner map is rebuilt only when its stamp changed.
     Mesh.CheckStateStamp();
     Mesh.BuildMirrorVerts(false);
+    RunFrameHook();
 }
 
 // ---------------------------------------------------------------------------
@@ -99,17 +103,6 @@ float UV_map_Tool::TextureAspect() {
     return uv.TexSizeX > 0 ? float(uv.TexSizeY) / float(uv.TexSizeX) : 1.0f;
 }
 
-void UV_map_Tool::ReleaseReferenceMesh() {
-    delete RefMesh;
-    RefMesh = nullptr;
-    delete RefMeshPreview;
-    RefMeshPreview = nullptr;
-    RefMeshPending = false;
-}
-
-bool UV_map_Tool::RefMeshGizmoBusy() {
-    return (RefMesh || RefMeshPending) && ReferenceGizmoHandleInUse();
-}
 
 int UV_map_Tool::GetWorkMode() {
     if (UV_WorkMode != 14) return UV_WorkMode;
@@ -174,9 +167,13 @@ void UV_map_Tool::OnActivate() {
 
 void UV_map_Tool::OnDeactivate() {
     active = false;
+    // The preview belongs to the UV modes of this tool: it goes with it.
+    ShowPreviewWindow(false);
     UVView = nullptr;
     MeshFromScene = false;
-    ReleaseReferenceMesh();
+    FollowPlacementGizmo();
+    FreeOverlayMesh();
+    DropIdleGizmo();
 }
 
 bool UV_map_Tool::OnRightDoubleClick() { return OnMiddleDoubleClick(); }
@@ -234,27 +231,13 @@ void UV_map_Tool::ReadSceneChunk(BinStream* stream) {
 // ---------------------------------------------------------------------------
 // Commands of the panel
 
-void UV_map_Tool::ClearClustersCommand() {
-    PushRetopoUndo(0);
-    Mesh.FreeClusterCaches();
-    RebuildFaceIndex();
-}
+void UV_map_Tool::ClearClustersCommand() { ClearUVClusters(*this); }
+void UV_map_Tool::ClearEdgesCommand() { ClearUVSeams(*this); }
+void UV_map_Tool::AutoEdgesCommand() { AutoUVSeams(*this); }
+void UV_map_Tool::ApplyUVCommand() { Mesh.ApplyUVSetsToScene(1, 0, 0); }
 
-void UV_map_Tool::ClearEdgesCommand() {
-    PushRetopoUndo(0);
-    Mesh.ClearSeams();
-    RebuildFaceIndex();
-}
-
-void UV_map_Tool::AutoEdgesCommand() {
-    PushRetopoUndo(0);
-    Mesh.AutoSeams();
-}
-
-void UV_map_Tool::ApplyUVCommand() {
-    PushRetopoUndo(0);
-    Mesh.ApplyUVSetsToScene(0, 0, 0);
-}
+Enumerator* UV_map_Tool::GetCommandList() { return UVCommandList(*this, false); }
+void UV_map_Tool::RunCommand(int i) { RunUVCommandCode(*this, UVCommandCode(i, false)); }
 
 void UV_map_Tool::StoreUVCommand() { StoreUVSlot(*this, CurrentStoreSlot); }
 void UV_map_Tool::RestoreUVCommand() { RestoreUVSlot(*this, CurrentStoreSlot); }
@@ -299,16 +282,6 @@ void RebuildUVToolMeshFromScene() {
     if (tool.MeshFromScene) BuildFromPaintScene(tool.Mesh, scene::AppScene, true);
 }
 
-void ReleaseReferenceGizmo() {
-    UV_map_Tool* tool = GetUVMapTool();
-    if (tool->RefMesh || tool->RefMeshPending) return;
-    if (ReferenceGizmoExists()) DeleteReferenceGizmo();
-}
-
-bool ReleaseGizmoAndMark() {
-    ReleaseReferenceGizmo();
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // Drawing in the 3D view

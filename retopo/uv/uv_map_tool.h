@@ -88,8 +88,31 @@ public:
     UV_map_Tool(const UV_map_Tool&) = delete;
     UV_map_Tool& operator=(const UV_map_Tool&) = delete;
     // Drops the pending placement: the mesh waiting to be imported, its
-    // preview, and the moving of the selection.
+    // preview, and the moving of the selection (retopo/uv/mesh_import.cpp).
     void FreeOverlayMesh();
+    // Starts a placement with the box dialog: the mesh file of path loaded,
+    // brought into the paint model's space and shown until Enter imports it
+    // (above 20,000 vertices only after a question); an empty path places
+    // the selection, whose box turns with transform when one is given.
+    void BeginPlacement(const char* path, const comms::cMat4* transform);
+    // Enter during a placement: the selection keeps where it went; a mesh
+    // file is imported through the box's transform, its vertices snapped
+    // when the user says so.
+    void FinishPlacement();
+    // Closes the box dialog unless a placement is pending.
+    void DropIdleGizmo();
+    // The selection being placed follows the box's transform since it was
+    // last applied; a drag of a box handle starts with a "TRUN" step.
+    // Every frame.
+    void FollowPlacementGizmo();
+    // The file of the pending placement and the transform it is imported
+    // with.
+    _str PlacementPath;
+    comms::cMat4 PlacementMatrix = comms::cMat4::Identity;
+    // The box's transform when a selection placement began and when it was
+    // last applied to the selection.
+    comms::cMat4 PlacementStartTransform = comms::cMat4::Identity;
+    comms::cMat4 AppliedGizmoMatrix = comms::cMat4::Identity;
 
     // The mesh was built from the paint object's UV sets and follows the
     // scene's face rebuilds.
@@ -142,9 +165,9 @@ public:
     int UV_WorkMode = 1;
     ui::BaseWidget* UVView = nullptr;
     void* EditorPointers[3] = {nullptr, nullptr, nullptr};
-    comms::BaseMesh* RefMeshPreview = nullptr;  // owned
-    comms::PolyMesh* RefMesh = nullptr;         // owned
-    bool RefMeshPending = false;
+    comms::BaseMesh* ImportPreviewMesh = nullptr;  // owned
+    comms::PolyMesh* PendingImportMesh = nullptr;         // owned
+    bool TransformingSelection = false;
     EditorRecord16 EditorBlockA[4];
     comms::cVec3 EditorVectors[3];
     EditorRecord16 EditorBlockB[4];
@@ -155,10 +178,9 @@ public:
     // The texture height over width of the current UV set; 1 with
     // IgnoreAspect, without a width, or beyond the paint object's list.
     float TextureAspect();
-    // Deletes the reference mesh and its preview; no placement pending.
-    void ReleaseReferenceMesh();
-    // A reference mesh is placed and the gizmo reports a handle in use.
-    bool RefMeshGizmoBusy();
+    // A placement runs and a handle of its box is under the pointer or
+    // dragged.
+    bool IsGizmoBusy();
     // The effective work mode: stored mode 14 becomes the mode chosen for the
     // held modifier keys.
     int GetWorkMode();
@@ -168,6 +190,19 @@ public:
     // with the first free d (up to 9999; else unnamed) becomes the current
     // group. Pushes its undo step.
     void AddRetopoGroup();
+    // The crease angle dialog, then the sharp edges become seams and the
+    // edge selection is emptied (retopo/tool/retopo_placement.cpp).
+    void MarkSharpEdgesAsSeams();
+
+    // What lies under the pointer joins the selection (vertices, edges,
+    // faces by the element switches, each with its neighbours inside the
+    // pen radius): a gesture's first pick over nothing without modifiers
+    // empties it, Shift adds, Ctrl removes (retopo/uv/pointer_selection.cpp).
+    void SelectHovered(bool startOfGesture);
+    // The UV elements inside the selection shape just drawn, whose bounds
+    // are rect {x, y, width, height} in window pixels; false when the
+    // shape lies wholly outside the UV preview.
+    bool SelectUVByShape(const float rect[4]);
 
     // Drawn strokes: an end within 8 pixels of the point is picked up to be
     // continued; the stroke being drawn is dropped; all go.
@@ -183,18 +218,40 @@ public:
     // Adopts a finished chart preview.
     void ProcessInput() override;
     bool OnRightDoubleClick() override;
+    // ---- keys, double clicks and the UV preview press (retopo/uv/key_hooks.cpp)
+    // The placement's box first, then the keys of the work modes; true when
+    // the key was taken.
+    bool OnKeyDown(int key) override;
+    // The select mode grows the selection to its whole piece (at most 1000
+    // rounds); path points go; the quads mode presses again; the UV modes
+    // select the UV island under the pointer.
+    bool OnLeftDoubleClick() override;
+    // The UV edge loop under the pointer in the UV modes.
+    bool OnMiddleDoubleClick() override;
+    // The scene reset: the placement ends, the mesh and strokes go (the
+    // retopology mesh stays while a model is opened), the current UV set
+    // becomes 0.
+    void ResetState() override;
     const char* GetHintKey() override { return "UVMAP_TOOL_HINT"; }
     // The status line while the tool works.
-    const char* GetWorkHintKey() override { return "UVMAP_TOOL_HINT"; }
+    const char* GetWorkHintKey() override;
     const char* GetNameKey() override { return "UVMAP_TOOL"; }
     const char* GetRoomName() override { return "UV"; }
     void RaiseToolFlag() override { Mesh.Changed = true; }
     bool AllowsAreaStrokes() override { return true; }
+    // A selection shape drawn over the UV preview selects its UV elements:
+    // the shape buffers go, an outline shape (lasso, contour, spline) is
+    // rasterised again for the inside test, then SelectUVByShape
+    // (retopo/uv/pointer_selection.cpp).
+    void DoDab(float x, float y, float width, float height) override;
     bool AllowsSourcePolyStroke() override { return false; }
     bool AllowsPreviewStrokes() override { return false; }
     bool AllowsLineStrokes() override { return false; }
-    bool IsPointerOverHandle() override { return RefMeshGizmoBusy(); }
+    bool IsPointerOverHandle() override { return IsGizmoBusy(); }
     bool BuildOptionsPanel(ui::BaseWidget* panel) override;
+    // The UV sets, the element switches, the checker and the brush options
+    // (retopo/uv/uv_pen_panel.cpp).
+    void BuildPenPanel() override;
     // Store files of kind "UV" ("*.uv"): the full mesh record and the drawn
     // strokes.
     void GetStoreKind(_str* kind, _str* extension) override;
@@ -210,9 +267,162 @@ public:
     // ---- picks (retopo/uv/retopo_pick.cpp)
     // The work mode measures picks in world units against the pen radius:
     // every mode except 4, 5, 8, 9, 10, 11, 12, 14 and 15.
-    virtual bool UsesPenRadius();
+    virtual bool PicksIn3D();
     // The size factor of edge picks: 2.5 in work modes 1 and 2, else 1.
     virtual float PickSizeFactor();
+
+    // ---- work modes (retopo/uv/work_modes.cpp); each answers for the
+    // effective mode of GetWorkMode.
+    virtual bool PicksEdges();           // modes 1, 2, 3
+    virtual bool PicksVertices();        // never
+    virtual bool PicksFaces();           // modes below 3
+    virtual bool PreviewsEdgeRing();     // never
+    virtual bool PreviewsEdgeLoop();     // mode 2, or mode 1 with Shift
+    virtual bool IsSplitEdgesMode();     // mode 8
+    // Modes 6 and 7, or 13 moving vertices or edges.
+    virtual bool DragsVertices();
+    // The right button held, or DragsVertices.
+    virtual bool PreviewsAffectedVertices();
+    // Mode 11, a right-button slide, or 13 moving edges.
+    virtual bool SlidesEdges();
+    virtual bool BuildsPolygon();        // modes 3 and 4
+    virtual bool IsDeleteEdgesMode();    // mode 9
+    virtual bool IsCollapseEdgesMode();  // mode 10
+    virtual bool IsBrushTweakMode();     // mode 7
+    virtual bool IsBrushRelaxStroke();   // mode 7 with Shift
+    // The selections persist between frames instead of following the hover.
+    virtual bool KeepsSelection();
+    virtual bool AllowsMeshEdits();      // always
+    virtual bool IsAddPointsMode();
+    virtual bool IsAddCapsMode();
+    // Steps to the next work mode; false when the tool has no order.
+    virtual bool StepWorkMode();
+    virtual void ToggleToolWindow();
+    // In the modes that do not pick in 3D, the world radius that spans 8
+    // pixels at the cursor point; the radius stays where that is not finite.
+    void FixedCursorRadius(float* radius);
+    // The placement gizmo's key handling; false (key not taken) without one.
+    bool ForwardKeyToPlacementGizmo(int key);
+    // Right-button navigation is free of the tool's own right-button work.
+    bool AllowsRightNavigation();
+    // The UV preview window is shown and under the pointer.
+    bool PointerOverToolWindow();
+
+    // The move switch of the selection mode and the right-button slide.
+    int32_t SelectionMove = 0;
+    bool RightButtonSlide = false;
+
+    // ---- the right button (retopo/uv/secondary_hooks.cpp)
+    // The press: path points go, the points mode makes a face from the open
+    // points around the cursor (false then), other modes start a right drag
+    // of the element under the pointer. True when consumed.
+    bool OnRightButtonDown() override;
+    // The release: the caps mode closes the nearest hole with one face; a
+    // single dragged vertex lands on a vertex within 16 pixels and welds
+    // (true then); a temporary selection of the press is dropped.
+    bool OnRightButtonUp() override;
+    // The press selected what it drags; the release drops it again.
+    bool RightPressSelected = false;
+
+    // ---- the left button and the pointer moves (retopo/uv/pointer_hooks.cpp)
+    // The press edits by work mode; true when consumed.
+    bool OnLeftButtonDown() override;
+    // Carries the selection drag (true), tweak and slide drags and strokes on.
+    bool OnMouseMove() override;
+    // Ends strokes and drags: a single dragged vertex lands on a vertex
+    // within 12 pixels and welds; a slide welds the ends of its edges. True
+    // only over the UV preview window.
+    bool OnLeftButtonUp() override;
+    // A click of the polygon and quad modes on the chain: closes it into a
+    // face, cuts a face from vertex to vertex or from edge to edge, or fixes
+    // the point under the cursor. True after a cut through faces.
+    bool ChainClick();
+    // A press of the strokes mode: on the surface a knot drag, a pick, a
+    // split, a join or a new point (Ctrl); off it a straight line starts.
+    void StrokePress(bool onSurface, const comms::cVec3& point);
+    // Set by a selection click, cleared by the first move without the left
+    // button.
+    bool SelectionDragActive = false;
+    // The surface point where a drag began, or where the last move ended.
+    comms::cVec3 DragAnchor{0, 0, 0};
+
+    // ---- framework answers of the work modes
+    paint::ToolIcon GetIcon() override;
+    int GetPenPanelState() override;
+    int GetMenuState() override;
+    int GetMemberMask() override;
+    Enumerator* GetModeList() override;
+    int SetMode(int i) override;
+    int GetModeIndex() override;
+    // The command buttons of the UV element chosen, and a pressed one
+    // (retopo/uv/uv_commands.cpp).
+    Enumerator* GetCommandList() override;
+    void RunCommand(int i) override;
+    void AdjustCursorRadius(float* radius) override { FixedCursorRadius(radius); }
+    bool AllowsRightDragGesture() override { return AllowsRightNavigation(); }
+
+    // ---- the per-frame hook (retopo/uv/uv_frame_hook.cpp), run by
+    // ProcessInput: the unwrap at a mode change, the preview window, the
+    // groups, the path prompts, the UV element conversions, brush and tweak.
+    void RunFrameHook();
+    // The "RetopoGroups" panel, built again when the groups' layout changed
+    // or the panel was closed.
+    void UpdateGroupsPanel();
+    ui::BaseWidget* GroupsPanel = nullptr;
+
+    // ---- the UV preview window (retopo/uv/uv_preview_window.cpp)
+    // Creates the window "UV_PREV" unless it exists (when the user closed
+    // it, the next call makes a new one) and hides it in the modes above 2
+    // unless it is docked.
+    void CreatePreviewWindow();
+    // Shows or hides the floating window of the preview; a docked one stays.
+    void ShowPreviewWindow(bool visible);
+    // The window's paint callback: the layout, selection, pointer
+    // highlights, brush and transform control; false (the kit draws on).
+    bool DrawPreviewWindow();
+    // The window's press: a handle under the pointer starts its drag
+    // (after an undo step), else the press goes to the mesh at its UV point.
+    bool OnUVPreviewPress();
+    // The wheel over the window zooms the preview (a notch as a 40-pixel
+    // zoom drag) instead of changing the pen; true when it did.
+    bool OnUVPreviewWheel();
+    // "UV_PREV" of the "Popups" menu: the window made when missing, then
+    // handled as a click on its dock header.
+    bool PopupsPreviewItem();
+    void AddActiveMenuItems(ui::BaseWidget* menu, const char* menuName) override;
+
+    // ---- the viewport draw step (retopo/uv/viewport_draw.cpp)
+    void RenderScene() override;
+    void DrawPlacementPreview();
+    bool SplitPreviewKeyFlag = false;
+    bool SplitPreviewActive = false;
+    float SplitFraction = 0;
+    int32_t DragState = 0;
+    // Set by the extrude command: the border-edge extrusion follows the cursor.
+    int32_t ExtrudeArmed = 0;
+    // The vertex a dragged vertex would merge into this frame, -1 none.
+    int32_t MergeTarget = -1;
+
+    // ---- construction previews (retopo/uv/construction_previews.cpp)
+    // Caps, added points, the polygon or quad being built and the stroke
+    // segment, each in its mode; the polygon's last point follows the pointer.
+    void DrawConstructionPreviews();
+    // The quad strip's new corners (PendingChain of 5) towards the point.
+    void UpdateQuadPreview(const comms::cVec3& point);
+    // The polygon's floating point at the point; closes on the first point.
+    void UpdateFloatingPoint(const comms::cVec3& point);
+    // The polygon under construction; the last entry follows the pointer.
+    DynArray<CutPoint> PendingChain;
+    // One face through a closed chain (its last point on its first): points
+    // closer than 0.01 to the one before count once, at least three corners
+    // are needed, free points become vertices and keep their new index.
+    // Under symmetry with ShowMirrored off the mirrored chain first
+    // (retopo/uv/face_creation.cpp).
+    void AddChainPolygon(DynArray<CutPoint>& chain, bool isMirrorCall = false);
+    // Which new corner of the two-point quad is fixed: 0 none, 1 or 2.
+    int32_t QuadCornerState = 0;
+    // The pen radius taken when a quad strip starts or a polygon closes.
+    float ClosedQuadRadius = 0;
     // The mirror counterpart of a pick of the mesh under every mirror
     // combination of the flagged axes (the last one wins); empty with
     // symmetry off.
@@ -236,6 +446,17 @@ private:
     void StoreUVCommand();
     void RestoreUVCommand();
 };
+
+// The shortest walk over boundary and loose edges (at most depth + 1 of
+// them) from start to target; its points are appended to chain and its
+// length (plus lengthSoFar) returned, or FLT_MAX when none is found. At the
+// last level the first neighbour that is not the target ends the search.
+float BoundaryPathSearch(ClusteredMesh& mesh, int start, int target, DynArray<CutPoint>& chain, int depth,
+                         float lengthSoFar);
+// A point of the chain stands on or beside a vertex that is gone: beyond
+// the vertex list or parked (as deletes and undo steps leave the vertices
+// they took away).
+bool ChainRefersToGoneVertices(const ClusteredMesh& mesh, const DynArray<CutPoint>& chain);
 
 // The global UV mapping tool.
 UV_map_Tool& GlobalUVMapTool();
@@ -266,11 +487,17 @@ void DrawVertexMarker(const ClusteredMesh& mesh, int vertex, uint32_t colour);
 // selection (the box dialog's "ToLocalSpace").
 void AlignBoxWithSelection(voxel::CubPrim& box);
 
-// The program-wide gizmo of a reference mesh being placed: deleted when the
-// UV tool has no reference mesh and none pending.
-void ReleaseReferenceGizmo();
-// A panel button's callback: the gizmo is released and the widget marked.
-bool ReleaseGizmoAndMark();
+// A polygon mesh copied into the mesh: each source group becomes a new
+// shown group under a name no group has (trailing digits replaced by 1 ..
+// 999), positions go into the paint model's space and through transform
+// (a mirroring one reverses the corner order), v becomes 1 - v, edges where
+// three or more distinct UVs meet become seams, and with snap the new
+// vertices go onto the sculpture. Polygons naming vertices the source lacks
+// are dropped, and a polygon naming UVs it lacks gets no UVs. True, also
+// for a null source (nothing changes). Pushes no undo step.
+bool ImportMeshToRetopo(ClusteredMesh& mesh, const comms::PolyMesh* source, const comms::cMat4* transform, bool snap);
+// The placement's questions are asked (off for scripted imports).
+extern bool PlacementQuestions;
 
 // The three settings that stored work mode 14 turns into while Ctrl, Shift
 // or both are held ("CTRL_Tool", "SHIFT_Tool", "CTRL_SHIFT_Tool").

@@ -69,35 +69,6 @@ int ClusteredMesh::GetOrAddFaceUV(int face, int vertex) {
     return -1;
 }
 
-int ClusteredMesh::PickUVFace(float u, float v) const {
-    if (paint::ShapeMode != 0) return -1;
-    int hit = -1;
-    const float p[2] = {u, v};
-    for (int f = 0; f < Faces.NValues; ++f) {
-        if (Faces[f].UVSet != CurUVSet) continue;
-        int first = -1, previous = -1, listed = 0;
-        bool inside = false;
-        ForEachRingEntry(FaceUVs, f, [&](int t) {
-            if (inside) return;
-            if (listed > 0 && t == first) return;
-            if (listed == 0) first = t;
-            ++listed;
-            if (listed >= 3 && first >= 0 && previous >= 0 && t >= 0 && first < UVVerts.NValues &&
-                previous < UVVerts.NValues && t < UVVerts.NValues) {
-                const float a[2] = {UVVerts[first].TexU, UVVerts[first].TexV};
-                const float b[2] = {UVVerts[previous].TexU, UVVerts[previous].TexV};
-                const float c[2] = {UVVerts[t].TexU, UVVerts[t].TexV};
-                float w[3];
-                app::Barycentric2D(w, a, b, c, p);
-                if (w[0] > 0 && w[1] > 0 && w[0] + w[1] < 1) inside = true;
-            }
-            previous = t;
-        });
-        if (inside) hit = f;
-    }
-    return hit;
-}
-
 // ---------------------------------------------------------------------------
 // The mapping
 
@@ -120,10 +91,11 @@ void ZoomUVView(float dx, float dy) {
 }
 
 void PanUVView(float dx, float dy) {
-    const float* screen = ui::ScreenRect();
-    const float w = screen[2] > 0 ? screen[2] : 1.0f, h = screen[3] > 0 ? screen[3] : 1.0f;
+    // The layout follows the pointer: a UV point moves by the drag's pixels
+    // (y downwards) on the view's own scales.
+    const float su = UVViewScale[0] != 0 ? UVViewScale[0] : 1.0f, sv = UVViewScale[1] != 0 ? UVViewScale[1] : 1.0f;
     const float z = UVViewZoom != 0 ? UVViewZoom : 1.0f;
-    const float ou = -dx / (w * z), ov = dy / (h * z);
+    const float ou = -dx / (su * z), ov = -dy / (sv * z);
     UVViewPan.x += ou;
     UVViewPan.y += ov;
     for (paint::TexturePatternTransform* t : {&paint::MaterialPattern, &paint::MaskPattern}) {
@@ -153,7 +125,7 @@ void Upload(comms::BaseMesh& mesh, const comms::cList<UVBatchVertex>& batch, int
     mesh.Create(n, 0, comms::VF_PosColor);
     mesh.SetNumVertices(n);
     if (n > 0 && mesh.stride == int(sizeof(UVBatchVertex))) {
-        std::memcpy(mesh.GetVertices(), batch.items, size_t(n) * sizeof(UVBatchVertex));
+        WriteBatchVertices(batch, static_cast<uint8_t*>(mesh.GetVertices()), mesh.stride);
         mesh.UploadBuffers();
     }
     mesh.SetPrimitiveType(primitive);
@@ -189,6 +161,16 @@ void FanTerms(const ClusteredMesh& mesh, int f, DynArray<int>& verts, DynArray<i
 }
 
 }  // namespace
+
+void WriteBatchVertices(const comms::cList<UVBatchVertex>& batch, uint8_t* out, int stride) {
+    for (int i = 0; i < batch.count; ++i, out += stride) {
+        const UVBatchVertex& v = batch.items[i];
+        std::memcpy(out, &v, 12);
+        const uint8_t rgba[4] = {uint8_t(v.Colour >> 16), uint8_t(v.Colour >> 8), uint8_t(v.Colour),
+                                 uint8_t(v.Colour >> 24)};
+        std::memcpy(out + 12, rgba, 4);
+    }
+}
 
 void UploadLineBatch(comms::BaseMesh& mesh) { Upload(mesh, LineBatch, 1); }
 

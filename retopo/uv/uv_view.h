@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "comms/core/math.h"
+#include "retopo/uv/uv_globals.h"
 
 namespace comms {
 class BaseMesh;
@@ -28,14 +29,19 @@ comms::cVec2 UVToScreen(float u, float v);
 comms::cVec2 ScreenToUV(float x, float y);
 // zoom *= exp((dx - dy) / 200) for a drag of (dx, dy) pixels.
 void ZoomUVView(float dx, float dy);
-// Pans the view by a drag of (dx, dy) pixels of the main window; the two
-// texture patterns of the stroke engine follow.
+// Pans the view by a drag of (dx, dy) window pixels (y downwards) so that
+// the layout follows the pointer: pan.u -= dx / (scaleU zoom), pan.v -=
+// dy / (scaleV zoom); the two texture patterns of the stroke engine follow.
 void PanUVView(float dx, float dy);
 
 // The batches of the UV view meshes: two vertices per line, three per
 // triangle; emptied by the mesh builder after the upload.
 void AddBatchLine(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t colour);
 void AddBatchTriangle(const float p0[3], const float p1[3], const float p2[3], uint32_t c0, uint32_t c1, uint32_t c2);
+// The vertices of a batch in the position-and-colour vertex format: the
+// position, then the colour as the bytes red, green, blue, alpha (the batch
+// holds ARGB values); stride bytes a vertex.
+void WriteBatchVertices(const comms::cList<UVBatchVertex>& batch, uint8_t* out, int stride);
 // The mesh becomes a line list (1) or a triangle list (3) of the batch.
 void UploadLineBatch(comms::BaseMesh& mesh);
 void UploadTriangleBatch(comms::BaseMesh& mesh);

@@ -14,6 +14,8 @@
 // Every apply stores the present state as the reverse record first.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
@@ -49,6 +51,29 @@ void SnapshotSurfaceUndo();
 // as several steps that one undo takes back together.
 constexpr uint64_t kFullFaceStepLimit = uint64_t(1) << 30;
 void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit = kFullFaceStepLimit);
+
+// The same record written while the caller goes on. The faces are taken when
+// it is made; a face for which `replaced` is true must keep its buffers
+// unchanged until Finish: a buffer the caller takes out of such a face meanwhile
+// goes to Keep (freed once written), never freed or changed. Other faces are
+// copied. Finish pushes the steps (as PushFullFaceUndo, so no other undo step
+// may be pushed in between); the destructor finishes an unfinished writer.
+// Without `background` the record is written by Finish itself.
+class FullFaceUndoWriter {
+public:
+    FullFaceUndoWriter(const int* faces, int count, const std::function<bool(int)>& replaced, bool background = true,
+                       uint64_t stepLimit = kFullFaceStepLimit);
+    ~FullFaceUndoWriter();
+    FullFaceUndoWriter(const FullFaceUndoWriter&) = delete;
+    FullFaceUndoWriter& operator=(const FullFaceUndoWriter&) = delete;
+
+    void Keep(void* buffer);
+    void Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Any render target's texel store has tiles changed since the last step.
 bool AnyGridChanged();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comms/io/paint_caches.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/xmlnode.h"
 #include "app/appmain.h"
@@ -896,6 +897,8 @@ bool LoadSceneFile(PaintScene& scene, const char* pathIn) {
     scene.ObjectName.Set(path.c_str());
     if (global) CurrentSceneName.Set(path.c_str());
     scene.Clear(!global);
+    // The records of the scene before are gone.
+    comms::ClearRecordColorCache();
 
     LoadFlags flags;
     g_outcome = SceneLoadOutcome();

@@ -4,7 +4,12 @@
 // directions.
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ClassEngine/binrecord.h"
@@ -199,26 +204,90 @@ void EmptyBackupTable(PaintScene& s) {
 
 // ---- "FFUN"
 
-void WriteFullFace(BinStream& out, PaintScene& s, int face) {
+// A face's "FFUN" record as taken: its header, its buffers and its corners'
+// texture coordinates, so that it can be written while the face changes.
+struct FullFaceRecord {
+    int face = 0, width = 0, height = 0, level = 0;
+    size_t texels = 0;
+    const PatchMicroVertex* vertices = nullptr;
+    std::vector<std::pair<int, const LayerMicroVertex*>> blocks;  // layer id, texels
+    std::vector<int> corners;
+    std::vector<float> uv;  // two per corner
+    std::vector<void*> owned;  // copies of the buffers, freed with the record
+
+    FullFaceRecord() = default;
+    FullFaceRecord(FullFaceRecord&& o) noexcept { *this = std::move(o); }
+    FullFaceRecord& operator=(FullFaceRecord&& o) noexcept {
+        std::swap(face, o.face), std::swap(width, o.width), std::swap(height, o.height), std::swap(level, o.level);
+        std::swap(texels, o.texels), std::swap(vertices, o.vertices);
+        blocks.swap(o.blocks), corners.swap(o.corners), uv.swap(o.uv), owned.swap(o.owned);
+        return *this;
+    }
+    ~FullFaceRecord() {
+        for (void* p : owned) ::operator delete(p);
+    }
+
+    // The bytes WriteFullFace writes for it.
+    uint64_t Bytes() const {
+        return 24 + texels * sizeof(PatchMicroVertex) + uint64_t(blocks.size()) * (4 + texels * sizeof(LayerMicroVertex)) +
+               uint64_t(corners.size()) * 12;
+    }
+};
+
+// Takes the face's record; with `copy` its buffers are copied, so the face
+// may change them before the record is written.
+FullFaceRecord TakeFullFace(PaintScene& s, int face, bool copy) {
     const FacePatch& f = s.Faces[face];
-    const size_t n = TexelsOf(f);
-    out.WriteDWORD(face);
-    out.WriteDWORD(n ? f.Width : 0);
-    out.WriteDWORD(n ? f.Height : 0);
-    out.WriteDWORD(f.Level);
-    out.WriteDWORD(f.LayerBlocks.NValues);
-    if (n) out.Write(f.MicroVertices, int(n * sizeof(PatchMicroVertex)));
+    FullFaceRecord r;
+    r.face = face;
+    r.texels = TexelsOf(f);
+    r.width = r.texels ? f.Width : 0;
+    r.height = r.texels ? f.Height : 0;
+    r.level = f.Level;
+    r.vertices = f.MicroVertices;
+    if (copy && r.texels) {
+        void* c = CopyBlock(r.vertices, r.texels * sizeof(PatchMicroVertex));
+        r.owned.push_back(c);
+        r.vertices = static_cast<const PatchMicroVertex*>(c);
+    }
+    r.blocks.reserve(size_t(f.LayerBlocks.NValues));
     for (const FaceLayerBlock& b : f.LayerBlocks) {
-        out.WriteDWORD(b.LayerID);
-        if (n) out.Write(b.Data, int(n * sizeof(LayerMicroVertex)));
+        const LayerMicroVertex* data = b.Data;
+        if (copy && r.texels && data) {
+            void* c = CopyBlock(data, r.texels * sizeof(LayerMicroVertex));
+            r.owned.push_back(c);
+            data = static_cast<const LayerMicroVertex*>(c);
+        }
+        r.blocks.emplace_back(b.LayerID, data);
     }
     DynArray<int> corners;
     s.GetFaceCorners(face, corners);
-    out.WriteDWORD(corners.NValues);
+    r.corners.assign(corners.begin(), corners.end());
+    r.uv.reserve(r.corners.size() * 2);
     for (int c : corners) {
-        out.WriteDWORD(c);
-        out.Write(&s.Corners[c].U, 4);
-        out.Write(&s.Corners[c].V, 4);
+        r.uv.push_back(s.Corners[c].U);
+        r.uv.push_back(s.Corners[c].V);
+    }
+    return r;
+}
+
+void WriteFullFace(BinStream& out, const FullFaceRecord& r) {
+    const size_t n = r.texels;
+    out.WriteDWORD(r.face);
+    out.WriteDWORD(r.width);
+    out.WriteDWORD(r.height);
+    out.WriteDWORD(r.level);
+    out.WriteDWORD(int(r.blocks.size()));
+    if (n) out.Write(r.vertices, int(n * sizeof(PatchMicroVertex)));
+    for (const auto& [layerId, data] : r.blocks) {
+        out.WriteDWORD(layerId);
+        if (n) out.Write(data, int(n * sizeof(LayerMicroVertex)));
+    }
+    out.WriteDWORD(int(r.corners.size()));
+    for (size_t k = 0; k < r.corners.size(); ++k) {
+        out.WriteDWORD(r.corners[k]);
+        out.Write(&r.uv[2 * k], 4);
+        out.Write(&r.uv[2 * k + 1], 4);
     }
 }
 
@@ -380,44 +449,92 @@ void SnapshotSurfaceUndo() {
         if (*v) (*v)->written = 1;
 }
 
-// The bytes WriteFullFace writes for one face.
-static uint64_t FullFaceBytes(PaintScene& s, int face) {
-    const FacePatch& f = s.Faces[face];
-    const uint64_t n = TexelsOf(f);
-    DynArray<int> corners;
-    s.GetFaceCorners(face, corners);
-    return 24 + n * sizeof(PatchMicroVertex) + uint64_t(f.LayerBlocks.NValues) * (4 + n * sizeof(LayerMicroVertex)) +
-           uint64_t(corners.NValues) * 12;
-}
+struct FullFaceUndoWriter::State {
+    std::vector<FullFaceRecord> records;
+    std::vector<size_t> stepEnds;  // the end of each step's records
+    std::vector<std::unique_ptr<FILE_WriteBinStream>> steps;
+    std::vector<void*> kept;
+    std::thread worker;
+    bool finished = false;
 
-void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit) {
+    void WriteSteps() {
+        size_t next = 0;
+        for (size_t k = 0; k < steps.size(); ++k) {
+            FILE_WriteBinStream& step = *steps[k];
+            step.WriteDWORD(int(kFullFaceTag));
+            step.WriteDWORD(int(stepEnds[k] - next));
+            for (; next < stepEnds[k]; ++next) WriteFullFace(step, records[next]);
+        }
+    }
+};
+
+FullFaceUndoWriter::FullFaceUndoWriter(const int* faces, int count, const std::function<bool(int)>& replaced,
+                                       bool background, uint64_t stepLimit)
+    : state_(new State()) {
     PaintScene& s = AppScene;
-    std::vector<int> valid;
+    State& st = *state_;
     std::vector<uint64_t> bytes;
     for (int i = 0; i < count; ++i)
         if (faces && faces[i] >= 0 && faces[i] < s.Faces.NValues) {
-            valid.push_back(faces[i]);
-            bytes.push_back(FullFaceBytes(s, faces[i]));
+            // A face whose buffers the caller keeps may change them before they
+            // are written: it is copied.
+            const bool copy = background && !(replaced && replaced(faces[i]));
+            st.records.push_back(TakeFullFace(s, faces[i], copy));
+            bytes.push_back(st.records.back().Bytes());
         }
     // Step files are read and written with 32-bit sizes, so a large selection
     // goes into several steps of at most stepLimit bytes (a face that alone is
     // larger gets a step of its own), joined by a marker into one undo.
-    int steps = 0;
     size_t next = 0;
     do {
         size_t end = next;
         uint64_t total = 8;
-        while (end < valid.size() && (end == next || total + bytes[end] <= stepLimit)) total += bytes[end++];
-        FILE_WriteBinStream step(nullptr, true);
-        step.WriteDWORD(int(kFullFaceTag));
-        step.WriteDWORD(int(end - next));
-        for (size_t i = next; i < end; ++i) WriteFullFace(step, s, valid[i]);
-        PushUndoChunk(step);
-        ++steps;
+        while (end < st.records.size() && (end == next || total + bytes[end] <= stepLimit)) total += bytes[end++];
+        st.stepEnds.push_back(end);
+        // Written by the thread of the record itself, through one buffer.
+        st.steps.push_back(std::make_unique<FILE_WriteBinStream>(nullptr, !background));
         next = end;
-    } while (next < valid.size() && steps < 0xFFFF);
-    if (steps > 1) retopo::PushUndoMarker(steps);
+    } while (next < st.records.size() && st.steps.size() < 0xFFFF);
+    if (!background) return;
+    try {
+        st.worker = std::thread([&st] { st.WriteSteps(); });
+    } catch (const std::system_error&) {
+        st.WriteSteps();  // no thread: written here
+    }
+}
+
+FullFaceUndoWriter::~FullFaceUndoWriter() { Finish(); }
+
+void FullFaceUndoWriter::Keep(void* buffer) {
+    if (!buffer) return;
+    if (state_->finished)
+        ::operator delete(buffer);
+    else
+        state_->kept.push_back(buffer);
+}
+
+void FullFaceUndoWriter::Finish() {
+    State& st = *state_;
+    if (st.finished) return;
+    st.finished = true;
+    if (st.worker.joinable())
+        st.worker.join();
+    else
+        st.WriteSteps();
+    for (auto& step : st.steps) {
+        PushUndoChunk(*step);
+        step.reset();
+    }
+    if (st.steps.size() > 1) retopo::PushUndoMarker(int(st.steps.size()));
     DropRedoSteps();
+    for (void* p : st.kept) ::operator delete(p);
+    st.kept.clear();
+    st.records.clear();
+}
+
+void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit) {
+    FullFaceUndoWriter writer(faces, count, nullptr, false, stepLimit);
+    writer.Finish();
 }
 
 void PaintScene::OffsetTexelsAlongDirection(float distance, int layerId) {

@@ -8,6 +8,7 @@
 #include "retopo/mesh/retopo_undo.h"
 #include "retopo/mesh/undo_groups.h"
 #include "scene/file/undo_store.h"
+#include "ui/commands/uv_tweak_undo.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/primitives/primitives.h"
 #include "voxel/tool/vox_tree.h"
@@ -40,6 +41,7 @@ void CreateUndoMakers() {
     AddUndoMaker(NewLocalUndo());     // "LOCL"
     AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
     AddUndoMaker(voxel::NewFitStateUndo());  // "FITT": the fit tool's pairs
+    AddUndoMaker(ui::NewUVTweakUndo());  // "UVTW"
 }
 
 }  // namespace scene

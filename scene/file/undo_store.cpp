@@ -8,6 +8,7 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
+#include "comms/io/paint_caches.h"
 #include "app/appmain.h"
 #include "comms/core/log.h"
 #include "paint/tools/stroke_shapes.h"
@@ -76,12 +77,14 @@ int StepNumberOf(const std::string& name) {
 }
 
 // Completes a record under `path`: a writer opened on that name is closed,
-// anything else saves its content there.
+// anything else saves its content there. Step files live for this session
+// only (the store is emptied at start), so they are not forced to the disk.
 void StoreRecord(BinStream& stream, const std::string& path) {
     if (auto* writer = dynamic_cast<FILE_WriteBinStream*>(&stream); writer && !writer->Path().empty()) {
         writer->Close();
         return;
     }
+    stream.SetDurable(false);
     stream.SaveAs(path.c_str());
 }
 
@@ -188,6 +191,8 @@ void DropRedoSteps() {
 void PushUndoChunk(BinStream& stream) {
     UndoStoreState& s = UndoStore();
     AppScene.ChangeMark = 1;
+    // The colours first seen per paint record belong to the step just ended.
+    comms::ClearRecordColorCache();
     if (s.undoing || s.redoing) {
         PushReverseStep(stream);
         return;
@@ -218,6 +223,7 @@ void UndoStep() {
         // redo), so its bytes stay counted.
         FILE_ReadBinStream in(UndoStepFileName(number).c_str());
         s.undoing = 1;
+        comms::ClearRecordColorCache();
         Dispatch(in, number);
         s.undoing = 0;
         in.Close();
@@ -242,6 +248,7 @@ void RedoStep() {
         // The open reader keeps the data (buffered, or held open by the system).
         RemoveStepFile(path);
         s.redoing = 1;
+        comms::ClearRecordColorCache();
         Dispatch(in, number);
         s.redoing = 0;
     } while (s.passOver);

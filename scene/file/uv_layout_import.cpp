@@ -115,6 +115,13 @@ bool PaintScene::ImportUVLayout(const char* path) {
         RecordOldUVTriangles(*this);
         retopo::ClusteredMesh clusters;
         clusters.BuildFromPaintScene(*imported, 0);
+        // The file's model has no render targets of its own: every face
+        // stays in the UV set it is in, rather than all going to the first.
+        for (int l = 0; l < clusters.Faces.Count(); ++l) {
+            const int face = UnmapFaceIndex(l);
+            if (face >= 0 && face < Faces.Count() && Faces[face].RenderTarget >= 0)
+                clusters.Faces[l].UVSet = Faces[face].RenderTarget;
+        }
         for (FaceCorner& c : imported->Corners) c.SourceU = c.U, c.SourceV = c.V;
         static const char* const kYesNo[] = {"Yes", "No"};
         if (imported->HasUVProblems(-1) && Ask("KEEP_CLUSTERS_UV_INPUT", kYesNo, 2) == 1)

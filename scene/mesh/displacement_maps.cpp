@@ -14,6 +14,7 @@
 #include "app/edgepadding.h"
 #include "comms/core/dialogs.h"
 #include "comms/core/image.h"
+#include "comms/core/patches.h"
 #include "comms/io/sample_image.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/pattern_image.h"
@@ -21,6 +22,8 @@
 #include "paint/tools/progress_box.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/texture_raster.h"
+#include "scene/model/elements.h"
+#include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/kit/localized_text.h"
@@ -77,66 +80,24 @@ const OneLayerInfo* LayerRecord(const PaintScene& s, int layerId) {
     return nullptr;
 }
 
-}  // namespace
-
-float DecodeDisplacementSample(int encoding, float sample, float p) {
-    switch (encoding) {
-        case kZeroBased: return sample;
-        case kZeroBasedNormalised: return sample * p;
-        case kZeroBasedAbsolute: return sample - 0.5f;
-        default: return (sample - 0.5f) * 2.0f * p;
-    }
+void ShowError() {
+    if (!QuietExport) comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
 }
 
-bool IsHighPrecisionImageName(const char* path) {
-    const std::string e = UpperExtension(path);
-    return e.find(".TIF") != std::string::npos || e.find(".EXR") != std::string::npos;
-}
-
-int DisplacementBitsForName(const char* path) { return UpperExtension(path) == ".TIF" ? 16 : 32; }
-
-float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict, int encoding) {
-    s.UpdateExportSize();
-    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
-    const int w = s.TextureWidth, h = s.TextureHeight;
-    if (w <= 0 || h <= 0) return unit;
-    const size_t n = size_t(w) * size_t(h);
-    std::vector<float> depth;
-    try {
-        depth.assign(n, kNoData);
-    } catch (const std::bad_alloc&) {
-        if (!QuietExport) comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
-        return unit;
-    }
-    const OneLayerInfo* layer = s.CurrentLayerId > 0 ? LayerRecord(s, s.CurrentLayerId) : nullptr;
-    const float multiplier = layer ? layer->DepthTransparency : 1.0f;
-    MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr;
-    if (grid) {
-        if (layer) grid->ExportLayerDepth(depth.data(), w, h, layer->LayerID);
-        else grid->ExportDepth(depth.data(), w, h);
-    } else {
-        RastPN op;
-        for (int f = 0; f < s.Faces.NValues; ++f) {
-            const FacePatch& face = s.Faces[f];
-            if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
-            s.RasterizeFaceLayerDepth(f, depth.data(), layer ? layer->LayerID : 0, op);
-            if (f % 4096 == 2047) paint::ShowProgress(f, s.Faces.NValues, "SAVDISP_PROGRESS");
-        }
-    }
-    float m = 0.0f;
-    for (float d : depth)
-        if (HasData(d)) m = std::max(m, std::fabs(d));
-    if (m == 0.0f) m = 1.0f / unit;
+// The scalar map of depth (texture rows, kNoData where nothing was drawn)
+// with its largest magnitude m: ".TIF" 16-bit, ".TIFF"/".EXR" floats, else
+// an 8-bit grey picture border-filled with eightBitPasses. False, with the
+// error box, when the picture cannot be had.
+bool WriteScalarMap(const char* path, const std::vector<float>& depth, int w, int h, int encoding, float m,
+                    int eightBitPasses) {
     // Texture row r is image row h - 1 - r.
     auto at = [&](int x, int imageRow) { return depth[size_t(x) + size_t(h - 1 - imageRow) * size_t(w)]; };
-
     if (IsHighPrecisionImageName(path)) {
         const int bits = DisplacementBitsForName(path);
         comms::SampleImage image;
         if (!image.Create(w, h, 1, bits)) {
-            if (!QuietExport)
-                comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
-            return unit * m;
+            ShowError();
+            return false;
         }
         uint8_t* data = image.GetLayer(0);
         const int stride = image.RowStride();
@@ -171,15 +132,13 @@ float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict,
                 }
         }
         image.Save(path);
-        ShowCoefficient(unit * m);
-        return unit * m;
+        return true;
     }
-
     comms::cImage image;
     ui::InitImageRGBA8(image, w, h);
     if (!image.data) {
-        if (!QuietExport) comms::ShowMessage(ui::GetLocalizedText("LAYERDISP_SAVING"), ui::GetLocalizedText("EXP_ERROR"));
-        return unit * m;
+        ShowError();
+        return false;
     }
     uint32_t* px = reinterpret_cast<uint32_t*>(image.data);
     for (int y = 0; y < h; ++y)
@@ -189,10 +148,66 @@ float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict,
             if (HasData(d)) v = 0xFF000000u + uint32_t(Integer(encoding, d, m, 255.0f, 127.0f, 128.0f)) * 0x010101u;
             px[size_t(y) * size_t(w) + size_t(x)] = v;
         }
-    app::FillTextureEdges32(px, w, h, w * 4, kEmpty8, 64, kEmpty8);
+    app::FillTextureEdges32(px, w, h, w * 4, kEmpty8, eightBitPasses, kEmpty8);
+    const size_t n = size_t(w) * size_t(h);
     for (size_t i = 0; i < n; ++i) paint::SwapPixelRedBlue(px[i]);
     ui::SaveImageFile(image, path);
-    m *= multiplier;
+    return true;
+}
+
+}  // namespace
+
+float DecodeDisplacementSample(int encoding, float sample, float p) {
+    switch (encoding) {
+        case kZeroBased: return sample;
+        case kZeroBasedNormalised: return sample * p;
+        case kZeroBasedAbsolute: return sample - 0.5f;
+        default: return (sample - 0.5f) * 2.0f * p;
+    }
+}
+
+bool IsHighPrecisionImageName(const char* path) {
+    const std::string e = UpperExtension(path);
+    return e.find(".TIF") != std::string::npos || e.find(".EXR") != std::string::npos;
+}
+
+int DisplacementBitsForName(const char* path) { return UpperExtension(path) == ".TIF" ? 16 : 32; }
+
+float ExportLayerDisplacementMap(PaintScene& s, const char* path, bool restrict, int encoding) {
+    s.UpdateExportSize();
+    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
+    const int w = s.TextureWidth, h = s.TextureHeight;
+    if (w <= 0 || h <= 0) return unit;
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<float> depth;
+    try {
+        depth.assign(n, kNoData);
+    } catch (const std::bad_alloc&) {
+        ShowError();
+        return unit;
+    }
+    const OneLayerInfo* layer = s.CurrentLayerId > 0 ? LayerRecord(s, s.CurrentLayerId) : nullptr;
+    const float multiplier = layer ? layer->DepthTransparency : 1.0f;
+    MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr;
+    if (grid) {
+        if (layer) grid->ExportLayerDepth(depth.data(), w, h, layer->LayerID);
+        else grid->ExportDepth(depth.data(), w, h);
+    } else {
+        RastPN op;
+        for (int f = 0; f < s.Faces.NValues; ++f) {
+            const FacePatch& face = s.Faces[f];
+            if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
+            s.RasterizeFaceLayerDepth(f, depth.data(), layer ? layer->LayerID : 0, op);
+            if (f % 4096 == 2047) paint::ShowProgress(f, s.Faces.NValues, "SAVDISP_PROGRESS");
+        }
+    }
+    float m = 0.0f;
+    for (float d : depth)
+        if (HasData(d)) m = std::max(m, std::fabs(d));
+    if (m == 0.0f) m = 1.0f / unit;
+    if (!WriteScalarMap(path, depth, w, h, encoding, m, 64)) return unit * m;
+    // 8-bit maps carry the layer's depth transparency in their coefficient.
+    if (!IsHighPrecisionImageName(path)) m *= multiplier;
     ShowCoefficient(unit * m);
     return unit * m;
 }
@@ -223,6 +238,41 @@ bool QuadUVs(const PaintScene& s, int face, float U[4], float V[4]) {
         V[k] = s.Corners[loop[k]].V;
     }
     return true;
+}
+
+// Writes into the layer, face by face, the depth that depthAt(u, v,
+// nonZero) gives at the texture coordinates of each texel centre, along the
+// texel's base normal; a face without a block gets one only where some
+// depth is not zero. The layer is recomposited at the end.
+template <class DepthAt>
+void WriteLayerDepthAtTexelCentres(PaintScene& s, int layerId, bool restrict, DepthAt&& depthAt) {
+    std::vector<float> values;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        FacePatch& face = s.Faces[f];
+        if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
+        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        float U[4], V[4];
+        if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0 || !QuadUVs(s, f, U, V)) continue;
+        const int W = face.Width, H = face.Height;
+        values.assign(size_t(W) * size_t(H), 0.0f);
+        bool any = false;
+        for (int j = 0; j < H; ++j)
+            for (int k = 0; k < W; ++k) {
+                const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
+                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
+                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+                bool nonZero = false;
+                values[size_t(j) * size_t(W) + size_t(k)] = depthAt(u, v, nonZero);
+                any = any || nonZero;
+            }
+        FaceLayerBlock* block = face.FindLayerBlock(layerId);
+        if (!block && any) block = paint::GetFaceLayerData(s, f, layerId, true);
+        if (!block || !block->Data) continue;
+        for (int i = 0; i < W * H; ++i)
+            block->Data[i].Displacement = face.MicroVertices[i].BaseNormal * values[size_t(i)];
+        s.SetFaceDirty(f);
+    }
+    paint::RecompositeLayer(s, layerId);
 }
 
 }  // namespace
@@ -269,33 +319,256 @@ void ImportDisplacementMap(PaintScene& s, const char* path, float coefficient, b
         nonZero = g >= 0.5f;
         return zeroBased ? g * p / 255.0f : (g - 128.0f) * p / 128.0f;
     };
+    WriteLayerDepthAtTexelCentres(s, layerId, restrict, decoded);
+}
+
+}  // namespace scene
+
+// ---- the model export's map: the detailed surface over a smooth base
+
+namespace scene {
+
+using comms::cVec3;
+
+namespace {
+
+// The distances of the patch points from the base surface, per face, left by
+// InterpolateBaseSurface for the next ExportDisplacementMap of that scene.
+struct BaseDistanceStore {
+    const PaintScene* scene = nullptr;
+    std::vector<int64_t> start;  // per face: into values, -1 for a face left out
+    std::vector<int> width, height;
     std::vector<float> values;
+
+    void Clear() {
+        scene = nullptr;
+        start.clear(), width.clear(), height.clear(), values.clear();
+        start.shrink_to_fit(), values.shrink_to_fit();
+    }
+    // Point (column, row) of face f; 0 for a face that has no distances.
+    float At(int f, int column, int row) const {
+        if (f < 0 || size_t(f) >= start.size() || start[size_t(f)] < 0) return 0.0f;
+        if (column < 0 || row < 0 || column >= width[size_t(f)] || row >= height[size_t(f)]) return 0.0f;
+        return values[size_t(start[size_t(f)]) + size_t(row) * size_t(width[size_t(f)]) + size_t(column)];
+    }
+};
+
+BaseDistanceStore& BaseDistances() {
+    static BaseDistanceStore store;
+    return store;
+}
+
+// A face's corner loop (the repeated first corner included) into loop.
+void ReadLoop(const PaintScene& s, int face, std::vector<int>& loop) {
+    loop.clear();
+    UniHash<int, int>::Iterator it;
+    s.FaceCorners.BeginKey(face, it);
+    while (const int* c = s.FaceCorners.NextValue(it)) loop.push_back(*c);
+}
+
+// The vertex of corner record c, or -1 when it is not below count.
+int VertexOf(const PaintScene& s, int c, int count) {
+    if (c < 0 || c >= s.Corners.NValues) return -1;
+    const uint32_t v = s.Corners[c].VertexIndex;
+    return v < uint32_t(count) ? int(v) : -1;
+}
+
+bool UsesPointMode(const PaintScene& s, const FacePatch& f) {
+    return f.RenderTarget >= 0 && f.RenderTarget < s.RenderTargets.NValues && s.RenderTargets[f.RenderTarget] &&
+           s.RenderTargets[f.RenderTarget]->PtexOccupancy;
+}
+
+}  // namespace
+
+void ComputeRelaxedNormals(const PaintScene& s, const cVec3* positions, int count, cVec3* normalsOut) {
+    if (!positions || !normalsOut || count <= 0) return;
+    std::vector<cVec3> sum(size_t(count), cVec3(0, 0, 0));
+    std::vector<int> neighbours(size_t(count), 0);
+    std::vector<int> loop;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        ReadLoop(s, f, loop);
+        for (size_t k = 0; k + 1 < loop.size(); ++k) {
+            const int a = VertexOf(s, loop[k], count), b = VertexOf(s, loop[k + 1], count);
+            if (a < 0 || b < 0) continue;
+            sum[size_t(a)] += positions[b], ++neighbours[size_t(a)];
+            sum[size_t(b)] += positions[a], ++neighbours[size_t(b)];
+        }
+    }
+    std::vector<cVec3> relaxed(size_t(count), cVec3(0, 0, 0));
+    for (int v = 0; v < count; ++v)
+        if (neighbours[size_t(v)] > 0) relaxed[size_t(v)] = sum[size_t(v)] * (1.0f / float(neighbours[size_t(v)]));
+    const int nn = s.Normals.NValues;
+    for (int f = 0; f < s.Faces.NValues; ++f) {
+        ReadLoop(s, f, loop);
+        const int n = int(loop.size()) - 1;
+        for (int k = 0; k < n; ++k) {
+            const int here = VertexOf(s, loop[size_t(k)], count);
+            const int prev = VertexOf(s, loop[size_t((k + n - 1) % n)], count);
+            const int next = VertexOf(s, loop[size_t((k + 1) % n)], count);
+            if (here < 0 || prev < 0 || next < 0) continue;
+            const uint32_t ni = s.Corners[loop[size_t(k)]].NormalIndex;
+            if (ni >= uint32_t(nn)) continue;
+            const cVec3& r = relaxed[size_t(here)];
+            cVec3 t = cVec3::Cross(positions[prev] - r, positions[next] - r);
+            t.Normalize();
+            normalsOut[ni] += t;
+        }
+    }
+    for (int i = 0; i < nn; ++i) normalsOut[i].Normalize();
+}
+
+void InterpolateBaseSurface(PaintScene& s, const cVec3* basePositions, int count) {
+    BaseDistanceStore& store = BaseDistances();
+    store.Clear();
+    if (!basePositions || count <= 0) return;
+    std::vector<cVec3> normals(size_t(s.Normals.NValues), cVec3(0, 0, 0));
+    ComputeRelaxedNormals(s, basePositions, count, normals.data());
+    const int faces = s.Faces.NValues;
+    store.scene = &s;
+    store.start.assign(size_t(faces), -1);
+    store.width.assign(size_t(faces), 0);
+    store.height.assign(size_t(faces), 0);
+    std::vector<int> loop;
+    for (int f = 0; f < faces; ++f) {
+        if (f % 2048 == 1024) paint::ShowProgress(3 * f, 5 * faces, "Interpolating");
+        const FacePatch& face = s.Faces[f];
+        if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) continue;
+        ReadLoop(s, f, loop);
+        if (loop.size() != 5) continue;  // the bicubic base is laid over quads only
+        int v[4];
+        cVec3 n[4];
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) {
+            v[k] = VertexOf(s, loop[size_t(k)], count);
+            ok = v[k] >= 0;
+            if (ok) {
+                const uint32_t ni = s.Corners[loop[size_t(k)]].NormalIndex;
+                n[k] = ni < normals.size() ? normals[ni] : cVec3(0, 0, 0);
+            }
+        }
+        if (!ok) continue;
+        // Corners 0, 1, 3, 2 are the patch's (0, 0), (1, 0), (0, 1), (1, 1).
+        comms::BezierQuadPatch patch;
+        patch.Setup(basePositions[v[0]], n[0], basePositions[v[1]], n[1], basePositions[v[3]], n[3],
+                    basePositions[v[2]], n[2]);
+        const int W = face.Width, H = face.Height;
+        store.start[size_t(f)] = int64_t(store.values.size());
+        store.width[size_t(f)] = W;
+        store.height[size_t(f)] = H;
+        for (int j = 0; j < H; ++j)
+            for (int k = 0; k < W; ++k) {
+                const cVec3 b = patch.Evaluate((float(k) + 0.5f) / float(W), (float(j) + 0.5f) / float(H));
+                const PatchMicroVertex& p = face.MicroVertices[j * W + k];
+                store.values.push_back(p.BaseNormal.Dot(p.Position - b));
+            }
+    }
+}
+
+float ExportDisplacementMap(PaintScene& s, const char* path, bool restrict) {
+    s.UpdateExportSize();
+    BaseDistanceStore& store = BaseDistances();
+    if (store.scene != &s || store.start.size() != size_t(s.Faces.NValues)) store.Clear();
+    const float unit = s.DisplayScale > 0.0f && std::isfinite(s.DisplayScale) ? s.DisplayScale : 1.0f;
+    const int w = s.TextureWidth, h = s.TextureHeight;
+    const bool precise = IsHighPrecisionImageName(path);
+    if (w <= 0 || h <= 0) {
+        store.Clear();
+        return 1.0f;
+    }
+    std::vector<float> depth;
+    try {
+        depth.assign(size_t(w) * size_t(h), kNoData);
+    } catch (const std::bad_alloc&) {
+        store.Clear();
+        ShowError();
+        return 1.0f;
+    }
+    RastPN op;
+    op.ValueOut = depth.data();
+    op.TexWidth = w;
+    op.TexHeight = h;
+    // Texture positions of a face's texel centres with a one-texel margin,
+    // kept and grown between exports.
+    static std::vector<float> gridX, gridY;
+    std::vector<int> loop;
     for (int f = 0; f < s.Faces.NValues; ++f) {
         FacePatch& face = s.Faces[f];
         if (restrict && face.Material != s.ActiveMaterial && face.TextureSet != s.ActiveTextureSet) continue;
-        if (f % 1024 == 511) paint::ShowProgress(f, s.Faces.NValues, "LOADDISP_PROGRESS");
+        if (f % 4096 == 2047) paint::ShowProgress(f, s.Faces.NValues, "SAVDISP_PROGRESS");
+        if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) continue;
+        ReadLoop(s, f, loop);
+        if (loop.size() < 4) continue;
+        if (loop.size() == 4) loop[3] = loop[0];  // a triangle: its first corner again
         float U[4], V[4];
-        if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0 || !QuadUVs(s, f, U, V)) continue;
-        const int W = face.Width, H = face.Height;
-        values.assign(size_t(W) * size_t(H), 0.0f);
-        bool any = false;
-        for (int j = 0; j < H; ++j)
-            for (int k = 0; k < W; ++k) {
-                const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
-                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
-                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
-                bool nonZero = false;
-                values[size_t(j) * size_t(W) + size_t(k)] = decoded(u, v, nonZero);
-                any = any || nonZero;
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) {
+            ok = loop[size_t(k)] >= 0 && loop[size_t(k)] < s.Corners.NValues;
+            if (ok) U[k] = s.Corners[loop[size_t(k)]].U, V[k] = s.Corners[loop[size_t(k)]].V;
+        }
+        if (!ok) continue;
+        op.TrianglePriority = ClampPaintAmount(face.Value);
+        op.pointMode = UsesPointMode(s, face);
+        const int W = face.Width, H = face.Height, row = W + 2;
+        const size_t need = size_t(W + 2) * size_t(H + 2);
+        if (gridX.size() < need) gridX.resize(need), gridY.resize(need);
+        for (int l = -1; l <= H; ++l)
+            for (int m = -1; m <= W; ++m) {
+                const float a = (float(m) + 0.5f) / float(W), b = (float(l) + 0.5f) / float(H);
+                const size_t at = size_t(m + 1) + size_t(l + 1) * size_t(row);
+                gridX[at] = float(w) * (U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b);
+                gridY[at] = float(h) * (V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b);
             }
-        FaceLayerBlock* block = face.FindLayerBlock(layerId);
-        if (!block && any) block = paint::GetFaceLayerData(s, f, layerId, true);
-        if (!block || !block->Data) continue;
-        for (int i = 0; i < W * H; ++i)
-            block->Data[i].Displacement = face.MicroVertices[i].BaseNormal * values[size_t(i)];
-        s.SetFaceDirty(f);
+        auto grid = [&](int m, int l) {
+            const size_t at = size_t(m + 1) + size_t(l + 1) * size_t(row);
+            return cVec3(gridX[at], gridY[at], 0);
+        };
+        for (int l = -1; l <= H - 2; ++l)
+            for (int m = -1; m <= W - 2; ++m) {
+                const int cm[4] = {m, m + 1, m, m + 1}, cl[4] = {l, l, l + 1, l + 1};
+                float value[4];
+                bool all = true;
+                for (int k = 0; k < 4 && all; ++k) {
+                    const PatchTexelRef r = s.ResolvePatchTexel(f, cm[k], cl[k], nullptr, true);
+                    all = r.Point != nullptr;
+                    if (all) value[k] = store.At(r.Face, r.Column, r.Row);
+                }
+                if (!all) continue;
+                static const int tris[2][3] = {{0, 1, 2}, {2, 1, 3}};
+                for (const auto& t : tris) {
+                    for (int k = 0; k < 3; ++k) op.CornerValue[k] = value[t[k]];
+                    op.RasterizeTriangle(grid(cm[t[0]], cl[t[0]]), grid(cm[t[1]], cl[t[1]]), grid(cm[t[2]], cl[t[2]]));
+                }
+            }
     }
-    paint::RecompositeLayer(s, layerId);
+    // The distances are spent; the points' opacity was never touched.
+    store.Clear();
+    float m = 0.0f;
+    for (float d : depth)
+        if (HasData(d)) m = std::max(m, std::fabs(d));
+    if (m == 0.0f) m = 1.0f / unit;
+    if (!WriteScalarMap(path, depth, w, h, kGreyBased, m, 3)) return precise ? 1.0f : unit * m;
+    if (!precise) return unit * m;
+    ShowCoefficient(unit * m);
+    return 1.0f;
+}
+
+// ---- a texture-sized depth buffer into a layer
+
+void ApplyDepthBuffer(PaintScene& s, int layerId, bool restrict, const float* buffer) {
+    const int w = s.TextureWidth, h = s.TextureHeight;
+    if (!buffer || w <= 0 || h <= 0) return;
+    if (MicroVertexGrid* grid = s.ActiveTextureSet >= 0 ? s.GetRenderTargetGrid(s.ActiveTextureSet) : nullptr) {
+        grid->ImportLayerDepthFromFloats(buffer, w, h, layerId, 1.0f, 0.0f);
+        return;
+    }
+    if (layerId <= 0 || !LayerRecord(s, layerId)) return;
+    WriteLayerDepthAtTexelCentres(s, layerId, restrict, [&](float u, float v, bool& nonZero) {
+        // The buffer holds texel centres: texel i at u = (i + 0.5) / w.
+        float d = SampleFloatsWrapped(buffer, w, h, u - 0.5f / float(w), v - 0.5f / float(h));
+        if (!std::isfinite(d)) d = 0.0f;
+        nonZero = d != 0.0f;
+        return d;
+    });
 }
 
 }  // namespace scene

@@ -1,6 +1,8 @@
 #pragma once
 // Scalar displacement maps of a paint layer in the current texture set.
 
+#include "comms/core/math.h"
+
 namespace scene {
 
 class PaintScene;
@@ -35,6 +37,32 @@ float ExportLayerDisplacementMap(PaintScene& scene, const char* path, bool restr
 // blocks are made only where a value is not zero. A file that cannot be read
 // changes nothing; the layer is recomposited in every case.
 void ImportDisplacementMap(PaintScene& scene, const char* path, float coefficient, bool restrict, int encoding);
+
+// One normal per normal index of the scene (normalsOut, zeroed by the
+// caller) for the mesh with these vertex positions: each corner adds the
+// unit normal of the triangle from its vertex, moved to the mean of its edge
+// neighbours, to its two neighbours around the face.
+void ComputeRelaxedNormals(const PaintScene& scene, const comms::cVec3* positions, int count,
+                           comms::cVec3* normalsOut);
+// The model export's smooth base: a bicubic patch over every quad of the
+// mesh with these vertex positions (in the scene's vertex numbering). Keeps
+// every patch point's distance from it along the point's base normal for
+// the next ExportDisplacementMap; the points themselves are not changed.
+void InterpolateBaseSurface(PaintScene& scene, const comms::cVec3* basePositions, int count);
+// The distances InterpolateBaseSurface left, as a grey-based map (faces it
+// did not take, triangles among them, count as 0); restrict: the faces of
+// the current material or texture set. Answers 1.0 for ".TIF"/".EXR" files
+// (16-bit or floats, the coefficient shown in a box unless QuietExport) and
+// the unit factor times the largest distance for 8-bit pictures. The
+// distances are spent afterwards.
+float ExportDisplacementMap(PaintScene& scene, const char* path, bool restrict);
+// A texture-sized float buffer (export size, texture rows, texel centres)
+// as the depth of a layer: through the texel store where the current texture
+// set has one; else each quad's points (restrict as above) move along their
+// base normals by the sample at their texel centre, blocks made only where
+// a value is not zero, and the layer is recomposited. Without a store and
+// without a layer (or for the base layer) nothing changes.
+void ApplyDepthBuffer(PaintScene& scene, int layerId, bool restrict, const float* buffer);
 
 // The vector displacement of the layers (layerIndex -1: all of them) over
 // the reference surface, in world space (z negated), tangent space or as

@@ -2,6 +2,7 @@
 // image written back into a layer, for the layer stack files.
 #include <new>
 
+#include "scene/mesh/displacement_maps.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 
@@ -72,6 +73,10 @@ bool PaintScene::WriteLayerSpecular(int layerId, const uint32_t* image, int widt
 
 bool PaintScene::WriteLayerDepth(int layerId, const float* image, int width, int height) {
     MicroVertexGrid* g = CurrentGrid(*this);
+    if (!g && image && width == TextureWidth && height == TextureHeight) {
+        ApplyDepthBuffer(*this, layerId, ActiveTextureSet >= 0, image);
+        return true;
+    }
     if (!g || !image || g->Width != width || g->Height != height) return false;
     return g->ImportLayerDepthFromFloats(image, width, height, layerId, 1.0f, 0.0f);
 }

@@ -94,15 +94,30 @@ bool LayOutFace(const PaintScene& s, int face, int minEntries, FaceLayout& out) 
 
 void SetGrey(float c[4], float grey, float alpha) { c[0] = c[1] = c[2] = grey, c[3] = alpha; }
 
+// How a corner's normal is encoded: object space, or tangent space in the
+// frame of the face being drawn (at the point's position in that face) or,
+// with NormalMapFramesFromOwner, in the frame of the face owning the point.
+struct NormalEncoding {
+    bool tangentSpace = false;
+    const FaceFrame* frame = nullptr;
+    float x = 0, y = 0;  // the point's patch position in the face being drawn
+};
+
 // The rasterised tangent-space or object-space normal of a point as colour
 // components.
-void EncodeNormal(PaintScene& s, const PatchTexelRef& ref, bool tangentSpace, float c[4]) {
+void EncodeNormal(PaintScene& s, const PatchTexelRef& ref, const NormalEncoding& e, float c[4]) {
     cVec3 n = ref.Point->Normal;
     n.Normalize();
     float k[3] = {n.x, n.y, n.z};
-    if (tangentSpace) {
+    if (e.tangentSpace) {
         cVec3 T(1, 0, 0), N(0, 0, 1), B(0, 1, 0);
-        s.GetTexelFrame(ref, &T, &N, &B);
+        if (NormalMapFramesFromOwner || !e.frame) {
+            s.GetTexelFrame(ref, &T, &N, &B);
+        } else {
+            e.frame->Evaluate(e.x, e.y, &T, &N, &B);
+            T.Normalize();
+            B.Normalize();
+        }
         N.Normalize();
         const float g = ui::opt::NMAP_EXPORT_TYPE == 0 ? -1.0f : 1.0f;
         k[0] = n.Dot(N);
@@ -121,7 +136,7 @@ MapKind KindOf(const RastPN& op) {
     return MapKind::Colour;
 }
 
-void CornerColour(PaintScene& s, const PatchTexelRef& ref, MapKind kind, bool tangentSpace, float c[4]) {
+void CornerColour(PaintScene& s, const PatchTexelRef& ref, MapKind kind, const NormalEncoding& normals, float c[4]) {
     const PatchMicroVertex& p = *ref.Point;
     float a[4], b[4];
     paint::UnpackColor(p.Color, a);
@@ -135,7 +150,7 @@ void CornerColour(PaintScene& s, const PatchTexelRef& ref, MapKind kind, bool ta
         case MapKind::Emissive: c[0] = a[0], c[1] = a[1], c[2] = a[2], c[3] = b[3]; break;
         case MapKind::EmissivePower: SetGrey(c, b[3], 255.0f); break;
         case MapKind::Normal:
-            EncodeNormal(s, ref, tangentSpace, c);
+            EncodeNormal(s, ref, normals, c);
             c[3] = a[3];
             break;
     }
@@ -154,9 +169,15 @@ bool RenderTargetValid(const PaintScene& s, const FacePatch& f) {
     return f.RenderTarget >= 0 && f.RenderTarget < s.RenderTargets.NValues;
 }
 
+// Targets whose patch points stand one per texel (a texel-occupancy map)
+// are drawn point by point: only the corners of each triangle are written.
+bool PointModeTarget(const PaintScene& s, const FacePatch& f) {
+    return RenderTargetValid(s, f) && s.RenderTargets[f.RenderTarget] && s.RenderTargets[f.RenderTarget]->PtexOccupancy;
+}
+
 // Walks the cells (x0..W-1+x1, likewise in y) of a laid-out face, each
 // cell's points resolved by resolve(column, row); draw(refs, layout
-// positions) rasterises.
+// positions, x, y) rasterises the cell whose first point is (x, y).
 template <class Resolve, class Draw>
 void WalkCells(const FaceLayout& l, int lastOffset, Resolve&& resolve, Draw&& draw) {
     for (int y = -1; y <= l.H - 1 + lastOffset; ++y)
@@ -165,17 +186,17 @@ void WalkCells(const FaceLayout& l, int lastOffset, Resolve&& resolve, Draw&& dr
             const cVec3 g[4] = {cVec3(l.X(x, y), l.Y(x, y), 0), cVec3(l.X(x + 1, y), l.Y(x + 1, y), 0),
                                 cVec3(l.X(x, y + 1), l.Y(x, y + 1), 0),
                                 cVec3(l.X(x + 1, y + 1), l.Y(x + 1, y + 1), 0)};
-            draw(p, g);
+            draw(p, g, x, y);
         }
 }
 
 // Triangles (P00, P10, P01) and (P01, P10, P11) of a cell; setCorner(k,
-// point) fills corner k of the raster operation.
+// point, cell corner) fills corner k of the raster operation.
 template <class SetCorner>
 void DrawCell(RastPN& op, const PatchTexelRef p[4], const cVec3 g[4], SetCorner&& setCorner) {
     static const int tris[2][3] = {{0, 1, 2}, {2, 1, 3}};
     for (const auto& t : tris) {
-        for (int k = 0; k < 3; ++k) setCorner(k, p[t[k]]);
+        for (int k = 0; k < 3; ++k) setCorner(k, p[t[k]], t[k]);
         op.RasterizeTriangle(g[t[0]], g[t[1]], g[t[2]]);
     }
 }
@@ -225,16 +246,22 @@ void PaintScene::RasterizeFaceMaps(int face, float* positions, float* normals, R
     op.ValueOut = nullptr;
     op.TexWidth = TextureWidth;
     op.TexHeight = TextureHeight;
+    op.pointMode = PointModeTarget(*this, f);
     FaceLayout& l = MapLayout();
     if (!LayOutFace(*this, face, 5, l)) return;
     const MapKind kind = KindOf(op);
+    FaceFrame frame;
+    NormalEncoding encoding;
+    encoding.tangentSpace = tangentSpace;
+    if (tangentSpace && kind == MapKind::Normal && !NormalMapFramesFromOwner && frame.Setup(*this, face))
+        encoding.frame = &frame;
     const bool colours = op.ColorOut || op.NormalColorOut || op.SpecGreyOut || op.SpecColorOut || op.EmissiveOut ||
                          op.EmissivePowerOut;
     // A point beyond an open edge takes the first present of its substitutes.
     static const int substitutes[4][3] = {{1, 2, 3}, {0, 3, 2}, {3, 0, 1}, {2, 1, 0}};
     WalkCells(
         l, 0, [&](int c, int r) { return ResolvePatchTexel(face, c, r, nullptr, true); },
-        [&](PatchTexelRef p[4], const cVec3 g[4]) {
+        [&](PatchTexelRef p[4], const cVec3 g[4], int x, int y) {
             PatchTexelRef q[4];
             bool any = false;
             for (int k = 0; k < 4; ++k) {
@@ -243,10 +270,12 @@ void PaintScene::RasterizeFaceMaps(int face, float* positions, float* normals, R
                 any = any || q[k].Point;
             }
             if (!any) return;
-            DrawCell(op, q, g, [&](int k, const PatchTexelRef& ref) {
+            DrawCell(op, q, g, [&](int k, const PatchTexelRef& ref, int corner) {
                 op.CornerPos[k] = ref.Point->Position;
                 op.CornerNormal[k] = ref.Point->Normal;
-                if (colours) CornerColour(*this, ref, kind, tangentSpace, op.CornerColor[k]);
+                encoding.x = float(x + (corner & 1));
+                encoding.y = float(y + (corner >> 1));
+                if (colours) CornerColour(*this, ref, kind, encoding, op.CornerColor[k]);
             });
         });
 }
@@ -270,20 +299,27 @@ bool CellLayerRecords(PaintScene& s, const PatchTexelRef p[4], int layerId, bool
     return true;
 }
 
-// One face's cells of one layer (points clamped at open edges) through op;
-// setCorner(corner, record or null, point) fills the corner attributes.
+// One face's cells of one layer through op; setCorner(corner, record or
+// null, point) fills the corner attributes. With clamped, points beyond an
+// open edge are the edge's own; without, a cell reaching past an open edge
+// is not drawn (its margin would wrap round onto the far side of the
+// texture).
 template <class SetCorner>
 void RasterizeLayerCells(PaintScene& s, int face, RastPN& op, int layerId, int lastOffset, bool requireBlocks,
-                         SetCorner&& setCorner) {
+                         bool clamped, SetCorner&& setCorner) {
     if (face < 0 || face >= s.Faces.NValues) return;
     op.TrianglePriority = ClampPaintAmount(s.Faces[face].Value);
     op.TexWidth = s.TextureWidth;
     op.TexHeight = s.TextureHeight;
+    op.pointMode = PointModeTarget(s, s.Faces[face]);
     FaceLayout& l = LayerLayout();
     if (!LayOutFace(s, face, 4, l)) return;
     WalkCells(
-        l, lastOffset, [&](int c, int r) { return s.ResolvePatchTexelClamped(face, c, r); },
-        [&](PatchTexelRef p[4], const cVec3 g[4]) {
+        l, lastOffset,
+        [&](int c, int r) {
+            return clamped ? s.ResolvePatchTexelClamped(face, c, r) : s.ResolvePatchTexel(face, c, r, nullptr, true);
+        },
+        [&](PatchTexelRef p[4], const cVec3 g[4], int, int) {
             const LayerMicroVertex* rec[4];
             if (!CellLayerRecords(s, p, layerId, requireBlocks, rec)) return;
             static const int tris[2][3] = {{0, 1, 2}, {2, 1, 3}};
@@ -300,7 +336,7 @@ void PaintScene::RasterizeFaceLayerColor(int face, uint32_t* buffer, int layerId
     op.ColorOut = buffer;
     op.PosOut = op.NormalOut = op.ValueOut = nullptr;
     if (face < 0 || face >= Faces.NValues || !RenderTargetValid(*this, Faces[face])) return;
-    RasterizeLayerCells(*this, face, op, layerId, 0, true,
+    RasterizeLayerCells(*this, face, op, layerId, 0, true, true,
                         [&](int k, const LayerMicroVertex* r, const PatchTexelRef&) {
                             paint::UnpackColor(r->Color, op.CornerColor[k]);
                             op.CornerColor[k][3] = std::clamp(r->Opacity, 0.0f, 1.0f) * 255.0f;
@@ -309,7 +345,7 @@ void PaintScene::RasterizeFaceLayerColor(int face, uint32_t* buffer, int layerId
 
 void PaintScene::RasterizeFaceLayerSpecular(int face, uint32_t* buffer, int layerId, RastPN& op) {
     op.ColorOut = buffer;
-    RasterizeLayerCells(*this, face, op, layerId, -1, true, [&](int k, const LayerMicroVertex* r, const PatchTexelRef&) {
+    RasterizeLayerCells(*this, face, op, layerId, -1, true, false, [&](int k, const LayerMicroVertex* r, const PatchTexelRef&) {
         SetGrey(op.CornerColor[k], float(r->Color >> 24), 255.0f);
     });
 }
@@ -318,7 +354,7 @@ void PaintScene::RasterizeFaceLayerDepth(int face, float* buffer, int layerId, R
     op.ValueOut = buffer;
     const OneLayerInfo* layer = layerId != 0 ? FindLayer(*this, layerId) : nullptr;
     const float transparency = layer ? layer->DepthTransparency : 1.0f;
-    RasterizeLayerCells(*this, face, op, layerId, -1, false,
+    RasterizeLayerCells(*this, face, op, layerId, -1, false, false,
                         [&](int k, const LayerMicroVertex* r, const PatchTexelRef& p) {
                             float d = 0.0f;
                             if (r) {

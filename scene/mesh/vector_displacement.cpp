@@ -57,6 +57,8 @@ void RasterizeFace(PaintScene& s, int f, RastPN2& op) {
     op.TrianglePriority = ClampPaintAmount(face.Value);
     op.TexWidth = s.TextureWidth;
     op.TexHeight = s.TextureHeight;
+    op.pointMode = face.RenderTarget >= 0 && face.RenderTarget < s.RenderTargets.NValues &&
+                   s.RenderTargets[face.RenderTarget] && s.RenderTargets[face.RenderTarget]->PtexOccupancy;
     if (!face.MicroVertices || face.Width <= 0 || face.Height <= 0) return;
     int e[4];
     if (!LoopOfFour(s, f, e)) return;
@@ -235,14 +237,6 @@ float ExportVectorDisplacementMap(PaintScene& s, const char* path, int layerInde
     return coefficient;
 }
 
-namespace {
-
-cVec3 Bilinear4(const cVec3 v[4], float a, float b) {
-    return v[0] + (v[1] - v[0]) * a + (v[3] - v[0]) * b + (v[2] - v[1] - v[3] + v[0]) * (a * b);
-}
-
-}  // namespace
-
 bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coefficient, bool restrict, int spaceType,
                                  int encoding) {
     comms::SampleImage image;
@@ -271,12 +265,9 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
             continue;
         const int W = face.Width, H = face.Height;
         float U[4], V[4];
-        cVec3 T[4], N[4], B[4];
-        for (int k = 0; k < 4; ++k) {
-            const FaceCorner& c = s.Corners[e[k]];
-            U[k] = c.U, V[k] = c.V;
-            T[k] = c.Tangent, N[k] = NormalOf(s, c), B[k] = c.Bitangent;
-        }
+        for (int k = 0; k < 4; ++k) U[k] = s.Corners[e[k]].U, V[k] = s.Corners[e[k]].V;
+        FaceFrame frame;
+        frame.Setup(s, f);
         values.assign(size_t(W) * size_t(H), cVec3(0, 0, 0));
         bool any = false;
         for (int j = 0; j < H; ++j)
@@ -294,9 +285,9 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
                 } else if (spaceType == RastPN2::AbsolutePosition) {
                     values[i] = cVec3(E, F, G) - face.MicroVertices[i].Position;
                 } else {
-                    const cVec3 t = Bilinear4(T, a, b).Normalized(), n = Bilinear4(N, a, b).Normalized(),
-                                bt = Bilinear4(B, a, b).Normalized();
-                    values[i] = t * E + bt * F + n * G;
+                    cVec3 t, n, bt;
+                    frame.Evaluate(float(k), float(j), &t, &n, &bt);
+                    values[i] = t.Normalized() * E + bt.Normalized() * F + n.Normalized() * G;
                 }
                 any = any || E * E + F * F + G * G > 1e-8f;
             }

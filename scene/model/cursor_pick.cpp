@@ -330,6 +330,7 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
         rec.Point = cVec3(x, y, 0);
         rec.Face = -1;
         rec.Counter = 0;
+        rec.TextureHit = 0;
         const bool answer = ObjectPick(rec.Object, rec);
         rec.Hit = answer ? 0 : 1;
         PickNormal = cVec3(0, 0, 1);
@@ -338,6 +339,7 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     }
 
     // Strictly inside the 2D texture view: the texture-space pick.
+    ui::TextureViewPickRect(rec.TextureView);
     const float* tv = rec.TextureView;
     if (x > tv[0] && x < tv[0] + tv[2] && y > tv[1] && y < tv[1] + tv[3]) {
         PickInTextureView(*this, x, y, rec);
@@ -371,6 +373,9 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     cVec3 point(0, 0, 0);
     rec.Hit = 0;
     rec.Counter = 0;
+    // A pick in the 3D view is not one of the texture view: a stroke begun
+    // there after one in the texture view works in the model's space.
+    rec.TextureHit = 0;
 
     const bool wantsSurface = paint::GetActiveTool()->SnapsCursorToSurface();
     UniHash<int, cVec3>* moved = paint::MovedVertices();
@@ -498,7 +503,8 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     paint::GetActiveTool()->PickAt(x, y);
     // Where the model gave no hit, the voxel surface picked in the same call
     // answers.
-    if (!rec.Hit && voxel::ReportVoxelPick(rec)) PickNormal = -voxel::VoxelCursor.normal;
+    cVec3 inward(0, 0, 1);
+    if (!rec.Hit && voxel::ReportVoxelPick(rec, &inward)) PickNormal = -inward;
 
     if (rec.Hit && !IsFinite(rec.Point)) {
         rec.Hit = 0;

@@ -7,6 +7,8 @@
 #include "scene/model/ptex_occupancy.h"
 #include "comms/io/meshmaterial.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/menus/panel_builders.h"
+#include "ui/menus/scene_list_panels.h"
 
 namespace scene {
 
@@ -51,7 +53,13 @@ void AddCommand(T* owner, const char* name, void (T::*function)()) {
 // scene; kind 0 materials, 1 sub-objects.
 void AskAndDeleteFaces(int kind, int index, const char* textKey) {
     if (index < 0) return;
-    if (ui::ShowModalDialog("NOT_UNDOABLE", textKey, ui::DialogButtonsYesNo, 0) == 1) DeleteElementFaces(kind, index);
+    // Only an explicit "Yes" deletes; a closed dialog keeps the element.
+    if (ui::ShowModalDialog("NOT_UNDOABLE", textKey, ui::DialogButtonsYesNo, 0) != 1) return;
+    DeleteElementFaces(kind, index);
+    if (kind == 0)
+        ui::RebuildMaterialsPanel();
+    else
+        ui::RebuildSubObjectsPanel();
 }
 
 template <class T>

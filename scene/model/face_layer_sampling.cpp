@@ -1,7 +1,10 @@
 // Sampling one layer of a face painted on micro-vertices between its records.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "scene/model/paint_scene.h"
 
@@ -24,29 +27,48 @@ AxisStep LayerAxis(float p, int n) {
     return a;
 }
 
-// Rounds a channel sum (never negative) half away from zero, as lround does;
-// the sum in double is exact, so the result matches for every float.
-inline uint32_t RoundChannel(float v) {
-    const double r = std::floor(double(v) + 0.5);
-    return uint32_t(std::clamp(r, 0.0, 255.0));
-}
-
+// The four records around a point weighted (1 - fx)(1 - fy), fx(1 - fy),
+// (1 - fx) fy and fx fy, each field summed in that order from zero; the
+// colour channels rounded half away from zero (the sums are never negative)
+// and held to 0..255. Four lanes at once: displacement x, y, z (the fourth
+// lane unused), opacity and emboss, and the four colour channels.
 LayerMicroVertex Blend(const LayerMicroVertex* data, int w, const AxisStep& ax, const AxisStep& ay) {
+    static_assert(offsetof(LayerMicroVertex, Color) == 12 && offsetof(LayerMicroVertex, Opacity) == 16 &&
+                  offsetof(LayerMicroVertex, Emboss) == 20);
     const float fx = ax.f, fy = ay.f;
     const LayerMicroVertex* q[4] = {&data[ay.i0 * w + ax.i0], &data[ay.i0 * w + ax.i1], &data[ay.i1 * w + ax.i0],
                                     &data[ay.i1 * w + ax.i1]};
     const float k[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-    LayerMicroVertex r{};
-    r.Displacement = comms::cVec3(0, 0, 0);
-    float channel[4] = {0, 0, 0, 0};
+    const __m128i zero = _mm_setzero_si128();
+    // The colour's bits in the fourth lane are dropped before they are weighted.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    __m128 displacement = _mm_setzero_ps(), rest = _mm_setzero_ps(), channel = _mm_setzero_ps();
     for (int i = 0; i < 4; ++i) {
-        r.Displacement = r.Displacement + q[i]->Displacement * k[i];
-        r.Opacity += q[i]->Opacity * k[i];
-        r.Emboss += q[i]->Emboss * k[i];
-        for (int c = 0; c < 4; ++c) channel[c] += float((q[i]->Color >> (8 * c)) & 0xFFu) * k[i];
+        const __m128 weight = _mm_set1_ps(k[i]);
+        const auto* bytes = reinterpret_cast<const char*>(q[i]);
+        displacement = _mm_add_ps(displacement, _mm_mul_ps(_mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(bytes)), xyz), weight));
+        const __m128 opacityEmboss =
+            _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + offsetof(LayerMicroVertex, Opacity))));
+        rest = _mm_add_ps(rest, _mm_mul_ps(opacityEmboss, weight));
+        const __m128i colour = _mm_cvtsi32_si128(int(q[i]->Color));
+        const __m128 c = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(colour, zero), zero));
+        channel = _mm_add_ps(channel, _mm_mul_ps(c, weight));
     }
-    r.Color = 0;
-    for (int c = 0; c < 4; ++c) r.Color |= RoundChannel(channel[c]) << (8 * c);
+    // floor(v + 0.5) in double is exact; for v >= 0 it is the truncation.
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128i low = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(channel), half));
+    const __m128i high = _mm_cvttpd_epi32(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(channel, channel)), half));
+    const __m128i rounded = _mm_unpacklo_epi64(low, high);
+    // Saturating packs hold each channel to 0..255.
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(rounded, zero), zero);
+    alignas(16) float d[4], o[4];
+    _mm_store_ps(d, displacement);
+    _mm_store_ps(o, rest);
+    LayerMicroVertex r{};
+    r.Displacement = comms::cVec3(d[0], d[1], d[2]);
+    r.Color = uint32_t(_mm_cvtsi128_si32(packed));
+    r.Opacity = o[0];
+    r.Emboss = o[1];
     return r;
 }
 

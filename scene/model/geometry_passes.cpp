@@ -22,6 +22,48 @@ comms::cVec3 ShadeLightDirection1(0, 0, 1);
 comms::cVec3 ShadeLightDirection2(0, 0, 1);
 comms::cVec3 ShadeViewDirection(0, 0, -1);
 
+bool NormalMapFramesFromOwner = false;
+
+bool FaceFrame::Setup(const PaintScene& scene, int face) {
+    for (int k = 0; k < 4; ++k) {
+        Tangent[k].Set(1, 0, 0);
+        Normal[k].Set(0, 0, 1);
+        Bitangent[k].Set(0, 1, 0);
+    }
+    Width = Height = 1;
+    if (face < 0 || face >= scene.Faces.NValues) return false;
+    int e[4];
+    int n = 0;
+    UniHash<int, int>::Iterator it;
+    scene.FaceCorners.BeginKey(face, it);
+    while (const int* c = scene.FaceCorners.NextValue(it)) {
+        if (n < 4) e[n] = *c;
+        ++n;
+    }
+    if (n < 4) return false;
+    if (n == 4) e[3] = e[0];  // a triangle: its first corner again
+    for (int k = 0; k < 4; ++k)
+        if (e[k] < 0 || e[k] >= scene.Corners.NValues) return false;
+    for (int k = 0; k < 4; ++k) {
+        const FaceCorner& c = scene.Corners[e[k]];
+        Tangent[k] = c.Tangent;
+        Bitangent[k] = c.Bitangent;
+        Normal[k] = c.NormalIndex < uint32_t(scene.Normals.NValues) ? scene.Normals[int(c.NormalIndex)]
+                                                                    : cVec3(0, 0, 0);
+    }
+    Width = std::max<int>(1, scene.Faces[face].Width);
+    Height = std::max<int>(1, scene.Faces[face].Height);
+    return true;
+}
+
+void FaceFrame::Evaluate(float x, float y, cVec3* tangent, cVec3* normal, cVec3* bitangent) const {
+    const float a = (x + 0.5f) / float(Width), b = (y + 0.5f) / float(Height);
+    auto blend = [&](const cVec3 v[4]) { return v[0] + (v[1] - v[0]) * a + (v[3] - v[0]) * b + (v[2] - v[1] - v[3] + v[0]) * (a * b); };
+    if (tangent) *tangent = blend(Tangent);
+    if (normal) *normal = blend(Normal);
+    if (bitangent) *bitangent = blend(Bitangent);
+}
+
 float ClampPaintAmount(float& amount) {
     if (!(amount > 0.0f)) amount = 0.0f;
     else if (amount > 1e30f) amount = 1e30f;
@@ -450,6 +492,80 @@ comms::cVec3* PaintScene::SampleReferenceSurface(comms::cVec3* out, int face, fl
         d[k] = rec ? rec->Displacement : cVec3(0, 0, 0);
     }
     *out = Blend(d[0], d[1], d[2], d[3], q.s, q.t);
+    return out;
+}
+
+void PaintScene::SampleCurrentLayerDepth(int face, float u, float v, float* depth, float* coverage, float* colour) {
+    PatchQuad q;
+    LayerMicroVertex r[4];
+    float d[4] = {0, 0, 0, 0};
+    const bool found = FetchQuad(*this, face, u, v, true, q);
+    for (int k = 0; k < 4; ++k) {
+        const LayerMicroVertex* rec = found ? LayerRecord(*this, q.p[k], CurrentLayerId, true) : nullptr;
+        r[k] = rec ? *rec : DefaultLayerPoint();
+        if (rec) d[k] = P(q, k).BaseNormal.Dot(rec->Displacement);
+    }
+    if (depth) *depth = Blend(d[0], d[1], d[2], d[3], q.s, q.t);
+    if (coverage) *coverage = Blend(r[0].Opacity, r[1].Opacity, r[2].Opacity, r[3].Opacity, q.s, q.t);
+    if (colour) {
+        float c[4][4];
+        for (int k = 0; k < 4; ++k) paint::UnpackColor(r[k].Color, c[k]);
+        for (int i = 0; i < 4; ++i) colour[i] = Blend(c[0][i], c[1][i], c[2][i], c[3][i], q.s, q.t);
+    }
+}
+
+namespace {
+
+// The blend of the current layer's records around (u, v); create: the
+// blocks are made where missing, else faces without them give the default.
+LayerMicroVertex BlendCurrentLayer(PaintScene& scene, int face, float u, float v, bool create, float* freeze) {
+    PatchQuad q;
+    LayerMicroVertex out = DefaultLayerPoint();
+    if (freeze) *freeze = 0.0f;
+    if (!FetchQuad(scene, face, u, v, true, q)) return out;
+    LayerMicroVertex r[4];
+    for (int k = 0; k < 4; ++k) {
+        const LayerMicroVertex* rec = LayerRecord(scene, q.p[k], scene.CurrentLayerId, create);
+        r[k] = rec ? *rec : DefaultLayerPoint();
+    }
+    out.Displacement = Blend(r[0].Displacement, r[1].Displacement, r[2].Displacement, r[3].Displacement, q.s, q.t);
+    out.Opacity = Blend(r[0].Opacity, r[1].Opacity, r[2].Opacity, r[3].Opacity, q.s, q.t);
+    out.Emboss = Blend(r[0].Emboss, r[1].Emboss, r[2].Emboss, r[3].Emboss, q.s, q.t);
+    out.Color = BlendColour(r[0].Color, r[1].Color, r[2].Color, r[3].Color, q.s, q.t);
+    if (freeze) *freeze = Blend(P(q, 0).Freeze, P(q, 1).Freeze, P(q, 2).Freeze, P(q, 3).Freeze, q.s, q.t);
+    return out;
+}
+
+}  // namespace
+
+void PaintScene::SampleCurrentLayerPoint(int face, float u, float v, LayerMicroVertex& point, bool wantVector,
+                                         bool wantRGB, bool wantAlpha, float* freeze) {
+    const LayerMicroVertex b = BlendCurrentLayer(*this, face, u, v, true, freeze);
+    if (wantVector) point.Displacement = b.Displacement;
+    if (wantRGB || wantAlpha) {
+        point.Opacity = b.Opacity;
+        const uint32_t rgb = wantRGB ? b.Color & 0x00FFFFFFu : point.Color & 0x00FFFFFFu;
+        const uint32_t alpha = wantAlpha ? b.Color & 0xFF000000u : point.Color & 0xFF000000u;
+        point.Color = rgb | alpha;
+    }
+}
+
+void PaintScene::SampleCurrentLayerPointIfAny(int face, float u, float v, LayerMicroVertex& out) {
+    out = BlendCurrentLayer(*this, face, u, v, false, nullptr);
+}
+
+comms::cVec3* PaintScene::SamplePositionWithLayerDelta(comms::cVec3* out, int face, float u, float v) {
+    PatchQuad q;
+    if (!FetchQuad(*this, face, u, v, true, q)) return out;
+    cVec3 p[4];
+    for (int k = 0; k < 4; ++k) {
+        p[k] = P(q, k).Position;
+        const PatchTexelRef& ref = q.p[k];
+        const LayerMicroVertex* now = LayerRecord(*this, ref, CurrentLayerId, false);
+        const auto* before = now ? static_cast<const LayerMicroVertex*>(FindFaceLayerData(ref.Face)) : nullptr;
+        if (before) p[k] += before[ref.Row * ref.Width + ref.Column].Displacement - now->Displacement;
+    }
+    if (out) *out = Blend(p[0], p[1], p[2], p[3], q.s, q.t);
     return out;
 }
 

@@ -10,6 +10,7 @@
 namespace scene {
 
 PaintScene AppScene;
+float SceneReferenceLength = 0;
 PaintScene* CurrentPaintScene = &AppScene;
 
 void FacePatch::FreeBuffers() {

@@ -360,6 +360,14 @@ public:
     // last face. The pen mode's own pick then applies; out gets a copy of
     // PenHit. Answers whether a face was hit.
     bool PickTexture(float x, float y, const float view[4], SurfacePick& out);
+    // Places the pen at a point of the 2D texture view (as ui::UVToScreen
+    // gives it; the texture coordinate itself while no view is shown) on the
+    // face of the current render target whose UV triangle holds it: PenHit
+    // gets the face, the texture coordinate, the point in texels of that
+    // target and the hit and texture-hit flags. Without such a face the hit
+    // is cleared, unless the texture view keeps the last face. Answers
+    // whether a face holds the point.
+    bool PlacePenAtUV(float x, float y);
     // Gives back the Ptex rectangle of a quad face (with its one-texel
     // border) in its render target's occupancy before the face gets a new
     // one; nothing for other faces or targets without occupancy.
@@ -730,6 +738,24 @@ public:
     // The blended displacement vector of one layer; faces without the layer
     // count as zero.
     comms::cVec3* SampleReferenceSurface(comms::cVec3* out, int face, float u, float v, int layerId);
+    // The current layer at (u, v), its blocks made where missing: the depth
+    // along the base normals, the coverage and the colour as four floats
+    // 0..255 (blue first); any output may be null.
+    void SampleCurrentLayerDepth(int face, float u, float v, float* depth, float* coverage, float* colour);
+    // The current layer at (u, v) into point, its blocks made where missing:
+    // the displacement with wantVector; the coverage and the colour with
+    // wantRGB or wantAlpha, the old colour bytes kept where they are not
+    // asked for; the patch's freeze value where freeze is given.
+    void SampleCurrentLayerPoint(int face, float u, float v, LayerMicroVertex& point, bool wantVector, bool wantRGB,
+                                 bool wantAlpha, float* freeze);
+    // The current layer at (u, v); faces without its data count as the
+    // default point (no displacement, colour 0x00808080, no coverage).
+    void SampleCurrentLayerPointIfAny(int face, float u, float v, LayerMicroVertex& out);
+    // The patch position at (u, v) with each point moved by what the current
+    // layer's edit has changed there (its record before the edit minus its
+    // record now), where the point's face has both; nothing is written when
+    // a point is missing.
+    comms::cVec3* SamplePositionWithLayerDelta(comms::cVec3* out, int face, float u, float v);
 
     // ---- The model into the scene: build, Ptex planes, welding, merge
 
@@ -854,7 +880,8 @@ public:
     uint32_t* RenderLayerSpecularImage(int layerId);
     float* RenderLayerDepthImage(int layerId);
     // Writes an image of the texture size into the layer; false when the
-    // current render target has no texel store of that size.
+    // current render target has no texel store of that size (a depth image
+    // of the export size goes onto the faces when there is no store).
     bool WriteLayerColor(int layerId, const uint32_t* image, int width, int height);
     bool WriteLayerSpecular(int layerId, const uint32_t* image, int width, int height);
     bool WriteLayerDepth(int layerId, const float* image, int width, int height);
@@ -966,6 +993,9 @@ int TexelTargetFromMegatexels(float megatexels);
 
 // The application's scene.
 extern PaintScene AppScene;
+// The scene's reference length; the automatic retopology sets it to 32
+// voxel lengths of the volume it remeshed (0 until something sets it).
+extern float SceneReferenceLength;
 
 // Samples a w x h layer block at the centres of an nw x nh grid, each sample
 // as MicroVertexLayerAt gives it; zero records without a block.

@@ -88,6 +88,20 @@ public:
     // The normalised arc length of the point nearest to p (the first of
     // equally near ones); 0 without points or length.
     float ParamOfNearest(const comms::cVec3& p) const;
+
+    // The operations below snap onto the sculpture through the UV tool's
+    // mesh (retopo/uv/drawn_strokes.cpp).
+    // A free-hand stroke of 6 points or more becomes a polyline: knots cast
+    // onto the sculpture along its arc (about 3 x AutoSplineDencity x
+    // density per 20 units), then the points rebuilt from them.
+    void SampleOnSurface(float density);
+    // The points rebuilt along a spline through the knots, max(4k + 2,
+    // length / 1.5 + 2) of them, snapped with snap; only when NeedsResample
+    // or snap. With snap and no knots the stroke is sampled first.
+    void Resample(bool snap);
+    // Every inner knot (free-hand: point) moves to the average of itself
+    // and its neighbours and is snapped; the ends of an open stroke stay.
+    void Smooth();
 };
 
 // The strokes of a UV or retopology tool, with the stroke editor's state.
@@ -110,6 +124,40 @@ public:
     int PickedStroke = -1;  // the stroke being drawn
     int DragKnot = -1;
     bool StrokeDragActive = false;  // while set, stroke ends are not picked up
+
+    // The current stroke (the last), null without strokes.
+    OneDrawnStroke* Current();
+    // A point of the current stroke (snapVertex: a mesh vertex it lands on,
+    // -1 none): it starts a stroke while NextPointStartsStroke is set; a
+    // free-hand point within 1 pixel of the stroke's end is dropped unless
+    // Ctrl is held; a polyline of three knots or more whose ends come within
+    // 8 pixels is finished.
+    void AddPoint(const comms::cVec3& point, int snapVertex);
+    // The loose end knot of the current polyline follows the point (Ctrl).
+    void RubberBand(const comms::cVec3& point, int snapVertex);
+    // The hovered knot (not the first) of a polyline opens a closed stroke
+    // there (false) or splits an open one into two (true).
+    bool SplitAtKnot();
+    // "SmoothLines": every stroke smoothed.
+    void SmoothAll();
+    // The current polyline continues with the knots of another polyline
+    // whose end lies within 8 pixels of point; the other goes. True when
+    // joined.
+    bool JoinAtEnds(const comms::cVec3& point);
+    // The button came up on a knot drag: a stroke whose ends met closes, an
+    // end dropped on another stroke's end joins it.
+    void EndKnotDrag();
+    // The dragged knot follows the surface point under the pointer.
+    void DragKnotToCursor();
+    // The current stroke is finished: a polyline loses its loose knot, ends
+    // within 8 pixels (and apart in space) close it, and it is snapped.
+    void FinishCurrentStroke();
+    // Draws every stroke, see-through then depth-tested, with end markers
+    // near the pointer and the tied vertices of mesh (may be null); the
+    // knot under the pointer becomes HoverStroke and HoverKnot.
+    void Draw(retopo::ClusteredMesh* mesh);
+    // The display's closing test of an unfinished stroke.
+    void UpdateClosing(OneDrawnStroke& stroke);
 
     // Turns the strokes into new faces of mesh: crossings become vertices,
     // a ring crossed once is cut into the UV tool's cylinder segments, rings

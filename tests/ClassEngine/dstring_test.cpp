@@ -16,13 +16,20 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/dstring.h"
 #include "tests/support/recording_hooks.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
+// A folder of this run's own (never one a former process of the same id
+// left behind), removed when the run ends.
+struct RunFolder {
+    const std::string path = testing_support::MakeTempDir("quil_dstring_");
+    ~RunFolder() { testing_support::RemoveTree(path); }
+};
+
 std::string TempPath(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("quil_dstring_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return (dir / name).string();
+    static RunFolder folder;
+    return folder.path + "/" + name;
 }
 
 // Files beside `target` whose name extends its name (temporary files).

@@ -6,6 +6,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/containers.h"
+#include "ClassEngine/hooks.h"
 #include "ClassEngine/members.h"
 #include "app/dialogutil.h"
 #include "app/inputbox.h"
@@ -91,6 +92,36 @@ TEST_F(InputBoxTest, TextBoxCommasCutAndCancel) {
     std::strcpy(buf, "kept");
     EXPECT_FALSE(app::InputTextBox(0, 0, buf));
     EXPECT_STREQ(buf, "kept");
+}
+
+// In the program the desktop's box counts from the bottom of the view as
+// well, so a box asked for at a widget's point (from the top) or at the
+// pointer opens right there, not mirrored about the middle of the view.
+TEST_F(InputBoxTest, OpensAtTheWidgetPointAndAtThePointer) {
+    camera.params.viewport[3] = 600;
+    static int viewport[4] = {0, 0, 800, 600};
+    const hooks::Table saved = hooks::Get();
+    hooks::Get().currentViewport = [](int out[4]) {
+        for (int i = 0; i < 4; ++i) out[i] = viewport[i];
+        return true;
+    };
+    int lastX = 0;
+    boxes.input = [&lastX](const win32::InputBoxRequest& r, std::string*) {
+        lastX = r.x, g_lastY = r.y;
+        return false;
+    };
+    char buf[app::kInputTextBoxSize] = "";
+    app::InputTextBox(100, 150, buf);
+    EXPECT_EQ(lastX, 100);
+    EXPECT_EQ(g_lastY, 150);
+    float pointer[2];
+    app::ClientToCursorPos2D(300, 120, pointer);  // the pointer 120 pixels below the top
+    app::SetCursorOverride(true, pointer[0], pointer[1]);
+    app::InputTextBoxAtPointer(buf);
+    app::SetCursorOverride(false, 0, 0);
+    hooks::Get() = saved;
+    EXPECT_EQ(lastX, 300);
+    EXPECT_EQ(g_lastY, 120);
 }
 
 TEST_F(InputBoxTest, FloatBox) {

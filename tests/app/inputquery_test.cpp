@@ -130,9 +130,17 @@ TEST_F(InputQuery, CursorOverrideAndRawPosition) {
     ASSERT_TRUE(app::GetRawCursorPos2D(p));
     EXPECT_FLOAT_EQ(p[0], 100);
     EXPECT_FLOAT_EQ(p[1], 450);  // from the bottom
+    float back[2];
+    app::CursorPos2DToClient(p, back);  // where text drawn at the pointer goes
+    EXPECT_FLOAT_EQ(back[0], 100);
+    EXPECT_FLOAT_EQ(back[1], 150);
     viewport[1] = 100;           // a viewport 500 high below a 100-pixel bar
     app::GetRawCursorPos2D(p);
     EXPECT_FLOAT_EQ(p[1], 350);
+    app::ClientToCursorPos2D(30, 40, p);
+    app::CursorPos2DToClient(p, back);
+    EXPECT_FLOAT_EQ(back[1], 40);
+    app::GetRawCursorPos2D(p);
     app::SetCursorOverride(true, 7, 9);
     app::GetCursorPos2D(p);
     EXPECT_FLOAT_EQ(p[0], 7);

@@ -65,8 +65,14 @@ const std::set<std::string> kNotKeys = {"FEXD",   "TIFF",  "QUIL_FILES_PATH", "H
                                         // the colour picker's captions, shown as written, and the
                                         // presets panel's name
                                         "HSL", "HSL1", "HSL2", "HSL3", "HSL4", "IMG", "RGB", "PRESETS",
+                                        // the item library docks' scroller keys and the masks dock
+                                        "PENS", "MTL2", "PENOPT", "MASK",
+                                        // the prefixes of the UV modes' command lists
+                                        "UVMODES", "RTPUV",
                                         // the roots of the registry stand-in's keys
-                                        "HKCU", "HKLM"};
+                                        "HKCU", "HKLM",
+                                        // a name ending of the depth pictures of materials
+                                        "ALPHA"};
 
 struct Literal {
     size_t at;  // offset in the comment-free code

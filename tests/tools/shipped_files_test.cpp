@@ -236,6 +236,24 @@ TEST(ShippedPictures, EachDecodesWithItsSizeAndFormat) {
     }
 }
 
+TEST(ShippedPictures, LayerIconCellsThePanelsShowAreDrawn) {
+    // 16 x 2 cells of 16: the paint layer bar shows cells 0..5 (add, delete,
+    // merge down, duplicate, up, down), the voxel layer bar and rows and the
+    // retopology groups' bar the rest. An empty cell is an invisible button.
+    for (const char* name : {"textures/dark/LayersIcons.tga", "textures/light/LayersIcons.tga"}) {
+        cImage image;
+        ASSERT_TRUE(cIO::LoadImage(name, image)) << name;
+        ASSERT_EQ(image.width, 256) << name;
+        ASSERT_EQ(image.height, 32) << name;
+        for (int cell : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
+            int inked = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) inked += Channel(image, (cell % 16) * 16 + x, (cell / 16) * 16 + y, 3) > 128;
+            EXPECT_GT(inked, 12) << name << " cell " << cell;
+        }
+    }
+}
+
 TEST(ShippedPictures, SkinsAreFlatWhereTheyAreTiled) {
     // The middle half of a skin is repeated to fill an element, and the
     // edges along their length: a texel that differs from its row (or

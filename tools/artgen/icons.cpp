@@ -54,6 +54,16 @@ void Frame(Canvas& c, const Cell& k, float u0, float v0, float u1, float v1, flo
     }, colour);
 }
 
+// An open eye: the outline of a lens between two arcs and a round pupil.
+void Eye(Canvas& c, const Cell& k, Rgba colour) {
+    c.Draw([=](float px, float py) {
+        const float upper = CircleDistance(px, py, k.X(0.5f), k.Y(0.5f + 0.36f), k.L(0.5f));
+        const float lower = CircleDistance(px, py, k.X(0.5f), k.Y(0.5f - 0.36f), k.L(0.5f));
+        return std::fabs(std::max(upper, lower)) - k.L(0.09f) / 2;
+    }, colour);
+    Disc(c, k, 0.5f, 0.5f, 0.11f, colour);
+}
+
 // An arrow from (u0, v0) to (u1, v1) with a head.
 void Arrow(Canvas& c, const Cell& k, float u0, float v0, float u1, float v1, float width, Rgba colour) {
     const float dx = u1 - u0, dy = v1 - v0, len = std::hypot(dx, dy);
@@ -138,6 +148,13 @@ void LayerGlyph(Canvas& c, const Cell& k, int index, Rgba ink) {
             Line(c, k, 0.25f, 0.25f, 0.75f, 0.75f, 0.14f, ink);
             Line(c, k, 0.25f, 0.75f, 0.75f, 0.25f, 0.14f, ink);
             break;
+        case 2:  // merge down: the upper layer pours into the lower one
+            Box(c, k, 0.14f, 0.1f, 0.86f, 0.3f, 0.03f, ink);
+            Box(c, k, 0.14f, 0.7f, 0.86f, 0.9f, 0.03f, ink);
+            Arrow(c, k, 0.5f, 0.28f, 0.5f, 0.68f, 0.12f, ink);
+            break;
+        case 4: Arrow(c, k, 0.5f, 0.88f, 0.5f, 0.12f, 0.14f, ink); break;  // move up
+        case 5: Arrow(c, k, 0.5f, 0.12f, 0.5f, 0.88f, 0.14f, ink); break;  // move down
         case 3:
             Frame(c, k, 0.14f, 0.14f, 0.62f, 0.62f, 0.05f, 0.09f, ink);
             Box(c, k, 0.38f, 0.38f, 0.86f, 0.86f, 0.05f, ink);
@@ -161,6 +178,21 @@ void LayerGlyph(Canvas& c, const Cell& k, int index, Rgba ink) {
         case 11:
             Frame(c, k, 0.2f, 0.2f, 0.8f, 0.8f, 0.05f, 0.08f, ink);
             Line(c, k, 0.3f, 0.7f, 0.7f, 0.3f, 0.1f, ink);
+            break;
+        case 12:  // select the group's faces: four faces inside the corners of a selection
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) Box(c, k, 0.26f + 0.28f * float(i), 0.26f + 0.28f * float(j),
+                                                0.46f + 0.28f * float(i), 0.46f + 0.28f * float(j), 0.02f, ink);
+            for (const float x : {0.1f, 0.9f})
+                for (const float y : {0.1f, 0.9f}) {
+                    Line(c, k, x, y, x + (x < 0.5f ? 0.2f : -0.2f), y, 0.08f, ink);
+                    Line(c, k, x, y, x, y + (y < 0.5f ? 0.2f : -0.2f), 0.08f, ink);
+                }
+            break;
+        case 13:  // the selected faces into the group: a face, an arrow, the group's frame
+            Box(c, k, 0.06f, 0.38f, 0.3f, 0.62f, 0.02f, ink);
+            Arrow(c, k, 0.3f, 0.5f, 0.7f, 0.5f, 0.1f, ink);
+            Frame(c, k, 0.56f, 0.16f, 0.94f, 0.84f, 0.04f, 0.07f, ink);
             break;
         case 14:
             Frame(c, k, 0.14f, 0.5f, 0.86f, 0.88f, 0.04f, 0.08f, ink);
@@ -360,9 +392,13 @@ bool MakeIcons(const std::string& root) {
             layers.Blit(cell, (i % 16) * 16, (i / 16) * 16);
         }
         save(light ? "textures/light/LayersIcons.tga" : "textures/dark/LayersIcons.tga", layers, comms::cImage::Rgba8);
-        // The small interface icons, 4 x 4 cells of 16: cell 2 a volume in
-        // voxel mode (a block), cell 3 one in surface mode (a shell).
+        // The small interface icons, 4 x 4 cells of 16: cell 0 a stroke that
+        // swells with the pressure (a pressure toggle that is on), cell 1 a
+        // stroke of one width (off), cell 2 a volume in voxel mode (a block),
+        // cell 3 one in surface mode (a shell).
         Canvas icons16(64, 64);
+        Triangle(icons16, Cell{0 + 1, 1, 14}, 0.05f, 0.5f, 0.95f, 0.15f, 0.95f, 0.85f, ink);
+        Line(icons16, Cell{16 + 1, 1, 14}, 0.08f, 0.5f, 0.92f, 0.5f, 0.22f, ink);
         Box(icons16, Cell{32 + 2, 2, 12}, 0.0f, 0.0f, 1.0f, 1.0f, 0.1f, ink);
         Ring(icons16, Cell{48 + 2, 2, 12}, 0.5f, 0.5f, 0.42f, 0.16f, ink);
         save(light ? "textures/light/Icons16.tga" : "textures/dark/Icons16.tga", icons16, comms::cImage::Rgba8);
@@ -381,7 +417,11 @@ bool MakeIcons(const std::string& root) {
     Canvas small(512, 256);
     for (int i = 0; i < 128; ++i) {
         Canvas cell(32, 32);
-        ToolGlyph(cell, Cell{2, 2, 28}, i, Grey(0.9f));
+        // Cell 42 is the visibility switch of layers and objects.
+        if (i == 42)
+            Eye(cell, Cell{1, 1, 30}, Grey(0.9f));
+        else
+            ToolGlyph(cell, Cell{2, 2, 28}, i, Grey(0.9f));
         small.Blit(cell, (i % 16) * 32, (i / 16) * 32);
     }
     save("textures/icons/smallicons.dds", small, comms::cImage::Rgba8);

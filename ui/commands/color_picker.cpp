@@ -162,6 +162,10 @@ void DrawSquareShape(const Plot& p, float H, float S, float V) {
     p.Marker(109 * std::cos(a) / f + 128, 109 * std::sin(a) / f + 128);
 }
 
+// The surface whose picture shape was drawn last, and where.
+BaseWidget* g_pictureSurface = nullptr;
+float g_pictureArea[4] = {0, 0, 0, 0};
+
 void DrawPictureShape(ColorPickerState& s, const BaseWidget& w) {
     const comms::cImage& pic = s.picture;
     if (pic.width <= 0 || pic.height <= 0 || s.pictureTexture < 0) return;
@@ -173,19 +177,27 @@ void DrawPictureShape(ColorPickerState& s, const BaseWidget& w) {
     const float rect[4] = {width / 2 + x + 1 - (pw + view.panX) * scale / 2, height / 2 + y - (ph + view.panY) * scale / 2,
                            pw * scale, ph * scale};
     s.pictureArea[0] = x, s.pictureArea[1] = y, s.pictureArea[2] = width, s.pictureArea[3] = height;
+    if (g_pictureSurface != &w) {
+        g_pictureSurface = const_cast<BaseWidget*>(&w);
+        WatchWidgetPointer(&g_pictureSurface);
+    }
+    for (int i = 0; i < 4; ++i) g_pictureArea[i] = s.pictureArea[i];
     view.pictureWidth = pw, view.pictureHeight = ph;
     view.viewWidth = width, view.viewHeight = height;
-    const WidgetRect kept = GetClipRect();
-    const WidgetRect area{x, y, width, height};
-    const float left = std::max(kept.x, area.x), top = std::max(kept.y, area.y);
-    const float right = std::min(kept.x + kept.width, area.x + area.width);
-    const float bottom = std::min(kept.y + kept.height, area.y + area.height);
-    SetClipRect({left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)});
+    // The picture is cut to the picture area (and the clip in force) by its
+    // corners and texture coordinates: a zoomed picture never spills over
+    // the footer or out of the panel, without a scissor of its own.
+    const WidgetRect& clip = GetClipRect();
+    const float left = std::max({rect[0], x, clip.x}), top = std::max({rect[1], y, clip.y});
+    const float right = std::min({rect[0] + rect[2], x + width, clip.x + clip.width});
+    const float bottom = std::min({rect[1] + rect[3], y + height, clip.y + clip.height});
+    if (right <= left || bottom <= top || rect[2] <= 0 || rect[3] <= 0) return;
+    const float cut[4] = {left, top, right - left, bottom - top};
+    const float uv[4] = {(left - rect[0]) / rect[2], (top - rect[1]) / rect[3], (right - left) / rect[2],
+                         (bottom - top) / rect[3]};
     const int textures[3] = {s.pictureTexture, -1, -1};
-    const float uv[4] = {0, 0, 1, 1};
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    DrawShaderQuad(HudSmoothShader(), textures, rect, uv, white);
-    SetClipRect(kept);
+    DrawShaderQuad(HudSmoothShader(), textures, cut, uv, white);
 }
 
 // The colour a drag step writes: slot 1 while the right button is held.
@@ -339,6 +351,7 @@ bool DrawColorPicker(ColorPickerState* s) {
     BaseWidget* w = GetCurrentWidget();
     if (!s || !w) return false;
     std::fill(std::begin(s->pictureArea), std::end(s->pictureArea), 0.0f);
+    if (g_pictureSurface == w) g_pictureSurface = nullptr;  // unless drawn again below
     float bgr[3], hsv[3];
     s->GetColor(0, bgr);
     ToHsv(bgr, hsv);
@@ -376,6 +389,13 @@ bool ColorPickerButtonDown(ColorPickerState* s, int button) {
 bool ColorPickerDrag(ColorPickerState* s) {
     if (BaseWidget* w = GetCurrentWidget(); s && w) DragStep(*s, *w, -1);
     return false;
+}
+
+bool PickerPictureView(BaseWidget** widget, float area[4]) {
+    if (!g_pictureSurface) return false;
+    *widget = g_pictureSurface;
+    for (int i = 0; i < 4; ++i) area[i] = g_pictureArea[i];
+    return true;
 }
 
 void ColorPickerWheel(float d1, float d2) {

@@ -96,6 +96,9 @@ bool ColorPickerButtonDown(ColorPickerState* state, int button);
 bool ColorPickerDrag(ColorPickerState* state);
 // The picture view's zoom by the navigation step's two wheel deltas.
 void ColorPickerWheel(float d1, float d2);
+// The picker surface that showed its picture in the last frame and the
+// picture's area on screen (x, y, width, height); false when none does.
+bool PickerPictureView(BaseWidget** widget, float area[4]);
 
 // The swatch shows slot 0 (paint).
 bool PickerSwatchDraw(ColorPickerState* state);

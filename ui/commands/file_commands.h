@@ -28,13 +28,16 @@ bool BringModelBackToApp();
 bool BringRetopoMeshBackToApp();
 bool BringVoxelsBackToApp();
 
-// Extension packages. Installing asks for a ".qlmpack" and unpacks it over the
-// program folder. Building is absent: nothing.
+// Extension packages (ui/commands/extension_packages.h). Installing asks for
+// a ".qlmpack", unpacks it over the program folder and asks for the restart;
+// building asks which library pieces go in and where the package goes.
 bool InstallExtensionPackage();
 bool BuildExtensionPackage();
 // Unpacks a package over the program folder (the writes re-rooted into the
-// user's write folder where one is set); false, with nothing written, for a
-// damaged package or one whose entries would land outside the folder.
+// user's write folder where one is set). Entries that would land outside the
+// folder or outside the library folders are skipped with a log line; false
+// for a package that does not open or an entry that cannot be read or
+// written (entries written before it stay).
 bool InstallExtensionPackageFile(const char* path);
 
 // Opens one of the program's folders (0 installation .. 11 temporary files)
@@ -87,6 +90,12 @@ bool ReplaceSceneGeometry(const char* path);
 // material and the background are not built yet (ui/pending.cpp): nothing.
 bool AddLayerWithDroppedImage();
 bool DropFileOnPens(int library);
+// The widget dragged onto model panel p (a retopology group or a volume
+// layer) saved as a model file of the current folder of its library: the
+// group's shown faces under the group's name, the layer's surface under the
+// layer's name (on "Splines" the layer becomes a spline profile). False
+// when nothing was stored.
+bool StoreDraggedItemAsModel(int panel);
 // Unpacks a pen package (a ZIP archive of one library sub-folder) into the
 // pen (library 0) or strip (1) library and reloads that library's folders.
 bool UnpackPenPackage(const char* path, int library);

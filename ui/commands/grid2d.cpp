@@ -22,21 +22,21 @@
 
 namespace ui {
 
-// The temporary record of the 3D grid dialog.
+// The grid dialog's record: no data of its own, its members are the grid
+// options themselves, so the grid follows each edit at once.
 class SCustomGrid : public BaseClass {
     QUIL_REFLECTED(SCustomGrid)
-public:
-    float GridStep3D = 1.0f;
-    int GridStepsCount = 10;
-    int GridSubSections = 1;
 };
 
 }  // namespace ui
 
 QUIL_MEMBERS(ui::SCustomGrid)
-QUIL_MEMBER(_float, GridStep3D);
-QUIL_MEMBER(_int, GridStepsCount);
-QUIL_MEMBER(_int, GridSubSections);
+SetPendingStatic();
+AddMember<_float>(&ui::opt::GridStep3D, "GridStep3D", "float", sizeof(float));
+SetPendingStatic();
+AddMember<_int>(&ui::opt::GridSubSections, "GridSubSections", "int", sizeof(int));
+SetPendingStatic();
+AddMember<_int>(&ui::opt::GridStepsCount, "GridStepsCount", "int", sizeof(int));
 QUIL_MEMBERS_END
 
 namespace ui {
@@ -271,14 +271,8 @@ bool EditGridStep(float x, float y) { return EditGridField(3, x, y); }
 
 bool CustomizeGrid() {
     SCustomGrid record;
-    record.GridStep3D = opt::GridStep3D;
-    record.GridStepsCount = opt::GridStepsCount;
-    record.GridSubSections = opt::GridSubSections;
     static const char* const kOk[] = {"Ok"};
-    ShowModalDialogKeys("GRID_DESC", " ", kOk, 1, 525, &record, nullptr, nullptr, 0);
-    opt::GridStep3D = record.GridStep3D;
-    opt::GridStepsCount = record.GridStepsCount;
-    opt::GridSubSections = record.GridSubSections;
+    ShowModalDialogKeys("GRID_DESC", " ", kOk, 1, 0, &record, nullptr, nullptr, 525);
     return true;
 }
 

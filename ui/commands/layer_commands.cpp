@@ -3,8 +3,11 @@
 #include "ui/commands/layer_commands.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <set>
 
+#include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/stroke_state.h"
@@ -13,9 +16,11 @@
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
+#include "ui/kit/modal_dialog.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/panels.h"
+#include "ui/options/option_values.h"
 #include "scene/file/paint_undo.h"
 #include "voxel/tool/volume_layers.h"
 
@@ -27,6 +32,15 @@ using scene::PaintScene;
 namespace {
 
 PaintScene& Scene() { return scene::AppScene; }
+
+// A tool that moves vertices changes the current layer only: tell so, until
+// the warning is switched off. The layer changes whatever the answer.
+void WarnOfLayerChange() {
+    paint::BasicTool* tool = paint::GetActiveTool();
+    if (!tool || !tool->EditsVertices() || !opt::CurrentLayerWarning) return;
+    if (ShowModalDialog("CURR_LAYER_WARN", "WARNING", DialogButtonsOkDontShowAgain, 1) == 2)
+        opt::CurrentLayerWarning = false;
+}
 
 OneLayerInfo* FindLayer(int id) {
     PaintScene& s = Scene();
@@ -98,43 +112,81 @@ void LoadLayerEdits(const OneLayerInfo& l) {
     load(e.SpecBrightness, l.SpecBrightness);
 }
 
+namespace {
+
+// An edit of the panel runs over several frames while a slider is dragged:
+// the list as it was before the edit's first change is kept, and the undo
+// step is written once the button is let go, so one Ctrl+Z takes the whole
+// edit back.
+struct PendingLayerEdit {
+    bool open = false;
+    int layerId = -1;
+    _str before;
+};
+
+PendingLayerEdit& PendingEdit() {
+    static PendingLayerEdit pending;
+    return pending;
+}
+
+void ClosePendingEdit(PaintScene& s) {
+    PendingLayerEdit& p = PendingEdit();
+    if (!p.open) return;
+    p.open = false;
+    s.LayerListXml.Set(p.before.c_str());
+    paint::WriteLayersUndo(s, p.layerId);
+    p.before.Set("");
+}
+
+template <class T>
+bool Edited(const LayerEditValue<T>& pair) {
+    return pair.edited != pair.applied;
+}
+
+}  // namespace
+
 bool SyncCurrentLayerEdits() {
     PaintScene& s = Scene();
-    if (s.Layers.NValues == 0 || s.CurrentLayerId == -1) return false;
+    PendingLayerEdit& pending = PendingEdit();
+    if (s.Layers.NValues == 0 || s.CurrentLayerId == -1) {
+        pending.open = false;
+        return false;
+    }
     RepairLayerIds(s);
+    if (pending.open && pending.layerId != s.CurrentLayerId) ClosePendingEdit(s);
     OneLayerInfo* l = FindLayer(s.CurrentLayerId);
     if (!l) return false;
     LayerEdits& e = CurrentLayerEdits();
-    bool changed = false;
-    changed |= SyncOne(e.ColorOp, l->ColorOp);
-    changed |= SyncOne(e.DepthOp, l->DepthOp);
-    changed |= SyncOne(e.LinkedLayer, l->LinkedLayer);
+    // Every counted value is checked before any is written: the snapshot
+    // the undo step restores must be the list before this change.
+    const bool counted = Edited(e.ColorOp) || Edited(e.DepthOp) || Edited(e.LinkedLayer) ||
+                         Edited(e.InverseLinkage) || Edited(e.ColorTransparency) || Edited(e.DepthTransparency) ||
+                         Edited(e.EmbossPower) || Edited(e.Contrast) || Edited(e.Brightness) ||
+                         Edited(e.SpecContrast) || Edited(e.SpecularMod) || Edited(e.SpecBrightness);
+    if (counted && !pending.open) {
+        paint::SaveLayerListXml(s, pending.before);
+        pending.open = true;
+        pending.layerId = l->LayerID;
+    }
+    SyncOne(e.ColorOp, l->ColorOp);
+    SyncOne(e.DepthOp, l->DepthOp);
+    SyncOne(e.LinkedLayer, l->LinkedLayer);
+    SyncOne(e.InverseLinkage, l->InverseLinkage);
+    SyncOne(e.ColorTransparency, l->ColorTransparency);
+    SyncOne(e.DepthTransparency, l->DepthTransparency);
+    SyncOne(e.EmbossPower, l->EmbossPower);
+    SyncOne(e.Contrast, l->Contrast);
+    SyncOne(e.Brightness, l->Brightness);
+    SyncOne(e.SpecContrast, l->SpecContrast);
+    SyncOne(e.SpecularMod, l->SpecularMod);
+    SyncOne(e.SpecBrightness, l->SpecBrightness);
+    // The transparency lock is no change of the picture and writes no step.
     SyncOne(e.LockTransparency, l->LockTransparency);
-    // The floats are written after a snapshot of the list for the undo step.
-    bool floats = false;
-    auto syncFloat = [&](LayerEditValue<float>& pair, float& field) {
-        if (pair.edited == pair.applied) {
-            pair.edited = pair.applied = field;
-            return;
-        }
-        if (!floats && !changed) paint::SaveLayerListXml(s, s.LayerListXml);
-        floats = true;
-        field = pair.applied = pair.edited;
-    };
-    if (changed) paint::SaveLayerListXml(s, s.LayerListXml);
-    syncFloat(e.ColorTransparency, l->ColorTransparency);
-    syncFloat(e.DepthTransparency, l->DepthTransparency);
-    syncFloat(e.EmbossPower, l->EmbossPower);
-    syncFloat(e.Contrast, l->Contrast);
-    syncFloat(e.Brightness, l->Brightness);
-    syncFloat(e.SpecContrast, l->SpecContrast);
-    syncFloat(e.SpecularMod, l->SpecularMod);
-    syncFloat(e.SpecBrightness, l->SpecBrightness);
-    changed |= SyncOne(e.InverseLinkage, l->InverseLinkage);
-    if (!(changed || floats)) return false;
-    paint::FreeFaceBufferCache();
-    paint::RecompositeLayer(s, l->LayerID);
-    paint::WriteLayersUndo(s, l->LayerID);
+    if (counted) {
+        paint::FreeFaceBufferCache();
+        paint::RecompositeLayer(s, l->LayerID);
+    }
+    if (pending.open && !app::IsKeyPressed(1)) ClosePendingEdit(s);
     return false;
 }
 
@@ -143,7 +195,10 @@ void SelectLayer(int id) {
     if (id >= 0) {
         // The scene reader and the layer undo name the layer that is current
         // already: only the edit values follow it then.
-        if (id != s.CurrentLayerId) paint::SetCurrentLayer(s, id);
+        if (id != s.CurrentLayerId) {
+            WarnOfLayerChange();
+            paint::SetCurrentLayer(s, id);
+        }
         if (OneLayerInfo* l = FindLayer(id)) LoadLayerEdits(*l);
         return;
     }
@@ -162,6 +217,35 @@ bool DeleteLayerCommand(int layer) {
     const int below = LayerBelow(id);
     paint::DeleteLayer(Scene(), id, true);
     SelectLayer(below);
+    return false;
+}
+
+namespace {
+
+// The innermost hovered widget under w (w itself when no child is hovered).
+BaseWidget* InnermostHovered(BaseWidget* w) {
+    for (BaseWidget* c : w->Children)
+        if (c && !c->Dead && c->IsVisible() && c->IsHovered()) return InnermostHovered(c);
+    return w;
+}
+
+bool NamesALayerWidget(const std::string& name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+    return lower.find("layer") != std::string::npos;
+}
+
+}  // namespace
+
+bool DeleteHoveredLayer() {
+    // The topmost hovered window (the last drawn) holds the pointer.
+    const std::vector<BaseWidget*>& roots = TopLevelWidgets();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        BaseWidget* r = *it;
+        if (!r || r->Dead || !r->IsVisible() || !r->IsHovered()) continue;
+        if (NamesALayerWidget(InnermostHovered(r)->Name)) DeleteLayerCommand(-1);
+        break;
+    }
     return false;
 }
 
@@ -216,7 +300,7 @@ bool ApplyLayerMaskCommand(int layer) {
     return false;
 }
 
-bool ApplyLayerBlendingCommand(int layer) {
+bool ApplyBlendingCommand(int layer) {
     const int id = LayerIdOf(layer);
     if (id <= 0 || !FindLayer(id)) return false;
     paint::SaveLayerListXml(Scene(), Scene().LayerListXml);
@@ -235,7 +319,7 @@ bool FillLayerCommand(int layer, int whereAlreadyPainted) {
     return false;
 }
 
-bool FreezeByLayerTransparency(int layer, int inverse) {
+bool FreezeByLayerCommand(int layer, int inverse) {
     const int id = LayerIdOf(layer);
     if (FindLayer(id)) paint::FreezeByLayerOpacity(Scene(), id, inverse != 0);
     return false;
@@ -269,7 +353,7 @@ bool HasDefaultBlending(const OneLayerInfo& l) {
            l.Contrast == 0.0f && l.EmbossPower == 0.0f;
 }
 
-bool UpdateLayerItemState(int mode) {
+bool LayerItemState(int mode) {
     auto* item = dynamic_cast<TextWidget*>(GetCurrentWidget());
     if (!item) return false;
     PaintScene& s = Scene();
@@ -289,7 +373,7 @@ bool UpdateLayerItemState(int mode) {
     return false;
 }
 
-bool GreyWithoutLinkedLayer(int layer) {
+bool LayerMaskItemState(int layer) {
     auto* item = dynamic_cast<TextWidget*>(GetCurrentWidget());
     if (!item) return false;
     const OneLayerInfo* l = FindLayer(LayerIdOf(layer));

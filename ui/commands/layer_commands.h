@@ -48,6 +48,9 @@ bool SyncCurrentLayerEdits();
 // becomes current. Declared in ui/commands/commands.h:
 //   void SelectLayer(int layerId);
 bool DeleteLayerCommand(int layer);
+// Deletes the current layer when the widget under the pointer is one of the
+// layer panels' (its name has "layer" in it, in any case).
+bool DeleteHoveredLayer();
 bool DuplicateLayerCommand(int layer);
 bool MoveLayerUpCommand(int layer);
 bool MoveLayerDownCommand(int layer);
@@ -55,10 +58,10 @@ bool MergeLayerDownCommand(int layer);
 bool MergeLayerUpCommand(int layer);
 bool MergeVisibleLayersCommand();
 bool ApplyLayerMaskCommand(int layer);
-bool ApplyLayerBlendingCommand(int layer);
+bool ApplyBlendingCommand(int layer);
 // whereAlreadyPainted 1: only where the layer holds paint.
 bool FillLayerCommand(int layer, int whereAlreadyPainted);
-bool FreezeByLayerTransparency(int layer, int inverse);
+bool FreezeByLayerCommand(int layer, int inverse);
 bool DeleteUnfrozenPartsCommand(int layer);
 // The channel operations of the layer's context menu and of Adjust.
 enum class LayerChannelOp { kColorToSpecular, kInvertColor, kInvertSpecular, kZeroDepth, kZeroColor, kZeroSpecular };
@@ -69,9 +72,9 @@ bool LayerChannelCommand(int layer, int op);
 // at position 1 is current (with two layers or more); -2: enabled only while
 // the current layer's blending differs from a reset layer's (colour
 // unchanged).
-bool UpdateLayerItemState(int mode);
+bool LayerItemState(int mode);
 // Greyed (still enabled) while the layer has no linked layer.
-bool GreyWithoutLinkedLayer(int layer);
+bool LayerMaskItemState(int layer);
 // The blending a layer reset gives it.
 bool HasDefaultBlending(const scene::OneLayerInfo& layer);
 constexpr uint32_t kGreyedItemColour = 0x60FFFFFFu;

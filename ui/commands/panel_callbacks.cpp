@@ -11,8 +11,10 @@
 #include "app/appmain.h"
 #include "app/dialogutil.h"
 #include "app/inputbox.h"
+#include "comms/core/log.h"
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
+#include "comms/render/vertexformat.h"
 #include "comms/widgets/viewer.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/brush_dabs.h"
@@ -23,8 +25,10 @@
 #include "paint/strokes/packed_colour.h"
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/pen_styles.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/strokes/surface_ops.h"
+#include "paint/tools/stroke_shapes.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
@@ -34,7 +38,10 @@
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
 #include "ui/kit/icons.h"
+#include "app/inputquery.h"
 #include "ui/kit/input_routing.h"
+#include "ui/options/navigation.h"
+#include "ui/options/texture_view.h"
 #include "ui/commands/item_previews.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
@@ -214,6 +221,24 @@ bool SelectMaskCommand(int index) {
     return false;
 }
 
+bool DeleteMaskCommand(int index) {
+    const long long magnitude = index < 0 ? -static_cast<long long>(index) : index;
+    if (magnitude < 1 || magnitude >= paint::MaskCount()) return false;
+    const int which = int(magnitude);
+    if (index > 0 && !app::AskYesNo("DELETING_MASK", "ARE_YOU_SURE_DELETE_MASK")) return false;
+    // The mask after the deleted one moves into its place; a mask before it
+    // stays current.
+    int current = paint::CurrentMaskIndex;
+    if (which < current) --current;
+    if (paint::CurrentMask) paint::CurrentMask->Release();
+    paint::CurrentMask = nullptr;
+    paint::MasksLibrary().DeleteItem(which);
+    current = std::clamp(current, 0, std::max(paint::MaskCount() - 1, 0));
+    paint::CurrentMaskIndex = 0;
+    paint::SelectMask(current);
+    return true;
+}
+
 bool ClearMaskCommand() {
     paint::ClearCurrentMask();
     return false;
@@ -272,7 +297,10 @@ bool DrawTexturePreview(bool) {
     if (screen[0] == -2)
         for (int i = 0; i < 4; ++i) {
             screen[i] = comms::RenderSystem::GetScreenShader(kShaders[i]);
-            own[i] = comms::RenderSystem::LoadShader(kShaders[i], view.VertexFormat, "#define SCREEN_SPACE\n#define FORDP");
+            // The texel-store variants take the view's own vertices, as the
+            // screen shaders do.
+            own[i] = comms::RenderSystem::LoadShader(kShaders[i], comms::VF_PosColorTex2,
+                                                     "#define SCREEN_SPACE\n#define FORDP");
         }
     const int mode = std::clamp(view.PreviewMode, 0, 3);
     const int shader = s.GetRenderTargetGrid(view.UVSet) ? own[mode] : screen[mode];
@@ -286,15 +314,47 @@ bool DrawTexturePreview(bool) {
 }
 
 bool TexturePreviewPress() {
+    // A point pick waiting for the next press (an object a tool places)
+    // takes the model point under the pointer here as in the 3D view.
+    const scene::SurfacePick& hit = scene::AppScene.PenHit;
+    if (paint::GetPendingPointPick() && hit.Hit && hit.TextureHit && !TextureViewReportsTexels) {
+        const float point[3] = {hit.Point.x, hit.Point.y, hit.Point.z};
+        return paint::TakePendingPointPick(point);
+    }
     if (paint::ToolTakesTextureViewPress()) return false;
+    return TexturePreviewPanPress();
+}
+
+bool TexturePreviewPanPress() {
     TextureEditorView& view = TextureEditor();
     view.Navigating = true;
     view.NavigationStarted = true;
     return false;
 }
 
+bool TextureEditorRightDown() {
+    if (paint::SplinePointRightClick()) return true;
+    return TexturePreviewPanPress();
+}
+
 bool TexturePreviewDrag() {
     paint::ToolTextureViewDrag();
+    // A press the tool did not take pans the view while its button is held;
+    // the texture follows the pointer (a navigation binding in progress
+    // moves it instead).
+    TextureEditorView& view = TextureEditor();
+    if (!view.Navigating) return false;
+    if (!LeftButtonDown() && !app::IsKeyPressed(4)) {
+        view.Navigating = view.NavigationStarted = false;
+        return false;
+    }
+    int x = view.PanLastX, y = view.PanLastY;
+    ReadPointerPosition(&x, &y);
+    if (view.NavigationStarted)
+        view.NavigationStarted = false;
+    else if (NavActionIndex() == -1 && (x != view.PanLastX || y != view.PanLastY))
+        PanTextureView(float(x - view.PanLastX), float(view.PanLastY - y));
+    view.PanLastX = x, view.PanLastY = y;
     return false;
 }
 
@@ -382,6 +442,142 @@ DrawTexRect* AddBarIcon(const char* hintKey, int cell, int texture, bool hover) 
     picture->SetHint(hintKey);
     if (hover) picture->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &HoverIconColour));
     return picture;
+}
+
+// ---------------------------------------------------------------------------
+// The paint channels row
+
+namespace {
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < 4; }
+
+bool ChannelOn(int channel) {
+    bool channels[4] = {false, false, false, false};
+    paint::GetPenChannels(channels);
+    return channels[channel];
+}
+
+void SetChannelOn(int channel, bool on) {
+    bool channels[4] = {false, false, false, false};
+    paint::GetPenChannels(channels);
+    channels[channel] = on;
+    paint::SetPenChannels(channels);
+}
+
+// The channel paints without the current material's picture: no material,
+// or the material does not use that picture.
+bool ChannelBlank(int channel) {
+    const paint::OnePenStyle* style = paint::CurrentPenStyle;
+    return !style || !style->PictureInUse[channel];
+}
+
+// The channel picture's texture, loaded the first time a file is shown and
+// kept for the run; a file that does not load is not tried again.
+struct ChannelTexture {
+    std::string file;
+    int texture = -1;
+    bool failed = false;
+};
+
+int ChannelPictureTexture(int channel, const char* file) {
+    static ChannelTexture cache[4];
+    ChannelTexture& c = cache[channel];
+    if (c.file != file) {
+        if (c.texture != -1) comms::RenderSystem::DeleteTexture(c.texture);
+        c.file = file;
+        c.texture = -1;
+        c.failed = false;
+    }
+    if (c.texture == -1 && !c.failed) {
+        c.texture = LoadTextureFile(file, false, false);
+        c.failed = c.texture < 0;
+        if (c.failed) c.texture = -1;
+    }
+    return c.texture;
+}
+
+}  // namespace
+
+bool SelectChannelTexture(int channel) {
+    if (!ValidChannel(channel)) return false;
+    const bool logging = comms::IsLogEnabled();
+    if (logging) comms::LogMessage("Select texture: %d", channel);
+    if (paint::CurrentPenStyle) {
+        paint::CurrentPenStyle->SelectChannelPicture(channel);
+        paint::SyncPenPictures();
+    }
+    if (logging) comms::LogMessage("Select texture done");
+    SetChannelOn(channel, true);
+    return false;
+}
+
+bool GetChannelPicture(int channel, DrawTexRect* picture) {
+    if (!picture || !ValidChannel(channel)) return false;
+    const paint::OnePenStyle* style = paint::CurrentPenStyle;
+    const char* file = style ? style->ChannelFiles[channel].c_str() : "";
+    picture->Shader = HudSmoothShader();
+    if (!file || !*file) {
+        picture->SetIcon(paint::GetIconSheetTexture(), 47, 4, 16);
+        return false;
+    }
+    const int shared = SnowTexture();
+    const int own = ChannelPictureTexture(channel, file);
+    picture->Textures[0] = own != -1 ? own : shared;
+    picture->Textures[1] = picture->Textures[2] = shared;
+    picture->Uv[0] = picture->Uv[1] = 0;
+    picture->Uv[2] = picture->Uv[3] = 1;
+    return false;
+}
+
+bool SetChannelBlank(int channel, bool blank) {
+    if (!ValidChannel(channel)) return false;
+    if (paint::OnePenStyle* style = paint::CurrentPenStyle) {
+        style->PictureInUse[channel] = blank ? 0 : 1;
+        paint::SyncPenPictures();
+    }
+    SetChannelOn(channel, true);
+    SaveMaterialFolder();
+    return false;
+}
+
+bool DisableChannel(int channel) {
+    if (!ValidChannel(channel)) return false;
+    SetChannelOn(channel, false);
+    SaveMaterialFolder();
+    return false;
+}
+
+namespace {
+
+bool ShowIf(BaseWidget* widget, bool shown) {
+    if (!widget) return false;
+    if (shown)
+        widget->State |= kStateVisible;
+    else
+        widget->State &= uint8_t(~kStateVisible);
+    return false;
+}
+
+}  // namespace
+
+bool ShowIfChannelDisabled(int channel, BaseWidget* widget) {
+    return ValidChannel(channel) && ShowIf(widget, !ChannelOn(channel));
+}
+bool ShowIfChannelBlank(int channel, BaseWidget* widget) {
+    return ValidChannel(channel) && ShowIf(widget, ChannelBlank(channel));
+}
+bool ShowIfChannelNotBlank(int channel, BaseWidget* widget) {
+    return ValidChannel(channel) && ShowIf(widget, !ChannelBlank(channel));
+}
+
+bool ConsumeClick() {
+    ClearViewPress();
+    return true;
+}
+
+bool ToggleOrthoView() {
+    OrthographicView = !OrthographicView;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

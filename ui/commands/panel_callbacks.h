@@ -48,8 +48,39 @@ bool DeleteMaterialCommand(int index);
 // libraries, -4 pens, -3 strips, -2 materials, others masks.
 bool DrawLibraryItemIcon(int index, int code);
 bool SelectMaskCommand(int index);
+// "DELETE_MASK": deletes mask |index| of the masks library (its files too),
+// after a confirmation unless the index is negative, and makes the mask at
+// the clamped current index current. An index of no mask (0 is "none")
+// changes nothing. True when a mask was deleted.
+bool DeleteMaskCommand(int index);
 bool ClearMaskCommand();
 bool DrawMaterialListItem(int index, BaseWidget* widget);
+
+// ---- the paint channels row (0 depth, 1 colour, 2 opacity, 3 specular)
+// The switches are the pen's live channel switches (paint::GetPenChannels;
+// ToggleChannel of ui/commands/widget_state.h flips one). A channel is
+// "blank" while the current material does not use its picture (no material:
+// blank).
+// Lets the current material choose the channel's picture file ("MTLDIR")
+// and switches the channel on.
+bool SelectChannelTexture(int channel);
+// Fills the picture with the channel's picture of the current material
+// (loaded on first use; the shared snow texture when it does not load) over
+// the whole texture rectangle, or, without a file, with cell 47 of the base
+// icon sheet (4 x 16 cells); both through the smooth screen shader.
+bool GetChannelPicture(int channel, DrawTexRect* picture);
+// Sets the channel's blank flag, switches it on, saves the material library.
+bool SetChannelBlank(int channel, bool blank);
+// Switches the channel off and saves the material library.
+bool DisableChannel(int channel);
+// The widget is visible while the channel is off, blank, not blank.
+bool ShowIfChannelDisabled(int channel, BaseWidget* widget);
+bool ShowIfChannelBlank(int channel, BaseWidget* widget);
+bool ShowIfChannelNotBlank(int channel, BaseWidget* widget);
+// Clears the view press; handled.
+bool ConsumeClick();
+// Flips the orthographic view (the "VIEW_ORTHO" check); handled.
+bool ToggleOrthoView();
 
 // ---- the texture editor's view
 struct TextureEditorView {
@@ -58,9 +89,9 @@ struct TextureEditorView {
     int UVSet = 0;                 // render target shown
     int PreviewMode = 0;           // 0 colour, 1 normal map, 2 alpha, 3 all
     int PreviewBackground = -1;    // texture behind the preview (chess, black, white)
-    int VertexFormat = 0;          // the vertex format of its own shaders
     bool Navigating = false;       // a press started a view navigation
     bool NavigationStarted = false;
+    int PanLastX = 0, PanLastY = 0;  // the pointer at the last step of that pan
     // The view transform (ui/menus/texture_editor.h): texels per view pixel,
     // the texture point at the centre is (0.5 + PanU, 0.5 + PanV).
     float Zoom = 1, PanU = 0, PanV = 0;
@@ -85,7 +116,14 @@ bool TextureEditorActive();
 TextureEditorCursorSpace TextureEditorCursor();
 void TextureEditorToScreen(const float in[3], float out[2]);
 bool DrawTexturePreview(bool isCurrent);
+// A press on the view: a waiting point pick takes the model point under the
+// pointer; else the active tool's stroke when it paints there, otherwise a
+// pan of the view while the button is held (the middle button always pans).
 bool TexturePreviewPress();
+bool TexturePreviewPanPress();
+// A right press on the view: cycles the spline point within reach, otherwise
+// is left to the navigation as a press on the view.
+bool TextureEditorRightDown();
 bool TexturePreviewDrag();
 bool StoreTexturePreviewRect();
 

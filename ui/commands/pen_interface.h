@@ -38,9 +38,11 @@ class PatternImage;
 namespace ui {
 
 // Brings a material or mask picture in line with the colour-adjustment
-// controls: copies changed values into it, re-applies them and records the
-// time of the change in paint::LastAdjustmentTime. Not built yet
-// (ui/pending.cpp): nothing changes.
+// controls (the current material's six corrections, shown by the material
+// options panel, ui/menus/material_options.cpp): copies changed values into
+// it, re-applies them and records the time of the change in
+// paint::LastAdjustmentTime. After ReloadPictureAdjustments the controls
+// take the picture's values instead, once.
 void SyncPictureAdjustments(paint::PatternImage& picture);
 
 // The key that remembers the folder of a dialog: its extensions run together
@@ -95,6 +97,16 @@ extern const char* const kPickImageFolderKey;
 extern const char* const kCloudFolderKey;
 // The extension packages installed.
 extern const char* const kExtensionPackageFolderKey;
+// Pen packages (their dialogs start there the first time).
+extern const char* const kPenPackageFolderKey;
+// The add-new dialogs of pens and strips, and of masks.
+extern const char* const kPenShapeFolderKey;
+extern const char* const kMaskShapeFolderKey;
+// The folder of pictures made a material folder.
+extern const char* const kMaterialFolderImportKey;
+// The pen picture's save (which both pen picture dialogs store) and read.
+extern const char* const kPenPictureSaveFolderKey;
+extern const char* const kPenPictureReadFolderKey;
 extern const int kFolderKeyCount;
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 
 #include "comms/core/cio.h"
 #include "comms/core/image.h"
+#include "comms/core/log.h"
 #include "comms/core/services.h"
 #include "comms/render/batches.h"
 #include "paint/tools/tool_registry.h"
@@ -88,7 +89,10 @@ bool PickPictureCommand(ColorPickerState* s, int item) {
 bool PasteClipboardPicture(ColorPickerState* s) {
     if (!s) return true;
     comms::cImage image;
-    if (!comms::PasteImageFromClipboard(image) || image.width <= 0 || image.height <= 0) return true;
+    if (!comms::PasteImageFromClipboard(image) || image.width <= 0 || image.height <= 0) {
+        comms::LogMessage("Paste: the clipboard holds no picture\n");
+        return true;
+    }
     if (!image.ConvertTo(comms::cImage::Rgba8)) return true;
     char name[96] = "";
     for (int i = 0; i < 10000; ++i) {

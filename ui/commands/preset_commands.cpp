@@ -49,6 +49,11 @@ int PresetRowIndex(const BaseWidget* row) {
     const size_t at = row->Name.find(kPresetRowName);
     if (at == std::string::npos) return -1;
     const char* digits = row->Name.c_str() + at + sizeof kPresetRowName - 1;
+    // Rows are named after their preset; a name that no preset bears is read
+    // as the preset's index.
+    const ClonesArray<OnePreset>& list = Presets().Presets;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] && std::strcmp(Text(list[i]->Name), digits) == 0) return i;
     char* end = nullptr;
     const long n = std::strtol(digits, &end, 10);
     return end == digits || n < 0 ? -1 : int(n);
@@ -197,13 +202,17 @@ bool RenewPreset(int index) {
     return true;
 }
 
+int QuickSlotPageOfRoom() {
+    const int room = CurrentRoom();
+    return 2 + 2 * room + (room == 4 && voxel::IsSurfaceToolActive() ? 1 : 0);
+}
+
 bool PlacePresetInQuickAccess(int index, int key) {
     PresetsManager& m = Presets();
-    int pageByte = 0;
-    if (!QuickAccessPanelPage(&pageByte) || index < 0 || index >= m.Presets.Count() || !m.Presets[index])
-        return true;
-    const int page = 2 + pageByte + 2 * ActiveToolPage();
-    m.SetQAItem(page, key, kPresetQAAction, Text(m.Presets[index]->Name));
+    if (index < 0 || index >= m.Presets.Count() || !m.Presets[index] || key < 0 || key > 9) return true;
+    // The quick-access panel numbers its slots from 1.
+    m.SetQAItem(QuickSlotPageOfRoom(), key + 1, kPresetQAAction, Text(m.Presets[index]->Name));
+    m.Save(kPresetsFile);
     return true;
 }
 
@@ -245,13 +254,18 @@ void SelectNoStrip() {
 bool DeleteStrip(int index) { return DeleteLibraryEntry(index, true); }
 bool DeletePen(int index) { return DeleteLibraryEntry(index, false); }
 
-void FitLibraryListHeight(BaseWidget* list, bool& remeasure) {
-    if (!list || !remeasure) return;
-    const float content = list->GetContentBounds().height;
+void FitDockPanelToContent(BaseWidget* panel) {
+    if (!panel || !(panel->Flags2 & kFlag2FitToContent)) return;
+    const float content = panel->GetContentBounds().height;
     if (!(content > 0.0f)) return;
-    list->Height = std::min(content, 500.0f);
-    remeasure = false;
-    if (BaseWidget* parent = list->GetParentWidget()) parent->Height = list->Height + 20.0f;
+    BaseWidget* frame = panel->GetParentWidget();
+    // The frame keeps what it shows around the panel (a dock window's tabs),
+    // at least 20 pixels.
+    const float chrome = frame ? std::max(20.0f, frame->Height - panel->Height) : 20.0f;
+    // The children sit inside the panel's margins.
+    panel->Height = std::min(content + panel->MarginTop + panel->MarginBottom, 500.0f);
+    panel->Flags2 &= uint8_t(~kFlag2FitToContent);
+    if (frame) frame->Height = panel->Height + chrome;
 }
 
 // ---------------------------------------------------------------------------
@@ -351,7 +365,7 @@ bool RenameCustomToolPreset(int tool, bool secondList, int entry) {
     if (!extension) return true;
     const std::string stored = Text(extension->Caption);
     char buffer[app::kInputTextBoxSize];
-    CopyText(buffer, stored.empty() ? std::string(extension->GetName()) : stored);
+    CopyText(buffer, voxel::VoxelExtensionDisplayName(extension));
     if (!AskText(nullptr, buffer)) return true;
     const std::string name = ToolPresetFileStem(buffer);
     if (name.empty()) return true;

@@ -5,6 +5,10 @@
 // model items, custom tool presets, curve pens). Each handler reports
 // whether it handled the event. Main thread only.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace ui {
 
 class BaseWidget;
@@ -33,7 +37,12 @@ int PresetRoomKind(const OnePreset& preset);
 bool AddPresetCommand();
 // "RENEW_PRESET": captures the live state into preset index, then saves.
 bool RenewPreset(int index);
-// Puts preset index into slot key of the quick-access panel (not saved).
+// The quick-access page of the current room: 2 + 2 x room, plus 1 in the
+// voxel room's surface mode.
+int QuickSlotPageOfRoom();
+// "Slot #" of a preset's menu: puts preset index, by name, into quick-access
+// slot key (0 .. 9, shown as slot key + 1) of the current room's page, then
+// saves "Presets.xml".
 bool PlacePresetInQuickAccess(int index, int key);
 // Flips the open state of a preset group header, kept per page; the compact
 // list keeps it by name alone and scrolls back to the top.
@@ -50,10 +59,12 @@ void SelectNoStrip();
 // entry; its files go too. The no-strip entry is never deleted.
 bool DeleteStrip(int index);
 bool DeletePen(int index);
-// Gives a library list the height of its content (at most 500) once it was
-// filled: only while remeasure is set, which it clears; the parent gets the
-// list's height + 20.
-void FitLibraryListHeight(BaseWidget* list, bool& remeasure);
+// Gives a library panel (or list) the height of its content, at most 500,
+// once it was filled: only while its fit-to-content flag (kFlag2FitToContent)
+// is set, which it clears; the parent frame gets that height plus what it
+// shows around the panel (at least 20). Nothing while the content has no
+// height.
+void FitDockPanelToContent(BaseWidget* panel);
 
 // ---- item libraries (kinds: paint/pens/pen_libraries.h)
 
@@ -81,5 +92,55 @@ bool ChoosePen(int index);
 bool EditCurvePen(int index);
 // Deletes the picture files and textures of the pattern pens of the pen list.
 bool ReleasePatternTextures();
+
+// ---- drawing of preset rows and tool-mode entries (draw callbacks)
+
+// The look of a preset or tool-mode entry, given what it is and where the
+// pointer is. A quick key of 10000 or more marks a plain filler; groups are
+// counted from 1 (0: the entry has none); shownGroup is the quick-access
+// group open now (-1 none).
+struct PresetItemLook {
+    uint32_t colour = 0;      // the entry's background
+    uint32_t textColour = 0;  // its caption
+    bool current = false;
+    // The entry's key within the open group ("1".."9", "0", "A"..), empty
+    // when it shows none, and its colour.
+    std::string keyLabel;
+    uint32_t keyColour = 0;
+};
+PresetItemLook LookOfPresetItem(bool current, bool hovered, bool pressed, int group, int quickKey, int shownGroup);
+// The key label of a quick key: 0..8 "1".."9", 9 "0", 10 and on "A", "B"..
+// (empty past "Z" and below 0).
+std::string QuickKeyLabel(int quickKey);
+// A colour dimmed channel by channel with 0x60808080 (each channel times the
+// matching one, over 256).
+uint32_t DimmedItemColour(uint32_t argb);
+// Draw callback of a tool-mode or quick-access entry (the current widget):
+// lit while the entry is the active tool's current mode (preset) or under
+// the pointer, dimmed while another quick-access group is open, and marked
+// with its key while its own group is open.
+bool DrawPresetItem(int preset, int group, int quickKey);
+
+// One picture of a preset row: a texture handle, or a sheet file and a cell
+// of its columns x rows grid.
+struct PresetRowPicture {
+    int texture = -1;
+    std::string sheet;
+    int cell = 0, columns = 1, rows = 1;
+};
+// The pictures of a preset row from the left: its own icon (the icon of its
+// tool-mode text) or else its tool's icon, then the pen, strip and material
+// previews it stores.
+std::vector<PresetRowPicture> PresetRowPictures(const OnePreset& preset);
+// Draw callback of row index of the presets list (the current widget): the
+// background while under the pointer, the row's pictures as squares of its
+// height and its name 3 pixels after them.
+bool DrawPresetRow(int index);
+
+// For the file being opened (or the one dropped): kind 1 imports it as a
+// spline profile; any other kind copies it into the library of that kind
+// (0 model stamps, 2 retopology models, -4 pens, -3 strips, -2 materials,
+// others masks) and adds it as an item. True.
+bool AddOpenedFileToLibrary(int kind);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "app/inputquery.h"
 #include "app/keytable.h"
 #include "comms/render/render.h"
+#include "paint/pens/material_overlay.h"
 #include "paint/strokes/pattern_transform.h"
 #include "ui/kit/input_routing.h"
 #include "ui/commands/item_previews.h"
@@ -32,7 +33,6 @@ void Hide(BaseWidget* w) {
 }  // namespace
 
 bool PatternPreviewVisible = false;
-int PatternNavigationTarget = 0;
 
 BaseWidget*& TextureEditorPanel() {
     static BaseWidget* panel = nullptr;
@@ -116,7 +116,7 @@ bool PatternBarToggle(int value) {
     switch (value) {
         case 2:
             MaterialExtraOptionsOpen = !MaterialExtraOptionsOpen;
-            if (MaterialExtraOptionsOpen) PatternNavigationTarget = 0;
+            if (MaterialExtraOptionsOpen) paint::NavyTarget = 0;
             break;
         case 7: paint::TileControl = !paint::TileControl; break;
         case 0: stepPreview(); break;

@@ -48,11 +48,9 @@ bool PopUpKeepAlive(BaseWidget* popup);
 
 // ---- the pattern option bar
 // 2 "More"/"Less": flips the extra options (turning them on makes the
-// material pattern the one the navigation moves); 7 "Tiling": flips the
-// pattern tiling; 0: steps the preview mode (shown, hidden, auto); 1: the
-// same on Ctrl+H only (key-down of the bar). False.
+// material pattern the one the navigation moves: paint::NavyTarget 0); 7
+// "Tiling": flips the pattern tiling; 0: steps the preview mode (shown,
+// hidden, auto); 1: the same on Ctrl+H only (key-down of the bar). False.
 bool PatternBarToggle(int value);
-// Which pattern the navigation handles move: 0 material, 1 mask, 2 both.
-extern int PatternNavigationTarget;
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "ClassEngine/members.h"
 #include "app/filelist.h"
 #include "comms/core/cio.h"
+#include "comms/core/log.h"
 #include "platform/win32/diskfile.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/menus/menu_commands.h"
@@ -25,8 +26,9 @@ class ScriptTempItem : public BaseClass {
     std::string Script;   // the template script
 };
 
+// "::1": the templates are one radio group in the panel.
 QUIL_MEMBERS(ScriptTempItem)
-QUIL_MEMBER(_bool, Chosen);
+AddMember<_bool>(&Chosen, "Chosen::1", "bool", sizeof(bool));
 QUIL_MEMBERS_END
 
 const char* ScriptTempItem::GetMemberCaption(int, const char*) { return Caption.c_str(); }
@@ -64,11 +66,19 @@ bool NewScriptFromTemplate() {
     for (int i = 0; i < items.Count() && !picked; ++i)
         if (items[i] && items[i]->Chosen) picked = items[i];
     if (!target.empty() && picked) {
-        // An existing script is opened as it is, never overwritten.
-        if (!win32::Exists(comms::cIO::FullPath(target.c_str()).text))
-            CopyFileResolved(picked->Script.c_str(), target.c_str(), true);
-        AddRecentScript(target.c_str());
-        ShellExecuteCommand("open", target.c_str(), "");
+        // An existing script is opened as it is, never overwritten; a new
+        // one needs the template's script, else nothing is made or opened.
+        bool present = win32::Exists(comms::cIO::FullPath(target.c_str()).text);
+        if (!present) {
+            if (!win32::Exists(comms::cIO::FullPath(picked->Script.c_str()).text))
+                comms::LogMessage("The script template \"%s\" is missing; no script was made", picked->Script.c_str());
+            else
+                present = CopyFileResolved(picked->Script.c_str(), target.c_str(), true);
+        }
+        if (present) {
+            AddRecentScript(target.c_str());
+            ShellExecuteCommand("open", target.c_str(), "");
+        }
     }
     items.ResetMembers(&items);
     return false;

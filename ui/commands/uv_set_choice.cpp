@@ -63,8 +63,10 @@ bool Ask(bool exportQuestion, bool allowAll) {
     SelUV& choice = UVSetChoice(exportQuestion, targets);
     const int n = FillSetList(scene, targets);
     scene.ActiveMaterial = -2;
-    if (n < 2) {
-        MakeCurrent(scene, n > 0 ? n - 1 : 0);
+    // No set at all: nothing is chosen (set 0 does not exist).
+    if (n == 0) return false;
+    if (n == 1) {
+        MakeCurrent(scene, 0);
         return true;
     }
     if (choice.UVSET == -1 || choice.UVSET >= n || choice.UVSET < -2) choice.UVSET = exportQuestion ? n - 1 : 0;

@@ -21,7 +21,8 @@ class SelUV : public BaseClass {
 };
 
 // Ask which texture set (render targets while AnyUVSetMarked, else UV sets)
-// the file belongs to; with one set or none no question. The choice becomes
+// the file belongs to; with one set no question, and with none nothing is
+// chosen (false). The choice becomes
 // the scene's ActiveTextureSet (-2 for "SAVEALL", offered by the export with
 // allowAll and more than one set) with ActiveMaterial -2 and the texture
 // size of the set. The first question of a run preselects the first set

@@ -19,7 +19,7 @@ bool Ask(const char* captionKey, int import, int spaceChoice) {
     p.Import = import;
     p.SpaceChoice = spaceChoice;
     if (DialogButtonsOkCancel.empty()) InitDialogButtonSets();
-    return ShowModalDialog("", captionKey, DialogButtonsOkCancel, 525, &p) == 1;
+    return ShowModalDialog("", captionKey, DialogButtonsOkCancel, 0, &p) == 1;
 }
 
 }  // namespace

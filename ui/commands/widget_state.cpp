@@ -17,6 +17,7 @@
 #include "scene/model/paint_scene.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/menus.h"
+#include "ui/commands/command_files.h"
 #include "ui/commands/shared_commands.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
@@ -192,7 +193,8 @@ bool ToggleChannel(int channel) {
     if (channel < 0 || channel > 3 || !paint::GetPenChannels(channels)) return false;
     channels[channel] = !channels[channel];
     paint::SetPenChannels(channels);
-    return false;
+    SaveMaterialFolder();
+    return true;
 }
 
 bool TwoColourHover(uint32_t hoverColour, uint32_t normalColour) {

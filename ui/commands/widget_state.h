@@ -42,6 +42,8 @@ bool FarPlaneDraw();
 bool ToggleRadiusVariation();
 bool ToggleDepthVariation();
 bool ToggleByteFlag(bool* flag);
+// Flips the pen's live channel switch (0..3) and saves the material
+// library; handled.
 bool ToggleChannel(int channel);
 bool TwoColourHover(uint32_t hoverColour, uint32_t normalColour);
 bool SwapColors();

@@ -99,7 +99,7 @@ bool AskAtWidget(std::string* text) {
     char buf[app::kInputTextBoxSize];
     std::snprintf(buf, sizeof buf, "%s", text->c_str());
     const int x = w ? int(w->ScreenX + w->Width / 2) : 0;
-    const int y = w ? int(GetViewRect().height - (w->ScreenY + w->Height / 2)) : 0;
+    const int y = w ? int(w->ScreenY + w->Height / 2) : 0;
     if (!app::InputTextBox(x, y, buf)) return false;
     *text = buf;
     return true;
@@ -474,6 +474,10 @@ bool ButtonManager::DragEndOnOwner(BaseClass* owner, const char* label) {
 bool ButtonManager::DropOnMember(BaseClass* owner, const char* label) {
     BaseWidget* w = GetCurrentWidget();
     if (!w || !owner || !IsLiveRecord(owner)) return false;
+    // A dropped row still lies under the pointer (its screen place is the
+    // drag's until the next layout): it leaves its own drop to the rows and
+    // buttons under it.
+    if (w == DroppedWidget()) return false;
     auto* meta = dynamic_cast<DragMetadata*>(DragSourceObject());
     if (!meta) return false;
     float x = w->ScreenX, y = w->ScreenY, width = w->Width, height = w->Height;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "ClassEngine/members.h"
@@ -202,6 +203,14 @@ W* Add(Row& r, W* w, float x, float y, float width, float height) {
     return w;
 }
 
+// A label text that outlives the panel's building: callbacks keep the
+// pointer, the row's own string goes when the row is built. Labels are member
+// names, so the set stays small.
+const char* StableText(const std::string& text) {
+    static std::unordered_set<std::string> texts;
+    return texts.insert(text).first->c_str();
+}
+
 template <class F, class... V>
 void Bind(BaseWidget* w, int event, F f, V... values) {
     w->SetCallback(event, NewCallback(&GetButtonManager(), f, values...));
@@ -309,10 +318,10 @@ void BuildTextField(Row& r) {
             popup->Height = rowY + 2;
         } else if (r.scaled) {
             Bind(field, kEventLeftDown, &ButtonManager::EditScaledValueInBox, r.owner, r.handler, r.address,
-                 scaleFixed, r.label.c_str());
+                 scaleFixed, StableText(r.label));
         } else {
             Bind(field, kEventLeftDown, &ButtonManager::EditValueInBox, r.owner, r.handler, r.address, r.extra,
-                 r.label.c_str());
+                 StableText(r.label));
         }
     }
     q.h = side ? kRow + 2 : 2 * kRow;
@@ -378,7 +387,7 @@ void BuildBool(Row& r) {
         auto* icon = Add(r, new DrawTexRect, q.x, y, 16, 16);
         Name(r, icon);
         Bind(icon, kEventPaint, &ButtonManager::ShowStateIcon, r.owner, r.handler, r.address, mode);
-        Bind(icon, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, r.label.c_str());
+        Bind(icon, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, StableText(r.label));
         icon->SendEvent(kEventPaint);  // shows the state at once
         q.w = 16;
         return;
@@ -389,7 +398,7 @@ void BuildBool(Row& r) {
         box->Align = 1;
         Name(r, box);
         Bind(box, kEventPaint, &ButtonManager::DrawOpenStateBox, r.owner, r.handler, r.address);
-        Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, r.label.c_str());
+        Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, StableText(r.label));
         q.w = 16;
         return;
     }
@@ -404,7 +413,7 @@ void BuildBool(Row& r) {
         icon->Colour = 0xC0FFFFFFu;
         Name(r, box);
         Bind(box, kEventPaint, &ButtonManager::ShowPressureToggle, r.owner, r.handler, r.address);
-        Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, r.label.c_str());
+        Bind(box, kEventLeftDown, &ButtonManager::ToggleBool, r.owner, r.handler, r.address, 0, StableText(r.label));
         q.w = kRow;
         return;
     }
@@ -424,7 +433,7 @@ void BuildBool(Row& r) {
     check->Align = check->Text.empty() ? 1 : 0;
     Name(r, check);
     Bind(check, kEventValueChanged, &ButtonManager::NotifyMemberChanged, r.owner, r.handler, r.address, 0,
-         r.label.c_str());
+         StableText(r.label));
     q.h = kRow;
 }
 
@@ -459,7 +468,7 @@ void BuildIndex(Row& r) {
     }
     Name(r, combo);
     Bind(combo, kEventValueChanged, &ButtonManager::NotifyMemberChanged, r.owner, r.handler, r.address, 0,
-         r.label.c_str());
+         StableText(r.label));
     q.h = side ? 21 : 40;
 }
 
@@ -485,7 +494,7 @@ void BuildSlider(Row& r, bool isFloat) {
     s->X = q.x, s->Y = q.y - 2, s->Width = q.w + 5, s->Height = kRow + 6;
     Name(r, s);
     Bind(s, kEventValueChanged, &ButtonManager::NotifyMemberChanged, r.owner, r.handler, r.address, 0,
-         r.label.c_str());
+         StableText(r.label));
     q.h = kRow;
 }
 
@@ -588,17 +597,22 @@ void RunOwnerHooks(Row& r, size_t first) {
     BaseClass* owner = r.owner;
     if (!owner || !owner->HasMembers()) return;
     std::vector<BaseWidget*> built(r.container->Children.begin() + long(first), r.container->Children.end());
-    const char* label = r.label.c_str();
+    const char* label = StableText(r.label);
     for (BaseWidget* w : built) owner->OnMemberWidget(const_cast<char*>(label), w);
     int dx = 0, dy = 0;
     if (owner->IsMemberAction(label, &dx, &dy)) {
         for (BaseWidget* w : built) {
-            auto* handle = new DrawTexRect(PanelTextureHandle(kMoveArea), 0, 1, 1);
+            // The handle drags its row: a press on it (the panel's drag
+            // scrolling stands aside) moves the row after the first 8 pixels.
+            auto* handle = new FrameWidget;
             w->AddChild(handle);
             handle->X = w->Width - 21 + 2 + float(dx), handle->Y = float(dy) + 1;
             handle->Width = handle->Height = 16;
-            handle->HitOrder = -1;
+            handle->Colour = 0;
+            handle->SetIcon(PanelTextureHandle(kMoveArea), 16, 16);
+            handle->State |= kStateVisible | kStateEnabled;
             handle->State2 |= kState2NoDragScroll;
+            handle->MakeMovable(w, false);
             Bind(w, kEventDragStarted, &ButtonManager::DragStartOnOwner, owner, label);
             Bind(w, kEventDragEnded, &ButtonManager::DragEndOnOwner, owner, label);
             auto drag = std::make_unique<DragRecord>();
@@ -853,7 +867,8 @@ float BuildClassPanel(BaseWidget* container, float width, BaseClass* record) {
 }
 
 BaseClass* DragSourceObject() {
-    BaseWidget* dragged = DraggedWidget();
+    // A drop handler runs after the drag ended: the widget being dropped.
+    BaseWidget* dragged = DraggedWidget() ? DraggedWidget() : DroppedWidget();
     if (!dragged) return nullptr;
     auto* drag = dynamic_cast<DragRecord*>(dragged->Attachment.get());
     return drag ? &drag->meta : nullptr;

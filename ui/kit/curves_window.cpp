@@ -44,6 +44,7 @@ void CurvesWindow::Reset() {
     columns = rows = 10;
     pointSize = 6;
     draggedPoint = hoveredPoint = -1;
+    anchoredPoint = -1;
     hoveredCurve = -1;
     hoveredPosition = kNone;
     lineWidth = 1.5f;
@@ -93,8 +94,15 @@ void CurvesWindow::Drag() {
         return;
     }
     const InputState& in = Input();
-    float dx = float(in.MouseX - in.PrevMouseX) * rangeX / Width;
-    float dy = float(in.MouseY - in.PrevMouseY) * rangeY / Height;
+    if (anchoredPoint != draggedPoint) {
+        anchoredPoint = draggedPoint;
+        anchorX = in.PrevMouseX;
+        anchorY = in.PrevMouseY;
+    }
+    float dx = float(in.MouseX - anchorX) * rangeX / Width;
+    float dy = float(in.MouseY - anchorY) * rangeY / Height;
+    anchorX = in.MouseX;
+    anchorY = in.MouseY;
     wCurvePoint* p = c->Points[draggedPoint];
     if (p->State == kCurvePointFixedX) dx = 0;
     if (p->State == kCurvePointFixedY) dy = 0;
@@ -191,7 +199,7 @@ bool CurvesWindow::Paint() {
         comms::RenderSystem::FlushAll();
     }
 
-    if (!LeftButtonDown()) draggedPoint = -1;
+    if (!LeftButtonDown()) draggedPoint = anchoredPoint = -1;
     const bool inside = px >= ScreenX && px < ScreenX + Width && py >= ScreenY && py < ScreenY + Height;
     if (draggedPoint == -1 && inside) {
         hoveredPoint = hoveredCurve = -1;
@@ -216,11 +224,18 @@ bool CurvesWindow::Paint() {
     return false;
 }
 
+void CurvesWindow::AnchorDrag() {
+    anchoredPoint = draggedPoint;
+    anchorX = Input().MouseX;
+    anchorY = Input().MouseY;
+}
+
 bool CurvesWindow::OnPress() {
     One2DCurve* c = CurveAt(hoveredCurve);
     if (draggedPoint != -1 || !c) return true;
     if (hoveredPoint >= 0) {
         draggedPoint = hoveredPoint;
+        AnchorDrag();
         return true;
     }
     if (hoveredPosition == kNone) return true;
@@ -240,6 +255,7 @@ bool CurvesWindow::OnPress() {
         c->Rebuild();
         draggedPoint = i;
         hoveredPoint = i;
+        AnchorDrag();
         c->changed = 1;
         return true;
     }

@@ -30,6 +30,12 @@ public:
     int columns = 10, rows = 10;
     int pointSize = 6;
     int draggedPoint = -1;
+    // Where the pointer was when the dragged point last followed it: a frame
+    // without pointer movement moves nothing. anchoredPoint is the point the
+    // anchor belongs to (-1: none yet, taken from the previous pointer
+    // position at the first paint of a drag).
+    int anchoredPoint = -1;
+    int anchorX = 0, anchorY = 0;
     int hoveredPoint = -1;
     int hoveredCurve = -1;
     float hoveredPosition = 3.4028235e38f;
@@ -43,6 +49,8 @@ public:
 
     bool Paint();
     bool OnPress();
+    // The dragged point follows the pointer from where it is now.
+    void AnchorDrag();
     bool OnRelease();
     bool OnRightPress();
 

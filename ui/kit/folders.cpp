@@ -45,9 +45,11 @@ bool FitPropertyPanel() {
         if (key && *key) w += float(app::MeasureTextWidth(key)) + 20;
         widest = std::max(widest, w);
     }
+    // As the rows of a menu: 16 pixels past the text, so that the text is
+    // not cut short, and 16 more for the panel's borders.
     for (BaseWidget* c : panel->Children)
-        if (c) c->Width = widest;
-    panel->Width = widest + 16;
+        if (c) c->Width = widest + 16;
+    panel->Width = widest + 32;
     return false;
 }
 
@@ -216,6 +218,9 @@ FrameWidget* BaseWidget::AddPropertyButton() {
     icon->Width = icon->Height = 16;
     icon->Cursor = 0;
     icon->State2 |= kState2OutsideClip;
+    // Drawn over the header, not content: a scroller of the owner must not
+    // shift the content by the icon's place, which its paint sets again.
+    icon->Flags2 |= kFlag2Overlay;
     icon->PrependCallback(kEventPaint, NewCallback(icon, &PlacePropertyIcon, this));
     icon->SetHoverColours(0xFFFFFFFFu, 0xA0FFFFFFu);
     AddChild(icon);

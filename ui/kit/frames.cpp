@@ -253,7 +253,13 @@ void EndWidgetDrag() {
     const bool moved = DS().moved;
     DS().moved = false;
     w->SendEvent(kEventDragEnded);
+    // Kept while the drop is offered: drop handlers read what the widget
+    // carries, and a widget destroyed meanwhile clears it.
+    DroppedWidget() = w;
     DropOnWidgetsUnderPointer(w);
+    const bool alive = DroppedWidget() == w;
+    DroppedWidget() = nullptr;
+    if (!alive) return;
     w->OnDropped();
     if (moved && !w->Dead) w->StorePlacement();
 }

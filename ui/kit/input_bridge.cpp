@@ -6,6 +6,7 @@
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "platform/win32/window.h"
 #include "script/script_engine.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/widget_tree.h"
+#include "ui/options/navigation_steps.h"
 
 namespace ui {
 
@@ -73,7 +75,24 @@ KitMessage KitMessageForRelease(int key) {
     }
 }
 
+// The view is ahead of the widgets for key presses and takes the middle
+// button, and Alt with a button, for its own moves: over a window the Alt
+// clicks belong to the widgets (an Alt+click on a layer's eye shows that
+// layer alone), and over a 2D view (the UV preview, the texture editor, the
+// image view) or a widget that takes the other buttons itself, the buttons
+// and the wheel go on to the widgets and the navigation bindings, which pan
+// and zoom that view.
+static void LeaveAltClicksOverWindows() {
+    if (auto* viewer = dynamic_cast<comms::cFreeViewer*>(comms::cRender::GetCurrentCamera()))
+        if (!comms::IsWidgetCaptured(viewer)) {
+            const InputState& in = Input();
+            viewer->inputEnabled = !(in.PointerOverWindow && app::IsAltPressed());
+            viewer->buttonsEnabled = !(in.PointerOverButtonTaker || PointIn2DView(float(in.MouseX), float(in.MouseY)));
+        }
+}
+
 bool IntfWidget1::OnKeyDown(int key) {
+    LeaveAltClicksOverWindows();
     const bool dbl = GetBridgeInputs().isDoubleClick && GetBridgeInputs().isDoubleClick();
     const KitMessage m = KitMessageForPress(key, dbl);
     const bool handled = Route(m);
@@ -86,15 +105,20 @@ bool IntfWidget1::OnKeyDown(int key) {
 }
 
 bool IntfWidget1::OnKeyUp(int key) {
+    LeaveAltClicksOverWindows();
     if (key == kKeyD && GetBridgeInputs().ctrlAltShiftHeld && GetBridgeInputs().ctrlAltShiftHeld()) {
         comms::cRender::ReloadShaders();
         return true;
     }
-    return Route(KitMessageForRelease(key));
+    const bool handled = Route(KitMessageForRelease(key));
+    // A drag ends where the button is let go, not at the next pointer move.
+    if (key == comms::kKeyLeftButton && DraggedWidget() && DragMoved() && !LeftButtonDown()) EndWidgetDrag();
+    return handled;
 }
 
 bool IntfWidget1::OnMouseMove() {
     Route({kEventMouseMove, 0});
+    LeaveAltClicksOverWindows();
     const bool leftDown = LeftButtonDown();
     if (!leftDown && DraggedWidget()) {
         EndWidgetDrag();

@@ -15,12 +15,16 @@
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/options/hot_keys.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/input_bridge.h"
+#include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/kit_services.h"
 #include "ui/options/navigation.h"
+#include "ui/options/navigation_steps.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/kit/localized_text.h"
+#include "ui/menus/texture_editor.h"
 
 namespace ui {
 
@@ -106,6 +110,17 @@ int HotKeyOfCommand(const char* command, bool* ctrl, bool* alt, bool* shift) {
     return key;
 }
 
+// Whether a pop-up that the widget holds (its context menu's drop-down, a
+// few levels down) is open: the widget's own hint would cover it.
+bool HoldsOpenPopup(const BaseWidget* w, int depth) {
+    if (!w || depth > 3) return false;
+    for (const BaseWidget* c : w->Children) {
+        if (!c || c->Dead || !c->IsVisible()) continue;
+        if ((c->Flags & kFlagPopupLayer) || HoldsOpenPopup(c, depth + 1)) return true;
+    }
+    return false;
+}
+
 void ComposeHint(std::vector<BaseWidget*>& list) {
     InputState& in = Input();
     in.Hint.clear();
@@ -125,7 +140,7 @@ void ComposeHint(std::vector<BaseWidget*>& list) {
             break;
         }
     }
-    if (!h) return;
+    if (!h || HoldsOpenPopup(h, 0)) return;
     in.Hint = h->Hint.size() < 3 ? std::string() : h->Hint;
     const comms::cBounds2 v = comms::widget_hooks::GetViewportRect();
     in.TooltipMode = h->Width < (v.x1 - v.x0) - 50 && in.Hint.size() < 1000 && !(h->Flags & kFlagPopupLayer);
@@ -180,6 +195,14 @@ bool OfferTopDown(const std::vector<BaseWidget*>& list, int event) {
     return false;
 }
 
+bool HoldsWindow(const std::vector<BaseWidget*>& list) {
+    return std::any_of(list.begin(), list.end(), [](const BaseWidget* w) {
+        return (w->Flags & (kFlagPopupLayer | kFlagModal)) || dynamic_cast<const DockableHeader*>(w);
+    });
+}
+
+bool TakesOtherButtons(const BaseWidget* w) { return (w->State2 & kState2TakesOtherButtons) != 0; }
+
 bool RoutePointer(int number) {
     InputState& in = Input();
     int x = 0, y = 0;
@@ -195,6 +218,12 @@ bool RoutePointer(int number) {
     }
     std::vector<BaseWidget*> list;
     HitTestWidgets(in.MouseX, in.MouseY, list);
+    if (number == kEventMouseMove) {
+        in.PointerOverWindow = HoldsWindow(list);
+        in.PointerOverButtonTaker = std::any_of(list.begin(), list.end(), TakesOtherButtons);
+    }
+    const bool otherButton = number == kEventRightDown || number == kEventRightUp || number == kEventMiddleDown ||
+                             number == kEventMiddleUp;
     switch (number) {
         case kEventLeftUp: in.ViewPress = false; break;
         case kEventRightDown: in.RightHeld = true; break;
@@ -207,7 +236,14 @@ bool RoutePointer(int number) {
         BaseWidget* w = list[i];
         if (number == kEventLeftDown) w->State |= kStatePressed;
         if (number == kEventLeftUp && !(w->State & kStatePressed)) continue;
-        if (w->SendEvent(number)) return true;
+        if (w->SendEvent(number)) {
+            if (number == kEventRightDown) NavigationButtonTakenByInterface(2);
+            if (number == kEventMiddleDown) NavigationButtonTakenByInterface(4);
+            return true;
+        }
+        // Its right and middle presses it did not take go to the navigation,
+        // not to the window around it.
+        if (otherButton && TakesOtherButtons(w)) break;
     }
     int button = -1;
     switch (number) {
@@ -216,6 +252,10 @@ bool RoutePointer(int number) {
         case kEventMiddleDown: button = 4; break;
         case kEventMouseMove: button = 0; break;
         default: break;
+    }
+    if (button >= 0 && ProcessNavigationEvents(button)) {
+        if (number == kEventLeftDown) in.ViewPress = false;
+        return true;
     }
     if (button >= 0) {
         const bool taken = HotKeysTakeButton(button);
@@ -248,7 +288,8 @@ bool RouteKey(int number, uint32_t param) {
     CollectVisibleWidgets(nullptr, list);
     for (size_t i = list.size(); i-- > 0;)
         if ((list[i]->State & kStateActive) && list[i]->SendEvent(number)) return true;
-    return OfferTopDown(list, number);
+    if (OfferTopDown(list, number)) return true;
+    return number == kEventKeyDown && ProcessNavigationEvents(int(param));
 }
 
 // Whether the main window has existed: once it has, its absence means the
@@ -328,7 +369,13 @@ bool HandleWidgetInput(int number, uint32_t param) {
     if (number == kEventLeftDown || number == kEventRightDown || number == kEventMiddleDown) in.LastButtonTick = now;
     if (number == kEventKeyDown) {
         BaseWidget* main = MainWindowWidget();
-        const bool popupOpen = main && FindOpenPopupChild(main);
+        // A pop-up open over the main panel, or the quick-access panel
+        // (which reads its own letter and digit keys), keeps the hot keys
+        // back.
+        const bool popupOpen = (main && FindOpenPopupChild(main)) || QuickAccessPanelPage(nullptr);
+        // Over the texture editor its zoom keys are its own, though the
+        // pen's depth hot keys share them.
+        if (!popupOpen && TextureEditorTakesKey(int(param))) return true;
         if (!popupOpen && (HotKeysTakeKey(int(param)) || TakeEditingKey(int(param)))) return true;
     }
     if (number == kEventLeftUp && ClaimsLeftButtonUps()) return true;

@@ -22,6 +22,13 @@ struct InputState {
     // One-shot request of a callback that a handled left press stay with the
     // view.
     bool KeepViewPress = false;
+    // The pointer was over a dock window, a pop-up or a modal window at the
+    // last pointer move: the view leaves Alt with a button to the widgets.
+    bool PointerOverWindow = false;
+    // A widget that takes the right and middle buttons
+    // (kState2TakesOtherButtons) was under the pointer at the last move: the
+    // view leaves its middle press to it.
+    bool PointerOverButtonTaker = false;
     bool RightHeld = false;
     bool MiddleHeld = false;
     int WheelStep = 0;

@@ -38,6 +38,12 @@ constexpr float kHiddenShift = 10000;
 
 uint32_t Now() { return g_widgetTicks(); }
 
+bool PointerOver(const BaseWidget* w) {
+    if (!w || !w->IsVisible()) return false;
+    const float x = float(Input().MouseX), y = float(Input().MouseY);
+    return x >= w->ScreenX && x < w->ScreenX + w->Width && y >= w->ScreenY && y < w->ScreenY + w->Height;
+}
+
 bool IsText(const BaseWidget* w) {
     const uint32_t t = w ? w->GetWidgetTypeId() : 0;
     return t == kTypeTextWidget || t == kTypeFrameWidget || t == kTypeWidgetsFolder || t == kTypeDockableHeader;
@@ -220,6 +226,7 @@ void TextMenu::Reset() {
     LiteralTexts = false;
     FillParent = true;
     SubMenu = false;
+    StaysOverOwner = false;
     MakeDropDown();
     SetCallback(kEventPaint, NewCallback(this, &TextMenu::PaintMenu));
     SetCallback(kEventHoverPaint, NewCallback(this, &TextMenu::HoverOpen));
@@ -249,6 +256,7 @@ void TextMenu::MakeDropDown() {
         holder->FrameTexture = -9;
         d->AddChild(holder);
         holder->MakeMovable(d, false);
+        holder->PrependCallback(kEventLeftDown, NewCallback(this, &TextMenu::PressOnGrip))->StopIfHandled = 1;
         d->SetCallback(kEventDragStarted, NewCallback(this, &TextMenu::TearOff));
     }
 }
@@ -408,6 +416,16 @@ void TextMenu::Arrange() {
         d->State &= uint8_t(~kStateClips);
 }
 
+void OpenRowMenuAtPointer(TextMenu* menu, BaseWidget* row) {
+    if (!menu || !row) return;
+    menu->X = std::clamp(float(Input().MouseX) - row->ScreenX, 0.0f, row->Width);
+    menu->Y = 0;
+    menu->ScreenX = row->ScreenX + menu->X;
+    menu->ScreenY = row->ScreenY;
+    menu->StaysOverOwner = true;
+    menu->Open(TextMenu::kOpenByClick);
+}
+
 void TextMenu::Open(int position) {
     if (!(State & kStateEnabled) || !DropDown) return;
     FrameWidget* d = DropDown;
@@ -477,11 +495,31 @@ bool TextMenu::PressInDropDown() {
     return false;
 }
 
+bool TextMenu::PressOnGrip() {
+    FrameWidget* d = DropDown;
+    if (!d || d->Dead) return false;
+    const float x = float(Input().MouseX), y = float(Input().MouseY);
+    for (const BaseWidget* c : d->Children) {
+        if (!c || c->Dead || !c->IsVisible() || c->Name == "HOLDER" || c->X <= kListedLeft ||
+            c->GetWidgetTypeId() == kTypeVScroller)
+            continue;
+        if (x >= c->ScreenX && x < c->ScreenX + c->Width && y >= c->ScreenY && y < c->ScreenY + c->Height) {
+            PressInDropDown();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TextMenu::CloseOnLeave() {
     FrameWidget* d = DropDown;
     if (!d || !d->IsVisible() || (d->Flags & kFlagExpanded)) return false;
     const uint32_t now = Now();
     if (HasHoveredDescendant(d) || IsHovered()) return false;
+    if (StaysOverOwner && PointerOver(GetParentWidget())) {
+        d->HoverTime = now;  // the close delay counts from leaving the owner
+        return false;
+    }
     if (now - HoverTime <= 440 || now - d->HoverTime <= kHoverCloseDelayMs) return false;
     Close();
     if (float(Input().MouseY) > TopBarHeight()) MenuBarOpen() = false;

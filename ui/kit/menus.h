@@ -56,11 +56,20 @@ public:
     // When a hover opened the drop-down (0 after a click): a click on the
     // title just after it keeps the drop-down open instead of closing it.
     uint32_t HoverOpenedAt = 0;
+    // A context menu opened at the pointer over the widget that holds it: its
+    // drop-down stays open while the pointer is over that widget (the title
+    // has no width of its own to hover) and closes once the pointer has left
+    // both.
+    bool StaysOverOwner = false;
 
     bool PaintMenu();
     bool HoverOpen();
     bool TitleClick();
     bool PressInDropDown();
+    // The grip reaches over the top of the first item: a press there is the
+    // item's and closes the drop-down as a press on the rest of the item
+    // does (true, the grip starts no drag); elsewhere false.
+    bool PressOnGrip();
     bool CloseOnLeave();
     bool TearOff();
     bool CloseTornOff();
@@ -68,6 +77,11 @@ public:
 protected:
     void MakeDropDown();
 };
+
+// Opens a row's context menu (a child of the row) by a click, under the
+// pointer: its title at the pointer's x within the row, on the row's top;
+// it stays open while the pointer is over the row or its drop-down.
+void OpenRowMenuAtPointer(TextMenu* menu, BaseWidget* row);
 
 class ComboBox : public TextMenu {
     QUIL_WIDGET_CLASS(ComboBox)

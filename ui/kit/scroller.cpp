@@ -116,15 +116,26 @@ bool CatcherPlainPress() {
     return true;
 }
 
+// A widget under the pointer takes its presses itself: no drag scroll.
+bool PressStandsAside() {
+    std::vector<BaseWidget*> under;
+    HitTestWidgets(Input().MouseX, Input().MouseY, under);
+    for (const BaseWidget* w : under)
+        if (w->State2 & kState2NoDragScroll) return true;
+    return false;
+}
+
 bool CatcherLeftPress() {
     DragScroll& d = Drag();
     if (d.redispatch) return false;
     if (d.scroller && d.scroller == FindSiblingScroller() && d.virtualY > 0 && d.virtualY != d.referenceY)
         Input().SwallowNextLeftUp = true;
-    std::vector<BaseWidget*> under;
-    HitTestWidgets(Input().MouseX, Input().MouseY, under);
-    for (const BaseWidget* w : under)
-        if (w->State2 & kState2NoDragScroll) return false;
+    if (PressStandsAside()) return false;
+    return CatcherPlainPress();
+}
+
+bool CatcherOtherPress() {
+    if (Drag().redispatch || PressStandsAside()) return false;
     return CatcherPlainPress();
 }
 
@@ -241,8 +252,8 @@ void AddDragCatcher(BaseWidget* panel) {
     PenInterface* gate = GetPenInterface();
     catcher->SetCallback(kEventPaint, NewCallback(gate, &CatcherStep));
     catcher->SetCallback(kEventLeftDown, NewCallback(gate, &CatcherLeftPress));
-    catcher->SetCallback(kEventRightDown, NewCallback(gate, &CatcherPlainPress));
-    catcher->SetCallback(kEventMiddleDown, NewCallback(gate, &CatcherPlainPress));
+    catcher->SetCallback(kEventRightDown, NewCallback(gate, &CatcherOtherPress));
+    catcher->SetCallback(kEventMiddleDown, NewCallback(gate, &CatcherOtherPress));
     catcher->SetCallback(kEventLeftUp, NewCallback(gate, &CatcherLeftRelease));
     catcher->SetCallback(kEventRightUp, NewCallback(gate, &CatcherOtherRelease));
     catcher->SetCallback(kEventMiddleUp, NewCallback(gate, &CatcherOtherRelease));

@@ -234,7 +234,7 @@ void SimpleSlider::EditInBox(float boxX, float boxY) {
     } else {
         std::snprintf(buf, sizeof buf, "%.4g", double(Display(OwnValue)));
     }
-    if (!app::InputTextBox(int(boxX), int(GetViewRect().height - boxY), buf)) return;
+    if (!app::InputTextBox(int(boxX), int(boxY), buf)) return;
     const float typed = comms::ParseFloat(buf);
     // A number that makes no value (0 into an inverse slider, an overflow)
     // keeps the old one.

@@ -125,6 +125,8 @@ void LoadInterfaceIcons() {
     }
 }
 
+IconicText* FindIconicText(const char* id) { return FindIcon(id ? id : ""); }
+
 IconicText* GetIconicText(const char* id) {
     const std::string key = id ? id : "";
     IconicText* t = FindIcon(key);

@@ -36,5 +36,7 @@ ClassArray<IconicText>& InterfaceIcons();
 void LoadInterfaceIcons();
 // The entry of an identifier, made (without pictures) when the list has none.
 IconicText* GetIconicText(const char* id);
+// The entry of an identifier, null when the list has none.
+IconicText* FindIconicText(const char* id);
 
 }  // namespace ui

@@ -10,7 +10,10 @@
 #include "comms/core/input.h"
 #include "comms/core/log.h"
 #include "comms/core/timer.h"
+#include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/viewer.h"
 #include "app/fontpages.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
@@ -31,6 +34,7 @@ struct Kit {
     BaseWidget* mainWindow = nullptr;
     BaseWidget* dockRoot = nullptr;
     BaseWidget* dragged = nullptr;
+    BaseWidget* dropped = nullptr;
     BaseWidget* resized = nullptr;
     BaseWidget* interfaceRoot = nullptr;
     BaseWidget* hintRoot = nullptr;
@@ -231,6 +235,7 @@ BaseWidget::~BaseWidget() {
     std::free(OwnedBlock);
     OwnedBlock = nullptr;
     if (K().dragged == this) K().dragged = nullptr;
+    if (K().dropped == this) K().dropped = nullptr;
     if (K().resized == this) K().resized = nullptr;
     if (K().interfaceRoot == this) K().interfaceRoot = nullptr;
     if (K().hintRoot == this) K().hintRoot = nullptr;
@@ -801,6 +806,7 @@ BaseWidget* GetCurrentWidget() { return K().current; }
 BaseWidget*& MainWindowWidget() { return K().mainWindow; }
 BaseWidget*& DockRoot() { return K().dockRoot; }
 BaseWidget*& DraggedWidget() { return K().dragged; }
+BaseWidget*& DroppedWidget() { return K().dropped; }
 BaseWidget*& ResizedFrame() { return K().resized; }
 void ResetWidgetTargets() {
     K().dragged = nullptr;
@@ -814,10 +820,21 @@ bool IsSweeping() { return K().sweeping; }
 void SetViewRect(const WidgetRect& rect) { K().view = rect; }
 const WidgetRect& GetViewRect() { return K().view; }
 
+comms::cBounds2 ScissorOfClipRect(const WidgetRect& rect, float screenHeight) {
+    // Widgets count y from the top of the window, the renderer's clip
+    // rectangle from the bottom. An empty rectangle stays empty.
+    const float w = std::max(0.0f, rect.width), h = std::max(0.0f, rect.height);
+    if (screenHeight <= 0) return comms::cBounds2(rect.x, rect.y, rect.x + w, rect.y + h);
+    return comms::cBounds2(rect.x, screenHeight - rect.y - h, rect.x + w, screenHeight - rect.y);
+}
+
 void SetClipRect(const WidgetRect& rect) {
     K().clip = rect;
-    comms::cRender::SetScissorRect(
-        comms::cBounds2(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height));
+    // What was queued under the old rectangle is drawn under it.
+    if (comms::cRender::GetRenderer()) comms::RenderSystem::FlushAll();
+    const comms::cViewer* camera = comms::cRender::GetCurrentCamera();
+    const float height = camera ? camera->params.viewport[3] - camera->params.viewport[1] : 0;
+    comms::cRender::SetScissorRect(ScissorOfClipRect(rect, height));
 }
 const WidgetRect& GetClipRect() { return K().clip; }
 void SetFullViewRect(const WidgetRect& rect) { K().fullView = rect; }

@@ -12,6 +12,7 @@
 
 #include "ClassEngine/baseclass.h"
 #include "ClassEngine/pool.h"
+#include "comms/core/geometry.h"
 #include "ui/commands/widget_callbacks.h"
 
 namespace ui {
@@ -73,6 +74,10 @@ constexpr uint8_t kStatePressed = 1 << 7;
 constexpr uint8_t kState2HoverColourAsIs = 1 << 0;
 constexpr uint8_t kState2OutsideClip = 1 << 1;
 constexpr uint8_t kState2NoDragScroll = 1 << 2;
+// Right and middle presses on the widget are its own and then the
+// navigation's: the 3D view leaves the middle button to it while the pointer
+// is over it, and the widgets beneath it (its dock window) never see them.
+constexpr uint8_t kState2TakesOtherButtons = 1 << 3;
 // Flags bits.
 constexpr uint8_t kFlagAutoWidth = 1 << 0;
 constexpr uint8_t kFlagAutoHeight = 1 << 1;
@@ -86,6 +91,8 @@ constexpr uint8_t kFlagHotKeyAlt = 1 << 7;
 constexpr uint8_t kFlag2HotKeyCtrl = 1 << 0;
 constexpr uint8_t kFlag2Overlay = 1 << 1;
 constexpr uint8_t kFlag2StoredSize = 1 << 2;
+// A panel that takes the height of its content at its next fill (once).
+constexpr uint8_t kFlag2FitToContent = 1 << 3;
 
 // Sweep markers written into a widget right before the sweep deletes it.
 constexpr uint32_t kSweptHoverTime = 123456;
@@ -349,6 +356,9 @@ BaseWidget*& MainWindowWidget();
 // until the interface builds it).
 BaseWidget*& DockRoot();
 BaseWidget*& DraggedWidget();
+// The widget whose drag just ended, while its drop is offered to the widgets
+// under the pointer (the drag itself is over by then); null otherwise.
+BaseWidget*& DroppedWidget();
 BaseWidget*& ResizedFrame();
 void ResetWidgetTargets();
 
@@ -372,6 +382,9 @@ const WidgetRect& GetViewRect();
 // renderer's scissor. The full-view rectangle is what widgets drawn outside
 // their parent's clipping use.
 void SetClipRect(const WidgetRect& rect);
+// The renderer's clip rectangle of a kit rectangle in a window screenHeight
+// pixels high: the renderer counts y from the bottom (0 or less: as it is).
+comms::cBounds2 ScissorOfClipRect(const WidgetRect& rect, float screenHeight);
 const WidgetRect& GetClipRect();
 void SetFullViewRect(const WidgetRect& rect);
 

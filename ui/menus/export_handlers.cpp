@@ -1,6 +1,7 @@
 // The save and export handlers of the File and Textures menus: the paint
 // model written out whole, subdivided or as its UV layout, the Ptex channel
-// imports, and the free file names of the model libraries.
+// imports, the free file names of the model libraries, and a retopology
+// group or volume layer dropped on a model panel stored as a model.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,17 @@
 #include "comms/core/log.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "paint/pens/model_stamps.h"
+#include "paint/pens/pen_libraries.h"
+#include "retopo/mesh/retopo_groups.h"
+#include "retopo/uv/clustered_mesh.h"
+#include "retopo/uv/uv_mapping.h"
+#include "ui/commands/drag_metadata.h"
+#include "ui/commands/file_commands.h"
+#include "voxel/data/voxel_export.h"
+#include "voxel/tool/vox_tree.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/commands.h"
 #include "ui/options/file_dialogs.h"
@@ -137,6 +149,41 @@ std::string FreeModelFileName(const std::string& folder, const std::string& name
     }
     comms::LogMessage("No free model file name for \"%s\" in %s", name.c_str(), folder.c_str());
     return "";
+}
+
+bool StoreDraggedItemAsModel(int panel) {
+    if (panel < 0 || panel > 2) return false;
+    auto* carried = dynamic_cast<DragMetadata*>(DragSourceObject());
+    if (!carried || !carried->owner) return false;
+    if (auto* group = dynamic_cast<retopo::RetopoGroup*>(carried->owner)) {
+        // Only a group the retopology mesh still holds.
+        retopo::ClusteredMesh* mesh = retopo::RetopoMesh();
+        int index = -1;
+        for (int g = 0; mesh && g < mesh->Groups.Count(); ++g)
+            if (mesh->Groups[g] == group) index = g;
+        if (index < 0) return false;
+        const char* name = group->Name.c_str() && *group->Name.c_str() ? group->Name.c_str() : "Group";
+        paint::ModelsFolder& folder = panel == 0   ? paint::ObjectStampLibrary()
+                                      : panel == 1 ? paint::SplineStampLibrary()
+                                                   : paint::RetopoStampLibrary();
+        const std::string path = FreeModelFileName(folder.CurrentFolderPath() ? folder.CurrentFolderPath() : "", name);
+        if (path.empty()) return false;
+        comms::PolyMesh out;
+        if (!mesh->ExportShownToMesh(out, 0.0f, name, index)) {
+            comms::LogMessage("StoreDraggedItemAsModel : the group %s shows no faces", name);
+            return false;
+        }
+        if (!comms::cMeshIO::SaveMesh(&out, path.c_str())) {
+            comms::LogMessage("StoreDraggedItemAsModel : %s could not be written", path.c_str());
+            return false;
+        }
+        folder.AddItem(path.c_str());
+        paint::CountModelLibraryChange();
+        return true;
+    }
+    if (voxel::VoxTreeBranch* layer = voxel::BranchOfDragObject(carried))
+        return panel == 1 ? layer->ExportSplineProfile() : voxel::ExportLayerToModelLibrary(layer, panel);
+    return false;
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // Picture, brush, layer and model files made items of the pens, strips and
 // masks libraries: every file made lies in the library's current folder.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "paint/pens/pen_library.h"
 #include "paint/pens/pen_styles.h"
 #include "ui/commands/file_commands.h"
+#include "ui/commands/pen_packages.h"
 #include "ui/kit/input_routing.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/options/file_dialogs.h"
@@ -45,6 +47,19 @@ std::string ExtensionOf(const std::string& path) {
 
 bool Is(const std::string& extension, const char* what) { return comms::StrICmp(extension.c_str(), what) == 0; }
 
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = OpenFile(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        CloseFile(f);
+    }
+    return bytes;
+}
+
+// Both names hold the same bytes (or name the same file).
+bool SameFileBytes(const std::string& a, const std::string& b) { return a == b || FileBytes(a) == FileBytes(b); }
+
 std::string FolderOf(Target t) {
     switch (t) {
         case Target::Pens: return paint::PensLibrary().CurrentFolderPath();
@@ -64,6 +79,10 @@ paint::PatternPen* AddPen(Target t, const std::string& file, bool keepLoaded) {
         delete pen;
         return nullptr;
     }
+    // The farther of the level the loader set and the opposite one: 255 for
+    // the clips, brushes and models that load at level 0.
+    pen->Level = std::max(pen->Level, 255 - pen->Level);
+    pen->LevelFlag = 0;
     (t == Target::Strips ? paint::StripList : paint::PenList).Add(pen);
     if (t == Target::Pens) pen->GetColorPreview();
     if (!keepLoaded) pen->FreeItemData();
@@ -98,9 +117,22 @@ std::vector<std::string> BrushPictures(const std::string& brushes, const std::st
     return files;
 }
 
-// The file copied into the folder under its own name.
+// The file copied into the folder under its own name; a different file of
+// that name already there is kept, and the copy takes the first free name
+// N_000 .. N_999 instead. Empty when nothing was copied.
 std::string CopyInto(const std::string& file, const std::string& folder) {
-    const std::string target = folder + NameOf(file) + ExtensionOf(file);
+    const std::string name = NameOf(file), extension = ExtensionOf(file);
+    std::string target = folder + name + extension;
+    if (paint::FileExistsAndReadable(target.c_str()) && !SameFileBytes(file, target)) {
+        target.clear();
+        for (int i = 0; i < 1000 && target.empty(); ++i) {
+            char suffix[8];
+            std::snprintf(suffix, sizeof suffix, "_%03d", i);
+            const std::string candidate = folder + name + suffix + extension;
+            if (!paint::FileExistsAndReadable(candidate.c_str()) || SameFileBytes(file, candidate)) target = candidate;
+        }
+        if (target.empty()) return {};
+    }
     if (!CopyFileResolved(file.c_str(), target.c_str(), false)) return {};
     return target;
 }
@@ -117,6 +149,8 @@ paint::PatternPen* ImportShapes(Target t, const std::string& path, bool keepLoad
             delete pen;
             return nullptr;
         }
+        pen->Level = 255;
+        pen->LevelFlag = 0;
         (t == Target::Strips ? paint::StripList : paint::PenList).Add(pen);
         if (t == Target::Pens) pen->GetColorPreview();
         if (!keepLoaded) pen->FreeItemData();
@@ -256,15 +290,7 @@ bool DropFileOnPens(int library) {
 }
 
 bool UnpackPenPackage(const char* path, int library) {
-    paint::ItemsFolder& folder = paint::LibraryOfKind(library == 1 ? 1 : 0);
-    const comms::cStr base = comms::cIO::FullPath(folder.GetBasePath());
-    if (!comms::ExtractZipArchive(path, base.c_str(), nullptr)) {
-        comms::LogError("Can't unpack the pen package \"%s\"", path);
-        return false;
-    }
-    folder.ScanFolders();
-    folder.Load(folder.CurrentFolder);
-    return true;
+    return InstallPenPackageFile(library == 1 ? 1 : 0, path);
 }
 
 bool DropFileOnMasks() {

@@ -33,7 +33,7 @@ TextWidget* Command(TextMenu* menu, const char* key, const char* hint, F functio
 
 // The item's per-frame state callback.
 TextWidget* WithState(TextWidget* item, int mode) {
-    if (item) item->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &UpdateLayerItemState, mode));
+    if (item) item->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &LayerItemState, mode));
     return item;
 }
 
@@ -76,9 +76,9 @@ void AddLayersMenu() {
     WithState(Command(menu, "MERGE_UP", "MERGE_UP_HINT", &MergeLayerUpCommand, -1), 0);
     menu->AddSeparator();
     Command(menu, "Copy_channels", "Copy_channels_HINT", &paint::RunCopyChannelsDialog);
-    WithState(Command(menu, "ApplyBlending", "ApplyBlending_HINT", &ApplyLayerBlendingCommand, -1), -2);
+    WithState(Command(menu, "ApplyBlending", "ApplyBlending_HINT", &ApplyBlendingCommand, -1), -2);
     if (TextWidget* item = Command(menu, "APPLY_LMASK", "APPLY_LMASK_HINT", &ApplyLayerMaskCommand, -1))
-        item->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &GreyWithoutLinkedLayer, -1));
+        item->SetCallback(kEventPaint, NewCallback(GetPenInterface(), &LayerMaskItemState, -1));
     WithKey(Command(menu, "DEL_UNFROZEN_PARTS", "DEL_UNFROZEN_PARTS_HINT", &DeleteUnfrozenPartsCommand, -1), kVkDelete,
             false, false);
     WithKey(Command(menu, "FILLLAYER", "FILLLAYER_HINT", &FillLayerCommand, -1, 0), kVkInsert, false, false);

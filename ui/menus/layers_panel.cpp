@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ constexpr int kBlendingPanelNumber = 24;
 constexpr int kNewLayerAboveCurrent = -65536;
 
 PaintScene& Scene() { return scene::AppScene; }
+
+// The layer of an id, or null: unlike GetLayerById it never makes one.
+OneLayerInfo* FindLayer(int id) {
+    const int at = paint::LayerPosition(Scene(), id);
+    return at >= 0 ? Scene().Layers[at] : nullptr;
+}
 
 struct ColorOpEntry {
     const char* key;
@@ -130,10 +137,10 @@ WBaseCallback* RowCommand(RowAction action, int n) {
         case RowAction::kMergeVisible: return NewCallback(pi, &MergeVisibleLayersCommand);
         case RowAction::kMergeDown: return NewCallback(pi, &MergeLayerDownCommand, n);
         case RowAction::kMergeUp: return NewCallback(pi, &MergeLayerUpCommand, n);
-        case RowAction::kFreeze: return NewCallback(pi, &FreezeByLayerTransparency, n, 0);
-        case RowAction::kFreezeInverse: return NewCallback(pi, &FreezeByLayerTransparency, n, 1);
+        case RowAction::kFreeze: return NewCallback(pi, &FreezeByLayerCommand, n, 0);
+        case RowAction::kFreezeInverse: return NewCallback(pi, &FreezeByLayerCommand, n, 1);
         case RowAction::kApplyMask: return NewCallback(pi, &ApplyLayerMaskCommand, n);
-        case RowAction::kApplyBlending: return NewCallback(pi, &ApplyLayerBlendingCommand, n);
+        case RowAction::kApplyBlending: return NewCallback(pi, &ApplyBlendingCommand, n);
         case RowAction::kColorToSpecular: return NewCallback(pi, &LayerChannelCommand, n, int(Op::kColorToSpecular));
         case RowAction::kInvertColor: return NewCallback(pi, &LayerChannelCommand, n, int(Op::kInvertColor));
         case RowAction::kInvertSpecular: return NewCallback(pi, &LayerChannelCommand, n, int(Op::kInvertSpecular));
@@ -168,11 +175,7 @@ int LayerIdOfRow(const BaseWidget* w) {
 bool OpenRowMenu(TextMenu* menu) {
     BaseWidget* row = GetCurrentWidget();
     if (!row || !menu) return false;
-    menu->X = std::clamp(float(Input().MouseX) - row->ScreenX, 0.0f, row->Width);
-    menu->Y = 0;
-    menu->ScreenX = row->ScreenX + menu->X;
-    menu->ScreenY = row->ScreenY;
-    menu->Open(TextMenu::kOpenByClick);
+    OpenRowMenuAtPointer(menu, row);
     return true;
 }
 
@@ -208,6 +211,10 @@ bool RestoreWidgetPosition() {
     return false;
 }
 
+// The layer icon sheet: 16 x 2 cells of 16 pixels, shared with the voxel
+// layer panel.
+constexpr int kLayerSheetColumns = 16, kLayerSheetRows = 2;
+
 int IconSheetOfTheme() {
     static OnceTexture dark, light;
     return (opt::FontColor1 & 0xFFu) < 0x80 ? dark.Get("textures/dark/LayersIcons.tga")
@@ -220,10 +227,10 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
     row->SetHint("SELECT_LAYER_HINT");
     row->Colour = 0;
     PenInterface* pi = GetPenInterface();
-    row->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerRow, n));
+    row->SetCallback(kEventPaint, NewCallback(pi, &LayerRowSelectDraw, n));
     row->RemoveCallbacks(kEventLeftDown);
-    row->SetCallback(kEventLeftDown, NewCallback(pi, &ClickLayerRow, n));
-    row->SetCallback(kEventDrop, NewCallback(pi, &DropOnLayerRow));
+    row->SetCallback(kEventLeftDown, NewCallback(pi, &LayerItemClick, n));
+    row->SetCallback(kEventDrop, NewCallback(pi, &DropLayerCommand));
     row->SetCallback(kEventDragStarted, NewCallback(pi, &RememberWidgetPosition));
     row->SetCallback(kEventDragEnded, NewCallback(pi, &RestoreWidgetPosition));
 
@@ -233,6 +240,9 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
     static OnceTexture move;
     handle->SetIcon(move.Get("textures/icons/move_area_16.tga"), 16, 16);
     handle->SetCallback(kEventPaint, NewCallback(pi, &ShowOnParentHover));
+    // The list's drag scrolling leaves a press on the handle alone, so that
+    // the handle drags its row.
+    handle->State2 |= kState2NoDragScroll;
     if (perPixel || k > 0) handle->MakeMovable(row, false);
 
     const bool full = k > 0 || perPixel;
@@ -254,24 +264,24 @@ void BuildRow(BaseWidget* list, float W, float allowance, float y, int k, int n,
             item->Name = e.key;
             item->SetCallback(kEventLeftDown, RowCommand(e.action, n));
             if (e.action == RowAction::kApplyMask)
-                item->SetCallback(kEventPaint, NewCallback(pi, &GreyWithoutLinkedLayer, n));
+                item->SetCallback(kEventPaint, NewCallback(pi, &LayerMaskItemState, n));
         }
         row->SetCallback(kEventRightUp, NewCallback(pi, &OpenRowMenu, menu));
-        row->SetCallback(kEventLeftDouble, NewCallback(pi, &RenameLayerInPlace, k));
+        row->SetCallback(kEventLeftDouble, NewCallback(pi, &RenameLayer, k));
 
         auto* eye = PlaceWidget(list, new DrawTexRect, 5, y, 19, 19);
         eye->Name = "eye" + std::to_string(n);
         eye->SetHint("TOGGLE_LAYER_VISIBILITY_HINT");
-        eye->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerVisibility, n));
-        eye->SetCallback(kEventLeftDown, NewCallback(pi, &ToggleLayerVisibility, n));
+        eye->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerVisibilityIcon, n));
+        eye->SetCallback(kEventLeftDown, NewCallback(pi, &ToggleLayerVisibilityCommand, n));
         SetCurrentWidget(eye);
-        DrawLayerVisibility(n);
+        DrawLayerVisibilityIcon(n);
         RestoreCurrentWidget();
     }
     auto* name = PlaceWidget(row, new TextWidget, 2, -1, W - allowance - 50, 19);
     name->FontSize = 12;
     name->Align = 0;
-    name->SetCallback(kEventPaint, NewCallback(pi, &DrawLayerName, k));
+    name->SetCallback(kEventPaint, NewCallback(pi, &LayerNameDraw, k));
 }
 
 void RebuildLayersDock(BaseWidget* dock) {
@@ -344,7 +354,7 @@ void RebuildLayersDock(BaseWidget* dock) {
                                           "DUPLICATE_LAYER",      "MOVE_LAYER_UP_HINT",   "MOVE_LAYER_DOWN_HINT"};
     for (int i = 0; i < 6; ++i) {
         auto* icon = PlaceWidget(dock, new DrawTexRect, 4 + 20.0f * float(i), H - 21, 16, 16);
-        if (sheet >= 0) icon->SetIcon(sheet, i, 6, 1);
+        if (sheet >= 0) icon->SetIcon(sheet, i, kLayerSheetColumns, kLayerSheetRows);
         icon->Shader = comms::RenderSystem::GetScreenShader("hud_smooth");
     }
     for (int i = 0; i < 6; ++i) {
@@ -384,20 +394,37 @@ bool TakeDroppedImage() { return AddLayerWithDroppedImage(); }
 // Laying out a page closes the floating windows: after an interface rebuild
 // (a new menu bar) the docks come back when they were shown before it.
 void KeepDocksShownAcrossRebuilds() {
-    static const BaseWidget* lastBar = nullptr;
-    static bool wasShown = false;
-    static int shownInRoom = -1;
+    static KeepShownInRoom keep;
+    keep.Frame(LayersDock(), [] {
+        OpenDockPanel(BlendingDock());
+        OpenDockPanel(LayersDock());
+    });
+}
+
+// A page layout gives each shown panel of a floating window a window of its
+// own; the two layer docks are the two tabs of one "LAYINFO" window, as they
+// were made, so two such windows become one again (Layers in front). A dock
+// the user tore off (kFlag2WasUndocked) or docked keeps its place.
+void KeepLayerDocksTogether() {
     BaseWidget* layers = LayersDock();
-    if (MenuBarWidget() != lastBar) {
-        lastBar = MenuBarWidget();
-        // Another room lays out its own page.
-        if (wasShown && layers && !Shown(layers) && CurrentRoom() == shownInRoom) {
-            OpenDockPanel(BlendingDock());
-            OpenDockPanel(layers);
-        }
-    }
-    wasShown = layers && Shown(layers);
-    if (wasShown) shownInRoom = CurrentRoom();
+    BaseWidget* blending = BlendingDock();
+    if (!layers || !blending || ((layers->Flags2 | blending->Flags2) & kFlag2WasUndocked)) return;
+    BaseWidget* home = layers->GetParentWidget();
+    BaseWidget* other = blending->GetParentWidget();
+    if (!home || !other || home == other || home->Dead || other->Dead) return;
+    if (home->GetWidgetTypeId() != kTypeDockableHeader || other->GetWidgetTypeId() != kTypeDockableHeader) return;
+    if (home->IsInDockSpace() || other->IsInDockSpace()) return;
+    if (TabPanels(home).size() != 1 || TabPanels(other).size() != 1) return;
+    const bool shown = home->IsVisible() || other->IsVisible();
+    blending->RemoveFromParent();
+    home->AddChild(blending);
+    auto& list = home->Children;
+    const auto at = std::find(list.begin(), list.end(), layers);
+    std::rotate(at, list.end() - 1, list.end());
+    home->Name = "LAYINFO";
+    static_cast<DockableHeader*>(home)->ActiveTab = "Layers";
+    if (shown) home->State |= kStateVisible;
+    other->MarkDead();
 }
 
 }  // namespace
@@ -456,7 +483,12 @@ void CreateLayerDocks() {
     if (fresh) KeptLayerListHash() = -1;
 }
 
-void EnsureLayerPanels() { CreateLayerDocks(); }
+// The menu bar asks for the docks whenever the scene has content; a scene of
+// volumes only has no paint layers to list, and the docks would float empty
+// over the view. The panel's own rebuild makes them when a paint model comes.
+void EnsureLayerPanels() {
+    if (Scene().Faces.NValues > 0) CreateLayerDocks();
+}
 
 void ForgetLayerRecords() {
     for (BaseWidget* dock : {BlendingDock(), LayersDock()})
@@ -472,6 +504,7 @@ bool BuildLayersPanel() {
     OneLayerInfo* current = s.GetLayerById(s.CurrentLayerId);
     if (!LayersDock()) CreateLayerDocks();
     KeepDocksShownAcrossRebuilds();
+    KeepLayerDocksTogether();
     BaseWidget* layers = LayersDock();
     BaseWidget* blending = BlendingDock();
     float sizes = 0;
@@ -492,7 +525,7 @@ bool BuildLayersPanel() {
 
 // ---- row callbacks
 
-bool DrawLayerRow(int layerId) {
+bool LayerRowSelectDraw(int layerId) {
     auto* row = dynamic_cast<FrameWidget*>(GetCurrentWidget());
     if (!row) return false;
     const bool lit = layerId == Scene().CurrentLayerId || row->IsHovered();
@@ -500,25 +533,31 @@ bool DrawLayerRow(int layerId) {
     return false;
 }
 
-bool ClickLayerRow(int layerId) {
+bool LayerItemClick(int layerId) {
     if (app::IsCtrlPressed())
-        FreezeByLayerTransparency(layerId, 1);
+        FreezeByLayerCommand(layerId, 1);
     else
         SelectLayer(layerId);
     return false;
 }
 
-bool DropOnLayerRow() {
+bool DropLayerCommand() {
     BaseWidget* target = GetCurrentWidget();
     auto* dragged = static_cast<BaseWidget*>(Input().DropPayload);
-    const int from = LayerIdOfRow(dragged), to = LayerIdOfRow(target);
-    if (from < 0 || to < 0) return false;
-    const bool alt = app::IsAltPressed();
+    if (!dragged || dragged == target || !target) return false;
+    const bool upperHalf = float(Input().MouseY) < target->ScreenY + target->Height / 2;
+    return DropLayerOnRow(LayerIdOfRow(dragged), LayerIdOfRow(target), upperHalf, app::IsAltPressed());
+}
+
+bool DropLayerOnRow(int from, int to, bool upperHalf, bool alt) {
+    if (from < 0 || !FindLayer(from)) return false;
+    // The dragged row's layer is the one that moves.
+    SelectLayer(from);
+    if (to < 0) return false;
     // A row dropped on itself lets the row beneath take the drop.
     if (from == to && !alt) return false;
     PaintScene& s = Scene();
-    SelectLayer(from);
-    const bool upperHalf = float(Input().MouseY) < target->ScreenY + target->Height / 2;
+    if (!FindLayer(to)) return false;
     const bool above = upperHalf || (to == 0 && !AnyUVSetMarked());
     const int moved = alt ? paint::DuplicateLayer(s, from) : from;
     paint::MoveLayerTo(s, moved, to, above);
@@ -532,29 +571,33 @@ bool DropOnDeleteLayer() {
     return true;
 }
 
-bool ToggleLayerVisibility(int layerId) {
+std::vector<int>& LayerSoloSet() {
+    static std::vector<int> solo;
+    return solo;
+}
+
+bool ToggleLayerVisibilityCommand(int layerId) { return FlipLayerVisibility(layerId, app::IsAltPressed()); }
+
+bool FlipLayerVisibility(int layerId, bool alone) {
     PaintScene& s = Scene();
-    OneLayerInfo* layer = s.GetLayerById(layerId);
-    if (!layer || layer->LayerID != layerId) return false;
+    OneLayerInfo* layer = FindLayer(layerId);
+    if (!layer) return false;
     paint::SaveLayerListXml(s, s.LayerListXml);
-    static std::vector<int> savedVisible;
-    static bool soloed = false;
-    if (app::IsAltPressed()) {
-        if (!soloed) {
-            savedVisible.clear();
-            for (int i = 1; i < s.Layers.NValues; ++i)
-                if (s.Layers[i] && s.Layers[i]->Visible) savedVisible.push_back(s.Layers[i]->LayerID);
-            for (int i = 1; i < s.Layers.NValues; ++i)
-                if (s.Layers[i]) paint::SetLayerVisible(s, s.Layers[i]->LayerID, s.Layers[i]->LayerID == layerId);
-        } else {
-            for (int i = 1; i < s.Layers.NValues; ++i)
-                if (OneLayerInfo* l = s.Layers[i]) {
-                    const bool was = std::find(savedVisible.begin(), savedVisible.end(), l->LayerID) !=
-                                     savedVisible.end();
-                    paint::SetLayerVisible(s, l->LayerID, was || l->LayerID == layerId);
-                }
-        }
-        soloed = !soloed;
+    auto show = [&s](OneLayerInfo* l, bool visible) {
+        if (l->Visible != visible) paint::SetLayerVisible(s, l->LayerID, visible);
+    };
+    std::vector<int>& solo = LayerSoloSet();
+    if (alone && !solo.empty()) {
+        // The second Alt+click brings back what the first one hid.
+        for (int i = 1; i < s.Layers.NValues; ++i)
+            if (OneLayerInfo* l = s.Layers[i])
+                show(l, l->LayerID == layerId || std::find(solo.begin(), solo.end(), l->LayerID) != solo.end());
+        solo.clear();
+    } else if (alone) {
+        for (int i = 1; i < s.Layers.NValues; ++i)
+            if (s.Layers[i] && s.Layers[i]->Visible) solo.push_back(s.Layers[i]->LayerID);
+        for (int i = 1; i < s.Layers.NValues; ++i)
+            if (OneLayerInfo* l = s.Layers[i]) show(l, l->LayerID == layerId);
     } else {
         paint::SetLayerVisible(s, layerId, !layer->Visible);
     }
@@ -562,18 +605,21 @@ bool ToggleLayerVisibility(int layerId) {
     return true;
 }
 
-bool DrawLayerVisibility(int layerId) {
+bool DrawLayerVisibilityIcon(int layerId) {
     auto* eye = dynamic_cast<DrawTexRect*>(GetCurrentWidget());
     if (!eye) return false;
-    const OneLayerInfo* layer = Scene().GetLayerById(layerId);
+    const OneLayerInfo* layer = FindLayer(layerId);
     const bool hidden = layer && !layer->Visible;
     eye->SetIcon(-1, 42, 0, 0);
+    // The widget's own colour stays white: the corner colours alone tint
+    // the icon, and a hidden layer's eye is faint.
+    eye->Colour = 0xFFFFFFFFu;
     const uint32_t colour = (opt::FontColor1 & 0xFFFFFFu) | (hidden ? 0x60000000u : 0xFF000000u);
     for (uint32_t& c : eye->CornerColours) c = colour;
     return false;
 }
 
-bool RenameLayerInPlace(int index) {
+bool RenameLayer(int index) {
     BaseWidget* w = GetCurrentWidget();
     PaintScene& s = Scene();
     if (!w || index < 0 || index >= s.Layers.NValues || !s.Layers[index]) return false;
@@ -583,13 +629,14 @@ bool RenameLayerInPlace(int index) {
         return false;
     char text[app::kInputTextBoxSize] = {};
     std::snprintf(text, sizeof text, "%s", s.Layers[index]->Name.c_str());
+    // The box opens over the name, placed as the other rename boxes are.
     const int cx = int(w->ScreenX + w->Width / 2);
-    const int cy = int(GetViewRect().height - (w->ScreenY + w->Height / 2));
+    const int cy = int(w->ScreenY + w->Height / 2);
     if (app::InputTextBox(cx, cy, text)) s.Layers[index]->Name.Set(text);
     return true;
 }
 
-bool DrawLayerName(int index) {
+bool LayerNameDraw(int index) {
     auto* text = dynamic_cast<TextWidget*>(GetCurrentWidget());
     PaintScene& s = Scene();
     if (!text || index < 0 || index >= s.Layers.NValues || !s.Layers[index]) return false;

@@ -5,6 +5,8 @@
 // BuildLayersPanel runs every frame and rebuilds a dock only when the hash
 // of what shapes it changed. Main thread only.
 
+#include <vector>
+
 namespace scene {
 class PaintScene;
 class OneLayerInfo;
@@ -43,13 +45,25 @@ int& KeptBlendingHash();
 constexpr const char* kLayerRowPrefix = "layer";
 
 // ---- row callbacks (the current callback widget is the row, eye or name)
-bool DrawLayerRow(int layerId);
-bool ClickLayerRow(int layerId);
-bool DropOnLayerRow();
+bool LayerRowSelectDraw(int layerId);
+bool LayerItemClick(int layerId);
+bool DropLayerCommand();
+// The drop of the row of layer `from` on the row of layer `to` (-1: not a
+// row): the dragged layer becomes current, then moves above the target when
+// the pointer is in the target's upper half (or the target is layer 0 on a
+// model painted without UV sets), else below; with Alt a copy moves. True
+// when a layer moved.
+bool DropLayerOnRow(int from, int to, bool upperHalf, bool alt);
 bool DropOnDeleteLayer();
-bool ToggleLayerVisibility(int layerId);
-bool DrawLayerVisibility(int layerId);
-bool RenameLayerInPlace(int index);
-bool DrawLayerName(int index);
+bool ToggleLayerVisibilityCommand(int layerId);
+// Flips the layer's visibility; `alone` (Alt held) shows only this layer
+// among those above layer 0 and remembers which were shown, and the next
+// such click shows those again with the clicked one. One layer undo step.
+bool FlipLayerVisibility(int layerId, bool alone);
+// The ids of the layers shown before a solo (empty while none is active).
+std::vector<int>& LayerSoloSet();
+bool DrawLayerVisibilityIcon(int layerId);
+bool RenameLayer(int index);
+bool LayerNameDraw(int index);
 
 }  // namespace ui

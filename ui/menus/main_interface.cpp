@@ -1,6 +1,7 @@
 // The interface skeleton, the room tabs and the menu bar framework.
 #include "ui/commands/hot_key_prompt.h"
 #include "ui/menus/main_interface.h"
+#include "ui/menus/material_options.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@
 #include "ui/options/hot_keys.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
+#include "ui/menus/library_panels.h"
+#include "ui/menus/presets_panel.h"
 #include "ui/kit/localized_text.h"
 #include "ui/menus/menu_bar.h"
 #include "ui/kit/menus.h"
@@ -32,6 +35,7 @@
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/room_commands.h"
+#include "ui/menus/scene_list_panels.h"
 #include "ui/kit/slider.h"
 #include "ui/menus/tools_panel.h"
 #include "ui/menus/panel_builders.h"
@@ -365,6 +369,12 @@ void BuildMainInterface() {
 
     BuildQuickPanel(main, S);
     BuildNavigatorPanel();
+    CreatePenAndStripPanels(kTopArea + 16);
+    CreateMaskAndMaterialPanels(kTopArea + 16);
+    BuildPresetsPanel();
+    BuildMaterialOptionsPanel();
+    // The scene's lists below the mask panel's row.
+    BuildSceneListPanels(kTopArea + B);
     g_messageBox = Frame(main, 0, std::max(H / 8, 100.0f), 60, 36, opt::InterfaceColor1);
     g_messageBox->Name = "MessageBox";
     g_messageBox->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(g_messageBox), &FadeMessageBox));

@@ -66,7 +66,8 @@ bool SelectLanguageCommand(int index);
 // Prepares the model upload package for the model-sharing site. Absent:
 // nothing.
 bool UploadModelToSharingSite();
-// Copies the libraries of an earlier installation. Absent: nothing.
+// "MigrationMaster": asks for the earlier installation and what to take
+// from it, then copies (ui/commands/migration.h).
 bool MigrateUserData();
 // Asks the frame step for a screenshot upload. False.
 bool RequestScreenshotUploadCommand();

@@ -9,6 +9,7 @@
 #include "app/filelist.h"
 #include "ui/options/app_options.h"
 #include "ui/options/hot_keys.h"
+#include "paint/strokes/navy_acceptor.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/localized_text.h"
@@ -16,6 +17,7 @@
 #include "ui/options/navigation.h"
 #include "ui/options/option_values.h"
 #include "ui/menus/panels.h"
+#include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/text_widgets.h"
@@ -44,6 +46,13 @@ bool PressNavigation(int code) {
     return true;
 }
 
+// A handle of a panel's handle row: its drag drives the row's target.
+bool PressHandle(int code, paint::NavyAcceptor* target) {
+    NavigationButton(code, target);
+    ClearViewPress();
+    return true;
+}
+
 bool ShowLabelText(int code) {
     auto* label = static_cast<TextWidget*>(GetCurrentWidget());
     if (label) label->Text = NavigationLabelText(code);
@@ -51,9 +60,8 @@ bool ShowLabelText(int code) {
 }
 
 bool ToggleOrtho() {
-    OrthographicView = !OrthographicView;
-    ClearViewPress();
-    return true;
+    ToggleOrthoView();
+    return ConsumeClick();
 }
 
 bool ShowOrthoCell() {
@@ -233,10 +241,36 @@ void BuildNavigatorPanel() {
     }
 }
 
+void BuildNaviButtons(BaseWidget* container, float x, float y, float size, paint::NavyAcceptor* target,
+                      const char* rotateHint, const char* moveHint, const char* scaleHint, bool reset) {
+    if (!container) return;
+    // Rotate, move and scale where a hint is given (cells 1, 2, 3 of the
+    // sheet), then the centring button (cell 0).
+    const struct {
+        const char* hint;
+        int cell;
+        int code;
+    } kRow[] = {{rotateHint, 1, 256}, {moveHint, 2, 257}, {scaleHint, 3, 258}, {reset ? "NAVY_CENTER_HINT" : nullptr, 0, 259}};
+    float at = x;
+    for (const auto& r : kRow) {
+        if (!r.hint) continue;
+        DrawTexRect* icon = Icon(container, at, y, size, r.cell, r.hint);
+        // A scrolled panel hands the press on at once: the drag is the
+        // handle's, not the panel's scroll.
+        icon->State2 |= kState2NoDragScroll;
+        icon->SetCallback(kEventLeftDown, NewCallback(static_cast<BaseWidget*>(icon), &PressHandle, r.code, target));
+        at += size;
+    }
+}
+
+bool CameraViewCommand(int, int, int) { return true; }
+
 bool SelectViewCommand(int code) {
     BaseWidget* item = GetCurrentWidget();
     if (code >= 1 && code <= 6) {
         SetStandardView(code);
+        if (code == 5) CameraViewCommand(0, 0, -1);
+        if (code == 6) CameraViewCommand(0, 0, 1);
     } else if (code >= 7 && code <= 10) {
         CameraPresetCommand(code - 7);
     } else if (code >= 11 && code <= 15) {

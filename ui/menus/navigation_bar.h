@@ -23,6 +23,10 @@ void BuildNavigationBar(BaseWidget* container);
 void BuildNavigatorPanel();
 // The command of every "SELECT_VIEW" item; true.
 bool SelectViewCommand(int code);
+// The turn that follows the top (0, 0, -1) and bottom (0, 0, 1) views: those
+// views keep the camera the standard view gave them, so nothing changes for
+// these codes; true.
+bool CameraViewCommand(int code, int b, int c);
 // The navigator panel while it exists.
 BaseWidget*& NavigatorPanel();
 

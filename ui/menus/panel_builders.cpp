@@ -110,7 +110,8 @@ std::string PanelDockGroup(const std::string& name, const std::string& group) {
     if (name.find("TOOL_PARAM") != std::string::npos) return name;
     if (name == "Layers" || name == "Blending") return "LAYINFO";
     if (name == "Pen" || name == "PenOpt" || name == "STRIPS") return "PENINFO";
-    if (name == "Materials" || name == "Mask") return "MTLINFO";
+    if (name == "Models" || name == "Splines" || name == "RtpModels") return "PENINFO";
+    if (name == "Materials" || name == "Mask" || name == "MASK") return "MTLINFO";
     return group;
 }
 
@@ -247,7 +248,12 @@ BaseWidget*& OptionBarB() {
 
 namespace {
 
-BaseWidget* BarA() { return OptionBarA() ? OptionBarA() : PenPanel; }
+// The upper option row is the menu bar row unless a bar of its own is set.
+BaseWidget* BarA() {
+    if (OptionBarA()) return OptionBarA();
+    if (MenuBarWidget()) return MenuBarWidget();
+    return PenPanel;
+}
 BaseWidget* BarB() { return OptionBarB() ? OptionBarB() : PenPanel; }
 
 BaseWidget* Gap(BaseWidget* bar, float x, float width) {

@@ -106,4 +106,8 @@ void ClearWidgetRows();
 // ---- the grid's value panel
 FrameWidget* BuildTransformValuePanel();
 
+// Saves the options and rebuilds the materials dock panel (after an import
+// or a delete changed the model's materials; ui/menus/scene_list_panels.cpp).
+void RebuildMaterialsPanel();
+
 }  // namespace ui

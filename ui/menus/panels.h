@@ -46,7 +46,7 @@ void SetColorPickerSwatch(int code, float r, float g, float b);
 
 // Adds the row of navigation handles at (x, y) (square buttons of size):
 // rotate, move and scale for each hint given, and reset when asked; their
-// drags drive target. Absent: nothing built.
+// drags drive target (ui/options/navigation.h), the fourth centres it.
 void BuildNaviButtons(BaseWidget* container, float x, float y, float size, paint::NavyAcceptor* target,
                       const char* rotateHint, const char* moveHint, const char* scaleHint, bool reset);
 
@@ -79,6 +79,13 @@ bool InTweakRoom();
 // view does not answer (the caller then takes the view rectangle as the unit
 // square). Absent: false.
 bool TextureViewToUV(float x, float y, const float view[4], float* u, float* v);
+// The 2D texture view's rectangle in the frame of the cursor pick (x, y of its
+// lower-left corner, width, height), all zero while the texture editor is off
+// screen; false (out untouched) when the program has no texture editor.
+bool TextureViewPickRect(float out[4]);
+// The render target the 2D texture view shows, the one its pick works on;
+// `fallback` when the program has no texture editor.
+int TextureViewShownSet(int fallback);
 // The 2D texture view's options (their switches are not built yet): keep
 // the last face while the pointer is over no face, and report pick positions
 // in texels. Both off at start.
@@ -116,7 +123,7 @@ void ClearTextureViewOverlay();
 // are view pixels already, not world points. Absent: false.
 bool TextureViewIsPaintReceiver();
 // The colour-adjustment controls take the current picture's six values
-// again at their next synchronisation. Absent: nothing.
+// again at their next synchronisation (ui/menus/material_options.cpp).
 void ReloadPictureAdjustments();
 // Shows or hides the "GridNavy" widget. Absent: nothing.
 void ShowGridNavy(bool visible);
@@ -213,8 +220,11 @@ extern bool ShowVoxelsInPaintRoom;
 // style. Absent: nothing is added.
 void AddPanelToggle(bool* flag, const char* hintKey, int style);
 
-// The object and material pickers of the freeze and hide commands: the
-// chosen sub-object or material, -1 when cancelled.
+// The object and material pickers of the freeze and hide commands, captioned
+// with the asking command's key: the chosen sub-object (or -2 - i for the
+// surface-mode volume i of the volume list) or material; -1 when cancelled
+// or when there is nothing to choose. A single candidate is taken without
+// a question.
 int PickObjectDialog(const char* caption);
 int PickMaterialDialog(const char* caption);
 extern bool OrthographicView;
@@ -234,6 +244,10 @@ void ScreenToUV(float& u, float& v);
 // Texture coordinates to a point of the 2D texture view, in place (the
 // inverse of ScreenToUV). Absent: the point stays.
 void UVToScreen(float& u, float& v);
+// The same in texels of the shown texture: ScreenToUV times its size, and a
+// texel position divided by it, then UVToScreen.
+void ScreenToTexel(float& x, float& y);
+void TexelToScreen(float& x, float& y);
 // Whether the pen is over the 2D texture view, into over; false when the view
 // does not answer (the stroke engine then takes its pick's texture-hit flag).
 // Absent: false.
@@ -254,6 +268,13 @@ struct PopupMenuItem {
 // Opens a popup menu of the entries at (x, y), centred there and kept on
 // screen. Absent: nothing.
 void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
+
+// The usage pop-up of paint channel ch (0 depth, 1 colour, 3 specular) under
+// its pen bar switch: the per-frame callback of the transparent frame `owner`
+// over the switch icon, which makes the pop-up once as its child and shows it
+// while the pointer rests on the owner; shader is the screen shader of its
+// texture button. False. Absent: no pop-up.
+bool BuildChannelPopup(int channel, BaseWidget* owner, int shader);
 
 // Draws the picture a hint text beginning with "@@@" asks for, its top-left
 // at (x, y): the card of a pen ("@@@PEN" + index) or of a strip ("@@@STR" +

@@ -1,6 +1,7 @@
 // Panel numbers, the room switch and the layer symmetry commands.
 #include "ui/menus/room_commands.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "comms/core/log.h"
@@ -9,8 +10,10 @@
 #include "retopo/tool/symmetry_cache.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/app_options.h"
+#include "ui/commands/command_files.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
+#include "ui/menus/channel_panels.h"
 #include "ui/menus/main_interface.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/menus/panels.h"
@@ -48,6 +51,30 @@ void SetPanelByNumber(int code, BaseWidget* panel) {
     if (code < 0 || code >= kPanelNumbers) return;
     g_panels[code] = panel;
     if (panel) WatchWidgetPointer(&g_panels[code]);
+}
+
+void KeepShownInRoom::Frame(BaseWidget* panel, const std::function<void()>& reopen) {
+    if (!panel) return;
+    auto shown = [panel] {
+        for (const BaseWidget* w = panel; w; w = w->GetParentWidget())
+            if (!w->IsVisible()) return false;
+        return true;
+    };
+    const int room = CurrentRoom();
+    if (room != lastRoom_ || MenuBarWidget() != lastBar_) {
+        lastRoom_ = room;
+        lastBar_ = MenuBarWidget();
+        settling_ = 3;
+    }
+    if (settling_ > 0) {
+        --settling_;
+        if (!shown() && shownIn_.count(room) && reopen) reopen();
+        return;
+    }
+    if (shown())
+        shownIn_.insert(room);
+    else
+        shownIn_.erase(room);
 }
 
 void OpenDockPanel(BaseWidget* panel) {
@@ -110,6 +137,8 @@ bool GlideWidgetTo(float x, float y) {
 
 bool ShowPanelByNumber(int code) {
     if (code < 0 || code >= kPanelNumbers) return false;
+    // The channel docks are made the first time they are asked for.
+    if (code >= 6 && code <= 8 && !PanelByNumber(code)) OpenChannelPanel(code == 8 ? 3 : code - 6);
     BaseWidget* panel = PanelByNumber(code);
     switch (kActions[code]) {
         case PanelAction::QuickMenu: ShowQuickMenuCommand(); break;
@@ -135,6 +164,20 @@ void SwitchRoom(int room) {
     Options().SaveAllOptions(false, true, true);
     // The model stamp panels that the restored layout docks.
     voxel::EnsureDockedPanels();
+}
+
+void ValidateRoomPage() {
+    const auto& rooms = Rooms();
+    const int slots = int(std::min<size_t>(rooms.size(), 10));
+    auto valid = [&](int room) {
+        return room >= 0 && room < slots && IsPageAllowed(rooms[size_t(room)].key.c_str());
+    };
+    if (slots == 0 || valid(CurrentRoom())) return;
+    for (int room = 0; room < slots; ++room)
+        if (valid(room)) {
+            SwitchRoom(room);
+            return;
+        }
 }
 
 bool LayerSymmetryCommand(int layer, int operation) {

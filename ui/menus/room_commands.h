@@ -4,9 +4,29 @@
 // of the model that the topological symmetry paired. The room switch is
 // SwitchRoom (ui/menus/panels.h). Main thread only.
 
+#include <functional>
+#include <set>
+
 namespace ui {
 
 class BaseWidget;
+
+// Keeps a window that a command opened (not the room's page) in the rooms
+// that showed it. Entering a room, or its page being laid out anew, applies
+// the room's stored page, which knows nothing of such a window and hides it:
+// for a few frames after that, a room that showed the window when it was
+// left gets it back through `reopen`. A room that never showed it, or in
+// which the person closed it, does not. Call Frame every frame with the
+// panel (null: nothing).
+class KeepShownInRoom {
+public:
+    void Frame(BaseWidget* panel, const std::function<void()>& reopen);
+
+private:
+    std::set<int> shownIn_;
+    const BaseWidget* lastBar_ = nullptr;
+    int lastRoom_ = -1, settling_ = 0;
+};
 
 // The panels the numbers reach (0..25); each builder hands its panel over
 // here. The reference reads null once the panel dies.
@@ -21,7 +41,7 @@ void PopUpPanelAtPointer(BaseWidget* panel);
 void DockHeaderClicked(BaseWidget* panel);
 // The item-library dock panels: 0 "Models", 1 "Splines", 2 "RtpModels",
 // made shown or hidden; and whether the current dock layout holds a dock of
-// that name. Not built yet (ui/pending.cpp): no panel, no dock.
+// that name (ui/menus/library_panels.cpp).
 BaseWidget* CreateModelsPanel(int index, bool shown);
 bool DockLayoutHas(const char* name);
 // Moves widget into the dock frame of that name (the frame's children of the
@@ -32,6 +52,10 @@ void MoveWidgetToDock(BaseWidget* widget, const char* frameName, bool setTitle);
 // 40 % of the way to (x, y) per call and snaps there once within 30 pixels
 // (x and y distances added); nothing while the left button is held.
 bool GlideWidgetTo(float x, float y);
+// Once a frame: when the current room is not one of the listed rooms
+// within the ten page slots that "Pages.txt" allows, the first such room is
+// switched to. Nothing while no room is listed or none is allowed.
+void ValidateRoomPage();
 // Reaches panel `code`; codes outside the table and panels that do not
 // exist do nothing. False.
 bool ShowPanelByNumber(int code);

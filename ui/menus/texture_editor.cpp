@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <string>
 
+#include "app/inputquery.h"
 #include "comms/render/batches.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/stroke_shapes.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/elements.h"
 #include "scene/model/paint_scene.h"
+#include "ui/commands/grid2d.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/panel_callbacks.h"
 #include "ui/commands/scene_panels.h"
@@ -239,12 +244,19 @@ void BuildTextureEditorPanel(int previewTexture, int previewShader, BaseWidget**
     view->Shader = previewShader;
     content->RemoveCallbacks(kEventRightDown);
     content->RemoveCallbacks(kEventRightUp);
+    // The view's presses are its own (pan, stroke, navigation), never the
+    // dock's drag scroll, nor its window's or the 3D view's.
+    content->State2 |= kState2NoDragScroll | kState2TakesOtherButtons;
     content->SetCallback(kEventKeyDown, NewCallback(pi, &TextureEditorKey));
     content->SetCallback(kEventLeftDown, NewCallback(pi, &TexturePreviewPress));
-    content->SetCallback(kEventMiddleDown, NewCallback(pi, &TexturePreviewPress));
+    // The middle button only pans: it starts no stroke.
+    content->SetCallback(kEventMiddleDown, NewCallback(pi, &TexturePreviewPanPress));
+    content->SetCallback(kEventRightDown, NewCallback(pi, &TextureEditorRightDown));
     view->SetCallback(kEventPaint, NewCallback(pi, &DrawTextureEditorView));
     view->SetCallback(kEventPaint, NewCallback(pi, &TrackTextureEditorRect));
     view->SetCallback(kEventPaint, NewCallback(pi, &DrawTexturePreview, false));
+    // A stroke begun on the view goes on while the button is held.
+    view->SetCallback(kEventPaint, NewCallback(pi, &TexturePreviewDrag));
     g_view = view;
     WatchWidgetPointer(&g_view);
     dock->ArrangeChildren();
@@ -294,6 +306,13 @@ bool TextureEditorKeyCode(int key) {
     return false;
 }
 
+bool TextureEditorTakesKey(int key) {
+    if (key != 107 && key != 109 && key != 187 && key != 189) return false;
+    if (!PointerInView()) return false;
+    TextureEditorKeyCode(key);
+    return true;
+}
+
 bool FillUVSetChooser() {
     auto* combo = dynamic_cast<ComboBox*>(GetCurrentWidget());
     scene::PaintScene& s = Scene();
@@ -333,10 +352,14 @@ bool DrawTextureEditorView() {
     float ua, va, ub, vb;
     t.ViewToTexture(0, 0, &ua, &va);
     t.ViewToTexture(view->Width, view->Height, &ub, &vb);
+    // The quad's texture rectangle starts at its top edge and the render
+    // target's first row is v = 0: the top of the view samples v' of the
+    // visible region, so the picture stands as the wireframe and the pick
+    // read it and paint lands under the pointer.
     view->Uv[0] = ua;
-    view->Uv[1] = 1 - va;
+    view->Uv[1] = va;
     view->Uv[2] = ub - ua;
-    view->Uv[3] = va - vb;
+    view->Uv[3] = vb - va;
     SetScissorRect(view->ScreenX, view->ScreenY, view->Width, view->Height);
     const float ox = view->ScreenX, oy = view->ScreenY;
     int queued = 0;
@@ -354,7 +377,13 @@ bool DrawTextureEditorView() {
         RS::QueueScreenLineColor(ox + x0, oy + y0, ox + x1, oy + y1, 0, kSquareColour);
     }
     RS::Flush(false, false, true, false);
+    // The flat grid lies over the texture as it does over the 3D view.
+    if (Grid2D().shown && opt::Grid2DSize != 0 && opt::Grid2DSub >= 0) DrawGrid();
     SetScissorRect(viewport[0], viewport[1], viewport[2], viewport[3]);
+    // The tool's own drawing and its stroke shapes are drawn here, over the
+    // view, in place of the frame step's call this frame.
+    paint::GetActiveTool()->DrawOverlay();
+    paint::StrokeShapeStep();
     v.DrewThisFrame = true;
     return false;
 }
@@ -368,7 +397,10 @@ TextureEditorCursorSpace TextureEditorCursor() {
     const TextureEditorView& v = TextureEditor();
     space.Pointer[0] = float(Input().MouseX) - v.OriginX;
     space.Pointer[1] = float(Input().MouseY) - v.OriginY;
-    // The pen's radius is in view pixels as it is in the 3D view.
+    // The pen paints its radius in texels here: the ring shows that reach,
+    // a texel being 1 / zoom view pixels.
+    const float zoom = v.Zoom > 0 ? v.Zoom : 1;
+    space.Zoom[0] = space.Zoom[1] = zoom;
     return space;
 }
 
@@ -380,6 +412,22 @@ void TextureEditorToScreen(const float in[3], float out[2]) {
 bool TextureViewDrewOverlay() { return TextureEditor().DrewThisFrame; }
 void ClearTextureViewOverlay() { TextureEditor().DrewThisFrame = false; }
 bool TextureViewIsPaintReceiver() { return PointerInView(); }
+
+bool TextureViewPickRect(float out[4]) {
+    if (!TextureEditorPanel()) return false;
+    for (int i = 0; i < 4; ++i) out[i] = 0;
+    const TextureEditorView& v = TextureEditor();
+    if (!g_view || !ShownOnScreen(TextureEditorPanel()) || !(v.Rect[2] > 0) || !(v.Rect[3] > 0)) return true;
+    float bottom[2];
+    app::ClientToCursorPos2D(v.Rect[0], v.Rect[1] + v.Rect[3], bottom);
+    out[0] = bottom[0];
+    out[1] = bottom[1];
+    out[2] = v.Rect[2];
+    out[3] = v.Rect[3];
+    return true;
+}
+
+int TextureViewShownSet(int fallback) { return TextureEditorPanel() ? TextureEditor().UVSet : fallback; }
 
 bool PenOverTextureView(bool* over) {
     if (!g_view || !ShownOnScreen(TextureEditorPanel())) return false;

@@ -59,6 +59,9 @@ bool CycleTextureEditorWireframe();
 bool ShowTextureEditorHelp();
 // Key codes 107 and 187 zoom in by 1.1, 109 and 189 out.
 bool TextureEditorKeyCode(int virtualKey);
+// A key-down while the pointer lies over the shown view: its zoom keys are
+// the view's before any hot key; true when the key was one of them.
+bool TextureEditorTakesKey(int virtualKey);
 bool RebuildTextureEditorOnResize();
 bool FillUVSetChooser();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "ClassEngine/baseclass.h"
 #include "paint/tools/basic_tool.h"
@@ -18,6 +19,7 @@
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panel_builders.h"
 #include "ui/menus/panels.h"
+#include "ui/menus/tool_params_panel.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
 #include "ui/options/hot_keys.h"
@@ -29,12 +31,13 @@ namespace {
 constexpr float kDefaultWidth = 210;
 constexpr float kTopBelowDock = 34;
 
-// The active tool's identity for its panel: its address and its mode; a
-// new tool or another mode gives another key.
+// The active tool's identity for its panel: the wrap-around sum of its
+// address, its mode and its layout count; a new tool, another mode or a
+// counted change gives another key.
 uint32_t ToolLayoutKey() {
-    paint::BasicTool* tool = paint::GetActiveTool();
+    paint::BasicTool* tool = paint::AnyToolActive() ? paint::GetActiveTool() : nullptr;
     if (!tool) return 0;
-    return uint32_t(uintptr_t(tool)) + uint32_t(tool->GetModeIndex());
+    return uint32_t(uintptr_t(tool)) + uint32_t(tool->GetModeIndex()) + uint32_t(ToolParamsLayoutCount(tool));
 }
 
 // The content widget's per-frame step: gone when the tool changed, rebuilt
@@ -63,6 +66,11 @@ bool UpdateToolParamsPanel(BaseClass* record, int layoutKey) {
 }
 
 }  // namespace
+
+int& ToolParamsLayoutCount(paint::BasicTool* tool) {
+    static std::unordered_map<const paint::BasicTool*, int> counts;
+    return counts[tool];
+}
 
 bool BuildToolParamsPanel(BaseWidget*, const char* captionKey, BaseClass* record) {
     if (!record) return false;

@@ -11,6 +11,7 @@
 #include "paint/tools/basic_tool.h"
 #include "paint/pens/pen_edit_state.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/commands/preset_commands.h"
 #include "ui/kit/color_picker_dialog.h"
 #include "ui/kit/docking.h"
 #include "ui/options/folder_states.h"
@@ -23,7 +24,10 @@
 #include "ui/options/option_values.h"
 #include "ui/menus/panel_builders.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/pen_interface.h"
+#include "ui/commands/tool_copies.h"
 #include "ui/menus/pen_operation.h"
+#include "ui/menus/presets_panel.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/ui_basics.h"
@@ -122,30 +126,6 @@ bool ShowToolHighlight(int index) {
             w->State |= kStateVisible;
         else
             w->State &= uint8_t(~kStateVisible);
-    }
-    return false;
-}
-
-// The look of a mode entry: current, hovered, pressed or plain.
-bool ShowModeHighlight(int position) {
-    auto* f = dynamic_cast<FrameWidget*>(GetCurrentWidget());
-    if (!f) return false;
-    paint::BasicTool* tool = paint::GetActiveTool();
-    const bool current = tool && tool->GetModeIndex() == position;
-    f->Selected = current;
-    f->OwnColour = true;
-    if (current) {
-        f->Colour = opt::HighlightColor1;
-        f->TextColour = opt::FontHighlightColor1;
-    } else if (f->State & kStatePressed) {
-        f->Colour = opt::ButtonDownColor;
-        f->TextColour = opt::FontColor1;
-    } else if (f->IsHovered()) {
-        f->Colour = opt::ButtonMOverColor;
-        f->TextColour = opt::FontColor1;
-    } else {
-        f->Colour = opt::ButtonsColor1;
-        f->TextColour = opt::FontColor1;
     }
     return false;
 }
@@ -312,6 +292,21 @@ std::string EntryHint(const char* name, const IconicText* icon) {
     return out;
 }
 
+int RegistryIndex(const paint::BasicTool* tool) {
+    for (int i = 0; i < paint::ToolCount(); ++i)
+        if (paint::ToolAt(i) == tool) return i;
+    return -1;
+}
+
+// A mode backed by a voxel extension gets the right-click menu of its tool
+// copies, filled as it opens.
+void AddToolCopyMenu(BaseWidget* entry, paint::BasicTool* tool, int list, int k) {
+    const int index = RegistryIndex(tool);
+    if (index < 0 || !FindToolCopy(index, list, k, nullptr)) return;
+    if (FrameWidget* menu = entry->AddPropertyPanel(true, 0))
+        menu->SetCallback(kEventBeforePopup, NewCallback(GetPenInterface(), &ToolButtonMenu, index, list, k));
+}
+
 void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools, int room, float& y) {
     const ToolPanelLayout& L = ToolPanel();
     const float margin = float(L.margin);
@@ -402,9 +397,10 @@ void ModeList(BaseWidget* container, const std::vector<paint::BasicTool*>& tools
                 } else {
                     entry->SetCallback(kEventLeftDown,
                                        NewCallback(static_cast<BaseWidget*>(entry), &SelectToolMode, code));
+                    AddToolCopyMenu(entry, tool, list, k);
                     if (list == 0 && tool == paint::GetActiveTool())
                         entry->SetCallback(kEventPaint, NewCallback(static_cast<BaseWidget*>(entry),
-                                                                    &ShowModeHighlight, ModePosition(e, k)));
+                                                                    &DrawPresetItem, ModePosition(e, k), 0, 0));
                 }
                 if (hidden && !customizing) continue;  // aside, taking no row
                 if (grid) {
@@ -452,6 +448,13 @@ void NoteBuild() {
 }
 
 }  // namespace
+
+bool ShowPaintColor(int which) { return ShowPaintColour(which); }
+bool EditPaintColor(int which) { return EditPaintColour(which); }
+
+Enumerator* ToolModeList(paint::BasicTool* tool, int list) {
+    return tool && (list == 0 || list == 1) ? ToolList(tool, list) : nullptr;
+}
 
 std::string ModeEntryName(int room, const char* text) {
     return "$[Page" + std::to_string(room) + "]" + (text ? text : "");

@@ -7,6 +7,12 @@
 
 #include <string>
 
+class Enumerator;
+
+namespace paint {
+class BasicTool;
+}
+
 namespace ui {
 
 class BaseWidget;
@@ -20,6 +26,15 @@ bool ToolsPanelOutdated();
 // The command name of a mode entry, "$[Page<room>]<text>": hot keys and
 // scripts reach a mode by it, shown or folded away.
 std::string ModeEntryName(int room, const char* text);
+
+// The colour swatches' callbacks: paint the current widget with the primary
+// (0) or secondary (1) paint colour; edit it in the modal picker.
+bool ShowPaintColor(int which);
+bool EditPaintColor(int which);
+
+// List 0 of a tool is its mode list, list 1 its command list (null when the
+// tool answers its mode list again); null past them.
+Enumerator* ToolModeList(paint::BasicTool* tool, int list);
 
 // The room tool chosen in the tool grid; the frame step activates it.
 int& SelectedToolIndex();

@@ -84,7 +84,7 @@ comms::PolyMesh* RunMergeDialog() {
     return voxel::CurrentMergeObject();
 }
 
-void SetMergeMatrices(const cMat4& m) { voxel::GetVoxelTool().CHandler.matrix = m; }
+void SetMergeMatrices(const cMat4& m) { voxel::GetVoxelTool().CHandler.CP.placement[3] = m; }
 
 // The scene's own placement when its scale is not the reference scale,
 // else the fit of the model's bounds with the factor k.

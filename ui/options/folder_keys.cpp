@@ -23,6 +23,12 @@ const char* const kMaterialPictureFolderKey = "MTLDIR";
 const char* const kPickImageFolderKey = "PICKIMG";
 const char* const kCloudFolderKey = "CLOUDDIR";
 const char* const kExtensionPackageFolderKey = "ADD_EXT_FOLDER";
+const char* const kPenPackageFolderKey = "ADD_PEN_FOLDER";
+const char* const kPenShapeFolderKey = "PENSHAPEDIR";
+const char* const kMaskShapeFolderKey = "MASKSHAPEDIR";
+const char* const kMaterialFolderImportKey = "ADD_MTL_FOLDER";
+const char* const kPenPictureSaveFolderKey = "PSD1";
+const char* const kPenPictureReadFolderKey = "PSD2";
 
 const FolderKey kFolderKeys[] = {
     {"LOADTEX", "opening images and texture data"},

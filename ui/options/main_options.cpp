@@ -6,6 +6,7 @@
 #include "ui/options/placements.h"
 #include "ui/options/hot_keys.h"
 #include "ui/options/navigation.h"
+#include "ui/options/navi_system.h"
 #include "ui/options/app_options.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/option_values.h"
@@ -30,7 +31,7 @@ int SHIFT_WHEEL_ACTION = 3;
 int ALT_WHEEL_ACTION = 2;
 Argb MainColor = 0xFF40CC40;
 Argb BackColor = 0xFF000000;
-bool EnableChannels[4] = {true, true, true, true};
+bool EnableChannels[4] = {true, true, false, true};
 float NearPlane = 1.0f;
 int PivotType = 0;
 float SymmSnapValue = 0.4f;
@@ -58,6 +59,7 @@ int TexSizeX = 2, TexSizeY = 2;
 float LightAmbient = 0.0f;
 bool LowShadersQuality = false;
 bool ViewWireframe = false;
+bool CurrentLayerWarning = true;
 bool ShowThumbs = true, ShowIThumbs = true;
 int PickerType = 1;
 int PickColorMode = 0;
@@ -138,8 +140,7 @@ void AppOptions::RegisterMainMembers() {
     Plain<_bool>(&PenInterface.SaveDispInNM, "PenInterface::SaveDispInNM", M);
     Plain<_bool>(&PenInterface.DontUseAnphaInNM, "PenInterface::DontUseAnphaInNM", M);
     Plain<_bool>(&PenInterface.DontUseAnphaAtAll, "PenInterface::DontUseAnphaAtAll", M);
-    // Position 115, "Navi" (navigation section): not a member until the
-    // navigation presets exist.
+    Object(&NaviScheme(), "Navi", kSectionNavigation);
     Plain<_float>(&SymmSnapValue, "SymmSnapValue", M);
     Plain<_float>(&ViewBias, "ViewBias", M);
     Plain<_int>(&SnappingMethod2, "SnappingMethod2", M);

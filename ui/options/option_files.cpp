@@ -29,6 +29,8 @@
 #include "ui/options/hot_keys.h"
 #include "ui/options/navigation.h"
 #include "ui/options/app_options.h"
+#include "ui/options/navi_system.h"
+#include "ui/options/navigation.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/hidden_items.h"
 #include "ui/options/option_values.h"
@@ -236,6 +238,7 @@ void AppOptions::InitOptions() {
     ToolPresets().ResetMembers(&ToolPresets());
     ClearHotKeys();
     WindowPositions().ResetMembers(&WindowPositions());
+    ClearNavigationEvents();
 
     app::LoadUnicodeFontPages();
     EnvMap = hooks::LoadTextureFile("Textures\\sky.dds", 0, 0);
@@ -280,6 +283,7 @@ void AppOptions::InitOptions() {
         if (path == app::UserDataFile(name)) NoteUnparsed(path, read);
     }
     TrimRememberedStates();
+    RemoveSpaceUvEvents(NaviScheme());
     ConvertOldToolPresets();
 
     if (SkyBoxImage == -1) SkyBoxImage = hooks::LoadTextureFile("Textures/skybox.dds", 0, 0);
@@ -298,6 +302,7 @@ void AppOptions::InitOptions() {
         if (NearPlane == 0.0f) NearPlane = 1.0f;
     }
     ApplyStartupPreset();
+    if (NaviScheme().Events.Count() == 0) LoadNaviPresetFile(NaviScheme(), kDefaultNaviPreset);
 
     float light[3] = {LightDirX, LightDirY, LightDirZ};
     const float length = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);

@@ -202,4 +202,17 @@ extern bool ControlsWithGradient;
 // "VIEW_WIREFRAME": the face edges drawn over the paint model.
 extern bool ViewWireframe;
 
+// The retopology and UV mesh display: the face opacity of the retopology
+// mesh ("RtpOpacity", 0.625) and the checker of the faces ("UVChecker": 0 none,
+// 1 simple, 2 complex, 3 the custom texture of CustomCheckerTexture, a
+// texture handle, -1 none loaded).
+extern float RtpOpacity;
+extern int UVChecker;
+extern int CustomCheckerTexture;
+
+// The warning shown when another paint layer is chosen while the active tool
+// moves vertices ("CURR_LAYER_WARN"): on at start, switched off for the rest
+// of the run by the warning's "DontShowAgain".
+extern bool CurrentLayerWarning;
+
 }  // namespace ui::opt

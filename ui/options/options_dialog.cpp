@@ -21,6 +21,7 @@
 #include "ui/options/file_dialogs.h"
 #include "ui/options/folder_states.h"
 #include "ui/options/hot_keys.h"
+#include "ui/options/interface_scheme.h"
 #include "ui/menus/interface.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/menu_commands.h"
@@ -366,6 +367,9 @@ void ShowOptionsDialog() {
     }
     const int oldQuality = MeshViewQuality;
     const int oldNormals = NormalsCalculationMethod;
+    // The theme as it was, put back whole when the dialog is cancelled.
+    IntfWrapper& scheme = SavedInterfaceScheme();
+    scheme.CaptureFromInterface();
 
     float viewport[4] = {0, 0, 0, 0};
     GetViewportRect(viewport);
@@ -395,6 +399,7 @@ void ShowOptionsDialog() {
             // Cancel, or a dialog closed without a button.
             PageMaskScope scope(-1);
             form.LoadFromXml(&snapshot, &form, nullptr, nullptr);
+            scheme.ApplyToInterface();
             break;
         }
     }

@@ -294,8 +294,7 @@ void MergeExtensionsIntoList(Enumerator& list, bool voxelList, bool surfaceList,
         if (anchor == -1) continue;
         for (int k = 0; k < ids.Count(); ++k) {
             if (ids[k] != anchor) continue;
-            const char* text = *e->Caption.c_str() ? e->Caption.c_str() : e->GetName();
-            names.Insert(k + 1, new std::string(text ? text : ""));
+            names.Insert(k + 1, new std::string(VoxelExtensionDisplayName(e)));
             ids.Insert(k + 1, e->ModeId);
             break;
         }

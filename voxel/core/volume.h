@@ -820,7 +820,9 @@ public:
     // lattice scale d at which the surface gets about count triangles (with
     // an undo step of the target's old cells when withUndo, a shell of the
     // thickness when it is not 0); the target's branches take 1 / d. The
-    // scale d, 1 when the source has no surface. Absent: nothing changed, 1.
+    // scale d = sqrt(count / A), A being twice the surface's area projected
+    // onto the three lattice planes; 1 when the source has no surface. The
+    // target is left with samples only, out of surface mode.
     static float ResampleToTriangleCount(VolumeObject* source, int count, VolumeObject* target, bool withUndo,
                                          float shellThickness);
     // The size clean-up after a repair import: the threshold and the limit of
@@ -841,7 +843,9 @@ public:
     // One placement of a mesh already in this volume's space: "_negative"
     // sub-objects by the negative mode (0 left out, 1 subtracted first, 2
     // merged like the others), with separate every sub-object in a child
-    // layer of its own.
+    // layer of its own (negative ones cut, with CutThroughVolumes, from
+    // every layer by the layer's own merge). A surface-mode volume takes
+    // the mesh through the mesh boolean.
     void MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool passThrough, bool notFirstCopy, bool separate,
                        int negativeMode, int subObject);
     // A closed shell around the mesh surface, inward and outward of it by the
@@ -852,10 +856,21 @@ public:
     // pivots and sub-object matrices), given back unchanged.
     void MergeTransformedMesh(comms::PolyMesh& mesh, const comms::cMat4& meshToVolume, int operation,
                               bool passThrough, bool notFirstCopy, bool separate, int negativeMode, int subObject);
-    // The surface-mode merges: the mesh (or one sub-object) into the cell
-    // meshes of a surface-mode volume, and the mesh through m made the
-    // surface directly without voxelising. Absent: nothing merged.
-    void MergeIntoSurface(comms::PolyMesh& mesh, int subObject);
+    // ---- surface-mode booleans (voxel/data/surface_booleans.cpp)
+    // The mesh (one group, or all with -1) united with the cell meshes or
+    // subtracted from them through the mesh boolean, carried into volume
+    // space by meshToVolume; welded: coincident vertices are one already.
+    // Inward-facing meshes are turned round; a whole mesh without
+    // "_negative" groups goes in one boolean per connected shell. Polygons
+    // above 7 corners are fanned round a centre vertex.
+    void MergeIntoSurface(comms::PolyMesh& mesh, bool subtract, const comms::cMat4& meshToVolume, int group,
+                          bool welded);
+    // A closed, outward boolean mesh (2048 units a voxel) united with the
+    // cells near it or subtracted from them: the triangles within 2 units of
+    // its box are cut out, combined with it and filed back into cells, with
+    // backups; the rest of the volume is not touched. A failed boolean puts
+    // the cut-out back and raises the undo request.
+    void ApplySurfaceBoolean(CsgMesh& mesh, bool subtract);
     // ---- layer booleans (voxel/data/volume_booleans.cpp)
     // This volume's surface filled into the target by kind, with backups;
     // the target becomes current.
@@ -994,8 +1009,10 @@ public:
 
     // Puts every cell changed by the current edit back from its backup copy.
     void RevertEdit();
-    // Empties every cell, keeping backup copies for undo.
-    void ClearAllCells();
+    // Empties every cell, keeping backup copies for undo (a cell mesh stays,
+    // empty, while it holds its undo snapshot).
+    // meshEdited as MarkCellChanged takes it, for every cell.
+    void ClearAllCells(bool meshEdited = false);
     // Empties the samples and meshes of every cell, keeping backup copies.
     void ClearSurfaceAndSamples();
     // The pairs of cells whose meshes share a vertex id.

@@ -248,15 +248,26 @@ void VolumeObject::RevertEdit() {
     backedUpCount = 0;
 }
 
-void VolumeObject::ClearAllCells() {
+void VolumeObject::ClearAllCells(bool meshEdited) {
     ForEachCell(cells, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
         BackupCell(x, y, z);
         c->flags = uint8_t((c->flags | kCellOutside) & ~kCellInside);
         c->uniform = 0;
         FreeSampleBlock(c->samples);
         c->samples = nullptr;
-        c->FreeMesh();
-        MarkCellChanged(x, y, z, false, false);
+        // The mesh goes unless it holds the snapshot of the cell's surface
+        // that the backup keeps for undo.
+        if (CellMesh* m = c->mesh) {
+            m->vertices.Free();
+            m->indices.Free();
+            m->vertexIds.Free();
+            m->baseVertices.Free();
+            m->auxiliary.Free();
+            m->accumulators.Free();
+            m->FreeLayers();
+        }
+        c->FreeMeshIfEmpty();
+        MarkCellChanged(x, y, z, meshEdited, false);
     });
 }
 

@@ -9,6 +9,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/render/render.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/model/surface_pick.h"
 #include "ui/options/draw2d.h"
 #include "ui/menus/panels.h"
@@ -40,6 +41,12 @@ constexpr int kLeftButton = 1, kRightButton = 2;
 // The pick ran in the last PickAt call (so its result may stand in the paint
 // scene's cursor record).
 bool PickRanThisCall = false;
+// The answer of a tool that picked on its own in the last PickAt call.
+struct AnsweredPick {
+    bool set = false;
+    cVec3 point{0, 0, 0}, inward{0, 0, 1};
+};
+AnsweredPick Answered;
 
 cVec3 ViewDirection(const cVec3& fallback) {
     if (comms::cViewer* camera = comms::cRender::GetCurrentCamera()) {
@@ -250,8 +257,12 @@ void VoxelSculptTool::PickSurfacePoint(cVec3& screenPoint) {
 
 void VoxelSculptTool::PickAt(float x, float y) {
     PickRanThisCall = false;
+    Answered.set = false;
     if (PickSuspended) return;
-    if (!Active && !ui::ShowVoxelsInPaintRoom) return;
+    // Outside the voxel room only for a tool that works on the volumes
+    // (the retopology tool), or with the volumes shown in the paint room.
+    paint::BasicTool* tool = paint::GetActiveTool();
+    if (!Active && !(tool ? tool->PicksVoxelSurface() : ui::ShowVoxelsInPaintRoom)) return;
     if (const int onMergeObject = PickMergeObjectAt(x, y)) {
         PickRanThisCall = onMergeObject == 1;
         return;
@@ -264,11 +275,25 @@ void VoxelSculptTool::PickAt(float x, float y) {
     FeedCurveStroke();
 }
 
-bool ReportVoxelPick(scene::SurfacePick& record) {
+bool VoxelPickFound() { return PickRanThisCall && VoxelCursor.onSurface; }
+
+void AnswerVoxelPick(const comms::cVec3& point, const comms::cVec3& normal) {
+    // Kept apart from the cursor state: the next surface pick keeps its own
+    // depth limit.
+    Answered.set = true;
+    Answered.point = point;
+    Answered.inward = normal;
+    PickRanThisCall = true;
+}
+
+bool ReportVoxelPick(scene::SurfacePick& record, comms::cVec3* inward) {
     if (!PickRanThisCall) return false;
     PickRanThisCall = false;
-    if (!VoxelCursor.onSurface) return false;
-    record.Point = VoxelCursor.point;
+    const bool answered = Answered.set;
+    Answered.set = false;
+    if (!answered && !VoxelCursor.onSurface) return false;
+    record.Point = answered ? Answered.point : VoxelCursor.point;
+    if (inward) *inward = answered ? Answered.inward : VoxelCursor.normal;
     record.Face = -1;
     record.Hit = 1;
     record.Hold = 0;

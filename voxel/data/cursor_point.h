@@ -66,8 +66,15 @@ bool KeepsPointWhileDragging(int mode);
 bool PlacementSurfacePoint(comms::cVec3& point, comms::cVec3& normal);
 
 // The paint scene's cursor record takes the voxel tool's pick of the same
-// call when it found a surface (point, no face, hit); false otherwise.
-bool ReportVoxelPick(scene::SurfacePick& record);
+// call when it found a surface (point, no face, hit), or the answer a tool
+// gave in its place; false otherwise. inward: the normal into the solid.
+bool ReportVoxelPick(scene::SurfacePick& record, comms::cVec3* inward = nullptr);
+// The pick of the last PickAt call found a surface point.
+bool VoxelPickFound();
+// A tool that picks on its own answers the call in place of the surface:
+// the point (world) with the normal into the solid, taken as a surface hit
+// by the next ReportVoxelPick (the cursor state itself is left alone).
+void AnswerVoxelPick(const comms::cVec3& point, const comms::cVec3& normal);
 
 // The pick itself is VoxelSculptTool::PickSurfacePoint; its ray-missed flag
 // is read and cleared through VoxelPickMissed and ClearVoxelPickMiss

@@ -146,7 +146,7 @@ void DrawVoxelDebugOverlay() {
                 if (p.z <= 0) continue;
                 const float w = float(l.width) + 2, h = float(l.height) + 2;
                 ui::FillRect(p.x - w / 2, p.y - h / 2, w, h, 0x40000000u);
-                int limit = 0;
+                int limit = 10000;  // one line per label
                 ui::DrawTextEx(int(p.x), int(p.y), l.text.c_str(), 12, l.colour, &limit, 0, 0, true);
             }
             RS::FlushAll();

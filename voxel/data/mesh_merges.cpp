@@ -3,6 +3,7 @@
 // layers, and the skin merge.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,24 @@ std::vector<VolumeObject*> LayerVolumes() {
     return out;
 }
 
+// The owner branches of the tree's volumes, each volume once.
+std::vector<VoxTreeBranch*> LayerOwners() {
+    DynArray<VoxTreeBranch*> branches;
+    CollectBranches(&VoxLayerTree, branches);
+    std::vector<VoxTreeBranch*> out;
+    std::vector<VolumeObject*> seen;
+    for (int i = 0; i < branches.Count(); ++i) {
+        VoxTreeBranch* b = branches[i];
+        if (!b || !b->volume || b->Instance) continue;
+        bool twice = false;
+        for (VolumeObject* v : seen) twice |= v == b->volume;
+        if (twice) continue;
+        seen.push_back(b->volume);
+        out.push_back(b);
+    }
+    return out;
+}
+
 // A new child layer of the branch in the volume's own space, named after
 // the sub-object.
 VoxTreeBranch* ChildLayerFor(VoxTreeBranch* branch, const VolumeObject& volume, const comms::PolyMesh& mesh, int i) {
@@ -203,6 +222,23 @@ void TakePivot(VolumeObject& volume, const comms::MeshObjectInfo& object) {
     volume.VolumeToWorld(c);
     b->GizmoCenter = c;
     b->GizmoCenrtified = true;
+}
+
+// One group of the mesh (all with -1), already in the volume's space,
+// written into the volume by kind: a surface-mode volume through the mesh
+// boolean (which knows union and subtraction only), else by the voxeliser.
+void WriteMeshGroup(VolumeObject& volume, comms::PolyMesh& mesh, int kind, int group) {
+    if (volume.surfaceMode) {
+        if (kind != 0 && kind != 1) {
+            hooks::Log("Merge: a volume in surface mode takes a mesh by union or subtraction only");
+            return;
+        }
+        volume.MergeIntoSurface(mesh, kind == 1, cMat4::Identity, group, false);
+        return;
+    }
+    TriangleSoup soup;
+    soup.AddPolygons(mesh, group);
+    VoxelizeTriangleSoup(&volume, soup, kind, false);
 }
 
 }  // namespace
@@ -257,13 +293,7 @@ void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool pass
     const int objects = mesh.objects.count;
     // 2. One placement.
     if (subObject >= 0 || objects == 0) {
-        if (surfaceMode) {
-            MergeIntoSurface(mesh, subObject);
-            return;
-        }
-        TriangleSoup soup;
-        soup.AddPolygons(mesh, subObject);
-        VoxelizeTriangleSoup(this, soup, operation, notFirstCopy);
+        WriteMeshGroup(*this, mesh, operation, subObject);
         return;
     }
     VoxTreeBranch* branch = separate ? FindBranchOfVolume(&VoxLayerTree, this) : nullptr;
@@ -275,9 +305,10 @@ void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool pass
             for (int i = 0; i < objects; ++i) {
                 if (!SubObjectNegative(mesh, i)) continue;
                 if (CutThroughVolumes) {
-                    for (VolumeObject* v : LayerVolumes())
-                        v->MergeTransformedMesh(mesh, volumeToWorld * v->worldToVolume, 1, passThrough,
-                                                notFirstCopy, false, 0, i);
+                    // Each layer's own merge, the mesh carried from this
+                    // volume's space through the world into the layer's.
+                    for (VoxTreeBranch* layer : LayerOwners())
+                        layer->MergeMeshTransformed(mesh, volumeToWorld, 1, false, 0, i);
                 } else {
                     MergeMeshOnce(mesh, 1, passThrough, notFirstCopy, false, 0, i);
                 }
@@ -298,7 +329,7 @@ void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool pass
     bool pivotTaken = false;
     auto take = [&](int i) {
         if (surfaceMode) {
-            MergeIntoSurface(mesh, i);
+            WriteMeshGroup(*this, mesh, operation, i);
         } else {
             soup.AddPolygons(mesh, i);
         }
@@ -313,6 +344,113 @@ void VolumeObject::MergeMeshOnce(comms::PolyMesh& mesh, int operation, bool pass
     for (int i = 0; i < objects; ++i)
         if (negativeMode == 2 || !SubObjectNegative(mesh, i)) take(i);
     if (!surfaceMode) VoxelizeTriangleSoup(this, soup, operation, notFirstCopy);
+}
+
+// ---------------------------------------------------------------------------
+// Meshes into layers
+
+void VoxTreeBranch::MergeMeshTransformed(comms::PolyMesh& mesh, const cMat4& matrix, int kind, bool splitGroups,
+                                         int negativeHandling, int group) {
+    if (!volume) return;
+    const cMat4 m = matrix * inverse;
+    if (MergeKeepsMesh && group == -1) {
+        volume->MergeWithoutVoxel(mesh, m, 0);
+        return;
+    }
+    if (mesh.positions.count == 0) return;
+    SavedPlacement saved(mesh);
+    saved.Apply(mesh, m);
+    MergeMesh(mesh, kind, false, splitGroups, negativeHandling, group);
+    saved.Restore(mesh);
+}
+
+void VoxTreeBranch::MergeMesh(comms::PolyMesh& mesh, int kind, bool invertedFacing, bool splitGroups,
+                              int negativeHandling, int group) {
+    if (mesh.positions.count == 0) return;
+    const int objects = mesh.objects.count;
+    // 1. One group, or every group alike into this layer.
+    auto write = [&](int k, int g) {
+        if (!volume) return;
+        if (invertedFacing) mesh.ReverseWinding();
+        WriteMeshGroup(*volume, mesh, k, g);
+        if (invertedFacing) mesh.ReverseWinding();
+    };
+    if (group != -1 || objects == 0 || (negativeHandling == 0 && !splitGroups)) {
+        write(kind, group);
+        return;
+    }
+    // 2. Every ordinary group into a child layer of its name.
+    if (splitGroups) {
+        if (negativeHandling != 0) {
+            if (CutThroughVolumes) {
+                DynArray<VoxTreeBranch*> subtree;
+                CollectBranches(this, subtree);
+                for (int b = 0; b < subtree.Count(); ++b)
+                    for (int i = 0; i < objects; ++i)
+                        if (SubObjectNegative(mesh, i) && subtree[b])
+                            subtree[b]->MergeMeshTransformed(mesh, transform, 1, false, 0, i);
+            } else {
+                for (int i = 0; i < objects; ++i)
+                    if (SubObjectNegative(mesh, i)) write(1, i);
+            }
+        }
+        for (int i = 0; i < objects; ++i) {
+            if (negativeHandling != 0 && SubObjectNegative(mesh, i)) continue;
+            VoxTreeBranch* child = FindOrAddChild(mesh.objects[i].Name.c_str(), true, nullptr);
+            if (!child || !child->volume) continue;
+            child->volume->MergeTransformedMesh(mesh, transform * child->volume->worldToVolume, kind, false, false,
+                                                false, 0, i);
+        }
+        return;
+    }
+    // 3. Every group into this layer, the negative ones subtracted.
+    if (negativeHandling == 1) {
+        for (int i = 0; i < objects; ++i)
+            if (SubObjectNegative(mesh, i)) write(1, i);
+        for (int i = 0; i < objects; ++i)
+            if (!SubObjectNegative(mesh, i)) write(kind, i);
+        return;
+    }
+    for (int i = 0; i < objects; ++i) write(SubObjectNegative(mesh, i) ? 1 : kind, i);
+}
+
+VoxTreeBranch* VoxTreeBranch::NewChildBranch(const cMat4* matrix) {
+    auto* b = new VoxTreeBranch();
+    b->Level = Level + 1;
+    cMat4 t = cMat4::Identity;
+    if (matrix) {
+        t = *matrix;
+    } else if (volume) {
+        // The parent's volume placement, unless its two matrices disagree.
+        const cVec3 up = VectorThroughMatrix(volume->worldToVolume, VectorThroughMatrix(volume->volumeToWorld, cVec3(0, 1, 0)));
+        if (up.y > 0.9f && up.y < 1.1f && up.Length() < 1.1f) t = volume->volumeToWorld;
+    }
+    b->SetBranchTransform(t);
+    b->VobID = AddVolume(t, b->Name.c_str());
+    b->volume = VolumeList[VolumeList.Count() - 1];
+    return b;
+}
+
+VoxTreeBranch* VoxTreeBranch::FindOrAddChild(const char* name, bool reuse, const cMat4* matrix) {
+    const char* wanted = name ? name : "";
+    if (reuse)
+        for (int i = 0; i < ChildObjects.Count(); ++i)
+            if (ChildObjects[i] && std::strcmp(ChildObjects[i]->Name.c_str(), wanted) == 0) return ChildObjects[i];
+    VoxTreeBranch* b = NewChildBranch(matrix);
+    ChildObjects.AdoptElement(b);
+    b->Name.Set(wanted);
+    b->volume->name.Set(wanted);
+    return b;
+}
+
+void VoxTreeBranch::InsertChild(int position) {
+    VoxTreeBranch* b = NewChildBranch(nullptr);
+    ChildObjects.AdoptElement(b);
+    const int last = ChildObjects.Count() - 1;
+    if (position >= 0 && position < last) {
+        ChildObjects.DynArray<VoxTreeBranch*>::RemoveRange(last, 1);
+        InsertBranchAt(ChildObjects, position, b);
+    }
 }
 
 void VolumeObject::MergeMeshAsSkin(comms::PolyMesh& mesh, const cMat4& meshToVolume, int operation, float inward,
@@ -447,7 +585,7 @@ void MergeSkin(VolumeObject* volume, comms::PolyMesh* object, const cMat4& trans
 }
 
 int MergeIntoVolume(VolumeObject& volume, comms::PolyMesh& object, int kind) {
-    return volume.MergeMesh(object, GetVoxelTool().CHandler.matrix, kind, false, MergeToSeparateVolumes,
+    return volume.MergeMesh(object, GetVoxelTool().CHandler.CP.placement[3], kind, false, MergeToSeparateVolumes,
                             RespectNegativeVolumes ? 1 : 0, -1);
 }
 

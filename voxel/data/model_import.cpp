@@ -172,7 +172,7 @@ void MergeAsNewInstance() {
     comms::PolyMesh* object = CurrentMergeObject();
     if (!object) return;
     (parent ? parent : static_cast<VoxTreeBranch*>(&VoxLayerTree))
-        ->ImportModelWithMirrors(*object, GetVoxelTool().CHandler.matrix);
+        ->ImportModelWithMirrors(*object, GetVoxelTool().CHandler.CP.placement[3]);
 }
 
 }  // namespace voxel

@@ -8,12 +8,15 @@
 
 #include "ClassEngine/hooks.h"
 #include "ui/kit/modal_dialog.h"
+#include "ClassEngine/binstream.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/param_records.h"
 #include "voxel/extensions/surface_cache.h"
 #include "voxel/data/surface_jobs.h"
 #include "voxel/settings/tables.h"
+#include "voxel/tool/param_commands.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
@@ -24,27 +27,30 @@ namespace voxel {
 using comms::cMat4;
 using comms::cVec3;
 
+// Twice the sum of the cell triangles' areas projected onto the three
+// lattice planes.
+static double ProjectedSurfaceArea(VolumeObject& v) {
+    double total = 0;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        const CellMesh* m = cell->mesh;
+        if (!m) return;
+        const int n = m->vertices.Count();
+        for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
+            const int a = m->indices[t], b = m->indices[t + 1], c = m->indices[t + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            const float* p0 = m->vertices[a].position;
+            const float* p1 = m->vertices[b].position;
+            const float* p2 = m->vertices[c].position;
+            const cVec3 x = cVec3::Cross(cVec3(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]),
+                                         cVec3(p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]));
+            total += 0.5 * (std::fabs(double(x.x)) + std::fabs(double(x.y)) + std::fabs(double(x.z)));
+        }
+    });
+    return 2.0 * total;
+}
+
 int32_t ResampleInitialPolycount(VolumeObject& v) {
-    if (v.surfaceMode) {
-        double total = 0;
-        ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
-            const CellMesh* m = cell->mesh;
-            if (!m) return;
-            const int n = m->vertices.Count();
-            for (int t = 0; t + 2 < m->indices.Count(); t += 3) {
-                const int a = m->indices[t], b = m->indices[t + 1], c = m->indices[t + 2];
-                if (a >= n || b >= n || c >= n) continue;
-                const float* p = m->vertices[a].position;
-                const cVec3 e1(m->vertices[b].position[0] - p[0], m->vertices[b].position[1] - p[1],
-                               m->vertices[b].position[2] - p[2]);
-                const cVec3 e2(m->vertices[c].position[0] - p[0], m->vertices[c].position[1] - p[1],
-                               m->vertices[c].position[2] - p[2]);
-                const cVec3 x = cVec3::Cross(e1, e2);
-                total += 0.5 * (std::fabs(double(x.x)) + std::fabs(double(x.y)) + std::fabs(double(x.z)));
-            }
-        });
-        return int32_t(std::min(2.0 * total + 1.0, 2147483647.0));
-    }
+    if (v.surfaceMode) return int32_t(std::min(ProjectedSurfaceArea(v) + 1.0, 2147483647.0));
     int64_t count = 0;
     ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
         if (cell->mesh) count += cell->mesh->indices.Count() / 3;
@@ -190,6 +196,43 @@ void VoxTreeBranch::ResampleCommand() {
 
 void OpenResample(VoxTreeBranch* branch) {
     if (branch) branch->ResampleCommand();
+}
+
+// ---------------------------------------------------------------------------
+// Resampling to a triangle count
+
+float VolumeObject::ResampleToTriangleCount(VolumeObject* source, int count, VolumeObject* target, bool withUndo,
+                                            float shellThickness) {
+    if (!source || !target) return 1.0f;
+    // 1. The layer tree as it stands, for the undo step.
+    MemoryBinStream tree;
+    WriteLayerTreeText(VoxLayerTree, tree);
+    // 2.-4.
+    const double area = ProjectedSurfaceArea(*source);
+    if (!(area > 0) || !std::isfinite(area) || count <= 0) return 1.0f;
+    const float d = float(std::sqrt(double(count) / area));
+    if (!(d > 0) || !std::isfinite(d)) return 1.0f;
+    // 5.
+    if (shellThickness != 0) MakeSurfaceHull(*source, shellThickness * d);
+    // 6. Gathered before the target is emptied: it may be the source.
+    const cMat4 up = cMat4::UniformScaling(d);
+    TriangleSoup soup;
+    AddCellTriangles(soup, *source, &up);
+    // 7.
+    if (withUndo) {
+        ForEachVolumeCell(*target, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { target->GetCell(x, y, z, false, true); });
+        target->changedMark = 1;
+        WriteVoxelUndoStep(nullptr, &tree, 1, nullptr);
+    }
+    // 8.
+    target->Clear();
+    ApplyMatrixToVolumeBranches(cMat4::UniformScaling(1.0f / d), target, false);
+    VoxelizeTriangleSoup(target, soup, 0, false, false);
+    // The samples are the target's shape now; its cell meshes come from them.
+    target->surfaceMode = 0;
+    target->CommitBackups(false);
+    source->surfaceEditPending = 0;
+    return d;
 }
 
 }  // namespace voxel

@@ -134,7 +134,9 @@ void TakeColours(VolumeObject& v, const VertexColorStore& store) {
 
 void VolumeObject::SetSurfaceFromCsg(CsgMesh& r, bool flip) {
     if (flip) r.Invert();
-    ClearAllCells();
+    // Every cell emptied after its backup; a mesh stays while it holds the
+    // snapshot of the cell's surface for undo.
+    ClearAllCells(true);
     std::unordered_map<CellKey, std::vector<int>, CellKeyHash, CellKeyEq> filed;
     for (int t = 0; t < r.triangles.Count(); ++t) {
         if (!r.TriangleLive(t)) continue;

@@ -14,6 +14,7 @@
 #include "paint/pens/model_stamps.h"
 #include "paint/tools/length_units.h"
 #include "paint/tools/progress_box.h"
+#include "scene/mesh/half_edge_mesh.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/modal_dialog.h"
@@ -27,6 +28,7 @@
 #include "voxel/data/voxel_export.h"
 #include "voxel/tool/area_dab.h"
 #include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/room_services.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 
@@ -152,11 +154,17 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
         });
     if (count == 0) return false;
     comms::PolyMesh& out = *o.mesh;
-    // 3.
-    comms::cMeshMaterial material;
-    material.Name = "VoxMtl";
-    out.materials.Add(material);
+    // 3. The merged mesh brings its own material.
+    if (!o.merge) {
+        comms::cMeshMaterial material;
+        material.Name = "VoxMtl";
+        out.materials.Add(material);
+    }
     if (out.name.IsEmpty()) out.name = "Voxels";
+    scene::HalfEdgeMesh merged;
+    comms::cList<uint32_t> mergedColours;
+    bool allColoured = true;
+    std::vector<VoxTreeBranch*> mergedLayers;  // per group of the merged mesh
     int appended = 0;
     for (const ExportEntry& e : entries) {
         ExtractedMesh ex;
@@ -171,9 +179,19 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
             }
         });
         if (ex.indices.count < 3) continue;
-        // 6.
+        const char* name = e.branch && e.branch->Name.c_str() ? e.branch->Name.c_str() : "Mesh";
+        const bool colours = ex.colours.count == ex.positions.count;
+        // 6. Into the half-edge mesh with merge, else straight into the mesh.
+        if (o.merge) {
+            for (int i = 0; i < ex.indices.count; ++i) ex.indices[i] &= kCornerIndexMask;
+            merged.AppendTriangles(ex, name);
+            mergedLayers.push_back(e.branch);
+            allColoured &= colours;
+            for (int i = 0; i < ex.positions.count; ++i) mergedColours.Add(colours ? ex.colours[i] : kLayerGrey);
+            continue;
+        }
         comms::MeshObjectInfo object;
-        object.Name = e.branch && e.branch->Name.c_str() ? e.branch->Name.c_str() : "Mesh";
+        object.Name = name;
         if (e.branch) {
             object.Pivot = e.branch->GizmoCenter;
             object.HasPivot = true;
@@ -186,12 +204,31 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
             for (int k = 0; k < 3; ++k)
                 out.polygons.Add(comms::RawPolyRecord{base + (ex.indices[t + k] & kCornerIndexMask), -1, -1});
         }
-        const bool colours = ex.colours.count == ex.positions.count;
         for (int i = 0; i < ex.positions.count; ++i) {
             out.positions.Add(ex.positions[i]);
             if (colours) out.vertexColours.Add(ex.colours[i]);
         }
         if (!colours && out.vertexColours.count > 0) out.vertexColours.Free();
+    }
+    // 7. The merged surfaces welded and reduced by the simplifier; a
+    // reduction of 0 asks the user.
+    if (o.merge && merged.corners.Count() > 0) {
+        merged.BuildFromCorners();
+        float ratio = o.reduction != 0 ? o.reduction : ReductionParams().ReductionPercent / 100.0f;
+        merged.RunSimplification(ratio, o.reduction == 0);
+        int faces = 0;
+        for (int f = 0; f < merged.faces.Count(); ++f) faces += merged.Face(f)->halfEdge != nullptr;
+        if (faces == 0 && o.skipIfEmpty) return true;
+        comms::PolyMesh simplified;
+        comms::PolyMesh& target = out.positions.count == 0 ? out : simplified;
+        const int firstObject = target.objects.count;
+        merged.ExportToPolyMesh(target, allColoured ? &mergedColours : nullptr);
+        for (int i = firstObject; i < target.objects.count && i - firstObject < int(mergedLayers.size()); ++i)
+            if (VoxTreeBranch* b = mergedLayers[size_t(i - firstObject)]) {
+                target.objects[i].Pivot = b->GizmoCenter;
+                target.objects[i].HasPivot = true;
+            }
+        if (&target != &out) out.Append(simplified);
     }
     return true;
 }
@@ -290,6 +327,12 @@ bool ExportLayerToModelLibrary(VoxTreeBranch* branch, int kind) {
     o.transform = SceneUnitsTransform();
     o.merge = true;
     VolumesToMesh(branch->volume, o);
+    // An empty layer makes no model.
+    if (mesh.polygons.count == 0) {
+        hooks::Log("Library export: \"%s\" has no surface; nothing written",
+                   branch->Name.c_str() ? branch->Name.c_str() : "");
+        return false;
+    }
     if (!comms::cMeshIO::SaveMesh(&mesh, name.c_str())) return false;
     library.AddItem(name.c_str());
     return true;

@@ -156,15 +156,16 @@ std::vector<Resampled> SampleAll(const PaintScene& s, const std::vector<SampleJo
     return out;
 }
 
-void Install(PaintScene& s, std::vector<Resampled>& all) {
+// The old buffers go to the undo writer, which frees them once written.
+void Install(PaintScene& s, std::vector<Resampled>& all, scene::FullFaceUndoWriter& undo) {
     for (Resampled& r : all) {
         FacePatch& face = s.Faces[r.face];
-        ::operator delete(face.MicroVertices);
+        undo.Keep(face.MicroVertices);
         face.MicroVertices = r.vertices;
         face.Width = int16_t(r.width);
         face.Height = int16_t(r.height);
         for (int b = 0; b < face.LayerBlocks.NValues && b < int(r.layers.size()); ++b) {
-            ::operator delete(face.LayerBlocks[b].Data);
+            undo.Keep(face.LayerBlocks[b].Data);
             face.LayerBlocks[b].Data = r.layers[size_t(b)];
         }
         s.SetFaceDirty(r.face);
@@ -237,7 +238,9 @@ void ResamplePtexFaces(const DynArray<int>& faces, const DynArray<PatchSizeReque
     for (int i = 0; i < n; ++i)
         if (faces[i] >= 0 && faces[i] < s.Faces.NValues) listed.Add(faces[i]);
     for (int f : listed) s.FreePtexTile(f);
-    scene::PushFullFaceUndo(listed.Values, listed.NValues);
+    // Written while the faces are sampled and refreshed; the sampled faces
+    // hand their old buffers over.
+    scene::FullFaceUndoWriter undo(listed.Values, listed.NValues, [&s](int f) { return OnPtexPlane(s, f); });
     std::vector<SampleJob> jobs;
     for (int i = 0; i < n; ++i) {
         const int f = faces[i];
@@ -246,16 +249,20 @@ void ResamplePtexFaces(const DynArray<int>& faces, const DynArray<PatchSizeReque
         jobs.push_back({f, ClampSide(requests[i].width), ClampSide(requests[i].height)});
     }
     std::vector<Resampled> fresh = SampleAll(s, jobs);
-    Install(s, fresh);
+    Install(s, fresh, undo);
     if (refresh) RefreshPtexFaces(listed);
     RepackPtexFaces(listed);
+    undo.Finish();
 }
 
 // ---------------------------------------------------------------------------
 
 void LocalResTool::ScaleSelection(float factor, bool absolute) {
     PaintScene& s = Scene();
-    scene::PushFullFaceUndo(PtexFaceSelection.Values, PtexFaceSelection.NValues);
+    // Written while the faces are sampled and refreshed; the sampled faces
+    // hand their old buffers over.
+    scene::FullFaceUndoWriter undo(PtexFaceSelection.Values, PtexFaceSelection.NValues,
+                                   [&s](int f) { return OnPtexPlane(s, f); });
     const int k = LevelStep(factor);
     std::vector<SampleJob> jobs;
     DynArray<int> changed;
@@ -271,8 +278,9 @@ void LocalResTool::ScaleSelection(float factor, bool absolute) {
         changed.Add(f);
     }
     std::vector<Resampled> fresh = SampleAll(s, jobs);
-    Install(s, fresh);
+    Install(s, fresh, undo);
     if (changed.NValues > 0) FinishFaces(s, changed, true);
+    undo.Finish();
     RecountTexels();
 }
 

@@ -34,9 +34,7 @@ constexpr float kPi = 3.1415927f;
 float PromptNumber(const char* initial, float fallback) {
     char text[app::kInputTextBoxSize];
     ctext::Format(text, sizeof text, "%s", initial);
-    float mouse[2] = {0, 0};
-    app::GetCursorPos2D(mouse);
-    if (!app::InputTextBox(int(mouse[0]), int(mouse[1]), text)) return fallback;
+    if (!app::InputTextBoxAtPointer(text)) return fallback;
     const float v = ctext::ParseFloat(text);
     return std::isfinite(v) ? v : fallback;
 }
@@ -71,15 +69,13 @@ void SetBoxFrom(CubePlacer& p) {
 
 }  // namespace
 
-float PromptFactor() { return PromptNumber("1.0", 1); }
-float PromptAngle() { return PromptNumber("0.0", 0); }
-float PromptPercentage() { return PromptNumber("100.0", 100) / 100; }
-
 // ---------------------------------------------------------------------------
 // CubPrim
 
+float CubPrim::AskScaleFactor() { return PromptNumber("100.0", 100) / 100; }
+float CubPrim::AskAngle() { return PromptNumber("0.0", 0); }
+
 CubPrim::CubPrim() {
-    matrix.SetIdentity();
     Owned.SetParent(this);
     OwnedList.SetParent(this);
 }
@@ -118,105 +114,116 @@ void CubPrim::MergeIntoVolume(VolumeObject* volume, int mode) {
 }
 
 int CubPrim::GetMemberMask() {
-    savedCentre = CP.Pos;
-    const int S = IsCurrentVolumeInSurfaceMode() ? 0x10000 : 0;
-    if (compact) return S + 8;
-    if (CP.frozenFrame) return S + 0x53;
-    return S + (axisDetail ? 0x81 : 0x101);
+    ShownPos = CP.Pos;
+    const int base = IsCurrentVolumeInSurfaceMode() ? 0x10000 : 0;
+    if (TransformOnly) return base + 0x08;
+    if (CP.frozenFrame) return base + 0x53;
+    return base + 0x01 + (AxisDirectionShown ? 0x80 : 0x100);
 }
+
+namespace {
+
+// The attached object follows the box's change since the last sync.
+void SyncForced(CubePlacer& p) {
+    p.AccumulateTransform(p.previousFrame, true);
+    p.GetFrame(p.previousFrame);
+}
+
+void SetCentre(CubePlacer& p, const cVec3& c) { p.SetBox(c, p.AxisX, p.AxisY, p.AxisZ, p.SideA, p.SideB, p.SideC); }
+
+}  // namespace
 
 bool CubPrim::OnMemberChanged(void*, void*, void*, void*) {
     SetBoxFrom(CP);
-    CP.AccumulateTransform(CP.previousFrame, false);
-    CP.GetFrame(CP.previousFrame);
+    SyncForced(CP);
     CP.changed = 1;
-    if (CP.LocalSpace && !CP.MoveOnlyGizmo) CP.SetBox(savedCentre, CP.AxisX, CP.AxisY, CP.AxisZ, CP.SideA, CP.SideB, CP.SideC);
+    if (CP.LocalSpace && !CP.MoveOnlyGizmo) {
+        // The typed edit acted through the sync; the row shows the centre as
+        // it was.
+        SetCentre(CP, ShownPos);
+        CP.GetFrame(CP.previousFrame);
+    }
     return true;
 }
 
-void CubPrim::WriteButtonUndo() {
+void CubPrim::PushUndo() {
     if (!CP.frozenFrame) PrimitiveUndo::Write();
 }
 
 void CubPrim::CentreToOrigin() {
-    CP.SetBox(cVec3(0, 0, 0), CP.AxisX, CP.AxisY, CP.AxisZ, CP.SideA, CP.SideB, CP.SideC);
-    CP.AccumulateTransform(CP.previousFrame, true);
-    CP.GetFrame(CP.previousFrame);
+    SetCentre(CP, cVec3(0, 0, 0));
+    SyncForced(CP);
     if (CP.frozenFrame && !CP.MoveOnlyGizmo) {
-        CP.SetBox(savedCentre, CP.AxisX, CP.AxisY, CP.AxisZ, CP.SideA, CP.SideB, CP.SideC);
+        SetCentre(CP, ShownPos);
         CP.GetFrame(CP.previousFrame);
     }
-}
-
-void CubPrim::ResetPosition() {
-    WriteButtonUndo();
-    CP.SetBox(cVec3(0, 0, 0), CP.AxisX, CP.AxisY, CP.AxisZ, CP.SideA, CP.SideB, CP.SideC);
-}
-
-void CubPrim::ResetAxis() {
-    WriteButtonUndo();
-    CP.SetBox(CP.Pos, cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), CP.SideA, CP.SideB, CP.SideC);
     CP.changed = 1;
 }
 
+void CubPrim::ResetPosition() {
+    PushUndo();
+    SetCentre(CP, cVec3(0, 0, 0));
+}
+
+void CubPrim::ResetAxis() {
+    PushUndo();
+    CP.SetBox(CP.Pos, cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), CP.SideA, CP.SideB, CP.SideC);
+    AxesReset = true;
+}
+
 void CubPrim::ResetSize() {
-    WriteButtonUndo();
+    PushUndo();
     CP.SetBox(CP.Pos, CP.AxisX, CP.AxisY, CP.AxisZ, 50, 50, 50);
 }
 
-void CubPrim::ApplyTransform(const cMat4& t) {
+void CubPrim::ApplyTransform(const cMat4& m) {
     if (CP.frozenFrame) {
-        for (int i : {2, 3, 0}) CP.placement[i] = CP.placement[i] * t;
+        for (int i : {0, 2, 3}) CP.placement[i] = m * CP.placement[i];
         CP.changed = 1;
         return;
     }
-    const comms::cVec4 c = comms::cVec4(CP.Pos.x, CP.Pos.y, CP.Pos.z, 1) * t;
+    PushUndo();
+    const comms::cVec4 c = comms::cVec4(CP.Pos.x, CP.Pos.y, CP.Pos.z, 1) * m;
     cVec3 axes[3];
     float sides[3];
     for (int i = 0; i < 3; ++i) {
         const cVec3& a = CP.Axis(i);
-        const comms::cVec4 d = comms::cVec4(a.x, a.y, a.z, 0) * t;
-        const cVec3 turned(d.x, d.y, d.z);
-        const float l = turned.Length();
-        // A transform that flattens an axis keeps that axis.
-        if (!(l > 0) || !std::isfinite(l)) {
-            axes[i] = a, sides[i] = CP.Side(i);
-            continue;
-        }
-        axes[i] = turned * (1.0f / l);
+        const comms::cVec4 d = comms::cVec4(a.x, a.y, a.z, 0) * m;
+        cVec3 turned(d.x, d.y, d.z);
+        float l = turned.Length();
+        if (!std::isfinite(l)) turned = a, l = 1;
+        // A flattened axis stays zero, with a zero side.
+        axes[i] = l > 0 ? turned * (1.0f / l) : turned;
         sides[i] = CP.Side(i) * l;
     }
     const cVec3 centre(c.x, c.y, c.z);
-    CP.SetBox(std::isfinite(centre.x + centre.y + centre.z) ? centre : CP.Pos, axes[0], axes[1], axes[2], sides[0],
-              sides[1], sides[2]);
+    CP.SetBox(Finite(centre) ? centre : CP.Pos, axes[0], axes[1], axes[2], sides[0], sides[1], sides[2]);
 }
 
-void CubPrim::ScaleAlong(const cVec3* axis) {
-    WriteButtonUndo();
-    const float s = PromptPercentage();
-    const cVec3 f = axis ? cVec3(1, 1, 1) + *axis * (s - 1) : cVec3(s, s, s);
-    ApplyTransform(cMat4::ScalingAround(CP.Pos, f));
+void CubPrim::ApplyRotation(const cMat4& r) {
+    if (!CP.frozenFrame) {
+        ApplyTransform(r);
+        return;
+    }
+    for (int i : {0, 2, 3}) CP.placement[i] = CP.placement[i] * r;
+    CP.changed = 1;
+}
+
+void CubPrim::ScaleAlong(const cVec3& factors) {
+    const float f = AskScaleFactor();
+    ApplyTransform(cMat4::ScalingAround(CP.Pos, cVec3(1, 1, 1) + factors * (f - 1)));
 }
 
 void CubPrim::RotateAbout(const cVec3& axis) {
-    WriteButtonUndo();
-    const float radians = PromptAngle();
-    ApplyTransform(cMat4::RotationAround(CP.Pos, axis, radians * 180.0f / kPi));
+    const float degrees = AskAngle();
+    ApplyRotation(cMat4::RotationAround(CP.Pos, axis, degrees));
 }
 
-void CubPrim::Scale() { ScaleAlong(nullptr); }
-void CubPrim::ScaleX() {
-    const cVec3 a(1, 0, 0);
-    ScaleAlong(&a);
-}
-void CubPrim::ScaleY() {
-    const cVec3 a(0, 1, 0);
-    ScaleAlong(&a);
-}
-void CubPrim::ScaleZ() {
-    const cVec3 a(0, 0, 1);
-    ScaleAlong(&a);
-}
+// The scale masks: 1 marks the axes the typed factor acts along.
+void CubPrim::Scale() { ScaleAlong(cVec3(1, 1, 1)); }
+void CubPrim::ScaleX() { ScaleAlong(cVec3(1, 0, 0)); }
+void CubPrim::ScaleY() { ScaleAlong(cVec3(0, 1, 0)); }
+void CubPrim::ScaleZ() { ScaleAlong(cVec3(0, 0, 1)); }
 void CubPrim::Rotate() { RotateAbout(HandleViewDirection()); }
 void CubPrim::RotateX() { RotateAbout(CP.AxisX); }
 void CubPrim::RotateY() { RotateAbout(CP.AxisY); }
@@ -339,9 +346,11 @@ QUIL_MEMBERS(voxel::CubPrim)
     GetTypeHandler<_float>();
     GetTypeHandler<CtrlFSlider>();
     MemberRegistrar r{this};
-    // The axes are stored whatever rows the panel shows, so that presets and
-    // undo steps keep a turned box.
+    // In the normal state the axes are stored whatever rows the panel shows,
+    // so that presets and undo steps keep a turned box; the object mode and
+    // the transform-only dialog store neither axes nor sides.
     r.hidden = true;
+    r.mask = 0x180;
     Floats(r, CP.AxisX, "CP.AxisX.x", "CP.AxisX.y", "CP.AxisX.z");
     Floats(r, CP.AxisY, "CP.AxisY.x", "CP.AxisY.y", "CP.AxisY.z");
     Floats(r, CP.AxisZ, "CP.AxisZ.x", "CP.AxisZ.y", "CP.AxisZ.z");
@@ -379,6 +388,7 @@ QUIL_MEMBERS(voxel::CubPrim)
     r.Command("ResetSize", &CubPrim::ResetSize);
     r.Command("ResetPosition", &CubPrim::ResetPosition);
     r.Delim("D");
+    r.mask = 0x09;
     r.Delim("2");
     r.Command("Scale", &CubPrim::Scale);
     r.Command("ScaleX", &CubPrim::ScaleX);
@@ -393,7 +403,9 @@ QUIL_MEMBERS(voxel::CubPrim)
     r.Command("RotateY", &CubPrim::RotateY);
     r.Command("RotateZ", &CubPrim::RotateZ);
     r.Delim("D");
+    r.mask = 0x08;
     r.Command("ResetAxis", &CubPrim::ResetAxis);
+    r.mask = 0x02;
     r.Delim("2");
     r.Command("ResetAxis", &CubPrim::ResetAxis);
     r.Command("ResetSpace", &CubPrim::ResetSpace);
@@ -431,6 +443,7 @@ QUIL_MEMBERS(voxel::CubPrimClose)
     r.Command("RotateY", &CubPrim::RotateY);
     r.Command("RotateZ", &CubPrim::RotateZ);
     r.Delim("D");
+    r.mask = 0x08;
     r.Command("ResetAxis", &CubPrimClose::ResetAxisOnly);
     r.Command("ToLocalSpace", &CubPrimClose::ToLocalSpace);
     r.Delim("D");

@@ -30,9 +30,7 @@ using comms::PolyMesh;
 float AskPrimitiveNumber(const char* initial, float fallback) {
     char text[app::kInputTextBoxSize] = {};
     std::snprintf(text, 256, "%s", initial ? initial : "");
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    if (!app::InputTextBox(int(pointer[0]), int(pointer[1]), text)) return fallback;
+    if (!app::InputTextBoxAtPointer(text)) return fallback;
     text[255] = 0;
     return comms::ParseFloat(text);
 }

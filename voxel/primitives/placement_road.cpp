@@ -11,7 +11,6 @@ namespace voxel {
 void TogglePlacerScheme(bool on) {
     VoxelSculptTool& tool = GetVoxelTool();
     tool.PlacerScheme.shown = on ? 1 : 0;
-    tool.CHandler.active = on ? 1 : 0;
 }
 
 bool PlacerSchemeBusy() {

@@ -222,9 +222,7 @@ bool WidgetsScheme::OnKey(int key) {
         if (!h->DragState || !h->HasValue) continue;
         char text[app::kInputTextBoxSize];
         ctext::Format(text, sizeof text, "%f", h->Value);
-        float mouse[2];
-        Pointer(mouse);
-        if (!app::InputTextBox(int(mouse[0]), int(mouse[1]), text)) continue;
+        if (!app::InputTextBoxAtPointer(text)) continue;
         h->ValueEdited = 1;
         h->OldValue = h->Value;
         // A text without digits counts as 0.

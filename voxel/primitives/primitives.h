@@ -330,34 +330,31 @@ void BuildUnitSphereMesh(comms::PolyMesh& mesh, int subdivisions);
 // the held primitive is released. The holder is empty afterwards.
 void ReturnPrimitiveToList(ClassPtr<BasePrim>& holder, ClassArray<BasePrim>& list);
 
-// An oriented box: the box primitive, the voxel tool's box handle (placed
-// with the primitive and instance modes) and the box of the move, scale and
-// rotate gizmos of other tools. The box is its placer's (CP); the owner
-// reads and clears the requests.
+// An oriented box: the box primitive, the voxel tool's box handle (in the
+// placer's object mode, carrying the transform of the merge object) and the
+// box of the retopology tool's placement dialog. The box is its placer's
+// (CP); the owner performs and clears the requests.
 class CubPrim : public BasePrim {
     QUIL_REFLECTED(CubPrim)
 public:
     CubPrim();
 
-    // The box handle's own state, read by the voxel tool and its undo step.
-    comms::cVec3 position{0, 0, 0};   // "GizmoX", "GizmoY", "GizmoZ"
-    comms::cVec3 size{1, 1, 1};
-    comms::cVec3 orientation{0, 0, 1};
-    comms::cMat4 matrix;
-    uint8_t enabled = 0;
-    uint8_t active = 0;   // the handle is being used
-
-    CubePlacer CP;
     // The centre as it was when the panel last asked which rows to show.
-    comms::cVec3 savedCentre{0, 0, 0};
-    // Held for owners; the shapes themselves leave them empty.
+    comms::cVec3 ShownPos{0, 0, 0};
+    CubePlacer CP;
+    // Held for owners; the box itself leaves them empty.
     ClassPtr<BasePrim> Owned;
     ClassArray<BasePrim> OwnedList;
-    uint8_t resetSpaceRequest = 0;
-    // 1 local centre, 2 centre of mass, 3 bound centre, 4 main axis.
-    int32_t pivotRequest = 0;
-    uint8_t compact = 0;     // only the position row is shown
-    uint8_t axisDetail = 0;  // the axis rows and the scale and turn buttons are shown
+    // Set by "ResetSpace" and "ResetAxis"; the owner reacts and clears them.
+    bool ResetSpaceRequest = false;
+    bool AxesReset = false;
+    // Only the position, scale, rotate and axis reset rows are shown.
+    bool TransformOnly = false;
+    // 1 local centre, 2 centre of mass, 3 bound centre, 4 main axis; the
+    // owner performs it on its next step and sets 0.
+    int32_t PivotRequest = 0;
+    // The axis rows are shown.
+    bool AxisDirectionShown = false;
 
     CubePlacer* GetPlacer() override { return &CP; }
     // "ToolsPresets//Cube.obj" along the axes times the half extents.
@@ -366,17 +363,31 @@ public:
     // The box refined to edges no longer than 1 / detail, merged through its
     // placement.
     void MergeIntoVolume(VolumeObject* volume, int mode) override;
+    // 0x08 transform only, 0x53 object mode, else 0x81 or 0x101 by
+    // AxisDirectionShown; +0x10000 while the current volume is in surface
+    // mode. Takes ShownPos.
     int GetMemberMask() override;
+    // The box laid out again, its attached object brought into line, Changed
+    // raised; in LocalSpace (moving more than the gizmo) the centre returns
+    // to ShownPos.
     bool OnMemberChanged(void* a, void* b, void* c, void* d) override;
 
     // The closed box mesh of the merge (in box space, refined) and the
     // placement it merges with.
     void BuildMergeMesh(comms::PolyMesh& mesh, comms::cMat4& placement);
-    // Applies a scale or turn about the centre: to the box, or in the
-    // frozen-frame mode to the placer's accumulated matrices.
-    void ApplyTransform(const comms::cMat4& t);
+    // M (row vectors) applied to the box: in object mode the first, third
+    // and fourth placement matrices become M x old; else an undo step and
+    // the box's centre, axes and sides go through M.
+    void ApplyTransform(const comms::cMat4& m);
+    // R applied to the box: in object mode the same matrices become old x R
+    // (a turn in world space); else as ApplyTransform.
+    void ApplyRotation(const comms::cMat4& r);
+    // The typed percentage over 100 (1 when cancelled) and the typed angle in
+    // degrees (0 when cancelled), asked at the pointer.
+    static float AskScaleFactor();
+    static float AskAngle();
 
-    // "X": the centre to the origin (a frozen gizmo moves only its handles).
+    // "X": the centre to the origin (in object mode moving only the gizmo).
     void CentreToOrigin();
     void ResetPosition();
     void ResetAxis();
@@ -389,18 +400,19 @@ public:
     void RotateX();
     void RotateY();
     void RotateZ();
-    void ShowAxisDirection() { axisDetail = 1; }
-    void HideAxisDirection() { axisDetail = 0; }
-    void ResetSpace() { resetSpaceRequest = 1; }
-    void ToLocalCenter() { pivotRequest = 1; }
-    void ToCenterMass() { pivotRequest = 2; }
-    void ToBoundCenter() { pivotRequest = 3; }
-    void ToMainAxis() { pivotRequest = 4; }
+    void ShowAxisDirection() { AxisDirectionShown = true; }
+    void HideAxisDirection() { AxisDirectionShown = false; }
+    void ResetSpace() { ResetSpaceRequest = true; }
+    void ToLocalCenter() { PivotRequest = 1; }
+    void ToCenterMass() { PivotRequest = 2; }
+    void ToBoundCenter() { PivotRequest = 3; }
+    void ToMainAxis() { PivotRequest = 4; }
+
+    // The primitive undo step of the buttons, except in object mode.
+    void PushUndo();
 
 protected:
-    // The undo step the buttons write first, except for a frozen gizmo.
-    void WriteButtonUndo();
-    void ScaleAlong(const comms::cVec3* axis);
+    void ScaleAlong(const comms::cVec3& factors);
     void RotateAbout(const comms::cVec3& axis);
 };
 

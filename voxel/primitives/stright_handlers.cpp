@@ -371,9 +371,7 @@ bool StrightHandlers::OnKey(int key) {
     const float factor = ratio ? 100.0f : 1.0f;
     char text[app::kInputTextBoxSize];
     std::snprintf(text, sizeof text, "%f", *value * factor);
-    float pointer[2] = {0, 0};
-    app::GetCursorPos2D(pointer);
-    if (!app::InputTextBox(int(pointer[0]), int(pointer[1]), text)) return false;
+    if (!app::InputTextBoxAtPointer(text)) return false;
     const float e = comms::ParseFloat(text) / factor;
     if (ratio)
         *value = *value == 0 ? 1.0f : e / *value;

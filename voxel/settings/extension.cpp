@@ -111,6 +111,13 @@ const char* VoxelExtensionBuiltInName(VoxelExtension* extension) {
     return extension ? extension->GetName() : "";
 }
 
+const char* VoxelExtensionDisplayName(VoxelExtension* extension) {
+    if (!extension) return "";
+    if (*extension->Caption.c_str()) return extension->Caption.c_str();
+    const char* builtIn = extension->GetName();
+    return builtIn ? builtIn : "";
+}
+
 VoxelExtension* GetActiveExtension() {
     if (CurrentVoxExtension) return nullptr;
     for (int i = 0; i < VoxelExtensionList.Count(); ++i) {

@@ -180,6 +180,10 @@ const char* VoxelExtensionNameString(VoxelExtension* extension);
 void SetVoxelExtensionNameString(VoxelExtension* extension, const char* text);
 // The extension's built-in name (GetName).
 const char* VoxelExtensionBuiltInName(VoxelExtension* extension);
+// The name the mode lists, the tool's widgets ("VOXTOOL_#" + name) and its
+// presets show: the caption when it is not empty, else the built-in name
+// ("" for none).
+const char* VoxelExtensionDisplayName(VoxelExtension* extension);
 
 // Null while an extension is current; otherwise the first extension that is
 // attached to the current built-in mode, or null.

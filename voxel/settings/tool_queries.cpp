@@ -60,7 +60,8 @@ VoxelSculptTool::VoxelSculptTool() {
     CHandler.SetParent(this);
     WrapParams.SetParent(this);
     PickPlParams.SetParent(this);
-    CHandler.enabled = 1;
+    // The box handle drives the transform of the merge object.
+    CHandler.CP.frozenFrame = 1;
     PlacerScheme.SetParent(this);
     PlacerScheme.shown = 0;
     FillProbeDirections();

@@ -261,9 +261,9 @@ void VoxelSculptTool::RegisterMembers() {
     Float(PinchPower, "PinchPower");
     Float(FollowDegree, "FollowDegree");
     Bool(DoubleSided, "DoubleSided");
-    ToolFloat(CHandler.position.x, "GizmoX");
-    ToolFloat(CHandler.position.y, "GizmoY");
-    ToolFloat(CHandler.position.z, "GizmoZ");
+    ToolFloat(CHandler.CP.Pos.x, "GizmoX");
+    ToolFloat(CHandler.CP.Pos.y, "GizmoY");
+    ToolFloat(CHandler.CP.Pos.z, "GizmoZ");
     Float(BasePrim::DetailsLevel, "BasePrim::DetailsLevel");
     {
         // The flatten-flow curve of the surface brushes travels with the

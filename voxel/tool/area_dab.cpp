@@ -207,9 +207,9 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
             CurrentVoxMode = 31;
             MergeMode = 1;
             SetMergeObject(mesh, centre);
-            CHandler.matrix.SetIdentity();
-            CHandler.matrix[12] = centre.x, CHandler.matrix[13] = centre.y, CHandler.matrix[14] = centre.z;
-            CHandler.position = centre;
+            CHandler.CP.placement[3].SetIdentity();
+            CHandler.CP.placement[3][12] = centre.x, CHandler.CP.placement[3][13] = centre.y, CHandler.CP.placement[3][14] = centre.z;
+            CHandler.CP.Pos = centre;
             MergePosition = centre;
         }
         result = mesh ? 1 : 0;

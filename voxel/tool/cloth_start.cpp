@@ -67,10 +67,10 @@ void StartCloth(comms::PolyMesh* mesh, const comms::cMat4& mergeMatrix) {
 }
 
 void VoxelSculptTool::StartCloth() {
-    comms::cMat4 m = CHandler.matrix;
-    m.m[12] += CHandler.position.x;
-    m.m[13] += CHandler.position.y;
-    m.m[14] += CHandler.position.z;
+    comms::cMat4 m = CHandler.CP.placement[3];
+    m.m[12] += CHandler.CP.Pos.x;
+    m.m[13] += CHandler.CP.Pos.y;
+    m.m[14] += CHandler.CP.Pos.z;
     voxel::StartCloth(MergeObject.mesh, m);
 }
 

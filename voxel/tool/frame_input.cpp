@@ -12,6 +12,7 @@
 #include "voxel/tool/tool_gpu_services.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/pens/brush_dabs.h"
+#include "paint/pens/model_stamps.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
@@ -127,6 +128,11 @@ void TakeBrowserResults(VoxelSculptTool& tool) {
         curveMesh.swap(CurveMeshPathFromCommand);
     }
     CurveMeshPathFromCommand.clear();
+    // A profile clicked in the "Splines" dock.
+    paint::ModelsFolder& splines = paint::SplineStampLibrary();
+    if (curveMesh.empty() && splines.PickedItem.c_str() && *splines.PickedItem.c_str())
+        curveMesh = splines.PickedItem.c_str();
+    splines.PickedItem.Set("");
     if (!curveMesh.empty()) {
         WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
         CurveSet& set = tool.ModeCurves();
@@ -137,6 +143,14 @@ void TakeBrowserResults(VoxelSculptTool& tool) {
         tool.ModelBrowser.selectionChanged = 0;
         const std::string model = tool.ModelBrowser.selectedPath.c_str();
         if (!model.empty()) LoadMergeObject(model.c_str());
+    }
+    // A model clicked in the "Models" dock; the primitives mode took it as
+    // its primitive's model already.
+    paint::ModelsFolder& objects = paint::ObjectStampLibrary();
+    if (objects.PickedItem.c_str() && *objects.PickedItem.c_str()) {
+        const std::string model = objects.PickedItem.c_str();
+        objects.PickedItem.Set("");
+        if (CurrentVoxMode != 38) LoadMergeObject(model.c_str());
     }
     if (!MergeModelPathFromCommand.empty()) {
         std::string model;
@@ -175,9 +189,9 @@ void VoxelSculptTool::ProcessInput() {
     // The transform modes keep the branch's gizmo frame with the box handle.
     if (CurrentVoxMode == 21 || CurrentVoxMode == 22) {
         if (VoxTreeBranch* branch = CurrentVoxTreeBranch()) {
-            if (branch->GizmoCenrtified) branch->GizmoCenter = CHandler.position;
+            if (branch->GizmoCenrtified) branch->GizmoCenter = CHandler.CP.Pos;
             if (branch->GizmoDirected) {
-                const comms::cMat4& m = CHandler.matrix;
+                const comms::cMat4& m = CHandler.CP.placement[3];
                 auto unit = [](cVec3 v) {
                     const float len = v.Length();
                     return len > 0 && std::isfinite(len) ? v * (1.0f / len) : v;

@@ -111,7 +111,10 @@ extern std::string CurveMeshPathFromCommand, MergeModelPathFromCommand;
 // The frame's browser results: a model picked in the curve-mesh browser (or
 // set by a command) becomes the mesh of the selected curve of the mode's
 // curve set and of the spare curves, after an undo step; one picked in the
-// model browser, or set by a command, is loaded as the merge object.
+// model browser, or set by a command, is loaded as the merge object. The
+// model clicked in the "Splines" dock counts as picked in the curve-mesh
+// browser, the one clicked in the "Models" dock as picked in the model
+// browser (outside the primitives mode); both libraries' picks are emptied.
 void TakeBrowserResults(VoxelSculptTool& tool);
 
 }  // namespace voxel

@@ -75,7 +75,7 @@ bool MergeWithPen(VolumeObject& volume, comms::PolyMesh* object, bool inverted, 
     struct Clear {
         ~Clear() { MergeKeepsMesh = false; }
     } clear;
-    const cMat4& transform = GetVoxelTool().CHandler.matrix;
+    const cMat4& transform = GetVoxelTool().CHandler.CP.placement[3];
     if (MergeToSeparateInstances) {
         if (!CurrentVoxTreeBranch()) return false;
         MergeAsNewInstance();
@@ -146,8 +146,10 @@ void RunPivotCommand(VolumeObject& volume, CubPrim& handle) {
     const int command = BoxCommands.pivot;
     if (command == 0) return;
     WriteUndo();
-    cVec3 pivot = handle.position;
-    cVec3 axes[3] = {Row(handle.matrix, 0), Row(handle.matrix, 1), Row(handle.matrix, 2)};
+    CubePlacer& box = handle.CP;
+    cMat4& transform = box.placement[3];
+    cVec3 pivot = box.Pos;
+    cVec3 axes[3] = {box.AxisX, box.AxisY, box.AxisZ};
     if (command == 1) {
         for (int a = 0; a < 3; ++a) {
             cVec3 u{a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f};
@@ -179,9 +181,10 @@ void RunPivotCommand(VolumeObject& volume, CubPrim& handle) {
         if (SurfacePrincipalAxes(volume, principal))
             for (int a = 0; a < 3; ++a) axes[a] = principal[a];
     }
-    handle.position = pivot;
-    for (int a = 0; a < 3; ++a) SetRow(handle.matrix, a, axes[a]);
-    SetRow(handle.matrix, 3, pivot);
+    box.SetBox(pivot, axes[0], axes[1], axes[2], box.SideA, box.SideB, box.SideC);
+    box.GetFrame(box.previousFrame);
+    for (int a = 0; a < 3; ++a) SetRow(transform, a, axes[a]);
+    SetRow(transform, 3, pivot);
     BoxCommands.pivot = 0;
 }
 
@@ -269,17 +272,17 @@ void RunGizmoFrameStep(bool hit, const cVec3& previousHit, const cVec3& hitPoint
     VoxelSculptTool& tool = GetVoxelTool();
     VoxelFrameMemory& mem = FrameMemory;
     const int mode = CurrentVoxMode;
-    const cMat4 working = (mode == 21 || mode == 22) ? tool.CHandler.matrix : GizmoMatrix();
+    const cMat4 working = (mode == 21 || mode == 22) ? tool.CHandler.CP.placement[3] : GizmoMatrix();
     if (mode == 31 && MergeMode == 1) {
         if (BoxCommands.reset) {
             WriteUndo();
-            tool.CHandler.matrix.SetIdentity();
-            tool.CHandler.position = {0, 0, 0};
+            tool.CHandler.CP.placement[3].SetIdentity();
+            tool.CHandler.CP.Pos = {0, 0, 0};
             BoxCommands.reset = false;
         }
         if (BoxCommands.handleLengths) {
             WriteUndo();
-            for (int a = 0; a < 3; ++a) BoxCommands.handleLength[a] = Row(tool.CHandler.matrix, a).Length();
+            for (int a = 0; a < 3; ++a) BoxCommands.handleLength[a] = Row(tool.CHandler.CP.placement[3], a).Length();
             BoxCommands.handleLengths = false;
         }
     }

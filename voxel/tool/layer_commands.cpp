@@ -238,6 +238,9 @@ bool SyncLayerItem(VoxTreeBranch* branch, ui::BaseWidget* row) {
         const bool current = v == CurrentVolume && !branch->Ghost;
         text->OwnColour2 = true;
         text->TextColour = text->IsHovered() ? kHoverColour : current ? kHighlightColour : kNormalColour;
+        // A button row paints its own colours: the current layer's row is
+        // marked with the theme's highlight.
+        if (auto* frame = dynamic_cast<ui::FrameWidget*>(text)) frame->Selected = current;
     }
     if (v == CurrentVolume) (v->surfaceMode ? LastSurfaceMode : LastVoxelMode) = CurrentVoxMode;
     g_syncing = false;

@@ -15,6 +15,7 @@
 #include "ClassEngine/members.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/menus/room_commands.h"
 #include "ui/kit/icons.h"
 #include "ui/menus/interface.h"
 #include "ui/menus/menu_bar.h"
@@ -216,20 +217,25 @@ bool RenameBranch(VoxTreeBranch* b) {
     return true;
 }
 
-// The row's pop-up: a menu child of the row, filled when it opens.
-bool RowRightPress(VoxTreeBranch* b) {
+// The row's pop-up: a menu child of the row, filled when it opens, under the
+// pointer at the right button's release (the panel's drag catcher keeps the
+// press for a drag).
+bool RowRightRelease(VoxTreeBranch* b) {
     ui::BaseWidget* row = ui::GetCurrentWidget();
     if (!row) return false;
     ui::TextMenu* menu = nullptr;
     for (ui::BaseWidget* c : row->Children)
         if (auto* m = dynamic_cast<ui::TextMenu*>(c); m && m->Name == "$MENU_VoxBranch") menu = m;
     if (!menu) {
-        menu = new ui::TextMenu(1, 0, "VoxBranch");
-        menu->Width = row->Width;
+        menu = new ui::TextMenu(3, 0, "VoxBranch");
+        menu->FillParent = false;
+        menu->ShowHolder = false;
+        menu->Width = 0;
         menu->Height = row->Height;
+        menu->State |= ui::kStateVisible | ui::kStateEnabled;
         row->AddChild(menu);
     }
-    if (OpenBranchMenu(b, menu) && !menu->IsOpen()) menu->Open(ui::TextMenu::kOpenByClick);
+    if (OpenBranchMenu(b, menu) && !menu->IsOpen()) ui::OpenRowMenuAtPointer(menu, row);
     return true;
 }
 
@@ -258,6 +264,9 @@ void VoxelSculptTool::UpdateLayerPanel() {
     }
     if (!CurrentVoxTreeBranch() && VisibleInstances.Count() > 0 && VisibleInstances[0].branch)
         VisibleInstances[0].branch->Select();
+    // The panel was opened by the tool, not by the room's page.
+    static ui::KeepShownInRoom keep;
+    keep.Frame(g_panel, [] { ui::OpenDockPanel(g_panel); });
     const int revision = ComputeLayerPanelRevision();
     if (revision == LayerPanelRevision && g_panel) return;
     if (g_panel) {
@@ -293,14 +302,8 @@ void PressLayerPanelButton(int i) {
             int index = -1;
             VoxTreeBranch* parent = FindParentBranch(&VoxLayerTree, b, index);
             if (!parent) parent = &VoxLayerTree, index = parent->ChildObjects.Count() - 1;
-            VolumeObject* v = GetVoxelTool().AddNewVolume(parent);
             // The new layer goes right after the current one.
-            const int last = parent->ChildObjects.Count() - 1;
-            if (v && last > index + 1) {
-                VoxTreeBranch* added = parent->ChildObjects[last];
-                parent->ChildObjects.DynArray<VoxTreeBranch*>::RemoveRange(last, 1);
-                InsertBranchAt(parent->ChildObjects, index + 1, added);
-            }
+            parent->InsertChild(index + 1);
             break;
         }
         case 1: b->DeleteWithUndo(); break;
@@ -344,7 +347,7 @@ void SetupTreeRow(VoxTreeBranch* b, const char* member, ui::BaseWidget* row) {
     frame->AddChild(colour);
     frame->SetCallback(ui::kEventLeftDouble, ui::NewCallback(Gate(), &RenameBranch, b));
     frame->SetCallback(ui::kEventPaint, ui::NewCallback(Gate(), &RowSync, b));
-    frame->SetCallback(ui::kEventRightDown, ui::NewCallback(Gate(), &RowRightPress, b));
+    frame->SetCallback(ui::kEventRightUp, ui::NewCallback(Gate(), &RowRightRelease, b));
     SyncLayerItem(b, frame);
 }
 

@@ -83,7 +83,7 @@ bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits
     if (!mesh) return false;
     const float sceneScale = scene::AppScene.DisplayScale;
     if (toSceneUnits && std::isfinite(sceneScale) && sceneScale != 1.0f) {
-        const comms::cMat4& P = tool.CHandler.matrix;
+        const comms::cMat4& P = tool.CHandler.CP.placement[3];
         comms::cVec4 up;
         P.Transform4(up, comms::cVec4(0, 1, 0, 0));
         const float u = std::sqrt(up.x * up.x + up.y * up.y + up.z * up.z);
@@ -101,7 +101,7 @@ bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits
 }
 
 void ResetMergePlane(VoxelSculptTool& tool) {
-    tool.CHandler.matrix = comms::cMat4::Identity;
+    tool.CHandler.CP.placement[3] = comms::cMat4::Identity;
     LoadMeshForMerge(tool, "Samples/planeGridFall.obj", false);
     ResetPreviewPlacement();
 }
@@ -147,9 +147,9 @@ void OpenMeshForMerge(VoxelSculptTool& tool) {
             return;
         }
         const float scale = scene::AppScene.DisplayScale;
-        if (IsIdentityAxes(tool.CHandler.matrix) && scale != 1.0f && std::isfinite(scale) && scale > 0) {
-            tool.CHandler.matrix = comms::cMat4::UniformScaling(scale);
-            tool.CHandler.position = scene::AppScene.ModelShift;
+        if (IsIdentityAxes(tool.CHandler.CP.placement[3]) && scale != 1.0f && std::isfinite(scale) && scale > 0) {
+            tool.CHandler.CP.placement[3] = comms::cMat4::UniformScaling(scale);
+            tool.CHandler.CP.Pos = scene::AppScene.ModelShift;
         }
         return;
     }

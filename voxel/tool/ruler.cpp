@@ -260,7 +260,7 @@ void RunSizeEstimates() {
         cVec3 u{a == 0 ? 1.0f : 0.0f, a == 1 ? 1.0f : 0.0f, a == 2 ? 1.0f : 0.0f};
         v->WorldVectorToVolume(u);
         if (CurrentVoxMode != 32) {
-            const comms::cMat4& t = GetVoxelTool().CHandler.matrix;
+            const comms::cMat4& t = GetVoxelTool().CHandler.CP.placement[3];
             u = {u.x * t[0] + u.y * t[4] + u.z * t[8], u.x * t[1] + u.y * t[5] + u.z * t[9],
                  u.x * t[2] + u.y * t[6] + u.z * t[10]};
         }
@@ -270,7 +270,7 @@ void RunSizeEstimates() {
     if (AutoScaleRequested) {
         if (MergeObjectLoaded()) {
             comms::PolyMesh* object = CurrentMergeObject();
-            ApplyAutoScale(GetVoxelTool().CHandler.matrix, object ? object->positions.count : 0,
+            ApplyAutoScale(GetVoxelTool().CHandler.CP.placement[3], object ? object->positions.count : 0,
                            EstimatedPolycount);
         }
         AutoScaleRequested = false;

@@ -214,9 +214,7 @@ bool EnterMoveDistance() {
     if (factor == 0) return false;
     char text[app::kInputTextBoxSize];
     std::snprintf(text, sizeof text, "%f", MoveState.offset.Dot(MoveState.direction) * factor);
-    float cursor[2] = {0, 0};
-    app::GetCursorPos2D(cursor);
-    if (!app::InputTextBox(int(cursor[0]), int(cursor[1]), text)) return false;
+    if (!app::InputTextBoxAtPointer(text)) return false;
     float value = 0;
     if (!ParseTypedNumber(text, value)) return false;
     const float distance = value / factor;
@@ -242,7 +240,7 @@ void MergeSkinWithSymmetry(VolumeObject* volume, comms::PolyMesh* object, const 
 void MergeOnEnter() {
     const bool unattended = app::Flags().unattended;
     const bool ctrl = app::IsCtrlPressed(), shift = app::IsShiftPressed();
-    const comms::cMat4& m = GetVoxelTool().CHandler.matrix;
+    const comms::cMat4& m = GetVoxelTool().CHandler.CP.placement[3];
     const float axisScale = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
     const bool usableScale = axisScale > 0 && std::isfinite(axisScale);
     float& scale = SceneScale();
@@ -400,7 +398,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         return true;
     }
     if (mode == 40 && key == kEnter && !alt && MergeObjectLoaded()) {
-        MergeSkinWithSymmetry(v, CurrentMergeObject(), CHandler.matrix, IsActionInverted() ? 1 : 0,
+        MergeSkinWithSymmetry(v, CurrentMergeObject(), CHandler.CP.placement[3], IsActionInverted() ? 1 : 0,
                               0.75f * ClothThickness, 0.25f * ClothThickness);
         return true;
     }

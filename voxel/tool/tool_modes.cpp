@@ -350,10 +350,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         MergeMode = 1;
     }
     // 20
-    if (mode == 21 || mode == 22) {
-        CHandler.enabled = 1;
-        AlignBoxHandle();
-    }
+    if (mode == 21 || mode == 22) AlignBoxHandle();
     // 21
     EnsureDockedPanels();
     if (mode == 31) ShowModelsPanel();
@@ -488,7 +485,7 @@ void VoxelSculptTool::OnActivate() {
     ResetGizmo();
     LoadToolSets();
     if (NeedsPivotReset) {
-        CHandler.position.Set(0, 0, 0);
+        CHandler.CP.Pos.Set(0, 0, 0);
         NeedsPivotReset = 0;
     }
     Active = 1;
@@ -522,11 +519,10 @@ void VoxelSculptTool::ResetState() {
     EndClothRun();
     if (CurrentVoxExtension) CurrentVoxExtension->ReleaseWork();
     ClearRulerPoints();
-    CHandler.active = 0;
     WaitForSurfaceJob();
     VisibleInstances.Free();
-    CHandler.matrix.SetIdentity();
-    CHandler.position.Set(0, 0, 0);
+    CHandler.CP.placement[3].SetIdentity();
+    CHandler.CP.Pos.Set(0, 0, 0);
     if (!SceneLoading()) {
         DropLayerPanel();
         VoxLayerTree.ChildObjects.ResetMembers(&VoxLayerTree.ChildObjects);

@@ -97,9 +97,11 @@ bool VoxTreeBranch::IsMemberAction(const char* name, int*, int*) {
 
 bool VoxTreeBranch::IsMemberSpecial(const char*) { return volume != nullptr; }
 
+// A dragged row keeps its place and size while it follows the pointer (drawn
+// in the pop-up layer) and goes back to them when the drag ends.
 bool VoxTreeBranch::BeginMemberWidget(void*) {
     if (ui::BaseWidget* w = ui::GetCurrentWidget()) {
-        w->X = savedRect[0], w->Y = savedRect[1], w->Width = savedRect[2], w->Height = savedRect[3];
+        savedRect[0] = w->X, savedRect[1] = w->Y, savedRect[2] = w->Width, savedRect[3] = w->Height;
         w->Flags |= 0x08;
     }
     return false;
@@ -107,7 +109,7 @@ bool VoxTreeBranch::BeginMemberWidget(void*) {
 
 bool VoxTreeBranch::EndMemberWidget(void*) {
     if (ui::BaseWidget* w = ui::GetCurrentWidget()) {
-        savedRect[0] = w->X, savedRect[1] = w->Y, savedRect[2] = w->Width, savedRect[3] = w->Height;
+        w->X = savedRect[0], w->Y = savedRect[1], w->Width = savedRect[2], w->Height = savedRect[3];
         w->Flags &= uint8_t(~0x08);
     }
     return false;
@@ -479,9 +481,11 @@ void AddHidden(voxel::VoxTreeBranch* b, F* field, const char* name) {
 }
 
 void AddCommand(voxel::VoxTreeBranch* b, const char* name, void (voxel::VoxTreeBranch::*function)()) {
+    // The member's storage is the branch itself, so that a row's button runs
+    // the command on the branch the row shows (a static member would hand the
+    // command object in place of the branch).
     auto* command = new _method<voxel::VoxTreeBranch>(b, function);
-    SetPendingStatic();
-    b->RegisterMember(b, command, command, name, nullptr, b->GetClassName(), 0, -1);
+    b->RegisterMember(b, command, b, name, nullptr, b->GetClassName(), 0, -1);
 }
 
 }  // namespace

@@ -202,6 +202,34 @@ class VoxTreeBranch : public BaseClass {
     // listed). Moving a branch under itself or one of its descendants is
     // refused. Always false.
     bool MoveUnder(VoxTreeBranch* target);
+    // ---- meshes into layers (voxel/data/mesh_merges.cpp)
+    // The mesh (mesh space to world by matrix) carried into this branch's
+    // space and merged there (MergeMesh, facing as given), then given back
+    // unchanged; while the merge keeps meshes (MergeWithoutVoxelizing) a
+    // whole mesh is imported as the surface instead. Nothing without
+    // vertices or without a volume.
+    void MergeMeshTransformed(comms::PolyMesh& mesh, const comms::cMat4& matrix, int kind, bool splitGroups,
+                              int negativeHandling, int group);
+    // The mesh, in this branch's space, into the layer by kind (0 union,
+    // 1 subtraction): one group (or every group, with negative handling 0
+    // and no splitting) into this volume; with splitGroups every group into
+    // a child layer of its name (an existing one reused), negative groups
+    // ("_negative" in any letter case) subtracted first from this volume or,
+    // with "CutThroughVolumes", from every volume of the subtree; without,
+    // negative handling 1 subtracts the negative groups first and 2 takes
+    // the groups in order, the negative ones by subtraction.
+    // invertedFacing turns every polygon round for the write.
+    void MergeMesh(comms::PolyMesh& mesh, int kind, bool invertedFacing, bool splitGroups, int negativeHandling,
+                   int group);
+    // With reuse, the first child named exactly so; else a new child one
+    // level down with a new volume, both named so, placed by the matrix, or
+    // without one by this branch's volume placement (the identity when the
+    // volume's two matrices disagree or there is no volume). Never null.
+    VoxTreeBranch* FindOrAddChild(const char* name, bool reuse, const comms::cMat4* matrix);
+    // A new child placed as FindOrAddChild does without a matrix, keeping
+    // its default name, inserted at the position (appended past the end).
+    void InsertChild(int position);
+
     // ---- resampling (voxel/data/resample.cpp)
     // The layer menu's "Resample": the polygon count, the dialog
     // "ResamplingDescription" with ResampleParams, then ResampleVolume.
@@ -251,6 +279,9 @@ class VoxTreeBranch : public BaseClass {
     static VoxTreeBranch* FindListed(VoxTreeBranch* branch);
 
 private:
+    // A new branch one level down showing a new empty volume, placed as
+    // FindOrAddChild says; not yet a child.
+    VoxTreeBranch* NewChildBranch(const comms::cMat4* matrix);
     // Unlinks the marked child at index i, handing its volume over first and
     // deleting the volume when no other branch shows it.
     void UnlinkRemovedChild(int i);

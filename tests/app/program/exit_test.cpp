@@ -67,7 +67,9 @@ ui::BaseWidget* Shown(const char* name) {
     return w && w->IsVisible() && w->Width > 0 && w->Height > 0 ? w : nullptr;
 }
 
-// A press and a release over the middle of a widget, a frame each.
+// A press and a release over the middle of a widget, a frame each; the
+// middle is read again with the press (a panel may still be moving to its
+// place).
 void Click(Steps& s, std::function<ui::BaseWidget*()> find) {
     auto at = std::make_shared<std::pair<int, int>>();
     s.steps.push_back([find, at] {
@@ -77,7 +79,11 @@ void Click(Steps& s, std::function<ui::BaseWidget*()> find) {
         road::Post(win32::WM_MOUSEMOVE, 0, at->first, at->second);
         return true;
     });
-    s.steps.push_back([at] {
+    s.steps.push_back([find, at] {
+        if (ui::BaseWidget* w = find()) {
+            *at = {int(w->ScreenX + w->Width / 2), int(w->ScreenY + w->Height / 2)};
+            road::Post(win32::WM_MOUSEMOVE, 0, at->first, at->second);
+        }
         road::Post(win32::WM_LBUTTONDOWN, 1, at->first, at->second);
         return true;
     });
@@ -105,7 +111,10 @@ TEST(ProgramExit, ProgramProcess) {
     auto* s = new Steps;
     s->progress = std::string(folder) + "/progress.txt";
     // The start menu's voxel tile: a new sphere, so the scene has changed.
-    s->steps.push_back([s] { return Shown("$START_MENU_VOX_SCULPT_TOOL") && s->frames > 10 && !ui::Dialog().DialogOpen; });
+    auto settled = std::make_shared<road::Settled>();
+    s->steps.push_back([s, settled] {
+        return (*settled)(Shown("$START_MENU_VOX_SCULPT_TOOL")) && s->frames > 10 && !ui::Dialog().DialogOpen;
+    });
     Click(*s, [] { return Shown("$START_MENU_VOX_SCULPT_TOOL"); });
     s->steps.push_back([] { return VoxelToolActive() && scene::IsSceneModified(); });
     // File, then Exit in its menu.

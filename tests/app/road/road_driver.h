@@ -6,9 +6,12 @@
 // queue) and frames read back from the back buffer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "platform/win32/window.h"
 #include "scene/file/scene_files.h"
 #include "tests/support/temp_files.h"
+#include "ui/kit/widget_tree.h"
 
 int QuillomProgramMain(int argc, char** argv);  // the program entry, compiled here under this name
 
@@ -114,20 +118,26 @@ struct Script : comms::cWidget {
     std::vector<std::function<bool()>> steps;
     size_t next = 0;
     int frames = 0, waited = 0;
-    static constexpr int kMaxFrames = 900;
+    // A script ends at its last step, or after this long (below the test's
+    // own time limit, so that a stuck step is reported rather than killed).
+    static constexpr double kMaxSeconds = 90;
+    std::chrono::steady_clock::time_point started{};
     // Where the last script stopped, kept past the widget (the widget table
     // frees it when the program ends).
     static inline size_t stoppedAt = 0, stepCount = 0;
 
     void OnRender() override {
         ++frames;
+        const auto now = std::chrono::steady_clock::now();
+        if (frames == 1) started = now;
         if (next < steps.size()) {
             if (steps[next]()) ++next, waited = 0;
             else ++waited;
         }
         stoppedAt = next;
         stepCount = steps.size();
-        if (next == steps.size() || frames == kMaxFrames) win32::PostQuitMessage(0);
+        const bool outOfTime = std::chrono::duration<double>(now - started).count() > kMaxSeconds;
+        if (next == steps.size() || outOfTime) win32::PostQuitMessage(0);
     }
     // n frames of the program's own.
     void Wait(int n) {
@@ -161,9 +171,17 @@ inline Hands& TheHands() {
     return hands;
 }
 
+// A mouse message also places the pointer that the program polls: the
+// display's own pointer is shared by every test running on it, and another
+// test moving it would otherwise send this one's click elsewhere.
 inline void Post(win32::UINT message, win32::WPARAM w, int x, int y) {
     if (message == win32::WM_LBUTTONDOWN || message == win32::WM_LBUTTONUP)
         TheHands().state[win32::VK_LBUTTON] = message == win32::WM_LBUTTONDOWN ? 0x80 : 0;
+    if (message >= win32::WM_MOUSEMOVE && message <= win32::WM_MBUTTONDBLCLK) {
+        win32::Point screen{x, y};
+        win32::ClientToScreen(comms::GetMainWindow(), &screen);
+        win32::OverrideCursorPos(&screen);
+    }
     win32::PostMessage(comms::GetMainWindow(), message, w, win32::LPARAM((y << 16) | (x & 0xFFFF)));
 }
 inline void Key(win32::UINT message, int vk) {
@@ -179,6 +197,78 @@ inline void Chord(Script& script, std::vector<int> keys) {
     });
     script.Do([keys] {
         for (auto it = keys.rbegin(); it != keys.rend(); ++it) Key(win32::WM_KEYUP, *it);
+    });
+}
+
+// A widget's middle once it has stood still: a panel centred in the work
+// area (the start menu) moves while the window settles, which on a busy
+// machine may be seconds after it first shows, and a click aimed where it
+// stood meets whatever is there now. True once the middle has been the same
+// for `frames` frames in a row.
+struct Settled {
+    int x = -1, y = -1, still = 0;
+    bool operator()(const ui::BaseWidget* w, int frames = 8) {
+        if (!w || w->Dead || !w->IsVisible() || w->Width <= 0 || w->Height <= 0) return still = 0, false;
+        const int nx = int(w->ScreenX + w->Width / 2), ny = int(w->ScreenY + w->Height / 2);
+        // A widget made anew stands off the window until it is first laid
+        // out (a modal question over it keeps it there).
+        if (nx < 0 || ny < 0) return still = 0, x = nx, y = ny, false;
+        still = nx == x && ny == y ? still + 1 : 0;
+        x = nx, y = ny;
+        return still >= frames;
+    }
+};
+
+// Clicks the widget found by `find` as a person does: once it has come to
+// rest, the pointer over its middle, a press one frame and the release the
+// next, the middle read again with the press. While the widget is still
+// shown some seconds after the click and `done` has not come true, the click
+// was lost (the widget moved under it, another window's event came between):
+// it is clicked again where the widget is then, and the repeat is logged.
+// The last step waits for `done`.
+inline void ClickUntil(Script& script, std::function<ui::BaseWidget*()> find, std::function<bool()> ready,
+                       std::function<bool()> done) {
+    struct State {
+        Settled settled;
+        int at[2] = {0, 0};
+        std::chrono::steady_clock::time_point clicked{};
+    };
+    auto s = std::make_shared<State>();
+    auto middle = [find, s] {
+        if (ui::BaseWidget* w = find()) s->at[0] = int(w->ScreenX + w->Width / 2), s->at[1] = int(w->ScreenY + w->Height / 2);
+    };
+    script.Until([find, ready, s] { return s->settled(find()) && ready(); });
+    script.Do([middle, s] {
+        middle();
+        Post(win32::WM_MOUSEMOVE, 0, s->at[0], s->at[1]);
+    });
+    script.Wait(2);
+    script.Do([middle, s] {
+        middle();
+        // Placed again with the press: a crossing event of the display's own
+        // pointer may have moved the hover meanwhile.
+        Post(win32::WM_MOUSEMOVE, 0, s->at[0], s->at[1]);
+        Post(win32::WM_LBUTTONDOWN, 1, s->at[0], s->at[1]);
+    });
+    script.Do([s] {
+        Post(win32::WM_LBUTTONUP, 0, s->at[0], s->at[1]);
+        s->clicked = std::chrono::steady_clock::now();
+    });
+    script.Until([find, done, middle, s] {
+        if (done()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        ui::BaseWidget* w = find();
+        if (w && !w->Dead && w->IsVisible() && now - s->clicked > std::chrono::seconds(8)) {
+            const int was[2] = {s->at[0], s->at[1]};
+            middle();
+            std::fprintf(stderr, "road: the click at (%d, %d) was lost; clicking again at (%d, %d)\n", was[0], was[1],
+                         s->at[0], s->at[1]);
+            Post(win32::WM_MOUSEMOVE, 0, s->at[0], s->at[1]);
+            Post(win32::WM_LBUTTONDOWN, 1, s->at[0], s->at[1]);
+            Post(win32::WM_LBUTTONUP, 0, s->at[0], s->at[1]);
+            s->clicked = now;
+        }
+        return false;
     });
 }
 
@@ -208,6 +298,7 @@ protected:
         // queue (a quit request left by an earlier run included).
         for (win32::Msg m; win32::PeekMessage(&m, true);) {
         }
+        win32::OverrideCursorPos(nullptr);
         app::Flags() = app::AppFlags();
         app::ResetFrameStateForTesting();
         scene::CommandLineCountdown() = 4;
@@ -219,6 +310,7 @@ protected:
         const int code = QuillomProgramMain(argument.empty() ? 1 : 2, argv);
         comms::RemoveWidget(script, true);
         win32::SetDevices(nullptr);
+        win32::OverrideCursorPos(nullptr);
         hooks::Get() = savedHooks;
         comms::cWinMain_Reset();
         // The process is left as a new one finds it (the exit's quit request

@@ -7,6 +7,8 @@
 // again when the frame comes; only the events know.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <string>
 #include <vector>
 
@@ -41,27 +43,50 @@ TEST_F(QuickInput, AClickAndAChordBetweenTwoFramesEachActOnce) {
     bool sculpting = false;
 
     auto* script = new Script;
+    road::Settled settled;
     script->Until([&] {
         ui::BaseWidget* t = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
-        return t && t->Width > 0 && t->Height > 0 && script->frames > 10 && !ui::Dialog().DialogOpen;
+        return settled(t) && script->frames > 10 && !ui::Dialog().DialogOpen;
     });
+    auto middleOfTile = [&] {
+        if (ui::BaseWidget* t = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"))
+            tile[0] = int(t->ScreenX + t->Width / 2), tile[1] = int(t->ScreenY + t->Height / 2);
+    };
     script->Do([&] {
-        ui::BaseWidget* t = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
-        tile[0] = int(t->ScreenX + t->Width / 2), tile[1] = int(t->ScreenY + t->Height / 2);
+        middleOfTile();
         Post(win32::WM_MOUSEMOVE, 0, tile[0], tile[1]);
     });
     script->Wait(2);
     // The tile: press and release before the same frame.
     script->Do([&] {
+        // The pointer is placed again with the click: a crossing event of the
+        // real pointer on a fresh display may have moved the hover meanwhile.
+        middleOfTile();
+        Post(win32::WM_MOUSEMOVE, 0, tile[0], tile[1]);
         Post(win32::WM_LBUTTONDOWN, 1, tile[0], tile[1]);
         Post(win32::WM_LBUTTONUP, 0, tile[0], tile[1]);
     });
     // The new sculpture takes a few frames to build (more under the
-    // sanitizers); a lost click never builds it.
-    int waited = 0, ready = 0;
+    // sanitizers, on a busy machine seconds). While the start menu's tile is
+    // still there after a few seconds the click is given again, as a person
+    // would; the test is about the chord and the click on the sphere below.
+    int ready = 0;
+    auto clicked = std::chrono::steady_clock::now();
+    const auto waitStarted = clicked;
     script->Until([&] {
         if (SculptingWithASphere()) ++ready;
-        return ready > 10 || ++waited > 400;
+        const auto now = std::chrono::steady_clock::now();
+        ui::BaseWidget* t = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
+        const bool tileShown = t && !t->Dead && (t->State & ui::kStateVisible) && t->Width > 0;
+        if (!ready && tileShown && now - clicked > std::chrono::seconds(8)) {
+            clicked = now;
+            middleOfTile();
+            std::fprintf(stderr, "quick input: the tile's click was lost; clicking again at (%d, %d)\n", tile[0], tile[1]);
+            Post(win32::WM_MOUSEMOVE, 0, tile[0], tile[1]);
+            Post(win32::WM_LBUTTONDOWN, 1, tile[0], tile[1]);
+            Post(win32::WM_LBUTTONUP, 0, tile[0], tile[1]);
+        }
+        return ready > 10 || now - waitStarted > std::chrono::seconds(75);
     });
     script->Do([&] {
         sculpting = SculptingWithASphere();

@@ -209,21 +209,11 @@ TEST_F(VoxelRoad, StartSculptUndoRedoSaveAndReopen) {
 
     auto* script = new Script;
     // The start menu is up and the language offered at a fresh start has
-    // been answered.
-    script->Until([&] {
-        ui::BaseWidget* tile = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
-        return tile && tile->Width > 0 && tile->Height > 0 && script->frames > 10 && !ui::Dialog().DialogOpen;
-    });
-    script->Wait(2);
-    script->Do([&] {
-        ui::BaseWidget* tile = script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL");
-        centre[0] = int(tile->ScreenX + tile->Width / 2), centre[1] = int(tile->ScreenY + tile->Height / 2);
-        Post(win32::WM_MOUSEMOVE, 0, centre[0], centre[1]);
-    });
-    script->Wait(2);
-    script->Do([&] { Post(win32::WM_LBUTTONDOWN, 1, centre[0], centre[1]); });
-    script->Do([&] { Post(win32::WM_LBUTTONUP, 0, centre[0], centre[1]); });
-    script->Until([] { return VoxelToolActive() && VolumeDrawn(); });
+    // been answered: its voxel tile starts the sculpture.
+    road::ClickUntil(
+        *script, [] { return script::FindWidgetByName("$START_MENU_VOX_SCULPT_TOOL"); },
+        [&] { return script->frames > 10 && !ui::Dialog().DialogOpen; },
+        [] { return VoxelToolActive() && VolumeDrawn(); });
     script->Do([&] {
         toolActive = VoxelToolActive();
         inVoxelRoom = ui::CurrentRoom() == ui::FindRoomIndex("Voxels");

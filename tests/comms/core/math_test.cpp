@@ -59,6 +59,16 @@ TEST(Mat4, DeterminantAndNaNInput) {
     EXPECT_EQ(dst[0], 0);
 }
 
+TEST(Mat4, ScalarMultiplyScalesEveryElement) {
+    cMat4 m = cMat4::RotationEuler(10, 20, 30) * cMat4::TranslationXYZ(5, -6, 7);
+    m[3] = 0.25f;
+    const cMat4 orig = m;
+    m *= -2.0f;
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], -2.0f * orig[i]) << i;
+    m.Scale(-0.5f);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], orig[i]) << i;
+}
+
 TEST(Mat3, InvertThreshold) {
     cMat3 m = cMat3::ScalingXYZ(1e-5f, 1e-5f, 1e-5f);  // det 1e-15
     cMat3 dst = cMat3::Identity;

@@ -162,4 +162,22 @@ TEST(SplineTCB, FiveFloatValuesAndCopy) {
     EXPECT_EQ(c.bias.count, 2);
 }
 
+// A rising run read with the search cursor gives exactly Interpolate's
+// values: at the keys, between them, past both ends, and after the cursor
+// is handed a time below its place (it searches afresh).
+TEST(SplineTCB, RisingRunMatchesInterpolate) {
+    cSplineTCB<cVec3> s;
+    for (int i = 0; i < 9; ++i) s.AddKey(float(i * i) / 64.0f, cVec3(float(i), float(i % 3), -float(i)), 0, 0, 0);
+    int cursor = 0;
+    const float times[] = {-1, 0, 0.001f, 1.0f / 64, 0.02f, 0.25f, 0.5f, 0.7f, 1, 1.5f, 0.1f, 0.3f};
+    for (float t : times) {
+        const cVec3 a = s.Interpolate(t), b = s.InterpolateRising(t, &cursor);
+        EXPECT_EQ(a.x, b.x) << t;
+        EXPECT_EQ(a.y, b.y) << t;
+        EXPECT_EQ(a.z, b.z) << t;
+    }
+    cursor = 0;
+    EXPECT_TRUE(std::isnan(s.InterpolateRising(std::nanf(""), &cursor).x));
+}
+
 }  // namespace

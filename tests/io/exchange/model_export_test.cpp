@@ -11,18 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/core/image.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "io/exchange/export_mesh.h"
 #include "io/exchange/export_options.h"
 #include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
+#include "scene/mesh/micro_vertex_grid.h"
 #include "scene/mesh/layer_transfer.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
 #include "ui/commands/bridge_exchange.h"
+#include "ui/options/texture_files.h"
 
 namespace {
 
@@ -83,6 +86,10 @@ void AddMaterialAndSet(PaintScene& s, const char* material, const char* set) {
     s.RenderTargets.Add(new scene::MRenderTarget);
 }
 
+// The bits of the visibility groups (the mask also carries one bit for the
+// rows shown always).
+constexpr int kGroupBits = 0xFFFF;
+
 class ExportTest : public ::testing::Test {
 protected:
     std::string dir;
@@ -114,7 +121,7 @@ TEST_F(ExportTest, FreshOptionsAndTheFileFollowTheVisibleGroups) {
     EXPECT_TRUE(fresh.ExportColor && fresh.ExportSpecular && fresh.ExportNormalmap && fresh.CreatePadding);
     EXPECT_FALSE(fresh.ExportDispl || fresh.ExportSpecularAsNormalmapAlpha || fresh.CoarseMesh ||
                  fresh.PickDepthFromLayer0 || fresh.ApplyMeasurementScale || fresh.ExportUVSetsAsTiles);
-    EXPECT_EQ(fresh.GetMemberMask(), 2);
+    EXPECT_EQ(fresh.GetMemberMask() & kGroupBits, 2);
 
     ExportOpt& o = io::ExportOptions();
     io::SaveExportOptions();
@@ -129,7 +136,7 @@ TEST_F(ExportTest, FreshOptionsAndTheFileFollowTheVisibleGroups) {
     o.DisplDepth = 1;
     o.ApplyMeasurementScale = true;
     o.MeasurementScale = 2.5f;
-    EXPECT_EQ(o.GetMemberMask(), 2 | 256 | 512 | 2048);
+    EXPECT_EQ(o.GetMemberMask() & kGroupBits, 2 | 256 | 512 | 2048);
     io::SaveExportOptions();
     text = ReadAll(Path("Export.xml"));
     EXPECT_NE(text.find("DisplDepth"), std::string::npos);
@@ -161,8 +168,29 @@ TEST_F(ExportTest, MaskGroups) {
         o.TargetIsLwo = c.lwo;
         o.ExportDispl = c.displ;
         o.DisplDepth = c.depth;
-        EXPECT_EQ(o.GetMemberMask(), c.mask) << c.resolution << c.sources << c.lwo << c.displ << c.depth;
+        EXPECT_EQ(o.GetMemberMask() & kGroupBits, c.mask) << c.resolution << c.sources << c.lwo << c.displ << c.depth;
     }
+}
+
+// A mid-poly export of a model with a texel store leaves no group bit; the
+// rows shown always are still there, in the dialog and in the file.
+TEST_F(ExportTest, TheAlwaysShownRowsStayWhenNoGroupIsOn) {
+    PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    auto* rt = new scene::MRenderTarget;
+    rt->Grid = new scene::MicroVertexGrid();
+    ASSERT_TRUE(rt->Grid->Init(8, 8));
+    rt->Grid->Scene = &s;
+    s.RenderTargets.Add(rt);
+    ExportOpt& o = io::ExportOptions();
+    o.ExportResolution = 1;
+    EXPECT_EQ(o.GetMemberMask() & kGroupBits, 0);
+    EXPECT_GE(o.GetMemberCount(), 20);
+    io::SaveExportOptions();
+    const std::string text = ReadAll(Path("Export.xml"));
+    EXPECT_NE(text.find("ExportColor"), std::string::npos);
+    EXPECT_EQ(text.find("PickDepthFromLayer0"), std::string::npos);
+    s.Clear(false);
 }
 
 TEST_F(ExportTest, BridgeTextsAndFlags) {
@@ -309,6 +337,51 @@ TEST_F(ExportTest, DriverNamesMapsAndFillsSlots) {
     io::SaveExportOptions();
     ASSERT_TRUE(io::RunModelExport(s, model.c_str(), 3));
     EXPECT_STREQ(codec.kept.materials[0].TextureSlots[2].Path.text, (dir + "/Cube_disp.bmp").c_str());
+}
+
+// A mid-poly 8-bit displacement map holds the detail over the smooth base
+// of the written mesh, in the model's own space whatever its shift.
+TEST_F(ExportTest, MidPolyEightBitDisplacementIsTheDetailOverTheWrittenMesh) {
+    Codec();
+    PaintScene s;
+    AddQuadRow(s, 1);
+    AddMaterialAndSet(s, "M", "Set");
+    s.UVSets[0]->TexSizeX = 40;  // the quad's u runs 0..0.1: texels 0..3
+    s.UVSets[0]->TexSizeY = 4;
+    s.ModelShift = comms::cVec3(0, 0, 5);
+    scene::FacePatch& f = s.Faces[0];
+    f.Width = f.Height = 4;
+    f.MicroVertices = static_cast<scene::PatchMicroVertex*>(::operator new(sizeof(scene::PatchMicroVertex) * 16));
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            scene::PatchMicroVertex& m = f.MicroVertices[j * 4 + i];
+            m = scene::PatchMicroVertex{};
+            m.Position = comms::cVec3((float(i) + 0.5f) / 4.0f, (float(j) + 0.5f) / 4.0f, i == 1 && j == 1 ? 0.2f : 0.0f);
+            m.Normal = m.BaseNormal = comms::cVec3(0, 0, 1);
+            m.Weight = 1;
+        }
+    ExportOpt& o = io::ExportOptions();
+    o.ExportDispl = true;
+    o.DisplDepth = o.DisplNorm = 0;
+    o.DisplExt = 2;  // png
+    o.ExportResolution = 1;
+    io::SaveExportOptions();
+    ASSERT_TRUE(io::RunModelExport(s, Path("Q.keep").c_str(), 3));
+    const std::vector<std::string>& lines = ui::BridgeExportedTextures();
+    // The coefficient: the unit factor (1) times the largest distance, 0.2
+    // (not the shift's 5).
+    float coefficient = 0;
+    for (const std::string& line : lines)
+        if (line.rfind("displacement ", 0) == 0) coefficient = std::stof(line.substr(13));
+    EXPECT_NEAR(coefficient, 0.2f, 1e-3f);
+    comms::cImage map;
+    ASSERT_TRUE(ui::LoadImageRGBA(map, Path("Q_Set_disp.png").c_str()));
+    ASSERT_EQ(map.width, 40);
+    auto grey = [&](int x, int y) { return map.data[(size_t(y) * 40 + size_t(x)) * 4]; };  // bottom row first
+    EXPECT_EQ(grey(1, 1), 255);
+    EXPECT_EQ(grey(0, 0), 128);
+    EXPECT_EQ(grey(3, 2), 128);
+    EXPECT_FLOAT_EQ(f.MicroVertices[5].Weight, 1.0f);
 }
 
 TEST_F(ExportTest, GeometryModeLeavesTheFileAndLowPolyFallsBack) {

@@ -306,5 +306,59 @@ TEST_F(ColladaFileTest, WrittenDocumentsReadBack) {
     delete back;
 }
 
+TEST_F(ColladaFileTest, WrittenMorphsReadBack) {
+    PolyMesh mesh;
+    MakeBox(mesh);
+    auto* m = new MorphTarget();
+    m->name.Set("Lift");
+    m->offsets.SetCount(mesh.positions.count, cVec3(0, 0, 1.5f));
+    mesh.morphTargets.Add(m);
+    const std::string path = dir + "/morph.dae";
+    ASSERT_TRUE(cMeshIO::SaveMesh(&mesh, path.c_str()));
+    std::unique_ptr<PolyMesh> back(cMeshIO::LoadMesh(path.c_str()));
+    ASSERT_NE(back, nullptr);
+    // The plain node and the morph node each show the box (welded into one);
+    // the target geometry is no object of its own.
+    EXPECT_EQ(back->objects.count, 2);
+    EXPECT_EQ(back->positions.count, mesh.positions.count);
+    ASSERT_EQ(back->morphTargets.count, 1);
+    const MorphTarget& t = *back->morphTargets[0];
+    ASSERT_EQ(t.offsets.count, back->positions.count);
+    for (int v = 0; v < t.offsets.count; ++v) EXPECT_FLOAT_EQ(t.offsets[v].z, 1.5f) << v;
+}
+
+TEST_F(ColladaFileTest, BrokenMorphsLeaveTheBaseGeometry) {
+    // A second geometry of one triangle more than the base cannot be its target.
+    const std::string bigger = R"(<library_geometries><geometry id="big"><mesh>
+<source id="bp"><float_array id="bpa" count="12">0 0 1 1 0 1 0 1 1 1 1 1</float_array>
+<technique_common><accessor source="#bpa" count="4" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="bv"><input semantic="POSITION" source="#bp"/></vertices>
+<triangles count="2"><input semantic="VERTEX" source="#bv" offset="0"/><p>0 1 2 1 3 2</p></triangles>
+</mesh></geometry></library_geometries>)";
+    auto controller = [](const std::string& targets, const std::string& source) {
+        return "<library_controllers><controller id=\"c\"><morph source=\"" + source +
+               "\" method=\"NORMALIZED\"><source id=\"ct\"><IDREF_array id=\"cta\" count=\"1\">" + targets +
+               "</IDREF_array></source><source id=\"cw\"><float_array id=\"cwa\" count=\"1\">1</float_array>"
+               "</source><targets><input semantic=\"MORPH_TARGET\" source=\"#ct\"/><input "
+               "semantic=\"MORPH_WEIGHT\" source=\"#cw\"/></targets></morph></controller></library_controllers>";
+    };
+    struct Case {
+        const char* what;
+        std::string extra;
+        bool loads;
+    };
+    const std::string scene = Scene("<node id=\"a\"><instance_controller url=\"#c\"/></node>");
+    for (const Case& c : {Case{"missing target", controller("nothing", "#tri"), true},
+                          Case{"no targets", controller("", "#tri"), false},
+                          Case{"other vertex count", bigger + controller("big", "#tri"), true},
+                          Case{"foreign base", controller("tri", "other.dae#tri"), false}}) {
+        std::unique_ptr<PolyMesh> mesh(Load(Document("0 0 1 0 0 1", c.extra + scene)));
+        if (!c.loads) continue;  // refused or empty, but never a crash
+        ASSERT_NE(mesh, nullptr) << c.what;
+        EXPECT_EQ(mesh->positions.count, 3) << c.what;
+        EXPECT_EQ(mesh->morphTargets.count, 0) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace comms

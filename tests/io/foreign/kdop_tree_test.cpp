@@ -1,6 +1,7 @@
 // The k-DOP tree: creation limits, the small trees, and nearest searches
 // that must equal a brute-force search for every branching and DOP.
 
+#include <algorithm>
 #include <cfloat>
 #include <random>
 #include <set>
@@ -111,6 +112,48 @@ TEST(KdopTree, NearestEqualsBruteForce) {
                     EXPECT_NEAR(dx * dx + dy * dy + dz * dz, best, 1e-3f);
                     EXPECT_NEAR(nearest.distSq, best, 1e-3f);
                 }
+            }
+}
+
+// The min and max over a branch's leaves, slot by slot, against its volume.
+void UniteLeaves(const KdopTree::Node* node, int floats, std::vector<float>& out) {
+    if (node->childCount == 0) {
+        for (int s = 0; s < floats; s += 2) {
+            out[size_t(s)] = std::min(out[size_t(s)], node->bv[s]);
+            out[size_t(s) + 1] = std::max(out[size_t(s) + 1], node->bv[s + 1]);
+        }
+        return;
+    }
+    for (int i = 0; i < node->childCount; ++i) UniteLeaves(node->children[i], floats, out);
+}
+
+void ExpectVolumesUniteTheirLeaves(const KdopTree::Node* node, int floats) {
+    if (node->childCount == 0) return;
+    std::vector<float> want(static_cast<size_t>(floats));
+    for (int s = 0; s < floats; s += 2) want[size_t(s)] = FLT_MAX, want[size_t(s) + 1] = -FLT_MAX;
+    UniteLeaves(node, floats, want);
+    for (int s = 0; s < floats; ++s) ASSERT_EQ(node->bv[s], want[size_t(s)]) << "slot " << s;
+    for (int i = 0; i < node->childCount; ++i) ExpectVolumesUniteTheirLeaves(node->children[i], floats);
+}
+
+TEST(KdopTree, EveryBranchVolumeIsTheUnionOfItsLeavesAlongEveryDirection) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-5, 5);
+    for (int k : {6, 14, 26})
+        for (int treeType : {2, 3, 8})
+            for (int n : {2, 7, 64, 301}) {
+                SCOPED_TRACE(testing::Message() << "k " << k << " tree " << treeType << " n " << n);
+                auto tree = KdopTree::Create(n, 0, treeType, k);
+                ASSERT_TRUE(tree);
+                for (int i = 0; i < n; ++i) {
+                    // Small triangles, so that every direction has an extent.
+                    float p[9];
+                    for (float& v : p) v = coord(rng);
+                    for (int j = 3; j < 9; ++j) p[j] = p[j % 3] + p[j] * 0.05f;
+                    tree->Insert(i, p, 3);
+                }
+                tree->Balance();
+                ExpectVolumesUniteTheirLeaves(tree->Root(), k);
             }
 }
 

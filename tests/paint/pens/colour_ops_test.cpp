@@ -161,6 +161,17 @@ TEST_F(SwatchFiles, WritesVersionOneWithoutAlpha) {
     paint::SwatchPalette.NValues = 0;
     paint::LoadSwatchFile(path.c_str());
     EXPECT_EQ(Palette(), (std::vector<uint32_t>{0xFF123456u}));
+
+    // The count is 16 bits: a longer palette keeps its first 65535 colours
+    // and the file says so, instead of a count that wraps to 1.
+    paint::SwatchPalette.NValues = 0;
+    for (int i = 0; i < 65536; ++i) paint::SwatchPalette.Add(0xFF000000u | uint32_t(i & 0xFF));
+    paint::SaveSwatchFile(path.c_str());
+    std::ifstream big(path, std::ios::binary);
+    const std::vector<uint8_t> head((std::istreambuf_iterator<char>(big)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(head.size(), 4u + 65535u * 10u);
+    EXPECT_EQ(head[2], 0xFF);
+    EXPECT_EQ(head[3], 0xFF);
 }
 
 // ---- stroke point queue

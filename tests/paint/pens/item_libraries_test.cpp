@@ -172,10 +172,15 @@ TEST_F(Libraries, AddFolderCreatesOnceAndRefusesPathsOutside) {
     EXPECT_EQ(f.AddFolder("Stones"), made);  // exists already
     const char* log = comms::GetMessageText().text;
     EXPECT_NE(std::string(log ? log : "").find("ItemsFolder::AddFolder : lib\\Stones : 1"), std::string::npos);
-    for (const char* bad : {"a/b", "a\\b", "..", "x..y", ""}) {
+    // Separators and parent parts, then the characters other systems reserve
+    // and the trailing space or dot that a copy of the library would lose.
+    for (const char* bad : {"a/b", "a\\b", "..", "x..y", "", "a:b", "a<b", "a>b", "a|b", "what?", "star*",
+                            "say\"hi\"", "tab\tname", "line\nbreak", "trail.", "trail "}) {
         EXPECT_EQ(f.AddFolder(bad), 0) << bad;
     }
     EXPECT_EQ(Folders(f).size(), 2u);
+    for (const char* good : {"My Pens", "v1.2", "-rough_#3"}) EXPECT_GT(f.AddFolder(good), 0) << good;
+    EXPECT_EQ(Folders(f).size(), 5u);
     EXPECT_FALSE(fs::exists(User("a")));
     EXPECT_FALSE(fs::exists(User("lib/a")));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
 #include "tests/scene/quad_grid_fixture.h"
@@ -181,6 +182,47 @@ TEST_F(DabFaces, WorldBoxAndObjectGatherers) {
     EXPECT_EQ(paint::DabFaceCount(), 35);
     EXPECT_EQ(paint::DabFaceSet.Vertices.NValues, 49);
     ExpectMarksRestored();
+}
+
+// Over the 2D texture view the dab is in texels of the current set: a dab
+// inside one face, far from its corners, gathers that face; one on a shared
+// corner the four faces around it. The set's texels are its render target's
+// (600 a side, 100 a face), also where the set's record still holds another
+// size.
+TEST_F(DabFaces, TextureViewDabsGatherTheFacesUnderThem) {
+    auto* set = new scene::RTUVSet;
+    set->TexSizeX = set->TexSizeY = 2048;
+    s.UVSets.Add(set);
+    auto* target = new scene::MRenderTarget;
+    target->rtSizeX = target->rtSizeY = 600;
+    s.RenderTargets.Add(target);
+    s.ActiveTextureSet = 0;
+    // The texture-space cells (64 a side) each face's UV rectangle covers.
+    for (int f = 0; f < 36; ++f) {
+        const int q = f % 6, r = f / 6;
+        for (int j = r * 64 / 6; j <= (r + 1) * 64 / 6 && j < 64; ++j)
+            for (int i = q * 64 / 6; i <= (q + 1) * 64 / 6 && i < 64; ++i)
+                s.UVGridFaces.Add(UniKey2(uint32_t(i), uint32_t(j)), f);
+    }
+    struct Case {
+        float x, y;
+        int face;
+        std::set<int> faces;
+    };
+    const Case cases[] = {
+        {350, 350, 21, {21}},
+        {300, 300, 21, {14, 15, 20, 21}},
+        {50, 550, 30, {30}},
+    };
+    for (const Case& c : cases) {
+        PenAt(cVec3(c.x, c.y, 0), c.face, 5);
+        s.PenHit.TextureHit = 1;
+        paint::SetUVWrapOrigin(s, c.x / 600, c.y / 600, 0);
+        paint::ApplyStrokeOperation();
+        const auto& got = paint::DabFaceSet.Faces;
+        EXPECT_EQ(std::set<int>(got.Values, got.Values + got.NValues), c.faces) << c.x << ", " << c.y;
+        for (const scene::FacePatch& f : s.Faces) EXPECT_EQ(f.Flags, 0);  // visited bytes cleared
+    }
 }
 
 }  // namespace

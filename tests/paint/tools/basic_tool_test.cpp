@@ -290,6 +290,20 @@ TEST_F(ToolBase, PickForwardsToTheVoxelToolOnlyWhileVoxelsAreShown) {
     EXPECT_TRUE(Log().empty());
 }
 
+// A tool that works on the volumes (the retopology tool) picks them without
+// the paint room's option.
+struct SculptureTool : FakeTool {
+    bool PicksVoxelSurface() override { return true; }
+};
+
+TEST_F(ToolBase, AToolThatWorksOnTheVolumesPicksThemWithoutThePaintRoomOption) {
+    VoxelTool voxel;
+    paint::RegisterTool(&voxel, "VOX_SCULPT_TOOL");
+    SculptureTool tool;
+    tool.PickAt(7, 8);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"VOX_SCULPT_TOOL.pick 7,8"}));
+}
+
 TEST_F(ToolBase, RenderSceneDrawsTheVoxelToolInThePaintRoomWhileVoxelsAreShown) {
     VoxelTool voxel;
     paint::RegisterTool(&voxel, "VOX_SCULPT_TOOL");

@@ -464,6 +464,23 @@ TEST(CurvePicture, BandIsCappedAndItsIndicesStayInside) {
     }
     EXPECT_NEAR(vertices.back().u, 1, 1e-3f);  // the picture's width runs along the whole curve
     EXPECT_EQ(vertices[0].v, 1);                // flipped: the first edge at v = 1
+    // The band is sampled in runs: every run starts where the curve lies and
+    // the picture's u keeps rising across the runs' seams.
+    for (int k : {0, 1023, 1024, 1025, 9999, 19999}) {
+        const paint::PictureBandVertex &a = vertices[size_t(2 * k)], &b = vertices[size_t(2 * k + 1)];
+        const cVec3 c = tool.CurvePointAt(float(k) / 19999.0f);
+        EXPECT_NEAR((a.x + b.x) / 2, c.x, 1e-3f) << k;
+        EXPECT_NEAR((a.y + b.y) / 2, c.y, 1e-3f) << k;
+    }
+    for (size_t k = 2; k < vertices.size(); k += 2) ASSERT_GE(vertices[k].u, vertices[k - 2].u) << k;
+    // The rising search finds the segments the halving search finds.
+    int cursor = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const float t = float(k) / 19999.0f;
+        const comms::CurvePos a = tool.LocateParam(t), b = tool.LocateParamRising(t, &cursor);
+        ASSERT_EQ(a.segment, b.segment) << k;
+        ASSERT_EQ(a.t, b.t) << k;
+    }
 }
 
 // The picture tool with its application recorded.
@@ -546,6 +563,72 @@ TEST(CurveBand, SweepReachesTheBandsMicroVerticesOnly) {
         }
         s.Clear(false);
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct TextureSweepCall {
+    int face, column, row;
+    float along, across;
+};
+std::vector<TextureSweepCall> g_textureSweep;
+float RecordTextureSweep(float, void* record, float, float) {
+    const paint::PaintTarget& t = *static_cast<paint::PaintTarget*>(record);
+    g_textureSweep.push_back({t.Face, t.Column, t.Row, t.StripS, t.StripT});
+    return 1;
+}
+
+// A curve in the 64 x 64 texels of a 4 x 4 plate whose faces take a quarter
+// of the texture each way, drawn across the texture's right edge: the band
+// reaches the faces at the left edge through the next repeat.
+TEST(CurveBand, TextureBandCrossesTheTexturesEdge) {
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);
+    scene_testing::BuildPatchedGrid(s, 4, 4, 4);
+    s.DisplayScale = 1;
+    auto* layer = new scene::OneLayerInfo();
+    layer->LayerID = s.CurrentLayerId;
+    s.Layers.Add(layer);
+    s.RebuildLayerIndex();
+    auto* set = new scene::RTUVSet();
+    set->TexSizeX = set->TexSizeY = 64;
+    s.UVSets.Add(set);
+    auto* target = new scene::MRenderTarget();
+    target->rtSizeX = target->rtSizeY = 64;
+    s.RenderTargets.Add(target);
+    s.ActiveTextureSet = 0;
+    paint::CurveTool tool;
+    tool.OnSurface = false;
+    tool.InsertPoint(0, cVec3(56, 8, 0), cVec3(0, 0, -1), 3, 1);
+    tool.InsertPoint(1, cVec3(72, 8, 0), cVec3(0, 0, -1), 3, 1);
+    tool.Rebuild();
+    tool.WidthScale = 1;
+    tool.SideSign = 1;
+    g_textureSweep.clear();
+    tool.SweepTextureCurve(RecordTextureSweep);
+    std::vector<int> faces;
+    for (const TextureSweepCall& c : g_textureSweep)
+        if (std::find(faces.begin(), faces.end(), c.face) == faces.end()) faces.push_back(c.face);
+    std::sort(faces.begin(), faces.end());
+    // The paint centre is the points' mean (64, 8): the faces come in the
+    // window 32 <= x < 96, -24 <= y < 40 of the repeating texture, and
+    // those within (face radius + band width) x 1.3 of the curve are swept.
+    EXPECT_EQ(faces, (std::vector<int>{0, 1, 2, 3, 4, 7, 12, 15}));
+    int beyondEdge = 0;
+    for (const TextureSweepCall& c : g_textureSweep) {
+        // Face f's micro-vertex (column, row) at texel 16 (f mod 4) + 4
+        // column + 2, 16 (f / 4) + 4 row + 2, moved into the window.
+        float x = float(16 * (c.face % 4) + 4 * c.column + 2);
+        float y = float(16 * (c.face / 4) + 4 * c.row + 2);
+        if (x < 32) x += 64, ++beyondEdge;
+        if (y >= 40) y -= 64;
+        EXPECT_NEAR(c.along, (x - 56) / 3, 1e-3f) << c.face << " " << c.column;
+        EXPECT_NEAR(std::fabs(c.across), std::fabs(y - 8) / 3, 1e-3f) << c.face << " " << c.row;
+    }
+    EXPECT_EQ(beyondEdge, 4 * 16);  // faces 0, 1, 4 and 12
+    s.Clear(false);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "comms/io/paint_caches.h"
 #include "paint/tools/change_color_tool.h"
 #include "paint/tools/change_height_tool.h"
 #include "paint/tools/colour_dependence.h"
@@ -89,6 +90,11 @@ TEST_F(PenSamples, HeightMagnifiesAndMinifiesFromTheStrokeStart) {
     struct Case {
         int operation;
         float degree, startDepth, nowDepth, expected;
+        // A pen shape scales the weight by the point's free share; the texel
+        // twin has no freeze and takes the full factor (texelExpected).
+        float freeze = 0;
+        bool withPen = false;
+        float texelExpected = NAN;
     } cases[] = {
         {0, 0.5f, 2.0f, 2.0f, 3.0f},   // q = 0.5: 2 x 1.5
         {0, 0.5f, 2.0f, 3.5f, 3.5f},   // already further out: kept
@@ -97,10 +103,17 @@ TEST_F(PenSamples, HeightMagnifiesAndMinifiesFromTheStrokeStart) {
         {0, 0.0f, 2.0f, 1.0f, 2.0f},   // degree 0 restores a point that sank
         {0, 0.5f, 0.0f, 0.0f, 0.0f},   // a zero start displacement stays
         {1, 0.5f, 0.0f, 0.0f, 0.0f},
+        {0, 0.5f, 2.0f, 2.0f, 2.0f, 1.0f, true, 3.0f},   // frozen: the relief stays
+        {0, 0.5f, 2.0f, 2.0f, 2.5f, 0.5f, true, 3.0f},   // half frozen: q = 0.25
+        {1, 0.5f, 3.0f, 3.0f, 2.4f, 0.5f, true, 2.0f},   // 3 / 1.25
+        {0, 0.5f, 2.0f, 2.0f, 3.0f, 1.0f, false, 3.0f},  // no pen shape: no freeze share
     };
+    paint::BasicPenShape plainPen;
     for (const Case& c : cases) {
         paint::HeightOperation = c.operation;
         paint::HeightModDegree = c.degree;
+        paint::CurrentPen = c.withPen ? &plainPen : nullptr;
+        micro.Freeze = c.freeze;
         start.Displacement = cVec3(0, 0, c.startDepth);
         current.Displacement = cVec3(0, 0, c.nowDepth);
         paint::ChangeHeightVertexOp(1, &point, 1, 1);
@@ -108,8 +121,11 @@ TEST_F(PenSamples, HeightMagnifiesAndMinifiesFromTheStrokeStart) {
         texelStart.Depth = c.startDepth;
         texelNow.Depth = c.nowDepth;
         paint::ChangeHeightMicroVertexOp(1, &texel, 1, 1);
-        EXPECT_FLOAT_EQ(texelNow.Depth, c.expected) << c.operation << " " << c.startDepth;
+        EXPECT_FLOAT_EQ(texelNow.Depth, std::isnan(c.texelExpected) ? c.expected : c.texelExpected)
+            << c.operation << " " << c.startDepth;
     }
+    paint::CurrentPen = nullptr;
+    micro.Freeze = 0;
     point.PenX = 1.0f;  // on the rim: untouched
     current.Displacement = cVec3(0, 0, 1);
     EXPECT_EQ(paint::ChangeHeightVertexOp(1, &point, 1, 1), 0.0f);
@@ -198,6 +214,9 @@ TEST_F(PenSamples, ColourDependenceModes) {
         paint::DependenceMode = c.mode;
         paint::HeightScale = c.heightScale;
         tile.Colour = c.shown;
+        // Each case is a stroke of its own: the colour first seen per texel
+        // is kept until the cache is emptied.
+        comms::ClearRecordColorCache();
         texelStart.Depth = 0;
         texel.Start = c.startRecord ? &texelStart : nullptr;
         float w = c.weightIn;

@@ -126,7 +126,8 @@ TEST_F(PresetsTest, PresetNamesStayInsideThePresetFolder) {
         {"a/../b", "a____b.txt"},
         {"C:x", "C_x.txt"},
         {"..\\up", "___up.txt"},
-        {"Plain name.v2", "Plain name.v2.txt"},
+        {"Plain name.v2", "Plain name_v2.txt"},  // the tool preset characters go too
+        {"Brush (2)", "Brush _2_.txt"},
     };
     for (const Case& c : cases) {
         TestExtension e;

@@ -4,11 +4,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
+#include "platform/win32/keyboard.h"
 #include "platform/win32/window.h"
 
 namespace {
@@ -172,6 +174,73 @@ TEST_F(RealWindow, CursorsFullScreenTitleAndClose) {
     EXPECT_TRUE(quit);
     EXPECT_FALSE(IsWindow(window));
     window = nullptr;
+}
+
+// A script standing in for the person: its devices keep the window in front
+// when the display hands the keyboard to another program's window, and while
+// it places the pointer the display's own pointer events are dropped.
+TEST_F(RealWindow, AStandInKeepsTheWindowActiveAndThePointerItsOwn) {
+    struct InFront : InputDevices {
+        HWND w = nullptr;
+        bool GetKeyboardState(uint8_t out[256]) override { return std::fill(out, out + 256, 0), true; }
+        bool IsKeyDown(int) override { return false; }
+        int ScanCodeOf(int) override { return 0; }
+        int ToAscii(int, int, const uint8_t*) override { return -1; }
+        HWND ForegroundWindow() override { return w; }
+    } devices;
+    ShowWindow(window, SW_SHOWNORMAL);
+    Pump();
+    comms::cWinMain_SetInactive(false);
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.windowID = Id();
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+
+    devices.w = window;
+    SetDevices(&devices);
+    PushToWindow(lost);
+    EXPECT_FALSE(comms::cWinMain_IsInactive());
+    devices.w = nullptr;  // another program's window has the keyboard
+    PushToWindow(lost);
+    EXPECT_TRUE(comms::cWinMain_IsInactive());
+    SetDevices(nullptr);
+    comms::cWinMain_SetInactive(false);
+
+    comms::cInput::ClearEvents();
+    Point placed{5, 6};
+    OverrideCursorPos(&placed);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = Id();
+    move.motion.x = 200;
+    move.motion.y = 100;
+    PushToWindow(move);
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = Id();
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 200;
+    press.button.y = 100;
+    PushToWindow(press);
+    Point p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 5);
+    EXPECT_EQ(p.y, 6);
+    int fromDisplay = 0;
+    while (comms::cInputEvent* e = comms::cInput::PopEvent()) {
+        if (e->type == comms::kEventMouseMove && e->position.x == 200) ++fromDisplay;
+        if (e->type == comms::kEventKeyChange && e->key == comms::kKeyLeftButton) ++fromDisplay;
+        delete e;
+    }
+    EXPECT_EQ(fromDisplay, 0);
+    OverrideCursorPos(nullptr);
+    PushToWindow(move);
+    bool seen = false;
+    while (comms::cInputEvent* e = comms::cInput::PopEvent()) {
+        seen = seen || (e->type == comms::kEventMouseMove && e->position.x == 200);
+        delete e;
+    }
+    EXPECT_TRUE(seen);
 }
 
 }  // namespace

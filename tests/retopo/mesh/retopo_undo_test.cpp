@@ -11,6 +11,7 @@
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
+#include "voxel/primitives/geometric_prims.h"
 #include "app/appmain.h"
 #include "retopo/mesh/mesh_state.h"
 #include "retopo/mesh/tool_modes.h"
@@ -19,6 +20,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/support/temp_files.h"
+#include "tests/retopo/undo_fixture.h"
 
 namespace retopo {
 namespace {
@@ -30,21 +32,13 @@ using namespace fixture;
 class RetopoUndo : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::current_path().string() + "/retopo_undo_" + std::to_string(::getpid());
-        std::filesystem::create_directories(folder);
-        app::SetUserDataFolderForTesting(folder.c_str());
-        scene::FreeUndoMakers();
-        scene::UndoStore() = scene::UndoStoreState{};
-        scene::ClearUndoStore();
-        scene::AddUndoMaker(NewRetopoUndo());
-        scene::AddUndoMaker(NewTransformerUndo());
-        scene::AddUndoMaker(NewChunkDrop());
+        folder = fixture::OpenRetopoUndoStore("quil_retopo_undo_");
         tool.Mesh.Clear();
         tool.ClearStrokes();
         Grid(tool.Mesh, 2, 1, true);
     }
     void TearDown() override {
-        ActivePlacementGizmo = nullptr;
+        PlacementGizmo = nullptr;
         tool.Mesh.Clear();
         tool.Mesh.RetopoMode = false;
         tool.ClearStrokes();
@@ -114,31 +108,31 @@ TEST_F(RetopoUndo, AFullStepRestoresTheMeshAndKeepsThePositions) {
 }
 
 TEST_F(RetopoUndo, AGroupMarkerTakesAMeshStepAndAGizmoStepTogether) {
-    PlacementGizmo gizmo;
-    ActivePlacementGizmo = &gizmo;
-    gizmo.Pos = comms::cVec3(1, 0, 0);
+    voxel::CubPrimClose gizmo;
+    PlacementGizmo = &gizmo;
+    gizmo.CP.Pos = comms::cVec3(1, 0, 0);
     PushTransformerUndo();
-    gizmo.Pos = comms::cVec3(2, 0, 0);
+    gizmo.CP.Pos = comms::cVec3(2, 0, 0);
     PushRetopoUndo(0);
     tool.Mesh.Positions[0].z = 3;
     PushUndoMarker(2);
     EXPECT_EQ(scene::UndoStore().cursor, 3);
     scene::UndoStep();
-    EXPECT_EQ(gizmo.Pos.x, 1.0f);
+    EXPECT_EQ(gizmo.CP.Pos.x, 1.0f);
     EXPECT_EQ(tool.Mesh.Positions[0].z, 0.0f);
     EXPECT_EQ(scene::UndoStore().cursor, 0);
     scene::RedoStep();
-    EXPECT_EQ(gizmo.Pos.x, 2.0f);
+    EXPECT_EQ(gizmo.CP.Pos.x, 2.0f);
     EXPECT_EQ(tool.Mesh.Positions[0].z, 3.0f);
 }
 
 TEST_F(RetopoUndo, AGizmoStepWithoutTheGizmoRestoresTheMesh) {
     PushTransformerUndo();  // no gizmo: no step
     EXPECT_EQ(scene::UndoStore().cursor, 0);
-    PlacementGizmo gizmo;
-    ActivePlacementGizmo = &gizmo;
+    voxel::CubPrimClose gizmo;
+    PlacementGizmo = &gizmo;
     PushTransformerUndo();
-    ActivePlacementGizmo = nullptr;  // closed since
+    PlacementGizmo = nullptr;  // closed since
     tool.Mesh.Positions[4].y = 9;
     scene::UndoStep();
     EXPECT_EQ(tool.Mesh.Positions[4].y, 1.0f);

@@ -6,6 +6,7 @@
 #include "retopo/uv/retopo_pick.h"
 #include "retopo/uv/screen_picks.h"
 #include "retopo/uv/transform_control.h"
+#include "scene/model/paint_scene.h"
 #include "tests/retopo/mesh_fixture.h"
 #include "tests/retopo/uv/retopo_view.h"
 #include "ui/options/option_values.h"
@@ -164,6 +165,30 @@ TEST(Transforms2D, ValuesAndDrags) {
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j) EXPECT_EQ(t.At(i, j), i == j ? 1.0f : 0.0f) << h;
     }
+}
+
+TEST_F(Picks, ScreenModesKeepTheCursorEightPixelsWide) {
+    scene::PaintScene* kept = scene::CurrentPaintScene;
+    scene::CurrentPaintScene = &scene::AppScene;
+    const cVec3 hit = scene::AppScene.PenHit.Point;
+    scene::AppScene.PenHit.Point = cVec3(1, 0.5f, 0);
+    UV_map_Tool* tool = GetUVMapTool();
+    tool->UV_WorkMode = 4;  // quads: picks on the screen
+    float far = 5, near = 5;
+    tool->FixedCursorRadius(&far);
+    const float v[4] = {0, 0, float(kWidth), float(kHeight)};
+    camera.SetLookAt(cVec3(1, 0.5f, 1), cVec3(1, 0.5f, 0), 60, v, 0.1f, 1000);  // twice as close
+    projection.viewProjection = camera.viewProjection;
+    tool->FixedCursorRadius(&near);
+    EXPECT_GT(far, 0.0f);
+    EXPECT_NEAR(near / far, 0.5f, 0.02f);
+    // The modes that pick in space keep the pen radius.
+    tool->UV_WorkMode = 6;
+    float same = 5;
+    tool->FixedCursorRadius(&same);
+    EXPECT_EQ(same, 5.0f);
+    scene::AppScene.PenHit.Point = hit;
+    scene::CurrentPaintScene = kept;
 }
 
 }  // namespace

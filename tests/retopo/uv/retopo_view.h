@@ -50,6 +50,12 @@ protected:
         const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
         return {s.x / s.w, ui::ScreenRect()[3] - s.y / s.w};
     }
+    // The pointer over a world point as the pointer queries give it (y up
+    // from the viewport's bottom; without a window the engine's pixels).
+    comms::cVec2 PointerPoint(const comms::cVec3& p) const {
+        const comms::cVec4 s = camera.worldToPixel.TransformPoint(p);
+        return {s.x / s.w, s.y / s.w};
+    }
 
     comms::cViewer camera;
     paint::ScreenProjection projection;

@@ -185,6 +185,7 @@ TEST_F(Relax, InteriorStepsWithBordersPinned) {
 TEST_F(Relax, BorderSmoothing) {
     ClusteredMesh m;
     Build(m);
+    PreserveEdges = false;  // the borders move only with the switch off
     paint::SmoothDegree = 1;
     m.UVVerts[1].TexU = 3.3f, m.UVVerts[1].TexV = 0.3f;  // a border vertex off its border
     m.UVVerts[0].TexV = 0.3f;                             // a chart corner

@@ -5,6 +5,7 @@
 #include "ClassEngine/binstream.h"
 #include "app/inputquery.h"
 #include "app/keytable.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/mesh/tool_modes.h"
 #include "retopo/uv/uv_globals.h"
@@ -244,6 +245,72 @@ TEST_F(WorkModes, ActivationBuildsTheMeshOnceAndCtrlRebuildsIt) {
     Keys(false, false);
     tool.OnDeactivate();
     s.Clear(true);
+}
+
+TEST_F(WorkModes, TheEffectiveModeDecidesWhileTheHintKeepsTheStoredOne) {
+    UV_map_Tool tool;
+    tool.UV_WorkMode = 14;
+    Keys(true, false);
+    EXPECT_TRUE(tool.IsSplitEdgesMode());
+    EXPECT_FALSE(tool.PicksIn3D());  // mode 8 picks on the screen
+    EXPECT_STREQ(tool.GetWorkHintKey(), "TopToolAddPoints_HINT");
+    Keys(false, false);
+    const struct {
+        int mode;
+        const char* hint;
+        bool in3D;
+        float factor;
+    } cases[] = {{0, "MARK_CLUSTERS_HINT", true, 1.0f}, {1, "MARK_EDGES_HINT", true, 2.5f},
+                 {2, "MARK_LOOPS_HINT", true, 2.5f},    {4, "TopToolAddQuads_HINT", false, 1.0f},
+                 {6, "TopToolTweakVerts_HINT", true, 1.0f}, {13, "TopToolSelectAndOperate_HINT", true, 1.0f},
+                 {16, "UVMAP_TOOL_WORK_HINT", true, 1.0f}, {17, "UVMAP_TOOL_WORK_HINT", true, 1.0f},
+                 {40, "UVMAP_TOOL_WORK_HINT", true, 1.0f}};
+    for (const auto& c : cases) {
+        tool.UV_WorkMode = c.mode;
+        EXPECT_STREQ(tool.GetWorkHintKey(), c.hint) << c.mode;
+        EXPECT_EQ(tool.PicksIn3D(), c.in3D) << c.mode;
+        EXPECT_EQ(tool.PickSizeFactor(), c.factor) << c.mode;
+    }
+    // Shift turns the edge marking into loop marking.
+    tool.UV_WorkMode = 1;
+    EXPECT_FALSE(tool.PreviewsEdgeLoop());
+    Keys(false, true);
+    EXPECT_TRUE(tool.PreviewsEdgeLoop());
+    Keys(false, false);
+}
+
+TEST(UVWorkModes, ButtonsMasksAndKeys) {
+    UV_map_Tool tool;
+    Enumerator* list = tool.GetModeList();
+    ASSERT_EQ(list->GetCount(), 5);
+    EXPECT_STREQ(list->GetName(0), "*Modes");
+    tool.SetMode(3);
+    EXPECT_EQ(tool.UV_WorkMode, 16);
+    EXPECT_EQ(tool.GetModeIndex(), 3);
+    tool.SetMode(0);
+    EXPECT_EQ(tool.UV_WorkMode, 0);
+    tool.UV_WorkMode = 5;
+    EXPECT_EQ(tool.GetModeIndex(), -2);
+    tool.SetMode(9);  // past the list: kept
+    EXPECT_EQ(tool.UV_WorkMode, 5);
+
+    // The separator over the selection shows only while faces are selected.
+    EXPECT_EQ(tool.GetMemberMask(), 1);
+    const int shown = tool.GetMemberCount();
+    Grid(tool.Mesh, 1, 1);
+    tool.Mesh.SelFaces.Add(0);
+    EXPECT_EQ(tool.GetMemberMask(), 2);
+    EXPECT_EQ(tool.GetMemberCount(), shown + 1);
+
+    EXPECT_EQ(tool.GetIcon().index, 60);
+    tool.UV_WorkMode = 2;
+    tool.uvBrush = tool.uvTweak = true;
+    EXPECT_EQ(tool.GetPenPanelState(), paint::SymmetryFlags + 2 + 16 + 1);
+    tool.uvBody = false;
+    tool.uvEdges = true;
+    EXPECT_EQ(tool.GetMenuState(), 2 + 8 + 32);
+    EXPECT_STREQ(tool.GetRoomName(), "UV");
+    EXPECT_FALSE(tool.ForwardKeyToPlacementGizmo(' '));
 }
 
 }  // namespace

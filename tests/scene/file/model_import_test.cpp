@@ -324,8 +324,9 @@ TEST_F(ModelImport, UVLayoutImportMatchesTheModelFirst) {
     const std::string more = Write("more.obj", GridObj(2, 0) + "v 9 9 9\n");
     EXPECT_FALSE(AppScene.ImportUVLayout(more.c_str()));
     EXPECT_FALSE(AppScene.ImportUVLayout((folder + "/missing.obj").c_str()));
+    // Taking the layout over cannot be undone: it asks first.
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"ImportForDP_HINT|ImportForDP", "IMPORTUV|SELECT_SMOOTHING",
-                                                       "IMPORTUV|INCORRECT_UV_INPUT"}));
+                                                       "UV_NO_UNDO|UV_SET_WARN", "IMPORTUV|INCORRECT_UV_INPUT"}));
 }
 
 TEST_F(ModelImport, CommandLineTakesTheRealImports) {

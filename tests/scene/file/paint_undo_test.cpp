@@ -89,7 +89,7 @@ TEST_F(PaintUndoTest, TheMakerTableHoldsOneMakerPerTagInOrder) {
     // editor's "CLMS" and "TRUN" at their places.
     const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "CLMS", "OFST",
                                            "VOL3", "SUPL", "SIMG", "VFLI", "DSTR", "PHID", "VPRM", "SCUN",
-                                           "FFUN", "SFUN", "TRUN", "LOCL", "CHNK", "FITT"};
+                                           "FFUN", "SFUN", "TRUN", "LOCL", "CHNK", "FITT", "UVTW"};
     EXPECT_EQ(tags, rows);
     RegisterUndoMakers();  // a second registration adds nothing
     EXPECT_EQ(UndoStore().makers.size(), rows.size());
@@ -177,6 +177,36 @@ TEST_F(PaintUndoTest, AFullFaceStepCannotBeRedone) {
     RedoStep();
     EXPECT_EQ(UndoStore().cursor, 0);
     EXPECT_EQ(Colour(0, 0, 1), 0xFF000001u);
+}
+
+// A face record written on its own thread holds the faces as they were when
+// it began: a copied face changed meanwhile, a face whose buffer was handed
+// over and replaced; the step equals the one written at once.
+TEST_F(PaintUndoTest, AFullFaceStepWrittenMeanwhileHoldsTheFacesAsTheyWere) {
+    PaintScene& s = AppScene;
+    const int faces[2] = {0, 1};
+    PushFullFaceUndo(faces, 2);
+    const Bytes atOnce = Step(0);
+    ASSERT_FALSE(atOnce.empty());
+    ClearUndoStore();
+    {
+        FullFaceUndoWriter writer(faces, 2, [](int f) { return f == 1; });
+        // Face 0 is copied: its own buffer may change.
+        paint::GetFaceLayerData(s, 0, 0, false)->Data[1].Color = 7;
+        s.Corners[0].U = 0.75f;
+        // Face 1's block goes to the writer and a new one takes its place.
+        FaceLayerBlock* b = paint::GetFaceLayerData(s, 1, 0, false);
+        auto* fresh = static_cast<LayerMicroVertex*>(::operator new(4 * sizeof(LayerMicroVertex)));
+        std::memset(static_cast<void*>(fresh), 0, 4 * sizeof(LayerMicroVertex));
+        writer.Keep(b->Data);
+        b->Data = fresh;
+        writer.Finish();
+    }
+    EXPECT_EQ(Step(0), atOnce);
+    UndoStep();
+    EXPECT_EQ(Colour(0, 0, 1), 0xFF000001u);
+    EXPECT_EQ(Colour(1, 0, 2), 0xFF000002u);
+    EXPECT_EQ(s.Corners[0].U, 0.0f);
 }
 
 TEST_F(PaintUndoTest, HiddenFacesAreStoredAsBitsAndRestored) {

@@ -1,5 +1,6 @@
 #include "scene/file/scene_files.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,12 @@
 #include "app/appmain.h"
 #include "comms/core/mainloop.h"
 #include "scene/model/paint_scene.h"
+#include "paint/layers/layers.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/patch_micro_vertex.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "ui/commands/commands.h"
+#include "ui/commands/layer_commands.h"
 #include "comms/core/log.h"
 #include "ui/options/app_options.h"
 #include "ui/options/option_values.h"
@@ -231,4 +238,61 @@ TEST_F(SceneFilesTest, EachEndOfStepCountsTheCommandLineDown) {
 }
 
 }  // namespace
+
+// The layers as a scene file holds them come back sound: a negative id takes
+// the next free id, the first layer of a repeated id goes, and the layer
+// saved as current is the current one with its values in the layer panel.
+TEST_F(SceneFilesTest, ReadLayersGetSoundIdsAndTheSavedLayerIsCurrent) {
+    RegisterPaintSceneClasses();
+    PaintScene& s = AppScene;
+    const std::string path = folder + "/layers.qx";
+    // Two faces of 2 x 2 micro-vertices, layers of ids 1, 2 and 3 with paint
+    // of its own on face 0, then the ids renamed.
+    auto build = [&](const std::vector<int>& ids, int current) {
+        s.Clear(false);
+        scene_testing::BuildQuadGrid(s, 2);
+        for (int f = 0; f < 2; ++f) {
+            FacePatch& p = s.Faces[f];
+            p.Width = p.Height = 2;
+            p.MicroVertices = static_cast<PatchMicroVertex*>(::operator new(4 * sizeof(PatchMicroVertex)));
+            std::memset(static_cast<void*>(p.MicroVertices), 0, 4 * sizeof(PatchMicroVertex));
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int id = paint::AddLayer(s, false, -1, int(i) + 1);
+            FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, id, true);
+            ASSERT_NE(b, nullptr);
+            for (int k = 0; k < 4; ++k) b->Data[k].Color = 0xFF000000u | uint32_t(10 * (i + 1) + k);
+            s.GetLayerById(id)->Brightness = 0.1f * float(i + 1);
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const int from = int(i) + 1;
+            for (FaceLayerBlock& b : s.Faces[0].LayerBlocks)
+                if (b.LayerID == from) b.LayerID = 100 + ids[i];
+        }
+        for (int i = 0; i < s.Layers.NValues; ++i)
+            if (s.Layers[i]->LayerID >= 1) s.Layers[i]->LayerID = 100 + ids[size_t(s.Layers[i]->LayerID - 1)];
+        for (FaceLayerBlock& b : s.Faces[0].LayerBlocks) b.LayerID -= b.LayerID >= 50 ? 100 : 0;
+        for (int i = 0; i < s.Layers.NValues; ++i) s.Layers[i]->LayerID -= s.Layers[i]->LayerID >= 50 ? 100 : 0;
+        s.CurrentLayerId = current;
+        ASSERT_TRUE(SaveSceneFile(s, path.c_str()));
+        s.Clear(false);
+        ASSERT_TRUE(LoadSceneFile(s, path.c_str()));
+    };
+    auto ids = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < s.Layers.NValues; ++i)
+            if (s.Layers[i]->LayerID != 0) out.push_back(s.Layers[i]->LayerID);
+        return out;
+    };
+    build({1, -1, 1}, 1);
+    EXPECT_EQ(ids(), (std::vector<int>{2, 1}));
+
+    build({1, 2, 3}, 2);
+    EXPECT_EQ(ids(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s.CurrentLayerId, 2);
+    EXPECT_FLOAT_EQ(ui::CurrentLayerEdits().Brightness.edited, 0.2f);
+    EXPECT_FLOAT_EQ(ui::CurrentLayerEdits().Brightness.applied, 0.2f);
+    s.Clear(false);
+}
+
 }  // namespace scene

@@ -15,6 +15,7 @@
 #include "comms/io/sample_image.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/displacement_maps.h"
+#include "scene/model/geometry_passes.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
 #include "tests/scene/patched_grid_fixture.h"
@@ -23,6 +24,8 @@
 #include "ui/options/option_values.h"
 
 namespace {
+
+using comms::cVec3;
 
 // Keeps the last picture it is asked to write, turned back to top row first.
 class CaptureCodec : public comms::cIO::ImageCodec {
@@ -162,6 +165,68 @@ TEST_F(TextureMaps, TangentSpaceOfAFlatQuadAndTheGreenConvention) {
     EXPECT_EQ(green[0], 71);
     EXPECT_EQ(green[1], 185);
     EXPECT_EQ(ui::MapExportRunning, 0);
+}
+
+TEST_F(TextureMaps, TargetsWithATexelOccupancyMapAreDrawnPointByPoint) {
+    // Every point covers 2 x 2 texels; the point centres sit on texels
+    // (5 + 2i, 1 + 2j), image rows 6 - 2j.
+    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    EXPECT_EQ(At(6, 6)[0], 0x10);
+    EXPECT_EQ(At(5, 5)[0], 0x10);
+    s.RenderTargets[0]->PtexOccupancy = new scene::PtexPlaneOccupancy(TW, TH);
+    ASSERT_TRUE(s.ExportColorMap("c.mapx", false));
+    EXPECT_EQ(At(5, 6)[0], 0x10);
+    EXPECT_EQ(At(11, 0)[0], 0x10);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(At(6, 6)[k], 0x80);
+        EXPECT_EQ(At(5, 5)[k], 0x80);
+    }
+}
+
+// Face 1's island is turned a quarter against face 0's; the margin cell of
+// face 1 that reaches back into face 0 (drawn onto the wrapped row 7) holds
+// face 0's points: the model export encodes them in face 1's frame, the
+// normal-map command in face 0's own.
+TEST(TangentNormalMaps, MarginPointsInTheDrawnFaceOrTheirOwnFrame) {
+    InstallCaptureCodec();
+    scene::PaintScene s;
+    scene_testing::BuildPatchedGrid(s, 2, 4, 4);
+    s.RenderTargets.Add(new scene::MRenderTarget);
+    s.Faces[2].RenderTarget = s.Faces[3].RenderTarget = -1;
+    const float uv[8][2] = {{0, 0},       {0.25f, 0},    {0.25f, 0.5f}, {0, 0.5f},
+                            {0.75f, 0},   {0.75f, 0.5f}, {0.5f, 0.5f},  {0.5f, 0}};
+    for (int c = 0; c < 8; ++c) s.Corners[c].U = uv[c][0], s.Corners[c].V = uv[c][1];
+    cVec3 lean(0.6f, 0, 0.8f);
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 16; ++i) s.Faces[f].MicroVertices[i].Normal = lean;
+    s.ActiveTextureSet = s.ActiveMaterial = -2;
+    s.TextureWidth = 16;
+    s.TextureHeight = 8;
+    const int mode = ui::opt::FILL_BORDERS_MODE;
+    ui::opt::FILL_BORDERS_MODE = 2;
+    auto texel = [](int x, int y) {  // image rows from the top
+        return CaptureCodec::last.data + (size_t(y) * 16 + size_t(x)) * 4;
+    };
+    // Inside face 0 both give its own frame: red (n . T) 204, green 128.
+    std::vector<int> red[2], green[2];
+    for (int owner : {0, 1}) {
+        scene::NormalMapFramesFromOwner = owner != 0;
+        ASSERT_TRUE(s.ExportNormalMap("f.mapx", true, false));
+        EXPECT_NEAR(texel(1, 6)[0], 204, 1);
+        EXPECT_NEAR(texel(1, 6)[1], 128, 1);
+        for (int x = 8; x < 12; ++x)
+            if (texel(x, 0)[0] != 0x17) red[owner].push_back(texel(x, 0)[0]), green[owner].push_back(texel(x, 0)[1]);
+    }
+    scene::NormalMapFramesFromOwner = false;
+    ui::opt::FILL_BORDERS_MODE = mode;
+    ASSERT_FALSE(red[0].empty());
+    ASSERT_EQ(red[0].size(), red[1].size());
+    for (size_t i = 0; i < red[0].size(); ++i) {
+        EXPECT_NEAR(red[0][i], 128, 1) << i;   // face 1's tangent runs across the lean
+        EXPECT_NEAR(green[0][i], 52, 1) << i;  // and its bitangent along it, green flipped
+        EXPECT_NEAR(red[1][i], 204, 1) << i;
+        EXPECT_NEAR(green[1][i], 128, 1) << i;
+    }
 }
 
 TEST_F(TextureMaps, OverlappingFacesTheMorePaintedWins) {

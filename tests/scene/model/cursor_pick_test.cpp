@@ -231,6 +231,14 @@ TEST_F(CursorPick, TextureViewPicksTheFaceUnderThePointerInTextureSpace) {
     EXPECT_NEAR(p.Point.x, 5.2f, 1e-4f);
     EXPECT_NEAR(p.Point.y, 5.2f, 1e-4f);
     EXPECT_EQ(s.PenHit.Face, 55);
+    // The next pick in the 3D view is a model-space hit again: a stroke
+    // there after one in the texture view must not work in texture space.
+    const SurfacePick q = Pick(75, 75);
+    EXPECT_EQ(tool.cursorCalls, 1);
+    ASSERT_EQ(q.Hit, 1);
+    EXPECT_EQ(q.Face, 7 * 10 + 7);
+    EXPECT_EQ(q.TextureHit, 0);
+    EXPECT_EQ(s.PenHit.TextureHit, 0);
 }
 
 TEST_F(CursorPick, HiddenFacesOnlyWhenTheToolIncludesThem) {

@@ -172,4 +172,95 @@ TEST(GeometryPasses, ClampPaintAmountAndTwoLightShading) {
     EXPECT_EQ(specular, 0xFF000000u);
 }
 
+// The current layer's samplers: depth along the base normal, blocks made
+// or not, the colour bytes kept where not asked for, and the position moved
+// by what the running edit changed.
+TEST(GeometryPasses, CurrentLayerSamplers) {
+    scene::PaintScene s;
+    scene_testing::BuildPatchedGrid(s, 2, 4, 4);
+    paint::AddLayer(s, false, -1, 0);
+    const int layer = paint::AddLayer(s, true, -1, -1);
+    s.CurrentLayerId = layer;
+    scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, layer, true);
+    ASSERT_NE(b, nullptr);
+    b->Data[5].Displacement = cVec3(0.5f, 0, 0.25f);  // point (1, 1)
+    b->Data[5].Color = 0x40102030u;
+    b->Data[5].Opacity = 0.75f;
+
+    // Without data of the layer: the default point, and no block made.
+    scene::LayerMicroVertex q{};
+    s.SampleCurrentLayerPointIfAny(3, 0.375f, 0.375f, q);
+    EXPECT_EQ(q.Color, 0x00808080u);
+    EXPECT_EQ(q.Opacity, 0.0f);
+    EXPECT_EQ(s.Faces[3].FindLayerBlock(layer), nullptr);
+
+    // At the point's texel centre: its own values, the depth its base
+    // normal's share; the sampler makes the missing block of face 3.
+    float depth = 0, coverage = 0, colour[4] = {};
+    s.SampleCurrentLayerDepth(0, 0.375f, 0.375f, &depth, &coverage, colour);
+    EXPECT_FLOAT_EQ(depth, 0.25f);
+    EXPECT_FLOAT_EQ(coverage, 0.75f);
+    EXPECT_FLOAT_EQ(colour[0], 0x30);
+    EXPECT_FLOAT_EQ(colour[3], 0x40);
+    s.SampleCurrentLayerDepth(3, 0.5f, 0.5f, &depth, nullptr, nullptr);
+    EXPECT_EQ(depth, 0.0f);
+    EXPECT_NE(s.Faces[3].FindLayerBlock(layer), nullptr);
+
+    struct Case {
+        bool vector, rgb, alpha;
+        uint32_t colour;
+        float x;
+    };
+    for (const Case c : {Case{true, false, false, 0xAABBCCDDu, 0.5f}, Case{false, true, false, 0xAA102030u, 9.0f},
+                         Case{false, false, true, 0x40BBCCDDu, 9.0f}, Case{true, true, true, 0x40102030u, 0.5f}}) {
+        scene::LayerMicroVertex point{};
+        point.Displacement = cVec3(9, 9, 9);
+        point.Color = 0xAABBCCDDu;
+        float freeze = -1;
+        s.SampleCurrentLayerPoint(0, 0.375f, 0.375f, point, c.vector, c.rgb, c.alpha, &freeze);
+        EXPECT_EQ(point.Color, c.colour);
+        EXPECT_FLOAT_EQ(point.Displacement.x, c.x);
+        EXPECT_EQ(freeze, 0.0f);
+    }
+
+    // The edit's snapshot holds the layer before the change: the sampled
+    // position moves back by what the edit added.
+    cVec3 p;
+    s.SamplePositionWithLayerDelta(&p, 0, 0.375f, 0.375f);
+    EXPECT_FLOAT_EQ(p.z, 0.0f);
+    s.EnsureFaceLayerData(0);
+    b->Data[5].Displacement.z += 0.5f;
+    s.SamplePositionWithLayerDelta(&p, 0, 0.375f, 0.375f);
+    EXPECT_FLOAT_EQ(p.x, 0.375f);
+    EXPECT_FLOAT_EQ(p.z, -0.5f);
+}
+
+TEST(GeometryPasses, FaceFrameBlendsTheCornersAcrossAndPastTheFace) {
+    scene::PaintScene s;
+    scene_testing::BuildPatchedGrid(s, 1, 4, 2);
+    // Corner tangents (entries 0..3 at (0, 0), (1, 0), (1, 1), (0, 1)).
+    const cVec3 t[4] = {cVec3(1, 0, 0), cVec3(0, 1, 0), cVec3(0, 0, 1), cVec3(1, 1, 0)};
+    UniHash<int, int>::Iterator it;
+    s.FaceCorners.BeginKey(0, it);
+    for (int k = 0; k < 4; ++k) s.Corners[*s.FaceCorners.NextValue(it)].Tangent = t[k];
+    scene::FaceFrame frame;
+    ASSERT_TRUE(frame.Setup(s, 0));
+    cVec3 T, N, B;
+    struct Case {
+        float x, y;
+        cVec3 expected;
+    };
+    // Point (x, y) of the 4 x 2 patch sits at ((x + 0.5) / 4, (y + 0.5) / 2);
+    // x = -0.5 is the face's edge, x = 3.5 + 4 a whole face beyond it.
+    for (const Case c : {Case{-0.5f, -0.5f, t[0]}, Case{3.5f, -0.5f, t[1]}, Case{3.5f, 1.5f, t[2]},
+                         Case{-0.5f, 1.5f, t[3]}, Case{1.5f, 0.5f, (t[0] + t[1] + t[2] + t[3]) * 0.25f},
+                         Case{7.5f, -0.5f, t[1] * 2.0f - t[0]}}) {
+        frame.Evaluate(c.x, c.y, &T, &N, &B);
+        EXPECT_NEAR((T - c.expected).Length(), 0.0f, 1e-6f) << c.x << "," << c.y;
+        EXPECT_NEAR(N.z, 1.0f, 1e-6f);
+        EXPECT_NEAR(B.y, 1.0f, 1e-6f);
+    }
+    EXPECT_FALSE(frame.Setup(s, 5));
+}
+
 }  // namespace

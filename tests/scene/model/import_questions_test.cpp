@@ -100,3 +100,39 @@ TEST(ImportQuestions, AnAnswerSizesTheSetsAndReportsTheChoice) {
 }
 
 }  // namespace
+
+// The tile question starts from the UV tile test: a layout wholly in tile
+// (1, 0) is split into its tile (its corners come back to 0..1 whatever the
+// answer); one with a face across u = 1 is left as it is.
+TEST(ImportQuestions, ALayoutOutsideTheFirstTileIsSplitByTile) {
+    struct Case {
+        std::vector<float> faceU;  // left edge of each quarter-tile quad
+        bool split;
+    };
+    for (const Case& c : std::vector<Case>{{{1.1f, 1.5f}, true}, {{1.1f, 0.9f}, false}, {{0.1f, 0.5f}, false}}) {
+        scene::PaintScene model;
+        model.UVSets.Add(new scene::RTUVSet);
+        for (float u0 : c.faceU) {
+            const int f = model.Faces.Count();
+            model.Faces.Add(scene::FacePatch());
+            std::vector<int> corners;
+            for (auto [du, v] : std::vector<std::pair<float, float>>{{0, 0.2f}, {0.25f, 0.2f}, {0.25f, 0.45f}, {0, 0.45f}}) {
+                scene::FaceCorner k{};
+                k.U = k.SourceU = u0 + du;
+                k.V = k.SourceV = v;
+                corners.push_back(model.Corners.Add(k));
+            }
+            for (int k : corners) model.FaceCorners.Add(f, k);
+            model.FaceCorners.Add(f, corners[0]);
+        }
+        const float firstU = model.Corners[0].U;
+        float mapping = 0.0f, angle = 0.0f;
+        bool autoSmooth = false, preserve = false;
+        int polygons = 20000, uvSmoothing = 0;
+        testing_support::ModalAnswers cancel({2});
+        io::AskMicroVertexImportOptions(&mapping, &autoSmooth, &angle, &preserve, &polygons, &uvSmoothing, model);
+        EXPECT_FLOAT_EQ(model.Corners[0].U, c.split ? firstU - 1 : firstU) << c.faceU[0] << ", " << c.faceU[1];
+        ui::Dialog() = ui::DialogState{};
+    }
+    ui::opt::TexSizeX = ui::opt::TexSizeY = 2;
+}

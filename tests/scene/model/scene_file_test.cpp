@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/pool.h"
@@ -637,6 +639,22 @@ TEST_F(SceneFileTest, AutosaveWritesTheSceneThatLoadsBackEqual) {
     const std::vector<Chunk> x = Chunks(first), y = Chunks(ReadAll(again));
     ASSERT_EQ(x.size(), y.size());
     for (size_t i = 0; i < x.size(); ++i) EXPECT_EQ(x[i].payload, y[i].payload) << TagName(x[i].tag);
+}
+
+TEST_F(SceneFileTest, TheRememberedUVRectangleTravelsWithTheScene) {
+    PaintScene a;
+    BuildPaintedScene(a);
+    const float rect[4] = {0.125f, 0.25f, 0.5f, 0.375f};
+    std::copy(rect, rect + 4, retopo::RememberedUVRect);
+    const std::string path = Path("rect.qx");
+    ASSERT_TRUE(SaveSceneFile(a, path.c_str()));
+    retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
+    retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
+    PaintScene b;
+    ASSERT_TRUE(LoadSceneFile(b, path.c_str()));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(retopo::RememberedUVRect[k], rect[k]) << k;
+    retopo::RememberedUVRect[0] = retopo::RememberedUVRect[1] = 0.0f;
+    retopo::RememberedUVRect[2] = retopo::RememberedUVRect[3] = 1.0f;
 }
 
 }  // namespace

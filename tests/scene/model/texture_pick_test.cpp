@@ -118,4 +118,33 @@ TEST_F(TexturePick, HiddenFacesOfShownSubObjectsCountForToolsThatWorkOnThem) {
     paint::ResetToolRegistryForTests();
 }
 
+// The dab row of a curve in the texture places the pen by its texture point
+// (no texture view shown here: the point is the texture coordinate).
+TEST_F(TexturePick, PenPlacedAtATexturePointOfTheCurrentTarget) {
+    s.RenderTargets[0]->rtSizeX = 512;
+    s.RenderTargets[0]->rtSizeY = 256;
+    ASSERT_TRUE(s.PlacePenAtUV(0.26f, 0.255f));
+    const scene::SurfacePick& pen = s.PenHit;
+    EXPECT_EQ(pen.Face, b);
+    EXPECT_EQ(pen.Hit, 1);
+    EXPECT_EQ(pen.TextureHit, 1);
+    EXPECT_NEAR(pen.U, 0.26f, 1e-6f);
+    EXPECT_NEAR(pen.Point.x, 0.26f * 512, 1e-2f);
+    EXPECT_NEAR(pen.Point.y, 0.255f * 256, 1e-2f);
+    EXPECT_EQ(pen.Point.z, 0.0f);
+    s.ActiveTextureSet = 1;
+    ASSERT_TRUE(s.PlacePenAtUV(0.26f, 0.255f));
+    EXPECT_EQ(s.PenHit.Face, c);
+    EXPECT_FALSE(s.PlacePenAtUV(0.75f, 0.75f));
+    EXPECT_EQ(s.PenHit.Hit, 0);
+    EXPECT_EQ(s.PenHit.TextureHit, 0);
+    for (int target : {-1, 2}) {
+        s.ActiveTextureSet = target;
+        s.PenHit.Hit = 1;
+        EXPECT_FALSE(s.PlacePenAtUV(0.26f, 0.255f));
+        EXPECT_EQ(s.PenHit.Hit, 0);
+    }
+    s.ActiveTextureSet = 0;
+}
+
 }  // namespace

@@ -171,6 +171,15 @@ TEST_F(Background, ViewportStepSetsTheScreenAndWorkRectangles) {
     EXPECT_FLOAT_EQ(away.x1 - away.x0, 1);
     EXPECT_FLOAT_EQ(away.y1 - away.y0, 1);
 
+    // A widget's clip rectangle counts from the top of the 200-pixel screen;
+    // the renderer's scissor from its bottom.
+    ui::SetClipRect({10, 20, 100, 50});
+    const comms::cBounds2& clip = comms::cRender::GetScissorRect();
+    EXPECT_FLOAT_EQ(clip.x0, 10);
+    EXPECT_FLOAT_EQ(clip.x1, 110);
+    EXPECT_FLOAT_EQ(clip.y0, 130);
+    EXPECT_FLOAT_EQ(clip.y1, 180);
+
     // Without a camera the work viewport stays.
     comms::cRender::SetCurrentCamera(nullptr);
     float kept[4] = {1, 2, 3, 4};

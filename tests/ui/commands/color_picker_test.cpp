@@ -241,4 +241,58 @@ TEST_F(PickerPanel, ADockedPickerRebuiltOnResizeKeepsOneSetOfCallbacks) {
     ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
 }
 
+TEST_F(PickerPanel, ADockedPickerLowerThanHalfItsWidthPutsTheSlidersInASideColumn) {
+    const struct {
+        float width, height;
+        float surfaceWidth;  // -1: the normal layout
+        bool sliders;
+        bool docked;
+    } cases[] = {
+        {400, 150, 400 - 8 - 150, true, true},  // wide, sliders below the swatch
+        {400, 140, 400 - 8 - 200, true, true},  // wide and low: sliders beside the swatch
+        {400, 70, 400 - 8, false, true},        // too low for any slider
+        {300, 140, -1, true, true},             // not wider than 350
+        {400, 150, -1, true, false},            // floating: always the normal layout
+    };
+    for (const auto& c : cases) {
+        auto* header = new ui::DockableHeader;
+        auto* panel = new ui::FrameWidget;
+        panel->Width = c.width, panel->Height = c.height;
+        if (c.docked) {
+            ui::AddTopLevelWidget(header);
+            header->AddChild(panel);
+        } else {
+            delete header;
+            ui::AddTopLevelWidget(panel);
+        }
+        ColorPickerState s;
+        ASSERT_TRUE(ui::BuildColorPickerPanel(panel, &s, true));
+        // A floating picker builds into its own frame.
+        const ui::BaseWidget* W = panel;
+        if (!c.docked)
+            for (const ui::BaseWidget* child : panel->Children)
+                if (Named(*child, "ColorPickerSurface")) W = child;
+        const ui::BaseWidget* surface = Named(*W, "ColorPickerSurface");
+        ASSERT_TRUE(surface) << c.width << " x " << c.height;
+        if (c.surfaceWidth >= 0) {
+            EXPECT_EQ(surface->Width, c.surfaceWidth) << c.width << " x " << c.height;
+            EXPECT_EQ(surface->Height, c.height - 2);
+        } else {
+            EXPECT_EQ(surface->Width, c.width - 8);
+            EXPECT_EQ(surface->Height, c.height - (c.docked ? 0 : 18) - 68);
+        }
+        EXPECT_EQ(Named(*W, "ColorPickerSwatch") != nullptr, c.sliders);
+        EXPECT_EQ(Named(*W, "ColorPickerHue") != nullptr, c.sliders);
+        if (c.surfaceWidth >= 0 && c.sliders) {
+            const ui::BaseWidget* hue = Named(*W, "ColorPickerHue");
+            const float side = c.width - 8 - c.surfaceWidth, x0 = c.width - 8 - side;
+            const float E = std::min(c.width / 3, 60.0f);
+            EXPECT_EQ(hue->X, c.height > 140 ? x0 + 8 : x0 + 8 + E);
+            EXPECT_EQ(hue->Y, c.height > 140 ? E + 6 : 6);
+        }
+        ui::ClearTopLevelWidgets();
+    }
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+}
+
 }  // namespace

@@ -299,6 +299,11 @@ TEST_F(Grid2DTest, CustomizeGridEditsTheThreeOptions) {
     EXPECT_FLOAT_EQ(opt::GridStep3D, 2.5f);
     EXPECT_EQ(opt::GridStepsCount, count);
     opt::GridStep3D = step, opt::GridStepsCount = count, opt::GridSubSections = sub;
+    // The dialog is of the usual width, with Enter and Escape on.
+    testing_support::ModalAnswers sized({1});
+    EXPECT_TRUE(ui::CustomizeGrid());
+    ASSERT_EQ(sized.widths.size(), 1u);
+    EXPECT_GE(sized.widths[0], 525.0f);
 }
 
 }  // namespace

@@ -64,6 +64,14 @@ protected:
 };
 
 TEST_F(TextureCommands, TheSetQuestionsPreselectListAndLeaveTheirState) {
+    // No set: no question, and nothing chosen.
+    MakeSets(0);
+    {
+        testing_support::ModalAnswers none({1});
+        EXPECT_FALSE(ui::AskUVSetToImport());
+        EXPECT_FALSE(ui::AskUVSetToExport(true));
+        EXPECT_TRUE(none.asked.empty());
+    }
     // One set: no question, that set.
     MakeSets(1);
     {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "paint/pens/material_overlay.h"
 #include "paint/strokes/pattern_transform.h"
 #include "tests/comms/render/recording_renderer.h"
 #include "tests/ui/kit_fixture.h"
@@ -38,7 +39,7 @@ protected:
     void TearDown() override {
         ui::MaterialExtraOptionsOpen = false;
         ui::TilingPreviewState = 0;
-        ui::PatternNavigationTarget = 0;
+        paint::NavyTarget = 0;
         paint::TileControl = savedTiling;
         ui::Input().CurrentKey = 0;
         KitFixture::TearDown();
@@ -47,14 +48,14 @@ protected:
 };
 
 TEST_F(ScenePanels, ThePatternBarFlipsAndStepsItsStates) {
-    ui::PatternNavigationTarget = 2;
+    paint::NavyTarget = 2;
     ui::PatternBarToggle(2);
     EXPECT_TRUE(ui::MaterialExtraOptionsOpen);
-    EXPECT_EQ(ui::PatternNavigationTarget, 0);  // "More" moves the material pattern
-    ui::PatternNavigationTarget = 1;
+    EXPECT_EQ(paint::NavyTarget, 0);  // "More" moves the material pattern
+    paint::NavyTarget = 1;
     ui::PatternBarToggle(2);
     EXPECT_FALSE(ui::MaterialExtraOptionsOpen);
-    EXPECT_EQ(ui::PatternNavigationTarget, 1);
+    EXPECT_EQ(paint::NavyTarget, 1);
 
     const bool tiling = paint::TileControl;
     ui::PatternBarToggle(7);

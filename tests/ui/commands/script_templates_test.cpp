@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comms/core/cio.h"
+#include "platform/win32/diskfile.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fake_programs.h"
 #include "tests/support/modal_answers.h"
@@ -18,6 +19,16 @@ namespace {
 
 using testing_support::PutFile;
 using testing_support::ReadFile;
+
+// Every save dialog answers with the path.
+void ChooseFile(testing_support::ScriptedDialogs& dialogs, const std::string& path) {
+    dialogs.file = [path](const win32::FileDialogRequest&) {
+        win32::FileDialogAnswer a;
+        a.ok = true;
+        a.path = path;
+        return a;
+    };
+}
 
 class ScriptTemplates : public ::testing::Test {
 protected:
@@ -43,12 +54,7 @@ TEST_F(ScriptTemplates, TheChosenTemplateStartsANewScriptOnly) {
     testing_support::FakeDesktopOpener opener(userData.path);
     testing_support::ScriptedDialogs dialogs;
     const std::string target = userData.path + "/mine.script.txt";
-    dialogs.file = [&](const win32::FileDialogRequest&) {
-        win32::FileDialogAnswer a;
-        a.ok = true;
-        a.path = target;
-        return a;
-    };
+    ChooseFile(dialogs, target);
     {
         testing_support::ModalAnswers ok({1});
         EXPECT_FALSE(ui::NewScriptFromTemplate());
@@ -75,6 +81,18 @@ TEST_F(ScriptTemplates, TheChosenTemplateStartsANewScriptOnly) {
     testing_support::ModalAnswers cancel({2});
     ui::NewScriptFromTemplate();
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(ScriptTemplates, ADescriptionWithoutItsScriptMakesAndOpensNothing) {
+    PutFile(program, "Scripts/Templates/lost.tempdesc", "No script beside me");
+    PutFile(program, "Scripts/Templates/stray.txt", "not a template");
+    testing_support::ScriptedDialogs dialogs;
+    const std::string target = userData.path + "/new.script.txt";
+    ChooseFile(dialogs, target);
+    testing_support::ModalAnswers ok({1});
+    ui::NewScriptFromTemplate();
+    EXPECT_FALSE(win32::Exists(target.c_str()));
+    EXPECT_TRUE(ui::ReadRecentScripts().empty());
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 // edited, and the tabs and sliders carry their texts.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/fontpages.h"
+#include "comms/core/cio.h"
+#include "comms/core/image.h"
+#include "tests/support/temp_files.h"
 #include "tests/ui/gl/ui_target_fixture.h"
 #include "ui/commands/color_picker.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
@@ -95,6 +101,95 @@ TEST_F(PickerDraw, EverySurfaceShowsAFieldOfColoursBesideTheSwatchAndSliders) {
         EXPECT_GT(ColoursIn(row), 4) << shape;
     }
     EXPECT_TRUE(app::GlyphTableLoaded()) << LogText();
+}
+
+
+// The picture shape shows the first picture of the history over the surface
+// less its 20-pixel footer, and a press on it takes the pixel's colour.
+TEST_F(PickerDraw, ThePictureShapeShowsTheFirstPictureAndGivesItsColours) {
+    const std::string dir = testing_support::MakeTempDir("picker_picture");
+    // A target taller than the panel: the picture must show where the panel
+    // is, however the view's clip is turned.
+    UseTarget(360, 900);
+    // 64 x 32: the left half red, the right half blue.
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 64, 32, 1, 1);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = image.data + (size_t(y) * 64 + size_t(x)) * 4;
+            p[0] = x < 32 ? 255 : 0, p[1] = 0, p[2] = x < 32 ? 0 : 255, p[3] = 255;
+        }
+    const std::string path = dir + "/halves.jpg";
+    ASSERT_TRUE(image.ConvertTo(comms::cImage::Rgb8));
+    ASSERT_TRUE(comms::cIO::SaveImage(path.c_str(), image));
+    ui::opt::ImgPath().ResetMembers(&ui::opt::ImgPath());
+    ui::opt::ImgPath().Add(new _str(path.c_str()));
+
+    float colour[4] = {0.5f, 0.5f, 0.5f, 1};
+    auto* container = new ui::BaseWidget;
+    container->Width = 355, container->Height = 450;
+    container->State |= ui::kStateVisible;
+    ui::AddTopLevelWidget(container);
+    ui::ColorPickerState state;
+    for (ui::ColorPickerState::Slot& slot : state.slots) slot = {};
+    state.slots[0].blueFirst = colour;
+    state.pickerType = 4;
+    ASSERT_TRUE(ui::BuildColorPickerPanel(container, &state, false));
+    ASSERT_GE(state.pictureTexture, 0) << LogText();
+    ASSERT_EQ(state.picture.width, 64);
+    Clear();
+    container->ScreenX = container->ScreenY = 0;
+    container->ArrangeChildren();
+    container->DrawTree();
+    comms::RenderSystem::FlushAll();
+
+    // The panel rebuilds (a resize, a pick from the history): the picture
+    // is loaded anew each time and must still show.
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        state.rebuildRequest = true;
+        container->DrawTree();
+        ui::DestroyDeadWidgets();
+    }
+    Clear();
+    container->ArrangeChildren();
+    container->DrawTree();
+    comms::RenderSystem::FlushAll();
+
+    ui::BaseWidget* surface = Named(container, "ColorPickerSurface");
+    ASSERT_TRUE(surface);
+    EXPECT_FLOAT_EQ(state.pictureArea[3], surface->Height - 20);
+    // The picture fits the width: its halves lie left and right of the
+    // surface's middle.
+    const float cy = surface->ScreenY + (surface->Height - 20) / 2;
+    const float left[4] = {surface->ScreenX + surface->Width / 4 - 5, cy - 5, 10, 10};
+    const float right[4] = {surface->ScreenX + surface->Width * 3 / 4 - 5, cy - 5, 10, 10};
+    float mean[3];
+    MeanIn(left, mean);
+    EXPECT_GT(mean[0], 200) << LogText();
+    EXPECT_LT(mean[2], 60);
+    MeanIn(right, mean);
+    EXPECT_GT(mean[2], 200);
+    EXPECT_LT(mean[0], 60);
+    // A press on either half takes its colour into slot 0 (blue, green, red).
+    const struct {
+        const float* at;
+        float bgr[3];
+    } presses[] = {{left, {0, 0, 1}}, {right, {1, 0, 0}}};
+    ui::SetCurrentWidget(surface);
+    for (const auto& p : presses) {
+        ui::Input().MouseX = int(p.at[0] + 5), ui::Input().MouseY = int(p.at[1] + 5);
+        EXPECT_TRUE(ui::ColorPickerButtonDown(&state, 0));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], p.bgr[i], 0.02f) << i;  // a JPEG's rounding
+    }
+    // The footer below the picture area is not part of the picture.
+    colour[0] = colour[1] = colour[2] = 0.5f;
+    ui::Input().MouseY = int(surface->ScreenY + surface->Height - 10);
+    ui::ColorPickerButtonDown(&state, 0);
+    EXPECT_FLOAT_EQ(colour[0], 0.5f);
+    ui::RestoreCurrentWidget();
+    ui::ClearTopLevelWidgets();
+    ui::DestroyDeadWidgets();
+    testing_support::RemoveTree(dir);
 }
 
 }  // namespace

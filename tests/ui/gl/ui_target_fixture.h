@@ -16,6 +16,7 @@
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
 #include "tests/comms/render/gl/gl_fixture.h"
+#include "ui/menus/interface.h"
 
 namespace ui_gl_testing {
 
@@ -56,6 +57,10 @@ protected:
         std::copy(v, v + 4, camera.params.viewport);
         camera.UpdateCamera();
         comms::cRender::SetCurrentCamera(&camera);
+        // The screen rectangle of the frame step: widget clips are turned
+        // over within it.
+        float work[4];
+        ui::SetupVPTM(work);
         Clear();
     }
     // The number of different colours inside the rectangle (x, y, width,

@@ -11,6 +11,9 @@
 #include "tests/support/fake_programs.h"
 #include "tests/support/interface_font.h"
 #include "tests/support/temp_files.h"
+#include "tests/ui/kit_fixture.h"
+#include "ui/commands/drag_metadata.h"
+#include "ui/kit/input_bridge.h"
 #include "ui/kit/button_manager.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/localized_text.h"
@@ -425,6 +428,84 @@ TEST(ClassPanelFiles, ALongTextIsShortenedWithTheWholeOneInTheHint) {
     text.Set("/short/a.png");
     field.SendEvent(ui::kEventPaint);
     EXPECT_EQ(field.Hint, "Folder of the maps");
+}
+
+// ---- rows dragged by their handle
+
+// A record whose "Row" button is a drag source with a handle and a drop
+// target; drops are written down with the labels they carry.
+class DragRow : public BaseClass {
+    QUIL_REFLECTED(DragRow)
+    int presses = 0;
+    struct Drop {
+        BaseClass* from;
+        std::string fromLabel, onLabel;
+    };
+    std::vector<Drop> drops;
+    void Press() { ++presses; }
+    bool IsMemberAction(const char* name, int* dx, int* dy) override {
+        if (dx) *dx = 0;
+        if (dy) *dy = 0;
+        return name && std::string(name) == "Row";
+    }
+    bool IsMemberSpecial(const char* name) override { return name && std::string(name) == "Row"; }
+    bool DrawMemberWidget(void* from, void* fromLabel, void* onLabel, void*, void*, void*, void*) override {
+        drops.push_back({static_cast<BaseClass*>(from), static_cast<const char*>(fromLabel),
+                         static_cast<const char*>(onLabel)});
+        return false;
+    }
+};
+QUIL_MEMBERS(DragRow)
+RegisterMember(this, _method<DragRow>::Make(&DragRow::Press), this, "Row", nullptr, GetClassName(), 0, -1);
+QUIL_MEMBERS_END
+
+class DraggedRows : public kit_testing::KitFixture {
+protected:
+    // Row i of the panel: the record's panel 30 pixels below the one before.
+    BaseWidget* Row(DragRow& record, int i) {
+        BaseWidget* holder = Child(panel, 0, 30.0f * float(i), 300, 30);
+        ui::BuildClassPanel(holder, 300, &record);
+        return holder->FindChild("$DragRow::Row", true);
+    }
+    void SetUp() override {
+        KitFixture::SetUp();
+        panel = Panel(100, 100, 300, 200);
+    }
+    BaseWidget* panel = nullptr;
+};
+
+// The handle takes the press and drags its row; dropped on the row below,
+// that row's record hears of it with the labels as the rows were built
+// (the texts must outlive the building), and the dragged row, still under
+// the pointer, does not take its own drop.
+TEST_F(DraggedRows, TheHandleDragsItsRowOntoAnotherRow) {
+    DragRow first, second;
+    BaseWidget* a = Row(first, 0);
+    BaseWidget* b = Row(second, 1);
+    ASSERT_TRUE(a && b);
+    BaseWidget* handle = nullptr;
+    for (BaseWidget* c : a->Children)
+        if (c->State2 & ui::kState2NoDragScroll) handle = c;
+    ASSERT_TRUE(handle);
+    DrawFrame();
+    const float hx = handle->ScreenX + 8, hy = handle->ScreenY + 8;
+    PressAt(hx, hy);
+    EXPECT_EQ(ui::DraggedWidget(), a);
+    EXPECT_EQ(first.presses, 0);  // the handle took the press, not the button
+    for (int step = 1; step <= 6; ++step) MoveTo(hx - 4.0f * float(step), hy + 5.0f * float(step));
+    EXPECT_GT(a->ScreenY, b->ScreenY - 10);  // the row follows the pointer
+    // Let go over the second row (and over the dragged row itself).
+    Hold(win32::VK_LBUTTON, false);
+    ui::IntfWidget1 bridge;
+    bridge.OnMouseMove();
+    EXPECT_EQ(ui::DraggedWidget(), nullptr);
+    EXPECT_TRUE(first.drops.empty());
+    ASSERT_EQ(second.drops.size(), 1u);
+    EXPECT_EQ(second.drops[0].from, &first);
+    EXPECT_EQ(second.drops[0].fromLabel, "Row");
+    EXPECT_EQ(second.drops[0].onLabel, "Row");
+    // Outside a drop nothing is being dragged or dropped.
+    EXPECT_EQ(ui::DragSourceObject(), nullptr);
 }
 
 }  // namespace

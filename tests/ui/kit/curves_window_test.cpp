@@ -63,6 +63,26 @@ TEST_F(CurveEditor, DraggedPointsKeepTheirKindAndTheArea) {
     EXPECT_FLOAT_EQ(curve.Points[1]->y, 0);
 }
 
+// The point follows the pointer's movement, not the frames: frames in which
+// the pointer rests leave it where it is.
+TEST_F(CurveEditor, ADraggedPointMovesOnlyWithThePointer) {
+    Points({{0, 0, 4}, {0.5f, 0.5f, 0}, {1, 1, 4}});
+    PaintMove(200, 200, 200, 200);  // over the middle point
+    ASSERT_EQ(w->hoveredPoint, 1);
+    Hold(win32::VK_LBUTTON, true);
+    w->OnPress();
+    ASSERT_EQ(w->draggedPoint, 1);
+    PaintMove(200, 200, 200, 180);  // 20 pixels up: a tenth of the height
+    EXPECT_NEAR(curve.Points[1]->y, 0.6f, 1e-5f);
+    for (int frame = 0; frame < 5; ++frame) w->Paint();  // the pointer rests
+    EXPECT_NEAR(curve.Points[1]->y, 0.6f, 1e-5f) << "the last movement was applied again";
+    PaintMove(200, 180, 220, 180);
+    EXPECT_NEAR(curve.Points[1]->x, 0.6f, 1e-5f);
+    EXPECT_NEAR(curve.Points[1]->y, 0.6f, 1e-5f);
+    EXPECT_EQ(w->draggedPoint, 1);
+    Hold(win32::VK_LBUTTON, false);
+}
+
 TEST_F(CurveEditor, DroppingOntoANeighbourMerges) {
     Points({{0, 0, 4}, {0.5f, 0.5f, 0}, {0.51f, 0.51f, 0}, {1, 1, 4}});
     w->OnRelease();

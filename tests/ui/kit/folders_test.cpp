@@ -95,4 +95,16 @@ TEST_F(Folders, PropertyPanelOpensOnARightClickAndClosesOnAPressInside) {
     EXPECT_FALSE(panel->IsVisible());
 }
 
+// A property panel that fits its width shows its rows' texts whole.
+TEST_F(Folders, AFittedPropertyPanelShowsItsTextsWhole) {
+    BaseWidget* owner = Panel(100, 100, 200, 100);
+    ui::FrameWidget* panel = owner->AddPropertyPanel(true, 0);
+    auto* row = static_cast<ui::TextWidget*>(panel->AddCaption("#Store the current state here", "", false));
+    panel->AddCaption("#Slot #1", "", false);
+    panel->State |= ui::kStateVisible;
+    DrawFrame();
+    EXPECT_EQ(row->ShownText(), row->Text);
+    EXPECT_GE(panel->Width, row->X + row->Width);
+}
+
 }  // namespace

@@ -7,11 +7,21 @@
 
 #include "app/keytable.h"
 #include "comms/core/input.h"
+#include "comms/render/lifetime.h"
+#include "comms/render/render.h"
+#include "comms/widgets/free_viewer.h"
+#include "comms/widgets/widget.h"
+#include "retopo/uv/uv_map_tool.h"
+#include "retopo/uv/uv_view.h"
 #include "tests/comms/core/window_fixture.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/widget_tree.h"
 #include "tests/support/widget_lambdas.h"
+#include "ui/commands/widget_callbacks.h"
+#include "ui/options/navi_system.h"
+#include "ui/options/navigation.h"
+#include "ui/options/navigation_steps.h"
 
 namespace {
 
@@ -178,6 +188,38 @@ TEST_F(Bridge, DrawingBridgeLaysOutAndPaintsUnlessHidden) {
     EXPECT_EQ(passes, 2);
 }
 
+// A widget that takes the right and middle buttons: the 3D view, ahead of
+// the widgets, leaves the middle press to it while the pointer is over it,
+// and its window beneath (the area here, which takes right presses) never
+// sees its right press.
+TEST_F(Bridge, AWidgetThatTakesTheOtherButtonsGetsThemBeforeTheViewAndItsWindow) {
+    comms::cFreeViewer viewer;
+    comms::cRender::SetCurrentCamera(&viewer);
+    auto* taker = new ui::BaseWidget;
+    taker->X = taker->Y = taker->ScreenX = taker->ScreenY = 100;
+    taker->Width = taker->Height = 100;
+    taker->State2 |= ui::kState2TakesOtherButtons;
+    area->AddChild(taker);
+    g_handle = true;
+    ui::IntfWidget1 w;
+    const struct {
+        float x, y;
+        bool overTaker;
+    } cases[] = {{150, 150, true}, {20, 20, false}};
+    for (const auto& c : cases) {
+        g_events.clear();
+        g_px = c.x, g_py = c.y;
+        w.OnMouseMove();
+        EXPECT_EQ(viewer.buttonsEnabled, !c.overTaker) << c.x;
+        // The view's own middle drag starts only beside the taker.
+        EXPECT_EQ(viewer.OnKeyDown(comms::keys::kMiddleButton), !c.overTaker) << c.x;
+        viewer.OnKeyUp(comms::keys::kMiddleButton);
+        w.OnKeyDown(94);
+        EXPECT_EQ(g_events == std::vector<std::string>{"516"}, !c.overTaker) << c.x;
+    }
+    comms::cRender::SetCurrentCamera(nullptr);
+}
+
 TEST_F(Bridge, BridgesGoIntoLayersOneAndFour) {
     comms::ClearWidgets();
     ui::CreateViewportBridges();
@@ -186,6 +228,143 @@ TEST_F(Bridge, BridgesGoIntoLayersOneAndFour) {
     EXPECT_EQ(comms::GetWidgetLayer(ui::InputBridge()), 1);
     EXPECT_EQ(comms::GetWidgetLayer(ui::DrawBridge()), 4);
     comms::ClearWidgets();
+}
+
+// The 3D view's camera (ahead of the widgets in the engine's layers), the
+// bridges, a middle-button binding that moves the view, and the UV tool's
+// preview as a kit window at (100, 100), 200 x 200 pixels.
+class PreviewNavigation : public Bridge {
+protected:
+    void SetUp() override {
+        Bridge::SetUp();
+        comms::ClearWidgets();
+        viewer = new comms::cFreeViewer();
+        comms::AddWidget(viewer, 2);
+        comms::cRender::SetCurrentCamera(viewer);
+        ui::CreateViewportBridges();
+        ui::ClearNavigationEvents();
+        ui::NaviScheme().AddEvent();
+        ui::NaviScheme().Events[0]->Keys.Set("MMB");
+        ui::NaviScheme().Events[0]->ActionType = ui::kNaviMoveScreen;
+        ui::ResetNavigationState();
+        ui::UseProgramNavigationInputs();
+
+        retopo::UV_map_Tool& t = *retopo::GetUVMapTool();
+        keptView = t.UVView;
+        keptFromScene = t.MeshFromScene;
+        keptZoom = retopo::UVViewZoom;
+        keptPan = retopo::UVViewPan;
+        std::copy(retopo::UVViewScale, retopo::UVViewScale + 2, keptScale);
+        preview = new ui::BaseWidget;
+        preview->ScreenX = preview->ScreenY = 100;
+        preview->Width = preview->Height = 200;
+        ui::AddTopLevelWidget(preview);
+        preview->SetCallback(ui::kEventWheel, ui::NewCallback(&t, &retopo::UV_map_Tool::OnUVPreviewWheel));
+        t.UVView = preview;
+        t.MeshFromScene = true;
+        retopo::UVViewScale[0] = retopo::UVViewScale[1] = 200;
+        retopo::UVViewZoom = 1;
+        retopo::UVViewPan = comms::cVec2(0, 0);
+    }
+    void TearDown() override {
+        retopo::UV_map_Tool& t = *retopo::GetUVMapTool();
+        t.UVView = keptView;
+        t.MeshFromScene = keptFromScene;
+        retopo::UVViewZoom = keptZoom;
+        retopo::UVViewPan = keptPan;
+        std::copy(keptScale, keptScale + 2, retopo::UVViewScale);
+        ui::ClearNavigationEvents();
+        ui::ResetNavigationState();
+        comms::cRender::SetCurrentCamera(nullptr);
+        comms::ClearWidgets();
+        Bridge::TearDown();
+    }
+    // The engine's events as the window delivers them, through every layer.
+    void Key(int key, bool pressed, float wheel = 0) {
+        const int vk = key == comms::keys::kMiddleButton ? win32::VK_MBUTTON
+                       : key == comms::keys::kAlt        ? win32::VK_MENU
+                                                         : 0;
+        if (vk) devices.Press(vk, pressed);
+        Frame(0.01);
+        comms::cInput::ClearEvents();
+        auto* e = new comms::cInputEvent;
+        e->type = comms::kEventKeyChange;
+        e->key = key;
+        e->pressed = pressed ? 1 : 0;
+        e->wheel = wheel;
+        comms::cInput::PostEvent(e, false);
+        comms::cWidgets::HandleInputEvents();
+    }
+    void MoveTo(float x, float y) {
+        auto* e = new comms::cInputEvent;
+        e->type = comms::kEventMouseMove;
+        e->delta = comms::cVec2(x - g_px, y - g_py);
+        g_px = x, g_py = y;
+        comms::cInput::PostEvent(e, false);
+        comms::cWidgets::HandleInputEvents();
+    }
+    void MiddleDrag(float x, float y, float dx, float dy) {
+        MoveTo(x, y);
+        Key(comms::keys::kMiddleButton, true);
+        MoveTo(x + dx, y + dy);
+        Key(comms::keys::kMiddleButton, false);
+    }
+    comms::cFreeViewer* viewer = nullptr;
+    ui::BaseWidget* preview = nullptr;
+    ui::BaseWidget* keptView = nullptr;
+    bool keptFromScene = false;
+    float keptZoom = 1, keptScale[2] = {0, 0};
+    comms::cVec2 keptPan;
+};
+
+TEST_F(PreviewNavigation, AMiddleDragOverThePreviewPansItAndElsewhereTheCamera) {
+    const comms::cVec3 centre = viewer->centre;
+    MiddleDrag(150, 150, 20, 10);
+    // The layout follows the pointer: 20 and 10 pixels on a 200-pixel square.
+    EXPECT_NEAR(retopo::UVViewPan.x, -0.1f, 1e-5f);
+    EXPECT_NEAR(retopo::UVViewPan.y, -0.05f, 1e-5f);
+    EXPECT_EQ(viewer->centre, centre);
+    EXPECT_FALSE(comms::IsAnyWidgetCaptured());
+
+    // In the 3D view the camera takes the middle button as before.
+    const comms::cVec2 pan = retopo::UVViewPan;
+    MoveTo(600, 400);
+    Key(comms::keys::kMiddleButton, true);
+    EXPECT_TRUE(comms::IsWidgetCaptured(viewer));
+    MoveTo(620, 410);
+    Key(comms::keys::kMiddleButton, false);
+    EXPECT_NE(viewer->centre, centre);
+    EXPECT_EQ(retopo::UVViewPan.x, pan.x);
+    EXPECT_EQ(retopo::UVViewPan.y, pan.y);
+
+    // A hidden preview is no view of its own.
+    preview->State &= uint8_t(~ui::kStateVisible);
+    const comms::cVec3 moved = viewer->centre;
+    MoveTo(150, 150);
+    Key(comms::keys::kMiddleButton, true);
+    EXPECT_TRUE(comms::IsWidgetCaptured(viewer));
+    Key(comms::keys::kMiddleButton, false);
+    MiddleDrag(150, 150, 20, 10);
+    EXPECT_NE(viewer->centre, moved);
+    EXPECT_EQ(retopo::UVViewPan.x, pan.x);
+}
+
+TEST_F(PreviewNavigation, TheWheelOverThePreviewZoomsItAndLeavesThePen) {
+    const comms::cVec3 centre = viewer->centre;
+    MoveTo(150, 150);
+    Key(comms::keys::kWheelUp, true, 1);
+    EXPECT_NEAR(retopo::UVViewZoom, std::exp(0.2f), 1e-5f);
+    EXPECT_EQ(ui::Input().WheelStep, 0);  // the pen's wheel action gets nothing
+    Key(comms::keys::kAlt, true);         // with Alt too: the camera stays
+    Key(comms::keys::kWheelDown, true, -1);
+    Key(comms::keys::kAlt, false);
+    EXPECT_NEAR(retopo::UVViewZoom, 1.0f, 1e-5f);
+    EXPECT_EQ(viewer->centre, centre);
+
+    MoveTo(600, 400);  // over the 3D view the wheel is the pen's
+    Key(comms::keys::kWheelUp, true, 1);
+    EXPECT_NEAR(retopo::UVViewZoom, 1.0f, 1e-5f);
+    EXPECT_EQ(ui::Input().WheelStep, 120);
 }
 
 }  // namespace

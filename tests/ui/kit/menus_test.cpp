@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/kit/frames.h"
+
 #include "ClassEngine/baseclass.h"
 #include "tests/support/widget_lambdas.h"
 #include "tests/ui/kit_fixture.h"
@@ -162,6 +164,44 @@ TEST_F(Menus, AClickOnATitleJustOpenedByTheOpenBarKeepsItOpen) {
     EXPECT_FALSE(b->IsOpen()) << "a click long after the hover closes it";
 }
 
+// A row's context menu has a title of no width under the pointer: it stays
+// open while the pointer rests on the row, long past the hover delays, and
+// closes only once the pointer has left the row and the drop-down.
+TEST_F(Menus, ARowMenuStaysOpenWhileThePointerIsOnItsRow) {
+    BaseWidget* list = Panel(100, 100, 300, 200);
+    BaseWidget* row = Child(list, 0, 20, 300, 18);
+    auto* menu = new TextMenu(3, 0, "ROW");
+    menu->FillParent = false;
+    menu->ShowHolder = false;
+    menu->Width = 0;
+    menu->Height = row->Height;
+    row->AddChild(menu);
+    menu->AddTextItem("ITEM", "");
+    row->Hint = "Right-click for the commands";
+    DrawFrame();
+    MoveTo(150, 128);
+    EXPECT_EQ(ui::Input().Hint, row->Hint);
+    ui::OpenRowMenuAtPointer(menu, row);
+    ASSERT_TRUE(menu->IsOpen());
+    for (int frame = 0; frame < 10; ++frame) {
+        g_now += 500;
+        DrawFrame();
+    }
+    EXPECT_TRUE(menu->IsOpen()) << "the menu closed under a pointer resting on its row";
+    MoveTo(151, 128);
+    EXPECT_TRUE(ui::Input().Hint.empty()) << "the row's hint would cover its open menu";
+    const BaseWidget* d = menu->DropDown;
+    EXPECT_GE(d->ScreenY, row->ScreenY + row->Height - 1) << "the drop-down lies below the row";
+
+    MoveTo(150, 280);  // off the row, off the drop-down
+    g_now += 50;
+    DrawFrame();
+    EXPECT_TRUE(menu->IsOpen()) << "a short way off keeps it for the close delay";
+    g_now += 1000;
+    DrawFrame();
+    EXPECT_FALSE(menu->IsOpen());
+}
+
 TEST_F(Menus, ADropDownTallerThanTheWorkAreaScrolls) {
     TextMenu* m = MenuAt(100, 30);
     for (int i = 0; i < 60; ++i) m->AddTextItem(("ITEM_" + std::to_string(i)).c_str(), "");
@@ -259,3 +299,39 @@ TEST_F(Menus, ComboListsSkipBracketCaptionsAndKeepTheIndexLimit) {
 }
 
 }  // namespace
+
+// The grip of a named menu reaches over the top of its first item: a press
+// there runs the item and closes the menu as a press lower on the item does;
+// only the strip above the items drags the drop-down.
+TEST_F(Menus, TheFirstItemAnswersOverItsWholeHeight) {
+    static int clicks;
+    for (float into : {2.0f, 15.0f}) {
+        TextMenu* m = MenuAt(100, 100);
+        clicks = 0;
+        TextWidget* first = m->AddTextItem("FIRST", "");
+        first->SetCallback(ui::kEventLeftDown, testing_support::OnEvent([] {
+            ++clicks;
+            return false;  // as menu commands answer: the drop-down closes
+        }));
+        m->AddTextItem("SECOND", "");
+        DrawFrame();
+        m->Open(TextMenu::kOpenByClick);
+        DrawFrame();
+        PressAt(first->ScreenX + 10, first->ScreenY + into);
+        EXPECT_EQ(clicks, 1) << into;
+        EXPECT_EQ(ui::DraggedWidget(), nullptr) << into;
+        Release();
+        EXPECT_FALSE(m->IsOpen()) << into;
+    }
+    TextMenu* m = MenuAt(300, 100, "EDIT");
+    m->AddTextItem("ONLY", "");
+    DrawFrame();
+    m->Open(TextMenu::kOpenByClick);
+    DrawFrame();
+    const BaseWidget* grip = m->DropDown->FindChild("HOLDER", false);
+    ASSERT_NE(grip, nullptr);
+    PressAt(grip->ScreenX + 10, grip->ScreenY + 2);
+    EXPECT_EQ(ui::DraggedWidget(), m->DropDown);
+    Release();
+    ui::EndWidgetDrag();
+}

@@ -185,6 +185,26 @@ TEST_F(Scroller, AClickWithoutMovementReachesTheWidgetOnRelease) {
     EXPECT_FLOAT_EQ(s->Position, 0);
 }
 
+// A widget that takes its presses itself gets every button at once; the
+// other rows start the drag scroll.
+TEST_F(Scroller, AWidgetOutOfTheDragScrollGetsEveryPressAtOnce) {
+    BaseWidget* panel = Panel(100, 100, 200, 200);
+    FillRows(panel);
+    int presses = 0;
+    for (int event : {ui::kEventLeftDown, ui::kEventRightDown, ui::kEventMiddleDown})
+        panel->Children[0]->SetCallback(event, testing_support::OnEvent([&] { ++presses; }));
+    panel->Children[0]->State2 |= ui::kState2NoDragScroll;
+    panel->AddVScroller("ASIDE", false);
+    DrawFrame();
+    MoveTo(150, 150);
+    for (int event : {ui::kEventLeftDown, ui::kEventRightDown, ui::kEventMiddleDown}) Send(event);
+    EXPECT_EQ(presses, 3);
+    EXPECT_FALSE(ui::DragScrollingActive());
+    MoveTo(150, 250);  // the second row: the catcher's
+    Send(ui::kEventMiddleDown);
+    EXPECT_TRUE(ui::DragScrollingActive());
+}
+
 TEST_F(Scroller, AFlickGlidesOnlyWithInertia) {
     for (bool inertia : {true, false}) {
         SCOPED_TRACE(inertia);

@@ -391,6 +391,32 @@ TEST_F(WidgetTree, ClippingWidgetsClipTheirChildren) {
     EXPECT_FLOAT_EQ(ui::GetClipRect().width, 800);  // restored
 }
 
+// The renderer counts its clip rectangle's y from the bottom of the window:
+// a widget near the top of a 600-pixel window clips near the renderer's top
+// rows, and a rectangle of no or negative size clips everything away rather
+// than turning clipping off.
+TEST(ClipRect, TheRenderersRectangleCountsFromTheBottom) {
+    const struct {
+        ui::WidgetRect rect;
+        float screenHeight;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {{914, 83, 83, 160}, 600, 914, 357, 997, 517},
+        {{0, 0, 800, 600}, 600, 0, 0, 800, 600},
+        {{10, 20, -5, -7}, 600, 10, 580, 10, 580},
+        {{10, 20, 30, 40}, 0, 10, 20, 40, 60},  // no window height known
+    };
+    for (const auto& c : cases) {
+        const comms::cBounds2 b = ui::ScissorOfClipRect(c.rect, c.screenHeight);
+        EXPECT_FLOAT_EQ(b.x0, c.x0) << c.rect.y;
+        EXPECT_FLOAT_EQ(b.y0, c.y0) << c.rect.y;
+        EXPECT_FLOAT_EQ(b.x1, c.x1) << c.rect.y;
+        EXPECT_FLOAT_EQ(b.y1, c.y1) << c.rect.y;
+        EXPECT_LE(b.x0, b.x1);
+        EXPECT_LE(b.y0, b.y1);
+    }
+}
+
 TEST_F(WidgetTree, HoverColoursFollowTheHoverState) {
     BaseWidget w;
     w.SetHoverColours(0xFFFF0000u, 0xFF0000FFu);

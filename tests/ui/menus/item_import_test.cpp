@@ -18,10 +18,17 @@
 #include "paint/pens/pattern_pens.h"
 #include "paint/pens/pen_library.h"
 #include "paint/pens/pen_styles.h"
+#include "retopo/mesh/retopo_groups.h"
+#include "retopo/tool/retopo_room_tool.h"
 #include "tests/paint/program_folder.h"
+#include "tests/retopo/mesh_fixture.h"
+#include "ui/kit/kit_services.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/commands/file_commands.h"
+#include "ui/commands/preset_commands.h"
 #include "ui/kit/input_routing.h"
 #include "ui/kit/modal_dialog.h"
+#include "ui/menus/item_import_dialogs.h"
 
 namespace {
 
@@ -79,6 +86,8 @@ TEST_F(ItemImport, APictureBecomesTheCurrentPenOfTheFolder) {
     EXPECT_EQ(CurrentPenIndex, 6);
     EXPECT_EQ(CurrentPen, PenList[6]);
     EXPECT_TRUE(dynamic_cast<PatternPen*>(CurrentPen)->Clip.HasTexels());
+    EXPECT_EQ(dynamic_cast<PatternPen*>(CurrentPen)->Level, 255);
+    EXPECT_EQ(dynamic_cast<PatternPen*>(CurrentPen)->LevelFlag, 0);
 
     // Not a picture: nothing listed, the current pen stays.
     std::ofstream(Outside("junk.tga")) << "junk";
@@ -125,6 +134,78 @@ TEST_F(ItemImport, ModelsJoinTheStampFolderUnderAFreeName) {
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock.stl"));
     EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/rock_000.stl"));
     EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    ObjectStampLibrary().ClearItems();
+}
+
+// A file dropped on the model stamps panel joins the library as an item; a
+// drop that names no file changes nothing and is taken all the same.
+TEST_F(ItemImport, AFileDroppedOnTheStampPanelJoinsItsLibrary) {
+    ObjectStampLibrary().BasePath.Set("VoxStamps\\Objects\\");
+    ObjectStampLibrary().ScanFolders();
+    fs::create_directories(Outside(""));
+    std::ofstream(Outside("pebble.stl")) << "solid pebble\nendsolid pebble\n";
+    ui::Input().DroppedFile.clear();
+    EXPECT_TRUE(ui::AddOpenedFileToLibrary(0));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 0);
+    ui::Input().DroppedFile = Outside("pebble.stl");
+    EXPECT_TRUE(ui::AddOpenedFileToLibrary(0));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "VoxStamps/Objects/pebble.stl"));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 1);
+    ui::Input().DroppedFile.clear();
+    ObjectStampLibrary().ClearItems();
+}
+
+// A retopology group row dragged onto a model panel is written as a model of
+// the panel's library under the group's name, then under the next free one;
+// without a drag, or with a group the mesh no longer holds, nothing is made.
+TEST_F(ItemImport, ADraggedRetopologyGroupBecomesAModelOfThePanel) {
+    ObjectStampLibrary().BasePath.Set("VoxStamps\\Objects\\");
+    ObjectStampLibrary().ScanFolders();
+    ObjectStampLibrary().Load(0);
+    retopo::ClusteredMesh& mesh = retopo::GlobalRetopoTool().Mesh;
+    mesh.Clear();
+    retopo::fixture::Grid(mesh, 2, 1);
+    for (const char* name : {"Head", "Body"}) {
+        auto* g = new retopo::RetopoGroup();
+        g->Name.string.Assign(name);
+        g->SetParent(&mesh.Groups);
+        mesh.Groups.Add(g);
+    }
+    mesh.Faces[1].Group = 1;
+    ui::BaseWidget rows;
+    ui::BuildClassPanel(&rows, 300, mesh.Groups[1]);
+    ui::BaseWidget* row = nullptr;
+    std::vector<ui::BaseWidget*> todo{&rows};
+    while (!todo.empty()) {
+        ui::BaseWidget* w = todo.back();
+        todo.pop_back();
+        if (w->Name == "$RetopoGroup::ActivateGroup" && w->Attachment) row = w;
+        todo.insert(todo.end(), w->Children.begin(), w->Children.end());
+    }
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(ui::StoreDraggedItemAsModel(0));  // nothing dragged
+    ui::DraggedWidget() = row;
+    EXPECT_TRUE(ui::StoreDraggedItemAsModel(0));
+    EXPECT_TRUE(ui::StoreDraggedItemAsModel(0));
+    EXPECT_FALSE(ui::StoreDraggedItemAsModel(3));
+    const fs::path folder = fs::path(dir) / "VoxStamps/Objects";
+    for (const char* file : {"Body.obj", "Body_01.obj"}) {
+        const std::string path = (folder / file).string();
+        comms::PolyMesh* model = comms::cMeshIO::LoadMesh(path.c_str());
+        ASSERT_NE(model, nullptr) << path;
+        EXPECT_EQ(model->polygons.count, 5) << path;  // the group's one quad
+        delete model;
+    }
+    EXPECT_FALSE(fs::exists(folder / "Head.obj"));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    // A group that left the mesh is not written.
+    retopo::RetopoGroup* gone = mesh.Groups[1];
+    mesh.Groups.DynArray<retopo::RetopoGroup*>::RemoveRange(1, 1);
+    EXPECT_FALSE(ui::StoreDraggedItemAsModel(0));
+    EXPECT_EQ(ObjectStampLibrary().Items.Count(), 2);
+    ui::DraggedWidget() = nullptr;
+    delete gone;
+    mesh.Clear();
     ObjectStampLibrary().ClearItems();
 }
 
@@ -178,6 +259,51 @@ TEST_F(ItemImport, ADroppedPenPackageUnpacksIntoTheLibraryAsAFolder) {
     EXPECT_TRUE(listed);
     // A package that cannot be read is refused.
     EXPECT_FALSE(ui::UnpackPenPackage(Outside("missing.penpack").c_str(), 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ItemImport, ASameNameImportKeepsTheOtherFileAndCaseIsIgnored) {
+    const fs::path masks = fs::path(dir) / "textures/masks";
+    Picture(Outside("one/rock.tga"));
+    ASSERT_TRUE(ui::ImportMaskFile(Outside("one/rock.tga").c_str()));
+    const auto first = fs::file_size(masks / "rock.tga");
+    // Another picture of the same name goes beside it under a free name.
+    fs::create_directories(Outside("two"));
+    comms::cImage image;
+    image.Create(comms::cImage::Rgba8, 16, 16, 1, 1);
+    std::memset(image.data, 0x20, 16 * 16 * 4);
+    ASSERT_TRUE(comms::cIO::SaveImage(Outside("two/rock.tga").c_str(), image));
+    ASSERT_TRUE(ui::ImportMaskFile(Outside("two/rock.tga").c_str()));
+    EXPECT_EQ(fs::file_size(masks / "rock.tga"), first);
+    EXPECT_TRUE(fs::exists(masks / "rock_000.tga"));
+    // The same file again adds no third copy.
+    ASSERT_TRUE(ui::ImportMaskFile(Outside("one/rock.tga").c_str()));
+    EXPECT_FALSE(fs::exists(masks / "rock_001.tga"));
+    // ".FBX" is a model for pens only: the masks take it as any file; an
+    // upper-case picture extension is a picture.
+    std::ofstream(Outside("tree.FBX")) << "not a model";
+    EXPECT_TRUE(ui::ImportMaskFile(Outside("tree.FBX").c_str()));
+    EXPECT_TRUE(fs::exists(masks / "tree.FBX"));
+    Picture(Outside("LEAF.PNG"));
+    ui::Input().DroppedFile = Outside("LEAF.PNG");
+    EXPECT_TRUE(ui::DropFileOnMasks());
+}
+
+TEST_F(ItemImport, AFolderBecomesALibraryFolderOfItsPictures) {
+    Picture(Outside("Stones/a.tga"));
+    Picture(Outside("Stones/b.png"));
+    std::ofstream(Outside("Stones/notes.txt")) << "skip";
+    EXPECT_FALSE(ui::ImportFolderIntoLibrary(3, "/a.tga"));  // a file under the root
+    EXPECT_FALSE(ui::ImportFolderIntoLibrary(2, Outside("Stones/a.tga").c_str()));
+    ASSERT_TRUE(ui::ImportFolderIntoLibrary(3, Outside("Stones/a.tga").c_str()));
+    EXPECT_STREQ(MasksLibrary().GetFolderName(MasksLibrary().CurrentFolder), "Stones");
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/masks/Stones/a.tga"));
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "textures/masks/Stones/b.png"));
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "textures/masks/Stones/notes.txt"));
+    EXPECT_EQ(MaskList.Count(), 3);  // the no-mask entry and the two pictures
 }
 
 }  // namespace

@@ -2,23 +2,34 @@
 // texture editor's view.
 #include <gtest/gtest.h>
 
+#include "ui/menus/scene_list_panels.h"
+#include "ui/menus/room_commands.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <string>
 #include <vector>
 
+#include "ClassEngine/asyncwrite.h"
 #include "ClassEngine/baseclass.h"
+#include "app/inputquery.h"
 #include "paint/layers/layers.h"
+#include "paint/tools/basic_tool.h"
+#include "paint/tools/tool_registry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/elements.h"
 #include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
+#include "scene/file/undo_store.h"
+#include "tests/paint/fake_tool.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "tests/ui/kit_fixture.h"
 #include "ui/commands/commands.h"
 #include "ui/commands/layer_commands.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/scene_panels.h"
+#include "ui/kit/docking.h"
 #include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/menus/file_menu.h"
@@ -73,6 +84,7 @@ protected:
     void TearDown() override {
         S().Clear(false);
         ui::LayersDock() = ui::BlendingDock() = nullptr;
+        ui::TextureEditorPanel() = nullptr;  // its dock goes with the widgets
         ui::ClearTopLevelWidgets();
         ui::MainPanelRoot() = nullptr;
         ui::MainDockSpace() = nullptr;
@@ -105,6 +117,18 @@ protected:
     }
     testing_support::TempUserDataFolder folder;
 };
+
+TEST_F(LayerPanels, NoDocksBeforeThePaintModelHasFaces) {
+    // A scene of volumes only: the menu bar's request makes no empty docks.
+    ui::EnsureLayerPanels();
+    Frames(2);
+    EXPECT_EQ(ui::LayersDock(), nullptr);
+    EXPECT_EQ(ui::BlendingDock(), nullptr);
+    MakeLayers(1);
+    Frames(2);
+    EXPECT_NE(ui::LayersDock(), nullptr);
+    EXPECT_NE(ui::BlendingDock(), nullptr);
+}
 
 TEST_F(LayerPanels, EachRowHasWhatItsPlaceAndThePaintingModeAllow) {
     struct Case {
@@ -179,6 +203,48 @@ TEST_F(LayerPanels, TheDocksRebuildOnlyWhenWhatShapesThemChanges) {
     EXPECT_NE(ui::KeptLayerListHash(), list);
 }
 
+// The Blending dock shows the current layer's record; selecting another
+// layer shows that one's.
+TEST_F(LayerPanels, TheBlendingDockShowsTheCurrentLayersRecord) {
+    MakeLayers(3);
+    Frames(1);
+    ASSERT_NE(ui::BlendingDock(), nullptr);
+    auto opacity = [] {
+        ui::BaseWidget* w = ui::BlendingDock()->FindChild("$OneLayerInfo::ColorTransparency", true);
+        return w && !w->Dead ? w : nullptr;
+    };
+    ASSERT_NE(opacity(), nullptr);
+    ui::SelectLayer(S().Layers[1]->LayerID);
+    Frames(1);
+    EXPECT_NE(opacity(), nullptr);
+}
+
+// A page layout gives each shown panel of a floating window its own window:
+// the layer docks come back as the two tabs of one "LAYINFO" window, Layers
+// in front; a dock torn off by hand keeps its own.
+TEST_F(LayerPanels, TheLayerDocksStayTabsOfOneWindowAfterAPageLayout) {
+    MakeLayers(1);
+    Frames(2);
+    ASSERT_EQ(ui::LayersDock()->GetParentWidget(), ui::BlendingDock()->GetParentWidget());
+    for (bool tornOff : {false, true}) {
+        ui::LayersDock()->State |= ui::kStateVisible;
+        ui::BlendingDock()->State |= ui::kStateVisible;
+        ui::SplitIntoSingleWindows(ui::LayersDock()->GetParentWidget());
+        ASSERT_NE(ui::LayersDock()->GetParentWidget(), ui::BlendingDock()->GetParentWidget()) << tornOff;
+        if (tornOff) ui::BlendingDock()->Flags2 |= ui::kFlag2WasUndocked;
+        Frames(2);
+        BaseWidget* window = ui::LayersDock()->GetParentWidget();
+        EXPECT_EQ(ui::BlendingDock()->GetParentWidget() == window, !tornOff);
+        if (tornOff) continue;
+        EXPECT_EQ(window->Name, "LAYINFO");
+        EXPECT_EQ(static_cast<ui::DockableHeader*>(window)->ActiveTab, "Layers");
+        const std::vector<ui::FrameWidget*> tabs = ui::TabPanels(window);
+        ASSERT_EQ(tabs.size(), 2u);
+        EXPECT_EQ(tabs[0], ui::BlendingDock());
+        EXPECT_EQ(tabs[1], ui::LayersDock());
+    }
+}
+
 TEST_F(LayerPanels, ASmallDockKeepsTheBarAndLeavesTheRowsOut) {
     MakeLayers(2);
     Frames(1);
@@ -237,6 +303,73 @@ TEST_F(LayerPanels, BadLayerIdsAreRepairedAndEditsReachTheLayer) {
     S().Layers[2]->DepthOp = 3;
     ui::SyncCurrentLayerEdits();
     EXPECT_EQ(ui::CurrentLayerEdits().DepthOp.edited, 3);
+}
+
+// A panel edit, however many frames a slider drag lasts, is one undo step,
+// and undoing it gives the layer its value from before the edit back. The
+// combos' ints once took their snapshot after the change, so undoing them
+// restored nothing.
+TEST_F(LayerPanels, OnePanelEditIsOneUndoStepThatTakesItBack) {
+    scene::RegisterPaintSceneClasses();
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::RegisterUndoMakers();
+    struct Case {
+        const char* what;
+        void (*set)(ui::LayerEdits&, float);
+        float (*get)(const scene::OneLayerInfo&);
+        std::vector<float> frames;  // the values of a drag, frame by frame
+    };
+    const Case cases[] = {
+        {"brightness slider", [](ui::LayerEdits& e, float v) { e.Brightness.edited = v; },
+         [](const scene::OneLayerInfo& l) { return l.Brightness; }, {0.1f, 0.2f, 0.3f}},
+        {"colour opacity slider", [](ui::LayerEdits& e, float v) { e.ColorTransparency.edited = v; },
+         [](const scene::OneLayerInfo& l) { return l.ColorTransparency; }, {0.5f}},
+        {"blend mode combo", [](ui::LayerEdits& e, float v) { e.ColorOp.edited = int(v); },
+         [](const scene::OneLayerInfo& l) { return float(l.ColorOp); }, {2}},
+        {"depth mode combo", [](ui::LayerEdits& e, float v) { e.DepthOp.edited = int(v); },
+         [](const scene::OneLayerInfo& l) { return float(l.DepthOp); }, {1, 2}},
+        {"inverse linkage switch", [](ui::LayerEdits& e, float v) { e.InverseLinkage.edited = v != 0; },
+         [](const scene::OneLayerInfo& l) { return l.InverseLinkage ? 1.0f : 0.0f; }, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S().Clear(false);
+        MakeLayers(3);
+        scene::OneLayerInfo* layer = S().GetLayerById(S().CurrentLayerId);
+        ASSERT_NE(layer, nullptr);
+        const float before = c.get(*layer);
+        const int count = S().Layers.NValues;
+        const int steps = scene::UndoStore().cursor;
+        app::SetHeldLeftButton(true);
+        for (float v : c.frames) {
+            c.set(ui::CurrentLayerEdits(), v);
+            ui::SyncCurrentLayerEdits();
+            EXPECT_FLOAT_EQ(c.get(*layer), v) << "the layer follows the drag at once";
+        }
+        EXPECT_EQ(scene::UndoStore().cursor, steps) << "no step while the button is held";
+        app::SetHeldLeftButton(false);
+        ui::SyncCurrentLayerEdits();
+        ui::SyncCurrentLayerEdits();
+        ASSERT_EQ(scene::UndoStore().cursor, steps + 1);
+        WaitForAsyncWrites();
+        scene::UndoStep();
+        ASSERT_EQ(S().Layers.NValues, count);
+        layer = S().GetLayerById(S().CurrentLayerId);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FLOAT_EQ(c.get(*layer), before);
+        ui::SyncCurrentLayerEdits();
+        EXPECT_FLOAT_EQ(c.get(*layer), before) << "the edit values came back with the undo";
+    }
+    // Selecting another layer only reloads the values: no step.
+    const int steps = scene::UndoStore().cursor;
+    S().Layers[1]->Brightness = 0.7f;
+    ui::SelectLayer(S().Layers[1]->LayerID);
+    ui::SyncCurrentLayerEdits();
+    EXPECT_FLOAT_EQ(ui::CurrentLayerEdits().Brightness.edited, 0.7f);
+    EXPECT_EQ(scene::UndoStore().cursor, steps);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
 }
 
 TEST_F(LayerPanels, TheLinkListStartsWithNoLinkAndKeepsTheUpperOfTwoNames) {
@@ -452,7 +585,8 @@ TEST_F(LayerPanels, ThePickersAskOnlyWhenThereIsAChoice) {
     EXPECT_EQ(ui::PickMaterialDialog("MENU_FREEZE_MTL"), -1);
     add(S().SubObjects, "only");
     EXPECT_EQ(ui::PickObjectDialog("MENU_HIDE_OBJECT"), 0);
-    EXPECT_EQ(answers.asked.size(), 1u);
+    // Neither the empty list nor the single sub-object asked anything.
+    EXPECT_EQ(answers.asked.size(), 0u);
     add(S().Materials, "a");
     add(S().Materials, "b");
     // The first question preselects the last material.
@@ -461,4 +595,299 @@ TEST_F(LayerPanels, ThePickersAskOnlyWhenThereIsAChoice) {
     EXPECT_EQ(ui::PickMaterialDialog("MENU_FREEZE_MTL"), -1);
 }
 
+// The main builder makes the material and sub-object docks closed; the
+// Windows menu's numbers open them; a declined delete keeps the material and
+// its panel, a confirmed one rebuilds the panel in its dock.
+TEST_F(LayerPanels, TheSceneListDocksOpenByNumberAndFollowDeletes) {
+    auto* m = new scene::OneMaterial;
+    m->Name.Set("steel");
+    S().Materials.Add(m);
+    S().SubObjects.Add(new scene::OneSubObject);
+    ui::BuildMainInterface();
+    ui::BaseWidget* materials = ui::MaterialsListPanel();
+    ASSERT_TRUE(materials);
+    ASSERT_TRUE(ui::SubObjectsListPanel());
+    EXPECT_EQ(ui::PanelByNumber(4), materials);
+    EXPECT_EQ(ui::PanelByNumber(5), ui::SubObjectsListPanel());
+    auto shown = [](ui::BaseWidget* panel) {
+        for (ui::BaseWidget* w = panel; w; w = w->GetParentWidget())
+            if (!w->IsVisible()) return false;
+        return true;
+    };
+    EXPECT_FALSE(shown(materials));
+    ui::ShowPanelByNumber(4);
+    EXPECT_TRUE(shown(materials));
+    // The class panel shows the material's row with its delete button.
+    EXPECT_TRUE(materials->FindChild("$OneMaterial::&OneMaterial::DeleteElm", true));
+
+    testing_support::ModalAnswers answers({2});
+    S().Materials[0]->DeleteElm();
+    EXPECT_EQ(S().Materials.NValues, 1);
+    EXPECT_EQ(ui::MaterialsListPanel(), materials);
+    answers.answers = {1};
+    S().Materials[0]->DeleteElm();
+    EXPECT_EQ(S().Materials.NValues, 0);
+    ASSERT_TRUE(ui::MaterialsListPanel());
+    EXPECT_FALSE(ui::MaterialsListPanel()->Dead);
+}
+
 }  // namespace
+
+std::vector<int> LayerOrder() {
+    std::vector<int> ids;
+    for (int i = 0; i < S().Layers.NValues; ++i) ids.push_back(S().Layers[i]->LayerID);
+    return ids;
+}
+
+TEST_F(LayerPanels, AltOnAnEyeShowsOneLayerAloneAndTheNextBringsTheOthersBack) {
+    MakeLayers(5);  // ids 0 .. 4, all shown
+    ui::LayerSoloSet().clear();
+    auto shown = [] {
+        std::vector<int> ids;
+        for (int i = 0; i < S().Layers.NValues; ++i)
+            if (S().Layers[i]->Visible) ids.push_back(S().Layers[i]->LayerID);
+        return ids;
+    };
+    ASSERT_EQ(shown(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(ui::FlipLayerVisibility(3, true));
+    EXPECT_EQ(shown(), (std::vector<int>{0, 3}));
+    // The second Alt+click, on another eye, shows the remembered ones and it.
+    ui::FlipLayerVisibility(2, true);
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(ui::LayerSoloSet().empty());
+    // Each click is one undo step.
+    const int steps = scene::UndoStore().cursor;
+    ui::FlipLayerVisibility(2, false);
+    EXPECT_EQ(shown(), (std::vector<int>{0, 1, 3, 4}));
+    EXPECT_EQ(scene::UndoStore().cursor, steps + 1);
+    scene::UndoStore() = scene::UndoStoreState{};
+    EXPECT_FALSE(ui::FlipLayerVisibility(77, false));
+}
+
+TEST_F(LayerPanels, ADroppedRowMovesItsLayerByTheHalfOfTheTargetRow) {
+    struct Case {
+        const char* what;
+        int from, to;
+        bool upper, alt, moved;
+        std::vector<int> order;  // from the bottom
+    };
+    const Case cases[] = {
+        {"upper half: above", 4, 1, true, false, true, {0, 1, 4, 2, 3}},
+        {"lower half: below", 4, 1, false, false, true, {0, 4, 1, 2, 3}},
+        {"layer 0 without UV sets: above", 3, 0, false, false, true, {0, 3, 1, 2, 4}},
+        {"on itself: nothing", 2, 2, true, false, false, {0, 1, 2, 3, 4}},
+        {"not on a row: nothing", 2, -1, true, false, false, {0, 1, 2, 3, 4}},
+        {"with Alt a copy moves", 1, 3, true, true, true, {0, 1, 2, 3, 5, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        S().Clear(false);
+        MakeLayers(5);
+        EXPECT_EQ(ui::DropLayerOnRow(c.from, c.to, c.upper, c.alt), c.moved);
+        EXPECT_EQ(LayerOrder(), c.order);
+        EXPECT_EQ(S().CurrentLayerId, c.alt ? 5 : c.from);
+    }
+}
+
+namespace {
+
+// "+" and "-" are the pen depth's hot keys too: over the texture editor's
+// view they zoom the view, elsewhere they stay the hot keys'.
+TEST_F(LayerPanels, TheZoomKeysOverTheTextureEditorAreItsOwn) {
+    MakePerPixel();
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    ASSERT_NE(ui::TextureEditorPanel(), nullptr);
+    ui::TextureEditorView& view = ui::TextureEditor();
+    ASSERT_GT(view.Rect[2], 0);
+    const float zoom = view.Zoom;
+    ui::Input().MouseX = int(view.Rect[0] + view.Rect[2] / 2);
+    ui::Input().MouseY = int(view.Rect[1] + view.Rect[3] / 2);
+    for (const auto& [key, factor] : std::vector<std::pair<int, float>>{{189, 1.1f}, {109, 1.1f}, {187, 1 / 1.1f}, {107, 1 / 1.1f}}) {
+        view.Zoom = zoom;
+        EXPECT_TRUE(Send(ui::kEventKeyDown, uint32_t(key))) << key;
+        EXPECT_NEAR(view.Zoom, zoom * factor, zoom * 1e-4f) << key;
+    }
+    view.Zoom = zoom;
+    ui::Input().MouseX = int(view.Rect[0]) - 20;  // beside the view
+    Send(ui::kEventKeyDown, 189);
+    EXPECT_EQ(view.Zoom, zoom);
+    ui::Input().MouseX = ui::Input().MouseY = 0;
+}
+
+// A point pick waiting for the next press (an object a tool places) takes
+// the model point under the pointer when the press falls on the texture
+// editor's view; no stroke and no pan start.
+TEST_F(LayerPanels, AWaitingPointPickTakesAPressOnTheTextureEditor) {
+    MakePerPixel();
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    ui::TextureEditorView& view = ui::TextureEditor();
+    ASSERT_GT(view.Rect[2], 0);
+    paint::PendingPointPick pick;
+    paint::SetPendingPointPick(&pick);
+    scene::SurfacePick& hit = S().PenHit;
+    hit.Hit = hit.TextureHit = 1;
+    hit.Point = comms::cVec3(1, 2, 3);
+    MoveTo(view.Rect[0] + view.Rect[2] / 2, view.Rect[1] + view.Rect[3] / 2);
+    EXPECT_TRUE(Send(ui::kEventLeftDown));
+    EXPECT_TRUE(pick.done);
+    EXPECT_EQ(pick.point[0], 1);
+    EXPECT_EQ(pick.point[2], 3);
+    EXPECT_EQ(paint::GetPendingPointPick(), nullptr);
+    EXPECT_FALSE(view.Navigating);
+    Send(ui::kEventLeftUp);
+    hit = scene::SurfacePick{};
+}
+
+// The view draws the tool's own overlay over itself (the frame step then
+// leaves its call out), and the pen ring shows the pen's reach in texels: a
+// texel is 1 / zoom view pixels.
+TEST_F(LayerPanels, TheTextureEditorDrawsTheToolsOverlayAndThePenInTexels) {
+    static paint_testing::FakeTool* tool = [] {
+        auto* t = new paint_testing::FakeTool;  // tools live for the run
+        t->listed = false;
+        paint::RegisterTool(t, "TEXVIEW_OVERLAY_TEST");
+        return t;
+    }();
+    MakePerPixel();
+    MakeLayers(1);
+    ui::OpenTextureEditor(0);
+    BaseWidget* view = Find(ui::TextureEditorPanel(), "TextureEditorPicture");
+    ASSERT_NE(view, nullptr);
+    tool->active = true;
+    paint_testing::Log().clear();
+    ui::SetCurrentWidget(view);
+    ui::DrawTextureEditorView();
+    ui::RestoreCurrentWidget();
+    tool->active = false;
+    EXPECT_EQ(paint_testing::Log(), std::vector<std::string>{"TEXVIEW_OVERLAY_TEST.overlay"});
+    EXPECT_TRUE(ui::TextureViewDrewOverlay());
+    ui::ClearTextureViewOverlay();
+    for (float zoom : {0.5f, 2.0f, 4.0f}) {
+        ui::TextureEditor().Zoom = zoom;
+        const ui::TextureEditorCursorSpace space = ui::TextureEditorCursor();
+        EXPECT_EQ(space.Zoom[0], zoom);
+        EXPECT_EQ(space.Zoom[1], zoom);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A tool that moves vertices while its switch is on. The registry keeps its
+// tools for the run.
+struct VertexMovingTool : paint::BasicTool {
+    bool on = false;
+    bool IsActive() override { return on; }
+    bool EditsVertices() override { return true; }
+};
+
+VertexMovingTool& MovingTool() {
+    static VertexMovingTool* tool = [] {
+        auto* t = new VertexMovingTool;
+        paint::RegisterTool(t, "LayerWarningTestTool");
+        return t;
+    }();
+    return *tool;
+}
+
+TEST_F(LayerPanels, ALayerChosenUnderAVertexToolWarnsUntilTheWarningIsSwitchedOff) {
+    MakeLayers(3);  // ids 0 .. 2, layer 2 current
+    VertexMovingTool& tool = MovingTool();
+    const bool savedWarning = ui::opt::CurrentLayerWarning;
+    ui::opt::CurrentLayerWarning = true;
+    testing_support::ModalAnswers answers({1, 2});
+
+    // A tool that keeps vertices: no word.
+    ui::SelectLayer(1);
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(S().CurrentLayerId, 1);
+
+    tool.on = true;
+    ASSERT_EQ(paint::GetActiveTool(), &tool);
+    ui::SelectLayer(1);  // the current one again: nothing changes, nothing said
+    EXPECT_TRUE(answers.asked.empty());
+    ui::SelectLayer(2);  // "Ok": the warning stays on
+    ui::SelectLayer(1);  // "DontShowAgain": off from now on
+    ui::SelectLayer(2);
+    tool.on = false;
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"CURR_LAYER_WARN|WARNING", "CURR_LAYER_WARN|WARNING"}));
+    ASSERT_FALSE(answers.buttons.empty());
+    EXPECT_EQ(answers.buttons[0].size(), 2u) << "Ok and DontShowAgain";
+    EXPECT_FALSE(ui::opt::CurrentLayerWarning);
+    EXPECT_EQ(S().CurrentLayerId, 2) << "the layer changes whatever the answer";
+    ui::opt::CurrentLayerWarning = savedWarning;
+}
+
+}  // namespace
+
+// The pointer over a layer panel's widget deletes the current layer; over
+// any other widget nothing.
+TEST_F(LayerPanels, DeleteHoveredLayerActsOnlyOverALayerWidget) {
+    MakeLayers(3);
+    Frames(1);
+    ASSERT_NE(ui::LayersDock(), nullptr);
+    BaseWidget* list = Find(ui::LayersDock(), "LayerList");
+    ASSERT_NE(list, nullptr);
+    auto hover = [](BaseWidget* w, bool on) {
+        for (; w; w = w->GetParentWidget())
+            w->State = on ? uint8_t(w->State | ui::kStateHovered) : uint8_t(w->State & ~ui::kStateHovered);
+    };
+    const int before = S().Layers.Count();
+    ui::DeleteHoveredLayer();  // nothing hovered
+    EXPECT_EQ(S().Layers.Count(), before);
+    hover(list, true);
+    ui::DeleteHoveredLayer();
+    EXPECT_EQ(S().Layers.Count(), before - 1);
+    hover(list, false);
+    BaseWidget* bar = ui::MenuBarWidget();
+    ASSERT_NE(bar, nullptr);
+    hover(bar, true);
+    ui::DeleteHoveredLayer();
+    EXPECT_EQ(S().Layers.Count(), before - 1);
+    hover(bar, false);
+}
+
+// A room's page, laid out when the room is entered, hides the windows it
+// does not list (the layer docks after an import among them): the docks come
+// back in a room that showed them, not in one that did not or where the
+// person closed them.
+TEST_F(LayerPanels, TheDocksComeBackInTheRoomThatShowedThem) {
+    MakeLayers(2);
+    Frames(4);
+    BaseWidget* layers = ui::LayersDock();
+    ASSERT_NE(layers, nullptr);
+    auto window = [&] {
+        BaseWidget* w = layers;
+        while (w->GetParentWidget() && w->GetWidgetTypeId() != ui::kTypeDockableHeader) w = w->GetParentWidget();
+        return w;
+    };
+    auto shown = [&] {
+        for (const BaseWidget* w = layers; w; w = w->GetParentWidget())
+            if (!w->IsVisible()) return false;
+        return true;
+    };
+    auto hide = [&] { window()->State &= uint8_t(~ui::kStateVisible); };
+    ASSERT_TRUE(shown());
+    // Another room whose page leaves them out.
+    ui::SetCurrentRoomIndex(1);
+    hide();
+    Frames(6);
+    EXPECT_FALSE(shown());
+    // Back: the page hides them again, the room had them.
+    ui::SetCurrentRoomIndex(0);
+    hide();
+    Frames(6);
+    EXPECT_TRUE(shown());
+    // Closed here by the person: they stay closed after a round trip.
+    hide();
+    Frames(6);
+    ui::SetCurrentRoomIndex(1);
+    Frames(6);
+    ui::SetCurrentRoomIndex(0);
+    hide();
+    Frames(6);
+    EXPECT_FALSE(shown());
+}

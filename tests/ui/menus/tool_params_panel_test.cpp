@@ -10,6 +10,7 @@
 #include "ui/kit/docking.h"
 #include "ui/menus/main_interface.h"
 #include "ui/menus/panels.h"
+#include "ui/menus/tool_params_panel.h"
 #include "ui/options/draw2d.h"
 #include "voxel/settings/render_params.h"
 
@@ -91,6 +92,28 @@ TEST_F(ToolParamsPanel, TheRoomsPanelShowsTheRecordUnderTheCallersCaption) {
         if (c && !c->Dead)
             for (BaseWidget* p : c->Children) panels += p && !p->Dead && p->Name == "TOOL_PARAM5";
     EXPECT_EQ(panels, 1);
+
+    // The same key over frames keeps the content; a counted change of the
+    // tool throws it away like another mode.
+    BaseWidget* live = nullptr;
+    for (BaseWidget* c : main_->Children)
+        if (c && !c->Dead)
+            for (BaseWidget* p : c->Children)
+                if (p && !p->Dead && p->Name == "TOOL_PARAM5") live = p;
+    ASSERT_TRUE(live && !live->Children.empty());
+    content = live->Children.back();
+    for (int frame = 0; frame < 3; ++frame) {
+        SetCurrentWidget(content);
+        content->SendEvent(kEventPaint);
+        RestoreCurrentWidget();
+    }
+    EXPECT_FALSE(content->Dead);
+    ToolParamsLayoutCount(tool_) = 1;
+    SetCurrentWidget(content);
+    content->SendEvent(kEventPaint);
+    RestoreCurrentWidget();
+    EXPECT_TRUE(content->Dead);
+    ToolParamsLayoutCount(tool_) = 0;
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "ui/menus/pen_operation.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/text_widgets.h"
+#include "ui/kit/localized_text.h"
+#include "voxel/settings/extension.h"
+#include "voxel/tool/voxel_tool.h"
 
 namespace {
 
@@ -313,6 +316,62 @@ TEST_F(ToolsPanel, CustomizingChecksTheListedModesAndAHiddenModeMovesAside) {
     // The rows close up over it.
     EXPECT_EQ(Find("*GroupB")->Y, Find(ModeEntryName(kListRoom, "MODE_A1"))->Y + 18);
     UnhideItem("MODE_A2");
+}
+
+}  // namespace
+
+namespace {
+
+// A voxel extension listed under a mode name of the grouped tool.
+class ModeA2Brush : public voxel::VoxelExtension {
+    QUIL_REFLECTED(ModeA2Brush)
+    const char* GetName() override { return "MODE_A2"; }
+    bool IsBetaTool() override { return false; }
+};
+
+QUIL_MEMBERS(ModeA2Brush)
+QUIL_MEMBERS_END
+
+std::vector<std::string> Captions(const BaseWidget* menu) {
+    std::vector<std::string> out;
+    for (const BaseWidget* c : menu->Children)
+        if (!c->Dead)
+            if (auto* t = dynamic_cast<const TextWidget*>(c)) out.push_back(t->Text);
+    return out;
+}
+
+// A mode backed by a voxel extension offers its copy commands on a right
+// click, filled as the menu opens: a copy of its own has a name and can also
+// be renamed and removed. Other modes have no such menu.
+TEST_F(ToolsPanel, AModeWithAToolCopyGetsItsCopyMenu) {
+    auto* brush = new ModeA2Brush;
+    voxel::RegisterVoxelExtension(brush);
+    Build(kListRoom);
+    BaseWidget* a1 = Find(ModeEntryName(kListRoom, "MODE_A1"));
+    BaseWidget* a2 = Find(ModeEntryName(kListRoom, "MODE_A2"));
+    ASSERT_TRUE(a1 && a2);
+    EXPECT_EQ(a1->FindChild("PROPPANEL", false), nullptr);
+    BaseWidget* menu = a2->FindChild("PROPPANEL", false);
+    ASSERT_NE(menu, nullptr);
+    MoveTo(20, 40);
+    a2->SendEvent(kEventRightUp);
+    EXPECT_TRUE(menu->IsVisible());
+    EXPECT_EQ(Captions(menu), std::vector<std::string>{GetLocalizedText("DuplicateTool")});
+
+    voxel::SetVoxelExtensionNameString(brush, "MODE_A2");  // a copy of the user's own under that name
+    menu->State &= uint8_t(~kStateVisible);
+    a2->SendEvent(kEventRightUp);
+    DestroyDeadWidgets();
+    EXPECT_EQ(Captions(menu), (std::vector<std::string>{GetLocalizedText("DuplicateTool"),
+                                                        GetLocalizedText("RenameTool"),
+                                                        GetLocalizedText("RemoveTool")}));
+    float top = 1e9f;
+    for (const BaseWidget* c : menu->Children) top = std::min(top, c->Y);
+    EXPECT_LT(top, 10) << "the rows of the earlier opening left their place empty";
+
+    for (int i = voxel::VoxelExtensionCount(); i-- > 0;)
+        if (voxel::VoxelExtensionAt(i) == brush) voxel::VoxelExtensionList.RemoveMember(i);
+    voxel::InvalidateModeLists();
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
     ClassRecord* r = Record();
     EXPECT_EQ(CountInSection(ui::kSectionAux), 45);
     EXPECT_EQ(CountInSection(ui::kSectionTheme), 46);
-    EXPECT_EQ(r->MemberCount(), 45 + 46 + 126 + 2);  // and "WPos", "HotKeys"
+    EXPECT_EQ(r->MemberCount(), 45 + 46 + 126 + 3);  // and "WPos", "HotKeys", "Navi"
     // Runs: Auxiliary, then Theme, then Main.
     EXPECT_STREQ(r->Member(0)->name, "ExtrudeMaskBothSides");
     EXPECT_STREQ(r->Member(36)->name, "ItemtestPath");
@@ -98,6 +98,7 @@ TEST(AppOptionsTable, SectionCountsAndRuns) {
         if (name == "ToolPresets") expected = ui::kSectionToolPresets;
         if (name == "HotKeys") expected = ui::kSectionHotKeys;
         if (name == "WPos") expected = ui::kSectionWindows;
+        if (name == "Navi") expected = ui::kSectionNavigation;
         EXPECT_EQ(r->Member(i)->mask, expected) << r->Member(i)->name;
     }
     // The saved points are record fields; the second eight are no members.

@@ -21,6 +21,7 @@
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget.h"
 #include "tests/comms/render/recording_renderer.h"
+#include "ui/kit/widget_tree.h"
 #include "ui/menus/interface.h"
 
 namespace {
@@ -87,6 +88,24 @@ TEST_F(Draw2D, QueuedCornersAndCoordinates) {
     }
     EXPECT_EQ((std::vector<float>{u0, v0, u1, v1}), (std::vector<float>{0.25f, 0.5f, 0.75f, 0.75f}));
     comms::RenderSystem::FlushAll();
+}
+
+// The widget kit's clip rectangles count y down from the window's top; the
+// scissor they become counts it up from the bottom (screen 400 x 200), as
+// the 2D drawing's own scissor does. Unflipped, a clipping panel in the
+// upper half of the window drew none of its children.
+TEST_F(Draw2D, TheKitsClipRectangleBecomesAScissorFromTheBottom) {
+    ui::SetClipRect({10, 20, 100, 50});
+    const comms::cBounds2 kit = comms::cRender::GetScissorRect();
+    ui::SetScissorRect(10, 20, 100, 50);
+    const comms::cBounds2 own = comms::cRender::GetScissorRect();
+    for (const comms::cBounds2* r : {&kit, &own}) {
+        EXPECT_FLOAT_EQ(r->x0, 10);
+        EXPECT_FLOAT_EQ(r->y0, 130);
+        EXPECT_FLOAT_EQ(r->x1, 110);
+        EXPECT_FLOAT_EQ(r->y1, 180);
+    }
+    EXPECT_FLOAT_EQ(ui::GetClipRect().y, 20);  // the kit keeps its own form
 }
 
 TEST_F(Draw2D, CircleSegmentsAndTheOpenGLOutline) {

@@ -110,11 +110,7 @@ TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
     std::vector<std::string> aux = ChildNames(Path("Options_Aux.xml"));
     ASSERT_EQ(aux.size(), 45u);
     EXPECT_EQ(aux.back(), "Points[7]");
-    // The sections whose members are not registered yet still get their file.
-    for (const char* f : {"Options_Navigation.xml"}) {
-        EXPECT_TRUE(PathExists(Path(f))) << f;
-        EXPECT_TRUE(ChildNames(Path(f)).empty()) << f;
-    }
+    EXPECT_EQ(ChildNames(Path("Options_Navigation.xml")), (std::vector<std::string>{"Navi"}));
     EXPECT_EQ(ChildNames(Path("Options_Hotkeys.xml")), (std::vector<std::string>{"HotKeys"}));
     EXPECT_EQ(ChildNames(Path("Options_Windows.xml")), (std::vector<std::string>{"WPos"}));
     for (const std::string& n : main) EXPECT_NE(n, "ControlsIn3D");

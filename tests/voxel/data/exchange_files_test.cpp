@@ -14,6 +14,7 @@
 #include "comms/io/image_codecs.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "paint/pens/model_stamps.h"
 #include "scene/model/paint_scene.h"
 #include "tests/support/temp_files.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -22,7 +23,9 @@
 #include "voxel/data/volume_ops.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/tool/merge_files.h"
+#include "voxel/data/voxel_export.h"
 #include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/frame_input.h"
 #include "voxel/tool/tool_keys.h"
 #include "voxel/tool/tool_services.h"
 
@@ -122,7 +125,7 @@ protected:
         std::fclose(f);
         savedScale = scene::AppScene.DisplayScale;
         savedShift = scene::AppScene.ModelShift;
-        GetVoxelTool().CHandler.matrix = comms::cMat4::Identity;
+        GetVoxelTool().CHandler.CP.placement[3] = comms::cMat4::Identity;
     }
     void TearDown() override {
         FreePlacementMesh();
@@ -161,7 +164,7 @@ TEST_F(MergeLoad, ModelsBecomeTheMergeObjectInTheScenesUnits) {
     }
     // A placement that already shows the scene's scale and shift is left
     // as it is.
-    comms::cMat4& P = GetVoxelTool().CHandler.matrix;
+    comms::cMat4& P = GetVoxelTool().CHandler.CP.placement[3];
     P = comms::cMat4::UniformScaling(2.0f);
     P.At(3, 0) = -1.0f;  // the origin goes to -shift x scale
     ASSERT_TRUE(MergeMeshFile(path.c_str(), false));
@@ -175,6 +178,48 @@ TEST_F(MergeLoad, ModelsBecomeTheMergeObjectInTheScenesUnits) {
     EXPECT_EQ(CurrentMergeObject(), nullptr);
 }
 
+
+// A model clicked in the "Models" dock is taken by the next frame as the
+// merge object, once; in the primitives mode it is the primitive's model and
+// no merge object is opened.
+TEST_F(MergeLoad, AModelClickedInTheModelsDockIsTakenOnce) {
+    const int savedMode = CurrentVoxMode;
+    paint::ModelsFolder& objects = paint::ObjectStampLibrary();
+    for (const int mode : {31, 38}) {
+        DeleteMergeObject();
+        CurrentVoxMode = mode;
+        objects.PickedItem.Set(path.c_str());
+        TakeBrowserResults(GetVoxelTool());
+        EXPECT_EQ(MergeObjectLoaded(), mode == 31) << mode;
+        EXPECT_STREQ(objects.PickedItem.c_str() ? objects.PickedItem.c_str() : "", "") << mode;
+    }
+    CurrentVoxMode = 31;
+    DeleteMergeObject();
+    TakeBrowserResults(GetVoxelTool());  // nothing picked since
+    EXPECT_FALSE(MergeObjectLoaded());
+    CurrentVoxMode = savedMode;
+}
+
+// A layer without surface dragged onto a model dock makes no model: no file
+// and no library item.
+using LayerModels = testing::VoxelScene;
+
+TEST_F(LayerModels, AnEmptyLayerMakesNoModel) {
+    const std::string folder = testing_support::MakeTempDir("quil_stamps_");
+    paint::ModelsFolder& objects = paint::ObjectStampLibrary();
+    const std::string savedBase = objects.BasePath.c_str() ? objects.BasePath.c_str() : "";
+    objects.BasePath.Set((folder + "/").c_str());
+    objects.ScanFolders();
+    objects.Load(0);
+    VoxTreeBranch* layer = AddBranch(&VoxLayerTree, NewVolume());
+    layer->Name.Set("Rock");
+    EXPECT_FALSE(ExportLayerToModelLibrary(layer, 0));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Rock.obj"));
+    EXPECT_EQ(objects.Items.Count(), 0);
+    objects.ClearItems();
+    objects.BasePath.Set(savedBase.c_str());
+    testing_support::RemoveTree(folder);
+}
 
 using VolumeDiagnostics = testing::VoxelScene;
 

@@ -1,17 +1,19 @@
 // Layer booleans: the sample path through the voxeliser, the surface path
 // through the mesh boolean, the undo of a split and the additive fill; and
 // the reshaping of a volume from its surface (extrusion, closed cavities,
-// axial copies).
+// axial copies) and its resampling to a triangle count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "scene/file/undo_store.h"
 #include "tests/support/recording_hooks.h"
+#include "tests/voxel/box_surface.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
@@ -248,6 +250,101 @@ TEST_F(VolumeBooleans, SurfaceModeThroughAMeshKeepsTheShape) {
     EXPECT_TRUE(b->volume->surfaceMode);
     EXPECT_GT(ratio, 0);
     EXPECT_NEAR(world(b->volume), before, before * 0.02);
+}
+
+TEST_F(VolumeBooleans, ResamplingToATriangleCount) {
+    auto triangles = [](VolumeObject* v) {
+        Polygonise(v);
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) n += c->mesh->indices.Count() / 3;
+        });
+        return n;
+    };
+    // A volume without cell meshes gives 1 and leaves the target alone.
+    VoxTreeBranch* none = VoxLayerTree.AddChildVolume(cMat4::Identity, "Empty");
+    VoxTreeBranch* kept = BallLayer(cVec3(40, 0, 0), 6, "Kept");
+    const auto before = Samples(kept->volume);
+    EXPECT_EQ(VolumeObject::ResampleToTriangleCount(none->volume, 5000, kept->volume, true, 0), 1.0f);
+    EXPECT_EQ(Samples(kept->volume), before);
+
+    // A unit cube has projected areas 2 on each plane: A = 12, and 1200
+    // triangles ask for d = 10.
+    {
+        VolumeObject cube;
+        VoxelCell* cell = cube.GetCell(0, 0, 0, true);
+        cell->EnsureMesh();
+        CellMesh* m = cell->mesh;
+        testing::BoxSurface(
+            cVec3(2, 2, 2), cVec3(3, 3, 3), 1,
+            [&](cVec3 p) {
+                m->vertices.Add(CellVertex{{p.x, p.y, p.z}, {0, 0, 0}, kNoLatticeEdge, 0});
+                return m->vertices.Count() - 1;
+            },
+            [&](int a, int b, int c) {
+                for (int k : {a, b, c}) m->indices.Add(uint16_t(k));
+            });
+        VolumeObject target;
+        EXPECT_NEAR(VolumeObject::ResampleToTriangleCount(&cube, 1200, &target, false, 0), 10.0f, 1e-4f);
+        // The cube spans 20..30 in the target's lattice.
+        EXPECT_GE(target.SampleTrilinear(25, 25, 25, false), 32768.0f);
+        EXPECT_LT(target.SampleTrilinear(15, 25, 25, false), 32768.0f);
+    }
+
+    // A ball rebuilt in place for a count well above its own: the count is
+    // met within a factor, the shape stays where it was in the world, and
+    // one undo puts the old lattice back.
+    VoxTreeBranch* ball = BallLayer(cVec3(0, 0, 0), 10, "Ball");
+    VolumeObject* v = ball->volume;
+    const int own = triangles(v);
+    const int wanted = 20000;
+    ASSERT_LT(own * 4, wanted);
+    const float d = VolumeObject::ResampleToTriangleCount(v, wanted, v, true, 0);
+    EXPECT_GT(d, 1.5f);
+    EXPECT_NEAR(MatrixScale(v->volumeToWorld), 1.0f / d, 1e-3f);
+    EXPECT_NEAR(MatrixScale(ball->transform), 1.0f / d, 1e-3f);
+    const int got = triangles(v);
+    EXPECT_GT(got, wanted / 2);
+    EXPECT_LT(got, wanted * 2);
+    auto solidInWorld = [&](cVec3 p) {
+        v->WorldToVolume(p);
+        return Solid(v, p);
+    };
+    EXPECT_TRUE(solidInWorld(cVec3(0, 0, 0)));
+    EXPECT_TRUE(solidInWorld(cVec3(8.5f, 0, 0)));
+    EXPECT_FALSE(solidInWorld(cVec3(11.5f, 0, 0)));
+    EXPECT_FALSE(v->surfaceMode);
+    scene::UndoStep();
+    VolumeObject* back = VoxLayerTree.ChildObjects[VoxLayerTree.ChildObjects.Count() - 1]->volume;
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(MatrixScale(back->volumeToWorld), 1.0f, 1e-4f);
+    EXPECT_TRUE(Solid(back, cVec3(8.5f, 0, 0)));
+    EXPECT_FALSE(Solid(back, cVec3(11.5f, 0, 0)));
+}
+
+TEST_F(VolumeBooleans, SurfacePathUndoesInOneStep) {
+    VoxTreeBranch* t = BallLayer(cVec3(0, 0, 0), 12, "T");
+    VoxTreeBranch* s = BallLayer(cVec3(10, 0, 0), 8, "S");
+    t->volume->surfaceMode = 1;
+    const double whole = Enclosed(t->volume);
+    ASSERT_TRUE(s->SubtractFrom(t));
+    ASSERT_LT(Enclosed(t->volume), whole * 0.95);
+    scene::UndoStep();
+    VolumeObject* back = nullptr;
+    for (int i = 0; i < VoxLayerTree.ChildObjects.Count(); ++i)
+        if (std::string(VoxLayerTree.ChildObjects[i]->Name.c_str()) == "T") back = VoxLayerTree.ChildObjects[i]->volume;
+    ASSERT_TRUE(back);
+    EXPECT_NEAR(Enclosed(back), whole, whole * 1e-4);
+}
+
+TEST_F(VolumeBooleans, DecimateOfASurfaceUndoesInOneStep) {
+    VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 12, "B");
+    b->volume->surfaceMode = 1;
+    const double whole = Enclosed(b->volume);
+    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(true, nullptr));
+    scene::UndoStep();
+    ASSERT_TRUE(VoxLayerTree.ChildObjects[0]->volume);
+    EXPECT_NEAR(Enclosed(VoxLayerTree.ChildObjects[0]->volume), whole, whole * 1e-4);
 }
 
 }  // namespace

@@ -219,31 +219,25 @@ TEST_F(Shapes, TheBoxButtonsAndPanelMasks) {
     EXPECT_EQ(box.GetMemberMask(), 0x81);
     box.CP.frozenFrame = 1;
     EXPECT_EQ(box.GetMemberMask(), 0x53);
-    box.compact = 1;
+    box.TransformOnly = true;
     EXPECT_EQ(box.GetMemberMask(), 8);
     // In the frozen-frame mode a transform goes to the placement matrices.
-    box.compact = 0;
+    box.TransformOnly = false;
     box.ApplyTransform(cMat4::TranslationXYZ(1, 2, 3));
     EXPECT_FLOAT_EQ(box.CP.placement[3].m[13], 2);
     EXPECT_EQ(box.CP.Pos, cVec3(0, 0, 0));
 }
 
-TEST_F(Shapes, TheBoxHandlesOwnFieldsAndItsTurnedBoxSurviveAnXmlRoundTrip) {
+TEST_F(Shapes, TheTurnedBoxSurvivesAnXmlRoundTrip) {
     CubPrim box;
-    box.position = cVec3(7, 8, 9);
-    box.matrix = cMat4::TranslationXYZ(1, 2, 3);
     box.CP.SetBox(cVec3(1, 2, 3), cVec3(0, 1, 0), cVec3(-1, 0, 0), cVec3(0, 0, 1), 11, 12, 13);
     _str text;
     box.SaveXmlToString(&text);
     CubPrim back;
-    back.position = box.position;
-    back.matrix = box.matrix;
     back.LoadXmlFromString(&text);
     EXPECT_EQ(back.CP.Pos, cVec3(1, 2, 3));
     EXPECT_EQ(back.CP.AxisX, cVec3(0, 1, 0));
     EXPECT_FLOAT_EQ(back.CP.SideC, 13);
-    EXPECT_EQ(back.position, cVec3(7, 8, 9));
-    EXPECT_FLOAT_EQ(back.matrix.m[14], 3);
 }
 
 TEST_F(Shapes, TheEllipsoidPreviewFollowsTheVolumeScaleOnly) {
@@ -275,6 +269,8 @@ TEST_F(Shapes, TheBoxDialogResetsItsAxesWithoutAnUndoStep) {
     box.ResetAxisOnly();
     EXPECT_EQ(box.CP.AxisX, cVec3(1, 0, 0));
     EXPECT_EQ(scene::UndoStore().cursor, steps);
+    box.TransformOnly = true;  // as the retopology tool shows it
+    box.GetMemberMask();
     EXPECT_NE(box.GetMemberEntryByName("CloseDialog"), nullptr);
     EXPECT_EQ(box.GetMemberEntryByName("ResetSize"), nullptr);
 }

@@ -119,9 +119,13 @@ TEST_F(ClayStroke, BuildClayRaisesTheSurfaceAndUndoPutsItBack) {
     // (No paint-room stroke is open, so the dabs are not snapped onto the
     // shown scene, which this test does not draw.)
     app::PaintRoom().strokeActive = false;
+    // No tablet pressure in this test: the depth follows the slider alone.
+    const bool depthByPressure = paint::AllowDepthVariation;
+    paint::AllowDepthVariation = false;
     app::SetHeldLeftButton(true);
     GetVoxelTool().ProcessInput();
     app::SetHeldLeftButton(false);
+    paint::AllowDepthVariation = depthByPressure;
     EXPECT_GT(paint::DabList.Dabs.Count(), 0);
     stroke = kept;
 

@@ -19,8 +19,9 @@ class GizmoCommands : public SurfaceScene {
 protected:
     void TearDown() override {
         BoxCommands = BoxHandleCommands();
-        GetVoxelTool().CHandler.matrix.SetIdentity();
-        GetVoxelTool().CHandler.position = {0, 0, 0};
+        GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
+        CubePlacer& box = GetVoxelTool().CHandler.CP;
+        box.SetBox({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 50, 50, 50);
         VisibleInstances.Free();
         SurfaceScene::TearDown();
     }
@@ -49,24 +50,27 @@ TEST_F(GizmoCommands, PrincipalAxesOfABoxAreItsAxes) {
     VolumeObject* v = NewSurfaceVolume();
     Box(*v, {5, 2, 1});
     CubPrim& handle = GetVoxelTool().CHandler;
-    handle.position = {3, 3, 3};
+    handle.CP.Pos = {3, 3, 3};
     BoxCommands.pivot = 4;
     RunPivotCommand(*v, handle);
     EXPECT_EQ(BoxCommands.pivot, 0);
     EXPECT_TRUE(BoxCommands.placed);
     // The smallest moment lies along the longest side (the diagonals that
     // split the faces tilt the axes a little).
-    EXPECT_NEAR(std::fabs(handle.matrix[0]), 1, 5e-3);
-    EXPECT_NEAR(std::fabs(handle.matrix[5]), 1, 5e-3);
-    EXPECT_NEAR(std::fabs(handle.matrix[10]), 1, 5e-3);
-    EXPECT_FLOAT_EQ(handle.position.x, 3);  // the pivot stays
+    EXPECT_NEAR(std::fabs(handle.CP.placement[3][0]), 1, 5e-3);
+    EXPECT_NEAR(std::fabs(handle.CP.placement[3][5]), 1, 5e-3);
+    EXPECT_NEAR(std::fabs(handle.CP.placement[3][10]), 1, 5e-3);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 3);  // the pivot stays
+    // The box itself turns with the transform it carries.
+    EXPECT_NEAR(std::fabs(handle.CP.AxisX.x), 1, 5e-3);
+    EXPECT_NEAR(std::fabs(handle.CP.AxisZ.z), 1, 5e-3);
     // A cube is symmetric, yet the scaled offsets still give three axes.
     VolumeObject* cube = NewSurfaceVolume();
     Box(*cube, {1, 1, 1});
     BoxCommands.pivot = 4;
     RunPivotCommand(*cube, handle);
     for (int r = 0; r < 3; ++r) {
-        const cVec3 a{handle.matrix[4 * r], handle.matrix[4 * r + 1], handle.matrix[4 * r + 2]};
+        const cVec3 a{handle.CP.placement[3][4 * r], handle.CP.placement[3][4 * r + 1], handle.CP.placement[3][4 * r + 2]};
         EXPECT_NEAR(a.Length(), 1, 1e-4) << r;
     }
 }
@@ -78,16 +82,16 @@ TEST_F(GizmoCommands, PivotAtTheVertexCentres) {
     CubPrim& handle = GetVoxelTool().CHandler;
     BoxCommands.pivot = 2;
     RunPivotCommand(*v, handle);
-    EXPECT_FLOAT_EQ(handle.position.x, 3);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 3);
     BoxCommands.pivot = 3;
     RunPivotCommand(*v, handle);
-    EXPECT_FLOAT_EQ(handle.position.x, 4);
-    EXPECT_FLOAT_EQ(handle.matrix[12], 4);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 4);
+    EXPECT_FLOAT_EQ(handle.CP.placement[3][12], 4);
     // Without vertices the pivot stays.
     VolumeObject* empty = NewSurfaceVolume();
     BoxCommands.pivot = 2;
     RunPivotCommand(*empty, handle);
-    EXPECT_FLOAT_EQ(handle.position.x, 4);
+    EXPECT_FLOAT_EQ(handle.CP.Pos.x, 4);
 }
 
 TEST_F(GizmoCommands, BranchMovesFollowTheGizmo) {

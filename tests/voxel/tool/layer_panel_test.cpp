@@ -9,6 +9,7 @@
 #include "tests/support/interface_font.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/class_panel.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/kit_services.h"
 #include "ui/kit/menus.h"
 #include "ui/options/option_values.h"
@@ -165,6 +166,69 @@ TEST_F(LayerPanel, PanelRowsOfABranchWithAndWithoutVolume) {
     EXPECT_EQ(roots, 2);  // the layer and the group
     EXPECT_EQ(decorated, 1);
     EXPECT_EQ(labelled, 1);
+}
+
+// A press on a layer's row makes its layer current (the row's command runs on
+// the branch the row shows), and a row dropped onto another row moves its
+// layer there; the dropped row itself, still under the pointer, takes no part.
+TEST_F(LayerPanel, RowsSelectTheirLayerAndDropOntoEachOther) {
+    VoxTreeBranch* a = Layer("Rock");
+    VoxTreeBranch* b = Layer("Moss");
+    CurrentVolume = b->volume;
+    ui::BaseWidget container;
+    ui::BuildClassPanel(&container, 300, &VoxLayerTree);
+    ui::BaseWidget *rock = nullptr, *moss = nullptr;
+    Walk(&container, [&](ui::BaseWidget* w) {
+        if (w->Name != "$VoxTreeBranch::Root") return;
+        const std::string text = static_cast<ui::TextWidget*>(w)->Text;
+        if (text == "Rock") rock = w;
+        if (text == "Moss") moss = w;
+    });
+    ASSERT_TRUE(rock && moss);
+    rock->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(CurrentVolume, a->volume);
+    EXPECT_EQ(CurrentVoxTreeBranch(), a);
+    // The current layer's row shows the highlight, the other row not.
+    rock->SendEvent(ui::kEventPaint);
+    moss->SendEvent(ui::kEventPaint);
+    EXPECT_TRUE(static_cast<ui::FrameWidget*>(rock)->Selected);
+    EXPECT_FALSE(static_cast<ui::FrameWidget*>(moss)->Selected);
+
+    // Moss dropped onto the upper half of Rock's row goes before it.
+    moss->ScreenY = rock->ScreenY = 100;
+    moss->Height = rock->Height = 20;
+    ui::Input().MouseY = 102;
+    ui::DroppedWidget() = moss;
+    EXPECT_FALSE(moss->SendEvent(ui::kEventDrop));
+    ASSERT_EQ(VoxLayerTree.ChildObjects[0], a);
+    EXPECT_TRUE(rock->SendEvent(ui::kEventDrop));
+    ui::DroppedWidget() = nullptr;
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 2);
+    EXPECT_EQ(VoxLayerTree.ChildObjects[0], b);
+    EXPECT_EQ(VoxLayerTree.ChildObjects[1], a);
+}
+
+// The panel's drag catcher keeps right presses for a drag: the row's menu
+// opens at the right release, placed on the row under the pointer.
+TEST_F(LayerPanel, TheRowMenuOpensAtTheRightRelease) {
+    VoxTreeBranch* a = Layer("Rock");
+    CurrentVolume = a->volume;
+    ui::BaseWidget container;
+    ui::BuildClassPanel(&container, 300, &VoxLayerTree);
+    ui::BaseWidget* row = nullptr;
+    Walk(&container, [&](ui::BaseWidget* w) {
+        if (w->Name == "$VoxTreeBranch::Root" && static_cast<ui::TextWidget*>(w)->Text == "Rock") row = w;
+    });
+    ASSERT_TRUE(row);
+    row->ScreenX = 40;
+    row->ScreenY = 120;
+    ASSERT_TRUE(row->SendEvent(ui::kEventRightUp));
+    auto* menu = dynamic_cast<ui::TextMenu*>(row->FindChild("$MENU_VoxBranch", false));
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->IsOpen());
+    EXPECT_EQ(menu->ScreenY, row->ScreenY);
+    EXPECT_GE(menu->ScreenX, row->ScreenX);
+    EXPECT_LE(menu->ScreenX, row->ScreenX + row->Width);
 }
 
 TEST_F(LayerPanel, BranchMenuOpensOnlyOnTheCurrentOwner) {

@@ -133,18 +133,22 @@ TEST_F(LayerTree, PanelHooks) {
     EXPECT_FALSE(b->IsMemberAction("Name", nullptr, nullptr));
     EXPECT_TRUE(b->IsMemberSpecial("Name"));
 
+    // A dragged row keeps its size while it follows the pointer and goes back
+    // to its place when the drag ends (it used to take an empty saved
+    // rectangle at the start and vanish).
     ui::BaseWidget row;
     row.X = 1, row.Y = 2, row.Width = 3, row.Height = 4;
     row.Flags = 0x01;
-    b->savedRect[0] = 10, b->savedRect[1] = 20, b->savedRect[2] = 30, b->savedRect[3] = 40;
     ui::SetCurrentWidget(&row);
     b->BeginMemberWidget(nullptr);
-    EXPECT_EQ(row.X, 10);
-    EXPECT_EQ(row.Height, 40);
+    EXPECT_EQ(row.Width, 3);
+    EXPECT_EQ(row.Height, 4);
     EXPECT_EQ(row.Flags, 0x09);
-    row.Width = 55;
+    row.X = 90, row.Y = 70, row.Width = 55;
     b->EndMemberWidget(nullptr);
-    EXPECT_EQ(b->savedRect[2], 55);
+    EXPECT_EQ(row.X, 1);
+    EXPECT_EQ(row.Y, 2);
+    EXPECT_EQ(row.Width, 3);
     EXPECT_EQ(row.Flags, 0x01);
     ui::RestoreCurrentWidget();
 }

@@ -1,8 +1,10 @@
 // Polygon meshes merged into volumes: the size question, "_negative"
-// sub-objects, symmetry copies, separate layers and the skin.
+// sub-objects, symmetry copies, separate layers and the skin; the layer
+// merges with their child layers.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "comms/io/polymesh.h"
 #include "paint/strokes/stroke_state.h"
@@ -226,6 +228,18 @@ TEST_F(MeshMerges, SeparateVolumesMakeAChildLayerPerSubObject) {
     EXPECT_TRUE(Inside(target->ChildObjects[1]->volume, 24, 6, 2));
     EXPECT_FALSE(Inside(target->ChildObjects[0]->volume, 26, 6, 6));
     EXPECT_EQ(CurrentVolume, v);
+
+    // With CutThroughVolumes the negative sub-object runs each layer's own
+    // merge: a layer elsewhere in the tree, placed apart, loses matter too.
+    VoxTreeBranch* other = VoxLayerTree.AddChildVolume(cMat4::TranslationXYZ(100, 0, 0), "Other");
+    comms::PolyMesh slab;
+    AddBox(slab, {-90, 0, 0}, {-60, 12, 12}, 0);
+    other->volume->MergeMesh(slab, cMat4::TranslationXYZ(100, 0, 0), 0, false, false, 0, -1);
+    ASSERT_TRUE(Inside(other->volume, -74, 6, 6));
+    CutThroughVolumes = true;
+    v->MergeMesh(mesh, cMat4::Identity, 0, false, true, 1, -1);
+    EXPECT_FALSE(Inside(other->volume, -74, 6, 6));
+    EXPECT_TRUE(Inside(other->volume, -85, 6, 6));
 }
 
 TEST_F(MeshMerges, SkinOfAnOpenSheetIsAClosedSlab) {
@@ -253,6 +267,115 @@ TEST_F(MeshMerges, SkinOfAnOpenSheetIsAClosedSlab) {
     EXPECT_EQ(e->MergeMesh(empty, cMat4::Identity, 0, false, false, 0, -1), 0);
     e->MergeMeshAsSkin(empty, cMat4::Identity, 0, 1, 1, false, 0, -1);
     EXPECT_EQ(e->cells.NodesInUse(), 0);
+}
+
+TEST_F(MeshMerges, LayerMergeTakesNegativeGroupsInAnyCase) {
+    VoxTreeBranch* b = VoxLayerTree.AddChildVolume(cMat4::Identity, "Layer");
+    comms::PolyMesh old;
+    AddBox(old, {36, 0, 0}, {80, 16, 16}, 0);
+    b->volume->MergeMesh(old, cMat4::Identity, 0, false, false, 0, -1);
+    comms::PolyMesh mesh;
+    AddObject(mesh, "Body");
+    AddObject(mesh, "a_negative");
+    AddObject(mesh, "B_NEGATIVE");
+    AddBox(mesh, {0, 0, 0}, {32, 16, 16}, 0);
+    AddBox(mesh, {40, 0, 0}, {56, 16, 16}, 1);
+    AddBox(mesh, {60, 0, 0}, {76, 16, 16}, 2);
+    AddBox(mesh, {8, 4, 4}, {20, 12, 12}, 2);  // inside the body: added again after
+    const cVec3 kept = mesh.positions[5];
+    // Handling 1: both negative groups first, then the body.
+    b->MergeMesh(mesh, 0, false, false, 1, -1);
+    EXPECT_TRUE(Inside(b->volume, 4, 8, 8));
+    EXPECT_TRUE(Inside(b->volume, 14, 8, 8));
+    EXPECT_FALSE(Inside(b->volume, 48, 8, 8));
+    EXPECT_FALSE(Inside(b->volume, 68, 8, 8));
+    EXPECT_TRUE(Inside(b->volume, 78, 8, 8));
+    // Handling 2 in order: the body, then the negative group that cuts it.
+    VoxTreeBranch* c = VoxLayerTree.AddChildVolume(cMat4::Identity, "Ordered");
+    c->MergeMesh(mesh, 0, false, false, 2, -1);
+    EXPECT_TRUE(Inside(c->volume, 4, 8, 8));
+    EXPECT_FALSE(Inside(c->volume, 14, 8, 8));
+    // Handling 0 takes every group alike.
+    VoxTreeBranch* d = VoxLayerTree.AddChildVolume(cMat4::Identity, "Alike");
+    d->MergeMesh(mesh, 0, false, false, 0, -1);
+    EXPECT_TRUE(Inside(d->volume, 48, 8, 8));
+    // Through a placement the mesh comes back as it was; without vertices
+    // nothing is merged.
+    VoxTreeBranch* e = VoxLayerTree.AddChildVolume(cMat4::Identity, "Moved");
+    e->MergeMeshTransformed(mesh, cMat4::TranslationXYZ(0, 40, 0), 0, false, 1, -1);
+    EXPECT_TRUE(Inside(e->volume, 4, 48, 8));
+    EXPECT_FALSE(Inside(e->volume, 4, 8, 8));
+    EXPECT_EQ(mesh.positions[5].x, kept.x);
+    EXPECT_EQ(mesh.positions[5].y, kept.y);
+    comms::PolyMesh none;
+    e->MergeMeshTransformed(none, cMat4::Identity, 0, false, 1, -1);
+    EXPECT_EQ(none.positions.count, 0);
+}
+
+TEST_F(MeshMerges, SplitLayerMergeCutsThroughTheSubtree) {
+    VoxTreeBranch* parent = VoxLayerTree.AddChildVolume(cMat4::Identity, "Parent");
+    VoxTreeBranch* arm = parent->AddChildVolume(cMat4::Identity, "Arm");
+    VoxTreeBranch* other = VoxLayerTree.AddChildVolume(cMat4::Identity, "Other");
+    comms::PolyMesh slab;
+    AddBox(slab, {0, 0, 0}, {64, 16, 16}, 0);
+    for (VoxTreeBranch* b : {parent, arm, other}) b->volume->MergeMesh(slab, cMat4::Identity, 0, false, false, 0, -1);
+    comms::PolyMesh mesh;
+    AddObject(mesh, "Arm");
+    AddObject(mesh, "cut_Negative");
+    AddObject(mesh, "Leg");
+    AddBox(mesh, {0, 30, 0}, {12, 42, 12}, 0);
+    AddBox(mesh, {24, 0, 0}, {40, 16, 16}, 1);
+    AddBox(mesh, {20, 30, 0}, {32, 42, 12}, 2);
+    CutThroughVolumes = true;
+    parent->MergeMesh(mesh, 0, false, true, 1, -1);
+    // The negative group cut every volume of the subtree, and no other.
+    EXPECT_FALSE(Inside(parent->volume, 32, 8, 8));
+    EXPECT_FALSE(Inside(arm->volume, 32, 8, 8));
+    EXPECT_TRUE(Inside(other->volume, 32, 8, 8));
+    EXPECT_TRUE(Inside(parent->volume, 8, 8, 8));
+    // The ordinary groups went to child layers of their names, "Arm" into
+    // the child that was there.
+    ASSERT_EQ(parent->ChildObjects.Count(), 2);
+    EXPECT_EQ(parent->ChildObjects[0], arm);
+    EXPECT_TRUE(Inside(arm->volume, 6, 36, 6));
+    EXPECT_STREQ(parent->ChildObjects[1]->Name.c_str(), "Leg");
+    EXPECT_STREQ(parent->ChildObjects[1]->volume->name.c_str(), "Leg");
+    EXPECT_EQ(parent->ChildObjects[1]->Level, parent->Level + 1);
+    EXPECT_TRUE(Inside(parent->ChildObjects[1]->volume, 26, 36, 6));
+    EXPECT_FALSE(Inside(parent->ChildObjects[1]->volume, 6, 36, 6));
+    EXPECT_FALSE(Inside(parent->volume, 6, 36, 6));
+}
+
+TEST_F(MeshMerges, NewChildLayersAndTheirPlacement) {
+    VoxTreeBranch* parent = VoxLayerTree.AddChildVolume(cMat4::Identity, "Parent");
+    const cMat4 twice = cMat4::UniformScaling(2.0f);
+    parent->volume->SetTransform(twice);
+    // A consistent volume placement is taken; the given matrix comes first.
+    VoxTreeBranch* a = parent->FindOrAddChild("A", true, nullptr);
+    EXPECT_NEAR(MatrixScale(a->transform), 2.0f, 1e-6f);
+    EXPECT_EQ(parent->FindOrAddChild("A", true, nullptr), a);
+    VoxTreeBranch* again = parent->FindOrAddChild("A", false, nullptr);
+    EXPECT_NE(again, a);
+    const cMat4 moved = cMat4::TranslationXYZ(5, 0, 0);
+    VoxTreeBranch* m = parent->FindOrAddChild("M", true, &moved);
+    EXPECT_EQ(m->transform[12], 5.0f);
+    EXPECT_NEAR(MatrixScale(m->transform), 1.0f, 1e-6f);
+    // Matrices that disagree give the identity.
+    parent->volume->worldToVolume = twice;
+    VoxTreeBranch* i = parent->FindOrAddChild("I", true, nullptr);
+    EXPECT_NEAR(MatrixScale(i->transform), 1.0f, 1e-6f);
+    ASSERT_EQ(parent->ChildObjects.Count(), 4);
+
+    // An inserted child keeps its default name and stands where it was put;
+    // the panel's button puts it right after the current layer.
+    parent->InsertChild(1);
+    ASSERT_EQ(parent->ChildObjects.Count(), 5);
+    VoxTreeBranch* inserted = parent->ChildObjects[1];
+    EXPECT_NE(inserted, again);
+    EXPECT_EQ(std::string(inserted->Name.c_str()).rfind("Volume", 0), 0u);
+    EXPECT_TRUE(inserted->volume);
+    parent->InsertChild(99);
+    EXPECT_EQ(parent->ChildObjects.Count(), 6);
 }
 
 }  // namespace

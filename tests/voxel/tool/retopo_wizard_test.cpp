@@ -15,6 +15,7 @@
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/option_values.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/settings/param_records.h"
 #include "voxel/tool/retopo_wizard.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
@@ -107,7 +108,13 @@ TEST_F(RetopoImport, ImportRunsTheStepsAndKeepsDepthLimit) {
     ASSERT_TRUE(Press(1));
     // The guide-stroke step: the depth limit is back, the next panel opens.
     EXPECT_TRUE(PenDepthLimit);
+    // The retopology that the last step runs works on a coarsened copy of
+    // about 20,000 triangles instead of the 180,000 the import aimed at.
+    QuadranParams2& params = EdgeLoopQuadParams();
+    const float kFaces = params.IntermediateKFaces;
+    params.IntermediateKFaces = 20;
     ASSERT_TRUE(Press(1));
+    params.IntermediateKFaces = kFaces;
     // Finished with nothing to merge: back to mode 0, the volume kept.
     EXPECT_EQ(CurrentVoxMode, 0);
     EXPECT_EQ(VoxLayerTree.ChildObjects.Count(), 1);
@@ -136,7 +143,11 @@ TEST_F(RetopoImport, MergeIntoPaintGivesEveryFlagBack) {
     s.Faces.AddCopies(scene::FacePatch(), 40);
     s.Faces[33].Visible = 0;
     s.ChangeMark = 0;
+    // The retopology mesh is empty: the merge says so and adds nothing.
+    testing_support::ModalAnswers answers({1});
     ba->MergeRetopoIntoPaint(0);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(s.Faces.NValues, 40);
     EXPECT_EQ(a->visible, 1);
     EXPECT_EQ(b->visible, 0);
     EXPECT_TRUE(ba->Visible);

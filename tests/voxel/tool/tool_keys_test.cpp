@@ -51,9 +51,9 @@ TEST_F(ToolKeys, EnterAppliesTheWrapAndGoesToTheTransformMode) {
 TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
     const float scale = scene::CurrentPaintScene->DisplayScale;
     scene::CurrentPaintScene->DisplayScale = 1;
-    GetVoxelTool().CHandler.matrix.SetIdentity();
-    GetVoxelTool().CHandler.matrix[0] = 2;
-    GetVoxelTool().CHandler.matrix[12] = 4;  // the merge stands at x = 4
+    GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
+    GetVoxelTool().CHandler.CP.placement[3][0] = 2;
+    GetVoxelTool().CHandler.CP.placement[3][12] = 4;  // the merge stands at x = 4
     const comms::cVec3 shift = scene::CurrentPaintScene->ModelShift;
     MergeScaleAsked = 0;
     {
@@ -76,7 +76,7 @@ TEST_F(ToolKeys, TheScaleQuestionComesOnlyOnce) {
     }
     scene::CurrentPaintScene->DisplayScale = scale;
     scene::CurrentPaintScene->ModelShift = shift;
-    GetVoxelTool().CHandler.matrix.SetIdentity();
+    GetVoxelTool().CHandler.CP.placement[3].SetIdentity();
 }
 
 TEST_F(ToolKeys, QJoinClosesOnlyATwoKnotCurveEndingOnTheLastPoint) {

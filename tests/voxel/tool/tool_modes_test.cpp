@@ -17,6 +17,8 @@
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/localized_text.h"
 #include "ui/options/option_values.h"
+#include "paint/pens/model_stamps.h"
+#include "ui/menus/library_panels.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/tools_panel.h"
 #include "ui/kit/widget_tree.h"
@@ -195,7 +197,7 @@ TEST_F(VoxelTool, SettingsFileHoldsEveryMemberAndReadsBack) {
     MRG_ROT = false;
     NumAxialClones = 9;
     TypeTextThere.Set("Hello");
-    Tool().CHandler.position.Set(1, 2, 3);
+    Tool().CHandler.CP.Pos.Set(1, 2, 3);
     Tool().SaveToolSets();
 
     XmlNode doc;
@@ -214,7 +216,7 @@ TEST_F(VoxelTool, SettingsFileHoldsEveryMemberAndReadsBack) {
     EXPECT_STREQ(doc.FindChild("BorderStyle")->GetValue(), "voBorderSharp");
 
     ResetToolSettings();
-    Tool().CHandler.position.Set(0, 0, 0);
+    Tool().CHandler.CP.Pos.Set(0, 0, 0);
     EXPECT_FALSE(cmRotateMode);
     Tool().LoadToolSets();
     EXPECT_TRUE(cmRotateMode);
@@ -225,7 +227,7 @@ TEST_F(VoxelTool, SettingsFileHoldsEveryMemberAndReadsBack) {
     EXPECT_FALSE(MRG_ROT);
     EXPECT_EQ(NumAxialClones, 9);
     EXPECT_STREQ(TypeTextThere.c_str(), "Hello");
-    EXPECT_FLOAT_EQ(Tool().CHandler.position.y, 2);
+    EXPECT_FLOAT_EQ(Tool().CHandler.CP.Pos.y, 2);
 
     // Registering again fills no enumerator twice.
     Tool().RegisterMembers();
@@ -290,6 +292,16 @@ TEST_F(VoxelTool, ExtensionsTakeModeNumbersInOrderAndSitAfterTheirAnchor) {
     EXPECT_GE(IndexOf(VoxelModeList(), "MyCopy"), 0);
     EXPECT_STREQ(VoxelExtensionNameString(a), "MyCopy");
     EXPECT_STREQ(VoxelExtensionBuiltInName(a), "ExtA");
+    EXPECT_STREQ(VoxelExtensionDisplayName(a), "MyCopy");
+    // With its caption emptied the lists and presets show the class's name
+    // again.
+    a->Caption.Set("");
+    InvalidateModeLists();
+    EXPECT_STREQ(VoxelExtensionDisplayName(a), "ExtA");
+    EXPECT_GE(IndexOf(VoxelModeList(), "ExtA"), 0);
+    EXPECT_EQ(IndexOf(VoxelModeList(), "MyCopy"), -1);
+    EXPECT_EQ(ModePresetKey(a->ModeId, a), "VOXTOOL_#ExtA");
+    EXPECT_STREQ(VoxelExtensionDisplayName(nullptr), "");
 }
 
 TEST_F(VoxelTool, BetaToolsOffListsOnlyNonBetaExtensions) {
@@ -395,6 +407,53 @@ TEST_F(VoxelTool, SelectingTheCurrentModeChangesNothing) {
     Tool().SelectMode(6, false);
     EXPECT_EQ(CurrentVoxMode, 6);
     EXPECT_NE(testing_support::ReadFile(dir + "/ToolsPresets/VoxelToolSets.xml"), "untouched");
+}
+
+// A click on a model dock's cell switches by the tool's own mode numbers:
+// "Models" to the merge mode 31 and "Splines" to the curve mode 33, unless
+// the mode already uses the model (the primitives mode 38 takes it as its
+// primitive's model); the model is handed over through its library.
+TEST_F(VoxelTool, AModelDockClickChoosesAModeThatUsesTheModel) {
+    paint::ModelsFolder& objects = paint::ObjectStampLibrary();
+    paint::ModelsFolder& splines = paint::SplineStampLibrary();
+    for (auto [library, file] : {std::pair{&objects, "VoxStamps\\Objects\\cone.obj"},
+                                 std::pair{&splines, "VoxStamps\\Splines\\rope.obj"}}) {
+        auto* item = new paint::ModelItem;
+        item->FileName.Set(file);
+        library->Items.Add(item);
+    }
+    const struct {
+        int panel, before, after;
+        const char* picked;
+    } cases[] = {
+        {0, 5, 31, "VoxStamps\\Objects\\cone.obj"},
+        {0, 31, 31, "VoxStamps\\Objects\\cone.obj"},
+        {0, 38, 38, "VoxStamps\\Objects\\cone.obj"},
+        {1, 5, 33, "VoxStamps\\Splines\\rope.obj"},
+        {1, 35, 35, "VoxStamps\\Splines\\rope.obj"},
+        {1, 38, 38, "VoxStamps\\Splines\\rope.obj"},
+    };
+    for (const auto& c : cases) {
+        CurrentVoxMode = c.before;
+        objects.PickedItem.Set("");
+        splines.PickedItem.Set("");
+        CustomPrimitiveModel.clear();
+        EXPECT_TRUE(ui::PickModel(0, c.panel));
+        EXPECT_EQ(CurrentVoxMode, c.after) << c.panel << " " << c.before;
+        EXPECT_STREQ((c.panel == 0 ? objects : splines).PickedItem.c_str(), c.picked) << c.before;
+        EXPECT_EQ(CustomPrimitiveModel, c.before == 38 ? c.picked : "") << c.panel << " " << c.before;
+    }
+    // Past the items: the mode still changes, nothing is chosen.
+    CurrentVoxMode = 5;
+    objects.PickedItem.Set("");
+    EXPECT_TRUE(ui::PickModel(1, 0));
+    EXPECT_EQ(CurrentVoxMode, 31);
+    EXPECT_STREQ(objects.PickedItem.c_str() ? objects.PickedItem.c_str() : "", "");
+    objects.ClearItems();
+    splines.ClearItems();
+    objects.PickedItem.Set("");
+    splines.PickedItem.Set("");
+    CustomPrimitiveModel.clear();
 }
 
 TEST_F(VoxelTool, LeavingAForcingExtensionRestoresTheSmoothing) {

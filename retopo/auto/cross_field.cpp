@@ -1,0 +1,354 @@
+// The cross field of the edge-loop friendly retopology: per face one angle
+// fixing four directions a quarter turn apart. Reliable principal curvature
+// directions, guide strokes and the symmetry plane fix it where they apply;
+// it is carried to the other faces in waves and then smoothed, and the
+// matching across every edge, the singular vertices and their valences
+// follow.
+
+#include <cmath>
+#include <cstring>
+
+#include "retopo/auto/cross_field_engine.h"
+#include "retopo/auto/retopo_grids.h"
+#include "voxel/core/volume.h"
+
+namespace retopo {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = kPi / 2;
+constexpr float kQuarterPi = kPi / 4;
+constexpr int kMostWaves = 241;
+constexpr int kSmoothingPasses = 10;
+
+// The square root read from the float's bits: halving the exponent.
+float ApproxSqrt(float x) {
+    int32_t bits;
+    std::memcpy(&bits, &x, 4);
+    bits = ((bits - 0x800000) >> 1) + 0x20000000;
+    float r;
+    std::memcpy(&r, &bits, 4);
+    return r;
+}
+
+float Atan2Of(const comms::cVec3& d, const comms::cVec3& x, const comms::cVec3& y) {
+    return std::atan2(d.Dot(y), d.Dot(x));
+}
+
+}  // namespace
+
+void CrossFieldQuadrangulator::InitCrossField(const std::vector<std::vector<comms::cVec3>>& strokes, int mirrorFlags) {
+    const int n = faces.count;
+    // 1. principal directions of the tangent-projected tensor.
+    for (int f = 0; f < n; ++f) {
+        CrossFieldFace& F = faces[f];
+        const comms::cVec3& N = F.normal;
+        comms::cVec3 t = comms::cVec3::Cross(N, comms::cVec3(1, 0, 0));
+        if (t.LengthSq() < 0.1f) t = comms::cVec3::Cross(N, comms::cVec3(0, 1, 0));
+        t.Normalize();
+        comms::cVec3 b = comms::cVec3::Cross(N, t);
+        b.Normalize();
+        const float* C = F.curvature;
+        auto apply = [C](const comms::cVec3& v) {
+            return comms::cVec3(C[0] * v.x + C[1] * v.y + C[2] * v.z, C[3] * v.x + C[4] * v.y + C[5] * v.z,
+                                C[6] * v.x + C[7] * v.y + C[8] * v.z);
+        };
+        const comms::cVec3 Ct = apply(t), Cb = apply(b);
+        const float a = t.Dot(Ct), b12 = t.Dot(Cb), b21 = b.Dot(Ct), d = b.Dot(Cb);
+        const float m = (a + d) / 2;
+        const float q = std::sqrt((d - a) * (d - a) / 4 + b12 * b21);
+        F.minEigen = m - q;
+        F.maxEigen = m + q;
+        float g[2] = {F.minEigen - d, b21}, h[2] = {F.maxEigen - d, b21};
+        for (float* v : {g, h}) {
+            const float l = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+            if (l > 0) v[0] /= l, v[1] /= l;
+        }
+        if (h[0] * h[0] + h[1] * h[1] < 0.1f) h[0] = -g[1], h[1] = g[0];
+        if (g[0] * g[0] + g[1] * g[1] < 0.1f) g[0] = -h[1], g[1] = h[0];
+        F.minDir = t * g[0] + b * g[1];
+        F.maxDir = t * h[0] + b * h[1];
+    }
+
+    // 2. guide strokes clear the faces they pass near and give them their
+    // direction.
+    struct Sphere {
+        comms::cVec3 centre;
+        float radius;
+    };
+    std::vector<std::vector<comms::cVec3>> mapped;
+    std::vector<Sphere> spheres;
+    for (const std::vector<comms::cVec3>& stroke : strokes) {
+        if (stroke.empty()) continue;
+        std::vector<comms::cVec3> points;
+        comms::cVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        for (comms::cVec3 p : stroke) {
+            voxel::TransformPoint(worldToVolume, p);
+            points.push_back(p);
+            for (int i = 0; i < 3; ++i) lo[i] = std::fmin(lo[i], p[i]), hi[i] = std::fmax(hi[i], p[i]);
+        }
+        spheres.push_back({(lo + hi) * 0.5f, (hi - lo).Length()});
+        mapped.push_back(std::move(points));
+    }
+    if (!mapped.empty()) {
+        for (int f = 0; f < n; ++f)
+            for (const Sphere& s : spheres)
+                if (s.radius > ApproxSqrt(s.centre.DistanceSq(faces[f].centroid))) {
+                    faces[f].maxEigen = faces[f].minEigen = 0;
+                    break;
+                }
+        FaceCentroidGrid grid;
+        grid.FileFaces(*this);
+        // The drawn stroke and its mirror images: one copy per set flag.
+        std::vector<int> mirrors{0};
+        for (int axis = 0; axis < 3; ++axis)
+            if (mirrorFlags & (1 << axis)) mirrors.push_back(axis + 1);
+        for (const std::vector<comms::cVec3>& points : mapped)
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                for (int mirror : mirrors) {
+                    comms::cVec3 p = points[i], e = (points[i + 1] - points[i]).Normalized();
+                    if (mirror) p[mirror - 1] = -p[mirror - 1], e[mirror - 1] = -e[mirror - 1];
+                    grid.ForEachNear(p, [&](int face, float d2) {
+                        if (!(d2 < 4.0f)) return;
+                        CrossFieldFace& F = faces[face];
+                        if (F.maxEigen != 0) return;
+                        F.maxEigen = 1;
+                        F.maxDir = e;
+                    });
+                }
+    }
+
+    // 3. faces with an edge in the symmetry plane follow that edge.
+    symmetryPlaneVertices.Reset();
+    if (symmetryAxis >= 0 && symmetryAxis <= 2) {
+        for (int f = 0; f < n; ++f) {
+            if (!FaceAlive(f)) continue;
+            int first = -1, second = -1;
+            const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+            for (int k = 0; k < 3; ++k, h = h->next)
+                if (std::fabs(h->origin->position[symmetryAxis]) < 0.0001f) first = h->origin->index;
+            h = mesh.Face(f)->halfEdge;
+            for (int k = 0; k < 3; ++k, h = h->next)
+                if (h->origin->index != first && std::fabs(h->origin->position[symmetryAxis]) < 0.0001f)
+                    second = h->origin->index;
+            if (first < 0 || second < 0) continue;
+            comms::cVec3 d = mesh.Vertex(second)->position - mesh.Vertex(first)->position;
+            if (d.Normalize() > 0) {
+                d[symmetryAxis] = 0;
+                d.Normalize();
+                CrossFieldFace& F = faces[f];
+                F.maxDir = d;
+                F.maxEigen = 1;
+                F.minEigen = 0;
+            }
+            symmetryPlaneVertices.Set(first, true);
+            symmetryPlaneVertices.Set(second, true);
+        }
+    }
+
+    // 4. local frames: angles of the field and of the edges.
+    for (int f = 0; f < n; ++f) {
+        if (!FaceAlive(f)) continue;
+        comms::cVec3 p0, p1, p2;
+        FaceCorners(f, p0, p1, p2);
+        const comms::cVec3 X = (p1 - p0).Normalized();
+        const comms::cVec3 N = comms::cVec3::Cross(p2 - p0, p1 - p0).Normalized();
+        const comms::cVec3 Y = comms::cVec3::Cross(X, N).Normalized();
+        CrossFieldFace& F = faces[f];
+        F.angle = Atan2Of(F.maxDir, X, Y);
+        F.edgeSlot[0].angle = 0;
+        F.edgeSlot[1].angle = Atan2Of(p2 - p1, X, Y);
+        F.edgeSlot[2].angle = Atan2Of(p0 - p2, X, Y);
+    }
+
+    // 5. transport across each interior edge.
+    for (int f = 0; f < n; ++f) {
+        if (!FaceAlive(f)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const scene::HalfEdge* h = FaceEdge(f, k);
+            faces[f].transport[k] = 0;
+            if (!h->opposite || !h->opposite->face->halfEdge) continue;
+            const int g = int(h->opposite->face->index), j = EdgeIndex(h->opposite);
+            faces[f].transport[k] = faces[f].edgeSlot[k].angle - faces[g].edgeSlot[j].angle + kPi;
+        }
+    }
+}
+
+void CrossFieldQuadrangulator::PropagateCrossField() {
+    const int n = faces.count;
+    BitArray fixed, done, visited;
+    comms::cList<int32_t> list;
+    for (int f = 0; f < n; ++f) {
+        CrossFieldFace& F = faces[f];
+        if (FaceAlive(f) && Reliability(f) > 0.9f && F.maxEigen > 0.05f) {
+            fixed.Set(f, true);
+            done.Set(f, true);
+            visited.Set(f, true);
+            list.Add(f);
+        } else {
+            F.maxEigen = F.minEigen = 0;
+        }
+    }
+    int frontBegin = 0;
+    for (int wave = 0; wave < kMostWaves && frontBegin < list.count; ++wave) {
+        const int frontEnd = list.count;
+        for (int i = frontBegin; i < frontEnd; ++i) {
+            const int f = list[i];
+            CrossFieldFace& F = faces[f];
+            const bool isFixed = fixed.Test(f);
+            if (!isFixed) F.minEigen = F.maxEigen = 1;
+            float sum = 0;
+            int counted = 0;
+            for (int k = 0; k < 3; ++k) {
+                const scene::HalfEdge* h = FaceEdge(f, k);
+                if (!h->opposite || !h->opposite->face->halfEdge) continue;
+                const int g = int(h->opposite->face->index);
+                if (!visited.Test(g)) {
+                    list.Add(g);
+                    visited.Set(g, true);
+                }
+                if (!done.Test(g) || isFixed) continue;
+                const float c = faces[g].angle + F.transport[k];
+                if (counted == 0) F.angle = c;
+                float x = c - F.angle;
+                int jump = 0;
+                while (x > kQuarterPi) x -= kHalfPi, --jump;
+                while (x < -kQuarterPi) x += kHalfPi, ++jump;
+                F.edgeSlot[k].periodJump = jump;
+                sum += x;
+                ++counted;
+            }
+            if (counted > 0) F.angle += sum / float(counted);
+        }
+        for (int i = frontBegin; i < frontEnd; ++i) done.Set(list[i], true);
+        frontBegin = frontEnd;
+    }
+}
+
+void CrossFieldQuadrangulator::SmoothCrossField() {
+    const int n = faces.count;
+    for (int pass = 0; pass < kSmoothingPasses; ++pass) {
+        for (int f = 0; f < n; ++f) {
+            if (!FaceAlive(f)) continue;
+            CrossFieldFace& F = faces[f];
+            const float r = Reliability(f);
+            if (!(r < 0.9f || pass == 0)) continue;
+            const bool write = r <= 0.9f || pass != 0;
+            int top = -100;
+            int used[3], edges[3], k = 0;
+            for (int e = 0; e < 3; ++e) {
+                const scene::HalfEdge* h = FaceEdge(f, e);
+                if (h->opposite && h->opposite->face->halfEdge)
+                    top = std::max(top, int(faces[int(h->opposite->face->index)].level));
+            }
+            for (int e = 0; e < 3; ++e) {
+                const scene::HalfEdge* h = FaceEdge(f, e);
+                if (!h->opposite || !h->opposite->face->halfEdge) continue;
+                const int g = int(h->opposite->face->index);
+                if (faces[g].level != top) continue;
+                used[k] = g;
+                edges[k++] = e;
+            }
+            if (k == 0) continue;
+            float base = 0;
+            for (int i = 0; i < k; ++i) base += faces[used[i]].angle + F.transport[edges[i]];
+            base /= float(k);
+            while (base > kHalfPi) base -= kHalfPi;
+            while (base < 0) base += kHalfPi;
+            float best = 0, bestEnergy = 0;
+            for (int c = 0; c < k; ++c) {
+                const float candidate = base + float(c) * kHalfPi / float(k);
+                float energy = 0;
+                for (int i = 0; i < k; ++i) {
+                    float y = faces[used[i]].angle + F.transport[edges[i]] - candidate;
+                    while (y < -kQuarterPi) y += kHalfPi;
+                    while (y >= kQuarterPi) y -= kHalfPi;
+                    energy += y * y;
+                }
+                if (c == 0 || energy < bestEnergy) best = candidate, bestEnergy = energy;
+            }
+            if (write) F.angle = best;
+        }
+        FindSingularities(pass);
+    }
+}
+
+void CrossFieldQuadrangulator::ComputePeriodJumps() {
+    for (int f = 0; f < faces.count; ++f) {
+        CrossFieldFace& F = faces[f];
+        F.level = 10;
+        if (!FaceAlive(f)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const scene::HalfEdge* h = FaceEdge(f, k);
+            if (!h->opposite || !h->opposite->face->halfEdge) continue;
+            float x = faces[int(h->opposite->face->index)].angle + F.transport[k] - F.angle;
+            int jump = 0;
+            while (x > kQuarterPi) x -= kHalfPi, --jump;
+            while (x <= -kQuarterPi) x += kHalfPi, ++jump;
+            F.edgeSlot[k].periodJump = jump;
+        }
+    }
+}
+
+void CrossFieldQuadrangulator::FindSingularities(int pass) {
+    singularVertices.SetCount(0);
+    ComputePeriodJumps();
+    const int nv = mesh.vertices.Count();
+    if (vertexValence.count < nv) vertexValence.AddValues(4, nv - vertexValence.count);
+    const int depth = std::min(pass / 3, 1);
+    for (int v = 0; v < nv; ++v) {
+        scene::HalfEdgeVertex* vertex = mesh.Vertex(v);
+        vertexValence[v] = 4;
+        scene::HalfEdge* start = vertex->halfEdge;
+        if (!start || !start->face->halfEdge) continue;
+        const comms::cVec3 c = vertex->position;
+        float angleSum = 0, transportSum = 0;
+        int jumpSum = 0;
+        bool closed = false;
+        scene::HalfEdge* h = start;
+        for (int guard = 0; guard < scene::HalfEdgeMesh::kMaxValence * 2; ++guard) {
+            const comms::cVec3 A = (h->next->origin->position - c).Normalized();
+            const comms::cVec3 D = (h->next->next->origin->position - c).Normalized();
+            angleSum += std::atan2(comms::cVec3::Cross(A, D).Length(), A.Dot(D));
+            const int f = int(h->face->index), k = EdgeIndex(h);
+            transportSum += faces[f].transport[k];
+            jumpSum += faces[f].edgeSlot[k].periodJump;
+            h = h->next->next->opposite;
+            if (!h || !h->face->halfEdge) break;
+            if (h == start) {
+                closed = true;
+                break;
+            }
+        }
+        if (!closed) continue;
+        const float index = 0.63661975f * (angleSum - 2 * kPi + transportSum) + float(jumpSum);
+        if (index < -0.5f)
+            vertexValence[v] = 3;
+        else if (index > 0.5f)
+            vertexValence[v] = 5;
+        if (vertexValence[v] == 4) continue;
+        singularVertices.Add(v);
+        LowerLevelsAround(v, depth);
+    }
+}
+
+void CrossFieldQuadrangulator::LowerLevelsAround(int vertex, int depth) {
+    scene::HalfEdge* start = mesh.Vertex(vertex)->halfEdge;
+    if (!start || !start->face->halfEdge) return;
+    comms::cList<int32_t> noted;
+    noted.SetCapacity(32);
+    scene::HalfEdge* h = start;
+    for (int guard = 0; guard < scene::HalfEdgeMesh::kMaxValence * 2; ++guard) {
+        uint8_t& level = faces[int(h->face->index)].level;
+        // Lowered once per visit, never below 0.
+        if (level > 0) --level;
+        if (depth > 0) noted.Add(h->next->origin->index);
+        h = h->next->next->opposite;
+        if (!h || !h->face->halfEdge || h == start) break;
+    }
+    if (depth > 0)
+        for (int w : noted) LowerLevelsAround(w, depth - 1);
+}
+
+}  // namespace retopo

@@ -1,0 +1,163 @@
+// The first stage of the edge-loop friendly retopology: the half-edge mesh
+// of the extracted triangles, the face records and the curvature tensors,
+// smoothed over a fixed radius so that the principal directions follow the
+// large-scale shape rather than voxel noise.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/threader.h"
+#include "retopo/auto/cross_field_engine.h"
+#include "voxel/core/extracted_mesh.h"
+
+namespace retopo {
+
+int CrossFieldQuadrangulator::EdgeIndex(const scene::HalfEdge* h) {
+    const scene::HalfEdge* first = h->face->halfEdge;
+    if (h == first) return 0;
+    return h == first->next ? 1 : 2;
+}
+
+scene::HalfEdge* CrossFieldQuadrangulator::FaceEdge(int f, int k) {
+    scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+    for (; k > 0; --k) h = h->next;
+    return h;
+}
+
+float SignedDihedralAngle(const comms::cVec3& nA, const comms::cVec3& nB, const comms::cVec3& e) {
+    return std::atan2(comms::cVec3::Cross(nA, nB).Dot(e), nA.Dot(nB));
+}
+
+void CrossFieldQuadrangulator::BuildInitialMesh(const voxel::ExtractedMesh& surface, bool smooth) {
+    mesh.BuildFromTriangles(surface);
+    const int nv = mesh.vertices.Count(), nf = mesh.faces.Count();
+    faces.SetCount(0);
+    faces.AddValues(ZeroFace(), nf);
+    for (CrossFieldFace& f : faces) f.corner[0] = f.corner[1] = f.corner[2] = -1;
+    vertexValence.SetCount(0);
+    vertexValence.AddValues(4, nv);
+    DynArray<comms::cVec3> sums;
+    DynArray<int> counts;
+    for (int v = 0; v < nv; ++v) {
+        sums.Add(comms::cVec3(0, 0, 0));
+        counts.Add(0);
+    }
+    for (int f = 0; f < nf; ++f) {
+        if (!FaceAlive(f)) continue;
+        comms::cVec3 p0, p1, p2;
+        FaceCorners(f, p0, p1, p2);
+        const comms::cVec3 c = TriangleCentroid(p0, p1, p2);
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
+            sums[h->origin->index] += c;
+            ++counts[h->origin->index];
+        }
+    }
+    if (smooth)
+        for (int v = 0; v < nv; ++v)
+            if (counts[v] > 0) mesh.Vertex(v)->position = sums[v] / float(counts[v]);
+    UpdateFaceGeometry();
+    for (int f = 0; f < nf; ++f) {
+        if (!FaceAlive(f)) continue;
+        float* c = faces[f].curvature;
+        const scene::HalfEdge* h = mesh.Face(f)->halfEdge;
+        for (int k = 0; k < 3; ++k, h = h->next) {
+            float t[9];
+            if (!EdgeCurvature(h, t)) continue;
+            for (int i = 0; i < 9; ++i) c[i] += t[i];
+        }
+    }
+}
+
+bool CrossFieldQuadrangulator::EdgeCurvature(const scene::HalfEdge* h, float out[9]) {
+    comms::cVec3 e = h->next->origin->position - h->origin->position;
+    const float L = e.Length();
+    if (!(L > 0) || !h->opposite || !h->opposite->face->halfEdge) return false;
+    const comms::cVec3 u = e * (1.0f / L);
+    const float beta =
+        SignedDihedralAngle(faces[int(h->face->index)].normal, faces[int(h->opposite->face->index)].normal, u);
+    const float s = beta * L;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) out[r * 3 + c] = s * u[r] * u[c];
+    return true;
+}
+
+namespace {
+
+class CurvatureSmoother : public app::Threader {
+public:
+    CrossFieldQuadrangulator* engine = nullptr;
+    float radius = 0;
+    void Run(int worker, int count) override { engine->SmoothCurvatureWorker(worker, count, radius); }
+};
+
+}  // namespace
+
+void CrossFieldQuadrangulator::SmoothCurvature(float radius) {
+    const int n = faces.count;
+    tensorScratch.NValues = 0;
+    normalScratch.NValues = 0;
+    for (int f = 0; f < n; ++f) {
+        FaceTensor t;
+        std::copy(faces[f].curvature, faces[f].curvature + 9, t.m);
+        tensorScratch.Add(t);
+        normalScratch.Add(faces[f].normal);
+    }
+    CurvatureSmoother smoother;
+    smoother.engine = this;
+    smoother.radius = radius;
+    smoother.RunParallel();
+    tensorScratch.Free();
+    normalScratch.Free();
+}
+
+void CrossFieldQuadrangulator::SmoothCurvatureWorker(int start, int count, float radius) {
+    CurvatureWork work;
+    work.r2 = radius * radius;
+    const int n = faces.count;
+    for (int i = start; i < n; i += std::max(count, 1)) {
+        if (!FaceAlive(i)) continue;
+        work.centre = faces[i].centroid;
+        CollectFacesInRadius(i, work);
+        work.list.Add(i);
+        float S[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+        comms::cVec3 M(0, 0, 0);
+        for (int j : work.list) {
+            const float d2 = work.centre.DistanceSq(faces[j].centroid);
+            const float a = 1.0f - d2 / work.r2;
+            const float w = a * a * faces[j].area;
+            for (int e = 0; e < 9; ++e) S[e] += w * tensorScratch[j].m[e];
+            M += normalScratch[j] * w;
+            work.visited.Set(j, false);
+        }
+        M.Normalize();
+        std::copy(S, S + 9, faces[i].curvature);
+        faces[i].normal = M;
+        work.list.SetCount(0);
+    }
+}
+
+void CrossFieldQuadrangulator::CollectFacesInRadius(int face, CurvatureWork& work) {
+    // An explicit stack keeps the depth-first order without deep recursion
+    // on large flat regions.
+    struct Frame {
+        int face, k;
+    };
+    std::vector<Frame> stack{{face, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.k == 3) {
+            stack.pop_back();
+            continue;
+        }
+        const scene::HalfEdge* h = FaceEdge(top.face, top.k++);
+        if (!h->opposite || !h->opposite->face->halfEdge) continue;
+        const int b = int(h->opposite->face->index);
+        if (work.visited.Test(b) || !(work.centre.DistanceSq(faces[b].centroid) < work.r2)) continue;
+        work.visited.Set(b, true);
+        work.list.Add(b);
+        stack.push_back({b, 0});
+    }
+}
+
+}  // namespace retopo

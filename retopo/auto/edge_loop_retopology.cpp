@@ -1,0 +1,250 @@
+// The run of the edge-loop friendly automatic retopology on the current
+// volume: the temporary coarsened volume and its surface, the stages of the
+// cross-field engine, and the hand-off of the quad mesh to the retopology
+// mesh as a new group with its three undo steps.
+
+#include "retopo/auto/edge_loop_retopology.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "paint/strokes/stroke_state.h"
+#include "paint/tools/progress_box.h"
+#include "retopo/auto/cross_field_engine.h"
+#include "retopo/auto/freeze_baker.h"
+#include "retopo/auto/mesh_cleanup.h"
+#include "retopo/auto/quad_mesher.h"
+#include "retopo/auto/retopo_input_mesh.h"
+#include "retopo/mesh/tool_modes.h"
+#include "retopo/mesh_edit_ops.h"
+#include "retopo/tool/retopo_tool.h"
+#include "retopo/uv/uv_map_tool.h"
+#include "scene/model/paint_scene.h"
+#include "ui/options/option_values.h"
+#include "voxel/brush/stage_timer.h"
+#include "voxel/core/screen_overlays.h"
+#include "voxel/core/surface_dab.h"
+#include "voxel/core/volume.h"
+#include "voxel/settings/extension.h"
+#include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/vox_tree.h"
+
+namespace retopo {
+
+namespace {
+
+constexpr int kStageSlot = 4;
+constexpr float kCurvatureRadius = 3.0f;
+constexpr const char* kTemporaryVolumeName = "TempVolumetricSpace2123";
+
+int CellMeshTriangles(voxel::VolumeObject& volume) {
+    long long indices = 0;
+    voxel::ForEachVolumeCell(volume, [&](voxel::VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh) indices += cell->mesh->indices.Count();
+    });
+    return int(std::min<long long>(indices / 3, 0x7FFFFFFF));
+}
+
+std::vector<std::string> RetopoGroupNames() {
+    std::vector<std::string> names;
+    if (UV_map_Tool* tool = GetRetopoTool())
+        for (int i = 0; i < tool->Mesh.Groups.Count(); ++i)
+            if (const RetopoGroup* g = tool->Mesh.Groups[i]) names.emplace_back(g->Name.string.TextOr(""));
+    return names;
+}
+
+// The surface of the temporary volume: the content of the current volume
+// at voxels s times larger, smoothed and made symmetric, extracted in the
+// temporary volume's own space. The temporary volume is gone afterwards
+// and the current one current again.
+void ExtractCoarsenedSurface(voxel::VolumeObject& current, const comms::cMat4& T, float s, int smoothing,
+                             RetopoInputMesh& out) {
+    const bool savedCuda = voxel::UseCUDA;
+    voxel::UseCUDA = false;
+    const int32_t id = voxel::AddVolume(T, kTemporaryVolumeName);
+    voxel::VolumeObject* temp = voxel::VolumeList[voxel::VolumeList.Count() - 1];
+    temp->SetTransform(T);
+    if (s == 1.0f) {
+        current.CopyCellsTo(temp, false);
+    } else {
+        voxel::InstanceList list;
+        voxel::VolumeInstance entry;
+        entry.volume = &current;
+        entry.transform = current.volumeToWorld;
+        entry.inverse = current.worldToVolume;
+        list.Add(entry);
+        temp->MergeList(list, true, true);
+    }
+    if (smoothing > 0) temp->SmoothWholeVolume(smoothing);
+    if (paint::SymmetryFlags & 7) {
+        paint::SymmetryCentre = comms::cVec3(0, 0, 0);
+        temp->MakeSymmetric();
+    }
+    comms::cMat4 identity;
+    identity.SetIdentity();
+    temp->SetTransform(identity);
+    paint::ShowProgress(0, 0, "CreatingInitialMesh");
+    voxel::StartStageTimer(kStageSlot);
+    temp->RefreshSurface(true);
+    voxel::ExtractedMesh surface;
+    temp->ExtractSurfaceMesh(surface);
+    voxel::RemoveVolumeById(id);
+    voxel::MakeVolumeCurrent(&current);
+    voxel::UseCUDA = savedCuda;
+    // The corner entries carry side flags above the vertex index.
+    out.mesh.positions = surface.positions;
+    for (int i = 0; i + 2 < surface.indices.count; i += 3)
+        for (int k = 0; k < 3; ++k) out.mesh.indices.Add(surface.indices[i + k] & voxel::kCornerIndexMask);
+}
+
+// Hands the quad mesh to the retopology mesh as a group named after the
+// volume; false (nothing imported) when no name is free, the file could not
+// be written or the import took nothing.
+bool ImportQuadMesh(comms::PolyMesh& quads, const voxel::VolumeObject& volume) {
+    const std::string name = NextRetopoGroupName(volume.name.c_str() ? volume.name.c_str() : "", RetopoGroupNames());
+    if (name.empty()) return false;
+    if (quads.objects.count) quads.objects[quads.objects.count - 1].Name = name.c_str();
+    if (quads.materials.count) quads.materials[quads.materials.count - 1].Name = name.c_str();
+    const std::string path = QuadHandOffFile();
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    // A file left by an earlier run is never read in place of this one.
+    std::filesystem::remove(path, error);
+    if (!comms::cMeshIO::SaveMesh(&quads, path.c_str())) return false;
+    const bool imported = ImportMeshFileToRetopo(path.c_str());
+    if (UV_map_Tool* tool = GetRetopoTool()) tool->Mesh.SelFaces.NValues = 0;
+    return imported;
+}
+
+}  // namespace
+
+float TemporaryVolumeScale(int triangles, int target) {
+    if (target <= 0 || float(target) * 1.1f > float(triangles)) return 1.0f;
+    return std::sqrt(float(triangles) / float(target));
+}
+
+std::string NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken) {
+    for (int k = 0; k < 10000; ++k) {
+        std::string candidate = base;
+        if (k > 0) candidate += std::to_string(k);
+        bool used = false;
+        for (const std::string& t : taken) used = used || t == candidate;
+        if (!used) return candidate;
+    }
+    return {};
+}
+
+std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes() {
+    std::vector<std::vector<comms::cVec3>> strokes;
+    UV_map_Tool* tool = GetRetopoTool();
+    if (!tool) return strokes;
+    for (int i = 0; i < tool->Strokes.StrokeList.Count(); ++i) {
+        const scene::OneDrawnStroke* stroke = tool->Strokes.StrokeList[i];
+        if (!stroke) continue;
+        std::vector<comms::cVec3> points;
+        for (const scene::DrawnStrokePoint& p : stroke->Points) points.push_back(p.Position);
+        strokes.push_back(std::move(points));
+    }
+    return strokes;
+}
+
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface) {
+    // Triangles with a repeated or missing corner have no place in a
+    // half-edge mesh: they would pair with their neighbours' edges.
+    comms::cList<int32_t>& indices = surface.mesh.indices;
+    const int vertices = surface.mesh.positions.count;
+    int kept = 0;
+    for (int t = 0; t + 2 < indices.count; t += 3) {
+        const int a = indices[t], b = indices[t + 1], c = indices[t + 2];
+        const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < vertices && b < vertices && c < vertices;
+        if (!inRange || a == b || b == c || a == c) continue;
+        indices[kept++] = a, indices[kept++] = b, indices[kept++] = c;
+    }
+    indices.count = kept;
+    surface.LabelComponents();
+    engine.BuildInitialMesh(surface.mesh, true);
+    engine.vertexPart.SetCount(0);
+    for (int i = 0; i < surface.components.Count(); ++i) engine.vertexPart.Add(surface.components[i]);
+}
+
+void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std::vector<comms::cVec3>>& strokes,
+                         int mirrorFlags, int approxPolycount, bool logStages) {
+    constexpr int slot = kStageSlot + 1;
+    auto stage = [&](const char* name) {
+        if (logStages) voxel::StopStageTimer(name, slot);
+        voxel::StartStageTimer(slot);
+    };
+    voxel::StartStageTimer(slot);
+    paint::ShowProgress(0, 0, "CreatingCrossField");
+    engine.SmoothCurvature(kCurvatureRadius);
+    stage("Curvature smoothing");
+    engine.InitCrossField(strokes, mirrorFlags);
+    engine.PropagateCrossField();
+    engine.SmoothCrossField();
+    stage("Cross field");
+    paint::ShowProgress(0, 0, "CreatingCutGraph");
+    engine.BuildCutGraph();
+    engine.CombCrossField();
+    engine.BuildCorners();
+    stage("Cut graph");
+    engine.SolveParametrisation(approxPolycount);
+    stage("Parametrisation");
+}
+
+void RunAutoRetopology(float intermediateKFaces, int approxPolycount, float densityModulator, int additionalSmoothing) {
+    voxel::VolumeObject* current = voxel::CurrentVolume;
+    if (!current) return;
+    paint::ShowProgressText("ExtractingObject", 0, 0);
+    const int target = int(intermediateKFaces * 1000);
+    const float s = TemporaryVolumeScale(CellMeshTriangles(*current), target);
+    const comms::cMat4 T = current->volumeToWorld * comms::cMat4::ScalingXYZ(s, s, s);
+    const int mirrorFlags = paint::SymmetryFlags & 7;
+
+    RetopoInputMesh surface;
+    ExtractCoarsenedSurface(*current, T, s, additionalSmoothing, surface);
+    auto engine = std::make_unique<CrossFieldQuadrangulator>();
+    engine->symmetryAxis = SymmetryAxisFromFlags(mirrorFlags);
+    BuildEngineMesh(*engine, surface);
+    if (surface.mesh.positions.count == 0) return;
+    BakeDenseAreaDensity(*engine, *current, T, densityModulator);
+    engine->worldToVolume = T;
+    comms::cMat4::Invert(T, engine->worldToVolume);
+    voxel::FreeVoxelTempBuffers();
+
+    RunCrossFieldStages(*engine, RetopoGuideStrokes(), mirrorFlags, approxPolycount, false);
+    paint::ShowProgress(0, 0, "CreatingMesh");
+    std::unique_ptr<comms::PolyMesh> quads(engine->ExtractQuadMesh(T, true));
+    voxel::StopStageTimer("Quadrangulation", kStageSlot);
+
+    // Imported positions are taken as they are: no shift, unit scale.
+    scene::PaintScene& scene = scene::AppScene;
+    const comms::cVec3 shift = scene.ModelShift;
+    const float scale = scene.DisplayScale;
+    scene.ModelShift = comms::cVec3(0, 0, 0);
+    scene.DisplayScale = 1.0f;
+    float reference = 32.0f;
+    current->VolumeLengthToWorld(reference);
+    scene::SceneReferenceLength = reference;
+    PushRetopoUndo(0);
+    const bool imported = ImportQuadMesh(*quads, *current);
+    quads.reset();
+    const float savedSnap = ui::opt::SymmSnapValue;
+    ui::opt::SymmSnapValue = 0.5f;
+    if (imported)
+        if (UV_map_Tool* tool = GetRetopoTool()) {
+            PushRetopoUndo(0);
+            ApplySymmetry(tool->Mesh, true);
+            tool->RebuildFaceIndex();
+            tool->Mesh.SplitHexagonPairs();
+            SelectCurrentGroupFaces();
+        }
+    ui::opt::SymmSnapValue = savedSnap;
+    scene.ModelShift = shift;
+    scene.DisplayScale = scale;
+}
+
+}  // namespace retopo

@@ -1,0 +1,45 @@
+#pragma once
+// The edge-loop friendly automatic retopology: the current volume is
+// coarsened into a temporary volume, its surface runs through the stages of
+// the cross-field engine (curvature, cross field, cut graph,
+// parametrisation, quad extraction) and the quad mesh becomes a new group of
+// the retopology mesh. The entry point is RunAutoRetopology
+// (retopo/auto/mesh_cleanup.h), which the retopology wizard's last step
+// calls.
+
+#include <string>
+#include <vector>
+
+#include "comms/core/math.h"
+
+namespace comms {
+class PolyMesh;
+}
+
+namespace retopo {
+
+struct CrossFieldQuadrangulator;
+struct RetopoInputMesh;
+
+// The voxel size factor of the temporary volume: sqrt(triangles / target),
+// but 1 while 1.1 x target exceeds the triangle count (only coarsened).
+float TemporaryVolumeScale(int triangles, int target);
+
+// The first of base, base1, base2, ... base9999 that no taken name
+// matches exactly; empty when all are taken.
+std::string NextRetopoGroupName(const std::string& base, const std::vector<std::string>& taken);
+
+// The guide strokes of the retopology tool as world-space point lists.
+std::vector<std::vector<comms::cVec3>> RetopoGuideStrokes();
+
+// The surface's parts labelled and the engine's initial mesh built from it
+// (smoothed), with the part of every vertex.
+void BuildEngineMesh(CrossFieldQuadrangulator& engine, RetopoInputMesh& surface);
+// The stages from the curvature smoothing to the parametrisation on the
+// engine's initial mesh (its symmetryAxis, worldToVolume and densities set
+// by the caller). Each stage's time goes to the stage log when logStages is
+// set.
+void RunCrossFieldStages(CrossFieldQuadrangulator& engine, const std::vector<std::vector<comms::cVec3>>& strokes,
+                         int mirrorFlags, int approxPolycount, bool logStages);
+
+}  // namespace retopo

@@ -1,0 +1,437 @@
+// The quad mesh of the edge-loop friendly retopology: the parametrisation
+// is made exactly grid-consistent at singular vertices and across cuts, the
+// integer grid lines are traced over the triangles, the grid points joined
+// along them become the vertices and edges of a graph whose faces are
+// walked, and the result is cleaned through a temporary retopology mesh so
+// that it comes out closed and quad-dominant, in world space.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "app/smallservices.h"
+#include "comms/io/meshio.h"
+#include "comms/io/polymesh.h"
+#include "retopo/auto/cross_field_engine.h"
+#include "retopo/auto/quad_mesher.h"
+#include "retopo/mesh/snapping.h"
+#include "retopo/uv/clustered_mesh.h"
+#include "retopo/uv/uv_mapping.h"
+#include "scene/model/paint_scene.h"
+#include "ui/options/user_folders.h"
+#include "voxel/core/volume.h"
+
+namespace retopo {
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kHalfPi = kPi / 2;
+constexpr float kNoCrossing = 3.4028235e38f;
+constexpr int kMostPrunePasses = 5000;
+constexpr int kStallTestAfter = 300;
+constexpr int kLongestFace = 10;
+const float kQuarterTurn[8] = {1, 0, -1, 0, 0, 1, 0, -1};
+
+float Round(float x) { return std::floor(x + 0.5f); }
+
+using Cell = std::array<int32_t, 3>;
+
+Cell CellOf(const comms::cVec3& p) {
+    return {int32_t(std::floor(256.0f * p.x)), int32_t(std::floor(256.0f * p.y)), int32_t(std::floor(256.0f * p.z))};
+}
+
+struct UV {
+    float u, v;
+};
+
+// The grid vertices and crossing points, welded by their 1/256 cell.
+struct GridStore {
+    std::map<Cell, int> weld;
+    std::vector<comms::cVec3> positions, normals;
+    std::vector<int> sources;
+    std::vector<uint8_t> grid;
+
+    int Add(const comms::cVec3& p, const comms::cVec3& n, int source) {
+        const Cell c = CellOf(p);
+        if (auto it = weld.find(c); it != weld.end()) return it->second;
+        const int index = int(positions.size());
+        positions.push_back(p);
+        normals.push_back(n);
+        sources.push_back(source);
+        grid.push_back(0);
+        weld.emplace(c, index);
+        return index;
+    }
+};
+
+void AddUniqueInt(std::vector<int>& list, int value) {
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+void AddUniqueEdge(std::vector<std::vector<int>>& graph, int a, int b) {
+    AddUniqueInt(graph[size_t(a)], b);
+    AddUniqueInt(graph[size_t(b)], a);
+}
+
+void RemoveFrom(std::vector<int>& list, int value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+comms::cVec3 ProjectOnPlane(const comms::cVec3& d, const comms::cVec3& n) {
+    return (d - n * d.Dot(n)).Normalized();
+}
+
+}  // namespace
+
+float CrossGridColumn(float p0u, float p0v, float p1u, float p1v, float c, float d) {
+    const float du = p1u - p0u;
+    if (du == 0) return kNoCrossing;
+    const float t = (c - p0u) / du;
+    if (!(t >= 0 && t <= 1)) return kNoCrossing;
+    const float w = (p1v - p0v) * t + p0v - d;
+    if (!(w >= 0 && w < 1)) return kNoCrossing;
+    return t;
+}
+
+float CrossGridRow(float p0u, float p0v, float p1u, float p1v, float c, float d) {
+    return CrossGridColumn(p0v, p0u, p1v, p1u, d, c);
+}
+
+bool InsideTriangle2D(const float a[2], const float b[2], const float c[2], const float p[2], float out[3]) {
+    app::Barycentric2D(out, a, b, c, p);
+    for (int i = 0; i < 3; ++i)
+        if (!(out[i] >= -0.0001f && out[i] <= 1.0001f)) return false;
+    return true;
+}
+
+comms::PolyMesh* CrossFieldQuadrangulator::ExtractQuadMesh(const comms::cMat4& volumeToWorld, bool full) {
+    const bool savedSnap = AutoSnap;
+    AutoSnap = false;
+    const int nf = faces.count, nc = corners.count;
+
+    // 2. singular corners on integers.
+    BitArray fixedCorners, singular;
+    for (int v : singularVertices) singular.Set(v, true);
+    for (int c = 0; c < nc; ++c)
+        if (singular.Test(corners[c].vertex)) {
+            corners[c].u = Round(corners[c].u);
+            corners[c].v = Round(corners[c].v);
+            fixedCorners.Set(c, true);
+        }
+
+    // 3. the far side of every cut is the near side turned by quarter turns
+    // and moved by whole cells.
+    for (int f = 0; f < nf; ++f) {
+        if (!FaceAlive(f) || faceTreeBits.count <= f) continue;
+        for (int k = 0; k < 3; ++k) {
+            if (faceTreeBits[f] >> k & 1) continue;
+            const scene::HalfEdge* h = FaceEdge(f, k);
+            if (!h->opposite || !h->opposite->face->halfEdge) continue;
+            const int g = int(h->opposite->face->index), kk = EdgeIndex(h->opposite);
+            const int r = TransitionRotation(f, k);
+            const float cs = kQuarterTurn[r], sn = kQuarterTurn[r + 4];
+            const int pairs[2][2] = {{faces[f].corner[k], faces[g].corner[(kk + 1) % 3]},
+                                     {faces[f].corner[(k + 1) % 3], faces[g].corner[kk]}};
+            for (const auto& p : pairs) {
+                if (p[0] < 0 || p[1] < 0) continue;
+                const ParamCorner& a = corners[p[0]];
+                ParamCorner& b = corners[p[1]];
+                const float u = a.u * cs + a.v * sn, v = -a.u * sn + a.v * cs;
+                b.u = u - Round(u - b.u);
+                b.v = v - Round(v - b.v);
+                fixedCorners.Set(p[0], true);
+                fixedCorners.Set(p[1], true);
+            }
+        }
+    }
+
+    // 4. one smoothing pass of the free corners.
+    if (full) {
+        std::vector<std::array<float, 3>> sum(static_cast<size_t>(nc), {0, 0, 0});
+        for (int c = 0; c < nc; ++c) sum[size_t(c)] = {corners[c].u, corners[c].v, 1};
+        for (int f = 0; f < nf; ++f) {
+            const int* k = faces[f].corner;
+            if (!FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) continue;
+            const float mu = (corners[k[0]].u + corners[k[1]].u + corners[k[2]].u) / 3;
+            const float mv = (corners[k[0]].v + corners[k[1]].v + corners[k[2]].v) / 3;
+            for (int i = 0; i < 3; ++i)
+                if (!fixedCorners.Test(k[i])) {
+                    sum[size_t(k[i])][0] += mu;
+                    sum[size_t(k[i])][1] += mv;
+                    sum[size_t(k[i])][2] += 1;
+                }
+        }
+        for (int c = 0; c < nc; ++c)
+            if (sum[size_t(c)][2] > 0) {
+                corners[c].u = sum[size_t(c)][0] / sum[size_t(c)][2];
+                corners[c].v = sum[size_t(c)][1] / sum[size_t(c)][2];
+            }
+    }
+
+    // 5. trace the grid lines through every triangle.
+    GridStore store;
+    std::vector<std::pair<int, int>> segments;
+    for (int f = 0; f < nf; ++f) {
+        const int* k = faces[f].corner;
+        if (!FaceAlive(f) || k[0] < 0 || k[1] < 0 || k[2] < 0) continue;
+        float q[3][2];
+        for (int i = 0; i < 3; ++i) q[i][0] = corners[k[i]].u, q[i][1] = corners[k[i]].v;
+        comms::cVec3 P[3];
+        FaceCorners(f, P[0], P[1], P[2]);
+        const comms::cVec3 normal = faces[f].normal;
+        const float minU = std::min({q[0][0], q[1][0], q[2][0]}), maxU = std::max({q[0][0], q[1][0], q[2][0]});
+        const float minV = std::min({q[0][1], q[1][1], q[2][1]}), maxV = std::max({q[0][1], q[1][1], q[2][1]});
+        if (!std::isfinite(minU + maxU + minV + maxV)) continue;
+        const int uLow = int(std::floor(minU)), uHigh = int(std::floor(maxU)) + 1;
+        const int vLow = int(std::floor(minV)), vHigh = int(std::floor(maxV)) + 1;
+        auto gridPoint = [&](float x, float y, std::vector<int>& list) {
+            const float p[2] = {x, y};
+            float w[3];
+            if (!InsideTriangle2D(q[0], q[1], q[2], p, w)) return false;
+            const int v = store.Add(P[0] * w[0] + P[1] * w[1] + P[2] * w[2], normal, f);
+            store.grid[size_t(v)] = 1;
+            AddUniqueInt(list, v);
+            return true;
+        };
+        std::vector<int> H, V;
+        for (int y = vLow; y <= vHigh; ++y)
+            for (int x = uLow; x <= uHigh; ++x) {
+                H.clear();
+                V.clear();
+                if (gridPoint(float(x), float(y), H)) AddUniqueInt(V, H.front());
+                for (int i = 0; i < 3; ++i) {
+                    const int j = (i + 1) % 3;
+                    const float tr = CrossGridRow(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
+                    if (tr != kNoCrossing) AddUniqueInt(H, store.Add(P[i] + (P[j] - P[i]) * tr, normal, f));
+                    const float tc = CrossGridColumn(q[i][0], q[i][1], q[j][0], q[j][1], float(x), float(y));
+                    if (tc != kNoCrossing) AddUniqueInt(V, store.Add(P[i] + (P[j] - P[i]) * tc, normal, f));
+                }
+                if (H.size() == 1) gridPoint(float(x + 1), float(y), H);
+                if (V.size() == 1) gridPoint(float(x), float(y + 1), V);
+                if (H.size() == 2) segments.emplace_back(H[0], H[1]);
+                if (V.size() == 2) segments.emplace_back(V[0], V[1]);
+            }
+    }
+    const int nv = int(store.positions.size());
+
+    // 6. points in the cells around a grid vertex are absorbed by it.
+    std::vector<int> remap(static_cast<size_t>(nv));
+    for (int i = 0; i < nv; ++i) remap[size_t(i)] = i;
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::vector<Cell> keys;
+        for (const auto& e : store.weld)
+            if (store.grid[size_t(e.second)]) keys.push_back(e.first);
+        for (const Cell& key : keys) {
+            auto self = store.weld.find(key);
+            if (self == store.weld.end() || !store.grid[size_t(self->second)]) continue;
+            const int g = self->second;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (!dx && !dy && !dz) continue;
+                        auto it = store.weld.find({key[0] + dx, key[1] + dy, key[2] + dz});
+                        if (it == store.weld.end()) continue;
+                        remap[size_t(it->second)] = g;
+                        store.weld.erase(it);
+                        changed = true;
+                    }
+        }
+    }
+    auto resolve = [&](int v) {
+        for (int guard = 0; remap[size_t(v)] != v && guard < nv; ++guard) v = remap[size_t(v)];
+        return v;
+    };
+
+    // 7. the segment graph between the surviving points.
+    std::vector<std::vector<int>> segmentGraph(static_cast<size_t>(nv));
+    for (const auto& s : segments) {
+        const int a = resolve(s.first), b = resolve(s.second);
+        if (a == b) continue;
+        segmentGraph[size_t(a)].push_back(b);
+        segmentGraph[size_t(b)].push_back(a);
+    }
+    std::vector<uint8_t> isGrid(static_cast<size_t>(nv), 0);
+    std::vector<int> gridList;
+    for (int v = 0; v < nv; ++v)
+        if (store.grid[size_t(v)] && resolve(v) == v) {
+            isGrid[size_t(v)] = 1;
+            gridList.push_back(v);
+        }
+
+    // 8. grid points joined by a chain of crossing points.
+    std::vector<std::vector<int>> quad(static_cast<size_t>(nv));
+    std::vector<uint8_t> visited(static_cast<size_t>(nv), 0);
+    for (int s : gridList) {
+        std::vector<int> stack{s}, seen{s};
+        visited[size_t(s)] = 1;
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            for (int t : segmentGraph[size_t(c)]) {
+                if (isGrid[size_t(t)]) {
+                    if (t != s) AddUniqueEdge(quad, s, t);
+                    continue;
+                }
+                if (visited[size_t(t)]) continue;
+                visited[size_t(t)] = 1;
+                seen.push_back(t);
+                stack.push_back(t);
+            }
+        }
+        for (int v : seen) visited[size_t(v)] = 0;
+    }
+
+    // 9. dangling grid points go, points on a straight run are dissolved.
+    {
+        bool changed = true;
+        long long lastSum = -1;
+        for (int pass = 0; changed && pass < kMostPrunePasses; ++pass) {
+            changed = false;
+            long long sum = 0;
+            for (int v : gridList) {
+                if (!isGrid[size_t(v)]) continue;
+                std::vector<int>& links = quad[size_t(v)];
+                if (links.size() == 1) {
+                    RemoveFrom(quad[size_t(links[0])], v);
+                    links.clear();
+                    isGrid[size_t(v)] = 0;
+                    changed = true;
+                } else if (links.size() == 2) {
+                    const int a = links[0], b = links[1];
+                    RemoveFrom(quad[size_t(a)], v);
+                    RemoveFrom(quad[size_t(b)], v);
+                    links.clear();
+                    if (a != b) AddUniqueEdge(quad, a, b);
+                    isGrid[size_t(v)] = 0;
+                    sum += v + 1;
+                    changed = true;
+                }
+            }
+            if (pass > kStallTestAfter && sum == lastSum) break;
+            lastSum = sum;
+        }
+    }
+
+    // 10. compact to the surviving grid points.
+    std::vector<int> newIndex(static_cast<size_t>(nv), -1);
+    std::vector<comms::cVec3> positions, normals;
+    for (int v = 0; v < nv; ++v)
+        if (isGrid[size_t(v)]) {
+            newIndex[size_t(v)] = int(positions.size());
+            positions.push_back(store.positions[size_t(v)]);
+            normals.push_back(store.normals[size_t(v)]);
+        }
+    const int n = int(positions.size());
+    std::vector<std::vector<int>> graph(static_cast<size_t>(n));
+    for (int v = 0; v < nv; ++v) {
+        if (newIndex[size_t(v)] < 0) continue;
+        for (int w : quad[size_t(v)])
+            if (newIndex[size_t(w)] >= 0 && newIndex[size_t(w)] != newIndex[size_t(v)])
+                AddUniqueEdge(graph, newIndex[size_t(v)], newIndex[size_t(w)]);
+    }
+    for (int v = 0; v < n; ++v)
+        if (graph[size_t(v)].size() == 1) {
+            RemoveFrom(graph[size_t(graph[size_t(v)][0])], v);
+            graph[size_t(v)].clear();
+        }
+
+    // 11. faces walked with the sharpest left turn about the normal.
+    comms::PolyMesh* out = new comms::PolyMesh();
+    for (const comms::cVec3& p : positions) out->positions.Add(p);
+    struct Record {
+        int from, to;
+        comms::cVec3 normal;
+    };
+    std::vector<Record> records;
+    for (int a = 0; a < n; ++a)
+        for (int b : graph[size_t(a)]) {
+            records.push_back({a, b, normals[size_t(b)].Normalized()});
+            records.push_back({b, a, normals[size_t(a)].Normalized()});
+        }
+    std::set<std::pair<int, int>> used;
+    std::vector<int> path;
+    for (const Record& r : records) {
+        path.assign({r.from, r.to});
+        int prev = r.from, cur = r.to;
+        comms::cVec3 nrm = r.normal;
+        comms::cVec3 d = (positions[size_t(cur)] - positions[size_t(prev)]).Normalized();
+        bool closed = false;
+        while (int(path.size()) < kLongestFace) {
+            d = ProjectOnPlane(d, nrm);
+            int winner = -1;
+            float best = 1000.0f;
+            for (int k : graph[size_t(cur)]) {
+                if (k == prev) continue;
+                const comms::cVec3 dir = ProjectOnPlane(positions[size_t(k)] - positions[size_t(prev)], nrm);
+                const float turn = std::atan2(-comms::cVec3::Cross(d, dir).Dot(nrm), dir.Dot(d));
+                if (turn < best) best = turn, winner = k;
+            }
+            if (winner < 0) break;
+            if (winner == path.front()) {
+                closed = true;
+                break;
+            }
+            if (used.count({cur, winner})) break;
+            path.push_back(winner);
+            prev = cur;
+            cur = winner;
+            d = (positions[size_t(cur)] - positions[size_t(prev)]).Normalized();
+            nrm = normals[size_t(cur)].Normalized();
+        }
+        const int k = int(path.size());
+        if (!closed || k < 3 || k > 9) continue;
+        out->AddHeader(k, 0, 0);
+        for (int i = 0; i < k; ++i) {
+            out->AddCorner(path[size_t(i)], -1, -1);
+            used.insert({path[size_t(i)], path[size_t((i + 1) % k)]});
+        }
+    }
+
+    // 12. closed, cleaned and quad-dominant, into world space.
+    if (full) CloseMeshHoles(*out, false, 1000000);
+    out->materials.Add(comms::cMeshMaterial());
+    out->objects.Add(comms::MeshObjectInfo());
+    {
+        const std::string raw = ui::MakeUserDataPath("Temp/test_raw.obj");
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(raw).parent_path(), error);
+        comms::cMeshIO::SaveMesh(out, raw.c_str());
+    }
+    out->ComputeNormals();
+    {
+        ClusteredMesh temp;
+        BuildFromPolyMesh(temp, *out);
+        temp.ValidateTopology(true);
+        temp.CloseHoles();
+        temp.MakeQuadDominant();
+        temp.MakeQuadDominant();
+        out->Clear();
+        // The export brings its own object and material, which its
+        // polygons name: they stay the mesh's only ones.
+        out->materials.Free();
+        out->objects.Free();
+        temp.ExportToMesh(*out, nullptr, 0);
+        // Vertices the clean-up merged away stay parked in the export.
+        out->RemoveUnusedVertices();
+    }
+    float scale = 1;
+    comms::cVec3 shift(0, 0, 0);
+    if (const scene::PaintScene* s = scene::CurrentPaintScene; s && std::isfinite(s->DisplayScale) && s->DisplayScale != 0) {
+        scale = s->DisplayScale;
+        shift = s->ModelShift;
+    }
+    for (comms::cVec3& p : out->positions) {
+        p = (p - shift) * scale;
+        voxel::TransformPoint(volumeToWorld, p);
+    }
+    AutoSnap = savedSnap;
+    return out;
+}
+
+}  // namespace retopo

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "retopo/uv/uv_map_tool.h"
+#include "scene/model/uv_tool_records.h"
+#include "tests/retopo/uv/pointer_fixture.h"
+
+namespace retopo {
+namespace {
+
+using comms::cVec3;
+using scene::DrawnStrokeKnot;
+using scene::DrawnStrokePoint;
+using scene::OneDrawnStroke;
+
+class Strokes : public testing::PointerView {
+protected:
+    scene::DrawnStrokeSet& set = tool.Strokes;
+    // A polyline stroke of knots appended to the set.
+    OneDrawnStroke* Polyline(const std::vector<cVec3>& knots, bool closed = false) {
+        OneDrawnStroke* s = new OneDrawnStroke();
+        for (const cVec3& p : knots) s->Knots.Add(DrawnStrokeKnot{p, cVec3(0, 0, -1), 0, {0, 0, 0}});
+        s->Polyline = true;
+        s->Closed = closed;
+        s->SetParent(&set.StrokeList);
+        set.StrokeList.Add(s);
+        return s;
+    }
+    OneDrawnStroke* Freehand(const std::vector<cVec3>& points) {
+        OneDrawnStroke* s = new OneDrawnStroke();
+        for (const cVec3& p : points) s->Points.Add(DrawnStrokePoint{p, cVec3(0, 0, -1)});
+        s->SetParent(&set.StrokeList);
+        set.StrokeList.Add(s);
+        return s;
+    }
+    float U(float pixels) const { return PixelsToUnits(pixels); }
+};
+
+TEST_F(Strokes, PointsStartAStrokeAndDropNearRepeatsUnlessCtrlIsHeld) {
+    set.NextPointStartsStroke = false;
+    set.AddPoint(cVec3(0, 0, 0), -1);  // no stroke yet: only the flag
+    EXPECT_EQ(set.StrokeList.Count(), 0);
+    EXPECT_TRUE(set.NextPointStartsStroke);
+    set.AddPoint(cVec3(0, 0, 0), -1);
+    ASSERT_EQ(set.StrokeList.Count(), 1);
+    OneDrawnStroke& s = *set.StrokeList[0];
+    set.AddPoint(cVec3(U(0.5f), 0, 0), -1);
+    EXPECT_EQ(s.Points.NValues, 1);
+    set.AddPoint(cVec3(U(1.5f), 0, 0), -1);
+    EXPECT_EQ(s.Points.NValues, 2);
+    Modifiers(false, true);
+    set.AddPoint(cVec3(U(1.7f), 0, 0), -1);
+    EXPECT_EQ(s.Points.NValues, 3);
+    // A snap vertex puts the point onto it and ties the end.
+    Modifiers(false, false);
+    const int v = tool.Mesh.AddVertex(cVec3(5, 5, 0), cVec3(0, 0, 1));
+    set.AddPoint(cVec3(4, 4, 0), v);
+    EXPECT_EQ(s.EndVertex, v);
+    EXPECT_EQ(s.Points[s.Points.NValues - 1].Position.x, 5.0f);
+}
+
+TEST_F(Strokes, APolylineClosesAtItsThirdKnotNearTheFirst) {
+    OneDrawnStroke* s = Polyline({{0, 0, 0}, {8, 0, 0}});
+    set.NextPointStartsStroke = false;
+    set.AddPoint(cVec3(8, 8, 0), -1);
+    EXPECT_FALSE(s->Finished);
+    set.AddPoint(cVec3(U(3), 0.0f, 0), -1);  // its ends 3 pixels apart
+    EXPECT_TRUE(s->Finished);
+    EXPECT_TRUE(s->Closed);
+    ASSERT_EQ(s->Knots.NValues, 4);
+    EXPECT_EQ(s->Knots[3].Position.x, 0.0f);
+    EXPECT_TRUE(set.NextPointStartsStroke);
+    // A closed polyline of three knots rebuilds at least 14 points.
+    OneDrawnStroke* t = Polyline({{0, 0, 0}, {8, 0, 0}, {4, 6, 0}, {0, 0, 0}}, true);
+    t->Resample(true);
+    EXPECT_GE(t->Points.NValues, 14);
+    // Coinciding knots keep no points.
+    OneDrawnStroke* u = Polyline({{1, 1, 0}, {1, 1, 0}, {1, 1, 0}});
+    u->Resample(true);
+    EXPECT_EQ(u->Points.NValues, 0);
+}
+
+TEST_F(Strokes, FinishingClosesWithinEightPixelsOnly) {
+    struct Case {
+        const char* what;
+        float endPixels;  // the last point's offset from the first
+        int points;
+        bool closed;
+    } cases[] = {
+        {"8 pixels", 7.9f, 4, true},
+        {"9 pixels", 9.0f, 4, false},
+        {"the same place", 0.0f, 4, false},
+        {"two points", 1.0f, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        std::vector<cVec3> points;
+        if (c.points == 4) points = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}};
+        else points = {{0, 0, 0}};
+        points.push_back(cVec3(U(c.endPixels), 0, 0));
+        OneDrawnStroke* s = Freehand(points);
+        set.NextPointStartsStroke = false;
+        set.FinishCurrentStroke();
+        EXPECT_EQ(s->Closed, c.closed);
+        EXPECT_TRUE(s->Finished);
+        EXPECT_TRUE(set.NextPointStartsStroke);
+    }
+    // Twice in a row changes nothing the second time.
+    OneDrawnStroke* s = set.StrokeList[0];
+    const int n = s->Points.NValues;
+    set.FinishCurrentStroke();
+    EXPECT_EQ(s->Points.NValues, n);
+}
+
+TEST_F(Strokes, FinishingAPolylineDropsItsLooseKnot) {
+    for (const bool front : {false, true}) {
+        Reset();
+        OneDrawnStroke* s = Polyline({{0, 0, 0}, {5, 0, 0}, {9, 9, 0}});
+        s->DrawAtFront = front;
+        set.NextPointStartsStroke = false;
+        set.FinishCurrentStroke();
+        ASSERT_EQ(s->Knots.NValues, 2);
+        EXPECT_EQ(s->Knots[0].Position.x, front ? 5.0f : 0.0f);
+        EXPECT_GT(s->Points.NValues, 0);
+    }
+}
+
+TEST_F(Strokes, SplittingAtAKnotOpensOrCuts) {
+    // Open: the stroke ends at knot 2, a new finished one takes 2 .. end.
+    OneDrawnStroke* open = Polyline({{0, 0, 0}, {4, 0, 0}, {8, 0, 0}, {12, 0, 0}});
+    open->EndVertex = 7;
+    set.HoverStroke = 0;
+    for (const int knot : {0, 3}) {
+        set.HoverKnot = knot;  // the first and the last never split
+        EXPECT_FALSE(set.SplitAtKnot());
+    }
+    set.HoverKnot = 2;
+    ASSERT_TRUE(set.SplitAtKnot());
+    ASSERT_EQ(set.StrokeList.Count(), 2);
+    OneDrawnStroke* tail = set.StrokeList[1];
+    EXPECT_EQ(open->Knots.NValues, 3);
+    EXPECT_EQ(tail->Knots.NValues, 2);
+    EXPECT_FLOAT_EQ(tail->Knots[0].Position.x, 9.0f);  // a quarter towards 12
+    EXPECT_FLOAT_EQ(open->Knots[2].Position.x, 7.0f);  // a quarter towards 4
+    EXPECT_EQ(tail->EndVertex, 7);
+    EXPECT_EQ(open->EndVertex, -1);
+    EXPECT_TRUE(tail->Finished);
+    // Closed: rotated to start at the knot and opened there.
+    Reset();
+    OneDrawnStroke* ring = Polyline({{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 8, 0}, {0, 0, 0}}, true);
+    set.HoverStroke = 0;
+    set.HoverKnot = 2;
+    EXPECT_FALSE(set.SplitAtKnot());
+    EXPECT_FALSE(ring->Closed);
+    ASSERT_EQ(ring->Knots.NValues, 5);
+    EXPECT_FLOAT_EQ(ring->Knots[0].Position.y, 8.0f);
+    EXPECT_FLOAT_EQ(ring->Knots[0].Position.x, 6.0f);  // pulled towards (0, 8)
+    EXPECT_FLOAT_EQ(ring->Knots[4].Position.y, 6.0f);  // pulled towards (8, 0)
+    EXPECT_EQ(set.StrokeList.Count(), 1);
+}
+
+TEST_F(Strokes, JoiningTakesTheOtherPolylinesKnots) {
+    Cursor(cVec3(20, 0, 0));
+    struct Case {
+        bool atItsEnd;
+        float firstX;  // the partner's knot appended first
+        int endVertex;
+    } cases[] = {{true, 16, 3}, {false, 24, 4}};
+    for (const Case& c : cases) {
+        Reset();
+        OneDrawnStroke* other = c.atItsEnd ? Polyline({{12, 0, 0}, {16, 0, 0}, {20, 0, 0}})
+                                           : Polyline({{20, 0, 0}, {24, 0, 0}, {28, 0, 0}});
+        other->StartVertex = 3, other->EndVertex = 4;
+        OneDrawnStroke* current = Polyline({{0, 0, 0}, {20, 0, 0}});
+        set.NextPointStartsStroke = false;
+        ASSERT_TRUE(set.JoinAtEnds(cVec3(20, 0, 0)));
+        ASSERT_EQ(set.StrokeList.Count(), 1);
+        EXPECT_EQ(set.StrokeList[0], current);
+        ASSERT_EQ(current->Knots.NValues, 4);
+        EXPECT_EQ(current->Knots[2].Position.x, c.firstX);
+        EXPECT_EQ(current->EndVertex, c.endVertex);
+        EXPECT_TRUE(current->Finished);
+        EXPECT_EQ(set.HoverKnot, -1);
+    }
+    // Tied to a vertex at its end already: no join.
+    Reset();
+    Polyline({{20, 0, 0}, {24, 0, 0}});
+    Polyline({{0, 0, 0}, {20, 0, 0}})->EndVertex = 1;
+    set.NextPointStartsStroke = false;
+    EXPECT_FALSE(set.JoinAtEnds(cVec3(20, 0, 0)));
+    EXPECT_EQ(set.StrokeList.Count(), 2);
+}
+
+TEST_F(Strokes, DraggingTheFirstKnotOfAClosedStrokeMovesTheLast) {
+    OneDrawnStroke* ring = Polyline({{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 0, 0}}, true);
+    set.StrokeDragActive = true;
+    set.DragStroke = 0;
+    set.DragKnot = 0;
+    Cursor(cVec3(-2, -1, 0));
+    set.DragKnotToCursor();
+    EXPECT_EQ(ring->Knots[3].Position.x, -2.0f);
+    EXPECT_EQ(ring->Knots[3].Position.y, -1.0f);
+    // A stale drag index after the strokes changed is ignored.
+    set.DragStroke = 5;
+    set.DragKnotToCursor();
+    set.EndKnotDrag();
+    EXPECT_EQ(set.DragStroke, -1);
+}
+
+TEST_F(Strokes, SmoothingLeavesShortStrokesAndEndsAlone) {
+    OneDrawnStroke* two = Freehand({{0, 0, 0}, {3, 3, 0}});
+    OneDrawnStroke* three = Freehand({{0, 0, 0}, {3, 3, 0}, {6, 0, 0}});
+    set.SmoothAll();
+    EXPECT_EQ(two->Points[1].Position.y, 3.0f);
+    EXPECT_FLOAT_EQ(three->Points[1].Position.y, 1.0f);
+    EXPECT_EQ(three->Points[0].Position.x, 0.0f);
+    EXPECT_EQ(three->Points[2].Position.x, 6.0f);
+}
+
+TEST_F(Strokes, AShortFreehandStrokeIsNeverSampledIntoKnots) {
+    OneDrawnStroke* s = Freehand({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
+    s->SampleOnSurface(1.0f);
+    EXPECT_FALSE(s->Polyline);
+    EXPECT_EQ(s->Knots.NValues, 0);
+}
+
+}  // namespace
+}  // namespace retopo

@@ -1,0 +1,79 @@
+#pragma once
+// Extension packages: a ZIP archive ".qlmpack" of pieces of the user's
+// libraries (pen, strip, material and mask folders, model stamps and curve
+// patterns, custom voxel tools, custom shaders, navigation and theme
+// presets), each file stored under its path relative to the program folder.
+// The choice of what goes in is a list of section headers and element rows
+// shown in a modal dialog. Main thread only.
+
+#include <string>
+
+#include "ClassEngine/containers.h"
+#include "ClassEngine/members.h"
+#include "comms/core/str.h"
+
+namespace ui {
+
+// Section numbers of the rows (6 is not used).
+enum ExtKind {
+    kExtBrushes = 0,
+    kExtStrips = 1,
+    kExtMaterials = 2,
+    kExtMasks = 3,
+    kExtVoxelModels = 4,
+    kExtCurvePatterns = 5,
+    kExtVoxelTools = 7,
+    kExtShaders = 8,
+    kExtNavigation = 9,
+    kExtThemes = 10,
+};
+
+// One row of the choice: a section header or an element (a folder or one
+// file, its path relative to the program folder).
+class ExtItem : public BaseClass {
+    QUIL_REFLECTED(ExtItem)
+    int Kind = 0;
+    comms::cStr Path;
+    bool Enabled = false;
+    bool IsElement = false;
+    bool IsFile = false;
+    _str Name;
+};
+
+// A section header: its localised key as the name, shown read-only beside
+// the buttons "Select" and "Deselect" that tick or clear the elements of its
+// kind in the list that owns it.
+class ExtSection : public ExtItem {
+    QUIL_REFLECTED(ExtSection)
+    ExtSection() = default;
+    ExtSection(const char* key, int kind);
+    void Select();
+    void Deselect();
+
+private:
+    void Tick(bool on);
+};
+
+// An element row: a check box bound to Enabled beside its read-only name.
+class ExtElement : public ExtItem {
+    QUIL_REFLECTED(ExtElement)
+    ExtElement() = default;
+    ExtElement(const char* name, const char* path, int kind, bool isFile);
+};
+
+// The rows of the choice, all unticked: a section of the libraries 0-5 only
+// when its library has a sub-folder; "[VoxelTools]", "[SHADERS]",
+// "[NAVIGATION]" and "[THEMES]" always.
+void BuildExtensionRows(ClassArray<ExtItem>& rows);
+// Stages the ticked rows in "Temp/TempExtension/" of the user data folder
+// and packs them into the archive. False when nothing was packed.
+bool WriteExtensionPackage(ClassArray<ExtItem>& rows, const char* archive);
+// True for an entry name that an extension package may install: below one
+// of the library folders, "ToolsPresets/Custom/", "Shaders/Custom/",
+// "NavigationPresets/" or "OptionsPresets/" (any separator, any letter case).
+bool IsExtensionEntryAllowed(const char* name);
+
+// The progress box in 50 steps, drawn only when the step changes.
+void ZipProgress(float fraction);
+
+}  // namespace ui
