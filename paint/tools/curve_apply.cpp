@@ -31,6 +31,7 @@
 #include "scene/model/patch_micro_vertex.h"
 #include "ui/menus/panels.h"
 #include "ui/options/option_values.h"
+#include "voxel/brush/voxel_texel.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/cell_mesh.h"
@@ -501,14 +502,6 @@ void CurveTool::SweepTextureCurve(PointOperation op) {
 
 namespace {
 
-// The cell-mesh layer entry of a key, without making one.
-const voxel::CellMeshLayer* EntryOf(const voxel::CellMesh* mesh, int32_t key) {
-    if (!mesh) return nullptr;
-    for (int i = 0; i < mesh->layers.Count(); ++i)
-        if (mesh->layers[i].Key == key) return &mesh->layers[i];
-    return nullptr;
-}
-
 struct NearCell {
     int32_t x, y, z;
 };
@@ -558,15 +551,11 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
     ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;
     const float d0 = pen.DeepDegree;
     const bool specularOn = ui::opt::EnableChannels[3];
-    scene::GridTexel freeze{};
-    scene::TileLayerTexel current{}, start{};
-    voxel::VoxelPaintVertex extras{};
-    TexelTarget t;
-    t.Tile = &freeze;
-    t.Current = &current;
-    t.Start = &start;
-    t.Layer = info;
-    t.Voxel = &extras;
+    voxel::VoxelTexel texel(info);
+    scene::GridTexel& freeze = texel.freeze;
+    scene::TileLayerTexel& current = texel.current;
+    voxel::VoxelPaintVertex& extras = texel.extras;
+    TexelTarget& t = texel.t;
     t.Face = -1;
     bool anyCell = false;
     for (const NearCell& nc : cells) {
@@ -582,29 +571,15 @@ bool CurveTool::ApplyToVolumeSurface(voxel::VoxTreeBranch* layer, const comms::c
         if (!E) continue;
         // The colours from before the edit: the backup copy's entries.
         const voxel::CellMesh* before = cell->backup && cell->backup->mesh ? cell->backup->mesh : nullptr;
-        const voxel::CellMeshLayer* previous = EntryOf(before, layerId);
-        const voxel::CellMeshLayer* shown = before && before->layers.Count() > 0 ? &before->layers[0] : EntryOf(&mesh, -1);
+        const voxel::CellMeshLayer* previous = voxel::LayerEntryOf(before, layerId);
+        const voxel::CellMeshLayer* shown =
+            before && before->layers.Count() > 0 ? &before->layers[0] : voxel::LayerEntryOf(&mesh, -1);
         for (int j = 0; j < n; ++j) {
             voxel::CellVertex& v = mesh.vertices[j];
-            const uint32_t colour = j < E->Colors.Count() ? E->Colors[j] : 0u;
+            const uint32_t colour = j < E->Colors.Count() ? E->Colors[j] : E->DefaultColour();
             const uint32_t spec = j < E->Specular.Count() ? E->Specular[j] : 0u;
-            extras.previousColour = previous && j < previous->Colors.Count() ? previous->Colors[j]
-                                                                              : (layerId == 0 ? voxel::kLayerGrey : 0u);
-            extras.previousSpecular = previous && j < previous->Specular.Count() ? previous->Specular[j] & 0xFFu : 0u;
-            extras.displayedColour = shown && j < shown->Colors.Count() ? shown->Colors[j] : voxel::kLayerGrey;
-            extras.position = cVec3(v.position[0], v.position[1], v.position[2]);
-            for (int a = 0; a < 3; ++a) extras.lattice[a] = int32_t(std::floor(128.0f * v.position[a] + 0.5f));
-            extras.freeze = v.freeze;
-            extras.vertex = j;
-            extras.auxiliary = &mesh.auxiliary[j];
-            extras.mesh = &mesh;
-            extras.volume = &volume;
-            current.Depth = start.Depth = 0;
-            current.Colour = colour;
-            current.Specular = uint8_t(spec & 0xFFu);
-            start.Colour = extras.previousColour;
-            start.Specular = uint8_t(extras.previousSpecular);
-            freeze.Freeze = v.freeze;
+            texel.LoadVertex(mesh, j, &volume);
+            texel.LoadColours(colour, spec, previous, shown, j, layerId);
             cVec3 P = extras.position;
             voxel::TransformPoint(M, P);
             const float* m = M.m;

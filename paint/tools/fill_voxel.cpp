@@ -17,6 +17,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
+#include "voxel/brush/voxel_texel.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/cell_mesh.h"
@@ -171,15 +172,11 @@ void FillVoxelSurface(FillTool& tool, const cVec3& pickPoint) {
         E = m.FindLayer(layerId);
         if (!E) continue;
         bool written = false;
-        scene::GridTexel freeze{};
-        scene::TileLayerTexel current{}, start{};
-        voxel::VoxelPaintVertex extras{};
-        TexelTarget t;
-        t.Tile = &freeze;
-        t.Current = &current;
-        t.Start = &start;
-        t.Layer = layer;
-        t.Voxel = &extras;
+        voxel::VoxelTexel texel(layer);
+        scene::GridTexel& freeze = texel.freeze;
+        scene::TileLayerTexel &current = texel.current, &start = texel.start;
+        voxel::VoxelPaintVertex& extras = texel.extras;
+        TexelTarget& t = texel.t;
         t.Face = -1;
         for (int j = 0; j < n; ++j) {
             if (!region.Test(int(m.vertexIds[j] & voxel::kVertexIdMask))) continue;
@@ -200,14 +197,7 @@ void FillVoxelSurface(FillTool& tool, const cVec3& pickPoint) {
             current.Specular = start.Specular = uint8_t(j < E->Specular.Count() ? E->Specular[j] & 0xFFu : 0u);
             extras.previousColour = colour;
             extras.displayedColour = Displayed(m, j);
-            extras.position = cVec3(v.position[0], v.position[1], v.position[2]);
-            for (int a = 0; a < 3; ++a) extras.lattice[a] = int32_t(std::floor(128.0f * v.position[a] + 0.5f));
-            extras.freeze = v.freeze;
-            extras.vertex = j;
-            extras.auxiliary = &m.auxiliary[j];
-            extras.mesh = &m;
-            extras.volume = volume;
-            freeze.Freeze = v.freeze;
+            texel.LoadVertex(m, j, volume);
             t.Position = world / scale;
             t.Normal = normal;
             t.PenX = t.PenY = 0;

@@ -259,8 +259,8 @@ void WriteLayerDepthAtTexelCentres(PaintScene& s, int layerId, bool restrict, De
         for (int j = 0; j < H; ++j)
             for (int k = 0; k < W; ++k) {
                 const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
-                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
-                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+                const float u = QuadCornerBlend(U, a, b);
+                const float v = QuadCornerBlend(V, a, b);
                 bool nonZero = false;
                 values[size_t(j) * size_t(W) + size_t(k)] = depthAt(u, v, nonZero);
                 any = any || nonZero;
@@ -515,8 +515,8 @@ float ExportDisplacementMap(PaintScene& s, const char* path, bool restrict) {
             for (int m = -1; m <= W; ++m) {
                 const float a = (float(m) + 0.5f) / float(W), b = (float(l) + 0.5f) / float(H);
                 const size_t at = size_t(m + 1) + size_t(l + 1) * size_t(row);
-                gridX[at] = float(w) * (U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b);
-                gridY[at] = float(h) * (V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b);
+                gridX[at] = float(w) * QuadCornerBlend(U, a, b);
+                gridY[at] = float(h) * QuadCornerBlend(V, a, b);
             }
         auto grid = [&](int m, int l) {
             const size_t at = size_t(m + 1) + size_t(l + 1) * size_t(row);

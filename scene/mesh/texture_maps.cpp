@@ -83,8 +83,8 @@ bool LayOutFace(const PaintScene& s, int face, int minEntries, FaceLayout& out) 
     for (int j = -1; j <= H; ++j)
         for (int i = -1; i <= W; ++i) {
             const float a = (float(i) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
-            const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
-            const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+            const float u = QuadCornerBlend(U, a, b);
+            const float v = QuadCornerBlend(V, a, b);
             const size_t at = size_t(i + 1) + size_t(j + 1) * size_t(W + 2);
             out.x[at] = tw * u;
             out.y[at] = th * v;

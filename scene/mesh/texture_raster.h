@@ -16,6 +16,12 @@
 
 namespace scene {
 
+// A value at (a, b) of a quad from its four corners c[0..3] in face order
+// (c[0] at (0, 0), c[1] at (1, 0), c[2] at (1, 1), c[3] at (0, 1)).
+inline float QuadCornerBlend(const float c[4], float a, float b) {
+    return c[0] + (c[1] - c[0]) * a + (c[3] - c[0]) * b + (c[0] + c[2] - c[1] - c[3]) * a * b;
+}
+
 class PaintScene;
 
 class RastPN : public RasterOp {

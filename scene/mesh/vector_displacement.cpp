@@ -273,8 +273,8 @@ bool ImportVectorDisplacementMap(PaintScene& s, const char* path, float coeffici
         for (int j = 0; j < H; ++j)
             for (int k = 0; k < W; ++k) {
                 const float a = (float(k) + 0.5f) / float(W), b = (float(j) + 0.5f) / float(H);
-                const float u = U[0] + (U[1] - U[0]) * a + (U[3] - U[0]) * b + (U[0] + U[2] - U[1] - U[3]) * a * b;
-                const float v = V[0] + (V[1] - V[0]) * a + (V[3] - V[0]) * b + (V[0] + V[2] - V[1] - V[3]) * a * b;
+                const float u = QuadCornerBlend(U, a, b);
+                const float v = QuadCornerBlend(V, a, b);
                 float E = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 0), p);
                 float F = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 1), p);
                 float G = DecodeDisplacementSample(encoding, image.SampleBilinear(u, 1.0f - v, 2), p);

@@ -227,16 +227,7 @@ void AddPaletteGrid(BaseWidget* P, float width, float top) {
     if (columns <= 0 || rows <= 0) return;
     const float cellHeight = std::max(8.0f, A / float(rows));
     PenInterface* pi = GetPenInterface();
-    if (FrameWidget* header = P->AddPropertyButton()) {
-        auto entry = [&](const char* text, WBaseCallback* command) {
-            if (BaseWidget* e = header->AddCaption(text, "", true)) e->SetCallback(kEventLeftDown, command);
-        };
-        entry("LOAD_PALETTE", NewCallback(pi, &ImportPaletteCommand));
-        entry("SAVE_PALETTE", NewCallback(pi, &ExportPaletteCommand));
-        header->AddCaption("", "", false);
-        for (int i = 0, files = PaletteFileCount(); i < files; ++i)
-            entry((std::string("#") + PaletteFileName(i)).c_str(), NewCallback(pi, &LoadPaletteFile, i));
-    }
+    AddPaletteFileMenu(P);
     auto* grid = PlaceWidget(P, new BaseWidget, 4, top, width, float(rows) * cellHeight);
     grid->Name = "ChannelPalette";
     grid->State |= kStateVisible | kStateEnabled;

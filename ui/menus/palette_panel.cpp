@@ -81,6 +81,20 @@ bool DeletePaletteColorAtMenuPoint(BaseWidget* panel) {
 }
 bool DeleteAllPaletteColors() { return DeletePaletteColor(nullptr, true); }
 
+void AddPaletteFileMenu(BaseWidget* panel) {
+    FrameWidget* header = panel ? panel->AddPropertyButton() : nullptr;
+    if (!header) return;
+    PenInterface* pi = GetPenInterface();
+    auto entry = [&](const char* text, WBaseCallback* command) {
+        if (BaseWidget* e = header->AddCaption(text, "", true)) e->SetCallback(kEventLeftDown, command);
+    };
+    entry("LOAD_PALETTE", NewCallback(pi, &ImportPaletteCommand));
+    entry("SAVE_PALETTE", NewCallback(pi, &ExportPaletteCommand));
+    header->AddCaption("", "", false);
+    for (int i = 0, files = PaletteFileCount(); i < files; ++i)
+        entry((std::string("#") + PaletteFileName(i)).c_str(), NewCallback(pi, &LoadPaletteFile, i));
+}
+
 int PaletteLayoutHash(int count, float width, float height) {
     return int(uint32_t(count) + uint32_t(int(width)) + uint32_t(int(height)) + 1u);
 }
@@ -122,17 +136,7 @@ bool UpdatePalettePanel() {
     plus->SetHint("INS_PELM_HINT");
     plus->SetCallback(kEventLeftDown, NewCallback(pi, &AppendPaletteColor));
 
-    // The header's property menu loads and saves swatch files.
-    if (FrameWidget* header = panel->AddPropertyButton()) {
-        auto entry = [&](const char* text, WBaseCallback* command) {
-            if (BaseWidget* e = header->AddCaption(text, "", true)) e->SetCallback(kEventLeftDown, command);
-        };
-        entry("LOAD_PALETTE", NewCallback(pi, &ImportPaletteCommand));
-        entry("SAVE_PALETTE", NewCallback(pi, &ExportPaletteCommand));
-        header->AddCaption("", "", false);
-        for (int i = 0, files = PaletteFileCount(); i < files; ++i)
-            entry((std::string("#") + PaletteFileName(i)).c_str(), NewCallback(pi, &LoadPaletteFile, i));
-    }
+    AddPaletteFileMenu(panel);
 
     auto* menu = new TextMenu(3, 0, "PaletteMenu");
     menu->FillParent = false;

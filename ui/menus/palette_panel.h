@@ -21,5 +21,8 @@ int PaletteLayoutHash(int count, float width, float height);
 bool InsertPaletteColorAtMenuPoint(BaseWidget* grid);
 bool DeletePaletteColorAtMenuPoint(BaseWidget* grid);
 bool DeleteAllPaletteColors();
+// The header's property menu of a dock that shows swatches: load and save a
+// swatch file, then the files of "Palette\" by name.
+void AddPaletteFileMenu(BaseWidget* panel);
 
 }  // namespace ui

@@ -14,6 +14,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "ui/options/option_values.h"
 #include "voxel/core/parallel.h"
+#include "voxel/brush/voxel_texel.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/volume_layers.h"
 
@@ -21,16 +22,45 @@ namespace voxel {
 
 VoxelPaintJob PaintJob;
 
-namespace {
-
-const CellMeshLayer* EntryOf(const CellMesh* mesh, int32_t key) {
+const CellMeshLayer* LayerEntryOf(const CellMesh* mesh, int32_t key) {
     if (!mesh) return nullptr;
     for (int i = 0; i < mesh->layers.Count(); ++i)
         if (mesh->layers[i].Key == key) return &mesh->layers[i];
     return nullptr;
 }
 
-}  // namespace
+VoxelTexel::VoxelTexel(scene::OneLayerInfo* layer) {
+    t.Tile = &freeze;
+    t.Current = &current;
+    t.Start = &start;
+    t.Layer = layer;
+    t.Voxel = &extras;
+}
+
+void VoxelTexel::LoadVertex(CellMesh& mesh, int j, VolumeObject* volume) {
+    const CellVertex& v = mesh.vertices[j];
+    extras.position = comms::cVec3(v.position[0], v.position[1], v.position[2]);
+    for (int a = 0; a < 3; ++a) extras.lattice[a] = int32_t(std::floor(128.0f * v.position[a] + 0.5f));
+    extras.freeze = v.freeze;
+    extras.vertex = j;
+    extras.auxiliary = &mesh.auxiliary[j];
+    extras.mesh = &mesh;
+    extras.volume = volume;
+    freeze.Freeze = v.freeze;
+}
+
+void VoxelTexel::LoadColours(uint32_t colour, uint32_t specular, const CellMeshLayer* previous,
+                             const CellMeshLayer* shown, int j, int32_t layer) {
+    extras.previousColour =
+        previous && j < previous->Colors.Count() ? previous->Colors[j] : (layer == 0 ? kLayerGrey : 0u);
+    extras.previousSpecular = previous && j < previous->Specular.Count() ? previous->Specular[j] & 0xFFu : 0u;
+    extras.displayedColour = shown && j < shown->Colors.Count() ? shown->Colors[j] : kLayerGrey;
+    current.Depth = start.Depth = 0;
+    current.Colour = colour;
+    current.Specular = uint8_t(specular & 0xFFu);
+    start.Colour = extras.previousColour;
+    start.Specular = uint8_t(extras.previousSpecular);
+}
 
 void PaintCellVertices(int cellIndex) {
     const VoxelPaintJob& job = PaintJob;
@@ -46,8 +76,8 @@ void PaintCellVertices(int cellIndex) {
     const CellMesh* before = cell->backup && cell->backup->mesh && cell->backup->mesh->layers.Count() > 0
                                  ? cell->backup->mesh
                                  : nullptr;
-    const CellMeshLayer* previous = EntryOf(before, job.layer);
-    const CellMeshLayer* shown = before ? &before->layers[0] : EntryOf(&mesh, -1);
+    const CellMeshLayer* previous = LayerEntryOf(before, job.layer);
+    const CellMeshLayer* shown = before ? &before->layers[0] : LayerEntryOf(&mesh, -1);
     const bool specularOn = ui::opt::EnableChannels[3];
     if (mesh.auxiliary.Count() < n) mesh.auxiliary.AddValues(0u, n - mesh.auxiliary.Count());
     if (specularOn && E->Specular.Count() == 0) E->Specular.AddValues(0u, n);
@@ -59,30 +89,17 @@ void PaintCellVertices(int cellIndex) {
     const paint::SymmetryClipPlane& clip = paint::SymmetryClip;
     const bool variation =
         paint::AllowDepthVariation || paint::AllowOpacityVariation || paint::AllowSpecularVariation;
-    scene::GridTexel freeze{};
-    scene::TileLayerTexel current{}, start{};
-    VoxelPaintVertex extras{};
-    paint::TexelTarget t;
-    t.Tile = &freeze;
-    t.Current = &current;
-    t.Start = &start;
-    t.Layer = job.layerInfo;
-    t.Voxel = &extras;
+    VoxelTexel texel(job.layerInfo);
+    scene::GridTexel& freeze = texel.freeze;
+    scene::TileLayerTexel& current = texel.current;
+    VoxelPaintVertex& extras = texel.extras;
+    paint::TexelTarget& t = texel.t;
     for (int j = 0; j < n; ++j) {
         CellVertex& v = mesh.vertices[j];
         const uint32_t colour = j < E->Colors.Count() ? E->Colors[j] : E->DefaultColour();
         const uint32_t spec = j < E->Specular.Count() ? E->Specular[j] : 0u;
-        extras.previousColour = previous && j < previous->Colors.Count() ? previous->Colors[j]
-                                                                          : (job.layer == 0 ? kLayerGrey : 0u);
-        extras.previousSpecular = previous && j < previous->Specular.Count() ? previous->Specular[j] & 0xFFu : 0u;
-        extras.displayedColour = shown && j < shown->Colors.Count() ? shown->Colors[j] : kLayerGrey;
-        extras.position = comms::cVec3(v.position[0], v.position[1], v.position[2]);
-        for (int a = 0; a < 3; ++a) extras.lattice[a] = int32_t(std::floor(128.0f * v.position[a] + 0.5f));
-        extras.freeze = v.freeze;
-        extras.vertex = j;
-        extras.auxiliary = &mesh.auxiliary[j];
-        extras.mesh = &mesh;
-        extras.volume = job.volume;
+        texel.LoadVertex(mesh, j, job.volume);
+        texel.LoadColours(colour, spec, previous, shown, j, job.layer);
         comms::cVec3 world = extras.position;
         TransformPoint(job.instance, world);
         comms::cVec3 normal(v.normal[0], v.normal[1], v.normal[2]);
@@ -91,12 +108,6 @@ void PaintCellVertices(int cellIndex) {
                               normal.x * m[1] + normal.y * m[5] + normal.z * m[9],
                               normal.x * m[2] + normal.y * m[6] + normal.z * m[10]);
         normal.NormalizeOr(comms::cVec3(0, 0, 0));
-        current.Depth = start.Depth = 0;
-        current.Colour = colour;
-        current.Specular = uint8_t(spec & 0xFFu);
-        start.Colour = extras.previousColour;
-        start.Specular = uint8_t(extras.previousSpecular);
-        freeze.Freeze = v.freeze;
         t.Position = world;
         t.Normal = normal;
         t.PenX = t.PenY = t.StripS = t.StripT = 0;
