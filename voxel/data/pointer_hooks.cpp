@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/inputquery.h"
+#include "comms/render/mesh.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"

@@ -3,6 +3,7 @@
 // reset the painted silhouettes.
 #include <cstring>
 
+#include "comms/render/mesh.h"
 #include "paint/pens/reference_painters.h"
 #include "paint/tools/still_image.h"
 #include "voxel/tool/tool_services.h"
