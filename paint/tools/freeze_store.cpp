@@ -37,8 +37,6 @@ constexpr int kMaxStoredSide = 255;
 constexpr int kTileBytes = 4 + 512;
 constexpr int kVertexBytes = 14;
 
-void WriteFloat(BinStream& out, float v) { out.Write(&v, 4); }
-
 int PointCount(const FacePatch& f) {
     return f.MicroVertices ? std::max(0, int(f.Width)) * std::max(0, int(f.Height)) : 0;
 }

@@ -54,12 +54,6 @@ bool SubObjectShown(const PaintScene& s, int subObject) {
     return !o || o->Visible;
 }
 
-bool MaterialShown(const PaintScene& s, int material) {
-    if (material < 0 || material >= s.Materials.Count()) return true;
-    const scene::OneMaterial* m = s.Materials[material];
-    return !m || m->Visible;
-}
-
 // The mean of the face's corner positions in display units.
 cVec3 FaceCentre(const PaintScene& s, int face) {
     DynArray<int> corners;

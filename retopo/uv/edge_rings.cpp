@@ -38,8 +38,6 @@ bool ListHolds(const DynArray<IntPair>& list, const IntPair& e) {
     return false;
 }
 
-bool SelectedEdge(const ClusteredMesh& mesh, const IntPair& e) { return ListHolds(mesh.SelEdges, e); }
-
 }  // namespace
 
 void ClusteredMesh::ExtendEdgeRing(int a, int b, DynArray<IntPair>& edges, int steps) {

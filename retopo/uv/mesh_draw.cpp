@@ -399,7 +399,6 @@ void ClusteredMesh::RebuildDrawChunks() {
 void ClusteredMesh::Draw() {
     if (Faces.NValues == 0 || !R::GetRenderer()) return;
     DrawState& s = State();
-    UV_map_Tool* tool = GetUVMapTool();
     for (auto* table : {&FaceVerts, &FaceUVs, &VertNeighbours}) table->GrowIfLoaded();
     EdgeFaces.GrowIfLoaded();
     SeamEdges.GrowIfLoaded();

@@ -52,12 +52,6 @@ void WriteTileEntry(BinStream& out, int renderTarget, int tx, int ty, const Tile
     if (freeze) out.Write(freeze, kTileTexels * 2);
 }
 
-TileLayerEntry* CopyEntry(const TileLayerEntry& from) {
-    TileLayerEntry* e = AllocLayerEntry();
-    std::memcpy(static_cast<void*>(e), &from, sizeof(TileLayerEntry));
-    return e;
-}
-
 // The "SUPL" record of every changed tile. keep: the saved entries stay and
 // the current layer's saved copy is refreshed from the live entry.
 void PushPlaneStep(bool keep) {

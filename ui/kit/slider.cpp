@@ -128,7 +128,7 @@ SimpleSlider::Geometry SimpleSlider::Measure(float value) const {
 bool SimpleSlider::Paint() {
     const float v = Value();
     const Geometry g = Measure(v);
-    const float x = ScreenX, y = ScreenY, W = Width, H = Height;
+    const float x = ScreenX, y = ScreenY, H = Height;
     const uint32_t text = opt::FontColor1;
 
     if (!Label.empty()) {

@@ -67,11 +67,6 @@ Colour AxisBlend(const Colour& a, const Colour& b, const Colour& c, const comms:
     return r;
 }
 
-int Truncate255(float v) {
-    if (!(v > 0)) return 0;
-    return v >= 255 ? 255 : int(v);
-}
-
 // The triangle's values of a colour-layer entry at u, v: the colour with its
 // alpha premultiplied (red, green, blue times alpha 0..255), and byte 0 of
 // the specular value.
