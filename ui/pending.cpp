@@ -65,8 +65,6 @@ bool LoadOptionsForm(const char* path) {
     SetOptionsSectionMask(mask);
     return read;
 }
-// Will write the tangent-space normal map of the middle subdivision level.
-bool ExportMidPolyTangentMapCommand() { return false; }
 // Will run the menu commands of panels and dialogs not built yet.
 bool StartPick(int) { return false; }
 // Will run the background commands.

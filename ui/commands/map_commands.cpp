@@ -20,6 +20,7 @@
 #include "comms/io/meshio.h"
 #include "io/exchange/export_state.h"
 #include "io/exchange/map_files.h"
+#include "io/exchange/model_export.h"
 #include "io/exchange/model_import.h"
 #include "paint/layers/layers.h"
 #include "paint/strokes/packed_colour.h"
@@ -240,6 +241,14 @@ bool ExportTangentNormalMapLayer0Command() {
         io::ExportTangentNormalMap(Scene(), p.c_str());
         io::MapExportFirstLayerOnly = false;
     });
+}
+
+// The middle level's map: the normals are taken against the surface rebuilt
+// from the face map, as the model export writes its normal map.
+bool ExportMidPolyTangentMapCommand() {
+    static FolderBuffer folder(kUserDataFolderText);
+    return RunExport(folder, kTexDirFolderKey, kTangentFilters, "tga",
+                     [](const std::string& p) { io::ExportNormalMapFile(Scene(), p.c_str(), true); });
 }
 
 bool ExportLayersToExrCommand() {

@@ -40,8 +40,8 @@ bool ExportLayerSetCommand();
 // "TEXDIR"; the Layer0 variant writes from the first layer only.
 bool ExportTangentNormalMapCommand();
 bool ExportTangentNormalMapLayer0Command();
-// The tangent-space normal map of the middle subdivision level. Absent
-// (ui/pending.cpp): nothing written.
+// The tangent-space normal map of the middle subdivision level: against the
+// surface rebuilt from the face map, as the model export writes it.
 bool ExportMidPolyTangentMapCommand();
 bool ExportLayersToExrCommand();
 bool ExportSpecLayersToPsdCommand();

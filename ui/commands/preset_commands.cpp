@@ -173,7 +173,7 @@ bool MovePreset(int dragged, int target, bool lowerHalf) {
 }
 
 bool DropPreset() {
-    BaseWidget* dragged = DraggedWidget();
+    BaseWidget* dragged = WidgetBeingDropped();
     BaseWidget* row = GetCurrentWidget();
     const int a = PresetRowIndex(dragged);
     const int c = PresetRowIndex(row);

@@ -868,7 +868,7 @@ float BuildClassPanel(BaseWidget* container, float width, BaseClass* record) {
 
 BaseClass* DragSourceObject() {
     // A drop handler runs after the drag ended: the widget being dropped.
-    BaseWidget* dragged = DraggedWidget() ? DraggedWidget() : DroppedWidget();
+    BaseWidget* dragged = WidgetBeingDropped();
     if (!dragged) return nullptr;
     auto* drag = dynamic_cast<DragRecord*>(dragged->Attachment.get());
     return drag ? &drag->meta : nullptr;

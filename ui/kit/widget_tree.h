@@ -359,6 +359,9 @@ BaseWidget*& DraggedWidget();
 // The widget whose drag just ended, while its drop is offered to the widgets
 // under the pointer (the drag itself is over by then); null otherwise.
 BaseWidget*& DroppedWidget();
+// What a drop handler is offered: the widget being dropped (the drag has
+// ended by the time the drop runs), else the one still dragged.
+inline BaseWidget* WidgetBeingDropped() { return DroppedWidget() ? DroppedWidget() : DraggedWidget(); }
 BaseWidget*& ResizedFrame();
 void ResetWidgetTargets();
 

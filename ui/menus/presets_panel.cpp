@@ -368,7 +368,7 @@ bool ApplyPresetIfUnmoved(int index, int x, int y) {
 
 bool DropOnQuickSlot(int page, int slot) {
     BaseWidget* s = GetCurrentWidget();
-    BaseWidget* d = DraggedWidget();
+    BaseWidget* d = WidgetBeingDropped();
     if (!s) return false;
     PresetsManager& m = Presets();
     if (!d || d == s) {

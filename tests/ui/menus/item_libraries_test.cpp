@@ -16,6 +16,7 @@
 #include "paint/pens/pen_shape.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/commands/preset_commands.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/hint_cards.h"
@@ -304,6 +305,49 @@ TEST(QuickSlots, ReleaseOnlyWhereBuiltAndCodes) {
     EXPECT_EQ(index, 3);
     EXPECT_FALSE(SplitQuickSlotCode(1023, &index));
     EXPECT_EQ(index, 1023);
+}
+
+// A drop runs after the kit has ended the drag: the handlers take the widget
+// being dropped. A command dropped on a quick slot goes into it (its own item
+// dropped back empties it), and a preset row dropped on another moves there.
+TEST(QuickSlots, DropsReadTheWidgetBeingDropped) {
+    testing_support::TempUserDataFolder folder;
+    PresetsManager& m = Presets();
+    const int page = QuickSlotPageOfRoom();
+    TextWidget slot, command;
+    command.Name = "$SHOW_PALETTE";
+    ASSERT_EQ(DraggedWidget(), nullptr);
+    DroppedWidget() = &command;
+    SetCurrentWidget(&slot);
+    EXPECT_TRUE(DropOnQuickSlot(page, 4));
+    EXPECT_EQ(slot.Name, "SHOW_PALETTE");
+    EXPECT_NE(m.FindQAItem(page, 4, "SHOW_PALETTE"), nullptr);
+    DroppedWidget() = &slot;
+    EXPECT_TRUE(DropOnQuickSlot(page, 4));
+    EXPECT_EQ(m.FindQAItem(page, 4, "SHOW_PALETTE"), nullptr);
+    RestoreCurrentWidget();
+
+    const int first = m.Presets.Count();
+    for (const char* name : {"DropA", "DropB", "DropC"}) {
+        auto* p = new OnePreset;
+        p->Name.Set(name);
+        m.Presets.Add(p);
+    }
+    BaseWidget dragged, target;
+    dragged.Name = "$preset_item_DropA";
+    target.Name = "$preset_item_DropC";
+    target.ScreenY = 100;
+    target.Height = 20;
+    Input().MouseY = 115;  // the lower half: after DropC
+    DroppedWidget() = &dragged;
+    SetCurrentWidget(&target);
+    DropPreset();
+    RestoreCurrentWidget();
+    DroppedWidget() = nullptr;
+    ASSERT_EQ(m.Presets.Count(), first + 3);
+    EXPECT_STREQ(m.Presets[first]->Name.c_str(), "DropB");
+    EXPECT_STREQ(m.Presets[first + 2]->Name.c_str(), "DropA");
+    for (int i = 0; i < 3; ++i) m.Presets.DeleteAt(first);
 }
 
 // "Slot #1" .. "Slot #0" of a preset's menu put the preset, by name, into
