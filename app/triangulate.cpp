@@ -195,8 +195,23 @@ void TriangulatedPolygon::Triangulate(bool preferShortDiagonal) {
     if (n == 4) {
         float a1 = VertexAngle(0, 3, 1) + VertexAngle(2, 1, 3);
         float a2 = VertexAngle(1, 0, 2) + VertexAngle(3, 2, 0);
-        // Collinear or non-finite corners give no angles and no triangles.
-        if (std::isnan(a1) || std::isnan(a2)) return;
+        // Collinear or non-finite corners give no angles and no triangles,
+        // but a corner that repeats the next one (the pole quads of a UV
+        // sphere) leaves the triangle of the other three.
+        if (std::isnan(a1) || std::isnan(a2)) {
+            for (int s = 0; s < 4; ++s) {
+                const Point2f& p = points2D[s];
+                const Point2f& q = points2D[(s + 1) % 4];
+                if (p.x != q.x || p.y != q.y) continue;
+                const int b = (s + 2) % 4, c = (s + 3) % 4;
+                const Point2f& B = points2D[b];
+                const Point2f& C = points2D[c];
+                const float area = (B.x - p.x) * (C.y - p.y) - (B.y - p.y) * (C.x - p.x);
+                if (std::isfinite(area) && area != 0.0f) emit(s, b, c);
+                return;
+            }
+            return;
+        }
         if (a2 * 1.001f >= a1) {
             emit(0, 1, 3);
             emit(1, 2, 3);

@@ -164,6 +164,27 @@ TEST(TriangulatedPolygon, BadInputGivesNoTriangles) {
     }
 }
 
+// A quad with two coincident corners is a triangle (the pole rows of a UV
+// sphere): the other three corners give it, in the quad's order; a quad that
+// collapses to a line still gives none.
+TEST(TriangulatedPolygon, AQuadWithARepeatedCornerIsItsTriangle) {
+    TriangulatedPolygon poly;
+    const struct {
+        std::initializer_list<std::pair<float, float>> corners;
+        std::vector<int> triangles;
+    } cases[] = {
+        {{{0, 0}, {0, 0}, {1, 0}, {0, 1}}, {0, 2, 3}},
+        {{{0, 0}, {1, 0}, {1, 0}, {0, 1}}, {1, 3, 0}},
+        {{{0, 0}, {1, 0}, {0, 1}, {0, 0}}, {3, 1, 2}},
+        {{{0, 0}, {0, 0}, {1, 0}, {2, 0}}, {}},
+    };
+    for (const auto& c : cases) {
+        Fill(poly, c.corners);
+        poly.Triangulate(false);
+        EXPECT_EQ(Tris(poly), c.triangles) << c.triangles.size();
+    }
+}
+
 TEST(TriangulatedPolygon, ReuseKeepsStorageAndReprojectsAfterClear) {
     TriangulatedPolygon poly;
     for (int face = 0; face < 3; ++face) {
