@@ -126,15 +126,17 @@ void PolyMesh::RemoveUnusedVertices() {
     map.SetCount(old, -1);
     // Corners outside the list (of broken polygons) stay outside it: their
     // indices are past the old end or negative, and the list only shrinks.
+    // The broken polygons are counted on the first walk only: on the second
+    // the list is already shorter while the corners still hold old indices.
     SkipLog log{*this, "RemoveUnusedVertices"};
-    auto eachCorner = [&](auto fn) {
+    auto eachCorner = [&](bool count, auto fn) {
         log.broken = !ForEachRawPolygon(polygons, [&](int h, int) {
-            if (!CornersInRange(*this, h)) ++log.skipped;
+            if (count && !CornersInRange(*this, h)) ++log.skipped;
             for (int k = h + 1; k <= h + polygons[h].a; ++k)
                 if (polygons[k].a >= 0 && polygons[k].a < old) fn(polygons[k].a);
         });
     };
-    eachCorner([&](int& v) { map[v] = 0; });
+    eachCorner(true, [&](int& v) { map[v] = 0; });
     int kept = 0;
     for (int i = 0; i < old; ++i) {
         if (map[i] < 0) continue;
@@ -142,8 +144,7 @@ void PolyMesh::RemoveUnusedVertices() {
         map[i] = kept++;
     }
     positions.count = kept;
-    log.skipped = 0;
-    eachCorner([&](int& v) { v = map[v]; });
+    eachCorner(false, [&](int& v) { v = map[v]; });
 }
 
 void PolyMesh::ReverseWinding() {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include "comms/core/log.h"
 #include "comms/io/polymesh.h"
 
 namespace comms {
@@ -132,6 +134,54 @@ TEST(PolyMeshOps, RemoveUnusedVerticesCompactsAndRenumbers) {
     m.RemoveUnusedVertices();        // all used: unchanged
     EXPECT_EQ(m.positions.count, 3);
     EXPECT_EQ(m.polygons[1].a, 2);
+}
+
+// The "skipped" report names only polygons whose corners really lie outside
+// the list, though the list shrinks between the walk that finds the used
+// positions and the one that renumbers the corners.
+TEST(PolyMeshOps, RemoveUnusedVerticesReportsOnlyBrokenPolygons) {
+    static std::string logged;
+    comms::SetLogListener([](const char* entry) { logged += entry; });
+    struct Case {
+        std::vector<std::vector<int>> polygons;
+        int kept;
+        const char* report;  // nullptr: no skip report
+    } cases[] = {
+        // Positions 0-2 unused: the corners 3-5 are past the new end of 3.
+        {{{3, 4, 5}}, 3, nullptr},
+        {{{5, 4, 3}, {0, 5, 4}}, 4, nullptr},
+        // A corner past the old end: the polygon's other corners still count.
+        {{{3, 4, 5}, {5, 4, 9}}, 3, "RemoveUnusedVertices: 1 polygon(s)"},
+        {{{4, -1, 5}, {9, 3, 5}}, 3, "RemoveUnusedVertices: 2 polygon(s)"},
+    };
+    for (const Case& c : cases) {
+        PolyMesh m;
+        for (int i = 0; i < 6; ++i) m.positions.Add(cVec3(float(i), 0, 0));
+        for (const std::vector<int>& p : c.polygons) {
+            m.AddHeader(int(p.size()), 0, 0);
+            for (int v : p) m.AddCorner(v);
+        }
+        logged.clear();
+        m.RemoveUnusedVertices();
+        EXPECT_EQ(m.positions.count, c.kept) << c.polygons.size();
+        if (c.report)
+            EXPECT_NE(logged.find(c.report), std::string::npos) << logged;
+        else
+            EXPECT_EQ(logged.find("skipped"), std::string::npos) << logged;
+        // The kept corners name their old positions, the others stay outside.
+        int h = 0;
+        for (const std::vector<int>& p : c.polygons) {
+            for (size_t k = 0; k < p.size(); ++k) {
+                const int v = m.polygons[h + 1 + int(k)].a;
+                if (p[k] >= 0 && p[k] < 6)
+                    EXPECT_EQ(m.positions[v].x, float(p[k]));
+                else
+                    EXPECT_TRUE(v < 0 || v >= m.positions.count) << v;
+            }
+            h += int(p.size()) + 1;
+        }
+    }
+    comms::SetLogListener(nullptr);
 }
 
 TEST(PolyMeshOps, ClearKeepsMaterialsAndColours) {

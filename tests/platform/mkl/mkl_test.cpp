@@ -1,6 +1,8 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/mkl/mkl.h"
@@ -79,6 +81,17 @@ TEST(MklDss, SymmetricUpperTriangleIsMirrored) {
     ASSERT_EQ(DssCreate(h, kDssDefaults), kDssSuccess);
     EXPECT_EQ(DssDefineStructure(h, kDssSymmetric, rowStart, 3, 3, lowerColumns, 5), kDssStructureError);
     DssDelete(h, kDssDefaults);
+}
+
+// An optimised BLAS under SuperLU would otherwise put all the cores on every
+// small product, inside each of the program's workers.
+TEST(MklPardiso, FactorisingKeepsAnOptimisedBlasOnOneThread) {
+    using GetThreads = int (*)();
+    auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    if (!get || std::getenv("OPENBLAS_NUM_THREADS")) GTEST_SKIP() << "the reference BLAS, or threads set outside";
+    std::vector<double> x;
+    ASSERT_EQ(SolveUnsymmetric(2, {1, 3, 5}, {1, 2, 1, 2}, {2, 1, 1, 3}, {3, 4}, x), kPardisoOk);
+    EXPECT_EQ(get(), 1);
 }
 
 }  // namespace
