@@ -89,11 +89,6 @@ bool SymmetryInverted();
 // own undo step and runs the upkeep.
 void RemoveNGons(ClusteredMesh& mesh);
 
-// ---- holes (the quad repair of generated meshes)
-
-// The holes of the retopology mesh closed with faces. Absent: nothing.
-void CloseRetopoMeshHoles(ClusteredMesh& mesh);
-
 // ---- loops, extrusions, spins (retopo/uv/edge_extrude.cpp)
 
 // Cuts the selected ring through (a, b) at ratio r from a.

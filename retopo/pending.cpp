@@ -25,8 +25,6 @@ void StoreUVSlot(UV_map_Tool&, int) {}
 void RestoreUVSlot(UV_map_Tool&, int) {}
 // Will be the retopology editor's option of continuing drawn strokes.
 bool ContinueStrokesAllowed() { return true; }
-// Will close the holes of the retopology mesh.
-void CloseRetopoMeshHoles(ClusteredMesh&) {}
 // Will be shown on the retopology tool's panel.
 bool QuadsOnly = false;
 

@@ -177,8 +177,12 @@ public:
     std::vector<VolumeLayerPair> volumeLayers;
     // Projects the detail of the scene (the voxel volumes, else the source
     // paint model) into the texels and micro-vertices of the target, which
-    // takes the source's layer list. Clears params.ProjectNormals.
+    // takes the source's layer list. Clears params.ProjectNormals. With
+    // byNames every target material takes only the volumes named after it
+    // (SelectVolumesForMaterial); the two-argument form follows the option
+    // "BakeWithNamesCorrespondence".
     void ProjectDetail(scene::PaintScene& source, scene::PaintScene& target);
+    void ProjectDetail(scene::PaintScene& source, scene::PaintScene& target, bool byNames);
     // Pairs every volume of the voxel tool's instance list with the target
     // layer of its name, made (blend 3) when there is none.
     void MatchVolumesToLayers(scene::PaintScene& target);

@@ -573,6 +573,10 @@ void ProjectFaceDetail(int face) {
 }
 
 void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target) {
+    ProjectDetail(source, target, ui::opt::BakeWithNamesCorrespondence);
+}
+
+void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target, bool byNames) {
     DetectProjectionSources();
     voxel::UpdateAllVoxelSurfaces();
     voxel::PrepareVolumesForBaking();
@@ -626,7 +630,7 @@ void BakeTextureTool::ProjectDetail(PaintScene& source, PaintScene& target) {
     NoteTargetLayers(target);
     if (g.occlusion) voxel::FillProbeDirections();
 
-    if (ui::opt::BakeWithNamesCorrespondence) {
+    if (byNames) {
         for (int m = 0; m < target.Materials.NValues; ++m) {
             for (int f = 0; f < target.Faces.NValues; ++f) target.Faces[f].Visible = target.Faces[f].Material == m;
             SelectVolumesForMaterial(target, m);

@@ -133,7 +133,7 @@ int RetopoTool::MergeIntoScene(int mode) {
     paint::BakeTextureTool bake;
     KeepBaseLayers(run.model);
     bake.MatchVolumesToLayers(run.model);
-    bake.ProjectDetail(run.model, *run.temporary);
+    bake.ProjectDetail(run.model, *run.temporary, UseNamesCorrespondence);
     run.Merge(-1);
     bake.DropUnusedVolumeLayers();
     return 0;
@@ -301,7 +301,7 @@ int RetopoTool::MergeForDisplacement() {
     paint::BakeTextureTool bake;
     bake.projectionDepthLayer = 1;
     bake.projectionColourLayer = 1;
-    bake.ProjectDetail(model, *run.temporary);
+    bake.ProjectDetail(model, *run.temporary, UseNamesCorrespondence);
     model.GetLayerById(0);
     run.Merge(1);
     return 0;
@@ -354,7 +354,7 @@ int RetopoTool::MergeForDPNM() {
     bake.projectionDepthLayer = normalLayer;
     bake.projectionColourLayer = colourLayer;
     run.temporary->ComputeVertexNormals(true);
-    bake.ProjectDetail(model, *run.temporary);
+    bake.ProjectDetail(model, *run.temporary, UseNamesCorrespondence);
     paint::ProjectionOcclusion = savedOcclusion;
     paint::ProjectionOcclusionRadius = savedRadius;
     if (occlusionLayer >= 0) NormaliseBakedOcclusion(*run.temporary, normalLayer, occlusionLayer);

@@ -7,6 +7,7 @@
 #include "retopo/mesh_edit_ops.h"
 #include "retopo/tool/dxf_export.h"
 #include "retopo/tool/retopo_room_tool.h"
+#include "retopo/uv/uv_commands.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/menus.h"
@@ -107,7 +108,7 @@ void BuildRetopoMenu(ui::TextMenu* menu, bool withPtex) {
     menu->AddSeparator();
     Toggle(menu, "AutoUnwrapAttachedFaces", &ui::opt::AutoUnwrapAttachedFaces);
     Item(menu, "Unwrap", [] { UnwrapAll(); });
-    Item(menu, "Close_Holes", [] { CloseRetopoMeshHoles(Tool().Mesh); });
+    Item(menu, "Close_Holes", [] { CloseHoles(Tool()); });
     Item(menu, "RemoveNGons", [] { RemoveNGons(Tool().Mesh); });
     Item(menu, "ClearTopoMesh", [] {
         PushRetopoUndo(0);
@@ -168,7 +169,7 @@ namespace {
 bool PopupCommand(int which) {
     switch (which) {
         case 0: ToggleRetopoGroupsPanel(); break;
-        case 1: GlobalRetopoTool().ToggleToolWindow(); break;
+        case 1: GlobalRetopoTool().PopupsPreviewItem(); break;
         case 2: voxel::ShowModelsPanel(); break;
         default: break;
     }

@@ -205,6 +205,8 @@ extern bool MergeSelectedOnly;
 extern bool MergeCoarsedMesh;
 // 1 while "MergeForDPNM" imports, bakes and merges, for the bake code.
 extern uint8_t MergeDPNMBusy;
+// The merges bake each group's faces only from the volumes named as the
+// group (the merge file's materials are "<group>_<UV set>").
 extern bool UseNamesCorrespondence;
 // The volume of the last layer "ExportProjectedQuads" processed.
 extern voxel::VolumeObject* LastProjectedVolume;

@@ -66,7 +66,8 @@ void UnwrapNewFaces(ClusteredMesh& mesh);
 // The selected faces go into UV set j of the paint model (j below its UV set
 // count and faces selected), with seams along the new set borders.
 void MoveSelectedFacesToUVSet(ClusteredMesh& mesh, int j);
-// Closes the holes of the mesh.
+// Closes the holes of the tool's mesh in one undo step, then its normals
+// and face index follow (the Retopo menu's "Close_Holes").
 void CloseHoles(UV_map_Tool& tool);
 // The group buttons, each on the current group.
 void MoveSelectionToGroup(ClusteredMesh& mesh);

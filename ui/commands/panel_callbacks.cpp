@@ -181,7 +181,7 @@ bool RenamePresetCommand(int index) {
 
 bool DeleteMaterialCommand(int index) {
     if (index < 1 || index >= paint::MaterialCount()) return false;
-    if (!app::AskYesNo("DELETING_MTL", "ARE_YOU_SURE_DELETE_MTL")) return false;
+    if (!app::AskYesNo("ARE_YOU_SURE_DELETE_MTL", "DELETING_MTL")) return false;
     paint::RemoveMaterial(index);
     const int last = paint::MaterialCount() - 1;
     paint::SetCurrentMaterial(std::clamp(paint::CurrentMaterialIndex(), 0, std::max(last, 0)));
@@ -225,7 +225,7 @@ bool DeleteMaskCommand(int index) {
     const long long magnitude = index < 0 ? -static_cast<long long>(index) : index;
     if (magnitude < 1 || magnitude >= paint::MaskCount()) return false;
     const int which = int(magnitude);
-    if (index > 0 && !app::AskYesNo("DELETING_MASK", "ARE_YOU_SURE_DELETE_MASK")) return false;
+    if (index > 0 && !app::AskYesNo("ARE_YOU_SURE_DELETE_MASK", "DELETING_MASK")) return false;
     // The mask after the deleted one moves into its place; a mask before it
     // stays current.
     int current = paint::CurrentMaskIndex;

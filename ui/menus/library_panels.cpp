@@ -22,6 +22,7 @@
 #include "ui/commands/file_commands.h"
 #include "ui/commands/item_previews.h"
 #include "ui/commands/material_commands.h"
+#include "ui/commands/panel_callbacks.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/commands/pen_menu.h"
 #include "ui/commands/pen_packages.h"
@@ -121,11 +122,18 @@ bool SelectMaskItem(int index) {
     return true;
 }
 
+// "DELETE_MTL" of a material picture.
 bool DeleteLibraryEntry(int kind, int index) {
-    const char* key = kind == paint::kMaskLibrary ? "DELETE_MASK" : "DELETE_MTL";
-    if (ShowModalDialog(key, " ", DialogButtonsOkCancel, 0) != 1) return true;
+    if (ShowModalDialog("DELETE_MTL", " ", DialogButtonsOkCancel, 0) != 1) return true;
     paint::DeleteLibraryItem(kind, index);
     ResetItemPanelKey(kind);
+    return true;
+}
+
+// "DELETE_MASK" of a mask picture: asked and done by the mask command, which
+// keeps a current mask; the panel is built again after a deletion.
+bool DeleteMaskEntry(int index) {
+    if (DeleteMaskCommand(index)) ResetItemPanelKey(paint::kMaskLibrary);
     return true;
 }
 
@@ -382,7 +390,7 @@ void AddItemCell(BaseWidget* grid, const PanelTraits& t, int i, const float r[4]
         MenuRow(menu, "CONNECT_TO_PSTIF", "CONNECT_TO_PS_HINT", NewCallback(pi, &ConnectPenToEditorTif, strip));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     } else if (t.kind == paint::kMaskLibrary) {
-        MenuRow(menu, "DELETE_MASK", "DELETE_MASK_HINT", NewCallback(pi, &DeleteLibraryEntry, t.kind, i));
+        MenuRow(menu, "DELETE_MASK", "DELETE_MASK_HINT", NewCallback(pi, &DeleteMaskEntry, i));
         AddMoveRows(menu, t.kind, picture, "COPY_PEN");
     } else {
         MenuRow(menu, "DELETE_MTL", "DELETE_MTL_HINT", NewCallback(pi, &DeleteLibraryEntry, t.kind, i));

@@ -370,6 +370,38 @@ TEST_F(RetopoCommands, SharpEdgesBecomeSeamsOnOkOnly) {
 
 // The menu's entries in order: never two separators in a row, the Ptex
 // entries only without "ToolsPresets/noptex.txt".
+// "Close_Holes" of the menu fills the open side of a five-sided box in one
+// undo step; the box is then closed.
+TEST_F(RetopoCommands, TheMenusCloseHolesFillsTheHoleInOneStep) {
+    ClusteredMesh& m = tool.Mesh;
+    for (int k = 0; k < 8; ++k) {
+        const int b = k & 3;
+        Vert(m, float(b == 1 || b == 2), float(b >= 2), float(k >= 4));
+    }
+    // The unit cube without its top.
+    for (auto q : {std::initializer_list<int>{0, 3, 2, 1}, {0, 1, 5, 4}, {3, 7, 6, 2}, {0, 4, 7, 3}, {1, 2, 6, 5}})
+        Face(m, q);
+    Finish(m);
+    ui::TextMenu menu(3, 1, "Retopo");
+    BuildRetopoMenu(&menu, false);
+    ui::BaseWidget* item = nullptr;
+    for (ui::BaseWidget* c : menu.DropDown->Children)
+        if (!c->Dead && c->Name == "$Close_Holes") item = c;
+    ASSERT_NE(item, nullptr);
+    const int before = Steps();
+    item->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LiveFaces(), 6);
+    int open = 0;
+    DynArray<int> ring;
+    for (int f = 0; f < m.Faces.NValues; ++f) {
+        const int n = m.GetFaceVertRing(f, ring);
+        for (int i = 0; i < n; ++i) open += m.EdgeFaces.Count(EdgeKey(ring[i], ring[(i + 1) % n])) != 2;
+    }
+    EXPECT_EQ(open, 0);
+    menu.Clear();
+}
+
 TEST_F(RetopoCommands, MenuOrderWithAndWithoutPtex) {
     auto keys = [](ui::TextMenu& menu) {
         std::vector<std::string> out;

@@ -300,6 +300,51 @@ TEST_F(DetailMerges, ThePlainMergeMovesTheSurfaceInTheVolumesLayer) {
     EXPECT_EQ(s.CurrentLayerId, 0);
 }
 
+// With "UseNamesCorrespondence" a group takes its detail only from the
+// volume of its name; without it every group takes the slab's.
+TEST_F(DetailMerges, NamesCorrespondenceBakesAGroupOnlyFromTheVolumeOfItsName) {
+    const bool saved = UseNamesCorrespondence;
+    const struct {
+        const char* group;
+        bool byNames, raised;
+    } cases[] = {{"Slab", true, true}, {"Rock", true, false}, {"Rock", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + (c.byNames ? " by names" : ""));
+        scene::AppScene.Clear(true);
+        ClusteredMesh& m = GlobalRetopoTool().Mesh;
+        m.Groups.ResetMembers(&m.Groups);
+        auto* g = new RetopoGroup();
+        g->Name.Set(c.group);
+        g->SetParent(&m.Groups);
+        m.Groups.Add(g);
+        m.Faces[0].Group = 0;
+        UseNamesCorrespondence = c.byNames;
+        testing_support::ModalAnswers answers({1});
+        answers.onAsk = [](const std::string&) {
+            if (auto* q = dynamic_cast<io::AskAboutUV_class*>(ui::Dialog().DialogRecord)) q->CARCASS_RES = 0;
+        };
+        GlobalRetopoTool().MergeIntoScene(0);
+        scene::PaintScene& s = scene::AppScene;
+        ASSERT_EQ(s.Faces.NValues, 1);
+        int slab = -1;
+        for (int i = 0; i < s.Layers.Count(); ++i)
+            if (s.Layers[i] && std::strcmp(s.Layers[i]->Name.c_str(), "Slab") == 0) slab = s.Layers[i]->LayerID;
+        int raised = 0, samples = 0;
+        const scene::FacePatch& patch = s.Faces[0];
+        if (const scene::FaceLayerBlock* b = slab < 0 ? nullptr : paint::GetFaceLayerData(s, 0, slab, false))
+            if (b->Data && patch.MicroVertices)
+                for (int i = 0; i < patch.Width * patch.Height; ++i, ++samples)
+                    raised += std::fabs(b->Data[i].Displacement.z - 2.0f) < 0.5f;
+        if (c.raised) {
+            ASSERT_GT(samples, 0);
+            EXPECT_GT(raised, samples / 2) << samples;
+        } else {
+            EXPECT_EQ(raised, 0) << samples;
+        }
+    }
+    UseNamesCorrespondence = saved;
+}
+
 // Painted volumes of the last projected quads add the question and the
 // occlusion layer.
 TEST_F(DetailMerges, TheNormalMapMergeBakesIntoItsOwnLayer) {

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <tuple>
+
+#include <dirent.h>
 
 #include "ClassEngine/binstream.h"
 #include "app/inputquery.h"
@@ -19,6 +22,7 @@
 #include "scene/model/uv_tool_records.h"
 #include "tests/comms/core/window_fixture.h"
 #include "tests/retopo/mesh_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace retopo {
 namespace {
@@ -254,8 +258,9 @@ TEST(RetopoExports, OneFilePerVisibleGroupWithSafeNames) {
     tool.Mesh.Groups[3]->Visible = false;
     for (int f = 0; f < 3; ++f) tool.Mesh.Faces[f].Group = f;
     tool.Mesh.Faces[1].Shown = false;  // hidden, yet written with its group
-    const std::string dir = NewTempFilePath();
-    const std::string stem = dir + "_model";
+    // A folder of its own: the export writes each OBJ with its MTL.
+    const std::string dir = testing_support::MakeTempDir("quil_rtp_groups_");
+    const std::string stem = dir + "/model";
     tool.ExportGroupsTo((stem + ".obj").c_str());
 
     const struct {
@@ -270,11 +275,18 @@ TEST(RetopoExports, OneFilePerVisibleGroupWithSafeNames) {
         ASSERT_GE(mesh->objects.count, 1);
         if (e.object) EXPECT_STREQ(mesh->objects[0].Name.c_str(), e.object);
         delete mesh;
-        std::remove(path.c_str());
     }
-    std::FILE* hidden = std::fopen((stem + "_Hidden.obj").c_str(), "rb");
-    EXPECT_EQ(hidden, nullptr);
-    if (hidden) std::fclose(hidden);
+    // One OBJ and one MTL per written group, nothing else (no temporaries,
+    // nothing for the hidden group).
+    std::set<std::string> left;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') left.insert(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"model_Head.obj", "model_Head.mtl", "model_Body.obj", "model_Body.mtl",
+                                           "model___x_y.obj", "model___x_y.mtl"}));
+    testing_support::RemoveTree(dir);
     EXPECT_TRUE(tool.Mesh.Faces[0].Shown);
     EXPECT_FALSE(tool.Mesh.Faces[1].Shown);
     EXPECT_TRUE(tool.Mesh.Faces[2].Shown);

@@ -17,6 +17,7 @@
 #include "tests/ui/kit_fixture.h"
 #include "ui/kit/docking.h"
 #include "ui/kit/input_routing.h"
+#include "ui/kit/menus.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 
@@ -130,6 +131,28 @@ TEST_F(GroupsPanel, ThePopupEntryOpensTheSameList) {
     ToggleRetopoGroupsPanel();
     EXPECT_EQ(tool.GroupsPanel, panel);
     EXPECT_EQ(LivePanels(main) + LivePanels(root), 1);
+}
+
+// The room's "UV_PREV" popup entry opens the UV tool's preview window, the
+// same one on every press.
+TEST_F(GroupsPanel, TheUVPreviewEntryOpensThePreviewWindow) {
+    ASSERT_EQ(tool.UVView, nullptr);
+    ui::TextMenu menu(3, 1, "Popups");
+    tool.AddActiveMenuItems(&menu, "Popups");
+    ui::BaseWidget* item = nullptr;
+    for (ui::BaseWidget* c : menu.DropDown->Children)
+        if (!c->Dead && c->Name == "$UV_PREV") item = c;
+    ASSERT_NE(item, nullptr);
+    tool.UV_WorkMode = 0;  // a UV mode: the window stays shown
+    item->SendEvent(ui::kEventLeftDown);
+    ui::BaseWidget* window = tool.UVView;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Name, "UV_PREV");
+    EXPECT_TRUE(window->State & ui::kStateVisible);
+    item->SendEvent(ui::kEventLeftDown);
+    EXPECT_EQ(tool.UVView, window);
+    menu.Clear();
+    tool.UV_WorkMode = 3;
 }
 
 // A row dragged onto the delete button deletes its group; the faces of the

@@ -2,6 +2,7 @@
 // reading and channel sampling, the presets list's sections and keys, and the
 // quick slots' release rule.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,9 +15,12 @@
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/pen_library.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/pens/pen_styles.h"
+#include "tests/support/modal_answers.h"
 #include "tests/support/user_data_folder.h"
 #include "ui/commands/preset_commands.h"
 #include "ui/kit/input_routing.h"
+#include "ui/kit/localized_text.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/menus/hint_cards.h"
@@ -376,6 +380,58 @@ TEST(QuickSlots, APresetMenuSlotTakesTheRoomsPage) {
     m.RemoveQAItems(page, 1);
     m.RemoveQAItems(page, 10);
     m.Presets.DeleteAt(index);
+}
+
+// A mask picture's "DELETE_MASK" row asks first ("No" keeps the mask), then
+// deletes the mask and keeps a current one.
+TEST(MaskLibraryPanel, TheDeleteRowAsksThenKeepsACurrentMask) {
+    DynArray<paint::MaskItem*> saved = std::move(paint::MaskList);
+    const int savedIndex = paint::CurrentMaskIndex;
+    paint::MaskItem* savedCurrent = paint::CurrentMask;
+    paint::MaskList.Add(nullptr);  // "no mask"
+    for (const char* f : {"no_such_mask_a.png", "no_such_mask_b.png"}) {
+        auto* m = new paint::MaskItem;
+        m->FileName.Set(f);
+        paint::MaskList.Add(m);
+    }
+    paint::MaskItem* first = paint::MaskList[1];
+    paint::CurrentMaskIndex = 2;
+    paint::CurrentMask = paint::MaskList[2];
+    BaseWidget panel;
+    panel.Width = 300;
+    panel.Height = 300;
+    SetCurrentWidget(&panel);
+    BuildMasksPanel();  // the panel's draw step: builds, then lets the drawing go on
+    SetCurrentWidget(nullptr);
+    std::vector<BaseWidget*> rows;
+    std::function<void(BaseWidget*)> walk = [&](BaseWidget* w) {
+        if (!w || w->Dead) return;
+        if (auto* t = dynamic_cast<TextWidget*>(w); t && t->Text == GetLocalizedText("DELETE_MASK")) rows.push_back(w);
+        for (BaseWidget* c : w->Children) walk(c);
+    };
+    walk(&panel);
+    ASSERT_EQ(rows.size(), 2u);  // masks 1 and 2; "no mask" has no menu
+    {
+        testing_support::ModalAnswers answers({2});
+        rows[1]->SendEvent(kEventLeftDown);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0], "ARE_YOU_SURE_DELETE_MASK|DELETING_MASK");
+        EXPECT_EQ(paint::MaskCount(), 3);
+        answers.answers = {1};
+        rows[1]->SendEvent(kEventLeftDown);
+    }
+    ASSERT_EQ(paint::MaskCount(), 2);
+    EXPECT_EQ(paint::MaskList[1], first);
+    EXPECT_EQ(paint::CurrentMaskIndex, 1);
+    EXPECT_EQ(paint::CurrentMask, first);
+
+    panel.MarkChildrenDead();
+    DestroyDeadWidgets();
+    paint::CurrentMask = nullptr;
+    delete first;
+    paint::MaskList = std::move(saved);
+    paint::CurrentMaskIndex = savedIndex;
+    paint::CurrentMask = savedCurrent;
 }
 
 }  // namespace

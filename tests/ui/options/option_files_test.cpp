@@ -95,7 +95,7 @@ TEST_F(OptionFiles, EachFileHoldsOnlyItsSectionInOrder) {
     ui::Options().SaveAllOptions(false, true, true);
 
     std::vector<std::string> main = ChildNames(Path("Options.xml"));
-    ASSERT_EQ(main.size(), 123u);
+    ASSERT_EQ(main.size(), 124u);
     EXPECT_EQ(main.front(), "PenInterface::DisplaceObject");
     EXPECT_EQ(main.back(), "RecentFiles");
     // The remembered panel and folder states follow the camera speeds.
@@ -173,6 +173,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     AutosaveTime = 4.5f;
     NumAutosaves = 9;
     ShowHints = false;
+    CurrentLayerWarning = false;  // "DontShowAgain" of "CURR_LAYER_WARN"
     InterfaceColor1 = 0xFF112233;
     GeneralPen.Color[0] = 1.0f;  // packed into "MainColor" at the save
     GeneralPen.PenRadius = 42.0f;
@@ -190,6 +191,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     AutosaveTime = 15.0f;
     NumAutosaves = 3;
     ShowHints = true;
+    CurrentLayerWarning = true;
     InterfaceColor1 = 0xFF373737;
     GeneralPen.PenRadius = 5.0f;
     ui::Options().points[2].y = 0.0f;
@@ -202,6 +204,7 @@ TEST_F(OptionFiles, SavedValuesComeBackAtTheNextInit) {
     EXPECT_FLOAT_EQ(AutosaveTime, 4.5f);
     EXPECT_EQ(NumAutosaves, 9);
     EXPECT_FALSE(ShowHints);
+    EXPECT_FALSE(CurrentLayerWarning);
     EXPECT_EQ(InterfaceColor1, 0xFF112233u);
     EXPECT_FLOAT_EQ(GeneralPen.PenRadius, 42.0f);
     // The pen colours are put back before reading; only the members x, y, z
