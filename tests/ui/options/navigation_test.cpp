@@ -204,8 +204,13 @@ protected:
         g_in = Script();
         ui::ResetNavigationState();
         NaviScheme().NaviZoneWidth = 64;
+        // The tools other suites left registered would claim the buttons and
+        // be the listed tool the frame switches to; the tests register their
+        // own.
+        paint::ResetToolRegistryForTests();
     }
     void TearDown() override {
+        paint::ResetToolRegistryForTests();
         ui::ResetNavigationState();
         ui::NavInputs() = saved;
         NaviPresets::TearDown();
