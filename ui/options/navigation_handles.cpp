@@ -266,11 +266,26 @@ namespace {
 
 bool IsPenPattern(const paint::NavyAcceptor* t) { return t == &paint::MaterialPattern || t == &paint::MaskPattern; }
 
-// One frame of a rotate (1), move (2), scale (3) or aspect (9) drag on a
-// target, about the centre of the view.
-void DriveTarget(paint::NavyAcceptor& t, int mode, float dx, float dy, float c) {
+// Where a drag's turns and scalings pivot: the centre of the view, or, for
+// the material pattern while it keeps to one tile, the window point its
+// placement puts the tile's centre (0.5, 0.5) at, so that the tile turns and
+// scales about itself.
+comms::cVec2 DragPivot(const paint::NavyAcceptor& t) {
     const WidgetRect& view = GetViewRect();
-    const float px = view.x + view.width * 0.5f, py = view.y + view.height * 0.5f;
+    const comms::cVec2 centre(view.x + view.width * 0.5f, view.y + view.height * 0.5f);
+    if (&t != &paint::MaterialPattern || !paint::TileControl) return centre;
+    comms::cMat4 toScreen;
+    if (!comms::cMat4::Invert(paint::MaterialPattern.ScreenToPattern, toScreen)) return centre;
+    comms::cVec4 p = comms::cVec4(0.5f, 0.5f, 0, 1) * toScreen;
+    if (p.w != 0 && p.w != 1) p = comms::cVec4(p.x / p.w, p.y / p.w, p.z / p.w, 1);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return centre;
+    return {p.x, p.y};
+}
+
+// One frame of a rotate (1), move (2), scale (3) or aspect (9) drag on a
+// target, about the pivot.
+void DriveTarget(paint::NavyAcceptor& t, int mode, float dx, float dy, float c, const comms::cVec2& pivot) {
+    const float px = pivot.x, py = pivot.y;
     switch (mode) {
         case 1: t.Rotate(px, py, dx * c / 100); break;
         case 2: t.Move(-dx * c, dy * c); break;
@@ -299,11 +314,14 @@ bool NavyDragStep(int dx, int dy) {
     const int mode = h.action;
     if (h.target && (mode == 9 || (mode >= 1 && mode <= 3))) {
         // With both pen patterns edited a pattern drag moves the two.
+        // The two turn about one pivot, the material's, so that they stay
+        // in register.
         if (IsPenPattern(h.target) && paint::NavyTarget == 2) {
-            DriveTarget(paint::MaterialPattern, mode, float(dx), float(dy), c);
-            DriveTarget(paint::MaskPattern, mode, float(dx), float(dy), c);
+            const comms::cVec2 pivot = DragPivot(paint::MaterialPattern);
+            DriveTarget(paint::MaterialPattern, mode, float(dx), float(dy), c, pivot);
+            DriveTarget(paint::MaskPattern, mode, float(dx), float(dy), c, pivot);
         } else {
-            DriveTarget(*h.target, mode, float(dx), float(dy), c);
+            DriveTarget(*h.target, mode, float(dx), float(dy), c, DragPivot(*h.target));
         }
     } else if (mode >= 1 && mode <= 3) {
         NavigateCamera(float(dx) * c, float(dy) * c, mode - 1);

@@ -630,6 +630,42 @@ TEST(NavigationHandles, APatternDragMovesBothPatternsWhenBothAreEdited) {
     paint::NavyTarget = savedTarget;
 }
 
+// While the material keeps to one tile its tile turns and scales about its
+// own centre: the window point under the tile's centre stays there. Without
+// tiling the pivot is the view's centre and that point moves off it.
+TEST(NavigationHandles, TheTiledMaterialTurnsAndScalesAboutItsOwnCentre) {
+    const bool savedTiling = paint::TileControl;
+    const int savedTarget = paint::NavyTarget;
+    const comms::cMat4 savedPlacement = paint::MaterialPattern.ScreenToPattern;
+    const ui::WidgetRect savedView = ui::GetViewRect();
+    ui::SetViewRect({0, 0, 1000, 800});
+    paint::NavyTarget = 0;
+    // A tile of 100 pixels whose centre lies at (300, 200), away from the
+    // view's centre.
+    const comms::cMat4 placement = comms::cMat4::TranslationXYZ(-300, -200, 0) *
+                                   comms::cMat4::ScalingXYZ(0.01f, 0.01f, 1) *
+                                   comms::cMat4::TranslationXYZ(0.5f, 0.5f, 0);
+    const struct {
+        const char* what;
+        int code;
+    } drags[] = {{"rotate", 0}, {"scale", 2}, {"aspect", 8}};
+    for (const auto& d : drags)
+        for (bool tiling : {true, false}) {
+            paint::TileControl = tiling;
+            paint::MaterialPattern.ScreenToPattern = placement;
+            ui::NavigationButton(d.code, &paint::MaterialPattern);
+            ui::NavyDragStep(10, 0);
+            ui::EndNavyDrag();
+            const comms::cVec4 uv = comms::cVec4(300, 200, 0, 1) * paint::MaterialPattern.ScreenToPattern;
+            const bool kept = std::fabs(uv.x - 0.5f) < 1e-4f && std::fabs(uv.y - 0.5f) < 1e-4f;
+            EXPECT_EQ(kept, tiling) << d.what << " " << uv.x << ", " << uv.y;
+        }
+    paint::MaterialPattern.ScreenToPattern = savedPlacement;
+    paint::TileControl = savedTiling;
+    paint::NavyTarget = savedTarget;
+    ui::SetViewRect(savedView);
+}
+
 }  // namespace
 
 namespace {
