@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
@@ -240,7 +241,12 @@ bool NavigationButton(int code, paint::NavyAcceptor* target) {
     comms::ReleaseMouse();
     h.action = code + 1;
     h.halfSpeed = navigator;
-    h.slowDrag = false;
+    // A pen on the tablet places the pointer where the pen is: the cursor
+    // cannot be held at the handle, so the drag follows the pointer instead.
+    int pressure = 0;
+    bool touching = false, inverted = false;
+    ::hooks::GetPenState(&pressure, &touching, &inverted);
+    h.slowDrag = touching;
     h.target = target;
     ReadPointerPosition(&h.lastX, &h.lastY);
     return true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "app/keynames.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/free_viewer.h"
@@ -628,6 +629,35 @@ TEST(NavigationHandles, APatternDragMovesBothPatternsWhenBothAreEdited) {
     }
     for (auto* t : {&paint::MaterialPattern, &paint::MaskPattern}) t->Offset = comms::cVec3(0, 0, 0);
     paint::NavyTarget = savedTarget;
+}
+
+// With the pen on the tablet the cursor cannot be held at the handle: the
+// drag follows the pointer, at twice the speed; the navigator's handles go at
+// half of either.
+bool g_penTouching = false;
+
+TEST(NavigationHandles, APenOnTheTabletDragsFasterAndTheNavigatorSlower) {
+    const auto savedPen = hooks::Get().getPenState;
+    hooks::Get().getPenState = [](int*, bool* touching, bool*) {
+        if (touching) *touching = g_penTouching;
+    };
+    RecordingTarget target;
+    auto speed = [&](bool touching, int code) {
+        g_penTouching = touching;
+        target.moveX = 0;
+        ui::NavigationButton(code, &target);
+        ui::NavyDragStep(10, 0);
+        ui::EndNavyDrag();
+        return -target.moveX / 10;
+    };
+    const struct {
+        bool touching;
+        int code;
+        float speed;
+    } cases[] = {{false, 1, 1}, {true, 1, 2}, {false, 257, 0.5f}, {true, 257, 1}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(speed(c.touching, c.code), c.speed) << c.touching << " " << c.code;
+    hooks::Get().getPenState = savedPen;
+    g_penTouching = false;
 }
 
 // While the material keeps to one tile its tile turns and scales about its
