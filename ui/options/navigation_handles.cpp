@@ -26,6 +26,7 @@
 #include "ui/kit/navy_acceptors.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/navigation.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/navigation_steps.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/voxel_tool.h"
@@ -389,9 +390,13 @@ void ProcessNavy() {
 
 bool IsPointInView(float x, float y) {
     if (IsWidgetShown(TextureEditorPanel()) && PointInTextureEditor(x, y)) return true;
-    const WidgetRect& v = GetViewRect();
+    // The area the docks leave to the 3D view, else the whole view.
+    WidgetRect v = GetViewRect();
+    if (const BaseWidget* area = CentralDockSpace()) v = {area->ScreenX, area->ScreenY, area->Width, area->Height};
     if (x < v.x || x > v.x + v.width || y < v.y || y > v.y + v.height) return false;
-    return !WidgetUnder(InterfaceRoot(), x, y);
+    // An open pop-up (a menu's list, a dialog) holds the pointer.
+    if (FindModalTopWidget() || FindOpenPopupChild(MainWindowWidget())) return false;
+    return !WidgetUnder(InterfaceRoot(), x, y) && !WidgetUnder(MainWindowWidget(), x, y);
 }
 
 // ---- the view menu

@@ -28,7 +28,9 @@
 #include "ui/menus/panels.h"
 #include "ui/menus/texture_editor.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/scene_panels.h"
 #include "ui/commands/widget_state.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/texture_view.h"
 
 namespace {
@@ -658,6 +660,56 @@ TEST(NavigationHandles, APenOnTheTabletDragsFasterAndTheNavigatorSlower) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(speed(c.touching, c.code), c.speed) << c.touching << " " << c.code;
     hooks::Get().getPenState = savedPen;
     g_penTouching = false;
+}
+
+// The view hit test: the area the docks leave to the 3D view with nothing of
+// the interface over it, or the shown texture editor wherever it lies.
+TEST(NavigationHandles, ThePointerIsInTheViewOnlyWhereNothingCoversIt) {
+    ui::BaseWidget root, bar, area, modal, panel;
+    root.Children.push_back(&bar);
+    bar.ScreenX = 100, bar.ScreenY = 50, bar.Width = 800, bar.Height = 28;  // the top bar
+    area.ScreenX = 100, area.ScreenY = 50, area.Width = 800, area.Height = 700;
+    bar.State = modal.State = ui::kStateVisible;
+    modal.Flags |= ui::kFlagModal;
+    modal.Width = modal.Height = 100;
+    const float savedRect[4] = {ui::TextureEditor().Rect[0], ui::TextureEditor().Rect[1], ui::TextureEditor().Rect[2],
+                                ui::TextureEditor().Rect[3]};
+    ui::BaseWidget* const savedRoot = ui::InterfaceRoot();
+    ui::BaseWidget* const savedArea = ui::CentralDockSpace();
+    ui::BaseWidget* const savedPanel = ui::TextureEditorPanel();
+    ui::BaseWidget* const savedMain = ui::MainWindowWidget();
+    ui::InterfaceRoot() = &root;
+    ui::CentralDockSpace() = &area;
+    ui::MainWindowWidget() = nullptr;
+    ui::TextureEditorPanel() = &panel;
+    const float editor[4] = {0, 300, 90, 90};  // left of the 3D view's area
+    std::copy(editor, editor + 4, ui::TextureEditor().Rect);
+    const struct {
+        const char* what;
+        float x, y;
+        bool popup, editorShown;
+        bool in;
+    } cases[] = {
+        {"the view's middle", 500, 400, false, false, true},
+        {"its far corner, edges included", 900, 750, false, false, true},
+        {"beside the area, over a dock", 50, 400, false, false, false},
+        {"under the top bar", 500, 60, false, false, false},
+        {"with a pop-up open", 500, 400, true, false, false},
+        {"in the shown texture editor", 40, 340, false, true, true},
+        {"where the hidden editor was", 40, 340, false, false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.popup) ui::TopLevelWidgets().push_back(&modal);
+        panel.State = c.editorShown ? ui::kStateVisible : 0;
+        EXPECT_EQ(ui::IsPointInView(c.x, c.y), c.in) << c.what;
+        if (c.popup) ui::TopLevelWidgets().pop_back();
+    }
+    ui::InterfaceRoot() = savedRoot;
+    ui::CentralDockSpace() = savedArea;
+    ui::TextureEditorPanel() = savedPanel;
+    ui::MainWindowWidget() = savedMain;
+    std::copy(savedRect, savedRect + 4, ui::TextureEditor().Rect);
+    root.Children.clear();
 }
 
 // While the material keeps to one tile its tile turns and scales about its
