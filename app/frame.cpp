@@ -18,6 +18,7 @@
 #include "ui/options/draw2d.h"
 #include "ui/menus/interface.h"
 #include "ui/options/option_values.h"
+#include "ui/kit/input_routing.h"
 #include "ui/kit/widget_tree.h"
 
 namespace app {
@@ -55,6 +56,14 @@ void FillWindow(const float client[4]) {
     ui::FillRect(0, 0, client[2] - client[0], client[3] - client[1], uint32_t(ui::opt::InterfaceColor1));
     comms::RenderSystem::FlushAll();
     ClearDepth();  // the fill wrote the nearest depth, which would hide the grid
+}
+
+// The pointer lies over the 3D view or the shown texture editor with no
+// panel or pop-up over it; where it cannot be read nothing holds it back.
+bool PointerInView() {
+    int x = 0, y = 0;
+    if (!ui::ReadPointerPosition(&x, &y)) return true;
+    return ui::IsPointInView(float(x), float(y));
 }
 
 bool ShowGrid() { return comms::g_Settings && comms::g_Settings->ShowGrid; }
@@ -158,7 +167,9 @@ void cMain_OnRender(const float viewport[4]) {
     DebugTrace("SetupVPTM()");
     ui::ProcessNavy();
     DebugTrace("ProcessNavy()");
-    if (ui::NavigationRepeatPending()) ui::ProcessNavigationEvents(0);
+    // A held navigation key acts once a frame while the pointer stays over a
+    // view; over a panel or an open menu it waits.
+    if (ui::NavigationRepeatPending() && PointerInView()) ui::ProcessNavigationEvents(0);
     TestObj();
     DebugTrace("TestObj()");
     ClearDepth();

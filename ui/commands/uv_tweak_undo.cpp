@@ -1,7 +1,9 @@
 // The "UVTW" undo step and the test for layouts spread over UV tiles.
 #include "ui/commands/uv_tweak_undo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "ClassEngine/binrecord.h"
@@ -22,7 +24,15 @@ int Tile(float x) { return int(std::lround(double(x) - 0.49999999999)); }
 class UVTweakUndo final : public scene::BasicUndoMaker {
 public:
     uint32_t GetTag() override { return kUVTweakTag; }
-    void Apply(BinStream& in) override {
+    void Apply(BinStream& file) override {
+        // The record is read twice, and a step file cannot be rewound: the
+        // rest of it is taken into memory first.
+        const int left = BinaryBytesLeft(&file);
+        std::vector<uint8_t> bytes(size_t(left > 0 ? left : 0));
+        if (!bytes.empty()) bytes.resize(size_t(std::max(file.Read(bytes.data(), int(bytes.size())), 0)));
+        MemoryBinStream in;
+        if (!bytes.empty()) in.Write(bytes.data(), int(bytes.size()));
+        in.SetReadPos(0);
         // The redo side: the values about to be replaced.
         const int start = in.ReadPos();
         std::vector<int> corners, faces;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "comms/core/input.h"
 #include "comms/core/winmain.h"
 #include "comms/render/render.h"
@@ -25,6 +26,7 @@
 #include "ui/kit/navy_acceptors.h"
 #include "ui/kit/widget_tree.h"
 #include "ui/options/navigation.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/navigation_steps.h"
 #include "ui/options/option_values.h"
 #include "voxel/tool/voxel_tool.h"
@@ -240,7 +242,12 @@ bool NavigationButton(int code, paint::NavyAcceptor* target) {
     comms::ReleaseMouse();
     h.action = code + 1;
     h.halfSpeed = navigator;
-    h.slowDrag = false;
+    // A pen on the tablet places the pointer where the pen is: the cursor
+    // cannot be held at the handle, so the drag follows the pointer instead.
+    int pressure = 0;
+    bool touching = false, inverted = false;
+    ::hooks::GetPenState(&pressure, &touching, &inverted);
+    h.slowDrag = touching;
     h.target = target;
     ReadPointerPosition(&h.lastX, &h.lastY);
     return true;
@@ -266,11 +273,26 @@ namespace {
 
 bool IsPenPattern(const paint::NavyAcceptor* t) { return t == &paint::MaterialPattern || t == &paint::MaskPattern; }
 
-// One frame of a rotate (1), move (2), scale (3) or aspect (9) drag on a
-// target, about the centre of the view.
-void DriveTarget(paint::NavyAcceptor& t, int mode, float dx, float dy, float c) {
+// Where a drag's turns and scalings pivot: the centre of the view, or, for
+// the material pattern while it keeps to one tile, the window point its
+// placement puts the tile's centre (0.5, 0.5) at, so that the tile turns and
+// scales about itself.
+comms::cVec2 DragPivot(const paint::NavyAcceptor& t) {
     const WidgetRect& view = GetViewRect();
-    const float px = view.x + view.width * 0.5f, py = view.y + view.height * 0.5f;
+    const comms::cVec2 centre(view.x + view.width * 0.5f, view.y + view.height * 0.5f);
+    if (&t != &paint::MaterialPattern || !paint::TileControl) return centre;
+    comms::cMat4 toScreen;
+    if (!comms::cMat4::Invert(paint::MaterialPattern.ScreenToPattern, toScreen)) return centre;
+    comms::cVec4 p = comms::cVec4(0.5f, 0.5f, 0, 1) * toScreen;
+    if (p.w != 0 && p.w != 1) p = comms::cVec4(p.x / p.w, p.y / p.w, p.z / p.w, 1);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return centre;
+    return {p.x, p.y};
+}
+
+// One frame of a rotate (1), move (2), scale (3) or aspect (9) drag on a
+// target, about the pivot.
+void DriveTarget(paint::NavyAcceptor& t, int mode, float dx, float dy, float c, const comms::cVec2& pivot) {
+    const float px = pivot.x, py = pivot.y;
     switch (mode) {
         case 1: t.Rotate(px, py, dx * c / 100); break;
         case 2: t.Move(-dx * c, dy * c); break;
@@ -299,11 +321,14 @@ bool NavyDragStep(int dx, int dy) {
     const int mode = h.action;
     if (h.target && (mode == 9 || (mode >= 1 && mode <= 3))) {
         // With both pen patterns edited a pattern drag moves the two.
+        // The two turn about one pivot, the material's, so that they stay
+        // in register.
         if (IsPenPattern(h.target) && paint::NavyTarget == 2) {
-            DriveTarget(paint::MaterialPattern, mode, float(dx), float(dy), c);
-            DriveTarget(paint::MaskPattern, mode, float(dx), float(dy), c);
+            const comms::cVec2 pivot = DragPivot(paint::MaterialPattern);
+            DriveTarget(paint::MaterialPattern, mode, float(dx), float(dy), c, pivot);
+            DriveTarget(paint::MaskPattern, mode, float(dx), float(dy), c, pivot);
         } else {
-            DriveTarget(*h.target, mode, float(dx), float(dy), c);
+            DriveTarget(*h.target, mode, float(dx), float(dy), c, DragPivot(*h.target));
         }
     } else if (mode >= 1 && mode <= 3) {
         NavigateCamera(float(dx) * c, float(dy) * c, mode - 1);
@@ -365,9 +390,13 @@ void ProcessNavy() {
 
 bool IsPointInView(float x, float y) {
     if (IsWidgetShown(TextureEditorPanel()) && PointInTextureEditor(x, y)) return true;
-    const WidgetRect& v = GetViewRect();
+    // The area the docks leave to the 3D view, else the whole view.
+    WidgetRect v = GetViewRect();
+    if (const BaseWidget* area = CentralDockSpace()) v = {area->ScreenX, area->ScreenY, area->Width, area->Height};
     if (x < v.x || x > v.x + v.width || y < v.y || y > v.y + v.height) return false;
-    return !WidgetUnder(InterfaceRoot(), x, y);
+    // An open pop-up (a menu's list, a dialog) holds the pointer.
+    if (FindModalTopWidget() || FindOpenPopupChild(MainWindowWidget())) return false;
+    return !WidgetUnder(InterfaceRoot(), x, y) && !WidgetUnder(MainWindowWidget(), x, y);
 }
 
 // ---- the view menu

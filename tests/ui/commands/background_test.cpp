@@ -34,12 +34,24 @@ protected:
         savedColours[1] = ui::opt::BottomBackgroundColor1;
         ui::opt::TopBackgroundColor1 = 0xFF000000u;
         ui::opt::BottomBackgroundColor1 = 0xFFC8C8C8u;
+        savedMargin = ui::SideMargin();
+        std::copy(ui::ScreenRect(), ui::ScreenRect() + 4, savedScreen);
         const float v[4] = {0, 0, 400, 200};
         std::copy(v, v + 4, camera.params.viewport);
         camera.UpdateCamera();
         comms::cRender::SetCurrentCamera(&camera);
     }
     void TearDown() override {
+        // The viewport step's screen and work rectangles and the side margin
+        // go back to what they were: the menus and panels measure against
+        // them.
+        ui::CentralDockSpace() = nullptr;
+        ui::SideMargin() = savedMargin;
+        const float v[4] = {0, 0, savedScreen[2], savedScreen[3]};
+        std::copy(v, v + 4, camera.params.viewport);
+        comms::cRender::SetCurrentCamera(&camera);
+        float work[4];
+        ui::SetupVPTM(work);
         comms::cRender::SetCurrentCamera(nullptr);
         ui::opt::UseBackgrImage = saved[0];
         ui::opt::BackgrImage = saved[1];
@@ -76,6 +88,8 @@ protected:
     comms::cViewer camera;
     std::vector<int> saved;
     uint32_t savedColours[2] = {0, 0};
+    int savedMargin = 0;
+    float savedScreen[4] = {0, 0, 0, 0};
 };
 
 TEST_F(Background, GradientHalvesJoinWithoutASeam) {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "ClassEngine/binstream.h"
+#include "scene/draw/exit_confirm.h"
+#include "scene/file/undo_store.h"
 #include "scene/model/paint_scene.h"
+#include "tests/support/user_data_folder.h"
 
 namespace {
 
@@ -84,6 +87,51 @@ TEST_F(UVTweak, SeveralTilesOnlyWhenEveryFaceKeepsToOneTile) {
     EXPECT_TRUE(ui::HasSeveralUvTiles(s));  // all in tile (1, 0)
     Quad(0.8f, 0.1f, 0.4f);                 // crosses u = 1
     EXPECT_FALSE(ui::HasSeveralUvTiles(s));
+}
+
+}  // namespace
+
+namespace {
+
+// The step a UV tweak stores before it moves the corners goes through the
+// undo store: the undo command (Ctrl+Z) puts the corners back, redo takes
+// the tweak again.
+TEST(UVTweakStep, TheUndoCommandPutsTheCornersBackAndRedoMovesThemAgain) {
+    testing_support::TempUserDataFolder folder;
+    scene::SetFreeDiskQueryForTesting([] { return 100000; });  // room for the steps
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::PaintScene& s = scene::AppScene;
+    s.Clear(false);  // empties the store too
+    scene::CreateUndoMakers();
+    const int face = s.Faces.Add(scene::FacePatch());
+    for (int i = 0; i < 4; ++i) {
+        scene::FaceCorner c{};
+        c.U = c.SourceU = 0.1f * float(i);
+        c.V = c.SourceV = 0.2f;
+        s.FaceCorners.Add(face, s.Corners.Add(c));
+    }
+    const int corners[] = {1, 2}, faces[] = {face};
+    ui::PushUVTweakUndo(corners, 2, faces, 1);
+    ASSERT_EQ(scene::UndoStore().cursor, 1);
+    for (int c : corners) s.Corners[c].U += 0.5f, s.Corners[c].SourceV -= 0.1f;  // the tweak
+
+    scene::UndoCommand();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(s.Corners[i].U, 0.1f * float(i)) << i;
+        EXPECT_FLOAT_EQ(s.Corners[i].SourceV, 0.2f) << i;
+    }
+    scene::RedoCommand();
+    for (int c : corners) {
+        EXPECT_FLOAT_EQ(s.Corners[c].U, 0.1f * float(c) + 0.5f) << c;
+        EXPECT_FLOAT_EQ(s.Corners[c].SourceV, 0.1f) << c;
+    }
+    EXPECT_FLOAT_EQ(s.Corners[3].U, 0.3f);  // not in the step
+
+    s.Clear(false);
+    scene::FreeUndoMakers();
+    scene::UndoStore() = scene::UndoStoreState{};
+    scene::SetFreeDiskQueryForTesting(nullptr);
 }
 
 }  // namespace

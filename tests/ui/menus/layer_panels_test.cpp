@@ -75,6 +75,7 @@ class LayerPanels : public KitFixture {
 protected:
     void SetUp() override {
         KitFixture::SetUp();
+        savedBeta = ui::opt::ShowBetaTools;
         const float rect[4] = {0, 0, 1000, 800};
         ui::CreateWidgetRoots(rect);
         ui::SetCurrentRoomIndex(0);
@@ -82,6 +83,9 @@ protected:
         ui::BuildMainInterface();
     }
     void TearDown() override {
+        // The tests switch the beta tools on and off; the tools panel and the
+        // menus of later suites list by the setting they found.
+        ui::opt::ShowBetaTools = savedBeta;
         S().Clear(false);
         ui::LayersDock() = ui::BlendingDock() = nullptr;
         ui::TextureEditorPanel() = nullptr;  // its dock goes with the widgets
@@ -92,6 +96,7 @@ protected:
         ui::TopBarHash() = -1;
         KitFixture::TearDown();
     }
+    bool savedBeta = false;
     // Layers 0 .. count-1 from the bottom, the top one current.
     static void MakeLayers(int count) {
         if (S().Faces.NValues == 0) S().Faces.Add(scene::FacePatch{});

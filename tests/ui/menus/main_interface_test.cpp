@@ -47,6 +47,11 @@ protected:
         ui::MainDockSpace() = nullptr;
         ui::CentralDockSpace() = nullptr;
         ui::TopBarHash() = -1;
+        // The program's tools that a test registered leave with it: later
+        // suites choose their own.
+        paint::ResetToolRegistryForTests();
+        // A tab row built without rooms leaves none current.
+        ui::SetCurrentRoomIndex(0);
         KitFixture::TearDown();
     }
     static BaseWidget* Pages() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ClassEngine/hooks.h"
 #include "app/keynames.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/free_viewer.h"
@@ -27,7 +28,9 @@
 #include "ui/menus/panels.h"
 #include "ui/menus/texture_editor.h"
 #include "ui/commands/panel_callbacks.h"
+#include "ui/commands/scene_panels.h"
 #include "ui/commands/widget_state.h"
+#include "ui/options/draw2d.h"
 #include "ui/options/texture_view.h"
 
 namespace {
@@ -204,8 +207,13 @@ protected:
         g_in = Script();
         ui::ResetNavigationState();
         NaviScheme().NaviZoneWidth = 64;
+        // The tools other suites left registered would claim the buttons and
+        // be the listed tool the frame switches to; the tests register their
+        // own.
+        paint::ResetToolRegistryForTests();
     }
     void TearDown() override {
+        paint::ResetToolRegistryForTests();
         ui::ResetNavigationState();
         ui::NavInputs() = saved;
         NaviPresets::TearDown();
@@ -623,6 +631,121 @@ TEST(NavigationHandles, APatternDragMovesBothPatternsWhenBothAreEdited) {
     }
     for (auto* t : {&paint::MaterialPattern, &paint::MaskPattern}) t->Offset = comms::cVec3(0, 0, 0);
     paint::NavyTarget = savedTarget;
+}
+
+// With the pen on the tablet the cursor cannot be held at the handle: the
+// drag follows the pointer, at twice the speed; the navigator's handles go at
+// half of either.
+bool g_penTouching = false;
+
+TEST(NavigationHandles, APenOnTheTabletDragsFasterAndTheNavigatorSlower) {
+    const auto savedPen = hooks::Get().getPenState;
+    hooks::Get().getPenState = [](int*, bool* touching, bool*) {
+        if (touching) *touching = g_penTouching;
+    };
+    RecordingTarget target;
+    auto speed = [&](bool touching, int code) {
+        g_penTouching = touching;
+        target.moveX = 0;
+        ui::NavigationButton(code, &target);
+        ui::NavyDragStep(10, 0);
+        ui::EndNavyDrag();
+        return -target.moveX / 10;
+    };
+    const struct {
+        bool touching;
+        int code;
+        float speed;
+    } cases[] = {{false, 1, 1}, {true, 1, 2}, {false, 257, 0.5f}, {true, 257, 1}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(speed(c.touching, c.code), c.speed) << c.touching << " " << c.code;
+    hooks::Get().getPenState = savedPen;
+    g_penTouching = false;
+}
+
+// The view hit test: the area the docks leave to the 3D view with nothing of
+// the interface over it, or the shown texture editor wherever it lies.
+TEST(NavigationHandles, ThePointerIsInTheViewOnlyWhereNothingCoversIt) {
+    ui::BaseWidget root, bar, area, modal, panel;
+    root.Children.push_back(&bar);
+    bar.ScreenX = 100, bar.ScreenY = 50, bar.Width = 800, bar.Height = 28;  // the top bar
+    area.ScreenX = 100, area.ScreenY = 50, area.Width = 800, area.Height = 700;
+    bar.State = modal.State = ui::kStateVisible;
+    modal.Flags |= ui::kFlagModal;
+    modal.Width = modal.Height = 100;
+    const float savedRect[4] = {ui::TextureEditor().Rect[0], ui::TextureEditor().Rect[1], ui::TextureEditor().Rect[2],
+                                ui::TextureEditor().Rect[3]};
+    ui::BaseWidget* const savedRoot = ui::InterfaceRoot();
+    ui::BaseWidget* const savedArea = ui::CentralDockSpace();
+    ui::BaseWidget* const savedPanel = ui::TextureEditorPanel();
+    ui::BaseWidget* const savedMain = ui::MainWindowWidget();
+    ui::InterfaceRoot() = &root;
+    ui::CentralDockSpace() = &area;
+    ui::MainWindowWidget() = nullptr;
+    ui::TextureEditorPanel() = &panel;
+    const float editor[4] = {0, 300, 90, 90};  // left of the 3D view's area
+    std::copy(editor, editor + 4, ui::TextureEditor().Rect);
+    const struct {
+        const char* what;
+        float x, y;
+        bool popup, editorShown;
+        bool in;
+    } cases[] = {
+        {"the view's middle", 500, 400, false, false, true},
+        {"its far corner, edges included", 900, 750, false, false, true},
+        {"beside the area, over a dock", 50, 400, false, false, false},
+        {"under the top bar", 500, 60, false, false, false},
+        {"with a pop-up open", 500, 400, true, false, false},
+        {"in the shown texture editor", 40, 340, false, true, true},
+        {"where the hidden editor was", 40, 340, false, false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.popup) ui::TopLevelWidgets().push_back(&modal);
+        panel.State = c.editorShown ? ui::kStateVisible : 0;
+        EXPECT_EQ(ui::IsPointInView(c.x, c.y), c.in) << c.what;
+        if (c.popup) ui::TopLevelWidgets().pop_back();
+    }
+    ui::InterfaceRoot() = savedRoot;
+    ui::CentralDockSpace() = savedArea;
+    ui::TextureEditorPanel() = savedPanel;
+    ui::MainWindowWidget() = savedMain;
+    std::copy(savedRect, savedRect + 4, ui::TextureEditor().Rect);
+    root.Children.clear();
+}
+
+// While the material keeps to one tile its tile turns and scales about its
+// own centre: the window point under the tile's centre stays there. Without
+// tiling the pivot is the view's centre and that point moves off it.
+TEST(NavigationHandles, TheTiledMaterialTurnsAndScalesAboutItsOwnCentre) {
+    const bool savedTiling = paint::TileControl;
+    const int savedTarget = paint::NavyTarget;
+    const comms::cMat4 savedPlacement = paint::MaterialPattern.ScreenToPattern;
+    const ui::WidgetRect savedView = ui::GetViewRect();
+    ui::SetViewRect({0, 0, 1000, 800});
+    paint::NavyTarget = 0;
+    // A tile of 100 pixels whose centre lies at (300, 200), away from the
+    // view's centre.
+    const comms::cMat4 placement = comms::cMat4::TranslationXYZ(-300, -200, 0) *
+                                   comms::cMat4::ScalingXYZ(0.01f, 0.01f, 1) *
+                                   comms::cMat4::TranslationXYZ(0.5f, 0.5f, 0);
+    const struct {
+        const char* what;
+        int code;
+    } drags[] = {{"rotate", 0}, {"scale", 2}, {"aspect", 8}};
+    for (const auto& d : drags)
+        for (bool tiling : {true, false}) {
+            paint::TileControl = tiling;
+            paint::MaterialPattern.ScreenToPattern = placement;
+            ui::NavigationButton(d.code, &paint::MaterialPattern);
+            ui::NavyDragStep(10, 0);
+            ui::EndNavyDrag();
+            const comms::cVec4 uv = comms::cVec4(300, 200, 0, 1) * paint::MaterialPattern.ScreenToPattern;
+            const bool kept = std::fabs(uv.x - 0.5f) < 1e-4f && std::fabs(uv.y - 0.5f) < 1e-4f;
+            EXPECT_EQ(kept, tiling) << d.what << " " << uv.x << ", " << uv.y;
+        }
+    paint::MaterialPattern.ScreenToPattern = savedPlacement;
+    paint::TileControl = savedTiling;
+    paint::NavyTarget = savedTarget;
+    ui::SetViewRect(savedView);
 }
 
 }  // namespace
