@@ -53,8 +53,6 @@ bool EnsureSkyObject(bool) { return false; }
 void SetCursorKind(int) {}
 // Will give the named point waiting to be placed.
 bool PendingNamedPoint(const char**, uint32_t*) { return false; }
-// Will open a popup command menu.
-void OpenPopupMenu(const PopupMenuItem*, int, float, float) {}
 
 
 // Will read the file through the preferences form.

@@ -265,8 +265,9 @@ struct PopupMenuItem {
     void (*command)() = nullptr;
     bool* check = nullptr;
 };
-// Opens a popup menu of the entries at (x, y), centred there and kept on
-// screen. Absent: nothing.
+// Opens a popup menu of the entries at (x, y), kept on screen: a menu child
+// of the current widget (the main window without one). An entry runs its
+// command when pressed; a check entry flips *check first.
 void OpenPopupMenu(const PopupMenuItem* items, int count, float x, float y);
 
 // The usage pop-up of paint channel ch (0 depth, 1 colour, 3 specular) under

@@ -9,6 +9,7 @@
 #include "tests/ui/kit_fixture.h"
 #include "ui/options/hidden_items.h"
 #include "ui/kit/localized_text.h"
+#include "ui/menus/panels.h"
 
 namespace {
 
@@ -167,6 +168,55 @@ TEST_F(Menus, AClickOnATitleJustOpenedByTheOpenBarKeepsItOpen) {
 // A row's context menu has a title of no width under the pointer: it stays
 // open while the pointer rests on the row, long past the hover delays, and
 // closes only once the pointer has left the row and the drop-down.
+// A command pop-up opens under the widget that was clicked, one entry per
+// item (an empty caption a separator); pressing an entry runs its command,
+// after flipping its check. Opened again it lists the new items only.
+int g_popupRuns = 0;
+bool g_popupCheck = false;
+void CountPopupRun() { ++g_popupRuns; }
+
+TEST_F(Menus, ACommandPopupListsItsEntriesAndRunsTheOnePressed) {
+    BaseWidget* list = Panel(100, 100, 300, 200);
+    BaseWidget* row = Child(list, 0, 20, 300, 18);
+    DrawFrame();
+    g_popupRuns = 0;
+    g_popupCheck = false;
+    const ui::PopupMenuItem items[] = {
+        {"FIRST", "", &CountPopupRun},
+        {"", "", nullptr},
+        {"CHECKED", "", &CountPopupRun, &g_popupCheck},
+    };
+    ui::SetCurrentWidget(row);
+    ui::OpenPopupMenu(items, 3, 160, 125);
+    ui::RestoreCurrentWidget();
+    TextMenu* menu = nullptr;
+    for (BaseWidget* c : row->Children)
+        if (auto* m = dynamic_cast<TextMenu*>(c)) menu = m;
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->IsOpen());
+    DrawFrame();
+    std::vector<BaseWidget*> shown = Listed(menu);
+    std::vector<TextWidget*> entries;
+    for (BaseWidget* c : shown)
+        if (auto* t = dynamic_cast<TextWidget*>(c); t && !t->Text.empty()) entries.push_back(t);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_GT(shown.size(), entries.size()) << "a separator between them";
+    PressAt(entries[1]->ScreenX + 5, entries[1]->ScreenY + 5);
+    Release();
+    EXPECT_EQ(g_popupRuns, 1);
+    EXPECT_TRUE(g_popupCheck);
+
+    ui::SetCurrentWidget(row);
+    ui::OpenPopupMenu(items, 1, 160, 125);
+    ui::RestoreCurrentWidget();
+    DrawFrame();
+    int menus = 0;
+    for (BaseWidget* c : row->Children)
+        if (dynamic_cast<TextMenu*>(c) && !c->Dead) ++menus;
+    EXPECT_EQ(menus, 1) << "one pop-up serves each widget";
+    EXPECT_EQ(Listed(menu).size(), 1u);
+}
+
 TEST_F(Menus, ARowMenuStaysOpenWhileThePointerIsOnItsRow) {
     BaseWidget* list = Panel(100, 100, 300, 200);
     BaseWidget* row = Child(list, 0, 20, 300, 18);
