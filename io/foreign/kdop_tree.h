@@ -80,6 +80,11 @@ private:
     void SetSkipLinks(Node* node, Node* left, Node* right);
     void BuildSearchNodes();
     void LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst);
+    void BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt);
+    int SearchFrom(const SearchNode* nodes, int32_t start, const float point[3], KdopNearest& best,
+                   KdopNearestCallback callback, void* userData) const;
+    void ScanBoxes(int32_t bucket, const float point[3], KdopNearest& best) const;
+    void ScanPoints(int32_t bucket, const float point[3], KdopNearest& best) const;
 
     std::vector<Node*> nodes_;       // leaves first, then branches
     std::vector<Node> storage_;
@@ -91,6 +96,32 @@ private:
     // The root first, then each branch's children side by side, depth first,
     // a group never split over two cache lines where it fits in one.
     std::unique_ptr<SearchNode[], FreeSearchNodes> search_;
+    // The form searched without a callback: the same branches down to the
+    // smallest subtrees of at most kBucketLeaves leaves, each of which is a
+    // bucket whose leaves lie side by side, coordinate by coordinate. A bucket
+    // of leaves that are single points widened by epsilon keeps only the
+    // points (the boxes are found again bit for bit).
+  public:
+    static constexpr int kBucketLeaves = 16;
+    static constexpr uint8_t kBoxBucket = 0xFF;    // childCount of a bucket of boxes
+    static constexpr uint8_t kPointBucket = 0xFE;  // childCount of a bucket of points
+    struct alignas(64) BoxBucket {
+        float lo[3][kBucketLeaves];
+        float hi[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
+    };
+    struct alignas(64) PointBucket {
+        float at[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
+    };
+
+  private:
+    std::unique_ptr<SearchNode[], FreeSearchNodes> fast_;
+    std::vector<BoxBucket> boxBuckets_;
+    std::vector<PointBucket> pointBuckets_;
+    // Per bucket (boxes, then points), the same subtree in search_, walked
+    // when leaves tie.
+    std::vector<int32_t> boxSubtrees_, pointSubtrees_;
     int stride_ = 6;                  // two floats per direction up to the last one kept
     int stackRoom_ = 0;               // the most entries a search keeps waiting
     float epsilon_ = 0;
