@@ -480,6 +480,20 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         leaves[i] = int32_t(std::min<int64_t>(sum, 0x7FFFFFFF));
     }
     auto isBucket = [&](size_t i) { return breadthFirst[i].childCount > 0 && leaves[i] <= kBucketLeaves; };
+    // Room for every bucket at once (a bucket's subtree holds no other).
+    {
+        std::vector<uint8_t> inside(total, 0);
+        size_t count = 0;
+        for (size_t i = 0; i < total; ++i) {
+            const SearchNode& node = breadthFirst[i];
+            const bool bucket = isBucket(i);
+            if (bucket && !inside[i]) ++count;
+            if (bucket || inside[i])
+                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
+        }
+        pointBuckets_.reserve(count);
+        pointSubtrees_.reserve(count);
+    }
     // The leaves of a subtree in the order of its children; unused slots are
     // never nearer than anything (their distance is infinite).
     std::vector<size_t> walk;
