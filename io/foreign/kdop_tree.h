@@ -40,7 +40,8 @@ public:
 
     // The searched form of a node: its lower and upper x, y and z bounds,
     // and either its first child in the searched array (children lie side by
-    // side) or, for a leaf, the caller's id.
+    // side) or, for a leaf, the caller's id, or for a bucket (childCount
+    // kBoxBucket or kPointBucket) the bucket's number.
     struct alignas(16) SearchNode {
         float lo[3];
         int32_t firstOrIndex;
@@ -48,6 +49,24 @@ public:
         uint8_t childCount;
         uint8_t mainAxis;
         uint16_t unused;
+    };
+
+    // A subtree of at most kBucketLeaves leaves searched without a callback:
+    // its leaves side by side, coordinate by coordinate, in the order of its
+    // children. Leaves that are single points widened by epsilon keep only
+    // the points (the boxes are found again bit for bit); unused slots are
+    // never nearer than anything.
+    static constexpr int kBucketLeaves = 16;
+    static constexpr uint8_t kBoxBucket = 0xFF;    // childCount of a bucket of boxes
+    static constexpr uint8_t kPointBucket = 0xFE;  // childCount of a bucket of points
+    struct alignas(64) BoxBucket {
+        float lo[3][kBucketLeaves];
+        float hi[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
+    };
+    struct alignas(64) PointBucket {
+        float at[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
     };
 
     // Room for maxsize leaves; tree_type children per branch (2 .. 32) and
@@ -97,25 +116,7 @@ private:
     // a group never split over two cache lines where it fits in one.
     std::unique_ptr<SearchNode[], FreeSearchNodes> search_;
     // The form searched without a callback: the same branches down to the
-    // smallest subtrees of at most kBucketLeaves leaves, each of which is a
-    // bucket whose leaves lie side by side, coordinate by coordinate. A bucket
-    // of leaves that are single points widened by epsilon keeps only the
-    // points (the boxes are found again bit for bit).
-  public:
-    static constexpr int kBucketLeaves = 16;
-    static constexpr uint8_t kBoxBucket = 0xFF;    // childCount of a bucket of boxes
-    static constexpr uint8_t kPointBucket = 0xFE;  // childCount of a bucket of points
-    struct alignas(64) BoxBucket {
-        float lo[3][kBucketLeaves];
-        float hi[3][kBucketLeaves];
-        int32_t index[kBucketLeaves];
-    };
-    struct alignas(64) PointBucket {
-        float at[3][kBucketLeaves];
-        int32_t index[kBucketLeaves];
-    };
-
-  private:
+    // smallest subtrees of at most kBucketLeaves leaves, each a bucket.
     std::unique_ptr<SearchNode[], FreeSearchNodes> fast_;
     std::vector<BoxBucket> boxBuckets_;
     std::vector<PointBucket> pointBuckets_;
