@@ -480,16 +480,26 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         leaves[i] = int32_t(std::min<int64_t>(sum, 0x7FFFFFFF));
     }
     auto isBucket = [&](size_t i) { return breadthFirst[i].childCount > 0 && leaves[i] <= kBucketLeaves; };
-    // Room for every bucket at once (a bucket's subtree holds no other).
+    // Room for every bucket at once (a bucket's subtree holds no other), and
+    // for the nodes above the buckets with one gap per group at most.
+    size_t room = 1;
     {
         std::vector<uint8_t> inside(total, 0);
         size_t count = 0;
         for (size_t i = 0; i < total; ++i) {
             const SearchNode& node = breadthFirst[i];
             const bool bucket = isBucket(i);
-            if (bucket && !inside[i]) ++count;
-            if (bucket || inside[i])
+            if (inside[i]) {
                 for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
+                continue;
+            }
+            room += 1;
+            if (bucket) {
+                ++count;
+                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
+            } else if (node.childCount) {
+                room += 1;
+            }
         }
         pointBuckets_.reserve(count);
         pointSubtrees_.reserve(count);
@@ -556,8 +566,6 @@ void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const
         boxSubtrees_.push_back(placedAt[at]);
     };
 
-    size_t room = total + 1;
-    for (const SearchNode& node : breadthFirst) room += node.childCount ? 1 : 0;
     auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
     fast_.reset(out);
     constexpr size_t kPerLine = 64 / sizeof(SearchNode);
