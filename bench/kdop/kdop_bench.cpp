@@ -89,7 +89,8 @@ struct CloudAdaptor {
         return false;
     }
 };
-using NanoTree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, CloudAdaptor>, CloudAdaptor, 3>;
+using NanoTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, CloudAdaptor>, CloudAdaptor, 3>;
 
 void NanoflannBuild(benchmark::State& state) {
     CloudAdaptor cloud{&Cloud(kPoints, 2)};

@@ -709,7 +709,8 @@ void ScanLeaves(const float point[3], const int32_t* index, KdopNearest& best, B
     for (int l = 0; l < n; l += 4) {
         __m128 lo[3], hi[3];
         box(l, lo, hi);
-        const __m128 d = _mm_add_ps(_mm_add_ps(square(0, lo[0], hi[0]), square(1, lo[1], hi[1])), square(2, lo[2], hi[2]));
+        const __m128 xy = _mm_add_ps(square(0, lo[0], hi[0]), square(1, lo[1], hi[1]));
+        const __m128 d = _mm_add_ps(xy, square(2, lo[2], hi[2]));
         _mm_store_ps(dist + l, d);
         low = _mm_min_ps(d, low);  // a leaf measured NaN is passed over
     }
