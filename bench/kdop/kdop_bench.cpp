@@ -1,13 +1,21 @@
 // The k-DOP tree of the surface mode: a binary 6-DOP tree over 100k random
 // points, its build, 1M nearest-point queries and, for scale, the same
-// queries answered by a brute-force scan.
+// queries answered by a brute-force scan and, where the headers are
+// installed, by nanoflann's kd-tree (leaves of 10 points, its default).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "io/foreign/kdop_tree.h"
+
+#if __has_include(<nanoflann.hpp>)
+#include <nanoflann.hpp>
+#define QUIL_HAVE_NANOFLANN 1
+#endif
 
 namespace {
 
@@ -69,6 +77,50 @@ void BruteForceThousandth(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
+
+#ifdef QUIL_HAVE_NANOFLANN
+// The points as nanoflann reads them.
+struct CloudAdaptor {
+    const std::vector<float>* p;
+    size_t kdtree_get_point_count() const { return p->size() / 3; }
+    float kdtree_get_pt(size_t i, size_t d) const { return (*p)[i * 3 + d]; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const {
+        return false;
+    }
+};
+using NanoTree =
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, CloudAdaptor>, CloudAdaptor, 3>;
+
+void NanoflannBuild(benchmark::State& state) {
+    CloudAdaptor cloud{&Cloud(kPoints, 2)};
+    for (auto _ : state) {
+        NanoTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+        tree.buildIndex();
+        benchmark::DoNotOptimize(&tree);
+    }
+}
+
+void NanoflannQueries(benchmark::State& state) {
+    CloudAdaptor cloud{&Cloud(kPoints, 2)};
+    NanoTree tree(3, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    tree.buildIndex();
+    const std::vector<float>& q = Cloud(kQueries, 1);
+    for (auto _ : state) {
+        long sum = 0;
+        for (int i = 0; i < kQueries; ++i) {
+            uint32_t at = 0;
+            float d = 0;
+            tree.knnSearch(&q[size_t(i) * 3], 1, &at, &d);
+            sum += at;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(NanoflannBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(NanoflannQueries)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeQueries)->Unit(benchmark::kMillisecond)->Iterations(3);

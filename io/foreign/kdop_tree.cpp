@@ -420,15 +420,22 @@ void KdopTree::BuildSearchNodes() {
 
 void KdopTree::LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst) {
     search_.reset();
+    fast_.reset();
+    boxBuckets_.clear();
+    pointBuckets_.clear();
+    boxSubtrees_.clear();
+    pointSubtrees_.clear();
     if (breadthFirst.empty()) return;
     // Room for the nodes and one gap per group at most.
     size_t room = breadthFirst.size() + 1;
     for (const SearchNode& node : breadthFirst) room += node.childCount ? 1 : 0;
     auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
     search_.reset(out);
+    std::vector<int32_t> placedAt(breadthFirst.size(), -1);
     constexpr size_t kPerLine = 64 / sizeof(SearchNode);
     size_t used = 0;
     out[used++] = breadthFirst[0];
+    placedAt[0] = 0;
     struct Placed {
         int32_t from, to;
     };
@@ -447,11 +454,316 @@ void KdopTree::LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst) {
         }
         const int32_t first = int32_t(used);
         out[size_t(at.to)].firstOrIndex = first;
-        for (size_t k = 0; k < count; ++k) out[used++] = breadthFirst[size_t(node.firstOrIndex) + k];
+        for (size_t k = 0; k < count; ++k) {
+            placedAt[size_t(node.firstOrIndex) + k] = int32_t(used);
+            out[used++] = breadthFirst[size_t(node.firstOrIndex) + k];
+        }
         // The first child's group comes next, its siblings' after its subtree.
         for (size_t k = count; k-- > 0;)
             stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
     }
+    BuildFastNodes(breadthFirst, placedAt);
+}
+
+void KdopTree::BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt) {
+    // Leaves under each node; children come after their branch.
+    const size_t total = breadthFirst.size();
+    std::vector<int32_t> leaves(total, 0);
+    for (size_t i = total; i-- > 0;) {
+        const SearchNode& node = breadthFirst[i];
+        if (node.childCount == 0) {
+            leaves[i] = 1;
+            continue;
+        }
+        int64_t sum = 0;
+        for (int k = 0; k < node.childCount; ++k) sum += leaves[size_t(node.firstOrIndex) + size_t(k)];
+        leaves[i] = int32_t(std::min<int64_t>(sum, 0x7FFFFFFF));
+    }
+    auto isBucket = [&](size_t i) { return breadthFirst[i].childCount > 0 && leaves[i] <= kBucketLeaves; };
+    // Room for every bucket at once (a bucket's subtree holds no other), and
+    // for the nodes above the buckets with one gap per group at most.
+    size_t room = 1;
+    {
+        std::vector<uint8_t> inside(total, 0);
+        size_t count = 0;
+        for (size_t i = 0; i < total; ++i) {
+            const SearchNode& node = breadthFirst[i];
+            const bool bucket = isBucket(i);
+            if (inside[i]) {
+                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
+                continue;
+            }
+            room += 1;
+            if (bucket) {
+                ++count;
+                for (int k = 0; k < node.childCount; ++k) inside[size_t(node.firstOrIndex) + size_t(k)] = 1;
+            } else if (node.childCount) {
+                room += 1;
+            }
+        }
+        pointBuckets_.reserve(count);
+        pointSubtrees_.reserve(count);
+    }
+    // The leaves of a subtree in the order of its children; unused slots are
+    // never nearer than anything (their distance is infinite).
+    std::vector<size_t> walk;
+    std::vector<const SearchNode*> found;
+    auto makeBucket = [&](size_t at, SearchNode& out) {
+        found.clear();
+        walk.assign(1, at);
+        while (!walk.empty()) {
+            const size_t i = walk.back();
+            walk.pop_back();
+            const SearchNode& node = breadthFirst[i];
+            if (node.childCount == 0) {
+                found.push_back(&node);
+                continue;
+            }
+            for (int k = node.childCount; k-- > 0;) walk.push_back(size_t(node.firstOrIndex) + size_t(k));
+        }
+        // A point whose box is itself widened by epsilon, to the bit.
+        const float eps = epsilon_;
+        auto centre = [eps](const SearchNode& node, float* c) {
+            for (int d = 0; d < 3; ++d) {
+                c[d] = node.lo[d] + eps;
+                const float lo = c[d] - eps, hi = c[d] + eps;
+                if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(node.lo[d]) ||
+                    std::bit_cast<uint32_t>(hi) != std::bit_cast<uint32_t>(node.hi[d]))
+                    return false;
+            }
+            return true;
+        };
+        bool points = true;
+        float c[3];
+        for (const SearchNode* node : found) points = points && centre(*node, c);
+        if (points) {
+            PointBucket b;
+            for (int d = 0; d < 3; ++d)
+                for (int l = 0; l < kBucketLeaves; ++l) b.at[d][l] = kBig;
+            for (int l = 0; l < kBucketLeaves; ++l) b.index[l] = -1;
+            for (size_t l = 0; l < found.size(); ++l) {
+                centre(*found[l], c);
+                for (int d = 0; d < 3; ++d) b.at[d][l] = c[d];
+                b.index[l] = found[l]->firstOrIndex;
+            }
+            out.childCount = kPointBucket;
+            out.firstOrIndex = int32_t(pointBuckets_.size());
+            pointBuckets_.push_back(b);
+            pointSubtrees_.push_back(placedAt[at]);
+            return;
+        }
+        BoxBucket b;
+        for (int d = 0; d < 3; ++d)
+            for (int l = 0; l < kBucketLeaves; ++l) b.lo[d][l] = kBig, b.hi[d][l] = -kBig;
+        for (int l = 0; l < kBucketLeaves; ++l) b.index[l] = -1;
+        for (size_t l = 0; l < found.size(); ++l) {
+            for (int d = 0; d < 3; ++d) b.lo[d][l] = found[l]->lo[d], b.hi[d][l] = found[l]->hi[d];
+            b.index[l] = found[l]->firstOrIndex;
+        }
+        out.childCount = kBoxBucket;
+        out.firstOrIndex = int32_t(boxBuckets_.size());
+        boxBuckets_.push_back(b);
+        boxSubtrees_.push_back(placedAt[at]);
+    };
+
+    auto* out = static_cast<SearchNode*>(::operator new(room * sizeof(SearchNode), std::align_val_t(64)));
+    fast_.reset(out);
+    constexpr size_t kPerLine = 64 / sizeof(SearchNode);
+    size_t used = 0;
+    out[used++] = breadthFirst[0];
+    if (isBucket(0)) makeBucket(0, out[0]);
+    struct Placed {
+        int32_t from, to;
+    };
+    std::vector<Placed> stack;
+    stack.push_back({0, 0});
+    while (!stack.empty()) {
+        const Placed at = stack.back();
+        stack.pop_back();
+        const SearchNode& node = breadthFirst[size_t(at.from)];
+        const size_t count = node.childCount;
+        if (count == 0 || isBucket(size_t(at.from))) continue;
+        if (count <= kPerLine && used % kPerLine + count > kPerLine) {
+            out[used] = SearchNode{};
+            used = (used / kPerLine + 1) * kPerLine;
+        }
+        const int32_t first = int32_t(used);
+        out[size_t(at.to)].firstOrIndex = first;
+        for (size_t k = 0; k < count; ++k) {
+            const size_t child = size_t(node.firstOrIndex) + k;
+            out[used] = breadthFirst[child];
+            if (isBucket(child)) makeBucket(child, out[used]);
+            ++used;
+        }
+        for (size_t k = count; k-- > 0;)
+            stack.push_back({int32_t(node.firstOrIndex + int32_t(k)), int32_t(first + int32_t(k))});
+    }
+}
+
+// Depth first with the children in the branch's order (forward or backward
+// along its main axis); a node waiting on the stack is entered only if it is
+// still nearer than the best found by then. The first child to visit is
+// entered at once rather than through the stack; without a callback (which
+// may move the best distance either way) a child already no nearer than the
+// best is not kept waiting. In nodes_ of the fast form a bucket is scanned.
+int KdopTree::SearchFrom(const SearchNode* nodes, int32_t start, const float point[3], KdopNearest& best,
+                         KdopNearestCallback callback, void* userData) const {
+    struct Waiting {
+        int32_t node;
+        float distSq;
+    };
+    Waiting fixed[kFixedStack];
+    std::vector<Waiting> grown;
+    Waiting* stack = fixed;
+    if (stackRoom_ > kFixedStack) {
+        grown.resize(size_t(stackRoom_));
+        stack = grown.data();
+    }
+    const __m128 p = _mm_setr_ps(point[0], point[1], point[2], 0.0f);
+    // What a node entered soon after reads first: its children's line, or
+    // its bucket.
+    auto prefetch = [&](const SearchNode& c) {
+        const char* at = nullptr;
+        size_t size = 64;
+        if (c.childCount == kPointBucket) {
+            at = reinterpret_cast<const char*>(&pointBuckets_[size_t(c.firstOrIndex)]);
+            size = sizeof(PointBucket);
+        } else if (c.childCount == kBoxBucket) {
+            at = reinterpret_cast<const char*>(&boxBuckets_[size_t(c.firstOrIndex)]);
+            size = sizeof(BoxBucket);
+        } else if (c.childCount) {
+            at = reinterpret_cast<const char*>(nodes + c.firstOrIndex);
+        }
+        if (at)
+            for (size_t line = 0; line < size; line += 64) _mm_prefetch(at + line, _MM_HINT_T0);
+    };
+    int top = 0;
+    Waiting w = {start, BoxDistanceSq(nodes[start], p)};
+    for (;;) {
+        if (w.distSq < best.distSq) {
+            const SearchNode& node = nodes[w.node];
+            const int count = node.childCount;
+            if (count == kPointBucket) {
+                ScanPoints(node.firstOrIndex, point, best);
+            } else if (count == kBoxBucket) {
+                ScanBoxes(node.firstOrIndex, point, best);
+            } else if (count == 0) {
+                if (callback) {
+                    callback(userData, node.firstOrIndex, point, &best);
+                } else {
+                    __m128 clamped;
+                    best.index = node.firstOrIndex;
+                    best.distSq = BoxDistanceSq(node, p, &clamped);
+                    alignas(16) float co[4];
+                    _mm_store_ps(co, clamped);
+                    best.co[0] = co[0], best.co[1] = co[1], best.co[2] = co[2];
+                }
+            } else {
+                const int first = node.firstOrIndex;
+                const int axis = node.mainAxis;
+                const bool forward = point[axis] <= nodes[first].hi[axis];
+                // Pushed last to first, so the next to visit is on top.
+                for (int s = count - 1; s >= 1; --s) {
+                    const int child = first + (forward ? s : count - 1 - s);
+                    const SearchNode& c = nodes[child];
+                    const float d = BoxDistanceSq(c, p);
+                    if (callback || d < best.distSq) {
+                        stack[top++] = {child, d};
+                        // Wanted soon after: ask for the grandchildren's line.
+                        prefetch(c);
+                    }
+                }
+                const int child = first + (forward ? 0 : count - 1);
+                const SearchNode& c = nodes[child];
+                prefetch(c);
+                w = {child, BoxDistanceSq(c, p)};
+                continue;
+            }
+        }
+        if (top == 0) break;
+        w = stack[--top];
+    }
+    return best.index;
+}
+
+namespace {
+
+// Every leaf of a bucket measured as BoxDistanceSq measures one, four at a
+// time; box(l, lo, hi) gives the bounds of leaves l .. l + 3. The nearest is
+// taken when it is nearer than the best and no other leaf of the bucket is
+// as near; on a tie the subtree is walked in the order of the query, so that
+// the leaf taken is the one that walk meets first.
+template <class Box, class Tie>
+void ScanLeaves(const float point[3], const int32_t* index, KdopNearest& best, Box box, Tie tie) {
+    constexpr int n = KdopTree::kBucketLeaves;
+    const __m128 p[3] = {_mm_set1_ps(point[0]), _mm_set1_ps(point[1]), _mm_set1_ps(point[2])};
+    auto square = [&](int d, __m128 l, __m128 h) {
+        const __m128 below = _mm_cmplt_ps(p[d], l), above = _mm_cmpgt_ps(p[d], h);
+        const __m128 upper = _mm_or_ps(_mm_and_ps(above, h), _mm_andnot_ps(above, p[d]));
+        const __m128 v = _mm_or_ps(_mm_and_ps(below, l), _mm_andnot_ps(below, upper));
+        const __m128 e = _mm_sub_ps(v, p[d]);
+        return _mm_mul_ps(e, e);
+    };
+    alignas(16) float dist[n];
+    __m128 low = _mm_set1_ps(best.distSq);
+    for (int l = 0; l < n; l += 4) {
+        __m128 lo[3], hi[3];
+        box(l, lo, hi);
+        const __m128 xy = _mm_add_ps(square(0, lo[0], hi[0]), square(1, lo[1], hi[1]));
+        const __m128 d = _mm_add_ps(xy, square(2, lo[2], hi[2]));
+        _mm_store_ps(dist + l, d);
+        low = _mm_min_ps(d, low);  // a leaf measured NaN is passed over
+    }
+    low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = _mm_min_ps(low, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float nearest = _mm_cvtss_f32(low);
+    if (!(nearest < best.distSq)) return;
+    unsigned ties = 0;
+    const __m128 m = _mm_set1_ps(nearest);
+    for (int l = 0; l < n; l += 4) ties |= unsigned(_mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(dist + l), m))) << l;
+    if (!std::has_single_bit(ties)) {
+        tie();
+        return;
+    }
+    const int at = std::countr_zero(ties);
+    __m128 lo[3], hi[3];
+    box(at & ~3, lo, hi);
+    alignas(16) float l4[4], h4[4];
+    best.index = index[at];
+    best.distSq = nearest;
+    for (int d = 0; d < 3; ++d) {
+        _mm_store_ps(l4, lo[d]);
+        _mm_store_ps(h4, hi[d]);
+        const float lo1 = l4[at & 3], hi1 = h4[at & 3];
+        best.co[d] = point[d] < lo1 ? lo1 : (point[d] > hi1 ? hi1 : point[d]);
+    }
+}
+
+}  // namespace
+
+void KdopTree::ScanBoxes(int32_t bucket, const float point[3], KdopNearest& best) const {
+    const BoxBucket& b = boxBuckets_[size_t(bucket)];
+    ScanLeaves(
+        point, b.index, best,
+        [&](int l, __m128* lo, __m128* hi) {
+            for (int d = 0; d < 3; ++d) lo[d] = _mm_load_ps(b.lo[d] + l), hi[d] = _mm_load_ps(b.hi[d] + l);
+        },
+        [&] { SearchFrom(search_.get(), boxSubtrees_[size_t(bucket)], point, best, nullptr, nullptr); });
+}
+
+void KdopTree::ScanPoints(int32_t bucket, const float point[3], KdopNearest& best) const {
+    const PointBucket& b = pointBuckets_[size_t(bucket)];
+    const __m128 eps = _mm_set1_ps(epsilon_);
+    ScanLeaves(
+        point, b.index, best,
+        [&](int l, __m128* lo, __m128* hi) {
+            for (int d = 0; d < 3; ++d) {
+                const __m128 c = _mm_load_ps(b.at[d] + l);
+                lo[d] = _mm_sub_ps(c, eps);
+                hi[d] = _mm_add_ps(c, eps);
+            }
+        },
+        [&] { SearchFrom(search_.get(), pointSubtrees_[size_t(bucket)], point, best, nullptr, nullptr); });
 }
 
 int KdopTree::FindNearest(const float point[3], KdopNearest* nearest, KdopNearestCallback callback,
@@ -459,66 +771,10 @@ int KdopTree::FindNearest(const float point[3], KdopNearest* nearest, KdopNeares
     KdopNearest best;
     if (nearest) best = *nearest;
     if (balanced_ && leafCount_ > 0 && search_) {
-        // Depth first with the children in the branch's order (forward or
-        // backward along its main axis); a node waiting on the stack is
-        // entered only if it is still nearer than the best found by then.
-        struct Waiting {
-            int32_t node;
-            float distSq;
-        };
-        Waiting fixed[kFixedStack];
-        std::vector<Waiting> grown;
-        Waiting* stack = fixed;
-        if (stackRoom_ > kFixedStack) {
-            grown.resize(size_t(stackRoom_));
-            stack = grown.data();
-        }
-        const SearchNode* nodes = search_.get();
-        const __m128 p = _mm_setr_ps(point[0], point[1], point[2], 0.0f);
-        // The first child to visit is entered at once rather than through the
-        // stack; without a callback (which may move the best distance either
-        // way) a child already no nearer than the best is not kept waiting.
-        int top = 0;
-        Waiting w = {0, BoxDistanceSq(nodes[0], p)};
-        for (;;) {
-            if (w.distSq < best.distSq) {
-                const SearchNode& node = nodes[w.node];
-                const int count = node.childCount;
-                if (count == 0) {
-                    if (callback) {
-                        callback(userData, node.firstOrIndex, point, &best);
-                    } else {
-                        __m128 clamped;
-                        best.index = node.firstOrIndex;
-                        best.distSq = BoxDistanceSq(node, p, &clamped);
-                        alignas(16) float co[4];
-                        _mm_store_ps(co, clamped);
-                        best.co[0] = co[0], best.co[1] = co[1], best.co[2] = co[2];
-                    }
-                } else {
-                    const int first = node.firstOrIndex;
-                    const int axis = node.mainAxis;
-                    const bool forward = point[axis] <= nodes[first].hi[axis];
-                    // Pushed last to first, so the next to visit is on top.
-                    for (int s = count - 1; s >= 1; --s) {
-                        const int child = first + (forward ? s : count - 1 - s);
-                        const SearchNode& c = nodes[child];
-                        // The grandchildren are wanted soon after: ask for their line.
-                        if (c.childCount)
-                            _mm_prefetch(reinterpret_cast<const char*>(nodes + c.firstOrIndex), _MM_HINT_T0);
-                        const float d = BoxDistanceSq(c, p);
-                        if (callback || d < best.distSq) stack[top++] = {child, d};
-                    }
-                    const int child = first + (forward ? 0 : count - 1);
-                    const SearchNode& c = nodes[child];
-                    if (c.childCount) _mm_prefetch(reinterpret_cast<const char*>(nodes + c.firstOrIndex), _MM_HINT_T0);
-                    w = {child, BoxDistanceSq(c, p)};
-                    continue;
-                }
-            }
-            if (top == 0) break;
-            w = stack[--top];
-        }
+        if (callback || !fast_)
+            SearchFrom(search_.get(), 0, point, best, callback, userData);
+        else
+            SearchFrom(fast_.get(), 0, point, best, nullptr, nullptr);
     }
     if (nearest) *nearest = best;
     return best.index;

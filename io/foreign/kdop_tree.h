@@ -40,7 +40,8 @@ public:
 
     // The searched form of a node: its lower and upper x, y and z bounds,
     // and either its first child in the searched array (children lie side by
-    // side) or, for a leaf, the caller's id.
+    // side) or, for a leaf, the caller's id, or for a bucket (childCount
+    // kBoxBucket or kPointBucket) the bucket's number.
     struct alignas(16) SearchNode {
         float lo[3];
         int32_t firstOrIndex;
@@ -48,6 +49,24 @@ public:
         uint8_t childCount;
         uint8_t mainAxis;
         uint16_t unused;
+    };
+
+    // A subtree of at most kBucketLeaves leaves searched without a callback:
+    // its leaves side by side, coordinate by coordinate, in the order of its
+    // children. Leaves that are single points widened by epsilon keep only
+    // the points (the boxes are found again bit for bit); unused slots are
+    // never nearer than anything.
+    static constexpr int kBucketLeaves = 16;
+    static constexpr uint8_t kBoxBucket = 0xFF;    // childCount of a bucket of boxes
+    static constexpr uint8_t kPointBucket = 0xFE;  // childCount of a bucket of points
+    struct alignas(64) BoxBucket {
+        float lo[3][kBucketLeaves];
+        float hi[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
+    };
+    struct alignas(64) PointBucket {
+        float at[3][kBucketLeaves];
+        int32_t index[kBucketLeaves];
     };
 
     // Room for maxsize leaves; tree_type children per branch (2 .. 32) and
@@ -80,6 +99,11 @@ private:
     void SetSkipLinks(Node* node, Node* left, Node* right);
     void BuildSearchNodes();
     void LayOutSearchNodes(const std::vector<SearchNode>& breadthFirst);
+    void BuildFastNodes(const std::vector<SearchNode>& breadthFirst, const std::vector<int32_t>& placedAt);
+    int SearchFrom(const SearchNode* nodes, int32_t start, const float point[3], KdopNearest& best,
+                   KdopNearestCallback callback, void* userData) const;
+    void ScanBoxes(int32_t bucket, const float point[3], KdopNearest& best) const;
+    void ScanPoints(int32_t bucket, const float point[3], KdopNearest& best) const;
 
     std::vector<Node*> nodes_;       // leaves first, then branches
     std::vector<Node> storage_;
@@ -91,6 +115,14 @@ private:
     // The root first, then each branch's children side by side, depth first,
     // a group never split over two cache lines where it fits in one.
     std::unique_ptr<SearchNode[], FreeSearchNodes> search_;
+    // The form searched without a callback: the same branches down to the
+    // smallest subtrees of at most kBucketLeaves leaves, each a bucket.
+    std::unique_ptr<SearchNode[], FreeSearchNodes> fast_;
+    std::vector<BoxBucket> boxBuckets_;
+    std::vector<PointBucket> pointBuckets_;
+    // Per bucket (boxes, then points), the same subtree in search_, walked
+    // when leaves tie.
+    std::vector<int32_t> boxSubtrees_, pointSubtrees_;
     int stride_ = 6;                  // two floats per direction up to the last one kept
     int stackRoom_ = 0;               // the most entries a search keeps waiting
     float epsilon_ = 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <random>
 #include <set>
 #include <vector>
@@ -111,6 +112,92 @@ TEST(KdopTree, NearestEqualsBruteForce) {
                     const float dx = f[0] - p[0], dy = f[1] - p[1], dz = f[2] - p[2];
                     EXPECT_NEAR(dx * dx + dy * dy + dz * dz, best, 1e-3f);
                     EXPECT_NEAR(nearest.distSq, best, 1e-3f);
+                }
+            }
+}
+
+// Bigger sets, where the search scans whole buckets of leaves: random points,
+// points on a coarse grid (many at the same distance from a grid query),
+// repeated points and small boxes. The leaf found must be as near as the
+// nearest by brute force, measured as the search measures (to the leaf's
+// box), and the record must hold that leaf's distance and box point. Among
+// equally near leaves it must be the one the callback walk (leaf by leaf, in
+// the tree's own order) settles on.
+TEST(KdopTree, LargeSetsWithTiesAgreeWithBruteForce) {
+    struct Case {
+        const char* name;
+        int n, pointsPerLeaf;
+        float grid;  // coordinates rounded to this step (0: none)
+        int repeats; // each point inserted this many times
+    } cases[] = {
+        {"random", 5000, 1, 0, 1},  {"grid", 4000, 1, 1.0f, 1}, {"half grid", 3000, 1, 0.5f, 1},
+        {"repeated", 3000, 1, 0, 4}, {"boxes", 2000, 2, 0, 1},    {"grid boxes", 2000, 3, 1.0f, 1},
+    };
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> coord(-6, 6);
+    auto round = [](float v, float step) { return step > 0 ? std::round(v / step) * step : v; };
+    for (const Case& c : cases)
+        for (int treeType : {2, 3, 5})
+            for (int k : {6, 26}) {
+                SCOPED_TRACE(testing::Message() << c.name << " tree " << treeType << " k " << k);
+                std::vector<float> pts;
+                for (int i = 0; i < c.n / c.repeats; ++i) {
+                    float base[3];
+                    for (float& v : base) v = round(coord(rng), c.grid);
+                    for (int r = 0; r < c.repeats; ++r)
+                        for (int j = 0; j < c.pointsPerLeaf; ++j)
+                            for (float v : base) pts.push_back(j ? v + round(coord(rng) * 0.05f, c.grid) : v);
+                }
+                const int leaves = int(pts.size()) / (3 * c.pointsPerLeaf);
+                auto tree = KdopTree::Create(leaves, 0, treeType, k);
+                ASSERT_TRUE(tree);
+                for (int i = 0; i < leaves; ++i)
+                    ASSERT_EQ(tree->Insert(i, &pts[size_t(i) * 3 * size_t(c.pointsPerLeaf)], c.pointsPerLeaf), 1);
+                tree->Balance();
+                // The x, y, z box of every leaf, as the tree widens it.
+                const float eps = 1.1920929e-7f;
+                std::vector<float> box(size_t(leaves) * 6);
+                for (int i = 0; i < leaves; ++i) {
+                    float* b = &box[size_t(i) * 6];
+                    for (int d = 0; d < 3; ++d) b[d] = FLT_MAX, b[3 + d] = -FLT_MAX;
+                    for (int j = 0; j < c.pointsPerLeaf; ++j)
+                        for (int d = 0; d < 3; ++d) {
+                            const float v = pts[(size_t(i) * size_t(c.pointsPerLeaf) + size_t(j)) * 3 + size_t(d)];
+                            b[d] = std::min(b[d], v), b[3 + d] = std::max(b[3 + d], v);
+                        }
+                    for (int d = 0; d < 3; ++d) b[d] -= eps, b[3 + d] += eps;
+                }
+                auto measure = [&](int i, const float* q, float* co) {
+                    const float* b = &box[size_t(i) * 6];
+                    float e[3];
+                    for (int d = 0; d < 3; ++d) {
+                        co[d] = q[d] < b[d] ? b[d] : (q[d] > b[3 + d] ? b[3 + d] : q[d]);
+                        e[d] = co[d] - q[d];
+                    }
+                    return (e[0] * e[0] + e[1] * e[1]) + e[2] * e[2];
+                };
+                for (int q = 0; q < 200; ++q) {
+                    float p[3];
+                    for (float& v : p) v = round(coord(rng) * 1.1f, c.grid);
+                    float best = FLT_MAX, co[3];
+                    for (int i = 0; i < leaves; ++i) best = std::min(best, measure(i, p, co));
+                    KdopNearest nearest;
+                    const int found = tree->FindNearest(p, &nearest);
+                    ASSERT_GE(found, 0);
+                    ASSERT_LT(found, leaves);
+                    EXPECT_EQ(measure(found, p, co), best);
+                    EXPECT_EQ(nearest.index, found);
+                    EXPECT_EQ(nearest.distSq, best);
+                    for (int d = 0; d < 3; ++d) EXPECT_EQ(nearest.co[d], co[d]);
+                    struct Walk {
+                        decltype(measure)* by;
+                    } walk{&measure};
+                    auto byLeaf = [](void* user, int index, const float* point, KdopNearest* record) {
+                        float at[3];
+                        const float d = (*static_cast<Walk*>(user)->by)(index, point, at);
+                        if (d < record->distSq) record->index = index, record->distSq = d;
+                    };
+                    EXPECT_EQ(tree->FindNearest(p, nullptr, byLeaf, &walk), found);
                 }
             }
 }
