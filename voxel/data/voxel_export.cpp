@@ -1,10 +1,13 @@
 // The volumes written out as meshes: the binary STL of the cell triangles,
 // the codec mesh of the surfaces, the File menu's export commands and the
 // model-library export of a layer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ClassEngine/binstream.h"
 #include "ClassEngine/diskfile.h"
@@ -15,6 +18,7 @@
 #include "paint/tools/length_units.h"
 #include "paint/tools/progress_box.h"
 #include "scene/mesh/half_edge_mesh.h"
+#include "scene/model/layer_info.h"
 #include "scene/model/paint_scene.h"
 #include "ui/commands/pen_interface.h"
 #include "ui/kit/modal_dialog.h"
@@ -79,6 +83,79 @@ bool NameHasStl(const char* name, bool ignoreCase) {
 }
 
 bool FileExists(const std::string& path) { return diskfile::Exists(path.c_str()); }
+
+constexpr uint32_t kWeightMapTag = uint32_t('W') << 24 | uint32_t('G') << 16 | uint32_t('H') << 8 | uint32_t('T');
+
+// The weight maps of the paint layers: one "WGHT" map in the mesh per layer
+// used as a weight map (a map of that name and tag already in the mesh is
+// taken over rather than declared twice), and the extraction's table from
+// the layer id to the map index, -(index) - 2 for a signed map, -1 for a
+// layer that is no weight map. Ids the table does not hold are skipped.
+struct WeightMaps {
+    std::vector<std::pair<uint32_t, int32_t>> table;  // (LayerID, entry)
+    std::vector<uint8_t> isSigned;                    // by map index of the mesh
+    bool any = false;
+
+    void Declare(comms::PolyMesh& mesh) {
+        const scene::PaintScene& s = scene::AppScene;
+        for (int l = 0; l < s.Layers.NValues; ++l) {
+            const scene::OneLayerInfo* layer = s.Layers[l];
+            if (!layer || layer->LayerID < 0) continue;
+            int32_t entry = -1;
+            if (layer->UseAsWeightmap != 0) {
+                const char* name = layer->Name.c_str();
+                int map = -1;
+                for (int c = 0; c < mesh.channels.count && map < 0; ++c)
+                    if (mesh.channels[c].type == kWeightMapTag && mesh.channels[c].name == name) map = c;
+                if (map < 0) {
+                    comms::MeshChannel channel;
+                    channel.name.Set(name);
+                    channel.type = kWeightMapTag;
+                    map = mesh.channels.Add(channel);
+                }
+                if (isSigned.size() <= size_t(map)) isSigned.resize(size_t(map) + 1, 0);
+                isSigned[size_t(map)] = layer->UseAsWeightmap == 2;
+                entry = layer->UseAsWeightmap == 2 ? -map - 2 : map;
+                any = true;
+            }
+            // A second layer of the same id (a damaged list) takes the slot.
+            bool found = false;
+            for (auto& e : table)
+                if (e.first == uint32_t(layer->LayerID)) e.second = entry, found = true;
+            if (!found) table.emplace_back(uint32_t(layer->LayerID), entry);
+        }
+    }
+
+    // The table handed to an extraction; none when no layer is a weight map.
+    void Attach(ExtractedMesh& ex) const {
+        if (!any) return;
+        ex.layerMap = std::make_unique<UniHash<uint32_t, int32_t>>(uint32_t(2 * table.size() + 1));
+        for (const auto& e : table) ex.layerMap->Add(e.first, e.second);
+    }
+
+    // The extraction's weight records as map values: an unsigned weight
+    // where it is above 0, a signed one where it is not 0 (a vertex without a
+    // value in a map is one the layer left transparent). A vertex named twice
+    // for one map, by a cell mesh holding two entries of the layer, keeps the
+    // first value.
+    void Collect(const ExtractedMesh& ex, comms::cList<comms::ChannelValue>& out) const {
+        int32_t vertex = -1;
+        std::vector<int32_t> seen;
+        for (const ExtractedLayerWeight& w : ex.layerWeights) {
+            if (w.layer < 0 || size_t(w.layer) >= isSigned.size()) continue;
+            if (w.vertex != vertex) vertex = w.vertex, seen.clear();
+            if (std::find(seen.begin(), seen.end(), w.layer) != seen.end()) continue;
+            seen.push_back(w.layer);
+            if (isSigned[size_t(w.layer)] ? w.weight == 0.0f : !(w.weight > 0.0f)) continue;
+            comms::ChannelValue value;
+            value.vertex = w.vertex;
+            value.channel = w.layer;
+            value.dimension = 1;
+            value.values[0] = w.weight;
+            out.Add(value);
+        }
+    }
+};
 
 }  // namespace
 
@@ -161,6 +238,10 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
         out.materials.Add(material);
     }
     if (out.name.IsEmpty()) out.name = "Voxels";
+    // 4.
+    WeightMaps weights;
+    weights.Declare(out);
+    comms::cList<comms::ChannelValue> mergedWeights;
     scene::HalfEdgeMesh merged;
     comms::cList<uint32_t> mergedColours;
     bool allColoured = true;
@@ -169,6 +250,9 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
     for (const ExportEntry& e : entries) {
         ExtractedMesh ex;
         ex.withColours = 1;
+        // Weight records name the vertices as the mesh they go into will.
+        ex.indexBase = o.merge ? merged.vertices.Count() : out.positions.count;
+        weights.Attach(ex);
         const cMat4 m = e.world * o.transform;
         ForEachVolumeCell(*e.volume, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
             if (!cell->mesh) return;
@@ -188,6 +272,7 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
             mergedLayers.push_back(e.branch);
             allColoured &= colours;
             for (int i = 0; i < ex.positions.count; ++i) mergedColours.Add(colours ? ex.colours[i] : kLayerGrey);
+            weights.Collect(ex, mergedWeights);
             continue;
         }
         comms::MeshObjectInfo object;
@@ -209,6 +294,7 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
             if (colours) out.vertexColours.Add(ex.colours[i]);
         }
         if (!colours && out.vertexColours.count > 0) out.vertexColours.Free();
+        weights.Collect(ex, out.channelValues);
     }
     // 7. The merged surfaces welded and reduced by the simplifier; a
     // reduction of 0 asks the user.
@@ -222,13 +308,21 @@ bool VolumesToMesh(VolumeObject* current, const VoxMeshExportOptions& o) {
         comms::PolyMesh simplified;
         comms::PolyMesh& target = out.positions.count == 0 ? out : simplified;
         const int firstObject = target.objects.count;
-        merged.ExportToPolyMesh(target, allColoured ? &mergedColours : nullptr);
+        merged.ExportToPolyMesh(target, allColoured ? &mergedColours : nullptr, nullptr, &mergedWeights);
         for (int i = firstObject; i < target.objects.count && i - firstObject < int(mergedLayers.size()); ++i)
             if (VoxTreeBranch* b = mergedLayers[size_t(i - firstObject)]) {
                 target.objects[i].Pivot = b->GizmoCenter;
                 target.objects[i].HasPivot = true;
             }
-        if (&target != &out) out.Append(simplified);
+        if (&target != &out) {
+            // Append leaves the map values behind: they follow re-based.
+            const int base = out.positions.count;
+            out.Append(simplified);
+            for (comms::ChannelValue value : simplified.channelValues) {
+                value.vertex += base;
+                out.channelValues.Add(value);
+            }
+        }
     }
     return true;
 }

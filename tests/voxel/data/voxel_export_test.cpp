@@ -11,6 +11,8 @@
 #include "ClassEngine/binstream.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "scene/model/layer_info.h"
+#include "scene/model/paint_scene.h"
 #include "tests/support/modal_answers.h"
 #include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
@@ -126,6 +128,183 @@ TEST_F(VoxelExport, MergedSurfacesGoThroughTheSimplifier) {
     o.mesh = &empty;
     EXPECT_FALSE(VolumesToMesh(none, o));
     EXPECT_EQ(empty.positions.count, 0);
+}
+
+// A ball whose cell meshes carry a base layer (no weight map), a weight
+// layer painted by position and an entry of a layer the list does not have.
+class VoxelExportWeights : public VoxelExport {
+protected:
+    void SetUp() override {
+        VoxelExport::SetUp();
+        scene::AppScene.Layers.ResetMembers(&scene::AppScene.Layers);
+        AddLayer(0, "Base", 0);
+        weight = AddLayer(3, "Mask", 1);
+    }
+    void TearDown() override {
+        scene::AppScene.Layers.ResetMembers(&scene::AppScene.Layers);
+        scene::AppScene.RebuildLayerIndex();
+        VoxelExport::TearDown();
+    }
+    static scene::OneLayerInfo* AddLayer(int id, const char* name, int kind) {
+        auto* layer = new scene::OneLayerInfo();
+        layer->LayerID = id;
+        layer->Name.Set(name);
+        layer->UseAsWeightmap = kind;
+        scene::AppScene.Layers.Add(layer);
+        scene::AppScene.RebuildLayerIndex();
+        return layer;
+    }
+
+    // Opaque red on the right, half-transparent blue on the far left,
+    // nothing between.
+    static uint32_t Paint(const comms::cVec3& p) {
+        if (p.x > 1) return 0xFFFF0000u;
+        if (p.x < -3) return 0x800000FFu;
+        return 0;
+    }
+    // The map value of a vertex at p, 0 for none: the opacity, or for a
+    // signed map (red - blue) x opacity.
+    float Expected(const comms::cVec3& p) const {
+        const uint32_t c = Paint(p);
+        const float alpha = float(c >> 24) / 255.0f;
+        if (weight->UseAsWeightmap != 2) return alpha;
+        return (float((c >> 16) & 0xFF) - float(c & 0xFF)) / 255.0f * alpha;
+    }
+
+    VolumeObject* PaintedBall() {
+        VoxTreeBranch* b = VoxLayerTree.AddChildVolume(comms::cMat4::Identity, "Ball");
+        VolumeObject* v = b->volume;
+        const testing::LatticeField ball = testing::Ball(0, 0, 0, 12);
+        testing::FillCells(*v, -3, 2, -3, 2, -3, 2, [&](int32_t x, int32_t y, int32_t z) { return ball(x, y, z); });
+        CommitVolumeBackups();
+        std::vector<CellKey> keys;
+        ForEachVolumeCell(*v, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) { keys.push_back({x, y, z}); });
+        for (const CellKey& k : keys) v->PolygoniseCell(k.x, k.y, k.z);
+        ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            CellMesh* mesh = cell->mesh;
+            if (!mesh || mesh->VertexCount() == 0) return;
+            CellMeshLayer* stale = mesh->GetLayer(9);
+            for (int i = 0; i < stale->Colors.Count(); ++i) stale->Colors[i] = 0xFFFFFFFFu;
+            CellMeshLayer* painted = mesh->GetLayer(3);
+            for (int i = 0; i < painted->Colors.Count(); ++i) {
+                const float* q = mesh->vertices[i].position;
+                painted->Colors[i] = Paint(comms::cVec3(q[0], q[1], q[2]));
+            }
+        });
+        return v;
+    }
+
+    // One "WGHT" map named after the weight layer, and a value for exactly
+    // the vertices the layer covers, equal to their paint.
+    void ExpectWeights(const comms::PolyMesh& m, const char* what) const {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(m.channels.count, 1);
+        EXPECT_STREQ(m.channels[0].name.c_str(), "Mask");
+        EXPECT_EQ(m.channels[0].type, uint32_t('W') << 24 | uint32_t('G') << 16 | uint32_t('H') << 8 | 'T');
+        std::vector<int> seen(size_t(m.positions.count), 0);
+        int covered = 0, negative = 0;
+        for (const comms::ChannelValue& value : m.channelValues) {
+            ASSERT_EQ(value.channel, 0);
+            ASSERT_GE(value.vertex, 0);
+            ASSERT_LT(value.vertex, m.positions.count);
+            EXPECT_EQ(value.dimension, 1);
+            EXPECT_NEAR(value.values[0], Expected(m.positions[value.vertex]), 1e-6f);
+            negative += value.values[0] < 0;
+            ++seen[size_t(value.vertex)];
+        }
+        for (int i = 0; i < m.positions.count; ++i) {
+            EXPECT_LE(seen[size_t(i)], 1);
+            covered += Expected(m.positions[i]) != 0;
+            if (Expected(m.positions[i]) != 0) EXPECT_EQ(seen[size_t(i)], 1) << i;
+        }
+        EXPECT_EQ(int(m.channelValues.count), covered);
+        EXPECT_GT(covered, 50);
+        EXPECT_EQ(negative > 0, weight->UseAsWeightmap == 2);
+    }
+
+    scene::OneLayerInfo* weight = nullptr;
+};
+
+TEST_F(VoxelExportWeights, WeightLayerGivesOneMapMergedAndNot) {
+    for (int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        VoxelScene::Reset();
+        weight->UseAsWeightmap = kind;
+        VolumeObject* v = PaintedBall();
+        VoxMeshExportOptions o;
+        o.currentOnly = true;
+        comms::PolyMesh plain;
+        o.mesh = &plain;
+        ASSERT_TRUE(VolumesToMesh(v, o));
+        ExpectWeights(plain, "not merged");
+
+        // Merged: the values go through the weld and the simplifier with
+        // the vertices that stay; a second volume's values follow re-based.
+        comms::PolyMesh half;
+        o.mesh = &half;
+        o.merge = true;
+        o.reduction = 0.5f;
+        ASSERT_TRUE(VolumesToMesh(v, o));
+        ExpectWeights(half, "merged");
+        ASSERT_LT(half.positions.count, plain.positions.count * 3 / 4);
+        const int before = half.positions.count;
+        ASSERT_TRUE(VolumesToMesh(v, o));
+        ASSERT_GT(half.positions.count, before);
+        ExpectWeights(half, "merged twice into one mesh");
+    }
+}
+
+TEST_F(VoxelExportWeights, WeightMapsSurviveLwoAndObjIgnoresThem) {
+    VolumeObject* v = PaintedBall();
+    comms::PolyMesh mesh;
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    o.merge = true;
+    o.reduction = 0.25f;
+    ASSERT_TRUE(VolumesToMesh(v, o));
+    const int written = mesh.channelValues.count;
+    ASSERT_GT(written, 0);
+    const std::string base = std::string(::testing::TempDir()) + "voxweights_" + std::to_string(::getpid());
+    const bool swap = comms::cMeshIO::m_SwapYZ;
+    comms::cMeshIO::m_SwapYZ = false;
+    ASSERT_TRUE(comms::cMeshIO::SaveMesh(&mesh, (base + ".obj").c_str()));
+    comms::PolyMesh* obj = comms::cMeshIO::LoadMesh((base + ".obj").c_str());
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->positions.count, mesh.positions.count);
+    EXPECT_EQ(obj->channels.count, 0);
+    delete obj;
+    ASSERT_TRUE(comms::cMeshIO::SaveMesh(&mesh, (base + ".lwo").c_str()));
+    comms::PolyMesh* lwo = comms::cMeshIO::LoadMesh((base + ".lwo").c_str());
+    comms::cMeshIO::m_SwapYZ = swap;
+    ASSERT_NE(lwo, nullptr);
+    int map = -1;
+    for (int c = 0; c < lwo->channels.count; ++c)
+        if (lwo->channels[c].name == "Mask") map = c;
+    ASSERT_GE(map, 0);
+    int values = 0;
+    for (const comms::ChannelValue& value : lwo->channelValues) values += value.channel == map;
+    EXPECT_EQ(values, written);
+    delete lwo;
+    std::remove((base + ".obj").c_str());
+    std::remove((base + ".lwo").c_str());
+    std::remove((base + ".mtl").c_str());
+}
+
+TEST_F(VoxelExportWeights, MapAlreadyDeclaredIsTakenOver) {
+    // The paint export declares its weight maps before it falls back to the
+    // voxel surfaces: the same layer gets one map, not two.
+    VolumeObject* v = PaintedBall();
+    comms::PolyMesh mesh;
+    comms::MeshChannel declared;
+    declared.name.Set("Mask");
+    declared.type = uint32_t('W') << 24 | uint32_t('G') << 16 | uint32_t('H') << 8 | 'T';
+    mesh.channels.Add(declared);
+    VoxMeshExportOptions o;
+    o.currentOnly = true;
+    o.mesh = &mesh;
+    ASSERT_TRUE(VolumesToMesh(v, o));
+    ExpectWeights(mesh, "declared before");
 }
 
 }  // namespace
