@@ -187,7 +187,7 @@ struct LayerFieldUndoWriter::State {
                 taken.wait(lock, [&] { return ready[k] != 0; });
                 part.swap(parts[k]);
             }
-            if (steps.empty() || (stepBytes > 16 && stepBytes + part.size() + 4 > stepLimit && steps.size() < 0xFFFF)) {
+            if (steps.empty() || (stepBytes > 12 && stepBytes + part.size() + 4 > stepLimit && steps.size() < 0xFFFF)) {
                 if (!steps.empty()) steps.back()->WriteDWORD(int(kEndOfFaces));
                 steps.push_back(std::make_unique<FILE_WriteBinStream>(nullptr, true));
                 WriteHeader(*steps.back(), layerId, fields);
@@ -214,7 +214,7 @@ LayerFieldUndoWriter::LayerFieldUndoWriter(PaintScene& scene, int layerId, uint3
     st.scene = &scene;
     st.layerId = layerId;
     st.fields = fields & kKnownFields;
-    st.stepLimit = std::clamp<uint64_t>(stepLimit, 64, kLargestStep);
+    st.stepLimit = std::clamp<uint64_t>(stepLimit, 16, kLargestStep);
     st.background = background;
     st.parts.resize(size_t(std::max(parts, 0)));
     st.ready.assign(st.parts.size(), 0);
@@ -270,11 +270,13 @@ void LayerFieldUndoWriter::Finish() {
         st.worker.join();
     else
         st.WriteParts();
+    if (st.steps.size() > 1) BeginStepGroup();
     for (auto& step : st.steps) {
         PushUndoChunk(*step);
         step.reset();
     }
     if (st.steps.size() > 1) retopo::PushUndoMarker(int(st.steps.size()));
+    EndStepGroup();
     st.parts.clear();
     st.spare.clear();
 }
