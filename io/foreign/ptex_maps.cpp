@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ using scene::LayerMicroVertex;
 using scene::PaintScene;
 using scene::PatchMicroVertex;
 using scene::SubFaceList;
+
+// Ptex faces per task of the data pass and per part of its undo record.
+constexpr size_t kFacesPerPart = 128;
+
+// The fields of the current layer's texels that an import of the kind writes.
+uint32_t ImportedFields(int kind) {
+    if (kind == 0) return scene::kLayerColor | scene::kLayerOpacity;
+    if (kind == 1) return scene::kLayerColor;
+    return scene::kLayerDisplacement;
+}
 
 // Faces of more texels per side than this are neither written nor read.
 constexpr int kMaxImportLog2 = 13;
@@ -103,18 +114,29 @@ uint8_t ToByte(double value) {
     return uint8_t(int64_t(t) & 255);
 }
 
+// Work tables of one reading thread, kept from face to face.
+struct ReadScratch {
+    std::vector<uint8_t> data;
+    std::vector<int64_t> columns, rows;
+};
+
 // One file face into the current layer of its sub-faces; false when its
 // data is damaged.
-bool ReadFace(PaintScene& s, const ptex::Texture& texture, int f, int kind, bool flip, std::vector<uint8_t>& data) {
+bool ReadFace(PaintScene& s, const ptex::Texture& texture, int f, int kind, bool flip, ReadScratch& scratch) {
     const int C = texture.NumChannels();
     const uint32_t type = texture.GetDataType();
     const int pixel = texture.PixelSize();
+    const int channelBytes = ptex::DataSize(type);
+    // 8-bit colour of three or four channels, the common case, takes a
+    // shorter way with the same results.
+    const bool byteColour = kind == 0 && type == ptex::kUInt8 && (C == 3 || C == 4);
     int n = 0;
     const SubFaceList* list = GridOf(s, f, n);
     if (!list) return true;
     const ptex::FaceInfo& info = texture.GetFaceInfo(f);
     const int rowLength = info.UWidth();
     const int P = flip ? info.UWidth() : info.VHeight(), Q = flip ? info.VHeight() : info.UWidth();
+    std::vector<uint8_t>& data = scratch.data;
     data.resize(size_t(info.UWidth()) * info.VHeight() * pixel);
     if (!texture.GetData(f, data.data())) return false;
     for (int m = 0; m < n; ++m)
@@ -125,16 +147,30 @@ bool ReadFace(PaintScene& s, const ptex::Texture& texture, int f, int kind, bool
             if (!block || !block->Data) continue;
             FacePatch& p = s.Faces[face];
             const int W = p.Width, H = p.Height;
+            // The file texel of each column and row, as offsets into the face's data.
+            scratch.columns.resize(size_t(W));
+            scratch.rows.resize(size_t(H));
+            for (int x = 0; x < W; ++x) {
+                const int64_t X = int64_t(W * j + x) * P / (int64_t(W) * n);
+                scratch.columns[size_t(x)] = flip ? X : X * rowLength;
+            }
+            for (int y = 0; y < H; ++y) {
+                const int64_t Y = int64_t(H * m + y) * Q / (int64_t(H) * n);
+                scratch.rows[size_t(y)] = flip ? Y * rowLength : Y;
+            }
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
-                    const int64_t X = int64_t(W * j + x) * P / (int64_t(W) * n);
-                    const int64_t Y = int64_t(H * m + y) * Q / (int64_t(H) * n);
-                    const int64_t source = flip ? Y * rowLength + X : X * rowLength + Y;
+                    const int64_t source = scratch.columns[size_t(x)] + scratch.rows[size_t(y)];
                     const uint8_t* raw = data.data() + size_t(source) * pixel;
                     LayerMicroVertex& t = block->Data[y * W + x];
+                    if (byteColour) {
+                        t.Color = (t.Color & 0xFF000000u) | uint32_t(raw[0]) << 16 | uint32_t(raw[1]) << 8 | raw[2];
+                        if (C == 4) t.Opacity = float(raw[3]) / 255.0f;
+                        continue;
+                    }
                     const PatchMicroVertex& mv = p.MicroVertices[y * W + x];
                     for (int k = 0; k < C; ++k) {
-                        const uint8_t* at = raw + size_t(k) * ptex::DataSize(type);
+                        const uint8_t* at = raw + size_t(k) * channelBytes;
                         double value;
                         uint16_t word = 0;
                         switch (type) {
@@ -368,24 +404,44 @@ bool cMeshPtex_Decode(PaintScene& s, const char* path, int kind) {
         }
     }
     if (listed.NValues == 0) return false;
-    // The resize stores the undo step of the faces when it changes them.
+    if (s.CurrentLayerId < 0 || s.CurrentLayerId > scene::kMaxLayerId) return false;
+    // The resize stores the undo step of the whole faces when it changes them;
+    // else the fields the import writes into the current layer are recorded,
+    // part by part as the faces are read, and written on a thread of the record.
+    std::optional<scene::LayerFieldUndoWriter> undo;
+    const int parts = int((readable.size() + kFacesPerPart - 1) / kFacesPerPart);
     if (resize)
         voxel::ResamplePtexFaces(listed, requests, false);
     else
-        scene::PushFullFaceUndo(listed.Values, listed.NValues);
+        undo.emplace(s, s.CurrentLayerId, ImportedFields(kind), parts);
 
-    // Data pass, one Ptex face per task: the faces' scene faces are their own.
-    if (!listed.NValues || !paint::GetCurrentLayerData(s, listed[0], true)) return false;
+    // Data pass, one part of Ptex faces per task: the faces' scene faces are their own.
     std::atomic<int> damaged{0};
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, readable.size(), 16), [&](const tbb::blocked_range<size_t>& range) {
-        std::vector<uint8_t> data;
-        for (size_t i = range.begin(); i != range.end(); ++i)
-            if (!ReadFace(s, *texture, readable[i], kind, flip, data)) ++damaged;
+    tbb::parallel_for(tbb::blocked_range<int>(0, parts, 1), [&](const tbb::blocked_range<int>& range) {
+        ReadScratch scratch;
+        std::vector<int> written;
+        for (int part = range.begin(); part != range.end(); ++part) {
+            const size_t first = size_t(part) * kFacesPerPart;
+            const size_t end = std::min(readable.size(), first + kFacesPerPart);
+            if (undo) {
+                written.clear();
+                for (size_t i = first; i < end; ++i) {
+                    int n = 0;
+                    if (const SubFaceList* list = GridOf(s, readable[i], n))
+                        for (int k = 0; k < n * n; ++k)
+                            if (ValidFace(s, list->Faces[k])) written.push_back(list->Faces[k]);
+                }
+                undo->Take(part, written.data(), int(written.size()));
+            }
+            for (size_t i = first; i < end; ++i)
+                if (!ReadFace(s, *texture, readable[i], kind, flip, scratch)) ++damaged;
+        }
     });
     if (damaged > 0) comms::LogError("Ptex import: %d faces of %s are damaged", int(damaged), path);
     texture.reset();
     voxel::RefreshPtexFaces(listed);
     ui::RebuildMaterialsPanel();
+    if (undo) undo->Finish();
     return true;
 }
 

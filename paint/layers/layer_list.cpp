@@ -130,15 +130,25 @@ FaceLayerBlock* GetFaceLayerData(PaintScene& s, int face, int layerId, bool crea
         comms::LogMessage("Layer id %d outside 0..%d: no face data made\n", layerId, scene::kMaxLayerId);
         return nullptr;
     }
-    SpinLock::Scoped lock(&FaceBlockLock);
     // Searched under the lock, so that parallel passes asking for the same
     // block make it once.
-    if (FaceLayerBlock* found = f.FindLayerBlock(layerId)) return found;
-    const int w = f.Width, h = f.Height;
+    int w = 0, h = 0;
+    {
+        SpinLock::Scoped lock(&FaceBlockLock);
+        if (FaceLayerBlock* found = f.FindLayerBlock(layerId)) return found;
+        w = f.Width, h = f.Height;
+    }
     if (w <= 0 || h <= 0) return nullptr;
+    // A new block is filled outside the lock, so that parallel passes making
+    // blocks of many faces do not wait for each other's fills.
     const size_t n = size_t(w) * size_t(h);  // two 16-bit counts: no overflow
     auto* data = static_cast<LayerMicroVertex*>(::operator new(n * sizeof(LayerMicroVertex)));
     for (size_t i = 0; i < n; ++i) data[i] = LayerMicroVertex{comms::cVec3(0.0f, 0.0f, 0.0f), 0x00808080u, 0.0f, 0.0f};
+    SpinLock::Scoped lock(&FaceBlockLock);
+    if (FaceLayerBlock* found = f.FindLayerBlock(layerId)) {
+        ::operator delete(data);
+        return found;
+    }
     OneLayerInfo* layer = s.GetLayerById(layerId);
     auto position = [&s](int id) { return id >= 0 && id < s.LayerIndex.NValues ? s.LayerIndex[id] : -1; };
     const int mine = position(layerId);

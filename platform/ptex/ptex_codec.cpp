@@ -46,7 +46,8 @@ std::vector<uint8_t> Deflate(const uint8_t* data, size_t size) {
 // Exactly `expected` bytes or false.
 bool Inflate(const uint8_t* data, uint64_t size, uint64_t expected, std::vector<uint8_t>& out) {
     if (expected > size * kMaxInflateRatio + 64 || expected > (uint64_t(1) << 32)) return false;
-    out.assign(size_t(expected), 0);
+    // Every byte is written by a good inflate: the buffer is not cleared first.
+    out.resize(size_t(expected));
     if (expected == 0) return true;
     uLongf got = uLongf(expected);
     if (uncompress(out.data(), &got, data, uLong(size)) != Z_OK || got != expected) return false;
@@ -54,12 +55,35 @@ bool Inflate(const uint8_t* data, uint64_t size, uint64_t expected, std::vector<
 }
 
 // Channels split into planes (all of channel 0 first), for better zlib runs.
+// Each copy is of a fixed size, so that it compiles to one move.
+template <int Bytes>
+void DeinterleaveOf(const uint8_t* src, int pixels, int channels, uint8_t* dst) {
+    for (int c = 0; c < channels; ++c)
+        for (int p = 0; p < pixels; ++p)
+            std::memcpy(dst + (size_t(c) * pixels + p) * Bytes, src + (size_t(p) * channels + c) * Bytes, Bytes);
+}
 void Deinterleave(const uint8_t* src, int pixels, int channels, int bytes, uint8_t* dst) {
+    if (bytes == 1) return DeinterleaveOf<1>(src, pixels, channels, dst);
+    if (bytes == 2) return DeinterleaveOf<2>(src, pixels, channels, dst);
+    if (bytes == 4) return DeinterleaveOf<4>(src, pixels, channels, dst);
     for (int c = 0; c < channels; ++c)
         for (int p = 0; p < pixels; ++p)
             std::memcpy(dst + (size_t(c) * pixels + p) * bytes, src + (size_t(p) * channels + c) * bytes, size_t(bytes));
 }
+template <int Bytes>
+void InterleaveOf(const uint8_t* src, int u, int v, int channels, uint8_t* dst, size_t rowStride) {
+    const int pixels = u * v;
+    for (int c = 0; c < channels; ++c)
+        for (int y = 0; y < v; ++y) {
+            uint8_t* row = dst + rowStride * size_t(y);
+            const uint8_t* from = src + (size_t(c) * pixels + size_t(y) * u) * Bytes;
+            for (int x = 0; x < u; ++x) std::memcpy(row + (size_t(x) * channels + c) * Bytes, from + size_t(x) * Bytes, Bytes);
+        }
+}
 void Interleave(const uint8_t* src, int u, int v, int channels, int bytes, uint8_t* dst, size_t rowStride) {
+    if (bytes == 1) return InterleaveOf<1>(src, u, v, channels, dst, rowStride);
+    if (bytes == 2) return InterleaveOf<2>(src, u, v, channels, dst, rowStride);
+    if (bytes == 4) return InterleaveOf<4>(src, u, v, channels, dst, rowStride);
     const int pixels = u * v;
     for (int c = 0; c < channels; ++c)
         for (int y = 0; y < v; ++y) {
@@ -444,11 +468,16 @@ bool Texture::GetData(int face, void* buffer, int stride) const {
         return true;
     }
     if (f.encoding != kZipped && f.encoding != kDiffZipped) return false;  // tiled faces are not read
-    std::vector<uint8_t> planes;
-    if (!Inflate(block, f.size, uint64_t(row) * v, planes)) return false;
-    if (f.encoding == kDiffZipped && (bytes == 1 || type_ == kUInt16)) DecodeDifference(planes.data(), planes.size(), bytes);
-    Interleave(planes.data(), u, v, channels_, bytes, out, rowStride);
-    return true;
+    // One work buffer per thread, kept from face to face unless it is large.
+    static thread_local std::vector<uint8_t> planes;
+    const bool good = Inflate(block, f.size, uint64_t(row) * v, planes);
+    if (good) {
+        if (f.encoding == kDiffZipped && (bytes == 1 || type_ == kUInt16))
+            DecodeDifference(planes.data(), planes.size(), bytes);
+        Interleave(planes.data(), u, v, channels_, bytes, out, rowStride);
+    }
+    if (planes.capacity() > (size_t(16) << 20)) std::vector<uint8_t>().swap(planes);
+    return good;
 }
 
 const Texture::Meta* Texture::FindMeta(const char* key, uint8_t type) const {

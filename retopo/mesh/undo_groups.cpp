@@ -18,6 +18,8 @@ public:
         // The step file may be written over by the grouped steps' records.
         in.Close();
         scene::UndoStoreState& s = scene::UndoStore();
+        // The grouped steps not yet applied stay on disk meanwhile.
+        scene::BeginStepGroup();
         if (s.undoing) {
             // The reverse records of the grouped steps go one number higher,
             // leaving the marker's place for the redo.
@@ -38,6 +40,7 @@ public:
             PushUndoMarker(count);
         }
         s.groupOffset = 0;
+        scene::EndStepGroup();
     }
 };
 

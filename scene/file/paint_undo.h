@@ -11,6 +11,7 @@
 //   "LR01"  the layer list (written by paint::WriteLayersUndo)
 //   "LOCL"  a restore routine of the running program with its payload
 //   "SFUN"  the local-resolution tool's face selection
+//   "LFUN"  chosen fields of one layer's texels on listed faces
 // Every apply stores the present state as the reverse record first.
 
 #include <cstdint>
@@ -38,6 +39,7 @@ BasicUndoMaker* NewVertSelUndo();
 BasicUndoMaker* NewCurvesUndo();
 BasicUndoMaker* NewLayersUndo();
 BasicUndoMaker* NewLocalUndo();
+BasicUndoMaker* NewLayerFieldUndo();
 
 // Stores the backup table as one "MESH" step (after a "SUPL" step of the
 // changed tiles when there are any; with both, the two undo as one).
@@ -68,6 +70,35 @@ public:
     FullFaceUndoWriter& operator=(const FullFaceUndoWriter&) = delete;
 
     void Keep(void* buffer);
+    void Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The fields of layer texels an "LFUN" step can hold.
+enum LayerFieldMask : uint32_t { kLayerDisplacement = 1, kLayerColor = 2, kLayerOpacity = 4 };
+
+// An "LFUN" record of the given fields of one layer on the faces of an edit
+// that changes nothing else of them, written while the edit goes on. The
+// faces come in `parts` parts, each given once to Take (from any thread, in
+// any order) before the edit changes them; a thread of the writer writes the
+// parts in their order as they come. Finish pushes the steps (several joined
+// into one undo when the record is larger than stepLimit; no other undo step
+// may be pushed in between); parts not taken by then hold no face. The
+// destructor finishes an unfinished writer. Without `background` the record
+// is written by Finish itself. A face whose texel grid changes before Finish
+// makes the record useless.
+class LayerFieldUndoWriter {
+public:
+    LayerFieldUndoWriter(PaintScene& scene, int layerId, uint32_t fields, int parts, bool background = true,
+                         uint64_t stepLimit = kFullFaceStepLimit);
+    ~LayerFieldUndoWriter();
+    LayerFieldUndoWriter(const LayerFieldUndoWriter&) = delete;
+    LayerFieldUndoWriter& operator=(const LayerFieldUndoWriter&) = delete;
+
+    void Take(int part, const int* faces, int count);
     void Finish();
 
 private:

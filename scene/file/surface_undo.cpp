@@ -521,11 +521,13 @@ void FullFaceUndoWriter::Finish() {
         st.worker.join();
     else
         st.WriteSteps();
+    if (st.steps.size() > 1) BeginStepGroup();
     for (auto& step : st.steps) {
         PushUndoChunk(*step);
         step.reset();
     }
     if (st.steps.size() > 1) retopo::PushUndoMarker(int(st.steps.size()));
+    EndStepGroup();
     DropRedoSteps();
     for (void* p : st.kept) ::operator delete(p);
     st.kept.clear();

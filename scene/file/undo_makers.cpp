@@ -42,6 +42,7 @@ void CreateUndoMakers() {
     AddUndoMaker(retopo::NewChunkDrop());  // "CHNK"
     AddUndoMaker(voxel::NewFitStateUndo());  // "FITT": the fit tool's pairs
     AddUndoMaker(ui::NewUVTweakUndo());  // "UVTW"
+    AddUndoMaker(NewLayerFieldUndo());  // "LFUN"
 }
 
 }  // namespace scene

@@ -139,6 +139,7 @@ void SetFreeDiskQueryForTesting(int (*query)()) { g_freeDiskQuery = query; }
 
 void TrimUndoStore(int minFreeMegabytes) {
     UndoStoreState& s = UndoStore();
+    if (s.trimHeld > 0) return;
     if (!(FreeDiskMegabytes() < minFreeMegabytes || s.byteTotal > kUndoHistoryLimit)) return;
     const std::string folder = UndoFolderPath();
     std::vector<std::string> names;
@@ -176,6 +177,13 @@ const char* NextUndoFileName() {
     const std::string name = UndoStepFileName(s.cursor + s.undoing - s.redoing);
     std::snprintf(buffer, sizeof buffer, "%s", name.c_str());
     return buffer;
+}
+
+void BeginStepGroup() { ++UndoStore().trimHeld; }
+
+void EndStepGroup() {
+    UndoStoreState& s = UndoStore();
+    if (s.trimHeld > 0) --s.trimHeld;
 }
 
 void DropRedoSteps() {

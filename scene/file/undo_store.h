@@ -42,6 +42,7 @@ struct UndoStoreState {
     int groupOffset = 0;     // added to reverse-record numbers while a group is undone (1) or redone (-1)
     uint8_t passOver = 0;    // set by a maker: the step is passed over, the next one follows
     uint8_t modified = 0;    // the scene's modified flag
+    int trimHeld = 0;        // above 0 while a group of steps is pushed, undone or redone: no trimming
     std::vector<BasicUndoMaker*> makers;  // owned; registration order is dispatch order
 };
 
@@ -74,6 +75,11 @@ void RedoStep();
 void PassOverUndoStep();
 void ClearUndoStore();
 void DropRedoSteps();
+// Around the pushes of a group of steps that one marker joins, and around
+// its undo and redo: the store is not trimmed meanwhile, since trimming
+// deletes the oldest steps and could take some of the group's own.
+void BeginStepGroup();
+void EndStepGroup();
 // Deletes the oldest step files while the free space (MB) is at most
 // minFreeMegabytes or the history exceeds kUndoHistoryLimit. The trimmed steps
 // leave the history (undo stops above them); when the trim has to reach the

@@ -105,8 +105,19 @@ void PaintScene::BuildFacePatch(int f, bool copyBaseNormals) {
     for (int j = 0; j < h; ++j) {
         for (int i = 0; i < w; ++i) {
             PatchMicroVertex& m = mv[j * w + i];
-            cVec3 n;
-            if (EstimateNormal(*this, PatchTexelRef{&m, i, j, f, w, h}, n)) m.Normal = n;
+            if (i > 0 && j > 0 && i < w - 1 && j < h - 1) {
+                // Inside the patch the four neighbours are read directly, as
+                // EstimateNormal reads them.
+                cVec3 n = cVec3::Cross(mv[j * w + i + 1].Position - mv[j * w + i - 1].Position,
+                                       mv[(j + 1) * w + i].Position - mv[(j - 1) * w + i].Position);
+                if (n.LengthSq() > 0.0f) {
+                    n.Normalize();
+                    m.Normal = n;
+                }
+            } else {
+                cVec3 n;
+                if (EstimateNormal(*this, PatchTexelRef{&m, i, j, f, w, h}, n)) m.Normal = n;
+            }
             if (copyBaseNormals) m.BaseNormal = m.Normal;
             if (!measure) continue;
             const float u = float(i) / float(w - 1), v = float(j) / float(h - 1);

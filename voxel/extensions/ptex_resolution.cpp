@@ -205,14 +205,26 @@ int PtexFaceLevel(const PaintScene& s, int face) {
 
 void RefreshPtexFaces(const DynArray<int>& faces) {
     PaintScene& s = Scene();
-    // The listed faces join the dirty set, which is composited and rebuilt
-    // on the workers.
+    // Each listed face once; they join the dirty set for the redraw.
+    std::vector<uint8_t> seen(size_t(s.Faces.NValues), 0);
+    std::vector<int> list;
+    list.reserve(size_t(faces.NValues));
     for (int f : faces)
-        if (f >= 0 && f < s.Faces.NValues) s.SetFaceDirty(f);
-    s.CompositeAllFaces(1, 0, 0);
-    s.BuildAllFacePatches(1, 0, 0);
-    for (int f : faces)
-        if (f >= 0 && f < s.Faces.NValues) s.InvalidateFaceCells(f);
+        if (f >= 0 && f < s.Faces.NValues && !seen[size_t(f)]) {
+            seen[size_t(f)] = 1;
+            list.push_back(f);
+            s.SetFaceDirty(f);
+        }
+    // All composited first, since the normals of a face's border read its
+    // neighbours' positions; both passes share out the faces as the workers
+    // come free, so that a worker the system holds back delays no others.
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, list.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i) paint::CompositeFaceLayers(s, list[i]);
+    });
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, list.size(), 64), [&](const tbb::blocked_range<size_t>& r) {
+        for (size_t i = r.begin(); i != r.end(); ++i) s.BuildFacePatch(list[i], false);
+    });
+    for (int f : list) s.InvalidateFaceCells(f);
     s.UpdateDirtyFaces(false, -1);
 }
 

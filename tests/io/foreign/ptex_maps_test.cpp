@@ -251,6 +251,58 @@ TEST_F(PtexMaps, OneUndoTakesAnImportBack) {
     }
 }
 
+// The import's undo record holds the fields it writes of the current layer:
+// one undo gives every byte of the layer back, a face that had no block of it
+// loses the block again, and a redo gives the import back.
+TEST_F(PtexMaps, UndoRestoresTheLayerBytesExactlyAndRedoTheImport) {
+    struct Case {
+        const char* what;
+        int kind;
+    } cases[] = {{"8-bit colour", 0}, {"specular", 1}, {"vector displacement", 4}};
+    for (const Case& c : cases) {
+        Build(2, 4, false);
+        // A paint layer of its own: the base layer's blocks are made by the refresh.
+        paint::AddLayer(s, true, -1, 0);
+        for (int f = 0; f < 4; ++f)
+            for (int t = 0; t < 16; ++t) {
+                scene::PatchMicroVertex& m = s.Faces[f].MicroVertices[t];
+                m.Color = 0x01000000u * uint32_t(t) + 0x00030507u * uint32_t(f * 16 + t + 1);
+                m.Weight = float(t) / 15.0f;
+                m.Position = comms::cVec3(float(f), float(t), 0.5f);
+            }
+        const std::string path = File("undo.ptx");
+        ASSERT_TRUE(cMeshPtex_Encode(s, path.c_str(), c.kind == 4 ? 3 : c.kind)) << c.what;
+        // Faces 0 and 1 hold paint of their own; faces 2 and 3 have none.
+        for (int f = 0; f < 2; ++f) {
+            scene::FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, true);
+            ASSERT_TRUE(b);
+            for (int t = 0; t < 16; ++t)
+                b->Data[t] = scene::LayerMicroVertex{comms::cVec3(0.25f * float(t), -1.0f, float(f)),
+                                                     0xC0A08060u + uint32_t(t), 0.125f * float(t % 8), 0.0f};
+            paint::CompositeFaceLayers(s, f);
+        }
+        auto bytes = [&] {
+            std::vector<std::vector<uint8_t>> all(4);
+            for (int f = 0; f < 4; ++f)
+                if (const scene::LayerMicroVertex* L = Layer(f))
+                    all[size_t(f)].assign(reinterpret_cast<const uint8_t*>(L),
+                                          reinterpret_cast<const uint8_t*>(L + 16));
+            return all;
+        };
+        const auto before = bytes();
+        ASSERT_TRUE(cMeshPtex_Decode(s, path.c_str(), c.kind)) << c.what;
+        const auto imported = bytes();
+        EXPECT_NE(imported, before) << c.what;
+        scene::UndoStep();
+        EXPECT_FALSE(Layer(2)) << c.what;
+        EXPECT_EQ(bytes(), before) << c.what;
+        scene::RedoStep();
+        EXPECT_EQ(bytes(), imported) << c.what;
+        scene::UndoStep();
+        EXPECT_EQ(bytes(), before) << c.what;
+    }
+}
+
 TEST_F(PtexMaps, ValuesOfEachKindAndDataTypeLandInTheLayer) {
     Build(1, 4, true);
     struct Case {

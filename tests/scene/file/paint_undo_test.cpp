@@ -89,7 +89,7 @@ TEST_F(PaintUndoTest, TheMakerTableHoldsOneMakerPerTagInOrder) {
     // editor's "CLMS" and "TRUN" at their places.
     const std::vector<std::string> rows = {"MESH", "FRIZ", "LR01", "CURV", "VERT", "VSEL", "CLMS", "OFST",
                                            "VOL3", "SUPL", "SIMG", "VFLI", "DSTR", "PHID", "VPRM", "SCUN",
-                                           "FFUN", "SFUN", "TRUN", "LOCL", "CHNK", "FITT", "UVTW"};
+                                           "FFUN", "SFUN", "TRUN", "LOCL", "CHNK", "FITT", "UVTW", "LFUN"};
     EXPECT_EQ(tags, rows);
     RegisterUndoMakers();  // a second registration adds nothing
     EXPECT_EQ(UndoStore().makers.size(), rows.size());
@@ -207,6 +207,57 @@ TEST_F(PaintUndoTest, AFullFaceStepWrittenMeanwhileHoldsTheFacesAsTheyWere) {
     EXPECT_EQ(Colour(0, 0, 1), 0xFF000001u);
     EXPECT_EQ(Colour(1, 0, 2), 0xFF000002u);
     EXPECT_EQ(s.Corners[0].U, 0.0f);
+}
+
+// A layer field record taken in parts out of order is written in their
+// order. Split into a step per part, it is undone and redone as one, though
+// every push would trim the store (no free disk) meanwhile; only the fields
+// it names change, and a face that had no block of the layer loses it again.
+TEST_F(PaintUndoTest, ALayerFieldRecordInStepsIsUndoneAndRedoneAsOne) {
+    PaintScene& s = AppScene;
+    SetFreeDiskQueryForTesting([] { return 0; });
+    FaceLayerBlock* b = paint::GetFaceLayerData(s, 0, 1, true);
+    ASSERT_TRUE(b);
+    for (int k = 0; k < 4; ++k) b->Data[k] = LayerMicroVertex{comms::cVec3(1, 2, 3), 0x11223344u, 0.5f, 0.0f};
+    {
+        LayerFieldUndoWriter undo(s, 1, kLayerColor | kLayerOpacity, 2, true, 1);
+        const int second[1] = {1}, first[1] = {0};
+        undo.Take(1, second, 1);
+        undo.Take(0, first, 1);
+        for (int f = 0; f < 2; ++f)
+            for (int k = 0; k < 4; ++k) {
+                LayerMicroVertex& t = paint::GetFaceLayerData(s, f, 1, true)->Data[k];
+                t.Color = 0xAA000000u | uint32_t(f * 4 + k);
+                t.Opacity = 1.0f;
+            }
+        undo.Finish();
+    }
+    // Two steps and the marker that joins them.
+    EXPECT_EQ(UndoStore().cursor, 3);
+    EXPECT_EQ(Tag(Word(Step(0), 0)), "LFUN");
+    EXPECT_EQ(Word(Step(0), 12), 0u);  // face 0 first
+    UndoStep();
+    EXPECT_EQ(UndoStore().cursor, 0);
+    EXPECT_FALSE(paint::GetFaceLayerData(s, 1, 1, false));
+    ASSERT_TRUE(paint::GetFaceLayerData(s, 0, 1, false));
+    for (int k = 0; k < 4; ++k) {
+        const LayerMicroVertex& t = paint::GetFaceLayerData(s, 0, 1, false)->Data[k];
+        EXPECT_EQ(t.Color, 0x11223344u);
+        EXPECT_EQ(t.Opacity, 0.5f);
+        EXPECT_EQ(t.Displacement.z, 3.0f);
+    }
+    RedoStep();
+    EXPECT_EQ(UndoStore().cursor, 3);
+    for (int f = 0; f < 2; ++f) {
+        ASSERT_TRUE(paint::GetFaceLayerData(s, f, 1, false)) << f;
+        for (int k = 0; k < 4; ++k) {
+            const LayerMicroVertex& t = paint::GetFaceLayerData(s, f, 1, false)->Data[k];
+            EXPECT_EQ(t.Color, 0xAA000000u | uint32_t(f * 4 + k));
+            EXPECT_EQ(t.Opacity, 1.0f);
+            EXPECT_EQ(t.Displacement.z, f == 0 ? 3.0f : 0.0f);
+        }
+    }
+    SetFreeDiskQueryForTesting(nullptr);
 }
 
 TEST_F(PaintUndoTest, HiddenFacesAreStoredAsBitsAndRestored) {
