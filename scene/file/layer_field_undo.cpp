@@ -270,13 +270,7 @@ void LayerFieldUndoWriter::Finish() {
         st.worker.join();
     else
         st.WriteParts();
-    if (st.steps.size() > 1) BeginStepGroup();
-    for (auto& step : st.steps) {
-        PushUndoChunk(*step);
-        step.reset();
-    }
-    if (st.steps.size() > 1) retopo::PushUndoMarker(int(st.steps.size()));
-    EndStepGroup();
+    PushJoinedSteps(st.steps);
     st.parts.clear();
     st.spare.clear();
 }

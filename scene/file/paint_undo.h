@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ClassEngine/unihash.h"
 #include "comms/core/math.h"
 
 class BinStream;
+class FILE_WriteBinStream;
 
 namespace scene {
 
@@ -53,6 +55,11 @@ void SnapshotSurfaceUndo();
 // as several steps that one undo takes back together.
 constexpr uint64_t kFullFaceStepLimit = uint64_t(1) << 30;
 void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit = kFullFaceStepLimit);
+
+// Pushes a record written in several step files as one undo step: the
+// steps, then the marker that joins them when there are several, with the
+// store left untrimmed meanwhile. The streams are closed and released.
+void PushJoinedSteps(std::vector<std::unique_ptr<FILE_WriteBinStream>>& steps);
 
 // The same record written while the caller goes on. The faces are taken when
 // it is made; a face for which `replaced` is true must keep its buffers

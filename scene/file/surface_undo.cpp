@@ -521,17 +521,25 @@ void FullFaceUndoWriter::Finish() {
         st.worker.join();
     else
         st.WriteSteps();
-    if (st.steps.size() > 1) BeginStepGroup();
-    for (auto& step : st.steps) {
-        PushUndoChunk(*step);
-        step.reset();
-    }
-    if (st.steps.size() > 1) retopo::PushUndoMarker(int(st.steps.size()));
-    EndStepGroup();
+    PushJoinedSteps(st.steps);
     DropRedoSteps();
     for (void* p : st.kept) ::operator delete(p);
     st.kept.clear();
     st.records.clear();
+}
+
+void PushJoinedSteps(std::vector<std::unique_ptr<FILE_WriteBinStream>>& steps) {
+    // Only a group of its own is closed here: a push made while an undo or
+    // redo holds the trimming leaves that hold in place.
+    const bool joined = steps.size() > 1;
+    if (joined) BeginStepGroup();
+    for (auto& step : steps) {
+        PushUndoChunk(*step);
+        step.reset();
+    }
+    if (!joined) return;
+    retopo::PushUndoMarker(int(steps.size()));
+    EndStepGroup();
 }
 
 void PushFullFaceUndo(const int* faces, int count, uint64_t stepLimit) {
