@@ -144,7 +144,6 @@ void SaveBranchAsScene(VoxTreeBranch*, bool) {}
 bool RestrictedBuildMode() { return false; }
 bool PtexOutputAvailable() { return false; }
 void ShowPointCloudProgress(int) {}
-float DecimateVolumeSurface(VolumeObject*, float, float) { return 1.0f; }
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
 // Will tell that a scene is being loaded.

@@ -885,17 +885,20 @@ public:
     // ---- reshaping from the surface (voxel/data/volume_reshape.cpp)
     // The surface moved by distance against its normals (outward for a
     // positive distance) and filled in by kind (0 add, 1 subtract); with
-    // clearFirst the volume is emptied first. Cells keep their backups.
+    // clearFirst the volume is emptied first. In surface mode the cell
+    // meshes' vertices move instead (all but those whose normals are 1.995
+    // or longer) and nothing is filled. Cells keep their backups.
     void ExtrudeSurface(float distance, int kind, bool clearFirst);
     // Every closed inner shell of the surface (facing inward) filled in,
     // each logged as "FillingHole #n"; the number of shells filled.
     int CloseCavities();
-    // The surface rebuilt through a mesh ("Decimate"): extracted, the volume
-    // emptied (with an undo step when clearWithUndo, else freed) and the
-    // mesh imported as the cell meshes in surface mode; ratioOut takes the
-    // change of the lattice scale. False, with nothing changed, when there
-    // is no surface.
-    bool ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut);
+    // The surface rebuilt through a mesh ("Decimate", the cache's reduced
+    // proxy): extracted, the share `reduction` (0 to 1) of its triangles
+    // collapsed away by the simplifier, the volume emptied (with an undo
+    // step when clearWithUndo, else freed) and the mesh imported as the
+    // cell meshes in surface mode; ratioOut takes the change of the lattice
+    // scale. False, with nothing changed, when there is no surface.
+    bool ToSurfaceModeScaled(float reduction, bool clearWithUndo, float* ratioOut);
     bool ToSurfaceMode();
     void MergeWithoutVoxel(comms::PolyMesh& mesh, const comms::cMat4& m, int flag);
     // ---- whole-volume rebuilds (voxel/data/cell_rebuild.cpp)

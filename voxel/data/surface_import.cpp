@@ -1,6 +1,7 @@
 // A polygon mesh made a volume's surface without voxelising: its polygons
 // are filed by the cell of their centroid and become the cell meshes, the
 // volume's lattice chosen so that a cell holds a few hundred triangles.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "comms/io/polymesh.h"
+#include "scene/mesh/half_edge_mesh.h"
 #include "voxel/brush/polymesh_services.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/data/volume_ops.h"
@@ -199,16 +201,45 @@ void ImportSurfaceGroup(VolumeObject& v, comms::PolyMesh& mesh, const cMat4& mes
     v.vertexIdPool.lastIssued = mesh.positions.count;
 }
 
+// The extracted surface as one group of triangles, a share `reduction` of
+// them collapsed away by the simplifier first (none for 0).
+void SurfaceToPolyMesh(const ExtractedMesh& surface, float reduction, comms::PolyMesh& mesh) {
+    if (!(reduction > 0)) {
+        AppendToPolyMesh(surface, mesh);
+        return;
+    }
+    ExtractedMesh shown;
+    shown.positions = surface.positions;
+    const int vertices = surface.positions.count;
+    for (int t = 0; 3 * t + 2 < surface.indices.count; ++t) {
+        if (surface.hiddenTriangles.Test(t)) continue;
+        int32_t c[3];
+        bool valid = true;
+        for (int k = 0; k < 3; ++k) {
+            c[k] = surface.indices[3 * t + k] & kCornerIndexMask;
+            valid &= c[k] < vertices;
+        }
+        if (!valid) continue;
+        for (const int32_t k : c) shown.indices.Add(k);
+    }
+    scene::HalfEdgeMesh reduced;
+    reduced.AppendTriangles(shown, "mesh");
+    reduced.BuildFromCorners();
+    float ratio = std::min(reduction, 1.0f);
+    reduced.RunSimplification(ratio, false);
+    reduced.ExportToPolyMesh(mesh);
+}
+
 }  // namespace
 
-bool VolumeObject::ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut) {
+bool VolumeObject::ToSurfaceModeScaled(float reduction, bool clearWithUndo, float* ratioOut) {
     // 1. The surface as a mesh in volume space.
     ExtractedMesh surface;
     ExtractSurfaceMesh(surface);
     if (surface.indices.count < 3) return false;
     for (cVec3& p : surface.positions) WorldToVolume(p);
     comms::PolyMesh mesh;
-    AppendToPolyMesh(surface, mesh);
+    SurfaceToPolyMesh(surface, reduction, mesh);
     if (mesh.polygons.count == 0) return false;
     // 3.
     if (clearWithUndo) {
@@ -229,7 +260,7 @@ bool VolumeObject::ToSurfaceModeScaled(bool clearWithUndo, float* ratioOut) {
     return true;
 }
 
-bool VolumeObject::ToSurfaceMode() { return ToSurfaceModeScaled(true, nullptr); }
+bool VolumeObject::ToSurfaceMode() { return ToSurfaceModeScaled(0, true, nullptr); }
 
 void VolumeObject::MergeWithoutVoxel(comms::PolyMesh& mesh, const cMat4& meshToVolume, int) {
     VoxTreeBranch* b = FindBranchOfVolume(&VoxLayerTree, this);

@@ -8,6 +8,7 @@
 
 #include "ClassEngine/hooks.h"
 #include "paint/tools/progress_box.h"
+#include "voxel/core/cell_set.h"
 #include "voxel/core/extracted_mesh.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/surface_jobs.h"
@@ -15,7 +16,9 @@
 #include "voxel/data/voxel_undo.h"
 #include "voxel/settings/tool_settings.h"
 #include "voxel/tool/cell_mesh.h"
+#include "voxel/tool/cell_walk.h"
 #include "voxel/tool/param_commands.h"
+#include "voxel/tool/ruler.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/tool/voxel_tool.h"
@@ -94,7 +97,69 @@ void ApplyAxialCopies() {
 // ---------------------------------------------------------------------------
 // Extrusion, hulls and cavities
 
+namespace {
+
+// A stored normal this long or longer marks a vertex (a frozen one) that
+// offsets of the surface leave in place.
+constexpr float kPinnedNormalLength = 1.995f;
+
+bool MovableVertex(const CellVertex& v) {
+    const float* n = v.normal;
+    return FastSqrtFromBits(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) < kPinnedNormalLength;
+}
+
+// A surface-mode volume offset in place: every vertex not pinned moves by
+// distance against its normal; the cells touched are backed up first.
+void OffsetCellMeshes(VolumeObject& v, float distance) {
+    std::vector<CellKey> keys;
+    ForEachVolumeCell(v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        const CellMesh* m = cell->mesh;
+        if (!m) return;
+        for (int i = 0; i < m->vertices.Count(); ++i)
+            if (MovableVertex(m->vertices[i])) {
+                keys.push_back({x, y, z});
+                return;
+            }
+    });
+    if (keys.empty()) return;
+    CellTriSet set;
+    set.volume = &v;
+    for (const CellKey& k : keys) {
+        VoxelCell* cell = v.GetCell(k.x, k.y, k.z, false, true);
+        if (!cell || !cell->mesh) continue;
+        v.MarkCellChanged(k.x, k.y, k.z, true, false);
+        set.AddCell(&v, k.x, k.y, k.z, cell);
+        CellMesh& m = *cell->mesh;
+        if (m.baseVertices.Count() != m.vertices.Count()) {
+            m.baseVertices.Free();
+            for (int i = 0; i < m.vertices.Count(); ++i) m.baseVertices.Add(m.vertices[i]);
+        }
+        for (int i = 0; i < m.vertices.Count(); ++i) {
+            CellVertex& cv = m.vertices[i];
+            if (!MovableVertex(cv)) continue;
+            cVec3 n(cv.normal[0], cv.normal[1], cv.normal[2]);
+            const float length = n.Length();
+            if (!(length > 0)) continue;
+            const cVec3 p = Pos(cv) - n * (distance / length);
+            cv.position[0] = p.x, cv.position[1] = p.y, cv.position[2] = p.z;
+        }
+    }
+    if (set.Count() == 0) return;
+    RecomputeCellNormals(set, true);
+    WeldCellBorders(set);
+    v.octreeRebuild = 1;
+    v.surfaceEditPending = 1;
+}
+
+}  // namespace
+
 void VolumeObject::ExtrudeSurface(float distance, int kind, bool clearFirst) {
+    // A surface-mode volume keeps its cell meshes: its vertices move, and
+    // nothing is voxelised (the kind and clearing belong to the samples).
+    if (InSurfaceMode(this)) {
+        if (distance != 0) OffsetCellMeshes(*this, distance);
+        return;
+    }
     if (distance == 0 && !clearFirst) return;
     // Each corner moves against its stored normal (the normals point into
     // the solid); the moved triangles are filled in by kind.

@@ -186,10 +186,6 @@ public:
 };
 // Shows the point-cloud progress ("PCloudProgress"). Absent: nothing.
 void ShowPointCloudProgress(int pointsRead);
-// The volume's decimation pass: removes the fraction of its surface's
-// polygons with the tolerance; the decimation factor it reports. Absent:
-// nothing removed, 1.
-float DecimateVolumeSurface(VolumeObject* volume, float fraction, float tolerance);
 
 // ---- services the voxel menu calls
 // Measures the current branch and the visible instances and shows the

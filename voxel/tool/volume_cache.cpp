@@ -112,9 +112,13 @@ bool CacheVolume(VolumeObject* v) {
         if (v->hiddenCompanion) BuildResampledProxy(v->hiddenCompanion, s);
         SetProxyScaleOfBranches(v, s);
     } else {
-        const int k = std::min(kind, 5) - 3;
+        // "Decimate2X" .. "Decimate16X": the surface rebuilt with half, three
+        // quarters .. of its triangles gone, in the coarser lattice the
+        // import picks for it; no undo step of its own.
+        const int k = std::min(kind, 7) - 3;
         const float fraction = 1.0f - 1.0f / float(1 << k);
-        const float factor = DecimateVolumeSurface(v, fraction, 0.01f);
+        float factor = 1.0f;
+        if (!v->ToSurfaceModeScaled(fraction, false, &factor)) factor = 1.0f;
         SetProxyScaleOfBranches(v, factor > 0 ? 1.0f / factor : 1.0f);
     }
     DynArray<VoxTreeBranch*> branches;

@@ -18,6 +18,7 @@
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/core/volume.h"
 #include "voxel/data/volume_ops.h"
+#include "voxel/data/voxel_undo.h"
 #include "voxel/extensions/csg_mesh.h"
 #include "voxel/tool/tool_services.h"
 
@@ -206,6 +207,85 @@ TEST_F(VolumeBooleans, ExtrusionMovesTheSurfaceOut) {
     EXPECT_FALSE(Solid(b->volume, cVec3(0, 0, 14)));
 }
 
+TEST_F(VolumeBooleans, SurfaceModeExtrusionMovesTheVertices) {
+    // Mean distance of the vertices from the centre, and every position.
+    auto radius = [](VolumeObject* v) {
+        double sum = 0;
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i, ++n) {
+                const float* p = c->mesh->vertices[i].position;
+                sum += std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
+            }
+        });
+        return n ? sum / n : 0.0;
+    };
+    auto positions = [](VolumeObject* v) {
+        std::map<std::tuple<int, int, int>, std::vector<float>> out;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i)
+                out[{x, y, z}].insert(out[{x, y, z}].end(), c->mesh->vertices[i].position,
+                                      c->mesh->vertices[i].position + 3);
+        });
+        return out;
+    };
+    for (const float d : {0.0f, 2.0f, -1.5f}) {
+        VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 12, "B");
+        VolumeObject* v = b->volume;
+        v->surfaceMode = 1;
+        // One frozen vertex (every copy of it): its normal is twice as long
+        // and it stays where it is.
+        const CellVertex* first = nullptr;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!first && c->mesh && c->mesh->vertices.Count() > 0) first = &c->mesh->vertices[0];
+        });
+        ASSERT_TRUE(first);
+        const cVec3 pinned(first->position[0], first->position[1], first->position[2]);
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                CellVertex& cv = c->mesh->vertices[i];
+                if ((cVec3(cv.position[0], cv.position[1], cv.position[2]) - pinned).Length() > 1e-6f) continue;
+                cv.freeze = 65535;
+                for (float& n : cv.normal) n *= 2;
+            }
+        });
+        const double r0 = radius(v);
+        const auto samples = Samples(v);
+        const auto before = positions(v);
+        v->ExtrudeSurface(d, 0, true);
+        EXPECT_TRUE(v->surfaceMode) << d;
+        EXPECT_EQ(Samples(v), samples) << d;  // nothing voxelised
+        EXPECT_NEAR(radius(v), r0 + d, std::fabs(d) * 0.05 + 1e-6) << d;
+        bool stayed = false;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+                const CellVertex& cv = c->mesh->vertices[i];
+                const cVec3 p(cv.position[0], cv.position[1], cv.position[2]);
+                stayed |= (p - pinned).Length() < 1e-6f;
+                // The normals are rebuilt: unit length, frozen ones twice that.
+                const float n = cVec3(cv.normal[0], cv.normal[1], cv.normal[2]).Length();
+                EXPECT_NEAR(n, cv.freeze == 65535 ? 2.0f : 1.0f, 0.02f);
+            }
+        });
+        EXPECT_TRUE(stayed) << d;
+        if (d == 0) {
+            EXPECT_EQ(positions(v), before);
+        } else {
+            EXPECT_NE(positions(v), before);
+            WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr);
+            scene::UndoStep();
+            ASSERT_TRUE(VoxLayerTree.ChildObjects[0]->volume);
+            EXPECT_EQ(positions(VoxLayerTree.ChildObjects[0]->volume), before) << d;
+        }
+        Reset();
+        scene::ClearUndoStore();
+    }
+}
+
 TEST_F(VolumeBooleans, CavitiesAreFilledAndSolidsLeft) {
     testing_support::RecordingHooks hooks;
     VoxTreeBranch* hollow = BallLayer(cVec3(0, 0, 0), 14, "Hollow", 6);
@@ -246,7 +326,7 @@ TEST_F(VolumeBooleans, SurfaceModeThroughAMeshKeepsTheShape) {
     auto world = [](VolumeObject* v) { return Enclosed(v) * std::pow(double(MatrixScale(v->volumeToWorld)), 3.0); };
     const double before = world(b->volume);
     float ratio = 0;
-    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(true, &ratio));
+    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(0, true, &ratio));
     EXPECT_TRUE(b->volume->surfaceMode);
     EXPECT_GT(ratio, 0);
     EXPECT_NEAR(world(b->volume), before, before * 0.02);
@@ -341,7 +421,7 @@ TEST_F(VolumeBooleans, DecimateOfASurfaceUndoesInOneStep) {
     VoxTreeBranch* b = BallLayer(cVec3(0, 0, 0), 12, "B");
     b->volume->surfaceMode = 1;
     const double whole = Enclosed(b->volume);
-    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(true, nullptr));
+    ASSERT_TRUE(b->volume->ToSurfaceModeScaled(0, true, nullptr));
     scene::UndoStep();
     ASSERT_TRUE(VoxLayerTree.ChildObjects[0]->volume);
     EXPECT_NEAR(Enclosed(VoxLayerTree.ChildObjects[0]->volume), whole, whole * 1e-4);

@@ -8,12 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
+#include "voxel/data/volume_ops.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/settings/tool_globals.h"
 #include "voxel/tool/volume_cache.h"
@@ -97,6 +100,79 @@ TEST_F(VolumeCache, RoundTripForEveryProxyKeepsCellsAndMatrix) {
         EXPECT_FALSE(v->inCache);
         EXPECT_EQ(Digest(v), before) << kind;
         EXPECT_EQ(std::memcmp(v->volumeToWorld.m, matrix.m, sizeof matrix.m), 0) << kind;
+    }
+}
+
+TEST_F(VolumeCache, DecimatedProxyIsASurfaceOfFewerTriangles) {
+    auto triangles = [](VolumeObject* v) {
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (c->mesh) n += c->mesh->indices.Count() / 3;
+        });
+        return n;
+    };
+    // Mean distance of the vertices from the ball's centre, in the world.
+    auto worldRadius = [](VolumeObject* v, const comms::cVec3& centre) {
+        double sum = 0;
+        int n = 0;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+            if (!c->mesh) return;
+            for (int i = 0; i < c->mesh->vertices.Count(); ++i, ++n) {
+                comms::cVec3 p(c->mesh->vertices[i].position[0], c->mesh->vertices[i].position[1],
+                               c->mesh->vertices[i].position[2]);
+                v->VolumeToWorld(p);
+                sum += (p - centre).Length();
+            }
+        });
+        return n ? sum / n : 0.0;
+    };
+    // Every sample of the cells that hold matter (the file may keep a cell
+    // of one value without its samples, and leaves empty ones out).
+    auto matter = [](VolumeObject* v) {
+        std::map<std::array<int32_t, 3>, std::vector<uint16_t>> out;
+        ForEachVolumeCell(*v, [&](VoxelCell* c, int32_t x, int32_t y, int32_t z) {
+            std::vector<uint16_t> s;
+            bool any = false;
+            for (int i = 0; i < kSamplesPerCell; ++i) {
+                s.push_back(c->samples ? c->samples[i] : c->uniform);
+                any |= s.back() != 0;
+            }
+            if (any) out[{x, y, z}] = s;
+        });
+        return out;
+    };
+    // (proxy level, share of the triangles left)
+    for (const auto& [kind, kept] : {std::pair{4, 0.5}, std::pair{5, 0.25}, std::pair{6, 0.125}}) {
+        Reset();
+        VolumeObject* v = NewVolume();
+        v->name.Set("Ball");
+        const comms::cMat4 m = comms::cMat4::UniformScaling(0.5f) * comms::cMat4::TranslationXYZ(3, 1, -2);
+        v->SetTransform(m);
+        PolygoniseCells(*v, -3, 3, -3, 3, -3, 3, Ball(0, 0, 0, 18));
+        CommitVolumeBackups();
+        VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+        b->Name.Set("Ball");
+        b->SetBranchTransform(m);
+        CurrentVolume = v;
+        const int full = triangles(v);
+        ASSERT_GT(full, 2000);
+        comms::cVec3 centre(0, 0, 0);
+        v->VolumeToWorld(centre);
+        const double radius = worldRadius(v, centre);
+        const auto before = matter(v);
+        CacheVisualisation = kind;
+        ASSERT_TRUE(CacheVolume(v)) << kind;
+        EXPECT_TRUE(v->surfaceMode) << kind;
+        EXPECT_NEAR(double(triangles(v)) / full, kept, 0.04) << kind;
+        EXPECT_NEAR(worldRadius(v, centre), radius, radius * 0.03) << kind;
+        // The proxy scale undoes the lattice change of the import.
+        const float proxyScale = b->ProxyScale;
+        ASSERT_GT(proxyScale, 0) << kind;
+        EXPECT_NEAR(MatrixScale(v->volumeToWorld) * proxyScale, MatrixScale(m), 1e-4f) << kind;
+        ASSERT_TRUE(RestoreVolume(v)) << kind;
+        EXPECT_EQ(triangles(v), full) << kind;
+        EXPECT_TRUE(matter(v) == before) << kind;
+        EXPECT_EQ(std::memcmp(v->volumeToWorld.m, m.m, sizeof m.m), 0) << kind;
     }
 }
 
