@@ -4,6 +4,7 @@
 // texel stores and face buffers are moved, so that the temporary scene owns
 // nothing the scene now holds.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -53,6 +54,24 @@ void MakeNameUnique(const ClassArray<T>& array, _str& name) {
             return;
         }
     }
+}
+
+// When n is more than the capacity, the capacity becomes n, the elements
+// copied over by parallel tasks (as bytes, as the array itself moves them).
+template <class T, int Slack>
+void ReserveCopying(DynArray<T, Slack>& array, int n) {
+    if (n <= array.MaxValues) return;
+    T* block = static_cast<T*>(dynarray_detail::AllocBytes(size_t(n) * sizeof(T)));
+    constexpr size_t kChunk = size_t(1) << 20;  // bytes per task
+    const size_t bytes = size_t(array.NValues) * sizeof(T);
+    const char* from = reinterpret_cast<const char*>(array.Values);
+    char* to = reinterpret_cast<char*>(block);
+    tbb::parallel_for(size_t(0), (bytes + kChunk - 1) / kChunk, [&](size_t k) {
+        std::memcpy(to + k * kChunk, from + k * kChunk, std::min(kChunk, bytes - k * kChunk));
+    });
+    DynArray<T, Slack>::FreeBlock(array.Values);
+    array.Values = block;
+    array.MaxValues = n;
 }
 
 void ShiftList(comms::cList<int>& list, int by) {
@@ -106,22 +125,34 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
         if (target) from->CopyTo(target, true);
     }
 
-    // Positions.
-    while (SourcePositions.Count() < Vertices.Count())
-        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
-    Vertices.AddMany(incoming.Vertices.Values, incoming.Vertices.Count());
+    // Positions; a vertex without a source position takes its own.
+    const int VI = incoming.Vertices.Count();
+    auto fillSourcePositions = [&] {
+        const int from = SourcePositions.Count(), to = Vertices.Count();
+        if (from >= to) return;
+        ReserveCopying(SourcePositions, to);
+        tbb::parallel_for(tbb::blocked_range<int>(from, to, 65536), [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i < r.end(); ++i) SourcePositions.Values[i] = Vertices[i].Position;
+        });
+        SourcePositions.NValues = to;
+    };
+    ReserveCopying(SourcePositions,
+                   std::max(V0, SourcePositions.Count()) + std::max(VI, incoming.SourcePositions.Count()));
+    fillSourcePositions();
+    ReserveCopying(Vertices, V0 + VI);
+    Vertices.AddMany(incoming.Vertices.Values, VI);
     SourcePositions.AddMany(incoming.SourcePositions.Values, incoming.SourcePositions.Count());
-    while (SourcePositions.Count() < Vertices.Count())
-        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
+    fillSourcePositions();
 
     // Normals and their locks.
+    ReserveCopying(Normals, N0 + incoming.Normals.Count());
     Normals.AddMany(incoming.Normals.Values, incoming.Normals.Count());
     for (int n = 0; n < incoming.Normals.Count(); ++n)
         if (incoming.LockedNormals.Test(n)) LockedNormals.Set(n + N0, true);
 
     // Corners.
     const int CI = incoming.Corners.Count();
-    Corners.ReserveExact(C0 + CI);
+    ReserveCopying(Corners, C0 + CI);
     tbb::parallel_for(tbb::blocked_range<int>(0, CI, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             FaceCorner c = incoming.Corners[i];
@@ -148,7 +179,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // parallel; their layer blocks are then linked to the scene's layers in
     // face order (a missing layer is added on the way, and links the blocks
     // that name it).
-    Faces.ReserveExact(F0 + FI);
+    ReserveCopying(Faces, F0 + FI);
     tbb::parallel_for(tbb::blocked_range<int>(0, FI, 4096), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
             FacePatch& in = incoming.Faces[f];
