@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -74,6 +75,36 @@ void ReserveCopying(DynArray<T, Slack>& array, int n) {
     array.MaxValues = n;
 }
 
+// What walk(k, put) puts for k = 0 .. n - 1, gathered by parallel tasks
+// (a walk may only read): item k's are items[start[k] .. start[k + 1]).
+template <class T>
+struct Gathered {
+    std::vector<size_t> start;
+    std::vector<T> items;
+};
+
+template <class T, class Walk>
+Gathered<T> Gather(int n, Walk&& walk) {
+    Gathered<T> out;
+    out.start.assign(size_t(std::max(n, 0)) + 1, 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            size_t count = 0;
+            walk(k, [&](const T&) { ++count; });
+            out.start[size_t(k) + 1] = count;
+        }
+    });
+    for (size_t k = 0; k + 1 < out.start.size(); ++k) out.start[k + 1] += out.start[k];
+    out.items.resize(out.start.back());
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            T* at = out.items.data() + out.start[size_t(k)];
+            walk(k, [&](const T& item) { *at++ = item; });
+        }
+    });
+    return out;
+}
+
 void ShiftList(comms::cList<int>& list, int by) {
     for (int& v : list) v += by;
 }
@@ -91,7 +122,10 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     const int FI = incoming.Faces.Count();
     tbb::task_group tables;
     tables.run([&] {
-        for (int f = 0; f < FI; ++f) ForEachLoopEntry(incoming, f, [&](int c) { FaceCorners.Add(F0 + f, c + C0); });
+        const Gathered<int> loops = Gather<int>(FI, [&](int f, auto&& put) { ForEachLoopEntry(incoming, f, put); });
+        for (int f = 0; f < FI; ++f)
+            for (size_t i = loops.start[size_t(f)]; i < loops.start[size_t(f) + 1]; ++i)
+                FaceCorners.Add(F0 + f, loops.items[i] + C0);
     });
     tables.run([&] {
         // Polygon loops, numbered behind the scene's own.
@@ -206,7 +240,12 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // The edges of the new faces are filed while the cells are made below.
     tbb::task_group edges;
     edges.run([&] {
-        for (int g = F0; g < F0 + FI; ++g) AddFaceEdges(g);
+        // As AddFaceEdges face by face.
+        const Gathered<UniKey2> keys =
+            Gather<UniKey2>(FI, [&](int f, auto&& put) { ForEachLoopEdge(*this, F0 + f, put); });
+        for (int f = 0; f < FI; ++f)
+            for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
+                EdgeFaces.AddUnique(keys.items[i], F0 + f);
     });
 
     SourceUVs.Free();
