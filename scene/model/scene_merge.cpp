@@ -12,6 +12,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
 
 #include "paint/layers/layers.h"
@@ -120,6 +121,15 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // by a task of its own while the lists and records are moved below; the
     // edges follow from the complete loops.
     const int FI = incoming.Faces.Count();
+    const int largestLoop = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, FaceCorners.NodesInUse() + FaceCorners.FreeCount(), 65536), -1,
+        [&](const tbb::blocked_range<int>& r, int largest) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                if (const auto* node = FaceCorners.NodeAt(i)) largest = std::max(largest, node->key);
+            return largest;
+        },
+        [](int a, int b) { return std::max(a, b); });
+    const bool edgesEarly = largestLoop < F0;
     tbb::task_group tables;
     tables.run([&] {
         const Gathered<int> loops = Gather<int>(FI, [&](int f, auto&& put) { ForEachLoopEntry(incoming, f, put); });
@@ -197,6 +207,24 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     });
     Corners.NValues = C0 + CI;
 
+    // The edges of the new faces, as AddFaceEdges face by face; the corners
+    // are complete now, and the loops are the incoming ones shifted, unless
+    // the scene's table already holds entries under the new faces' numbers
+    // (a damaged scene): then they wait for the complete loops below.
+    tbb::task_group edges;
+    auto fileEdges = [&, edgesEarly] {
+        const Gathered<UniKey2> keys = Gather<UniKey2>(FI, [&](int f, auto&& put) {
+            if (edgesEarly)
+                ForEachLoopEdge(*this, incoming, f, C0, put);
+            else
+                ForEachLoopEdge(*this, F0 + f, put);
+        });
+        for (int f = 0; f < FI; ++f)
+            for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
+                EdgeFaces.AddUnique(keys.items[i], F0 + f);
+    };
+    if (edgesEarly) edges.run(fileEdges);
+
     MoveElements(incoming.SubFaceLists, SubFaceLists, [&](SubFaceList& list) {
         ShiftList(list.Faces, F0);
         ShiftList(list.Vertices, V0);
@@ -238,15 +266,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     }
     tables.wait();
     // The edges of the new faces are filed while the cells are made below.
-    tbb::task_group edges;
-    edges.run([&] {
-        // As AddFaceEdges face by face.
-        const Gathered<UniKey2> keys =
-            Gather<UniKey2>(FI, [&](int f, auto&& put) { ForEachLoopEdge(*this, F0 + f, put); });
-        for (int f = 0; f < FI; ++f)
-            for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
-                EdgeFaces.AddUnique(keys.items[i], F0 + f);
-    });
+    if (!edgesEarly) edges.run(fileEdges);
 
     SourceUVs.Free();
     SourceCornerRefs.Free();
