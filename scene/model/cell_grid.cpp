@@ -116,13 +116,14 @@ void PaintScene::PutFacesInCells() {
 
     for (SceneVertex& v : Vertices) v.Mark = 1;
 
-    int maxFace = -1;
-    {
-        UniHash<int, int>::Iterator it;
-        FaceCorners.Begin(it);
-        for (int i = FaceCorners.NextIndex(it); i >= 0; i = FaceCorners.NextIndex(it))
-            if (FaceCorners.NodeAt(i)->key > maxFace) maxFace = FaceCorners.NodeAt(i)->key;
-    }
+    const int maxFace = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, FaceCorners.NodesInUse() + FaceCorners.FreeCount(), 65536), -1,
+        [&](const tbb::blocked_range<int>& r, int largest) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                if (const auto* node = FaceCorners.NodeAt(i)) largest = std::max(largest, node->key);
+            return largest;
+        },
+        [](int a, int b) { return std::max(a, b); });
 
     // Reference points: the mean of the loop entries' positions. A face is
     // filed only when it has a record in Faces and every corner and vertex
@@ -197,9 +198,15 @@ void PaintScene::PutFacesInCells() {
             });
             counts.Clear();
             int total = 0;
+            // Neighbouring faces mostly share a cell: a run of one key finds
+            // its counter once.
+            int* counter = nullptr;
+            UniKey3 counted;
             for (int k = 0; k < faces; ++k) {
                 if (!filed[size_t(k)]) continue;
-                ++*counts.Get(keys[size_t(k)], 0, true);
+                const UniKey3& key = keys[size_t(k)];
+                if (!counter || !(key == counted)) counter = counts.Get(key, 0, true), counted = key;
+                ++*counter;
                 ++total;
             }
             int cells = counts.NodesInUse();
@@ -231,8 +238,8 @@ void PaintScene::PutFacesInCells() {
             comms::cBounds box = comms::cBounds::Empty();
             float umin = 0, umax = 0, vmin = 0, vmax = 0;
             bool firstCorner = true;
-            ForEachLoopEntry(*this, k, [&](int corner) {
-                const FaceCorner& fc = Corners[corner];
+            for (int i = loops.start[size_t(k)]; i < loops.start[size_t(k) + 1]; ++i) {
+                const FaceCorner& fc = Corners[loops.entries[size_t(i)]];
                 box.Extend(Vertices[int(fc.VertexIndex)].Position * DisplayScale);
                 if (firstCorner) {
                     umin = umax = fc.U;
@@ -244,7 +251,7 @@ void PaintScene::PutFacesInCells() {
                     vmin = std::fmin(vmin, fc.V);
                     vmax = std::fmax(vmax, fc.V);
                 }
-            });
+            }
             const UniKey3 cell = FineCellOf(refs[size_t(k)], CellSize);
             cells[size_t(k)] = cell;
             boxes[size_t(k)] = box;
@@ -267,9 +274,19 @@ void PaintScene::PutFacesInCells() {
     // chain would cost a walk per face; pushing at the front in reverse order
     // gives the same lists, in face order.
     tables.run([&] {
+        // A face in the cell of the face before it only widens the two
+        // records that face left (the flag is set already).
+        CellBoundsRecord *lastFine = nullptr, *lastCoarse = nullptr;
+        UniKey3 lastCell;
         for (int k = 0; k < faces; ++k) {
             if (!filed[size_t(k)]) continue;
-            const UniKey3 cell = cells[size_t(k)], coarse = CoarseCellOf(cell);
+            const UniKey3 cell = cells[size_t(k)];
+            if (lastFine && cell == lastCell) {
+                lastFine->Box.Union(boxes[size_t(k)]);
+                lastCoarse->Box.Union(boxes[size_t(k)]);
+                continue;
+            }
+            const UniKey3 coarse = CoarseCellOf(cell);
             // The coarse cell is a function of the fine cell, so a fine cell
             // is new to its coarse cell's list exactly when it is new to
             // CellBounds.
@@ -277,6 +294,9 @@ void PaintScene::PutFacesInCells() {
             CoarseCellFlags.Replace(coarse, 1);
             if (newCell) CoarseCellRecords.Add(coarse, cell);
             UnionCellBox(CoarseCellBounds, coarse, boxes[size_t(k)]);
+            lastFine = CellBounds.Get(cell);
+            lastCoarse = CoarseCellBounds.Get(coarse);
+            lastCell = cell;
         }
     });
     tables.run([&] {
@@ -299,7 +319,6 @@ void PaintScene::PutFacesInCells() {
         }
     });
     tables.wait();
-
     for (SceneVertex& v : Vertices) v.Mark = 1;
 }
 

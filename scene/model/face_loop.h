@@ -31,6 +31,26 @@ void ForEachLoopPair(const PaintScene& scene, int face, Fn&& fn) {
     });
 }
 
+// Calls fn(key) with the vertex pair of every two consecutive entries of the
+// face's corner loop whose corners exist, the lower vertex first (the keys
+// of the edge table).
+// The loop may come from another scene, its corners shifted by `shift`
+// into the scene's.
+template <class Fn>
+void ForEachLoopEdge(const PaintScene& scene, const PaintScene& loops, int face, int shift, Fn&& fn) {
+    ForEachLoopPair(loops, face, [&](int a, int b) {
+        a += shift;
+        b += shift;
+        if (a < 0 || b < 0 || a >= scene.Corners.NValues || b >= scene.Corners.NValues) return;
+        const uint32_t va = scene.Corners[a].VertexIndex, vb = scene.Corners[b].VertexIndex;
+        fn(UniKey2(va < vb ? va : vb, va < vb ? vb : va));
+    });
+}
+template <class Fn>
+void ForEachLoopEdge(const PaintScene& scene, int face, Fn&& fn) {
+    ForEachLoopEdge(scene, scene, face, 0, fn);
+}
+
 // Calls fn(position, corner) for every corner of the face once: every entry
 // equal to the first corner after the first entry (the closing repeat) is
 // passed over. Positions count from 0; fn returns false to stop the walk.

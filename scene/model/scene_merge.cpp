@@ -4,12 +4,15 @@
 // texel stores and face buffers are moved, so that the temporary scene owns
 // nothing the scene now holds.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
 #include <tbb/task_group.h>
 
 #include "paint/layers/layers.h"
@@ -55,6 +58,54 @@ void MakeNameUnique(const ClassArray<T>& array, _str& name) {
     }
 }
 
+// When n is more than the capacity, the capacity becomes n, the elements
+// copied over by parallel tasks (as bytes, as the array itself moves them).
+template <class T, int Slack>
+void ReserveCopying(DynArray<T, Slack>& array, int n) {
+    if (n <= array.MaxValues) return;
+    T* block = static_cast<T*>(dynarray_detail::AllocBytes(size_t(n) * sizeof(T)));
+    constexpr size_t kChunk = size_t(1) << 20;  // bytes per task
+    const size_t bytes = size_t(array.NValues) * sizeof(T);
+    const char* from = reinterpret_cast<const char*>(array.Values);
+    char* to = reinterpret_cast<char*>(block);
+    tbb::parallel_for(size_t(0), (bytes + kChunk - 1) / kChunk, [&](size_t k) {
+        std::memcpy(to + k * kChunk, from + k * kChunk, std::min(kChunk, bytes - k * kChunk));
+    });
+    DynArray<T, Slack>::FreeBlock(array.Values);
+    array.Values = block;
+    array.MaxValues = n;
+}
+
+// What walk(k, put) puts for k = 0 .. n - 1, gathered by parallel tasks
+// (a walk may only read): item k's are items[start[k] .. start[k + 1]).
+template <class T>
+struct Gathered {
+    std::vector<size_t> start;
+    std::vector<T> items;
+};
+
+template <class T, class Walk>
+Gathered<T> Gather(int n, Walk&& walk) {
+    Gathered<T> out;
+    out.start.assign(size_t(std::max(n, 0)) + 1, 0);
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            size_t count = 0;
+            walk(k, [&](const T&) { ++count; });
+            out.start[size_t(k) + 1] = count;
+        }
+    });
+    for (size_t k = 0; k + 1 < out.start.size(); ++k) out.start[k + 1] += out.start[k];
+    out.items.resize(out.start.back());
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 4096), [&](const tbb::blocked_range<int>& r) {
+        for (int k = r.begin(); k < r.end(); ++k) {
+            T* at = out.items.data() + out.start[size_t(k)];
+            walk(k, [&](const T& item) { *at++ = item; });
+        }
+    });
+    return out;
+}
+
 void ShiftList(comms::cList<int>& list, int by) {
     for (int& v : list) v += by;
 }
@@ -70,9 +121,21 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // by a task of its own while the lists and records are moved below; the
     // edges follow from the complete loops.
     const int FI = incoming.Faces.Count();
+    const int largestLoop = tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, FaceCorners.NodesInUse() + FaceCorners.FreeCount(), 65536), -1,
+        [&](const tbb::blocked_range<int>& r, int largest) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                if (const auto* node = FaceCorners.NodeAt(i)) largest = std::max(largest, node->key);
+            return largest;
+        },
+        [](int a, int b) { return std::max(a, b); });
+    const bool edgesEarly = largestLoop < F0;
     tbb::task_group tables;
     tables.run([&] {
-        for (int f = 0; f < FI; ++f) ForEachLoopEntry(incoming, f, [&](int c) { FaceCorners.Add(F0 + f, c + C0); });
+        const Gathered<int> loops = Gather<int>(FI, [&](int f, auto&& put) { ForEachLoopEntry(incoming, f, put); });
+        for (int f = 0; f < FI; ++f)
+            for (size_t i = loops.start[size_t(f)]; i < loops.start[size_t(f) + 1]; ++i)
+                FaceCorners.Add(F0 + f, loops.items[i] + C0);
     });
     tables.run([&] {
         // Polygon loops, numbered behind the scene's own.
@@ -106,22 +169,34 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
         if (target) from->CopyTo(target, true);
     }
 
-    // Positions.
-    while (SourcePositions.Count() < Vertices.Count())
-        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
-    Vertices.AddMany(incoming.Vertices.Values, incoming.Vertices.Count());
+    // Positions; a vertex without a source position takes its own.
+    const int VI = incoming.Vertices.Count();
+    auto fillSourcePositions = [&] {
+        const int from = SourcePositions.Count(), to = Vertices.Count();
+        if (from >= to) return;
+        ReserveCopying(SourcePositions, to);
+        tbb::parallel_for(tbb::blocked_range<int>(from, to, 65536), [&](const tbb::blocked_range<int>& r) {
+            for (int i = r.begin(); i < r.end(); ++i) SourcePositions.Values[i] = Vertices[i].Position;
+        });
+        SourcePositions.NValues = to;
+    };
+    ReserveCopying(SourcePositions,
+                   std::max(V0, SourcePositions.Count()) + std::max(VI, incoming.SourcePositions.Count()));
+    fillSourcePositions();
+    ReserveCopying(Vertices, V0 + VI);
+    Vertices.AddMany(incoming.Vertices.Values, VI);
     SourcePositions.AddMany(incoming.SourcePositions.Values, incoming.SourcePositions.Count());
-    while (SourcePositions.Count() < Vertices.Count())
-        SourcePositions.Add(Vertices[SourcePositions.Count()].Position);
+    fillSourcePositions();
 
     // Normals and their locks.
+    ReserveCopying(Normals, N0 + incoming.Normals.Count());
     Normals.AddMany(incoming.Normals.Values, incoming.Normals.Count());
     for (int n = 0; n < incoming.Normals.Count(); ++n)
         if (incoming.LockedNormals.Test(n)) LockedNormals.Set(n + N0, true);
 
     // Corners.
     const int CI = incoming.Corners.Count();
-    Corners.ReserveExact(C0 + CI);
+    ReserveCopying(Corners, C0 + CI);
     tbb::parallel_for(tbb::blocked_range<int>(0, CI, 16384), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i) {
             FaceCorner c = incoming.Corners[i];
@@ -131,6 +206,24 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
         }
     });
     Corners.NValues = C0 + CI;
+
+    // The edges of the new faces, as AddFaceEdges face by face; the corners
+    // are complete now, and the loops are the incoming ones shifted, unless
+    // the scene's table already holds entries under the new faces' numbers
+    // (a damaged scene): then they wait for the complete loops below.
+    tbb::task_group edges;
+    auto fileEdges = [&, edgesEarly] {
+        const Gathered<UniKey2> keys = Gather<UniKey2>(FI, [&](int f, auto&& put) {
+            if (edgesEarly)
+                ForEachLoopEdge(*this, incoming, f, C0, put);
+            else
+                ForEachLoopEdge(*this, F0 + f, put);
+        });
+        for (int f = 0; f < FI; ++f)
+            for (size_t i = keys.start[size_t(f)]; i < keys.start[size_t(f) + 1]; ++i)
+                EdgeFaces.AddUnique(keys.items[i], F0 + f);
+    };
+    if (edgesEarly) edges.run(fileEdges);
 
     MoveElements(incoming.SubFaceLists, SubFaceLists, [&](SubFaceList& list) {
         ShiftList(list.Faces, F0);
@@ -148,7 +241,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // parallel; their layer blocks are then linked to the scene's layers in
     // face order (a missing layer is added on the way, and links the blocks
     // that name it).
-    Faces.ReserveExact(F0 + FI);
+    ReserveCopying(Faces, F0 + FI);
     tbb::parallel_for(tbb::blocked_range<int>(0, FI, 4096), [&](const tbb::blocked_range<int>& r) {
         for (int f = r.begin(); f < r.end(); ++f) {
             FacePatch& in = incoming.Faces[f];
@@ -173,10 +266,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     }
     tables.wait();
     // The edges of the new faces are filed while the cells are made below.
-    tbb::task_group edges;
-    edges.run([&] {
-        for (int g = F0; g < F0 + FI; ++g) AddFaceEdges(g);
-    });
+    if (!edgesEarly) edges.run(fileEdges);
 
     SourceUVs.Free();
     SourceCornerRefs.Free();

@@ -64,11 +64,7 @@ int PaintScene::GetFaceCorners(int face, DynArray<int>& list) const {
 }
 
 void PaintScene::AddFaceEdges(int face) {
-    ForEachLoopPair(*this, face, [&](int a, int b) {
-        if (a < 0 || b < 0 || a >= Corners.NValues || b >= Corners.NValues) return;
-        uint32_t va = Corners[a].VertexIndex, vb = Corners[b].VertexIndex;
-        EdgeFaces.AddUnique(UniKey2(va < vb ? va : vb, va < vb ? vb : va), face);
-    });
+    ForEachLoopEdge(*this, face, [&](const UniKey2& key) { EdgeFaces.AddUnique(key, face); });
 }
 
 int PaintScene::FaceAcrossEdge(int f, uint32_t a, uint32_t b) {

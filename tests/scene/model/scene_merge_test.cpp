@@ -10,6 +10,7 @@
 #include "comms/io/polymesh.h"
 #include "paint/layers/layers.h"
 #include "scene/mesh/micro_vertex_grid.h"
+#include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 
 namespace scene {
@@ -243,6 +244,28 @@ TEST(SceneMerge, LargeMergesKeepEveryTableInFaceOrder) {
         ASSERT_TRUE(std::is_sorted(listed.begin(), listed.end())) << f;
         ASSERT_TRUE(std::binary_search(listed.begin(), listed.end(), f)) << f;
     }
+}
+
+// A damaged scene whose loop table already holds an entry under the first
+// new face's number: the new faces' edges follow their complete loops,
+// stray entry included, as filing them face by face does.
+TEST(SceneMerge, StrayLoopEntriesUnderNewFaceNumbersReachTheEdges) {
+    std::unique_ptr<PaintScene> scene = Model(), in = Model(5);
+    const int F0 = scene->Faces.Count();
+    scene->FaceCorners.Add(F0, 0);
+    scene->MergeFrom(*in);
+    ASSERT_EQ(Loop(*scene, F0).front(), 0);
+    int checked = 0;
+    for (int f = F0; f < scene->Faces.Count(); ++f)
+        ForEachLoopEdge(*scene, f, [&](const UniKey2& key) {
+            std::vector<int> listed;
+            UniHash<UniKey2, int>::Iterator it;
+            scene->EdgeFaces.BeginKey(key, it);
+            while (const int* g = scene->EdgeFaces.NextValue(it)) listed.push_back(*g);
+            EXPECT_NE(std::find(listed.begin(), listed.end(), f), listed.end()) << f << ": " << key.k1 << " " << key.k2;
+            ++checked;
+        });
+    EXPECT_EQ(checked, 4 + 1 + 3);  // the stray entry adds one pair to the quad
 }
 
 }  // namespace
