@@ -5,6 +5,7 @@
 // every face's texels in the face's own rectangle of its plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -177,8 +178,15 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
         DynArray<int> corners;
         s.GetFaceCorners(f, corners);
         ASSERT_EQ(corners.NValues, 4) << f;
-        float u = 0, v = 0;
-        for (int c : corners) u += s.Corners[c].U / 4, v += s.Corners[c].V / 4;
+        float u = 0, v = 0, u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+        for (int c : corners) {
+            u += s.Corners[c].U / 4, v += s.Corners[c].V / 4;
+            u0 = std::min(u0, s.Corners[c].U), u1 = std::max(u1, s.Corners[c].U);
+            v0 = std::min(v0, s.Corners[c].V), v1 = std::max(v1, s.Corners[c].V);
+        }
+        // The micro-vertices cover the face's rectangle texel for texel.
+        EXPECT_NEAR((u1 - u0) * float(texture.width), float(s.Faces[f].Width), 0.01f) << f;
+        EXPECT_NEAR((v1 - v0) * float(texture.height), float(s.Faces[f].Height), 0.01f) << f;
         const int x = int(u * float(texture.width)), y = int(v * float(texture.height));
         ASSERT_TRUE(x >= 0 && y >= 0 && x < texture.width && y < texture.height) << f;
         // The read-back rows run from the other end of the texture.
