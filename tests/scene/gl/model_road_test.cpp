@@ -14,9 +14,12 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "io/foreign/ptex_maps.h"
+#include "paint/layers/layers.h"
 #include "scene/draw/dirty_faces.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/draw/scene_render.h"
 #include "scene/file/scene_files.h"
@@ -194,6 +197,28 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
         blank += (px[0] | px[1] | px[2]) == 0;
     }
     EXPECT_EQ(blank, 0);
+
+    // A colour map exported to a Ptex file and imported again gives every
+    // texel of every face back, the border rows and columns included.
+    for (int f = 0; f < s.Faces.Count(); ++f)
+        for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t)
+            s.Faces[f].MicroVertices[t].Color = uint32_t(f * 4099 + t * 7 + 1) & 0xFFFFFFu,
+            s.Faces[f].MicroVertices[t].Weight = 1.0f;
+    const std::string ptx = files + "/plate.ptx";
+    ASSERT_TRUE(io::cMeshPtex_Encode(s, ptx.c_str(), 0));
+    for (int f = 0; f < s.Faces.Count(); ++f)
+        if (FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, true))
+            for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t) b->Data[t].Color = 0, b->Data[t].Opacity = 0;
+    ASSERT_TRUE(io::cMeshPtex_Decode(s, ptx.c_str(), 0));
+    int wrong = 0;
+    for (int f = 0; f < s.Faces.Count(); ++f) {
+        const FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, false);
+        ASSERT_TRUE(b && b->Data) << f;
+        for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t)
+            wrong += (b->Data[t].Color & 0xFFFFFFu) != (uint32_t(f * 4099 + t * 7 + 1) & 0xFFFFFFu) ||
+                     b->Data[t].Opacity != 1.0f;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
