@@ -150,12 +150,16 @@ bool ReadFace(PaintScene& s, const ptex::Texture& texture, int f, int kind, bool
             // The file texel of each column and row, as offsets into the face's data.
             scratch.columns.resize(size_t(W));
             scratch.rows.resize(size_t(H));
+            // A grid that fits the file face is read texel for texel, as the
+            // export wrote it (the rest of a power of two is padding); a
+            // larger one spreads the file's texels over its own.
+            const bool wholeX = int64_t(W) * n <= P, wholeY = int64_t(H) * n <= Q;
             for (int x = 0; x < W; ++x) {
-                const int64_t X = int64_t(W * j + x) * P / (int64_t(W) * n);
+                const int64_t X = wholeX ? int64_t(W) * j + x : int64_t(W * j + x) * P / (int64_t(W) * n);
                 scratch.columns[size_t(x)] = flip ? X : X * rowLength;
             }
             for (int y = 0; y < H; ++y) {
-                const int64_t Y = int64_t(H * m + y) * Q / (int64_t(H) * n);
+                const int64_t Y = wholeY ? int64_t(H) * m + y : int64_t(H * m + y) * Q / (int64_t(H) * n);
                 scratch.rows[size_t(y)] = flip ? Y * rowLength : Y;
             }
             for (int y = 0; y < H; ++y)
@@ -390,7 +394,15 @@ bool cMeshPtex_Decode(PaintScene& s, const char* path, int kind) {
             const int face = list->Faces[i];
             if (face < 0 || face >= s.Faces.NValues) continue;
             const FacePatch& p = s.Faces[face];
-            voxel::PatchSizeRequest r{PtexBlockSide(P, n), PtexBlockSide(Q, n), int8_t(p.Level)};
+            // A side whose grid the file face holds with no more than the
+            // padding up to the next power of two (what our export writes
+            // for extents that are not powers of two) keeps its size, so
+            // that a round trip gives back every texel.
+            const auto side = [n](int own, int texels) {
+                const int64_t extent = int64_t(own) * n;
+                return own >= 2 && extent <= texels && 2 * extent > texels ? own : PtexBlockSide(texels, n);
+            };
+            voxel::PatchSizeRequest r{side(p.Width, P), side(p.Height, Q), int8_t(p.Level)};
             // The level follows the change of width in powers of two.
             if (p.Width > 0) {
                 int level = int8_t(p.Level);

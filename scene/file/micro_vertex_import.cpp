@@ -398,8 +398,11 @@ void PaintScene::BuildPtexMicroVertices(const DynArray<std::pair<int, int>>& ove
                 const int c = firstCorner + j * (N + 1) + i;
                 for (int corner : {c, c + 1, c + N + 2, c + N + 1, c}) AddFaceCorner(f, corner);
                 FacePatch& face = Faces[f];
-                face.Width = int16_t((place.Width - 2) / N);
-                face.Height = int16_t((place.Height - 2) / N);
+                // The placement's rectangle is the group's texel size without
+                // its border: each sub-face takes its n-th part, so the grid
+                // covers the rectangle texel for texel (as after a re-layout).
+                face.Width = int16_t(place.Width / N);
+                face.Height = int16_t(place.Height / N);
                 face.RenderTarget = int16_t(place.RenderTarget);
                 face.TextureSet = int16_t(place.UVSet);
                 face.Material = uint16_t(std::max(0, place.Material));

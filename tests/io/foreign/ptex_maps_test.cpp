@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,57 @@ TEST_F(PtexMaps, ColourComesBackOnTheSameTexelsAndTransposedWhenTheFlipDiffers) 
         // The composite of the written texels is what the next export reads.
         for (int t = 0; t < 16; ++t) m[t].Color = 0x00010203u * uint32_t(t + 1), m[t].Weight = float(t) / 15.0f;
     }
+}
+
+// Every texel of every sub-face, borders included, comes back from an export
+// and import in either orientation, also when a grid's extent is not a power
+// of two (the Ptex import lays faces out so): the file face is padded up to
+// the power of two and the patches keep their size.
+TEST_F(PtexMaps, EveryTexelComesBackFromARoundTripWhateverTheGridsExtent) {
+    struct Case {
+        int g, w, h;
+        bool oneGrid;
+    } cases[] = {
+        {1, 32, 32, true},   // 32 x 32: a power of two
+        {2, 30, 30, false},  // four faces of 30 x 30 padded to 32 x 32
+        {2, 15, 15, true},   // one face of 2 x 2 sub-faces of 15: 30 padded to 32
+        {2, 30, 14, false},  // not square: 30 x 14 padded to 32 x 16
+        {2, 6, 12, true},    // n = 2: 12 x 24 padded to 16 x 32
+    };
+    for (const Case& c : cases)
+        for (bool flip : {false, true}) {
+            Build(c.g, 4, c.oneGrid);
+            for (int f = 0; f < s.Faces.NValues; ++f) {
+                GivePatch(f, c.w, c.h);
+                for (int t = 0; t < c.w * c.h; ++t) {
+                    s.Faces[f].MicroVertices[t].Color = uint32_t(f) << 16 | uint32_t(t);
+                    s.Faces[f].MicroVertices[t].Weight = float((t * 37 + f) % 256) / 255.0f;
+                }
+            }
+            ui::opt::FlipPtexQuads = flip;
+            const std::string path = File("all.ptx");
+            ASSERT_TRUE(cMeshPtex_Encode(s, path.c_str(), 0));
+            for (int f = 0; f < s.Faces.NValues; ++f)
+                if (scene::FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, true))
+                    std::memset(static_cast<void*>(b->Data), 0, sizeof(scene::LayerMicroVertex) * size_t(c.w * c.h));
+            ASSERT_TRUE(cMeshPtex_Decode(s, path.c_str(), 0));
+            int wrong = 0;
+            for (int f = 0; f < s.Faces.NValues; ++f) {
+                ASSERT_EQ(s.Faces[f].Width, c.w) << f;
+                ASSERT_EQ(s.Faces[f].Height, c.h) << f;
+                const scene::LayerMicroVertex* L = Layer(f);
+                ASSERT_TRUE(L) << f;
+                for (int t = 0; t < c.w * c.h; ++t) {
+                    const float opacity = float((t * 37 + f) % 256) / 255.0f;
+                    const bool good = (L[t].Color & 0xFFFFFFu) == (uint32_t(f) << 16 | uint32_t(t)) &&
+                                      std::abs(L[t].Opacity - opacity) <= 1.0f / 255.0f + 1e-6f;
+                    if (!good && ++wrong <= 4)
+                        ADD_FAILURE() << c.w << "x" << c.h << " n " << (c.oneGrid ? c.g : 1) << " flip " << flip
+                                      << ": face " << f << " texel (" << t % c.w << ", " << t / c.w << ")";
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " flip " << flip;
+        }
 }
 
 // The import's undo record is written while the file is read; one Ctrl+Z

@@ -5,6 +5,7 @@
 // every face's texels in the face's own rectangle of its plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -13,9 +14,12 @@
 #include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "comms/widgets/viewer.h"
+#include "io/foreign/ptex_maps.h"
+#include "paint/layers/layers.h"
 #include "scene/draw/dirty_faces.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/patch_micro_vertex.h"
 #include "scene/draw/scene_draw.h"
 #include "scene/draw/scene_render.h"
 #include "scene/file/scene_files.h"
@@ -177,8 +181,15 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
         DynArray<int> corners;
         s.GetFaceCorners(f, corners);
         ASSERT_EQ(corners.NValues, 4) << f;
-        float u = 0, v = 0;
-        for (int c : corners) u += s.Corners[c].U / 4, v += s.Corners[c].V / 4;
+        float u = 0, v = 0, u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+        for (int c : corners) {
+            u += s.Corners[c].U / 4, v += s.Corners[c].V / 4;
+            u0 = std::min(u0, s.Corners[c].U), u1 = std::max(u1, s.Corners[c].U);
+            v0 = std::min(v0, s.Corners[c].V), v1 = std::max(v1, s.Corners[c].V);
+        }
+        // The micro-vertices cover the face's rectangle texel for texel.
+        EXPECT_NEAR((u1 - u0) * float(texture.width), float(s.Faces[f].Width), 0.01f) << f;
+        EXPECT_NEAR((v1 - v0) * float(texture.height), float(s.Faces[f].Height), 0.01f) << f;
         const int x = int(u * float(texture.width)), y = int(v * float(texture.height));
         ASSERT_TRUE(x >= 0 && y >= 0 && x < texture.width && y < texture.height) << f;
         // The read-back rows run from the other end of the texture.
@@ -186,6 +197,28 @@ TEST_F(ModelRoad, APtexModelsFacesEachShowTheirTexelsInTheirOwnRectangle) {
         blank += (px[0] | px[1] | px[2]) == 0;
     }
     EXPECT_EQ(blank, 0);
+
+    // A colour map exported to a Ptex file and imported again gives every
+    // texel of every face back, the border rows and columns included.
+    for (int f = 0; f < s.Faces.Count(); ++f)
+        for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t)
+            s.Faces[f].MicroVertices[t].Color = uint32_t(f * 4099 + t * 7 + 1) & 0xFFFFFFu,
+            s.Faces[f].MicroVertices[t].Weight = 1.0f;
+    const std::string ptx = files + "/plate.ptx";
+    ASSERT_TRUE(io::cMeshPtex_Encode(s, ptx.c_str(), 0));
+    for (int f = 0; f < s.Faces.Count(); ++f)
+        if (FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, true))
+            for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t) b->Data[t].Color = 0, b->Data[t].Opacity = 0;
+    ASSERT_TRUE(io::cMeshPtex_Decode(s, ptx.c_str(), 0));
+    int wrong = 0;
+    for (int f = 0; f < s.Faces.Count(); ++f) {
+        const FaceLayerBlock* b = paint::GetCurrentLayerData(s, f, false);
+        ASSERT_TRUE(b && b->Data) << f;
+        for (int t = 0; t < s.Faces[f].Width * s.Faces[f].Height; ++t)
+            wrong += (b->Data[t].Color & 0xFFFFFFu) != (uint32_t(f * 4099 + t * 7 + 1) & 0xFFFFFFu) ||
+                     b->Data[t].Opacity != 1.0f;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
