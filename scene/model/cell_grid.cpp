@@ -116,14 +116,7 @@ void PaintScene::PutFacesInCells() {
 
     for (SceneVertex& v : Vertices) v.Mark = 1;
 
-    const int maxFace = tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, FaceCorners.NodesInUse() + FaceCorners.FreeCount(), 65536), -1,
-        [&](const tbb::blocked_range<int>& r, int largest) {
-            for (int i = r.begin(); i < r.end(); ++i)
-                if (const auto* node = FaceCorners.NodeAt(i)) largest = std::max(largest, node->key);
-            return largest;
-        },
-        [](int a, int b) { return std::max(a, b); });
+    const int maxFace = LargestLoopFace(*this);
 
     // Reference points: the mean of the loop entries' positions. A face is
     // filed only when it has a record in Faces and every corner and vertex

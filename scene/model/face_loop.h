@@ -1,9 +1,28 @@
 #pragma once
 // Walking the closed corner loop of a face as FaceCorners stores it.
 
+#include <algorithm>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_reduce.h>
+
 #include "scene/model/paint_scene.h"
 
 namespace scene {
+
+// The largest face number with an entry in the loop table, -1 for none; the
+// node pool is read in parallel.
+inline int LargestLoopFace(const PaintScene& scene) {
+    const UniHash<int, int>& table = scene.FaceCorners;
+    return tbb::parallel_reduce(
+        tbb::blocked_range<int>(0, table.NodesInUse() + table.FreeCount(), 65536), -1,
+        [&](const tbb::blocked_range<int>& r, int largest) {
+            for (int i = r.begin(); i < r.end(); ++i)
+                if (const auto* node = table.NodeAt(i)) largest = std::max(largest, node->key);
+            return largest;
+        },
+        [](int a, int b) { return std::max(a, b); });
+}
 
 // Calls fn(corner) for every entry of the face's corner loop, in order (the
 // first corner comes again at the end); returns the number of entries.

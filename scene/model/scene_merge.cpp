@@ -121,14 +121,7 @@ void PaintScene::MergeFrom(PaintScene& incoming) {
     // by a task of its own while the lists and records are moved below; the
     // edges follow from the complete loops.
     const int FI = incoming.Faces.Count();
-    const int largestLoop = tbb::parallel_reduce(
-        tbb::blocked_range<int>(0, FaceCorners.NodesInUse() + FaceCorners.FreeCount(), 65536), -1,
-        [&](const tbb::blocked_range<int>& r, int largest) {
-            for (int i = r.begin(); i < r.end(); ++i)
-                if (const auto* node = FaceCorners.NodeAt(i)) largest = std::max(largest, node->key);
-            return largest;
-        },
-        [](int a, int b) { return std::max(a, b); });
+    const int largestLoop = LargestLoopFace(*this);
     const bool edgesEarly = largestLoop < F0;
     tbb::task_group tables;
     tables.run([&] {
