@@ -61,6 +61,23 @@ void SetVertexNormal(SurfaceEditMesh& mesh, VertexId id, float x, float y, float
     WriteEverywhere(mesh, id, x, y, z, &SurfaceVertex::normal, &CellVertex::normal);
 }
 
+int AppendCellCopies(const SurfaceEditMesh& mesh, VertexId id, DynArray<VertexCellRef>& copies) {
+    int count = 0;
+    CellTable::Iterator it;
+    mesh.vertexCells.BeginKey(id, it);
+    while (const VertexCellRef* ref = mesh.vertexCells.NextValue(it)) copies.Add(*ref), ++count;
+    return count;
+}
+
+void WriteCopyPositions(const VertexCellRef* copies, int count, const cVec3& to) {
+    for (int c = 0; c < count; ++c) {
+        const VertexCellRef& ref = copies[c];
+        if (!ref.mesh || ref.localIndex >= ref.mesh->vertices.Count()) continue;
+        float* f = ref.mesh->vertices[ref.localIndex].position;
+        f[0] = to.x, f[1] = to.y, f[2] = to.z;
+    }
+}
+
 float TriangleInradius(const float* p0, const float* p1, const float* p2) {
     auto length = [](const float* a, const float* b) {
         const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];

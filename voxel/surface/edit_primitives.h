@@ -29,6 +29,13 @@ void SetVertexPosition(SurfaceEditMesh& mesh, VertexId id, float x, float y, flo
 // Writes the normal, unscaled, into the record and every cell copy of id.
 void SetVertexNormal(SurfaceEditMesh& mesh, VertexId id, float x, float y, float z);
 
+// For passes that move the same vertices many times: the cell copies of id
+// appended to copies once (the number appended), and the position written
+// into those copies, as SetVertexPosition writes them (the record is the
+// caller's). Valid while the vertex gains no copy.
+int AppendCellCopies(const SurfaceEditMesh& mesh, VertexId id, DynArray<VertexCellRef>& copies);
+void WriteCopyPositions(const VertexCellRef* copies, int count, const comms::cVec3& to);
+
 // A new vertex halfway between a and b, copied into the cell mesh of a's
 // first cell copy with a's colours; its record's position is left for the
 // caller (SetVertexPosition). Returns the new id with the changed mark set,

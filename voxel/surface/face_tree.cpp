@@ -20,9 +20,6 @@ FaceTreeNode* NewTreeNode(SurfaceEditMesh& mesh) {
     return static_cast<FaceTreeNode*>(mesh.treeNodes.Alloc());
 }
 
-// A face list of a child: the first 512 in place, more on the heap.
-using FaceList = InlineArray<FaceRef, 512>;
-
 }  // namespace
 
 void FaceTree::CornerIds(const FaceRef& face, VertexId out[3]) {
@@ -36,25 +33,53 @@ VolumeBox FaceTree::FaceBox(const FaceRef& face) {
     return box;
 }
 
-void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
-                         const FaceTreeLimits& limits) {
+namespace {
+
+// A face as the build sorts it: its corner positions, read from the cell
+// meshes once, beside the face itself. The build reorders these records in
+// place, so every level walks one contiguous run instead of gathering the
+// corners through the cell meshes again.
+struct BuildFace {
+    float corner[3][3];
+    FaceRef face;
+};
+
+// The build's records and the spare run a split parks its second list in;
+// kept between builds, so a build after every dab allocates nothing once
+// they have grown.
+struct BuildScratch {
+    DynArray<BuildFace> faces, spare;
+};
+
+BuildScratch& Scratch() {
+    thread_local BuildScratch scratch;
+    return scratch;
+}
+
+// Builds node over the run of count records at faces (see BuildNode). The
+// split keeps both lists in their old order: the first list is packed
+// forward in place, the second goes to spare and is copied behind it, so
+// the first child's run is faces[0, first) and the second's the rest.
+void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int count, int depth,
+              const FaceTreeLimits& limits, BuildFace* spare) {
     std::memset(static_cast<void*>(node), 0, sizeof(FaceTreeNode));
-    for (int a = 0; a < 3; ++a) {
-        node->min[a] = 1e30f;
-        node->max[a] = -1e30f;
-    }
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    // The corner sums of all three axes, each added face by face and corner
+    // by corner; only the split axis's is used.
+    float sum[3] = {0, 0, 0};
     for (int f = 0; f < count; ++f)
         for (int i = 0; i < 3; ++i) {
-            const float* p = CornerPosition(faces[f], i);
+            const float* p = faces[f].corner[i];
             for (int a = 0; a < 3; ++a) {
-                node->min[a] = std::min(node->min[a], p[a]);
-                node->max[a] = std::max(node->max[a], p[a]);
+                lo[a] = std::min(lo[a], p[a]);
+                hi[a] = std::max(hi[a], p[a]);
+                sum[a] += p[a];
             }
         }
+    for (int a = 0; a < 3; ++a) node->min[a] = lo[a], node->max[a] = hi[a];
 
     if (depth < limits.maxDepth && count > limits.minFaces) {
-        const float ex = node->max[0] - node->min[0], ey = node->max[1] - node->min[1],
-                    ez = node->max[2] - node->min[2];
+        const float ex = hi[0] - lo[0], ey = hi[1] - lo[1], ez = hi[2] - lo[2];
         const int longest = (ex > ey && ex > ez) ? 0 : (ey > ex && ey > ez) ? 1 : 2;
         // Two equally long sides would leave the split to the third axis,
         // however flat the box is along it: the faces of one flat quad would
@@ -64,32 +89,50 @@ void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRe
         // one leaf.
         const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
         const int order[3] = {longest, others[longest][0], others[longest][1]};
-        FaceList firstList, secondList;
+        int first = count, second = 0;
         for (const int axis : order) {
-            float sum = 0;
-            for (int f = 0; f < count; ++f)
-                for (int i = 0; i < 3; ++i) sum += CornerPosition(faces[f], i)[axis];
-            const float split = sum * (1.0f / 3.0f) / float(count);
-            firstList.Clear();
-            secondList.Clear();
+            const float split = sum[axis] * (1.0f / 3.0f) / float(count);
+            first = second = 0;
+            // A split that sends nothing to the second list moves nothing,
+            // so the next axis starts from the same order.
             for (int f = 0; f < count; ++f) {
-                const float centroid = (CornerPosition(faces[f], 0)[axis] + CornerPosition(faces[f], 1)[axis] +
-                                        CornerPosition(faces[f], 2)[axis]) *
-                                       (1.0f / 3.0f);
+                const float* c = &faces[f].corner[0][axis];
+                const float centroid = (c[0] + c[3] + c[6]) * (1.0f / 3.0f);
                 if (centroid < split)
-                    secondList.Add(faces[f]);
-                else
-                    firstList.Add(faces[f]);
+                    spare[second++] = faces[f];
+                else if (first++ != f)
+                    faces[first - 1] = faces[f];
             }
-            if (secondList.Count() > 0) break;
+            if (second > 0) break;
         }
+        for (int f = 0; f < second; ++f) faces[first + f] = spare[f];
         node->first = NewTreeNode(mesh);
         node->second = NewTreeNode(mesh);
-        BuildNode(node->first, mesh, firstList.Data(), firstList.Count(), depth + 1, limits);
-        BuildNode(node->second, mesh, secondList.Data(), secondList.Count(), depth + 1, limits);
+        BuildRun(node->first, mesh, faces, first, depth + 1, limits, spare);
+        BuildRun(node->second, mesh, faces + first, second, depth + 1, limits, spare);
         return;
     }
-    if (count > 0) node->face = faces[0];
+    if (count > 0) node->face = faces[0].face;
+}
+
+}  // namespace
+
+void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
+                         const FaceTreeLimits& limits) {
+    BuildScratch& s = Scratch();
+    s.faces.NValues = 0;
+    s.faces.Reserve(count);
+    s.spare.NValues = 0;
+    s.spare.Reserve(count);
+    for (int f = 0; f < count; ++f) {
+        BuildFace& b = s.faces.Values[f];
+        for (int i = 0; i < 3; ++i) {
+            const float* p = CornerPosition(faces[f], i);
+            b.corner[i][0] = p[0], b.corner[i][1] = p[1], b.corner[i][2] = p[2];
+        }
+        b.face = faces[f];
+    }
+    BuildRun(node, mesh, s.faces.Values, count, depth, limits, s.spare.Values);
 }
 
 namespace {

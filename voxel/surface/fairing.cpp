@@ -108,6 +108,39 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
             nextRim[f] = *c;
     }
     auto curvatureOf = [&](int f) { return nextSlot[f] >= 0 ? curvature[nextSlot[f]] : nextRim[f]; };
+
+    // The passes read and move the same few positions hundreds of times, so
+    // they work on a local copy: the free vertices at their slots, then
+    // every fixed fan vertex once (fixed vertices never move here). The
+    // records and cell copies of the free vertices that moved take their
+    // last position when the passes are done.
+    DynArray<cVec3> at;
+    DynArray<int32_t> nextAt, prevAt;
+    DynArray<float> divisor;
+    DynArray<uint8_t> moved;
+    at.Reserve(count + fans.NValues);
+    divisor.Reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const SurfaceVertex& r = SurfaceVertexTable::At(free[i]);
+        at.Add(r.position);
+        divisor.Add(Divisor(r.valence, fanStart[i + 1] - fanStart[i]));
+    }
+    moved.AddCopies(0, count);
+    {
+        UniHash<VertexId, int32_t> fixedAt(buckets);
+        auto local = [&](VertexId v) {
+            if (const int32_t* slot = slotOf.Get(v)) return *slot;
+            if (const int32_t* known = fixedAt.Get(v)) return *known;
+            fixedAt.Add(v, at.NValues);
+            return at.Add(SurfaceVertexTable::At(v).position);
+        };
+        nextAt.Reserve(fans.NValues);
+        prevAt.Reserve(fans.NValues);
+        for (const FanEntry& f : fans) {
+            nextAt.Add(local(f.next));
+            prevAt.Add(local(f.prev));
+        }
+    }
     DynArray<cVec3> sums, normals, diffused;
     DynArray<float> areas;
     if (mode == 1) {
@@ -122,15 +155,13 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
     for (int pass = 0; pass < passes; ++pass) {
         if (mode == 0) {
             for (int i = 0; i < count; ++i) {
-                const VertexId v = free[i];
-                const int fanCount = fanStart[i + 1] - fanStart[i];
-                const float valence = Divisor(SurfaceVertexTable::At(v).valence, fanCount);
+                const float valence = divisor[i];
                 if (valence == 0.0f) continue;
-                const cVec3 p = SurfaceVertexTable::At(v).position;
+                const cVec3 p = at[i];
                 cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
                 for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const cVec3& pn = SurfaceVertexTable::At(fans[f].next).position;
-                    const cVec3& pp = SurfaceVertexTable::At(fans[f].prev).position;
+                    const cVec3& pn = at[nextAt[f]];
+                    const cVec3& pp = at[prevAt[f]];
                     e += pn;
                     n += cVec3::Cross(pn - p, pp - p);
                     g += curvatureOf(f);
@@ -138,18 +169,18 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                 n = Normalized(n);
                 g = g / valence;
                 e = e / valence;
-                const cVec3 to = e + AlongNormal(g, n) * s;
-                SetVertexPosition(mesh, v, to.x, to.y, to.z);
+                at[i] = e + AlongNormal(g, n) * s;
+                moved[i] = 1;
                 curvature[i] = g;
             }
         } else if (mode == 1) {
             for (int i = 0; i < count; ++i) {
-                const cVec3 p = SurfaceVertexTable::At(free[i]).position;
+                const cVec3 p = at[i];
                 cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
                 float area = 0.0f;
                 for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const cVec3& pn = SurfaceVertexTable::At(fans[f].next).position;
-                    const cVec3& pp = SurfaceVertexTable::At(fans[f].prev).position;
+                    const cVec3& pn = at[nextAt[f]];
+                    const cVec3& pp = at[prevAt[f]];
                     const cVec3 c = cVec3::Cross(pn - p, pp - p);
                     const float ar = std::sqrt(c.Dot(c)) * 0.5f;
                     e += (p + pn + pp) * (ar / 3.0f);
@@ -160,16 +191,18 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                 sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
             }
             for (int i = 0; i < count; ++i) {
-                const float valence = Divisor(SurfaceVertexTable::At(free[i]).valence, fanStart[i + 1] - fanStart[i]);
+                const float valence = divisor[i];
                 // A vertex without neighbours or area has no mean to go to.
                 if (valence == 0.0f || !(areas[i] > 0.0f)) continue;
                 const cVec3 g = diffused[i] / valence;
-                const cVec3 to = sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s;
-                SetVertexPosition(mesh, free[i], to.x, to.y, to.z);
+                at[i] = sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s;
+                moved[i] = 1;
                 curvature[i] = g;
             }
         }
     }
+    for (int i = 0; i < count; ++i)
+        if (moved[i]) SetVertexPosition(mesh, free[i], at[i].x, at[i].y, at[i].z);
 }
 
 }  // namespace voxel

@@ -33,7 +33,10 @@ float VertexAngle(VertexId p, VertexId q, VertexId r) {
 }
 
 float SignedVertexAngle(VertexId p, VertexId q, VertexId r) {
-    const SurfaceVertex &a = SurfaceVertexTable::At(p), &b = SurfaceVertexTable::At(q), &d = SurfaceVertexTable::At(r);
+    return SignedVertexAngle(SurfaceVertexTable::At(p), SurfaceVertexTable::At(q), SurfaceVertexTable::At(r));
+}
+
+float SignedVertexAngle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& d) {
     cVec3 c;
     const float angle = AngleOf(b.position - a.position, d.position - a.position, c);
     const cVec3 n = (a.normal + b.normal + d.normal) * 0.333333f;
@@ -76,15 +79,56 @@ void ClipLoop(const DynArray<VertexId>& input, DynArray<VertexTriple>& out, bool
     ClipEars(loop, out, unsignedAngles ? AngleCost : SignedAngleCost, nullptr, false);
 }
 
+namespace {
+
+// A vertex of the advancing front: its record and the run of its cell
+// copies in FrontScratch::copies, looked up once when it joins the front.
+// The sweeps then move it without a table lookup.
+struct FrontVertex {
+    SurfaceVertex* record;
+    VertexId id;
+    int copies, copyCount;
+};
+
+// The fill's working storage, kept between fills.
+struct FrontScratch {
+    DynArray<FrontVertex> front;
+    DynArray<VertexCellRef> copies;
+};
+
+FrontScratch& Front() {
+    thread_local FrontScratch scratch;
+    return scratch;
+}
+
+FrontVertex JoinFront(const SurfaceEditMesh& mesh, VertexId id, DynArray<VertexCellRef>& copies) {
+    const int first = copies.NValues;
+    return FrontVertex{&SurfaceVertexTable::At(id), id, first, AppendCellCopies(mesh, id, copies)};
+}
+
+// SetVertexPosition through the front's copy list.
+void MoveFrontVertex(const FrontVertex& v, const DynArray<VertexCellRef>& copies, const cVec3& to) {
+    v.record->position.Set(to.x, to.y, to.z);
+    WriteCopyPositions(copies.Values + v.copies, v.copyCount, to);
+}
+
+}  // namespace
+
 void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<VertexTriple>& out,
                    const DynArray<int32_t>& keys) {
     DynArray<VertexId> loop;
+    FrontScratch& scratch = Front();
+    DynArray<FrontVertex>& front = scratch.front;
+    DynArray<VertexCellRef>& copies = scratch.copies;
     for (int k = 0; k < keys.NValues; ++k) {
         if (k > 0 && keys[k] == keys[k - 1]) continue;
         LoopVertices(table, keys[k], loop);
         if (loop.NValues == 0) return;
         DropClosingId(loop);
         const int rim = loop.NValues;
+        front.NValues = 0;
+        copies.NValues = 0;
+        for (int i = 0; i < rim; ++i) front.Add(JoinFront(mesh, loop[i], copies));
         // A hole grows about as many vertices as its area holds rim-sized
         // triangles; past that many the front is only clipped, so that a
         // front that never narrows still ends.
@@ -92,40 +136,40 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
         int64_t grown = 0;
         float referenceLength = 0.0f;
         bool firstSweep = true;
-        while (loop.NValues > 2) {
-            const int n = loop.NValues;
+        while (front.NValues > 2) {
+            const int n = front.NValues;
             mesh.vertexCells.GrowIfLoaded();
             float smallest = std::numeric_limits<float>::infinity();
             int apexAt = -1;
             double sum = 0.0;
             for (int i = 0; i < n; ++i) {
-                const VertexId prev = loop[i], apex = loop[(i + 1) % n], next = loop[(i + 2) % n];
-                const float a = SignedVertexAngle(apex, prev, next);
-                const cVec3& pa = SurfaceVertexTable::At(apex).position;
+                const FrontVertex& prev = front[i];
+                const FrontVertex& apex = front[i + 1 < n ? i + 1 : i + 1 - n];
+                const FrontVertex& next = front[i + 2 < n ? i + 2 : i + 2 - n];
+                const float a = SignedVertexAngle(*apex.record, *prev.record, *next.record);
+                const cVec3& pa = apex.record->position;
                 if (a < kPi) {
                     // Smooth the rim a little: later corners of this sweep
                     // see the moved position.
-                    const cVec3 mid =
-                        (SurfaceVertexTable::At(prev).position + SurfaceVertexTable::At(next).position) * 0.5f;
+                    const cVec3 mid = (prev.record->position + next.record->position) * 0.5f;
                     const cVec3 moved = pa + (mid - pa) * 0.005f;
-                    SetVertexPosition(mesh, apex, moved.x, moved.y, moved.z);
+                    MoveFrontVertex(apex, copies, moved);
                 }
                 if (a <= smallest || apexAt < 0) smallest = a, apexAt = (i + 1) % n;
-                if (firstSweep)
-                    sum += ExactLength(SurfaceVertexTable::At(apex).position - SurfaceVertexTable::At(prev).position);
+                if (firstSweep) sum += ExactLength(apex.record->position - prev.record->position);
             }
             if (firstSweep) referenceLength = float(sum / n) * 1.6f;
             firstSweep = false;
-            const VertexId prev = loop[(apexAt + n - 1) % n], apex = loop[apexAt], next = loop[(apexAt + 1) % n];
+            const FrontVertex prev = front[(apexAt + n - 1) % n], apex = front[apexAt],
+                              next = front[(apexAt + 1) % n];
             if (!(smallest > kPi * 0.5f) || n < 4 || smallest >= kPi || grown >= growLimit) {
-                out.Add(VertexTriple{{prev, apex, next}});
-                if (n != 3) RaiseValence(prev), RaiseValence(next);
-                loop.RemoveRange(apexAt, 1);
-                OrState(apex, kStateAccepted);
+                out.Add(VertexTriple{{prev.id, apex.id, next.id}});
+                if (n != 3) ++prev.record->valence, ++next.record->valence;
+                front.RemoveRange(apexAt, 1);
+                apex.record->AddFlags(kStateAccepted);
                 continue;
             }
-            const SurfaceVertex &rp = SurfaceVertexTable::At(prev), &ra = SurfaceVertexTable::At(apex),
-                                &rn = SurfaceVertexTable::At(next);
+            const SurfaceVertex &rp = *prev.record, &ra = *apex.record, &rn = *next.record;
             const cVec3 normal = (ra.normal + rp.normal + rn.normal) * 0.33333334f;
             cVec3 d = rp.position + rn.position - ra.position * 2.0f;
             const float length = ExactLength(d);
@@ -134,7 +178,7 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
             if (nn > 1e-24f && std::isfinite(nn)) d = d - normal * (0.3f * (d.Dot(normal) / nn));
             const float step = referenceLength <= length ? referenceLength : length;
             const cVec3 at = ra.position + d * step;
-            const VertexId x = StoredVertexId(AddMidpointVertex(mesh, prev, next));
+            const VertexId x = StoredVertexId(AddMidpointVertex(mesh, prev.id, next.id));
             if (x == 0) {
                 // No cell to hold a new vertex: clip the corner instead.
                 grown = growLimit;
@@ -143,13 +187,13 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
             ++grown;
             SetVertexPosition(mesh, x, at.x, at.y, at.z);
             SetVertexNormal(mesh, x, normal.x, normal.y, normal.z);
-            loop[apexAt] = x;
-            SurfaceVertex& rx = SurfaceVertexTable::At(x);
+            front[apexAt] = JoinFront(mesh, x, copies);
+            SurfaceVertex& rx = *front[apexAt].record;
             rx.valence = 3;
             rx.SetFlags(kStateAccepted);
-            out.Add(VertexTriple{{prev, apex, x}});
-            out.Add(VertexTriple{{x, apex, next}});
-            RaiseValence(prev), RaiseValence(apex), RaiseValence(next);
+            out.Add(VertexTriple{{prev.id, apex.id, x}});
+            out.Add(VertexTriple{{x, apex.id, next.id}});
+            ++prev.record->valence, ++apex.record->valence, ++next.record->valence;
         }
     }
 }

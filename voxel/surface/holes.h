@@ -37,6 +37,8 @@ float VertexAngle(VertexId p, VertexId q, VertexId r);
 // The same angle, or 2 pi minus it when the corner is reflex against the
 // mean normal of the three vertices.
 float SignedVertexAngle(VertexId p, VertexId q, VertexId r);
+// The same from the three vertices' records.
+float SignedVertexAngle(const SurfaceVertex& p, const SurfaceVertex& q, const SurfaceVertex& r);
 
 // Ear clipping of one loop: only triangles between its vertices, the
 // smallest corner first, appended as (prev, next, apex). With unsignedAngles
