@@ -1,6 +1,8 @@
 // Fairing of a patch of new triangles: the free vertices move toward the
 // mean of their neighbours plus a share of the curvature the fixed rim
 // imposes, so the patch continues the surrounding surface.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +37,46 @@ float Divisor(uint8_t valence, int fanCount) { return float(valence < fanCount ?
 struct FanEntry {
     VertexId next, prev;
 };
+
+// A position or vector of the passes in four lanes (the fourth unused), so
+// that one vector instruction does what the three-float code does per
+// component, rounding each component exactly as that code does.
+struct Lanes {
+    float v[4];
+};
+inline __m128 Load(const Lanes& a) { return _mm_loadu_ps(a.v); }
+inline Lanes Store(__m128 a) {
+    Lanes out;
+    _mm_storeu_ps(out.v, a);
+    return out;
+}
+inline Lanes ToLanes(const cVec3& a) { return Lanes{{a.x, a.y, a.z, 0.0f}}; }
+inline cVec3 ToVec(const Lanes& a) { return cVec3(a.v[0], a.v[1], a.v[2]); }
+
+// x * x' + y * y' + z * z', added in that order.
+inline float Dot3(__m128 a, __m128 b) {
+    const __m128 m = _mm_mul_ps(a, b);
+    return _mm_cvtss_f32(m) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 1)) + _mm_cvtss_f32(_mm_shuffle_ps(m, m, 2));
+}
+
+// (a.y b.z - a.z b.y, a.z b.x - a.x b.z, a.x b.y - a.y b.x), as cVec3::Cross.
+inline __m128 Cross3(__m128 a, __m128 b) {
+    const __m128 ayzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), bzxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 azxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2)), byzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(azxy, byzx));
+}
+
+// Normalized and AlongNormal above, in lanes.
+inline __m128 Normalized3(__m128 v) {
+    const float l = std::sqrt(Dot3(v, v));
+    return l > 0.0f ? _mm_div_ps(v, _mm_set1_ps(l)) : _mm_setzero_ps();
+}
+inline __m128 AlongNormal3(__m128 g, __m128 n) {
+    const float nn = Dot3(n, n);
+    if (!(nn > 1e-24f) || !std::isfinite(nn)) return _mm_setzero_ps();
+    const __m128 u = _mm_div_ps(n, _mm_set1_ps(std::sqrt(nn)));
+    return _mm_mul_ps(u, _mm_set1_ps(Dot3(g, u)));
+}
 
 }  // namespace
 
@@ -92,29 +134,29 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
         }
     }
     // Curvature of the free vertices, kept across passes; zero until set.
-    DynArray<cVec3> curvature;
-    curvature.AddCopies(cVec3(0, 0, 0), count);
-    // Where each fan entry's next vertex takes its curvature from: a free
-    // vertex's slot (its value changes from pass to pass), else the fixed
-    // rim value, looked up once here rather than in every pass.
-    DynArray<int32_t> nextSlot;
-    DynArray<cVec3> nextRim;
-    nextSlot.AddCopies(-1, fans.NValues);
-    nextRim.AddCopies(cVec3(0, 0, 0), fans.NValues);
+    // Curvature of the free vertices (kept across passes, zero until set),
+    // followed by the fixed value each fan entry's next vertex gives when
+    // it is not free; curvatureAt tells each fan entry where its next
+    // vertex's curvature is, looked up once here rather than in every pass.
+    DynArray<Lanes> curvature;
+    curvature.AddCopies(Lanes{{0, 0, 0, 0}}, count + fans.NValues);
+    DynArray<int32_t> curvatureAt;
+    curvatureAt.AddCopies(0, fans.NValues);
     for (int f = 0; f < fans.NValues; ++f) {
-        if (const int32_t* slot = slotOf.Get(fans[f].next))
-            nextSlot[f] = *slot;
-        else if (const cVec3* c = rimCurvature.Get(fans[f].next))
-            nextRim[f] = *c;
+        if (const int32_t* slot = slotOf.Get(fans[f].next)) {
+            curvatureAt[f] = *slot;
+            continue;
+        }
+        curvatureAt[f] = count + f;
+        if (const cVec3* c = rimCurvature.Get(fans[f].next)) curvature[count + f] = ToLanes(*c);
     }
-    auto curvatureOf = [&](int f) { return nextSlot[f] >= 0 ? curvature[nextSlot[f]] : nextRim[f]; };
 
     // The passes read and move the same few positions hundreds of times, so
     // they work on a local copy: the free vertices at their slots, then
     // every fixed fan vertex once (fixed vertices never move here). The
     // records and cell copies of the free vertices that moved take their
     // last position when the passes are done.
-    DynArray<cVec3> at;
+    DynArray<Lanes> at;
     DynArray<int32_t> nextAt, prevAt;
     DynArray<float> divisor;
     DynArray<uint8_t> moved;
@@ -122,7 +164,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
     divisor.Reserve(count);
     for (int i = 0; i < count; ++i) {
         const SurfaceVertex& r = SurfaceVertexTable::At(free[i]);
-        at.Add(r.position);
+        at.Add(ToLanes(r.position));
         divisor.Add(Divisor(r.valence, fanStart[i + 1] - fanStart[i]));
     }
     moved.AddCopies(0, count);
@@ -132,7 +174,7 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
             if (const int32_t* slot = slotOf.Get(v)) return *slot;
             if (const int32_t* known = fixedAt.Get(v)) return *known;
             fixedAt.Add(v, at.NValues);
-            return at.Add(SurfaceVertexTable::At(v).position);
+            return at.Add(ToLanes(SurfaceVertexTable::At(v).position));
         };
         nextAt.Reserve(fans.NValues);
         prevAt.Reserve(fans.NValues);
@@ -157,36 +199,35 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
             for (int i = 0; i < count; ++i) {
                 const float valence = divisor[i];
                 if (valence == 0.0f) continue;
-                const cVec3 p = at[i];
-                cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
+                const __m128 p = Load(at[i]);
+                __m128 e = _mm_setzero_ps(), n = _mm_setzero_ps(), g = _mm_setzero_ps();
                 for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const cVec3& pn = at[nextAt[f]];
-                    const cVec3& pp = at[prevAt[f]];
-                    e += pn;
-                    n += cVec3::Cross(pn - p, pp - p);
-                    g += curvatureOf(f);
+                    const __m128 pn = Load(at[nextAt[f]]), pp = Load(at[prevAt[f]]);
+                    e = _mm_add_ps(e, pn);
+                    n = _mm_add_ps(n, Cross3(_mm_sub_ps(pn, p), _mm_sub_ps(pp, p)));
+                    g = _mm_add_ps(g, Load(curvature[curvatureAt[f]]));
                 }
-                n = Normalized(n);
-                g = g / valence;
-                e = e / valence;
-                at[i] = e + AlongNormal(g, n) * s;
+                n = Normalized3(n);
+                const __m128 v = _mm_set1_ps(valence);
+                g = _mm_div_ps(g, v);
+                e = _mm_div_ps(e, v);
+                at[i] = Store(_mm_add_ps(e, _mm_mul_ps(AlongNormal3(g, n), _mm_set1_ps(s))));
                 moved[i] = 1;
-                curvature[i] = g;
+                curvature[i] = Store(g);
             }
         } else if (mode == 1) {
             for (int i = 0; i < count; ++i) {
-                const cVec3 p = at[i];
+                const cVec3 p = ToVec(at[i]);
                 cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
                 float area = 0.0f;
                 for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const cVec3& pn = at[nextAt[f]];
-                    const cVec3& pp = at[prevAt[f]];
+                    const cVec3 pn = ToVec(at[nextAt[f]]), pp = ToVec(at[prevAt[f]]);
                     const cVec3 c = cVec3::Cross(pn - p, pp - p);
                     const float ar = std::sqrt(c.Dot(c)) * 0.5f;
                     e += (p + pn + pp) * (ar / 3.0f);
                     n += c;
                     area += ar;
-                    g += curvatureOf(f);
+                    g += ToVec(curvature[curvatureAt[f]]);
                 }
                 sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
             }
@@ -195,14 +236,14 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
                 // A vertex without neighbours or area has no mean to go to.
                 if (valence == 0.0f || !(areas[i] > 0.0f)) continue;
                 const cVec3 g = diffused[i] / valence;
-                at[i] = sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s;
+                at[i] = ToLanes(sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s);
                 moved[i] = 1;
-                curvature[i] = g;
+                curvature[i] = ToLanes(g);
             }
         }
     }
     for (int i = 0; i < count; ++i)
-        if (moved[i]) SetVertexPosition(mesh, free[i], at[i].x, at[i].y, at[i].z);
+        if (moved[i]) SetVertexPosition(mesh, free[i], at[i].v[0], at[i].v[1], at[i].v[2]);
 }
 
 }  // namespace voxel
