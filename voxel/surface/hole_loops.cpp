@@ -36,11 +36,40 @@ float SignedVertexAngle(VertexId p, VertexId q, VertexId r) {
     return SignedVertexAngle(SurfaceVertexTable::At(p), SurfaceVertexTable::At(q), SurfaceVertexTable::At(r));
 }
 
-float SignedVertexAngle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& d) {
-    cVec3 c;
-    const float angle = AngleOf(b.position - a.position, d.position - a.position, c);
+namespace {
+
+// What the signed angle at the apex a between b and d is made of: the sine
+// and cosine terms handed to atan2 and whether the corner is reflex.
+struct CornerTerms {
+    float sine, cosine;
+    bool reflex;
+};
+
+inline CornerTerms CornerOf(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& d) {
+    const cVec3 u = b.position - a.position, v = d.position - a.position;
+    const cVec3 c = cVec3::Cross(v, u);
     const cVec3 n = (a.normal + b.normal + d.normal) * 0.333333f;
-    return n.Dot(c) < 0.0f ? kTwoPi - angle : angle;
+    return CornerTerms{ExactLength(c), u.Dot(v), n.Dot(c) < 0.0f};
+}
+
+inline float AngleOf(const CornerTerms& k) {
+    const float angle = std::atan2(k.sine, k.cosine);
+    return k.reflex ? kTwoPi - angle : angle;
+}
+
+// A cheap value that orders corners as their signed angles do: 1 -
+// cos/(|sin| + |cos|) rises from 0 to 2 as the angle goes from 0 to pi
+// (at a rate between 1/2 and 1), and a reflex corner takes 4 minus it.
+// It is off from the angle's order by no more than a few float roundings.
+inline float AngleOrder(const CornerTerms& k) {
+    const float p = 1.0f - k.cosine / (k.sine + std::fabs(k.cosine));
+    return k.reflex ? 4.0f - p : p;
+}
+
+}  // namespace
+
+float SignedVertexAngle(const SurfaceVertex& a, const SurfaceVertex& b, const SurfaceVertex& d) {
+    return AngleOf(CornerOf(a, b, d));
 }
 
 namespace {
@@ -94,6 +123,8 @@ struct FrontVertex {
 struct FrontScratch {
     DynArray<FrontVertex> front;
     DynArray<VertexCellRef> copies;
+    DynArray<CornerTerms> corners;
+    DynArray<float> orders;
 };
 
 FrontScratch& Front() {
@@ -120,6 +151,8 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
     FrontScratch& scratch = Front();
     DynArray<FrontVertex>& front = scratch.front;
     DynArray<VertexCellRef>& copies = scratch.copies;
+    DynArray<CornerTerms>& corners = scratch.corners;
+    DynArray<float>& orders = scratch.orders;
     for (int k = 0; k < keys.NValues; ++k) {
         if (k > 0 && keys[k] == keys[k - 1]) continue;
         LoopVertices(table, keys[k], loop);
@@ -139,24 +172,54 @@ void FillHoleLoops(SurfaceEditMesh& mesh, const HoleLoopTable& table, DynArray<V
         while (front.NValues > 2) {
             const int n = front.NValues;
             mesh.vertexCells.GrowIfLoaded();
-            float smallest = std::numeric_limits<float>::infinity();
-            int apexAt = -1;
+            corners.NValues = 0;
+            corners.Reserve(n);
+            orders.NValues = 0;
+            orders.Reserve(n);
+            // The angles themselves (an atan2 each) are only needed near the
+            // smallest one, so the sweep keeps their terms and order values,
+            // and decides the smoothing from the terms where that is plain.
+            float lowestOrder = std::numeric_limits<float>::infinity();
+            bool plainOrders = true;
             double sum = 0.0;
             for (int i = 0; i < n; ++i) {
                 const FrontVertex& prev = front[i];
                 const FrontVertex& apex = front[i + 1 < n ? i + 1 : i + 1 - n];
                 const FrontVertex& next = front[i + 2 < n ? i + 2 : i + 2 - n];
-                const float a = SignedVertexAngle(*apex.record, *prev.record, *next.record);
+                const CornerTerms k = CornerOf(*apex.record, *prev.record, *next.record);
+                // Below pi: a corner that is not reflex and whose sine is
+                // above 1e-5 times minus its cosine (the angle then stays
+                // 1e-5 below pi, forty float steps, or is at most a right
+                // angle); in doubt the angle itself decides.
+                const bool convex = !k.reflex && (k.sine > -k.cosine * 1e-5f || AngleOf(k) < kPi);
                 const cVec3& pa = apex.record->position;
-                if (a < kPi) {
+                if (convex) {
                     // Smooth the rim a little: later corners of this sweep
                     // see the moved position.
                     const cVec3 mid = (prev.record->position + next.record->position) * 0.5f;
                     const cVec3 moved = pa + (mid - pa) * 0.005f;
                     MoveFrontVertex(apex, copies, moved);
                 }
-                if (a <= smallest || apexAt < 0) smallest = a, apexAt = (i + 1) % n;
+                const float order = AngleOrder(k);
+                // Vanishing or tiny terms, infinities and NaNs: every angle
+                // is taken.
+                if (!(order >= 0.0f && order <= 4.0f) || !(k.sine + std::fabs(k.cosine) >= 1e-30f))
+                    plainOrders = false;
+                lowestOrder = std::min(lowestOrder, order);
+                corners.Add(k);
+                orders.Add(order);
                 if (firstSweep) sum += ExactLength(apex.record->position - prev.record->position);
+            }
+            // The smallest angle, the last corner on a tie. A corner whose
+            // order value lies 0.001 above the lowest has an angle at least
+            // 0.001 larger, far beyond what the roundings of either can
+            // bridge, so it can neither be nor tie the smallest.
+            float smallest = std::numeric_limits<float>::infinity();
+            int apexAt = -1;
+            for (int i = 0; i < n; ++i) {
+                if (plainOrders && orders[i] > lowestOrder + 1e-3f) continue;
+                const float a = AngleOf(corners[i]);
+                if (a <= smallest || apexAt < 0) smallest = a, apexAt = (i + 1) % n;
             }
             if (firstSweep) referenceLength = float(sum / n) * 1.6f;
             firstSweep = false;
