@@ -15,12 +15,16 @@ void SurfaceEditMesh::Clear() {
     FreeVertexTree();
     treeNodes.Clear();
     faceTreeRoot = nullptr;
+    faceTreeRun.NValues = 0;
+    faceTreeRunRoot = nullptr;
 }
 
 void SurfaceEditMesh::Destroy() {
     // The reverse of the order the members are built in.
     vertexColours.Free();
     FreeVertexTree();
+    faceTreeRun.Free();
+    faceTreeRunRoot = nullptr;
     faceTreeRoot = nullptr;
     faces.Free();
     edgeSplitVertices.Free();

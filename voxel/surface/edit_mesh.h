@@ -168,6 +168,18 @@ struct FaceTreeNode {
     FaceRef face;
 };
 
+// The face tree laid out in preorder for its queries: a node's box, the
+// index just past its subtree (the next index for a leaf) and, in a leaf
+// with a face, that face's cell mesh and first index. A query walks it
+// forward, jumping past every subtree whose box it misses.
+struct FaceTreeRunNode {
+    float min[3];
+    float max[3];
+    int32_t after;
+    int32_t firstIndex;
+    CellMesh* mesh;
+};
+
 // Key of a directed edge (from, to), or of an undirected one as (smaller,
 // larger).
 inline UniKey2 EdgeKey(VertexId from, VertexId to) { return UniKey2(uint32_t(from), uint32_t(to)); }
@@ -205,6 +217,9 @@ public:
     // Each triangle once; filled on demand.
     DynArray<FaceRef> faces;
     FaceTreeNode* faceTreeRoot = nullptr;
+    // The tree under faceTreeRunRoot in preorder (BuildFaceTree makes both).
+    DynArray<FaceTreeRunNode> faceTreeRun;
+    const FaceTreeNode* faceTreeRunRoot = nullptr;
     // Point tree over the non-boundary vertices of faces.
     PointTree* vertexTree = nullptr;
     // Vertex -> its colour values, one entry per colour array of every copy.

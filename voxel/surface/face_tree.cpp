@@ -61,7 +61,7 @@ BuildScratch& Scratch() {
 // forward in place, the second goes to spare and is copied behind it, so
 // the first child's run is faces[0, first) and the second's the rest.
 void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int count, int depth,
-              const FaceTreeLimits& limits, BuildFace* spare) {
+              const FaceTreeLimits& limits, BuildFace* spare, DynArray<FaceTreeRunNode>* run) {
     std::memset(static_cast<void*>(node), 0, sizeof(FaceTreeNode));
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     // The corner sums of all three axes, each added face by face and corner
@@ -77,6 +77,7 @@ void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int c
             }
         }
     for (int a = 0; a < 3; ++a) node->min[a] = lo[a], node->max[a] = hi[a];
+    const int at = run ? run->Add(FaceTreeRunNode{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, 0, 0, nullptr}) : -1;
 
     if (depth < limits.maxDepth && count > limits.minFaces) {
         const float ex = hi[0] - lo[0], ey = hi[1] - lo[1], ez = hi[2] - lo[2];
@@ -108,17 +109,24 @@ void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int c
         for (int f = 0; f < second; ++f) faces[first + f] = spare[f];
         node->first = NewTreeNode(mesh);
         node->second = NewTreeNode(mesh);
-        BuildRun(node->first, mesh, faces, first, depth + 1, limits, spare);
-        BuildRun(node->second, mesh, faces + first, second, depth + 1, limits, spare);
+        BuildRun(node->first, mesh, faces, first, depth + 1, limits, spare, run);
+        BuildRun(node->second, mesh, faces + first, second, depth + 1, limits, spare, run);
+        if (run) (*run)[at].after = run->NValues;
         return;
     }
     if (count > 0) node->face = faces[0].face;
+    if (run) {
+        FaceTreeRunNode& r = (*run)[at];
+        r.after = at + 1;
+        r.mesh = node->face.mesh;
+        r.firstIndex = node->face.firstIndex;
+    }
 }
 
-}  // namespace
-
-void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
-                         const FaceTreeLimits& limits) {
+// Fills the build's records and builds node over them, in preorder into run
+// when one is given.
+void BuildTree(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
+               const FaceTreeLimits& limits, DynArray<FaceTreeRunNode>* run) {
     BuildScratch& s = Scratch();
     s.faces.NValues = 0;
     s.faces.Reserve(count);
@@ -132,7 +140,16 @@ void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRe
         }
         b.face = faces[f];
     }
-    BuildRun(node, mesh, s.faces.Values, count, depth, limits, s.spare.Values);
+    BuildRun(node, mesh, s.faces.Values, count, depth, limits, s.spare.Values, run);
+}
+
+}  // namespace
+
+void FaceTree::BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
+                         const FaceTreeLimits& limits) {
+    // Nodes built here may be ones the preorder run stands for.
+    mesh.faceTreeRunRoot = nullptr;
+    BuildTree(node, mesh, faces, count, depth, limits, nullptr);
 }
 
 namespace {
@@ -165,13 +182,43 @@ int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& quer
                                  VertexId out[3], FaceHitTable& hits, SurfaceEditMesh& mesh) {
     VertexId q[3];
     CornerIds(query, q);
-    return QueryNode(node, queryBox, q, out, hits, mesh);
+    if (!node || node != mesh.faceTreeRunRoot) return QueryNode(node, queryBox, q, out, hits, mesh);
+    // The same walk over the preorder run: the leaves come in the same
+    // order, first child's subtree before the second's.
+    const FaceTreeRunNode* run = mesh.faceTreeRun.Values;
+    const int end = mesh.faceTreeRun.NValues;
+    int found = 0;
+    for (int i = 0; i < end;) {
+        const FaceTreeRunNode& n = run[i];
+        if (queryBox.max[0] < n.min[0] || n.max[0] < queryBox.min[0] || queryBox.max[1] < n.min[1] ||
+            n.max[1] < queryBox.min[1] || queryBox.max[2] < n.min[2] || n.max[2] < queryBox.min[2]) {
+            i = n.after;
+            continue;
+        }
+        ++i;
+        if (n.after != i || !n.mesh) continue;  // an inner node, or a leaf without a face
+        VertexId l[3];
+        FaceTree::CornerIds(FaceRef{n.mesh, n.firstIndex, 0.0f}, l);
+        if (l[0] == q[0] || l[0] == q[1] || l[0] == q[2] || l[1] == q[0] || l[1] == q[1] || l[1] == q[2] ||
+            l[2] == q[0] || l[2] == q[1] || l[2] == q[2])
+            continue;
+        if (!SurfaceTrianglesIntersect(q[0], q[1], q[2], l[0], l[1], l[2], mesh)) continue;
+        for (int k = 0; k < 3; ++k) out[k] = l[k];
+        VertexId s[3] = {q[0], q[1], q[2]};
+        std::sort(s, s + 3);
+        hits.Add(UniKey3(uint32_t(s[0]), uint32_t(s[1]), uint32_t(s[2])), FaceIds{{l[0], l[1], l[2]}});
+        ++found;
+    }
+    return found;
 }
 
 void SurfaceEditMesh::BuildFaceTree() {
     CollectFaces();
     faceTreeRoot = static_cast<FaceTreeNode*>(treeNodes.Alloc());
-    FaceTree::BuildNode(faceTreeRoot, *this, faces.Values, faces.Count(), 0, FaceTreeLimits{});
+    faceTreeRun.NValues = 0;
+    faceTreeRun.Reserve(2 * faces.Count());
+    BuildTree(faceTreeRoot, *this, faces.Values, faces.Count(), 0, FaceTreeLimits{}, &faceTreeRun);
+    faceTreeRunRoot = faceTreeRoot;
 }
 
 }  // namespace voxel
