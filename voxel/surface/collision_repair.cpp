@@ -51,6 +51,12 @@ struct RepairTables {
     DynArray<VertexTriple> newFaces;
     DynArray<uint8_t> doomed;
     DynArray<VertexId> first, second;
+    // The intersection queries of step 2: each face's corners and box, its
+    // place in faces, and what the batch found.
+    DynArray<FaceIds> queryIds;
+    DynArray<VolumeBox> queryBoxes;
+    DynArray<int32_t> queryFaces, foundStart;
+    DynArray<FaceHit> found;
 
     void Reset() {
         links.Reset();
@@ -133,11 +139,9 @@ bool RemoveBrokenFaces(SurfaceEditMesh& mesh, bool backupCells, CellMask& backed
     return true;
 }
 
-// Step 2: every face queries the face tree; the faces it cuts (and it
-// itself) are linked to the vertices around them. Whether any intersection
-// was found.
-bool FindLinkedIntersections(SurfaceEditMesh& mesh, RepairTables& t) {
-    if (!mesh.faceTreeRoot) return false;
+// Step 2 one face after the other, for a tree that BuildFaceTree did not
+// lay out for the batch queries.
+bool FindLinkedIntersectionsOneByOne(SurfaceEditMesh& mesh, RepairTables& t) {
     bool found = false;
     for (int i = 0; i < mesh.faces.NValues; ++i) {
         const FaceRef& face = mesh.faces[i];
@@ -163,6 +167,54 @@ bool FindLinkedIntersections(SurfaceEditMesh& mesh, RepairTables& t) {
             while (const FaceIds* cut = t.hits.NextValue(it)) t.links.Add(corner, *cut);
         }
         for (int k = 0; k < 3; ++k) face.mesh->vertexIds[face.mesh->indices[face.firstIndex + k]] |= kVertexChangedMark;
+        found = true;
+    }
+    return found;
+}
+
+// Step 2: every face queries the face tree; the faces it cuts (and it
+// itself) are linked to the vertices around them. Whether any intersection
+// was found. The queries run together in parallel; their marks and links
+// are then made face by face in list order, as one query after the other
+// would make them.
+bool FindLinkedIntersections(SurfaceEditMesh& mesh, RepairTables& t) {
+    if (!mesh.faceTreeRoot) return false;
+    t.queryIds.NValues = 0;
+    t.queryBoxes.NValues = 0;
+    t.queryFaces.NValues = 0;
+    for (int i = 0; i < mesh.faces.NValues; ++i) {
+        FaceIds q;
+        if (!FaceCornerIds(mesh.faces[i], q.v)) continue;
+        VolumeBox box{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+        for (const VertexId id : q.v) box.Grow(&Record(id).position.x);
+        t.queryIds.Add(q);
+        t.queryBoxes.Add(box);
+        t.queryFaces.Add(i);
+    }
+    if (!FaceTree::QueryAll(mesh, t.queryIds.Values, t.queryBoxes.Values, t.queryIds.NValues, t.found, t.foundStart))
+        return FindLinkedIntersectionsOneByOne(mesh, t);
+    bool found = false;
+    for (int k = 0; k < t.queryIds.NValues; ++k) {
+        const int begin = t.foundStart[k], end = t.foundStart[k + 1];
+        if (begin == end) continue;
+        const VertexId* c = t.queryIds[k].v;
+        // The marks of the triangle test, hit after hit.
+        for (int h = begin; h < end; ++h)
+            for (int j = 0; j < 3; ++j) {
+                SurfaceVertex& r = Record(c[j]);
+                r.ClearFlags(kStateSideAbove | kStateSideBelow);
+                r.AddFlags((t.found[h].sides[j] ? kStateSideAbove : kStateSideBelow) | kStateNeedsRepair);
+            }
+        const VertexId* last = t.found[end - 1].ids.v;
+        if (Pinned(c[0]) || Pinned(c[1]) || Pinned(c[2]) || Pinned(last[0]) || Pinned(last[1]) || Pinned(last[2]))
+            continue;
+        const FaceIds self{{c[0], c[1], c[2]}};
+        for (int h = begin; h < end; ++h)
+            for (const VertexId id : t.found[h].ids.v) t.links.Add(id, self);
+        for (int j = 0; j < 3; ++j)
+            for (int h = begin; h < end; ++h) t.links.Add(c[j], t.found[h].ids);
+        const FaceRef& face = mesh.faces[t.queryFaces[k]];
+        for (int j = 0; j < 3; ++j) face.mesh->vertexIds[face.mesh->indices[face.firstIndex + j]] |= kVertexChangedMark;
         found = true;
     }
     return found;

@@ -4,10 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <vector>
+
 #include "ClassEngine/dynarray.h"
 #include "voxel/surface/predicates.h"
 
 namespace voxel {
+
+using comms::cVec3;
 
 namespace {
 
@@ -178,13 +185,13 @@ int QueryNode(const FaceTreeNode* node, const VolumeBox& queryBox, const VertexI
 
 }  // namespace
 
-int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, const FaceRef& query,
-                                 VertexId out[3], FaceHitTable& hits, SurfaceEditMesh& mesh) {
-    VertexId q[3];
-    CornerIds(query, q);
-    if (!node || node != mesh.faceTreeRunRoot) return QueryNode(node, queryBox, q, out, hits, mesh);
-    // The same walk over the preorder run: the leaves come in the same
-    // order, first child's subtree before the second's.
+namespace {
+
+// The walk of a query over the preorder run: the leaves come in the order
+// of the tree walk, first child's subtree before the second's. cut(l) tests
+// the leaf face with ids l against the query face; the number of cuts.
+template <class Cut>
+int WalkRun(const SurfaceEditMesh& mesh, const VolumeBox& queryBox, const VertexId q[3], Cut&& cut) {
     const FaceTreeRunNode* run = mesh.faceTreeRun.Values;
     const int end = mesh.faceTreeRun.NValues;
     int found = 0;
@@ -202,14 +209,82 @@ int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& quer
         if (l[0] == q[0] || l[0] == q[1] || l[0] == q[2] || l[1] == q[0] || l[1] == q[1] || l[1] == q[2] ||
             l[2] == q[0] || l[2] == q[1] || l[2] == q[2])
             continue;
-        if (!SurfaceTrianglesIntersect(q[0], q[1], q[2], l[0], l[1], l[2], mesh)) continue;
-        for (int k = 0; k < 3; ++k) out[k] = l[k];
-        VertexId s[3] = {q[0], q[1], q[2]};
-        std::sort(s, s + 3);
-        hits.Add(UniKey3(uint32_t(s[0]), uint32_t(s[1]), uint32_t(s[2])), FaceIds{{l[0], l[1], l[2]}});
-        ++found;
+        found += cut(l);
     }
     return found;
+}
+
+UniKey3 SortedKey(const VertexId q[3]) {
+    VertexId s[3] = {q[0], q[1], q[2]};
+    std::sort(s, s + 3);
+    return UniKey3(uint32_t(s[0]), uint32_t(s[1]), uint32_t(s[2]));
+}
+
+// Each chunk of queries of a batch collects its hits by itself; the chunks
+// are joined in order afterwards. Kept between batches.
+constexpr int kQueryChunk = 128;
+struct BatchScratch {
+    std::vector<std::vector<FaceHit>> chunks;
+};
+
+BatchScratch& Batch() {
+    static BatchScratch scratch;
+    return scratch;
+}
+
+}  // namespace
+
+int FaceTree::QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, const FaceRef& query,
+                                 VertexId out[3], FaceHitTable& hits, SurfaceEditMesh& mesh) {
+    VertexId q[3];
+    CornerIds(query, q);
+    if (!node || node != mesh.faceTreeRunRoot) return QueryNode(node, queryBox, q, out, hits, mesh);
+    return WalkRun(mesh, queryBox, q, [&](const VertexId l[3]) {
+        if (!SurfaceTrianglesIntersect(q[0], q[1], q[2], l[0], l[1], l[2], mesh)) return 0;
+        for (int k = 0; k < 3; ++k) out[k] = l[k];
+        hits.Add(SortedKey(q), FaceIds{{l[0], l[1], l[2]}});
+        return 1;
+    });
+}
+
+bool FaceTree::QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const VolumeBox* boxes, int count,
+                        DynArray<FaceHit>& hitList, DynArray<int32_t>& hitStart) {
+    hitList.NValues = 0;
+    hitStart.NValues = 0;
+    if (!mesh.faceTreeRoot || mesh.faceTreeRoot != mesh.faceTreeRunRoot) return false;
+    hitStart.AddCopies(0, count + 1);
+    const int chunkCount = (count + kQueryChunk - 1) / kQueryChunk;
+    std::vector<std::vector<FaceHit>>& chunks = Batch().chunks;
+    if (int(chunks.size()) < chunkCount) chunks.resize(size_t(chunkCount));
+    int32_t* counts = hitStart.Values + 1;
+    tbb::parallel_for(tbb::blocked_range<int>(0, chunkCount, 1), [&](const tbb::blocked_range<int>& r) {
+        for (int c = r.begin(); c < r.end(); ++c) {
+            std::vector<FaceHit>& found = chunks[size_t(c)];
+            found.clear();
+            const int last = std::min(count, (c + 1) * kQueryChunk);
+            for (int qi = c * kQueryChunk; qi < last; ++qi) {
+                const VertexId* q = queries[qi].v;
+                // The corner positions of the query, read once; the test is
+                // SurfaceTrianglesIntersect's without its marks.
+                cVec3 p[3];
+                for (int k = 0; k < 3; ++k) p[k] = SurfaceVertexTable::At(q[k]).position;
+                counts[qi] = WalkRun(mesh, boxes[qi], q, [&](const VertexId l[3]) {
+                    const cVec3 o[3] = {SurfaceVertexTable::At(l[0]).position, SurfaceVertexTable::At(l[1]).position,
+                                        SurfaceVertexTable::At(l[2]).position};
+                    int sides[3];
+                    if (!TouchFreeTrianglesIntersect(&p[0].x, &p[1].x, &p[2].x, &o[0].x, &o[1].x, &o[2].x, sides))
+                        return 0;
+                    found.push_back(FaceHit{{{l[0], l[1], l[2]}}, {uint8_t(sides[0]), uint8_t(sides[1]), uint8_t(sides[2])}});
+                    return 1;
+                });
+            }
+        }
+    });
+    for (int qi = 0; qi < count; ++qi) hitStart[qi + 1] += hitStart[qi];
+    hitList.Reserve(hitStart[count]);
+    for (int c = 0; c < chunkCount; ++c)
+        for (const FaceHit& h : chunks[size_t(c)]) hitList.Add(h);
+    return true;
 }
 
 void SurfaceEditMesh::BuildFaceTree() {

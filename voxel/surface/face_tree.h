@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ClassEngine/dynarray.h"
 #include "ClassEngine/unihash.h"
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/surface/edit_mesh.h"
@@ -27,6 +28,14 @@ struct FaceTreeLimits {
     int32_t minFaces = 1;
 };
 
+// One face a batch query found cut: its ids, and for each corner of the
+// query face 1 when it lies in front of the cut face's plane, else 0 (the
+// marks SurfaceTrianglesIntersect would set).
+struct FaceHit {
+    FaceIds ids;
+    uint8_t sides[3];
+};
+
 namespace FaceTree {
 
 // Builds node over the faces (taking its children from mesh.treeNodes):
@@ -43,6 +52,14 @@ void BuildNode(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, 
 // face's sorted ids; out keeps the last one found.
 int QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, const FaceRef& query, VertexId out[3],
                        FaceHitTable& hits, SurfaceEditMesh& mesh);
+
+// QueryIntersections from the root for many query faces (their corner ids
+// and boxes) at once, in parallel, and without marking or entering
+// anything: the hits of query q are hitList[hitStart[q], hitStart[q + 1])
+// in the order QueryIntersections finds them. False, with nothing found,
+// when the mesh has no tree built by BuildFaceTree.
+bool QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const VolumeBox* boxes, int count,
+              DynArray<FaceHit>& hitList, DynArray<int32_t>& hitStart);
 
 // The face's corner ids (changed mark masked off).
 void CornerIds(const FaceRef& face, VertexId out[3]);
