@@ -20,6 +20,7 @@ using comms::cVec3;
 namespace {
 
 using LinkTable = UniHash<VertexId, FaceIds>;
+using EdgeTable = UniHash<UniKey2, FaceRef>;
 using BoundaryTable = UniHash<VertexId, VertexId>;
 using VertexLoopTable = UniHash<VertexId, int32_t>;
 using ShellTable = UniHash<int32_t, VertexId>;
@@ -124,9 +125,15 @@ bool RemoveBrokenFaces(SurfaceEditMesh& mesh, bool backupCells, CellMask& backed
         const FaceRef* across[3] = {nullptr, nullptr, nullptr};
         for (int k = 0; k < 3 && !broken; ++k) {
             const VertexId a = c[k], b = c[(k + 1) % 3];
-            across[k] = mesh.edgeFaces.Get(EdgeKey(b, a));
+            // The reverse edge's first face and its count in one walk.
+            EdgeTable::Iterator it;
+            mesh.edgeFaces.BeginKey(EdgeKey(b, a), it);
+            across[k] = mesh.edgeFaces.NextValue(it);
             if (Pinned(a) && Pinned(b)) continue;
-            broken = mesh.edgeFaces.Count(EdgeKey(a, b)) + mesh.edgeFaces.Count(EdgeKey(b, a)) != 2;
+            // Counted up to three: any more make the face broken all the same.
+            int reverse = across[k] ? 1 : 0;
+            while (reverse > 0 && reverse < 3 && mesh.edgeFaces.NextValue(it)) ++reverse;
+            broken = mesh.edgeFaces.Count(EdgeKey(a, b)) + reverse != 2;
         }
         for (int k = 0; k < 3 && !broken; ++k) {
             const FaceRef *x = across[k], *y = across[(k + 1) % 3];

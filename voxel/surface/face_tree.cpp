@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <tbb/blocked_range.h>
+#include <xmmintrin.h>
 #include <tbb/parallel_for.h>
 
 #include <vector>
@@ -220,6 +221,54 @@ UniKey3 SortedKey(const VertexId q[3]) {
     return UniKey3(uint32_t(s[0]), uint32_t(s[1]), uint32_t(s[2]));
 }
 
+// Four neighbouring queries walk the run together: a node's box is tested
+// against all four boxes at once, and a subtree is entered while any of the
+// queries whose boxes met every box above it meets its box. Each query so
+// meets exactly the leaves its own walk would, in the same order.
+struct QueryPacket {
+    __m128 lo[3], hi[3];
+    VertexId q[4][3];
+    cVec3 p[4][3];
+    std::vector<FaceHit>* hits[4];
+};
+
+void WalkPacket(const FaceTreeRunNode* run, int i, int lanes, QueryPacket& k) {
+    const FaceTreeRunNode& n = run[i];
+    __m128 miss = _mm_setzero_ps();
+    for (int a = 0; a < 3; ++a)
+        miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmplt_ps(k.hi[a], _mm_set1_ps(n.min[a])),
+                                         _mm_cmplt_ps(_mm_set1_ps(n.max[a]), k.lo[a])));
+    lanes &= ~_mm_movemask_ps(miss);
+    if (!lanes) return;
+    if (n.after != i + 1) {
+        WalkPacket(run, i + 1, lanes, k);
+        WalkPacket(run, run[i + 1].after, lanes, k);
+        return;
+    }
+    if (!n.mesh) return;
+    VertexId l[3];
+    FaceTree::CornerIds(FaceRef{n.mesh, n.firstIndex, 0.0f}, l);
+    cVec3 o[3];
+    bool read = false;  // the leaf's corner positions, read for the first lane that tests it
+    for (int lane = 0; lane < 4; ++lane) {
+        if (!(lanes & (1 << lane))) continue;
+        const VertexId* q = k.q[lane];
+        if (l[0] == q[0] || l[0] == q[1] || l[0] == q[2] || l[1] == q[0] || l[1] == q[1] || l[1] == q[2] ||
+            l[2] == q[0] || l[2] == q[1] || l[2] == q[2])
+            continue;
+        // SurfaceTrianglesIntersect's test without its marks.
+        if (!read) {
+            for (int j = 0; j < 3; ++j) o[j] = SurfaceVertexTable::At(l[j]).position;
+            read = true;
+        }
+        const cVec3* p = k.p[lane];
+        int sides[3];
+        if (!TouchFreeTrianglesIntersect(&p[0].x, &p[1].x, &p[2].x, &o[0].x, &o[1].x, &o[2].x, sides)) continue;
+        k.hits[lane]->push_back(
+            FaceHit{{{l[0], l[1], l[2]}}, {uint8_t(sides[0]), uint8_t(sides[1]), uint8_t(sides[2])}});
+    }
+}
+
 // Each chunk of queries of a batch collects its hits by itself; the chunks
 // are joined in order afterwards. Kept between batches.
 constexpr int kQueryChunk = 128;
@@ -261,22 +310,29 @@ bool FaceTree::QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const Vol
         for (int c = r.begin(); c < r.end(); ++c) {
             std::vector<FaceHit>& found = chunks[size_t(c)];
             found.clear();
+            thread_local std::vector<FaceHit> laneHits[4];
             const int last = std::min(count, (c + 1) * kQueryChunk);
-            for (int qi = c * kQueryChunk; qi < last; ++qi) {
-                const VertexId* q = queries[qi].v;
-                // The corner positions of the query, read once; the test is
-                // SurfaceTrianglesIntersect's without its marks.
-                cVec3 p[3];
-                for (int k = 0; k < 3; ++k) p[k] = SurfaceVertexTable::At(q[k]).position;
-                counts[qi] = WalkRun(mesh, boxes[qi], q, [&](const VertexId l[3]) {
-                    const cVec3 o[3] = {SurfaceVertexTable::At(l[0]).position, SurfaceVertexTable::At(l[1]).position,
-                                        SurfaceVertexTable::At(l[2]).position};
-                    int sides[3];
-                    if (!TouchFreeTrianglesIntersect(&p[0].x, &p[1].x, &p[2].x, &o[0].x, &o[1].x, &o[2].x, sides))
-                        return 0;
-                    found.push_back(FaceHit{{{l[0], l[1], l[2]}}, {uint8_t(sides[0]), uint8_t(sides[1]), uint8_t(sides[2])}});
-                    return 1;
-                });
+            for (int first = c * kQueryChunk; first < last; first += 4) {
+                const int lanes = std::min(4, last - first);
+                QueryPacket k;
+                float lo[3][4], hi[3][4];
+                for (int lane = 0; lane < 4; ++lane) {
+                    // Unused lanes repeat the last query and are masked off.
+                    const int qi = first + std::min(lane, lanes - 1);
+                    for (int j = 0; j < 3; ++j) {
+                        k.q[lane][j] = queries[qi].v[j];
+                        k.p[lane][j] = SurfaceVertexTable::At(queries[qi].v[j]).position;
+                    }
+                    for (int a = 0; a < 3; ++a) lo[a][lane] = boxes[qi].min[a], hi[a][lane] = boxes[qi].max[a];
+                    laneHits[lane].clear();
+                    k.hits[lane] = &laneHits[lane];
+                }
+                for (int a = 0; a < 3; ++a) k.lo[a] = _mm_loadu_ps(lo[a]), k.hi[a] = _mm_loadu_ps(hi[a]);
+                if (mesh.faceTreeRun.NValues > 0) WalkPacket(mesh.faceTreeRun.Values, 0, (1 << lanes) - 1, k);
+                for (int lane = 0; lane < lanes; ++lane) {
+                    counts[first + lane] = int32_t(laneHits[lane].size());
+                    found.insert(found.end(), laneHits[lane].begin(), laneHits[lane].end());
+                }
             }
         }
     });
