@@ -197,6 +197,11 @@ void SurfaceEditMesh::CloseHoles(bool protectPinned, float fairing, int maxLoop)
             }
         if (!conflict) {
             FairPatch(*this, newFaces, fairing, 0);
+            // The patch may hold many times the faces the hole's rim had:
+            // buckets for all its edges first, so that adding them does not
+            // walk ever longer chains.
+            const int64_t edges = int64_t(edgeFaces.NodesInUse()) + 3 * int64_t(newFaces.NValues);
+            if (edges > 3 * int64_t(edgeFaces.BucketCount())) edgeFaces.Rehash(int(edges / 2 + 7));
             AddTriangles(*this, newFaces, 0.0f);
             return;
         }
