@@ -194,52 +194,80 @@ void FairPatch(SurfaceEditMesh& mesh, const DynArray<VertexTriple>& triangles, f
 
     const double passCount = std::trunc(500.0 * double(s) + 1.0);
     const int passes = passCount > 1e6 ? 1000000 : (passCount < 1.0 ? 1 : int(passCount));
-    for (int pass = 0; pass < passes; ++pass) {
-        if (mode == 0) {
-            for (int i = 0; i < count; ++i) {
-                const float valence = divisor[i];
-                if (valence == 0.0f) continue;
-                const __m128 p = Load(at[i]);
-                __m128 e = _mm_setzero_ps(), n = _mm_setzero_ps(), g = _mm_setzero_ps();
-                for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const __m128 pn = Load(at[nextAt[f]]), pp = Load(at[prevAt[f]]);
-                    e = _mm_add_ps(e, pn);
-                    n = _mm_add_ps(n, Cross3(_mm_sub_ps(pn, p), _mm_sub_ps(pp, p)));
-                    g = _mm_add_ps(g, Load(curvature[curvatureAt[f]]));
-                }
-                n = Normalized3(n);
-                const __m128 v = _mm_set1_ps(valence);
-                g = _mm_div_ps(g, v);
-                e = _mm_div_ps(e, v);
-                at[i] = Store(_mm_add_ps(e, _mm_mul_ps(AlongNormal3(g, n), _mm_set1_ps(s))));
-                moved[i] = 1;
-                curvature[i] = Store(g);
+    // One mean-and-curvature move of free vertex i from the current values.
+    auto move = [&](int i) {
+        const float valence = divisor[i];
+        if (valence == 0.0f) return;
+        const __m128 p = Load(at[i]);
+        __m128 e = _mm_setzero_ps(), n = _mm_setzero_ps(), g = _mm_setzero_ps();
+        for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
+            const __m128 pn = Load(at[nextAt[f]]), pp = Load(at[prevAt[f]]);
+            e = _mm_add_ps(e, pn);
+            n = _mm_add_ps(n, Cross3(_mm_sub_ps(pn, p), _mm_sub_ps(pp, p)));
+            g = _mm_add_ps(g, Load(curvature[curvatureAt[f]]));
+        }
+        n = Normalized3(n);
+        const __m128 v = _mm_set1_ps(valence);
+        g = _mm_div_ps(g, v);
+        e = _mm_div_ps(e, v);
+        at[i] = Store(_mm_add_ps(e, _mm_mul_ps(AlongNormal3(g, n), _mm_set1_ps(s))));
+        moved[i] = 1;
+        curvature[i] = Store(g);
+    };
+    if (mode == 0) {
+        // The passes move the free vertices in slot order, each seeing the
+        // moves made before it. Two passes run interleaved, so that the
+        // processor can overlap their long chains of square roots and
+        // divisions: the following pass moves vertex i once the leading one
+        // has moved every free vertex i is read by or reads (reach[i], the
+        // highest such slot), which leaves every move reading exactly the
+        // values it reads when the passes run one after the other.
+        DynArray<int32_t> reach;
+        reach.Reserve(count);
+        for (int i = 0; i < count; ++i) {
+            int r = i;
+            for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
+                if (nextAt[f] < count) r = std::max(r, nextAt[f]);
+                if (prevAt[f] < count) r = std::max(r, prevAt[f]);
             }
-        } else if (mode == 1) {
-            for (int i = 0; i < count; ++i) {
-                const cVec3 p = ToVec(at[i]);
-                cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
-                float area = 0.0f;
-                for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
-                    const cVec3 pn = ToVec(at[nextAt[f]]), pp = ToVec(at[prevAt[f]]);
-                    const cVec3 c = cVec3::Cross(pn - p, pp - p);
-                    const float ar = std::sqrt(c.Dot(c)) * 0.5f;
-                    e += (p + pn + pp) * (ar / 3.0f);
-                    n += c;
-                    area += ar;
-                    g += ToVec(curvature[curvatureAt[f]]);
-                }
-                sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
+            reach.Add(r);
+        }
+        int completed = 0, lead = 0, follow = 0;
+        while (completed < passes) {
+            if (lead < count) move(lead++);
+            if (completed + 1 < passes && follow < count && (lead == count || lead > reach[follow])) move(follow++);
+            if (lead == count) {
+                ++completed;
+                lead = follow;
+                follow = 0;
             }
-            for (int i = 0; i < count; ++i) {
-                const float valence = divisor[i];
-                // A vertex without neighbours or area has no mean to go to.
-                if (valence == 0.0f || !(areas[i] > 0.0f)) continue;
-                const cVec3 g = diffused[i] / valence;
-                at[i] = ToLanes(sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s);
-                moved[i] = 1;
-                curvature[i] = ToLanes(g);
+        }
+    }
+    // The area-weighted form gathers every vertex's sums before moving any.
+    for (int pass = 0; pass < passes && mode == 1; ++pass) {
+        for (int i = 0; i < count; ++i) {
+            const cVec3 p = ToVec(at[i]);
+            cVec3 e(0, 0, 0), n(0, 0, 0), g(0, 0, 0);
+            float area = 0.0f;
+            for (int f = fanStart[i]; f < fanStart[i + 1]; ++f) {
+                const cVec3 pn = ToVec(at[nextAt[f]]), pp = ToVec(at[prevAt[f]]);
+                const cVec3 c = cVec3::Cross(pn - p, pp - p);
+                const float ar = std::sqrt(c.Dot(c)) * 0.5f;
+                e += (p + pn + pp) * (ar / 3.0f);
+                n += c;
+                area += ar;
+                g += ToVec(curvature[curvatureAt[f]]);
             }
+            sums[i] = e, normals[i] = n, diffused[i] = g, areas[i] = area;
+        }
+        for (int i = 0; i < count; ++i) {
+            const float valence = divisor[i];
+            // A vertex without neighbours or area has no mean to go to.
+            if (valence == 0.0f || !(areas[i] > 0.0f)) continue;
+            const cVec3 g = diffused[i] / valence;
+            at[i] = ToLanes(sums[i] / areas[i] + AlongNormal(g, Normalized(normals[i])) * s);
+            moved[i] = 1;
+            curvature[i] = ToLanes(g);
         }
     }
     for (int i = 0; i < count; ++i)
