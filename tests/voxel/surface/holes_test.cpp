@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <random>
 #include <set>
 
 #include "hand_mesh.h"
@@ -166,6 +167,51 @@ TEST(SurfaceHoles, AdvancingFrontGrowsRimSizedVertices) {
     // The triangles are about the size of the rim's edges.
     EXPECT_LT(out.NValues, 4 * 24);
     (void)edge;
+}
+
+TEST(SurfaceHoles, FairingPassesRunTogetherMoveAsPassAfterPass) {
+    // A 10 x 10 grid patch whose rim is fixed in z = 0 and whose inner
+    // vertices start off the plane; its triangles come shuffled, so that
+    // slot neighbours lie far apart. With a flat rim and no surrounding
+    // edges the curvature stays zero, so the passes of one call must leave
+    // every vertex exactly where as many calls of one pass (s = 0) leave it.
+    const float strength = 0.012f;
+    const int passes = int(std::trunc(500.0 * double(strength) + 1.0));  // 7
+    std::vector<cVec3> result[2];
+    for (int run = 0; run < 2; ++run) {
+        HandMesh h;
+        CellMesh& m = h.NewCell();
+        std::mt19937 rng(4);
+        std::uniform_real_distribution<float> lift(-1, 1);
+        VertexId id[10][10];
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                const bool rim = i == 0 || j == 0 || i == 9 || j == 9;
+                id[i][j] = h.Vertex(cVec3(float(i), float(j), rim ? 0.0f : lift(rng)), {&m});
+                if (rim) SurfaceVertexTable::At(id[i][j]).AddFlags(kStateFixedMark);
+            }
+        std::vector<VertexTriple> triangles;
+        for (int i = 0; i < 9; ++i)
+            for (int j = 0; j < 9; ++j) {
+                triangles.push_back({{id[i][j], id[i + 1][j], id[i + 1][j + 1]}});
+                triangles.push_back({{id[i][j], id[i + 1][j + 1], id[i][j + 1]}});
+            }
+        std::shuffle(triangles.begin(), triangles.end(), rng);
+        DynArray<VertexTriple> patch;
+        for (const VertexTriple& t : triangles) patch.Add(t);
+        if (run == 0)
+            FairPatch(h.mesh, patch, strength, 0);
+        else
+            for (int pass = 0; pass < passes; ++pass) FairPatch(h.mesh, patch, 0.0f, 0);
+        for (int i = 0; i < 10; ++i)
+            for (int j = 0; j < 10; ++j) {
+                const cVec3& p = SurfaceVertexTable::At(id[i][j]).position;
+                result[run].push_back(p);
+                EXPECT_EQ(h.mesh.vertexCells.Get(id[i][j])->mesh->vertices[h.Local(id[i][j], m)].position[2], p.z);
+            }
+    }
+    for (size_t k = 0; k < result[0].size(); ++k) EXPECT_EQ(result[0][k], result[1][k]) << k;
+    EXPECT_NE(result[0][11].z, 0.0f);  // the inner vertices did move, not all the way flat
 }
 
 TEST(SurfaceHoles, FairingMovesOnlyFreeVertices) {

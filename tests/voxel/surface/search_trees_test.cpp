@@ -94,6 +94,70 @@ TEST(SurfaceFaceTree, QueriesEqualABruteForceSearch) {
     }
 }
 
+TEST(SurfaceFaceTree, BatchQueriesFindWhatOneQueryAfterAnotherFinds) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> centre(0, 5), offset(-1, 1);
+    HandMesh h;
+    CellMesh &a = h.NewCell(), &b = h.NewCell();
+    VertexId previous = 0;
+    for (int t = 0; t < 400; ++t) {
+        CellMesh& m = t % 3 ? a : b;
+        const cVec3 c(centre(rng), centre(rng), centre(rng));
+        VertexId id[3];
+        for (VertexId& v : id) v = h.Vertex(c + cVec3(offset(rng), offset(rng), offset(rng)), {});
+        if (previous && t % 4 == 0) id[0] = previous;
+        h.Triangle(m, id[0], id[1], id[2]);
+        previous = id[1];
+    }
+    h.Finish();
+    h.mesh.BuildFaceTree();
+    // A face taken out after the build, as the repair removes broken faces
+    // before it queries: the tree still holds it, its corners read afresh.
+    const FaceRef gone = h.mesh.faces[7];
+    gone.mesh->indices[gone.firstIndex] = gone.mesh->indices[gone.firstIndex + 1] =
+        gone.mesh->indices[gone.firstIndex + 2] = 0;
+    const int n = h.mesh.faces.Count();
+    DynArray<FaceIds> ids;
+    DynArray<VolumeBox> boxes;
+    for (const FaceRef& f : h.mesh.faces) {
+        FaceIds q;
+        FaceTree::CornerIds(f, q.v);
+        ids.Add(q);
+        boxes.Add(FaceTree::FaceBox(f));
+    }
+    DynArray<FaceHit> found;
+    DynArray<int32_t> start;
+    ASSERT_TRUE(FaceTree::QueryAll(h.mesh, ids.Values, boxes.Values, n, found, start));
+    ASSERT_EQ(start.Count(), n + 1);
+    int total = 0;
+    for (int q = 0; q < n; ++q) {
+        FaceHitTable hits(101);
+        VertexId out[3] = {0, 0, 0};
+        const int one = FaceTree::QueryIntersections(h.mesh.faceTreeRoot, boxes[q], h.mesh.faces[q], out, hits, h.mesh);
+        ASSERT_EQ(start[q + 1] - start[q], one) << q;
+        VertexId key[3] = {ids[q].v[0], ids[q].v[1], ids[q].v[2]};
+        std::sort(key, key + 3);
+        FaceHitTable::Iterator it;
+        hits.BeginKey(UniKey3(uint32_t(key[0]), uint32_t(key[1]), uint32_t(key[2])), it);
+        for (int k = start[q]; k < start[q + 1]; ++k) {
+            const FaceIds* single = hits.NextValue(it);
+            ASSERT_NE(single, nullptr);
+            EXPECT_EQ(found[k].ids, *single) << q;  // the same faces in the same order
+        }
+        if (one == 0) continue;
+        total += one;
+        // The last hit's sides are the marks the single query left.
+        const FaceHit& last = found[start[q + 1] - 1];
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(out[j], last.ids.v[j]);
+            const SurfaceVertex& r = SurfaceVertexTable::At(ids[q].v[j]);
+            EXPECT_EQ(r.Has(kStateSideAbove), last.sides[j] == 1) << q;
+            EXPECT_EQ(r.Has(kStateSideBelow), last.sides[j] == 0) << q;
+        }
+    }
+    EXPECT_GT(total, 50);
+}
+
 TEST(SurfaceFaceTree, CoincidingFacesEndInOneLeafAndSharedCornersNeverCut) {
     HandMesh h;
     CellMesh& m = h.NewCell();
