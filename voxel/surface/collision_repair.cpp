@@ -4,6 +4,9 @@
 // clipping. With loop joining, two holes linked by an intersection become
 // one loop first, so that the filling builds a tube and the colliding sheets
 // fuse; without it every hole is closed by itself.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <cfloat>
 
@@ -111,36 +114,50 @@ void RemoveDoomedFaces(SurfaceEditMesh& mesh, const DynArray<uint8_t>& doomed) {
     mesh.faces.NValues = kept;
 }
 
-// Step 1: faces on an edge that does not have exactly one face on each side
-// (unless both its ends are pinned), and faces folded onto a neighbour (two
-// of their edges lead to the same face). All are found before any goes, so
-// that a removal does not make its neighbours look broken in turn.
+// Whether the face sits on an edge that does not have exactly one face on
+// each side (unless both its ends are pinned), or is folded onto a
+// neighbour (two of its edges lead to the same face). Reads only.
+bool IsBroken(const SurfaceEditMesh& mesh, const FaceRef& face) {
+    VertexId c[3];
+    if (!FaceCornerIds(face, c)) return true;
+    const FaceRef* across[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < 3; ++k) {
+        const VertexId a = c[k], b = c[(k + 1) % 3];
+        // The reverse edge's first face and its count in one walk.
+        EdgeTable::Iterator it;
+        mesh.edgeFaces.BeginKey(EdgeKey(b, a), it);
+        across[k] = mesh.edgeFaces.NextValue(it);
+        if (Pinned(a) && Pinned(b)) continue;
+        // Counted up to three: any more make the face broken all the same.
+        int reverse = across[k] ? 1 : 0;
+        while (reverse > 0 && reverse < 3 && mesh.edgeFaces.NextValue(it)) ++reverse;
+        if (mesh.edgeFaces.Count(EdgeKey(a, b)) + reverse != 2) return true;
+    }
+    for (int k = 0; k < 3; ++k) {
+        const FaceRef *x = across[k], *y = across[(k + 1) % 3];
+        if (x && y && SameFace(*x, *y)) return true;
+    }
+    return false;
+}
+
+// Step 1: the broken and folded faces go. All are found before any goes, so
+// that a removal does not make its neighbours look broken in turn; the
+// finding reads only and runs in parallel, the backups and removals follow
+// in list order. False, with nothing removed, at a face without a cell mesh
+// (the backups of the broken faces before it are made).
 bool RemoveBrokenFaces(SurfaceEditMesh& mesh, bool backupCells, CellMask& backedUp, DynArray<uint8_t>& doomed) {
+    const int n = mesh.faces.NValues;
     doomed.NValues = 0;
-    for (int i = 0; i < mesh.faces.NValues; ++i) {
+    doomed.AddCopies(0, n);
+    tbb::parallel_for(tbb::blocked_range<int>(0, n, 512), [&](const tbb::blocked_range<int>& r) {
+        for (int i = r.begin(); i < r.end(); ++i)
+            if (const FaceRef& face = mesh.faces[i]; face.mesh) doomed[i] = uint8_t(IsBroken(mesh, face));
+    });
+    for (int i = 0; i < n; ++i) {
         const FaceRef& face = mesh.faces[i];
         if (!face.mesh) return false;
         VertexId c[3];
-        bool broken = !FaceCornerIds(face, c);
-        const FaceRef* across[3] = {nullptr, nullptr, nullptr};
-        for (int k = 0; k < 3 && !broken; ++k) {
-            const VertexId a = c[k], b = c[(k + 1) % 3];
-            // The reverse edge's first face and its count in one walk.
-            EdgeTable::Iterator it;
-            mesh.edgeFaces.BeginKey(EdgeKey(b, a), it);
-            across[k] = mesh.edgeFaces.NextValue(it);
-            if (Pinned(a) && Pinned(b)) continue;
-            // Counted up to three: any more make the face broken all the same.
-            int reverse = across[k] ? 1 : 0;
-            while (reverse > 0 && reverse < 3 && mesh.edgeFaces.NextValue(it)) ++reverse;
-            broken = mesh.edgeFaces.Count(EdgeKey(a, b)) + reverse != 2;
-        }
-        for (int k = 0; k < 3 && !broken; ++k) {
-            const FaceRef *x = across[k], *y = across[(k + 1) % 3];
-            broken = x && y && SameFace(*x, *y);
-        }
-        if (broken && backupCells && FaceCornerIds(face, c)) BackUpVertexCells(mesh, c[0], backedUp);
-        doomed.Add(uint8_t(broken));
+        if (doomed[i] && backupCells && FaceCornerIds(face, c)) BackUpVertexCells(mesh, c[0], backedUp);
     }
     RemoveDoomedFaces(mesh, doomed);
     return true;
