@@ -2,6 +2,8 @@
 // the builds.
 #include "voxel/surface/edit_mesh.h"
 
+#include "voxel/surface/face_tree.h"
+
 namespace voxel {
 
 void SurfaceEditMesh::Clear() {
@@ -23,7 +25,7 @@ void SurfaceEditMesh::Destroy() {
     // The reverse of the order the members are built in.
     vertexColours.Free();
     FreeVertexTree();
-    faceTreeRun.Free();
+    FaceTree::ReleaseRun(faceTreeRun);
     faceTreeRunRoot = nullptr;
     faceTreeRoot = nullptr;
     faces.Free();

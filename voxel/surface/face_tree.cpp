@@ -8,6 +8,7 @@
 #include <xmmintrin.h>
 #include <tbb/parallel_for.h>
 
+#include <utility>
 #include <vector>
 
 #include "ClassEngine/dynarray.h"
@@ -62,6 +63,14 @@ struct BuildScratch {
 BuildScratch& Scratch() {
     thread_local BuildScratch scratch;
     return scratch;
+}
+
+// The storage of a released preorder run, handed to the next mesh of this
+// thread that builds a tree: a working mesh lives for one edit, and its
+// successor would otherwise start on fresh pages.
+DynArray<FaceTreeRunNode>& SpareRun() {
+    thread_local DynArray<FaceTreeRunNode> spare;
+    return spare;
 }
 
 // Builds node over the run of count records at faces (see BuildNode). The
@@ -343,11 +352,18 @@ bool FaceTree::QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const Vol
     return true;
 }
 
+void FaceTree::ReleaseRun(DynArray<FaceTreeRunNode>& run) {
+    DynArray<FaceTreeRunNode>& spare = SpareRun();
+    if (run.MaxValues > spare.MaxValues) std::swap(run, spare);
+    run.Free();
+}
+
 void SurfaceEditMesh::BuildFaceTree() {
     CollectFaces();
     faceTreeRoot = static_cast<FaceTreeNode*>(treeNodes.Alloc());
+    if (faceTreeRun.MaxValues == 0) std::swap(faceTreeRun, SpareRun());
     faceTreeRun.NValues = 0;
-    faceTreeRun.Reserve(2 * faces.Count());
+    faceTreeRun.Reserve(2 * faces.Count() + 1);
     BuildTree(faceTreeRoot, *this, faces.Values, faces.Count(), 0, FaceTreeLimits{}, &faceTreeRun);
     faceTreeRunRoot = faceTreeRoot;
 }

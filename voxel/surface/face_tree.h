@@ -61,6 +61,10 @@ int QueryIntersections(const FaceTreeNode* node, const VolumeBox& queryBox, cons
 bool QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const VolumeBox* boxes, int count,
               DynArray<FaceHit>& hitList, DynArray<int32_t>& hitStart);
 
+// Frees a mesh's preorder run, keeping its storage for the next tree this
+// thread builds.
+void ReleaseRun(DynArray<FaceTreeRunNode>& run);
+
 // The face's corner ids (changed mark masked off).
 void CornerIds(const FaceRef& face, VertexId out[3]);
 // The box of the face's corners.
