@@ -44,20 +44,20 @@ VolumeBox FaceTree::FaceBox(const FaceRef& face) {
 
 namespace {
 
-// A face as the build sorts it: its corner positions, read from the cell
-// meshes once, beside the face itself. The build reorders these records in
-// place, so every level walks one contiguous run instead of gathering the
-// corners through the cell meshes again.
-struct BuildFace {
+// The corner positions of a face, read from its cell mesh once. The build
+// sorts face numbers into these, so every level moves four bytes a face and
+// reads the corners from one compact array instead of through the cell
+// meshes.
+struct BuildCorners {
     float corner[3][3];
-    FaceRef face;
 };
 
-// The build's records and the spare run a split parks its second list in;
-// kept between builds, so a build after every dab allocates nothing once
-// they have grown.
+// The build's corners, face numbers and the spare numbers a split parks its
+// second list in; kept between builds, so a build after every dab allocates
+// nothing once they have grown.
 struct BuildScratch {
-    DynArray<BuildFace> faces, spare;
+    DynArray<BuildCorners> corners;
+    DynArray<int32_t> order, spare;
 };
 
 BuildScratch& Scratch() {
@@ -73,30 +73,43 @@ DynArray<FaceTreeRunNode>& SpareRun() {
     return spare;
 }
 
-// Builds node over the run of count records at faces (see BuildNode). The
+// What one build reads: the faces, their corners, the spare numbers and the
+// preorder run to fill (null when none is wanted).
+struct BuildInput {
+    SurfaceEditMesh& mesh;
+    const FaceRef* faces;
+    const BuildCorners* corners;
+    int32_t* spare;
+    DynArray<FaceTreeRunNode>* run;
+    const FaceTreeLimits& limits;
+};
+
+// Builds node over the count faces numbered at order (see BuildNode). The
 // split keeps both lists in their old order: the first list is packed
 // forward in place, the second goes to spare and is copied behind it, so
-// the first child's run is faces[0, first) and the second's the rest.
-void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int count, int depth,
-              const FaceTreeLimits& limits, BuildFace* spare, DynArray<FaceTreeRunNode>* run) {
+// the first child's numbers are order[0, first) and the second's the rest.
+void BuildRun(FaceTreeNode* node, const BuildInput& in, int32_t* order, int count, int depth) {
     std::memset(static_cast<void*>(node), 0, sizeof(FaceTreeNode));
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     // The corner sums of all three axes, each added face by face and corner
     // by corner; only the split axis's is used.
     float sum[3] = {0, 0, 0};
-    for (int f = 0; f < count; ++f)
+    for (int f = 0; f < count; ++f) {
+        const BuildCorners& c = in.corners[order[f]];
         for (int i = 0; i < 3; ++i) {
-            const float* p = faces[f].corner[i];
+            const float* p = c.corner[i];
             for (int a = 0; a < 3; ++a) {
                 lo[a] = std::min(lo[a], p[a]);
                 hi[a] = std::max(hi[a], p[a]);
                 sum[a] += p[a];
             }
         }
+    }
     for (int a = 0; a < 3; ++a) node->min[a] = lo[a], node->max[a] = hi[a];
+    DynArray<FaceTreeRunNode>* run = in.run;
     const int at = run ? run->Add(FaceTreeRunNode{{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}, 0, 0, nullptr}) : -1;
 
-    if (depth < limits.maxDepth && count > limits.minFaces) {
+    if (depth < in.limits.maxDepth && count > in.limits.minFaces) {
         const float ex = hi[0] - lo[0], ey = hi[1] - lo[1], ez = hi[2] - lo[2];
         const int longest = (ex > ey && ex > ez) ? 0 : (ey > ex && ey > ez) ? 1 : 2;
         // Two equally long sides would leave the split to the third axis,
@@ -106,32 +119,34 @@ void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int c
         // axes too; faces whose centroids coincide on all three still share
         // one leaf.
         const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
-        const int order[3] = {longest, others[longest][0], others[longest][1]};
+        const int axes[3] = {longest, others[longest][0], others[longest][1]};
+        int32_t* spare = in.spare;
         int first = count, second = 0;
-        for (const int axis : order) {
+        for (const int axis : axes) {
             const float split = sum[axis] * (1.0f / 3.0f) / float(count);
             first = second = 0;
             // A split that sends nothing to the second list moves nothing,
             // so the next axis starts from the same order.
             for (int f = 0; f < count; ++f) {
-                const float* c = &faces[f].corner[0][axis];
+                const int32_t n = order[f];
+                const float* c = &in.corners[n].corner[0][axis];
                 const float centroid = (c[0] + c[3] + c[6]) * (1.0f / 3.0f);
                 if (centroid < split)
-                    spare[second++] = faces[f];
-                else if (first++ != f)
-                    faces[first - 1] = faces[f];
+                    spare[second++] = n;
+                else
+                    order[first++] = n;
             }
             if (second > 0) break;
         }
-        for (int f = 0; f < second; ++f) faces[first + f] = spare[f];
-        node->first = NewTreeNode(mesh);
-        node->second = NewTreeNode(mesh);
-        BuildRun(node->first, mesh, faces, first, depth + 1, limits, spare, run);
-        BuildRun(node->second, mesh, faces + first, second, depth + 1, limits, spare, run);
+        for (int f = 0; f < second; ++f) order[first + f] = spare[f];
+        node->first = NewTreeNode(in.mesh);
+        node->second = NewTreeNode(in.mesh);
+        BuildRun(node->first, in, order, first, depth + 1);
+        BuildRun(node->second, in, order + first, second, depth + 1);
         if (run) (*run)[at].after = run->NValues;
         return;
     }
-    if (count > 0) node->face = faces[0].face;
+    if (count > 0) node->face = in.faces[order[0]];
     if (run) {
         FaceTreeRunNode& r = (*run)[at];
         r.after = at + 1;
@@ -140,24 +155,25 @@ void BuildRun(FaceTreeNode* node, SurfaceEditMesh& mesh, BuildFace* faces, int c
     }
 }
 
-// Fills the build's records and builds node over them, in preorder into run
-// when one is given.
+// Reads the corners of the faces and builds node over them, in preorder
+// into run when one is given.
 void BuildTree(FaceTreeNode* node, SurfaceEditMesh& mesh, const FaceRef* faces, int count, int depth,
                const FaceTreeLimits& limits, DynArray<FaceTreeRunNode>* run) {
     BuildScratch& s = Scratch();
-    s.faces.NValues = 0;
-    s.faces.Reserve(count);
-    s.spare.NValues = 0;
+    s.corners.NValues = s.order.NValues = s.spare.NValues = 0;
+    s.corners.Reserve(count);
+    s.order.Reserve(count);
     s.spare.Reserve(count);
     for (int f = 0; f < count; ++f) {
-        BuildFace& b = s.faces.Values[f];
+        BuildCorners& b = s.corners.Values[f];
         for (int i = 0; i < 3; ++i) {
             const float* p = CornerPosition(faces[f], i);
             b.corner[i][0] = p[0], b.corner[i][1] = p[1], b.corner[i][2] = p[2];
         }
-        b.face = faces[f];
+        s.order.Values[f] = f;
     }
-    BuildRun(node, mesh, s.faces.Values, count, depth, limits, s.spare.Values, run);
+    const BuildInput in{mesh, faces, s.corners.Values, s.spare.Values, run, limits};
+    BuildRun(node, in, s.order.Values, count, depth);
 }
 
 }  // namespace
