@@ -74,7 +74,11 @@ inline __m128 Normalized3(__m128 v) {
 inline __m128 AlongNormal3(__m128 g, __m128 n) {
     const float nn = Dot3(n, n);
     if (!(nn > 1e-24f) || !std::isfinite(nn)) return _mm_setzero_ps();
-    const __m128 u = _mm_div_ps(n, _mm_set1_ps(std::sqrt(nn)));
+    // After Normalized3 the squared length is almost always exactly 1, and
+    // dividing by the square root of 1 leaves every component as it is; the
+    // well-predicted test takes the root and the division off the chain
+    // from one move to the next.
+    const __m128 u = nn == 1.0f ? n : _mm_div_ps(n, _mm_set1_ps(std::sqrt(nn)));
     return _mm_mul_ps(u, _mm_set1_ps(Dot3(g, u)));
 }
 
