@@ -149,6 +149,8 @@ bool RemoveBrokenFaces(SurfaceEditMesh& mesh, bool backupCells, CellMask& backed
     const int n = mesh.faces.NValues;
     doomed.NValues = 0;
     doomed.AddCopies(0, n);
+    // Every record the workers read exists before they start.
+    if (mesh.volume) SurfaceVertexTable::Cover(mesh.volume->vertexIdPool.lastIssued + 1);
     tbb::parallel_for(tbb::blocked_range<int>(0, n, 512), [&](const tbb::blocked_range<int>& r) {
         for (int i = r.begin(); i < r.end(); ++i)
             if (const FaceRef& face = mesh.faces[i]; face.mesh) doomed[i] = uint8_t(IsBroken(mesh, face));

@@ -5,13 +5,14 @@
 #include <cstring>
 
 #include <tbb/blocked_range.h>
-#include <xmmintrin.h>
 #include <tbb/parallel_for.h>
+#include <xmmintrin.h>
 
 #include <utility>
 #include <vector>
 
 #include "ClassEngine/dynarray.h"
+#include "voxel/core/volume.h"
 #include "voxel/surface/predicates.h"
 
 namespace voxel {
@@ -331,6 +332,8 @@ bool FaceTree::QueryAll(SurfaceEditMesh& mesh, const FaceIds* queries, const Vol
     std::vector<std::vector<FaceHit>>& chunks = Batch().chunks;
     if (int(chunks.size()) < chunkCount) chunks.resize(size_t(chunkCount));
     int32_t* counts = hitStart.Values + 1;
+    // Every record the workers read exists before they start.
+    if (mesh.volume) SurfaceVertexTable::Cover(mesh.volume->vertexIdPool.lastIssued + 1);
     tbb::parallel_for(tbb::blocked_range<int>(0, chunkCount, 1), [&](const tbb::blocked_range<int>& r) {
         for (int c = r.begin(); c < r.end(); ++c) {
             std::vector<FaceHit>& found = chunks[size_t(c)];
