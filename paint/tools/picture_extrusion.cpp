@@ -1,6 +1,8 @@
 #include "paint/tools/picture_extrusion.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 
@@ -106,10 +108,46 @@ void ExtrudeCoverage(const std::vector<float>& values, int width, int height, co
         }
         return layerBase[size_t(point)] + k - 1;
     };
+    auto maskAt = [&](int x, int y) {
+        return (value(x, y) > 127 ? 1 : 0) | (value(x + 1, y) > 127 ? 2 : 0) | (value(x + 1, y + 1) > 127 ? 8 : 0) |
+               (value(x, y + 1) > 127 ? 4 : 0);
+    };
+    // The lists are sized once from the cells' cases: a point per inside
+    // pixel and per crossed edge (2 vertices, the crossings their layers
+    // too), 2 triangles per table triangle, a wall per crossing pair.
+    {
+        static const auto walls = [] {
+            std::array<int, 16> w{};
+            for (int m = 0; m < 16; ++m)
+                for (int t = 0; t < kCellCases[m].triangles; ++t)
+                    for (int e = 0; e < 3; ++e)
+                        w[size_t(m)] += kCellCases[m].point[kCellCases[m].triangle[t][e]] >= E01 &&
+                                        kCellCases[m].point[kCellCases[m].triangle[t][(e + 1) % 3]] >= E01;
+            return w;
+        }();
+        int64_t inside = 0, crossings = 0, triangles = 0, wallCount = 0;
+        for (int y = -1; y <= height; ++y)
+            for (int x = -1; x <= width; ++x) {
+                const int m = maskAt(x, y);
+                if (m == 0) continue;
+                inside += (m & 1) != 0;
+                crossings += ((m & 1) != 0) != ((m & 2) != 0);
+                crossings += ((m & 1) != 0) != ((m & 4) != 0);
+                triangles += kCellCases[m].triangles;
+                wallCount += walls[size_t(m)];
+            }
+        const int64_t vertices = mesh.positions.count + 2 * (inside + crossings) + crossings * extra;
+        const int64_t records = mesh.polygons.count + triangles * 8 + wallCount * (extra + 1) * 5;
+        if (vertices < INT32_MAX && records < INT32_MAX) {
+            mesh.positions.GrowIfNeeded(int(vertices));
+            mesh.polygons.GrowIfNeeded(int(records));
+            front.reserve(size_t(inside + crossings));
+            layerBase.reserve(size_t(inside + crossings));
+        }
+    }
     for (int y = -1; y <= height; ++y)
         for (int x = -1; x <= width; ++x) {
-            const float c[4] = {value(x, y), value(x + 1, y), value(x + 1, y + 1), value(x, y + 1)};
-            const int mask = (c[0] > 127 ? 1 : 0) | (c[1] > 127 ? 2 : 0) | (c[2] > 127 ? 8 : 0) | (c[3] > 127 ? 4 : 0);
+            const int mask = maskAt(x, y);
             const CellCase& k = kCellCases[mask];
             if (!k.points) continue;
             int id[6];

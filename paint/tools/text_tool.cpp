@@ -15,6 +15,7 @@
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
 #include "comms/render/batches.h"
+#include "comms/render/render.h"
 #include "paint/pens/general_pen.h"
 #include "paint/strokes/picture_sampling.h"
 #include "paint/tools/curve_tools.h"
@@ -71,7 +72,9 @@ void TextTool::RebuildTextPicture() {
         image.Free();
         TextWidth = TextHeight = 0;
     }
-    if (TextTexture != -1) comms::RenderSystem::DeleteTexture(TextTexture);
+    // Without a renderer (a run without a window) the picture is still made.
+    const bool renderer = comms::cRender::GetRenderer() != nullptr;
+    if (TextTexture != -1 && renderer) comms::RenderSystem::DeleteTexture(TextTexture);
     TextTexture = -1;
     if (TextMeshRequested && image.data) {
         comms::PolyMesh mesh;
@@ -82,7 +85,7 @@ void TextTool::RebuildTextPicture() {
         if (!comms::cMeshIO::SaveMesh(&mesh, path.c_str())) hooks::Log("Text tool: %s not written", path.c_str());
     }
     if (image.data) {
-        TextTexture = comms::RenderSystem::CreateTexture(image);
+        if (renderer) TextTexture = comms::RenderSystem::CreateTexture(image);
         picture.CreateFromImage(image, false, "");
     } else {
         picture.Free();
