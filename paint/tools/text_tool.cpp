@@ -96,7 +96,9 @@ void TextTool::RebuildTextPicture() {
 float TextTool::PictureCoverage(float stamp[2], float u, float v) {
     stamp[0] = stamp[1] = 0;
     if (!(u > 0 && u < 1 && v > 0 && v < 1) || picture.Width <= 0 || picture.Height <= 0) return 0;
-    if (SideSign >= 1) v = 1 - v;
+    // Mirrored copies of a symmetric curve read the text from its other
+    // side; "FlipText" mirrors through the band's side sign.
+    if (CurveFlip >= 1) v = 1 - v;
     const float none[4] = {0, 0, 0, 0};
     float sample[4];
     SampleTextureBilinear(picture, u * fx, v * fy, false, false, none, sample);
@@ -108,7 +110,7 @@ void TextTool::DrawCurve(bool mirroredPass) {
         CurveTool::DrawCurve(mirroredPass);
         return;
     }
-    DrawPictureOverCurve(0, TextTexture, float(TextWidth), float(TextHeight), true, mirroredPass);
+    DrawPictureOverCurve(0, TextTexture, float(TextWidth), float(TextHeight), false, mirroredPass);
 }
 
 bool TextTool::OnKeyDown(int key) {
