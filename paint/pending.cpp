@@ -134,9 +134,6 @@ bool CustomSymmetryTransform(comms::cMat4*) { return false; }
 // Will mirror the brush path points for a symmetry pass.
 void MirrorBrushPath() {}
 
-// Will trace the outlines of a grey picture.
-bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return false; }
-
 // Will copy the current curve points and put a copy back.
 std::vector<float> CopyCurvePoints() { return {}; }
 void RestoreCurvePoints(const std::vector<float>&) {}

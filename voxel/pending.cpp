@@ -114,11 +114,6 @@ void CountWrapUse() {}
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
 // Will reset the axial gizmo.
 void ResetAxialGizmo() {}
-// Will build the relief of the pictures.
-comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, const char*, const char*, const char*,
-                                      float, float, float, float) {
-    return nullptr;
-}
 // Will clean a volume up by size after a repair import.
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will align the box handle with the current branch.
@@ -216,8 +211,6 @@ void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
-// Will build the text mesh: until then nothing changes.
-void TextToolFrame(float) {}
 // Will run the commands of the release and key hooks that act on volumes:
 // until then they change nothing.
 comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comms::cVec3&, const comms::cVec3&, int,

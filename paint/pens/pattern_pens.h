@@ -61,8 +61,8 @@ public:
 };
 
 // The outline points of a grey picture (4-byte pixels, grey in the low
-// byte), level 128 between inside and outside, in pixels. Not built yet
-// (paint/pending.cpp): no points.
+// byte), level 128 between inside and outside, as closed loops at pixel
+// centres in pixels; false when no point was added.
 bool TraceImageOutlines(const uint32_t* pixels, int width, int height, StrokePointList_t& out);
 
 }  // namespace paint

@@ -182,11 +182,6 @@ comms::cVec3 CurveTool::Centroid() const {
     return c * (1.0f / float(n));
 }
 
-namespace {
-
-// The five point lists, n entries each (missing entries written as zeros),
-// then the closed flag: the body that the curve record and the picture
-// tool's store file share.
 void WriteDensePointLists(BinStream& s, const CurveTool& t, int n) {
     auto dense = [&](const auto& a, int size) {
         static const char zero[12] = {};
@@ -199,8 +194,6 @@ void WriteDensePointLists(BinStream& s, const CurveTool& t, int n) {
     dense(t.SharpFlags, 1);
     s.WriteDWORD(CurveClosed ? 1 : 0);
 }
-
-}  // namespace
 
 void CurveTool::WriteCurves(BinStream& s) {
     const int n = PointCount();

@@ -6,6 +6,7 @@
 // panels of all three edit the same values.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ClassEngine/dstring.h"
@@ -408,13 +409,32 @@ class _WinFont : public BaseClass {
 extern int TextFont;        // "TextFont"
 extern _str TextToType;     // "TypeTextThere", "Some text" at start
 extern bool TextFlip;       // "FlipText"
+// The text picture shared with the voxel tool's text mode: its texture (-1
+// none), the text's extent in pixels (1 x 1 before the first build), the
+// thickness of the text mesh in picture pixels (8) and the request to write
+// the mesh file "Temp/text.obj" on the next rebuild (cleared by every
+// rebuild).
+extern int TextTexture;
+extern int TextWidth, TextHeight;
+extern float TextDepth;
+extern bool TextMeshRequested;
+
+// The "TEX3" store file of the text tool.
+constexpr uint32_t kTextFileTag = uint32_t('T') << 24 | uint32_t('E') << 16 | uint32_t('X') << 8 | '3';
 
 class TextTool : public CurveTool {
     QUIL_REFLECTED(TextTool)
 public:
     TextTool();
 
-    DString text;
+    // The rendered text, coverage in every channel and in alpha, upright in
+    // its top-left TextWidth x TextHeight pixels; the part of the picture
+    // the text takes.
+    PatternImage picture;
+    float fx = 1, fy = 1;
+    // The text and depth of the last rebuild.
+    std::string lastText;
+    float lastDepth = 0;
 
     float GetOrderKey() override { return 7.5f; }
     const char* GetHintKey() override { return "TEXT_TOOL_HINT"; }
@@ -422,13 +442,44 @@ public:
         return PointCount() ? "TEXT_TOOL_HINT_WORKHINT" : "TEXT_TOOL_HINT_ADD_POINT";
     }
     const char* GetNameKey() override { return "TEXT_TOOL"; }
+    ToolIcon GetIcon() override;
     void GetStoreKind(_str* kind, _str* extension) override;
     // -1 with "FlipText".
     float CurveAcrossSign() override { return TextFlip ? -1.0f : 1.0f; }
+    // Enter without modifiers paints the text along the curve (the key is
+    // taken even when there is nothing to paint); other keys edit the curve.
+    bool OnKeyDown(int key) override;
+    // Rebuilds the text picture when the font, the text or the depth changed.
+    void ProcessInput() override;
+    // "TEX3": the curve's points, "ClosedCurve", "TextFont" and the text. A
+    // file of another tag, or one too short for the counts it names, is
+    // refused (false) before anything changes.
+    void SaveStoreFile(const char* path) override;
+    bool LoadStoreFile(const char* path) override;
+    // The text picture laid over the curve.
+    void DrawCurve(bool mirroredPass) override;
+    // The text's coverage at u along and v across the curve (0 on and
+    // outside the band's borders); the pen is sampled at its centre.
+    float PictureCoverage(float stamp[2], float u, float v) override;
+    float PictureTexelCoverage(float stamp[2], float u, float v) override { return PictureCoverage(stamp, u, v); }
+
+    // Draws the text into the picture and its texture, and writes the text
+    // mesh when it is asked for.
+    void RebuildTextPicture();
+    // Enter: the text painted along the curve, its height filling the
+    // stroke's width.
+    void PaintText(int key);
+    // The curve's length in local stroke radii, sampled 30 times a point.
+    float LengthInRadii();
 
     void StoreText();
     void RestoreText();
 };
+
+// The five point lists, n entries each (missing entries written as zeros),
+// then the closed flag: the body that the curve record and the store files
+// of the picture and text tools share.
+void WriteDensePointLists(BinStream& s, const CurveTool& t, int n);
 
 CurveTool& GetCurveTool();
 PictTool& GetPictTool();

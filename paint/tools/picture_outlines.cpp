@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "comms/core/image.h"
+#include "paint/pens/pattern_pens.h"
 #include "paint/tools/spline_panel.h"
 #include "paint/tools/still_image.h"
 #include "ui/options/texture_files.h"
@@ -109,17 +110,31 @@ void Emit(StrokePointList_t& out, const std::vector<Vertex>& v, const std::vecto
 
 bool NearlyEqual(float a, float b) { return std::fabs(a - b) < 0.001f; }
 
-void TraceOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out) {
+namespace {
+// The closed outlines of grey(p) above 127 over the picture and one cell
+// beyond it, at pixel centres.
+template <class Grey>
+void TracePixelOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out, Grey grey) {
     if (!pixels || width <= 0 || height <= 0) return;
     auto value = [&](int x, int y) -> float {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-        return float(((p >> 8) & 255) * (p >> 24) / 255);
+        return float(grey(pixels[size_t(y) * size_t(width) + size_t(x)]));
     };
     std::vector<Vertex> vertices;
     std::vector<std::vector<int>> chains;
     TraceChains(-1, width, -1, height, value, [](float g) { return g > 127; }, true, vertices, chains);
     for (const auto& chain : chains) Emit(out, vertices, chain, 0.5f);
+}
+}  // namespace
+
+void TraceOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out) {
+    TracePixelOutline(pixels, width, height, out, [](uint32_t p) { return ((p >> 8) & 255) * (p >> 24) / 255; });
+}
+
+bool TraceImageOutlines(const uint32_t* pixels, int width, int height, StrokePointList_t& out) {
+    const int before = out.NValues;
+    TracePixelOutline(pixels, width, height, out, [](uint32_t p) { return p & 255; });
+    return out.NValues > before;
 }
 
 void TraceFittedOutline(const uint32_t* pixels, int width, int height, StrokePointList_t& out, const float rect[4]) {

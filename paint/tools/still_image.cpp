@@ -137,8 +137,6 @@ void ClearPicture(int index) {
     r.Width = r.Height = 0;
 }
 
-void ShowPicturePanel(bool show) { ReferencePicturesShown = show; }
-
 void WritePictureRecords(BinStream& stream) {
     for (int i = 0; i < 3; ++i) {
         StillImage& p = SImg()[i];

@@ -100,8 +100,13 @@ void TakePictureSizes(StillImage& plane, const comms::cImage& image);
 void ClearPicture(int index);
 // Pushes one "SIMG" undo step of the three planes' current state.
 void PushPictureUndo();
-// Opens or closes the reference-picture panel.
+// Opens or closes the floating "StillImage" panel (374 x 99, centred over
+// the 3D view, 38 pixels below its top); nothing before the view exists.
 void ShowPicturePanel(bool show);
+bool PicturePanelOpen();
+// The open-file dialog for a picture of the plane (-1: the current one),
+// then LoadPictureIntoPlane; cancelling changes nothing.
+void ChoosePictureForPlane(int index);
 // The plane's standard normal and axes (index 0, 1, 2).
 void SetStandardPlacement(int index);
 // The alpha bytes of the through and front drawing passes for the two

@@ -36,7 +36,12 @@ paint::RefPainter& CurrentReference() { return paint::GetRefPainter(paint::GetCu
 
 }  // namespace
 
-void ShowSketchReferences(bool on) { paint::ReferencePicturesShown = on; }
+// The sketch mode shows the pictures with their panel, whose commands load,
+// place and hide them.
+void ShowSketchReferences(bool on) {
+    paint::ShowPicturePanel(on);
+    paint::ReferencePicturesShown = on;
+}
 
 void ClearSketchReferences() {
     for (int slot = 0; slot < 3; ++slot) {

@@ -8,6 +8,7 @@
 
 #include "ClassEngine/containers.h"
 #include "ClassEngine/slider_range.h"
+#include "paint/tools/curve_tools.h"
 #include "paint/tools/still_image.h"
 #include "ui/kit/curve.h"
 #include "voxel/tool/voxel_tool.h"
@@ -57,7 +58,7 @@ float SketchSoftness = 0;
 bool AsAirbrush = false;
 int TRN_MODE = 0;
 bool MergeAxialAsInstances = false;
-_str TypeTextThere;
+_str& TypeTextThere = paint::TextToType;
 bool FlipSpline = false;
 float TextThickness = 8;
 

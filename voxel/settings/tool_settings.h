@@ -72,8 +72,9 @@ extern int TRN_MODE;
 // Axial clones (mode 24); NumAxialClones is declared with the tool.
 extern bool MergeAxialAsInstances;
 
-// Text (mode 39).
-extern _str TypeTextThere;
+// Text (mode 39). The text is the text tool's own (paint::TextToType), so
+// the paint and voxel panels type one text.
+extern _str& TypeTextThere;
 extern bool FlipSpline;
 extern float TextThickness;
 

@@ -7,6 +7,7 @@
 #include "app/dialogutil.h"
 #include "app/inputquery.h"
 #include "paint/strokes/stroke_state.h"
+#include "paint/tools/curve_tools.h"
 #include "voxel/extensions/curve_set.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/brush/tool_input.h"
@@ -245,6 +246,15 @@ void CheckCurveSymmetryOff(CurveSet& set) {
     g.previousSymmetry = paint::SymmetryFlags;
 }
 
+bool TextToolFrame(float thickness) {
+    paint::TextDepth = thickness;
+    paint::TextMeshRequested = true;
+    paint::GetTextTool().ProcessInput();
+    const bool rewritten = !paint::TextMeshRequested;
+    paint::TextMeshRequested = false;
+    return rewritten;
+}
+
 void RunCurveFrame() {
     VoxelSculptTool& tool = GetVoxelTool();
     const int mode = CurrentVoxMode;
@@ -259,7 +269,8 @@ void RunCurveFrame() {
             set.flipProfile = FlipSpline ? 1 : 0;
             set.MarkAllDirty();
         }
-        TextToolFrame(TextThickness);
+        // A new text mesh file is attached again to the selected curve.
+        if (TextToolFrame(TextThickness)) CurveFrame.keepTextMesh = false;
         SplineCurve* curve = set.Current();
         if (curve && !(CurveFrame.keepTextMesh && *curve->profileMeshPath.c_str() != 0)) {
             const char* folder = app::GetUserDataFolder();

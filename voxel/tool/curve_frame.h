@@ -66,9 +66,9 @@ void CheckCurveSymmetryOff(CurveSet& set);
 // The whole frame of modes 33 and 39.
 void RunCurveFrame();
 
-// ---- not built yet
-
-// The text mesh of mode 39 rebuilt when the text or thickness changed.
-void TextToolFrame(float thickness);
+// The text tool's frame for mode 39 with the mesh asked for: the text
+// picture and "Temp/text.obj" are rebuilt when the text, the font or the
+// thickness changed; true when the mesh file was written anew.
+bool TextToolFrame(float thickness);
 
 }  // namespace voxel

@@ -78,7 +78,10 @@ extern bool MergeKeepsMesh;
 // The two-sided relief of a set of pictures (file paths, each may be
 // empty): colour and bump pictures of the top and the bottom, the two
 // stencils, the slab's thickness, the bump's, the side taper in degrees and
-// the top/bottom weight. Absent: null.
+// the top/bottom weight: a stencil slab (or, without a top stencil, a full
+// box grid) of the pictures' largest size, colours blended from top to
+// bottom, each face pushed out by its bump picture. Null when the pictures
+// are no larger than 2 pixels on a side (voxel/extensions/image_relief.cpp).
 comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump, const char* bottomColour,
                                       const char* bottomBump, const char* topStencil, const char* bottomStencil,
                                       float basicThickness, float bumpThickness, float taperAngle,

@@ -178,4 +178,34 @@ TEST_F(ReferencePictures, RotateFlipAndTransformAll) {
     EXPECT_EQ(paint::SImg()[1].Center.z, 20);
 }
 
+
+TEST_F(ReferencePictures, NumericEntryMovesAndScalesTheShownPicture) {
+    // The Z picture faces the viewer; one frame puts the gizmo on it.
+    paint::StillImage& p = paint::SImg()[2];
+    p.Visible = true, p.TextureID = 7;
+    paint::ReferencePicturesShown = true;
+    paint::StillImageFrameStep();
+    struct Case {
+        int kind;
+        const char* text;
+        float width, height, z, x;
+    } cases[] = {
+        {3, "50", 128, 256, 0, 0},        // ScaleX 50 halves the width
+        {4, "200.0", 128, 512, 0, 0},     // ScaleY in whole percent
+        {2, "-10", 128, 512, -10, 0},     // MoveZ along world -Z
+        {0, " 12.5", 128, 512, -10, 12},  // the leading whole number
+        {3, "abc", 128, 512, -10, 12},    // no number: nothing changes
+        {3, "", 128, 512, -10, 12},
+        {4, "-", 128, 512, -10, 12},
+    };
+    for (const Case& c : cases) {
+        paint::PictureNumericEntry(c.kind, c.text);
+        EXPECT_EQ(p.VisibleSizeX, c.width) << c.text;
+        EXPECT_EQ(p.VisibleSizeY, c.height) << c.text;
+        EXPECT_EQ(p.Center.z, c.z) << c.text;
+        EXPECT_EQ(p.Center.x, c.x) << c.text;
+    }
+    paint::ReferencePicturesShown = false;
+}
+
 }  // namespace
