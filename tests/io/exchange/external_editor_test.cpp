@@ -333,6 +333,14 @@ protected:
 TEST_F(ProjectionExchange, AnEditComesBackOnlyWhereItWasMade) {
     const int skin = Id("Skin");
     ASSERT_GE(skin, 0);
+    // Half-covered red everywhere: a point written again from its own
+    // pixel would come back at 127 / 255.
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; k < 64; ++k) {
+            scene::LayerMicroVertex& m = paint::GetFaceLayerData(s, f, skin, true)->Data[k];
+            m.Color = 0x00FF0000u;
+            m.Opacity = 0.5f;
+        }
     ASSERT_TRUE(io::ExportProjectionToEditor(s, 1.0f));
     {
         io::psd_Document doc;

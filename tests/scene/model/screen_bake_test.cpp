@@ -91,7 +91,8 @@ protected:
     void SetUp() override {
         scene::RegisterPaintSceneClasses();
         scene_testing::BuildPatchedGrid(s, 2, 8, 8);
-        layer = paint::AddLayer(s, true, -1, -1);
+        paint::AddLayer(s, false, -1, -1);
+        layer = paint::AddLayer(s, true, -1, -1);  // not the base layer
         paint::SetScreenProjectionOverride(&view);
         savedFactor = ui::opt::ProjScaleFactor;
         savedThrough = ui::opt::ProjectionThrough;
@@ -187,8 +188,7 @@ TEST_F(ScreenBakeTest, DepthWindowFacingAndFreezeOnPatchPoints) {
     std::vector<uint32_t> after(kScreen * kScreen, 0xFFFF0000u);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.through << " " << c.freeze);
-        paint::DeleteLayer(s, layer, false);
-        layer = paint::AddLayer(s, true, -1, -1);
+        for (int f = 0; f < 4; ++f) s.RemoveFaceLayerBlock(f, layer);
         for (int f = 0; f < 4; ++f)
             for (int k = 0; k < 64; ++k) s.Faces[f].MicroVertices[k].Freeze = c.freeze;
         ui::opt::ProjectionThrough = c.through;
@@ -216,9 +216,10 @@ TEST_F(ScreenBakeTest, OnlyChangedPixelsAreWritten) {
     s.ProjectImageToLayer(layer, kScreen, kScreen, view.viewProjection, depth.data(), after.data(), before.data());
     ASSERT_NE(Point(0, 3, 3), nullptr);
     EXPECT_GT(Point(0, 3, 3)->Opacity, 0.0f);
-    for (int f = 1; f < 4; ++f) EXPECT_EQ(Block(f), nullptr) << f;
+    // The neighbours get the layer's data for the edge blend, but no paint.
     int written = 0;
-    for (int k = 0; k < 64; ++k) written += Block(0)[k].Opacity > 0.0f;
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; Block(f) && k < 64; ++k) written += Block(f)[k].Opacity > 0.0f;
     EXPECT_EQ(written, 1);
 }
 
