@@ -5,7 +5,9 @@
 // the exported images with its connector; each save in the editor brings the
 // layers back by name, rewriting only the texels whose pixels changed, and
 // (all-layers exchanges) deletes and reorders the paint layers as the file
-// does. Also the layer set: four files beside each other that hold the
+// does. The projection exchange sends every layer as the view shows it,
+// with a lightmap, and paints each save back through the bake's depth. Also
+// the layer set: four files beside each other that hold the
 // layer list, the colour, the specular and the depth of every layer.
 // Main thread only.
 
