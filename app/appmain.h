@@ -283,8 +283,9 @@ void HousekeepingRequests();
 // The room change watch (tangent-frame cache) and the external edit watch
 // after the dock check.
 void AfterDockCheck();
-// The room change half: the tangent-frame cache of a room change. Not built
-// yet (app/pending.cpp): nothing happens.
+// The room change half: a change of the current room moves the stamp of the
+// cached tangent frames on (app/frame_stamp.cpp), so that they are
+// computed again.
 void RoomChangeWatch();
 // The end of the frame step around the command line (app/frame_end.cpp):
 // 1 before it (the 3D mouse, the projection switch), 2 after it (the clip

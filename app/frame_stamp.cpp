@@ -1,6 +1,8 @@
 #include "app/frame_stamp.h"
 
+#include "app/appmain.h"
 #include "comms/core/math.h"
+#include "ui/menus/panels.h"
 
 namespace app {
 
@@ -15,5 +17,7 @@ void StepFrameRecordStamp(int room) {
     g_lastRoom = room;
     FrameRecordStamp += comms::RandomIntInRange(1, 32768);
 }
+
+void RoomChangeWatch() { StepFrameRecordStamp(ui::CurrentRoom()); }
 
 }  // namespace app

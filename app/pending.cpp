@@ -7,8 +7,6 @@ namespace app {
 
 // Will run the other per-frame requests of the housekeeping.
 void HousekeepingRequests() {}
-// Will step the room change watch.
-void RoomChangeWatch() {}
 // Will bring the main window to the front of the desktop.
 void BringMainWindowToFront() {}
 

@@ -9,7 +9,6 @@
 
 #include "ClassEngine/asyncwrite.h"
 #include "app/appmain.h"
-#include "app/frame_stamp.h"
 #include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "app/memory.h"
@@ -301,7 +300,6 @@ void RunSceneWork() {
     ui::CreateTopMenu();
     ui::BuildLayersPanel();
     OfferLanguageChoice();
-    StepFrameRecordStamp(ui::CurrentRoom());
     CheckRebuild(Frame().clientRect);
     RunPaintRoomStep();
     RunStrokeStep();

@@ -14,7 +14,9 @@
 #include "paint/layers/layers.h"
 #include "paint/tools/layer_files.h"
 #include "platform/win32/diskfile.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/screen_bake.h"
 #include "ui/commands/uv_set_choice.h"
 #include "ui/options/option_values.h"
 #include "ui/options/user_folders.h"
@@ -24,6 +26,8 @@ namespace io {
 QUIL_MEMBERS(LayerData)
 QUIL_MEMBERS_END
 QUIL_MEMBERS_DERIVED(LayersConnector, BaseConnector)
+QUIL_MEMBERS_END
+QUIL_MEMBERS_DERIVED(LayersZConnector, BaseConnector)
 QUIL_MEMBERS_END
 
 using scene::OneLayerInfo;
@@ -207,6 +211,101 @@ void LayersConnector::OnFileChanged() {
     // The current-layer exchange never deletes: its file holds one layer of
     // many, with or without its wireframe.
     if (!wireframe && id != kEditCurrentLayerId) paint::SyncLayersToPsdOrder(s, doc.layers);
+}
+
+LayersZConnector::~LayersZConnector() { delete[] depthBuffer; }
+
+bool ExportProjectionToEditor(PaintScene& s, float factor) {
+    const std::string path = ui::GetUserDataPath(kProjectionExchangeFile);
+    const paint::ScreenProjection view = paint::CurrentScreenProjection();
+    // The projections count pixels from the viewport's corner: its origin is
+    // 0 and its size the whole screen of the bake.
+    const int W = int(view.width * factor), H = int(view.height * factor);
+    // PSD documents are at most 30000 pixels a side.
+    if (W <= 0 || H <= 0 || W > 30000 || H > 30000) {
+        comms::LogMessage("Projection exchange: a view of %dx%d pixels cannot be sent\n", W, H);
+        return false;
+    }
+    psd_Document doc;
+    doc.width = W;
+    doc.height = H;
+    scene::ScreenBake bake;
+    s.BakeScreen(bake, 0, 0, W, H, W, H);
+    auto* connector = new LayersZConnector();
+    connector->width = W;
+    connector->height = H;
+    for (int i = 0; i < 16; ++i) connector->viewMatrix[i] = bake.view.m[i];
+    for (int i = 0; i < s.Layers.NValues; ++i) {
+        const OneLayerInfo& layer = *s.Layers.Values[i];
+        uint32_t* image = s.BakeLayerImage(bake, layer.LayerID);
+        const bool added = doc.AddLayerFromARGB(image, layer.Name.c_str());
+        delete[] image;
+        if (!added) {
+            delete connector;
+            return false;
+        }
+        psd_Layer& made = *doc.layers.Values[doc.layers.NValues - 1];
+        made.blendMode = layer.ColorOp;
+        made.opacity = layer.ColorOp == 26 ? 64 : OpacityByte(layer.ColorTransparency);
+        connector->layers.Add(new LayerData(layer.Name.c_str(), layer.LayerID, nullptr));
+    }
+    uint32_t* light = s.BakeLightmap(bake, nullptr);
+    const bool lit = doc.AddLayerFromARGB(light, "Lightmap");
+    delete[] light;
+    if (lit) doc.layers.Values[doc.layers.NValues - 1]->blendMode = 10;
+    // The references as the file holds them, so that a file saved back
+    // unchanged paints nothing.
+    TakeReferences(doc, connector->layers, 0);
+    if (!lit || !doc.WritePsd(path.c_str())) {
+        delete connector;
+        return false;
+    }
+    connector->depthBuffer = bake.TakeDepthBuffer();
+    EditInExternalEditor(kEditProjectionId, connector, path.c_str());
+    return true;
+}
+
+void LayersZConnector::OnFileChanged() {
+    PaintScene& s = scene::AppScene;
+    psd_Document doc;
+    doc.ReadPsd(fileName.c_str());
+    if (doc.width == 0 || !depthBuffer || width <= 0 || height <= 0) return;
+    if (!doc.complete || doc.flattened || doc.depth != 8) {
+        comms::LogMessage("External edit: %s is not a complete 8-bit layered document; not taken back\n",
+                          fileName.c_str());
+        return;
+    }
+    comms::cMat4 view;
+    for (int i = 0; i < 16; ++i) view.m[i] = viewMatrix[i];
+    const size_t count = size_t(width) * size_t(height);
+    for (int i = 0; i < doc.layers.NValues; ++i) {
+        psd_Layer& psd = *doc.layers.Values[i];
+        const std::string name = psd.name.c_str();
+        if (name == "Lightmap" || name == "Specmap") continue;
+        if (psd.channelBuffers.size() < 3) continue;
+        LayerData* record = MatchLayerData(layers, name.c_str());
+        if (record && !s.GetLayerById(record->layerId)) record = nullptr;  // deleted since
+        if (!record) {
+            // Kept, so that the next save finds the layer it made.
+            const int id = paint::AddLayer(s, false, -1, -1);
+            s.GetLayerById(id)->Name.Set(name.c_str());
+            record = new LayerData(name.c_str(), id, nullptr);
+            layers.Add(record);
+        }
+        // Resampled to the size the bake had, whatever size the file has now.
+        uint32_t* pixels = doc.GetLayerARGB(i, width, height);
+        if (!pixels) continue;
+        OneLayerInfo* layer = s.GetLayerById(record->layerId);
+        if (!record->image || !paint::PixelsMatch(pixels, record->image, int(count))) {
+            s.ProjectImageToLayer(record->layerId, width, height, view, depthBuffer, pixels, record->image);
+            layer = s.GetLayerById(record->layerId);
+            layer->ColorOp = ContainsNoCase(name.c_str(), "normalmap") ? 26 : psd.blendMode;
+        }
+        delete[] pixels;
+        psd.name.Set(layer->Name.c_str());
+    }
+    paint::SyncLayersToPsdOrder(s, doc.layers);
+    s.CompositeAllFaces(1, 0.0f, 0.0f);
 }
 
 std::string LayerSetBase(const char* fileName) {

@@ -5,7 +5,9 @@
 // the exported images with its connector; each save in the editor brings the
 // layers back by name, rewriting only the texels whose pixels changed, and
 // (all-layers exchanges) deletes and reorders the paint layers as the file
-// does. Also the layer set: four files beside each other that hold the
+// does. The projection exchange sends every layer as the view shows it,
+// with a lightmap, and paints each save back through the bake's depth. Also
+// the layer set: four files beside each other that hold the
 // layer list, the colour, the specular and the depth of every layer.
 // Main thread only.
 
@@ -45,6 +47,23 @@ public:
     void OnFileChanged() override;
 };
 
+// The projection exchange: the view's size in image pixels, the bake's
+// view-projection and depth buffer (owned), the layers exported.
+class LayersZConnector : public BaseConnector {
+    QUIL_REFLECTED(LayersZConnector)
+public:
+    LayersZConnector() = default;
+    ~LayersZConnector() override;
+    LayersZConnector(const LayersZConnector&) = delete;
+    LayersZConnector& operator=(const LayersZConnector&) = delete;
+    int width = 0;
+    int height = 0;
+    float viewMatrix[16] = {};
+    float* depthBuffer = nullptr;
+    ClassArray<LayerData> layers;
+    void OnFileChanged() override;
+};
+
 // The record whose name matches a PSD layer's: exactly, then with spaces,
 // commas, full stops and semicolons cut from both ends, then also ignoring
 // ASCII case; in each pass the last match wins. Null for none.
@@ -59,10 +78,10 @@ constexpr const char* kProjectionExchangeFile = "Temp/LayersZ.psd";
 // chosen); false when nothing was written.
 bool ExportCurrentLayerToEditor(scene::PaintScene& scene);
 bool ExportLayersToEditor(scene::PaintScene& scene, bool specular);
-// The view as the camera shows it, each layer as seen, painted back by
-// projection; factor scales the screen. Not built yet (io/pending.cpp):
-// nothing.
-void ExportProjectionToEditor(scene::PaintScene& scene, float factor);
+// The view as the camera shows it: every layer as seen and the lightmap,
+// each save painted back into the layers by projection; factor scales the
+// viewport into image pixels. False when nothing was written.
+bool ExportProjectionToEditor(scene::PaintScene& scene, float factor);
 
 // The layer-set files of a base name: base.layers_xml, base.color.psd,
 // base.specular.psd and base.depth.exr.

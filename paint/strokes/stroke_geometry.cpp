@@ -273,6 +273,9 @@ ScreenProjection CurrentScreenProjection() {
         out.height = camera->ViewportHeight();
         out.orthoScale = camera->params.orthoScale;
         out.up = camera->up;
+        out.right = camera->right;
+        out.forward = camera->forward;
+        out.orthographic = camera->params.orthographic;
     }
     return out;
 }

@@ -53,6 +53,9 @@ struct ScreenProjection {
     float width = 1, height = 1;
     float orthoScale = 1;
     comms::cVec3 up{0, 1, 0};  // the camera's up direction
+    comms::cVec3 right{1, 0, 0};
+    comms::cVec3 forward{0, 0, -1};
+    bool orthographic = false;
 };
 // The current camera's values; identity and a 1 x 1 viewport without one.
 ScreenProjection CurrentScreenProjection();

@@ -16,6 +16,7 @@
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/patch_micro_vertex.h"
+#include "scene/model/screen_bake.h"
 #include "ui/options/option_values.h"
 
 namespace scene {
@@ -159,6 +160,15 @@ bool UsablePicture(const comms::cImage& image) {
 }  // namespace
 
 bool UVSource = false;
+
+void SampleImageWrapped(const uint32_t* image, int width, int height, float u, float v, float out[4]) {
+    if (!image || width <= 0 || height <= 0) {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    // Pixels 0xAARRGGBB lie in memory as blue, green, red, alpha bytes.
+    SampleWrapped({reinterpret_cast<const uint8_t*>(image), width, height, {0, 1, 2, 3}}, u, v, out);
+}
 
 void PaintScene::ImportLayerColorImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous) {
     ImportLayerImage(

@@ -49,6 +49,7 @@ struct FaceLayerSnapshot;
 struct FaceTexelList;
 struct PatchMicroVertex;
 class OneBackupItem;
+struct ScreenBake;
 
 // One vertex; stored verbatim by the scene file.
 struct SceneVertex {
@@ -895,6 +896,26 @@ public:
     // specular byte (grey times alpha). The layer is recomposited.
     void ImportLayerColorImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
     void ImportLayerSpecularImage(int layerId, bool filterFaces, const uint32_t* image, const uint32_t* previous);
+
+    // ---- The screen bake and its way back (screen_bake.cpp,
+    // screen_writeback.cpp; scene/model/screen_bake.h).
+    // Fills bake with what the current view shows of the visible faces in
+    // the window (x, y, width, height) of a screen of screenWidth x
+    // screenHeight pixels (all in the pixels of the image to be made).
+    void BakeScreen(ScreenBake& bake, int x, int y, int width, int height, int screenWidth, int screenHeight);
+    // A layer as the bake saw it: colour with its coverage in the alpha byte,
+    // 0 where nothing was seen. New width x height array (delete[]).
+    uint32_t* BakeLayerImage(const ScreenBake& bake, int layerId);
+    // Grey diffuse shading by two lights fixed to the camera, and with
+    // specularOut the grey specular image too. New arrays (delete[]).
+    uint32_t* BakeLightmap(const ScreenBake& bake, uint32_t** specularOut);
+    // An edited screen image of a bake (width x height, top row first) into
+    // a layer: every visible, paintable point whose depth agrees with the
+    // bake's depth buffer, that faces the eye and falls on a pixel that
+    // differs from before (when given) takes the image colour by its weight.
+    // Faces written are left in DirtyFaces, grid tiles in their changed sets.
+    void ProjectImageToLayer(int layerId, int width, int height, const comms::cMat4& view, const float* depth,
+                             const uint32_t* after, const uint32_t* before);
 
     // ---- Texture maps of the current texture set (texture_maps.cpp).
     // Every map is TextureWidth x TextureHeight, read from the current

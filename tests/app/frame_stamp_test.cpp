@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/appmain.h"
 #include "app/frame_stamp.h"
+#include "ui/menus/main_interface.h"
+#include "ui/menus/panels.h"
 
 namespace {
 
@@ -16,6 +19,28 @@ TEST(FrameRecordStamp, MovesOnWithEveryRoomChange) {
         stamp = app::FrameRecordStamp;
     }
     app::StepFrameRecordStamp(0);
+}
+
+// The frame's watch reads the current room: switching rooms renews the
+// stamp once, staying in a room leaves it.
+TEST(FrameRecordStamp, TheRoomChangeWatchFollowsTheCurrentRoom) {
+    const int saved = ui::CurrentRoom();
+    ui::SetCurrentRoomIndex(3);
+    app::RoomChangeWatch();
+    int stamp = app::FrameRecordStamp;
+    app::RoomChangeWatch();
+    EXPECT_EQ(app::FrameRecordStamp, stamp);
+    ui::SetCurrentRoomIndex(4);
+    app::RoomChangeWatch();
+    EXPECT_NE(app::FrameRecordStamp, stamp);
+    stamp = app::FrameRecordStamp;
+    app::AfterDockCheck();
+    EXPECT_EQ(app::FrameRecordStamp, stamp) << "the frame's step runs the same watch";
+    ui::SetCurrentRoomIndex(3);
+    app::AfterDockCheck();
+    EXPECT_NE(app::FrameRecordStamp, stamp);
+    ui::SetCurrentRoomIndex(saved);
+    app::RoomChangeWatch();
 }
 
 }  // namespace

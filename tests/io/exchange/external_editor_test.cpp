@@ -1,8 +1,9 @@
 // The exchange with an outside image editor: the watch of the exchange files
 // and their stamps, the replacement of a connector by id, the editor's
 // argument, and the layer exchanges end to end with the test standing in for
-// the editor (renames, reorders, resized files, a missing wireframe), and the
-// layer set through its four files.
+// the editor (renames, reorders, resized files, a missing wireframe), the
+// projection exchange (bake, edit, paint back), and the layer set through its
+// four files.
 
 #include <chrono>
 #include <cstdint>
@@ -18,8 +19,10 @@
 #include "io/exchange/map_files.h"
 #include "io/exchange/psd.h"
 #include "paint/layers/layers.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "scene/mesh/micro_vertex_grid.h"
 #include "scene/model/paint_scene.h"
+#include "tests/scene/patched_grid_fixture.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/option_values.h"
 #include "ui/options/user_folders.h"
@@ -278,6 +281,128 @@ TEST_F(LayerExchange, LayerSetRoundTrip) {
     EXPECT_FLOAT_EQ(s.Layers.Values[2]->ColorTransparency, 0.5f);
     EXPECT_FALSE(io::ImportLayerSet(s, Path("none.layers_xml").c_str()));
     EXPECT_EQ(Order(), before);
+}
+
+// The projection exchange over a 2 x 2 grid of unit quads seen square on
+// (screen x = 16 x, y = 16 y, depth 10): patch point (i, j) of face q + 2 r
+// lands on pixel column 16 q + 2 i and row 31 - 16 r - 2 j - 1 from the top.
+class ProjectionExchange : public LayerExchange {
+protected:
+    paint::ScreenProjection view;
+    int savedFactor = 0;
+    bool savedThrough = false;
+    void SetUp() override {
+        LayerExchange::SetUp();
+        s.Clear(false);
+        scene_testing::BuildPatchedGrid(s, 2, 8, 8);
+        for (const char* n : {"Base", "Skin"}) Layer(n);
+        float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, -1, -1, 10, 1};
+        for (int i = 0; i < 16; ++i) view.viewProjection.m[i] = m[i];
+        view.width = view.height = 32;
+        view.orthographic = true;
+        paint::SetScreenProjectionOverride(&view);
+        savedFactor = ui::opt::ProjScaleFactor;
+        savedThrough = ui::opt::ProjectionThrough;
+        ui::opt::ProjScaleFactor = 100;
+        ui::opt::ProjectionThrough = false;
+    }
+    void TearDown() override {
+        paint::SetScreenProjectionOverride(nullptr);
+        ui::opt::ProjScaleFactor = savedFactor;
+        ui::opt::ProjectionThrough = savedThrough;
+        LayerExchange::TearDown();
+    }
+    int Id(const char* name) {
+        for (int i = 0; i < s.Layers.NValues; ++i)
+            if (std::string(s.Layers.Values[i]->Name.c_str()) == name) return s.Layers.Values[i]->LayerID;
+        return -1;
+    }
+    // Every patch point of the layer: colour and coverage (no block: 0, -1).
+    std::vector<std::pair<uint32_t, float>> Points(int id) {
+        std::vector<std::pair<uint32_t, float>> out;
+        for (int f = 0; f < 4; ++f) {
+            scene::FaceLayerBlock* b = paint::GetFaceLayerData(s, f, id, false);
+            for (int k = 0; k < 64; ++k)
+                out.push_back(b && b->Data ? std::make_pair(b->Data[k].Color, b->Data[k].Opacity)
+                                           : std::make_pair(0u, -1.0f));
+        }
+        return out;
+    }
+};
+
+TEST_F(ProjectionExchange, AnEditComesBackOnlyWhereItWasMade) {
+    const int skin = Id("Skin");
+    ASSERT_GE(skin, 0);
+    // Half-covered red everywhere: a point written again from its own
+    // pixel would come back at 127 / 255.
+    for (int f = 0; f < 4; ++f)
+        for (int k = 0; k < 64; ++k) {
+            scene::LayerMicroVertex& m = paint::GetFaceLayerData(s, f, skin, true)->Data[k];
+            m.Color = 0x00FF0000u;
+            m.Opacity = 0.5f;
+        }
+    ASSERT_TRUE(io::ExportProjectionToEditor(s, 1.0f));
+    {
+        io::psd_Document doc;
+        doc.ReadPsd(ui::GetUserDataPath(io::kProjectionExchangeFile).c_str());
+        ASSERT_EQ(doc.width, 32);
+        ASSERT_EQ(doc.layers.NValues, s.Layers.NValues + 1);
+        EXPECT_STREQ(doc.layers.Values[doc.layers.NValues - 1]->name.c_str(), "Lightmap");
+        EXPECT_EQ(doc.layers.Values[doc.layers.NValues - 1]->blendMode, 10);
+    }
+    const auto untouched = Points(skin);
+    const std::string order = Order();
+
+    // Saved back as it was: nothing is painted.
+    Edit(io::kProjectionExchangeFile, [](io::psd_Document&) {});
+    EXPECT_EQ(Points(skin), untouched);
+    EXPECT_EQ(Order(), order);
+
+    // Green over pixels 4..11 of columns and rows of the Skin layer.
+    Edit(io::kProjectionExchangeFile, [](io::psd_Document& d) {
+        for (int i = 0; i < d.layers.NValues; ++i) {
+            if (std::string(d.layers.Values[i]->name.c_str()) != "Skin") continue;
+            uint32_t* px = d.GetLayerARGB(i, d.width, d.height);
+            for (int y = 4; y < 12; ++y)
+                for (int x = 4; x < 12; ++x) px[y * d.width + x] = 0xFF00FF00u;
+            d.layers.RemoveMember(i);
+            d.AddLayerFromARGB(px, "Skin");
+            delete[] px;
+            break;
+        }
+    });
+    EXPECT_EQ(Order(), order) << "the layers keep their place";
+    const auto painted = Points(skin);
+    int inside = 0;
+    for (int f = 0; f < 4; ++f)
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) {
+                const size_t k = size_t(f * 64 + j * 8 + i);
+                const int column = 16 * (f % 2) + 2 * i, row = 31 - (16 * (f / 2) + 2 * j + 1);
+                if (column >= 6 && column < 10 && row >= 6 && row < 10) {
+                    ++inside;
+                    EXPECT_EQ(painted[k].first & 0xFFFFFFu, 0x00FF00u) << column << "," << row;
+                    EXPECT_NEAR(painted[k].second, 1.0f, 0.01f) << column << "," << row;
+                } else if (column < 2 || column >= 14 || row < 2 || row >= 14) {
+                    EXPECT_EQ(painted[k], untouched[k]) << column << "," << row;
+                }
+            }
+    EXPECT_EQ(inside, 4);
+
+    // A file saved at another size is read at the size of the bake.
+    const std::string path = ui::GetUserDataPath(io::kProjectionExchangeFile);
+    io::psd_Document doc, small;
+    doc.ReadPsd(path.c_str());
+    small.width = small.height = 16;
+    for (int i = 0; i < doc.layers.NValues; ++i) {
+        uint32_t* px = doc.GetLayerARGB(i, 16, 16);
+        small.AddLayerFromARGB(px, doc.layers.Values[i]->name.c_str());
+        delete[] px;
+    }
+    ASSERT_TRUE(small.WritePsd(path.c_str()));
+    Touch(path);
+    Watch(400);
+    EXPECT_EQ(Order(), order);
 }
 
 }  // namespace
