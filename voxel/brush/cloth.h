@@ -97,7 +97,8 @@ struct PlacementMesh {
 };
 extern PlacementMesh MergeObject;
 
-// Releases the transform previews and puts the tool's transform back.
+// Puts the transform gizmo's values (shift, turns, scales) and matrices back
+// to the start (voxel/tool/gizmo_commands.cpp).
 void ResetTransformState();
 
 // "START_CLOTH": the merge object's points moved by the merge matrix, the
