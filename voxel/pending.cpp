@@ -92,10 +92,6 @@ comms::PolyMesh* BuildImageReliefMesh(const char*, const char*, const char*, con
 // Will clean a volume up by size after a repair import.
 void VolumeObject::SizeCleanUp(float, int) {}
 // Will open the resample command.
-// Will resample a volume into another, make a volume symmetric and move its
-// hidden cells.
-void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
-void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
 // Will refresh the paint tool's surface state and route the long conversion
 // back to voxels.
 void RefreshPaintToolSurfaceState() {}

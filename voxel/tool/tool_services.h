@@ -111,13 +111,16 @@ void OpenResample(VoxTreeBranch* branch);
 // The mirrored copy of a branch with its cells (the symmetric clone).
 // Absent: nothing.
 void CloneSymmetric(VoxTreeBranch* branch);
-// Resamples the source volume's cells into the target volume's grid (both
-// placed by their own transforms). Absent: the target stays empty.
+// Resamples the source volume's samples into the target volume's lattice
+// (both placed by their own transforms), taking the larger value where the
+// target holds matter already; the target's surface is refreshed
+// (voxel/data/resample.cpp).
 void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
 // Makes the volume symmetric about the symmetry settings. Absent: nothing.
 void MakeVolumeSymmetric(VolumeObject* volume);
-// Moves the hidden cells of the volume into the target volume. Absent:
-// nothing moves.
+// Moves the cells of the volume's hidden space into the target volume, which
+// stands where the volume stands; the hidden space is left empty
+// (voxel/data/layer_visibility.cpp).
 void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
 // Writes the colours of the volume's surface cache back into its surface.
 // Absent: nothing.
