@@ -66,9 +66,6 @@ void CarryOutModelChange() {}
 
 
 
-// Will run the surface colour cache's work and sync the volumes' shading.
-void RunSurfaceCacheSteps(int) {}
-void SyncVolumeShading() {}
 
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
@@ -76,11 +73,7 @@ bool BoundsDeferredByStroke() { return false; }
 
 // ---- services of the voxel tool's mode switch and activation
 
-// Will run the paint room's whole-object operations and keep the stroke
-// accumulator on the voxel surfaces.
-void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
-float VoxelStrokeAccumulator() { return 0.0f; }
-void SetVoxelStrokeAccumulator(float) {}
+// Will revert the preview stroke on the voxel surfaces.
 void RevertVoxelPreview() {}
 // Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}

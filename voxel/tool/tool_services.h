@@ -211,7 +211,8 @@ bool ManipulatorUnderPointer();
 // Marks the tool-parameter widgets "TOOL_PARAM%d" and "TOOL_PARAM%d_SINGLE"
 // (0..5) for rebuilding. Absent: nothing.
 void MarkToolParamWidgets();
-// A scene is being loaded. Absent: no.
+// A scene file is being loaded to be merged: the tool's release of work
+// keeps the volumes and the layer tree.
 bool SceneLoading();
 // Drops the merge object and its preview; rebuilds the primitive lists.
 // Absent: nothing.
@@ -228,7 +229,8 @@ void ShowSurfaceToolsNotice();
 // on every visible volume (voxel/tool/surface_paint.h).
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
 // The same on every voxel object shown in the paint room (the volume filter
-// -1 lets all through), each switched to surface mode. Absent: nothing.
+// -1 lets all through, i >= 0 the volume VolumeList[i] alone), each
+// switched to surface mode (voxel/tool/surface_paint.cpp).
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
 // The texel operation on the voxel surfaces shown in the paint room under
 // the screen shape whose bounds are the window rectangle {x, y, width,
@@ -242,7 +244,7 @@ void SmoothVoxelSurfaceUnderPen();
 // point and radius in each instance's space, the smoothing strength (times
 // the pen pressure when pressure drives it).
 void SmoothColorsOnVisibleVolumes();
-// The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
+// The voxel brush's stroke accumulator (0 at start).
 float VoxelStrokeAccumulator();
 void SetVoxelStrokeAccumulator(float value);
 // Brings the brush path object up to date for an unmirrored direct-points
