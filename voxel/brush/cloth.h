@@ -97,9 +97,6 @@ struct PlacementMesh {
 };
 extern PlacementMesh MergeObject;
 
-// Puts the transform gizmo's values (shift, turns, scales) and matrices back
-// to the start (voxel/tool/gizmo_commands.cpp).
-void ResetTransformState();
 
 // "START_CLOTH": the merge object's points moved by the merge matrix, the
 // constraints built on it, the pause flag cleared. Nothing without a mesh.

@@ -8,7 +8,6 @@
 #include "paint/tools/fill_preview.h"
 #include "paint/strokes/modificators.h"
 #include "paint/strokes/stroke_state.h"
-#include "voxel/brush/cloth.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/frame_input.h"
 #include "voxel/tool/tool_keys.h"
@@ -65,14 +64,6 @@ void WriteUndo() { WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr); }
 }  // namespace
 
 void ResetGizmo() { GetVoxelTool().SHandler.ResetMatrices(); }
-
-// The gizmo's transform values (shift, turns, scales) and its matrices back
-// to the start.
-void ResetTransformState() {
-    StrightHandlers& gizmo = GetVoxelTool().SHandler;
-    gizmo.ResetValues();
-    gizmo.ResetMatrices();
-}
 
 int MergeKindFor(bool inverted, bool shift) { return !inverted ? 0 : shift ? 2 : 1; }
 

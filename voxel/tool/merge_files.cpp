@@ -112,7 +112,7 @@ bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits
 void ResetMergePlane(VoxelSculptTool& tool) {
     tool.CHandler.CP.placement[3] = comms::cMat4::Identity;
     LoadMeshForMerge(tool, "Samples/planeGridFall.obj", false);
-    ResetPreviewPlacement();
+    ResetTransformState();
 }
 
 bool LoadMergeObject(const char* path) { return LoadMeshForMerge(GetVoxelTool(), path, false); }
