@@ -49,13 +49,6 @@
 
 namespace voxel {
 
-
-
-
-
-
-
-
 // Will let an edited fit object draw itself, preview the pending mesh and
 // carry out a change of the placed model.
 bool DrawEditedFitObject() { return false; }
@@ -63,13 +56,8 @@ void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
 
-
-
-
-
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
-
 
 // ---- services of the voxel tool's mode switch and activation
 
