@@ -49,24 +49,6 @@
 
 namespace voxel {
 
-// Will write and read the voxel room's files of the File menu.
-// Will raise the merge flags of a scene file load.
-void SetSceneMergeFlags(bool) {}
-// Will set the merge settings, load merge meshes and save or merge layer scenes.
-void SetMergeOption(const char*, int) {}
-void ResetMergeTransforms() {}
-bool SaveLayerAsSceneFile(const char*) { return false; }
-bool MergeSceneFileIntoLayer() { return false; }
-
-
-
-
-
-// Will release the three transform previews and put the tool's transform
-// vectors and matrix back.
-void ResetTransformState() {}
-
-
 // Will let an edited fit object draw itself, preview the pending mesh and
 // carry out a change of the placed model.
 bool DrawEditedFitObject() { return false; }
@@ -74,79 +56,28 @@ void DrawPendingMeshPreview() {}
 bool ModelChangePending() { return false; }
 void CarryOutModelChange() {}
 
-
-
-// Will finalise a volume whose cells were read from a file.
-void VolumeObject::FinishLoad() {}
-
-// Will draw the cursor marker.
-void VolumeObject::DrawPickMarker(float) {}
-// Will run the surface colour cache's work and sync the volumes' shading.
-void RunSurfaceCacheSteps(int) {}
-void SyncVolumeShading() {}
-
 // Will tell that a voxel stroke leaves the octree bounds for later.
 bool BoundsDeferredByStroke() { return false; }
-// Will bring the surface representation up to date after surface edits.
-void VolumeObject::FinishSurfaceEdit(int) {}
-
 
 // ---- services of the voxel tool's mode switch and activation
 
-// Will empty a volume's per-stroke scratch list.
-void ClearStrokeScratch(VolumeObject*) {}
-// Will run the paint room's whole-object operations and keep the stroke
-// accumulator on the voxel surfaces.
-void ApplyOperationToVoxelObjects(scene::SurfaceOperation, int) {}
-float VoxelStrokeAccumulator() { return 0.0f; }
-void SetVoxelStrokeAccumulator(float) {}
+// Will revert the preview stroke on the voxel surfaces.
 void RevertVoxelPreview() {}
-// Will renormalise and mark the touched cells of a volume.
-void FlushTouchedCells(VolumeObject*) {}
-// Will tell of and write back an unwritten surface edit.
-bool HasUnwrittenSurfaceEdit(VolumeObject*) { return false; }
-void WriteBackSurfaceEdit(VolumeObject*) {}
-// Will end the cloth run.
-void EndClothRun() {}
-// Will count the wrap mode's uses.
-void CountWrapUse() {}
 // Will refresh a branch in the tool's browser.
 void RefreshBranchInBrowser(VoxTreeBranch*) {}
-// Will reset the axial gizmo.
-void ResetAxialGizmo() {}
 // Will clean a volume up by size after a repair import.
 void VolumeObject::SizeCleanUp(float, int) {}
-// Will align the box handle with the current branch.
-void AlignBoxHandle() {}
-// Will store the initial vertex positions of a surface volume.
-void StoreInitialPositions(VolumeObject*) {}
-// Will reset the transform gizmo.
-void ResetGizmo() {}
 // Will open the resample command.
-// Will resample a volume into another, make a volume symmetric and move its
-// hidden cells.
-void ResampleVolumeInto(VolumeObject*, VolumeObject*) {}
-void MoveHiddenCellsTo(VolumeObject*, VolumeObject*) {}
 // Will refresh the paint tool's surface state and route the long conversion
 // back to voxels.
 void RefreshPaintToolSurfaceState() {}
 bool NeedsLongConversion(VolumeObject*) { return false; }
 void OpenConversionProgress(VoxTreeBranch*) {}
-// Will save a layer as a scene, run the layer commands with parameter
-// dialogs, decompose, combine and merge layers, and show the point-cloud
-// progress.
-void SaveBranchAsScene(VoxTreeBranch*, bool) {}
-bool RestrictedBuildMode() { return false; }
-bool PtexOutputAvailable() { return false; }
-void ShowPointCloudProgress(int) {}
 // Will mark the tool-parameter widgets for rebuilding.
 void MarkToolParamWidgets() {}
-// Will tell that a scene is being loaded.
-bool SceneLoading() { return false; }
 
 // ---- commands of the voxel tool's options panel, not built yet: nothing
 
-void VoxelSculptTool::CloseMergeMesh() {}
 void VoxelSculptTool::ClearPoseSelection() {}
 
 // ---- brush dabs
@@ -206,8 +137,6 @@ void SmoothSurfaceCache(VolumeObject*, const comms::cVec3&, float, float) {}
 // point.
 bool PlacementSurfacePoint(comms::cVec3&, comms::cVec3&) { return false; }
 
-// Will make a mesh the merge object: the mesh is dropped.
-void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3&) { delete mesh; }
 // Will trace the path across the model between two screen points: until
 // then no point is traced.
 void TraceSurfacePath(const float*, const float*, DynArray<comms::cVec3>&) {}
@@ -219,8 +148,6 @@ comms::cVec3 TransposeAlong(VolumeObject&, const comms::cVec3& start, const comm
 }
 void ApplyBasRelief(VolumeObject&, const comms::cVec3&, float, bool) {}
 
-// Will open the merge mode's file dialog.
-void OpenMergeDialog() {}
 // Will park a volume in the volume cache and bring it back.
 bool MoveVolumeToCache(VolumeObject*) { return false; }
 bool RestoreVolumeFromCache(VolumeObject*) { return false; }

@@ -31,7 +31,10 @@
 #include "ui/kit/localized_text.h"
 #include "ui/kit/modal_dialog.h"
 #include "ui/options/user_folders.h"
+#include "voxel/data/volume_file.h"
+#include "voxel/tool/merge_files.h"
 #include "voxel/tool/room_services.h"
+#include "voxel/tool/vox_tree.h"
 #include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxel_tool.h"
 
@@ -126,8 +129,13 @@ void RunBridgeAction(BridgeAction action, const std::string& model, scene::Paint
     switch (action) {
         case BridgeAction::kOpenScene: scene::LoadSceneFile(target, m); break;
         case BridgeAction::kSaveScene: scene::SaveSceneFile(target, m); break;
-        case BridgeAction::kSaveLayerScene: voxel::SaveLayerAsSceneFile(m); break;
-        case BridgeAction::kMergeLayerScene: voxel::MergeSceneFileIntoLayer(); break;
+        case BridgeAction::kSaveLayerScene:
+            if (!voxel::SaveCurrentLayerFile(m)) comms::LogMessage("[SaveCurQX]: no current voxel layer saved to %s", m);
+            break;
+        case BridgeAction::kMergeLayerScene:
+            if (voxel::VoxTreeBranch* layer = voxel::CurrentVoxTreeBranch()) voxel::AskAndMergeSceneVolumes(layer);
+            else comms::LogMessage("[MergeQX]: there is no current voxel layer to merge into.");
+            break;
         case BridgeAction::kPerPixel:
             if (!replaced) target.ImportModel(mergeTarget, m);
             break;

@@ -97,8 +97,6 @@ struct PlacementMesh {
 };
 extern PlacementMesh MergeObject;
 
-// Releases the transform previews and puts the tool's transform back.
-void ResetTransformState();
 
 // "START_CLOTH": the merge object's points moved by the merge matrix, the
 // constraints built on it, the pause flag cleared. Nothing without a mesh.

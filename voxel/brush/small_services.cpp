@@ -49,7 +49,7 @@ void PickRetopoAsModel() {
     Placement.present = true;
     MergeObject.preview = BuildPreviewMeshLarge(*mesh);
     MeshProjectedAreas(*mesh, MergeObject.projectedAreas);
-    ResetPreviewPlacement();
+    ResetTransformState();
 }
 
 void VoxelSculptTool::PickRetopoMesh() { PickRetopoAsModel(); }

@@ -541,7 +541,8 @@ public:
     void DrawSurface();
     void DrawPickMarker(float radius);
     // Brings the volume's surface representation up to date after surface
-    // edits.
+    // edits: in voxel mode (surface 0) an edit of the meshes is written into
+    // the samples first (voxel/data/surface_to_voxels.cpp).
     void FinishSurfaceEdit(int surface);
 
     // ---- field dabs and sample rewrite passes (voxel/dab_*.cpp)
@@ -782,7 +783,8 @@ public:
     // factor; every point keeps the larger value. Nothing when the file
     // cannot be opened; a short file keeps what was read.
     void ReadRawVoxels(const char* path, int headerSize, int bits, int sizeX, int sizeY, int sizeZ, float factor);
-    // Finalises the volume after its cells were read from a file.
+    // Finalises the volume after its cells were read from a file: the octree
+    // levels above level 0 follow the cells read.
     void FinishLoad();
     // Rebuilds the samples from the cell meshes (a surface-mode volume
     // going back to voxels).

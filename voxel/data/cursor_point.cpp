@@ -7,6 +7,7 @@
 
 #include "app/inputquery.h"
 #include "comms/widgets/viewer.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
@@ -298,6 +299,39 @@ bool ReportVoxelPick(scene::SurfacePick& record, comms::cVec3* inward) {
     record.Hit = 1;
     record.Hold = 0;
     return true;
+}
+
+}  // namespace voxel
+
+namespace voxel {
+
+void VolumeObject::DrawPickMarker(float radius) {
+    const VoxelCursorState& c = VoxelCursor;
+    if (!c.onSurface || !(radius > 0) || !std::isfinite(radius)) return;
+    if (c.hitVolume && c.hitVolume != this && c.hitVolume->visible == 0) return;
+    // A ring of the radius in the surface's tangent plane around the point,
+    // and a short tick along the normal.
+    comms::cVec3 n = c.normal;
+    const float length = n.Length();
+    if (!(length > 0)) return;
+    n *= 1.0f / length;
+    const comms::cVec3 helper = std::fabs(n.x) < 0.9f ? comms::cVec3(1, 0, 0) : comms::cVec3(0, 1, 0);
+    comms::cVec3 u = comms::cVec3::Cross(n, helper);
+    u *= 1.0f / u.Length();
+    const comms::cVec3 v = comms::cVec3::Cross(n, u);
+    constexpr int kSegments = 48;
+    constexpr uint32_t kRing = 0xC0FFFFFFu, kTick = 0xC0FF8000u;
+    // Lifted off the surface a little so that the ring is not buried in it.
+    const comms::cVec3 centre = c.point - n * (radius * 0.02f);
+    comms::cVec3 last = centre + u * radius;
+    for (int i = 1; i <= kSegments; ++i) {
+        const float a = 6.2831853f * float(i) / float(kSegments);
+        const comms::cVec3 p = centre + u * (radius * std::cos(a)) + v * (radius * std::sin(a));
+        comms::RenderSystem::QueueWorldLineColor(last, p, kRing);
+        last = p;
+    }
+    comms::RenderSystem::QueueWorldLineColor(centre, centre - n * (radius * 0.25f), kTick);
+    comms::RenderSystem::FlushAll();
 }
 
 }  // namespace voxel

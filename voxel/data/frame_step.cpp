@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kKeyF4 = 0x73;
 constexpr int kKeyControl = 0x11;
-constexpr int kSurfaceCacheStepsPerFrame = 5;
 
 bool VoxelToolIsActive() { return paint::GetActiveTool() == &GetVoxelTool(); }
 
@@ -92,7 +91,6 @@ void RestoreFrameRenderState() {
 
 void VoxelFrameStep() {
     static bool firstCall = true;
-    if (VoxelToolIsActive()) RunSurfaceCacheSteps(kSurfaceCacheStepsPerFrame);
     if (firstCall) {
         firstCall = false;
         VoxelRedrawRequested = true;
@@ -118,7 +116,6 @@ void VoxelFrameStep() {
     const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (ms > 5) LastSlowRefreshMs = ms;
     if (!comms::cInput::IsKeyDown(kKeyF4)) {
-        SyncVolumeShading();
         SetSurfaceShaderFlags(CastShadows, false);
         CurrentVolume->DrawSurface();
     }
@@ -161,7 +158,6 @@ void DrawVolumesWithShadows(const float*, bool castShadows, bool retopoMesh) {
         RestoreFrameRenderState();
         return;
     }
-    SyncVolumeShading();
     SetSurfaceShaderFlags(castShadows && !RenderParamsInstance().WithoutShadow, false);
     CurrentVolume->RenderVolumeSurfaces(true, retopoMesh);
     app::RestoreDefaultRenderState();

@@ -16,6 +16,7 @@
 #include "voxel/tool/cell_mesh.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/data/voxel_undo.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/vox_tree.h"
 #include "voxel/core/volume.h"
 #include "voxel/tool/voxel_tool.h"
@@ -191,6 +192,22 @@ bool MergeHiddenSpace(VolumeObject& v) {
     if (any) WriteStep();
     v.RefreshSurface(false);
     return any;
+}
+
+void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target) {
+    if (!volume || !target || target == volume) return;
+    VolumeObject* h = volume->hiddenCompanion;
+    if (!h || h == target) return;
+    // The companion shares the volume's lattice; the target stands where the
+    // volume stands, so the cells go over as they are.
+    h->CopyCellsTo(target, false);
+    ForEachVolumeCell(*h, [&](VoxelCell*, int32_t x, int32_t y, int32_t z) {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) target->MarkCellChanged(x + dx, y + dy, z + dz, false, false);
+    });
+    EmptyVolumeCells(h);
+    target->RefreshSurface(false);
 }
 
 void UnhideAll() {

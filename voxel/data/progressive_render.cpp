@@ -518,7 +518,6 @@ void ProgressiveRender(RenderAccumulator& acc, int raysPerCall, bool progressive
                 if (acc.rays < acc.rayLimit && CurrentVolume) {
                     RS::SetDepthTest(true);
                     SetVolumeRenderState();
-                    SyncVolumeShading();
                     CurrentVolume->RenderVolumeSurfaces(drawSurfaces, r.ShowRetopoMesh != 0);
                     app::RestoreDefaultRenderState();
                     RestoreFrameRenderState();

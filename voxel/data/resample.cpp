@@ -150,6 +150,60 @@ void ResampleSamples(VolumeObject& v, const cMat4& m) {
 
 }  // namespace
 
+void ResampleVolumeInto(VolumeObject* source, VolumeObject* target) {
+    if (!source || !target || source == target) return;
+    WaitForSurfaceJob();
+    if (source->surfaceMode && source->surfaceEditPending)
+        hooks::Log("Resample: %s is in surface mode; its samples may lag behind its surface", source->name.c_str());
+    const auto toTarget = [&](cVec3 p) {
+        source->VolumeToWorld(p);
+        target->WorldToVolume(p);
+        return p;
+    };
+    // The target cells that the source's matter reaches, with a margin of
+    // one cell for the density ramp.
+    CellMask wanted;
+    std::vector<CellKey> cells;
+    ForEachVolumeCell(*source, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+        if (!cell->samples && cell->uniform == 0) return;
+        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        for (int k = 0; k < 8; ++k) {
+            const cVec3 p = toTarget(cVec3(float((x + (k & 1)) * kCellEdge), float((y + ((k >> 1) & 1)) * kCellEdge),
+                                           float((z + (k >> 2)) * kCellEdge)));
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+        }
+        if (!(hi[0] - lo[0] < 1e6f && hi[1] - lo[1] < 1e6f && hi[2] - lo[2] < 1e6f)) return;
+        for (int cz = CellOf(lo[2]) - 1; cz <= CellOf(hi[2]) + 1; ++cz)
+            for (int cy = CellOf(lo[1]) - 1; cy <= CellOf(hi[1]) + 1; ++cy)
+                for (int cx = CellOf(lo[0]) - 1; cx <= CellOf(hi[0]) + 1; ++cx)
+                    if (!wanted.Test(cx, cy, cz)) {
+                        wanted.Set(cx, cy, cz, true);
+                        cells.push_back({cx, cy, cz});
+                    }
+    });
+    SampleCache cache;
+    for (const CellKey& k : cells) {
+        VoxelCell* cell = target->GetCell(k.x, k.y, k.z, true, true, false);
+        if (!cell) continue;
+        cell->EnsureSamples(kAllocateSamples | kFillSamples, false);
+        if (!cell->samples) continue;
+        int n = 0;
+        for (int kz = 0; kz < kSamplesPerEdge; ++kz)
+            for (int jy = 0; jy < kSamplesPerEdge; ++jy)
+                for (int ix = 0; ix < kSamplesPerEdge; ++ix, ++n) {
+                    cVec3 p(float(k.x * kCellEdge + ix), float(k.y * kCellEdge + jy), float(k.z * kCellEdge + kz));
+                    target->VolumeToWorld(p);
+                    source->WorldToVolume(p);
+                    const float s = source->SampleTrilinearCached(p.x, p.y, p.z, false, cache);
+                    cell->samples[n] = std::max(cell->samples[n], uint16_t(std::clamp(s + 0.5f, 0.0f, 65535.0f)));
+                }
+        cell->CompactIfUniform(true, false);
+        target->MarkCellChanged(k.x, k.y, k.z, false, false);
+    }
+    target->changedMark = 1;
+    target->RefreshSurface(false);
+}
+
 void VolumeObject::ResampleByMatrix(const cMat4& m) {
     WaitForSurfaceJob();
     if (surfaceMode)

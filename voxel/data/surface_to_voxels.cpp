@@ -18,6 +18,7 @@
 #include "voxel/data/surface_jobs.h"
 #include "voxel/settings/tables.h"
 #include "voxel/core/volume.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/tool/voxeliser.h"
 
 
@@ -579,5 +580,22 @@ void SurfaceVoxelJob::RunLaterStages() {
 
 // The pending rebuild of the samples is the same conversion.
 void VolumeObject::RebuildSamplesFromSurface() { SurfaceToVoxels(false); }
+
+// After a surface edit: a volume in voxel mode whose meshes were edited
+// takes the edit into its samples; either way the changed cells are
+// re-polygonised and their blocks rebuilt.
+void VolumeObject::FinishSurfaceEdit(int surface) {
+    if (!surface && !surfaceMode && surfaceEditPending && !proxy) SurfaceToVoxels(false);
+    RefreshSurface(false);
+}
+
+bool HasUnwrittenSurfaceEdit(VolumeObject* volume) { return volume && volume->surfaceEditPending != 0; }
+
+void WriteBackSurfaceEdit(VolumeObject* volume) {
+    // In surface mode the meshes are the shape: nothing to write back to.
+    if (!volume || volume->surfaceMode) return;
+    volume->SurfaceToVoxels(false);
+    volume->RefreshSurface(false);
+}
 
 }  // namespace voxel

@@ -465,6 +465,13 @@ void WriteLayerTreeText(VoxTreeBranch& root, BinStream& s) {
 // ---------------------------------------------------------------------------
 // Reader
 
+// The cells read entered their boxes at octree level 0; the levels above
+// follow them, so that the volume's bounds (picking, framing the view) are
+// those of what was read.
+void VolumeObject::FinishLoad() {
+    octree.Update(*this);
+}
+
 bool ReadVolumeRecords(VolumeObject* target, BinStream& stream, bool reuse, const char* cachePath, int end) {
     WaitForSurfaceJob();
     Reader r{stream, end < 0 ? int64_t(stream.Size()) : std::min<int64_t>(end, stream.Size())};

@@ -19,12 +19,6 @@ void VoxelBenchmarkStep();
 // The frames per second of the benchmark's timed frames, kept from the last
 // run (0 at start).
 float VoxelBenchmarkResult();
-// Up to n steps of the surface colour cache's work at the picked point:
-// nothing.
-void RunSurfaceCacheSteps(int n);
-// Brings the surface shader state of the visible volumes in line with the
-// shading switches: nothing.
-void SyncVolumeShading();
 // Zeroes the voxel brushes' locked plane and clears the prepared symmetry
 // state of the voxel strokes.
 void ClearVoxelStrokeState();

@@ -164,7 +164,7 @@ int VoxelSculptTool::AreaDab(float a, float b, float c, float d) {
     if (In(mode, {21, 22, 31, 33, 38, 39})) return 0;
     if (mode != 16 && !IsSurfaceToolActive())
         ForEachTargetVolume([](VolumeObject& v) {
-            FlushTouchedCells(&v);
+            v.FinishPendingRegion();
             v.FinishSurfaceEdit(v.surfaceMode);
         });
     if (!CurrentVolume) return 0;

@@ -29,7 +29,8 @@ void MergeSphereIntoVolume(VolumeObject* volume, float radius, const comms::cMat
 // the transform and the merge switch. Absent: nothing.
 void MergeBoxIntoVolume(VolumeObject* volume, int nx, int ny, int nz, const comms::cMat4& transform,
                         bool mergeSwitch);
-// Opens the merge mode's file dialog. Absent: nothing.
+// Opens the merge mode's file dialog (OpenMeshForMerge, which takes the
+// tool's path member instead when a script set one).
 void OpenMergeDialog();
 // Parks the volume's data in a file under "Cache/" (".volume"), and brings
 // it back. Absent: false, nothing moved.

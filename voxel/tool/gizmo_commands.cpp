@@ -63,6 +63,8 @@ void WriteUndo() { WriteVoxelUndoStep(nullptr, nullptr, 0, nullptr); }
 
 }  // namespace
 
+void ResetGizmo() { GetVoxelTool().SHandler.ResetMatrices(); }
+
 int MergeKindFor(bool inverted, bool shift) { return !inverted ? 0 : shift ? 2 : 1; }
 
 bool MergeWithPen(VolumeObject& volume, bool inverted, bool shift) {

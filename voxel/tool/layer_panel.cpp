@@ -14,7 +14,9 @@
 #include "app/keytable.h"
 #include "ClassEngine/members.h"
 #include "paint/tools/basic_tool.h"
+#include "paint/tools/progress_box.h"
 #include "paint/tools/tool_registry.h"
+#include "ui/menus/file_menu.h"
 #include "ui/menus/room_commands.h"
 #include "ui/kit/icons.h"
 #include "ui/menus/interface.h"
@@ -29,6 +31,7 @@
 #include "ui/options/texture_files.h"
 #include "ui/commands/widget_callbacks.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/data/volume_file.h"
 #include "voxel/data/voxel_undo.h"
 #include "voxel/tool/layer_commands.h"
 #include "voxel/data/layer_visibility.h"
@@ -458,8 +461,8 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
     Item(menu, "DelVoxTree", nullptr, b, [](VoxTreeBranch* x) { x->DeleteWithUndo(); });
     Item(menu, "AddVoxTree", nullptr, b, [](VoxTreeBranch* x) { AddVoxTree(x); });
     Item(menu, "RenameVoxTree", nullptr, b, [](VoxTreeBranch* x) { RenameBranch(x); });
-    Item(menu, "SaveVoxQX", nullptr, b, [](VoxTreeBranch* x) { SaveBranchAsScene(x, false); });
-    Item(menu, "SaveVoxSubtreeQX", nullptr, b, [](VoxTreeBranch* x) { SaveBranchAsScene(x, true); });
+    Item(menu, "SaveVoxQX", nullptr, b, [](VoxTreeBranch* x) { SaveLayerCommand(x, false); });
+    Item(menu, "SaveVoxSubtreeQX", nullptr, b, [](VoxTreeBranch* x) { SaveLayerCommand(x, true); });
     Item(menu, "MergeVoxQX", nullptr, b, [](VoxTreeBranch* x) { AskAndMergeSceneVolumes(x); });
     AddVoxelMenuExtensions(menu, b);
     Item(menu, "EditShaderSettings", nullptr, b, [](VoxTreeBranch* x) {
@@ -469,19 +472,17 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
         Item(sub, "MergeCloud", nullptr, b, [](VoxTreeBranch* x) { MergePointCloud(x); });
         Item(sub, "MergeObject", nullptr, b, [](VoxTreeBranch*) { MergeObjectCommand(); });
     }
-    if (!RestrictedBuildMode()) {
-        if (ui::TextMenu* sub = Sub(menu, "Export")) {
-            Item(sub, "ExportScene", nullptr, b, [](VoxTreeBranch*) { ExportVoxelScene(); });
-            Item(sub, "ExportObject", nullptr, b, [](VoxTreeBranch* x) {
-                MakeCurrent(x);
-                ExportVoxelObject();
-            });
-            Item(sub, "ExportPatternForMerge", nullptr, b, [](VoxTreeBranch* x) {
-                MakeCurrent(x);
-                ExportPatternForMerge();
-            });
-            Item(sub, "ExportCurveProfile", nullptr, b, [](VoxTreeBranch* x) { x->ExportSplineProfile(); });
-        }
+    if (ui::TextMenu* sub = Sub(menu, "Export")) {
+        Item(sub, "ExportScene", nullptr, b, [](VoxTreeBranch*) { ExportVoxelScene(); });
+        Item(sub, "ExportObject", nullptr, b, [](VoxTreeBranch* x) {
+            MakeCurrent(x);
+            ExportVoxelObject();
+        });
+        Item(sub, "ExportPatternForMerge", nullptr, b, [](VoxTreeBranch* x) {
+            MakeCurrent(x);
+            ExportPatternForMerge();
+        });
+        Item(sub, "ExportCurveProfile", nullptr, b, [](VoxTreeBranch* x) { x->ExportSplineProfile(); });
     }
     if (ui::TextMenu* sub = Sub(menu, "Clone")) {
         Item(sub, "CloneInstance", nullptr, b, [](VoxTreeBranch* x) { CloneInstance(x); });
@@ -537,7 +538,7 @@ void BuildBranchMenu(VoxTreeBranch* b, ui::TextMenu* menu) {
         ui::AddCheckItem(sub, "EdgeLoopFriendlyQuadrangulation", "EdgeLoopFriendlyQuadrangulation_HINT",
                          &EdgeLoopFriendlyQuadrangulation);
         Item(sub, "Quadrangulate", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, -1); });
-        if (PtexOutputAvailable())
+        if (ui::PtexAvailable())
             Item(sub, "QuadrangulateAndMergePtex", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, 1); });
         Item(sub, "QuadrangulateAndMerge", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, 0); });
         Item(sub, "QuadrangulateAndMergeDP", nullptr, b, [](VoxTreeBranch* x) { QuadrangulateBranch(x, 2); });
@@ -582,7 +583,7 @@ void MergePointCloud(VoxTreeBranch* b) {
             const auto now = std::chrono::steady_clock::now();
             if (sinceReport > 5 || now - last > std::chrono::milliseconds(1000)) {
                 b->volume->RefreshSurface();
-                ShowPointCloudProgress(read);
+                paint::ShowProgressText("PCloudProgress", read, 100);
                 sinceReport = 0;
                 last = now;
             }

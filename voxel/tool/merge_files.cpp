@@ -20,7 +20,12 @@
 #include "ui/commands/pen_interface.h"
 #include "comms/io/meshio.h"
 #include "comms/io/polymesh.h"
+#include "retopo/auto/quad_mesher.h"
 #include "voxel/brush/cloth.h"
+#include "voxel/data/voxel_undo.h"
+#include "voxel/settings/tool_settings.h"
+#include "voxel/tool/area_dab.h"
+#include "voxel/tool/command_services.h"
 #include "voxel/brush/placement_mesh.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/tool/layer_panel.h"
@@ -35,6 +40,10 @@ namespace voxel {
 _str MergeMeshPath;
 
 namespace {
+
+// Raised while a scene file is loaded into a temporary scene to be merged:
+// the voxel tool's release of work then keeps the volumes and the layer tree.
+bool KeepVolumesWhileLoading = false;
 
 bool IsSceneFile(const std::string& path) {
     if (path.size() < 3) return false;
@@ -103,7 +112,7 @@ bool LoadMeshForMerge(VoxelSculptTool& tool, const char* path, bool toSceneUnits
 void ResetMergePlane(VoxelSculptTool& tool) {
     tool.CHandler.CP.placement[3] = comms::cMat4::Identity;
     LoadMeshForMerge(tool, "Samples/planeGridFall.obj", false);
-    ResetPreviewPlacement();
+    ResetTransformState();
 }
 
 bool LoadMergeObject(const char* path) { return LoadMeshForMerge(GetVoxelTool(), path, false); }
@@ -123,6 +132,47 @@ void DeleteMergeObject() {
 }
 
 void VoxelSculptTool::ResetClothPlane() { ResetMergePlane(*this); }
+
+void SetSceneMergeFlags(bool raised) { KeepVolumesWhileLoading = raised; }
+
+bool SceneLoading() { return KeepVolumesWhileLoading; }
+
+void SetMergeOption(const char* name, int value) {
+    if (!name) return;
+    const bool on = value != 0;
+    const std::string member = name;
+    if (member == "MergeToSeparateVolumes") MergeToSeparateVolumes = on;
+    else if (member == "MergeToSeparateInstances") MergeToSeparateInstances = on;
+    else if (member == "RespectNegativeVolumes") RespectNegativeVolumes = on;
+    else if (member == "MergeAsSkin") MergeAsSkin = on;
+    else if (member == "MergeWithoutVoxelizing") MergeWithoutVoxelizing = on;
+    else comms::LogMessage("Unknown voxel merge option %s ignored.", name);
+}
+
+void ResetMergeTransforms() {
+    VoxelTransforms.first = comms::cMat4::Identity;
+    VoxelTransforms.second = comms::cMat4::Identity;
+    VoxelTransforms.third = comms::cMat4::Identity;
+}
+
+void SetMergeObject(comms::PolyMesh* mesh, const comms::cVec3& centre) {
+    if (!mesh) return;
+    // The placement puts the object at the centre, so the object itself is
+    // kept about its own origin.
+    if (centre.x != 0 || centre.y != 0 || centre.z != 0)
+        for (comms::cVec3& p : mesh->positions) p = p - centre;
+    SetPlacementMesh(mesh, true);
+}
+
+void OpenMergeDialog() { OpenMeshForMerge(GetVoxelTool()); }
+
+void VoxelSculptTool::CloseMergeMesh() {
+    comms::PolyMesh* mesh = MergeObject.mesh;
+    if (!mesh) return;
+    retopo::CloseMeshHoles(*mesh, true, 1000000);
+    SetPlacementMesh(mesh, true);
+}
+
 
 void OpenMeshForMerge(VoxelSculptTool& tool) {
     char extensions[2048] = {};

@@ -58,8 +58,10 @@ struct PreviewPlacement {
     PreviewPlacement() { matrix.SetIdentity(); }
 };
 extern PreviewPlacement ModelPlacement;
-// Removes and deletes the gizmos and resets the placement.
-void ResetPreviewPlacement();
+// Releases the three transform gizmos of the placed model (move, rotate,
+// scale), puts its transform vectors back to zero (scale 1) and its matrix
+// to the identity.
+void ResetTransformState();
 
 // Calls fn(header, corners, n) for every polygon of three or more corners
 // whose corners name existing positions (and UVs, with needUvs); polygons

@@ -227,7 +227,7 @@ comms::StaticMesh* BuildSkyPreviewMesh(const comms::PolyMesh& mesh) {
     return out;
 }
 
-void ResetPreviewPlacement() {
+void ResetTransformState() {
     PreviewPlacement& p = ModelPlacement;
     for (comms::cWidget** gizmo : {&p.moveGizmo, &p.rotateGizmo, &p.scaleGizmo})
         if (*gizmo) {

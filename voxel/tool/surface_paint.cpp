@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "comms/core/log.h"
 #include "paint/pens/brush_dabs.h"
 #include "paint/pens/pen_shape.h"
 #include "paint/pens/selection_shapes.h"
@@ -261,6 +262,61 @@ void ApplyAreaToVoxelSurfaces(scene::SurfaceOperation op, float rx, float ry, fl
         }
     }
 }
+
+void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter) {
+    if (!op || volumeFilter < -1) return;
+    const LayerChoice layer = CurrentLayer();
+    if (layer.id < 0) {
+        comms::LogMessage("No current paint layer: the voxel volumes were not painted.");
+        return;
+    }
+    const float scale = scene::AppScene.DisplayScale > 0 ? scene::AppScene.DisplayScale : 1.0f;
+    for (int i = 0; i < VolumeList.Count(); ++i) {
+        if (volumeFilter >= 0 && i != volumeFilter) continue;
+        VolumeObject* v = VolumeList[i];
+        // A hidden space is never shown.
+        if (!v || !v->visible) continue;
+        bool meshed = false;
+        ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t, int32_t, int32_t) {
+            meshed = meshed || (cell->mesh && cell->mesh->vertices.Count() > 0);
+        });
+        if (!meshed) continue;
+        EnsureSurfaceMode(v);
+        std::vector<TouchedCell> cells;
+        ForEachVolumeCell(*v, [&](VoxelCell* cell, int32_t x, int32_t y, int32_t z) {
+            if (cell->mesh && cell->mesh->vertices.Count() > 0) cells.push_back({x, y, z, cell});
+        });
+        // The whole surface under the operation, every vertex at full weight.
+        tbb::parallel_for(tbb::blocked_range<size_t>(0, cells.size()), [&](const tbb::blocked_range<size_t>& r) {
+            for (size_t c = r.begin(); c < r.end(); ++c) {
+                const TouchedCell& t = cells[c];
+                VoxelCell* cell = v->GetCell(t.x, t.y, t.z, false, true, true);
+                if (!cell || !cell->mesh) continue;
+                CellMesh& mesh = *cell->mesh;
+                bool touched = false;
+                for (int j = 0; j < mesh.vertices.Count(); ++j) {
+                    const CellVertex& vertex = mesh.vertices[j];
+                    cVec3 world = Pos(vertex);
+                    v->VolumeToWorld(world);
+                    cVec3 normal(vertex.normal[0], vertex.normal[1], vertex.normal[2]);
+                    v->VolumeDirToWorld(normal);
+                    touched = PaintVertex(mesh, j, layer, op, world * (1.0f / scale), normal, 0, 0, scale, 1.0f, 1.0f) ||
+                              touched;
+                }
+                if (!touched) continue;
+                mesh.CompositeLayers();
+                v->MarkCellChanged(t.x, t.y, t.z, true, true);
+            }
+        });
+    }
+}
+
+namespace {
+float StrokeAccumulator = 0;
+}  // namespace
+
+float VoxelStrokeAccumulator() { return StrokeAccumulator; }
+void SetVoxelStrokeAccumulator(float value) { StrokeAccumulator = value; }
 
 void PaintVisibleVoxelSurfaces(scene::SurfaceOperation op, float x, float y, float width, float height,
                                float areaParam) {

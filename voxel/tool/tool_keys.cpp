@@ -81,7 +81,7 @@ void FinishTransposePick(VoxelSculptTool& tool) {
                 if (!HasUnwrittenSurfaceEdit(&v)) return;
                 if (!InSurfaceMode(&v)) WriteBackSurfaceEdit(&v);
                 ResetGizmo();
-                FlushTouchedCells(&v);
+                v.FinishPendingRegion();
             });
         Transpose.undoFlag = false;
         Transpose.phase = 2;
@@ -389,7 +389,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     if ((mode == 33 || mode == 39) && CurveKey(*this, key)) return true;
     if (mode != 31 && IsSurfaceToolActive() && key == kEnter && ModifierFree() && !MoveState.inProgress && v &&
         !IsCachedVolume(v) && mode != 16) {
-        FlushTouchedCells(v);
+        v->FinishPendingRegion();
         WriteBackSurfaceEdit(v);
         ResetGizmo();
     }
@@ -405,7 +405,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
     if (mode == 24 && key == kEnter && !alt) {
         AppliedByEnter = true;
         ApplyAxialCopies();
-        ResetAxialGizmo();
+        ResetGizmo();
         SelectMode(21, true);
         return true;
     }
@@ -413,7 +413,7 @@ bool VoxelSculptTool::OnKeyDown(int key) {
         Transpose.undoFlag = false;
         ForEachTargetVolume([](VolumeObject& t) {
             if (InSurfaceMode(&t) || IsCachedVolume(&t)) return;
-            FlushTouchedCells(&t);
+            t.FinishPendingRegion();
             WriteBackSurfaceEdit(&t);
             t.RefreshSurface();
         });

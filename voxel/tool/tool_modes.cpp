@@ -39,6 +39,7 @@ int MergeMode = 1;
 VolumeObject* CurrentVolumeAlt = nullptr;
 InstanceList VisibleInstances;
 bool AppliedByEnter = false;
+int WrapUseCount = 0;
 bool SimpleImportActive = false;
 bool VoxelToolOperation = false;
 comms::cBounds VoxelSceneBounds({0, 0, 0}, {0, 0, 0});
@@ -229,6 +230,14 @@ namespace {
 
 bool IsCurveMode(int m) { return m >= 33 && m <= 35; }
 
+// The vertices of every cell mesh as they are now become the meshes'
+// initial positions.
+void StoreInitialPositions(VolumeObject& v) {
+    ForEachVolumeCell(v, [](VoxelCell* cell, int32_t, int32_t, int32_t) {
+        if (cell->mesh) cell->mesh->vertices.CopyTo(cell->mesh->baseVertices);
+    });
+}
+
 // Runs fn with CurrentVolume set to each target volume of mode 16, then
 // puts the current volumes back.
 template <class F>
@@ -257,9 +266,6 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     // 1: a curve stroke's points survive the switch.
     const bool keepCurve = paint::StrokeMode == 20;
     const std::vector<float> curve = keepCurve ? paint::CopyCurvePoints() : std::vector<float>();
-    // 2-3: the per-stroke scratch lists are cleared even when nothing else
-    // happens.
-    for (int i = 0; i < VolumeList.Count(); ++i) ClearStrokeScratch(VolumeList[i]);
     if (mode == CurrentVoxMode) return;
     const int old = CurrentVoxMode;
     VoxelExtension* oldExtension = CurrentVoxExtension;
@@ -274,25 +280,25 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         CurrentVoxExtension = nullptr;
     }
     // 6
-    if (old == 40) EndClothRun();
+    if (old == 40) EndCloth();
     // 7
     const bool wasSurfaceWork = SurfaceWorkOnVoxels();
     const bool wasSurfaceTool = IsSurfaceToolActive() && old != 16;
     const bool leftPanelMode = InList(old, {9, 10, 27, 31, 33, 39});
     // 8
-    if (ClothState.mesh) EndClothRun();
+    if (ClothState.mesh) EndCloth();
     WaitForSurfaceJob();
     // 9
     CurrentVoxExtension = oldExtension;  // the mode being left answers
     const bool wasArea = RequiresAreaStroke();
     CurrentVoxExtension = nullptr;
-    if (CurrentVolume) FlushTouchedCells(CurrentVolume);
+    if (CurrentVolume) CurrentVolume->FinishPendingRegion();
     VoxelToolOperation = false;
     // 10
     if (old == 16) {
         ForEachTransposeTarget([](VolumeObject* v) {
             if (!InSurfaceMode(v)) WriteBackSurfaceEdit(v);
-            FlushTouchedCells(v);
+            v->FinishPendingRegion();
         });
     }
     // 11
@@ -300,7 +306,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         ShowSketchReferences(false);
         ClearSketchReferences();
     }
-    if (old == 24) ResetAxialGizmo();
+    if (old == 24) ResetGizmo();
 
     // 12
     CurrentVoxMode = mode;
@@ -350,7 +356,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
         MergeMode = 1;
     }
     // 20
-    if (mode == 21 || mode == 22) AlignBoxHandle();
+    if (mode == 21 || mode == 22) UpdateGizmoFrame();
     // 21
     EnsureDockedPanels();
     if (mode == 31) ShowModelsPanel();
@@ -370,7 +376,7 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     // preview; without it the preview's vertices go back to rest.
     if (old == 23) FinishWrap(CurrentVolume);
     // 24
-    if (mode == 23) CountWrapUse();
+    if (mode == 23) ++WrapUseCount;
     if (wasSurfaceTool != isSurfaceTool) {
         ++VoxelChangeCounter;
         if (wasSurfaceTool && CurrentVolume) CurrentVolume->ClearSurfaceFreeze();
@@ -383,10 +389,10 @@ void VoxelSculptTool::SelectMode(int mode, bool notify) {
     if (mode == 52) {
         for (int i = 0; i < VolumeList.Count(); ++i) {
             VolumeObject* v = VolumeList[i];
-            if (v && InSurfaceMode(v) && v->vertexIdPool.lastIssued > 0) StoreInitialPositions(v);
+            if (v && InSurfaceMode(v) && v->vertexIdPool.lastIssued > 0) StoreInitialPositions(*v);
         }
     }
-    if (mode == 21 || mode == 22) AlignBoxHandle();
+    if (mode == 21 || mode == 22) UpdateGizmoFrame();
     ResetFlowCurve();
     // 27
     if (keepCurve) paint::RestoreCurvePoints(curve);
@@ -516,7 +522,7 @@ void VoxelSculptTool::OnDeactivate() {
 
 void VoxelSculptTool::ResetState() {
     NeedsPivotReset = 1;
-    EndClothRun();
+    EndCloth();
     if (CurrentVoxExtension) CurrentVoxExtension->ReleaseWork();
     ClearRulerPoints();
     WaitForSurfaceJob();

@@ -25,24 +25,18 @@ bool VoxelSurfaceNormalSum(const comms::cVec3& position, float radius, comms::cV
 class VolumeObject;
 class VoxTreeBranch;
 
-// Empties the per-stroke scratch list of a volume. Absent: nothing.
-void ClearStrokeScratch(VolumeObject* volume);
-// Renormalises the mesh normals of the volume's touched cells, marks them
-// changed and empties the set. Absent: nothing.
-void FlushTouchedCells(VolumeObject* volume);
 // The volume holds a surface edit not yet written back into its voxels, and
-// the write-back with the surface refresh. Absent: none; nothing.
+// the write-back with the surface refresh; a volume in surface mode has its
+// shape in its meshes and is left alone (voxel/data/surface_to_voxels.cpp).
 bool HasUnwrittenSurfaceEdit(VolumeObject* volume);
 void WriteBackSurfaceEdit(VolumeObject* volume);
-// Ends the cloth run of mode 40. Absent: nothing.
-void EndClothRun();
 // Ends the wrap mode on the volume without applying: the vertices the preview
 // bent go back to their rest positions. Applies the wrap (the tool's
 // WrapParams) to the volume.
 void FinishWrap(VolumeObject* volume);
 void ApplyWrap(VolumeObject* volume);
-// Counts a use of the wrap mode. Absent: nothing.
-void CountWrapUse();
+// How many times the wrap mode was entered.
+extern int WrapUseCount;
 // Applies the axial copies to the current volume. Absent: nothing.
 void ApplyAxialCopies();
 // Rebuilds the instance copies of the volume (the wrap mode's frame): the
@@ -58,8 +52,6 @@ void RefreshBranchInBrowser(VoxTreeBranch* branch);
 void ShowSketchReferences(bool on);
 void ClearSketchReferences();
 bool AnySketchReference();
-// Resets the axial gizmo's matrix to the identity. Absent: nothing.
-void ResetAxialGizmo();
 // A merge object is loaded, and it has points; loads one from a file of the
 // program folder; merges it into the current volume with the merge
 // transform with the merge kind (0 adds, 1 subtracts, 2 subtracts with
@@ -86,8 +78,6 @@ comms::PolyMesh* BuildImageReliefMesh(const char* topColour, const char* topBump
                                       const char* bottomBump, const char* topStencil, const char* bottomStencil,
                                       float basicThickness, float bumpThickness, float taperAngle,
                                       float topBottomWeight);
-// Aligns the tool's box handle with the current branch. Absent: nothing.
-void AlignBoxHandle();
 // Creates the "Models", "RtpModels" and "Splines" panels whose docks are
 // open; shows the "Models" or the "Splines" panel (voxel/tool/panel_shortcuts.cpp).
 void EnsureDockedPanels();
@@ -111,10 +101,8 @@ void UploadTurntableToVideoSite(int site);
 void RenderTurntableScreenshots();
 // The retopology wizard's dense-area step is switching modes.
 bool RetopoWizardSwitchesModes();
-// Copies the current vertex positions of every cell mesh of the volume into
-// its initial-position store. Absent: nothing.
-void StoreInitialPositions(VolumeObject* volume);
-// Resets the transform gizmo. Absent: nothing.
+// The transform gizmo's matrices back to the identity (also the axial
+// mode's gizmo).
 void ResetGizmo();
 // Doubles the volume's resolution (voxel/data/double_resolution.cpp): the
 // hidden space merged back, every cell replaced by its eight children, the
@@ -126,13 +114,16 @@ void OpenResample(VoxTreeBranch* branch);
 // The mirrored copy of a branch with its cells (the symmetric clone).
 // Absent: nothing.
 void CloneSymmetric(VoxTreeBranch* branch);
-// Resamples the source volume's cells into the target volume's grid (both
-// placed by their own transforms). Absent: the target stays empty.
+// Resamples the source volume's samples into the target volume's lattice
+// (both placed by their own transforms), taking the larger value where the
+// target holds matter already; the target's surface is refreshed
+// (voxel/data/resample.cpp).
 void ResampleVolumeInto(VolumeObject* source, VolumeObject* target);
 // Makes the volume symmetric about the symmetry settings. Absent: nothing.
 void MakeVolumeSymmetric(VolumeObject* volume);
-// Moves the hidden cells of the volume into the target volume. Absent:
-// nothing moves.
+// Moves the cells of the volume's hidden space into the target volume, which
+// stands where the volume stands; the hidden space is left empty
+// (voxel/data/layer_visibility.cpp).
 void MoveHiddenCellsTo(VolumeObject* volume, VolumeObject* target);
 // Writes the colours of the volume's surface cache back into its surface.
 // Absent: nothing.
@@ -149,11 +140,6 @@ void OpenConversionProgress(VoxTreeBranch* branch);
 void ExportVolumeSurfaceMesh(VolumeObject* volume, int kind, comms::PolyMesh& mesh);
 
 // ---- services the layer menu calls
-// The branch's volume (with its subtree) saved as a scene file after a save
-// dialog ("SAVEMESH"). Absent: nothing saved.
-void SaveBranchAsScene(VoxTreeBranch* branch, bool subtree);
-// The build hides the export items. Absent: no.
-bool RestrictedBuildMode();
 // Brings the volume into the global (or into uniform) space
 // (VolumeObject::NormalizeSpace).
 void BringVolumeToSpace(VolumeObject* volume, bool uniform);
@@ -169,9 +155,8 @@ void DecomposeSurface();
 // hull_fill.cpp), one undo step; nothing for a surface-mode volume.
 void CloseInnerTunnels(VolumeObject* volume);
 // Quadrangulation of the branch (kind -1 plain, 0, 1 and 2 merged into the
-// paint model); Ptex output can be made. Absent: nothing; no.
+// paint model). Absent: nothing.
 void QuadrangulateBranch(VoxTreeBranch* branch, int kind);
-bool PtexOutputAvailable();
 // Combines the children's volumes into the branch; merges every visible
 // volume (or the subtree) into it; merges the branch into another. Absent:
 // nothing (false).
@@ -187,8 +172,6 @@ public:
     virtual bool Next(comms::cVec3& point) = 0;
     virtual int GetProgress() = 0;
 };
-// Shows the point-cloud progress ("PCloudProgress"). Absent: nothing.
-void ShowPointCloudProgress(int pointsRead);
 
 // ---- services the voxel menu calls
 // Measures the current branch and the visible instances and shows the
@@ -231,7 +214,8 @@ bool ManipulatorUnderPointer();
 // Marks the tool-parameter widgets "TOOL_PARAM%d" and "TOOL_PARAM%d_SINGLE"
 // (0..5) for rebuilding. Absent: nothing.
 void MarkToolParamWidgets();
-// A scene is being loaded. Absent: no.
+// A scene file is being loaded to be merged: the tool's release of work
+// keeps the volumes and the layer tree.
 bool SceneLoading();
 // Drops the merge object and its preview; rebuilds the primitive lists.
 // Absent: nothing.
@@ -248,7 +232,8 @@ void ShowSurfaceToolsNotice();
 // on every visible volume (voxel/tool/surface_paint.h).
 void ApplyDabToVoxelSurfaces(scene::SurfaceOperation op);
 // The same on every voxel object shown in the paint room (the volume filter
-// -1 lets all through), each switched to surface mode. Absent: nothing.
+// -1 lets all through, i >= 0 the volume VolumeList[i] alone), each
+// switched to surface mode (voxel/tool/surface_paint.cpp).
 void ApplyOperationToVoxelObjects(scene::SurfaceOperation op, int volumeFilter);
 // The texel operation on the voxel surfaces shown in the paint room under
 // the screen shape whose bounds are the window rectangle {x, y, width,
@@ -262,7 +247,7 @@ void SmoothVoxelSurfaceUnderPen();
 // point and radius in each instance's space, the smoothing strength (times
 // the pen pressure when pressure drives it).
 void SmoothColorsOnVisibleVolumes();
-// The voxel brush's stroke accumulator. Absent: 0, and nothing kept.
+// The voxel brush's stroke accumulator (0 at start).
 float VoxelStrokeAccumulator();
 void SetVoxelStrokeAccumulator(float value);
 // Brings the brush path object up to date for an unmirrored direct-points
@@ -292,7 +277,7 @@ bool ExportVoxelMesh(const char* path, bool selectedOnly);
 void VoxelSurfacesToMesh(comms::PolyMesh& mesh, bool notStl);
 bool ImportRawVoxels();
 // While raised, a scene file being loaded adds its volumes to the current
-// layer tree instead of replacing it. Absent: nothing.
+// layer tree instead of replacing it (voxel/tool/merge_files.cpp).
 void SetSceneMergeFlags(bool raised);
 // The guided automatic retopology of the mesh in a model file
 // (voxel/tool/retopo_wizard.h); false when the file cannot be read or the
@@ -301,18 +286,13 @@ bool AutoRetopoFromFile(const char* path);
 
 // A voxel merge setting by name ("MergeToSeparateVolumes",
 // "MergeToSeparateInstances", "RespectNegativeVolumes", "MergeAsSkin",
-// "MergeWithoutVoxelizing"). Absent: nothing.
+// "MergeWithoutVoxelizing"); another name is logged and ignored.
 void SetMergeOption(const char* name, int value);
-// The three merge placement transforms back to the identity, and a mesh
+// The tool's three working transforms back to the identity, and a mesh
 // file loaded into the merge mode (fitted to the view, or as it is).
-// Absent: nothing loaded.
 void ResetMergeTransforms();
 bool MergeMeshFile(const char* path, bool fitted);
-// The current layer (without its child layers) saved as a scene file; a
-// scene file picked by the user merged into the current layer; a spline
-// profile made from a model file. Absent: nothing done.
-bool SaveLayerAsSceneFile(const char* path);
-bool MergeSceneFileIntoLayer();
+// A spline profile made from a model file. Absent: nothing done.
 bool ImportSplineProfileFile(const char* path);
 
 }  // namespace voxel

@@ -88,7 +88,7 @@ void BuildResampledProxy(VolumeObject* v, float s) {
 bool CacheVolume(VolumeObject* v) {
     if (!v || v->inCache) return false;
     if (CurrentVolume && !InSurfaceMode(CurrentVolume)) {
-        FlushTouchedCells(CurrentVolume);
+        CurrentVolume->FinishPendingRegion();
         if (HasUnwrittenSurfaceEdit(CurrentVolume)) WriteBackSurfaceEdit(CurrentVolume);
     }
     // A running background job reads and extends the same cell table.

@@ -169,7 +169,7 @@ TEST(ModelPreview, PlacementResetAndAreas) {
     ModelPlacement.position = comms::cVec3(1, 2, 3);
     ModelPlacement.scale = comms::cVec3(4, 4, 4);
     ModelPlacement.matrix = comms::cMat4::ScalingXYZ(2, 2, 2);
-    ResetPreviewPlacement();
+    ResetTransformState();
     EXPECT_EQ(ModelPlacement.position, comms::cVec3(0, 0, 0));
     EXPECT_EQ(ModelPlacement.scale, comms::cVec3(1, 1, 1));
     EXPECT_FLOAT_EQ(ModelPlacement.matrix.At(0, 0), 1.0f);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/interface_font.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "ui/kit/class_panel.h"
 #include "ui/kit/input_routing.h"
@@ -15,6 +16,7 @@
 #include "ui/options/option_values.h"
 #include "ui/kit/text_widgets.h"
 #include "ui/kit/widget_tree.h"
+#include "voxel/data/layer_visibility.h"
 #include "voxel/tool/layer_commands.h"
 #include "voxel/tool/layer_panel.h"
 #include "voxel/tool/tool_services.h"
@@ -332,6 +334,36 @@ TEST_F(LayerPanel, CloneDegradeDoublesTheVoxelsAndCloneSpaceCopiesThePlace) {
     EXPECT_EQ(CloneSpace(&stray, false), nullptr);
     EXPECT_EQ(CloneDegrade(&stray), nullptr);
     EXPECT_EQ(SeparateHidden(a), nullptr);  // nothing hidden
+}
+
+// The degraded clone holds the source's matter at half the resolution, and
+// separating the hidden part moves the hidden space's matter into the new
+// layer.
+TEST_F(LayerPanel, DegradedClonesAndSeparatedHiddenPartsHoldTheMatter) {
+    VoxTreeBranch* a = Layer("Base");
+    VolumeObject* v = a->volume;
+    CurrentVolume = v;
+    FillCells(*v, -1, 2, -1, 2, -1, 2, Ball(8, 8, 8, 9));
+    VoxTreeBranch* d = CloneDegrade(a);
+    ASSERT_TRUE(d);
+    // World (8, 8, 8) is (4, 4, 4) in the coarse lattice, world (15, 8, 8)
+    // (3.5, 0, 0) from its centre.
+    EXPECT_GE(d->volume->SampleTrilinear(4, 4, 4, false), 65000.0f);
+    EXPECT_GE(d->volume->SampleTrilinear(7.5f, 4, 4, false), 32768.0f);
+    EXPECT_LT(d->volume->SampleTrilinear(9, 4, 4, false), 32768.0f);
+    EXPECT_GT(d->volume->cells.NodesInUse(), 0);
+
+    CurrentVolume = v;
+    VolumeObject* hidden = EnsureHiddenSpace(*v);
+    FillCells(*hidden, 3, 4, 0, 1, 0, 1, Ball(32, 8, 8, 5));
+    VoxTreeBranch* h = SeparateHidden(a);
+    ASSERT_TRUE(h);
+    EXPECT_GE(h->volume->SampleTrilinear(32, 8, 8, false), 65000.0f);
+    bool matterLeft = false;
+    ForEachVolumeCell(*hidden, [&](VoxelCell* c, int32_t, int32_t, int32_t) {
+        matterLeft = matterLeft || c->samples || c->uniform != 0;
+    });
+    EXPECT_FALSE(matterLeft);
 }
 
 }  // namespace

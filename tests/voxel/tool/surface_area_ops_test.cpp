@@ -791,6 +791,32 @@ TEST_F(VoxelPaint, DabPaintsTheVerticesUnderThePen) {
     EXPECT_EQ(gPaintedColour, 1.0f);
 }
 
+// A whole-object fill of the paint room paints every vertex of the chosen
+// volume (its index in the volume list), or of every volume with -1.
+TEST_F(VoxelPaint, WholeObjectFillPaintsEveryVertexOfTheChosenVolumes) {
+    VolumeObject* first = QuadVolume();
+    VolumeObject* second = QuadVolume();
+    first->surfaceMode = 0;
+    const auto red = [&](VolumeObject* v) {
+        CellMeshLayer* l = v->FindCell(0, 0, 0)->mesh->FindLayer(layer);
+        int n = 0;
+        if (l)
+            for (int i = 0; i < l->Colors.Count(); ++i) n += l->Colors[i] == 0xFFFF0000u;
+        return n;
+    };
+    ApplyOperationToVoxelObjects(PaintRed, 1);
+    EXPECT_EQ(red(first), 0);
+    EXPECT_EQ(red(second), 4);
+    EXPECT_EQ(first->surfaceMode, 0);
+    ApplyOperationToVoxelObjects(PaintRed, -1);
+    EXPECT_EQ(red(first), 4);
+    EXPECT_EQ(first->surfaceMode, 1);  // switched to surface mode first
+    // Below -1 no volume takes part.
+    gPaintedColour = 0;
+    ApplyOperationToVoxelObjects(PaintRed, -2);
+    EXPECT_EQ(gPaintedColour, 0.0f);
+}
+
 TEST_F(VoxelPaint, HideAndUnhideUnderThePen) {
     VolumeObject* v = QuadVolume();
     ShowAll();

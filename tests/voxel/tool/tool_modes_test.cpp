@@ -13,6 +13,7 @@
 #include "paint/strokes/stroke_state.h"
 #include "tests/support/modal_answers.h"
 #include "tests/support/temp_files.h"
+#include "tests/voxel/field_fixture.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/kit/localized_text.h"
@@ -26,6 +27,7 @@
 #include "voxel/brush/cloth.h"
 #include "voxel/extensions/fit_tool.h"
 #include "voxel/settings/tool_settings.h"
+#include "voxel/tool/tool_services.h"
 
 namespace voxel {
 namespace {
@@ -407,6 +409,60 @@ TEST_F(VoxelTool, SelectingTheCurrentModeChangesNothing) {
     Tool().SelectMode(6, false);
     EXPECT_EQ(CurrentVoxMode, 6);
     EXPECT_NE(testing_support::ReadFile(dir + "/ToolsPresets/VoxelToolSets.xml"), "untouched");
+}
+
+// Leaving a surface tool for a voxel mode takes what the tool did to the
+// cell meshes into the samples, after the touched cells were flushed.
+TEST_F(VoxelTool, LeavingASurfaceToolWritesTheEditIntoTheVoxels) {
+    VolumeObject* v = NewVolume();
+    AddBranch(&VoxLayerTree, v);
+    CurrentVolume = v;
+    testing::PolygoniseCells(*v, -1, 2, -1, 2, -1, 2, testing::Ball(8, 8, 8, 9));
+    // Outside the ball, on the +x side.
+    const auto sample = [&](int x) { return v->FindCell(x / 8, 1, 1)->SampleAt((x % 8) + 9 * (0 + 9 * 0)); };
+    ASSERT_LT(sample(19), 32768);
+    // A surface tool pushed every vertex 4 units out and left one cell's
+    // normals long.
+    ForEachVolumeCell(*v, [](VoxelCell* c, int32_t, int32_t, int32_t) {
+        if (!c->mesh) return;
+        c->mesh->vertices.CopyTo(c->mesh->baseVertices);
+        for (int i = 0; i < c->mesh->vertices.Count(); ++i) {
+            CellVertex& p = c->mesh->vertices[i];
+            const comms::cVec3 d(p.position[0] - 8, p.position[1] - 8, p.position[2] - 8);
+            const float r = d.Length();
+            for (int k = 0; k < 3; ++k) p.position[k] += d[k] / r * 4;
+        }
+    });
+    for (float& n : v->FindCell(2, 1, 1)->mesh->vertices[0].normal) n *= 3;
+    v->pendingRegion.Add({2, 1, 1, 1u});
+    v->surfaceEditPending = 1;
+
+    CurrentVoxMode = 41;
+    Tool().SelectMode(0, false);
+    EXPECT_EQ(v->pendingRegion.Count(), 0);
+    EXPECT_FALSE(HasUnwrittenSurfaceEdit(v));
+    // The grown surface now lies beyond the point.
+    EXPECT_GE(sample(19), 32768);
+}
+
+// The box handle's modes take the layer's own pivot and axes on entry, and
+// leaving the axial copies puts the gizmo's matrices back.
+TEST_F(VoxelTool, GizmoModesTakeTheLayersFrameAndAxialCopiesResetIt) {
+    VolumeObject* v = NewVolume();
+    VoxTreeBranch* b = AddBranch(&VoxLayerTree, v);
+    b->volume = v;
+    CurrentVolume = v;
+    b->GizmoCenrtified = true;
+    b->GizmoCenter.Set(3, 4, 5);
+    Tool().SelectMode(21, false);
+    EXPECT_EQ(GizmoFrame.pivot.x, 3.0f);
+    EXPECT_EQ(GizmoFrame.pivot.z, 5.0f);
+    EXPECT_TRUE(b->GizmoDirected);
+
+    Tool().SelectMode(24, false);
+    Tool().SHandler.TotalMatrix = comms::cMat4::UniformScaling(2.0f);
+    Tool().SelectMode(21, false);
+    EXPECT_EQ(Tool().SHandler.TotalMatrix[0], 1.0f);
 }
 
 // A click on a model dock's cell switches by the tool's own mode numbers:

@@ -3,6 +3,7 @@
 // in their order; a damaged saver chunk leaves the chunks after it readable.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "tests/support/user_data_folder.h"
 #include "tests/voxel/voxel_fixture.h"
 #include "voxel/tool/colour_chunk.h"
+#include "voxel/data/volume_file.h"
+#include "voxel/tool/merge_files.h"
+#include "voxel/tool/tool_services.h"
 #include "voxel/data/volume_records.h"
 #include "voxel/settings/saver_chunks.h"
 #include "voxel/core/vertex_id_chunk.h"
@@ -143,6 +147,50 @@ TEST_F(VolumeSceneFile, AVolumeSurvivesSaveAndReopen) {
     ASSERT_EQ(VolumeList.Count(), 1);
     EXPECT_STREQ(VolumeList[0]->name.c_str(), "Clay");
     ExpectSculpted(VolumeList[0]);
+}
+
+// Whether the octree level holds a node with a box.
+bool LevelHasBox(VolumeObject& v, int level) {
+    auto& nodes = v.octree.levels[level]->nodes;
+    typename std::remove_reference_t<decltype(nodes)>::Iterator it;
+    nodes.Begin(it);
+    for (int i = nodes.NextIndex(it); i >= 0; i = nodes.NextIndex(it))
+        if (nodes.NodeAt(i)->value.NonEmpty()) return true;
+    return false;
+}
+
+// The bridge's "[SaveCurQX]" writes the current layer as a file of its own;
+// merging that file into a scene that holds volumes adds its layer and keeps
+// every volume and layer already there, and the added volume's bounds reach
+// the top of its octree.
+TEST_F(VolumeSceneFile, ALayerFileMergesBesideTheVolumesThere) {
+    CurrentVolume = Sculpted("Clay");
+    const std::string path = Path("layer.qx");
+    ASSERT_TRUE(SaveCurrentLayerFile(path.c_str()));
+    VolumeObject* clay = CurrentVolume;
+    VolumeObject* stone = Sculpted("Stone");
+    CurrentVolume = stone;
+
+    ASSERT_TRUE(MergeSceneVolumes(VoxLayerTree.ChildObjects[1], path.c_str()));
+    ASSERT_EQ(VolumeList.Count(), 3);
+    EXPECT_TRUE(Listed(clay));
+    EXPECT_TRUE(Listed(stone));
+    ASSERT_EQ(VoxLayerTree.ChildObjects.Count(), 3);
+    VolumeObject* added = VoxLayerTree.ChildObjects[2]->volume;
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, clay);
+    EXPECT_NE(added, stone);
+    EXPECT_STREQ(added->name.c_str(), "Clay");
+    ExpectSculpted(added);
+    for (int level = 0; level < added->octree.levelCount; ++level) EXPECT_TRUE(LevelHasBox(*added, level)) << level;
+    // The volumes ids stay apart.
+    EXPECT_NE(added->volumeId, clay->volumeId);
+    // No load keeps the volumes once the merge is over: a plain open replaces
+    // them.
+    EXPECT_FALSE(SceneLoading());
+    scene::PaintScene opened;
+    ASSERT_TRUE(scene::LoadSceneFile(opened, path.c_str()));
+    EXPECT_EQ(VolumeList.Count(), 1);
 }
 
 TEST_F(VolumeSceneFile, PayloadsGoToTheVolumesAfterTheLoadBase) {
