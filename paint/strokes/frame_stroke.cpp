@@ -13,6 +13,8 @@
 #include "paint/pens/pen_shape.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/ray_tests.h"
 #include "ui/options/option_values.h"
@@ -116,6 +118,7 @@ void SetStrokeCentre(float x, float y) {
         hit.Hit = 0;
         return;
     }
+    if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(sc);
     constexpr int kNoFace = -1000;
     int face = kNoFace;
     const comms::cVec3 p = sc.RayCast(nearPoint, dir, &face);
@@ -178,6 +181,7 @@ void SetCursorHit(const float point[3], bool recast) {
         if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera()) dir = camera->forward;
         if (dir.LengthSq() == 0) dir = -Stroke.PenNormal;
         if (dir.LengthSq() > 0 && sc.Faces.NValues > 0) {
+            if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(sc);
             int face = hit.Face;
             const comms::cVec3 q = sc.RayCast(p, dir, &face);
             if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) {
