@@ -6,7 +6,6 @@
 #include "app/mouse3dnav.h"
 #include "comms/render/render.h"
 #include "comms/widgets/free_viewer.h"
-#include "paint/strokes/frame_stroke.h"
 #include "ui/menus/panels.h"
 #include "ui/menus/room_commands.h"
 #include "ui/options/draw2d.h"
@@ -23,7 +22,6 @@ struct ProjectionMemory {
     bool orthographic = false;
 };
 ProjectionMemory g_projection;
-float g_lastRadiusScale = 1.0f;
 
 }  // namespace
 
@@ -42,11 +40,8 @@ void SyncProjectionSwitch(comms::cFreeViewer* viewer, bool& orthographicSwitch, 
     g_projection.orthographic = viewer->orthographic;
 }
 
-float LastFrameRadiusScale() { return g_lastRadiusScale; }
-
 void ResetFrameEndForTesting() {
     g_projection = {};
-    g_lastRadiusScale = 1.0f;
 }
 
 void EndOfFrameStep(int step) {
@@ -61,7 +56,6 @@ void EndOfFrameStep(int step) {
     const float* r = f.clientRect;
     if (r[2] > r[0] && r[3] > r[1]) ui::SetScissorRect(r[0], r[1], r[2] - r[0], r[3] - r[1]);
     ui::ValidateRoomPage();
-    g_lastRadiusScale = paint::RadiusScale();
 }
 
 }  // namespace app

@@ -14,8 +14,6 @@ namespace app {
 // loaded scene, the keypad) carries the switch along. Nothing while a
 // stroke is drawn along a curve or without a camera.
 void SyncProjectionSwitch(comms::cFreeViewer* viewer, bool& orthographicSwitch, bool strokeAlongCurve);
-// The brush radius scale of the last finished frame (1 before the first).
-float LastFrameRadiusScale();
 void ResetFrameEndForTesting();
 
 }  // namespace app

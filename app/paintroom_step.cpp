@@ -123,7 +123,9 @@ void SceneRefreshAndToolDrawing() {
         paint::FillPenPanel();
         paint::LayoutPenPanel();
     }
-    paint::SetStrokePaintModel();
+    // The stroke code works on the paint model again (a face pass over
+    // another scene points it elsewhere for its run).
+    scene::CurrentPaintScene = &scene::AppScene;
 }
 
 // ---- cursor ----
@@ -260,10 +262,9 @@ void PaintColour() {
     switch (s.colorMode) {
     case kColorModeOneOf:
     case kColorModeRandomBlend: random = g_random(); break;
-    case kColorModeStrokeDistance:
-        if (!paint::StrokeDistances(&d1, &d2)) return;
-        if (!paint::GetPenParam(kPenRadiusParam, &radius)) return;
-        break;
+    // The two distances of colour mode 3 are none that the stroke engine
+    // keeps: its colours stay as they are.
+    case kColorModeStrokeDistance: return;
     default: break;
     }
     const ui::opt::GeneralPenOptions& pen = ui::opt::GeneralPen;

@@ -28,9 +28,6 @@ struct StrokeStepState {
     float effectiveRadius = 0;
     // The pressure steps ran in an earlier frame.
     bool ranBefore = false;
-    // Automatic pressure test mode: on last frame, and its start tick.
-    bool testMode = false;
-    uint32_t testModeStart = 0;
     // Last tick with pressure from the pen or an active stroke.
     uint32_t lastPenActivity = 0;
 

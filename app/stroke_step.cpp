@@ -153,7 +153,7 @@ void RestoreDragRadiusWhenEnded() {
 
 // A drag-radius stroke (mode 6): the radius and angle follow the drag from
 // the stroke's anchor, and the dab lands once on the stroke start.
-void DragRadiusDab(float radiusScale) {
+void DragRadiusDab() {
     StrokeStepState& t = StrokeStep();
     const float radius = PenParam(kPenRadiusParam, 0);
     if (!t.dragRadiusStroke) {
@@ -170,7 +170,7 @@ void DragRadiusDab(float radiusScale) {
         const float r = DragRadius(drag, StepPixels(start), radius);
         if (r != radius) paint::SetPenParam(kPenRadiusParam, r);
         if (drag > 0) paint::SetPenParam(kPenAngleParam, std::atan2(dy, dx));
-        t.effectiveRadius = r * radiusScale;
+        t.effectiveRadius = r;
     }
     paint::RecastStrokeStart();
     paint::ApplyFrameDab();
@@ -198,7 +198,15 @@ bool SmoothStroke(int mode, bool hit, float point[3]) {
     if (t.smoothNext >= t.smoothRecords.size()) return false;
     const bool released =
         paint::SmoothStrokeReleases(t.smoothRecords.data(), int(t.smoothRecords.size()), int(t.smoothNext));
-    if (!released) return false;
+    if (!released) {
+        // Held back: the pen stays where the smoothing let it go last (at the
+        // stroke's first point before that) instead of jumping to the pointer.
+        if (!s.strokeActive || !paint::GetActiveTool()->TracksCursorPoint()) return false;
+        const paint::SmoothStrokeRecord& r = t.smoothRecords[t.smoothNext > 0 ? t.smoothNext - 1 : 0];
+        for (int i = 0; i < 3; ++i) point[i] = r.hit[i];
+        paint::SetCursorHit(point, false);
+        return true;
+    }
     const paint::SmoothStrokeRecord r = t.smoothRecords[t.smoothNext++];
     if (!paint::GetActiveTool()->TracksCursorPoint()) return false;
     for (int i = 0; i < 3; ++i) point[i] = r.hit[i];
@@ -222,8 +230,9 @@ void SegmentClicks(int mode) {
         return;
     }
     paint::ApplyFrameDab();
+    // The frame counts as the end of a stroke: the tool's input step paints
+    // the segment the click closed.
     paint::SegmentClicks = 1;
-    paint::CompleteSegment();
     t.segmentCompleted = true;
 }
 
@@ -232,9 +241,10 @@ void SegmentClicks(int mode) {
 void SymmetryPlaneFollow(bool hit, const float point[3]) {
     PaintRoomState& s = PaintRoom();
     if (!s.symmetryPlaneFollows || s.uiCaptures || !hit) return;
-    comms::cMat4 placement, inverse = comms::cMat4::Identity;
-    if (paint::ToolPlacement(&placement) && !comms::cMat4::Invert(placement, inverse))
-        inverse = comms::cMat4::Identity;
+    // The tool's space: the world matrix of the object it edits.
+    comms::cMat4 placement = comms::cMat4::Identity, inverse = comms::cMat4::Identity;
+    paint::GetActiveTool()->GetObjectTransform(&placement);
+    if (!comms::cMat4::Invert(placement, inverse)) inverse = comms::cMat4::Identity;
     const comms::cVec4 local = inverse.TransformPoint(comms::cVec3(point[0], point[1], point[2]));
     const float p[3] = {local.x, local.y, local.z};
     const bool ctrl = IsCtrlPressed();
@@ -286,8 +296,7 @@ void PressureAndRadius() {
     const float radius = PenParam(kPenRadiusParam, 0);
     const float locked = LockPenRadius(radius, hit, point, ui::RadiusLockOn());
     if (locked != radius) paint::SetPenParam(kPenRadiusParam, locked);
-    const float radiusScale = paint::RadiusScale();
-    float effective = locked * radiusScale;
+    float effective = locked;
     paint::PenShapeRadius shape;
     const bool haveShape = paint::GetPenShapeRadius(&shape);
     if (haveShape && shape.radiusJitter > 0 && mode != kStrokeModeDragRadius) {
@@ -296,20 +305,10 @@ void PressureAndRadius() {
         effective *= RadiusJitterFactor(j, g_random());
     }
 
-    // 6. Automatic pressure test mode.
-    const bool test = paint::PressureTestMode();
-    if (test && !t.testMode) t.testModeStart = now;
-    t.testMode = test;
-    if (test) {
-        const float seconds = float(now - t.testModeStart) / 1000.0f;
-        f.pressure = int(std::lround((std::fabs(std::cos(seconds)) * 0.4f + 0.1f) * float(kFullPressure)));
-        f.penDown = true;
-    }
-
     // 7. Pressure factor, ratio and the pressure's share of the radius.
     float factor = 1, ratio = 1;
     const float sensitivity = ui::opt::PenSensivity;
-    if ((t.ranBefore || test) && PressureMode(mode) && f.penDown) {
+    if (t.ranBefore && PressureMode(mode) && f.penDown) {
         factor = PressureFactor(f.pressure, sensitivity);
         if (paint::PressureChangesRadius()) {
             if (mode == kStrokeModeInversePressure) {
@@ -346,8 +345,8 @@ void PressureAndRadius() {
         paint::StrokePreview(point, effective, switches);
     }
 
-    // 11. Pen-up timeout (the test mode's pen counts as down).
-    if (f.tabletInput || s.strokeActive || test)
+    // 11. Pen-up timeout.
+    if (f.tabletInput || s.strokeActive)
         t.lastPenActivity = now;
     else if (now - t.lastPenActivity > kPenUpTimeoutMs)
         f.penDown = false;
@@ -360,7 +359,7 @@ void PressureAndRadius() {
     if (!IsSegmentMode(mode)) {
         paint::FeedStroke();
         if (mode == kStrokeModeDragRadius && s.strokeActive) {
-            DragRadiusDab(radiusScale);
+            DragRadiusDab();
         } else {
             const int dabs = FrameDabCount(s.strokeActive, t.previousStrokeActive);
             for (int i = 0; i < dabs; ++i) paint::ApplyFrameDab();
@@ -409,18 +408,6 @@ void StrokeEndAndLabels() {
 
 // ---- tool input and panels ----
 
-void ToolOperation(bool started, bool ended) {
-    PaintRoomState& s = PaintRoom();
-    paint::ToolOperationStep();
-    if (started) {
-        paint::ToolOperationStart(IsCtrlPressed());
-    } else if (s.strokeActive && paint::ToolOperationHasTarget() && paint::AreaOperationMode == 0) {
-        paint::ToolOperationUpdate();
-    }
-    if (ended) paint::ToolOperationEnd();
-    if (paint::ToolOperationFinished()) paint::DropToolOperation();
-}
-
 void PanelShapes() {
     StrokeStepState& t = StrokeStep();
     int shapes[3] = {0, 0, 0};
@@ -443,13 +430,7 @@ void ToolInput() {
         paint::ReceiverFrame(s.strokeActive, t.previousStrokeActive, paint::ShapeMode);
         return;
     }
-    const bool started = (s.strokeActive && !t.previousStrokeActive) || t.segmentCompleted;
-    const bool ended = (!s.strokeActive && t.previousStrokeActive) || t.segmentCompleted;
-    if (paint::HasToolOperation()) {
-        ToolOperation(started, ended);
-        paint::GetActiveTool()->ProcessInput();
-        paint::StaysActiveProcessInput();
-    } else if (t.segmentCompleted) {
+    if (t.segmentCompleted) {
         s.strokeActive = true;
         paint::StaysActiveProcessInput();
         paint::GetActiveTool()->ProcessInput();
@@ -493,7 +474,6 @@ void ToolInputAndPanels() {
 
     comms::RenderSystem::ResetShaderOverride();
     Flush();
-    if (paint::ToolWantsMeasureGrid()) scene::DrawMeasureGrid();
     ui::ShowGridNavy(false);
     if (s.uiCaptures) PivotCross();
     if (ui::Grid2D().shown && ui::opt::Grid2DSize != 0 && ui::opt::Grid2DSub >= 0) {

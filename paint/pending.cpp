@@ -35,43 +35,7 @@ namespace paint {
 
 // Will tell that the key that lets the brush cursor show is held.
 bool IsNavigationKeyPressed() { return false; }
-// Will let every registered tool prepare for the exit.
-void ToolsOnAppExit() {}
-// Will end the running stroke of the tool framework.
-void EndToolStroke() {}
-// Will step the tool framework's running operation object.
-bool HasToolOperation() { return false; }
-void ToolOperationStep() {}
-void ToolOperationStart(bool) {}
-bool ToolOperationHasTarget() { return false; }
-void ToolOperationUpdate() {}
-void ToolOperationEnd() {}
-bool ToolOperationFinished() { return false; }
-void DropToolOperation() {}
-// Will ask the active tool's grid hook and placement of the 3D measure grid.
-bool ToolWantsMeasureGrid() { return false; }
-bool ToolPlacement(comms::cMat4*) { return false; }
 
-// Will give the radius scale of the effective radius.
-float RadiusScale() { return 1.0f; }
-// Will tell whether the automatic pressure test mode is on.
-bool PressureTestMode() { return false; }
-// Will give the stroke length that limits stroke mode 8.
-bool StrokeLength(float*) { return false; }
-// Will release the recorded points of "SMOOTH_STROKE".
-bool SmoothStrokeReleases(const SmoothStrokeRecord*, int, int) { return true; }
-// Will make a point the paint model's cursor hit (cast again when asked).
-void SetCursorHit(const float*, bool) {}
-// Will give the current stroke's start and cast it again onto the model.
-bool StrokeStart(float*, float*) { return false; }
-void RecastStrokeStart() {}
-// Will complete a segment and clear the touched cells.
-void CompleteSegment() {}
-void ClearTouchedCells() {}
-// Will give the stroke engine's two distances.
-bool StrokeDistances(float*, float*) { return false; }
-// Will make the paint model the stroke code's current paint model.
-void SetStrokePaintModel() {}
 
 // Will run the current pen shape's per-frame hook.
 void PenShapeFrame() {}
@@ -112,52 +76,13 @@ bool AddMaterialItem(PatternImage* const*) { return false; }
 void RefreshCurrentMaskPreview() {}
 void RefreshCurrentMaterialPreview() {}
 
-// Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
-void ClearToolPointerDown() {}
-// Will list the faces the active tool keeps for the vertex snap (slot
-// `vertexSnapFaces`).
-const int* VertexSnapFaces(int* count) {
-    if (count) *count = 0;
-    return nullptr;
-}
 
-// Will prepare the stroke engine's projection for a stroke on the stroke plane.
-void StartPlaneStroke() {}
-// Will give the moved vertices of a deforming stroke.
-UniHash<int, comms::cVec3>* MovedVertices() { return nullptr; }
-// Will store pending paint changes as a "MESH" undo step.
-void FlushPendingStroke() {}
-// Will give the start of the segment of a segment stroke.
-bool SegmentStart(float*) { return false; }
-// Will build the custom symmetry transform of the current sub-object.
-bool CustomSymmetryTransform(comms::cMat4*) { return false; }
-// Will mirror the brush path points for a symmetry pass.
-void MirrorBrushPath() {}
 
-// Will copy the current curve points and put a copy back.
-std::vector<float> CopyCurvePoints() { return {}; }
-void RestoreCurvePoints(const std::vector<float>&) {}
 // Will draw the progress box's themed panel, caption and bar.
 void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
 
 void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
-// Will set the stroke centre and the reference depth of a finished shape and
-// clear the line-stroke state.
-void SetStrokeCentre(float, float) {}
-void SetReferenceDepthFromPick() {}
-void ClearLineStrokeState() {}
-// Will give the stroke engine's first-point flag, take the replay's segment
-// breaks and its per-dab radius factor.
-bool StrokeFirstPointFlag() { return false; }
-void SetStrokeSegmentBreak(bool) {}
-void ResetPreviousDab(bool) {}
-float& DabRadiusFactor() {
-    static float factor = 1.0f;
-    return factor;
-}
-// Will open a spline, SVG or EPS file as the current stroke curve.
-bool SplineFileCommands() { return false; }
 
 // Will project and read the pen's mask and material pictures; none is active yet.
 bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }

@@ -17,8 +17,6 @@ namespace scene {
 // Will add another file's scene content to a scene.
 void MergeSceneInto(PaintScene&, PaintScene&) {}
 
-// Will draw the 3D measure grid.
-void DrawMeasureGrid() {}
 // Will give the paint object's world matrix.
 void PaintObjectMatrix(comms::cMat4*) {}
 // Will give the global selection box.

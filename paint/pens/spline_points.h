@@ -114,10 +114,6 @@ class pts3dwrapper : public BaseClass {
 constexpr const char* kScreenTableRow = "337725";
 constexpr const char* kSurfaceTableRow = "33777727";
 
-// The load-shape command: an open dialog for "*.spline", "*.svg" and
-// "*.eps" files whose shape becomes the current stroke curve; false when
-// nothing was loaded. Not built yet (paint/pending.cpp): nothing is loaded.
-bool SplineFileCommands();
 // Registers SplinePoint (and the grabber) with the class registry once.
 void EnsureSplinePointClass();
 

@@ -772,4 +772,8 @@ void CollectFacesInUVRect(Rect rect) {
     FinishRectCollection(false);
 }
 
+const UniHash<int, DisplacedVertex>* MovedVertices() {
+    return DabFaceSet.DisplacedVertices.NodesInUse() > 0 ? &DabFaceSet.DisplacedVertices : nullptr;
+}
+
 }  // namespace paint

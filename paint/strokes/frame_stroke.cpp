@@ -4,14 +4,20 @@
 #include <cmath>
 
 #include "app/appmain.h"
+#include "app/inputquery.h"
 #include "app/paintroom_state.h"
 #include "app/stroke_state.h"
 #include "comms/widgets/viewer.h"
 #include "comms/widgets/widget_hooks.h"
 #include "paint/strokes/dab_faces.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
+#include "scene/model/cell_bounds.h"
+#include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
+#include "scene/model/ray_tests.h"
+#include "ui/options/option_values.h"
 
 namespace paint {
 
@@ -20,6 +26,39 @@ int SegmentClicks = 0;
 namespace {
 bool g_smoothStroke = false;
 float g_smoothStrokeAmount = 8;
+
+// The stroke the frame dabs belong to: taken at its first dab on the model,
+// dropped in the first frame without a stroke.
+struct RunningStroke {
+    bool running = false;
+    comms::cVec3 start{0, 0, 0};   // first dab centre (display units)
+    float anchor[2] = {0, 0};      // pointer at that dab (view pixels, y up)
+    comms::cVec3 last{0, 0, 0};    // latest dab centre
+    float length = 0;              // path length of the dab centres so far
+};
+RunningStroke g_stroke;
+
+void FollowStroke() {
+    if (!app::PaintRoom().strokeActive) {
+        g_stroke.running = false;
+        return;
+    }
+    if (!Stroke.Pick) return;  // a miss: the stroke goes on where it meets the model again
+    const comms::cVec3 p = Stroke.CurPoint;
+    if (!g_stroke.running) {
+        g_stroke = RunningStroke();
+        g_stroke.running = true;
+        g_stroke.start = g_stroke.last = p;
+        float cursor[2] = {0, 0};
+        if (app::GetCursorPos2D(cursor)) g_stroke.anchor[0] = cursor[0], g_stroke.anchor[1] = cursor[1];
+        StrokeAnchor[0] = g_stroke.anchor[0];
+        StrokeAnchor[1] = g_stroke.anchor[1];
+        return;
+    }
+    const float step = p.Distance(g_stroke.last);
+    if (std::isfinite(step)) g_stroke.length += step;
+    g_stroke.last = p;
+}
 }  // namespace
 
 bool SmoothStrokeOn() { return g_smoothStroke; }
@@ -54,7 +93,133 @@ void ApplyFrameDab() {
         Stroke.ViewDir = camera->forward;
         Stroke.ViewUp = camera->up;
     }
-    ApplyPenDab(scene::AppScene, app::StrokeStep().effectiveRadius);
+    ApplyPenDab(scene::AppScene, app::StrokeStep().effectiveRadius * DabRadiusFactor());
+    FollowStroke();
+}
+
+float& DabRadiusFactor() {
+    static float factor = 1.0f;
+    return factor;
+}
+
+void SetStrokeCentre(float x, float y) {
+    scene::PaintScene& sc = scene::AppScene;
+    scene::SurfacePick& hit = sc.PenHit;
+    hit.Cursor[0] = x;
+    hit.Cursor[1] = y;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    // The ray through the window point: its ends on the near and far planes.
+    const ScreenProjection pr = CurrentScreenProjection();
+    comms::cVec3 nearPoint(x, pr.height - y, 0), farPoint(x, pr.height - y, 1);
+    ScreenToWorld(nearPoint);
+    ScreenToWorld(farPoint);
+    const comms::cVec3 dir = farPoint - nearPoint;
+    if (!(dir.LengthSq() > 0) || sc.Faces.NValues == 0) {
+        hit.Hit = 0;
+        return;
+    }
+    if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(sc);
+    constexpr int kNoFace = -1000;
+    int face = kNoFace;
+    const comms::cVec3 p = sc.RayCast(nearPoint, dir, &face);
+    hit.Hit = face != kNoFace && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    if (!hit.Hit) return;
+    hit.Point = p;
+    hit.Face = face;
+}
+
+void SetReferenceDepthFromPick() {
+    const scene::SurfacePick& hit = scene::AppScene.PenHit;
+    if (!hit.Hit) return;
+    comms::cVec3 p = hit.Point;
+    WorldToScreenClipped(p);
+    Stroke.ReferenceDepth = p.z + ui::opt::GeneralPen.DeepDegree * scene::AppScene.DisplayScale;
+}
+
+void ClearLineStrokeState() { SegmentClicks = 0; }
+
+void SetStrokeSegmentBreak(bool on) { Stroke.SegmentBreak = on; }
+
+void ResetPreviousDab(bool clearDistance) {
+    StrokeState& s = Stroke;
+    s.PrevPoint = s.History1 = s.History2 = s.RefPoint = s.CurPoint;
+    s.PrevRadius = s.Radius;
+    s.PrevPenNormal = s.PenNormal;
+    s.PrevPressure = PenPressure;
+    if (clearDistance) s.DabPhase = 0;
+}
+
+bool StrokeLength(float* out) {
+    if (!g_stroke.running) return false;
+    if (out) *out = g_stroke.length;
+    return true;
+}
+
+bool StrokeStart(float point[3], float anchor[2]) {
+    if (!g_stroke.running) return false;
+    point[0] = g_stroke.start.x, point[1] = g_stroke.start.y, point[2] = g_stroke.start.z;
+    anchor[0] = g_stroke.anchor[0], anchor[1] = g_stroke.anchor[1];
+    return true;
+}
+
+void RecastStrokeStart() {
+    if (!g_stroke.running) return;
+    const float p[3] = {g_stroke.start.x, g_stroke.start.y, g_stroke.start.z};
+    SetCursorHit(p, true);
+}
+
+void ResetRunningStroke() { g_stroke = RunningStroke(); }
+
+void SetCursorHit(const float point[3], bool recast) {
+    scene::PaintScene& sc = scene::AppScene;
+    scene::SurfacePick& hit = sc.PenHit;
+    comms::cVec3 p(point[0], point[1], point[2]);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    if (recast) {
+        // Along the view: the point lands on the surface the pen sees there.
+        comms::cVec3 dir = Stroke.ViewDir;
+        if (comms::cViewer* camera = comms::widget_hooks::GetCurrentCamera()) dir = camera->forward;
+        if (dir.LengthSq() == 0) dir = -Stroke.PenNormal;
+        if (dir.LengthSq() > 0 && sc.Faces.NValues > 0) {
+            if (scene::CellBoundsStale) scene::RefreshInvalidCellBoxes(sc);
+            int face = hit.Face;
+            const comms::cVec3 q = sc.RayCast(p, dir, &face);
+            if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) {
+                p = q;
+                hit.Face = face;
+            }
+        }
+    }
+    hit.Point = p;
+    hit.Hit = 1;
+}
+
+bool SmoothStrokeReleases(const SmoothStrokeRecord* records, int count, int next) {
+    if (!records || next < 0 || next >= count) return false;
+    // The pen let go: what is left follows at once.
+    if (!app::Frame().buttons[0]) return true;
+    // Otherwise the drawn point trails the pointer: a record is released once
+    // the newest hit lies farther from it than the trailing distance, a
+    // quarter of the smoothing amount in dab radii (two radii at the
+    // default 8).
+    const SmoothStrokeRecord& r = records[next];
+    const SmoothStrokeRecord& newest = records[count - 1];
+    const float dx = newest.hit[0] - r.hit[0], dy = newest.hit[1] - r.hit[1], dz = newest.hit[2] - r.hit[2];
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float trailing = 0.25f * SmoothStrokeAmount() * r.radius;
+    return !(distance <= trailing);
+}
+
+void ClearTouchedCells() {
+    if (Stroke.Scene) scene::ClearDisplacedVertices(*Stroke.Scene);
+}
+
+bool SegmentStart(float out[3]) {
+    if (StrokeMode != kStrokeLines && StrokeMode != kStrokeCurves) return false;
+    if (SegmentClicks < 1 || !Stroke.Scene) return false;
+    const float scale = Stroke.Scene->DisplayScale != 0 ? Stroke.Scene->DisplayScale : 1.0f;
+    out[0] = Stroke.CurPoint.x / scale, out[1] = Stroke.CurPoint.y / scale, out[2] = Stroke.CurPoint.z / scale;
+    return true;
 }
 
 void StoreStrokeHit() {
@@ -89,6 +254,11 @@ void UpdateStrokeGeometry() { SetupStrokeCurve(); }
 void FinishPlainStroke() {
     const bool* drew = app::PaintRoom().strokeActiveHistory;
     if (drew[0] || drew[1]) EndStroke();
+}
+
+void FlushPendingStroke() {
+    const app::PaintRoomState& room = app::PaintRoom();
+    if (room.strokeActive || room.strokeActiveHistory[0] || room.strokeActiveHistory[1]) EndStroke();
 }
 
 void RefreshPenNormal() {

@@ -76,44 +76,64 @@ void PickColor();
 bool PickDepth(float* depth);
 void PickLayer();
 // Not built yet:
-// Factor of the pen radius for the effective radius: 1.
-float RadiusScale();
-// The automatic pressure test mode: off.
-bool PressureTestMode();
-// The stroke length (the radius limit of stroke mode 8): false (no limit).
+// The length of the stroke under way: the path of its dab centres from its
+// first dab on the model (display units); the radius limit of stroke mode 8.
+// False outside a stroke.
 bool StrokeLength(float* out);
 // The pen option "SMOOTH_STROKE" (off at start) and its amount (0).
 bool SmoothStrokeOn();
 float SmoothStrokeAmount();
 void SetSmoothStroke(bool on, float amount);
 // True when the smoothing releases record `next` of the list in this frame:
-// every record is released at once.
+// the drawn point trails the pointer, a record being released once the
+// newest hit lies farther from it than SmoothStrokeAmount() / 4 dab radii;
+// with the left button up every record left is released.
 bool SmoothStrokeReleases(const SmoothStrokeRecord* records, int count, int next);
+// ---- the stroke state that the stroke shapes and the spline replay set ----
+// The stroke centre: the stroke's current screen point becomes (x, y) (view
+// pixels, y from the bottom) and the surface under it is picked into the
+// paint model's cursor hit (no hit where the ray misses the model).
+void SetStrokeCentre(float x, float y);
+// The reference depth (Stroke.ReferenceDepth) from the cursor hit: its
+// projected depth plus the pen depth times the scene scale.
+void SetReferenceDepthFromPick();
+// The line-stroke count of stroke modes 4 and 5 (SegmentClicks) back to 0,
+// so that the next click starts a new line.
+void ClearLineStrokeState();
+// The segment break of the spline replay (Stroke.SegmentBreak); the previous
+// dab made the current one (position, normal, radius, pressure), so that the
+// next dab starts a new line, and the carried dab distance (Stroke.DabPhase)
+// set to 0 with clearDistance.
+void SetStrokeSegmentBreak(bool on);
+void ResetPreviousDab(bool clearDistance);
+// The per-dab radius factor: the frame's dabs take the effective radius times
+// it (1 outside a spline replay, which sets each point's share of the
+// largest radius).
+float& DabRadiusFactor();
+
 // Makes the point the paint model's valid cursor hit, cast again onto the
-// model first when asked: nothing.
+// model along the view first when asked.
 void SetCursorHit(const float point[3], bool recast);
 // Replays the queued stroke points (TakeStrokePoint): each is cast onto the
 // paint model and a dab applied there.
 void FeedStroke();
-// The current stroke's start point (world) and anchor (view pixels, y from
-// the bottom): false (no stroke started). Casting the start again onto the
-// model: nothing.
+// The current stroke's start point (its first dab centre, display units)
+// and anchor (the pointer there, view pixels, y from the bottom; also
+// StrokeAnchor); false outside a stroke. RecastStrokeStart makes the start
+// the cursor hit again, cast onto the model.
 bool StrokeStart(float point[3], float anchor[2]);
 void RecastStrokeStart();
-// Completes the segment that the latest click closed; the set of cells the
-// stroke touched cleared; the plain stroke finish (the stroke engine's stroke
-// end, which writes the stroke's undo step).
-void CompleteSegment();
+// Forgets the stroke under way (tests).
+void ResetRunningStroke();
+// The set of cells the stroke touched is cleared: the cells of the vertices
+// it met lose their cached boxes and the table of moved vertices empties;
+// the plain stroke finish (the stroke engine's stroke end, which writes the
+// stroke's undo step).
 void ClearTouchedCells();
 void FinishPlainStroke();
 // Clears the segment stroke's pending points (the brush dab list) and its
 // carried dab value (the voxel brush's stroke accumulator); the frame step
 // calls it outside strokes and the segment stroke modes.
 void ClearSegmentPending();
-// The stroke engine's first and second distance: false (colour mode 3 keeps
-// the colours).
-bool StrokeDistances(float* first, float* second);
-// Makes the paint model the stroke code's current paint model: nothing.
-void SetStrokePaintModel();
 
 }  // namespace paint

@@ -1,5 +1,7 @@
 #include "paint/strokes/stroke_state.h"
 
+#include "paint/strokes/frame_stroke.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +10,7 @@
 #include "paint/pens/spline_points.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/tools/tool_registry.h"
+#include "retopo/tool/topo_symm_tool.h"
 #include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
 #include "ui/options/option_values.h"
@@ -85,6 +88,8 @@ void ResetStrokeState() {
     BrushRadius = 0;
     ProjectionMode = 0;
     StrokeAnchor[0] = StrokeAnchor[1] = 0;
+    ResetRunningStroke();
+    DabRadiusFactor() = 1;
 }
 
 void ReadPickStrokeState(scene::PickStrokeState& out) {
@@ -271,7 +276,7 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
         return;
     }
 
-    if (!s.Pick) {
+    if (!s.Pick || s.SegmentBreak) {
         s.PrevPoint = hit;
         s.History2 = s.History1;
         s.History1 = s.PrevPoint;
@@ -308,13 +313,12 @@ void ApplyPenDab(scene::PaintScene& scene, float radius) {
             UpdateCopy(scene, h, m, n, true);
         }
     } else if (SymmetryMode == -1) {
-        comms::cMat4 transform;
-        if (CustomSymmetryTransform(&transform)) {
-            const comms::cVec4 m4 = transform.TransformPoint(hit);
-            const comms::cVec4 e4 = transform.TransformPoint(hit + s.PenNormal);
-            const float mw = m4.w != 0 ? m4.w : 1, ew = e4.w != 0 ? e4.w : 1;
-            const cVec3 m(m4.x / mw, m4.y / mw, m4.z / mw);
-            cVec3 n = cVec3(e4.x / ew, e4.y / ew, e4.z / ew) - m;
+        // The custom symmetry: the topological symmetry's mirror map of the
+        // face under the pen; a face that is no paired quad has no copy.
+        retopo::MirrorMap map;
+        if (map.BuildForFaceUnderPointer(scene)) {
+            const cVec3 m = map.MapPoint(hit);
+            cVec3 n = map.MapDirection(hit, s.PenNormal);
             n.Normalize();
             UpdateCopy(scene, 1, m, n, false);
         }

@@ -28,6 +28,14 @@ struct PickStrokeState;
 
 namespace paint {
 
+struct DisplacedVertex;
+// The table of moved vertices while a stroke is under way: vertex index ->
+// the position (vertex units) and normal the vertex had when the stroke first
+// met it (DabFaceSet.DisplacedVertices). Picks and casts take positions from
+// it, so that a stroke that raises the surface keeps to the surface it
+// started on. Null while the table is empty.
+const UniHash<int, DisplacedVertex>* MovedVertices();
+
 struct StrokeState {
     scene::PaintScene* Scene = nullptr;  // scene of the current dab
     scene::SurfacePick* Pick = nullptr;  // null until the stroke has a placed dab, or after a miss
@@ -95,6 +103,12 @@ struct StrokeState {
     // stroke is held, and the colour the stroke started with (alpha 0 unset).
     float DabPhase = 0;
     float StartColor[4] = {0, 0, 0, 0};
+    // Set by the spline replay while it moves to the start of a new segment:
+    // every dab then starts a new path, so that no line joins the segments.
+    bool SegmentBreak = false;
+    // The depth of a finished shape's centre (clip-space depth of the picked
+    // point plus the pen depth times the scene scale).
+    float ReferenceDepth = 0;
 
     StrokeState();
 };
@@ -206,18 +220,17 @@ int DabFaceCount();
 int DabFace(int i);  // -1 outside the list
 
 // ---- Not built yet (paint/pending.cpp); each says what it answers meanwhile.
-// The stroke engine's start of a stroke on the stroke plane: nothing.
-void StartPlaneStroke();
-// The table of moved vertices (vertex index -> position in vertex units)
-// while a deforming stroke is under way: none (null).
-UniHash<int, comms::cVec3>* MovedVertices();
-// The flush: pending paint changes become a "MESH" undo step. Nothing is
-// pending.
+// The stroke flush before an undo or a redo: a stroke that painted in this
+// frame or the two before ends now (EndStroke), so that its changes become
+// a "MESH" step before the step is undone. Without one nothing is pushed:
+// the faces an undo restored keep their state for the next edit and the
+// redo steps stay.
 void FlushPendingStroke();
 // Loads the pen pattern picture (PenPatternPicture) and gives both pattern
 // transforms its size, then resets them (paint/strokes/pattern_transform.cpp).
 void LoadPenPattern(const char* file);
-// The start of the segment when a segment stroke mode is on: false.
+// In the segment stroke modes 4 and 5, after the first click: the point where
+// the current segment began (the last click's dab, model units).
 bool SegmentStart(float out[3]);
 // The mirror pass for combination h (1..7: bit 0 X, bit 1 Y, bit 2 Z)
 // begins and ends: the dab state (the stroke points, directions, view axes,
@@ -235,12 +248,6 @@ void EndSymmetryPass(int h);
 int SymmetryPassOrder(int flags, int mode, int out[7]);
 // p = C + (p - C) * (sx, sy, sz) about the symmetry centre C, in place.
 void MirrorPoint(comms::cVec3& p, float sx, float sy, float sz);
-// The custom symmetry transform of the current sub-object (row vectors);
-// false when it cannot be built: false (no custom copy).
-bool CustomSymmetryTransform(comms::cMat4* out);
-// Mirrors every brush path point about the symmetry centre by the mirror
-// factors of the pass in progress (BrushPath::Mirror): nothing.
-void MirrorBrushPath();
 
 // ---- Screen captures of the current view for the smudge and clone tools.
 // The smudge tool's region capture is a PixStorage (paint/strokes/pix_storage.cpp);

@@ -316,7 +316,7 @@ void RunModificator(PointOperation op, bool createLayerData, bool directPoints) 
         if (std::fabs(m.x - 1) <= 0.001f && std::fabs(m.y - 1) <= 0.001f && std::fabs(m.z - 1) <= 0.001f)
             voxel::UpdateBrushPathForSurfaceRun();
         else
-            MirrorBrushPath();
+            DabList.Mirror();
     }
     ApplyStrokeOperation();
 

@@ -1,5 +1,6 @@
 #include "paint/tools/frame_tools.h"
 
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
 #include "scene/model/tool_input.h"
@@ -25,6 +26,18 @@ void EnterToolByName(const char* name) {
                                                                                              : FindToolByName(name);
     g_requested = nullptr;
     EnterTool(tool);
+}
+
+void ToolsOnAppExit() {
+    for (int i = 0; i < ToolCount(); ++i)
+        if (BasicTool* tool = ToolAt(i)) tool->OnExit();
+}
+
+void EndToolStroke() {
+    // The stroke's changes become its undo step now; without a placed dab
+    // nothing was painted.
+    if (Stroke.Pick) EndStroke();
+    Stroke.Pick = nullptr;
 }
 
 void FillPenPanel() {

@@ -56,24 +56,11 @@ bool PrepareToolInput(scene::ToolInput event);
 // The stroke shapes' handling of a left press the active tool did not take.
 bool LeftDownFallback();
 
-// Not built yet (paint/pending.cpp), each with its absent answer:
-// Lets every registered tool prepare for the exit: nothing.
+// Lets every registered tool prepare for the exit (its OnExit), in registry
+// order; the exit prompt calls it once the user asks to leave.
 void ToolsOnAppExit();
-// The tool framework's stroke end: nothing.
+// Ends a running stroke before an area operation takes the pen: the stroke's
+// changes become its undo step and the next dab starts a new path.
 void EndToolStroke();
-// The tool framework's running operation object: none; the steps do nothing
-// and it counts as not finished.
-bool HasToolOperation();
-void ToolOperationStep();
-void ToolOperationStart(bool ctrl);
-bool ToolOperationHasTarget();
-void ToolOperationUpdate();
-void ToolOperationEnd();
-bool ToolOperationFinished();
-void DropToolOperation();
-// The active tool asks for the 3D measure grid: false. Its placement matrix
-// (row vectors): false (identity).
-bool ToolWantsMeasureGrid();
-bool ToolPlacement(comms::cMat4* out);
 
 }  // namespace paint

@@ -18,6 +18,7 @@
 #include "paint/tools/store_files.h"
 #include "paint/tools/stroke_shapes.h"
 #include "ui/commands/pen_modes.h"
+#include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "retopo/uv/transform_control.h"

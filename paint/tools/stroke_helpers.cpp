@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "comms/render/batches.h"
 #include "comms/render/lifetime.h"
 #include "comms/widgets/viewer.h"
+#include "paint/pens/spline_points.h"
 #include "paint/tools/length_units.h"
 #include "paint/strokes/packed_colour.h"
 #include "scene/model/paint_scene.h"
@@ -94,6 +96,28 @@ void DrawStrokeLine(PointTransform transform, const float from[2], const float t
         transform(&x1, &y1);
     }
     comms::RenderSystem::QueueScreenLineColor(x0, y0, x1, y1, 0.0f, colour);
+}
+
+namespace {
+constexpr size_t kCurvePointFloats = sizeof(StrokePoint) / sizeof(float);
+static_assert(kCurvePointFloats * sizeof(float) == sizeof(StrokePoint));
+}  // namespace
+
+std::vector<float> CopyCurvePoints() {
+    const int n = StrokePointList.NValues;
+    std::vector<float> out(size_t(n > 0 ? n : 0) * kCurvePointFloats);
+    if (n > 0) std::memcpy(out.data(), StrokePointList.Values, out.size() * sizeof(float));
+    return out;
+}
+
+void RestoreCurvePoints(const std::vector<float>& points) {
+    StrokePointList.NValues = 0;
+    const size_t n = points.size() / kCurvePointFloats;
+    for (size_t i = 0; i < n; ++i) {
+        StrokePoint p;
+        std::memcpy(&p, points.data() + i * kCurvePointFloats, sizeof p);
+        StrokePointList.Add(p);
+    }
 }
 
 }  // namespace paint

@@ -33,8 +33,9 @@ uint32_t BrightColourOf(float x, float y, float z);
 // (paint/pending.cpp): no points.
 int CurvePointCount();
 bool CurvePointDirection(int i, float out[3]);
-// A copy of the current curve points (11 floats each) and putting such a
-// copy back. Not built yet (paint/pending.cpp): none, nothing.
+// A copy of the current stroke curve points (StrokePointList, one record of
+// 11 floats each) and putting such a copy back in place of the list; a copy
+// whose length is no multiple of 11 loses its broken tail.
 std::vector<float> CopyCurvePoints();
 void RestoreCurvePoints(const std::vector<float>& points);
 

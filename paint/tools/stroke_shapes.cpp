@@ -23,6 +23,7 @@
 #include "paint/pens/selection_shapes.h"
 #include "paint/tools/spline_panel.h"
 #include "paint/strokes/stroke_geometry.h"
+#include "paint/strokes/frame_stroke.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "platform/win32/window.h"
@@ -946,7 +947,9 @@ void ReplayMode20() {
     const std::vector<StrokePoint> samples = ReplaySamples(&screen, &R);
     const bool liftBetween = (GetActiveTool()->GetStrokeFlags() & 8) != 0;
 
-    const std::vector<ReplayDab> plan = PlanSplineReplay(samples, !screen, liftBetween, StrokeFirstPointFlag(), R);
+    // The stroke engine keeps no first-point flag of its own: the first point
+    // is drawn.
+    const std::vector<ReplayDab> plan = PlanSplineReplay(samples, !screen, liftBetween, false, R);
     const int n = int(samples.size());
     const float* viewport = ui::WorkRect();
     const float* window = ui::ScreenRect();

@@ -183,26 +183,9 @@ void ToolFrameHooks();
 // Moves the stroke-mode selection to an entry the current tool allows.
 void CheckStrokeMode();
 
-// ---- services of the stroke engine used by the finishing step ----
-// Not built yet (paint/pending.cpp), each with its absent answer.
-// The stroke centre at a window point, with a pick there: nothing.
-void SetStrokeCentre(float x, float y);
-// The stroke engine's reference depth from the pick point: nothing.
-void SetReferenceDepthFromPick();
 // The current flat paint receiver, when there is one, fills the area as a
 // mask shape in place of the active tool (paint/pens/paint_receiver.cpp).
 bool ReferencePainterTakesArea(const float rect[4]);
-// Clears the line-stroke state of stroke modes 4 and 5: nothing.
-void ClearLineStrokeState();
-// The stroke engine's first-point flag: clear.
-bool StrokeFirstPointFlag();
-// The segment break of the replay: sets and clears the flag, resets the
-// previous dab to the current one, the carried distance with clearDistance:
-// nothing.
-void SetStrokeSegmentBreak(bool on);
-void ResetPreviousDab(bool clearDistance);
-// The per-dab radius factor of the stroke engine: 1.
-float& DabRadiusFactor();
 
 
 }  // namespace paint

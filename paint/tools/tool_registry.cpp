@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/appmain.h"
 #include "app/inputquery.h"
 #include "comms/render/render.h"
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_presets.h"
 #include "ui/options/file_dialogs.h"
 #include "ui/options/option_values.h"
@@ -421,5 +424,19 @@ bool AnyOverlayToolActive() {
 }
 
 void ResetToolRegistryForTests() { R() = Registry(); }
+
+void ClearToolPointerDown() {
+    // A widget took the click: the pen is up for the tools and the frame.
+    PenDown = false;
+    app::Frame().penDown = false;
+}
+
+const int* VertexSnapFaces(int* count) {
+    // The faces gathered under the pen: the vertices the pointer can snap to
+    // lie on them.
+    const DynArray<int>& faces = DabFaceSet.Faces;
+    if (count) *count = faces.NValues;
+    return faces.NValues > 0 ? faces.Values : nullptr;
+}
 
 }  // namespace paint

@@ -42,11 +42,10 @@ void AppendTool(BasicTool* tool);
 // BasicTool that is never registered stands in while no tool is active.
 BasicTool* GetActiveTool();
 BasicTool* GetDefaultTool();
-// Clears the tool layer's pointer-down flag. Not built yet
-// (paint/pending.cpp): nothing.
+// Clears the tool layer's pointer-down flag (and the frame's pen-down flag).
 void ClearToolPointerDown();
-// The faces that the active tool lists for the view grid's vertex snap;
-// count gets their number. Not built yet (paint/pending.cpp): none.
+// The faces for the view grid's vertex snap: those the stroke engine gathered
+// under the pen; count gets their number (null and 0 when none).
 const int* VertexSnapFaces(int* count);
 bool AnyToolActive();
 // Frozen areas are marked in the view: on at start; the freeze tool's

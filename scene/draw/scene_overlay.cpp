@@ -149,7 +149,6 @@ void DrawSceneOverlay() {
     RS::SetDepthTest(true);
     comms::cMat4 m;
     m.SetIdentity();
-    if (paint::SymmetryMode == -1) paint::CustomSymmetryTransform(&m);
     float axisLength = kDefaultAxisLength;
 
     if (ui::opt::ShowGrid) {

@@ -25,9 +25,6 @@ void SetAnimationShaderConstants(int shader);
 // (debug views); nothing for a box whose minimum exceeds its maximum in x or
 // y.
 void DrawBoundingBox(const comms::cBounds& box);
-// Draws the 3D measure grid in the active tool's placement (steered by the
-// View menu's grid switches). Not built yet: nothing drawn.
-void DrawMeasureGrid();
 // The grid, axes, symmetry planes and the tools' overlay hooks over the model
 // in the 3D view.
 void DrawSceneOverlay();

@@ -18,6 +18,7 @@
 #include "scene/model/scene_widget.h"
 #include "io/exchange/model_import.h"
 #include "paint/pens/pen_shape.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
@@ -67,14 +68,14 @@ int JitterRandom() { return std::rand() % 32769; }
 // it has one, else the stored one.
 struct CornerPositions {
     const PaintScene& scene;
-    UniHash<int, cVec3>* moved;
+    const UniHash<int, paint::DisplacedVertex>* moved;
     float scale;
     cVec3 operator()(int corner) const {
         if (corner < 0 || corner >= scene.Corners.NValues) return cVec3(0, 0, 0);
         const uint32_t vi = scene.Corners[corner].VertexIndex;
         if (vi >= uint32_t(scene.Vertices.NValues)) return cVec3(0, 0, 0);
         if (moved)
-            if (const cVec3* p = moved->Get(int(vi))) return *p * scale;
+            if (const paint::DisplacedVertex* p = moved->Get(int(vi))) return p->Position * scale;
         return scene.Vertices[int(vi)].Position * scale;
     }
 };
@@ -165,7 +166,7 @@ constexpr int kNodesPerBlock = 512;  // UniHash's default block of nodes
 // merged afterwards.
 class BulkBoxJob : public app::Threader {
 public:
-    BulkBoxJob(PaintScene& s, UniHash<int, cVec3>* m) : scene(s), moved(m) {}
+    BulkBoxJob(PaintScene& s, const UniHash<int, paint::DisplacedVertex>* m) : scene(s), moved(m) {}
 
     void Run(int worker, int count) override {
         DynArray<BoxRun>& out = runs[worker];
@@ -210,8 +211,8 @@ public:
                 const uint32_t vi = corners[ci].VertexIndex;
                 cVec3 p(0, 0, 0);
                 if (vi < nv) {
-                    const cVec3* m = moved ? moved->Get(int(vi)) : nullptr;
-                    p = (m ? *m : vertices[vi].Position) * scale;
+                    const paint::DisplacedVertex* m = moved ? moved->Get(int(vi)) : nullptr;
+                    p = (m ? m->Position : vertices[vi].Position) * scale;
                 }
                 Extend(run, p);
             }
@@ -247,7 +248,7 @@ private:
     }
 
     PaintScene& scene;
-    UniHash<int, cVec3>* moved;
+    const UniHash<int, paint::DisplacedVertex>* moved;
     DynArray<BoxRun> runs[app::kMaxWorkers];
 };
 
@@ -256,7 +257,7 @@ private:
 }  // namespace
 
 void RefreshInvalidCellBoxes(PaintScene& scene) {
-    UniHash<int, cVec3>* moved = paint::MovedVertices();
+    const UniHash<int, paint::DisplacedVertex>* moved = paint::MovedVertices();
     const CornerPositions position{scene, moved, scene.DisplayScale};
     static DynArray<FineCellNode*> invalid;
     invalid.NValues = 0;
@@ -378,7 +379,7 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
     rec.TextureHit = 0;
 
     const bool wantsSurface = paint::GetActiveTool()->SnapsCursorToSurface();
-    UniHash<int, cVec3>* moved = paint::MovedVertices();
+    const UniHash<int, paint::DisplacedVertex>* moved = paint::MovedVertices();
     const CornerPositions position{*this, moved, DisplayScale};
     if (wantsSurface && haveRay) {
         const bool displaced = !ui::InTweakRoom();
@@ -524,7 +525,6 @@ SurfacePick& PaintScene::PickAtCursor(SurfacePick& record) {
             IsFinite(hit) && stroke.strokeMode != 4 && stroke.strokeMode != 5) {
             StrokePlaneStart = StrokePlaneCurrent = hit;
             StrokePlaneNormal = PickNormal;
-            paint::StartPlaneStroke();
         }
     }
     // ... and carries a stroke on beyond the surface's silhouette.

@@ -6,6 +6,7 @@
 
 #include "app/triangulate.h"
 #include "paint/tools/basic_tool.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/paint_scene.h"
@@ -45,7 +46,7 @@ cVec3 PaintScene::RayCast(const cVec3& origin, const cVec3& directionIn, int* fa
     const int entryFace = face ? *face : -1;
     const cVec3 start = origin - direction * kLineStartBack;
 
-    UniHash<int, cVec3>* moved = paint::MovedVertices();
+    const UniHash<int, paint::DisplacedVertex>* moved = paint::MovedVertices();
     const float scale = DisplayScale;
     const int faceCount = Faces.NValues, cornerCount = Corners.NValues;
     const uint32_t vertexCount = uint32_t(Vertices.NValues);
@@ -54,7 +55,7 @@ cVec3 PaintScene::RayCast(const cVec3& origin, const cVec3& directionIn, int* fa
         const uint32_t vi = Corners[corner].VertexIndex;
         if (vi >= vertexCount) return cVec3(0, 0, 0);
         if (moved)
-            if (const cVec3* p = moved->Get(int(vi))) return *p * scale;
+            if (const paint::DisplacedVertex* p = moved->Get(int(vi))) return p->Position * scale;
         return Vertices[int(vi)].Position * scale;
     };
     // Casts also run inside the stroke engine's parallel passes.

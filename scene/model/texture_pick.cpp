@@ -7,6 +7,7 @@
 #include "scene/model/face_loop.h"
 #include "scene/model/paint_scene.h"
 #include "paint/tools/basic_tool.h"
+#include "paint/strokes/dab_faces.h"
 #include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "ui/menus/panels.h"
@@ -29,8 +30,8 @@ float Periodic(float d) { return d - std::floor(d + 0.5f); }
 // A vertex position in vertex units: the stroke engine's moved position while
 // a deforming stroke has one, else the stored one.
 comms::cVec3 VertexPosition(const PaintScene& scene, uint32_t vertex) {
-    if (UniHash<int, comms::cVec3>* moved = paint::MovedVertices())
-        if (const comms::cVec3* p = moved->Get(int(vertex))) return *p;
+    if (const UniHash<int, paint::DisplacedVertex>* moved = paint::MovedVertices())
+        if (const paint::DisplacedVertex* p = moved->Get(int(vertex))) return p->Position;
     return scene.Vertices[int(vertex)].Position;
 }
 

@@ -65,7 +65,6 @@ TEST(ProjectionSwitch, TheFrameEndAppliesTheNavigationBarSwitch) {
     app::EndOfFrameStep(1);
     EXPECT_FALSE(viewer.orthographic);
     app::EndOfFrameStep(2);
-    EXPECT_FLOAT_EQ(app::LastFrameRadiusScale(), 1);
     ui::OrthographicView = saved;
     comms::cRender::SetCurrentCamera(nullptr);
     app::ResetFrameEndForTesting();

@@ -214,6 +214,98 @@ TEST_F(StrokeStepTest, StrokeModeEightRadius) {
     EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 4.0f * 0.25f);
 }
 
+TEST_F(StrokeStepTest, TheStrokeLengthGrowsAlongADrag) {
+    float length = -1, start[3], anchor[2];
+    Step();
+    EXPECT_FALSE(paint::StrokeLength(&length));  // hovering: no stroke
+    PaintRoom().strokeActive = true;
+    devices.Press(1, true);
+    HitAt(1, 1, 0);
+    Step();
+    ASSERT_TRUE(paint::StrokeLength(&length));
+    EXPECT_FLOAT_EQ(length, 0);
+    ASSERT_TRUE(paint::StrokeStart(start, anchor));
+    EXPECT_EQ(cVec3(start[0], start[1], start[2]), cVec3(1, 1, 0));
+    EXPECT_EQ(anchor[0], paint::StrokeAnchor[0]);
+    const struct {
+        cVec3 at;
+        float length;
+    } drag[] = {{{4, 5, 0}, 5}, {{4, 5, 2}, 7}, {{4, 5, 2}, 7}, {{1, 1, 2}, 12}};
+    for (const auto& d : drag) {
+        HitAt(d.at.x, d.at.y, d.at.z);
+        Step();
+        ASSERT_TRUE(paint::StrokeLength(&length));
+        EXPECT_NEAR(length, d.length, 1e-4f) << d.at.x << " " << d.at.y << " " << d.at.z;
+    }
+    // A frame off the model keeps the stroke and its length.
+    NoHit();
+    Step();
+    ASSERT_TRUE(paint::StrokeLength(&length));
+    EXPECT_NEAR(length, 12, 1e-4f);
+    // The stroke ends: no length, and the next one starts from 0.
+    PaintRoom().strokeActive = false;
+    devices.Press(1, false);
+    HitAt(1, 1, 0);
+    Step();
+    EXPECT_FALSE(paint::StrokeLength(&length));
+    EXPECT_FALSE(paint::StrokeStart(start, anchor));
+    PaintRoom().strokeActive = true;
+    HitAt(3, 1, 0);
+    Step();
+    ASSERT_TRUE(paint::StrokeLength(&length));
+    EXPECT_FLOAT_EQ(length, 0);
+    PaintRoom().strokeActive = false;
+}
+
+TEST_F(StrokeStepTest, StrokeModeEightRadiusGrowsWithTheStroke) {
+    // Radius 4 x (1 - 0.5)^2 = 1, limited by the length drawn so far.
+    ui::opt::GeneralPen.PenRadius = 4.0f;
+    ui::opt::PenSensivity = 1.75f;
+    paint::StrokeMode = 8;
+    RadiusVariation(true);
+    app::Frame().penDown = app::Frame().tabletInput = true;
+    app::Frame().pressure = 325;
+    Step();
+    PaintRoom().strokeActive = true;
+    HitAt(1, 1, 0);
+    Step();  // the stroke starts here: no length yet to limit the radius
+    EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 1.0f);
+    HitAt(1.5f, 1, 0);
+    Step();  // nothing drawn before this frame's dab
+    EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 0.0f);
+    HitAt(1.5f, 2, 0);
+    Step();  // 0.5 drawn
+    EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 0.5f);
+    HitAt(3, 2, 0);
+    Step();  // 1.0 drawn: the pressure's radius again
+    EXPECT_FLOAT_EQ(StrokeStep().effectiveRadius, 1.0f);
+    PaintRoom().strokeActive = false;
+}
+
+TEST_F(StrokeStepTest, SmoothStrokeTrailsThePointer) {
+    // Smoothing 8 with a dab radius of 1: the drawn point follows the
+    // pointer 2 units behind; when the pen lets go the rest follows.
+    paint::SetSmoothStroke(true, 8);
+    ui::opt::GeneralPen.PenRadius = 1.0f;
+    PaintRoom().strokeActive = true;
+    devices.Press(1, true);
+    const struct {
+        float pointer, drawn;
+    } path[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 2}, {5.5f, 3}, {6, 3}};
+    for (const auto& p : path) {
+        HitAt(p.pointer, 1, 0);
+        Step();
+        EXPECT_FLOAT_EQ(scene::AppScene.PenHit.Point.x, p.drawn) << "pointer at " << p.pointer;
+        EXPECT_TRUE(scene::AppScene.PenHit.Hit);
+    }
+    devices.Press(1, false);
+    HitAt(6, 1, 0);
+    Step();
+    EXPECT_FLOAT_EQ(scene::AppScene.PenHit.Point.x, 4);
+    paint::SetSmoothStroke(false, 8);
+    PaintRoom().strokeActive = false;
+}
+
 TEST_F(StrokeStepTest, RadiusJitter) {
     ui::opt::GeneralPen.PenRadius = 2.0f;
     pen.RadiusVariation = 0.5f;

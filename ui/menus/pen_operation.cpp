@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/inputquery.h"
+#include "paint/tools/spline_panel.h"
 #include "paint/tools/basic_tool.h"
 #include "paint/strokes/modificators.h"
 #include "paint/pens/pen_edit_state.h"
@@ -48,7 +49,7 @@ bool ChoosePenOperation(int i) {
 }
 
 bool LoadShape() {
-    paint::SplineFileCommands();
+    paint::LoadSplineFile();
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include "paint/strokes/stroke_geometry.h"
 #include "paint/strokes/stroke_state.h"
 #include "scene/model/paint_scene.h"
+#include "tests/scene/quad_grid_fixture.h"
+#include "ui/options/option_values.h"
 
 namespace {
 
@@ -81,6 +83,83 @@ TEST_F(FrameStroke, StoredHitGivesThePenAxisOfTheFaceUnderThePen) {
     sc.PenHit.Face = sc.Faces.NValues + 5;
     paint::StoreStrokeHit();
     EXPECT_FLOAT_EQ(paint::Stroke.PenNormal.x, 1);
+    sc.Clear(false);
+}
+
+// What the stroke shapes and the spline replay set in the stroke engine: the
+// stroke centre with its pick and reference depth, the line-stroke count,
+// the segment break, the previous dab and the per-dab radius factor.
+TEST_F(FrameStroke, TheShapeAndReplayStateOfTheStrokeEngine) {
+    scene::PaintScene& sc = scene::AppScene;
+    scene_testing::BuildQuadGrid(sc, 4);
+    sc.DisplayScale = 1;
+    // The 4 x 4 grid fills the 200 x 100 window: x = 50 X, y up = 25 Y.
+    projection.viewProjection = comms::cMat4::Identity;
+    projection.viewProjection.m[0] = 0.5f;
+    projection.viewProjection.m[5] = 0.5f;
+    projection.viewProjection.m[10] = 0.1f;
+    projection.viewProjection.m[12] = -1;
+    projection.viewProjection.m[13] = -1;
+    projection.viewProjection.m[14] = 0.5f;
+    const struct {
+        float x, y;
+        bool hit;
+        int face;
+    } centres[] = {{75, 62.5f, true, 9}, {10, 10, true, 0}, {199, 99, true, 15}, {260, 50, false, -1}};
+    for (const auto& c : centres) {
+        sc.PenHit = scene::SurfacePick();
+        paint::SetStrokeCentre(c.x, c.y);
+        EXPECT_EQ(sc.PenHit.Cursor[0], c.x);
+        EXPECT_EQ(bool(sc.PenHit.Hit), c.hit) << c.x << "," << c.y;
+        if (!c.hit) continue;
+        EXPECT_EQ(sc.PenHit.Face, c.face);
+        EXPECT_NEAR(sc.PenHit.Point.x, c.x / 50, 1e-4f);
+        EXPECT_NEAR(sc.PenHit.Point.y, c.y / 25, 1e-4f);
+        EXPECT_NEAR(sc.PenHit.Point.z, 0, 1e-4f);
+    }
+    sc.PenHit = scene::SurfacePick();
+    paint::SetStrokeCentre(75, 62.5f);
+    const float depth = ui::opt::GeneralPen.DeepDegree;
+    ui::opt::GeneralPen.DeepDegree = 0.25f;
+    paint::SetReferenceDepthFromPick();
+    EXPECT_NEAR(paint::Stroke.ReferenceDepth, 0.5f + 0.25f, 1e-5f);  // clip depth 0.5 at z = 0
+    ui::opt::GeneralPen.DeepDegree = depth;
+
+    paint::SegmentClicks = 2;
+    paint::ClearLineStrokeState();
+    EXPECT_EQ(paint::SegmentClicks, 0);
+
+    // Two dabs make a segment; with the break on the next dab starts a path
+    // of its own, and a reset makes the current dab the previous one.
+    app::StrokeStep().effectiveRadius = 1;
+    auto dabAt = [&](float x, float y) {
+        sc.PenHit.Hit = 1;
+        sc.PenHit.Point = cVec3(x, y, 0);
+        paint::ApplyFrameDab();
+    };
+    dabAt(1, 1);
+    dabAt(2, 1);
+    EXPECT_EQ(paint::Stroke.PrevPoint, cVec3(1, 1, 0));
+    paint::SetStrokeSegmentBreak(true);
+    dabAt(3, 3);
+    EXPECT_EQ(paint::Stroke.PrevPoint, cVec3(3, 3, 0));
+    EXPECT_EQ(paint::Stroke.CurPoint, cVec3(3, 3, 0));
+    paint::SetStrokeSegmentBreak(false);
+    dabAt(3.5f, 3);
+    EXPECT_EQ(paint::Stroke.PrevPoint, cVec3(3, 3, 0));
+    paint::Stroke.DabPhase = 0.7f;
+    paint::ResetPreviousDab(false);
+    EXPECT_EQ(paint::Stroke.PrevPoint, cVec3(3.5f, 3, 0));
+    EXPECT_FLOAT_EQ(paint::Stroke.DabPhase, 0.7f);
+    paint::ResetPreviousDab(true);
+    EXPECT_FLOAT_EQ(paint::Stroke.DabPhase, 0);
+
+    // The radius factor scales the frame's dab.
+    paint::DabRadiusFactor() = 0.5f;
+    app::StrokeStep().effectiveRadius = 4;
+    dabAt(0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(paint::Stroke.Radius, 2);
+    paint::DabRadiusFactor() = 1;
     sc.Clear(false);
 }
 

@@ -297,6 +297,28 @@ TEST_F(SurfaceOps, MirroredPassesRunInTheirOrder) {
     EXPECT_TRUE(paint::Stroke.CullBackfaces);
 }
 
+TEST_F(SurfaceOps, AMirroredDirectPointsPassMirrorsTheBrushPath) {
+    // The X pass about x = 2: the dab list is mirrored in place before the
+    // faces are gathered, so the pass paints at the mirrored dab.
+    paint::SymmetryCentre = cVec3(2, 2, 0);
+    paint::SymmetryFlags = 1;
+    paint::BrushDab d;
+    d.Place(cVec3(1.5f, 1.5f, 0), 0.6f);
+    d.Normal = cVec3(0.6f, 0, 0.8f);
+    paint::DabList.Clear();
+    paint::DabList.AddDab(d);
+    paint::BeginSymmetryPass(1);
+    paint::RunModificator(Record, true, true);
+    paint::EndSymmetryPass(1);
+    ASSERT_EQ(paint::DabList.Dabs.Count(), 1);
+    const paint::BrushDab& m = paint::DabList.Dabs[0];
+    EXPECT_EQ(m.Center, cVec3(2.5f, 1.5f, 0));
+    EXPECT_EQ(m.Normal, cVec3(-0.6f, 0, 0.8f));
+    EXPECT_NEAR(m.BoxMin.x, 1.9f, 1e-6f);  // the box follows the dab
+    EXPECT_FALSE(paint::Stroke.DirectPoints);
+    paint::DabList.Clear();
+}
+
 TEST_F(SurfaceOps, WholeFacesGetEveryMicroVertex) {
     s.Faces[3].Visible = 0;
     paint::GatherObjectFaces(-1, -1);

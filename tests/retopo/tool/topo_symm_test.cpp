@@ -337,5 +337,30 @@ TEST(SymmMirrorMap, NonPlanarPairMapsPlanarFails) {
     ResetSymm();
 }
 
+TEST(SymmMirrorMap, TheCustomSymmetryDabIsPlacedThroughTheMirrorMap) {
+    ResetSymm();
+    PaintScene s;
+    BuildQuadPair(s, 0.3f);
+    paint::ResetStrokeState();
+    paint::SymmetryMode = -1;
+    paint::Stroke.PenNormal = cVec3(0, 0, 1);
+    s.PenHit = scene::SurfacePick();
+    s.PenHit.Hit = 1;
+    s.PenHit.Face = 0;
+    s.PenHit.Point = cVec3(0.5f, 0.5f, 0.1f);
+    paint::ApplyPenDab(s, 0.2f);
+    const cVec3 copy = paint::Stroke.CopyCur[1];
+    EXPECT_NEAR(copy.x, -0.5f, 1e-3f);
+    EXPECT_NEAR(copy.y, 0.5f, 1e-3f);
+
+    // A pen over no paired face places no copy.
+    s.PenHit.Face = -1;
+    s.PenHit.Point = cVec3(0.2f, 0.7f, 0.1f);
+    paint::ApplyPenDab(s, 0.2f);
+    EXPECT_EQ(paint::Stroke.CopyCur[1], copy);
+    paint::ResetStrokeState();
+    ResetSymm();
+}
+
 }  // namespace
 }  // namespace retopo

@@ -20,6 +20,7 @@
 #include "scene/file/undo_store.h"
 #include "tests/support/temp_files.h"
 #include "ui/options/app_options.h"
+#include "paint/tools/tool_registry.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/modal_answers.h"
 
@@ -131,6 +132,28 @@ TEST_F(ExitFixture, UnmodifiedSceneExitsWithoutDialog) {
     EXPECT_TRUE(app::Flags().exitConfirmed);
     EXPECT_TRUE(app::Flags().quitRequest);
     EXPECT_TRUE(app::Flags().exitPromptActive);
+}
+
+// A tool that counts its exit preparations.
+class ExitTool : public paint::BasicTool {
+public:
+    int exits = 0;
+    void OnExit() override { ++exits; }
+};
+
+TEST_F(ExitFixture, EveryToolPreparesForTheExitOncePastTheRefusals) {
+    static ExitTool first, second;  // the registry keeps them for the run
+    paint::RegisterTool(&first, "ExitToolA");
+    paint::RegisterTool(&second, "ExitToolB");
+    const int a = first.exits, b = second.exits;
+    app::Flags().renderingInProgress = true;
+    EXPECT_TRUE(ConfirmExit());
+    EXPECT_EQ(first.exits, a) << "a refused exit asks no tool";
+    app::Flags().renderingInProgress = false;
+    testing_support::ModalAnswers answers({3});
+    EXPECT_FALSE(ConfirmExit());
+    EXPECT_EQ(first.exits, a + 1);
+    EXPECT_EQ(second.exits, b + 1);
 }
 
 // The answers of the save question on a modified scene. The save command is

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "paint/strokes/dab_faces.h"
+#include "paint/strokes/stroke_state.h"
 #include "paint/tools/tool_registry.h"
 #include "scene/model/cursor_pick.h"
 #include "scene/model/paint_scene.h"
@@ -71,6 +73,30 @@ TEST_F(RayCast, TheNearestSurfaceOnTheLineWinsAlsoBehindTheOrigin) {
     EXPECT_EQ(face, low);
     EXPECT_NEAR(p.x, 1.5f, 1e-4f);
     EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+}
+
+TEST_F(RayCast, AStrokeUnderWayCastsOntoTheSurfaceItStartedOn) {
+    // The stroke raised the square from z = 0 to z = 1; the vertices it met
+    // keep their first positions, and the cast finds the square there until
+    // the stroke ends.
+    const int face = Square(1);
+    paint::DabFaceSet.DisplacedVertices.Clear();
+    for (int v = 0; v < 4; ++v) {
+        cVec3 p = s.Vertices[v].Position;
+        p.z = 0;
+        paint::DabFaceSet.DisplacedVertices.Add(v, {p, cVec3(0, 0, 1)});
+    }
+    File();
+    int hit = -1;
+    EXPECT_EQ(Down(1, 1, hit), cVec3(1, 1, 0));
+    EXPECT_EQ(hit, face);
+    paint::Stroke.Scene = &s;
+    paint::EndStroke();
+    EXPECT_EQ(paint::MovedVertices(), nullptr);
+    File();
+    hit = -1;
+    EXPECT_EQ(Down(1, 1, hit), cVec3(1, 1, 2));  // display scale 2
+    paint::ResetStrokeState();
 }
 
 TEST_F(RayCast, HiddenFacesAreNeverHit) {
