@@ -90,16 +90,6 @@ int PenProfileMode() { return 0; }
 void SelectToolSecondaryOption(BasicTool&, int) {}
 // Will free the edit buffer of the current pen.
 void FreePenEditBuffer() {}
-// Will be the material pattern's placement.
-void GetPatternTransform(float m[16]) {
-    for (int i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
-}
-void SetPatternTransform(const float*) {}
-int PatternMappingType() { return 0; }
-void ResetPenPatternTransform(int) {}
-void ScalePenPatternTransform(int, float, float) {}
-void SetPatternMappingType(int) {}
-void SetCurrentMaterialOpacity(float) {}
 // Will be the parameters, name and previews of the parametric pen shapes.
 float* PenShapeParameters(BasicPenShape*) { return nullptr; }
 std::string PenShapeName(BasicPenShape*) { return {}; }
@@ -143,7 +133,6 @@ void RestoreCurvePoints(const std::vector<float>&) {}
 // Will draw the progress box's themed panel, caption and bar.
 void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
 
-void TexturePixelToPattern(PatternSlot, float, float, float uv[2]) { uv[0] = uv[1] = 0; }
 
 // Will set the stroke centre and the reference depth of a finished shape and
 // clear the line-stroke state.
@@ -162,16 +151,6 @@ float& DabRadiusFactor() {
 // Will open a spline, SVG or EPS file as the current stroke curve.
 bool SplineFileCommands() { return false; }
 
-// Will project and read the pen's mask and material pictures; none is active yet.
-bool ReadPenMaskPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
-bool ReadPenMaterialPicture(const comms::cVec3&, const comms::cVec3*, PenPictureRead&) { return false; }
-bool PenMaskUsesFirstBaseLevel() { return false; }
-bool PenMaskInverted() { return false; }
-// Will weigh the pen over the stroke: until then it pushes nothing.
-comms::cVec3 PenPushVectorOnSegments(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
-comms::cVec3 PenPushVectorAtPoints(const comms::cVec3&) { return comms::cVec3(0, 0, 0); }
-// Will evaluate the pen's 2-D shape: until then the whole plane lies inside.
-float PenShapeValue2D(float, float) { return 1.0e6f; }
 
 
 

@@ -63,13 +63,15 @@ int CurrentMaterialIndex();
 int MaterialPreview(int index);
 void SetCurrentMaterial(int index);
 // The material pattern's placement (a 4 x 4 matrix in memory order) and its
-// mapping type. Absent: the identity and 0; nothing kept.
+// mapping type (0 through the camera, 1 cube projection). A placement that
+// is the identity (a preset that never held one), not finite or degenerate
+// keeps the current one (paint/pens/pen_pictures.cpp).
 void GetPatternTransform(float m[16]);
 void SetPatternTransform(const float m[16]);
 int PatternMappingType();
-// The pen's two pattern transforms (0 the material's, 1 the second): back to
-// scale 1 without rotation or offset, and a scale (-1 mirrors). Absent:
-// nothing.
+// The pen's two pattern transforms (0 the material's, 1 the mask's): back to
+// one tile centred on the view, and a scale about the tile centre (-1
+// mirrors).
 void ResetPenPatternTransform(int which);
 void ScalePenPatternTransform(int which, float sx, float sy);
 void SetPatternMappingType(int type);
@@ -83,7 +85,7 @@ void ClearCurrentMask();
 // Releases and deletes material index and takes it out of the material
 // list. Absent: nothing.
 void RemoveMaterial(int index);
-// The current material's opacity 0..1. Absent: nothing.
+// The current material's opacity 0..1: the overlay's opacity.
 void SetCurrentMaterialOpacity(float opacity);
 // Deletes item index of the library of that kind (its files too). Absent:
 // nothing.

@@ -344,8 +344,11 @@ void SyncPenPictures() {
     for (int c = 0; c < 4; ++c) {
         PenMaterial.InUse[c] = CurrentPenStyle && CurrentPenStyle->PictureInUse[c] != 0;
         PenMaterial.Pictures[c] = CurrentPenStyle ? CurrentPenStyle->Pictures[c] : nullptr;
+        // The grey that means no depth: the picture's zero level.
+        PenMaterial.Reference[c] = PenMaterial.Pictures[c] ? PenMaterial.Pictures[c]->LowLevel[1] : 0.0f;
     }
     PenMask.Picture = CurrentMask && HasPixels(CurrentMask->Picture) ? CurrentMask->Picture : nullptr;
+    PenMask.Reference = PenMask.Picture ? PenMask.Picture->LowLevel[1] : 0.0f;
 }
 
 // --- the services the interface and the frame step call ---
