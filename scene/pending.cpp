@@ -27,8 +27,6 @@ void SelectionBox(comms::cBounds*) {}
 
 
 
-// Will write a texture into the current layer.
-void PaintScene::ImportTextureToLayer(int, bool) {}
 
 // Will ask the object that answers the pick in place of the model.
 bool ObjectPick(void*, SurfacePick&) { return false; }
@@ -37,7 +35,6 @@ bool ObjectPick(void*, SurfacePick&) { return false; }
 // Will measure the surface cavity of a texel.
 float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
 
-void CopyLayerChannel(PaintScene&, int, int, int, int, int, float) {}
 
 // Will import a huge mesh into the paint model.
 bool ImportHugeMesh(PaintScene&, const char*) { return false; }
