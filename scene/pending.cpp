@@ -19,21 +19,13 @@ void MergeSceneInto(PaintScene&, PaintScene&) {}
 
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}
-// Will give the paint object's world matrix.
-void PaintObjectMatrix(comms::cMat4*) {}
-// Will give the global selection box.
-void SelectionBox(comms::cBounds*) {}
 
 
 
 
 
-// Will ask the object that answers the pick in place of the model.
-bool ObjectPick(void*, SurfacePick&) { return false; }
 
 
-// Will measure the surface cavity of a texel.
-float GridCavity(const MicroVertexGrid*, int, int) { return 0.0f; }
 
 
 // Will import a huge mesh into the paint model.
