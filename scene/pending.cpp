@@ -14,8 +14,6 @@
 
 namespace scene {
 
-// Will add another file's scene content to a scene.
-void MergeSceneInto(PaintScene&, PaintScene&) {}
 
 // Will draw the 3D measure grid.
 void DrawMeasureGrid() {}

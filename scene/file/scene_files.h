@@ -79,9 +79,6 @@ void NoteSceneLoadLoss(const std::string& what);
 // After an interactive open or merge: when the last load lost something,
 // the "FileIsBroken" box lists what was not loaded. True when it was shown.
 bool ShowSceneLoadLosses();
-// Adds the content of source (a scene loaded from another file) to target.
-// Absent: nothing is added.
-void MergeSceneInto(PaintScene& target, PaintScene& source);
 // Writes the preview picture "<path>.jpg", then the scene and every tool's
 // chunks into a temporary file that replaces `path` once complete. False when
 // the write failed (the failure also reaches the file-write error); the old
