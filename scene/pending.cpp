@@ -26,7 +26,5 @@ void DrawMeasureGrid() {}
 
 
 
-// Will import a huge mesh into the paint model.
-bool ImportHugeMesh(PaintScene&, const char*) { return false; }
 
 }  // namespace scene

@@ -101,9 +101,6 @@ bool ImportModel(int kind, const char* path);
 // The current camera fitted to a box of world space inside the work area, as
 // an imported model is framed; nothing for an empty box.
 void FrameWorldBox(const comms::cBounds& box);
-// A model too large for the usual import into the paint model's faces,
-// their detail taken from it. Absent (scene/pending.cpp): false.
-bool ImportHugeMesh(PaintScene& scene, const char* path);
 // Set when the user cancelled the last model import's options question
 // (cleared by ImportModel).
 extern bool ImportCancelled;
