@@ -80,14 +80,8 @@ bool PenAllowsColorChange() { return false; }
 // Will take the pen shape reset request and reset the shape.
 bool PenShapeResetRequested() { return false; }
 void ResetPenShape() {}
-// Will answer the pen's material slots.
-bool PenMaterialSlotActive() { return false; }
-// Will set the primary colour of the colour libraries.
-void SetPrimaryColor(const float*) {}
 // Will give the current pen's profile mode: the plain profile meanwhile.
 int PenProfileMode() { return 0; }
-// Will select a tool's secondary option.
-void SelectToolSecondaryOption(BasicTool&, int) {}
 // Will free the edit buffer of the current pen.
 void FreePenEditBuffer() {}
 // Will be the parameters, name and previews of the parametric pen shapes.

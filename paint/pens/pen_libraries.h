@@ -18,13 +18,11 @@ int MaterialMaskMode();
 bool HasCurrentMaterialOrMask();
 // Non-zero while a material is current.
 int MaterialLibraryFolder();
-// Makes a colour (r, g, b, a) the pen's primary paint colour in the colour
-// libraries. Absent: only the frame's own copy holds it.
-void SetPrimaryColor(const float rgba[4]);
 // Draws the model with the preview of the material or mask being adjusted
 // (during the adjustment and 1500 ms after); true when it drew.
 bool DrawAdjustPreview();
-// One of the pen's three material slots is active. Absent: false.
+// One of the pen's three material slots (depth, colour, specular) of a
+// current material is switched on.
 bool PenMaterialSlotActive();
 // The material overlay's step of the frame, and its selector back to
 // "PAINT_MTL" (paint/pens/material_overlay.cpp).

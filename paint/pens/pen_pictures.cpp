@@ -88,6 +88,11 @@ bool PenMaskUsesFirstBaseLevel() { return ui::opt::ExtrudeMaskBothSides; }
 
 bool PenMaskInverted() { return InvMask; }
 
+// The depth, colour and specular slots of a current material.
+bool PenMaterialSlotActive() {
+    return PenMaterial.StyleIndex != 0 && (PenMaterial.InUse[0] || PenMaterial.InUse[1] || PenMaterial.InUse[3]);
+}
+
 // ---- texture pixels
 
 void TexturePixelToPattern(PatternSlot slot, float x, float y, float uv[2]) {
