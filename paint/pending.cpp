@@ -80,10 +80,6 @@ bool PenAllowsColorChange() { return false; }
 // Will take the pen shape reset request and reset the shape.
 bool PenShapeResetRequested() { return false; }
 void ResetPenShape() {}
-// Will give the current pen's profile mode: the plain profile meanwhile.
-int PenProfileMode() { return 0; }
-// Will free the edit buffer of the current pen.
-void FreePenEditBuffer() {}
 // Will be the parameters, name and previews of the parametric pen shapes.
 float* PenShapeParameters(BasicPenShape*) { return nullptr; }
 std::string PenShapeName(BasicPenShape*) { return {}; }

@@ -195,9 +195,6 @@ void ResetPenShape();
 // true.
 bool GetPenChannels(bool out[4]);
 void SetPenChannels(const bool channels[4]);
-// The current pen's profile mode (its radial profile kind); not built yet
-// (paint/pending.cpp): 0, the plain profile.
-int PenProfileMode();
 
 // The pen and strip libraries (paint/pens/pen_library.h), as the presets and the
 // library commands read and change them. The current items are CurrentPen
@@ -235,9 +232,6 @@ void EraseStrip(int index);
 int PictureFilePreview(const char* file, bool strip);
 // The library's own selection of a pen: marks it and makes its preview.
 void MarkPenInLibrary(int index);
-// Frees the edit buffer of the current pen. Not built yet
-// (paint/pending.cpp): nothing.
-void FreePenEditBuffer();
 // Curve pens: whether a pen is one, its editing mark, and the rebuild of its
 // picture after an edit.
 bool IsCurvePen(BasicPenShape* shape);
