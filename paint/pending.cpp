@@ -85,12 +85,6 @@ float* PenShapeParameters(BasicPenShape*) { return nullptr; }
 std::string PenShapeName(BasicPenShape*) { return {}; }
 void RebuildPenShapePreview(BasicPenShape*, bool) {}
 bool PenShapeHasSecondPreview(BasicPenShape*) { return false; }
-// Will take duplicated mask and material items into their lists and make
-// the current item's preview again.
-bool AddMaskItem(PatternImage*) { return false; }
-bool AddMaterialItem(PatternImage* const*) { return false; }
-void RefreshCurrentMaskPreview() {}
-void RefreshCurrentMaterialPreview() {}
 
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}

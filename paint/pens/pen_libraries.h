@@ -134,10 +134,12 @@ bool MaterialSlotsOfPicture(const PatternImage& picture, PatternImage* slots[4])
 
 // The libraries' side of the overlay painters' answers: a mask item, or a
 // material whose four channel pictures (null entries allowed) are given,
-// that takes over the pictures (each with a file of its own) and joins its
-// list with a preview, the lists being rewritten; false, the caller keeping
-// the pictures, when there is no library. The current item's preview made
-// again after its picture was stored. Absent: false; nothing.
+// that takes over the pictures (each written to a file of its own), deletes
+// them (the new item is released and loads its files when it becomes
+// current) and joins its list with a preview, the material files being
+// rewritten; false, the caller keeping the pictures, when no picture has a
+// file name. The current item's preview made again after its picture was
+// stored (paint/pens/pen_styles.cpp).
 bool AddMaskItem(PatternImage* picture);
 bool AddMaterialItem(PatternImage* const pictures[4]);
 void RefreshCurrentMaskPreview();
