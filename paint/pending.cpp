@@ -114,8 +114,6 @@ bool TraceImageOutlines(const uint32_t*, int, int, StrokePointList_t&) { return 
 // Will copy the current curve points and put a copy back.
 std::vector<float> CopyCurvePoints() { return {}; }
 void RestoreCurvePoints(const std::vector<float>&) {}
-// Will draw the progress box's themed panel, caption and bar.
-void DrawProgressBox(const ProgressBoxLayout&, const char*) {}
 
 
 // Will set the stroke centre and the reference depth of a finished shape and
