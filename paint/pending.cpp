@@ -136,16 +136,10 @@ bool SplineFileCommands() { return false; }
 
 
 
-// Will hide the fill preview's cursor.
-void HidePreviewCursor() {}
-
-// Will reset the look-up counter of the clone tool's triangle capture.
-void ResetTriangleCaptureCounter() {}
 
 
 
 
-// Will give the picture tools a pending picture.
-void SetPendingPicture(int) {}
+
 
 }  // namespace paint
