@@ -73,18 +73,6 @@ bool StrokeDistances(float*, float*) { return false; }
 // Will make the paint model the stroke code's current paint model.
 void SetStrokePaintModel() {}
 
-// Will run the current pen shape's per-frame hook.
-void PenShapeFrame() {}
-// Will answer the current pen shape's colour-change flag.
-bool PenAllowsColorChange() { return false; }
-// Will take the pen shape reset request and reset the shape.
-bool PenShapeResetRequested() { return false; }
-void ResetPenShape() {}
-// Will be the parameters, name and previews of the parametric pen shapes.
-float* PenShapeParameters(BasicPenShape*) { return nullptr; }
-std::string PenShapeName(BasicPenShape*) { return {}; }
-void RebuildPenShapePreview(BasicPenShape*, bool) {}
-bool PenShapeHasSecondPreview(BasicPenShape*) { return false; }
 
 // Will clear the tool layer's pointer-down flag (slot `clearToolPointerDown`).
 void ClearToolPointerDown() {}

@@ -180,16 +180,6 @@ bool PenJitter(float* amount, bool* followsPressure);
 bool PenPattern(float* radius, float* sizeS, float* sizeT);
 // Saves the pen library settings (paint/pens/pen_library.h).
 void SavePenSettings();
-// Not built yet (paint/pending.cpp), with the answers meanwhile:
-// The current pen shape's per-frame hook: nothing.
-void PenShapeFrame();
-// The current pen shape allows colour changes during a stroke: false.
-bool PenAllowsColorChange();
-// A pen shape reset is requested: false. The reset (the current shape
-// leaves, the pending list is freed, the request cleared and the first shape
-// of the list enters): nothing.
-bool PenShapeResetRequested();
-void ResetPenShape();
 // The pen's four live channel switches (0 depth, 1 colour, 2 opacity, 3
 // specular), which the paint operations read as ui::opt::EnableChannels;
 // true.
@@ -252,13 +242,5 @@ float FocalShift();
 void ApplyFocalShift(float& r);
 void ApplyFocalShiftXY(float& x, float& y);
 
-// The six parameters of a parametric pen shape (null for shapes without
-// them), its name, and the rebuild of its preview (its second preview with
-// second) after a change. Not built yet (paint/pending.cpp): null, "",
-// nothing, false.
-float* PenShapeParameters(BasicPenShape* shape);
-std::string PenShapeName(BasicPenShape* shape);
-void RebuildPenShapePreview(BasicPenShape* shape, bool second);
-bool PenShapeHasSecondPreview(BasicPenShape* shape);
 
 }  // namespace paint
