@@ -15,6 +15,7 @@
 #include "paint/pens/pen_libraries.h"
 #include "paint/pens/texel_paint.h"
 #include "paint/tools/tool_registry.h"
+#include "comms/render/batches.h"
 #include "comms/render/render.h"
 #include "ui/commands/command_files.h"
 #include "ui/options/file_dialogs.h"
