@@ -476,6 +476,21 @@ TEST_F(MaskedPaint, APatternTransformMovesThePattern) {
     EXPECT_EQ(PatternMappingType(), 1);
 }
 
+TEST_F(MaskedPaint, ATwoSidedMaskIsZeroAtItsPicturesOwnLevel) {
+    // An even grey mask: its zero level is its own grey, so a two-sided mask
+    // lays no depth anywhere; one-sided it lets the grey's share through.
+    Picture("textures/masks/grey.tga", 8, 8, 0xFF646464u);
+    MasksLibrary().ScanFolders();
+    MasksLibrary().Load(0);
+    ASSERT_EQ(MaskList.Count(), 3);
+    for (int i = 1; i < MaskList.Count(); ++i)
+        if (Slashed(MaskList[i]->FileName.c_str()).find("grey") != std::string::npos) SelectMask(i);
+    ASSERT_NE(PenMask.Picture, nullptr);
+    EXPECT_GT(PaintedDepth(1), 0.0f);
+    ui::opt::ExtrudeMaskBothSides = true;
+    EXPECT_NEAR(PaintedDepth(1), 0.0f, 1e-5f);
+}
+
 TEST_F(MaskedPaint, ADuplicatedMaskJoinsTheLibrary) {
     auto* copy = new PatternImage;
     CurrentMask->Picture->SaveAsNumberedCopy(*copy);
